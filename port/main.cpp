@@ -1,0 +1,162 @@
+// The game program's entry: the settings pre-scan, the command line, every runtime
+// component started in a fixed order, the reset point, and the hand-over to the game.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "port/crash_report.h"
+#include "port/options.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/build_info.h"
+#include "runtime/core/host.h"
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "runtime/core/reset.h"
+#include "runtime/core/tick.h"
+#include "runtime/psyq/psyq_trace.h"
+#include "runtime/standin/graphics.h"
+#include "runtime/standin/option_parsers.h"
+#include "runtime/standin/settings_mods.h"
+#include "runtime/standin/states.h"
+#include "runtime/standin/system.h"
+#include "runtime/standin/tools.h"
+#include "runtime/standin/window.h"
+
+namespace {
+
+void start_mods_and_bindings(const port_options& o) {
+    input_load_bindings(nullptr);
+    if (o.mods_dir) data_mods_scan(o.mods_dir);
+    mods_load_settings(nullptr);
+    data_mods_order(nullptr, nullptr);
+}
+
+void apply_video_options(const port_options& o) {
+    renderer_option(o.renderer_gpu ? "gpu" : "software");
+    internal_scale_set(o.internal_scale);
+    scaling_set(o.scaling);
+    subpixel_set(o.subpixel);
+}
+
+void start_logging(const port_options& o) {
+    stream_set_buffer(stderr);
+    crash_install(o.crash_dir);
+    port_log("version %s (%s)", port_version, port_commit);
+    if (o.trace) psyq_set_trace(1, stderr);
+}
+
+// The snapshot of the game's initial data comes after everything that may still write
+// that data at start-up (the rate patch now; importing the disc's data later), so that
+// every overlay load and reset restores exactly the data the game starts from.
+int start_console(const port_options& o, int32_t refresh) {
+    port_arena_init();
+    spu_init();
+    game_apply_rate(port_rate);
+    cd_set_refresh(refresh ? refresh : 50);
+    overlay_snapshot();
+    if (o.cd_speed && !cd_speed_set(o.cd_speed)) {
+        fprintf(stderr, "port: --cd-speed: unknown speed %s\n", o.cd_speed);
+        return PORT_EXIT_USAGE;
+    }
+    if (o.disc_path) disc_open(o.disc_path, o.disc_check);
+    for (int slot = 1; slot <= 2; slot++)
+        if (o.memcard_mode[slot - 1] != -1) memcard_open(slot, o.memcard_mode[slot - 1] == 1 ? o.memcard_path[slot - 1] : nullptr);
+    return PORT_OPTIONS_GO_ON;
+}
+
+void start_outputs(const port_options& o) {
+    framelog_open(o.log, o.record);
+    if (o.spu_trace) spu_trace_open(o.spu_trace);
+    audio_wav_open(o.window && !o.mute, o.wav);
+    audio_apply_settings(o.mute);
+}
+
+int mods_enabled(const port_options& o) { return o.script_mods || !o.script; }
+
+void start_script(const port_options& o) {
+    if (o.script) {
+        script_load(o.script);
+        port_script_active = 1;
+        if (!o.max_frames_given) port_max_frames = 0;
+    }
+    mods_start(mods_enabled(o));
+}
+
+void start_display(const port_options& o) {
+    if (o.window) {
+        if (!o.max_frames_given) port_max_frames = 0;
+        video_open_window(o.scale, o.fullscreen);
+        input_init(o.input_test);
+    } else {
+        gpu_init();
+    }
+    if (o.dump_textures && !texture_dump_option(o.dump_textures))
+        port_exit(1, "--dump-textures: the directory cannot be made");
+    for (int i = 0; i < o.texture_pack_count; i++)
+        if (!texture_packs_start(o.texture_packs[i])) port_exit(1, "--texture-pack: not a texture pack");
+    data_mods_apply(mods_enabled(o));
+}
+
+void start_debug(const port_options& o) {
+    if (!o.debug_socket) return;
+    port_watchdog_seconds = 0;
+    if (!o.max_frames_given) port_max_frames = 0;
+    debug_listen(o.debug_socket);
+    if (o.debug_hold) port_pause();
+}
+
+void set_quick_state_path(const port_options& o) {
+    if (!o.window) return;
+    if (o.quick_state) {
+        state_set_quick_path(o.quick_state);
+    } else {
+        // Without --config there is no settings directory: the current directory holds it.
+        state_set_quick_path("quick.state");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    port_options o;
+    port_options_defaults(&o);
+    o.config_path = port_options_prescan_config(argc, argv);
+    if (o.config_path) port_settings_load(o.config_path);
+    int parsed = port_options_parse(argc, argv, &o);
+    if (parsed != PORT_OPTIONS_GO_ON) return parsed;
+    if (o.max_frames_given) port_max_frames = o.max_frames;
+    if (o.watchdog_given) port_watchdog_seconds = o.watchdog;
+    port_trace = o.trace;
+    if (o.load_state) state_request_standin();
+    int32_t refresh = port_options_refresh(&o);
+    int64_t pace = 50;
+    port_options_apply_rate(&o, &port_rate, &pace);
+    port_set_pace(pace);
+
+    start_mods_and_bindings(o);
+    if (o.print_mods) {
+        mods_print_registry();
+        return 0;
+    }
+    if (port_options_finish_filters(&o) != 0) return PORT_EXIT_USAGE;
+    apply_video_options(o);
+    start_logging(o);
+    int started = start_console(o, refresh);
+    if (started != PORT_OPTIONS_GO_ON) return started;
+    start_outputs(o);
+    start_script(o);
+    start_display(o);
+    port_window_open = 0; // the window stand-in runs headless
+    start_debug(o);
+    set_quick_state_path(o);
+    if (state_wanted() || o.debug_socket || o.window) state_enable();
+    port_start();
+    port_log("start: max-frames %ld, watchdog %d s, %ld Hz", (long)port_max_frames, port_watchdog_seconds,
+             (long)port_rate);
+
+    int jumped = setjmp(port_reset_point);
+    if (jumped == RESET_JUMP_RESET) port_reset();
+    port_run();
+    port_exit(0, "game_main returned");
+}

@@ -1,0 +1,40 @@
+// The arena: the part of the console's RAM that data files, the game's heap and ordering
+// tables use, at fixed PS1 addresses; and every conversion between native pointers and
+// PS1-style words. Not the game's own variables (native globals, runtime/core/overlay.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct state_stream;
+
+enum : uint32_t {
+    ARENA_PS1_START = 0x80082CB0,
+    ARENA_PS1_END = 0x804AB800,
+    ARENA_SIZE = ARENA_PS1_END - ARENA_PS1_START, // 4,361,040 bytes
+    ARENA_TIER1_SLOT = 0x80082CB0,
+    ARENA_TIER1_SLOT_SIZE = 143664,
+    ARENA_TIER2_SLOT = 0x800A5DE0,
+    ARENA_TIER2_SLOT_SIZE = 23072,
+    ARENA_HEAP = 0x800AB800,
+    ARENA_HEAP_SIZE = 4194304,
+    BIOS_PS1_START = 0x1FC00000,
+    BIOS_PS1_END = 0x1FC01000,
+    BIOS_ID_OFFSET = 300, // "PC-PORT-M1" at PS1 0x1FC0012C
+};
+
+void port_arena_init();
+void port_arena_clear();
+uint8_t* port_arena_base();
+bool port_arena_contains(const void* p, size_t length);
+void* port_ps1_ptr(uint32_t address, uint32_t size);
+void port_tag_window_set(const void* start, const void* end);
+void port_arena_state(state_stream* s);
+
+uint32_t PTR_TO_S32(const void* p);
+void* S32_TO_PTR(uint32_t address);
+uint32_t PTR_TO_U32(const void* p);
+void* BIOS_PTR(uint32_t address);
+
+// The tag window, for the ordering-table walkers that turn a tag back into a pointer.
+uint8_t* port_tag_window_start();
+uint32_t port_tag_window_size();

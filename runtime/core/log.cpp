@@ -1,0 +1,95 @@
+// The runtime's log lines, the crash ring of the last 64 messages, and the one orderly exit.
+#include "runtime/core/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "port/crash_report.h"
+#include "runtime/core/tick.h"
+#include "runtime/standin/states.h"
+#include "runtime/standin/system.h"
+#include "runtime/standin/tools.h"
+#include "runtime/standin/window.h"
+
+namespace {
+
+char ring[LOG_RING_SLOTS][LOG_RING_SLOT_SIZE];
+int ring_next;
+int ring_count;
+bool exiting;
+
+void ring_add(const char* text) {
+    size_t n = strnlen(text, LOG_RING_SLOT_SIZE - 1);
+    memcpy(ring[ring_next], text, n);
+    ring[ring_next][n] = 0;
+    ring_next = (ring_next + 1) % LOG_RING_SLOTS;
+    if (ring_count < LOG_RING_SLOTS) ring_count++;
+}
+
+// Formats into a 512-byte buffer: longer text is cut at 511 characters.
+void format_message(char (&out)[512], const char* fmt, va_list ap) {
+    vsnprintf(out, sizeof out, fmt, ap);
+}
+
+} // namespace
+
+int log_ring_count() { return ring_count; }
+
+const char* log_ring_line(int i) {
+    int oldest = (ring_next - ring_count + LOG_RING_SLOTS) % LOG_RING_SLOTS;
+    return ring[(oldest + i) % LOG_RING_SLOTS];
+}
+
+void port_log(const char* fmt, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    format_message(text, fmt, ap);
+    va_end(ap);
+    fprintf(stderr, "port: %s\n", text);
+    ring_add(text);
+}
+
+void port_fatal(const char* fmt, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    format_message(text, fmt, ap);
+    va_end(ap);
+    fprintf(stderr, "port: fatal: %s\n", text);
+    ring_add(text);
+    crash_report_reason("fatal", PORT_EXIT_FATAL, text);
+    port_exit(PORT_EXIT_FATAL, "fatal error");
+}
+
+void port_halt(const char* file, int line) {
+    port_log("halt: the game entered its endless loop at %s:%d", file, line);
+    char reason[256];
+    snprintf(reason, sizeof reason, "PLATFORM_HALT at %s:%d", file, line);
+    crash_report_reason("halt", PORT_EXIT_HALT, reason);
+    port_exit(PORT_EXIT_HALT, "PLATFORM_HALT");
+}
+
+void port_unimplemented(const char* what) {
+    port_log("unimplemented: %s", what);
+    crash_report_reason("unimplemented", PORT_EXIT_UNIMPLEMENTED, what);
+    port_exit(PORT_EXIT_UNIMPLEMENTED, what);
+}
+
+void port_exit(int status, const char* message) {
+    // A fatal error inside the shutdown steps comes back here: it skips them.
+    if (!exiting) {
+        exiting = true;
+        framelog_write_record(status, message);
+        window_report();
+        audio_finish();
+        spu_trace_close();
+        video_shutdown();
+        if (debug_open()) debug_close();
+    }
+    port_log("exit %d after %ld frame(s): %s", status, (long)port_frames, message);
+    fflush(nullptr);
+    exit(status);
+}

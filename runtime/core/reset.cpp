@@ -1,0 +1,67 @@
+// Reset to power-on: every library, the game's data and the arena go back to their state at
+// start-up and game_main starts again; port_frames keeps counting.
+#include "runtime/core/reset.h"
+
+#include <cstdlib>
+
+#include "runtime/core/arena.h"
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "runtime/core/tick.h"
+#include "runtime/psyq/psyq_trace.h"
+#include "runtime/standin/states.h"
+#include "runtime/standin/system.h"
+
+jmp_buf port_reset_point;
+
+namespace {
+
+int64_t reset_count;
+
+bool reset_check_wanted() {
+    if (port_trace) return true;
+    const char* v = getenv("QLM_PORT_RESET_CHECK");
+    return v && v[0] && !(v[0] == '0' && v[1] == 0);
+}
+
+size_t arena_nonzero_bytes() {
+    const uint8_t* a = port_arena_base();
+    size_t n = 0;
+    for (size_t i = 0; i < ARENA_SIZE; i++) n += a[i] != 0;
+    return n;
+}
+
+} // namespace
+
+void port_reset_check(const char* label) {
+    if (!reset_check_wanted()) return;
+    size_t total = 0;
+    size_t differing = overlay_check(&total);
+    size_t nonzero = arena_nonzero_bytes();
+    if (differing || nonzero)
+        port_fatal("reset: check (%s, frame %ld): %zu byte(s) of the game's data differ from startup, %zu byte(s) of "
+                   "the arena are not zero",
+                   label, (long)port_frames, differing, nonzero);
+    port_log("reset: check (%s, frame %ld): the game's data (%zu bytes of .data/.bss, as at startup) and the arena "
+             "(%u bytes, zero) as at power-on",
+             label, (long)port_frames, total, (uint32_t)ARENA_SIZE);
+}
+
+void port_reset_jump() {
+    port_log("reset: frame %ld: back to the game's start", (long)port_frames);
+    port_reset_leave_fiber();
+    longjmp(port_reset_point, RESET_JUMP_RESET);
+}
+
+void port_reset() {
+    reset_count++;
+    port_log("reset %ld: the game's data, the arena and the shim back to power-on; game_main again", (long)reset_count);
+    framelog_reset();
+    port_fiber_reset();
+    overlay_reset();
+    port_arena_clear();
+    psyq_reset();
+    spu_reset();
+    port_restart();
+    port_reset_check("reset");
+}

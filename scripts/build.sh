@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what the build needs (scripts/deps.sh), configures and builds the project.
+# usage: scripts/build.sh [BUILD_DIR [CMAKE_ARGS...]]   (BUILD_DIR defaults to build)
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-build}
+shift || true
+case "$build" in /*) ;; *) build="$repo/$build" ;; esac
+
+mkdir -p "$build"
+bash "$repo/scripts/deps.sh" "$build/deps.cmake"
+echo "build: configuring $build"
+cmake -S "$repo" -B "$build" -G Ninja -C "$build/deps.cmake" "$@" >/dev/null
+echo "build: building $build"
+cmake --build "$build"

@@ -1,0 +1,157 @@
+// The stand-in game's entry and frame loop. Like the real game it sets the video mode,
+// installs its vsync callback and then loops for ever; each frame it advances a few
+// counters and acts on the command word in records_field_menu_choice.
+//
+// Tests write that word through the game view (debug channel, scripts) or plan commands
+// with QLM_STANDIN_PLAN="FRAME:COMMAND[:ARGUMENT],...", where COMMAND is one of overlay,
+// data, halt, unimplemented, spin, miss, return, stage, file, map.
+#include <cstdlib>
+#include <cstring>
+
+#include "game_data.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "runtime/core/tick.h"
+#include "runtime/psyq/vsync.h"
+#include "standin_game.h"
+
+GAME_BSS(main) standin_calls standin_seen;
+
+namespace {
+
+struct planned_command {
+    int64_t frame;
+    int32_t command;
+    int32_t argument;
+    bool posted;
+};
+
+constexpr int max_plan = 32;
+planned_command plan[max_plan];
+int plan_count;
+
+const struct {
+    const char* name;
+    standin_command command;
+} command_names[] = {
+    {"overlay", STANDIN_LOAD_OVERLAY}, {"data", STANDIN_LOAD_DATA}, {"halt", STANDIN_HALT},
+    {"unimplemented", STANDIN_UNIMPLEMENTED}, {"spin", STANDIN_SPIN}, {"miss", STANDIN_RESOLVE_MISS},
+    {"return", STANDIN_RETURN}, {"stage", STANDIN_SET_STAGE}, {"file", STANDIN_SET_FILE}, {"map", STANDIN_SET_MAP},
+};
+
+int32_t command_by_name(const char* name, size_t length) {
+    for (const auto& c : command_names)
+        if (strlen(c.name) == length && strncmp(c.name, name, length) == 0) return c.command;
+    port_fatal("standin: QLM_STANDIN_PLAN: unknown command %.*s", (int)length, name);
+}
+
+void read_plan() {
+    const char* text = getenv("QLM_STANDIN_PLAN");
+    for (const char* at = text; at && *at && plan_count < max_plan;) {
+        char* end;
+        planned_command& p = plan[plan_count++];
+        p.frame = strtoll(at, &end, 0);
+        if (*end != ':') port_fatal("standin: QLM_STANDIN_PLAN: FRAME:COMMAND[:ARGUMENT] expected at %s", at);
+        const char* name = end + 1;
+        size_t length = strcspn(name, ":,");
+        p.command = command_by_name(name, length);
+        at = name + length;
+        p.argument = 0;
+        if (*at == ':') p.argument = (int32_t)strtol(at + 1, (char**)&at, 0);
+        if (*at == ',') at++;
+    }
+}
+
+uint32_t tier_of_file(uint32_t file_id) { return file_id == STANDIN_FILE_WSTAG200 ? 2 : 1; }
+
+void* slot_of_tier(uint32_t tier) { return S32_TO_PTR(tier == 2 ? ARENA_TIER2_SLOT : ARENA_TIER1_SLOT); }
+
+// What the game's CD loader does once a file has been read: hand it to the overlay loader.
+void load_file(uint32_t file_id, uint32_t size) {
+    uint32_t tier = tier_of_file(file_id);
+    // The bytes "read from the disc" wait in the heap, as the CD loader's buffer.
+    void* buffer = S32_TO_PTR(ARENA_HEAP);
+    overlay_load(tier, file_id, slot_of_tier(tier), buffer, size);
+}
+
+void load_overlay_and_enter(uint32_t file_id) {
+    load_file(file_id, filetable_sectors_of(file_id) * 2048);
+    const overlay_desc* d = overlay_current(tier_of_file(file_id));
+    if (!d) port_fatal("standin: file 0x%X is not an overlay", file_id);
+    overlay_resolve(d->tier, d->functions[0].ps1_address)();
+}
+
+void spin_without_waiting() {
+    volatile uint32_t spins = 0;
+    for (;;) spins = spins + 1;
+}
+
+void act_on(int32_t command, int32_t argument) {
+    switch (command) {
+    case STANDIN_LOAD_OVERLAY: load_overlay_and_enter((uint32_t)argument); break;
+    case STANDIN_LOAD_DATA: load_file(STANDIN_FILE_DATA, (uint32_t)argument); break;
+    case STANDIN_HALT: PLATFORM_HALT();
+    case STANDIN_UNIMPLEMENTED: port_unimplemented("standin: a part the runtime does not provide");
+    case STANDIN_SPIN: spin_without_waiting(); break;
+    case STANDIN_RESOLVE_MISS: overlay_resolve(1, (uint32_t)argument); break;
+    case STANDIN_SET_STAGE: overlay_module.stage = argument; break;
+    case STANDIN_SET_FILE: overlay_module.tier2_file = argument; break;
+    case STANDIN_SET_MAP: memcpy(gamestate_data.data + 0x26C4, &argument, 4); break;
+    default: break;
+    }
+}
+
+// A command is posted at the first frame loop that starts at or after its frame (a load
+// may have spent the frames in between).
+void post_planned_commands() {
+    for (int i = 0; i < plan_count; i++)
+        if (!plan[i].posted && plan[i].frame <= port_frames) {
+            plan[i].posted = true;
+            records_field_menu_choice[0] = plan[i].command;
+            records_field_menu_choice[1] = plan[i].argument;
+            return;
+        }
+}
+
+// Counters that change every frame, as the real game's do.
+void advance_counters() {
+    gamestate_data.data[0]++;
+    gamestate_data.data[48]++;
+    pad_random.index = (pad_random.index + 1) & 0xFF;
+}
+
+} // namespace
+
+void gfx_vsync_callback() { standin_seen.vsync_callbacks++; }
+
+uint32_t filetable_sectors_of(uint32_t file_id) {
+    standin_seen.sectors_of_file = file_id;
+    return file_id < 2382 ? filetable_sectors.sectors[file_id] : 0;
+}
+
+void gamestate_set_pending_map(int32_t map_id, int32_t parameter) {
+    standin_seen.pending_map = map_id;
+    standin_seen.pending_parameter = parameter;
+}
+
+int32_t gamestate_party_member(int32_t slot) { return slot == 0 ? 0 : -1; }
+
+void game_main() {
+    SetVideoMode(records_60hz ? 0 : 1);
+    ResetCallback();
+    VSync(0);
+    VSyncCallback(gfx_vsync_callback);
+    if (plan_count == 0) read_plan();
+    for (;;) {
+        post_planned_commands();
+        advance_counters();
+        int32_t command = records_field_menu_choice[0];
+        int32_t argument = records_field_menu_choice[1];
+        records_field_menu_choice[0] = STANDIN_NONE;
+        if (command == STANDIN_RETURN) return;
+        act_on(command, argument);
+        VSync(0);
+    }
+}

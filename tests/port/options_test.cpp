@@ -1,0 +1,675 @@
+// The command line of the game program: the record each option leaves, the exact error
+// texts and statuses, the usage, the rate, and the stand-in parsers the options hand to.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "port/options.h"
+#include "runtime/core/build_info.h"
+
+namespace {
+
+const char usage_first_line[] =
+    "usage: quilmo [--config JSON] [--print-settings] [--print-mods] [--script-mods] [--refresh 50|60]\n";
+
+// Runs the parse over "quilmo" + args; the texts are literals, so they outlive the record.
+int parse(std::vector<const char*> args, port_options* o) {
+    std::vector<char*> argv{const_cast<char*>("quilmo")};
+    for (const char* a : args)
+        argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    return port_options_parse((int)argv.size() - 1, argv.data(), o);
+}
+
+struct parse_result {
+    int status;
+    std::string err;
+    std::string out;
+};
+
+parse_result parse_captured(std::vector<const char*> args, port_options* o) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int status = parse(std::move(args), o);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    return {status, err, out};
+}
+
+// The whole of a text as a POSIX regular expression.
+std::string exactly(const std::string& text) {
+    std::string re = "^";
+    for (char c : text) {
+        if (strchr("\\^$.|?*+()[]{}", c))
+            re += '\\';
+        re += c;
+    }
+    return re + "$";
+}
+
+bool same_set(const filter_params& a, const filter_params& b) {
+    return a.filter == b.filter && a.scanlines == b.scanlines && a.mask == b.mask && a.curvature == b.curvature;
+}
+
+class PortOptions : public testing::Test {
+protected:
+    void SetUp() override {
+        option_parsers_reset();
+        port_options_defaults(&o);
+    }
+    port_options o;
+};
+
+TEST_F(PortOptions, DefaultsAreTheValuesWithoutASettingsFile) {
+    EXPECT_EQ(o.config_path, nullptr);
+    EXPECT_EQ(o.disc_path, nullptr);
+    EXPECT_EQ(o.window, 0);
+    EXPECT_EQ(o.scale, 2);
+    EXPECT_EQ(o.scaling, 0);
+    EXPECT_EQ(o.refresh, 0);
+    EXPECT_EQ(o.renderer_gpu, 0);
+    EXPECT_EQ(o.internal_scale, 1);
+    EXPECT_EQ(o.subpixel, 1);
+    EXPECT_TRUE(same_set(o.filter_3d, filter_params{0, 50, 30, 0}));
+    EXPECT_TRUE(same_set(o.filter_2d, filter_params{4, 50, 30, 0}));
+    EXPECT_EQ(o.memcard_mode[0], 0);
+    EXPECT_EQ(o.memcard_mode[1], 0);
+    EXPECT_EQ(o.memcard_path[0], nullptr);
+    EXPECT_EQ(o.disc_check, 1);
+    EXPECT_EQ(o.fps, -1);
+    EXPECT_EQ(o.max_frames_given, 0);
+    EXPECT_EQ(o.texture_pack_count, 0);
+    EXPECT_EQ(o.watchdog_given, 0);
+}
+
+struct accepted_case {
+    const char* what;
+    std::vector<const char*> args;
+    std::function<void(const port_options&)> check;
+};
+
+TEST_F(PortOptions, AcceptedOptionsSetTheRecord) {
+    const std::vector<accepted_case> cases = {
+        {"no arguments leave the defaults", {}, [](const port_options& r) {
+             EXPECT_EQ(r.window, 0);
+             EXPECT_EQ(r.fps, -1);
+         }},
+        {"--refresh in hexadecimal", {"--refresh", "0x3c"}, [](const port_options& r) { EXPECT_EQ(r.refresh, 60); }},
+        {"--refresh 50", {"--refresh", "50"}, [](const port_options& r) { EXPECT_EQ(r.refresh, 50); }},
+        {"--scale implies a window", {"--scale", "3"}, [](const port_options& r) {
+             EXPECT_EQ(r.scale, 3);
+             EXPECT_EQ(r.window, 1);
+         }},
+        {"--scale at both ends", {"--scale", "1", "--scale", "16"}, [](const port_options& r) { EXPECT_EQ(r.scale, 16); }},
+        {"--fullscreen implies a window", {"--fullscreen"}, [](const port_options& r) {
+             EXPECT_EQ(r.fullscreen, 1);
+             EXPECT_EQ(r.window, 1);
+         }},
+        {"--input-test implies a window", {"--input-test"}, [](const port_options& r) {
+             EXPECT_EQ(r.input_test, 1);
+             EXPECT_EQ(r.window, 1);
+         }},
+        {"--memcard2 none empties slot 2 only", {"--memcard2", "none"}, [](const port_options& r) {
+             EXPECT_EQ(r.memcard_mode[1], -1);
+             EXPECT_EQ(r.memcard_path[1], nullptr);
+             EXPECT_EQ(r.memcard_mode[0], 0);
+         }},
+        {"--memcard1 with a path, the last one wins", {"--memcard1", "none", "--memcard1", "a.mcd"},
+         [](const port_options& r) {
+             EXPECT_EQ(r.memcard_mode[0], 1);
+             EXPECT_STREQ(r.memcard_path[0], "a.mcd");
+         }},
+        {"a repeated option: the last wins", {"--disc", "a.bin", "--disc", "b.bin"},
+         [](const port_options& r) { EXPECT_STREQ(r.disc_path, "b.bin"); }},
+        {"an argument is taken whatever it looks like", {"--disc", "--window"}, [](const port_options& r) {
+             EXPECT_STREQ(r.disc_path, "--window");
+             EXPECT_EQ(r.window, 0);
+         }},
+        {"texture packs accumulate in order", {"--texture-pack", "p1", "--texture-pack", "p2"},
+         [](const port_options& r) {
+             ASSERT_EQ(r.texture_pack_count, 2);
+             EXPECT_STREQ(r.texture_packs[0], "p1");
+             EXPECT_STREQ(r.texture_packs[1], "p2");
+         }},
+        {"an empty number is 0", {"--max-frames", ""}, [](const port_options& r) {
+             EXPECT_EQ(r.max_frames, 0);
+             EXPECT_EQ(r.max_frames_given, 1);
+         }},
+        {"a leading zero is octal", {"--max-frames", "010"}, [](const port_options& r) { EXPECT_EQ(r.max_frames, 8); }},
+        {"--max-frames takes an i64", {"--max-frames", "9223372036854775807"},
+         [](const port_options& r) { EXPECT_EQ(r.max_frames, INT64_MAX); }},
+        {"--watchdog at the top of i32", {"--watchdog", "2147483647"}, [](const port_options& r) {
+             EXPECT_EQ(r.watchdog, INT32_MAX);
+             EXPECT_EQ(r.watchdog_given, 1);
+         }},
+        {"--fps 0", {"--fps", "0"}, [](const port_options& r) { EXPECT_EQ(r.fps, 0); }},
+        {"video choices", {"--renderer", "gpu", "--internal-scale", "8", "--scaling", "stretch", "--subpixel", "perspective"},
+         [](const port_options& r) {
+             EXPECT_EQ(r.renderer_gpu, 1);
+             EXPECT_EQ(r.internal_scale, 8);
+             EXPECT_EQ(r.scaling, 2);
+             EXPECT_EQ(r.subpixel, 2);
+         }},
+        {"--renderer software after gpu", {"--renderer", "gpu", "--renderer", "software", "--subpixel", "off"},
+         [](const port_options& r) {
+             EXPECT_EQ(r.renderer_gpu, 0);
+             EXPECT_EQ(r.subpixel, 0);
+         }},
+        {"--filter parses into the 3D set at once", {"--filter", "crt:scanlines=70", "--filter-2d", "sharp"},
+         [](const port_options& r) {
+             EXPECT_TRUE(same_set(r.filter_3d, filter_params{3, 70, 30, 0}));
+             EXPECT_EQ(r.filter_given, 1);
+             EXPECT_TRUE(same_set(r.filter_2d, filter_params{4, 50, 30, 0})); // parsed later
+             EXPECT_STREQ(r.filter_2d_text, "sharp");
+         }},
+        {"repeated --filter keeps the keys not named", {"--filter", "crt:mask=10", "--filter", "crt:curvature=5"},
+         [](const port_options& r) { EXPECT_TRUE(same_set(r.filter_3d, filter_params{3, 50, 10, 5})); }},
+        {"--print-mods with --print-settings and no settings file", {"--print-settings", "--print-mods"},
+         [](const port_options& r) {
+             EXPECT_EQ(r.print_mods, 1);
+             EXPECT_EQ(r.print_settings, 1);
+         }},
+        {"--config and its argument are skipped", {"--config", "s.json"},
+         [](const port_options& r) { EXPECT_EQ(r.config_path, nullptr); }},
+        {"plain flags", {"--no-disc-check", "--trace", "--mute", "--debug-hold", "--script-mods", "--save-state-exit", "--window"},
+         [](const port_options& r) {
+             EXPECT_EQ(r.disc_check, 0);
+             EXPECT_EQ(r.trace, 1);
+             EXPECT_EQ(r.mute, 1);
+             EXPECT_EQ(r.debug_hold, 1);
+             EXPECT_EQ(r.script_mods, 1);
+             EXPECT_EQ(r.save_state_exit, 1);
+             EXPECT_EQ(r.window, 1);
+         }},
+        {"texts", {"--cd-speed", "fast", "--script", "s.json", "--log", "l", "--record", "r", "--spu-trace", "t", "--wav", "w",
+                   "--debug", "sock", "--crash-dir", "c", "--quick-state", "q", "--mods-dir", "m", "--dump-textures", "d",
+                   "--load-state", "ls"},
+         [](const port_options& r) {
+             EXPECT_STREQ(r.cd_speed, "fast");
+             EXPECT_STREQ(r.script, "s.json");
+             EXPECT_STREQ(r.log, "l");
+             EXPECT_STREQ(r.record, "r");
+             EXPECT_STREQ(r.spu_trace, "t");
+             EXPECT_STREQ(r.wav, "w");
+             EXPECT_STREQ(r.debug_socket, "sock");
+             EXPECT_STREQ(r.crash_dir, "c");
+             EXPECT_STREQ(r.quick_state, "q");
+             EXPECT_STREQ(r.mods_dir, "m");
+             EXPECT_STREQ(r.dump_textures, "d");
+             EXPECT_STREQ(r.load_state, "ls");
+         }},
+        {"screenshot requests go to their tables", {"--screenshot", "5:a.ppm", "--gpu-screenshot", "7@64x48:b.ppm"},
+         [](const port_options& r) {
+             EXPECT_EQ(r.screenshot_given, 1);
+             EXPECT_EQ(r.gpu_screenshot_given, 1);
+             EXPECT_EQ(screenshot_count(), 1);
+             EXPECT_EQ(gpu_screenshot_count(), 1);
+         }},
+        {"save requests go to their table", {"--save-state", "10:a.state", "--save-state", "boss:b.state"},
+         [](const port_options&) { EXPECT_EQ(state_save_count(), 2); }},
+    };
+    for (const accepted_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        option_parsers_reset();
+        port_options_defaults(&o);
+        parse_result r = parse_captured(c.args, &o);
+        EXPECT_EQ(r.status, PORT_OPTIONS_GO_ON);
+        EXPECT_EQ(r.err, "");
+        c.check(o);
+    }
+}
+
+struct refused_case {
+    const char* what;
+    std::vector<const char*> args;
+    std::string err; // the whole of stderr
+};
+
+TEST_F(PortOptions, RefusedOptionsWriteTheirLineAndReturn64) {
+    const std::vector<refused_case> cases = {
+        {"--refresh 55", {"--refresh", "55"}, "port: --refresh: 50 (PAL) or 60\n"},
+        {"--refresh 060 is octal 48", {"--refresh", "060"}, "port: --refresh: 50 (PAL) or 60\n"},
+        {"--refresh 0", {"--refresh", "0"}, "port: --refresh: 50 (PAL) or 60\n"},
+        {"--scale 17", {"--scale", "17"}, "port: --scale: 1 to 16\n"},
+        {"--scale 0", {"--scale", "0"}, "port: --scale: 1 to 16\n"},
+        {"--internal-scale 9", {"--internal-scale", "9"}, "port: --internal-scale: 1 to 8\n"},
+        {"--internal-scale 0", {"--internal-scale", "0"}, "port: --internal-scale: 1 to 8\n"},
+        {"--scaling wide", {"--scaling", "wide"}, "port: --scaling: fit, integer or stretch\n"},
+        {"--renderer vulkan", {"--renderer", "vulkan"}, "port: --renderer: software or gpu\n"},
+        {"--subpixel names are case-sensitive", {"--subpixel", "ON"}, "port: --subpixel: off, on or perspective\n"},
+        {"--filter with an unknown name", {"--filter", "blur"},
+         "port: --filter: none, sharp, scanlines, crt or smooth, not \"blur\"\n"},
+        {"--filter with a value out of range", {"--filter", "crt:mask=101"}, "port: --filter: crt: mask from 0 to 100\n"},
+        {"--screenshot at frame 0", {"--screenshot", "0:a.ppm"},
+         "port: --screenshot: FRAME:PATH (FRAME >= 1; at most 64): 0:a.ppm\n"},
+        {"--screenshot without a path", {"--screenshot", "5:"},
+         "port: --screenshot: FRAME:PATH (FRAME >= 1; at most 64): 5:\n"},
+        {"--gpu-screenshot with a zero width", {"--gpu-screenshot", "5@0x10:a.ppm"},
+         "port: --gpu-screenshot: FRAME[@WxH]:PATH (FRAME >= 1; at most 64): 5@0x10:a.ppm\n"},
+        {"--save-state starting with the colon", {"--save-state", ":a.state"},
+         "port: --save-state: FRAME:FILE or CHECKPOINT:FILE (at most 16): :a.state\n"},
+        {"--save-state at frame 0", {"--save-state", "0:a.state"},
+         "port: --save-state: FRAME:FILE or CHECKPOINT:FILE (at most 16): 0:a.state\n"},
+        {"--save-state without a file", {"--save-state", "5:"},
+         "port: --save-state: FRAME:FILE or CHECKPOINT:FILE (at most 16): 5:\n"},
+        {"--print-settings without a settings file", {"--print-settings"},
+         "port: --print-settings: needs --config FILE\n"},
+        {"parsing stops at the first error", {"--scale", "17", "--refresh", "55"}, "port: --scale: 1 to 16\n"},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        option_parsers_reset();
+        port_options_defaults(&o);
+        parse_result r = parse_captured(c.args, &o);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(PortOptions, A33rdTexturePackIsRefused) {
+    std::vector<const char*> args;
+    for (int i = 0; i < 33; i++) {
+        args.push_back("--texture-pack");
+        args.push_back("pack");
+    }
+    parse_result r = parse_captured(args, &o);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err, "port: --texture-pack: at most 32\n");
+    EXPECT_EQ(o.texture_pack_count, 32);
+}
+
+TEST_F(PortOptions, UnknownOptionsAndMissingArgumentsPrintTheUsage) {
+    const std::vector<refused_case> cases = {
+        {"a misspelt option", {"--bogus"}, ""},
+        {"--config standing last", {"--config"}, ""},
+        {"--config standing last after a good one", {"--config", "a.json", "--config"}, ""},
+        {"a numeric option standing last is not 0", {"--max-frames"}, ""},
+        {"--scale standing last", {"--window", "--scale"}, ""},
+        {"a value joined with =", {"--scale=3"}, ""},
+        {"no short forms but -h", {"-v"}, ""},
+        {"names are case-sensitive", {"--Window"}, ""},
+        {"a bare argument", {"game.bin"}, ""},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port_options_defaults(&o);
+        parse_result r = parse_captured(c.args, &o);
+        EXPECT_EQ(r.status, 64);
+        EXPECT_EQ(r.err.compare(0, strlen(usage_first_line), usage_first_line), 0) << r.err.substr(0, 120);
+        EXPECT_NE(r.err.find("--crash-dir DIR"), std::string::npos); // the whole usage, not just its first line
+    }
+}
+
+TEST_F(PortOptions, HelpAndVersionActWhenMet) {
+    const std::string version = std::string("quilmo ") + port_version + " (" + port_commit + ")\n";
+    struct act_case {
+        const char* what;
+        std::vector<const char*> args;
+        int status;
+        bool usage;
+        std::string out;
+    };
+    const std::vector<act_case> cases = {
+        {"--help", {"--help"}, 0, true, ""},
+        {"-h", {"-h"}, 0, true, ""},
+        {"--help before a bad option", {"--help", "--bogus"}, 0, true, ""},
+        {"--version", {"--version"}, 0, false, version},
+        {"--version before a bad option", {"--version", "--scale", "17"}, 0, false, version},
+        {"--version after a bad option is never reached", {"--scale", "17", "--version"}, 64, false, ""},
+        {"--version after an unknown option", {"--bogus", "--version"}, 64, true, ""},
+    };
+    for (const act_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port_options_defaults(&o);
+        parse_result r = parse_captured(c.args, &o);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err.compare(0, strlen(usage_first_line), usage_first_line) == 0, c.usage);
+    }
+    EXPECT_EQ(strlen(port_commit), 40u);
+}
+
+TEST_F(PortOptions, TheUsageNamesEveryOption) {
+    testing::internal::CaptureStderr();
+    port_usage(stderr, "quilmo");
+    std::string usage = testing::internal::GetCapturedStderr();
+    const char* synopses[] = {
+        "[--config JSON]", "[--print-settings]", "[--print-mods]", "[--script-mods]", "[--refresh 50|60]",
+        "[--disc PATH]", "[--no-disc-check]", "[--cd-speed S]", "[--memcard1|2 MCD|none]", "[--script JSON]",
+        "[--log FILE]", "[--record FILE]", "[--max-frames N]", "[--watchdog SEC]", "[--trace]", "[--window]",
+        "[--scale N]", "[--fullscreen]", "[--scaling fit|integer|stretch]", "[--fps N]", "[--input-test]",
+        "[--screenshot FRAME:PATH]", "[--renderer software|gpu]", "[--internal-scale N]",
+        "[--gpu-screenshot FRAME[@WxH]:PATH]", "[--subpixel off|on|perspective]", "[--filter NAME[:KEY=V,...]]",
+        "[--filter-2d NAME[:KEY=V,...]]", "[--dump-textures DIR]", "[--texture-pack DIR]", "[--mods-dir DIR]",
+        "[--spu-trace FILE]", "[--wav FILE]", "[--mute]", "[--debug SOCKET]", "[--debug-hold]",
+        "[--save-state WHEN:FILE]", "[--save-state-exit]", "[--load-state FILE]", "[--quick-state FILE]",
+        "[--crash-dir DIR]", "[--version]", "[--help|-h]",
+    };
+    size_t at = 0;
+    for (const char* s : synopses) {
+        size_t found = usage.find(s, at);
+        EXPECT_NE(found, std::string::npos) << s << " missing or out of order";
+        if (found != std::string::npos)
+            at = found;
+    }
+    EXPECT_EQ(usage.compare(0, strlen(usage_first_line), usage_first_line), 0);
+    // Each option's paragraph follows the synopses.
+    EXPECT_NE(usage.find("\n  --crash-dir DIR\n      "), std::string::npos);
+}
+
+struct number_refused_case {
+    const char* what;
+    const char* option;
+    const char* value;
+};
+
+TEST_F(PortOptions, NumbersThatDoNotFitEndTheProcess) {
+    const std::vector<number_refused_case> cases = {
+        {"--watchdog above i32", "--watchdog", "2147483648"},
+        {"--scale that would wrap to 3 in i32", "--scale", "4294967299"},
+        {"--internal-scale above i32", "--internal-scale", "0x100000001"},
+        {"--refresh that would wrap to 60 in i32", "--refresh", "4294967356"},
+        {"--max-frames above i64", "--max-frames", "9223372036854775808"},
+        {"--fps negative", "--fps", "-1"},
+        {"--max-frames negative", "--max-frames", "-5"},
+        {"trailing characters", "--fps", "30fps"},
+        {"hexadecimal prefix without digits", "--fps", "0x"},
+        {"a blank", "--watchdog", " "},
+        {"a decimal point", "--scale", "2.5"},
+        {"octal with an 8", "--refresh", "080"},
+    };
+    for (const number_refused_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message = std::string("port: ") + c.option + ": not a number: " + c.value + "\n";
+        EXPECT_EXIT(parse({c.option, c.value}, &o), testing::ExitedWithCode(64), exactly(message));
+    }
+}
+
+TEST(OptionNumber, AcceptsBaseZeroNotation) {
+    struct number_case {
+        const char* text;
+        int64_t value;
+    };
+    const number_case cases[] = {
+        {"", 0}, {"0", 0}, {"60", 60}, {"0x3c", 60}, {"0X3C", 60}, {"074", 60}, {"9223372036854775807", INT64_MAX},
+    };
+    for (const number_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(option_number(c.text, "--n"), c.value);
+    }
+    EXPECT_EQ(option_number_i32("2147483647", "--n"), INT32_MAX);
+    EXPECT_EQ(option_number_i32("", "--n"), 0);
+}
+
+TEST_F(PortOptions, RateFollowsRefreshThenFps) {
+    struct rate_case {
+        const char* what;
+        std::vector<const char*> args;
+        int32_t settings_refresh; // with --config: the file's video.refresh, else 0
+        int32_t refresh;          // R
+        int64_t rate;
+        int64_t pace;
+    };
+    const std::vector<rate_case> cases = {
+        {"nothing given", {}, 0, 0, 50, 50},
+        {"--fps 0 alone runs unthrottled at the nominal 50", {"--fps", "0"}, 0, 0, 50, 0},
+        {"--fps alone is both rate and pace", {"--fps", "25"}, 0, 0, 25, 25},
+        {"--refresh 60 alone", {"--refresh", "60"}, 0, 60, 60, 60},
+        {"--refresh sets the rate, --fps the pace", {"--refresh", "60", "--fps", "30"}, 0, 60, 60, 30},
+        {"--refresh with --fps 0", {"--refresh", "50", "--fps", "0"}, 0, 50, 50, 0},
+        {"the settings' refresh", {}, 60, 60, 60, 60},
+        {"the settings' refresh with --fps", {"--fps", "120"}, 50, 50, 50, 120},
+        {"--refresh over the settings'", {"--refresh", "50"}, 60, 50, 50, 50},
+    };
+    for (const rate_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port_options_defaults(&o);
+        if (c.settings_refresh) {
+            o.config_path = "settings.json";
+            o.refresh = c.settings_refresh;
+        }
+        ASSERT_EQ(parse(c.args, &o), PORT_OPTIONS_GO_ON);
+        int64_t rate = -7, pace = -7;
+        port_options_apply_rate(&o, &rate, &pace);
+        EXPECT_EQ(port_options_refresh(&o), c.refresh);
+        EXPECT_EQ(rate, c.rate);
+        EXPECT_EQ(pace, c.pace);
+    }
+}
+
+TEST_F(PortOptions, PrintSettingsWithASettingsFile) {
+    o.config_path = "settings.json";
+    EXPECT_EQ(parse({"--print-settings"}, &o), PORT_OPTIONS_GO_ON);
+    EXPECT_EQ(o.print_settings, 1);
+}
+
+TEST_F(PortOptions, FinishFiltersCopiesThenParsesThe2DSet) {
+    struct filters_case {
+        const char* what;
+        std::vector<const char*> args;
+        filter_params set2d;
+    };
+    const std::vector<filters_case> cases = {
+        {"neither: the 2D default stays", {}, {4, 50, 30, 0}},
+        {"--filter copies the 3D set", {"--filter", "crt:mask=10"}, {3, 50, 10, 0}},
+        {"--filter-2d over the copy", {"--filter", "crt:mask=10", "--filter-2d", "scanlines:scanlines=20"}, {2, 20, 10, 0}},
+        {"--filter-2d alone over the 2D default", {"--filter-2d", "sharp"}, {1, 50, 30, 0}},
+        {"--filter-2d given before --filter still parses last", {"--filter-2d", "smooth", "--filter", "crt"},
+         {4, 50, 30, 0}},
+    };
+    for (const filters_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        port_options_defaults(&o);
+        ASSERT_EQ(parse(c.args, &o), PORT_OPTIONS_GO_ON);
+        EXPECT_EQ(port_options_finish_filters(&o), 0);
+        EXPECT_TRUE(same_set(o.filter_2d, c.set2d))
+            << o.filter_2d.filter << " " << o.filter_2d.scanlines << " " << o.filter_2d.mask << " " << o.filter_2d.curvature;
+    }
+
+    port_options_defaults(&o);
+    ASSERT_EQ(parse({"--filter-2d", "sharp:scanlines=3"}, &o), PORT_OPTIONS_GO_ON);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(port_options_finish_filters(&o), 64);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "port: --filter-2d: sharp takes no parameters\n");
+}
+
+TEST(PortOptionsPrescan, TheLastConfigWithAnArgumentWins) {
+    struct prescan_case {
+        const char* what;
+        std::vector<const char*> args;
+        const char* path;
+    };
+    const std::vector<prescan_case> cases = {
+        {"none", {"--window"}, nullptr},
+        {"one", {"--window", "--config", "a.json"}, "a.json"},
+        {"the last wins", {"--config", "a.json", "--scale", "3", "--config", "b.json"}, "b.json"},
+        {"a trailing --config ends the scan", {"--config", "a.json", "--config"}, "a.json"},
+        {"only a trailing --config", {"--config"}, nullptr},
+    };
+    for (const prescan_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char*> argv{const_cast<char*>("quilmo")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        const char* path = port_options_prescan_config((int)argv.size(), argv.data());
+        if (c.path)
+            EXPECT_STREQ(path, c.path);
+        else
+            EXPECT_EQ(path, nullptr);
+    }
+}
+
+// --- The stand-in parsers ---
+
+TEST(OptionParsers, FilterOption) {
+    struct filter_case {
+        const char* what;
+        const char* text;
+        int ok;
+        filter_params after; // from {0, 50, 30, 0}
+        const char* message;
+    };
+    const filter_params start{0, 50, 30, 0};
+    const std::vector<filter_case> cases = {
+        {"a name alone keeps the values", "crt", 1, {3, 50, 30, 0}, ""},
+        {"every key of crt", "crt:scanlines=70,mask=0,curvature=100", 1, {3, 70, 0, 100}, ""},
+        {"a sign is allowed", "scanlines:scanlines=+5", 1, {2, 5, 30, 0}, ""},
+        {"-0 is 0", "crt:mask=-0", 1, {3, 50, 0, 0}, ""},
+        {"an unknown name", "CRT", 0, start, "none, sharp, scanlines, crt or smooth, not \"CRT\""},
+        {"a long name is cut to 31", "abcdefghijklmnopqrstuvwxyz0123456789:x=1", 0, start,
+         "none, sharp, scanlines, crt or smooth, not \"abcdefghijklmnopqrstuvwxyz01234\""},
+        {"a filter without keys", "sharp:scanlines=5", 0, start, "sharp takes no parameters"},
+        {"a filter without keys and no =", "smooth:", 0, start, "smooth takes no parameters"},
+        {"nothing after the colon", "crt:", 0, start, "crt: KEY=V,... (scanlines, mask, curvature)"},
+        {"a key without =", "crt:mask", 0, start, "crt: KEY=V,... (scanlines, mask, curvature)"},
+        {"a comma before the =", "crt:mask,scanlines=5", 0, start, "crt: KEY=V,... (scanlines, mask, curvature)"},
+        {"an empty key", "crt:=5", 0, start, "crt: KEY=V,... (scanlines, mask, curvature)"},
+        {"a key of another filter", "scanlines:mask=5", 0, start, "scanlines takes scanlines, not mask"},
+        {"above 100", "crt:mask=101", 0, start, "crt: mask from 0 to 100"},
+        {"negative", "crt:mask=-1", 0, start, "crt: mask from 0 to 100"},
+        {"no digits", "crt:mask=", 0, start, "crt: mask from 0 to 100"},
+        {"trailing characters", "crt:mask=5x", 0, start, "crt: mask from 0 to 100"},
+        {"a huge value does not wrap", "crt:mask=99999999999999999999999", 0, start, "crt: mask from 0 to 100"},
+        {"a trailing comma", "crt:mask=5,", 0, {0, 50, 5, 0}, "crt: KEY=V,... (scanlines, mask, curvature)"},
+        {"items before a failing one stay, the filter does not", "crt:scanlines=10,mask=500", 0, {0, 10, 30, 0},
+         "crt: mask from 0 to 100"},
+    };
+    for (const filter_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        filter_params set = start;
+        char err[161] = "";
+        EXPECT_EQ(filter_option(c.text, &set, err, sizeof err), c.ok);
+        EXPECT_TRUE(same_set(set, c.after)) << set.filter << " " << set.scanlines << " " << set.mask << " " << set.curvature;
+        EXPECT_STREQ(err, c.message);
+    }
+}
+
+TEST(OptionParsers, ScalingOption) {
+    EXPECT_EQ(scaling_option("fit"), 0);
+    EXPECT_EQ(scaling_option("integer"), 1);
+    EXPECT_EQ(scaling_option("stretch"), 2);
+    EXPECT_EQ(scaling_option("Fit"), -1);
+    EXPECT_EQ(scaling_option(""), -1);
+}
+
+TEST(OptionParsers, ScreenshotOption) {
+    struct shot_case {
+        const char* text;
+        int ok;
+        int64_t frame;
+        const char* path;
+    };
+    const shot_case cases[] = {
+        {"1:a.ppm", 1, 1, "a.ppm"},   {"0x10:a.ppm", 1, 16, "a.ppm"}, {"010:a:b.ppm", 1, 8, "a:b.ppm"},
+        {"0:a.ppm", 0, 0, nullptr},   {"5:", 0, 0, nullptr},          {"5", 0, 0, nullptr},
+        {":a.ppm", 0, 0, nullptr},    {"-1:a.ppm", 0, 0, nullptr},    {" 5:a.ppm", 0, 0, nullptr},
+        {"5x:a.ppm", 0, 0, nullptr},  {"99999999999999999999:a.ppm", 0, 0, nullptr},
+    };
+    for (const shot_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        option_parsers_reset();
+        ASSERT_EQ(screenshot_option(c.text), c.ok);
+        ASSERT_EQ(screenshot_count(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(screenshot_at(0)->frame, c.frame);
+            EXPECT_STREQ(screenshot_at(0)->path, c.path);
+        }
+    }
+    option_parsers_reset();
+    for (int i = 0; i < SCREENSHOT_REQUESTS_MAX; i++)
+        ASSERT_EQ(screenshot_option("3:a.ppm"), 1);
+    EXPECT_EQ(screenshot_option("3:a.ppm"), 0);
+    EXPECT_EQ(screenshot_count(), SCREENSHOT_REQUESTS_MAX);
+}
+
+TEST(OptionParsers, GpuScreenshotOption) {
+    struct shot_case {
+        const char* text;
+        int ok;
+        int64_t frame;
+        int32_t width, height;
+    };
+    const shot_case cases[] = {
+        {"5:a.ppm", 1, 5, 0, 0},
+        {"5@640x480:a.ppm", 1, 5, 640, 480},
+        {"0x10@8192x1:a.ppm", 1, 16, 8192, 1},
+        {"5@0x480:a.ppm", 0, 0, 0, 0},
+        {"5@8193x10:a.ppm", 0, 0, 0, 0},
+        {"5@640x:a.ppm", 0, 0, 0, 0},
+        {"5@640x480", 0, 0, 0, 0},
+        {"5@640x480:", 0, 0, 0, 0},
+        {"5@640*480:a.ppm", 0, 0, 0, 0},
+        {"5@010x10:a.ppm", 1, 5, 10, 10}, // the size is decimal, not octal
+        {"0@64x64:a.ppm", 0, 0, 0, 0},
+    };
+    for (const shot_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        option_parsers_reset();
+        ASSERT_EQ(gpu_screenshot_option(c.text), c.ok);
+        ASSERT_EQ(gpu_screenshot_count(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(gpu_screenshot_at(0)->frame, c.frame);
+            EXPECT_EQ(gpu_screenshot_at(0)->width, c.width);
+            EXPECT_EQ(gpu_screenshot_at(0)->height, c.height);
+            EXPECT_STREQ(gpu_screenshot_at(0)->path, "a.ppm");
+        }
+    }
+    option_parsers_reset();
+    for (int i = 0; i < SCREENSHOT_REQUESTS_MAX; i++)
+        ASSERT_EQ(gpu_screenshot_option("3:a.ppm"), 1);
+    EXPECT_EQ(gpu_screenshot_option("3:a.ppm"), 0);
+}
+
+TEST(OptionParsers, StateParseSaveOption) {
+    struct save_case {
+        const char* text;
+        int ok;
+        int64_t frame;
+        const char* checkpoint;
+        const char* path;
+    };
+    const std::string long_name = std::string(64, 'c') + ":a.state";
+    const save_case cases[] = {
+        {"100:a.state", 1, 100, "", "a.state"},
+        {"boss:b.state", 1, 0, "boss", "b.state"},
+        {"12ab:c.state", 1, 0, "12ab", "c.state"},
+        {"7:d:e.state", 1, 7, "", "d:e.state"},
+        {"0:a.state", 0, 0, nullptr, nullptr},
+        {":a.state", 0, 0, nullptr, nullptr},
+        {"5:", 0, 0, nullptr, nullptr},
+        {"a.state", 0, 0, nullptr, nullptr},
+        {"99999999999999999999:a.state", 0, 0, nullptr, nullptr},
+        {long_name.c_str(), 0, 0, nullptr, nullptr},
+    };
+    for (const save_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        option_parsers_reset();
+        ASSERT_EQ(state_parse_save_option(c.text), c.ok);
+        ASSERT_EQ(state_save_count(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(state_save_at(0)->frame, c.frame);
+            EXPECT_STREQ(state_save_at(0)->checkpoint, c.checkpoint);
+            EXPECT_STREQ(state_save_at(0)->path, c.path);
+        }
+    }
+    option_parsers_reset();
+    for (int i = 0; i < STATE_SAVE_REQUESTS_MAX; i++)
+        ASSERT_EQ(state_parse_save_option("3:a.state"), 1);
+    EXPECT_EQ(state_parse_save_option("3:a.state"), 0);
+}
+
+TEST_F(PortOptions, A17thSaveStateIsRefused) {
+    std::vector<const char*> args;
+    for (int i = 0; i < 17; i++) {
+        args.push_back("--save-state");
+        args.push_back("9:a.state");
+    }
+    parse_result r = parse_captured(args, &o);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err, "port: --save-state: FRAME:FILE or CHECKPOINT:FILE (at most 16): 9:a.state\n");
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The game program as a user runs it: options, the headless run and every way it ends,
+// driven through the stand-in game.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct run_case {
+    const char* shows;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::vector<std::string> lines; // each must appear on stderr as a whole line
+};
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+void expect_run(const run_case& c, const char* binary = QLM_STANDIN_BINARY) {
+    program_run run = run_program(binary, c.args, c.env);
+    EXPECT_EQ(run.exit_status, c.status) << c.shows << "\n" << run.err;
+    for (const auto& line : c.lines) EXPECT_TRUE(has_line(run.err, line)) << c.shows << ": no line \"" << line << "\" in\n" << run.err;
+}
+
+TEST(Program, OptionErrorsEndWith64AndTheirText) {
+    std::string usage_start = std::string("usage: ") + QLM_GAME_BINARY + " [--config JSON] [--print-settings]";
+    std::vector<std::string> packs;
+    for (int i = 0; i < 33; i++) packs.insert(packs.end(), {"--texture-pack", "p" + std::to_string(i)});
+    run_case cases[] = {
+        {"an unknown option", {"--bogus"}, {}, 64, {}},
+        {"a trailing --config", {"--config"}, {}, 64, {}},
+        {"--refresh 55", {"--refresh", "55"}, {}, 64, {"port: --refresh: 50 (PAL) or 60"}},
+        {"--scale 17", {"--scale", "17"}, {}, 64, {"port: --scale: 1 to 16"}},
+        {"a 33rd texture pack", packs, {}, 64, {"port: --texture-pack: at most 32"}},
+        {"a watchdog beyond 32 bits", {"--watchdog", "2147483648"}, {}, 64, {"port: --watchdog: not a number: 2147483648"}},
+        {"an unknown CD speed", {"--cd-speed", "warp"}, {}, 64, {"port: --cd-speed: unknown speed warp"}},
+    };
+    for (const auto& c : cases) {
+        program_run run = run_program(QLM_GAME_BINARY, c.args, c.env);
+        EXPECT_EQ(run.exit_status, c.status) << c.shows;
+        for (const auto& line : c.lines) EXPECT_TRUE(has_line(run.err, line)) << c.shows << "\n" << run.err;
+        if (c.lines.empty()) {
+            EXPECT_EQ(run.err.rfind(usage_start, 0), 0u) << c.shows << "\n" << run.err;
+        }
+    }
+}
+
+TEST(Program, VersionNamesTheBuild) {
+    program_run run = run_program(QLM_GAME_BINARY, {"--version", "--bogus"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("quilmo [^ ]+ \\([0-9a-f]{40}\\)\n"))) << run.out;
+}
+
+TEST(Program, HeadlessRunsEndTheWayTheGameOrTheOptionsSay) {
+    run_case cases[] = {
+        {"no arguments", {}, {}, 0, {"port: exit 0 after 600 frame(s): frame cap"}},
+        {"a hexadecimal refresh", {"--refresh", "0x3c", "--max-frames", "1"}, {}, 0,
+         {"port: start: max-frames 1, watchdog 10 s, 60 Hz", "port: exit 0 after 1 frame(s): frame cap"}},
+        {"a halt", {}, {"QLM_STANDIN_PLAN=5:halt"}, 2, {"port: exit 2 after 5 frame(s): PLATFORM_HALT"}},
+        {"an unimplemented part", {}, {"QLM_STANDIN_PLAN=5:unimplemented"}, 3,
+         {"port: unimplemented: standin: a part the runtime does not provide"}},
+        {"a resolve miss", {}, {"QLM_STANDIN_PLAN=3:overlay:358,4:miss:0x80090004"}, 1,
+         {"port: fatal: overlay: 0x80090004 is not a host function of FIELDSTG (tier 1): static, or still "
+          "INCLUDE_ASM, or a data file",
+          "port: exit 1 after 6 frame(s): fatal error"}},
+        {"game_main returning", {}, {"QLM_STANDIN_PLAN=3:return"}, 0, {"port: exit 0 after 3 frame(s): game_main returned"}},
+        {"FIELDSTG loaded twice starts from its start-up data", {"--max-frames", "20"},
+         {"QLM_STANDIN_PLAN=2:overlay:358,8:overlay:358"}, 0, {"port: standin: FIELDSTG entry, call 1"}},
+        {"a data file of 56,448 bytes costs one vsync", {}, {"QLM_STANDIN_PLAN=2:data:56448,3:return"}, 0,
+         {"port: exit 0 after 4 frame(s): game_main returned"}},
+        {"a data file of 56,447 bytes costs none", {}, {"QLM_STANDIN_PLAN=2:data:56447,3:return"}, 0,
+         {"port: exit 0 after 3 frame(s): game_main returned"}},
+    };
+    for (auto& c : cases) {
+        std::string dir = make_scratch_dir();
+        c.args.insert(c.args.end(), {"--crash-dir", dir});
+        expect_run(c);
+    }
+}
+
+TEST(Program, FieldstgEntryCountsFromStartUpOnEveryLoad) {
+    program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "20"}, {"QLM_STANDIN_PLAN=2:overlay:358,8:overlay:358"});
+    EXPECT_EQ(count_lines_containing(run.err, "port: standin: FIELDSTG entry, call 1"), 2) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "FIELDSTG (3 functions; .data"), 2) << run.err;
+}
+
+TEST(Program, ResetCheckReportsTheGamesDataAsAtPowerOn) {
+    program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "1"}, {"QLM_PORT_RESET_CHECK=1"});
+    EXPECT_TRUE(std::regex_search(run.err, std::regex("port: reset: check \\(startup, frame 0\\): the game's data \\([0-9]+ bytes "
+                                                      "of .data/.bss, as at startup\\) and the arena \\(4361040 bytes, zero\\) as at power-on\n")))
+        << run.err;
+    run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "1"}, {"QLM_PORT_RESET_CHECK=0"});
+    EXPECT_EQ(count_lines_containing(run.err, "reset: check"), 0);
+}
+
+TEST(Program, TraceWritesOneTickLinePerFrame) {
+    program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "10", "--trace"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(count_lines_containing(run.err, "port: tick: frame "), 10) << run.err;
+    EXPECT_TRUE(has_line(run.err, "psyq: SetVideoMode 1")) << run.err;
+}
+
+std::vector<std::string> files_in(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Program, CrashesAndTheWatchdogLeaveAReport) {
+    struct row {
+        const char* shows;
+        std::vector<std::string> args;
+        std::string env;
+        int status, signal;
+        std::vector<std::string> report_lines;
+    } rows[] = {
+        {"a crash at frame 5", {}, "QLM_PORT_CRASH_AT=5", -1, 11,
+         {"kind: crash", "status: -11", "vsync: 5", "signal: SIGSEGV (11)", "stack (return addresses; frame 0 is the reporter):"}},
+        {"a spin under a one-second watchdog", {"--watchdog", "1"}, "QLM_STANDIN_PLAN=3:spin", 4, 0,
+         {"kind: watchdog", "status: 4", "signal: SIGALRM (14)"}},
+        {"a halt", {}, "QLM_STANDIN_PLAN=2:halt", 2, 0, {"kind: halt", "status: 2", "log (last 3 lines):"}},
+    };
+    for (const auto& r : rows) {
+        std::string dir = make_scratch_dir();
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--crash-dir", dir + "/"});
+        program_run run = run_program(QLM_STANDIN_BINARY, args, {r.env});
+        EXPECT_EQ(run.exit_status, r.status) << r.shows << "\n" << run.err;
+        EXPECT_EQ(run.signal, r.signal) << r.shows;
+        auto names = files_in(dir);
+        ASSERT_EQ(names.size(), 1u) << r.shows;
+        EXPECT_TRUE(std::regex_match(names[0], std::regex("crash-[0-9]{8}-[0-9]{6}\\.txt"))) << names[0];
+        EXPECT_TRUE(has_line(run.err, "port: crash report: " + dir + "/" + names[0])) << r.shows << "\n" << run.err;
+        std::string report = read_file(dir + "/" + names[0]);
+        EXPECT_EQ(report.rfind("quilmo crash report\n", 0), 0u) << report;
+        for (const auto& line : r.report_lines) EXPECT_TRUE(has_line(report, line)) << r.shows << ": " << line << "\n" << report;
+    }
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+// Helpers for tests that run the programs: a child process with its environment, its
+// output and how it ended; and scratch directories.
+#pragma once
+#include <string>
+#include <vector>
+
+struct program_run {
+    int exit_status = -1; // the status when it exited, else -1
+    int signal = 0;       // the signal that ended it, else 0
+    std::string out;      // standard output
+    std::string err;      // standard error
+};
+
+// Runs program with args; env entries "NAME=VALUE" are added to the test's environment.
+program_run run_program(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env = {});
+
+// The folder that crash reports of this test run go to (fatal errors in death tests write
+// one); tests that point reports elsewhere put this back when they end.
+const std::string& test_crash_dir();
+
+// A new empty directory under the system's temporary folder.
+std::string make_scratch_dir();
+
+// Lines of text that contain needle.
+int count_lines_containing(const std::string& text, const std::string& needle);
