@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/vsync.h"
 #include "runtime/standin/graphics.h"
 #include "runtime/standin/system.h"

@@ -1,0 +1,218 @@
+// Span loops: one general loop that applies every pixel rule, and loops specialised at
+// compile time that give exactly its pixels with mask check off.
+#include "runtime/gpu/rasterise_span.h"
+
+#include <cstring>
+
+#include "runtime/gpu/pixel_pipeline.h"
+
+static int reference_spans;
+
+void gpu_set_reference_spans(int on) { reference_spans = on; }
+int gpu_reference_spans() { return reference_spans; }
+
+// Branch-free: the carry of a gouraud step is as good as random to a branch predictor.
+GPU_INLINE void attr_step(gpu_attr& a, int32_t d) {
+    a.rem += a.step_rem;
+    const int32_t carry = a.rem >= d;
+    a.value += a.step + carry;
+    a.rem -= d & -carry;
+}
+
+void gpu_general_span(const gpu_raster_ctx& c, int y, int x, int n, gpu_span_attrs& s) {
+    uint16_t* row = gpu_vram + y * GPU_VRAM_WIDTH;
+    const bool textured = c.tex_depth != 0;
+    const int semi = c.semi_transparent ? c.semi_mode : -1;
+    const uint16_t mask_set = gpu_core.mask_set;
+    const bool mask_check = gpu_core.mask_check != 0;
+    for (const int end = x + n; x < end; x++) {
+        uint16_t& dst = row[x];
+        if (!(mask_check && (dst & 0x8000))) {
+            const uint16_t texel =
+                textured ? gpu_texel(c.tex_depth, c, s.a[GPU_ATTR_U].value, s.a[GPU_ATTR_V].value) : 0;
+            if (!textured || texel)
+                dst = gpu_shade(textured, semi, c.gouraud, c.dither, gpu_dither_matrix[y & 3][x & 3],
+                                s.a[GPU_ATTR_R].value, s.a[GPU_ATTR_G].value, s.a[GPU_ATTR_B].value, texel,
+                                dst, mask_set);
+        }
+        for (gpu_attr& a : s.a) attr_step(a, s.d);
+    }
+}
+
+// Flat opaque untextured: one colour; a byte fill when both bytes agree.
+static void fill_span(const gpu_raster_ctx&, int y, int x, int n, gpu_span_attrs& s) {
+    const uint16_t colour = gpu_flat_colour(s.a[GPU_ATTR_R].value, s.a[GPU_ATTR_G].value,
+                                            s.a[GPU_ATTR_B].value) |
+                            gpu_core.mask_set;
+    uint16_t* p = gpu_vram + y * GPU_VRAM_WIDTH + x;
+    if ((colour & 0xFF) == colour >> 8) {
+        std::memset(p, colour & 0xFF, (size_t)n * 2);
+        return;
+    }
+    for (int i = 0; i < n; i++) p[i] = colour;
+}
+
+// The specialised loops step attributes in 64-bit fixed point with 36 fraction bits instead of
+// whole part and remainder. Started at most 1025 units above the exact value (and above it by
+// at least one unit for the at most 1024 steps of a span, each step rounded down by under one
+// unit), the fixed value stays within 1025 x 2^-36 < 2^-22 above the exact rational value,
+// while the exact value, a multiple of 1/d with d < 2^21, is at least 1/d below the next
+// integer: the floor is exactly the same.
+enum : int { FIX_BITS = 36 };
+
+struct fixed_attr {
+    int64_t x, step;
+};
+
+GPU_INLINE fixed_attr to_fixed(const gpu_attr& a, int32_t d) {
+    const int64_t one = (int64_t)1 << FIX_BITS;
+    return {(int64_t)a.value * one + ((int64_t)a.rem << FIX_BITS) / d + 1025,
+            (int64_t)a.step * one + ((int64_t)a.step_rem << FIX_BITS) / d};
+}
+
+GPU_INLINE int fixed_value(const fixed_attr& f) { return (int)(f.x >> FIX_BITS); }
+
+// True when [x, x + n) of line y holds texels or CLUT entries the span may read: then each
+// texel must be read just before its pixel is written, never eight ahead.
+static bool span_reads_own_pixels(const gpu_raster_ctx& c, int y, int x, int n) {
+    if (!c.tex_depth) return false;
+    const auto overlaps = [x, n](int first, int count) { // [first, first + count) wraps at 1024
+        const int end = first + count;
+        if (end <= GPU_VRAM_WIDTH) return x < end && first < x + n;
+        return x < end - GPU_VRAM_WIDTH || first < x + n;
+    };
+    const int page_words = c.tex_depth == 1 ? 64 : c.tex_depth == 2 ? 128 : 256;
+    if (((y - c.tpage_y) & 1023) < 256 && overlaps(c.tpage_x, page_words)) return true;
+    return c.tex_depth != 3 && y == c.clut_y && overlaps(c.clut_x, c.tex_depth == 1 ? 16 : 256);
+}
+
+// Gouraud spans, and flat textured spans that modulate or blend. Gouraud is a template
+// parameter for mode 3, which quarters a flat texel before modulating it.
+template <int Depth, bool Gouraud, bool Dither, int Semi>
+static void shaded_span(const gpu_raster_ctx& c, int y, int x, int n, gpu_span_attrs& s) {
+    uint16_t* row = gpu_vram + y * GPU_VRAM_WIDTH;
+    const uint16_t mask_set = gpu_core.mask_set;
+    const int8_t* dm = gpu_dither_matrix[y & 3];
+    fixed_attr r = to_fixed(s.a[GPU_ATTR_R], s.d), g = to_fixed(s.a[GPU_ATTR_G], s.d);
+    fixed_attr b = to_fixed(s.a[GPU_ATTR_B], s.d);
+    fixed_attr u = to_fixed(s.a[GPU_ATTR_U], s.d), v = to_fixed(s.a[GPU_ATTR_V], s.d);
+    gpu_lanes d = {};
+    for (int k = 0; k < 8; k++) d[k] = dm[(x + k) & 3];
+    gpu_lanes lr = gpu_lanes{} + (int16_t)fixed_value(r), lg = gpu_lanes{} + (int16_t)fixed_value(g);
+    gpu_lanes lb = gpu_lanes{} + (int16_t)fixed_value(b);
+    const int end = x + n;
+    // Eight pixels at a time: attributes and texels one by one, the colour arithmetic in lanes.
+    const int lanes_end = span_reads_own_pixels(c, y, x, n) ? x : end - 7;
+    for (; x < lanes_end; x += 8) {
+        gpu_lanes lt = {}, dst;
+        for (int k = 0; k < 8; k++) {
+            if constexpr (Gouraud) {
+                lr[k] = (int16_t)fixed_value(r);
+                lg[k] = (int16_t)fixed_value(g);
+                lb[k] = (int16_t)fixed_value(b);
+                r.x += r.step;
+                g.x += g.step;
+                b.x += b.step;
+            }
+            if constexpr (Depth != 0) {
+                lt[k] = (int16_t)gpu_texel(Depth, c, fixed_value(u), fixed_value(v));
+                u.x += u.step;
+                v.x += v.step;
+            }
+        }
+        std::memcpy(&dst, row + x, sizeof dst);
+        dst = gpu_shade8<Depth != 0, Semi, Gouraud, Dither>(d, lr, lg, lb, lt, dst, mask_set);
+        std::memcpy(row + x, &dst, sizeof dst);
+    }
+    for (; x < end; x++) {
+        uint16_t texel = 0;
+        if constexpr (Depth != 0) texel = gpu_texel(Depth, c, fixed_value(u), fixed_value(v));
+        if (Depth == 0 || texel)
+            row[x] = gpu_shade(Depth != 0, Semi, Gouraud, Dither, Dither ? dm[x & 3] : 0, fixed_value(r),
+                               fixed_value(g), fixed_value(b), texel, Semi >= 0 ? row[x] : 0, mask_set);
+        if constexpr (Gouraud) {
+            r.x += r.step;
+            g.x += g.step;
+            b.x += b.step;
+        }
+        if constexpr (Depth != 0) {
+            u.x += u.step;
+            v.x += v.step;
+        }
+    }
+}
+
+// Flat untextured blending, eight pixels at a time.
+template <int Mode>
+static void flat_blend_untextured(const gpu_raster_ctx&, int y, int x, int n, gpu_span_attrs& s) {
+    uint16_t* p = gpu_vram + y * GPU_VRAM_WIDTH + x;
+    const int r = s.a[GPU_ATTR_R].value, g = s.a[GPU_ATTR_G].value, b = s.a[GPU_ATTR_B].value;
+    const uint16_t mask_set = gpu_core.mask_set;
+    const gpu_lanes zero = {}, lr = zero + (int16_t)r, lg = zero + (int16_t)g, lb = zero + (int16_t)b;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        gpu_lanes dst;
+        std::memcpy(&dst, p + i, sizeof dst);
+        dst = gpu_shade8<false, Mode, false, false>(zero, lr, lg, lb, zero, dst, mask_set);
+        std::memcpy(p + i, &dst, sizeof dst);
+    }
+    for (; i < n; i++) p[i] = gpu_shade(false, Mode, false, false, 0, r, g, b, 0, p[i], mask_set);
+}
+
+// Flat textured: texels as they are at colour 128, else the shaded span.
+template <int Depth, int S>
+static void flat_blend_textured(const gpu_raster_ctx& c, int y, int x, int n, gpu_span_attrs& s) {
+    if constexpr (S != 0) {
+        shaded_span<Depth, false, false, S - 2>(c, y, x, n, s);
+    } else {
+        uint16_t* row = gpu_vram + y * GPU_VRAM_WIDTH;
+        const uint16_t mask_set = gpu_core.mask_set;
+        fixed_attr u = to_fixed(s.a[GPU_ATTR_U], s.d), v = to_fixed(s.a[GPU_ATTR_V], s.d);
+        for (const int end = x + n; x < end; x++) {
+            const uint16_t texel = gpu_texel(Depth, c, fixed_value(u), fixed_value(v));
+            if (texel) row[x] = texel | mask_set;
+            u.x += u.step;
+            v.x += v.step;
+        }
+    }
+}
+
+static const gpu_span_fn blend_spans[32] = {
+    nullptr, nullptr,
+    flat_blend_untextured<0>, flat_blend_untextured<1>, flat_blend_untextured<2>, flat_blend_untextured<3>,
+    nullptr, nullptr,
+    flat_blend_textured<1, 0>, flat_blend_textured<1, 1>, flat_blend_textured<1, 2>,
+    flat_blend_textured<1, 3>, flat_blend_textured<1, 4>, flat_blend_textured<1, 5>, nullptr, nullptr,
+    flat_blend_textured<2, 0>, flat_blend_textured<2, 1>, flat_blend_textured<2, 2>,
+    flat_blend_textured<2, 3>, flat_blend_textured<2, 4>, flat_blend_textured<2, 5>, nullptr, nullptr,
+    flat_blend_textured<3, 0>, flat_blend_textured<3, 1>, flat_blend_textured<3, 2>,
+    flat_blend_textured<3, 3>, flat_blend_textured<3, 4>, flat_blend_textured<3, 5>, nullptr, nullptr,
+};
+
+#define GOURAUD_SEMIS(depth, dither)                                                           \
+    {shaded_span<depth, true, dither, -1>, shaded_span<depth, true, dither, 0>,                   \
+     shaded_span<depth, true, dither, 1>, shaded_span<depth, true, dither, 2>,                    \
+     shaded_span<depth, true, dither, 3>}
+#define GOURAUD_DITHERS(depth) {GOURAUD_SEMIS(depth, false), GOURAUD_SEMIS(depth, true)}
+
+// [tex_depth][dither][opaque, then semi modes 0-3]
+static const gpu_span_fn gouraud_spans[4][2][5] = {
+    GOURAUD_DITHERS(0), GOURAUD_DITHERS(1), GOURAUD_DITHERS(2), GOURAUD_DITHERS(3)};
+
+int gpu_blend_variant(const gpu_raster_ctx& c, int r, int g, int b) {
+    int s = 1;
+    if (c.semi_transparent) s = 2 + c.semi_mode;
+    else if (r == 128 && g == 128 && b == 128) s = 0;
+    return 8 * c.tex_depth + s;
+}
+
+void gpu_blend_span(int variant, const gpu_raster_ctx& c, int y, int x, int n, gpu_span_attrs& s) {
+    blend_spans[variant & 31](c, y, x, n, s);
+}
+
+gpu_span_fn gpu_choose_span(const gpu_raster_ctx& c, int r, int g, int b) {
+    if (reference_spans || gpu_core.mask_check) return gpu_general_span;
+    if (c.gouraud) return gouraud_spans[c.tex_depth][c.dither][c.semi_transparent ? c.semi_mode + 1 : 0];
+    if (!c.tex_depth && !c.semi_transparent) return fill_span;
+    return blend_spans[gpu_blend_variant(c, r, g, b)];
+}
