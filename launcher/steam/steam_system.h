@@ -1,0 +1,21 @@
+// What the Steam shortcut asks of the system: whether the Steam client runs, the path a
+// shortcut must start, and Windows' record of Steam's folder. No files of Steam are touched.
+#pragma once
+#include <string>
+
+namespace kestrune {
+
+// Whether a process of that name runs: a /proc/<pid>/comm line equal to the name's first 15
+// bytes (the kernel keeps no more); an empty name is never found. Scans /proc afresh at
+// every call.
+bool steam_running_in_proc(const std::string& name);
+bool steam_is_running();
+
+// $APPIMAGE when set and not empty (the launcher runs from that AppImage), else the target of
+// /proc/self/exe; empty when neither is known.
+std::string own_executable_path();
+
+// A string value under the current user's registry key; always empty off Windows.
+std::string registry_read_string(const std::string& key, const std::string& value_name);
+
+} // namespace kestrune

@@ -1,0 +1,88 @@
+// Loading and saving settings.json. The record's reading and writing are settings.cpp's;
+// this file decides the states, the schema rule and when the disk is touched.
+#include "settings/settings_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "settings/paths.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr const char* SETTINGS_NAME = "settings.json";
+
+}  // namespace
+
+void SettingsFile::load(const std::string& settings_dir) {
+    dir = settings_dir;
+    path = path_join(dir, SETTINGS_NAME);
+    messages.clear();
+    text.clear();
+    document = json_object();
+    settings = Settings();
+    state = SETTINGS_ABSENT;
+    if (!path_is_file(path)) return;
+
+    std::string read_text;
+    std::string error;
+    if (!read_text_file(path, read_text, &error)) {
+        state = SETTINGS_UNREADABLE;
+        messages.push_back(error);
+        return;
+    }
+    JsonValue parsed = json_from_text(read_text, &error);
+    if (parsed.type != JSON_OBJECT) {
+        state = SETTINGS_UNREADABLE;
+        messages.push_back(path + ": " + (error.empty() ? std::string("not a JSON object") : error) +
+                           "; the defaults are used, and the first save keeps the old file as " + SETTINGS_NAME +
+                           ".broken");
+        return;
+    }
+    // Any number above the supported schema, fractional or beyond an int, is a newer file.
+    const JsonValue* schema = json_find_const(parsed, "schema");
+    bool newer = schema && schema->type == JSON_NUMBER && schema->number > SETTINGS_SCHEMA;
+    if (newer) {
+        state = SETTINGS_NEWER_SCHEMA;
+        std::string number = json_dump(*schema);
+        number.pop_back();  // the dump's line feed
+        messages.push_back(path + ": schema " + number + " is newer than this launcher's (" +
+                           std::to_string(SETTINGS_SCHEMA) + "): it is read but never written");
+    } else if (!schema || json_as_int(*schema, -1, 0, 1 << 30) < 0) {
+        messages.push_back(path + ": no valid \"schema\" number; read as schema 1");
+    }
+    document = std::move(parsed);
+    settings = Settings::from_json(document, &messages);
+    if (state != SETTINGS_NEWER_SCHEMA) {
+        state = SETTINGS_READ;
+        text = std::move(read_text);
+    }
+}
+
+bool SettingsFile::save(std::string* error) {
+    if (state == SETTINGS_NEWER_SCHEMA) {
+        if (error) *error = path + " has a newer schema: not written";
+        return false;
+    }
+    settings.to_json(document);
+    std::string new_text = json_dump(document);
+    if (new_text == text) return true;
+    if (!path_is_dir(dir) && !create_directories(dir, error)) return false;
+    if (state == SETTINGS_UNREADABLE && path_is_file(path)) {
+        std::string broken = path + ".broken";
+        if (rename(path.c_str(), broken.c_str()) != 0) {
+            if (error) *error = "cannot keep the unreadable " + path + " as " + broken + ": " + strerror(errno);
+            return false;
+        }
+    }
+    if (!write_file_atomic(path, new_text, error)) return false;
+    text = std::move(new_text);
+    state = SETTINGS_READ;
+    return true;
+}
+
+std::string SettingsFile::resolve_path(const std::string& stored_path) const { return path_resolve(dir, stored_path); }
+
+}  // namespace kestrune

@@ -1,0 +1,40 @@
+// settings.json on disk with its record and document: load with its states, save only
+// when the text changed, atomically, moving an unreadable file aside first.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/json_value.h"
+#include "settings/settings.h"
+#include "settings/settings_dir.h"
+
+namespace kestrune {
+
+enum : int32_t {
+    SETTINGS_ABSENT = 0,
+    SETTINGS_READ = 1,
+    SETTINGS_UNREADABLE = 2,
+    SETTINGS_NEWER_SCHEMA = 3,  // read but never written
+};
+
+constexpr int SETTINGS_SCHEMA = 1;
+
+struct SettingsFile {
+    Settings settings;
+    JsonValue document = json_object();  // the mods members are edited here directly
+    std::string dir;
+    std::string path;  // dir joined with "settings.json"
+    std::string text;  // the file's text as last read or written by this object
+    int32_t state = SETTINGS_ABSENT;
+    std::vector<std::string> messages;  // what the last load had to say
+
+    void load(const std::string& settings_dir);
+    void load(const SettingsDir& settings_dir) { load(settings_dir.dir); }
+    bool save(std::string* error);
+    std::string resolve_path(const std::string& stored_path) const;
+
+    static void to_json(const Settings& settings, JsonValue& document) { settings.to_json(document); }
+};
+
+}  // namespace kestrune

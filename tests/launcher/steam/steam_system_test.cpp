@@ -1,0 +1,124 @@
+// What the Steam shortcut asks of the system: a running process found by its name (a child
+// renamed to stand in for Steam), the launcher's own path, and no registry off Windows.
+#include "launcher/steam/steam_system.h"
+
+#include "settings/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using namespace kestrune;
+
+namespace {
+
+// A child process that takes the name `name` (the kernel keeps 15 bytes of it) and waits to
+// be killed; the constructor returns once the new name is in place.
+class RenamedChild {
+public:
+    explicit RenamedChild(const char* name) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_NAME, name);
+            char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        char byte = 0;
+        if (pid_ > 0 && read(ready[0], &byte, 1) != 1) pid_ = -1;
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~RenamedChild() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct ProcessCase {
+    const char* shows;
+    std::string asked;
+    bool found;
+};
+
+TEST(SteamSystem, ARunningProcessIsFoundByItsName) {
+    RenamedChild steam("kestrune-steam-standin");
+    ASSERT_TRUE(steam.started());
+    const std::vector<ProcessCase> cases = {
+        {"the kernel's 15 bytes of the name", "kestrune-steam-", true},
+        {"a longer name matches on its first 15 bytes", "kestrune-steam-standin-and-more", true},
+        {"a shorter prefix is no match", "kestrune-steam", false},
+        {"a made-up name", "kestrune-no-such-process", false},
+        {"an empty name, even while processes end during the scan", "", false},
+    };
+    for (const ProcessCase& c : cases) EXPECT_EQ(steam_running_in_proc(c.asked), c.found) << c.shows;
+}
+
+TEST(SteamSystem, AProcessThatEndedIsNoLongerFound) {
+    {
+        RenamedChild steam("kestrune-gone");
+        ASSERT_TRUE(steam.started());
+        EXPECT_TRUE(steam_running_in_proc("kestrune-gone"));
+    }
+    EXPECT_FALSE(steam_running_in_proc("kestrune-gone"));
+}
+
+// Sets APPIMAGE for one test and puts the old value back.
+class ScopedAppImage {
+public:
+    explicit ScopedAppImage(const char* value) {
+        const char* old = getenv("APPIMAGE");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value) setenv("APPIMAGE", value, 1);
+        else unsetenv("APPIMAGE");
+    }
+    ~ScopedAppImage() {
+        if (had_) setenv("APPIMAGE", old_.c_str(), 1);
+        else unsetenv("APPIMAGE");
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(SteamSystem, OwnPathIsTheAppImageElseThisExecutable) {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string self(exe, static_cast<size_t>(n));
+    {
+        ScopedAppImage appimage("/home/player/Games/a-game.AppImage");
+        EXPECT_EQ(own_executable_path(), "/home/player/Games/a-game.AppImage");
+    }
+    {
+        ScopedAppImage appimage("");
+        EXPECT_EQ(own_executable_path(), self);
+    }
+    {
+        ScopedAppImage appimage(nullptr);
+        EXPECT_EQ(own_executable_path(), self);
+        EXPECT_EQ(path_base(own_executable_path()), "quilmo-tests");
+    }
+}
+
+TEST(SteamSystem, NoRegistryOffWindows) {
+    EXPECT_EQ(registry_read_string("Software\\Valve\\Steam", "SteamPath"), "");
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// settings.json on disk: the load states and their messages, the ".broken" move, the
+// newer-schema refusal and saves that leave an unchanged file alone.
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "settings/paths.h"
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+void write(const std::string& path, const std::string& text) { ASSERT_TRUE(write_file_atomic(path, text, nullptr)) << path; }
+
+std::string read(const std::string& path) {
+    std::string text;
+    EXPECT_TRUE(read_text_file(path, text, nullptr)) << path;
+    return text;
+}
+
+std::string parser_error(const std::string& text) {
+    std::string error;
+    json_from_text(text, &error);
+    return error;
+}
+
+TEST(SettingsFile, LoadStates) {
+    const std::string broken = "; the defaults are used, and the first save keeps the old file as settings.json.broken";
+    const std::string syntax = "{\"video\": {\"scale\": 3,}}";
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t state;
+        std::vector<std::string> messages;  // "@" stands for the file's path
+        int32_t scale;
+    } cases[] = {
+        {"a JSON array", "[1]", SETTINGS_UNREADABLE, {"@: not a JSON object" + broken}, 2},
+        {"a syntax error", syntax, SETTINGS_UNREADABLE, {"@: " + parser_error(syntax) + broken}, 2},
+        {"schema 2", R"({"schema": 2, "video": {"scale": 4}})", SETTINGS_NEWER_SCHEMA,
+         {"@: schema 2 is newer than this launcher's (1): it is read but never written"}, 4},
+        {"schema 1.5", R"({"schema": 1.5})", SETTINGS_NEWER_SCHEMA,
+         {"@: schema 1.5 is newer than this launcher's (1): it is read but never written"}, 2},
+        {"a huge schema", R"({"schema": 1e12})", SETTINGS_NEWER_SCHEMA,
+         {"@: schema 1e+12 is newer than this launcher's (1): it is read but never written"}, 2},
+        {"schema as a string", R"({"schema": "1", "video": {"scale": 5}})", SETTINGS_READ,
+         {"@: no valid \"schema\" number; read as schema 1"}, 5},
+        {"no schema, then the record's messages", R"({"video": {"scale": 0}})", SETTINGS_READ,
+         {"@: no valid \"schema\" number; read as schema 1", "video.scale: expected a whole number from 1 to 16; using 2"}, 2},
+        {"schema 0.5", R"({"schema": 0.5})", SETTINGS_READ, {"@: no valid \"schema\" number; read as schema 1"}, 2},
+        {"schema 0", R"({"schema": 0})", SETTINGS_READ, {}, 2},
+        {"schema 1", R"({"schema": 1, "video": {"scale": 6}})", SETTINGS_READ, {}, 6},
+    };
+    for (const Case& c : cases) {
+        std::string dir = make_scratch_dir();
+        std::string path = path_join(dir, "settings.json");
+        write(path, c.text);
+        SettingsFile file;
+        file.load(dir);
+        EXPECT_EQ(file.path, path) << c.what;
+        EXPECT_EQ(file.state, c.state) << c.what;
+        std::vector<std::string> expected;
+        for (std::string m : c.messages) {
+            if (m[0] == '@') m.replace(0, 1, path);
+            expected.push_back(m);
+        }
+        EXPECT_EQ(file.messages, expected) << c.what;
+        EXPECT_EQ(file.settings.video.scale, c.scale) << c.what;
+        EXPECT_EQ(file.text, c.state == SETTINGS_READ ? c.text : "") << c.what;
+    }
+}
+
+TEST(SettingsFile, AbsentThenSavedOnceThenLeftAlone) {
+    std::string dir = path_join(make_scratch_dir(), "new/settings");
+    SettingsFile file;
+    file.load(dir);
+    EXPECT_EQ(file.state, SETTINGS_ABSENT);
+    EXPECT_TRUE(file.messages.empty());
+    file.settings.disc.path = "../disc/game.cue";
+    std::string error;
+    ASSERT_TRUE(file.save(&error)) << error;
+    EXPECT_EQ(file.state, SETTINGS_READ);
+    std::string written = read(file.path);
+    EXPECT_EQ(written.rfind("{\n  \"schema\": 1,\n  \"disc\": {\n    \"path\": \"../disc/game.cue\",\n", 0), 0u) << written;
+    EXPECT_EQ(file.resolve_path("card1.mcd"), path_join(dir, "card1.mcd"));
+    EXPECT_EQ(file.resolve_path("/abs/x.mcd"), "/abs/x.mcd");
+
+    // A save without a change writes nothing: a marker put in the file's place survives.
+    write(file.path, "marker");
+    ASSERT_TRUE(file.save(&error));
+    EXPECT_EQ(read(file.path), "marker");
+
+    // Load, save, load, save: the second save writes nothing either.
+    write(file.path, written);
+    SettingsFile again;
+    again.load(dir);
+    EXPECT_TRUE(again.messages.empty());
+    EXPECT_EQ(again.settings.disc.path, "../disc/game.cue");
+    ASSERT_TRUE(again.save(&error));
+    write(again.path, "marker");
+    again.load(dir);
+    write(again.path, written);
+    again.load(dir);
+    ASSERT_TRUE(again.save(&error));
+    EXPECT_EQ(read(again.path), written);
+}
+
+TEST(SettingsFile, SchemaWithoutANumberIsWrittenAsOne) {
+    std::string dir = make_scratch_dir();
+    std::string path = path_join(dir, "settings.json");
+    for (const char* text : {R"({"schema": "1"})", R"({"schema": 0})", "{}"}) {
+        write(path, text);
+        SettingsFile file;
+        file.load(dir);
+        ASSERT_TRUE(file.save(nullptr)) << text;
+        SettingsFile back;
+        back.load(dir);
+        EXPECT_TRUE(back.messages.empty()) << text;
+        EXPECT_EQ(json_find_const(back.document, "schema")->number, 1) << text;
+    }
+}
+
+TEST(SettingsFile, UnreadableFileIsMovedAsideAtTheFirstSave) {
+    struct Case {
+        const char* what;
+        const char* text;
+    } cases[] = {
+        {"a JSON array", "[1, 2]"},
+        {"a syntax error", "{\"video\": "},
+    };
+    for (const Case& c : cases) {
+        std::string dir = make_scratch_dir();
+        std::string path = path_join(dir, "settings.json");
+        write(path, c.text);
+        SettingsFile file;
+        file.load(dir);
+        ASSERT_EQ(file.state, SETTINGS_UNREADABLE) << c.what;
+        file.settings.video.scale = 3;
+        std::string error;
+        ASSERT_TRUE(file.save(&error)) << c.what << ": " << error;
+        EXPECT_EQ(read(path + ".broken"), c.text) << c.what;
+        EXPECT_EQ(file.state, SETTINGS_READ) << c.what;
+        SettingsFile back;
+        back.load(dir);
+        EXPECT_EQ(back.state, SETTINGS_READ) << c.what;
+        EXPECT_EQ(back.settings.video.scale, 3) << c.what;
+        // Nothing is moved again: the broken copy keeps the old bytes.
+        back.settings.video.scale = 4;
+        ASSERT_TRUE(back.save(&error));
+        EXPECT_EQ(read(path + ".broken"), c.text) << c.what;
+    }
+}
+
+TEST(SettingsFile, NewerSchemaIsNeverWritten) {
+    std::string dir = make_scratch_dir();
+    std::string path = path_join(dir, "settings.json");
+    const std::string text = "{\"schema\": 2, \"video\": {\"scale\": 4}, \"new\": 1}";
+    write(path, text);
+    SettingsFile file;
+    file.load(dir);
+    ASSERT_EQ(file.state, SETTINGS_NEWER_SCHEMA);
+    EXPECT_EQ(file.settings.video.scale, 4);
+    file.settings.video.scale = 5;
+    for (int i = 0; i < 2; i++) {
+        std::string error;
+        EXPECT_FALSE(file.save(&error));
+        EXPECT_EQ(error, path + " has a newer schema: not written");
+    }
+    EXPECT_EQ(read(path), text);
+    EXPECT_EQ(file.state, SETTINGS_NEWER_SCHEMA);
+}
+
+TEST(SettingsFile, SaveFailures) {
+    std::string root = make_scratch_dir();
+    std::string blocker = path_join(root, "file");
+    write(blocker, "x");
+
+    SettingsFile uncreatable;
+    uncreatable.load(path_join(blocker, "sub"));
+    std::string error;
+    EXPECT_FALSE(uncreatable.save(&error));
+    EXPECT_EQ(error.rfind("cannot create " + path_join(blocker, "sub") + ": ", 0), 0u) << error;
+    EXPECT_EQ(uncreatable.state, SETTINGS_ABSENT);
+
+    // The ".broken" name is taken by a non-empty directory: the unreadable file stays.
+    std::string dir = path_join(root, "broken");
+    ASSERT_TRUE(create_directories(path_join(dir, "settings.json.broken/x"), nullptr));
+    std::string path = path_join(dir, "settings.json");
+    write(path, "[]");
+    SettingsFile file;
+    file.load(dir);
+    EXPECT_FALSE(file.save(&error));
+    EXPECT_EQ(error, "cannot keep the unreadable " + path + " as " + path + ".broken: Is a directory");
+    EXPECT_EQ(read(path), "[]");
+    EXPECT_EQ(file.state, SETTINGS_UNREADABLE);
+}
+
+TEST(SettingsFile, ReadErrorIsUnreadable) {
+    // A regular file that cannot be read, for root too: the first page of this process's
+    // memory is never mapped, so reading /proc/self/mem from offset 0 fails.
+    std::string dir = make_scratch_dir();
+    std::string path = path_join(dir, "settings.json");
+    ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
+    SettingsFile file;
+    file.load(dir);
+    EXPECT_EQ(file.state, SETTINGS_UNREADABLE);
+    EXPECT_EQ(file.messages, std::vector<std::string>{"cannot read " + path + ": Input/output error"});
+    EXPECT_TRUE(json_equal(file.document, json_object()));
+}
+
+TEST(SettingsFile, ALinkedFileKeepsItsLink) {
+    std::string dir = make_scratch_dir();
+    std::string real = path_join(dir, "real.json");
+    write(real, "{}");
+    std::string path = path_join(dir, "settings.json");
+    ASSERT_EQ(symlink("real.json", path.c_str()), 0);
+    SettingsFile file;
+    file.load(dir);
+    file.settings.audio.mute = true;
+    ASSERT_TRUE(file.save(nullptr));
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(read(real).find("\"mute\": true"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrune
