@@ -117,7 +117,8 @@ TEST(BindingVocabulary, KeyNamesAreSdlScancodeNames) {
     for (const Case& c : cases) EXPECT_EQ(scancode_from_name(c.name), c.scancode) << c.name;
     EXPECT_STREQ(scancode_name(40), "Return");
     EXPECT_STREQ(scancode_name(158), "Return");
-    EXPECT_STREQ(scancode_name(100), "") << "the non-US backslash has no name";
+    EXPECT_STREQ(scancode_name(100), "NonUSBackslash");
+    EXPECT_STREQ(scancode_name(165), "") << "a reserved scancode has no name";
     EXPECT_STREQ(scancode_name(0), "");
     EXPECT_STREQ(scancode_name(9999), "");
     // Every named scancode reads back from its name (the first of two equal names wins).

@@ -9,7 +9,7 @@
 namespace kestrune {
 namespace {
 
-enum : uint32_t { SC_X = 27, SC_F2 = 59, SC_ESCAPE = 41, SC_A = 4, SC_B = 5, SC_C = 6, SC_D = 7, SC_E = 8, SC_NONUS = 100 };
+enum : uint32_t { SC_X = 27, SC_F2 = 59, SC_ESCAPE = 41, SC_A = 4, SC_B = 5, SC_C = 6, SC_D = 7, SC_E = 8, SC_UNNAMED = 165 };
 
 CaptureEvent key(bool down, uint32_t scancode, bool repeat = false) {
     CaptureEvent e;
@@ -75,7 +75,7 @@ TEST(BindingCapture, Sequences) {
          {axis(3, -20000), axis(3, -8192), axis(3, -8191)}, true, false, {"pad:righty-"}},
         {"binding: a key held before the capture", CAPTURE_BINDING, {key(false, SC_X)}, false, true, {}},
         {"binding: repeats change nothing", CAPTURE_BINDING, {key(true, SC_A, true), key(false, SC_A, true)}, false, true, {}},
-        {"binding: a scancode without a name", CAPTURE_BINDING, {key(true, SC_NONUS), key(false, SC_NONUS)}, false, true, {}},
+        {"binding: a scancode without a name", CAPTURE_BINDING, {key(true, SC_UNNAMED), key(false, SC_UNNAMED)}, false, true, {}},
         {"binding: a resting stick changes nothing", CAPTURE_BINDING, {axis(0, 0), axis(1, -100), axis(5, 0)}, false, true, {}},
         {"keyboard: Escape cancels", CAPTURE_KEYBOARD, {key(true, SC_ESCAPE), key(false, SC_ESCAPE)}, false, false, {}},
         {"gamepad: Escape cancels", CAPTURE_GAMEPAD, {key(true, SC_ESCAPE), key(false, SC_ESCAPE)}, false, false, {}},
