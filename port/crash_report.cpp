@@ -19,8 +19,8 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/tick.h"
-#include "runtime/standin/system.h"
-#include "runtime/standin/tools.h"
+#include "runtime/debug/input_script.h"
+#include "runtime/psyq/pads.h"
 
 namespace {
 

@@ -6,30 +6,70 @@
 #include <cstring>
 
 #include "port/crash_report.h"
+#include "port/data_mods.h"
+#include "port/game/patches.h"
+#include "port/mods.h"
 #include "port/options.h"
+#include "port/settings_reader.h"
+#include "runtime/cd/cd_drive.h"
+#include "runtime/cd/disc_image.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/build_info.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/reset.h"
+#include "runtime/core/state_file.h"
 #include "runtime/core/tick.h"
+#include "runtime/debug/debug_channel.h"
+#include "runtime/debug/framelog.h"
+#include "runtime/debug/input_script.h"
+#include "runtime/memcard/card_image.h"
 #include "runtime/psyq/psyq_trace.h"
-#include "runtime/standin/graphics.h"
+#include "runtime/spu/audio_output.h"
+#include "runtime/spu/spu_core.h"
+#include "runtime/spu/spu_trace.h"
 #include "runtime/standin/option_parsers.h"
-#include "runtime/standin/settings_mods.h"
-#include "runtime/standin/states.h"
-#include "runtime/standin/system.h"
-#include "runtime/standin/tools.h"
 #include "runtime/standin/window.h"
 
 namespace {
 
 void start_mods_and_bindings(const port_options& o) {
-    input_load_bindings(nullptr);
+    const port_settings* s = port_settings_get();
+    input_load_bindings(s ? s->input : nullptr);
     if (o.mods_dir) data_mods_scan(o.mods_dir);
-    mods_load_settings(nullptr);
-    data_mods_order(nullptr, nullptr);
+    mods_load_settings(s ? s->mods : nullptr);
+    data_mods_order(s ? s->mods : nullptr, s ? s->mod_order : nullptr);
+}
+
+// A path of the effective settings: absolute against the current directory.
+const char* absolute_or_given(const char* path, char* out, size_t size) {
+    return port_settings_absolute(path, out, size) ? out : path;
+}
+
+// --print-settings: the effective values (options over the file) on a copy of the settings.
+void print_settings(const port_options& o, int32_t refresh) {
+    static char disc[4096];
+    static char cards[2][4096];
+    port_settings copy = *port_settings_get();
+    copy.disc_path = o.disc_path ? (char*)absolute_or_given(o.disc_path, disc, sizeof disc) : nullptr;
+    copy.window = o.window;
+    copy.scale = o.scale;
+    copy.fullscreen = o.fullscreen;
+    copy.scaling = o.scaling;
+    copy.refresh = refresh;
+    copy.renderer = o.renderer_gpu;
+    copy.internal_scale = o.internal_scale;
+    copy.subpixel = o.subpixel;
+    copy.filter_3d = o.filter_3d;
+    copy.filter_2d = o.filter_2d;
+    copy.mute = o.mute;
+    copy.watchdog = port_watchdog_seconds;
+    for (int slot = 0; slot < 2; slot++)
+        copy.memcard_path[slot] = o.memcard_mode[slot] == 1
+                                      ? (char*)absolute_or_given(o.memcard_path[slot], cards[slot], sizeof cards[slot])
+                                      : nullptr;
+    port_settings_print(stdout, &copy);
 }
 
 void apply_video_options(const port_options& o) {
@@ -60,16 +100,26 @@ int start_console(const port_options& o, int32_t refresh) {
         return PORT_EXIT_USAGE;
     }
     if (o.disc_path) disc_open(o.disc_path, o.disc_check);
-    for (int slot = 1; slot <= 2; slot++)
-        if (o.memcard_mode[slot - 1] != -1) memcard_open(slot, o.memcard_mode[slot - 1] == 1 ? o.memcard_path[slot - 1] : nullptr);
+    for (int slot = 0; slot < 2; slot++)
+        if (o.memcard_mode[slot] != -1) memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr);
     return PORT_OPTIONS_GO_ON;
+}
+
+// Two slots on one file would overwrite each other's saves: refused before anything starts.
+bool memcards_share_a_file(const port_options& o) {
+    if (o.memcard_mode[0] != 1 || o.memcard_mode[1] != 1) return false;
+    if (!memcard_paths_clash(o.memcard_path[0], o.memcard_path[1])) return false;
+    fprintf(stderr, "port: memory cards: slot 1 (%s) and slot 2 (%s) name one card file\n", o.memcard_path[0],
+            o.memcard_path[1]);
+    return true;
 }
 
 void start_outputs(const port_options& o) {
     framelog_open(o.log, o.record);
     if (o.spu_trace) spu_trace_open(o.spu_trace);
     audio_wav_open(o.window && !o.mute, o.wav);
-    audio_apply_settings(o.mute);
+    const port_settings* s = port_settings_get();
+    audio_apply_settings(s ? s->mute : 0);
 }
 
 int mods_enabled(const port_options& o) { return o.script_mods || !o.script; }
@@ -108,8 +158,16 @@ void start_debug(const port_options& o) {
 
 void set_quick_state_path(const port_options& o) {
     if (!o.window) return;
+    const port_settings* s = port_settings_get();
     if (o.quick_state) {
         state_set_quick_path(o.quick_state);
+    } else if (s) {
+        size_t length = strlen(s->directory);
+        size_t size = length + sizeof "/quick.state";
+        char* path = (char*)malloc(size);
+        if (!path) port_fatal("out of memory");
+        snprintf(path, size, "%s%squick.state", s->directory, length && s->directory[length - 1] == '/' ? "" : "/");
+        state_set_quick_path(path);
     } else {
         // Without --config there is no settings directory: the current directory holds it.
         state_set_quick_path("quick.state");
@@ -122,13 +180,19 @@ int main(int argc, char** argv) {
     port_options o;
     port_options_defaults(&o);
     o.config_path = port_options_prescan_config(argc, argv);
-    if (o.config_path) port_settings_load(o.config_path);
+    if (o.config_path) {
+        port_settings_load(o.config_path);
+        port_options_from_settings(&o, port_settings_get());
+        port_watchdog_seconds = port_settings_get()->watchdog;
+    }
     int parsed = port_options_parse(argc, argv, &o);
     if (parsed != PORT_OPTIONS_GO_ON) return parsed;
+    if (memcards_share_a_file(o)) return PORT_EXIT_USAGE;
     if (o.max_frames_given) port_max_frames = o.max_frames;
     if (o.watchdog_given) port_watchdog_seconds = o.watchdog;
     port_trace = o.trace;
-    if (o.load_state) state_request_standin();
+    state_set_load_path(o.load_state);
+    state_set_exit_after_saves(o.save_state_exit);
     int32_t refresh = port_options_refresh(&o);
     int64_t pace = 50;
     port_options_apply_rate(&o, &port_rate, &pace);
@@ -136,10 +200,14 @@ int main(int argc, char** argv) {
 
     start_mods_and_bindings(o);
     if (o.print_mods) {
-        mods_print_registry();
+        mods_print_registry(stdout);
         return 0;
     }
     if (port_options_finish_filters(&o) != 0) return PORT_EXIT_USAGE;
+    if (o.print_settings) {
+        print_settings(o, refresh);
+        return 0;
+    }
     apply_video_options(o);
     start_logging(o);
     int started = start_console(o, refresh);

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "port/settings_reader.h"
 #include "runtime/core/build_info.h"
 #include "runtime/core/log.h"
+#include "runtime/core/state_file.h"
 
 namespace {
 
@@ -323,6 +325,26 @@ void port_options_defaults(port_options* o) {
     o->disc_check = 1;
     o->fps = -1;
     o->max_frames = 600;
+}
+
+void port_options_from_settings(port_options* o, const port_settings* s) {
+    o->disc_path = s->disc_path;
+    o->window = s->window;
+    o->scale = s->scale;
+    o->fullscreen = s->fullscreen;
+    o->scaling = s->scaling;
+    o->refresh = s->refresh;
+    o->renderer_gpu = s->renderer;
+    o->internal_scale = s->internal_scale;
+    o->subpixel = s->subpixel;
+    o->filter_3d = s->filter_3d;
+    o->filter_2d = s->filter_2d;
+    o->mute = s->mute;
+    for (int slot = 0; slot < 2; slot++) {
+        o->memcard_mode[slot] = s->memcard_path[slot] ? 1 : -1;
+        o->memcard_path[slot] = s->memcard_path[slot];
+    }
+    o->disc_check = 1;
 }
 
 const char* port_options_prescan_config(int argc, char** argv) {

@@ -6,6 +6,8 @@
 
 #include "runtime/standin/option_parsers.h"
 
+struct port_settings;
+
 enum : int {
     PORT_TEXTURE_PACKS_MAX = 32,
     PORT_OPTIONS_GO_ON = -1, // port_options_parse: carry on with the start-up
@@ -70,6 +72,10 @@ struct port_options {
 
 // The values without --config; the filter sets come from video_default_filter.
 void port_options_defaults(port_options* o);
+
+// With --config: the settings file's values become the defaults (the settings' path,
+// disc, video, mute and cards); texts point into the settings.
+void port_options_from_settings(port_options* o, const port_settings* s);
 
 // The last "--config" that has an argument, or nullptr; a "--config" standing last ends
 // the scan (the parse then reports it).

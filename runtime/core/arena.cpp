@@ -8,7 +8,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
-#include "runtime/standin/graphics.h"
+#include "runtime/gte/subpixel_store.h"
 
 namespace {
 

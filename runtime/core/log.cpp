@@ -8,9 +8,10 @@
 
 #include "port/crash_report.h"
 #include "runtime/core/tick.h"
-#include "runtime/standin/states.h"
-#include "runtime/standin/system.h"
-#include "runtime/standin/tools.h"
+#include "runtime/debug/debug_channel.h"
+#include "runtime/debug/framelog.h"
+#include "runtime/spu/audio_output.h"
+#include "runtime/spu/spu_trace.h"
 #include "runtime/standin/window.h"
 
 namespace {

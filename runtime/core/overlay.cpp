@@ -10,8 +10,8 @@
 #include "runtime/core/log.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
+#include "runtime/debug/framelog.h"
 #include "runtime/psyq/vsync.h"
-#include "runtime/standin/states.h"
 
 namespace {
 

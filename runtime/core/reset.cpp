@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "runtime/core/arena.h"
+#include "runtime/core/fibers.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "runtime/core/state_file.h"
 #include "runtime/core/tick.h"
+#include "runtime/debug/framelog.h"
 #include "runtime/psyq/psyq_trace.h"
-#include "runtime/standin/states.h"
-#include "runtime/standin/system.h"
+#include "runtime/spu/spu_core.h"
 
 jmp_buf port_reset_point;
 

@@ -23,7 +23,7 @@ void ensure_room(state_stream* s, size_t more) {
 }
 
 void append(state_stream* s, const void* bytes, size_t size) {
-    memcpy(s->data + s->length, bytes, size);
+    if (size) memcpy(s->data + s->length, bytes, size); // an empty block may have no buffer
     s->length += size;
 }
 
@@ -51,7 +51,7 @@ void load_block(state_stream* s, const char* tag, size_t tag_length, void* buffe
                    (unsigned long long)stored_size, size);
     size_t header = 1 + stored_length + 8;
     if (left - header < size) state_fail(s, "ends inside block %s (truncated)", tag);
-    memcpy(buffer, at + header, size);
+    if (size) memcpy(buffer, at + header, size);
     s->cursor += header + size;
 }
 
@@ -67,6 +67,8 @@ void state_block(state_stream* s, const char* tag, void* buffer, size_t size) {
 }
 
 int state_is_loading(const state_stream* s) { return s->loading; }
+
+size_t state_bytes_left(const state_stream* s) { return s->length - s->cursor; }
 
 void state_fail(state_stream* s, const char* fmt, ...) {
     char text[384];

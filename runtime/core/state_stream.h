@@ -16,4 +16,7 @@ struct state_stream {
 // Writes or reads one block "tag" of exactly size bytes.
 void state_block(state_stream* s, const char* tag, void* buffer, size_t size);
 int state_is_loading(const state_stream* s);
+// Loading: the bytes after the read cursor, for checking a count read from the file before
+// anything is allocated from it.
+size_t state_bytes_left(const state_stream* s);
 [[noreturn]] void state_fail(state_stream* s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include "port/crash_report.h"
+#include "port/mods.h"
+#include "runtime/cd/cd_drive.h"
 #include "runtime/core/clock.h"
+#include "runtime/core/fibers.h"
 #include "runtime/core/log.h"
 #include "runtime/core/reset.h"
+#include "runtime/core/state_file.h"
+#include "runtime/debug/debug_channel.h"
+#include "runtime/debug/framelog.h"
+#include "runtime/debug/input_script.h"
 #include "runtime/psyq/vsync.h"
+#include "runtime/spu/audio_output.h"
 #include "runtime/standin/menu.h"
-#include "runtime/standin/settings_mods.h"
-#include "runtime/standin/states.h"
-#include "runtime/standin/system.h"
-#include "runtime/standin/tools.h"
 #include "runtime/standin/window.h"
 
 int64_t port_frames;
@@ -146,7 +150,8 @@ void port_vsync_tick() {
         pace_to_deadline();
         handle_hotkeys();
     }
-    if (state_enabled()) state_vsync();
+    // A loaded state resumes here, inside the tick it was saved in.
+    if (state_enabled() && port_savestate_point(state_vsync)) state_log_resumed();
     if (pause_request) pause_loop();
     if (pending_state_load) {
         pending_state_load = false;

@@ -8,7 +8,7 @@
 #include "runtime/gpu/rasterise_line.h"
 #include "runtime/gpu/rasterise_rect.h"
 #include "runtime/gpu/rasterise_triangle.h"
-#include "runtime/standin/graphics.h"
+#include "runtime/gte/subpixel_store.h"
 #include "runtime/gpu/vram_transfer.h"
 
 static const uint32_t* word_address; // the memory word being fed, null when fed singly

@@ -5,10 +5,22 @@
 #include <cstdarg>
 #include <cstdlib>
 
+#include "runtime/cd/cd_drive.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gte/gte.h"
+#include "runtime/psyq/gte_lib.h"
+#include "runtime/psyq/libgs.h"
+#include "runtime/psyq/libgpu_types.h"
+#include "runtime/mdec/libpress.h"
+#include "runtime/mdec/mdec.h"
+#include "runtime/psyq/bios_files.h"
+#include "runtime/psyq/events.h"
+#include "runtime/psyq/libmcrd.h"
+#include "runtime/psyq/libsnd_seq.h"
+#include "runtime/psyq/libspu.h"
+#include "runtime/psyq/pads.h"
+#include "runtime/psyq/rand.h"
 #include "runtime/psyq/vsync.h"
-#include "runtime/standin/graphics.h"
-#include "runtime/standin/system.h"
 
 int psyq_trace_switch = -1;
 

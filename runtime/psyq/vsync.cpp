@@ -3,9 +3,12 @@
 #include "runtime/psyq/vsync.h"
 
 #include "runtime/core/state_stream.h"
+#include "runtime/psyq/bios_files.h"
+#include "runtime/psyq/events.h"
+#include "runtime/psyq/libsnd_seq.h"
+#include "runtime/psyq/pads.h"
 #include "runtime/psyq/psyq_trace.h"
-#include "runtime/standin/graphics.h"
-#include "runtime/standin/system.h"
+#include "runtime/gte/subpixel_store.h"
 
 vsync_handler psyq_vsync_handler;
 int32_t psyq_vsync_count;

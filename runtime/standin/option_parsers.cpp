@@ -1,5 +1,5 @@
-// Stand-in for the option parsers of the video options and the save states: they check
-// the text and keep the requests in small tables. Not the screenshots or saves themselves.
+// Stand-in for the option parsers of the video options: they check the text and keep the
+// requests in small tables. Not the screenshots themselves.
 #include "runtime/standin/option_parsers.h"
 
 #include <cerrno>
@@ -24,18 +24,9 @@ screenshot_request screenshots[SCREENSHOT_REQUESTS_MAX];
 int screenshots_used;
 gpu_screenshot_request gpu_screenshots[SCREENSHOT_REQUESTS_MAX];
 int gpu_screenshots_used;
-state_save_request state_saves[STATE_SAVE_REQUESTS_MAX];
-int state_saves_used;
 
 int is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int filter_from_name(const char* name) {
-    for (int i = 0; i < (int)(sizeof filter_kinds / sizeof filter_kinds[0]); i++)
-        if (strcmp(filter_kinds[i].name, name) == 0)
-            return i;
-    return -1;
 }
 
 // The parameter a key names, when the filter takes that key.
@@ -99,6 +90,18 @@ const char* screenshot_frame(const char* s, int64_t* out) {
 
 } // namespace
 
+int filter_from_name(const char* name) {
+    for (int i = 0; i < (int)(sizeof filter_kinds / sizeof filter_kinds[0]); i++)
+        if (strcmp(filter_kinds[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+const char* filter_names_text(int quoted) {
+    static const char quoted_names[] = "\"none\", \"sharp\", \"scanlines\", \"crt\" or \"smooth\"";
+    return quoted ? quoted_names : filter_names;
+}
+
 int filter_option(const char* text, filter_params* out, char* err, size_t err_size) {
     const char* colon = strchr(text, ':');
     size_t name_len = colon ? (size_t)(colon - text) : strlen(text);
@@ -151,10 +154,6 @@ int filter_option(const char* text, filter_params* out, char* err, size_t err_si
     return 1;
 }
 
-void video_default_filter(const filter_params*, filter_params* set2d) {
-    *set2d = filter_params{FILTER_SMOOTH, 50, 30, 0};
-}
-
 int scaling_option(const char* text) {
     static const char* const names[] = {"fit", "integer", "stretch"};
     for (int i = 0; i < 3; i++)
@@ -192,29 +191,6 @@ int gpu_screenshot_option(const char* arg) {
     return 1;
 }
 
-int state_parse_save_option(const char* arg) {
-    const char* colon = strchr(arg, ':');
-    if (!colon || colon == arg || colon[1] == '\0' || state_saves_used == STATE_SAVE_REQUESTS_MAX)
-        return 0;
-    state_save_request r{};
-    size_t when_len = (size_t)(colon - arg);
-    size_t digits = 0;
-    while (digits < when_len && is_digit(arg[digits]))
-        digits++;
-    if (digits == when_len) {
-        const char* end = decimal_in_range(arg, INT64_MAX, &r.frame);
-        if (end != colon) // 0, or too large for a frame number
-            return 0;
-    } else {
-        if (when_len >= sizeof r.checkpoint)
-            return 0;
-        memcpy(r.checkpoint, arg, when_len);
-    }
-    r.path = colon + 1;
-    state_saves[state_saves_used++] = r;
-    return 1;
-}
-
 int screenshot_count() {
     return screenshots_used;
 }
@@ -231,16 +207,7 @@ const gpu_screenshot_request* gpu_screenshot_at(int i) {
     return &gpu_screenshots[i];
 }
 
-int state_save_count() {
-    return state_saves_used;
-}
-
-const state_save_request* state_save_at(int i) {
-    return &state_saves[i];
-}
-
 void option_parsers_reset() {
     screenshots_used = 0;
     gpu_screenshots_used = 0;
-    state_saves_used = 0;
 }

@@ -1,5 +1,5 @@
-// Stand-in for the option parsers that start-up hands to the video options and the save
-// states: filters, scaling, screenshot schedules and scheduled saves. Replaced whole by them.
+// Stand-in for the option parsers that start-up hands to the video options: filters,
+// scaling and screenshot schedules. Replaced whole by them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,22 +26,17 @@ struct gpu_screenshot_request {
     const char* path;
 };
 
-// frame 0: a checkpoint entry, due when the input script reaches the named checkpoint.
-struct state_save_request {
-    int64_t frame;
-    char checkpoint[64];
-    const char* path;
-};
-
 enum : int {
     SCREENSHOT_REQUESTS_MAX = 64,
-    STATE_SAVE_REQUESTS_MAX = 16,
 };
 
 // NAME[:KEY=V,...] over the set's current values; 1, or 0 with a message in err.
 int filter_option(const char* text, filter_params* out, char* err, size_t err_size);
-// The 2D set used when no settings file gives one: smooth, 50, 30, 0.
-void video_default_filter(const filter_params* set3d, filter_params* set2d);
+// The filter index of an exact name; -1 otherwise.
+int filter_from_name(const char* name);
+// The five names in index order, ", " between and " or " before the last; quoted puts
+// each in double quotes.
+const char* filter_names_text(int quoted);
 // 0 fit, 1 integer, 2 stretch; -1 for any other text.
 int scaling_option(const char* text);
 
@@ -49,15 +44,11 @@ int scaling_option(const char* text);
 int screenshot_option(const char* arg);
 // FRAME[@WxH]:PATH; 1 when added, 0 when refused.
 int gpu_screenshot_option(const char* arg);
-// FRAME:FILE or CHECKPOINT:FILE; 1 when added, 0 when refused.
-int state_parse_save_option(const char* arg);
 
 int screenshot_count();
 const screenshot_request* screenshot_at(int i);
 int gpu_screenshot_count();
 const gpu_screenshot_request* gpu_screenshot_at(int i);
-int state_save_count();
-const state_save_request* state_save_at(int i);
 
-// Empties the three request tables.
+// Empties the two request tables.
 void option_parsers_reset();

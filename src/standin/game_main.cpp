@@ -4,12 +4,13 @@
 //
 // Tests write that word through the game view (debug channel, scripts) or plan commands
 // with QLM_STANDIN_PLAN="FRAME:COMMAND[:ARGUMENT],...", where COMMAND is one of overlay,
-// data, halt, unimplemented, spin, miss, return, stage, file, map.
+// data, halt, unimplemented, spin, miss, return, stage, file, map, fibers, sound.
 #include <cstdlib>
 #include <cstring>
 
 #include "game_data.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/fibers.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
@@ -29,8 +30,12 @@ struct planned_command {
 };
 
 constexpr int max_plan = 32;
-planned_command plan[max_plan];
-int plan_count;
+// The plan lives with the game's variables, so that a loaded state carries out the rest of it.
+GAME_BSS(main) planned_command plan[max_plan];
+GAME_BSS(main) int plan_count;
+GAME_BSS(main) port_fiber* fibers[PORT_FIBER_MAX];
+GAME_BSS(main) int32_t fiber_count;
+GAME_BSS(main) int64_t fiber_sum;
 
 const struct {
     const char* name;
@@ -39,6 +44,7 @@ const struct {
     {"overlay", STANDIN_LOAD_OVERLAY}, {"data", STANDIN_LOAD_DATA}, {"halt", STANDIN_HALT},
     {"unimplemented", STANDIN_UNIMPLEMENTED}, {"spin", STANDIN_SPIN}, {"miss", STANDIN_RESOLVE_MISS},
     {"return", STANDIN_RETURN}, {"stage", STANDIN_SET_STAGE}, {"file", STANDIN_SET_FILE}, {"map", STANDIN_SET_MAP},
+    {"fibers", STANDIN_FIBERS}, {"sound", STANDIN_SOUND},
 };
 
 int32_t command_by_name(const char* name, size_t length) {
@@ -88,6 +94,41 @@ void spin_without_waiting() {
     for (;;) spins = spins + 1;
 }
 
+// One turn of a fiber: a few calls deep, with values that live only in these frames across
+// the switch back to the game's loop from the deepest one. The first fiber also runs a vsync
+// down there, so ticks (and states) happen on its stack too.
+int64_t fiber_turn(int32_t id, int32_t depth, int64_t carried) {
+    volatile int64_t mine = carried * 3 + depth + id;
+    if (depth > 0) return mine + fiber_turn(id, depth - 1, mine);
+    if (id == 1) VSync(0);
+    port_fiber_switch(port_fiber_main());
+    return mine;
+}
+
+void fiber_task(void* user) {
+    auto id = (int32_t)(intptr_t)user;
+    int64_t total = id;
+    for (;;) {
+        total = fiber_turn(id, 4, total) & 0xFFFF;
+        fiber_sum += total;
+    }
+}
+
+void start_fibers(int32_t count) {
+    for (int32_t i = 0; i < count; i++) {
+        port_fiber* f = port_fiber_create(fiber_task, (void*)(intptr_t)(fiber_count + 1)); // fatal beyond 64
+        fibers[fiber_count++] = f;
+    }
+}
+
+// Every fiber takes its turn; what they add up shows in the map id.
+void run_fibers() {
+    if (fiber_count == 0) return;
+    for (int32_t i = 0; i < fiber_count; i++) port_fiber_switch(fibers[i]);
+    int32_t map = (int32_t)(fiber_sum & 0xFFFF);
+    memcpy(gamestate_data.data + 0x26C4, &map, 4);
+}
+
 void act_on(int32_t command, int32_t argument) {
     switch (command) {
     case STANDIN_LOAD_OVERLAY: load_overlay_and_enter((uint32_t)argument); break;
@@ -99,6 +140,8 @@ void act_on(int32_t command, int32_t argument) {
     case STANDIN_SET_STAGE: overlay_module.stage = argument; break;
     case STANDIN_SET_FILE: overlay_module.tier2_file = argument; break;
     case STANDIN_SET_MAP: memcpy(gamestate_data.data + 0x26C4, &argument, 4); break;
+    case STANDIN_FIBERS: start_fibers(argument); break;
+    case STANDIN_SOUND: standin_sound_start(); break;
     default: break;
     }
 }
@@ -124,7 +167,10 @@ void advance_counters() {
 
 } // namespace
 
-void gfx_vsync_callback() { standin_seen.vsync_callbacks++; }
+void gfx_vsync_callback() {
+    standin_seen.vsync_callbacks++;
+    standin_sound_tick();
+}
 
 uint32_t filetable_sectors_of(uint32_t file_id) {
     standin_seen.sectors_of_file = file_id;
@@ -136,7 +182,9 @@ void gamestate_set_pending_map(int32_t map_id, int32_t parameter) {
     standin_seen.pending_parameter = parameter;
 }
 
-int32_t gamestate_party_member(int32_t slot) { return slot == 0 ? 0 : -1; }
+int32_t standin_party[3] = {0, -1, -1};
+
+int32_t gamestate_party_member(int32_t slot) { return slot >= 0 && slot < 3 ? standin_party[slot] : -1; }
 
 void game_main() {
     SetVideoMode(records_60hz ? 0 : 1);
@@ -152,6 +200,7 @@ void game_main() {
         records_field_menu_choice[0] = STANDIN_NONE;
         if (command == STANDIN_RETURN) return;
         act_on(command, argument);
+        run_fibers();
         VSync(0);
     }
 }

@@ -24,13 +24,19 @@ enum standin_command : int32_t {
     STANDIN_SET_STAGE,
     STANDIN_SET_FILE,
     STANDIN_SET_MAP,
+    STANDIN_FIBERS,         // argument: fibers to create; each takes a turn every frame
+    STANDIN_SOUND,          // the sound set-up, a bank and one looping effect
 };
 
 void game_main();
 void gfx_vsync_callback();
+void standin_sound_start();
+void standin_sound_tick(); // the sound library's tick, once the sound is started
 uint32_t filetable_sectors_of(uint32_t file_id);
 void gamestate_set_pending_map(int32_t map_id, int32_t parameter);
 int32_t gamestate_party_member(int32_t slot);
+// The creature index of each party slot (-1 for none); tests set it.
+extern int32_t standin_party[3];
 
 // What the recording functions saw, for tests.
 struct standin_calls {

@@ -9,6 +9,7 @@
 
 #include "port/options.h"
 #include "runtime/core/build_info.h"
+#include "runtime/core/state_file.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ class PortOptions : public testing::Test {
 protected:
     void SetUp() override {
         option_parsers_reset();
+        state_saves_reset();
         port_options_defaults(&o);
     }
     port_options o;
@@ -214,6 +216,7 @@ TEST_F(PortOptions, AcceptedOptionsSetTheRecord) {
     for (const accepted_case& c : cases) {
         SCOPED_TRACE(c.what);
         option_parsers_reset();
+        state_saves_reset();
         port_options_defaults(&o);
         parse_result r = parse_captured(c.args, &o);
         EXPECT_EQ(r.status, PORT_OPTIONS_GO_ON);
@@ -621,44 +624,6 @@ TEST(OptionParsers, GpuScreenshotOption) {
     for (int i = 0; i < SCREENSHOT_REQUESTS_MAX; i++)
         ASSERT_EQ(gpu_screenshot_option("3:a.ppm"), 1);
     EXPECT_EQ(gpu_screenshot_option("3:a.ppm"), 0);
-}
-
-TEST(OptionParsers, StateParseSaveOption) {
-    struct save_case {
-        const char* text;
-        int ok;
-        int64_t frame;
-        const char* checkpoint;
-        const char* path;
-    };
-    const std::string long_name = std::string(64, 'c') + ":a.state";
-    const save_case cases[] = {
-        {"100:a.state", 1, 100, "", "a.state"},
-        {"boss:b.state", 1, 0, "boss", "b.state"},
-        {"12ab:c.state", 1, 0, "12ab", "c.state"},
-        {"7:d:e.state", 1, 7, "", "d:e.state"},
-        {"0:a.state", 0, 0, nullptr, nullptr},
-        {":a.state", 0, 0, nullptr, nullptr},
-        {"5:", 0, 0, nullptr, nullptr},
-        {"a.state", 0, 0, nullptr, nullptr},
-        {"99999999999999999999:a.state", 0, 0, nullptr, nullptr},
-        {long_name.c_str(), 0, 0, nullptr, nullptr},
-    };
-    for (const save_case& c : cases) {
-        SCOPED_TRACE(c.text);
-        option_parsers_reset();
-        ASSERT_EQ(state_parse_save_option(c.text), c.ok);
-        ASSERT_EQ(state_save_count(), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(state_save_at(0)->frame, c.frame);
-            EXPECT_STREQ(state_save_at(0)->checkpoint, c.checkpoint);
-            EXPECT_STREQ(state_save_at(0)->path, c.path);
-        }
-    }
-    option_parsers_reset();
-    for (int i = 0; i < STATE_SAVE_REQUESTS_MAX; i++)
-        ASSERT_EQ(state_parse_save_option("3:a.state"), 1);
-    EXPECT_EQ(state_parse_save_option("3:a.state"), 0);
 }
 
 TEST_F(PortOptions, A17thSaveStateIsRefused) {

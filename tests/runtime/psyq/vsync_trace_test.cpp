@@ -41,7 +41,8 @@ std::string traced(void (*calls)()) {
 }
 
 TEST(PsyqTrace, ResetTracesBeforeResettingTheLibraries) {
-    EXPECT_EQ(traced([] { psyq_reset(); }), "psyq: reset\n");
+    // The sound library's own reset line follows the one of the whole reset.
+    EXPECT_EQ(traced([] { psyq_reset(); }), "psyq: reset\npsyq: reset()\n");
 }
 
 TEST(Vsync, CountsDecideHowManyStepsRun) {

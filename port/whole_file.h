@@ -1,0 +1,16 @@
+// Reading a whole host file into memory, for the settings, mod.json files and the text pack.
+// Not for the disc image or card images, which are read in place.
+#pragma once
+#include <cstddef>
+
+enum whole_file_result : int {
+    WHOLE_FILE_OK,
+    WHOLE_FILE_NO_OPEN,   // cannot be opened or measured; errno says why
+    WHOLE_FILE_TOO_LARGE, // above the caller's limit
+    WHOLE_FILE_SHORT,     // a read failed or ended early
+    WHOLE_FILE_NO_MEMORY,
+};
+
+// The file's bytes in *data (malloc'd, one NUL after them so text can be parsed as it is)
+// and their count in *size. On any failure *data is nullptr.
+whole_file_result whole_file_read(const char* path, size_t max_size, char** data, size_t* size);

@@ -1,0 +1,278 @@
+// Opens the user's disc image, checks it by SHA-1 against the accepted disc (remembering
+// earlier checks in "disc-stamps"), and reads its raw sectors by number.
+#include "runtime/cd/disc_image.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "runtime/cd/cd_drive.h"
+#include "runtime/core/host.h"
+#include "runtime/core/log.h"
+#include "runtime/core/sha.h"
+
+const disc_info accepted_disc = {
+    "Europe (SLES-09284), unpatched",
+    "SLES-09284",
+    "8c3e0d6f5a41b2d97e0c6a1f4b58d2e3a9f70c14",
+    "quilmo.cue",
+    "PAL",
+    541718448,
+};
+
+namespace {
+
+constexpr size_t path_capacity = 4096;       // 4095 characters and the NUL
+constexpr size_t cue_line_capacity = 1024;    // 1023 characters
+constexpr size_t stamp_line_capacity = 4224;  // 4223 characters
+constexpr size_t hash_chunk = 256 * 2352;
+
+int image_fd = -1;
+uint32_t image_sectors;
+const disc_info* checked_disc;
+int speed_choice; // 0 realistic, 1 instant
+
+// Reads one line, keeping its newline, into buf; the rest of a line longer than the buffer
+// is consumed and dropped (overlong is set) so that it never reads as a line of its own.
+bool read_line(FILE* f, char* buf, size_t size, bool* overlong) {
+    *overlong = false;
+    if (!fgets(buf, (int)size, f)) return false;
+    size_t n = strlen(buf);
+    if (n > 0 && buf[n - 1] == '\n') return true;
+    int c;
+    while ((c = fgetc(f)) != EOF && c != '\n') *overlong = true;
+    return true;
+}
+
+void strip_newline(char* line) { line[strcspn(line, "\r\n")] = '\0'; }
+
+const char* skip_blanks(const char* p) {
+    while (*p == ' ' || *p == '\t') p++;
+    return p;
+}
+
+bool is_name_end(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The name of a FILE line (after "FILE" and its blanks); false when it cannot be read.
+bool file_line_name(const char* p, char* name, size_t size) {
+    p = skip_blanks(p);
+    const char* end;
+    if (*p == '"') {
+        p++;
+        end = strchr(p, '"');
+        if (!end) return false;
+    } else {
+        end = p;
+        while (*end && !is_name_end(*end)) end++;
+        if (!*end) return false;
+    }
+    size_t n = (size_t)(end - p);
+    if (n == 0 || n >= size) return false;
+    memcpy(name, p, n);
+    name[n] = '\0';
+    return true;
+}
+
+void stamp_of(const char* image_path, const sys_stat& st, char* stamp, size_t size) {
+    char resolved[path_capacity];
+    const char* path = sys_realpath(image_path, resolved, sizeof resolved) ? resolved : image_path;
+    snprintf(stamp, size, "%lld %lld.%09ld %llu %llu %s", (long long)st.size, (long long)st.mtime_sec,
+             (long)st.mtime_nsec, (unsigned long long)st.device, (unsigned long long)st.inode, path);
+}
+
+// The path of "disc-stamps" in the cache folder; false when there is none or it does not fit.
+bool stamps_path(char* out, size_t size) {
+    char dir[path_capacity];
+    if (!cache_dir(dir, sizeof dir)) return false;
+    int n = snprintf(out, size, "%s/disc-stamps", dir);
+    return n > 0 && (size_t)n < size;
+}
+
+const char* after_fifth_space(const char* line) {
+    for (int spaces = 0; *line; line++)
+        if (*line == ' ' && ++spaces == 5) return line + 1;
+    return nullptr;
+}
+
+bool stamp_vouches(const char* stamp, const char* accepted_sha1) {
+    char path[path_capacity];
+    if (!stamps_path(path, sizeof path)) return false;
+    FILE* f = fopen(path, "r");
+    if (!f) return false;
+    static char line[stamp_line_capacity];
+    bool overlong, vouched = false;
+    while (!vouched && read_line(f, line, sizeof line, &overlong)) {
+        strip_newline(line);
+        if (overlong || strlen(line) < 42 || line[40] != ' ' || strcmp(line + 41, stamp) != 0) continue;
+        vouched = strncmp(line, accepted_sha1, 40) == 0;
+    }
+    fclose(f);
+    return vouched;
+}
+
+// Rewrites "disc-stamps" through a temporary file: the old lines but this image's path,
+// then the new one. Any failure leaves the cache as it was (the next start hashes again).
+void stamp_remember(const char* digest, const char* stamp) {
+    char dir[path_capacity], path[path_capacity], temp[path_capacity + 32];
+    if (!cache_dir(dir, sizeof dir) || sys_make_dirs(dir) != 0 || !stamps_path(path, sizeof path)) return;
+    snprintf(temp, sizeof temp, "%s.%ld", path, (long)sys_getpid());
+    FILE* out = fopen(temp, "w");
+    if (!out) return;
+    static char own_line[stamp_line_capacity + 48];
+    snprintf(own_line, sizeof own_line, "%s %s", digest, stamp);
+    const char* own_path = after_fifth_space(own_line);
+    if (FILE* in = fopen(path, "r")) {
+        static char line[stamp_line_capacity];
+        bool overlong;
+        while (read_line(in, line, sizeof line, &overlong)) {
+            strip_newline(line);
+            const char* line_path = after_fifth_space(line);
+            if (overlong || (line_path && own_path && strcmp(line_path, own_path) == 0)) continue;
+            fprintf(out, "%s\n", line);
+        }
+        fclose(in);
+    }
+    fprintf(out, "%s\n", own_line);
+    if (fclose(out) != 0 || sys_rename(temp, path) != 0) remove(temp);
+}
+
+} // namespace
+
+bool disc_path_is_cue(const char* path) {
+    size_t n = strlen(path);
+    return n >= 4 && strcasecmp(path + n - 4, ".cue") == 0;
+}
+
+disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out) {
+    memset(out, 0, sizeof *out);
+    FILE* f = fopen(cue_path, "r");
+    if (!f) {
+        out->error = errno;
+        return DISC_CUE_CANNOT_OPEN;
+    }
+    char line[cue_line_capacity], name[cue_line_capacity];
+    bool have_name = false, bad = false, overlong;
+    while (!bad && read_line(f, line, sizeof line, &overlong)) {
+        const char* p = skip_blanks(line);
+        if (strncmp(p, "TRACK", 5) == 0) {
+            out->tracks++;
+            if (strstr(p, "MODE2/2352")) out->mode2 = 1;
+        } else if (!have_name && strncmp(p, "FILE", 4) == 0 && (p[4] == ' ' || p[4] == '\t')) {
+            // A bare name needs its end in the line: the cut-off part of an overlong line has none.
+            have_name = file_line_name(p + 4, name, sizeof name);
+            if (!have_name) {
+                strip_newline(line);
+                snprintf(out->line, sizeof out->line, "%s", line);
+                bad = true;
+            }
+        }
+    }
+    fclose(f);
+    if (bad) return DISC_CUE_BAD_FILE_LINE;
+    if (!have_name) return DISC_CUE_NO_FILE_LINE;
+    size_t dir_length = 0;
+    if (name[0] != '/')
+        if (const char* slash = sys_path_last_separator(cue_path)) dir_length = (size_t)(slash - cue_path) + 1;
+    // A cut path would open some other file: refuse it instead.
+    if (dir_length + strlen(name) >= sizeof out->image) return DISC_CUE_PATH_TOO_LONG;
+    memcpy(out->image, cue_path, dir_length);
+    strcpy(out->image + dir_length, name);
+    return DISC_CUE_OK;
+}
+
+disc_verdict disc_verify(int fd, const char* image_path, const sys_stat& st, const char* accepted_sha1,
+                         char digest[41], int* error) {
+    char stamp[stamp_line_capacity];
+    stamp_of(image_path, st, stamp, sizeof stamp);
+    if (stamp_vouches(stamp, accepted_sha1)) {
+        snprintf(digest, 41, "%s", accepted_sha1);
+        return DISC_ACCEPTED_BY_STAMP;
+    }
+    static uint8_t chunk[hash_chunk];
+    sha1_ctx ctx;
+    sha1_init(&ctx);
+    for (int64_t offset = 0;;) {
+        int64_t n = sys_pread(fd, chunk, sizeof chunk, offset);
+        if (n < 0) {
+            *error = errno;
+            return DISC_READ_FAILED;
+        }
+        if (n == 0) break;
+        sha1_update(&ctx, chunk, (size_t)n);
+        offset += n;
+    }
+    uint8_t sum[20];
+    sha1_final(&ctx, sum);
+    sha1_hex(sum, digest);
+    if (strcmp(digest, accepted_sha1) != 0) return DISC_REFUSED;
+    stamp_remember(digest, stamp);
+    return DISC_ACCEPTED;
+}
+
+void disc_open(const char* path, int check) {
+    static disc_cue cue;
+    const char* image = path;
+    if (disc_path_is_cue(path)) {
+        switch (disc_cue_read(path, &cue)) {
+        case DISC_CUE_CANNOT_OPEN: port_fatal("disc: cannot open %s: %s", path, strerror(cue.error));
+        case DISC_CUE_BAD_FILE_LINE: port_fatal("disc: %s: cannot read the FILE line: %s", path, cue.line);
+        case DISC_CUE_NO_FILE_LINE: port_fatal("disc: %s: no FILE line", path);
+        case DISC_CUE_PATH_TOO_LONG: port_fatal("disc: %s: path too long", path);
+        case DISC_CUE_OK: break;
+        }
+        if (cue.tracks != 1 || !cue.mode2)
+            port_log("disc: warning: %s: expected one MODE2/2352 track, found %d track(s)%s", path, cue.tracks,
+                     cue.mode2 ? "" : " and no MODE2/2352");
+        image = cue.image;
+    }
+    int fd = sys_open_read(image);
+    if (fd < 0) port_fatal("disc: cannot open %s: %s", image, strerror(errno));
+    sys_stat st;
+    if (sys_file_stat(fd, &st) != 0 || !st.is_regular) port_fatal("disc: %s is not a regular file", image);
+    if (st.size % 2352 != 0)
+        port_log("disc: warning: %s: %lld bytes is not a whole number of 2352-byte sectors", image, (long long)st.size);
+    image_fd = fd;
+    image_sectors = (uint32_t)(st.size / 2352);
+    if (!check) {
+        port_log("disc: %s: %u sectors, SHA-1 not checked (--no-disc-check)", image, image_sectors);
+    } else {
+        char digest[41];
+        int error = 0;
+        switch (disc_verify(fd, image, st, accepted_disc.sha1, digest, &error)) {
+        case DISC_READ_FAILED: port_fatal("disc: reading %s: %s", image, strerror(error));
+        case DISC_REFUSED:
+            port_fatal("disc: %s is not an accepted Quillmoor disc: SHA-1 %s, expected %s (%s) (--no-disc-check runs it anyway)",
+                       image, digest, accepted_disc.sha1, accepted_disc.label);
+        case DISC_ACCEPTED_BY_STAMP:
+        case DISC_ACCEPTED: break;
+        }
+        checked_disc = &accepted_disc;
+        port_log("disc: %s: %u sectors, SHA-1 %s (%s)", image, image_sectors, accepted_disc.sha1, accepted_disc.label);
+    }
+    cd_set_sector_reader(disc_read_sector);
+}
+
+bool disc_read_sector(uint32_t lba, uint8_t* raw) {
+    if (image_fd < 0 || lba >= image_sectors) return false;
+    return sys_pread(image_fd, raw, 2352, (int64_t)lba * 2352) == 2352;
+}
+
+const disc_info* disc_checked() { return checked_disc; }
+uint32_t disc_sector_count() { return image_sectors; }
+
+int cd_speed_set(const char* speed) {
+    if (strcmp(speed, "realistic") == 0)
+        speed_choice = 0;
+    else if (strcmp(speed, "instant") == 0)
+        speed_choice = 1;
+    else
+        return 0;
+    cd_set_instant(speed_choice);
+    return 1;
+}
+
+void fast_loading_set(int factor) {
+    cd_set_instant(factor == 0 ? 1 : speed_choice);
+    cd_set_speed_factor(factor == 0 ? 1 : factor);
+}

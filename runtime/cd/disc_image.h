@@ -1,0 +1,61 @@
+// The user's disc image: a .cue sheet with its .bin or a .bin alone, checked against the one
+// accepted disc by SHA-1 (with a stamps cache), serving raw sectors to the CD drive.
+// Not the drive's timing or commands (runtime/cd/cd_drive.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct sys_stat;
+
+struct disc_info {
+    const char* label;
+    const char* product;
+    const char* sha1;     // 40 lower-case hex digits
+    const char* cue_name;
+    const char* region;
+    uint64_t size;        // bytes
+};
+extern const disc_info accepted_disc;
+
+// Opens and checks the image (check 0 under --no-disc-check), then installs
+// disc_read_sector as the drive's sector reader. Every failure is fatal.
+void disc_open(const char* path, int check);
+// True when the sector lies in the image and all 2352 bytes were read.
+bool disc_read_sector(uint32_t lba, uint8_t* raw);
+// The accepted disc when the image passed the check, else nullptr.
+const disc_info* disc_checked();
+uint32_t disc_sector_count();
+
+// "realistic" or "instant": 1; any other text 0 and nothing changes.
+int cd_speed_set(const char* speed);
+// The fast-loading mod's speed: 0 instant, 1 or more a factor on the drive's data rate.
+void fast_loading_set(int factor);
+
+// The parts of disc_open, for the program's own tests.
+enum disc_cue_result : int {
+    DISC_CUE_OK,
+    DISC_CUE_CANNOT_OPEN,   // errno in error
+    DISC_CUE_BAD_FILE_LINE, // the line in line
+    DISC_CUE_NO_FILE_LINE,
+    DISC_CUE_PATH_TOO_LONG, // the image path would not fit 4095 characters
+};
+struct disc_cue {
+    char image[4096];
+    int tracks;     // TRACK lines
+    int mode2;      // a TRACK line named MODE2/2352
+    int error;
+    char line[1024];
+};
+disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out);
+bool disc_path_is_cue(const char* path);
+
+enum disc_verdict : int {
+    DISC_ACCEPTED_BY_STAMP, // the stamps cache vouched for it, nothing hashed
+    DISC_ACCEPTED,          // hashed, matched, stamp written
+    DISC_REFUSED,           // hashed, another digest
+    DISC_READ_FAILED,       // errno in *error
+};
+// Checks the open image against accepted_sha1, consulting and updating the stamps cache in
+// cache_dir(); the computed digest (or the accepted one when a stamp vouched) goes to digest.
+disc_verdict disc_verify(int fd, const char* image_path, const sys_stat& st, const char* accepted_sha1,
+                         char digest[41], int* error);

@@ -1,0 +1,28 @@
+// The debug channel: one client on a Unix stream socket sends JSON requests, one per line,
+// and gets one JSON reply line each. This pair owns the socket and the line protocol; the
+// ops themselves are debug_ops.
+#pragma once
+#include <cstdint>
+
+#include "runtime/debug/debug_request.h"
+
+// Start-up ("--debug"): listens on the path; fatal when it cannot.
+void debug_listen(const char* socket_path);
+int debug_open();
+// Once per vsync from the tick.
+void debug_poll();
+// From the pause loop, every 20 ms while paused.
+void debug_serve();
+// After the pause loop ends: a pending reset or state load.
+void debug_take_jumps();
+// From the save-state step at the end of a vsync: a requested save can be written now.
+void debug_state_saved();
+// At exit: closes the sockets and removes the socket file if it is still ours.
+void debug_close();
+
+// For the ops: one reply line to the client (nothing without a client). members is a
+// printf format for the members after "ok"; "" for none.
+void debug_reply_ok(debug_id id, const char* members, ...) __attribute__((format(printf, 2, 3)));
+void debug_reply_error(debug_id id, const char* message, ...) __attribute__((format(printf, 2, 3)));
+// 1 while the pause loop serves the channel.
+int debug_serving_paused();

@@ -1,0 +1,210 @@
+// The built-in mods' registry: its printed form, the mods part of the printed settings,
+// values lowered without their toggle, the test pattern of fast-forward and skip dialogues
+// from the environment, and live changes from the menu.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "port/game/patches.h"
+#include "port/mods.h"
+#include "runtime/core/json.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char registry_text[] = R"([
+  { "id": "fast_forward", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "hold", "type": "binding", "default": "Tab", "applies": "live" },
+    { "id": "toggle", "type": "binding", "default": "", "applies": "live" },
+    { "id": "speed", "type": "enum", "default": "4x", "applies": "live", "values": ["2x", "3x", "4x", "6x", "8x", "unlimited"] },
+    { "id": "mute", "type": "bool", "default": true, "applies": "live" }
+  ] },
+  { "id": "fast_loading", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "speed", "type": "enum", "default": "4x", "applies": "live", "values": ["2x", "4x", "8x", "instant"] }
+  ] },
+  { "id": "skip_dialogues", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "toggle", "type": "binding", "default": "F2", "applies": "live" },
+    { "id": "hold", "type": "binding", "default": "", "applies": "live" },
+    { "id": "fast_forward_waits", "type": "bool", "default": false, "applies": "live" }
+  ] },
+  { "id": "battle_animations", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "hit_reaction", "type": "bool", "default": true, "applies": "live" }
+  ] },
+  { "id": "global_save", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "restore_map_state", "type": "bool", "default": true, "applies": "live" }
+  ] },
+  { "id": "preset_language", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "restart", "options": [
+    { "id": "language", "type": "enum", "default": "english", "applies": "restart", "values": ["english", "french", "german", "italian", "spanish", "usa", "japanese", "portuguese_br"] }
+  ] },
+  { "id": "party_xp", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "share", "type": "int", "default": 50, "applies": "live", "min": 0, "max": 100, "step": 5 },
+    { "id": "knocked_out", "type": "bool", "default": false, "applies": "live" },
+    { "id": "catch_up", "type": "bool", "default": false, "applies": "live" }
+  ] },
+  { "id": "xp_boost", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "exp", "type": "float", "default": 2, "applies": "live", "min": 1, "max": 10, "step": 0.10000000000000001, "slider_max": 5, "input_toggle": "manual" },
+    { "id": "form_exp", "type": "float", "default": 2, "applies": "live", "min": 1, "max": 10, "step": 0.10000000000000001, "slider_max": 5, "input_toggle": "manual" },
+    { "id": "bits", "type": "float", "default": 2, "applies": "live", "min": 1, "max": 10, "step": 0.10000000000000001, "slider_max": 5, "input_toggle": "manual" },
+    { "id": "manual", "type": "bool", "default": false, "applies": "live" }
+  ] },
+  { "id": "level_up_recover", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+  ] },
+  { "id": "widescreen", "version": "0.2", "kind": "builtin", "requires_port": 1, "applies": "restart", "options": [
+    { "id": "field", "type": "bool", "default": true, "applies": "restart" }
+  ] },
+  { "id": "random_encounters", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "toggle", "type": "binding", "default": "", "applies": "live" }
+  ] },
+  { "id": "fast_transitions", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "speed", "type": "enum", "default": "normal", "applies": "live", "values": ["normal", "fast", "instant"] }
+  ] },
+  { "id": "fast_travel", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+  ] },
+  { "id": "training_success", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
+    { "id": "bonus_round", "type": "enum", "default": "always", "applies": "live", "values": ["game", "always", "repeat"] }
+  ] }
+]
+)";
+
+std::string write_settings(const std::string& text) {
+    std::string path = make_scratch_dir() + "/s.json";
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(Mods, TheRegistryPrintsByteForByte) {
+    struct print_case {
+        const char* shows;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"--print-mods alone", {"--print-mods"}},
+        {"--print-mods wins over --print-settings", {"--print-settings", "--print-mods"}},
+    };
+    for (const auto& c : cases) {
+        program_run run = run_program(QLM_STANDIN_BINARY, c.args);
+        EXPECT_EQ(run.exit_status, 0) << c.shows << "\n" << run.err;
+        EXPECT_EQ(run.out, registry_text) << c.shows;
+    }
+    char err[256];
+    json_node* root = port_json_parse(registry_text, sizeof registry_text - 1, err, sizeof err);
+    ASSERT_NE(root, nullptr) << err;
+    EXPECT_EQ(root->count, 14u);
+    port_json_free(root);
+}
+
+TEST(Mods, PrintedSettingsListEveryModWithItsValues) {
+    std::string path = write_settings(R"({"schema": 1, "mods": {
+        "xp_boost": {"enabled": true, "exp": 7, "bits": 7, "manual": false},
+        "fast_forward": {"hold": ["Tab", ["pad:back", "pad:a"]]}}})");
+    program_run run = run_program(QLM_STANDIN_BINARY, {"--config", path, "--print-settings"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: settings: mods.xp_boost.exp: 7 is above 5 without manual, 5 used"), 1)
+        << run.err;
+    const char* expected_parts[] = {
+        "  \"mods\": {\n    \"fast_forward\": {\n      \"enabled\": false,\n      \"hold\": [\"Tab\", [\"pad:back\", "
+        "\"pad:a\"]],\n      \"toggle\": \"\",\n      \"speed\": \"4x\",\n      \"mute\": true\n    },\n",
+        "    \"xp_boost\": {\n      \"enabled\": true,\n      \"exp\": 5,\n      \"form_exp\": 2,\n      \"bits\": 5,\n"
+        "      \"manual\": false\n    },\n",
+        "    \"party_xp\": {\n      \"enabled\": false,\n      \"share\": 50,\n      \"knocked_out\": false,\n"
+        "      \"catch_up\": false\n    },\n",
+        "    \"training_success\": {\n      \"enabled\": false,\n      \"bonus_round\": \"always\"\n    }\n  }\n}\n",
+    };
+    for (const char* part : expected_parts) EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+
+    std::string manual = write_settings(R"({"schema": 1, "mods": {"xp_boost": {"exp": 7, "manual": true}}})");
+    program_run kept = run_program(QLM_STANDIN_BINARY, {"--config", manual, "--print-settings"});
+    EXPECT_NE(kept.out.find("\"exp\": 7,"), std::string::npos) << "with manual the value stays\n" << kept.out;
+    EXPECT_EQ(count_lines_containing(kept.err, "is above"), 0) << kept.err;
+}
+
+TEST(Mods, FastForwardFollowsItsTestPattern) {
+    std::string path = write_settings(
+        R"({"schema": 1, "video": {"window": false}, "mods": {"fast_forward": {"enabled": true, "speed": "3x"}}})");
+    program_run run = run_program(QLM_STANDIN_BINARY, {"--config", path, "--max-frames", "9"}, {"QLM_PORT_FAST_FORWARD=3:2"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: fast-forward: test pattern 3 vsyncs on, 2 off"), 1) << run.err;
+    // Frames 1-2 and 5-7 are inside the pattern's 3 of every 5; the cap ends frame 9 before the mods.
+    const char* switches[] = {"on at frame 1, ", "off at frame 3, ", "on at frame 5, ", "off at frame 8, "};
+    size_t at = 0;
+    for (const char* s : switches) {
+        size_t found = run.err.find(std::string("port: fast-forward: ") + s, at);
+        ASSERT_NE(found, std::string::npos) << s << "\n" << run.err;
+        at = found;
+    }
+    EXPECT_EQ(count_lines_containing(run.err, "port: fast-forward: on at"), 2) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "(pace 150)"), 2) << "3x of 50 Hz\n" << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "(pace 50)"), 2) << "the pace kept at the start comes back\n" << run.err;
+
+    program_run off = run_program(QLM_STANDIN_BINARY, {"--max-frames", "9"}, {"QLM_PORT_FAST_FORWARD=3:2"});
+    EXPECT_EQ(count_lines_containing(off.err, "fast-forward"), 0) << "the mod is off without settings\n" << off.err;
+    program_run bad = run_program(QLM_STANDIN_BINARY, {"--config", path, "--max-frames", "3"}, {"QLM_PORT_FAST_FORWARD=3:0"});
+    EXPECT_EQ(count_lines_containing(bad.err, "fast-forward"), 0) << "both counts must be above 0\n" << bad.err;
+}
+
+TEST(Mods, SkipDialoguesCanStartOnFromTheEnvironment) {
+    std::string path =
+        write_settings(R"({"schema": 1, "video": {"window": false}, "mods": {"skip_dialogues": {"enabled": true}}})");
+    struct env_case {
+        const char* shows;
+        const char* env;
+        int on_lines;
+    } cases[] = {{"exactly 1", "QLM_PORT_SKIP_DIALOGUES=1", 1}, {"anything else", "QLM_PORT_SKIP_DIALOGUES=yes", 0}};
+    for (const auto& c : cases) {
+        program_run run = run_program(QLM_STANDIN_BINARY, {"--config", path, "--max-frames", "3"}, {c.env});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "port: skip dialogues: on from the start (QLM_PORT_SKIP_DIALOGUES)"),
+                  c.on_lines)
+            << c.shows << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "port: skip dialogues: on at frame 1"), c.on_lines) << c.shows;
+    }
+}
+
+json_node* parse(const char* text) {
+    char err[256];
+    json_node* root = port_json_parse(text, strlen(text), err, sizeof err);
+    EXPECT_NE(root, nullptr) << err;
+    return root;
+}
+
+TEST(Mods, LiveChangesStartStopAndDeferRestartMods) {
+    testing::internal::CaptureStderr();
+    json_node* before = parse(R"({"party_xp": {"enabled": true, "share": 20}, "fast_transitions": {"enabled": true}})");
+    mods_load_settings(before);
+    mods_start(1);
+    EXPECT_EQ(patches.party_xp_share, 20);
+    json_node* after = parse(R"({"party_xp": {"enabled": true, "share": 40}, "preset_language": {"enabled": true},
+        "fast_transitions": {"enabled": false}, "training_success": {"enabled": true, "bonus_round": "repeat"}})");
+    mods_apply_changes(after);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(patches.party_xp_share, 40) << "on_start reads the new values";
+    EXPECT_EQ(patches.fast_transitions_speed, 0);
+    EXPECT_EQ(patches.training_bonus_round, 2);
+    EXPECT_EQ(patches.preset_language_active, 0) << "a restart mod keeps running as it was";
+    EXPECT_EQ(mods_find("preset_language")->enabled, 0);
+    for (const char* line : {"port: mods: party_xp values changed", "port: mods: fast_transitions off",
+                             "port: mods: training_success on",
+                             "port: mods: preset_language: on at the next start (it applies at the start)"})
+        EXPECT_EQ(count_lines_containing(err, line), 1) << line << "\n" << err;
+    EXPECT_STREQ(fast_forward_suffix(), "") << "no mod here describes itself";
+    mods_load_settings(nullptr);
+    mods_start(0);
+    port_json_free(before);
+    port_json_free(after);
+}
+
+TEST(Mods, TheTitleSuffixNamesTheModsThatDescribeThemselves) {
+    testing::internal::CaptureStderr();
+    json_node* mods = parse(R"({"random_encounters": {"enabled": true}, "fast_transitions": {"enabled": true, "speed": "instant"}})");
+    mods_load_settings(mods);
+    mods_start(1);
+    mods_tick();
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(fast_forward_suffix(), "no encounters, instant transitions");
+    mods_load_settings(nullptr);
+    mods_start(0);
+    mods_tick();
+    EXPECT_STREQ(fast_forward_suffix(), "");
+    port_json_free(mods);
+}
+
+} // namespace

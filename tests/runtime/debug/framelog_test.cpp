@@ -1,0 +1,213 @@
+// The frame log's lines and the run record's JSON, written by a forked child that ends
+// through the orderly exit as a run does; the digests; and the sequences carried through a state.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "game_data.h"
+#include "runtime/core/json.h"
+#include "runtime/core/log.h"
+#include "runtime/core/state_stream.h"
+#include "runtime/core/tick.h"
+#include "runtime/debug/framelog.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void set_map(int32_t map) { memcpy(gamestate_data.data + 0x26C4, &map, 4); }
+
+class Framelog : public testing::Test {
+protected:
+    // Forked children: they write into this test's directory.
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+    std::string dir = make_scratch_dir();
+    std::string log = dir + "/run.log";
+    std::string record = dir + "/run.json";
+};
+
+TEST_F(Framelog, EveryLineKindInItsFormat) {
+    EXPECT_EXIT(
+        {
+            framelog_open(log.c_str(), record.c_str());
+            set_map(0);
+            port_frames = 1;
+            framelog_frame(); // the first vsync: F, S and M
+            port_frames = 2;
+            set_map(0x7);
+            framelog_frame(); // a new map, the same stage: F and M only
+            framelog_load(1, 0x166, "FIELDSTG", 0x1234ABCD, 0x800);
+            framelog_load(1, 0x2BC, nullptr, 0, 16);
+            framelog_note_input(0, 1, 0);  // port 0 idle as at power-on: no line
+            framelog_note_input(1, 1, 0);  // port 1 connected without buttons
+            framelog_note_input(0, 0, 0x4000); // port 0 counts as connected always
+            framelog_note_input(1, 0, 0x20);   // disconnected: no buttons
+            framelog_note_input(2, 1, 0xFFFF); // no such port
+            framelog_checkpoint("gate", 0);
+            framelog_reset();
+            port_exit(0, "frame cap");
+        },
+        testing::ExitedWithCode(0), "");
+    std::string text = read_file(log);
+    std::regex expected(
+        "# quilmo port frame log 1 \\(port/README.md\\)\n"
+        "F 1 st 0 fl -?[0-9]+ map 0x0 prims [0-9]+ hash [0-9a-f]{8}\n"
+        "S 1 stage 0 file -?[0-9]+\n"
+        "M 1 map 0x0\n"
+        "F 2 st 0 fl -?[0-9]+ map 0x7 prims [0-9]+ hash [0-9a-f]{8}\n"
+        "M 2 map 0x7\n"
+        "L 2 tier 1 file 0x166 FIELDSTG word0 0x1234ABCD size 0x800\n"
+        "L 2 tier 1 file 0x2BC \\(data\\) word0 0x00000000 size 0x10\n"
+        "I 2 port 1 buttons 0x0000\n"
+        "I 2 buttons 0x4000\n"
+        "I 2 port 1 none\n"
+        "C 2 gate stage 0 map 0x7 rnd -?[0-9]+ image false\n"
+        "R 2 reset\n"
+        "X 2 status 0 frame cap\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+
+    std::string json = read_file(record);
+    std::regex record_layout(
+        "\\{\n \"runner\": \"port\",\n \"status\": 0,\n \"reason\": \"frame cap\",\n \"frames\": 2,\n"
+        " \"checkpoints\": \\[\n  \\{\"name\": \"gate\", \"frame\": 2, \"stage\": 0, \"map\": 7, \"random_index\": -?[0-9]+, "
+        "\"image\": false\\}\n \\],\n"
+        " \"overlay_sequence\": \\[\n  \\{\"frame\": 1, \"stage\": 0, \"file\": -?[0-9]+\\}\n \\],\n"
+        " \"map_sequence\": \\[\n  \\{\"frame\": 1, \"map\": 0\\},\n  \\{\"frame\": 2, \"map\": 7\\}\n \\],\n"
+        " \"inputs\": \\[\n"
+        "  \\{\"frame\": 2, \"port\": 1, \"buttons\": \\[\\]\\},\n"
+        "  \\{\"frame\": 2, \"buttons\": \\[\"CROSS\"\\]\\},\n"
+        "  \\{\"frame\": 2, \"port\": 1, \"connected\": false, \"buttons\": \\[\\]\\}\n"
+        " \\]\n\\}\n");
+    EXPECT_TRUE(std::regex_match(json, record_layout)) << json;
+}
+
+TEST_F(Framelog, ARecordWithoutPadChangesHasNoInputsAndAnEscapedReason) {
+    EXPECT_EXIT(
+        {
+            framelog_open(nullptr, record.c_str());
+            port_frames = 1;
+            framelog_frame();
+            framelog_note_input(0, 1, 0x0009); // SELECT and START: alphabetical in the record
+            port_exit(3, "said \"no\"\nand a \\");
+        },
+        testing::ExitedWithCode(3), "");
+    std::string json = read_file(record);
+    char err[160];
+    json_node* root = port_json_parse(json.data(), json.size(), err, sizeof err);
+    ASSERT_NE(root, nullptr) << err << "\n" << json;
+    port_json_free(root);
+    EXPECT_NE(json.find(" \"reason\": \"said \\\"no\\\"\\u000aand a \\\\\",\n"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"buttons\": [\"SELECT\", \"START\"]"), std::string::npos) << json;
+
+    EXPECT_EXIT(
+        {
+            framelog_open(nullptr, record.c_str());
+            port_exit(0, "frame cap");
+        },
+        testing::ExitedWithCode(0), "");
+    json = read_file(record);
+    EXPECT_EQ(json.find("inputs"), std::string::npos) << json;
+    EXPECT_NE(json.find(" \"checkpoints\": [],\n"), std::string::npos) << json;
+}
+
+TEST_F(Framelog, PathsThatCannotBeOpenedFailAtStart) {
+    EXPECT_EXIT(framelog_open((dir + "/no/such.log").c_str(), nullptr), testing::ExitedWithCode(1),
+                "framelog: --log " + dir + "/no/such.log: cannot open");
+    EXPECT_EXIT(framelog_open(nullptr, (dir + "/no/such.json").c_str()), testing::ExitedWithCode(1),
+                "framelog: --record " + dir + "/no/such.json: cannot open");
+}
+
+TEST_F(Framelog, TheStableDigestLeavesOutTheVolatileRanges) {
+    gamestate_record saved = gamestate_data;
+    gamestate_data.data[0] = 9; // a frame counter of the game's: volatile
+    char plain[41], stable[41], plain2[41], stable2[41];
+    framelog_gamestate_sha1(plain, stable);
+    EXPECT_TRUE(std::regex_match(plain, std::regex("[0-9a-f]{40}")));
+    EXPECT_STRNE(plain, stable);
+    for (size_t offset : {0u, 48u, 51u, 72u, 83u, 9964u, 9967u}) {
+        SCOPED_TRACE(offset);
+        gamestate_data.data[offset] ^= 0x5A;
+        framelog_gamestate_sha1(plain2, stable2);
+        EXPECT_STRNE(plain, plain2);
+        EXPECT_STREQ(stable, stable2);
+        gamestate_data.data[offset] ^= 0x5A;
+    }
+    for (size_t offset : {1u, 52u, 84u, 9968u}) {
+        SCOPED_TRACE(offset);
+        gamestate_data.data[offset] ^= 0x5A;
+        framelog_gamestate_sha1(plain2, stable2);
+        EXPECT_STRNE(stable, stable2);
+        gamestate_data.data[offset] ^= 0x5A;
+    }
+    gamestate_data = saved;
+}
+
+// Some history, a state of it, more history, then the state loaded: the record is the
+// record of the moment the state was taken.
+void history_then_state(state_stream* s) {
+    port_frames = 1;
+    framelog_frame();
+    framelog_note_input(1, 1, 0x10);
+    framelog_checkpoint("first", 1);
+    framelog_checkpoint("second one", 0);
+    *s = state_stream{};
+    s->path = "t.state";
+    framelog_state(s);
+}
+
+TEST_F(Framelog, ALoadedStateBringsBackTheWholeHistory) {
+    std::string record_saved = dir + "/saved.json";
+    EXPECT_EXIT(
+        {
+            framelog_open(nullptr, record_saved.c_str());
+            state_stream s;
+            history_then_state(&s);
+            port_exit(0, "end");
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            framelog_open(nullptr, record.c_str());
+            state_stream s;
+            history_then_state(&s);
+            set_map(0x99);
+            port_frames = 2;
+            framelog_frame();
+            framelog_note_input(0, 1, 0x1);
+            framelog_checkpoint("later", 0);
+            s.loading = 1;
+            s.cursor = 0;
+            framelog_state(&s);
+            port_frames = 1;
+            port_exit(0, "end");
+        },
+        testing::ExitedWithCode(0), "");
+    std::string json = read_file(record);
+    EXPECT_EQ(json, read_file(record_saved));
+    EXPECT_NE(json.find("\"name\": \"second one\""), std::string::npos) << json;
+}
+
+TEST_F(Framelog, ACountLargerThanTheFileIsRefusedBeforeAnyAllocation) {
+    EXPECT_EXIT(
+        {
+            state_stream s{};
+            s.path = "t.state";
+            uint64_t count = 1000000000000000000ull;
+            state_block(&s, "count", &count, 8);
+            s.loading = 1;
+            framelog_state(&s);
+        },
+        testing::ExitedWithCode(1),
+        "state t.state: block overlay_seq: 1000000000000000000 entries of 16 bytes in 0 bytes left \\(truncated\\)");
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// Reading input scripts: defaults, the step records, and every load error with its text and
+// the number of the step at fault.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/debug/script_parse.h"
+
+namespace {
+
+struct parse_result {
+    int ok;
+    int step;
+    std::string error;
+    script_program program;
+};
+
+parse_result parse(const std::string& text, const char* path = "dir/run.v2.json") {
+    parse_result r{};
+    char error[SCRIPT_ERROR_SIZE] = "";
+    r.ok = script_parse(text.data(), text.size(), path, &r.program, &r.step, error);
+    r.error = error;
+    return r;
+}
+
+std::string one_step(const std::string& step, const std::string& head = "") {
+    return "{" + head + "\"steps\": [" + step + "]}";
+}
+
+TEST(ScriptParse, DefaultsComeFromTheFileAndThePart) {
+    struct {
+        const char* shows;
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"directories and the last extension go", "dir/run.v2.json", "run.v2"},
+        {"a leading dot is part of the name", "/tmp/.hidden", ".hidden"},
+        {"no extension", "plain", "plain"},
+    };
+    for (const auto& c : cases) {
+        parse_result r = parse(R"({"steps": []})", c.path);
+        ASSERT_TRUE(r.ok) << c.shows << ": " << r.error;
+        EXPECT_STREQ(r.program.name, c.name) << c.shows;
+        EXPECT_EQ(r.program.max_frames, 20000);
+        EXPECT_EQ(r.program.step_count, 0);
+        script_program_free(&r.program);
+    }
+}
+
+TEST(ScriptParse, StepsKeepTheirMembersAndDefaults) {
+    parse_result r = parse(R"({"name": "t", "pad2": true, "default_timeout": 40, "steps": [
+        {"type": "press", "buttons": ["CROSS", "UP"], "port": 1, "repeat": 3,
+         "until": {"type": "wait_mem", "addr": "0x8005CCF0", "size": 2, "signed": true, "value": -1}},
+        {"type": "write_mem", "addr": 2147798256, "value": -1, "size": 1},
+        {"type": "write_mem", "addr": "0x8005CCF0", "data": "0102"},
+        {"type": "checkpoint"},
+        {"type": "wait_stage", "stage": 3, "word0": "0xFFFFFFFF", "timeout": 0}]})");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.program.step_count, 5);
+    const script_step* s = r.program.steps;
+    EXPECT_EQ(s[0].buttons, 0x4010);
+    EXPECT_EQ(s[0].port, 1);
+    EXPECT_EQ(s[0].frames, 2);
+    EXPECT_EQ(s[0].release, 2);
+    EXPECT_EQ(s[0].repeat, 3);
+    EXPECT_EQ(s[0].timeout, 40);
+    EXPECT_EQ(s[0].condition.kind, SCRIPT_WAIT_MEM);
+    EXPECT_EQ(s[0].condition.address, 0x8005CCF0u);
+    EXPECT_EQ(s[0].condition.value, -1);
+    EXPECT_EQ(s[0].condition.is_signed, 1);
+    EXPECT_EQ(s[1].value, 0xFFu) << "value -1 with size 1 writes 0xFF";
+    EXPECT_EQ(s[1].mask, 0xFFu);
+    EXPECT_EQ(s[2].data_count, 2u);
+    EXPECT_EQ(s[2].data[1], 2);
+    EXPECT_STREQ(s[3].name, "unnamed");
+    EXPECT_EQ(s[3].image, 1);
+    EXPECT_EQ(s[4].condition.has_word0, 1);
+    EXPECT_EQ(s[4].condition.word0, 0xFFFFFFFFu);
+    EXPECT_EQ(s[4].timeout, 0);
+    script_program_free(&r.program);
+}
+
+TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
+    std::string long_name(256, 'n');
+    struct {
+        const char* shows;
+        std::string text;
+        int step;
+        std::string error;
+    } cases[] = {
+        {"not JSON", "{", 0, "not JSON: line 1 column 2: "},
+        {"not an object", "[]", 0, "the script is an object"},
+        {"pad2 not a boolean", R"({"pad2": 1, "steps": []})", 0, "`pad2`: true or false"},
+        {"no steps", R"({})", 0, "`steps` (an array) missing"},
+        {"a step not an object", one_step("3"), 1, "a step is an object"},
+        {"no type", one_step("{}"), 1, "`type` (a string) missing"},
+        {"an unknown type", one_step(R"({"type": "jump"})"), 1, "unknown step type \"jump\""},
+        {"the second step at fault", "{\"steps\": [{\"type\": \"reset\"}, {\"type\": \"jump\"}]}", 2,
+         "unknown step type \"jump\""},
+        {"a fractional frame count", one_step(R"({"type": "wait_frames", "frames": 1.5})"), 1, "`frames`: not an integer"},
+        {"a nine-digit hex", one_step(R"({"type": "wait_map", "map": "0x100000000"})"), 1,
+         "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected"},
+        {"a missing member", one_step(R"({"type": "wait_map"})"), 1, "`map` missing"},
+        {"a negative timeout", one_step(R"({"type": "reset", "timeout": -1})"), 1, "`timeout`: -1 out of range"},
+        {"no timeout under a negative default", one_step(R"({"type": "reset"})", "\"default_timeout\": -1, "), 1,
+         "`timeout` missing"},
+        {"press without buttons", one_step(R"({"type": "press"})"), 1, "press: `buttons` (an array of names) missing"},
+        {"a button that is no string", one_step(R"({"type": "press", "buttons": [1]})"), 1,
+         "press: a button name is a string"},
+        {"an unknown button", one_step(R"({"type": "press", "buttons": ["X"]})"), 1, "press: unknown button \"X\""},
+        {"port 1 without pad2", one_step(R"({"type": "press", "buttons": [], "port": 1})"), 1,
+         "press: `port` is 0, or 1 with the script's \"pad2\": true"},
+        {"port 2", one_step(R"({"type": "press", "buttons": [], "port": 2})", "\"pad2\": true, "), 1,
+         "press: `port` is 0, or 1 with the script's \"pad2\": true"},
+        {"no frames and no release", one_step(R"({"type": "press", "buttons": [], "frames": 0, "release": 0})"), 1,
+         "press: `frames` + `release` is 0"},
+        {"until not an object", one_step(R"({"type": "press", "buttons": [], "until": 3})"), 1,
+         "press: `until` is an object (a wait condition)"},
+        {"until of another kind", one_step(R"({"type": "press", "buttons": [], "until": {"type": "reset"}})"), 1,
+         "`until` must be a wait_stage, wait_map or wait_mem condition, not reset"},
+        {"wait_mem size 3", one_step(R"({"type": "wait_mem", "addr": 0, "size": 3, "value": 0})"), 1,
+         "wait_mem: `size` must be 1, 2 or 4"},
+        {"wait_mem signed not a boolean", one_step(R"({"type": "wait_mem", "addr": 0, "signed": 1, "value": 0})"), 1,
+         "wait_mem: `signed` must be true or false"},
+        {"wait_mem beyond 32 bits", one_step(R"({"type": "wait_mem", "addr": 4294967296, "value": 0})"), 1,
+         "wait_mem: `addr` 0x100000000 is not a 32-bit address"},
+        {"vram of no frames", one_step(R"({"type": "vram", "frames": 0})"), 1, "vram: `frames` is 0"},
+        {"a checkpoint name that is no string", one_step(R"({"type": "checkpoint", "name": 1})"), 1,
+         "checkpoint: `name` is a string"},
+        {"a checkpoint image that is no boolean", one_step(R"({"type": "checkpoint", "image": 1})"), 1,
+         "checkpoint: `image` is true or false"},
+        {"a checkpoint name with a directory", one_step(R"({"type": "checkpoint", "name": "a/b"})"), 1,
+         "checkpoint: `name` must be a file name (no \"/\", not \".\" or \"..\", at most 255 bytes)"},
+        {"a vram name of two dots", one_step(R"({"type": "vram", "name": ".."})"), 1,
+         "vram: `name` must be a file name (no \"/\", not \".\" or \"..\", at most 255 bytes)"},
+        {"a checkpoint name of 256 bytes", one_step("{\"type\": \"checkpoint\", \"name\": \"" + long_name + "\"}"), 1,
+         "checkpoint: `name` must be a file name (no \"/\", not \".\" or \"..\", at most 255 bytes)"},
+        {"write_mem beyond 32 bits", one_step(R"({"type": "write_mem", "addr": 4294967296, "value": 0})"), 1,
+         "write_mem: `addr` 0x100000000 is not a 32-bit address"},
+        {"data and value", one_step(R"({"type": "write_mem", "addr": 0, "data": "00", "size": 1})"), 1,
+         "write_mem: `data`, or `value` with `size` and `mask`, not both"},
+        {"data not a string", one_step(R"({"type": "write_mem", "addr": 0, "data": 0})"), 1,
+         "write_mem: `data` is a string of hex digit pairs"},
+        {"data of odd length", one_step(R"({"type": "write_mem", "addr": 0, "data": "000"})"), 1,
+         "write_mem: `data` is a string of hex digit pairs (1 to 256 bytes)"},
+        {"data of 257 bytes", one_step("{\"type\": \"write_mem\", \"addr\": 0, \"data\": \"" + std::string(514, '0') + "\"}"),
+         1, "write_mem: `data` is a string of hex digit pairs (1 to 256 bytes)"},
+        {"write_mem size 3", one_step(R"({"type": "write_mem", "addr": 0, "value": 0, "size": 3})"), 1,
+         "write_mem: `size` must be 1, 2 or 4"},
+        {"value 256 in one byte", one_step(R"({"type": "write_mem", "addr": 0, "value": 256, "size": 1})"), 1,
+         "write_mem: `value` 256 does not fit 1 byte(s)"},
+        {"value -129 in one byte", one_step(R"({"type": "write_mem", "addr": 0, "value": -129, "size": 1})"), 1,
+         "write_mem: `value` -129 does not fit 1 byte(s)"},
+        {"a mask wider than the size", one_step(R"({"type": "write_mem", "addr": 0, "value": 0, "size": 2, "mask": 65536})"),
+         1, "write_mem: `mask` 0x10000 does not fit 2 byte(s)"},
+        {"no value", one_step(R"({"type": "write_mem", "addr": 0})"), 1, "`value` missing"},
+    };
+    for (const auto& c : cases) {
+        parse_result r = parse(c.text);
+        EXPECT_FALSE(r.ok) << c.shows;
+        EXPECT_EQ(r.step, c.step) << c.shows;
+        EXPECT_EQ(r.error.substr(0, c.error.size()), c.error) << c.shows;
+        if (c.step) {
+            EXPECT_EQ(r.error, c.error) << c.shows;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The memory-card library: queueing, polling counts, results and listings on in-memory cards.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/psyq/libmcrd.h"
+
+namespace {
+
+int write_backs;
+
+class MemCard : public ::testing::Test {
+  protected:
+    std::vector<uint8_t> image = std::vector<uint8_t>(CARD_IMAGE_SIZE);
+    void SetUp() override {
+        cardfs_format_image(image.data());
+        cardfs_attach_card(0, image.data(), [](int) { write_backs++; });
+        cardfs_attach_card(1, nullptr, nullptr);
+        psyq_mcrd_reset();
+        write_backs = 0;
+    }
+    void accept_new_card() {
+        cardfs_set_present(0, 0);
+    }
+    // Polls with mode 1 until done: the number of calls and the result.
+    std::pair<int, int32_t> poll_until_done() {
+        int32_t command = 0, result = -1;
+        for (int calls = 1; calls < 1000; calls++)
+            if (MemCardSync(1, &command, &result) == 1) return {calls, result};
+        return {-1, -1};
+    }
+};
+
+TEST_F(MemCard, FreshCardAnswersNewCardOnceThenExistCompletes) {
+    EXPECT_EQ(MemCardSync(1, nullptr, nullptr), -1) << "nothing pending";
+    EXPECT_EQ(MemCardExist(0x00), 1);
+    int32_t command = 0, result = -1;
+    EXPECT_EQ(MemCardSync(1, &command, &result), 0);
+    EXPECT_EQ(MemCardSync(1, &command, &result), 1);
+    EXPECT_EQ(command, (int32_t)MCRD_EXIST);
+    EXPECT_EQ(result, MCRD_NEW_CARD);
+    EXPECT_EQ(MemCardExist(0x00), 1);
+    EXPECT_EQ(poll_until_done(), (std::pair<int, int32_t>{2, MCRD_DONE}));
+}
+
+TEST_F(MemCard, OneCommandAtATime) {
+    EXPECT_EQ(MemCardExist(0x00), 1);
+    EXPECT_EQ(MemCardAccept(0x00), 0);
+    MemCardInit(0);
+    EXPECT_EQ(MemCardSync(0, nullptr, nullptr), -1) << "MemCardInit drops the pending command";
+}
+
+TEST_F(MemCard, ReadsAndWritesCheckTheRequestAndCountPolls) {
+    accept_new_card();
+    ASSERT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_DONE);
+    EXPECT_EQ(write_backs, 1);
+    std::vector<uint8_t> data(8320, 0xAB);
+    struct row {
+        const char* shows;
+        int32_t channel;
+        const char* name;
+        int32_t offset, bytes;
+        int polls;
+        int32_t result;
+    } rows[] = {
+        {"a whole block", 0x00, "SAVE", 0, 8192, 65, MCRD_DONE},
+        {"offset not a frame", 0x00, "SAVE", 64, 128, 2, MCRD_BAD_REQUEST},
+        {"beyond the file", 0x00, "SAVE", 0, 8320, 66, MCRD_BAD_REQUEST},
+        {"no bytes", 0x00, "SAVE", 0, 0, 1, MCRD_BAD_REQUEST},
+        {"no such file", 0x00, "LOAD", 0, 128, 2, MCRD_NO_FILE},
+        {"channel 0x01", 0x01, "SAVE", 0, 128, 2, MCRD_NO_CARD},
+        {"channel 0x20", 0x20, "SAVE", 0, 128, 2, MCRD_NO_CARD},
+        {"slot 2 is empty", 0x10, "SAVE", 0, 128, 2, MCRD_NO_CARD},
+    };
+    for (const auto& r : rows) {
+        write_backs = 0;
+        ASSERT_EQ(MemCardWriteFile(r.channel, r.name, data.data(), r.offset, r.bytes), 1) << r.shows;
+        EXPECT_EQ(poll_until_done(), (std::pair<int, int32_t>{r.polls, r.result})) << r.shows << ": write";
+        EXPECT_EQ(write_backs, r.result == MCRD_DONE ? 1 : 0) << r.shows;
+        std::vector<uint8_t> back(8320);
+        ASSERT_EQ(MemCardReadFile(r.channel, r.name, back.data(), r.offset, r.bytes), 1) << r.shows;
+        EXPECT_EQ(MemCardSync(0, nullptr, nullptr), 1) << r.shows << ": mode 0 completes at once";
+        if (r.result == MCRD_DONE) {
+            EXPECT_TRUE(std::equal(data.begin(), data.begin() + r.bytes, back.begin())) << r.shows;
+        }
+    }
+    EXPECT_EQ(image[CARD_BLOCK_SIZE + 100], 0xAB);
+}
+
+TEST_F(MemCard, UnformatThenExistGivesNewCardThenDoneAndAcceptGivesUnformatted) {
+    EXPECT_EQ(MemCardUnformat(0x00), MCRD_DONE);
+    EXPECT_FALSE(cardfs_is_formatted(image.data()));
+    EXPECT_EQ(write_backs, 1);
+    int32_t result = -1;
+    MemCardExist(0x00);
+    MemCardSync(0, nullptr, &result);
+    EXPECT_EQ(result, MCRD_NEW_CARD);
+    MemCardExist(0x00);
+    MemCardSync(0, nullptr, &result);
+    EXPECT_EQ(result, MCRD_DONE);
+    MemCardAccept(0x00);
+    EXPECT_EQ(poll_until_done(), (std::pair<int, int32_t>{4, MCRD_UNFORMATTED}));
+    EXPECT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_UNFORMATTED);
+    EXPECT_EQ(MemCardFormat(0x00), MCRD_DONE);
+    EXPECT_EQ(MemCardFormat(0x10), MCRD_NO_CARD);
+    EXPECT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_DONE);
+    EXPECT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_FILE_EXISTS);
+    EXPECT_EQ(MemCardCreateFile(0x00, "BIG", 15), MCRD_CARD_FULL);
+}
+
+TEST_F(MemCard, DirectoryListingSkipsAndCounts) {
+    for (const char* name : {"BASAVE0", "OTHER", "BASAVE1", "BASAVE2"}) ASSERT_EQ(MemCardCreateFile(0x00, name, 1), 0);
+    card_dir_entry entries[15];
+    int32_t count = -1;
+    EXPECT_EQ(MemCardGetDirentry(0x00, "BA*", entries, &count, 1, 15), MCRD_DONE);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::string(entries[0].name), "BASAVE1");
+    EXPECT_EQ(entries[0].head, 3u);
+    EXPECT_EQ(entries[0].size, 8192u);
+    EXPECT_EQ(entries[0].attribute, 0x51u);
+    EXPECT_EQ(std::string(entries[1].name), "BASAVE2");
+    EXPECT_EQ(MemCardGetDirentry(0x00, "*", entries, &count, 0, 2), MCRD_DONE);
+    EXPECT_EQ(count, 2) << "max";
+    EXPECT_EQ(MemCardGetDirentry(0x10, "*", entries, &count, 0, 15), MCRD_NO_CARD);
+    EXPECT_EQ(count, 0);
+    MemCardUnformat(0x00);
+    EXPECT_EQ(MemCardGetDirentry(0x00, "*", entries, &count, 0, 15), MCRD_UNFORMATTED);
+}
+
+TEST_F(MemCard, ResetDropsTheCommandAndMakesCardsFreshAgain) {
+    accept_new_card();
+    MemCardExist(0x00);
+    psyq_mcrd_reset();
+    EXPECT_EQ(psyq_mcrd_cmd.active, 0u);
+    EXPECT_EQ(psyq_mcrd_cards[0].fresh, 1u);
+    EXPECT_EQ(psyq_mcrd_cards[1].fresh, 0u) << "no card in slot 2";
+}
+
+} // namespace

@@ -1,0 +1,327 @@
+// Sound banks, voices and the SPU library: bank opening and transfer, the register writes a
+// key-on becomes at the next tick, pitch, volume and pan, voice stealing, reverb presets.
+#include "runtime/psyq/libspu.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "runtime/core/sha.h"
+#include "runtime/spu/spu_reverb.h"
+#include "snd_fixture.h"
+
+namespace {
+
+using write_list = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// Program 0: one tone on VAG 1; program 1: a low-priority tone; program 2: a reverb tone
+// panned hard left; program 3: a tone naming VAG 9 of a bank with 2.
+vab_builder test_bank() {
+    tone_desc plain;
+    tone_desc low;
+    low.priority = 3;
+    tone_desc reverb_left;
+    reverb_left.mode = 4;
+    reverb_left.pan = 0;
+    tone_desc bad_vag;
+    bad_vag.vag = 9;
+    return vab_builder({{plain}, {low}, {reverb_left}, {bad_vag}}, {0, 64, 32});
+}
+
+class SndBank : public ::testing::Test {
+protected:
+    vab_builder vab = test_bank();
+    std::vector<uint8_t> body;
+    int id = -1;
+    void SetUp() override {
+        start_library();
+        id = open_bank(vab, &body);
+        ASSERT_EQ(id, 0);
+    }
+    void TearDown() override { spu_set_write_hook(nullptr); }
+};
+
+struct pitch_case {
+    const char* what;
+    int note, fine, centre, tone_fine;
+    uint16_t expected;
+};
+
+TEST(SndPitch, NotesBecomeSpuPitches) {
+    const std::vector<pitch_case> cases = {
+        {"the centre note plays at one sample a frame", 60, 0, 60, 0, 0x1000},
+        {"an octave up doubles", 72, 0, 60, 0, 0x2000},
+        {"an octave down halves", 48, 0, 60, 0, 0x0800},
+        {"a semitone up: (34716 x 32768 >> 16 + 2) >> 2", 61, 0, 60, 0, 4340},
+        {"two octaves up is the ceiling", 84, 0, 60, 0, 0x3FFF},
+        {"128 fine steps make a semitone", 60, 128, 60, 0, 4340},
+        {"negative fine borrows a semitone", 61, -128, 60, 0, 0x1000},
+        {"absurdly low notes shift by at most 31, giving 0", -2000, 0, 60, 0, 0},
+    };
+    for (const pitch_case& c : cases)
+        EXPECT_EQ(snd_note_pitch(c.note, c.fine, c.centre, c.tone_fine), c.expected) << c.what;
+}
+
+TEST_F(SndBank, BodyLandsInSoundRamAfterTheHeader) {
+    EXPECT_EQ(snd_lib.vabs[0].state, SND_VAB_READY);
+    EXPECT_EQ(snd_lib.vabs[0].vag_address[0], 0x1010 / 8);
+    EXPECT_EQ(snd_lib.vabs[0].vag_address[1], (0x1010 + 512) / 8);
+    EXPECT_EQ(snd_lib.vabs[0].vag_address[2], (0x1010 + 768) / 8);
+    EXPECT_EQ(memcmp(spu_ram() + 0x1010, body.data(), body.size()), 0);
+}
+
+TEST_F(SndBank, AKeyOnReachesTheSpuAtTheNextTickInFlushOrder) {
+    record_spu_writes();
+    int voice = SsUtKeyOn(id, 0, 0, 60, 0, 127, 127);
+    ASSERT_EQ(voice, 0);
+    EXPECT_TRUE(spu_writes().empty()); // nothing before the tick
+    snd_tick();
+    const write_list expected = {
+        {SPU_VOICE_PITCH, 0x1000}, {SPU_VOICE_VOL_L, 0x3FFF}, {SPU_VOICE_VOL_R, 0x3FFF},
+        {SPU_VOICE_ADDR, 0x202},   {SPU_VOICE_ADSR_LO, 0x80FF}, {SPU_VOICE_ADSR_HI, 0x5FC0},
+        {SPU_KOFF_LO, 0},          {SPU_KOFF_HI, 0},          {SPU_KON_LO, 1},
+        {SPU_KON_HI, 0},           {SPU_EON_LO, 0},           {SPU_EON_HI, 0},
+        {SPU_NON_LO, 0},           {SPU_NON_HI, 0},
+    };
+    EXPECT_EQ(spu_writes(), expected);
+}
+
+struct key_on_case {
+    const char* what;
+    int program, note, left, right;
+    int64_t pitch, vol_l, vol_r, eon;
+};
+
+TEST_F(SndBank, KeyOnTurnsNoteVolumeAndPanIntoRegisters) {
+    const std::vector<key_on_case> cases = {
+        {"centre note, full volume", 0, 60, 127, 127, 0x1000, 0x3FFF, 0x3FFF, 0},
+        {"an octave up", 0, 72, 127, 127, 0x2000, 0x3FFF, 0x3FFF, 0},
+        {"left louder: pan from the ratio (0 = hard left)", 0, 60, 127, 0, 0x1000, 0x3FFF, 0, 0},
+        {"half volume both sides", 0, 60, 64, 64, 0x1000, 64 * 16383 / 127, 64 * 16383 / 127, 0},
+        {"a tone panned left with reverb", 2, 60, 127, 127, 0x1000, 0x3FFF, 0, 1},
+    };
+    for (const key_on_case& c : cases) {
+        SsUtAllKeyOff(0);
+        snd_tick();
+        record_spu_writes();
+        int voice = SsUtKeyOn(id, c.program, 0, c.note, 0, c.left, c.right);
+        ASSERT_GE(voice, 0) << c.what;
+        snd_tick();
+        uint32_t base = (uint32_t)voice * 16;
+        EXPECT_EQ(last_write(base + SPU_VOICE_PITCH), c.pitch) << c.what;
+        EXPECT_EQ(last_write(base + SPU_VOICE_VOL_L), c.vol_l) << c.what;
+        EXPECT_EQ(last_write(base + SPU_VOICE_VOL_R), c.vol_r) << c.what;
+        EXPECT_EQ(last_write(SPU_EON_LO), c.eon << voice) << c.what;
+    }
+}
+
+TEST_F(SndBank, VoicesAreStolenByPriorityThenLevelThenAge) {
+    for (int i = 0; i < 24; i++) ASSERT_EQ(SsUtKeyOn(id, 0, 0, 60, 0, 127, 127), i);
+    snd_tick();
+    // A lower-priority tone finds no voice.
+    EXPECT_EQ(SsUtKeyOn(id, 1, 0, 60, 0, 127, 127), -1);
+    // Same priority, same level: the oldest (voice 0) goes.
+    EXPECT_EQ(SsUtKeyOn(id, 0, 0, 60, 0, 127, 127), 0);
+    // A quieter voice goes before an older one.
+    for (snd_voice& v : snd_lib.voices) v.envelope = 100;
+    snd_lib.voices[7].envelope = 50;
+    EXPECT_EQ(SsUtKeyOn(id, 0, 0, 60, 0, 127, 127), 7);
+}
+
+TEST_F(SndBank, TheLaterOfKeyOnAndKeyOffInOneTickWins) {
+    int voice = SsUtKeyOn(id, 0, 0, 60, 0, 127, 127);
+    record_spu_writes();
+    SsUtKeyOffV(voice);
+    snd_tick();
+    EXPECT_EQ(last_write(SPU_KOFF_LO), 1 << voice);
+    EXPECT_EQ(last_write(SPU_KON_LO), 0);
+
+    SsUtKeyOffV(voice);
+    EXPECT_EQ(SsUtKeyOnV(voice, id, 0, 0, 60, 0, 127, 127), voice);
+    record_spu_writes();
+    snd_tick();
+    EXPECT_EQ(last_write(SPU_KOFF_LO), 0);
+    EXPECT_EQ(last_write(SPU_KON_LO), 1 << voice);
+}
+
+TEST_F(SndBank, KeyOnRefusals) {
+    EXPECT_EQ(SsUtKeyOn(id, 3, 0, 60, 0, 127, 127), -1) << "a VAG above the bank's count";
+    EXPECT_EQ(SsUtKeyOn(5, 0, 0, 60, 0, 127, 127), -1) << "a VAB that is not open";
+    EXPECT_EQ(SsUtKeyOn(id, 200, 0, 60, 0, 127, 127), -1) << "a program past the table";
+    EXPECT_EQ(SsUtKeyOnV(-1, id, 0, 0, 60, 0, 127, 127), -1) << "a negative voice";
+    EXPECT_EQ(SsUtKeyOffV(24), -1);
+    EXPECT_EQ(snd_lib.busy, 0);
+}
+
+TEST_F(SndBank, OpeningRefusesBadBanks) {
+    SsVabClose(id);
+    std::vector<uint8_t> h = vab.bytes;
+    EXPECT_EQ(SsVabOpenHeadSticky(h.data(), -1, 0x7FF00), -1) << "the body would pass the end of sound RAM";
+    EXPECT_EQ(sspu_lib.complete, 1);
+    EXPECT_EQ(snd_lib.vab_count, 0);
+    h[2] = 'X';
+    EXPECT_EQ(SsVabOpenHeadSticky(h.data(), -1, 0x1010), -1) << "not a VAB";
+    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), 16, 0x1010), -1) << "an id past 15";
+    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), -1, 0x1010), 0) << "and a good one still opens";
+    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), -1, 0x1010), -1) << "while its body is in flight";
+}
+
+TEST_F(SndBank, SmallBodiesCompleteOnTheSecondPollLargeOnesAfterATick) {
+    SsVabClose(id);
+    ASSERT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), 0, 0x1010), 0);
+    ASSERT_EQ(SsVabTransBody(body.data(), 0), 0);
+    EXPECT_EQ(SsVabTransCompleted(0), 0);
+    EXPECT_EQ(SsVabTransCompleted(0), 1);
+
+    vab_builder big({{tone_desc{}}}, {0, 0x6200});
+    std::vector<uint8_t> big_body(0x31000, 1);
+    ASSERT_EQ(SsVabOpenHeadSticky(big.bytes.data(), 1, 0x2000), 1);
+    ASSERT_EQ(SsVabTransBody(big_body.data(), 1), 1);
+    EXPECT_EQ(spu_read_register(SPU_SPUSTAT) & 0x100, 0x100); // transfer mode 2 while in flight
+    EXPECT_EQ(SsVabTransCompleted(0), 0);
+    EXPECT_EQ(SsVabTransCompleted(0), 0);
+    snd_tick();
+    EXPECT_EQ(SsVabTransCompleted(0), 1);
+    EXPECT_EQ(spu_read_register(SPU_SPUSTAT) & 0x100, 0);
+}
+
+TEST_F(SndBank, ReverbTypeMinus3LoadsPreset3AndClearsItsWorkArea) {
+    record_spu_writes();
+    EXPECT_EQ(SsUtSetReverbType(-3), 3);
+    int64_t cleared = 0;
+    for (auto& w : spu_writes())
+        if (w.first == 0xFFFF) cleared += w.second;
+    EXPECT_EQ(cleared, 0x4840);
+    EXPECT_EQ(spu_read_register(SPU_REV_BASE), 0xF6F8);
+    EXPECT_EQ(spu_read_register(SPU_REVERB_SET), 0x00B1);
+    EXPECT_EQ(spu_read_register(SPU_REVERB_SET + 0x3E), 0x8000);
+    EXPECT_EQ(SsUtSetReverbType(10), -1);
+    SsUtSetReverbDepth(64, 127);
+    EXPECT_EQ(spu_read_register(SPU_RVOL_L), 64 * 32767 / 127);
+    EXPECT_EQ(spu_read_register(SPU_RVOL_R), 32767);
+    SsUtReverbOn();
+    EXPECT_EQ(spu_read_register(SPU_SPUCNT) & 0x80, 0x80);
+    SsUtReverbOff();
+    EXPECT_EQ(spu_read_register(SPU_SPUCNT) & 0x80, 0);
+    EXPECT_EQ(spu_read_register(SPU_RVOL_L), 0);
+}
+
+TEST_F(SndBank, SixteenSilentTicksReleaseAVoice) {
+    int voice = SsUtKeyOn(id, 0, 0, 60, 0, 127, 127);
+    // Nothing is mixed, so the SPU's level reads 0 at every tick, the first included.
+    for (int i = 0; i < 15; i++) snd_tick();
+    EXPECT_EQ(snd_lib.voices[voice].keyed, 1);
+    snd_tick();
+    EXPECT_EQ(snd_lib.voices[voice].keyed, 0);
+}
+
+TEST(SndSpuAttr, VoiceAttributesBuildTheAdsrWords) {
+    spu_reset();
+    spu_voice_attr a = {};
+    a.voices = 1u << 3;
+    a.mask = 0x1 | 0x10 | 0x80 | 0x100 | 0x800 | 0x1000 | 0x8000 | 0x200 | 0x2000 | 0x400 | 0x4000 | 0x10000;
+    a.volume_left = 0x7FFF;
+    a.pitch = 0x0800;
+    a.address = 0x2000;
+    a.loop_address = 0x2010;
+    a.attack_mode = 5;
+    a.attack_rate = 0x7F;
+    a.decay_rate = 0xA;
+    a.sustain_level = 0x3;
+    a.sustain_mode = 7;
+    a.sustain_rate = 0x55;
+    a.release_mode = 7;
+    a.release_rate = 0x11;
+    SpuSetVoiceAttr(&a);
+    EXPECT_EQ(spu_read_register(3 * 16 + SPU_VOICE_VOL_L), 0x7FFF);
+    EXPECT_EQ(spu_read_register(3 * 16 + SPU_VOICE_PITCH), 0x0800);
+    EXPECT_EQ(spu_read_register(3 * 16 + SPU_VOICE_ADDR), 0x2000 / 8);
+    EXPECT_EQ(spu_read_register(3 * 16 + SPU_VOICE_ADSR_LO), 0x8000 | 0x7F00 | 0xA0 | 0x3);
+    EXPECT_EQ(spu_read_register(3 * 16 + SPU_VOICE_ADSR_HI), 0xC000 | 0x55 << 6 | 0x20 | 0x11);
+    EXPECT_EQ(spu_read_register(3 * 16 + SPU_VOICE_LOOP), 0x2010 / 8);
+
+    spu_common_attr c = {};
+    c.mask = 0x1 | 0x2 | 0x40 | 0x80 | 0x100 | 0x200;
+    c.volume_left = (int16_t)0x8123; // bit 15 is dropped: no sweep
+    c.volume_right = 0x1000;
+    c.cd = {0x2000, 0x3000, 1, 1};
+    SpuSetCommonAttr(&c);
+    EXPECT_EQ(spu_read_register(SPU_MVOL_L), 0x0123);
+    EXPECT_EQ(spu_read_register(SPU_CDVOL_R), 0x3000);
+    EXPECT_EQ(spu_read_register(SPU_SPUCNT) & 0xF, 0x5);
+    EXPECT_EQ(SpuClearReverbWorkArea(10), -1);
+    EXPECT_EQ(SpuClearReverbWorkArea(0), 0);
+}
+
+// The reverb with one comb tap of 0.5 on a stored 0x4000, both all-pass factors at 0x7FFF and
+// no writes: the core's single output 8189 on frame 0 (0x2000 through the all-pass chain:
+// a2 = 32767 x 8192 >> 15 = 8191, then 32767 x 8191 >> 15 = 8190, x rvol 0x7FFF = 8189)
+// comes back through the 39-tap filter: frame n = 8189 x filter[38 - n] >> 14, then the main
+// volume (0x7FFE).
+TEST(SndReverb, OneTapImpulseMatchesTheHandComputedSamples) {
+    spu_reset();
+    spu_write_register(SPU_REV_BASE, 0xF000);
+    spu_write_register(SPU_REVERB_SET + 2 * 3, 0x4000);  // vCOMB1
+    spu_write_register(SPU_REVERB_SET + 2 * 8, 0x7FFF);  // vAPF1
+    spu_write_register(SPU_REVERB_SET + 2 * 9, 0x7FFF);  // vAPF2
+    spu_write_register(SPU_REVERB_SET + 2 * 12, 1);      // mLCOMB1: 8 bytes on
+    spu_write_register(SPU_RVOL_L, 0x7FFF);
+    spu_write_register(SPU_MVOL_L, 0x3FFF);
+    spu_write_register(SPU_SPUCNT, 0xC000);
+    int32_t a = spu_reverb_address(8);
+    spu_core.ram[a] = 0x00;
+    spu_core.ram[a + 1] = 0x40;
+    std::vector<int16_t> out(2 * 40);
+    spu_mix(out.data(), 40);
+    EXPECT_EQ(out[2 * 0], -1);    // filter[38] = -1: -8189 >> 14
+    EXPECT_EQ(out[2 * 16], -1480); // filter[22] = -2960
+    EXPECT_EQ(out[2 * 17], 0);     // filter[21] = 0
+    EXPECT_EQ(out[2 * 18], 5120);  // filter[20] = 10246
+    EXPECT_EQ(out[2 * 19], 8188);  // filter[19] = 16384
+    EXPECT_EQ(out[2 * 20], 5120);
+    EXPECT_EQ(out[2 * 39], 0);
+    for (int i = 0; i < 40; i++) EXPECT_EQ(out[2 * i + 1], 0) << "right side, frame " << i;
+}
+
+std::string impulse_response_sha1(int preset) {
+    spu_reset();
+    const uint16_t* regs = snd_reverb_preset_registers(preset);
+    for (uint32_t i = 0; i < 32; i++) spu_write_register(SPU_REVERB_SET + 2 * i, regs[i]);
+    spu_write_register(SPU_REV_BASE, snd_reverb_preset_base(preset));
+    spu_write_register(SPU_RVOL_L, 0x7FFF);
+    spu_write_register(SPU_RVOL_R, 0x7FFF);
+    spu_write_register(SPU_CDVOL_L, 0x7FFF);
+    spu_write_register(SPU_CDVOL_R, 0x7FFF);
+    spu_write_register(SPU_MVOL_L, 0x3FFF);
+    spu_write_register(SPU_MVOL_R, 0x3FFF);
+    spu_write_register(SPU_SPUCNT, 0xC084); // reverb writes on, CD into the reverb only
+    std::vector<int16_t> burst(2 * 64, 20000);
+    spu_cd_audio_push(burst.data(), 64);
+    // 2.5 s: long enough for presets 7 and 8, whose echo comes back after about 2.2 s.
+    std::vector<int16_t> out(2 * 110250);
+    spu_mix(out.data(), 110250);
+    int64_t energy = 0;
+    for (int16_t v : out) energy += v < 0 ? -v : v;
+    if (preset != 0 && energy == 0) return "silent";
+    sha1_ctx ctx;
+    sha1_init(&ctx);
+    sha1_update(&ctx, out.data(), out.size() * 2);
+    uint8_t digest[20];
+    char hex[41];
+    sha1_final(&ctx, digest);
+    sha1_hex(digest, hex);
+    return hex;
+}
+
+TEST(SndReverb, EachPresetsImpulseResponseIsStable) {
+    const char* expected[10] = {
+        "62a89486fc2cdb6c3d6815d6beb5311d2c56e945", "870f1183ee25e145d566f4500d0469052a8cd667",
+        "df127ba930a0cb9a2027be1ca3f340ee54392956", "0bb221b1308f3843f47fc71ef35788624751d5c6",
+        "990014d698de7d961d5bbc5136dc152e706a3c76", "3355aba0de40e68af203da47f0a6c33be6094179",
+        "e37df495bab13a65bb5f6a66672b4a74e9f86d62", "81717e1e0909a5df3925b495637f8ccf023a55bc",
+        "a0cee9b7c4b0e2a014a668868bf82696e2ecb726", "5828cdbdfb2168658e20663e99f7f306c39b043a",
+    };
+    for (int p = 0; p < 10; p++) EXPECT_EQ(impulse_response_sha1(p), expected[p]) << "preset " << p;
+}
+
+} // namespace
