@@ -20,8 +20,9 @@ void widescreen_apply(int) {}
 int widescreen_columns() { return 0; }
 void video_enable_vram_ext() {}
 
+// A window run has no frame cap and could not be closed: refuse it instead of running blind.
 void video_open_window(int, int) {
-    port_log("window: this build has no window yet: running headless");
+    port_unimplemented("the window (--window, --scale, --fullscreen, video.window) is not built yet");
 }
 
 void input_init(int) {}
