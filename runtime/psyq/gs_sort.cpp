@@ -87,6 +87,14 @@ bool project_three(const int16_t* vertices, uint32_t i0, uint32_t i1, uint32_t i
     return (int32_t)gte_mfc2(GTE_MAC0) > 0;
 }
 
+// One normal lights the whole polygon: its colour goes into the packet's colour word.
+void light_flat(uint32_t* w, const int16_t* normals, const uint32_t* run) {
+    load_vertex(0, normals, run[2] & 0xFFFF);
+    gte_mtc2(GTE_RGBC, lit_colour(run[1]));
+    gte_command(NCCS);
+    gte_swc2(&w[1], GTE_RGB2);
+}
+
 } // namespace
 
 uint8_t* gs_tmd_f3_lit(uint32_t* run, const int16_t* vertices, const int16_t* normals, uint8_t* packet, int32_t count,
@@ -97,10 +105,7 @@ uint8_t* gs_tmd_f3_lit(uint32_t* run, const int16_t* vertices, const int16_t* no
         gte_command(AVSZ3);
         auto* w = (uint32_t*)packet;
         for (uint32_t k = 0; k < 3; k++) gte_swc2(&w[2 + k], GTE_SXY0 + k);
-        load_vertex(0, normals, run[2] & 0xFFFF);
-        gte_mtc2(GTE_RGBC, lit_colour(run[1]));
-        gte_command(NCCS);
-        gte_swc2(&w[1], GTE_RGB2);
+        light_flat(w, normals, run);
         link_packet(packet, 4, ot, shift);
         packet += 20;
     }
@@ -119,10 +124,7 @@ uint8_t* gs_tmd_f4_lit(uint32_t* run, const int16_t* vertices, const int16_t* no
         if (flag_error()) continue;
         for (uint32_t k = 0; k < 3; k++) gte_swc2(&w[3 + k], GTE_SXY0 + k);
         gte_command(AVSZ4);
-        load_vertex(0, normals, run[2] & 0xFFFF);
-        gte_mtc2(GTE_RGBC, lit_colour(run[1]));
-        gte_command(NCCS);
-        gte_swc2(&w[1], GTE_RGB2);
+        light_flat(w, normals, run);
         link_packet(packet, 5, ot, shift);
         packet += 24;
     }
