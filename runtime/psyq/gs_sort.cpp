@@ -1,10 +1,6 @@
 // The 3-D library's object sorting: TMD runs grouped by GsLinkObject4, each run handed to the
-// GsFCALL4 handler of its primitive kind, and the handlers that light, clip and link packets.
-#include <cstring>
-
-#include "runtime/core/arena.h"
+// GsFCALL4 handler of its primitive kind (the handlers themselves are in gs_tmd.cpp).
 #include "runtime/core/log.h"
-#include "runtime/gte/gte.h"
 #include "runtime/psyq/libgs.h"
 #include "runtime/psyq/psyq_trace.h"
 
@@ -12,13 +8,6 @@ namespace {
 
 enum : uint32_t {
     TMD_GRADATION = 4, // flag bit 2
-    RTPT = 0x280030,
-    RTPS = 0x180001,
-    NCLIP = 0x1400006,
-    AVSZ3 = 0x158002D,
-    AVSZ4 = 0x168002E,
-    NCCS = 0x108041B,
-    NCCT = 0x118043F,
 };
 
 // A run's record size in bytes from its mode (bit 1 ignored) and gradation flag; 0 when the
@@ -57,97 +46,7 @@ uint32_t handler_index(uint32_t mode, uint32_t flag, uint32_t div, uint32_t ligh
     return group * 8 + (normals ? div * 3 + light : 6 + div);
 }
 
-void load_vertex(uint32_t slot, const int16_t* array, uint32_t index) {
-    const int16_t* v = array + 4 * index;
-    gte_mtc2(2 * slot, (uint32_t)(uint16_t)v[0] | (uint32_t)(uint16_t)v[1] << 16);
-    gte_mtc2(2 * slot + 1, (uint32_t)v[2]);
-}
-
-bool flag_error() { return (int32_t)gte_cfc2(GTE_FLAG) < 0; }
-
-uint32_t lit_colour(uint32_t colour_word) { return colour_word | (psyq_gs.sort_semi ? 0x02000000u : 0); }
-
-// Links a packet of length words into the table entry of the current OTZ.
-void link_packet(uint8_t* packet, uint32_t length, gs_ot* ot, int32_t shift) {
-    const uint16_t index = (uint16_t)((gte_mfc2(GTE_OTZ) - ot->offset) >> shift);
-    ot_tag* entry = &ot->org[index];
-    auto* tag = (uint32_t*)packet;
-    *tag = length << 24 | (*entry & OT_LINK_MASK);
-    *entry = (*entry & ~OT_LINK_MASK) | (PTR_TO_U32(packet) & OT_LINK_MASK);
-}
-
-// RTPT of three vertices and NCLIP: false when the polygon is off screen or faces away.
-bool project_three(const int16_t* vertices, uint32_t i0, uint32_t i1, uint32_t i2) {
-    load_vertex(0, vertices, i0);
-    load_vertex(1, vertices, i1);
-    load_vertex(2, vertices, i2);
-    gte_command(RTPT);
-    if (flag_error()) return false;
-    gte_command(NCLIP);
-    return (int32_t)gte_mfc2(GTE_MAC0) > 0;
-}
-
-// One normal lights the whole polygon: its colour goes into the packet's colour word.
-void light_flat(uint32_t* w, const int16_t* normals, const uint32_t* run) {
-    load_vertex(0, normals, run[2] & 0xFFFF);
-    gte_mtc2(GTE_RGBC, lit_colour(run[1]));
-    gte_command(NCCS);
-    gte_swc2(&w[1], GTE_RGB2);
-}
-
 } // namespace
-
-uint8_t* gs_tmd_f3_lit(uint32_t* run, const int16_t* vertices, const int16_t* normals, uint8_t* packet, int32_t count,
-                       int32_t shift, gs_ot* ot, uint32_t*) {
-    for (int32_t i = 0; i < count; i++, run += 4) {
-        // header, colour, normal | vertex 0, vertex 1 | vertex 2
-        if (!project_three(vertices, run[2] >> 16, run[3] & 0xFFFF, run[3] >> 16)) continue;
-        gte_command(AVSZ3);
-        auto* w = (uint32_t*)packet;
-        for (uint32_t k = 0; k < 3; k++) gte_swc2(&w[2 + k], GTE_SXY0 + k);
-        light_flat(w, normals, run);
-        link_packet(packet, 4, ot, shift);
-        packet += 20;
-    }
-    return packet;
-}
-
-uint8_t* gs_tmd_f4_lit(uint32_t* run, const int16_t* vertices, const int16_t* normals, uint8_t* packet, int32_t count,
-                       int32_t shift, gs_ot* ot, uint32_t*) {
-    for (int32_t i = 0; i < count; i++, run += 5) {
-        // header, colour, normal | vertex 0, vertex 1 | vertex 2, vertex 3
-        if (!project_three(vertices, run[2] >> 16, run[3] & 0xFFFF, run[3] >> 16)) continue;
-        auto* w = (uint32_t*)packet;
-        gte_swc2(&w[2], GTE_SXY0);
-        load_vertex(0, vertices, run[4] & 0xFFFF);
-        gte_command(RTPS);
-        if (flag_error()) continue;
-        for (uint32_t k = 0; k < 3; k++) gte_swc2(&w[3 + k], GTE_SXY0 + k);
-        gte_command(AVSZ4);
-        light_flat(w, normals, run);
-        link_packet(packet, 5, ot, shift);
-        packet += 24;
-    }
-    return packet;
-}
-
-uint8_t* gs_tmd_g3_lit(uint32_t* run, const int16_t* vertices, const int16_t* normals, uint8_t* packet, int32_t count,
-                       int32_t shift, gs_ot* ot, uint32_t*) {
-    for (int32_t i = 0; i < count; i++, run += 5) {
-        // header, colour, normal 0 | vertex 0, normal 1 | vertex 1, normal 2 | vertex 2
-        if (!project_three(vertices, run[2] >> 16, run[3] >> 16, run[4] >> 16)) continue;
-        gte_command(AVSZ3);
-        auto* w = (uint32_t*)packet;
-        for (uint32_t k = 0; k < 3; k++) gte_swc2(&w[2 + 2 * k], GTE_SXY0 + k);
-        for (uint32_t k = 0; k < 3; k++) load_vertex(k, normals, run[2 + k] & 0xFFFF);
-        gte_mtc2(GTE_RGBC, lit_colour(run[1]));
-        gte_command(NCCT);
-        for (uint32_t k = 0; k < 3; k++) gte_swc2(&w[1 + 2 * k], GTE_RGB0 + k);
-        link_packet(packet, 6, ot, shift);
-        packet += 28;
-    }
-    return packet;
-}
 
 void GsLinkObject4(uint32_t* model_table, gs_object* object, int32_t n) {
     PSYQ_TRACE("GsLinkObject4 %u obj %u n %d", (uint32_t)(uintptr_t)model_table, (uint32_t)(uintptr_t)object, n);

@@ -1,5 +1,6 @@
-// The geometry library's tables and roots: the sine table, the square root through the GTE's
-// leading-zero count, and the CORDIC square root and arctangents. Tables are built once.
+// The geometry library's tables and roots: the sine table, the square root and the vector
+// normaliser through the GTE's leading-zero count, and the CORDIC square root and
+// arctangents. Tables are built once.
 #include <cmath>
 
 #include "runtime/gte/gte.h"
@@ -10,6 +11,7 @@ namespace {
 int16_t sine_table[4096];
 bool sine_built;
 uint16_t root_table[192];
+int16_t inverse_root_table[192];
 int32_t atan_steps[12];
 bool atan_steps_built;
 int16_t atan2_table[1025];
@@ -58,6 +60,18 @@ void build_roots() {
     }
 }
 
+// Entry n - 64 for n = 64..255: the largest d below 4096 with d² x n <= 2^30.
+void build_inverse_roots() {
+    for (uint32_t n = 64; n < 256; n++) {
+        uint64_t d = 4095;
+        while (d * d * n > (1ull << 30)) d--;
+        inverse_root_table[n - 64] = (int16_t)d;
+    }
+}
+
+// Hyperbolic CORDIC repeats the steps of shift 4, 13 and 40 so that it converges.
+int steps_at(int shift) { return shift == 4 || shift == 13 || shift == 40 ? 2 : 1; }
+
 int32_t to_turn_units(double radians) { return (int32_t)std::lround(radians * 4096 / (2 * pi)); }
 
 } // namespace
@@ -82,6 +96,35 @@ int32_t gte_square_root(int32_t v) {
     return (int32_t)(((uint32_t)root_table[index] << s) >> 12);
 }
 
+void gte_normalize_vector(gte_lvector* v) {
+    if (inverse_root_table[0] == 0) build_inverse_roots();
+    gte_mtc2(GTE_IR1, (uint32_t)v->x);
+    gte_mtc2(GTE_IR2, (uint32_t)v->y);
+    gte_mtc2(GTE_IR3, (uint32_t)v->z);
+    gte_command(0xA00428); // SQR, sf = 0
+    const uint32_t sum = gte_mfc2(GTE_MAC1) + gte_mfc2(GTE_MAC2) + gte_mfc2(GTE_MAC3);
+    gte_mtc2(GTE_LZCS, sum);
+    const int32_t e = (int32_t)gte_mfc2(GTE_LZCR) & ~1;
+    // The sum brought to 64..255; a zero or overflowed sum stays inside the table.
+    const int32_t n = e >= 24 ? (int32_t)(sum << (e - 24)) : (int32_t)sum >> (24 - e);
+    gte_mtc2(GTE_IR0, (uint32_t)inverse_root_table[((n - 64) % 192 + 192) % 192]);
+    gte_mtc2(GTE_IR1, (uint32_t)v->x);
+    gte_mtc2(GTE_IR2, (uint32_t)v->y);
+    gte_mtc2(GTE_IR3, (uint32_t)v->z);
+    gte_command(0x190003D); // GPF, sf = 0
+    const int32_t shift = (31 - e) / 2;
+    v->x = (int32_t)gte_mfc2(GTE_MAC1) >> shift;
+    v->y = (int32_t)gte_mfc2(GTE_MAC2) >> shift;
+    v->z = (int32_t)gte_mfc2(GTE_MAC3) >> shift;
+}
+
+gte_lvector* gte_vector_normal(const gte_lvector* v, gte_lvector* out) {
+    gte_lvector w = *v;
+    gte_normalize_vector(&w);
+    *out = w;
+    return out;
+}
+
 int32_t gte_atan2(int32_t y, int32_t x) {
     if (!atan2_built) {
         for (int i = 0; i <= 1024; i++) atan2_table[i] = (int16_t)to_turn_units(series_atan((i + 0.375) / 1024));
@@ -99,28 +142,33 @@ int32_t gte_atan2(int32_t y, int32_t x) {
 }
 
 int32_t gte_csqrt(int32_t v) {
-    // Hyperbolic CORDIC on the mantissa m in 0.25..1 (Q30) of v x 4096 = m x 4^e:
-    // x0 = m + 1/4, y0 = m - 1/4 converges to gain x sqrt(m).
-    static const int shifts[] = {1, 2, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13, 14, 15, 16,
-                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
-    static double gain;
+    // Hyperbolic CORDIC: the rotations multiply x² - y² by the product of (1 - 4^-i), so the
+    // input is scaled by its inverse first (a 22-bit fraction) and x then converges to the root.
+    static int64_t gain;
     if (gain == 0) {
-        gain = 1;
-        for (int s : shifts) gain *= std::sqrt(1 - std::ldexp(1.0, -2 * s));
+        double product = 1;
+        for (int i = 1; i <= 60; i++)
+            for (int k = steps_at(i); k > 0; k--) product *= 1 - std::ldexp(1.0, -2 * i);
+        gain = (int64_t)(4194304 / product);
     }
     if (v <= 0) return 0;
-    uint64_t w = (uint64_t)v << 12;
-    int e = 0;
-    while (w >= (1ull << 30)) w >>= 2, e++;
-    while (w < (1ull << 28)) w <<= 2, e--;
-    int64_t x = (int64_t)w + (1 << 28), y = (int64_t)w - (1 << 28);
-    for (int s : shifts) {
-        const int64_t dx = y >> s, dy = x >> s;
-        if (y < 0) x += dx, y += dy;
-        else x -= dx, y -= dy;
-    }
-    const double root = (double)x / gain; // sqrt(m) in Q30
-    return (int32_t)std::lround(std::ldexp(root, e - 15));
+    // An even shift brings v to a 40-bit mantissa m of 0.25..1, so that v x 4096 = m x 2^(52 - s).
+    gte_mtc2(GTE_LZCS, (uint32_t)v);
+    const int s = ((int)gte_mfc2(GTE_LZCR) + 8) & ~1;
+    const int64_t m = (((int64_t)v << s) * gain) >> 22;
+    int64_t x = m + (1ll << 38), y = m - (1ll << 38);
+    for (int i = 1; i <= 40; i++)
+        for (int k = steps_at(i); k > 0; k--) {
+            const int64_t dx = y >> i, dy = x >> i;
+            if (y < 0) x += dx, y += dy;
+            else x -= dx, y -= dy;
+        }
+    // x is the root of m with 40 fraction bits; the last step settles the truncated root exactly.
+    const uint64_t target = (uint64_t)v << 12;
+    uint64_t r = (uint64_t)x >> (14 + s / 2);
+    while (r * r > target) r--;
+    while ((r + 1) * (r + 1) <= target) r++;
+    return (int32_t)r;
 }
 
 int32_t gte_catan(int32_t v) {

@@ -1,5 +1,6 @@
-// The geometry library's matrices: register setters, the matrix stack, rotation builders and
-// products. The products run through the GTE, so its registers change as on the console.
+// The geometry library's matrices: register setters, the matrix stack, rotation builders,
+// products and orthonormalising. Most run through the GTE, so its registers change as on the
+// console; the builders named for plain integer products do not.
 #include <cstring>
 
 #include "runtime/core/state_stream.h"
@@ -17,6 +18,7 @@ constexpr uint32_t mvmva_rt_v0 = 0x486012;   // sf = 1: RT x V0, no translation
 constexpr uint32_t mvmva_rt_ir = 0x41E012;   // sf = 0: RT x IR
 constexpr uint32_t mvmva_rt_ir_sf = 0x49E012; // sf = 1: RT x IR
 constexpr uint32_t gpf_sf = 0x198003D;
+constexpr uint32_t op_sf = 0x178000C;
 
 // The first five words of a matrix: its rotation as the GTE packs it.
 void load_words(uint32_t base, const gte_matrix* m) {
@@ -56,6 +58,38 @@ void products(int32_t a, int32_t b1, int32_t b2, int32_t b3, int16_t* r1, int16_
     set_ir(b1, b2, b3);
     gte_command(gpf_sf);
     *r1 = ir(1), *r2 = ir(2), *r3 = ir(3);
+}
+
+int32_t product(int32_t a, int32_t b) { return (a * b) >> 12; }
+
+// The same three products in plain integer arithmetic.
+void plain_products(int32_t a, int32_t b1, int32_t b2, int32_t b3, int16_t* r1, int16_t* r2, int16_t* r3) {
+    *r1 = (int16_t)product(a, b1), *r2 = (int16_t)product(a, b2), *r3 = (int16_t)product(a, b3);
+}
+
+// Ry x Rx x Rz from four triple products; all sums 16-bit.
+void rotation_yxz(const gte_svector* a, gte_matrix* out,
+                  void (*p)(int32_t, int32_t, int32_t, int32_t, int16_t*, int16_t*, int16_t*)) {
+    const int32_t sx = gte_sin(a->x), cx = gte_cos(a->x), sy = gte_sin(a->y), cy = gte_cos(a->y);
+    const int32_t sz = gte_sin(a->z), cz = gte_cos(a->z);
+    int16_t m, o, r, t, u, v, w, A, B, C, D, E;
+    p(cy, sx, sz, cz, &m, &o, &r);
+    p(sy, sx, sz, cz, &t, &u, &v);
+    p(cz, cx, t, m, &w, &A, &B);
+    p(sz, cx, t, m, &C, &D, &E);
+    out->m[0][0] = (int16_t)(r + D), out->m[0][1] = (int16_t)(A - o), out->m[0][2] = (int16_t)((cx * sy) >> 12);
+    out->m[1][0] = C, out->m[1][1] = w, out->m[1][2] = (int16_t)-sx;
+    out->m[2][0] = (int16_t)(E - v), out->m[2][1] = (int16_t)(u + B), out->m[2][2] = (int16_t)((cx * cy) >> 12);
+}
+
+// a x b (rows as vectors) through OP: the rotation's diagonal holds a, IR holds b.
+gte_lvector outer_product(const gte_lvector& a, const gte_lvector& b) {
+    gte_ctc2(GTE_RT, (uint16_t)a.x);
+    gte_ctc2(GTE_RT + 2, (uint16_t)a.y);
+    gte_ctc2(GTE_RT + 4, (uint32_t)a.z);
+    set_ir(b.x, b.y, b.z);
+    gte_command(op_sf);
+    return {ir(1), ir(2), ir(3)};
 }
 
 } // namespace
@@ -148,16 +182,40 @@ void psyq_gte_state_register(state_stream* s) {
 }
 
 gte_matrix* gte_rot_matrix(const gte_svector* a, gte_matrix* out) {
+    rotation_yxz(a, out, products);
+    return out;
+}
+
+gte_matrix* gte_rot_matrix_yxz_int(const gte_svector* a, gte_matrix* out) {
+    rotation_yxz(a, out, plain_products);
+    return out;
+}
+
+gte_matrix* gte_rot_matrix_xyz(const gte_svector* a, gte_matrix* out) {
     const int32_t sx = gte_sin(a->x), cx = gte_cos(a->x), sy = gte_sin(a->y), cy = gte_cos(a->y);
     const int32_t sz = gte_sin(a->z), cz = gte_cos(a->z);
-    int16_t m, o, r, t, u, v, w, A, B, C, D, E;
-    products(cy, sx, sz, cz, &m, &o, &r);
-    products(sy, sx, sz, cz, &t, &u, &v);
-    products(cz, cx, t, m, &w, &A, &B);
-    products(sz, cx, t, m, &C, &D, &E);
-    out->m[0][0] = (int16_t)(r + D), out->m[0][1] = (int16_t)(A - o), out->m[0][2] = (int16_t)((cx * sy) >> 12);
-    out->m[1][0] = C, out->m[1][1] = w, out->m[1][2] = (int16_t)-sx;
-    out->m[2][0] = (int16_t)(E - v), out->m[2][1] = (int16_t)(u + B), out->m[2][2] = (int16_t)((cx * cy) >> 12);
+    const int32_t sxsy = product(sx, sy), cxsy = product(cx, sy);
+    out->m[0][0] = (int16_t)product(cy, cz), out->m[0][1] = (int16_t)-product(cy, sz), out->m[0][2] = (int16_t)sy;
+    out->m[1][0] = (int16_t)(product(sxsy, cz) + product(cx, sz));
+    out->m[1][1] = (int16_t)(product(cx, cz) - product(sxsy, sz));
+    out->m[1][2] = (int16_t)-product(sx, cy);
+    out->m[2][0] = (int16_t)(product(sx, sz) - product(cxsy, cz));
+    out->m[2][1] = (int16_t)(product(cxsy, sz) + product(sx, cz));
+    out->m[2][2] = (int16_t)product(cx, cy);
+    return out;
+}
+
+gte_matrix* gte_matrix_normal(const gte_matrix* m, gte_matrix* out) {
+    gte_lvector r0 = {m->m[0][0], m->m[0][1], m->m[0][2]};
+    const gte_lvector r1 = {m->m[1][0], m->m[1][1], m->m[1][2]};
+    gte_normalize_vector(&r0);
+    gte_lvector r2 = outer_product(r0, r1);
+    gte_normalize_vector(&r2);
+    gte_lvector r1n = outer_product(r2, r0);
+    gte_normalize_vector(&r1n);
+    const gte_lvector rows[3] = {r0, r1n, r2};
+    for (int i = 0; i < 3; i++)
+        out->m[i][0] = (int16_t)rows[i].x, out->m[i][1] = (int16_t)rows[i].y, out->m[i][2] = (int16_t)rows[i].z;
     return out;
 }
 

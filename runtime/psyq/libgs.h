@@ -62,7 +62,7 @@ struct gs_ot {
     ot_tag* tag;
 };
 
-// A TMD primitive handler: sorts count primitives of one run, returns the next packet.
+// A TMD primitive handler (gs_tmd.h): sorts count primitives of one run, returns the next packet.
 typedef uint8_t* (*gs_tmd_handler)(uint32_t* run, const int16_t* vertices, const int16_t* normals, uint8_t* packet,
                                    int32_t count, int32_t shift, gs_ot* ot, uint32_t* scratch);
 
@@ -132,10 +132,6 @@ uint8_t* GsSortObject4(gs_object* object, gs_ot* table, int32_t shift, uint32_t*
 void psyq_gs_reset();
 void psyq_gs_state_register(state_stream* s);
 
-// Handlers a program stores in GsFCALL4.
-uint8_t* gs_tmd_f3_lit(uint32_t*, const int16_t*, const int16_t*, uint8_t*, int32_t, int32_t, gs_ot*, uint32_t*);
-uint8_t* gs_tmd_g3_lit(uint32_t*, const int16_t*, const int16_t*, uint8_t*, int32_t, int32_t, gs_ot*, uint32_t*);
-uint8_t* gs_tmd_f4_lit(uint32_t*, const int16_t*, const int16_t*, uint8_t*, int32_t, int32_t, gs_ot*, uint32_t*);
 // Subdivision handlers: the run ends as an unimplemented part.
 void GsTMDdivTF3NL();
 void GsTMDdivTG3NL();

@@ -11,6 +11,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/gte/gte.h"
+#include "runtime/psyq/gs_tmd.h"
 #include "runtime/psyq/libgs.h"
 #include "runtime/psyq/ordering_table.h"
 #include "support/test_support.h"
