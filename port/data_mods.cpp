@@ -10,7 +10,8 @@
 #include "port/whole_file.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
-#include "runtime/standin/window.h"
+#include "runtime/video/video_options.h"
+#include "runtime/video/window.h"
 
 namespace {
 

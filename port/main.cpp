@@ -24,13 +24,14 @@
 #include "runtime/debug/debug_channel.h"
 #include "runtime/debug/framelog.h"
 #include "runtime/debug/input_script.h"
+#include "runtime/input/input.h"
 #include "runtime/memcard/card_image.h"
 #include "runtime/psyq/psyq_trace.h"
 #include "runtime/spu/audio_output.h"
 #include "runtime/spu/spu_core.h"
 #include "runtime/spu/spu_trace.h"
-#include "runtime/standin/option_parsers.h"
-#include "runtime/standin/window.h"
+#include "runtime/video/video_options.h"
+#include "runtime/video/window.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ void apply_video_options(const port_options& o) {
     internal_scale_set(o.internal_scale);
     scaling_set(o.scaling);
     subpixel_set(o.subpixel);
+    filter_set(&o.filter_3d, &o.filter_2d);
 }
 
 void start_logging(const port_options& o) {
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
     start_outputs(o);
     start_script(o);
     start_display(o);
-    port_window_open = 0; // the window stand-in runs headless
+    port_window_open = o.window;
     start_debug(o);
     set_quick_state_path(o);
     if (state_wanted() || o.debug_socket || o.window) state_enable();

@@ -11,8 +11,10 @@
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
 #include "runtime/core/tick.h"
+#include "runtime/input/bindings.h"
 #include "runtime/spu/audio_output.h"
-#include "runtime/standin/window.h"
+#include "runtime/video/video_options.h"
+#include "runtime/video/window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "runtime/standin/option_parsers.h"
+#include "runtime/video/video_options.h"
 
 struct port_settings;
 

@@ -12,8 +12,9 @@
 #include "port/mods.h"
 #include "port/whole_file.h"
 #include "runtime/core/log.h"
+#include "runtime/input/bindings.h"
 #include "runtime/spu/audio_output.h"
-#include "runtime/standin/window.h"
+#include "runtime/video/window.h"
 
 namespace {
 
@@ -364,8 +365,10 @@ int port_settings_reread() {
         return 0;
     }
     port_settings_read(&fresh, path);
-    // The mods' values are checked here too, so that a bad one keeps the old record whole.
+    // The mods' values and the bindings are checked here too, so that a bad one keeps the old
+    // record whole instead of ending the run when they are applied.
     mods_check_settings(fresh.mods);
+    input_check_bindings(fresh.input);
     rereading = false;
     free(path);
     port_settings_free(&loaded);

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "runtime/core/json.h"
-#include "runtime/standin/option_parsers.h"
+#include "runtime/video/video_options.h"
 
 // Texts are owned (malloc'd); the section nodes point into the owned tree.
 struct port_settings {

@@ -10,7 +10,9 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/tick.h"
-#include "runtime/standin/window.h"
+#include "runtime/input/bindings.h"
+#include "runtime/video/video_options.h"
+#include "runtime/video/window.h"
 
 namespace {
 

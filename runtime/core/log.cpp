@@ -12,7 +12,7 @@
 #include "runtime/debug/framelog.h"
 #include "runtime/spu/audio_output.h"
 #include "runtime/spu/spu_trace.h"
-#include "runtime/standin/window.h"
+#include "runtime/video/window.h"
 
 namespace {
 

@@ -16,10 +16,12 @@
 #include "runtime/debug/debug_channel.h"
 #include "runtime/debug/framelog.h"
 #include "runtime/debug/input_script.h"
+#include "runtime/input/input.h"
+#include "runtime/input/input_test.h"
 #include "runtime/psyq/vsync.h"
 #include "runtime/spu/audio_output.h"
 #include "runtime/standin/menu.h"
-#include "runtime/standin/window.h"
+#include "runtime/video/window.h"
 
 int64_t port_frames;
 int64_t port_rate = 50;
@@ -64,13 +66,13 @@ void pace_to_deadline() {
 }
 
 void handle_hotkeys() {
-    if (input_action_pressed(HOTKEY_PAUSE)) pause_request = true;
-    if (input_action_pressed(HOTKEY_MENU)) {
+    if (input_action_pressed(input_hotkey_pause)) pause_request = true;
+    if (input_action_pressed(input_hotkey_menu)) {
         pause_request = true;
         menu_set_open(1);
     }
-    if (input_action_pressed(HOTKEY_SAVE_STATE)) state_quick_save(0);
-    if (input_action_pressed(HOTKEY_LOAD_STATE) && state_quick_load()) pending_state_load = true;
+    if (input_action_pressed(input_hotkey_save_state)) state_quick_save(0);
+    if (input_action_pressed(input_hotkey_load_state) && state_quick_load()) pending_state_load = true;
 }
 
 // One poll of the paused window: the menu, or the hotkeys that leave or change the pause.
@@ -79,21 +81,21 @@ void pause_window_poll() {
     if (menu_is_open()) {
         int choice = menu_frame();
         if (choice == 2) port_exit(0, "quit from the menu");
-        if (choice == 1 || input_action_pressed(HOTKEY_MENU)) {
+        if (choice == 1 || input_action_pressed(input_hotkey_menu)) {
             menu_set_open(0);
             pause_request = false;
             return;
         }
     } else {
-        bool menu_key = input_action_pressed(HOTKEY_MENU);
+        bool menu_key = input_action_pressed(input_hotkey_menu);
         if (menu_key && menu_available()) {
             menu_set_open(1);
-        } else if (input_action_pressed(HOTKEY_PAUSE) || menu_key) {
+        } else if (input_action_pressed(input_hotkey_pause) || menu_key) {
             pause_request = false;
             return;
         }
-        if (input_action_pressed(HOTKEY_SAVE_STATE)) state_quick_save(1);
-        if (input_action_pressed(HOTKEY_LOAD_STATE) && state_quick_load()) {
+        if (input_action_pressed(input_hotkey_save_state)) state_quick_save(1);
+        if (input_action_pressed(input_hotkey_load_state) && state_quick_load()) {
             pause_after_load = true;
             pending_state_load = true;
             pause_request = false;

@@ -16,7 +16,7 @@
 #include "runtime/debug/framelog.h"
 #include "runtime/debug/input_script.h"
 #include "runtime/psyq/pads.h"
-#include "runtime/standin/window.h"
+#include "runtime/video/window.h"
 
 namespace {
 
@@ -434,3 +434,5 @@ void debug_ops_forget() {
     for (int port = 0; port < 2; port++)
         if (ops.owned & (1u << port)) give_back(port);
 }
+
+int debug_ops_owns_pad(int port) { return port >= 0 && port < 2 && (ops.owned & (1u << port)) != 0; }

@@ -17,3 +17,5 @@ void debug_ops_take_jumps();
 void debug_ops_state_saved();
 // The client left: its pending operation is forgotten and its pads are given back.
 void debug_ops_forget();
+// 1 while the channel holds the port (0 or 1): the window's input leaves it alone.
+int debug_ops_owns_pad(int port);

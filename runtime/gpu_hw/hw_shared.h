@@ -18,7 +18,8 @@ struct gpu_geometry {
     float4 v2;     // x2, y2, 0, 0
     float4 rect;   // left, top, right, bottom
     float4 target; // W x scale, 512 x scale, scale, offset (0.5 triangles, 0 rectangles)
-    int4 mode;     // x: 0 triangle, 1 rectangle
+    int4 mode;     // x: 0 triangle, 1 rectangle; added: y, z the band around the target that
+                   // the rasteriser's viewport covers (gpu_guard_band)
 };
 static_assert(sizeof(gpu_geometry) == 80);
 
@@ -81,6 +82,7 @@ SDL_GPUShader* gpu_shader_create(SDL_GPUDevice* device, const uint8_t* blob, siz
 SDL_GPUGraphicsPipeline* gpu_pipeline_create(SDL_GPUDevice* device, SDL_GPUShader* vertex,
                                              SDL_GPUShader* fragment, SDL_GPUTextureFormat format);
 // The presentation pass into colour (cleared to opaque black); origin null: the CPU picture.
+// From the target each channel v (8 x c5 at scale 1) is shown as min(v + v / 32, 255).
 void gpu_draw_picture(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour,
                       SDL_GPUGraphicsPipeline* unfiltered, int src_width, int src_height,
                       const uint64_t* origin, gpu_rect rect, int filters_allowed);

@@ -11,9 +11,7 @@
 #include "runtime/core/tick.h"
 #include "runtime/spu/spu_core.h"
 
-#if QLM_HAVE_SDL3
 #include <SDL3/SDL.h>
-#endif
 
 namespace {
 
@@ -161,7 +159,6 @@ void finish_wav() {
              (unsigned long long)(out.wav_bytes / 4), (double)(out.wav_bytes / 4) / AUDIO_RATE_HZ);
 }
 
-#if QLM_HAVE_SDL3
 SDL_AudioStream* sdl(void* stream) { return (SDL_AudioStream*)stream; }
 
 int32_t sdl_queued(void* s) { return SDL_GetAudioStreamQueued(sdl(s)); }
@@ -209,7 +206,6 @@ void open_sdl_device() {
              frames_ms(out.band_low), frames_ms(out.band_high), frames_ms(out.drop_above));
     if (!out.paused) SDL_ResumeAudioStreamDevice(stream);
 }
-#endif
 
 } // namespace
 
@@ -262,11 +258,7 @@ void audio_wav_open(int open_device, const char* wav_path) {
 
 void audio_open_device() {
     out.attempted = true;
-#if QLM_HAVE_SDL3
     open_sdl_device();
-#else
-    port_log("audio: no audio (SDL_InitSubSystem: %s); the run goes on silent", "this build has no SDL");
-#endif
 }
 
 void audio_attach_stream(const audio_stream_ops* ops, void* stream, int32_t period) {

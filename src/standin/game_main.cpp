@@ -4,7 +4,8 @@
 //
 // Tests write that word through the game view (debug channel, scripts) or plan commands
 // with QLM_STANDIN_PLAN="FRAME:COMMAND[:ARGUMENT],...", where COMMAND is one of overlay,
-// data, halt, unimplemented, spin, miss, return, stage, file, map, fibers, sound.
+// data, halt, unimplemented, spin, miss, return, stage, file, map, fibers, sound, picture,
+// texture.
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,9 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/tick.h"
+#include "runtime/gpu/gp0_intake.h"
+#include "runtime/psyq/draw_env.h"
+#include "runtime/psyq/vram_images.h"
 #include "runtime/psyq/vsync.h"
 #include "standin_game.h"
 
@@ -36,6 +40,8 @@ GAME_BSS(main) int plan_count;
 GAME_BSS(main) port_fiber* fibers[PORT_FIBER_MAX];
 GAME_BSS(main) int32_t fiber_count;
 GAME_BSS(main) int64_t fiber_sum;
+GAME_BSS(main) int32_t picture_on;
+GAME_BSS(main) int32_t texture_on;
 
 const struct {
     const char* name;
@@ -44,7 +50,8 @@ const struct {
     {"overlay", STANDIN_LOAD_OVERLAY}, {"data", STANDIN_LOAD_DATA}, {"halt", STANDIN_HALT},
     {"unimplemented", STANDIN_UNIMPLEMENTED}, {"spin", STANDIN_SPIN}, {"miss", STANDIN_RESOLVE_MISS},
     {"return", STANDIN_RETURN}, {"stage", STANDIN_SET_STAGE}, {"file", STANDIN_SET_FILE}, {"map", STANDIN_SET_MAP},
-    {"fibers", STANDIN_FIBERS}, {"sound", STANDIN_SOUND},
+    {"fibers", STANDIN_FIBERS}, {"sound", STANDIN_SOUND}, {"picture", STANDIN_PICTURE},
+    {"texture", STANDIN_TEXTURE},
 };
 
 int32_t command_by_name(const char* name, size_t length) {
@@ -129,6 +136,48 @@ void run_fibers() {
     memcpy(gamestate_data.data + 0x26C4, &map, 4);
 }
 
+void show_picture() {
+    disp_env disp;
+    SetDefDispEnv(&disp, 0, 0, 320, 240);
+    PutDispEnv(&disp);
+    SetDispMask(1);
+    picture_on = 1;
+}
+
+// A dark blue field, a red and a green block, and a white 8 x 8 marker on line 200 whose x is
+// 8 times the frame it was drawn in, modulo 320: a screenshot shows which frame it holds.
+void draw_picture() {
+    const vram_rect field{0, 0, 320, 240}, red{32, 32, 96, 64}, green{192, 32, 96, 64};
+    const vram_rect marker{(int16_t)(port_frames * 8 % 320), 200, 8, 8};
+    ClearImage(&field, 0, 0, 64);
+    ClearImage(&red, 255, 0, 0);
+    ClearImage(&green, 0, 255, 0);
+    ClearImage(&marker, 255, 255, 255);
+}
+
+// A 16 x 16 4-bit texture at (640, 0) with its CLUT at (0, 480), uploaded once, and drawn
+// every frame as a sprite at (128, 128): diagonal stripes, red rising and blue falling.
+void draw_texture() {
+    if (!texture_on) {
+        uint16_t clut[16], texels[4 * 16];
+        for (int k = 0; k < 16; k++) clut[k] = (uint16_t)(k * 2 | (31 - k * 2) << 10);
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 4; x++) {
+                uint16_t word = 0;
+                for (int n = 0; n < 4; n++) word |= (uint16_t)(((x * 4 + n + y) & 15) << (4 * n));
+                texels[y * 4 + x] = word;
+            }
+        const vram_rect clut_rect{0, 480, 16, 1}, image_rect{640, 0, 4, 16};
+        LoadImage(&clut_rect, clut);
+        LoadImage(&image_rect, texels);
+        texture_on = 1;
+    }
+    // Page (640, 0) 4-bit, the drawing area 320 x 240, and a raw-textured 16 x 16 sprite.
+    const uint32_t words[] = {0xE100000A, 0xE3000000, 0xE4000000 | 239 << 10 | 319, 0xE5000000,
+                              0x65808080, 128 << 16 | 128, (480u << 6) << 16, 16 << 16 | 16};
+    gpu_write_gp0_block(words, sizeof words / sizeof words[0]);
+}
+
 void act_on(int32_t command, int32_t argument) {
     switch (command) {
     case STANDIN_LOAD_OVERLAY: load_overlay_and_enter((uint32_t)argument); break;
@@ -142,6 +191,8 @@ void act_on(int32_t command, int32_t argument) {
     case STANDIN_SET_MAP: memcpy(gamestate_data.data + 0x26C4, &argument, 4); break;
     case STANDIN_FIBERS: start_fibers(argument); break;
     case STANDIN_SOUND: standin_sound_start(); break;
+    case STANDIN_PICTURE: show_picture(); break;
+    case STANDIN_TEXTURE: draw_texture(); break;
     default: break;
     }
 }
@@ -201,6 +252,8 @@ void game_main() {
         if (command == STANDIN_RETURN) return;
         act_on(command, argument);
         run_fibers();
+        if (picture_on) draw_picture();
+        if (texture_on) draw_texture();
         VSync(0);
     }
 }

@@ -26,6 +26,8 @@ enum standin_command : int32_t {
     STANDIN_SET_MAP,
     STANDIN_FIBERS,         // argument: fibers to create; each takes a turn every frame
     STANDIN_SOUND,          // the sound set-up, a bank and one looping effect
+    STANDIN_PICTURE,        // shows a 320 x 240 display and draws a picture into it every frame
+    STANDIN_TEXTURE,        // uploads a 4-bit texture and draws it as a sprite every frame
 };
 
 void game_main();

@@ -80,8 +80,16 @@ TEST(DataMods, TheScanAcceptsOnlyDataModsThisBuildCanUse) {
     data_mods_apply(1);
     data_mods_apply(0);
     err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err,
-              "port: mods: no_textures: nothing this game can use (only \"textures\" data mods so far); ignored\n");
+    // Enabled texture mods start as texture packs in their order (each logs its own lines);
+    // the one without textures is only named.
+    size_t listed = err.find("port: texture packs: listed ("), alpha = err.find("port: texture packs: alpha ("),
+           skipped = err.find("port: mods: no_textures: nothing this game can use (only \"textures\" data mods so far); "
+                              "ignored\n"),
+           zeta = err.find("port: texture packs: zeta (");
+    ASSERT_NE(zeta, std::string::npos) << err;
+    EXPECT_TRUE(listed < alpha && alpha < skipped && skipped < zeta) << err;
+    EXPECT_EQ(count_lines_containing(err, "no_textures"), 1) << err;
+    EXPECT_EQ(count_lines_containing(err, "/off"), 0) << "a disabled mod starts nothing\n" << err;
     port_json_free(mods);
     port_json_free(order);
     data_mods_clear();

@@ -95,14 +95,14 @@ TEST(Mods, TheRegistryPrintsByteForByte) {
 TEST(Mods, PrintedSettingsListEveryModWithItsValues) {
     std::string path = write_settings(R"({"schema": 1, "mods": {
         "xp_boost": {"enabled": true, "exp": 7, "bits": 7, "manual": false},
-        "fast_forward": {"hold": ["Tab", ["pad:back", "pad:a"]]}}})");
+        "fast_forward": {"hold": ["Tab", ["pad:back", "pad:south"]]}}})");
     program_run run = run_program(QLM_STANDIN_BINARY, {"--config", path, "--print-settings"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "port: settings: mods.xp_boost.exp: 7 is above 5 without manual, 5 used"), 1)
         << run.err;
     const char* expected_parts[] = {
         "  \"mods\": {\n    \"fast_forward\": {\n      \"enabled\": false,\n      \"hold\": [\"Tab\", [\"pad:back\", "
-        "\"pad:a\"]],\n      \"toggle\": \"\",\n      \"speed\": \"4x\",\n      \"mute\": true\n    },\n",
+        "\"pad:south\"]],\n      \"toggle\": \"\",\n      \"speed\": \"4x\",\n      \"mute\": true\n    },\n",
         "    \"xp_boost\": {\n      \"enabled\": true,\n      \"exp\": 5,\n      \"form_exp\": 2,\n      \"bits\": 5,\n"
         "      \"manual\": false\n    },\n",
         "    \"party_xp\": {\n      \"enabled\": false,\n      \"share\": 50,\n      \"knocked_out\": false,\n"

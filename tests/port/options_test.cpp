@@ -58,7 +58,7 @@ bool same_set(const filter_params& a, const filter_params& b) {
 class PortOptions : public testing::Test {
 protected:
     void SetUp() override {
-        option_parsers_reset();
+        screenshot_requests_clear();
         state_saves_reset();
         port_options_defaults(&o);
     }
@@ -215,7 +215,7 @@ TEST_F(PortOptions, AcceptedOptionsSetTheRecord) {
     };
     for (const accepted_case& c : cases) {
         SCOPED_TRACE(c.what);
-        option_parsers_reset();
+        screenshot_requests_clear();
         state_saves_reset();
         port_options_defaults(&o);
         parse_result r = parse_captured(c.args, &o);
@@ -264,7 +264,7 @@ TEST_F(PortOptions, RefusedOptionsWriteTheirLineAndReturn64) {
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.what);
-        option_parsers_reset();
+        screenshot_requests_clear();
         port_options_defaults(&o);
         parse_result r = parse_captured(c.args, &o);
         EXPECT_EQ(r.status, 64);
@@ -503,127 +503,6 @@ TEST(PortOptionsPrescan, TheLastConfigWithAnArgumentWins) {
         else
             EXPECT_EQ(path, nullptr);
     }
-}
-
-// --- The stand-in parsers ---
-
-TEST(OptionParsers, FilterOption) {
-    struct filter_case {
-        const char* what;
-        const char* text;
-        int ok;
-        filter_params after; // from {0, 50, 30, 0}
-        const char* message;
-    };
-    const filter_params start{0, 50, 30, 0};
-    const std::vector<filter_case> cases = {
-        {"a name alone keeps the values", "crt", 1, {3, 50, 30, 0}, ""},
-        {"every key of crt", "crt:scanlines=70,mask=0,curvature=100", 1, {3, 70, 0, 100}, ""},
-        {"a sign is allowed", "scanlines:scanlines=+5", 1, {2, 5, 30, 0}, ""},
-        {"-0 is 0", "crt:mask=-0", 1, {3, 50, 0, 0}, ""},
-        {"an unknown name", "CRT", 0, start, "none, sharp, scanlines, crt or smooth, not \"CRT\""},
-        {"a long name is cut to 31", "abcdefghijklmnopqrstuvwxyz0123456789:x=1", 0, start,
-         "none, sharp, scanlines, crt or smooth, not \"abcdefghijklmnopqrstuvwxyz01234\""},
-        {"a filter without keys", "sharp:scanlines=5", 0, start, "sharp takes no parameters"},
-        {"a filter without keys and no =", "smooth:", 0, start, "smooth takes no parameters"},
-        {"nothing after the colon", "crt:", 0, start, "crt: KEY=V,... (scanlines, mask, curvature)"},
-        {"a key without =", "crt:mask", 0, start, "crt: KEY=V,... (scanlines, mask, curvature)"},
-        {"a comma before the =", "crt:mask,scanlines=5", 0, start, "crt: KEY=V,... (scanlines, mask, curvature)"},
-        {"an empty key", "crt:=5", 0, start, "crt: KEY=V,... (scanlines, mask, curvature)"},
-        {"a key of another filter", "scanlines:mask=5", 0, start, "scanlines takes scanlines, not mask"},
-        {"above 100", "crt:mask=101", 0, start, "crt: mask from 0 to 100"},
-        {"negative", "crt:mask=-1", 0, start, "crt: mask from 0 to 100"},
-        {"no digits", "crt:mask=", 0, start, "crt: mask from 0 to 100"},
-        {"trailing characters", "crt:mask=5x", 0, start, "crt: mask from 0 to 100"},
-        {"a huge value does not wrap", "crt:mask=99999999999999999999999", 0, start, "crt: mask from 0 to 100"},
-        {"a trailing comma", "crt:mask=5,", 0, {0, 50, 5, 0}, "crt: KEY=V,... (scanlines, mask, curvature)"},
-        {"items before a failing one stay, the filter does not", "crt:scanlines=10,mask=500", 0, {0, 10, 30, 0},
-         "crt: mask from 0 to 100"},
-    };
-    for (const filter_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        filter_params set = start;
-        char err[161] = "";
-        EXPECT_EQ(filter_option(c.text, &set, err, sizeof err), c.ok);
-        EXPECT_TRUE(same_set(set, c.after)) << set.filter << " " << set.scanlines << " " << set.mask << " " << set.curvature;
-        EXPECT_STREQ(err, c.message);
-    }
-}
-
-TEST(OptionParsers, ScalingOption) {
-    EXPECT_EQ(scaling_option("fit"), 0);
-    EXPECT_EQ(scaling_option("integer"), 1);
-    EXPECT_EQ(scaling_option("stretch"), 2);
-    EXPECT_EQ(scaling_option("Fit"), -1);
-    EXPECT_EQ(scaling_option(""), -1);
-}
-
-TEST(OptionParsers, ScreenshotOption) {
-    struct shot_case {
-        const char* text;
-        int ok;
-        int64_t frame;
-        const char* path;
-    };
-    const shot_case cases[] = {
-        {"1:a.ppm", 1, 1, "a.ppm"},   {"0x10:a.ppm", 1, 16, "a.ppm"}, {"010:a:b.ppm", 1, 8, "a:b.ppm"},
-        {"0:a.ppm", 0, 0, nullptr},   {"5:", 0, 0, nullptr},          {"5", 0, 0, nullptr},
-        {":a.ppm", 0, 0, nullptr},    {"-1:a.ppm", 0, 0, nullptr},    {" 5:a.ppm", 0, 0, nullptr},
-        {"5x:a.ppm", 0, 0, nullptr},  {"99999999999999999999:a.ppm", 0, 0, nullptr},
-    };
-    for (const shot_case& c : cases) {
-        SCOPED_TRACE(c.text);
-        option_parsers_reset();
-        ASSERT_EQ(screenshot_option(c.text), c.ok);
-        ASSERT_EQ(screenshot_count(), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(screenshot_at(0)->frame, c.frame);
-            EXPECT_STREQ(screenshot_at(0)->path, c.path);
-        }
-    }
-    option_parsers_reset();
-    for (int i = 0; i < SCREENSHOT_REQUESTS_MAX; i++)
-        ASSERT_EQ(screenshot_option("3:a.ppm"), 1);
-    EXPECT_EQ(screenshot_option("3:a.ppm"), 0);
-    EXPECT_EQ(screenshot_count(), SCREENSHOT_REQUESTS_MAX);
-}
-
-TEST(OptionParsers, GpuScreenshotOption) {
-    struct shot_case {
-        const char* text;
-        int ok;
-        int64_t frame;
-        int32_t width, height;
-    };
-    const shot_case cases[] = {
-        {"5:a.ppm", 1, 5, 0, 0},
-        {"5@640x480:a.ppm", 1, 5, 640, 480},
-        {"0x10@8192x1:a.ppm", 1, 16, 8192, 1},
-        {"5@0x480:a.ppm", 0, 0, 0, 0},
-        {"5@8193x10:a.ppm", 0, 0, 0, 0},
-        {"5@640x:a.ppm", 0, 0, 0, 0},
-        {"5@640x480", 0, 0, 0, 0},
-        {"5@640x480:", 0, 0, 0, 0},
-        {"5@640*480:a.ppm", 0, 0, 0, 0},
-        {"5@010x10:a.ppm", 1, 5, 10, 10}, // the size is decimal, not octal
-        {"0@64x64:a.ppm", 0, 0, 0, 0},
-    };
-    for (const shot_case& c : cases) {
-        SCOPED_TRACE(c.text);
-        option_parsers_reset();
-        ASSERT_EQ(gpu_screenshot_option(c.text), c.ok);
-        ASSERT_EQ(gpu_screenshot_count(), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(gpu_screenshot_at(0)->frame, c.frame);
-            EXPECT_EQ(gpu_screenshot_at(0)->width, c.width);
-            EXPECT_EQ(gpu_screenshot_at(0)->height, c.height);
-            EXPECT_STREQ(gpu_screenshot_at(0)->path, "a.ppm");
-        }
-    }
-    option_parsers_reset();
-    for (int i = 0; i < SCREENSHOT_REQUESTS_MAX; i++)
-        ASSERT_EQ(gpu_screenshot_option("3:a.ppm"), 1);
-    EXPECT_EQ(gpu_screenshot_option("3:a.ppm"), 0);
 }
 
 TEST_F(PortOptions, A17thSaveStateIsRefused) {

@@ -137,7 +137,7 @@ TEST(Program, CrashesAndTheWatchdogLeaveAReport) {
          {"kind: crash", "status: -11", "vsync: 5", "signal: SIGSEGV (11)", "stack (return addresses; frame 0 is the reporter):"}},
         {"a spin under a one-second watchdog", {"--watchdog", "1"}, "QLM_STANDIN_PLAN=3:spin", 4, 0,
          {"kind: watchdog", "status: 4", "signal: SIGALRM (14)"}},
-        {"a halt", {}, "QLM_STANDIN_PLAN=2:halt", 2, 0, {"kind: halt", "status: 2", "log (last 5 lines):"}},
+        {"a halt", {}, "QLM_STANDIN_PLAN=2:halt", 2, 0, {"kind: halt", "status: 2", "log (last 6 lines):"}},
     };
     for (const auto& r : rows) {
         std::string dir = make_scratch_dir();

@@ -136,7 +136,7 @@ TEST(SettingsReader, PrintedSettingsReadBackToTheSameText) {
         "disc": {"path": "q.bin", "sha1": "abc"},
         "video": {"scale": 4, "filter": "scanlines", "scene_2d": {"filter": "sharp"}},
         "memcard1": "cards/one.mcd",
-        "input": {"hotkeys": {"pause": ["P", ["pad:back", "pad:a"]]}},
+        "input": {"hotkeys": {"pause": ["P", ["pad:back", "pad:south"]]}},
         "mods": {"xp_boost": {"enabled": true, "exp": 2.1, "manual": true}, "my_pack": {"enabled": true, "n": [1, {"a": null}]}},
         "mod_order": ["my_pack"],
         "launcher": {"theme": "dark"}

@@ -6,94 +6,13 @@
 #include <cstring>
 #include <random>
 
-#include "gpu_fixture.h"
+#include "gpu_cases.h"
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/gpu/vram_transfer.h"
 
 namespace {
 
 class SpanPaths : public GpuTest {};
-
-struct batch_maker {
-    std::mt19937 rng;
-    explicit batch_maker(uint32_t seed) : rng(seed) {}
-    uint32_t bits(int n) { return (uint32_t)rng() & ((1u << n) - 1); }
-    int range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    bool chance(int percent) { return range(0, 99) < percent; }
-
-    // Video memory of mostly small values, some with bit 15, and some zero texels.
-    std::vector<uint16_t> picture() {
-        std::vector<uint16_t> p(1024 * 512);
-        for (uint16_t& v : p) {
-            const uint32_t r = rng();
-            v = (r & 7) == 0 ? 0 : (uint16_t)(r >> 8);
-        }
-        return p;
-    }
-
-    uint32_t colour() { return chance(20) ? 0x808080 : bits(24); }
-    uint32_t vertex(int cx, int cy, int spread) {
-        return xy(cx + range(-spread, spread), cy + range(-spread, spread));
-    }
-    uint32_t page_attr() { return bits(9); }
-    // Often a CLUT on the lines and columns being drawn, which must be read pixel by pixel.
-    uint32_t clut_attr(int cx, int cy) {
-        if (chance(60)) return bits(6) | (uint32_t)range(0, 511) << 6;
-        const int x = std::clamp(cx + range(-30, 30), 0, 1023), y = std::clamp(cy + range(-30, 30), 0, 511);
-        return (uint32_t)(x >> 4) | (uint32_t)y << 6;
-    }
-
-    std::vector<uint32_t> environment() {
-        std::vector<uint32_t> w;
-        w.push_back(0xE1000000 | bits(10));
-        w.push_back(chance(50) ? 0xE2000000 : 0xE2000000 | bits(20));
-        if (chance(50)) {
-            w.push_back(0xE3000000);
-            w.push_back(0xE407FFFF);
-        } else {
-            const int l = range(0, 600), t = range(0, 300);
-            w.push_back(0xE3000000 | l | t << 10);
-            w.push_back(0xE4000000 | range(l, 1023) | range(t, 511) << 10);
-        }
-        w.push_back(0xE5000000 | (range(-40, 40) & 0x7FF) | (range(-40, 40) & 0x7FF) << 11);
-        w.push_back(0xE6000000 | (chance(25) ? bits(2) : bits(1)));
-        return w;
-    }
-
-    void primitive(std::vector<uint32_t>& w) {
-        const int kind = range(0, 9);
-        const int cx = range(-20, 1040), cy = range(-20, 530), spread = chance(70) ? 40 : chance(60) ? 300 : 511;
-        if (kind < 5) { // polygon
-            const uint32_t code = 0x20 | bits(5);
-            const bool gouraud = code & 0x10, textured = code & 0x04, quad = code & 0x08;
-            w.push_back(code << 24 | colour());
-            for (int i = 0; i < (quad ? 4 : 3); i++) {
-                if (gouraud && i > 0) w.push_back(colour());
-                w.push_back(vertex(cx, cy, spread));
-                if (textured) w.push_back(uv(range(0, 255), range(0, 255), i == 0 ? clut_attr(cx, cy) : page_attr()));
-            }
-        } else if (kind < 8) { // rectangle or sprite
-            const uint32_t code = 0x60 | bits(5);
-            const bool textured = code & 0x04;
-            w.push_back(code << 24 | colour());
-            w.push_back(vertex(cx, cy, 10));
-            if (textured) w.push_back(uv(range(0, 255), range(0, 255), clut_attr(cx, cy)));
-            if (((code >> 3) & 3) == 0)
-                w.push_back((uint32_t)range(0, chance(80) ? 80 : 400) | (uint32_t)range(0, 100) << 16);
-        } else { // line or poly-line
-            const uint32_t code = 0x40 | (bits(5) & 0x1A);
-            const bool gouraud = code & 0x10, poly = code & 0x08;
-            w.push_back(code << 24 | colour());
-            w.push_back(vertex(cx, cy, spread));
-            const int more = poly ? range(1, 4) : 1;
-            for (int i = 0; i < more; i++) {
-                if (gouraud) w.push_back(colour());
-                w.push_back(vertex(cx, cy, spread));
-            }
-            if (poly) w.push_back(0x55555555);
-        }
-    }
-};
 
 void run_batch(const std::vector<uint16_t>& start, const std::vector<uint32_t>& words, bool reference) {
     gpu_reset_draw_state();

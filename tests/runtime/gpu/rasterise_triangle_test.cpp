@@ -1,95 +1,18 @@
 // Triangle coverage, the pixel pipeline's rules (modulation, blending, dither, texel 0 and
 // 0x8000, mask check) and the size and area rejections, as small GP0 lists.
-#include "gpu_fixture.h"
+#include "gpu_cases.h"
 
 namespace {
-
-struct pixel {
-    int x, y;
-    uint16_t value;
-};
-
-// A 15-bit texture page at x 512 (page 8): the draw-mode attribute 0x108 plus semi mode bits.
-constexpr uint32_t page15 = 0x108;
-uint32_t page15_semi(int mode) { return page15 | (uint32_t)mode << 5; }
-
-struct pipeline_case {
-    const char* shows;
-    std::vector<pixel> before;   // pixels set first (texture at x 512, destinations)
-    std::vector<uint32_t> words; // GP0 list
-    std::vector<pixel> expect;
-};
 
 class TrianglePipeline : public GpuTest {};
 
 TEST_F(TrianglePipeline, PixelRulesGiveTheStatedValues) {
-    const std::vector<pipeline_case> cases = {
-        {"plane value 127.5 at (1, 0) rounds half up to red 128",
-         {},
-         {0x30000000, xy(0, 0), 0x0000FF, xy(2, 0), 0x000000, xy(0, 2)},
-         {{1, 0, 16}, {0, 0, 0}}},
-        {"modulated texel 31 at colour 255 clamps to 31 when opaque",
-         {{512, 0, 0x001F}},
-         {0x24FFFFFF, xy(0, 0), uv(0, 0), xy(8, 0), uv(0, 0, page15), xy(0, 8), uv(0, 0)},
-         {{1, 1, 0x001F}}},
-        {"modulated 61 is not clamped before semi mode 0: 30 over black",
-         {{512, 0, 0x801F}},
-         {0x26FFFFFF, xy(0, 0), uv(0, 0), xy(8, 0), uv(0, 0, page15_semi(0)), xy(0, 8), uv(0, 0)},
-         {{1, 1, 0x801E}}},
-        {"mode 3 on a gouraud triangle quarters after modulating: adds 12",
-         {{512, 0, 0x801F}},
-         {0x360000C8, xy(0, 0), uv(0, 0), 0xC8, xy(8, 0), uv(0, 0, page15_semi(3)), 0xC8, xy(0, 8), uv(0, 0)},
-         {{1, 1, 0x800C}}},
-        {"mode 3 on a flat triangle quarters before modulating: adds 10",
-         {{512, 0, 0x801F}},
-         {0x260000C8, xy(0, 0), uv(0, 0), xy(8, 0), uv(0, 0, page15_semi(3)), xy(0, 8), uv(0, 0)},
-         {{1, 1, 0x800A}}},
-        {"mode 3 untextured adds (c >> 3) >> 2",
-         {{1, 1, 0x0001}},
-         {0xE1000060, 0x220000FF, xy(0, 0), xy(8, 0), xy(0, 8)},
-         {{1, 1, 0x0008}}},
-        {"mode 2 subtracts and stops at 0",
-         {{1, 1, 0x0005}, {2, 1, 0x001F}},
-         {0xE1000040, 0x22000040, xy(0, 0), xy(8, 0), xy(0, 8)},
-         {{1, 1, 0x0000}, {2, 1, 0x0017}}},
-        {"dithered gouraud colour 8: (8 - 4) >> 3 = 0 at (0, 0), 1 at (1, 0)",
-         {},
-         {0xE1000200, 0x30000008, xy(0, 0), 0x08, xy(8, 0), 0x08, xy(0, 8)},
-         {{0, 0, 0x0000}, {1, 0, 0x0001}, {2, 0, 0x0000}, {0, 1, 0x0001}}},
-        {"a flat triangle is not dithered while the dither flag is on",
-         {},
-         {0xE1000200, 0x20000008, xy(0, 0), xy(8, 0), xy(0, 8)},
-         {{0, 0, 0x0001}, {2, 0, 0x0001}}},
-        {"texel 0x0000 leaves the destination, even semi-transparent",
-         {{512, 0, 0x0000}, {1, 1, 0x1234}},
-         {0x26808080, xy(0, 0), uv(0, 0), xy(8, 0), uv(0, 0, page15_semi(1)), xy(0, 8), uv(0, 0)},
-         {{1, 1, 0x1234}}},
-        {"texel 0x8000 writes black with bit 15",
-         {{512, 0, 0x8000}, {1, 1, 0x1234}},
-         {0x25000000, xy(0, 0), uv(0, 0), xy(8, 0), uv(0, 0, page15), xy(0, 8), uv(0, 0)},
-         {{1, 1, 0x8000}}},
-        {"a texel without bit 15 is opaque in a semi-transparent triangle",
-         {{512, 0, 0x0010}, {1, 1, 0x0010}},
-         {0x27000000, xy(0, 0), uv(0, 0), xy(8, 0), uv(0, 0, page15_semi(1)), xy(0, 8), uv(0, 0)},
-         {{1, 1, 0x0010}}},
-        {"4-bit texel through its CLUT; bit 15 of the CLUT entry is kept",
-         {{512, 0, 0x0030}, {0, 480, 0x1111}, {3, 480, 0x8421}},
-         {0x25000000, xy(0, 0), uv(1, 0, 480 << 6), xy(8, 0), uv(1, 0, 0x008), xy(0, 8), uv(1, 0)},
-         {{1, 1, 0x8421}}},
-        {"mask set stamps bit 15 on untextured pixels",
-         {},
-         {0xE6000001, 0x20FFFFFF, xy(0, 0), xy(8, 0), xy(0, 8)},
-         {{1, 1, 0xFFFF}}},
-        {"mask check keeps a pixel with bit 15 and draws its neighbour",
-         {{1, 1, 0x8001}},
-         {0xE6000002, 0x20FFFFFF, xy(0, 0), xy(8, 0), xy(0, 8)},
-         {{1, 1, 0x8001}, {2, 1, 0x7FFF}}},
-    };
+    const std::vector<pipeline_case> cases = triangle_pipeline_cases();
     for (const pipeline_case& c : cases) {
         SetUp();
-        for (const pixel& p : c.before) set_px(p.x, p.y, p.value);
+        for (const vram_pixel& p : c.before) set_px(p.x, p.y, p.value);
         feed_words(c.words);
-        for (const pixel& p : c.expect)
+        for (const vram_pixel& p : c.expect)
             EXPECT_EQ(px(p.x, p.y), p.value) << c.shows << " at (" << p.x << ", " << p.y << ")";
     }
 }

@@ -225,7 +225,6 @@ TEST_F(AudioPacing, MutedVsyncsQueueNothingAndUnmutingStartsWithSilence) {
     EXPECT_EQ(counts().refills, 0); // not primed again yet: uncounted
 }
 
-#if QLM_HAVE_SDL3
 TEST(AudioDevice, SdlsDummyDriverServesTheStream) {
     setenv("SDL_AUDIO_DRIVER", "dummy", 1);
     port_rate = 50;
@@ -238,7 +237,6 @@ TEST(AudioDevice, SdlsDummyDriverServesTheStream) {
     EXPECT_EQ(audio_vsync_count(), 5);
     audio_finish();
 }
-#endif
 
 TEST(AudioProgram, HeadlessRunWritesTheWavAndTheSpuTrace) {
     std::string dir = make_scratch_dir();

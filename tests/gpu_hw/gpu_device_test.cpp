@@ -1,0 +1,427 @@
+// The hardware renderer on a software Vulkan device (lavapipe): at scale 1 every GP0 fixture of
+// the GPU core drawn through both renderers leaves the same video memory, the target falls back
+// to a lower scale, a second open is a no-op, and pictures of a scene read back at scales 1, 2, 4.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/log.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/vram_transfer.h"
+#include "runtime/gpu/gpu_cases.h"
+#include "runtime/gpu_hw/device.h"
+#include "runtime/gpu_hw/units.h"
+#include "runtime/textures/png_io.h"
+#include "support/lavapipe.h"
+
+
+namespace {
+
+// Pixels left out of the comparison, where the two renderers differ by design:
+// - the software rasteriser does not apply the pair rule (pairs of pixels of a textured gouraud
+//   triangle sharing the left one's colour), so such triangles' pixels differ;
+// - a textured primitive drawing over its own texture page or CLUT reads, on the console, texels
+//   it has just written; the hardware renderer reads them as they were before the primitive;
+// - copies of such pixels.
+std::vector<uint8_t> excluded(1024 * 512);
+
+struct box {
+    int x0, y0, x1, y1; // exclusive
+};
+
+void exclude_box(box b) {
+    for (int y = std::max(b.y0, 0); y < std::min(b.y1, 512); y++)
+        for (int x = std::max(b.x0, 0); x < std::min(b.x1, 1024); x++) excluded[y * 1024 + x] = 1;
+}
+
+bool overlaps(box a, box b) {
+    for (int shift : {0, 1024})
+        if (a.x0 - shift < b.x1 && b.x0 < a.x1 - shift && a.y0 < b.y1 && b.y0 < a.y1) return true;
+    return false;
+}
+
+box drawn_box(const gpu_prim_event* e) {
+    box b;
+    if (e->kind == GPU_PRIM_RECT) {
+        b = {(int)e->rect_x, (int)e->rect_y, (int)e->rect_x + (int)e->rect_w, (int)e->rect_y + (int)e->rect_h};
+    } else {
+        const gpu_vertex* v = e->vertex;
+        b = {std::min({v[0].x, v[1].x, v[2].x}), std::min({v[0].y, v[1].y, v[2].y}),
+             std::max({v[0].x, v[1].x, v[2].x}) + 1, std::max({v[0].y, v[1].y, v[2].y}) + 1};
+    }
+    return {std::max(b.x0, (int)e->area_left), std::max(b.y0, (int)e->area_top),
+            std::min(b.x1, (int)e->area_right + 1), std::min(b.y1, (int)e->area_bottom + 1)};
+}
+
+bool reads_own_pixels(const gpu_prim_event* e, box drawn) {
+    const int width[4] = {0, 64, 128, 256};
+    const int page_x = (int)e->tpage_x, page_y = (int)e->tpage_y, clut_x = (int)e->clut_x, clut_y = (int)e->clut_y;
+    const box page = {page_x, page_y, page_x + width[e->tex_depth], page_y + 256};
+    const box clut = {clut_x, clut_y, clut_x + (e->tex_depth == 1 ? 16 : 256), clut_y + 1};
+    return overlaps(page, drawn) || (e->tex_depth < 3 && overlaps(clut, drawn));
+}
+
+void comparing_hook(const gpu_prim_event* e) {
+    gpu_on_prim(e);
+    if (e->kind == GPU_PRIM_TRIANGLE || e->kind == GPU_PRIM_RECT) {
+        const box drawn = drawn_box(e);
+        const bool pair_rule = e->kind == GPU_PRIM_TRIANGLE && e->gouraud && e->tex_depth && !e->dither &&
+                               !e->semi_transparent && !e->mask_check;
+        if (pair_rule || (e->tex_depth && reads_own_pixels(e, drawn))) exclude_box(drawn);
+    }
+    if (e->kind == GPU_PRIM_COPY && std::find(excluded.begin(), excluded.end(), 1) != excluded.end()) {
+        const int x = (int)e->rect_x, y = (int)e->rect_y, w = (int)e->rect_w, h = (int)e->rect_h;
+        for (int dx : {0, 1024})
+            for (int dy : {0, 512}) exclude_box({x - dx, y - dy, x + w - dx, y + h - dy});
+    }
+}
+
+struct mismatch {
+    int count, first_x, first_y;
+    uint16_t software, hardware;
+};
+
+mismatch compare_vram() {
+    std::vector<uint16_t> target(1024 * 512);
+    mismatch m = {-1, 0, 0, 0, 0};
+    if (!gpu_vram_readback(target.data())) return m;
+    m.count = 0;
+    for (int i = 0; i < 1024 * 512; i++)
+        if (!excluded[i] && target[i] != gpu_vram[i]) {
+            if (m.count++ == 0) m = {1, i % 1024, i / 1024, gpu_vram[i], target[i]};
+        }
+    return m;
+}
+
+std::string describe(const mismatch& m) {
+    if (m.count < 0) return "no read-back";
+    char text[160];
+    snprintf(text, sizeof text, "%d pixels differ, first (%d, %d): software %04x, hardware %04x", m.count,
+             m.first_x, m.first_y, m.software, m.hardware);
+    return text;
+}
+
+// Random video memory: small values, some with bit 15, some zero texels.
+std::vector<uint16_t> random_picture(uint32_t seed) {
+    batch_maker make(seed);
+    return make.picture();
+}
+
+class GpuDevice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        video = lavapipe_video_start();
+    }
+    static void TearDownTestSuite() {
+        if (video) lavapipe_video_stop();
+    }
+    void SetUp() override {
+        gpu_set_prim_hook(nullptr);
+        gpu_reset();
+        char err[256] = "";
+        if (!video || !gpu_device_open(nullptr, err, sizeof err))
+            GTEST_SKIP() << "no software Vulkan device: " << (video ? err : SDL_GetError());
+    }
+    void TearDown() override {
+        gpu_shutdown();
+        gpu_limit_target_side(0);
+        gpu_set_prim_hook(nullptr);
+    }
+    static bool start(int scale) {
+        char err[256] = "";
+        const int ok = gpu_targets_create(scale, err, sizeof err);
+        EXPECT_EQ(ok, 1) << err;
+        return ok == 1;
+    }
+    // A fresh drawing state over `picture`, with the comparing hook installed.
+    static void begin_case(const std::vector<uint16_t>& picture) {
+        gpu_set_prim_hook(comparing_hook);
+        gpu_reset_draw_state();
+        const uint32_t open[2] = {0xE3000000, 0xE407FFFF};
+        gpu_write_gp0_block(open, 2);
+        gpu_load_image(0, 0, 1024, 512, picture.data());
+        std::fill(excluded.begin(), excluded.end(), 0);
+    }
+    static inline bool video = false;
+};
+
+TEST_F(GpuDevice, TrianglePixelRulesMatchTheSoftwareRasteriser) {
+    ASSERT_TRUE(start(1));
+    for (const pipeline_case& c : triangle_pipeline_cases()) {
+        std::vector<uint16_t> picture(1024 * 512, 0);
+        for (const vram_pixel& p : c.before) picture[p.y * 1024 + p.x] = p.value;
+        begin_case(picture);
+        feed_words(c.words);
+        const mismatch m = compare_vram();
+        EXPECT_EQ(m.count, 0) << c.shows << ": " << describe(m);
+    }
+}
+
+TEST_F(GpuDevice, SceneOfEveryFamilyMatchesTheSoftwareRasteriser) {
+    ASSERT_TRUE(start(1));
+    begin_case(std::vector<uint16_t>(1024 * 512, 0));
+    ASSERT_EQ(gp0_feed_text(gpu_replay_scene), 0);
+    const mismatch m = compare_vram();
+    EXPECT_EQ(m.count, 0) << describe(m);
+}
+
+TEST_F(GpuDevice, RectanglesLinesFillsCopiesAndTransfersMatchTheSoftwareRasteriser) {
+    ASSERT_TRUE(start(1));
+    struct list_case {
+        const char* shows;
+        std::vector<uint32_t> words;
+    };
+    const uint32_t clut = 480 << 6;
+    const std::vector<list_case> cases = {
+        {"16 x 16 raw sprite clipped at the left", {0xE1000108, 0x7D000000, xy(-8, 100), uv(16, 4)}},
+        {"modulated rectangle whose u and v wrap at 256",
+         {0xE1000108, 0x64806040, xy(0, 0), uv(250, 252), 0x00080010}},
+        {"texture window on a 15-bit rectangle", {0xE1000108, 0xE2000001 | 2 << 10, 0x65000000, xy(0, 20), uv(8, 0), 0x00100014}},
+        {"4-bit sprite through its CLUT, semi mode 1 on texels with bit 15",
+         {0xE1000028, 0x7E6080A0, xy(60, 300), uv(200, 250, clut)}},
+        {"8-bit sprite, semi mode 3", {0xE10000E8, 0x7E8080FF, xy(300, 200), uv(7, 9, clut)}},
+        {"8 x 8 untextured semi mode 2 tile", {0xE1000040, 0x72203040, xy(33, 44)}},
+        {"one-pixel rectangle with mask set", {0xE6000001, 0x6800FF00, xy(5, 5)}},
+        {"sprite with mask check over random mask bits", {0xE6000002, 0xE1000108, 0x7C808080, xy(400, 100), uv(0, 0)}},
+        {"flat line from (0, 0) to (3, 1)", {0x40FFFFFF, xy(0, 0), xy(3, 1)}},
+        {"gouraud line drawn from its right end", {0x50000000, xy(110, 50), 0x0000FF, xy(100, 50)}},
+        {"semi-transparent steep line", {0xE1000020, 0x4200FF00, xy(200, 10), xy(230, 200)}},
+        {"diagonal line ending on the area's right edge",
+         {0xE3000000, 0xE4000000 | 300 | 511 << 10, 0x40FFFFFF, xy(250, 0), xy(300, 50)}},
+        {"flat poly-line", {0x48FFFF00, xy(10, 400), xy(60, 420), xy(10, 480), 0x55555555}},
+        {"fill 40 wide from x 1000 wraps to x 0", {0x02FF8040, 100 << 16 | 1000, 20 << 16 | 40}},
+        {"fill of 20 lines from line 500 wraps to line 0", {0x020040FF, 500 << 16 | 64, 20 << 16 | 32}},
+        {"copy onto itself one line down (dy = -1)", {0x80000000, 10 << 16 | 10, 11 << 16 | 10, 30 << 16 | 50}},
+        {"copy onto itself one line up (dy = +1)", {0x80000000, 11 << 16 | 10, 10 << 16 | 10, 30 << 16 | 50}},
+        {"copy crossing x 1024 with mask set", {0xE6000001, 0x80000000, 50 << 16 | 1000, 300 << 16 | 20, 20 << 16 | 60}},
+        {"copy with mask check", {0xE6000002, 0x80000000, 50 << 16 | 500, 60 << 16 | 520, 40 << 16 | 40}},
+        {"transfer with mask check leaves masked pixels",
+         {0xE6000002, 0xA0000000, 7 << 16 | 9, 2 << 16 | 4, 0x7FFF001F, 0x03E07C00, 0x12345678, 0x0F0F8421}},
+        {"dithered gouraud quad", {0xE1000200, 0x38FF0000, xy(500, 300), 0x00FF00, xy(700, 310), 0x0000FF,
+                                   xy(480, 450), 0x808080, xy(690, 470)}},
+    };
+    for (const list_case& c : cases) {
+        begin_case(random_picture(20261213));
+        feed_words(c.words);
+        const mismatch m = compare_vram();
+        EXPECT_EQ(m.count, 0) << c.shows << ": " << describe(m);
+    }
+}
+
+TEST_F(GpuDevice, RandomBatchesMatchTheSoftwareRasteriser) {
+    ASSERT_TRUE(start(1));
+    batch_maker make(7);
+    for (int batch = 0; batch < 20; batch++) {
+        const std::vector<uint16_t> picture = make.picture();
+        std::vector<uint32_t> words;
+        for (int env = 0; env < 6; env++) {
+            const std::vector<uint32_t> e = make.environment();
+            words.insert(words.end(), e.begin(), e.end());
+            for (int i = 0; i < 8; i++) make.primitive(words);
+        }
+        begin_case(picture);
+        gpu_write_gp0_block(words.data(), words.size());
+        const mismatch m = compare_vram();
+        ASSERT_EQ(m.count, 0) << "batch " << batch << ": " << describe(m);
+        const long left_out = std::count(excluded.begin(), excluded.end(), 1);
+        EXPECT_LT(left_out, 1024 * 512 / 2) << "batch " << batch << ": most pixels are compared";
+    }
+}
+
+TEST_F(GpuDevice, PairRuleRepeatsTheLeftPixelOfEachPair) {
+    // A modulated white 15-bit texture under a red ramp: on the console's hardware each pair of
+    // pixels, counted from the span's first pixel (or the drawing area's left edge when that is
+    // further right), takes the left one's colour; the software rasteriser shades every pixel.
+    ASSERT_TRUE(start(1));
+    struct pair_case {
+        const char* shows;
+        int area_left;
+    };
+    const std::vector<pair_case> cases = {{"spans start at the triangle's left edge", 0},
+                                          {"spans start at the drawing area's odd left edge", 37}};
+    for (const pair_case& c : cases) {
+        std::vector<uint16_t> picture(1024 * 512, 0);
+        for (int v = 0; v < 64; v++)
+            for (int u = 0; u < 64; u++) picture[v * 1024 + 512 + u] = 0x7FFF;
+        begin_case(picture);
+        feed_words({0xE3000000u | (uint32_t)c.area_left, 0x34400040, xy(10, 10), uv(0, 0), 0x40FF40, xy(90, 20),
+                    uv(63, 0, 0x108), 0x4040FF, xy(20, 60), uv(0, 63)});
+        std::vector<uint16_t> target(1024 * 512);
+        ASSERT_EQ(gpu_vram_readback(target.data()), 1);
+        int pairs = 0;
+        for (int y = 10; y < 60; y++) {
+            int left = -1;
+            for (int x = 0; x < 100; x++) {
+                const uint16_t sw = gpu_vram[y * 1024 + x];
+                if (sw == 0) continue;
+                if (left < 0) left = x;
+                const int from = (x - left) & 1 ? x - 1 : x;
+                ASSERT_EQ(target[y * 1024 + x], gpu_vram[y * 1024 + from]) << c.shows << " at (" << x << ", " << y << ")";
+                pairs += from != x;
+            }
+        }
+        EXPECT_GT(pairs, 400) << c.shows;
+    }
+}
+
+bool logged(const std::string& line) {
+    for (int i = 0; i < log_ring_count(); i++)
+        if (line == log_ring_line(i)) return true;
+    return false;
+}
+
+TEST_F(GpuDevice, TargetRefusedAtScale8IsCreatedAt7) {
+    gpu_limit_target_side(8191);
+    ASSERT_TRUE(start(8));
+    EXPECT_EQ(gpu_scale(), 7);
+    EXPECT_EQ(gpu_active(), 1);
+    EXPECT_TRUE(logged("renderer: gpu: no 8192x4096 target at internal scale 8 (8192x4096 is above the device's "
+                       "limit of 8191)"));
+    EXPECT_TRUE(logged("renderer: gpu: internal scale 7 instead of 8"));
+}
+
+TEST_F(GpuDevice, SecondOpenKeepsTheDeviceAndTargetsNeedADevice) {
+    SDL_GPUDevice* first = gpu_device();
+    char err[256] = "";
+    EXPECT_EQ(gpu_device_open(nullptr, err, sizeof err), 1);
+    EXPECT_EQ(gpu_device(), first);
+    EXPECT_NE(std::string(gpu_renderer_text()).find("vulkan"), std::string::npos) << gpu_renderer_text();
+    EXPECT_EQ(gpu_vram_readback(nullptr), 0) << "not active";
+    gpu_shutdown();
+    EXPECT_EQ(gpu_has_device(), 0);
+    EXPECT_STREQ(gpu_renderer_text(), "");
+    EXPECT_EQ(gpu_targets_create(1, err, sizeof err), 0);
+    EXPECT_STREQ(err, "no device");
+}
+
+TEST_F(GpuDevice, ScenePicturesAtScales124) {
+    // The replay scene drawn at each scale and read back through the presentation pass; the
+    // pictures go to the test's temporary folder for a person to open.
+    for (int scale : {1, 2, 4}) {
+        char err[256] = "";
+        if (!gpu_has_device()) {
+            ASSERT_EQ(gpu_device_open(nullptr, err, sizeof err), 1) << err;
+        }
+        ASSERT_TRUE(start(scale));
+        gpu_reset_draw_state();
+        ASSERT_EQ(gp0_feed_text(gpu_replay_scene), 0);
+        const int w = 1024 * std::min(scale, 2), h = 512 * std::min(scale, 2);
+        std::vector<uint32_t> out((size_t)w * h);
+        const uint64_t origin = 0;
+        ASSERT_EQ(gpu_readback(nullptr, 1024, 512, &origin, w, h, nullptr, out.data()), 1);
+        std::vector<uint8_t> rgba(out.size() * 4);
+        for (size_t i = 0; i < out.size(); i++) {
+            rgba[4 * i] = (uint8_t)(out[i] >> 16);
+            rgba[4 * i + 1] = (uint8_t)(out[i] >> 8);
+            rgba[4 * i + 2] = (uint8_t)out[i];
+            rgba[4 * i + 3] = 255;
+        }
+        const std::string path = ::testing::TempDir() + "gpu_scene_scale" + std::to_string(scale) + ".png";
+        ASSERT_EQ(png_write_rgba(path.c_str(), rgba.data(), w, h, err, sizeof err), 1) << err;
+        std::printf("picture: %s\n", path.c_str());
+        // The flat triangle (red 0x20, green 0x40, blue 0xFF) at its centroid: 5-bit components
+        // widened by the presentation pass, the same colour at every scale.
+        const int cx = 160 * w / 1024, cy = 139 * h / 512;
+        EXPECT_EQ(out[(size_t)cy * w + cx] & 0xFFFFFF, 0x2142FFu) << "scale " << scale;
+        gpu_shutdown();
+    }
+}
+
+// An X server of its own for the windowed present (lavapipe presents to X11 windows).
+struct xvfb {
+    pid_t pid = -1;
+    std::string display;
+    ~xvfb() { stop(); }
+    std::string start() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0) return "Xvfb is not installed";
+        for (int n = 140; n < 200; n++) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
+            display = ":" + std::to_string(n);
+            pid = fork();
+            if (pid == 0) {
+                // Not the test's output: a pipe reading it would wait for the server.
+                freopen("/dev/null", "w", stdout);
+                freopen("/dev/null", "w", stderr);
+                execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                      (char*)nullptr);
+                _exit(127);
+            }
+            for (int i = 0; i < 500 && access(socket.c_str(), F_OK) != 0; i++) usleep(10000);
+            if (access(socket.c_str(), F_OK) == 0) return "";
+            stop();
+        }
+        return "no X display could be started";
+    }
+    void stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+void centre_half(int width, int height, int* x, int* y, int* w, int* h) {
+    *x = width / 4;
+    *y = height / 4;
+    *w = width / 2;
+    *h = height / 2;
+}
+
+TEST(GpuDeviceWindow, PresentsPicturesAndTheTargetIntoAClaimedWindow) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "SDL unloads the X11 client libraries, whose kept blocks the leak check then reports";
+#endif
+    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "the video subsystem is in use by another test";
+    xvfb server;
+    const std::string problem = server.start();
+    if (!problem.empty()) GTEST_SKIP() << problem;
+    setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 0);
+    const char* display_before = getenv("DISPLAY");
+    const std::string kept_display = display_before ? display_before : "";
+    setenv("DISPLAY", server.display.c_str(), 1);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "x11", SDL_HINT_OVERRIDE);
+    SDL_Window* window = nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) window = SDL_CreateWindow("gpu device test", 640, 480, 0);
+    if (window) {
+        char err[256] = "";
+        ASSERT_EQ(gpu_device_open(window, err, sizeof err), 1) << err;
+        const std::string text = gpu_renderer_text();
+        EXPECT_TRUE(text.ends_with(", vsync") || text.ends_with(", mailbox") || text.ends_with(", immediate")) << text;
+        std::vector<uint32_t> picture(320 * 240, 0xFF00FF00);
+        EXPECT_EQ(gpu_present(picture.data(), 320, 240, nullptr, centre_half), 1) << "a CPU picture";
+        ASSERT_EQ(gpu_targets_create(1, err, sizeof err), 1) << err;
+        gpu_reset_draw_state();
+        ASSERT_EQ(gp0_feed_text(gpu_replay_scene), 0);
+        const uint64_t origin = 0;
+        EXPECT_EQ(gpu_present(nullptr, 320, 240, &origin, centre_half), 1) << "the target";
+        // The same frame read back: black outside the viewport's rectangle, the picture inside.
+        std::vector<uint32_t> out(640 * 480);
+        ASSERT_EQ(gpu_readback(picture.data(), 320, 240, nullptr, 640, 480, centre_half, out.data()), 1);
+        EXPECT_EQ(out[10 * 640 + 10] & 0xFFFFFF, 0u);
+        EXPECT_EQ(out[240 * 640 + 320] & 0xFFFFFF, 0x00FF00u);
+        gpu_shutdown();
+        gpu_set_prim_hook(nullptr);
+        SDL_DestroyWindow(window);
+    }
+    const std::string error = SDL_GetError();
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
+    if (display_before)
+        setenv("DISPLAY", kept_display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    server.stop();
+    if (!window) GTEST_SKIP() << "no X11 window: " << error;
+}
+
+} // namespace

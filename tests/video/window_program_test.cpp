@@ -1,0 +1,242 @@
+// The window and screenshots as a user runs them: the stand-in game draws a picture into a
+// shown 320 x 240 display (dark blue field, red and green blocks, a white marker at x = 8 x the
+// frame it was drawn in), and SDL's offscreen video driver stands in for a display.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/lavapipe.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    std::vector<int> at(int x, int y) const {
+        size_t i = ((size_t)y * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+// A P6 file as the presenter writes it ("P6\nW H\n255\n" and the bytes); width 0 when it is not.
+picture read_ppm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    picture p;
+    int w = 0, h = 0, header = 0;
+    if (sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &w, &h, &header) != 2 || header == 0) return p;
+    if (bytes.size() != (size_t)header + (size_t)w * h * 3) return p;
+    p.width = w;
+    p.height = h;
+    p.rgb.assign(bytes.begin() + header, bytes.end());
+    return p;
+}
+
+// A window without a display: SDL's offscreen driver with its software renderer and window
+// surface (the default would draw through Mesa's EGL, whose driver leaks at exit).
+std::vector<std::string> offscreen(std::vector<std::string> more = {}) {
+    std::vector<std::string> env{"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
+                                 "SDL_FRAMEBUFFER_ACCELERATION=0"};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+const std::vector<int> field{0, 0, 66}, red{255, 0, 0}, green{0, 255, 0}, white{255, 255, 255}, black{0, 0, 0};
+
+// The stand-in game's picture at console scale s (1 for a screenshot, 2 for a window of scale 2),
+// drawn in frame drawn_in.
+void expect_standin_picture(const picture& p, int s, int drawn_in, const std::string& what) {
+    ASSERT_EQ(p.width, 320 * s) << what;
+    ASSERT_EQ(p.height, 240 * s) << what;
+    const struct {
+        int x, y;
+        std::vector<int> colour;
+    } points[] = {
+        {0, 0, field},        {319, 239, field},      {32, 32, red},        {127, 95, red},
+        {128, 95, field},     {192, 32, green},       {287, 95, green},     {160, 64, field},
+        {drawn_in * 8 % 320, 200, white},             {drawn_in * 8 % 320 + 7, 207, white},
+        {drawn_in * 8 % 320 + 8, 200, field},         {drawn_in * 8 % 320, 208, field},
+    };
+    for (const auto& pt : points)
+        EXPECT_EQ(p.at(pt.x * s, pt.y * s), pt.colour) << what << " at " << pt.x << "," << pt.y;
+}
+
+TEST(WindowProgram, WindowRunWritesScreenshotsReadBackAndItsExitLine) {
+    std::string dir = make_scratch_dir();
+    program_run run = run_program(QLM_STANDIN_BINARY,
+                                  {"--window", "--max-frames", "120", "--screenshot", "60:" + dir + "/shot.ppm",
+                                   "--screenshot", "60:" + dir + "/again.ppm", "--gpu-screenshot",
+                                   "61:" + dir + "/gpu.ppm"},
+                                  offscreen({"QLM_STANDIN_PLAN=2:picture",
+                                             "QLM_PORT_PRESENT_READBACK=5:" + dir + "/window.ppm",
+                                             "VK_ICD_FILENAMES=/nonexistent/icd.json"}));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: window: SDL 3.2.10, video driver offscreen, renderer software, 640x480"))
+        << "the default scale is 2\n" << run.err;
+    for (const char* line : {"port: screenshot: frame 60, 320x240 -> {}/shot.ppm",
+                             "port: screenshot: frame 60, 320x240 -> {}/again.ppm",
+                             "port: present readback: frame 5, 640x480 -> {}/window.ppm",
+                             "port: gpu screenshot: frame 61 skipped (no GPU device) -> {}/gpu.ppm",
+                             "port: video: scene 2d, vsync 1", "port: exit 0 after 120 frame(s): frame cap"}) {
+        std::string want = line;
+        if (size_t at = want.find("{}"); at != std::string::npos) want.replace(at, 2, dir);
+        EXPECT_TRUE(has_line(run.err, want)) << "no line " << want << " in\n" << run.err;
+    }
+    EXPECT_NE(run.err.find("port: window: 120 frames presented in "), std::string::npos) << run.err;
+    EXPECT_FALSE(exists(dir + "/gpu.ppm"));
+
+    picture shot = read_ppm(dir + "/shot.ppm");
+    expect_standin_picture(shot, 1, 59, "frame 60's screenshot");
+    EXPECT_EQ(read_ppm(dir + "/again.ppm").rgb, shot.rgb) << "two screenshots of one frame";
+    expect_standin_picture(read_ppm(dir + "/window.ppm"), 2, 4, "the window at frame 5");
+}
+
+TEST(WindowProgram, TheWindowShowsExactlyTheScreenshotAtScaleOne) {
+    std::string dir = make_scratch_dir();
+    program_run run = run_program(
+        QLM_STANDIN_BINARY, {"--scale", "1", "--max-frames", "12", "--screenshot", "10:" + dir + "/shot.ppm"},
+        offscreen({"QLM_STANDIN_PLAN=3:picture", "QLM_PORT_PRESENT_READBACK=0xA:" + dir + "/w.ppm"}));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    picture shot = read_ppm(dir + "/shot.ppm");
+    expect_standin_picture(shot, 1, 9, "frame 10");
+    picture window = read_ppm(dir + "/w.ppm");
+    EXPECT_EQ(window.width, 320);
+    EXPECT_EQ(window.rgb, shot.rgb);
+}
+
+TEST(WindowProgram, HeadlessScreenshots) {
+    const struct {
+        const char* what;
+        const char* plan;
+        std::vector<int> corner, red_block;
+    } cases[] = {
+        {"the game's picture", "QLM_STANDIN_PLAN=2:picture", field, red},
+        {"a display never shown is black", "QLM_STANDIN_PLAN=", black, black},
+    };
+    for (const auto& c : cases) {
+        std::string dir = make_scratch_dir();
+        program_run run = run_program(QLM_STANDIN_BINARY,
+                                      {"--max-frames", "40", "--screenshot", "30:" + dir + "/h.ppm", "--screenshot",
+                                       "50:" + dir + "/never.ppm"},
+                                      {c.plan});
+        ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
+        EXPECT_TRUE(has_line(run.err, "port: screenshot: frame 30, 320x240 -> " + dir + "/h.ppm")) << run.err;
+        EXPECT_EQ(run.err.find("port: window:"), std::string::npos) << "headless: no window\n" << run.err;
+        EXPECT_FALSE(exists(dir + "/never.ppm")) << "frame 50 never came";
+        picture p = read_ppm(dir + "/h.ppm");
+        ASSERT_EQ(p.width, 320) << c.what;
+        EXPECT_EQ(p.at(0, 0), c.corner) << c.what;
+        EXPECT_EQ(p.at(40, 40), c.red_block) << c.what;
+    }
+}
+
+TEST(WindowProgram, HeadlessGpuScreenshotWithoutADeviceIsSkipped) {
+    std::string dir = make_scratch_dir();
+    program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "20", "--gpu-screenshot", "10@64x48:" + dir + "/g.ppm"},
+                                  {"VK_ICD_FILENAMES=/nonexistent/icd.json"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("port: renderer: gpu unavailable ("), std::string::npos) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10 skipped (no GPU device) -> " + dir + "/g.ppm"))
+        << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: exit 0 after 20 frame(s): frame cap")) << "the run goes on\n" << run.err;
+}
+
+// The hardware renderer opened without a window for the GPU screenshots (Mesa's software
+// Vulkan, so no real GPU is picked): its picture is the software one, fitted when sized.
+TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
+    if (!lavapipe_installed()) GTEST_SKIP() << "Mesa's lavapipe is not installed (" << lavapipe_icd << ")";
+    std::string dir = make_scratch_dir();
+    program_run run = run_program(QLM_STANDIN_BINARY,
+                                  {"--renderer", "gpu", "--filter-2d", "none", "--max-frames", "12", "--screenshot",
+                                   "10:" + dir + "/s.ppm", "--gpu-screenshot", "10:" + dir + "/g.ppm",
+                                   "--gpu-screenshot", "10@640x360:" + dir + "/wide.ppm"},
+                                  lavapipe_env({"QLM_STANDIN_PLAN=2:picture"}));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    if (run.err.find("port: renderer: gpu unavailable") != std::string::npos)
+        GTEST_SKIP() << "no Vulkan device here\n" << run.err;
+    EXPECT_NE(run.err.find("port: renderer: gpu for the screenshots ("), std::string::npos) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 320x240 -> " + dir + "/g.ppm")) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 640x360 -> " + dir + "/wide.ppm")) << run.err;
+    picture software = read_ppm(dir + "/s.ppm");
+    expect_standin_picture(software, 1, 9, "the software screenshot");
+    EXPECT_EQ(read_ppm(dir + "/g.ppm").rgb, software.rgb) << "the GPU screenshot at its natural size";
+    picture wide = read_ppm(dir + "/wide.ppm");
+    ASSERT_EQ(wide.width, 640);
+    // 4:3 fitted into 640 x 360: 480 x 360 from x = 80, black bars beside it.
+    EXPECT_EQ(wide.at(40, 180), black);
+    EXPECT_EQ(wide.at(600, 180), black);
+    EXPECT_EQ(wide.at(82, 2), field);
+    EXPECT_EQ(wide.at(80 + 40 * 3 / 2, 40 * 3 / 2), red);
+}
+
+// A window on the hardware renderer needs a display its device can present to: a virtual X
+// server of its own (xvfb-run picks a free display number).
+TEST(WindowProgram, GpuWindowPresentsAndItsVideoMemoryMatches) {
+    if (!lavapipe_installed()) GTEST_SKIP() << "Mesa's lavapipe is not installed (" << lavapipe_icd << ")";
+    if (!exists("/usr/bin/xvfb-run") || !exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    std::string dir = make_scratch_dir();
+    program_run run = run_program("/usr/bin/xvfb-run",
+                                  {"-a", QLM_STANDIN_BINARY, "--renderer", "gpu", "--window", "--filter-2d", "none",
+                                   "--max-frames", "12", "--screenshot", "10:" + dir + "/s.ppm", "--gpu-screenshot",
+                                   "10:" + dir + "/g.ppm"},
+                                  lavapipe_env({"QLM_STANDIN_PLAN=2:picture", "QLM_PORT_GPU_VRAM_CHECK=5"}));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    if (run.err.find("port: renderer: gpu unavailable") != std::string::npos)
+        GTEST_SKIP() << "no Vulkan device for a window here\n" << run.err;
+    EXPECT_NE(run.err.find(", renderer gpu ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("port: renderer: gpu: scene 2d (filter none), vsync 1\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: gpu vram check: 2 checks, 0 with differences")) << run.err;
+    EXPECT_NE(run.err.find("port: window: 12 frames presented in "), std::string::npos) << run.err;
+    picture software = read_ppm(dir + "/s.ppm");
+    expect_standin_picture(software, 1, 9, "the software screenshot");
+    EXPECT_EQ(read_ppm(dir + "/g.ppm").rgb, software.rgb);
+}
+
+TEST(WindowProgram, UnwritableScreenshotsAreFatal) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* line;
+    } cases[] = {
+        {"a screenshot", {"--max-frames", "5", "--screenshot", "3:/nonexistent/dir/a.ppm"}, {},
+         "port: fatal: screenshot: cannot write /nonexistent/dir/a.ppm"},
+        {"the window read-back", {"--window", "--max-frames", "5"},
+         offscreen({"QLM_PORT_PRESENT_READBACK=3:/nonexistent/dir/w.ppm"}),
+         "port: fatal: QLM_PORT_PRESENT_READBACK: cannot read back or write /nonexistent/dir/w.ppm: "},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--crash-dir", test_crash_dir()});
+        program_run run = run_program(QLM_STANDIN_BINARY, args, c.env);
+        EXPECT_EQ(run.exit_status, 1) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << c.what << "\n" << run.err;
+    }
+}
+
+TEST(WindowProgram, ClosingTheWindowEndsTheRunWithZero) {
+    // SDL turns SIGINT into its quit event, which the input's event pump answers.
+    program_run run = run_program("/usr/bin/timeout", {"--preserve-status", "-s", "INT", "3", QLM_STANDIN_BINARY, "--window"},
+                                  offscreen());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: window: "), 2) << "the opening and the exit lines\n" << run.err;
+    EXPECT_NE(run.err.find("): window closed\n"), std::string::npos) << run.err;
+}
+
+} // namespace
