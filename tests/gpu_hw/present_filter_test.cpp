@@ -19,6 +19,7 @@
 #include "runtime/core/log.h"
 #include "runtime/gpu_hw/device.h"
 #include "runtime/gpu_hw/filters.h"
+#include "runtime/video/ppm.h"
 #include "runtime/video/video_options.h"
 #include "support/lavapipe.h"
 
@@ -368,14 +369,7 @@ std::string picture_dir() {
 
 void write_ppm(const std::string& name, const std::vector<uint32_t>& pixels, int w, int h) {
     std::string path = picture_dir() + "/" + name + ".ppm";
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fprintf(f, "P6\n%d %d\n255\n", w, h);
-    for (uint32_t p : pixels) {
-        unsigned char c[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
-        fwrite(c, 1, 3, f);
-    }
-    fclose(f);
+    ASSERT_EQ(ppm_write(path.c_str(), pixels.data(), w, h), 1) << path;
 }
 
 // A picture source and its reference. scale 0: a CPU picture (full 8-bit channels); else the
