@@ -364,6 +364,20 @@ int submit_and_wait(SDL_GPUCommandBuffer* commands) {
     return 1;
 }
 
+// Records the download of the texture's top-left w x h pixels into buffer.
+void download_texture(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* texture, Uint32 w, Uint32 h,
+                      SDL_GPUTransferBuffer* buffer) {
+    SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commands);
+    SDL_GPUTextureRegion from = {};
+    from.texture = texture;
+    from.w = w;
+    from.h = h;
+    from.d = 1;
+    SDL_GPUTextureTransferInfo to = {buffer, 0, w, h};
+    SDL_DownloadFromGPUTexture(pass, &from, &to);
+    SDL_EndGPUCopyPass(pass);
+}
+
 // The CPU picture into the present's texture: 1, or 0 when it cannot be uploaded.
 int upload_picture(SDL_GPUCommandBuffer* commands, const uint32_t* picture, int width, int height) {
     if (!picture || width < 1 || width > (int)PRESENT_WIDTH || height < 1 || height > (int)PRESENT_HEIGHT) {
@@ -452,15 +466,7 @@ int present_with_menu_shot(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* swapc
     blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
     blit.filter = SDL_GPU_FILTER_NEAREST;
     SDL_BlitGPUTexture(commands, &blit);
-    SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commands);
-    SDL_GPUTextureRegion from = {};
-    from.texture = shot;
-    from.w = w;
-    from.h = h;
-    from.d = 1;
-    SDL_GPUTextureTransferInfo to = {buffer, 0, w, h};
-    SDL_DownloadFromGPUTexture(pass, &from, &to);
-    SDL_EndGPUCopyPass(pass);
+    download_texture(commands, shot, w, h, buffer);
     const int ok = submit_and_wait(commands);
     const void* pixels = ok ? SDL_MapGPUTransferBuffer(ds.device, buffer, false) : nullptr;
     menu_shot_from_pixels(pixels, (int)w, (int)h, ds.swapchain_format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM);
@@ -629,15 +635,7 @@ int gpu_readback(const uint32_t* picture, int width, int height, const uint64_t*
     const gpu_rect rect = viewport_rect(viewport, out_width, out_height);
     gpu_draw_picture(commands, ds.readback_texture, target ? ds.target_pipeline : ds.image_pipeline, width, height,
                      target ? origin : nullptr, rect, viewport != nullptr);
-    SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commands);
-    SDL_GPUTextureRegion from = {};
-    from.texture = ds.readback_texture;
-    from.w = (Uint32)out_width;
-    from.h = (Uint32)out_height;
-    from.d = 1;
-    SDL_GPUTextureTransferInfo to = {ds.readback_buffer, 0, (Uint32)out_width, (Uint32)out_height};
-    SDL_DownloadFromGPUTexture(pass, &from, &to);
-    SDL_EndGPUCopyPass(pass);
+    download_texture(commands, ds.readback_texture, (Uint32)out_width, (Uint32)out_height, ds.readback_buffer);
     if (!submit_and_wait(commands)) return 0;
     const void* pixels = SDL_MapGPUTransferBuffer(ds.device, ds.readback_buffer, false);
     if (!pixels) return 0;
@@ -650,15 +648,7 @@ int gpu_vram_readback(uint16_t* out) {
     if (!ds.active || ds.scale != 1) return 0;
     SDL_GPUCommandBuffer* commands = acquire_commands();
     flush_units(commands);
-    SDL_GPUCopyPass* pass = SDL_BeginGPUCopyPass(commands);
-    SDL_GPUTextureRegion from = {};
-    from.texture = ds.target;
-    from.w = 1024;
-    from.h = 512;
-    from.d = 1;
-    SDL_GPUTextureTransferInfo to = {ds.download, 0, 1024, 512};
-    SDL_DownloadFromGPUTexture(pass, &from, &to);
-    SDL_EndGPUCopyPass(pass);
+    download_texture(commands, ds.target, 1024, 512, ds.download);
     if (!submit_and_wait(commands)) return 0;
     const uint8_t* rgba = (const uint8_t*)SDL_MapGPUTransferBuffer(ds.device, ds.download, false);
     if (!rgba) return 0;

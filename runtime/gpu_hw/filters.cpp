@@ -222,8 +222,8 @@ void gpu_filter_select(const filter_params* set3d, const filter_params* set2d) {
     const char* scene[2] = {"3d", "2d"};
     for (int i = 0; i < 2; i++)
         if (!available[i])
-            port_log("renderer: gpu: filter %s%s%s unavailable (%s); none", gpu_filter_name(sets[i]->filter),
-                     " for ", scene[i], err);
+            port_log("renderer: gpu: filter %s for %s unavailable (%s); none", gpu_filter_name(sets[i]->filter),
+                     scene[i], err);
     if (set3d->filter != GPU_FILTER_NONE || set2d->filter != GPU_FILTER_NONE)
         port_log("renderer: gpu: filter %s (3d), %s (2d)", gpu_filter_name(available[0] ? set3d->filter : 0),
                  gpu_filter_name(available[1] ? set2d->filter : 0));

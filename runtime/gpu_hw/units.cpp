@@ -20,20 +20,20 @@ struct line_pixel {
 };
 
 struct units_state {
-    int32_t scale, width;
-    int32_t span_left; // -1, or the span-start left of a widened redraw
-    uint32_t seen_epoch;
-    uint32_t seen[GPU_BLOCK_COUNT]; // block stamp when last staged; 0xFFFFFFFF never
-    uint8_t tiles[GPU_TILE_ROWS * GPU_TILE_COLUMNS];
-    gpu_unit* units;
-    uint32_t count, capacity;
-    uint8_t* staging;
-    size_t used, staging_capacity;
-    line_pixel* line;
-    int32_t line_count, line_capacity;
+    int32_t scale = 1, width = 1024;
+    int32_t span_left = -1; // -1, or the span-start left of a widened redraw
+    uint32_t seen_epoch = 0;
+    uint32_t seen[GPU_BLOCK_COUNT] = {}; // block stamp when last staged; 0xFFFFFFFF never
+    uint8_t tiles[GPU_TILE_ROWS * GPU_TILE_COLUMNS] = {};
+    gpu_unit* units = nullptr;
+    uint32_t count = 0, capacity = 0;
+    uint8_t* staging = nullptr;
+    size_t used = 0, staging_capacity = 0;
+    line_pixel* line = nullptr;
+    int32_t line_count = 0, line_capacity = 0;
 };
 
-units_state us = {1, 1024, -1, 0, {}, {}, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0};
+units_state us;
 
 // An exclusive rectangle in video-memory pixels.
 struct box {
@@ -402,7 +402,7 @@ void gpu_units_end() {
     free(us.units);
     free(us.staging);
     free(us.line);
-    us = {1, 1024, -1, 0, {}, {}, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0};
+    us = {};
 }
 
 void gpu_on_prim(const gpu_prim_event* event) {
@@ -432,10 +432,6 @@ size_t gpu_staging_size() {
 void gpu_units_clear() {
     us.count = 0;
     us.used = 0;
-}
-
-const uint8_t* gpu_tile_map() {
-    return us.tiles;
 }
 
 int gpu_split_rect(int x, int y, int width, int height, gpu_rect out[4]) {

@@ -73,5 +73,3 @@ void gpu_stage_vram_rows(int x, int y, int width, int height);
 // the device rasterises triangles reaching outside the target without clipping them (clipping
 // moves edges off their exact positions); the viewport is at most 16384 pixels a side.
 void gpu_guard_band(int width, int height, int* guard_x, int* guard_y);
-// Tiles of the target newer than the background (1 per 16 x 16 tile, row-major 96 a row).
-const uint8_t* gpu_tile_map();

@@ -11,7 +11,8 @@ namespace {
 
 const widescreen_units device_units = {gpu_fill_unit, gpu_copy_unit, gpu_redraw_with_left};
 
-widescreen_state ws = {0, 16, 9, 0, 0, 0, 0, 0, {}};
+const widescreen_state initial_state = {0, 16, 9, 0, 0, 0, 0, 0, {}};
+widescreen_state ws = initial_state;
 const widescreen_units* units = &device_units;
 
 void clear_buffers() {
@@ -19,9 +20,9 @@ void clear_buffers() {
     ws.buffers[1] = {};
 }
 
-// Steps 2-4 of the frame: 1 when the display is shown widened (geometry stored).
-int display_geometry() {
-    gpu_disp_state d;
+// Steps 2-4 of the frame: 1 when the display is shown widened (geometry stored); the display
+// state into d.
+int display_geometry(gpu_disp_state& d) {
     gpu_get_disp_state(&d);
     if (!d.enabled || d.isrgb24 || d.w < 1 || d.h < 1) return 0;
     int cols = widescreen_cols(d.w, ws.aspect_width, ws.aspect_height);
@@ -163,9 +164,8 @@ void widescreen_frame_step(int on, int renderer_active) {
         return;
     }
     ws.active = 1;
-    if (!display_geometry()) return;
     gpu_disp_state d;
-    gpu_get_disp_state(&d);
+    if (!display_geometry(d)) return;
     gpu_widescreen_buffer(d.x & 1023, d.y & 511);
 }
 
@@ -175,11 +175,13 @@ void gpu_widescreen_frame(int on) {
 }
 
 int gpu_widescreen_columns() {
-    return ws.active && display_geometry() ? ws.cols : 0;
+    gpu_disp_state d;
+    return ws.active && display_geometry(d) ? ws.cols : 0;
 }
 
 int gpu_widescreen_width(uint64_t origin, int width, int height) {
-    if (!ws.active || !display_geometry() || width != ws.dw || height != ws.dh) return 0;
+    gpu_disp_state d;
+    if (!ws.active || !display_geometry(d) || width != ws.dw || height != ws.dh) return 0;
     int k = used_buffer_at((int)(origin & 1023), (int)((origin >> 32) & 511));
     if (k < 0) return 0;
     ws.buffers[k].presented = ws.frame;
@@ -258,7 +260,7 @@ const widescreen_state* widescreen_get() {
 }
 
 void widescreen_reset() {
-    ws = {0, 16, 9, 0, 0, 0, 0, 0, {}};
+    ws = initial_state;
 }
 
 void widescreen_set_units(const widescreen_units* replacement) {

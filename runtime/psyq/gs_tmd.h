@@ -1,5 +1,5 @@
 // The 3-D library's TMD primitive handlers, which a program stores in GsFCALL4: each projects,
-// clips, lights and links the packets of one run. Not the walk over the runs (libgs.h).
+// clips, lights and links the packets of one run. Not the walk over the runs (gs_sort.cpp).
 #pragma once
 #include <cstdint>
 

@@ -39,7 +39,6 @@ enum : int32_t {
 
 constexpr uint32_t LAST_IMAGE_ID = 0xFFFFFFFE;
 constexpr size_t INDEX_MAX_BYTES = (size_t)1 << 28;
-constexpr uint64_t KEY_MIX = 0x9E3779B97F4A7C15ull;
 
 struct image_entry {
     uint32_t id;
@@ -230,16 +229,10 @@ void kept_add(texture_key key, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 // --- records ---
 
-uint64_t record_hash(texture_key image, texture_key clut, int32_t depth, int32_t width, int32_t height) {
-    uint64_t h = (uint64_t)(uint32_t)height ^ image * KEY_MIX ^ clut ^ (uint64_t)(uint32_t)depth << 56 ^
-                 (uint64_t)(uint32_t)width << 32;
-    return h >> 29 ^ h;
-}
-
 // The slot holding the record, or the empty slot where it would go.
 size_t record_slot(texture_key image, texture_key clut, int32_t depth, int32_t width, int32_t height) {
     size_t mask = tracking.slot_capacity - 1;
-    size_t i = (size_t)record_hash(image, clut, depth, width, height) & mask;
+    size_t i = (size_t)texture_key_hash(image, clut, depth, width, height) & mask;
     for (;; i = (i + 1) & mask) {
         uint32_t at = tracking.record_slots[i];
         if (!at) return i;
@@ -377,14 +370,12 @@ void dump_use(const gpu_prim_event* e, const texture_identified* t) {
         r->vram_h = t->height;
         r->clut_x = (int32_t)e->clut_x;
         r->clut_y = (int32_t)e->clut_y;
-        r->u_min = u0;
-        r->v_min = v0;
-        r->u_max = u1;
-        r->v_max = v1;
         const kept_image* kept = kept_find(t->image, r->vram_w, r->vram_h);
         if (kept) dump_png(r, kept);
         tracking.new_records = 1;
-    } else if (r->u_max < r->u_min) {
+    }
+    // A new record's range, or one read back empty from an earlier index, starts here.
+    if (r->u_max < r->u_min) {
         r->u_min = u0;
         r->v_min = v0;
         r->u_max = u1;
@@ -603,6 +594,12 @@ texture_key texture_key_clut(int32_t x, int32_t y, int32_t n) {
     uint32_t stamp = gpu_next_stamp();
     *slot = {x, y, n, gpu_stamp_epoch(), stamp, 1, key_of_rect(x, y, n, 1)};
     return slot->key;
+}
+
+uint64_t texture_key_hash(texture_key image, texture_key clut, int32_t depth, int32_t width, int32_t height) {
+    uint64_t h = (uint64_t)(uint32_t)height ^ image * 0x9E3779B97F4A7C15ull ^ clut ^ (uint64_t)(uint32_t)depth << 56 ^
+                 (uint64_t)(uint32_t)width << 32;
+    return h >> 29 ^ h;
 }
 
 int texture_identify(const gpu_prim_event* e, texture_identified* out) {

@@ -36,5 +36,7 @@ void texture_dump_tick();
 void texture_dump_finish();
 
 texture_key texture_key_clut(int32_t x, int32_t y, int32_t n);
+// Where the key tables of the dump and of the packs place a texture's keys.
+uint64_t texture_key_hash(texture_key image, texture_key clut, int32_t depth, int32_t width, int32_t height);
 // 1 with the texture of a textured triangle or rectangle, 0 when it cannot be told.
 int texture_identify(const gpu_prim_event* event, texture_identified* out);

@@ -31,7 +31,6 @@ enum : int32_t {
 };
 constexpr size_t MOD_JSON_MAX_BYTES = (size_t)1 << 20;
 constexpr int64_t SLOW_DECODE_NS = 4000000;
-constexpr uint64_t KEY_MIX = 0x9E3779B97F4A7C15ull;
 
 struct pack_info {
     int32_t linear;
@@ -159,12 +158,6 @@ namespace {
 
 // --- key table ---
 
-uint64_t key_hash(texture_key image, texture_key clut, int32_t depth, int32_t width, int32_t height) {
-    uint64_t h = clut ^ (uint64_t)(uint32_t)width << 32 ^ (uint64_t)(uint32_t)height ^
-                 (uint64_t)(uint32_t)depth << 56 ^ image * KEY_MIX;
-    return h >> 29 ^ h;
-}
-
 int same_key(const pack_file* f, texture_key image, texture_key clut, int32_t depth, int32_t width, int32_t height) {
     return f->image == image && f->clut == clut && f->depth == depth && f->width == width && f->height == height;
 }
@@ -172,7 +165,7 @@ int same_key(const pack_file* f, texture_key image, texture_key clut, int32_t de
 // The slot of a key: the one heading its chain, or the empty one where it would go.
 int32_t key_slot(texture_key image, texture_key clut, int32_t depth, int32_t width, int32_t height) {
     uint32_t mask = (uint32_t)packs.slot_count - 1;
-    uint32_t i = (uint32_t)key_hash(image, clut, depth, width, height) & mask;
+    uint32_t i = (uint32_t)texture_key_hash(image, clut, depth, width, height) & mask;
     while (packs.slots[i] && !same_key(&packs.files[packs.slots[i] - 1], image, clut, depth, width, height))
         i = (i + 1) & mask;
     return (int32_t)i;

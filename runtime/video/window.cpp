@@ -330,14 +330,10 @@ void video_open_window(int scale, int fullscreen) {
 
     int v = SDL_GetVersion();
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (video_st.gpu)
-        port_log("window: SDL %d.%d.%d, video driver %s, renderer %s%s%s, %dx%d%s", v / 1000000, v / 1000 % 1000,
-                 v % 1000, driver ? driver : "", "gpu (", gpu_renderer_text(), ")", width, height,
-                 fullscreen ? " (fullscreen)" : "");
-    else
-        port_log("window: SDL %d.%d.%d, video driver %s, renderer %s%s%s, %dx%d%s", v / 1000000, v / 1000 % 1000,
-                 v % 1000, driver ? driver : "", SDL_GetRendererName(video_st.renderer), "", "", width, height,
-                 fullscreen ? " (fullscreen)" : "");
+    port_log("window: SDL %d.%d.%d, video driver %s, renderer %s%s%s, %dx%d%s", v / 1000000, v / 1000 % 1000,
+             v % 1000, driver ? driver : "", video_st.gpu ? "gpu (" : SDL_GetRendererName(video_st.renderer),
+             video_st.gpu ? gpu_renderer_text() : "", video_st.gpu ? ")" : "", width, height,
+             fullscreen ? " (fullscreen)" : "");
 }
 
 void video_present() {
@@ -357,11 +353,7 @@ void video_present() {
     if (!present && !due) return;
     video_display_rgb();
     if (due) write_due_screenshots();
-    if (!present) return;
-    if (video_st.gpu)
-        present_gpu();
-    else
-        present_readback();
+    if (present) video_show();
 }
 
 void present_readback() {

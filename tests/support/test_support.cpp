@@ -50,8 +50,16 @@ program_run run_program(const std::string& program, const std::vector<std::strin
                         const std::vector<std::string>& env) {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
+    // The caller's entries replace the test's own variables of the same name (getenv in the
+    // child would otherwise find the test's value first).
+    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> environment;
-    for (char** e = environ; *e; e++) environment.push_back(*e);
+    for (char** e = environ; *e; e++) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& mine : env) replaced = replaced || name_of(mine) == name_of(entry);
+        if (!replaced) environment.push_back(entry);
+    }
     environment.insert(environment.end(), env.begin(), env.end());
     auto argv = as_argv(words);
     auto envp = as_argv(environment);

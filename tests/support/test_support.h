@@ -11,7 +11,8 @@ struct program_run {
     std::string err;      // standard error
 };
 
-// Runs program with args; env entries "NAME=VALUE" are added to the test's environment.
+// Runs program with args in the test's environment, with the env entries "NAME=VALUE" added
+// (replacing the test's own variables of those names).
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {});
 
