@@ -20,3 +20,11 @@ target_include_directories(imgui SYSTEM PUBLIC ${QLM_IMGUI_DIR} ${QLM_IMGUI_DIR}
 target_link_libraries(imgui PUBLIC SDL3::SDL3-static)
 # Third-party code: its warnings are not ours to fix.
 target_compile_options(imgui PRIVATE -w)
+# Dear ImGui's test-engine hooks are compiled in for every user alike; they run only while a
+# context's TestEngineHookItems is set. Programs get the no-op hooks of imgui_test_hooks_off;
+# the tests define recording ones in an object of their own, and a static library's member is
+# linked only for a symbol still undefined, so theirs win.
+target_compile_definitions(imgui PUBLIC IMGUI_ENABLE_TEST_ENGINE)
+add_library(imgui_test_hooks_off STATIC ${CMAKE_CURRENT_LIST_DIR}/imgui_test_hooks_off.cpp)
+target_link_libraries(imgui_test_hooks_off PRIVATE imgui)
+target_link_libraries(imgui PUBLIC imgui_test_hooks_off)
