@@ -1,0 +1,36 @@
+// Small drawing helpers over Dear ImGui shared by the menu, the settings pages and the
+// launcher: a label/value table, headings, the widths of the pages' flowing rows, a line
+// break when a widget does not fit, and texts shortened with "...". They hold no state.
+#pragma once
+#include <imgui.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrune {
+
+// A two-column label/value table; end it with ImGui::EndTable when this answered true.
+bool begin_info_table(const char* id);
+// One row: the label dimmed, the value wrapped, in the colour when one is given.
+void info_row(std::string_view label, std::string_view value, std::optional<ImVec4> color = std::nullopt);
+// A heading line in the accent colour.
+void section_heading(std::string_view label);
+
+// The widths a button, or a checkbox or radio button, with this label takes; like Dear ImGui,
+// they leave out the part of the label from "##" on.
+float button_width(std::string_view label);
+float radio_width(std::string_view label);
+
+// After ImGui::SameLine: starts a new line when the next widget, needed wide, does not fit in
+// what is left of this one; the new line starts at x when x is above 0.
+void wrap_if_needed(float needed, float x);
+
+// The text when it fits in max_width, else its longest front followed by "..." that fits
+// ("..." alone when none does); a UTF-8 character is never cut.
+std::string fit_text(std::string_view text, float max_width);
+// A dimmed line of the prefix and the text, the text losing its front to "..." until the
+// line fits the width left on the row, so a long path keeps its file name in view.
+void fit_text_front(std::string_view prefix, std::string_view text);
+
+}  // namespace kestrune

@@ -1,0 +1,119 @@
+// The shared look: colours from 0xRRGGBB and the style at a UI scale, which depends on the
+// scale alone however often it is applied.
+#include "menu/ui_style.h"
+
+#include <gtest/gtest.h>
+
+#include "support/imgui_driver.h"
+
+namespace kestrune {
+namespace {
+
+void expect_color(const ImVec4& got, const ImVec4& want, const char* what) {
+    EXPECT_FLOAT_EQ(got.x, want.x) << what;
+    EXPECT_FLOAT_EQ(got.y, want.y) << what;
+    EXPECT_FLOAT_EQ(got.z, want.z) << what;
+    EXPECT_FLOAT_EQ(got.w, want.w) << what;
+}
+
+TEST(UiStyle, RgbColorSplitsTheTriple) {
+    struct Case {
+        const char* what;
+        uint32_t rgb;
+        float alpha;
+        ImVec4 want;
+    } cases[] = {
+        {"the accent at 0.85", 0xE8873A, 0.85f, ImVec4(232 / 255.0f, 135 / 255.0f, 58 / 255.0f, 0.85f)},
+        {"black", 0x000000, 1.0f, ImVec4(0, 0, 0, 1)},
+        {"white, half seen", 0xFFFFFF, 0.5f, ImVec4(1, 1, 1, 0.5f)},
+        {"each byte in its place", 0x010203, 1.0f, ImVec4(1 / 255.0f, 2 / 255.0f, 3 / 255.0f, 1)},
+        {"bits above the triple are not red", 0xFF000000, 1.0f, ImVec4(0, 0, 0, 1)},
+    };
+    for (const Case& c : cases) expect_color(rgb_color(c.rgb, c.alpha), c.want, c.what);
+    expect_color(rgb_color(UI_ACCENT), rgb_color(UI_ACCENT, 1.0f), "alpha 1 when not given");
+}
+
+struct Sizes {
+    ImVec2 window_padding, frame_padding, item_spacing, item_inner_spacing;
+    float frame_rounding, child_rounding, window_rounding, window_border;
+    float font_size;  // as a frame draws text
+};
+
+Sizes sizes_drawn(ImguiDriver& ui) {
+    Sizes s{};
+    ui.draw = [&] { s.font_size = ImGui::GetFontSize(); };
+    ui.frame();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    s.window_padding = style.WindowPadding;
+    s.frame_padding = style.FramePadding;
+    s.item_spacing = style.ItemSpacing;
+    s.item_inner_spacing = style.ItemInnerSpacing;
+    s.frame_rounding = style.FrameRounding;
+    s.child_rounding = style.ChildRounding;
+    s.window_rounding = style.WindowRounding;
+    s.window_border = style.WindowBorderSize;
+    return s;
+}
+
+TEST(UiStyle, SizesFollowTheScaleAndTheLastCallAlone) {
+    ImguiDriver ui;
+    const float default_inner = ImGuiStyle().ItemInnerSpacing.x;
+    struct Case {
+        const char* what;
+        float scale;
+        Sizes want;
+    } cases[] = {
+        {"scale 2", 2.0f, {{32, 28}, {20, 12}, {20, 16}, {2 * default_inner, 2 * default_inner}, 10, 12, 0, 0, 34}},
+        {"then 1: the unscaled look", 1.0f,
+         {{16, 14}, {10, 6}, {10, 8}, {default_inner, default_inner}, 5, 6, 0, 0, 17}},
+        {"then 3", 3.0f, {{48, 42}, {30, 18}, {30, 24}, {3 * default_inner, 3 * default_inner}, 15, 18, 0, 0, 51}},
+    };
+    for (const Case& c : cases) {
+        apply_ui_style(c.scale);
+        const Sizes got = sizes_drawn(ui);
+        EXPECT_EQ(got.window_padding.x, c.want.window_padding.x) << c.what;
+        EXPECT_EQ(got.window_padding.y, c.want.window_padding.y) << c.what;
+        EXPECT_EQ(got.frame_padding.x, c.want.frame_padding.x) << c.what;
+        EXPECT_EQ(got.frame_padding.y, c.want.frame_padding.y) << c.what;
+        EXPECT_EQ(got.item_spacing.x, c.want.item_spacing.x) << c.what;
+        EXPECT_EQ(got.item_spacing.y, c.want.item_spacing.y) << c.what;
+        EXPECT_EQ(got.item_inner_spacing.x, c.want.item_inner_spacing.x)
+            << c.what << ": a size the look leaves alone scales too";
+        EXPECT_EQ(got.frame_rounding, c.want.frame_rounding) << c.what;
+        EXPECT_EQ(got.child_rounding, c.want.child_rounding) << c.what;
+        EXPECT_EQ(got.window_rounding, c.want.window_rounding) << c.what;
+        EXPECT_EQ(got.window_border, c.want.window_border) << c.what;
+        EXPECT_FLOAT_EQ(got.font_size, c.want.font_size) << c.what;
+    }
+}
+
+TEST(UiStyle, ColourTableOverTheDarkPreset) {
+    ImguiDriver ui;
+    apply_ui_style(2.0f);
+    apply_ui_style(1.0f);
+    ImGuiStyle dark;
+    ImGui::StyleColorsDark(&dark);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    struct Case {
+        const char* what;
+        ImGuiCol slot;
+        ImVec4 want;
+    } cases[] = {
+        {"ButtonActive is the accent at 0.85", ImGuiCol_ButtonActive,
+         ImVec4(232 / 255.0f, 135 / 255.0f, 58 / 255.0f, 0.85f)},
+        {"Text", ImGuiCol_Text, rgb_color(0xE8E6E3)},
+        {"WindowBg", ImGuiCol_WindowBg, rgb_color(0x15171C)},
+        {"CheckMark", ImGuiCol_CheckMark, rgb_color(UI_ACCENT)},
+        {"Header", ImGuiCol_Header, rgb_color(UI_ACCENT, 0.22f)},
+        {"TabSelected", ImGuiCol_TabSelected, rgb_color(UI_ACCENT, 0.30f)},
+        {"NavCursor", ImGuiCol_NavCursor, rgb_color(UI_ACCENT)},
+        {"ModalWindowDimBg", ImGuiCol_ModalWindowDimBg, ImVec4(0, 0, 0, 0.45f)},
+        {"PlotLines keeps the dark preset's", ImGuiCol_PlotLines, dark.Colors[ImGuiCol_PlotLines]},
+        {"ResizeGrip keeps the dark preset's", ImGuiCol_ResizeGrip, dark.Colors[ImGuiCol_ResizeGrip]},
+    };
+    for (const Case& c : cases) expect_color(style.Colors[c.slot], c.want, c.what);
+    EXPECT_EQ(style.SelectableTextAlign.y, 0.5f);
+}
+
+}  // namespace
+}  // namespace kestrune
