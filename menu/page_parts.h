@@ -1,0 +1,26 @@
+// Drawing that several settings pages share: the note and the "(restart)" mark of the
+// in-game pages, and the "Mod" chooser of the Mods page's narrow layout.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "menu/settings_pages.h"
+
+namespace kestrune {
+
+// The accent note that changes apply at once except those marked "(restart)"; in the game only.
+void pages_restart_note(const SettingsPages& pages);
+// "(restart)" behind the widget drawn last, on the next line at the value column when it
+// does not fit, with its tooltip; in the game only.
+void pages_restart_mark(const SettingsPages& pages, float label_width);
+// The same two for a caller that has tested in_game itself.
+void restart_note();
+void restart_mark(float label_width);
+
+// The "Mod" combo: the listed mods (pointers into pages.mods, in display order) with their
+// status, "Data mods" above the first of the data mods' priority order. A selected_mod that
+// names no mod becomes the first listed one; choosing a mod selects it. Nothing without mods.
+void mod_selector(SettingsPages& pages, const std::vector<const Mod*>& listed,
+                  const std::vector<std::string>& priority_order);
+
+}  // namespace kestrune

@@ -1,0 +1,64 @@
+// Loading the pages' state from disk and the rule for writing settings.json: at most once a
+// frame, never during a drag, never over a newer file, no retry before the next change.
+#include "menu/settings_pages.h"
+
+#include <imgui.h>
+
+#include "settings/mods_dir.h"
+
+namespace kestrune {
+namespace {
+
+constexpr const char* CLASHING_MOD = "the game has a mod with this id";
+
+void save(SettingsPages& pages) {
+    if (pages.file.state == SETTINGS_NEWER_SCHEMA || pages.settings_dir.dir.empty()) return;
+    std::string error;
+    if (pages.file.save(&error)) {
+        pages.save_error.clear();
+        pages.saved = true;
+    } else {
+        pages.save_error = error;
+    }
+    pages.changed = false;
+}
+
+}  // namespace
+
+void pages_load(SettingsPages& pages, const SettingsDir& settings_dir, const std::string& builtin_mods_dir,
+                const std::string& data_mods_dir, bool game_found) {
+    pages.settings_dir = settings_dir;
+    pages.game_found = game_found;
+    pages.builtin_mods_dir = builtin_mods_dir;
+    pages.data_mods_dir = data_mods_dir;
+    pages.mods.clear();
+    pages.file = SettingsFile();
+    if (!settings_dir.dir.empty()) pages.file.load(settings_dir);
+    if (!builtin_mods_dir.empty()) pages.mods = mods_scan(builtin_mods_dir, false);
+    if (!data_mods_dir.empty()) {
+        for (Mod& mod : mods_scan(data_mods_dir, true)) {
+            if (mod.error.empty() && pages_find_mod(pages, mod.id) != nullptr) mod.error = CLASHING_MOD;
+            pages.mods.push_back(std::move(mod));
+        }
+    }
+    pages.selected_mod = pages.mods.empty() ? std::string() : pages.mods.front().id;
+}
+
+void pages_save_if_changed(SettingsPages& pages) {
+    if (pages.changed && !ImGui::IsAnyItemActive()) save(pages);
+}
+
+void pages_save_now(SettingsPages& pages) {
+    if (pages.changed) save(pages);
+}
+
+const Mod* pages_find_mod(const SettingsPages& pages, const std::string& mod_id) {
+    for (const Mod& mod : pages.mods) {
+        if (mod.id == mod_id) return &mod;
+    }
+    return nullptr;
+}
+
+void pages_select_mod(SettingsPages& pages, const std::string& mod_id) { pages.selected_mod = mod_id; }
+
+}  // namespace kestrune
