@@ -88,20 +88,22 @@ void start_logging(const port_options& o) {
     if (o.trace) psyq_set_trace(1, stderr);
 }
 
-// The snapshot of the game's initial data comes after everything that may still write
-// that data at start-up (the rate patch now; importing the disc's data later), so that
-// every overlay load and reset restores exactly the data the game starts from.
+// The disc is opened before the import step, which may fill the game's tables from it; the
+// snapshot of the game's initial data comes after everything that may still write that data
+// at start-up (the import step, the rate patch), so that every overlay load and reset
+// restores exactly the data the game starts from.
 int start_console(const port_options& o, int32_t refresh) {
-    port_arena_init();
-    spu_init();
-    game_apply_rate(port_rate);
-    cd_set_refresh(refresh ? refresh : 50);
-    overlay_snapshot();
     if (o.cd_speed && !cd_speed_set(o.cd_speed)) {
         fprintf(stderr, "port: --cd-speed: unknown speed %s\n", o.cd_speed);
         return PORT_EXIT_USAGE;
     }
+    port_arena_init();
+    spu_init();
     if (o.disc_path) disc_open(o.disc_path, o.disc_check);
+    game_import();
+    game_apply_rate(port_rate);
+    cd_set_refresh(refresh ? refresh : 50);
+    overlay_snapshot();
     for (int slot = 0; slot < 2; slot++)
         if (o.memcard_mode[slot] != -1) memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr);
     return PORT_OPTIONS_GO_ON;

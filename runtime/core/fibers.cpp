@@ -10,7 +10,9 @@
 #include "runtime/core/tick.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <pthread.h>
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace {
@@ -52,14 +54,19 @@ void check_target(const port_fiber* f, const char* what) {
     if (!exists(f)) port_fatal("fiber: %s to a fiber that does not exist", what);
 }
 
-void switch_to(port_fiber* target, const char* note) {
+// The leaving context keeps its fake-stack record in this frame, which stays on its
+// suspended stack until it runs again; an exiting fiber is never resumed.
+void switch_to(port_fiber* target, const char* note, bool resumable = true) {
     port_fiber* from = running;
     switches++;
     if (port_trace) port_log("fiber: switch %u -> %u%s", from->id, target->id, note);
     running = target;
     uint64_t target_sp = target->saved_sp;
     target->saved_sp = 0;
+    void* fake_stack = nullptr;
+    port_stack_move_begin(resumable ? &fake_stack : nullptr, target->stack, target->stack_size);
     port_stack_switch(&from->saved_sp, target_sp);
+    port_stack_move_end(fake_stack);
 }
 
 uint64_t float_control_words() {
@@ -96,6 +103,7 @@ void suspended_stack_block(state_stream* s, uint32_t slot, int64_t offset) {
 
 // Called by the trampoline on a new fiber's stack.
 extern "C" [[noreturn]] void port_fiber_run_entry() {
+    port_stack_move_end(nullptr);
     port_fiber* self = running;
     self->entry(self->user);
     port_fatal("fiber %u: its entry returned (a task ends with port_fiber_exit)", self->id);
@@ -139,7 +147,7 @@ void port_fiber_exit(port_fiber* target) {
     if (port_trace) port_log("fiber: exit %u", running->id);
     running->alive = 0;
     if (pending == running) pending = nullptr;
-    switch_to(target, " (the first ends)");
+    switch_to(target, " (the first ends)", false);
     port_fatal("fiber: an exited fiber resumed");
 }
 
@@ -209,6 +217,42 @@ void port_stack_unpoison(void* start, size_t size) {
     (void)size;
 #endif
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+bool moving; // a move was announced and has not ended yet
+
+void main_thread_stack(const uint8_t** bottom, size_t* size) {
+    static void* base;
+    static size_t length;
+    if (!base) {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0 || pthread_attr_getstack(&attr, &base, &length) != 0)
+            port_fatal("fiber: the main thread's stack cannot be found");
+        pthread_attr_destroy(&attr);
+    }
+    *bottom = (const uint8_t*)base;
+    *size = length;
+}
+
+} // namespace
+
+void port_stack_move_begin(void** fake_stack, const uint8_t* bottom, size_t size) {
+    if (!bottom) main_thread_stack(&bottom, &size);
+    moving = true;
+    __sanitizer_start_switch_fiber(fake_stack, bottom, size);
+}
+
+void port_stack_move_end(void* fake_stack) {
+    if (!moving) return;
+    moving = false;
+    __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
+}
+#else
+void port_stack_move_begin(void**, const uint8_t*, size_t) {}
+void port_stack_move_end(void*) {}
+#endif
 
 void port_fiber_state(state_stream* s) {
     fiber_entry_record entries[FIBER_SLOTS] = {};

@@ -58,6 +58,22 @@ void set_tag_window() {
     port_tag_window_set(low, high);
 }
 
+// A table the resolver can walk: ascending addresses, each with a function, then the none pair.
+void check_functions(const char* name, const host_fn* functions, uint64_t count) {
+    if (!functions) port_fatal("overlay: %s: no function table", name);
+    for (uint64_t i = 0; i < count; i++) {
+        if (!functions[i].function)
+            port_fatal("overlay: %s: function table entry %llu (0x%08llX) has no function", name,
+                       (unsigned long long)i, (unsigned long long)functions[i].ps1_address);
+        if (i > 0 && functions[i].ps1_address <= functions[i - 1].ps1_address)
+            port_fatal("overlay: %s: function table not sorted: 0x%08llX after 0x%08llX", name,
+                       (unsigned long long)functions[i].ps1_address, (unsigned long long)functions[i - 1].ps1_address);
+    }
+    if (functions[count].function)
+        port_fatal("overlay: %s: function table does not end with the none pair after %llu functions", name,
+                   (unsigned long long)count);
+}
+
 const overlay_desc* find_overlay(uint32_t tier, uint32_t file_id) {
     for (uint32_t i = 0; i < game_overlay_count; i++)
         if (game_overlays[i].tier == tier && game_overlays[i].file_id == file_id) return &game_overlays[i];
@@ -90,6 +106,7 @@ void overlay_snapshot() {
     if (ranges) return;
     ranges = (snapshot_range*)calloc(2 + 2 * (size_t)game_overlay_count, sizeof *ranges);
     if (!ranges) port_fatal("overlay: out of memory");
+    check_functions("EXE", game_exe_functions, game_exe_function_count);
     add_range("EXE .data", "", game_exe.data_start, game_exe.data_end);
     add_range("EXE .bss", "", game_exe.zero_start, game_exe.zero_end);
     size_t total = range_size(ranges[0]) + range_size(ranges[1]);
@@ -97,6 +114,7 @@ void overlay_snapshot() {
         const overlay_desc& d = game_overlays[i];
         if (d.data_end < d.data_start || d.zero_end < d.zero_start)
             port_fatal("overlay: %s: bad section bounds", d.name);
+        check_functions(d.name, d.functions, d.function_count);
         add_range(d.name, " .data", d.data_start, d.data_end);
         add_range(d.name, " .bss", d.zero_start, d.zero_end);
         total += (size_t)(d.data_end - d.data_start) + (size_t)(d.zero_end - d.zero_start);

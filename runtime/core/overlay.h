@@ -33,11 +33,17 @@ struct game_exe_sections {
 };
 
 // Supplied by the game library: its sections, overlays and the main executable's functions.
+// The import step may still set a descriptor's functions, function count and section ends,
+// and the main executable's table, until the snapshot; every table is sorted by address and
+// ends with a none function.
 extern const game_exe_sections game_exe;
-extern const overlay_desc game_overlays[];
+extern overlay_desc game_overlays[];
 extern const uint32_t game_overlay_count;
-extern const host_fn game_exe_functions[]; // sorted, ends with a none function
-extern const uint32_t game_exe_function_count;
+extern const host_fn* game_exe_functions;
+extern uint32_t game_exe_function_count;
+// The import step, run by the program's start-up once the disc is open and before the
+// snapshot: what the game library takes from the disc into its tables and data.
+void game_import();
 
 void overlay_snapshot();
 void* overlay_load(uint32_t tier, uint32_t file_id, void* destination, const void* source, uint32_t size);

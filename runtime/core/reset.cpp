@@ -52,10 +52,12 @@ void port_reset_check(const char* label) {
 void port_reset_jump() {
     port_log("reset: frame %ld: back to the game's start", (long)port_frames);
     port_reset_leave_fiber();
+    port_stack_move_begin(nullptr, nullptr, 0);
     longjmp(port_reset_point, RESET_JUMP_RESET);
 }
 
 void port_reset() {
+    port_stack_move_end(nullptr); // after the long jump back to main
     reset_count++;
     port_log("reset %ld: the game's data, the arena and the shim back to power-on; game_main again", (long)reset_count);
     framelog_reset();

@@ -345,13 +345,19 @@ int state_read_file(const char* path, char* error, uint32_t error_size) {
 }
 
 void port_call_game_main() {
+    port_stack_move_end(nullptr);
     game_main();
     port_exit(0, "game_main returned");
 }
 
-void port_run_on_game_stack() { port_stack_call(game_stack + GAME_STACK_SIZE - GAME_STACK_TOP_GAP, port_call_game_main); }
+void port_run_on_game_stack() {
+    port_stack_move_begin(nullptr, game_stack, GAME_STACK_SIZE);
+    port_stack_call(game_stack + GAME_STACK_SIZE - GAME_STACK_TOP_GAP, port_call_game_main);
+}
 
 void port_run() {
+    port_stack_move_end(nullptr); // after a long jump back to main
+
     if (!load_path && !read_pending) {
         if (states_on) port_run_on_game_stack();
         game_main();
@@ -370,6 +376,10 @@ void port_run() {
     port_log("state: frame %ld loaded from %s (%.1f ms)", (long)port_frames, loading.path,
              (double)(clock_ns() - started) / 1e6);
     release_loading();
+    uint8_t* start;
+    size_t size;
+    running_stack(&start, &size);
+    port_stack_move_begin(nullptr, start, size);
     port_savestate_resume(port_savestate_ctx, header.guard);
 }
 
@@ -445,7 +455,10 @@ void state_vsync() {
     if (any_due && exit_after_saves && all_saves_done()) port_exit(0, "state saved");
 }
 
-void state_log_resumed() { port_log("state: resumed at the end of frame %ld", (long)port_frames); }
+void state_log_resumed() {
+    port_stack_move_end(nullptr);
+    port_log("state: resumed at the end of frame %ld", (long)port_frames);
+}
 
 int state_save_now(const char* path, char* error, uint32_t error_size) {
     if (!states_on) {
@@ -474,6 +487,7 @@ int state_request_load(const char* path, int64_t* frame, char* error, uint32_t e
 void state_load_jump() {
     port_log("state: loading %s: back to main", loading.path ? loading.path : "(none)");
     port_fiber_leave();
+    port_stack_move_begin(nullptr, nullptr, 0);
     longjmp(port_reset_point, RESET_JUMP_STATE_LOAD);
 }
 

@@ -42,7 +42,7 @@ const host_fn wstag200_functions[] = {{0x800A6000, wstag200_800A6000}, {0x800A60
     {tier, file, name, functions, sizeof functions / sizeof functions[0] - 1, GAME_DATA_START(lower),          \
      GAME_DATA_END(lower), GAME_BSS_START(lower), GAME_BSS_END(lower)}
 
-const overlay_desc game_overlays[] = {
+overlay_desc game_overlays[] = {
     OVERLAY(1, STANDIN_FILE_FIELDSTG, "FIELDSTG", fieldstg, fieldstg_functions),
     OVERLAY(1, STANDIN_FILE_FIGHTSTG, "FIGHTSTG", fightstg, fightstg_functions),
     OVERLAY(2, STANDIN_FILE_WSTAG200, "WSTAG200", wstag200, wstag200_functions),
@@ -52,7 +52,9 @@ const uint32_t game_overlay_count = sizeof game_overlays / sizeof game_overlays[
 const game_exe_sections game_exe = {GAME_DATA_START(main), GAME_DATA_END(main), GAME_BSS_START(main),
                                     GAME_BSS_END(main)};
 
-const host_fn game_exe_functions[] = {
+namespace {
+
+const host_fn exe_functions[] = {
     {0x80010000, game_main},
     {0x80011000, gfx_vsync_callback},
     {0x80012000, (void (*)())filetable_sectors_of},
@@ -60,4 +62,11 @@ const host_fn game_exe_functions[] = {
     {0x80013100, (void (*)())gamestate_party_member},
     {0, nullptr},
 };
-const uint32_t game_exe_function_count = sizeof game_exe_functions / sizeof game_exe_functions[0] - 1;
+
+} // namespace
+
+const host_fn* game_exe_functions = exe_functions;
+uint32_t game_exe_function_count = sizeof exe_functions / sizeof exe_functions[0] - 1;
+
+// The stand-in brings nothing from the disc.
+void game_import() {}

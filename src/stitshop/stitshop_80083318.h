@@ -1,0 +1,6 @@
+// The entry of STITSHOP, the item shop.
+#pragma once
+
+struct task_object;
+
+task_object* stitshop_entry();

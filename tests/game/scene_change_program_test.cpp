@@ -1,0 +1,177 @@
+// Scene changes in the running game, frame by frame through the debug channel: a pending map
+// written in one frame ends the root task in the next, frees the scene in the one after and
+// starts the new stage on the pass that follows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "support/debug_client.h"
+#include "support/test_support.h"
+
+namespace {
+
+enum : uint32_t {
+    GAMESTATE = 0x80048D34,
+    CURRENT_MAP = GAMESTATE + 0x26C4,
+    PENDING_MAP = GAMESTATE + 0x26C8,
+    PREVIOUS_MAP = GAMESTATE + 0x26CC,
+    // A scene's root is the first block of the heap (nothing of the file cache sits below it
+    // yet): its header, then the task object, then its one-place work area.
+    ROOT_TAG = 0x800AB800 + 16,
+    ROOT = 0x800AB800 + 24,
+    ROOT_STATE = ROOT + 12,
+    ROOT_CHILD_PLACE = ROOT + 128 + 24,
+    FIELD_VARIABLE = 0x80099D80, // a FIELDSTG variable, readable while FIELDSTG is current
+};
+
+std::string hex_le(uint32_t v) {
+    char text[9];
+    snprintf(text, sizeof text, "%02x%02x%02x%02x", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, v >> 24);
+    return text;
+}
+
+// A game held by the debug channel, one request at a time.
+class game_session {
+public:
+    explicit game_session(const std::string& binary, std::vector<std::string> env = {}, std::vector<std::string> extra = {})
+        : program(binary, std::move(extra), std::move(env)), fd(program.connect_client()) {}
+
+    bool connected() const { return fd >= 0; }
+
+    long step(int frames = 1) {
+        return frame_of(request(fd, "{\"op\": \"step\", \"frames\": " + std::to_string(frames) + "}"));
+    }
+
+    // A 32-bit word, or -1 on an error reply (printed into the failure).
+    int64_t peek(uint32_t address) {
+        std::string reply = request(fd, "{\"op\": \"peek_ps1\", \"addr\": " + std::to_string(address) + ", \"len\": 4}");
+        std::smatch m;
+        if (!std::regex_search(reply, m, std::regex("\"data\": \"([0-9a-f]{8})\""))) {
+            ADD_FAILURE() << "peek 0x" << std::hex << address << ": " << reply;
+            return -1;
+        }
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; i--) v = v << 8 | (uint32_t)std::stoul(m[1].str().substr((size_t)i * 2, 2), nullptr, 16);
+        return (int64_t)(int32_t)v;
+    }
+
+    void poke(uint32_t address, uint32_t value) {
+        std::string reply = request(fd, "{\"op\": \"poke_ps1\", \"addr\": " + std::to_string(address) + ", \"data\": \"" +
+                                            hex_le(value) + "\"}");
+        EXPECT_NE(reply.find("\"ok\": true"), std::string::npos) << reply;
+    }
+
+    std::string send(const std::string& line) { return request(fd, line); }
+
+    // Steps until the root task runs the stage of the current map (state 1), at most limit frames.
+    bool settle(int limit = 200) {
+        for (int i = 0; i < limit; i++) {
+            if (peek(ROOT_STATE) == 1 && peek(ROOT_CHILD_PLACE) != 0) return true;
+            step();
+        }
+        return false;
+    }
+
+    debugged_program program;
+    int fd;
+};
+
+
+TEST(SceneChange, APendingMapEndsTheSceneAndStartsTheNewStageFrameByFrame) {
+    game_session game(QLM_GAME_BINARY);
+    ASSERT_TRUE(game.connected()) << game.program.log();
+    ASSERT_TRUE(game.settle()) << "the country select never ran\n" << game.program.log();
+    EXPECT_EQ(game.peek(CURRENT_MAP), 0x1600);
+
+    game.poke(PENDING_MAP, 0x0201);
+    struct {
+        const char* shows;
+        uint32_t address;
+        int64_t value;
+    } frames[][3] = {
+        {{"n + 1: the root saw the pending map", ROOT_STATE, 3},
+         {"n + 1: the request still pending", PENDING_MAP, 0x0201},
+         {"n + 1: the map not yet changed", CURRENT_MAP, 0x1600}},
+        {{"n + 2: the root destroyed", ROOT_TAG, 0},
+         {"n + 2: the map not yet changed", CURRENT_MAP, 0x1600},
+         {"n + 2: still pending", PENDING_MAP, 0x0201}},
+        {{"n + 3: the new root runs the new stage", ROOT_STATE, 1},
+         {"n + 3: the map changed", CURRENT_MAP, 0x0201},
+         {"n + 3: the previous map", PREVIOUS_MAP, 0x1600}},
+    };
+    for (const auto& frame : frames) {
+        game.step();
+        for (const auto& c : frame) EXPECT_EQ(game.peek(c.address), c.value) << c.shows;
+    }
+    EXPECT_NE(game.peek(ROOT_CHILD_PLACE), 0) << "the new stage's task in the root's place";
+    EXPECT_EQ(game.peek(PENDING_MAP), 0);
+
+    game.send(R"({"op": "quit"})");
+    EXPECT_EQ(game.program.wait_exit(), 0);
+    std::string log = game.program.log();
+    EXPECT_EQ(count_lines_containing(log, "port: overlay: tier 1, file 0x166, FIELDSTG ("), 1) << log;
+}
+
+TEST(SceneChange, FieldstgIsReloadedOnlyWhenTheStageNumberChanges) {
+    game_session game(QLM_GAME_BINARY);
+    ASSERT_TRUE(game.connected()) << game.program.log();
+    ASSERT_TRUE(game.settle()) << game.program.log();
+    struct {
+        const char* shows;
+        int32_t map;
+        int fieldstg_loads; // so far
+        int64_t field_variable; // after the change
+    } changes[] = {
+        {"into the field", 0x0201, 1, 0},
+        {"0x0201 to 0x0205: the same stage, FIELDSTG kept with its variables", 0x0205, 1, 7},
+        {"0x0205 to 0x0301: stage 3, FIELDSTG loaded again from its start-up data", 0x0301, 2, 0},
+    };
+    for (const auto& c : changes) {
+        game.poke(PENDING_MAP, (uint32_t)c.map);
+        game.step(2);
+        ASSERT_TRUE(game.settle()) << c.shows;
+        EXPECT_EQ(game.peek(CURRENT_MAP), c.map) << c.shows;
+        EXPECT_EQ(game.peek(FIELD_VARIABLE), c.field_variable) << c.shows;
+        game.poke(FIELD_VARIABLE, 7);
+        EXPECT_EQ(count_lines_containing(game.program.log(), ", FIELDSTG ("), c.fieldstg_loads) << c.shows;
+    }
+}
+
+TEST(SceneChange, OfTwoRequestsInOneFrameTheSecondWins) {
+    game_session game(QLM_GAME_BINARY);
+    ASSERT_TRUE(game.connected()) << game.program.log();
+    ASSERT_TRUE(game.settle()) << game.program.log();
+    game.poke(PENDING_MAP, 0x0E00);
+    game.poke(PENDING_MAP, 0x0201);
+    game.step(2);
+    ASSERT_TRUE(game.settle());
+    EXPECT_EQ(game.peek(CURRENT_MAP), 0x0201);
+    EXPECT_EQ(game.peek(PREVIOUS_MAP), 0x1600) << "the map current before, not the first request";
+    EXPECT_EQ(count_lines_containing(game.program.log(), ", STQLTITL ("), 0);
+}
+
+TEST(SceneChange, AMapWhoseStageHasNoOverlayEndsTheRun) {
+    struct {
+        int32_t map;
+        const char* line;
+    } cases[] = {
+        {0x1800, "port: fatal: stage: map 0x1800: stage 24 has no overlay"},
+        {0x1100, "port: fatal: stage: map 0x1100: stage 17 has no overlay"},
+        {0x0105, "port: fatal: stage: map 0x0105: stage 1 has no overlay"},
+    };
+    for (const auto& c : cases) {
+        game_session game(QLM_GAME_BINARY);
+        ASSERT_TRUE(game.connected()) << game.program.log();
+        ASSERT_TRUE(game.settle()) << game.program.log();
+        game.poke(PENDING_MAP, (uint32_t)c.map);
+        game.send(R"({"op": "resume"})");
+        EXPECT_EQ(game.program.wait_exit(), 1) << c.map;
+        std::string log = game.program.log();
+        EXPECT_EQ(count_lines_containing(log, c.line), 1) << log;
+        EXPECT_EQ(count_lines_containing(log, "False positive"), 0) << log;
+    }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The translated game as the program runs it: its start-up in the game's order, the first
+// scene, how a run ends, and the test program whose import step takes fixture data.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/debug_client.h"
+#include "support/test_support.h"
+
+namespace {
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Each line of want starts a line of text, in this order (other lines between).
+void expect_in_order(const std::string& text, const std::vector<std::string>& want, const char* shows) {
+    size_t at = 0;
+    for (const std::string& start : want) {
+        size_t found = ("\n" + text).find("\n" + start, at);
+        if (found == std::string::npos) {
+            ADD_FAILURE() << shows << ": no line starting \"" << start << "\" after offset " << at << " in\n"
+                          << text.substr(0, 20000);
+            return;
+        }
+        at = found + 1 + start.size();
+    }
+}
+
+TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
+    struct {
+        const char* shows;
+        std::vector<std::string> args;
+        const char* video_mode;
+    } cases[] = {
+        {"at 50 Hz", {"--trace", "--max-frames", "30"}, "psyq: SetVideoMode 1"},
+        {"at 60 Hz", {"--trace", "--max-frames", "30", "--refresh", "60"}, "psyq: SetVideoMode 0"},
+    };
+    for (const auto& c : cases) {
+        program_run run = run_program(QLM_GAME_BINARY, c.args);
+        EXPECT_EQ(run.exit_status, 0) << c.shows << "\n" << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
+        expect_in_order(run.err,
+                        {c.video_mode, "psyq: ResetCallback", "psyq: VSync 0", "psyq: SetDispMask 0", "psyq: ResetGraph 0",
+                         "psyq: VSyncCallback ", "psyq: ClearImage 0,0 640x511 rgb 0,0,0", "psyq: DrawSync 0",
+                         "psyq: GsInitGraph 320x240 intl 1 dither 1 vram 0", "psyq: GsInit3D", "psyq: SsInit",
+                         "psyq: InitGeom", "psyq: PutDispEnv ", "psyq: LoadImage 0,0 320x480 ", "psyq: CdInit",
+                         "psyq: CdControl 0e param 80", "psyq: VSync 3", "psyq: CdControlB 09",
+                         "port: standin: sound_init()", "port: standin: pad_random_seed(0)", "port: standin: memcard_init()",
+                         "port: standin: pad_init(0, 18)", "port: standin: gamestate_new_game()",
+                         "port: standin: message_init()", "port: overlay: tier 1, file 0x165, CNTY_SEL (",
+                         "port: standin: cnty_sel_entry()", "port: exit 0 after 30 frame(s): frame cap"},
+                        c.shows);
+        EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 1"), 1) << c.shows << ": one stage, loaded once";
+    }
+}
+
+TEST(GameProgram, ARunWithoutOptionsEndsByItsFrameCap) {
+    program_run run = run_program(QLM_GAME_BINARY, {});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: overlay: tier 1, file 0x165, CNTY_SEL (1 functions; .data 0, .bss 0 bytes restored)"))
+        << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: exit 0 after 600 frame(s): frame cap")) << run.err;
+}
+
+TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
+    struct {
+        const char* shows;
+        const char* fixture;
+        int status;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"two rows of WSTAG200, both called by address", "wstag200_rows", 0,
+         {"port: fixture: wstag200_rows", "port: overlay: tier 2, file 0x1D2, WSTAG200 (2 functions; .data 0, .bss 0 bytes restored)",
+          "port: fixture: WSTAG200 row 0x800A5E28", "port: fixture: WSTAG200 row 0x800A6000",
+          "port: exit 0 after 10 frame(s): frame cap"}},
+        {"an address between them", "wstag200_miss", 1,
+         {"port: fixture: WSTAG200 row 0x800A6000",
+          "port: fatal: overlay: 0x800A5F00 is not a host function of WSTAG200 (tier 2): static, or still INCLUDE_ASM, "
+          "or a data file"}},
+        {"an unsorted table stops the snapshot", "wstag200_unsorted", 1,
+         {"port: fatal: overlay: WSTAG200: function table not sorted: 0x800A5E28 after 0x800A6000"}},
+        {"an unknown provider", "nope", 1, {"port: fatal: fixture: QLM_FIXTURE names no provider: nope"}},
+    };
+    for (const auto& c : cases) {
+        program_run run = run_program(QLM_FIXTURES_BINARY, {"--max-frames", "10"}, {std::string("QLM_FIXTURE=") + c.fixture});
+        EXPECT_EQ(run.exit_status, c.status) << c.shows << "\n" << run.err;
+        for (const auto& line : c.lines) EXPECT_TRUE(has_line(run.err, line)) << c.shows << ": no line " << line << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "False positive"), 0) << c.shows;
+    }
+}
+
+TEST(GameProgram, TheResetCheckHoldsAtStartUpAndAfterAReset) {
+    debugged_program game(QLM_FIXTURES_BINARY, {}, {"QLM_FIXTURE=field_start", "QLM_PORT_RESET_CHECK=1"});
+    int fd = game.connect_client();
+    ASSERT_GE(fd, 0) << game.log();
+    request(fd, R"({"op": "step", "frames": 40})");
+    request(fd, R"({"op": "poke_ps1", "addr": "0x8004B3FC", "data": "01020000"})"); // pending map 0x0201
+    request(fd, R"({"op": "step", "frames": 4})");
+    EXPECT_NE(request(fd, R"({"op": "peek_ps1", "addr": "0x80099D80", "len": 4})").find("\"data\": \"07000000\""),
+              std::string::npos)
+        << "FIELDSTG starts from the imported value";
+    request(fd, R"({"op": "poke_ps1", "addr": "0x80099D80", "data": "09000000"})");
+    EXPECT_NE(request(fd, R"({"op": "reset"})").find("\"ok\": true"), std::string::npos);
+    request(fd, R"({"op": "step", "frames": 40})");
+    request(fd, R"({"op": "quit"})");
+    EXPECT_EQ(game.wait_exit(), 0) << game.log();
+    std::string log = game.log();
+    EXPECT_TRUE(std::regex_search(log, std::regex("port: reset: check \\(startup, frame 0\\): the game's data \\([0-9]+ "
+                                                  "bytes of .data/.bss, as at startup\\) and the arena \\(4361040 bytes, "
+                                                  "zero\\) as at power-on\n")))
+        << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("port: reset: check \\(reset, frame [0-9]+\\): the game's data .* as at "
+                                                  "power-on\n")))
+        << log;
+    EXPECT_EQ(count_lines_containing(log, "False positive"), 0);
+}
+
+TEST(GameProgram, AnInputScriptsCheckpointDigestsTheGameState) {
+    std::string dir = make_scratch_dir();
+    {
+        std::ofstream script(dir + "/script.json");
+        script << R"({"steps": [{"type": "wait_frames", "frames": 20}, {"type": "checkpoint", "name": "country"}]})";
+    }
+    program_run run = run_program(QLM_GAME_BINARY, {"--script", dir + "/script.json", "--log", dir + "/log"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    std::string log = read_file(dir + "/log");
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nC [0-9]+ country stage 22 map 0x1600 rnd [0-9]+ sha1 [0-9a-f]{40} "
+                                                  "stable [0-9a-f]{40}\n")))
+        << log;
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+// A client of the debug channel: a program run with --debug on a socket in a scratch
+// directory (held at its first vsync), its stderr in a file, and one request at a time.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class debugged_program {
+public:
+    // "{dir}" in an extra argument becomes the scratch directory.
+    debugged_program(const std::string& binary, std::vector<std::string> extra, std::vector<std::string> env);
+    ~debugged_program();
+    debugged_program(const debugged_program&) = delete;
+    debugged_program& operator=(const debugged_program&) = delete;
+
+    // Connects, waiting for the socket to appear; -1 when the program never listens.
+    int connect_client();
+    // The exit status once the program ends (-1 when killed by a signal).
+    int wait_exit();
+    std::string log() const;
+
+    std::string dir, socket_path, err_path;
+    pid_t pid = -1;
+    int exit_raw = 0;
+};
+
+constexpr int reply_wait_ms = 20000; // only a guard against a hung test, never a measure
+
+void send_text(int fd, const std::string& text);
+// One reply line without its LF; "" when the channel closed or nothing came within wait_ms.
+std::string read_line(int fd, int wait_ms = reply_wait_ms);
+std::string request(int fd, const std::string& line);
+// The "frame" member of a reply, -1 without one.
+long frame_of(const std::string& reply);

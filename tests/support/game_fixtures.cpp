@@ -1,0 +1,98 @@
+// The fixture providers of quilmo-fixtures: test data that the import step puts into the
+// translated game's tables before the start-up snapshot, chosen by QLM_FIXTURE.
+//
+//   wstag200_rows   WSTAG200 gets two functions; CNTY_SEL's entry loads WSTAG200 and calls
+//                   both by PS1 address (each logs "fixture: WSTAG200 row 0xADDRESS")
+//   wstag200_miss   as wstag200_rows, and the entry then resolves an address between them
+//   wstag200_unsorted  WSTAG200's two functions in descending order
+//   field_start     FIELDSTG's variable at 0x80099D80 starts at 7
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "src/fieldstg/fieldstg_80087580.h"
+#include "src/main/game_import.h"
+#include "src/main/stage.h"
+#include "src/main/task.h"
+
+namespace {
+
+enum : uint32_t {
+    WSTAG200_FILE = 466,
+    ROW_A = 0x800A5E28,
+    ROW_B = 0x800A6000,
+    BETWEEN_ROWS = 0x800A5F00,
+    CNTY_SEL_ENTRY = 0x80082E8C,
+};
+
+bool resolve_between_rows;
+
+void row_a() { port_log("fixture: WSTAG200 row 0x%08X", ROW_A); }
+void row_b() { port_log("fixture: WSTAG200 row 0x%08X", ROW_B); }
+
+void idle(task_object*, void*) {}
+
+task_object* cnty_sel_entry_calling_wstag200() {
+    overlay_module.overlay_load_file(WSTAG200_FILE);
+    overlay_resolve(2, ROW_A)();
+    overlay_resolve(2, ROW_B)();
+    if (resolve_between_rows) overlay_resolve(2, BETWEEN_ROWS)();
+    return task_create(idle, sizeof(task_object), 0);
+}
+
+const host_fn wstag200_rows[] = {{ROW_A, row_a}, {ROW_B, row_b}, {0, nullptr}};
+const host_fn wstag200_unsorted_rows[] = {{ROW_B, row_b}, {ROW_A, row_a}, {0, nullptr}};
+const host_fn cnty_sel_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_calling_wstag200}, {0, nullptr}};
+
+overlay_desc* overlay_named(const char* name) {
+    for (uint32_t i = 0; i < game_overlay_count; i++)
+        if (strcmp(game_overlays[i].name, name) == 0) return &game_overlays[i];
+    port_fatal("fixture: no overlay %s", name);
+}
+
+void set_functions(const char* overlay, const host_fn* rows, uint64_t count) {
+    overlay_desc* d = overlay_named(overlay);
+    d->functions = rows;
+    d->function_count = count;
+}
+
+void provide_wstag200_rows() {
+    set_functions("WSTAG200", wstag200_rows, 2);
+    set_functions("CNTY_SEL", cnty_sel_rows, 1);
+}
+
+void provide_wstag200_miss() {
+    provide_wstag200_rows();
+    resolve_between_rows = true;
+}
+
+void provide_wstag200_unsorted() { set_functions("WSTAG200", wstag200_unsorted_rows, 2); }
+
+void provide_field_start() { fieldstg_vars.v80 = 7; }
+
+const struct {
+    const char* name;
+    void (*provide)();
+} providers[] = {
+    {"wstag200_rows", provide_wstag200_rows},
+    {"wstag200_miss", provide_wstag200_miss},
+    {"wstag200_unsorted", provide_wstag200_unsorted},
+    {"field_start", provide_field_start},
+};
+
+void provide_named_fixture() {
+    const char* name = getenv("QLM_FIXTURE");
+    if (!name || !*name) return;
+    for (const auto& p : providers) {
+        if (strcmp(p.name, name) != 0) continue;
+        port_log("fixture: %s", name);
+        p.provide();
+        return;
+    }
+    port_fatal("fixture: QLM_FIXTURE names no provider: %s", name);
+}
+
+const bool hooked = (game_import_hook = provide_named_fixture, true);
+
+} // namespace
