@@ -32,6 +32,32 @@ struct game_field {
     const char* overlay; // none for the main executable
 };
 
+// The 35 readable fields as a game library lays out its table: the 16 fields of its memory-card
+// record at the console's addresses, then FIELDSTG's 19 variables, from records whose members
+// carry these names.
+#define GAME_FIELD_AT(address, record, member, overlay) \
+    {address, sizeof record.member, &record.member, sizeof record.member, overlay}
+#define GAME_FIELD_WORD(address, record, member, i) {address, 4, &record.member[i], 4, nullptr}
+#define GAME_FIELD_TABLE(memcard, fieldstg)                                                                          \
+    GAME_FIELD_AT(0x80048750, memcard, status, nullptr), GAME_FIELD_AT(0x80048754, memcard, slot, nullptr),          \
+        GAME_FIELD_AT(0x80048758, memcard, block, nullptr), GAME_FIELD_AT(0x80048760, memcard, title, nullptr),      \
+        GAME_FIELD_WORD(0x800487E0, memcard, directory, 0), GAME_FIELD_WORD(0x800487E4, memcard, directory, 1),      \
+        GAME_FIELD_WORD(0x800487E8, memcard, directory, 2), GAME_FIELD_WORD(0x800487EC, memcard, directory, 3),      \
+        GAME_FIELD_WORD(0x800487F0, memcard, directory, 4), GAME_FIELD_WORD(0x800487F4, memcard, directory, 5),      \
+        GAME_FIELD_WORD(0x80048A50, memcard, results, 0), GAME_FIELD_WORD(0x80048A54, memcard, results, 1),          \
+        GAME_FIELD_WORD(0x80048A58, memcard, results, 2), GAME_FIELD_WORD(0x80048A5C, memcard, results, 3),          \
+        GAME_FIELD_WORD(0x80048A60, memcard, results, 4), GAME_FIELD_WORD(0x80048A64, memcard, results, 5),          \
+        GAME_FIELD_AT(0x80099D80, fieldstg, v80, "FIELDSTG"), GAME_FIELD_AT(0x80099D88, fieldstg, v88, "FIELDSTG"),  \
+        GAME_FIELD_AT(0x80099D8C, fieldstg, v8c, "FIELDSTG"), GAME_FIELD_AT(0x80099D98, fieldstg, v98, "FIELDSTG"),  \
+        GAME_FIELD_AT(0x80099D9C, fieldstg, v9c, "FIELDSTG"), GAME_FIELD_AT(0x80099DAC, fieldstg, vac, "FIELDSTG"),  \
+        GAME_FIELD_AT(0x80099DB4, fieldstg, vb4, "FIELDSTG"), GAME_FIELD_AT(0x80099DB8, fieldstg, vb8, "FIELDSTG"),  \
+        GAME_FIELD_AT(0x80099DBC, fieldstg, vbc, "FIELDSTG"), GAME_FIELD_AT(0x80099DC0, fieldstg, vc0, "FIELDSTG"),  \
+        GAME_FIELD_AT(0x80099DC4, fieldstg, vc4, "FIELDSTG"), GAME_FIELD_AT(0x80099DC8, fieldstg, vc8, "FIELDSTG"),  \
+        GAME_FIELD_AT(0x80099DD0, fieldstg, vd0, "FIELDSTG"), GAME_FIELD_AT(0x80099DD4, fieldstg, vd4, "FIELDSTG"),  \
+        GAME_FIELD_AT(0x80099DD8, fieldstg, field_busy, "FIELDSTG"),                                                 \
+        GAME_FIELD_AT(0x80099DDC, fieldstg, vdc, "FIELDSTG"), GAME_FIELD_AT(0x80099DE0, fieldstg, ve0, "FIELDSTG"),  \
+        GAME_FIELD_AT(0x80099DE4, fieldstg, ve4, "FIELDSTG"), GAME_FIELD_AT(0x80099DEC, fieldstg, vec, "FIELDSTG")
+
 // What a task of the game's registry shows the tools: its class, id and first two fields.
 struct game_task_view {
     int32_t cls;
