@@ -11,11 +11,24 @@
 #
 # A line that is neither (nor empty, nor a comment), two functions of one overlay at one
 # address or under one name, and data symbols that overlap stop the build.
-set(QLM_SYMBOLS_TXT ${CMAKE_SOURCE_DIR}/config/symbol_addrs.txt)
-set(QLM_OVERLAYS_TXT ${CMAKE_SOURCE_DIR}/config/overlays.txt)
-set(QLM_GAME_SYMBOLS_CPP ${CMAKE_BINARY_DIR}/generated/game_symbols.cpp)
-set(QLM_GAME_FUNCTIONS_CPP ${CMAKE_BINARY_DIR}/generated/game_functions.cpp)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QLM_SYMBOLS_TXT} ${QLM_OVERLAYS_TXT})
+#
+# Tests run it as a script on files of their own:
+#   cmake -DQLM_SYMBOLS_TXT=... -DQLM_OVERLAYS_TXT=... -DQLM_GENERATED_DIR=... -P game_symbols.cmake
+if(CMAKE_SCRIPT_MODE_FILE)
+  cmake_minimum_required(VERSION 3.25)
+  set(qlm_generated ${QLM_GENERATED_DIR})
+  set(qlm_game_headers "")
+else()
+  set(QLM_SYMBOLS_TXT ${CMAKE_SOURCE_DIR}/config/symbol_addrs.txt)
+  set(QLM_OVERLAYS_TXT ${CMAKE_SOURCE_DIR}/config/overlays.txt)
+  set(qlm_generated ${CMAKE_BINARY_DIR}/generated)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QLM_SYMBOLS_TXT} ${QLM_OVERLAYS_TXT})
+  # The game library's headers declare every function that a line names.
+  file(GLOB qlm_game_headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src/*/*.h)
+  list(FILTER qlm_game_headers EXCLUDE REGEX "^src/standin/")
+endif()
+set(QLM_GAME_SYMBOLS_CPP ${qlm_generated}/game_symbols.cpp)
+set(QLM_GAME_FUNCTIONS_CPP ${qlm_generated}/game_functions.cpp)
 
 set(qlm_name "[A-Za-z_][A-Za-z_0-9]*")
 set(qlm_hex "0x[0-9A-Fa-f]+")
@@ -136,9 +149,6 @@ function(qlm_function_table overlay out_text out_count)
   set(${out_count} ${count} PARENT_SCOPE)
 endfunction()
 
-# The game library's headers declare every function that a line names.
-file(GLOB qlm_game_headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/src/*/*.h)
-list(FILTER qlm_game_headers EXCLUDE REGEX "^src/standin/")
 set(qlm_includes "")
 foreach(header IN LISTS qlm_game_headers)
   string(APPEND qlm_includes "#include \"${header}\"\n")
