@@ -54,19 +54,14 @@ void check_target(const port_fiber* f, const char* what) {
     if (!exists(f)) port_fatal("fiber: %s to a fiber that does not exist", what);
 }
 
-// The leaving context keeps its fake-stack record in this frame, which stays on its
-// suspended stack until it runs again; an exiting fiber is never resumed.
-void switch_to(port_fiber* target, const char* note, bool resumable = true) {
+void switch_to(port_fiber* target, const char* note) {
     port_fiber* from = running;
     switches++;
     if (port_trace) port_log("fiber: switch %u -> %u%s", from->id, target->id, note);
     running = target;
     uint64_t target_sp = target->saved_sp;
     target->saved_sp = 0;
-    void* fake_stack = nullptr;
-    port_stack_move_begin(resumable ? &fake_stack : nullptr, target->stack, target->stack_size);
     port_stack_switch(&from->saved_sp, target_sp);
-    port_stack_move_end(fake_stack);
 }
 
 uint64_t float_control_words() {
@@ -103,7 +98,6 @@ void suspended_stack_block(state_stream* s, uint32_t slot, int64_t offset) {
 
 // Called by the trampoline on a new fiber's stack.
 extern "C" [[noreturn]] void port_fiber_run_entry() {
-    port_stack_move_end(nullptr);
     port_fiber* self = running;
     self->entry(self->user);
     port_fatal("fiber %u: its entry returned (a task ends with port_fiber_exit)", self->id);
@@ -147,7 +141,7 @@ void port_fiber_exit(port_fiber* target) {
     if (port_trace) port_log("fiber: exit %u", running->id);
     running->alive = 0;
     if (pending == running) pending = nullptr;
-    switch_to(target, " (the first ends)", false);
+    switch_to(target, " (the first ends)");
     port_fatal("fiber: an exited fiber resumed");
 }
 

@@ -48,12 +48,14 @@ void port_fiber_state(state_stream* s);
 // Under the address sanitizer: clears the marks that frames left in a stack region, so a
 // suspended or loaded stack can be copied whole (its frames lose their red zones).
 void port_stack_unpoison(void* start, size_t size);
-// Under the address sanitizer, every move between stacks is announced to it, so that it knows
-// which stack the code runs on (else a call that does not return, on the game stack or a
-// fiber's, makes it warn of false reports). Before the move: the stack that comes next
-// (bottom none: the main thread's own) and, for a context that will be resumed, where its
-// fake-stack record is kept (none: the stack left is not returned to). After the move, on
-// the new stack: the record of the context that now runs again (none: a fresh start).
+// Under the address sanitizer, the moves between the main thread's stack and the game stack
+// (the start on the game stack, the long jumps of a reset or a state load back to main, the
+// resume of a loaded state) are announced to it, so that it knows which stack the code runs
+// on (else a call that does not return, on the game stack, makes it warn of false reports).
+// Before the move: the stack that comes next (bottom none: the main thread's own) and, for a
+// context that will be resumed, where its fake-stack record is kept (none: the stack left is
+// not returned to). After the move, on the new stack: the record of the context that now
+// runs again (none: a fresh start).
 void port_stack_move_begin(void** fake_stack, const uint8_t* bottom, size_t size);
 void port_stack_move_end(void* fake_stack);
 // Switches performed since start.
