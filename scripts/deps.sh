@@ -21,6 +21,9 @@ readonly APT_PACKAGES=(
   libgtest-dev libbenchmark-dev libpng-dev glslang-tools spirv-tools
   # Tests: a headless X server and software Vulkan; SDL 3.2.10 crashes in SDL_Init without libXi.
   xvfb xauth libvulkan1 mesa-vulkan-drivers libxi6
+  # The launcher's web requests run curl; their tests serve HTTPS on 127.0.0.1 with python3
+  # and a certificate authority that openssl makes for each run.
+  curl python3 openssl
 )
 
 # quilmo links non-PIE with frame pointers and no CET marking, and so does the SDL it links.
