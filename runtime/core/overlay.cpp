@@ -85,9 +85,20 @@ void copy_data_file(uint32_t tier, uint32_t file_id, void* destination, const vo
         port_fatal("overlay: tier %d, file 0x%X: %u bytes at %p are outside the arena", tier, file_id, size,
                    destination);
     if (!source) port_fatal("overlay: tier %d, file 0x%X: no source buffer", tier, file_id);
-    memmove(destination, source, size);
+    // The console copied the whole file, over the heap's first block header when the file was
+    // longer than the room before the heap: the copy stops at the heap's first byte.
+    auto* heap = (uint8_t*)S32_TO_PTR(ARENA_HEAP);
+    auto* to = (uint8_t*)destination;
+    uint32_t room = to < heap ? (uint32_t)(heap - to) : 0;
+    uint32_t copied = size < room ? size : room;
+    memmove(destination, source, copied);
     port_current[tier] = nullptr;
-    port_log("overlay: tier %d, file 0x%X, data (%u bytes into the slot)", tier, file_id, size);
+    if (copied == size)
+        port_log("overlay: tier %d, file 0x%X, data (%u bytes into the slot)", tier, file_id, size);
+    else
+        port_log("overlay: tier %d, file 0x%X, data (%u bytes into the slot; the %u bytes that would reach into the "
+                 "heap left out)",
+                 tier, file_id, copied, size - copied);
 }
 
 void make_current(uint32_t tier, uint32_t file_id, const overlay_desc* d) {

@@ -71,6 +71,43 @@ TEST_F(Overlay, DataFileIsCopiedAndLeavesTheTierEmpty) {
     EXPECT_EQ(overlay_word0_tier1(), 0x12345678u);
 }
 
+TEST_F(Overlay, ADataFileIsCopiedOnlyUpToTheHeapsFirstByte) {
+    struct row {
+        const char* shows;
+        uint32_t tier;
+        uint32_t slot;
+        uint32_t size;
+        uint32_t copied;
+        int32_t vsyncs; // the whole file's CD time
+        const char* line;
+    } rows[] = {
+        {"12 sectors into the tier-2 slot", 2, ARENA_TIER2_SLOT, 12 * 2048, 23072, 0,
+         "port: overlay: tier 2, file 0x2BC, data (23072 bytes into the slot; the 1504 bytes that would reach into the "
+         "heap left out)\n"},
+        {"a tier-2 file that just fits", 2, ARENA_TIER2_SLOT, 23072, 23072, 0,
+         "port: overlay: tier 2, file 0x2BC, data (23072 bytes into the slot)\n"},
+        {"a tier-1 file longer than its room", 1, ARENA_TIER1_SLOT, 170000, 166736, 3,
+         "port: overlay: tier 1, file 0x2BC, data (166736 bytes into the slot; the 3264 bytes that would reach into "
+         "the heap left out)\n"},
+    };
+    static uint8_t source[170000];
+    memset(source, 0xC3, sizeof source);
+    auto* heap = (uint8_t*)S32_TO_PTR(ARENA_HEAP);
+    const uint8_t header[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    for (const auto& r : rows) {
+        port_arena_clear();
+        memcpy(heap, header, sizeof header);
+        auto* slot = (uint8_t*)S32_TO_PTR(r.slot);
+        int32_t before = psyq_vsync_count;
+        testing::internal::CaptureStderr();
+        overlay_load(r.tier, STANDIN_FILE_DATA, slot, source, r.size);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line) << r.shows;
+        EXPECT_EQ(psyq_vsync_count - before, r.vsyncs) << r.shows;
+        EXPECT_EQ(memcmp(heap, header, sizeof header), 0) << r.shows << ": the heap's first header is unchanged";
+        EXPECT_EQ(slot[r.copied - 1], 0xC3) << r.shows << ": the last byte before the heap";
+    }
+}
+
 TEST_F(Overlay, CheckCountsBytesChangedSinceStartUp) {
     size_t total = 0;
     EXPECT_EQ(overlay_check(&total), 0u);
