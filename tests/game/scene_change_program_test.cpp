@@ -1,6 +1,6 @@
-// Scene changes in the running game, frame by frame through the debug channel: a pending map
-// written in one frame ends the root task in the next, frees the scene in the one after and
-// starts the new stage on the pass that follows.
+// Scene changes in the running game on a synthetic disc, frame by frame through the debug
+// channel: a pending map written in one frame ends the root task in the next, frees the scene
+// in the one after and starts the new stage on the pass that follows.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/debug_client.h"
+#include "support/game_disc.h"
 #include "support/test_support.h"
 
 namespace {
@@ -17,12 +18,14 @@ enum : uint32_t {
     CURRENT_MAP = GAMESTATE + 0x26C4,
     PENDING_MAP = GAMESTATE + 0x26C8,
     PREVIOUS_MAP = GAMESTATE + 0x26CC,
-    // A scene's root is the first block of the heap (nothing of the file cache sits below it
-    // yet): its header, then the task object, then its one-place work area.
-    ROOT_TAG = 0x800AB800 + 16,
-    ROOT = 0x800AB800 + 24,
+    // A scene's root is the first block of the heap, allocated first after the scene's blocks
+    // were freed: its header, then the task object, whose work area (the one child place) may
+    // lie above the file cache's buffers.
+    HEAP_FIRST = 0x800AB800, // its previous pointer points at itself
+    ROOT_TAG = HEAP_FIRST + 16,
+    ROOT = HEAP_FIRST + 24,
     ROOT_STATE = ROOT + 12,
-    ROOT_CHILD_PLACE = ROOT + 128 + 24,
+    ROOT_WORK = ROOT + 40,
     FIELD_VARIABLE = 0x80099D80, // a FIELDSTG variable, readable while FIELDSTG is current
 };
 
@@ -35,8 +38,10 @@ std::string hex_le(uint32_t v) {
 // A game held by the debug channel, one request at a time.
 class game_session {
 public:
-    explicit game_session(const std::string& binary, std::vector<std::string> env = {}, std::vector<std::string> extra = {})
-        : program(binary, std::move(extra), std::move(env)), fd(program.connect_client()) {}
+    // The game on a disc of the stages it enters.
+    game_session() : game_session(game_disc_write(game_disc_of_stages())) {}
+    explicit game_session(const game_disc_run& disc)
+        : program(QLM_FIXTURES_BINARY, disc.args, disc.env), fd(program.connect_client()) {}
 
     bool connected() const { return fd >= 0; }
 
@@ -57,6 +62,11 @@ public:
         return (int64_t)(int32_t)v;
     }
 
+    uint64_t peek64(uint32_t address) { return (uint32_t)peek(address) | (uint64_t)(uint32_t)peek(address + 4) << 32; }
+
+    // The root task's child place, found through its native work pointer.
+    uint32_t root_child_place() { return (uint32_t)(peek64(ROOT_WORK) - peek64(HEAP_FIRST) + HEAP_FIRST); }
+
     void poke(uint32_t address, uint32_t value) {
         std::string reply = request(fd, "{\"op\": \"poke_ps1\", \"addr\": " + std::to_string(address) + ", \"data\": \"" +
                                             hex_le(value) + "\"}");
@@ -68,7 +78,7 @@ public:
     // Steps until the root task runs the stage of the current map (state 1), at most limit frames.
     bool settle(int limit = 200) {
         for (int i = 0; i < limit; i++) {
-            if (peek(ROOT_STATE) == 1 && peek(ROOT_CHILD_PLACE) != 0) return true;
+            if (peek(ROOT_STATE) == 1 && peek(root_child_place()) != 0) return true;
             step();
         }
         return false;
@@ -80,10 +90,16 @@ public:
 
 
 TEST(SceneChange, APendingMapEndsTheSceneAndStartsTheNewStageFrameByFrame) {
-    game_session game(QLM_GAME_BINARY);
+    game_session game;
     ASSERT_TRUE(game.connected()) << game.program.log();
     ASSERT_TRUE(game.settle()) << "the country select never ran\n" << game.program.log();
     EXPECT_EQ(game.peek(CURRENT_MAP), 0x1600);
+    // A first visit leaves FIELDSTG in the file cache, so the change below waits for no disc.
+    for (int32_t map : {0x0201, 0x1600}) {
+        game.poke(PENDING_MAP, (uint32_t)map);
+        game.step(2);
+        ASSERT_TRUE(game.settle()) << std::hex << map << "\n" << game.program.log();
+    }
 
     game.poke(PENDING_MAP, 0x0201);
     struct {
@@ -105,17 +121,17 @@ TEST(SceneChange, APendingMapEndsTheSceneAndStartsTheNewStageFrameByFrame) {
         game.step();
         for (const auto& c : frame) EXPECT_EQ(game.peek(c.address), c.value) << c.shows;
     }
-    EXPECT_NE(game.peek(ROOT_CHILD_PLACE), 0) << "the new stage's task in the root's place";
+    EXPECT_NE(game.peek(game.root_child_place()), 0) << "the new stage's task in the root's place";
     EXPECT_EQ(game.peek(PENDING_MAP), 0);
 
     game.send(R"({"op": "quit"})");
     EXPECT_EQ(game.program.wait_exit(), 0);
     std::string log = game.program.log();
-    EXPECT_EQ(count_lines_containing(log, "port: overlay: tier 1, file 0x166, FIELDSTG ("), 1) << log;
+    EXPECT_EQ(count_lines_containing(log, "port: overlay: tier 1, file 0x166, FIELDSTG ("), 2) << log;
 }
 
 TEST(SceneChange, FieldstgIsReloadedOnlyWhenTheStageNumberChanges) {
-    game_session game(QLM_GAME_BINARY);
+    game_session game;
     ASSERT_TRUE(game.connected()) << game.program.log();
     ASSERT_TRUE(game.settle()) << game.program.log();
     struct {
@@ -140,7 +156,7 @@ TEST(SceneChange, FieldstgIsReloadedOnlyWhenTheStageNumberChanges) {
 }
 
 TEST(SceneChange, OfTwoRequestsInOneFrameTheSecondWins) {
-    game_session game(QLM_GAME_BINARY);
+    game_session game;
     ASSERT_TRUE(game.connected()) << game.program.log();
     ASSERT_TRUE(game.settle()) << game.program.log();
     game.poke(PENDING_MAP, 0x0E00);
@@ -162,7 +178,7 @@ TEST(SceneChange, AMapWhoseStageHasNoOverlayEndsTheRun) {
         {0x0105, "port: fatal: stage: map 0x0105: stage 1 has no overlay"},
     };
     for (const auto& c : cases) {
-        game_session game(QLM_GAME_BINARY);
+        game_session game;
         ASSERT_TRUE(game.connected()) << game.program.log();
         ASSERT_TRUE(game.settle()) << game.program.log();
         game.poke(PENDING_MAP, (uint32_t)c.map);

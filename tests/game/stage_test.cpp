@@ -4,11 +4,20 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "src/main/cdload.h"
 #include "src/main/gamestate.h"
 #include "src/main/stage.h"
-#include "src/main/standin_calls.h"
 
 namespace {
+
+// The file cache answers every load at once, with no bytes, and counts them.
+uint32_t loads_asked;
+uint8_t no_bytes[8];
+
+uint8_t* counted_load(int32_t) {
+    loads_asked++;
+    return no_bytes;
+}
 
 class StageTest : public ::testing::Test {
 protected:
@@ -16,10 +25,12 @@ protected:
         overlay_snapshot();
         overlay_reset();
         port_arena_clear();
+        cdload_module.cdload_load_file = counted_load;
     }
+    void TearDown() override { overlay_reset(); }
 
     // Loads asked of the file cache so far.
-    static uint32_t loads() { return standin_call_count("cdload_load_file"); }
+    static uint32_t loads() { return loads_asked; }
 
     static void enter(int32_t map) {
         gamestate_data.funcs.gamestate_set_pending_map(map, 0);

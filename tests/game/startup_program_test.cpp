@@ -1,7 +1,9 @@
 // The translated game as the program runs it: its start-up in the game's order, the first
-// scene, how a run ends, and the test program whose import step takes fixture data.
+// scene read from a synthetic disc, how a run ends, and the test program whose import step
+// takes fixture data.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "support/debug_client.h"
+#include "support/game_disc.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,8 +50,10 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
         {"at 50 Hz", {"--trace", "--max-frames", "30"}, "psyq: SetVideoMode 1"},
         {"at 60 Hz", {"--trace", "--max-frames", "30", "--refresh", "60"}, "psyq: SetVideoMode 0"},
     };
-    for (const auto& c : cases) {
-        program_run run = run_program(QLM_GAME_BINARY, c.args);
+    game_disc_run disc = game_disc_write(game_disc_of_stages());
+    for (auto& c : cases) {
+        c.args.insert(c.args.end(), disc.args.begin(), disc.args.end());
+        program_run run = run_program(QLM_FIXTURES_BINARY, c.args, disc.env);
         EXPECT_EQ(run.exit_status, 0) << c.shows << "\n" << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
         expect_in_order(run.err,
                         {c.video_mode, "psyq: ResetCallback", "psyq: VSync 0", "psyq: SetDispMask 0", "psyq: ResetGraph 0",
@@ -58,19 +63,57 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
                          "psyq: CdControl 0e param 80", "psyq: VSync 3", "psyq: CdControlB 09",
                          "port: standin: sound_init()", "port: standin: pad_random_seed(0)", "port: standin: memcard_init()",
                          "port: standin: pad_init(0, 18)", "port: standin: gamestate_new_game()",
-                         "port: standin: message_init()", "port: overlay: tier 1, file 0x165, CNTY_SEL (",
+                         "port: standin: message_init()", "psyq: CdSyncCallback ", "psyq: CdControlF 02 param ",
+                         "psyq: CdControlF 0e param a0", "psyq: CdReadyCallback ", "psyq: CdControlF 06",
+                         "psyq: CdReadyCallback 0", "psyq: CdControlF 09", "psyq: CdSyncCallback 0",
+                         "port: overlay: tier 1, file 0x165, CNTY_SEL (",
                          "port: standin: cnty_sel_entry()", "port: exit 0 after 30 frame(s): frame cap"},
                         c.shows);
         EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 1"), 1) << c.shows << ": one stage, loaded once";
     }
 }
 
-TEST(GameProgram, ARunWithoutOptionsEndsByItsFrameCap) {
+TEST(GameProgram, ARunWithoutADiscWaitsForItsFirstFileUntilTheFrameCap) {
     program_run run = run_program(QLM_GAME_BINARY, {});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_TRUE(has_line(run.err, "port: overlay: tier 1, file 0x165, CNTY_SEL (1 functions; .data 0, .bss 0 bytes restored)"))
-        << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: cdload: file 0x165 has no sectors in the disc file table")) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "cdload:"), 1) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: overlay:"), 0) << "CNTY_SEL never arrives\n" << run.err;
     EXPECT_TRUE(has_line(run.err, "port: exit 0 after 600 frame(s): frame cap")) << run.err;
+}
+
+// The frame of the frame log's load line of CNTY_SEL, -1 without one.
+long cnty_sel_load_frame(const std::string& log, uint32_t size) {
+    std::smatch m;
+    char tail[64];
+    snprintf(tail, sizeof tail, " tier 1 file 0x165 CNTY_SEL word0 0x[0-9A-F]{8} size 0x%X\n", size);
+    if (!std::regex_search(log, m, std::regex(std::string("\nL ([0-9]+)") + tail))) return -1;
+    return std::stol(m[1].str());
+}
+
+TEST(GameProgram, TheFirstStageIsReadFromTheDiscAtTheDrivesSpeed) {
+    struct {
+        const char* shows;
+        uint32_t sectors;
+        const char* speed;
+        long frame = -1;
+    } runs[] = {
+        {"one sector", 1, "realistic"},
+        {"forty sectors", 40, "realistic"},
+        {"forty sectors, instant", 40, "instant"},
+    };
+    for (auto& r : runs) {
+        game_disc_run disc = game_disc_write(game_disc_build({game_disc_numbered_file(357, r.sectors)}));
+        std::string log = make_scratch_dir() + "/frames.log";
+        std::vector<std::string> args = {"--max-frames", "60", "--log", log, "--cd-speed", r.speed};
+        args.insert(args.end(), disc.args.begin(), disc.args.end());
+        program_run run = run_program(QLM_FIXTURES_BINARY, args, disc.env);
+        EXPECT_EQ(run.exit_status, 0) << r.shows << "\n" << run.err;
+        r.frame = cnty_sel_load_frame(read_file(log), r.sectors * 2048);
+        EXPECT_GT(r.frame, 0) << r.shows << "\n" << read_file(log);
+    }
+    EXPECT_GE(runs[1].frame - runs[0].frame, 13) << "39 more sectors at 3 a vsync";
+    EXPECT_LE(runs[2].frame, runs[0].frame) << "an instant drive reads forty sectors no later than a real one reads one";
 }
 
 TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
@@ -83,7 +126,7 @@ TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
         {"two rows of WSTAG200, both called by address", "wstag200_rows", 0,
          {"port: fixture: wstag200_rows", "port: overlay: tier 2, file 0x1D2, WSTAG200 (2 functions; .data 0, .bss 0 bytes restored)",
           "port: fixture: WSTAG200 row 0x800A5E28", "port: fixture: WSTAG200 row 0x800A6000",
-          "port: exit 0 after 10 frame(s): frame cap"}},
+          "port: exit 0 after 40 frame(s): frame cap"}},
         {"an address between them", "wstag200_miss", 1,
          {"port: fixture: WSTAG200 row 0x800A6000",
           "port: fatal: overlay: 0x800A5F00 is not a host function of WSTAG200 (tier 2): static, or still INCLUDE_ASM, "
@@ -92,8 +135,13 @@ TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
          {"port: fatal: overlay: WSTAG200: function table not sorted: 0x800A5E28 after 0x800A6000"}},
         {"an unknown provider", "nope", 1, {"port: fatal: fixture: QLM_FIXTURE names no provider: nope"}},
     };
+    game_disc_run disc = game_disc_write(game_disc_of_stages());
+    std::vector<std::string> args = {"--max-frames", "40"};
+    args.insert(args.end(), disc.args.begin(), disc.args.end());
     for (const auto& c : cases) {
-        program_run run = run_program(QLM_FIXTURES_BINARY, {"--max-frames", "10"}, {std::string("QLM_FIXTURE=") + c.fixture});
+        std::vector<std::string> env = disc.env;
+        env.push_back(std::string("QLM_FIXTURE=") + c.fixture);
+        program_run run = run_program(QLM_FIXTURES_BINARY, args, env);
         EXPECT_EQ(run.exit_status, c.status) << c.shows << "\n" << run.err;
         for (const auto& line : c.lines) EXPECT_TRUE(has_line(run.err, line)) << c.shows << ": no line " << line << "\n" << run.err;
         EXPECT_EQ(count_lines_containing(run.err, "False positive"), 0) << c.shows;
@@ -101,12 +149,14 @@ TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
 }
 
 TEST(GameProgram, TheResetCheckHoldsAtStartUpAndAfterAReset) {
-    debugged_program game(QLM_FIXTURES_BINARY, {}, {"QLM_FIXTURE=field_start", "QLM_PORT_RESET_CHECK=1"});
+    game_disc_run disc = game_disc_write(game_disc_of_stages());
+    disc.env.insert(disc.env.end(), {"QLM_FIXTURE=field_start", "QLM_PORT_RESET_CHECK=1"});
+    debugged_program game(QLM_FIXTURES_BINARY, disc.args, disc.env);
     int fd = game.connect_client();
     ASSERT_GE(fd, 0) << game.log();
     request(fd, R"({"op": "step", "frames": 40})");
     request(fd, R"({"op": "poke_ps1", "addr": "0x8004B3FC", "data": "01020000"})"); // pending map 0x0201
-    request(fd, R"({"op": "step", "frames": 4})");
+    request(fd, R"({"op": "step", "frames": 30})"); // the scene ends, FIELDSTG is read
     EXPECT_NE(request(fd, R"({"op": "peek_ps1", "addr": "0x80099D80", "len": 4})").find("\"data\": \"07000000\""),
               std::string::npos)
         << "FIELDSTG starts from the imported value";

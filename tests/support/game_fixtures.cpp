@@ -6,12 +6,17 @@
 //   wstag200_miss   as wstag200_rows, and the entry then resolves an address between them
 //   wstag200_unsorted  WSTAG200's two functions in descending order
 //   field_start     FIELDSTG's variable at 0x80099D80 starts at 7
+//
+// QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
+// first (tests/support/game_disc.h writes both).
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/fieldstg_80087580.h"
+#include "src/main/cdload.h"
 #include "src/main/game_import.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
@@ -81,7 +86,24 @@ const struct {
     {"field_start", provide_field_start},
 };
 
+void provide_disc_files(const char* table) {
+    int count = 0;
+    for (const char* at = table; *at; count++) {
+        int file, used;
+        unsigned lba, sectors;
+        if (sscanf(at, "%d:%u:%u%n", &file, &lba, &sectors, &used) != 3 || file < 0 ||
+            file >= (int)FILETABLE_FILES || sectors > UINT16_MAX || (at[used] && at[used] != ','))
+            port_fatal("fixture: QLM_FIXTURE_DISC_FILES: cannot read %s", at);
+        filetable_lba[file] = (int32_t)lba;
+        filetable_sectors[file] = (uint16_t)sectors;
+        at += used + (at[used] == ',');
+    }
+    port_log("fixture: disc file table of %d files", count);
+}
+
 void provide_named_fixture() {
+    const char* table = getenv("QLM_FIXTURE_DISC_FILES");
+    if (table && *table) provide_disc_files(table);
     const char* name = getenv("QLM_FIXTURE");
     if (!name || !*name) return;
     for (const auto& p : providers) {
