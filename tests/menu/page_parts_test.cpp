@@ -10,6 +10,7 @@
 #include "menu/ui_style.h"
 #include "settings/json_value.h"
 #include "support/imgui_driver.h"
+#include "support/pages_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -17,15 +18,6 @@ namespace {
 const std::string NOTE =
     "Changes are saved as you make them and apply at once, except those marked (restart), which take effect when the "
     "game starts again.";
-
-Mod mod(const std::string& id, const std::string& name, const std::string& kind, const std::string& error = "") {
-    Mod m;
-    m.id = id;
-    m.name = name;
-    m.kind = kind;
-    m.error = error;
-    return m;
-}
 
 TEST(RestartNoteAndMark, OnlyInTheGame) {
     for (bool in_game : {false, true}) {
@@ -107,8 +99,8 @@ class ModSelector : public testing::Test {
     void SetUp() override {
         apply_ui_style(1.0f);
         ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // Escape closes the list
-        pages.mods = {mod("hud", "Battle HUD", "builtin"), mod("broken", "Broken", "builtin", "mod.json: missing name"),
-                      mod("pack_a", "Pack A", "data"), mod("pack_b", "a##b%s", "data")};
+        pages.mods = {test_mod("hud", "Battle HUD", "builtin"), test_mod("broken", "Broken", "builtin", "mod.json: missing name"),
+                      test_mod("pack_a", "Pack A", "data"), test_mod("pack_b", "a##b%s", "data")};
         pages.file.document = json_from_text(R"({"mods": {"hud": {"enabled": true}}})", nullptr);
         ui.draw = [this] { mod_selector(pages, listed, order); };
     }

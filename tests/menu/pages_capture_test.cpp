@@ -13,6 +13,7 @@
 #include "settings/json_value.h"
 #include "settings/mod_values.h"
 #include "support/imgui_driver.h"
+#include "support/pages_fixture.h"
 
 namespace kestrune {
 namespace {
@@ -59,23 +60,14 @@ std::vector<SDL_Event> chord(std::initializer_list<SDL_Scancode> codes) {
     return events;
 }
 
-ModOption option(const std::string& id, const std::string& name, ModOptionType type, JsonValue default_value) {
-    ModOption o;
-    o.id = id;
-    o.name = name;
-    o.type = type;
-    o.default_value = std::move(default_value);
-    return o;
-}
-
 // fast: "Fast forward" with a binding option keys ("Keys", default F2) and a bool turbo.
 Mod fast_mod() {
     Mod m;
     m.id = "fast";
     m.name = "Fast forward";
     m.kind = "builtin";
-    m.options = {option("keys", "Keys", MOD_OPTION_BINDING, json_string("F2")),
-                 option("turbo", "Turbo", MOD_OPTION_BOOL, json_bool(false))};
+    m.options = {mod_option("keys", "Keys", MOD_OPTION_BINDING, json_string("F2")),
+                 mod_option("turbo", "Turbo", MOD_OPTION_BOOL, json_bool(false))};
     return m;
 }
 

@@ -12,27 +12,11 @@
 
 #include "settings/paths.h"
 #include "support/imgui_driver.h"
+#include "support/pages_fixture.h"
 #include "support/test_support.h"
 
 namespace kestrune {
 namespace {
-
-void put(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(create_directories(path_dir(path), nullptr)) << path;
-    ASSERT_TRUE(write_file_atomic(path, text, nullptr)) << path;
-}
-
-std::string mod_json(const std::string& id, const std::string& kind) {
-    const std::string data = kind == "data" ? R"(, "textures": {})" : "";
-    return R"({"schema": 1, "id": ")" + id + R"(", "name": "Mod )" + id + R"(", "kind": ")" + kind + "\"" + data + "}";
-}
-
-SettingsDir settings_dir(const std::string& dir) {
-    SettingsDir d;
-    d.dir = dir;
-    d.source = SETTINGS_DIR_CONFIG_DIR;
-    return d;
-}
 
 // Counts the times settings.json was written in a directory: each write ends in a rename
 // onto the name or a close after writing it.
@@ -83,18 +67,18 @@ TEST(SettingsPagesLoad, SettingsAndBothModDirectories) {
     const std::string builtin = path_join(root, "builtin");
     const std::string data = path_join(root, "data");
     const std::string config = path_join(root, "config");
-    put(path_join(builtin, "widescreen/mod.json"), mod_json("widescreen", "builtin"));
-    put(path_join(builtin, "fast/mod.json"), mod_json("fast", "builtin"));
-    put(path_join(data, "hd_pack/mod.json"), mod_json("hd_pack", "data"));
-    put(path_join(data, "widescreen/mod.json"), mod_json("widescreen", "data"));
+    put_file(path_join(builtin, "widescreen/mod.json"), mod_json("widescreen", "builtin"));
+    put_file(path_join(builtin, "fast/mod.json"), mod_json("fast", "builtin"));
+    put_file(path_join(data, "hd_pack/mod.json"), mod_json("hd_pack", "data"));
+    put_file(path_join(data, "widescreen/mod.json"), mod_json("widescreen", "data"));
     // A built-in description in the data directory has an error of its own before any clash.
-    put(path_join(data, "fast/mod.json"), mod_json("fast", "builtin"));
-    put(path_join(config, "settings.json"), R"({"schema": 1, "video": {"scale": 3}})");
+    put_file(path_join(data, "fast/mod.json"), mod_json("fast", "builtin"));
+    put_file(path_join(config, "settings.json"), R"({"schema": 1, "video": {"scale": 3}})");
 
     SettingsPages pages;
     pages.changed = true;
     pages.in_game = true;
-    pages_load(pages, settings_dir(config), builtin, data, true);
+    pages_load(pages, settings_dir_at(config), builtin, data, true);
     EXPECT_EQ(ids_and_errors(pages), (std::vector<std::string>{
                                          "fast:",
                                          "widescreen:",
@@ -138,8 +122,8 @@ class SaveRule : public testing::Test {
     }
 
     void load(const std::string& settings_text) {
-        if (!settings_text.empty()) put(path_join(dir, "settings.json"), settings_text);
-        pages_load(pages, settings_dir(dir), "", "", true);
+        if (!settings_text.empty()) put_file(path_join(dir, "settings.json"), settings_text);
+        pages_load(pages, settings_dir_at(dir), "", "", true);
     }
 
     std::string file_text() {

@@ -4,8 +4,12 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <map>
+#include <tuple>
 
 // What the hooks gather while a frame is drawn.
 struct UiRecording {
@@ -50,6 +54,94 @@ void serve_textures(const ImDrawData* draw_data) {
                 break;
             default:
                 break;
+        }
+    }
+}
+
+// A glyph of the font atlas by its texture corners, and the baked size it belongs to.
+struct AtlasGlyph {
+    const ImFontGlyph* glyph;
+    const ImFontBaked* baked;
+};
+using GlyphCorners = std::tuple<float, float, float, float>;
+
+std::map<GlyphCorners, AtlasGlyph> atlas_glyphs() {
+    std::map<GlyphCorners, AtlasGlyph> glyphs;
+    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (atlas->Builder == nullptr) return glyphs;
+    const ImStableVector<ImFontBaked, 32>& pool = atlas->Builder->BakedPool;
+    for (int i = 0; i < pool.Size; ++i) {
+        for (const ImFontGlyph& glyph : pool[i].Glyphs) {
+            if (glyph.Visible) glyphs[{glyph.U0, glyph.V0, glyph.U1, glyph.V1}] = {&glyph, &pool[i]};
+        }
+    }
+    return glyphs;
+}
+
+struct DrawnGlyph {
+    ImVec2 min, max;
+    ImU32 color;
+    AtlasGlyph at;
+};
+
+// Glyphs one after the other on a line in one colour make one run; the room between them is
+// filled with blanks.
+void add_to_runs(std::vector<UiTextRun>& runs, const DrawnGlyph& drawn, float& pen_end, float& line_top) {
+    const ImFontGlyph& glyph = *drawn.at.glyph;
+    const float glyph_width = glyph.X1 - glyph.X0;
+    const float scale = glyph_width > 0 ? (drawn.max.x - drawn.min.x) / glyph_width : 1.0f;
+    const float pen = drawn.min.x - glyph.X0 * scale;
+    const float top = drawn.min.y - glyph.Y0 * scale;
+    const ImFontBaked& baked = *drawn.at.baked;
+    const float space =
+        scale * (baked.IndexAdvanceX.Size > ' ' ? baked.IndexAdvanceX[' '] : baked.FallbackAdvanceX);
+    const bool joins = !runs.empty() && runs.back().color == drawn.color && std::fabs(top - line_top) < 0.5f &&
+                       pen >= pen_end - 0.5f;
+    if (!joins) {
+        runs.push_back({std::string(), drawn.color, drawn.min, drawn.max});
+    } else {
+        UiTextRun& run = runs.back();
+        const float gap = pen - pen_end;
+        if (gap > 0.5f) run.text.append(static_cast<size_t>(std::max(1L, std::lround(gap / space))), ' ');
+        run.min = ImMin(run.min, drawn.min);
+        run.max = ImMax(run.max, drawn.max);
+    }
+    char utf8[5];
+    runs.back().text.append(utf8, static_cast<size_t>(ImTextCharToUtf8(utf8, glyph.Codepoint)));
+    pen_end = pen + glyph.AdvanceX * scale;
+    line_top = top;
+}
+
+bool is_quad(const ImDrawIdx* idx) {
+    return idx[1] == idx[0] + 1 && idx[2] == idx[0] + 2 && idx[3] == idx[0] && idx[4] == idx[0] + 2 &&
+           idx[5] == idx[0] + 3;
+}
+
+// The frame's glyphs (quads textured with a glyph of the atlas) become text runs, the corners of
+// every other triangle shape points.
+void read_draw_data(const ImDrawData* draw_data, UiFrame& frame) {
+    const std::map<GlyphCorners, AtlasGlyph> glyphs = atlas_glyphs();
+    float pen_end = 0, line_top = 0;
+    for (const ImDrawList* list : draw_data->CmdLists) {
+        const ImDrawIdx* idx = list->IdxBuffer.Data;
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback != nullptr) continue;
+            const ImDrawVert* vtx = list->VtxBuffer.Data + cmd.VtxOffset;
+            const unsigned end = cmd.IdxOffset + cmd.ElemCount;
+            for (unsigned i = cmd.IdxOffset; i + 3 <= end;) {
+                if (i + 6 <= end && is_quad(idx + i)) {
+                    const ImDrawVert& a = vtx[idx[i]];
+                    const ImDrawVert& c = vtx[idx[i + 2]];
+                    const auto glyph = glyphs.find({a.uv.x, a.uv.y, c.uv.x, c.uv.y});
+                    if (glyph != glyphs.end()) {
+                        add_to_runs(frame.runs, {a.pos, c.pos, a.col, glyph->second}, pen_end, line_top);
+                        i += 6;
+                        continue;
+                    }
+                }
+                for (unsigned k = i; k < i + 3; ++k) frame.shapes.push_back({vtx[idx[k]].pos, vtx[idx[k]].col});
+                i += 3;
+            }
         }
     }
 }
@@ -103,6 +195,23 @@ bool made_with(const UiItem& item, std::string_view label) {
 
 }  // namespace
 
+ImU32 UiFrame::color_of(std::string_view needle) const {
+    for (const UiTextRun& run : runs) {
+        if (run.text.find(needle) != std::string::npos) return run.color;
+    }
+    return 0;
+}
+
+bool UiFrame::fills(const UiItem& item, ImU32 color) const {
+    for (const UiShapePoint& point : shapes) {
+        if (point.color == color && point.pos.x >= item.min.x && point.pos.x <= item.max.x &&
+            point.pos.y >= item.min.y && point.pos.y <= item.max.y) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const UiItem* UiFrame::find(std::string_view label) const {
     for (const UiItem& item : items) {
         if (made_with(item, label)) return &item;
@@ -125,6 +234,8 @@ ImguiDriver::ImguiDriver(std::function<void()> draw_fn, ImVec2 display)
       recording_(std::make_unique<UiRecording>()) {
     previous_ = ImGui::GetCurrentContext();
     context_ = ImGui::CreateContext();
+    // CreateContext leaves a context that was current before it current.
+    ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -164,6 +275,7 @@ const UiFrame& ImguiDriver::frame() {
     if (!recorded.text.empty() && recorded.text.back() != '\n') recorded.text += '\n';
     ImGui::LogFinish();
     ImGui::Render();
+    read_draw_data(ImGui::GetDrawData(), recorded);
     serve_textures(ImGui::GetDrawData());
     last_ = std::move(recorded);
     *recording_ = UiRecording();

@@ -30,6 +30,20 @@ struct UiItem {
     ImVec2 center() const { return ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2); }
 };
 
+// Text drawn in one colour on one line, rebuilt from the frame's glyphs: a gap where no glyph
+// is drawn reads as blanks, as many as spaces would fill it (at least one).
+struct UiTextRun {
+    std::string text;
+    ImU32 color = 0;
+    ImVec2 min, max;  // on the display
+};
+
+// A corner of a shape (not text) the frame drew.
+struct UiShapePoint {
+    ImVec2 pos;
+    ImU32 color = 0;
+};
+
 // What one frame showed.
 struct UiFrame {
     std::vector<UiItem> items;  // every item with an ID that was not clipped, in drawing order
@@ -39,12 +53,21 @@ struct UiFrame {
     // "| a | b |". The lines follow the drawing order: a combo's list comes before its preview.
     std::string text;
     bool item_active = false;  // a widget was held (a slider dragged, a field typed into) at the end
+    // The text as drawn, in drawing order, with its colours; a glyph drawn only in part (cut by
+    // its frame) is left out. Read from the font atlas after the frame, so a frame that first
+    // drew a size of the font may miss what it drew before that.
+    std::vector<UiTextRun> runs;
+    std::vector<UiShapePoint> shapes;
 
     // The first item with exactly this label, or made with it (so a combo is found by its
     // label too); nullptr when there is none.
     const UiItem* find(std::string_view label) const;
     std::vector<const UiItem*> find_all(std::string_view label) const;
     bool shows(std::string_view needle) const { return text.find(needle) != std::string::npos; }
+    // The colour of the first run that holds the needle, or 0 when none does.
+    ImU32 color_of(std::string_view needle) const;
+    // Whether a shape of this colour (a frame's fill, not text) lies within the item.
+    bool fills(const UiItem& item, ImU32 color) const;
 };
 
 struct UiRecording;

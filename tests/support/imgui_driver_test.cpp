@@ -119,4 +119,43 @@ TEST(ImguiDriver, OwnWindowsAndTypedText) {
     EXPECT_EQ(ui.last().find("Menu"), nullptr) << "windows are not items";
 }
 
+TEST(ImguiDriver, TextRunsKeepTheirColoursAndFramesTheirFills) {
+    const ImVec4 red(1, 0, 0, 1), green(0, 1, 0, 1);
+    ImguiDriver ui([&] {
+        ImGui::TextUnformatted("Plain  text");
+        ImGui::SameLine();
+        ImGui::TextColored(red, "50%% red");
+        ImGui::TextColored(green, "green");
+        ImGui::SameLine();
+        ImGui::TextColored(green, "again");
+        ImGui::PushStyleColor(ImGuiCol_Button, red);
+        ImGui::Button("Red");
+        ImGui::PopStyleColor();
+        ImGui::Button("Grey");
+    });
+    ui.frame();
+    const UiFrame& f = ui.frame();
+    const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+    struct Run {
+        const char* text;
+        ImU32 color;
+    } expected[] = {
+        {"Plain  text", text},
+        {"50% red", ImGui::ColorConvertFloat4ToU32(red)},
+        {"green again", ImGui::ColorConvertFloat4ToU32(green)},  // one line, one colour: one run
+        {"Red", text},
+        {"Grey", text},
+    };
+    ASSERT_EQ(f.runs.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(f.runs[i].text, expected[i].text);
+        EXPECT_EQ(f.runs[i].color, expected[i].color) << expected[i].text;
+    }
+    EXPECT_EQ(f.color_of("red"), ImGui::ColorConvertFloat4ToU32(red));
+    EXPECT_EQ(f.color_of("blue"), 0u);
+    EXPECT_TRUE(f.fills(*f.find("Red"), ImGui::ColorConvertFloat4ToU32(red)));
+    EXPECT_FALSE(f.fills(*f.find("Grey"), ImGui::ColorConvertFloat4ToU32(red)));
+    EXPECT_TRUE(f.fills(*f.find("Grey"), ImGui::GetColorU32(ImGuiCol_Button)));
+}
+
 }  // namespace
