@@ -34,11 +34,15 @@ void restart_note() {
     ImGui::Spacing();
 }
 
+void restart_mark_line() {
+    ImGui::TextDisabled("%s", RESTART_MARK);
+    ImGui::SetItemTooltip("Takes effect when the game starts again");
+}
+
 void restart_mark(float label_width) {
     ImGui::SameLine();
     wrap_if_needed(ImGui::CalcTextSize(RESTART_MARK).x, label_width);
-    ImGui::TextDisabled("%s", RESTART_MARK);
-    ImGui::SetItemTooltip("Takes effect when the game starts again");
+    restart_mark_line();
 }
 
 void pages_restart_note(const SettingsPages& pages) {

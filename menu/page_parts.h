@@ -16,6 +16,8 @@ void pages_restart_mark(const SettingsPages& pages, float label_width);
 // The same two for a caller that has tested in_game itself.
 void restart_note();
 void restart_mark(float label_width);
+// The mark on a line of its own, for a whole section.
+void restart_mark_line();
 
 // The "Mod" combo: the listed mods (pointers into pages.mods, in display order) with their
 // status, "Data mods" above the first of the data mods' priority order. A selected_mod that

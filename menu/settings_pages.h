@@ -36,6 +36,9 @@ struct SettingsPages {
     // The launcher's own sections, drawn by the Video page after the memory cards.
     std::function<void(float label_width)> extra_sections;
     std::string save_error;  // why the last save failed; emptied by a successful one
+    // Opens the file:// URL of the settings directory for "Open the directory": the launcher's
+    // App::open_url, the game's SDL_OpenURL. Empty: the button opens nothing.
+    std::function<void(const std::string& url)> open_url;
 
     InputCapture capture;
     int32_t capture_target = CAPTURE_TARGET_KEYBOARD;

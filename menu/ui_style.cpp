@@ -80,4 +80,6 @@ void apply_ui_style(float scale) {
     style._NextFrameFontSizeBase = UI_FONT_SIZE;
 }
 
+float ui_scale() { return ImGui::GetStyle().FontScaleDpi; }
+
 }  // namespace kestrune

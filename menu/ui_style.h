@@ -17,5 +17,7 @@ ImVec4 rgb_color(uint32_t rgb, float alpha = 1.0f);
 // look's sizes and colours, every size times the scale, and 17-pixel text at that scale.
 // Starting from a fresh style each time, a call depends on its scale alone.
 void apply_ui_style(float scale);
+// The scale apply_ui_style was last given: the pages' sizes such as 150 x scale follow it.
+float ui_scale();
 
 }  // namespace kestrune

@@ -1,6 +1,8 @@
 // The shared widget helpers; every width is ImGui::CalcTextSize without wrapping.
 #include "menu/widgets.h"
 
+#include <algorithm>
+
 #include "menu/ui_style.h"
 
 namespace kestrune {
@@ -47,6 +49,27 @@ float button_width(std::string_view label) { return label_width(label) + 2.0f * 
 
 float radio_width(std::string_view label) {
     return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + label_width(label);
+}
+
+float label_column_width() {
+    constexpr float LABEL_SHARE = 0.34f;
+    constexpr float LABEL_MAX = 150.0f;
+    return std::min(LABEL_SHARE * ImGui::GetContentRegionAvail().x, LABEL_MAX * ui_scale());
+}
+
+void row_label(const char* label, float label_width, const char* tooltip) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextDisabled("%s", label);
+    if (tooltip != nullptr) ImGui::SetItemTooltip("%s", tooltip);
+    ImGui::SameLine(label_width);
+}
+
+bool row_radio(const char* label, bool chosen, bool first, float x) {
+    if (!first) {
+        ImGui::SameLine();
+        wrap_if_needed(radio_width(label), x);
+    }
+    return ImGui::RadioButton(label, chosen);
 }
 
 void wrap_if_needed(float needed, float x) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <imgui.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,36 @@ void section_heading(std::string_view label);
 // they leave out the part of the label from "##" on.
 float button_width(std::string_view label);
 float radio_width(std::string_view label);
+
+// The settings pages' label column: the smaller of 0.34 of the width left and 150 x scale.
+float label_column_width();
+// A row's label, dimmed and aligned with the widget that follows it at the label column's end.
+void row_label(const char* label, float label_width, const char* tooltip = nullptr);
+
+// A choice of a row of radio buttons.
+template <typename Value>
+struct RadioChoice {
+    const char* label;
+    Value value;
+};
+
+// One radio button of a row: the first where the cursor is, each further one after the one
+// before when it fits, else on the next line at x. True when it was clicked.
+bool row_radio(const char* label, bool chosen, bool first, float x);
+
+// A row of radio buttons for a setting, the one whose value the setting has chosen; a click
+// stores the choice's value. True when one was clicked.
+template <typename Setting, typename Value, size_t N>
+bool radio_row(Setting& setting, const RadioChoice<Value> (&choices)[N], float x) {
+    bool clicked = false;
+    for (size_t i = 0; i < N; ++i) {
+        if (row_radio(choices[i].label, setting == choices[i].value, i == 0, x)) {
+            setting = choices[i].value;
+            clicked = true;
+        }
+    }
+    return clicked;
+}
 
 // After ImGui::SameLine: starts a new line when the next widget, needed wide, does not fit in
 // what is left of this one; the new line starts at x when x is above 0.

@@ -107,6 +107,56 @@ TEST_F(Widgets, WrapIfNeededBreaksOnlyWhatDoesNotFit) {
     }
 }
 
+TEST(PageRows, TheLabelColumnIsAThirdOfTheRowUpTo150TimesTheScale) {
+    struct Case {
+        float display_width, scale, column;
+    } cases[] = {
+        {300, 1, 0.34f * (300 - 2 * 16)},
+        {1280, 1, 150},
+        {1280, 2, 300},
+        {600, 2, 0.34f * (600 - 2 * 32)},
+    };
+    for (const Case& c : cases) {
+        float column = 0;
+        ImguiDriver ui([&] { column = label_column_width(); }, ImVec2(c.display_width, 200));
+        apply_ui_style(c.scale);
+        ui.frames(2);
+        EXPECT_FLOAT_EQ(column, c.column) << c.display_width << " at " << c.scale;
+    }
+}
+
+TEST(PageRows, ARadioRowShowsItsSettingAndWrapsUnderTheValueColumn) {
+    static constexpr RadioChoice<const char*> SCALING[] = {{"Fit", "fit"}, {"Integer", "integer"}, {"Stretch", "stretch"}};
+    struct Case {
+        float display_width;
+        const char* text;
+    } cases[] = {
+        {640, "Scaling ( ) Fit (x) Integer ( ) Stretch\n"},
+        {330, "Scaling ( ) Fit (x) Integer\n( ) Stretch\n"},
+    };
+    for (const Case& c : cases) {
+        std::string scaling = "integer";
+        bool clicked = false;
+        ImVec2 window;
+        ImguiDriver ui([&] {
+            window = ImGui::GetWindowPos();
+            row_label("Scaling", 100);
+            clicked |= radio_row(scaling, SCALING, 100);
+        }, ImVec2(c.display_width, 200));
+        apply_ui_style(1.0f);
+        const UiFrame& f = ui.frame();
+        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(f.find("Integer")->checked);
+        EXPECT_FALSE(clicked);
+        const UiItem* stretch = f.find("Stretch");
+        ASSERT_NE(stretch, nullptr);
+        EXPECT_EQ(stretch->min.x > window.x + 100, c.display_width == 640) << "a wrapped radio starts at the column";
+        ASSERT_TRUE(ui.click("Stretch"));
+        EXPECT_EQ(scaling, "stretch");
+        EXPECT_TRUE(clicked);
+    }
+}
+
 TEST_F(Widgets, FitTextCutsTheEnd) {
     struct Case {
         const char* what;

@@ -195,11 +195,24 @@ bool made_with(const UiItem& item, std::string_view label) {
 
 }  // namespace
 
-ImU32 UiFrame::color_of(std::string_view needle) const {
-    for (const UiTextRun& run : runs) {
-        if (run.text.find(needle) != std::string::npos) return run.color;
+const UiItem* UiFrame::find_after(const UiItem* item, std::string_view label) const {
+    if (item == nullptr) return nullptr;
+    for (auto it = items.begin() + (item - items.data()) + 1; it < items.end(); ++it) {
+        if (made_with(*it, label)) return &*it;
     }
-    return 0;
+    return nullptr;
+}
+
+const UiTextRun* UiFrame::run_of(std::string_view needle) const {
+    for (const UiTextRun& run : runs) {
+        if (run.text.find(needle) != std::string::npos) return &run;
+    }
+    return nullptr;
+}
+
+ImU32 UiFrame::color_of(std::string_view needle) const {
+    const UiTextRun* run = run_of(needle);
+    return run != nullptr ? run->color : 0;
 }
 
 bool UiFrame::fills(const UiItem& item, ImU32 color) const {
@@ -298,20 +311,28 @@ void ImguiDriver::key(ImGuiKey key, bool down) { context_->IO.AddKeyEvent(key, d
 
 void ImguiDriver::type(const char* utf8) { context_->IO.AddInputCharactersUTF8(utf8); }
 
-bool ImguiDriver::press(std::string_view label) {
-    const UiItem* item = last_.find(label);
+bool ImguiDriver::press(std::string_view label) { return press(last_.find(label)); }
+
+bool ImguiDriver::press(const UiItem* item) {
     if (item == nullptr) return false;
-    mouse_move(item->center());
+    mouse_move(item->center());  // before the frame that replaces the item
     frame();
     mouse_button(true);
     frame();
     return true;
 }
 
-bool ImguiDriver::click(std::string_view label) {
-    if (!press(label)) return false;
+bool ImguiDriver::click(std::string_view label) { return click(last_.find(label)); }
+
+bool ImguiDriver::click(const UiItem* item) {
+    if (!press(item)) return false;
     release();
     return true;
+}
+
+const UiFrame& ImguiDriver::hover(ImVec2 pos) {
+    mouse_move(pos);
+    return frames(60);
 }
 
 const UiFrame& ImguiDriver::release() {

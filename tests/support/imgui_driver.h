@@ -36,6 +36,8 @@ struct UiTextRun {
     std::string text;
     ImU32 color = 0;
     ImVec2 min, max;  // on the display
+
+    ImVec2 center() const { return ImVec2((min.x + max.x) / 2, (min.y + max.y) / 2); }
 };
 
 // A corner of a shape (not text) the frame drew.
@@ -63,6 +65,11 @@ struct UiFrame {
     // label too); nullptr when there is none.
     const UiItem* find(std::string_view label) const;
     std::vector<const UiItem*> find_all(std::string_view label) const;
+    // The first item with this label drawn after the given item of this frame (none for
+    // nullptr), or nullptr.
+    const UiItem* find_after(const UiItem* item, std::string_view label) const;
+    // The first run that holds the needle, or nullptr.
+    const UiTextRun* run_of(std::string_view needle) const;
     bool shows(std::string_view needle) const { return text.find(needle) != std::string::npos; }
     // The colour of the first run that holds the needle, or 0 when none does.
     ImU32 color_of(std::string_view needle) const;
@@ -105,6 +112,11 @@ class ImguiDriver {
     // show the item; then no frame runs.
     [[nodiscard]] bool press(std::string_view label);
     [[nodiscard]] bool click(std::string_view label);
+    // The same for an item of the last frame; false for nullptr.
+    [[nodiscard]] bool press(const UiItem* item);
+    [[nodiscard]] bool click(const UiItem* item);
+    // Rests the mouse on a point for a second, long enough for a tooltip: the last frame.
+    const UiFrame& hover(ImVec2 pos);
     // Releases the mouse button: one frame.
     const UiFrame& release();
     // A key down for a frame, then up for a frame.

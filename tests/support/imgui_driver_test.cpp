@@ -158,4 +158,31 @@ TEST(ImguiDriver, TextRunsKeepTheirColoursAndFramesTheirFills) {
     EXPECT_TRUE(f.fills(*f.find("Grey"), ImGui::GetColorU32(ImGuiCol_Button)));
 }
 
+TEST(ImguiDriver, ItemsByTheirPlaceAndTooltipsUnderTheMouse) {
+    int removed = -1;
+    ImguiDriver ui([&] {
+        for (int row = 0; row < 3; ++row) {
+            ImGui::PushID(row);
+            ImGui::Button(row == 1 ? "Keep" : "Chip");
+            ImGui::SameLine();
+            if (ImGui::Button("x")) removed = row;
+            ImGui::SetItemTooltip("Remove row %d", row);
+            ImGui::PopID();
+        }
+    });
+    const UiFrame& f = ui.frame();
+    const UiItem* keep = f.find("Keep");
+    ASSERT_NE(keep, nullptr);
+    EXPECT_EQ(f.find_after(keep, "Chip"), f.find_all("Chip")[1]);
+    EXPECT_EQ(f.find_after(f.find_all("Chip")[1], "Chip"), nullptr) << "nothing after the last";
+    EXPECT_EQ(f.find_after(nullptr, "x"), nullptr);
+    const ImVec2 x_of_keep = f.find_after(keep, "x")->center();
+    ASSERT_TRUE(ui.click(ui.last().find_after(ui.last().find("Keep"), "x")));
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(ui.click(nullptr));
+    EXPECT_TRUE(ui.hover(x_of_keep).shows("Remove row 1")) << ui.last().text;
+    EXPECT_EQ(ui.last().run_of("Remove row")->text, "Remove row 1");
+    EXPECT_EQ(ui.last().run_of("Remove row 2"), nullptr);
+}
+
 }  // namespace
