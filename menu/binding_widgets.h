@@ -1,0 +1,33 @@
+// The pieces that edit one binding, shared by the Controls page and the mods' binding
+// options: an input chip with its "x", a binding row with its "+", the named bindings that
+// conflict texts can name, and the "Press an input" dialog shown while a capture runs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "menu/pages_capture.h"
+#include "menu/settings_pages.h"
+#include "settings/bindings.h"
+
+namespace kestrune {
+
+// One input as a small button, in the conflict colour with "Also bound to" when conflict is
+// not empty, then its "x"; both under the ID scope id, and the next chip follows on the line.
+// True when "x" was pressed.
+bool binding_chip(const std::string& label, const std::string& conflict, const std::string& id);
+
+// The triggers of a binding as chips ("unbound" when there is none) and a "+" (disabled at
+// the most triggers a binding holds). A removed trigger is erased from binding, and no further
+// chip of the row is drawn this frame; true then. Sets pages.add_requested from the "+".
+// own_id names the edited binding in the owners, so it never conflicts with itself.
+bool binding_row(SettingsPages& pages, const std::string& own_id, Binding& binding,
+                 const std::vector<BindingOwner>& owners);
+
+// The hotkeys, then every binding-type option of every usable mod, with their bindings now.
+std::vector<BindingOwner> binding_owners(const SettingsPages& pages);
+
+// The modal dialog of a running capture: opened by pages.capture_requested, closed by the
+// first frame that finds the capture ended, or by "Cancel".
+void capture_modal(SettingsPages& pages);
+
+}  // namespace kestrune
