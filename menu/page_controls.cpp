@@ -44,6 +44,16 @@ void default_button(SettingsPages& pages, bool shown, const std::function<void()
     }
 }
 
+// A row of a pad or hotkey table, in the ID scope of its button or action (the caller pops it),
+// with its label in the first column.
+void begin_binding_table_row(const std::string& id, const std::string& label) {
+    ImGui::PushID(id.c_str());
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label.c_str());
+}
+
 // The note above a pad table, with its reset button beside it or, when both do not fit, under it.
 bool note_and_reset(const char* note, const char* reset, bool can_reset) {
     const bool fits = ImGui::GetContentRegionAvail().x >=
@@ -142,11 +152,7 @@ void pad_table(SettingsPages& pages, bool gamepad) {
     ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, button_width("Default"));
     const std::vector<BindingOwner> owners = binding_owners(pages);
     for (const PadButtonInfo& button : pad_buttons()) {
-        ImGui::PushID(button.id.c_str());
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(button.label.c_str());
+        begin_binding_table_row(button.id, button.label);
         ImGui::TableNextColumn();
         pad_inputs(pages, button, gamepad, owners);
         ImGui::TableNextColumn();
@@ -168,11 +174,7 @@ void hotkey_table(SettingsPages& pages) {
     ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed);
     const std::vector<BindingOwner> owners = binding_owners(pages);
     for (const HotkeyInfo& action : hotkey_actions()) {
-        ImGui::PushID(action.id.c_str());
-        ImGui::TableNextRow();
-        ImGui::TableNextColumn();
-        ImGui::AlignTextToFramePadding();
-        ImGui::TextUnformatted(action.label.c_str());
+        begin_binding_table_row(action.id, action.label);
         ImGui::SetItemTooltip("%s", action.description.c_str());
         ImGui::TableNextColumn();
         Binding binding = settings.hotkey_binding(action.id);

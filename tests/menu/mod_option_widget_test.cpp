@@ -17,13 +17,6 @@
 namespace kestrune {
 namespace {
 
-JsonValue parse(const std::string& text) {
-    std::string error;
-    JsonValue v = json_from_text(text, &error);
-    EXPECT_EQ(error, "") << text;
-    return v;
-}
-
 // "m" ("Tuning") with a bool "free" (off) that frees "speed" (int 0-100, slider to 10, default 5).
 Mod tuning_mod() {
     Mod m = test_mod("m", "Tuning", "builtin");
@@ -79,7 +72,7 @@ class ModOptionWidget : public testing::Test {
     // The option drawn with the settings document, after its table has its widths.
     const UiFrame& show(const char* id, const std::string& document = "{}") {
         option_id = id;
-        pages.file.document = parse(document);
+        pages.file.document = json_document(document);
         changed = false;
         return ui.frames(3);
     }

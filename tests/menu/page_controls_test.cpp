@@ -323,10 +323,7 @@ TEST_F(CaptureDialog, EscapeCancels) {
 // The second player's panel lists the gamepads SDL has, here virtual ones.
 class ConnectedGamepads : public ControlsPage {
   protected:
-    static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(start_virtual_gamepads()) << SDL_GetError(); }
     static void TearDownTestSuite() { SDL_Quit(); }
 
     void TearDown() override {
@@ -334,16 +331,8 @@ class ConnectedGamepads : public ControlsPage {
     }
 
     SDL_JoystickID attach(const char* name) {
-        SDL_VirtualJoystickDesc desc;
-        SDL_INIT_INTERFACE(&desc);
-        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-        desc.name = name;
-        const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-        EXPECT_NE(id, 0u) << SDL_GetError();
-        attached.push_back(id);
-        return id;
+        attached.push_back(attach_virtual_gamepad(name));
+        return attached.back();
     }
 
     std::vector<SDL_JoystickID> attached;

@@ -20,13 +20,6 @@ namespace {
 
 ImU32 color(uint32_t rgb) { return ImGui::ColorConvertFloat4ToU32(rgb_color(rgb)); }
 
-JsonValue parse(const std::string& text) {
-    std::string error;
-    JsonValue v = json_from_text(text, &error);
-    EXPECT_EQ(error, "") << text;
-    return v;
-}
-
 Mod data_mod(const std::string& id, const std::string& error = "") {
     Mod m = test_mod(id, "Pack " + id, "data", error);
     m.dir = "/data/mods/" + id;
@@ -144,7 +137,7 @@ TEST_F(NarrowModsPage, TheModComboReplacesTheList) {
 
 TEST_F(ModsPage, TexturePacksTakeTheirPriorityInOrder) {
     found({tuning_mod(), data_mod("a"), data_mod("b"), data_mod("c")});
-    pages.file.document = parse(R"({"mod_order": ["c", "a"]})");
+    pages.file.document = json_document(R"({"mod_order": ["c", "a"]})");
     const UiFrame& f = select("c");
     EXPECT_TRUE(f.shows("[ ] Tuning\n--- Data mods\n[ ] Pack c\n[ ] Pack a\n[ ] Pack b\n")) << f.text;
     EXPECT_TRUE(f.shows("Priority 1 of 3 [ Earlier ] [ Later ]"));
@@ -192,7 +185,7 @@ TEST_F(ModsPage, SwitchingAModOnAndOff) {
 
 TEST_F(ModsPage, APanelShowsItsPresetsOptionsAndInterface) {
     found({tuning_mod()});
-    pages.file.document = parse(R"({"mods": {"tune": {"level": 9, "turbo": true}}})");
+    pages.file.document = json_document(R"({"mods": {"tune": {"level": 9, "turbo": true}}})");
     const UiFrame& f = show();
     EXPECT_TRUE(f.shows("Presets [ Fast ] [ Plain ] [ Odd ]\n")) << f.text;
     const ImU32 active = ImGui::GetColorU32(ImGuiCol_ButtonActive);
@@ -208,7 +201,7 @@ TEST_F(ModsPage, APanelShowsItsPresetsOptionsAndInterface) {
 
     ASSERT_TRUE(ui.click("Plain"));
     EXPECT_TRUE(pages.changed);
-    pages.file.document = parse("{}");
+    pages.file.document = json_document("{}");
     ui.frame();
     EXPECT_FALSE(ui.last().fills(*ui.last().find("Fast"), active));
     ASSERT_TRUE(ui.click("Fast"));
@@ -219,7 +212,7 @@ TEST_F(ModsPage, APanelShowsItsPresetsOptionsAndInterface) {
 
 TEST_F(ModsPage, ARefusedValueShowsTheDefaultAndWhy) {
     found({tuning_mod()});
-    pages.file.document = parse(R"({"mods": {"tune": {"level": 50, "mode": "odd"}}})");
+    pages.file.document = json_document(R"({"mods": {"tune": {"level": 50, "mode": "odd"}}})");
     const UiFrame& f = show();
     EXPECT_TRUE(f.shows("| Level | { 3 } | [ Default ] |")) << f.text;
     EXPECT_TRUE(f.shows("| Mode | { Calm } | [ Default ] |"));

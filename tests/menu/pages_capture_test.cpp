@@ -71,13 +71,6 @@ Mod fast_mod() {
     return m;
 }
 
-JsonValue parse(const std::string& text) {
-    std::string error;
-    JsonValue v = json_from_text(text, &error);
-    EXPECT_EQ(error, "") << text;
-    return v;
-}
-
 TEST(PagesCapture, StartNamesTheTargetAndChoosesTheKind) {
     struct Case {
         int32_t target;
@@ -145,7 +138,7 @@ struct CaptureCase {
 // Runs a capture as the hosts do: events, then the frame's finish.
 SettingsPages run_capture(const CaptureCase& c) {
     SettingsPages pages;
-    pages.file.document = parse(c.settings);
+    pages.file.document = json_document(c.settings);
     pages.file.settings = Settings::from_json(pages.file.document, nullptr);
     pages_capture_binding(pages, c.target, c.id);
     for (const SDL_Event& e : c.events) pages_capture_event(pages, e);
@@ -188,7 +181,7 @@ TEST(PagesCapture, FinishedCapturesChangeTheirBinding) {
         const SettingsPages pages = run_capture(c);
         EXPECT_EQ(pages.changed, c.changed) << c.what;
         EXPECT_FALSE(pages.capture.active || pages.capture.done) << c.what;
-        EXPECT_EQ(binding_text(pages, c.target, c.id), json_dump(parse(c.want))) << c.what;
+        EXPECT_EQ(binding_text(pages, c.target, c.id), json_dump(json_document(c.want))) << c.what;
     }
     EXPECT_TRUE(run_capture(cases[0]).file.settings.input.keyboard.empty()) << "no entry for a cancelled capture";
 }
@@ -221,13 +214,13 @@ TEST(PagesCapture, ModOptionBindings) {
     for (const Case& c : cases) {
         SettingsPages pages;
         pages.mods = {fast_mod()};
-        pages.file.document = parse(c.settings);
+        pages.file.document = json_document(c.settings);
         pages_capture_mod_binding(pages, "fast", "keys");
         for (const SDL_Event& e : c.events) pages_capture_event(pages, e);
         pages_capture_finish(pages);
         EXPECT_EQ(pages.changed, c.changed) << c.what;
         const JsonValue* mods = json_find_const(pages.file.document, "mods");
-        EXPECT_EQ(mods ? json_dump(*mods) : "", c.stored.empty() ? "" : json_dump(parse(c.stored))) << c.what;
+        EXPECT_EQ(mods ? json_dump(*mods) : "", c.stored.empty() ? "" : json_dump(json_document(c.stored))) << c.what;
     }
 }
 
@@ -257,7 +250,7 @@ TEST(PagesCapture, AModOrOptionThatHasGoneTakesNothing) {
 }
 
 TEST(BindingConflicts, ListsTheOtherUsersOfAnInput) {
-    Settings settings = Settings::from_json(parse(R"({"input": {
+    Settings settings = Settings::from_json(json_document(R"({"input": {
         "keyboard": {"up": ["W", "Up"], "right": ["D"], "triangle": ["W"]},
         "gamepad": {"l1": ["south"]}}})"),
                                             nullptr);
@@ -291,10 +284,7 @@ TEST(BindingConflicts, ListsTheOtherUsersOfAnInput) {
 // Gamepad navigation after a capture, with a virtual gamepad SDL reports as open.
 class CaptureNavigation : public testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-        ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(start_virtual_gamepads()) << SDL_GetError(); }
     static void TearDownTestSuite() { SDL_Quit(); }
 
     void TearDown() override {
@@ -302,14 +292,8 @@ class CaptureNavigation : public testing::Test {
     }
 
     void attach() {
-        SDL_VirtualJoystickDesc desc;
-        SDL_INIT_INTERFACE(&desc);
-        desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-        desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-        desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
-        desc.name = "capture navigation";
-        const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
-        ASSERT_NE(id, 0u) << SDL_GetError();
+        const SDL_JoystickID id = attach_virtual_gamepad("capture navigation");
+        ASSERT_NE(id, 0u);
         pad = SDL_OpenGamepad(id);
         ASSERT_NE(pad, nullptr) << SDL_GetError();
         joystick = SDL_GetGamepadJoystick(pad);

@@ -1,6 +1,7 @@
 // The settings pages' test inputs.
 #include "support/pages_fixture.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include "settings/paths.h"
@@ -26,6 +27,13 @@ SettingsDir settings_dir_with(const std::string& settings_json) {
     return settings_dir_at(dir);
 }
 
+JsonValue json_document(const std::string& text) {
+    std::string error;
+    JsonValue document = json_from_text(text, &error);
+    EXPECT_EQ(error, "") << text;
+    return document;
+}
+
 std::string mod_json(const std::string& id, const std::string& kind) {
     const std::string data = kind == "data" ? R"(, "textures": {})" : "";
     return R"({"schema": 1, "id": ")" + id + R"(", "name": "Mod )" + id + R"(", "kind": ")" + kind + "\"" + data + "}";
@@ -47,6 +55,23 @@ Mod test_mod(const std::string& id, const std::string& name, const std::string& 
     m.kind = kind;
     m.error = error;
     return m;
+}
+
+bool start_virtual_gamepads() {
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    return SDL_Init(SDL_INIT_GAMEPAD);
+}
+
+SDL_JoystickID attach_virtual_gamepad(const char* name) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_INIT_INTERFACE(&desc);
+    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
+    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
+    desc.nbuttons = SDL_GAMEPAD_BUTTON_COUNT;
+    desc.name = name;
+    const SDL_JoystickID id = SDL_AttachVirtualJoystick(&desc);
+    EXPECT_NE(id, 0u) << SDL_GetError();
+    return id;
 }
 
 }  // namespace kestrune
