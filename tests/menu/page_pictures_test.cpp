@@ -94,11 +94,20 @@ TEST(PagePictures, ControlsPageWithTheCaptureDialog) {
     pages_capture_event(pages, key(SDL_SCANCODE_LCTRL));
     pages_capture_event(pages, key(SDL_SCANCODE_P));
 
-    PagePicture host(900, 620, 1.0f);
+    constexpr int WIDTH = 900, HEIGHT = 620;
+    PagePicture host(WIDTH, HEIGHT, 1.0f);
     ASSERT_TRUE(host.ok()) << host.error();
     ASSERT_TRUE(host.write(picture_path("page_controls_capture.png"), [&] { page_controls(pages); }, FRAMES))
         << host.error();
     EXPECT_GT(host.count(UI_ACCENT), 0) << "the chord held in the dialog, the chosen tab's line";
+    // A corner of the page far from the dialog: its background under the modal's dim (black at
+    // 0.45 once the dim has faded in).
+    const ImVec4 page = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    const uint8_t* corner = &host.rgba()[(static_cast<size_t>(HEIGHT - 10) * WIDTH + WIDTH - 10) * 4];
+    const float page_rgb[3] = {page.x, page.y, page.z};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(corner[i], page_rgb[i] * 255.0f * 0.55f, 1.5f) << "the page is dimmed behind the dialog";
+    }
 }
 
 TEST(PagePictures, ModsPageNarrowAndWide) {

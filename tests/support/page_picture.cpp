@@ -14,6 +14,9 @@ namespace {
 
 // The window's clear colour, which no style colour has.
 constexpr uint8_t CLEAR[3] = {255, 0, 255};
+// The time each frame stands for: the frames are drawn in a few milliseconds, and at that pace
+// a fade such as a modal dialog's dimming of the page would not have begun in the picture.
+constexpr float FRAME_SECONDS = 0.1f;
 
 }  // namespace
 
@@ -63,6 +66,7 @@ bool PagePicture::frame(const std::function<void()>& draw) {
     ImGui::SetCurrentContext(context_);
     ImGui_ImplSDLRenderer3_NewFrame();
     ImGui_ImplSDL3_NewFrame();
+    ImGui::GetIO().DeltaTime = FRAME_SECONDS;
     ImGui::NewFrame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width_), static_cast<float>(height_)));
