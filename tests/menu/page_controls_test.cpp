@@ -22,14 +22,6 @@ ImU32 color(uint32_t rgb) { return ImGui::ColorConvertFloat4ToU32(rgb_color(rgb)
 
 constexpr uint32_t CONFLICT = 0x7A3B2E;
 
-SDL_Event key(SDL_Scancode code, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    e.key.scancode = code;
-    e.key.down = down;
-    return e;
-}
-
 class ControlsPage : public testing::Test {
   protected:
     ControlsPage() : ui([this] { page_controls(pages); }, ImVec2(1280, 1200)) { apply_ui_style(1.0f); }
@@ -292,15 +284,15 @@ TEST_F(CaptureDialog, ShowsAChordWhileItIsHeldAndAddsItWhenLetGo) {
     open_tab("hotkeys");
     ASSERT_TRUE(ui.click(ui.last().find_all("+")[0]));
     frame();
-    pages_capture_event(pages, key(SDL_SCANCODE_LCTRL, true));
-    pages_capture_event(pages, key(SDL_SCANCODE_P, true));
+    pages_capture_event(pages, key_event(SDL_SCANCODE_LCTRL, true));
+    pages_capture_event(pages, key_event(SDL_SCANCODE_P, true));
     const UiFrame& held = frame();
     EXPECT_TRUE(held.shows("Pause: press a key, a gamepad input, or several together (a chord).\nLeft Ctrl + P\n"))
         << held.text;
     EXPECT_EQ(held.color_of("Left Ctrl + P"), color(UI_ACCENT));
 
-    pages_capture_event(pages, key(SDL_SCANCODE_P, false));
-    pages_capture_event(pages, key(SDL_SCANCODE_LCTRL, false));
+    pages_capture_event(pages, key_event(SDL_SCANCODE_P, false));
+    pages_capture_event(pages, key_event(SDL_SCANCODE_LCTRL, false));
     frame();
     EXPECT_EQ(settings().input.hotkeys.at("pause"), (Binding{{"P"}, {"Left Ctrl", "P"}}));
     const UiFrame& after = frame();
@@ -312,8 +304,8 @@ TEST_F(CaptureDialog, EscapeCancels) {
     ui.frame();
     ASSERT_TRUE(ui.click(ui.last().find_all("+")[2]));
     EXPECT_TRUE(frame().shows("Left: press a key.")) << ui.last().text;
-    pages_capture_event(pages, key(SDL_SCANCODE_ESCAPE, true));
-    pages_capture_event(pages, key(SDL_SCANCODE_ESCAPE, false));
+    pages_capture_event(pages, key_event(SDL_SCANCODE_ESCAPE, true));
+    pages_capture_event(pages, key_event(SDL_SCANCODE_ESCAPE, false));
     frame();
     EXPECT_FALSE(frame().shows("press a key"));
     EXPECT_TRUE(settings().input.keyboard.empty());

@@ -22,14 +22,6 @@ constexpr int FRAMES = 4;  // tables and the dialog take their sizes in the firs
 
 std::string picture_path(const char* name) { return ::testing::TempDir() + name; }
 
-SDL_Event key(SDL_Scancode code) {
-    SDL_Event e = {};
-    e.type = SDL_EVENT_KEY_DOWN;
-    e.key.scancode = code;
-    e.key.down = true;
-    return e;
-}
-
 // The mods of the Mods page's pictures: a built-in mod with presets and grouped options, one
 // that cannot be used, and three texture packs.
 void picture_mods(SettingsPages& pages) {
@@ -91,8 +83,8 @@ TEST(PagePictures, ControlsPageWithTheCaptureDialog) {
     pages.file.settings.input.keyboard["triangle"] = {"S", "P"};
     pages.controls_tab = "hotkeys";
     pages_capture_binding(pages, CAPTURE_TARGET_HOTKEY, "pause");
-    pages_capture_event(pages, key(SDL_SCANCODE_LCTRL));
-    pages_capture_event(pages, key(SDL_SCANCODE_P));
+    pages_capture_event(pages, key_event(SDL_SCANCODE_LCTRL, true));
+    pages_capture_event(pages, key_event(SDL_SCANCODE_P, true));
 
     constexpr int WIDTH = 900, HEIGHT = 620;
     PagePicture host(WIDTH, HEIGHT, 1.0f);

@@ -18,14 +18,6 @@
 namespace kestrune {
 namespace {
 
-SDL_Event key(SDL_Scancode code, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
-    e.key.scancode = code;
-    e.key.down = down;
-    return e;
-}
-
 SDL_Event pad_button(SDL_GamepadButton button, bool down) {
     SDL_Event e = {};
     e.type = down ? SDL_EVENT_GAMEPAD_BUTTON_DOWN : SDL_EVENT_GAMEPAD_BUTTON_UP;
@@ -46,8 +38,8 @@ SDL_Event pad_axis(SDL_GamepadAxis axis, int16_t value) {
 std::vector<SDL_Event> taps(std::initializer_list<SDL_Scancode> codes) {
     std::vector<SDL_Event> events;
     for (SDL_Scancode code : codes) {
-        events.push_back(key(code, true));
-        events.push_back(key(code, false));
+        events.push_back(key_event(code, true));
+        events.push_back(key_event(code, false));
     }
     return events;
 }
@@ -55,8 +47,8 @@ std::vector<SDL_Event> taps(std::initializer_list<SDL_Scancode> codes) {
 // Keys pressed in order and held together, then let go.
 std::vector<SDL_Event> chord(std::initializer_list<SDL_Scancode> codes) {
     std::vector<SDL_Event> events;
-    for (SDL_Scancode code : codes) events.push_back(key(code, true));
-    for (SDL_Scancode code : codes) events.push_back(key(code, false));
+    for (SDL_Scancode code : codes) events.push_back(key_event(code, true));
+    for (SDL_Scancode code : codes) events.push_back(key_event(code, false));
     return events;
 }
 
@@ -113,16 +105,16 @@ TEST(PagesCapture, StartNamesTheTargetAndChoosesTheKind) {
 
 TEST(PagesCapture, EventsReachOnlyARunningCapture) {
     SettingsPages pages;
-    EXPECT_FALSE(pages_capture_event(pages, key(SDL_SCANCODE_A, true))) << "no capture runs";
+    EXPECT_FALSE(pages_capture_event(pages, key_event(SDL_SCANCODE_A, true))) << "no capture runs";
     pages_capture_binding(pages, CAPTURE_TARGET_KEYBOARD, "cross");
     SDL_Event motion = {};
     motion.type = SDL_EVENT_MOUSE_MOTION;
     EXPECT_FALSE(pages_capture_event(pages, motion)) << "the mouse is not an input to bind";
     EXPECT_TRUE(pages_capture_event(pages, pad_axis(SDL_GAMEPAD_AXIS_LEFTX, 100)));
     EXPECT_TRUE(pages.pad_nav_held) << "a gamepad event the capture took";
-    EXPECT_TRUE(pages_capture_event(pages, key(SDL_SCANCODE_A, true)));
+    EXPECT_TRUE(pages_capture_event(pages, key_event(SDL_SCANCODE_A, true)));
     EXPECT_FALSE(pages.capture.active);
-    EXPECT_FALSE(pages_capture_event(pages, key(SDL_SCANCODE_A, false))) << "the capture has ended";
+    EXPECT_FALSE(pages_capture_event(pages, key_event(SDL_SCANCODE_A, false))) << "the capture has ended";
 }
 
 struct CaptureCase {

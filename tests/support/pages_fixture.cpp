@@ -57,6 +57,14 @@ Mod test_mod(const std::string& id, const std::string& name, const std::string& 
     return m;
 }
 
+SDL_Event key_event(SDL_Scancode code, bool down) {
+    SDL_Event e = {};
+    e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+    e.key.scancode = code;
+    e.key.down = down;
+    return e;
+}
+
 bool start_virtual_gamepads() {
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
     return SDL_Init(SDL_INIT_GAMEPAD);

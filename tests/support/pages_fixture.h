@@ -2,6 +2,7 @@
 // settings directory, settings documents and mods with options written in the test, and
 // virtual gamepads.
 #pragma once
+#include <SDL3/SDL_events.h>
 #include <SDL3/SDL_joystick.h>
 
 #include <string>
@@ -26,6 +27,9 @@ std::string mod_json(const std::string& id, const std::string& kind);
 
 ModOption mod_option(const std::string& id, const std::string& name, ModOptionType type, JsonValue default_value);
 Mod test_mod(const std::string& id, const std::string& name, const std::string& kind, const std::string& error = "");
+
+// A key pressed (down) or let go, as SDL reports it.
+SDL_Event key_event(SDL_Scancode code, bool down);
 
 // SDL's gamepads for a test suite: the virtual ones a test attaches and no others that HIDAPI
 // might find; false with SDL's error when they do not start.
