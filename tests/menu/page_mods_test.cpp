@@ -159,6 +159,17 @@ TEST_F(ModsPage, TexturePacksTakeTheirPriorityInOrder) {
     EXPECT_TRUE(ui.last().shows("Priority 2 of 3"));
 }
 
+TEST_F(ModsPage, TheDataModsSeparatorExplainsThePriority) {
+    found({tuning_mod(), data_mod("a")});
+    pages.data_mods_dir = "/data/mods";
+    const UiTextRun* separator = show().run_of("Data mods");
+    ASSERT_NE(separator, nullptr) << ui.last().text;
+    EXPECT_TRUE(ui.hover(separator->center())
+                    .shows("Texture packs, the first in this list winning where two replace the same texture "
+                           "(Earlier/Later on a mod's page). In /data/mods"))
+        << ui.last().text;
+}
+
 TEST_F(ModsPage, AnUnusableModIsMarkedAndExplained) {
     found({tuning_mod(), data_mod("broken", "mod.json: missing \"name\""), data_mod("a")});
     const UiFrame& f = select("broken");
