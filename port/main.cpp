@@ -7,6 +7,7 @@
 
 #include "port/crash_report.h"
 #include "port/data_mods.h"
+#include "port/game_data.h"
 #include "port/game/patches.h"
 #include "port/mods.h"
 #include "port/options.h"
@@ -88,10 +89,11 @@ void start_logging(const port_options& o) {
     if (o.trace) psyq_set_trace(1, stderr);
 }
 
-// The disc is opened before the import step, which may fill the game's tables from it; the
+// The disc is opened before the import step, which fills the game's tables from it; the
 // snapshot of the game's initial data comes after everything that may still write that data
 // at start-up (the import step, the rate patch), so that every overlay load and reset
-// restores exactly the data the game starts from.
+// restores exactly the data the game starts from. --print-game-data ends after the import
+// with its report's status.
 int start_console(const port_options& o, int32_t refresh) {
     if (o.cd_speed && !cd_speed_set(o.cd_speed)) {
         fprintf(stderr, "port: --cd-speed: unknown speed %s\n", o.cd_speed);
@@ -99,8 +101,9 @@ int start_console(const port_options& o, int32_t refresh) {
     }
     port_arena_init();
     spu_init();
-    if (o.disc_path) disc_open(o.disc_path, o.disc_check);
-    game_import();
+    if (o.disc_path) disc_open(o.disc_path, o.print_game_data ? DISC_CHECK_REPORT : o.disc_check);
+    if (o.print_game_data) return game_data_print(stdout);
+    game_data_import();
     game_apply_rate(port_rate);
     cd_set_refresh(refresh ? refresh : 50);
     overlay_snapshot();

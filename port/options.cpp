@@ -216,6 +216,10 @@ const option_row option_rows[] = {
      .apply = apply_refresh},
     {.name = "--disc", .arg = "PATH", .help = "The disc image.", .text = &po::disc_path},
     {.name = "--no-disc-check", .help = "Open the disc without checking its digest.", .apply = apply_no_disc_check},
+    {.name = "--print-game-data",
+     .help = "Print what the import found on the disc and the disc's digest as JSON (no\n"
+             "game bytes) and exit: 0 when every required item was found, else 1.",
+     .flag = &po::print_game_data},
     {.name = "--cd-speed", .arg = "S", .help = "The CD drive's timing (default realistic).", .text = &po::cd_speed},
     {.name = "--memcard1", .arg = "MCD", .synopsis = "--memcard1|2 MCD|none",
      .help = "The card image of slot 1 or 2; \"none\" leaves the slot empty.\n"

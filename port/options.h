@@ -54,6 +54,7 @@ struct port_options {
     int32_t script_mods;
     int32_t print_mods;
     int32_t print_settings;
+    int32_t print_game_data;
 
     const char* texture_packs[PORT_TEXTURE_PACKS_MAX];
     int32_t texture_pack_count;

@@ -135,6 +135,7 @@ void cd_set_refresh(int hz) { settings.rate = hz == 60 ? 60 : 50; }
 int32_t cd_refresh() { return settings.rate; }
 
 bool cd_read_raw(uint32_t lba, uint8_t* raw) { return settings.reader && settings.reader(lba, raw); }
+bool cd_has_sector_reader() { return settings.reader != nullptr; }
 
 void cd_sector_to_msf(uint32_t sector, uint8_t* msf) {
     uint32_t a = sector + 150;

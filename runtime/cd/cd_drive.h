@@ -75,6 +75,8 @@ void cd_set_refresh(int hz);
 int32_t cd_refresh();
 // Reads through the installed reader; false without one.
 bool cd_read_raw(uint32_t lba, uint8_t* raw);
+// True while a sector reader is installed (a disc is in the drive).
+bool cd_has_sector_reader();
 
 // One vsync of the drive; 1 when it called a handler.
 int cd_tick();

@@ -13,12 +13,7 @@
 #include "runtime/core/sha.h"
 
 const disc_info accepted_disc = {
-    "Europe (SLES-09284), unpatched",
-    "SLES-09284",
-    "8c3e0d6f5a41b2d97e0c6a1f4b58d2e3a9f70c14",
-    "quilmo.cue",
-    "PAL",
-    541718448,
+    "Europe (SLES-09284), unpatched", "SLES-09284", QLM_ACCEPTED_DISC_SHA1, "quilmo.cue", "PAL", QLM_ACCEPTED_DISC_SIZE,
 };
 
 namespace {
@@ -30,6 +25,10 @@ constexpr size_t hash_chunk = 256 * 2352;
 
 int image_fd = -1;
 uint32_t image_sectors;
+uint64_t image_bytes;
+char image_path[path_capacity];
+char image_digest[41];
+bool identified_by_data;
 const disc_info* checked_disc;
 int speed_choice; // 0 realistic, 1 instant
 
@@ -95,7 +94,9 @@ const char* after_fifth_space(const char* line) {
     return nullptr;
 }
 
-bool stamp_vouches(const char* stamp, const char* accepted_sha1) {
+// A stamps line of this image that vouches: its digest is the accepted one, or any digest when
+// there is none to compare. The line's digest goes to digest.
+bool stamp_vouches(const char* stamp, const char* accepted_sha1, char digest[41]) {
     char path[path_capacity];
     if (!stamps_path(path, sizeof path)) return false;
     FILE* f = fopen(path, "r");
@@ -105,7 +106,8 @@ bool stamp_vouches(const char* stamp, const char* accepted_sha1) {
     while (!vouched && read_line(f, line, sizeof line, &overlong)) {
         strip_newline(line);
         if (overlong || strlen(line) < 42 || line[40] != ' ' || strcmp(line + 41, stamp) != 0) continue;
-        vouched = strncmp(line, accepted_sha1, 40) == 0;
+        vouched = !accepted_sha1[0] || strncmp(line, accepted_sha1, 40) == 0;
+        if (vouched) snprintf(digest, 41, "%.40s", line);
     }
     fclose(f);
     return vouched;
@@ -185,10 +187,8 @@ disc_verdict disc_verify(int fd, const char* image_path, const sys_stat& st, con
                          char digest[41], int* error) {
     char stamp[stamp_line_capacity];
     stamp_of(image_path, st, stamp, sizeof stamp);
-    if (stamp_vouches(stamp, accepted_sha1)) {
-        snprintf(digest, 41, "%s", accepted_sha1);
-        return DISC_ACCEPTED_BY_STAMP;
-    }
+    bool compared = accepted_sha1[0] != 0;
+    if (stamp_vouches(stamp, accepted_sha1, digest)) return compared ? DISC_ACCEPTED_BY_STAMP : DISC_NOT_COMPARED;
     static uint8_t chunk[hash_chunk];
     sha1_ctx ctx;
     sha1_init(&ctx);
@@ -205,12 +205,14 @@ disc_verdict disc_verify(int fd, const char* image_path, const sys_stat& st, con
     uint8_t sum[20];
     sha1_final(&ctx, sum);
     sha1_hex(sum, digest);
-    if (strcmp(digest, accepted_sha1) != 0) return DISC_REFUSED;
+    if (compared && strcmp(digest, accepted_sha1) != 0) return DISC_REFUSED;
     stamp_remember(digest, stamp);
-    return DISC_ACCEPTED;
+    return compared ? DISC_ACCEPTED : DISC_NOT_COMPARED;
 }
 
-void disc_open(const char* path, int check) {
+void disc_open(const char* path, int check) { disc_open_as(path, check, accepted_disc); }
+
+void disc_open_as(const char* path, int check, const disc_info& accepted) {
     static disc_cue cue;
     const char* image = path;
     if (disc_path_is_cue(path)) {
@@ -234,21 +236,28 @@ void disc_open(const char* path, int check) {
         port_log("disc: warning: %s: %lld bytes is not a whole number of 2352-byte sectors", image, (long long)st.size);
     image_fd = fd;
     image_sectors = (uint32_t)(st.size / 2352);
-    if (!check) {
+    image_bytes = (uint64_t)st.size;
+    snprintf(image_path, sizeof image_path, "%s", image);
+    if (check == DISC_CHECK_OFF) {
         port_log("disc: %s: %u sectors, SHA-1 not checked (--no-disc-check)", image, image_sectors);
     } else {
-        char digest[41];
         int error = 0;
-        switch (disc_verify(fd, image, st, accepted_disc.sha1, digest, &error)) {
-        case DISC_READ_FAILED: port_fatal("disc: reading %s: %s", image, strerror(error));
-        case DISC_REFUSED:
+        disc_verdict verdict = disc_verify(fd, image, st, accepted.sha1, image_digest, &error);
+        if (verdict == DISC_READ_FAILED) port_fatal("disc: reading %s: %s", image, strerror(error));
+        bool accepted_now = verdict == DISC_ACCEPTED || verdict == DISC_ACCEPTED_BY_STAMP;
+        if (accepted_now) checked_disc = &accepted;
+        if (verdict == DISC_NOT_COMPARED) {
+            identified_by_data = check == DISC_CHECK_ON;
+            port_log("disc: %s: %u sectors, SHA-1 %s (no accepted digest in this build: identified by its data)", image,
+                     image_sectors, image_digest);
+        } else if (accepted_now) {
+            port_log("disc: %s: %u sectors, SHA-1 %s (%s)", image, image_sectors, accepted.sha1, accepted.label);
+        } else if (check == DISC_CHECK_REPORT) {
+            port_log("disc: %s: %u sectors, SHA-1 %s (not the accepted disc)", image, image_sectors, image_digest);
+        } else {
             port_fatal("disc: %s is not an accepted Quillmoor disc: SHA-1 %s, expected %s (%s) (--no-disc-check runs it anyway)",
-                       image, digest, accepted_disc.sha1, accepted_disc.label);
-        case DISC_ACCEPTED_BY_STAMP:
-        case DISC_ACCEPTED: break;
+                       image, image_digest, accepted.sha1, accepted.label);
         }
-        checked_disc = &accepted_disc;
-        port_log("disc: %s: %u sectors, SHA-1 %s (%s)", image, image_sectors, accepted_disc.sha1, accepted_disc.label);
     }
     cd_set_sector_reader(disc_read_sector);
 }
@@ -260,6 +269,10 @@ bool disc_read_sector(uint32_t lba, uint8_t* raw) {
 
 const disc_info* disc_checked() { return checked_disc; }
 uint32_t disc_sector_count() { return image_sectors; }
+const char* disc_image_path() { return image_fd < 0 ? nullptr : image_path; }
+uint64_t disc_image_bytes() { return image_bytes; }
+const char* disc_digest() { return image_digest; }
+bool disc_identified_by_data() { return identified_by_data; }
 
 int cd_speed_set(const char* speed) {
     if (strcmp(speed, "realistic") == 0)

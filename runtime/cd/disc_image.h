@@ -10,21 +10,38 @@ struct sys_stat;
 struct disc_info {
     const char* label;
     const char* product;
-    const char* sha1;     // 40 lower-case hex digits
+    const char* sha1;     // 40 lower-case hex digits; empty in a build without an accepted digest
     const char* cue_name;
     const char* region;
-    uint64_t size;        // bytes
+    uint64_t size;        // bytes; 0 in a build without an accepted digest
 };
+// The digest and size are build settings (QLM_ACCEPTED_DISC_SHA1, QLM_ACCEPTED_DISC_SIZE).
 extern const disc_info accepted_disc;
 
-// Opens and checks the image (check 0 under --no-disc-check), then installs
-// disc_read_sector as the drive's sector reader. Every failure is fatal.
+enum disc_check : int {
+    DISC_CHECK_OFF = 0,    // --no-disc-check: nothing hashed
+    DISC_CHECK_ON = 1,     // refused on another digest; without an accepted digest the import decides
+    DISC_CHECK_REPORT = 2, // --print-game-data: hashed, never refused
+};
+
+// Opens and checks the image, then installs disc_read_sector as the drive's sector reader.
+// Every failure is fatal.
 void disc_open(const char* path, int check);
+// disc_open against another accepted record (a build configured with a digest).
+void disc_open_as(const char* path, int check, const disc_info& accepted);
 // True when the sector lies in the image and all 2352 bytes were read.
 bool disc_read_sector(uint32_t lba, uint8_t* raw);
 // The accepted disc when the image passed the check, else nullptr.
 const disc_info* disc_checked();
 uint32_t disc_sector_count();
+// The open image's path, size in bytes and SHA-1 ("" when it was not hashed); nullptr and 0
+// without a disc.
+const char* disc_image_path();
+uint64_t disc_image_bytes();
+const char* disc_digest();
+// True when the check ran in a build without an accepted digest: the game's data, read by the
+// import step, identifies the disc instead.
+bool disc_identified_by_data();
 
 // "realistic" or "instant": 1; any other text 0 and nothing changes.
 int cd_speed_set(const char* speed);
@@ -54,8 +71,11 @@ enum disc_verdict : int {
     DISC_ACCEPTED,          // hashed, matched, stamp written
     DISC_REFUSED,           // hashed, another digest
     DISC_READ_FAILED,       // errno in *error
+    DISC_NOT_COMPARED,      // accepted_sha1 is empty: hashed and stamped, or its stamp found
 };
 // Checks the open image against accepted_sha1, consulting and updating the stamps cache in
-// cache_dir(); the computed digest (or the accepted one when a stamp vouched) goes to digest.
+// cache_dir(); the computed digest (or the stamp's when a stamp vouched) goes to digest. With
+// an empty accepted_sha1 there is nothing to compare: any stamp of the image vouches for the
+// digest it holds, and a hashed image is stamped.
 disc_verdict disc_verify(int fd, const char* image_path, const sys_stat& st, const char* accepted_sha1,
                          char digest[41], int* error);

@@ -2,6 +2,7 @@
 // its window means translated code handed over something that was never a console address.
 #include "runtime/core/arena.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/game_view.h"
@@ -14,6 +15,9 @@ namespace {
 
 alignas(4096) uint8_t arena[ARENA_SIZE];
 uint8_t bios_region[BIOS_PS1_END - BIOS_PS1_START];
+// The non-zero part of the power-on content: one range (the boot picture), copied at start-up.
+uint8_t* power_on_bytes;
+uint32_t power_on_offset, power_on_size;
 uint8_t* tag_window_start;
 uint32_t tag_window_size;
 
@@ -29,7 +33,34 @@ void port_arena_init() {
         port_log("arena: %p, %u KB (%d slots, %#x; heap %u KB%s)", (void*)arena, 4258u, 2, 0x28b50u, 4096u, "");
 }
 
-void port_arena_clear() { memset(arena, 0, sizeof arena); }
+void port_arena_clear() {
+    memset(arena, 0, sizeof arena);
+    if (power_on_size) memcpy(arena + power_on_offset, power_on_bytes, power_on_size);
+}
+
+void port_arena_set_power_on(uint32_t address, const uint8_t* bytes, uint32_t size) {
+    uint32_t offset = address - ARENA_PS1_START;
+    if (offset >= ARENA_SIZE || size > ARENA_SIZE - offset)
+        port_fatal("arena: power-on bytes 0x%08X (%u bytes) are outside the arena", address, size);
+    free(power_on_bytes);
+    power_on_bytes = (uint8_t*)malloc(size ? size : 1);
+    if (!power_on_bytes) port_fatal("arena: out of memory");
+    memcpy(power_on_bytes, bytes, size);
+    power_on_offset = offset;
+    power_on_size = size;
+    port_arena_clear();
+}
+
+size_t port_arena_power_on_differences() {
+    size_t n = 0;
+    for (size_t i = 0; i < ARENA_SIZE; i++) {
+        bool in_range = i - power_on_offset < power_on_size;
+        n += arena[i] != (in_range ? power_on_bytes[i - power_on_offset] : 0);
+    }
+    return n;
+}
+
+bool port_arena_has_power_on_bytes() { return power_on_size != 0; }
 
 uint8_t* port_arena_base() { return arena; }
 

@@ -23,7 +23,15 @@ enum : uint32_t {
 };
 
 void port_arena_init();
+// Back to the power-on content: zero, with the power-on bytes written back (reset).
 void port_arena_clear();
+// Bytes the arena holds at power-on from address on (the boot picture the console's boot left
+// in RAM); they are written now and at every clear. Set once at start-up, before the snapshot.
+void port_arena_set_power_on(uint32_t address, const uint8_t* bytes, uint32_t size);
+// Bytes of the arena that differ from its power-on content (the reset check).
+size_t port_arena_power_on_differences();
+// True when the power-on content holds more than zeros.
+bool port_arena_has_power_on_bytes();
 uint8_t* port_arena_base();
 bool port_arena_contains(const void* p, size_t length);
 void* port_ps1_ptr(uint32_t address, uint32_t size);

@@ -41,9 +41,6 @@ extern overlay_desc game_overlays[];
 extern const uint32_t game_overlay_count;
 extern const host_fn* game_exe_functions;
 extern uint32_t game_exe_function_count;
-// The import step, run by the program's start-up once the disc is open and before the
-// snapshot: what the game library takes from the disc into its tables and data.
-void game_import();
 
 void overlay_snapshot();
 void* overlay_load(uint32_t tier, uint32_t file_id, void* destination, const void* source, uint32_t size);

@@ -26,27 +26,22 @@ bool reset_check_wanted() {
     return v && v[0] && !(v[0] == '0' && v[1] == 0);
 }
 
-size_t arena_nonzero_bytes() {
-    const uint8_t* a = port_arena_base();
-    size_t n = 0;
-    for (size_t i = 0; i < ARENA_SIZE; i++) n += a[i] != 0;
-    return n;
-}
-
 } // namespace
 
 void port_reset_check(const char* label) {
     if (!reset_check_wanted()) return;
     size_t total = 0;
     size_t differing = overlay_check(&total);
-    size_t nonzero = arena_nonzero_bytes();
-    if (differing || nonzero)
+    size_t arena_differing = port_arena_power_on_differences();
+    // The arena's power-on content is zero but for the boot picture the disc's executable holds.
+    bool picture = port_arena_has_power_on_bytes();
+    if (differing || arena_differing)
         port_fatal("reset: check (%s, frame %ld): %zu byte(s) of the game's data differ from startup, %zu byte(s) of "
-                   "the arena are not zero",
-                   label, (long)port_frames, differing, nonzero);
+                   "the arena are not %s",
+                   label, (long)port_frames, differing, arena_differing, picture ? "as at power-on" : "zero");
     port_log("reset: check (%s, frame %ld): the game's data (%zu bytes of .data/.bss, as at startup) and the arena "
-             "(%u bytes, zero) as at power-on",
-             label, (long)port_frames, total, (uint32_t)ARENA_SIZE);
+             "(%u bytes, %s) as at power-on",
+             label, (long)port_frames, total, (uint32_t)ARENA_SIZE, picture ? "zero but the boot picture" : "zero");
 }
 
 void port_reset_jump() {

@@ -1,10 +1,60 @@
-// The import step: nothing is taken from the disc yet; a fixture hook runs when set.
-#include "src/main/game_import.h"
+// What the game takes from the user's disc before the start-up snapshot: the executable, the
+// disc file table and the boot picture in it, and every overlay's file as the image of its slot
+// (for the items that later lie in them).
+#include <cctype>
 
+#include "port/game_data.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "src/main/cdload.h"
 
-void (*game_import_hook)();
+namespace {
 
-void game_import() {
-    if (game_import_hook) game_import_hook();
+enum : uint32_t {
+    FILETABLE_LBA_ADDRESS = 0x80044F6C,
+    FILETABLE_SECTORS_ADDRESS = 0x800474A4,
+    // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
+    TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
+    TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
+    FIXED_ITEMS = 4,
+    OVERLAYS_MOST = 314,
+};
+
+game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
+    {.name = "executable", .owner = "main", .locator = GAME_DATA_EXECUTABLE, .count = 1, .required = true},
+    {.name = "filetable_lba", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = FILETABLE_LBA_ADDRESS,
+     .size = sizeof filetable_lba, .count = FILETABLE_FILES, .destination = filetable_lba, .required = true},
+    {.name = "filetable_sectors", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE,
+     .address = FILETABLE_SECTORS_ADDRESS, .size = sizeof filetable_sectors, .count = FILETABLE_FILES,
+     .destination = filetable_sectors, .required = true},
+    // The picture the console's boot left in RAM, shown by game_main; without one it is black.
+    {.name = "boot_picture", .owner = "main", .locator = GAME_DATA_TIM_IN_EXECUTABLE, .address = ARENA_TIER2_SLOT,
+     .count = 1, .power_on = true},
+};
+char owners[OVERLAYS_MOST][12];
+
+void locate_file(uint32_t file_id, uint32_t* lba, uint32_t* sectors) {
+    *lba = file_id < FILETABLE_FILES ? (uint32_t)filetable_lba[file_id] : 0;
+    *sectors = file_id < FILETABLE_FILES ? filetable_sectors[file_id] : 0;
+}
+
+} // namespace
+
+static_assert(sizeof filetable_lba == 9528 && sizeof filetable_sectors == 4764);
+
+game_data_catalog game_data_declare() {
+    uint32_t overlays = game_overlay_count < OVERLAYS_MOST ? game_overlay_count : OVERLAYS_MOST;
+    for (uint32_t i = 0; i < overlays; i++) {
+        const overlay_desc& d = game_overlays[i];
+        for (size_t c = 0; c + 1 < sizeof owners[i] && d.name[c]; c++) owners[i][c] = (char)tolower(d.name[c]);
+        items[FIXED_ITEMS + i] = {.name = d.name,
+                                  .owner = owners[i],
+                                  .locator = GAME_DATA_OVERLAY_FILE,
+                                  .file_id = d.file_id,
+                                  .address = d.tier == 1 ? (uint32_t)ARENA_TIER1_SLOT : (uint32_t)ARENA_TIER2_SLOT,
+                                  .size = d.tier == 1 ? (uint32_t)TIER1_SLOT_SIZE : (uint32_t)TIER2_SLOT_SIZE,
+                                  .count = 1,
+                                  .required = true};
+    }
+    return {items, FIXED_ITEMS + overlays, locate_file};
 }

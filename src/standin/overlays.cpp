@@ -2,6 +2,7 @@
 // and the main executable's function table.
 #include <cstdio>
 
+#include "port/game_data.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
@@ -68,5 +69,5 @@ const host_fn exe_functions[] = {
 const host_fn* game_exe_functions = exe_functions;
 uint32_t game_exe_function_count = sizeof exe_functions / sizeof exe_functions[0] - 1;
 
-// The stand-in brings nothing from the disc.
-void game_import() {}
+// The stand-in takes nothing from the disc.
+game_data_catalog game_data_declare() { return {}; }

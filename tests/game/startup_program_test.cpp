@@ -76,6 +76,8 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
 TEST(GameProgram, ARunWithoutADiscWaitsForItsFirstFileUntilTheFrameCap) {
     program_run run = run_program(QLM_GAME_BINARY, {});
     EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "game data:"), 1) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: game data: no disc: the game runs without its data")) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: cdload: file 0x165 has no sectors in the disc file table")) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "cdload:"), 1) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "port: overlay:"), 0) << "CNTY_SEL never arrives\n" << run.err;

@@ -8,6 +8,9 @@
 #include <regex>
 #include <sstream>
 
+#include "runtime/cd/disc_image.h"
+#include "runtime/core/sha.h"
+#include "support/disc_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -50,6 +53,42 @@ TEST(Program, OptionErrorsEndWith64AndTheirText) {
         if (c.lines.empty()) {
             EXPECT_EQ(run.err.rfind(usage_start, 0), 0u) << c.shows << "\n" << run.err;
         }
+    }
+}
+
+// The stand-in takes nothing from a disc: its report lists no items, with or without one (and
+// with nothing to identify it by, a build without a digest accepts the disc).
+TEST(Program, TheStandInsGameDataReportHasNoItems) {
+    std::string dir = make_scratch_dir();
+    disc_builder b;
+    disc_add_file(b, "SYSTEM.CNF;1", std::vector<uint8_t>{'B', 'O', 'O', 'T'});
+    std::vector<uint8_t> image = disc_build(b);
+    ASSERT_TRUE(disc_write_file(dir + "/s.bin", image));
+    uint8_t sum[20];
+    char sha1[41];
+    sha1_ctx ctx;
+    sha1_init(&ctx);
+    sha1_update(&ctx, image.data(), image.size());
+    sha1_final(&ctx, sum);
+    sha1_hex(sum, sha1);
+    struct {
+        const char* shows;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"no disc", {}, "{\n  \"disc\": null,\n  \"items\": []\n}\n"},
+        {"a disc, hashed though --no-disc-check asks not to",
+         {"--disc", dir + "/s.bin", "--no-disc-check"},
+         "{\n  \"disc\": {\"sha1\": \"" + std::string(sha1) + "\", \"size\": " + std::to_string(image.size()) +
+             ", \"accepted\": " + (accepted_disc.sha1[0] ? "false" : "true") + "},\n  \"items\": []\n}\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--print-game-data");
+        program_run run = run_program(QLM_STANDIN_BINARY, args, {"XDG_CACHE_HOME=" + dir + "/cache"});
+        EXPECT_EQ(run.exit_status, 0) << c.shows << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.shows;
+        EXPECT_EQ(count_lines_containing(run.err, "port: start:"), 0) << c.shows << ": the game never starts";
     }
 }
 

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/overlay.h"
 #include "src/main/cdload.h"
 #include "support/disc_builder.h"
 #include "support/test_support.h"
@@ -62,15 +64,100 @@ void game_disc_eject() {
     memset(filetable_sectors, 0, sizeof filetable_sectors);
 }
 
-game_disc_run game_disc_write(const game_disc& disc) {
+std::vector<std::string> game_disc_write_plain(const game_disc& disc, std::string* image_path) {
     std::string dir = make_scratch_dir();
     EXPECT_TRUE(disc_write_file(dir + "/game.bin", disc.image));
     EXPECT_TRUE(disc_write_file(dir + "/game.cue", disc_cue_text("game.bin", true)));
+    if (image_path) *image_path = dir + "/game.bin";
+    return {"--disc", dir + "/game.cue"};
+}
+
+game_disc_run game_disc_write(const game_disc& disc) {
     std::string table;
     for (const auto& e : disc.table)
         table += (table.empty() ? "" : ",") + std::to_string(e.id) + ":" + std::to_string(e.lba) + ":" +
                  std::to_string(e.sectors);
-    return {{"--disc", dir + "/game.cue", "--no-disc-check"}, {"QLM_FIXTURE_DISC_FILES=" + table}};
+    std::vector<std::string> args = game_disc_write_plain(disc);
+    args.push_back("--no-disc-check");
+    return {args, {"QLM_FIXTURE_DISC_FILES=" + table}};
+}
+
+std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants) {
+    std::vector<uint8_t> image(size);
+    for (const auto& p : plants) {
+        uint64_t at = (uint64_t)p.address - base;
+        if (p.address < base || at + p.bytes.size() > size) {
+            ADD_FAILURE() << "bytes at 0x" << std::hex << p.address << " lie outside the image";
+            continue;
+        }
+        std::copy(p.bytes.begin(), p.bytes.end(), image.begin() + (ptrdiff_t)at);
+    }
+    return image;
+}
+
+std::vector<uint8_t> psx_exe_write(uint32_t address, uint32_t size, const std::vector<console_bytes>& plants,
+                                   uint32_t pc, uint32_t gp) {
+    std::vector<uint8_t> exe(2048);
+    memcpy(exe.data(), "PS-X EXE", 8);
+    const uint32_t words[][2] = {{0x10, pc}, {0x14, gp}, {0x18, address}, {0x1C, size}};
+    for (const auto& w : words)
+        for (int i = 0; i < 4; i++) exe[w[0] + (uint32_t)i] = (uint8_t)(w[1] >> (8 * i));
+    std::vector<uint8_t> body = console_image_write(address, size, plants);
+    exe.insert(exe.end(), body.begin(), body.end());
+    return exe;
+}
+
+namespace {
+
+enum : uint32_t { FILETABLE_LBA_AT = 0x80044F6C, FILETABLE_SECTORS_AT = 0x800474A4 };
+
+// The file table's two arrays as bytes at their console addresses.
+std::vector<console_bytes> file_table_plants(const std::vector<game_disc_entry>& table) {
+    console_bytes lba{FILETABLE_LBA_AT, std::vector<uint8_t>(FILETABLE_FILES * 4)};
+    console_bytes sectors{FILETABLE_SECTORS_AT, std::vector<uint8_t>(FILETABLE_FILES * 2)};
+    for (const auto& e : table) {
+        for (int i = 0; i < 4; i++) lba.bytes[(size_t)e.id * 4 + (size_t)i] = (uint8_t)(e.lba >> (8 * i));
+        for (int i = 0; i < 2; i++) sectors.bytes[(size_t)e.id * 2 + (size_t)i] = (uint8_t)(e.sectors >> (8 * i));
+    }
+    return {lba, sectors};
+}
+
+} // namespace
+
+game_disc game_disc_build_bootable(const game_disc_recipe& r) {
+    disc_builder b;
+    if (r.with_system_cnf) disc_add_file(b, "SYSTEM.CNF;1", std::vector<uint8_t>(r.system_cnf.begin(), r.system_cnf.end()));
+    game_disc disc;
+    disc.executable = psx_exe_write(r.exe_address, r.exe_size, r.exe_plants);
+    if (!r.exe_path.empty()) disc_add_file(b, r.exe_path, disc.executable);
+    for (const auto& f : r.files) disc_add_file(b, path_of(f.id), f.data);
+    disc_build(b);
+    for (const auto& f : r.files)
+        disc.table.push_back({f.id, disc_lba_of(b, path_of(f.id)), (uint16_t)((f.data.size() + 2047) / 2048)});
+    for (const auto& o : r.table_overrides) {
+        bool replaced = false;
+        for (auto& e : disc.table)
+            if (e.id == o.id) e = o, replaced = true;
+        if (!replaced) disc.table.push_back(o);
+    }
+    if (r.with_file_table) {
+        std::vector<console_bytes> plants = r.exe_plants;
+        for (auto& p : file_table_plants(disc.table)) plants.push_back(p);
+        disc.executable = psx_exe_write(r.exe_address, r.exe_size, plants);
+        for (auto& e : b.entries)
+            if (e.path == r.exe_path) e.data = disc.executable;
+    }
+    disc.image = disc_build(b);
+    if (!r.exe_path.empty()) disc.executable_lba = disc_lba_of(b, r.exe_path);
+    return disc;
+}
+
+std::vector<game_disc_file> game_disc_overlay_files(uint32_t tier1_sectors, uint32_t tier2_sectors) {
+    std::vector<game_disc_file> files;
+    for (uint32_t i = 0; i < game_overlay_count; i++)
+        files.push_back(game_disc_numbered_file((int32_t)game_overlays[i].file_id,
+                                                game_overlays[i].tier == 1 ? tier1_sectors : tier2_sectors));
+    return files;
 }
 
 game_disc_file game_disc_numbered_file(int32_t id, uint32_t sectors) {

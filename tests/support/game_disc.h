@@ -21,6 +21,8 @@ struct game_disc_entry {
 struct game_disc {
     std::vector<uint8_t> image;
     std::vector<game_disc_entry> table;
+    std::vector<uint8_t> executable; // the bootable recipe's executable file, else empty
+    uint32_t executable_lba = 0;     // its first sector
 };
 
 game_disc game_disc_build(const std::vector<game_disc_file>& files);
@@ -41,6 +43,42 @@ struct game_disc_run {
     std::vector<std::string> env;
 };
 game_disc_run game_disc_write(const game_disc& disc);
+
+// Bytes to put at a console address.
+struct console_bytes {
+    uint32_t address;
+    std::vector<uint8_t> bytes;
+};
+
+// A PS-X EXE: the 2,048-byte header ("PS-X EXE", pc, gp, load address, size) and a body of
+// size bytes at address holding the planted bytes (zero elsewhere).
+std::vector<uint8_t> psx_exe_write(uint32_t address, uint32_t size, const std::vector<console_bytes>& plants,
+                                   uint32_t pc = 0x80010000, uint32_t gp = 0);
+// The image of size bytes at base with the planted bytes in it (zero elsewhere).
+std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants);
+
+// A disc that boots: SYSTEM.CNF, the executable it names and the data files. The recipe lays
+// them out once, writes the file table that matches into the executable (filetable_lba and
+// filetable_sectors at their console addresses) and builds the disc again: the sizes stay, so
+// every file keeps its sectors.
+struct game_disc_recipe {
+    std::string system_cnf = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\n";
+    std::string exe_path = "TEST.EXE;1"; // on the disc; empty: no executable
+    uint32_t exe_address = 0x80010000;
+    uint32_t exe_size = 0x40000; // covers the file table
+    std::vector<console_bytes> exe_plants;
+    bool with_system_cnf = true;
+    bool with_file_table = true;
+    std::vector<game_disc_file> files;
+    // Table entries written in place of the laid-out ones (a file with no first sector, ...).
+    std::vector<game_disc_entry> table_overrides;
+};
+game_disc game_disc_build_bootable(const game_disc_recipe& recipe);
+// Every overlay's file (ids and tiers from the game's descriptors): tier-1 overlays of
+// tier1_sectors sectors, tier-2 ones of tier2_sectors, bytes numbered as game_disc_numbered_file.
+std::vector<game_disc_file> game_disc_overlay_files(uint32_t tier1_sectors, uint32_t tier2_sectors);
+// A cue sheet and image in a scratch folder; the arguments that open it (no fixture).
+std::vector<std::string> game_disc_write_plain(const game_disc& disc, std::string* image_path = nullptr);
 
 // One file of sectors sectors: each sector filled with its index and the file id's low byte.
 game_disc_file game_disc_numbered_file(int32_t id, uint32_t sectors);

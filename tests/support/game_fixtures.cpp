@@ -1,5 +1,6 @@
 // The fixture providers of quilmo-fixtures: test data that the import step puts into the
-// translated game's tables before the start-up snapshot, chosen by QLM_FIXTURE.
+// translated game's tables before the start-up snapshot, chosen by QLM_FIXTURE, in place of
+// the disc's data (so fixture discs need no executable).
 //
 //   wstag200_rows   WSTAG200 gets two functions; CNTY_SEL's entry loads WSTAG200 and calls
 //                   both by PS1 address (each logs "fixture: WSTAG200 row 0xADDRESS")
@@ -8,16 +9,16 @@
 //   field_start     FIELDSTG's variable at 0x80099D80 starts at 7
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
-// first (tests/support/game_disc.h writes both).
+// first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "port/game_data.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/fieldstg_80087580.h"
 #include "src/main/cdload.h"
-#include "src/main/game_import.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
 
@@ -101,20 +102,21 @@ void provide_disc_files(const char* table) {
     port_log("fixture: disc file table of %d files", count);
 }
 
-void provide_named_fixture() {
+bool provide_named_fixture() {
     const char* table = getenv("QLM_FIXTURE_DISC_FILES");
-    if (table && *table) provide_disc_files(table);
+    bool with_table = table && *table;
+    if (with_table) provide_disc_files(table);
     const char* name = getenv("QLM_FIXTURE");
-    if (!name || !*name) return;
+    if (!name || !*name) return with_table;
     for (const auto& p : providers) {
         if (strcmp(p.name, name) != 0) continue;
         port_log("fixture: %s", name);
         p.provide();
-        return;
+        return true;
     }
     port_fatal("fixture: QLM_FIXTURE names no provider: %s", name);
 }
 
-const bool hooked = (game_import_hook = provide_named_fixture, true);
+const bool hooked = (game_data_fixture_hook = provide_named_fixture, true);
 
 } // namespace

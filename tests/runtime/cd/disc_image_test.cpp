@@ -185,6 +185,19 @@ TEST_F(DiscVerify, AChangedImageIsHashedAgainAndItsLineReplaced) {
     EXPECT_EQ(count_lines_containing(text, digest), 1) << text;
 }
 
+TEST_F(DiscVerify, WithoutAnAcceptedDigestTheImageIsHashedOnceAndStamped) {
+    std::string computed;
+    EXPECT_EQ(verify("", &computed), DISC_NOT_COMPARED);
+    EXPECT_EQ(computed, digest);
+    std::string text = stamps();
+    EXPECT_EQ(count_lines_containing(text, digest + " "), 1) << text;
+    std::string forged = std::string(40, 'f') + text.substr(40);
+    ASSERT_TRUE(disc_write_file(dir + "/cache/quilmo-port/disc-stamps", forged));
+    EXPECT_EQ(verify("", &computed), DISC_NOT_COMPARED);
+    EXPECT_EQ(computed, std::string(40, 'f')) << "the stamp vouches for the digest it holds: nothing hashed";
+    EXPECT_EQ(stamps(), forged);
+}
+
 TEST_F(DiscVerify, ACacheThatCannotBeWrittenOnlyCostsAHash) {
     ASSERT_TRUE(disc_write_file(dir + "/cache", "a file where the folder should be"));
     EXPECT_EQ(verify(digest), DISC_ACCEPTED);
@@ -215,9 +228,15 @@ TEST(DiscProgram, StartUpMessages) {
          "port: disc: warning: " + dir + "/two.cue: expected one MODE2/2352 track, found 2 track(s)"},
         {"wrong mode warns", {"--disc", dir + "/audio.cue", "--no-disc-check"}, 0,
          "port: disc: warning: " + dir + "/audio.cue: expected one MODE2/2352 track, found 1 track(s) and no MODE2/2352"},
-        {"refused", {"--disc", odd}, 1,
-         "port: fatal: disc: " + odd + " is not an accepted Quillmoor disc: SHA-1 " + sha1_of(img) + ", expected " +
-             accepted_disc.sha1 + " (" + accepted_disc.label + ") (--no-disc-check runs it anyway)"},
+        // A build with an accepted digest refuses any other image; one without hands the choice to
+        // the game's data, of which the stand-in declares none.
+        accepted_disc.sha1[0]
+            ? row{"refused", {"--disc", odd}, 1,
+                  "port: fatal: disc: " + odd + " is not an accepted Quillmoor disc: SHA-1 " + sha1_of(img) +
+                      ", expected " + accepted_disc.sha1 + " (" + accepted_disc.label + ") (--no-disc-check runs it anyway)"}
+            : row{"identified by its data", {"--disc", odd}, 0,
+                  "port: disc: " + odd + ": 10 sectors, SHA-1 " + sha1_of(img) +
+                      " (no accepted digest in this build: identified by its data)"},
         {"missing image", {"--disc", dir + "/gone.bin"}, 1,
          "port: fatal: disc: cannot open " + dir + "/gone.bin: No such file or directory"},
         {"a folder", {"--disc", dir}, 1, "port: fatal: disc: " + dir + " is not a regular file"},

@@ -1,0 +1,216 @@
+// The import of the game's data from the user's disc: each declared item located in the boot
+// executable or an overlay file's slot image, checked, and copied into the game before the
+// start-up snapshot; and the --print-game-data report of what was found.
+#include "port/game_data.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "port/boot_executable.h"
+#include "runtime/cd/cd_drive.h"
+#include "runtime/cd/disc_image.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/json.h"
+#include "runtime/core/log.h"
+#include "runtime/core/sha.h"
+
+bool (*game_data_fixture_hook)();
+
+namespace {
+
+constexpr uint32_t sector_bytes = 2048;
+constexpr uint32_t tim_id = 0x10;
+constexpr uint32_t tim_has_clut = 0x08;
+constexpr uint32_t tim_block_header = 12; // length, x, y, w, h
+
+struct item_result {
+    const uint8_t* bytes;
+    uint32_t address;
+    uint32_t size;
+    bool ok;
+    char failure[192];
+};
+
+// One import: the executable and the overlay files' slot images live until it ends.
+struct import_run {
+    boot_executable exe;
+    const char* exe_failure;
+    std::vector<std::vector<uint8_t>> files;
+    std::vector<item_result> results;
+};
+
+__attribute__((format(printf, 2, 3))) void fail(item_result& r, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(r.failure, sizeof r.failure, format, args);
+    va_end(args);
+    r.ok = false;
+}
+
+uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+
+void found(item_result& r, const uint8_t* bytes, uint32_t address, uint32_t size) {
+    r.bytes = bytes;
+    r.address = address;
+    r.size = size;
+    r.ok = true;
+}
+
+// A TIM's length from its header: the ID and flags words, the palette block when the flags
+// name one, then the pixel block; 0 when the header does not fit what the executable holds.
+uint32_t tim_length(const boot_executable& exe, uint32_t address) {
+    const uint8_t* head = boot_executable_at(exe, address, 8);
+    if (!head || le32(head) != tim_id) return 0;
+    uint64_t length = 8;
+    for (int block = (le32(head + 4) & tim_has_clut) ? 0 : 1; block < 2; block++) {
+        const uint8_t* at = boot_executable_at(exe, address + (uint32_t)length, tim_block_header);
+        if (!at || le32(at) < tim_block_header) return 0;
+        length += le32(at);
+        if (length > exe.size) return 0;
+    }
+    return boot_executable_at(exe, address, (uint32_t)length) ? (uint32_t)length : 0;
+}
+
+void locate_overlay_file(const game_data_catalog& c, const game_data_item& item, import_run& run, item_result& r) {
+    uint32_t lba = 0, sectors = 0;
+    c.locate_file(item.file_id, &lba, &sectors);
+    if (lba == 0) return fail(r, "file %u has no first sector in the disc file table", item.file_id);
+    uint64_t bytes = (uint64_t)sectors * sector_bytes;
+    // A shorter tail past the slot is the last sector's padding; a whole sector more is not the
+    // overlay's (on the console it would have run into the heap).
+    if (bytes >= (uint64_t)item.size + sector_bytes)
+        return fail(r, "file %u of %u sectors (%llu bytes) is longer than its slot (%u bytes) by a whole sector or more",
+                    item.file_id, sectors, (unsigned long long)bytes, item.size);
+    uint32_t kept = bytes < item.size ? (uint32_t)bytes : item.size;
+    std::vector<uint8_t>& image = run.files.emplace_back(kept);
+    if (!disc_data_read(lba, image.data(), kept))
+        return fail(r, "file %u: its sectors %u to %u cannot be read", item.file_id, lba, lba + sectors - 1);
+    found(r, image.data(), item.address, kept);
+}
+
+void locate(const game_data_catalog& c, const game_data_item& item, import_run& run, item_result& r) {
+    if (item.locator == GAME_DATA_OVERLAY_FILE) return locate_overlay_file(c, item, run, r);
+    if (run.exe_failure) {
+        if (item.locator == GAME_DATA_EXECUTABLE) return fail(r, "%s", run.exe_failure);
+        return fail(r, "no executable");
+    }
+    const boot_executable& exe = run.exe;
+    uint32_t size = item.size;
+    switch (item.locator) {
+    case GAME_DATA_EXECUTABLE: return found(r, exe.bytes.data(), exe.address, exe.size);
+    case GAME_DATA_TIM_IN_EXECUTABLE:
+        size = tim_length(exe, item.address);
+        if (!size) return fail(r, "no whole TIM image at 0x%08X in the executable", item.address);
+        break;
+    default: break;
+    }
+    const uint8_t* at = boot_executable_at(exe, item.address, size);
+    if (!at)
+        return fail(r, "0x%08X..0x%08X is not in the executable (0x%08X..0x%08X)", item.address, item.address + size,
+                    exe.address, exe.address + exe.size);
+    found(r, at, item.address, size);
+}
+
+void store(const game_data_item& item, const item_result& r) {
+    if (item.destination) memcpy(item.destination, r.bytes, r.size);
+    if (item.power_on) port_arena_set_power_on(r.address, r.bytes, r.size);
+}
+
+void import_items(const game_data_catalog& c, import_run& run) {
+    run.exe_failure = boot_executable_read(&run.exe);
+    run.files.reserve(c.count);
+    run.results.assign(c.count, item_result{});
+    for (uint32_t i = 0; i < c.count; i++) {
+        locate(c, c.items[i], run, run.results[i]);
+        if (run.results[i].ok) store(c.items[i], run.results[i]);
+    }
+}
+
+// The executable and what lies in it identify the game's disc when the build has no digest.
+bool identifies_the_disc(const game_data_item& item) {
+    return item.locator != GAME_DATA_OVERLAY_FILE && item.required;
+}
+
+void write_item(FILE* out, const game_data_item& item, const item_result* r) {
+    char locator[32];
+    switch (item.locator) {
+    case GAME_DATA_EXECUTABLE: snprintf(locator, sizeof locator, "boot executable"); break;
+    case GAME_DATA_OVERLAY_FILE: snprintf(locator, sizeof locator, "file %u", item.file_id); break;
+    default: snprintf(locator, sizeof locator, "executable"); break;
+    }
+    bool ok = r && r->ok;
+    fprintf(out, "    {\"name\": ");
+    port_json_write_string(out, item.name);
+    fprintf(out, ", \"owner\": ");
+    port_json_write_string(out, item.owner);
+    fprintf(out, ", \"locator\": \"%s\", \"address\": \"0x%08X\", \"size\": %u, \"count\": %u, \"required\": %s, ",
+            locator, ok ? r->address : item.address, ok ? r->size : item.size, item.count,
+            item.required ? "true" : "false");
+    if (ok) {
+        uint8_t sum[32];
+        char hex[65];
+        sha256_buffer(r->bytes, r->size, sum);
+        sha256_hex(sum, hex);
+        fprintf(out, "\"sha256\": \"%s\", \"status\": \"ok\"}", hex);
+    } else {
+        fprintf(out, "\"sha256\": null, \"status\": ");
+        port_json_write_string(out, r ? r->failure : "no disc");
+        fprintf(out, "}");
+    }
+}
+
+} // namespace
+
+void game_data_import() {
+    if (game_data_fixture_hook && game_data_fixture_hook()) return;
+    game_data_catalog c = game_data_declare();
+    if (!c.count) return;
+    if (!cd_has_sector_reader()) {
+        port_log("game data: no disc: the game runs without its data");
+        return;
+    }
+    import_run run;
+    import_items(c, run);
+    for (uint32_t i = 0; i < c.count; i++) {
+        const game_data_item& item = c.items[i];
+        const item_result& r = run.results[i];
+        if (r.ok || !item.required) continue;
+        if (disc_identified_by_data() && identifies_the_disc(item))
+            port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s (--no-disc-check runs it anyway)",
+                       disc_image_path(), item.name, r.failure);
+        port_fatal("game data: %s: %s", item.name, r.failure);
+    }
+    port_log("game data: %u item(s) from the disc, the executable %s at 0x%08X (%u bytes)", c.count, run.exe.path,
+             run.exe.address, run.exe.size);
+}
+
+int game_data_print(FILE* out) {
+    game_data_catalog c = game_data_declare();
+    import_run run;
+    bool disc = cd_has_sector_reader();
+    if (disc) import_items(c, run);
+    bool required_found = true, identified = true;
+    for (uint32_t i = 0; i < c.count; i++) {
+        bool ok = disc && run.results[i].ok;
+        if (!ok && c.items[i].required) required_found = false;
+        if (!ok && identifies_the_disc(c.items[i])) identified = false;
+    }
+    fprintf(out, "{\n  \"disc\": ");
+    if (disc_image_path()) {
+        // Without an accepted digest in the build, the disc is the game's when its data is.
+        bool accepted = accepted_disc.sha1[0] ? disc_checked() != nullptr : identified;
+        fprintf(out, "{\"sha1\": \"%s\", \"size\": %llu, \"accepted\": %s},\n", disc_digest(),
+                (unsigned long long)disc_image_bytes(), accepted ? "true" : "false");
+    } else {
+        fprintf(out, "null,\n");
+    }
+    fprintf(out, "  \"items\": [");
+    for (uint32_t i = 0; i < c.count; i++) {
+        fprintf(out, i ? ",\n" : "\n");
+        write_item(out, c.items[i], disc ? &run.results[i] : nullptr);
+    }
+    fprintf(out, "%s]\n}\n", c.count ? "\n  " : "");
+    fflush(out);
+    return required_found ? 0 : 1;
+}

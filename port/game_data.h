@@ -1,0 +1,51 @@
+// The game's data from the user's disc: the items the game library declares, found in the
+// disc's boot executable and overlay files by the import step before the start-up snapshot,
+// and the report of --print-game-data. Not the game's own reads while it runs (its file cache).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// Where an item's bytes are found.
+enum game_data_locator : uint32_t {
+    GAME_DATA_EXECUTABLE,        // the boot executable's body at its load address
+    GAME_DATA_IN_EXECUTABLE,     // size bytes of the executable at address
+    GAME_DATA_TIM_IN_EXECUTABLE, // a TIM image at address, as long as its header says
+    GAME_DATA_OVERLAY_FILE,      // the file of file_id, as the image of the slot at address
+};
+
+// One item, declared once by the game library.
+struct game_data_item {
+    const char* name;
+    const char* owner; // the overlay folder that keeps it: "main", "fieldstg"
+    game_data_locator locator;
+    uint32_t file_id = 0;        // GAME_DATA_OVERLAY_FILE
+    uint32_t address = 0;        // console address
+    uint32_t size = 0;           // bytes; the slot's size for an overlay file
+    uint32_t count = 0;          // records
+    void* destination = nullptr; // where the bytes are copied, or nullptr
+    bool power_on = false;       // the bytes become the arena's power-on content at address
+    bool required = false;       // a failure is fatal at start-up and makes --print-game-data fail
+};
+
+struct game_data_catalog {
+    const game_data_item* items;
+    uint32_t count;
+    // A disc file's first sector and sector count from the file table the items imported.
+    void (*locate_file)(uint32_t file_id, uint32_t* lba, uint32_t* sectors);
+};
+
+// Supplied by the game library: the items it takes from the disc, in import order (the file
+// table before the files it locates). The stand-in declares none.
+game_data_catalog game_data_declare();
+
+// Set before start-up by a test program: when it returns true it has put the test's data into
+// the game and the disc import is skipped.
+extern bool (*game_data_fixture_hook)();
+
+// The start-up's import, after disc_open: every item found and copied. A failed required item
+// is fatal ("game data: ITEM: WHAT"; on a disc identified by its data, a failure of the
+// executable or its items refuses the disc). Without a disc it logs and imports nothing.
+void game_data_import();
+// --print-game-data: imports and writes one JSON object (the disc and every item with the
+// SHA-256 of its bytes, never the bytes). Returns 0 when every required item was found, else 1.
+int game_data_print(FILE* out);

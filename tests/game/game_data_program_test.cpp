@@ -1,0 +1,397 @@
+// The game's data from the user's disc as the program imports it: --print-game-data's report,
+// the failures that end the start-up, the disc identified by its data, the imported data in
+// the snapshot, and the boot picture of the executable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/cd/disc_image.h"
+#include "runtime/core/json.h"
+#include "runtime/core/sha.h"
+#include "support/debug_client.h"
+#include "support/disc_builder.h"
+#include "support/game_disc.h"
+#include "support/test_support.h"
+
+namespace {
+
+enum : uint32_t {
+    SLOT_TIER2 = 0x800A5DE0,
+    WSTAG200_FILE = 466,
+    FIELDSTG_FILE = 358,
+    TIER1_SLOT_BYTES = 166736,
+    TIER2_SLOT_BYTES = 23072,
+};
+
+std::string sha256_of(const uint8_t* data, size_t size) {
+    uint8_t sum[32];
+    char hex[65];
+    sha256_buffer(data, size, sum);
+    sha256_hex(sum, hex);
+    return hex;
+}
+
+std::string sha1_of(const std::vector<uint8_t>& bytes) {
+    sha1_ctx ctx;
+    sha1_init(&ctx);
+    sha1_update(&ctx, bytes.data(), bytes.size());
+    uint8_t sum[20];
+    char hex[41];
+    sha1_final(&ctx, sum);
+    sha1_hex(sum, hex);
+    return hex;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Every overlay's file: tier-1 files of two sectors, tier-2 files of one, and WSTAG200's of
+// twelve (its last sector runs 1,504 bytes past the slot: padding, not kept).
+game_disc_recipe complete_recipe() {
+    game_disc_recipe r;
+    r.files = game_disc_overlay_files(2, 1);
+    for (auto& f : r.files)
+        if (f.id == (int32_t)WSTAG200_FILE) f = game_disc_numbered_file(f.id, 12);
+    return r;
+}
+
+game_disc_file* file_of(game_disc_recipe& r, int32_t id) {
+    for (auto& f : r.files)
+        if (f.id == id) return &f;
+    ADD_FAILURE() << "no file " << id;
+    return &r.files[0];
+}
+
+// A little-endian word written into the executable's header or body on the built image.
+void patch_executable(game_disc& disc, uint32_t offset, uint32_t word) {
+    size_t sector = disc.executable_lba + offset / 2048;
+    uint8_t* at = disc.image.data() + sector * DISC_RAW_SECTOR + 24 + offset % 2048;
+    for (int i = 0; i < 4; i++) at[i] = (uint8_t)(word >> (8 * i));
+}
+
+struct json_doc {
+    json_node* root = nullptr;
+    explicit json_doc(const std::string& text) {
+        char err[128];
+        root = port_json_parse(text.data(), text.size(), err, sizeof err);
+        EXPECT_NE(root, nullptr) << err << "\n" << text.substr(0, 2000);
+    }
+    ~json_doc() { port_json_free(root); }
+    const json_node* item(const std::string& name) const {
+        const json_node* items = port_json_get(root, "items");
+        for (size_t i = 0; items && i < items->count; i++)
+            if (name == port_json_get(&items->children[i], "name")->string) return &items->children[i];
+        return nullptr;
+    }
+};
+
+std::string text_of(const json_node* object, const char* key) {
+    const json_node* n = port_json_get(object, key);
+    return n && n->kind == JSON_STRING ? n->string : "(none)";
+}
+
+double number_of(const json_node* object, const char* key) {
+    const json_node* n = port_json_get(object, key);
+    return n && n->kind == JSON_NUMBER ? n->number : -1;
+}
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+class GameData : public ::testing::Test {
+protected:
+    void SetUp() override { cache = "XDG_CACHE_HOME=" + make_scratch_dir(); }
+    program_run run(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+        env.push_back(cache);
+        return run_program(QLM_GAME_BINARY, args, env);
+    }
+    std::string cache;
+};
+
+TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
+    game_disc_recipe recipe = complete_recipe();
+    game_disc disc = game_disc_build_bootable(recipe);
+    std::string image;
+    std::vector<std::string> args = game_disc_write_plain(disc, &image);
+    program_run r = run(with(args, {"--no-disc-check", "--print-game-data"}));
+    ASSERT_EQ(r.exit_status, 0) << r.err << r.out.substr(0, 3000);
+    json_doc doc(r.out);
+    const json_node* d = port_json_get(doc.root, "disc");
+    EXPECT_EQ(text_of(d, "sha1"), sha1_of(disc.image)) << "the image's digest, hashed though unchecked";
+    EXPECT_EQ(number_of(d, "size"), (double)disc.image.size());
+    const json_node* accepted = port_json_get(d, "accepted");
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(accepted->boolean, accepted_disc.sha1[0] ? 0 : 1) << "without a digest, identified by its data";
+
+    const uint8_t* body = disc.executable.data() + 2048;
+    struct {
+        const char* name;
+        uint32_t address, size, count;
+    } exe_items[] = {
+        {"executable", 0x80010000, 0x40000, 1},
+        {"filetable_lba", 0x80044F6C, 9528, 2382},
+        {"filetable_sectors", 0x800474A4, 4764, 2382},
+    };
+    for (const auto& e : exe_items) {
+        const json_node* item = doc.item(e.name);
+        ASSERT_NE(item, nullptr) << e.name;
+        char address[16];
+        snprintf(address, sizeof address, "0x%08X", e.address);
+        EXPECT_EQ(text_of(item, "status"), "ok") << e.name;
+        EXPECT_EQ(text_of(item, "address"), address) << e.name;
+        EXPECT_EQ(number_of(item, "size"), e.size) << e.name;
+        EXPECT_EQ(number_of(item, "count"), e.count) << e.name;
+        EXPECT_EQ(text_of(item, "sha256"), sha256_of(body + (e.address - 0x80010000), e.size)) << e.name;
+    }
+    EXPECT_EQ(text_of(doc.item("boot_picture"), "status"), "no whole TIM image at 0x800A5DE0 in the executable")
+        << "optional: the run still passes";
+
+    int overlays = 0;
+    const json_node* items = port_json_get(doc.root, "items");
+    ASSERT_NE(items, nullptr);
+    for (const auto& f : recipe.files) {
+        const json_node* item = nullptr;
+        for (size_t i = 0; i < items->count; i++)
+            if (text_of(&items->children[i], "locator") == "file " + std::to_string(f.id)) item = &items->children[i];
+        ASSERT_NE(item, nullptr) << "file " << f.id;
+        size_t slot = text_of(item, "address") == "0x800A5DE0" ? TIER2_SLOT_BYTES : TIER1_SLOT_BYTES;
+        size_t kept = std::min(f.data.size(), slot);
+        EXPECT_EQ(text_of(item, "status"), "ok") << f.id;
+        EXPECT_EQ(number_of(item, "size"), (double)kept) << f.id;
+        EXPECT_EQ(text_of(item, "sha256"), sha256_of(f.data.data(), kept)) << f.id;
+        overlays++;
+    }
+    EXPECT_EQ(overlays, 314);
+    EXPECT_EQ(items->count, 318u) << "the executable, two tables, the boot picture and the overlays";
+    EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
+    EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
+    EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
+}
+
+TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_recipe&);
+        void (*damage)(game_disc&);
+        std::string item, failure;
+    };
+    const row rows[] = {
+        {"no SYSTEM.CNF", [](game_disc_recipe& r) { r.with_system_cnf = false; }, nullptr, "executable",
+         "no SYSTEM.CNF on the disc"},
+        {"no BOOT line", [](game_disc_recipe& r) { r.system_cnf = "TCB = 4\r\nSTACK = 801FFFF0\r\n"; }, nullptr,
+         "executable", "SYSTEM.CNF has no BOOT line naming a file"},
+        {"BOOT names a missing file, without a version",
+         [](game_disc_recipe& r) { r.system_cnf = "BOOT=cdrom:\\MISSING.EXE\r\n"; }, nullptr, "executable",
+         "SYSTEM.CNF's BOOT line names \\MISSING.EXE;1, which is not on the disc"},
+        {"not a PS-X EXE", nullptr, [](game_disc& d) { patch_executable(d, 0, 0x4B4F4F42); }, "executable",
+         "\\TEST.EXE;1 is not a PS-X EXE (no \"PS-X EXE\" at its start)"},
+        {"size field past the file", nullptr, [](game_disc& d) { patch_executable(d, 0x1C, 0x40800); }, "executable",
+         "\\TEST.EXE;1: its size field (264192 bytes) runs past the file (262144 bytes after the header)"},
+        {"an executable short of the file table",
+         [](game_disc_recipe& r) {
+             r.exe_size = 0x36000;
+             r.with_file_table = false;
+         },
+         nullptr, "filetable_lba", "0x80044F6C..0x800474A4 is not in the executable (0x80010000..0x80046000)"},
+        {"an overlay without a first sector",
+         [](game_disc_recipe& r) { r.table_overrides.push_back({(int32_t)WSTAG200_FILE, 0, 1}); }, nullptr, "WSTAG200",
+         "file 466 has no first sector in the disc file table"},
+        {"a tier-2 file of 13 sectors",
+         [](game_disc_recipe& r) { *file_of(r, WSTAG200_FILE) = game_disc_numbered_file(WSTAG200_FILE, 13); }, nullptr,
+         "WSTAG200", "file 466 of 13 sectors (26624 bytes) is longer than its slot (23072 bytes) by a whole sector or more"},
+        {"sectors past the image's end",
+         [](game_disc_recipe& r) { r.table_overrides.push_back({(int32_t)FIELDSTG_FILE, 90000, 2}); }, nullptr,
+         "FIELDSTG", "file 358: its sectors 90000 to 90001 cannot be read"},
+    };
+    for (const row& c : rows) {
+        game_disc_recipe recipe = complete_recipe();
+        if (c.change) c.change(recipe);
+        game_disc disc = game_disc_build_bootable(recipe);
+        if (c.damage) c.damage(disc);
+        std::vector<std::string> args = with(game_disc_write_plain(disc), {"--no-disc-check"});
+
+        program_run start = run(with(args, {"--max-frames", "5"}));
+        EXPECT_EQ(start.exit_status, 1) << c.shows << "\n" << start.err;
+        std::string fatal = "port: fatal: game data: " + c.item + ": " + c.failure + "\n";
+        EXPECT_NE(start.err.find(fatal), std::string::npos) << c.shows << ": no line\n" << fatal << "in\n" << start.err;
+
+        program_run report = run(with(args, {"--print-game-data"}));
+        EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
+        json_doc doc(report.out);
+        const json_node* items = port_json_get(doc.root, "items");
+        ASSERT_NE(items, nullptr) << c.shows;
+        EXPECT_EQ(items->count, 318u) << c.shows << ": every item is reported";
+        EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
+        EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
+    }
+}
+
+TEST_F(GameData, WithoutADigestTheDiscIsIdentifiedByItsData) {
+    if (accepted_disc.sha1[0]) GTEST_SKIP() << "this build is configured with an accepted digest";
+    game_disc disc = game_disc_build_bootable(complete_recipe());
+    std::string image;
+    std::vector<std::string> args = with(game_disc_write_plain(disc, &image), {"--max-frames", "5"});
+    std::string identified = "port: disc: " + image + ": " + std::to_string(disc.image.size() / DISC_RAW_SECTOR) +
+                             " sectors, SHA-1 " + sha1_of(disc.image) +
+                             " (no accepted digest in this build: identified by its data)\n";
+    for (const char* start : {"hashed", "vouched for by its stamp"}) {
+        program_run r = run(args);
+        EXPECT_EQ(r.exit_status, 0) << start << "\n" << r.err;
+        EXPECT_NE(r.err.find(identified), std::string::npos) << start << ": no line\n" << identified << r.err;
+    }
+
+    patch_executable(disc, 0, 0x4B4F4F42);
+    std::vector<std::string> damaged = with(game_disc_write_plain(disc, &image), {"--max-frames", "5"});
+    program_run r = run(damaged);
+    EXPECT_EQ(r.exit_status, 1) << r.err;
+    std::string fatal = "port: fatal: disc: " + image +
+                        " is not an accepted Quillmoor disc: executable: \\TEST.EXE;1 is not a PS-X EXE (no \"PS-X "
+                        "EXE\" at its start) (--no-disc-check runs it anyway)\n";
+    EXPECT_NE(r.err.find(fatal), std::string::npos) << "no line\n" << fatal << r.err;
+    EXPECT_EQ(run(with(damaged, {"--no-disc-check"})).exit_status, 1) << "unchecked, the executable is still needed";
+}
+
+TEST(GameDataDigest, ABuildWithADigestAcceptsThatImageAndRefusesAnother) {
+    std::string cache = make_scratch_dir();
+    game_disc disc = game_disc_build_bootable(complete_recipe());
+    std::string image, other;
+    game_disc_write_plain(disc, &image);
+    std::string digest = sha1_of(disc.image);
+    disc.image[disc.image.size() - 1] ^= 1;
+    game_disc_write_plain(disc, &other);
+    static disc_info configured = accepted_disc;
+    configured.sha1 = digest.c_str();
+    configured.size = disc.image.size();
+    EXPECT_EXIT(
+        {
+            setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            disc_open_as(image.c_str(), DISC_CHECK_ON, configured);
+            exit(disc_checked() == &configured ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "sectors, SHA-1 " + digest + " \\(Europe \\(SLES-09284\\), unpatched\\)");
+    EXPECT_EXIT(
+        {
+            setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            disc_open_as(other.c_str(), DISC_CHECK_ON, configured);
+            exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "is not an accepted Quillmoor disc: SHA-1 " + sha1_of(disc.image) + ", expected " + digest);
+}
+
+// The arena and game data checked at start-up and after a reset, with a planted entry of the
+// imported file table changed between them.
+TEST_F(GameData, ImportedDataIsInTheSnapshot) {
+    game_disc disc = game_disc_build_bootable(complete_recipe());
+    game_disc_entry wstag200 = game_disc_entry_of(disc, WSTAG200_FILE);
+    char planted[9], poked[] = "78563412";
+    snprintf(planted, sizeof planted, "%02x%02x%02x%02x", wstag200.lba & 0xFF, wstag200.lba >> 8 & 0xFF,
+             wstag200.lba >> 16 & 0xFF, wstag200.lba >> 24);
+    char address[16];
+    snprintf(address, sizeof address, "0x%08X", 0x80044F6C + 4 * WSTAG200_FILE);
+    std::string peek = std::string(R"({"op": "peek_ps1", "addr": ")") + address + R"(", "len": 4})";
+    debugged_program game(QLM_GAME_BINARY, with(game_disc_write_plain(disc), {"--no-disc-check"}),
+                          {"QLM_PORT_RESET_CHECK=1", cache});
+    int fd = game.connect_client();
+    ASSERT_GE(fd, 0) << game.log();
+    request(fd, R"({"op": "step", "frames": 5})");
+    EXPECT_NE(request(fd, peek).find(std::string("\"data\": \"") + planted + "\""), std::string::npos) << "imported";
+    request(fd, std::string(R"({"op": "poke_ps1", "addr": ")") + address + R"(", "data": ")" + poked + "\"}");
+    EXPECT_NE(request(fd, peek).find(std::string("\"data\": \"") + poked + "\""), std::string::npos);
+    EXPECT_NE(request(fd, R"({"op": "reset"})").find("\"ok\": true"), std::string::npos);
+    request(fd, R"({"op": "step", "frames": 5})");
+    EXPECT_NE(request(fd, peek).find(std::string("\"data\": \"") + planted + "\""), std::string::npos)
+        << "the reset brings the imported value back";
+    request(fd, R"({"op": "quit"})");
+    EXPECT_EQ(game.wait_exit(), 0) << game.log();
+    std::string log = game.log();
+    for (const char* label : {"startup", "reset"})
+        EXPECT_EQ(count_lines_containing(log, std::string("port: reset: check (") + label), 1) << label << "\n" << log;
+    EXPECT_EQ(count_lines_containing(log, "as at power-on"), 2) << log;
+}
+
+// A 16-bit TIM of 320 x 480: bands of colour that change along both axes.
+std::vector<uint8_t> boot_tim() {
+    std::vector<uint8_t> tim(8 + 12 + 320 * 480 * 2);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++) tim[at + (size_t)i] = (uint8_t)(v >> (8 * i));
+    };
+    put32(0, 0x10);
+    put32(4, 2);
+    put32(8, 12 + 320 * 480 * 2);
+    put32(12, 0);
+    put32(16, 320 | 480u << 16);
+    for (uint32_t y = 0; y < 480; y++)
+        for (uint32_t x = 0; x < 320; x++) {
+            uint16_t p = (uint16_t)((x / 10 & 31) | (y / 15 & 31) << 5 | ((x + y) / 25 & 31) << 10);
+            tim[20 + (y * 320 + x) * 2] = (uint8_t)p;
+            tim[21 + (y * 320 + x) * 2] = (uint8_t)(p >> 8);
+        }
+    return tim;
+}
+
+// The rectangle (0, 0)-(320, 480) of each picture in a vram dump, written as a PPM to look at.
+std::vector<std::vector<uint8_t>> boot_rectangles(const std::string& dump, const std::string& ppm) {
+    std::vector<std::vector<uint8_t>> pictures;
+    const size_t picture = 1024 * 512 * 2;
+    for (size_t at = 0; at + picture <= dump.size(); at += picture) {
+        std::vector<uint8_t>& r = pictures.emplace_back();
+        for (size_t y = 0; y < 480; y++)
+            r.insert(r.end(), dump.begin() + (ptrdiff_t)(at + y * 2048), dump.begin() + (ptrdiff_t)(at + y * 2048 + 640));
+    }
+    if (!pictures.empty()) {
+        std::string out = "P6\n320 480\n255\n";
+        for (size_t i = 0; i < 320 * 480; i++) {
+            uint16_t p = (uint16_t)(pictures[0][i * 2] | pictures[0][i * 2 + 1] << 8);
+            for (int c = 0; c < 3; c++) out += (char)(((p >> (5 * c)) & 31) << 3);
+        }
+        EXPECT_TRUE(disc_write_file(ppm, out));
+    }
+    return pictures;
+}
+
+TEST_F(GameData, TheBootPictureShowsAtStartUpAndAfterAReset) {
+    std::vector<uint8_t> tim = boot_tim();
+    struct {
+        const char* shows;
+        bool planted;
+    } cases[] = {{"a TIM in the executable", true}, {"none: black", false}};
+    for (const auto& c : cases) {
+        game_disc_recipe recipe = complete_recipe();
+        recipe.exe_size = 0x800F1000 - 0x80010000;
+        if (c.planted) recipe.exe_plants.push_back({SLOT_TIER2, tim});
+        game_disc disc = game_disc_build_bootable(recipe);
+        std::string dir = make_scratch_dir();
+        ASSERT_TRUE(disc_write_file(dir + "/script.json", std::string(R"({"steps": [
+            {"type": "wait_frames", "frames": 12}, {"type": "vram", "frames": 1, "name": "boot"},
+            {"type": "reset"}, {"type": "wait_frames", "frames": 12}, {"type": "vram", "frames": 1, "name": "again"}]})")));
+        program_run r = run(with(game_disc_write_plain(disc), {"--no-disc-check", "--script", dir + "/script.json"}),
+                            {"QLM_PORT_CHECKPOINT_DIR=" + dir, "QLM_PORT_RESET_CHECK=1"});
+        ASSERT_EQ(r.exit_status, 0) << c.shows << "\n" << r.err;
+        std::vector<uint8_t> want(320 * 480 * 2);
+        if (c.planted) want.assign(tim.begin() + 20, tim.end());
+        for (const char* name : {"boot", "again"}) {
+            auto pictures = boot_rectangles(read_file(dir + "/vram_" + name + ".bin"), dir + "/" + name + ".ppm");
+            ASSERT_EQ(pictures.size(), 1u) << c.shows << " " << name;
+            EXPECT_TRUE(pictures[0] == want) << c.shows << ": " << name << ", see " << dir << "/" << name << ".ppm";
+        }
+        EXPECT_EQ(count_lines_containing(r.err, c.planted ? "zero but the boot picture) as at power-on"
+                                                           : "(4361040 bytes, zero) as at power-on"),
+                  2)
+            << c.shows << "\n" << r.err;
+    }
+}
+
+} // namespace
