@@ -94,4 +94,30 @@ TEST(ArenaDeathTest, BadConversionsAreFatalWithTheirTexts) {
         EXPECT_EXIT(r.convert(), ::testing::ExitedWithCode(1), std::string("port: fatal: .*") + r.message) << r.shows;
 }
 
+// The power-on content lives for the whole process, so each case runs in a child: the exit
+// status names the first step that went wrong (0: none).
+int power_on_round_trip() {
+    const uint8_t picture[] = {0x10, 0, 0, 0, 2, 0, 0, 0};
+    uint8_t* at = port_arena_base() + (ARENA_TIER2_SLOT - ARENA_PS1_START);
+    port_arena_set_power_on(ARENA_TIER2_SLOT, picture, sizeof picture);
+    if (memcmp(at, picture, sizeof picture) != 0) return 1;
+    if (port_arena_power_on_differences() != 0 || !port_arena_has_power_on_bytes()) return 2;
+    at[0] = 0;                   // a power-on byte changed
+    port_arena_base()[7] = 1;    // a zero byte changed
+    at[sizeof picture] = 3;      // the first byte past the picture
+    if (port_arena_power_on_differences() != 3) return 3;
+    port_arena_clear();
+    if (memcmp(at, picture, sizeof picture) != 0 || port_arena_power_on_differences() != 0) return 4;
+    return 0;
+}
+
+TEST(ArenaDeathTest, PowerOnBytesComeBackAtEveryClear) {
+    EXPECT_EXIT(exit(power_on_round_trip()), testing::ExitedWithCode(0), "");
+    const uint8_t four[4] = {};
+    EXPECT_EXIT(port_arena_set_power_on(0x804AB7FE, four, 4), testing::ExitedWithCode(1),
+                "arena: power-on bytes 0x804AB7FE \\(4 bytes\\) are outside the arena");
+    EXPECT_EXIT(port_arena_set_power_on(0x80082CAF, four, 4), testing::ExitedWithCode(1),
+                "arena: power-on bytes 0x80082CAF \\(4 bytes\\) are outside the arena");
+}
+
 } // namespace
