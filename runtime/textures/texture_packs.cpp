@@ -30,7 +30,6 @@ enum : int32_t {
     LIST_DEPTH_MAX = 16, // folders below the textures folder (symbolic links may loop)
 };
 constexpr size_t MOD_JSON_MAX_BYTES = (size_t)1 << 20;
-constexpr int64_t SLOW_DECODE_NS = 4000000;
 
 struct pack_info {
     int32_t linear;
@@ -64,6 +63,7 @@ struct packs_state {
     int32_t slot_count;
     uint64_t bytes;
     uint64_t budget = TEXTURE_PACKS_BUDGET;
+    int64_t slow_decode_ns = TEXTURE_PACKS_SLOW_DECODE_NS;
     int64_t frame;
     int32_t resident, uploaded, slow;
     const texture_pack_uploader* uploader = &sdl_uploader;
@@ -341,7 +341,7 @@ int decode_file(SDL_GPUDevice* device, pack_file* f) {
     }
     png_pixels_free(&image);
     int64_t took = clock_ns() - start;
-    if (f->texture && took > SLOW_DECODE_NS) {
+    if (f->texture && took > packs.slow_decode_ns) {
         packs.slow++;
         port_log("texture packs: %s decoded in %.1f ms", f->path, (double)took / 1e6);
     }
@@ -526,6 +526,8 @@ void texture_packs_set_uploader(const texture_pack_uploader* uploader) {
 
 void texture_packs_set_budget(uint64_t bytes) { packs.budget = bytes; }
 
+void texture_packs_set_slow_decode(int64_t ns) { packs.slow_decode_ns = ns; }
+
 texture_packs_stats texture_packs_statistics() {
     return {packs.file_count, packs.resident, packs.uploaded, packs.slow, packs.bytes};
 }
@@ -536,6 +538,7 @@ void texture_packs_clear() {
     free(packs.slots);
     packs_state fresh{};
     fresh.budget = packs.budget;
+    fresh.slow_decode_ns = packs.slow_decode_ns;
     fresh.uploader = packs.uploader;
     packs = fresh;
 }

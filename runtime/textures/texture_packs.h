@@ -18,6 +18,7 @@ enum : int32_t {
     TEXTURE_PACK_SCALE_MAX = 8,
 };
 constexpr uint64_t TEXTURE_PACKS_BUDGET = 0x40000000; // bytes of uploaded images (1 GiB)
+constexpr int64_t TEXTURE_PACKS_SLOW_DECODE_NS = 4000000; // a decode and upload that took longer is logged
 
 // The image that replaces a textured primitive's texture, and the texture-page area it covers.
 struct texture_replacement {
@@ -64,15 +65,18 @@ struct texture_pack_uploader {
 void texture_packs_set_uploader(const texture_pack_uploader* uploader);
 // The byte limit of uploaded images (TEXTURE_PACKS_BUDGET unless changed).
 void texture_packs_set_budget(uint64_t bytes);
+// Decodes taking longer than ns count as slow and are logged (TEXTURE_PACKS_SLOW_DECODE_NS
+// unless changed; -1 counts every decode).
+void texture_packs_set_slow_decode(int64_t ns);
 
 struct texture_packs_stats {
     int32_t files;      // indexed PNG files of all packs
     int32_t resident;   // images uploaded now
     int32_t uploaded;   // uploads so far
-    int32_t slow;       // decodes over 4 ms
+    int32_t slow;       // decodes slower than the limit
     uint64_t bytes;     // estimated bytes of the resident images
 };
 texture_packs_stats texture_packs_statistics();
-// Forgets every pack and file (images must have been released by the report); the uploader
-// and the budget stay.
+// Forgets every pack and file (images must have been released by the report); the uploader,
+// the budget and the slow-decode limit stay.
 void texture_packs_clear();

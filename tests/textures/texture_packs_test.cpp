@@ -359,6 +359,7 @@ TEST_F(TexturePacksTest, HostileImagesAreRefusedOnceAndTheGameGoesOn) {
 }
 
 TEST_F(TexturePacksTest, BudgetReleasesTheOldestImagesNotDrawnInTheLastFrame) {
+    texture_packs_set_slow_decode(INT64_MAX); // however busy the machine, no decode is slow
     std::string dir = make_pack("budget");
     const int xs[3] = {640, 704, 768};
     for (int x : xs) write_png(dir + "/textures/" + direct_image(x, 4, 4, (uint16_t)x) + ".png", 4, 4, RED);
@@ -404,6 +405,37 @@ TEST_F(TexturePacksTest, BudgetReleasesTheOldestImagesNotDrawnInTheLastFrame) {
     EXPECT_NE(log.find("texture packs: 5 textures uploaded (0 slow decodes)"), std::string::npos) << log;
     EXPECT_EQ(texture_packs_statistics().bytes, 0u);
     for (const fake_upload& u : uploads) EXPECT_TRUE(u.released);
+}
+
+TEST_F(TexturePacksTest, DecodesOverTheLimitAreCountedAndLogged) {
+    std::string dir = make_pack("slow");
+    const int xs[2] = {640, 704};
+    for (int x : xs) write_png(dir + "/textures/" + direct_image(x, 4, 4, (uint16_t)x) + ".png", 4, 4, RED);
+    ASSERT_EQ(texture_packs_load(dir.c_str()), 1);
+    for (int x : xs) upload_words(x, 0, 4, 4, pattern(4, 4, (uint16_t)x));
+    struct row {
+        int64_t limit;
+        int x;
+        int slow; // the count after this decode
+        bool logged;
+    };
+    const row rows[] = {{INT64_MAX, 640, 0, false}, {-1, 704, 1, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.limit);
+        texture_packs_set_slow_decode(r.limit);
+        set_page(r.x, 0, 2);
+        testing::internal::CaptureStderr();
+        texture_replacement replacement;
+        EXPECT_EQ(replace(0, 0, 4, 4, &replacement), 1);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(texture_packs_statistics().slow, r.slow);
+        const std::string line = "port: texture packs: " + dir + "/textures/";
+        EXPECT_EQ(log.rfind(line, 0) == 0 && log.find(" decoded in ") != std::string::npos, r.logged) << log;
+    }
+    testing::internal::CaptureStderr();
+    texture_packs_report(nullptr);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("texture packs: 2 textures uploaded (1 slow decodes)"), std::string::npos) << log;
 }
 
 TEST_F(TexturePacksTest, AtMostThirtyTwoPacks) {
