@@ -55,31 +55,43 @@ bool binding_chip(const std::string& label, const std::string& conflict, const s
     return remove;
 }
 
-bool binding_row(SettingsPages& pages, const std::string& own_id, Binding& binding,
-                 const std::vector<BindingOwner>& owners) {
-    pages.add_requested = false;
-    bool removed = false;
-    for (size_t i = 0; i < binding.size(); ++i) {
-        const std::string conflict = trigger_conflicts(pages, binding[i], own_id, owners);
-        const std::string label = binding_label({binding[i]});
-        wrap_if_needed(button_width(label) + 2.0f + button_width("x"), 0.0f);
-        if (binding_chip(label, conflict, std::to_string(i))) {
-            binding.erase(binding.begin() + static_cast<std::ptrdiff_t>(i));
-            removed = true;
+int chip_row(const std::vector<std::string>& labels, const std::vector<std::string>& conflicts, size_t most,
+             const std::string& add_tooltip, bool* add) {
+    int removed = -1;
+    for (size_t i = 0; i < labels.size(); ++i) {
+        wrap_if_needed(button_width(labels[i]) + 2.0f + button_width("x"), 0.0f);
+        if (binding_chip(labels[i], conflicts[i], std::to_string(i))) {
+            removed = static_cast<int>(i);
             break;
         }
     }
-    if (binding.empty()) {
+    const size_t left = labels.size() - (removed >= 0 ? 1 : 0);
+    if (left == 0) {
         ImGui::TextDisabled("unbound");
         ImGui::SameLine();
     }
     wrap_if_needed(button_width("+"), 0.0f);
-    ImGui::BeginDisabled(binding.size() >= BINDING_MAX_TRIGGERS);
-    pages.add_requested = ImGui::SmallButton("+");
-    ImGui::SetItemTooltip("Add a key, a gamepad input or a chord (up to %d inputs held together)",
-                          static_cast<int>(CHORD_MAX_INPUTS));
+    ImGui::BeginDisabled(left >= most);
+    *add = ImGui::SmallButton("+");
+    ImGui::SetItemTooltip("%s", add_tooltip.c_str());
     ImGui::EndDisabled();
     return removed;
+}
+
+bool binding_row(SettingsPages& pages, const std::string& own_id, Binding& binding,
+                 const std::vector<BindingOwner>& owners) {
+    std::vector<std::string> labels, conflicts;
+    for (const Chord& trigger : binding) {
+        labels.push_back(binding_label({trigger}));
+        conflicts.push_back(trigger_conflicts(pages, trigger, own_id, owners));
+    }
+    const int removed = chip_row(labels, conflicts, BINDING_MAX_TRIGGERS,
+                                 "Add a key, a gamepad input or a chord (up to " + std::to_string(CHORD_MAX_INPUTS) +
+                                     " inputs held together)",
+                                 &pages.add_requested);
+    if (removed < 0) return false;
+    binding.erase(binding.begin() + removed);
+    return true;
 }
 
 std::vector<BindingOwner> binding_owners(const SettingsPages& pages) {

@@ -16,6 +16,13 @@ namespace kestrune {
 // True when "x" was pressed.
 bool binding_chip(const std::string& label, const std::string& conflict, const std::string& id);
 
+// A row of chips, each label with its conflict text (conflicts[i] for labels[i]), "unbound"
+// when none is left, then a "+" with its tooltip, disabled once most chips are left. Answers
+// the index of the chip whose "x" was pressed, and draws no later chip this frame; else -1.
+// *add: whether "+" was pressed.
+int chip_row(const std::vector<std::string>& labels, const std::vector<std::string>& conflicts, size_t most,
+             const std::string& add_tooltip, bool* add);
+
 // The triggers of a binding as chips ("unbound" when there is none) and a "+" (disabled at
 // the most triggers a binding holds). A removed trigger is erased from binding, and no further
 // chip of the row is drawn this frame; true then. Sets pages.add_requested from the "+".

@@ -17,8 +17,6 @@
 namespace kestrune {
 namespace {
 
-constexpr float VALUE_MAX_WIDTH = 260.0f;
-
 int to_int(double value) { return static_cast<int>(std::clamp(value, double(INT_MIN), double(INT_MAX))); }
 
 // "Default" at the right end of the line the last widget is on.

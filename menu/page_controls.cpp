@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -78,27 +79,20 @@ void pad_inputs(SettingsPages& pages, const PadButtonInfo& button, bool gamepad,
     Settings& settings = pages.file.settings;
     std::map<std::string, InputList>& map = gamepad ? settings.input.gamepad : settings.input.keyboard;
     InputList inputs = gamepad ? settings.gamepad_binding(button.id) : settings.keyboard_binding(button.id);
-    for (size_t j = 0; j < inputs.size(); ++j) {
-        const std::string label = gamepad ? gamepad_input_label(inputs[j]) : inputs[j];
-        wrap_if_needed(button_width(label) + 2.0f + button_width("x"), 0.0f);
-        const std::string conflict = binding_conflicts(settings, owners, gamepad, inputs[j], button.id);
-        if (binding_chip(label, conflict, std::to_string(j))) {
-            // An emptied list stays as an entry: the button is then unbound, not back to its defaults.
-            inputs.erase(inputs.begin() + static_cast<std::ptrdiff_t>(j));
-            map[button.id] = inputs;
-            pages.changed = true;
-            break;
-        }
+    std::vector<std::string> labels, conflicts;
+    for (const std::string& input : inputs) {
+        labels.push_back(gamepad ? gamepad_input_label(input) : input);
+        conflicts.push_back(binding_conflicts(settings, owners, gamepad, input, button.id));
     }
-    if (inputs.empty()) {
-        ImGui::TextDisabled("unbound");
-        ImGui::SameLine();
+    bool add = false;
+    const int removed = chip_row(labels, conflicts, SIZE_MAX, gamepad ? "Add a gamepad input" : "Add a key", &add);
+    if (removed >= 0) {
+        // An emptied list stays as an entry: the button is then unbound, not back to its defaults.
+        inputs.erase(inputs.begin() + removed);
+        map[button.id] = inputs;
+        pages.changed = true;
     }
-    wrap_if_needed(button_width("+"), 0.0f);
-    if (ImGui::SmallButton("+")) {
-        pages_capture_binding(pages, gamepad ? CAPTURE_TARGET_GAMEPAD : CAPTURE_TARGET_KEYBOARD, button.id);
-    }
-    ImGui::SetItemTooltip(gamepad ? "Add a gamepad input" : "Add a key");
+    if (add) pages_capture_binding(pages, gamepad ? CAPTURE_TARGET_GAMEPAD : CAPTURE_TARGET_KEYBOARD, button.id);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 namespace kestrune {
 namespace {
 
-constexpr float VALUE_MAX_WIDTH = 260.0f;
 // The PS1's picture that the scale sliders multiply.
 constexpr int32_t PICTURE_WIDTH = 320;
 constexpr int32_t PICTURE_HEIGHT = 240;
@@ -50,6 +49,7 @@ constexpr FilterChoice FILTERS[] = {
 
 constexpr RadioChoice<const char*> SCALING[] = {{"Fit", "fit"}, {"Integer", "integer"}, {"Stretch", "stretch"}};
 constexpr RadioChoice<const char*> MENU_SIZES[] = {{"Smaller", "smaller"}, {"Auto", "auto"}, {"Larger", "larger"}};
+constexpr RadioChoice<int32_t> REFRESH_RATES[] = {{"50 Hz (PAL)", 50}, {"60 Hz", 60}};
 constexpr RadioChoice<const char*> RENDERERS[] = {{"Software", "software"}, {"GPU (experimental)", "gpu"}};
 constexpr RadioChoice<const char*> SUBPIXEL[] = {
     {"Sub-pixel", "on"}, {"Perspective", "perspective"}, {"PS1 pixels", "off"}};
@@ -213,12 +213,8 @@ void page_video(SettingsPages& pages) {
     row_label("Menu size", w, pages.in_game ? nullptr : "The in-game menu's: Auto fits it to the game's window");
     pages.changed |= radio_row(video.menu_size, MENU_SIZES, w);
 
-    char pal[32], ntsc[32];
-    std::snprintf(pal, sizeof pal, "%d Hz%s", 50, " (PAL)");
-    std::snprintf(ntsc, sizeof ntsc, "%d Hz%s", 60, "");
-    const RadioChoice<int32_t> refresh[] = {{pal, 50}, {ntsc, 60}};
     row_label("Refresh", w);
-    pages.changed |= radio_row(video.refresh, refresh, w);
+    pages.changed |= radio_row(video.refresh, REFRESH_RATES, w);
     pages_restart_mark(pages, w);
 
     row_label("Renderer", w);

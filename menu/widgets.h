@@ -23,6 +23,8 @@ void section_heading(std::string_view label);
 float button_width(std::string_view label);
 float radio_width(std::string_view label);
 
+// The widest a value widget (slider, combo, number field) of a settings row grows, x scale.
+inline constexpr float VALUE_MAX_WIDTH = 260.0f;
 // The settings pages' label column: the smaller of 0.34 of the width left and 150 x scale.
 float label_column_width();
 // A row's label, dimmed and aligned with the widget that follows it at the label column's end.

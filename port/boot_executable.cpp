@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/bytes.h"
 #include "runtime/psyq/libcd.h"
 
 namespace {
@@ -24,8 +25,6 @@ __attribute__((format(printf, 1, 2))) const char* failed(const char* format, ...
     va_end(args);
     return failure;
 }
-
-uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
 // Finds a file by its disc path; its first sector and size in bytes.
 enum find_result { FOUND, MISSING, NO_VOLUME };

@@ -10,6 +10,7 @@
 #include "port/boot_executable.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/cd/disc_image.h"
+#include "runtime/core/bytes.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
@@ -47,8 +48,6 @@ __attribute__((format(printf, 2, 3))) void fail(item_result& r, const char* form
     va_end(args);
     r.ok = false;
 }
-
-uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
 void found(item_result& r, const uint8_t* bytes, uint32_t address, uint32_t size) {
     r.bytes = bytes;

@@ -7,6 +7,7 @@
 
 #include "port/game/game_links.h"
 #include "port/whole_file.h"
+#include "runtime/core/bytes.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/tick.h"
@@ -61,9 +62,6 @@ struct crc_table {
     }
 };
 constexpr crc_table crc = {};
-
-uint32_t u32_at(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
-uint32_t u16_at(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
 
 // Where a rebuild writes. Measuring counts lengths only; writing fails past the capacity.
 struct text_out {
@@ -126,7 +124,7 @@ rebuild_result rebuild_table(const uint8_t* in, size_t in_size, size_t t, uint32
             cur->next++;
             continue;
         }
-        size_t at = t + u32_at(in + t + 4 + 4 * j);
+        size_t at = t + le32(in + t + 4 + 4 * j);
         const void* nul = at < in_size ? memchr(in + at, 0, in_size - at) : nullptr;
         if (!nul) return REBUILD_LAYOUT;
         put(out, in + at, (const uint8_t*)nul - (in + at) + 1);
@@ -137,11 +135,11 @@ rebuild_result rebuild_table(const uint8_t* in, size_t in_size, size_t t, uint32
 // Word 0 is the table's own size h; non-zero offsets strictly increase, from h, inside.
 bool block_table_valid(const uint8_t* in, size_t in_size) {
     if (in_size < 4) return false;
-    uint32_t h = u32_at(in);
+    uint32_t h = le32(in);
     if (h < 4 || h % 4 || h > in_size || h / 4 > TEXT_TABLE_MAX_STRINGS) return false;
     uint32_t last = 0;
     for (uint32_t i = 0; i < h / 4; i++) {
-        uint32_t off = u32_at(in + 4 * i);
+        uint32_t off = le32(in + 4 * i);
         if (!off) continue;
         if (off < h || off >= in_size || off <= last) return false;
         last = off;
@@ -151,11 +149,11 @@ bool block_table_valid(const uint8_t* in, size_t in_size) {
 
 rebuild_result rebuild_blocks(const uint8_t* in, size_t in_size, text_out* out, entry_cursor* cur) {
     if (!block_table_valid(in, in_size)) return REBUILD_LAYOUT;
-    uint32_t words = u32_at(in) / 4;
+    uint32_t words = le32(in) / 4;
     put(out, nullptr, 4ull * words);
     for (uint32_t i = 0; i < words; i++) {
         if (cur->next < cur->count && cur->entries[cur->next].key < i) return REBUILD_UNUSED_ENTRIES;
-        uint32_t off = u32_at(in + 4 * i);
+        uint32_t off = le32(in + 4 * i);
         if (!off) {
             if (cur->has(i)) return REBUILD_UNUSED_ENTRIES;
             continue;
@@ -170,8 +168,8 @@ rebuild_result rebuild_blocks(const uint8_t* in, size_t in_size, text_out* out, 
         if (cur->has(i)) return REBUILD_UNUSED_ENTRIES;
         size_t end = in_size;
         for (uint32_t k = i + 1; k < words; k++)
-            if (u32_at(in + 4 * k)) {
-                end = u32_at(in + 4 * k);
+            if (le32(in + 4 * k)) {
+                end = le32(in + 4 * k);
                 break;
             }
         put(out, in + off, end - off);
@@ -196,7 +194,7 @@ const char* check_files(const uint8_t* bytes, uint32_t entry_total, uint32_t blo
     for (uint32_t i = 0; i < pack.file_count; i++) {
         const uint8_t* r = bytes + HEADER_BYTES + FILE_RECORD_BYTES * i;
         pack_file* f = &pack.files[i];
-        *f = pack_file{u16_at(r), u16_at(r + 2), u32_at(r + 4), u32_at(r + 8), u32_at(r + 12), u32_at(r + 16), 0};
+        *f = pack_file{le16(r), le16(r + 2), le32(r + 4), le32(r + 8), le32(r + 12), le32(r + 16), 0};
         if (!textpack_is_text_file(f->id) || f->id <= previous_id)
             return "a file record that is no English text file, or not in order";
         previous_id = f->id;
@@ -207,10 +205,10 @@ const char* check_files(const uint8_t* bytes, uint32_t entry_total, uint32_t blo
         for (uint32_t k = f->first; k < f->first + f->count; k++) {
             const uint8_t* e = bytes + HEADER_BYTES + FILE_RECORD_BYTES * pack.file_count + ENTRY_RECORD_BYTES * k;
             pack_entry* x = &pack.entries[k];
-            uint32_t offset = u32_at(e + 8);
-            *x = pack_entry{u16_at(e), u16_at(e + 2), u16_at(e + 4), blob + offset, u32_at(e + 12)};
+            uint32_t offset = le32(e + 8);
+            *x = pack_entry{le16(e), le16(e + 2), le16(e + 4), blob + offset, le32(e + 12)};
             bool ordered = k == f->first || x->key > x[-1].key || (x->key == x[-1].key && x->index > x[-1].index);
-            if (x->file_id != f->id || u16_at(e + 6) != 0 || !ordered)
+            if (x->file_id != f->id || le16(e + 6) != 0 || !ordered)
                 return "an entry record that is not its file's, or not in order";
             if (x->length == 0 || offset > blob_size || x->length > blob_size - offset || blob[offset + x->length - 1])
                 return "an entry outside the blob, or not ending in 0";
@@ -222,8 +220,8 @@ const char* check_files(const uint8_t* bytes, uint32_t entry_total, uint32_t blo
 
 const char* check_pack(uint8_t* bytes, size_t size) {
     if (size < HEADER_BYTES || memcmp(bytes, "QLMT", 4) != 0) return "no QLMT header";
-    if (u16_at(bytes + 4) != 1 || u16_at(bytes + 6) != 2) return "another version or language";
-    uint32_t files = u32_at(bytes + 8), entries = u32_at(bytes + 12), blob = u32_at(bytes + 16);
+    if (le16(bytes + 4) != 1 || le16(bytes + 6) != 2) return "another version or language";
+    uint32_t files = le32(bytes + 8), entries = le32(bytes + 12), blob = le32(bytes + 16);
     if (files < 1 || files > TEXT_PACK_MAX_FILES || entries > size || blob > size) return "its counts are wrong";
     if ((uint64_t)HEADER_BYTES + FILE_RECORD_BYTES * (uint64_t)files + ENTRY_RECORD_BYTES * (uint64_t)entries + blob != size)
         return "its size is not the header's";
@@ -278,9 +276,9 @@ int32_t textpack_is_text_file(uint32_t file_id) { return file_id >= 1 && file_id
 
 uint32_t textpack_table_count(const uint8_t* file, size_t size, size_t t) {
     if (t > size || size - t < 4) return 0;
-    uint32_t n = u32_at(file + t);
+    uint32_t n = le32(file + t);
     if (n < 1 || n > TEXT_TABLE_MAX_STRINGS || size - t < 4 + 4ull * n) return 0;
-    return u32_at(file + t + 4) == 4 * n + 4 ? n : 0;
+    return le32(file + t + 4) == 4 * n + 4 ? n : 0;
 }
 
 uint32_t textpack_crc32(const uint8_t* data, size_t size) {

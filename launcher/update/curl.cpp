@@ -249,7 +249,7 @@ int CurlJob::state() {
 
 void CurlJob::cancel() {
     std::lock_guard<std::mutex> held(lock_);
-    cancel_.exchange(true);
+    cancel_.store(true);
     if (process_) SDL_KillProcess(process_, true);
 }
 

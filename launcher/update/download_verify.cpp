@@ -5,6 +5,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <string_view>
 #include <vector>
 
 namespace kestrune {
@@ -35,11 +36,20 @@ std::string file_sha256(const std::string& path, std::string& error) {
     return hex;
 }
 
+std::string sha256_digest_digits(const std::string& digest) {
+    static constexpr std::string_view prefix = "sha256:";
+    if (digest.size() != prefix.size() + 64 || digest.compare(0, prefix.size(), prefix) != 0) return "";
+    std::string digits = digest.substr(prefix.size());
+    for (char& c : digits) {
+        if (!SDL_isxdigit(static_cast<unsigned char>(c))) return "";
+        c = static_cast<char>(SDL_tolower(static_cast<unsigned char>(c)));
+    }
+    return digits;
+}
+
 bool verify_download(const std::string& path, const std::string& digest, std::string& error) {
-    std::string expected = digest.rfind("sha256:", 0) == 0 ? digest.substr(7) : "";
-    for (char& c : expected) c = static_cast<char>(SDL_tolower(static_cast<unsigned char>(c)));
-    const bool well_formed = expected.size() == 64 && expected.find_first_not_of("0123456789abcdef") == std::string::npos;
-    if (!well_formed) {
+    const std::string expected = sha256_digest_digits(digest);
+    if (expected.empty()) {
         error = "the release's digest \"" + digest + "\" is not \"sha256:\" and 64 hex digits";
         return false;
     }

@@ -2,6 +2,7 @@
 // that runs it through a curl job.
 #include "launcher/update/release_check.h"
 
+#include "launcher/update/download_verify.h"
 #include "settings/json_value.h"
 
 #include <SDL3/SDL.h>
@@ -22,22 +23,6 @@ bool read_number(const std::string& text, size_t& at, int32_t& out) {
     }
     out = value;
     return digits > 0;
-}
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// The 64 digits of "sha256:" and 64 hex digits of either case, lower-cased; else empty.
-std::string digest_digits(const JsonValue* digest) {
-    static constexpr std::string_view prefix = "sha256:";
-    if (!digest || digest->type != JSON_STRING || digest->string.size() != prefix.size() + 64 ||
-        digest->string.compare(0, prefix.size(), prefix) != 0)
-        return "";
-    std::string digits = digest->string.substr(prefix.size());
-    for (char& c : digits) {
-        if (!is_hex_digit(c)) return "";
-        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return digits;
 }
 
 std::string string_member(const JsonValue& object, std::string_view key) {
@@ -135,13 +120,12 @@ bool parse_release(const std::string& answer, const std::string& prefix, bool wi
     const JsonValue* assets = json_find_const(root, "assets");
     if (assets && assets->type == JSON_ARRAY) {
         for (const JsonValue& asset : assets->elements) {
-            if (asset.type != JSON_OBJECT || !json_find_const(asset, "name")) continue;
-            if (string_member(asset, "name") != expected) continue;
+            if (asset.type != JSON_OBJECT || string_member(asset, "name") != expected) continue;
             release.has_package = true;
             release.package_name = expected;
             release.package_url = string_member(asset, "browser_download_url");
             release.package_size = size_member(asset);
-            release.sha256 = digest_digits(json_find_const(asset, "digest"));
+            release.sha256 = sha256_digest_digits(string_member(asset, "digest"));
             break;
         }
     }

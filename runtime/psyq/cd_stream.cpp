@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/bytes.h"
 #include "runtime/psyq/psyq_trace.h"
 #include "runtime/psyq/vsync.h"
 
@@ -25,8 +26,6 @@ void clear_slots(st_ring_state* st) {
 
 st_slot& slot_at(st_ring_state* st, uint32_t i) { return st->slots[(st->first + i) % ST_SLOTS]; }
 
-uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
-uint32_t le16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
 
 // Where a new frame of size bytes fits after the newest one, or false.
 bool place(st_ring_state* st, uint32_t size, uint32_t* offset) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/psyq/psyq_trace.h"
 #include "runtime/psyq/vsync.h"
 #include "runtime/spu/spu_core.h"
@@ -36,7 +37,6 @@ int32_t control_now(const char* name, uint8_t code, const uint8_t* param, uint8_
     return 1;
 }
 
-uint32_t le32(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
 enum search_result { FOUND, NOT_FOUND, UNREADABLE };
 

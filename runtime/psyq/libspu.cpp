@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/log.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/psyq/libsnd_seq.h"
@@ -69,12 +70,10 @@ uint16_t staging[(max_body + 63) / 64 * 32];
 const uint16_t zeros[512] = {};
 
 // A VAB as the game's memory holds it (little-endian fields).
-uint16_t le16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
-
 int32_t vab_programs(const uint8_t* h) { return le16(h + 18); }
 int32_t vab_vags(const uint8_t* h) { return h[22]; }
 int32_t vab_master_volume(const uint8_t* h) { return h[24]; }
-uint32_t vab_version(const uint8_t* h) { return h[4] | h[5] << 8 | h[6] << 16 | (uint32_t)h[7] << 24; }
+uint32_t vab_version(const uint8_t* h) { return le32(h + 4); }
 
 const snd_vab_record* vab(int32_t id) { return &snd_lib.vabs[id]; }
 

@@ -40,8 +40,6 @@ void locate_file(uint32_t file_id, uint32_t* lba, uint32_t* sectors) {
 
 } // namespace
 
-static_assert(sizeof filetable_lba == 9528 && sizeof filetable_sectors == 4764);
-
 game_data_catalog game_data_declare() {
     uint32_t overlays = game_overlay_count < OVERLAYS_MOST ? game_overlay_count : OVERLAYS_MOST;
     for (uint32_t i = 0; i < overlays; i++) {

@@ -189,15 +189,16 @@ TEST_F(ControlsPage, RemovingAHotkeyTriggerStoresTheRest) {
 TEST_F(ControlsPage, TheSecondPlayerChangesTheNotes) {
     struct Case {
         const char* player2;
+        const char* radio;  // the chosen one of the panel's radio buttons
         const char* pad_note;
         const char* panel_note;
         bool hotkey_sentence;
     } cases[] = {
-        {"off", "Every gamepad drives the PS1 pad (positions: south is the PlayStation cross).",
+        {"off", "Off", "Every gamepad drives the PS1 pad (positions: south is the PlayStation cross).",
          "The keyboard and every gamepad are player 1; the second pad stays empty.", false},
-        {"first", "Both players' gamepads use this map (south is the PlayStation cross).",
+        {"first", "First gamepad", "Both players' gamepads use this map (south is the PlayStation cross).",
          "That gamepad drives the second pad and never a hotkey", true},
-        {"second", "Both players' gamepads use this map (south is the PlayStation cross).",
+        {"second", "Second gamepad", "Both players' gamepads use this map (south is the PlayStation cross).",
          "That gamepad drives the second pad and never a hotkey", true},
     };
     for (const Case& c : cases) {
@@ -205,11 +206,8 @@ TEST_F(ControlsPage, TheSecondPlayerChangesTheNotes) {
         const UiFrame& pad = open_tab("gamepad");
         EXPECT_TRUE(pad.shows(std::string(c.pad_note) + " [ Reset the gamepad ]")) << c.player2 << "\n" << pad.text;
         EXPECT_TRUE(pad.shows(c.panel_note)) << c.player2;
-        EXPECT_TRUE(pad.find(c.player2 == std::string("off")      ? "Off"
-                             : c.player2 == std::string("first") ? "First gamepad"
-                                                                  : "Second gamepad")
-                        ->checked)
-            << c.player2;
+        ASSERT_NE(pad.find(c.radio), nullptr) << c.radio;
+        EXPECT_TRUE(pad.find(c.radio)->checked) << c.player2;
         const UiFrame& hotkeys = open_tab("hotkeys");
         EXPECT_TRUE(hotkeys.shows("The mods' bindings are on the Mods screen.")) << hotkeys.text;
         EXPECT_EQ(hotkeys.shows("Player 2's gamepad never fires one."), c.hotkey_sentence) << c.player2;

@@ -23,6 +23,14 @@ std::string path_of(int32_t id) {
     return path;
 }
 
+// The file table of the files as the builder laid them out.
+std::vector<game_disc_entry> laid_out_table(const disc_builder& b, const std::vector<game_disc_file>& files) {
+    std::vector<game_disc_entry> table;
+    for (const auto& f : files)
+        table.push_back({f.id, disc_lba_of(b, path_of(f.id)), (uint16_t)((f.data.size() + 2047) / 2048)});
+    return table;
+}
+
 } // namespace
 
 game_disc game_disc_build(const std::vector<game_disc_file>& files) {
@@ -30,8 +38,7 @@ game_disc game_disc_build(const std::vector<game_disc_file>& files) {
     for (const auto& f : files) disc_add_file(b, path_of(f.id), f.data);
     game_disc disc;
     disc.image = disc_build(b);
-    for (const auto& f : files)
-        disc.table.push_back({f.id, disc_lba_of(b, path_of(f.id)), (uint16_t)((f.data.size() + 2047) / 2048)});
+    disc.table = laid_out_table(b, files);
     return disc;
 }
 
@@ -132,8 +139,7 @@ game_disc game_disc_build_bootable(const game_disc_recipe& r) {
     if (!r.exe_path.empty()) disc_add_file(b, r.exe_path, disc.executable);
     for (const auto& f : r.files) disc_add_file(b, path_of(f.id), f.data);
     disc_build(b);
-    for (const auto& f : r.files)
-        disc.table.push_back({f.id, disc_lba_of(b, path_of(f.id)), (uint16_t)((f.data.size() + 2047) / 2048)});
+    disc.table = laid_out_table(b, r.files);
     for (const auto& o : r.table_overrides) {
         bool replaced = false;
         for (auto& e : disc.table)
