@@ -7,9 +7,9 @@
 #include <dirent.h>
 
 #include "port/settings_reader.h"
-#include "port/whole_file.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
+#include "runtime/core/whole_file.h"
 #include "runtime/video/video_options.h"
 #include "runtime/video/window.h"
 

@@ -9,6 +9,7 @@
 #include "port/data_mods.h"
 #include "port/game_data.h"
 #include "port/game/patches.h"
+#include "port/hooks.h"
 #include "port/mods.h"
 #include "port/options.h"
 #include "port/settings_reader.h"
@@ -184,6 +185,7 @@ void set_quick_state_path(const port_options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    runtime_set_hooks(&port_hooks);
     port_options o;
     port_options_defaults(&o);
     o.config_path = port_options_prescan_config(argc, argv);

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "port/mods.h"
-#include "port/whole_file.h"
 #include "runtime/core/log.h"
+#include "runtime/core/whole_file.h"
 #include "runtime/input/bindings.h"
 #include "runtime/spu/audio_output.h"
 #include "runtime/video/window.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "port/game/game_links.h"
-#include "port/whole_file.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/tick.h"
+#include "runtime/core/whole_file.h"
 
 namespace {
 

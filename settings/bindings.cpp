@@ -2,6 +2,7 @@
 // input (input_capture) and not the game's own use of the bindings.
 #include "settings/bindings.h"
 
+#include "runtime/input/default_bindings.h"
 #include "settings/scancodes.h"
 
 namespace kestrune {
@@ -101,22 +102,18 @@ const std::vector<HotkeyInfo>& hotkey_actions() {
 }
 
 const std::vector<ButtonDefaults>& default_bindings() {
-    static const std::vector<ButtonDefaults> table = {
-        {"up", {"Up"}, {"dpup", "lefty-"}},
-        {"down", {"Down"}, {"dpdown", "lefty+"}},
-        {"left", {"Left"}, {"dpleft", "leftx-"}},
-        {"right", {"Right"}, {"dpright", "leftx+"}},
-        {"cross", {"X"}, {"south"}},
-        {"circle", {"C"}, {"east"}},
-        {"square", {"Z"}, {"west"}},
-        {"triangle", {"S"}, {"north"}},
-        {"start", {"Return", "Keypad Enter"}, {"start"}},
-        {"select", {"Backspace", "Right Shift"}, {"back"}},
-        {"l1", {"Q"}, {"leftshoulder"}},
-        {"r1", {"E"}, {"rightshoulder"}},
-        {"l2", {"1"}, {"lefttrigger"}},
-        {"r2", {"3"}, {"righttrigger"}},
-    };
+    static const std::vector<ButtonDefaults> table = [] {
+        std::vector<ButtonDefaults> rows;
+        for (const default_button_binding& d : default_button_bindings) {
+            ButtonDefaults row{d.button, {}, {}};
+            for (const char* key : d.keys)
+                if (key) row.keyboard.push_back(key);
+            for (const char* input : d.gamepad)
+                if (input) row.gamepad.push_back(input);
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }();
     return table;
 }
 
@@ -140,12 +137,11 @@ InputList default_gamepad_inputs(std::string_view button_id) {
 }
 
 Binding hotkey_default_binding(std::string_view action_id) {
-    if (action_id == "pause") return {{"P"}};
-    if (action_id == "fullscreen") return {{"F11"}};
-    if (action_id == "save_state") return {{"F5"}};
-    if (action_id == "load_state") return {{"F9"}};
-    if (action_id == "menu") return {{"Escape"}, {"pad:back", "pad:start"}};
-    return {};
+    const char* text = default_hotkey_binding_of(std::string(action_id).c_str());
+    Binding binding;
+    std::string error;
+    if (text) binding_parse(json_from_text(text, &error), binding, error);
+    return binding;
 }
 
 const char* gamepad_button_name(uint32_t button) {

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "runtime/core/durable_file.h"
+
 namespace kestrune {
 
 namespace {
@@ -35,48 +37,6 @@ bool fail(std::string* error, const std::string& what, const std::string& path) 
     const std::string& reason = note_errno();
     if (error) *error = what + path + ": " + reason;
     return false;
-}
-
-// Follows symbolic links from path to the file they name, so that a replacement lands on
-// the target and the link stays a link. Stops at the first name that is not a link.
-bool follow_links(const std::string& path, std::string& target) {
-    target = path;
-    for (int hops = 0; hops < 40; hops++) {
-        struct stat st;
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char link[PATH_MAX];
-        ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
-        if (n < 0) return false;
-        std::string next(link, (size_t)n);
-        target = path_is_absolute(next) ? next : path_join(path_dir(target), next);
-    }
-    errno = ELOOP;
-    return false;
-}
-
-bool write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += (size_t)n;
-    }
-    return true;
-}
-
-// Flushes a folder's entries; file systems that cannot sync a folder say EINVAL, which
-// is no loss of data.
-bool sync_dir(const std::string& dir) {
-    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0 || errno == EINVAL;
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    return ok;
 }
 
 }  // namespace
@@ -189,38 +149,12 @@ bool read_text_file(const std::string& path, std::string& text, std::string* err
 }
 
 bool write_file_atomic(const std::string& path, const std::string& data, std::string* error) {
-    std::string target;
-    if (!follow_links(path, target)) return fail(error, "cannot write ", path + ".tmp");
-    std::string temp = target + ".tmp";
-    struct stat old;
-    bool had_file = stat(target.c_str(), &old) == 0;
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return fail(error, "cannot write ", temp);
-    // The replacement keeps the permissions of the file it replaces.
-    bool ok = (!had_file || fchmod(fd, old.st_mode & 07777) == 0) && write_all(fd, data) && fsync(fd) == 0;
-    int saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    std::string dir = path_dir(temp);
-    if (ok) {
-        ok = sync_dir(dir);
-        saved = errno;
-    }
-    if (!ok) {
-        errno = saved;
-        fail(error, "cannot write ", temp);
-        unlink(temp.c_str());
-        return false;
-    }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        fail(error, "cannot replace ", path);
-        unlink(temp.c_str());
-        return false;
-    }
-    if (!sync_dir(dir)) return fail(error, "cannot replace ", path);
-    return true;
+    durable_file f;
+    durable_result result = durable_write(&f, path.c_str(), data.data(), data.size(), 0666);
+    if (result == DURABLE_OK) return true;
+    errno = f.error;
+    if (result == DURABLE_NO_TEMP || result == DURABLE_NO_WRITE) return fail(error, "cannot write ", f.temp);
+    return fail(error, "cannot replace ", path);
 }
 
 const std::string& path_last_error() { return last_error; }

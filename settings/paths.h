@@ -21,8 +21,8 @@ bool path_is_dir(const std::string& path);
 // on failure and leaves it alone on success.
 bool create_directories(const std::string& path, std::string* error);
 bool read_text_file(const std::string& path, std::string& text, std::string* error);
-// Writes path + ".tmp", flushes it, renames it over path and flushes the folder; a
-// symbolic link at path has its target replaced, not the link.
+// Replaces path whole as a durable file (runtime/core/durable_file.h): a symbolic link at
+// path has its target replaced, not the link, and the file keeps its permissions.
 bool write_file_atomic(const std::string& path, const std::string& data, std::string* error);
 
 // The reason of this thread's last failed file call (as errno words).

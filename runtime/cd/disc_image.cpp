@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/sha.h"
@@ -113,14 +114,13 @@ bool stamp_vouches(const char* stamp, const char* accepted_sha1, char digest[41]
     return vouched;
 }
 
-// Rewrites "disc-stamps" through a temporary file: the old lines but this image's path,
-// then the new one. Any failure leaves the cache as it was (the next start hashes again).
+// Rewrites "disc-stamps" as a durable file: the old lines but this image's path, then the new
+// one. Any failure leaves the cache as it was (the next start hashes again).
 void stamp_remember(const char* digest, const char* stamp) {
-    char dir[path_capacity], path[path_capacity], temp[path_capacity + 32];
+    char dir[path_capacity], path[path_capacity];
     if (!cache_dir(dir, sizeof dir) || sys_make_dirs(dir) != 0 || !stamps_path(path, sizeof path)) return;
-    snprintf(temp, sizeof temp, "%s.%ld", path, (long)sys_getpid());
-    FILE* out = fopen(temp, "w");
-    if (!out) return;
+    durable_file out;
+    if (durable_open(&out, path, 0666) != DURABLE_OK) return;
     static char own_line[stamp_line_capacity + 48];
     snprintf(own_line, sizeof own_line, "%s %s", digest, stamp);
     const char* own_path = after_fifth_space(own_line);
@@ -131,12 +131,12 @@ void stamp_remember(const char* digest, const char* stamp) {
             strip_newline(line);
             const char* line_path = after_fifth_space(line);
             if (overlong || (line_path && own_path && strcmp(line_path, own_path) == 0)) continue;
-            fprintf(out, "%s\n", line);
+            fprintf(out.out, "%s\n", line);
         }
         fclose(in);
     }
-    fprintf(out, "%s\n", own_line);
-    if (fclose(out) != 0 || sys_rename(temp, path) != 0) remove(temp);
+    fprintf(out.out, "%s\n", own_line);
+    durable_commit(&out);
 }
 
 } // namespace

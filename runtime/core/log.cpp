@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "port/crash_report.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/debug_channel.h"
 #include "runtime/debug/framelog.h"
@@ -32,6 +32,10 @@ void ring_add(const char* text) {
 // Formats into a 512-byte buffer: longer text is cut at 511 characters.
 void format_message(char (&out)[512], const char* fmt, va_list ap) {
     vsnprintf(out, sizeof out, fmt, ap);
+}
+
+void crash_report(const char* kind, int status, const char* reason) {
+    if (runtime_hooks_now().crash_report) runtime_hooks_now().crash_report(kind, status, reason);
 }
 
 } // namespace
@@ -61,7 +65,7 @@ void port_fatal(const char* fmt, ...) {
     va_end(ap);
     fprintf(stderr, "port: fatal: %s\n", text);
     ring_add(text);
-    crash_report_reason("fatal", PORT_EXIT_FATAL, text);
+    crash_report("fatal", PORT_EXIT_FATAL, text);
     port_exit(PORT_EXIT_FATAL, "fatal error");
 }
 
@@ -69,13 +73,13 @@ void port_halt(const char* file, int line) {
     port_log("halt: the game entered its endless loop at %s:%d", file, line);
     char reason[256];
     snprintf(reason, sizeof reason, "PLATFORM_HALT at %s:%d", file, line);
-    crash_report_reason("halt", PORT_EXIT_HALT, reason);
+    crash_report("halt", PORT_EXIT_HALT, reason);
     port_exit(PORT_EXIT_HALT, "PLATFORM_HALT");
 }
 
 void port_unimplemented(const char* what) {
     port_log("unimplemented: %s", what);
-    crash_report_reason("unimplemented", PORT_EXIT_UNIMPLEMENTED, what);
+    crash_report("unimplemented", PORT_EXIT_UNIMPLEMENTED, what);
     port_exit(PORT_EXIT_UNIMPLEMENTED, what);
 }
 

@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "port/game/patches.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/clock.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/core/fibers.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
@@ -23,6 +24,7 @@
 #include "runtime/core/sha.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
+#include "runtime/core/whole_file.h"
 #include "runtime/debug/debug_channel.h"
 #include "runtime/debug/framelog.h"
 #include "runtime/debug/input_script.h"
@@ -144,47 +146,13 @@ int fail_text(char* error, uint32_t error_size, const char* fmt, const char* pat
     return 0;
 }
 
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= (size_t)n;
-    }
-    return true;
-}
-
-// The whole file goes to "PATH.tmpPID" first, which then replaces the path: a failed
-// write never leaves a half-written state where the previous one was.
-bool write_file(const char* path, const uint8_t* data, size_t size) {
-    char tmp[4200];
-    if (snprintf(tmp, sizeof tmp, "%s.tmp%ld", path, (long)sys_getpid()) >= (int)sizeof tmp) return false;
-    // The file holds the stack and its guard value: only its owner may read it.
-    int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, data, size);
-    ok = close(fd) == 0 && ok;
-    if (ok && sys_rename(tmp, path) == 0) return true;
-    unlink(tmp);
-    return false;
-}
-
-bool read_whole_file(const char* path, state_stream* s) {
-    int fd = sys_open_read(path);
-    if (fd < 0) return false;
-    sys_stat st;
-    bool ok = sys_file_stat(fd, &st) == 0 && st.is_regular;
-    uint8_t* data = ok ? (uint8_t*)malloc(st.size ? st.size : 1) : nullptr;
-    ok = ok && data && sys_pread(fd, data, st.size, 0) == (int64_t)st.size;
-    sys_close(fd);
-    if (!ok) {
-        free(data);
-        return false;
-    }
-    s->data = data;
-    s->length = st.size;
-    s->capacity = st.size;
+bool read_state_file(const char* path, state_stream* s) {
+    char* data;
+    size_t size;
+    if (whole_file_read(path, SIZE_MAX - 1, &data, &size) != WHOLE_FILE_OK) return false;
+    s->data = (uint8_t*)data;
+    s->length = size;
+    s->capacity = size;
     return true;
 }
 
@@ -303,7 +271,7 @@ void state_blocks(state_stream* s, state_header* header) {
     spu_state_register(s);
     framelog_state(s);
     script_state(s);
-    patches_state(s);
+    if (runtime_hooks_now().patches_state) runtime_hooks_now().patches_state(s);
     port_fiber_state(s);
     stack_blocks(s);
     state_block(s, "port_savestate_ctx", port_savestate_ctx, sizeof port_savestate_ctx);
@@ -318,9 +286,11 @@ int state_save(const char* path, char* error, uint32_t error_size) {
     state_header header;
     state_header_fill(&header);
     state_blocks(&s, &header);
-    bool ok = write_file(path, s.data, s.length);
+    // The file holds the stack and its guard value: a new one is for its owner only.
+    durable_file f;
+    durable_result written = durable_write(&f, path, s.data, s.length, 0600);
     free(s.data);
-    if (!ok) return fail_text(error, error_size, "%s: cannot write", path);
+    if (written != DURABLE_OK) return fail_text(error, error_size, "%s: cannot write", path);
     port_log("state: frame %ld saved to %s (%zu KB, %.1f ms; on fiber %d)", (long)port_frames, path, s.length / 1024,
              (double)(clock_ns() - started) / 1e6, port_fiber_id(port_fiber_self()));
     return 1;
@@ -328,7 +298,7 @@ int state_save(const char* path, char* error, uint32_t error_size) {
 
 int state_read_file(const char* path, char* error, uint32_t error_size) {
     release_loading();
-    if (!read_whole_file(path, &loading)) return fail_text(error, error_size, "%s: cannot read", path);
+    if (!read_state_file(path, &loading)) return fail_text(error, error_size, "%s: cannot read", path);
     loading.loading = 1;
     loading.path = path;
     if (loading.length < STATE_FILE_MIN || loading.data[0] != 6 || memcmp(loading.data + 1, "header", 6) != 0) {

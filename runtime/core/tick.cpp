@@ -5,11 +5,10 @@
 
 #include <unistd.h>
 
-#include "port/crash_report.h"
-#include "port/mods.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/fibers.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/log.h"
 #include "runtime/core/reset.h"
 #include "runtime/core/state_file.h"
@@ -139,7 +138,7 @@ void port_vsync_tick() {
     if (watchdog_armed) watchdog_rearm();
     int cd_handler_ran = cd_tick();
     port_frames++;
-    crash_test_tick(port_frames);
+    if (runtime_hooks_now().frame_counted) runtime_hooks_now().frame_counted(port_frames);
     if (port_trace) port_log("tick: frame %ld%s", (long)port_frames, cd_handler_ran ? " (CD handler ran)" : "");
     framelog_frame();
     if (port_window_open) input_poll();
@@ -147,7 +146,7 @@ void port_vsync_tick() {
     if (debug_open()) debug_poll();
     video_present();
     if (port_max_frames > 0 && port_frames >= port_max_frames) port_exit(0, "frame cap");
-    mods_tick();
+    if (runtime_hooks_now().mods_tick) runtime_hooks_now().mods_tick();
     if (port_window_open) {
         pace_to_deadline();
         handle_hotkeys();
@@ -194,7 +193,7 @@ int64_t port_pace() { return pace; }
 
 void watchdog_arm(int32_t seconds) {
     watchdog_seconds = seconds;
-    watchdog_install();
+    if (runtime_hooks_now().watchdog_install) runtime_hooks_now().watchdog_install();
     alarm((unsigned)seconds);
 }
 

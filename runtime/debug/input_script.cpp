@@ -5,17 +5,18 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
-#include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/reset.h"
 #include "runtime/core/state_file.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
+#include "runtime/core/whole_file.h"
 #include "runtime/debug/framelog.h"
 #include "runtime/debug/script_parse.h"
 #include "runtime/gpu/gpu_state.h"
@@ -220,28 +221,12 @@ void apply_pads() {
     framelog_note_input(1, pad2, pad2 ? run.held[1] : 0);
 }
 
-char* read_whole_file(const char* path, size_t* length) {
-    int fd = sys_open_read(path);
-    if (fd < 0) return nullptr;
-    sys_stat st;
-    char* text = nullptr;
-    if (sys_file_stat(fd, &st) == 0 && (text = (char*)malloc(st.size ? st.size : 1))) {
-        if (sys_pread(fd, text, st.size, 0) != (int64_t)st.size) {
-            free(text);
-            text = nullptr;
-        }
-    }
-    sys_close(fd);
-    *length = text ? st.size : 0;
-    return text;
-}
-
 } // namespace
 
 void script_load(const char* path) {
     size_t length = 0;
-    char* text = read_whole_file(path, &length);
-    if (!text) port_fatal("script %s: cannot read", path);
+    char* text;
+    if (whole_file_read(path, SIZE_MAX - 1, &text, &length) != WHOLE_FILE_OK) port_fatal("script %s: cannot read", path);
     int error_step = 0;
     char error[SCRIPT_ERROR_SIZE];
     int ok = script_parse(text, length, path, &run.program, &error_step, error);

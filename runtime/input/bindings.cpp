@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "port/settings_reader.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
+#include "runtime/input/default_bindings.h"
 
 const char* const input_pad_input_names[INPUT_PAD_INPUTS] = {
     "south",     "east",         "west",    "north",    "back",          "guide",   "start",   "leftstick",
@@ -45,41 +46,20 @@ namespace {
 
 enum : int32_t { CONTEXT_SIZE = 64, JSON_ERROR_SIZE = 256 };
 
-struct default_map_entry {
-    const char* name; // a scancode name, or a gamepad input name for the gamepad half
-    uint16_t bit;
-};
-
-const default_map_entry default_keys[] = {
-    {"Up", 0x0010},      {"Right", 0x0020},        {"Down", 0x0040},      {"Left", 0x0080},
-    {"X", 0x4000},       {"C", 0x2000},            {"Z", 0x8000},         {"S", 0x1000},
-    {"Return", 0x0008},  {"Keypad Enter", 0x0008}, {"Backspace", 0x0001}, {"Right Shift", 0x0001},
-    {"Q", 0x0400},       {"E", 0x0800},            {"1", 0x0100},         {"3", 0x0200},
-};
-
-const default_map_entry default_pad[] = {
-    {"south", 0x4000},  {"east", 0x2000},          {"west", 0x8000},          {"north", 0x1000},
-    {"back", 0x0001},   {"start", 0x0008},         {"leftshoulder", 0x0400},  {"rightshoulder", 0x0800},
-    {"dpup", 0x0010},   {"dpdown", 0x0040},        {"dpleft", 0x0080},        {"dpright", 0x0020},
-    {"lefttrigger", 0x0100}, {"righttrigger", 0x0200}, {"leftx-", 0x0080},    {"leftx+", 0x0020},
-    {"lefty-", 0x0010}, {"lefty+", 0x0040},
-};
-
+// The hotkeys in the order of their actions; their default bindings are default_bindings.h's.
 struct hotkey_entry {
     const char* action;
     const char* context;
-    const char* default_text;
     int32_t* index;
     void (*parse)(int action, const json_node* node);
 };
 
 const hotkey_entry hotkeys[] = {
-    {"pause", "input.hotkeys.pause", "\"P\"", &input_hotkey_pause, input_parse_hotkey_pause},
-    {"fullscreen", "input.hotkeys.fullscreen", "\"F11\"", &input_hotkey_fullscreen, input_parse_hotkey_fullscreen},
-    {"save_state", "input.hotkeys.save_state", "\"F5\"", &input_hotkey_save_state, input_parse_hotkey_save_state},
-    {"load_state", "input.hotkeys.load_state", "\"F9\"", &input_hotkey_load_state, input_parse_hotkey_load_state},
-    {"menu", "input.hotkeys.menu", "[\"Escape\", [\"pad:back\", \"pad:start\"]]", &input_hotkey_menu,
-     input_parse_hotkey_menu},
+    {"pause", "input.hotkeys.pause", &input_hotkey_pause, input_parse_hotkey_pause},
+    {"fullscreen", "input.hotkeys.fullscreen", &input_hotkey_fullscreen, input_parse_hotkey_fullscreen},
+    {"save_state", "input.hotkeys.save_state", &input_hotkey_save_state, input_parse_hotkey_save_state},
+    {"load_state", "input.hotkeys.load_state", &input_hotkey_load_state, input_parse_hotkey_load_state},
+    {"menu", "input.hotkeys.menu", &input_hotkey_menu, input_parse_hotkey_menu},
 };
 
 const char* const input_members[] = {"keyboard", "gamepad", "hotkeys", "player2"};
@@ -109,7 +89,7 @@ int32_t pad_input_of(const char* name) {
 
 void map_add(input_bindings* b, int32_t input, uint16_t bit, const char* context) {
     if (b->pad_map_count >= INPUT_PAD_MAP_MAX)
-        port_settings_error(context, "more than %d pad map entries", (int)INPUT_PAD_MAP_MAX);
+        runtime_settings_error(context, "more than %d pad map entries", (int)INPUT_PAD_MAP_MAX);
     b->pad_map[b->pad_map_count++] = {input, bit};
 }
 
@@ -127,28 +107,32 @@ void map_remove(input_bindings* b, uint16_t bit, int pads) {
 
 void default_map(input_bindings* b) {
     b->pad_map_count = 0;
-    for (const default_map_entry& e : default_keys) {
-        int32_t code = scancode_of(e.name);
-        if (!code) port_fatal("input: the default key %s is unknown to SDL", e.name);
-        map_add(b, code, e.bit, "input");
-    }
-    for (const default_map_entry& e : default_pad) map_add(b, pad_input_of(e.name), e.bit, "input");
+    for (const default_button_binding& d : default_button_bindings)
+        for (const char* name : d.keys) {
+            if (!name) continue;
+            int32_t code = scancode_of(name);
+            if (!code) port_fatal("input: the default key %s is unknown to SDL", name);
+            map_add(b, code, d.bit, "input");
+        }
+    for (const default_button_binding& d : default_button_bindings)
+        for (const char* name : d.gamepad)
+            if (name) map_add(b, pad_input_of(name), d.bit, "input");
 }
 
 void parse_trigger(input_action* a, const json_node* node, const char* context) {
     if (node->kind == JSON_STRING && node->string[0] == 0) return;
     if (a->trigger_count >= INPUT_TRIGGERS_MAX)
-        port_settings_error(context, "at most %d triggers", (int)INPUT_TRIGGERS_MAX);
+        runtime_settings_error(context, "at most %d triggers", (int)INPUT_TRIGGERS_MAX);
     input_trigger t = {};
     if (node->kind == JSON_STRING) {
         t.count = 1;
         t.inputs[0] = input_parse_name(node->string, context);
     } else {
         if (node->kind != JSON_ARRAY || node->count < 1 || node->count > INPUT_CHORD_MAX)
-            port_settings_error(context, "a trigger is an input name or a chord (a list of 1 to %d names)",
+            runtime_settings_error(context, "a trigger is an input name or a chord (a list of 1 to %d names)",
                                 (int)INPUT_CHORD_MAX);
         for (size_t i = 0; i < node->count; i++)
-            if (node->children[i].kind != JSON_STRING) port_settings_error(context, "a chord is a list of input names");
+            if (node->children[i].kind != JSON_STRING) runtime_settings_error(context, "a chord is a list of input names");
         t.count = (int32_t)node->count;
         for (int32_t i = 0; i < t.count; i++) t.inputs[i] = input_parse_name(node->children[i].string, context);
     }
@@ -162,7 +146,7 @@ template <typename Parse> void each_trigger(const json_node* node, const char* c
     } else if (node->kind == JSON_ARRAY) {
         for (size_t i = 0; i < node->count; i++) parse(&node->children[i]);
     } else {
-        port_settings_error(context, "a binding is a string or a list, not %s", port_json_kind_name(node->kind));
+        runtime_settings_error(context, "a binding is a string or a list, not %s", port_json_kind_name(node->kind));
     }
 }
 
@@ -210,7 +194,7 @@ int32_t button_bit(const char* name) {
 void read_button_map(input_bindings* b, const json_node* section, int pads) {
     const char* prefix = pads ? "input.gamepad" : "input.keyboard";
     if (section->kind != JSON_OBJECT)
-        port_settings_error(prefix, "an object (a PS1 button -> a name or a list of names)");
+        runtime_settings_error(prefix, "an object (a PS1 button -> a name or a list of names)");
     for (size_t i = 0; i < section->count; i++) {
         char context[CONTEXT_SIZE];
         snprintf(context, sizeof context, "%s.%s", prefix, section->keys[i]);
@@ -224,16 +208,16 @@ void read_button_map(input_bindings* b, const json_node* section, int pads) {
         bool is_list = value->kind == JSON_ARRAY;
         size_t count = is_list ? value->count : 1;
         if (!is_list && value->kind != JSON_STRING)
-            port_settings_error(context, "a %s name or a list of them", pads ? "gamepad input" : "key");
+            runtime_settings_error(context, "a %s name or a list of them", pads ? "gamepad input" : "key");
         for (size_t k = 0; k < count; k++) {
             const json_node* name = is_list ? &value->children[k] : value;
             if (name->kind != JSON_STRING)
-                port_settings_error(context, "a %s name or a list of them", pads ? "gamepad input" : "key");
+                runtime_settings_error(context, "a %s name or a list of them", pads ? "gamepad input" : "key");
             if (name->string[0] == 0) continue;
             int32_t input = pads ? pad_input_of(name->string) : scancode_of(name->string);
             if (!input) {
-                if (pads) port_settings_error(context, pad_name_hint, name->string);
-                port_settings_error(context, "\"%s\": not a key name (SDL3's scancode names)", name->string);
+                if (pads) runtime_settings_error(context, pad_name_hint, name->string);
+                runtime_settings_error(context, "\"%s\": not a key name (SDL3's scancode names)", name->string);
             }
             map_add(b, input, bit, context);
         }
@@ -252,13 +236,13 @@ void read_player2(input_bindings* b, const json_node* section) {
                 b->player2 = m;
                 return;
             }
-    port_settings_error(context, "\"off\", \"first\" or \"second\" (the gamepad by connection order)");
+    runtime_settings_error(context, "\"off\", \"first\" or \"second\" (the gamepad by connection order)");
 }
 
 void read_hotkeys(input_bindings* b, const json_node* section) {
     const json_node* given = port_json_get(section, "hotkeys");
     if (given) {
-        if (given->kind != JSON_OBJECT) port_settings_error("input.hotkeys", "an object (an action -> a binding)");
+        if (given->kind != JSON_OBJECT) runtime_settings_error("input.hotkeys", "an object (an action -> a binding)");
         for (size_t i = 0; i < given->count && !quiet; i++) {
             bool known = false;
             for (const hotkey_entry& h : hotkeys) known = known || strcmp(h.action, given->keys[i]) == 0;
@@ -266,7 +250,8 @@ void read_hotkeys(input_bindings* b, const json_node* section) {
         }
     }
     for (const hotkey_entry& h : hotkeys) {
-        int32_t index = add_action(b, h.action, port_json_get(given, h.action), h.context, h.default_text, h.parse);
+        int32_t index = add_action(b, h.action, port_json_get(given, h.action), h.context,
+                                   default_hotkey_binding_of(h.action), h.parse);
         if (b == &input_binds) *h.index = index;
     }
 }
@@ -323,11 +308,11 @@ int input_action_held(int action) { return pressed_ok(action) && input_binds.act
 int32_t input_parse_name(const char* name, const char* context) {
     if (strncmp(name, "pad:", 4) == 0) {
         int32_t input = pad_input_of(name + 4);
-        if (!input) port_settings_error(context, pad_name_hint, name);
+        if (!input) runtime_settings_error(context, pad_name_hint, name);
         return input;
     }
     int32_t code = scancode_of(name);
-    if (!code) port_settings_error(context, key_name_hint, name);
+    if (!code) runtime_settings_error(context, key_name_hint, name);
     return code;
 }
 

@@ -80,7 +80,7 @@ extern int32_t input_hotkey_menu;
 
 // Rebuilds the pad map, the five hotkeys and the player-2 mode from the settings' "input"
 // object (nullptr: the defaults) and drops every other action. Problems go to
-// port_settings_error.
+// runtime_settings_error.
 void input_load_bindings(const json_node* input_section);
 // Reads the section as input_load_bindings would, without logging or changing anything: the
 // settings' protected re-read calls it so that a bad binding keeps the previous values.

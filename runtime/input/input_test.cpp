@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "port/settings_reader.h"
+#include "runtime/core/durable_file.h"
+#include "runtime/core/hooks.h"
 #include "runtime/core/log.h"
 #include "runtime/core/state_file.h"
 #include "runtime/core/tick.h"
@@ -569,9 +570,10 @@ void paused_poll() {
             push_key(input_hotkey_menu, 0);
             t.menu_shown = menu_is_open();
         }
-        if (t.polls == 2 && port_settings_get()) {
+        const runtime_hooks& hooks = runtime_hooks_now();
+        if (t.polls == 2 && hooks.settings_path && hooks.settings_path() && hooks.settings_apply_live) {
             input_test_live_file();
-            bool applied = port_settings_apply_live();
+            bool applied = hooks.settings_apply_live();
             port_log("input test: the settings re-applied live in the menu: %s",
                      applied ? "passed" : "FAILED (not re-read)");
             if (!applied) fail_run();
@@ -619,24 +621,23 @@ void input_test_live() {
 
 void input_test_live_file() {
     const char* live = getenv("QLM_PORT_MENU_LIVE_FILE");
-    const port_settings* s = port_settings_get();
-    if (!live || !*live || !s) return;
-    char temp[INPUT_TEST_PATH_SIZE];
-    snprintf(temp, sizeof temp, "%s.tmp%ld", s->path, (long)getpid());
+    const char* settings = runtime_hooks_now().settings_path ? runtime_hooks_now().settings_path() : nullptr;
+    if (!live || !*live || !settings) return;
     FILE* in = fopen(live, "rb");
-    FILE* out = in ? fopen(temp, "wb") : nullptr;
-    bool ok = in && out;
+    durable_file out = {};
+    bool ok = in && durable_open(&out, settings, 0666) == DURABLE_OK;
     char piece[COPY_PIECE];
     size_t n;
-    while (ok && (n = fread(piece, 1, sizeof piece, in)) > 0) ok = fwrite(piece, 1, n, out) == n;
+    while (ok && (n = fread(piece, 1, sizeof piece, in)) > 0) ok = fwrite(piece, 1, n, out.out) == n;
     ok = ok && !ferror(in);
     if (in) fclose(in);
-    if (out && fclose(out) != 0) ok = false;
     // The settings file is replaced whole or not at all.
-    if (ok && rename(temp, s->path) != 0) ok = false;
+    if (ok)
+        ok = durable_commit(&out) == DURABLE_OK;
+    else
+        durable_discard(&out);
     if (!ok) {
-        if (out) remove(temp);
-        port_log("input test: live file %s: cannot copy over %s", live, s->path);
+        port_log("input test: live file %s: cannot copy over %s", live, settings);
         fail_run();
     }
     port_log("input test: live file %s in place of the settings", live);

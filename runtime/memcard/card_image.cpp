@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/memcard/card_fs.h"
@@ -23,26 +24,6 @@ struct card_holder {
     char* path; // owned; none for a card kept in memory
 };
 card_holder* holders[CARD_SLOTS];
-
-char* temp_path_of(const char* path) {
-    size_t length = strlen(path);
-    auto* temp = (char*)malloc(length + 5);
-    if (!temp) port_fatal("memcard: out of memory");
-    memcpy(temp, path, length);
-    memcpy(temp + length, ".tmp", 5);
-    return temp;
-}
-
-bool write_all(int fd, const uint8_t* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        size -= (size_t)n;
-    }
-    return true;
-}
 
 // Reads the whole file into the image: false unless it holds exactly 131,072 bytes.
 bool read_image(int fd, uint8_t* image, int* error) {
@@ -72,15 +53,6 @@ void folder_of(const char* path, char* out, size_t size) {
     }
     size_t length = slash == path ? 1 : (size_t)(slash - path);
     snprintf(out, size, "%.*s", (int)length, path);
-}
-
-// Flushes the folder so that the rename itself survives a power loss.
-void flush_folder(int slot, const char* path) {
-    char folder[4096];
-    folder_of(path, folder, sizeof folder);
-    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || fsync(fd) != 0) port_log("memcard %d: cannot flush the folder of %s: %s", slot + 1, path, strerror(errno));
-    if (fd >= 0) close(fd);
 }
 
 bool same_folder_and_name(const char* a, const char* b) {
@@ -143,33 +115,22 @@ void memcard_write_back(int slot) {
     if (slot < 0 || slot >= CARD_SLOTS || !holders[slot] || !holders[slot]->path) return;
     const card_holder* h = holders[slot];
     int shown = slot + 1;
-    char* temp = temp_path_of(h->path);
-    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) port_fatal("memcard %d: cannot write %s: %s", shown, temp, strerror(errno));
-    bool written = write_all(fd, h->image, CARD_IMAGE_SIZE) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
+    durable_file f;
+    switch (durable_write(&f, h->path, h->image, CARD_IMAGE_SIZE, 0644)) {
+    case DURABLE_OK: break;
+    case DURABLE_NO_TEMP:
+    case DURABLE_NO_WRITE: port_fatal("memcard %d: cannot write %s: %s", shown, f.temp, strerror(f.error));
+    case DURABLE_NO_RENAME:
+        port_fatal("memcard %d: cannot rename %s to %s: %s", shown, f.temp, f.path, strerror(f.error));
+    case DURABLE_NO_FOLDER:
+        port_log("memcard %d: cannot flush the folder of %s: %s", shown, f.path, strerror(f.error));
+        break;
     }
-    if (!written) {
-        unlink(temp);
-        port_fatal("memcard %d: cannot write %s: %s", shown, temp, strerror(error));
-    }
-    if (rename(temp, h->path) != 0) {
-        error = errno;
-        unlink(temp);
-        port_fatal("memcard %d: cannot rename %s to %s: %s", shown, temp, h->path, strerror(error));
-    }
-    free(temp);
-    flush_folder(slot, h->path);
 }
 
 bool memcard_paths_clash(const char* path1, const char* path2) {
-    char* temp1 = temp_path_of(path1);
-    char* temp2 = temp_path_of(path2);
-    bool clash = same_file(path1, path2) || same_file(temp1, path2) || same_file(path1, temp2);
-    free(temp1);
-    free(temp2);
-    return clash;
+    char temp1[DURABLE_PATH_SIZE + 32], temp2[DURABLE_PATH_SIZE + 32];
+    if (!durable_temp_path(path1, temp1, sizeof temp1) || !durable_temp_path(path2, temp2, sizeof temp2))
+        return same_file(path1, path2);
+    return same_file(path1, path2) || same_file(temp1, path2) || same_file(path1, temp2);
 }

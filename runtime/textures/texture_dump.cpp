@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "port/whole_file.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
 #include "runtime/core/tick.h"
+#include "runtime/core/whole_file.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/textures/png_io.h"
 
@@ -438,19 +439,19 @@ void axis_range(int32_t* lo, int32_t* hi, uint32_t win_and, uint32_t win_or) {
 
 // --- index file ---
 
-void index_path(char* out, size_t size, const char* suffix) { snprintf(out, size, "%s/index.json%s", tracking.dir, suffix); }
+void index_path(char* out, size_t size) { snprintf(out, size, "%s/index.json", tracking.dir); }
 
 void index_write() {
-    char final_path[PATH_SIZE], temp_path[PATH_SIZE];
-    index_path(final_path, sizeof final_path, "");
-    index_path(temp_path, sizeof temp_path, ".tmp");
+    char final_path[PATH_SIZE];
+    index_path(final_path, sizeof final_path);
     tracking.new_records = tracking.any_use = 0;
-    FILE* f = fopen(temp_path, "w");
-    if (!f) {
-        port_log("textures: cannot write %s", temp_path);
+    durable_file out;
+    if (durable_open(&out, final_path, 0666) != DURABLE_OK) {
+        port_log("textures: cannot write %s", out.temp);
         tracking.any_use = 1;
         return;
     }
+    FILE* f = out.out;
     fputs("{\n  \"schema\": 1,\n  \"textures\": [", f);
     for (size_t k = 0; k < tracking.record_count; k++) {
         const texture_record* r = &tracking.records[k];
@@ -471,9 +472,7 @@ void index_write() {
                 r->draws, r->semi ? "true" : "false");
     }
     fputs("\n  ]\n}\n", f);
-    int failed = ferror(f);
-    if (fclose(f) != 0 || failed || sys_rename(temp_path, final_path) != 0) {
-        remove(temp_path);
+    if (durable_commit(&out) != DURABLE_OK) {
         port_log("textures: cannot write %s", final_path);
         tracking.any_use = 1; // tried again at exit, not every vsync
     }
@@ -540,7 +539,7 @@ void index_take(const json_node* item) {
 
 void index_read() {
     char path[PATH_SIZE];
-    index_path(path, sizeof path, "");
+    index_path(path, sizeof path);
     if (access(path, F_OK) != 0) return;
     size_t length = 0;
     char* text = nullptr;

@@ -14,11 +14,11 @@
 
 #include <SDL3/SDL.h>
 
-#include "port/whole_file.h"
 #include "runtime/core/clock.h"
 #include "runtime/core/host.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
+#include "runtime/core/whole_file.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/textures/png_io.h"
 

@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -127,11 +128,14 @@ TEST(InputBindings, WithoutSettingsTheDefaultsHold) {
         {pad(23), 0x0080},                    {pad(24), 0x0020},                    {pad(25), 0x0010},
         {pad(26), 0x0040},
     };
-    ASSERT_EQ(input_binds.pad_map_count, (int32_t)(sizeof expected_map / sizeof expected_map[0]));
-    for (int32_t i = 0; i < input_binds.pad_map_count; i++) {
-        EXPECT_EQ(input_binds.pad_map[i].input, expected_map[i].input) << "entry " << i;
-        EXPECT_EQ(input_binds.pad_map[i].bit, expected_map[i].bit) << "entry " << i;
-    }
+    // The map's order does not matter: every input ORs its bit into the pad word.
+    std::vector<std::pair<int32_t, uint16_t>> expected, mapped;
+    for (const auto& e : expected_map) expected.push_back({e.input, e.bit});
+    for (int32_t i = 0; i < input_binds.pad_map_count; i++)
+        mapped.push_back({input_binds.pad_map[i].input, input_binds.pad_map[i].bit});
+    std::sort(expected.begin(), expected.end());
+    std::sort(mapped.begin(), mapped.end());
+    EXPECT_EQ(mapped, expected);
     struct hotkey_case {
         const char* name;
         int32_t index;

@@ -167,7 +167,7 @@ TEST(InputLiveFile, TheLiveFileReplacesTheSettingsWhole) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(settings), read_file(live)) << "copied across several pieces";
     EXPECT_EQ(count_lines_containing(err, "port: input test: live file " + live + " in place of the settings"), 1) << err;
-    EXPECT_EQ(access((settings + ".tmp" + std::to_string(getpid())).c_str(), F_OK), -1) << "no temporary file left";
+    EXPECT_EQ(access(temp_of(settings).c_str(), F_OK), -1) << "no temporary file left";
 
     std::string before = read_file(settings);
     EXPECT_EXIT(

@@ -136,15 +136,8 @@ std::string regex_escape(const std::string& text) {
 
 class CrashReportFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "crash-report-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        crash_set_directory(test_crash_dir().c_str());
-        fs::remove_all(dir);
-    }
+    void SetUp() override { dir = make_scratch_dir(); }
+    void TearDown() override { crash_set_directory(test_crash_dir().c_str()); }
 
     // Writes a reason report and returns what it printed on stderr.
     static std::string write_reason_report(const char* reason) {

@@ -113,15 +113,15 @@ TEST(SettingsPaths, AtomicWrite) {
     ASSERT_TRUE(write_file_atomic(path, "new", &error));
     EXPECT_EQ(error, "untouched");
     EXPECT_EQ(read_all(path), "new");
-    EXPECT_FALSE(path_is_file(path + ".tmp"));
+    EXPECT_FALSE(path_is_file(temp_of(path)));
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replacement keeps the old file's permissions";
 
     std::string nowhere = path_join(dir, "no/such/dir/settings.json");
     EXPECT_FALSE(write_file_atomic(nowhere, "x", &error));
-    EXPECT_EQ(error, "cannot write " + nowhere + ".tmp: No such file or directory");
-    EXPECT_FALSE(path_is_file(nowhere + ".tmp"));
+    EXPECT_EQ(error, "cannot write " + temp_of(nowhere) + ": No such file or directory");
+    EXPECT_FALSE(path_is_file(temp_of(nowhere)));
 }
 
 TEST(SettingsPaths, AtomicWriteReplacesALinksTarget) {
@@ -138,8 +138,8 @@ TEST(SettingsPaths, AtomicWriteReplacesALinksTarget) {
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
     EXPECT_EQ(read_all(target), "new");
-    EXPECT_FALSE(path_is_file(target + ".tmp"));
-    EXPECT_FALSE(path_is_file(link + ".tmp"));
+    EXPECT_FALSE(path_is_file(temp_of(target)));
+    EXPECT_FALSE(path_is_file(temp_of(link)));
 }
 
 TEST(SettingsPaths, FailedReplaceKeepsTheOldFile) {
@@ -150,7 +150,7 @@ TEST(SettingsPaths, FailedReplaceKeepsTheOldFile) {
     std::string error;
     EXPECT_FALSE(write_file_atomic(path, "x", &error));
     EXPECT_EQ(error.rfind("cannot replace " + path + ": ", 0), 0u) << error;
-    EXPECT_FALSE(path_is_file(path + ".tmp"));
+    EXPECT_FALSE(path_is_file(temp_of(path)));
     EXPECT_TRUE(path_is_dir(path_join(path, "inside")));
 }
 

@@ -1,8 +1,10 @@
-// Runs a program as a child process and collects its output and how it ended.
+// Runs a program as a child process and collects its output and how it ended; scratch
+// folders that go when their test ends; the port's hooks, as the program's main sets them.
 #include "support/test_support.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +12,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "port/crash_report.h"
+#include "port/hooks.h"
 
 extern char** environ;
 
@@ -33,11 +37,82 @@ std::vector<char*> as_argv(std::vector<std::string>& words) {
     return argv;
 }
 
-// Reports written by fatal errors in death tests go to a scratch folder, not the build's.
-class crash_dir_environment : public ::testing::Environment {
-    void SetUp() override { crash_set_directory(test_crash_dir().c_str()); }
+bool keep_scratch() {
+    const char* keep = getenv("QLM_TEST_KEEP");
+    return keep && strcmp(keep, "1") == 0;
+}
+
+void remove_tree(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void remove_root();
+
+// Every scratch folder of a run lies in one root folder. A death test's child that runs the
+// program anew finds its parent's root in the environment; only the process that made the
+// root removes it.
+const char* const root_variable = "QLM_TEST_SCRATCH_ROOT";
+pid_t root_owner;
+
+// Never destroyed: the exit handler that removes the root still needs its name.
+const std::string& scratch_root() {
+    static const std::string& root = *new std::string([] {
+        const char* inherited = getenv(root_variable);
+        if (inherited && *inherited) return std::string(inherited);
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quilmo-test-XXXXXX";
+        if (!mkdtemp(pattern.data())) abort();
+        // Passable but not readable by others: some tests serve another user in a folder of it.
+        chmod(pattern.c_str(), 0711);
+        root_owner = getpid();
+        setenv(root_variable, pattern.c_str(), 1);
+        atexit(remove_root);
+        return pattern;
+    }());
+    return root;
+}
+
+// The folders made during the current test.
+std::vector<std::string> made_in_test;
+bool in_test;
+
+// At the exit of the process that made the root, not of a death test's child.
+void remove_root() {
+    if (root_owner != getpid()) return;
+    if (keep_scratch())
+        fprintf(stderr, "test: scratch folders kept in %s\n", scratch_root().c_str());
+    else
+        remove_tree(scratch_root());
+}
+
+class scratch_cleaner : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        made_in_test.clear();
+        in_test = true;
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        in_test = false;
+        if (!keep_scratch())
+            for (const std::string& dir : made_in_test) remove_tree(dir);
+        made_in_test.clear();
+    }
 };
-const auto* crash_dir_env = ::testing::AddGlobalTestEnvironment(new crash_dir_environment);
+
+// The port's hooks are set as main sets them; reports written by fatal errors in death tests
+// go to a scratch folder, not the build's.
+class test_program_environment : public ::testing::Environment {
+    void SetUp() override {
+        runtime_set_hooks(&port_hooks);
+        crash_set_directory(test_crash_dir().c_str());
+    }
+};
+const auto* program_env = ::testing::AddGlobalTestEnvironment(new test_program_environment);
+const auto* cleaner = [] {
+    auto* listener = new scratch_cleaner;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+    return listener;
+}();
 
 } // namespace
 
@@ -93,11 +168,13 @@ program_run run_program(const std::string& program, const std::vector<std::strin
 }
 
 std::string make_scratch_dir() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quilmo-test-XXXXXX";
+    std::string pattern = scratch_root() + "/XXXXXX";
     if (!mkdtemp(pattern.data())) abort();
+    if (in_test) made_in_test.push_back(pattern);
     return pattern;
 }
+
+std::string temp_of(const std::string& path) { return path + ".tmp" + std::to_string(getpid()); }
 
 int count_lines_containing(const std::string& text, const std::string& needle) {
     std::istringstream lines(text);

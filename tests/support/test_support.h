@@ -20,8 +20,12 @@ program_run run_program(const std::string& program, const std::vector<std::strin
 // one); tests that point reports elsewhere put this back when they end.
 const std::string& test_crash_dir();
 
-// A new empty directory under the system's temporary folder.
+// A new empty directory under the system's temporary folder. It is removed with what it
+// holds when the test that made it ends (unless QLM_TEST_KEEP=1 keeps every folder of the run).
 std::string make_scratch_dir();
+
+// The temporary name a durable file of this process is written under before it replaces path.
+std::string temp_of(const std::string& path);
 
 // Lines of text that contain needle.
 int count_lines_containing(const std::string& text, const std::string& needle);

@@ -95,7 +95,7 @@ TEST_F(TextureDumpTest, FourBitSpriteIsDumpedOnceAsAnIndexedPngWithTheExactIndex
     EXPECT_EQ(index_text(), expected_index(1, "false")) << "a use alone waits for the exit";
     texture_dump_finish();
     EXPECT_EQ(index_text(), expected_index(2, "true"));
-    EXPECT_FALSE(file_exists(dir + "/index.json.tmp"));
+    EXPECT_FALSE(file_exists(temp_of(dir + "/index.json")));
 
     indexed_png png = read_indexed(dir + "/main/" + name);
     ASSERT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
@@ -169,16 +169,16 @@ TEST_F(TextureDumpTest, IndexIsWrittenUnderATemporaryNameAndRenamed) {
     std::string before = index_text();
     ASSERT_FALSE(before.empty());
     // A folder in the temporary file's place: the write fails and the index stays whole.
-    ASSERT_EQ(mkdir((dir + "/index.json.tmp").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(temp_of(dir + "/index.json").c_str(), 0755), 0);
     upload_words(768, 0, 4, 4, pattern(4, 4, 5));
     set_page(768, 0, 2);
     testing::internal::CaptureStderr();
     sprite(0, 0, 4, 4, 0, 0);
     texture_dump_tick();
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("textures: cannot write " + dir + "/index.json.tmp"), std::string::npos) << log;
+    EXPECT_NE(log.find("textures: cannot write " + temp_of(dir + "/index.json")), std::string::npos) << log;
     EXPECT_EQ(index_text(), before);
-    rmdir((dir + "/index.json.tmp").c_str());
+    rmdir(temp_of(dir + "/index.json").c_str());
     texture_dump_finish();
     EXPECT_NE(index_text().find(hex_key(key_of(pattern(4, 4, 5)))), std::string::npos);
 }

@@ -370,7 +370,7 @@ TEST(ShortcutsFile, SavesKeepTheFirstBackupAndLeaveNoTemporaryFile) {
     ASSERT_TRUE(shortcuts_save(path, d, error)) << error;
     EXPECT_EQ(file_bytes(path), kFixture);
     EXPECT_EQ(file_bytes(path + ".bak"), kFixture) << "a later save leaves the backup alone";
-    EXPECT_FALSE(path_is_file(path + ".tmp"));
+    EXPECT_FALSE(path_is_file(temp_of(path)));
 }
 
 TEST(ShortcutsFile, TheSaveAndItsBackupKeepTheFilesPermissions) {

@@ -19,16 +19,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/test_support.h"
+
 namespace {
 
 class HostTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char dir_template[] = "/tmp/quilmo-host-XXXXXX";
-        ASSERT_NE(mkdtemp(dir_template), nullptr);
-        dir = dir_template;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { dir = make_scratch_dir(); }
 
     std::string at(const std::string& name) const { return dir + "/" + name; }
 

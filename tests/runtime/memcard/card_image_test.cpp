@@ -36,7 +36,7 @@ TEST(CardImage, MissingFileIsCreatedFormattedAndTheCardIsFresh) {
     std::string path = make_scratch_dir() + "/card1.mcd";
     memcard_open(0, path.c_str());
     EXPECT_EQ(read_file(path), formatted_card()) << "written at once";
-    EXPECT_FALSE(access((path + ".tmp").c_str(), F_OK) == 0) << "no temporary file is left";
+    EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
     EXPECT_TRUE(cardfs_card_present(0));
     EXPECT_TRUE(cardfs_is_formatted(cardfs_card(0)));
 }
@@ -75,7 +75,7 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
         {"one byte long", dir + "/long.mcd", CARD_IMAGE_SIZE + 1,
          "memcard 1: .*/long.mcd is not a raw 128 KB card image \\(.mcd\\)"},
         {"a folder", dir, 0, "memcard 1: cannot open .*: Is a directory"},
-        {"a missing folder", dir + "/none/card.mcd", 0, "memcard 1: cannot write .*/none/card.mcd.tmp: No such file"},
+        {"a missing folder", dir + "/none/card.mcd", 0, "memcard 1: cannot write .*/none/card.mcd.tmp[0-9]+: No such file"},
     };
     for (const auto& r : rows) {
         if (r.size) write_file(r.path, std::vector<uint8_t>(r.size));
@@ -90,14 +90,14 @@ TEST(CardImageDeathTest, FailedWriteBackLeavesTheOldFileIntact) {
     std::string path = make_scratch_dir() + "/card1.mcd";
     memcard_open(0, path.c_str());
     std::vector<uint8_t> old = read_file(path);
-    // The temporary name is taken by a folder, so the write-back cannot create it.
-    ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0755), 0);
+    // The temporary name of the child is taken by a folder, so the write-back cannot create it.
     EXPECT_EXIT(
         {
+            if (mkdir(temp_of(path).c_str(), 0755) != 0) _exit(2);
             cardfs_create_file(cardfs_card(0), "LOST", 1);
             cardfs_card_written(0);
         },
-        ::testing::ExitedWithCode(PORT_EXIT_FATAL), "memcard 1: cannot write .*card1.mcd.tmp");
+        ::testing::ExitedWithCode(PORT_EXIT_FATAL), "memcard 1: cannot write .*card1.mcd.tmp[0-9]+: Is a directory");
     EXPECT_EQ(read_file(path), old);
 }
 
@@ -116,7 +116,7 @@ TEST(CardImage, SlotsOnOneFileAreDetected) {
         {"a symbolic link to it", a, dir + "/link.mcd", true},
         {"a dotted path to a new file", b, dir + "/sub/../b.mcd", true},
         {"one new file spelled twice", dir + "/./b.mcd", b, true},
-        {"one slot on the other's temporary file", b, b + ".tmp", true},
+        {"one slot on the other's temporary file", b, temp_of(b), true},
         {"two files", a, b, false},
         {"same name in two folders", b, dir + "/sub/b.mcd", false},
     };

@@ -1,5 +1,5 @@
 // Reads a whole host file through the host services' positional reads.
-#include "port/whole_file.h"
+#include "runtime/core/whole_file.h"
 
 #include <cerrno>
 #include <cstdlib>

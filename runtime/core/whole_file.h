@@ -1,5 +1,6 @@
-// Reading a whole host file into memory, for the settings, mod.json files and the text pack.
-// Not for the disc image or card images, which are read in place.
+// Reading a whole host file into memory: the settings, mod.json files, the text pack, input
+// scripts, save states and the texture index. Not for the disc image or card images, which
+// are read in place.
 #pragma once
 #include <cstddef>
 

@@ -1,0 +1,150 @@
+// The one way a file is replaced whole: temporary file, flush, rename, folder flush.
+#include "runtime/core/durable_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+void (*durable_before_rename)(const durable_file* f);
+
+namespace {
+
+enum : int { LINK_HOPS_MAX = 40 };
+
+// Follows symbolic links from path to the name they end at, so that the replacement lands
+// on the link's target and the link stays.
+bool follow_links(const char* path, char* out, size_t size) {
+    if (snprintf(out, size, "%s", path) >= (int)size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    for (int hops = 0; hops < LINK_HOPS_MAX; hops++) {
+        struct stat st;
+        if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[DURABLE_PATH_SIZE];
+        ssize_t n = readlink(out, link, sizeof link - 1);
+        if (n < 0) return false;
+        link[n] = 0;
+        if (link[0] == '/') {
+            memcpy(out, link, (size_t)n + 1);
+            continue;
+        }
+        // A relative link names a file beside the link.
+        char* slash = strrchr(out, '/');
+        size_t dir_length = slash ? (size_t)(slash - out) + 1 : 0;
+        if (dir_length + (size_t)n + 1 > size) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        memcpy(out + dir_length, link, (size_t)n + 1);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Flushes the entries of the folder that holds path. File systems that cannot flush a
+// folder say EINVAL, which loses nothing.
+bool flush_folder(const char* path) {
+    char dir[DURABLE_PATH_SIZE];
+    const char* slash = strrchr(path, '/');
+    if (!slash) {
+        strcpy(dir, ".");
+    } else {
+        size_t length = slash == path ? 1 : (size_t)(slash - path);
+        memcpy(dir, path, length);
+        dir[length] = 0;
+    }
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+durable_result fail(durable_file* f, durable_result result) {
+    f->error = errno;
+    if (f->out) fclose(f->out);
+    f->out = nullptr;
+    unlink(f->temp);
+    return result;
+}
+
+} // namespace
+
+bool durable_temp_path(const char* path, char* out, size_t size) {
+    return snprintf(out, size, "%s.tmp%ld", path, (long)getpid()) < (int)size;
+}
+
+durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) {
+    f->out = nullptr;
+    f->error = 0;
+    f->temp[0] = 0;
+    if (!follow_links(path, f->path, sizeof f->path)) {
+        f->error = errno;
+        if (!durable_temp_path(path, f->temp, sizeof f->temp)) f->temp[0] = 0;
+        return DURABLE_NO_TEMP;
+    }
+    if (!durable_temp_path(f->path, f->temp, sizeof f->temp)) {
+        f->error = ENAMETOOLONG;
+        return DURABLE_NO_TEMP;
+    }
+    struct stat old;
+    const bool replacing = stat(f->path, &old) == 0;
+    // Owner-only until the mode is settled, so the new contents are never more open than meant.
+    int fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, replacing ? 0600 : new_mode);
+    if (fd < 0) {
+        f->error = errno;
+        return DURABLE_NO_TEMP;
+    }
+    if (replacing && fchmod(fd, old.st_mode & 07777) != 0) {
+        f->error = errno;
+        close(fd);
+        unlink(f->temp);
+        return DURABLE_NO_TEMP;
+    }
+    f->out = fdopen(fd, "w");
+    if (!f->out) {
+        f->error = errno;
+        close(fd);
+        unlink(f->temp);
+        return DURABLE_NO_TEMP;
+    }
+    return DURABLE_OK;
+}
+
+durable_result durable_commit(durable_file* f) {
+    if (!f->out) {
+        f->error = EBADF;
+        return DURABLE_NO_WRITE;
+    }
+    if (fflush(f->out) != 0 || ferror(f->out) || fsync(fileno(f->out)) != 0) return fail(f, DURABLE_NO_WRITE);
+    FILE* out = f->out;
+    f->out = nullptr;
+    if (fclose(out) != 0) return fail(f, DURABLE_NO_WRITE);
+    if (durable_before_rename) durable_before_rename(f);
+    if (rename(f->temp, f->path) != 0) return fail(f, DURABLE_NO_RENAME);
+    if (!flush_folder(f->path)) {
+        f->error = errno;
+        return DURABLE_NO_FOLDER;
+    }
+    return DURABLE_OK;
+}
+
+void durable_discard(durable_file* f) {
+    if (!f->out) return;
+    fclose(f->out);
+    f->out = nullptr;
+    unlink(f->temp);
+}
+
+durable_result durable_write(durable_file* f, const char* path, const void* data, size_t size, mode_t new_mode) {
+    durable_result opened = durable_open(f, path, new_mode);
+    if (opened != DURABLE_OK) return opened;
+    if (size && fwrite(data, 1, size, f->out) != size) return fail(f, DURABLE_NO_WRITE);
+    return durable_commit(f);
+}

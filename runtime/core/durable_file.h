@@ -1,0 +1,44 @@
+// Files that replace an earlier version whole (save states, card images, the disc stamps, the
+// texture index, the settings file): written under a temporary name beside the file, flushed,
+// renamed over it and the folder flushed, so that a crash at any moment leaves the old file
+// or the new one, never a part. Not for logs, traces, screenshots or crash reports.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+
+enum : int { DURABLE_PATH_SIZE = 4096 };
+
+enum durable_result : int {
+    DURABLE_OK,
+    DURABLE_NO_TEMP,   // the temporary file cannot be made
+    DURABLE_NO_WRITE,  // writing or flushing the temporary file failed
+    DURABLE_NO_RENAME, // the temporary file cannot take the file's place
+    DURABLE_NO_FOLDER, // the new file is in place, but its folder could not be flushed
+};
+
+struct durable_file {
+    FILE* out;                         // the new contents go here until the commit
+    char path[DURABLE_PATH_SIZE];      // the file replaced: the path given, or what its links name
+    char temp[DURABLE_PATH_SIZE + 32]; // path + ".tmp" + the process id
+    int error;                         // errno of the step that failed
+};
+
+// Opens the temporary file for path. A symbolic link at path keeps being a link: its target
+// is replaced. The new file keeps the mode of the file it replaces; a first one gets new_mode
+// (less the umask). On failure nothing is left behind.
+durable_result durable_open(durable_file* f, const char* path, mode_t new_mode);
+// Flushes and closes the temporary file, renames it over the file and flushes the folder.
+// Any failure before the file is replaced removes the temporary file.
+durable_result durable_commit(durable_file* f);
+// Gives the new contents up: the temporary file is closed and removed.
+void durable_discard(durable_file* f);
+// durable_open, size bytes of data, durable_commit; f says what failed.
+durable_result durable_write(durable_file* f, const char* path, const void* data, size_t size, mode_t new_mode);
+
+// "PATH.tmpPID", the temporary name of path in this process; false when it does not fit.
+bool durable_temp_path(const char* path, char* out, size_t size);
+
+// Called with the flushed temporary file just before the rename: tests stop the process there.
+extern void (*durable_before_rename)(const durable_file* f);
