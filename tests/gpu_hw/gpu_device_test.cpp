@@ -21,6 +21,7 @@
 #include "runtime/gpu_hw/units.h"
 #include "runtime/textures/png_io.h"
 #include "support/lavapipe.h"
+#include "support/test_support.h"
 
 
 namespace {
@@ -127,8 +128,8 @@ protected:
         gpu_set_prim_hook(nullptr);
         gpu_reset();
         char err[256] = "";
-        if (!video || !gpu_device_open(nullptr, err, sizeof err))
-            GTEST_SKIP() << "no software Vulkan device: " << (video ? err : SDL_GetError());
+        if (!video) GPU_UNAVAILABLE(std::string("SDL's video: ") + SDL_GetError());
+        if (!gpu_device_open(nullptr, err, sizeof err)) GPU_UNAVAILABLE(std::string("the device: ") + err);
     }
     void TearDown() override {
         gpu_shutdown();
@@ -324,7 +325,7 @@ TEST_F(GpuDevice, ScenePicturesAtScales124) {
             rgba[4 * i + 2] = (uint8_t)out[i];
             rgba[4 * i + 3] = 255;
         }
-        const std::string path = ::testing::TempDir() + "gpu_scene_scale" + std::to_string(scale) + ".png";
+        const std::string path = make_scratch_dir() + "/gpu_scene_scale" + std::to_string(scale) + ".png";
         ASSERT_EQ(png_write_rgba(path.c_str(), rgba.data(), w, h, err, sizeof err), 1) << err;
         std::printf("picture: %s\n", path.c_str());
         // The flat triangle (red 0x20, green 0x40, blue 0xFF) at its centroid: 5-bit components
@@ -377,51 +378,48 @@ void centre_half(int width, int height, int* x, int* y, int* w, int* h) {
     *h = height / 2;
 }
 
-TEST(GpuDeviceWindow, PresentsPicturesAndTheTargetIntoAClaimedWindow) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "SDL unloads the X11 client libraries, whose kept blocks the leak check then reports";
-#endif
-    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "the video subsystem is in use by another test";
-    xvfb server;
-    const std::string problem = server.start();
-    if (!problem.empty()) GTEST_SKIP() << problem;
-    setenv("VK_ICD_FILENAMES", "/usr/share/vulkan/icd.d/lvp_icd.x86_64.json", 0);
-    const char* display_before = getenv("DISPLAY");
-    const std::string kept_display = display_before ? display_before : "";
-    setenv("DISPLAY", server.display.c_str(), 1);
-    SDL_SetHintWithPriority(SDL_HINT_VIDEO_DRIVER, "x11", SDL_HINT_OVERRIDE);
+// SDL's video part on X11 for the length of a test, and a window on it.
+struct x11_window {
     SDL_Window* window = nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) window = SDL_CreateWindow("gpu device test", 640, 480, 0);
-    if (window) {
-        char err[256] = "";
-        ASSERT_EQ(gpu_device_open(window, err, sizeof err), 1) << err;
-        const std::string text = gpu_renderer_text();
-        EXPECT_TRUE(text.ends_with(", vsync") || text.ends_with(", mailbox") || text.ends_with(", immediate")) << text;
-        std::vector<uint32_t> picture(320 * 240, 0xFF00FF00);
-        EXPECT_EQ(gpu_present(picture.data(), 320, 240, nullptr, centre_half), 1) << "a CPU picture";
-        ASSERT_EQ(gpu_targets_create(1, err, sizeof err), 1) << err;
-        gpu_reset_draw_state();
-        ASSERT_EQ(gp0_feed_text(gpu_replay_scene), 0);
-        const uint64_t origin = 0;
-        EXPECT_EQ(gpu_present(nullptr, 320, 240, &origin, centre_half), 1) << "the target";
-        // The same frame read back: black outside the viewport's rectangle, the picture inside.
-        std::vector<uint32_t> out(640 * 480);
-        ASSERT_EQ(gpu_readback(picture.data(), 320, 240, nullptr, 640, 480, centre_half, out.data()), 1);
-        EXPECT_EQ(out[10 * 640 + 10] & 0xFFFFFF, 0u);
-        EXPECT_EQ(out[240 * 640 + 320] & 0xFFFFFF, 0x00FF00u);
+    bool video = false;
+    ~x11_window() {
         gpu_shutdown();
         gpu_set_prim_hook(nullptr);
-        SDL_DestroyWindow(window);
+        if (window) SDL_DestroyWindow(window);
+        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    const std::string error = SDL_GetError();
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_ResetHint(SDL_HINT_VIDEO_DRIVER);
-    if (display_before)
-        setenv("DISPLAY", kept_display.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-    server.stop();
-    if (!window) GTEST_SKIP() << "no X11 window: " << error;
+};
+
+TEST(GpuDeviceWindow, PresentsPicturesAndTheTargetIntoAClaimedWindow) {
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO)) << "another test left SDL's video running";
+    xvfb server;
+    const std::string problem = server.start();
+    ASSERT_EQ(problem, "") << "(Xvfb comes with scripts/deps.sh)";
+    const char* icd = getenv("VK_ICD_FILENAMES");
+    scoped_env vulkan("VK_ICD_FILENAMES", icd ? icd : lavapipe_icd);
+    scoped_env display("DISPLAY", server.display.c_str());
+    scoped_env driver("SDL_VIDEO_DRIVER", "x11");
+    x11_window x;
+    x.video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_TRUE(x.video) << SDL_GetError();
+    x.window = SDL_CreateWindow("gpu device test", 640, 480, 0);
+    ASSERT_NE(x.window, nullptr) << SDL_GetError();
+    char err[256] = "";
+    if (!gpu_device_open(x.window, err, sizeof err)) GPU_UNAVAILABLE(std::string("the device: ") + err);
+    const std::string text = gpu_renderer_text();
+    EXPECT_TRUE(text.ends_with(", vsync") || text.ends_with(", mailbox") || text.ends_with(", immediate")) << text;
+    std::vector<uint32_t> picture(320 * 240, 0xFF00FF00);
+    EXPECT_EQ(gpu_present(picture.data(), 320, 240, nullptr, centre_half), 1) << "a CPU picture";
+    ASSERT_EQ(gpu_targets_create(1, err, sizeof err), 1) << err;
+    gpu_reset_draw_state();
+    ASSERT_EQ(gp0_feed_text(gpu_replay_scene), 0);
+    const uint64_t origin = 0;
+    EXPECT_EQ(gpu_present(nullptr, 320, 240, &origin, centre_half), 1) << "the target";
+    // The same frame read back: black outside the viewport's rectangle, the picture inside.
+    std::vector<uint32_t> out(640 * 480);
+    ASSERT_EQ(gpu_readback(picture.data(), 320, 240, nullptr, 640, 480, centre_half, out.data()), 1);
+    EXPECT_EQ(out[10 * 640 + 10] & 0xFFFFFF, 0u);
+    EXPECT_EQ(out[240 * 640 + 320] & 0xFFFFFF, 0x00FF00u);
 }
 
 } // namespace

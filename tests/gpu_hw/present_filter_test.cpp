@@ -22,6 +22,7 @@
 #include "runtime/video/ppm.h"
 #include "runtime/video/video_options.h"
 #include "support/lavapipe.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -288,6 +289,7 @@ struct device_set {
     SDL_GPUGraphicsPipeline* image = nullptr;
     SDL_GPUGraphicsPipeline* target = nullptr;
     SDL_GPUSampler* nearest = nullptr;
+    bool video = false;
     std::string reason;
 };
 
@@ -361,14 +363,8 @@ std::vector<uint32_t> present(const gpu_present_source& source, gpu_rect rect, i
     return out;
 }
 
-std::string picture_dir() {
-    std::string dir = ::testing::TempDir() + "quilmo-present-filters";
-    mkdir(dir.c_str(), 0755);
-    return dir;
-}
-
 void write_ppm(const std::string& name, const std::vector<uint32_t>& pixels, int w, int h) {
-    std::string path = picture_dir() + "/" + name + ".ppm";
+    std::string path = make_scratch_dir() + "/" + name + ".ppm";
     ASSERT_EQ(ppm_write(path.c_str(), pixels.data(), w, h), 1) << path;
 }
 
@@ -471,13 +467,14 @@ int compare(const std::string& name, const std::vector<uint32_t>& got, int w, in
 class PresentFilter : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!lavapipe_video_start()) {
-            gpu.reason = SDL_GetError();
+        gpu.video = lavapipe_video_start();
+        if (!gpu.video) {
+            gpu.reason = std::string("SDL's video: ") + SDL_GetError();
             return;
         }
         gpu.device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
         if (!gpu.device) {
-            gpu.reason = SDL_GetError();
+            gpu.reason = std::string("the device: ") + SDL_GetError();
             return;
         }
         gpu.vertex = gpu_shader_create(gpu.device, shader_present_vert, shader_present_vert_size,
@@ -496,7 +493,7 @@ protected:
         sampler.address_mode_u = sampler.address_mode_v = sampler.address_mode_w =
             SDL_GPU_SAMPLERADDRESSMODE_CLAMP_TO_EDGE;
         gpu.nearest = SDL_CreateGPUSampler(gpu.device, &sampler);
-        if (!gpu.image || !gpu.target || !gpu.nearest) gpu.reason = SDL_GetError();
+        if (!gpu.image || !gpu.target || !gpu.nearest) gpu.reason = std::string("the pipelines: ") + SDL_GetError();
     }
     static void TearDownTestSuite() {
         if (gpu.device) {
@@ -508,12 +505,12 @@ protected:
             SDL_ReleaseGPUShader(gpu.device, gpu.vertex);
             SDL_ReleaseGPUSampler(gpu.device, gpu.nearest);
             SDL_DestroyGPUDevice(gpu.device);
-            lavapipe_video_stop();
         }
+        if (gpu.video) lavapipe_video_stop();
         gpu = {};
     }
     void SetUp() override {
-        if (!gpu.device || !gpu.reason.empty()) GTEST_SKIP() << "no software Vulkan device: " << gpu.reason;
+        if (!gpu.device || !gpu.reason.empty()) GPU_UNAVAILABLE(gpu.reason);
     }
     void TearDown() override {
         if (gpu.device) gpu_filter_scene(0);
@@ -731,8 +728,8 @@ TEST_F(FilterSelect, BuildsBothSetsAndLogsTheOutcome) {
     EXPECT_EQ(gpu_filter_kind_built(GPU_FILTER_CRT), 0);
 
     char err[256] = "";
-    if (!video || !gpu_device_open(nullptr, err, sizeof err))
-        GTEST_SKIP() << "no software Vulkan device: " << (video ? err : SDL_GetError());
+    if (!video) GPU_UNAVAILABLE(std::string("SDL's video: ") + SDL_GetError());
+    if (!gpu_device_open(nullptr, err, sizeof err)) GPU_UNAVAILABLE(std::string("the device: ") + err);
     struct row {
         const char* name;
         filter_params set3d, set2d;

@@ -15,6 +15,7 @@
 #include "runtime/psyq/libgpu_types.h"
 #include "runtime/textures/png_io.h"
 #include "support/lavapipe.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ protected:
         gpu_widescreen_enable();
         gpu_widescreen_aspect(16, 9);
         char err[256] = "";
-        if (!video || !gpu_device_open(nullptr, err, sizeof err))
-            GTEST_SKIP() << "no software Vulkan device: " << (video ? err : SDL_GetError());
+        if (!video) GPU_UNAVAILABLE(std::string("SDL's video: ") + SDL_GetError());
+        if (!gpu_device_open(nullptr, err, sizeof err)) GPU_UNAVAILABLE(std::string("the device: ") + err);
         ASSERT_EQ(gpu_targets_create(1, err, sizeof err), 1) << err;
     }
     void TearDown() override {
@@ -86,7 +87,7 @@ TEST_F(WidescreenDevice, FadeAndEdgeQuadCoverTheExtraColumns) {
         rgba[4 * i + 3] = 255;
     }
     char err[256] = "";
-    const std::string path = ::testing::TempDir() + "widescreen_426x240.png";
+    const std::string path = make_scratch_dir() + "/widescreen_426x240.png";
     ASSERT_EQ(png_write_rgba(path.c_str(), rgba.data(), width, 240, err, sizeof err), 1) << err;
     std::printf("picture: %s\n", path.c_str());
 

@@ -244,11 +244,6 @@ TEST(CrashReportText, UtcStampFromTheDayCount) {
     }
 }
 
-TEST(CrashReportText, CrashTestIsOffWithoutAFrame) {
-    // Off is -1: neither that nor other frames may raise anything.
-    for (int64_t frame : {-1, 0, 1, 600}) crash_test_tick(frame);
-}
-
 TEST_F(CrashReportFiles, DirectoryWithOrWithoutTrailingSlash) {
     struct row {
         const char* shows;
@@ -385,6 +380,41 @@ TEST_F(CrashHandlerDeathTest, CrashSignalWritesReportAndEndsBySignal) {
         expect_signal_report("crash", -c.signal_number, c.signal_line);
         std::vector<std::string> lines = child_report_lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.fault_line), lines.end()) << c.fault_line;
+    }
+}
+
+// Only the frame QLM_PORT_CRASH_AT names raises the crash (the program tests show that it
+// does); without a usable frame no tick raises anything and nothing is logged but the refusal.
+TEST_F(CrashHandlerDeathTest, CrashTestStaysOffWithoutItsFrame) {
+    struct row {
+        const char* shows;
+        const char* variable; // nullptr: unset
+        std::vector<int64_t> frames;
+        const char* output; // the child's whole standard error
+    };
+    const row rows[] = {
+        {"no variable", nullptr, {-1, 0, 1, 600}, "^ticked\n$"},
+        {"an empty variable", "", {-1, 0, 1}, "^ticked\n$"},
+        {"frames before the one named", "600", {0, 1, 599}, "^ticked\n$"},
+        {"a negative frame is never one", "-1", {-1}, "^ticked\n$"},
+        {"not a number", "5x", {5},
+         "^port: crash test: QLM_PORT_CRASH_AT=5x is not a frame number; ignored\nticked\n$"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.shows);
+        EXPECT_EXIT(
+            {
+                if (r.variable)
+                    setenv("QLM_PORT_CRASH_AT", r.variable, 1);
+                else
+                    unsetenv("QLM_PORT_CRASH_AT");
+                crash_install(dir.c_str());
+                for (int64_t frame : r.frames) crash_test_tick(frame);
+                fputs("ticked\n", stderr);
+                _exit(0);
+            },
+            ::testing::ExitedWithCode(0), r.output);
+        EXPECT_TRUE(report_files().empty());
     }
 }
 

@@ -127,17 +127,20 @@ TEST(Program, HeadlessRunsEndTheWayTheGameOrTheOptionsSay) {
 
 TEST(Program, FieldstgEntryCountsFromStartUpOnEveryLoad) {
     program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "20"}, {"QLM_STANDIN_PLAN=2:overlay:358,8:overlay:358"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "port: standin: FIELDSTG entry, call 1"), 2) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "FIELDSTG (3 functions; .data"), 2) << run.err;
 }
 
 TEST(Program, ResetCheckReportsTheGamesDataAsAtPowerOn) {
     program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "1"}, {"QLM_PORT_RESET_CHECK=1"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(std::regex_search(run.err, std::regex("port: reset: check \\(startup, frame 0\\): the game's data \\([0-9]+ bytes "
                                                       "of .data/.bss, as at startup\\) and the arena \\(4361040 bytes, zero\\) as at power-on\n")))
         << run.err;
     run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "1"}, {"QLM_PORT_RESET_CHECK=0"});
-    EXPECT_EQ(count_lines_containing(run.err, "reset: check"), 0);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "reset: check"), 0) << run.err;
 }
 
 TEST(Program, TraceWritesOneTickLinePerFrame) {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -115,6 +116,26 @@ const auto* cleaner = [] {
 }();
 
 } // namespace
+
+namespace {
+
+void set_both(const char* name, const char* value) {
+    if (value)
+        SDL_setenv_unsafe(name, value, 1);
+    else
+        SDL_unsetenv_unsafe(name);
+}
+
+} // namespace
+
+scoped_env::scoped_env(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    set_both(name, value);
+}
+
+scoped_env::~scoped_env() { set_both(name_.c_str(), had_ ? old_.c_str() : nullptr); }
 
 const std::string& test_crash_dir() {
     static const std::string dir = make_scratch_dir();

@@ -16,6 +16,22 @@ struct program_run {
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {});
 
+// Sets a variable (value nullptr: removes it) in this process's environment and in SDL's copy
+// of it, which SDL reads instead once it has started, and puts the earlier value back when the
+// scope ends: programs and tests that come later see the environment as it was.
+class scoped_env {
+public:
+    scoped_env(const char* name, const char* value);
+    ~scoped_env();
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 // The folder that crash reports of this test run go to (fatal errors in death tests write
 // one); tests that point reports elsewhere put this back when they end.
 const std::string& test_crash_dir();

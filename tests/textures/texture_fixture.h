@@ -94,12 +94,16 @@ protected:
         texture_packs_clear();
         texture_packs_set_uploader(nullptr);
         texture_packs_set_budget(TEXTURE_PACKS_BUDGET);
+        texture_packs_set_slow_decode(TEXTURE_PACKS_SLOW_DECODE_NS);
         texture_dump_finish();
         gpu_set_prim_hook(nullptr);
     }
     void TearDown() override {
         texture_packs_report(nullptr);
         texture_packs_clear();
+        texture_packs_set_uploader(nullptr);
+        texture_packs_set_budget(TEXTURE_PACKS_BUDGET);
+        texture_packs_set_slow_decode(TEXTURE_PACKS_SLOW_DECODE_NS);
         texture_dump_finish();
         GpuTest::TearDown();
     }

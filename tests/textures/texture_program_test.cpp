@@ -73,14 +73,14 @@ TEST(TextureProgram, HostilePackIsRefusedAndAGoodOneLoads) {
     EXPECT_NE(run.err.find("textures.dir \"../good/textures\" leaves the pack's folder; ignored"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("--texture-pack: not a texture pack"), std::string::npos) << run.err;
-    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.exit_status, 1) << "refused, not crashed\n" << run.err;
 }
 
 // The stand-in's texture, dumped by one run, replaced through a pack in a second run with the
 // hardware renderer on lavapipe: the screenshot shows the pack's yellow where the sprite is.
 // The 2D filter is off: a smoothed 2D scene is shown from the software picture.
 TEST(TextureProgram, ReplacedTextureIsVisibleInAGpuScreenshot) {
-    if (!lavapipe_installed()) GTEST_SKIP() << "Mesa's lavapipe is not installed (" << lavapipe_icd << ")";
+    if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
     std::string dump = make_scratch_dir() + "/dump";
     program_run run = run_program(QLM_STANDIN_BINARY, {"--dump-textures", dump, "--max-frames", "3"}, TEXTURE_PLAN);
     ASSERT_EQ(run.exit_status, 0) << run.err;
@@ -106,8 +106,7 @@ TEST(TextureProgram, ReplacedTextureIsVisibleInAGpuScreenshot) {
                        "--max-frames", "10"},
                       lavapipe_env({"QLM_STANDIN_PLAN=1:picture,2:texture", "SDL_VIDEO_DRIVER=offscreen"}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    if (run.err.find("port: renderer: gpu unavailable") != std::string::npos)
-        GTEST_SKIP() << "no Vulkan device here\n" << run.err;
+    if (run.err.find("port: renderer: gpu unavailable") != std::string::npos) GPU_UNAVAILABLE(run.err);
     EXPECT_NE(run.err.find("texture packs: 1 textures uploaded"), std::string::npos) << run.err;
     std::string ppm = read_text(shot);
     const std::string header = "P6\n320 240\n255\n";

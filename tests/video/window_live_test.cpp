@@ -10,31 +10,9 @@
 
 #include "runtime/video/video_options.h"
 #include "runtime/video/window.h"
+#include "support/test_support.h"
 
 namespace {
-
-// Sets a variable for this test process and puts the earlier value back at the end, so that
-// programs later tests start pick their own video driver and Vulkan device.
-class scoped_env {
-public:
-    scoped_env(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~scoped_env() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
 
 class WindowLive : public testing::Test {
 protected:

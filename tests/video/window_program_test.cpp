@@ -160,7 +160,7 @@ TEST(WindowProgram, HeadlessGpuScreenshotWithoutADeviceIsSkipped) {
 // The hardware renderer opened without a window for the GPU screenshots (Mesa's software
 // Vulkan, so no real GPU is picked): its picture is the software one, fitted when sized.
 TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
-    if (!lavapipe_installed()) GTEST_SKIP() << "Mesa's lavapipe is not installed (" << lavapipe_icd << ")";
+    if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
     std::string dir = make_scratch_dir();
     program_run run = run_program(QLM_STANDIN_BINARY,
                                   {"--renderer", "gpu", "--filter-2d", "none", "--max-frames", "12", "--screenshot",
@@ -168,8 +168,7 @@ TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
                                    "--gpu-screenshot", "10@640x360:" + dir + "/wide.ppm"},
                                   lavapipe_env({"QLM_STANDIN_PLAN=2:picture"}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    if (run.err.find("port: renderer: gpu unavailable") != std::string::npos)
-        GTEST_SKIP() << "no Vulkan device here\n" << run.err;
+    if (run.err.find("port: renderer: gpu unavailable") != std::string::npos) GPU_UNAVAILABLE(run.err);
     EXPECT_NE(run.err.find("port: renderer: gpu for the screenshots ("), std::string::npos) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 320x240 -> " + dir + "/g.ppm")) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 640x360 -> " + dir + "/wide.ppm")) << run.err;
@@ -188,8 +187,8 @@ TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
 // A window on the hardware renderer needs a display its device can present to: a virtual X
 // server of its own (xvfb-run picks a free display number).
 TEST(WindowProgram, GpuWindowPresentsAndItsVideoMemoryMatches) {
-    if (!lavapipe_installed()) GTEST_SKIP() << "Mesa's lavapipe is not installed (" << lavapipe_icd << ")";
-    if (!exists("/usr/bin/xvfb-run") || !exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
+    ASSERT_TRUE(exists("/usr/bin/xvfb-run") && exists("/usr/bin/Xvfb")) << "Xvfb is not installed (scripts/deps.sh)";
     std::string dir = make_scratch_dir();
     program_run run = run_program("/usr/bin/xvfb-run",
                                   {"-a", QLM_STANDIN_BINARY, "--renderer", "gpu", "--window", "--filter-2d", "none",
@@ -197,8 +196,7 @@ TEST(WindowProgram, GpuWindowPresentsAndItsVideoMemoryMatches) {
                                    "10:" + dir + "/g.ppm"},
                                   lavapipe_env({"QLM_STANDIN_PLAN=2:picture", "QLM_PORT_GPU_VRAM_CHECK=5"}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    if (run.err.find("port: renderer: gpu unavailable") != std::string::npos)
-        GTEST_SKIP() << "no Vulkan device for a window here\n" << run.err;
+    if (run.err.find("port: renderer: gpu unavailable") != std::string::npos) GPU_UNAVAILABLE(run.err);
     EXPECT_NE(run.err.find(", renderer gpu ("), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("port: renderer: gpu: scene 2d (filter none), vsync 1\n"), std::string::npos) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu vram check: 2 checks, 0 with differences")) << run.err;

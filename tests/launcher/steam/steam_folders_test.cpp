@@ -192,44 +192,23 @@ TEST(SteamFolders, LoginUsersEntriesAndBrokenFiles) {
     }
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(SteamFolders, TheSystemLookupUsesHomeAndXdgDataHome) {
     FakeHome fake;
     {
-        ScopedEnv home("HOME", fake.home.c_str());
-        ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+        scoped_env home("HOME", fake.home.c_str());
+        scoped_env xdg("XDG_DATA_HOME", nullptr);
         SteamLookup lookup = steam_lookup_from_system();
         ASSERT_EQ(lookup.candidates.size(), 3u);
         EXPECT_EQ(lookup.candidates[0].path, fake.native);
     }
     {
-        ScopedEnv home("HOME", fake.home.c_str());
-        ScopedEnv xdg("XDG_DATA_HOME", fake.xdg.c_str());
+        scoped_env home("HOME", fake.home.c_str());
+        scoped_env xdg("XDG_DATA_HOME", fake.xdg.c_str());
         EXPECT_EQ(steam_lookup_from_system().candidates[0].path, path_join(fake.xdg, "Steam"));
     }
     {
-        ScopedEnv home("HOME", nullptr);
-        ScopedEnv xdg("XDG_DATA_HOME", fake.xdg.c_str());
+        scoped_env home("HOME", nullptr);
+        scoped_env xdg("XDG_DATA_HOME", fake.xdg.c_str());
         EXPECT_TRUE(steam_lookup_from_system().candidates.empty());
     }
 }

@@ -3,6 +3,7 @@
 #include "launcher/steam/steam_system.h"
 
 #include "settings/paths.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -77,41 +78,21 @@ TEST(SteamSystem, AProcessThatEndedIsNoLongerFound) {
     EXPECT_FALSE(steam_running_in_proc("kestrune-gone"));
 }
 
-// Sets APPIMAGE for one test and puts the old value back.
-class ScopedAppImage {
-public:
-    explicit ScopedAppImage(const char* value) {
-        const char* old = getenv("APPIMAGE");
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) setenv("APPIMAGE", value, 1);
-        else unsetenv("APPIMAGE");
-    }
-    ~ScopedAppImage() {
-        if (had_) setenv("APPIMAGE", old_.c_str(), 1);
-        else unsetenv("APPIMAGE");
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(SteamSystem, OwnPathIsTheAppImageElseThisExecutable) {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
     const std::string self(exe, static_cast<size_t>(n));
     {
-        ScopedAppImage appimage("/home/player/Games/a-game.AppImage");
+        scoped_env appimage("APPIMAGE", "/home/player/Games/a-game.AppImage");
         EXPECT_EQ(own_executable_path(), "/home/player/Games/a-game.AppImage");
     }
     {
-        ScopedAppImage appimage("");
+        scoped_env appimage("APPIMAGE", "");
         EXPECT_EQ(own_executable_path(), self);
     }
     {
-        ScopedAppImage appimage(nullptr);
+        scoped_env appimage("APPIMAGE", nullptr);
         EXPECT_EQ(own_executable_path(), self);
         EXPECT_EQ(path_base(own_executable_path()), "quilmo-tests");
     }

@@ -101,12 +101,17 @@ void on_alarm(int) {
 }
 
 int64_t ping_count[3];
+int64_t ping_wrong[3];
 
+// Each round's result, worked out again without switches: a context that a signal disturbed
+// mid-switch would give another value.
 void ping_task(void* user) {
     auto slot = (intptr_t)user;
     uint64_t local = 0;
     for (;;) {
+        const uint64_t expected = nested_reference(3, local) & 0xFFFFFF;
         local = nested(3, local, port_fiber_main()) & 0xFFFFFF;
+        ping_wrong[slot] += local != expected;
         ping_count[slot]++;
     }
 }
@@ -119,21 +124,25 @@ TEST_F(Fibers, SignalsDuringSwitchesLeaveEveryContextIntact) {
     ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
     itimerval every = {{0, 200}, {0, 200}};
     ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+    alarms = 0;
     port_fiber* a = port_fiber_create(ping_task, (void*)1);
     port_fiber* b = port_fiber_create(ping_task, (void*)2);
     ping_count[1] = ping_count[2] = 0;
-    const int rounds = 200000;
-    int64_t check = 0;
-    for (int i = 0; i < rounds || alarms < 10; i++) {
-        port_fiber_switch(i % 2 ? a : b);
-        check += i;
+    ping_wrong[1] = ping_wrong[2] = 0;
+    const int64_t rounds = 200000;
+    int64_t switches = 0, check = 0;
+    for (; switches < rounds || alarms < 10; switches++) {
+        port_fiber_switch(switches % 2 ? a : b);
+        check += switches;
     }
     itimerval off = {};
     setitimer(ITIMER_REAL, &off, nullptr);
     sigaction(SIGALRM, &old, nullptr);
     EXPECT_GE(alarms, 10);
-    EXPECT_GE(ping_count[1] + ping_count[2], rounds - 2);
-    EXPECT_GT(check, 0);
+    // The first switch into each fiber starts it; every later one completes one round.
+    EXPECT_EQ(ping_count[1] + ping_count[2], switches - 2);
+    EXPECT_EQ(ping_wrong[1] + ping_wrong[2], 0);
+    EXPECT_EQ(check, switches * (switches - 1) / 2) << "the test's own registers across the switches";
 }
 
 void exiting_task(void*) {

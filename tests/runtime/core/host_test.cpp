@@ -44,27 +44,6 @@ bool is_directory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Puts the named environment variables back as they were when the test ends.
-class env_restore {
-public:
-    explicit env_restore(std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            const char* value = getenv(name);
-            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-    }
-    ~env_restore() {
-        for (const auto& [name, value] : saved_) set_env(name, value ? value->c_str() : nullptr);
-    }
-    static void set_env(const char* name, const char* value) {
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
 TEST(HostPath, SeparatorsAndAbsolutePaths) {
     struct path_case {
         const char* what;
@@ -157,9 +136,8 @@ TEST(HostCacheDir, EnvironmentAndBufferSize) {
     };
     for (const cache_case& c : cases) {
         SCOPED_TRACE(c.what);
-        env_restore env{"XDG_CACHE_HOME", "HOME"};
-        env_restore::set_env("XDG_CACHE_HOME", c.xdg);
-        env_restore::set_env("HOME", c.home);
+        scoped_env xdg("XDG_CACHE_HOME", c.xdg);
+        scoped_env home("HOME", c.home);
         char out[256];
         memset(out, '#', sizeof out);
         EXPECT_EQ(cache_dir(out, c.size), c.ok);

@@ -6,6 +6,7 @@
 
 #include "gpu_cases.h"
 #include "runtime/gpu/vram_picture.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(ReplayTest, SceneMatchesItsPicture) {
     // The replay tool's starting point: everything zero, no area until the list sets one.
     gpu_reset_draw_state();
     ASSERT_EQ(gp0_feed_text(gpu_replay_scene), 0);
-    const std::string path = ::testing::TempDir() + "gpu_scene.ppm";
+    const std::string path = make_scratch_dir() + "/gpu_scene.ppm";
     ASSERT_EQ(gpu_write_vram_ppm(path.c_str()), 0);
     std::printf("picture: %s\n", path.c_str());
     std::ifstream in(path, std::ios::binary);
