@@ -19,12 +19,15 @@ readonly APT_PACKAGES=(
   libasound2-dev libpulse-dev libpipewire-0.3-dev libdbus-1-dev libudev-dev
   # The project: tests, benchmarks, PNG, shader compiler and validator.
   libgtest-dev libbenchmark-dev libpng-dev glslang-tools spirv-tools
-  # Tests: a headless X server and software Vulkan; SDL 3.2.10 crashes in SDL_Init without libXi.
-  xvfb xauth libvulkan1 mesa-vulkan-drivers libxi6
+  # Tests: a headless X server and software Vulkan; SDL 3.2.10 crashes in SDL_Init without libXi;
+  # the locales, for a test locale with a decimal comma.
+  xvfb xauth libvulkan1 mesa-vulkan-drivers libxi6 locales
   # The launcher's web requests run curl; their tests serve HTTPS on 127.0.0.1 with python3
   # and a certificate authority that openssl makes for each run.
   curl python3 openssl
 )
+# The JSON tests read numbers under it: they must not follow the user's decimal comma.
+readonly TEST_LOCALE=de_DE.UTF-8
 
 # quilmo links non-PIE with frame pointers and no CET marking, and so does the SDL it links.
 readonly SDL_CFLAGS="-fno-pie -fno-omit-frame-pointer -fcf-protection=none"
@@ -114,6 +117,20 @@ ensure_apt_packages() {
   step="apt-get install"
   run_logged "$work/apt-install.log" as_root apt-get install -y -o DPkg::Lock::Timeout=600 \
     "${missing[@]}"
+}
+
+ensure_test_locale() {
+  step="checking the locale $TEST_LOCALE"
+  local installed
+  installed=$(locale -a 2>/dev/null || true)
+  # locale -a lists it as de_DE.utf8.
+  if grep -qix "${TEST_LOCALE%%.*}\.utf-\?8" <<<"$installed"; then
+    say "locale $TEST_LOCALE: installed"
+    return
+  fi
+  step="generating the locale $TEST_LOCALE"
+  say "locale $TEST_LOCALE: generating"
+  run_logged "$work/localedef.log" as_root localedef -i "${TEST_LOCALE%%.*}" -f UTF-8 "$TEST_LOCALE"
 }
 
 # The keyring named by the apt sources entry FILE:N (a deb822 stanza number or a one-line
@@ -318,6 +335,7 @@ main() {
   work=$(mktemp -d "$cache/tmp.XXXXXX")
 
   ensure_apt_packages
+  ensure_test_locale
 
   local sdl_key sdl_prefix imgui_dir
   sdl_key=$(printf '%s\n' "$SDL_VERSION" "$SDL_CFLAGS" "${SDL_CMAKE_ARGS[@]}" | sha256sum | cut -c1-12)

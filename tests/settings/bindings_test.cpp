@@ -43,6 +43,8 @@ TEST(BindingVocabulary, Tables) {
     EXPECT_EQ(hotkey_default_binding("menu"), (Binding{{"Escape"}, {"pad:back", "pad:start"}}));
     EXPECT_EQ(hotkey_default_binding("fullscreen"), (Binding{{"F11"}}));
     EXPECT_EQ(hotkey_default_binding("nope"), Binding{});
+    // Every hotkey has a default that the binding grammar accepts.
+    for (const HotkeyInfo& h : hotkey_actions()) EXPECT_FALSE(hotkey_default_binding(h.id).empty()) << h.id;
 }
 
 TEST(BindingVocabulary, EveryGamepadInputWithItsSdlSourceAndLabel) {

@@ -241,19 +241,18 @@ TEST(JsonReader, GrowsPastTheFirstAllocations) {
               "line 1 column " + std::to_string(text.size() + 1) + ": duplicate key \"k99\"");
 }
 
+// scripts/deps.sh generates de_DE.UTF-8, whose decimal separator is a comma.
 TEST(JsonReader, NumbersIgnoreTheUserLocale) {
-    const char* comma_locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
-    std::string saved = setlocale(LC_ALL, nullptr);
-    const char* found = nullptr;
-    for (const char* name : comma_locales)
-        if (setlocale(LC_ALL, name)) {
-            found = name;
-            break;
-        }
-    if (!found) GTEST_SKIP() << "no locale with a decimal comma installed";
-    std::string text = reread("[0.5, 0.1]");
+    const std::string saved = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the locale de_DE.UTF-8 is not installed (scripts/deps.sh)";
+    const std::string point = localeconv()->decimal_point;
+    char printed[16];
+    snprintf(printed, sizeof printed, "%.1f", 0.5);
+    const std::string text = reread("[0.5, 0.1, -2.5e-3]");
     setlocale(LC_ALL, saved.c_str());
-    EXPECT_EQ(text, "[0.5, 0.10000000000000001]") << found;
+    ASSERT_EQ(point, ",");
+    ASSERT_STREQ(printed, "0,5") << "the C library itself follows the locale";
+    EXPECT_EQ(text, "[0.5, 0.10000000000000001, -0.0025000000000000001]");
 }
 
 TEST(JsonKindName, NamesEveryKind) {

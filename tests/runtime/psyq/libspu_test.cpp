@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sstream>
 #include <vector>
 
-#include "runtime/core/sha.h"
 #include "runtime/spu/spu_reverb.h"
 #include "snd_fixture.h"
 
@@ -283,45 +284,65 @@ TEST(SndReverb, OneTapImpulseMatchesTheHandComputedSamples) {
     for (int i = 0; i < 40; i++) EXPECT_EQ(out[2 * i + 1], 0) << "right side, frame " << i;
 }
 
-std::string impulse_response_sha1(int preset) {
-    spu_reset();
-    const uint16_t* regs = snd_reverb_preset_registers(preset);
-    for (uint32_t i = 0; i < 32; i++) spu_write_register(SPU_REVERB_SET + 2 * i, regs[i]);
-    spu_write_register(SPU_REV_BASE, snd_reverb_preset_base(preset));
-    spu_write_register(SPU_RVOL_L, 0x7FFF);
-    spu_write_register(SPU_RVOL_R, 0x7FFF);
-    spu_write_register(SPU_CDVOL_L, 0x7FFF);
-    spu_write_register(SPU_CDVOL_R, 0x7FFF);
-    spu_write_register(SPU_MVOL_L, 0x3FFF);
-    spu_write_register(SPU_MVOL_R, 0x3FFF);
-    spu_write_register(SPU_SPUCNT, 0xC084); // reverb writes on, CD into the reverb only
-    std::vector<int16_t> burst(2 * 64, 20000);
-    spu_cd_audio_push(burst.data(), 64);
-    // 2.5 s: long enough for presets 7 and 8, whose echo comes back after about 2.2 s.
-    std::vector<int16_t> out(2 * 110250);
-    spu_mix(out.data(), 110250);
-    int64_t energy = 0;
-    for (int16_t v : out) energy += v < 0 ? -v : v;
-    if (preset != 0 && energy == 0) return "silent";
-    sha1_ctx ctx;
-    sha1_init(&ctx);
-    sha1_update(&ctx, out.data(), out.size() * 2);
-    uint8_t digest[20];
-    char hex[41];
-    sha1_final(&ctx, digest);
-    sha1_hex(digest, hex);
-    return hex;
-}
-
-TEST(SndReverb, EachPresetsImpulseResponseIsStable) {
-    const char* expected[10] = {
-        "62a89486fc2cdb6c3d6815d6beb5311d2c56e945", "870f1183ee25e145d566f4500d0469052a8cd667",
-        "df127ba930a0cb9a2027be1ca3f340ee54392956", "0bb221b1308f3843f47fc71ef35788624751d5c6",
-        "990014d698de7d961d5bbc5136dc152e706a3c76", "3355aba0de40e68af203da47f0a6c33be6094179",
-        "e37df495bab13a65bb5f6a66672b4a74e9f86d62", "81717e1e0909a5df3925b495637f8ccf023a55bc",
-        "a0cee9b7c4b0e2a014a668868bf82696e2ecb726", "5828cdbdfb2168658e20663e99f7f306c39b043a",
+// Each preset as the sound library sets it: rev.base, the 32 registers from 0x1C0 (dAPF1 to
+// vRIN), and its whole work area cleared and nothing below it.
+TEST(SndReverb, EachPresetSetsItsRegistersAndClearsItsWorkArea) {
+    struct row {
+        int preset;
+        uint16_t base;
+        uint32_t size; // bytes of the work area
+        const char* registers;
     };
-    for (int p = 0; p < 10; p++) EXPECT_EQ(impulse_response_sha1(p), expected[p]) << "preset " << p;
+    const row rows[] = {
+        {0, 0xFFFE, 0x10, "0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 "
+                          "0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000"},
+        {1, 0xFB28, 0x26C0, "007D 005B 6D80 54B8 BED0 0000 0000 BA80 5800 5300 04D6 0333 03F0 0227 0374 01EF "
+                            "0334 01B5 0000 0000 0000 0000 0000 0000 0000 0000 01B4 0136 00B8 005C 8000 8000"},
+        {2, 0xFC18, 0x1F40, "0033 0025 70F0 4FA8 BCE0 4410 C0F0 9C00 5280 4EC0 03E4 031B 03A4 02AF 0372 0266 "
+                            "031C 025D 025C 018E 022F 0135 01D2 00B7 018F 00B5 00B4 0080 004C 0026 8000 8000"},
+        {3, 0xF6F8, 0x4840, "00B1 007F 70F0 4FA8 BCE0 4510 BEF0 B4C0 5280 4EC0 0904 076B 0824 065F 07A2 0616 "
+                            "076C 05ED 05EC 042E 050F 0305 0462 02B7 042F 0265 0264 01B2 0100 0080 8000 8000"},
+        {4, 0xF204, 0x6FE0, "00E3 00A9 6F60 4FA8 BCE0 4510 BEF0 A680 5680 52C0 0DFB 0B58 0D09 0A3C 0BD9 0973 "
+                            "0B59 08DA 08D9 05E9 07EC 04B0 06EF 03D2 05EA 031D 031C 0238 0154 00AA 8000 8000"},
+        {5, 0xEA44, 0xADE0, "01A5 0139 6000 5000 4C00 B800 BC00 C000 6000 5C00 15BA 11BB 14C2 10BD 11BC 0DC1 "
+                            "11C0 0DC3 0DC0 09C1 0BC4 07C1 0A00 06CD 09C2 05C1 05C0 041A 0274 013A 8000 8000"},
+        {6, 0xE128, 0xF6C0, "033D 0231 7E00 5000 B400 B000 4C00 B000 6000 5400 1ED6 1A31 1D14 183B 1BC2 16B2 "
+                            "1A32 15EF 15EE 1055 1334 0F2D 11F6 0C5D 1056 0AE1 0AE0 07A2 0464 0232 8000 8000"},
+        {7, 0xCFF8, 0x18040, "0001 0001 7FFF 7FFF 0000 0000 0000 8100 0000 0000 1FFF 0FFF 1005 0005 0000 0000 "
+                             "1005 0005 0000 0000 0000 0000 0000 0000 0000 0000 1004 1002 0004 0002 8000 8000"},
+        // Preset 7 but vWALL, the eighth register, 0.
+        {8, 0xCFF8, 0x18040, "0001 0001 7FFF 7FFF 0000 0000 0000 0000 0000 0000 1FFF 0FFF 1005 0005 0000 0000 "
+                             "1005 0005 0000 0000 0000 0000 0000 0000 0000 0000 1004 1002 0004 0002 8000 8000"},
+        {9, 0xF880, 0x3C00, "0017 0013 70F0 4FA8 BCE0 4510 BEF0 8500 5F80 54C0 0371 02AF 02E5 01DF 02B0 01D7 "
+                            "0358 026A 01D6 011E 012D 00B1 011F 0059 01A0 00E3 0058 0040 0028 0014 8000 8000"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.preset);
+        start_library();
+        memset(spu_core.ram, 0xA5, sizeof spu_core.ram);
+        // A negative type clears the area; -0 is 0, whose area the SPU library's call clears.
+        ASSERT_EQ(SsUtSetReverbType(-r.preset), r.preset);
+        if (r.preset == 0) {
+            ASSERT_EQ(SpuClearReverbWorkArea(0), 0);
+        }
+        EXPECT_EQ(spu_read_register(SPU_REV_BASE), r.base);
+        std::vector<uint16_t> expected;
+        std::istringstream words(r.registers);
+        for (unsigned word; words >> std::hex >> word;) expected.push_back((uint16_t)word);
+        ASSERT_EQ(expected.size(), 32u);
+        for (uint32_t i = 0; i < 32; i++)
+            EXPECT_EQ(spu_read_register(SPU_REVERB_SET + 2 * i), expected[i]) << "register 0x" << std::hex << 0x1C0 + 2 * i;
+        // Preset 0's tiny area is not where its base points: the last 128 bytes are cleared.
+        const uint32_t start = r.preset == 0 ? 0x7FF80 : (uint32_t)r.base * 8;
+        const uint32_t size = r.preset == 0 ? 128 : r.size;
+        if (r.preset != 0) {
+            EXPECT_EQ(start + size, (uint32_t)SPU_RAM_SIZE) << "the area reaches the end of sound RAM";
+        }
+        EXPECT_EQ(spu_core.ram[start - 1], 0xA5) << "the byte below the area";
+        uint32_t cleared = 0;
+        for (uint32_t a = start; a < start + size; a++) cleared += spu_core.ram[a] == 0;
+        EXPECT_EQ(cleared, size);
+    }
 }
 
 } // namespace
