@@ -4,10 +4,13 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "runtime/core/json.h"
+#include "runtime/core/state_stream.h"
+#include "runtime/debug/framelog.h"
 #include "runtime/debug/debug_ops.h"
 #include "runtime/input/input.h"
 #include "runtime/psyq/pads.h"
@@ -20,9 +23,18 @@ class InputPump : public testing::Test {
         SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
         ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
     }
-    static void TearDownTestSuite() { SDL_Quit(); }
+    static void TearDownTestSuite() {
+        SDL_Quit();
+        SDL_ResetHint(SDL_HINT_JOYSTICK_HIDAPI);
+    }
 
-    void SetUp() override { load("{}"); }
+    // The pad changes go into the frame log's input history: it is put back as it was.
+    void SetUp() override {
+        framelog_before = state_stream{};
+        framelog_before.path = "the frame log before the test";
+        framelog_state(&framelog_before);
+        load("{}");
+    }
     void TearDown() override {
         for (SDL_Joystick* j : attached) {
             SDL_JoystickID id = SDL_GetJoystickID(j);
@@ -32,7 +44,13 @@ class InputPump : public testing::Test {
         attached.clear();
         memset(input_st.keys, 0, sizeof input_st.keys);
         input_pump_events();
+        framelog_before.loading = 1;
+        framelog_before.cursor = 0;
+        framelog_state(&framelog_before);
+        free(framelog_before.data);
     }
+
+    state_stream framelog_before;
 
     static void load(const char* text) {
         char err[256];

@@ -219,7 +219,13 @@ const writer_case writers[] = {
          ASSERT_TRUE(disc_write_file(dir + "/index.json", std::string("{\"schema\": 1, \"textures\": []}\n")));
      },
      [](const std::string& dir) {
+         // The GPU and the texture tracking as a fresh run has them, the drawing area open.
+         gpu_set_prim_hook(nullptr);
+         gpu_set_reference_spans(0);
          gpu_reset();
+         feed_words({0xE3000000, 0xE407FFFF});
+         texture_packs_clear();
+         texture_dump_finish();
          texture_dump_start(dir.c_str());
          upload_words(640, 0, 4, 4, pattern(4, 4, 9));
          set_page(640, 0, 2);

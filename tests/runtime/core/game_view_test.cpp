@@ -21,6 +21,7 @@ class GameView : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { overlay_snapshot(); }
     void SetUp() override { overlay_reset(); }
+    void TearDown() override { overlay_reset(); }
 };
 
 TEST_F(GameView, LookupsAtTheEdgesOfWhatIsReadable) {

@@ -20,6 +20,11 @@ protected:
         overlay_reset();
         port_arena_clear();
     }
+    // The game's data and no current overlay, as at power-on, for the tests that follow.
+    void TearDown() override {
+        overlay_reset();
+        port_arena_clear();
+    }
     static uint8_t* tier1_slot() { return (uint8_t*)S32_TO_PTR(ARENA_TIER1_SLOT); }
     static void load_fieldstg() { overlay_load(1, STANDIN_FILE_FIELDSTG, tier1_slot(), nullptr, 0); }
 };

@@ -66,12 +66,19 @@ std::vector<log_record> read_log(const std::string& path) {
     return records;
 }
 
+// Children that run the program anew; the style of the tests that follow comes back at the end.
+struct threadsafe_death_tests {
+    std::string style = GTEST_FLAG_GET(death_test_style);
+    threadsafe_death_tests() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    ~threadsafe_death_tests() { GTEST_FLAG_SET(death_test_style, style); }
+};
+
 TEST(SubpixelLog, FramesFromAndTo) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    threadsafe_death_tests style;
     // The re-run child finds the parent's folder in the environment.
     const char* inherited = getenv("QLM_SUBPIXEL_LOG_TEST_DIR");
     const std::string dir = inherited ? inherited : make_scratch_dir();
-    setenv("QLM_SUBPIXEL_LOG_TEST_DIR", dir.c_str(), 1);
+    scoped_env shared_dir("QLM_SUBPIXEL_LOG_TEST_DIR", dir.c_str());
 
     struct range_case {
         const char* shows;
@@ -129,7 +136,6 @@ TEST(SubpixelLog, FramesFromAndTo) {
             }
         }
     }
-    unsetenv("QLM_SUBPIXEL_LOG_TEST_DIR");
 }
 
 } // namespace

@@ -31,6 +31,10 @@ protected:
         saved_start = port_tag_window_start();
         saved_size = port_tag_window_size();
         port_tag_window_set(space, space + 1024);
+        fresh();
+    }
+    // The store, the engine and the space as at the test's start (a table's every case).
+    void fresh() {
         memset(space, 0, sizeof space);
         gte_reset();
         subpixel_set_mode(0);
@@ -41,7 +45,7 @@ protected:
     void TearDown() override {
         subpixel_set_mode(0);
         gpu_set_prim_hook(nullptr);
-        if (saved_start) port_tag_window_set(saved_start, saved_start + saved_size);
+        port_tag_window_set(saved_start, saved_start + saved_size); // none when there was none
     }
     subpixel_counters delta() {
         subpixel_counters now;
@@ -141,7 +145,7 @@ TEST_F(SubpixelTest, BindingRules) {
          {0, 1, 1}, {0x8000, 0x1000}, 0},
     };
     for (const bind_case& c : cases) {
-        SetUp();
+        fresh();
         uint32_t* stored = space + 100;
         for (size_t i = 0; i < c.stores.size(); i++) {
             uint32_t* at = stored + i + ((int)i >= c.other_batch && c.other_batch >= 0 ? 10 : 0);
@@ -160,7 +164,6 @@ TEST_F(SubpixelTest, BindingRules) {
             }
         }
         EXPECT_EQ(delta().shared_hits, c.shared) << c.shows;
-        TearDown();
     }
 }
 

@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         memset(GsFCALL4, 0, sizeof GsFCALL4);
-        if (saved_start) port_tag_window_set(saved_start, saved_start + saved_size);
+        port_tag_window_set(saved_start, saved_start + saved_size); // none when there was none
     }
     // The library set up afresh: the view, a light from the front, every handler entry wrong.
     static void fresh() {

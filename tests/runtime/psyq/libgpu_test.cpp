@@ -47,7 +47,7 @@ protected:
         psyq_set_trace(0, nullptr);
         fclose(trace_file);
         gpu_set_prim_hook(nullptr);
-        if (saved_start) port_tag_window_set(saved_start, saved_start + saved_size);
+        port_tag_window_set(saved_start, saved_start + saved_size); // none when there was none
     }
     std::string trace() {
         fflush(trace_file);

@@ -145,10 +145,16 @@ TEST_F(LibGsTest, TimInfoWithAndWithoutPalette) {
 
 alignas(64) uint32_t space[2048];
 
-TEST_F(LibGsTest, SortsAModelIntoTheOrderingTable) {
+// The tag window on space for the length of a test; the one before afterwards (or none).
+struct tag_window_on_space {
     uint8_t* saved = port_tag_window_start();
-    const uint32_t saved_size = port_tag_window_size();
-    port_tag_window_set(space, space + 2048);
+    uint32_t saved_size = port_tag_window_size();
+    tag_window_on_space() { port_tag_window_set(space, space + 2048); }
+    ~tag_window_on_space() { port_tag_window_set(saved, saved + saved_size); }
+};
+
+TEST_F(LibGsTest, SortsAModelIntoTheOrderingTable) {
+    tag_window_on_space window;
     memset(space, 0, sizeof space);
 
     // One TMD object: two lit flat triangles (the second faces away), three vertices, a normal.
@@ -216,7 +222,6 @@ TEST_F(LibGsTest, SortsAModelIntoTheOrderingTable) {
     EXPECT_EQ(GsSortObject4(&object, &ot, 2, scratch), nullptr);
     object.attribute = GS_ATTR_DISPLAY_OFF;
     EXPECT_EQ(GsSortObject4(&object, &ot, 2, scratch), (uint8_t*)(space + 405));
-    if (saved) port_tag_window_set(saved, saved + saved_size);
 }
 
 } // namespace

@@ -13,7 +13,14 @@ using bytes4 = std::array<uint8_t, 4>;
 
 bytes4 head(const uint8_t* b) { return {b[0], b[1], b[2], b[3]}; }
 
-TEST(Pads, BuffersFollowTheHostStateOfEachPort) {
+// The pad library keeps the buffers a test gives it, which live on the test's stack: it lets
+// go of them when the test ends.
+class Pads : public ::testing::Test {
+protected:
+    void TearDown() override { psyq_pad_reset(); }
+};
+
+TEST_F(Pads, BuffersFollowTheHostStateOfEachPort) {
     struct row {
         const char* shows;
         int port;
@@ -42,7 +49,7 @@ TEST(Pads, BuffersFollowTheHostStateOfEachPort) {
     }
 }
 
-TEST(Pads, PowerOnHasPort0ConnectedAndPort1Absent) {
+TEST_F(Pads, PowerOnHasPort0ConnectedAndPort1Absent) {
     psyq_pad_reset();
     uint8_t a[4] = {}, b[4] = {};
     PadInitDirect(a, b);
@@ -55,7 +62,7 @@ TEST(Pads, PowerOnHasPort0ConnectedAndPort1Absent) {
     EXPECT_EQ(pad_info_mode(0x10, 2, 0), 0);
 }
 
-TEST(Pads, HostChangesReachTheBufferAtOnceBeforeStartAndAtTheNextVsyncAfter) {
+TEST_F(Pads, HostChangesReachTheBufferAtOnceBeforeStartAndAtTheNextVsyncAfter) {
     psyq_pad_reset();
     uint8_t a[4] = {}, b[4] = {};
     PadInitDirect(a, b);
@@ -72,7 +79,7 @@ TEST(Pads, HostChangesReachTheBufferAtOnceBeforeStartAndAtTheNextVsyncAfter) {
     EXPECT_EQ(head(b), (bytes4{0x00, 0x41, 0xFB, 0xFF})) << "stopped: a host change fills at once again";
 }
 
-TEST(Pads, FreshIsAnsweredOnceAfterEachPoll) {
+TEST_F(Pads, FreshIsAnsweredOnceAfterEachPoll) {
     psyq_pad_reset();
     uint8_t a[4] = {}, b[4] = {};
     PadInitDirect(a, b);
@@ -86,7 +93,7 @@ TEST(Pads, FreshIsAnsweredOnceAfterEachPoll) {
     EXPECT_EQ(pad_take_fresh(), 1);
 }
 
-TEST(Pads, PortsBeyondTwoChangeNothing) {
+TEST_F(Pads, PortsBeyondTwoChangeNothing) {
     psyq_pad_reset();
     pad_set_host_state(2, 1, 0xFFFF);
     pad_set_host_state(-1, 1, 0xFFFF);
@@ -96,7 +103,7 @@ TEST(Pads, PortsBeyondTwoChangeNothing) {
     }
 }
 
-TEST(Pads, ResetDropsBuffersAndStopsCommunication) {
+TEST_F(Pads, ResetDropsBuffersAndStopsCommunication) {
     uint8_t a[4] = {}, b[4] = {};
     PadInitDirect(a, b);
     PadStartCom();

@@ -226,7 +226,8 @@ TEST_F(AudioPacing, MutedVsyncsQueueNothingAndUnmutingStartsWithSilence) {
 }
 
 TEST(AudioDevice, SdlsDummyDriverServesTheStream) {
-    setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+    scoped_env driver("SDL_AUDIO_DRIVER", "dummy");
+    const int64_t rate = port_rate;
     port_rate = 50;
     spu_reset();
     audio_wav_open(1, nullptr);
@@ -236,6 +237,7 @@ TEST(AudioDevice, SdlsDummyDriverServesTheStream) {
     for (int i = 0; i < 5; i++) audio_on_vsync();
     EXPECT_EQ(audio_vsync_count(), 5);
     audio_finish();
+    port_rate = rate;
 }
 
 TEST(AudioProgram, HeadlessRunWritesTheWavAndTheSpuTrace) {
