@@ -1,15 +1,73 @@
 // Software GPU throughput in megapixels per second on one core: flat, gouraud, textured
-// (4, 8, 15-bit) and textured gouraud triangles, semi-transparent variants, sprites and lines,
-// each fed as a GP0 list through the intake as the game feeds it.
+// (4, 8, 15-bit) and textured gouraud triangles, semi-transparent variants, sprites, large
+// rectangles, fills and lines, each fed as a GP0 list through the intake as the game feeds it.
+// Each rate is also given as a fraction of what memset writes over video memory's 512 lines
+// (1 MB) on the same machine in the same run ("of_memset"): the limit a fill can reach.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runtime/gpu/gp0_intake.h"
 #include "runtime/gpu/gpu_state.h"
 
 namespace {
+
+constexpr size_t vram_bytes = (size_t)GPU_VRAM_WIDTH * 512 * 2;
+alignas(64) uint8_t block[vram_bytes]; // as large as the video memory a frame draws in
+
+// This thread's processor time: what the benchmark library's own rates count.
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// memset over video memory's size, bytes per second: the best of a few timed rounds, or of
+// BM_memset_vram's own loop when that ran and did better.
+double memset_best;
+
+double memset_bytes_per_second() {
+    static const bool measured = [] {
+        for (int round = 0; round < 20; round++) {
+            const double start = cpu_seconds();
+            for (int i = 0; i < 64; i++) {
+                std::memset(block, i, vram_bytes);
+                benchmark::ClobberMemory();
+            }
+            memset_best = std::max(memset_best, 64.0 * (double)vram_bytes / (cpu_seconds() - start));
+        }
+        return true;
+    }();
+    return measured ? memset_best : 0;
+}
+
+// Megapixels per second over the timed loop, and the bytes written per second as a fraction
+// of memset's.
+void fill_rate(benchmark::State& state, double pixels, double seconds) {
+    const double per_second = pixels * (double)state.iterations() / seconds;
+    state.counters["Mpx/s"] = per_second * 1e-6;
+    state.counters["of_memset"] = per_second * 2 / memset_bytes_per_second();
+}
+
+void BM_memset_vram(benchmark::State& state) {
+    memset_bytes_per_second();
+    int value = 0;
+    const double start = cpu_seconds();
+    for (auto _ : state) {
+        std::memset(block, value++, vram_bytes);
+        benchmark::ClobberMemory();
+    }
+    const double seconds = cpu_seconds() - start;
+    memset_best = std::max(memset_best, (double)vram_bytes * (double)state.iterations() / seconds);
+    fill_rate(state, (double)vram_bytes / 2, seconds);
+}
+
+BENCHMARK(BM_memset_vram);
 
 uint32_t xy(int x, int y) { return ((uint32_t)(y & 0x7FF) << 16) | (uint32_t)(x & 0x7FF); }
 uint32_t uv(int u, int v, uint32_t attr) { return attr << 16 | (uint32_t)v << 8 | (uint32_t)u; }
@@ -57,11 +115,13 @@ void run(benchmark::State& state, const std::vector<uint32_t>& setup, const std:
          double pixels) {
     prepare();
     gpu_write_gp0_block(setup.data(), setup.size());
+    memset_bytes_per_second();
+    const double start = cpu_seconds();
     for (auto _ : state) {
         gpu_write_gp0_block(words.data(), words.size());
         benchmark::ClobberMemory();
     }
-    state.counters["Mpx/s"] = benchmark::Counter(pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    fill_rate(state, pixels, cpu_seconds() - start);
 }
 
 void BM_quads(benchmark::State& state, uint32_t code, int depth, int semi_mode, uint32_t draw_mode) {
@@ -103,6 +163,34 @@ BENCHMARK_CAPTURE(BM_sprites, sprite16_8bit, 0x7C, 16, 1, false);
 BENCHMARK_CAPTURE(BM_sprites, sprite16_4bit_semi, 0x7E, 16, 0, true);
 BENCHMARK_CAPTURE(BM_sprites, rect64_15bit, 0x64, 64, 2, false);
 BENCHMARK_CAPTURE(BM_sprites, rect64_untextured, 0x60, 64, 0, false);
+
+// Large untextured rectangles: four of 256 x 256 covering 1024 x 256 pixels, opaque or
+// semi-transparent; and fills of video memory (GP0 02) over the same area.
+void BM_large_rects(benchmark::State& state, uint32_t code) {
+    std::vector<uint32_t> w;
+    for (int x = 0; x < 1024; x += 256) {
+        w.push_back(code << 24 | 0x4080C0);
+        w.push_back(xy(x, 128));
+        w.push_back(256u | 256u << 16);
+    }
+    run(state, {0xE1000000}, w, 1024 * 256);
+}
+
+BENCHMARK_CAPTURE(BM_large_rects, rect256_untextured, 0x60);
+BENCHMARK_CAPTURE(BM_large_rects, rect256_untextured_semi, 0x62);
+
+void BM_fill(benchmark::State& state, uint32_t colour) {
+    std::vector<uint32_t> w;
+    for (int x = 0; x < 1024; x += 256) {
+        w.push_back(0x02000000 | colour);
+        w.push_back(xy(x, 128));
+        w.push_back(256u | 256u << 16);
+    }
+    run(state, {}, w, 1024 * 256);
+}
+
+BENCHMARK_CAPTURE(BM_fill, fill_two_byte_colour, 0x4080C0);
+BENCHMARK_CAPTURE(BM_fill, fill_black, 0x000000);
 
 // 256 lines of 128 + 1 pixels in eight directions.
 void BM_lines(benchmark::State& state, uint32_t code) {

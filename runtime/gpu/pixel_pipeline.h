@@ -34,6 +34,28 @@ GPU_INLINE uint16_t gpu_texel(int depth, const gpu_raster_ctx& c, int u, int v) 
     return row[(uu + c.tpage_x) & 1023];
 }
 
+// gpu_texel for the specialised loops, what does not change along a span worked out once. A
+// page's lines never wrap (v + page y <= 255 + 768); neither do a 4-bit page's columns
+// ((u >> 2) + page x <= 63 + 960) nor its 16-entry CLUT (CLUT x <= 1008).
+template <int Depth>
+struct gpu_texel_fetch {
+    const uint16_t* page; // the page's first line
+    const uint16_t* clut; // the CLUT's line
+    int page_x, clut_x, and_u, or_u, and_v, or_v;
+
+    explicit gpu_texel_fetch(const gpu_raster_ctx& c)
+        : page(gpu_vram + c.tpage_y * GPU_VRAM_WIDTH), clut(gpu_vram + c.clut_y * GPU_VRAM_WIDTH), page_x(c.tpage_x),
+          clut_x(c.clut_x), and_u(c.win_and_u), or_u(c.win_or_u), and_v(c.win_and_v), or_v(c.win_or_v) {}
+
+    GPU_INLINE uint16_t operator()(int u, int v) const {
+        const int uu = (u & and_u) | or_u;
+        const uint16_t* row = page + ((v & and_v) | or_v) * GPU_VRAM_WIDTH;
+        if constexpr (Depth == 1) return clut[clut_x + ((row[(uu >> 2) + page_x] >> ((uu & 3) * 4)) & 0xF)];
+        if constexpr (Depth == 2) return clut[(clut_x + ((row[((uu >> 1) + page_x) & 1023] >> ((uu & 1) * 8)) & 0xFF)) & 1023];
+        return row[(uu + page_x) & 1023];
+    }
+};
+
 // One 5-bit output channel from colour byte c, texel channel t and destination channel dst.
 // blend is the semi mode when this pixel blends, else -1. Modulated sources are not clamped
 // before blending (a texel of 31 at colour 255 gives 61), and mode 3 quarters a flat
@@ -74,6 +96,16 @@ GPU_INLINE uint16_t gpu_shade(bool textured, int semi, bool gouraud, bool dither
 // The 15-bit colour of an untextured opaque flat primitive.
 GPU_INLINE uint16_t gpu_flat_colour(int r, int g, int b) {
     return (uint16_t)((r >> 3) | (g >> 3) << 5 | (b >> 3) << 10);
+}
+
+// n pixels of one colour from p on: eight a store, then the rest one by one. The loop the
+// compiler would write for this stores one pixel at a time.
+GPU_INLINE void gpu_fill_row(uint16_t* p, int n, uint16_t colour) {
+    typedef uint16_t eight __attribute__((vector_size(16)));
+    const eight v = eight{} + colour;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) __builtin_memcpy(p + i, &v, sizeof v);
+    for (; i < n; i++) p[i] = colour;
 }
 
 // Eight pixels at once on 16-bit lanes: every intermediate of the rules above stays below

@@ -112,6 +112,15 @@ static void draw_rect_pixels(const gpu_raster_ctx& c, const gpu_vertex& v, int w
     if (x0 >= x1 || y0 >= y1) return;
     const int n = x1 - x0;
     const gpu_span_fn span = gpu_choose_span(c, v.r, v.g, v.b);
+    if (!c.tex_depth && !c.semi_transparent && span != gpu_general_span) {
+        // One colour: the work is per row, the stores eight pixels at a time.
+        const uint16_t colour = gpu_flat_colour(v.r, v.g, v.b) | gpu_core.mask_set;
+        for (int y = y0; y < y1; y++) {
+            gpu_fill_row(gpu_vram + y * GPU_VRAM_WIDTH + x0, n, colour);
+            gpu_stamp_span(y, x0, x1 - 1);
+        }
+        return;
+    }
     const bool fast_texels = c.tex_depth && span != gpu_general_span;
     const int variant = gpu_blend_variant(c, v.r, v.g, v.b);
     gpu_span_attrs s;

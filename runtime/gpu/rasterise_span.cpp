@@ -2,6 +2,8 @@
 // compile time that give exactly its pixels with mask check off.
 #include "runtime/gpu/rasterise_span.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "runtime/gpu/pixel_pipeline.h"
@@ -39,17 +41,12 @@ void gpu_general_span(const gpu_raster_ctx& c, int y, int x, int n, gpu_span_att
     }
 }
 
-// Flat opaque untextured: one colour; a byte fill when both bytes agree.
+// Flat opaque untextured: one colour.
 static void fill_span(const gpu_raster_ctx&, int y, int x, int n, gpu_span_attrs& s) {
     const uint16_t colour = gpu_flat_colour(s.a[GPU_ATTR_R].value, s.a[GPU_ATTR_G].value,
                                             s.a[GPU_ATTR_B].value) |
                             gpu_core.mask_set;
-    uint16_t* p = gpu_vram + y * GPU_VRAM_WIDTH + x;
-    if ((colour & 0xFF) == colour >> 8) {
-        std::memset(p, colour & 0xFF, (size_t)n * 2);
-        return;
-    }
-    for (int i = 0; i < n; i++) p[i] = colour;
+    gpu_fill_row(gpu_vram + y * GPU_VRAM_WIDTH + x, n, colour);
 }
 
 // The specialised loops step attributes in 64-bit fixed point with 36 fraction bits instead of
@@ -64,10 +61,11 @@ struct fixed_attr {
     int64_t x, step;
 };
 
-GPU_INLINE fixed_attr to_fixed(const gpu_attr& a, int32_t d) {
+// 0 <= rem, step_rem < d < 2^21: the numerators stay below 2^57.
+GPU_INLINE fixed_attr to_fixed(const gpu_attr& a, const gpu_divider& d) {
     const int64_t one = (int64_t)1 << FIX_BITS;
-    return {(int64_t)a.value * one + ((int64_t)a.rem << FIX_BITS) / d + 1025,
-            (int64_t)a.step * one + ((int64_t)a.step_rem << FIX_BITS) / d};
+    return {(int64_t)a.value * one + (int64_t)gpu_divide(d, (uint64_t)a.rem << FIX_BITS) + 1025,
+            (int64_t)a.step * one + (int64_t)gpu_divide(d, (uint64_t)a.step_rem << FIX_BITS)};
 }
 
 GPU_INLINE int fixed_value(const fixed_attr& f) { return (int)(f.x >> FIX_BITS); }
@@ -86,47 +84,80 @@ static bool span_reads_own_pixels(const gpu_raster_ctx& c, int y, int x, int n) 
     return c.tex_depth != 3 && y == c.clut_y && overlaps(c.clut_x, c.tex_depth == 1 ? 16 : 256);
 }
 
+// A gouraud colour's next eight values on 16-bit lanes, its fixed-point sums kept on 64-bit
+// lanes: pixels 0 and 1 in low, 2 and 3 in high, 4 to 7 four steps on. Colours lie in 0..255
+// (between their vertices' bytes), so a logical shift and a signed pack give them exactly.
+struct fixed_eight {
+    __m128i low, high, step4;
+};
+
+GPU_INLINE fixed_eight to_eight(const fixed_attr& f) {
+    const __m128i low = _mm_set_epi64x(f.x + f.step, f.x);
+    return {low, _mm_add_epi64(low, _mm_set1_epi64x(2 * f.step)), _mm_set1_epi64x(4 * f.step)};
+}
+
+GPU_INLINE __m128i low_words(__m128i pair_a, __m128i pair_b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(pair_a, FIX_BITS)),
+                                           _mm_castsi128_ps(_mm_srli_epi64(pair_b, FIX_BITS)), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+GPU_INLINE gpu_lanes next_eight(fixed_eight& e) {
+    const __m128i low4 = _mm_add_epi64(e.low, e.step4), high4 = _mm_add_epi64(e.high, e.step4);
+    const __m128i first = low_words(e.low, e.high), second = low_words(low4, high4);
+    e.low = _mm_add_epi64(low4, e.step4);
+    e.high = _mm_add_epi64(high4, e.step4);
+    return (gpu_lanes)_mm_packs_epi32(first, second);
+}
+
 // Gouraud spans, and flat textured spans that modulate or blend. Gouraud is a template
 // parameter for mode 3, which quarters a flat texel before modulating it.
 template <int Depth, bool Gouraud, bool Dither, int Semi>
-static void shaded_span(const gpu_raster_ctx& c, int y, int x, int n, gpu_span_attrs& s) {
+static void shaded_span(const gpu_raster_ctx& context, int y, int x, int n, gpu_span_attrs& s) {
+    // A copy the compiler keeps in registers: stores to video memory cannot reach it.
+    const gpu_raster_ctx c = context;
+    const gpu_texel_fetch<Depth> texel_at(c);
     uint16_t* row = gpu_vram + y * GPU_VRAM_WIDTH;
     const uint16_t mask_set = gpu_core.mask_set;
     const int8_t* dm = gpu_dither_matrix[y & 3];
-    fixed_attr r = to_fixed(s.a[GPU_ATTR_R], s.d), g = to_fixed(s.a[GPU_ATTR_G], s.d);
-    fixed_attr b = to_fixed(s.a[GPU_ATTR_B], s.d);
-    fixed_attr u = to_fixed(s.a[GPU_ATTR_U], s.d), v = to_fixed(s.a[GPU_ATTR_V], s.d);
+    const gpu_divider by = gpu_divider_of(s.d);
+    fixed_attr r = to_fixed(s.a[GPU_ATTR_R], by), g = to_fixed(s.a[GPU_ATTR_G], by);
+    fixed_attr b = to_fixed(s.a[GPU_ATTR_B], by);
+    fixed_attr u = to_fixed(s.a[GPU_ATTR_U], by), v = to_fixed(s.a[GPU_ATTR_V], by);
     gpu_lanes d = {};
     for (int k = 0; k < 8; k++) d[k] = dm[(x + k) & 3];
     gpu_lanes lr = gpu_lanes{} + (int16_t)fixed_value(r), lg = gpu_lanes{} + (int16_t)fixed_value(g);
     gpu_lanes lb = gpu_lanes{} + (int16_t)fixed_value(b);
     const int end = x + n;
-    // Eight pixels at a time: attributes and texels one by one, the colour arithmetic in lanes.
+    // Eight pixels at a time: texels one by one, colours and their arithmetic in lanes.
     const int lanes_end = span_reads_own_pixels(c, y, x, n) ? x : end - 7;
-    for (; x < lanes_end; x += 8) {
-        gpu_lanes lt = {}, dst;
-        for (int k = 0; k < 8; k++) {
+    if (x < lanes_end) {
+        fixed_eight er = to_eight(r), eg = to_eight(g), eb = to_eight(b);
+        for (; x < lanes_end; x += 8) {
             if constexpr (Gouraud) {
-                lr[k] = (int16_t)fixed_value(r);
-                lg[k] = (int16_t)fixed_value(g);
-                lb[k] = (int16_t)fixed_value(b);
-                r.x += r.step;
-                g.x += g.step;
-                b.x += b.step;
+                lr = next_eight(er);
+                lg = next_eight(eg);
+                lb = next_eight(eb);
+                r.x += 8 * r.step;
+                g.x += 8 * g.step;
+                b.x += 8 * b.step;
             }
-            if constexpr (Depth != 0) {
-                lt[k] = (int16_t)gpu_texel(Depth, c, fixed_value(u), fixed_value(v));
-                u.x += u.step;
-                v.x += v.step;
-            }
+            uint16_t texels[8] = {};
+            if constexpr (Depth != 0)
+                for (int k = 0; k < 8; k++) {
+                    texels[k] = texel_at(fixed_value(u), fixed_value(v));
+                    u.x += u.step;
+                    v.x += v.step;
+                }
+            gpu_lanes lt, dst;
+            std::memcpy(&lt, texels, sizeof lt);
+            std::memcpy(&dst, row + x, sizeof dst);
+            dst = gpu_shade8<Depth != 0, Semi, Gouraud, Dither>(d, lr, lg, lb, lt, dst, mask_set);
+            std::memcpy(row + x, &dst, sizeof dst);
         }
-        std::memcpy(&dst, row + x, sizeof dst);
-        dst = gpu_shade8<Depth != 0, Semi, Gouraud, Dither>(d, lr, lg, lb, lt, dst, mask_set);
-        std::memcpy(row + x, &dst, sizeof dst);
     }
     for (; x < end; x++) {
         uint16_t texel = 0;
-        if constexpr (Depth != 0) texel = gpu_texel(Depth, c, fixed_value(u), fixed_value(v));
+        if constexpr (Depth != 0) texel = texel_at(fixed_value(u), fixed_value(v));
         if (Depth == 0 || texel)
             row[x] = gpu_shade(Depth != 0, Semi, Gouraud, Dither, Dither ? dm[x & 3] : 0, fixed_value(r),
                                fixed_value(g), fixed_value(b), texel, Semi >= 0 ? row[x] : 0, mask_set);
@@ -167,9 +198,11 @@ static void flat_blend_textured(const gpu_raster_ctx& c, int y, int x, int n, gp
     } else {
         uint16_t* row = gpu_vram + y * GPU_VRAM_WIDTH;
         const uint16_t mask_set = gpu_core.mask_set;
-        fixed_attr u = to_fixed(s.a[GPU_ATTR_U], s.d), v = to_fixed(s.a[GPU_ATTR_V], s.d);
+        const gpu_divider by = gpu_divider_of(s.d);
+        const gpu_texel_fetch<Depth> texel_at(c);
+        fixed_attr u = to_fixed(s.a[GPU_ATTR_U], by), v = to_fixed(s.a[GPU_ATTR_V], by);
         for (const int end = x + n; x < end; x++) {
-            const uint16_t texel = gpu_texel(Depth, c, fixed_value(u), fixed_value(v));
+            const uint16_t texel = texel_at(fixed_value(u), fixed_value(v));
             if (texel) row[x] = texel | mask_set;
             u.x += u.step;
             v.x += v.step;

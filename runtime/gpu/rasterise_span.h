@@ -18,6 +18,28 @@ struct gpu_span_attrs {
     int32_t d; // common positive denominator
 };
 
+// Exact floors of quotients by one divisor through its reciprocal: a 64-bit division costs
+// as much as the rest of a short row, and every row needs several with the same divisor.
+struct gpu_divider {
+    uint64_t d, inverse; // inverse = floor((2^64 - 1) / d)
+};
+
+inline gpu_divider gpu_divider_of(int64_t d) { return {(uint64_t)d, ~(uint64_t)0 / (uint64_t)d}; } // d > 0
+
+// floor(n / d) for 0 <= n < 2^63: the reciprocal's product falls short of the quotient by
+// less than n / 2^64 < 1, so one correction gives it exactly.
+inline uint64_t gpu_divide(const gpu_divider& v, uint64_t n) {
+    uint64_t q = (uint64_t)(((unsigned __int128)n * v.inverse) >> 64);
+    if ((q + 1) * v.d <= n) q++;
+    return q;
+}
+
+// floor(n / d) for |n| < 2^62, rounding towards minus infinity.
+inline int64_t gpu_floor_div(const gpu_divider& v, int64_t n) {
+    if (n >= 0) return (int64_t)gpu_divide(v, (uint64_t)n);
+    return -(int64_t)gpu_divide(v, (uint64_t)(-n) + v.d - 1);
+}
+
 // Writes pixels x to x + n - 1 of line y, stepping the attributes once per pixel.
 typedef void (*gpu_span_fn)(const gpu_raster_ctx& c, int y, int x, int n, gpu_span_attrs& s);
 

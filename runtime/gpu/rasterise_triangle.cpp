@@ -7,11 +7,6 @@
 
 #include "runtime/gpu/rasterise_span.h"
 
-static int64_t floor_div(int64_t a, int64_t b) { // b > 0
-    const int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 static int32_t ceil_div(int32_t a, int32_t b) { // b > 0
     const int32_t q = a / b;
     return (a % b != 0 && a > 0) ? q + 1 : q;
@@ -65,6 +60,7 @@ void gpu_draw_triangle(const gpu_raster_ctx* ctx, const gpu_vertex* a, const gpu
     s *= sign;
     const int64_t d = 2 * s;
 
+    const gpu_divider by = gpu_divider_of(d);
     gpu_span_attrs attrs;
     attrs.d = (int32_t)d;
     int64_t nx[GPU_ATTR_COUNT], ny[GPU_ATTR_COUNT];
@@ -81,7 +77,7 @@ void gpu_draw_triangle(const gpu_raster_ctx* ctx, const gpu_vertex* a, const gpu
         const int64_t dm = attr_of(m, k) - attr_of(t, k), dw = attr_of(w, k) - attr_of(t, k);
         nx[k] = sign * (dm * (w->y - t->y) - dw * (m->y - t->y));
         ny[k] = sign * (dw * (m->x - t->x) - dm * (w->x - t->x));
-        at.step = (int32_t)floor_div(2 * nx[k], d);
+        at.step = (int32_t)gpu_floor_div(by, 2 * nx[k]);
         at.step_rem = (int32_t)(2 * nx[k] - (int64_t)at.step * d);
     }
     const gpu_span_fn span = gpu_choose_span(cx, base[GPU_ATTR_R], base[GPU_ATTR_G], base[GPU_ATTR_B]);
@@ -98,7 +94,7 @@ void gpu_draw_triangle(const gpu_raster_ctx* ctx, const gpu_vertex* a, const gpu
         for (int k = 0; k < GPU_ATTR_COUNT; k++) {
             if (nx[k] == 0 && ny[k] == 0) continue;
             const int64_t num = 2 * (nx[k] * (x_begin - a->x) + ny[k] * (y - a->y)) + s;
-            const int64_t q = floor_div(num, d);
+            const int64_t q = gpu_floor_div(by, num);
             attrs.a[k].value = base[k] + (int32_t)q;
             attrs.a[k].rem = (int32_t)(num - q * d);
         }

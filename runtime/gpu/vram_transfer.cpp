@@ -7,6 +7,7 @@
 
 #include "runtime/gpu/gp0_intake.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/pixel_pipeline.h"
 
 // Events of these operations carry only the fields they name; the rest, sub fields included, are 0.
 static gpu_prim_event vram_event(uint32_t kind) {
@@ -37,8 +38,8 @@ void gpu_fill(uint32_t colour_word, uint32_t pos_word, uint32_t size_word) {
         uint16_t* row = gpu_vram + line * GPU_VRAM_WIDTH;
         // x is a multiple of 16, so the run wraps at most once, at x = 1024.
         const uint32_t first = std::min<uint32_t>(width, GPU_VRAM_WIDTH - x);
-        std::fill_n(row + x, first, colour);
-        std::fill_n(row, width - first, colour);
+        gpu_fill_row(row + x, (int)first, colour);
+        gpu_fill_row(row, (int)(width - first), colour);
         gpu_stamp_line((int)line);
     }
 }

@@ -95,4 +95,26 @@ TEST_F(SpanPaths, EveryFlatBlendVariantMatchesTheGeneralLoop) {
     EXPECT_EQ(variants, 22);
 }
 
+// The rasterisers divide through reciprocals: every quotient must be the floor that a
+// division gives, at the edges of the ranges they use and on random operands.
+TEST(GpuDivider, ReciprocalQuotientsAreTheExactFloors) {
+    auto floor_of = [](int64_t n, int64_t d) { return n / d - (n % d != 0 && n < 0); };
+    const struct {
+        int64_t n, d;
+    } edges[] = {
+        {0, 1}, {1, 1}, {-1, 1}, {5, 3}, {-5, 3}, {6, 3}, {-6, 3}, {(1ll << 57) - 1, (1 << 21) - 1},
+        {((int64_t)((1 << 21) - 2) << 36), (1 << 21) - 1}, {((int64_t)((1 << 21) - 1) << 36) - 1, (1 << 21)},
+        {-(1ll << 40), 3}, {(1ll << 62) - 1, 7}, {-(1ll << 62) + 1, 7}, {(1ll << 62) - 1, 1},
+    };
+    for (const auto& e : edges)
+        EXPECT_EQ(gpu_floor_div(gpu_divider_of(e.d), e.n), floor_of(e.n, e.d)) << e.n << " / " << e.d;
+    std::mt19937_64 rng(99);
+    for (int i = 0; i < 200000; i++) {
+        const int64_t d = 1 + (int64_t)(rng() % ((1u << 21) - 1));
+        // Numerators as the spans use them (below d x 2^36) and as the planes do (signed, 2^40).
+        const int64_t n = i % 2 ? (int64_t)(rng() % ((uint64_t)d << 36)) : (int64_t)(rng() % (1ull << 41)) - (1ll << 40);
+        ASSERT_EQ(gpu_floor_div(gpu_divider_of(d), n), floor_of(n, d)) << n << " / " << d;
+    }
+}
+
 } // namespace
