@@ -18,6 +18,7 @@
 
 #include "port/crash_report.h"
 #include "port/hooks.h"
+#include "runtime/core/sha.h"
 
 extern char** environ;
 
@@ -136,6 +137,23 @@ scoped_env::scoped_env(const char* name, const char* value) : name_(name) {
 }
 
 scoped_env::~scoped_env() { set_both(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+
+scoped_death_test_style::scoped_death_test_style(const char* style) : before_(GTEST_FLAG_GET(death_test_style)) {
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+scoped_death_test_style::~scoped_death_test_style() { GTEST_FLAG_SET(death_test_style, before_); }
+
+std::string sha1_text(const void* data, size_t size) {
+    sha1_ctx ctx;
+    sha1_init(&ctx);
+    sha1_update(&ctx, data, size);
+    uint8_t digest[20];
+    sha1_final(&ctx, digest);
+    char hex[41];
+    sha1_hex(digest, hex);
+    return hex;
+}
 
 const std::string& test_crash_dir() {
     static const std::string dir = make_scratch_dir();

@@ -1,6 +1,7 @@
 // Helpers for tests that run the programs: a child process with its environment, its
 // output and how it ended; and scratch directories.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ const std::string& test_crash_dir();
 // A new empty directory under the system's temporary folder. It is removed with what it
 // holds when the test that made it ends (unless QLM_TEST_KEEP=1 keeps every folder of the run).
 std::string make_scratch_dir();
+
+// The death-test style ("fast": forked children; "threadsafe": the program run anew) for the
+// length of a scope; the style before it afterwards.
+class scoped_death_test_style {
+public:
+    explicit scoped_death_test_style(const char* style);
+    ~scoped_death_test_style();
+
+private:
+    std::string before_;
+};
+
+// The SHA-1 of bytes in lower-case hex.
+std::string sha1_text(const void* data, size_t size);
 
 // The temporary name a durable file of this process is written under before it replaces path.
 std::string temp_of(const std::string& path);

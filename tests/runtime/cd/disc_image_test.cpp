@@ -29,16 +29,7 @@ std::vector<uint8_t> small_image(uint32_t sectors, uint8_t fill) {
     return bytes;
 }
 
-std::string sha1_of(const std::vector<uint8_t>& bytes) {
-    sha1_ctx ctx;
-    sha1_init(&ctx);
-    sha1_update(&ctx, bytes.data(), bytes.size());
-    uint8_t d[20];
-    sha1_final(&ctx, d);
-    char hex[41];
-    sha1_hex(d, hex);
-    return hex;
-}
+std::string sha1_of(const std::vector<uint8_t>& bytes) { return sha1_text(bytes.data(), bytes.size()); }
 
 TEST(DiscCue, ReadsTheImagePathAndTracks) {
     std::string dir = make_scratch_dir();

@@ -20,7 +20,6 @@
 #include "port/settings_reader.h"
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/host.h"
-#include "runtime/core/sha.h"
 #include "runtime/core/state_file.h"
 #include "runtime/input/input_test.h"
 #include "runtime/memcard/card_fs.h"
@@ -31,16 +30,6 @@
 #include "textures/texture_fixture.h"
 
 namespace {
-
-std::string read_bytes(const std::string& path) {
-    std::string text;
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-        fclose(f);
-    }
-    return text;
-}
 
 mode_t mode_of(const std::string& path) {
     struct stat st;
@@ -108,7 +97,7 @@ TEST(DurableFile, ReplacementKeepsTheModeAndTheLinks) {
         durable_file f;
         ASSERT_EQ(durable_write(&f, (dir + "/" + r.written).c_str(), "new", 3, r.new_mode), DURABLE_OK)
             << strerror(f.error);
-        EXPECT_EQ(read_bytes(dir + "/" + r.changed), "new");
+        EXPECT_EQ(read_text(dir + "/" + r.changed), "new");
         EXPECT_EQ(mode_of(dir + "/" + r.changed), r.mode);
         EXPECT_EQ(names_in(dir), r.names) << "no temporary file stays";
         if (std::string(r.changed) != r.written) {
@@ -157,7 +146,7 @@ TEST(DurableFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     fputs("half", f.out);
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"f", "f.tmp" + std::to_string(getpid())}));
     durable_discard(&f);
-    EXPECT_EQ(read_bytes(dir + "/f"), "old");
+    EXPECT_EQ(read_text(dir + "/f"), "old");
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"f"});
 }
 
@@ -199,20 +188,14 @@ const writer_case writers[] = {
      [](const std::string& dir) {
          setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
          const std::string image = dir + "/disc.bin";
-         const std::string bytes = read_bytes(image);
-         sha1_ctx ctx;
-         sha1_init(&ctx);
-         sha1_update(&ctx, bytes.data(), bytes.size());
-         uint8_t sum[20];
-         sha1_final(&ctx, sum);
-         char accepted[41];
-         sha1_hex(sum, accepted);
+         const std::string bytes = read_text(image);
+         const std::string accepted = sha1_text(bytes.data(), bytes.size());
          int fd = sys_open_read(image.c_str());
          sys_stat st;
          sys_file_stat(fd, &st);
          char digest[41];
          int error = 0;
-         disc_verify(fd, image.c_str(), st, accepted, digest, &error);
+         disc_verify(fd, image.c_str(), st, accepted.c_str(), digest, &error);
      }},
     {"the texture index", "index.json",
      [](const std::string& dir) {
@@ -258,24 +241,14 @@ const writer_case writers[] = {
      }},
 };
 
-class DurableWritersDeathTest : public ::testing::Test {
-protected:
-    // Forked children: the writers' state stays in them.
-    void SetUp() override {
-        style = GTEST_FLAG_GET(death_test_style);
-        GTEST_FLAG_SET(death_test_style, "fast");
-    }
-    void TearDown() override { GTEST_FLAG_SET(death_test_style, style); }
-    std::string style;
-};
-
-TEST_F(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStaysWhole) {
+TEST(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStaysWhole) {
+    scoped_death_test_style forked("fast"); // the writers' state stays in the children
     for (const writer_case& w : writers) {
         SCOPED_TRACE(w.writer);
         const std::string dir = make_scratch_dir();
         w.before(dir);
         const std::string path = dir + "/" + w.file;
-        const std::string old = read_bytes(path);
+        const std::string old = read_text(path);
         ASSERT_FALSE(old.empty());
         const std::string folder = path.substr(0, path.rfind('/'));
         const std::string name = path.substr(path.rfind('/') + 1);
@@ -287,13 +260,13 @@ TEST_F(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStays
                 _exit(0); // not reached when the writer replaces the file
             },
             ::testing::KilledBySignal(SIGKILL), "");
-        EXPECT_EQ(read_bytes(path), old) << "the old file is whole";
+        EXPECT_EQ(read_text(path), old) << "the old file is whole";
         // The child got as far as its flushed temporary file, which the kill left beside it.
         std::string temp;
         for (const std::string& n : names_in(folder))
             if (n.rfind(name + ".tmp", 0) == 0) temp = folder + "/" + n;
         ASSERT_FALSE(temp.empty());
-        const std::string written = read_bytes(temp);
+        const std::string written = read_text(temp);
         EXPECT_FALSE(written.empty());
         EXPECT_NE(written, old);
 
@@ -305,7 +278,7 @@ TEST_F(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStays
                 _exit(0);
             },
             ::testing::ExitedWithCode(0), "");
-        const std::string replaced = read_bytes(path);
+        const std::string replaced = read_text(path);
         EXPECT_NE(replaced, old);
         // A state holds the stack of its moment: two saves differ.
         if (w.file != std::string("run.state")) {

@@ -10,6 +10,7 @@
 #include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
 #include "standin_game.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -101,14 +102,7 @@ std::string image_digest(bool clear_volatile) {
             const byte_range& r = gamestate_volatile_ranges()[i];
             memset(image + r.start, 0, r.end - r.start);
         }
-    uint8_t digest[20];
-    char hex[41];
-    sha1_ctx c;
-    sha1_init(&c);
-    sha1_update(&c, image, sizeof image);
-    sha1_final(&c, digest);
-    sha1_hex(digest, hex);
-    return hex;
+    return sha1_text(image, sizeof image);
 }
 
 TEST_F(GameView, SavedGameImageIgnoresVolatileBytesOnlyWhenCleared) {

@@ -29,12 +29,7 @@ void set_map(int32_t map) { memcpy(gamestate_data.data + 0x26C4, &map, 4); }
 class Framelog : public testing::Test {
 protected:
     // Forked children: they write into this test's directory.
-    void SetUp() override {
-        style = GTEST_FLAG_GET(death_test_style);
-        GTEST_FLAG_SET(death_test_style, "fast");
-    }
-    void TearDown() override { GTEST_FLAG_SET(death_test_style, style); }
-    std::string style;
+    scoped_death_test_style forked{"fast"};
     std::string dir = make_scratch_dir();
     std::string log = dir + "/run.log";
     std::string record = dir + "/run.json";

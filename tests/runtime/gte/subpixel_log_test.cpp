@@ -66,15 +66,8 @@ std::vector<log_record> read_log(const std::string& path) {
     return records;
 }
 
-// Children that run the program anew; the style of the tests that follow comes back at the end.
-struct threadsafe_death_tests {
-    std::string style = GTEST_FLAG_GET(death_test_style);
-    threadsafe_death_tests() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-    ~threadsafe_death_tests() { GTEST_FLAG_SET(death_test_style, style); }
-};
-
 TEST(SubpixelLog, FramesFromAndTo) {
-    threadsafe_death_tests style;
+    scoped_death_test_style run_anew("threadsafe");
     // The re-run child finds the parent's folder in the environment.
     const char* inherited = getenv("QLM_SUBPIXEL_LOG_TEST_DIR");
     const std::string dir = inherited ? inherited : make_scratch_dir();
