@@ -314,7 +314,7 @@ TEST_F(CaptureDialog, EscapeCancels) {
 class ConnectedGamepads : public ControlsPage {
   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(start_virtual_gamepads()) << SDL_GetError(); }
-    static void TearDownTestSuite() { SDL_Quit(); }
+    static void TearDownTestSuite() { stop_virtual_gamepads(); }
 
     void TearDown() override {
         for (SDL_JoystickID id : attached) SDL_DetachVirtualJoystick(id);

@@ -277,7 +277,7 @@ TEST(BindingConflicts, ListsTheOtherUsersOfAnInput) {
 class CaptureNavigation : public testing::Test {
   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(start_virtual_gamepads()) << SDL_GetError(); }
-    static void TearDownTestSuite() { SDL_Quit(); }
+    static void TearDownTestSuite() { stop_virtual_gamepads(); }
 
     void TearDown() override {
         if (pad != nullptr) detach();

@@ -70,6 +70,11 @@ bool start_virtual_gamepads() {
     return SDL_Init(SDL_INIT_GAMEPAD);
 }
 
+void stop_virtual_gamepads() {
+    SDL_Quit();
+    SDL_ResetHint(SDL_HINT_JOYSTICK_HIDAPI);
+}
+
 SDL_JoystickID attach_virtual_gamepad(const char* name) {
     SDL_VirtualJoystickDesc desc;
     SDL_INIT_INTERFACE(&desc);

@@ -34,6 +34,8 @@ SDL_Event key_event(SDL_Scancode code, bool down);
 // SDL's gamepads for a test suite: the virtual ones a test attaches and no others that HIDAPI
 // might find; false with SDL's error when they do not start.
 bool start_virtual_gamepads();
+// Ends what start_virtual_gamepads began: SDL stopped and its HIDAPI hint as it was before.
+void stop_virtual_gamepads();
 // A virtual gamepad with every button and axis of a gamepad, for a suite that runs SDL's
 // gamepads; 0 (and a failure) when SDL refuses it.
 SDL_JoystickID attach_virtual_gamepad(const char* name);
