@@ -120,23 +120,36 @@ const auto* cleaner = [] {
 
 namespace {
 
-void set_both(const char* name, const char* value) {
-    if (value)
-        SDL_setenv_unsafe(name, value, 1);
-    else
-        SDL_unsetenv_unsafe(name);
+std::optional<std::string> value_of(const char* value) {
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 } // namespace
 
-scoped_env::scoped_env(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    set_both(name, value);
+scoped_env::scoped_env(const char* name, const char* value)
+    : name_(name), old_(value_of(getenv(name))), old_sdl_(value_of(SDL_getenv(name))) {
+    set(value);
 }
 
-scoped_env::~scoped_env() { set_both(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+scoped_env::~scoped_env() {
+    SDL_Environment* sdl = SDL_GetEnvironment();
+    if (old_sdl_)
+        SDL_SetEnvironmentVariable(sdl, name_.c_str(), old_sdl_->c_str(), true);
+    else
+        SDL_UnsetEnvironmentVariable(sdl, name_.c_str());
+    if (old_)
+        setenv(name_.c_str(), old_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+void scoped_env::set(const char* value) {
+    // SDL's calls change both environments.
+    if (value)
+        SDL_setenv_unsafe(name_.c_str(), value, 1);
+    else
+        SDL_unsetenv_unsafe(name_.c_str());
+}
 
 scoped_death_test_style::scoped_death_test_style(const char* style) : before_(GTEST_FLAG_GET(death_test_style)) {
     GTEST_FLAG_SET(death_test_style, style);

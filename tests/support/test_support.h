@@ -2,6 +2,7 @@
 // output and how it ended; and scratch directories.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,23 @@ program_run run_program(const std::string& program, const std::vector<std::strin
                         const std::vector<std::string>& env = {});
 
 // Sets a variable (value nullptr: removes it) in this process's environment and in SDL's copy
-// of it, which SDL reads instead once it has started, and puts the earlier value back when the
-// scope ends: programs and tests that come later see the environment as it was.
+// of it, which SDL_getenv reads and SDL's child processes inherit, and puts the earlier values
+// back when the scope ends: programs and tests that come later see the environment as it was.
 class scoped_env {
 public:
     scoped_env(const char* name, const char* value);
+    scoped_env(const char* name, const std::string& value) : scoped_env(name, value.c_str()) {}
     ~scoped_env();
     scoped_env(const scoped_env&) = delete;
     scoped_env& operator=(const scoped_env&) = delete;
 
+    // A new value for the rest of the scope; the earlier values still come back at its end.
+    void set(const char* value);
+    void set(const std::string& value) { set(value.c_str()); }
+
 private:
     std::string name_;
-    bool had_ = false;
-    std::string old_;
+    std::optional<std::string> old_, old_sdl_;
 };
 
 // The folder that crash reports of this test run go to (fatal errors in death tests write

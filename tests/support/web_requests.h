@@ -12,7 +12,6 @@
 #include <string>
 
 #include "support/https_server.h"
-#include "support/sdl_env.h"
 #include "support/test_support.h"
 
 // Real curl against the local server, trusting only its certificate authority, with no proxy
@@ -22,10 +21,10 @@ protected:
     void SetUp() override { ASSERT_EQ(server.error(), ""); }
 
     LocalHttpsServer server;
-    ScopedSdlEnv ca_bundle{"CURL_CA_BUNDLE", server.ca_file()};
-    ScopedSdlEnv no_proxy{"no_proxy", "*"};
-    ScopedSdlEnv no_proxy_upper{"NO_PROXY", "*"};
-    ScopedSdlEnv real_curl{"QLM_LAUNCHER_FAKE_CURL", nullptr};
+    scoped_env ca_bundle{"CURL_CA_BUNDLE", server.ca_file()};
+    scoped_env no_proxy{"no_proxy", "*"};
+    scoped_env no_proxy_upper{"NO_PROXY", "*"};
+    scoped_env real_curl{"QLM_LAUNCHER_FAKE_CURL", nullptr};
 };
 
 // A scratch folder that goes with the object.

@@ -100,7 +100,7 @@ TEST_F(RealCurl, AGetGivesTheBodyAsSentOrOneErrorText) {
 }
 
 TEST_F(RealCurl, AServerTheCertificateAuthorityDoesNotVouchForIsRefused) {
-    ScopedSdlEnv other_ca("CURL_CA_BUNDLE", nullptr);
+    scoped_env other_ca("CURL_CA_BUNDLE", nullptr);
     const CurlResult got = curl_get(server.url("/echo?body=x"), {});
     EXPECT_EQ(got.kind, CurlOutcome::failed);
     EXPECT_EQ(got.error.rfind("curl: (", 0), 0u) << got.error;

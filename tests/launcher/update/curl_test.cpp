@@ -37,11 +37,11 @@ protected:
     }
 
     ScratchDir dir;
-    ScopedSdlEnv fake{"QLM_LAUNCHER_FAKE_CURL", nullptr};
+    scoped_env fake{"QLM_LAUNCHER_FAKE_CURL", nullptr};
 };
 
 TEST(CurlArgs, TheProgramIsCurlUnlessAFakeIsNamed) {
-    ScopedSdlEnv fake("QLM_LAUNCHER_FAKE_CURL", nullptr);
+    scoped_env fake("QLM_LAUNCHER_FAKE_CURL", nullptr);
     EXPECT_EQ(curl_program(), "curl");
     fake.set("");
     EXPECT_EQ(curl_program(), "curl") << "an empty value names no fake";

@@ -111,7 +111,7 @@ TEST(ReleasesApi, TheEnvironmentNamesAnotherApiOnlyWhenItIsHttps) {
         {"HTTPS://h", "https://fallback", true},
     };
     for (const Case& c : cases) {
-        ScopedSdlEnv api("QLM_LAUNCHER_RELEASES_API", c.value);
+        scoped_env api("QLM_LAUNCHER_RELEASES_API", c.value);
         testing::internal::CaptureStderr();
         EXPECT_EQ(releases_api_from_environment("https://fallback"), c.expected) << (c.value ? c.value : "unset");
         const std::string said = testing::internal::GetCapturedStderr();
@@ -395,7 +395,7 @@ protected:
     }
 
     ScratchDir dir;
-    ScopedSdlEnv fake{"QLM_LAUNCHER_FAKE_CURL", nullptr};
+    scoped_env fake{"QLM_LAUNCHER_FAKE_CURL", nullptr};
 };
 
 TEST_F(FakeCurlCheck, ACheckAsksTheApiWithItsHeadersAndEndsWithItsVerdictAndTime) {
