@@ -191,11 +191,14 @@ program_run run_program(const std::string& program, const std::vector<std::strin
     auto argv = as_argv(words);
     auto envp = as_argv(environment);
 
-    // Output goes to files so that a large log never blocks the child on a full pipe.
+    // Output goes to files so that a large log never blocks the child on a full pipe. The
+    // child runs in that scratch folder too, so that what a run writes to its current folder
+    // (crash reports without --crash-dir) goes when the test ends.
     std::string dir = make_scratch_dir();
     std::string out_path = dir + "/out", err_path = dir + "/err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid;

@@ -14,7 +14,7 @@ struct program_run {
 };
 
 // Runs program with args in the test's environment, with the env entries "NAME=VALUE" added
-// (replacing the test's own variables of those names).
+// (replacing the test's own variables of those names), in a scratch folder of its own.
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {});
 
