@@ -167,6 +167,15 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+// Messages and reports name source files relative to the project, not the build machine's folders.
+TEST(Program, AHaltNamesItsSourceRelativeToTheProject) {
+    program_run run = run_program(QLM_STANDIN_BINARY, {}, {"QLM_STANDIN_PLAN=2:halt"});
+    EXPECT_EQ(run.exit_status, 2) << run.err;
+    EXPECT_TRUE(std::regex_search(
+        run.err, std::regex("\nport: halt: the game entered its endless loop at src/standin/game_main\\.cpp:[0-9]+\n")))
+        << run.err;
+}
+
 TEST(Program, CrashesAndTheWatchdogLeaveAReport) {
     struct row {
         const char* shows;
