@@ -449,13 +449,13 @@ TEST_F(FileCache, ATextFileThatThePackMakesLongerGetsTheLargerBuffer) {
     std::vector<uint8_t> pack =
         build_pack({{3, english, (uint32_t)rebuilt.size(), {{0xFFFF, 0, "Sim"}, {0xFFFF, 2, std::string(2100, 'x')}}}});
     std::ofstream(path, std::ios::binary).write((const char*)pack.data(), (std::streamsize)pack.size());
-    setenv("QLM_PORT_TEXT_PACK", path.c_str(), 1);
+    scoped_env pack_variable("QLM_PORT_TEXT_PACK", path);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(textpack_load("pt_br.pack"), 1);
-    uint8_t* buffer = load(3);
+    const int32_t loaded = textpack_load("pt_br.pack");
+    uint8_t* buffer = loaded ? load(3) : nullptr;
     std::string err = testing::internal::GetCapturedStderr();
     textpack_unload();
-    unsetenv("QLM_PORT_TEXT_PACK");
+    ASSERT_EQ(loaded, 1) << err;
     EXPECT_EQ(payload_of(buffer), 2u * 2048) << "two sectors for the rebuilt file";
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + rebuilt.size()), rebuilt) << err;
     EXPECT_EQ(count_lines_containing(err, "file 0x003: 2 entries replaced"), 1) << err;

@@ -89,7 +89,15 @@ int32_t load(const bytes& pack) {
 
 std::string frame_text() { return "frame " + std::to_string(port_frames); }
 
-TEST(TextPack, PacksThatDoNotValidateAreRefused) {
+// The pack's variable as it was before the test, and no pack in use after it, whatever failed.
+class TextPack : public ::testing::Test {
+protected:
+    void TearDown() override { textpack_unload(); }
+
+    scoped_env pack_variable{"QLM_PORT_TEXT_PACK", nullptr};
+};
+
+TEST_F(TextPack, PacksThatDoNotValidateAreRefused) {
     fixture f = make_fixture();
     struct refusal {
         const char* shows;
@@ -125,14 +133,13 @@ TEST(TextPack, PacksThatDoNotValidateAreRefused) {
                                                           " is not a valid pack (entry records that no file owns): "
                                                           "the game plays in English\n");
     testing::internal::CaptureStderr();
-    setenv("QLM_PORT_TEXT_PACK", "/nonexistent/pt_br.pack", 1);
+    pack_variable.set("/nonexistent/pt_br.pack");
     EXPECT_EQ(textpack_load("pt_br.pack"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "port: text pack: /nonexistent/pt_br.pack: No such file or directory: the game plays in English\n");
-    unsetenv("QLM_PORT_TEXT_PACK");
 }
 
-TEST(TextPack, FilesAreRebuiltInTheLoadersBuffer) {
+TEST_F(TextPack, FilesAreRebuiltInTheLoadersBuffer) {
     fixture f = make_fixture();
     testing::internal::CaptureStderr();
     ASSERT_EQ(load(build_pack(f.files)), 1);
@@ -169,10 +176,9 @@ TEST(TextPack, FilesAreRebuiltInTheLoadersBuffer) {
     text_pack_rebuild_file(346, block.data);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(bytes(block.data, block.data + f.block_rebuilt.size()), f.block_rebuilt);
-    textpack_unload();
 }
 
-TEST(TextPack, AnotherEnglishFileIsLeftAloneOnce) {
+TEST_F(TextPack, AnotherEnglishFileIsLeftAloneOnce) {
     fixture f = make_fixture();
     testing::internal::CaptureStderr();
     ASSERT_EQ(load(build_pack(f.files)), 1);
@@ -189,10 +195,9 @@ TEST(TextPack, AnotherEnglishFileIsLeftAloneOnce) {
              textpack_crc32(f.string_file.data(), 2048));
     EXPECT_EQ(err, "port: text pack: " + frame_text() + ": file 0x003 is not the English file the pack was built against " +
                        crcs + ": left in English\n");
-    textpack_unload();
 }
 
-TEST(TextPack, AnEntryBeyondTheTableFailsTheRebuild) {
+TEST_F(TextPack, AnEntryBeyondTheTableFailsTheRebuild) {
     fixture f = make_fixture();
     f.files[0].entries.push_back({0xFFFF, 3, "extra"});
     testing::internal::CaptureStderr();
@@ -206,10 +211,9 @@ TEST(TextPack, AnEntryBeyondTheTableFailsTheRebuild) {
               "port: text pack: " + frame_text() + ": file 0x003 does not rebuild to the pack's " +
                   std::to_string(f.string_rebuilt.size()) + " bytes (entries it lacks): left in English\n");
     EXPECT_EQ(memcmp(buffer.data, f.string_file.data(), 2048), 0);
-    textpack_unload();
 }
 
-TEST(TextPack, StringTablesAreRecognisedByTheirThreeConditions) {
+TEST_F(TextPack, StringTablesAreRecognisedByTheirThreeConditions) {
     struct table_case {
         const char* shows;
         bytes file;
