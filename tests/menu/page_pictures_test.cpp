@@ -1,5 +1,5 @@
-// Pictures of the settings pages drawn by SDL's software renderer, written to the test's
-// temporary folder for a person to open: the Video page in the game, the Controls page with the
+// Pictures of the settings pages drawn by SDL's software renderer, written to a scratch folder
+// of the test for a person to open (QLM_TEST_KEEP=1 keeps them): the Video page in the game, the Controls page with the
 // capture dialog over it, and the Mods page narrow and wide.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -14,13 +14,14 @@
 #include "settings/json_value.h"
 #include "support/page_picture.h"
 #include "support/pages_fixture.h"
+#include "support/test_support.h"
 
 namespace kestrune {
 namespace {
 
 constexpr int FRAMES = 4;  // tables and the dialog take their sizes in the first frames
 
-std::string picture_path(const char* name) { return ::testing::TempDir() + name; }
+std::string picture_path(const char* name) { return make_scratch_dir() + "/" + name; }
 
 // The mods of the Mods page's pictures: a built-in mod with presets and grouped options, one
 // that cannot be used, and three texture packs.

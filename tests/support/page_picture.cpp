@@ -60,6 +60,9 @@ PagePicture::~PagePicture() {
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
+    // The hints go back to SDL's defaults, so that later tests choose their own drivers.
+    for (const char* hint : {SDL_HINT_VIDEO_DRIVER, SDL_HINT_RENDER_DRIVER, SDL_HINT_FRAMEBUFFER_ACCELERATION})
+        SDL_ResetHint(hint);
 }
 
 bool PagePicture::frame(const std::function<void()>& draw) {
