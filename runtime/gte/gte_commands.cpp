@@ -130,11 +130,13 @@ vec3 colour_product() {
     return r;
 }
 
-// FAR: interpolates from v towards the far colour by IR0.
+// FAR: interpolates from v towards the far colour by IR0. The hardware holds the shifted
+// difference in the 32-bit MAC register and saturates IR from that, so with sf = 0 a far
+// colour whose << 12 overflows 32 bits wraps before the saturation.
 void far_colour(const vec3& v) {
     for (int n = 1; n <= 3; n++) {
-        const int64_t t = check44(n, ((int64_t)(int32_t)gte_c[GTE_RFC + n - 1] << 12) - v.v[n - 1]);
-        set_ir(n, t >> cmd.shift, -0x8000);
+        set_mac(n, check44(n, ((int64_t)(int32_t)gte_c[GTE_RFC + n - 1] << 12) - v.v[n - 1]));
+        set_ir(n, mac(n), -0x8000);
     }
     for (int n = 1; n <= 3; n++) set_mac_ir(n, check44(n, (int64_t)ir(n) * ir(0) + v.v[n - 1]));
 }

@@ -6,7 +6,11 @@
 #include "runtime/gte/gte.h"
 #include "runtime/gte/subpixel_store.h"
 
-uint32_t gte_d[32];
+// The power-on state is gte_reset's: every register 0 but LZCR, which counts the 32 equal
+// leading bits of LZCS = 0.
+static_assert(GTE_LZCR == 31);
+uint32_t gte_d[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32};
 uint32_t gte_c[32];
 
 namespace {

@@ -2,6 +2,8 @@
 // results and FLAG bits, MVMVA with each matrix, vector and translation, and gte-run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -292,6 +294,12 @@ TEST(Gte, VectorAndColourCommands) {
          {{'d', GTE_RGB2, 0x20204080}, {'c', GTE_FLAG, 0}}},
         {"DPCS with IR0 1.0 gives the far colour", join({far, {{'d', GTE_RGBC, 0x20204080}, {'d', GTE_IR0, 0x1000}}}),
          0x10 | SF, {{'d', GTE_RGB2, 0x20302010}, {'d', GTE_IR1, 0x100}}},
+        {"DPCS with sf = 0 saturates IR from the 32-bit MAC (recorded on a console)",
+         {{'d', GTE_RGBC, 0x000023C6}, {'d', GTE_IR0, 0x1000}, {'c', GTE_RFC, 0x625896E9}, {'c', GTE_GFC, 0x7FFFFFFF},
+          {'c', GTE_BFC, 0x000046F2}},
+         0x10 | LM,
+         {{'d', GTE_MAC1, 0xF8C60000}, {'d', GTE_MAC2, 0xF8230000}, {'d', GTE_MAC3, 0x07FFF000}, {'d', GTE_IR1, 0},
+          {'d', GTE_IR2, 0}, {'d', GTE_IR3, 0x7FFF}}},
         {"INTPL interpolates IR", ir_regs(0x100, 0x200, 0x300), 0x11 | SF, {{'d', GTE_RGB2, 0x00302010}}},
         {"NCS lights V0 with the background colour", join({lights, grey}), 0xC8041E,
          {{'d', GTE_MAC1, 0x800}, {'d', GTE_MAC3, 0x10}, {'d', GTE_RGB2, 0x34014080}, {'c', GTE_FLAG, 0}}},
@@ -329,6 +337,34 @@ TEST(Gte, UndefinedOpcodesOnlyClearFlag) {
         for (uint32_t r = 0; r < 31; r++) EXPECT_EQ(gte_cfc2(r), c[r]) << "opcode " << opcode << " control " << r;
         EXPECT_EQ(gte_cfc2(GTE_FLAG), 0u) << "opcode " << opcode;
     }
+}
+
+// The registers that differ from the reset state, each named on stderr; resets the engine.
+int registers_not_as_after_reset() {
+    uint32_t d[32], c[32];
+    for (uint32_t r = 0; r < 32; r++) {
+        d[r] = gte_mfc2(r);
+        c[r] = gte_cfc2(r);
+    }
+    gte_reset();
+    int differing = 0;
+    for (uint32_t r = 0; r < 32; r++) {
+        if (gte_mfc2(r) != d[r]) {
+            fprintf(stderr, "data %u: %08X\n", r, d[r]);
+            differing++;
+        }
+        if (gte_cfc2(r) != c[r]) {
+            fprintf(stderr, "control %u: %08X\n", r, c[r]);
+            differing++;
+        }
+    }
+    return differing;
+}
+
+TEST(Gte, PowerOnStateIsTheResetState) {
+    // A re-executed child process sees the registers as the program starts with them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(registers_not_as_after_reset() ? 1 : 0), testing::ExitedWithCode(0), "");
 }
 
 TEST(Gte, DivisionTableIsTheReciprocalTable) {
