@@ -222,7 +222,9 @@ bool mdec_decode_block(const uint8_t* matrix, int32_t* coefficients) {
             coefficients[zigzag[k]] = clamp((v * q * matrix[k] + 4) >> 3, -1024, 1023);
         else
             coefficients[k] = v * 2;
-        if (!next_halfword(&h)) break;
+        // The console ends a block at its last position: the next halfword starts the next
+        // block (an end code there is skipped as the next block's padding).
+        if (k == 63 || !next_halfword(&h)) break;
         k += (h >> 10) + 1;
     }
     return true;

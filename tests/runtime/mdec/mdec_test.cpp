@@ -89,6 +89,40 @@ TEST(Mdec, BlockDequantisation) {
     EXPECT_FALSE(mdec_decode_block(mdec.luma_matrix, c)) << "input that runs out fails";
 }
 
+TEST(Mdec, ABlockEndsAtPosition63) {
+    struct row {
+        const char* shows;
+        std::vector<uint16_t> halfwords;
+        std::vector<std::pair<int, int32_t>> first, second; // index, value; all others 0
+    };
+    std::vector<row> rows = {
+        {"recorded on a console: the halfword after position 63 is the next block's DC",
+         {0x07F1, 0x0BFF, 0x03FF, 0xE800, 0x0411, 0xFE00},
+         {{0, -30}, {16, (-19 + 4) >> 3}, {9, (-16 + 4) >> 3}},
+         {{0, 34}}},
+        {"an end code after position 63 is skipped as before",
+         {dc(1, 1), 62 << 10 | 1, 0xFE00, dc(1, 3), 0xFE00},
+         {{0, 2}, {63, (83 + 4) >> 3}},
+         {{0, 6}}},
+        {"a block that ends early with its end code", {dc(1, 1), 0 << 10 | 1, 0xFE00, dc(1, 2), 0xFE00},
+         {{0, 2}, {1, (16 + 4) >> 3}},
+         {{0, 4}}},
+    };
+    for (const row& r : rows) {
+        mdec_reset();
+        std::vector<uint32_t> in = words_of(DEPTH15, r.halfwords);
+        mdec_set_input(in.data());
+        for (const auto* block : {&r.first, &r.second}) {
+            int32_t c[64];
+            ASSERT_TRUE(mdec_decode_block(mdec.luma_matrix, c)) << r.shows;
+            int32_t want[64] = {};
+            for (auto [i, v] : *block) want[i] = v;
+            for (int i = 0; i < 64; i++)
+                EXPECT_EQ(c[i], want[i]) << r.shows << (block == &r.first ? ": first" : ": second") << " block, coefficient " << i;
+        }
+    }
+}
+
 // Bits written most significant first into little-endian halfwords.
 struct bit_writer {
     std::vector<uint16_t> words;
