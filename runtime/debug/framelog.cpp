@@ -173,10 +173,26 @@ void drop_checkpoint_names(sequence<framelog_checkpoint_entry>& seq) {
     for (uint64_t i = 0; i < seq.count; i++) free(seq.items[i].name);
 }
 
+// A digest as the record writes it unchecked: 40 lower-case hexadecimal digits and a NUL.
+bool is_digest_text(const char text[41]) {
+    for (int i = 0; i < 40; i++)
+        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) return false;
+    return text[40] == 0;
+}
+
+// The index of the first loaded checkpoint whose digests are not digest texts, else -1.
+int64_t bad_checkpoint(const framelog_checkpoint_entry* items, uint64_t count) {
+    for (uint64_t i = 0; i < count; i++)
+        if (items[i].image && !(is_digest_text(items[i].sha1) && is_digest_text(items[i].stable_sha1)))
+            return (int64_t)i;
+    return -1;
+}
+
 // "count" and the entries; loading replaces the sequence by exactly the saved entries, once
-// they were read whole (drop frees what the old entries own).
+// they were read whole and bad (when given) found none (drop frees what the old entries own).
 template <typename T>
-void sequence_blocks(state_stream* s, const char* tag, sequence<T>& seq, void (*drop)(sequence<T>&) = nullptr) {
+void sequence_blocks(state_stream* s, const char* tag, sequence<T>& seq, void (*drop)(sequence<T>&) = nullptr,
+                     int64_t (*bad)(const T*, uint64_t) = nullptr) {
     uint64_t count = seq.count;
     state_block(s, "count", &count, 8);
     if (!state_is_loading(s)) {
@@ -187,6 +203,10 @@ void sequence_blocks(state_stream* s, const char* tag, sequence<T>& seq, void (*
     auto* items = (T*)malloc(count ? count * sizeof(T) : sizeof(T));
     if (!items) port_fatal("framelog: out of memory");
     state_block(s, tag, items, count * sizeof(T));
+    if (int64_t at = bad ? bad(items, count) : -1; at >= 0) {
+        free(items);
+        state_fail(s, "block %s: entry %lld holds a digest that is not 40 lower-case hexadecimal digits", tag, (long long)at);
+    }
     if (drop) drop(seq);
     free(seq.items);
     seq = {items, count, count ? count : 1};
@@ -194,7 +214,7 @@ void sequence_blocks(state_stream* s, const char* tag, sequence<T>& seq, void (*
 
 void checkpoint_blocks(state_stream* s) {
     bool loading = state_is_loading(s);
-    sequence_blocks(s, "checkpoints", checkpoints, drop_checkpoint_names);
+    sequence_blocks(s, "checkpoints", checkpoints, drop_checkpoint_names, bad_checkpoint);
     if (loading) // the name fields hold the saving run's pointers
         for (uint64_t i = 0; i < checkpoints.count; i++) checkpoints.items[i].name = nullptr;
     for (uint64_t i = 0; i < checkpoints.count; i++) {

@@ -2,6 +2,9 @@
 // through the orderly exit as a run does; the digests; and the sequences carried through a state.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -194,6 +197,53 @@ TEST_F(Framelog, ALoadedStateBringsBackTheWholeHistory) {
     std::string json = read_file(record);
     EXPECT_EQ(json, read_file(record_saved));
     EXPECT_NE(json.find("\"name\": \"second one\""), std::string::npos) << json;
+}
+
+// The payload of the first block with this tag in a state held in memory.
+uint8_t* block_payload(const state_stream& s, const std::string& tag) {
+    const std::string head = std::string(1, (char)tag.size()) + tag;
+    const size_t at = std::string((const char*)s.data, s.length).find(head);
+    return at == std::string::npos ? nullptr : s.data + at + head.size() + 8;
+}
+
+TEST_F(Framelog, ALoadedDigestThatIsNotHexadecimalRefusesTheState) {
+    struct corruption {
+        const char* shows;
+        size_t offset; // in the first checkpoint, the one with digests
+        char byte;
+    };
+    const corruption rows[] = {
+        {"a digest without its NUL", offsetof(framelog_checkpoint_entry, sha1) + 40, 'a'},
+        {"an upper-case digit", offsetof(framelog_checkpoint_entry, sha1), 'A'},
+        {"a quote", offsetof(framelog_checkpoint_entry, stable_sha1) + 7, '"'},
+        {"a control character", offsetof(framelog_checkpoint_entry, stable_sha1) + 39, '\n'},
+        {"a NUL among the digits", offsetof(framelog_checkpoint_entry, stable_sha1) + 20, '\0'},
+    };
+    for (const corruption& c : rows) {
+        EXPECT_EXIT(
+            {
+                framelog_open(nullptr, record.c_str());
+                state_stream s;
+                history_then_state(&s);
+                uint8_t* checkpoint = block_payload(s, "checkpoints");
+                if (!checkpoint) _exit(99);
+                checkpoint[c.offset] = (uint8_t)c.byte;
+                s.loading = 1;
+                s.cursor = 0;
+                framelog_state(&s);
+                port_exit(0, "loaded");
+            },
+            testing::ExitedWithCode(1),
+            "state t.state: block checkpoints: entry 0 holds a digest that is not 40 lower-case hexadecimal digits")
+            << c.shows;
+        // The record of the history before the load is written, and is JSON.
+        const std::string json = read_file(record);
+        char err[160];
+        json_node* root = port_json_parse(json.data(), json.size(), err, sizeof err);
+        EXPECT_NE(root, nullptr) << c.shows << ": " << err << "\n" << json;
+        port_json_free(root);
+        EXPECT_NE(json.find("\"name\": \"first\""), std::string::npos) << c.shows << "\n" << json;
+    }
 }
 
 TEST_F(Framelog, ACountLargerThanTheFileIsRefusedBeforeAnyAllocation) {
