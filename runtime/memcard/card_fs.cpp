@@ -13,7 +13,6 @@ constexpr int state_offset = 0;
 constexpr int size_offset = 4;
 constexpr int link_offset = 8;
 constexpr int name_offset = 10;
-constexpr int name_field = CARD_NAME_MAX + 1;
 constexpr uint16_t link_end = 0xFFFF;
 constexpr int spare_list_first = 16; // frames 16 to 35: the replacement-sector list
 constexpr int spare_list_frames = 20;
@@ -91,9 +90,10 @@ void cardfs_format_image(uint8_t* image) {
 bool cardfs_is_formatted(const uint8_t* image) { return image[0] == 'M' && image[1] == 'C'; }
 
 int cardfs_find_file(const uint8_t* image, const char* name) {
+    // The 20 name bytes the directory listing shows: a listed name opens the file listed.
     for (int frame = 1; frame <= CARD_DATA_BLOCKS; frame++)
         if (state_byte(image, frame) == CARD_FRAME_FIRST &&
-            strncmp((const char*)frame_at(image, frame) + name_offset, name, name_field) == 0)
+            strncmp((const char*)frame_at(image, frame) + name_offset, name, CARD_NAME_MAX) == 0)
             return frame;
     return 0;
 }

@@ -89,6 +89,34 @@ TEST_F(MemCard, ReadsAndWritesCheckTheRequestAndCountPolls) {
     EXPECT_EQ(image[CARD_BLOCK_SIZE + 100], 0xAB);
 }
 
+TEST_F(MemCard, ANameTheListingGaveOpensTheFileListed) {
+    struct row {
+        const char* shows;
+        const char* name;
+        uint8_t byte_21; // the name field's 21st byte, after the 20 the listing gives
+    } rows[] = {
+        {"20 characters and a zero", "BASLUS-0000012345678", 0},
+        {"20 characters and another byte", "BASLUS-0000012345678", 'X'},
+        {"a short name", "SAVE", 0},
+    };
+    accept_new_card();
+    for (const auto& r : rows) {
+        cardfs_format_image(image.data());
+        ASSERT_EQ(MemCardCreateFile(0x00, r.name, 1), MCRD_DONE) << r.shows;
+        image[CARD_FRAME_SIZE + 10 + CARD_NAME_MAX] = r.byte_21;
+        card_dir_entry entries[15];
+        int32_t count = 0;
+        ASSERT_EQ(MemCardGetDirentry(0x00, "*", entries, &count, 0, 15), MCRD_DONE) << r.shows;
+        ASSERT_EQ(count, 1) << r.shows;
+        char listed[CARD_NAME_MAX + 1] = {};
+        memcpy(listed, entries[0].name, CARD_NAME_MAX);
+        EXPECT_EQ(cardfs_find_file(image.data(), listed), 1) << r.shows;
+        std::vector<uint8_t> back(128);
+        ASSERT_EQ(MemCardReadFile(0x00, listed, back.data(), 0, 128), 1) << r.shows;
+        EXPECT_EQ(poll_until_done().second, MCRD_DONE) << r.shows;
+    }
+}
+
 TEST_F(MemCard, UnformatThenExistGivesNewCardThenDoneAndAcceptGivesUnformatted) {
     EXPECT_EQ(MemCardUnformat(0x00), MCRD_DONE);
     EXPECT_FALSE(cardfs_is_formatted(image.data()));
