@@ -33,15 +33,23 @@ bool identified_by_data;
 const disc_info* checked_disc;
 int speed_choice; // 0 realistic, 1 instant
 
-// Reads one line, keeping its newline, into buf; the rest of a line longer than the buffer
-// is consumed and dropped (overlong is set) so that it never reads as a line of its own.
-bool read_line(FILE* f, char* buf, size_t size, bool* overlong) {
+// Reads one line, keeping its newline, into buf and its length (the newline included) into
+// *length; the rest of a line longer than the buffer is consumed and dropped (overlong is
+// set) so that it never reads as a line of its own. A NUL is an ordinary byte of its line:
+// text functions see the line up to it, and the next line is read as usual.
+bool read_line(FILE* f, char* buf, size_t size, size_t* length, bool* overlong) {
     *overlong = false;
-    if (!fgets(buf, (int)size, f)) return false;
-    size_t n = strlen(buf);
-    if (n > 0 && buf[n - 1] == '\n') return true;
-    int c;
-    while ((c = fgetc(f)) != EOF && c != '\n') *overlong = true;
+    size_t n = 0;
+    int c = EOF;
+    while (n + 1 < size && (c = getc(f)) != EOF) {
+        buf[n++] = (char)c;
+        if (c == '\n') break;
+    }
+    buf[n] = '\0';
+    *length = n;
+    if (n == 0 && c == EOF) return false;
+    if (c == '\n' || c == EOF) return true;
+    while ((c = getc(f)) != EOF && c != '\n') *overlong = true;
     return true;
 }
 
@@ -103,8 +111,9 @@ bool stamp_vouches(const char* stamp, const char* accepted_sha1, char digest[41]
     FILE* f = fopen(path, "r");
     if (!f) return false;
     static char line[stamp_line_capacity];
+    size_t length;
     bool overlong, vouched = false;
-    while (!vouched && read_line(f, line, sizeof line, &overlong)) {
+    while (!vouched && read_line(f, line, sizeof line, &length, &overlong)) {
         strip_newline(line);
         if (overlong || strlen(line) < 42 || line[40] != ' ' || strcmp(line + 41, stamp) != 0) continue;
         vouched = !accepted_sha1[0] || strncmp(line, accepted_sha1, 40) == 0;
@@ -126,12 +135,16 @@ void stamp_remember(const char* digest, const char* stamp) {
     const char* own_path = after_fifth_space(own_line);
     if (FILE* in = fopen(path, "r")) {
         static char line[stamp_line_capacity];
+        size_t length;
         bool overlong;
-        while (read_line(in, line, sizeof line, &overlong)) {
-            strip_newline(line);
+        while (read_line(in, line, sizeof line, &length, &overlong)) {
+            if (length > 0 && line[length - 1] == '\n') line[--length] = '\0';
+            if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
             const char* line_path = after_fifth_space(line);
             if (overlong || (line_path && own_path && strcmp(line_path, own_path) == 0)) continue;
-            fprintf(out.out, "%s\n", line);
+            // Other lines are kept whole, a NUL in them included.
+            fwrite(line, 1, length, out.out);
+            fputc('\n', out.out);
         }
         fclose(in);
     }
@@ -154,8 +167,9 @@ disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out) {
         return DISC_CUE_CANNOT_OPEN;
     }
     char line[cue_line_capacity], name[cue_line_capacity];
+    size_t length;
     bool have_name = false, bad = false, overlong;
-    while (!bad && read_line(f, line, sizeof line, &overlong)) {
+    while (!bad && read_line(f, line, sizeof line, &length, &overlong)) {
         const char* p = skip_blanks(line);
         if (strncmp(p, "TRACK", 5) == 0) {
             out->tracks++;

@@ -60,6 +60,12 @@ TEST(DiscCue, ReadsTheImagePathAndTracks) {
          DISC_CUE_OK, "x.bin", 0, 0},
         {"name too long for a path", "n.cue", "FILE \"" + long_name.substr(0, 1000) + "\" BINARY\n", DISC_CUE_OK,
          long_name.substr(0, 1000), 0, 0},
+        {"a NUL is a byte of its line, the next line is read", "o.cue",
+         std::string("REM a\0b\nFILE x.bin BINARY\nTRACK 01 MODE2/2352\n", 46), DISC_CUE_OK, "x.bin", 1, 1},
+        {"a NUL in a track line", "p.cue", std::string("FILE x.bin BINARY\nTRACK 01 \0MODE2/2352\nTRACK 02 AUDIO\n", 54),
+         DISC_CUE_OK, "x.bin", 2, 0},
+        {"a NUL in the FILE line's quoted name", "q.cue", std::string("FILE \"x\0.bin\" BINARY\n", 21),
+         DISC_CUE_BAD_FILE_LINE, "", 0, 0},
     };
     for (const row& r : rows) {
         std::string cue = dir + "/" + r.cue_name;
@@ -187,6 +193,22 @@ TEST_F(DiscVerify, WithoutAnAcceptedDigestTheImageIsHashedOnceAndStamped) {
     EXPECT_EQ(verify("", &computed), DISC_NOT_COMPARED);
     EXPECT_EQ(computed, std::string(40, 'f')) << "the stamp vouches for the digest it holds: nothing hashed";
     EXPECT_EQ(stamps(), forged);
+}
+
+TEST_F(DiscVerify, ALineWithANulNeitherHidesTheNextNorLosesItsBytes) {
+    ASSERT_EQ(verify(digest), DISC_ACCEPTED);
+    const std::string own_line = stamps();
+    const std::string nul_line = std::string(40, 'e') + std::string(" 1 2.000000003 4 5 /a\0b.bin\n", 28);
+    ASSERT_TRUE(disc_write_file(dir + "/cache/quilmo-port/disc-stamps", nul_line + own_line));
+    EXPECT_EQ(verify(digest), DISC_ACCEPTED_BY_STAMP) << "the line after the NUL vouches";
+    bytes[100] ^= 1;
+    ASSERT_TRUE(disc_write_file(image, bytes));
+    digest = sha1_of(bytes);
+    EXPECT_EQ(verify(digest), DISC_ACCEPTED);
+    const std::string text = stamps();
+    EXPECT_EQ(text.rfind(nul_line, 0), 0u) << "the other path's line is kept whole";
+    EXPECT_EQ(count_lines_containing(text, digest), 1) << text;
+    EXPECT_EQ(text.find(own_line), std::string::npos) << text;
 }
 
 TEST_F(DiscVerify, ACacheThatCannotBeWrittenOnlyCostsAHash) {
