@@ -68,10 +68,12 @@ builtin_mod fast_loading_mod = {
 builtin_mod* registry[BUILTIN_MODS_MAX];
 int32_t registry_count;
 
-// The values one reading produces, before they are taken.
+// The values one reading produces, before they are taken; the bindings are nodes of the tree
+// that was read.
 struct mod_values {
     int32_t enabled;
-    builtin_mod_slot slots[BUILTIN_MOD_OPTIONS_MAX];
+    double values[BUILTIN_MOD_OPTIONS_MAX];
+    const json_node* bindings[BUILTIN_MOD_OPTIONS_MAX];
 };
 mod_values read_values[BUILTIN_MODS_MAX];
 mod_values kept_values[BUILTIN_MODS_MAX];
@@ -92,12 +94,12 @@ void enum_list(const builtin_mod_option* o, char* out, size_t size) {
         used += (size_t)snprintf(out + used, size - used, "%s\"%s\"", i ? ", " : "", o->values[i]);
 }
 
-// Checks one value by the option's type and stores it in the slot.
-void option_value(const builtin_mod_option* o, const json_node* v, const char* name, builtin_mod_slot* slot) {
+// Checks option index's value v by the option's type and stores it in out.
+void option_value(const builtin_mod_option* o, const json_node* v, const char* name, mod_values* out, int32_t index) {
     switch (o->type) {
     case MOD_OPTION_BOOL:
         if (v->kind != JSON_BOOLEAN) port_settings_error(name, "true or false");
-        slot->value = v->boolean;
+        out->values[index] = v->boolean;
         return;
     case MOD_OPTION_INT:
     case MOD_OPTION_FLOAT: {
@@ -105,14 +107,14 @@ void option_value(const builtin_mod_option* o, const json_node* v, const char* n
         bool ok = v->kind == JSON_NUMBER && v->number >= o->min && v->number <= o->max &&
                   (!integral || v->number == (double)(int64_t)v->number);
         if (!ok) port_settings_error(name, "%s from %g to %g", integral ? "an integer" : "a number", o->min, o->max);
-        slot->value = v->number;
+        out->values[index] = v->number;
         return;
     }
     case MOD_OPTION_ENUM:
         if (v->kind == JSON_STRING)
             for (int i = 0; o->values[i]; i++)
                 if (strcmp(o->values[i], v->string) == 0) {
-                    slot->value = i;
+                    out->values[index] = i;
                     return;
                 }
         {
@@ -124,7 +126,7 @@ void option_value(const builtin_mod_option* o, const json_node* v, const char* n
         if (v->kind != JSON_STRING && v->kind != JSON_ARRAY)
             port_settings_error(name, "a binding (a string or a list: docs/LAUNCHER.md \"Input bindings\")");
         input_binding_check(v, name);
-        slot->binding = v;
+        out->bindings[index] = v;
         return;
     }
 }
@@ -133,15 +135,14 @@ void default_values(const builtin_mod* m, mod_values* out) {
     out->enabled = 0;
     for (int32_t i = 0; i < m->option_count; i++) {
         const builtin_mod_option* o = &m->options[i];
-        builtin_mod_slot* slot = &out->slots[i];
-        *slot = builtin_mod_slot{0, nullptr, -1};
+        out->values[i] = 0;
         char err[256];
         json_node* v = port_json_parse(o->default_text, strlen(o->default_text), err, sizeof err);
         if (!v) port_fatal("mods: %s.%s: the default %s: %s", m->id, o->id, o->default_text, err);
         char name[NAME_MAX_TEXT];
         snprintf(name, sizeof name, "(default) mods.%s.%s", m->id, o->id);
-        option_value(o, v, name, slot);
-        slot->binding = nullptr; // a default lives in the option's text, not in a tree
+        option_value(o, v, name, out, i);
+        out->bindings[i] = nullptr; // a default lives in the option's text, not in a tree
         port_json_free(v);
     }
 }
@@ -170,7 +171,7 @@ void read_member(const builtin_mod* m, const json_node* member, mod_values* out,
             if (!quiet) port_log("settings: %s: unknown option, ignored", name);
             continue;
         }
-        option_value(&m->options[index], v, name, &out->slots[index]);
+        option_value(&m->options[index], v, name, out, index);
     }
 }
 
@@ -181,11 +182,11 @@ void apply_toggles(const builtin_mod* m, mod_values* out, bool quiet) {
         int32_t t = option_index(m, o->input_toggle);
         if (t < 0 || m->options[t].type != MOD_OPTION_BOOL)
             port_fatal("mods: %s.%s: input_toggle %s is not a bool option", m->id, o->id, o->input_toggle);
-        if (out->slots[t].value == 0 && out->slots[i].value > o->slider_max) {
+        if (out->values[t] == 0 && out->values[i] > o->slider_max) {
             if (!quiet)
-                port_log("settings: mods.%s.%s: %g is above %g without %s, %g used", m->id, o->id, out->slots[i].value,
+                port_log("settings: mods.%s.%s: %g is above %g without %s, %g used", m->id, o->id, out->values[i],
                          o->slider_max, o->input_toggle, o->slider_max);
-            out->slots[i].value = o->slider_max;
+            out->values[i] = o->slider_max;
         }
     }
 }
@@ -211,9 +212,16 @@ void read_all(const json_node* mods, mod_values* out, bool quiet) {
             port_log("settings: mods.%s: no such mod in this build, ignored", mods->keys[i]);
 }
 
+// The mod keeps copies of its binding nodes: the tree they were read from is freed when the
+// settings are read again, before the mods take the new values.
 void take_values(builtin_mod* m, const mod_values* v) {
     m->enabled = v->enabled;
-    memcpy(m->slots, v->slots, sizeof m->slots);
+    for (int32_t i = 0; i < m->option_count; i++) {
+        builtin_mod_slot* slot = &m->slots[i];
+        port_json_free(slot->binding);
+        *slot = builtin_mod_slot{v->values[i], port_json_copy(v->bindings[i]), -1};
+        if (v->bindings[i] && !slot->binding) port_fatal("mods: out of memory");
+    }
 }
 
 void bind_actions(builtin_mod* m) {
@@ -229,7 +237,7 @@ void bind_actions(builtin_mod* m) {
 
 bool values_changed(const builtin_mod* m, const mod_values* before) {
     for (int32_t i = 0; i < m->option_count; i++)
-        if (m->options[i].type != MOD_OPTION_BINDING && m->slots[i].value != before->slots[i].value) return true;
+        if (m->options[i].type != MOD_OPTION_BINDING && m->slots[i].value != before->values[i]) return true;
     return false;
 }
 
@@ -349,7 +357,7 @@ void mods_apply_changes(const json_node* mods) {
     build_registry();
     for (int32_t i = 0; i < registry_count; i++) {
         kept_values[i].enabled = registry[i]->enabled;
-        memcpy(kept_values[i].slots, registry[i]->slots, sizeof kept_values[i].slots);
+        for (int32_t k = 0; k < registry[i]->option_count; k++) kept_values[i].values[k] = registry[i]->slots[k].value;
     }
     mods_load_settings(mods);
     for (int32_t i = 0; i < registry_count; i++) {
@@ -361,7 +369,7 @@ void mods_apply_changes(const json_node* mods) {
                 port_log("mods: %s: %s at the next start (it applies at the start)", m->id,
                          m->enabled != before->enabled ? (m->enabled ? "on" : "off") : "the new values");
             m->enabled = before->enabled;
-            for (int32_t k = 0; k < m->option_count; k++) m->slots[k].value = before->slots[k].value;
+            for (int32_t k = 0; k < m->option_count; k++) m->slots[k].value = before->values[k];
             if (m->enabled) bind_actions(m);
         } else if (m->enabled && !before->enabled) {
             bind_actions(m);

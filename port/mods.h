@@ -33,9 +33,9 @@ struct builtin_mod_option {
 };
 
 struct builtin_mod_slot {
-    double value;             // bool 0/1, int, float, enum index
-    const json_node* binding; // binding options: the node in the settings tree, or nullptr
-    int32_t action;           // input action index, -1 for none
+    double value;       // bool 0/1, int, float, enum index
+    json_node* binding; // binding options: the mod's own copy of the settings' node, or nullptr
+    int32_t action;     // input action index, -1 for none
 };
 
 struct builtin_mod {

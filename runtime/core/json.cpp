@@ -391,6 +391,25 @@ void json_write_container(FILE* out, const json_node* node, int indent, int dept
     fputc(object ? '}' : ']', out);
 }
 
+// Fills a cleared record with a copy of node; on failure what was copied stays for the
+// caller to free.
+bool json_copy_into(json_node* out, const json_node* node) {
+    out->kind = node->kind;
+    out->boolean = node->boolean;
+    out->number = node->number;
+    if (node->string && !(out->string = strdup(node->string))) return false;
+    if (node->count == 0) return true;
+    out->children = (json_node*)calloc(node->count, sizeof(json_node));
+    if (!out->children) return false;
+    if (node->keys && !(out->keys = (char**)calloc(node->count, sizeof(char*)))) return false;
+    out->count = node->count;
+    for (size_t i = 0; i < node->count; i++) {
+        if (node->keys && !(out->keys[i] = strdup(node->keys[i]))) return false;
+        if (!json_copy_into(&out->children[i], &node->children[i])) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 json_node* port_json_parse(const char* text, size_t length, char* err, size_t err_size) {
@@ -439,6 +458,16 @@ void port_json_free_node(json_node* node) {
     free(node->children);
     free(node->keys);
     *node = json_node{};
+}
+
+json_node* port_json_copy(const json_node* node) {
+    if (!node) return nullptr;
+    json_node* root = (json_node*)calloc(1, sizeof(json_node));
+    if (root && !json_copy_into(root, node)) {
+        port_json_free(root);
+        return nullptr;
+    }
+    return root;
 }
 
 void port_json_free(json_node* root) {

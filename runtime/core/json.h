@@ -31,6 +31,9 @@ json_node* port_json_get(json_node* node, const char* key);
 // "null" ... "object" for kinds 0..5, "?" otherwise; for callers' type errors.
 const char* port_json_kind_name(uint32_t kind);
 
+// A copy of a whole tree, owned by its new root (free it with port_json_free); nullptr for
+// nullptr or when memory runs out.
+json_node* port_json_copy(const json_node* node);
 // Frees a whole tree and its root record; nullptr is allowed.
 void port_json_free(json_node* root);
 // Frees what a node owns but not the record itself, which is left a null node.

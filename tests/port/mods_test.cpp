@@ -192,6 +192,23 @@ TEST(Mods, LiveChangesStartStopAndDeferRestartMods) {
     port_json_free(after);
 }
 
+TEST(Mods, BindingsOutliveTheSettingsTreeTheyWereReadFrom) {
+    json_node* mods = parse(R"({"fast_forward": {"enabled": true, "hold": ["F3", ["pad:back", "pad:south"]]}})");
+    mods_load_settings(mods);
+    // A re-read frees the old tree before the menu's apply hands the mods the new one.
+    port_json_free(mods);
+    char* printed = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&printed, &size);
+    ASSERT_NE(out, nullptr);
+    port_settings_print_mods(out, 0);
+    fclose(out);
+    const std::string text(printed, size);
+    free(printed);
+    EXPECT_NE(text.find("\"hold\": [\"F3\", [\"pad:back\", \"pad:south\"]],\n"), std::string::npos) << text;
+    mods_load_settings(nullptr);
+}
+
 TEST(Mods, TheTitleSuffixNamesTheModsThatDescribeThemselves) {
     testing::internal::CaptureStderr();
     json_node* mods = parse(R"({"random_encounters": {"enabled": true}, "fast_transitions": {"enabled": true, "speed": "instant"}})");
