@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/hooks.h"
+#include "runtime/core/state_file.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/debug_channel.h"
 #include "runtime/debug/framelog.h"
@@ -87,6 +88,7 @@ void port_exit(int status, const char* message) {
     // A fatal error inside the shutdown steps comes back here: it skips them.
     if (!exiting) {
         exiting = true;
+        state_report_unsaved();
         framelog_write_record(status, message);
         window_report();
         audio_finish();

@@ -383,6 +383,11 @@ void state_saves_reset() {
     save_count = 0;
 }
 
+void state_report_unsaved() {
+    for (int i = 0; i < save_count; i++)
+        if (!saves[i].done) port_log("state: %s: not saved: its frame or checkpoint never came", saves[i].path);
+}
+
 void state_set_exit_after_saves(int on) { exit_after_saves = on; }
 void state_set_load_path(const char* path) { load_path = path; }
 void state_set_quick_path(const char* path) { quick_path = path; }

@@ -62,6 +62,8 @@ int state_save_count();
 const state_save_request* state_save_at(int i);
 // Drops every scheduled save.
 void state_saves_reset();
+// At exit: one log line for each scheduled save that was never taken.
+void state_report_unsaved();
 void state_set_exit_after_saves(int on);
 void state_set_load_path(const char* path);
 void state_set_quick_path(const char* path);

@@ -286,6 +286,37 @@ TEST_F(state_run, ASaveThatCannotBeWrittenIsFatalAndLeavesNoTemporaryFile) {
     EXPECT_EQ(files_named_like(dir, ".tmp"), 0);
 }
 
+TEST_F(state_run, SavesThatNeverCameAreNamedAtExit) {
+    const std::string script = dir + "/last.json";
+    std::ofstream(script) << R"({"steps": [{"type": "wait_frames", "frames": 2}, {"type": "checkpoint", "name": "last"}]})";
+    struct row {
+        const char* shows;
+        std::vector<std::string> args;
+        std::vector<std::string> unsaved, saved;
+        std::string exit_line;
+    };
+    const std::string a = dir + "/a.state", b = dir + "/b.state", c = dir + "/c.state";
+    const row rows[] = {
+        {"a frame after the frame cap", {"--max-frames", "20", "--save-state", "30:" + a, "--save-state", "10:" + b},
+         {a}, {b}, "port: exit 0 after 20 frame(s): frame cap"},
+        {"a checkpoint no script names", {"--max-frames", "5", "--save-state", "never:" + a}, {a}, {},
+         "port: exit 0 after 5 frame(s): frame cap"},
+        {"a checkpoint that is the script's last step", {"--script", script, "--save-state", "last:" + c}, {c}, {},
+         "port: exit 0 after 3 frame(s): script complete"},
+    };
+    for (const row& r : rows) {
+        for (const std::string& path : {a, b, c}) remove(path.c_str());
+        program_run result = run(r.args);
+        EXPECT_EQ(result.exit_status, 0) << r.shows << "\n" << result.err;
+        EXPECT_TRUE(has_line(result.err, r.exit_line)) << r.shows << "\n" << result.err;
+        for (const std::string& path : r.unsaved)
+            EXPECT_TRUE(has_line(result.err, "port: state: " + path + ": not saved: its frame or checkpoint never came"))
+                << r.shows << "\n" << result.err;
+        for (const std::string& path : r.saved) EXPECT_EQ(count_lines_containing(result.err, path + ": not saved"), 0) << r.shows;
+        EXPECT_EQ(count_lines_containing(result.err, "not saved"), (int)r.unsaved.size()) << r.shows << "\n" << result.err;
+    }
+}
+
 TEST_F(state_run, A17thSaveStateIsAnOptionError) {
     std::vector<std::string> args;
     for (int i = 0; i < 17; i++) args.insert(args.end(), {"--save-state", std::to_string(i + 1) + ":a.state"});
