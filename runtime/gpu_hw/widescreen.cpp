@@ -67,14 +67,36 @@ void post_fill(const gpu_prim_event* e) {
         units->fill(b->wx + x - b->x, b->wy + y - b->y, w, h, (uint16_t)e->fill_colour);
 }
 
-void post_line(const gpu_prim_event* e) {
-    int left = (int)e->area_left, top = (int)e->area_top, right = (int)e->area_right, bottom = (int)e->area_bottom;
-    if (widescreen_holding(&ws, left, top, right, bottom) < 0) return;
-    int x0 = std::max(std::min(e->vertex[0].x, e->vertex[1].x), left);
-    int x1 = std::min(std::max(e->vertex[0].x, e->vertex[1].x), right);
-    int y0 = std::max(std::min(e->vertex[0].y, e->vertex[1].y), top);
-    int y1 = std::min(std::max(e->vertex[0].y, e->vertex[1].y), bottom);
+// Mirrors the rectangle a primitive covers within its drawing area: a rectangle's own, or the
+// bounding box of a line's two or a triangle's three vertices.
+void mirror_covered(const gpu_prim_event* e) {
+    int x0, y0, x1, y1;
+    if (e->kind == GPU_PRIM_RECT) {
+        x0 = (int32_t)e->rect_x;
+        y0 = (int32_t)e->rect_y;
+        x1 = x0 + (int)e->rect_w - 1;
+        y1 = y0 + (int)e->rect_h - 1;
+    } else {
+        const int n = e->kind == GPU_PRIM_LINE ? 2 : 3;
+        x0 = x1 = e->vertex[0].x;
+        y0 = y1 = e->vertex[0].y;
+        for (int i = 1; i < n; i++) {
+            x0 = std::min(x0, e->vertex[i].x);
+            x1 = std::max(x1, e->vertex[i].x);
+            y0 = std::min(y0, e->vertex[i].y);
+            y1 = std::max(y1, e->vertex[i].y);
+        }
+    }
+    x0 = std::max(x0, (int)e->area_left);
+    x1 = std::min(x1, (int)e->area_right);
+    y0 = std::max(y0, (int)e->area_top);
+    y1 = std::min(y1, (int)e->area_bottom);
     if (x0 <= x1 && y0 <= y1) gpu_widescreen_mirror(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+void post_line(const gpu_prim_event* e) {
+    if (widescreen_holding(&ws, (int)e->area_left, (int)e->area_top, (int)e->area_right, (int)e->area_bottom) >= 0)
+        mirror_covered(e);
 }
 
 } // namespace
@@ -238,7 +260,13 @@ void gpu_widescreen_post(const gpu_prim_event* event) {
     case GPU_PRIM_RECT: {
         int k = widescreen_holding(&ws, (int)event->area_left, (int)event->area_top, (int)event->area_right,
                                    (int)event->area_bottom);
-        if (k < 0) return;
+        if (k < 0) {
+            // A drawing area beyond one display (the graphics library clears rectangles not
+            // aligned to 64 pixels through the whole of video memory): what it drew inside a
+            // display is mirrored, as lines are, since it cannot be drawn again stretched.
+            mirror_covered(event);
+            return;
+        }
         gpu_prim_event copy;
         int left = widescreen_widen(&ws, k, event, &copy);
         units->redraw(&copy, left);

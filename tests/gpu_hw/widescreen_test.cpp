@@ -363,6 +363,51 @@ TEST_F(Widescreen, PrimitivesDrawnAgainIntoTheCopy) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(Widescreen, PrimitivesWithADrawingAreaBeyondTheDisplayAreMirrored) {
+    widescreen_frame_step(1, 1); // display (0, 0) 320 x 240 at wx 1080, cols 53
+    struct row {
+        const char* name;
+        uint32_t kind;
+        int left, top, right, bottom; // the drawing area
+        int vx[3], vy[3];
+        int x, y, w, h; // a rectangle's
+        std::vector<std::vector<int>> copies;
+    };
+    const row rows[] = {
+        {"a cleared block inside the display (the whole of video memory as the area)", GPU_PRIM_RECT, 0, 0, 1023, 511,
+         {32, 0, 0}, {32, 0, 0}, 32, 32, 96, 64, {{32, 32, 1112, 32, 96, 64}}},
+        {"a rectangle over the whole display", GPU_PRIM_RECT, 0, 0, 1023, 511, {0, 0, 0}, {0, 0, 0}, 0, 0, 320, 240,
+         {{0, 0, 1080, 0, 320, 240}}},
+        {"a rectangle across the display's right edge", GPU_PRIM_RECT, 0, 0, 1023, 511, {300, 0, 0}, {10, 0, 0}, 300, 10,
+         40, 5, {{300, 10, 1380, 10, 20, 5}}},
+        {"a rectangle cut by its drawing area", GPU_PRIM_RECT, 16, 0, 1023, 511, {0, 0, 0}, {0, 0, 0}, 0, 0, 64, 8,
+         {{16, 0, 1096, 0, 48, 8}}},
+        {"a triangle: its bounding box", GPU_PRIM_TRIANGLE, 0, 0, 1023, 511, {10, 40, 30}, {20, 5, 50}, 0, 0, 0, 0,
+         {{10, 5, 1090, 5, 31, 46}}},
+        {"a triangle outside the display", GPU_PRIM_TRIANGLE, 0, 0, 1023, 511, {400, 500, 450}, {0, 0, 100}, 0, 0, 0, 0,
+         {}},
+    };
+    for (const row& r : rows) {
+        calls.clear();
+        gpu_prim_event e = area_event(r.kind, r.left, r.top, r.right, r.bottom);
+        for (int i = 0; i < 3; i++) {
+            e.vertex[i].x = r.vx[i];
+            e.vertex[i].y = r.vy[i];
+        }
+        e.rect_x = (uint32_t)r.x;
+        e.rect_y = (uint32_t)r.y;
+        e.rect_w = (uint32_t)r.w;
+        e.rect_h = (uint32_t)r.h;
+        gpu_widescreen_post(&e);
+        ASSERT_EQ(calls.size(), r.copies.size()) << r.name;
+        for (size_t i = 0; i < calls.size(); i++) {
+            const unit_call& c = calls[i];
+            EXPECT_EQ(c.kind, "copy") << r.name;
+            EXPECT_EQ((std::vector<int>{c.a, c.b, c.c, c.d, c.e, c.f}), r.copies[i]) << r.name;
+        }
+    }
+}
+
 TEST_F(Widescreen, FillsCopiesTransfersAndLinesAreMirrored) {
     widescreen_frame_step(1, 1); // display (0, 0) 320 x 240 at wx 1080, cols 53
     struct row {

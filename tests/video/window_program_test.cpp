@@ -184,6 +184,33 @@ TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
     EXPECT_EQ(wide.at(80 + 40 * 3 / 2, 40 * 3 / 2), red);
 }
 
+// With the widescreen mod on in the field stage the GPU screenshot is the widened copy: its
+// middle 320 columns show what the software picture shows, the blocks too, which the graphics
+// library clears through a drawing area of the whole video memory.
+TEST(WindowProgram, WidescreenGpuScreenshotHoldsThePictureInItsMiddle) {
+    if (!lavapipe_installed()) GTEST_SKIP() << "Mesa's lavapipe is not installed (" << lavapipe_icd << ")";
+    std::string dir = make_scratch_dir();
+    std::ofstream(dir + "/settings.json") << R"({"schema": 1, "video": {"window": false, "renderer": "gpu",
+        "scene_2d": {"filter": "none"}}, "memcard1": null, "memcard2": null, "mods": {"widescreen": {"enabled": true}}})";
+    program_run run = run_program(QLM_STANDIN_BINARY,
+                                  {"--config", dir + "/settings.json", "--max-frames", "12", "--screenshot",
+                                   "10:" + dir + "/s.ppm", "--gpu-screenshot", "10:" + dir + "/wide.ppm"},
+                                  lavapipe_env({"QLM_STANDIN_PLAN=2:overlay:358,3:picture"}));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 426x240 -> " + dir + "/wide.ppm")) << run.err;
+    picture software = read_ppm(dir + "/s.ppm");
+    expect_standin_picture(software, 1, 9, "the software screenshot");
+    picture wide = read_ppm(dir + "/wide.ppm");
+    ASSERT_EQ(wide.width, 426);
+    ASSERT_EQ(wide.height, 240);
+    int differing = 0;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 320; x++) differing += wide.at(x + 53, y) != software.at(x, y);
+    EXPECT_EQ(differing, 0) << "the display's columns of the widened picture";
+    EXPECT_EQ(wide.at(10, 120), field) << "the field's clear is a fill over the whole display: it covers the extra columns";
+    EXPECT_EQ(wide.at(415, 120), field);
+}
+
 // A window on the hardware renderer needs a display its device can present to: a virtual X
 // server of its own (xvfb-run picks a free display number).
 TEST(WindowProgram, GpuWindowPresentsAndItsVideoMemoryMatches) {
