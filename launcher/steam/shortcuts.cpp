@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
 #include <utility>
 
 namespace kestrune {
@@ -113,10 +114,12 @@ bool shortcut_check(const SteamShortcut& shortcut, std::string* error) {
 static const char* const kOwnedFields[] = {"appid", "AppName", "Exe", "StartDir", "icon"};
 
 // Updates the launcher's fields of an existing entry in place, keeping Steam's spelling of
-// their keys; a missing one is appended.
+// their keys; a missing one is appended. Without an icon of the launcher's the icon the user
+// chose in Steam stays.
 static void update_entry(VdfNode& entry, const VdfNode& fresh) {
     for (const char* key : kOwnedFields) {
         const VdfNode* value = vdf_find(fresh, key);
+        if (value->string.empty() && std::string_view(key) == "icon") continue;
         VdfNode* field = vdf_find_mut(entry, key);
         if (!field) {
             vdf_push(entry, VdfNode(*value));

@@ -42,7 +42,8 @@ uint32_t shortcut_entry_appid(const VdfNode& entry);
 bool shortcut_check(const SteamShortcut& shortcut, std::string* error);
 // Puts the game's entry in and returns its appid. The first entry with that appid, else (when
 // `replaces` is not 0) the first entry with the appid `replaces`, is updated in place: only
-// appid, name, Exe, StartDir and icon change, every field the user set in Steam stays. Other
+// appid, name, Exe, StartDir and icon (when the shortcut has one) change, every field the user
+// set in Steam stays. Other
 // entries with the appid `replaces` are removed; else the entry is appended. Returns 0 and
 // changes nothing when shortcut_check refuses.
 uint32_t shortcuts_add(VdfNode& document, const SteamShortcut& shortcut, uint32_t replaces = 0,

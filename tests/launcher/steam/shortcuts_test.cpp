@@ -232,15 +232,46 @@ VdfNode user_changed_entry(const std::string& key, uint32_t appid, const std::st
 }
 
 // The same entry as it must look after the launcher rewrote it for `shortcut`: only the
-// launcher's fields changed, in place, with Steam's spelling of their keys; icon appended.
+// launcher's fields changed, in place, with Steam's spelling of their keys; an icon appended
+// when the shortcut has one.
 VdfNode expected_after(const SteamShortcut& shortcut, VdfNode e) {
     VdfNode fresh = shortcut_entry(shortcut);
     e.children[0].number = fresh.children[0].number;
     e.children[1].string = shortcut.name;
     e.children[2].string = vdf_get_string(fresh, "Exe", "");
     e.children[3].string = vdf_get_string(fresh, "StartDir", "");
-    vdf_push(e, vdf_string_node("icon", shortcut.icon));
+    if (!shortcut.icon.empty()) vdf_push(e, vdf_string_node("icon", shortcut.icon));
     return e;
+}
+
+TEST(Shortcuts, TheUsersIconStaysUnlessTheLauncherHasOne) {
+    struct IconCase {
+        const char* shows;
+        std::string launcher_icon;
+        uint32_t replaces; // 0: the same appid is added again
+        std::string icon_after;
+    };
+    const std::vector<IconCase> cases = {
+        {"added again without an icon", "", 0, "/home/player/my-icon.png"},
+        {"moved without an icon", "", 0x80000001u, "/home/player/my-icon.png"},
+        {"added again with an icon", "/grid/3974815120_icon.png", 0, "/grid/3974815120_icon.png"},
+    };
+    for (const IconCase& c : cases) {
+        SteamShortcut game = game_shortcut();
+        game.icon = c.launcher_icon;
+        const uint32_t appid = steam_appid(game.exe, game.name);
+        VdfNode d = read_ok(kEmptyFile);
+        VdfNode user = user_changed_entry("0", c.replaces ? c.replaces : appid, game.exe);
+        vdf_push(user, vdf_string_node("icon", "/home/player/my-icon.png"));
+        vdf_push(shortcuts_root(d), std::move(user));
+        ASSERT_EQ(shortcuts_add(d, game, c.replaces), appid) << c.shows;
+        ASSERT_EQ(shortcuts_root(d).children.size(), 1u) << c.shows;
+        const VdfNode& entry = shortcuts_root(d).children[0];
+        EXPECT_EQ(vdf_get_string(entry, "icon", "(none)"), c.icon_after) << c.shows;
+        int icons = 0;
+        for (const VdfNode& field : entry.children) icons += field.key == "icon";
+        EXPECT_EQ(icons, 1) << c.shows;
+    }
 }
 
 TEST(Shortcuts, ReplacingKeepsTheUsersFields) {
