@@ -155,6 +155,7 @@ void read_video(port_settings* s, const json_node* root) {
     if (subpixel >= 0) s->subpixel = subpixel;
     read_filter_name(video, "video", &s->filter_3d);
     read_crt(video, "video", &s->filter_3d);
+    s->menu_size = port_json_get(video, "menu_size");
     video_default_filter(&s->filter_3d, &s->filter_2d);
     const json_node* scene = port_settings_get_typed(video, "video", "scene_2d", JSON_OBJECT);
     if (!scene) return;
@@ -406,7 +407,12 @@ void port_settings_print(FILE* out, const port_settings* s) {
     write_filter(out, s->filter_3d);
     fprintf(out, ",\n    \"scene_2d\": { \"filter\": \"%s\", \"crt\": ", filter_name_of(s->filter_2d.filter));
     write_filter(out, s->filter_2d);
-    fprintf(out, " }\n  },\n  \"audio\": {\n    \"mute\": %s\n  },\n  \"memcard1\": ", s->mute ? "true" : "false");
+    fputs(" }", out);
+    if (s->menu_size) {
+        fputs(",\n    \"menu_size\": ", out);
+        port_json_write_value(out, s->menu_size, 2, 2);
+    }
+    fprintf(out, "\n  },\n  \"audio\": {\n    \"mute\": %s\n  },\n  \"memcard1\": ", s->mute ? "true" : "false");
     write_text_or_null(out, s->memcard_path[0]);
     fputs(",\n  \"memcard2\": ", out);
     write_text_or_null(out, s->memcard_path[1]);

@@ -28,6 +28,7 @@ struct port_settings {
     int32_t watchdog;
     char* memcard_path[2]; // nullptr: no card
     json_node* tree;
+    const json_node* menu_size; // video.menu_size as the file has it, for the menu and printing
     const json_node* input;
     const json_node* mods;
     const json_node* mod_order;

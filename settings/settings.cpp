@@ -179,15 +179,16 @@ void read_input(const Reader& r, const JsonValue& input, Settings::Input& out) {
     }
 }
 
-// Steam's account ids are unsigned 32-bit numbers written in decimal.
-bool is_account_id(const std::string& text) {
-    if (text.empty() || text.size() > 10) return false;
-    uint64_t id = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        id = id * 10 + (uint64_t)(c - '0');
-    }
-    return id <= 0xFFFFFFFFull;
+// The game program keeps at most 128 pad map entries: the keyboard and gamepad inputs of all
+// the PS1 buttons together, the defaults of the buttons the file leaves alone included.
+void check_pad_map(const Reader& r, const Settings& s) {
+    constexpr size_t pad_map_max = 128;
+    size_t entries = 0;
+    for (const PadButtonInfo& button : pad_buttons())
+        entries += s.keyboard_binding(button.id).size() + s.gamepad_binding(button.id).size();
+    if (entries > pad_map_max)
+        r.note("input: " + std::to_string(entries) + " pad map entries (the keyboard and gamepad inputs of the PS1 " +
+               "buttons), more than " + std::to_string(pad_map_max) + "; the game program refuses it");
 }
 
 bool is_shortcut_appid(double appid) { return std::floor(appid) == appid && appid >= 2147483648.0 && appid <= 4294967295.0; }
@@ -212,7 +213,7 @@ void read_steam(const Reader& r, const JsonValue* steam, SteamShortcutSettings& 
             }
         }
         bool whole = is_shortcut_appid(appid) && !scratch.dir.empty() && !scratch.exe.empty() &&
-                     path_is_absolute(scratch.dir) && is_account_id(scratch.account);
+                     path_is_absolute(scratch.dir) && steam_account_id_valid(scratch.account);
         if (whole) {
             scratch.appid = (uint32_t)appid;
             out = std::move(scratch);
@@ -261,6 +262,17 @@ void check_game_keys(const Reader& r, const JsonValue& document) {
     }
     const JsonValue* mods = json_find_const(document, "mods");
     if (mods && mods->type != JSON_OBJECT) r.note(std::string("mods: expected an object") + refused);
+    if (mods && mods->type == JSON_OBJECT) {
+        for (const JsonMember& entry : mods->members) {
+            const std::string key = "mods." + entry.key;
+            if (entry.value.type != JSON_OBJECT) {
+                r.note(key + ": expected an object" + refused);
+                continue;
+            }
+            const JsonValue* enabled = json_find_const(entry.value, "enabled");
+            if (enabled && enabled->type != JSON_BOOLEAN) r.note(key + ".enabled: expected true or false" + refused);
+        }
+    }
     const JsonValue* order = json_find_const(document, "mod_order");
     bool order_ok = !order || order->type == JSON_ARRAY;
     if (order && order_ok) {
@@ -377,6 +389,16 @@ JsonValue memcard_json(const MemoryCardSetting& card) { return card.inserted ? j
 
 }  // namespace
 
+bool steam_account_id_valid(const std::string& id) {
+    if (id.empty() || id.size() > 10) return false;
+    uint64_t value = 0;
+    for (char c : id) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (uint64_t)(c - '0');
+    }
+    return value != 0 && value <= 0xFFFFFFFFull;
+}
+
 VideoFilter default_scene_2d_filter() { return VideoFilter{"smooth", 50, 30, 0}; }
 
 Settings::Settings() {
@@ -407,6 +429,7 @@ Settings Settings::from_json(const JsonValue& document, std::vector<std::string>
     if (const JsonValue* video = read_section(r, document, "video")) read_video(r, *video, s.video);
     if (const JsonValue* audio = read_section(r, document, "audio")) read_bool(r, *audio, "audio", "mute", s.audio.mute);
     if (const JsonValue* input = read_section(r, document, "input")) read_input(r, *input, s.input);
+    check_pad_map(r, s);
     if (const JsonValue* launcher = read_section(r, document, "launcher")) read_launcher(r, *launcher, s.launcher);
     read_memcard(r, document, "memcard1", s.memcard1);
     read_memcard(r, document, "memcard2", s.memcard2);

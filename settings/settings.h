@@ -28,6 +28,10 @@ struct MemoryCardSetting {
     std::string file;  // relative names are taken from the settings directory
 };
 
+// An account id as Steam names its userdata folder: 1 to 10 decimal digits, not 0, within 32
+// bits. The one rule for the recorded shortcut and for the Steam code's paths.
+bool steam_account_id_valid(const std::string& id);
+
 // The Steam shortcut the launcher made; appid 0 means none is recorded.
 struct SteamShortcutSettings {
     std::string dir;

@@ -52,6 +52,10 @@ void SettingsFile::load(const std::string& settings_dir) {
                            std::to_string(SETTINGS_SCHEMA) + "): it is read but never written");
     } else if (!schema || json_as_int(*schema, -1, 0, 1 << 30) < 0) {
         messages.push_back(path + ": no valid \"schema\" number; read as schema 1");
+    } else if (json_as_int(*schema, -1, 0, 1 << 30) == 0) {
+        // The game program reads schema 1 alone; the next save writes 1.
+        messages.push_back(path + ": schema 0 is older than this launcher's (" + std::to_string(SETTINGS_SCHEMA) +
+                           "); read as schema 1");
     }
     document = std::move(parsed);
     settings = Settings::from_json(document, &messages);

@@ -6,13 +6,6 @@
 
 namespace kestrune {
 
-bool steam_account_id_valid(const std::string& id) {
-    if (id.empty() || id.size() > 10 || id == "0") return false;
-    for (char c : id)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 bool steam_file_name_valid(const std::string& name) {
     return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
            name.find("..") == std::string::npos;
@@ -24,7 +17,7 @@ bool steam_location_check(const std::string& steam_dir, const std::string& accou
         return false;
     }
     if (!steam_account_id_valid(account)) {
-        if (error) *error = "the Steam account \"" + account + "\" is not an account id (1 to 10 digits); ignored";
+        if (error) *error = "the Steam account \"" + account + "\" is not an account id (1 to 10 digits, not 0, within 32 bits); ignored";
         return false;
     }
     return true;

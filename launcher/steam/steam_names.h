@@ -3,10 +3,11 @@
 #pragma once
 #include <string>
 
+// Account ids: steam_account_id_valid, the settings model's rule.
+#include "settings/settings.h"
+
 namespace kestrune {
 
-// An account id as Steam names its userdata folder: 1 to 10 decimal digits, not "0".
-bool steam_account_id_valid(const std::string& id);
 // A plain file name inside one folder: not empty, no separator, no "..", no NUL.
 bool steam_file_name_valid(const std::string& name);
 // Whether a Steam folder (absolute) and an account id may be used to build a path; when not,

@@ -190,6 +190,15 @@ int32_t button_bit(const char* name) {
     return 0;
 }
 
+// The entries of every button that a "keyboard" (pads 0) or "gamepad" (pads 1) object names
+// go before any is added, so that the pad map's limit is the limit of the map the file
+// describes, whatever the order of its buttons.
+void drop_named_buttons(input_bindings* b, const json_node* section, int pads) {
+    if (section->kind != JSON_OBJECT) return;
+    for (size_t i = 0; i < section->count; i++)
+        if (uint16_t bit = (uint16_t)button_bit(section->keys[i])) map_remove(b, bit, pads);
+}
+
 // "keyboard" (pads 0) or "gamepad" (pads 1): PS1 button -> a name or a list of names.
 void read_button_map(input_bindings* b, const json_node* section, int pads) {
     const char* prefix = pads ? "input.gamepad" : "input.keyboard";
@@ -203,7 +212,6 @@ void read_button_map(input_bindings* b, const json_node* section, int pads) {
             if (!quiet) port_log("settings: %s: unknown PS1 button, ignored", context);
             continue;
         }
-        map_remove(b, bit, pads);
         const json_node* value = &section->children[i];
         bool is_list = value->kind == JSON_ARRAY;
         size_t count = is_list ? value->count : 1;
@@ -267,8 +275,12 @@ void load(input_bindings* b, const json_node* section) {
             for (const char* m : input_members) known = known || strcmp(m, section->keys[i]) == 0;
             if (!known) port_log("settings: input.%s: unknown key, ignored", section->keys[i]);
         }
-        if (const json_node* keyboard = port_json_get(section, "keyboard")) read_button_map(b, keyboard, 0);
-        if (const json_node* gamepad = port_json_get(section, "gamepad")) read_button_map(b, gamepad, 1);
+        const json_node* keyboard = port_json_get(section, "keyboard");
+        const json_node* gamepad = port_json_get(section, "gamepad");
+        if (keyboard) drop_named_buttons(b, keyboard, 0);
+        if (gamepad) drop_named_buttons(b, gamepad, 1);
+        if (keyboard) read_button_map(b, keyboard, 0);
+        if (gamepad) read_button_map(b, gamepad, 1);
         read_player2(b, section);
     }
     read_hotkeys(b, section);

@@ -52,7 +52,8 @@ TEST(SettingsFile, LoadStates) {
         {"no schema, then the record's messages", R"({"video": {"scale": 0}})", SETTINGS_READ,
          {"@: no valid \"schema\" number; read as schema 1", "video.scale: expected a whole number from 1 to 16; using 2"}, 2},
         {"schema 0.5", R"({"schema": 0.5})", SETTINGS_READ, {"@: no valid \"schema\" number; read as schema 1"}, 2},
-        {"schema 0", R"({"schema": 0})", SETTINGS_READ, {}, 2},
+        {"schema 0", R"({"schema": 0})", SETTINGS_READ, {"@: schema 0 is older than this launcher's (1); read as schema 1"},
+         2},
         {"schema 1", R"({"schema": 1, "video": {"scale": 6}})", SETTINGS_READ, {}, 6},
     };
     for (const Case& c : cases) {

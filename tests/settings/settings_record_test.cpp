@@ -175,6 +175,18 @@ TEST(SettingsRecord, RefusedValues) {
         {"steam shortcut taken", R"({"launcher": {"steam": {"appid": 4294967295, "dir": "/s", "account": "4294967295", "exe": "/q", "art": ["a.png", 3, "b.png"]}}})",
          {}, [](const Settings& s) { return std::to_string(s.launcher.steam.appid) + " " + s.launcher.steam.art[1]; },
          "4294967295 b.png"},
+        {"steam account 0", R"({"launcher": {"steam": {"appid": 3000000000, "dir": "/s", "account": "00", "exe": "/q"}}})",
+         {"launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
+          "stays in Steam)"},
+         [](const Settings& s) { return std::to_string(s.launcher.steam.appid); }, "0"},
+        {"steam account beyond 32 bits", R"({"launcher": {"steam": {"appid": 3000000000, "dir": "/s", "account": "4294967296", "exe": "/q"}}})",
+         {"launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
+          "stays in Steam)"},
+         [](const Settings& s) { return std::to_string(s.launcher.steam.appid); }, "0"},
+        {"mod entries the game refuses", R"({"mods": {"fast_forward": {"enabled": "yes"}, "a_pack": 1, "b": {"enabled": false}}})",
+         {"mods.fast_forward.enabled: expected true or false; the game program refuses it",
+          "mods.a_pack: expected an object; the game program refuses it"},
+         [](const Settings& s) { return std::to_string(s.video.scale); }, "2"},
         {"values the game refuses", R"({"mods": 5, "mod_order": ["a", 1], "watchdog": 4000, "video": {"window": 1}})",
          {"video.window: expected true or false; the game program refuses it",
           "watchdog: expected a whole number from 0 to 3600; the game program refuses it",
@@ -187,6 +199,40 @@ TEST(SettingsRecord, RefusedValues) {
         Settings s = read(c.json, messages);
         EXPECT_EQ(messages, c.messages) << c.what;
         EXPECT_EQ(c.field(s), c.value) << c.what;
+    }
+}
+
+// A list of n copies of one name, as JSON.
+std::string repeated(const std::string& name, int n) {
+    std::string list = "[";
+    for (int i = 0; i < n; i++) list += (i ? ", \"" : "\"") + name + "\"";
+    return list + "]";
+}
+
+TEST(SettingsRecord, PadMapEntriesBeyondTheGamesLimit) {
+    const std::string too_many =
+        "input: 129 pad map entries (the keyboard and gamepad inputs of the PS1 buttons), more than 128; the game "
+        "program refuses it";
+    struct Case {
+        const char* what;
+        std::string json;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"the defaults: 16 keys and 18 gamepad inputs", "{}", {}},
+        {"128 with 95 keys for up", R"({"input": {"keyboard": {"up": )" + repeated("A", 95) + "}}}", {}},
+        {"129 with 96 keys for up", R"({"input": {"keyboard": {"up": )" + repeated("A", 96) + "}}}", {too_many}},
+        {"129 with a gamepad list", R"({"input": {"gamepad": {"cross": )" + repeated("south", 96) + "}}}", {too_many}},
+        {"a button emptied makes room", R"({"input": {"keyboard": {"up": )" + repeated("A", 97) + R"(, "start": ""}}})",
+         {}},
+        {"a refused list keeps the button's default", R"({"input": {"keyboard": {"up": )" + repeated("A", 200) +
+         R"(, "down": [3]}}})", {"input.keyboard.down: expected a name or a list of names; using the default",
+         "input: 233 pad map entries (the keyboard and gamepad inputs of the PS1 buttons), more than 128; the game "
+         "program refuses it"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> messages;
+        read(c.json, messages);
+        EXPECT_EQ(messages, c.messages) << c.what;
     }
 }
 

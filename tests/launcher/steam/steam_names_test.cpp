@@ -25,6 +25,9 @@ TEST(SteamNames, AccountIds) {
         {"leading zeros", "00012", true},
         {"eleven digits", "12345678901", false},
         {"the id 0", "0", false},
+        {"0 with leading zeros", "0000", false},
+        {"ten digits beyond 32 bits", "4294967296", false},
+        {"the largest ten digits", "9999999999", false},
         {"empty", "", false},
         {"a word", "anonymous", false},
         {"a path", "1/../2", false},
@@ -61,8 +64,8 @@ TEST(SteamNames, LocationsAreCheckedBeforeAnyPathIsBuilt) {
         {"a relative folder", "Steam", "1", "the Steam folder \"Steam\" is not an absolute path; ignored"},
         {"an empty folder", "", "1", "the Steam folder \"\" is not an absolute path; ignored"},
         {"an account that climbs", "/s", "../../x",
-         "the Steam account \"../../x\" is not an account id (1 to 10 digits); ignored"},
-        {"the account 0", "/s", "0", "the Steam account \"0\" is not an account id (1 to 10 digits); ignored"},
+         "the Steam account \"../../x\" is not an account id (1 to 10 digits, not 0, within 32 bits); ignored"},
+        {"the account 0", "/s", "0", "the Steam account \"0\" is not an account id (1 to 10 digits, not 0, within 32 bits); ignored"},
     };
     for (const LocationCase& c : cases) {
         std::string error;
