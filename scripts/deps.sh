@@ -25,6 +25,8 @@ readonly APT_PACKAGES=(
   # The launcher's web requests run curl; their tests serve HTTPS on 127.0.0.1 with python3
   # and a certificate authority that openssl makes for each run.
   curl python3 openssl
+  # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+  clang libclang-rt-dev
 )
 # The JSON tests read numbers under it: they must not follow the user's decimal comma.
 readonly TEST_LOCALE=de_DE.UTF-8

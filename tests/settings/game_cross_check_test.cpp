@@ -91,6 +91,7 @@ TEST(SettingsCrossCheck, WhatTheModelAcceptsTheGameReadsAndPrintsBackWhole) {
                                       "shortcut, if there is one, stays in Steam)";
     const std::vector<CrossCase> cases = {
         {"the menu's size", R"({"schema": 1, "video": {"menu_size": "larger", "scale": 3}})", {}, ""},
+        {"relative paths", R"({"schema": 1, "disc": {"path": "discs/q.cue"}, "memcard2": "cards/two.mcd"})", {}, ""},
         {"a mod on with an option", R"({"schema": 1, "mods": {"fast_forward": {"enabled": true, "speed": "8x"}}})", {},
          ""},
         {"a mod the build does not know", R"({"schema": 1, "mods": {"my_pack": {"enabled": true, "n": 1}}})", {}, ""},
@@ -152,7 +153,9 @@ TEST(SettingsCrossCheck, WhatTheModelAcceptsTheGameReadsAndPrintsBackWhole) {
         SettingsFile printed;
         printed.load(printed_dir);
         EXPECT_EQ(printed.messages, std::vector<std::string>{}) << c.shows << "\n" << run.out;
+        // The game prints its paths made absolute against the settings file's folder.
         Settings loaded = file.settings;
+        if (!loaded.disc.path.empty()) loaded.disc.path = file.resolve_path(loaded.disc.path);
         for (MemoryCardSetting* card : {&loaded.memcard1, &loaded.memcard2}) card->file = file.resolve_path(card->file);
         EXPECT_EQ(dump_of(printed.settings), dump_of(loaded)) << c.shows << "\n" << run.out;
         expect_members_kept(file.document, printed.document, "mods", c.shows);

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and UBSan) in
+# build-fuzz/ and runs each for a fixed time from its seed corpus, several at once. Prints
+# each target's executions; fails when a target finds a crash (the input is kept under
+# build-fuzz/findings/ and belongs in a regular test once understood).
+# usage: scripts/fuzz.sh [SECONDS]   (each target's time, 15 by default)
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+seconds=${1:-15}
+build="$repo/build-fuzz"
+
+QLM_BUILD_TARGET=qlm-fuzz bash "$repo/scripts/build.sh" "$build" -DQLM_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+# The parsers read and write small files all the time: a folder in memory keeps them fast.
+scratch=$(mktemp -d /dev/shm/quilmo-fuzz.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf -- "$scratch"' EXIT
+findings="$build/findings"
+mkdir -p "$findings"
+
+# Runs one target; its log and working corpus stay in the scratch folder.
+run_target() {
+  local name=$1 corpus="$scratch/corpus-$1"
+  mkdir -p "$corpus" "$scratch/tmp-$1"
+  local status=0
+  TMPDIR="$scratch/tmp-$name" "$build/fuzz-$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$findings/$name-" "$corpus" "$repo/tests/fuzz/corpus/$name" \
+    >"$scratch/$name.log" 2>&1 || status=$?
+  echo "$status" >"$scratch/$name.status"
+}
+
+names=()
+for target in "$build"/fuzz-*; do names+=("${target##*/fuzz-}"); done
+jobs=$(nproc)
+running=0
+for name in "${names[@]}"; do
+  run_target "$name" &
+  running=$((running + 1))
+  if [[ $running -ge $jobs ]]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+failed=0
+for name in "${names[@]}"; do
+  log="$scratch/$name.log"
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  if [[ $(cat "$scratch/$name.status") -ne 0 ]]; then
+    failed=1
+    echo "fuzz: $name: FAILED after ${executions:-?} executions; the end of its log:"
+    tail -n 40 "$log" | sed 's/^/  /'
+  else
+    echo "fuzz: $name: ${executions:-?} executions in $seconds s"
+  fi
+done
+if [[ $failed -ne 0 ]]; then
+  echo "fuzz: a target found a crash; its input is in $findings"
+  exit 1
+fi
