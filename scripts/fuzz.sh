@@ -23,6 +23,8 @@ run_target() {
   local name=$1 corpus="$scratch/corpus-$1"
   mkdir -p "$corpus" "$scratch/tmp-$1"
   local status=0
+  # Inside its own folder, so that nothing a target leaves behind lands in the tree.
+  cd "$scratch/tmp-$name"
   TMPDIR="$scratch/tmp-$name" "$build/fuzz-$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$findings/$name-" "$corpus" "$repo/tests/fuzz/corpus/$name" \
     >"$scratch/$name.log" 2>&1 || status=$?
