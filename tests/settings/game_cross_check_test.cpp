@@ -47,13 +47,6 @@ TEST(SettingsCrossCheck, GameReadsWhatTheModelWritesAndPrintsItBack) {
     EXPECT_EQ(dump_of(read_back), dump_of(expected)) << run.out;
 }
 
-// A list of n copies of one name, as JSON.
-std::string repeated(const std::string& name, int n) {
-    std::string list = "[";
-    for (int i = 0; i < n; i++) list += (i ? ", \"" : "\"") + name + "\"";
-    return list + "]";
-}
-
 struct CrossCase {
     const char* shows;
     std::string text;                    // the settings file
@@ -106,10 +99,10 @@ TEST(SettingsCrossCheck, WhatTheModelAcceptsTheGameReadsAndPrintsBackWhole) {
          "schema: 0, but this game reads schema 1"},
         {"no schema", R"({"video": {"scale": 3}})", {"@: no valid \"schema\" number; read as schema 1"},
          "schema: missing (this game reads schema 1)"},
-        {"128 pad map entries", R"({"schema": 1, "input": {"keyboard": {"up": )" + repeated("A", 95) + "}}}", {}, ""},
+        {"128 pad map entries", R"({"schema": 1, "input": {"keyboard": {"up": )" + json_list_of("A", 95) + "}}}", {}, ""},
         {"128 once start's two keys are gone, whatever the order",
-         R"({"schema": 1, "input": {"keyboard": {"up": )" + repeated("A", 97) + R"(, "start": ""}}})", {}, ""},
-        {"129 pad map entries", R"({"schema": 1, "input": {"gamepad": {"cross": )" + repeated("south", 96) + "}}}",
+         R"({"schema": 1, "input": {"keyboard": {"up": )" + json_list_of("A", 97) + R"(, "start": ""}}})", {}, ""},
+        {"129 pad map entries", R"({"schema": 1, "input": {"gamepad": {"cross": )" + json_list_of("south", 96) + "}}}",
          {"input: 129 pad map entries (the keyboard and gamepad inputs of the PS1 buttons), more than 128; the game "
           "program refuses it"},
          "input.gamepad.cross: more than 128 pad map entries"},

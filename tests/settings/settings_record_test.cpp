@@ -1,6 +1,7 @@
 // The settings record: the default file, the messages for refused values, and the
 // merging write-back that keeps keys the record does not own.
 #include "settings/settings.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -202,13 +203,6 @@ TEST(SettingsRecord, RefusedValues) {
     }
 }
 
-// A list of n copies of one name, as JSON.
-std::string repeated(const std::string& name, int n) {
-    std::string list = "[";
-    for (int i = 0; i < n; i++) list += (i ? ", \"" : "\"") + name + "\"";
-    return list + "]";
-}
-
 TEST(SettingsRecord, PadMapEntriesBeyondTheGamesLimit) {
     const std::string too_many =
         "input: 129 pad map entries (the keyboard and gamepad inputs of the PS1 buttons), more than 128; the game "
@@ -219,12 +213,12 @@ TEST(SettingsRecord, PadMapEntriesBeyondTheGamesLimit) {
         std::vector<std::string> messages;
     } cases[] = {
         {"the defaults: 16 keys and 18 gamepad inputs", "{}", {}},
-        {"128 with 95 keys for up", R"({"input": {"keyboard": {"up": )" + repeated("A", 95) + "}}}", {}},
-        {"129 with 96 keys for up", R"({"input": {"keyboard": {"up": )" + repeated("A", 96) + "}}}", {too_many}},
-        {"129 with a gamepad list", R"({"input": {"gamepad": {"cross": )" + repeated("south", 96) + "}}}", {too_many}},
-        {"a button emptied makes room", R"({"input": {"keyboard": {"up": )" + repeated("A", 97) + R"(, "start": ""}}})",
+        {"128 with 95 keys for up", R"({"input": {"keyboard": {"up": )" + json_list_of("A", 95) + "}}}", {}},
+        {"129 with 96 keys for up", R"({"input": {"keyboard": {"up": )" + json_list_of("A", 96) + "}}}", {too_many}},
+        {"129 with a gamepad list", R"({"input": {"gamepad": {"cross": )" + json_list_of("south", 96) + "}}}", {too_many}},
+        {"a button emptied makes room", R"({"input": {"keyboard": {"up": )" + json_list_of("A", 97) + R"(, "start": ""}}})",
          {}},
-        {"a refused list keeps the button's default", R"({"input": {"keyboard": {"up": )" + repeated("A", 200) +
+        {"a refused list keeps the button's default", R"({"input": {"keyboard": {"up": )" + json_list_of("A", 200) +
          R"(, "down": [3]}}})", {"input.keyboard.down: expected a name or a list of names; using the default",
          "input: 233 pad map entries (the keyboard and gamepad inputs of the PS1 buttons), more than 128; the game "
          "program refuses it"}},

@@ -237,3 +237,9 @@ int count_lines_containing(const std::string& text, const std::string& needle) {
     for (std::string line; std::getline(lines, line);) n += line.find(needle) != std::string::npos;
     return n;
 }
+
+std::string json_list_of(const std::string& name, int n) {
+    std::string list = "[";
+    for (int i = 0; i < n; i++) list += (i ? ", \"" : "\"") + name + "\"";
+    return list + "]";
+}

@@ -65,3 +65,6 @@ std::string temp_of(const std::string& path);
 
 // Lines of text that contain needle.
 int count_lines_containing(const std::string& text, const std::string& needle);
+
+// A JSON list of n copies of one text: ["name", "name", ...].
+std::string json_list_of(const std::string& name, int n);
