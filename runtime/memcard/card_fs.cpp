@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "runtime/core/bytes.h"
+
 card_slot psyq_mcrd_cards[CARD_SLOTS];
 
 namespace {
@@ -23,13 +25,11 @@ const uint8_t* frame_at(const uint8_t* image, int frame) { return image + frame 
 uint8_t state_byte(const uint8_t* image, int frame) { return frame_at(image, frame)[state_offset]; }
 
 uint16_t link_of(const uint8_t* image, int frame) {
-    const uint8_t* f = frame_at(image, frame);
-    return (uint16_t)(f[link_offset] | f[link_offset + 1] << 8);
+    return le16(frame_at(image, frame) + link_offset);
 }
 
 uint32_t size_of(const uint8_t* image, int frame) {
-    const uint8_t* f = frame_at(image, frame) + size_offset;
-    return (uint32_t)f[0] | (uint32_t)f[1] << 8 | (uint32_t)f[2] << 16 | (uint32_t)f[3] << 24;
+    return le32(frame_at(image, frame) + size_offset);
 }
 
 void put_u32(uint8_t* at, uint32_t v) {
@@ -185,7 +185,7 @@ bool cardfs_dir_entry(const uint8_t* image, int32_t frame, char name[CARD_NAME_M
     memcpy(name, f + name_offset, CARD_NAME_MAX);
     name[CARD_NAME_MAX] = 0;
     *size = size_of(image, frame);
-    *state = (uint32_t)f[0] | (uint32_t)f[1] << 8 | (uint32_t)f[2] << 16 | (uint32_t)f[3] << 24;
+    *state = le32(f + state_offset);
     return true;
 }
 

@@ -188,7 +188,7 @@ TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
 // middle 320 columns show what the software picture shows, the blocks too, which the graphics
 // library clears through a drawing area of the whole video memory.
 TEST(WindowProgram, WidescreenGpuScreenshotHoldsThePictureInItsMiddle) {
-    if (!lavapipe_installed()) GTEST_SKIP() << "Mesa's lavapipe is not installed (" << lavapipe_icd << ")";
+    if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
     std::string dir = make_scratch_dir();
     std::ofstream(dir + "/settings.json") << R"({"schema": 1, "video": {"window": false, "renderer": "gpu",
         "scene_2d": {"filter": "none"}}, "memcard1": null, "memcard2": null, "mods": {"widescreen": {"enabled": true}}})";

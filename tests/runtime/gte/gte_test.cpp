@@ -363,7 +363,7 @@ int registers_not_as_after_reset() {
 
 TEST(Gte, PowerOnStateIsTheResetState) {
     // A re-executed child process sees the registers as the program starts with them.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    scoped_death_test_style run_anew("threadsafe");
     EXPECT_EXIT(_exit(registers_not_as_after_reset() ? 1 : 0), testing::ExitedWithCode(0), "");
 }
 
