@@ -1,6 +1,6 @@
 // Message windows and message text: the module record, the control-code handlers, the
 // window layouts, matrices and the three glyph sets. A recorded stand-in until message
-// windows are built: the font is not prepared and no window opens.
+// windows are built: the font is not prepared and no window opens; the text lookup is real.
 #pragma once
 #include <cstdint>
 
@@ -29,3 +29,5 @@ extern uint8_t font_glyphs_9_ext[1254];
 
 void message_init();
 int32_t message_char_class(int32_t code);
+// Entry k of a text table (an i32 count, then i32 offsets from the table's start), or null.
+const uint8_t* font_table_entry(const uint8_t* table, int32_t k);

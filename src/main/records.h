@@ -1,10 +1,39 @@
-// Static game records: the species, item and technique tables, the battle set-up record, and
-// the language and 50/60 Hz words. A recorded stand-in until the records are built: the
-// tables hold what the disc import puts there.
+// Static game records: the species, item and technique tables with their lookups, the battle
+// set-up record, and the language and 50/60 Hz words. The tables are the executable's data
+// and come from the disc; each table's count says how much of it holds records.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-struct vexling_record;
+enum : uint32_t {
+    RECORDS_SPECIES = 52,
+    RECORDS_SPECIES_BYTES = 88,
+    RECORDS_FIRST_SPECIES = 383, // the first record's id
+    RECORDS_ITEMS = 402,         // ids 1 to 402
+    RECORDS_CATEGORIES = 5,
+    RECORDS_ICONS = 256, // by item type
+    RECORDS_OWNED_EQUIPPED = 0x80000000u, // records_list_owned also lists what is only worn
+};
+
+// The offsets of a species record that the game state reads.
+enum : uint32_t {
+    SPECIES_ID = 0x00,
+    SPECIES_STATS_6 = 0x02,  // i16[8]: stats 6 to 13
+    SPECIES_STATS_14 = 0x12, // i16[4]: stats 14 to 17
+    SPECIES_STAT_18 = 0x1A,
+    SPECIES_HP = 0x3F,
+    SPECIES_MP = 0x40,
+    SPECIES_NAME_TEXT = 0x55,
+};
+
+// An item: its equipment data (none for an item that is not worn), its own two values, kind
+// and type (2 to 14, 15 to 20 and 21 to 24 the three equipment groups).
+struct records_item_record {
+    const uint8_t* equipment;
+    uint16_t value0, value1;
+    uint8_t kind;
+    uint8_t type;
+};
 
 // The battle set-up record: its data, one function slot, eight counters.
 struct records_state_record {
@@ -15,25 +44,35 @@ struct records_state_record {
 };
 
 struct records_funcs_record {
-    uint8_t* (*records_item)(int32_t id);
-    uint8_t* (*records_char_table)(int32_t index);
+    records_item_record* (*records_item)(int32_t id);
+    int32_t (*records_char_table)(int32_t id);
     int32_t (*records_item_is)(int32_t id, int32_t kind);
-    int32_t (*records_list_owned)(int16_t* out);
+    int32_t (*records_list_owned)(int32_t category, uint16_t* out);
 };
 
 extern records_state_record records_state;
 extern uint8_t records_battle_results[20];
 extern records_funcs_record records_funcs;
 extern uint8_t records_techniques[7974];
-extern vexling_record* (*records_get_vexling_func)(int32_t species);
+extern uint8_t* (*records_get_vexling_func)(int32_t species);
 extern int32_t records_language;
 extern int32_t records_60hz; // set by the runtime before the game starts when the rate is 60 Hz
 extern int32_t main_screen_pos;
 extern int32_t records_field_menu_choice[2];
 
+extern uint8_t records_species[RECORDS_SPECIES][RECORDS_SPECIES_BYTES];
+extern uint32_t records_species_count;
+extern records_item_record records_items[RECORDS_ITEMS]; // item id n at n - 1
+extern uint32_t records_item_count;
+extern const uint16_t* records_categories[RECORDS_CATEGORIES]; // item ids ended by 0
+extern uint8_t records_icons[RECORDS_ICONS];                   // glyph codes by item type
+extern uint32_t records_icon_count;
+
 void records_clear_choice();
-uint8_t* records_item(int32_t id);
-uint8_t* records_char_table(int32_t index);
+records_item_record* records_item(int32_t id);
+int32_t records_char_table(int32_t id);
 int32_t records_item_is(int32_t id, int32_t kind);
-int32_t records_list_owned(int16_t* out);
-vexling_record* records_get_vexling(int32_t species);
+int32_t records_list_owned(int32_t category, uint16_t* out);
+// The species' 88-byte record, or null; callers reach it through records_get_vexling_func.
+uint8_t* records_get_vexling(int32_t species);
+int32_t records_species_index(int32_t species);

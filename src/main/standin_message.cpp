@@ -1,7 +1,10 @@
 // Stand-in of the message windows and message text: the matrices the windows scale with are
 // the real ones; the font is not prepared and the glyph sets hold what the disc import puts
-// there.
+// there. The text lookup is the real one.
+#include <cstring>
+
 #include "runtime/core/game_sections.h"
+#include "src/main/cdload.h"
 #include "src/main/message.h"
 #include "src/main/standin_calls.h"
 
@@ -27,4 +30,15 @@ void message_init() { standin_call("message_init"); }
 int32_t message_char_class(int32_t code) {
     standin_call("message_char_class", "%d", code);
     return 0;
+}
+
+// Changed from the console, which also answered k = count (one past the offsets) and trusted
+// the offset: the entry goes through the file cache's checked lookup, so in a cached file an
+// offset outside the file answers null. Entry k's offset is the word after the count.
+const uint8_t* font_table_entry(const uint8_t* table, int32_t k) {
+    if (!table) return nullptr;
+    int32_t count;
+    memcpy(&count, table, 4);
+    if (k < 0 || k >= count || k >= 0xFFFF) return nullptr;
+    return cdload_module.cdload_buffer_entry(k + 1, (uint8_t*)table);
 }

@@ -18,14 +18,17 @@ enum : uint32_t {
     CURRENT_MAP = GAMESTATE + 0x26C4,
     PENDING_MAP = GAMESTATE + 0x26C8,
     PREVIOUS_MAP = GAMESTATE + 0x26CC,
-    // A scene's root is the first block of the heap, allocated first after the scene's blocks
-    // were freed: its header, then the task object, whose work area (the one child place) may
-    // lie above the file cache's buffers.
+    // A scene's root is the heap's first block of the scene (tag 2), allocated first after the
+    // scene's blocks were freed, above the file buffers the new game left at the bottom: its
+    // header, then the task object, whose work area (the one child place) may lie above the
+    // file cache's buffers.
     HEAP_FIRST = 0x800AB800, // its previous pointer points at itself
-    ROOT_TAG = HEAP_FIRST + 16,
-    ROOT = HEAP_FIRST + 24,
-    ROOT_STATE = ROOT + 12,
-    ROOT_WORK = ROOT + 40,
+    BLOCK_NEXT = 8,
+    BLOCK_TAG = 16,
+    TAG_END = 1, // the sentinel at the heap's end
+    TAG_SCENE = 2,
+    ROOT_STATE = 24 + 12, // from the root's block
+    ROOT_WORK = 24 + 40,
     FIELD_VARIABLE = 0x80099D80, // a FIELDSTG variable, readable while FIELDSTG is current
 };
 
@@ -64,8 +67,32 @@ public:
 
     uint64_t peek64(uint32_t address) { return (uint32_t)peek(address) | (uint64_t)(uint32_t)peek(address + 4) << 32; }
 
+    // A native pointer into the heap as its console address.
+    uint32_t heap_address(uint64_t native) {
+        if (!heap_base) heap_base = peek64(HEAP_FIRST);
+        return (uint32_t)(native - heap_base + HEAP_FIRST);
+    }
+
+    // The block of the scene's root: the first of tag 2 from the heap's start; 0 without one.
+    // A root found before is asked first (each request waits on the paused game).
+    uint32_t root_block() {
+        if (root && peek(root + BLOCK_TAG) == TAG_SCENE) return root;
+        root = walk_to_root();
+        return root;
+    }
+
+    uint32_t walk_to_root() {
+        uint32_t at = HEAP_FIRST;
+        for (int i = 0; i < 100; i++, at = heap_address(peek64(at + BLOCK_NEXT))) {
+            int64_t tag = peek(at + BLOCK_TAG);
+            if (tag == TAG_SCENE) return at;
+            if (tag == TAG_END) return 0;
+        }
+        return 0;
+    }
+
     // The root task's child place, found through its native work pointer.
-    uint32_t root_child_place() { return (uint32_t)(peek64(ROOT_WORK) - peek64(HEAP_FIRST) + HEAP_FIRST); }
+    uint32_t root_child_place() { return heap_address(peek64(root_block() + ROOT_WORK)); }
 
     void poke(uint32_t address, uint32_t value) {
         std::string reply = request(fd, "{\"op\": \"poke_ps1\", \"addr\": " + std::to_string(address) + ", \"data\": \"" +
@@ -75,17 +102,21 @@ public:
 
     std::string send(const std::string& line) { return request(fd, line); }
 
-    // Steps until the root task runs the stage of the current map (state 1), at most limit frames.
+    // Steps until the root task runs the stage of the current map (state 1), at most limit
+    // times four frames.
     bool settle(int limit = 200) {
         for (int i = 0; i < limit; i++) {
-            if (peek(ROOT_STATE) == 1 && peek(root_child_place()) != 0) return true;
-            step();
+            uint32_t root = root_block();
+            if (root && peek(root + ROOT_STATE) == 1 && peek(root_child_place()) != 0) return true;
+            step(4); // a stage that runs keeps running: a few frames more do no harm
         }
         return false;
     }
 
     debugged_program program;
     int fd;
+    uint64_t heap_base = 0;
+    uint32_t root = 0;
 };
 
 
@@ -101,19 +132,20 @@ TEST(SceneChange, APendingMapEndsTheSceneAndStartsTheNewStageFrameByFrame) {
         ASSERT_TRUE(game.settle()) << std::hex << map << "\n" << game.program.log();
     }
 
+    const uint32_t root = game.root_block();
     game.poke(PENDING_MAP, 0x0201);
     struct {
         const char* shows;
         uint32_t address;
         int64_t value;
     } frames[][3] = {
-        {{"n + 1: the root saw the pending map", ROOT_STATE, 3},
+        {{"n + 1: the root saw the pending map", root + ROOT_STATE, 3},
          {"n + 1: the request still pending", PENDING_MAP, 0x0201},
          {"n + 1: the map not yet changed", CURRENT_MAP, 0x1600}},
-        {{"n + 2: the root destroyed", ROOT_TAG, 0},
+        {{"n + 2: the root destroyed", root + BLOCK_TAG, 0},
          {"n + 2: the map not yet changed", CURRENT_MAP, 0x1600},
          {"n + 2: still pending", PENDING_MAP, 0x0201}},
-        {{"n + 3: the new root runs the new stage", ROOT_STATE, 1},
+        {{"n + 3: the new root runs the new stage in the same block", root + ROOT_STATE, 1},
          {"n + 3: the map changed", CURRENT_MAP, 0x0201},
          {"n + 3: the previous map", PREVIOUS_MAP, 0x1600}},
     };

@@ -47,8 +47,8 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
         std::vector<std::string> args;
         const char* video_mode;
     } cases[] = {
-        {"at 50 Hz", {"--trace", "--max-frames", "30"}, "psyq: SetVideoMode 1"},
-        {"at 60 Hz", {"--trace", "--max-frames", "30", "--refresh", "60"}, "psyq: SetVideoMode 0"},
+        {"at 50 Hz", {"--trace", "--max-frames", "80"}, "psyq: SetVideoMode 1"},
+        {"at 60 Hz", {"--trace", "--max-frames", "80", "--refresh", "60"}, "psyq: SetVideoMode 0"},
     };
     game_disc_run disc = game_disc_write(game_disc_of_stages());
     for (auto& c : cases) {
@@ -61,24 +61,27 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
                          "psyq: GsInitGraph 320x240 intl 1 dither 1 vram 0", "psyq: GsInit3D", "psyq: SsInit",
                          "psyq: InitGeom", "psyq: PutDispEnv ", "psyq: LoadImage 0,0 320x480 ", "psyq: CdInit",
                          "psyq: CdControl 0e param 80", "psyq: VSync 3", "psyq: CdControlB 09",
-                         "port: standin: sound_init()", "port: standin: pad_random_seed(0)", "port: standin: memcard_init()",
-                         "port: standin: pad_init(0, 18)", "port: standin: gamestate_new_game()",
-                         "port: standin: message_init()", "psyq: CdSyncCallback ", "psyq: CdControlF 02 param ",
+                         "port: standin: sound_init()", "port: standin: pad_random_seed(0)", "psyq: MemCardInit 0",
+                         "psyq: MemCardStart", "port: standin: pad_init(0, 18)",
+                         "psyq: CdControlF 02 param ", // the new game's name texts
+                         "port: standin: pad_random_next()", "port: standin: message_init()",
+                         "psyq: CdSyncCallback ", "psyq: CdControlF 02 param ",
                          "psyq: CdControlF 0e param a0", "psyq: CdReadyCallback ", "psyq: CdControlF 06",
                          "psyq: CdReadyCallback 0", "psyq: CdControlF 09", "psyq: CdSyncCallback 0",
                          "port: overlay: tier 1, file 0x165, CNTY_SEL (",
-                         "port: standin: cnty_sel_entry()", "port: exit 0 after 30 frame(s): frame cap"},
+                         "port: standin: cnty_sel_entry()", "port: exit 0 after 80 frame(s): frame cap"},
                         c.shows);
         EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 1"), 1) << c.shows << ": one stage, loaded once";
     }
 }
 
+// The first file is the player's name text of a new game (136 for language 2).
 TEST(GameProgram, ARunWithoutADiscWaitsForItsFirstFileUntilTheFrameCap) {
     program_run run = run_program(QLM_GAME_BINARY, {});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "game data:"), 1) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: game data: no disc: the game runs without its data")) << run.err;
-    EXPECT_TRUE(has_line(run.err, "port: cdload: file 0x165 has no sectors in the disc file table")) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: cdload: file 0x88 has no sectors in the disc file table")) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "cdload:"), 1) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "port: overlay:"), 0) << "CNTY_SEL never arrives\n" << run.err;
     EXPECT_TRUE(has_line(run.err, "port: exit 0 after 600 frame(s): frame cap")) << run.err;
@@ -105,7 +108,9 @@ TEST(GameProgram, TheFirstStageIsReadFromTheDiscAtTheDrivesSpeed) {
         {"forty sectors, instant", 40, "instant"},
     };
     for (auto& r : runs) {
-        game_disc_run disc = game_disc_write(game_disc_build({game_disc_numbered_file(357, r.sectors)}));
+        std::vector<game_disc_file> files = game_disc_name_texts();
+        files.push_back(game_disc_numbered_file(357, r.sectors));
+        game_disc_run disc = game_disc_write(game_disc_build(files));
         std::string log = make_scratch_dir() + "/frames.log";
         std::vector<std::string> args = {"--max-frames", "60", "--log", log, "--cd-speed", r.speed};
         args.insert(args.end(), disc.args.begin(), disc.args.end());
@@ -128,7 +133,7 @@ TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
         {"two rows of WSTAG200, both called by address", "wstag200_rows", 0,
          {"port: fixture: wstag200_rows", "port: overlay: tier 2, file 0x1D2, WSTAG200 (2 functions; .data 0, .bss 0 bytes restored)",
           "port: fixture: WSTAG200 row 0x800A5E28", "port: fixture: WSTAG200 row 0x800A6000",
-          "port: exit 0 after 40 frame(s): frame cap"}},
+          "port: exit 0 after 80 frame(s): frame cap"}},
         {"an address between them", "wstag200_miss", 1,
          {"port: fixture: WSTAG200 row 0x800A6000",
           "port: fatal: overlay: 0x800A5F00 is not a host function of WSTAG200 (tier 2): static, or still INCLUDE_ASM, "
@@ -138,7 +143,7 @@ TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
         {"an unknown provider", "nope", 1, {"port: fatal: fixture: QLM_FIXTURE names no provider: nope"}},
     };
     game_disc_run disc = game_disc_write(game_disc_of_stages());
-    std::vector<std::string> args = {"--max-frames", "40"};
+    std::vector<std::string> args = {"--max-frames", "80"};
     args.insert(args.end(), disc.args.begin(), disc.args.end());
     for (const auto& c : cases) {
         std::vector<std::string> env = disc.env;
@@ -178,6 +183,7 @@ TEST(GameProgram, TheResetCheckHoldsAtStartUpAndAfterAReset) {
     EXPECT_EQ(count_lines_containing(log, "False positive"), 0);
 }
 
+// Without a disc the new game waits for its first name text: no stage yet, the maps are set.
 TEST(GameProgram, AnInputScriptsCheckpointDigestsTheGameState) {
     std::string dir = make_scratch_dir();
     {
@@ -187,7 +193,7 @@ TEST(GameProgram, AnInputScriptsCheckpointDigestsTheGameState) {
     program_run run = run_program(QLM_GAME_BINARY, {"--script", dir + "/script.json", "--log", dir + "/log"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     std::string log = read_file(dir + "/log");
-    EXPECT_TRUE(std::regex_search(log, std::regex("\nC [0-9]+ country stage 22 map 0x1600 rnd [0-9]+ sha1 [0-9a-f]{40} "
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nC [0-9]+ country stage 0 map 0x1600 rnd [0-9]+ sha1 [0-9a-f]{40} "
                                                   "stable [0-9a-f]{40}\n")))
         << log;
 }

@@ -12,6 +12,7 @@
 #include "src/main/cdload.h"
 #include "support/disc_builder.h"
 #include "support/test_support.h"
+#include "support/text_pack_builder.h"
 
 namespace {
 
@@ -172,7 +173,17 @@ game_disc_file game_disc_numbered_file(int32_t id, uint32_t sectors) {
     return f;
 }
 
+std::vector<game_disc_file> game_disc_name_texts(int32_t language) {
+    auto names = [](const char* prefix, int count) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; i++) texts.push_back(prefix + std::to_string(i));
+        return string_table(texts);
+    };
+    return {{134 + language, names("P", 12)}, {50 + language, names("D", 25)}, {78 + language, names("V", 52)}};
+}
+
 game_disc game_disc_of_stages() {
-    return game_disc_build({game_disc_numbered_file(357, 1), game_disc_numbered_file(358, 1),
-                            game_disc_numbered_file(464, 1), game_disc_numbered_file(466, 1)});
+    std::vector<game_disc_file> files = game_disc_name_texts();
+    for (int32_t id : {357, 358, 464, 466}) files.push_back(game_disc_numbered_file(id, 1));
+    return game_disc_build(files);
 }

@@ -82,6 +82,10 @@ std::vector<std::string> game_disc_write_plain(const game_disc& disc, std::strin
 
 // One file of sectors sectors: each sector filled with its index and the file id's low byte.
 game_disc_file game_disc_numbered_file(int32_t id, uint32_t sectors);
-// The stage overlays the game's program tests enter, one sector each: CNTY_SEL (357),
-// FIELDSTG (358), STQLTITL (464) and WSTAG200 (466).
+// The text files that a new game at start-up takes its default names from: the player's (134),
+// the decks' (50) and the species' (78) plus the language; string tables whose text i is
+// "P<i>" (12 texts), "D<i>" (25) and "V<i>" (52).
+std::vector<game_disc_file> game_disc_name_texts(int32_t language = 2);
+// The name texts and the stage overlays the game's program tests enter, one sector each:
+// CNTY_SEL (357), FIELDSTG (358), STQLTITL (464) and WSTAG200 (466).
 game_disc game_disc_of_stages();
