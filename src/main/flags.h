@@ -31,6 +31,12 @@ struct gamestate_condition {
     uint8_t id, op, arg; // op: kind in the high nibble, sub-kind in the low
 };
 
+// A condition's money amounts, by its argument.
+struct gamestate_price_table {
+    int32_t prices[FLAGS_ARGUMENTS];
+    uint32_t count;
+};
+
 struct gamestate_mode_range {
     uint8_t low, high;
 };
@@ -38,12 +44,9 @@ struct gamestate_mode_range {
 extern gamestate_flags_record gamestate_flags;
 extern gamestate_condition gamestate_conditions[FLAGS_CONDITIONS];
 extern uint32_t gamestate_condition_count;
-extern int32_t gamestate_prices_a[FLAGS_ARGUMENTS]; // money at least
-extern uint32_t gamestate_prices_a_count;
-extern int32_t gamestate_prices_b[FLAGS_ARGUMENTS]; // money given
-extern uint32_t gamestate_prices_b_count;
-extern int32_t gamestate_prices_c[FLAGS_ARGUMENTS]; // money taken
-extern uint32_t gamestate_prices_c_count;
+extern gamestate_price_table gamestate_prices_a; // money at least
+extern gamestate_price_table gamestate_prices_b; // money given
+extern gamestate_price_table gamestate_prices_c; // money taken
 extern gamestate_mode_range gamestate_mode_ranges[FLAGS_ARGUMENTS];
 extern uint32_t gamestate_mode_range_count;
 extern int32_t gamestate_strength_thresholds[FLAGS_THRESHOLDS];

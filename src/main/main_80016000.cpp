@@ -20,12 +20,9 @@ GAME_DATA(main) gamestate_flags_record gamestate_flags = {
 };
 GAME_BSS(main) gamestate_condition gamestate_conditions[FLAGS_CONDITIONS];
 GAME_BSS(main) uint32_t gamestate_condition_count;
-GAME_BSS(main) int32_t gamestate_prices_a[FLAGS_ARGUMENTS];
-GAME_BSS(main) uint32_t gamestate_prices_a_count;
-GAME_BSS(main) int32_t gamestate_prices_b[FLAGS_ARGUMENTS];
-GAME_BSS(main) uint32_t gamestate_prices_b_count;
-GAME_BSS(main) int32_t gamestate_prices_c[FLAGS_ARGUMENTS];
-GAME_BSS(main) uint32_t gamestate_prices_c_count;
+GAME_BSS(main) gamestate_price_table gamestate_prices_a;
+GAME_BSS(main) gamestate_price_table gamestate_prices_b;
+GAME_BSS(main) gamestate_price_table gamestate_prices_c;
 GAME_BSS(main) gamestate_mode_range gamestate_mode_ranges[FLAGS_ARGUMENTS];
 GAME_BSS(main) uint32_t gamestate_mode_range_count;
 GAME_BSS(main) int32_t gamestate_strength_thresholds[FLAGS_THRESHOLDS];
@@ -163,15 +160,17 @@ int32_t money_test(int32_t sub, int32_t a) {
     int32_t& money = gamestate_data.money;
     switch (sub) {
     case 0:
-        if (!in_table("price table A", a, gamestate_prices_a_count)) return NO_ANSWER;
-        return money >= gamestate_prices_a[a];
-    case 1:
-        if (!in_table("price table B", a, gamestate_prices_b_count)) return NO_ANSWER;
-        money = (int64_t)money + gamestate_prices_b[a] > MONEY_MAX ? MONEY_MAX : money + gamestate_prices_b[a];
+        if (!in_table("price table A", a, gamestate_prices_a.count)) return NO_ANSWER;
+        return money >= gamestate_prices_a.prices[a];
+    case 1: {
+        if (!in_table("price table B", a, gamestate_prices_b.count)) return NO_ANSWER;
+        int64_t sum = (int64_t)money + gamestate_prices_b.prices[a];
+        money = sum > MONEY_MAX ? MONEY_MAX : (int32_t)sum;
         return 0;
+    }
     case 2:
-        if (!in_table("price table C", a, gamestate_prices_c_count)) return NO_ANSWER;
-        money = money - gamestate_prices_c[a] < 0 ? 0 : money - gamestate_prices_c[a];
+        if (!in_table("price table C", a, gamestate_prices_c.count)) return NO_ANSWER;
+        money = money - gamestate_prices_c.prices[a] < 0 ? 0 : money - gamestate_prices_c.prices[a];
         return 0;
     default: return 0;
     }

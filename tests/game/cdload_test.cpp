@@ -41,7 +41,7 @@ class FileCache : public ::testing::Test {
 protected:
     void SetUp() override {
         overlay_snapshot();
-        power_on();
+        game_power_on();
         vsync_set_post_hook(drive_tick);
     }
 
@@ -49,16 +49,9 @@ protected:
         vsync_set_post_hook(nullptr);
         disturbance = nullptr;
         game_disc_eject();
-        power_on();
+        game_power_on();
     }
 
-    // The game's data, the arena, the drive and the heap as at start-up.
-    static void power_on() {
-        overlay_reset();
-        port_arena_clear();
-        cd_reset();
-        heap_funcs.heap_init();
-    }
 
     static void at_clock(int32_t t) { gfx_module.clock = t; }
     static uint8_t* load(int32_t file) { return cdload_module.cdload_load_file(file); }
@@ -153,7 +146,7 @@ TEST_F(FileCache, TheSixtyFifthFileTakesTheRoomOfTheLeastRecentlyUsed) {
          1031},
     };
     for (const auto& c : cases) {
-        power_on();
+        game_power_on();
         std::vector<game_disc_file> files = numbered_files(1000, 65, 1020, c.sectors_of_1020);
         game_disc_insert(game_disc_build(files));
         c.arrange();
@@ -313,7 +306,7 @@ TEST_F(FileCache, ADisturbedReadStartsAgainFromTheFilesFirstSector) {
     game_disc disc = game_disc_build(files);
     first_sector = (int32_t)game_disc_entry_of(disc, 1000).lba;
     for (const auto& c : cases) {
-        power_on();
+        game_power_on();
         game_disc_insert(disc);
         cd_set_sector_reader(c.reader);
         disturbance = c.disturb;
@@ -347,7 +340,7 @@ TEST_F(FileCache, AFileWithoutSectorsStaysQueuedAndTouchesNothing) {
     std::vector<game_disc_file> files = numbered_files(1000, 2, 1000, 2);
     game_disc disc = game_disc_build(files);
     for (const auto& c : cases) {
-        power_on();
+        game_power_on();
         game_disc_insert(disc);
         if (!c.first_sector) filetable_lba[1000] = 0;
         filetable_sectors[1000] = c.sectors;
@@ -396,7 +389,7 @@ TEST_F(FileCache, AFileFreedWhileTheCdReadsIntoItGoesOnceTheReadEnds) {
     std::vector<game_disc_file> files = numbered_files(1000, 1, 1000, 30);
     game_disc disc = game_disc_build(files);
     for (const auto& c : cases) {
-        power_on();
+        game_power_on();
         game_disc_insert(disc);
         request(1000);
         uint8_t* buffer = cdload_module.slots[0].buffer;

@@ -76,8 +76,9 @@ protected:
 
 // The whole game state and group 0, to see that nothing else changed.
 std::vector<uint8_t> all_flag_memory() {
-    std::vector<uint8_t> m((const uint8_t*)&gamestate_data, (const uint8_t*)&gamestate_data + GAMESTATE_RECORD_BYTES);
-    m.insert(m.end(), gamestate_flags.bytes, gamestate_flags.bytes + 8);
+    std::vector<uint8_t> m(GAMESTATE_RECORD_BYTES + 8);
+    memcpy(m.data(), (const void*)&gamestate_data, GAMESTATE_RECORD_BYTES);
+    memcpy(m.data() + GAMESTATE_RECORD_BYTES, gamestate_flags.bytes, 8);
     return m;
 }
 
@@ -248,9 +249,9 @@ void join(int32_t n, int16_t level) {
 
 // id b, kind and sub-kind, argument; record 9 appears twice (the first counts).
 void condition_fixture() {
-    gamestate_prices_a[0] = 500;
-    gamestate_prices_a_count = 1;
-    gamestate_prices_b_count = 1;
+    gamestate_prices_a.prices[0] = 500;
+    gamestate_prices_a.count = 1;
+    gamestate_prices_b.count = 1;
     gamestate_mode_ranges[1] = {10, 20};
     gamestate_mode_range_count = 2;
     condition_table({{1, 0x00, 0},
@@ -315,10 +316,10 @@ TEST_F(StoryFlags, ConditionRecordsOfEveryKind) {
 }
 
 TEST_F(StoryFlags, ConditionRecordsChangeMoney) {
-    gamestate_prices_b[2] = 1000;
-    gamestate_prices_b_count = 3;
-    gamestate_prices_c[0] = 700;
-    gamestate_prices_c_count = 1;
+    gamestate_prices_b.prices[2] = 1000;
+    gamestate_prices_b.count = 3;
+    gamestate_prices_c.prices[0] = 700;
+    gamestate_prices_c.count = 1;
     condition_table({{1, 0x21, 2}, {2, 0x22, 0}, {3, 0x21, 3}, {4, 0x20, 1}, {5, 0x30, 0}, {0xFF, 0, 0}});
     struct {
         const char* shows;

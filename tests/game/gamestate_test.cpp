@@ -26,21 +26,15 @@ class GameState : public ::testing::Test {
 protected:
     void SetUp() override {
         overlay_snapshot();
-        power_on();
+        game_power_on();
     }
 
     void TearDown() override {
         vsync_set_post_hook(nullptr);
         game_disc_eject();
-        power_on();
+        game_power_on();
     }
 
-    static void power_on() {
-        overlay_reset();
-        port_arena_clear();
-        cd_reset();
-        heap_funcs.heap_init();
-    }
 
     static vexling_record& creature(int n) { return gamestate_data.creatures[n].vexling; }
 };

@@ -183,6 +183,39 @@ TEST(GameProgram, TheResetCheckHoldsAtStartUpAndAfterAReset) {
     EXPECT_EQ(count_lines_containing(log, "False positive"), 0);
 }
 
+// The import step's tables and the disc's name texts make the start-up's new game.
+TEST(GameProgram, TheNewGameAtStartUpTakesTheImportedTablesAndTheDiscsNames) {
+    game_disc_run disc = game_disc_write(game_disc_of_stages());
+    disc.env.push_back("QLM_FIXTURE=new_game");
+    debugged_program game(QLM_FIXTURES_BINARY, disc.args, disc.env);
+    int fd = game.connect_client();
+    ASSERT_GE(fd, 0) << game.log();
+    request(fd, R"({"op": "step", "frames": 60})");
+    const uint32_t gamestate = 0x80048D34, creature_3 = gamestate + 0x760 + 3 * 988 + 8;
+    struct {
+        const char* shows;
+        uint32_t address, len;
+        const char* data;
+    } cases[] = {
+        {"the player's name: text 11 of file 136", gamestate + 0x54, 4, "50313100"},
+        {"deck 2's name: text 24 of file 52", gamestate + 0x628 + 2 * 102, 4, "44323400"},
+        {"creature 3's name: text 4 of file 80", creature_3, 4, "56340000"},
+        {"creature 3's level and stat 1", creature_3 + 28, 4, "01000000"},
+        {"its HP and maximum HP", creature_3 + 32, 4, "21002100"},
+        {"its MP and maximum MP", creature_3 + 36, 4, "2b002b00"},
+        {"its stat 6", creature_3 + 28 + 12, 2, "f701"},
+        {"card 101: nine copies, card 102 too", gamestate + 0x3A2 + 101, 2, "0909"},
+        {"the current map", gamestate + 0x26C4, 4, "00160000"},
+    };
+    for (const auto& c : cases) {
+        std::string reply = request(fd, "{\"op\": \"peek_ps1\", \"addr\": " + std::to_string(c.address) +
+                                            ", \"len\": " + std::to_string(c.len) + "}");
+        EXPECT_NE(reply.find(std::string("\"data\": \"") + c.data + "\""), std::string::npos) << c.shows << ": " << reply;
+    }
+    request(fd, R"({"op": "quit"})");
+    EXPECT_EQ(game.wait_exit(), 0) << game.log();
+}
+
 // Without a disc the new game waits for its first name text: no stage yet, the maps are set.
 TEST(GameProgram, AnInputScriptsCheckpointDigestsTheGameState) {
     std::string dir = make_scratch_dir();

@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/main/cdload.h"
+#include "src/main/heap.h"
 #include "support/disc_builder.h"
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
@@ -33,6 +35,13 @@ std::vector<game_disc_entry> laid_out_table(const disc_builder& b, const std::ve
 }
 
 } // namespace
+
+void game_power_on() {
+    overlay_reset();
+    port_arena_clear();
+    cd_reset();
+    heap_funcs.heap_init();
+}
 
 game_disc game_disc_build(const std::vector<game_disc_file>& files) {
     disc_builder b;

@@ -7,6 +7,8 @@
 //   wstag200_miss   as wstag200_rows, and the entry then resolves an address between them
 //   wstag200_unsorted  WSTAG200's two functions in descending order
 //   field_start     FIELDSTG's variable at 0x80099D80 starts at 7
+//   new_game        eight species (creature n: HP 30 + n, MP 40 + n, stat 6 = 500 + n, the name
+//                   text 7 - n) and a starter list of cards 100 to 103, ten times each
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -19,6 +21,8 @@
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/fieldstg_80087580.h"
 #include "src/main/cdload.h"
+#include "src/main/gamestate.h"
+#include "src/main/records.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
 
@@ -77,6 +81,19 @@ void provide_wstag200_unsorted() { set_functions("WSTAG200", wstag200_unsorted_r
 
 void provide_field_start() { fieldstg_vars.v80 = 7; }
 
+void provide_new_game() {
+    records_species_count = 8;
+    for (uint32_t n = 0; n < 8; n++) {
+        uint8_t* species = records_species[n];
+        species[SPECIES_HP] = (uint8_t)(30 + n);
+        species[SPECIES_MP] = (uint8_t)(40 + n);
+        species[SPECIES_STATS_6] = (uint8_t)(500 + n);
+        species[SPECIES_STATS_6 + 1] = (uint8_t)((500 + n) >> 8);
+        species[SPECIES_NAME_TEXT] = (uint8_t)(7 - n);
+    }
+    for (uint32_t i = 0; i < GAMESTATE_DECK_CARDS; i++) gamestate_starter_list[i] = 100 + (int32_t)(i % 4);
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -85,6 +102,7 @@ const struct {
     {"wstag200_miss", provide_wstag200_miss},
     {"wstag200_unsorted", provide_wstag200_unsorted},
     {"field_start", provide_field_start},
+    {"new_game", provide_new_game},
 };
 
 void provide_disc_files(const char* table) {
