@@ -13,10 +13,6 @@
 #include "runtime/core/log.h"
 #include "runtime/core/sha.h"
 
-const disc_info accepted_disc = {
-    "Europe (SLES-09284), unpatched", "SLES-09284", QLM_ACCEPTED_DISC_SHA1, "quilmo.cue", "PAL", QLM_ACCEPTED_DISC_SIZE,
-};
-
 namespace {
 
 constexpr size_t path_capacity = 4096;       // 4095 characters and the NUL

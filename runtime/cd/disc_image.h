@@ -5,18 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct sys_stat;
+#include "runtime/cd/accepted_disc.h"
 
-struct disc_info {
-    const char* label;
-    const char* product;
-    const char* sha1;     // 40 lower-case hex digits; empty in a build without an accepted digest
-    const char* cue_name;
-    const char* region;
-    uint64_t size;        // bytes; 0 in a build without an accepted digest
-};
-// The digest and size are build settings (QLM_ACCEPTED_DISC_SHA1, QLM_ACCEPTED_DISC_SIZE).
-extern const disc_info accepted_disc;
+struct sys_stat;
 
 enum disc_check : int {
     DISC_CHECK_OFF = 0,    // --no-disc-check: nothing hashed
