@@ -1,0 +1,92 @@
+// The launcher's application object: the five pages in one window with its header and status
+// line, event handling and page keys, the file dialog, and the disc members. One instance at
+// one address for its whole life (callbacks hold it). Not the event loop (launcher_main.h).
+#pragma once
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "launcher/app_options.h"
+#include "launcher/app_play.h"
+#include "launcher/app_update.h"
+#include "launcher/disc_check.h"
+#include "launcher/steam_section.h"
+#include "menu/settings_pages.h"
+
+namespace kestrune {
+
+enum : int32_t { PAGE_PLAY = 0, PAGE_DISC = 1, PAGE_SETTINGS = 2, PAGE_CONTROLS = 3, PAGE_MODS = 4, PAGE_COUNT = 5 };
+const char* page_name(int32_t page);
+
+class App {
+  public:
+    App(SDL_Window* window, SDL_Renderer* renderer, const SettingsDir& settings_dir, const AppOptions& options);
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // One complete frame; with a path, the frame is also written there as a PNG. Answers
+    // SDL_RenderPresent's result.
+    bool frame(const char* screenshot_path);
+    // The parts of a frame before and inside Dear ImGui's frame: the background work's polls,
+    // the file dialog's answer and the pages' frame; then the window with the page.
+    void prepare_frame();
+    void draw();
+    void handle_event(const SDL_Event& event);
+    void save_settings() { pages_save_now(pages); }
+    bool open_url(const std::string& url);
+    void choose_disc_file();
+    void step_page(int delta) { page = (page + delta + PAGE_COUNT) % PAGE_COUNT; }
+    std::string status_message() const { return !screenshot_error.empty() ? screenshot_error : pages.save_error; }
+    // Background work runs: the main loop then waits for input at most 100 ms.
+    bool busy() const;
+
+    DiscState disc_state() const;
+    void set_disc_path(const std::string& text);
+    std::string disc_revision_name() const;
+    bool dialog_is_open();
+    // What SDL's file dialog calls back with, on any thread.
+    static void SDLCALL dialog_callback(void* app, const char* const* files, int filter);
+
+    SDL_Window* window;
+    SDL_Renderer* renderer;
+    SettingsPages pages;
+    SettingsFile* settings_file;
+    SettingsDir settings_dir;
+    int32_t page = PAGE_PLAY;
+    bool quit = false;
+    std::string screenshot_error;
+
+    DiscCheck disc_check;
+    std::string disc_message;
+    bool disc_message_ok = false;
+    char path_input[1024] = {};
+
+    std::mutex dialog_mutex;
+    bool dialog_open = false;
+    bool dialog_done = false;
+    std::string dialog_path;
+    std::string dialog_error;
+
+    LauncherPlay play;
+    std::function<bool(const std::string& url)> url_opener;
+    LauncherUpdate update;
+    SteamSection steam;
+
+  private:
+    void draw_header();
+    void draw_status_bar();
+    void take_dialog_result();
+    void poll_disc_check();
+    void draw_disc_page();
+    void poll_game();
+    void draw_play_page();
+    void plan_update();
+    void poll_update_check();
+    void poll_update_download();
+    void draw_update_prompt();
+    void draw_updates_section(float label_width);
+};
+
+}  // namespace kestrune

@@ -1,0 +1,108 @@
+// The launcher's proof of the user's disc: the known revision, the .cue reader, and the check
+// that hashes the BIN on a worker thread with progress and cancel. Not the Disc page.
+#pragma once
+#include <SDL3/SDL_thread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kestrune {
+
+struct DiscRevision {
+    std::string name;
+    std::string product_code;
+    std::string sha1;  // 40 lower-case hex digits; empty: the build knows no digest
+    std::string cue_name;
+    std::string region;
+    uint64_t size = 0;
+};
+
+// The one accepted revision, from the record the game program checks against.
+const std::vector<DiscRevision>& known_disc_revisions();
+
+// The row whose non-empty sha1 equals the text exactly, or nullptr.
+const DiscRevision* disc_revision_for_sha1(const std::vector<DiscRevision>& revisions, const std::string& sha1);
+bool disc_revision_matches(const std::vector<DiscRevision>& revisions, const std::string& sha1, uint64_t size);
+
+// SDL's size of a regular file, else -1.
+int64_t regular_file_size(const std::string& path);
+
+// The BIN a .cue's first FILE line names (relative to the .cue's folder), or the path itself
+// when it does not end in ".cue". False with the reason in error.
+bool cue_bin_path(const std::string& path, std::string& bin, std::string& error);
+
+// What the pages show of the stored disc.
+enum DiscState : int32_t {
+    DISC_NONE = 0,  // no disc path in the settings
+    DISC_NOT_FOUND = 1,
+    DISC_NOT_CHECKED = 2,
+    DISC_CHECKING = 3,
+    DISC_VERIFIED = 4,
+};
+std::string disc_status_text(int32_t state, const std::string& revision_name);
+
+enum DiscCheckState : int32_t {
+    DISC_CHECK_IDLE = 0,
+    DISC_CHECK_RUNNING = 1,
+    DISC_CHECK_PASSED = 2,
+    DISC_CHECK_FAILED = 3,
+    DISC_CHECK_CANCELLED = 4,
+};
+
+// One background check at a time; start and destruction stop and join the previous worker.
+class DiscCheck {
+  public:
+    // revisions: what the BIN must be. game: the game program that identifies a disc by its
+    // data ("quilmo --disc PATH --print-game-data") when a revision has no digest.
+    DiscCheck(std::vector<DiscRevision> revisions, std::string game);
+    ~DiscCheck();
+    DiscCheck(const DiscCheck&) = delete;
+    DiscCheck& operator=(const DiscCheck&) = delete;
+
+    void start(const std::string& path);
+    // Collects a finished worker's result; call on the UI thread.
+    DiscCheckState state();
+    // The state as last collected, without collecting.
+    DiscCheckState state_field() const { return state_; }
+    void cancel() { cancel_ = true; }
+    float progress() const;
+    const std::string& path() const { return path_; }
+    std::string sha1();
+    std::string message();
+    bool identified_by_data();
+    // Worker threads started so far.
+    int starts() const { return starts_; }
+    const std::vector<DiscRevision>& revisions() const { return revisions_; }
+    void set_game(const std::string& game) { game_ = game; }
+    // Called on the worker after each read is counted; set before a start (tests watch the
+    // progress and cancel at a known point with it).
+    void set_read_observer(std::function<void()> observer) { read_observer_ = std::move(observer); }
+
+  private:
+    static int thread_main(void* self);
+    void run();
+    void join();
+
+    std::vector<DiscRevision> revisions_;
+    std::string game_;
+    std::function<void()> read_observer_;
+    SDL_Thread* thread_ = nullptr;
+    DiscCheckState state_ = DISC_CHECK_IDLE;
+    std::string path_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<uint64_t> bytes_done_{0};
+    std::atomic<uint64_t> bytes_total_{1};
+    int starts_ = 0;
+    std::mutex mutex_;
+    std::string sha1_;
+    std::string message_;
+    bool passed_ = false;
+    bool by_data_ = false;
+};
+
+}  // namespace kestrune

@@ -1,0 +1,166 @@
+// The launcher program's command line and start-up, run in the test's own process: exit
+// statuses, the usage text, the settings line, and a start without any settings directory.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/launcher_main.h"
+#include "support/test_support.h"
+
+namespace kestrune {
+namespace {
+
+// Standard error of the code run inside, written to a file and read back.
+class StderrCapture {
+  public:
+    StderrCapture() : path_(make_scratch_dir() + "/stderr.txt") {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        std::FILE* file = std::fopen(path_.c_str(), "w");
+        dup2(fileno(file), 2);
+        std::fclose(file);
+    }
+    ~StderrCapture() { restore(); }
+    std::string text() {
+        restore();
+        std::string out;
+        if (std::FILE* file = std::fopen(path_.c_str(), "r")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
+            std::fclose(file);
+        }
+        return out;
+    }
+
+  private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::string path_;
+    int saved_ = -1;
+};
+
+// A process environment variable for one scope (the settings lookup reads getenv).
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+struct MainRun {
+    int status;
+    std::string err;
+};
+
+// Runs launcher_main with these arguments; a window that opens is closed by a quit event
+// pushed once SDL's event queue runs.
+MainRun run_main(std::vector<std::string> args) {
+    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    args.insert(args.begin(), "quilmo-launcher");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::atomic<bool> finished{false};
+    std::thread closer([&] {
+        SDL_Event quit = {};
+        quit.type = SDL_EVENT_QUIT;
+        while (!finished && !SDL_PushEvent(&quit)) SDL_Delay(5);
+    });
+    StderrCapture capture;
+    int status = launcher_main(static_cast<int>(args.size()), argv.data());
+    finished = true;
+    closer.join();
+    return {status, capture.text()};
+}
+
+const char kUsage[] =
+    "usage: quilmo-launcher [--config-dir DIR] [--game PATH] [--no-update-check] [--self-test DIR]\n"
+    "  --config-dir DIR  the settings directory (else $QLM_CONFIG_DIR, portable.txt beside the launcher, a\n"
+    "                    settings.json in the current directory, the per-user directory)\n"
+    "  --game PATH       the game's executable (else $QLM_GAME, quilmo beside the launcher,\n"
+    "                    ../port-sdl/quilmo from the launcher's directory)\n"
+    "  --no-update-check no check for a newer release at start (Settings' Check now still works)\n"
+    "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
+    "                    on any video driver (CI: SDL_VIDEO_DRIVER=offscreen); exit 0 = passed\n";
+
+TEST(LauncherMain, ArgumentsEndInUsageWithTheirStatus) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {"--game as the last argument", {"--game"}, 64},
+        {"--config-dir as the last argument", {"--no-update-check", "--config-dir"}, 64},
+        {"--self-test without a value", {"--self-test"}, 64},
+        {"-h after valid options", {"--game", "x", "--no-update-check", "-h"}, 0},
+        {"--help alone", {"--help"}, 0},
+        {"an unknown argument before -h", {"--fast", "-h"}, 64},
+        {"a bare word", {"disc.cue"}, 64},
+        {"an option in the wrong case", {"--No-Update-Check"}, 64},
+    };
+    for (const Case& c : cases) {
+        MainRun run = run_main(c.args);
+        EXPECT_EQ(run.status, c.status) << c.what;
+        EXPECT_EQ(run.err, kUsage) << c.what;
+    }
+}
+
+TEST(LauncherMain, AValueMayBeginWithADash) {
+    std::string dir = make_scratch_dir();
+    MainRun run = run_main({"--game", "-h", "--config-dir", dir});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
+}
+
+TEST(LauncherMain, OpensTheWindowAfterTheSettingsLine) {
+    std::string dir = make_scratch_dir();
+    ScopedEnv data("XDG_DATA_HOME", dir.c_str());
+    ScopedEnv config("QLM_CONFIG_DIR", nullptr);
+    ScopedEnv curl_reply("QLM_SELFTEST_CURL_REPLY", "offline");  // only with "-fsSL" first
+    MainRun run = run_main({"--no-update-check"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.rfind("launcher: settings in " + dir + "/quilmo (the per-user directory)\n", 0), 0u) << run.err;
+}
+
+TEST(LauncherMain, StartsWithoutASettingsDirectory) {
+    std::string empty = make_scratch_dir();
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(empty.c_str()), 0);
+    ScopedEnv home("HOME", nullptr);
+    ScopedEnv data("XDG_DATA_HOME", nullptr);
+    ScopedEnv config("QLM_CONFIG_DIR", nullptr);
+    MainRun run = run_main({"--no-update-check"});
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "launcher: no per-user directory: neither XDG_DATA_HOME nor HOME is set\n");
+}
+
+}  // namespace
+}  // namespace kestrune
