@@ -91,7 +91,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
     case DISC_NOT_FOUND: page = PAGE_DISC; break;
     case DISC_NOT_CHECKED:
         page = PAGE_DISC;
-        disc_check.start(settings_file->resolve_path(settings_file->settings.disc.path));
+        start_disc_check(settings_file->resolve_path(settings_file->settings.disc.path));
         break;
     default: break;
     }

@@ -78,6 +78,7 @@ class App {
     void draw_header();
     void draw_status_bar();
     void take_dialog_result();
+    void start_disc_check(const std::string& path);
     void poll_disc_check();
     void draw_disc_page();
     void poll_game();

@@ -23,6 +23,15 @@ std::string App::disc_revision_name() const {
     return rows.empty() ? std::string("?") : rows[0].name;
 }
 
+// A check whose thread cannot start ends at once: its reason goes under the path field.
+void App::start_disc_check(const std::string& path) {
+    disc_check.start(path);
+    if (disc_check.state_field() == DISC_CHECK_FAILED) {
+        disc_message = disc_check.message();
+        disc_message_ok = false;
+    }
+}
+
 DiscState App::disc_state() const {
     if (disc_check.state_field() == DISC_CHECK_RUNNING) return DISC_CHECKING;
     const Settings::Disc& disc = settings_file->settings.disc;
@@ -61,11 +70,7 @@ void App::set_disc_path(const std::string& text) {
         disc_message = error;
         disc_message_ok = false;
     } else if (path_is_file(bin)) {
-        disc_check.start(path);
-        if (disc_check.state_field() == DISC_CHECK_FAILED) {
-            disc_message = disc_check.message();
-            disc_message_ok = false;
-        }
+        start_disc_check(path);
     } else {
         disc_message = "Not found: " + bin;
         disc_message_ok = false;
