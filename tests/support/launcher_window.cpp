@@ -8,6 +8,7 @@ namespace kestrune {
 LauncherWindow::LauncherWindow() {
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
     if (!launcher_window_create(&window, &renderer, error)) window = nullptr;
 }

@@ -1,5 +1,6 @@
 // The launcher's own window for tests: launcher_window_create on SDL's offscreen video driver
-// with the software renderer (Mesa's EGL would leak under LeakSanitizer), torn down at the end.
+// with the software renderer and no framebuffer acceleration (Mesa's EGL would leak under
+// LeakSanitizer), torn down at the end.
 //
 //   LauncherWindow w;
 //   ASSERT_TRUE(w.ok()) << w.error;

@@ -81,6 +81,7 @@ struct MainRun {
 MainRun run_main(std::vector<std::string> args) {
     SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     args.insert(args.begin(), "quilmo-launcher");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
