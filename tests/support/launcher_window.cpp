@@ -6,15 +6,13 @@
 namespace kestrune {
 
 LauncherWindow::LauncherWindow() {
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
     if (!launcher_window_create(&window, &renderer, error)) window = nullptr;
 }
 
 LauncherWindow::~LauncherWindow() {
     if (window != nullptr) launcher_window_destroy(window, renderer);
+    SDL_ResetHint(SDL_HINT_JOYSTICK_HIDAPI);
 }
 
 SDL_Event launcher_key_event(SDL_Window* window, SDL_Keycode key, SDL_Keymod mod, bool down) {

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "support/test_support.h"
+
 namespace kestrune {
 
 struct LauncherWindow {
@@ -19,6 +21,7 @@ struct LauncherWindow {
     LauncherWindow& operator=(const LauncherWindow&) = delete;
     bool ok() const { return window != nullptr; }
 
+    scoped_offscreen_video video;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::string error;

@@ -21,10 +21,6 @@ constexpr float FRAME_SECONDS = 0.1f;
 }  // namespace
 
 PagePicture::PagePicture(int width, int height, float scale) : width_(width), height_(height) {
-    // Software drawing only: the offscreen driver would take Mesa's EGL otherwise, which leaks at exit.
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, SDL_SOFTWARE_RENDERER);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_Init(SDL_INIT_VIDEO)) {
         error_ = std::string("SDL_Init: ") + SDL_GetError();
         return;
@@ -60,9 +56,6 @@ PagePicture::~PagePicture() {
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
-    // The hints go back to SDL's defaults, so that later tests choose their own drivers.
-    for (const char* hint : {SDL_HINT_VIDEO_DRIVER, SDL_HINT_RENDER_DRIVER, SDL_HINT_FRAMEBUFFER_ACCELERATION})
-        SDL_ResetHint(hint);
 }
 
 bool PagePicture::frame(const std::function<void()>& draw) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 struct SDL_Window;
 struct SDL_Renderer;
 
@@ -39,6 +41,7 @@ class PagePicture {
   private:
     bool frame(const std::function<void()>& draw);
 
+    scoped_offscreen_video video_;  // first made, last gone: SDL has quit before the hints go back
     int width_, height_;
     std::string error_;
     SDL_Window* window_ = nullptr;

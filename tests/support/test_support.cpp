@@ -157,6 +157,20 @@ scoped_death_test_style::scoped_death_test_style(const char* style) : before_(GT
 
 scoped_death_test_style::~scoped_death_test_style() { GTEST_FLAG_SET(death_test_style, before_); }
 
+namespace {
+const char* const offscreen_video_hints[][2] = {{SDL_HINT_VIDEO_DRIVER, "offscreen"},
+                                                {SDL_HINT_RENDER_DRIVER, SDL_SOFTWARE_RENDERER},
+                                                {SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"}};
+}
+
+scoped_offscreen_video::scoped_offscreen_video() {
+    for (const auto& hint : offscreen_video_hints) SDL_SetHint(hint[0], hint[1]);
+}
+
+scoped_offscreen_video::~scoped_offscreen_video() {
+    for (const auto& hint : offscreen_video_hints) SDL_ResetHint(hint[0]);
+}
+
 std::string sha1_text(const void* data, size_t size) {
     sha1_ctx ctx;
     sha1_init(&ctx);

@@ -57,6 +57,17 @@ private:
     std::string before_;
 };
 
+// SDL's offscreen video driver with the software renderer and no framebuffer acceleration for
+// one scope (the offscreen driver would load Mesa's EGL otherwise, which leaks at exit). The
+// hints go back to SDL's defaults when it ends, so that later tests choose their own drivers.
+class scoped_offscreen_video {
+public:
+    scoped_offscreen_video();
+    ~scoped_offscreen_video();
+    scoped_offscreen_video(const scoped_offscreen_video&) = delete;
+    scoped_offscreen_video& operator=(const scoped_offscreen_video&) = delete;
+};
+
 // The SHA-1 of bytes in lower-case hex.
 std::string sha1_text(const void* data, size_t size);
 

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,24 +52,6 @@ class StderrCapture {
     int saved_ = -1;
 };
 
-// A process environment variable for one scope (the settings lookup reads getenv).
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-  private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 struct MainRun {
     int status;
     std::string err;
@@ -79,9 +60,7 @@ struct MainRun {
 // Runs launcher_main with these arguments; a window that opens is closed by a quit event
 // pushed once SDL's event queue runs.
 MainRun run_main(std::vector<std::string> args) {
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    scoped_offscreen_video video;
     args.insert(args.begin(), "quilmo-launcher");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -141,9 +120,9 @@ TEST(LauncherMain, AValueMayBeginWithADash) {
 
 TEST(LauncherMain, OpensTheWindowAfterTheSettingsLine) {
     std::string dir = make_scratch_dir();
-    ScopedEnv data("XDG_DATA_HOME", dir.c_str());
-    ScopedEnv config("QLM_CONFIG_DIR", nullptr);
-    ScopedEnv curl_reply("QLM_SELFTEST_CURL_REPLY", "offline");  // only with "-fsSL" first
+    scoped_env data("XDG_DATA_HOME", dir.c_str());
+    scoped_env config("QLM_CONFIG_DIR", nullptr);
+    scoped_env curl_reply("QLM_SELFTEST_CURL_REPLY", "offline");  // only with "-fsSL" first
     MainRun run = run_main({"--no-update-check"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.rfind("launcher: settings in " + dir + "/quilmo (the per-user directory)\n", 0), 0u) << run.err;
@@ -154,9 +133,9 @@ TEST(LauncherMain, StartsWithoutASettingsDirectory) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(empty.c_str()), 0);
-    ScopedEnv home("HOME", nullptr);
-    ScopedEnv data("XDG_DATA_HOME", nullptr);
-    ScopedEnv config("QLM_CONFIG_DIR", nullptr);
+    scoped_env home("HOME", nullptr);
+    scoped_env data("XDG_DATA_HOME", nullptr);
+    scoped_env config("QLM_CONFIG_DIR", nullptr);
     MainRun run = run_main({"--no-update-check"});
     ASSERT_EQ(chdir(previous), 0);
     EXPECT_EQ(run.status, 0) << run.err;
