@@ -7,8 +7,14 @@
 #include <cstdlib>
 
 #include "port/crash_report.h"
+#include "port/hooks.h"
+#include "runtime/core/hooks.h"
 
 jmp_buf* fuzz_exit_back;
+
+// Every target runs the port's code with the hooks set as main sets them (a settings problem
+// met while re-reading is the menu's to report, not a fatal error).
+static const bool port_hooks_set = (runtime_set_hooks(&port_hooks), true);
 
 extern "C" [[noreturn]] void __real_exit(int status);
 
