@@ -11,7 +11,8 @@
 
 #include "launcher/app.h"
 #include "launcher/app_update.h"
-#include "launcher/self_test.h"
+#include "launcher/selftest/fake_modes.h"
+#include "launcher/selftest/self_test.h"
 #include "menu/ui_style.h"
 #include "settings/settings_dir.h"
 
