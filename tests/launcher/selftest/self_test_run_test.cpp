@@ -1,0 +1,111 @@
+// The launcher's --self-test run as a user runs it, on SDL's offscreen driver: its output
+// lines and status, its pictures, the folder it replaces without following links, and a
+// folder it cannot create.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "runtime/textures/png_io.h"
+#include "support/web_requests.h"
+
+namespace {
+
+const std::vector<std::string> kOffscreen = {"QLM_SELFTEST_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
+                                             "SDL_FRAMEBUFFER_ACCELERATION=0"};
+
+// The self-test run in folder cwd with this DIR.
+program_run run_self_test(const std::string& cwd, const std::string& dir) {
+    return run_program("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --self-test \"$3\"", "sh", cwd, QLM_LAUNCHER_BINARY, dir},
+                       kOffscreen);
+}
+
+// Whether the picture has at least a few distinct colours: a page, not an empty frame.
+bool picture_shows_a_page(const std::string& path, std::string& why) {
+    png_pixels pixels = {};
+    char err[256] = "";
+    if (!png_read_rgba(path.c_str(), 4096, 4096, &pixels, err, sizeof err)) {
+        why = err;
+        return false;
+    }
+    std::vector<uint32_t> colours;
+    for (int32_t i = 0; i < pixels.width * pixels.height && colours.size() < 8; i++) {
+        uint32_t c;
+        memcpy(&c, pixels.rgba + static_cast<size_t>(i) * 4, 4);
+        if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+    }
+    png_pixels_free(&pixels);
+    why = std::to_string(colours.size()) + " colours";
+    return colours.size() >= 8;
+}
+
+TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
+    ScratchDir dir;
+    // A previous run's folder: a link to an outside folder with a file, a read-only folder.
+    const std::string old = dir / "run/launcher-self-test";
+    ASSERT_EQ(system(("mkdir -p '" + old + "/locked/deep' '" + dir.path + "/outside'").c_str()), 0);
+    write_file(dir / "outside/keep.txt", "mine");
+    write_file(old + "/locked/deep/old.txt", "old");
+    write_file(old + "/locked/old.txt", "old");
+    ASSERT_EQ(symlink((dir / "outside").c_str(), (old + "/link").c_str()), 0);
+    ASSERT_EQ(chmod((old + "/locked").c_str(), 0555), 0);
+
+    program_run run = run_self_test(dir.path, "run");
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    const std::string screens = dir / "run/launcher-self-test/screens";
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_match(run.err, counts,
+                                 std::regex("self-test: video driver offscreen, renderer software\n"
+                                            "self-test: ([0-9]+) of ([0-9]+) checks passed; pictures in (.*)\n")))
+        << run.err;
+    EXPECT_EQ(counts[1], counts[2]);
+    EXPECT_EQ(counts[3], screens);
+
+    EXPECT_EQ(read_file(dir / "outside/keep.txt"), "mine") << "the link was not followed";
+    EXPECT_FALSE(file_exists(old + "/link"));
+    EXPECT_FALSE(file_exists(old + "/locked"));
+    for (const char* name : {"1-Disc.png", "2-Settings.png", "3-Controls.png", "4-Mods.png", "0-Play.png"}) {
+        std::string why;
+        EXPECT_TRUE(picture_shows_a_page(screens + "/" + name, why)) << name << ": " << why;
+    }
+    EXPECT_EQ(read_file(dir / "run/launcher-self-test/update-settings/settings.json"),
+              R"({"schema":1,"launcher":{"updates":3}})");
+    EXPECT_FALSE(file_exists(dir / "run/launcher-self-test/ui/settings.json")) << "a first run writes nothing";
+    const std::string args = read_file(dir / "run/launcher-self-test/http/curl-args.txt");
+    for (const std::string& part : {"-o\n" + dir / "run/launcher-self-test/http/download/package.bin" + "\n",
+                                   std::string("--max-filesize\n"), std::string("--proto\n")})
+        EXPECT_NE(args.find(part), std::string::npos) << part << " in\n" << args;
+}
+
+TEST(SelfTestRun, ASelfTestFolderThatIsALinkLosesOnlyTheLink) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "elsewhere").c_str(), 0755), 0);
+    write_file(dir / "elsewhere/keep.txt", "mine");
+    ASSERT_EQ(mkdir((dir / "run").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "run/launcher-self-test").c_str()), 0);
+
+    program_run run = run_self_test(dir.path, dir / "run");
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(read_file(dir / "elsewhere/keep.txt"), "mine");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "run/launcher-self-test").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the run's own folder replaced the link";
+}
+
+TEST(SelfTestRun, AFolderThatCannotBeMadeEndsWithOneLine) {
+    ScratchDir dir;
+    write_file(dir / "file", "");
+    program_run run = run_self_test(dir.path, dir / "file/dir");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("self-test: cannot create " + dir / "file/dir/launcher-self-test" +
+                                                     ": [^\n]+\n")))
+        << run.err;
+}
+
+}  // namespace
