@@ -1,14 +1,70 @@
 // The frame module: clocks, primitive buffers, drawing layers, the frame end and the vsync
-// callback. A recorded stand-in until the frame module is built: it sets the display areas,
-// installs the vsync callback and makes every frame last one vsync, and draws nothing.
+// callback. Game time is counted in 1/60 s units in 8.8 fixed point: a vsync adds 256 at 60 Hz
+// and 307 at 50 Hz, so the game runs at one speed in both video modes.
 #pragma once
 #include <cstdint>
 
+#include "runtime/psyq/gte_lib.h"
 #include "runtime/psyq/libgpu_types.h"
 
-struct gfx_layer;
-
 enum : uint32_t { GFX_LAYERS = 30 };
+enum : int32_t {
+    GFX_VSYNC_UNITS_60HZ = 256, // 8.8 clock units a vsync adds
+    GFX_VSYNC_UNITS_50HZ = 307,
+    GFX_LIST_HEAD_KEY = 0x7FFFFFFF,
+};
+
+struct gfx_layer;
+using gfx_call = void (*)(void* object, gfx_layer* layer, int32_t argument);
+
+// One node of a layer's call list.
+struct gfx_call_node {
+    int32_t key;
+    int32_t argument;
+    gfx_call function;
+    void* object;
+    gfx_call_node* next;
+};
+
+// A drawing layer: its draw environment, one ordering table per drawing index, a call list
+// run at the frame end, and the view and light matrices it restores before that list.
+struct gfx_layer {
+    draw_env env;
+    ot_tag* tables[2];
+    int32_t length; // 2^class entries
+    int32_t cls;
+    int16_t scroll[2];
+    int32_t pos[2]; // 8.8
+    int32_t list_capacity, list_count;
+    gfx_call_node* nodes; // node 0 is the head
+    int32_t view_saved, projection;
+    gte_matrix view[2];
+    int32_t light_saved;
+    gte_matrix light[2];
+    void (*set_clip_pos)(gfx_layer* layer, int32_t x, int32_t y);
+    void (*set_clip_size)(gfx_layer* layer, int32_t w, int32_t h);
+    void (*set_scroll)(gfx_layer* layer, int32_t x, int32_t y);
+    void (*get_pos)(gfx_layer* layer, int32_t* out);
+    void (*set_pos)(gfx_layer* layer, int32_t x, int32_t y);
+    void (*add_pos)(gfx_layer* layer, int32_t dx, int32_t dy);
+    void (*get_rect)(gfx_layer* layer, vram_rect* out);
+    void (*set_background)(gfx_layer* layer, int32_t r, int32_t g, int32_t b);
+    void (*draw)(gfx_layer* layer);
+    void (*clear_ot)(gfx_layer* layer);
+    ot_tag* (*ot_entry)(gfx_layer* layer, int32_t index);
+    ot_tag* (*ot_entry_z)(gfx_layer* layer, int32_t z);
+    ot_tag* (*ot_current)(gfx_layer* layer);
+    int32_t (*get_class)(gfx_layer* layer);
+    void (*list_create)(gfx_layer* layer, int32_t n);
+    void (*list_insert)(gfx_layer* layer, gfx_call function, void* object, int32_t key, int32_t argument);
+    void (*list_append)(gfx_layer* layer, gfx_call function, void* object);
+    void (*list_run)(gfx_layer* layer);
+    void (*apply_view)(gfx_layer* layer);
+    void (*save_view)(gfx_layer* layer, int32_t flag, int32_t distance);
+    void (*apply_light)(gfx_layer* layer);
+    void (*save_light)(gfx_layer* layer, int32_t flag);
+    void (*destroy)(gfx_layer* layer);
+};
 
 struct gfx_module_record {
     void (*vsync_hook)(int32_t argument);

@@ -46,11 +46,15 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
         const char* shows;
         std::vector<std::string> args;
         const char* video_mode;
+        const char* tick_mode;
     } cases[] = {
-        {"at 50 Hz", {"--trace", "--max-frames", "80"}, "psyq: SetVideoMode 1"},
-        {"at 60 Hz", {"--trace", "--max-frames", "80", "--refresh", "60"}, "psyq: SetVideoMode 0"},
+        {"at 50 Hz", {"--trace", "--max-frames", "80"}, "psyq: SetVideoMode 1", "psyq: SsSetTickMode(0x1032)"},
+        {"at 60 Hz", {"--trace", "--max-frames", "80", "--refresh", "60"}, "psyq: SetVideoMode 0",
+         "psyq: SsSetTickMode(0x1000)"},
     };
-    game_disc_run disc = game_disc_write(game_disc_of_stages());
+    // Bank 1 for the sound set-up and the executable's tables from the fixture.
+    game_disc_run disc = game_disc_write(game_disc_of_stages({{371, game_disc_bank_head()}, {384, game_disc_bank_body(1)}}));
+    disc.env.push_back("QLM_FIXTURE=core_tables");
     for (auto& c : cases) {
         c.args.insert(c.args.end(), disc.args.begin(), disc.args.end());
         program_run run = run_program(QLM_FIXTURES_BINARY, c.args, disc.env);
@@ -61,10 +65,12 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
                          "psyq: GsInitGraph 320x240 intl 1 dither 1 vram 0", "psyq: GsInit3D", "psyq: SsInit",
                          "psyq: InitGeom", "psyq: PutDispEnv ", "psyq: LoadImage 0,0 320x480 ", "psyq: CdInit",
                          "psyq: CdControl 0e param 80", "psyq: VSync 3", "psyq: CdControlB 09",
-                         "port: standin: sound_init()", "port: standin: pad_random_seed(0)", "psyq: MemCardInit 0",
-                         "psyq: MemCardStart", "port: standin: pad_init(0, 18)",
+                         "psyq: SsSetTableSize(6, 16)", c.tick_mode, "psyq: SsStart2()", "psyq: SsUtReverbOn()",
+                         "psyq: SsVabOpenHeadSticky(0, 0x1010)", "psyq: SsVabTransBody(0)", "psyq: SsSepOpen(head+",
+                         "psyq: SsSepOpen(head+", "psyq: MemCardInit 0", "psyq: MemCardStart", "psyq: PadInitDirect ",
+                         "psyq: PadStartCom",
                          "psyq: CdControlF 02 param ", // the new game's name texts
-                         "port: standin: pad_random_next()", "port: standin: message_init()",
+                         "port: standin: message_init()",
                          "psyq: CdSyncCallback ", "psyq: CdControlF 02 param ",
                          "psyq: CdControlF 0e param a0", "psyq: CdReadyCallback ", "psyq: CdControlF 06",
                          "psyq: CdReadyCallback 0", "psyq: CdControlF 09", "psyq: CdSyncCallback 0",

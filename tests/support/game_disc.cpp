@@ -10,6 +10,7 @@
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "runtime/psyq/snd_fixture.h"
 #include "src/main/cdload.h"
 #include "src/main/heap.h"
 #include "support/disc_builder.h"
@@ -191,8 +192,46 @@ std::vector<game_disc_file> game_disc_name_texts(int32_t language) {
     return {{134 + language, names("P", 12)}, {50 + language, names("D", 25)}, {78 + language, names("V", 52)}};
 }
 
-game_disc game_disc_of_stages() {
+game_disc game_disc_of_stages(const std::vector<game_disc_file>& more) {
     std::vector<game_disc_file> files = game_disc_name_texts();
     for (int32_t id : {357, 358, 464, 466}) files.push_back(game_disc_numbered_file(id, 1));
+    files.insert(files.end(), more.begin(), more.end());
     return game_disc_build(files);
+}
+
+namespace {
+
+// A SEP file of 16 sequences, each only its end.
+std::vector<uint8_t> sep_file() {
+    std::vector<uint8_t> sep = {'p', 'Q', 'E', 'S', 0, 0};
+    for (uint8_t id = 0; id < 16; id++) {
+        const std::vector<uint8_t> sequence = {0, id, 0x01, 0xE0, 0x07, 0xA1, 0x20, 4, 2, 0, 0, 0, 4, 0x00, 0xFF, 0x2F, 0x00};
+        sep.insert(sep.end(), sequence.begin(), sequence.end());
+    }
+    return sep;
+}
+
+// Entry offsets first, then the entries, in whole sectors.
+std::vector<uint8_t> entry_file(const std::vector<std::vector<uint8_t>>& entries) {
+    std::vector<uint8_t> file(4 * (entries.size() + 1), 0);
+    for (size_t i = 0; i < entries.size(); i++) {
+        const uint32_t offset = (uint32_t)file.size();
+        memcpy(&file[4 * i], &offset, 4);
+        file.insert(file.end(), entries[i].begin(), entries[i].end());
+    }
+    file.resize((file.size() + 2047) / 2048 * 2048);
+    return file;
+}
+
+} // namespace
+
+std::vector<uint8_t> game_disc_bank_head() {
+    const vab_builder vab({{tone_desc{}}}, {0, 4});
+    return entry_file({vab.bytes, sep_file(), sep_file()});
+}
+
+std::vector<uint8_t> game_disc_bank_body(int32_t seed) {
+    std::vector<uint8_t> body(32);
+    for (size_t i = 0; i < body.size(); i++) body[i] = (uint8_t)(seed * 16 + (int32_t)i);
+    return entry_file({body});
 }

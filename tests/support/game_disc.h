@@ -90,5 +90,11 @@ game_disc_file game_disc_numbered_file(int32_t id, uint32_t sectors);
 // "P<i>" (12 texts), "D<i>" (25) and "V<i>" (52).
 std::vector<game_disc_file> game_disc_name_texts(int32_t language = 2);
 // The name texts and the stage overlays the game's program tests enter, one sector each:
-// CNTY_SEL (357), FIELDSTG (358), STQLTITL (464) and WSTAG200 (466).
-game_disc game_disc_of_stages();
+// CNTY_SEL (357), FIELDSTG (358), STQLTITL (464) and WSTAG200 (466); and the files given.
+game_disc game_disc_of_stages(const std::vector<game_disc_file>& more = {});
+
+// A small sound bank's head file: a VAB header (program 0 of one tone, one 32-byte sample)
+// and two SEP files of 16 sequences each, as entries 0 to 2.
+std::vector<uint8_t> game_disc_bank_head();
+// Its body file: entry 0 the 32-byte sample body, byte i = seed x 16 + i.
+std::vector<uint8_t> game_disc_bank_body(int32_t seed);

@@ -9,6 +9,8 @@
 //   field_start     FIELDSTG's variable at 0x80099D80 starts at 7
 //   new_game        eight species (creature n: HP 30 + n, MP 40 + n, stat 6 = 500 + n, the name
 //                   text 7 - n) and a starter list of cards 100 to 103, ten times each
+//   core_tables     the random table as the permutation i -> (i x 1597 + 11) mod 4096, and the
+//                   bank table with bank 1 (body 384, head 371, SEPs at entries 1 and 2)
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -22,7 +24,9 @@
 #include "src/fieldstg/fieldstg_80087580.h"
 #include "src/main/cdload.h"
 #include "src/main/gamestate.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
 
@@ -94,6 +98,13 @@ void provide_new_game() {
     for (uint32_t i = 0; i < GAMESTATE_DECK_CARDS; i++) gamestate_starter_list[i] = 100 + (int32_t)(i % 4);
 }
 
+const sound_bank_descriptor bank_1 = {384, 371, 371u << 16, 384u << 16, {371u << 16 | 1, 371u << 16 | 2, 0, 0}};
+
+void provide_core_tables() {
+    for (uint32_t i = 0; i < PAD_RANDOM_VALUES; i++) pad_random_table[i] = (uint16_t)((i * 1597 + 11) % PAD_RANDOM_VALUES);
+    sound_bank_table[1] = &bank_1;
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -103,6 +114,7 @@ const struct {
     {"wstag200_unsorted", provide_wstag200_unsorted},
     {"field_start", provide_field_start},
     {"new_game", provide_new_game},
+    {"core_tables", provide_core_tables},
 };
 
 void provide_disc_files(const char* table) {
