@@ -9,6 +9,9 @@
 //   field_start     FIELDSTG's variable at 0x80099D80 starts at 7
 //   new_game        eight species (creature n: HP 30 + n, MP 40 + n, stat 6 = 500 + n, the name
 //                   text 7 - n) and a starter list of cards 100 to 103, ten times each
+//   clock_stage     CNTY_SEL's entry starts a stage whose frames last QLM_FIXTURE_VSYNCS vsyncs
+//                   (1 to 10); each frame first logs the clocks ("fixture: clocks ticks T kept K
+//                   frame units F clock units C play units P")
 //   core_tables     the random table as the permutation i -> (i x 1597 + 11) mod 4096, and the
 //                   bank table with bank 1 (body 384, head 371, SEPs at entries 1 and 2)
 //
@@ -21,9 +24,11 @@
 #include "port/game_data.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "runtime/psyq/vsync.h"
 #include "src/fieldstg/fieldstg_80087580.h"
 #include "src/main/cdload.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
@@ -55,9 +60,21 @@ task_object* cnty_sel_entry_calling_wstag200() {
     return task_create(idle, sizeof(task_object), 0);
 }
 
+int32_t stage_vsyncs = 1;
+
+void clock_stage(task_object*, void*) {
+    port_log("fixture: clocks ticks %d kept %d frame units %d clock units %d play units %d", gfx_module.frame_ticks,
+             gfx_module.frame_ticks_accumulator, gfx_module.frame_clock_accumulator, gfx_module.clock_accumulator,
+             gamestate_data.play_accumulator);
+    for (int32_t i = 1; i < stage_vsyncs; i++) port_wait();
+}
+
+task_object* cnty_sel_entry_of_clock_stage() { return task_create(clock_stage, sizeof(task_object), 0); }
+
 const host_fn wstag200_rows[] = {{ROW_A, row_a}, {ROW_B, row_b}, {0, nullptr}};
 const host_fn wstag200_unsorted_rows[] = {{ROW_B, row_b}, {ROW_A, row_a}, {0, nullptr}};
 const host_fn cnty_sel_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_calling_wstag200}, {0, nullptr}};
+const host_fn clock_stage_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_of_clock_stage}, {0, nullptr}};
 
 overlay_desc* overlay_named(const char* name) {
     for (uint32_t i = 0; i < game_overlay_count; i++)
@@ -98,6 +115,13 @@ void provide_new_game() {
     for (uint32_t i = 0; i < GAMESTATE_DECK_CARDS; i++) gamestate_starter_list[i] = 100 + (int32_t)(i % 4);
 }
 
+void provide_clock_stage() {
+    const char* vsyncs = getenv("QLM_FIXTURE_VSYNCS");
+    stage_vsyncs = vsyncs ? atoi(vsyncs) : 0;
+    if (stage_vsyncs < 1 || stage_vsyncs > 10) port_fatal("fixture: QLM_FIXTURE_VSYNCS must be 1 to 10");
+    set_functions("CNTY_SEL", clock_stage_rows, 1);
+}
+
 const sound_bank_descriptor bank_1 = {384, 371, 371u << 16, 384u << 16, {371u << 16 | 1, 371u << 16 | 2, 0, 0}};
 
 void provide_core_tables() {
@@ -114,6 +138,7 @@ const struct {
     {"wstag200_unsorted", provide_wstag200_unsorted},
     {"field_start", provide_field_start},
     {"new_game", provide_new_game},
+    {"clock_stage", provide_clock_stage},
     {"core_tables", provide_core_tables},
 };
 
