@@ -10,6 +10,7 @@
 #include "runtime/core/fibers.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/log.h"
+#include "runtime/core/menu_hooks.h"
 #include "runtime/core/reset.h"
 #include "runtime/core/state_file.h"
 #include "runtime/debug/debug_channel.h"
@@ -19,7 +20,6 @@
 #include "runtime/input/input_test.h"
 #include "runtime/psyq/vsync.h"
 #include "runtime/spu/audio_output.h"
-#include "runtime/standin/menu.h"
 #include "runtime/video/window.h"
 
 int64_t port_frames;
@@ -68,7 +68,7 @@ void handle_hotkeys() {
     if (input_action_pressed(input_hotkey_pause)) pause_request = true;
     if (input_action_pressed(input_hotkey_menu)) {
         pause_request = true;
-        menu_set_open(1);
+        game_menu().set_open(1);
     }
     if (input_action_pressed(input_hotkey_save_state)) state_quick_save(0);
     if (input_action_pressed(input_hotkey_load_state) && state_quick_load()) pending_state_load = true;
@@ -77,18 +77,18 @@ void handle_hotkeys() {
 // One poll of the paused window: the menu, or the hotkeys that leave or change the pause.
 void pause_window_poll() {
     input_test_live();
-    if (menu_is_open()) {
-        int choice = menu_frame();
+    if (game_menu().is_open()) {
+        int choice = game_menu().frame();
         if (choice == 2) port_exit(0, "quit from the menu");
         if (choice == 1 || input_action_pressed(input_hotkey_menu)) {
-            menu_set_open(0);
+            game_menu().set_open(0);
             pause_request = false;
             return;
         }
     } else {
         bool menu_key = input_action_pressed(input_hotkey_menu);
         if (menu_key && menu_available()) {
-            menu_set_open(1);
+            game_menu().set_open(1);
         } else if (input_action_pressed(input_hotkey_pause) || menu_key) {
             pause_request = false;
             return;

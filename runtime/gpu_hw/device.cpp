@@ -11,9 +11,9 @@
 
 #include "gpu_shaders.h"
 #include "runtime/core/log.h"
+#include "runtime/core/menu_hooks.h"
 #include "runtime/gpu_hw/hw_shared.h"
 #include "runtime/gpu_hw/units.h"
-#include "runtime/standin/menu.h"
 #include "runtime/textures/texture_dump.h"
 #include "runtime/textures/texture_packs.h"
 
@@ -455,7 +455,7 @@ int present_with_menu_shot(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* swapc
         return -1;
     }
     gpu_draw_picture(commands, shot, pipeline, width, height, origin, rect, 1);
-    menu_render_gpu(commands, shot);
+    game_menu().render_gpu(commands, shot);
     SDL_GPUBlitInfo blit = {};
     blit.source.texture = shot;
     blit.source.w = w;
@@ -469,7 +469,7 @@ int present_with_menu_shot(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* swapc
     download_texture(commands, shot, w, h, buffer);
     const int ok = submit_and_wait(commands);
     const void* pixels = ok ? SDL_MapGPUTransferBuffer(ds.device, buffer, false) : nullptr;
-    menu_shot_from_pixels(pixels, (int)w, (int)h, ds.swapchain_format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM);
+    game_menu().shot_from_pixels(pixels, (int)w, (int)h, ds.swapchain_format == SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM);
     if (pixels) SDL_UnmapGPUTransferBuffer(ds.device, buffer);
     SDL_ReleaseGPUTransferBuffer(ds.device, buffer);
     SDL_ReleaseGPUTexture(ds.device, shot);
@@ -584,13 +584,13 @@ int gpu_present(const uint32_t* picture, int width, int height, const uint64_t* 
                                                : (swap_variant ? ds.image_swapchain : ds.image_pipeline);
     const uint64_t* source_origin = target ? origin : nullptr;
     const gpu_rect rect = viewport_rect(viewport, (int)sw, (int)sh);
-    if (menu_shot_due()) {
+    if (game_menu().shot_due()) {
         SDL_GPUTexture* shot =
             create_texture(ds.swapchain_format, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET,
                            (int)sw, (int)sh);
         if (!shot) {
             port_log("renderer: gpu: no %ux%u target for the menu's picture: %s", sw, sh, SDL_GetError());
-            menu_shot_from_pixels(nullptr, (int)sw, (int)sh, 0);
+            game_menu().shot_from_pixels(nullptr, (int)sw, (int)sh, 0);
         } else {
             const int done =
                 present_with_menu_shot(commands, swapchain, sw, sh, shot, pipeline, width, height, source_origin, rect);
@@ -598,11 +598,11 @@ int gpu_present(const uint32_t* picture, int width, int height, const uint64_t* 
                 if (!done) not_presented();
                 return done;
             }
-            menu_shot_from_pixels(nullptr, (int)sw, (int)sh, 0);
+            game_menu().shot_from_pixels(nullptr, (int)sw, (int)sh, 0);
         }
     }
     gpu_draw_picture(commands, swapchain, pipeline, width, height, source_origin, rect, 1);
-    menu_render_gpu(commands, swapchain);
+    game_menu().render_gpu(commands, swapchain);
     if (SDL_SubmitGPUCommandBuffer(commands)) return 1;
     not_presented();
     return 0;

@@ -10,6 +10,7 @@
 #include "runtime/core/hooks.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
+#include "runtime/core/menu_hooks.h"
 #include "runtime/input/default_bindings.h"
 
 const char* const input_pad_input_names[INPUT_PAD_INPUTS] = {
@@ -286,7 +287,11 @@ void load(input_bindings* b, const json_node* section) {
     read_hotkeys(b, section);
 }
 
-bool pressed_ok(int action) { return !input_hold && action >= 0 && action < input_binds.action_count; }
+// While the menu owns the input the triggers still follow their inputs but report nothing, so
+// a chord still held when a capture ends does not fire.
+bool pressed_ok(int action) {
+    return !input_hold && !game_menu().takes_input() && action >= 0 && action < input_binds.action_count;
+}
 
 } // namespace
 

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "runtime/core/log.h"
+#include "runtime/core/menu_hooks.h"
 #include "runtime/debug/debug_ops.h"
 #include "runtime/debug/framelog.h"
 #include "runtime/debug/input_script.h"
 #include "runtime/input/input_test.h"
 #include "runtime/psyq/pads.h"
-#include "runtime/standin/menu.h"
 #include "runtime/video/window.h"
 
 input_state input_st;
@@ -98,7 +98,9 @@ void input_init(int test_on) {
 void input_pump_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        menu_handle_event(&e);
+        // What the menu took (a capture's input, typing into its text field) is not the game's;
+        // a key let go still clears its key.
+        if (game_menu().handle_event(&e) && e.type != SDL_EVENT_KEY_UP) continue;
         handle_event(e);
     }
     choose_player2();

@@ -11,11 +11,11 @@
 #include "runtime/core/durable_file.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/log.h"
+#include "runtime/core/menu_hooks.h"
 #include "runtime/core/state_file.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/input_script.h"
 #include "runtime/input/input.h"
-#include "runtime/standin/menu.h"
 
 input_test_run input_test;
 
@@ -451,7 +451,7 @@ void menu_before_pump() {
         return;
     }
     push_key(input_hotkey_menu, 0);
-    bool closed = !menu_is_open();
+    bool closed = !game_menu().is_open();
     bool passed = t.polls == 3 && t.menu_shown && closed && port_frames == t.frame_pressed + 1;
     port_log("input test: the menu: %s (%d polls paused at frame %ld, the menu %s, %s after, frame %ld follows)",
              passed ? "passed" : "FAILED", t.polls, (long)t.frame_pressed, t.menu_shown ? "shown" : "NOT shown",
@@ -568,7 +568,7 @@ void paused_poll() {
     } else if (t.part == INPUT_TEST_MENU) {
         if (t.polls == 1) {
             push_key(input_hotkey_menu, 0);
-            t.menu_shown = menu_is_open();
+            t.menu_shown = game_menu().is_open();
         }
         const runtime_hooks& hooks = runtime_hooks_now();
         if (t.polls == 2 && hooks.settings_path && hooks.settings_path() && hooks.settings_apply_live) {

@@ -11,14 +11,14 @@
 
 #include "runtime/core/game_view.h"
 #include "runtime/core/log.h"
+#include "runtime/core/menu_hooks.h"
 #include "runtime/core/tick.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/psyq/draw_env.h"
 #include "runtime/gpu_hw/device.h"
 #include "runtime/gpu_hw/filters.h"
 #include "runtime/gpu_hw/subpixel_draw.h"
 #include "runtime/gpu_hw/widescreen.h"
-#include "runtime/standin/menu.h"
+#include "runtime/psyq/draw_env.h"
 #include "runtime/textures/texture_dump.h"
 #include "runtime/video/ppm.h"
 
@@ -317,12 +317,12 @@ void video_open_window(int scale, int fullscreen) {
     }
     if (video_st.gpu) {
         gpu_filter_select(&video_st.filter_3d, &video_st.filter_2d);
-        menu_init_gpu(video_st.window, gpu_device());
+        game_menu().init_gpu(video_st.window, gpu_device());
     } else {
         filters_log_unfiltered(&video_st.filter_3d, &video_st.filter_2d);
         video_st.renderer = SDL_CreateRenderer(video_st.window, nullptr);
         if (!video_st.renderer) port_fatal("SDL_CreateRenderer: %s", SDL_GetError());
-        menu_init_renderer(video_st.window, video_st.renderer);
+        game_menu().init_renderer(video_st.window, video_st.renderer);
     }
     video_st.window_open = 1;
     video_st.scale = scale;
@@ -369,7 +369,7 @@ void present_readback() {
         present_viewport(ow, oh, &dst.x, &dst.y, &dst.w, &dst.h);
         SDL_RenderTexture(video_st.renderer, video_st.texture, nullptr, &dst);
     }
-    menu_render_renderer(video_st.renderer);
+    game_menu().render_renderer(video_st.renderer);
     readback_step();
     SDL_RenderPresent(video_st.renderer);
     video_st.presented++;
@@ -439,7 +439,7 @@ void video_shutdown() {
     if (video_st.vram_checks > 0)
         port_log("gpu vram check: %ld checks, %ld with differences", (long)video_st.vram_checks,
                  (long)video_st.vram_checks_with_differences);
-    menu_shutdown();
+    game_menu().shutdown();
     texture_dump_finish();
     gpu_shutdown();
     if (video_st.texture) SDL_DestroyTexture(video_st.texture);
