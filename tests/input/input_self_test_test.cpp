@@ -54,14 +54,17 @@ TEST(InputSelfTest, EveryPartPassesWithTheDefaultBindings) {
         "port: input test: the pause: passed (3 polls paused at frame ",
         "port: input test: the quick slot, running: passed (saved at the end of frame ",
         "port: input test: the quick slot, paused: passed (6 polls paused at frame ",
-        "port: input test: the menu: skipped (no in-game menu in this build)",
+        "port: input test: the menu: passed (3 polls paused at frame ",
         "input test passed",
     };
     for (const char* line : lines) EXPECT_EQ(count_lines_containing(run.err, line), 1) << line << "\n" << run.err;
-    // The hotkeys as the tick handles them: three pauses, two quick saves and two quick loads.
+    // The hotkeys as the tick handles them: four pauses (the menu's last), two quick saves and
+    // two quick loads.
     std::string slot = dir + "/quick.state.input-test";
-    EXPECT_EQ(count_lines_containing(run.err, "port: pause at frame "), 3) << "the quick load from the pause pauses again";
-    EXPECT_EQ(count_lines_containing(run.err, "port: resume at frame "), 3) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: pause at frame "), 4) << "the quick load from the pause pauses again";
+    EXPECT_EQ(count_lines_containing(run.err, "port: resume at frame "), 4) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: menu: shown"), 1) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: menu: hidden"), 1) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, " saved to " + slot), 2) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, " loaded from " + slot), 2) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "input test: frame"), 0) << "no failed check\n" << run.err;

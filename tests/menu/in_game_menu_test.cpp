@@ -1,0 +1,426 @@
+// The in-game menu's shell in a window of SDL's offscreen driver with the software renderer:
+// its environment knobs, opening and closing with the save and the live re-apply, the
+// screenshot and its width check, shutdown, and the input it takes from the game through the
+// runtime's real event pump.
+#include "menu/in_game_menu.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "menu/menu_frame.h"
+#include "menu/pages_capture.h"
+#include "port/settings_reader.h"
+#include "runtime/core/menu_hooks.h"
+#include "runtime/input/input.h"
+#include "support/imgui_driver.h"
+#include "support/pages_fixture.h"
+#include "support/sdl_env.h"
+#include "support/test_support.h"
+
+namespace {
+
+// The program's log from its construction on: count() is the lines holding the needle.
+class StderrLog {
+  public:
+    StderrLog() { testing::internal::CaptureStderr(); }
+    ~StderrLog() { testing::internal::GetCapturedStderr(); }
+    StderrLog(const StderrLog&) = delete;
+    StderrLog& operator=(const StderrLog&) = delete;
+
+    int count(const std::string& needle) {
+        text_ += testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
+        return count_lines_containing(text_, needle);
+    }
+
+  private:
+    std::string text_;
+};
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// A hint for one scope.
+class ScopedHint {
+  public:
+    ScopedHint(const char* name, const char* value) : name_(name) {
+        if (const char* old = SDL_GetHint(name)) old_ = old, had_ = true;
+        SDL_SetHint(name, value);
+    }
+    ~ScopedHint() { SDL_SetHint(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+
+  private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+class MenuShell : public testing::Test {
+  protected:
+    MenuShell() {
+        dir = make_scratch_dir();
+        std::ofstream(dir + "/settings.json") << "{\"schema\": 1}\n";
+        port_settings_load((dir + "/settings.json").c_str());
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) << SDL_GetError();
+        window = SDL_CreateWindow("menu", 640, 480, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        renderer = SDL_CreateRenderer(window, SDL_SOFTWARE_RENDERER);
+        ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    }
+
+    void TearDown() override {
+        menu_shutdown();
+        menu_hooks_install(nullptr);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD);
+    }
+
+    void init() { menu_init_renderer(window, renderer); }
+
+    // One pass of the pause loop: a frame, drawn over a cleared picture. Its answer.
+    int pass() {
+        const int answer = menu_frame();
+        SDL_SetRenderDrawColor(renderer, 40, 90, 160, 255);
+        SDL_RenderClear(renderer);
+        menu_render_renderer(renderer);
+        SDL_RenderPresent(renderer);
+        return answer;
+    }
+
+    MenuState& m = menu_state();
+    std::string dir;
+    ScopedHint video{SDL_HINT_VIDEO_DRIVER, "offscreen"};
+    ScopedHint render{SDL_HINT_RENDER_DRIVER, SDL_SOFTWARE_RENDERER};
+    ScopedHint framebuffer{SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"};
+    ScopedHint hidapi{SDL_HINT_JOYSTICK_HIDAPI, "0"};
+    ScopedSdlEnv no_shot{"QLM_PORT_MENU_SHOT", nullptr};
+    ScopedSdlEnv no_screen{"QLM_PORT_MENU_SCREEN", nullptr};
+    ScopedSdlEnv no_window{"QLM_PORT_MENU_WINDOW", nullptr};
+    ScopedSdlEnv no_launcher{"QLM_LAUNCHER", nullptr};
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+};
+
+TEST_F(MenuShell, TheScreenKnobPicksTheStartTabAndThePagesDetail) {
+    struct Case {
+        const char* value;
+        int32_t tab;
+        const char* selected_mod;  // nullptr: the first mod, as without a request
+        const char* controls_tab;
+    } cases[] = {
+        {"mods", MENU_TAB_MODS, nullptr, ""},
+        {"CONTROLS:gamepad", MENU_TAB_CONTROLS, nullptr, "gamepad"},
+        {"Mods:widescreen", MENU_TAB_MODS, "widescreen", ""},
+        {"Game:x", MENU_TAB_GAME, "x", ""},
+        {"Video", MENU_TAB_GAME, nullptr, ""},
+        {"settings", MENU_TAB_SETTINGS, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        ScopedSdlEnv screen("QLM_PORT_MENU_SCREEN", c.value);
+        init();
+        const std::string first_mod = m.pages.mods.empty() ? "" : m.pages.mods.front().id;
+        menu_set_open(1);
+        EXPECT_EQ(m.tab, c.tab) << c.value;
+        EXPECT_EQ(m.pages.selected_mod, c.selected_mod ? c.selected_mod : first_mod) << c.value;
+        EXPECT_EQ(m.pages.controls_tab, c.controls_tab) << c.value;
+        menu_shutdown();
+    }
+}
+
+TEST_F(MenuShell, WithoutTheSettingsTabsTheMenuOpensOnTheGameTab) {
+    ScopedSdlEnv screen("QLM_PORT_MENU_SCREEN", "Mods");
+    init();
+    EXPECT_EQ(m.start_tab, MENU_TAB_MODS);
+    m.settings_present = false;
+    menu_set_open(1);
+    EXPECT_EQ(m.tab, MENU_TAB_GAME);
+}
+
+TEST_F(MenuShell, TheWindowKnobResizesOnlyForTwoSizesAboveZero) {
+    struct Case {
+        const char* value;
+        int width, height;
+        int logged;
+    } cases[] = {
+        {"1280x720", 1280, 720, 1}, {"0x720", 640, 480, 0}, {"1280", 640, 480, 0}, {"x", 640, 480, 0},
+    };
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(window, 640, 480);
+        SDL_SyncWindow(window);
+        ScopedSdlEnv knob("QLM_PORT_MENU_WINDOW", c.value);
+        StderrLog log;
+        init();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w, c.width) << c.value;
+        EXPECT_EQ(h, c.height) << c.value;
+        EXPECT_EQ(log.count("menu: window 1280x720 (QLM_PORT_MENU_WINDOW)"), c.logged) << c.value;
+        EXPECT_EQ(log.count("menu: window "), c.logged) << c.value;
+        menu_shutdown();
+    }
+}
+
+TEST_F(MenuShell, TheScaleIsLoggedWhenItChanges) {
+    init();
+    menu_set_open(1);
+    StderrLog log;
+    pass();
+    pass();
+    EXPECT_EQ(log.count("menu: scale 1.00 (640x480, size auto)"), 1);
+    SDL_SetWindowSize(window, 1280, 720);
+    SDL_SyncWindow(window);
+    pass();
+    pass();
+    EXPECT_EQ(log.count("menu: scale 1.16 (1280x720, size auto)"), 1);
+    m.pages.file.settings.video.menu_size = "smaller";  // as the Settings tab's choice
+    pass();
+    pass();
+    EXPECT_EQ(log.count("menu: scale 1.00 (1280x720, size smaller)"), 1);
+    EXPECT_EQ(log.count("menu: scale "), 3);
+}
+
+TEST_F(MenuShell, TheScreenshotIsTheSecondDrawnFrameOfAnOpening) {
+    const std::string shot = dir + "/menu.png";
+    ScopedSdlEnv knob("QLM_PORT_MENU_SHOT", shot);
+    init();
+    StderrLog log;
+    for (int i = 0; i < 3; i++) pass();
+    EXPECT_FALSE(exists(shot)) << "never opened";
+    EXPECT_EQ(log.count("menu: shot"), 0);
+
+    menu_set_open(1);
+    pass();
+    menu_set_open(0);
+    menu_set_open(1);
+    pass();
+    EXPECT_FALSE(exists(shot)) << "closing and reopening starts the count again";
+    pass();
+    ASSERT_TRUE(exists(shot));
+    EXPECT_EQ(log.count("menu: shot: 640x480 -> " + shot), 1);
+    EXPECT_EQ(log.count("menu: shot: nothing wider than its window"), 1);
+
+    remove(shot.c_str());
+    menu_set_open(0);
+    menu_set_open(1);
+    for (int i = 0; i < 3; i++) pass();
+    EXPECT_FALSE(exists(shot)) << "one screenshot a run";
+    EXPECT_EQ(log.count("menu: shot"), 2);
+}
+
+TEST_F(MenuShell, AScreenshotThatCannotBeWrittenIsLoggedOnce) {
+    const std::string shot = dir + "/missing/menu.png";
+    ScopedSdlEnv knob("QLM_PORT_MENU_SHOT", shot);
+    init();
+    menu_set_open(1);
+    StderrLog log;
+    for (int i = 0; i < 4; i++) pass();
+    EXPECT_EQ(log.count("menu: shot " + shot + ": "), 1);
+    EXPECT_EQ(log.count("menu: shot: nothing wider than its window"), 1) << "the width check in any case";
+}
+
+TEST_F(MenuShell, ClosingSavesAndAppliesAChangeOnce) {
+    init();
+    StderrLog log;
+    menu_set_open(1);
+    pass();
+    menu_set_open(0);
+    EXPECT_EQ(log.count("settings: applied live"), 0) << "no change, nothing applied";
+    const std::string before = read_file(dir + "/settings.json");
+
+    menu_set_open(1);
+    pass();
+    m.pages.file.settings.audio.mute = true;  // as a widget changes it, still held
+    m.pages.changed = true;
+    menu_set_open(0);
+    EXPECT_NE(read_file(dir + "/settings.json"), before);
+    EXPECT_NE(read_file(dir + "/settings.json").find("\"mute\": true"), std::string::npos);
+    EXPECT_EQ(log.count("settings: applied live"), 1);
+    menu_set_open(1);
+    menu_set_open(0);
+    EXPECT_EQ(log.count("settings: applied live"), 1);
+    EXPECT_EQ(log.count("menu: shown"), 3);
+    EXPECT_EQ(log.count("menu: hidden"), 3);
+}
+
+TEST_F(MenuShell, AFailedSaveIsLoggedAndNothingIsApplied) {
+    init();
+    menu_set_open(1);
+    pass();
+    m.pages.file.path = dir + "/missing/settings.json";
+    m.pages.file.settings.audio.mute = true;
+    m.pages.changed = true;
+    StderrLog log;
+    menu_set_open(0);
+    EXPECT_EQ(log.count("menu: the settings could not be saved: "), 1);
+    EXPECT_EQ(log.count("settings: applied live"), 0);
+    EXPECT_FALSE(menu_is_open());
+}
+
+TEST_F(MenuShell, ShutdownWhileOpenSavesAndForgetsEverything) {
+    init();
+    StderrLog log;
+    init();
+    EXPECT_EQ(log.count("menu: Dear ImGui"), 0) << "a second set-up is ignored";
+    menu_set_open(1);
+    pass();
+    m.pages.file.settings.audio.mute = true;
+    m.pages.changed = true;
+    menu_shutdown();
+    EXPECT_NE(read_file(dir + "/settings.json").find("\"mute\": true"), std::string::npos);
+    EXPECT_FALSE(menu_is_open());
+    EXPECT_FALSE(m.initialised);
+    EXPECT_EQ(log.count("settings: applied live"), 0);
+    EXPECT_EQ(menu_frame(), MENU_STAY);
+    init();
+    EXPECT_EQ(log.count("menu: Dear ImGui " IMGUI_VERSION " on SDL_Renderer"), 1) << "set up anew";
+}
+
+// The input the menu takes, through the runtime's pump with the menu installed and the
+// default bindings ("menu" on Escape, "fullscreen" on F11).
+class MenuInput : public MenuShell {
+  protected:
+    void SetUp() override {
+        MenuShell::SetUp();
+        menu_install();
+        input_load_bindings(nullptr);
+        init();
+        menu_set_open(1);
+        pass();
+    }
+    void TearDown() override {
+        input_load_bindings(nullptr);
+        MenuShell::TearDown();
+    }
+
+    void key(SDL_Scancode code, bool down) {
+        SDL_Event e = kestrune::key_event(code, down);
+        e.key.windowID = SDL_GetWindowID(window);
+        SDL_PushEvent(&e);
+        input_pump_events();
+    }
+};
+
+TEST_F(MenuInput, EscapeDuringACaptureCancelsItAndLeavesTheMenuOpen) {
+    kestrune::pages_capture_binding(m.pages, kestrune::CAPTURE_TARGET_HOTKEY, "pause");
+    ASSERT_TRUE(m.pages.capture.active);
+    key(SDL_SCANCODE_ESCAPE, true);
+    EXPECT_FALSE(input_action_pressed(input_hotkey_menu));
+    EXPECT_EQ(input_st.keys[SDL_SCANCODE_ESCAPE], 0);
+    key(SDL_SCANCODE_ESCAPE, false);
+    pass();
+    EXPECT_FALSE(m.pages.capture.active);
+    EXPECT_TRUE(menu_is_open());
+    key(SDL_SCANCODE_ESCAPE, true);
+    EXPECT_TRUE(input_action_pressed(input_hotkey_menu)) << "outside a capture the hotkey closes the menu";
+    key(SDL_SCANCODE_ESCAPE, false);
+}
+
+TEST_F(MenuInput, CapturingF11LeavesTheWindowAsItWas) {
+    kestrune::pages_capture_binding(m.pages, kestrune::CAPTURE_TARGET_HOTKEY, "pause");
+    const SDL_WindowFlags before = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN;
+    key(SDL_SCANCODE_F11, true);
+    EXPECT_FALSE(input_action_pressed(input_hotkey_fullscreen));
+    key(SDL_SCANCODE_F11, false);
+    pass();
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, before);
+    EXPECT_EQ(kestrune::binding_label(m.pages.file.settings.hotkey_binding("pause")).find("F11") != std::string::npos,
+              true)
+        << "the capture took F11";
+}
+
+TEST_F(MenuInput, KeysTypedIntoATextFieldNeverReachTheHotkeys) {
+    kestrune::put_file(dir + "/m.json", R"({"schema": 1, "input": {"hotkeys": {"menu": "M"}}})");
+    port_settings_load((dir + "/m.json").c_str());
+    input_load_bindings(port_settings_get()->input);
+    ImGui::GetIO().WantTextInput = true;  // a memory card path has the keyboard
+    key(SDL_SCANCODE_M, true);
+    EXPECT_FALSE(input_action_pressed(input_hotkey_menu));
+    EXPECT_EQ(input_st.keys[SDL_SCANCODE_M], 0);
+    key(SDL_SCANCODE_M, false);
+    ImGui::GetIO().WantTextInput = false;
+    key(SDL_SCANCODE_M, true);
+    EXPECT_TRUE(input_action_pressed(input_hotkey_menu));
+    key(SDL_SCANCODE_M, false);
+    port_settings_load((dir + "/settings.json").c_str());
+}
+
+TEST_F(MenuInput, AGamepadChordCapturedForAHotkeyNeverClosesTheMenu) {
+    const SDL_JoystickID id = kestrune::attach_virtual_gamepad("menu test pad");
+    ASSERT_NE(id, 0u);
+    SDL_Joystick* pad = SDL_OpenJoystick(id);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    input_pump_events();  // the runtime opens the gamepad
+    kestrune::pages_capture_binding(m.pages, kestrune::CAPTURE_TARGET_HOTKEY, "pause");
+    int fired = 0;
+    auto step = [&](SDL_GamepadButton button, bool down) {
+        SDL_SetJoystickVirtualButton(pad, button, down);
+        SDL_UpdateJoysticks();
+        input_pump_events();
+        fired += input_action_pressed(input_hotkey_menu);
+        pass();
+    };
+    step(SDL_GAMEPAD_BUTTON_BACK, true);
+    step(SDL_GAMEPAD_BUTTON_START, true);
+    step(SDL_GAMEPAD_BUTTON_START, false);
+    step(SDL_GAMEPAD_BUTTON_BACK, false);
+    step(SDL_GAMEPAD_BUTTON_BACK, false);
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(menu_is_open());
+    EXPECT_FALSE(m.pages.capture.active);
+    EXPECT_EQ(kestrune::binding_label(m.pages.file.settings.hotkey_binding("pause")), "P or Pad Back + Pad Start")
+        << "the chord added";
+    SDL_CloseJoystick(pad);
+    SDL_DetachVirtualJoystick(id);
+    input_pump_events();
+}
+
+// The width check over the windows of a frame, named as the log line lists them.
+TEST(MenuWidthCheck, ListsWindowsWhoseContentsReachPastTheirWorkRectangle) {
+    struct Case {
+        float page_overflow, tool_overflow;
+        const char* listed;
+    } cases[] = {
+        {12.4f, 0, "page (12 px)"},
+        {0.6f, 0, ""},
+        {0, 30, "Tool (30 px)"},
+        {2, 30, "page (2 px), Tool (30 px)"},
+    };
+    for (const Case& c : cases) {
+        ImguiDriver ui(
+            [&] {
+                ImGui::SetNextWindowPos(ImVec2(0, 0));
+                ImGui::SetNextWindowSize(ImVec2(600, 400));
+                ImGui::Begin("##menu");
+                ImGui::BeginChild("page", ImVec2(300, 200));
+                ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x + c.page_overflow, 10));
+                ImGui::EndChild();
+                ImGui::End();
+                ImGui::SetNextWindowPos(ImVec2(650, 0));
+                ImGui::SetNextWindowSize(ImVec2(200, 100));
+                ImGui::Begin("Tool");
+                ImGui::Dummy(ImVec2(ImGui::GetContentRegionAvail().x + c.tool_overflow, 10));
+                ImGui::End();
+            },
+            ImVec2(1280, 720));
+        ui.in_window = false;
+        ui.frames(3);
+        EXPECT_EQ(menu_wider_windows(), c.listed) << c.page_overflow << " " << c.tool_overflow;
+    }
+}
+
+}  // namespace
