@@ -338,8 +338,7 @@ TEST_F(MenuInput, CapturingF11LeavesTheWindowAsItWas) {
     key(SDL_SCANCODE_F11, false);
     pass();
     EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, before);
-    EXPECT_EQ(kestrune::binding_label(m.pages.file.settings.hotkey_binding("pause")).find("F11") != std::string::npos,
-              true)
+    EXPECT_NE(kestrune::binding_label(m.pages.file.settings.hotkey_binding("pause")).find("F11"), std::string::npos)
         << "the capture took F11";
 }
 
