@@ -1,6 +1,7 @@
 // Starting and stopping a test's own Xvfb.
 #include "support/xvfb.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,25 +10,33 @@
 
 std::string xvfb::start() {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return "Xvfb is not installed";
-    for (int n = 140; n < 200; n++) {
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
-        display = ":" + std::to_string(n);
-        pid = fork();
-        if (pid == 0) {
-            // Not the test's output: a pipe reading it would wait for the server.
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                  (char*)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 500 && access(socket.c_str(), F_OK) != 0; i++) usleep(10000);
-        if (access(socket.c_str(), F_OK) == 0) return "";
-        stop();
+    // The server picks a free display itself and names it on the pipe once it accepts
+    // clients: tests running side by side never share one.
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe for Xvfb";
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        // Not the test's output: a pipe reading it would wait for the server.
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        const std::string fd = std::to_string(fds[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+              (char*)nullptr);
+        _exit(127);
     }
-    return "no X display could be started";
+    close(fds[1]);
+    std::string number;
+    pollfd p = {fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (pid < 0 || number.empty() || c != '\n') {
+        stop();
+        return "no X display could be started";
+    }
+    display = ":" + number;
+    return "";
 }
 
 void xvfb::stop() {
