@@ -20,7 +20,6 @@
 #include "runtime/input/input.h"
 #include "support/imgui_driver.h"
 #include "support/pages_fixture.h"
-#include "support/sdl_env.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,7 +58,12 @@ class ScopedHint {
         if (const char* old = SDL_GetHint(name)) old_ = old, had_ = true;
         SDL_SetHint(name, value);
     }
-    ~ScopedHint() { SDL_SetHint(name_.c_str(), had_ ? old_.c_str() : nullptr); }
+    ~ScopedHint() {
+        if (had_)
+            SDL_SetHint(name_.c_str(), old_.c_str());
+        else
+            SDL_ResetHint(name_.c_str());
+    }
 
   private:
     std::string name_, old_;
@@ -108,10 +112,10 @@ class MenuShell : public testing::Test {
     ScopedHint render{SDL_HINT_RENDER_DRIVER, SDL_SOFTWARE_RENDERER};
     ScopedHint framebuffer{SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"};
     ScopedHint hidapi{SDL_HINT_JOYSTICK_HIDAPI, "0"};
-    ScopedSdlEnv no_shot{"QLM_PORT_MENU_SHOT", nullptr};
-    ScopedSdlEnv no_screen{"QLM_PORT_MENU_SCREEN", nullptr};
-    ScopedSdlEnv no_window{"QLM_PORT_MENU_WINDOW", nullptr};
-    ScopedSdlEnv no_launcher{"QLM_LAUNCHER", nullptr};
+    scoped_env no_shot{"QLM_PORT_MENU_SHOT", nullptr};
+    scoped_env no_screen{"QLM_PORT_MENU_SCREEN", nullptr};
+    scoped_env no_window{"QLM_PORT_MENU_WINDOW", nullptr};
+    scoped_env no_launcher{"QLM_LAUNCHER", nullptr};
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
 };
@@ -131,7 +135,7 @@ TEST_F(MenuShell, TheScreenKnobPicksTheStartTabAndThePagesDetail) {
         {"settings", MENU_TAB_SETTINGS, nullptr, ""},
     };
     for (const Case& c : cases) {
-        ScopedSdlEnv screen("QLM_PORT_MENU_SCREEN", c.value);
+        scoped_env screen("QLM_PORT_MENU_SCREEN", c.value);
         init();
         const std::string first_mod = m.pages.mods.empty() ? "" : m.pages.mods.front().id;
         menu_set_open(1);
@@ -143,12 +147,25 @@ TEST_F(MenuShell, TheScreenKnobPicksTheStartTabAndThePagesDetail) {
 }
 
 TEST_F(MenuShell, WithoutTheSettingsTabsTheMenuOpensOnTheGameTab) {
-    ScopedSdlEnv screen("QLM_PORT_MENU_SCREEN", "Mods");
+    scoped_env screen("QLM_PORT_MENU_SCREEN", "Mods");
     init();
     EXPECT_EQ(m.start_tab, MENU_TAB_MODS);
     m.settings_present = false;
     menu_set_open(1);
     EXPECT_EQ(m.tab, MENU_TAB_GAME);
+}
+
+TEST_F(MenuShell, TheLauncherIsKnownByItsVariableBeingSetAtAll) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        bool launcher;
+    } cases[] = {{nullptr, false}, {"", true}, {"1", true}};
+    for (const Case& c : cases) {
+        scoped_env launcher("QLM_LAUNCHER", c.value);
+        init();
+        EXPECT_EQ(m.launcher, c.launcher) << (c.value ? c.value : "unset");
+        menu_shutdown();
+    }
 }
 
 TEST_F(MenuShell, TheWindowKnobResizesOnlyForTwoSizesAboveZero) {
@@ -162,7 +179,7 @@ TEST_F(MenuShell, TheWindowKnobResizesOnlyForTwoSizesAboveZero) {
     for (const Case& c : cases) {
         SDL_SetWindowSize(window, 640, 480);
         SDL_SyncWindow(window);
-        ScopedSdlEnv knob("QLM_PORT_MENU_WINDOW", c.value);
+        scoped_env knob("QLM_PORT_MENU_WINDOW", c.value);
         StderrLog log;
         init();
         int w = 0, h = 0;
@@ -196,7 +213,7 @@ TEST_F(MenuShell, TheScaleIsLoggedWhenItChanges) {
 
 TEST_F(MenuShell, TheScreenshotIsTheSecondDrawnFrameOfAnOpening) {
     const std::string shot = dir + "/menu.png";
-    ScopedSdlEnv knob("QLM_PORT_MENU_SHOT", shot);
+    scoped_env knob("QLM_PORT_MENU_SHOT", shot);
     init();
     StderrLog log;
     for (int i = 0; i < 3; i++) pass();
@@ -224,7 +241,7 @@ TEST_F(MenuShell, TheScreenshotIsTheSecondDrawnFrameOfAnOpening) {
 
 TEST_F(MenuShell, AScreenshotThatCannotBeWrittenIsLoggedOnce) {
     const std::string shot = dir + "/missing/menu.png";
-    ScopedSdlEnv knob("QLM_PORT_MENU_SHOT", shot);
+    scoped_env knob("QLM_PORT_MENU_SHOT", shot);
     init();
     menu_set_open(1);
     StderrLog log;

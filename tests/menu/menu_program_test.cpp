@@ -67,7 +67,7 @@ void check_shot_run(const shot_case& c) {
     const program_run run = run_program(QLM_STANDIN_BINARY, args, env);
     ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-    for (const std::string line : {std::string("port: input test: the menu: passed (3 polls paused at frame "),
+    for (const std::string& line : {std::string("port: input test: the menu: passed (3 polls paused at frame "),
                                    std::string("port: input test: the settings re-applied live in the menu: passed"),
                                    "port: menu: shot: " + size + " -> " + shot,
                                    std::string("port: menu: shot: nothing wider than its window"),
