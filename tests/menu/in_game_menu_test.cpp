@@ -108,9 +108,7 @@ class MenuShell : public testing::Test {
 
     MenuState& m = menu_state();
     std::string dir;
-    ScopedHint video{SDL_HINT_VIDEO_DRIVER, "offscreen"};
-    ScopedHint render{SDL_HINT_RENDER_DRIVER, SDL_SOFTWARE_RENDERER};
-    ScopedHint framebuffer{SDL_HINT_FRAMEBUFFER_ACCELERATION, "0"};
+    scoped_offscreen_video video;
     ScopedHint hidapi{SDL_HINT_JOYSTICK_HIDAPI, "0"};
     scoped_env no_shot{"QLM_PORT_MENU_SHOT", nullptr};
     scoped_env no_screen{"QLM_PORT_MENU_SCREEN", nullptr};
