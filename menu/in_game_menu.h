@@ -10,7 +10,8 @@
 
 #include "menu/settings_pages.h"
 
-// Gives the runtime this menu (menu_available answers 1 from here on); main calls it first.
+// Gives the runtime this menu (menu_available answers 1 from here on); the programs' registration
+// (menu_registration.cpp) calls it before main runs.
 void menu_install();
 
 // "QLM" + suffix: the menu's environment variables ("_PORT_MENU_SHOT" -> QLM_PORT_MENU_SHOT).

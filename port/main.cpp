@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "menu/in_game_menu.h"
 #include "port/crash_report.h"
 #include "port/data_mods.h"
 #include "port/game_data.h"
@@ -187,7 +186,6 @@ void set_quick_state_path(const port_options& o) {
 
 int main(int argc, char** argv) {
     runtime_set_hooks(&port_hooks);
-    menu_install();
     port_options o;
     port_options_defaults(&o);
     o.config_path = port_options_prescan_config(argc, argv);
