@@ -71,6 +71,10 @@ TEST(SettingsRecord, DefaultsAndTheDefaultFile) {
 
 TEST(SettingsRecord, RefusedValues) {
     using Field = std::string (*)(const Settings&);
+    // A Steam record the model ignores: its warning, and the appid left at 0.
+    const std::string steam_ignored = "launcher.steam: expected the shortcut's dir, account, appid and exe; ignored "
+                                      "(the shortcut, if there is one, stays in Steam)";
+    const Field steam_appid = [](const Settings& s) { return std::to_string(s.launcher.steam.appid); };
     struct Case {
         const char* what;
         const char* json;
@@ -158,32 +162,20 @@ TEST(SettingsRecord, RefusedValues) {
          {"launcher.updates: expected an object; using the defaults"},
          [](const Settings& s) { return std::string(s.launcher.updates.check ? "check" : "no"); }, "check"},
         {"steam appid of the wrong type", R"({"launcher": {"steam": {"appid": "3000000000", "dir": "/s", "account": "1", "exe": "/q"}}})",
-         {"launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
-          "stays in Steam)"},
-         [](const Settings& s) { return std::to_string(s.launcher.steam.appid); }, "0"},
+         {steam_ignored}, steam_appid, "0"},
         {"steam appid too small", R"({"launcher": {"steam": {"appid": 5, "dir": "/s", "account": "1", "exe": "/q"}}})",
-         {"launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
-          "stays in Steam)"},
-         [](const Settings& s) { return std::to_string(s.launcher.steam.appid); }, "0"},
+         {steam_ignored}, steam_appid, "0"},
         {"steam account not a decimal id", R"({"launcher": {"steam": {"appid": 3000000000, "dir": "/s", "account": "../x", "exe": "/q"}}})",
-         {"launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
-          "stays in Steam)"},
-         [](const Settings& s) { return std::to_string(s.launcher.steam.appid); }, "0"},
+         {steam_ignored}, steam_appid, "0"},
         {"steam folder relative", R"({"launcher": {"steam": {"appid": 3000000000, "dir": "steam", "account": "7", "exe": "/q"}}})",
-         {"launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
-          "stays in Steam)"},
-         [](const Settings& s) { return std::to_string(s.launcher.steam.appid); }, "0"},
+         {steam_ignored}, steam_appid, "0"},
         {"steam shortcut taken", R"({"launcher": {"steam": {"appid": 4294967295, "dir": "/s", "account": "4294967295", "exe": "/q", "art": ["a.png", 3, "b.png"]}}})",
          {}, [](const Settings& s) { return std::to_string(s.launcher.steam.appid) + " " + s.launcher.steam.art[1]; },
          "4294967295 b.png"},
         {"steam account 0", R"({"launcher": {"steam": {"appid": 3000000000, "dir": "/s", "account": "00", "exe": "/q"}}})",
-         {"launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
-          "stays in Steam)"},
-         [](const Settings& s) { return std::to_string(s.launcher.steam.appid); }, "0"},
+         {steam_ignored}, steam_appid, "0"},
         {"steam account beyond 32 bits", R"({"launcher": {"steam": {"appid": 3000000000, "dir": "/s", "account": "4294967296", "exe": "/q"}}})",
-         {"launcher.steam: expected the shortcut's dir, account, appid and exe; ignored (the shortcut, if there is one, "
-          "stays in Steam)"},
-         [](const Settings& s) { return std::to_string(s.launcher.steam.appid); }, "0"},
+         {steam_ignored}, steam_appid, "0"},
         {"mod entries the game refuses", R"({"mods": {"fast_forward": {"enabled": "yes"}, "a_pack": 1, "b": {"enabled": false}}})",
          {"mods.fast_forward.enabled: expected true or false; the game program refuses it",
           "mods.a_pack: expected an object; the game program refuses it"},
