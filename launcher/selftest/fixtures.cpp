@@ -2,6 +2,10 @@
 #include "launcher/selftest/fixtures.h"
 
 #include <SDL3/SDL.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <initializer_list>
 #include <optional>
@@ -9,6 +13,7 @@
 #include <utility>
 
 #include "launcher/selftest/harness.h"
+#include "launcher/steam/steam_folders.h"
 #include "launcher/update/download_verify.h"
 #include "launcher/update/release_check.h"
 #include "settings/mod.h"
@@ -231,6 +236,121 @@ std::string selftest_skipped_of(const std::string& folder) {
 std::string selftest_scene_2d_text(const SettingsFile& file) {
     std::optional<JsonValue> scene_2d = json_value_at(selftest_read_text(file.path), {"video", "scene_2d"});
     return scene_2d ? json_dump(*scene_2d) : "";
+}
+
+namespace {
+
+// The binary encoding of Steam's KeyValues, from the format's table.
+std::string kv_string(const std::string& key, const std::string& value) {
+    return std::string(1, '\x01') + key + '\0' + value + '\0';
+}
+std::string kv_int(const std::string& key, uint32_t v) {
+    std::string out = std::string(1, '\x02') + key + '\0';
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+}
+std::string kv_map(const std::string& key, const std::string& body) {
+    return std::string(1, '\0') + key + '\0' + body + '\x08';
+}
+
+std::string entry_bytes(const SelftestShortcut& e) {
+    std::string tags;
+    for (size_t i = 0; i < e.tags.size(); ++i) tags += kv_string(std::to_string(i), e.tags[i]);
+    return kv_int("appid", e.appid) + kv_string("AppName", e.name) + kv_string("Exe", "\"" + e.exe + "\"") +
+           kv_string("StartDir", "\"" + e.start_dir + "\"") + kv_string("icon", e.icon) +
+           kv_string("ShortcutPath", "") + kv_string("LaunchOptions", e.launch_options) + kv_int("IsHidden", 0) +
+           kv_int("AllowDesktopConfig", e.desktop_config) + kv_int("AllowOverlay", e.overlay) + kv_int("OpenVR", 0) +
+           kv_int("Devkit", 0) + kv_string("DevkitGameID", "") + kv_int("DevkitOverrideAppID", 0) +
+           kv_int("LastPlayTime", e.last_play) + kv_string("FlatpakAppID", "") + kv_string("sortas", "") +
+           kv_map("tags", tags);
+}
+
+}  // namespace
+
+SelftestShortcut selftest_emulator_shortcut() {
+    return {0xF7626028, "An Emulator", "/opt/emulator/bin/emulator", "/opt/emulator/bin/",
+            "/opt/emulator/share/icon.png", "--fullscreen \"%command%\"", 1, 1, 1760000000, {"Emulation", "Favorites"}};
+}
+
+SelftestShortcut selftest_jeu_shortcut() {
+    return {0xE64EE536, "Jeu \xC3\xA0 essayer", "/home/player/Games/jeu/start.sh", "/home/player/Games/jeu/", "", "",
+            0, 0, 0, {}};
+}
+
+SelftestShortcut selftest_game_shortcut() {
+    return {0xEEEDDD90, "A Game", "/home/player/Games/a-game.AppImage", "/home/player/Games/", "", "", 1, 1, 0, {}};
+}
+
+std::string selftest_shortcuts_document(const std::vector<SelftestShortcut>& entries) {
+    std::string body;
+    for (size_t i = 0; i < entries.size(); ++i) body += kv_map(std::to_string(i), entry_bytes(entries[i]));
+    return kv_map("shortcuts", body) + '\x08';
+}
+
+std::string selftest_shortcuts_vdf() {
+    return selftest_shortcuts_document({selftest_emulator_shortcut(), selftest_jeu_shortcut()});
+}
+
+std::string selftest_shortcuts_added_vdf() {
+    return selftest_shortcuts_document({selftest_emulator_shortcut(), selftest_jeu_shortcut(), selftest_game_shortcut()});
+}
+
+std::string selftest_steam_empty_vdf() { return selftest_shortcuts_document({}); }
+
+std::string selftest_loginusers_vdf() {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<std::pair<std::string, Pairs>> users = {
+        {"76561198000000111",
+         {{"AccountName", "first_account"}, {"PersonaName", "First Player"}, {"RememberPassword", "1"},
+          {"WantsOfflineMode", "0"}, {"SkipOfflineModeWarning", "0"}, {"AllowAutoLogin", "1"},
+          {"MostRecent", "0"}, {"Timestamp", "1750000000"}}},
+        {"76561198000000222",
+         {{"AccountName", "second_account"}, {"PersonaName", "Second \\\"Quoted\\\" Player"},
+          {"RememberPassword", "1"}, {"MostRecent", "1"}, {"Timestamp", "1760000000"}}},
+        {"76561198000000333",
+         {{"AccountName", "no_userdata"}, {"PersonaName", "Never Played Here"}, {"MostRecent", "0"},
+          {"Timestamp", "1700000000"}}},
+    };
+    std::string text = "\"users\"\n{\n";
+    for (const auto& [id, pairs] : users) {
+        text += "\t\"" + id + "\"\n\t{\n";
+        for (const auto& [key, value] : pairs) text += "\t\t\"" + key + "\"\t\t\"" + value + "\"\n";
+        text += "\t}\n";
+    }
+    return text + "}\n";
+}
+
+namespace {
+
+bool write_fixture(const std::string& path, const std::string& bytes, std::string& error) {
+    return create_directories(path_dir(path), &error) && write_file_atomic(path, bytes, &error);
+}
+
+}  // namespace
+
+bool selftest_steam_folder(const std::string& steam_dir, const std::vector<std::string>& folders, std::string& error) {
+    if (!write_fixture(path_join(steam_dir, "config/loginusers.vdf"), selftest_loginusers_vdf(), error)) return false;
+    if (!write_fixture(path_join(steam_dir, "userdata/39734383/config/shortcuts.vdf"), selftest_shortcuts_vdf(), error))
+        return false;
+    for (const std::string& folder : folders) {
+        if (!create_directories(path_join(steam_dir, folder), &error)) return false;
+    }
+    return true;
+}
+
+bool selftest_steam_flatpak_folder(const std::string& home, std::string& error) {
+    return create_directories(
+        path_join(home, std::string(".var/app/") + kSteamFlatpakId + "/.local/share/Steam/userdata/777"), &error);
+}
+
+bool selftest_steam_link(const std::string& home, std::string& error) {
+    if (!create_directories(path_join(home, ".steam"), &error)) return false;
+    const std::string link = path_join(home, ".steam/steam");
+    if (symlink("../.local/share/Steam", link.c_str()) != 0) {
+        error = link + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace kestrune

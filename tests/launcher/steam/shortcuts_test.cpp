@@ -2,6 +2,8 @@
 // user's fields kept, removing, and the load and save with their one-time backup.
 #include "launcher/steam/shortcuts.h"
 
+#include "launcher/selftest/fixtures.h"
+
 #include "settings/paths.h"
 #include "support/test_support.h"
 
@@ -18,55 +20,17 @@ using namespace kestrune;
 
 namespace {
 
-// The binary encoding written out by hand from the format's table, independent of vdf_write.
-std::string kv_string(const std::string& key, const std::string& value) {
-    return std::string(1, '\x01') + key + '\0' + value + '\0';
-}
-std::string kv_int(const std::string& key, uint32_t v) {
-    std::string out = std::string(1, '\x02') + key + '\0';
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
-std::string kv_map(const std::string& key, const std::string& body) {
-    return std::string(1, '\0') + key + '\0' + body + '\x08';
-}
+// The files written byte by byte from the format's table, independently of vdf_write.
+using Entry = SelftestShortcut;
+const Entry kEmulator = selftest_emulator_shortcut();
+const Entry kJeu = selftest_jeu_shortcut();
+const Entry kGame = selftest_game_shortcut();
 
-struct Entry {
-    uint32_t appid;
-    std::string name, exe, start_dir, icon, launch_options;
-    uint32_t desktop_config, overlay, last_play;
-    std::vector<std::string> tags;
-};
+std::string document_of(const std::vector<Entry>& entries) { return selftest_shortcuts_document(entries); }
 
-std::string entry_bytes(const Entry& e) {
-    std::string tags;
-    for (size_t i = 0; i < e.tags.size(); ++i) tags += kv_string(std::to_string(i), e.tags[i]);
-    return kv_int("appid", e.appid) + kv_string("AppName", e.name) + kv_string("Exe", "\"" + e.exe + "\"") +
-           kv_string("StartDir", "\"" + e.start_dir + "\"") + kv_string("icon", e.icon) +
-           kv_string("ShortcutPath", "") + kv_string("LaunchOptions", e.launch_options) + kv_int("IsHidden", 0) +
-           kv_int("AllowDesktopConfig", e.desktop_config) + kv_int("AllowOverlay", e.overlay) + kv_int("OpenVR", 0) +
-           kv_int("Devkit", 0) + kv_string("DevkitGameID", "") + kv_int("DevkitOverrideAppID", 0) +
-           kv_int("LastPlayTime", e.last_play) + kv_string("FlatpakAppID", "") + kv_string("sortas", "") +
-           kv_map("tags", tags);
-}
-
-const Entry kEmulator = {0xF7626028, "An Emulator", "/opt/emulator/bin/emulator", "/opt/emulator/bin/",
-                         "/opt/emulator/share/icon.png", "--fullscreen \"%command%\"", 1, 1, 1760000000,
-                         {"Emulation", "Favorites"}};
-const Entry kJeu = {0xE64EE536, "Jeu \xC3\xA0 essayer", "/home/player/Games/jeu/start.sh",
-                    "/home/player/Games/jeu/", "", "", 0, 0, 0, {}};
-const Entry kGame = {0xEEEDDD90, "A Game", "/home/player/Games/a-game.AppImage", "/home/player/Games/", "", "",
-                     1, 1, 0, {}};
-
-std::string document_of(const std::vector<Entry>& entries) {
-    std::string body;
-    for (size_t i = 0; i < entries.size(); ++i) body += kv_map(std::to_string(i), entry_bytes(entries[i]));
-    return kv_map("shortcuts", body) + '\x08';
-}
-
-const std::string kFixture = document_of({kEmulator, kJeu});
-const std::string kAdded = document_of({kEmulator, kJeu, kGame});
-const std::string kEmptyFile = kv_map("shortcuts", "") + '\x08';
+const std::string kFixture = selftest_shortcuts_vdf();
+const std::string kAdded = selftest_shortcuts_added_vdf();
+const std::string kEmptyFile = selftest_steam_empty_vdf();
 
 SteamShortcut game_shortcut() {
     SteamShortcut s;

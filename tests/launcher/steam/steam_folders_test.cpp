@@ -2,6 +2,8 @@
 // (the usual ~/.steam/steam link), account ids in numeric order, names from loginusers.vdf.
 #include "launcher/steam/steam_folders.h"
 
+#include "launcher/selftest/fixtures.h"
+
 #include "settings/paths.h"
 #include "support/test_support.h"
 
@@ -42,21 +44,13 @@ struct FakeHome {
     std::string flatpak = path_join(home, std::string(".var/app/") + kSteamFlatpakId + "/.local/share/Steam");
 
     FakeHome() {
-        make_dirs(native, {"userdata/39734383/config", "userdata/39734494/config", "userdata/12345", "userdata/0",
-                           "userdata/anonymous"});
-        make_dirs(flatpak, {"userdata/777"});
+        std::string error;
+        EXPECT_TRUE(selftest_steam_folder(
+            native, {"userdata/39734494/config", "userdata/12345", "userdata/0", "userdata/anonymous"}, error))
+            << error;
+        EXPECT_TRUE(selftest_steam_flatpak_folder(home, error)) << error;
+        EXPECT_TRUE(selftest_steam_link(home, error)) << error;
         make_dirs(xdg, {"Steam/config"});
-        make_dirs(home, {".steam"});
-        EXPECT_EQ(symlink("../.local/share/Steam", path_join(home, ".steam/steam").c_str()), 0);
-        // 76561198000000111 is account 39734383 and ...222 is 39734494; ...333 has no folder.
-        put_file(path_join(native, "config/loginusers.vdf"),
-                 "\"users\"\n{\n"
-                 "\t\"76561198000000111\"\n\t{\n\t\t\"AccountName\"\t\t\"first_account\"\n"
-                 "\t\t\"PersonaName\"\t\t\"First Player\"\n\t\t\"MostRecent\"\t\t\"0\"\n\t}\n"
-                 "\t\"76561198000000222\"\n\t{\n\t\t\"AccountName\"\t\t\"second_account\"\n"
-                 "\t\t\"MostRecent\"\t\t\"1\"\n\t}\n"
-                 "\t\"76561198000000333\"\n\t{\n\t\t\"PersonaName\"\t\t\"Never Played Here\"\n\t}\n"
-                 "}\n");
     }
 };
 
@@ -142,7 +136,7 @@ TEST(SteamFolders, AccountsInIdOrderNamedFromLoginUsers) {
     EXPECT_FALSE(native.accounts[0].most_recent);
     EXPECT_EQ(native.accounts[1].name, "First Player");
     EXPECT_FALSE(native.accounts[1].most_recent);
-    EXPECT_EQ(native.accounts[2].name, "second_account") << "no persona name: the login name";
+    EXPECT_EQ(native.accounts[2].name, "Second \"Quoted\" Player");
     EXPECT_TRUE(native.accounts[2].most_recent);
     EXPECT_EQ(steam_default_account(native), 2);
 
@@ -174,6 +168,8 @@ TEST(SteamFolders, LoginUsersEntriesAndBrokenFiles) {
     const std::vector<LoginUsersCase> cases = {
         {"persona name", "users { 76561197960265729 { AccountName login PersonaName Persona MostRecent 1 } }",
          "Persona", true},
+        {"no persona name: the login name", "users { 76561197960265729 { AccountName login MostRecent 1 } }",
+         "login", true},
         {"an empty persona name stays empty", "users { 76561197960265729 { AccountName login PersonaName \"\" } }", "",
          false},
         {"MostRecent must be exactly 1", "users { 76561197960265729 { MostRecent 01 } }", "", false},

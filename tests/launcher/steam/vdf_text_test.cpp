@@ -2,6 +2,8 @@
 // bare words, escapes) and every refusal with its line.
 #include "launcher/steam/vdf_text.h"
 
+#include "launcher/selftest/fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,28 +15,7 @@ using namespace kestrune;
 namespace {
 
 // Steam's account list: three accounts, the second's persona name with escaped quotes.
-std::string loginusers_fixture() {
-    using Pairs = std::vector<std::pair<std::string, std::string>>;
-    const std::vector<std::pair<std::string, Pairs>> users = {
-        {"76561198000000111",
-         {{"AccountName", "first_account"}, {"PersonaName", "First Player"}, {"RememberPassword", "1"},
-          {"WantsOfflineMode", "0"}, {"SkipOfflineModeWarning", "0"}, {"AllowAutoLogin", "1"},
-          {"MostRecent", "0"}, {"Timestamp", "1750000000"}}},
-        {"76561198000000222",
-         {{"AccountName", "second_account"}, {"PersonaName", "Second \\\"Quoted\\\" Player"},
-          {"RememberPassword", "1"}, {"MostRecent", "1"}, {"Timestamp", "1760000000"}}},
-        {"76561198000000333",
-         {{"AccountName", "no_userdata"}, {"PersonaName", "Never Played Here"}, {"MostRecent", "0"},
-          {"Timestamp", "1700000000"}}},
-    };
-    std::string text = "\"users\"\n{\n";
-    for (const auto& [id, pairs] : users) {
-        text += "\t\"" + id + "\"\n\t{\n";
-        for (const auto& [key, value] : pairs) text += "\t\t\"" + key + "\"\t\t\"" + value + "\"\n";
-        text += "\t}\n";
-    }
-    return text + "}\n";
-}
+std::string loginusers_fixture() { return selftest_loginusers_vdf(); }
 
 TEST(VdfText, SteamsLoginUsersFile) {
     const std::string text = loginusers_fixture();
