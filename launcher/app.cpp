@@ -77,9 +77,19 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
         update.check_at_start = options.check_updates && settings_file->settings.launcher.updates.check;
     }
 
-    steam.init(options.steam, settings_file, [this] {
+    steam.init(options.steam, settings_file, [this](std::string& reason) {
         pages.changed = true;
         pages_save_now(pages);
+        if (pages.settings_dir.dir.empty()) {
+            reason = "there is no settings directory";
+            return false;
+        }
+        if (settings_file->state == SETTINGS_NEWER_SCHEMA) {
+            reason = "it was written by a newer version and is only read";
+            return false;
+        }
+        reason = pages.save_error;
+        return reason.empty();
     });
     pages.extra_sections = [this](float label_width) {
         if (!update.repository.empty()) draw_updates_section(label_width);

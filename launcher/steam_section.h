@@ -1,7 +1,11 @@
-// The Steam section of the launcher's Settings page. Stand-in until the Steam section is
-// built: it keeps what the application object hands it and draws nothing.
+// The Steam section at the end of the launcher's Settings page: adds the game to the Steam
+// client as a non-Steam shortcut that starts this launcher, updates it after the launcher has
+// moved and removes it again. Every change is refused while Steam runs; every outcome is one
+// status line (also written to standard error). What it wrote is remembered in settings.json
+// as launcher.steam, and a change counts as done only once settings.json holds it.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +27,44 @@ struct SteamOptions {
 struct SteamSection {
     SteamOptions options;
     SettingsFile* settings_file = nullptr;
-    std::function<void()> on_change;
+    // Run after the record changed: saves settings.json at once and answers whether it was
+    // saved, with the reason when not.
+    std::function<bool(std::string& reason)> on_change;
+    bool looked_up = false;  // the lookup ran and its chooser is open
+    std::vector<SteamFolder> folders;
+    int selected_folder = -1;
+    int selected_account = -1;
+    std::string looked_in;  // the lookup's candidate paths joined by ", "
+    std::string status;
+    bool status_ok = false;
 
-    void init(SteamOptions steam_options, SettingsFile* file, std::function<void()> change);
+    void init(SteamOptions steam_options, SettingsFile* file, std::function<bool(std::string& reason)> change);
     void draw(float label_width);
+
+    void look_for_steam();
+    void select(int folder, int account);
+    void forget_lookup();
+    bool add();
+    bool update();
+    bool remove();
+    // Whether Steam's file no longer holds the recorded appid; removed tells how many entries
+    // this call took out.
+    bool remove_entry(int& removed);
+    bool write_shortcut(const std::string& steam_dir, const std::string& account, const std::string& account_name,
+                        const std::optional<SteamShortcutSettings>& previous, const std::string& verb, std::string& note);
+    // True to go on; false (with the status saying so) while Steam runs.
+    bool steam_running_refusal(const std::string& button);
+    bool exe_changed() const;
+    static std::string account_label(const SteamAccount& account);
+    void log(const std::string& text, bool ok);
+
+    SteamShortcutSettings& record() { return settings_file->settings.launcher.steam; }
+    const SteamShortcutSettings& record() const { return settings_file->settings.launcher.steam; }
+
+  private:
+    void draw_recorded();
+    void draw_not_looked_up();
+    void draw_chooser();
 };
 
 }  // namespace kestrune
