@@ -144,10 +144,12 @@ const CheckGroup kCheckGroups[] = {
     {nullptr, run_versions},
     {"update-settings", update_settings},
     {"http", selftest_curl_args},
+    {"steam", selftest_steam},
 };
 
 const ScreenGroup kScreenGroups[] = {
     {driver_screens},
+    {selftest_steam_window},
 };
 
 void run_screens(const std::string& self_test_folder) {

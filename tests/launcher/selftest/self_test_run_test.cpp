@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -59,8 +60,10 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     program_run run = run_self_test(dir.path, "run");
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::string screens = dir / "run/launcher-self-test/screens";
+    // The Steam section logs each of its status lines; the rest is the self-test's own.
+    const std::string err = std::regex_replace(run.err, std::regex("launcher: steam: .*\n"), "");
     std::smatch counts;
-    ASSERT_TRUE(std::regex_match(run.err, counts,
+    ASSERT_TRUE(std::regex_match(err, counts,
                                  std::regex("self-test: video driver offscreen, renderer software\n"
                                             "self-test: ([0-9]+) of ([0-9]+) checks passed; pictures in (.*)\n")))
         << run.err;
@@ -70,7 +73,10 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     EXPECT_EQ(read_file(dir / "outside/keep.txt"), "mine") << "the link was not followed";
     EXPECT_FALSE(file_exists(old + "/link"));
     EXPECT_FALSE(file_exists(old + "/locked"));
-    for (const char* name : {"1-Disc.png", "2-Settings.png", "3-Controls.png", "4-Mods.png", "0-Play.png"}) {
+    for (const char* name : {"1-Disc.png", "2-Settings.png", "3-Controls.png", "4-Mods.png", "0-Play.png",
+                             "20-Settings-steam.png", "20b-Settings-steam-choose.png", "20c-Settings-steam-running.png",
+                             "20d-Settings-steam-added.png", "20e-Settings-steam-moved.png",
+                             "20f-Settings-steam-removed.png", "20g-Settings-steam-not-found.png"}) {
         std::string why;
         EXPECT_TRUE(picture_shows_a_page(screens + "/" + name, why)) << name << ": " << why;
     }
@@ -81,6 +87,22 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     for (const std::string& part : {"-o\n" + dir / "run/launcher-self-test/http/download/package.bin" + "\n",
                                    std::string("--max-filesize\n"), std::string("--proto\n")})
         EXPECT_NE(args.find(part), std::string::npos) << part << " in\n" << args;
+
+    // Steam's files as the steam group and the Steam screens leave them.
+    const std::string steam = dir / "run/launcher-self-test/steam";
+    struct stat st = {};
+    ASSERT_EQ(stat((steam + "/files/userdata/100/config/shortcuts.vdf.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 720);
+    ASSERT_EQ(lstat((steam + "/find/home/.steam/steam").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::string account = dir / "run/launcher-self-test/steam-ui/home/.local/share/Steam/userdata/39734383/config";
+    EXPECT_EQ(read_file(account + "/shortcuts.vdf"), read_file(account + "/shortcuts.vdf.bak"))
+        << "Remove gave the file its bytes from before the first Add";
+    EXPECT_EQ(read_file(account + "/shortcuts.vdf").size(), 720u);
+    std::vector<std::string> grid;
+    for (const auto& entry : std::filesystem::directory_iterator(account + "/grid"))
+        grid.push_back(entry.path().filename().string());
+    EXPECT_EQ(grid, std::vector<std::string>{"12345p.png"});
 }
 
 TEST(SelfTestRun, ASelfTestFolderThatIsALinkLosesOnlyTheLink) {
