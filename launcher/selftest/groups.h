@@ -2,12 +2,31 @@
 // counts into the harness's counters and returns nothing; a group given a folder creates it
 // when it needs it.
 #pragma once
+#include <SDL3/SDL.h>
+
 #include <string>
 
 struct SDL_Window;
 struct SDL_Renderer;
 
 namespace kestrune {
+
+// Path texts in Unix and Windows forms: absolute or not, join, folder, name, file URLs.
+void selftest_paths();
+// The JSON reader and writer on the sample settings.json and a few small values.
+void selftest_settings_json();
+// The settings directory's five sources and their precedence, on scratch folders in folder.
+void test_lookup(const std::string& folder);
+// settings.json read, warned about, written back, kept aside when unreadable, never written
+// over a newer schema; one sub-folder of folder per case.
+void selftest_settings(const std::string& folder);
+// Bindings in JSON, the defaults, the input member of settings.json and the input capture.
+void selftest_bindings(const std::string& folder);
+// Mod manifests of both kinds, the data mods' order, values, presets and the manifest rules.
+void test_mods(const std::string& folder);
+// The .cue reader and the disc check on small files; a real image when QLM_SELFTEST_DISC
+// names one.
+void selftest_disc(const std::string& folder);
 
 // Release versions, package names, release answers and update-check verdicts; no process.
 void selftest_versions();
@@ -23,5 +42,8 @@ void selftest_steam(const std::string& folder);
 // The Steam section of the Settings page through add, update and remove over a fake home in
 // self_test_folder/steam-ui, with its pictures 20 to 20g in self_test_folder/screens.
 void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
+
+// The Mods page with built-in and data mods, a binding through its prompt, pictures 10 to 16.
+void selftest_mods_ui(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
 
 }  // namespace kestrune

@@ -32,6 +32,8 @@ struct ScreenGroup {
     void (*run)(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
 };
 
+void run_paths(const std::string&) { selftest_paths(); }
+void run_settings_json(const std::string&) { selftest_settings_json(); }
 void run_versions(const std::string&) { selftest_versions(); }
 
 // launcher.updates read, written back with what the file held besides, left out when it has
@@ -141,6 +143,13 @@ void driver_screens(SDL_Window* window, SDL_Renderer* renderer, const std::strin
 }
 
 const CheckGroup kCheckGroups[] = {
+    {nullptr, run_paths},
+    {nullptr, run_settings_json},
+    {"lookup", test_lookup},
+    {"files", selftest_settings},
+    {"controls", selftest_bindings},
+    {"mods", test_mods},
+    {"disc", selftest_disc},
     {nullptr, run_versions},
     {"update-settings", update_settings},
     {"http", selftest_curl_args},
@@ -149,6 +158,7 @@ const CheckGroup kCheckGroups[] = {
 
 const ScreenGroup kScreenGroups[] = {
     {driver_screens},
+    {selftest_mods_ui},
     {selftest_steam_window},
 };
 
