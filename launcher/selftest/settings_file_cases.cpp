@@ -39,6 +39,13 @@ const char kSampleSettings[] = R"json({
 }
 )json";
 
+// The section's folder below the group's, made before its first write.
+std::string section_dir(const std::string& folder, const char* name) {
+    const std::string dir = path_join(folder, name);
+    create_directories(dir, nullptr);
+    return dir;
+}
+
 // A settings file read afresh from folder: the defaults first, then the file.
 void load_fresh(SettingsFile& file, const std::string& folder) {
     file.settings = Settings();
@@ -80,8 +87,7 @@ struct ChoiceSection {
 };
 
 void choice_section(const std::string& base, const ChoiceSection& s) {
-    const std::string folder = path_join(base, s.folder);
-    create_directories(folder, nullptr);
+    const std::string folder = section_dir(base, s.folder);
     const std::string key = s.key;
     const std::string prefix = std::string("{\"schema\":1,\"video\":{\"") + s.key + "\":\"";
     std::string err;
@@ -155,8 +161,7 @@ void selftest_settings(const std::string& folder) {
     selftest_check(schema != nullptr && json_as_int(*schema, 0, 0, 99) == 1, "the file has its schema number");
 
     // The sample: read whole, written back with one change and nothing else moved.
-    const std::string sample_dir = path_join(folder, "sample");
-    create_directories(sample_dir, nullptr);
+    const std::string sample_dir = section_dir(folder, "sample");
     SettingsFile file3;
     write_and_load(file3, sample_dir, kSampleSettings);
     const Settings& s3 = file3.settings;
@@ -181,8 +186,7 @@ void selftest_settings(const std::string& folder) {
                    "everything else is kept as it was (input, mods, an unknown member, the order)");
 
     // Eight bad values: a warning and the default each.
-    const std::string bad_dir = path_join(folder, "bad");
-    create_directories(bad_dir, nullptr);
+    const std::string bad_dir = section_dir(folder, "bad");
     SettingsFile file4;
     write_and_load(file4, bad_dir,
                    R"({"schema":1,"video":{"scale":99,"refresh":55,"fullscreen":"yes","renderer":"vulkan","internal_scale":9},"audio":3,"memcard1":7,"memcard2":""})");
@@ -194,8 +198,7 @@ void selftest_settings(const std::string& folder) {
                    "bad values fall back to the defaults");
 
     // video.subpixel: written back once the file has it, even at its default.
-    const std::string subpixel_dir = path_join(folder, "subpixel");
-    create_directories(subpixel_dir, nullptr);
+    const std::string subpixel_dir = section_dir(folder, "subpixel");
     SettingsFile file5;
     write_and_load(file5, subpixel_dir, R"({"schema":1,"video":{"subpixel":"off"}})");
     selftest_check(file5.messages.empty() && file5.settings.video.subpixel == "off", "video.subpixel \"off\" is read");
@@ -217,8 +220,7 @@ void selftest_settings(const std::string& folder) {
     // The 3D filter set.
     selftest_check(json_find_const(saved_video(file1), "filter") == nullptr,
                    "a file that never chose a filter gets no video.filter");
-    const std::string filter_dir = path_join(folder, "filter");
-    create_directories(filter_dir, nullptr);
+    const std::string filter_dir = section_dir(folder, "filter");
     const std::string filter_path = path_join(filter_dir, "settings.json");
     SettingsFile file6;
     const VideoFilter& f6 = file6.settings.video.filter;
@@ -252,14 +254,13 @@ void selftest_settings(const std::string& folder) {
 
     // The 2D filter set: its own default, written only once chosen, then always whole.
     const VideoFilter default_2d = default_scene_2d_filter();
-    const std::string scene_dir = path_join(folder, "scene_2d");
-    create_directories(scene_dir, nullptr);
+    const std::string scene_dir = section_dir(folder, "scene_2d");
     const std::string scene_path = path_join(scene_dir, "settings.json");
     SettingsFile file7;
     write_and_load(file7, scene_dir, R"({"schema":1,"video":{"filter":"crt","crt":{"scanlines":70}}})");
     selftest_check(file7.messages.empty() && file7.settings.video.filter.filter == "crt" &&
                        file7.settings.video.scene_2d == default_2d,
-                   "a file without video.scene_2d: the 2D set is the game's 2d.filter, else the 3D set");
+                   "a file without video.scene_2d: the 2D set is its own default, not the 3D set");
     file7.settings.audio.mute = true;
     selftest_check(file7.save(&err) && selftest_scene_2d_text(file7).empty(),
                    "a file that never chose a 2D set gets no video.scene_2d");
@@ -298,8 +299,7 @@ void selftest_settings(const std::string& folder) {
                    "a video.scene_2d that is not an object: a warning, the default");
 
     // An unreadable file is kept aside by the save that replaces it.
-    const std::string broken_dir = path_join(folder, "broken");
-    create_directories(broken_dir, nullptr);
+    const std::string broken_dir = section_dir(folder, "broken");
     const char broken_text[] = "{ \"schema\": 1, oops";
     SettingsFile file9;
     write_and_load(file9, broken_dir, broken_text);
@@ -311,8 +311,7 @@ void selftest_settings(const std::string& folder) {
                    "a valid file replaces it");
 
     // A newer schema is read but never written.
-    const std::string newer_dir = path_join(folder, "newer");
-    create_directories(newer_dir, nullptr);
+    const std::string newer_dir = section_dir(folder, "newer");
     const char newer_text[] = "{\"schema\":2,\"video\":{\"scale\":5}}";
     SettingsFile file10;
     write_and_load(file10, newer_dir, newer_text);
