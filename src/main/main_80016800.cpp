@@ -5,7 +5,9 @@
 #include "src/main/gamestate.h"
 #include "src/main/records.h"
 
-GAME_DATA(main) records_state_record records_state = {0, {}, records_clear_choice, {}};
+GAME_DATA(main) records_state_record records_state = {
+    0, {}, 0, 0, 0, {}, 0, 0, {}, 0, 0, records_clear_choice, {},
+};
 GAME_BSS(main) uint8_t records_battle_results[20];
 GAME_DATA(main) records_funcs_record records_funcs = {records_item, records_char_table, records_item_is,
                                                        records_list_owned};
@@ -81,5 +83,5 @@ int32_t records_species_index(int32_t species) {
 }
 
 void records_clear_choice() {
-    for (int16_t& counter : records_state.counters) counter = 0;
+    for (int16_t& gauge : records_state.form_gauges) gauge = 0;
 }

@@ -35,13 +35,39 @@ struct records_item_record {
     uint8_t type;
 };
 
-// The battle set-up record: its data, one function slot, eight counters.
-struct records_state_record {
-    int32_t encounters_on;
-    uint8_t data[80];
-    void (*records_clear_choice)();
-    int16_t counters[8];
+// An enemy of the encounter: its species id or enemy-table key, level word, hit points,
+// gauge and the scale of its table stats (16 = as in the table).
+struct records_enemy_entry {
+    int32_t species;
+    int16_t stat0;
+    uint16_t hp;
+    uint16_t gauge;
+    int16_t scale;
 };
+static_assert(sizeof(records_enemy_entry) == 12);
+
+// The encounter record: what the field's battle request leaves for the battle. The console
+// offsets of its 104 bytes are noted; natively the function slot is wider.
+struct records_state_record {
+    int32_t encounters_on;           // 0
+    int32_t debug_values[2];         // 4, 8: the stage select's; -1 = none
+    int32_t arena_id;                // 12: the battle entry's first parameter
+    int32_t battle_music;            // 16: a sound_id, also the sound of battle effect 90
+    int32_t battle_id;               // 20
+    records_enemy_entry enemies[3];  // 24, 36, 48
+    uint8_t surprise;                // 60: the field's u16 setting, low byte
+    uint8_t encounter_byte;          // 61: its high byte, enemy condition 13
+    uint8_t restrictions[12];        // 62 to 73: the field's 8- and 4-byte settings
+    int32_t forced_drop;             // 76: 1 = the special group's drop is forced
+    int32_t forced_item;             // 80
+    void (*records_clear_choice)();  // 84
+    int16_t form_gauges[8];          // 88: by creature index, 0 to 1000 in battle
+};
+static_assert(offsetof(records_state_record, enemies) == 24);
+static_assert(offsetof(records_state_record, surprise) == 60);
+static_assert(offsetof(records_state_record, restrictions) == 62);
+static_assert(offsetof(records_state_record, forced_drop) == 76);
+static_assert(offsetof(records_state_record, records_clear_choice) % alignof(void (*)()) == 0);
 
 struct records_funcs_record {
     records_item_record* (*records_item)(int32_t id);

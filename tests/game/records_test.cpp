@@ -100,11 +100,11 @@ TEST_F(Records, OwnedItemsOfACategoryInTheListsOrder) {
     EXPECT_EQ(records_funcs.records_list_owned(2, out), 0) << "none of its items in the bag";
 }
 
-TEST_F(Records, ClearingTheChoiceZeroesTheEightCounters) {
-    for (int16_t& c : records_state.counters) c = 7;
+TEST_F(Records, ClearingTheChoiceZeroesTheEightFormGauges) {
+    for (int16_t& c : records_state.form_gauges) c = 7;
     records_state.encounters_on = 1;
     records_state.records_clear_choice();
-    EXPECT_EQ(std::vector<int16_t>(records_state.counters, records_state.counters + 8), std::vector<int16_t>(8, 0));
+    EXPECT_EQ(std::vector<int16_t>(records_state.form_gauges, records_state.form_gauges + 8), std::vector<int16_t>(8, 0));
     EXPECT_EQ(records_state.encounters_on, 1);
     EXPECT_EQ(records_language, 2) << "the language at start-up";
 }
