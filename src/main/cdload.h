@@ -102,6 +102,9 @@ uint8_t* cdload_get_entry(int32_t id);
 uint8_t* cdload_buffer_entry(int32_t n, uint8_t* buffer);
 void cdload_mark_all();
 void cdload_age_marked();
+// The bytes a loaded file's buffer holds (whole sectors); 0 while the file is not loaded.
+// Readers of a file's tables keep their reads inside it with this.
+uint32_t cdload_file_bytes(int32_t file);
 
 int32_t cdload_busy();
 void cdload_read(int32_t file, int32_t offset, int32_t count, uint8_t* destination, int32_t* done);

@@ -175,6 +175,11 @@ uint8_t* cdload_load_file(int32_t file) {
     return slot->buffer;
 }
 
+uint32_t cdload_file_bytes(int32_t file) {
+    const cdload_slot* slot = slot_of(file);
+    return slot && slot->state == CDLOAD_LOADED ? buffer_bytes(file) : 0;
+}
+
 void cdload_free(int32_t file) {
     cdload_slot* slot = slot_of(file);
     if (slot && slot->state == CDLOAD_LOADED) release(slot);
