@@ -1,0 +1,132 @@
+// The battle's shared records: the battle record with its six fighter slots, the stats that a
+// formula builds of a fighter, and the one event queue with its staging record. The code that
+// fills them is in the files named after their first function.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum : int32_t {
+    BATTLE_SIDE_PARTY = 0,
+    BATTLE_SIDE_ENEMY = 16, // the other side of s is 16 - s
+    BATTLE_SIDE_FIGHTERS = 3,
+    BATTLE_QUEUE_ENTRIES = 99,
+    BATTLE_EVENT_CODES = 25, // 1 to 24; 0 marks a free entry
+    BATTLE_TIME_KINDS = 13,
+    BATTLE_TIME_MAX = 32767, // times stop here instead of wrapping
+};
+
+// Status bits of a fighter slot.
+enum : uint8_t {
+    BATTLE_STATUS_9 = 1u << 0,
+    BATTLE_STATUS_10 = 1u << 1,
+    BATTLE_STATUS_11 = 1u << 2,
+    BATTLE_STATUS_12 = 1u << 3,
+    BATTLE_STATUS_16 = 1u << 4,
+    BATTLE_STATUS_17 = 1u << 5,
+};
+
+// One fighter of the running battle; species 0 leaves the slot empty.
+struct fighter_slot {
+    int16_t species; // of the current form
+    int16_t slot_word1;
+    int16_t turns; // enemy slots: the enemy's command turns
+    int16_t max_hp;
+    int16_t hp;
+    int16_t max_mp;
+    int16_t mp;
+    int16_t attack_boost; // of the next attack, boost / 64
+    int16_t bonus_stat1;
+    int16_t bonus_stat2;
+    int16_t bonus_stat5;
+    int16_t bonus_stat3; // enemy slots only
+    int16_t held_item;   // enemy slots: 0 or -1 for none
+    uint8_t slot_flag;
+    uint8_t doubled; // status strengths of its techniques doubled
+    uint8_t status;  // BATTLE_STATUS_* bits
+    uint8_t status10_strength;
+    uint8_t status12_strength;
+    uint8_t status11_strength;
+};
+static_assert(sizeof(fighter_slot) == 32);
+static_assert(offsetof(fighter_slot, slot_flag) == 26);
+
+// The state of the running battle, zeroed when a battle begins.
+struct battle_record {
+    int32_t current_fighter[2]; // of side 0, of side 16
+    fighter_slot fighters[6];   // party 0 to 2, enemies 0 to 2
+    uint8_t code24_flag;        // set by the code-24 pusher, tested by the battle flow
+};
+
+// What the formulas read of a fighter: 18 stats (0 the level, 5 the speed, 13 to 17 the
+// resistances) and the effects of its gear and accessories.
+struct fighter_stats {
+    int16_t stats[18];
+    uint8_t status;
+    uint8_t species_byte;
+    uint8_t attack_boost;
+    uint8_t item_value_a;    // accessory 325 or 326
+    uint8_t item_effects[3]; // effect bytes of worn gear; a fourth one lands in accessory_group
+    uint8_t accessory_group; // 2 to 8 for accessories 339 to 359
+    uint8_t accessory_value;
+    uint8_t gear_pair[5][2];
+    uint8_t gear_flag_316;
+    uint8_t gear_value_317;
+    uint8_t gear_value_318;
+    uint8_t gear_sum_a; // wraps at 256
+    uint8_t gear_sum_b;
+    uint8_t item_value_c; // accessory 335 or 336
+    uint8_t gear_flag_319;
+    uint8_t item_value_b; // accessory 327 or 328
+};
+static_assert(offsetof(fighter_stats, status) == 36);
+static_assert(offsetof(fighter_stats, accessory_group) == offsetof(fighter_stats, item_effects) + 3);
+static_assert(offsetof(fighter_stats, item_value_b) == 62);
+
+// One queued event: its code (0 = free) and its time until it falls due.
+struct battle_action {
+    int16_t code;
+    int16_t time;
+    int32_t side; // 0, 16, or -1 for none
+    int32_t fighter;
+    int32_t param_a;
+    int32_t param_b;
+    void* object;
+};
+
+struct battle_queue_record {
+    battle_action entries[BATTLE_QUEUE_ENTRIES];
+    int8_t current_code;  // taken last by battle_queue_earliest
+    int8_t current_index; // its entry
+    int8_t selected_code;
+    int8_t selected_index; // -1 when the last search found nothing
+    int8_t end_argument;   // of the last code-1 event
+    int8_t status_strength; // handed to time kinds 9 to 11
+};
+
+// What a caller fills before a pusher or battle_queue_add copies it into the queue.
+struct battle_action_staging_record {
+    int32_t code;
+    int32_t time;
+    int32_t side;
+    int32_t fighter;
+    int32_t param_a;
+    int32_t param_b;
+    void* object;
+};
+
+// The side and fighter whose events battle_queue_remove frees.
+struct battle_fighter_pair {
+    uint8_t side;
+    int32_t fighter;
+};
+
+extern battle_record battle;
+extern battle_queue_record battle_queue;
+extern battle_action_staging_record battle_action_staging;
+extern fighter_stats acting_stats;
+extern fighter_stats target_stats;
+
+// The current fighter index of a side.
+int32_t battle_current(int32_t side);
+// The slot of a side's fighter index (enemy slots follow the three party slots).
+fighter_slot* battle_slot(int32_t side, int32_t index);

@@ -1,0 +1,24 @@
+// The enemy table of battle data file 463: one 70-byte record per enemy key.
+#pragma once
+#include <cstdint>
+
+enum : int32_t {
+    BATTLE_ENEMY_FILE = 463,
+    BATTLE_ENEMY_RECORD_BYTES = 70,
+    // Offsets in an enemy record.
+    BATTLE_ENEMY_KEY = 0,
+    BATTLE_ENEMY_ITEM = 2,
+    BATTLE_ENEMY_DROP_CHANCE = 4,
+    BATTLE_ENEMY_STATS_1 = 14, // i16 x 5: stats 1 to 5, scaled by the encounter
+    BATTLE_ENEMY_STATS_6 = 24, // i16 x 12: stats 6 to 17
+    BATTLE_ENEMY_SPECIES_BYTE = 48,
+};
+
+// Its one-slot table.
+struct battle_table_funcs_record {
+    uint8_t* (*battle_table_lookup)(int32_t key);
+};
+extern battle_table_funcs_record battle_table_funcs;
+
+// The record of a key; a key the file lacks reads as a zero record.
+uint8_t* battle_table_lookup(int32_t key);
