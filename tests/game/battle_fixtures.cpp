@@ -1,0 +1,182 @@
+// The battle test base: data files laid out from the fields a test names, served as loaded
+// files of the game's file cache, the game records a fighter is built from, and a frame runner.
+#include "game/battle_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+
+#include "runtime/core/arena.h"
+#include "runtime/core/overlay.h"
+#include "runtime/psyq/vsync.h"
+#include "src/main/cdload.h"
+#include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/heap.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "support/game_disc.h"
+
+namespace {
+
+void put16(std::vector<uint8_t>& b, size_t at, int32_t v) {
+    b[at] = (uint8_t)v;
+    b[at + 1] = (uint8_t)(v >> 8);
+}
+
+void put32(std::vector<uint8_t>& b, size_t at, int32_t v) {
+    for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)((uint32_t)v >> (8 * i));
+}
+
+enum : int32_t { BATTLE_OVERLAY_FILE = 359 };
+enum : uint32_t { ENEMY_BYTES = 70, LONG_BYTES = 196, SHORT_BYTES = 72, ARENA_BYTES = 88, HEADER_BYTES = 16 };
+
+} // namespace
+
+void battle_power_on() {
+    overlay_snapshot();
+    game_power_on();
+    overlay_load(1, BATTLE_OVERLAY_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+}
+
+std::vector<uint8_t> enemy_table_file(const std::vector<enemy_fixture>& enemies, bool ended) {
+    std::vector<uint8_t> file((enemies.size() + (ended ? 1 : 0)) * ENEMY_BYTES);
+    for (size_t n = 0; n < enemies.size(); n++) {
+        const enemy_fixture& e = enemies[n];
+        size_t at = n * ENEMY_BYTES;
+        put16(file, at, e.key);
+        put16(file, at + 2, e.item);
+        put16(file, at + 4, e.drop_chance);
+        for (int k = 0; k < 17; k++) put16(file, at + 14 + 2 * k, e.stats[k]);
+        file[at + 48] = e.species_byte;
+    }
+    return file;
+}
+
+std::vector<uint8_t> fighter_data_file(int32_t base, const std::vector<fighter_data_fixture>& index,
+                                       uint32_t long_records, uint32_t short_records) {
+    uint32_t index_at = HEADER_BYTES;
+    uint32_t long_at = index_at + 4 * ((uint32_t)index.size() + 1);
+    uint32_t short_at = long_at + long_records * LONG_BYTES;
+    uint32_t blocks_at = short_at + short_records * SHORT_BYTES;
+    std::vector<uint8_t> file(blocks_at + long_records + short_records);
+    put32(file, 0, base);
+    put32(file, 4, (int32_t)index_at);
+    put32(file, 8, (int32_t)long_at);
+    put32(file, 12, (int32_t)short_at);
+    for (size_t n = 0; n < index.size(); n++) {
+        put16(file, index_at + 4 * n, index[n].id);
+        file[index_at + 4 * n + 2] = index[n].number;
+        file[index_at + 4 * n + 3] = index[n].kind;
+    }
+    for (uint32_t n = 0; n < long_records + short_records; n++) {
+        bool is_short = n >= long_records;
+        uint32_t number = is_short ? n - long_records : n;
+        uint32_t at = is_short ? short_at + number * SHORT_BYTES : long_at + number * LONG_BYTES;
+        put32(file, at, (int32_t)((is_short ? 0x470000u : 0x460000u) + number));
+        put32(file, at + 12, base + (int32_t)(blocks_at + n));
+        file[blocks_at + n] = (uint8_t)(0xB0 + n);
+    }
+    return file;
+}
+
+uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short_table, uint32_t number) {
+    uint32_t table = file[short_table ? 12 : 8] | file[short_table ? 13 : 9] << 8;
+    return table + number * (short_table ? SHORT_BYTES : LONG_BYTES);
+}
+
+std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records) {
+    std::vector<uint8_t> file(records.size() * ARENA_BYTES);
+    for (size_t n = 0; n < records.size(); n++)
+        memcpy(file.data() + n * ARENA_BYTES, records[n].data(), std::min<size_t>(records[n].size(), ARENA_BYTES));
+    return file;
+}
+
+void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes) {
+    uint32_t sectors = (uint32_t)(bytes.size() + CDLOAD_SECTOR_BYTES - 1) / CDLOAD_SECTOR_BYTES;
+    if (sectors == 0) sectors = 1;
+    filetable_lba[file] = 100 + file;
+    filetable_sectors[file] = (uint16_t)sectors;
+    auto* buffer = (uint8_t*)heap_funcs.heap_alloc_tagged(sectors * CDLOAD_SECTOR_BYTES, HEAP_TAG_FILE);
+    ASSERT_NE(buffer, nullptr) << "no heap room for file " << file;
+    memset(buffer, 0, sectors * CDLOAD_SECTOR_BYTES);
+    memcpy(buffer, bytes.data(), bytes.size());
+    for (cdload_slot& slot : cdload_module.slots) {
+        if (slot.file) continue;
+        slot = {CDLOAD_LOADED, 0, file, 0, buffer};
+        return;
+    }
+    FAIL() << "the file cache is full";
+}
+
+void species_put(uint32_t index, const species_fixture& s) {
+    uint8_t* r = records_species[index];
+    memset(r, 0, RECORDS_SPECIES_BYTES);
+    r[0] = (uint8_t)s.id;
+    r[1] = (uint8_t)(s.id >> 8);
+    for (int k = 0; k < 5; k++) memcpy(r + 2 + 2 * k, &s.bonus_6_10[k], 2);
+    for (int k = 0; k < 7; k++) memcpy(r + 14 + 2 * k, &s.bonus_12_18[k], 2);
+    memcpy(r + 44, s.resist, 5);
+    r[86] = s.byte86;
+    if (records_species_count < index + 1) records_species_count = index + 1;
+}
+
+void technique_put(int32_t technique, const technique_fixture& t) {
+    uint8_t* r = records_techniques + (technique - 1) * 18;
+    memset(r, 0, 18);
+    r[10] = t.effect_type;
+    r[12] = t.effect_strength;
+}
+
+void item_put(int32_t id, const item_fixture& item) {
+    // Item data outlives the test's records: a deque keeps every block in place.
+    static std::deque<std::vector<uint8_t>> data;
+    std::vector<uint8_t>& d = data.emplace_back(20);
+    put16(d, 6, item.value);
+    d[8] = item.stat;
+    d[14] = item.sum_a;
+    d[16] = item.pair[0];
+    d[17] = item.pair[1];
+    d[18] = item.effect;
+    records_items[id - 1] = {d.data(), 0, 0, 0, item.type};
+    if (records_item_count < (uint32_t)id) records_item_count = (uint32_t)id;
+}
+
+void party_put(int32_t slot, int32_t creature, const int16_t (&stats)[19], const int16_t (&items)[6]) {
+    gamestate_data.party[slot] = creature;
+    vexling_record& v = gamestate_data.creatures[creature].vexling;
+    memcpy(v.stats, stats, sizeof v.stats);
+    memcpy(v.equipped, items, sizeof v.equipped);
+}
+
+void encounter_enemy_put(int32_t entry, int32_t species, int16_t stat0, int16_t scale) {
+    records_enemy_entry& e = records_state.enemies[entry];
+    e = {};
+    e.species = species;
+    e.stat0 = stat0;
+    e.scale = scale;
+}
+
+void battle_random_table(const std::vector<uint16_t>& values) {
+    for (uint32_t i = 0; i < PAD_RANDOM_VALUES; i++) pad_random_table[i] = values[i % values.size()];
+    pad_random.index = PAD_RANDOM_VALUES - 1; // the next value is entry 0
+}
+
+task_object* battle_run_frames(task_object* root, int32_t frames, const std::vector<uint16_t>& pad_words) {
+    gfx_module.gfx_install_vsync_callback(); // a frame ends on the vsync that shows it
+    for (int32_t frame = 0; frame < frames && root; frame++) {
+        uint16_t word = pad_words.empty() ? 0 : pad_words[std::min<size_t>((size_t)frame, pad_words.size() - 1)];
+        pad_controller& pad = pad_state.controllers[0];
+        uint16_t previous = pad.held;
+        pad.held = word;
+        pad.pressed = (uint16_t)(word & ~previous);
+        pad.repeat = pad.pressed;
+        root = heap_objects.task_run(root);
+        gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(root));
+        pad_random.pad_random_next();
+        cdload_module.cdload_service();
+    }
+    vsync_reset();
+    return root;
+}

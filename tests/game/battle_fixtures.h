@@ -1,0 +1,86 @@
+// The test base of the battle and card issues: small battle data files and game records built
+// from the fields a test names, served through the game's file cache, and a runner of a task
+// tree for a number of frames on a fixed random table and scripted pad words.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct task_object;
+
+// The game as at start-up with FIGHTSTG loaded as the current tier-1 overlay.
+void battle_power_on();
+
+// One record of the enemy table (file 463): the fields the battle reads, zero elsewhere.
+struct enemy_fixture {
+    int16_t key;
+    uint16_t item = 0;
+    int16_t drop_chance = 0;
+    int16_t stats[17] = {}; // stats 1 to 17: 1 to 5 scaled by the encounter
+    uint8_t species_byte = 0;
+};
+// 70-byte records, then a key-0 record unless ended is false (the records fill the file).
+std::vector<uint8_t> enemy_table_file(const std::vector<enemy_fixture>& enemies, bool ended = true);
+
+// One index entry of file 460 and its record's byte-12 reference.
+struct fighter_data_fixture {
+    int16_t id;
+    uint8_t number; // in its table
+    uint8_t kind;   // above 57: the 72-byte table
+};
+// File 460: header (base, index, 196-byte table, 72-byte table), the index ended by id 0, then
+// long_records 196-byte and short_records 72-byte records. Record n of a table starts with the
+// word 0x460000 + n (0x470000 + n for the short table) and refers at byte 12 to base + the
+// offset of the n-th byte past the tables.
+std::vector<uint8_t> fighter_data_file(int32_t base, const std::vector<fighter_data_fixture>& index,
+                                       uint32_t long_records, uint32_t short_records);
+// The file offset of a record of fighter_data_file's layout.
+uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short_table, uint32_t number);
+
+// File 459: 88-byte records as given (each padded or cut to 88 bytes).
+std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records);
+
+// The bytes as the loaded file of that id: a heap buffer of whole sectors in the file cache.
+void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes);
+
+// Species record at table index (the table counts at least index + 1): its id, five bonuses of
+// creature stats 6 to 10, seven of 12 to 18, the five resistance bytes and byte 86.
+struct species_fixture {
+    uint16_t id;
+    int16_t bonus_6_10[5] = {};
+    int16_t bonus_12_18[7] = {};
+    uint8_t resist[5] = {};
+    uint8_t byte86 = 0;
+};
+void species_put(uint32_t index, const species_fixture& species);
+
+// Technique t (1-based) of records_techniques.
+struct technique_fixture {
+    uint8_t effect_type = 0;
+    uint8_t effect_strength = 0;
+};
+void technique_put(int32_t technique, const technique_fixture& t);
+
+// Item id (1-based) with its type and equipment data bytes (the fixture keeps the bytes).
+struct item_fixture {
+    uint8_t type = 0;
+    int16_t value = 0;    // data bytes 6-7
+    uint8_t stat = 0;     // data byte 8
+    uint8_t sum_a = 0;    // data byte 14
+    uint8_t pair[2] = {}; // data bytes 16, 17 (16 is also the second gear sum)
+    uint8_t effect = 0;   // data byte 18
+};
+void item_put(int32_t id, const item_fixture& item);
+
+// Party slot p holds creature c with the 19 stats and six item slots.
+void party_put(int32_t slot, int32_t creature, const int16_t (&stats)[19], const int16_t (&items)[6] = {});
+
+// Enemy entry e of the encounter record.
+void encounter_enemy_put(int32_t entry, int32_t species, int16_t stat0, int16_t scale);
+
+// The random table repeats values from index 0; the runner's pads give words[frame] (the last
+// word repeats) as pressed, held and repeat words of port 0.
+void battle_random_table(const std::vector<uint16_t>& values);
+// Runs the tree of root for frames frames as the game's frame loop does (the tree, the frame's
+// end, one random value, the file cache), with the vsync callback installed only meanwhile;
+// → the root after them (null once it has ended).
+task_object* battle_run_frames(task_object* root, int32_t frames, const std::vector<uint16_t>& pad_words = {});
