@@ -58,4 +58,24 @@ TEST_F(BattleHarness, AServedFileIsTheCachesLoadedFile) {
     EXPECT_EQ(cdload_file_bytes(464), 0u) << "a file that is not loaded";
 }
 
+TEST_F(BattleHarness, FileBuildersLayTheirRecordsOut) {
+    std::vector<uint8_t> arena = arena_table_file({{1, 2}, std::vector<uint8_t>(100, 9)});
+    ASSERT_EQ(arena.size(), 176u) << "88 bytes a record";
+    EXPECT_EQ(std::vector<uint8_t>(arena.begin(), arena.begin() + 3), (std::vector<uint8_t>{1, 2, 0})) << "padded";
+    EXPECT_EQ(arena[88], 9);
+    EXPECT_EQ(arena[175], 9) << "cut at 88";
+
+    enemy_fixture e{-3, 0x1234, 7};
+    e.stats[0] = 0x0102;
+    e.stats[16] = -2;
+    e.species_byte = 0x55;
+    std::vector<uint8_t> enemies = enemy_table_file({e});
+    ASSERT_EQ(enemies.size(), 140u) << "the record and the key-0 end";
+    struct {
+        size_t at;
+        uint8_t want;
+    } bytes[] = {{0, 0xFD}, {1, 0xFF}, {2, 0x34}, {3, 0x12}, {4, 7}, {14, 2}, {15, 1}, {46, 0xFE}, {47, 0xFF}, {48, 0x55}, {70, 0}, {71, 0}};
+    for (const auto& b : bytes) EXPECT_EQ(enemies[b.at], b.want) << "byte " << b.at;
+}
+
 } // namespace

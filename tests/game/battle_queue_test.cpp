@@ -139,6 +139,61 @@ TEST_F(BattleQueue, AChargedTechniqueStaysBehindAFallingFighter) {
     EXPECT_EQ(battle_queue.entries[0].param_a, 42);
 }
 
+TEST_F(BattleQueue, EachPusherQueuesItsCodesFields) {
+    struct {
+        const char* shows;
+        void (*push)();
+        int16_t code, time;
+        int32_t side, fighter, param_a;
+    } cases[] = {
+        {"1: ahead of all, no side", [] { battle_queue_push1(2); }, 1, 1, -1, 0, 0},
+        {"2: its time", [] { battle_queue_push2(30); }, 2, 30, -1, 0, 0},
+        {"3: its time", [] { battle_queue_push3(45); }, 3, 45, -1, 0, 0},
+        {"4: kind 1 of the side", [] { battle_queue_push4(BATTLE_SIDE_ENEMY); }, 4, 250, 16, 2, 0},
+        {"5: kind 2 raised to 1001, param 189", [] { battle_queue_push5(BATTLE_SIDE_PARTY); }, 5, 1001, 0, 1, 189},
+        {"8: parked at 32767", [] { battle_queue_push8(7); }, 8, 32767, 0, 1, 7},
+        {"14: mode 0, the kind-8 formula", [] { battle_queue_push_timed(16, 0, 1, 0); }, 14, 2000, 16, 0, 1},
+        {"15: mode 1, the kind-12 formula", [] { battle_queue_push_timed(16, 2, 2, 1); }, 15, 2100, 16, 2, 2},
+        {"19: kind n + 3", [] { battle_queue_push19(2); }, 19, 3000, 0, 1, 0},
+        {"20: ahead of all", [] { battle_queue_push20(BATTLE_SIDE_ENEMY); }, 20, 1, 16, 2, 0},
+        {"21: the party's fighter", [] { battle_queue_push21(); }, 21, 1, 0, 1, 0},
+        {"22: the party's fighter", [] { battle_queue_push22(); }, 22, 1, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        fighters(10, 10);
+        // Slot 1 of the party and 2 of the enemy are current, of the same fighters.
+        battle.current_fighter[0] = 1;
+        battle.current_fighter[1] = 2;
+        party_put(1, 0, {30, 0, 0, 0, 0, 0, 10, 10, 10, 10, 10, 0, 10, 10, 10, 10, 10, 10, 10});
+        battle.fighters[1] = battle.fighters[0];
+        battle.fighters[5] = battle.fighters[3];
+        encounter_enemy_put(2, ENEMY_KEY, 1, 16);
+        battle_random_table({0});
+        c.push();
+        ASSERT_EQ(used(), (timeline{{c.code, c.time}})) << c.shows;
+        const battle_action& e = battle_queue.entries[0];
+        EXPECT_EQ(e.side, c.side) << c.shows;
+        EXPECT_EQ(e.fighter, c.fighter) << c.shows;
+        EXPECT_EQ(e.param_a, c.param_a) << c.shows;
+    }
+    EXPECT_EQ(battle_queue.end_argument, 0);
+    battle_queue_push1(2);
+    EXPECT_EQ(battle_queue.end_argument, 2) << "the outcome of the battle's end";
+}
+
+TEST_F(BattleQueue, PushersWithoutSideKeepTheStagedOne) {
+    battle_action_staging.side = 16;
+    battle_action_staging.fighter = 2;
+    battle_queue_push18();
+    battle_queue_push23();
+    EXPECT_EQ(used(), (timeline{{18, 2}, {23, 1}}));
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(battle_queue.entries[i].side, 16) << i;
+        EXPECT_EQ(battle_queue.entries[i].fighter, 2) << i;
+    }
+}
+
 TEST_F(BattleQueue, ARefreshingPusherChangesTheQueuedEventOnly) {
     battle.current_fighter[1] = 2;
     battle.fighters[5].species = ENEMY_KEY;
@@ -154,6 +209,16 @@ TEST_F(BattleQueue, ARefreshingPusherChangesTheQueuedEventOnly) {
     EXPECT_EQ(battle_queue.entries[0].param_a, 55) << "refreshed";
     EXPECT_EQ(battle_queue.entries[1].fighter, 1) << "another fighter's event is its own";
     EXPECT_EQ(battle.fighters[5].status & BATTLE_STATUS_9, BATTLE_STATUS_9);
+
+    battle_power_on();
+    fighters(10, 10);
+    battle_random_table({0, 1500});
+    battle_queue_push5(BATTLE_SIDE_PARTY);
+    battle.fighters[0].species = PARTY_SPECIES;
+    battle_queue.entries[0].param_a = 3;
+    battle_queue_push5(BATTLE_SIDE_PARTY);
+    EXPECT_EQ(used(), (timeline{{5, 1600}})) << "a regeneration's end re-timed";
+    EXPECT_EQ(battle_queue.entries[0].param_a, 3) << "only its time changes";
 
     battle_power_on();
     battle_queue_push6(0, 1, 7);
