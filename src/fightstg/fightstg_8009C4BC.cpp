@@ -44,11 +44,15 @@ void refresh_or_add(int32_t found, int32_t time) {
 
 const fighter_stats* acting(uint8_t side) { return battle_fighter_build(side, 1, battle_current(side)); }
 
-// A status event of the side's current fighter, timed by a status kind with the strength.
-void push_status(int32_t code, uint8_t side, int32_t time) {
+// A status event of the side's current fighter, added or re-timed; the fighter gets the
+// status bit either way. → its slot.
+fighter_slot* push_status(int32_t code, uint8_t side, int32_t time, uint8_t bit) {
     int32_t fighter = battle_current(side);
     stage_fighter(code, time, side, fighter);
     refresh_or_add(battle_queue_find(code, side, fighter), time);
+    fighter_slot* slot = battle_slot(side, fighter);
+    slot->status |= bit;
+    return slot;
 }
 
 } // namespace
@@ -119,10 +123,7 @@ void battle_queue_push9(uint8_t side, int32_t fighter, int32_t value) {
 
 void battle_queue_push10(uint8_t side, int32_t, int32_t strength) {
     battle_queue.status_strength = (int8_t)strength;
-    push_status(10, side, battle_select_by_kind(side, 9));
-    fighter_slot* slot = battle_slot(side, battle_current(side));
-    slot->status10_strength = (uint8_t)strength;
-    slot->status |= BATTLE_STATUS_10;
+    push_status(10, side, battle_select_by_kind(side, 9), BATTLE_STATUS_10)->status10_strength = (uint8_t)strength;
 }
 
 void battle_queue_push11(uint8_t side, int32_t mode, int32_t strength) {
@@ -133,18 +134,12 @@ void battle_queue_push11(uint8_t side, int32_t mode, int32_t strength) {
         battle_queue.status_strength = (int8_t)strength;
         time = battle_select_by_kind(side, 10);
     }
-    push_status(11, side, time);
-    fighter_slot* slot = battle_slot(side, battle_current(side));
-    slot->status11_strength = (uint8_t)strength;
-    slot->status |= BATTLE_STATUS_11;
+    push_status(11, side, time, BATTLE_STATUS_11)->status11_strength = (uint8_t)strength;
 }
 
 void battle_queue_push12(uint8_t side, int32_t, int32_t strength) {
     battle_queue.status_strength = (int8_t)strength;
-    push_status(12, side, battle_select_by_kind(side, 11));
-    fighter_slot* slot = battle_slot(side, battle_current(side));
-    slot->status12_strength = (uint8_t)strength;
-    slot->status |= BATTLE_STATUS_12;
+    push_status(12, side, battle_select_by_kind(side, 11), BATTLE_STATUS_12)->status12_strength = (uint8_t)strength;
 }
 
 void battle_queue_push_timed(uint8_t side, int32_t fighter, int32_t index, int32_t mode) {
@@ -164,9 +159,7 @@ void battle_queue_push_technique(int32_t technique) {
     int32_t code = record[TECHNIQUE_EFFECT_TYPE] == 14 ? 17 : 16;
     int32_t time = (pad_random.pad_random_next() % 101 + 100) * record[TECHNIQUE_EFFECT_STRENGTH];
     battle_action_staging.param_a = code == 17 ? 1 : 0;
-    push_status(code, BATTLE_SIDE_PARTY, time);
-    battle_slot(BATTLE_SIDE_PARTY, battle_current(BATTLE_SIDE_PARTY))->status |=
-        code == 17 ? BATTLE_STATUS_17 : BATTLE_STATUS_16;
+    push_status(code, BATTLE_SIDE_PARTY, time, code == 17 ? BATTLE_STATUS_17 : BATTLE_STATUS_16);
 }
 
 void battle_queue_push8(int32_t value) {

@@ -120,7 +120,8 @@ uint8_t* battle_fighter_block(int32_t id) {
     uint8_t* record = battle_fighter_data(id);
     if (!record) return nullptr;
     fighter_file f = fighter_file_load();
-    int64_t offset = (int64_t)(int32_t)le32(record + BATTLE_FIGHTER_BLOCK) - (int32_t)le32(f.start + BATTLE_FIGHTER_BASE);
+    int64_t offset =
+        (int64_t)(int32_t)le32(record + BATTLE_FIGHTER_BLOCK) - (int32_t)le32(f.start + BATTLE_FIGHTER_BASE);
     uint8_t* block = inside(f, offset, 1);
     if (!block) port_log("battle: the block of fighter id %d lies outside file %d", id, BATTLE_FIGHTER_FILE);
     return block;
@@ -170,7 +171,8 @@ int32_t gear_pair_of(int32_t id) {
 
 void add_form_bonus(int16_t* totals, fighter_stats* out, const uint8_t* form) {
     for (int32_t k = 0; k < 5; k++) totals[6 + k] = (int16_t)(totals[6 + k] + i16_at(form + SPECIES_BONUS_6 + 2 * k));
-    for (int32_t k = 0; k < 7; k++) totals[12 + k] = (int16_t)(totals[12 + k] + i16_at(form + SPECIES_BONUS_12 + 2 * k));
+    for (int32_t k = 0; k < 7; k++)
+        totals[12 + k] = (int16_t)(totals[12 + k] + i16_at(form + SPECIES_BONUS_12 + 2 * k));
     for (int32_t k = 0; k < 5; k++) out->stats[13 + k] = (int16_t)(out->stats[13 + k] + form[SPECIES_RESIST + k]);
 }
 

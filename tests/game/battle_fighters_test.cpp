@@ -177,7 +177,8 @@ TEST_F(BattleFighters, AccessoriesSetResistancesAndValues) {
         item_put(c.id, c.item);
         party_creature({0, 0, 0, 0, 0, c.id});
         const fighter_stats* s = battle_fighter_build(BATTLE_SIDE_PARTY, 0, 0);
-        EXPECT_EQ(std::vector<int16_t>(s->stats + 13, s->stats + 18), std::vector<int16_t>(c.stat13_17, c.stat13_17 + 5))
+        EXPECT_EQ(std::vector<int16_t>(s->stats + 13, s->stats + 18),
+                  std::vector<int16_t>(c.stat13_17, c.stat13_17 + 5))
             << c.shows;
         if (c.field) {
             EXPECT_EQ(s->*c.field, c.value) << c.shows;
@@ -210,8 +211,12 @@ TEST_F(BattleFighters, GearFillsSumsEffectsAndPairs) {
         for (int16_t id = 201; id <= 204; id++) item_put(id, {2, 0, 0, 10, {}, (uint8_t)(id - 199)});
         party_creature(c.items);
         const fighter_stats* s = battle_fighter_build(BATTLE_SIDE_PARTY, 0, 0);
-        EXPECT_EQ(std::vector<uint8_t>(s->gear_pair[0], s->gear_pair[0] + 2), std::vector<uint8_t>(c.pair0, c.pair0 + 2)) << c.shows;
-        EXPECT_EQ(std::vector<uint8_t>(s->gear_pair[4], s->gear_pair[4] + 2), std::vector<uint8_t>(c.pair4, c.pair4 + 2)) << c.shows;
+        EXPECT_EQ(std::vector<uint8_t>(s->gear_pair[0], s->gear_pair[0] + 2),
+                  std::vector<uint8_t>(c.pair0, c.pair0 + 2))
+            << c.shows;
+        EXPECT_EQ(std::vector<uint8_t>(s->gear_pair[4], s->gear_pair[4] + 2),
+                  std::vector<uint8_t>(c.pair4, c.pair4 + 2))
+            << c.shows;
         EXPECT_EQ(s->gear_flag_316, c.flag_316) << c.shows;
         EXPECT_EQ(s->gear_value_317, c.value_317) << c.shows;
         EXPECT_EQ(s->gear_sum_a, c.sum_a) << c.shows;
@@ -242,7 +247,8 @@ TEST_F(BattleFighters, FighterDataIsFoundByIdThroughTheCache) {
         uint8_t* record = battle_fighter_funcs.battle_fighter_data(c.id);
         std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(record, c.offset < 0 ? nullptr : start + c.offset) << c.shows;
-        EXPECT_EQ(count_lines_containing(log, "battle: fighter id " + std::to_string(c.id) + " has no record"), c.offset < 0)
+        EXPECT_EQ(count_lines_containing(log, "battle: fighter id " + std::to_string(c.id) + " has no record"),
+                  c.offset < 0)
             << c.shows;
         if (c.offset < 0) {
             EXPECT_EQ(battle_fighter_cache.id, 385) << "a miss leaves the cache";

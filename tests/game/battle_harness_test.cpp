@@ -38,7 +38,8 @@ TEST_F(BattleHarness, ATreeRunsOnScriptedPadsAndAFixedRandomTable) {
     battle_random_table({5, 9, 11});
     task_object* root = task_create(recording_main, sizeof(task_object), 0);
     EXPECT_EQ(battle_run_frames(root, 2, {PAD_CIRCLE, PAD_CIRCLE}), root) << "still running";
-    EXPECT_EQ(battle_run_frames(root, 10, {0, PAD_CROSS}), nullptr) << "ended in its fourth frame, gone after the fifth";
+    EXPECT_EQ(battle_run_frames(root, 10, {0, PAD_CROSS}), nullptr)
+        << "ended in its fourth frame, gone after the fifth";
     EXPECT_EQ(seen_pressed, (std::vector<uint16_t>{PAD_CIRCLE, 0, 0, PAD_CROSS}));
     EXPECT_EQ(seen_held, (std::vector<uint16_t>{PAD_CIRCLE, PAD_CIRCLE, 0, PAD_CROSS}));
     // The frame loop takes one value after the tree's each frame.
@@ -74,7 +75,8 @@ TEST_F(BattleHarness, FileBuildersLayTheirRecordsOut) {
     struct {
         size_t at;
         uint8_t want;
-    } bytes[] = {{0, 0xFD}, {1, 0xFF}, {2, 0x34}, {3, 0x12}, {4, 7}, {14, 2}, {15, 1}, {46, 0xFE}, {47, 0xFF}, {48, 0x55}, {70, 0}, {71, 0}};
+    } bytes[] = {{0, 0xFD}, {1, 0xFF},  {2, 0x34},  {3, 0x12},  {4, 7},  {14, 2},
+                 {15, 1},   {46, 0xFE}, {47, 0xFF}, {48, 0x55}, {70, 0}, {71, 0}};
     for (const auto& b : bytes) EXPECT_EQ(enemies[b.at], b.want) << "byte " << b.at;
 }
 

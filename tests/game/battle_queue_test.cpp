@@ -241,9 +241,11 @@ TEST_F(BattleQueue, SearchesFollowTheSelectedCode) {
         int32_t code;
         uint8_t side;
         int32_t fighter, want;
-    } finds[] = {{9, 16, 1, 2}, {9, 16, 2, 3}, {9, 0, 0, 0}, {10, 16, 1, 1}, {9, 16, 0, -1}, {25, 16, 1, -1}, {0, 0, 0, -1}};
-    for (const auto& f : finds) {
-        EXPECT_EQ(battle_queue_funcs.battle_queue_find(f.code, f.side, f.fighter), f.want) << f.code << "/" << (int)f.side << "/" << f.fighter;
+    } finds[] = {{9, 16, 1, 2},  {9, 16, 2, 3},   {9, 0, 0, 0}, {10, 16, 1, 1},
+                 {9, 16, 0, -1}, {25, 16, 1, -1}, {0, 0, 0, -1}};
+    for (const auto &f : finds) {
+        EXPECT_EQ(battle_queue_funcs.battle_queue_find(f.code, f.side, f.fighter), f.want)
+            << f.code << "/" << (int)f.side << "/" << f.fighter;
         EXPECT_EQ(battle_queue.selected_code, (int8_t)f.code);
         EXPECT_EQ(battle_queue.selected_index, f.want);
     }
@@ -360,7 +362,13 @@ TEST_F(BattleQueue, CuringFreesTheStatusEventsOfItsGroup) {
         battle_power_on();
         battle.fighters[0].species = PARTY_SPECIES;
         battle.fighters[0].status = 0xFF;
-        fill({{9, 9, 0, 0}, {10, 10, 0, 0}, {11, 11, 0, 0}, {12, 12, 0, 0}, {16, 16, 0, 0}, {17, 17, 0, 0}, {9, 50, 0, 1}});
+        fill({{9, 9, 0, 0},
+              {10, 10, 0, 0},
+              {11, 11, 0, 0},
+              {12, 12, 0, 0},
+              {16, 16, 0, 0},
+              {17, 17, 0, 0},
+              {9, 50, 0, 1}});
         battle_queue_funcs.battle_queue_cure(0, 0, c.id);
         EXPECT_EQ(battle.fighters[0].status, c.status_after) << c.shows;
         EXPECT_EQ(used(), c.left) << c.shows;
