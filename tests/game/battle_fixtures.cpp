@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
 #include "runtime/core/arena.h"
+#include "runtime/core/bytes.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/vsync.h"
 #include "src/main/cdload.h"
@@ -82,7 +84,7 @@ std::vector<uint8_t> fighter_data_file(int32_t base, const std::vector<fighter_d
 }
 
 uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short_table, uint32_t number) {
-    uint32_t table = file[short_table ? 12 : 8] | file[short_table ? 13 : 9] << 8;
+    uint32_t table = le32(file.data() + (short_table ? 12 : 8));
     return table + number * (short_table ? SHORT_BYTES : LONG_BYTES);
 }
 
