@@ -105,6 +105,9 @@ void cdload_age_marked();
 // The bytes a loaded file's buffer holds (whole sectors); 0 while the file is not loaded.
 // Readers of a file's tables keep their reads inside it with this.
 uint32_t cdload_file_bytes(int32_t file);
+// The cached file whose buffer holds the address (0: none) and, in bytes, how much of its
+// buffer lies from the address on; readers of entries bound their walks with it.
+int32_t cdload_file_holding(const void* address, uint32_t* bytes);
 
 int32_t cdload_busy();
 void cdload_read(int32_t file, int32_t offset, int32_t count, uint8_t* destination, int32_t* done);

@@ -202,6 +202,13 @@ void cdload_free_overlapping(const void* address) {
     }
 }
 
+int32_t cdload_file_holding(const void* address, uint32_t* bytes) {
+    const cdload_slot* holder = slot_holding((const uint8_t*)address);
+    if (!holder) return 0;
+    *bytes = (uint32_t)(holder->buffer + buffer_bytes(holder->file) - (const uint8_t*)address);
+    return holder->file;
+}
+
 uint8_t* cdload_get_entry(int32_t id) {
     uint8_t* buffer = cdload_module.cdload_load_file((int32_t)((uint32_t)id >> 16));
     return cdload_module.cdload_buffer_entry(id, buffer);

@@ -1,33 +1,196 @@
-// Message windows and message text: the module record, the control-code handlers, the
-// window layouts, matrices and the three glyph sets. A recorded stand-in until message
-// windows are built: the font is not prepared and no window opens; the text lookup is real.
+// Message windows and message text: the module record, the glyph sets and maps, the text
+// records of a window, the character classifier, the control codes, the text setters and the
+// text object that measures and converts texts. The window task that prints and draws (and
+// message_init, which prepares the font) is still a recorded stand-in.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "runtime/psyq/gte_lib.h"
+#include "src/main/task.h"
+
+enum : int32_t {
+    MESSAGE_CODES = 10,
+    MESSAGE_TEXTS = 6, // record 0 is shown, 1 to 5 are inserted by control code 5
+    GLYPH_SETS = 4,
+    GLYPH_MAIN_FIRST = 4, // one-byte codes below it are escapes
+    GLYPH_MAIN_COUNT = 230,
+    GLYPH_MAIN_BOUND = 234,
+    GLYPH_EXT_COUNT = 114,
+    GLYPH_MAP_MAIN_RECORDS = 235, // 234 and the end mark
+    GLYPH_MAP_EXT_RECORDS = 116,  // 115 and the end mark
+    GLYPH_MAP_END = 0xFFFF,
+    GLYPH_MAIN_CODE_FIRST = 0x824F, // two-byte codes looked up in the main map
+    GLYPH_MAIN_CODE_LAST = 0x8394,
+    MESSAGE_NUMBER_DIGITS = 15,
+};
+
+// The classifier's classes (bits 8 to 15 of its word; the value in bits 0 to 7).
+enum : int32_t { CHAR_MAIN = 0, CHAR_EXT = 1, CHAR_CONTROL = 2, CHAR_UNKNOWN = 3, CHAR_END = 4 };
+
+// A handler's result: bit 15 advances the read position by the code's length; the low bits
+// tell the drawing loop what to do.
+enum : int32_t {
+    STEP_ADVANCE = 0x8000,
+    STEP_STOP = 0,
+    STEP_DRAW = 1,
+    STEP_DRAW_UNCOUNTED = 2,
+    STEP_GO_ON = 3,
+    STEP_COUNT_ONLY = 4,
+};
+
+// The window task's printing states.
+enum : int32_t { MESSAGE_PRINTING = 1, MESSAGE_WAITING = 2, MESSAGE_ENDING = 3 };
+
+struct font_glyph {
+    uint8_t page; // in 64-unit pages from the font image's x; 255: no glyph
+    uint8_t u, v;
+    uint8_t palette_x, palette_row;
+    uint8_t width, height;
+    int8_t x_offset, y_offset;
+    uint8_t advance; // the pen moves by x_offset + advance
+    uint8_t unused;
+};
+static_assert(sizeof(font_glyph) == 11);
+
+struct glyph_map_record {
+    uint16_t code; // first byte in the high half
+    uint8_t glyph;
+    uint8_t zero;
+};
+static_assert(sizeof(glyph_map_record) == 4);
+
+struct glyph_set {
+    uint8_t blend; // 255: opaque
+    int8_t line_height;
+    const font_glyph* glyphs;     // main glyphs of codes 4 to 233
+    const font_glyph* ext_glyphs; // extension glyphs of codes 1 to 114
+    const glyph_map_record* map_main;
+    const glyph_map_record* map_ext;
+    int16_t main_bound;
+    int16_t ext_count;
+};
+
+struct message_text {
+    uint8_t* data; // owned, heap tag 2, always zero-terminated
+    int16_t capacity, length;
+    int16_t read; // reset to the page start at every draw
+    uint8_t two_byte; // 1: Shift-JIS, 0: the game's one-byte text
+    uint8_t bad_code_logged;
+};
+
+struct message_char_info {
+    int32_t cls;             // the classifier's word
+    const font_glyph* glyph; // what to draw
+};
+
+struct message_window;
+using message_handler = int32_t (*)(message_window* window, message_text* text, message_char_info* info, int32_t read,
+                                    uint8_t* bytes);
+using message_method = void (*)(); // typed by the window module
+
+struct message_window {
+    task_object task;
+    const struct glyph_set* glyph_set;
+    int32_t layer_key;
+    int32_t ot_entry;
+    message_text texts[MESSAGE_TEXTS];
+    int16_t reveal; // how far record 0 is shown
+    int16_t page_start;
+    int16_t frame_count;
+    int16_t speed; // frames per character minus one; 0: the whole page at once
+    int16_t font_x, font_y;
+    int16_t x, y;
+    int16_t fixed_advance, line_height;
+    int16_t pen_x, line_y;
+    int16_t align_width;
+    uint8_t blend;
+    uint8_t lines;
+    uint8_t palette_row;
+    uint8_t visible;
+    uint8_t fixed_spacing;
+    uint8_t end_reached;
+    uint8_t spare_flag;
+    int32_t type_sound;
+    int32_t matrix_dirty;
+    int32_t scale_x, scale_y, scale_z;
+    int32_t pivot_x, pivot_y;
+    int16_t rotation[3];
+    gte_matrix matrix;
+    void (*message_set_text)(message_window* window, const uint8_t* string);
+    void (*message_set_entry)(message_window* window, const uint8_t* table, int32_t k);
+    void (*message_set_number)(message_window* window, int32_t n, int32_t value);
+    void (*message_set_insert)(message_window* window, const uint8_t* string, int32_t n);
+    void (*message_set_record_entry)(message_window* window, const uint8_t* table, int32_t k, int32_t n);
+    message_method message_draw, message_reveal_page, message_set_glyph_set, message_set_speed, message_set_position,
+        message_set_palette_row, message_set_blend, message_set_spacing, message_set_visible, message_set_align;
+    void (*message_fill_names)(message_window* window);
+    message_method message_set_type_sound, message_set_scale, message_set_pivot, message_set_ot_entry,
+        message_set_lines, message_set_flag, message_end_reached, message_is_visible, message_is_waiting;
+    // The state of one draw: its newlines so far and the page start its first one remembered.
+    int16_t draw_lines, draw_next_page;
+};
+
 struct message_module_record {
-    const uint8_t* glyph_sets;
-    const uint8_t* code_lengths;
+    const glyph_set* glyph_sets;
+    const int32_t* code_lengths;
     void (*message_init)();
-    int32_t (*message_char_class)(int32_t code);
+    int32_t (*message_char_class)(const uint8_t* bytes, int32_t two_byte, const glyph_set* set);
+};
+
+// The text object.
+struct font_object {
+    const uint8_t* (*font_table_entry)(const uint8_t* table, int32_t k);
+    int32_t (*font_text_width)(const message_text* text, const glyph_set* set, int32_t fixed_advance);
+    void (*font_convert)(uint8_t* out, const uint8_t* string, int32_t mode);
 };
 
 extern message_module_record message_module;
+extern const int32_t message_code_lengths[MESSAGE_CODES];
+extern message_handler message_control_handlers[11]; // the last slot stays empty
+extern glyph_set message_glyph_sets[GLYPH_SETS];
+extern glyph_map_record glyph_map_main[GLYPH_MAP_MAIN_RECORDS];
+extern glyph_map_record glyph_map_ext[GLYPH_MAP_EXT_RECORDS];
+extern font_glyph font_glyphs_14[GLYPH_MAIN_COUNT];
+extern font_glyph font_glyphs_14_ext[GLYPH_EXT_COUNT];
+extern font_glyph font_glyphs_11[GLYPH_MAIN_COUNT];
+extern font_glyph font_glyphs_11_ext[GLYPH_EXT_COUNT];
+extern font_glyph font_glyphs_9[GLYPH_MAIN_COUNT];
+extern font_glyph font_glyphs_9_ext[GLYPH_EXT_COUNT];
+extern font_object* font_module;
+
 extern uint8_t message_zero_vector[16];
 extern uint8_t message_identity_matrix[32];
 extern uint8_t message_double_x_matrix[32];
 extern uint8_t message_double_y_matrix[32];
 extern uint8_t message_double_xy_matrix[32];
-extern void (*message_control_handlers[11])();
 extern const uint8_t* message_cursor_frames[5];
 extern uint8_t message_dialog_layouts[128];
-extern uint8_t font_glyphs_14[2530];
-extern uint8_t font_glyphs_14_ext[1254];
-extern uint8_t font_glyphs_11[2530];
-extern uint8_t font_glyphs_11_ext[1254];
-extern uint8_t font_glyphs_9[2530];
-extern uint8_t font_glyphs_9_ext[1254];
 
 void message_init();
-int32_t message_char_class(int32_t code);
+int32_t message_char_class(const uint8_t* bytes, int32_t two_byte, const glyph_set* set);
+// Steps the classified character at read in the text; sets the text's read position.
+int32_t message_step_char(message_window* window, message_text* text, message_char_info* info, int32_t read);
+void message_page_end(message_window* window);
+// A code's length; a code of 10 or above counts as code 0.
+int32_t message_code_length(int32_t code);
+// The record of a two-byte code in a map, walked from record first up to the end mark, or null.
+const glyph_map_record* glyph_map_find(const glyph_map_record* map, int32_t first, int32_t records, uint16_t code);
+
+void message_set_text_record(message_window* window, int32_t n, const uint8_t* string);
+void message_set_text(message_window* window, const uint8_t* string);
+void message_set_insert(message_window* window, const uint8_t* string, int32_t n);
+void message_set_entry(message_window* window, const uint8_t* table, int32_t k);
+void message_set_record_entry(message_window* window, const uint8_t* table, int32_t k, int32_t n);
+void message_set_number(message_window* window, int32_t n, int32_t value);
+void message_fill_names(message_window* window);
+// Record n becomes the player's name as one-byte text.
+void message_copy_name(message_window* window, int32_t n);
+
+void font_init(font_object* record);
+void font_make_current(font_object* record);
 // Entry k of a text table (an i32 count, then i32 offsets from the table's start), or null.
 const uint8_t* font_table_entry(const uint8_t* table, int32_t k);
+// The widest line of the text, which is record 0 of a window's six (code 5 measures record n).
+int32_t font_text_width(const message_text* text, const glyph_set* set, int32_t fixed_advance);
+void font_convert(uint8_t* out, const uint8_t* string, int32_t mode);

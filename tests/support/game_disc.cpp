@@ -14,6 +14,7 @@
 #include "src/main/cdload.h"
 #include "src/main/heap.h"
 #include "support/disc_builder.h"
+#include "support/picture_builder.h"
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
@@ -209,18 +210,6 @@ std::vector<uint8_t> sep_file() {
         sep.insert(sep.end(), sequence.begin(), sequence.end());
     }
     return sep;
-}
-
-// Entry offsets first, then the entries, in whole sectors.
-std::vector<uint8_t> entry_file(const std::vector<std::vector<uint8_t>>& entries) {
-    std::vector<uint8_t> file(4 * (entries.size() + 1), 0);
-    for (size_t i = 0; i < entries.size(); i++) {
-        const uint32_t offset = (uint32_t)file.size();
-        memcpy(&file[4 * i], &offset, 4);
-        file.insert(file.end(), entries[i].begin(), entries[i].end());
-    }
-    file.resize((file.size() + 2047) / 2048 * 2048);
-    return file;
 }
 
 } // namespace

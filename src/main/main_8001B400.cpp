@@ -1,0 +1,176 @@
+// The TIM image object: uploads TIM images into video memory at the record's positions, one
+// or every entry of a loaded data file, unpacking "RLEN" entries into a work buffer first.
+// Not the drawing of what was uploaded (the sprite, card and message objects).
+#include <cstring>
+
+#include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
+#include "runtime/psyq/ordering_table.h"
+#include "runtime/psyq/vram_images.h"
+#include "src/main/cdload.h"
+#include "src/main/draw_objects.h"
+#include "src/main/heap.h"
+
+GAME_BSS(main) tim_object* tim_module;
+
+namespace {
+
+enum : uint32_t {
+    TIM_HEADER_BYTES = 8,
+    TIM_BLOCK_HEADER_BYTES = 12,
+    TIM_HAS_PALETTE = 0x08,
+    TIM_DIRECT_COLOUR = 0x06, // 16- and 24-bit modes have no palette to upload
+    RLEN_HEADER_BYTES = 8,    // the magic and the unpacked size
+};
+
+enum : int32_t { RLEN_PAST_OUTPUT = -1, RLEN_PAST_INPUT = -2 };
+
+uint32_t u32_at(const uint8_t* p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+struct tim_block {
+    vram_rect rect;
+    const uint8_t* data;
+    uint32_t length; // the block's bytes, its header included
+};
+
+// The block at offset of a TIM of size bytes, when its length and its rectangle fit them.
+bool block_at(const uint8_t* tim, uint32_t size, uint32_t offset, tim_block* out) {
+    if (offset > size || size - offset < TIM_BLOCK_HEADER_BYTES) return false;
+    out->length = u32_at(tim + offset);
+    memcpy(&out->rect, tim + offset + 4, sizeof out->rect);
+    out->data = tim + offset + TIM_BLOCK_HEADER_BYTES;
+    if (out->length < TIM_BLOCK_HEADER_BYTES || out->length > size - offset) return false;
+    uint64_t pixels = (uint64_t)(uint16_t)out->rect.w * (uint16_t)out->rect.h * 2;
+    return pixels <= out->length - TIM_BLOCK_HEADER_BYTES;
+}
+
+// Changed from the console, which trusted the blocks: a TIM whose blocks run past its bytes
+// uploads nothing and answers 0.
+int32_t upload_fitting(const uint8_t* tim, uint32_t size) {
+    if (size < TIM_HEADER_BYTES) return 0;
+    uint32_t flag = u32_at(tim + 4);
+    uint32_t offset = TIM_HEADER_BYTES;
+    tim_block palette = {}, pixels;
+    bool has_palette = (flag & TIM_HAS_PALETTE) != 0;
+    if (has_palette) {
+        if (!block_at(tim, size, offset, &palette)) return 0;
+        offset += palette.length;
+    }
+    if (!block_at(tim, size, offset, &pixels)) return 0;
+    tim_object* t = tim_module;
+    if (has_palette && !(flag & TIM_DIRECT_COLOUR)) {
+        const vram_rect to = {(int16_t)t->palette_x, (int16_t)t->palette_y, palette.rect.w, palette.rect.h};
+        LoadImage(&to, palette.data);
+    }
+    const vram_rect to = {(int16_t)t->image_x, (int16_t)t->image_y, pixels.rect.w, pixels.rect.h};
+    LoadImage(&to, pixels.data);
+    t->loaded_w = pixels.rect.w;
+    t->loaded_h = pixels.rect.h;
+    return 1;
+}
+
+void refuse_unfitting(int32_t file, uint32_t entry) {
+    port_log("tim: file 0x%X: entry %u: its blocks do not fit its bytes: not uploaded", file, entry);
+}
+
+} // namespace
+
+void tim_init(tim_object* record) {
+    heap_funcs.heap_zero(record, (int32_t)sizeof *record);
+    record->work_size = TIM_WORK_SIZE;
+    record->tim_make_current = tim_make_current;
+    record->tim_upload = tim_upload;
+    record->tim_set_image_pos = tim_set_image_pos;
+    record->tim_set_palette_pos = tim_set_palette_pos;
+    record->tim_upload_file = tim_upload_file;
+    record->tim_set_work_size = tim_set_work_size;
+    tim_module = record;
+}
+
+void tim_make_current(tim_object* record) { tim_module = record; }
+
+void tim_set_image_pos(int32_t x, int32_t y) {
+    tim_module->image_x = x;
+    tim_module->image_y = y;
+}
+
+void tim_set_palette_pos(int32_t x, int32_t y) {
+    tim_module->palette_x = x;
+    tim_module->palette_y = y;
+}
+
+void tim_set_work_size(int32_t n) { tim_module->work_size = n; }
+
+int32_t tim_upload(const uint8_t* tim) {
+    uint32_t size = UINT32_MAX; // a TIM outside the file cache is the caller's to bound
+    int32_t file = cdload_file_holding(tim, &size);
+    if (upload_fitting(tim, size)) return 1;
+    port_log("tim: file 0x%X: a TIM's blocks do not fit its bytes: not uploaded", file);
+    return 0;
+}
+
+int32_t rlen_unpack(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+    size_t read = 0, written = 0;
+    while (read < in_size) {
+        uint8_t c = in[read++];
+        if (c == 0) return (int32_t)written;
+        size_t count = c & 0x7F;
+        bool run = c >= 0x80;
+        if (in_size - read < (run ? 1 : count)) return RLEN_PAST_INPUT;
+        // A count of 0 writes nothing and still consumes its byte.
+        size_t room = out_size - written;
+        size_t n = count < room ? count : room;
+        if (run) memset(out + written, in[read], n);
+        else memcpy(out + written, in + read, n);
+        written += n;
+        read += run ? 1 : count;
+        if (n < count) return RLEN_PAST_OUTPUT;
+    }
+    return RLEN_PAST_INPUT;
+}
+
+// Changed from the console, which trusted the file: the offset table is walked only while its
+// words and offsets lie in the file, and a packed entry unpacks only up to work_size.
+void tim_upload_file(const uint8_t* buffer) {
+    tim_object* t = tim_module;
+    auto* work = (uint8_t*)heap_funcs.heap_alloc_tagged((uint32_t)t->work_size, HEAP_TAG_SCENE);
+    if (!work) {
+        port_log("tim: no room for a work buffer of %d bytes", t->work_size);
+        return;
+    }
+    uint32_t size = UINT32_MAX; // a buffer outside the file cache is the caller's to bound
+    int32_t file = cdload_file_holding(buffer, &size);
+    for (uint32_t k = 0;; k++) {
+        if (size < 4 * k + 4) {
+            port_log("tim: file 0x%X: entry %u: the offset table runs past the file", file, k);
+            break;
+        }
+        uint32_t offset = u32_at(buffer + 4 * k);
+        if (offset == 0) break;
+        if (offset >= size) {
+            port_log("tim: file 0x%X: entry %u lies outside the file", file, k);
+            break;
+        }
+        const uint8_t* entry = buffer + offset;
+        uint32_t room = size - offset;
+        if (room >= RLEN_HEADER_BYTES && memcmp(entry, "RLEN", 4) == 0) {
+            int32_t n = rlen_unpack(entry + RLEN_HEADER_BYTES, room - RLEN_HEADER_BYTES, work, (size_t)t->work_size);
+            if (n == RLEN_PAST_OUTPUT)
+                port_log("tim: file 0x%X: entry %u unpacks past the work buffer of %d bytes: not uploaded", file, k,
+                         t->work_size);
+            else if (n == RLEN_PAST_INPUT)
+                port_log("tim: file 0x%X: entry %u: its packed stream runs past the file: not uploaded", file, k);
+            else if (!upload_fitting(work, (uint32_t)n))
+                refuse_unfitting(file, k);
+        } else if (!upload_fitting(entry, room)) {
+            refuse_unfitting(file, k);
+        }
+        DrawSync(0);
+        t->image_x += TIM_PAGE_STEP;
+    }
+    heap_funcs.heap_free(work);
+}

@@ -1,0 +1,59 @@
+// Synthetic pictures and texts of the game's formats for tests: TIM images, "RLEN" packing,
+// files of entries, sprite banks from part and frame lists, texts of one-byte codes and a
+// tiny font with its glyph maps. The files go on synthetic discs with game_disc.h.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A TIM image whose 16-bit units are numbered from seed: palette unit i = seed x 256 + i
+// (with the top bit clear), pixel unit i = seed x 4096 + 0x800 + i.
+struct tim_spec {
+    uint32_t mode;       // 0 4-bit, 1 8-bit, 2 16-bit
+    bool palette;        // a palette block follows the header
+    uint16_t w, h;       // the pixel block in 16-bit units and lines
+    uint16_t palette_w;  // the palette block's width (one line)
+    uint8_t seed;
+};
+std::vector<uint8_t> tim_build(const tim_spec& spec);
+std::vector<uint16_t> tim_pixel_units(const tim_spec& spec);
+std::vector<uint16_t> tim_palette_units(const tim_spec& spec);
+
+// "RLEN", the unpacked size, and a stream that repeats runs of 3 or more equal bytes and copies
+// the rest as literals, ended by 0.
+std::vector<uint8_t> rlen_pack(const std::vector<uint8_t>& bytes);
+
+// A file of entries: the i32 offset table ended by a 0 word, then the entries one after the
+// other, the whole in sectors of 2,048 bytes.
+std::vector<uint8_t> entry_file(const std::vector<std::vector<uint8_t>>& entries);
+
+struct sprite_part {
+    int16_t u, v, w, h;
+    int16_t palette_x, palette_y;
+    int16_t depth; // 0 4-bit, 1 8-bit
+};
+struct sprite_frame {
+    uint8_t id;
+    int16_t palette_row;
+    int16_t blend; // -1 opaque, else the rate
+    std::vector<std::array<int16_t, 3>> parts; // part index, dx, dy
+};
+// Byte 0 the part table's offset, 4 the id list's, 8 + 4k frame k's; then the id list, the
+// part table and the frames.
+std::vector<uint8_t> sprite_bank_build(const std::vector<sprite_part>& parts, const std::vector<sprite_frame>& frames);
+
+// The words of the packets linked at an ordering-table entry, in drawing order (each packet's
+// words after its tag), up to the first link that leaves the packets for the table itself.
+std::vector<std::vector<uint32_t>> linked_packets(const uint32_t* entry, const uint32_t* table, uint32_t entries);
+
+// A text of one-byte codes (for string_table of text_pack_builder.h).
+std::string code_text(const std::vector<uint8_t>& codes);
+
+// The tiny font in the game's tables (the three sets get the same glyphs): main glyphs 4 to 8
+// are 2 + (code - 4) pixels of image at x offset 1 with advance code - 2, so code c advances
+// the pen by c - 1; extension glyphs 1 to 3 advance by 10 + k. The main map gives codes
+// 0x824F + (g - 4) to main glyphs g of 4 to 8; the extension map codes 0x8180 + k to
+// extension glyphs k of 1 to 3.
+enum : int32_t { TINY_FONT_MAIN_LAST = 8, TINY_FONT_EXT_LAST = 3, TINY_FONT_EXT_CODE = 0x8180 };
+void tiny_font_install();
