@@ -86,26 +86,14 @@ int32_t code_button_wait(message_window* w, message_text*, message_char_info*, i
 
 int32_t code_page_break(message_window* w, message_text* text, message_char_info*, int32_t read, uint8_t*) {
     w->reveal = (int16_t)(w->speed ? read + 2 : text->length);
-    int32_t p = read;
-    while (p < text->length) {
-        const uint8_t* at = text->data + p;
-        int32_t word = message_char_class(at, text->two_byte, w->glyph_set);
-        int32_t cls = word >> 8;
-        if (cls == CHAR_END) break;
-        if (cls != CHAR_CONTROL) {
+    for (int32_t p = read; p < text->length;) {
+        const message_char_walk c = message_walk_char(text, p, w->glyph_set);
+        if (c.cls == CHAR_END) break;
+        if (c.cls != CHAR_CONTROL || (!c.line_feed && (c.code == 5 || c.code == 8))) {
             w->page_start = (int16_t)p;
             return STEP_STOP;
         }
-        if (text->two_byte && at[0] == LINE_FEED) {
-            p++;
-            continue;
-        }
-        int32_t code = known_code(text, word & 0xFF);
-        if (code == 5 || code == 8) {
-            w->page_start = (int16_t)p;
-            return STEP_STOP;
-        }
-        p += message_code_lengths[code];
+        p = c.next;
     }
     w->page_start = (int16_t)(text->length - 1);
     return STEP_GO_ON;
@@ -176,7 +164,17 @@ const glyph_map_record* glyph_map_find(const glyph_map_record* map, int32_t firs
     return nullptr;
 }
 
-int32_t message_code_length(int32_t code) { return message_code_lengths[code >= 0 && code < MESSAGE_CODES ? code : 0]; }
+message_char_walk message_walk_char(const message_text* text, int32_t p, const glyph_set* set) {
+    const uint8_t* at = text->data + p;
+    int32_t word = message_char_class(at, text->two_byte, set);
+    message_char_walk c = {word >> 8, word & 0xFF, 0, p + 1, false};
+    if (c.cls == CHAR_EXT || (c.cls != CHAR_END && text->two_byte)) c.next = p + 2;
+    if (c.cls != CHAR_CONTROL) return c;
+    c.line_feed = at[0] != ESCAPE;
+    c.code = c.line_feed ? 1 : c.value < MESSAGE_CODES ? c.value : 0;
+    c.next = p + (c.line_feed ? 1 : message_code_lengths[c.code]);
+    return c;
+}
 
 int32_t message_char_class(const uint8_t* bytes, int32_t two_byte, const glyph_set* set) {
     int32_t b = bytes[0];
@@ -242,28 +240,20 @@ void message_page_end(message_window* w) {
     const message_text* text = &w->texts[0];
     int32_t p = w->page_start, reveal = w->page_start, newlines = 0;
     while (p < text->length) {
-        const uint8_t* at = text->data + p;
-        int32_t word = message_char_class(at, text->two_byte, w->glyph_set);
-        int32_t cls = word >> 8;
-        if (cls == CHAR_END) break;
-        if (cls != CHAR_CONTROL) {
-            int32_t width = cls == CHAR_EXT || text->two_byte ? 2 : 1;
-            p += width;
-            reveal += width;
-            continue;
+        const message_char_walk c = message_walk_char(text, p, w->glyph_set);
+        if (c.cls == CHAR_END) break;
+        if (c.cls == CHAR_CONTROL) {
+            const uint8_t* at = text->data + p;
+            if (c.code == 1 && ++newlines == w->lines) break;
+            if (c.code == 2 && at[2] <= 4) break;
+            if (c.code == 3) break;
+            if (c.code == 5) {
+                if (at[2] >= MESSAGE_TEXTS) break;
+                reveal += w->texts[at[2]].length;
+            }
         }
-        bool line_feed = text->two_byte && at[0] == LINE_FEED;
-        int32_t code = line_feed ? 1 : (word & 0xFF) < MESSAGE_CODES ? word & 0xFF : 0;
-        if (code == 1 && ++newlines == w->lines) break;
-        if (code == 2 && at[2] <= 4) break;
-        if (code == 3) break;
-        if (code == 5) {
-            if (at[2] >= MESSAGE_TEXTS) break;
-            reveal += w->texts[at[2]].length;
-        }
-        int32_t length = line_feed ? 1 : message_code_lengths[code];
-        p += length;
-        reveal += length;
+        reveal += c.next - p;
+        p = c.next;
     }
     w->reveal = (int16_t)reveal;
 }

@@ -116,29 +116,17 @@ void message_copy_name(message_window* w, int32_t n) {
 // advances by its length (a code of 10 or above as code 0).
 void message_fill_names(message_window* w) {
     message_text* text = &w->texts[0];
-    int32_t p = 0;
-    while (p < text->length) {
-        const uint8_t* at = text->data + p;
-        int32_t word = message_char_class(at, text->two_byte, w->glyph_set);
-        int32_t cls = word >> 8;
-        if (cls == CHAR_END) return;
-        if (cls != CHAR_CONTROL) {
-            p += cls == CHAR_EXT || text->two_byte ? 2 : 1;
-            continue;
-        }
-        if (at[0] != 2) { // a two-byte line feed
-            p++;
-            continue;
-        }
-        int32_t code = word & 0xFF;
-        if (code == 8) {
-            int32_t n = at[2];
+    for (int32_t p = 0; p < text->length;) {
+        const message_char_walk c = message_walk_char(text, p, w->glyph_set);
+        if (c.cls == CHAR_END) return;
+        if (c.cls == CHAR_CONTROL && !c.line_feed && c.code == 8) {
+            int32_t n = text->data[p + 2];
             if (!is_insert(n)) {
                 message_set_insert(w, nullptr, n);
                 return;
             }
             message_copy_name(w, n);
         }
-        p += message_code_length(code);
+        p = c.next;
     }
 }

@@ -26,26 +26,19 @@ int32_t char_width(const glyph_set* set, int32_t cls, int32_t value, int32_t fix
 
 int32_t width_of(const message_text* records, const message_text* text, const glyph_set* set, int32_t fixed,
                  int32_t depth) {
-    int32_t line = 0, widest = 0, p = 0;
-    while (p < text->length) {
-        const uint8_t* at = text->data + p;
-        int32_t word = message_char_class(at, text->two_byte, set);
-        int32_t cls = word >> 8, value = word & 0xFF;
-        if (cls == CHAR_END) break;
-        if (cls != CHAR_CONTROL) {
-            line += char_width(set, cls, value, fixed);
-            p += cls == CHAR_EXT || text->two_byte ? 2 : 1;
-            continue;
-        }
-        bool line_feed = at[0] != 2;
-        int32_t code = line_feed ? 1 : value;
-        if (code == 1 || code == 3) {
+    int32_t line = 0, widest = 0;
+    for (int32_t p = 0; p < text->length;) {
+        const message_char_walk c = message_walk_char(text, p, set);
+        if (c.cls == CHAR_END) break;
+        if (c.cls != CHAR_CONTROL) {
+            line += char_width(set, c.cls, c.value, fixed);
+        } else if (c.code == 1 || c.code == 3) {
             widest = line > widest ? line : widest;
             line = 0;
-        } else if (code == 5 && at[2] < MESSAGE_TEXTS && depth < INSERT_DEPTH) {
-            line += width_of(records, &records[at[2]], set, fixed, depth + 1);
+        } else if (c.code == 5 && text->data[p + 2] < MESSAGE_TEXTS && depth < INSERT_DEPTH) {
+            line += width_of(records, &records[text->data[p + 2]], set, fixed, depth + 1);
         }
-        p += line_feed ? 1 : message_code_length(code);
+        p = c.next;
     }
     return line > widest ? line : widest;
 }

@@ -172,8 +172,14 @@ int32_t message_char_class(const uint8_t* bytes, int32_t two_byte, const glyph_s
 // Steps the classified character at read in the text; sets the text's read position.
 int32_t message_step_char(message_window* window, message_text* text, message_char_info* info, int32_t read);
 void message_page_end(message_window* window);
-// A code's length; a code of 10 or above counts as code 0.
-int32_t message_code_length(int32_t code);
+// One character of a text, for the walks that measure and scan texts without drawing them.
+struct message_char_walk {
+    int32_t cls, value;
+    int32_t code; // of a control: a line feed is 1, a code of 10 or above 0
+    int32_t next; // the position after it: a control by its length, a line feed by 1
+    bool line_feed;
+};
+message_char_walk message_walk_char(const message_text* text, int32_t p, const glyph_set* set);
 // The record of a two-byte code in a map, walked from record first up to the end mark, or null.
 const glyph_map_record* glyph_map_find(const glyph_map_record* map, int32_t first, int32_t records, uint16_t code);
 
