@@ -9,12 +9,15 @@
 
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/overlay.h"
+#include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/vsync.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "support/game_disc.h"
+#include "support/disc_builder.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -223,6 +226,42 @@ TEST_F(Sprite, AFrameThatLiesOutsideItsLoadedFileDrawsNothing) {
     EXPECT_NE(log.find("sprite: id 7 is not in the bank"), std::string::npos) << log;
     sprite_draw(loaded, 9, 0, 0);
     EXPECT_EQ(drawn().size(), 6u) << "the other frames of the file still draw";
+}
+
+TEST_F(Sprite, TheGpuDrawsTheUploadedTextureThroughThePartsPalette) {
+    // A 16 x 8 4-bit image at (640, 256) with its palette on row 356 (part palette row 100),
+    // drawn by a frame of one part at (10, 20), the layer's position ignored.
+    const tim_spec image = {0, false, 4, 8, 0, 1};
+    const tim_spec palette = {2, false, 16, 1, 0, 2}; // the 16 colours as a 16-bit image
+    tim_object tim;
+    tim_init(&tim);
+    tim_set_image_pos(640, 256);
+    ASSERT_EQ(tim_upload(tim_build(image).data()), 1);
+    tim_set_image_pos(640, 356);
+    ASSERT_EQ(tim_upload(tim_build(palette).data()), 1);
+    const std::vector<uint8_t> one_part = sprite_bank_build({{0, 0, 16, 8, 0, 100, 0}}, {{1, 0, -1, {{0, 0, 0}}}});
+    record.sprite_make_current(&record);
+    sprite_set_palette_row(0);
+    sprite_set_follow_scroll(0);
+    sprite_draw(one_part.data(), 1, 10, 20);
+    layer->draw(layer);
+    const int32_t top = gfx_module.drawing_index == 1 ? 256 : 0;
+    const std::vector<uint16_t> texels = tim_pixel_units(image), colours = tim_pixel_units(palette);
+    std::vector<uint8_t> ppm;
+    const std::string header = "P6\n16 8\n255\n";
+    ppm.assign(header.begin(), header.end());
+    int wrong = 0;
+    for (int32_t y = 0; y < 8; y++)
+        for (int32_t x = 0; x < 16; x++) {
+            const uint16_t drawn_pixel = gpu_vram[(top + 20 + y) * GPU_VRAM_WIDTH + 10 + x];
+            const uint16_t want = colours[(texels[y * 4 + x / 4] >> (4 * (x % 4))) & 15];
+            wrong += drawn_pixel != want;
+            for (int c = 0; c < 3; c++) ppm.push_back((uint8_t)(((drawn_pixel >> (5 * c)) & 31) << 3));
+        }
+    const std::string path = make_scratch_dir() + "/sprite.ppm";
+    EXPECT_TRUE(disc_write_file(path, ppm));
+    EXPECT_EQ(wrong, 0) << "see " << path;
+    EXPECT_EQ(gpu_vram[(top + 20) * GPU_VRAM_WIDTH + 26], 0) << "nothing right of the part";
 }
 
 } // namespace
