@@ -14,6 +14,11 @@
 //                   frame units F clock units C play units P")
 //   core_tables     the random table as the permutation i -> (i x 1597 + 11) mod 4096, and the
 //                   bank table with bank 1 (body 384, head 371, SEPs at entries 1 and 2)
+//   draw_objects    the tiny font of tests/support/picture_builder.h in the glyph tables and maps;
+//                   CNTY_SEL's entry uploads the TIM entries of file 1700 from (640, 0) with their
+//                   palette at (0, 480) and card 2's picture into slot (1, 0) of the base
+//                   (768, 0) with its palette base (0, 490), then logs "fixture: pictures
+//                   uploaded, the last WxH"
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -27,6 +32,7 @@
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/fieldstg_80087580.h"
 #include "src/main/cdload.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
@@ -34,6 +40,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -71,10 +78,31 @@ void clock_stage(task_object*, void*) {
 
 task_object* cnty_sel_entry_of_clock_stage() { return task_create(clock_stage, sizeof(task_object), 0); }
 
+enum : int32_t { PICTURES_FILE = 1700 };
+
+tim_object fixture_tim;
+card_object fixture_card;
+
+task_object* cnty_sel_entry_uploading_pictures() {
+    tim_init(&fixture_tim);
+    tim_set_image_pos(640, 0);
+    tim_set_palette_pos(0, 480);
+    tim_upload_file(cdload_module.cdload_load_file(PICTURES_FILE));
+    card_init(&fixture_card);
+    card_set_image_base(768, 0);
+    card_set_palette_base(0, 490);
+    card_set_slot(1, 0);
+    card_select_picture(2);
+    card_upload_picture();
+    port_log("fixture: pictures uploaded, the last %dx%d", fixture_tim.loaded_w, fixture_tim.loaded_h);
+    return task_create(idle, sizeof(task_object), 0);
+}
+
 const host_fn wstag200_rows[] = {{ROW_A, row_a}, {ROW_B, row_b}, {0, nullptr}};
 const host_fn wstag200_unsorted_rows[] = {{ROW_B, row_b}, {ROW_A, row_a}, {0, nullptr}};
 const host_fn cnty_sel_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_calling_wstag200}, {0, nullptr}};
 const host_fn clock_stage_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_of_clock_stage}, {0, nullptr}};
+const host_fn picture_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_uploading_pictures}, {0, nullptr}};
 
 overlay_desc* overlay_named(const char* name) {
     for (uint32_t i = 0; i < game_overlay_count; i++)
@@ -129,6 +157,11 @@ void provide_core_tables() {
     sound_bank_table[1] = &bank_1;
 }
 
+void provide_draw_objects() {
+    tiny_font_install();
+    set_functions("CNTY_SEL", picture_rows, 1);
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -140,6 +173,7 @@ const struct {
     {"new_game", provide_new_game},
     {"clock_stage", provide_clock_stage},
     {"core_tables", provide_core_tables},
+    {"draw_objects", provide_draw_objects},
 };
 
 void provide_disc_files(const char* table) {
