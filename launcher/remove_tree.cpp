@@ -1,5 +1,5 @@
-// Link-safe tree removal on the POSIX *at calls: every entry is looked at without following
-// links and every folder is opened with O_NOFOLLOW, so the walk never leaves the tree.
+// Link-safe trees on the POSIX *at calls: every entry is looked at without following links and
+// every folder is opened with O_NOFOLLOW, so a walk never leaves the tree.
 #include "launcher/remove_tree.h"
 
 #include <dirent.h>
@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,31 @@
 namespace kestrune {
 
 namespace {
+
+// The kind of the entry name of the folder parent (AT_FDCWD: name is a path), the one place
+// that tells kinds apart; *error gets errno when it cannot be looked at.
+PathKind kind_at(int parent, const char* name, int* error) {
+    struct stat st;
+    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        *error = errno;
+        return PATH_MISSING;
+    }
+    *error = 0;
+    if (S_ISREG(st.st_mode)) return PATH_FILE;
+    if (S_ISDIR(st.st_mode)) return PATH_FOLDER;
+    if (S_ISLNK(st.st_mode)) return PATH_LINK;
+    return PATH_OTHER;
+}
+
+// The names of an open folder besides "." and ".."; the stream is left open.
+std::vector<std::string> folder_names(DIR* dir) {
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    }
+    return names;
+}
 
 struct Removal {
     std::string first_error;
@@ -24,12 +50,13 @@ struct Removal {
 
     // Removes the entry name of the folder parent (path names it for messages).
     void remove_at(int parent, const char* name, const std::string& path) {
-        struct stat st;
-        if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT) fail(path, errno);
+        int error = 0;
+        const PathKind kind = kind_at(parent, name, &error);
+        if (kind == PATH_MISSING) {
+            if (error != ENOENT) fail(path, error);
             return;
         }
-        if (!S_ISDIR(st.st_mode)) {
+        if (kind != PATH_FOLDER) {
             if (unlinkat(parent, name, 0) != 0 && errno != ENOENT) fail(path, errno);
             return;
         }
@@ -55,17 +82,43 @@ struct Removal {
             close(fd);
             return;
         }
-        std::vector<std::string> names;
-        while (const dirent* entry = readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        }
-        for (const std::string& child : names) remove_at(dirfd(dir), child.c_str(), path + "/" + child);
+        for (const std::string& child : folder_names(dir)) remove_at(dirfd(dir), child.c_str(), path + "/" + child);
         closedir(dir);
     }
 };
 
+// Appends the entries of the open folder fd (listed as prefix + name) and of its folders.
+void list_into(int fd, const std::string& prefix, std::vector<TreeEntry>& list) {
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return;
+    }
+    for (const std::string& name : folder_names(dir)) {
+        int error = 0;
+        TreeEntry entry{prefix + name, kind_at(dirfd(dir), name.c_str(), &error)};
+        list.push_back(entry);
+        if (entry.kind != PATH_FOLDER) continue;
+        int child = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) list_into(child, entry.path + "/", list);
+    }
+    closedir(dir);
+}
+
 }  // namespace
+
+PathKind path_kind(const std::string& path) {
+    int error = 0;
+    return kind_at(AT_FDCWD, path.c_str(), &error);
+}
+
+std::vector<TreeEntry> list_tree(const std::string& folder) {
+    std::vector<TreeEntry> list;
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) list_into(fd, "", list);
+    std::sort(list.begin(), list.end(), [](const TreeEntry& a, const TreeEntry& b) { return a.path < b.path; });
+    return list;
+}
 
 bool remove_tree(const std::string& path, std::string* error) {
     Removal removal;

@@ -1,4 +1,5 @@
-// The link-safe tree removal: what it removes, what a link keeps safe, read-only folders.
+// The link-safe trees: removal (what goes, what a link keeps safe, read-only folders), the
+// listing and the kind of a path.
 #include "launcher/remove_tree.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "support/web_requests.h"
 
@@ -73,6 +75,65 @@ TEST(RemoveTree, SaysWhatItCouldNotRemove) {
     write_file(dir / "file", "x");
     EXPECT_FALSE(remove_tree(dir / "file/below", &error));
     EXPECT_EQ(error, "cannot remove " + dir / "file/below" + ": Not a directory");
+}
+
+}  // namespace
+
+namespace {
+
+std::string listing(const std::vector<TreeEntry>& entries) {
+    static const char* const kinds[] = {"missing", "file", "folder", "link", "other"};
+    std::string text;
+    for (const TreeEntry& entry : entries) text += entry.path + " " + kinds[entry.kind] + "\n";
+    return text;
+}
+
+TEST(ListTree, FoldersBeforeTheirContentInByteOrderLinksAsLinks) {
+    ScratchDir dir;
+    const std::string tree = dir / "tree";
+    ASSERT_EQ(system(("mkdir -p '" + tree + "/b/c' '" + tree + "/a-b' '" + dir.path + "/outside'").c_str()), 0);
+    write_file(tree + "/b/c/deep", "x");
+    write_file(tree + "/b/Z", "x");
+    write_file(tree + "/a", "x");
+    write_file(tree + "/\xC3\xA9", "x");  // a byte past 0x7F sorts after every ASCII name
+    write_file(dir / "outside/secret", "x");
+    ASSERT_EQ(symlink((dir / "outside").c_str(), (tree + "/b/link").c_str()), 0);
+    ASSERT_EQ(mkfifo((tree + "/pipe").c_str(), 0644), 0);
+    EXPECT_EQ(listing(list_tree(tree)),
+              "a file\n"
+              "a-b folder\n"
+              "b folder\n"
+              "b/Z file\n"
+              "b/c folder\n"
+              "b/c/deep file\n"
+              "b/link link\n"
+              "pipe other\n"
+              "\xC3\xA9 file\n");
+}
+
+TEST(ListTree, NothingBelowAMissingPathAFileOrALinkToAFolder) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    write_file(dir / "folder/file", "x");
+    write_file(dir / "file", "x");
+    ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "link").c_str()), 0);
+    for (const char* name : {"missing", "file", "link"}) EXPECT_EQ(listing(list_tree(dir / name)), "") << name;
+    EXPECT_EQ(listing(list_tree(dir / "folder")), "file file\n");
+}
+
+TEST(PathKind, ALinkIsALinkWhateverItPointsAt) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    write_file(dir / "file", "x");
+    ASSERT_EQ(symlink((dir / "folder").c_str(), (dir / "to-folder").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+    struct Case {
+        const char* name;
+        PathKind kind;
+    };
+    const Case cases[] = {{"folder", PATH_FOLDER},  {"file", PATH_FILE}, {"to-folder", PATH_LINK},
+                          {"dangling", PATH_LINK}, {"gone", PATH_MISSING}, {"file/below", PATH_MISSING}};
+    for (const Case& c : cases) EXPECT_EQ(path_kind(dir / c.name), c.kind) << c.name;
 }
 
 }  // namespace
