@@ -4,6 +4,8 @@
 
 #include "settings/paths.h"
 
+#include <SDL3/SDL.h>
+
 #include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,12 +52,29 @@ bool steam_running_in_proc(const std::string& name) {
 
 bool steam_is_running() { return steam_running_in_proc("steam"); }
 
-std::string own_executable_path() {
-    const char* appimage = getenv("APPIMAGE");
-    if (appimage && *appimage) return appimage;
+// The target of /proc/self/exe; empty when it cannot be read.
+static std::string self_exe() {
     char target[4096];
     ssize_t length = readlink("/proc/self/exe", target, sizeof target - 1);
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+}
+
+std::string running_appimage() {
+    const char* appimage = SDL_getenv("APPIMAGE");
+    const char* appdir = SDL_getenv("APPDIR");
+    if (!appimage || !*appimage || !appdir || !*appdir) return "";
+    // /proc/self/exe names the executable with every link resolved: so is the folder.
+    char* resolved = realpath(appdir, nullptr);
+    if (!resolved) return "";
+    std::string folder = resolved;
+    free(resolved);
+    if (folder.back() != '/') folder += '/';
+    return self_exe().compare(0, folder.size(), folder) == 0 ? appimage : "";
+}
+
+std::string own_executable_path() {
+    std::string appimage = running_appimage();
+    return appimage.empty() ? self_exe() : appimage;
 }
 
 #ifdef _WIN32

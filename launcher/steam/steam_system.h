@@ -11,8 +11,12 @@ namespace kestrune {
 bool steam_running_in_proc(const std::string& name);
 bool steam_is_running();
 
-// $APPIMAGE when set and not empty (the launcher runs from that AppImage), else the target of
-// /proc/self/exe; empty when neither is known.
+// The AppImage this launcher runs from: $APPIMAGE, trusted only when $APPDIR is set too and
+// this executable (/proc/self/exe) lies inside that folder, as the AppImage's runtime sets them;
+// else empty. A $APPIMAGE inherited from another AppImage's program names that program.
+std::string running_appimage();
+// running_appimage() when there is one, else the target of /proc/self/exe; empty when neither
+// is known.
 std::string own_executable_path();
 
 // A string value under the current user's registry key; always empty off Windows.

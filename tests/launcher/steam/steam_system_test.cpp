@@ -85,6 +85,7 @@ TEST(SteamSystem, OwnPathIsTheAppImageElseThisExecutable) {
     const std::string self(exe, static_cast<size_t>(n));
     {
         scoped_env appimage("APPIMAGE", "/home/player/Games/a-game.AppImage");
+        scoped_env appdir("APPDIR", path_dir(self));
         EXPECT_EQ(own_executable_path(), "/home/player/Games/a-game.AppImage");
     }
     {
@@ -95,6 +96,39 @@ TEST(SteamSystem, OwnPathIsTheAppImageElseThisExecutable) {
         scoped_env appimage("APPIMAGE", nullptr);
         EXPECT_EQ(own_executable_path(), self);
         EXPECT_EQ(path_base(own_executable_path()), "quilmo-tests");
+    }
+}
+
+struct AppImageCase {
+    const char* shows;
+    const char* appimage;  // null: unset
+    std::string appdir;    // "-": unset
+    std::string expected;
+};
+
+TEST(SteamSystem, TheAppImageIsTrustedOnlyWhenThisExecutableLiesInItsFolder) {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string self(exe, static_cast<size_t>(n));
+    const std::string folder = path_dir(self);
+    const std::string image = "/home/player/Games/a-game.AppImage";
+    const std::vector<AppImageCase> cases = {
+        {"the runtime's pair: the folder holds this executable", image.c_str(), folder, image},
+        {"the folder written with a trailing separator", image.c_str(), folder + "/", image},
+        {"the folder's parent holds it too", image.c_str(), path_dir(folder), image},
+        {"no $APPDIR: inherited from another AppImage's program", image.c_str(), "-", ""},
+        {"an empty $APPDIR", image.c_str(), "", ""},
+        {"$APPDIR of another program", image.c_str(), "/tmp", ""},
+        {"$APPDIR naming nothing", image.c_str(), "/no/such/appdir", ""},
+        {"no $APPIMAGE", nullptr, folder, ""},
+        {"an empty $APPIMAGE", "", folder, ""},
+    };
+    for (const AppImageCase& c : cases) {
+        scoped_env appimage("APPIMAGE", c.appimage);
+        scoped_env appdir("APPDIR", c.appdir == "-" ? nullptr : c.appdir.c_str());
+        EXPECT_EQ(running_appimage(), c.expected) << c.shows;
+        EXPECT_EQ(own_executable_path(), c.expected.empty() ? self : c.expected) << c.shows;
     }
 }
 
