@@ -1,11 +1,13 @@
-// Stand-in of the launcher's self-update: nothing is planned, checked or drawn.
+// Stand-in of the launcher's self-update flow: nothing is planned, checked or drawn; only the
+// clean-up at start is real.
 #include "launcher/app_update.h"
 
 #include "launcher/app.h"
+#include "launcher/update/update_cleanup.h"
 
 namespace kestrune {
 
-void update_cleanup_at_start() {}
+void update_cleanup_at_start() { update_cleanup(update_system()); }
 
 void App::plan_update() {}
 void App::poll_update_check() {}

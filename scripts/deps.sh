@@ -25,6 +25,9 @@ readonly APT_PACKAGES=(
   # The launcher's web requests run curl; their tests serve HTTPS on 127.0.0.1 with python3
   # and a certificate authority that openssl makes for each run.
   curl python3 openssl
+  # The launcher's self-update tests: bsdtar and zip make and unpack release zips as a user's
+  # tools would (without them the launcher's stand-in tar serves).
+  libarchive-tools zip
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
 )

@@ -1,0 +1,41 @@
+// The clean-up at start. Every removal is link-safe: a link left in their place goes as a link.
+#include "launcher/update/update_cleanup.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+
+#include "launcher/remove_tree.h"
+#include "launcher/update/install.h"
+#include "settings/paths.h"
+
+namespace kestrune {
+
+namespace {
+
+// The previous launcher, which started this one, may still be ending and hold its file.
+constexpr int kOldLauncherTries = 20;
+constexpr Uint32 kOldLauncherPause = 50;
+
+}  // namespace
+
+void update_cleanup(const UpdateSystem& system) {
+    if (!system.appimage.empty()) SDL_RemovePath(update_temp_path(system.appimage).c_str());
+    if (system.folder.empty()) return;
+
+    const std::string old_launcher = old_launcher_path(system.folder);
+    for (int i = 0; i < kOldLauncherTries; i++) {
+        if (path_kind(old_launcher) == PATH_MISSING || SDL_RemovePath(old_launcher.c_str())) break;
+        SDL_Delay(kOldLauncherPause);
+    }
+    if (path_kind(old_launcher) != PATH_MISSING)
+        std::fprintf(stderr, "launcher: cannot remove %s: %s\n", old_launcher.c_str(), SDL_GetError());
+
+    const std::string staging = path_join(system.folder, "quilmo-update.tmp");
+    if (staging_has_leftovers(staging))
+        std::fprintf(stderr, "launcher: %s holds files a failed update could not put back; kept\n", staging.c_str());
+    else
+        remove_tree(staging, nullptr);
+}
+
+}  // namespace kestrune
