@@ -11,6 +11,7 @@
 #include <string>
 
 #include "launcher/selftest/harness.h"
+#include "launcher/selftest/update_child.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -110,10 +111,7 @@ int selftest_fake_game(const char* mode_text, int argc, char** argv) {
     const std::string mode = mode_text;
     const bool config = has_argument(argc, argv, "--config");
     const bool print_settings = has_argument(argc, argv, "--print-settings");
-    if (mode == "update") {
-        std::fprintf(stderr, "launcher: the update child is not built into this launcher\n");
-        return 1;
-    }
+    if (mode == "update") return update_test_child(argc, argv);
     if (mode == "old") {
         if (config) {
             std::fprintf(stderr, "usage: %s [--disc CUE|BIN] [--no-disc-check] ...\n", argv[0]);

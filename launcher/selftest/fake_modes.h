@@ -6,8 +6,8 @@
 namespace kestrune {
 
 // mode is $QLM_LAUNCHER_FAKE_GAME: "old", "nomodsdir", "invalid", "abort", "crash", "fail",
-// "wait", or anything else for a game that starts and ends well. "update" is the update
-// child, which is not built into this launcher: it fails.
+// "wait", or anything else for a game that starts and ends well; "update" is the update
+// child (update_child.h).
 int selftest_fake_game(const char* mode, int argc, char** argv);
 // reply is $QLM_SELFTEST_CURL_REPLY ($QLM_SELFTEST_CURL_DOWNLOAD when set and an -o is
 // given): "offline", "http:" and a status, "slow:" and a file, or the file of the body.

@@ -34,6 +34,10 @@ void selftest_versions();
 // job on its thread and downloads. Leaves release.json, curl-args.txt, package.bin and an
 // empty "download" folder in folder.
 void selftest_curl_args(const std::string& folder);
+// The self-update: digests, plans, the AppImage swap, the release-folder install and an
+// installed launcher updating itself, with copies of the launcher as tar and new builds.
+// Replaces folder; puts $APPIMAGE and $APPDIR back as they were.
+void selftest_update(const std::string& folder);
 // Steam's KeyValues formats and shortcuts file on fixtures, its folders and accounts on a fake
 // home, and what the shortcut asks of the system. Leaves files/, find/, record/ and art/ in
 // folder.

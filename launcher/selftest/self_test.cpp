@@ -153,6 +153,7 @@ const CheckGroup kCheckGroups[] = {
     {nullptr, run_versions},
     {"update-settings", update_settings},
     {"http", selftest_curl_args},
+    {"update", selftest_update},
     {"steam", selftest_steam},
 };
 

@@ -21,11 +21,20 @@ namespace {
 const std::vector<std::string> kOffscreen = {"QLM_SELFTEST_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
                                              "SDL_FRAMEBUFFER_ACCELERATION=0"};
 
-// The self-test run in folder cwd with this DIR.
-program_run run_self_test(const std::string& cwd, const std::string& dir) {
+// The self-test run in folder cwd with this DIR, with more variables when given.
+program_run run_self_test(const std::string& cwd, const std::string& dir, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> env = kOffscreen;
+    env.insert(env.end(), more.begin(), more.end());
     return run_program("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --self-test \"$3\"", "sh", cwd, QLM_LAUNCHER_BINARY, dir},
-                       kOffscreen);
+                       env);
 }
+
+// The update group's notes: no read-only folder for a superuser, the stand-in's zips without
+// bsdtar, and the clean-up's line about the staging folder it must keep.
+const char kUpdateNotes[] =
+    "(?:self-test: update: no bsdtar or tar.exe: the zips are the stand-in's \\(stored\\)\n)?"
+    "(?:self-test: update: the read-only plan checks skipped \\(no read-only folder here\\)\n)?"
+    "launcher: [^\n]*/update/folder/install/quilmo-update.tmp holds files a failed update could not put back; kept\n";
 
 // Whether the picture has at least a few distinct colours: a page, not an empty frame.
 bool picture_shows_a_page(const std::string& path, std::string& why) {
@@ -64,7 +73,8 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     const std::string err = std::regex_replace(run.err, std::regex("launcher: steam: .*\n"), "");
     std::smatch counts;
     ASSERT_TRUE(std::regex_match(err, counts,
-                                 std::regex("self-test: video driver offscreen, renderer software\n"
+                                 std::regex(std::string(kUpdateNotes) +
+                                            "self-test: video driver offscreen, renderer software\n"
                                             "self-test: ([0-9]+) of ([0-9]+) checks passed; pictures in (.*)\n")))
         << run.err;
     EXPECT_EQ(counts[1], counts[2]);
@@ -103,6 +113,25 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     for (const auto& entry : std::filesystem::directory_iterator(account + "/grid"))
         grid.push_back(entry.path().filename().string());
     EXPECT_EQ(grid, std::vector<std::string>{"12345p.png"});
+}
+
+TEST(SelfTestRun, TheUpdateGroupPassesWithTheStandInTarAndPutsTheAppImageBack) {
+    ScratchDir dir;
+    // An $APPIMAGE of another program: the group's rows change it and put it back, and the
+    // launcher does not take it for its own.
+    program_run run = run_self_test(dir.path, "run", {"QLM_SELFTEST_TAR=", "APPIMAGE=/elsewhere/Other.AppImage"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("self-test: update: no bsdtar or tar.exe: the zips are the stand-in's (stored)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("FAILED"), std::string::npos) << run.err;
+    const std::string update = dir / "run/launcher-self-test/update";
+    const std::string launcher = read_file(update + "/running/install/quilmo-launcher");
+    const std::string stamp = "\nkestrune-selftest-new-build\n";
+    EXPECT_TRUE(launcher.size() > stamp.size() && launcher.substr(launcher.size() - stamp.size()) == stamp);
+    EXPECT_EQ(read_file(update + "/running/relaunched.txt"), "relaunched\nold gone\n");
+    EXPECT_EQ(read_file(update + "/appimage/appimage-relaunched.txt"), "relaunched\nold gone\n");
+    EXPECT_EQ(read_file(update + "/folder/install/LICENSES/SDL3.txt"), "license");
 }
 
 TEST(SelfTestRun, ASelfTestFolderThatIsALinkLosesOnlyTheLink) {
