@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -376,6 +378,90 @@ TEST(StagingLeftovers, OnlyFilesInOldCount) {
         for (const std::string& file : c.files) write_file(each / file, "x");
         EXPECT_EQ(staging_has_leftovers(each / "s"), c.leftovers) << c.shows;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs check where folder cannot be written: as a superuser (who writes anywhere) in a child
+// process that drops to the user "nobody", for whom the folder is someone else's; otherwise
+// with the folder made read-only. check answers "" when it holds, else what went wrong.
+std::string in_unwritable_folder(const std::string& folder,
+                                 const std::function<std::string()>& check) {
+    if (geteuid() != 0) {
+        chmod(folder.c_str(), 0555);
+        const std::string outcome = check();
+        chmod(folder.c_str(), 0755);
+        return outcome;
+    }
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return "no pipe";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const std::string outcome = check();
+        const ssize_t written = write(pipe_fds[1], outcome.data(), outcome.size());
+        _exit(written == static_cast<ssize_t>(outcome.size()) ? 0 : 4);
+    }
+    close(pipe_fds[1]);
+    std::string outcome;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<size_t>(n));
+    close(pipe_fds[0]);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the checking child ended with " + std::to_string(status);
+    return outcome;
+}
+
+TEST(UnwritableFolder, NoPlanAndNoInstallChangesAnything) {
+    ScratchDir dir;
+    ASSERT_TRUE(create_directories(dir / "images", nullptr));
+    ASSERT_TRUE(create_directories(dir / "downloads", nullptr));
+    const std::string image = dir / "images/Game.AppImage";
+    write_file(image, "the old image");
+    write_file(dir / "images/quilmo-launcher", "launcher");
+    write_file(dir / "downloads/new.AppImage", "the new image");
+    write_file(dir / "tar", "");
+    const std::string digest = digest_of(dir / "downloads/new.AppImage");
+    // The other user reaches the scratch folder (its parent lets others pass) and reads in it.
+    for (const char* folder : {"", "/images", "/downloads"}) chmod((dir.path + folder).c_str(), 0755);
+    chmod((dir / "downloads/new.AppImage").c_str(), 0644);
+
+    const std::string outcome = in_unwritable_folder(dir / "images", [&]() -> std::string {
+        UpdateSystem appimage_system;
+        appimage_system.os_kind = 1;
+        appimage_system.appimage = image;
+        UpdatePlan plan = update_plan(appimage_system, dir / "downloads");
+        const std::string replace = "The AppImage's folder (" + dir / "images" +
+                                    ") is not writable, so the launcher cannot replace it: ";
+        if (plan.kind != 0 || plan.reason.compare(0, replace.size(), replace) != 0) return "AppImage plan: " + plan.reason;
+        UpdateSystem folder_system;
+        folder_system.os_kind = 2;
+        folder_system.folder = dir / "images";
+        folder_system.tar = dir / "tar";
+        plan = update_plan(folder_system, dir / "downloads");
+        if (plan.kind != 0 || plan.reason.find(") is not writable, so the launcher cannot update it") == std::string::npos)
+            return "folder plan: " + plan.reason;
+
+        // The folder turned read-only after planning.
+        plan.kind = 1;
+        plan.target = image;
+        plan.launcher = image;
+        plan.staging = update_temp_path(image);
+        const InstallResult result = install_update(plan, dir / "downloads/new.AppImage", digest, {}, false);
+        const std::string written = "cannot write the new AppImage beside the old one (" + plan.staging + "): ";
+        if (result.installed || result.message.compare(0, written.size(), written) != 0 ||
+            result.message.find("; nothing was changed") == std::string::npos)
+            return "install: " + result.message;
+        return "";
+    });
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(read_file(image), "the old image");
+    EXPECT_FALSE(exists(update_temp_path(image)));
+    EXPECT_TRUE(file_exists(dir / "downloads/new.AppImage"));
 }
 
 }  // namespace
