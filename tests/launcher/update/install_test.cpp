@@ -192,6 +192,14 @@ class FolderInstall : public ::testing::Test {
         ASSERT_EQ(run.exit_status, 0) << tar.name << ": " << run.err;
     }
 
+    // The plan with this tar and the release zipped with it to the plan's download.
+    UpdatePlan plan_and_release(const Tar& tar, const std::string& work) {
+        const UpdatePlan plan = plan_with(tar.program);
+        EXPECT_EQ(plan.kind, 2) << plan.reason;
+        make_release_zip(tar, path_join(work, "package"), true, plan.download);
+        return plan;
+    }
+
     void expect_new_release(const InstallResult& result, const UpdatePlan& plan, const char* tar) {
         EXPECT_TRUE(result.installed) << tar << ": " << result.message;
         EXPECT_EQ(result.message, "the install folder " + install + " was updated") << tar;
@@ -208,9 +216,7 @@ TEST_F(FolderInstall, TheReleaseReplacesItsFilesAndKeepsTheUsers) {
     for (const Tar& tar : tars()) {
         SCOPED_TRACE(tar.name);
         ScratchDir work;
-        const UpdatePlan plan = plan_with(tar.program);
-        ASSERT_EQ(plan.kind, 2) << plan.reason;
-        make_release_zip(tar, work / "package", true, plan.download);
+        const UpdatePlan plan = plan_and_release(tar, work.path);
         expect_new_release(install_update(plan, plan.download, digest_of(plan.download), {}, false), plan, tar.name);
         // Back to the old release for the next tar.
         remove_tree(install, nullptr);
@@ -222,9 +228,7 @@ TEST_F(FolderInstall, RefusalsLeaveTheFolderByteForByte) {
     for (const Tar& tar : tars()) {
         SCOPED_TRACE(tar.name);
         ScratchDir work;
-        const UpdatePlan plan = plan_with(tar.program);
-        ASSERT_EQ(plan.kind, 2) << plan.reason;
-        make_release_zip(tar, work / "package", true, plan.download);
+        const UpdatePlan plan = plan_and_release(tar, work.path);
         make_release_zip(tar, work / "nogame", false, dir / "downloads/nogame.zip");
         write_file(dir / "downloads/junk.zip", "not a zip");
         UpdatePlan no_tar = plan;
