@@ -2,7 +2,6 @@
 // (update_installs.cpp), on real files in the group's folder, with copies of the launcher as
 // tar, installed launcher and relaunched new build.
 #include <SDL3/SDL.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <optional>
@@ -135,10 +134,11 @@ std::optional<std::string> env_value(const char* name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void run_update_sections(const std::string& folder) {
-    // The rows change $APPIMAGE and $APPDIR; they end with the group.
-    SelftestEnv appimage("APPIMAGE", env_value("APPIMAGE") ? env_value("APPIMAGE")->c_str() : nullptr);
-    SelftestEnv appdir("APPDIR", env_value("APPDIR") ? env_value("APPDIR")->c_str() : nullptr);
+// The sections in their order; the rows' changes of $APPIMAGE and $APPDIR end with them.
+void run_update_sections(const std::string& folder, const std::optional<std::string>& appimage_before,
+                         const std::optional<std::string>& appdir_before) {
+    SelftestEnv appimage("APPIMAGE", appimage_before ? appimage_before->c_str() : nullptr);
+    SelftestEnv appdir("APPDIR", appdir_before ? appdir_before->c_str() : nullptr);
     const std::string tar = find_tar_on_path();
     if (tar == selftest_launcher_exe())
         std::fprintf(stderr, "self-test: update: no bsdtar or tar.exe: the zips are the stand-in's (stored)\n");
@@ -154,12 +154,11 @@ void run_update_sections(const std::string& folder) {
 
 void selftest_update(const std::string& folder) {
     // An earlier run may have left read-only folders and links: the link-safe removal copes.
-    chmod(folder.c_str(), 0755);
     remove_tree(folder, nullptr);
     create_directories(folder, nullptr);
     const std::optional<std::string> appimage = env_value("APPIMAGE");
     const std::optional<std::string> appdir = env_value("APPDIR");
-    run_update_sections(folder);
+    run_update_sections(folder, appimage, appdir);
     update_check(env_value("APPIMAGE") == appimage && env_value("APPDIR") == appdir,
                  "$APPIMAGE and $APPDIR are what they were before the group");
 }
