@@ -57,7 +57,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
       disc_check(options.disc_revisions, "") {
     const char* base = SDL_GetBasePath();
     std::string launcher_dir = base != nullptr ? path_strip_slash(base) : "";
-    play.game_path = find_game(options.game, launcher_dir, play.game_candidates);
+    play.game_path = find_game(options.game, launcher_dir, &play.game_candidates);
     play.echo_game_output = options.echo_game_output;
     disc_check.set_game(play.game_path);
 

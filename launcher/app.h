@@ -37,6 +37,9 @@ class App {
     void save_settings() { pages_save_now(pages); }
     bool open_url(const std::string& url);
     void choose_disc_file();
+    // Play: saves the settings and starts their check; the frames go on with the run.
+    void start_play();
+    std::string crash_copy_text() const;
     void step_page(int delta) { page = (page + delta + PAGE_COUNT) % PAGE_COUNT; }
     std::string status_message() const { return !screenshot_error.empty() ? screenshot_error : pages.save_error; }
     // Background work runs: the main loop then waits for input at most 100 ms.
@@ -82,7 +85,10 @@ class App {
     void poll_disc_check();
     void draw_disc_page();
     void poll_game();
+    void start_game_after_check(const GameProbe& probe);
+    void reload_settings();
     void draw_play_page();
+    void draw_crash_panel();
     void plan_update();
     void poll_update_check();
     void poll_update_download();

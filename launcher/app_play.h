@@ -1,26 +1,40 @@
-// The launcher's game: where the program is, its process and how its run ended. Stand-in
-// until playing is built: it finds the program given by --game and never starts it.
+// The launcher's play members: the game program found at start, the settings check and the
+// run under way, and how the last run ended (its message, last lines and crash report). The
+// flow itself is App::start_play and App::poll_game (app_play.cpp); the page play_page.h.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "launcher/game_process.h"
+
 namespace kestrune {
+
+// Lines of a failed run shown on the Play page, and the most of a crash report shown.
+constexpr size_t kPlayLinesShown = 40;
+constexpr size_t kCrashReportShown = 65536;
 
 struct LauncherPlay {
     std::string game_path;  // "" when no game program was found
     bool echo_game_output = true;
     std::vector<std::string> game_candidates;  // the paths looked at, in order
-    std::string play_message;
+    GameProbeRun probe;  // the settings check of the Play under way
+    GameProcess game;
 
-    // A game process is running.
-    bool running() const { return false; }
+    std::string play_message;  // why Play did nothing, or how the last run went wrong
+    std::vector<std::string> last_lines;
+    std::string crash_report_path;
+    std::string crash_report_text;
+    std::string last_command;
+    std::string game_version;
+
+    // A settings check or a game is running.
+    bool running() const { return probe.running() || game.running(); }
 };
 
-// The game program: the --game value when it names a file; the candidates looked at go to
-// candidates.
-std::string find_game(const std::string& option, const std::string& launcher_dir,
-                      std::vector<std::string>& candidates);
-// The data mods of the launcher's settings directory.
-std::string launcher_mods_dir(const std::string& settings_dir);
+// A crash report's text for the Play page: at most kCrashReportShown bytes, then
+// "\n(truncated)\n"; why it cannot be read in parentheses. Only a regular file is read, so
+// that a FIFO or a device named by the game's output never blocks the launcher.
+std::string read_crash_report(const std::string& path);
 
 }  // namespace kestrune

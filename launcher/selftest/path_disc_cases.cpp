@@ -88,7 +88,7 @@ void selftest_disc(const std::string& folder) {
 
     std::vector<std::string> candidates;
     const char* base = SDL_GetBasePath();
-    DiscCheck check(known_disc_revisions(), find_game("", base != nullptr ? path_strip_slash(base) : "", candidates));
+    DiscCheck check(known_disc_revisions(), find_game("", base != nullptr ? path_strip_slash(base) : "", &candidates));
     const std::string& revision = known_disc_revisions().front().name;
 
     const std::string abc = path_join(folder, "abc.bin");

@@ -1,0 +1,13 @@
+// How a run of the game program ended, as a phrase that reads after "The game". Not the
+// process itself (game_process.h).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kestrune {
+
+// status: the exit status (0 or more); -N for signal N; -255 for a run whose status is not
+// known. Only the port's own statuses and SIGKILL, SIGABRT and SIGSEGV get their names.
+std::string game_exit_text(int32_t status);
+
+}  // namespace kestrune

@@ -1,0 +1,263 @@
+// The game program as the launcher's child: the lookup, the folders and the command line, the
+// settings check polled against its time limit, and the run's output split into lines.
+#include "launcher/game_process.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "launcher/game_exit.h"
+#include "settings/paths.h"
+
+namespace kestrune {
+
+namespace {
+
+constexpr size_t kReadSize = 4096;
+constexpr int32_t kStatusUnknown = -255;
+constexpr int32_t kStatusRejected = 64;
+constexpr Uint32 kProbePollMs = 5;
+constexpr const char* kCrashReportPrefix = "port: crash report: ";
+constexpr const char* kVersionPrefix = "port: version ";
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A child with no input and its standard error in its standard output, which the launcher
+// reads. The launcher's environment is copied, with QLM_LAUNCHER=1 and extra added, so that the
+// launcher's own environment never changes.
+SDL_Process* create_child(const std::vector<std::string>& args,
+                          const std::vector<std::pair<std::string, std::string>>& extra) {
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    SDL_Environment* env = SDL_CreateEnvironment(true);
+    if (env == nullptr) return nullptr;
+    SDL_SetEnvironmentVariable(env, "QLM_LAUNCHER", "1", true);
+    for (const auto& [name, value] : extra) SDL_SetEnvironmentVariable(env, name.c_str(), value.c_str(), true);
+    SDL_PropertiesID props = SDL_CreateProperties();
+    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
+    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, env);
+    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDIN_NUMBER, SDL_PROCESS_STDIO_NULL);
+    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
+    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
+    SDL_Process* process = SDL_CreateProcessWithProperties(props);
+    SDL_DestroyProperties(props);
+    SDL_DestroyEnvironment(env);
+    return process;
+}
+
+// Calls take(bytes, count) for every chunk the child's output holds now.
+template <typename Take>
+void drain(SDL_Process* process, Take take) {
+    SDL_IOStream* out = SDL_GetProcessOutput(process);
+    if (out == nullptr) return;
+    char buffer[kReadSize];
+    size_t n;
+    while ((n = SDL_ReadIO(out, buffer, sizeof buffer)) > 0) take(buffer, n);
+}
+
+void trim_line_ends(std::string& text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+}
+
+}  // namespace
+
+std::string find_game(const std::string& option, const std::string& launcher_dir,
+                      std::vector<std::string>* looked_at) {
+    std::vector<std::string> candidates;
+    if (!option.empty()) {
+        candidates.push_back(option);
+    } else {
+        const char* env = SDL_getenv("QLM_GAME");
+        if (env != nullptr && env[0] != '\0') candidates.push_back(env);
+        candidates.push_back(path_join(launcher_dir, kGameFileName));
+        candidates.push_back(path_join(path_join(path_dir(launcher_dir), kGameBuildFolder), kGameFileName));
+    }
+    for (const std::string& candidate : candidates) {
+        if (looked_at != nullptr) looked_at->push_back(candidate);
+        if (path_is_file(candidate)) return candidate;
+    }
+    return "";
+}
+
+std::string launcher_mods_dir(const std::string& settings_dir) { return path_join(settings_dir, "mods"); }
+std::string launcher_crashes_dir(const std::string& settings_dir) { return path_join(settings_dir, "crashes"); }
+std::string launcher_logs_dir(const std::string& settings_dir) { return path_join(settings_dir, "logs"); }
+
+std::vector<std::string> game_argv(const std::string& game, const SettingsFile& file) {
+    return {game, "--config", file.path, "--crash-dir", launcher_crashes_dir(file.dir),
+            "--mods-dir", launcher_mods_dir(file.dir)};
+}
+
+GameProbeRun::~GameProbeRun() {
+    if (process_ == nullptr) return;
+    SDL_KillProcess(process_, true);
+    SDL_WaitProcess(process_, true, nullptr);
+    SDL_DestroyProcess(process_);
+}
+
+bool GameProbeRun::start(const std::string& game, const std::string& settings_path) {
+    result_ = GameProbe{};
+    output_.clear();
+    if (process_ != nullptr) {
+        result_.text = "the settings check is already running";
+        return false;
+    }
+    const std::vector<std::string> args = {game, "--config", settings_path, "--mods-dir",
+                                           launcher_mods_dir(path_dir(settings_path)), "--print-settings"};
+    process_ = create_child(args, {});
+    if (process_ == nullptr) {
+        result_.text = "cannot run " + game + ": " + SDL_GetError();
+        return false;
+    }
+    started_ = SDL_GetTicks();
+    return true;
+}
+
+void GameProbeRun::read_output() {
+    drain(process_, [this](const char* bytes, size_t n) {
+        if (output_.size() < kProbeOutputLimit) output_.append(bytes, std::min(n, kProbeOutputLimit - output_.size()));
+    });
+}
+
+bool GameProbeRun::poll() {
+    if (process_ == nullptr) return false;
+    read_output();
+    int status = 0;
+    if (SDL_WaitProcess(process_, false, &status)) {
+        read_output();
+        finish(status, "");
+        return false;
+    }
+    if (SDL_GetTicks() - started_ < kProbeLimitMs) return true;
+    // A game that hangs in its check must not hold the launcher: it is killed and reaped.
+    SDL_KillProcess(process_, true);
+    SDL_WaitProcess(process_, true, nullptr);
+    finish(kStatusUnknown,
+           "the settings check (--print-settings) did not end within " + std::to_string(kProbeLimitMs / 1000) + " s");
+    return false;
+}
+
+void GameProbeRun::finish(int32_t status, const std::string& failure) {
+    SDL_DestroyProcess(process_);
+    process_ = nullptr;
+    if (!failure.empty()) {
+        result_ = {PROBE_FAILED, failure};
+        return;
+    }
+    if (status == 0) {
+        result_ = {PROBE_OK, ""};
+    } else if (status == kStatusRejected) {
+        const bool knows_all = output_.find("--config") != std::string::npos &&
+                               output_.find("--crash-dir") != std::string::npos &&
+                               output_.find("--mods-dir") != std::string::npos;
+        if (starts_with(output_, "usage:") && !knows_all) result_ = {PROBE_TOO_OLD, ""};
+        else result_ = {PROBE_REJECTED, output_};
+    } else {
+        result_ = {PROBE_FAILED, "the settings check (--print-settings) " + game_exit_text(status) + "\n" + output_};
+    }
+    trim_line_ends(result_.text);
+}
+
+GameProbe game_probe(const std::string& game, const std::string& settings_path) {
+    GameProbeRun run;
+    if (run.start(game, settings_path))
+        while (run.poll()) SDL_Delay(kProbePollMs);
+    return run.result();
+}
+
+GameProcess::~GameProcess() {
+    if (process != nullptr) SDL_DestroyProcess(process);
+    close_log();
+}
+
+void GameProcess::close_log() {
+    if (log != nullptr) SDL_CloseIO(log);
+    log = nullptr;
+}
+
+bool GameProcess::start(const std::vector<std::string>& args, std::string& error, bool echo,
+                        const std::string& path) {
+    if (process != nullptr) {
+        error = "the game is already running";
+        return false;
+    }
+    close_log();
+    log_path.clear();
+    if (!path.empty()) {
+        log = SDL_IOFromFile(path.c_str(), "wb");
+        if (log != nullptr) log_path = path;
+        else std::fprintf(stderr, "launcher: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+    }
+    crash_report_path.clear();
+    version.clear();
+    command.clear();
+    for (size_t i = 0; i < args.size(); i++) command += (i == 0 ? "" : " ") + args[i];
+    lines.clear();
+    line.clear();
+    exit_status = 0;
+    echo_output = echo;
+    if (args.empty()) {
+        error = "cannot start the game: no program";
+        return false;
+    }
+    process = create_child(args, environment);
+    if (process == nullptr) {
+        error = "cannot start " + args[0] + ": " + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void GameProcess::read_output() {
+    if (process == nullptr) return;
+    drain(process, [this](const char* bytes, size_t n) {
+        take_output(bytes, n);
+        if (echo_output) std::fwrite(bytes, 1, n, stderr);
+    });
+}
+
+void GameProcess::end_line() {
+    if (starts_with(line, kCrashReportPrefix)) crash_report_path = line.substr(SDL_strlen(kCrashReportPrefix));
+    else if (version.empty() && starts_with(line, kVersionPrefix)) version = line.substr(SDL_strlen(kVersionPrefix));
+    lines.push_back(std::move(line));
+    line.clear();
+    if (lines.size() > kGameLinesKept) lines.pop_front();
+}
+
+void GameProcess::take_output(const char* bytes, size_t count) {
+    if (count == 0) return;
+    if (log != nullptr) SDL_WriteIO(log, bytes, count);
+    for (size_t i = 0; i < count; i++) {
+        const char c = bytes[i];
+        if (c == '\n') end_line();
+        else if (c != '\r' && line.size() < kGameLineLimit) line += c;
+    }
+}
+
+bool GameProcess::poll() {
+    if (process == nullptr) return false;
+    read_output();
+    int status = 0;
+    if (!SDL_WaitProcess(process, false, &status)) return true;
+    read_output();
+    if (!line.empty()) take_output("\n", 1);
+    exit_status = status;
+    SDL_DestroyProcess(process);
+    process = nullptr;
+    close_log();
+    return false;
+}
+
+void GameProcess::stop() {
+    if (process != nullptr) {
+        SDL_KillProcess(process, true);
+        int status = 0;
+        SDL_WaitProcess(process, true, &status);
+        exit_status = status;
+        SDL_DestroyProcess(process);
+        process = nullptr;
+    }
+    close_log();
+}
+
+}  // namespace kestrune

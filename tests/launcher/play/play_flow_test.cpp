@@ -1,0 +1,244 @@
+// Play on the launcher in its own window (SDL's offscreen driver) with the launcher run as a
+// fake game or a small script as the game: the settings check, the hidden window, the run log
+// and its rotation, the crash view and its Copy text, the crash report's limits, and the
+// settings the game changed while it ran.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "launcher/app.h"
+#include "launcher/play_page.h"
+#include "settings/paths.h"
+#include "support/launcher_window.h"
+#include "support/pages_fixture.h"
+#include "support/test_support.h"
+#include "support/web_requests.h"
+
+namespace kestrune {
+namespace {
+
+const std::string kDigest(40, 'a');
+const char kCue[] = "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+
+// A settings directory whose stored disc the App counts as verified: the test's revision has
+// the stored digest and the BIN's size.
+class PlayWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(w.ok()) << w.error;
+        ASSERT_TRUE(create_directories(dir / "disc", nullptr));
+        write_file(dir / "disc/game.bin", std::string(16, '\0'));
+        write_file(dir / "disc/game.cue", kCue);
+        write_file(dir / "settings.json", settings_text(""));
+    }
+
+    static std::string settings_text(const std::string& more) {
+        return "{\"schema\": 1, \"disc\": {\"path\": \"disc/game.cue\", \"sha1\": \"" + kDigest + "\"}" + more + "}\n";
+    }
+
+    std::unique_ptr<App> make_app(const std::string& game) {
+        AppOptions options;
+        options.check_updates = false;
+        options.game = game;
+        options.echo_game_output = false;
+        options.disc_revisions = {{"Test revision", "TEST-00001", kDigest, "game.cue", "Europe", 16}};
+        auto app = std::make_unique<App>(w.window, w.renderer, settings_dir_at(dir.path), options);
+        app->frame(nullptr);
+        return app;
+    }
+
+    bool hidden() const { return (SDL_GetWindowFlags(w.window) & SDL_WINDOW_HIDDEN) != 0; }
+
+    // Frames 5 ms apart until neither the check nor the game runs; false after a minute. The
+    // window must be hidden in every frame the game runs.
+    bool run_until_idle(App& app, int* frames = nullptr) {
+        for (int i = 0; i < 12000; i++) {
+            if (!app.play.running()) return true;
+            app.frame(nullptr);
+            if (app.play.game.running() && !hidden()) hidden_while_running = false;
+            if (frames != nullptr) ++*frames;
+            SDL_Delay(5);
+        }
+        return false;
+    }
+
+    LauncherWindow w;
+    ScratchDir dir;
+    bool hidden_while_running = true;
+};
+
+// A game for the App: --print-settings ends well; a run runs the body.
+std::string script_game(const std::string& path, const std::string& body) {
+    return write_script(path, "for a; do [ \"$a\" = --print-settings ] && exit 0; done\n" + body);
+}
+
+TEST_F(PlayWindow, AFailedRunThenACrashShowTheirEndsAndKeepBothLogs) {
+    auto app = make_app(QLM_LAUNCHER_BINARY);
+    ASSERT_EQ(app->disc_state(), DISC_VERIFIED);
+    scoped_env mode("QLM_LAUNCHER_FAKE_GAME", "fail");
+    app->start_play();
+    EXPECT_EQ(app->play.play_message, "");
+    EXPECT_TRUE(app->play.probe.running()) << "the check runs while the frames go on";
+    EXPECT_EQ(play_block(app->play, app->disc_state(), app->settings_file->state, true), PLAY_CHECKING);
+    ASSERT_TRUE(run_until_idle(*app));
+    EXPECT_TRUE(hidden_while_running);
+    EXPECT_FALSE(hidden()) << "shown again after the end";
+    EXPECT_EQ(app->play.play_message, "The game stopped on a fatal error (status 1).");
+    ASSERT_EQ(app->play.last_lines.size(), 40u);
+    EXPECT_EQ(app->play.last_lines.front(), "line 211");
+    EXPECT_EQ(app->play.last_lines.back(), "port: fatal: the stand-in's error");
+    EXPECT_EQ(app->play.crash_report_path, "");
+    EXPECT_EQ(app->play.last_command, std::string(QLM_LAUNCHER_BINARY) + " --config " + dir / "settings.json" +
+                                          " --crash-dir " + dir / "crashes" + " --mods-dir " + dir / "mods");
+    const std::string first_log = read_file(dir / "logs/last-run.log");
+    EXPECT_EQ(first_log.rfind("line 0\n", 0), 0u);
+    EXPECT_NE(first_log.find("line 249\n"), std::string::npos);
+
+    app->page = PAGE_MODS;
+    mode.set("crash");
+    app->start_play();
+    ASSERT_TRUE(run_until_idle(*app));
+    EXPECT_TRUE(hidden_while_running);
+    EXPECT_FALSE(hidden());
+    EXPECT_EQ(app->page, PAGE_PLAY) << "a run that went wrong shows the Play page";
+    EXPECT_EQ(app->play.play_message, "The game was killed by signal 6 (SIGABRT).");
+    EXPECT_EQ(app->play.crash_report_path, dir / "crashes/crash-selftest.txt");
+    EXPECT_NE(app->play.crash_report_text.find("signal: SIGABRT (6)"), std::string::npos)
+        << app->play.crash_report_text;
+    EXPECT_EQ(app->play.game_version, "0.0-selftest (none)");
+    EXPECT_EQ(read_file(dir / "logs/last-run.1.log"), first_log);
+    EXPECT_NE(read_file(dir / "logs/last-run.log").find("port: crash report: "), std::string::npos);
+
+    // Copy's text, piece by piece in its order.
+    const std::string copy = app->crash_copy_text();
+    size_t at = 0;
+    for (const std::string& piece :
+         {std::string("quilmo-launcher ") + port_version + " (" + port_commit + ") on " + SDL_GetPlatform() + "\n",
+          "game: " + std::string(QLM_LAUNCHER_BINARY) + " (version 0.0-selftest (none))\n",
+          "command: " + std::string(QLM_LAUNCHER_BINARY) + " --config ",
+          std::string("result: The game was killed by signal 6"),
+          "\n--- crash report: " + dir / "crashes/crash-selftest.txt" + " ---\nquilmo crash report\n",
+          std::string("signal: SIGABRT (6)\n\n--- the last lines of the game's output ---\n"),
+          std::string("port: crash report: "),
+          "(the whole output: " + dir / "logs/last-run.log" + ")\n"}) {
+        const size_t found = copy.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << "after byte " << at << ": " << piece << "\nin:\n" << copy;
+        at = found + piece.size();
+    }
+    EXPECT_EQ(at, copy.size()) << "the log's line ends the text";
+}
+
+TEST_F(PlayWindow, TheCrashReportIsReadWithinItsLimitsAndOnlyFromARegularFile) {
+    const std::string game = script_game(dir / "game", "echo \"port: crash report: $QLM_TEST_REPORT\"\nexit 3\n");
+    write_file(dir / "long.txt", std::string(70000, 'r'));
+    write_file(dir / "exact.txt", std::string(65536, 'e'));
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(create_directories(dir / "folder", nullptr));
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"long.txt", std::string(65536, 'r') + "\n(truncated)\n"},
+        {"exact.txt", std::string(65536, 'e')},
+        {"fifo", "(not a regular file: " + dir / "fifo" + ")"},
+        {"folder", "(not a regular file: " + dir / "folder" + ")"},
+        {"missing.txt", "(cannot read " + dir / "missing.txt" + ": No such file or directory)"},
+    };
+    auto app = make_app(game);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scoped_env report("QLM_TEST_REPORT", dir / c.name);
+        app->start_play();
+        ASSERT_TRUE(run_until_idle(*app));
+        EXPECT_EQ(app->play.play_message,
+                  "The game stopped at an unimplemented part of the port (status 3).");
+        EXPECT_EQ(app->play.crash_report_path, dir / c.name);
+        EXPECT_EQ(app->play.crash_report_text, c.text);
+    }
+}
+
+TEST_F(PlayWindow, ACleanEndLeavesThePageAsItWas) {
+    auto app = make_app(QLM_LAUNCHER_BINARY);
+    scoped_env mode("QLM_LAUNCHER_FAKE_GAME", "new");
+    app->start_play();
+    app->page = PAGE_SETTINGS;
+    ASSERT_TRUE(run_until_idle(*app));
+    EXPECT_FALSE(hidden());
+    EXPECT_EQ(app->play.play_message, "");
+    EXPECT_TRUE(app->play.last_lines.empty());
+    EXPECT_EQ(app->page, PAGE_SETTINGS);
+    EXPECT_NE(read_file(dir / "logs/last-run.log").find("port: start\n"), std::string::npos);
+}
+
+TEST_F(PlayWindow, WhatTheGameChangedInSettingsJsonIsKept) {
+    const std::string game =
+        script_game(dir / "game", "printf '%s' '" + settings_text(", \"video\": {\"scale\": 4}") + "' > \"$2\"\n");
+    auto app = make_app(game);
+    EXPECT_NE(app->settings_file->settings.video.scale, 4);
+    app->start_play();
+    ASSERT_TRUE(run_until_idle(*app));
+    EXPECT_EQ(app->play.play_message, "");
+    EXPECT_EQ(app->settings_file->settings.video.scale, 4) << "the Video page shows what the game wrote";
+
+    app->settings_file->settings.audio.mute = true;
+    app->pages.changed = true;
+    app->frame(nullptr);
+    SettingsFile saved;
+    saved.load(dir.path);
+    EXPECT_TRUE(saved.settings.audio.mute);
+    EXPECT_EQ(saved.settings.video.scale, 4) << "a later launcher save keeps the game's change";
+}
+
+TEST_F(PlayWindow, RefusedPlaysStartNothing) {
+    struct Case {
+        const char* mode;
+        const char* message_start;
+        const char* in_message;
+    };
+    const Case cases[] = {
+        {"old", "This game build is too old for the launcher: it has no --config.",
+         "Rebuild it from the current source (bash scripts/build.sh)."},
+        {"nomodsdir", "This game build is too old", "--config"},
+        {"invalid", "The game does not accept the settings file:\nport: settings ", "video.scale"},
+        {"abort", "The game could not be run: the settings check (--print-settings) was killed by signal 6", ""},
+    };
+    auto app = make_app(QLM_LAUNCHER_BINARY);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        scoped_env mode("QLM_LAUNCHER_FAKE_GAME", c.mode);
+        app->start_play();
+        ASSERT_TRUE(run_until_idle(*app));
+        EXPECT_EQ(app->play.play_message.rfind(c.message_start, 0), 0u) << app->play.play_message;
+        EXPECT_NE(app->play.play_message.find(c.in_message), std::string::npos) << app->play.play_message;
+        EXPECT_EQ(app->play.last_command, "") << "nothing was started";
+        EXPECT_FALSE(file_exists(dir / "logs")) << "no run log";
+    }
+
+    auto missing = make_app(dir / "no-game");
+    missing->start_play();
+    EXPECT_EQ(missing->play.play_message, "The game was not found.");
+    EXPECT_FALSE(missing->play.running());
+}
+
+TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {
+    const std::string game = write_script(dir / "game", "echo $$ > \"" + dir / "pid" + "\"\nexec sleep 60\n");
+    auto app = make_app(game);
+    app->start_play();
+    int frames = 0;
+    ASSERT_TRUE(run_until_idle(*app, &frames));
+    EXPECT_EQ(app->play.play_message,
+              "The game could not be run: the settings check (--print-settings) did not end within 20 s");
+    EXPECT_GT(frames, 100) << "the frames went on during the check";
+    const pid_t pid = static_cast<pid_t>(std::stol(read_file(dir / "pid")));
+    EXPECT_EQ(kill(pid, 0), -1) << "the check's process is gone";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace
+}  // namespace kestrune
