@@ -29,8 +29,19 @@ SDL_Process* create_child(const std::vector<std::string>& args,
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
-    SDL_Environment* env = SDL_CreateEnvironment(true);
+    // A copy of SDL's environment (what SDL_getenv reads and SDL_SetEnvironmentVariable
+    // changes), not of the C library's.
+    SDL_Environment* env = SDL_CreateEnvironment(false);
     if (env == nullptr) return nullptr;
+    if (char** vars = SDL_GetEnvironmentVariables(SDL_GetEnvironment())) {
+        for (char** var = vars; *var != nullptr; var++) {
+            const char* equals = SDL_strchr(*var, '=');
+            if (equals == nullptr) continue;
+            const std::string name(*var, static_cast<size_t>(equals - *var));
+            SDL_SetEnvironmentVariable(env, name.c_str(), equals + 1, true);
+        }
+        SDL_free(vars);
+    }
     SDL_SetEnvironmentVariable(env, "QLM_LAUNCHER", "1", true);
     for (const auto& [name, value] : extra) SDL_SetEnvironmentVariable(env, name.c_str(), value.c_str(), true);
     SDL_PropertiesID props = SDL_CreateProperties();

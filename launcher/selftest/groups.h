@@ -50,4 +50,12 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
 // The Mods page with built-in and data mods, a binding through its prompt, pictures 10 to 16.
 void selftest_mods_ui(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
 
+// The launcher's side of running the game, with the launcher as the fake game; the real game
+// too when QLM_SELFTEST_GAME names it. Leaves settings.json, run.log and crashes/ in folder.
+void selftest_game(const std::string& folder);
+// Play with the fake game, the crash view and its Copy text, the Controls prompt, virtual
+// gamepads, the Settings page in four states and the Disc screen's refusals, with pictures
+// 5 to 9d and 6 in the screens folder; leaves the "play" folder with its logs.
+void selftest_play(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
+
 }  // namespace kestrune

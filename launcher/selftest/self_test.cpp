@@ -150,6 +150,7 @@ const CheckGroup kCheckGroups[] = {
     {"controls", selftest_bindings},
     {"mods", test_mods},
     {"disc", selftest_disc},
+    {"game", selftest_game},
     {nullptr, run_versions},
     {"update-settings", update_settings},
     {"http", selftest_curl_args},
@@ -159,6 +160,7 @@ const CheckGroup kCheckGroups[] = {
 
 const ScreenGroup kScreenGroups[] = {
     {driver_screens},
+    {selftest_play},
     {selftest_mods_ui},
     {selftest_steam_window},
 };

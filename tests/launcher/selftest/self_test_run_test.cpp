@@ -69,14 +69,16 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     program_run run = run_self_test(dir.path, "run");
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::string screens = dir / "run/launcher-self-test/screens";
-    // The Steam section logs each of its status lines; the rest is the self-test's own.
-    const std::string err = std::regex_replace(run.err, std::regex("launcher: steam: .*\n"), "");
+    // The Steam section logs each of its status lines and the play group's game runs their
+    // start and end; the rest is the self-test's own.
+    const std::string err = std::regex_replace(run.err, std::regex("launcher: [^\\n]*\\n"), "");
     std::smatch counts;
     ASSERT_TRUE(std::regex_match(err, counts,
                                  std::regex(std::string(kUpdateNotes) +
                                             "self-test: video driver offscreen, renderer software\n"
                                             "self-test: ([0-9]+) of ([0-9]+) checks passed; pictures in (.*)\n")))
         << run.err;
+    EXPECT_NE(run.err.find("launcher: the game was killed by signal 6 (SIGABRT)\n"), std::string::npos) << run.err;
     EXPECT_EQ(counts[1], counts[2]);
     EXPECT_EQ(counts[3], screens);
 
