@@ -14,12 +14,22 @@
 
 namespace {
 
-// A game that accepts any settings check and, run from the launcher's command with the
-// drivers the self-test gives it, leaves what the real game would: memory card 1 beside the
-// settings file and its disc and data-mod lines.
+// A game that accepts any settings check, takes the test's disc.cue (and no other) for its
+// disc when asked to identify one, and, run from the launcher's command with the drivers the
+// self-test gives it, leaves what the real game would: memory card 1 beside the settings file
+// and its disc and data-mod lines. It is $QLM_GAME too, so the disc group's check asks it.
 std::string fake_real_game(const std::string& path) {
     return write_script(path, std::string("cfg=$2\n"
-                                          "for a; do [ \"$a\" = --print-settings ] && exit 0; done\n"
+                                          "prev=; disc=; identify=\n"
+                                          "for a; do\n"
+                                          "  [ \"$a\" = --print-settings ] && exit 0\n"
+                                          "  [ \"$a\" = --print-game-data ] && identify=1\n"
+                                          "  [ \"$prev\" = --disc ] && disc=$a\n"
+                                          "  prev=$a\n"
+                                          "done\n"
+                                          "if [ -n \"$identify\" ]; then\n"
+                                          "  case $disc in */disc.cue|*/disc.bin) exit 0;; *) exit 1;; esac\n"
+                                          "fi\n"
                                           "if [ \"$SDL_VIDEO_DRIVER/$SDL_AUDIO_DRIVER\" != offscreen/dummy ]; then\n"
                                           "  echo \"port: fatal: drivers $SDL_VIDEO_DRIVER/$SDL_AUDIO_DRIVER\"; exit 1\n"
                                           "fi\n"
@@ -36,11 +46,12 @@ TEST(PlaySelfTest, TheGameAndPlayGroupsPassOnX11AndLeaveTheirFiles) {
     ScratchDir dir;
     const std::string game = fake_real_game(dir / "game");
     write_file(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n");
+    write_file(dir / "disc.bin", std::string(2352, '\0'));
     // SDL unloads the X11 client libraries at exit, whose kept blocks a leak check reports.
     const program_run run = run_program(
         QLM_LAUNCHER_BINARY, {"--self-test", dir.path},
         {"DISPLAY=" + server.display, "QLM_SELFTEST_VIDEO_DRIVER=x11", "SDL_RENDER_DRIVER=software",
-         "QLM_SELFTEST_GAME=" + game, "QLM_SELFTEST_DISC=" + dir / "disc.cue", "ASAN_OPTIONS=detect_leaks=0"});
+         "QLM_SELFTEST_GAME=" + game, "QLM_GAME=" + game, "QLM_SELFTEST_DISC=" + dir / "disc.cue", "ASAN_OPTIONS=detect_leaks=0"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err.find("FAILED"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("self-test: the real game accepts the file (0 mod options set)\n"), std::string::npos)
