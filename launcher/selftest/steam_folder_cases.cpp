@@ -2,7 +2,6 @@
 // fake home (native and Flatpak folders, the ~/.steam/steam link, an XDG folder that is no
 // Steam folder), then the registry, a broken launcher.steam record, the build's pictures, the
 // process list and the launcher's own path.
-#include <SDL3/SDL.h>
 
 #include <cstdio>
 #include <cstring>
@@ -123,8 +122,8 @@ void steam_test_system(const std::string& group_folder) {
     steam_check(!name.empty() && steam_running_in_proc(name) && !steam_running_in_proc("kestrune-no-such-process"),
                 "the process list: this launcher found by its name (" + name + "), a made-up name not");
     const std::string own = own_executable_path();
-    const char* appimage = SDL_getenv("APPIMAGE");
-    steam_check((appimage != nullptr && appimage[0] != '\0') || path_base(own) == "quilmo-launcher",
+    const std::string appimage = running_appimage();
+    steam_check(appimage.empty() ? path_base(own) == "quilmo-launcher" : own == appimage,
                 "the shortcut's path is this executable: " + own);
 }
 
