@@ -30,11 +30,10 @@ program_run run_self_test(const std::string& cwd, const std::string& dir, const 
 }
 
 // The update group's notes: no read-only folder for a superuser, the stand-in's zips without
-// bsdtar, and the clean-up's line about the staging folder it must keep.
+// bsdtar.
 const char kUpdateNotes[] =
     "(?:self-test: update: no bsdtar or tar.exe: the zips are the stand-in's \\(stored\\)\n)?"
-    "(?:self-test: update: the read-only plan checks skipped \\(no read-only folder here\\)\n)?"
-    "launcher: [^\n]*/update/folder/install/quilmo-update.tmp holds files a failed update could not put back; kept\n";
+    "(?:self-test: update: the read-only plan checks skipped \\(no read-only folder here\\)\n)?";
 
 // Whether the picture has at least a few distinct colours: a page, not an empty frame.
 bool picture_shows_a_page(const std::string& path, std::string& why) {
@@ -69,8 +68,9 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     program_run run = run_self_test(dir.path, "run");
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::string screens = dir / "run/launcher-self-test/screens";
-    // The Steam section logs each of its status lines and the play group's game runs their
-    // start and end; the rest is the self-test's own.
+    // The Steam section logs each of its status lines, the play group's game runs their start
+    // and end, and the update clean-up the staging folder it must keep; the rest is the
+    // self-test's own.
     const std::string err = std::regex_replace(run.err, std::regex("launcher: [^\\n]*\\n"), "");
     std::smatch counts;
     ASSERT_TRUE(std::regex_match(err, counts,
@@ -79,6 +79,10 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
                                             "self-test: ([0-9]+) of ([0-9]+) checks passed; pictures in (.*)\n")))
         << run.err;
     EXPECT_NE(run.err.find("launcher: the game was killed by signal 6 (SIGABRT)\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/update/folder/install/quilmo-update.tmp holds files a failed update could not put back; "
+                           "kept\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(counts[1], counts[2]);
     EXPECT_EQ(counts[3], screens);
 
