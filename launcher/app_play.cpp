@@ -127,7 +127,6 @@ void App::poll_game() {
     const size_t first = lines.size() > kPlayLinesShown ? lines.size() - kPlayLinesShown : 0;
     play.last_lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
     play.crash_report_path = play.game.crash_report_path;
-    play.crash_report_text.clear();
     if (!play.crash_report_path.empty()) {
         play.crash_report_text = read_crash_report(play.crash_report_path);
         std::fprintf(stderr, "launcher: crash report: %s\n", play.crash_report_path.c_str());

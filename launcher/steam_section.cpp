@@ -139,8 +139,7 @@ void SteamSection::draw_chooser() {
     } else if (have_folder) {
         fit_text_front("", folders[selected_folder].path);
     }
-    const bool folder_ok = selected_folder >= 0 && selected_folder < folder_count;
-    const std::vector<SteamAccount>* accounts = folder_ok ? &folders[selected_folder].accounts : nullptr;
+    const std::vector<SteamAccount>* accounts = have_folder ? &folders[selected_folder].accounts : nullptr;
     const int account_count = accounts != nullptr ? static_cast<int>(accounts->size()) : 0;
     const bool have_account = selected_account >= 0 && selected_account < account_count;
     if (account_count > 1) {
@@ -154,14 +153,14 @@ void SteamSection::draw_chooser() {
     } else if (account_count == 1) {
         ImGui::Text("For %s", account_label((*accounts)[0]).c_str());
     }
-    if (folder_ok && have_account) {
+    if (have_folder && have_account) {
         if (ImGui::Button("Add")) {
             add();
             return;  // the chooser may have closed: the buttons of this frame are done
         }
         ImGui::SameLine();
         if (ImGui::Button("Cancel")) forget_lookup();
-    } else if (folder_ok) {
+    } else if (have_folder) {
         if (ImGui::Button("Cancel")) forget_lookup();
     } else if (ImGui::Button("Close")) {
         forget_lookup();

@@ -17,8 +17,9 @@ readonly APT_PACKAGES=(
   libx11-dev libxext-dev libxcursor-dev libxi-dev libxfixes-dev libxrandr-dev libxss-dev
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libegl-dev libgl-dev libgles-dev
   libasound2-dev libpulse-dev libpipewire-0.3-dev libdbus-1-dev libudev-dev
-  # The project: tests, benchmarks, PNG, shader compiler and validator.
-  libgtest-dev libbenchmark-dev libpng-dev glslang-tools spirv-tools
+  # The project: tests, benchmarks, PNG, zlib's CRC-32 for the self-test's zips, shader compiler
+  # and validator.
+  libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev glslang-tools spirv-tools
   # Tests: a headless X server and software Vulkan; SDL 3.2.10 crashes in SDL_Init without libXi;
   # the locales, for a test locale with a decimal comma.
   xvfb xauth libvulkan1 mesa-vulkan-drivers libxi6 locales

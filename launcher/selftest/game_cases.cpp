@@ -28,8 +28,6 @@ void wait_for(GameProcess& game, int tries, Uint32 pause) {
     for (int i = 0; i < tries && game.poll(); i++) SDL_Delay(pause);
 }
 
-bool contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
-
 void probe_cases(SelftestEnv& mode, const std::string& launcher_exe, const std::string& settings_path) {
     struct Case {
         const char* mode;
@@ -49,17 +47,17 @@ void probe_cases(SelftestEnv& mode, const std::string& launcher_exe, const std::
         const GameProbe probe = game_probe(launcher_exe, settings_path);
         std::string label = c.label;
         if (c.kind == PROBE_FAILED) label += probe.text;
-        selftest_check(probe.kind == c.kind && contains(probe.text, c.in_text), label);
+        selftest_check(probe.kind == c.kind && selftest_contains(probe.text, c.in_text), label);
     }
 }
 
 void exit_text_cases() {
-    selftest_check(game_exit_text(0) == "ended normally" && contains(game_exit_text(1), "fatal error") &&
-                       contains(game_exit_text(4), "watchdog") && contains(game_exit_text(64), "64") &&
+    selftest_check(game_exit_text(0) == "ended normally" && selftest_contains(game_exit_text(1), "fatal error") &&
+                       selftest_contains(game_exit_text(4), "watchdog") && selftest_contains(game_exit_text(64), "64") &&
                        game_exit_text(7) == "ended with status 7",
                    "game_exit_text: the port's statuses");
     selftest_check(game_exit_text(-11) == "was killed by signal 11 (a crash: SIGSEGV)" &&
-                       contains(game_exit_text(-6), "SIGABRT") && contains(game_exit_text(3), "unimplemented"),
+                       selftest_contains(game_exit_text(-6), "SIGABRT") && selftest_contains(game_exit_text(3), "unimplemented"),
                    "game_exit_text: signals and the port's status 3");
 }
 
@@ -90,7 +88,7 @@ void run_cases(SelftestEnv& mode, const std::string& folder, const std::string& 
                        path_is_file(game.crash_report_path),
                    "the crash report's path is taken from the output: " + game.crash_report_path);
     selftest_check(game.version == "0.0-selftest (none)", "the game's version line is kept: " + game.version);
-    selftest_check(game.log_path == run_log && contains(selftest_read_text(run_log), "port: crash report: "),
+    selftest_check(game.log_path == run_log && selftest_contains(selftest_read_text(run_log), "port: crash report: "),
                    "the whole output went to the log file");
 }
 
@@ -186,8 +184,8 @@ void real_game_cases(const std::string& folder, std::string game) {
     bool data_mod = false, verified = false;
     const std::string digest_text = "SHA-1 " + settings.disc.sha1;
     for (const std::string& line : run.lines) {
-        data_mod = data_mod || (contains(line, "mods: ") && contains(line, ": 1 data mod"));
-        verified = verified || (contains(line, "disc: ") && contains(line, digest_text));
+        data_mod = data_mod || (selftest_contains(line, "mods: ") && selftest_contains(line, ": 1 data mod"));
+        verified = verified || (selftest_contains(line, "disc: ") && selftest_contains(line, digest_text));
     }
     std::string label = "the real game runs 300 frames from the launcher's command: it " + game_exit_text(run.exit_status);
     if (!run.lines.empty()) label += "; last line: " + run.lines.back();

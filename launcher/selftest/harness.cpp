@@ -179,4 +179,6 @@ const Mod* selftest_find_mod(const std::vector<Mod>& mods, const std::string& id
     return nullptr;
 }
 
+bool selftest_contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 }  // namespace kestrune

@@ -28,6 +28,8 @@ SelftestCount& selftest_count();
 void selftest_fail(const char* label);
 // Counts one check; a false ok fails it with the label. Returns ok.
 bool selftest_check(bool ok, const std::string& label);
+// Whether the text holds the part anywhere.
+bool selftest_contains(const std::string& text, const std::string& part);
 
 // Events waiting in SDL's queue go to the App, then one frame runs.
 void selftest_pump_frame(App& app);

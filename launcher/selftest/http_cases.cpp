@@ -39,8 +39,6 @@ int wait_while_running(Poll poll, int limit) {
     return state;
 }
 
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 void downloads(const std::string& folder, SelftestEnv& reply, const std::string& args) {
     const std::string package = path_join(folder, "package.bin");
     const std::string bytes = package_bytes();
@@ -64,8 +62,8 @@ void downloads(const std::string& folder, SelftestEnv& reply, const std::string&
                    "a download: the whole file, byte for byte: " + download.result.error);
     selftest_check(partial_seen, "the download's progress is seen between 0 and 1");
     const std::string log = selftest_read_text(args);
-    selftest_check(holds(log, "-o\n" + target + "\n") && holds(log, "--max-filesize\n") &&
-                       holds(log, "--proto\n=https\n"),
+    selftest_check(selftest_contains(log, "-o\n" + target + "\n") && selftest_contains(log, "--max-filesize\n") &&
+                       selftest_contains(log, "--proto\n=https\n"),
                    "the download's arguments: -o, --max-filesize and --proto");
 
     download.start(kPackageUrl, target, kPackageSize);
@@ -78,7 +76,7 @@ void downloads(const std::string& folder, SelftestEnv& reply, const std::string&
     reply.set(package);
     download.start(kPackageUrl, target, kPackageSize + 1);
     wait_while_running([&] { return download.poll(); }, 4000);
-    selftest_check(download.result.kind == CurlOutcome::failed && holds(download.result.error, "bytes") &&
+    selftest_check(download.result.kind == CurlOutcome::failed && selftest_contains(download.result.error, "bytes") &&
                        !path_is_file(target),
                    "a download of the wrong size fails, its file removed: " + download.result.error);
 
@@ -109,9 +107,9 @@ void selftest_curl_args(const std::string& folder) {
     selftest_check(got.kind == CurlOutcome::ok && got.http_status == 200 && got.body == answer,
                    "a GET: the body as it came, the status read from -w: " + got.error);
     const std::string log = selftest_read_text(args);
-    selftest_check(holds(log, "-fsSL\n") && holds(log, "--proto\n=https\n--proto-redir\n=https\n") &&
-                       holds(log, "-A\n" + http_user_agent() + "\n") && holds(log, "-H\n" + accept + "\n") &&
-                       holds(log, "--max-time\n10\n") && holds(log, url + "\n"),
+    selftest_check(selftest_contains(log, "-fsSL\n") && selftest_contains(log, "--proto\n=https\n--proto-redir\n=https\n") &&
+                       selftest_contains(log, "-A\n" + http_user_agent() + "\n") && selftest_contains(log, "-H\n" + accept + "\n") &&
+                       selftest_contains(log, "--max-time\n10\n") && selftest_contains(log, url + "\n"),
                    "curl's arguments: -fsSL, https only, the User-Agent, the header, the timeout, the URL:\n" + log);
     selftest_check(http_user_agent() == std::string("quilmo-launcher/") + port_version,
                    "the User-Agent names the launcher");
@@ -119,11 +117,11 @@ void selftest_curl_args(const std::string& folder) {
     reply.set("offline");
     got = curl_get(url, {});
     const std::string api_host = std::string(kDefaultReleasesApi).substr(sizeof "https://" - 1);
-    selftest_check(got.kind == CurlOutcome::failed && holds(got.error, "Could not resolve host: " + api_host),
+    selftest_check(got.kind == CurlOutcome::failed && selftest_contains(got.error, "Could not resolve host: " + api_host),
                    "no network: curl's own error: " + got.error);
     reply.set("http:404");
     got = curl_get(url, {});
-    selftest_check(got.kind == CurlOutcome::failed && got.http_status == 404 && holds(got.error, "404"),
+    selftest_check(got.kind == CurlOutcome::failed && got.http_status == 404 && selftest_contains(got.error, "404"),
                    "an HTTP error: its status: " + got.error);
     fake_curl.set(path_join(folder, "no-such-curl"));
     got = curl_get(url, {});

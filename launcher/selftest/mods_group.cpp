@@ -17,12 +17,10 @@ namespace kestrune {
 
 namespace {
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 // The listed mod's error contains the part; false when the mod is not listed.
 bool error_contains(const std::vector<Mod>& mods, const char* id, const char* part) {
     const Mod* mod = selftest_find_mod(mods, id);
-    return mod != nullptr && contains(mod->error, part);
+    return mod != nullptr && selftest_contains(mod->error, part);
 }
 
 bool equals_text(const JsonValue& value, const char* json) { return json_equal(value, json_from_text(json, nullptr)); }
@@ -69,7 +67,7 @@ void manifest_rules(const std::string& folder) {
          kHead + R"("presets": [{"id": "p", "name": "P", "values": {"r": 11}}], )" + kOptionsO, "out of range"},
     };
     for (const Rule& rule : rules)
-        selftest_check(contains(selftest_bad_manifest_error(folder, "x", rule.manifest), rule.needle), rule.label);
+        selftest_check(selftest_contains(selftest_bad_manifest_error(folder, "x", rule.manifest), rule.needle), rule.label);
 }
 
 // The presets mod's values: none matches at the defaults, a preset writes its values only, a
@@ -130,7 +128,7 @@ void value_steps(const Mod* ff, const Mod* every_type) {
     doc = json_from_text(
         R"({"mods": {"fast_forward": {"enabled": true, "speed": "9x", "future": 1}, "other": {"enabled": true}}})", nullptr);
     std::string reason;
-    selftest_check(mod_option_stored_value(doc, *ff, *speed, &reason) == nullptr && contains(reason, "speed") &&
+    selftest_check(mod_option_stored_value(doc, *ff, *speed, &reason) == nullptr && selftest_contains(reason, "speed") &&
                        json_equal(mod_option_value(doc, *ff, *speed), json_string("4x")),
                    "an invalid stored value: the default, and why");
     mod_option_store(doc, *ff, *speed, json_string("2x"));

@@ -27,8 +27,6 @@ DiscCheckState wait_for(DiscCheck& check) {
     return state;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 }  // namespace
 
 void selftest_paths() {
@@ -82,7 +80,7 @@ void selftest_disc(const std::string& folder) {
         const bool accepted = cue_bin_path(path, bin, error);
         const std::string label = first ? c.label + bin + error : c.label;
         first = false;
-        selftest_check(accepted == c.accepted && (c.accepted ? bin == c.expected : contains(error, c.expected)),
+        selftest_check(accepted == c.accepted && (c.accepted ? bin == c.expected : selftest_contains(error, c.expected)),
                        label);
     }
 
@@ -96,12 +94,12 @@ void selftest_disc(const std::string& folder) {
     check.start(abc);
     DiscCheckState state = wait_for(check);
     selftest_check(state == DISC_CHECK_FAILED && check.sha1() == "a9993e364706816aba3e25717850c26c9cd0d89d" &&
-                       contains(check.message(), " is not " + revision),
+                       selftest_contains(check.message(), " is not " + revision),
                    "the check of a wrong file: its SHA-1 and the message");
 
     check.start(path_join(folder, "a.cue"));
     state = wait_for(check);
-    selftest_check(state == DISC_CHECK_FAILED && contains(check.message(), "cannot open") && check.sha1().empty(),
+    selftest_check(state == DISC_CHECK_FAILED && selftest_contains(check.message(), "cannot open") && check.sha1().empty(),
                    "the check of a .cue whose BIN is missing");
 
     // Only a machine with the user's own disc runs this; CI never has one.

@@ -22,8 +22,6 @@ constexpr int kGameFrames = 2000;
 constexpr int kDiscCheckFrames = 2000;
 constexpr int kNewCheckFrames = 6000;
 
-bool contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
-
 // disc/game.bin of the revision's size (one byte when the build knows none), its .cue, and a
 // settings file that stores it with a digest the App takes as verified without hashing.
 bool make_disc_fixture(const std::string& play_dir) {
@@ -65,7 +63,7 @@ void play_runs(SDL_Window* window, App& app, const std::string& play_dir, const 
                    "Play starts the game: " + app.play.play_message);
     selftest_check(window_hidden(window), "the launcher hides while the game runs");
     selftest_run_until(app, [&] { return !app.play.game.running(); }, kGameFrames);
-    selftest_check(contains(app.play.play_message, "fatal error (status 1)"),
+    selftest_check(selftest_contains(app.play.play_message, "fatal error (status 1)"),
                    "the exit status is shown: " + app.play.play_message);
     selftest_check(!window_hidden(window), "the launcher comes back when the game ends");
     selftest_two_frames(app);
@@ -76,35 +74,35 @@ void play_runs(SDL_Window* window, App& app, const std::string& play_dir, const 
     mode.set("crash");
     press_play(app);
     selftest_run_until(app, [&] { return !app.play.game.running(); }, kGameFrames);
-    selftest_check(contains(app.play.play_message, "signal 6"), "the crash's exit status is shown: " + app.play.play_message);
+    selftest_check(selftest_contains(app.play.play_message, "signal 6"), "the crash's exit status is shown: " + app.play.play_message);
     const std::string report = path_join(play_dir, "crashes/crash-selftest.txt");
     selftest_check(app.play.crash_report_path == report, "the crash report's path is shown: " + app.play.crash_report_path);
 
     const std::string copy = app.crash_copy_text();
     const std::string log = path_join(play_dir, "logs/last-run.log");
-    selftest_check(copy.compare(0, 16, "quilmo-launcher ") == 0 && contains(copy, SDL_GetPlatform()),
+    selftest_check(copy.compare(0, 16, "quilmo-launcher ") == 0 && selftest_contains(copy, SDL_GetPlatform()),
                    "Copy's header names the launcher and the platform");
-    selftest_check(contains(copy, "game: ") && contains(copy, exe) && contains(copy, " (version 0.0-selftest (none))"),
+    selftest_check(selftest_contains(copy, "game: ") && selftest_contains(copy, exe) && selftest_contains(copy, " (version 0.0-selftest (none))"),
                    "Copy's header names the game and its version");
-    selftest_check(contains(copy, "command: ") && contains(copy, exe) && contains(copy, " --config "), "Copy has the command");
-    selftest_check(contains(copy, "result: The game was killed by signal 6"), "Copy has the result");
-    selftest_check(contains(copy, "--- crash report: " + report) && contains(copy, "signal: SIGABRT (6)"),
+    selftest_check(selftest_contains(copy, "command: ") && selftest_contains(copy, exe) && selftest_contains(copy, " --config "), "Copy has the command");
+    selftest_check(selftest_contains(copy, "result: The game was killed by signal 6"), "Copy has the result");
+    selftest_check(selftest_contains(copy, "--- crash report: " + report) && selftest_contains(copy, "signal: SIGABRT (6)"),
                    "Copy has the crash report's text");
-    selftest_check(contains(copy, "--- the last lines") && contains(copy, "port: crash report: "), "Copy has the last lines");
-    selftest_check(contains(copy, "(the whole output: " + log + ")"), "Copy names the log file");
-    selftest_check(contains(selftest_read_text(log), "port: crash report: ") &&
-                       contains(selftest_read_text(path_join(play_dir, "logs/last-run.1.log")), "line 249"),
+    selftest_check(selftest_contains(copy, "--- the last lines") && selftest_contains(copy, "port: crash report: "), "Copy has the last lines");
+    selftest_check(selftest_contains(copy, "(the whole output: " + log + ")"), "Copy names the log file");
+    selftest_check(selftest_contains(selftest_read_text(log), "port: crash report: ") &&
+                       selftest_contains(selftest_read_text(path_join(play_dir, "logs/last-run.1.log")), "line 249"),
                    "logs/last-run.log is the crash's, last-run.1.log the previous run's");
     selftest_two_frames(app);
     app.frame(path_join(screens, "5b-Play-crash.png").c_str());
 
     mode.set("old");
     press_play(app);
-    selftest_check(!app.play.game.running() && contains(app.play.play_message, "too old"),
+    selftest_check(!app.play.game.running() && selftest_contains(app.play.play_message, "too old"),
                    "a game without --config is reported: " + app.play.play_message);
     mode.set("invalid");
     press_play(app);
-    selftest_check(!app.play.game.running() && contains(app.play.play_message, "video.scale"),
+    selftest_check(!app.play.game.running() && selftest_contains(app.play.play_message, "video.scale"),
                    "a file the game rejects is reported: " + app.play.play_message);
 }
 
@@ -203,7 +201,7 @@ void disc_screens(SDL_Window* window, App& app, const std::string& play_dir, con
     selftest_pump_frame(app);
     selftest_check(app.page == PAGE_DISC, "a dropped file opens the disc screen");
     selftest_run_until(app, [&] { return app.disc_check.state_field() != DISC_CHECK_RUNNING; }, kDiscCheckFrames);
-    selftest_check(contains(app.disc_message, " is not " + app.disc_revision_name()),
+    selftest_check(selftest_contains(app.disc_message, " is not " + app.disc_revision_name()),
                    "a wrong file is refused: " + app.disc_message);
     const Settings::Disc& disc = app.settings_file->settings.disc;
     selftest_check(disc.path == "disc/game.cue" && app.disc_state() == DISC_VERIFIED, "the verified disc stays");
@@ -215,7 +213,7 @@ void disc_screens(SDL_Window* window, App& app, const std::string& play_dir, con
     selftest_check(app.disc_state() == DISC_NOT_CHECKED && disc.sha1.empty() && disc.path == "disc/game.cue",
                    "a stored disc that fails a new check loses its SHA-1");
     app.set_disc_path("  \"" + path_join(play_dir, "nothing.cue") + "\"  ");
-    selftest_check(contains(app.disc_message, "cannot read"), "a typed path that does not exist: " + app.disc_message);
+    selftest_check(selftest_contains(app.disc_message, "cannot read"), "a typed path that does not exist: " + app.disc_message);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "launcher/selftest/fixtures.h"
+#include "launcher/selftest/harness.h"
 #include "launcher/selftest/steam_group.h"
 #include "launcher/steam/grid_pictures.h"
 #include "launcher/steam/shortcuts.h"
@@ -96,7 +97,7 @@ void steam_test_system(const std::string& group_folder) {
     std::string error;
     const bool saved = file.save(&error);
     steam_check(file.messages.size() == 1 && file.settings.launcher.steam.appid == 0 && saved &&
-                    steam_test_read(settings_json).find("\"oops\"") != std::string::npos,
+                    selftest_read_text(settings_json).find("\"oops\"") != std::string::npos,
                 "a broken launcher.steam: one warning, not in Steam, left in the file: " + error);
 
     const std::vector<SteamPicture> pictures = SteamOptions().pictures;
@@ -109,13 +110,13 @@ void steam_test_system(const std::string& group_folder) {
     error.clear();
     const bool copied = steam_copy_grid_pictures(grid, 0x80000001, pictures, written, error);
     steam_check(copied && written.size() == pictures.size() &&
-                    (pictures.empty() || steam_test_read(path_join(grid, written[0])) == pictures[0].data),
+                    (pictures.empty() || selftest_read_text(path_join(grid, written[0])) == pictures[0].data),
                 "the build's pictures written: " + error);
     const std::string outside = path_join(group_folder, "art/outside.png");
     steam_check(steam_test_write(outside, "keep"), "a file outside the grid folder");
     grid_pictures_remove(grid, {"../outside.png", "..", "a/b.png", "missing.png"});
     grid_pictures_remove(grid, written);
-    steam_check(steam_test_read(outside) == "keep" && (written.empty() || !path_is_file(path_join(grid, written[0]))),
+    steam_check(selftest_read_text(outside) == "keep" && (written.empty() || !path_is_file(path_join(grid, written[0]))),
                 "only plain names inside the grid folder are removed");
 
     const std::string name = first_line_of_comm();

@@ -26,8 +26,6 @@ SteamShortcut game_shortcut() {
     return shortcut;
 }
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 // A root holding only a copy of the entry, keyed "0".
 std::string entry_alone(const VdfNode& entry) {
     VdfNode root = vdf_map_node("");
@@ -107,7 +105,7 @@ void test_steam_vdf() {
         VdfNode out;
         error.clear();
         const bool read = vdf_read(b.bytes, out, error);
-        steam_check(!read && contains(error, b.error_part), b.label + error);
+        steam_check(!read && selftest_contains(error, b.error_part), b.label + error);
     }
 
     // float32 "f" 1.0, uint64 "u" 0x0807060504030201, int64 "i" -1.
@@ -138,16 +136,16 @@ void test_steam_shortcuts_file(const std::string& folder) {
     steam_check(shortcuts_load(p, d, error), "the fixture loads: " + error);
     shortcuts_add(d, game_shortcut());
     const bool second = shortcuts_save(p, d, error);
-    steam_check(second && steam_test_read(bak) == fixture && steam_test_read(p) == selftest_shortcuts_added_vdf(),
+    steam_check(second && selftest_read_text(bak) == fixture && selftest_read_text(p) == selftest_shortcuts_added_vdf(),
                 "the first save keeps shortcuts.vdf.bak as it was: " + error);
     shortcuts_remove(d, kGameAppid);
     const bool third = shortcuts_save(p, d, error);
-    steam_check(third && steam_test_read(p) == fixture && steam_test_read(bak) == fixture && !path_is_file(p + ".tmp"),
+    steam_check(third && selftest_read_text(p) == fixture && selftest_read_text(bak) == fixture && !path_is_file(p + ".tmp"),
                 "a later save leaves the backup alone: " + error);
     steam_check(steam_test_write(p, "not a vdf"), "a damaged file written");
     error.clear();
     const bool damaged = shortcuts_load(p, d, error);
-    steam_check(!damaged && contains(error, "left as it is") && steam_test_read(p) == "not a vdf",
+    steam_check(!damaged && selftest_contains(error, "left as it is") && selftest_read_text(p) == "not a vdf",
                 "a damaged shortcuts.vdf is refused, untouched: " + error);
 }
 
@@ -179,18 +177,13 @@ void test_steam_text() {
     for (const Broken& b : broken) {
         error.clear();
         const bool ok = vdf_text_read(b.text, t, error);
-        steam_check(!ok && contains(error, b.error_part), b.label + error);
+        steam_check(!ok && selftest_contains(error, b.error_part), b.label + error);
     }
 }
 
 }  // namespace
 
 bool steam_check(bool ok, const std::string& label) { return selftest_check(ok, "steam: " + label); }
-
-std::string steam_test_read(const std::string& path) {
-    std::string bytes;
-    return read_text_file(path, bytes, nullptr) ? bytes : std::string();
-}
 
 bool steam_test_write(const std::string& path, const std::string& bytes) {
     return create_directories(path_dir(path), nullptr) && SDL_SaveFile(path.c_str(), bytes.data(), bytes.size());

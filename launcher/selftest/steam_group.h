@@ -7,8 +7,6 @@ namespace kestrune {
 
 // Counts one check; a false ok fails it as "steam: <label>". Returns ok.
 bool steam_check(bool ok, const std::string& label);
-// The file's whole content; empty when it cannot be read.
-std::string steam_test_read(const std::string& path);
 // The bytes as the whole file, its folder made first; false when either fails.
 bool steam_test_write(const std::string& path, const std::string& bytes);
 

@@ -37,13 +37,13 @@ struct SteamScreenState {
 std::string grid_picture_texts(const std::string& grid, uint32_t appid) {
     std::string texts;
     for (const char* suffix : {"p.png", ".png", "_hero.png", "_logo.png", "_icon.png"})
-        texts += steam_test_read(path_join(grid, std::to_string(appid) + suffix)) + "|";
+        texts += selftest_read_text(path_join(grid, std::to_string(appid) + suffix)) + "|";
     return texts;
 }
 
 // launcher.steam of settings.json as "<account> <appid> <exe>"; empty without it.
 std::string steam_record_summary(const std::string& settings_folder) {
-    const JsonValue document = json_from_text(steam_test_read(path_join(settings_folder, "settings.json")), nullptr);
+    const JsonValue document = json_from_text(selftest_read_text(path_join(settings_folder, "settings.json")), nullptr);
     const JsonValue* launcher = json_find_const(document, "launcher");
     const JsonValue* steam = launcher != nullptr ? json_find_const(*launcher, "steam") : nullptr;
     if (steam == nullptr) return "";
@@ -147,7 +147,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
     steam_check(added && !section->looked_up && record().appid == a1,
                 "Add: the shortcut written for the account chosen: " + section->status);
     const std::vector<std::string> names = shortcut_app_names(c1);
-    steam_check(names.size() == 3 && names[2] == "Quillmoor" && steam_test_read(c1 + ".bak") == fixture,
+    steam_check(names.size() == 3 && names[2] == "Quillmoor" && selftest_read_text(c1 + ".bak") == fixture,
                 "the file: the other two shortcuts kept, the game's after them, the old file kept as .bak");
     VdfNode document;
     shortcuts_load(c1, document, error);
@@ -181,7 +181,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
 
     state.steam_running = true;
     const bool updated_while_running = section->update();
-    steam_check(!updated_while_running && steam_test_read(c1 + ".bak") == fixture &&
+    steam_check(!updated_while_running && selftest_read_text(c1 + ".bak") == fixture &&
                     shortcut_app_names(c1).size() == 3 && record().exe == e1,
                 "Update shortcut with Steam running: nothing changed");
 
@@ -203,11 +203,11 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
 
     state.steam_running = false;
     const bool removed = section->remove();
-    steam_check(removed && steam_test_read(c1) == fixture && record().appid == 0 &&
+    steam_check(removed && selftest_read_text(c1) == fixture && record().appid == 0 &&
                     steam_record_summary(settings).empty(),
                 "Remove: the file byte for byte as it was before Add, launcher.steam gone: " + section->status);
     steam_check(grid_picture_texts(g1, a2) == kNoPictures &&
-                    steam_test_read(path_join(g1, "12345p.png")) == "another game's",
+                    selftest_read_text(path_join(g1, "12345p.png")) == "another game's",
                 "Remove: its pictures gone, another shortcut's left");
     frames(*app, 2);
     steam_screen_shot(window, *app, pictures, "20f-Settings-steam-removed.png");
@@ -218,7 +218,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
     const bool put_back = steam_test_write(c1, fixture);
     const bool forgotten = section->remove();
     steam_check(added_again && put_back && forgotten && section->status.find("no longer") != std::string::npos &&
-                    steam_test_read(c1) == fixture,
+                    selftest_read_text(c1) == fixture,
                 "a shortcut already gone from Steam: forgotten, the file left alone");
 
     steam_check(steam_test_write(c2, "garbage"), "a damaged shortcuts.vdf written");
@@ -226,7 +226,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
     section->select(0, 1);
     const bool added_to_damaged = section->add();
     steam_check(!added_to_damaged && section->status.find("left as it is") != std::string::npos &&
-                    steam_test_read(c2) == "garbage" && record().appid == 0,
+                    selftest_read_text(c2) == "garbage" && record().appid == 0,
                 "a damaged shortcuts file: not added, untouched: " + section->status);
 
     section->forget_lookup();

@@ -3,6 +3,7 @@
 
 #include <SDL3/SDL.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <vector>
 
@@ -44,12 +45,7 @@ struct PackEntry {
 }  // namespace
 
 uint32_t zip_crc32(const std::string& data) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (char c : data) {
-        crc ^= static_cast<uint8_t>(c);
-        for (int bit = 0; bit < 8; bit++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
+    return static_cast<uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
 }
 
 bool stored_zip_pack(const std::string& folder, std::string& archive, std::string& error) {

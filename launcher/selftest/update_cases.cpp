@@ -60,8 +60,6 @@ void test_update_digests(const std::string& folder) {
                  "verify: a missing file");
 }
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 void test_update_plans(const std::string& folder, const std::string& tar) {
     const std::string empty_dir = path_join(folder, "empty-dir");
     const std::string bin = path_join(folder, "bin");
@@ -83,10 +81,10 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
     folder_system.tar = tar.empty() ? tool : tar;
 
     UpdatePlan plan = update_plan(linux_system, folder);
-    update_check(plan.kind == 0 && contains(plan.reason, "AppImage"), "plan: no $APPIMAGE, no self-update");
+    update_check(plan.kind == 0 && selftest_contains(plan.reason, "AppImage"), "plan: no $APPIMAGE, no self-update");
     linux_system.appimage = path_join(folder, "gone.AppImage");
     plan = update_plan(linux_system, folder);
-    update_check(plan.kind == 0 && contains(plan.reason, "not there"), "plan: $APPIMAGE names no file");
+    update_check(plan.kind == 0 && selftest_contains(plan.reason, "not there"), "plan: $APPIMAGE names no file");
     {
         // Trusted only beside the running executable's own folder, as an AppImage's runtime sets it.
         SelftestEnv appimage("APPIMAGE", "/x/y.AppImage");
@@ -102,7 +100,7 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
 
     create_directories(install, nullptr);
     plan = update_plan(folder_system, folder);
-    update_check(plan.kind == 0 && contains(plan.reason, "quilmo-launcher"), "plan: a folder without the launcher");
+    update_check(plan.kind == 0 && selftest_contains(plan.reason, "quilmo-launcher"), "plan: a folder without the launcher");
     selftest_write_text(path_join(install, "quilmo-launcher"), "launcher");
     plan = update_plan(folder_system, folder);
     update_check(plan.kind == 2 && plan.launcher == path_join(install, "quilmo-launcher") &&
@@ -111,7 +109,7 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
                  "plan: the folder, its staging inside it, the download in the given directory: " + plan.reason);
     folder_system.tar.clear();
     plan = update_plan(folder_system, folder);
-    update_check(plan.kind == 0 && contains(plan.reason, "tar"), "plan: no tar: " + plan.reason);
+    update_check(plan.kind == 0 && selftest_contains(plan.reason, "tar"), "plan: no tar: " + plan.reason);
     folder_system.tar = path_join(empty_dir, "tar.exe");
     update_check(update_plan(folder_system, folder).kind == 0, "plan: a tar path that names nothing");
 
@@ -121,10 +119,10 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
         return;
     }
     plan = update_plan(folder_system, folder);
-    update_check(plan.kind == 0 && contains(plan.reason, "not writable"), "plan: a read-only folder");
+    update_check(plan.kind == 0 && selftest_contains(plan.reason, "not writable"), "plan: a read-only folder");
     linux_system.appimage = path_join(install, "quilmo-launcher");
     plan = update_plan(linux_system, folder);
-    update_check(plan.kind == 0 && contains(plan.reason, "not writable"), "plan: an AppImage in a read-only folder");
+    update_check(plan.kind == 0 && selftest_contains(plan.reason, "not writable"), "plan: an AppImage in a read-only folder");
     set_folder_read_only(install, false);
 }
 

@@ -106,7 +106,7 @@ void test_update_appimage(const std::string& folder) {
         update_check(result.installed && result.restarted,
                      "apply: the AppImage swapped in and relaunched: " + result.message);
     }
-    update_check(ends_with(selftest_read_text(appimage), kNewBuildStamp) && !exists(plan.staging) &&
+    update_check(selftest_read_text(appimage).ends_with(kNewBuildStamp) && !exists(plan.staging) &&
                      !exists(plan.download),
                  "apply: the image is the new one, no temporary file, the download removed");
     const std::string text = poll_marker(marker, 400);
@@ -230,7 +230,7 @@ void test_update_running(const std::string& folder, const std::string& tar) {
     const std::string text = poll_marker(marker, 600);
     update_check(text.find("relaunched") != std::string::npos, "the new launcher was started: " + text);
     update_check(text.find("old gone") != std::string::npos, "the new launcher removed the .old at its start: " + text);
-    update_check(ends_with(selftest_read_text(launcher), kNewBuildStamp) &&
+    update_check(selftest_read_text(launcher).ends_with(kNewBuildStamp) &&
                      selftest_read_text(path_join(install, "quilmo")) == "new game" &&
                      selftest_read_text(path_join(install, "notes.txt")) == "the user's notes" &&
                      !exists(path_join(install, "quilmo-update.tmp")) && !exists(zip),

@@ -65,10 +65,6 @@ std::string release_digest_of(const std::string& path) {
     return "sha256:" + file_sha256(path, error);
 }
 
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 TreeSnapshot snapshot_tree(const std::string& folder) {
     TreeSnapshot snapshot;
     for (const TreeEntry& entry : list_tree(folder)) {

@@ -26,7 +26,6 @@ bool make_test_zip(const std::string& tar, const std::string& work, const std::s
 bool set_folder_read_only(const std::string& folder, bool on);
 // "sha256:" and the file's digest.
 std::string release_digest_of(const std::string& path);
-bool ends_with(const std::string& text, const std::string& tail);
 
 // Every entry below a folder (link-safe): folders as "path/" with no bytes, files with theirs,
 // links as "path@".

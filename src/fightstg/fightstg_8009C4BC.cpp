@@ -28,10 +28,9 @@ void stage_fighter(int32_t code, int32_t time, int32_t side, int32_t fighter) {
 }
 
 void push_ahead(int32_t code) {
-    battle_queue_delay_all(2);
     battle_action_staging.code = code;
-    battle_action_staging.time = 1;
-    battle_queue_add(&battle_action_staging);
+    battle_action_staging.time = 0; // ahead of all: everything else moves back by 2
+    battle_queue_advance_staging();
 }
 
 // The entry's time replaced when the event is queued already, else the staged event added.

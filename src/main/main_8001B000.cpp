@@ -3,6 +3,7 @@
 // Not the bank's loading (the file cache) nor the layer's drawing (the frame module).
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/psyq/ordering_table.h"
@@ -16,18 +17,6 @@ GAME_BSS(main) sprite_object* sprite_current;
 
 namespace {
 
-int16_t i16_at(const uint8_t* p) {
-    int16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-int32_t i32_at(const uint8_t* p) {
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 bool transformed(const sprite_object* s) {
     return s->scale_x != DRAW_SCALE_ONE || s->scale_y != DRAW_SCALE_ONE || s->scale_z != DRAW_SCALE_ONE || s->rot_x ||
            s->rot_y || s->rot_z;
@@ -40,18 +29,18 @@ const uint8_t* frame_of(const uint8_t* bank, int32_t id) {
     uint32_t size = UINT32_MAX; // a bank outside the file cache is the caller's to bound
     cdload_file_holding(bank, &size);
     if (size < 8) return nullptr;
-    int32_t parts = i32_at(bank), ids = i32_at(bank + 4);
+    int32_t parts = (int32_t)le32(bank), ids = (int32_t)le32(bank + 4);
     int32_t first_table = parts < ids ? parts : ids;
     if (first_table < 8) return nullptr;
     uint32_t frames = (uint32_t)(first_table - 8) / 4;
     for (uint32_t k = 0; k < frames && 8 + 4 * k + 4 <= size && (uint32_t)ids + k < size; k++) {
         if (bank[ids + k] != (uint8_t)id) continue;
-        int32_t offset = i32_at(bank + 8 + 4 * k);
+        int32_t offset = (int32_t)le32(bank + 8 + 4 * k);
         if (offset < 0 || (uint32_t)offset + SPRITE_FRAME_HEADER_BYTES > size) return nullptr;
-        uint32_t n = (uint16_t)i16_at(bank + offset);
+        uint32_t n = (uint16_t)(int16_t)le16(bank + offset);
         if ((uint32_t)offset + SPRITE_FRAME_HEADER_BYTES + n * SPRITE_FRAME_PART_BYTES > size) return nullptr;
         for (uint32_t i = 0; i < n; i++) {
-            int32_t index = i16_at(bank + offset + SPRITE_FRAME_HEADER_BYTES + SPRITE_FRAME_PART_BYTES * i);
+            int32_t index = (int16_t)le16(bank + offset + SPRITE_FRAME_HEADER_BYTES + SPRITE_FRAME_PART_BYTES * i);
             if (index < 0 || (uint64_t)parts + (uint64_t)(index + 1) * SPRITE_PART_BYTES > size) return nullptr;
         }
         return bank + offset;
@@ -140,10 +129,10 @@ void sprite_draw(const uint8_t* bank, int32_t id, int32_t x, int32_t y) {
         port_log("sprite: id %d is not in the bank", id);
         return;
     }
-    const uint8_t* parts = bank + i32_at(bank);
-    int32_t n = i16_at(frame);
-    int32_t frame_row = i16_at(frame + 2);
-    int32_t mode = i16_at(frame + 4);
+    const uint8_t* parts = bank + (int32_t)le32(bank);
+    int32_t n = (int16_t)le16(frame);
+    int32_t frame_row = (int16_t)le16(frame + 2);
+    int32_t mode = (int16_t)le16(frame + 4);
     int32_t blend = mode == -1 ? 0 : mode;
     bool turned = transformed(s);
     // The setters mark the matrix and drawing never clears the mark: once set, every
@@ -162,13 +151,13 @@ void sprite_draw(const uint8_t* bank, int32_t id, int32_t x, int32_t y) {
     // at the back.
     for (int32_t i = n - 1; i >= 0; i--) {
         const uint8_t* ref = frame + SPRITE_FRAME_HEADER_BYTES + SPRITE_FRAME_PART_BYTES * i;
-        const uint8_t* part = parts + SPRITE_PART_BYTES * i16_at(ref);
-        int32_t dx = i16_at(ref + 2), dy = i16_at(ref + 4);
-        int32_t u = i16_at(part), v = i16_at(part + 2), w = i16_at(part + 4), h = i16_at(part + 6);
-        int32_t depth = i16_at(part + 12);
+        const uint8_t* part = parts + SPRITE_PART_BYTES * (int16_t)le16(ref);
+        int32_t dx = (int16_t)le16(ref + 2), dy = (int16_t)le16(ref + 4);
+        int32_t u = (int16_t)le16(part), v = (int16_t)le16(part + 2), w = (int16_t)le16(part + 4), h = (int16_t)le16(part + 6);
+        int32_t depth = (int16_t)le16(part + 12);
         bool eight = depth != 0;
-        int32_t clut_x = i16_at(part + 8) + (eight ? s->palette8_x : s->palette4_x);
-        int32_t clut_y = s->palette_row + (eight ? s->palette8_y : s->palette4_y) + frame_row + i16_at(part + 10);
+        int32_t clut_x = (int16_t)le16(part + 8) + (eight ? s->palette8_x : s->palette4_x);
+        int32_t clut_y = s->palette_row + (eight ? s->palette8_y : s->palette4_y) + frame_row + (int16_t)le16(part + 10);
         uint16_t clut = gpu_clut_word(clut_x, clut_y);
         int32_t page = gpu_tpage_word(depth, blend, s->texture_x + (eight ? u / 2 : u / 4), s->texture_y);
         uint8_t tu = eight ? (uint8_t)(u & 0x7F) : (uint8_t)u;

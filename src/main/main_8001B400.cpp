@@ -3,6 +3,7 @@
 // Not the drawing of what was uploaded (the sprite, card and message objects).
 #include <cstring>
 
+#include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/psyq/ordering_table.h"
@@ -25,12 +26,6 @@ enum : uint32_t {
 
 enum : int32_t { RLEN_PAST_OUTPUT = -1, RLEN_PAST_INPUT = -2 };
 
-uint32_t u32_at(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 struct tim_block {
     vram_rect rect;
     const uint8_t* data;
@@ -40,7 +35,7 @@ struct tim_block {
 // The block at offset of a TIM of size bytes, when its length and its rectangle fit them.
 bool block_at(const uint8_t* tim, uint32_t size, uint32_t offset, tim_block* out) {
     if (offset > size || size - offset < TIM_BLOCK_HEADER_BYTES) return false;
-    out->length = u32_at(tim + offset);
+    out->length = le32(tim + offset);
     memcpy(&out->rect, tim + offset + 4, sizeof out->rect);
     out->data = tim + offset + TIM_BLOCK_HEADER_BYTES;
     if (out->length < TIM_BLOCK_HEADER_BYTES || out->length > size - offset) return false;
@@ -52,7 +47,7 @@ bool block_at(const uint8_t* tim, uint32_t size, uint32_t offset, tim_block* out
 // uploads nothing and answers 0.
 int32_t upload_fitting(const uint8_t* tim, uint32_t size) {
     if (size < TIM_HEADER_BYTES) return 0;
-    uint32_t flag = u32_at(tim + 4);
+    uint32_t flag = le32(tim + 4);
     uint32_t offset = TIM_HEADER_BYTES;
     tim_block palette = {}, pixels;
     bool has_palette = (flag & TIM_HAS_PALETTE) != 0;
@@ -149,7 +144,7 @@ void tim_upload_file(const uint8_t* buffer) {
             port_log("tim: file 0x%X: entry %u: the offset table runs past the file", file, k);
             break;
         }
-        uint32_t offset = u32_at(buffer + 4 * k);
+        uint32_t offset = le32(buffer + 4 * k);
         if (offset == 0) break;
         if (offset >= size) {
             port_log("tim: file 0x%X: entry %u lies outside the file", file, k);

@@ -230,7 +230,7 @@ int32_t message_step_char(message_window* w, message_text* text, message_char_in
         return result & ~STEP_ADVANCE;
     }
     int32_t code = known_code(text, value);
-    message_handler handler = message_control_handlers[code] ? message_control_handlers[code] : message_control_handlers[0];
+    message_handler handler = message_control_handlers[code];
     int32_t result = handler(w, text, info, read, bytes);
     if (result & STEP_ADVANCE) text->read = (int16_t)(read + message_code_lengths[code]);
     return result & ~STEP_ADVANCE;

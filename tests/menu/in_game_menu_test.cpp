@@ -21,6 +21,7 @@
 #include "support/imgui_driver.h"
 #include "support/pages_fixture.h"
 #include "support/test_support.h"
+#include "support/web_requests.h"
 
 namespace {
 
@@ -41,15 +42,6 @@ class StderrLog {
   private:
     std::string text_;
 };
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // A hint for one scope.
 class ScopedHint {
@@ -215,7 +207,7 @@ TEST_F(MenuShell, TheScreenshotIsTheSecondDrawnFrameOfAnOpening) {
     init();
     StderrLog log;
     for (int i = 0; i < 3; i++) pass();
-    EXPECT_FALSE(exists(shot)) << "never opened";
+    EXPECT_FALSE(file_exists(shot)) << "never opened";
     EXPECT_EQ(log.count("menu: shot"), 0);
 
     menu_set_open(1);
@@ -223,9 +215,9 @@ TEST_F(MenuShell, TheScreenshotIsTheSecondDrawnFrameOfAnOpening) {
     menu_set_open(0);
     menu_set_open(1);
     pass();
-    EXPECT_FALSE(exists(shot)) << "closing and reopening starts the count again";
+    EXPECT_FALSE(file_exists(shot)) << "closing and reopening starts the count again";
     pass();
-    ASSERT_TRUE(exists(shot));
+    ASSERT_TRUE(file_exists(shot));
     EXPECT_EQ(log.count("menu: shot: 640x480 -> " + shot), 1);
     EXPECT_EQ(log.count("menu: shot: nothing wider than its window"), 1);
 
@@ -233,7 +225,7 @@ TEST_F(MenuShell, TheScreenshotIsTheSecondDrawnFrameOfAnOpening) {
     menu_set_open(0);
     menu_set_open(1);
     for (int i = 0; i < 3; i++) pass();
-    EXPECT_FALSE(exists(shot)) << "one screenshot a run";
+    EXPECT_FALSE(file_exists(shot)) << "one screenshot a run";
     EXPECT_EQ(log.count("menu: shot"), 2);
 }
 
