@@ -72,9 +72,20 @@ bool shortcuts_save(const std::string& path, const VdfNode& document, std::strin
     return write_file_atomic(path, vdf_write(document), &error);
 }
 
+namespace {
+
+// The first "shortcuts" child that is a map: a value of another type under that name is left
+// alone, and reading and writing agree on which child holds the entries.
+const VdfNode* shortcuts_map(const VdfNode& document) {
+    for (const VdfNode& child : document.children)
+        if (child.key == "shortcuts" && child.type == VDF_MAP) return &child;
+    return nullptr;
+}
+
+}  // namespace
+
 VdfNode& shortcuts_root(VdfNode& document) {
-    VdfNode* map = vdf_find_mut(document, "shortcuts");
-    if (map && map->type == VDF_MAP) return *map;
+    if (const VdfNode* map = shortcuts_map(document)) return const_cast<VdfNode&>(*map);
     vdf_push(document, vdf_map_node("shortcuts"));
     return document.children.back();
 }
@@ -85,7 +96,7 @@ uint32_t shortcut_entry_appid(const VdfNode& entry) {
 }
 
 const VdfNode* shortcuts_find(const VdfNode& document, uint32_t appid) {
-    const VdfNode* map = vdf_find(document, "shortcuts");
+    const VdfNode* map = shortcuts_map(document);
     if (!map) return nullptr;
     for (const VdfNode& entry : map->children)
         if (shortcut_entry_appid(entry) == appid) return &entry;

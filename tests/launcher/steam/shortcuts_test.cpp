@@ -105,6 +105,20 @@ TEST(Shortcuts, TheGamesEntryHasSteamsFieldsInSteamsOrder) {
     EXPECT_EQ(vdf_get_string(e, "StartDir", ""), "\"/opt/emulator/bin/\"");
 }
 
+// A "shortcuts" value that is not a map stays as it is; the entry goes into a map of that
+// name, and finding and removing look in that same map.
+TEST(Shortcuts, AShortcutsValueThatIsNoMapIsLeftAndTheEntryIsFoundWhereItWasAdded) {
+    VdfNode root = vdf_map_node("");
+    vdf_push(root, vdf_string_node("shortcuts", "not a map"));
+    const uint32_t appid = shortcuts_add(root, game_shortcut(), 0);
+    ASSERT_NE(appid, 0u);
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[0].string, "not a map");
+    EXPECT_NE(shortcuts_find(root, appid), nullptr);
+    EXPECT_EQ(shortcuts_remove(root, appid), 1);
+    EXPECT_EQ(shortcuts_find(root, appid), nullptr);
+}
+
 struct StartDirCase {
     const char* shows;
     std::string exe, start_dir;
