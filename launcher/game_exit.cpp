@@ -3,13 +3,6 @@
 
 namespace kestrune {
 
-namespace {
-
-// Unknown status: neither an exit nor a signal was reported.
-constexpr int32_t kStatusUnknown = -255;
-
-}  // namespace
-
 std::string game_exit_text(int32_t status) {
     switch (status) {
     case 0: return "ended normally";
@@ -23,7 +16,7 @@ std::string game_exit_text(int32_t status) {
     case -11: return "was killed by signal 11 (a crash: SIGSEGV)";
     default: break;
     }
-    if (status < 0 && status != kStatusUnknown) return "was killed by signal " + std::to_string(-static_cast<int64_t>(status));
+    if (status < 0 && status != kGameStatusUnknown) return "was killed by signal " + std::to_string(-static_cast<int64_t>(status));
     return "ended with status " + std::to_string(status);
 }
 

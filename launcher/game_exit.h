@@ -6,8 +6,11 @@
 
 namespace kestrune {
 
-// status: the exit status (0 or more); -N for signal N; -255 for a run whose status is not
-// known. Only the port's own statuses and SIGKILL, SIGABRT and SIGSEGV get their names.
+// The status of a run for which neither an exit nor a signal was reported.
+inline constexpr int32_t kGameStatusUnknown = -255;
+
+// status: the exit status (0 or more); -N for signal N; kGameStatusUnknown for a run whose
+// status is not known. Only the port's own statuses and SIGKILL, SIGABRT and SIGSEGV get their names.
 std::string game_exit_text(int32_t status);
 
 }  // namespace kestrune

@@ -13,7 +13,6 @@ namespace kestrune {
 namespace {
 
 constexpr size_t kReadSize = 4096;
-constexpr int32_t kStatusUnknown = -255;
 constexpr int32_t kStatusRejected = 64;
 constexpr Uint32 kProbePollMs = 5;
 constexpr const char* kCrashReportPrefix = "port: crash report: ";
@@ -143,7 +142,7 @@ bool GameProbeRun::poll() {
     // A game that hangs in its check must not hold the launcher: it is killed and reaped.
     SDL_KillProcess(process_, true);
     SDL_WaitProcess(process_, true, nullptr);
-    finish(kStatusUnknown,
+    finish(kGameStatusUnknown,
            "the settings check (--print-settings) did not end within " + std::to_string(kProbeLimitMs / 1000) + " s");
     return false;
 }

@@ -170,7 +170,7 @@ void SteamSection::draw_chooser() {
 void SteamSection::look_for_steam() {
     const SteamLookup lookup = options.lookup();
     folders = steam_lookup(lookup);
-    looked_in.clear();
+    std::string looked_in;  // the lookup's candidate paths joined by ", "
     for (const SteamCandidate& candidate : lookup.candidates) {
         if (!looked_in.empty()) looked_in += ", ";
         looked_in += candidate.path;

@@ -34,7 +34,6 @@ struct SteamSection {
     std::vector<SteamFolder> folders;
     int selected_folder = -1;
     int selected_account = -1;
-    std::string looked_in;  // the lookup's candidate paths joined by ", "
     std::string status;
     bool status_ok = false;
 
