@@ -54,6 +54,12 @@ static_assert(offsetof(fighter_slot, slot_flag) == 26);
 struct battle_record {
     int32_t current_fighter[2]; // of side 0, of side 16
     fighter_slot fighters[6];   // party 0 to 2, enemies 0 to 2
+    int16_t field_element;      // 2 to 8 while a field technique holds, else 0
+    int16_t field_power;
+    int16_t escape_count;       // times the party chose to flee
+    int16_t battle_kind;        // 0 an ordinary battle; 1 to 6 the special encounters and phases
+    int16_t kind_word;
+    uint8_t kind_flag;
     uint8_t code24_flag;        // set by the code-24 pusher, tested by the battle flow
 };
 
@@ -130,3 +136,28 @@ extern fighter_stats target_stats;
 int32_t battle_current(int32_t side);
 // The slot of a side's fighter index (enemy slots follow the three party slots).
 fighter_slot* battle_slot(int32_t side, int32_t index);
+
+enum : int32_t {
+    BATTLE_TECHNIQUES = 443, // ids 1 to 443
+    BATTLE_TECHNIQUE_BYTES = 18,
+    BATTLE_ELEMENTS = 9, // 2 to 8 elemental, 0 and 1 none
+};
+
+// A technique's record as the battle reads it out of records_techniques.
+struct technique_view {
+    uint16_t mp_cost;
+    uint16_t power;
+    uint8_t attack_kind; // 2 physical, 3 technique, else no damage roll
+    uint8_t accuracy;
+    uint8_t element; // 0 to 8
+    uint8_t element_power;
+    uint8_t bane; // a species class, 0 or 1 none
+    uint8_t effect_type; // 0 and 1 a plain attack
+    uint8_t effect_chance;
+    uint8_t effect_strength;
+    uint8_t motion_kind; // 11 and 12: the attacker's gear does not apply
+    uint8_t hit_count;
+};
+
+// Technique t's record (entry t - 1); an id outside 1 to 443 reads as zeros with a log line.
+technique_view battle_technique(int32_t technique);

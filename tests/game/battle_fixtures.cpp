@@ -12,6 +12,7 @@
 #include "runtime/core/bytes.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/vsync.h"
+#include "src/fightstg/battle.h"
 #include "src/main/cdload.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
@@ -50,6 +51,7 @@ std::vector<uint8_t> enemy_table_file(const std::vector<enemy_fixture>& enemies,
         put16(file, at, e.key);
         put16(file, at + 2, e.item);
         put16(file, at + 4, e.drop_chance);
+        put16(file, at + 8, e.technique);
         for (int k = 0; k < 17; k++) put16(file, at + 14 + 2 * k, e.stats[k]);
         file[at + 48] = e.species_byte;
     }
@@ -127,8 +129,20 @@ void species_put(uint32_t index, const species_fixture& s) {
 void technique_put(int32_t technique, const technique_fixture& t) {
     uint8_t* r = records_techniques + (technique - 1) * 18;
     memset(r, 0, 18);
+    r[0] = (uint8_t)t.mp_cost;
+    r[1] = (uint8_t)(t.mp_cost >> 8);
+    r[2] = (uint8_t)t.power;
+    r[3] = (uint8_t)(t.power >> 8);
+    r[4] = t.attack_kind;
+    r[6] = t.accuracy;
+    r[7] = t.element;
+    r[8] = t.element_power;
+    r[9] = t.bane;
     r[10] = t.effect_type;
+    r[11] = t.effect_chance;
     r[12] = t.effect_strength;
+    r[16] = t.motion_kind;
+    r[17] = t.hit_count;
 }
 
 void item_put(int32_t id, const item_fixture& item) {
@@ -158,6 +172,31 @@ void encounter_enemy_put(int32_t entry, int32_t species, int16_t stat0, int16_t 
     e.species = species;
     e.stat0 = stat0;
     e.scale = scale;
+}
+
+void duel_put(const duel_fixture& duel) {
+    int16_t stats[19] = {};
+    static const int8_t creature_stat[13] = {0, 6, 7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18};
+    for (int k = 0; k < 13; k++) stats[creature_stat[k]] = duel.party[k];
+    party_put(0, 0, stats, duel.party_items);
+    species_fixture species{(uint16_t)DUEL_PARTY_SPECIES};
+    for (int k = 0; k < 5; k++) species.resist[k] = (uint8_t)duel.party[13 + k];
+    species.byte86 = duel.party_species_byte;
+    species_put(0, species);
+    enemy_fixture enemy = duel.enemy_record;
+    enemy.key = DUEL_ENEMY_KEY;
+    for (int k = 0; k < 17; k++) enemy.stats[k] = duel.enemy[1 + k];
+    battle_file_serve(463, enemy_table_file({enemy}));
+    encounter_enemy_put(0, DUEL_ENEMY_KEY, duel.enemy[0], 16);
+    battle.current_fighter[0] = battle.current_fighter[1] = 0;
+    fighter_slot& p = battle.fighters[0];
+    p = {};
+    p.species = DUEL_PARTY_SPECIES;
+    p.max_hp = p.hp = p.max_mp = p.mp = 100;
+    fighter_slot& e = battle.fighters[3];
+    e = {};
+    e.species = DUEL_ENEMY_KEY;
+    e.max_hp = e.hp = 100;
 }
 
 void battle_random_table(const std::vector<uint16_t>& values) {

@@ -14,7 +14,8 @@ void battle_power_on();
 struct enemy_fixture {
     int16_t key;
     uint16_t item = 0;
-    int16_t drop_chance = 0;
+    int16_t drop_chance = 0; // also the weight of a steal
+    int16_t technique = 0;   // byte 8: the enemy's plain attack
     int16_t stats[17] = {}; // stats 1 to 17: 1 to 5 scaled by the encounter
     uint8_t species_byte = 0;
 };
@@ -57,6 +58,16 @@ void species_put(uint32_t index, const species_fixture& species);
 struct technique_fixture {
     uint8_t effect_type = 0;
     uint8_t effect_strength = 0;
+    uint16_t power = 0;
+    uint8_t attack_kind = 0;
+    uint8_t accuracy = 0;
+    uint8_t element = 0;
+    uint8_t element_power = 0;
+    uint8_t bane = 0;
+    uint8_t effect_chance = 0;
+    uint8_t motion_kind = 0;
+    uint8_t hit_count = 0;
+    uint16_t mp_cost = 0;
 };
 void technique_put(int32_t technique, const technique_fixture& t);
 
@@ -76,6 +87,20 @@ void party_put(int32_t slot, int32_t creature, const int16_t (&stats)[19], const
 
 // Enemy entry e of the encounter record.
 void encounter_enemy_put(int32_t entry, int32_t species, int16_t stat0, int16_t scale);
+
+// A duel of two current fighters: party slot 0 holds creature 0 of species record 0 (id 383)
+// whose built stats are party[0..17] (13 to 17 from the species' resistance bytes, 0 to 255),
+// enemy slot 0 the enemy-table key 500 at scale 16 with the built stats enemy[0..17]. Both have
+// max_hp and hp 100, and max_mp and mp 100 for the party.
+struct duel_fixture {
+    int16_t party[18] = {};
+    int16_t enemy[18] = {};
+    int16_t party_items[6] = {};
+    uint8_t party_species_byte = 0;
+    enemy_fixture enemy_record{500};
+};
+enum : int16_t { DUEL_PARTY_SPECIES = 383, DUEL_ENEMY_KEY = 500 };
+void duel_put(const duel_fixture& duel);
 
 // The random table repeats values from index 0; the runner's pads give words[frame] (the last
 // word repeats) as pressed, held and repeat words of port 0.
