@@ -199,6 +199,15 @@ void duel_put(const duel_fixture& duel) {
     e.max_hp = e.hp = 100;
 }
 
+duel_fixture duel_even() {
+    duel_fixture d;
+    for (int k = 0; k < 18; k++) {
+        d.party[k] = k < 13 ? 10 : 0;
+        d.enemy[k] = 10;
+    }
+    return d;
+}
+
 void battle_random_table(const std::vector<uint16_t>& values) {
     for (uint32_t i = 0; i < PAD_RANDOM_VALUES; i++) pad_random_table[i] = values[i % values.size()];
     pad_random.index = PAD_RANDOM_VALUES - 1; // the next value is entry 0

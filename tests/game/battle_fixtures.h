@@ -101,6 +101,8 @@ struct duel_fixture {
 };
 enum : int16_t { DUEL_PARTY_SPECIES = 383, DUEL_ENEMY_KEY = 500 };
 void duel_put(const duel_fixture& duel);
+// Both fighters with every stat 10 (the party's resistances 0).
+duel_fixture duel_even();
 
 // The random table repeats values from index 0; the runner's pads give words[frame] (the last
 // word repeats) as pressed, held and repeat words of port 0.

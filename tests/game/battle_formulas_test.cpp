@@ -18,16 +18,6 @@ namespace {
 
 enum : int32_t { TECH = 1, PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 
-// Both fighters with every stat 10 (the party's resistances 0).
-duel_fixture even_duel() {
-    duel_fixture d;
-    for (int k = 0; k < 18; k++) {
-        d.party[k] = k < 13 ? 10 : 0;
-        d.enemy[k] = 10;
-    }
-    return d;
-}
-
 // A plain physical blow of power 100 and accuracy 64.
 technique_fixture plain_blow() {
     technique_fixture t;
@@ -55,7 +45,7 @@ using after_fn = std::function<void()>;
 void stage(technique_fixture tech, const arrange_fn& arrange, const after_fn& after,
            const std::vector<uint16_t>& random) {
     battle_power_on();
-    duel_fixture d = even_duel();
+    duel_fixture d = duel_even();
     if (arrange) arrange(d, tech);
     duel_put(d);
     technique_put(TECH, tech);
