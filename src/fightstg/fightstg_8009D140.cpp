@@ -109,7 +109,8 @@ void battle_drain_effect(int32_t s, int32_t t) {
     technique_result.effect[8] = 1;
     int32_t v = tech.effect_type == 8 ? tech.effect_strength : acting_stats.gear_pair[4][1];
     if (current_slot(s)->doubled) v *= 2;
-    technique_result.amount = (int32_t)std::clamp<int64_t>((int64_t)v * technique_result.damage / 128, INT32_MIN, INT32_MAX);
+    int64_t amount = (int64_t)v * technique_result.damage / 128;
+    technique_result.amount = (int32_t)std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX);
 }
 
 void battle_effect_mark(int32_t e) { technique_result.effect[e] = (uint8_t)e; }

@@ -282,7 +282,8 @@ int32_t battle_critical_test(int32_t s, int32_t t) {
 int32_t battle_technique_critical_test(int32_t s, int32_t t) {
     technique_view tech = battle_technique(t);
     battle_fighter_build(other(s), 0, battle_current(other(s)));
-    int64_t c = std::min<int64_t>((int64_t)tech.element_power * 100 / divisor(stat(target_stats, tech.element + 4)), 64);
+    int64_t resist = divisor(stat(target_stats, tech.element + 4));
+    int64_t c = std::min<int64_t>(tech.element_power * 100 / resist, 64);
     c += bane_of_technique(tech) ? 64 : 4;
     return roll(c + status_critical_bonus(s));
 }

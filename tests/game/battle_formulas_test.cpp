@@ -18,24 +18,8 @@ namespace {
 
 enum : int32_t { TECH = 1, PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 
-// A plain physical blow of power 100 and accuracy 64.
-technique_fixture plain_blow() {
-    technique_fixture t;
-    t.attack_kind = 2;
-    t.power = 100;
-    t.accuracy = 64;
-    return t;
-}
-
-// A technique of power 100 with effect type 2 and accuracy 64.
-technique_fixture magic() {
-    technique_fixture t;
-    t.attack_kind = 3;
-    t.power = 100;
-    t.accuracy = 64;
-    t.effect_type = 2;
-    return t;
-}
+const technique_fixture PLAIN_BLOW = {.power = 100, .attack_kind = 2, .accuracy = 64};
+const technique_fixture MAGIC = {.effect_type = 2, .power = 100, .attack_kind = 3, .accuracy = 64};
 
 using arrange_fn = std::function<void(duel_fixture&, technique_fixture&)>;
 using after_fn = std::function<void()>;
@@ -144,7 +128,7 @@ TEST_F(BattleFormulas, BlowDamage) {
          }, [] { records_state.enemies[0].scale = 1000; }, {127}, ENEMY, 9999},
     };
     for (const formula_case& c : cases) {
-        stage(plain_blow(), c.arrange, c.after, c.random);
+        stage(PLAIN_BLOW, c.arrange, c.after, c.random);
         EXPECT_EQ(battle_attack_damage(c.side, TECH), c.want) << c.shows;
     }
 }
@@ -189,7 +173,7 @@ TEST_F(BattleFormulas, TechniqueDamage) {
          }, nullptr, {127}, ENEMY, 70},
     };
     for (const formula_case& c : cases) {
-        stage(magic(), c.arrange, c.after, c.random);
+        stage(MAGIC, c.arrange, c.after, c.random);
         EXPECT_EQ(battle_technique_damage(c.side, TECH), c.want) << c.shows;
     }
 }
@@ -209,7 +193,7 @@ TEST_F(BattleFormulas, ScaledDamageSparesTheSignatureTechnique) {
          {127}, ENEMY, 50},
     };
     for (const formula_case& c : cases) {
-        stage(plain_blow(), c.arrange, c.after, c.random);
+        stage(PLAIN_BLOW, c.arrange, c.after, c.random);
         EXPECT_EQ(battle_scaled_damage(c.side, TECH, 100), c.want) << c.shows;
     }
 }
@@ -241,7 +225,7 @@ TEST_F(BattleFormulas, HitTests) {
         d.party_items[0] = 150;
         item_put(150, {0, 0, 0, 0, {0, 128}});
     };
-    run_tests(plain_blow(), {
+    run_tests(PLAIN_BLOW, {
         {"kind 6: the party hits on r7 = 43", battle_hit_test, hopeless, kind6, 43, PARTY, 1},
         {"kind 6: the party misses on r7 = 42", battle_hit_test, hopeless, kind6, 42, PARTY, 0},
         {"kind 6: r & 127 is tested", battle_hit_test, hopeless, kind6, 43 + 128, PARTY, 1},
@@ -282,7 +266,7 @@ TEST_F(BattleFormulas, StatusTests) {
         t.effect_type = 3, t.effect_chance = 40, d.enemy[4] = 8;
         d.party[4] = d.party[10] = 1;
     };
-    run_tests(magic(), {
+    run_tests(MAGIC, {
         {"slot 10: the chance, below", battle_status10_test, base, nullptr, 40, PARTY, 1},
         {"slot 10: the chance, at", battle_status10_test, base, nullptr, 41, PARTY, 0},
         {"slot 10: the target's stats lower it", battle_status10_test,
@@ -326,7 +310,7 @@ TEST_F(BattleFormulas, StealTest) {
     auto holds_blocked = [] { battle.fighters[3].held_item = 1, records_state.restrictions[7] = 1; };
     auto no_weight = [thief](duel_fixture& d, technique_fixture& t) { thief(d, t), d.enemy_record.drop_chance = 0; };
     auto stolen = [] { battle.fighters[3].held_item = -1; };
-    run_tests(magic(), {
+    run_tests(MAGIC, {
         {"v x k x w beyond 32 bits succeeds", battle_steal_test, thief, holds, 1023, PARTY, 1},
         {"a weight of 0 never succeeds", battle_steal_test, no_weight, holds, 0, PARTY, 0},
     });
@@ -335,7 +319,7 @@ TEST_F(BattleFormulas, StealTest) {
              {"restriction byte 7", battle_steal_test, thief, holds_blocked, 0, PARTY, 0},
              {"the enemy does not steal", battle_steal_test, thief, holds, 0, ENEMY, 0},
          }) {
-        stage(magic(), c.arrange, c.after, {c.r});
+        stage(MAGIC, c.arrange, c.after, {c.r});
         EXPECT_EQ(battle_steal_test(c.side, TECH), 0) << c.shows;
         EXPECT_EQ(pad_random.index, PAD_RANDOM_VALUES - 1) << c.shows << ": no random value";
     }
@@ -351,7 +335,7 @@ TEST_F(BattleFormulas, EscapeTest) {
         d.party_items[5] = 319;
         accessory(319, 0);
     };
-    run_tests(magic(), {
+    run_tests(MAGIC, {
         {"8 x 2 + 8, below", escape, nullptr, fled(2, 0), 23, PARTY, 1},
         {"8 x 2 + 8, at", escape, nullptr, fled(2, 0), 24, PARTY, 0},
         {"halved with status bit 1", escape, nullptr, fled(2, BATTLE_STATUS_10), 11, PARTY, 1},
@@ -376,7 +360,7 @@ TEST_F(BattleFormulas, EscapeTest) {
          ENEMY, 1},
         {"status bit 3 holds the enemy", escape, nullptr, enemy_status(BATTLE_STATUS_12), 0, ENEMY, 0},
     });
-    stage(magic(), nullptr, [] { records_state.restrictions[11] = 1; }, {0});
+    stage(MAGIC, nullptr, [] { records_state.restrictions[11] = 1; }, {0});
     EXPECT_EQ(battle_escape_test(PARTY), 0) << "restriction byte 11 blocks the party";
 }
 
@@ -391,7 +375,7 @@ TEST_F(BattleFormulas, OtherChanceTests) {
     auto turn11 = [](int32_t s, int32_t) { return battle_status11_turn_test(s); };
     auto turn10 = [](int32_t s, int32_t) { return battle_status10_turn_test(s); };
     auto gauge = [](int32_t s, int32_t) { return battle_gauge_test(s, 50); };
-    run_tests(magic(), {
+    run_tests(MAGIC, {
         {"slot 16: the chance", battle_species_chance_test, chance_40, other_species, 39, PARTY, 1},
         {"slot 16: the chance, at", battle_species_chance_test, chance_40, other_species, 40, PARTY, 0},
         {"slot 17: (A#4 - T#4) / 8 + chance", battle_enemy_chance_test,
@@ -409,7 +393,7 @@ TEST_F(BattleFormulas, OtherChanceTests) {
         {"slot 24: at least 32, at", turn10, nullptr, strengths, 32, PARTY, 0},
     });
     // The party's current fighter of one of the first eight species never passes slot 16.
-    stage(magic(), [](duel_fixture&, technique_fixture& t) { t.effect_chance = 127; }, nullptr, {0});
+    stage(MAGIC, [](duel_fixture&, technique_fixture& t) { t.effect_chance = 127; }, nullptr, {0});
     EXPECT_EQ(battle_species_chance_test(PARTY, TECH), 0) << "species of the first eight records";
 }
 
@@ -427,7 +411,7 @@ TEST_F(BattleFormulas, Status12BreakTestCountsTheEventTime) {
         {"damage 32 adds 64, at", 32, 113, 0},
     };
     for (const auto& c : cases) {
-        stage(magic(), [](duel_fixture& d, technique_fixture&) { d.party[2] = 64; }, [] {
+        stage(MAGIC, [](duel_fixture& d, technique_fixture&) { d.party[2] = 64; }, [] {
             battle.fighters[0].status12_strength = 20;
             battle_action_staging_record e = {12, 500, PARTY, 0, 0, 0, nullptr};
             battle_queue_add(&e);
@@ -455,7 +439,7 @@ TEST_F(BattleFormulas, TechniqueCost) {
         {"an enemy pays the record's cost", ENEMY, TECH, 323, 324, 10},
     };
     for (const auto& c : cases) {
-        stage(magic(), [&c](duel_fixture& d, technique_fixture& t) {
+        stage(MAGIC, [&c](duel_fixture& d, technique_fixture& t) {
             t.mp_cost = 10;
             d.party_items[4] = c.item4;
             d.party_items[5] = c.item5;
@@ -486,7 +470,7 @@ TEST_F(BattleFormulas, StatChangeStaysWithinTheStat) {
         {"no hit points: nothing", ENEMY, 0, 1000, 7, DUEL_ENEMY_KEY, 0, 7},
     };
     for (const auto& c : cases) {
-        stage(magic(), [](duel_fixture& d, technique_fixture&) {
+        stage(MAGIC, [](duel_fixture& d, technique_fixture&) {
             d.party[1] = d.party[2] = d.enemy[5] = 100;
         }, nullptr, {0});
         fighter_slot* slot = battle_slot(c.side, 0);
@@ -541,7 +525,7 @@ TEST_F(BattleFormulas, Amounts) {
          [](duel_fixture& d, technique_fixture& t) { t.power = 1000, d.party[4] = 16; }, nullptr, 0, 9999},
     };
     for (const auto& c : cases) {
-        stage(magic(), c.arrange, c.after, {c.r});
+        stage(MAGIC, c.arrange, c.after, {c.r});
         EXPECT_EQ(c.formula(), c.want) << c.shows;
     }
 }
@@ -563,7 +547,7 @@ TEST_F(BattleFormulas, GaugeGain) {
         {"max_hp 0 counts as 1", 5, 0, 0, 0, 1000},
     };
     for (const auto& c : cases) {
-        stage(magic(), [&c](duel_fixture& d, technique_fixture&) {
+        stage(MAGIC, [&c](duel_fixture& d, technique_fixture&) {
             d.party_items[4] = c.item4;
             d.party_items[5] = c.item5;
         }, [&c] { battle.fighters[0].max_hp = c.max_hp; }, {0});

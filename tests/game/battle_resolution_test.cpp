@@ -25,13 +25,8 @@ enum : int32_t { TECH = 1, PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY 
 
 const char* const LIMIT = "wfightmn_800AABF0";
 
-technique_fixture blow() {
-    technique_fixture t;
-    t.attack_kind = 2;
-    t.power = 100;
-    t.accuracy = 64;
-    return t;
-}
+// A plain blow of power 100 and accuracy 64.
+const technique_fixture BLOW = {.power = 100, .attack_kind = 2, .accuracy = 64};
 
 // A technique of power 100 that any even duel's roll of r7 below 127 hits.
 technique_fixture sure_technique(uint8_t effect_type, uint8_t strength = 0) {
@@ -126,21 +121,21 @@ TEST_F(BattleResolution, PartyPlainAttacks) {
         d.party_items[4] = 316;
         item_put(316, {});
     };
-    technique_fixture motion_11 = blow();
+    technique_fixture motion_11 = BLOW;
     motion_11.motion_kind = 11;
     run({
-        {"a miss writes no gear effect", blow(), two_gear, nullptr, {127}, PARTY, {{0}, 0, 1, 100, 0, {}, {}}},
-        {"a hit: status 9 and a drain from two items", blow(), two_gear, nullptr, {0, 127, 0, 0}, PARTY,
+        {"a miss writes no gear effect", BLOW, two_gear, nullptr, {127}, PARTY, {{0}, 0, 1, 100, 0, {}, {}}},
+        {"a hit: status 9 and a drain from two items", BLOW, two_gear, nullptr, {0, 127, 0, 0}, PARTY,
          {{1}, 0, 1, 100, 50, {{2, 9}, {8, 1}}, {}}},
-        {"doubled: both strengths twice", blow(), two_gear, double_it, {0, 127, 0, 0}, PARTY,
+        {"doubled: both strengths twice", BLOW, two_gear, double_it, {0, 127, 0, 0}, PARTY,
          {{1}, 0, 1, 100, 100, {{2, 18}, {8, 1}}, {}}},
-        {"a failed drain test leaves the amount", blow(), two_gear, nullptr, {0, 127, 0, 127}, PARTY,
+        {"a failed drain test leaves the amount", BLOW, two_gear, nullptr, {0, 127, 0, 127}, PARTY,
          {{1}, 0, 1, 100, 0, {{2, 9}}, {}}},
         {"motion kind 11: no gear effect", motion_11, two_gear, nullptr, {0, 127}, PARTY,
          {{1}, 0, 1, 100, 0, {}, {}}},
-        {"accessory 316: three physical hit tests", blow(), with_316, nullptr, {0, 127, 0, 127}, PARTY,
+        {"accessory 316: three physical hit tests", BLOW, with_316, nullptr, {0, 127, 0, 127}, PARTY,
          {{1, 1, 0}, 2, 3, 40, 0, {{9, 1}}, {}}},
-        {"the enemy's plain attack: no gear, no series", blow(), two_gear, nullptr, {0, 127}, ENEMY,
+        {"the enemy's plain attack: no gear, no series", BLOW, two_gear, nullptr, {0, 127}, ENEMY,
          {{1}, 0, 1, 100, 0, {}, {}}},
     });
 }
@@ -173,7 +168,7 @@ TEST_F(BattleResolution, EffectTypes) {
     };
     technique_fixture no_roll = sure_technique(2, 30);
     no_roll.attack_kind = 4;
-    technique_fixture plain_strike = blow();
+    technique_fixture plain_strike = BLOW;
     plain_strike.effect_type = 35;
     technique_fixture status12 = sure_technique(5, 30);
     status12.effect_chance = 127;
@@ -210,7 +205,7 @@ TEST_F(BattleResolution, EffectTypes) {
 }
 
 TEST_F(BattleResolution, Type10IsRolledOnlyForTheEnemysOwnAttack) {
-    technique_fixture t10 = blow();
+    technique_fixture t10 = BLOW;
     t10.effect_type = 10;
     auto names = [](int16_t t) { return [t](duel_fixture& d) { d.enemy_record.technique = t; }; };
     auto kind1 = [] { battle.battle_kind = 1; };
@@ -340,7 +335,7 @@ TEST_F(BattleResolution, DamageLimitOfTheBattleKind) {
         {"kind 3: a series names its landed hits", 3, with_316, PARTY, true, {PARTY, 40, 2}},
     };
     for (const auto& c : cases) {
-        stage({c.shows, blow(), c.arrange, [&c] { battle.battle_kind = c.kind; }, {0, 127, 0, 127}, c.side, {}});
+        stage({c.shows, BLOW, c.arrange, [&c] { battle.battle_kind = c.kind; }, {0, 127, 0, 127}, c.side, {}});
         wfightmn_damage_limit_last = {-1, -1, -1};
         uint32_t calls = standin_call_count(LIMIT);
         battle_technique_resolve(c.side, TECH);
