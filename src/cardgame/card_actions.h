@@ -1,0 +1,85 @@
+// The handlers of the card rules' action codes that the interpreter starts (an entry routine
+// and a per-frame routine each, both with the state, the screen and two arguments), and the
+// card battle's neighbour steps that the turn flow calls. Until each group is built it is a
+// stand-in (card_standin.h).
+#pragma once
+#include <cstdint>
+
+#include "src/cardgame/card_battle.h"
+
+struct card_screen;
+
+using card_open_fn = void (*)(card_battle_state* state, card_screen* screen, int32_t a, int32_t b);
+// 0 while it runs; a chooser's routine gives -1 while it runs.
+using card_step_fn = int32_t (*)(card_battle_state* state, card_screen* screen, int32_t a, int32_t b);
+
+#define CARD_OPEN(name) void name(card_battle_state* state, card_screen* screen, int32_t a, int32_t b)
+#define CARD_STEP(name) int32_t name(card_battle_state* state, card_screen* screen, int32_t a, int32_t b)
+
+// First player and notices; question and card list; play-record panels and tally.
+CARD_OPEN(card_phase_notice_start); CARD_STEP(card_phase_notice_step);
+CARD_OPEN(card_pick_first_player);  CARD_STEP(card_pick_first_step);
+CARD_OPEN(card_ask_start);          CARD_STEP(card_ask_step);
+CARD_OPEN(card_list_start);         CARD_OPEN(card_list_start_count); CARD_STEP(card_list_step);
+CARD_OPEN(card_record_pick_start);  CARD_STEP(card_record_pick_step);
+CARD_OPEN(card_tally_start);        CARD_STEP(card_tally_step);
+CARD_OPEN(card_review_start);       CARD_STEP(card_review_step);
+// The choosers: card list choice and play confirmation.
+CARD_OPEN(card_choice_open);        CARD_OPEN(card_choice_open_hand); CARD_STEP(card_choice_step);
+CARD_OPEN(card_confirm_open);       CARD_STEP(card_confirm_step);
+CARD_OPEN(card_counter_confirm_open); CARD_STEP(card_counter_confirm_step);
+CARD_OPEN(card_target_confirm_open); CARD_STEP(card_target_confirm_step);
+// The computer's picks inside the rules.
+CARD_STEP(card_ai_select_plays);    CARD_STEP(card_ai_pick_by_value);
+CARD_STEP(card_ai_pick_own_deck);   CARD_STEP(card_ai_pick_opponent_deck);
+// Choice flags by category and the counters.
+CARD_STEP(card_mark_list_by_category); CARD_STEP(card_mark_field_by_category);
+CARD_OPEN(card_points_change_open); CARD_STEP(card_points_change_step);
+CARD_OPEN(card_points_drain_open);  CARD_STEP(card_points_drain_step);
+// Play records: values, leaving and entering the table.
+CARD_OPEN(card_field_flash_open);   CARD_STEP(card_wait_ticks);
+CARD_STEP(card_mark_targets_by_kind); CARD_STEP(card_field_sync_stats);
+CARD_OPEN(card_stat_change_open);   CARD_STEP(card_stat_change_step);
+CARD_OPEN(card_field_clear_open);   CARD_STEP(card_field_clear_step);
+CARD_OPEN(card_field_remove_open);  CARD_STEP(card_field_remove_step);
+CARD_OPEN(card_field_leave_open);   CARD_STEP(card_field_leave_step);
+CARD_OPEN(card_summon_open);        CARD_OPEN(card_play_chosen_open); CARD_STEP(card_field_enter_step);
+CARD_OPEN(card_copy_open);          CARD_STEP(card_copy_step);
+// Zone moves: chosen cards, drawing and the discard list.
+CARD_OPEN(card_discard_chosen_open); CARD_STEP(card_discard_chosen_step);
+CARD_OPEN(card_take_chosen_open);   CARD_STEP(card_take_chosen_step);
+CARD_OPEN(card_discard_hand_open);  CARD_STEP(card_discard_hand_step);
+CARD_OPEN(card_recycle_discard_open); CARD_STEP(card_recycle_discard_step);
+CARD_OPEN(card_draw_count_open);    CARD_STEP(card_draw_mark);
+CARD_OPEN(card_draw_marked_open);   CARD_STEP(card_draw_marked_step);
+// The deal and the presentation of a played card.
+CARD_OPEN(card_show_open);          CARD_STEP(card_show_step);
+CARD_OPEN(card_deal_open);          CARD_STEP(card_deal_step);
+// Strikes, totals and the bout's end.
+CARD_OPEN(card_attack_open);        CARD_STEP(card_attack_step);
+CARD_OPEN(card_merge_open);         CARD_STEP(card_merge_step);
+CARD_OPEN(card_swap_totals_open);   CARD_STEP(card_swap_totals_step);
+CARD_OPEN(card_round_end_open);     CARD_STEP(card_round_end_step);
+CARD_OPEN(card_totals_open);        CARD_STEP(card_totals_step);
+// Cancelling, the remembered card, banners and the table view.
+CARD_STEP(card_note_special);
+CARD_OPEN(card_panel_hide_open);    CARD_STEP(card_panel_hide_step);
+CARD_OPEN(card_panel_show_open);    CARD_STEP(card_panel_show_step);
+CARD_OPEN(card_banner_open);        CARD_STEP(card_banner_step);
+CARD_OPEN(card_cancel_open);        CARD_STEP(card_cancel_step);
+
+// The turn flow's neighbours: bouts and scoring, the deck menu, the choice phase, the views.
+int32_t card_grow_values(card_battle_state* state, card_screen* screen); // 1 when a value changed
+void card_next_bout(card_battle_state* state, card_screen* screen);
+int32_t card_battle_step(card_battle_state* state, card_screen* screen); // 1 next bout, 2 match over
+int32_t card_set_step(card_battle_state* state, card_screen* screen);
+int32_t card_command_menu(card_battle_state* state, card_screen* screen);
+int32_t card_choose(card_battle_state* state, card_screen* screen);
+void card_show_counters(card_battle_state* state, card_screen* screen);
+void card_view_step(card_battle_state* state, card_screen* screen);
+// The five function slots of the match record.
+void card_shuffle_deck(card_battle_state* state, int32_t start, int32_t count);
+void card_sort_range(card_battle_state* state, int16_t* list, int32_t range, int32_t flags);
+void card_play_selected(card_battle_state* state, int32_t side);
+void card_record_play(card_battle_state* state, int32_t side, int32_t slot);
+int32_t card_eval_combo(card_battle_state* state, int32_t side, int32_t mask);

@@ -1,0 +1,31 @@
+// What the card battle's stand-in handlers do: a per-frame stand-in records the action code
+// that runs and finishes at once with the result set for that code (1 unless a test sets
+// another), optionally leaving a set selection result; the turn flow's neighbour stand-ins
+// answer with the results set here. Each group's file is replaced whole when it is built.
+#pragma once
+#include <cstdint>
+
+#include "src/cardgame/card_battle.h"
+
+enum : uint32_t { CARD_STANDIN_LOG = 256 };
+
+struct card_standin_record {
+    int32_t results[CARD_ACTION_LAST + 1];
+    int32_t selections[CARD_ACTION_LAST + 1];
+    uint8_t sets_selection[CARD_ACTION_LAST + 1];
+    uint8_t codes[CARD_STANDIN_LOG]; // the codes whose per-frame stand-in ran, in order
+    uint32_t code_count;
+    int32_t grow_change;   // card_grow_values
+    int32_t menu_result;   // card_command_menu
+    int32_t choose_result; // card_choose
+    int32_t set_result;    // card_set_step
+    int32_t battle_result; // card_battle_step
+    int32_t combo_scores[6]; // card_eval_combo for side 1 with place 6 + k left out (mask 1 << k)
+    uint32_t flow_calls;     // calls of the neighbour stand-ins
+};
+extern card_standin_record card_standin;
+
+// The per-frame stand-in of the running action code.
+int32_t card_standin_step(card_battle_state* state);
+// Counts a neighbour stand-in's call under its name.
+void card_standin_flow(const char* name);

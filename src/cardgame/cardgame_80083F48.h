@@ -1,0 +1,27 @@
+// The card rules interpreter: starts the next action code and steps the current one, the
+// script control codes and the small routines it carries out in place.
+#pragma once
+#include <cstdint>
+
+#include "src/cardgame/card_battle.h"
+
+struct card_screen;
+
+// The side of the top play-stack entry (depth - 1), 0 when the stack is empty; the side of
+// the entry being prepared (at depth), 0 when the stack is full.
+int32_t card_acting_side(const card_battle_state* state);
+int32_t card_pending_side(const card_battle_state* state);
+// Byte n of the card data record of the card in a card slot; 0 when there is none.
+int32_t card_slot_data_byte(const card_battle_state* state, int32_t slot, int32_t n);
+
+void card_score_test(card_battle_state* state, int32_t a, int32_t b);
+void cardgame_80083F84(card_battle_state* state, int32_t side, int32_t a, int32_t b);
+void cardgame_80083FC8(card_battle_state* state, int32_t side, int32_t a, int32_t b);
+void cardgame_8008400C(card_battle_state* state, int32_t side, int32_t a);
+void cardgame_8008404C(card_battle_state* state, int32_t side, int32_t a);
+int32_t cardgame_80084090(card_battle_state* state);
+void cardgame_800840D0(card_battle_state* state, int32_t side);
+void cardgame_800840F0(card_battle_state* state);
+void cardgame_80084188(card_battle_state* state);
+int32_t cardgame_8008423C(card_battle_state* state, card_screen* screen);
+void card_run_action(card_battle_state* state, card_screen* screen);

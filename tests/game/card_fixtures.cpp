@@ -1,0 +1,62 @@
+// The test base of the card battle.
+#include "game/card_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "game/battle_fixtures.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/overlay.h"
+#include "src/cardgame/card_battle.h"
+#include "src/cardgame/card_screen.h"
+#include "src/cardgame/cardgame_800A1AF8.h"
+#include "src/cardgame/cardgame_800A2F00.h"
+#include "src/main/draw_objects.h"
+#include "src/main/gfx.h"
+#include "src/main/pad.h"
+#include "support/game_disc.h"
+
+namespace {
+
+enum : int32_t { CARDGAME_FILE = 353 };
+
+} // namespace
+
+void card_power_on() {
+    overlay_snapshot();
+    game_power_on();
+    overlay_load(1, CARDGAME_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+    pad_controller& pad = pad_state.controllers[0];
+    for (uint8_t i = 0; i < 16; i++) pad.action_map[i] = i;
+    pad.pressed = pad.held = pad.repeat = 0;
+    gfx_module.frame_ticks = 1;
+}
+
+card_battle_state* card_match_new(int32_t opponent) {
+    auto* state = (card_battle_state*)card_game_new(opponent);
+    card_screen* screen = card_screen_create(state->slot_map);
+    card_game_place(state, CARD_CHILD_SCREEN) = &screen->task;
+    return state;
+}
+
+void card_data_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards) {
+    for (int32_t k = 0; k < CARD_FILES; k++) {
+        bool used = false;
+        for (const auto& c : cards) used |= (c.first - 1) / CARD_PICTURES_PER_FILE == k;
+        if (used) battle_file_serve(CARD_FILE_FIRST + k, card_file_build(k, cards));
+    }
+}
+
+void card_pad(uint16_t held, uint16_t previous) {
+    pad_controller& pad = pad_state.controllers[0];
+    pad.held = held;
+    pad.pressed = (uint16_t)(held & ~previous);
+    pad.repeat = pad.pressed;
+}
+
+int32_t card_turn_frames(card_battle_state* state, int32_t frames) {
+    gfx_module.frame_ticks = 1;
+    card_pad(0);
+    for (int32_t frame = 0; frame < frames; frame++)
+        if (card_turn_step(state, card_game_screen(state))) return frame;
+    return -1;
+}

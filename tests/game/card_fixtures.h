@@ -1,0 +1,28 @@
+// The test base of the card battle: the game with CARDGAME loaded, a match record with the
+// screen's stand-in in its place, card data served for the cards a test names, and a runner of
+// the turn step on set frame ticks and pad words.
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "support/card_data_builder.h"
+
+struct card_battle_state;
+struct card_screen;
+
+// The game as at start-up with CARDGAME loaded as the current tier-1 overlay.
+void card_power_on();
+
+// A match record for an opponent number, not yet run, with the screen in its place.
+card_battle_state* card_match_new(int32_t opponent = 1);
+
+// Serves the card data files that hold the named card numbers (and their data bytes).
+void card_data_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards);
+
+// Port 0's pad words for one frame: pressed is what was not held before.
+void card_pad(uint16_t held, uint16_t previous = 0);
+
+// Runs the turn step for frames frames with frame ticks of 1 and no button; → the frame (from
+// 0) in which it returned non-zero, or -1.
+int32_t card_turn_frames(card_battle_state* state, int32_t frames);
