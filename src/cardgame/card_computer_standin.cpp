@@ -1,5 +1,5 @@
-// Stand-in of the card rules' handlers of the computer's picks inside the rules: entries do nothing,
-// per-frame routines finish at once (card_standin.h).
+// Stand-in of the card rules' handlers of the computer's picks inside the rules: entries and per-
+// frame routines stand in as card_standin.h says.
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_standin.h"
 

@@ -22,9 +22,16 @@ struct card_standin_record {
     int32_t battle_result; // card_battle_step
     int32_t combo_scores[6]; // card_eval_combo for side 1 with place 6 + k left out (mask 1 << k)
     uint32_t flow_calls;     // calls of the neighbour stand-ins
+    int32_t open_args[2];    // the arguments of the last entry stand-in
+    // Set by tests: run by every entry stand-in, and by every per-frame stand-in before it
+    // finishes, to act as the handler would.
+    void (*on_open)(card_battle_state* state);
+    void (*on_step)(card_battle_state* state);
 };
 extern card_standin_record card_standin;
 
+// The entry stand-in of the starting action code, with its arguments.
+void card_standin_open(card_battle_state* state, int32_t a, int32_t b);
 // The per-frame stand-in of the running action code.
 int32_t card_standin_step(card_battle_state* state);
 // Counts a neighbour stand-in's call under its name.

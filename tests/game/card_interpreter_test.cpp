@@ -1,0 +1,322 @@
+// The card rules interpreter: how it starts and finishes action codes, the sides it fixes, the
+// cases it carries out itself, and card scripts run through the resolution step with stand-in
+// handlers that act on the few fields a script tests.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/card_fixtures.h"
+#include "src/cardgame/card_battle.h"
+#include "src/cardgame/card_screen.h"
+#include "src/cardgame/card_standin.h"
+#include "src/cardgame/cardgame_80083F48.h"
+#include "src/cardgame/cardgame_800A1AF8.h"
+#include "src/cardgame/cardgame_800A2F00.h"
+#include "src/main/gfx.h"
+
+namespace {
+
+class CardInterpreter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        card_power_on();
+        state = card_match_new();
+        screen = card_game_screen(state);
+    }
+    void TearDown() override { card_power_on(); }
+
+    // One call of the interpreter with code starting.
+    void start(int32_t code) {
+        state->next_action = (uint8_t)code;
+        state->action_status = CARD_STATUS_ACTION;
+        card_run_action(state, screen);
+    }
+    // A play stack of the given sides, the top last.
+    void stack_of(std::vector<uint8_t> sides) {
+        state->choice.depth = (int8_t)sides.size();
+        for (size_t i = 0; i < sides.size(); i++) state->stack[i].side = sides[i];
+    }
+
+    card_battle_state* state = nullptr;
+    card_screen* screen = nullptr;
+};
+
+void replace_deal_with_wait(card_battle_state* s) {
+    if (s->next_action == 20) s->next_action = 1;
+}
+
+TEST_F(CardInterpreter, ACodeSetByAnEntryBecomesCurrentWithoutItsOwnEntry) {
+    card_standin.on_open = replace_deal_with_wait;
+    start(20);
+    EXPECT_EQ(state->current_action, 1);
+    EXPECT_EQ(state->next_action, 0);
+    // Code 1's entry would have set 45 ticks; without it the wait ends at once.
+    EXPECT_EQ(state->work.timer, -1);
+    EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE);
+}
+
+TEST_F(CardInterpreter, MarkingCodesFinishInTheirFirstFrame) {
+    std::vector<int32_t> codes;
+    for (int32_t code = 50; code <= 61; code++) codes.push_back(code);
+    codes.push_back(92);
+    stack_of({0});
+    for (int32_t code : codes) {
+        card_standin.results[code] = 0; // a handler that has not finished
+        start(code);
+        EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << code;
+        EXPECT_EQ(state->current_action, code);
+    }
+}
+
+TEST_F(CardInterpreter, RecordAndHandPlayCodesHandOverInTheNextFrame) {
+    struct {
+        int32_t code, follow;
+    } cases[] = {{133, 141}, {136, 141}, {140, 141}, {150, 151}};
+    for (const auto& c : cases) {
+        start(c.code);
+        EXPECT_EQ(state->action_status, CARD_STATUS_ACTION) << c.code;
+        EXPECT_EQ(state->next_action, c.follow) << c.code;
+        card_standin.results[c.follow] = 1; // the player cancels
+        card_run_action(state, screen);
+        EXPECT_EQ(state->current_action, c.follow) << c.code;
+        EXPECT_EQ(state->action_status, CARD_STATUS_COMMAND) << c.code;
+        EXPECT_EQ(state->choice.chooser_result, 0) << c.code;
+    }
+}
+
+TEST_F(CardInterpreter, ChosenRecordAndHandCardBecomeThePendingEntrysValue) {
+    stack_of({1});
+    state->stack[1].side = 0; // the pending entry
+    state->records[1].count = 2;
+    state->records[1].records[1].serial = 0x37;
+    state->work.selection_result = 7; // side 1's second place
+    card_standin.results[141] = 2;
+    start(141);
+    EXPECT_EQ(state->stack[1].chosen, 0x37);
+    EXPECT_EQ(state->choice.chooser_result, 1);
+    state->players[0].hand_count = 3;
+    state->players[0].hand[2] = 45;
+    state->work.selection_result = 2;
+    card_standin.results[151] = 2;
+    start(151);
+    EXPECT_EQ(state->stack[1].chosen, 45);
+    EXPECT_EQ(state->action_status, CARD_STATUS_COMMAND);
+}
+
+void drop_to_empty_stack(card_battle_state* s) {
+    if (s->next_action == 172) s->choice.depth = 0;
+}
+
+TEST_F(CardInterpreter, TheSidesAreFixedBeforeTheEntryRuns) {
+    stack_of({1});
+    card_standin.on_open = drop_to_empty_stack;
+    card_standin.results[172] = 0; // the player's chooser would still run
+    start(172);
+    EXPECT_EQ(state->choice.depth, 0);
+    EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << "the computer's pick ran for the top entry's side 1";
+}
+
+TEST_F(CardInterpreter, TheComputerGivesUpTheRecordWhoseLossLeavesItStrongest) {
+    struct {
+        int32_t scores[6];
+        int32_t want; // -1: nothing marked, the selection unchanged
+        const char* what;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0}, -1, "no score above 0"},
+        {{-5, 0, -1, 0, 0, 0}, -1, "only negative scores"},
+        {{0, 5, 5, 9, 0, 3}, 9, "the best place"},
+        {{4, 4, 2, 0, 0, 0}, 6, "the first of equal scores"},
+    };
+    for (const auto& c : cases) {
+        stack_of({1});
+        memcpy(card_standin.combo_scores, c.scores, sizeof c.scores);
+        memset(state->work.marks, 1, sizeof state->work.marks);
+        state->work.selection_result = 77;
+        start(174);
+        EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << c.what;
+        for (int32_t place = 0; place < CARD_RECORD_PLACES; place++)
+            EXPECT_EQ(state->work.marks[place], place == c.want ? 1 : 0) << c.what << " place " << place;
+        EXPECT_EQ(state->work.selection_result, c.want < 0 ? 77 : c.want) << c.what;
+    }
+}
+
+TEST_F(CardInterpreter, TheNextCardOfTheOtherSidesDeckIsItsDeckPosition) {
+    state->players[0].deck_position = 12;
+    state->players[0].hand_count = 4;
+    state->players[1].deck_position = 30;
+    struct {
+        uint8_t acting;
+        int32_t want;
+    } cases[] = {{1, 12}, {0, 30}};
+    for (const auto& c : cases) {
+        stack_of({c.acting});
+        start(75);
+        EXPECT_EQ(state->work.selection_result, c.want) << "acting side " << (int)c.acting;
+    }
+}
+
+TEST_F(CardInterpreter, FillingTheHandToThreeAsksForWhatIsMissing) {
+    struct {
+        int16_t hand;
+        int32_t amount;
+    } cases[] = {{0, 3}, {1, 2}, {2, 1}, {3, 0}, {7, 0}};
+    stack_of({0});
+    for (const auto& c : cases) {
+        state->players[0].hand_count = c.hand;
+        start(70);
+        EXPECT_EQ(card_standin.open_args[0], c.amount) << "hand of " << c.hand;
+    }
+}
+
+TEST_F(CardInterpreter, CounterCodesStepTheirSidesCounters) {
+    struct {
+        int32_t code, side, counter, amount;
+    } cases[] = {{30, 0, 0, 1}, {31, 0, 1, 1}, {33, 0, 2, 2}, {35, 0, 4, 1}, {36, 1, 0, -2}, {40, 1, 4, -2}};
+    stack_of({0});
+    for (const auto& c : cases) {
+        start(c.code);
+        EXPECT_EQ(card_standin.open_args[0], c.amount) << c.code;
+        EXPECT_EQ(card_standin.open_args[1], 30) << c.code;
+        EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << c.code;
+    }
+}
+
+TEST_F(CardInterpreter, ACodeAbove174DoesNothing) {
+    state->current_action = 0;
+    start(200);
+    EXPECT_EQ(state->current_action, 200);
+    EXPECT_EQ(state->action_status, CARD_STATUS_ACTION);
+    EXPECT_EQ(card_standin.code_count, 0u);
+}
+
+TEST_F(CardInterpreter, TheFlashCodesWaitTheirTicks) {
+    stack_of({0});
+    for (int32_t code = 106; code <= 111; code++) {
+        start(code);
+        EXPECT_EQ(state->flash_request, code - 105) << code;
+        int32_t frames = 1;
+        while (state->action_status == CARD_STATUS_ACTION && frames < 100) {
+            card_run_action(state, screen);
+            frames++;
+        }
+        EXPECT_EQ(frames, code == 110 ? 15 : 10) << code;
+    }
+}
+
+// The positions from which the resolution step fetched the script's codes, as the turn step
+// runs the top card's script from position 0 to its end.
+std::vector<int32_t> script_positions(card_battle_state* state, int32_t card) {
+    state->slot_map[0] = (int16_t)card;
+    state->stack[0].slot = 0;
+    state->resolve.script_position = 0;
+    state->resolve.step = 7;
+    state->action_status = CARD_STATUS_RESOLVE;
+    std::vector<int32_t> positions;
+    for (int32_t frame = 0; frame < 2000 && state->resolve.step == 7; frame++) {
+        if (state->action_status == CARD_STATUS_RESOLVE) positions.push_back(state->resolve.script_position);
+        card_turn_frames(state, 1);
+    }
+    return positions;
+}
+
+void discard_top_of_other_deck(card_battle_state* s) {
+    if (s->current_action != 64) return;
+    card_battle_player& other = s->players[card_acting_side(s) ^ 1];
+    other.deck_position++;
+    other.deck_remaining--;
+}
+
+TEST_F(CardInterpreter, Card37DiscardsUntilTheOtherDeckRunsOut) {
+    stack_of({0});
+    state->players[1].deck_position = 37;
+    state->players[1].deck_remaining = 3;
+    card_standin.on_step = discard_top_of_other_deck;
+    std::vector<int32_t> want = {0, 1, 2, 3, 4, 7, 1, 2, 3, 4, 7, 1, 2, 3, 4, 5, 6, 9};
+    EXPECT_EQ(script_positions(state, 37), want);
+    EXPECT_EQ(state->resolve.script_position, 9);
+    EXPECT_EQ(state->players[1].deck_remaining, 0);
+}
+
+void discard_last_hand_card(card_battle_state* s) {
+    if (s->current_action == 63) s->players[card_acting_side(s)].hand_count--;
+}
+
+TEST_F(CardInterpreter, Card25DiscardsDownToTen) {
+    stack_of({0});
+    card_standin.on_step = discard_last_hand_card;
+    struct {
+        int16_t hand;
+        std::vector<int32_t> want;
+    } cases[] = {
+        {10, {0, 1, 2, 3, 4, 5, 15}},
+        {12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+    };
+    for (const auto& c : cases) {
+        state->players[0].hand_count = c.hand;
+        EXPECT_EQ(script_positions(state, 25), c.want) << "hand of " << c.hand;
+        EXPECT_EQ(state->players[0].hand_count, 10);
+    }
+}
+
+TEST_F(CardInterpreter, AHandOf22LeavesTheDiscardListAndTheFieldsAfterTheHandAlone) {
+    stack_of({0});
+    card_standin.on_step = discard_last_hand_card;
+    card_battle_player& p = state->players[0];
+    p.hand_count = 22;
+    for (int16_t i = 0; i < 22; i++) p.hand[i] = i;
+    for (int16_t i = 0; i < CARD_DECK_CARDS; i++) p.discard[i] = (int16_t)(100 + i);
+    p.discard_count = 5;
+    std::vector<uint8_t> after((uint8_t*)p.discard, (uint8_t*)(state->players + 2));
+    script_positions(state, 25);
+    EXPECT_EQ(p.hand_count, 10);
+    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)p.discard, (uint8_t*)(state->players + 2)), after);
+    for (int16_t i = 0; i < 22; i++) EXPECT_EQ(p.hand[i], i);
+}
+
+void fill_or_discard(card_battle_state* s) {
+    card_battle_player& p = s->players[card_acting_side(s)];
+    if (s->current_action == 72) p.hand_count = 3;
+    if (s->current_action == 63) p.hand_count--;
+}
+
+TEST_F(CardInterpreter, Card36FillsOneHandAndCutsTheOther) {
+    stack_of({0});
+    state->players[0].hand_count = 2;
+    state->players[1].hand_count = 5;
+    card_standin.on_step = fill_or_discard;
+    std::vector<int32_t> want = {0, 1, 2, 3, 4, 5, 15, 16, 21, 22, 25, 26, 27, 29, 30, 22, 25, 26, 27, 29, 30, 31, 32};
+    EXPECT_EQ(script_positions(state, 36), want);
+    EXPECT_EQ(state->players[0].hand_count, 3);
+    EXPECT_EQ(state->players[1].hand_count, 3);
+    EXPECT_EQ(state->stack[0].side, 0) << "the second code 17 gives the card back";
+}
+
+void discard_first_other_than_5(card_battle_state* s) {
+    if (s->current_action != 62) return;
+    card_battle_player& p = s->players[card_acting_side(s) ^ 1];
+    for (int16_t i = 0; i < p.hand_count; i++) {
+        if (card_slot_data_byte(s, p.hand[i], 0) == 5) continue;
+        for (int16_t j = i; j + 1 < p.hand_count; j++) p.hand[j] = p.hand[j + 1];
+        p.hand_count--;
+        return;
+    }
+}
+
+TEST_F(CardInterpreter, Card24LoopsWhileTheOtherHandHoldsACardNotOfCategory5) {
+    card_data_serve({{101, {5}}, {102, {3}}, {103, {2}}});
+    stack_of({0});
+    card_battle_player& other = state->players[1];
+    other.hand_count = 3;
+    for (int16_t i = 0; i < 3; i++) {
+        other.hand[i] = (int16_t)(40 + i);
+        state->slot_map[40 + i] = (int16_t)(100 + i);
+    }
+    card_standin.on_step = discard_first_other_than_5;
+    std::vector<int32_t> want = {0, 1, 2, 3, 4, 1, 2, 3, 4, 5};
+    EXPECT_EQ(script_positions(state, 24), want);
+    ASSERT_EQ(other.hand_count, 1);
+    EXPECT_EQ(other.hand[0], 40);
+}
+
+} // namespace
