@@ -1,0 +1,347 @@
+// The card battle's turn step: the command walk with stand-in actions, the ends of the match,
+// the resolution of the play stack's top card, its presentation, the card conditions, the
+// screen flash and the battle menu.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/card_fixtures.h"
+#include "src/cardgame/card_battle.h"
+#include "src/cardgame/card_screen.h"
+#include "src/cardgame/card_standin.h"
+#include "src/cardgame/cardgame_800954F8.h"
+#include "src/cardgame/cardgame_80083F48.h"
+#include "src/cardgame/cardgame_800A1AF8.h"
+#include "src/cardgame/cardgame_800A2F00.h"
+#include "src/main/gfx.h"
+#include "src/main/pad.h"
+
+namespace {
+
+class CardTurn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        card_power_on();
+        state = card_match_new();
+        screen = card_game_screen(state);
+    }
+    void TearDown() override { card_power_on(); }
+
+    // One frame of the turn step with a pad word held (pressed when it was not held before).
+    int32_t frame(uint16_t held = 0) {
+        card_pad(held, last_held);
+        last_held = held;
+        gfx_module.frame_ticks = 1;
+        int32_t over = card_turn_step(state, screen);
+        screen->task.main_fn(&screen->task, nullptr);
+        return over;
+    }
+    // A card of a side on the play stack's top, at depth 1.
+    void top_card(int32_t card, uint8_t side = 0, int16_t slot = 0) {
+        state->slot_map[slot] = (int16_t)card;
+        state->stack[0] = {slot, 0, side, 9, 0};
+        state->choice.depth = 1;
+    }
+    // Runs the resolution step from its start until it is over; → the frames it took.
+    int32_t resolve(uint16_t held = 0) {
+        state->resolve.step = 0;
+        state->action_status = CARD_STATUS_RESOLVE;
+        for (int32_t n = 0; n < 500; n++) {
+            frame(n % 2 ? held : 0);
+            if (state->action_status == CARD_STATUS_COMMAND) return n;
+        }
+        return -1;
+    }
+
+    card_battle_state* state = nullptr;
+    card_screen* screen = nullptr;
+    uint16_t last_held = 0;
+};
+
+TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
+    state->current_command = 1;
+    std::vector<int32_t> walk = {1};
+    int32_t last = 1;
+    for (int32_t n = 0; n < 200 && walk.size() < 18; n++) {
+        if (state->action_status == CARD_STATUS_ACTION && state->next_action != 0 && state->current_command == 10)
+            walk.push_back(state->next_action);
+        ASSERT_EQ(frame(), 0) << "the match does not end";
+        if (state->current_command != last && state->current_command != 10) walk.push_back(state->current_command);
+        last = state->current_command;
+    }
+    std::vector<int32_t> want = {1, 166, 2, 160, 3, 161, 4, 162, 5, 163, 6, 164, 7, 165, 8, 9, 160, 3};
+    EXPECT_EQ(walk, want);
+}
+
+TEST_F(CardTurn, TheDealDecidesWhetherTheMatchGoesOn) {
+    struct {
+        int32_t result;
+        int32_t over;        // the frame in which the turn step reports the end, -1 never
+        int32_t next;        // the next command state requested
+        uint8_t player_lost; // when it ends
+        const char* what;
+    } cases[] = {
+        {0, -1, 10, 1, "both sides were dealt"},
+        {1, 2, 0, 1, "side 0 could not be dealt: lost"},
+        {2, 2, 0, 0, "side 1 could not be dealt: won"},
+        {3, -1, 0, 1, "an unknown result keeps waiting"},
+    };
+    for (const auto& c : cases) {
+        state->current_command = 4;
+        state->next_command = 0;
+        state->command_substep = 0;
+        state->action_status = CARD_STATUS_COMMAND;
+        state->player_lost = 1;
+        card_standin.sets_selection[20] = 1;
+        card_standin.selections[20] = c.result;
+        int32_t over = -1;
+        for (int32_t n = 0; n < 3 && over < 0; n++)
+            if (frame()) over = n;
+        EXPECT_EQ(over, c.over) << c.what;
+        if (c.over >= 0) {
+            EXPECT_EQ(state->player_lost, c.player_lost) << c.what;
+        } else {
+            EXPECT_EQ(state->next_command, c.next) << c.what;
+        }
+    }
+}
+
+TEST_F(CardTurn, TheBattleEndsTheMatchWhenItAnswers2) {
+    struct {
+        int32_t answer;
+        int32_t over, next;
+    } cases[] = {{1, 0, 9}, {2, 1, 0}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        state->current_command = 8;
+        state->next_command = 0;
+        state->action_status = CARD_STATUS_COMMAND;
+        card_standin.battle_result = c.answer;
+        EXPECT_EQ(frame(), c.over) << c.answer;
+        EXPECT_EQ(state->next_command, c.next) << c.answer;
+    }
+}
+
+// Card data: 7 numbered of category 6, 8 of category 5, 9 of category 1, 10 numbered of
+// category 3.
+const std::vector<std::pair<int32_t, card_data_bytes>> condition_cards = {
+    {7, {6, 0, 0, 16}}, {8, {5}}, {9, {1}}, {10, {3, 0, 0, 16}}};
+
+void give(card_battle_state* s, int16_t* list, int16_t& count, int16_t slot, int32_t number) {
+    s->slot_map[slot] = (int16_t)(number - 1);
+    list[count++] = slot;
+}
+
+// Side 0 acts: the state in which a condition holds, or a neighbour in which it does not.
+void condition_state(card_battle_state* s, int32_t condition, bool holds) {
+    card_battle_player& me = s->players[0];
+    card_battle_player& them = s->players[1];
+    s->slot_map[0] = 36;
+    s->stack[0] = {0, 0, 0, 4, 3};
+    s->choice.depth = 1;
+    me.deck_position = 39;
+    switch (condition) {
+    case 1: them.hand_count = holds ? 0 : 1; break;
+    case 2: give(s, them.hand, them.hand_count, 40, holds ? 9 : 7); break;
+    case 3:
+        give(s, them.hand, them.hand_count, 40, 8);
+        if (!holds) give(s, them.hand, them.hand_count, 41, 9);
+        break;
+    case 4: me.discard_count = holds ? 0 : 1; break;
+    case 5: me.deck_remaining = holds ? 0 : 1; break;
+    case 6: them.deck_remaining = holds ? 0 : 1; break;
+    case 7:
+    case 8:
+        me.deck_remaining = 1;
+        s->slot_map[5] = (int16_t)(((condition == 7) == holds ? 9 : 10) - 1);
+        me.deck[39] = 5;
+        break;
+    case 9:
+        s->records[1].count = 2;
+        s->records[1].records[1].serial = holds ? 4 : 3;
+        break;
+    case 10:
+        s->records[1].count = 1;
+        s->records[1].records[0].slot = 41;
+        s->slot_map[41] = (int16_t)((holds ? 9 : 10) - 1);
+        break;
+    case 11: give(s, me.hand, me.hand_count, holds ? 4 : 3, 9); break;
+    default: break;
+    }
+}
+
+TEST_F(CardTurn, EachCardConditionHoldsAndFails) {
+    card_data_serve(condition_cards);
+    for (int32_t condition = 0; condition <= 12; condition++) {
+        for (bool holds : {true, false}) {
+            card_battle_state* s = card_match_new();
+            condition_state(s, condition, holds);
+            bool want = holds && condition >= 1 && condition <= 11;
+            EXPECT_EQ(card_fail_test(s, card_game_screen(s), condition), want ? 1 : 0)
+                << "condition " << condition << (holds ? " holding" : " not holding");
+        }
+    }
+}
+
+TEST_F(CardTurn, AFailingCardShowsItsMessageAndIsDiscardedWithoutItsScript) {
+    top_card(24, 0, 7); // fails when the other hand is empty, message 58
+    screen->panel_done = CARD_SCREEN_OPEN;
+    EXPECT_GT(resolve(PAD_CIRCLE), 0);
+    const card_screen_call* banner = card_screen_last_call(screen, CARD_SCREEN_SHOW_BANNER);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->args[0], 58);
+    EXPECT_EQ(card_standin.code_count, 0u) << "no code of its script ran";
+    EXPECT_EQ(state->players[0].discard_count, 1);
+    EXPECT_EQ(state->players[0].discard[0], 7);
+    EXPECT_EQ(state->choice.depth, 0);
+}
+
+TEST_F(CardTurn, ResolvedCardsGoToTheDiscardListButCard13) {
+    struct {
+        int32_t card;
+        int16_t discards;
+    } cases[] = {{35, 2}, {13, 1}};
+    for (const auto& c : cases) {
+        state->players[0].discard_count = 1; // neither fails
+        top_card(c.card, 0, 3);
+        screen->panel_done = CARD_SCREEN_OPEN;
+        EXPECT_GT(resolve(), 0) << c.card;
+        EXPECT_GT(card_standin.code_count, 0u) << c.card << "'s script ran";
+        EXPECT_EQ(state->players[0].discard_count, c.discards) << c.card;
+    }
+}
+
+TEST_F(CardTurn, ACounterCardTakesTheCardBelowOffTheStackWithIt) {
+    state->slot_map[44] = 20;
+    state->stack[0] = {44, 0, 1, 3, 0};
+    state->slot_map[5] = 8; // script 65
+    state->stack[1] = {5, 0, 0, 9, 0};
+    state->choice.depth = 2;
+    screen->panel_done = CARD_SCREEN_OPEN;
+    EXPECT_GT(resolve(), 0);
+    EXPECT_EQ(state->choice.depth, 0);
+    EXPECT_EQ(state->stack[0].link, 0);
+}
+
+TEST_F(CardTurn, TheFirstCardIsPresentedFor35TicksOrAbout20WithConfirmHeld) {
+    struct {
+        uint16_t held;
+        int32_t frames;
+    } cases[] = {{0, 35}, {PAD_CIRCLE, 20}};
+    for (const auto& c : cases) {
+        top_card(40);
+        state->resolve.step_counter = 0;
+        screen->call_count = 0;
+        int32_t n = 0;
+        for (; n < 100 && card_screen_calls(screen, CARD_SCREEN_HIDE_POPUP) == 0; n++) {
+            card_pad(c.held, c.held);
+            gfx_module.frame_ticks = 1;
+            card_present_top(state, screen);
+        }
+        EXPECT_EQ(n - 1, c.frames) << "held " << c.held;
+    }
+}
+
+TEST_F(CardTurn, FlashCodesFlashInTheirRowsColour) {
+    struct {
+        int32_t code;
+        int32_t rgb[3], blend, frames;
+    } cases[] = {
+        {106, {128, 128, 128}, 1, 10}, {107, {0, 0, 128}, 1, 10}, {108, {0, 128, 0}, 1, 10},
+        {109, {128, 0, 0}, 1, 10},     {110, {128, 128, 128}, 2, 15}, {111, {128, 128, 0}, 1, 10},
+    };
+    top_card(40);
+    for (const auto& c : cases) {
+        state->next_action = (uint8_t)c.code;
+        state->action_status = CARD_STATUS_ACTION;
+        frame();
+        frame();
+        auto* fade = (card_fade*)card_game_place(state, CARD_CHILD_FADE);
+        ASSERT_NE(fade, nullptr) << c.code;
+        EXPECT_EQ(fade->blend, c.blend) << c.code;
+        EXPECT_EQ(fade->frames, c.frames) << c.code;
+        EXPECT_EQ(fade->end_when_done, 1) << c.code;
+        for (int32_t k = 0; k < 3; k++) EXPECT_EQ(fade->start[k], c.rgb[k]) << c.code;
+        EXPECT_EQ(state->flash_request, 0);
+    }
+}
+
+// The battle menu from an interrupted action, with its work area and the banner saved.
+class CardMenu : public CardTurn {
+protected:
+    void open_menu() {
+        state->current_action = 152;
+        state->next_action = 9;
+        for (size_t i = 0; i < sizeof state->work; i++) ((uint8_t*)&state->work)[i] = (uint8_t)(i * 7 + 3);
+        screen->banner = {0, 14, 1, 1, 1};
+        saved_work = state->work;
+        saved_banner = screen->banner;
+        state->action_status = CARD_STATUS_MENU;
+        state->menu.step = 0;
+        state->player_lost = 1;
+    }
+    card_action_work saved_work{};
+    card_banner_record saved_banner{};
+};
+
+TEST_F(CardMenu, CancelResumesTheInterruptedActionAsItWas) {
+    open_menu();
+    frame();
+    frame();
+    memset(&state->work, 0xEE, sizeof state->work); // what the menu's own views leave
+    state->current_action = 168;
+    frame(PAD_CROSS);
+    EXPECT_EQ(state->menu.row, 3);
+    for (int32_t n = 0; n < 5 && state->action_status == CARD_STATUS_MENU; n++) frame();
+    EXPECT_EQ(state->action_status, CARD_STATUS_ACTION);
+    EXPECT_EQ(state->current_action, 152);
+    EXPECT_EQ(state->next_action, 9);
+    EXPECT_EQ(memcmp(&state->work, &saved_work, sizeof saved_work), 0) << "the work area byte for byte";
+    EXPECT_EQ(memcmp(&screen->banner, &saved_banner, sizeof saved_banner), 0);
+    EXPECT_EQ(card_standin.code_count, 0u) << "no action ran";
+}
+
+TEST_F(CardMenu, QuitEndsTheMatchLost) {
+    open_menu();
+    frame();
+    frame();
+    frame(PAD_UP); // row 0 wraps to the quit row 4
+    EXPECT_EQ(state->menu.row, 4);
+    frame(PAD_CIRCLE);
+    frame();
+    const card_screen_call* banner = card_screen_last_call(screen, CARD_SCREEN_SHOW_BANNER);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->args[0], 44);
+    frame();
+    int32_t over = 0;
+    for (int32_t n = 0; n < 5 && !over; n++) over = frame(n == 0 ? PAD_CIRCLE : 0);
+    EXPECT_EQ(over, 1);
+    EXPECT_EQ(state->player_lost, 1);
+}
+
+TEST_F(CardMenu, TheViewRowsRunTheirViewsAndComeBack) {
+    struct {
+        int32_t downs, action;
+    } cases[] = {{0, 155}, {1, 168}, {2, 156}};
+    for (const auto& c : cases) {
+        open_menu();
+        card_standin.code_count = 0;
+        frame();
+        frame();
+        for (int32_t d = 0; d < c.downs; d++) {
+            frame(PAD_DOWN);
+            frame();
+        }
+        frame(PAD_CIRCLE);
+        for (int32_t n = 0; n < 6 && card_standin.code_count == 0; n++) frame();
+        ASSERT_EQ(card_standin.code_count, 1u) << c.action;
+        EXPECT_EQ(card_standin.codes[0], c.action);
+        EXPECT_EQ(state->action_status, CARD_STATUS_MENU) << "the view ends back in the menu";
+        frame();
+        EXPECT_EQ(screen->title_state, CARD_SCREEN_OPEN) << "the title bar opens again";
+        frame(PAD_CROSS);
+        for (int32_t n = 0; n < 5 && state->action_status == CARD_STATUS_MENU; n++) frame();
+    }
+}
+
+} // namespace
