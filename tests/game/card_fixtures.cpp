@@ -14,6 +14,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "support/game_disc.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ void card_data_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& car
         for (const auto& c : cards) used |= (c.first - 1) / CARD_PICTURES_PER_FILE == k;
         if (used) battle_file_serve(CARD_FILE_FIRST + k, card_file_build(k, cards));
     }
+}
+
+void card_stage_files_serve(uint8_t banner) {
+    std::vector<uint8_t> sheet = tim_build({2, false, 4, 4, 0, 7});
+    battle_file_serve(CARD_SPRITE_FILE, entry_file({sheet, sheet}));
+    opponent_fixture opponent;
+    opponent.banner = banner;
+    battle_file_serve(CARD_OPPONENT_FILE, opponent_file_build({opponent}));
 }
 
 void card_pad(uint16_t held, uint16_t previous) {

@@ -20,6 +20,10 @@ card_battle_state* card_match_new(int32_t opponent = 1);
 // Serves the card data files that hold the named card numbers (and their data bytes).
 void card_data_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards);
 
+// Serves the stage's files: the sprite file 605 (two small TIM entries) and an opponent file
+// of one opponent with the banner value given.
+void card_stage_files_serve(uint8_t banner = 0);
+
 // Port 0's pad words for one frame: pressed is what was not held before.
 void card_pad(uint16_t held, uint16_t previous = 0);
 
