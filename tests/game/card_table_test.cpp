@@ -4,6 +4,7 @@
 
 #include "game/card_fixtures.h"
 #include "src/cardgame/cardgame_80083E34.h"
+#include "src/main/draw_objects.h"
 
 namespace {
 
@@ -72,6 +73,26 @@ TEST_F(CardTable, PlayCodesAndKindsAgree) {
         else if (code >= 133 && code <= 140) EXPECT_EQ(kind, 0) << card;
         else EXPECT_EQ(kind, 9) << card;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Numbered cards go on the table, never into the card table: the card object gives them class 0.
+TEST_F(CardTable, NumberedCardsAreOfClass0) {
+    card_data_serve({{5, {6, 30, 40, 16}}, {6, {1, 0, 0, 4}}});
+    card_object card;
+    card_object* previous = card_module;
+    card_init(&card);
+    struct {
+        int32_t number, cls;
+    } cases[] = {{5, 0}, {6, 2}};
+    for (const auto& c : cases) {
+        card_select_picture(c.number);
+        EXPECT_EQ(card_picture_class(), c.cls) << c.number;
+    }
+    card_make_current(previous);
 }
 
 } // namespace
