@@ -19,22 +19,18 @@ GAME_DATA(cardgame) vram_rect card_stage_rect = {0, 0, 320, 240};
 
 task_object*& scene_place(task_object* task) { return ((task_object**)task->work)[0]; }
 
-// Entries 0 and 1 of the sprite file go to video memory beside the frame buffers.
-void upload_sheets() {
-    const int32_t xs[2] = {640, 832};
+} // namespace
+
+void card_upload_sheet(int32_t n, int32_t x) {
+    const uint8_t* entry = cdload_module.cdload_get_entry(CARD_SPRITE_FILE << 16 | n);
+    if (!entry) return;
     tim_object tim;
     tim_object* previous = tim_module;
     tim_init(&tim);
-    for (int32_t n = 0; n < 2; n++) {
-        const uint8_t* entry = cdload_module.cdload_get_entry(CARD_SPRITE_FILE << 16 | n);
-        if (!entry) continue;
-        tim_set_image_pos(xs[n], 0);
-        tim_upload(entry);
-    }
+    tim_set_image_pos(x, 0);
+    tim_upload(entry);
     tim_make_current(previous);
 }
-
-} // namespace
 
 void cardgame_scene(task_object* task, void*) {
     switch (task->state) {
@@ -42,7 +38,9 @@ void cardgame_scene(task_object* task, void*) {
         gfx_module.gfx_reset();
         gfx_module.gfx_create_buffers(SCENE_BUFFER_BYTES);
         gfx_module.gfx_init_display(320, 240, 0, 0);
-        upload_sheets();
+        // The two sprite sheets go beside the frame buffers.
+        card_upload_sheet(0, 640);
+        card_upload_sheet(1, 832);
         gfx_layer* layer = gfx_module.gfx_add_layer(&card_stage_rect, STAGE_LAYER_CLASS, CARD_LAYER_KEY);
         layer->set_background(layer, 31, 31, 31);
         scene_place(task) = card_game_new(gamestate_data.funcs.gamestate_scene_param());

@@ -53,7 +53,7 @@ void write_result(card_battle_state* state) {
         return;
     }
     int32_t item = state->reward_item;
-    if (item > 0 && item < GAMESTATE_ITEMS && gamestate_data.bag[item] < REWARD_COUNT_MAX) gamestate_data.bag[item]++;
+    if (item > 0 && item < (int32_t)GAMESTATE_ITEMS && gamestate_data.bag[item] < REWARD_COUNT_MAX) gamestate_data.bag[item]++;
     set_result_word(1);
 }
 
@@ -71,15 +71,7 @@ void set_up_match(card_battle_state* state) {
     screen->card_screen_panels_reset(screen);
     screen->banner_numbers[0] = state->banner_value;
     screen->banner_numbers[1] = state->opponent_number;
-    const uint8_t* sheet = cdload_module.cdload_get_entry(CARD_SPRITE_FILE << 16);
-    if (sheet) {
-        tim_object tim;
-        tim_object* previous = tim_module;
-        tim_init(&tim);
-        tim_set_image_pos(640, 0);
-        tim_upload(sheet);
-        tim_make_current(previous);
-    }
+    card_upload_sheet(0, 640);
     new_fade_in_place(state, 255, 0);
 }
 

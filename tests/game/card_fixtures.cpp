@@ -69,3 +69,9 @@ int32_t card_turn_frames(card_battle_state* state, int32_t frames) {
         if (card_turn_step(state, card_game_screen(state))) return frame;
     return -1;
 }
+
+void CardMatchTest::SetUp() {
+    card_power_on();
+    state = card_match_new();
+    screen = card_game_screen(state);
+}

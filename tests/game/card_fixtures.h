@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "support/card_data_builder.h"
 
 struct card_battle_state;
@@ -30,3 +32,13 @@ void card_pad(uint16_t held, uint16_t previous = 0);
 // Runs the turn step for frames frames with frame ticks of 1 and no button; → the frame (from
 // 0) in which it returned non-zero, or -1.
 int32_t card_turn_frames(card_battle_state* state, int32_t frames);
+
+// A test on a fresh match record and its screen, with CARDGAME loaded again afterwards.
+class CardMatchTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override { card_power_on(); }
+
+    card_battle_state* state = nullptr;
+    card_screen* screen = nullptr;
+};

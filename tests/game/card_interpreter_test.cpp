@@ -17,14 +17,8 @@
 
 namespace {
 
-class CardInterpreter : public ::testing::Test {
+class CardInterpreter : public CardMatchTest {
 protected:
-    void SetUp() override {
-        card_power_on();
-        state = card_match_new();
-        screen = card_game_screen(state);
-    }
-    void TearDown() override { card_power_on(); }
 
     // One call of the interpreter with code starting.
     void start(int32_t code) {
@@ -37,9 +31,6 @@ protected:
         state->choice.depth = (int8_t)sides.size();
         for (size_t i = 0; i < sides.size(); i++) state->stack[i].side = sides[i];
     }
-
-    card_battle_state* state = nullptr;
-    card_screen* screen = nullptr;
 };
 
 void replace_deal_with_wait(card_battle_state* s) {

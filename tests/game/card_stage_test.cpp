@@ -107,7 +107,9 @@ TEST_F(CardStage, FadesTake100FrameTicksAt50And60Hz) {
             fade->task.main_fn(&fade->task, nullptr);
             ticks += t;
             last = t;
-            if (ticks == 50) EXPECT_EQ(fade->colour[1], 127) << units << ": half way";
+            if (ticks == 50) {
+                EXPECT_EQ(fade->colour[1], 127) << units << ": half way";
+            }
         }
         EXPECT_TRUE(fade->card_fade_is_idle(fade)) << units;
         EXPECT_GE(ticks, 100) << units;

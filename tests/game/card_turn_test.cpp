@@ -19,14 +19,8 @@
 
 namespace {
 
-class CardTurn : public ::testing::Test {
+class CardTurn : public CardMatchTest {
 protected:
-    void SetUp() override {
-        card_power_on();
-        state = card_match_new();
-        screen = card_game_screen(state);
-    }
-    void TearDown() override { card_power_on(); }
 
     // One frame of the turn step with a pad word held (pressed when it was not held before).
     int32_t frame(uint16_t held = 0) {
@@ -54,8 +48,6 @@ protected:
         return -1;
     }
 
-    card_battle_state* state = nullptr;
-    card_screen* screen = nullptr;
     uint16_t last_held = 0;
 };
 
