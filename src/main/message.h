@@ -1,12 +1,13 @@
 // Message windows and message text: the module record, the glyph sets and maps, the text
-// records of a window, the character classifier, the control codes, the text setters and the
-// text object that measures and converts texts. The window task that prints and draws (and
-// message_init, which prepares the font) is still a recorded stand-in.
+// records of a window, the character classifier, the control codes, the text setters, the
+// text object that measures and converts texts, the window task that prints and draws, and
+// the cursor, prompt box and speech balloon built on windows.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "runtime/psyq/gte_lib.h"
+#include "src/main/draw_objects.h"
 #include "src/main/task.h"
 
 enum : int32_t {
@@ -41,6 +42,20 @@ enum : int32_t {
 
 // The window task's printing states.
 enum : int32_t { MESSAGE_PRINTING = 1, MESSAGE_WAITING = 2, MESSAGE_ENDING = 3 };
+
+enum : int32_t {
+    MESSAGE_FONT_X = 320, // the font image and the window graphics share video memory from here
+    MESSAGE_FONT_Y = 0,
+    MESSAGE_FONT_FILE = 647,
+    MESSAGE_GRAPHICS_FILE = 646, // entry 0: the window sprite bank
+    MESSAGE_WINDOW_PLACES = 6,
+    MESSAGE_WAIT_KINDS = 5,
+    MESSAGE_CURSOR_FRAMES = 5,
+    MESSAGE_DIALOG_LAYOUTS = 4,
+    MESSAGE_SOUND_OPEN = 0x40019,
+    MESSAGE_SOUND_CLOSE = 0x4001A,
+    MESSAGE_BALLOON_NAME_BYTES = 32,
+};
 
 struct font_glyph {
     uint8_t page; // in 64-unit pages from the font image's x; 255: no glyph
@@ -87,7 +102,6 @@ struct message_char_info {
 struct message_window;
 using message_handler = int32_t (*)(message_window* window, message_text* text, message_char_info* info, int32_t read,
                                     uint8_t* bytes);
-using message_method = void (*)(); // typed by the window module
 
 struct message_window {
     task_object task;
@@ -122,11 +136,26 @@ struct message_window {
     void (*message_set_number)(message_window* window, int32_t n, int32_t value);
     void (*message_set_insert)(message_window* window, const uint8_t* string, int32_t n);
     void (*message_set_record_entry)(message_window* window, const uint8_t* table, int32_t k, int32_t n);
-    message_method message_draw, message_reveal_page, message_set_glyph_set, message_set_speed, message_set_position,
-        message_set_palette_row, message_set_blend, message_set_spacing, message_set_visible, message_set_align;
+    void (*message_draw)(message_window* window);
+    void (*message_reveal_page)(message_window* window);
+    void (*message_set_glyph_set)(message_window* window, int32_t set);
+    void (*message_set_speed)(message_window* window, int32_t speed);
+    void (*message_set_position)(message_window* window, int32_t x, int32_t y);
+    void (*message_set_palette_row)(message_window* window, int32_t n);
+    void (*message_set_blend)(message_window* window, int32_t blend);
+    void (*message_set_spacing)(message_window* window, int32_t advance, int32_t height);
+    void (*message_set_visible)(message_window* window, int32_t flag);
+    void (*message_set_align)(message_window* window, int32_t flag);
     void (*message_fill_names)(message_window* window);
-    message_method message_set_type_sound, message_set_scale, message_set_pivot, message_set_ot_entry,
-        message_set_lines, message_set_flag, message_end_reached, message_is_visible, message_is_waiting;
+    void (*message_set_type_sound)(message_window* window, int32_t id);
+    void (*message_set_scale)(message_window* window, int32_t sx, int32_t sy);
+    void (*message_set_pivot)(message_window* window, int32_t x, int32_t y);
+    void (*message_set_ot_entry)(message_window* window, int32_t n);
+    void (*message_set_lines)(message_window* window, int32_t n);
+    void (*message_set_flag)(message_window* window, int32_t b);
+    int32_t (*message_end_reached)(message_window* window);
+    int32_t (*message_is_visible)(message_window* window);
+    int32_t (*message_is_waiting)(message_window* window);
     // The state of one draw: its newlines so far and the page start its first one remembered.
     int16_t draw_lines, draw_next_page;
 };
@@ -200,3 +229,128 @@ const uint8_t* font_table_entry(const uint8_t* table, int32_t k);
 // The widest line of the text, which is record 0 of a window's six (code 5 measures record n).
 int32_t font_text_width(const message_text* text, const glyph_set* set, int32_t fixed_advance);
 void font_convert(uint8_t* out, const uint8_t* string, int32_t mode);
+
+// One placement of a speech balloon, as the executable's table lays it out: offsets from the
+// balloon's anchor (layouts 0 and 1 open to the anchor's left, 2 and 3 to its right).
+struct message_dialog_layout {
+    int32_t tail_sprite;
+    int16_t tail[2];
+    int16_t left_edge[2]; // also the outline's corner
+    int16_t body[2];
+    int16_t right_edge[2];
+    int16_t name[2];
+    int16_t text[2];
+    int16_t arrow[2];
+};
+static_assert(sizeof(message_dialog_layout) == 32);
+
+struct message_cursor {
+    task_object task; // child place 0 holds its window
+    int32_t layer_key, ot_entry;
+    int32_t x, y;
+    int32_t palette_row;
+    int32_t visible;
+    int32_t changed;
+    int32_t frame; // 0 to 4
+    int32_t clock_mark;
+    int32_t rest_time, frame_time; // in clock units
+    int32_t hold;
+    void (*cursor_set_visible)(message_cursor* cursor, int32_t flag);
+    void (*cursor_set_position)(message_cursor* cursor, int32_t x, int32_t y);
+    void (*cursor_set_palette_row)(message_cursor* cursor, int32_t n);
+    void (*cursor_set_rest_time)(message_cursor* cursor, int32_t units);
+    void (*cursor_set_frame_time)(message_cursor* cursor, int32_t units);
+    void (*cursor_set_hold)(message_cursor* cursor, int32_t flag);
+};
+
+// The frame of a prompt box or speech balloon: the window sprite bank drawn into a layer.
+struct message_frame {
+    task_object task;
+    int32_t layer_key;
+    int32_t size; // 4096 = fully open
+    int32_t fade;
+    int32_t arrow; // 1: the arrow is asked for
+    int32_t arrow_row;
+    int32_t clock_mark;
+    const uint8_t* bank;
+    struct message_balloon* balloon; // null for the prompt box's frame
+    sprite_object sprite;
+};
+
+// The prompt box: child place 0 its window, 1 its frame.
+struct message_box {
+    task_object task;
+};
+
+// The speech balloon: child places 0 to 2 its outlines, 3 the name window, 4 the text window,
+// 5 its frame.
+struct message_balloon {
+    task_object task;
+    int32_t layer_key;
+    int32_t x, y;
+    int32_t layout;
+    int32_t width, height;
+    char name[MESSAGE_BALLOON_NAME_BYTES];
+    void (*balloon_move)(message_balloon* balloon, int32_t x, int32_t y);
+};
+
+struct message_outline {
+    task_object task;
+    message_balloon* balloon;
+    int32_t size;    // 4096 = full size
+    int32_t closing; // shrinks instead of growing
+    int32_t done;    // reached full size
+};
+
+enum : int32_t {
+    BOX_OPENING = 0,
+    BOX_SHOWING = 1,
+    BOX_CLOSING = 2,
+    BALLOON_CHILD_NAME = 3,
+    BALLOON_CHILD_TEXT = 4,
+    BALLOON_CHILD_FRAME = 5,
+};
+
+void message_window_task(task_object* task, void* work);
+message_window* message_open(int32_t layer_key, int32_t set, int32_t x, int32_t y);
+void message_draw(message_window* window);
+void message_reveal_page(message_window* window);
+void message_set_glyph_set(message_window* window, int32_t set);
+void message_set_speed(message_window* window, int32_t speed);
+void message_set_position(message_window* window, int32_t x, int32_t y);
+void message_set_palette_row(message_window* window, int32_t n);
+void message_set_blend(message_window* window, int32_t blend);
+void message_set_spacing(message_window* window, int32_t advance, int32_t height);
+void message_set_visible(message_window* window, int32_t flag);
+void message_set_align(message_window* window, int32_t flag);
+void message_set_type_sound(message_window* window, int32_t id);
+void message_set_scale(message_window* window, int32_t sx, int32_t sy);
+void message_set_pivot(message_window* window, int32_t x, int32_t y);
+void message_set_ot_entry(message_window* window, int32_t n);
+void message_set_lines(message_window* window, int32_t n);
+void message_set_flag(message_window* window, int32_t b);
+int32_t message_end_reached(message_window* window);
+int32_t message_is_visible(message_window* window);
+int32_t message_is_waiting(message_window* window);
+
+message_cursor* message_cursor_new(int32_t layer_key, int32_t ot_entry, int32_t x, int32_t y);
+void message_cursor_task(task_object* task, void* work);
+void cursor_set_visible(message_cursor* cursor, int32_t flag);
+void cursor_set_position(message_cursor* cursor, int32_t x, int32_t y);
+void cursor_set_palette_row(message_cursor* cursor, int32_t n);
+void cursor_set_rest_time(message_cursor* cursor, int32_t units);
+void cursor_set_frame_time(message_cursor* cursor, int32_t units);
+void cursor_set_hold(message_cursor* cursor, int32_t flag);
+
+message_box* message_box_open(int32_t layer_key, const uint8_t* table, int32_t entry);
+void message_box_task(task_object* task, void* work);
+void message_box_frame_task(task_object* task, void* work);
+
+message_balloon* message_balloon_open(int32_t layer_key, int32_t x, int32_t y, const uint8_t* table, int32_t entry,
+                                      int32_t layout);
+void message_balloon_task(task_object* task, void* work);
+void message_outline_task(task_object* task, void* work);
+void message_balloon_frame_task(task_object* task, void* work);
+void balloon_move(message_balloon* balloon, int32_t x, int32_t y);
+// Layout n of message_dialog_layouts (n outside 0 to 3 reads layout 0).
+message_dialog_layout message_layout(int32_t n);

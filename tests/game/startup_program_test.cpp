@@ -70,7 +70,7 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
                          "psyq: SsSepOpen(head+", "psyq: MemCardInit 0", "psyq: MemCardStart", "psyq: PadInitDirect ",
                          "psyq: PadStartCom",
                          "psyq: CdControlF 02 param ", // the new game's name texts
-                         "port: standin: message_init()",
+                         "psyq: LoadImage 320,0 16x64 ", // message_init's font image
                          "psyq: CdSyncCallback ", "psyq: CdControlF 02 param ",
                          "psyq: CdControlF 0e param a0", "psyq: CdReadyCallback ", "psyq: CdControlF 06",
                          "psyq: CdReadyCallback 0", "psyq: CdControlF 09", "psyq: CdSyncCallback 0",
@@ -115,10 +115,11 @@ TEST(GameProgram, TheFirstStageIsReadFromTheDiscAtTheDrivesSpeed) {
     };
     for (auto& r : runs) {
         std::vector<game_disc_file> files = game_disc_name_texts();
+        for (const game_disc_file& f : game_disc_window_files()) files.push_back(f);
         files.push_back(game_disc_numbered_file(357, r.sectors));
         game_disc_run disc = game_disc_write(game_disc_build(files));
         std::string log = make_scratch_dir() + "/frames.log";
-        std::vector<std::string> args = {"--max-frames", "60", "--log", log, "--cd-speed", r.speed};
+        std::vector<std::string> args = {"--max-frames", "120", "--log", log, "--cd-speed", r.speed};
         args.insert(args.end(), disc.args.begin(), disc.args.end());
         program_run run = run_program(QLM_FIXTURES_BINARY, args, disc.env);
         EXPECT_EQ(run.exit_status, 0) << r.shows << "\n" << run.err;

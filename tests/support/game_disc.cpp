@@ -193,9 +193,17 @@ std::vector<game_disc_file> game_disc_name_texts(int32_t language) {
     return {{134 + language, names("P", 12)}, {50 + language, names("D", 25)}, {78 + language, names("V", 52)}};
 }
 
+std::vector<game_disc_file> game_disc_window_files() {
+    return {{647, entry_file({tim_build({0, true, 16, 64, 16, 5})})}, {646, entry_file({window_bank_build()})}};
+}
+
 game_disc game_disc_of_stages(const std::vector<game_disc_file>& more) {
     std::vector<game_disc_file> files = game_disc_name_texts();
+    for (const game_disc_file& f : game_disc_window_files()) files.push_back(f);
     for (int32_t id : {357, 358, 464, 466}) files.push_back(game_disc_numbered_file(id, 1));
+    std::erase_if(files, [&](const game_disc_file& f) {
+        return std::any_of(more.begin(), more.end(), [&](const game_disc_file& m) { return m.id == f.id; });
+    });
     files.insert(files.end(), more.begin(), more.end());
     return game_disc_build(files);
 }

@@ -19,6 +19,11 @@
 //                   palette at (0, 480) and card 2's picture into slot (1, 0) of the base
 //                   (768, 0) with its palette base (0, 490), then logs "fixture: pictures
 //                   uploaded, the last WxH"
+//   message_window  the tiny font and core_tables' bank table; CNTY_SEL's entry makes layer
+//                   0x100 (320 x 240) and opens an opaque window at (32, 40) on it that prints five
+//                   glyphs, a kind-2 button wait and two glyphs at speed 2, typing with bank 1's
+//                   program 0 (sound 0x8004003C); the stage logs the window each frame before it
+//                   runs: "fixture: window reveal R state S waiting W end E"
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -35,6 +40,7 @@
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
+#include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
@@ -98,11 +104,35 @@ task_object* cnty_sel_entry_uploading_pictures() {
     return task_create(idle, sizeof(task_object), 0);
 }
 
+enum : int32_t { WINDOW_LAYER_KEY = 0x100, WINDOW_TYPE_SOUND = (int32_t)0x8004003C };
+
+void window_stage(task_object* task, void* work) {
+    if (task->state == TASK_STATE_END) return;
+    auto* w = *(message_window**)work;
+    port_log("fixture: window reveal %d state %d waiting %d end %d", w->reveal, w->task.state,
+             w->message_is_waiting(w), w->message_end_reached(w));
+}
+
+task_object* cnty_sel_entry_opening_a_window() {
+    gfx_module.gfx_create_buffers(0x8000);
+    const vram_rect screen = {0, 0, 320, 240};
+    gfx_module.gfx_add_layer(&screen, 4, WINDOW_LAYER_KEY);
+    message_window* w = message_open(WINDOW_LAYER_KEY, 1, 32, 40);
+    static const uint8_t text[] = {4, 5, 6, 7, 8, 2, 2, 2, 8, 4, 0};
+    w->message_set_entry(w, text, -1);
+    w->message_set_speed(w, 2);
+    w->message_set_type_sound(w, WINDOW_TYPE_SOUND);
+    task_object* stage = task_create(window_stage, sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+    *(message_window**)stage->work = w;
+    return stage;
+}
+
 const host_fn wstag200_rows[] = {{ROW_A, row_a}, {ROW_B, row_b}, {0, nullptr}};
 const host_fn wstag200_unsorted_rows[] = {{ROW_B, row_b}, {ROW_A, row_a}, {0, nullptr}};
 const host_fn cnty_sel_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_calling_wstag200}, {0, nullptr}};
 const host_fn clock_stage_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_of_clock_stage}, {0, nullptr}};
 const host_fn picture_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_uploading_pictures}, {0, nullptr}};
+const host_fn window_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_opening_a_window}, {0, nullptr}};
 
 overlay_desc* overlay_named(const char* name) {
     for (uint32_t i = 0; i < game_overlay_count; i++)
@@ -162,6 +192,13 @@ void provide_draw_objects() {
     set_functions("CNTY_SEL", picture_rows, 1);
 }
 
+void provide_message_window() {
+    tiny_font_install();
+    message_glyph_sets[1].blend = 255;
+    provide_core_tables();
+    set_functions("CNTY_SEL", window_rows, 1);
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -174,6 +211,7 @@ const struct {
     {"clock_stage", provide_clock_stage},
     {"core_tables", provide_core_tables},
     {"draw_objects", provide_draw_objects},
+    {"message_window", provide_message_window},
 };
 
 void provide_disc_files(const char* table) {

@@ -115,6 +115,21 @@ std::vector<std::vector<uint32_t>> linked_packets(const uint32_t* entry, const u
     return packets;
 }
 
+std::vector<uint8_t> window_bank_build() {
+    const std::vector<sprite_part> parts = {
+        {0, 64, WINDOW_EDGE_W, WINDOW_EDGE_H, 0, 0, 0},         {16, 64, WINDOW_EDGE_W, WINDOW_EDGE_H, 0, 0, 0},
+        {32, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE, 0, 0, 0},  {48, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE, 0, 0, 0},
+        {64, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE, 0, 0, 0},  {80, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE, 0, 0, 0},
+        {96, 64, WINDOW_ARROW_SIDE, WINDOW_ARROW_SIDE, 0, 0, 0}, {0, 128, WINDOW_BOX_HALF_W, WINDOW_BOX_H, 0, 0, 0},
+        {0, 184, WINDOW_BOX_HALF_W, WINDOW_BOX_H, 0, 0, 0},     {104, 64, WINDOW_ARROW_SIDE, WINDOW_ARROW_SIDE, 0, 0, 0},
+    };
+    std::vector<sprite_frame> frames;
+    const uint8_t ids[] = {0, 2, 3, 4, 5, 6, 7, 9, 8, 10};
+    for (int16_t k = 0; k < (int16_t)std::size(ids); k++)
+        frames.push_back({ids[k], 0, -1, {{k, (int16_t)(ids[k] == 8 ? WINDOW_BOX_HALF_W : 0), 0}}});
+    return sprite_bank_build(parts, frames);
+}
+
 std::string code_text(const std::vector<uint8_t>& codes) { return std::string(codes.begin(), codes.end()); }
 
 void tiny_font_install() {

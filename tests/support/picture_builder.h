@@ -47,6 +47,13 @@ std::vector<uint8_t> sprite_bank_build(const std::vector<sprite_part>& parts, co
 // words after its tag), up to the first link that leaves the packets for the table itself.
 std::vector<std::vector<uint32_t>> linked_packets(const uint32_t* entry, const uint32_t* table, uint32_t entries);
 
+// The window sprite bank (entry 0 of file 646), 4-bit parts on palette row 0, each frame one
+// part at (0, 0) but the box's right half: edge pieces 0 and 2 (14 x 62), tails 3 to 6
+// (16 x 16), the balloon's arrow 7 and the box's arrow 10 (8 x 8), the box's left half 9 and
+// right half 8 (160 x 56, the right one 160 pixels further).
+enum : int32_t { WINDOW_EDGE_W = 14, WINDOW_EDGE_H = 62, WINDOW_TAIL_SIDE = 16, WINDOW_ARROW_SIDE = 8, WINDOW_BOX_HALF_W = 160, WINDOW_BOX_H = 56 };
+std::vector<uint8_t> window_bank_build();
+
 // A text of one-byte codes (for string_table of text_pack_builder.h).
 std::string code_text(const std::vector<uint8_t>& codes);
 

@@ -1,0 +1,364 @@
+// The families built on message windows, in the test process on the tiny font and the window
+// files of a synthetic disc: the cursor's frames on the clock, the prompt box's opening,
+// arrow and fade, and the speech balloon's outlines, name, size, body and placements.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/core/overlay.h"
+#include "runtime/psyq/vsync.h"
+#include "runtime/cd/cd_drive.h"
+#include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/heap.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/sound.h"
+#include "support/game_disc.h"
+#include "support/picture_builder.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+using packet_list = std::vector<std::vector<uint32_t>>;
+
+std::vector<uint32_t> sounds_played;
+int32_t record_sound(uint32_t id) {
+    sounds_played.push_back(id);
+    return 0;
+}
+
+void drive_tick() { cd_tick(); }
+
+enum : uint32_t { LAYER_KEY = 0x2000, CONFIRM = 1u << 13 };
+
+// A text table of one entry: an i32 count, the entry's offset, the zero-terminated text.
+bytes table_of(const bytes& text) {
+    bytes t(8 + text.size() + 1, 0);
+    t[0] = 1;
+    t[4] = 8;
+    std::copy(text.begin(), text.end(), t.begin() + 8);
+    return t;
+}
+
+// A sprite of the window bank as drawn: a rectangle with its place and part.
+struct sprite_rect {
+    int32_t x, y;
+    uint32_t u, v, w, h;
+    bool operator==(const sprite_rect&) const = default;
+};
+
+class MessageBoxes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        overlay_snapshot();
+        game_power_on();
+        tiny_font_install();
+        for (glyph_set& set : message_glyph_sets) set.blend = 255;
+        pad_state.pad_reset_map(0);
+        sound_module.sound_play = record_sound;
+        sounds_played.clear();
+        vsync_set_post_hook(drive_tick);
+        game_disc_insert(game_disc_build(game_disc_window_files()));
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(32768);
+        const vram_rect screen = {0, 0, 320, 240};
+        layer = gfx_module.gfx_add_layer(&screen, 3, LAYER_KEY);
+        gfx_module.clock = 0;
+    }
+
+    void TearDown() override {
+        vsync_set_post_hook(nullptr);
+        game_disc_eject();
+        game_power_on();
+    }
+
+    // One frame: the clock moves by `units` first, buttons newly pressed on port 0.
+    void frame(uint16_t pressed = 0, int32_t units = 0) {
+        gfx_module.clock += units;
+        pad_state.controllers[0].pressed = pressed;
+        layer->clear_ot(layer);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        root = heap_objects.task_run(root);
+    }
+
+    packet_list packets() const {
+        return linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length);
+    }
+
+    std::vector<sprite_rect> rects_with_code(uint32_t code) const {
+        std::vector<sprite_rect> out;
+        for (const auto& p : packets())
+            if (p[0] >> 24 == code)
+                out.push_back({(int16_t)p[1], (int16_t)(p[1] >> 16), p[2] & 0xFF, p[2] >> 8 & 0xFF, p[3] & 0xFFFF, p[3] >> 16});
+        return out;
+    }
+
+    bool drawn(const sprite_rect& r) const {
+        for (const sprite_rect& d : rects_with_code(0x64))
+            if (d == r) return true;
+        return false;
+    }
+
+    task_object* place(int32_t n) const { return root ? ((task_object**)root->work)[n] : nullptr; }
+
+    gfx_layer* layer = nullptr;
+    task_object* root = nullptr;
+};
+
+uint16_t shown_code(const message_window* w) { return (uint16_t)(w->texts[0].data[0] << 8 | w->texts[0].data[1]); }
+
+TEST_F(MessageBoxes, TheCursorRestsOnFrameZeroThenCyclesFramesOneToFour) {
+    message_cursor* c = message_cursor_new(LAYER_KEY, 0, 40, 50);
+    root = &c->task;
+    frame();
+    auto* w = (message_window*)place(0);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->x, 40);
+    EXPECT_EQ(w->y, 50);
+    struct {
+        int32_t clock;
+        uint16_t code;
+    } steps[] = {
+        {31, 0x8185}, {32, 0x8186}, {37, 0x8186}, {38, 0x8187}, {44, 0x8188},
+        {50, 0x8187}, {56, 0x8185}, {87, 0x8185}, {88, 0x8186},
+    };
+    for (const auto& s : steps) {
+        gfx_module.clock = s.clock;
+        frame();
+        EXPECT_EQ(shown_code(w), s.code) << "at clock " << s.clock;
+    }
+    c->cursor_set_hold(c, 1);
+    for (int32_t t : {100, 200}) {
+        gfx_module.clock = t;
+        frame();
+        EXPECT_EQ(shown_code(w), 0x8185) << "held at clock " << t;
+    }
+    c->cursor_set_hold(c, 0);
+    c->cursor_set_visible(c, 0);
+    frame();
+    EXPECT_FALSE(w->message_is_visible(w)) << "the window follows the cursor's visibility";
+    EXPECT_EQ(c->task.substate, 0) << "hiding resets the animation";
+    c->cursor_set_position(c, 70, 80);
+    c->cursor_set_palette_row(c, 3);
+    c->cursor_set_visible(c, 1);
+    frame();
+    EXPECT_EQ(w->x, 70);
+    EXPECT_EQ(w->palette_row, 3);
+    EXPECT_TRUE(w->message_is_visible(w));
+}
+
+TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
+    const bytes table = table_of({4, 5, 2, 2, 2, 6});
+    message_box* box = message_box_open(LAYER_KEY, table.data(), 0);
+    root = &box->task;
+    EXPECT_EQ(sounds_played, std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
+    auto* w = (message_window*)place(0);
+    auto* f = (message_frame*)place(1);
+    for (int32_t n = 1; n <= 11; n++) {
+        frame();
+        EXPECT_EQ(f->size, n < 11 ? 409 * n : 4096) << "frame " << n;
+        EXPECT_FALSE(w->message_is_visible(w)) << "no text while the box opens, frame " << n;
+        // The halves are quadrilaterals while they grow.
+        EXPECT_EQ(rects_with_code(0x64).size(), n < 11 ? 0u : 2u) << "frame " << n;
+    }
+    frame();
+    EXPECT_TRUE(w->message_is_visible(w)) << "the text shows once the box is open";
+    EXPECT_TRUE(drawn({0, 166, 0, 128, 160, 56})) << "the left half (sprite 9)";
+    EXPECT_TRUE(drawn({160, 166, 0, 184, 160, 56})) << "the right half (sprite 8)";
+    const sprite_rect arrow = {292, 205, 104, 64, 8, 8};
+    frame(CONFIRM);
+    EXPECT_FALSE(drawn(arrow)) << "no arrow while the text prints";
+    for (int32_t guard = 0; !w->message_is_waiting(w) && guard < 20; guard++) frame();
+    ASSERT_TRUE(w->message_is_waiting(w));
+    frame();
+    EXPECT_TRUE(drawn(arrow)) << "the arrow while the window waits";
+    frame(CONFIRM);
+    frame();
+    EXPECT_FALSE(drawn(arrow)) << "no arrow once it prints again";
+    int32_t guard = 0;
+    while (!w->message_end_reached(w) && guard++ < 40) frame();
+    ASSERT_TRUE(w->message_end_reached(w));
+    frame();
+    EXPECT_EQ(sounds_played.back(), (uint32_t)MESSAGE_SOUND_CLOSE);
+    EXPECT_FALSE(w->message_is_visible(w));
+    // Closing: the box's palette row steps 0 .. 3 each time more than 2 clock units passed.
+    std::vector<uint32_t> rows;
+    for (guard = 0; root && guard < 20; guard++) {
+        for (const auto& p : packets())
+            if (p[0] >> 24 == 0x64) rows.push_back(p[2] >> 22);
+        frame(0, 3);
+    }
+    EXPECT_EQ(root, nullptr) << "the box ends after its fade";
+    std::vector<uint32_t> distinct;
+    for (uint32_t r : rows)
+        if (distinct.empty() || distinct.back() != r) distinct.push_back(r);
+    EXPECT_EQ(distinct, (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(std::count(sounds_played.begin(), sounds_played.end(), (uint32_t)MESSAGE_SOUND_CLOSE), 1);
+}
+
+// Layout n: the tail sprite of the table, then offsets that tell the layouts apart.
+void install_layouts() {
+    const int32_t tails[] = {3, 5, 4, 6};
+    for (int32_t n = 0; n < MESSAGE_DIALOG_LAYOUTS; n++) {
+        message_dialog_layout l = {tails[n], {(int16_t)(2 * n), 40}, {(int16_t)(-20 + n), -70}, {(int16_t)(-6 + n), -70},
+                                   {(int16_t)(100 + n), -70}, {-10, -66}, {-8, -50}, {(int16_t)(90 + n), -20}};
+        memcpy(message_dialog_layouts + n * sizeof l, &l, sizeof l);
+    }
+}
+
+// Main glyph c is c - 1 wide: texts of 50, 120 and 200 pixels.
+bytes text_of_width(int32_t width) {
+    bytes t;
+    if (width == 200) t.assign(28, 8), t.push_back(5);
+    else t.assign((size_t)(width - 8) / 7, 8), t.push_back(6), t.push_back(4);
+    return t;
+}
+
+TEST_F(MessageBoxes, ABalloonIsAsWideAsItsTextWithinItsLimits) {
+    install_layouts();
+    struct {
+        int32_t text, balloon;
+    } cases[] = {{50, 95}, {120, 120}, {200, 139}};
+    for (const auto& c : cases) {
+        const bytes table = table_of(text_of_width(c.text));
+        message_balloon* b = message_balloon_open(LAYER_KEY, 160, 120, table.data(), 0, 2);
+        auto* text = (message_window*)((task_object**)b->task.work)[BALLOON_CHILD_TEXT];
+        EXPECT_EQ(font_text_width(&text->texts[0], text->glyph_set, 0), c.text);
+        EXPECT_EQ(b->width, c.balloon) << "text " << c.text;
+        EXPECT_EQ(b->height, 62) << "text " << c.text;
+        heap_objects.task_kill(&b->task);
+    }
+}
+
+TEST_F(MessageBoxes, TheSpeakersNameIsCutToThirtyOneBytesOrIsThePlayersName) {
+    install_layouts();
+    strcpy(gamestate_data.name, "\x06\x07\x08");
+    bytes long_name = {2, 7};
+    long_name.insert(long_name.end(), 40, 5);
+    for (uint8_t b : {2, 7, 4, 4}) long_name.push_back(b);
+    struct {
+        const char* shows;
+        bytes entry;
+        bytes name, text;
+    } cases[] = {
+        {"a name of 40 bytes shows its first 31", long_name, bytes(31, 5), {4, 4}},
+        {"escape and code 9 name the player", {2, 7, 2, 9, 2, 7, 5, 6}, {6, 7, 8}, {5, 6}},
+        {"an entry without a name is all text", {5, 6, 7}, {}, {5, 6, 7}},
+    };
+    for (const auto& c : cases) {
+        const bytes table = table_of(c.entry);
+        message_balloon* b = message_balloon_open(LAYER_KEY, 160, 120, table.data(), 0, 2);
+        auto** places = (task_object**)b->task.work;
+        auto* name = (message_window*)places[BALLOON_CHILD_NAME];
+        auto* text = (message_window*)places[BALLOON_CHILD_TEXT];
+        EXPECT_EQ(bytes(name->texts[0].data, name->texts[0].data + name->texts[0].length), c.name) << c.shows;
+        EXPECT_EQ(b->name[sizeof b->name - 1], 0) << c.shows << ": the buffer stays terminated";
+        EXPECT_EQ(bytes(text->texts[0].data, text->texts[0].data + text->texts[0].length), c.text) << c.shows;
+        EXPECT_EQ(name->glyph_set, &message_glyph_sets[2]) << c.shows;
+        EXPECT_EQ(text->glyph_set, &message_glyph_sets[1]) << c.shows;
+        heap_objects.task_kill(&b->task);
+    }
+}
+
+// The size of the outline in place n of the balloon, -1 without one.
+int32_t outline_size(task_object* balloon, int32_t n) {
+    auto* o = (message_outline*)((task_object**)balloon->work)[n];
+    return o ? o->size : -1;
+}
+
+TEST_F(MessageBoxes, TheBalloonsOutlinesGrowOneAfterAnotherAndShrinkWhenItCloses) {
+    install_layouts();
+    const bytes table = table_of({4, 5});
+    message_balloon* b = message_balloon_open(LAYER_KEY, 160, 120, table.data(), 0, 2);
+    root = &b->task;
+    auto* text = (message_window*)place(BALLOON_CHILD_TEXT);
+    // Outlines start on frames 2, 5 and 10 (waits of 0, 2 and 4 frames) and grow by 409.
+    const int32_t starts[3] = {2, 5, 10};
+    int32_t frame_number = 0;
+    while (frame_number < 30 && !(root && root->state == 1)) {
+        frame();
+        frame_number++;
+        for (int32_t n = 0; n < 3; n++) {
+            int32_t grown = frame_number - starts[n] + 1;
+            int32_t want = grown < 1 ? -1 : grown * 409 >= 4096 ? 4096 : grown * 409;
+            EXPECT_EQ(outline_size(root, n), want) << "outline " << n << ", frame " << frame_number;
+        }
+        if (root->state != 1) {
+            EXPECT_FALSE(text->message_is_visible(text)) << "frame " << frame_number;
+        }
+    }
+    EXPECT_EQ(frame_number, starts[2] + 11) << "shown the frame after the third outline reached full size";
+    EXPECT_EQ(sounds_played, std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
+    // The outline is blue lines around a rectangle 32 wider than the balloon.
+    std::vector<std::vector<uint32_t>> lines;
+    for (const auto& p : packets())
+        if (p[0] >> 24 == 0x40) lines.push_back(p);
+    ASSERT_EQ(lines.size(), 12u) << "three outlines of four edges";
+    EXPECT_EQ(lines[0][0], 0x40FF0000u) << "colour 0, 0, 255";
+    int32_t guard = 0;
+    while (!text->message_end_reached(text) && guard++ < 40) frame(CONFIRM);
+    frame();
+    EXPECT_FALSE(text->message_is_visible(text)) << "the windows hide as the balloon starts closing";
+    frame();
+    EXPECT_EQ(sounds_played.back(), (uint32_t)MESSAGE_SOUND_CLOSE);
+    std::vector<int32_t> first_sizes;
+    for (guard = 0; root && guard < 40; guard++) {
+        if (outline_size(root, 0) >= 0) first_sizes.push_back(outline_size(root, 0));
+        frame();
+    }
+    EXPECT_EQ(root, nullptr) << "the balloon ends once its outlines have shrunk";
+    EXPECT_EQ(first_sizes, (std::vector<int32_t>{4096 - 819, 4096 - 2 * 819, 4096 - 3 * 819, 4096 - 4 * 819, 4096 - 5 * 819}))
+        << "the first closing outline shrinks by 819 and ends below 0";
+}
+
+TEST_F(MessageBoxes, TheBalloonsFrameFollowsItsLayout) {
+    install_layouts();
+    const bytes table = table_of(text_of_width(120)); // 120 wide
+    struct {
+        int32_t layout;
+        uint32_t tail_u;      // of the tail sprite's part (ids 3 to 6 at u 32, 48, 64, 80)
+        int32_t left_x, right_x, body_x; // relative to the anchor
+    } cases[] = {
+        {0, 32, -20 - 120, 100, -6 - 120},
+        {1, 64, -19 - 120, 101, -5 - 120},
+        {2, 48, -18, 120 - 14, -4},
+        {3, 80, -17, 120 - 14, -3},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        install_layouts();
+        message_balloon* b = message_balloon_open(LAYER_KEY, 160, 120, table.data(), 0, c.layout);
+        root = &b->task;
+        for (int32_t i = 0; i < 25 && root->state != 1; i++) frame();
+        ASSERT_EQ(root->state, 1) << "layout " << c.layout;
+        frame();
+        const std::string row = "layout " + std::to_string(c.layout);
+        EXPECT_TRUE(drawn({160 + 2 * c.layout, 160, c.tail_u, 64, 16, 16})) << row << ": the tail";
+        EXPECT_TRUE(drawn({160 + c.left_x, 50, 0, 64, 14, 62})) << row << ": the left edge";
+        EXPECT_TRUE(drawn({160 + c.right_x, 50, 16, 64, 14, 62})) << row << ": the right edge";
+        std::vector<std::vector<uint32_t>> bodies;
+        for (const auto& p : packets())
+            if (p[0] >> 24 == 0x2E) bodies.push_back(p);
+        ASSERT_EQ(bodies.size(), 1u) << row << ": one body";
+        const std::vector<uint32_t>& q = bodies[0];
+        const int32_t bx = 160 + c.body_x;
+        EXPECT_EQ(q[0], 0x2E808080u) << row;
+        EXPECT_EQ(q[1], (uint32_t)50 << 16 | (uint16_t)bx) << row << ": top left";
+        EXPECT_EQ(q[2], 0x2C57u << 16 | 188) << row << ": palette word and u, v";
+        EXPECT_EQ(q[3], (uint32_t)50 << 16 | (uint16_t)(bx + 120)) << row << ": top right";
+        EXPECT_EQ(q[4], 0x45u << 16 | 199) << row << ": page word";
+        EXPECT_EQ(q[7], (uint32_t)(50 + 62) << 16 | (uint16_t)(bx + 120)) << row << ": bottom right";
+        EXPECT_EQ(q[8], 62u << 8 | 199) << row;
+        auto** places = (task_object**)b->task.work;
+        auto* text = (message_window*)places[BALLOON_CHILD_TEXT];
+        EXPECT_EQ(text->x, 160 - 8 - (c.layout < 2 ? 120 : 0)) << row << ": the text window";
+        EXPECT_EQ(text->y, 120 - 50) << row;
+        TearDown();
+    }
+}
+
+} // namespace
