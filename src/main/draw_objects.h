@@ -131,6 +131,12 @@ struct card_object {
     int32_t (*card_picture_class)();
 };
 
+// The corners of a w x h rectangle at (x0, y0), relative to a pivot, turned by the matrix and
+// moved to (to_x, to_y); and its texture corners from (u, v), the last texel of each side.
+void poly_ft4_turn(poly_ft4_packet* q, const gte_matrix* m, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t to_x,
+                   int32_t to_y);
+void poly_ft4_texture(poly_ft4_packet* q, uint8_t u, uint8_t v, int32_t w, int32_t h);
+
 extern sprite_object* sprite_current;
 extern tim_object* tim_module;
 extern card_object* card_module;

@@ -56,6 +56,27 @@ void set_colour(uint8_t* rgb, uint32_t colour) {
 
 } // namespace
 
+void poly_ft4_turn(poly_ft4_packet* q, const gte_matrix* m, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t to_x,
+                   int32_t to_y) {
+    const int32_t corner[4][2] = {{x0, y0}, {x0 + w, y0}, {x0, y0 + h}, {x0 + w, y0 + h}};
+    int16_t* const xs[4] = {&q->x0, &q->x1, &q->x2, &q->x3};
+    int16_t* const ys[4] = {&q->y0, &q->y1, &q->y2, &q->y3};
+    for (int32_t c = 0; c < 4; c++) {
+        const gte_svector in = {(int16_t)corner[c][0], (int16_t)corner[c][1], 0, 0};
+        gte_svector out;
+        gte_apply_rot_vector(m, &in, &out);
+        *xs[c] = (int16_t)(out.x + to_x);
+        *ys[c] = (int16_t)(out.y + to_y);
+    }
+}
+
+void poly_ft4_texture(poly_ft4_packet* q, uint8_t u, uint8_t v, int32_t w, int32_t h) {
+    q->u0 = q->u2 = u;
+    q->u1 = q->u3 = (uint8_t)(u + w - 1);
+    q->v0 = q->v1 = v;
+    q->v2 = q->v3 = (uint8_t)(v + h - 1);
+}
+
 void sprite_init(sprite_object* record) {
     heap_funcs.heap_zero(record, (int32_t)sizeof *record);
     record->scale_x = record->scale_y = record->scale_z = DRAW_SCALE_ONE;
@@ -188,21 +209,9 @@ void sprite_draw(const uint8_t* bank, int32_t id, int32_t x, int32_t y) {
         prim_set_poly_ft4(q);
         prim_set_semitrans(q, mode != -1);
         set_colour(&q->r, s->colour);
-        int32_t x0 = x - s->pivot_x + dx, y0 = y - s->pivot_y + dy;
-        const int32_t corner[4][2] = {{x0, y0}, {x0 + w, y0}, {x0, y0 + h}, {x0 + w, y0 + h}};
-        int16_t* const xs[4] = {&q->x0, &q->x1, &q->x2, &q->x3};
-        int16_t* const ys[4] = {&q->y0, &q->y1, &q->y2, &q->y3};
-        for (int32_t c = 0; c < 4; c++) {
-            const gte_svector in = {(int16_t)corner[c][0], (int16_t)corner[c][1], 0, 0};
-            gte_svector out;
-            gte_apply_rot_vector(&s->matrix, &in, &out);
-            *xs[c] = (int16_t)(out.x + s->pivot_x - scroll[0]);
-            *ys[c] = (int16_t)(out.y + s->pivot_y - scroll[1]);
-        }
-        q->u0 = q->u2 = tu;
-        q->u1 = q->u3 = (uint8_t)(tu + w - 1);
-        q->v0 = q->v1 = tv;
-        q->v2 = q->v3 = (uint8_t)(tv + h - 1);
+        poly_ft4_turn(q, &s->matrix, x - s->pivot_x + dx, y - s->pivot_y + dy, w, h, s->pivot_x - scroll[0],
+                      s->pivot_y - scroll[1]);
+        poly_ft4_texture(q, tu, tv, w, h);
         q->clut = clut;
         q->tpage = (uint16_t)page;
         q->pad2 = q->pad3 = 0;

@@ -69,21 +69,8 @@ void draw_glyph(message_window* w, draw_target& t, const font_glyph* g) {
         prim_set_poly_ft4(q);
         prim_set_semitrans(q, w->blend != OPAQUE);
         q->r = q->g = q->b = TEXT_GREY;
-        int32_t x0 = x - w->pivot_x, y0 = y - w->pivot_y;
-        const int32_t corner[4][2] = {{x0, y0}, {x0 + g->width, y0}, {x0, y0 + g->height}, {x0 + g->width, y0 + g->height}};
-        int16_t* const xs[4] = {&q->x0, &q->x1, &q->x2, &q->x3};
-        int16_t* const ys[4] = {&q->y0, &q->y1, &q->y2, &q->y3};
-        for (int32_t c = 0; c < 4; c++) {
-            const gte_svector in = {(int16_t)corner[c][0], (int16_t)corner[c][1], 0, 0};
-            gte_svector out;
-            gte_apply_rot_vector(&w->matrix, &in, &out);
-            *xs[c] = (int16_t)(out.x + w->pivot_x);
-            *ys[c] = (int16_t)(out.y + w->pivot_y);
-        }
-        q->u0 = q->u2 = g->u;
-        q->u1 = q->u3 = (uint8_t)(g->u + g->width - 1);
-        q->v0 = q->v1 = g->v;
-        q->v2 = q->v3 = (uint8_t)(g->v + g->height - 1);
+        poly_ft4_turn(q, &w->matrix, x - w->pivot_x, y - w->pivot_y, g->width, g->height, w->pivot_x, w->pivot_y);
+        poly_ft4_texture(q, g->u, g->v, g->width, g->height);
         q->clut = clut;
         q->tpage = (uint16_t)page;
         q->pad2 = q->pad3 = 0;
@@ -121,7 +108,6 @@ void message_init() {
 message_window* message_open(int32_t layer_key, int32_t set, int32_t x, int32_t y) {
     auto* w = (message_window*)task_create(message_window_task, (int32_t)sizeof(message_window),
                                            MESSAGE_WINDOW_PLACES * (int32_t)TASK_PLACE_SIZE);
-    heap_funcs.heap_zero((uint8_t*)w + sizeof(task_object), (int32_t)(sizeof(message_window) - sizeof(task_object)));
     w->message_set_text = message_set_text;
     w->message_set_entry = message_set_entry;
     w->message_set_number = message_set_number;

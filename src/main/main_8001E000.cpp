@@ -75,8 +75,8 @@ enum : int32_t {
     CODE_PLAYER_NAME = 9,
 };
 
-// The balloon's body: a strip of the window graphics stretched over the balloon.
-enum : int32_t { BODY_U = 188, BODY_U_LAST = 199, BODY_V_LAST = 62, BODY_CLUT = 0x2C57, BODY_PAGE = 0x45 };
+// The balloon's body: a 12 x 63 strip of the window graphics stretched over the balloon.
+enum : int32_t { BODY_U = 188, BODY_W = 12, BODY_H = 63, BODY_CLUT = 0x2C57, BODY_PAGE = 0x45 };
 
 // The frames the balloon's outlines wait before they start, one after the other.
 const int32_t outline_waits[BALLOON_OUTLINES] = {0, 2, 4};
@@ -85,10 +85,6 @@ task_object** places_of(task_object* task) { return (task_object**)task->work; }
 
 bool confirm_pressed() {
     return (pad_state.pad_pressed(0) >> pad_state.pad_action_bit(0, CONFIRM_ACTION) & 1) != 0;
-}
-
-void zero_own_fields(task_object* task, size_t size) {
-    heap_funcs.heap_zero((uint8_t*)task + sizeof(task_object), (int32_t)(size - sizeof(task_object)));
 }
 
 // ---- cursor
@@ -102,7 +98,6 @@ void cursor_show(message_cursor* c, message_window* w, int32_t frame) {
 
 message_frame* frame_new(task_main_fn main, int32_t layer_key, message_balloon* balloon) {
     auto* f = (message_frame*)task_create(main, (int32_t)sizeof(message_frame), 0);
-    zero_own_fields(&f->task, sizeof(message_frame));
     f->layer_key = layer_key;
     f->balloon = balloon;
     f->bank = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16);
@@ -197,10 +192,7 @@ void draw_body(const message_frame* f, const message_dialog_layout& l) {
     q->x1 = q->x3 = (int16_t)(x0 + b->width);
     q->y0 = q->y1 = (int16_t)y0;
     q->y2 = q->y3 = (int16_t)(y0 + b->height);
-    q->u0 = q->u2 = BODY_U;
-    q->u1 = q->u3 = BODY_U_LAST;
-    q->v0 = q->v1 = 0;
-    q->v2 = q->v3 = BODY_V_LAST;
+    poly_ft4_texture(q, BODY_U, 0, BODY_W, BODY_H);
     q->clut = BODY_CLUT;
     q->tpage = BODY_PAGE;
     q->pad2 = q->pad3 = 0;
@@ -260,7 +252,6 @@ const uint8_t* take_speaker(message_balloon* b, const uint8_t* entry) {
 
 message_cursor* message_cursor_new(int32_t layer_key, int32_t ot_entry, int32_t x, int32_t y) {
     auto* c = (message_cursor*)task_create(message_cursor_task, (int32_t)sizeof(message_cursor), (int32_t)TASK_PLACE_SIZE);
-    zero_own_fields(&c->task, sizeof(message_cursor));
     c->layer_key = layer_key;
     c->ot_entry = ot_entry;
     c->x = (int16_t)x;
@@ -443,7 +434,6 @@ message_balloon* message_balloon_open(int32_t layer_key, int32_t x, int32_t y, c
                                       int32_t layout) {
     auto* b = (message_balloon*)task_create(message_balloon_task, (int32_t)sizeof(message_balloon),
                                             MESSAGE_WINDOW_PLACES * (int32_t)TASK_PLACE_SIZE);
-    zero_own_fields(&b->task, sizeof(message_balloon));
     task_object** places = places_of(&b->task);
     b->layer_key = layer_key;
     b->x = x;
@@ -498,7 +488,6 @@ void message_balloon_task(task_object* task, void*) {
         // A closing outline takes the place of the opening one, which rests at full size.
         if (places[task->step]) heap_objects.task_kill(places[task->step]);
         auto* o = (message_outline*)task_create(message_outline_task, (int32_t)sizeof(message_outline), 0);
-        zero_own_fields(&o->task, sizeof(message_outline));
         o->balloon = b;
         o->closing = closing;
         o->size = closing ? DRAW_SCALE_ONE : 0;

@@ -8,32 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "runtime/core/overlay.h"
-#include "runtime/psyq/vsync.h"
+#include "game/message_fixture.h"
 #include "runtime/cd/cd_drive.h"
+#include "runtime/psyq/vsync.h"
 #include "src/main/gamestate.h"
-#include "src/main/gfx.h"
-#include "src/main/heap.h"
-#include "src/main/message.h"
-#include "src/main/pad.h"
-#include "src/main/sound.h"
-#include "support/game_disc.h"
-#include "support/picture_builder.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 using packet_list = std::vector<std::vector<uint32_t>>;
 
-std::vector<uint32_t> sounds_played;
-int32_t record_sound(uint32_t id) {
-    sounds_played.push_back(id);
-    return 0;
-}
-
 void drive_tick() { cd_tick(); }
-
-enum : uint32_t { LAYER_KEY = 0x2000, CONFIRM = 1u << 13 };
 
 // A text table of one entry: an i32 count, the entry's offset, the zero-terminated text.
 bytes table_of(const bytes& text) {
@@ -51,42 +36,18 @@ struct sprite_rect {
     bool operator==(const sprite_rect&) const = default;
 };
 
-class MessageBoxes : public ::testing::Test {
+class MessageBoxes : public MessageFixture {
 protected:
     void SetUp() override {
-        overlay_snapshot();
-        game_power_on();
-        tiny_font_install();
-        for (glyph_set& set : message_glyph_sets) set.blend = 255;
-        pad_state.pad_reset_map(0);
-        sound_module.sound_play = record_sound;
-        sounds_played.clear();
+        MessageFixture::SetUp();
         vsync_set_post_hook(drive_tick);
         game_disc_insert(game_disc_build(game_disc_window_files()));
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(32768);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 3, LAYER_KEY);
-        gfx_module.clock = 0;
     }
 
     void TearDown() override {
         vsync_set_post_hook(nullptr);
         game_disc_eject();
-        game_power_on();
-    }
-
-    // One frame: the clock moves by `units` first, buttons newly pressed on port 0.
-    void frame(uint16_t pressed = 0, int32_t units = 0) {
-        gfx_module.clock += units;
-        pad_state.controllers[0].pressed = pressed;
-        layer->clear_ot(layer);
-        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
-        root = heap_objects.task_run(root);
-    }
-
-    packet_list packets() const {
-        return linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length);
+        MessageFixture::TearDown();
     }
 
     std::vector<sprite_rect> rects_with_code(uint32_t code) const {
@@ -104,9 +65,6 @@ protected:
     }
 
     task_object* place(int32_t n) const { return root ? ((task_object**)root->work)[n] : nullptr; }
-
-    gfx_layer* layer = nullptr;
-    task_object* root = nullptr;
 };
 
 uint16_t shown_code(const message_window* w) { return (uint16_t)(w->texts[0].data[0] << 8 | w->texts[0].data[1]); }
@@ -155,7 +113,7 @@ TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
     const bytes table = table_of({4, 5, 2, 2, 2, 6});
     message_box* box = message_box_open(LAYER_KEY, table.data(), 0);
     root = &box->task;
-    EXPECT_EQ(sounds_played, std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
+    EXPECT_EQ(sounds_played(), std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
     auto* w = (message_window*)place(0);
     auto* f = (message_frame*)place(1);
     for (int32_t n = 1; n <= 11; n++) {
@@ -183,7 +141,7 @@ TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
     while (!w->message_end_reached(w) && guard++ < 40) frame();
     ASSERT_TRUE(w->message_end_reached(w));
     frame();
-    EXPECT_EQ(sounds_played.back(), (uint32_t)MESSAGE_SOUND_CLOSE);
+    EXPECT_EQ(sounds_played().back(), (uint32_t)MESSAGE_SOUND_CLOSE);
     EXPECT_FALSE(w->message_is_visible(w));
     // Closing: the box's palette row steps 0 .. 3 each time more than 2 clock units passed.
     std::vector<uint32_t> rows;
@@ -197,7 +155,7 @@ TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
     for (uint32_t r : rows)
         if (distinct.empty() || distinct.back() != r) distinct.push_back(r);
     EXPECT_EQ(distinct, (std::vector<uint32_t>{0, 1, 2, 3}));
-    EXPECT_EQ(std::count(sounds_played.begin(), sounds_played.end(), (uint32_t)MESSAGE_SOUND_CLOSE), 1);
+    EXPECT_EQ(std::count(sounds_played().begin(), sounds_played().end(), (uint32_t)MESSAGE_SOUND_CLOSE), 1);
 }
 
 // Layout n: the tail sprite of the table, then offsets that tell the layouts apart.
@@ -292,7 +250,7 @@ TEST_F(MessageBoxes, TheBalloonsOutlinesGrowOneAfterAnotherAndShrinkWhenItCloses
         }
     }
     EXPECT_EQ(frame_number, starts[2] + 11) << "shown the frame after the third outline reached full size";
-    EXPECT_EQ(sounds_played, std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
+    EXPECT_EQ(sounds_played(), std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
     // The outline is blue lines around a rectangle 32 wider than the balloon.
     std::vector<std::vector<uint32_t>> lines;
     for (const auto& p : packets())
@@ -304,7 +262,7 @@ TEST_F(MessageBoxes, TheBalloonsOutlinesGrowOneAfterAnotherAndShrinkWhenItCloses
     frame();
     EXPECT_FALSE(text->message_is_visible(text)) << "the windows hide as the balloon starts closing";
     frame();
-    EXPECT_EQ(sounds_played.back(), (uint32_t)MESSAGE_SOUND_CLOSE);
+    EXPECT_EQ(sounds_played().back(), (uint32_t)MESSAGE_SOUND_CLOSE);
     std::vector<int32_t> first_sizes;
     for (guard = 0; root && guard < 40; guard++) {
         if (outline_size(root, 0) >= 0) first_sizes.push_back(outline_size(root, 0));

@@ -6,27 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "port/game/patches.h"
-#include "runtime/core/overlay.h"
-#include "src/main/gfx.h"
-#include "src/main/heap.h"
-#include "src/main/message.h"
-#include "src/main/pad.h"
-#include "src/main/sound.h"
-#include "support/game_disc.h"
-#include "support/picture_builder.h"
+#include "game/message_fixture.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
-std::vector<uint32_t> sounds_played;
-int32_t record_sound(uint32_t id) {
-    sounds_played.push_back(id);
-    return 0;
-}
-
-enum : uint32_t { LAYER_KEY = 0x1000, TYPE_SOUND = 0x1234 };
+enum : uint32_t { TYPE_SOUND = 0x1234 };
 enum : int32_t { WINDOW_X = 10, WINDOW_Y = 20 };
 
 // A drawn glyph: its command, where it is, and which glyph (u) it shows.
@@ -43,45 +29,18 @@ std::ostream& operator<<(std::ostream& out, const glyph_packet& g) {
 // The u of main glyph c of the tiny font.
 uint32_t u_of(int32_t c) { return (uint32_t)(8 * (c - GLYPH_MAIN_FIRST)); }
 
-class MessageWindow : public ::testing::Test {
+class MessageWindow : public MessageFixture {
 protected:
     void SetUp() override {
-        overlay_snapshot();
-        game_power_on();
-        tiny_font_install();
-        for (glyph_set& set : message_glyph_sets) set.blend = 255;
-        pad_state.pad_reset_map(0);
-        sound_module.sound_play = record_sound;
-        sounds_played.clear();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(32768);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 3, LAYER_KEY);
+        MessageFixture::SetUp();
         window = message_open(LAYER_KEY, 1, WINDOW_X, WINDOW_Y);
         root = &window->task;
-    }
-
-    void TearDown() override {
-        patches.skip_dialogues_on = 0;
-        game_power_on();
     }
 
     void set_text(const bytes& codes) {
         bytes z = codes;
         z.push_back(0);
         window->message_set_entry(window, z.data(), -1);
-    }
-
-    // One frame of the task with these buttons newly pressed on port 0.
-    void frame(uint16_t pressed = 0) {
-        pad_state.controllers[0].pressed = pressed;
-        layer->clear_ot(layer);
-        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
-        root = heap_objects.task_run(root);
-    }
-
-    std::vector<std::vector<uint32_t>> packets() const {
-        return linked_packets(layer->ot_entry(layer, window->ot_entry), layer->ot_current(layer), (uint32_t)layer->length);
     }
 
     // The glyphs in text order (the last one linked is drawn first).
@@ -97,9 +56,7 @@ protected:
 
     bool waiting() const { return window->message_is_waiting(window) != 0; }
 
-    gfx_layer* layer = nullptr;
     message_window* window = nullptr;
-    task_object* root = nullptr;
 };
 
 const bytes five_glyphs = {4, 5, 6, 7, 8};
@@ -122,9 +79,9 @@ TEST_F(MessageWindow, SpeedRevealsCharactersWithOneTypingSoundEach) {
         for (size_t f = 0; f < c.shown.size(); f++) {
             frame();
             EXPECT_EQ(glyphs().size(), c.shown[f]) << c.shows << ", frame " << f + 1;
-            EXPECT_EQ(sounds_played.size(), c.speed ? c.shown[f] : 0) << c.shows << ", frame " << f + 1;
+            EXPECT_EQ(sounds_played().size(), c.speed ? c.shown[f] : 0) << c.shows << ", frame " << f + 1;
         }
-        for (uint32_t id : sounds_played) EXPECT_EQ(id, TYPE_SOUND) << c.shows;
+        for (uint32_t id : sounds_played()) EXPECT_EQ(id, TYPE_SOUND) << c.shows;
         TearDown();
     }
 }
