@@ -128,7 +128,7 @@ void draw_box(message_frame* f, int32_t palette_row) {
     sprite_set_scale(DRAW_SCALE_ONE, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
 }
 
-// Steps a palette row 0 .. rows - 1 once more than `time` clock units have passed.
+// Steps a palette row 0 .. rows - 1 once `time` clock units (strictly more, if asked) have passed.
 void cycle_arrow(message_frame* f, int32_t rows, int32_t time, bool strictly_more) {
     int32_t elapsed = gfx_module.gfx_clock() - f->clock_mark;
     if (strictly_more ? elapsed > time : elapsed >= time) {
@@ -215,7 +215,7 @@ void balloon_windows_visible(message_balloon* b, int32_t flag) {
 
 void place_windows(message_balloon* b) {
     const message_dialog_layout l = message_layout(b->layout);
-    int32_t shift = b->layout < 2 ? -b->width : 0;
+    int32_t shift = balloon_shift(b);
     message_window* name = balloon_window(b, BALLOON_CHILD_NAME);
     message_window* text = balloon_window(b, BALLOON_CHILD_TEXT);
     name->message_set_position(name, b->x + l.name[0] + shift, b->y + l.name[1]);
@@ -421,10 +421,7 @@ void message_box_frame_task(task_object* task, void*) {
 // ---- speech balloon
 
 message_dialog_layout message_layout(int32_t n) {
-    if (n < 0 || n >= MESSAGE_DIALOG_LAYOUTS) {
-        port_log("message: balloon layout %d does not exist: layout 0 is used", n);
-        n = 0;
-    }
+    if (n < 0 || n >= MESSAGE_DIALOG_LAYOUTS) n = 0;
     message_dialog_layout l;
     memcpy(&l, message_dialog_layouts + n * sizeof l, sizeof l);
     return l;
@@ -438,7 +435,12 @@ message_balloon* message_balloon_open(int32_t layer_key, int32_t x, int32_t y, c
     b->layer_key = layer_key;
     b->x = x;
     b->y = y;
-    b->layout = layout >= 0 && layout < MESSAGE_DIALOG_LAYOUTS ? layout : 0;
+    // Changed from the console, which read past its four layouts: another layout is layout 0.
+    if (layout < 0 || layout >= MESSAGE_DIALOG_LAYOUTS) {
+        port_log("message: balloon layout %d does not exist: layout 0 is used", layout);
+        layout = 0;
+    }
+    b->layout = layout;
     b->balloon_move = balloon_move;
     const uint8_t* text = take_speaker(b, font_table_entry(table, entry));
     message_window* name = balloon_window_new(layer_key, BALLOON_NAME_SET, (const uint8_t*)b->name);

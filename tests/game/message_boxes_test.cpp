@@ -315,6 +315,11 @@ TEST_F(MessageBoxes, TheBalloonsFrameFollowsItsLayout) {
         auto* text = (message_window*)places[BALLOON_CHILD_TEXT];
         EXPECT_EQ(text->x, 160 - 8 - (c.layout < 2 ? 120 : 0)) << row << ": the text window";
         EXPECT_EQ(text->y, 120 - 50) << row;
+        b->balloon_move(b, 100, 90);
+        frame();
+        EXPECT_EQ(text->x, 100 - 8 - (c.layout < 2 ? 120 : 0)) << row << ": the text window moves with the balloon";
+        EXPECT_EQ(text->y, 90 - 50) << row;
+        EXPECT_TRUE(drawn({100 + 2 * c.layout, 130, c.tail_u, 64, 16, 16})) << row << ": and so does the tail";
         TearDown();
     }
 }
