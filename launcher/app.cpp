@@ -68,13 +68,16 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
     url_opener = options.url_opener;
     pages.open_url = [this](const std::string& url) { open_url(url); };
 
-    update.repository = options.repository;
-    update.version = options.version;
+    update.check.reset(options.repository, options.version, options.releases_api);
     update.relaunch_args = options.args;
+    update.system_provider = options.update_system_provider;
     update.update_now_answer = options.update_now;
-    if (!update.repository.empty()) {
+    if (!update.check.repository.empty()) {
         plan_update();
-        update.check_at_start = options.check_updates && settings_file->settings.launcher.updates.check;
+        if (options.check_updates && settings_file->settings.launcher.updates.check) {
+            update_check_start(update.check);
+            update.prompt_after_check = true;
+        }
     }
 
     steam.init(options.steam, settings_file, [this](std::string& reason) {
@@ -92,7 +95,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
         return reason.empty();
     });
     pages.extra_sections = [this](float label_width) {
-        if (!update.repository.empty()) draw_updates_section(label_width);
+        if (!update.check.repository.empty()) draw_updates_section(label_width);
         steam.draw(label_width);
     };
 

@@ -45,6 +45,18 @@ class App {
     // Background work runs: the main loop then waits for input at most 100 ms.
     bool busy() const;
 
+    // The self-update (app_update.cpp): the plan, why "Update now" cannot be offered (empty
+    // when it can, or when no newer release is known), the download and its endings, the
+    // user's choices and a check on request.
+    void plan_update();
+    std::string update_now_reason() const;
+    bool update_now_possible() const { return update_now_reason().empty(); }
+    void start_update_download();
+    void end_update(const std::string& message);
+    void cancel_update_download();
+    void update_action(UpdateAction action);
+    void check_updates_now();
+
     DiscState disc_state() const;
     void set_disc_path(const std::string& text);
     std::string disc_revision_name() const;
@@ -89,11 +101,11 @@ class App {
     void reload_settings();
     void draw_play_page();
     void draw_crash_panel();
-    void plan_update();
     void poll_update_check();
     void poll_update_download();
     void draw_update_prompt();
     void draw_updates_section(float label_width);
+    void close_update_prompt();
 };
 
 }  // namespace kestrune

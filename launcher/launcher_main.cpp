@@ -124,6 +124,7 @@ int launcher_main(int argc, char** argv) {
     if (!self_test_dir.empty()) return run_self_test(self_test_dir) ? 0 : 1;
     options.args.assign(argv + 1, argv + argc);
     if (const char* now = SDL_getenv("QLM_LAUNCHER_UPDATE_NOW")) options.update_now = std::strcmp(now, "1") == 0;
+    options.releases_api = releases_api_from_environment(options.releases_api);
     update_cleanup_at_start();
 
     SettingsDir settings_dir = settings_dir_resolve(dir_lookup_from_system(config_dir));

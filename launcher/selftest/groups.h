@@ -47,6 +47,14 @@ void selftest_steam(const std::string& folder);
 // self_test_folder/steam-ui, with its pictures 20 to 20g in self_test_folder/screens.
 void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
 
+// The update check and the "Update available" window over starts of the App with the
+// launcher as curl, in self_test_folder/updates-ui and updates-files; pictures 17 to 18d.
+void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
+// The self-update through the window: refusals, a cancelled and a failed download, an AppImage
+// and a release folder updated and relaunched, in self_test_folder/update-flow; pictures 19 to
+// 19e. Puts $APPIMAGE and $APPDIR back as they were.
+void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
+
 // The Mods page with built-in and data mods, a binding through its prompt, pictures 10 to 16.
 void selftest_mods_ui(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder);
 

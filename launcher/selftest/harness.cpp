@@ -74,6 +74,16 @@ void selftest_run_until(App& app, const std::function<bool()>& done, int limit) 
     }
 }
 
+void selftest_wait_update_check(App& app) {
+    selftest_run_until(app, [&app] { return app.update.check.state != CheckState::checking; }, 12000);
+    selftest_run_frames(app);
+}
+
+void selftest_wait_update_check_on_play(App& app) {
+    app.page = PAGE_PLAY;
+    selftest_wait_update_check(app);
+}
+
 void selftest_key_down(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod) {
     push_key(window, scancode, mod, true);
 }

@@ -162,6 +162,8 @@ const ScreenGroup kScreenGroups[] = {
     {driver_screens},
     {selftest_play},
     {selftest_mods_ui},
+    {selftest_update_window},
+    {selftest_update_flow},
     {selftest_steam_window},
 };
 
