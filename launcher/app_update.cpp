@@ -251,7 +251,12 @@ void App::draw_update_prompt() {
             ImGui::TextDisabled("Update now downloads %s, checks it and restarts the launcher.",
                                 release.package_name.c_str());
             ImGui::Spacing();
-            if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere(0);
+            // Return presses the focused button only while the navigation cursor shows; a
+            // mouse user has hidden it, so it is shown with the focus.
+            if (ImGui::IsWindowAppearing()) {
+                ImGui::SetKeyboardFocusHere(0);
+                ImGui::SetNavCursorVisible(true);
+            }
             if (ImGui::Button("Update now") && !update.downloading()) start_update_download();
             ImGui::SameLine();
         }
