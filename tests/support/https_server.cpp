@@ -89,3 +89,10 @@ LocalHttpsServer::~LocalHttpsServer() {
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }
+
+std::string LocalHttpsServer::requests() const {
+    std::ifstream log(dir_ + "/requests.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    return text.str();
+}

@@ -22,6 +22,8 @@ public:
     const std::string& ca_file() const { return ca_file_; }
     // Files written below this folder are served at their relative path.
     const std::string& www() const { return www_; }
+    // The requests answered so far, a line each: the path with its query.
+    std::string requests() const;
 
 private:
     pid_t pid_ = -1;

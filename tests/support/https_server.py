@@ -14,7 +14,8 @@ length; these paths answer from their query instead:
   /chunked?size=N&piece=P&pause=MS      N pattern bytes in chunks of P bytes, MS ms apart;
                                         size -1 sends until the client goes away
 
-Pattern byte i is (7 * i + i // 256) % 256; it repeats every 65536 bytes.
+Pattern byte i is (7 * i + i // 256) % 256; it repeats every 65536 bytes. Each request's path
+and query are appended to DIR/requests.log, one line each, before it is answered.
 """
 import http.server
 import os
@@ -58,6 +59,8 @@ def make_certificates(folder):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     www = ""
+    log_path = ""
+    log_lock = threading.Lock()
 
     def log_message(self, *args):
         pass
@@ -88,6 +91,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
 
     def do_GET(self):
+        with Handler.log_lock, open(Handler.log_path, "a") as log:
+            log.write(self.path + "\n")
         url = urllib.parse.urlsplit(self.path)
         query = {k: v[0] for k, v in urllib.parse.parse_qs(url.query, keep_blank_values=True).items()}
         if url.path == "/echo":
@@ -111,6 +116,7 @@ def main():
     folder = sys.argv[1]
     make_certificates(folder)
     Handler.www = os.path.join(folder, "www")
+    Handler.log_path = os.path.join(folder, "requests.log")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
