@@ -113,6 +113,8 @@ TEST(LauncherMain, ArgumentsEndInUsageWithTheirStatus) {
 
 TEST(LauncherMain, AValueMayBeginWithADash) {
     std::string dir = make_scratch_dir();
+    // The check at start finds no curl instead of reaching the network.
+    scoped_env no_curl("QLM_LAUNCHER_FAKE_CURL", dir + "/no-curl");
     MainRun run = run_main({"--game", "-h", "--config-dir", dir});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;

@@ -92,13 +92,25 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     for (const char* name : {"1-Disc.png", "2-Settings.png", "3-Controls.png", "4-Mods.png", "0-Play.png",
                              "20-Settings-steam.png", "20b-Settings-steam-choose.png", "20c-Settings-steam-running.png",
                              "20d-Settings-steam-added.png", "20e-Settings-steam-moved.png",
-                             "20f-Settings-steam-removed.png", "20g-Settings-steam-not-found.png"}) {
+                             "20f-Settings-steam-removed.png", "20g-Settings-steam-not-found.png",
+                             "17-Play-update.png", "18-Settings-update.png", "18b-Settings-update-off.png",
+                             "18c-Settings-update-no-curl.png", "18d-Settings-no-repo.png",
+                             "19-Play-update-cannot.png", "19b-Play-update-now.png", "19c-Play-update-download.png",
+                             "19d-Play-update-failed.png", "19e-Settings-update-now.png"}) {
         std::string why;
         EXPECT_TRUE(picture_shows_a_page(screens + "/" + name, why)) << name << ": " << why;
     }
     EXPECT_EQ(read_file(dir / "run/launcher-self-test/update-settings/settings.json"),
               R"({"schema":1,"launcher":{"updates":3}})");
     EXPECT_FALSE(file_exists(dir / "run/launcher-self-test/ui/settings.json")) << "a first run writes nothing";
+    // The update flow screens' AppImage and release folder, each updated and relaunched.
+    const std::string flow = dir / "run/launcher-self-test/update-flow";
+    const std::string image = read_file(flow + "/images/Game-0.4.1-x86_64.AppImage");
+    const std::string stamp = "\nkestrune-selftest-new-build\n";
+    EXPECT_TRUE(image.size() > stamp.size() && image.substr(image.size() - stamp.size()) == stamp);
+    EXPECT_EQ(read_file(flow + "/folder-relaunched.txt"), "relaunched\nold gone\n");
+    EXPECT_FALSE(file_exists(flow + "/settings/quilmo-update.AppImage"));
+    EXPECT_FALSE(file_exists(flow + "/settings/quilmo-update.zip"));
     const std::string args = read_file(dir / "run/launcher-self-test/http/curl-args.txt");
     for (const std::string& part : {"-o\n" + dir / "run/launcher-self-test/http/download/package.bin" + "\n",
                                    std::string("--max-filesize\n"), std::string("--proto\n")})
