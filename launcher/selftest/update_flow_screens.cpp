@@ -6,7 +6,6 @@
 // pictures 19 to 19e.
 #include <SDL3/SDL.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "launcher/selftest/fixtures.h"
 #include "launcher/selftest/groups.h"
 #include "launcher/selftest/harness.h"
+#include "launcher/selftest/update_screen_app.h"
 #include "launcher/selftest/update_tools.h"
 #include "settings/paths.h"
 
@@ -25,32 +25,16 @@ constexpr int kDownloadPasses = 12000;
 constexpr int kMarkerReads = 400;
 constexpr int kFolderMarkerReads = 600;
 
-struct UpdateFlow {
-    SDL_Window* window;
-    SDL_Renderer* renderer;
-    SettingsDir dir;
-    std::string pictures;
-    std::vector<std::string> opened;
-    std::unique_ptr<App> app;
+// The group's App, started on the Play page once its check has ended, with its keys and
+// what its checks read of it.
+struct UpdateFlow : UpdateScreenApp {
+    using UpdateScreenApp::UpdateScreenApp;
 
-    AppOptions options() {
-        AppOptions o;
-        o.repository = "owner/game";
-        o.version = "0.4.1";
-        o.echo_game_output = false;
-        o.url_opener = [this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        };
-        return o;
-    }
     App& start(const AppOptions& o) {
-        app.reset();
-        app = std::make_unique<App>(window, renderer, dir, o);
+        make(o);
         selftest_wait_update_check_on_play(*app);
         return *app;
     }
-    void picture(const char* name) { app->frame(path_join(pictures, name).c_str()); }
     void press(SDL_Scancode key) {
         selftest_key_down(window, key, SDL_KMOD_NONE);
         selftest_pump_frame(*app);
@@ -98,7 +82,7 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     const std::string zip = path_join(w, "release.zip");
     const std::string fr = path_join(w, "folder-relaunched.txt");
     create_directories(path_join(w, "images"), nullptr);
-    UpdateFlow s{window, renderer, SettingsDir{sd, 0, ""}, path_join(self_test_folder, "screens"), {}, nullptr};
+    UpdateFlow s(window, renderer, sd, self_test_folder);
     const AppOptions o = s.options();
 
     const bool copied = copy_own_executable(inst, "") && copy_own_executable(fresh, kNewBuildStamp);

@@ -5,14 +5,13 @@
 // development build and no repository; pictures 17 to 18d.
 #include <SDL3/SDL.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "launcher/app.h"
 #include "launcher/selftest/fixtures.h"
 #include "launcher/selftest/groups.h"
 #include "launcher/selftest/harness.h"
+#include "launcher/selftest/update_screen_app.h"
 #include "settings/paths.h"
 #include "settings/settings_file.h"
 
@@ -22,34 +21,10 @@ namespace {
 
 constexpr SDL_Scancode kEscape = SDL_SCANCODE_ESCAPE;
 
-// What the group's Apps share: the window, the settings folder, the opened URLs.
-struct UpdateScreens {
-    SDL_Window* window;
-    SDL_Renderer* renderer;
-    SettingsDir dir;
-    std::string pictures;
-    std::vector<std::string> opened;
-    std::unique_ptr<App> app;
+// The group's App with what its checks read of it.
+struct UpdateScreens : UpdateScreenApp {
+    using UpdateScreenApp::UpdateScreenApp;
 
-    AppOptions options() {
-        AppOptions o;
-        o.repository = "owner/game";
-        o.version = "0.4.1";
-        o.echo_game_output = false;
-        o.url_opener = [this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        };
-        return o;
-    }
-    // The App made again with these options, on the Play page.
-    App& start(const AppOptions& o) {
-        app.reset();
-        app = std::make_unique<App>(window, renderer, dir, o);
-        app->page = PAGE_PLAY;
-        return *app;
-    }
-    void picture(const char* name) { app->frame(path_join(pictures, name).c_str()); }
     // The Settings page scrolled to its Updates section, and its picture.
     void settings_picture(const char* name) {
         app->page = PAGE_SETTINGS;
@@ -80,15 +55,14 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     const std::string f = path_join(self_test_folder, "updates-files");
     const std::string reply = path_join(f, "release.json");
     create_directories(f, nullptr);
-    UpdateScreens s{window, renderer, SettingsDir{u, 0, ""}, path_join(self_test_folder, "screens"), {}, nullptr};
+    UpdateScreens s(window, renderer, u, self_test_folder);
     SelftestEnv fake_curl("QLM_LAUNCHER_FAKE_CURL", selftest_launcher_exe());
     SelftestEnv curl_reply("QLM_SELFTEST_CURL_REPLY", reply);
     const AppOptions o = s.options();
 
     selftest_write_text(reply, selftest_release_json("0.5.0"));
-    s.app = std::make_unique<App>(window, renderer, s.dir, o);
+    s.make(o);
     selftest_check(s.state() == CheckState::checking, "the update check starts with the launcher");
-    s.app->page = PAGE_PLAY;
     selftest_wait_update_check(*s.app);
     selftest_check(s.state() == CheckState::newer && s.pending() && s.open(),
                    "a newer release: the prompt over the Play screen: " + s.status());
@@ -103,7 +77,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     s.settings_picture("18-Settings-update.png");
     selftest_check(s.opened.empty(), "no page opened by itself");
 
-    selftest_wait_update_check(s.start(o));
+    selftest_wait_update_check(s.make(o));
     selftest_check(s.open(), "Later is not remembered: the next start prompts again");
     s.app->update_action(UpdateAction::release_page);
     selftest_run_frames(*s.app);
@@ -111,19 +85,19 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
                        s.opened[0] == std::string(kReleasesWeb) + "/owner/game/releases/tag/v0.5.0",
                    "Release page opens the release's page");
 
-    selftest_wait_update_check(s.start(o));
+    selftest_wait_update_check(s.make(o));
     s.app->update_action(UpdateAction::skip);
     selftest_run_frames(*s.app);
     s.app->save_settings();
     const std::string skipped = selftest_skipped_of(u);
     selftest_check(!s.open() && skipped == "v0.5.0", "Skip this version writes launcher.updates.skipped: " + skipped);
 
-    selftest_wait_update_check(s.start(o));
+    selftest_wait_update_check(s.make(o));
     selftest_check(s.state() == CheckState::newer && !s.pending() && !s.open(), "a skipped release is not offered again");
 
     s.app.reset();
     selftest_write_text(reply, selftest_release_json("0.6.0"));
-    selftest_wait_update_check(s.start(o));
+    selftest_wait_update_check(s.make(o));
     selftest_check(s.open(), "a release newer than the skipped one is offered");
     s.app->update_action(UpdateAction::later);
     selftest_two_frames(*s.app);
@@ -131,7 +105,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
 
     std::string error = change_saved_settings(u, false, false);
     selftest_check(error.empty(), "turning the check off: " + error);
-    s.start(o);
+    s.make(o);
     selftest_run_frames(*s.app);
     selftest_check(s.state() == CheckState::not_checked && !s.pending(), "the setting off: no check at start");
     s.app->check_updates_now();
@@ -151,7 +125,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
 
     AppOptions no_check = o;
     no_check.check_updates = false;
-    s.start(no_check);
+    s.make(no_check);
     selftest_run_frames(*s.app);
     selftest_check(s.state() == CheckState::not_checked, "--no-update-check: no check at start");
 
@@ -160,7 +134,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
         AppOptions with_game = o;
         with_game.game = selftest_launcher_exe();
         SelftestEnv fake_game("QLM_LAUNCHER_FAKE_GAME", "wait");
-        s.start(with_game);
+        s.make(with_game);
         s.app->start_play();
         selftest_run_until(*s.app, [&s] { return s.app->play.game.running(); }, 4000);
         selftest_check(s.app->play.game.running(), "the stand-in game runs: " + s.app->play.play_message);
@@ -174,7 +148,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     }
 
     fake_curl.set(path_join(f, "no-such-curl"));
-    selftest_wait_update_check(s.start(o));
+    selftest_wait_update_check(s.make(o));
     selftest_check(s.state() == CheckState::no_curl && !s.pending() && selftest_contains(s.status(), "curl was not found") &&
                        release_page_for(s.app->update.check) == std::string(kReleasesWeb) + "/owner/game/releases/latest",
                    "curl missing: reported, the releases page offered: " + s.status());
@@ -183,7 +157,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
 
     fake_curl.set(selftest_launcher_exe());
     selftest_write_text(reply, selftest_release_json("0.6.0").substr(0, 300));
-    selftest_wait_update_check(s.start(o));
+    selftest_wait_update_check(s.make(o));
     selftest_check(s.state() == CheckState::check_failed && !s.pending(),
                    "a malformed answer: the check failed: " + s.status());
 
@@ -191,14 +165,14 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     selftest_write_text(reply, selftest_release_json("0.6.0"));
     AppOptions dev = o;
     dev.version = "dev-abc1234";
-    selftest_wait_update_check(s.start(dev));
+    selftest_wait_update_check(s.make(dev));
     selftest_check(s.state() == CheckState::dev_build && !s.pending() && selftest_contains(s.status(), "development build"),
                    "a development build: the latest reported, no prompt: " + s.status());
 
     s.app.reset();
     AppOptions no_repo = o;
     no_repo.repository.clear();
-    s.start(no_repo).page = PAGE_SETTINGS;
+    s.make(no_repo).page = PAGE_SETTINGS;
     selftest_run_frames(*s.app);
     selftest_scroll(window, *s.app, 40);
     selftest_check(s.app->update.check.repository.empty() && s.state() == CheckState::not_checked && !s.pending(),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "launcher/selftest/fixtures.h"
+#include "launcher/selftest/update_screen_app.h"
 #include "menu/ui_style.h"
 #include "settings/paths.h"
 #include "support/imgui_driver.h"
@@ -57,7 +58,8 @@ struct UpdateWorld {
     std::string appimage = dir / "Game.AppImage";
     std::string reply = dir / "release.json";
     std::string package = dir / "package.bin";
-    std::vector<std::string> opened;
+    UpdateScreenApp base{nullptr, nullptr, settings, dir.path};  // the self-test's base options
+    std::vector<std::string>& opened = base.opened;
     scoped_env fake_curl{"QLM_LAUNCHER_FAKE_CURL", QLM_LAUNCHER_BINARY};
     scoped_env curl_reply{"QLM_SELFTEST_CURL_REPLY", reply};
     scoped_env curl_download{"QLM_SELFTEST_CURL_DOWNLOAD", package};
@@ -69,14 +71,7 @@ struct UpdateWorld {
         write_file(reply, release_json("0.5.0", {Asset{}}));
     }
     AppOptions options(bool can_update = true) {
-        AppOptions o;
-        o.repository = "owner/game";
-        o.version = "0.4.1";
-        o.echo_game_output = false;
-        o.url_opener = [this](const std::string& url) {
-            opened.push_back(url);
-            return true;
-        };
+        AppOptions o = base.options();
         const std::string image = can_update ? appimage : "";
         o.update_system_provider = [image] {
             UpdateSystem system;
