@@ -97,8 +97,12 @@ int deliver(const std::string& body, const std::string& output, bool slow, const
     }
     for (size_t at = 0; at < body.size(); at += kPiece) {
         SDL_WriteIO(file, body.data() + at, std::min(kPiece, body.size() - at));
-        SDL_FlushIO(file);
-        if (slow) SDL_Delay(kSlowPause);
+        // A slow delivery shows each piece at once, for progress; flushing (which syncs the
+        // file to the disk) every piece of a fast one made it crawl.
+        if (slow) {
+            SDL_FlushIO(file);
+            SDL_Delay(kSlowPause);
+        }
     }
     SDL_CloseIO(file);
     write_out(format, "200");
