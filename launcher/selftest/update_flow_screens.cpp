@@ -6,6 +6,9 @@
 // pictures 19 to 19e.
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@ namespace {
 constexpr int kDownloadPasses = 12000;
 constexpr int kMarkerReads = 400;
 constexpr int kFolderMarkerReads = 600;
+constexpr int64_t kProgressShown = 2 << 20;
 
 // The group's App, started on the Play page once its check has ended, with its keys and
 // what its checks read of it.
@@ -66,9 +70,13 @@ std::string wait_for_text(const std::string& path, int reads) {
     return text;
 }
 
-}  // namespace
+// "NAME=value", or "NAME unset".
+std::string variable_text(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value != nullptr ? std::string(name) + "=" + value : std::string(name) + " unset";
+}
 
-void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
+void update_flow_steps(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
     const std::string w = path_join(self_test_folder, "update-flow");
     const std::string reply = path_join(w, "release.json");
     const std::string sd = path_join(w, "settings");
@@ -118,8 +126,12 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     s.picture("19b-Play-update-now.png");
     s.app->update_action(UpdateAction::update_now);
     selftest_check(s.state() == DownloadState::downloading, "Update now starts the download");
-    selftest_run_until(*s.app, [&s] { return s.app->update.download.progress() > 0.0f || !s.app->update.downloading(); },
-                       4000);
+    // A quarter of the image, but no more than the picture needs to show a bar: the slow
+    // delivery takes seconds per megabyte.
+    const int64_t shown_bytes = std::min<int64_t>(s.app->update.check.release.package_size / 4, kProgressShown);
+    selftest_run_until(
+        *s.app, [&] { return s.app->update.download.bytes_so_far() >= shown_bytes || !s.app->update.downloading(); },
+        4000);
     s.app->check_updates_now();
     selftest_check(s.app->update.check.state != CheckState::checking, "no update check during a download");
     selftest_two_frames(*s.app);
@@ -225,6 +237,15 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     const std::string folder_text = wait_for_text(fr, kFolderMarkerReads);
     selftest_check(selftest_contains(folder_text, "relaunched") && selftest_contains(folder_text, "old gone"),
                    "the folder's new launcher was started and removed the .old: " + folder_text);
+}
+
+}  // namespace
+
+void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
+    const std::string before = variable_text("APPIMAGE") + ", " + variable_text("APPDIR");
+    update_flow_steps(window, renderer, self_test_folder);
+    const std::string after = variable_text("APPIMAGE") + ", " + variable_text("APPDIR");
+    selftest_check(after == before, "$APPIMAGE and $APPDIR as before the group: " + after);
 }
 
 }  // namespace kestrune
