@@ -357,7 +357,7 @@ TEST(UpdatesSection, ShowsEachCheckOutcomeInItsColour) {
         {"a development build", "dev-abc1234", [](UpdateWorld&) {},
          "this is a development build (dev-abc1234); the latest release is 0.5.0", false, true},
         {"a check that has not ended", "0.4.1",
-         [](UpdateWorld& w) { w.fake_curl.set(write_script(w.dir / "slow-curl", "sleep 30\n")); }, "checking...", false,
+         [](UpdateWorld& w) { w.fake_curl.set(write_script(w.dir / "slow-curl", "exec sleep 30\n")); }, "checking...", false,
          false},
     };
     for (const Case& c : cases) {
