@@ -27,7 +27,7 @@ namespace {
 constexpr int kDownloadPasses = 12000;
 constexpr int kMarkerReads = 400;
 constexpr int kFolderMarkerReads = 600;
-constexpr int64_t kProgressShown = 2 << 20;
+constexpr int64_t kProgressShown = 1 << 20;
 
 // The group's App, started on the Play page once its check has ended, with its keys and
 // what its checks read of it.
