@@ -43,8 +43,6 @@ GAME_DATA(cardgame) command_row card_command_table[COMMAND_NEXT] = {
     {0, 0}, {166, 2}, {160, 3}, {161, 4}, {162, 5}, {163, 6}, {164, 7}, {165, 8}, {160, 3}, {160, 3},
 };
 
-bool pad_action(uint16_t word, int32_t action) { return (word >> pad_state.pad_action_bit(0, action)) & 1; }
-
 int8_t stack_depth(const card_battle_state* state) { return state->choice.depth; }
 
 card_stack_entry* top_entry(card_battle_state* state) {

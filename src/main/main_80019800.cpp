@@ -267,6 +267,8 @@ int32_t pad_action_bit(int32_t port, int32_t action) {
     return pad_state.controllers[(port & 1) * 4].action_map[action & 15];
 }
 
+bool pad_action(uint16_t buttons, int32_t action) { return (buttons >> pad_state.pad_action_bit(0, action) & 1) != 0; }
+
 int32_t pad_zero() { return 0; }
 void pad_nop() {}
 

@@ -92,7 +92,7 @@ void free_texts(message_window* w) {
 bool button_answers(int32_t kind) {
     int32_t action = wait_actions[kind >= 0 && kind < MESSAGE_WAIT_KINDS ? kind : 0];
     if (patches.skip_dialogues_on && action == 13) return true;
-    return (pad_state.pad_pressed(0) >> pad_state.pad_action_bit(0, action) & 1) != 0;
+    return pad_action(pad_state.pad_pressed(0), action);
 }
 
 } // namespace

@@ -83,9 +83,7 @@ const int32_t outline_waits[BALLOON_OUTLINES] = {0, 2, 4};
 
 task_object** places_of(task_object* task) { return (task_object**)task->work; }
 
-bool confirm_pressed() {
-    return (pad_state.pad_pressed(0) >> pad_state.pad_action_bit(0, CONFIRM_ACTION) & 1) != 0;
-}
+bool confirm_pressed() { return pad_action(pad_state.pad_pressed(0), CONFIRM_ACTION); }
 
 // ---- cursor
 

@@ -142,9 +142,13 @@ TEST_F(Pads, AnAbsentControllerReadsNothing) {
 
 TEST_F(Pads, ActionsMapToButtonBits) {
     EXPECT_EQ(pad_state.pad_action_bit(0, 14), 14) << "identity after pad_init";
+    EXPECT_TRUE(pad_action(PAD_CROSS, 14));
+    EXPECT_FALSE(pad_action(PAD_CIRCLE, 14));
     pad_state.pad_swap_map(0x00, 13, 14);
     EXPECT_EQ(pad_state.pad_action_bit(0, 14), 13);
     EXPECT_EQ(pad_state.pad_action_bit(0, 13), 14);
+    EXPECT_TRUE(pad_action(PAD_CIRCLE, 14)) << "a button word holds an action by its mapped button";
+    EXPECT_FALSE(pad_action(PAD_CROSS, 14));
     EXPECT_EQ(pad_state.pad_action_bit(1, 14), 14) << "port 1's map is its own";
     pad_state.pad_reset_map(0x00);
     EXPECT_EQ(pad_state.pad_action_bit(0, 14), 14);
