@@ -35,14 +35,6 @@ std::vector<uint16_t> units_of(const std::string& dump, int32_t x, int32_t y, in
     return units;
 }
 
-// The rectangle (640, 0)-(800, 32) as a picture to look at.
-void write_picture(const std::string& dump, const std::string& path) {
-    std::string ppm = "P6\n160 32\n255\n";
-    for (uint16_t p : units_of(dump, 640, 0, 160, 32))
-        for (int c = 0; c < 3; c++) ppm += (char)(((p >> (5 * c)) & 31) << 3);
-    EXPECT_TRUE(disc_write_file(path, ppm));
-}
-
 TEST(DrawObjectsProgram, UploadedPicturesAreInVideoMemory) {
     std::vector<uint8_t> card_file(2 * CARD_PICTURE_BYTES, 0);
     const std::vector<uint8_t> tim = tim_build(card_picture);
@@ -64,7 +56,7 @@ TEST(DrawObjectsProgram, UploadedPicturesAreInVideoMemory) {
     std::ifstream dump_file(dir + "/vram_pictures.bin", std::ios::binary);
     const std::string dump((std::istreambuf_iterator<char>(dump_file)), std::istreambuf_iterator<char>());
     ASSERT_GE(dump.size(), (size_t)1024 * 512 * 2) << run.err;
-    write_picture(dump, dir + "/pictures.ppm");
+    EXPECT_TRUE(vram_picture_write(dump, 640, 0, 160, 32, dir + "/pictures.ppm")); // the pictures' slots
     const std::string see = "see " + dir + "/pictures.ppm";
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(units_of(dump, 640 + 64 * i, 0, entries[i].w, entries[i].h), tim_pixel_units(entries[i]))

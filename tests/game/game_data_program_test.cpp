@@ -342,7 +342,8 @@ std::vector<uint8_t> boot_tim() {
     return tim;
 }
 
-// The rectangle (0, 0)-(320, 480) of each picture in a vram dump, written as a PPM to look at.
+// The rectangle (0, 0)-(320, 480) of each picture in a vram dump; the first one written as a PPM
+// to look at.
 std::vector<std::vector<uint8_t>> boot_rectangles(const std::string& dump, const std::string& ppm) {
     std::vector<std::vector<uint8_t>> pictures;
     const size_t picture = 1024 * 512 * 2;
@@ -351,14 +352,7 @@ std::vector<std::vector<uint8_t>> boot_rectangles(const std::string& dump, const
         for (size_t y = 0; y < 480; y++)
             r.insert(r.end(), dump.begin() + (ptrdiff_t)(at + y * 2048), dump.begin() + (ptrdiff_t)(at + y * 2048 + 640));
     }
-    if (!pictures.empty()) {
-        std::string out = "P6\n320 480\n255\n";
-        for (size_t i = 0; i < 320 * 480; i++) {
-            uint16_t p = (uint16_t)(pictures[0][i * 2] | pictures[0][i * 2 + 1] << 8);
-            for (int c = 0; c < 3; c++) out += (char)(((p >> (5 * c)) & 31) << 3);
-        }
-        EXPECT_TRUE(disc_write_file(ppm, out));
-    }
+    if (!pictures.empty()) EXPECT_TRUE(vram_picture_write(dump, 0, 0, 320, 480, ppm));
     return pictures;
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/cd/cd_drive.h"
 #include "runtime/psyq/vsync.h"
 #include "src/main/gamestate.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -125,9 +126,9 @@ TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
     }
     frame();
     EXPECT_TRUE(w->message_is_visible(w)) << "the text shows once the box is open";
-    EXPECT_TRUE(drawn({0, 166, 0, 128, 160, 56})) << "the left half (sprite 9)";
-    EXPECT_TRUE(drawn({160, 166, 0, 184, 160, 56})) << "the right half (sprite 8)";
-    const sprite_rect arrow = {292, 205, 104, 64, 8, 8};
+    EXPECT_TRUE(drawn({0, 166, 0, 128, WINDOW_BOX_HALF_W, WINDOW_BOX_H})) << "the left half (sprite 9)";
+    EXPECT_TRUE(drawn({160, 166, 0, 184, WINDOW_BOX_HALF_W, WINDOW_BOX_H})) << "the right half (sprite 8)";
+    const sprite_rect arrow = {292, 205, 104, 64, WINDOW_ARROW_SIDE, WINDOW_ARROW_SIDE};
     frame(CONFIRM);
     EXPECT_FALSE(drawn(arrow)) << "no arrow while the text prints";
     for (int32_t guard = 0; !w->message_is_waiting(w) && guard < 20; guard++) frame();
@@ -295,9 +296,9 @@ TEST_F(MessageBoxes, TheBalloonsFrameFollowsItsLayout) {
         ASSERT_EQ(root->state, 1) << "layout " << c.layout;
         frame();
         const std::string row = "layout " + std::to_string(c.layout);
-        EXPECT_TRUE(drawn({160 + 2 * c.layout, 160, c.tail_u, 64, 16, 16})) << row << ": the tail";
-        EXPECT_TRUE(drawn({160 + c.left_x, 50, 0, 64, 14, 62})) << row << ": the left edge";
-        EXPECT_TRUE(drawn({160 + c.right_x, 50, 16, 64, 14, 62})) << row << ": the right edge";
+        EXPECT_TRUE(drawn({160 + 2 * c.layout, 160, c.tail_u, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE})) << row << ": the tail";
+        EXPECT_TRUE(drawn({160 + c.left_x, 50, 0, 64, WINDOW_EDGE_W, WINDOW_EDGE_H})) << row << ": the left edge";
+        EXPECT_TRUE(drawn({160 + c.right_x, 50, 16, 64, WINDOW_EDGE_W, WINDOW_EDGE_H})) << row << ": the right edge";
         std::vector<std::vector<uint32_t>> bodies;
         for (const auto& p : packets())
             if (p[0] >> 24 == 0x2E) bodies.push_back(p);
@@ -319,7 +320,7 @@ TEST_F(MessageBoxes, TheBalloonsFrameFollowsItsLayout) {
         frame();
         EXPECT_EQ(text->x, 100 - 8 - (c.layout < 2 ? 120 : 0)) << row << ": the text window moves with the balloon";
         EXPECT_EQ(text->y, 90 - 50) << row;
-        EXPECT_TRUE(drawn({100 + 2 * c.layout, 130, c.tail_u, 64, 16, 16})) << row << ": and so does the tail";
+        EXPECT_TRUE(drawn({100 + 2 * c.layout, 130, c.tail_u, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE})) << row << ": and so does the tail";
         TearDown();
     }
 }

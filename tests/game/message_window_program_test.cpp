@@ -37,18 +37,6 @@ std::vector<window_frame> window_frames(const std::string& err) {
     return frames;
 }
 
-// The 16-bit units of video memory as a picture of its left 320 x 512 pixels.
-void write_picture(const std::string& dump, const std::string& path) {
-    std::string ppm = "P6\n320 512\n255\n";
-    for (size_t y = 0; y < 512; y++)
-        for (size_t x = 0; x < 320; x++) {
-            const size_t at = (y * 1024 + x) * 2;
-            const uint16_t p = (uint16_t)((uint8_t)dump[at] | (uint8_t)dump[at + 1] << 8);
-            for (int c = 0; c < 3; c++) ppm += (char)(((p >> (5 * c)) & 31) << 3);
-        }
-    EXPECT_TRUE(disc_write_file(path, ppm));
-}
-
 // Pixels of a rectangle of either drawing buffer that are not black.
 int32_t lit_pixels(const std::string& dump, int32_t x, int32_t y, int32_t w, int32_t h) {
     int32_t lit = 0;
@@ -123,7 +111,7 @@ TEST(MessageWindowProgram, PrintsWaitsAndIsPassedBySkipDialogues) {
         std::ifstream dump_file(dir + "/vram_window.bin", std::ios::binary);
         const std::string dump((std::istreambuf_iterator<char>(dump_file)), std::istreambuf_iterator<char>());
         ASSERT_GE(dump.size(), (size_t)1024 * 512 * 2) << c.shows;
-        write_picture(dump, dir + "/window.ppm");
+        EXPECT_TRUE(vram_picture_write(dump, 0, 0, 320, 512, dir + "/window.ppm")); // the left of it
         // Glyphs 4 to 8 from x 33 on, 8 lines from y 40.
         EXPECT_GT(lit_pixels(dump, 33, 40, 30, 8), 0) << c.shows << ", see " << dir << "/window.ppm";
         EXPECT_EQ(lit_pixels(dump, 33, 60, 30, 8), 0) << c.shows << ": nothing below the line";

@@ -239,7 +239,6 @@ TEST_F(MessageWindow, TheScaleHidesRestoresOrTurnsGlyphsIntoQuadrilaterals) {
 }
 
 TEST_F(MessageWindow, GlyphSetsChooseTheFontAndTheBlend) {
-    message_glyph_sets[2].blend = 2;
     struct {
         const char* shows;
         int32_t set;

@@ -101,6 +101,19 @@ game_disc_run game_disc_write(const game_disc& disc) {
     return {args, {"QLM_FIXTURE_DISC_FILES=" + table}};
 }
 
+bool vram_picture_write(const std::string& dump, int32_t x, int32_t y, int32_t w, int32_t h,
+                        const std::string& path) {
+    if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > 1024 || dump.size() < ((size_t)(y + h) * 1024) * 2) return false;
+    std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int32_t line = y; line < y + h; line++)
+        for (int32_t col = x; col < x + w; col++) {
+            const size_t at = ((size_t)line * 1024 + (size_t)col) * 2;
+            const uint16_t p = (uint16_t)((uint8_t)dump[at] | (uint8_t)dump[at + 1] << 8);
+            for (int c = 0; c < 3; c++) ppm += (char)(((p >> (5 * c)) & 31) << 3);
+        }
+    return disc_write_file(path, ppm);
+}
+
 std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants) {
     std::vector<uint8_t> image(size);
     for (const auto& p : plants) {

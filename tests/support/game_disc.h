@@ -46,6 +46,11 @@ struct game_disc_run {
     std::vector<std::string> env;
 };
 game_disc_run game_disc_write(const game_disc& disc);
+// The rectangle (x, y)-(x + w, y + h) of a video memory dump the run wrote (1024 x 512 units of
+// 5-5-5 colour) as a PPM picture at path, for a person to look at. False when the dump does not
+// hold the rectangle or the file cannot be written.
+bool vram_picture_write(const std::string& dump, int32_t x, int32_t y, int32_t w, int32_t h,
+                        const std::string& path);
 
 // Bytes to put at a console address.
 struct console_bytes {
