@@ -13,6 +13,7 @@ enum : int32_t {
     BATTLE_EVENT_CODES = 25, // 1 to 24; 0 marks a free entry
     BATTLE_TIME_KINDS = 13,
     BATTLE_TIME_MAX = 32767, // times stop here instead of wrapping
+    BATTLE_KIND_SURE_HIT = 6, // the battle kind in which the party's hit tests succeed on r7 above 42
 };
 
 // Status bits of a fighter slot.
@@ -136,6 +137,8 @@ extern fighter_stats target_stats;
 int32_t battle_current(int32_t side);
 // The slot of a side's fighter index (enemy slots follow the three party slots).
 fighter_slot* battle_slot(int32_t side, int32_t index);
+// The slot of a side's current fighter.
+fighter_slot* battle_current_slot(int32_t side);
 
 enum : int32_t {
     BATTLE_TECHNIQUES = 443, // ids 1 to 443
@@ -158,6 +161,9 @@ struct technique_view {
     uint8_t motion_kind; // 11 and 12: the attacker's gear does not apply
     uint8_t hit_count;
 };
+
+// Effect types 0 and 1: a plain attack, whose status effects come from the actor's gear.
+inline bool technique_plain(const technique_view& tech) { return tech.effect_type <= 1; }
 
 // Technique t's record (entry t - 1); an id outside 1 to 443 reads as zeros with a log line.
 technique_view battle_technique(int32_t technique);

@@ -10,11 +10,8 @@
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009E994.h"
 #include "src/main/pad.h"
-#include "src/main/records.h"
 
 namespace {
-
-enum : int32_t { TECHNIQUE_BYTES = 18, TECHNIQUE_EFFECT_TYPE = 10, TECHNIQUE_EFFECT_STRENGTH = 12 };
 
 void stage(int32_t code, int32_t time, int32_t side) {
     battle_action_staging.code = code;
@@ -150,13 +147,13 @@ void battle_queue_push_timed(uint8_t side, int32_t fighter, int32_t index, int32
 }
 
 void battle_queue_push_technique(int32_t technique) {
-    if (technique < 1 || technique > (int32_t)(sizeof records_techniques / TECHNIQUE_BYTES)) {
+    if (technique < 1 || technique > BATTLE_TECHNIQUES) {
         port_log("battle: no technique %d: no status event", technique);
         return;
     }
-    const uint8_t* record = records_techniques + (technique - 1) * TECHNIQUE_BYTES;
-    int32_t code = record[TECHNIQUE_EFFECT_TYPE] == 14 ? 17 : 16;
-    int32_t time = (pad_random.pad_random_next() % 101 + 100) * record[TECHNIQUE_EFFECT_STRENGTH];
+    technique_view tech = battle_technique(technique);
+    int32_t code = tech.effect_type == 14 ? 17 : 16;
+    int32_t time = (pad_random.pad_random_next() % 101 + 100) * tech.effect_strength;
     battle_action_staging.param_a = code == 17 ? 1 : 0;
     push_status(code, BATTLE_SIDE_PARTY, time, code == 17 ? BATTLE_STATUS_17 : BATTLE_STATUS_16);
 }

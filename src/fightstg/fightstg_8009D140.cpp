@@ -23,23 +23,18 @@ GAME_DATA(fightstg) battle_resolve_funcs_record battle_resolve_funcs = {battle_t
 namespace {
 
 enum : int32_t {
-    ENEMY_OWN_TECHNIQUE = 8, // i16 of the enemy's record: its plain attack technique
-    KIND_SURE_HIT = 6,
     KIND_NO_STRIKE = 2,
     PLAIN_ATTACK_HITS = 3,
     GROWTH_COUNTERS = 3,
 };
 
-bool plain(const technique_view& tech) { return tech.effect_type <= 1; }
-fighter_slot* current_slot(int32_t side) { return battle_slot(side, battle_current(side)); }
-
 // A status strength, doubled when the actor's slot has doubled (the byte wraps as on the console).
-uint8_t doubled(int32_t s, int32_t v) { return (uint8_t)(current_slot(s)->doubled ? 2 * v : v); }
+uint8_t doubled(int32_t s, int32_t v) { return (uint8_t)(battle_current_slot(s)->doubled ? 2 * v : v); }
 
 // The strength of a status effect: the technique's, or for a plain attack its gear pair's
 // second byte (acting_stats holds the actor after the test).
 int32_t strength(const technique_view& tech, int32_t pair) {
-    return plain(tech) && pair >= 0 ? acting_stats.gear_pair[pair][1] : tech.effect_strength;
+    return technique_plain(tech) && pair >= 0 ? acting_stats.gear_pair[pair][1] : tech.effect_strength;
 }
 
 void status_effect(int32_t s, int32_t t, int32_t e, int32_t pair, int32_t (*test)(int32_t, int32_t)) {
@@ -58,13 +53,20 @@ void lower_stat(int32_t s, int32_t t, int32_t which) {
 
 // The three growth counters of the party's current creature, or null.
 int16_t* growth_counters() {
-    int32_t c = gamestate_data.funcs.gamestate_party_member(battle_current(BATTLE_SIDE_PARTY));
-    vexling_record* creature = gamestate_data.funcs.gamestate_creature(c);
+    vexling_record* creature = battle_party_creature();
     return creature ? creature->reductions : nullptr;
 }
 
 void grow(int16_t* counters, int32_t i, int32_t amount) {
     if (counters) counters[i] = (int16_t)(counters[i] + amount);
+}
+
+// One physical blow: the hit test, the attempt counted and the attack damage.
+void roll_blow(int32_t s, int32_t t) {
+    technique_result_record& r = technique_result;
+    r.hits[0] = (uint8_t)battle_hit_test(s, t);
+    r.attempts++;
+    r.damage = battle_attack_damage(s, t);
 }
 
 } // namespace
@@ -86,11 +88,11 @@ void battle_effect_knockout(int32_t s, int32_t t) {
 void battle_multi_hit(int32_t s, int32_t t) {
     technique_view tech = battle_technique(t);
     // A technique's count is disc data: 0 counts as 1, and only the first four results are kept.
-    int32_t n = plain(tech) ? PLAIN_ATTACK_HITS : std::max<int32_t>(tech.hit_count, 1);
+    int32_t n = technique_plain(tech) ? PLAIN_ATTACK_HITS : std::max<int32_t>(tech.hit_count, 1);
     technique_result_record& r = technique_result;
     r.landed = r.hits[0];
     r.attempts = 1;
-    if (battle.battle_kind == KIND_SURE_HIT && s == BATTLE_SIDE_PARTY && r.hits[0] == 0) {
+    if (battle.battle_kind == BATTLE_KIND_SURE_HIT && s == BATTLE_SIDE_PARTY && r.hits[0] == 0) {
         r.attempts = (int16_t)n;
     } else {
         while (r.attempts < n) {
@@ -108,7 +110,7 @@ void battle_drain_effect(int32_t s, int32_t t) {
     technique_view tech = battle_technique(t);
     technique_result.effect[8] = 1;
     int32_t v = tech.effect_type == 8 ? tech.effect_strength : acting_stats.gear_pair[4][1];
-    if (current_slot(s)->doubled) v *= 2;
+    if (battle_current_slot(s)->doubled) v *= 2;
     int64_t amount = (int64_t)v * technique_result.damage / 128;
     technique_result.amount = (int32_t)std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX);
 }
@@ -118,7 +120,7 @@ void battle_effect_mark(int32_t e) { technique_result.effect[e] = (uint8_t)e; }
 void fightstg_8009D768(int32_t e) { battle_effect_mark(e); }
 
 void battle_effect_steal(int32_t, int32_t t) {
-    if (current_slot(BATTLE_SIDE_ENEMY)->held_item <= 0) return;
+    if (battle_current_slot(BATTLE_SIDE_ENEMY)->held_item <= 0) return;
     if (!battle_steal_test(BATTLE_SIDE_PARTY, t)) return;
     technique_result.effect[12] = 1;
     cdload_module.cdload_request(BATTLE_TEXT_FILE + records_language);
@@ -129,7 +131,7 @@ void battle_effect_lower_stat1(int32_t s, int32_t t) { lower_stat(s, t, 0); }
 void battle_effect_lower_stat2(int32_t s, int32_t t) { lower_stat(s, t, 1); }
 
 void battle_effect_drain_gauge(int32_t, int32_t t) {
-    const fighter_slot* party = current_slot(BATTLE_SIDE_PARTY);
+    const fighter_slot* party = battle_current_slot(BATTLE_SIDE_PARTY);
     if (party->mp == 0) return;
     int32_t v = party->max_mp * battle_technique(t).effect_strength / 128;
     technique_result.amount = std::min<int32_t>(v, party->mp);
@@ -181,9 +183,7 @@ void battle_effect_plain_strike(int32_t s, int32_t t) {
         technique_result.effect[35] = 1;
         return;
     }
-    technique_result.hits[0] = (uint8_t)battle_hit_test(s, t);
-    technique_result.attempts++;
-    technique_result.damage = battle_attack_damage(s, t);
+    roll_blow(s, t);
 }
 
 void battle_technique_effect(int32_t s, int32_t t) {
@@ -213,9 +213,7 @@ namespace {
 bool roll_attack(int32_t s, int32_t t, const technique_view& tech) {
     technique_result_record& r = technique_result;
     if (tech.attack_kind == 2) {
-        r.hits[0] = (uint8_t)battle_hit_test(s, t);
-        r.attempts++;
-        r.damage = battle_attack_damage(s, t);
+        roll_blow(s, t);
     } else if (tech.attack_kind == 3) {
         r.hits[0] = (uint8_t)battle_technique_hit_test(s, t);
         r.attempts++;
@@ -246,8 +244,8 @@ void party_plain_attack(int32_t s, int32_t t, const technique_view& tech) {
 // Effect type 10 is rolled like any technique only when an enemy uses its own plain attack.
 bool enemy_own_technique(int32_t s, int32_t t) {
     if (s != BATTLE_SIDE_ENEMY) return false;
-    const uint8_t* enemy = battle_table_funcs.battle_table_lookup(current_slot(BATTLE_SIDE_ENEMY)->species);
-    return (int16_t)le16(enemy + ENEMY_OWN_TECHNIQUE) == t;
+    const uint8_t* enemy = battle_table_funcs.battle_table_lookup(battle_current_slot(BATTLE_SIDE_ENEMY)->species);
+    return (int16_t)le16(enemy + BATTLE_ENEMY_TECHNIQUE) == t;
 }
 
 } // namespace
@@ -266,7 +264,7 @@ void battle_technique_resolve(int32_t s, int32_t t) {
         battle_effect_mark(10);
         return;
     } else if (roll_attack(s, t, tech)) {
-        if (plain(tech)) {
+        if (technique_plain(tech)) {
             if (s == BATTLE_SIDE_PARTY) party_plain_attack(s, t, tech);
         } else if (tech.effect_type == 9) {
             battle_multi_hit(s, t);

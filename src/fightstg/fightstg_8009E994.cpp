@@ -29,6 +29,8 @@ fighter_slot* battle_slot(int32_t side, int32_t index) {
     return &battle.fighters[side ? index + BATTLE_SIDE_FIGHTERS : index];
 }
 
+fighter_slot* battle_current_slot(int32_t side) { return battle_slot(side, battle_current(side)); }
+
 namespace {
 
 // File 460 as loaded, and what one position of its index names. Changed from the console,

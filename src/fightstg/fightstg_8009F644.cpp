@@ -68,9 +68,7 @@ enum : int32_t {
     HEAL_CAP = 9999,
     GAUGE_CAP = 1000,
     CHANCE_MAX = 127,
-    KIND_SURE_HIT = 6, // the party's hit tests succeed on r7 above 42
     SURE_HIT_FLOOR = 42,
-    ENEMY_STEAL_WEIGHT = 4, // i16 of the enemy's record in file 463
     SIGNATURE_TECHNIQUE = 28, // u16 of a species record
     ACCESSORY_GAUGE_SQUARE = 329,
     ACCESSORY_GAUGE_TENTHS = 330,
@@ -82,7 +80,6 @@ enum : int32_t {
 
 int32_t other(int32_t s) { return BATTLE_SIDE_ENEMY - s; }
 bool party(int32_t s) { return s == BATTLE_SIDE_PARTY; }
-fighter_slot* current_slot(int32_t side) { return battle_slot(side, battle_current(side)); }
 
 // The side's current fighter as A and the other side's as T.
 void build_by_side(int32_t s) {
@@ -110,10 +107,9 @@ int32_t roll(int64_t chance) { return (draw() & 127) < chance; }
 // Battle kind 6 lets the party hit on r7 above 42 whatever the stats.
 int32_t sure_hit_roll() { return (draw() & 127) > SURE_HIT_FLOOR; }
 
-bool plain(const technique_view& tech) { return tech.effect_type <= 1; }
 bool gear_applies(const technique_view& tech) { return tech.motion_kind != 11 && tech.motion_kind != 12; }
 bool blocked(int32_t s, int32_t byte) { return party(s) && records_state.restrictions[byte] != 0; }
-int64_t doubled(int32_t s, int64_t v) { return current_slot(s)->doubled ? 2 * v : v; }
+int64_t doubled(int32_t s, int64_t v) { return battle_current_slot(s)->doubled ? 2 * v : v; }
 
 int64_t field_adjust(int32_t element, int64_t b) {
     int32_t f = battle.field_element;
@@ -134,7 +130,7 @@ bool bane_of_technique(const technique_view& tech) { return tech.bane > 1 && tec
 
 // The target's status raises the critical chance by its strengths.
 int32_t status_critical_bonus(int32_t s) {
-    const fighter_slot* slot = current_slot(other(s));
+    const fighter_slot* slot = battle_current_slot(other(s));
     int32_t c = 0;
     if (target_stats.status & BATTLE_STATUS_10) c += slot->status10_strength / 8;
     if (target_stats.status & BATTLE_STATUS_12) c += slot->status12_strength / 8;
@@ -163,7 +159,7 @@ int64_t damage_core(int32_t s, int32_t t, int64_t b) {
     } else if (gear_applies(tech) && acting_stats.accessory_group) {
         g += 2 * acting_stats.accessory_value * g / divisor(stat(target_stats, acting_stats.accessory_group + 4));
     }
-    if (plain(tech) && acting_stats.gear_flag_316 && gear_applies(tech)) g = 4 * g / 10;
+    if (technique_plain(tech) && acting_stats.gear_flag_316 && gear_applies(tech)) g = 4 * g / 10;
     if (battle_critical_test(s, t)) g += g * ((draw() & 63) + 32) / 64;
     g = lose_item_value_a(g);
     return narrow(std::min(g, std::min<int64_t>(5 * b, DAMAGE_CAP)));
@@ -176,7 +172,7 @@ int32_t status_test(int32_t s, int32_t t, int32_t block, int32_t pair, int32_t r
     if (blocked(s, block)) return 0;
     technique_view tech = battle_technique(t);
     build_by_side(s);
-    int64_t k = plain(tech) && pair >= 0 ? acting_stats.gear_pair[pair][0] : tech.effect_chance;
+    int64_t k = technique_plain(tech) && pair >= 0 ? acting_stats.gear_pair[pair][0] : tech.effect_chance;
     int64_t c = acting_stats.stats[4] / 8 + k -
                 (stat(target_stats, resist_a) + stat(target_stats, resist_b) + target_stats.stats[4] / 2) / 8;
     if (c > CHANCE_MAX) c = CHANCE_MAX;
@@ -186,8 +182,7 @@ int32_t status_test(int32_t s, int32_t t, int32_t block, int32_t pair, int32_t r
 
 // The party's current creature's item in item slot 4 or 5, 0 for none.
 int32_t party_item(int32_t item_slot) {
-    int32_t c = gamestate_data.funcs.gamestate_party_member(battle_current(BATTLE_SIDE_PARTY));
-    const vexling_record* creature = gamestate_data.funcs.gamestate_creature(c);
+    const vexling_record* creature = battle_party_creature();
     return creature ? creature->equipped[item_slot] : 0;
 }
 
@@ -196,9 +191,14 @@ int32_t item_value(int32_t id) {
     return item && item->equipment ? (int16_t)le16(item->equipment + ITEM_VALUE) : 0;
 }
 
-int64_t party_max_hp() { return current_slot(BATTLE_SIDE_PARTY)->max_hp; }
+int64_t party_max_hp() { return battle_current_slot(BATTLE_SIDE_PARTY)->max_hp; }
 
 } // namespace
+
+vexling_record* battle_party_creature() {
+    int32_t c = gamestate_data.funcs.gamestate_party_member(battle_current(BATTLE_SIDE_PARTY));
+    return gamestate_data.funcs.gamestate_creature(c);
+}
 
 int32_t battle_field_bonus(int32_t t, int32_t b) { return narrow(field_adjust(battle_technique(t).element, b)); }
 
@@ -242,16 +242,14 @@ int32_t battle_status9_damage(const battle_action* entry) {
 int32_t battle_scaled_damage(int32_t s, int32_t t, int32_t amount) {
     build_by_side(s);
     if (party(s)) {
-        const uint8_t* species = records_get_vexling_func(current_slot(s)->species);
+        const uint8_t* species = records_get_vexling_func(battle_current_slot(s)->species);
         if (species && le16(species + SIGNATURE_TECHNIQUE) == t) {
             // The signature technique strikes in full even with accessory 316.
             acting_stats.gear_flag_316 = 0;
             return damage_core(BATTLE_SIDE_PARTY, t, amount);
         }
-    } else {
-        battle_table_funcs.battle_table_lookup(current_slot(s)->species);
     }
-    int64_t v = (int64_t)amount * battle_technique(t).effect_strength / (current_slot(s)->doubled ? 32 : 64);
+    int64_t v = (int64_t)amount * battle_technique(t).effect_strength / (battle_current_slot(s)->doubled ? 32 : 64);
     return damage_core(s, t, v);
 }
 
@@ -272,7 +270,7 @@ int32_t battle_critical_test(int32_t s, int32_t t) {
     technique_view tech = battle_technique(t);
     build_by_side(s);
     int64_t c = 4;
-    if (plain(tech) && acting_stats.gear_value_317) c += doubled(s, acting_stats.gear_value_317);
+    if (technique_plain(tech) && acting_stats.gear_value_317) c += doubled(s, acting_stats.gear_value_317);
     else if (tech.effect_type == 11) c += tech.effect_strength;
     if (bane_of_technique(tech)) c += 60;
     else if (bane_of_gear(tech)) c += 16;
@@ -294,9 +292,9 @@ int32_t battle_hit_test(int32_t s, int32_t t) {
     const fighter_stats& a = acting_stats;
     const fighter_stats& b = target_stats;
     if (party(s)) {
-        if (battle.battle_kind == KIND_SURE_HIT) return sure_hit_roll();
+        if (battle.battle_kind == BATTLE_KIND_SURE_HIT) return sure_hit_roll();
         int64_t x = (a.stats[5] + a.gear_sum_a - b.stats[5]) / 8;
-        int64_t bracket = a.stats[0] - b.stats[0] + x - (plain(tech) ? a.gear_value_317 : 0);
+        int64_t bracket = a.stats[0] - b.stats[0] + x - (technique_plain(tech) ? a.gear_value_317 : 0);
         return roll(tech.accuracy + bracket * tech.accuracy / 128);
     }
     int64_t x = (a.stats[5] - b.stats[5] - b.gear_sum_b) / 8;
@@ -306,7 +304,7 @@ int32_t battle_hit_test(int32_t s, int32_t t) {
 int32_t battle_technique_hit_test(int32_t s, int32_t t) {
     technique_view tech = battle_technique(t);
     build_by_side(s);
-    if (party(s) && battle.battle_kind == KIND_SURE_HIT) return sure_hit_roll();
+    if (party(s) && battle.battle_kind == BATTLE_KIND_SURE_HIT) return sure_hit_roll();
     const fighter_stats& a = acting_stats;
     const fighter_stats& b = target_stats;
     int64_t bracket = (a.stats[4] - b.stats[4]) / 8 + a.stats[0] - b.stats[0];
@@ -316,7 +314,7 @@ int32_t battle_technique_hit_test(int32_t s, int32_t t) {
 int32_t battle_status9_test(int32_t s, int32_t t) {
     technique_view tech = battle_technique(t);
     if (!status_test(s, t, BATTLE_BLOCK_STATUS9, 0, 7, 13)) return 0;
-    return plain(tech) ? acting_stats.gear_pair[0][1] : tech.effect_strength;
+    return technique_plain(tech) ? acting_stats.gear_pair[0][1] : tech.effect_strength;
 }
 
 int32_t battle_status10_test(int32_t s, int32_t t) { return status_test(s, t, BATTLE_BLOCK_STATUS10, 1, 10, 14); }
@@ -329,13 +327,13 @@ int32_t battle_knockout_test(int32_t s, int32_t t) { return status_test(s, t, BA
 
 int32_t battle_steal_test(int32_t s, int32_t t) {
     if (!party(s) || blocked(s, BATTLE_BLOCK_STEAL)) return 0;
-    const fighter_slot* enemy = current_slot(BATTLE_SIDE_ENEMY);
+    const fighter_slot* enemy = battle_current_slot(BATTLE_SIDE_ENEMY);
     if (enemy->held_item <= 0) return 0;
     technique_view tech = battle_technique(t);
     build_by_side(s);
     int64_t v = std::min<int64_t>((int64_t)acting_stats.stats[5] * 100 / divisor(target_stats.stats[5]), 200);
     int64_t k = ((int64_t)tech.effect_chance + acting_stats.item_value_b) * 100 / 64;
-    int64_t w = (int16_t)le16(battle_table_funcs.battle_table_lookup(enemy->species) + ENEMY_STEAL_WEIGHT);
+    int64_t w = (int16_t)le16(battle_table_funcs.battle_table_lookup(enemy->species) + BATTLE_ENEMY_DROP_CHANCE);
     return v * k * w / 10000 > draw() % 1024;
 }
 
@@ -343,11 +341,11 @@ int32_t battle_type8_test(int32_t s, int32_t t) {
     if (blocked(s, BATTLE_BLOCK_TYPE8)) return 0;
     technique_view tech = battle_technique(t);
     battle_fighter_build(s, 1, battle_current(s));
-    return roll(plain(tech) ? acting_stats.gear_pair[4][0] : tech.effect_chance);
+    return roll(technique_plain(tech) ? acting_stats.gear_pair[4][0] : tech.effect_chance);
 }
 
 int32_t battle_species_chance_test(int32_t, int32_t t) {
-    int32_t species = current_slot(BATTLE_SIDE_PARTY)->species;
+    int32_t species = battle_current_slot(BATTLE_SIDE_PARTY)->species;
     for (uint32_t i = 0; i < SPECIES_FIRST_EIGHT; i++)
         if (species == (int16_t)le16(records_species[i] + SPECIES_ID)) return 0;
     return roll(battle_technique(t).effect_chance);
@@ -396,12 +394,12 @@ int32_t battle_status12_break_test(int32_t s, int32_t damage) {
 
 int32_t battle_status11_turn_test(int32_t s) {
     battle_fighter_build(s, 0, battle_current(s));
-    return roll(current_slot(s)->status11_strength - (target_stats.stats[9] + target_stats.stats[15]) / 8);
+    return roll(battle_current_slot(s)->status11_strength - (target_stats.stats[9] + target_stats.stats[15]) / 8);
 }
 
 int32_t battle_status10_turn_test(int32_t s) {
     battle_fighter_build(s, 0, battle_current(s));
-    int32_t c = current_slot(s)->status10_strength - (target_stats.stats[10] + target_stats.stats[14]) / 8;
+    int32_t c = battle_current_slot(s)->status10_strength - (target_stats.stats[10] + target_stats.stats[14]) / 8;
     return roll(std::max(c, 32));
 }
 

@@ -7,6 +7,8 @@
 
 #include "src/fightstg/battle.h"
 
+struct vexling_record;
+
 // The formulas' table, in the order the other overlays and tasks call them.
 struct battle_formulas_record {
     fighter_stats* (*battle_fighter_build)(int32_t side, int32_t acting, int32_t index);
@@ -58,6 +60,8 @@ extern battle_formulas_record battle_formulas;
 // Which field element weakens an element (0: none).
 extern int32_t battle_element_opposed[BATTLE_ELEMENTS];
 
+// The creature of the party's current fighter, or null.
+vexling_record* battle_party_creature();
 int32_t battle_field_bonus(int32_t t, int32_t b);
 int32_t battle_damage_core(int32_t s, int32_t t, int32_t b);
 int32_t battle_attack_damage(int32_t s, int32_t t);
