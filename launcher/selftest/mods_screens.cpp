@@ -22,6 +22,7 @@ void selftest_mods_ui(SDL_Window* window, SDL_Renderer* renderer, const std::str
     const std::string screens = path_join(self_test_folder, "screens");
     const std::string settings_dir = path_join(self_test_folder, "modsui");
     AppOptions options;
+    options.check_updates = false;
     options.game = selftest_mod_fixtures(path_join(self_test_folder, "modsui-game"));
     const std::string data_mods = path_join(settings_dir, "mods");
     selftest_write_manifest(data_mods, "hd_pack",

@@ -223,6 +223,7 @@ void selftest_play(SDL_Window* window, SDL_Renderer* renderer, const std::string
     const std::string screens = path_join(self_test_folder, "screens");
     if (!make_disc_fixture(play_dir)) return;
     AppOptions options;
+    options.check_updates = false;
     options.game = selftest_launcher_exe();
     options.echo_game_output = false;
     auto app = std::make_unique<App>(window, renderer, SettingsDir{play_dir, SETTINGS_DIR_CONFIG_DIR, ""}, options);

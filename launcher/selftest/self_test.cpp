@@ -88,7 +88,9 @@ void update_settings(const std::string& folder) {
 void driver_screens(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
     const std::string screens = path_join(self_test_folder, "screens");
     const std::string ui = path_join(self_test_folder, "ui");
-    auto app = std::make_unique<App>(window, renderer, SettingsDir{ui, SETTINGS_DIR_CONFIG_DIR, ""}, AppOptions{});
+    AppOptions options;
+    options.check_updates = false;  // the self-test never reaches the network
+    auto app = std::make_unique<App>(window, renderer, SettingsDir{ui, SETTINGS_DIR_CONFIG_DIR, ""}, options);
     selftest_check(app->page == PAGE_DISC, "a first run starts on the disc screen");
     selftest_run_frames(*app);
 

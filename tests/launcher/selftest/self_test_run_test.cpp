@@ -79,6 +79,8 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
                                             "self-test: ([0-9]+) of ([0-9]+) checks passed; pictures in (.*)\n")))
         << run.err;
     EXPECT_NE(run.err.find("launcher: the game was killed by signal 6 (SIGABRT)\n"), std::string::npos) << run.err;
+    // Only the update groups check, against their own answers: nothing asks the real releases.
+    EXPECT_EQ(run.err.find("launcher: update check (kestrune/quilmo)"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("/update/folder/install/quilmo-update.tmp holds files a failed update could not put back; "
                            "kept\n"),
               std::string::npos)
