@@ -4,10 +4,9 @@
 
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80083F48.h"
+#include "src/main/draw_objects.h"
 
 namespace {
-
-enum : int32_t { NUMBERED_TYPE = 16, CARD_TYPE_BYTE = 3 };
 
 // Whether a play record of a side is a target of a card kind played by the acting side.
 bool is_target(card_screen* screen, int32_t kind, int32_t record_side, int32_t acting, int16_t slot) {
@@ -38,15 +37,14 @@ int32_t card_fail_test(card_battle_state* state, card_screen* screen, int32_t co
     int32_t other = acting ^ 1;
     const card_battle_player& me = state->players[acting];
     const card_battle_player& them = state->players[other];
-    int8_t depth = state->choice.depth;
-    const card_stack_entry* top = depth >= 1 && depth <= CARD_STACK_ENTRIES ? &state->stack[depth - 1] : nullptr;
+    const card_stack_entry* top = card_top_entry(state);
     uint8_t chosen = top ? top->chosen : 0;
     switch (condition) {
     case 1: return them.hand_count <= 0;
     case 2:
         for (int32_t i = 0; i < them.hand_count && i < CARD_HAND_SLOTS; i++) {
             if (card_slot_data_byte(state, them.hand[i], 0) == 6 &&
-                card_slot_data_byte(state, them.hand[i], CARD_TYPE_BYTE) == NUMBERED_TYPE)
+                card_slot_data_byte(state, them.hand[i], CARD_CLASS_BYTE) == CARD_CLASS_NUMBERED)
                 return 0;
         }
         return 1;
@@ -59,11 +57,11 @@ int32_t card_fail_test(card_battle_state* state, card_screen* screen, int32_t co
     case 6: return them.deck_remaining <= 0;
     case 7:
         for (int32_t i = me.deck_position; i < deck_end(me); i++)
-            if (card_slot_data_byte(state, me.deck[i], CARD_TYPE_BYTE) == NUMBERED_TYPE) return 0;
+            if (card_slot_data_byte(state, me.deck[i], CARD_CLASS_BYTE) == CARD_CLASS_NUMBERED) return 0;
         return 1;
     case 8:
         for (int32_t i = me.deck_position; i < deck_end(me); i++)
-            if (card_slot_data_byte(state, me.deck[i], CARD_TYPE_BYTE) != NUMBERED_TYPE) return 0;
+            if (card_slot_data_byte(state, me.deck[i], CARD_CLASS_BYTE) != CARD_CLASS_NUMBERED) return 0;
         return 1;
     case 9: {
         int32_t found = 0;

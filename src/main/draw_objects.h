@@ -30,6 +30,7 @@ enum : int32_t {
     CARD_DATA_BYTES = 12, // the card data in front of the picture's TIM
     CARD_CLASS_BYTE = 3,
     CARD_CLASSES = 15,
+    CARD_CLASS_NUMBERED = 16, // the class byte of a numbered card, which has no entry in the class table
     CARD_SIDE = 32,
     CARD_PALETTE_STEP = 8,
 };

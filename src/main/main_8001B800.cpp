@@ -118,11 +118,12 @@ void card_set_palette_step(int32_t n) { card_module->palette_step = n; }
 
 void card_set_blend(int32_t flag) { card_module->blend = flag; }
 
-// A class byte past the table (the disc's data) answers class 0.
 int32_t card_picture_class() {
     const card_object* c = card_module;
     if (!c->picture) return 0;
     uint8_t index = c->picture[CARD_CLASS_BYTE];
+    // Numbered cards answer class 0; any other byte past the table is logged and answers 0.
+    if (index == CARD_CLASS_NUMBERED) return 0;
     if (index >= CARD_CLASSES) {
         port_log("card: picture class %u is past the class table", index);
         return 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/card_fixtures.h"
+#include "runtime/core/log.h"
 #include "src/cardgame/cardgame_80083E34.h"
 #include "src/main/draw_objects.h"
 
@@ -79,18 +80,27 @@ TEST_F(CardTable, PlayCodesAndKindsAgree) {
 
 namespace {
 
-// Numbered cards go on the table, never into the card table: the card object gives them class 0.
+// Numbered cards go on the table, never into the card table: the card object gives them class 0
+// without a log line, while any other class byte past the table is logged.
 TEST_F(CardTable, NumberedCardsAreOfClass0) {
-    card_data_serve({{5, {6, 30, 40, 16}}, {6, {1, 0, 0, 4}}});
+    card_data_serve({{5, {6, 30, 40, 16}}, {6, {1, 0, 0, 4}}, {7, {1, 0, 0, 20}}});
     card_object card;
     card_object* previous = card_module;
     card_init(&card);
     struct {
         int32_t number, cls;
-    } cases[] = {{5, 0}, {6, 2}};
+        const char* last_line; // the log's last line after the class is read
+        const char* shows;
+    } cases[] = {
+        {5, 0, "marker", "a numbered card: class 0, nothing logged"},
+        {6, 2, "marker", "class byte 4: class 2, nothing logged"},
+        {7, 0, "card: picture class 20 is past the class table", "class byte 20: class 0, logged"},
+    };
     for (const auto& c : cases) {
         card_select_picture(c.number);
-        EXPECT_EQ(card_picture_class(), c.cls) << c.number;
+        port_log("marker");
+        EXPECT_EQ(card_picture_class(), c.cls) << c.shows;
+        EXPECT_STREQ(log_ring_line(log_ring_count() - 1), c.last_line) << c.shows;
     }
     card_make_current(previous);
 }
