@@ -44,6 +44,12 @@ enum : uint8_t {
 // End stage of the match.
 enum : uint8_t { CARD_END_RUNNING = 0, CARD_END_FADING = 1, CARD_END_OVER = 2 };
 
+// What the turn step does next frame with view_request (the table view) and dim_request (the
+// dim flags); 0 asks nothing.
+enum : uint8_t { CARD_VIEW_SHOW = 1, CARD_VIEW_HIDE = 2, CARD_DIM_CLEAR = 1, CARD_DIM_SET = 2 };
+// Ticks of a screen flash, and of one that darkens.
+enum : int32_t { CARD_FLASH_TICKS = 10, CARD_FLASH_DARK_TICKS = 15 };
+
 struct card_battle_player {
     int16_t first_total;
     int16_t second_total;

@@ -33,7 +33,7 @@ enum : int16_t {
     ARG_DISCARD_0 = -1007,  // side 0's discard count
 };
 
-enum : int32_t { WAIT_TICKS = 45, FLASH_TICKS = 10, FLASH_DARK_TICKS = 15, FLASH_DARK_CODE = 110 };
+enum : int32_t { WAIT_TICKS = 45, FLASH_DARK_CODE = 110 };
 
 struct action_row {
     card_open_fn open;
@@ -219,7 +219,7 @@ void open_action(card_battle_state* state, card_screen* screen, int32_t code) {
         card_stat_change_open(state, screen, pair, r.step_a);
     } else if (code >= 106 && code <= 111) {
         state->flash_request = (uint8_t)(code - 105);
-        w.timer = code == FLASH_DARK_CODE ? FLASH_DARK_TICKS : FLASH_TICKS;
+        w.timer = code == FLASH_DARK_CODE ? CARD_FLASH_DARK_TICKS : CARD_FLASH_TICKS;
     } else if (code >= 112 && code <= 130) card_confirm_open(state, screen, confirm_masks[code - 112], 0);
     else if (code == 157) w.selection_count = 0;
     else {
@@ -263,8 +263,9 @@ void control_code(card_battle_state* state, int32_t code) {
     }
     case 16: cardgame_8008404C(state, card_sides.acting, 5); break;
     case 17: {
-        int8_t depth = state->choice.depth;
-        if (depth >= 1) state->stack[depth - 1].side ^= 1;
+        // Made safe: a depth past the stack flips no entry instead of a byte behind the stack.
+        card_stack_entry* top = card_top_entry(state);
+        if (top) top->side ^= 1;
         break;
     }
     default: break;
@@ -322,9 +323,18 @@ void finish_chooser(card_battle_state* state, int32_t chooser_result) {
 
 } // namespace
 
-int32_t card_acting_side(const card_battle_state* state) {
+const card_stack_entry* card_top_entry(const card_battle_state* state) {
     int8_t depth = state->choice.depth;
-    return depth >= 1 && depth <= CARD_STACK_ENTRIES ? state->stack[depth - 1].side : 0;
+    return depth >= 1 && depth <= CARD_STACK_ENTRIES ? &state->stack[depth - 1] : nullptr;
+}
+
+card_stack_entry* card_top_entry(card_battle_state* state) {
+    return const_cast<card_stack_entry*>(card_top_entry(static_cast<const card_battle_state*>(state)));
+}
+
+int32_t card_acting_side(const card_battle_state* state) {
+    const card_stack_entry* top = card_top_entry(state);
+    return top ? top->side : 0;
 }
 
 int32_t card_pending_side(const card_battle_state* state) {
@@ -376,8 +386,8 @@ void cardgame_800840D0(card_battle_state* state, int32_t side) {
 void cardgame_800840F0(card_battle_state* state) {
     card_action_work& w = state->work;
     for (int32_t i = 0; i < CARD_RECORD_PLACES; i++) w.marks[i] = 0;
-    int8_t depth = state->choice.depth;
-    uint8_t chosen = depth >= 1 && depth <= CARD_STACK_ENTRIES ? state->stack[depth - 1].chosen : 0;
+    const card_stack_entry* top = card_top_entry(state);
+    uint8_t chosen = top ? top->chosen : 0;
     for (int32_t side = 0; side < CARD_SIDES; side++) {
         const card_side_records& rs = state->records[side];
         for (int32_t k = 0; k < rs.count && k < CARD_RECORDS_PER_SIDE; k++)

@@ -7,8 +7,11 @@
 
 struct card_screen;
 
-// The side of the top play-stack entry (depth - 1), 0 when the stack is empty; the side of
-// the entry being prepared (at depth), 0 when the stack is full.
+// The top play-stack entry (at depth - 1); none when the depth is below 1 or past the stack.
+card_stack_entry* card_top_entry(card_battle_state* state);
+const card_stack_entry* card_top_entry(const card_battle_state* state);
+// The side of the top play-stack entry, 0 when there is none; the side of the entry being
+// prepared (at depth), 0 when the stack is full.
 int32_t card_acting_side(const card_battle_state* state);
 int32_t card_pending_side(const card_battle_state* state);
 // Byte n of the card data record of the card in a card slot; 0 when there is none.

@@ -8,8 +8,7 @@
 
 namespace {
 
-enum : int32_t { FLASH_ROWS = 7, FIRST_DIM_FLAGS = 15, FLASH_TICKS = 10, FLASH_DARK_TICKS = 15 };
-enum : uint8_t { VIEW_SHOW = 1, VIEW_HIDE = 2, DIM_CLEAR = 1, DIM_SET = 2 };
+enum : int32_t { FLASH_ROWS = 7, FIRST_DIM_FLAGS = 15 };
 enum : int32_t { DEAL_GOES_ON = 0, DEAL_PLAYER_LOST = 1, DEAL_PLAYER_WON = 2, ACTION_WHO_STARTS = 167, ACTION_DEAL = 20 };
 
 struct flash_row {
@@ -30,7 +29,7 @@ void card_start_action(card_battle_state* state, int32_t code) {
 
 void cardgame_8009DEC4(card_battle_state* state, card_screen* screen) {
     screen->card_screen_panels_out(screen);
-    state->view_request = VIEW_HIDE;
+    state->view_request = CARD_VIEW_HIDE;
 }
 
 void cardgame_8009E560(card_battle_state* state, card_screen*) {
@@ -41,14 +40,14 @@ void cardgame_8009E560(card_battle_state* state, card_screen*) {
         card_fade* fade = card_fade_new(f.blend);
         card_game_place(state, CARD_CHILD_FADE) = &fade->task;
         fade->card_fade_set_colour(fade, f.r, f.g, f.b);
-        fade->card_fade_start(fade, 0, 0, 0, f.blend == 2 ? FLASH_DARK_TICKS : FLASH_TICKS, 1);
+        fade->card_fade_start(fade, 0, 0, 0, f.blend == 2 ? CARD_FLASH_DARK_TICKS : CARD_FLASH_TICKS, 1);
     }
     state->flash_request = 0;
 }
 
 void cardgame_8009E62C(card_battle_state* state, card_screen*) {
     if (state->dim_request == 0) return;
-    for (int32_t i = 0; i < FIRST_DIM_FLAGS; i++) state->dim_flags[i] = state->dim_request == DIM_SET ? 1 : 0;
+    for (int32_t i = 0; i < FIRST_DIM_FLAGS; i++) state->dim_flags[i] = state->dim_request == CARD_DIM_SET ? 1 : 0;
     state->dim_request = 0;
 }
 
@@ -79,7 +78,7 @@ int32_t cardgame_8009F910(card_battle_state* state, card_screen*) {
 
 void cardgame_800A0F4C(card_battle_state* state, card_screen* screen) {
     screen->card_screen_panels_in(screen);
-    state->dim_request = DIM_CLEAR;
-    state->view_request = VIEW_SHOW;
+    state->dim_request = CARD_DIM_CLEAR;
+    state->view_request = CARD_VIEW_SHOW;
     state->command_substep = 0;
 }

@@ -45,13 +45,8 @@ GAME_DATA(cardgame) command_row card_command_table[COMMAND_NEXT] = {
 
 int8_t stack_depth(const card_battle_state* state) { return state->choice.depth; }
 
-card_stack_entry* top_entry(card_battle_state* state) {
-    int8_t depth = stack_depth(state);
-    return depth >= 1 && depth <= CARD_STACK_ENTRIES ? &state->stack[depth - 1] : nullptr;
-}
-
 int32_t top_card(card_battle_state* state) {
-    const card_stack_entry* top = top_entry(state);
+    const card_stack_entry* top = card_top_entry(state);
     return top && top->slot >= 0 && top->slot < CARD_MATCH_SLOTS ? state->slot_map[top->slot] : -1;
 }
 
@@ -167,14 +162,14 @@ int32_t card_command_step(card_battle_state* state, card_screen* screen) {
 }
 
 void cardgame_800A1DB8(card_battle_state* state, card_screen* screen) {
-    state->dim_request = 1;
-    state->view_request = 1;
+    state->dim_request = CARD_DIM_CLEAR;
+    state->view_request = CARD_VIEW_SHOW;
     screen->card_screen_panels_in(screen);
 }
 
 int32_t card_present_top(card_battle_state* state, card_screen* screen) {
     auto& rs = state->resolve;
-    const card_stack_entry* top = top_entry(state);
+    const card_stack_entry* top = card_top_entry(state);
     int32_t depth = stack_depth(state);
     rs.step_timer += gfx_module.gfx_frame_ticks();
     switch (rs.step_counter) {
@@ -278,7 +273,7 @@ int32_t card_resolve_step(card_battle_state* state, card_screen* screen) {
     case 10: card_start_action(state, ACTION_TOTALS); rs.step = 11; return 0;
     case 11: rs.step = 12; return 0;
     case 12: {
-        const card_stack_entry* top = top_entry(state);
+        const card_stack_entry* top = card_top_entry(state);
         if (top && top_card(state) != CARD_NOT_DISCARDED) discard_top(state, *top);
         state->choice.depth = (int8_t)(state->choice.depth - (rs.two_entries ? 2 : 1));
         if (state->choice.depth < 0) state->choice.depth = 0;

@@ -31,8 +31,6 @@ static_assert(sizeof(poly_f4_packet) == 24);
 
 GAME_DATA(cardgame) vram_rect card_fade_rect = {0, -15, 320, 260};
 
-card_screen* screen_of(card_battle_state* state) { return (card_screen*)card_game_place(state, CARD_CHILD_SCREEN); }
-
 card_fade* fade_of(card_battle_state* state) { return (card_fade*)card_game_place(state, CARD_CHILD_FADE); }
 
 card_fade* new_fade_in_place(card_battle_state* state, int32_t from, int32_t to) {
@@ -79,7 +77,7 @@ void set_up_match(card_battle_state* state) {
 
 task_object*& card_game_place(card_battle_state* state, int32_t place) { return ((task_object**)state->task.work)[place]; }
 
-card_screen* card_game_screen(card_battle_state* state) { return screen_of(state); }
+card_screen* card_game_screen(card_battle_state* state) { return (card_screen*)card_game_place(state, CARD_CHILD_SCREEN); }
 
 void card_game_task(task_object* task, void*) {
     auto* state = (card_battle_state*)task;
@@ -91,7 +89,7 @@ void card_game_task(task_object* task, void*) {
         sound_module.sound_play(CARD_MUSIC);
         break;
     case 1:
-        if (card_turn_step(state, screen_of(state))) {
+        if (card_turn_step(state, card_game_screen(state))) {
             new_fade_in_place(state, 0, 255);
             task->set_state(task, 2);
             state->end_stage = CARD_END_FADING;

@@ -283,6 +283,30 @@ TEST_F(CardInterpreter, Card36FillsOneHandAndCutsTheOther) {
     EXPECT_EQ(state->stack[0].side, 0) << "the second code 17 gives the card back";
 }
 
+TEST_F(CardInterpreter, Code17TurnsOverTheTopEntryAndNothingPastTheStack) {
+    struct {
+        int8_t depth;
+        int32_t top; // -1: none
+        const char* shows;
+    } cases[] = {
+        {0, -1, "an empty stack: nothing"},   {1, 0, "depth 1: entry 0"},
+        {2, 1, "depth 2: entry 1"},           {3, 2, "depth 3: entry 2"},
+        {4, -1, "a depth past the stack: nothing"}, {-1, -1, "a negative depth: nothing"},
+    };
+    for (const auto& c : cases) {
+        for (card_stack_entry& e : state->stack) e.side = 0;
+        state->choice.depth = c.depth;
+        EXPECT_EQ(card_top_entry(state), c.top < 0 ? nullptr : &state->stack[c.top]) << c.shows;
+        const std::vector<uint8_t> behind((uint8_t*)state->players, (uint8_t*)(state->players + CARD_SIDES));
+        start(17);
+        for (int32_t i = 0; i < CARD_STACK_ENTRIES; i++)
+            EXPECT_EQ(state->stack[i].side, i == c.top ? 1 : 0) << c.shows << ", entry " << i;
+        EXPECT_EQ(std::vector<uint8_t>((uint8_t*)state->players, (uint8_t*)(state->players + CARD_SIDES)), behind)
+            << c.shows << ": the players behind the stack are untouched";
+        EXPECT_EQ(card_acting_side(state), c.top < 0 ? 0 : 1) << c.shows;
+    }
+}
+
 void discard_first_other_than_5(card_battle_state* s) {
     if (s->current_action != 62) return;
     card_battle_player& p = s->players[card_acting_side(s) ^ 1];

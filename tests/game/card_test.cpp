@@ -14,6 +14,7 @@
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
+#include "support/card_data_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
@@ -21,17 +22,8 @@ namespace {
 
 void drive_tick() { cd_tick(); }
 
+// The TIM that card_record_build puts behind the card data of a record built with seed.
 tim_spec picture_of(uint8_t seed) { return {1, true, 16, 32, 256, seed}; }
-
-// A card picture record: 12 bytes of card data whose byte 3 is the class index, then its TIM.
-std::vector<uint8_t> card_record(uint8_t seed, uint8_t class_index) {
-    std::vector<uint8_t> record(12, 0);
-    record[0] = seed;
-    record[3] = class_index;
-    const std::vector<uint8_t> tim = tim_build(picture_of(seed));
-    record.insert(record.end(), tim.begin(), tim.end());
-    return record;
-}
 
 // The first picture file holds cards 1 (class 4) and 2 (class 20, past the table); the
 // second card 65 (class 1).
@@ -48,8 +40,10 @@ protected:
         game_power_on();
         memset(gpu_vram, 0, sizeof gpu_vram);
         vsync_set_post_hook(drive_tick);
-        game_disc_insert(game_disc_build({{2038, picture_file({card_record(1, 4), card_record(2, 20)})},
-                                          {2039, picture_file({card_record(65, 1)})}}));
+        // Byte 0 of each record's card data is its seed, byte 3 its class index.
+        game_disc_insert(game_disc_build(
+            {{2038, picture_file({card_record_build({1, 0, 0, 4}, 1), card_record_build({2, 0, 0, 20}, 2)})},
+             {2039, picture_file({card_record_build({65, 0, 0, 1}, 65)})}}));
         gfx_module.gfx_reset();
         gfx_module.gfx_create_buffers(4096);
         const vram_rect screen = {0, 0, 320, 240};

@@ -1,9 +1,6 @@
 // Synthetic card data for tests.
 #include "support/card_data_builder.h"
 
-#include <cstring>
-
-#include "src/main/gamestate.h"
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
@@ -40,16 +37,9 @@ std::vector<uint8_t> opponent_file_build(const std::vector<opponent_fixture>& op
         }
         for (size_t i = 0; i < 20; i++) put_u16(r, i < o.counters.size() ? o.counters[i] : 0);
         r.push_back(o.banner);
-        r.resize(204);
+        r.resize(OPPONENT_FIXTURE_BYTES - 4); // the reward is the record's last word
         put_u32(r, (uint32_t)o.reward);
         file.insert(file.end(), r.begin(), r.end());
     }
     return file;
-}
-
-void saved_deck_put(int32_t n, const char* name, const std::array<int16_t, 40>& cards) {
-    gamestate_deck& d = gamestate_data.decks[n];
-    memset(d.name, 0, sizeof d.name);
-    strncpy(d.name, name, sizeof d.name - 1);
-    memcpy(d.cards, cards.data(), sizeof d.cards);
 }

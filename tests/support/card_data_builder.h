@@ -1,6 +1,5 @@
 // Synthetic card data for tests: card data records (the 12 data bytes and a 32 x 32 8-bit
-// TIM), the card data files of 64 records, opponent records of the opponent file and the
-// saved game's decks.
+// TIM), the card data files of 64 records and opponent records of the opponent file.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -30,6 +29,3 @@ struct opponent_fixture {
 };
 // The opponent file: one 208-byte record per opponent, opponent k + 1 at record k.
 std::vector<uint8_t> opponent_file_build(const std::vector<opponent_fixture>& opponents);
-
-// Saved deck n of the game state: a name and 40 card numbers.
-void saved_deck_put(int32_t n, const char* name, const std::array<int16_t, 40>& cards);
