@@ -3,9 +3,9 @@
 // WFIGHTTS, and loading FIGHTSTG again restores its queue and tables.
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "game/battle_fixtures.h"
+#include "game/overlay_functions.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
@@ -17,15 +17,8 @@
 
 namespace {
 
-struct battle_function {
-    uint32_t address;
-    void (*function)();
-};
-
-template <typename F> void (*fn(F* f))() { return reinterpret_cast<void (*)()>(f); }
-
 // Every console address of the battle's functions; later battle work extends the list.
-const battle_function battle_functions[] = {
+const overlay_function battle_functions[] = {
     {0x8009B8D0, fn(battle_table_lookup)},
     {0x8009B930, fn(battle_queue_add)},
     {0x8009B9D0, fn(battle_queue_advance_time)},
@@ -72,18 +65,7 @@ protected:
 };
 
 TEST_F(BattleOverlay, EveryBattleAddressResolvesWhileFightstgIsCurrent) {
-    ASSERT_NE(overlay_current(1), nullptr);
-    ASSERT_STREQ(overlay_current(1)->name, "FIGHTSTG");
-    std::set<uint32_t> seen;
-    for (const battle_function& f : battle_functions) {
-        EXPECT_TRUE(seen.insert(f.address).second) << std::hex << f.address << " is listed twice";
-        EXPECT_EQ(overlay_resolve(1, f.address), f.function) << std::hex << f.address;
-    }
-    const overlay_desc* d = overlay_current(1);
-    std::set<uint64_t> table;
-    for (uint64_t i = 0; i < d->function_count; i++)
-        EXPECT_TRUE(table.insert(d->functions[i].ps1_address).second) << "one address, one function";
-    for (const battle_function& f : battle_functions) EXPECT_EQ(table.count(f.address), 1u) << std::hex << f.address;
+    expect_overlay_functions("FIGHTSTG", battle_functions);
 }
 
 TEST_F(BattleOverlay, AnAddressMissingFromTheListIsFatal) {

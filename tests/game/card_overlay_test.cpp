@@ -2,9 +2,9 @@
 // resolves while it is current, none twice, and loading it again restores its variables.
 #include <gtest/gtest.h>
 
-#include <set>
 
 #include "game/card_fixtures.h"
+#include "game/overlay_functions.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/cardgame/card_standin.h"
@@ -19,15 +19,8 @@
 
 namespace {
 
-struct card_function {
-    uint32_t address;
-    void (*function)();
-};
-
-template <typename F> void (*fn(F* f))() { return reinterpret_cast<void (*)()>(f); }
-
 // Every console address of the card battle's functions; later card work extends the list.
-const card_function card_functions[] = {
+const overlay_function card_functions[] = {
     {0x80083E34, fn(card_table_field)},   {0x80083F48, fn(card_score_test)},    {0x80083F84, fn(cardgame_80083F84)},
     {0x80083FC8, fn(cardgame_80083FC8)},  {0x8008400C, fn(cardgame_8008400C)},  {0x8008404C, fn(cardgame_8008404C)},
     {0x80084090, fn(cardgame_80084090)},  {0x800840D0, fn(cardgame_800840D0)},  {0x800840F0, fn(cardgame_800840F0)},
@@ -51,17 +44,7 @@ protected:
 };
 
 TEST_F(CardOverlay, EveryCardAddressResolvesWhileCardgameIsCurrent) {
-    ASSERT_NE(overlay_current(1), nullptr);
-    ASSERT_STREQ(overlay_current(1)->name, "CARDGAME");
-    std::set<uint32_t> seen;
-    for (const card_function& f : card_functions) {
-        EXPECT_TRUE(seen.insert(f.address).second) << std::hex << f.address << " is listed twice";
-        EXPECT_EQ(overlay_resolve(1, f.address), f.function) << std::hex << f.address;
-    }
-    const overlay_desc* d = overlay_current(1);
-    std::set<uint64_t> table;
-    for (uint64_t i = 0; i < d->function_count; i++)
-        EXPECT_TRUE(table.insert(d->functions[i].ps1_address).second) << "one address, one function";
+    expect_overlay_functions("CARDGAME", card_functions);
 }
 
 TEST_F(CardOverlay, LoadingCardgameAgainRestoresItsVariables) {

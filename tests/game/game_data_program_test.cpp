@@ -352,7 +352,9 @@ std::vector<std::vector<uint8_t>> boot_rectangles(const std::string& dump, const
         for (size_t y = 0; y < 480; y++)
             r.insert(r.end(), dump.begin() + (ptrdiff_t)(at + y * 2048), dump.begin() + (ptrdiff_t)(at + y * 2048 + 640));
     }
-    if (!pictures.empty()) EXPECT_TRUE(vram_picture_write(dump, 0, 0, 320, 480, ppm));
+    if (!pictures.empty()) {
+        EXPECT_TRUE(vram_picture_write(dump, 0, 0, 320, 480, ppm));
+    }
     return pictures;
 }
 
