@@ -117,8 +117,7 @@ void App::end_update(const std::string& message) {
 
 void App::cancel_update_download() {
     if (update.download_state != DownloadState::downloading) return;
-    update.download.cancel();
-    while (update.download.poll() == 1) SDL_Delay(5);
+    update.download.stop();
     // The worker has ended: nothing writes the file any more.
     if (!update.plan.download.empty()) SDL_RemovePath(update.plan.download.c_str());
     std::fprintf(stderr, "launcher: update: the download was cancelled\n");
@@ -257,7 +256,7 @@ void App::draw_update_prompt() {
                 ImGui::SetKeyboardFocusHere(0);
                 ImGui::SetNavCursorVisible(true);
             }
-            if (ImGui::Button("Update now") && !update.downloading()) start_update_download();
+            if (ImGui::Button("Update now")) start_update_download();
             ImGui::SameLine();
         }
         if (ImGui::Button("Release page")) update_action(UpdateAction::release_page);
@@ -342,7 +341,7 @@ void App::draw_updates_section(float x) {
         ImGui::Indent(x);
         if (reason.empty()) {
             ImGui::BeginDisabled(busy);
-            if (ImGui::Button("Update now") && !busy) start_update_download();
+            if (ImGui::Button("Update now")) start_update_download();
             ImGui::EndDisabled();
             ImGui::SameLine();
         }
@@ -350,7 +349,7 @@ void App::draw_updates_section(float x) {
         ImGui::Indent(x);
     }
     ImGui::BeginDisabled(update.check.state == CheckState::checking || busy);
-    if (ImGui::Button("Check now") && !busy) check_updates_now();
+    if (ImGui::Button("Check now")) check_updates_now();
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button("Release page")) open_url(release_page_for(update.check));

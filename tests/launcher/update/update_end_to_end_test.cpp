@@ -142,10 +142,11 @@ class LauncherUpdatesItself : public CurlToLocalServer {
         if (update_now) env.push_back("QLM_LAUNCHER_UPDATE_NOW=1");
         return env;
     }
-    BackgroundLauncher start(const std::vector<std::string>& extra_args, bool update_now = true) {
+    BackgroundLauncher start(const std::vector<std::string>& extra_args, bool update_now = true,
+                             const std::string& err_name = "launcher.err") {
         std::vector<std::string> args = {"--config-dir", settings};
         args.insert(args.end(), extra_args.begin(), extra_args.end());
-        return BackgroundLauncher(appimage, args, environment(update_now), dir / "launcher.err");
+        return BackgroundLauncher(appimage, args, environment(update_now), dir / err_name);
     }
     bool download_left() const {
         return file_exists(settings + "/quilmo-update.AppImage") || file_exists(app_dir + "/.quilmo.AppImage.update");
@@ -224,13 +225,20 @@ TEST_F(LauncherUpdatesItself, NoUpdateCheckMakesNoRequest) {
     answer(release_answer(",\"size\":" + std::to_string(package.size()), package_digest, server.url(kDownload)));
     BackgroundLauncher run = start({"--no-update-check"});
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_for("launcher: settings in " + settings));
-    // A check at start would begin as the window opens; the same run with the check made it
-    // within this time (the test above).
-    SDL_Delay(3000);
+    ASSERT_TRUE(run.wait_for("launcher: settings in " + settings)) << run.err();
+    // A launcher without the flag, started after it in the same environment, reaches the server
+    // and finds the release: the flagged one had every chance to ask as well.
+    BackgroundLauncher control = start({}, false, "control.err");
+    ASSERT_TRUE(control.started());
+    ASSERT_TRUE(control.wait_for("launcher: update check (kestrune/quilmo): 9.9.9 is available")) << control.err();
+    EXPECT_EQ(count_of(server.requests(), kApi), 1) << server.requests();
+    // Status 0: the flagged launcher built its App, where a check would have started.
     EXPECT_EQ(run.stop(), 0) << run.err();
-    EXPECT_EQ(server.requests(), "");
+    const std::string requests = server.requests();
+    EXPECT_EQ(count_of(requests, kApi), 1) << requests;
+    EXPECT_EQ(run.err().find("launcher: update check ("), std::string::npos) << run.err();
     EXPECT_EQ(read_file(appimage), original);
+    EXPECT_EQ(control.stop(), 0) << control.err();
 }
 
 }  // namespace
