@@ -21,6 +21,7 @@ namespace kestrune {
 
 namespace {
 
+constexpr const char* kCannotUpdate = "This build cannot update itself. ";
 constexpr const char* kPromptName = "Update available";
 constexpr const char* kGameTitle = "Quillmoor";
 constexpr const char* kUpdateNowVariable = "QLM_LAUNCHER_UPDATE_NOW";
@@ -80,7 +81,7 @@ void App::start_update_download() {
     update.prompt_wanted = true;
     const std::string reason = update_now_reason();
     if (!reason.empty()) {
-        end_update("This build cannot update itself. " + reason);
+        end_update(kCannotUpdate + reason);
         return;
     }
     const Release& release = update.check.release;
@@ -243,7 +244,7 @@ void App::draw_update_prompt() {
     case DownloadState::idle: {
         const std::string reason = update_now_reason();
         if (!reason.empty()) {
-            ImGui::TextDisabled("This build cannot update itself. %s", reason.c_str());
+            ImGui::TextDisabled("%s%s", kCannotUpdate, reason.c_str());
             ImGui::TextDisabled("The release page has its packages and what changed.");
             ImGui::Spacing();
         } else {
@@ -335,7 +336,7 @@ void App::draw_updates_section(float x) {
         if (!reason.empty()) {
             row_label("Update", x);
             ImGui::PushTextWrapPos(0.0f);
-            ImGui::TextDisabled("This build cannot update itself. %s", reason.c_str());
+            ImGui::TextDisabled("%s%s", kCannotUpdate, reason.c_str());
             ImGui::PopTextWrapPos();
         }
         ImGui::Indent(x);

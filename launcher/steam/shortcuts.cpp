@@ -76,8 +76,8 @@ namespace {
 
 // The first "shortcuts" child that is a map: a value of another type under that name is left
 // alone, and reading and writing agree on which child holds the entries.
-const VdfNode* shortcuts_map(const VdfNode& document) {
-    for (const VdfNode& child : document.children)
+template <class Node> Node* shortcuts_map(Node& document) {
+    for (Node& child : document.children)
         if (child.key == "shortcuts" && child.type == VDF_MAP) return &child;
     return nullptr;
 }
@@ -85,7 +85,7 @@ const VdfNode* shortcuts_map(const VdfNode& document) {
 }  // namespace
 
 VdfNode& shortcuts_root(VdfNode& document) {
-    if (const VdfNode* map = shortcuts_map(document)) return const_cast<VdfNode&>(*map);
+    if (VdfNode* map = shortcuts_map(document)) return *map;
     vdf_push(document, vdf_map_node("shortcuts"));
     return document.children.back();
 }

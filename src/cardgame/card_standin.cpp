@@ -37,6 +37,5 @@ int32_t card_standin_step(card_battle_state* state) {
 }
 
 void card_standin_flow(const char* name) {
-    card_standin.flow_calls++;
     standin_call(name);
 }

@@ -20,8 +20,7 @@ struct card_standin_record {
     int32_t choose_result; // card_choose
     int32_t set_result;    // card_set_step
     int32_t battle_result; // card_battle_step
-    int32_t combo_scores[6]; // card_eval_combo for side 1 with place 6 + k left out (mask 1 << k)
-    uint32_t flow_calls;     // calls of the neighbour stand-ins
+    int32_t combo_scores[CARD_RECORDS_PER_SIDE]; // card_eval_combo for side 1 with place 6 + k left out (mask 1 << k)
     int32_t open_args[2];    // the arguments of the last entry stand-in
     // Set by tests: run by every entry stand-in, and by every per-frame stand-in before it
     // finishes, to act as the handler would.

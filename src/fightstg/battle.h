@@ -164,6 +164,8 @@ struct technique_view {
 
 // Effect types 0 and 1: a plain attack, whose status effects come from the actor's gear.
 inline bool technique_plain(const technique_view& tech) { return tech.effect_type <= 1; }
+// Motion kinds 11 and 12 leave the attacker's gear out.
+inline bool gear_applies(const technique_view& tech) { return tech.motion_kind != 11 && tech.motion_kind != 12; }
 
 // Technique t's record (entry t - 1); an id outside 1 to 443 reads as zeros with a log line.
 technique_view battle_technique(int32_t technique);

@@ -227,7 +227,7 @@ bool roll_attack(int32_t s, int32_t t, const technique_view& tech) {
 // A party's plain attack: the three strikes of accessory 316, or on a hit the worn gear's
 // effects in pair order.
 void party_plain_attack(int32_t s, int32_t t, const technique_view& tech) {
-    if (tech.motion_kind == 11 || tech.motion_kind == 12) return;
+    if (!gear_applies(tech)) return;
     if (acting_stats.gear_flag_316) {
         battle_multi_hit(s, t);
         return;

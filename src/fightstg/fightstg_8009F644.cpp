@@ -107,7 +107,6 @@ int32_t roll(int64_t chance) { return (draw() & 127) < chance; }
 // Battle kind 6 lets the party hit on r7 above 42 whatever the stats.
 int32_t sure_hit_roll() { return (draw() & 127) > SURE_HIT_FLOOR; }
 
-bool gear_applies(const technique_view& tech) { return tech.motion_kind != 11 && tech.motion_kind != 12; }
 bool blocked(int32_t s, int32_t byte) { return party(s) && records_state.restrictions[byte] != 0; }
 int64_t doubled(int32_t s, int64_t v) { return battle_current_slot(s)->doubled ? 2 * v : v; }
 

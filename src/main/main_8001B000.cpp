@@ -37,7 +37,7 @@ const uint8_t* frame_of(const uint8_t* bank, int32_t id) {
         if (bank[ids + k] != (uint8_t)id) continue;
         int32_t offset = (int32_t)le32(bank + 8 + 4 * k);
         if (offset < 0 || (uint32_t)offset + SPRITE_FRAME_HEADER_BYTES > size) return nullptr;
-        uint32_t n = (uint16_t)(int16_t)le16(bank + offset);
+        uint32_t n = le16(bank + offset);
         if ((uint32_t)offset + SPRITE_FRAME_HEADER_BYTES + n * SPRITE_FRAME_PART_BYTES > size) return nullptr;
         for (uint32_t i = 0; i < n; i++) {
             int32_t index = (int16_t)le16(bank + offset + SPRITE_FRAME_HEADER_BYTES + SPRITE_FRAME_PART_BYTES * i);

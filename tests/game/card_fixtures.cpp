@@ -27,7 +27,7 @@ void card_power_on() {
     game_power_on();
     overlay_load(1, CARDGAME_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
     pad_controller& pad = pad_state.controllers[0];
-    for (uint8_t i = 0; i < 16; i++) pad.action_map[i] = i;
+    pad_state.pad_reset_map(0);
     pad.pressed = pad.held = pad.repeat = 0;
     gfx_module.frame_ticks = 1;
 }
