@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/main/task.h"
+
 enum : int32_t {
     BATTLE_SIDE_PARTY = 0,
     BATTLE_SIDE_ENEMY = 16, // the other side of s is 16 - s
@@ -127,6 +129,36 @@ struct battle_fighter_pair {
     int32_t fighter;
 };
 
+// The battle menu dispatcher: the registered class-14 task through which the battle asks for a
+// menu and reads what was chosen.
+struct battle_menu_dispatcher {
+    task_object task;
+    int32_t last_command; // 0 to 5: the command list opens on it
+    int32_t switch_state;
+    int32_t result;  // of the open menu: -1 open, -2 cancelled, else the answer
+    int32_t outcome; // what was chosen
+    int32_t value;   // its first value (a party slot for a switch)
+    int32_t value2;  // its second value (a form for a switch)
+    int32_t joint_technique;
+};
+
+// An animation-script task: what its creator sets before its first frame.
+struct battle_anim_task {
+    task_object task;
+    int32_t enemy_flag;   // 0: the party's current fighter's script; else the enemy's
+    int32_t script;       // in the species' script set
+    int32_t outcomes[4];  // per hit: 1 hit, 2 hit that brings the target down, 3 miss; 0 none
+    int32_t effect_index; // the arena of an arena command that asks for 56; -1 none
+    int32_t sub_kind;     // the sprite key of a sprite command that asks for 9999
+    int32_t sound_effect; // the battle sound effect that the sound command plays by default
+};
+
+enum : int32_t {
+    BATTLE_TASK_CLASS_MAIN = 12,
+    BATTLE_TASK_CLASS_MENU = 14,
+    BATTLE_ANIM_PLACES = 16,
+};
+
 extern battle_record battle;
 extern battle_queue_record battle_queue;
 extern battle_action_staging_record battle_action_staging;
@@ -158,8 +190,11 @@ struct technique_view {
     uint8_t effect_type; // 0 and 1 a plain attack
     uint8_t effect_chance;
     uint8_t effect_strength;
-    uint8_t motion_kind; // 11 and 12: the attacker's gear does not apply
+    uint8_t motion_kind; // 11 and 12: the attacker's gear does not apply; also the animation script
     uint8_t hit_count;
+    uint8_t anim_arena; // the arena its animation shows
+    uint8_t sprite_key; // of its animation's sprites
+    uint8_t sound;      // its animation's sound effect
 };
 
 // Effect types 0 and 1: a plain attack, whose status effects come from the actor's gear.

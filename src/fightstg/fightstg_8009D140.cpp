@@ -15,7 +15,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/wfightmn/wfightmn_800AABF0.h"
+#include "src/wfightmn/wfightmn_800AA06C.h"
 
 GAME_BSS(fightstg) technique_result_record technique_result;
 GAME_DATA(fightstg) battle_resolve_funcs_record battle_resolve_funcs = {battle_technique_resolve};

@@ -55,7 +55,7 @@ technique_view battle_technique(int32_t technique) {
         return {};
     }
     const uint8_t* r = records_techniques + (technique - 1) * BATTLE_TECHNIQUE_BYTES;
-    technique_view v = {le16(r), le16(r + 2), r[4], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[16], r[17]};
+    technique_view v = {le16(r), le16(r + 2), r[4], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[16], r[17], r[13], r[14], r[15]};
     // The element table and the resistances end at element 8; a larger one would read past both.
     if (v.element >= BATTLE_ELEMENTS) v.element = 0;
     return v;

@@ -16,14 +16,10 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/main/standin_calls.h"
-#include "src/wfightmn/wfightmn_800AABF0.h"
 
 namespace {
 
 enum : int32_t { TECH = 1, PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
-
-const char* const LIMIT = "wfightmn_800AABF0";
 
 // A plain blow of power 100 and accuracy 64.
 const technique_fixture BLOW = {.power = 100, .attack_kind = 2, .accuracy = 64};
@@ -218,9 +214,8 @@ TEST_F(BattleResolution, Type10IsRolledOnlyForTheEnemysOwnAttack) {
     });
     for (int32_t side : {PARTY, ENEMY}) {
         stage({"", t10, names(7), kind1, {0}, side, {}});
-        uint32_t calls = standin_call_count(LIMIT);
         battle_technique_resolve(side, TECH);
-        EXPECT_EQ(standin_call_count(LIMIT), calls) << "no damage limit for a marked type 10, side " << side;
+        EXPECT_EQ(technique_result.damage, 0) << "side " << side;
         EXPECT_EQ(pad_random.index, PAD_RANDOM_VALUES - 1) << "no roll, side " << side;
     }
 }
@@ -322,28 +317,25 @@ TEST_F(BattleResolution, DamageLimitOfTheBattleKind) {
         d.party_items[4] = 316;
         item_put(316, {});
     };
+    // The enemy has 100 of 100 hit points: kinds 1 and 2 keep it at 100 / 11 = 9 or more.
     struct {
         const char* shows;
         int16_t kind;
         arrange_fn arrange;
         int32_t side;
-        bool asked;
-        wfightmn_damage_limit_call want;
+        int32_t damage;
     } cases[] = {
-        {"kind 0: not asked", 0, nullptr, PARTY, false, {}},
-        {"kind 1: one blow", 1, nullptr, ENEMY, true, {ENEMY, 100, 0}},
-        {"kind 3: a series names its landed hits", 3, with_316, PARTY, true, {PARTY, 40, 2}},
+        {"kind 0: the party's blow unchanged", 0, nullptr, PARTY, 100},
+        {"kind 1: the enemy's blow unchanged", 1, nullptr, ENEMY, 100},
+        {"kind 1: the party's blow stops at the floor", 1, nullptr, PARTY, 91},
+        {"kind 2: two hits of 40 leave 20, above the floor", 2, with_316, PARTY, 40},
+        {"kind 3: the party does nothing", 3, with_316, PARTY, 0},
+        {"kind 5: unchanged", 5, nullptr, PARTY, 100},
     };
     for (const auto& c : cases) {
         stage({c.shows, BLOW, c.arrange, [&c] { battle.battle_kind = c.kind; }, {0, 127, 0, 127}, c.side, {}});
-        wfightmn_damage_limit_last = {-1, -1, -1};
-        uint32_t calls = standin_call_count(LIMIT);
         battle_technique_resolve(c.side, TECH);
-        EXPECT_EQ(standin_call_count(LIMIT), calls + (c.asked ? 1 : 0)) << c.shows;
-        wfightmn_damage_limit_call want = c.asked ? c.want : wfightmn_damage_limit_call{-1, -1, -1};
-        EXPECT_EQ(wfightmn_damage_limit_last.side, want.side) << c.shows;
-        EXPECT_EQ(wfightmn_damage_limit_last.damage, want.damage) << c.shows;
-        EXPECT_EQ(wfightmn_damage_limit_last.hits, want.hits) << c.shows;
+        EXPECT_EQ(technique_result.damage, c.damage) << c.shows;
     }
 }
 

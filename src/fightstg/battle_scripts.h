@@ -1,0 +1,43 @@
+// What the battle's animation side offers the rest of the battle: the battle clock, the battle
+// overlay's own fade, the animation-script task and the scene's pose of a fighter's model.
+#pragma once
+#include <cstdint>
+
+#include "src/fightstg/battle.h"
+
+// The animation steps of this frame, set by the clock.
+extern int32_t battle_frame_step;
+// 0 normal, 1 paused, 2 slow, 3 double speed.
+extern int32_t battle_clock_mode;
+
+// Advances the battle clock: sets battle_frame_step for this frame.
+void battle_clock_tick();
+// Sets the clock's mode and this frame's step at once.
+void battle_clock_set_mode(int32_t mode);
+
+// The battle overlay's copy of the full-screen fade, drawn on layer 0x1006.
+task_object* battle_effect2_new();
+// The last fade started.
+struct battle_fade_call {
+    int32_t direction;
+    int32_t steps;
+};
+extern battle_fade_call battle_fade_last;
+
+// Starts a fade: direction 0 darkens, 1 brightens, over steps steps; the task reaches state 2
+// once the fade is done.
+void fightstg_8008A83C(task_object* fade, int32_t direction, int32_t steps);
+
+// A new animation-script task with 16 child places; its creator fills its fields.
+battle_anim_task* battle_anim_new();
+
+// The last pose the scene was asked for.
+struct battle_scene_pose_call {
+    task_object* scene;
+    int32_t key;
+    int32_t pose;
+};
+extern battle_scene_pose_call battle_scene_pose_last;
+
+// Sets the idle word of the scene's model of a side key: 1 the weak pose, 0 the normal one.
+void battle_scene_pose(task_object* scene, int32_t key, int32_t pose);

@@ -1,0 +1,54 @@
+// Stand-ins of the battle clock, the battle overlay's fade, the animation-script task and the
+// scene's pose method: recorded, each doing the least that a battle needs. The clock steps as
+// the frame time, the fade is done at once, an animation task ends on its first frame.
+#include "src/fightstg/battle_scripts.h"
+
+#include "runtime/core/game_sections.h"
+#include "src/main/gfx.h"
+#include "src/main/standin_calls.h"
+
+GAME_BSS(fightstg) int32_t battle_frame_step;
+GAME_BSS(fightstg) int32_t battle_clock_mode;
+GAME_BSS(fightstg) battle_fade_call battle_fade_last;
+GAME_BSS(fightstg) battle_scene_pose_call battle_scene_pose_last;
+
+namespace {
+
+void fade_done(task_object*, void*) {}
+
+void anim_end(task_object* task, void*) { task->set_state(task, TASK_STATE_END); }
+
+} // namespace
+
+void battle_clock_tick() {
+    standin_call("battle_clock_tick");
+    battle_frame_step = gfx_module.gfx_frame_ticks();
+}
+
+void battle_clock_set_mode(int32_t mode) {
+    standin_call("battle_clock_set_mode", "%d", mode);
+    battle_clock_mode = mode;
+    battle_frame_step = gfx_module.gfx_frame_ticks();
+}
+
+task_object* battle_effect2_new() {
+    standin_call("battle_effect2_new");
+    return task_create(fade_done, (int32_t)sizeof(task_object), 0);
+}
+
+void fightstg_8008A83C(task_object* fade, int32_t direction, int32_t steps) {
+    standin_call("fightstg_8008A83C", "%d, %d", direction, steps);
+    battle_fade_last = {direction, steps};
+    fade->set_state(fade, 2);
+}
+
+battle_anim_task* battle_anim_new() {
+    standin_call("battle_anim_new");
+    return (battle_anim_task*)task_create(anim_end, (int32_t)sizeof(battle_anim_task),
+                                          BATTLE_ANIM_PLACES * (int32_t)TASK_PLACE_SIZE);
+}
+
+void battle_scene_pose(task_object* scene, int32_t key, int32_t pose) {
+    standin_call("battle_scene_pose", "%d, %d", key, pose);
+    battle_scene_pose_last = {scene, key, pose};
+}
