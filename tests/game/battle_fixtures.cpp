@@ -141,6 +141,9 @@ void technique_put(int32_t technique, const technique_fixture& t) {
     r[10] = t.effect_type;
     r[11] = t.effect_chance;
     r[12] = t.effect_strength;
+    r[13] = t.anim_arena;
+    r[14] = t.sprite_key;
+    r[15] = t.sound;
     r[16] = t.motion_kind;
     r[17] = t.hit_count;
 }

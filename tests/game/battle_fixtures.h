@@ -68,6 +68,9 @@ struct technique_fixture {
     uint8_t motion_kind = 0;
     uint8_t hit_count = 0;
     uint16_t mp_cost = 0;
+    uint8_t anim_arena = 0; // byte 13
+    uint8_t sprite_key = 0; // byte 14
+    uint8_t sound = 0;      // byte 15
 };
 void technique_put(int32_t technique, const technique_fixture& t);
 

@@ -10,6 +10,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/fightstg_80087070.h"
 #include "src/fightstg/fightstg_8009B8D0.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Every console address of the battle's functions; later battle work extends the list.
 const overlay_function battle_functions[] = {
+    {0x80087070, fn(battle_stage_task)},
+    {0x80087160, fn(fightstg_entry)},
     {0x8009B8D0, fn(battle_table_lookup)},
     {0x8009B930, fn(battle_queue_add)},
     {0x8009B9D0, fn(battle_queue_advance_time)},

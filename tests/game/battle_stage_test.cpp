@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/overlay_functions.h"
 #include "port/game/patches.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/overlay.h"
 #include "src/fightstg/battle.h"
@@ -23,6 +25,7 @@
 #include "src/wfightmn/wfightmn_800A6920.h"
 #include "src/wfightmn/wfightmn_800A7C00.h"
 #include "src/wfightmn/wfightmn_800A9FF0.h"
+#include "src/wfightmn/wfightmn_800AA06C.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
 namespace {
@@ -54,6 +57,19 @@ std::array<uint8_t, 4> member(int32_t m) {
 void serve_tier_two_files() {
     battle_file_serve(BATTLE_OVERLAY_FILE_MAIN, {1, 2, 3, 4});
     battle_file_serve(BATTLE_OVERLAY_FILE_VIEWER, {5, 6, 7, 8});
+}
+
+const overlay_function wfightmn_functions[] = {
+    {0x800A6920, fn(wfightmn_800A6920)}, {0x800A69B8, fn(wfightmn_800A69B8)}, {0x800A69F0, fn(wfightmn_800A69F0)},
+    {0x800A6B18, fn(wfightmn_800A6B18)}, {0x800A7C00, fn(wfightmn_800A7C00)}, {0x800A9FF0, fn(wfightmn_800A9FF0)},
+    {0x800AA06C, fn(wfightmn_800AA06C)}, {0x800AA110, fn(wfightmn_800AA110)}, {0x800AA1F0, fn(wfightmn_800AA1F0)},
+    {0x800AA9F0, fn(wfightmn_800AA9F0)}, {0x800AAB10, fn(wfightmn_800AAB10)}, {0x800AABA0, fn(wfightmn_800AABA0)},
+    {0x800AABF0, fn(wfightmn_800AABF0)},
+};
+
+TEST_F(BattleStage, EveryWfightmnAddressResolvesWhileItIsCurrent) {
+    overlay_load(2, BATTLE_OVERLAY_FILE_MAIN, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    expect_overlay_functions(2, "WFIGHTMN", wfightmn_functions);
 }
 
 TEST_F(BattleStage, ParameterZeroRunsTheBattleBesideTheStage) {

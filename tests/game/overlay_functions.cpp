@@ -6,14 +6,14 @@
 
 #include "runtime/core/overlay.h"
 
-void expect_overlay_functions(const char* name, const overlay_function* list, size_t count) {
-    const overlay_desc* d = overlay_current(1);
+void expect_overlay_functions(uint32_t tier, const char* name, const overlay_function* list, size_t count) {
+    const overlay_desc* d = overlay_current(tier);
     ASSERT_NE(d, nullptr);
     ASSERT_STREQ(d->name, name);
     std::set<uint32_t> seen;
     for (size_t i = 0; i < count; i++) {
         EXPECT_TRUE(seen.insert(list[i].address).second) << std::hex << list[i].address << " is listed twice";
-        EXPECT_EQ(overlay_resolve(1, list[i].address), list[i].function) << std::hex << list[i].address;
+        EXPECT_EQ(overlay_resolve(tier, list[i].address), list[i].function) << std::hex << list[i].address;
     }
     std::set<uint64_t> table;
     for (uint64_t i = 0; i < d->function_count; i++)

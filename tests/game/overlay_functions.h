@@ -11,10 +11,13 @@ struct overlay_function {
 
 template <typename F> void (*fn(F* f))() { return reinterpret_cast<void (*)()>(f); }
 
-// With the overlay named name current in slot 1: every listed address resolves to its
-// function and is listed once, and the overlay's table holds each address once.
-void expect_overlay_functions(const char* name, const overlay_function* list, size_t count);
+// With the overlay named name current in its tier (1 unless given): every listed address
+// resolves to its function and is listed once, and the overlay's table holds each address once.
+void expect_overlay_functions(uint32_t tier, const char* name, const overlay_function* list, size_t count);
 
 template <size_t N> void expect_overlay_functions(const char* name, const overlay_function (&list)[N]) {
-    expect_overlay_functions(name, list, N);
+    expect_overlay_functions(1, name, list, N);
+}
+template <size_t N> void expect_overlay_functions(uint32_t tier, const char* name, const overlay_function (&list)[N]) {
+    expect_overlay_functions(tier, name, list, N);
 }
