@@ -15,7 +15,12 @@ enum : int32_t {
     BATTLE_EVENT_CODES = 25, // 1 to 24; 0 marks a free entry
     BATTLE_TIME_KINDS = 13,
     BATTLE_TIME_MAX = 32767, // times stop here instead of wrapping
-    BATTLE_KIND_SURE_HIT = 6, // the battle kind in which the party's hit tests succeed on r7 above 42
+    // Battle kinds: 1 to 4 set at the start by the special encounters, 5 and 6 during a battle.
+    BATTLE_KIND_FLOOR_A = 1, // kinds 1 and 2: the enemy's hit points stay at max_hp / 11 or more
+    BATTLE_KIND_FLOOR_B = 2,
+    BATTLE_KIND_UNHURT = 3, // the party cannot hurt the enemy
+    BATTLE_KIND_LEARNS = 4, // kind_word keeps the party's technique
+    BATTLE_KIND_SURE_HIT = 6, // the last phase: the party's hit tests succeed on r7 above 42
 };
 
 // Status bits of a fighter slot.

@@ -15,7 +15,6 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/wfightmn/wfightmn_800A6920.h"
-#include "src/wfightmn/wfightmn_800A9FF0.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
 namespace {
@@ -76,7 +75,7 @@ void hand_back_party() {
 
 int32_t next_map(int32_t outcome) {
     if (outcome == BATTLE_END_WON)
-        return battle.battle_kind == BATTLE_KIND_LAST ? BATTLE_MAP_REPORT_LAST : BATTLE_MAP_REPORT;
+        return battle.battle_kind == BATTLE_KIND_SURE_HIT ? BATTLE_MAP_REPORT_LAST : BATTLE_MAP_REPORT;
     if (outcome == BATTLE_END_LOST) return BATTLE_MAP_TITLE;
     return gamestate_data.return_map;
 }

@@ -18,9 +18,9 @@ struct kind_row {
 };
 
 const kind_row kind_rows[] = {
-    {0x022D, 323, BATTLE_KIND_DUEL_557},
-    {0x023A, 11, BATTLE_KIND_DUEL_570},
-    {0x0272, 30, BATTLE_KIND_DUEL_626},
+    {0x022D, 323, BATTLE_KIND_FLOOR_A},
+    {0x023A, 11, BATTLE_KIND_FLOOR_B},
+    {0x0272, 30, BATTLE_KIND_UNHURT},
 };
 
 enum : int32_t { BATTLE_ID_KIND_4 = 324 };
@@ -42,7 +42,7 @@ void battle_kind_start() {
     for (const kind_row& row : kind_rows)
         if (previous == row.previous_map && id == row.battle_id) battle.battle_kind = row.kind;
     if (id == BATTLE_ID_KIND_4) {
-        battle.battle_kind = BATTLE_KIND_324;
+        battle.battle_kind = BATTLE_KIND_LEARNS;
         battle.kind_word = 0;
         battle.kind_flag = 0;
     }

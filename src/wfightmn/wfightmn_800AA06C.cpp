@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "runtime/core/game_sections.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
 #include "src/fightstg/fightstg_8009D140.h"
@@ -13,8 +14,11 @@
 #include "src/main/gamestate.h"
 #include "src/main/heap.h"
 #include "src/main/records.h"
-#include "src/wfightmn/wfightmn_800A9FF0.h"
 #include "src/wfightmn/wfightmn_flow.h"
+
+GAME_DATA(wfightmn) battle_status_look battle_status_looks[BATTLE_STATUS_LOOKS] = {
+    {0, 0}, {0, 0}, {19, 26}, {20, 26}, {21, 27}, {22, 50}, {26, 50}, {0, 0}, {28, 39}, {0, 0}, {46, 30}, {0, 59}, {31, 58},
+};
 
 namespace {
 
@@ -41,14 +45,6 @@ enum : int32_t {
     ARENA_BANE_2 = 53,
     ARENA_BANE_10 = 54,
     ACCESSORY_STRONG = 63,
-};
-
-// The sprite key and sound of a status e (2 to 12) that took hold.
-struct status_look {
-    uint8_t sub_kind, sound_effect;
-};
-const status_look status_looks[13] = {
-    {0, 0}, {0, 0}, {19, 26}, {20, 26}, {21, 27}, {22, 50}, {26, 50}, {0, 0}, {28, 39}, {0, 0}, {46, 30}, {0, 59}, {31, 58},
 };
 
 bool hits_other_side(const technique_view& tech) {
@@ -80,8 +76,8 @@ void set_look(battle_anim_task* anim, int32_t a, const technique_view& tech) {
         for (int32_t e = 2; e <= 12; e++) {
             if (!technique_result.effect[e]) continue;
             anim->script = SCRIPT_STATUS_SHOWN;
-            anim->sub_kind = status_looks[e].sub_kind;
-            anim->sound_effect = status_looks[e].sound_effect;
+            anim->sub_kind = battle_status_looks[e].sub_kind;
+            anim->sound_effect = battle_status_looks[e].sound_effect;
             return;
         }
         anim->script = gear_bane(target_stats.species_byte) ? SCRIPT_STATUS_SHOWN : SCRIPT_STATUS;
@@ -125,7 +121,7 @@ void pose(int32_t key, int32_t weak) {
 } // namespace
 
 void wfightmn_800AA06C(int32_t t) {
-    if (battle.battle_kind != BATTLE_KIND_324) return;
+    if (battle.battle_kind != BATTLE_KIND_LEARNS) return;
     technique_view tech = battle_technique(t);
     if (tech.motion_kind == SCRIPT_STATUS || tech.motion_kind == SCRIPT_KIND_12) return;
     bool kept_type = tech.effect_type <= 1 || tech.effect_type == 9 || tech.effect_type == 10 || tech.effect_type == 12;
@@ -221,7 +217,7 @@ battle_anim_task* wfightmn_800AA1F0(uint8_t a, int32_t t) {
 }
 
 int32_t wfightmn_800AA9F0(uint8_t side, int32_t amount) {
-    if (side == BATTLE_SIDE_ENEMY && battle.battle_kind == BATTLE_KIND_LAST) {
+    if (side == BATTLE_SIDE_ENEMY && battle.battle_kind == BATTLE_KIND_SURE_HIT) {
         pose(BATTLE_SIDE_ENEMY, battle.code24_flag);
         return 1;
     }
@@ -235,7 +231,7 @@ int32_t wfightmn_800AA9F0(uint8_t side, int32_t amount) {
 }
 
 void wfightmn_800AAB10(uint8_t flag, int32_t amount) {
-    if (battle.battle_kind != BATTLE_KIND_LAST || flag || battle.code24_flag || !amount) return;
+    if (battle.battle_kind != BATTLE_KIND_SURE_HIT || flag || battle.code24_flag || !amount) return;
     battle.kind_flag++;
     if (battle.kind_flag <= 2) return;
     battle_queue_push24();
@@ -243,15 +239,15 @@ void wfightmn_800AAB10(uint8_t flag, int32_t amount) {
 }
 
 void wfightmn_800AABA0(uint8_t flag) {
-    if (battle.battle_kind == BATTLE_KIND_LAST && !flag && battle.code24_flag) battle_queue_mark();
+    if (battle.battle_kind == BATTLE_KIND_SURE_HIT && !flag && battle.code24_flag) battle_queue_mark();
 }
 
 int32_t wfightmn_800AABF0(int32_t side, int32_t damage, int32_t hits) {
     switch (battle.battle_kind) {
-    case BATTLE_KIND_DUEL_626:
+    case BATTLE_KIND_UNHURT:
         return side == BATTLE_SIDE_PARTY ? 0 : damage;
-    case BATTLE_KIND_DUEL_557:
-    case BATTLE_KIND_DUEL_570: {
+    case BATTLE_KIND_FLOOR_A:
+    case BATTLE_KIND_FLOOR_B: {
         if (side != BATTLE_SIDE_PARTY) return damage;
         const fighter_slot* enemy = battle_current_slot(BATTLE_SIDE_ENEMY);
         int32_t floor = enemy->max_hp / 11;

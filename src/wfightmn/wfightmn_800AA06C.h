@@ -9,7 +9,16 @@
 enum : int32_t {
     FORM_GAUGE_FULL = 1000,
     BATTLE_AMOUNT_FULL = 9999, // shown for a knock-out or a full recovery
+    BATTLE_STATUS_LOOKS = 13,
 };
+
+// The sprite key and sound that a technique of script 5 shows for the status e (2 to 12)
+// that took hold.
+struct battle_status_look {
+    uint8_t sub_kind;
+    uint8_t sound_effect;
+};
+extern battle_status_look battle_status_looks[BATTLE_STATUS_LOOKS];
 
 // In battle kind 4, a party technique that the last phase's enemy learns: kept in kind_word.
 void wfightmn_800AA06C(int32_t t);

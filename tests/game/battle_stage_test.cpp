@@ -21,6 +21,7 @@
 #include "src/main/heap.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/main/stage.h"
 #include "src/main/standin_calls.h"
 #include "src/wfightmn/wfightmn_800A6920.h"
 #include "src/wfightmn/wfightmn_800A7C00.h"
@@ -70,6 +71,17 @@ const overlay_function wfightmn_functions[] = {
 TEST_F(BattleStage, EveryWfightmnAddressResolvesWhileItIsCurrent) {
     overlay_load(2, BATTLE_OVERLAY_FILE_MAIN, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
     expect_overlay_functions(2, "WFIGHTMN", wfightmn_functions);
+}
+
+TEST_F(BattleStage, WfightmnStartsFromItsDataUnlessItIsCurrentAlready) {
+    serve_tier_two_files();
+    overlay_module.overlay_load_file(BATTLE_OVERLAY_FILE_MAIN);
+    battle_status_looks[3].sub_kind = 99;
+    overlay_module.overlay_load_file(BATTLE_OVERLAY_FILE_MAIN);
+    EXPECT_EQ(battle_status_looks[3].sub_kind, 99) << "a current overlay is not loaded again";
+    overlay_module.overlay_load_file(BATTLE_OVERLAY_FILE_VIEWER);
+    overlay_module.overlay_load_file(BATTLE_OVERLAY_FILE_MAIN);
+    EXPECT_EQ(battle_status_looks[3].sub_kind, 20) << "a load restores its data";
 }
 
 TEST_F(BattleStage, ParameterZeroRunsTheBattleBesideTheStage) {
