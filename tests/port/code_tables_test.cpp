@@ -1,0 +1,110 @@
+// Following planted code to the tables it addresses, and the named failures where it cannot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "port/code_tables.h"
+#include "support/mips_assembler.h"
+
+namespace {
+
+using namespace mips;
+
+constexpr uint32_t code_address = 0x80010000;
+constexpr uint32_t header_gp = 0x80058000;
+
+struct ref {
+    uint32_t address, stride, access;
+    bool operator==(const ref&) const = default;
+};
+
+std::vector<ref> refs_of(const code_follow_result& r) {
+    std::vector<ref> out;
+    for (const code_table_ref& t : r.refs) out.push_back({t.address, t.stride, t.access});
+    return out;
+}
+
+struct follow_case {
+    const char* name;
+    std::vector<uint32_t> code;
+    std::vector<ref> refs;
+    const char* failure; // nullptr when the code is followed to its end
+};
+
+TEST(CodeTables, FollowsTheCodeToTheAddressesItBuilds) {
+    const follow_case cases[] = {
+        {"lui with addiu", {lui(v0, 0x8005), addiu(v0, v0, -0x1234), jr(ra), nop()}, {{0x8004EDCC, 0, 0}}, nullptr},
+        {"the addiu in jr's delay slot", {lui(v0, 0x8005), jr(ra), addiu(v0, v0, -0x1234)}, {{0x8004EDCC, 0, 0}},
+         nullptr},
+        {"the addiu in a branch's delay slot, seen once by both sides",
+         {lui(v0, 0x8005), beq(a0, zero, 2), addiu(v0, v0, -0x1234), sw(zero, 0, a1), jr(ra), nop()},
+         {{0x8004EDCC, 0, 0}},
+         nullptr},
+        {"lui with ori", {lui(a0, 0x8006), ori(a0, a0, 0x1000), jr(ra), nop()}, {{0x80061000, 0, 0}}, nullptr},
+        {"a base plus offset load", {lui(v1, 0x8005), lw(v0, 0x10, v1), jr(ra), nop()}, {{0x80050010, 0, 4}},
+         nullptr},
+        {"a $gp-relative load", {lhu(v0, -0x7FF0, gp), jr(ra), nop()}, {{0x80050010, 0, 2}}, nullptr},
+        {"an index scaled by a shift",
+         {sll(v0, a0, 1), lui(v1, 0x8004), addiu(v1, v1, 0x100), addu(v0, v0, v1), lhu(v0, 0, v0), jr(ra), nop()},
+         {{0x80040100, 0, 0}, {0x80040100, 2, 0}, {0x80040100, 2, 2}},
+         nullptr},
+        {"an index times a record size from shifts and adds (x * 88)",
+         {sll(v0, a0, 1), addu(v0, v0, a0), sll(v1, v0, 2), subu(v1, v1, a0), sll(v1, v1, 3), lui(t0, 0x8006),
+          addu(v1, v1, t0), lbu(v0, 6, v1), jr(ra), nop()},
+         {{0x80060000, 88, 0}, {0x80060006, 88, 1}},
+         nullptr},
+        {"an index times a record size from mult",
+         {addiu(t0, zero, 88), mult(a0, t0), mflo(v0), lui(v1, 0x8006), addu(v0, v0, v1), lw(v0, 4, v0), jr(ra),
+          nop()},
+         {{0x80060000, 88, 0}, {0x80060004, 88, 4}},
+         nullptr},
+        {"a backward branch is not taken", {addiu(a0, a0, 1), bne(a0, a1, -2), nop(), jr(ra), nop()}, {}, nullptr},
+        {"a call's result is unknown",
+         {lui(a0, 0x8005), jal(0x80020000), nop(), lw(v0, 0, a0), jr(ra), nop()},
+         {},
+         nullptr},
+        {"a forward jump is followed, the code it skips is not",
+         {j(code_address + 12), nop(), lui(v0, 0x8007), lui(v0, 0x8005), lw(v0, 8, v0), jr(ra), nop()},
+         {{0x80050008, 0, 4}},
+         nullptr},
+        {"a base set differently on the two sides of a branch",
+         {beq(a0, zero, 2), lui(v1, 0x8005), lui(v1, 0x8006), lw(v0, 0, v1), jr(ra), nop()},
+         {},
+         "the base $v1 of the lw at 0x8001000C has two values (0x80050000 and 0x80060000) where paths meet"},
+        {"a jump through a loaded register",
+         {lw(t0, 0, a0), jr(t0), nop()},
+         {},
+         "cannot follow the jump through $t0 at 0x80010004 (a value the code does not hold)"},
+        {"a branch in a delay slot",
+         {beq(a0, zero, 2), bne(a1, zero, 2), nop(), jr(ra), nop()},
+         {},
+         "the bne at 0x80010004 sits in the delay slot of the beq at 0x80010000"},
+        {"code past the image's end", {nop(), nop()}, {}, "the code at 0x80010008 is outside the executable"},
+        {"a word of no instruction", {0xFC000000}, {}, "the word 0xFC000000 at 0x80010000 is no instruction"},
+    };
+    for (const follow_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> image = bytes(c.code);
+        code_follow_result r;
+        bool followed = code_follow({image.data(), code_address, (uint32_t)image.size(), header_gp}, code_address, &r);
+        EXPECT_EQ(followed, c.failure == nullptr) << r.failure;
+        if (c.failure) {
+            EXPECT_EQ(std::string(r.failure).substr(0, strlen(c.failure)), c.failure);
+            continue;
+        }
+        EXPECT_EQ(refs_of(r), c.refs);
+    }
+}
+
+TEST(CodeTables, PathsThatAgreeKeepTheirValue) {
+    // Both sides set the same base: no two values where they meet.
+    std::vector<uint8_t> image =
+        bytes({beq(a0, zero, 2), lui(v1, 0x8005), lui(v1, 0x8005), lw(v0, 0x20, v1), jr(ra), nop()});
+    code_follow_result r;
+    ASSERT_TRUE(code_follow({image.data(), code_address, (uint32_t)image.size(), header_gp}, code_address, &r))
+        << r.failure;
+    EXPECT_EQ(refs_of(r), (std::vector<ref>{{0x80050020, 0, 4}}));
+}
+
+} // namespace
