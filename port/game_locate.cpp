@@ -1,0 +1,100 @@
+// The locators over the executable's body; every failure says which step found what.
+#include "port/game_locate.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "port/code_tables.h"
+#include "runtime/core/bytes.h"
+
+namespace {
+
+__attribute__((format(printf, 2, 3))) bool fail(locate_result* out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(out->failure, sizeof out->failure, format, args);
+    va_end(args);
+    return false;
+}
+
+bool found(locate_result* out, uint32_t address) {
+    out->address = address;
+    out->failure[0] = 0;
+    return true;
+}
+
+bool word_at(const boot_executable& exe, uint32_t address, uint32_t* word, locate_result* out) {
+    const uint8_t* at = boot_executable_at(exe, address, 4);
+    if (!at)
+        return fail(out, "0x%08X is not in the executable (0x%08X..0x%08X)", address, exe.address,
+                    exe.address + exe.size);
+    *word = le32(at);
+    return true;
+}
+
+// The matches of a search: none, one, or the first two.
+bool one_match(const std::vector<uint32_t>& matches, locate_result* out) {
+    if (matches.empty()) return fail(out, "not found");
+    if (matches.size() > 1) return fail(out, "found twice at 0x%08X and 0x%08X", matches[0], matches[1]);
+    return found(out, matches[0]);
+}
+
+} // namespace
+
+bool locate_pointer(const boot_executable& exe, uint32_t field_address, locate_result* out) {
+    uint32_t pointer;
+    if (!word_at(exe, field_address, &pointer, out)) return false;
+    if (!boot_executable_at(exe, pointer, 1))
+        return fail(out, "the pointer 0x%08X at 0x%08X points outside every image", pointer, field_address);
+    return found(out, pointer);
+}
+
+bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selector select, locate_result* out) {
+    uint32_t function;
+    if (!word_at(exe, slot_address, &function, out)) return false;
+    code_follow_result code;
+    if (!code_follow({exe.bytes.data(), exe.address, exe.size, exe.gp}, function, &code))
+        return fail(out, "the function 0x%08X of the slot at 0x%08X: %s", function, slot_address, code.failure);
+    std::vector<uint32_t> tables;
+    for (const code_table_ref& r : code.refs) {
+        if (r.access != select.access || r.stride != select.stride) continue;
+        bool seen = false;
+        for (uint32_t t : tables) seen |= t == r.address;
+        if (!seen) tables.push_back(r.address);
+    }
+    if (tables.empty())
+        return fail(out, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte %s with stride %u",
+                    function, slot_address, select.access, select.access ? "values" : "addresses", select.stride);
+    if (tables.size() > 1)
+        return fail(out, "the function 0x%08X of the slot at 0x%08X uses two tables of stride %u: 0x%08X and 0x%08X",
+                    function, slot_address, select.stride, tables[0], tables[1]);
+    return found(out, tables[0]);
+}
+
+bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t size, uint32_t align,
+                   locate_result* out) {
+    std::vector<uint32_t> matches;
+    if (size && size <= exe.size && align)
+        for (uint32_t at = 0; at <= exe.size - size && matches.size() < 2; at += align)
+            if (!memcmp(exe.bytes.data() + at, pattern, size)) matches.push_back(exe.address + at);
+    return one_match(matches, out);
+}
+
+bool check_permutation16(const uint8_t* values, uint32_t count, char* failure, size_t failure_size) {
+    std::vector<bool> seen(count);
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t v = le16(values + 2 * i);
+        if (v >= count) {
+            snprintf(failure, failure_size, "value %u (at %u) is not below %u", v, i, count);
+            return false;
+        }
+        if (seen[v]) {
+            snprintf(failure, failure_size, "value %u occurs twice", v);
+            return false;
+        }
+        seen[v] = true;
+    }
+    return true;
+}

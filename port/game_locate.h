@@ -1,0 +1,35 @@
+// Finding the executable's tables that config/symbol_addrs.txt does not pin: through a field of
+// a record already found, through the code of a function a module record names, or by the one
+// place a known value sequence occurs. Each answers an address or a failure naming the step
+// that failed. Not the copying (port/record_convert.h) nor the item list (port/game_data.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "port/boot_executable.h"
+
+struct locate_result {
+    uint32_t address;
+    char failure[192]; // set when the locator answered false
+};
+
+// pointer: the console address held in the word at field_address; it must lie in the executable.
+bool locate_pointer(const boot_executable& exe, uint32_t field_address, locate_result* out);
+
+// What a code locator takes from the addresses a function uses: the tables it loads or stores
+// access bytes at (0: addresses it only computes), with an index scaled by stride (0: none).
+struct code_selector {
+    uint32_t access;
+    uint32_t stride;
+};
+// code: the function whose console address is the word at slot_address is followed
+// (port/code_tables.h); exactly one table it uses must match the selector.
+bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selector select, locate_result* out);
+
+// search: size bytes that occur exactly once in the executable, at a multiple of align.
+bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t size, uint32_t align,
+                   locate_result* out);
+
+// The check of a permutation: each of 0..count-1 exactly once; else the failure names the
+// first value that repeats or lies outside.
+bool check_permutation16(const uint8_t* values, uint32_t count, char* failure, size_t failure_size);

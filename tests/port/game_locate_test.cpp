@@ -1,0 +1,155 @@
+// The locators of the executable's tables on small synthetic executables: each finds its table
+// or names the step that failed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "port/game_locate.h"
+#include "support/mips_assembler.h"
+
+namespace {
+
+using namespace mips;
+
+constexpr uint32_t base = 0x80010000;
+
+struct plant {
+    uint32_t address;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<uint8_t> words(std::initializer_list<uint32_t> list) { return mips::bytes(std::vector<uint32_t>(list)); }
+
+boot_executable executable(const std::vector<plant>& plants, uint32_t size = 0x2000) {
+    boot_executable exe{};
+    exe.address = base;
+    exe.size = size;
+    exe.gp = 0x80018000;
+    exe.bytes.assign(size, 0);
+    for (const plant& p : plants) memcpy(exe.bytes.data() + (p.address - base), p.bytes.data(), p.bytes.size());
+    return exe;
+}
+
+void expect_result(bool ok, const locate_result& r, uint32_t address, const char* failure) {
+    if (failure) {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(std::string(r.failure), failure);
+    } else {
+        EXPECT_TRUE(ok) << r.failure;
+        EXPECT_EQ(r.address, address);
+    }
+}
+
+TEST(GameLocate, PointerTakesTheAddressAFoundFieldHolds) {
+    const struct {
+        const char* name;
+        uint32_t field;
+        uint32_t pointer;
+        uint32_t address;
+        const char* failure;
+    } cases[] = {
+        {"into the executable", 0x80010100, 0x80011800, 0x80011800, nullptr},
+        {"to the executable's last byte", 0x80010100, 0x80011FFF, 0x80011FFF, nullptr},
+        {"past its end", 0x80010100, 0x80012000, 0,
+         "the pointer 0x80012000 at 0x80010100 points outside every image"},
+        {"null", 0x80010100, 0, 0, "the pointer 0x00000000 at 0x80010100 points outside every image"},
+        {"a field outside", 0x80012000, 0, 0, "0x80012000 is not in the executable (0x80010000..0x80012000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot_executable exe = executable({{0x80010100, words({c.pointer})}});
+        locate_result r;
+        expect_result(locate_pointer(exe, c.field, &r), r, c.address, c.failure);
+    }
+}
+
+TEST(GameLocate, CodeFollowsTheSlotFunctionToTheOneTableOfItsStride) {
+    constexpr uint32_t slot = 0x80010100, function = 0x80010200;
+    const std::vector<uint32_t> random_next = {lw(v0, 0, a0), addiu(v0, v0, 1), andi(v0, v0, 0xFFF), sw(v0, 0, a0),
+                                               sll(v0, v0, 1), lui(v1, 0x8001), addiu(v1, v1, 0x1000),
+                                               addu(v0, v0, v1), jr(ra), lhu(v0, 0, v0)};
+    const struct {
+        const char* name;
+        std::vector<uint32_t> code;
+        code_selector select;
+        uint32_t address;
+        const char* failure;
+    } cases[] = {
+        {"a table of halfwords indexed by 2", random_next, {2, 2}, 0x80011000, nullptr},
+        {"a table loaded through $gp", {lw(v0, -0x7000, gp), jr(ra), nop()}, {4, 0}, 0x80011000, nullptr},
+        {"no table of that stride", random_next, {2, 4}, 0,
+         "the function 0x80010200 of the slot at 0x80010100 uses no table of 2-byte values with stride 4"},
+        {"two tables of that stride",
+         {sll(v0, a0, 1), lui(v1, 0x8001), addu(t0, v0, v1), lhu(t1, 0x1000, t0), lhu(t2, 0x1800, t0), jr(ra), nop()},
+         {2, 2},
+         0,
+         "the function 0x80010200 of the slot at 0x80010100 uses two tables of stride 2: 0x80011000 and 0x80011800"},
+        {"a jump through a register before the table",
+         {lw(t0, 0, a0), jr(t0), nop(), lui(v1, 0x8001), jr(ra), lhu(v0, 0x1000, v1)},
+         {2, 0},
+         0,
+         "the function 0x80010200 of the slot at 0x80010100: cannot follow the jump through $t0 at 0x80010204 (a "
+         "value the code does not hold)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot_executable exe = executable({{slot, words({function})}, {function, mips::bytes(c.code)}});
+        locate_result r;
+        expect_result(locate_code(exe, slot, c.select, &r), r, c.address, c.failure);
+    }
+}
+
+TEST(GameLocate, SearchFindsASequenceThatOccursExactlyOnce) {
+    const std::vector<uint8_t> sequence = {1, 2, 3, 4, 5, 6};
+    const struct {
+        const char* name;
+        std::vector<uint32_t> at;
+        uint32_t align;
+        uint32_t address;
+        const char* failure;
+    } cases[] = {
+        {"once", {0x80010400}, 4, 0x80010400, nullptr},
+        {"once at the image's end", {0x80011FFA}, 2, 0x80011FFA, nullptr},
+        {"once off the alignment", {0x80010402}, 4, 0, "not found"},
+        {"nowhere", {}, 4, 0, "not found"},
+        {"twice", {0x80010400, 0x80011000}, 4, 0, "found twice at 0x80010400 and 0x80011000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<plant> plants;
+        for (uint32_t a : c.at) plants.push_back({a, sequence});
+        boot_executable exe = executable(plants);
+        locate_result r;
+        expect_result(locate_search(exe, sequence.data(), (uint32_t)sequence.size(), c.align, &r), r, c.address,
+                      c.failure);
+    }
+}
+
+TEST(GameLocate, APermutationHoldsEveryValueOnce) {
+    const struct {
+        const char* name;
+        uint32_t index;
+        uint16_t value;
+        const char* failure;
+    } cases[] = {
+        {"untouched", 0, 4095, nullptr}, // table[0] is 4095 already
+        {"a repeated value", 100, 17, "value 17 occurs twice"},
+        {"a value out of range", 4095, 4096, "value 4096 (at 4095) is not below 4096"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> table(2 * 4096);
+        for (uint32_t i = 0; i < 4096; i++) {
+            uint16_t v = (uint16_t)(4095 - i);
+            if (i == c.index) v = c.value;
+            table[2 * i] = (uint8_t)v;
+            table[2 * i + 1] = (uint8_t)(v >> 8);
+        }
+        char failure[96] = "";
+        EXPECT_EQ(check_permutation16(table.data(), 4096, failure, sizeof failure), c.failure == nullptr);
+        EXPECT_STREQ(failure, c.failure ? c.failure : "");
+    }
+}
+
+} // namespace
