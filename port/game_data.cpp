@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "port/boot_executable.h"
+#include "port/game_locate.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/bytes.h"
@@ -96,19 +97,27 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     }
     const boot_executable& exe = run.exe;
     uint32_t size = item.size;
+    uint32_t address = item.address;
     switch (item.locator) {
     case GAME_DATA_EXECUTABLE: return found(r, exe.bytes.data(), exe.address, exe.size);
+    case GAME_DATA_CODE_IN_EXECUTABLE: {
+        locate_result where;
+        if (!locate_code(exe, item.address, {item.code_access, item.code_stride}, &where))
+            return fail(r, "%s", where.failure);
+        address = where.address;
+        break;
+    }
     case GAME_DATA_TIM_IN_EXECUTABLE:
         size = tim_length(exe, item.address);
         if (!size) return fail(r, "no whole TIM image at 0x%08X in the executable", item.address);
         break;
     default: break;
     }
-    const uint8_t* at = boot_executable_at(exe, item.address, size);
+    const uint8_t* at = boot_executable_at(exe, address, size);
     if (!at)
-        return fail(r, "0x%08X..0x%08X is not in the executable (0x%08X..0x%08X)", item.address, item.address + size,
+        return fail(r, "0x%08X..0x%08X is not in the executable (0x%08X..0x%08X)", address, address + size,
                     exe.address, exe.address + exe.size);
-    found(r, at, item.address, size);
+    found(r, at, address, size);
 }
 
 void store(const game_data_item& item, const item_result& r) {
@@ -121,8 +130,10 @@ void import_items(const game_data_catalog& c, import_run& run) {
     run.files.reserve(c.count);
     run.results.assign(c.count, item_result{});
     for (uint32_t i = 0; i < c.count; i++) {
-        locate(c, c.items[i], run, run.results[i]);
-        if (run.results[i].ok) store(c.items[i], run.results[i]);
+        item_result& r = run.results[i];
+        locate(c, c.items[i], run, r);
+        if (r.ok && c.items[i].check && !c.items[i].check(r.bytes, r.size, r.failure, sizeof r.failure)) r.ok = false;
+        if (r.ok) store(c.items[i], r);
     }
 }
 
@@ -136,6 +147,7 @@ void write_item(FILE* out, const game_data_item& item, const item_result* r) {
     switch (item.locator) {
     case GAME_DATA_EXECUTABLE: snprintf(locator, sizeof locator, "boot executable"); break;
     case GAME_DATA_OVERLAY_FILE: snprintf(locator, sizeof locator, "file %u", item.file_id); break;
+    case GAME_DATA_CODE_IN_EXECUTABLE: snprintf(locator, sizeof locator, "code"); break;
     default: snprintf(locator, sizeof locator, "executable"); break;
     }
     bool ok = r && r->ok;
@@ -171,10 +183,15 @@ void game_data_import() {
     }
     import_run run;
     import_items(c, run);
+    uint32_t first_failed = c.count;
     for (uint32_t i = 0; i < c.count; i++) {
-        const game_data_item& item = c.items[i];
-        const item_result& r = run.results[i];
-        if (r.ok || !item.required) continue;
+        if (run.results[i].ok || !c.items[i].required) continue;
+        if (first_failed == c.count) first_failed = i;
+        else port_log("game data: %s: %s", c.items[i].name, run.results[i].failure);
+    }
+    if (first_failed < c.count) {
+        const game_data_item& item = c.items[first_failed];
+        const item_result& r = run.results[first_failed];
         if (disc_identified_by_data() && identifies_the_disc(item))
             port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s (--no-disc-check runs it anyway)",
                        disc_image_path(), item.name, r.failure);

@@ -2,6 +2,7 @@
 // disc's boot executable and overlay files by the import step before the start-up snapshot,
 // and the report of --print-game-data. Not the game's own reads while it runs (its file cache).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -11,6 +12,9 @@ enum game_data_locator : uint32_t {
     GAME_DATA_IN_EXECUTABLE,     // size bytes of the executable at address
     GAME_DATA_TIM_IN_EXECUTABLE, // a TIM image at address, as long as its header says
     GAME_DATA_OVERLAY_FILE,      // the file of file_id, as the image of the slot at address
+    // size bytes of the executable at the one table of code_access-byte values with index
+    // stride code_stride that the function whose address lies at address uses
+    GAME_DATA_CODE_IN_EXECUTABLE,
 };
 
 // One item, declared once by the game library.
@@ -25,6 +29,10 @@ struct game_data_item {
     void* destination = nullptr; // where the bytes are copied, or nullptr
     bool power_on = false;       // the bytes become the arena's power-on content at address
     bool required = false;       // a failure is fatal at start-up and makes --print-game-data fail
+    uint32_t code_access = 0;    // GAME_DATA_CODE_IN_EXECUTABLE
+    uint32_t code_stride = 0;
+    // Confirms the bytes found, or writes what is wrong with them and answers false.
+    bool (*check)(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) = nullptr;
 };
 
 struct game_data_catalog {
@@ -42,9 +50,10 @@ game_data_catalog game_data_declare();
 // the game and the disc import is skipped.
 extern bool (*game_data_fixture_hook)();
 
-// The start-up's import, after disc_open: every item found and copied. A failed required item
-// is fatal ("game data: ITEM: WHAT"; on a disc identified by its data, a failure of the
-// executable or its items refuses the disc). Without a disc it logs and imports nothing.
+// The start-up's import, after disc_open: every item found, checked and copied. Every failed
+// required item is logged, then the first is fatal ("game data: ITEM: WHAT"; on a disc
+// identified by its data, a failure of the executable or its items refuses the disc), so one
+// run reports them all. Without a disc it logs and imports nothing.
 void game_data_import();
 // --print-game-data: imports and writes one JSON object (the disc and every item with the
 // SHA-256 of its bytes, never the bytes). Returns 0 when every required item was found, else 1.

@@ -1,24 +1,32 @@
 // What the game takes from the user's disc before the start-up snapshot: the executable, the
-// disc file table and the boot picture in it, and every overlay's file as the image of its slot
-// (for the items that later lie in them).
+// disc file table, the random table and the boot picture in it, and every overlay's file as the
+// image of its slot (for the items that later lie in them).
 #include <cctype>
 
 #include "port/game_data.h"
+#include "port/game_locate.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/main/cdload.h"
+#include "src/main/pad.h"
 
 namespace {
 
 enum : uint32_t {
     FILETABLE_LBA_ADDRESS = 0x80044F6C,
     FILETABLE_SECTORS_ADDRESS = 0x800474A4,
+    // pad_random: the index, then the slots pad_random_seed and pad_random_next.
+    PAD_RANDOM_NEXT_SLOT_ADDRESS = 0x8004DC04 + 8,
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 4,
+    FIXED_ITEMS = 5,
     OVERLAYS_MOST = 314,
 };
+
+bool random_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    return check_permutation16(bytes, size / 2, failure, failure_size);
+}
 
 game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
     {.name = "executable", .owner = "main", .locator = GAME_DATA_EXECUTABLE, .count = 1, .required = true},
@@ -27,6 +35,12 @@ game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
     {.name = "filetable_sectors", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE,
      .address = FILETABLE_SECTORS_ADDRESS, .size = sizeof filetable_sectors, .count = FILETABLE_FILES,
      .destination = filetable_sectors, .required = true},
+    // pad_random_next reads it by the index it steps: the one table of halfwords its code
+    // indexes by 2.
+    {.name = "pad_random_table", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = PAD_RANDOM_NEXT_SLOT_ADDRESS, .size = sizeof pad_random_table, .count = PAD_RANDOM_VALUES,
+     .destination = pad_random_table, .required = true, .code_access = 2, .code_stride = 2,
+     .check = random_table_check},
     // The picture the console's boot left in RAM, shown by game_main; without one it is black.
     {.name = "boot_picture", .owner = "main", .locator = GAME_DATA_TIM_IN_EXECUTABLE, .address = ARENA_TIER2_SLOT,
      .count = 1, .power_on = true},

@@ -17,6 +17,7 @@
 #include "support/debug_client.h"
 #include "support/disc_builder.h"
 #include "support/game_disc.h"
+#include "support/mips_assembler.h"
 #include "support/test_support.h"
 
 namespace {
@@ -143,6 +144,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"executable", 0x80010000, 0x40000, 1},
         {"filetable_lba", 0x80044F6C, 9528, 2382},
         {"filetable_sectors", 0x800474A4, 4764, 2382},
+        {"pad_random_table", GAME_DISC_RANDOM_TABLE, 8192, 4096},
     };
     for (const auto& e : exe_items) {
         const json_node* item = doc.item(e.name);
@@ -174,7 +176,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 318u) << "the executable, two tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 319u) << "the executable, three tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -203,6 +205,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          [](game_disc_recipe& r) {
              r.exe_size = 0x36000;
              r.with_file_table = false;
+             r.with_executable_tables = false;
          },
          nullptr, "filetable_lba", "0x80044F6C..0x800474A4 is not in the executable (0x80010000..0x80046000)"},
         {"an overlay without a first sector",
@@ -214,6 +217,30 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         {"sectors past the image's end",
          [](game_disc_recipe& r) { r.table_overrides.push_back({(int32_t)FIELDSTG_FILE, 90000, 2}); }, nullptr,
          "FIELDSTG", "file 358: its sectors 90000 to 90001 cannot be read"},
+        {"a repeated random value", [](game_disc_recipe& r) { r.random_table[100] = r.random_table[200]; }, nullptr,
+         "pad_random_table", "value 1645 occurs twice"},
+        {"pad_random_next jumping through a register before its table",
+         [](game_disc_recipe& r) {
+             using namespace mips;
+             r.exe_plants.push_back({GAME_DISC_RANDOM_NEXT_CODE, bytes({lw(t0, 0, a0), jr(t0), nop()})});
+         },
+         nullptr, "pad_random_table",
+         "the function 0x80020040 of the slot at 0x8004DC0C: cannot follow the jump through $t0 at 0x80020044 (a value "
+         "the code does not hold)"},
+        {"pad_random_next reading two tables of halfwords",
+         [](game_disc_recipe& r) {
+             using namespace mips;
+             r.exe_plants.push_back({GAME_DISC_RANDOM_NEXT_CODE,
+                                     bytes({sll(v0, a0, 1), lui(v1, 0x8003), addu(v0, v0, v1), lhu(t0, 0, v0),
+                                            lhu(t1, 0x2000, v0), jr(ra), addu(v0, t0, t1)})});
+         },
+         nullptr, "pad_random_table",
+         "the function 0x80020040 of the slot at 0x8004DC0C uses two tables of stride 2: 0x80030000 and 0x80032000"},
+        {"pad_random_next's slot outside the executable",
+         [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_PAD_RANDOM + 8, mips::bytes({0x80300000})}); },
+         nullptr, "pad_random_table",
+         "the function 0x80300000 of the slot at 0x8004DC0C: the code at 0x80300000 is outside the executable "
+         "(0x80010000..0x80050000)"},
     };
     for (const row& c : rows) {
         game_disc_recipe recipe = complete_recipe();
@@ -232,10 +259,24 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 318u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 319u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
+}
+
+TEST_F(GameData, OneRunReportsEveryFailedItem) {
+    game_disc_recipe recipe = complete_recipe();
+    recipe.random_table[7] = 4096;
+    recipe.table_overrides.push_back({(int32_t)WSTAG200_FILE, 0, 1});
+    game_disc disc = game_disc_build_bootable(recipe);
+    program_run start = run(with(game_disc_write_plain(disc), {"--no-disc-check", "--max-frames", "5"}));
+    EXPECT_EQ(start.exit_status, 1) << start.err;
+    size_t logged = start.err.find("game data: WSTAG200: file 466 has no first sector in the disc file table\n");
+    size_t fatal = start.err.find("port: fatal: game data: pad_random_table: value 4096 (at 7) is not below 4096\n");
+    EXPECT_NE(logged, std::string::npos) << start.err;
+    EXPECT_NE(fatal, std::string::npos) << start.err;
+    EXPECT_LT(logged, fatal) << "the later failure is logged before the first ends the run";
 }
 
 TEST_F(GameData, WithoutADigestTheDiscIsIdentifiedByItsData) {

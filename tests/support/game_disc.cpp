@@ -14,6 +14,7 @@
 #include "src/main/cdload.h"
 #include "src/main/heap.h"
 #include "support/disc_builder.h"
+#include "support/mips_assembler.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
@@ -154,13 +155,45 @@ std::vector<console_bytes> file_table_plants(const std::vector<game_disc_entry>&
     return {lba, sectors};
 }
 
+console_bytes word_plant(uint32_t address, uint32_t word) { return {address, mips::bytes({word})}; }
+
+// pad_random_seed's stub stores the index; pad_random_next's steps it and reads the table the
+// way a compiler lays such code out: the index scaled by a shift, the base from lui and addiu.
+std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
+    using namespace mips;
+    if (!r.with_executable_tables) return {};
+    std::vector<uint8_t> table;
+    for (uint16_t v : r.random_table) table.insert(table.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
+    uint16_t high = (uint16_t)((GAME_DISC_RANDOM_TABLE + 0x8000) >> 16), low = (uint16_t)GAME_DISC_RANDOM_TABLE;
+    uint16_t record_high = (uint16_t)((GAME_DISC_PAD_RANDOM + 0x8000) >> 16), record_low = (uint16_t)GAME_DISC_PAD_RANDOM;
+    return {
+        word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
+        word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),
+        {GAME_DISC_RANDOM_SEED_CODE,
+         bytes({andi(a0, a0, 0xFFF), lui(v0, record_high), jr(ra), sw(a0, (int16_t)record_low, v0)})},
+        {GAME_DISC_RANDOM_NEXT_CODE,
+         bytes({lui(a0, record_high), lw(v0, (int16_t)record_low, a0), nop(), addiu(v0, v0, 1), andi(v0, v0, 0xFFF),
+                sw(v0, (int16_t)record_low, a0), sll(v0, v0, 1), lui(v1, high), addiu(v1, v1, (int16_t)low),
+                addu(v0, v0, v1), jr(ra), lhu(v0, 0, v0)})},
+        {GAME_DISC_RANDOM_TABLE, table},
+    };
+}
+
 } // namespace
+
+std::vector<uint16_t> game_disc_random_table() {
+    std::vector<uint16_t> table(4096);
+    for (uint32_t i = 0; i < 4096; i++) table[i] = (uint16_t)((i * 1237 + 5) % 4096);
+    return table;
+}
 
 game_disc game_disc_build_bootable(const game_disc_recipe& r) {
     disc_builder b;
     if (r.with_system_cnf) disc_add_file(b, "SYSTEM.CNF;1", std::vector<uint8_t>(r.system_cnf.begin(), r.system_cnf.end()));
     game_disc disc;
-    disc.executable = psx_exe_write(r.exe_address, r.exe_size, r.exe_plants);
+    std::vector<console_bytes> exe_plants = executable_table_plants(r);
+    exe_plants.insert(exe_plants.end(), r.exe_plants.begin(), r.exe_plants.end());
+    disc.executable = psx_exe_write(r.exe_address, r.exe_size, exe_plants);
     if (!r.exe_path.empty()) disc_add_file(b, r.exe_path, disc.executable);
     for (const auto& f : r.files) disc_add_file(b, path_of(f.id), f.data);
     disc_build(b);
@@ -172,7 +205,7 @@ game_disc game_disc_build_bootable(const game_disc_recipe& r) {
         if (!replaced) disc.table.push_back(o);
     }
     if (r.with_file_table) {
-        std::vector<console_bytes> plants = r.exe_plants;
+        std::vector<console_bytes> plants = exe_plants;
         for (auto& p : file_table_plants(disc.table)) plants.push_back(p);
         disc.executable = psx_exe_write(r.exe_address, r.exe_size, plants);
         for (auto& e : b.entries)

@@ -65,6 +65,17 @@ std::vector<uint8_t> psx_exe_write(uint32_t address, uint32_t size, const std::v
 // The image of size bytes at base with the planted bytes in it (zero elsewhere).
 std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants);
 
+// Where the recipe plants the executable's tables the import finds through code: pad_random's
+// slots hold stubs at these addresses; pad_random_next's reads the random table at its address.
+enum : uint32_t {
+    GAME_DISC_PAD_RANDOM = 0x8004DC04,
+    GAME_DISC_RANDOM_SEED_CODE = 0x80020000,
+    GAME_DISC_RANDOM_NEXT_CODE = 0x80020040,
+    GAME_DISC_RANDOM_TABLE = 0x80030000,
+};
+// The default random table: 4096 values, each of 0..4095 once (value i x 1237 + 5 modulo 4096).
+std::vector<uint16_t> game_disc_random_table();
+
 // A disc that boots: SYSTEM.CNF, the executable it names and the data files. The recipe lays
 // them out once, writes the file table that matches into the executable (filetable_lba and
 // filetable_sectors at their console addresses) and builds the disc again: the sizes stay, so
@@ -74,7 +85,10 @@ struct game_disc_recipe {
     std::string exe_path = "TEST.EXE;1"; // on the disc; empty: no executable
     uint32_t exe_address = 0x80010000;
     uint32_t exe_size = 0x40000; // covers the file table
-    std::vector<console_bytes> exe_plants;
+    std::vector<console_bytes> exe_plants; // over the tables below
+    // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE).
+    bool with_executable_tables = true;
+    std::vector<uint16_t> random_table = game_disc_random_table();
     bool with_system_cnf = true;
     bool with_file_table = true;
     std::vector<game_disc_file> files;
