@@ -122,6 +122,7 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
 
 void store(const game_data_item& item, const item_result& r) {
     if (item.destination) memcpy(item.destination, r.bytes, r.size);
+    if (item.convert) item.convert(r.bytes, r.size);
     if (item.power_on) port_arena_set_power_on(r.address, r.bytes, r.size);
 }
 

@@ -33,6 +33,8 @@ struct game_data_item {
     uint32_t code_stride = 0;
     // Confirms the bytes found, or writes what is wrong with them and answers false.
     bool (*check)(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) = nullptr;
+    // Takes the checked bytes into the game when a copy to destination is not enough.
+    void (*convert)(const uint8_t* bytes, uint32_t size) = nullptr;
 };
 
 struct game_data_catalog {

@@ -1,11 +1,16 @@
 // What the game takes from the user's disc before the start-up snapshot: the executable, the
-// disc file table, the random table and the boot picture in it, and every overlay's file as the
-// image of its slot (for the items that later lie in them).
+// disc file table, the random table, gamestate_data's slot addresses and the boot picture in it,
+// and every overlay's file as the image of its slot (for the items that later lie in them).
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <vector>
 
 #include "port/game_data.h"
 #include "port/game_locate.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/bytes.h"
+#include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
 #include "src/main/cdload.h"
 #include "src/main/pad.h"
@@ -17,15 +22,61 @@ enum : uint32_t {
     FILETABLE_SECTORS_ADDRESS = 0x800474A4,
     // pad_random: the index, then the slots pad_random_seed and pad_random_next.
     PAD_RANDOM_NEXT_SLOT_ADDRESS = 0x8004DC04 + 8,
+    GAMESTATE_SLOTS_ADDRESS = 0x80048D34 + GAMESTATE_DATA_BYTES,
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 5,
+    FIXED_ITEMS = 6,
     OVERLAYS_MOST = 314,
 };
 
 bool random_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     return check_permutation16(bytes, size / 2, failure, failure_size);
+}
+
+bool is_slot_function(void (*function)()) {
+    for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
+        if (game_gamestate_funcs[i] == function) return true;
+    return false;
+}
+
+// Each slot names a function of the executable: a word-aligned console address that no other
+// slot and no other function of the table holds.
+bool gamestate_slots_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+    for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++) {
+        uint32_t address = le32(bytes + 4 * i);
+        if (address < 0x80010000 || address >= 0x80200000 || (address & 3)) {
+            snprintf(failure, failure_size, "slot %u: 0x%08X is no function address", i, address);
+            return false;
+        }
+        for (uint32_t j = 0; j < i; j++)
+            if (le32(bytes + 4 * j) == address) {
+                snprintf(failure, failure_size, "slots %u and %u both hold 0x%08X", j, i, address);
+                return false;
+            }
+        for (uint32_t f = 0; f < game_exe_function_count; f++)
+            if (game_exe_functions[f].ps1_address == address && !is_slot_function(game_exe_functions[f].function)) {
+                snprintf(failure, failure_size, "slot %u: 0x%08X is another function's address", i, address);
+                return false;
+            }
+    }
+    return true;
+}
+
+// The executable's function table with the slot functions at the console's addresses, so that
+// a saved game's image holds the console's slot words.
+std::vector<host_fn> exe_functions;
+
+void gamestate_slots_bind(const uint8_t* bytes, uint32_t) {
+    static const host_fn* const placeholders = game_exe_functions;
+    exe_functions.assign(placeholders, placeholders + game_exe_function_count);
+    for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
+        for (host_fn& f : exe_functions)
+            if (f.function == game_gamestate_funcs[i]) f.ps1_address = le32(bytes + 4 * i);
+    std::sort(exe_functions.begin(), exe_functions.end(),
+              [](const host_fn& a, const host_fn& b) { return a.ps1_address < b.ps1_address; });
+    exe_functions.push_back({0, nullptr});
+    game_exe_functions = exe_functions.data();
 }
 
 game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
@@ -41,6 +92,9 @@ game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
      .address = PAD_RANDOM_NEXT_SLOT_ADDRESS, .size = sizeof pad_random_table, .count = PAD_RANDOM_VALUES,
      .destination = pad_random_table, .required = true, .code_access = 2, .code_stride = 2,
      .check = random_table_check},
+    {.name = "gamestate_data.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE,
+     .address = GAMESTATE_SLOTS_ADDRESS, .size = 4 * GAMESTATE_FUNC_SLOTS, .count = GAMESTATE_FUNC_SLOTS,
+     .required = true, .check = gamestate_slots_check, .convert = gamestate_slots_bind},
     // The picture the console's boot left in RAM, shown by game_main; without one it is black.
     {.name = "boot_picture", .owner = "main", .locator = GAME_DATA_TIM_IN_EXECUTABLE, .address = ARENA_TIER2_SLOT,
      .count = 1, .power_on = true},

@@ -145,6 +145,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"filetable_lba", 0x80044F6C, 9528, 2382},
         {"filetable_sectors", 0x800474A4, 4764, 2382},
         {"pad_random_table", GAME_DISC_RANDOM_TABLE, 8192, 4096},
+        {"gamestate_data.funcs", GAME_DISC_GAMESTATE_SLOTS, 96, 24},
     };
     for (const auto& e : exe_items) {
         const json_node* item = doc.item(e.name);
@@ -176,7 +177,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 319u) << "the executable, three tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 320u) << "the executable, four tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -236,6 +237,17 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          },
          nullptr, "pad_random_table",
          "the function 0x80020040 of the slot at 0x8004DC0C uses two tables of stride 2: 0x80030000 and 0x80032000"},
+        {"a gamestate_data slot of no function",
+         [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_GAMESTATE_SLOTS + 8, mips::bytes({0x80010002})}); },
+         nullptr, "gamestate_data.funcs", "slot 2: 0x80010002 is no function address"},
+        {"two gamestate_data slots of one address",
+         [](game_disc_recipe& r) {
+             for (uint32_t i = 0; i < 24; i++) r.gamestate_slots.push_back(0x80025000 + 0x40 * (i == 9 ? 4 : i));
+         },
+         nullptr, "gamestate_data.funcs", "slots 4 and 9 both hold 0x80025100"},
+        {"a gamestate_data slot holding another function's address",
+         [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_GAMESTATE_SLOTS, mips::bytes({0x80012000})}); },
+         nullptr, "gamestate_data.funcs", "slot 0: 0x80012000 is another function's address"},
         {"pad_random_next's slot outside the executable",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_PAD_RANDOM + 8, mips::bytes({0x80300000})}); },
          nullptr, "pad_random_table",
@@ -259,7 +271,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 319u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 320u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

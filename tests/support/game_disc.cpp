@@ -9,6 +9,7 @@
 
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/snd_fixture.h"
 #include "src/main/cdload.h"
@@ -166,7 +167,12 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     for (uint16_t v : r.random_table) table.insert(table.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
     uint16_t high = (uint16_t)((GAME_DISC_RANDOM_TABLE + 0x8000) >> 16), low = (uint16_t)GAME_DISC_RANDOM_TABLE;
     uint16_t record_high = (uint16_t)((GAME_DISC_PAD_RANDOM + 0x8000) >> 16), record_low = (uint16_t)GAME_DISC_PAD_RANDOM;
+    std::vector<uint32_t> slots = r.gamestate_slots;
+    if (slots.empty())
+        for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
+            slots.push_back((uint32_t)overlay_exe_address_of(game_gamestate_funcs[i]));
     return {
+        {GAME_DISC_GAMESTATE_SLOTS, mips::bytes(slots)},
         word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
         word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),
         {GAME_DISC_RANDOM_SEED_CODE,

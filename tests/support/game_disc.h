@@ -67,7 +67,9 @@ std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std
 
 // Where the recipe plants the executable's tables the import finds through code: pad_random's
 // slots hold stubs at these addresses; pad_random_next's reads the random table at its address.
+// gamestate_data's 24 function slots follow its 9,980 data bytes.
 enum : uint32_t {
+    GAME_DISC_GAMESTATE_SLOTS = 0x80048D34 + 9980,
     GAME_DISC_PAD_RANDOM = 0x8004DC04,
     GAME_DISC_RANDOM_SEED_CODE = 0x80020000,
     GAME_DISC_RANDOM_NEXT_CODE = 0x80020040,
@@ -86,9 +88,11 @@ struct game_disc_recipe {
     uint32_t exe_address = 0x80010000;
     uint32_t exe_size = 0x40000; // covers the file table
     std::vector<console_bytes> exe_plants; // over the tables below
-    // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE).
+    // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE), and
+    // gamestate_data's slots (empty: the addresses of the program's function table).
     bool with_executable_tables = true;
     std::vector<uint16_t> random_table = game_disc_random_table();
+    std::vector<uint32_t> gamestate_slots;
     bool with_system_cnf = true;
     bool with_file_table = true;
     std::vector<game_disc_file> files;
