@@ -100,10 +100,13 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     uint32_t address = item.address;
     switch (item.locator) {
     case GAME_DATA_EXECUTABLE: return found(r, exe.bytes.data(), exe.address, exe.size);
-    case GAME_DATA_CODE_IN_EXECUTABLE: {
+    case GAME_DATA_CODE_IN_EXECUTABLE:
+    case GAME_DATA_POINTER_IN_EXECUTABLE: {
         locate_result where;
-        if (!locate_code(exe, item.address, {item.code_access, item.code_stride}, &where))
-            return fail(r, "%s", where.failure);
+        bool located = item.locator == GAME_DATA_CODE_IN_EXECUTABLE
+                           ? locate_code(exe, item.address, {item.code_access, item.code_stride}, &where)
+                           : locate_pointer(exe, item.address, &where);
+        if (!located) return fail(r, "%s", where.failure);
         address = where.address;
         break;
     }
@@ -149,6 +152,7 @@ void write_item(FILE* out, const game_data_item& item, const item_result* r) {
     case GAME_DATA_EXECUTABLE: snprintf(locator, sizeof locator, "boot executable"); break;
     case GAME_DATA_OVERLAY_FILE: snprintf(locator, sizeof locator, "file %u", item.file_id); break;
     case GAME_DATA_CODE_IN_EXECUTABLE: snprintf(locator, sizeof locator, "code"); break;
+    case GAME_DATA_POINTER_IN_EXECUTABLE: snprintf(locator, sizeof locator, "pointer"); break;
     default: snprintf(locator, sizeof locator, "executable"); break;
     }
     bool ok = r && r->ok;

@@ -15,6 +15,8 @@ enum game_data_locator : uint32_t {
     // size bytes of the executable at the one table of code_access-byte values with index
     // stride code_stride that the function whose address lies at address uses
     GAME_DATA_CODE_IN_EXECUTABLE,
+    // size bytes of the executable where the word at address points
+    GAME_DATA_POINTER_IN_EXECUTABLE,
 };
 
 // One item, declared once by the game library.

@@ -11,8 +11,10 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_view.h"
+#include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/main/cdload.h"
+#include "src/main/message.h"
 #include "src/main/pad.h"
 
 namespace {
@@ -23,10 +25,12 @@ enum : uint32_t {
     // pad_random: the index, then the slots pad_random_seed and pad_random_next.
     PAD_RANDOM_NEXT_SLOT_ADDRESS = 0x8004DC04 + 8,
     GAMESTATE_SLOTS_ADDRESS = 0x80048D34 + GAMESTATE_DATA_BYTES,
+    // message_module: the glyph-set table's address, then message_code_lengths'.
+    MESSAGE_CODE_LENGTHS_FIELD_ADDRESS = 0x8004DE00 + 4,
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 6,
+    FIXED_ITEMS = 7,
     OVERLAYS_MOST = 314,
 };
 
@@ -79,6 +83,16 @@ void gamestate_slots_bind(const uint8_t* bytes, uint32_t) {
     game_exe_functions = exe_functions.data();
 }
 
+// The code lengths are compiled in; the disc's copy only shows a disc that differs.
+void message_code_lengths_compare(const uint8_t* bytes, uint32_t) {
+    for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
+        int32_t on_disc = (int32_t)le32(bytes + 4 * code);
+        if (on_disc != message_code_lengths[code])
+            port_log("game data: message_code_lengths: code %u is %d byte(s) on the disc, %d here: the game keeps %d",
+                     code, on_disc, message_code_lengths[code], message_code_lengths[code]);
+    }
+}
+
 game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
     {.name = "executable", .owner = "main", .locator = GAME_DATA_EXECUTABLE, .count = 1, .required = true},
     {.name = "filetable_lba", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = FILETABLE_LBA_ADDRESS,
@@ -95,6 +109,9 @@ game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
     {.name = "gamestate_data.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE,
      .address = GAMESTATE_SLOTS_ADDRESS, .size = 4 * GAMESTATE_FUNC_SLOTS, .count = GAMESTATE_FUNC_SLOTS,
      .required = true, .check = gamestate_slots_check, .convert = gamestate_slots_bind},
+    {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
+     .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
+     .convert = message_code_lengths_compare},
     // The picture the console's boot left in RAM, shown by game_main; without one it is black.
     {.name = "boot_picture", .owner = "main", .locator = GAME_DATA_TIM_IN_EXECUTABLE, .address = ARENA_TIER2_SLOT,
      .count = 1, .power_on = true},

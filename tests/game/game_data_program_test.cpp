@@ -146,6 +146,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"filetable_sectors", 0x800474A4, 4764, 2382},
         {"pad_random_table", GAME_DISC_RANDOM_TABLE, 8192, 4096},
         {"gamestate_data.funcs", GAME_DISC_GAMESTATE_SLOTS, 96, 24},
+        {"message_code_lengths", GAME_DISC_MESSAGE_CODE_LENGTHS, 40, 10},
     };
     for (const auto& e : exe_items) {
         const json_node* item = doc.item(e.name);
@@ -177,7 +178,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 320u) << "the executable, four tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 321u) << "the executable, five tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -271,10 +272,28 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 320u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 321u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
+}
+
+TEST_F(GameData, MessageCodeLengthsThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
+    game_disc_recipe recipe = complete_recipe();
+    recipe.message_code_lengths[4] = 6;
+    game_disc disc = game_disc_build_bootable(recipe);
+    program_run start = run(with(game_disc_write_plain(disc), {"--no-disc-check", "--max-frames", "5"}));
+    EXPECT_EQ(start.exit_status, 0) << start.err;
+    EXPECT_EQ(count_lines_containing(start.err, "game data: message_code_lengths: code 4 is 6 byte(s) on the disc, 5 "
+                                                "here: the game keeps 5"),
+              1)
+        << start.err;
+    EXPECT_EQ(count_lines_containing(start.err, "game data: message_code_lengths:"), 1) << "the others agree";
+
+    recipe.exe_plants.push_back({GAME_DISC_MESSAGE_MODULE + 4, mips::bytes({0x80300000})});
+    program_run lost = run(with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check",
+                                                                                        "--max-frames", "5"}));
+    EXPECT_EQ(lost.exit_status, 0) << "the compiled table does without the disc's copy\n" << lost.err;
 }
 
 TEST_F(GameData, OneRunReportsEveryFailedItem) {

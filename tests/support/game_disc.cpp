@@ -173,6 +173,8 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
             slots.push_back((uint32_t)overlay_exe_address_of(game_gamestate_funcs[i]));
     return {
         {GAME_DISC_GAMESTATE_SLOTS, mips::bytes(slots)},
+        word_plant(GAME_DISC_MESSAGE_MODULE + 4, GAME_DISC_MESSAGE_CODE_LENGTHS),
+        {GAME_DISC_MESSAGE_CODE_LENGTHS, mips::bytes(r.message_code_lengths)},
         word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
         word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),
         {GAME_DISC_RANDOM_SEED_CODE,

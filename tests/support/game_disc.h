@@ -74,6 +74,8 @@ enum : uint32_t {
     GAME_DISC_RANDOM_SEED_CODE = 0x80020000,
     GAME_DISC_RANDOM_NEXT_CODE = 0x80020040,
     GAME_DISC_RANDOM_TABLE = 0x80030000,
+    GAME_DISC_MESSAGE_MODULE = 0x8004DE00, // its second word points at the message code lengths
+    GAME_DISC_MESSAGE_CODE_LENGTHS = 0x80032000,
 };
 // The default random table: 4096 values, each of 0..4095 once (value i x 1237 + 5 modulo 4096).
 std::vector<uint16_t> game_disc_random_table();
@@ -88,11 +90,13 @@ struct game_disc_recipe {
     uint32_t exe_address = 0x80010000;
     uint32_t exe_size = 0x40000; // covers the file table
     std::vector<console_bytes> exe_plants; // over the tables below
-    // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE), and
-    // gamestate_data's slots (empty: the addresses of the program's function table).
+    // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE),
+    // gamestate_data's slots (empty: the addresses of the program's function table), and the
+    // message code lengths message_module points at.
     bool with_executable_tables = true;
     std::vector<uint16_t> random_table = game_disc_random_table();
     std::vector<uint32_t> gamestate_slots;
+    std::vector<uint32_t> message_code_lengths = {1, 2, 3, 2, 5, 3, 3, 2, 3, 2};
     bool with_system_cnf = true;
     bool with_file_table = true;
     std::vector<game_disc_file> files;
