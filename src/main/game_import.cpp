@@ -16,6 +16,7 @@
 #include "src/main/cdload.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
+#include "src/main/records.h"
 
 namespace {
 
@@ -27,10 +28,11 @@ enum : uint32_t {
     GAMESTATE_SLOTS_ADDRESS = 0x80048D34 + GAMESTATE_DATA_BYTES,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     MESSAGE_CODE_LENGTHS_FIELD_ADDRESS = 0x8004DE00 + 4,
+    RECORDS_GET_VEXLING_SLOT_ADDRESS = 0x8005CCA0,
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 7,
+    FIXED_ITEMS = 8,
     OVERLAYS_MOST = 314,
 };
 
@@ -83,6 +85,17 @@ void gamestate_slots_bind(const uint8_t* bytes, uint32_t) {
     game_exe_functions = exe_functions.data();
 }
 
+// The table is the one whose first record has the first species id; the lookup searches it by
+// id, so a table found at another place would answer no species.
+bool species_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+    uint32_t first = le16(bytes + SPECIES_ID);
+    if (first == RECORDS_FIRST_SPECIES) return true;
+    snprintf(failure, failure_size, "record 0 has id %u, not %u", first, (unsigned)RECORDS_FIRST_SPECIES);
+    return false;
+}
+
+void species_count(const uint8_t*, uint32_t) { records_species_count = RECORDS_SPECIES; }
+
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
 void message_code_lengths_compare(const uint8_t* bytes, uint32_t) {
     for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
@@ -109,6 +122,11 @@ game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
     {.name = "gamestate_data.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE,
      .address = GAMESTATE_SLOTS_ADDRESS, .size = 4 * GAMESTATE_FUNC_SLOTS, .count = GAMESTATE_FUNC_SLOTS,
      .required = true, .check = gamestate_slots_check, .convert = gamestate_slots_bind},
+    // records_get_vexling reads each record's id as it walks the table.
+    {.name = "records_species", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = RECORDS_GET_VEXLING_SLOT_ADDRESS, .size = sizeof records_species, .count = RECORDS_SPECIES,
+     .destination = records_species, .required = true, .code_access = 2, .code_stride = 0, .check = species_check,
+     .convert = species_count},
     {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
      .convert = message_code_lengths_compare},

@@ -9,6 +9,7 @@
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
 #include "src/main/pad.h"
+#include "src/main/records.h"
 #include "support/game_disc.h"
 
 namespace {
@@ -18,12 +19,16 @@ class ExecutableTablesImport : public ::testing::Test {
 protected:
     void SetUp() override {
         memcpy(random_before, pad_random_table, sizeof random_before);
+        memcpy(species_before, records_species, sizeof species_before);
+        species_count_before = records_species_count;
         functions_before = game_exe_functions;
         recipe.files = game_disc_overlay_files(1, 1);
     }
     void TearDown() override {
         game_disc_eject();
         memcpy(pad_random_table, random_before, sizeof random_before);
+        memcpy(records_species, species_before, sizeof species_before);
+        records_species_count = species_count_before;
         game_exe_functions = functions_before;
     }
     void import() {
@@ -34,6 +39,8 @@ protected:
     }
     game_disc_recipe recipe;
     uint16_t random_before[PAD_RANDOM_VALUES];
+    uint8_t species_before[RECORDS_SPECIES][RECORDS_SPECIES_BYTES];
+    uint32_t species_count_before;
     const host_fn* functions_before;
 };
 
@@ -52,6 +59,27 @@ TEST_F(ExecutableTablesImport, TheGameDrawsThePlantedRandomTable) {
         pad_random_seed(c.seed);
         EXPECT_EQ(pad_random_next(), recipe.random_table[c.next_index]) << "seed " << c.seed;
     }
+}
+
+TEST_F(ExecutableTablesImport, TheSpeciesLookupAnswersThePlantedRecords) {
+    recipe.species[88 * 51 + 0x3F] = 0x5A; // the last species' hit points
+    import();
+    EXPECT_EQ(records_species_count, RECORDS_SPECIES);
+    const struct {
+        int32_t id;
+        int32_t index; // -1: none
+    } cases[] = {{383, 0}, {384, 1}, {434, 51}, {382, -1}, {435, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        uint8_t* record = records_get_vexling_func(c.id);
+        if (c.index < 0) {
+            EXPECT_EQ(record, nullptr);
+            continue;
+        }
+        ASSERT_EQ(record, records_species[c.index]);
+        EXPECT_EQ(memcmp(record, recipe.species.data() + 88 * c.index, 88), 0);
+    }
+    EXPECT_EQ(records_get_vexling_func(434)[0x3F], 0x5A);
 }
 
 TEST_F(ExecutableTablesImport, ASavedGameImageHoldsTheConsoleSlotAddresses) {

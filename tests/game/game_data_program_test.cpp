@@ -141,12 +141,13 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         const char* name;
         uint32_t address, size, count;
     } exe_items[] = {
-        {"executable", 0x80010000, 0x40000, 1},
+        {"executable", 0x80010000, 0x50000, 1},
         {"filetable_lba", 0x80044F6C, 9528, 2382},
         {"filetable_sectors", 0x800474A4, 4764, 2382},
         {"pad_random_table", GAME_DISC_RANDOM_TABLE, 8192, 4096},
         {"gamestate_data.funcs", GAME_DISC_GAMESTATE_SLOTS, 96, 24},
         {"message_code_lengths", GAME_DISC_MESSAGE_CODE_LENGTHS, 40, 10},
+        {"records_species", GAME_DISC_SPECIES, 52 * 88, 52},
     };
     for (const auto& e : exe_items) {
         const json_node* item = doc.item(e.name);
@@ -178,7 +179,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 321u) << "the executable, five tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 322u) << "the executable, six tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -201,8 +202,8 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          "SYSTEM.CNF's BOOT line names \\MISSING.EXE;1, which is not on the disc"},
         {"not a PS-X EXE", nullptr, [](game_disc& d) { patch_executable(d, 0, 0x4B4F4F42); }, "executable",
          "\\TEST.EXE;1 is not a PS-X EXE (no \"PS-X EXE\" at its start)"},
-        {"size field past the file", nullptr, [](game_disc& d) { patch_executable(d, 0x1C, 0x40800); }, "executable",
-         "\\TEST.EXE;1: its size field (264192 bytes) runs past the file (262144 bytes after the header)"},
+        {"size field past the file", nullptr, [](game_disc& d) { patch_executable(d, 0x1C, 0x50800); }, "executable",
+         "\\TEST.EXE;1: its size field (329728 bytes) runs past the file (327680 bytes after the header)"},
         {"an executable short of the file table",
          [](game_disc_recipe& r) {
              r.exe_size = 0x36000;
@@ -249,11 +250,19 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         {"a gamestate_data slot holding another function's address",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_GAMESTATE_SLOTS, mips::bytes({0x80012000})}); },
          nullptr, "gamestate_data.funcs", "slot 0: 0x80012000 is another function's address"},
+        {"species whose first id is 382", [](game_disc_recipe& r) { r.species[0] = 382 & 0xFF; }, nullptr,
+         "records_species", "record 0 has id 382, not 383"},
+        {"records_get_vexling reading no table",
+         [](game_disc_recipe& r) {
+             r.exe_plants.push_back({GAME_DISC_GET_VEXLING_CODE, mips::bytes({mips::jr(mips::ra), mips::nop()})});
+         },
+         nullptr, "records_species",
+         "the function 0x80020080 of the slot at 0x8005CCA0 uses no table of 2-byte values with stride 0"},
         {"pad_random_next's slot outside the executable",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_PAD_RANDOM + 8, mips::bytes({0x80300000})}); },
          nullptr, "pad_random_table",
          "the function 0x80300000 of the slot at 0x8004DC0C: the code at 0x80300000 is outside the executable "
-         "(0x80010000..0x80050000)"},
+         "(0x80010000..0x80060000)"},
     };
     for (const row& c : rows) {
         game_disc_recipe recipe = complete_recipe();
@@ -272,7 +281,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 321u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 322u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

@@ -167,6 +167,7 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     for (uint16_t v : r.random_table) table.insert(table.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
     uint16_t high = (uint16_t)((GAME_DISC_RANDOM_TABLE + 0x8000) >> 16), low = (uint16_t)GAME_DISC_RANDOM_TABLE;
     uint16_t record_high = (uint16_t)((GAME_DISC_PAD_RANDOM + 0x8000) >> 16), record_low = (uint16_t)GAME_DISC_PAD_RANDOM;
+    uint16_t species_high = (uint16_t)((GAME_DISC_SPECIES + 0x8000) >> 16), species_low = (uint16_t)GAME_DISC_SPECIES;
     std::vector<uint32_t> slots = r.gamestate_slots;
     if (slots.empty())
         for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
@@ -174,6 +175,13 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     return {
         {GAME_DISC_GAMESTATE_SLOTS, mips::bytes(slots)},
         word_plant(GAME_DISC_MESSAGE_MODULE + 4, GAME_DISC_MESSAGE_CODE_LENGTHS),
+        word_plant(GAME_DISC_GET_VEXLING_SLOT, GAME_DISC_GET_VEXLING_CODE),
+        // records_get_vexling: a pointer walks the records until one has the id asked for.
+        {GAME_DISC_GET_VEXLING_CODE,
+         bytes({lui(v0, species_high), addiu(v0, v0, (int16_t)species_low), addiu(a1, zero, 52), lhu(v1, 0, v0),
+                beq(v1, a0, 5), addiu(a1, a1, -1), bne(a1, zero, -4), addiu(v0, v0, 88), jr(ra),
+                addu(v0, zero, zero), jr(ra), nop()})},
+        {GAME_DISC_SPECIES, r.species},
         {GAME_DISC_MESSAGE_CODE_LENGTHS, mips::bytes(r.message_code_lengths)},
         word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
         word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),
@@ -188,6 +196,16 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
 }
 
 } // namespace
+
+std::vector<uint8_t> game_disc_species() {
+    std::vector<uint8_t> table(52 * 88);
+    for (uint32_t i = 0; i < 52; i++) {
+        for (uint32_t k = 2; k < 88; k++) table[i * 88 + k] = (uint8_t)((i + k) & 0x7F);
+        table[i * 88] = (uint8_t)(383 + i);
+        table[i * 88 + 1] = (uint8_t)((383 + i) >> 8);
+    }
+    return table;
+}
 
 std::vector<uint16_t> game_disc_random_table() {
     std::vector<uint16_t> table(4096);

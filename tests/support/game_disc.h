@@ -76,7 +76,12 @@ enum : uint32_t {
     GAME_DISC_RANDOM_TABLE = 0x80030000,
     GAME_DISC_MESSAGE_MODULE = 0x8004DE00, // its second word points at the message code lengths
     GAME_DISC_MESSAGE_CODE_LENGTHS = 0x80032000,
+    GAME_DISC_GET_VEXLING_SLOT = 0x8005CCA0, // records_get_vexling_func
+    GAME_DISC_GET_VEXLING_CODE = 0x80020080,
+    GAME_DISC_SPECIES = 0x80033000, // 52 records of 88 bytes
 };
+// The default species table: record i has id 383 + i and byte k of the rest (i + k) & 0x7F.
+std::vector<uint8_t> game_disc_species();
 // The default random table: 4096 values, each of 0..4095 once (value i x 1237 + 5 modulo 4096).
 std::vector<uint16_t> game_disc_random_table();
 
@@ -88,7 +93,7 @@ struct game_disc_recipe {
     std::string system_cnf = "BOOT = cdrom:\\TEST.EXE;1\r\nTCB = 4\r\n";
     std::string exe_path = "TEST.EXE;1"; // on the disc; empty: no executable
     uint32_t exe_address = 0x80010000;
-    uint32_t exe_size = 0x40000; // covers the file table
+    uint32_t exe_size = 0x50000; // covers the file table and the module records
     std::vector<console_bytes> exe_plants; // over the tables below
     // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE),
     // gamestate_data's slots (empty: the addresses of the program's function table), and the
@@ -97,6 +102,7 @@ struct game_disc_recipe {
     std::vector<uint16_t> random_table = game_disc_random_table();
     std::vector<uint32_t> gamestate_slots;
     std::vector<uint32_t> message_code_lengths = {1, 2, 3, 2, 5, 3, 3, 2, 3, 2};
+    std::vector<uint8_t> species = game_disc_species();
     bool with_system_cnf = true;
     bool with_file_table = true;
     std::vector<game_disc_file> files;
