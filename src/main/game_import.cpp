@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "port/game_data.h"
@@ -33,8 +34,26 @@ enum : uint32_t {
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
     FIXED_ITEMS = 8,
+    RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
+
+// The tables at the addresses config/symbol_addrs.txt pins, copied as they are, with their
+// record counts.
+const struct {
+    const char* name;
+    uint32_t count;
+} symbol_tables[] = {
+    {"records_techniques", RECORDS_TECHNIQUES},
+    {"font_glyphs_14", GLYPH_MAIN_COUNT},
+    {"font_glyphs_14_ext", GLYPH_EXT_COUNT},
+    {"font_glyphs_11", GLYPH_MAIN_COUNT},
+    {"font_glyphs_11_ext", GLYPH_EXT_COUNT},
+    {"font_glyphs_9", GLYPH_MAIN_COUNT},
+    {"font_glyphs_9_ext", GLYPH_EXT_COUNT},
+    {"message_dialog_layouts", MESSAGE_DIALOG_LAYOUTS},
+};
+constexpr uint32_t SYMBOL_ITEMS = sizeof symbol_tables / sizeof symbol_tables[0];
 
 bool random_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     return check_permutation16(bytes, size / 2, failure, failure_size);
@@ -106,7 +125,7 @@ void message_code_lengths_compare(const uint8_t* bytes, uint32_t) {
     }
 }
 
-game_data_item items[FIXED_ITEMS + OVERLAYS_MOST] = {
+game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "executable", .owner = "main", .locator = GAME_DATA_EXECUTABLE, .count = 1, .required = true},
     {.name = "filetable_lba", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = FILETABLE_LBA_ADDRESS,
      .size = sizeof filetable_lba, .count = FILETABLE_FILES, .destination = filetable_lba, .required = true},
@@ -141,21 +160,39 @@ void locate_file(uint32_t file_id, uint32_t* lba, uint32_t* sectors) {
     *sectors = file_id < FILETABLE_FILES ? filetable_sectors[file_id] : 0;
 }
 
+const game_symbol& symbol_named(const char* name) {
+    for (uint32_t i = 0; i < game_symbol_count; i++)
+        if (!strcmp(game_symbols[i].name, name)) return game_symbols[i];
+    port_fatal("game data: %s is not a data symbol of config/symbol_addrs.txt", name);
+}
+
 } // namespace
 
 game_data_catalog game_data_declare() {
+    for (uint32_t i = 0; i < SYMBOL_ITEMS; i++) {
+        const game_symbol& s = symbol_named(symbol_tables[i].name);
+        items[FIXED_ITEMS + i] = {.name = s.name,
+                                  .owner = "main",
+                                  .locator = GAME_DATA_IN_EXECUTABLE,
+                                  .address = s.ps1_address,
+                                  .size = s.readable,
+                                  .count = symbol_tables[i].count,
+                                  .destination = s.native,
+                                  .required = true};
+    }
+    constexpr uint32_t first_overlay = FIXED_ITEMS + SYMBOL_ITEMS;
     uint32_t overlays = game_overlay_count < OVERLAYS_MOST ? game_overlay_count : OVERLAYS_MOST;
     for (uint32_t i = 0; i < overlays; i++) {
         const overlay_desc& d = game_overlays[i];
         for (size_t c = 0; c + 1 < sizeof owners[i] && d.name[c]; c++) owners[i][c] = (char)tolower(d.name[c]);
-        items[FIXED_ITEMS + i] = {.name = d.name,
-                                  .owner = owners[i],
-                                  .locator = GAME_DATA_OVERLAY_FILE,
-                                  .file_id = d.file_id,
-                                  .address = d.tier == 1 ? (uint32_t)ARENA_TIER1_SLOT : (uint32_t)ARENA_TIER2_SLOT,
-                                  .size = d.tier == 1 ? (uint32_t)TIER1_SLOT_SIZE : (uint32_t)TIER2_SLOT_SIZE,
-                                  .count = 1,
-                                  .required = true};
+        items[first_overlay + i] = {.name = d.name,
+                                    .owner = owners[i],
+                                    .locator = GAME_DATA_OVERLAY_FILE,
+                                    .file_id = d.file_id,
+                                    .address = d.tier == 1 ? (uint32_t)ARENA_TIER1_SLOT : (uint32_t)ARENA_TIER2_SLOT,
+                                    .size = d.tier == 1 ? (uint32_t)TIER1_SLOT_SIZE : (uint32_t)TIER2_SLOT_SIZE,
+                                    .count = 1,
+                                    .required = true};
     }
-    return {items, FIXED_ITEMS + overlays, locate_file};
+    return {items, first_overlay + overlays, locate_file};
 }

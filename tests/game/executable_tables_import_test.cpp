@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "port/game_data.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
+#include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "support/game_disc.h"
@@ -18,6 +20,11 @@ namespace {
 class ExecutableTablesImport : public ::testing::Test {
 protected:
     void SetUp() override {
+        for (uint32_t i = 0; i < game_symbol_count; i++) {
+            const game_symbol& g = game_symbols[i];
+            const uint8_t* native = (const uint8_t*)g.native;
+            symbols_before.emplace_back(native, native + g.readable);
+        }
         memcpy(random_before, pad_random_table, sizeof random_before);
         memcpy(species_before, records_species, sizeof species_before);
         species_count_before = records_species_count;
@@ -26,6 +33,8 @@ protected:
     }
     void TearDown() override {
         game_disc_eject();
+        for (uint32_t i = 0; i < game_symbol_count; i++)
+            memcpy(game_symbols[i].native, symbols_before[i].data(), symbols_before[i].size());
         memcpy(pad_random_table, random_before, sizeof random_before);
         memcpy(records_species, species_before, sizeof species_before);
         records_species_count = species_count_before;
@@ -38,6 +47,7 @@ protected:
         game_data_import();
     }
     game_disc_recipe recipe;
+    std::vector<std::vector<uint8_t>> symbols_before; // the readable bytes of every data symbol
     uint16_t random_before[PAD_RANDOM_VALUES];
     uint8_t species_before[RECORDS_SPECIES][RECORDS_SPECIES_BYTES];
     uint32_t species_count_before;
@@ -80,6 +90,33 @@ TEST_F(ExecutableTablesImport, TheSpeciesLookupAnswersThePlantedRecords) {
         EXPECT_EQ(memcmp(record, recipe.species.data() + 88 * c.index, 88), 0);
     }
     EXPECT_EQ(records_get_vexling_func(434)[0x3F], 0x5A);
+}
+
+TEST_F(ExecutableTablesImport, TheTablesAtPinnedAddressesAreCopiedAsTheyAre) {
+    const struct {
+        const char* name;
+        uint32_t address, size;
+        const void* native;
+    } cases[] = {
+        {"records_techniques", 0x80042BDC, 7974, records_techniques},
+        {"font_glyphs_14", 0x8004E5A4, 230 * 11, font_glyphs_14},
+        {"font_glyphs_14_ext", 0x8004EF88, 114 * 11, font_glyphs_14_ext},
+        {"font_glyphs_11", 0x8004F470, 230 * 11, font_glyphs_11},
+        {"font_glyphs_11_ext", 0x8004FE54, 114 * 11, font_glyphs_11_ext},
+        {"font_glyphs_9", 0x8005033C, 230 * 11, font_glyphs_9},
+        {"font_glyphs_9_ext", 0x80050D20, 114 * 11, font_glyphs_9_ext},
+        {"message_dialog_layouts", 0x8004DCF4, 128, message_dialog_layouts},
+    };
+    std::vector<std::vector<uint8_t>> planted;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes(c.size);
+        for (uint32_t i = 0; i < c.size; i++) bytes[i] = (uint8_t)(i * 7 + c.address);
+        recipe.exe_plants.push_back({c.address, bytes});
+        planted.push_back(bytes);
+    }
+    import();
+    for (size_t i = 0; i < planted.size(); i++)
+        EXPECT_EQ(memcmp(cases[i].native, planted[i].data(), planted[i].size()), 0) << cases[i].name;
 }
 
 TEST_F(ExecutableTablesImport, ASavedGameImageHoldsTheConsoleSlotAddresses) {

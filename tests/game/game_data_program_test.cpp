@@ -148,6 +148,9 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_data.funcs", GAME_DISC_GAMESTATE_SLOTS, 96, 24},
         {"message_code_lengths", GAME_DISC_MESSAGE_CODE_LENGTHS, 40, 10},
         {"records_species", GAME_DISC_SPECIES, 52 * 88, 52},
+        {"records_techniques", 0x80042BDC, 7974, 443},
+        {"font_glyphs_9_ext", 0x80050D20, 114 * 11, 114},
+        {"message_dialog_layouts", 0x8004DCF4, 128, 4},
     };
     for (const auto& e : exe_items) {
         const json_node* item = doc.item(e.name);
@@ -179,7 +182,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 322u) << "the executable, six tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 330u) << "the executable, fourteen tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -281,7 +284,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 322u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 330u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
