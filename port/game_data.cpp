@@ -107,7 +107,7 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
                            ? locate_code(exe, item.address, {item.code_access, item.code_stride}, &where)
                            : locate_pointer(exe, item.address, &where);
         if (!located) return fail(r, "%s", where.failure);
-        address = where.address;
+        address = where.address + item.code_offset;
         break;
     }
     case GAME_DATA_TIM_IN_EXECUTABLE:
@@ -123,9 +123,9 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     found(r, at, address, size);
 }
 
-void store(const game_data_item& item, const item_result& r) {
+void store(const game_data_item& item, const boot_executable& exe, item_result& r) {
     if (item.destination) memcpy(item.destination, r.bytes, r.size);
-    if (item.convert) item.convert(r.bytes, r.size);
+    if (item.convert && !item.convert(exe, r.bytes, r.address, r.size, r.failure, sizeof r.failure)) r.ok = false;
     if (item.power_on) port_arena_set_power_on(r.address, r.bytes, r.size);
 }
 
@@ -137,7 +137,7 @@ void import_items(const game_data_catalog& c, import_run& run) {
         item_result& r = run.results[i];
         locate(c, c.items[i], run, r);
         if (r.ok && c.items[i].check && !c.items[i].check(r.bytes, r.size, r.failure, sizeof r.failure)) r.ok = false;
-        if (r.ok) store(c.items[i], r);
+        if (r.ok) store(c.items[i], run.exe, r);
     }
 }
 

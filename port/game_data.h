@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "port/boot_executable.h"
+
 // Where an item's bytes are found.
 enum game_data_locator : uint32_t {
     GAME_DATA_EXECUTABLE,        // the boot executable's body at its load address
@@ -33,10 +35,13 @@ struct game_data_item {
     bool required = false;       // a failure is fatal at start-up and makes --print-game-data fail
     uint32_t code_access = 0;    // GAME_DATA_CODE_IN_EXECUTABLE
     uint32_t code_stride = 0;
+    uint32_t code_offset = 0; // added to the address the code uses (a lookup by id from 1 uses record -1)
     // Confirms the bytes found, or writes what is wrong with them and answers false.
     bool (*check)(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) = nullptr;
-    // Takes the checked bytes into the game when a copy to destination is not enough.
-    void (*convert)(const uint8_t* bytes, uint32_t size) = nullptr;
+    // Takes the checked bytes at address into the game when a copy to destination is not
+    // enough; false with what failed (data they point at that is not there).
+    bool (*convert)(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t size, char* failure,
+                    size_t failure_size) = nullptr;
 };
 
 struct game_data_catalog {

@@ -3,12 +3,14 @@
 // and every overlay's file as the image of its slot (for the items that later lie in them).
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "port/game_data.h"
 #include "port/game_locate.h"
+#include "port/record_convert.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_view.h"
@@ -30,10 +32,16 @@ enum : uint32_t {
     // message_module: the glyph-set table's address, then message_code_lengths'.
     MESSAGE_CODE_LENGTHS_FIELD_ADDRESS = 0x8004DE00 + 4,
     RECORDS_GET_VEXLING_SLOT_ADDRESS = 0x8005CCA0,
+    RECORDS_ITEM_SLOT_ADDRESS = 0x80042B98, // records_funcs' first slot
+    // An item on the console: the equipment data's address, two u16 values, kind and type,
+    // padded to a word.
+    ITEM_CONSOLE_BYTES = 12,
+    EQUIPMENT_READ_BYTES = 14, // the equipment data the game state reads of each record
+    EQUIPMENT_STRIDE_MOST = 64,
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 8,
+    FIXED_ITEMS = 9,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -92,7 +100,7 @@ bool gamestate_slots_check(const uint8_t* bytes, uint32_t, char* failure, size_t
 // a saved game's image holds the console's slot words.
 std::vector<host_fn> exe_functions;
 
-void gamestate_slots_bind(const uint8_t* bytes, uint32_t) {
+bool gamestate_slots_bind(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     static const host_fn* const placeholders = game_exe_functions;
     exe_functions.assign(placeholders, placeholders + game_exe_function_count);
     for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
@@ -102,6 +110,7 @@ void gamestate_slots_bind(const uint8_t* bytes, uint32_t) {
               [](const host_fn& a, const host_fn& b) { return a.ps1_address < b.ps1_address; });
     exe_functions.push_back({0, nullptr});
     game_exe_functions = exe_functions.data();
+    return true;
 }
 
 // The table is the one whose first record has the first species id; the lookup searches it by
@@ -113,16 +122,69 @@ bool species_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure
     return false;
 }
 
-void species_count(const uint8_t*, uint32_t) { records_species_count = RECORDS_SPECIES; }
+bool species_count(const boot_executable&, const uint8_t*, uint32_t, uint32_t, char*, size_t) {
+    records_species_count = RECORDS_SPECIES;
+    return true;
+}
+
+const record_field item_fields[] = {
+    {RECORD_DATA_POINTER, 0, offsetof(records_item_record, equipment), 0, 1},
+    {RECORD_INTEGER, 4, offsetof(records_item_record, value0), 2, 0},
+    {RECORD_INTEGER, 6, offsetof(records_item_record, value1), 2, 0},
+    {RECORD_INTEGER, 8, offsetof(records_item_record, kind), 1, 0},
+    {RECORD_INTEGER, 9, offsetof(records_item_record, type), 1, 0},
+};
+
+// The items point into one table of equipment data: its stride and extent are decided on every
+// pointer of the 402 records, never on the first one.
+bool items_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t, char* failure,
+                   size_t failure_size) {
+    std::vector<uint32_t> targets;
+    for (uint32_t i = 0; i < RECORDS_ITEMS; i++)
+        if (uint32_t p = le32(bytes + i * ITEM_CONSOLE_BYTES)) targets.push_back(p);
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    uint32_t stride = targets.size() > 1 ? targets[1] - targets[0] : (uint32_t)EQUIPMENT_READ_BYTES;
+    for (size_t i = 2; i < targets.size(); i++) stride = std::min(stride, targets[i] - targets[i - 1]);
+    for (size_t i = 1; i < targets.size(); i++)
+        if ((targets[i] - targets[0]) % stride) {
+            snprintf(failure, failure_size, "equipment data at 0x%08X and 0x%08X: no one table of %u-byte records",
+                     targets[0], targets[i], stride);
+            return false;
+        }
+    if (stride < EQUIPMENT_READ_BYTES || stride > EQUIPMENT_STRIDE_MOST) {
+        snprintf(failure, failure_size, "equipment records %u bytes apart: not %u to %u bytes", stride,
+                 (unsigned)EQUIPMENT_READ_BYTES, (unsigned)EQUIPMENT_STRIDE_MOST);
+        return false;
+    }
+    uint32_t count = targets.empty() ? 0 : (targets.back() - targets.front()) / stride + 1;
+    if ((uint64_t)count * stride > sizeof records_equipment) {
+        snprintf(failure, failure_size, "the equipment data spans %u records of %u bytes, more than %zu bytes", count,
+                 stride, sizeof records_equipment);
+        return false;
+    }
+    const record_field equipment_field = {RECORD_INTEGER, 0, 0, (uint16_t)stride, 0};
+    const record_table tables[] = {
+        {"records_items", address, ITEM_CONSOLE_BYTES, RECORDS_ITEMS, (uint8_t*)records_items,
+         sizeof(records_item_record), item_fields, sizeof item_fields / sizeof item_fields[0]},
+        {"equipment", targets.empty() ? 0 : targets[0], stride, count, records_equipment, stride, &equipment_field, 1},
+    };
+    if (!record_convert(exe, tables, 2, 1, failure, failure_size) ||
+        !record_convert(exe, tables, 2, 0, failure, failure_size))
+        return false;
+    records_item_count = RECORDS_ITEMS;
+    return true;
+}
 
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
-void message_code_lengths_compare(const uint8_t* bytes, uint32_t) {
+bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
         int32_t on_disc = (int32_t)le32(bytes + 4 * code);
         if (on_disc != message_code_lengths[code])
             port_log("game data: message_code_lengths: code %u is %d byte(s) on the disc, %d here: the game keeps %d",
                      code, on_disc, message_code_lengths[code], message_code_lengths[code]);
     }
+    return true;
 }
 
 game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
@@ -146,6 +208,11 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
      .address = RECORDS_GET_VEXLING_SLOT_ADDRESS, .size = sizeof records_species, .count = RECORDS_SPECIES,
      .destination = records_species, .required = true, .code_access = 2, .code_stride = 0, .check = species_check,
      .convert = species_count},
+    // records_item(id) addresses record id - 1 of the table: the code's base is record -1.
+    {.name = "records_items", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = RECORDS_ITEM_SLOT_ADDRESS, .size = RECORDS_ITEMS * (uint32_t)ITEM_CONSOLE_BYTES, .count = RECORDS_ITEMS,
+     .required = true, .code_access = 0, .code_stride = ITEM_CONSOLE_BYTES, .code_offset = ITEM_CONSOLE_BYTES,
+     .convert = items_convert},
     {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
      .convert = message_code_lengths_compare},

@@ -28,6 +28,8 @@ protected:
         memcpy(random_before, pad_random_table, sizeof random_before);
         memcpy(species_before, records_species, sizeof species_before);
         species_count_before = records_species_count;
+        memcpy(items_before, records_items, sizeof items_before);
+        item_count_before = records_item_count;
         functions_before = game_exe_functions;
         recipe.files = game_disc_overlay_files(1, 1);
     }
@@ -37,6 +39,8 @@ protected:
             memcpy(game_symbols[i].native, symbols_before[i].data(), symbols_before[i].size());
         memcpy(pad_random_table, random_before, sizeof random_before);
         memcpy(records_species, species_before, sizeof species_before);
+        memcpy(records_items, items_before, sizeof items_before);
+        records_item_count = item_count_before;
         records_species_count = species_count_before;
         game_exe_functions = functions_before;
     }
@@ -51,6 +55,8 @@ protected:
     uint16_t random_before[PAD_RANDOM_VALUES];
     uint8_t species_before[RECORDS_SPECIES][RECORDS_SPECIES_BYTES];
     uint32_t species_count_before;
+    records_item_record items_before[RECORDS_ITEMS];
+    uint32_t item_count_before;
     const host_fn* functions_before;
 };
 
@@ -90,6 +96,31 @@ TEST_F(ExecutableTablesImport, TheSpeciesLookupAnswersThePlantedRecords) {
         EXPECT_EQ(memcmp(record, recipe.species.data() + 88 * c.index, 88), 0);
     }
     EXPECT_EQ(records_get_vexling_func(434)[0x3F], 0x5A);
+}
+
+TEST_F(ExecutableTablesImport, ItemsPointIntoTheConvertedEquipmentData) {
+    import();
+    EXPECT_EQ(records_item_count, RECORDS_ITEMS);
+    const struct {
+        int32_t id;
+        int32_t equipment; // the equipment record, -1: none
+        uint8_t kind, type;
+    } cases[] = {{1, -1, 1, 1}, {3, 3, 3, 3}, {6, 6, 1, 6}, {24, 0, 4, 24}, {401, -1, 1, 1}, {402, 2, 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const records_item_record* item = records_item(c.id);
+        ASSERT_EQ(item, &records_items[c.id - 1]);
+        EXPECT_EQ(item->value0, c.id);
+        EXPECT_EQ(item->value1, 1000 + c.id);
+        EXPECT_EQ(item->kind, c.kind);
+        EXPECT_EQ(item->type, c.type);
+        if (c.equipment < 0) {
+            EXPECT_EQ(item->equipment, nullptr);
+            continue;
+        }
+        ASSERT_EQ(item->equipment, records_equipment + 16 * c.equipment);
+        EXPECT_EQ(memcmp(item->equipment, recipe.equipment.data() + 16 * c.equipment, 16), 0);
+    }
 }
 
 TEST_F(ExecutableTablesImport, TheTablesAtPinnedAddressesAreCopiedAsTheyAre) {

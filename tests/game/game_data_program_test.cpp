@@ -148,6 +148,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_data.funcs", GAME_DISC_GAMESTATE_SLOTS, 96, 24},
         {"message_code_lengths", GAME_DISC_MESSAGE_CODE_LENGTHS, 40, 10},
         {"records_species", GAME_DISC_SPECIES, 52 * 88, 52},
+        {"records_items", GAME_DISC_ITEMS, 402 * 12, 402},
         {"records_techniques", 0x80042BDC, 7974, 443},
         {"font_glyphs_9_ext", 0x80050D20, 114 * 11, 114},
         {"message_dialog_layouts", 0x8004DCF4, 128, 4},
@@ -182,7 +183,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 330u) << "the executable, fourteen tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 331u) << "the executable, fifteen tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -261,6 +262,24 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          },
          nullptr, "records_species",
          "the function 0x80020080 of the slot at 0x8005CCA0 uses no table of 2-byte values with stride 0"},
+        {"records_item addressing two tables of 12-byte records",
+         [](game_disc_recipe& r) {
+             using namespace mips;
+             r.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE,
+                                     bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, 0x8003),
+                                            addiu(v1, v1, 0x41F4), addu(t0, v0, v1), lui(v1, 0x8004),
+                                            addu(t1, v0, v1), jr(ra), nop()})});
+         },
+         nullptr, "records_items",
+         "the function 0x800200C0 of the slot at 0x80042B98 uses two tables of stride 12: 0x800341F4 and 0x80040000"},
+        {"an item pointing between two equipment records",
+         [](game_disc_recipe& r) { r.items[12 * 5] = 0x64; }, // item 6: record 6 + 4 bytes
+         nullptr, "records_items", "equipment records 4 bytes apart: not 14 to 64 bytes"},
+        {"equipment data spread wider than its room",
+         [](game_disc_recipe& r) {
+             for (int i = 0; i < 4; i++) r.items[12 * 2 + i] = (uint8_t)(0x8005FFF0u >> (8 * i)); // item 3
+         },
+         nullptr, "records_items", "the equipment data spans 10752 records of 16 bytes, more than 25728 bytes"},
         {"pad_random_next's slot outside the executable",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_PAD_RANDOM + 8, mips::bytes({0x80300000})}); },
          nullptr, "pad_random_table",
@@ -284,7 +303,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 330u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 331u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

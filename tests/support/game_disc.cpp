@@ -168,6 +168,8 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     uint16_t high = (uint16_t)((GAME_DISC_RANDOM_TABLE + 0x8000) >> 16), low = (uint16_t)GAME_DISC_RANDOM_TABLE;
     uint16_t record_high = (uint16_t)((GAME_DISC_PAD_RANDOM + 0x8000) >> 16), record_low = (uint16_t)GAME_DISC_PAD_RANDOM;
     uint16_t species_high = (uint16_t)((GAME_DISC_SPECIES + 0x8000) >> 16), species_low = (uint16_t)GAME_DISC_SPECIES;
+    uint32_t item_minus_one = GAME_DISC_ITEMS - 12;
+    uint16_t items_high = (uint16_t)((item_minus_one + 0x8000) >> 16), items_low = (uint16_t)item_minus_one;
     std::vector<uint32_t> slots = r.gamestate_slots;
     if (slots.empty())
         for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
@@ -182,6 +184,13 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 beq(v1, a0, 5), addiu(a1, a1, -1), bne(a1, zero, -4), addiu(v0, v0, 88), jr(ra),
                 addu(v0, zero, zero), jr(ra), nop()})},
         {GAME_DISC_SPECIES, r.species},
+        word_plant(GAME_DISC_RECORDS_ITEM_SLOT, GAME_DISC_RECORDS_ITEM_CODE),
+        // records_item: the record of id at table + (id - 1) x 12, the multiply by shifts.
+        {GAME_DISC_RECORDS_ITEM_CODE,
+         bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, items_high), addiu(v1, v1, (int16_t)items_low),
+                jr(ra), addu(v0, v0, v1)})},
+        {GAME_DISC_ITEMS, r.items},
+        {GAME_DISC_EQUIPMENT, r.equipment},
         {GAME_DISC_MESSAGE_CODE_LENGTHS, mips::bytes(r.message_code_lengths)},
         word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
         word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),
@@ -204,6 +213,25 @@ std::vector<uint8_t> game_disc_species() {
         table[i * 88] = (uint8_t)(383 + i);
         table[i * 88 + 1] = (uint8_t)((383 + i) >> 8);
     }
+    return table;
+}
+
+std::vector<uint8_t> game_disc_items() {
+    std::vector<uint8_t> table(402 * 12);
+    for (uint32_t n = 1; n <= 402; n++) {
+        uint8_t* r = table.data() + (n - 1) * 12;
+        uint32_t equipment = n % 3 ? 0 : GAME_DISC_EQUIPMENT + 16 * (n % 8);
+        for (int i = 0; i < 4; i++) r[i] = (uint8_t)(equipment >> (8 * i));
+        r[4] = (uint8_t)n, r[5] = (uint8_t)(n >> 8);
+        r[6] = (uint8_t)(1000 + n), r[7] = (uint8_t)((1000 + n) >> 8);
+        r[8] = (uint8_t)(n % 5), r[9] = (uint8_t)(n % 25);
+    }
+    return table;
+}
+
+std::vector<uint8_t> game_disc_equipment() {
+    std::vector<uint8_t> table(8 * 16);
+    for (size_t i = 0; i < table.size(); i++) table[i] = (uint8_t)i;
     return table;
 }
 

@@ -79,7 +79,16 @@ enum : uint32_t {
     GAME_DISC_GET_VEXLING_SLOT = 0x8005CCA0, // records_get_vexling_func
     GAME_DISC_GET_VEXLING_CODE = 0x80020080,
     GAME_DISC_SPECIES = 0x80033000, // 52 records of 88 bytes
+    GAME_DISC_RECORDS_ITEM_SLOT = 0x80042B98, // records_funcs' records_item
+    GAME_DISC_RECORDS_ITEM_CODE = 0x800200C0,
+    GAME_DISC_ITEMS = 0x80034200,     // 402 records of 12 bytes
+    GAME_DISC_EQUIPMENT = 0x80036000, // 8 records of 16 bytes
 };
+// The default items: item n (1 to 402) points at equipment record n % 8 when n is a multiple
+// of 3 (else at none), values n and 1000 + n, kind n % 5, type n % 25. The default equipment
+// data: byte k of record i is i x 16 + k.
+std::vector<uint8_t> game_disc_items();
+std::vector<uint8_t> game_disc_equipment();
 // The default species table: record i has id 383 + i and byte k of the rest (i + k) & 0x7F.
 std::vector<uint8_t> game_disc_species();
 // The default random table: 4096 values, each of 0..4095 once (value i x 1237 + 5 modulo 4096).
@@ -103,6 +112,8 @@ struct game_disc_recipe {
     std::vector<uint32_t> gamestate_slots;
     std::vector<uint32_t> message_code_lengths = {1, 2, 3, 2, 5, 3, 3, 2, 3, 2};
     std::vector<uint8_t> species = game_disc_species();
+    std::vector<uint8_t> items = game_disc_items();
+    std::vector<uint8_t> equipment = game_disc_equipment();
     bool with_system_cnf = true;
     bool with_file_table = true;
     std::vector<game_disc_file> files;
