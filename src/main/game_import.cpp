@@ -33,6 +33,7 @@ enum : uint32_t {
     MESSAGE_CODE_LENGTHS_FIELD_ADDRESS = 0x8004DE00 + 4,
     RECORDS_GET_VEXLING_SLOT_ADDRESS = 0x8005CCA0,
     RECORDS_ITEM_SLOT_ADDRESS = 0x80042B98, // records_funcs' first slot
+    RECORDS_LIST_OWNED_SLOT_ADDRESS = 0x80042B98 + 12,
     // An item on the console: the equipment data's address, two u16 values, kind and type,
     // padded to a word.
     ITEM_CONSOLE_BYTES = 12,
@@ -41,7 +42,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 9,
+    FIXED_ITEMS = 10,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -176,6 +177,33 @@ bool items_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t ad
     return true;
 }
 
+// Each category's list of item ids, copied up to and with its end (0) into the lists' room.
+bool categories_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                        size_t failure_size) {
+    uint32_t used = 0;
+    for (uint32_t list = 0; list < RECORDS_CATEGORIES; list++) {
+        uint32_t at = le32(bytes + 4 * list);
+        uint32_t n = 0;
+        for (;; n++) {
+            const uint8_t* id = boot_executable_at(exe, at + 2 * n, 2);
+            if (!id) {
+                snprintf(failure, failure_size, "list %u at 0x%08X has no end (0) in the executable", list, at);
+                return false;
+            }
+            if (used + n == RECORDS_CATEGORY_IDS) {
+                snprintf(failure, failure_size, "list %u at 0x%08X: the lists hold more than %u ids", list, at,
+                         (unsigned)RECORDS_CATEGORY_IDS);
+                return false;
+            }
+            records_category_ids[used + n] = le16(id);
+            if (!le16(id)) break;
+        }
+        records_categories[list] = records_category_ids + used;
+        used += n + 1;
+    }
+    return true;
+}
+
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
 bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
@@ -213,6 +241,10 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
      .address = RECORDS_ITEM_SLOT_ADDRESS, .size = RECORDS_ITEMS * (uint32_t)ITEM_CONSOLE_BYTES, .count = RECORDS_ITEMS,
      .required = true, .code_access = 0, .code_stride = ITEM_CONSOLE_BYTES, .code_offset = ITEM_CONSOLE_BYTES,
      .convert = items_convert},
+    // Five console addresses of lists; records_list_owned loads the one of its category.
+    {.name = "records_categories", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = RECORDS_LIST_OWNED_SLOT_ADDRESS, .size = 4 * (uint32_t)RECORDS_CATEGORIES, .count = RECORDS_CATEGORIES,
+     .required = true, .code_access = 4, .code_stride = 4, .convert = categories_convert},
     {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
      .convert = message_code_lengths_compare},

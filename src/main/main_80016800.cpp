@@ -24,6 +24,7 @@ GAME_BSS(main) records_item_record records_items[RECORDS_ITEMS];
 GAME_BSS(main) uint32_t records_item_count;
 GAME_BSS(main) uint8_t records_equipment[RECORDS_EQUIPMENT_BYTES];
 GAME_BSS(main) const uint16_t* records_categories[RECORDS_CATEGORIES];
+GAME_BSS(main) uint16_t records_category_ids[RECORDS_CATEGORY_IDS];
 GAME_BSS(main) uint8_t records_icons[RECORDS_ICONS];
 GAME_BSS(main) uint32_t records_icon_count;
 

@@ -12,6 +12,7 @@ enum : uint32_t {
     RECORDS_ITEMS = 402,         // ids 1 to 402
     RECORDS_CATEGORIES = 5,
     RECORDS_EQUIPMENT_BYTES = 402 * 64, // room for the items' equipment data
+    RECORDS_CATEGORY_IDS = 5 * 403,     // room for the category lists with their ends
     RECORDS_ICONS = 256, // by item type
     RECORDS_OWNED_EQUIPPED = 0x80000000u, // records_list_owned also lists what is only worn
 };
@@ -92,6 +93,7 @@ extern uint32_t records_species_count;
 extern records_item_record records_items[RECORDS_ITEMS]; // item id n at n - 1
 extern uint32_t records_item_count;
 extern uint8_t records_equipment[RECORDS_EQUIPMENT_BYTES]; // the equipment data the items point into
+extern uint16_t records_category_ids[RECORDS_CATEGORY_IDS]; // the lists records_categories point into
 extern const uint16_t* records_categories[RECORDS_CATEGORIES]; // item ids ended by 0
 extern uint8_t records_icons[RECORDS_ICONS];                   // glyph codes by item type
 extern uint32_t records_icon_count;

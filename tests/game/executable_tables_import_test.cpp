@@ -30,6 +30,7 @@ protected:
         species_count_before = records_species_count;
         memcpy(items_before, records_items, sizeof items_before);
         item_count_before = records_item_count;
+        memcpy(categories_before, records_categories, sizeof categories_before);
         functions_before = game_exe_functions;
         recipe.files = game_disc_overlay_files(1, 1);
     }
@@ -41,6 +42,7 @@ protected:
         memcpy(records_species, species_before, sizeof species_before);
         memcpy(records_items, items_before, sizeof items_before);
         records_item_count = item_count_before;
+        memcpy(records_categories, categories_before, sizeof categories_before);
         records_species_count = species_count_before;
         game_exe_functions = functions_before;
     }
@@ -57,6 +59,7 @@ protected:
     uint32_t species_count_before;
     records_item_record items_before[RECORDS_ITEMS];
     uint32_t item_count_before;
+    const uint16_t* categories_before[RECORDS_CATEGORIES];
     const host_fn* functions_before;
 };
 
@@ -120,6 +123,17 @@ TEST_F(ExecutableTablesImport, ItemsPointIntoTheConvertedEquipmentData) {
         }
         ASSERT_EQ(item->equipment, records_equipment + 16 * c.equipment);
         EXPECT_EQ(memcmp(item->equipment, recipe.equipment.data() + 16 * c.equipment, 16), 0);
+    }
+}
+
+TEST_F(ExecutableTablesImport, TheCategoryListsAreCopiedWithTheirEnds) {
+    recipe.categories = {{401, 402}, {}, {7}, {1, 2, 3, 4, 5, 6}, {300}};
+    import();
+    for (uint32_t list = 0; list < RECORDS_CATEGORIES; list++) {
+        SCOPED_TRACE(list);
+        std::vector<uint16_t> ids;
+        for (const uint16_t* id = records_categories[list]; *id; id++) ids.push_back(*id);
+        EXPECT_EQ(ids, recipe.categories[list]);
     }
 }
 

@@ -149,6 +149,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"message_code_lengths", GAME_DISC_MESSAGE_CODE_LENGTHS, 40, 10},
         {"records_species", GAME_DISC_SPECIES, 52 * 88, 52},
         {"records_items", GAME_DISC_ITEMS, 402 * 12, 402},
+        {"records_categories", GAME_DISC_CATEGORIES, 20, 5},
         {"records_techniques", 0x80042BDC, 7974, 443},
         {"font_glyphs_9_ext", 0x80050D20, 114 * 11, 114},
         {"message_dialog_layouts", 0x8004DCF4, 128, 4},
@@ -183,7 +184,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 331u) << "the executable, fifteen tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 332u) << "the executable, sixteen tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -280,6 +281,12 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
              for (int i = 0; i < 4; i++) r.items[12 * 2 + i] = (uint8_t)(0x8005FFF0u >> (8 * i)); // item 3
          },
          nullptr, "records_items", "the equipment data spans 10752 records of 16 bytes, more than 25728 bytes"},
+        {"a category list with no 0 in the image",
+         [](game_disc_recipe& r) {
+             r.exe_plants.push_back({GAME_DISC_CATEGORIES + 16, mips::bytes({0x8005FFFC})});
+             r.exe_plants.push_back({0x8005FFFC, {1, 0, 2, 0}});
+         },
+         nullptr, "records_categories", "list 4 at 0x8005FFFC has no end (0) in the executable"},
         {"pad_random_next's slot outside the executable",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_PAD_RANDOM + 8, mips::bytes({0x80300000})}); },
          nullptr, "pad_random_table",
@@ -303,7 +310,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 331u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 332u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

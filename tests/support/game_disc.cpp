@@ -170,6 +170,16 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     uint16_t species_high = (uint16_t)((GAME_DISC_SPECIES + 0x8000) >> 16), species_low = (uint16_t)GAME_DISC_SPECIES;
     uint32_t item_minus_one = GAME_DISC_ITEMS - 12;
     uint16_t items_high = (uint16_t)((item_minus_one + 0x8000) >> 16), items_low = (uint16_t)item_minus_one;
+    uint16_t categories_high = (uint16_t)((GAME_DISC_CATEGORIES + 0x8000) >> 16);
+    uint16_t categories_low = (uint16_t)GAME_DISC_CATEGORIES;
+    std::vector<uint32_t> addresses;
+    std::vector<uint8_t> category_ids;
+    for (const auto& list : r.categories) {
+        addresses.push_back(GAME_DISC_CATEGORY_LISTS + (uint32_t)category_ids.size());
+        for (uint16_t id : list) category_ids.insert(category_ids.end(), {(uint8_t)id, (uint8_t)(id >> 8)});
+        category_ids.insert(category_ids.end(), {0, 0});
+    }
+    std::vector<uint8_t> category_addresses = mips::bytes(addresses);
     std::vector<uint32_t> slots = r.gamestate_slots;
     if (slots.empty())
         for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
@@ -191,6 +201,13 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 jr(ra), addu(v0, v0, v1)})},
         {GAME_DISC_ITEMS, r.items},
         {GAME_DISC_EQUIPMENT, r.equipment},
+        word_plant(GAME_DISC_LIST_OWNED_SLOT, GAME_DISC_LIST_OWNED_CODE),
+        // records_list_owned: the list's address loaded from the table by category x 4.
+        {GAME_DISC_LIST_OWNED_CODE,
+         bytes({sll(v0, a0, 2), lui(v1, categories_high), addu(v0, v0, v1), lw(v0, (int16_t)categories_low, v0), jr(ra),
+                nop()})},
+        {GAME_DISC_CATEGORIES, category_addresses},
+        {GAME_DISC_CATEGORY_LISTS, category_ids},
         {GAME_DISC_MESSAGE_CODE_LENGTHS, mips::bytes(r.message_code_lengths)},
         word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
         word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),

@@ -83,6 +83,10 @@ enum : uint32_t {
     GAME_DISC_RECORDS_ITEM_CODE = 0x800200C0,
     GAME_DISC_ITEMS = 0x80034200,     // 402 records of 12 bytes
     GAME_DISC_EQUIPMENT = 0x80036000, // 8 records of 16 bytes
+    GAME_DISC_LIST_OWNED_SLOT = 0x80042B98 + 12, // records_funcs' records_list_owned
+    GAME_DISC_LIST_OWNED_CODE = 0x80020100,
+    GAME_DISC_CATEGORIES = 0x80037000, // five addresses of lists of u16 item ids
+    GAME_DISC_CATEGORY_LISTS = 0x80037100,
 };
 // The default items: item n (1 to 402) points at equipment record n % 8 when n is a multiple
 // of 3 (else at none), values n and 1000 + n, kind n % 5, type n % 25. The default equipment
@@ -114,6 +118,8 @@ struct game_disc_recipe {
     std::vector<uint8_t> species = game_disc_species();
     std::vector<uint8_t> items = game_disc_items();
     std::vector<uint8_t> equipment = game_disc_equipment();
+    // Planted one after the other from GAME_DISC_CATEGORY_LISTS, each with its end (0) added.
+    std::vector<std::vector<uint16_t>> categories = {{1, 6, 11}, {2, 7}, {3}, {}, {5, 10, 15, 20}};
     bool with_system_cnf = true;
     bool with_file_table = true;
     std::vector<game_disc_file> files;
