@@ -20,6 +20,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/main/sound.h"
 
 namespace {
 
@@ -34,6 +35,10 @@ enum : uint32_t {
     RECORDS_GET_VEXLING_SLOT_ADDRESS = 0x8005CCA0,
     RECORDS_ITEM_SLOT_ADDRESS = 0x80042B98, // records_funcs' first slot
     RECORDS_LIST_OWNED_SLOT_ADDRESS = 0x80042B98 + 12,
+    // sound_module's eleven slots end its 0x4284 bytes; sound_load_bank is the fifth.
+    SOUND_LOAD_BANK_SLOT_ADDRESS = 0x800519EC + 0x4284 - 4 * (11 - 4),
+    BANK1_BODY_FILE = 384,
+    BANK1_HEAD_FILE = 371,
     // An item on the console: the equipment data's address, two u16 values, kind and type,
     // padded to a word.
     ITEM_CONSOLE_BYTES = 12,
@@ -42,7 +47,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 10,
+    FIXED_ITEMS = 11,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -204,6 +209,42 @@ bool categories_convert(const boot_executable& exe, const uint8_t* bytes, uint32
     return true;
 }
 
+// Each bank's descriptor is copied beside the table; bank 1's must be the one every game
+// loads first.
+bool banks_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                   size_t failure_size) {
+    for (uint32_t bank = 0; bank < SOUND_BANKS; bank++) {
+        uint32_t at = le32(bytes + 4 * bank);
+        sound_bank_table[bank] = nullptr;
+        if (!at) continue;
+        const uint8_t* d = boot_executable_at(exe, at, sizeof(sound_bank_descriptor));
+        if (!d || bank == 0) {
+            snprintf(failure, failure_size, "bank %u: %s 0x%08X", bank,
+                     bank ? "no whole descriptor in the executable at" : "entry 0 is not null but", at);
+            return false;
+        }
+        memcpy(&sound_bank_descriptors[bank], d, sizeof(sound_bank_descriptor));
+        sound_bank_table[bank] = &sound_bank_descriptors[bank];
+    }
+    const sound_bank_descriptor* first = sound_bank_table[1];
+    const sound_bank_descriptor expected = {BANK1_BODY_FILE, BANK1_HEAD_FILE, (uint32_t)BANK1_HEAD_FILE << 16,
+                                            (uint32_t)BANK1_BODY_FILE << 16, {(uint32_t)BANK1_HEAD_FILE << 16 | 1,
+                                                                              (uint32_t)BANK1_HEAD_FILE << 16 | 2, 0, 0}};
+    if (!first || first->body_file != expected.body_file || first->head_file != expected.head_file ||
+        first->header_entry != expected.header_entry || first->body_entry != expected.body_entry ||
+        memcmp(first->sep_entries, expected.sep_entries, 3 * sizeof expected.sep_entries[0])) {
+        if (first)
+            snprintf(failure, failure_size, "bank 1: body file %d, head file %d, entries 0x%08X 0x%08X 0x%08X 0x%08X "
+                     "0x%08X: not body 384 and head 371 with its SEPs at entries 1 and 2",
+                     first->body_file, first->head_file, first->header_entry, first->body_entry,
+                     first->sep_entries[0], first->sep_entries[1], first->sep_entries[2]);
+        else
+            snprintf(failure, failure_size, "bank 1 has no descriptor");
+        return false;
+    }
+    return true;
+}
+
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
 bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
@@ -245,6 +286,10 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "records_categories", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = RECORDS_LIST_OWNED_SLOT_ADDRESS, .size = 4 * (uint32_t)RECORDS_CATEGORIES, .count = RECORDS_CATEGORIES,
      .required = true, .code_access = 4, .code_stride = 4, .convert = categories_convert},
+    // 72 console addresses of bank descriptors; sound_load_bank loads the one of its bank.
+    {.name = "sound_bank_table", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = SOUND_LOAD_BANK_SLOT_ADDRESS, .size = 4 * (uint32_t)SOUND_BANKS, .count = SOUND_BANKS,
+     .required = true, .code_access = 4, .code_stride = 4, .convert = banks_convert},
     {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
      .convert = message_code_lengths_compare},

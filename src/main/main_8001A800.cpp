@@ -20,6 +20,7 @@ GAME_DATA(main) sound_module_record sound_module = {
     sound_service, sound_busy,   sound_stop_all, sound_stop_sequence, sound_music_fade,
 };
 GAME_BSS(main) const sound_bank_descriptor* sound_bank_table[SOUND_BANKS];
+GAME_BSS(main) sound_bank_descriptor sound_bank_descriptors[SOUND_BANKS];
 
 namespace {
 

@@ -68,8 +68,9 @@ struct sound_module_record {
 };
 
 extern sound_module_record sound_module;
-// The executable's bank table, which the disc import fills.
+// The executable's bank table, which the disc import fills with pointers into the descriptors.
 extern const sound_bank_descriptor* sound_bank_table[SOUND_BANKS];
+extern sound_bank_descriptor sound_bank_descriptors[SOUND_BANKS];
 
 // The slot (0 to 2) that holds the bank, or -1.
 int32_t sound_slot_of_bank(int32_t bank);

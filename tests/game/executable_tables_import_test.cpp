@@ -12,6 +12,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/main/sound.h"
 #include "support/game_disc.h"
 
 namespace {
@@ -31,6 +32,7 @@ protected:
         memcpy(items_before, records_items, sizeof items_before);
         item_count_before = records_item_count;
         memcpy(categories_before, records_categories, sizeof categories_before);
+        memcpy(banks_before, sound_bank_table, sizeof banks_before);
         functions_before = game_exe_functions;
         recipe.files = game_disc_overlay_files(1, 1);
     }
@@ -43,6 +45,7 @@ protected:
         memcpy(records_items, items_before, sizeof items_before);
         records_item_count = item_count_before;
         memcpy(records_categories, categories_before, sizeof categories_before);
+        memcpy(sound_bank_table, banks_before, sizeof banks_before);
         records_species_count = species_count_before;
         game_exe_functions = functions_before;
     }
@@ -60,6 +63,7 @@ protected:
     records_item_record items_before[RECORDS_ITEMS];
     uint32_t item_count_before;
     const uint16_t* categories_before[RECORDS_CATEGORIES];
+    const sound_bank_descriptor* banks_before[SOUND_BANKS];
     const host_fn* functions_before;
 };
 
@@ -134,6 +138,28 @@ TEST_F(ExecutableTablesImport, TheCategoryListsAreCopiedWithTheirEnds) {
         std::vector<uint16_t> ids;
         for (const uint16_t* id = records_categories[list]; *id; id++) ids.push_back(*id);
         EXPECT_EQ(ids, recipe.categories[list]);
+    }
+}
+
+TEST_F(ExecutableTablesImport, TheBankTablePointsAtCopiesOfTheDescriptors) {
+    import();
+    const struct {
+        int32_t bank;
+        int32_t body_file, head_file; // 0: no descriptor
+        uint32_t second_sep;
+    } cases[] = {{0, 0, 0, 0}, {1, 384, 371, 371u << 16 | 2}, {2, 390, 372, 0}, {3, 0, 0, 0}, {71, 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bank);
+        const sound_bank_descriptor* d = sound_bank_table[c.bank];
+        if (!c.body_file) {
+            EXPECT_EQ(d, nullptr);
+            continue;
+        }
+        ASSERT_EQ(d, &sound_bank_descriptors[c.bank]);
+        EXPECT_EQ(d->body_file, c.body_file);
+        EXPECT_EQ(d->head_file, c.head_file);
+        EXPECT_EQ(d->body_entry, (uint32_t)c.body_file << 16);
+        EXPECT_EQ(d->sep_entries[1], c.second_sep);
     }
 }
 

@@ -150,6 +150,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"records_species", GAME_DISC_SPECIES, 52 * 88, 52},
         {"records_items", GAME_DISC_ITEMS, 402 * 12, 402},
         {"records_categories", GAME_DISC_CATEGORIES, 20, 5},
+        {"sound_bank_table", GAME_DISC_BANK_TABLE, 288, 72},
         {"records_techniques", 0x80042BDC, 7974, 443},
         {"font_glyphs_9_ext", 0x80050D20, 114 * 11, 114},
         {"message_dialog_layouts", 0x8004DCF4, 128, 4},
@@ -184,7 +185,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 332u) << "the executable, sixteen tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 333u) << "the executable, seventeen tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -287,6 +288,9 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
              r.exe_plants.push_back({0x8005FFFC, {1, 0, 2, 0}});
          },
          nullptr, "records_categories", "list 4 at 0x8005FFFC has no end (0) in the executable"},
+        {"bank 1's head file 372", [](game_disc_recipe& r) { r.banks[0][1] = 372; }, nullptr, "sound_bank_table",
+         "bank 1: body file 384, head file 372, entries 0x01730000 0x01800000 0x01730001 0x01730002 0x00000000: not body "
+         "384 and head 371 with its SEPs at entries 1 and 2"},
         {"pad_random_next's slot outside the executable",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_PAD_RANDOM + 8, mips::bytes({0x80300000})}); },
          nullptr, "pad_random_table",
@@ -310,7 +314,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 332u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 333u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

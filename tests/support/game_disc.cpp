@@ -158,6 +158,13 @@ std::vector<console_bytes> file_table_plants(const std::vector<game_disc_entry>&
 
 console_bytes word_plant(uint32_t address, uint32_t word) { return {address, mips::bytes({word})}; }
 
+// A function returning the word of a table at its argument x 4.
+std::vector<uint8_t> indexed_word_load(uint32_t table) {
+    using namespace mips;
+    uint16_t high = (uint16_t)((table + 0x8000) >> 16), low = (uint16_t)table;
+    return bytes({sll(v0, a0, 2), lui(v1, high), addu(v0, v0, v1), lw(v0, (int16_t)low, v0), jr(ra), nop()});
+}
+
 // pad_random_seed's stub stores the index; pad_random_next's steps it and reads the table the
 // way a compiler lays such code out: the index scaled by a shift, the base from lui and addiu.
 std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
@@ -170,8 +177,11 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     uint16_t species_high = (uint16_t)((GAME_DISC_SPECIES + 0x8000) >> 16), species_low = (uint16_t)GAME_DISC_SPECIES;
     uint32_t item_minus_one = GAME_DISC_ITEMS - 12;
     uint16_t items_high = (uint16_t)((item_minus_one + 0x8000) >> 16), items_low = (uint16_t)item_minus_one;
-    uint16_t categories_high = (uint16_t)((GAME_DISC_CATEGORIES + 0x8000) >> 16);
-    uint16_t categories_low = (uint16_t)GAME_DISC_CATEGORIES;
+    std::vector<uint32_t> bank_addresses(72), descriptors;
+    for (size_t b = 0; b < r.banks.size(); b++) {
+        bank_addresses[b + 1] = GAME_DISC_BANK_DESCRIPTORS + 32 * (uint32_t)b;
+        descriptors.insert(descriptors.end(), r.banks[b].begin(), r.banks[b].end());
+    }
     std::vector<uint32_t> addresses;
     std::vector<uint8_t> category_ids;
     for (const auto& list : r.categories) {
@@ -203,11 +213,13 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
         {GAME_DISC_EQUIPMENT, r.equipment},
         word_plant(GAME_DISC_LIST_OWNED_SLOT, GAME_DISC_LIST_OWNED_CODE),
         // records_list_owned: the list's address loaded from the table by category x 4.
-        {GAME_DISC_LIST_OWNED_CODE,
-         bytes({sll(v0, a0, 2), lui(v1, categories_high), addu(v0, v0, v1), lw(v0, (int16_t)categories_low, v0), jr(ra),
-                nop()})},
+        {GAME_DISC_LIST_OWNED_CODE, indexed_word_load(GAME_DISC_CATEGORIES)},
         {GAME_DISC_CATEGORIES, category_addresses},
         {GAME_DISC_CATEGORY_LISTS, category_ids},
+        word_plant(GAME_DISC_LOAD_BANK_SLOT, GAME_DISC_LOAD_BANK_CODE),
+        {GAME_DISC_LOAD_BANK_CODE, indexed_word_load(GAME_DISC_BANK_TABLE)},
+        {GAME_DISC_BANK_TABLE, mips::bytes(bank_addresses)},
+        {GAME_DISC_BANK_DESCRIPTORS, mips::bytes(descriptors)},
         {GAME_DISC_MESSAGE_CODE_LENGTHS, mips::bytes(r.message_code_lengths)},
         word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
         word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),

@@ -87,6 +87,10 @@ enum : uint32_t {
     GAME_DISC_LIST_OWNED_CODE = 0x80020100,
     GAME_DISC_CATEGORIES = 0x80037000, // five addresses of lists of u16 item ids
     GAME_DISC_CATEGORY_LISTS = 0x80037100,
+    GAME_DISC_LOAD_BANK_SLOT = 0x80055C54, // sound_module's sound_load_bank
+    GAME_DISC_LOAD_BANK_CODE = 0x80020140,
+    GAME_DISC_BANK_TABLE = 0x80038000,       // 72 addresses of descriptors
+    GAME_DISC_BANK_DESCRIPTORS = 0x80038200, // 32 bytes each, for banks 1 on
 };
 // The default items: item n (1 to 402) points at equipment record n % 8 when n is a multiple
 // of 3 (else at none), values n and 1000 + n, kind n % 5, type n % 25. The default equipment
@@ -120,6 +124,11 @@ struct game_disc_recipe {
     std::vector<uint8_t> equipment = game_disc_equipment();
     // Planted one after the other from GAME_DISC_CATEGORY_LISTS, each with its end (0) added.
     std::vector<std::vector<uint16_t>> categories = {{1, 6, 11}, {2, 7}, {3}, {}, {5, 10, 15, 20}};
+    // The descriptors of banks 1, 2 ...: body file, head file, header, body and SEP entries.
+    std::vector<std::vector<uint32_t>> banks = {
+        {384, 371, 371u << 16, 384u << 16, 371u << 16 | 1, 371u << 16 | 2, 0, 0},
+        {390, 372, 372u << 16, 390u << 16, 372u << 16 | 1, 0, 0, 0},
+    };
     bool with_system_cnf = true;
     bool with_file_table = true;
     std::vector<game_disc_file> files;
