@@ -39,7 +39,8 @@ protected:
     void TearDown() override {
         game_disc_eject();
         for (uint32_t i = 0; i < game_symbol_count; i++)
-            memcpy(game_symbols[i].native, symbols_before[i].data(), symbols_before[i].size());
+            if (!symbols_before[i].empty())
+                memcpy(game_symbols[i].native, symbols_before[i].data(), symbols_before[i].size());
         memcpy(pad_random_table, random_before, sizeof random_before);
         memcpy(records_species, species_before, sizeof species_before);
         memcpy(records_items, items_before, sizeof items_before);
