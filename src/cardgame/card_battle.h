@@ -105,13 +105,13 @@ struct card_side_records {
     card_play_record records[CARD_RECORDS_PER_SIDE];
 };
 
-// The screen's banner record as the battle menu saves it with the action work area.
+// The screen's banner record, which the battle menu saves with the action work area.
 struct card_banner_record {
-    int16_t state;
-    int16_t message;
-    int16_t style;
-    int16_t row;
-    int16_t layout;
+    int32_t layout; // 0-3
+    int32_t message;
+    int16_t count, duration, row;
+    uint8_t state; // 0 idle, 1 opening, 2 open, 4 confirming, 5 closing
+    uint8_t style; // 0 no cursor, 1-3 with the cursor
 };
 
 struct card_battle_state;

@@ -79,7 +79,7 @@ void discard_top(card_battle_state* state, const card_stack_entry& top) {
 // Brings the panels in unless they are, then presents the top card.
 void to_presentation(card_battle_state* state, const card_screen* screen) {
     auto& rs = state->resolve;
-    if (screen->panel_done == 0) {
+    if (screen->panels[0].done == 0) {
         rs.step = 4;
         return;
     }
@@ -222,7 +222,7 @@ int32_t card_resolve_step(card_battle_state* state, card_screen* screen) {
             cardgame_800A1DB8(state, screen);
             rs.step_counter++;
         }
-        if (screen->panel_done == CARD_SCREEN_OPEN && state->view_state == 0) {
+        if (screen->panels[0].done == CARD_PANEL_ENTERED && state->view_state == 0) {
             rs.step_counter = 0;
             rs.two_entries = 0;
             rs.step = 5;
@@ -316,7 +316,7 @@ int32_t card_battle_menu(card_battle_state* state, card_screen* screen) {
         m.step = 2;
         return 0;
     case 2:
-        if (screen->title_state == CARD_SCREEN_OPEN) m.step = 3;
+        if (screen->title.state == CARD_RECORD_OPEN) m.step = 3;
         return 0;
     case 3:
         if (pad_action(moved, PAD_UP_ACTION)) {
@@ -338,7 +338,7 @@ int32_t card_battle_menu(card_battle_state* state, card_screen* screen) {
         screen->card_screen_set_title_row(screen, m.row);
         return 0;
     case 4:
-        if (screen->title_state != 0) return 0;
+        if (screen->title.state != CARD_RECORD_IDLE) return 0;
         switch (m.row) {
         case 0: m.step = 5; break;
         case 1: m.step = 6; break;
@@ -354,7 +354,7 @@ int32_t card_battle_menu(card_battle_state* state, card_screen* screen) {
     case 6: card_start_action(state, ACTION_VIEW_RECORDS); m.step = 12; return 0;
     case 7: card_start_action(state, ACTION_VIEW_DISCARD); m.step = 13; return 0;
     case 8:
-        if (screen->banner.state == CARD_SCREEN_OPEN) m.step = 9;
+        if (screen->banner.state == CARD_RECORD_OPEN) m.step = 9;
         return 0;
     case 9:
         if (pad_action(moved, PAD_UP_ACTION) && screen->banner.row != 0) {

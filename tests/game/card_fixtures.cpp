@@ -13,8 +13,10 @@
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
+#include "src/main/records.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/text_pack_builder.h"
 
 namespace {
 
@@ -55,6 +57,11 @@ void card_stage_files_serve(uint8_t banner) {
     battle_file_serve(CARD_OPPONENT_FILE, opponent_file_build({opponent}));
 }
 
+void card_text_files_serve() {
+    for (int32_t file : {15, 22, 29, 43, 106})
+        battle_file_serve(file + records_language, string_table(std::vector<std::string>(120, "AB")));
+}
+
 void card_pad(uint16_t held, uint16_t previous) {
     pad_controller& pad = pad_state.controllers[0];
     pad.held = held;
@@ -72,6 +79,7 @@ int32_t card_turn_frames(card_battle_state* state, int32_t frames) {
 
 void CardMatchTest::SetUp() {
     card_power_on();
+    card_text_files_serve();
     state = card_match_new();
     screen = card_game_screen(state);
 }

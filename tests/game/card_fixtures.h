@@ -26,6 +26,10 @@ void card_data_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& car
 // of one opponent with the banner value given.
 void card_stage_files_serve(uint8_t banner = 0);
 
+// Serves the text files that the screen shows (15, 22, 29, 43 and 106, each plus the
+// language), each a table of 120 entries of "AB".
+void card_text_files_serve();
+
 // Port 0's pad words for one frame: pressed is what was not held before.
 void card_pad(uint16_t held, uint16_t previous = 0);
 

@@ -18,7 +18,6 @@
 #include "src/main/heap.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
-#include "src/main/standin_calls.h"
 
 namespace {
 
@@ -66,7 +65,6 @@ TEST_F(CardStage, NothingIsSetUpWhileTheSoundBankLoads) {
     EXPECT_EQ(state->task.state, 0);
     EXPECT_EQ(card_game_place(state, CARD_CHILD_SCREEN), nullptr);
     EXPECT_EQ(card_game_place(state, CARD_CHILD_FADE), nullptr);
-    EXPECT_EQ(standin_call_count("card_screen_create"), 0u);
     sound_module.load_state = SOUND_LOAD_IDLE;
     state->task.main_fn(&state->task, state->task.work);
     EXPECT_EQ(state->task.state, 2) << "set up, fading in";
@@ -146,6 +144,7 @@ TEST_F(CardStage, TheResultGoesIntoTheSavedGame) {
 }
 
 TEST_F(CardStage, QuittingFromTheBattleMenuGivesNoReward) {
+    card_text_files_serve();
     card_battle_state* state = card_match_new();
     state->reward_item = 363;
     state->player_lost = 1;
@@ -153,8 +152,12 @@ TEST_F(CardStage, QuittingFromTheBattleMenuGivesNoReward) {
     set_result_word(1);
     state->task.set_state(&state->task, 1);
     state->action_status = CARD_STATUS_MENU;
-    // Up to the quit row, confirm, and confirm the question's first row.
-    std::vector<uint16_t> pads = {0, 0, PAD_UP, 0, PAD_CIRCLE, 0, 0, PAD_CIRCLE, 0};
+    // Once the title bar is open: up to the quit row, confirm, and once the question is open
+    // confirm its first row.
+    std::vector<uint16_t> pads(20, 0);
+    pads.insert(pads.end(), {PAD_UP, 0, PAD_CIRCLE});
+    pads.resize(pads.size() + 30, 0);
+    pads.insert(pads.end(), {PAD_CIRCLE, 0});
     task_object* root = battle_run_frames(&state->task, 300, pads);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(state->end_stage, CARD_END_OVER);

@@ -177,11 +177,9 @@ TEST_F(CardTurn, EachCardConditionHoldsAndFails) {
 
 TEST_F(CardTurn, AFailingCardShowsItsMessageAndIsDiscardedWithoutItsScript) {
     top_card(24, 0, 7); // fails when the other hand is empty, message 58
-    screen->panel_done = CARD_SCREEN_OPEN;
+    screen->panels[0].done = CARD_PANEL_ENTERED;
     EXPECT_GT(resolve(PAD_CIRCLE), 0);
-    const card_screen_call* banner = card_screen_last_call(screen, CARD_SCREEN_SHOW_BANNER);
-    ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->args[0], 58);
+    EXPECT_EQ(screen->banner.message, 58);
     EXPECT_EQ(card_standin.code_count, 0u) << "no code of its script ran";
     EXPECT_EQ(state->players[0].discard_count, 1);
     EXPECT_EQ(state->players[0].discard[0], 7);
@@ -196,7 +194,7 @@ TEST_F(CardTurn, ResolvedCardsGoToTheDiscardListButCard13) {
     for (const auto& c : cases) {
         state->players[0].discard_count = 1; // neither fails
         top_card(c.card, 0, 3);
-        screen->panel_done = CARD_SCREEN_OPEN;
+        screen->panels[0].done = CARD_PANEL_ENTERED;
         EXPECT_GT(resolve(), 0) << c.card;
         EXPECT_GT(card_standin.code_count, 0u) << c.card << "'s script ran";
         EXPECT_EQ(state->players[0].discard_count, c.discards) << c.card;
@@ -209,7 +207,7 @@ TEST_F(CardTurn, ACounterCardTakesTheCardBelowOffTheStackWithIt) {
     state->slot_map[5] = 8; // script 65
     state->stack[1] = {5, 0, 0, 9, 0};
     state->choice.depth = 2;
-    screen->panel_done = CARD_SCREEN_OPEN;
+    screen->panels[0].done = CARD_PANEL_ENTERED;
     EXPECT_GT(resolve(), 0);
     EXPECT_EQ(state->choice.depth, 0);
     EXPECT_EQ(state->stack[0].link, 0);
@@ -223,9 +221,9 @@ TEST_F(CardTurn, TheFirstCardIsPresentedFor35TicksOrAbout20WithConfirmHeld) {
     for (const auto& c : cases) {
         top_card(40);
         state->resolve.step_counter = 0;
-        screen->call_count = 0;
+        screen->popups[2].state = CARD_RECORD_IDLE;
         int32_t n = 0;
-        for (; n < 100 && card_screen_calls(screen, CARD_SCREEN_HIDE_POPUP) == 0; n++) {
+        for (; n < 100 && screen->popups[2].state != CARD_RECORD_CLOSING; n++) {
             card_pad(c.held, c.held);
             gfx_module.frame_ticks = 1;
             card_present_top(state, screen);
@@ -265,12 +263,22 @@ protected:
         state->current_action = 152;
         state->next_action = 9;
         for (size_t i = 0; i < sizeof state->work; i++) ((uint8_t*)&state->work)[i] = (uint8_t)(i * 7 + 3);
-        screen->banner = {0, 14, 1, 1, 1};
+        screen->banner = {1, 14, 0, 0, 1, CARD_RECORD_IDLE, 1};
         saved_work = state->work;
         saved_banner = screen->banner;
         state->action_status = CARD_STATUS_MENU;
         state->menu.step = 0;
         state->player_lost = 1;
+    }
+    // Frames without a button until the screen shows what a player waits for.
+    template <typename F> void until(F shown) {
+        for (int32_t n = 0; n < 30 && !shown(); n++) frame();
+    }
+    // The menu's first frames: the title bar opens and the menu takes the pad.
+    void menu_ready() {
+        frame();
+        until([&] { return screen->title.state == CARD_RECORD_OPEN; });
+        frame();
     }
     card_action_work saved_work{};
     card_banner_record saved_banner{};
@@ -278,13 +286,12 @@ protected:
 
 TEST_F(CardMenu, CancelResumesTheInterruptedActionAsItWas) {
     open_menu();
-    frame();
-    frame();
+    menu_ready();
     memset(&state->work, 0xEE, sizeof state->work); // what the menu's own views leave
     state->current_action = 168;
     frame(PAD_CROSS);
     EXPECT_EQ(state->menu.row, 3);
-    for (int32_t n = 0; n < 5 && state->action_status == CARD_STATUS_MENU; n++) frame();
+    for (int32_t n = 0; n < 20 && state->action_status == CARD_STATUS_MENU; n++) frame();
     EXPECT_EQ(state->action_status, CARD_STATUS_ACTION);
     EXPECT_EQ(state->current_action, 152);
     EXPECT_EQ(state->next_action, 9);
@@ -295,18 +302,17 @@ TEST_F(CardMenu, CancelResumesTheInterruptedActionAsItWas) {
 
 TEST_F(CardMenu, QuitEndsTheMatchLost) {
     open_menu();
-    frame();
-    frame();
+    menu_ready();
     frame(PAD_UP); // row 0 wraps to the quit row 4
     EXPECT_EQ(state->menu.row, 4);
     frame(PAD_CIRCLE);
+    until([&] { return screen->title.state == CARD_RECORD_IDLE; });
     frame();
-    const card_screen_call* banner = card_screen_last_call(screen, CARD_SCREEN_SHOW_BANNER);
-    ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->args[0], 44);
+    EXPECT_EQ(screen->banner.message, 44);
+    until([&] { return screen->banner.state == CARD_RECORD_OPEN; });
     frame();
     int32_t over = 0;
-    for (int32_t n = 0; n < 5 && !over; n++) over = frame(n == 0 ? PAD_CIRCLE : 0);
+    for (int32_t n = 0; n < 20 && !over; n++) over = frame(n == 0 ? PAD_CIRCLE : 0);
     EXPECT_EQ(over, 1);
     EXPECT_EQ(state->player_lost, 1);
 }
@@ -318,19 +324,18 @@ TEST_F(CardMenu, TheViewRowsRunTheirViewsAndComeBack) {
     for (const auto& c : cases) {
         open_menu();
         card_standin.code_count = 0;
-        frame();
-        frame();
+        menu_ready();
         for (int32_t d = 0; d < c.downs; d++) {
             frame(PAD_DOWN);
             frame();
         }
         frame(PAD_CIRCLE);
-        for (int32_t n = 0; n < 6 && card_standin.code_count == 0; n++) frame();
+        for (int32_t n = 0; n < 20 && card_standin.code_count == 0; n++) frame();
         ASSERT_EQ(card_standin.code_count, 1u) << c.action;
         EXPECT_EQ(card_standin.codes[0], c.action);
         EXPECT_EQ(state->action_status, CARD_STATUS_MENU) << "the view ends back in the menu";
         frame();
-        EXPECT_EQ(screen->title_state, CARD_SCREEN_OPEN) << "the title bar opens again";
+        EXPECT_EQ(screen->title.state, CARD_RECORD_OPENING) << "the title bar opens again";
         frame(PAD_CROSS);
         for (int32_t n = 0; n < 5 && state->action_status == CARD_STATUS_MENU; n++) frame();
     }
