@@ -288,7 +288,7 @@ int32_t card_screen_upload_pictures(card_screen* s, int16_t* slot_map, const int
 // (sx, sy) about (px, py) when the scale is not 1.0.
 void card_sheet_draw(int32_t sheet, int32_t frame, int32_t x, int32_t y, int32_t palette, int32_t depth = CARD_SCREEN_DEPTH);
 void card_sheet_draw_scaled(int32_t sheet, int32_t frame, int32_t x, int32_t y, int32_t palette, int32_t sx, int32_t sy,
-                            int32_t px, int32_t py);
+                            int32_t px, int32_t py, int32_t depth = CARD_SCREEN_DEPTH);
 
 // Steps and drawing of the records, in the screen's per-frame order.
 void card_screen_step_markers(card_screen* s);

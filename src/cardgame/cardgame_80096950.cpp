@@ -163,7 +163,8 @@ const int16_t card_panel_rest_y[CARD_SIDES] = {141, 0};
 const int16_t card_panel_number_y[CARD_SIDES] = {143, 80};
 const int16_t card_panel_tab_y[CARD_SIDES] = {189, 38};
 
-void card_sheet_draw(int32_t sheet, int32_t frame, int32_t x, int32_t y, int32_t palette, int32_t depth) {
+void card_sheet_draw_scaled(int32_t sheet, int32_t frame, int32_t x, int32_t y, int32_t palette, int32_t sx, int32_t sy,
+                            int32_t px, int32_t py, int32_t depth) {
     const uint8_t* bank = sheet_bank(sheet);
     gfx_layer* layer = gfx_module.gfx_find_layer(CARD_LAYER_KEY);
     if (!bank || !layer) return;
@@ -172,24 +173,14 @@ void card_sheet_draw(int32_t sheet, int32_t frame, int32_t x, int32_t y, int32_t
     sprite_set_texture(sheet == SHEET_A ? CARD_SHEET_A_X : CARD_SHEET_B_X, 0);
     sprite_set_palette_row(palette);
     sprite_bind_layer_object(layer, depth);
-    sprite_draw(bank, frame, x, y);
-    sprite_make_current(previous);
-}
-
-void card_sheet_draw_scaled(int32_t sheet, int32_t frame, int32_t x, int32_t y, int32_t palette, int32_t sx, int32_t sy,
-                            int32_t px, int32_t py) {
-    const uint8_t* bank = sheet_bank(sheet);
-    gfx_layer* layer = gfx_module.gfx_find_layer(CARD_LAYER_KEY);
-    if (!bank || !layer) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&card_sheet_sprite);
-    sprite_set_texture(sheet == SHEET_A ? CARD_SHEET_A_X : CARD_SHEET_B_X, 0);
-    sprite_set_palette_row(palette);
-    sprite_bind_layer_object(layer, CARD_SCREEN_DEPTH);
     sprite_set_scale(sx, sy, DRAW_SCALE_ONE);
     sprite_set_pivot(px, py);
     sprite_draw(bank, frame, x, y);
     sprite_make_current(previous);
+}
+
+void card_sheet_draw(int32_t sheet, int32_t frame, int32_t x, int32_t y, int32_t palette, int32_t depth) {
+    card_sheet_draw_scaled(sheet, frame, x, y, palette, DRAW_SCALE_ONE, DRAW_SCALE_ONE, 0, 0, depth);
 }
 
 void card_screen_draw_background(card_screen* s) {
