@@ -1,37 +1,20 @@
-// The entry of FIELDSTG, the field, the field variables that the runtime's game view reads
-// while FIELDSTG is the current tier-1 overlay (PS1 0x80099D80 to 0x80099DEF), and the field's
-// function table of encounters, which the story flags call.
+// The field's stage: its entry, the stage task and the field main task that sets a map up,
+// runs it and leaves it (declared in field.h).
 #pragma once
-#include <cstdint>
+#include "src/fieldstg/field.h"
 
-struct task_object;
-
-struct fieldstg_vars_record {
-    int32_t v80, v88, v8c, v98, v9c;
-    int32_t vac[2];
-    int32_t vb4, vb8, vbc, vc0, vc4, vc8;
-    int32_t vd0, vd4;
-    int32_t field_busy; // 1 while a field event holds the player
-    int32_t vdc, ve0;
-    int32_t ve4[2];
-    int32_t vec;
+enum : int32_t {
+    FIELD_PACKET_BYTES = 0x6400,
+    FIELD_RESERVED_BYTES = 614748, // kept at the top of the heap while the map loads
+    FIELD_LIST_ENTRIES = 50,       // the map layer's depth-sorted draw list
+    FIELD_VISITED_FLAGS = 0x1E00,  // + map id: the map has been visited
+    FIELD_NEW_MAP_COUNTER = 16,
+    FIELD_MAP_NO_TILES_A = 0x22D, // maps drawn without tiles
+    FIELD_MAP_NO_TILES_B = 0x2DE,
+    FIELD_GATE_SOUND = 0x40004,
+    FIELD_GATE_WAIT = 60,  // clock units before the gate's fade
+    FIELD_GATE_FADE = 20,
+    FIELD_START_BUTTON = 1 << 3,
 };
-
-extern fieldstg_vars_record fieldstg_vars;
-
-task_object* field_stage_entry();
-
-// The field's function table 2: the step costs by rate class and the battle requests. Its
-// functions are stand-ins until the field is built.
-struct field_encounter_table {
-    int32_t step_costs[6];
-    void (*field_encounter_start)();
-    void (*field_battle_start)(int32_t n);
-    void (*field_encounter_step)();
-};
-
-extern field_encounter_table field_encounter_funcs;
-
-void field_encounter_start();
-void field_battle_start(int32_t n);
-void field_encounter_step();
+// Cached files whose buffers reach this address are freed before a map with tiles loads.
+constexpr uint32_t FIELD_TILES_AREA = 0x8015C674;

@@ -7,7 +7,7 @@
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
-#include "src/fieldstg/fieldstg_80087580.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/heap.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/debug_client.h"
 #include "support/game_disc.h"
@@ -29,8 +30,16 @@ enum : uint32_t {
     TAG_SCENE = 2,
     ROOT_STATE = 24 + 12, // from the root's block
     ROOT_WORK = 24 + 40,
-    FIELD_VARIABLE = 0x80099D80, // a FIELDSTG variable, readable while FIELDSTG is current
+    // A FIELDSTG variable, readable while FIELDSTG is current, that the field keeps from map
+    // to map: the arrival point's x.
+    FIELD_VARIABLE = 0x80099DE4,
 };
+
+// The field finds the maps that the tests enter in its map table.
+std::vector<std::string> with_field_maps(std::vector<std::string> env) {
+    env.push_back("QLM_FIXTURE=field_maps");
+    return env;
+}
 
 std::string hex_le(uint32_t v) {
     char text[9];
@@ -44,7 +53,7 @@ public:
     // The game on a disc of the stages it enters.
     game_session() : game_session(game_disc_write(game_disc_of_stages())) {}
     explicit game_session(const game_disc_run& disc)
-        : program(QLM_FIXTURES_BINARY, disc.args, disc.env), fd(program.connect_client()) {}
+        : program(QLM_FIXTURES_BINARY, disc.args, with_field_maps(disc.env)), fd(program.connect_client()) {}
 
     bool connected() const { return fd >= 0; }
 
@@ -106,7 +115,9 @@ public:
     // times four frames.
     bool settle(int limit = 200) {
         for (int i = 0; i < limit; i++) {
-            uint32_t root = root_block();
+            // The field frees cached files when it enters a map, so a new scene's root may
+            // take a freed block below the last one: look for it from the heap's start.
+            root = walk_to_root();
             if (root && peek(root + ROOT_STATE) == 1 && peek(root_child_place()) != 0) return true;
             step(4); // a stage that runs keeps running: a few frames more do no harm
         }
@@ -179,7 +190,7 @@ TEST(SceneChange, FieldstgIsReloadedOnlyWhenTheStageNumberChanges) {
     for (const auto& c : changes) {
         game.poke(PENDING_MAP, (uint32_t)c.map);
         game.step(2);
-        ASSERT_TRUE(game.settle()) << c.shows;
+        ASSERT_TRUE(game.settle()) << c.shows << "\n" << game.program.log();
         EXPECT_EQ(game.peek(CURRENT_MAP), c.map) << c.shows;
         EXPECT_EQ(game.peek(FIELD_VARIABLE), c.field_variable) << c.shows;
         game.poke(FIELD_VARIABLE, 7);

@@ -171,9 +171,9 @@ TEST(GameProgram, TheResetCheckHoldsAtStartUpAndAfterAReset) {
     request(fd, R"({"op": "step", "frames": 40})");
     request(fd, R"({"op": "poke_ps1", "addr": "0x8004B3FC", "data": "01020000"})"); // pending map 0x0201
     request(fd, R"({"op": "step", "frames": 30})"); // the scene ends, FIELDSTG is read
-    EXPECT_NE(request(fd, R"({"op": "peek_ps1", "addr": "0x80099D80", "len": 4})").find("\"data\": \"07000000\""),
+    EXPECT_NE(request(fd, R"({"op": "peek_ps1", "addr": "0x80099D80", "len": 4})").find("\"data\": \"d2010000\""),
               std::string::npos)
-        << "FIELDSTG starts from the imported value";
+        << "FIELDSTG starts from the imported map table: map 0x0201's stage script is file 466";
     request(fd, R"({"op": "poke_ps1", "addr": "0x80099D80", "data": "09000000"})");
     EXPECT_NE(request(fd, R"({"op": "reset"})").find("\"ok\": true"), std::string::npos);
     request(fd, R"({"op": "step", "frames": 40})");

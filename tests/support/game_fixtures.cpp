@@ -6,7 +6,11 @@
 //                   both by PS1 address (each logs "fixture: WSTAG200 row 0xADDRESS")
 //   wstag200_miss   as wstag200_rows, and the entry then resolves an address between them
 //   wstag200_unsorted  WSTAG200's two functions in descending order
-//   field_start     FIELDSTG's variable at 0x80099D80 starts at 7
+//   field_maps      the field's map table names maps 0x201, 0x205 and 0x301, without stage scripts
+//   field_start     as field_maps, with file 466 (WSTAG200) as map 0x201's stage script
+//   field_event     map 0x200's stage script is WSTAG200 with its stage_entry at 0x800A5E7C: in
+//                   game mode 3 its stage task starts event 50 (wait 3 frames, end), whose
+//                   completion sets story flag 0x400D
 //   new_game        eight species (creature n: HP 30 + n, MP 40 + n, stat 6 = 500 + n, the name
 //                   text 7 - n) and a starter list of cards 100 to 103, ten times each
 //   clock_stage     CNTY_SEL's entry starts a stage whose frames last QLM_FIXTURE_VSYNCS vsyncs
@@ -35,9 +39,10 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/vsync.h"
-#include "src/fieldstg/fieldstg_80087580.h"
+#include "src/fieldstg/field.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
+#include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/message.h"
@@ -56,6 +61,7 @@ enum : uint32_t {
     ROW_B = 0x800A6000,
     BETWEEN_ROWS = 0x800A5F00,
     CNTY_SEL_ENTRY = 0x80082E8C,
+    FIELD_STAGE_ENTRY = 0x800A5E7C,
 };
 
 bool resolve_between_rows;
@@ -158,7 +164,44 @@ void provide_wstag200_miss() {
 
 void provide_wstag200_unsorted() { set_functions("WSTAG200", wstag200_unsorted_rows, 2); }
 
-void provide_field_start() { fieldstg_vars.v80 = 7; }
+void provide_field_maps() {
+    field_map_table[0] = {0x201, 0, 0};
+    field_map_table[1] = {0x205, 0, 0};
+    field_map_table[2] = {0x301, 0, 0};
+}
+
+void provide_field_start() {
+    provide_field_maps();
+    field_map_table[0].file = WSTAG200_FILE;
+}
+
+enum : int32_t { FIELD_EVENT = 50, FIELD_EVENT_FLAG = 0x400D, FIELD_EVENT_MODE = 3 };
+
+const int16_t field_event_script[] = {0x0300, 3, 0x0000};
+void field_event_done() { gamestate_flags.gamestate_flag_set(FIELD_EVENT_FLAG, 1); }
+const field_event_record field_events[] = {
+    {FIELD_EVENT, 0, field_event_script, 0, 0, nullptr, field_event_done},
+    {-1, 0, nullptr, 0, 0, nullptr, nullptr},
+};
+
+void field_event_stage(task_object* task, void* work) {
+    if (task->state != 0 || gamestate_data.game_mode != FIELD_EVENT_MODE) return;
+    *(task_object**)work = &field_event_new(FIELD_EVENT)->task;
+    task->next_state(task);
+}
+
+task_object* field_event_stage_entry(task_object*) {
+    field_stage_info.events = field_events;
+    field_map_funcs.field_map_is_new(0);
+    return task_create(field_event_stage, sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+}
+
+const host_fn field_event_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_event_stage_entry}, {0, nullptr}};
+
+void provide_field_event() {
+    field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
+    set_functions("WSTAG200", field_event_rows, 1);
+}
 
 void provide_new_game() {
     records_species_count = 8;
@@ -206,7 +249,9 @@ const struct {
     {"wstag200_rows", provide_wstag200_rows},
     {"wstag200_miss", provide_wstag200_miss},
     {"wstag200_unsorted", provide_wstag200_unsorted},
+    {"field_maps", provide_field_maps},
     {"field_start", provide_field_start},
+    {"field_event", provide_field_event},
     {"new_game", provide_new_game},
     {"clock_stage", provide_clock_stage},
     {"core_tables", provide_core_tables},

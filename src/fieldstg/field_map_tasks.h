@@ -1,0 +1,22 @@
+// The map's own tasks that the field main task creates: the map loader, the map pieces and
+// map objects, the map tiles and the gate effects, and the map-data slots of the field's
+// function table. Their code is a stand-in (field_map_standin.cpp, field_tiles_standin.cpp)
+// until the map data and tiles are built.
+#pragma once
+#include <cstdint>
+
+struct task_object;
+
+enum : int32_t { FIELD_TILES_CLASS = 4 };
+
+task_object* field_map_loader_new();
+task_object* field_map_pieces_new(const uint8_t* map_sprites, int32_t sprites_entry);
+task_object* field_map_objects_new(int32_t sprites_entry);
+uint8_t field_load_map_data(int32_t slot, const int32_t* point);
+const uint8_t* field_find_entry(const uint8_t* table, int32_t key);
+
+// The map tiles task reaches state 1 once its tiles are in video memory.
+task_object* field_map_tiles_new(int32_t tiles_file);
+// The gate effect at the player's pixel position and the arrival effect: state 2 once played.
+task_object* gate_effect_new(int32_t kind, int32_t x, int32_t y);
+task_object* gate_arrival_new(int32_t kind);

@@ -1,0 +1,12 @@
+// The field's map-change request, its routines that story flags reach by console address,
+// and field events with their scripts (declared in field.h).
+#pragma once
+#include "src/fieldstg/field.h"
+
+enum : int32_t {
+    FIELD_EVENT_FREE_FIRST = 8000, // events 8000 to 8999 do not stop the player
+    FIELD_EVENT_FREE_LAST = 8999,
+    FIELD_EVENT_ACTOR_LAST = 799,  // higher numbers name script objects
+    FIELD_BALLOON_PLAIN = 4,       // a window without an actor
+    FIELD_BALLOON_TALL_KIND = 214, // an actor whose balloon sits 21 pixels higher
+};

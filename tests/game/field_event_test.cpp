@@ -1,0 +1,478 @@
+// Field events: scripts of command words run by the event task against standing actors and the
+// running field main task, constructor events, script objects, and what an event leaves alone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/battle_fixtures.h"
+#include "game/field_fixtures.h"
+#include "runtime/cd/cd_drive.h"
+#include "runtime/psyq/vsync.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
+#include "src/main/gfx.h"
+#include "src/main/heap.h"
+#include "src/main/message.h"
+#include "src/main/records.h"
+#include "src/main/standin_calls.h"
+#include "support/game_disc.h"
+#include "support/picture_builder.h"
+
+namespace {
+
+enum : int32_t { OWNER_PLACES = 40, EVENT_PLACE = 0, MAIN_PLACE = 1, ACTOR_PLACE = 2, EVENT_ID = 120 };
+
+std::vector<field_event_record> events;
+
+void use_events() {
+    events.push_back({-1, 0, nullptr, 0, 0, nullptr, nullptr});
+    field_stage_info.events = events.data();
+}
+
+int32_t completions;
+void count_completion() { completions++; }
+
+class FieldEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field_power_on();
+        events.clear();
+        completions = 0;
+        owner = field_owner_new(OWNER_PLACES);
+        main = field_main_running(3);
+        field_place(owner, MAIN_PLACE) = &main->task;
+    }
+    void TearDown() override { field_power_on(); }
+
+    // The event of that id started into the owner's event place.
+    field_event* start(int32_t id) {
+        field_event* ev = field_event_new(id);
+        field_place(owner, EVENT_PLACE) = &ev->task;
+        return ev;
+    }
+    // The state of the event in its place after the frames; -1 once the place is empty.
+    int32_t state_after(int32_t frames) {
+        battle_run_frames(owner, frames);
+        task_object* t = field_place(owner, EVENT_PLACE);
+        return t ? t->state : -1;
+    }
+
+    task_object* owner = nullptr;
+    field_main* main = nullptr;
+};
+
+// A script event: frame 1 takes the actors, state 1 begins in frame 2.
+TEST_F(FieldEvents, ScriptsEndInTheFrameTheirEndWordIsReached) {
+    struct {
+        const char* name;
+        std::vector<int16_t> script;
+        int32_t walking; // of actor 5
+        int32_t frames;  // to run
+        int32_t state;   // of the event after them
+    } cases[] = {
+        {"a walk wait on a standing actor passes at once", {0x0302, 5, 0x0000}, 0, 2, 3},
+        {"a walk wait holds while the actor walks", {0x0302, 5, 0x0000}, 1, 5, 1},
+        {"a walk wait on an actor not in the table passes", {0x0302, 6, 0x0000}, 1, 2, 3},
+        {"a walk wait on a number above 799 passes", {0x0302, 805, 0x0000}, 1, 2, 3},
+        {"3 frames: still waiting in the second frame of state 1", {0x0300, 3, 0x0000}, 0, 3, 1},
+        {"3 frames: the end word in the third frame of state 1", {0x0300, 3, 0x0000}, 0, 4, 3},
+        {"1 frame goes on at once", {0x0300, 1, 0x0000}, 0, 2, 3},
+        {"0 frames never end", {0x0300, 0, 0x0000}, 0, 40, 1},
+        {"major 4 ends like major 0", {0x0405, 0x0302, 5, 0x0300, 0}, 1, 2, 3},
+        {"a negative major ends", {(int16_t)0x8001, 0x0300, 0}, 0, 2, 3},
+        {"major 5 ends", {0x0500, 0x0300, 0}, 0, 2, 3},
+        {"an object without a record: nothing, and the script goes on", {0x0101, 900, 4, 5, 0x0000}, 0, 2, 3},
+        {"a pose for an actor not in the table goes on", {0x0101, 77, 4, 5, 0x0000}, 0, 2, 3},
+        {"a walk of an unknown actor goes on", {0x0102, 77, 1, 2, 3, 0x0000}, 0, 2, 3},
+        {"camera commands go on", {0x0601, 0, 10, 20, 0x0600, 1, 5, 0x0000}, 0, 2, 3},
+    };
+    for (const auto& c : cases) {
+        field_power_on();
+        SetUp();
+        field_actor* five = field_actor_put(owner, ACTOR_PLACE, 5, 1);
+        five->walking = c.walking;
+        events.push_back({EVENT_ID, 0, c.script.data(), 0, 0, nullptr, nullptr});
+        use_events();
+        start(EVENT_ID);
+        EXPECT_EQ(state_after(c.frames), c.state) << c.name;
+    }
+}
+
+TEST_F(FieldEvents, ActorCommandsMoveTurnAndWaitOnTheActors) {
+    field_actor* five = field_actor_put(owner, ACTOR_PLACE, 5, 1, 40, 50);
+    five->anim_finished = 0;
+    const int16_t script[] = {0x0100, 5, 12, 34, 0x0101, 5, 7, 6, 0x0303, 5, 0x0102, 5, 100, 110, 2, 0x0000};
+    events.push_back({EVENT_ID, 0, script, 0, 0, nullptr, nullptr});
+    use_events();
+    start(EVENT_ID);
+    EXPECT_EQ(state_after(2), 1) << "waits for the animation";
+    EXPECT_EQ(five->x, 12 * 256);
+    EXPECT_EQ(five->y, 34 * 256);
+    EXPECT_EQ(five->anim, 7);
+    EXPECT_EQ(five->facing, 6);
+    EXPECT_EQ(five->paused, 1);
+    five->anim_finished = 1;
+    EXPECT_EQ(state_after(1), 3);
+    EXPECT_EQ(five->x, 100 * 256) << "walked to (100, 110)";
+    EXPECT_EQ(five->facing, 2);
+    EXPECT_EQ(state_after(1), -1);
+    EXPECT_EQ(five->paused, 0) << "resumed at the end";
+}
+
+TEST_F(FieldEvents, TheEventWaitsForTheRunningFieldBeforeTakingTheActors) {
+    field_actor* five = field_actor_put(owner, ACTOR_PLACE, 5, 1);
+    const int16_t script[] = {0x0000};
+    events.push_back({EVENT_ID, 0, script, 0, 0, nullptr, nullptr});
+    use_events();
+    main->task.set_state(&main->task, 2);
+    start(EVENT_ID);
+    EXPECT_EQ(state_after(3), 0);
+    EXPECT_EQ(five->paused, 0);
+    main->task.set_state(&main->task, 1);
+    EXPECT_EQ(state_after(1), 1);
+    EXPECT_EQ(five->paused, 1);
+}
+
+TEST_F(FieldEvents, EventRunningAndThePlayerBySortOfEvent) {
+    struct {
+        const char* name;
+        int32_t id;
+        bool in_table;
+        int32_t running_before;
+        int32_t running_after_start;
+        int32_t player_substate;
+    } cases[] = {
+        {"an event that stops the player", 120, true, 0, 1, 1},
+        {"event 8500 leaves the player as it was", 8500, true, 0, 1, 5},
+        {"event 8000 does not stop the player", 8000, true, 0, 1, 5},
+        {"event 9000 stops the player", 9000, true, 0, 1, 1},
+        {"an unknown id touches nothing", 121, false, 0, 0, 5},
+        {"an unknown id keeps a running flag", 121, false, 1, 1, 5},
+    };
+    for (const auto& c : cases) {
+        field_power_on();
+        SetUp();
+        field_actor* player = field_actor_put(owner, ACTOR_PLACE, 2, 0);
+        player->task.substate = 5;
+        const int16_t script[] = {0x0300, 0};
+        if (c.in_table) events.push_back({c.id, 0, script, 0, 0, nullptr, count_completion});
+        use_events();
+        field_stage_info.event_running = c.running_before;
+        field_event* ev = start(c.id);
+        EXPECT_EQ(field_stage_info.event_running, c.running_after_start) << c.name;
+        EXPECT_EQ(player->task.substate, c.player_substate) << c.name;
+        if (!c.in_table) {
+            EXPECT_EQ(ev->task.state, 3) << c.name;
+            EXPECT_EQ(state_after(1), -1) << c.name;
+            EXPECT_EQ(field_stage_info.event_running, c.running_before) << c.name << ": flags untouched";
+            EXPECT_EQ(player->paused, 0) << c.name;
+        }
+    }
+}
+
+TEST_F(FieldEvents, TheEndResumesTheActorsClearsTheFlagAndCallsTheHandler) {
+    const int16_t script[] = {0x0000};
+    events.push_back({EVENT_ID, 0, script, 0, 0, nullptr, count_completion});
+    use_events();
+    std::vector<field_actor*> actors;
+    for (int32_t n = 0; n < 31; n++) actors.push_back(field_actor_put(owner, ACTOR_PLACE + n, 10 + n, 1));
+    uint32_t paused = standin_call_count("actor_pause");
+    uint32_t resumed = standin_call_count("actor_resume");
+    field_event* ev = start(EVENT_ID);
+    EXPECT_EQ(state_after(1), 1);
+    EXPECT_EQ(standin_call_count("actor_pause") - paused, 30u);
+    int32_t held = 0;
+    for (field_actor* a : actors) held += a->paused;
+    EXPECT_EQ(held, 30);
+    EXPECT_EQ(ev->actors[29].actor->paused, 1);
+    EXPECT_EQ(field_stage_info.event_running, 1);
+    EXPECT_EQ(state_after(1), 3);
+    EXPECT_EQ(completions, 0) << "the handler runs in the last frame";
+    EXPECT_EQ(state_after(1), -1);
+    EXPECT_EQ(standin_call_count("actor_resume") - resumed, 30u) << "the 31st actor is neither paused nor resumed";
+    for (field_actor* a : actors) EXPECT_EQ(a->paused, 0);
+    EXPECT_EQ(field_stage_info.event_running, 0);
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(FieldEvents, WhicheverEventEndsFirstClearsTheFlag) {
+    const int16_t short_script[] = {0x0000};
+    const int16_t long_script[] = {0x0300, 0};
+    events.push_back({EVENT_ID, 0, short_script, 0, 0, nullptr, nullptr});
+    events.push_back({EVENT_ID + 1, 0, long_script, 0, 0, nullptr, nullptr});
+    use_events();
+    start(EVENT_ID);
+    field_place(owner, ACTOR_PLACE) = &field_event_new(EVENT_ID + 1)->task;
+    battle_run_frames(owner, 3);
+    EXPECT_EQ(field_place(owner, EVENT_PLACE), nullptr);
+    EXPECT_NE(field_place(owner, ACTOR_PLACE), nullptr) << "the second event still runs";
+    EXPECT_EQ(field_stage_info.event_running, 0);
+}
+
+// Script objects: a constructor and a handler that record what they were given.
+struct object_call {
+    int32_t id;
+    task_object* object;
+    int32_t a, b;
+};
+std::vector<object_call> handled;
+int32_t constructed;
+
+void object_idle(task_object*, void*) {}
+task_object* object_new(int32_t id) {
+    constructed++;
+    return task_create_registered(object_idle, sizeof(task_object), 0, id);
+}
+task_object* object_new_fails(int32_t) {
+    constructed++;
+    return nullptr;
+}
+void object_handle(task_object* object, int32_t a, int32_t b) { handled.push_back({object->cls, object, a, b}); }
+
+uint64_t native(void* f) { return (uint64_t)(uintptr_t)f; }
+
+TEST_F(FieldEvents, ScriptObjectsAreCreatedInTheFirstFreePlaceAndHandled) {
+    struct {
+        const char* name;
+        int32_t id;
+        int32_t taken;    // places 4 onward already taken
+        bool constructor; // the record names one
+        bool fails;       // the constructor answers null
+        bool exists;      // the object exists before the command
+        int32_t place;    // where it is created; -1: nowhere
+        int32_t calls;    // of the handler
+    } cases[] = {
+        {"created in place 4", 801, 0, true, false, false, 4, 1},
+        {"created in the first free place", 801, 3, true, false, false, 7, 1},
+        {"all ten places taken: nothing", 801, 10, true, false, false, -1, 0},
+        {"an existing object is handled only", 802, 0, true, false, true, -1, 1},
+        {"an existing object without a constructor is handled", 802, 0, false, false, true, -1, 1},
+        {"no constructor and no object: nothing", 802, 0, false, false, false, -1, 0},
+        {"a constructor that fails: no handler", 801, 0, true, true, false, 4, 0},
+        {"an id without a record: nothing", 899, 0, true, false, false, -1, 0},
+    };
+    for (const auto& c : cases) {
+        field_power_on();
+        SetUp();
+        handled.clear();
+        constructed = 0;
+        int32_t record_id = c.id == 899 ? 801 : c.id;
+        field_script_objects[0] = {800, 0, native((void*)object_new), native((void*)object_handle)};
+        field_script_objects[1] = {record_id, 0,
+                                   c.constructor ? native(c.fails ? (void*)object_new_fails : (void*)object_new) : 0,
+                                   native((void*)object_handle)};
+        task_object* existing = c.exists ? object_new(c.id) : nullptr;
+        if (existing) field_place(owner, ACTOR_PLACE) = existing;
+        constructed = 0;
+        const int16_t script[] = {0x0101, (int16_t)c.id, 7, 9, 0x0300, 0};
+        events.push_back({EVENT_ID, 0, script, 0, 0, nullptr, nullptr});
+        use_events();
+        field_event* ev = start(EVENT_ID);
+        for (int32_t n = 0; n < c.taken; n++) field_place(&ev->task, 4 + n) = field_owner_new(0);
+        battle_run_frames(owner, 2);
+        for (int32_t place = 4; place < 14; place++) {
+            bool created = place == c.place && !c.fails;
+            if (place < 4 + c.taken) continue;
+            EXPECT_EQ(field_place(&ev->task, place) != nullptr, created) << c.name << ", place " << place;
+        }
+        if (c.place >= 0 && !c.fails) {
+            EXPECT_EQ(field_place(&ev->task, c.place)->cls, c.id) << c.name;
+        }
+        ASSERT_EQ((int32_t)handled.size(), c.calls) << c.name;
+        if (c.calls) {
+            EXPECT_EQ(handled[0].id, c.id) << c.name;
+            EXPECT_EQ(handled[0].a, 7) << c.name;
+            EXPECT_EQ(handled[0].b, 9) << c.name;
+            if (existing) {
+                EXPECT_EQ(handled[0].object, existing) << c.name;
+            }
+        }
+        EXPECT_EQ(ev->task.state, 1) << c.name << ": the script goes on to its wait";
+    }
+}
+
+task_object* constructed_task;
+task_object* event_constructor(task_object*) {
+    constructed++;
+    return constructed_task = field_owner_new(0);
+}
+task_object* null_constructor(task_object*) {
+    constructed++;
+    return nullptr;
+}
+
+TEST_F(FieldEvents, AConstructorEventEndsWhenItsTaskIsGone) {
+    events.push_back({EVENT_ID, 0, nullptr, 0, 0, event_constructor, count_completion});
+    events.push_back({EVENT_ID + 1, 0, nullptr, 0, 0, null_constructor, count_completion});
+    use_events();
+    constructed = 0;
+    field_event* ev = start(EVENT_ID);
+    EXPECT_EQ(state_after(2), 1);
+    EXPECT_EQ(constructed, 1);
+    EXPECT_EQ(field_place(&ev->task, 0), constructed_task);
+    EXPECT_EQ(state_after(3), 1) << "called once";
+    EXPECT_EQ(constructed, 1);
+    constructed_task->set_state(constructed_task, TASK_STATE_END);
+    EXPECT_EQ(state_after(1), 1) << "the child ends after the event's own frame";
+    EXPECT_EQ(state_after(1), 3) << "the emptied place is seen in the next frame";
+    EXPECT_EQ(state_after(1), -1);
+    EXPECT_EQ(completions, 1);
+
+    start(EVENT_ID + 1);
+    EXPECT_EQ(state_after(2), 3) << "a null task ends the event in the frame of the call";
+}
+
+TEST_F(FieldEvents, AMapChangeLeavesWithParameterMinusOneAndIdles) {
+    const int16_t script[] = {0x0304, 0x215, 10, 20, 3, 0x0000};
+    events.push_back({EVENT_ID, 0, script, 0, 0, nullptr, nullptr});
+    use_events();
+    field_event* ev = start(EVENT_ID);
+    EXPECT_EQ(state_after(2), 2);
+    EXPECT_EQ(ev->cursor, script) << "the cursor stays on the command";
+    EXPECT_EQ(main->next_map, 0x215);
+    EXPECT_EQ(main->scene_param, -1);
+    EXPECT_EQ(main->leave_delay, 0);
+    EXPECT_EQ(main->task.state, 2);
+    EXPECT_EQ(field_stage_info.entry_x, 10 * 256);
+    EXPECT_EQ(field_stage_info.entry_y, 20 * 256);
+    EXPECT_EQ(field_stage_info.entry_dir, 3);
+    EXPECT_EQ(state_after(5), 2);
+}
+
+TEST_F(FieldEvents, BrokenEventDataIsLoggedAndSkipped) {
+    struct {
+        const char* name;
+        std::vector<int16_t> script;
+        bool null_script;
+        const char* log;
+        int32_t state; // after two frames
+    } cases[] = {
+        {"a message slot above 12 is ignored and the script goes on", {0x0200, 13, 1, 5, 4, 0x0000}, false,
+         "field: event 120: message slot 13 beyond the 13 balloon places", 3},
+        {"a negative message slot too", {0x0200, -1, 1, 5, 4, 0x0000}, false,
+         "field: event 120: message slot -1 beyond the 13 balloon places", 3},
+        {"an event with neither script nor constructor ends at once", {}, true,
+         "field: event 120 has no script and no constructor", -1},
+    };
+    for (const auto& c : cases) {
+        field_power_on();
+        SetUp();
+        events.push_back({EVENT_ID, 0, c.null_script ? nullptr : c.script.data(), 0, 0, nullptr, count_completion});
+        use_events();
+        testing::internal::CaptureStderr();
+        field_event* ev = start(EVENT_ID);
+        int32_t state = state_after(2);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.log), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(state, c.state) << c.name;
+        if (c.null_script) {
+            EXPECT_EQ(field_stage_info.event_running, 0) << c.name;
+            EXPECT_EQ(completions, 0) << c.name;
+        } else {
+            for (int32_t place = 1; place < 14; place++) EXPECT_EQ(field_place(&ev->task, place), nullptr) << c.name;
+        }
+    }
+}
+
+TEST_F(FieldEvents, AFlagOfGroup72StartsItsEventAsTheFourthChild) {
+    const int16_t script[] = {0x0300, 0};
+    events.push_back({1602, 0, script, 0, 0, nullptr, nullptr});
+    use_events();
+    field_event_ids[0x6D] = 1602;
+    field_event_by_id(0x6D);
+    auto* ev = (field_event*)field_place(&main->task, FIELD_PLACE_EVENT);
+    ASSERT_NE(ev, nullptr);
+    battle_run_frames(owner, 2);
+    EXPECT_EQ(ev->id, 1602);
+    EXPECT_EQ(ev->task.state, 1);
+}
+
+// The event's texts in the base numbering (file 1000, entry 0), served as the file of language
+// 1: a table of one text.
+enum : int32_t { TEXT_FILE = 1000, TEXT_LANGUAGE = 1 };
+void drive_tick() { cd_tick(); }
+
+// The window files on a disc that the drive reads while the balloons load their sprites.
+struct window_disc {
+    window_disc() {
+        vsync_set_post_hook(drive_tick);
+        game_disc_insert(game_disc_build(game_disc_window_files()));
+    }
+    ~window_disc() {
+        vsync_set_post_hook(nullptr);
+        game_disc_eject();
+    }
+};
+
+std::vector<uint8_t> event_texts() {
+    records_language = TEXT_LANGUAGE;
+    std::vector<uint8_t> table = {1, 0, 0, 0, 8, 0, 0, 0, 4, 5, 6, 0};
+    return entry_file({table});
+}
+
+TEST_F(FieldEvents, ABalloonOpensAtItsActorFollowsItAndHoldsTheScriptUntilItCloses) {
+    struct {
+        const char* name;
+        int16_t style;
+        int32_t x, y; // where the balloon opens for the actor at (100, 80) under a scroll of (10, 20)
+    } cases[] = {
+        {"style 0: right and 19 up", 0, 101, 41},
+        {"style 1: right and 7 up", 1, 101, 53},
+        {"style 2: left and 19 up", 2, 79, 41},
+        {"style 3: left and 7 up", 3, 79, 53},
+    };
+    for (const auto& c : cases) {
+        field_power_on();
+        SetUp();
+        window_disc disc;
+        battle_file_serve(TEXT_FILE + TEXT_LANGUAGE, event_texts());
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_layer* map = gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_MAP);
+        map->set_scroll(map, 10, 20);
+        gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_WINDOWS);
+        field_actor* five = field_actor_put(owner, ACTOR_PLACE, 5, 1, 100, 80);
+        const int16_t script[] = {0x0200, 0, 0, 5, c.style, 0x0301, 0x0000};
+        events.push_back({EVENT_ID, 0, script, (uint32_t)TEXT_FILE << 16, 0, nullptr, nullptr});
+        use_events();
+        field_event* ev = start(EVENT_ID);
+        EXPECT_EQ(field_stage_info.event_text, (TEXT_FILE + TEXT_LANGUAGE) << 16) << c.name << ": the language's file";
+        EXPECT_EQ(state_after(2), 1) << c.name << ": waits while the balloon is open";
+        task_object* holder = field_place(&ev->task, 1);
+        ASSERT_NE(holder, nullptr) << c.name;
+        auto* balloon = (message_balloon*)field_place(holder, 0);
+        ASSERT_NE(balloon, nullptr) << c.name;
+        EXPECT_EQ(balloon->task.main_fn, message_balloon_task) << c.name;
+        EXPECT_EQ(balloon->layer_key, FIELD_LAYER_WINDOWS) << c.name;
+        EXPECT_EQ(balloon->x, c.x) << c.name;
+        EXPECT_EQ(balloon->y, c.y) << c.name;
+        five->x += 30 * 256;
+        EXPECT_EQ(state_after(2), 1) << c.name;
+        EXPECT_EQ(balloon->x, c.x + 30) << c.name << ": the balloon follows its actor";
+        balloon->task.set_state(&balloon->task, TASK_STATE_END);
+        EXPECT_EQ(state_after(3), 1) << c.name << ": the balloon's task ends after its window";
+        EXPECT_EQ(field_place(&ev->task, 1), nullptr) << c.name;
+        EXPECT_EQ(state_after(1), 3) << c.name << ": the script goes on";
+    }
+}
+
+TEST_F(FieldEvents, StyleFourIsAPlainWindowAndAnUnknownActorOpensNothing) {
+    window_disc disc;
+    battle_file_serve(TEXT_FILE + TEXT_LANGUAGE, event_texts());
+    gfx_module.gfx_create_buffers(0x6400);
+    const vram_rect screen = {0, 0, 320, 240};
+    gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_WINDOWS);
+    const int16_t script[] = {0x0200, 2, 0, 77, 4, 0x0200, 3, 0, 77, 1, 0x0300, 0};
+    events.push_back({EVENT_ID, 0, script, (uint32_t)TEXT_FILE << 16, 0, nullptr, nullptr});
+    use_events();
+    field_event* ev = start(EVENT_ID);
+    battle_run_frames(owner, 2);
+    task_object* plain = field_place(&ev->task, 3);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(field_place(plain, 0), nullptr);
+    EXPECT_EQ(field_place(plain, 0)->main_fn, message_box_task);
+    EXPECT_EQ(field_place(&ev->task, 4), nullptr) << "actor 77 is not in the table";
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// The field in the running game on a synthetic disc: an input script sends the game to map
+// 0x200, whose stage script (a fixture in WSTAG200) starts an event in game mode 3; the event's
+// completion sets its story flag within a fixed number of frames, and the frame log follows.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "support/game_disc.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(FieldProgram, AnEventOfTheStageScriptSetsItsFlagOnTheNewMap) {
+    const std::string dir = make_scratch_dir();
+    // Game state 0x80048D34: game_mode at +0x263C, the pending map at +0x26C8, flag 0x400D in
+    // bit 5 of +0x26AB.
+    std::ofstream(dir + "/field.json") << R"({"steps": [
+        {"type": "wait_map", "map": 5632, "timeout": 200},
+        {"type": "write_mem", "addr": "0x8004B370", "value": 3},
+        {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
+        {"type": "wait_mem", "addr": "0x8004B3DF", "size": 1, "value": 32, "timeout": 80},
+        {"type": "checkpoint", "name": "event done"}]})";
+    game_disc_run disc = game_disc_write(game_disc_of_stages());
+    std::vector<std::string> args = {"--script", dir + "/field.json", "--log", dir + "/frames.log"};
+    args.insert(args.end(), disc.args.begin(), disc.args.end());
+    std::vector<std::string> env = disc.env;
+    env.push_back("QLM_FIXTURE=field_event");
+    program_run run = run_program(QLM_FIXTURES_BINARY, args, env);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 2, file 0x1D2, WSTAG200 ("), 1) << run.err;
+    std::string log = read_text(dir + "/frames.log");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex("\nM ([0-9]+) map 0x200\n"))) << log;
+    long entered = std::stol(m[1].str());
+    ASSERT_TRUE(std::regex_search(log, m, std::regex("\nC ([0-9]+) event done stage 2 map 0x200 "))) << log;
+    long done = std::stol(m[1].str());
+    EXPECT_GT(done, entered + 3) << "the event waits three frames after the field runs";
+    const std::regex map_line("\nM [0-9]+ map 0x200\n");
+    auto lines = std::sregex_iterator(log.begin(), log.end(), map_line);
+    EXPECT_EQ(std::distance(lines, std::sregex_iterator()), 1) << "one M line for the map\n" << log;
+}
+
+} // namespace
