@@ -1,6 +1,7 @@
 // What the runtime's game view reads of the translated game: the records with a readable
 // prefix, the readable fields outside the symbol table, the game state's function slots, the
 // registry and a registered task's view.
+#include <cstddef>
 #include <cstring>
 
 #include "runtime/core/game_view.h"
@@ -18,45 +19,37 @@ const game_prefix game_prefixes[GAME_PREFIX_COUNT] = {
     {&pad_random, 4},
 };
 
-// The field's stage info under its console offsets; its pointer fields are not mapped.
-#define FIELD_AT(address, member) GAME_FIELD_AT(address, field_stage_info, member, "FIELDSTG")
-const game_field game_fields[] = {
-    GAME_FIELD_AT(0x80048750, memcard_state, status, nullptr),
-    GAME_FIELD_AT(0x80048754, memcard_state, slot, nullptr),
-    GAME_FIELD_AT(0x80048758, memcard_state, block, nullptr),
-    GAME_FIELD_AT(0x80048760, memcard_state, title, nullptr),
-    GAME_FIELD_WORD(0x800487E0, memcard_state, directory, 0),
-    GAME_FIELD_WORD(0x800487E4, memcard_state, directory, 1),
-    GAME_FIELD_WORD(0x800487E8, memcard_state, directory, 2),
-    GAME_FIELD_WORD(0x800487EC, memcard_state, directory, 3),
-    GAME_FIELD_WORD(0x800487F0, memcard_state, directory, 4),
-    GAME_FIELD_WORD(0x800487F4, memcard_state, directory, 5),
-    GAME_FIELD_WORD(0x80048A50, memcard_state, results, 0),
-    GAME_FIELD_WORD(0x80048A54, memcard_state, results, 1),
-    GAME_FIELD_WORD(0x80048A58, memcard_state, results, 2),
-    GAME_FIELD_WORD(0x80048A5C, memcard_state, results, 3),
-    GAME_FIELD_WORD(0x80048A60, memcard_state, results, 4),
-    GAME_FIELD_WORD(0x80048A64, memcard_state, results, 5),
-    FIELD_AT(0x80099D80, script_file),
-    FIELD_AT(0x80099D88, tiles_file),
-    FIELD_AT(0x80099D8C, sprites_entry),
-    FIELD_AT(0x80099D98, texture_entry),
-    FIELD_AT(0x80099D9C, texture_file),
-    {0x80099DAC, 8, &field_stage_info.start_x, 8, "FIELDSTG"}, // start_x and start_y
-    FIELD_AT(0x80099DB4, start_dir),
-    FIELD_AT(0x80099DB8, tint),
-    FIELD_AT(0x80099DBC, sound_bank),
-    FIELD_AT(0x80099DC0, music),
-    FIELD_AT(0x80099DC4, text_file),
-    FIELD_AT(0x80099DC8, event_text),
-    FIELD_AT(0x80099DD0, screen_open),
-    FIELD_AT(0x80099DD4, transition_running),
-    FIELD_AT(0x80099DD8, event_running), // the runtime's field_busy
-    FIELD_AT(0x80099DDC, battle_pending),
-    FIELD_AT(0x80099DE0, special_move),
-    {0x80099DE4, 8, &field_stage_info.entry_x, 8, "FIELDSTG"}, // entry_x and entry_y
-    FIELD_AT(0x80099DEC, entry_dir),
+namespace {
+
+// The runtime's table names FIELDSTG's fields by their console offsets; the view gives those
+// names to the stage info's scalar fields (start_x with start_y, and entry_x with entry_y, are
+// read as pairs; event_running is the runtime's field_busy).
+struct field_stage_view {
+    int32_t &v80, &v88, &v8c, &v98, &v9c;
+    int32_t (&vac)[2];
+    int32_t& vb4;
+    uint8_t (&vb8)[4];
+    int32_t &vbc, &vc0, &vc4, &vc8, &vd0, &vd4, &field_busy, &vdc, &ve0;
+    int32_t (&ve4)[2];
+    int32_t& vec;
 };
+static_assert(offsetof(field_stage_info_record, start_y) == offsetof(field_stage_info_record, start_x) + 4);
+static_assert(offsetof(field_stage_info_record, entry_y) == offsetof(field_stage_info_record, entry_x) + 4);
+
+int32_t (&pair_at(int32_t& first))[2] { return *(int32_t (*)[2]) & first; }
+
+field_stage_info_record& info = field_stage_info;
+const field_stage_view field_view = {
+    info.script_file,  info.tiles_file,  info.sprites_entry,       info.texture_entry,
+    info.texture_file, pair_at(info.start_x), info.start_dir,      info.tint,
+    info.sound_bank,   info.music,       info.text_file,           info.event_text,
+    info.screen_open,  info.transition_running, info.event_running, info.battle_pending,
+    info.special_move, pair_at(info.entry_x), info.entry_dir,
+};
+
+} // namespace
+
+const game_field game_fields[] = {GAME_FIELD_TABLE(memcard_state, field_view)};
 const uint32_t game_field_count = sizeof game_fields / sizeof game_fields[0];
 
 void (*const* const game_gamestate_funcs)() = (void (*const*)())&gamestate_data.funcs;

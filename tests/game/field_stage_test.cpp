@@ -11,6 +11,7 @@
 #include "game/field_fixtures.h"
 #include "game/overlay_functions.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/game_view.h"
 #include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
@@ -105,6 +106,25 @@ TEST_F(FieldStage, EveryFieldAddressResolvesWhileFieldstgIsCurrent) {
         {0x8008C000, fn(field_open_screen)},
     };
     expect_overlay_functions("FIELDSTG", field_functions);
+}
+
+TEST_F(FieldStage, TheStageInfosScalarFieldsAreMappedAtTheirConsoleOffsets) {
+    const field_stage_info_record& i = field_stage_info;
+    struct {
+        uint32_t address, size;
+        const void* field;
+    } fields[] = {
+        {0x80099D80, 4, &i.script_file},   {0x80099D88, 4, &i.tiles_file},   {0x80099D8C, 4, &i.sprites_entry},
+        {0x80099D98, 4, &i.texture_entry}, {0x80099D9C, 4, &i.texture_file}, {0x80099DAC, 4, &i.start_x},
+        {0x80099DB0, 4, &i.start_y},       {0x80099DB4, 4, &i.start_dir},    {0x80099DB8, 4, &i.tint},
+        {0x80099DBC, 4, &i.sound_bank},    {0x80099DC0, 4, &i.music},        {0x80099DC4, 4, &i.text_file},
+        {0x80099DC8, 4, &i.event_text},    {0x80099DD0, 4, &i.screen_open},  {0x80099DD4, 4, &i.transition_running},
+        {0x80099DD8, 4, &i.event_running}, {0x80099DDC, 4, &i.battle_pending}, {0x80099DE0, 4, &i.special_move},
+        {0x80099DE4, 4, &i.entry_x},       {0x80099DE8, 4, &i.entry_y},      {0x80099DEC, 4, &i.entry_dir},
+    };
+    for (const auto& f : fields) EXPECT_EQ(game_data_ptr(f.address, f.size), f.field) << std::hex << f.address;
+    for (uint32_t pointer_field : {0x80099D84u, 0x80099D90u, 0x80099DA0u, 0x80099DCCu})
+        EXPECT_EQ(game_data_ptr(pointer_field, 4), nullptr) << std::hex << pointer_field;
 }
 
 TEST_F(FieldStage, TheMapTableByGameMode) {
