@@ -17,6 +17,9 @@ void battle_clock_set_mode(int32_t mode);
 
 // The battle overlay's copy of the full-screen fade, drawn on layer 0x1006.
 task_object* battle_effect2_new();
+// The opening camera sweep of a battle.
+task_object* battle_effect3_new();
+
 // The last fade started.
 struct battle_fade_call {
     int32_t direction;

@@ -1,6 +1,7 @@
 // Stand-ins of the battle clock, the battle overlay's fade, the animation-script task and the
 // scene's pose method: recorded, each doing the least that a battle needs. The clock steps as
-// the frame time, the fade is done at once, an animation task ends on its first frame.
+// the frame time, the fade is done at once, an animation task and the opening camera sweep
+// end on their first frame.
 #include "src/fightstg/battle_scripts.h"
 
 #include "runtime/core/game_sections.h"
@@ -34,6 +35,11 @@ void battle_clock_set_mode(int32_t mode) {
 task_object* battle_effect2_new() {
     standin_call("battle_effect2_new");
     return task_create(fade_done, (int32_t)sizeof(task_object), 0);
+}
+
+task_object* battle_effect3_new() {
+    standin_call("battle_effect3_new");
+    return task_create(anim_end, (int32_t)sizeof(task_object), 0);
 }
 
 void fightstg_8008A83C(task_object* fade, int32_t direction, int32_t steps) {

@@ -13,17 +13,11 @@ namespace {
 
 enum : int32_t { REGEN_SLOT_A = 4, REGEN_SLOT_B = 5 };
 
-// The species id of a creature's base form: the first word of its species record.
-int32_t base_form(int32_t creature) {
-    if (creature < 0 || creature >= (int32_t)records_species_count) return -1;
-    return le16(records_species[creature] + SPECIES_ID);
-}
-
 void mark(int32_t m, int32_t species) {
     uint8_t* member = battle_results_member(m);
     member[0] = 1;
     int32_t c = gamestate_data.funcs.gamestate_party_member(m);
-    if (species == base_form(c)) return;
+    if (species == battle_base_form(c)) return;
     int16_t forms[3];
     if (gamestate_data.funcs.gamestate_find_skills(c, forms) < 1) return;
     for (int32_t k = 0; k < 3; k++) {
@@ -34,6 +28,11 @@ void mark(int32_t m, int32_t species) {
 }
 
 } // namespace
+
+int32_t battle_base_form(int32_t creature) {
+    if (creature < 0 || creature >= (int32_t)records_species_count) return -1;
+    return le16(records_species[creature] + SPECIES_ID);
+}
 
 uint8_t* battle_results_member(int32_t m) {
     return records_battle_results + BATTLE_RESULTS_MEMBERS + m * BATTLE_RESULTS_MEMBER_BYTES;

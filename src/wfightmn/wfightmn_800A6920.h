@@ -13,6 +13,9 @@ enum : int32_t {
     BATTLE_REGEN_ITEM = 320, // worn in item slot 4 or 5
 };
 
+// The species id of a creature's base form (the first word of its species record); -1 for
+// none.
+int32_t battle_base_form(int32_t creature);
 // The four result bytes of party member m (0 to 2).
 uint8_t* battle_results_member(int32_t m);
 void battle_results_put16(int32_t offset, int32_t value);

@@ -23,6 +23,7 @@
 #include "src/main/records.h"
 #include "src/main/stage.h"
 #include "src/main/standin_calls.h"
+#include "src/wfightmn/wfightmn_800A5ECC.h"
 #include "src/wfightmn/wfightmn_800A6920.h"
 #include "src/wfightmn/wfightmn_800A7C00.h"
 #include "src/wfightmn/wfightmn_800A9FF0.h"
@@ -65,7 +66,12 @@ const overlay_function wfightmn_functions[] = {
     {0x800A6B18, fn(wfightmn_800A6B18)}, {0x800A7C00, fn(wfightmn_800A7C00)}, {0x800A9FF0, fn(wfightmn_800A9FF0)},
     {0x800AA06C, fn(wfightmn_800AA06C)}, {0x800AA110, fn(wfightmn_800AA110)}, {0x800AA1F0, fn(wfightmn_800AA1F0)},
     {0x800AA9F0, fn(wfightmn_800AA9F0)}, {0x800AAB10, fn(wfightmn_800AAB10)}, {0x800AABA0, fn(wfightmn_800AABA0)},
-    {0x800AABF0, fn(wfightmn_800AABF0)},
+    {0x800AABF0, fn(wfightmn_800AABF0)}, {0x800A5ECC, fn(wfightmn_load_task)}, {0x800A6414, fn(wfightmn_load_new)},
+    {0x800A6440, fn(wfightmn_screen_build)}, {0x800A66B0, fn(wfightmn_fill_slots)},
+    {0x800A684C, fn(wfightmn_surprise_test)}, {0x800A6C44, fn(wfightmn_main_task)},
+    {0x800A7418, fn(wfightmn_command_turn)}, {0x800A7FE4, fn(wfightmn_flee_step)},
+    {0x800A89F0, fn(wfightmn_pick_turn)}, {0x800A97BC, fn(wfightmn_victory_wait)},
+    {0x800A9CB4, fn(wfightmn_event_step)},
 };
 
 TEST_F(BattleStage, EveryWfightmnAddressResolvesWhileItIsCurrent) {

@@ -1,0 +1,476 @@
+// The battle main task: the battle screen's layers, the surprise roll, who acts first, the
+// event flow's dispatch by event code, the party's command turn, the flight and the status-11
+// music. The tasks of the battle's later pieces are recorded stand-ins here.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/battle_fixtures.h"
+#include "src/fightstg/battle.h"
+#include "src/fightstg/battle_caption.h"
+#include "src/fightstg/battle_menu.h"
+#include "src/fightstg/fightstg_8009B930.h"
+#include "src/fightstg/fightstg_8009C4BC.h"
+#include "src/fightstg/fightstg_8009F644.h"
+#include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/heap.h"
+#include "src/main/records.h"
+#include "src/main/sound.h"
+#include "src/main/standin_calls.h"
+#include "src/wfightmn/wfightmn_800A5ECC.h"
+#include "src/wfightmn/wfightmn_800A6920.h"
+#include "src/wfightmn/wfightmn_800A9FF0.h"
+#include "src/wfightmn/wfightmn_flow.h"
+
+namespace {
+
+enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
+
+class BattleFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        battle_power_on();
+        kept_play = sound_module.sound_play;
+        played.clear();
+    }
+    void TearDown() override {
+        sound_module.sound_play = kept_play;
+        battle_power_on();
+    }
+    int32_t (*kept_play)(uint32_t) = nullptr;
+
+public:
+    static std::vector<uint32_t> played;
+};
+std::vector<uint32_t> BattleFlow::played;
+
+int32_t record_play(uint32_t id) {
+    BattleFlow::played.push_back(id);
+    return 0;
+}
+
+task_object*& place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
+
+// The main task as the entry creates it (with an empty battle record: fighters come after),
+// with the dispatcher running in place 1.
+task_object* main_task_with_menu() {
+    task_object* main = wfightmn_800A9FF0();
+    task_object* menu = (task_object*)battle_menu_new();
+    menu->main_fn(menu, menu->work); // to its running state
+    place(main, BATTLE_MAIN_MENU) = menu;
+    return main;
+}
+
+void step(task_object* task) { task->main_fn(task, task->work); }
+
+void idle(task_object*, void*) {}
+
+// The first used queue entry of a code, or null.
+const battle_action* queued(int32_t code) {
+    for (const battle_action& e : battle_queue.entries)
+        if (e.code == code) return &e;
+    return nullptr;
+}
+
+int32_t queued_count(int32_t code) {
+    int32_t n = 0;
+    for (const battle_action& e : battle_queue.entries) n += e.code == code;
+    return n;
+}
+
+const battle_caption* caption_in(task_object* main) {
+    return (const battle_caption*)place(main, BATTLE_MAIN_HANDLER);
+}
+
+TEST_F(BattleFlow, TheScreenHasSevenLayers) {
+    struct {
+        int32_t key;
+        int32_t cls;
+        int16_t x, y;
+        int32_t list;
+    } rows[] = {
+        {0x1000, 1, 160, 120, 0}, {0x1001, 1, 160, 120, 100}, {0x1002, 8, 160, 120, 40}, {0x1003, 1, 160, 120, 100},
+        {0x1004, 12, 160, 120, 100}, {0x1005, 1, 0, 0, 0}, {0x1006, 1, 0, 0, 10},
+    };
+    wfightmn_screen_build();
+    for (const auto& r : rows) {
+        gfx_layer* layer = gfx_module.gfx_find_layer(r.key);
+        ASSERT_NE(layer, nullptr) << std::hex << r.key;
+        EXPECT_EQ(layer->cls, r.cls) << std::hex << r.key;
+        EXPECT_EQ(layer->env.ofs[0], r.x) << std::hex << r.key;
+        EXPECT_EQ(layer->env.ofs[1], r.y) << std::hex << r.key;
+        EXPECT_EQ(layer->list_capacity, r.list) << std::hex << r.key;
+    }
+}
+
+TEST_F(BattleFlow, TheSurpriseRollFollowsTheFactorAndTheLevels) {
+    struct {
+        const char* name;
+        uint8_t factor;
+        int16_t enemy_level, party_level;
+        uint16_t random;
+        int32_t surprised;
+    } cases[] = {
+        {"factor 0 never surprises", 0, 5, 10, 0, 0},
+        {"t 4 above r mod 128 = 3", 8, 5, 10, 3, 1},
+        {"t 4 not above 4", 8, 5, 10, 4, 0},
+        {"the remainder counts", 8, 5, 10, 131, 1},
+        {"above the remainder it fails", 8, 5, 10, 132, 0},
+        {"low seven bits 0 with t below 0", 8, 30, 10, 256, 1},
+        {"t below 0 otherwise never", 8, 30, 10, 1, 0},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        int16_t stats[19] = {c.party_level};
+        party_put(0, 0, stats);
+        encounter_enemy_put(0, DUEL_ENEMY_KEY, c.enemy_level, 16);
+        records_state.surprise = c.factor;
+        battle_random_table({c.random});
+        EXPECT_EQ(wfightmn_surprise_test(), c.surprised) << c.name;
+    }
+}
+
+TEST_F(BattleFlow, TheFasterSideIsLikelierToActFirst) {
+    struct {
+        const char* name;
+        int16_t enemy_speed;
+        uint16_t random;
+        bool enemy_first;
+    } cases[] = {
+        {"equal speeds: k 8, r 7", 10, 7, true},
+        {"equal speeds: k 8, r 8", 10, 8, false},
+        {"equal speeds: r mod 128 = 7", 10, 135, true},
+        {"sixteen times faster: k 128", 160, 127, true},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        duel_fixture duel = duel_even();
+        duel.enemy[5] = c.enemy_speed;
+        battle_random_table({c.random});
+        task_object* main = main_task_with_menu();
+        duel_put(duel);
+        main->substate = 2;
+        main->step = 5;
+        step(main);
+        ASSERT_NE(queued(2), nullptr) << c.name;
+        ASSERT_NE(queued(3), nullptr) << c.name;
+        int32_t first = c.enemy_first ? 3 : 2, second = c.enemy_first ? 2 : 3;
+        EXPECT_EQ(queued(first)->time, 0) << c.name;
+        EXPECT_EQ(queued(second)->time, battle_select_by_kind(PARTY, 0) / 2) << c.name;
+        EXPECT_EQ(main->state, 1) << c.name << ": the flow starts";
+        heap_objects.task_kill(main);
+    }
+}
+
+TEST_F(BattleFlow, ASurpriseLetsTheEnemyChooseFirstAndSaysSo) {
+    duel_fixture duel = duel_even();
+    duel.party_items[5] = BATTLE_REGEN_ITEM;
+    battle_random_table({500});
+    task_object* main = main_task_with_menu();
+    duel_put(duel);
+    main->substate = 2;
+    main->step = 5;
+    main->counter = 1;
+    step(main);
+    ASSERT_NE(queued(3), nullptr);
+    EXPECT_EQ(queued(3)->time, 0);
+    ASSERT_NE(queued(2), nullptr);
+    EXPECT_EQ(queued(2)->time, battle_select_by_kind(PARTY, 0) / 2);
+    ASSERT_NE(queued(6), nullptr) << "item 320 in item slot 5 regenerates";
+    EXPECT_EQ(queued(6)->fighter, 0);
+    ASSERT_NE(caption_in(main), nullptr);
+    EXPECT_EQ(caption_in(main)->kind, 1);
+    EXPECT_EQ(caption_in(main)->args[0], 7);
+    EXPECT_EQ(main->state, 0) << "the flow waits for the caption";
+    EXPECT_EQ(main->step, 6);
+    main = battle_run_frames(main, 3);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->state, 1) << "the caption has ended";
+    heap_objects.task_kill(main);
+}
+
+TEST_F(BattleFlow, EachEventCodeGoesToItsHandler) {
+    // Codes 0 to 26 with the sub-state that takes them (3 for codes above 24).
+    const int32_t substates[] = {3, 7, 3, 2, 8, 9, 10, 11, 3, 12, 13, 14, 15, 16, 16, 16, 18, 18, 19, 20, 21, 22,
+                                 23, 25, 26, 3, 3};
+    for (int32_t code = 0; code < (int32_t)std::size(substates); code++) {
+        battle_power_on();
+        task_object* main = main_task_with_menu();
+        main->state = 1;
+        main->substate = BATTLE_FLOW_DISPATCH;
+        main->step = code;
+        wfightmn_event_step(main, main->work);
+        EXPECT_EQ(main->substate, substates[code]) << "code " << code;
+        EXPECT_EQ(main->step, 0) << "code " << code << ": its handler starts at step 0";
+        heap_objects.task_kill(main);
+    }
+}
+
+TEST_F(BattleFlow, TheEnemyTurnDependsOnTheBattleKind) {
+    struct {
+        int16_t kind;
+        const char* task;
+        int16_t turns; // of the enemy's current fighter afterwards
+    } cases[] = {{0, "battle_ai_new", 1}, {4, "battle_ai_new", 1}, {5, "battle_flow2_new", 0},
+                 {6, "battle_flow3_new", 0}};
+    for (const auto& c : cases) {
+        battle_power_on();
+        task_object* main = main_task_with_menu();
+        battle.battle_kind = c.kind;
+        uint32_t made = standin_call_count(c.task);
+        main->state = 1;
+        main->substate = BATTLE_FLOW_DISPATCH;
+        main->step = 3;
+        wfightmn_event_step(main, main->work);
+        EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT) << c.kind;
+        EXPECT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.kind;
+        EXPECT_EQ(standin_call_count(c.task), made + 1) << c.kind;
+        EXPECT_EQ(battle_current_slot(ENEMY)->turns, c.turns) << c.kind;
+        heap_objects.task_kill(main);
+    }
+}
+
+TEST_F(BattleFlow, AnEmptyQueueRunsTheCommandTurn) {
+    task_object* main = main_task_with_menu();
+    main->state = 1;
+    wfightmn_event_step(main, main->work);
+    EXPECT_EQ(main->substate, BATTLE_FLOW_DISPATCH);
+    EXPECT_EQ(main->step, 0);
+    wfightmn_event_step(main, main->work);
+    EXPECT_EQ(main->substate, BATTLE_FLOW_COMMAND);
+    heap_objects.task_kill(main);
+}
+
+TEST_F(BattleFlow, TheFallbackRequeuesBothSidesWhenTheQueueIsEmpty) {
+    battle_random_table({300});
+    task_object* main = main_task_with_menu();
+    duel_put(duel_even());
+    main->state = 1;
+    main->substate = BATTLE_FLOW_FALLBACK;
+    wfightmn_event_step(main, main->work);
+    EXPECT_EQ(main->substate, BATTLE_FLOW_TAKE);
+    ASSERT_NE(queued(2), nullptr);
+    ASSERT_NE(queued(3), nullptr);
+    EXPECT_EQ(queued(2)->time, 0);
+    EXPECT_EQ(queued(3)->time, battle_select_by_kind(PARTY, 0) / 2);
+
+    main->substate = 40; // any sub-state past the table falls back too
+    wfightmn_event_step(main, main->work);
+    EXPECT_EQ(main->substate, BATTLE_FLOW_DISPATCH) << "a queued event is taken instead";
+    EXPECT_EQ(main->step, 2);
+    heap_objects.task_kill(main);
+}
+
+// Runs the command turn from its start to the menu's answer.
+void command_turn(task_object* main) {
+    main->substate = BATTLE_FLOW_COMMAND;
+    main->step = 0;
+    for (int32_t frame = 0; frame < 4 && main->substate == BATTLE_FLOW_COMMAND; frame++) {
+        wfightmn_command_turn(main, main->work);
+        step(place(main, BATTLE_MAIN_MENU));
+    }
+}
+
+TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
+    struct {
+        int32_t outcome;
+        int32_t substate;
+        const char* child; // the stand-in that made place 7's task, or null
+        int32_t caption;   // its text, or 0
+        int16_t escapes;
+        bool marks; // in battle kind 6 with code24_flag
+    } cases[] = {
+        {0, BATTLE_FLOW_WAIT, "battle_flow_new", 0, 0, false},
+        {1, BATTLE_FLOW_WAIT, "battle_caption_new", 65, 1, true},
+        {2, BATTLE_FLOW_FORM, nullptr, 0, 0, true},
+        {3, BATTLE_FLOW_WAIT, "battle_turn_new", 0, 0, false},
+        {4, BATTLE_FLOW_WAIT, "battle_turn2_new", 0, 0, false},
+        {5, BATTLE_FLOW_SWITCH, nullptr, 0, 0, true},
+        {6, BATTLE_FLOW_JOINT_SWITCH, nullptr, 0, 0, false},
+        {7, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
+        {-1, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        battle_random_table({300});
+        task_object* main = main_task_with_menu();
+        duel_put(duel_even());
+        main->state = 1;
+        battle.battle_kind = BATTLE_KIND_SURE_HIT;
+        battle.code24_flag = 1;
+        battle_queue_push24();
+        ASSERT_NE(queued(24), nullptr);
+        int16_t code24_time = queued(24)->time;
+        ASSERT_NE(code24_time, 1);
+        battle_menu_standin_answer = {c.outcome, 77, 0};
+        uint32_t made = c.child ? standin_call_count(c.child) : 0;
+        command_turn(main);
+        EXPECT_EQ(main->substate, c.substate) << c.outcome;
+        if (c.child) {
+            EXPECT_EQ(standin_call_count(c.child), made + 1) << c.outcome;
+            EXPECT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
+        } else {
+            EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
+        }
+        if (c.caption) {
+            EXPECT_EQ(caption_in(main)->kind, 2) << c.outcome;
+            EXPECT_EQ(caption_in(main)->args[0], c.caption) << c.outcome;
+            EXPECT_EQ(caption_in(main)->args[1], 0) << c.outcome;
+        }
+        EXPECT_EQ(battle.escape_count, c.escapes) << c.outcome;
+        EXPECT_EQ(queued_count(4), c.outcome == 1 ? 1 : 0) << c.outcome;
+        EXPECT_EQ(queued(24)->time, c.marks ? 1 : code24_time) << c.outcome;
+        EXPECT_EQ(queued_count(2), 1) << c.outcome << ": the party's next turn is queued";
+        heap_objects.task_kill(main);
+    }
+}
+
+TEST_F(BattleFlow, TheChosenItemAndTechniqueGoToTheirTurns) {
+    struct {
+        int32_t outcome;
+        const char* call; // the stand-in's recorded name
+    } cases[] = {{3, "battle_turn_new"}, {4, "battle_turn2_new"}};
+    for (const auto& c : cases) {
+        battle_power_on();
+        task_object* main = main_task_with_menu();
+        duel_put(duel_even());
+        battle_menu_standin_answer = {c.outcome, 123, 0};
+        uint32_t before = standin_call_count(c.call);
+        command_turn(main);
+        EXPECT_EQ(standin_call_count(c.call), before + 1) << c.call;
+        heap_objects.task_kill(main);
+    }
+}
+
+int32_t escape_fails(int32_t) { return 0; }
+int32_t escape_succeeds(int32_t) { return 1; }
+int32_t status10_holds(int32_t) { return 1; }
+
+TEST_F(BattleFlow, AFailedFlightStaysQueuedUntilTheNextCommandTurn) {
+    battle_random_table({300});
+    battle_formulas.battle_escape_test = escape_fails;
+    task_object* main = main_task_with_menu();
+    duel_put(duel_even());
+    main->state = 1;
+    battle_queue_push4(PARTY);
+    battle_queue_push3(5000);
+    ASSERT_EQ(battle_queue_earliest(), 4);
+    main->substate = 8;
+    wfightmn_flee_step(main, main->work);
+    EXPECT_EQ(main->substate, BATTLE_FLOW_TAKE);
+    ASSERT_NE(queued(4), nullptr) << "the flight stays queued";
+    EXPECT_EQ(queued(4)->time, battle_select_by_kind(PARTY, 1));
+    EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr);
+
+    battle_menu_standin_answer = {0, 0, 0};
+    main->substate = BATTLE_FLOW_COMMAND;
+    main->step = 0;
+    wfightmn_command_turn(main, main->work);
+    EXPECT_EQ(queued(4), nullptr) << "the next command turn drops it";
+    ASSERT_NE(caption_in(main), nullptr);
+    EXPECT_EQ(caption_in(main)->kind, 2);
+    EXPECT_EQ(caption_in(main)->args[0], 66);
+    heap_objects.task_kill(main);
+}
+
+TEST_F(BattleFlow, ASuccessfulFlightEndsTheBattleAfterItsCaption) {
+    struct {
+        uint8_t side;
+        int32_t text, word;
+    } cases[] = {{PARTY, 67, 0}, {ENEMY, 95, ENEMY}};
+    for (const auto& c : cases) {
+        battle_power_on();
+        battle_formulas.battle_escape_test = escape_succeeds;
+        task_object* main = main_task_with_menu();
+        duel_put(duel_even());
+        main->state = 1;
+        battle_queue_push4(c.side);
+        ASSERT_EQ(battle_queue_earliest(), 4);
+        main->substate = 8;
+        wfightmn_flee_step(main, main->work);
+        EXPECT_EQ(queued(4), nullptr) << c.text;
+        ASSERT_NE(caption_in(main), nullptr) << c.text;
+        EXPECT_EQ(caption_in(main)->args[0], c.text);
+        EXPECT_EQ(caption_in(main)->args[1], c.word);
+        wfightmn_flee_step(main, main->work);
+        EXPECT_EQ(queued(1), nullptr) << "nothing while the caption is up";
+        place(main, BATTLE_MAIN_HANDLER)->set_state(place(main, BATTLE_MAIN_HANDLER), TASK_STATE_END);
+        step(place(main, BATTLE_MAIN_HANDLER));
+        heap_objects.task_kill(place(main, BATTLE_MAIN_HANDLER));
+        place(main, BATTLE_MAIN_HANDLER) = nullptr;
+        wfightmn_flee_step(main, main->work);
+        ASSERT_NE(queued(1), nullptr) << c.text;
+        EXPECT_EQ(queued(1)->param_a, 0) << "fled";
+        EXPECT_EQ(main->substate, BATTLE_FLOW_TAKE);
+        heap_objects.task_kill(main);
+    }
+}
+
+TEST_F(BattleFlow, StatusesTenAndElevenTakeTheTurnAway) {
+    struct {
+        uint8_t status;
+        int32_t substate;
+        int32_t caption;
+    } cases[] = {{BATTLE_STATUS_10, BATTLE_FLOW_WAIT, 86}, {BATTLE_STATUS_11, BATTLE_FLOW_PICK, 0}};
+    for (const auto& c : cases) {
+        battle_power_on();
+        battle_formulas.battle_status10_turn_test = status10_holds;
+        task_object* main = main_task_with_menu();
+        duel_put(duel_even());
+        battle_current_slot(PARTY)->status = c.status;
+        main->substate = BATTLE_FLOW_COMMAND;
+        main->step = 0;
+        wfightmn_command_turn(main, main->work);
+        wfightmn_command_turn(main, main->work);
+        EXPECT_EQ(main->substate, c.substate) << (int)c.status;
+        if (c.caption) {
+            ASSERT_NE(caption_in(main), nullptr);
+            EXPECT_EQ(caption_in(main)->args[0], c.caption);
+            EXPECT_EQ(queued_count(2), 1) << "the turn is lost, the next one queued";
+        }
+        heap_objects.task_kill(main);
+    }
+}
+
+TEST_F(BattleFlow, ThePickTurnAttacksOrLosesTheTurn) {
+    struct {
+        int32_t outcome;
+        int32_t substate;
+    } cases[] = {{0, BATTLE_FLOW_WAIT}, {-1, BATTLE_FLOW_TAKE}};
+    for (const auto& c : cases) {
+        battle_power_on();
+        task_object* main = main_task_with_menu();
+        duel_put(duel_even());
+        battle_menu_standin_answer = {c.outcome, 0, 0};
+        main->substate = BATTLE_FLOW_PICK;
+        main->step = 0;
+        wfightmn_pick_turn(main, main->work);
+        step(place(main, BATTLE_MAIN_MENU));
+        wfightmn_pick_turn(main, main->work);
+        EXPECT_EQ(main->substate, c.substate) << c.outcome;
+        EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER) != nullptr, c.outcome == 0) << c.outcome;
+        EXPECT_EQ(queued_count(2), 1) << c.outcome;
+        heap_objects.task_kill(main);
+    }
+}
+
+TEST_F(BattleFlow, StatusElevenPlaysItsOwnMusicWhileAPartyFighterHasIt) {
+    sound_module.sound_play = record_play;
+    task_object* main = main_task_with_menu();
+    records_state.battle_music = 0x60040011;
+    main->state = 1;
+    main->substate = BATTLE_FLOW_WAIT;
+    place(main, BATTLE_MAIN_HANDLER) = task_create(idle, (int32_t)sizeof(task_object), 0); // the flow waits
+    step(main);
+    EXPECT_TRUE(played.empty());
+    battle_slot(PARTY, 2)->status = BATTLE_STATUS_11;
+    step(main);
+    step(main);
+    battle_slot(PARTY, 2)->status = 0;
+    step(main);
+    EXPECT_EQ(played, (std::vector<uint32_t>{0x60040000, 0x60040011}));
+    heap_objects.task_kill(main);
+}
+
+} // namespace
