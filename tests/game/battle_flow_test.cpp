@@ -474,3 +474,57 @@ TEST_F(BattleFlow, StatusElevenPlaysItsOwnMusicWhileAPartyFighterHasIt) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<int32_t> banks;
+void record_bank(int32_t bank) { banks.push_back(bank); }
+
+TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) {
+    sound_module.sound_play = record_play;
+    auto kept_bank = sound_module.sound_load_bank;
+    sound_module.sound_load_bank = record_bank;
+    banks.clear();
+    records_state.battle_music = 0x60040011 | 5 << 18;
+    records_state.arena_id = 9;
+    uint32_t made[] = {standin_call_count("battle_menu_new"), standin_call_count("battle_camera_new"),
+                       standin_call_count("battle_object_new"), standin_call_count("battle_scene_new"),
+                       standin_call_count("battle_lights_new")};
+    task_object* main = wfightmn_800A9FF0();
+    step(main); // the screen, then the bank
+    EXPECT_NE(gfx_module.gfx_find_layer(0x1006), nullptr);
+    EXPECT_EQ(banks, std::vector<int32_t>{5});
+    EXPECT_EQ(played, std::vector<uint32_t>{(uint32_t)records_state.battle_music}) << "played once the bank is in";
+    EXPECT_EQ(main->substate, 2);
+    step(main);
+    EXPECT_EQ(standin_call_count("battle_menu_new"), made[0] + 1);
+    EXPECT_EQ(standin_call_count("battle_camera_new"), made[1] + 1);
+    EXPECT_EQ(standin_call_count("battle_object_new"), made[2] + 1);
+    EXPECT_EQ(standin_call_count("battle_scene_new"), made[3] + 1);
+    EXPECT_EQ(standin_call_count("battle_lights_new"), made[4] + 1);
+    for (int32_t p = BATTLE_MAIN_MENU; p <= BATTLE_MAIN_SCENE; p++) EXPECT_NE(place(main, p), nullptr) << p;
+    EXPECT_EQ(banks.size(), 1u);
+    sound_module.sound_load_bank = kept_bank;
+    heap_objects.task_kill(main);
+}
+
+TEST_F(BattleFlow, TheLoaderHandlesOneFilePerFrame) {
+    const int32_t files[] = {1110, 1950, 1966, 2017, 2019, 646, 1109};
+    for (int32_t file : files) battle_file_serve(file, std::vector<uint8_t>(16, 0));
+    for (int32_t file : {127, 78, 162, 155, 106, 99}) battle_file_serve(records_language + file, {1, 2, 3, 4});
+    task_object* root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+    place(root, 0) = wfightmn_load_new();
+    // Its first frame starts it; then the request, 1110, four sheets, the frees, the texts'
+    // request and their check: nine frames more; the frame after, an ended task goes.
+    battle_run_frames(root, 9);
+    ASSERT_NE(place(root, 0), nullptr);
+    EXPECT_NE(place(root, 0)->state, TASK_STATE_END) << "still loading after nine frames";
+    battle_run_frames(root, 1);
+    ASSERT_NE(place(root, 0), nullptr);
+    EXPECT_EQ(place(root, 0)->state, TASK_STATE_END) << "the tenth frame checks the texts";
+    battle_run_frames(root, 1);
+    EXPECT_EQ(place(root, 0), nullptr) << "ended after the last check";
+    heap_objects.task_kill(root);
+}
+
+} // namespace
