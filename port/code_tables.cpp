@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint32_t most_steps = 4096;
-constexpr uint32_t ram_start = 0x80000000, ram_end = 0x80200000;
 constexpr int hi_reg = 32, lo_reg = 33, registers = 34;
 
 const char* const register_names[registers] = {
@@ -39,7 +38,7 @@ struct path_state {
 };
 
 struct follower {
-    const code_image& image;
+    const boot_executable& exe;
     code_follow_result& out;
     std::map<uint32_t, path_state> pending;
     uint32_t next_unknown = 1;
@@ -58,10 +57,11 @@ struct follower {
     }
 
     bool word_at(uint32_t address, uint32_t* word) {
-        if (address < image.address || address - image.address > image.size - 4 || image.size < 4 || (address & 3))
-            return fail("the code at 0x%08X is outside the executable (0x%08X..0x%08X)", address, image.address,
-                        image.address + image.size);
-        *word = le32(image.bytes + (address - image.address));
+        const uint8_t* at = boot_executable_at(exe, address, 4);
+        if (!at || (address & 3))
+            return fail("the code at 0x%08X is outside the executable (0x%08X..0x%08X)", address, exe.address,
+                        exe.address + exe.size);
+        *word = le32(at);
         return true;
     }
 
@@ -77,7 +77,7 @@ struct follower {
         }
     }
 
-    static bool address_like(uint32_t v) { return v >= ram_start && v < ram_end; }
+    static bool address_like(uint32_t v) { return v >= CONSOLE_RAM_START && v < CONSOLE_RAM_END; }
 
     void note(uint32_t at, const reg_value& v, uint8_t access, bool store) {
         if (v.two || !address_like(v.value)) return;
@@ -260,7 +260,7 @@ struct follower {
         path_state start;
         for (int i = 1; i < registers; i++) start.r[i] = fresh();
         start.r[0] = konst(0);
-        start.r[MIPS_GP] = konst(image.gp);
+        start.r[MIPS_GP] = konst(exe.gp);
         pending.emplace(entry, start);
         for (uint32_t steps = 0; !pending.empty(); steps++) {
             if (steps == most_steps)
@@ -277,9 +277,9 @@ struct follower {
 
 } // namespace
 
-bool code_follow(const code_image& image, uint32_t entry, code_follow_result* out) {
+bool code_follow(const boot_executable& exe, uint32_t entry, code_follow_result* out) {
     out->refs.clear();
     out->failure[0] = 0;
-    follower f{image, *out, {}, 1, false};
+    follower f{exe, *out, {}, 1, false};
     return f.run(entry);
 }

@@ -6,13 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-// Code and data addressed by console address; gp is the executable header's.
-struct code_image {
-    const uint8_t* bytes;
-    uint32_t address;
-    uint32_t size;
-    uint32_t gp;
-};
+#include "port/boot_executable.h"
 
 // An address the code uses: a load or store (access = its width) or an address it computes
 // (access 0). stride is the scale of the unknown index added to it; 0 for none.
@@ -32,5 +26,6 @@ struct code_follow_result {
 // Follows the code from entry: both sides of every forward branch (each branch's delay slot
 // first), never a backward one, calls as calls (their results unknown), to every jr $ra.
 // A register on which meeting paths disagree has two values; using it as an address, a jump
-// through a register, an undecodable word or code outside the image is a failure.
-bool code_follow(const code_image& image, uint32_t entry, code_follow_result* out);
+// through a register, an undecodable word or code outside the executable is a failure. $gp
+// starts as the executable header's.
+bool code_follow(const boot_executable& exe, uint32_t entry, code_follow_result* out);

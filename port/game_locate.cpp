@@ -55,7 +55,7 @@ bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selecto
     uint32_t function;
     if (!word_at(exe, slot_address, &function, out)) return false;
     code_follow_result code;
-    if (!code_follow({exe.bytes.data(), exe.address, exe.size, exe.gp}, function, &code))
+    if (!code_follow(exe, function, &code))
         return fail(out, "the function 0x%08X of the slot at 0x%08X: %s", function, slot_address, code.failure);
     std::vector<uint32_t> tables;
     for (const code_table_ref& r : code.refs) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "port/boot_executable.h"
 #include "port/game_data.h"
 #include "port/game_locate.h"
 #include "port/record_convert.h"
@@ -84,7 +85,7 @@ bool is_slot_function(void (*function)()) {
 bool gamestate_slots_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
     for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++) {
         uint32_t address = le32(bytes + 4 * i);
-        if (address < 0x80010000 || address >= 0x80200000 || (address & 3)) {
+        if (address < 0x80010000 || address >= CONSOLE_RAM_END || (address & 3)) {
             snprintf(failure, failure_size, "slot %u: 0x%08X is no function address", i, address);
             return false;
         }
@@ -230,9 +231,9 @@ bool banks_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t, u
     const sound_bank_descriptor expected = {BANK1_BODY_FILE, BANK1_HEAD_FILE, (uint32_t)BANK1_HEAD_FILE << 16,
                                             (uint32_t)BANK1_BODY_FILE << 16, {(uint32_t)BANK1_HEAD_FILE << 16 | 1,
                                                                               (uint32_t)BANK1_HEAD_FILE << 16 | 2, 0, 0}};
-    if (!first || first->body_file != expected.body_file || first->head_file != expected.head_file ||
-        first->header_entry != expected.header_entry || first->body_entry != expected.body_entry ||
-        memcmp(first->sep_entries, expected.sep_entries, 3 * sizeof expected.sep_entries[0])) {
+    // All 32-bit fields without padding: the bytes up to the third SEP entry compare as the values.
+    if (!first ||
+        memcmp(first, &expected, offsetof(sound_bank_descriptor, sep_entries) + 3 * sizeof expected.sep_entries[0])) {
         if (first)
             snprintf(failure, failure_size, "bank 1: body file %d, head file %d, entries 0x%08X 0x%08X 0x%08X 0x%08X "
                      "0x%08X: not body 384 and head 371 with its SEPs at entries 1 and 2",

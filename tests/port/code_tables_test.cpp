@@ -80,14 +80,22 @@ TEST(CodeTables, FollowsTheCodeToTheAddressesItBuilds) {
          {beq(a0, zero, 2), bne(a1, zero, 2), nop(), jr(ra), nop()},
          {},
          "the bne at 0x80010004 sits in the delay slot of the beq at 0x80010000"},
-        {"code past the image's end", {nop(), nop()}, {}, "the code at 0x80010008 is outside the executable"},
+        {"paths that agree keep their value",
+         {beq(a0, zero, 2), lui(v1, 0x8005), lui(v1, 0x8005), lw(v0, 0x20, v1), jr(ra), nop()},
+         {{0x80050020, 0, 4}},
+         nullptr},
+        {"code past the executable's end", {nop(), nop()}, {}, "the code at 0x80010008 is outside the executable"},
         {"a word of no instruction", {0xFC000000}, {}, "the word 0xFC000000 at 0x80010000 is no instruction"},
     };
     for (const follow_case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> image = bytes(c.code);
+        boot_executable exe{};
+        exe.address = code_address;
+        exe.gp = header_gp;
+        exe.bytes = bytes(c.code);
+        exe.size = (uint32_t)exe.bytes.size();
         code_follow_result r;
-        bool followed = code_follow({image.data(), code_address, (uint32_t)image.size(), header_gp}, code_address, &r);
+        bool followed = code_follow(exe, code_address, &r);
         EXPECT_EQ(followed, c.failure == nullptr) << r.failure;
         if (c.failure) {
             EXPECT_EQ(std::string(r.failure).substr(0, strlen(c.failure)), c.failure);
@@ -95,16 +103,6 @@ TEST(CodeTables, FollowsTheCodeToTheAddressesItBuilds) {
         }
         EXPECT_EQ(refs_of(r), c.refs);
     }
-}
-
-TEST(CodeTables, PathsThatAgreeKeepTheirValue) {
-    // Both sides set the same base: no two values where they meet.
-    std::vector<uint8_t> image =
-        bytes({beq(a0, zero, 2), lui(v1, 0x8005), lui(v1, 0x8005), lw(v0, 0x20, v1), jr(ra), nop()});
-    code_follow_result r;
-    ASSERT_TRUE(code_follow({image.data(), code_address, (uint32_t)image.size(), header_gp}, code_address, &r))
-        << r.failure;
-    EXPECT_EQ(refs_of(r), (std::vector<ref>{{0x80050020, 0, 4}}));
 }
 
 } // namespace

@@ -161,8 +161,7 @@ console_bytes word_plant(uint32_t address, uint32_t word) { return {address, mip
 // A function returning the word of a table at its argument x 4.
 std::vector<uint8_t> indexed_word_load(uint32_t table) {
     using namespace mips;
-    uint16_t high = (uint16_t)((table + 0x8000) >> 16), low = (uint16_t)table;
-    return bytes({sll(v0, a0, 2), lui(v1, high), addu(v0, v0, v1), lw(v0, (int16_t)low, v0), jr(ra), nop()});
+    return bytes({sll(v0, a0, 2), lui(v1, hi(table)), addu(v0, v0, v1), lw(v0, lo(table), v0), jr(ra), nop()});
 }
 
 // pad_random_seed's stub stores the index; pad_random_next's steps it and reads the table the
@@ -172,11 +171,7 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     if (!r.with_executable_tables) return {};
     std::vector<uint8_t> table;
     for (uint16_t v : r.random_table) table.insert(table.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
-    uint16_t high = (uint16_t)((GAME_DISC_RANDOM_TABLE + 0x8000) >> 16), low = (uint16_t)GAME_DISC_RANDOM_TABLE;
-    uint16_t record_high = (uint16_t)((GAME_DISC_PAD_RANDOM + 0x8000) >> 16), record_low = (uint16_t)GAME_DISC_PAD_RANDOM;
-    uint16_t species_high = (uint16_t)((GAME_DISC_SPECIES + 0x8000) >> 16), species_low = (uint16_t)GAME_DISC_SPECIES;
     uint32_t item_minus_one = GAME_DISC_ITEMS - 12;
-    uint16_t items_high = (uint16_t)((item_minus_one + 0x8000) >> 16), items_low = (uint16_t)item_minus_one;
     std::vector<uint32_t> bank_addresses(72), descriptors;
     for (size_t b = 0; b < r.banks.size(); b++) {
         bank_addresses[b + 1] = GAME_DISC_BANK_DESCRIPTORS + 32 * (uint32_t)b;
@@ -200,15 +195,15 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
         word_plant(GAME_DISC_GET_VEXLING_SLOT, GAME_DISC_GET_VEXLING_CODE),
         // records_get_vexling: a pointer walks the records until one has the id asked for.
         {GAME_DISC_GET_VEXLING_CODE,
-         bytes({lui(v0, species_high), addiu(v0, v0, (int16_t)species_low), addiu(a1, zero, 52), lhu(v1, 0, v0),
-                beq(v1, a0, 5), addiu(a1, a1, -1), bne(a1, zero, -4), addiu(v0, v0, 88), jr(ra),
+         bytes({lui(v0, hi(GAME_DISC_SPECIES)), addiu(v0, v0, lo(GAME_DISC_SPECIES)), addiu(a1, zero, 52),
+                lhu(v1, 0, v0), beq(v1, a0, 5), addiu(a1, a1, -1), bne(a1, zero, -4), addiu(v0, v0, 88), jr(ra),
                 addu(v0, zero, zero), jr(ra), nop()})},
         {GAME_DISC_SPECIES, r.species},
         word_plant(GAME_DISC_RECORDS_ITEM_SLOT, GAME_DISC_RECORDS_ITEM_CODE),
         // records_item: the record of id at table + (id - 1) x 12, the multiply by shifts.
         {GAME_DISC_RECORDS_ITEM_CODE,
-         bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, items_high), addiu(v1, v1, (int16_t)items_low),
-                jr(ra), addu(v0, v0, v1)})},
+         bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, hi(item_minus_one)),
+                addiu(v1, v1, lo(item_minus_one)), jr(ra), addu(v0, v0, v1)})},
         {GAME_DISC_ITEMS, r.items},
         {GAME_DISC_EQUIPMENT, r.equipment},
         word_plant(GAME_DISC_LIST_OWNED_SLOT, GAME_DISC_LIST_OWNED_CODE),
@@ -224,11 +219,12 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
         word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
         word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),
         {GAME_DISC_RANDOM_SEED_CODE,
-         bytes({andi(a0, a0, 0xFFF), lui(v0, record_high), jr(ra), sw(a0, (int16_t)record_low, v0)})},
+         bytes({andi(a0, a0, 0xFFF), lui(v0, hi(GAME_DISC_PAD_RANDOM)), jr(ra), sw(a0, lo(GAME_DISC_PAD_RANDOM), v0)})},
         {GAME_DISC_RANDOM_NEXT_CODE,
-         bytes({lui(a0, record_high), lw(v0, (int16_t)record_low, a0), nop(), addiu(v0, v0, 1), andi(v0, v0, 0xFFF),
-                sw(v0, (int16_t)record_low, a0), sll(v0, v0, 1), lui(v1, high), addiu(v1, v1, (int16_t)low),
-                addu(v0, v0, v1), jr(ra), lhu(v0, 0, v0)})},
+         bytes({lui(a0, hi(GAME_DISC_PAD_RANDOM)), lw(v0, lo(GAME_DISC_PAD_RANDOM), a0), nop(), addiu(v0, v0, 1),
+                andi(v0, v0, 0xFFF), sw(v0, lo(GAME_DISC_PAD_RANDOM), a0), sll(v0, v0, 1),
+                lui(v1, hi(GAME_DISC_RANDOM_TABLE)), addiu(v1, v1, lo(GAME_DISC_RANDOM_TABLE)), addu(v0, v0, v1),
+                jr(ra), lhu(v0, 0, v0)})},
         {GAME_DISC_RANDOM_TABLE, table},
     };
 }

@@ -48,6 +48,9 @@ uint32_t jr(reg rs) { return special(0x08, rs, zero, zero, 0); }
 uint32_t jalr(reg rd, reg rs) { return special(0x09, rs, zero, rd, 0); }
 uint32_t nop() { return 0; }
 
+uint16_t hi(uint32_t address) { return (uint16_t)((address + 0x8000) >> 16); }
+int16_t lo(uint32_t address) { return (int16_t)(uint16_t)address; }
+
 std::vector<uint8_t> bytes(const std::vector<uint32_t>& words) {
     std::vector<uint8_t> out;
     for (uint32_t w : words)

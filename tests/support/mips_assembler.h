@@ -45,6 +45,10 @@ uint32_t jr(reg rs);
 uint32_t jalr(reg rd, reg rs);
 uint32_t nop();
 
+// The halves of an address for lui and a signed 16-bit offset: hi(x) << 16 plus lo(x) is x.
+uint16_t hi(uint32_t address);
+int16_t lo(uint32_t address);
+
 // The words as the little-endian bytes of an executable.
 std::vector<uint8_t> bytes(const std::vector<uint32_t>& words);
 
