@@ -147,7 +147,7 @@ struct card_marker {
 };
 
 struct card_badge {
-    int16_t target_scale, scale, count, duration;
+    int16_t scale, count, duration;
     int16_t state;
     int16_t picture;
 };
@@ -157,7 +157,7 @@ struct card_title_bar {
 };
 
 struct card_popup {
-    int16_t x, y, scale, target_scale, count, duration, style;
+    int16_t x, y, scale, count, duration, style;
     int32_t value;
     uint8_t numbers[2]; // written by the rules
     uint8_t flag;

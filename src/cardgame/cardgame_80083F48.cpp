@@ -342,15 +342,21 @@ int32_t card_pending_side(const card_battle_state* state) {
     return depth >= 0 && depth <= CARD_STACK_ENTRIES - 1 ? state->stack[depth].side : 0;
 }
 
-int32_t card_slot_data_byte(const card_battle_state* state, int32_t slot, int32_t n) {
-    if (slot < 0 || slot >= CARD_MATCH_SLOTS || n < 0 || n >= CARD_DATA_BYTES) return 0;
+const uint8_t* card_slot_data(const int16_t* slot_map, int32_t slot) {
+    if (slot < 0 || slot >= CARD_MATCH_SLOTS) return nullptr;
     card_object* previous = card_module;
     if (!card_rules_card.card_select_picture) card_init(&card_rules_card);
     card_make_current(&card_rules_card);
-    card_select_picture(state->slot_map[slot] + 1);
-    int32_t value = card_rules_card.picture ? card_rules_card.picture[n] : 0;
+    card_select_picture(slot_map[slot] + 1);
+    const uint8_t* picture = card_rules_card.picture;
     card_make_current(previous);
-    return value;
+    return picture;
+}
+
+int32_t card_slot_data_byte(const card_battle_state* state, int32_t slot, int32_t n) {
+    if (n < 0 || n >= CARD_DATA_BYTES) return 0;
+    const uint8_t* data = card_slot_data(state->slot_map, slot);
+    return data ? data[n] : 0;
 }
 
 void card_score_test(card_battle_state* state, int32_t a, int32_t b) {

@@ -89,27 +89,31 @@ const uint8_t* sheet_bank(int32_t sheet) {
 
 int32_t ticks() { return gfx_module.gfx_frame_ticks(); }
 
-// The opening and closing rule of badges, labels, popups, banner and title bar: → 1 when the
-// count is spent.
+// The opening and closing rule of badges, labels, popups, banner and title bar: the count runs
+// down by the frame's ticks, true when it is spent. The banner and title bar keep no scale (their
+// drawing works it out from the count); the others step theirs with open_step and close_step.
+bool count_down(int16_t& count) {
+    count = (int16_t)(count - ticks());
+    return count <= 0;
+}
+
 bool open_step(int16_t& scale, int16_t& count, int16_t duration) {
     scale = (int16_t)(duration > 0 ? DRAW_SCALE_ONE - count * DRAW_SCALE_ONE / duration : DRAW_SCALE_ONE);
-    count = (int16_t)(count - ticks());
-    if (count > 0) return false;
+    if (!count_down(count)) return false;
     scale = DRAW_SCALE_ONE;
     return true;
 }
 
 bool close_step(int16_t& scale, int16_t& count, int16_t duration) {
     scale = (int16_t)(duration > 0 ? count * DRAW_SCALE_ONE / duration : 0);
-    count = (int16_t)(count - ticks());
-    if (count > 0) return false;
+    if (!count_down(count)) return false;
     scale = 0;
     return true;
 }
 
 // The scale that a banner or title bar shows in its state.
 int32_t bar_scale(uint8_t state, int32_t count, int32_t duration) {
-    if (duration <= 0 || count <= 0) return state == CARD_RECORD_OPENING ? DRAW_SCALE_ONE : state == CARD_RECORD_LEAVING ? 0 : DRAW_SCALE_ONE;
+    if (duration <= 0 || count <= 0) return state == CARD_RECORD_LEAVING ? 0 : DRAW_SCALE_ONE;
     if (state == CARD_RECORD_OPENING) return DRAW_SCALE_ONE - count * DRAW_SCALE_ONE / duration;
     if (state == CARD_RECORD_LEAVING) return count * DRAW_SCALE_ONE / duration;
     return DRAW_SCALE_ONE;
@@ -368,10 +372,9 @@ void banner_opened(card_screen* s) {
 void card_screen_step_banner(card_screen* s) {
     card_banner_record& b = s->banner;
     int32_t y = banner_places[b.layout & 3][1];
-    int16_t scale = 0;
     switch (b.state) {
     case CARD_RECORD_OPENING:
-        if (open_step(scale, b.count, b.duration)) {
+        if (count_down(b.count)) {
             b.state = CARD_RECORD_OPEN;
             banner_opened(s);
         }
@@ -391,7 +394,7 @@ void card_screen_step_banner(card_screen* s) {
     case CARD_RECORD_LEAVING:
         for (int32_t w : {(int32_t)BANNER_WINDOW, (int32_t)BANNER_ROW_WINDOW, 1, 2, 3}) card_screen_hide_window(s, w);
         hide_cursor(s);
-        if (close_step(scale, b.count, b.duration)) b.state = CARD_RECORD_IDLE;
+        if (count_down(b.count)) b.state = CARD_RECORD_IDLE;
         break;
     default: break;
     }
@@ -405,10 +408,9 @@ void card_screen_draw_title(card_screen* s) {
 
 void card_screen_step_title(card_screen* s) {
     card_title_bar& t = s->title;
-    int16_t scale = 0;
     switch (t.state) {
     case CARD_RECORD_OPENING:
-        if (open_step(scale, t.count, t.duration)) {
+        if (count_down(t.count)) {
             t.state = CARD_RECORD_OPEN;
             show_cursor(s, 10, 14 * t.row + 101);
             card_screen_show_message(s, TITLE_WINDOW, TEXT_FILE, 32, 24, 101);
@@ -426,7 +428,7 @@ void card_screen_step_title(card_screen* s) {
     case CARD_RECORD_LEAVING:
         card_screen_hide_window(s, TITLE_WINDOW);
         hide_cursor(s);
-        if (close_step(scale, t.count, t.duration)) t.state = CARD_RECORD_IDLE;
+        if (count_down(t.count)) t.state = CARD_RECORD_IDLE;
         break;
     default: break;
     }

@@ -4,6 +4,7 @@
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/cardgame/card_screen.h"
+#include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_80095BFC.h"
 #include "src/main/cdload.h"
 #include "src/main/heap.h"
@@ -58,16 +59,10 @@ bool player_ok(int32_t player) { return in_range("player", player, CARD_SIDES); 
 
 void play(uint32_t id) { sound_module.sound_play(id); }
 
-// The card data record of the card number in a slot, through a local card object; null when
-// the slot or its number has none.
+// The card data record of the card number in a slot; null when the slot or its number has none.
 const uint8_t* slot_card_data(const card_screen* s, int32_t slot) {
     if (!in_range("picture slot", slot, CARD_MATCH_SLOTS)) return nullptr;
-    card_object* previous = card_module;
-    card_object card;
-    card_init(&card);
-    card_select_picture(s->slot_map[slot] + 1);
-    card_make_current(previous);
-    return card.picture;
+    return card_slot_data(s->slot_map, slot);
 }
 
 void arm_move(card_sprite& c, uint8_t state, int32_t frames, int32_t x, int32_t y) {
@@ -160,7 +155,6 @@ void card_screen_show_badge(card_screen* s, int32_t badge, int32_t picture) {
     b.state = CARD_RECORD_OPENING;
     b.count = b.duration = BADGE_OPEN_FRAMES;
     b.scale = 0;
-    b.target_scale = DRAW_SCALE_ONE;
     b.picture = (int16_t)picture;
 }
 
@@ -179,7 +173,6 @@ void card_screen_show_popup(card_screen* s, int32_t popup, int32_t style, int32_
     p.state = CARD_RECORD_OPENING;
     p.count = p.duration = POPUP_OPEN_FRAMES;
     p.scale = 0;
-    p.target_scale = DRAW_SCALE_ONE;
     p.style = (int16_t)style;
     p.value = value;
     p.x = (int16_t)x;
@@ -464,20 +457,17 @@ int32_t card_screen_card_code(card_screen* s, int32_t slot) {
 int32_t card_screen_upload_pictures(card_screen*, int16_t* slot_map, const int16_t* deck0, const int16_t* deck1) {
     card_object* previous_card = card_module;
     tim_object* previous_tim = tim_module;
+    card_object card;
+    card_init(&card);
+    card_set_image_base(CARD_PICTURE_X, CARD_PICTURE_Y);
+    card_set_palette_base(CARD_PICTURE_PALETTE_X, CARD_PICTURE_Y);
     for (int32_t k = 0; k < CARD_MATCH_SLOTS; k++) {
         int16_t number = k < CARD_DECK_CARDS          ? deck0[k]
                          : k < CARD_SIDE1_FIRST_SLOT + CARD_DECK_CARDS ? deck1[k - CARD_SIDE1_FIRST_SLOT]
                                                                        : card_fixed_pictures[k - CARD_FIXED_PICTURE_SLOT];
-        card_object card;
-        card_init(&card);
+        card_set_slot(k / 8, k % 8);
         card_select_picture(number + 1);
-        if (card.picture) {
-            tim_object tim;
-            tim_init(&tim);
-            tim_set_image_pos(CARD_PICTURE_X + CARD_SIDE / 2 * (k / 8), CARD_PICTURE_Y + CARD_SIDE * (k % 8));
-            tim_set_palette_pos(CARD_PICTURE_PALETTE_X, CARD_PICTURE_Y + k);
-            tim_upload(card.picture + CARD_DATA_BYTES);
-        }
+        card_upload_picture();
         slot_map[k] = number;
     }
     card_make_current(previous_card);
