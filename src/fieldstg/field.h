@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "src/main/flags.h"
+#include "src/main/heap.h"
 #include "src/main/task.h"
 
 struct field_actor;
@@ -22,6 +23,7 @@ enum : uint32_t {
 
 enum : int32_t {
     FIELD_MAIN_CLASS = 7,
+    FIELD_MAIN_LEAVING = 2, // the field main task's state while it leaves for the next map
     FIELD_ACTOR_CLASS = 5,
     FIELD_GAME_MODE_45 = 45,
     FIELD_LAYER_BACK = 0x1000,
@@ -157,6 +159,11 @@ struct field_main {
     int32_t gate_x, gate_y; // pixels
     const int16_t* gate_record;
 };
+
+// The field main task, or null when the field is not running.
+inline field_main* field_main_find() {
+    return (field_main*)heap_objects.heap_objects_find(FIELD_MAIN_CLASS, -1, -1);
+}
 
 // The field's function tables, which stage overlays call instead of linking against the field.
 struct field_map_funcs_record {

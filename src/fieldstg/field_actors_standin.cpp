@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : int32_t { ACTOR_TASK_BYTES = 512, ACTOR_PLACES = 4, CAMERA_CLASS = 16, ACTOR_CLASS = 5 };
+enum : int32_t { ACTOR_TASK_BYTES = 512, ACTOR_PLACES = 4, CAMERA_CLASS = 16 };
 static_assert(sizeof(field_actor) <= ACTOR_TASK_BYTES);
 
 void door_move(field_actor*, int32_t facing) { standin_call("actor_door_move", "%d", facing); }
@@ -81,7 +81,7 @@ void field_actor_task(task_object* task, void*) {
 field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const field_actor_placement* placement) {
     standin_call("field_player_new", "%d, %d, %d", kind, id, sheet);
     auto* a = (field_actor*)task_create_registered(field_actor_task, ACTOR_TASK_BYTES,
-                                                   ACTOR_PLACES * (int32_t)TASK_PLACE_SIZE, ACTOR_CLASS);
+                                                   ACTOR_PLACES * (int32_t)TASK_PLACE_SIZE, FIELD_ACTOR_CLASS);
     a->task.kind = kind;
     a->task.id = id;
     a->placement = placement;

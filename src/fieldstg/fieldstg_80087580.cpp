@@ -29,7 +29,6 @@ enum : int32_t {
     STAGE_TASK_PLACES = 3,
     MAIN_SETUP = 0,
     MAIN_RUNNING = 1,
-    MAIN_LEAVING = 2,
     RUN_IDLE = 0,
     RUN_MENU = 1,
     RUN_SCREEN = 2,
@@ -277,13 +276,7 @@ void gate_exit(field_main* main) {
         const int16_t* r = main->gate_record;
         gamestate_data.gate_a = (uint16_t)r[5];
         gamestate_data.gate_b = (uint16_t)r[6];
-        main->next_map = r[0];
-        main->scene_param = -1;
-        main->leave_delay = 0;
-        task->set_state(task, MAIN_LEAVING);
-        field_stage_info.entry_x = r[1] * 256;
-        field_stage_info.entry_y = r[2] * 256;
-        field_stage_info.entry_dir = r[3];
+        field_leave(r[0], -1, r[1] * 256, r[2] * 256, r[3]);
         break;
     }
     default: break;
@@ -351,13 +344,13 @@ void field_main_task(task_object* task, void*) {
     switch (task->state) {
     case MAIN_SETUP: setup(main); break;
     case MAIN_RUNNING: run(main); break;
-    case MAIN_LEAVING: leave(main); break;
+    case FIELD_MAIN_LEAVING: leave(main); break;
     default: break;
     }
 }
 
 void field_enter_gate(int32_t effect, int32_t x, int32_t y, const int16_t* record) {
-    auto* main = (field_main*)heap_objects.heap_objects_find(FIELD_MAIN_CLASS, -1, -1);
+    field_main* main = field_main_find();
     if (!main) return;
     main->gate_effect = effect;
     main->gate_x = x;

@@ -29,11 +29,8 @@ struct field_balloon {
     field_actor* actor; // null for a plain window
     int32_t message;
     int32_t style;
-    int32_t no_actor;
     const uint8_t* texts;
 };
-
-task_object* field_main_find() { return heap_objects.heap_objects_find(FIELD_MAIN_CLASS, -1, -1); }
 
 field_actor* event_actor(const field_event* ev, int32_t n) {
     if (n > FIELD_EVENT_ACTOR_LAST) return nullptr;
@@ -61,7 +58,7 @@ void balloon_task(task_object* task, void*) {
     int32_t x, y;
     switch (task->state) {
     case TASK_STATE_START:
-        if (b->no_actor) {
+        if (!b->actor) {
             field_place(task, 0) = &message_box_open(FIELD_LAYER_WINDOWS, b->texts, b->message)->task;
         } else {
             balloon_point(b, &x, &y);
@@ -99,7 +96,6 @@ void open_balloon(field_event* ev, int32_t slot, int32_t message, int32_t n, int
     b->actor = actor;
     b->message = message;
     b->style = style;
-    b->no_actor = actor == nullptr;
     b->texts = cdload_module.cdload_get_entry(field_stage_info.event_text);
     field_place(&ev->task, slot + 1) = &b->task;
 }
@@ -215,11 +211,11 @@ void release_actors(field_event* ev) {
 } // namespace
 
 void field_leave(int32_t map, int32_t parameter, int32_t x, int32_t y, int32_t dir) {
-    if (auto* main = (field_main*)field_main_find()) {
+    if (field_main* main = field_main_find()) {
         main->next_map = map;
         main->scene_param = parameter;
         main->leave_delay = 0;
-        main->task.set_state(&main->task, 2);
+        main->task.set_state(&main->task, FIELD_MAIN_LEAVING);
     }
     field_stage_info.entry_x = x;
     field_stage_info.entry_y = y;
@@ -264,8 +260,8 @@ void field_event_task(task_object* task, void*) {
     case TASK_STATE_START: {
         int32_t text = field_stage_info.event_text;
         if (text && cdload_module.cdload_pending(text >> 16)) return;
-        task_object* main = field_main_find();
-        if (!main || main->state != 1) return;
+        field_main* main = field_main_find();
+        if (!main || main->task.state != 1) return;
         take_actors(ev);
         task->set_state(task, EVENT_RUNNING);
         break;
@@ -292,15 +288,15 @@ void field_event_task(task_object* task, void*) {
 }
 
 void field_event_by_id(int32_t b) {
-    task_object* main = field_main_find();
-    if (main) field_place(main, FIELD_PLACE_EVENT) = &field_event_new(field_event_ids[b])->task;
+    field_main* main = field_main_find();
+    if (main) field_place(&main->task, FIELD_PLACE_EVENT) = &field_event_new(field_event_ids[b])->task;
 }
 
 void field_open_screen(int32_t b) {
-    task_object* main = field_main_find();
+    field_main* main = field_main_find();
     if (!main) return;
-    field_place(main, FIELD_PLACE_LOADER) = fieldscreen_open(FIELD_LAYER_MAP, b);
+    field_place(&main->task, FIELD_PLACE_LOADER) = fieldscreen_open(FIELD_LAYER_MAP, b);
     field_stage_info.screen_open = 1;
     field_stage_info.event_running = 1;
-    main->set_substate(main, 2);
+    main->task.set_substate(&main->task, 2);
 }

@@ -88,7 +88,6 @@ TEST_F(FieldEvents, ScriptsEndInTheFrameTheirEndWordIsReached) {
         {"camera commands go on", {0x0601, 0, 10, 20, 0x0600, 1, 5, 0x0000}, 0, 2, 3},
     };
     for (const auto& c : cases) {
-        field_power_on();
         SetUp();
         field_actor* five = field_actor_put(owner, ACTOR_PLACE, 5, 1);
         five->walking = c.walking;
@@ -151,7 +150,6 @@ TEST_F(FieldEvents, EventRunningAndThePlayerBySortOfEvent) {
         {"an unknown id keeps a running flag", 121, false, 1, 1, 5},
     };
     for (const auto& c : cases) {
-        field_power_on();
         SetUp();
         field_actor* player = field_actor_put(owner, ACTOR_PLACE, 2, 0);
         player->task.substate = 5;
@@ -253,7 +251,6 @@ TEST_F(FieldEvents, ScriptObjectsAreCreatedInTheFirstFreePlaceAndHandled) {
         {"an id without a record: nothing", 899, 0, true, false, false, -1, 0},
     };
     for (const auto& c : cases) {
-        field_power_on();
         SetUp();
         handled.clear();
         constructed = 0;
@@ -356,7 +353,6 @@ TEST_F(FieldEvents, BrokenEventDataIsLoggedAndSkipped) {
          "field: event 120 has no script and no constructor", -1},
     };
     for (const auto& c : cases) {
-        field_power_on();
         SetUp();
         events.push_back({EVENT_ID, 0, c.null_script ? nullptr : c.script.data(), 0, 0, nullptr, count_completion});
         use_events();
@@ -423,7 +419,6 @@ TEST_F(FieldEvents, ABalloonOpensAtItsActorFollowsItAndHoldsTheScriptUntilItClos
         {"style 3: left and 7 up", 3, 79, 53},
     };
     for (const auto& c : cases) {
-        field_power_on();
         SetUp();
         window_disc disc;
         battle_file_serve(TEXT_FILE + TEXT_LANGUAGE, event_texts());
