@@ -27,8 +27,11 @@ struct battle_fade_call {
 };
 extern battle_fade_call battle_fade_last;
 
-// Starts a fade: direction 0 darkens, 1 brightens, over steps steps; the task reaches state 2
-// once the fade is done.
+// A battle fade task's state once its fade is done.
+enum : int32_t { BATTLE_FADE_DONE = 2 };
+
+// Starts a fade: direction 0 darkens, 1 brightens, over steps steps; the task reaches
+// BATTLE_FADE_DONE once the fade is done.
 void fightstg_8008A83C(task_object* fade, int32_t direction, int32_t steps);
 
 // A new animation-script task with 16 child places; its creator fills its fields.

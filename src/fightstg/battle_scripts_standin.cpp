@@ -45,7 +45,7 @@ task_object* battle_effect3_new() {
 void fightstg_8008A83C(task_object* fade, int32_t direction, int32_t steps) {
     standin_call("fightstg_8008A83C", "%d, %d", direction, steps);
     battle_fade_last = {direction, steps};
-    fade->set_state(fade, 2);
+    fade->set_state(fade, BATTLE_FADE_DONE);
 }
 
 battle_anim_task* battle_anim_new() {

@@ -20,7 +20,6 @@
 namespace {
 
 enum : int32_t {
-    FADE_DONE = 2,
     LAYER_BATTLE = 0x1000,
     DROP_ROLL = 1024,
     STAT_HP = 2,
@@ -88,7 +87,7 @@ void wfightmn_800A7C00(task_object* task, void* work) {
     switch (task->step) {
     case 0: {
         task_object* effect = places[BATTLE_MAIN_EFFECT];
-        if (effect && effect->state != FADE_DONE) return;
+        if (effect && effect->state != BATTLE_FADE_DONE) return;
         if (outcome != BATTLE_END_FLED) record_results();
         hand_back_party();
         task_object* fade = battle_effect2_new();
@@ -99,7 +98,7 @@ void wfightmn_800A7C00(task_object* task, void* work) {
     }
     case 1: {
         task_object* fade = places[BATTLE_MAIN_HANDLER];
-        if (fade && fade->state != FADE_DONE) return;
+        if (fade && fade->state != BATTLE_FADE_DONE) return;
         if (gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_BATTLE)) layer->set_background(layer, 0, 0, 0);
         if (places[BATTLE_MAIN_EFFECT]) places[BATTLE_MAIN_EFFECT]->set_state(places[BATTLE_MAIN_EFFECT], TASK_STATE_END);
         task->set_step(task, 2);

@@ -124,8 +124,8 @@ void wfightmn_800AA06C(int32_t t) {
     if (battle.battle_kind != BATTLE_KIND_LEARNS) return;
     technique_view tech = battle_technique(t);
     if (tech.motion_kind == SCRIPT_STATUS || tech.motion_kind == SCRIPT_KIND_12) return;
-    bool kept_type = tech.effect_type <= 1 || tech.effect_type == 9 || tech.effect_type == 10 || tech.effect_type == 12;
-    if (!kept_type || tech.element > 1) battle.kind_word = (int16_t)t;
+    bool left_out = tech.effect_type <= 1 || tech.effect_type == 9 || tech.effect_type == 10 || tech.effect_type == 12;
+    if (!left_out || tech.element > 1) battle.kind_word = (int16_t)t;
 }
 
 void wfightmn_800AA110(uint8_t flag, int32_t damage) {
@@ -253,8 +253,8 @@ int32_t wfightmn_800AABF0(int32_t side, int32_t damage, int32_t hits) {
         int32_t floor = enemy->max_hp / 11;
         int32_t hp = enemy->hp;
         if (floor >= hp) return 0;
-        if (hits <= 0) return hp - damage >= floor ? damage : hp - floor;
-        return hp - (int64_t)damage * hits >= floor ? damage : (hp - floor) / hits;
+        int32_t blows = std::max(hits, 1);
+        return hp - (int64_t)damage * blows >= floor ? damage : (hp - floor) / blows;
     }
     default:
         return damage;

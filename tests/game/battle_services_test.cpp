@@ -117,15 +117,16 @@ TEST_F(BattleServices, AFighterIsWeakAtAQuarterOfItsHitPoints) {
         int16_t max_hp, hp;
         int32_t amount;
         int32_t want;
+        int32_t pose;
     } cases[] = {
-        {"40 with 10: weak", PARTY, 0, 0, 40, 10, 0, 1},
-        {"40 with 11: not", PARTY, 0, 0, 40, 11, 0, 0},
-        {"41 rounds down to 10", ENEMY, 0, 0, 41, 11, 0, 0},
-        {"after an amount", ENEMY, 0, 0, 40, 20, 10, 1},
-        {"after a recovery", PARTY, 0, 0, 40, 1, -9999, 0},
-        {"kind 6, the party: as ever", PARTY, 6, 1, 40, 40, 0, 0},
-        {"kind 6, the enemy before code 24", ENEMY, 6, 0, 40, 40, 0, 1},
-        {"kind 6, the enemy after code 24", ENEMY, 6, 1, 40, 1, 0, 1},
+        {"40 with 10: weak", PARTY, 0, 0, 40, 10, 0, 1, 1},
+        {"40 with 11: not", PARTY, 0, 0, 40, 11, 0, 0, 0},
+        {"41 rounds down to 10", ENEMY, 0, 0, 41, 11, 0, 0, 0},
+        {"after an amount", ENEMY, 0, 0, 40, 20, 10, 1, 1},
+        {"after a recovery", PARTY, 0, 0, 40, 1, -9999, 0, 0},
+        {"kind 6, the party: as ever", PARTY, 6, 1, 40, 40, 0, 0, 0},
+        {"kind 6, the enemy before code 24", ENEMY, 6, 0, 40, 40, 0, 1, 0},
+        {"kind 6, the enemy after code 24", ENEMY, 6, 1, 40, 1, 0, 1, 1},
     };
     for (const auto& c : cases) {
         battle_power_on();
@@ -136,10 +137,9 @@ TEST_F(BattleServices, AFighterIsWeakAtAQuarterOfItsHitPoints) {
         slot->max_hp = c.max_hp;
         slot->hp = c.hp;
         EXPECT_EQ(wfightmn_800AA9F0((uint8_t)c.side, c.amount), c.want) << c.shows;
-        int32_t pose = c.side == ENEMY && c.kind == 6 ? c.code24_flag : c.want;
         EXPECT_EQ(battle_scene_pose_last.scene, scene) << c.shows;
         EXPECT_EQ(battle_scene_pose_last.key, c.side) << c.shows;
-        EXPECT_EQ(battle_scene_pose_last.pose, pose) << c.shows;
+        EXPECT_EQ(battle_scene_pose_last.pose, c.pose) << c.shows;
     }
 }
 
@@ -166,7 +166,7 @@ TEST_F(BattleServices, TheSpecialKindsLimitTheDamage) {
         {"kind 1: exactly to the floor", 1, PARTY, 880, 100, 20, 0, 20},
         {"kind 1: above the floor", 1, PARTY, 880, 100, 5, 0, 5},
         {"kind 1: at the floor", 1, PARTY, 880, 80, 5, 0, 0},
-        {"kind 1: below the floor", 2, PARTY, 880, 79, 5, 0, 0},
+        {"kind 2: below the floor", 2, PARTY, 880, 79, 5, 0, 0},
         {"kind 1: 3 hits of 10 share what is left", 1, PARTY, 880, 100, 10, 3, 6},
         {"kind 1: 2 hits of 10 reach the floor", 1, PARTY, 880, 100, 10, 2, 10},
         {"kind 2: a floor of 0", 2, PARTY, 10, 5, 50, 0, 5},
