@@ -174,15 +174,22 @@ void card_sprite_flip(card_sprite* c) {
     }
 }
 
+// The end of a shake or wobble: the card rests at its start column with its height restored.
+namespace {
+void end_shake(card_sprite* c) {
+    c->state = CARD_SPRITE_REST;
+    c->busy = 0;
+    c->effect = 0;
+    c->x = c->start_x;
+    c->scale_y = DRAW_SCALE_ONE;
+}
+} // namespace
+
 void card_sprite_shake(card_sprite* c) {
     c->remaining += ticks();
     if (c->remaining > SHAKE_END) {
-        c->state = CARD_SPRITE_REST;
-        c->busy = 0;
-        c->effect = 0;
-        c->x = c->start_x;
+        end_shake(c);
         c->y = c->start_y;
-        c->scale_y = DRAW_SCALE_ONE;
         return;
     }
     c->x = c->start_x + card_shake_offsets[c->remaining & 7];
@@ -193,11 +200,7 @@ void card_sprite_shake(card_sprite* c) {
 void card_sprite_wobble(card_sprite* c) {
     c->remaining += ticks();
     if (c->remaining > SHAKE_END) {
-        c->state = CARD_SPRITE_REST;
-        c->busy = 0;
-        c->effect = 0;
-        c->x = c->start_x;
-        c->scale_y = DRAW_SCALE_ONE;
+        end_shake(c);
         return;
     }
     // The console read entry 4 + (elapsed & 7), past the table's end from elapsed & 7 = 4 on;

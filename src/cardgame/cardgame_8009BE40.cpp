@@ -284,48 +284,42 @@ void card_screen_move_marker(card_screen* s, int32_t marker, int32_t frames, int
     m.target_y = (int16_t)y;
 }
 
+// The banner and the title bar open, close and confirm alike: a sound, a state and its frames.
+namespace {
+template <typename Bar>
+void arm_bar(Bar& bar, uint32_t sound, int32_t state, int32_t frames) {
+    play(sound);
+    bar.state = (decltype(bar.state))state;
+    bar.count = bar.duration = (int16_t)frames;
+}
+} // namespace
+
 void card_screen_show_banner(card_screen* s, int32_t message, int32_t style, int32_t row, int32_t layout) {
-    play(SOUND_OPEN);
     card_banner_record& b = s->banner;
     b.message = message;
     b.style = (uint8_t)style;
     b.row = (int16_t)row;
     b.layout = layout;
-    b.count = b.duration = BAR_OPEN_FRAMES;
-    b.state = CARD_RECORD_OPENING;
+    arm_bar(b, SOUND_OPEN, CARD_RECORD_OPENING, BAR_OPEN_FRAMES);
 }
 
-void card_screen_hide_banner(card_screen* s) {
-    play(SOUND_CLOSE);
-    s->banner.state = CARD_RECORD_LEAVING;
-    s->banner.count = s->banner.duration = BAR_CLOSE_FRAMES;
-}
+void card_screen_hide_banner(card_screen* s) { arm_bar(s->banner, SOUND_CLOSE, CARD_RECORD_LEAVING, BAR_CLOSE_FRAMES); }
 
 void card_screen_confirm_banner(card_screen* s) {
-    play(SOUND_CONFIRM);
-    s->banner.state = CARD_RECORD_CONFIRMING;
-    s->banner.count = s->banner.duration = BAR_CONFIRM_FRAMES;
+    arm_bar(s->banner, SOUND_CONFIRM, CARD_RECORD_CONFIRMING, BAR_CONFIRM_FRAMES);
 }
 
 void card_screen_set_banner_row(card_screen* s, int32_t row) { s->banner.row = (int16_t)row; }
 
 void card_screen_show_title(card_screen* s, int32_t row) {
-    play(SOUND_OPEN);
     s->title.row = (int16_t)row;
-    s->title.count = s->title.duration = BAR_OPEN_FRAMES;
-    s->title.state = CARD_RECORD_OPENING;
+    arm_bar(s->title, SOUND_OPEN, CARD_RECORD_OPENING, BAR_OPEN_FRAMES);
 }
 
-void card_screen_hide_title(card_screen* s) {
-    play(SOUND_CLOSE);
-    s->title.state = CARD_RECORD_LEAVING;
-    s->title.count = s->title.duration = BAR_CLOSE_FRAMES;
-}
+void card_screen_hide_title(card_screen* s) { arm_bar(s->title, SOUND_CLOSE, CARD_RECORD_LEAVING, BAR_CLOSE_FRAMES); }
 
 void card_screen_confirm_title(card_screen* s) {
-    play(SOUND_CONFIRM);
-    s->title.state = CARD_RECORD_CONFIRMING;
-    s->title.count = s->title.duration = BAR_CONFIRM_FRAMES;
+    arm_bar(s->title, SOUND_CONFIRM, CARD_RECORD_CONFIRMING, BAR_CONFIRM_FRAMES);
 }
 
 void card_screen_set_title_row(card_screen* s, int32_t row) { s->title.row = (int16_t)row; }

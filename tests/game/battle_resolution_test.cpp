@@ -101,6 +101,12 @@ void wears(duel_fixture& d, int slot, int16_t id, uint8_t first, uint8_t second)
     item_put(id, {0, 0, 0, 0, {first, second}});
 }
 
+// Accessory 316 in party item slot 4.
+void with_316(duel_fixture& d) {
+    d.party_items[4] = 316;
+    item_put(316, {});
+}
+
 class BattleResolution : public ::testing::Test {
 protected:
     void TearDown() override { battle_power_on(); }
@@ -113,10 +119,6 @@ TEST_F(BattleResolution, PartyPlainAttacks) {
         wears(d, 2, 94, 127, 64);
     };
     auto double_it = [] { battle.fighters[0].doubled = 1; };
-    auto with_316 = [](duel_fixture& d) {
-        d.party_items[4] = 316;
-        item_put(316, {});
-    };
     technique_fixture motion_11 = BLOW;
     motion_11.motion_kind = 11;
     run({
@@ -313,10 +315,6 @@ TEST_F(BattleResolution, StealRequestsTheTextFile) {
 }
 
 TEST_F(BattleResolution, DamageLimitOfTheBattleKind) {
-    auto with_316 = [](duel_fixture& d) {
-        d.party_items[4] = 316;
-        item_put(316, {});
-    };
     // The enemy has 100 of 100 hit points: kinds 1 and 2 keep it at 100 / 11 = 9 or more.
     struct {
         const char* shows;

@@ -13,6 +13,7 @@
 #include "runtime/psyq/vsync.h"
 #include "src/main/gamestate.h"
 #include "support/picture_builder.h"
+#include "support/text_pack_builder.h"
 
 namespace {
 
@@ -21,14 +22,8 @@ using packet_list = std::vector<std::vector<uint32_t>>;
 
 void drive_tick() { cd_tick(); }
 
-// A text table of one entry: an i32 count, the entry's offset, the zero-terminated text.
-bytes table_of(const bytes& text) {
-    bytes t(8 + text.size() + 1, 0);
-    t[0] = 1;
-    t[4] = 8;
-    std::copy(text.begin(), text.end(), t.begin() + 8);
-    return t;
-}
+// A text table of one entry of game codes.
+bytes table_of(const bytes& text) { return string_table({std::string(text.begin(), text.end())}); }
 
 // A sprite of the window bank as drawn: a rectangle with its place and part.
 struct sprite_rect {
