@@ -83,3 +83,13 @@ void card_sort_range(card_battle_state* state, int16_t* list, int32_t range, int
 void card_play_selected(card_battle_state* state, int32_t side);
 void card_record_play(card_battle_state* state, int32_t side, int32_t slot);
 int32_t card_eval_combo(card_battle_state* state, int32_t side, int32_t mask);
+
+// The computer's deck order: side 1's available end and deck tail for the bout, its hand back on
+// its deck with availability marks, its hand ordered by plan group and priority.
+void card_count_available(card_battle_state* state);
+void card_return_hand(card_battle_state* state);
+void card_order_hand(card_battle_state* state);
+
+// The computer's card choice in a choice phase: 1 when side 1 plays the card whose hand mark it
+// set (its target in the stack entry being prepared), 0 when it passes.
+int32_t card_check_hand(card_battle_state* state, card_screen* screen);

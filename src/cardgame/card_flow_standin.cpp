@@ -1,6 +1,6 @@
-// Stand-in of the turn flow's neighbours (bouts and scoring, the deck menu, the choice phase,
-// the views and the match record's function slots): each counts its call and answers with the
-// result set in card_standin.
+// Stand-in of the turn flow's neighbours (bouts and scoring, the deck menu, and the computer's
+// evaluation slot of the match record): each counts its call and answers with the result set
+// in card_standin.
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_standin.h"
 
@@ -21,16 +21,6 @@ int32_t card_command_menu(card_battle_state*, card_screen*) {
     card_standin_flow("card_command_menu");
     return card_standin.menu_result;
 }
-int32_t card_choose(card_battle_state*, card_screen*) {
-    card_standin_flow("card_choose");
-    return card_standin.choose_result;
-}
-void card_show_counters(card_battle_state*, card_screen*) { card_standin_flow("card_show_counters"); }
-void card_view_step(card_battle_state*, card_screen*) {}
-void card_shuffle_deck(card_battle_state*, int32_t, int32_t) { card_standin_flow("card_shuffle_deck"); }
-void card_sort_range(card_battle_state*, int16_t*, int32_t, int32_t) { card_standin_flow("card_sort_range"); }
-void card_play_selected(card_battle_state*, int32_t) { card_standin_flow("card_play_selected"); }
-void card_record_play(card_battle_state*, int32_t, int32_t) { card_standin_flow("card_record_play"); }
 int32_t card_eval_combo(card_battle_state*, int32_t side, int32_t mask) {
     if (side != 1) return 0;
     for (int32_t k = 0; k < CARD_RECORDS_PER_SIDE; k++)

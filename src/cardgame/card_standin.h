@@ -17,7 +17,6 @@ struct card_standin_record {
     uint32_t code_count;
     int32_t grow_change;   // card_grow_values
     int32_t menu_result;   // card_command_menu
-    int32_t choose_result; // card_choose
     int32_t set_result;    // card_set_step
     int32_t battle_result; // card_battle_step
     int32_t combo_scores[CARD_RECORDS_PER_SIDE]; // card_eval_combo for side 1 with place 6 + k left out (mask 1 << k)
@@ -26,6 +25,10 @@ struct card_standin_record {
     // finishes, to act as the handler would.
     void (*on_open)(card_battle_state* state);
     void (*on_step)(card_battle_state* state);
+    // card_check_hand: the side-1 hand position it marks and plays (-1: it passes), and the
+    // chosen value it gives the stack entry being prepared.
+    int32_t check_hand_position;
+    uint8_t check_hand_chosen;
 };
 extern card_standin_record card_standin;
 

@@ -55,10 +55,12 @@ TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
     state->current_command = 1;
     std::vector<int32_t> walk = {1};
     int32_t last = 1;
-    for (int32_t n = 0; n < 200 && walk.size() < 18; n++) {
+    card_standin.results[152] = 2; // in both choice phases the player passes, and so does the computer
+    for (int32_t n = 0; n < 2000 && walk.size() < 18; n++) {
         if (state->action_status == CARD_STATUS_ACTION && state->next_action != 0 && state->current_command == 10)
             walk.push_back(state->next_action);
-        ASSERT_EQ(frame(), 0) << "the match does not end";
+        bool popup = screen->popups[5].state == CARD_RECORD_OPEN; // a caption waits for confirm
+        ASSERT_EQ(frame(popup && n % 2 == 0 ? PAD_CIRCLE : 0), 0) << "the match does not end";
         if (state->current_command != last && state->current_command != 10) walk.push_back(state->current_command);
         last = state->current_command;
     }

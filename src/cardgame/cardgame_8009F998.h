@@ -1,0 +1,19 @@
+// The choice phase of the card battle (both sides play command cards onto the play stack in
+// turn) and the card zones it uses: taking a card from the hand, the targets of a stack entry
+// and the play records.
+#pragma once
+#include <cstdint>
+
+#include "src/cardgame/card_battle.h"
+
+struct card_screen;
+
+// Takes the first marked card of the chooser's hand into the stack entry at the depth; → the
+// card's play code.
+int32_t card_take_selected(card_battle_state* state);
+// Marks the 12 play-record places that the stack entry at the depth may act on.
+void card_mark_targets(card_battle_state* state, card_screen* screen);
+// Whether a stack entry may act on a play-record place (side 0's places 0-5, side 1's 6-11).
+bool card_entry_targets(const card_battle_state* state, card_screen* screen, const card_stack_entry& entry, int32_t place);
+// Writes a side's play record at a place for the card in a slot.
+void card_record_play_at(card_battle_state* state, int32_t side, int32_t slot, int32_t place);
