@@ -81,7 +81,7 @@ void start_view(card_battle_state* state, card_screen* screen, int32_t request) 
     case CARD_VIEW_SHOW:
         card_view_records(state, screen);
         for (int32_t i = 0; i < CARD_DIM_FLAGS; i++) screen->cards[i].mark = state->dim_flags[i];
-        edge_on(screen, 0, CARD_RECORD_PLACES);
+        edge_on(screen, 0, CARD_RECORD_PLACES + CARD_STACK_ENTRIES);
         lv[CARD_VIEW_PACE] = STEP_PACE;
         lv[CARD_VIEW_LENGTH] = 8 * larger_record_count(state);
         return;
@@ -90,7 +90,6 @@ void start_view(card_battle_state* state, card_screen* screen, int32_t request) 
         lv[CARD_VIEW_LENGTH] = 5 * larger_record_count(state);
         return;
     case CARD_VIEW_STACK_SHOW:
-        edge_on(screen, STACK_SPRITE, CARD_STACK_ENTRIES);
         lv[CARD_VIEW_PACE] = STEP_PACE;
         lv[CARD_VIEW_LENGTH] = 10 * state->choice.depth;
         return;
@@ -157,7 +156,11 @@ void card_list_view(card_battle_state* state, card_screen* screen, int32_t side,
         screen->card_screen_init_card(screen, i, fixed(LIST_X) + screen->card_screen_hand_offset(screen, count, i), fixed(LIST_Y));
         screen->card_screen_set_card_picture(screen, i, cards[i]);
     }
-    if (count == 0) screen->card_screen_init_card(screen, 0, fixed(LIST_X), fixed(LIST_Y));
+    if (count == 0) {
+        // An empty list shows nothing: its one sprite has no face.
+        screen->card_screen_init_card(screen, 0, fixed(LIST_X), fixed(LIST_Y));
+        screen->cards[0].face = CARD_FACE_NONE;
+    }
     for (int32_t i = count > 0 ? count : 1; i < CARD_SCREEN_CARDS; i++) screen->card_screen_clear_card(screen, i);
     state->view_flag = 0;
 }

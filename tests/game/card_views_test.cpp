@@ -55,6 +55,8 @@ TEST_F(CardViews, AListViewLastsFourTicksACardAndTenMore) {
         state->view_request = 5;
         EXPECT_EQ(steps_to_idle(), c.length) << c.cards << " cards";
         EXPECT_EQ(state->list_view[CARD_VIEW_LENGTH], c.length) << c.cards << " cards";
+        EXPECT_EQ(screen->cards[0].face, c.cards ? CARD_FACE_UP : CARD_FACE_NONE) << c.cards << " cards: an empty list shows nothing";
+        EXPECT_EQ(screen->cards[0].target_scale_x, 4096) << c.cards << " cards: the first sprite was brought in";
     }
 }
 
@@ -160,6 +162,7 @@ TEST_F(CardViews, TheRecordsViewIsFollowedByTheStackViewAndBothGoTheSameWay) {
     EXPECT_EQ(screen->cards[13].x, 131 * 256);
     EXPECT_EQ(screen->cards[13].y, 97 * 256);
     EXPECT_EQ(screen->cards[13].overlay, 2);
+    EXPECT_EQ(screen->cards[13].scale_x, 0) << "the stack waits edge-on for its own view";
     // View 3: 10 ticks a stack entry; each entry comes in, its badge a step later.
     EXPECT_EQ(steps_to_idle(), 20);
     EXPECT_EQ(screen->cards[12].target_scale_x, 4096);
