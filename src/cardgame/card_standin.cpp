@@ -9,9 +9,6 @@ namespace {
 constexpr card_standin_record initial_standin() {
     card_standin_record r{};
     for (int32_t& result : r.results) result = 1;
-    r.menu_result = 1;
-    r.set_result = 1;
-    r.battle_result = 1;
     r.check_hand_position = -1;
     return r;
 }

@@ -15,10 +15,6 @@ struct card_standin_record {
     uint8_t sets_selection[CARD_ACTION_LAST + 1];
     uint8_t codes[CARD_STANDIN_LOG]; // the codes whose per-frame stand-in ran, in order
     uint32_t code_count;
-    int32_t grow_change;   // card_grow_values
-    int32_t menu_result;   // card_command_menu
-    int32_t set_result;    // card_set_step
-    int32_t battle_result; // card_battle_step
     int32_t combo_scores[CARD_RECORDS_PER_SIDE]; // card_eval_combo for side 1 with place 6 + k left out (mask 1 << k)
     int32_t open_args[2];    // the arguments of the last entry stand-in
     // Set by tests: run by every entry stand-in, and by every per-frame stand-in before it

@@ -56,11 +56,11 @@ TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
     std::vector<int32_t> walk = {1};
     int32_t last = 1;
     card_standin.results[152] = 2; // in both choice phases the player passes, and so does the computer
+    // Confirm every other frame answers the deck menu, the notices, the pick and the battle.
     for (int32_t n = 0; n < 2000 && walk.size() < 18; n++) {
         if (state->action_status == CARD_STATUS_ACTION && state->next_action != 0 && state->current_command == 10)
             walk.push_back(state->next_action);
-        bool popup = screen->popups[5].state == CARD_RECORD_OPEN; // a caption waits for confirm
-        ASSERT_EQ(frame(popup && n % 2 == 0 ? PAD_CIRCLE : 0), 0) << "the match does not end";
+        ASSERT_EQ(frame(n % 2 ? PAD_CIRCLE : 0), 0) << "the match does not end";
         if (state->current_command != last && state->current_command != 10) walk.push_back(state->current_command);
         last = state->current_command;
     }
@@ -103,14 +103,15 @@ TEST_F(CardTurn, TheDealDecidesWhetherTheMatchGoesOn) {
 
 TEST_F(CardTurn, TheBattleEndsTheMatchWhenItAnswers2) {
     struct {
+        uint8_t substep; // of the battle, which answers
         int32_t answer;
         int32_t over, next;
-    } cases[] = {{1, 0, 9}, {2, 1, 0}, {0, 0, 0}};
+    } cases[] = {{26, 1, 0, 9}, {25, 2, 1, 0}, {24, 0, 0, 0}};
     for (const auto& c : cases) {
         state->current_command = 8;
         state->next_command = 0;
         state->action_status = CARD_STATUS_COMMAND;
-        card_standin.battle_result = c.answer;
+        state->command_substep = c.substep;
         EXPECT_EQ(frame(), c.over) << c.answer;
         EXPECT_EQ(state->next_command, c.next) << c.answer;
     }

@@ -1,0 +1,238 @@
+// The card battle's deck menu: the timings of its panels and cursor icon, the cursor's limits,
+// the only way out, the panels' category counts, the player's deck chosen from the saved decks
+// and the deck lists that the match starts with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/card_fixtures.h"
+#include "runtime/core/log.h"
+#include "src/cardgame/card_actions.h"
+#include "src/cardgame/card_battle.h"
+#include "src/cardgame/card_screen.h"
+#include "src/cardgame/cardgame_80095E58.h"
+#include "src/cardgame/cardgame_800A2F00.h"
+#include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/pad.h"
+#include "src/main/sound.h"
+#include "src/main/standin_calls.h"
+
+namespace {
+
+std::vector<uint32_t> sounds;
+int32_t record_sound(uint32_t id) {
+    sounds.push_back(id);
+    return 0;
+}
+
+struct shuffle_call {
+    int32_t start, count;
+};
+std::vector<shuffle_call> shuffles;
+void record_shuffle(card_battle_state*, int32_t start, int32_t count) { shuffles.push_back({start, count}); }
+
+const int16_t default_deck[40] = {312, 42, 43, 310, 310, 310, 33, 33, 80, 41, 49, 49, 49, 49, 49, 49, 49, 49, 49, 49,
+                                  9,   9,  9,  9,   9,   9,   9,  9,  9,  9,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6};
+
+class CardDeckMenu : public CardMatchTest {
+protected:
+    void SetUp() override {
+        CardMatchTest::SetUp();
+        sounds.clear();
+        shuffles.clear();
+        sound_module.sound_play = record_sound;
+        state->funcs.shuffle = record_shuffle;
+        state->command_substep = 0;
+        state->command_counter = 0;
+    }
+
+    // One frame of the menu with a pad word held (pressed when it was not held before).
+    int32_t frame(uint16_t held = 0) {
+        card_pad(held, last_held);
+        last_held = held;
+        gfx_module.frame_ticks = 1;
+        return card_command_menu(state, screen);
+    }
+    // Frames without a button until the menu takes the pad.
+    void until_choosing() {
+        for (int32_t n = 0; n < 100 && state->command_substep != 9; n++) frame();
+        ASSERT_EQ(state->command_substep, 9);
+    }
+    // Confirms the deck under the cursor and runs the menu to its end; → the frames it took.
+    int32_t confirm_and_finish() {
+        frame(PAD_CIRCLE);
+        for (int32_t n = 1; n < 200; n++)
+            if (frame()) return n;
+        return -1;
+    }
+    card_menu_panel* panel(int32_t deck) { return (card_menu_panel*)card_game_place(state, 3 + deck); }
+    card_menu_icon* icon() { return (card_menu_icon*)card_game_place(state, 2); }
+
+    uint16_t last_held = 0;
+};
+
+// The last log line but back.
+std::string last_line(int back = 0) {
+    int n = log_ring_count();
+    return n > back ? log_ring_line(n - 1 - back) : "";
+}
+
+void save_deck(int32_t k, const std::vector<int16_t>& cards) {
+    gamestate_deck& d = gamestate_data.decks[k];
+    memset(&d, 0, sizeof d);
+    for (size_t i = 0; i < cards.size() && i < 40; i++) d.cards[i] = cards[i];
+}
+
+TEST_F(CardDeckMenu, PanelsAndIconOpenAndCloseAtTheirTimings) {
+    // The frame of each event, from the menu's first frame with frame ticks of 1.
+    std::vector<std::pair<std::string, int32_t>> seen;
+    auto note = [&](const std::string& what, bool now, int32_t n) {
+        for (const auto& s : seen)
+            if (s.first == what) return;
+        if (now) seen.push_back({what, n});
+    };
+    int32_t n = 0;
+    bool confirmed = false;
+    int32_t over = -1;
+    for (; n < 200 && over < 0; n++) {
+        bool choose = state->command_substep == 9 && !confirmed;
+        if (frame(choose ? PAD_CIRCLE : 0)) over = n;
+        confirmed |= choose;
+        for (int32_t d = 0; d < 3; d++) {
+            note("panel " + std::to_string(d), panel(d) != nullptr, n);
+            note("panel " + std::to_string(d) + " closes", panel(d) && panel(d)->mode == CARD_MENU_CLOSING, n);
+        }
+        note("icon", icon() != nullptr, n);
+        note("choosing", state->command_substep == 9, n);
+        note("icon closes", icon() && icon()->mode == CARD_MENU_CLOSING, n);
+        note("caption closes", screen->popups[5].state == CARD_RECORD_CLOSING, n);
+    }
+    std::vector<std::pair<std::string, int32_t>> want = {
+        {"panel 0", 1},          {"panel 1", 13},          {"panel 2", 25},         {"icon", 37},
+        {"choosing", 48},        {"icon closes", 65},      {"panel 0 closes", 72},  {"panel 1 closes", 77},
+        {"panel 2 closes", 82},  {"caption closes", 87},
+    };
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(over, 94) << "the decks are set up";
+    EXPECT_EQ(screen->popups[5].value, 65) << "the menu's caption";
+}
+
+TEST_F(CardDeckMenu, TheCursorStopsAtTheFirstAndLastDeckSilently) {
+    until_choosing();
+    struct {
+        uint16_t button;
+        int16_t from, to;
+        bool sound;
+    } cases[] = {
+        {PAD_UP, 0, 0, false}, {PAD_DOWN, 0, 1, true}, {PAD_DOWN, 1, 2, true},
+        {PAD_DOWN, 2, 2, false}, {PAD_UP, 2, 1, true}, {PAD_UP, 1, 0, true},
+    };
+    for (const auto& c : cases) {
+        state->deck_choice = c.from;
+        sounds.clear();
+        frame(c.button);
+        frame();
+        EXPECT_EQ(state->deck_choice, c.to) << c.from << " " << c.button;
+        EXPECT_EQ(sounds, c.sound ? std::vector<uint32_t>{0x4001B} : std::vector<uint32_t>{}) << c.from << " " << c.button;
+        EXPECT_EQ(icon()->y, 80 + 45 * c.to) << "the icon beside the chosen panel";
+    }
+}
+
+TEST_F(CardDeckMenu, ConfirmIsTheOnlyWayOut) {
+    until_choosing();
+    const uint16_t others[] = {PAD_CROSS, PAD_LEFT, PAD_RIGHT, 1u << 12, 1u << 15, 1u << 3};
+    for (uint16_t button : others) {
+        for (int32_t n = 0; n < 20; n++) EXPECT_EQ(frame(n % 2 ? button : 0), 0);
+        EXPECT_EQ(state->command_substep, 9) << button;
+    }
+    sounds.clear();
+    frame(PAD_CIRCLE);
+    EXPECT_EQ(state->command_substep, 10);
+    EXPECT_EQ(sounds, std::vector<uint32_t>{0x4001C});
+    EXPECT_EQ(panel(0)->picked, 1);
+    EXPECT_EQ(icon()->picked, 1);
+    EXPECT_EQ(panel(1)->picked, 0);
+}
+
+TEST_F(CardDeckMenu, ThePanelsCountTheirDecksCardsByCategory) {
+    // Numbers 5 and 6 of category 1, 7 of category 3, 8 of category 6, 9 of category 7.
+    card_data_serve({{5, {1}}, {6, {1}}, {7, {3}}, {8, {6}}, {9, {7}}});
+    save_deck(1, {5, 6, 6, 7, 8, 8, 8, 9, 0, 321, -4});
+    memcpy(gamestate_data.decks[1].name, "DECK ONE", 8);
+    card_menu_panel* p = card_menu_panel_new(1, 23, 125);
+    EXPECT_EQ(std::vector<uint8_t>(p->counts, p->counts + 6), (std::vector<uint8_t>{3, 0, 1, 0, 0, 3}));
+    EXPECT_STREQ((const char*)p->name, "DECK ONE");
+    memset(gamestate_data.decks[2].name, 'A', sizeof gamestate_data.decks[2].name);
+    EXPECT_EQ(strlen((const char*)card_menu_panel_new(2, 23, 170)->name), 22u) << "a name without its end is ended";
+}
+
+TEST_F(CardDeckMenu, ThePlayersDeckIsTheChosenSavedDeckOrTheDefaultDeck) {
+    std::vector<int16_t> full(40);
+    for (int32_t i = 0; i < 40; i++) full[i] = (int16_t)(100 + i);
+    std::vector<int16_t> zero_inside = full;
+    zero_inside[17] = 0;
+    std::vector<int16_t> past_320 = full;
+    past_320[39] = 321;
+    std::vector<int16_t> edges = full;
+    edges[0] = 1;
+    edges[1] = 320;
+    struct {
+        std::vector<int16_t> saved;
+        bool default_deck;
+        bool logged;
+        const char* what;
+    } cases[] = {
+        {full, false, false, "a full saved deck"},
+        {edges, false, false, "numbers 1 and 320"},
+        {{0, 5, 6}, true, false, "an empty saved deck"},
+        {zero_inside, true, true, "a number 0 after the first"},
+        {past_320, true, true, "a number above 320"},
+    };
+    // Every card data file, so that only the deck's own check logs.
+    card_data_serve({{64, {}}, {128, {}}, {192, {}}, {256, {}}, {320, {}}});
+    for (const auto& c : cases) {
+        card_battle_state* s = card_match_new();
+        s->funcs.shuffle = record_shuffle;
+        s->deck_choice = 2;
+        save_deck(2, c.saved);
+        s->command_substep = 21;
+        std::string before = last_line();
+        EXPECT_EQ(card_command_menu(s, card_game_screen(s)), 1) << c.what;
+        if (c.logged) {
+            EXPECT_NE(last_line().find("saved deck 2"), std::string::npos) << c.what;
+            EXPECT_EQ(last_line(1), before) << c.what << ": one line";
+        } else {
+            EXPECT_EQ(last_line(), before) << c.what;
+        }
+        for (int32_t i = 0; i < 40; i++) {
+            int32_t want = c.default_deck ? default_deck[i] : c.saved[i] - 1;
+            EXPECT_EQ(s->player_deck[i], want) << c.what << " at " << i;
+        }
+    }
+}
+
+TEST_F(CardDeckMenu, TheMatchStartsWithBothDeckListsDealtFromTheTop) {
+    save_deck(0, {0});
+    until_choosing();
+    uint32_t counted = standin_call_count("card_count_available");
+    ASSERT_GT(confirm_and_finish(), 0);
+    for (int32_t side = 0; side < 2; side++) {
+        const card_battle_player& p = state->players[side];
+        EXPECT_EQ(p.deck_position, 0) << side;
+        EXPECT_EQ(p.deck_remaining, 40) << side;
+        for (int32_t i = 0; i < 40; i++) EXPECT_EQ(p.deck[i], 40 * side + i) << side << " at " << i;
+    }
+    ASSERT_EQ(shuffles.size(), 1u);
+    EXPECT_EQ(shuffles[0].start, 0) << "side 0's whole deck is shuffled";
+    EXPECT_EQ(shuffles[0].count, 40);
+    EXPECT_EQ(state->bout_number, 0);
+    EXPECT_EQ(standin_call_count("card_count_available"), counted + 1) << "side 1's available end for bout 0";
+    EXPECT_EQ(state->slot_count, 189) << "the match pictures were uploaded";
+    EXPECT_EQ(state->slot_map[0], 311) << "slot 0 holds the default deck's first card";
+}
+
+} // namespace
