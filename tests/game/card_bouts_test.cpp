@@ -233,6 +233,7 @@ TEST_F(CardBouts, TheTieBannerIsShownWhereTheBoutIsCounted) {
     add_record(0, 3, 1);
     add_record(1, 40, 1);
     state->players[0].second_total = state->players[1].second_total = 40;
+    state->bout_winner = 1; // as the battle decides a tie
     state->command_substep = 11;
     state->command_counter = 0;
     for (int32_t n = 0; n < 60 && state->command_substep == 11; n++) {

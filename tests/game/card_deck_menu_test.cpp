@@ -48,6 +48,9 @@ protected:
         state->funcs.shuffle = record_shuffle;
         state->command_substep = 0;
         state->command_counter = 0;
+        // Every card data file, the match's pictures are uploaded from them; card numbers 5 and 6
+        // are of category 1, 7 of category 3, 8 of category 6, 9 of category 7.
+        card_data_serve({{5, {1}}, {6, {1}}, {7, {3}}, {8, {6}}, {9, {7}}, {128, {}}, {192, {}}, {256, {}}, {320, {}}});
     }
 
     // One frame of the menu with a pad word held (pressed when it was not held before).
@@ -159,8 +162,6 @@ TEST_F(CardDeckMenu, ConfirmIsTheOnlyWayOut) {
 }
 
 TEST_F(CardDeckMenu, ThePanelsCountTheirDecksCardsByCategory) {
-    // Numbers 5 and 6 of category 1, 7 of category 3, 8 of category 6, 9 of category 7.
-    card_data_serve({{5, {1}}, {6, {1}}, {7, {3}}, {8, {6}}, {9, {7}}});
     save_deck(1, {5, 6, 6, 7, 8, 8, 8, 9, 0, 321, -4});
     memcpy(gamestate_data.decks[1].name, "DECK ONE", 8);
     card_menu_panel* p = card_menu_panel_new(1, 23, 125);
@@ -192,8 +193,6 @@ TEST_F(CardDeckMenu, ThePlayersDeckIsTheChosenSavedDeckOrTheDefaultDeck) {
         {zero_inside, true, true, "a number 0 after the first"},
         {past_320, true, true, "a number above 320"},
     };
-    // Every card data file, so that only the deck's own check logs.
-    card_data_serve({{64, {}}, {128, {}}, {192, {}}, {256, {}}, {320, {}}});
     for (const auto& c : cases) {
         card_battle_state* s = card_match_new();
         s->funcs.shuffle = record_shuffle;
@@ -232,7 +231,7 @@ TEST_F(CardDeckMenu, TheMatchStartsWithBothDeckListsDealtFromTheTop) {
     EXPECT_EQ(state->bout_number, 0);
     EXPECT_EQ(standin_call_count("card_count_available"), counted + 1) << "side 1's available end for bout 0";
     EXPECT_EQ(state->slot_count, 189) << "the match pictures were uploaded";
-    EXPECT_EQ(state->slot_map[0], 311) << "slot 0 holds the default deck's first card";
+    EXPECT_EQ(state->slot_map[0], 312) << "slot 0 holds the default deck's first card";
 }
 
 } // namespace

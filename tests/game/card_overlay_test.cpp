@@ -7,14 +7,19 @@
 #include "game/overlay_functions.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/card_standin.h"
 #include "src/cardgame/cardgame_800954F8.h"
 #include "src/cardgame/cardgame_80083E34.h"
 #include "src/cardgame/cardgame_80083F48.h"
+#include "src/cardgame/cardgame_80087DC8.h"
+#include "src/cardgame/cardgame_800894E4.h"
 #include "src/cardgame/cardgame_80095BFC.h"
+#include "src/cardgame/cardgame_80095E58.h"
 #include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
+#include "src/cardgame/cardgame_800A0844.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 
@@ -109,6 +114,16 @@ const overlay_function card_functions[] = {
     {0x8009D310, fn(card_screen_create)},
     {0x8009D540, fn(card_load_task)},
     {0x8009D6B4, fn(card_load_task_new)},
+    // The deck menu, first player and notices, and the bouts.
+    {0x80087DC8, fn(cardgame_80087DC8)},   {0x800894E4, fn(card_phase_notice_start)}, {0x80089580, fn(card_phase_notice_step)},
+    {0x800896F0, fn(cardgame_800896F0)},   {0x8008985C, fn(card_pick_first_player)}, {0x80089974, fn(card_pick_first_step)},
+    {0x80095E58, fn(cardgame_80095E58)},   {0x80095FB4, fn(card_menu_icon_task)},   {0x80096144, fn(cardgame_80096144)},
+    {0x80096150, fn(cardgame_80096150)},   {0x80096160, fn(cardgame_80096160)},     {0x80096180, fn(card_menu_icon_new)},
+    {0x800961F0, fn(cardgame_800961F0)},   {0x80096418, fn(card_menu_panel_task)},  {0x800967F8, fn(cardgame_800967F8)},
+    {0x80096808, fn(cardgame_80096808)},   {0x80096828, fn(card_menu_panel_new)},   {0x8009F110, fn(card_command_menu)},
+    {0x800A0844, fn(card_grow_value)},     {0x800A09FC, fn(card_grow_values)},      {0x800A0ACC, fn(card_side_totals)},
+    {0x800A0B80, fn(card_set_step)},       {0x800A0CD4, fn(card_find_series)},      {0x800A0F94, fn(card_battle_step)},
+    {0x800A19F8, fn(cardgame_800A19F8)},   {0x800A1A5C, fn(card_next_bout)},
 };
 
 class CardOverlay : public ::testing::Test {

@@ -52,6 +52,9 @@ protected:
 };
 
 TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
+    card_data_serve({{64, {}}, {128, {}}, {192, {}}, {256, {}}, {320, {}}}); // the match's pictures
+    card_standin.sets_selection[20] = 1; // both sides are dealt, whatever the pick left
+    card_standin.selections[20] = 0;
     state->current_command = 1;
     std::vector<int32_t> walk = {1};
     int32_t last = 1;
