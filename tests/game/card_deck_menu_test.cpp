@@ -17,6 +17,7 @@
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
+#include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 #include "src/main/standin_calls.h"
@@ -232,6 +233,60 @@ TEST_F(CardDeckMenu, TheMatchStartsWithBothDeckListsDealtFromTheTop) {
     EXPECT_EQ(standin_call_count("card_count_available"), counted + 1) << "side 1's available end for bout 0";
     EXPECT_EQ(state->slot_count, 189) << "the match pictures were uploaded";
     EXPECT_EQ(state->slot_map[0], 312) << "slot 0 holds the default deck's first card";
+}
+
+} // namespace
+
+namespace {
+
+// Frames of a task's routine with a frame tick count until a test holds; → the frames, -1 never.
+template <typename F> int32_t frames_until(task_object* task, int32_t ticks, F holds) {
+    for (int32_t n = 1; n <= 50; n++) {
+        gfx_module.frame_ticks = ticks;
+        task->main_fn(task, task->work);
+        if (holds()) return n;
+    }
+    return -1;
+}
+
+TEST_F(CardDeckMenu, TheIconOpensIn10TicksAndClosesIn5) {
+    struct {
+        int32_t ticks, open, closed;
+    } cases[] = {{1, 10, 5}, {2, 5, 3}, {3, 4, 2}};
+    for (const auto& c : cases) {
+        card_menu_icon* i = card_menu_icon_new(23, 80);
+        i->task.main_fn(&i->task, nullptr); // its first frame only sets it up
+        EXPECT_EQ(i->scale_y, 0);
+        EXPECT_EQ(frames_until(&i->task, c.ticks, [&] { return i->mode == CARD_MENU_OPEN; }), c.open) << c.ticks;
+        EXPECT_EQ(i->scale_y, 4096);
+        i->close(i);
+        EXPECT_EQ(frames_until(&i->task, c.ticks, [&] { return i->task.state == TASK_STATE_END; }), c.closed) << c.ticks;
+        EXPECT_EQ(i->scale_y, 0);
+    }
+}
+
+TEST_F(CardDeckMenu, APanelOpensIn12TicksShowsItsTextsOnceOpenAndClosesIn6) {
+    struct {
+        int32_t ticks, open, closed;
+    } cases[] = {{1, 12, 6}, {2, 6, 3}, {5, 3, 2}};
+    memcpy(gamestate_data.decks[0].name, "MINE", 4);
+    for (const auto& c : cases) {
+        card_menu_panel* p = card_menu_panel_new(0, 23, 80);
+        p->task.main_fn(&p->task, p->task.work);
+        auto* name = (message_window*)((task_object**)p->task.work)[0];
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->visible, 0) << c.ticks << ": hidden while it opens";
+        EXPECT_EQ(frames_until(&p->task, c.ticks, [&] { return p->mode == CARD_MENU_OPEN; }), c.open) << c.ticks;
+        EXPECT_EQ(p->scale_x, 4096);
+        for (int32_t w = 0; w < CARD_MENU_PANEL_WINDOWS; w++) {
+            auto* window = (message_window*)((task_object**)p->task.work)[w];
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->visible, 1) << c.ticks << ": window " << w;
+        }
+        p->close(p);
+        EXPECT_EQ(name->visible, 0) << c.ticks << ": hidden as it closes";
+        EXPECT_EQ(frames_until(&p->task, c.ticks, [&] { return p->task.state == TASK_STATE_END; }), c.closed) << c.ticks;
+    }
 }
 
 } // namespace
