@@ -1,5 +1,6 @@
-// Stand-in of the card rules' handlers of the computer's picks inside the rules and of its card
-// choice in the choice phase: entries and per-frame routines stand in as card_standin.h says.
+// Stand-in of the card rules' handlers of the computer's picks inside the rules, of its card
+// choice in the choice phase and of the match record's evaluation slot: entries and per-frame
+// routines stand in as card_standin.h says.
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_standin.h"
 
@@ -18,4 +19,11 @@ int32_t card_check_hand(card_battle_state* state, card_screen*) {
     int8_t depth = state->choice.depth;
     if (depth >= 0 && depth < CARD_STACK_ENTRIES) state->stack[depth].chosen = card_standin.check_hand_chosen;
     return 1;
+}
+
+int32_t card_eval_combo(card_battle_state*, int32_t side, int32_t mask) {
+    if (side != 1) return 0;
+    for (int32_t k = 0; k < CARD_RECORDS_PER_SIDE; k++)
+        if (mask == 1 << k) return card_standin.combo_scores[k];
+    return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 
 enum : int32_t { NOTICES = 7, POPUP = 5, POPUP_STYLE = 5, POPUP_Y = 66, FIRST_POPUP_VALUE = 67 };
 enum : int32_t { PAD_RIGHT_ACTION = 5, PAD_LEFT_ACTION = 7, PAD_CONFIRM = 13, PAD_CANCEL = 14 };
-enum : int32_t { PICTURE_BACK_A = 87, PICTURE_OPENER = 88, RAISE = 0x500, HIGHLIGHT_ON = 1 };
+enum : int32_t { PICTURE_OTHER = 87, PICTURE_OPENER = 88, RAISE = 0x500, HIGHLIGHT_ON = 1 };
 enum : int32_t { OPEN_SECOND_CARD = 4, OPEN_DONE = 14, SLIDE_FRAMES = 5, REVEAL_TURN = 20, REVEAL_INPUT = 30, REVEAL_END = 90 };
 enum : uint32_t { SOUND_MOVE = 0x4001B, SOUND_CONFIRM = 0x4001C, SOUND_OPEN = 0x40019 };
 
@@ -99,7 +99,7 @@ void card_pick_first_player(card_battle_state* state, card_screen* screen, int32
     // Whatever the bit, the card that shows picture slot 88 is the one that opens the bout.
     int32_t opener = w.words[3] == 0 ? 0 : 1;
     screen->card_screen_set_card_picture(screen, opener, PICTURE_OPENER);
-    screen->card_screen_set_card_picture(screen, opener ^ 1, PICTURE_BACK_A);
+    screen->card_screen_set_card_picture(screen, opener ^ 1, PICTURE_OTHER);
     for (int32_t card = 0; card < 2; card++) {
         card_sprite& c = screen->cards[card];
         c.face = CARD_FACE_BACK;
