@@ -342,6 +342,10 @@ int32_t card_pending_side(const card_battle_state* state) {
     return depth >= 0 && depth <= CARD_STACK_ENTRIES - 1 ? state->stack[depth].side : 0;
 }
 
+int16_t card_slot_index(const card_battle_state* state, int32_t slot) {
+    return slot >= 0 && slot < CARD_MATCH_SLOTS ? state->slot_map[slot] : -1;
+}
+
 const uint8_t* card_slot_data(const int16_t* slot_map, int32_t slot) {
     if (slot < 0 || slot >= CARD_MATCH_SLOTS) return nullptr;
     card_object* previous = card_module;

@@ -14,6 +14,8 @@ const card_stack_entry* card_top_entry(const card_battle_state* state);
 // prepared (at depth), 0 when the stack is full.
 int32_t card_acting_side(const card_battle_state* state);
 int32_t card_pending_side(const card_battle_state* state);
+// The card index of the card in a card slot; -1 when the slot is out of range.
+int16_t card_slot_index(const card_battle_state* state, int32_t slot);
 // The card data record (the picture record) of the card number in a card slot; null when the
 // slot is out of range or its number has no picture.
 const uint8_t* card_slot_data(const int16_t* slot_map, int32_t slot);

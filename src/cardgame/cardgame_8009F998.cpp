@@ -95,10 +95,6 @@ void pass(card_battle_state* state, card_screen* screen, int32_t side) {
 // A pass can only stand when the chooser opens at depth 0, so it is the other side's.
 int32_t passed_side(const card_battle_state* state) { return state->choice.chooser ^ 1; }
 
-int16_t card_index(const card_battle_state* state, int16_t slot) {
-    return slot >= 0 && slot < CARD_MATCH_SLOTS ? state->slot_map[slot] : -1;
-}
-
 bool place_has_record(const card_battle_state* state, int32_t place) {
     return place % CARD_RECORDS_PER_SIDE < state->records[place / CARD_RECORDS_PER_SIDE].count;
 }
@@ -144,7 +140,7 @@ int32_t card_take_selected(card_battle_state* state) {
         }
     }
     int16_t slot = p.hand[position];
-    int32_t index = card_index(state, slot);
+    int32_t index = card_slot_index(state, slot);
     card_stack_entry& e = state->stack[c.depth];
     e.slot = slot;
     e.side = c.chooser;

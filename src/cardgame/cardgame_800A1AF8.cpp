@@ -47,7 +47,7 @@ int8_t stack_depth(const card_battle_state* state) { return state->choice.depth;
 
 int32_t top_card(card_battle_state* state) {
     const card_stack_entry* top = card_top_entry(state);
-    return top && top->slot >= 0 && top->slot < CARD_MATCH_SLOTS ? state->slot_map[top->slot] : -1;
+    return top ? card_slot_index(state, top->slot) : -1;
 }
 
 void enter_command(card_battle_state* state, card_screen* screen, int32_t next) {

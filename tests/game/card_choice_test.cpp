@@ -402,6 +402,59 @@ TEST_F(CardChoice, SortingARangeOrdersByCardIndexAndCarriesPairsAndFlags) {
     }
 }
 
+TEST_F(CardChoice, ASortRangeEndsAtTheListsFortyPositions) {
+    // Positions 0-39 hold slots 0-39 with card indices 40 down to 1; positions 40-47, past the
+    // list, hold slot 100 with card index 0.
+    int16_t list[48];
+    for (int16_t i = 0; i < 40; i++) {
+        list[i] = i;
+        state->slot_map[i] = (int16_t)(40 - i);
+        state->deck_order[i] = {(uint8_t)i, 0};
+        state->work.choice_flags[i] = (uint8_t)i;
+    }
+    for (int16_t i = 40; i < 48; i++) list[i] = 100;
+    state->slot_map[100] = 0;
+    for (int32_t i = 0; i < CARD_LIST_POSITIONS; i++) state->work.marks[i] = (uint8_t)(200 + i);
+    state->funcs.sort(state, list, 45 << 16 | 0, 3);
+    for (int32_t i = 0; i < 40; i++) {
+        EXPECT_EQ(list[i], 39 - i) << "position " << i;
+        EXPECT_EQ(state->deck_order[i].position, 39 - i) << "pair " << i;
+        EXPECT_EQ(state->work.choice_flags[i], 39 - i) << "flag " << i;
+        EXPECT_EQ(state->work.marks[i], 200 + i) << "mark " << i << " after the choice flags";
+    }
+    for (int32_t i = 40; i < 48; i++) EXPECT_EQ(list[i], 100) << "position " << i << " is past the list";
+}
+
+TEST_F(CardChoice, ASlotOutsideTheMatchSortsBeforeEveryCard) {
+    state->slot_map[3] = 10;
+    state->slot_map[5] = 30;
+    int16_t list[5] = {5, CARD_MATCH_SLOTS, 3, -1, 250};
+    state->funcs.sort(state, list, 5 << 16 | 0, 0);
+    EXPECT_EQ(std::vector<int16_t>(list, list + 5), std::vector<int16_t>({CARD_MATCH_SLOTS, -1, 250, 3, 5}));
+}
+
+TEST_F(CardChoice, TheShuffleStaysInsideTheDeck) {
+    // Draws 0 and 4 would exchange positions 38 and 42 of a five-card range from 38; the rest
+    // draw 0.
+    std::vector<uint16_t> table(80, 0);
+    table[1] = 4;
+    card_battle_player& p = state->players[0];
+    for (int16_t i = 0; i < CARD_DECK_CARDS; i++) {
+        p.deck[i] = i;
+        p.hand[i] = (int16_t)(100 + i);
+    }
+    battle_random_table(table);
+    state->funcs.shuffle(state, 38, 5);
+    for (int16_t i = 0; i < CARD_DECK_CARDS; i++) {
+        EXPECT_EQ(p.deck[i], i) << "deck " << i << ": both draws land on position 38 of the two cards left";
+        EXPECT_EQ(p.hand[i], 100 + i) << "hand " << i;
+    }
+    EXPECT_EQ(pad_random.index, (PAD_RANDOM_VALUES - 1 + 80) % PAD_RANDOM_VALUES) << "forty exchanges";
+    battle_random_table(table);
+    state->funcs.shuffle(state, 41, 2);
+    EXPECT_EQ(pad_random.index, PAD_RANDOM_VALUES - 1) << "a start past the deck draws nothing";
+}
+
 TEST_F(CardChoice, TheShuffleMakesFortyExchangesOfTwoDraws) {
     // Draws 1 and 2 exchange 5 and 6, draws 3 and 4 exchange 6 and 7, the rest exchange 5 with
     // itself.
