@@ -14,7 +14,6 @@
 #include "src/cardgame/cardgame_80083E34.h"
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
-#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 
@@ -305,7 +304,7 @@ int32_t card_choose(card_battle_state* state, card_screen* screen) {
         return 0;
     case CHOOSE_SIDE1: choose_side1(state, screen); return 0;
     case CHOOSE_PASS_WAIT:
-        c.wait_timer -= gfx_module.gfx_frame_ticks();
+        c.wait_timer--;
         if (c.wait_timer <= 0) c.state = CHOOSE_CYCLE;
         return 0;
     case CHOOSE_RESOLVE:

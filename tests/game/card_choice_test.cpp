@@ -46,12 +46,13 @@ protected:
         CardMatchTest::SetUp();
         card_standin.on_step = mark_listed;
         listed_position = 0;
+        ticks_per_frame = 1;
     }
 
     int32_t frame(uint16_t held = 0) {
         card_pad(held, last_held);
         last_held = held;
-        gfx_module.frame_ticks = 1;
+        gfx_module.frame_ticks = ticks_per_frame;
         int32_t over = card_turn_step(state, screen);
         screen->task.main_fn(&screen->task, nullptr);
         return over;
@@ -94,6 +95,7 @@ protected:
     }
 
     uint16_t last_held = 0;
+    int32_t ticks_per_frame = 1;
 };
 
 TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
@@ -135,13 +137,19 @@ TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
     }
 }
 
-TEST_F(CardChoice, TwoPassesInARowEndThePhaseEachWaiting20AndShowingItsLabel) {
+TEST_F(CardChoice, TwoPassesInARowEndThePhaseEachWaiting20FramesAndShowingItsLabel) {
     struct {
         uint8_t opener;
+        int32_t ticks; // per frame: the wait counts frames, not ticks
         const char* what;
-    } cases[] = {{0, "the player passes first"}, {1, "the computer passes first"}};
+    } cases[] = {
+        {0, 1, "the player passes first"},
+        {1, 1, "the computer passes first"},
+        {0, 2, "the player passes first, 2 ticks a frame"},
+    };
     for (const auto& c : cases) {
         SetUp();
+        ticks_per_frame = c.ticks;
         hand(0, {CARD_PLAY_115});
         hand(1, {CARD_PLAY_115});
         card_standin.results[152] = 2; // the player answers no
