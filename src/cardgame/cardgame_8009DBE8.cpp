@@ -2,6 +2,8 @@
 // in or takes them away one after the other, a step every 4 ticks; the counters on the panels.
 #include "src/cardgame/cardgame_8009DBE8.h"
 
+#include <algorithm>
+
 #include "runtime/core/game_sections.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
@@ -43,9 +45,12 @@ int32_t fixed(int32_t pixels) { return pixels * CARD_POS_ONE; }
 const int16_t* list_cards(const card_battle_player& p, int32_t list, int32_t& count) {
     switch (list) {
     case CARD_LIST_DISCARD: count = p.discard_count; return p.discard;
-    case CARD_LIST_DECK:
-        count = p.deck_position < CARD_DECK_CARDS ? p.deck_remaining : 0;
-        return p.deck + (p.deck_position < CARD_DECK_CARDS ? p.deck_position : 0);
+    case CARD_LIST_DECK: {
+        // The undealt cards run from the deck position to the deck's end at most.
+        int32_t position = p.deck_position >= 0 && p.deck_position < CARD_DECK_CARDS ? p.deck_position : (int32_t)CARD_DECK_CARDS;
+        count = std::clamp<int32_t>(p.deck_remaining, 0, CARD_DECK_CARDS - position);
+        return p.deck + (position < CARD_DECK_CARDS ? position : 0);
+    }
     default: count = p.hand_count; return p.hand;
     }
 }

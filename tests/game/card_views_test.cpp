@@ -114,6 +114,42 @@ TEST_F(CardViews, EachRequestStartsItsViewAndNamesTheNext) {
     }
 }
 
+TEST_F(CardViews, TheDeckListEndsAtTheDecksEnd) {
+    // Side 0's deck holds slots 0 to 39 in order; its hand and discard list hold slot 50.
+    card_battle_player& p = state->players[0];
+    for (int16_t i = 0; i < CARD_DECK_CARDS; i++) {
+        put(p.deck, i, i, i % 12 + 1);
+        put(p.hand, i, 50, 12);
+        put(p.discard, i, 50, 12);
+    }
+    struct {
+        int16_t position, remaining;
+        int32_t count;
+        int16_t last_slot; // the picture of the last card laid out, -1 when none is
+        const char* what;
+    } cases[] = {
+        {38, 2, 2, 39, "the last two cards"},
+        {35, 10, 5, 39, "more remaining than the deck holds after the position"},
+        {40, 3, 0, -1, "the position at the deck's end"},
+        {0, -1, 0, -1, "a negative count"},
+        {-3, 5, 0, -1, "a negative position"},
+    };
+    for (const auto& c : cases) {
+        for (int32_t i = 0; i < CARD_SCREEN_CARDS; i++) screen->card_screen_clear_card(screen, i);
+        p.deck_position = c.position;
+        p.deck_remaining = c.remaining;
+        state->view_state = 0;
+        state->view_request = 7;
+        step();
+        EXPECT_EQ(state->list_view[CARD_VIEW_COUNT], c.count) << c.what;
+        EXPECT_EQ(state->list_view[CARD_VIEW_LENGTH], 4 * c.count + 10) << c.what;
+        if (c.last_slot >= 0) {
+            EXPECT_EQ(screen->cards[c.count - 1].picture_slot, c.last_slot) << c.what;
+        }
+        EXPECT_EQ(screen->cards[c.count > 0 ? c.count : 1].state, CARD_SPRITE_HIDDEN) << c.what << ": no card past the list";
+    }
+}
+
 TEST_F(CardViews, TheRecordsViewIsFollowedByTheStackViewAndBothGoTheSameWay) {
     card_data_serve({{20, {1, 70, 80}}, {21, {1, 3, 4}}});
     state->slot_map[5] = 19;
