@@ -36,6 +36,8 @@ void fightstg_8008A83C(task_object* fade, int32_t direction, int32_t steps);
 
 // A new animation-script task with 16 child places; its creator fills its fields.
 battle_anim_task* battle_anim_new();
+// The defeat animation.
+task_object* battle_anim2_new();
 
 // The last pose the scene was asked for.
 struct battle_scene_pose_call {

@@ -1,7 +1,7 @@
-// Stand-ins of the battle clock, the battle overlay's fade, the animation-script task and the
-// scene's pose method: recorded, each doing the least that a battle needs. The clock steps as
-// the frame time, the fade is done at once, an animation task and the opening camera sweep
-// end on their first frame.
+// Stand-ins of the battle clock, the battle overlay's fade, the animation-script task, the
+// defeat animation and the scene's pose method: recorded, each doing the least that a battle
+// needs. The clock steps as the frame time, the fade is done at once, an animation task, the
+// defeat animation and the opening camera sweep end on their first frame.
 #include "src/fightstg/battle_scripts.h"
 
 #include "runtime/core/game_sections.h"
@@ -52,6 +52,11 @@ battle_anim_task* battle_anim_new() {
     standin_call("battle_anim_new");
     return (battle_anim_task*)task_create(anim_end, (int32_t)sizeof(battle_anim_task),
                                           BATTLE_ANIM_PLACES * (int32_t)TASK_PLACE_SIZE);
+}
+
+task_object* battle_anim2_new() {
+    standin_call("battle_anim2_new");
+    return task_create(anim_end, (int32_t)sizeof(task_object), 0);
 }
 
 void battle_scene_pose(task_object* scene, int32_t key, int32_t pose) {

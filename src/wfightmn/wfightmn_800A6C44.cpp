@@ -87,25 +87,20 @@ void setup_fighters(task_object* task, task_object** places) {
     places[BATTLE_MAIN_EFFECT] = battle_effect3_new();
 }
 
-void show_caption(task_object** places, wfightmn_main_record* main, int32_t kind) {
-    battle_caption* caption = battle_caption_new();
-    places[BATTLE_MAIN_HANDLER] = &caption->task;
-    caption->start(caption, kind, main->caption_args);
-}
-
-void show_text(task_object** places, wfightmn_main_record* main, int32_t text) {
+void show_text(task_object* task, void* work, int32_t text) {
+    auto* main = (wfightmn_main_record*)task;
     main->caption_args[0] = text;
     main->caption_args[1] = 0;
-    show_caption(places, main, CAPTION_KIND_TEXT);
+    wfightmn_caption_show(task, work, CAPTION_KIND_TEXT);
 }
 
-void first_turns(task_object* task, task_object** places) {
+void first_turns(task_object* task, void* work) {
     auto* main = (wfightmn_main_record*)task;
     if (task->counter) {
         battle_queue_push3(0);
         battle_queue_push2(battle_queue_funcs.battle_select_by_kind(BATTLE_SIDE_PARTY, 0) / 2);
         main->caption_args[0] = CAPTION_SURPRISE;
-        show_caption(places, main, CAPTION_KIND_PLAIN);
+        wfightmn_caption_show(task, work, CAPTION_KIND_PLAIN);
         task->step = 6;
         battle_menu_call(BATTLE_MENU_STATUS);
     } else {
@@ -129,7 +124,8 @@ void first_turns(task_object* task, task_object** places) {
     wfightmn_800A69B8();
 }
 
-void setup(task_object* task, task_object** places) {
+void setup(task_object* task, void* work) {
+    task_object** places = places_of(work);
     if (task->substate == 0) {
         wfightmn_screen_build();
         task->next_substate(task);
@@ -162,7 +158,7 @@ void setup(task_object* task, task_object** places) {
         wfightmn_800A69F0();
         task->step = 5;
         break;
-    case 5: first_turns(task, places); break;
+    case 5: first_turns(task, work); break;
     case 6:
         if (!places[BATTLE_MAIN_HANDLER]) task->next_state(task);
         break;
@@ -192,12 +188,11 @@ void wfightmn_main_task(task_object* task, void* work) {
     }
     case 2:
     case 3: break;
-    default: setup(task, places_of(work)); break;
+    default: setup(task, work); break;
     }
 }
 
 void wfightmn_command_turn(task_object* task, void* work) {
-    auto* main = (wfightmn_main_record*)task;
     task_object** places = places_of(work);
     int32_t a = battle_current(BATTLE_SIDE_PARTY);
     switch (task->step) {
@@ -206,7 +201,7 @@ void wfightmn_command_turn(task_object* task, void* work) {
         if (i >= 0) battle_queue.entries[i].code = 0;
         i = battle_queue_funcs.battle_queue_find(4, BATTLE_SIDE_PARTY, a);
         if (i >= 0) {
-            show_text(places, main, CAPTION_FLIGHT_DROPPED);
+            show_text(task, work, CAPTION_FLIGHT_DROPPED);
             battle_queue.entries[i].code = 0;
         }
         task->next_step(task);
@@ -216,7 +211,7 @@ void wfightmn_command_turn(task_object* task, void* work) {
         if (places[BATTLE_MAIN_HANDLER]) return;
         uint8_t status = battle_slot(BATTLE_SIDE_PARTY, a)->status;
         if ((status & BATTLE_STATUS_10) && battle_formulas.battle_status10_turn_test(BATTLE_SIDE_PARTY) != 0) {
-            show_text(places, main, CAPTION_TURN_LOST);
+            show_text(task, work, CAPTION_TURN_LOST);
             battle_queue_push2(battle_queue_funcs.battle_select_by_kind(BATTLE_SIDE_PARTY, 0));
             task->set_substate(task, BATTLE_FLOW_WAIT);
         } else if (status & BATTLE_STATUS_11) {
@@ -241,7 +236,7 @@ void wfightmn_command_turn(task_object* task, void* work) {
         case OUTCOME_FLEE:
             battle.escape_count++;
             battle_queue_push4(BATTLE_SIDE_PARTY);
-            show_text(places, main, CAPTION_FLEE);
+            show_text(task, work, CAPTION_FLEE);
             task->set_substate(task, BATTLE_FLOW_WAIT);
             break;
         case OUTCOME_FORM: task->set_substate(task, BATTLE_FLOW_FORM); break;

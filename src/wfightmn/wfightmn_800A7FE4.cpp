@@ -71,9 +71,7 @@ void wfightmn_flee_step(task_object* task, void* work) {
             e.code = 0;
             main->caption_args[0] = side == BATTLE_SIDE_PARTY ? CAPTION_FLED : CAPTION_ENEMY_FLED;
             main->caption_args[1] = side == BATTLE_SIDE_PARTY ? 0 : side;
-            battle_caption* caption = battle_caption_new();
-            places[BATTLE_MAIN_HANDLER] = &caption->task;
-            caption->start(caption, CAPTION_KIND_TEXT, main->caption_args);
+            wfightmn_caption_show(task, work, CAPTION_KIND_TEXT);
         } else {
             e.time = battle_time_narrow(battle_queue_funcs.battle_select_by_kind((uint8_t)side, 1));
             task->set_substate(task, BATTLE_FLOW_TAKE);
@@ -83,6 +81,12 @@ void wfightmn_flee_step(task_object* task, void* work) {
     if (places[BATTLE_MAIN_HANDLER]) return;
     battle_queue_push1(BATTLE_END_FLED);
     task->set_substate(task, BATTLE_FLOW_TAKE);
+}
+
+void wfightmn_caption_show(task_object* task, void* work, int32_t kind) {
+    battle_caption* caption = battle_caption_new();
+    places_of(work)[BATTLE_MAIN_HANDLER] = &caption->task;
+    caption->start(caption, kind, ((wfightmn_main_record*)task)->caption_args);
 }
 
 void wfightmn_pick_turn(task_object* task, void* work) {

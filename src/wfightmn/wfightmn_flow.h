@@ -59,6 +59,8 @@ void wfightmn_flee_step(task_object* task, void* work);
 void wfightmn_pick_turn(task_object* task, void* work);
 // Keeps the victory caption up for its wait time.
 void wfightmn_victory_wait(task_object* task, void* work);
+// A caption of a kind in place 7, started at once with the task's caption_args.
+void wfightmn_caption_show(task_object* task, void* work, int32_t kind);
 
 // The handlers of the other events.
 void wfightmn_800A77B4(task_object* task, void* work);

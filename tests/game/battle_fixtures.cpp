@@ -19,7 +19,10 @@
 #include "src/main/heap.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/wfightmn/wfightmn_800A5ECC.h"
 #include "support/game_disc.h"
+#include "support/picture_builder.h"
+#include "support/text_pack_builder.h"
 
 namespace {
 
@@ -54,6 +57,7 @@ std::vector<uint8_t> enemy_table_file(const std::vector<enemy_fixture>& enemies,
         put16(file, at + 8, e.technique);
         for (int k = 0; k < 17; k++) put16(file, at + 14 + 2 * k, e.stats[k]);
         file[at + 48] = e.species_byte;
+        put16(file, at + 6, e.name);
     }
     return file;
 }
@@ -209,6 +213,19 @@ duel_fixture duel_even() {
         d.enemy[k] = 10;
     }
     return d;
+}
+
+void battle_caption_files() {
+    const std::pair<int32_t, char> texts[] = {{127, 'M'}, {78, 'S'}, {162, 'K'}, {106, 'I'}};
+    for (const auto& [base, letter] : texts) {
+        std::vector<std::string> entries;
+        for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(letter + std::to_string(n));
+        battle_file_serve(base + records_language, string_table(entries));
+    }
+    battle_file_serve(646, entry_file({window_bank_build()}));
+    const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
+    battle_file_serve(1109, entry_file({sprite_bank_build({part}, {{49, 0, -1, {{0, 0, 0}}}})}));
+    wfightmn_screen_build();
 }
 
 void battle_random_table(const std::vector<uint16_t>& values) {

@@ -18,6 +18,7 @@ struct enemy_fixture {
     int16_t technique = 0;   // byte 8: the enemy's plain attack
     int16_t stats[17] = {}; // stats 1 to 17: 1 to 5 scaled by the encounter
     uint8_t species_byte = 0;
+    int16_t name = 0; // byte 6: its species name number
 };
 // 70-byte records, then a key-0 record unless ended is false (the records fill the file).
 std::vector<uint8_t> enemy_table_file(const std::vector<enemy_fixture>& enemies, bool ended = true);
@@ -106,6 +107,13 @@ enum : int16_t { DUEL_PARTY_SPECIES = 383, DUEL_ENEMY_KEY = 500 };
 void duel_put(const duel_fixture& duel);
 // Both fighters with every stat 10 (the party's resistances 0).
 duel_fixture duel_even();
+
+// What a caption reads, served as loaded files: the battle message file and the species,
+// technique and item name files (each + records_language) of 200 entries whose entry n reads
+// "M<n>", "S<n>", "K<n>" and "I<n>", the window sprite bank (file 646) and a bank holding the
+// caption frame's sprite 49 (file 1109); and the battle's drawing layers.
+enum : int32_t { CAPTION_TEXT_ENTRIES = 200 };
+void battle_caption_files();
 
 // The random table repeats values from index 0; the runner's pads give words[frame] (the last
 // word repeats) as pressed, held and repeat words of port 0.

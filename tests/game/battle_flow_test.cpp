@@ -3,9 +3,12 @@
 // music. The tasks of the battle's later pieces are recorded stand-ins here.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "port/game/patches.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
@@ -15,6 +18,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
+#include "src/main/message.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "src/main/standin_calls.h"
@@ -27,16 +31,24 @@ namespace {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 
+// The game powered on with what a caption reads, and a name for party creature 0.
+void power_on() {
+    battle_power_on();
+    battle_caption_files();
+    strcpy(gamestate_data.creatures[0].vexling.name, "Ash");
+}
+
 class BattleFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        battle_power_on();
+        power_on();
         kept_play = sound_module.sound_play;
         played.clear();
     }
     void TearDown() override {
         sound_module.sound_play = kept_play;
-        battle_power_on();
+        patches.skip_dialogues_on = 0;
+        power_on();
     }
     int32_t (*kept_play)(uint32_t) = nullptr;
 
@@ -83,6 +95,20 @@ const battle_caption* caption_in(task_object* main) {
     return (const battle_caption*)place(main, BATTLE_MAIN_HANDLER);
 }
 
+// What a window of the caption in place 7 shows: its text entry ("M" and the entry number of
+// the battle message file), then its parameters (a fighter's name).
+std::vector<std::string> shown(task_object* main, int32_t window, size_t count) {
+    const auto* w = (const message_window*)((task_object**)caption_in(main)->task.work)[window];
+    std::vector<std::string> out;
+    for (size_t n = 0; n < count; n++) {
+        const message_text& t = w->texts[n];
+        out.push_back(t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string());
+    }
+    return out;
+}
+
+std::vector<std::string> entry(int32_t n) { return {"M" + std::to_string(n)}; }
+
 TEST_F(BattleFlow, TheScreenHasSevenLayers) {
     struct {
         int32_t key;
@@ -121,7 +147,7 @@ TEST_F(BattleFlow, TheSurpriseRollFollowsTheFactorAndTheLevels) {
         {"t below 0 otherwise never", 8, 30, 10, 1, 0},
     };
     for (const auto& c : cases) {
-        battle_power_on();
+        power_on();
         int16_t stats[19] = {c.party_level};
         party_put(0, 0, stats);
         encounter_enemy_put(0, DUEL_ENEMY_KEY, c.enemy_level, 16);
@@ -144,7 +170,7 @@ TEST_F(BattleFlow, TheFasterSideIsLikelierToActFirst) {
         {"sixteen times faster: k 128", 160, 127, true},
     };
     for (const auto& c : cases) {
-        battle_power_on();
+        power_on();
         duel_fixture duel = duel_even();
         duel.enemy[5] = c.enemy_speed;
         battle_random_table({c.random});
@@ -180,11 +206,13 @@ TEST_F(BattleFlow, ASurpriseLetsTheEnemyChooseFirstAndSaysSo) {
     ASSERT_NE(queued(6), nullptr) << "item 320 in item slot 5 regenerates";
     EXPECT_EQ(queued(6)->fighter, 0);
     ASSERT_NE(caption_in(main), nullptr);
-    EXPECT_EQ(caption_in(main)->kind, 1);
-    EXPECT_EQ(caption_in(main)->args[0], 7);
+    EXPECT_EQ(caption_in(main)->window_count, 1) << "a plain text";
+    EXPECT_EQ(shown(main, 0, 1), entry(7));
     EXPECT_EQ(main->state, 0) << "the flow waits for the caption";
     EXPECT_EQ(main->step, 6);
-    main = battle_run_frames(main, 3);
+    // CIRCLE pressed on every other frame through the pad, until the caption lets the flow go.
+    for (int32_t frame = 0; frame < 40 && main && main->state == 0; frame++)
+        main = battle_run_frames(main, 1, {(uint16_t)(frame % 2 ? 0x2000 : 0)});
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(main->state, 1) << "the caption has ended";
     heap_objects.task_kill(main);
@@ -195,7 +223,7 @@ TEST_F(BattleFlow, EachEventCodeGoesToItsHandler) {
     const int32_t substates[] = {3, 7, 3, 2, 8, 9, 10, 11, 3, 12, 13, 14, 15, 16, 16, 16, 18, 18, 19, 20, 21, 22,
                                  23, 25, 26, 3, 3};
     for (int32_t code = 0; code < (int32_t)std::size(substates); code++) {
-        battle_power_on();
+        power_on();
         task_object* main = main_task_with_menu();
         main->state = 1;
         main->substate = BATTLE_FLOW_DISPATCH;
@@ -215,7 +243,7 @@ TEST_F(BattleFlow, TheEnemyTurnDependsOnTheBattleKind) {
     } cases[] = {{0, "battle_ai_new", 1}, {4, "battle_ai_new", 1}, {5, "battle_flow2_new", 0},
                  {6, "battle_flow3_new", 0}};
     for (const auto& c : cases) {
-        battle_power_on();
+        power_on();
         task_object* main = main_task_with_menu();
         battle.battle_kind = c.kind;
         uint32_t made = standin_call_count(c.task);
@@ -277,12 +305,12 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         int32_t outcome;
         int32_t substate;
         const char* child; // the stand-in that made place 7's task, or null
-        int32_t caption;   // its text, or 0
+        int32_t caption;   // or the text of the caption there, or 0
         int16_t escapes;
         bool marks; // in battle kind 6 with code24_flag
     } cases[] = {
         {0, BATTLE_FLOW_WAIT, "battle_flow_new", 0, 0, false},
-        {1, BATTLE_FLOW_WAIT, "battle_caption_new", 65, 1, true},
+        {1, BATTLE_FLOW_WAIT, nullptr, 65, 1, true},
         {2, BATTLE_FLOW_FORM, nullptr, 0, 0, true},
         {3, BATTLE_FLOW_WAIT, "battle_turn_new", 0, 0, false},
         {4, BATTLE_FLOW_WAIT, "battle_turn2_new", 0, 0, false},
@@ -292,7 +320,7 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         {-1, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
     };
     for (const auto& c : cases) {
-        battle_power_on();
+        power_on();
         battle_random_table({300});
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
@@ -307,16 +335,15 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         uint32_t made = c.child ? standin_call_count(c.child) : 0;
         command_turn(main);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
-        if (c.child) {
-            EXPECT_EQ(standin_call_count(c.child), made + 1) << c.outcome;
+        if (c.child || c.caption) {
+            if (c.child) EXPECT_EQ(standin_call_count(c.child), made + 1) << c.outcome;
             EXPECT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
         } else {
             EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
         }
         if (c.caption) {
-            EXPECT_EQ(caption_in(main)->kind, 2) << c.outcome;
-            EXPECT_EQ(caption_in(main)->args[0], c.caption) << c.outcome;
-            EXPECT_EQ(caption_in(main)->args[1], 0) << c.outcome;
+            EXPECT_EQ(shown(main, 0, 2), (std::vector<std::string>{"M22", "Ash"})) << c.outcome << ": the party's";
+            EXPECT_EQ(shown(main, 1, 1), entry(c.caption)) << c.outcome;
         }
         EXPECT_EQ(battle.escape_count, c.escapes) << c.outcome;
         EXPECT_EQ(queued_count(4), c.outcome == 1 ? 1 : 0) << c.outcome;
@@ -332,7 +359,7 @@ TEST_F(BattleFlow, TheChosenItemAndTechniqueGoToTheirTurns) {
         const char* call; // the stand-in's recorded name
     } cases[] = {{3, "battle_turn_new"}, {4, "battle_turn2_new"}};
     for (const auto& c : cases) {
-        battle_power_on();
+        power_on();
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
         battle_menu_standin_answer = {c.outcome, 123, 0};
@@ -369,18 +396,19 @@ TEST_F(BattleFlow, AFailedFlightStaysQueuedUntilTheNextCommandTurn) {
     wfightmn_command_turn(main, main->work);
     EXPECT_EQ(queued(4), nullptr) << "the next command turn drops it";
     ASSERT_NE(caption_in(main), nullptr);
-    EXPECT_EQ(caption_in(main)->kind, 2);
-    EXPECT_EQ(caption_in(main)->args[0], 66);
+    EXPECT_EQ(shown(main, 0, 2), (std::vector<std::string>{"M22", "Ash"}));
+    EXPECT_EQ(shown(main, 1, 1), entry(66));
     heap_objects.task_kill(main);
 }
 
 TEST_F(BattleFlow, ASuccessfulFlightEndsTheBattleAfterItsCaption) {
     struct {
         uint8_t side;
-        int32_t text, word;
-    } cases[] = {{PARTY, 67, 0}, {ENEMY, 95, ENEMY}};
+        int32_t text;
+        const char* name; // of the side's current fighter
+    } cases[] = {{PARTY, 67, "Ash"}, {ENEMY, 95, "S0"}};
     for (const auto& c : cases) {
-        battle_power_on();
+        power_on();
         battle_formulas.battle_escape_test = escape_succeeds;
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
@@ -391,8 +419,8 @@ TEST_F(BattleFlow, ASuccessfulFlightEndsTheBattleAfterItsCaption) {
         wfightmn_flee_step(main, main->work);
         EXPECT_EQ(queued(4), nullptr) << c.text;
         ASSERT_NE(caption_in(main), nullptr) << c.text;
-        EXPECT_EQ(caption_in(main)->args[0], c.text);
-        EXPECT_EQ(caption_in(main)->args[1], c.word);
+        EXPECT_EQ(shown(main, 1, 1), entry(c.text));
+        EXPECT_EQ(shown(main, 0, 2), (std::vector<std::string>{"M22", c.name}));
         wfightmn_flee_step(main, main->work);
         EXPECT_EQ(queued(1), nullptr) << "nothing while the caption is up";
         place(main, BATTLE_MAIN_HANDLER)->set_state(place(main, BATTLE_MAIN_HANDLER), TASK_STATE_END);
@@ -414,7 +442,7 @@ TEST_F(BattleFlow, StatusesTenAndElevenTakeTheTurnAway) {
         int32_t caption;
     } cases[] = {{BATTLE_STATUS_10, BATTLE_FLOW_WAIT, 86}, {BATTLE_STATUS_11, BATTLE_FLOW_PICK, 0}};
     for (const auto& c : cases) {
-        battle_power_on();
+        power_on();
         battle_formulas.battle_status10_turn_test = status10_holds;
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
@@ -426,7 +454,7 @@ TEST_F(BattleFlow, StatusesTenAndElevenTakeTheTurnAway) {
         EXPECT_EQ(main->substate, c.substate) << (int)c.status;
         if (c.caption) {
             ASSERT_NE(caption_in(main), nullptr);
-            EXPECT_EQ(caption_in(main)->args[0], c.caption);
+            EXPECT_EQ(shown(main, 1, 1), entry(c.caption));
             EXPECT_EQ(queued_count(2), 1) << "the turn is lost, the next one queued";
         }
         heap_objects.task_kill(main);
@@ -439,7 +467,7 @@ TEST_F(BattleFlow, ThePickTurnAttacksOrLosesTheTurn) {
         int32_t substate;
     } cases[] = {{0, BATTLE_FLOW_WAIT}, {-1, BATTLE_FLOW_TAKE}};
     for (const auto& c : cases) {
-        battle_power_on();
+        power_on();
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
         battle_menu_standin_answer = {c.outcome, 0, 0};
