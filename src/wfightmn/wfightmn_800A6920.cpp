@@ -43,13 +43,16 @@ void battle_results_put16(int32_t offset, int32_t value) {
     records_battle_results[offset + 1] = (uint8_t)(value >> 8);
 }
 
-void wfightmn_800A6920(int32_t i) {
+int32_t battle_wears_regen_item(int32_t i) {
     int32_t c = gamestate_data.funcs.gamestate_party_member(i);
-    if (c < 0) return;
+    if (c < 0) return 0;
     const vexling_record* creature = gamestate_data.funcs.gamestate_creature(c);
-    if (!creature) return;
-    if (creature->equipped[REGEN_SLOT_A] == BATTLE_REGEN_ITEM || creature->equipped[REGEN_SLOT_B] == BATTLE_REGEN_ITEM)
-        battle_queue_push6(BATTLE_SIDE_PARTY, i, 0);
+    if (!creature) return 0;
+    return creature->equipped[REGEN_SLOT_A] == BATTLE_REGEN_ITEM || creature->equipped[REGEN_SLOT_B] == BATTLE_REGEN_ITEM;
+}
+
+void wfightmn_800A6920(int32_t i) {
+    if (battle_wears_regen_item(i)) battle_queue_push6(BATTLE_SIDE_PARTY, i, 0);
 }
 
 void wfightmn_800A69B8() {

@@ -20,6 +20,8 @@ int32_t battle_base_form(int32_t creature);
 uint8_t* battle_results_member(int32_t m);
 void battle_results_put16(int32_t offset, int32_t value);
 
+// 1 when the creature of party slot i wears item 320 in item slot 4 or 5.
+int32_t battle_wears_regen_item(int32_t i);
 // A regeneration event for party slot i when its creature wears item 320 in slot 4 or 5.
 void wfightmn_800A6920(int32_t i);
 // The same for party slots 0, 1 and 2.

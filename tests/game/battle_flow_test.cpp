@@ -336,7 +336,9 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         command_turn(main);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
         if (c.child || c.caption) {
-            if (c.child) EXPECT_EQ(standin_call_count(c.child), made + 1) << c.outcome;
+            if (c.child) {
+                EXPECT_EQ(standin_call_count(c.child), made + 1) << c.outcome;
+            }
             EXPECT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
         } else {
             EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;

@@ -207,7 +207,10 @@ TEST_F(BattleStage, TheOutcomeNamesTheNextMap) {
         task_object* main = ending_battle(c.outcome);
         battle.battle_kind = c.kind;
         battle_fade_last = {-1, -1};
-        uint32_t form_ends = standin_call_count("wfightmn_800A7328");
+        // Party fighter 0 in its special form, with that form's end queued.
+        battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag = 1;
+        records_state.form_gauges[0] = 500;
+        battle_queue.entries[5] = {19, 100, BATTLE_SIDE_PARTY, 0, 0, 0, nullptr};
         run_end(main, 1);
         EXPECT_EQ(battle_fade_last.direction, 0) << "a fade to black";
         EXPECT_EQ(battle_fade_last.steps, 10);
@@ -215,10 +218,13 @@ TEST_F(BattleStage, TheOutcomeNamesTheNextMap) {
         EXPECT_EQ(gamestate_data.pending_map, 0) << "not before the fade";
         run_end(main, 1);
         EXPECT_EQ(gamestate_data.pending_map, 0);
+        EXPECT_EQ(battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag, 1) << "the special form lasts until the map is asked for";
         run_end(main, 3);
         EXPECT_EQ(gamestate_data.pending_map, c.map) << c.outcome << " in kind " << c.kind;
         EXPECT_EQ(gamestate_data.scene_param, 0);
-        EXPECT_EQ(standin_call_count("wfightmn_800A7328"), form_ends + 1) << "the special form ends once";
+        EXPECT_EQ(battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag, 0) << "the special form ends";
+        EXPECT_EQ(battle_queue.entries[5].code, 0) << "with its queued end";
+        EXPECT_EQ(records_state.form_gauges[0], 0) << "and its gauge";
     }
 }
 
