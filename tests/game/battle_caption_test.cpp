@@ -215,7 +215,9 @@ TEST_F(BattleCaption, KindNineNamesTheFightersThatMeetItsCondition) {
             EXPECT_EQ(texts_of(window(0), c.upper.size()), c.upper) << c.name;
             EXPECT_EQ(text_of(window(1), 0), c.lower) << c.name;
             EXPECT_EQ(cap->window_count, 2) << c.name;
-            if (c.lower == "M34") EXPECT_EQ(text_of(window(1), 1), num(61)) << c.name;
+            if (c.lower == "M34") {
+                EXPECT_EQ(text_of(window(1), 1), num(61)) << c.name;
+            }
         }
         heap_objects.task_kill(&cap->task);
         ((task_object**)root->work)[0] = nullptr;

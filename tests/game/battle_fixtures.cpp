@@ -17,6 +17,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
+#include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/wfightmn/wfightmn_800A5ECC.h"
@@ -226,6 +227,16 @@ void battle_caption_files() {
     const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
     battle_file_serve(1109, entry_file({sprite_bank_build({part}, {{49, 0, -1, {{0, 0, 0}}}})}));
     wfightmn_screen_build();
+}
+
+std::vector<std::string> battle_caption_texts(const task_object* caption, int32_t window, size_t count) {
+    const auto* w = (const message_window*)((task_object**)caption->work)[window];
+    std::vector<std::string> out;
+    for (size_t n = 0; n < count; n++) {
+        const message_text& t = w->texts[n];
+        out.push_back(t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string());
+    }
+    return out;
 }
 
 void battle_random_table(const std::vector<uint16_t>& values) {

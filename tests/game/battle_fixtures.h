@@ -3,6 +3,7 @@
 // tree for a number of frames on a fixed random table and scripted pad words.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct task_object;
@@ -114,6 +115,9 @@ duel_fixture duel_even();
 // caption frame's sprite 49 (file 1109); and the battle's drawing layers.
 enum : int32_t { CAPTION_TEXT_ENTRIES = 200 };
 void battle_caption_files();
+// What a window (0 upper, 1 lower) of a caption task shows: its record 0 (the text entry, as
+// "M<n>"), then its parameters 1 to count - 1 (names, and numbers as the window stores them).
+std::vector<std::string> battle_caption_texts(const task_object* caption, int32_t window, size_t count);
 
 // The random table repeats values from index 0; the runner's pads give words[frame] (the last
 // word repeats) as pressed, held and repeat words of port 0.

@@ -18,7 +18,6 @@
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
-#include "src/main/message.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "src/main/standin_calls.h"
@@ -98,13 +97,7 @@ const battle_caption* caption_in(task_object* main) {
 // What a window of the caption in place 7 shows: its text entry ("M" and the entry number of
 // the battle message file), then its parameters (a fighter's name).
 std::vector<std::string> shown(task_object* main, int32_t window, size_t count) {
-    const auto* w = (const message_window*)((task_object**)caption_in(main)->task.work)[window];
-    std::vector<std::string> out;
-    for (size_t n = 0; n < count; n++) {
-        const message_text& t = w->texts[n];
-        out.push_back(t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string());
-    }
-    return out;
+    return battle_caption_texts(&caption_in(main)->task, window, count);
 }
 
 std::vector<std::string> entry(int32_t n) { return {"M" + std::to_string(n)}; }
