@@ -209,3 +209,5 @@ inline bool gear_applies(const technique_view& tech) { return tech.motion_kind !
 
 // Technique t's record (entry t - 1); an id outside 1 to 443 reads as zeros with a log line.
 technique_view battle_technique(int32_t technique);
+// The record of technique 1 to 443 in records_techniques, unchecked.
+uint8_t* battle_technique_record(int32_t technique);

@@ -49,12 +49,16 @@ GAME_DATA(fightstg) battle_formulas_record battle_formulas = {
 
 GAME_DATA(fightstg) int32_t battle_element_opposed[BATTLE_ELEMENTS] = {0, 0, 4, 2, 5, 3, 7, 8, 6};
 
+uint8_t* battle_technique_record(int32_t technique) {
+    return records_techniques + (technique - 1) * BATTLE_TECHNIQUE_BYTES;
+}
+
 technique_view battle_technique(int32_t technique) {
     if (technique < 1 || technique > BATTLE_TECHNIQUES) {
         port_log("battle: no technique %d: read as a zero record", technique);
         return {};
     }
-    const uint8_t* r = records_techniques + (technique - 1) * BATTLE_TECHNIQUE_BYTES;
+    const uint8_t* r = battle_technique_record(technique);
     technique_view v = {le16(r), le16(r + 2), r[4], r[6], r[7], r[8], r[9], r[10], r[11], r[12], r[16], r[17], r[13], r[14], r[15]};
     // The element table and the resistances end at element 8; a larger one would read past both.
     if (v.element >= BATTLE_ELEMENTS) v.element = 0;

@@ -43,8 +43,6 @@ enum : int32_t {
 enum : int32_t { OUTCOME_ATTACK, OUTCOME_FLEE, OUTCOME_FORM, OUTCOME_ITEM, OUTCOME_TECHNIQUE, OUTCOME_SWITCH,
                  OUTCOME_JOINT_SWITCH };
 
-task_object** places_of(void* work) { return (task_object**)work; }
-
 int32_t party_status11() {
     for (int32_t i = 0; i < BATTLE_SIDE_FIGHTERS; i++)
         if (battle_slot(BATTLE_SIDE_PARTY, i)->status & BATTLE_STATUS_11) return 1;

@@ -95,8 +95,6 @@ enum : int32_t {
 enum : int32_t { T_MOTION = 7, T_MOTION_POWER = 8, T_TYPE = 10, T_CHANCE = 11, T_STRENGTH = 12, T_ARENA = 13,
                  T_SPRITE = 14, T_SOUND = 15, T_KIND = 16 };
 
-task_object** places_of(void* work) { return (task_object**)work; }
-
 wfightmn_main_record* main_of(task_object* task) { return (wfightmn_main_record*)task; }
 
 battle_action& taken() { return battle_queue.entries[battle_queue.current_index]; }
@@ -153,17 +151,15 @@ int32_t level_bracket(int32_t level) {
     return 4;
 }
 
-uint8_t* technique_record(int32_t t) { return records_techniques + (t - 1) * BATTLE_TECHNIQUE_BYTES; }
-
 // Technique 440 from 443, with the look of technique k when it has one of its own.
 void rewrite_template(int32_t k) {
-    uint8_t* out = technique_record(TEMPLATE);
-    memcpy(out, technique_record(TEMPLATE_SOURCE), BATTLE_TECHNIQUE_BYTES);
+    uint8_t* out = battle_technique_record(TEMPLATE);
+    memcpy(out, battle_technique_record(TEMPLATE_SOURCE), BATTLE_TECHNIQUE_BYTES);
     if (k < 1 || k > BATTLE_TECHNIQUES) {
         port_log("battle: technique %d does not exist: technique %d stays a copy of %d", k, TEMPLATE, TEMPLATE_SOURCE);
         return;
     }
-    const uint8_t* t = technique_record(k);
+    const uint8_t* t = battle_technique_record(k);
     if (t[T_KIND] == 5 || t[T_KIND] == 12) return;
     uint8_t type = t[T_TYPE];
     if (type > 12 || (type != 0 && type != 1 && type != 9 && type != 10 && type != 12)) {
@@ -655,7 +651,7 @@ void wfightmn_800A988C(task_object* task, void* work) {
         if (!child_done(work)) return;
         int32_t k = battle.kind_word;
         if (k == 0) {
-            memcpy(technique_record(TEMPLATE), technique_record(TEMPLATE_SOURCE), BATTLE_TECHNIQUE_BYTES);
+            memcpy(battle_technique_record(TEMPLATE), battle_technique_record(TEMPLATE_SOURCE), BATTLE_TECHNIQUE_BYTES);
             task->step = 4;
             return;
         }

@@ -33,8 +33,6 @@ const int8_t code_substates[BATTLE_EVENT_CODES] = {
     3, 7, 3, 2, 8, 9, 10, 11, 3, 12, 13, 14, 15, 16, 16, 16, 18, 18, 19, 20, 21, 22, 23, 25, 26,
 };
 
-task_object** places_of(void* work) { return (task_object**)work; }
-
 task_object* enemy_turn() {
     if (battle.battle_kind == BATTLE_KIND_FLOW2) return battle_flow2_new();
     if (battle.battle_kind == BATTLE_KIND_SURE_HIT) return battle_flow3_new(0, 0);

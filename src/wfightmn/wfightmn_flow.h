@@ -45,6 +45,9 @@ struct wfightmn_main_record {
     int32_t status11_music; // 1 while the status-11 music plays
 };
 
+// The main task's child places, at the start of its work area.
+inline task_object** places_of(void* work) { return (task_object**)work; }
+
 using wfightmn_handler = void (*)(task_object* task, void* work);
 extern wfightmn_handler wfightmn_handlers[BATTLE_HANDLERS];
 

@@ -3,7 +3,7 @@
 // change and its brackets, a fallen fighter with the victory, the defeat and the enemies that
 // come in, battle kind 6's takeover with the learnt technique, the enemy acting at once, and
 // the switches and form changes of the command menu. The captions are real and read through
-// their windows; the later pieces' tasks are recorded stand-ins.
+// their windows; the tasks not built yet are recorded stand-ins.
 #include <gtest/gtest.h>
 
 #include <cstring>
