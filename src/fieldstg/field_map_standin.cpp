@@ -1,5 +1,5 @@
-// Stand-in of the map data: the loader ends in its first frame, the map pieces and objects
-// idle, and the map-data reads find nothing.
+// Stand-in of the hidden spots and the gauge game: the spots task idles, the gauge game ends
+// on its first frame.
 #include "src/fieldstg/field_map_tasks.h"
 
 #include "src/main/standin_calls.h"
@@ -7,35 +7,22 @@
 
 namespace {
 
-void loader_task(task_object* task, void*) {
-    if (task->state == TASK_STATE_START) task->set_state(task, TASK_STATE_END);
-}
+enum : int32_t { SPOTS_CLASS = 11 };
 
 void idle_task(task_object*, void*) {}
 
+void end_task(task_object* task, void*) {
+    if (task->state == TASK_STATE_START) task->set_state(task, TASK_STATE_END);
+}
+
 } // namespace
 
-task_object* field_map_loader_new() {
-    standin_call("field_map_loader_new");
-    return task_create(loader_task, sizeof(task_object), 0);
+task_object* field_spots_new() {
+    standin_call("field_spots_new");
+    return task_create_registered(idle_task, sizeof(task_object), 0, SPOTS_CLASS);
 }
 
-task_object* field_map_pieces_new(const uint8_t*, int32_t sprites_entry) {
-    standin_call("field_map_pieces_new", "0x%X", (uint32_t)sprites_entry);
-    return task_create(idle_task, sizeof(task_object), 0);
-}
-
-task_object* field_map_objects_new(int32_t sprites_entry) {
-    standin_call("field_map_objects_new", "0x%X", (uint32_t)sprites_entry);
-    return task_create(idle_task, sizeof(task_object), 0);
-}
-
-uint8_t field_load_map_data(int32_t slot, const int32_t*) {
-    standin_call("field_load_map_data", "%d", slot);
-    return 0;
-}
-
-const uint8_t* field_find_entry(const uint8_t*, int32_t key) {
-    standin_call("field_find_entry", "%d", key);
-    return nullptr;
+task_object* field_gauge_new(int32_t x, int32_t y) {
+    standin_call("field_gauge_new", "%d, %d", x, y);
+    return task_create(end_task, sizeof(task_object), 0);
 }

@@ -1,7 +1,7 @@
 // The map's own tasks that the field main task creates: the map loader, the map pieces and
 // map objects, the map tiles and the gate effects, and the map-data slots of the field's
-// function table. Their code is a stand-in (field_map_standin.cpp, field_tiles_standin.cpp)
-// until the map data and tiles are built.
+// function table. The hidden spots and the tiles are stand-ins (field_map_standin.cpp,
+// field_tiles_standin.cpp) until they are built.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +14,14 @@ task_object* field_map_pieces_new(const uint8_t* map_sprites, int32_t sprites_en
 task_object* field_map_objects_new(int32_t sprites_entry);
 uint8_t field_load_map_data(int32_t slot, const int32_t* point);
 const uint8_t* field_find_entry(const uint8_t* table, int32_t key);
+// The attribute of the open map-data entry at a pixel position; 0 outside the map.
+uint8_t field_map_attribute(int32_t x, int32_t y);
+// The first map piece of the type, or null.
+uint8_t* field_find_type(int32_t type);
+// The hidden-spot task (class 11) of a map whose pieces hold spots.
+task_object* field_spots_new();
+// The gauge game, drawn at the pixel position.
+task_object* field_gauge_new(int32_t x, int32_t y);
 
 // The map tiles task reaches state 1 once its tiles are in video memory.
 task_object* field_map_tiles_new(int32_t tiles_file);

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "runtime/core/arena.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/main/gamestate.h"
 #include "support/game_disc.h"
 
@@ -71,4 +74,77 @@ field_actor* field_actor_put(task_object* owner, int32_t place, int32_t kind, in
     a->task.set_state(&a->task, 1);
     field_place(owner, place) = &a->task;
     return a;
+}
+
+namespace {
+
+void put_i16(std::vector<uint8_t>& out, int32_t v) {
+    out.push_back((uint8_t)v);
+    out.push_back((uint8_t)(v >> 8));
+}
+
+void put_i32_at(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; k++) out[at + k] = (uint8_t)(v >> (8 * k));
+}
+
+} // namespace
+
+std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
+    const int32_t stride = width * 128;
+    std::vector<uint8_t> s0 = {(uint8_t)width, (uint8_t)height}, s1, s5;
+    std::vector<uint8_t> s2, s3, s4;
+    std::map<std::vector<uint8_t>, int32_t> cells;
+    int32_t n1 = 0, n2 = 0, n3 = 0;
+    // Each node's four quarters in the order top-left, top-right, bottom-left, bottom-right.
+    const int32_t qx[4] = {0, 1, 0, 1}, qy[4] = {0, 0, 1, 1};
+    for (int32_t by = 0; by < height; by++) {
+        for (int32_t bx = 0; bx < width; bx++) {
+            s0.push_back((uint8_t)(by * width + bx));
+            for (int32_t a = 0; a < 4; a++) {
+                s1.push_back((uint8_t)n1++);
+                for (int32_t b = 0; b < 4; b++) {
+                    put_i16(s2, n2++);
+                    for (int32_t c = 0; c < 4; c++) {
+                        put_i16(s3, n3++);
+                        for (int32_t d = 0; d < 4; d++) {
+                            int32_t x0 = bx * 128 + qx[a] * 64 + qx[b] * 32 + qx[c] * 16 + qx[d] * 8;
+                            int32_t y0 = by * 128 + qy[a] * 64 + qy[b] * 32 + qy[c] * 16 + qy[d] * 8;
+                            std::vector<uint8_t> cell;
+                            for (int32_t y = 0; y < 8; y++)
+                                for (int32_t x = 0; x < 8; x++) cell.push_back(pixels[(y0 + y) * stride + x0 + x]);
+                            auto found = cells.find(cell);
+                            if (found == cells.end()) {
+                                found = cells.emplace(cell, (int32_t)cells.size()).first;
+                                s5.insert(s5.end(), cell.begin(), cell.end());
+                            }
+                            put_i16(s4, found->second);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::vector<uint8_t> out(24);
+    size_t s = 0;
+    for (const std::vector<uint8_t>* section : {&s0, &s1, &s2, &s3, &s4, &s5}) {
+        while (out.size() % 4) out.push_back(0);
+        put_i32_at(out, 4 * s++, (uint32_t)out.size());
+        out.insert(out.end(), section->begin(), section->end());
+    }
+    return out;
+}
+
+std::vector<uint8_t> map_pieces_build(const std::vector<map_piece>& pieces) {
+    std::vector<uint8_t> out((pieces.size() + 1) * sizeof(map_piece));
+    if (!pieces.empty()) memcpy(out.data(), pieces.data(), pieces.size() * sizeof(map_piece));
+    return out;
+}
+
+std::vector<uint8_t> map_objects_build(const std::vector<map_object>& objects) {
+    std::vector<uint8_t> out((objects.size() + 1) * sizeof(map_object));
+    if (!objects.empty()) memcpy(out.data(), objects.data(), objects.size() * sizeof(map_object));
+    map_object end{};
+    end.flag_a = end.flag_b = 0xFFFF;
+    memcpy(out.data() + objects.size() * sizeof(map_object), &end, sizeof end);
+    return out;
 }

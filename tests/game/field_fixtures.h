@@ -36,3 +36,14 @@ field_main* field_main_running(int32_t game_mode);
 // A standing actor of that kind and id at the pixel position, in the owner's place.
 field_actor* field_actor_put(task_object* owner, int32_t place, int32_t kind, int32_t id, int32_t x = 0,
                              int32_t y = 0);
+
+struct map_piece;
+struct map_object;
+
+// A map-data entry of width x height 128-pixel blocks whose attribute at (x, y) is
+// pixels[y * width * 128 + x], packed into the five-level tree (equal 8 x 8 cells shared).
+std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const std::vector<uint8_t>& pixels);
+// A map piece table: the pieces, then the end record (margin 0).
+std::vector<uint8_t> map_pieces_build(const std::vector<map_piece>& pieces);
+// A map object table: the records, then the end record (kind 0, no flags).
+std::vector<uint8_t> map_objects_build(const std::vector<map_object>& objects);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/game_disc.h"
+#include "support/picture_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -29,9 +30,12 @@ TEST(FieldProgram, AnEventOfTheStageScriptSetsItsFlagOnTheNewMap) {
         {"type": "wait_map", "map": 5632, "timeout": 200},
         {"type": "write_mem", "addr": "0x8004B370", "value": 3},
         {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
-        {"type": "wait_mem", "addr": "0x8004B3DF", "size": 1, "value": 32, "timeout": 80},
+        {"type": "wait_mem", "addr": "0x8004B3DF", "size": 1, "value": 32, "timeout": 120},
         {"type": "checkpoint", "name": "event done"}]})";
-    game_disc_run disc = game_disc_write(game_disc_of_stages());
+    // The map loader's system images (file 352) and the field's texts of the language (176 + 2).
+    const tim_spec image = {0, true, 4, 4, 16, 1};
+    game_disc_run disc = game_disc_write(game_disc_of_stages(
+        {{352, entry_file({{0}, {0}, tim_build(image), tim_build(image)})}, {178, entry_file({{0}})}}));
     std::vector<std::string> args = {"--script", dir + "/field.json", "--log", dir + "/frames.log"};
     args.insert(args.end(), disc.args.begin(), disc.args.end());
     std::vector<std::string> env = disc.env;

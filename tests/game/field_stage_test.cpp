@@ -15,12 +15,14 @@
 #include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/cdload.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/standin_calls.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -71,6 +73,8 @@ protected:
         cdload_module.cdload_free_overlapping = record_free_overlapping;
         cdload_module.cdload_age_marked = record_age_marked;
         battle_file_serve(STAGE_FILE, std::vector<uint8_t>(64));
+        const tim_spec image = {0, true, 4, 4, 16, 1};
+        battle_file_serve(MAP_LOADER_FILE, entry_file({{0}, {0}, tim_build(image), tim_build(image)}));
         field_map_table[0] = {MAP, STAGE_FILE, STAGE_ENTRY};
         field_map_table[1] = {0x215, STAGE_FILE, STAGE_ENTRY};
         field_map_table[2] = {0x22D, STAGE_FILE, STAGE_ENTRY};

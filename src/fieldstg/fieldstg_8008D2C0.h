@@ -1,0 +1,39 @@
+// The field's map objects: the zones of the map-object map that the player walks into or
+// confirms in front of (declared in field_map_tasks.h).
+#pragma once
+#include <cstdint>
+
+#include "src/fieldstg/field.h"
+
+struct field_actor;
+
+enum : int32_t {
+    MAP_OBJECT_BYTES = 24,
+    MAP_OBJECT_SLOT = 7,      // the map-data slot of the map-object map
+    MAP_OBJECT_INDEX = 0x1F,  // attribute bits 0 to 4; bits 5 to 7 the facing class
+    MAP_OBJECT_NO_FLAG = 0xFFFF,
+    MAP_OBJECT_CONFIRM = 1 << 13,
+    MAP_OBJECT_MOVE_ENDED = 4, // the player's sub-state once its move has ended
+    MAP_OBJECT_LEAVE_DELAY = 60,
+};
+
+// A map object: two story-flag conditions, its kind and seven parameters.
+struct map_object {
+    uint16_t flag_a, value_a;
+    uint16_t flag_b, value_b;
+    uint16_t kind;
+    uint16_t p[7];
+};
+static_assert(sizeof(map_object) == MAP_OBJECT_BYTES);
+
+// The objects task's own fields.
+struct field_objects {
+    task_object task;
+    const map_object* table;
+    field_actor* player;
+    int32_t index;
+    int32_t facing_class;
+    const map_object* record;
+};
+
+void field_objects_task(task_object* task, void* work);

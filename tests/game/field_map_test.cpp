@@ -1,0 +1,398 @@
+// The field's map data, map pieces and map objects: attribute lookups on fixture maps built
+// from bitmaps, the piece animation and drawing, the table lookups, the map loader's files and
+// the map objects on a running field.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/battle_fixtures.h"
+#include "game/field_fixtures.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_map_tasks.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
+#include "src/main/cdload.h"
+#include "src/main/flags.h"
+#include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/standin_calls.h"
+#include "support/picture_builder.h"
+
+namespace {
+
+enum : int32_t {
+    MAP_FILE = 700,
+    SPRITES_FILE = 701,
+    CONFIRM = 1 << 13,
+    PLAYER_X = 40,
+    PLAYER_Y = 20,
+};
+
+// A bitmap of width x height blocks with the given pixels set.
+struct pixel {
+    int32_t x, y;
+    uint8_t value;
+};
+std::vector<uint8_t> bitmap(int32_t width, int32_t height, const std::vector<pixel>& set) {
+    std::vector<uint8_t> b((size_t)width * 128 * height * 128);
+    for (const pixel& p : set) b[(size_t)p.y * width * 128 + p.x] = p.value;
+    return b;
+}
+
+// Serves the map-data entry as entry 1 of MAP_FILE and points the slot at it.
+void serve_map(int32_t slot, int32_t width, int32_t height, const std::vector<pixel>& set) {
+    battle_file_serve(MAP_FILE, entry_file({{0}, map_data_entry_build(width, height, bitmap(width, height, set))}));
+    field_map_data[slot] = MAP_FILE << 16 | 1;
+}
+
+uint8_t attribute(int32_t slot, int32_t x, int32_t y) {
+    const int32_t point[2] = {x, y};
+    return field_map_funcs.field_load_map_data(slot, point);
+}
+
+map_piece piece(uint8_t type, int16_t x, int16_t y, int16_t depth = 0) {
+    map_piece p{};
+    p.visible = 1;
+    p.type = type;
+    p.margin = 16;
+    p.ot_entry = 5;
+    p.x = x;
+    p.y = y;
+    p.depth = depth;
+    return p;
+}
+
+map_object object(uint16_t kind, std::initializer_list<uint16_t> params = {}) {
+    map_object o{};
+    o.flag_a = o.flag_b = MAP_OBJECT_NO_FLAG;
+    o.kind = kind;
+    int32_t n = 0;
+    for (uint16_t p : params) o.p[n++] = p;
+    return o;
+}
+
+class FieldMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field_power_on();
+        memset(&field_map_data_open, 0, sizeof field_map_data_open);
+    }
+    void TearDown() override { field_power_on(); }
+};
+
+TEST_F(FieldMap, AttributesOfAFixtureMapAreTheBitmapsValues) {
+    // Two by two blocks; (127, 0) sits in block 0 with every quarter bit of 127 set.
+    serve_map(7, 2, 2,
+              {{0, 0, 1}, {127, 0, 0xAB}, {128, 0, 2}, {5, 130, 3}, {255, 255, 4}, {0, 128, 5}, {72, 40, 6},
+               {71, 40, 7}, {200, 201, 8}});
+    struct {
+        int32_t x, y;
+        uint8_t want;
+    } cases[] = {
+        {0, 0, 1},    {127, 0, 0xAB}, {128, 0, 2}, {5, 130, 3}, {255, 255, 4}, {0, 128, 5}, {72, 40, 6},
+        {71, 40, 7},  {200, 201, 8},  {1, 0, 0},   {126, 0, 0}, {200, 200, 0},
+        // Outside the map: left of it, right of it, below the last row, above it.
+        {-1, 0, 0},   {256, 0, 0},    {0, 256, 0}, {5, 300, 0}, {3, -1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(attribute(7, c.x, c.y), c.want) << c.x << ", " << c.y;
+    EXPECT_EQ(field_map_data_open.width, 2);
+    EXPECT_EQ(field_map_data_open.height, 2);
+    EXPECT_EQ(field_map_attribute(127, 0), 0xAB);
+}
+
+TEST_F(FieldMap, AMapOneBlockHighReadsNothingBelowIt) {
+    // (0, 0)'s value is where a lookup below the map would land without the bounds test.
+    serve_map(0, 3, 1, {{0, 0, 9}, {383, 127, 4}});
+    EXPECT_EQ(attribute(0, 383, 127), 4);
+    EXPECT_EQ(attribute(0, 0, 128), 0);
+    EXPECT_EQ(attribute(0, 384, 0), 0);
+}
+
+TEST_F(FieldMap, SlotValueZeroGivesZeroAndOpensNothing) {
+    serve_map(7, 1, 1, {{10, 10, 3}});
+    field_map_data[0] = 0;
+    for (int32_t x : {0, 10, 127}) EXPECT_EQ(attribute(0, x, 10), 0);
+    EXPECT_EQ(field_map_data_open.sections[0], nullptr);
+}
+
+TEST_F(FieldMap, PieceAnimationStepsByMode) {
+    struct {
+        const char* name;
+        uint8_t mode, first, last, frames_per_step, frame, row;
+        std::vector<int32_t> frames, rows; // after each step
+    } cases[] = {
+        {"frame loop", 1, 3, 5, 0, 3, 0, {4, 5, 3, 4, 5}, {0, 0, 0, 0, 0}},
+        {"palette loop", 2, 1, 3, 0, 9, 1, {9, 9, 9, 9, 9}, {2, 3, 1, 2, 3}},
+        {"back and forth", 3, 2, 4, 0, 9, 2, {9, 9, 9, 9, 9, 9, 9}, {3, 4, 3, 2, 3, 4, 3}},
+        {"three frames per row", 2, 0, 1, 2, 0, 0, {0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 0, 0, 1}},
+        {"still", 0, 0, 5, 0, 2, 1, {2, 2, 2}, {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        map_piece p = piece(1, 0, 0);
+        p.mode = c.mode;
+        p.first = c.first;
+        p.last = c.last;
+        p.frames_per_step = c.frames_per_step;
+        p.frame = c.frame;
+        p.palette_row = c.row;
+        for (size_t n = 0; n < c.frames.size(); n++) {
+            map_piece_step(&p);
+            EXPECT_EQ(p.frame, c.frames[n]) << c.name << ", step " << n;
+            EXPECT_EQ(p.palette_row, c.rows[n]) << c.name << ", step " << n;
+        }
+    }
+}
+
+TEST_F(FieldMap, BackAndForthTurnsAtTheLastRowWithTheCounterBit) {
+    map_piece p = piece(1, 0, 0);
+    p.mode = 3;
+    p.first = 0;
+    p.last = 2;
+    p.palette_row = 1;
+    map_piece_step(&p);
+    EXPECT_EQ(p.palette_row, 2);
+    EXPECT_EQ(p.counter, 0);
+    map_piece_step(&p);
+    EXPECT_EQ(p.palette_row, 1);
+    EXPECT_EQ(p.counter, 0x8000);
+    map_piece_step(&p);
+    EXPECT_EQ(p.palette_row, 0);
+    EXPECT_EQ(p.counter, 0x8000);
+    map_piece_step(&p);
+    EXPECT_EQ(p.palette_row, 1);
+    EXPECT_EQ(p.counter, 0);
+}
+
+class FieldPieces : public FieldMap {
+protected:
+    void SetUp() override {
+        FieldMap::SetUp();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x6400);
+        gfx_module.gfx_init_display(320, 240, 0, 0);
+        static vram_rect screen = {0, 0, 320, 240};
+        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer->list_create(layer, 50);
+        const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
+        battle_file_serve(SPRITES_FILE, entry_file({sprite_bank_build({part}, {{7, 0, -1, {{0, 0, 0}}}})}));
+    }
+    gfx_layer* layer = nullptr;
+};
+
+TEST_F(FieldPieces, SortDepthChoosesTheOrderingTableEntryOrTheSortedList) {
+    map_piece flat = piece(1, 50, 60), sorted = piece(2, 70, 80, 90);
+    flat.frame = sorted.frame = 7;
+    std::vector<uint8_t> table = map_pieces_build({flat, sorted});
+    ot_tag* entry = layer->ot_entry(layer, 5);
+    ot_tag before;
+    memcpy(&before, entry, sizeof before);
+    field_stage_info.map_sprites = table.data();
+    task_object* pieces = field_map_pieces_new(table.data(), SPRITES_FILE << 16);
+    heap_objects.task_run(pieces);
+    EXPECT_NE(memcmp(&before, entry, sizeof before), 0) << "the flat piece is linked at its entry";
+    ASSERT_EQ(layer->list_count, 2) << "the head and the sorted piece";
+    EXPECT_EQ(layer->nodes[1].key, 90);
+    EXPECT_EQ(layer->nodes[1].argument, 1) << "the piece's index";
+}
+
+TEST_F(FieldPieces, OnlyVisiblePiecesInViewAreAnimated) {
+    map_piece in_view = piece(1, 100, 100), hidden = piece(1, 100, 100), outside = piece(1, 600, 100),
+              edge = piece(1, -16, -16), spot = piece(MAP_PIECE_SPOT, -50, -100);
+    hidden.visible = 0;
+    for (map_piece* p : {&in_view, &hidden, &outside, &edge, &spot}) {
+        p->mode = 1;
+        p->last = 9;
+    }
+    std::vector<uint8_t> table = map_pieces_build({in_view, hidden, outside, edge, spot});
+    field_stage_info.map_sprites = table.data();
+    task_object* pieces = field_map_pieces_new(table.data(), SPRITES_FILE << 16);
+    heap_objects.task_run(pieces);
+    const auto* p = (const map_piece*)table.data();
+    const int32_t want[] = {1, 0, 0, 1, 1};
+    for (int32_t n = 0; n < 5; n++) EXPECT_EQ(p[n].frame, want[n]) << "piece " << n;
+}
+
+TEST_F(FieldMap, FindTypeStopsAtTheEndRecord) {
+    std::vector<uint8_t> table = map_pieces_build({piece(3, 0, 0), piece(9, 1, 0), piece(9, 2, 0)});
+    table.resize(table.size() + sizeof(map_piece));
+    auto* after_end = (map_piece*)(table.data() + 4 * sizeof(map_piece));
+    *after_end = piece(4, 0, 0);
+    field_stage_info.map_sprites = table.data();
+    EXPECT_EQ(field_find_type(9), table.data() + sizeof(map_piece));
+    EXPECT_EQ(field_find_type(3), table.data());
+    EXPECT_EQ(field_find_type(4), nullptr);
+}
+
+TEST_F(FieldMap, FindEntryScansTheTablesOwnRecords) {
+    // Three records, then bytes of whatever follows that hold the key at a fourth record's key.
+    std::vector<uint8_t> bytes(30 * MAP_ENTRY_RECORD_BYTES);
+    auto key_at = [&](int32_t record, int32_t key) { memcpy(&bytes[record * MAP_ENTRY_RECORD_BYTES + 4], &key, 4); };
+    key_at(1, 11);
+    key_at(3, 77);
+    key_at(29, 55);
+    field_entry_tables[0] = {bytes.data(), 3};
+    EXPECT_EQ(field_lookup_funcs.field_find_entry(bytes.data(), 77), nullptr);
+    EXPECT_EQ(field_lookup_funcs.field_find_entry(bytes.data(), 11), bytes.data() + MAP_ENTRY_RECORD_BYTES);
+    // A table of unknown length holds the console's 30 records.
+    field_entry_tables[0] = {};
+    EXPECT_EQ(field_lookup_funcs.field_find_entry(bytes.data(), 55), bytes.data() + 29 * MAP_ENTRY_RECORD_BYTES);
+    EXPECT_EQ(field_lookup_funcs.field_find_entry(bytes.data(), 99), nullptr);
+}
+
+bool queued(int32_t file) {
+    for (const cdload_slot& slot : cdload_module.slots)
+        if (slot.file == file) return true;
+    return false;
+}
+
+TEST_F(FieldMap, TheLoaderQueuesTheFilesOfTheMapsObjects) {
+    tim_spec spec = {0, true, 4, 4, 16, 1};
+    battle_file_serve(MAP_LOADER_FILE, entry_file({{0}, {0}, tim_build(spec), tim_build(spec)}));
+    struct {
+        const char* name;
+        std::vector<uint16_t> kinds;
+        std::vector<int32_t> files, absent;
+    } cases[] = {
+        {"climb and drop", {2, 4}, {MAP_CLIMB_FILE, MAP_DROP_FILE}, {MAP_GAUGE_FILE}},
+        {"climb down and gauge", {1, 3, 7}, {MAP_CLIMB_FILE, MAP_GAUGE_FILE}, {MAP_DROP_FILE}},
+        {"a drop behind the end record", {1}, {}, {MAP_CLIMB_FILE, MAP_DROP_FILE, MAP_GAUGE_FILE}},
+    };
+    for (const auto& c : cases) {
+        std::vector<map_object> records;
+        for (uint16_t kind : c.kinds) records.push_back(object(kind));
+        std::vector<uint8_t> table = map_objects_build(records);
+        map_object drop = object(4);
+        table.insert(table.end(), (uint8_t*)&drop, (uint8_t*)&drop + sizeof drop);
+        field_stage_info.map_objects = table.data();
+        field_stage_info.text_file = 0;
+        for (cdload_slot& slot : cdload_module.slots)
+            if (slot.file >= MAP_DROP_FILE && slot.file <= MAP_CLIMB_FILE) slot = {};
+        task_object* owner = field_owner_new(1);
+        field_place(owner, 0) = field_map_loader_new();
+        battle_run_frames(owner, 8);
+        EXPECT_EQ(field_place(owner, 0), nullptr) << c.name << ": the loader has ended";
+        for (int32_t file : c.files) EXPECT_TRUE(queued(file)) << c.name << ": file " << file;
+        for (int32_t file : c.absent) EXPECT_FALSE(queued(file)) << c.name << ": file " << file;
+    }
+}
+
+// The map objects on a running field: the player stands at (PLAYER_X, PLAYER_Y) facing down, in
+// a zone of the map-object map.
+class FieldObjects : public FieldMap {
+protected:
+    void SetUp() override {
+        FieldMap::SetUp();
+        main = field_main_running(5);
+        owner = field_owner_new(3);
+        player = field_actor_put(owner, 0, 2, 0, PLAYER_X, PLAYER_Y);
+        player->facing = 0;
+    }
+    void zone(uint8_t attribute) {
+        std::vector<pixel> set;
+        for (int32_t y = 0; y < 8; y++)
+            for (int32_t x = 0; x < 8; x++) set.push_back({PLAYER_X - 4 + x, PLAYER_Y - 4 + y, attribute});
+        serve_map(MAP_OBJECT_SLOT, 1, 1, set);
+    }
+    // The records from index 1 on (attribute 0 names no object).
+    void start(std::vector<map_object> records) {
+        records.insert(records.begin(), object(5, {0}));
+        objects = map_objects_build(records);
+        field_stage_info.map_objects = objects.data();
+        field_place(owner, 1) = field_map_objects_new(0);
+    }
+    void run(int32_t frames, const std::vector<uint16_t>& pads = {}) { battle_run_frames(owner, frames, pads); }
+    task_object* mark() { return field_place(field_place(owner, 1), 0); }
+
+    field_main* main = nullptr;
+    task_object* owner = nullptr;
+    field_actor* player = nullptr;
+    std::vector<uint8_t> objects;
+};
+
+TEST_F(FieldObjects, ADoorHidesThePiecesOfItsTypeAndLeaves) {
+    for (uint16_t type : {0, 9}) {
+        SetUp();
+        std::vector<uint8_t> pieces = map_pieces_build({piece(9, 0, 0), piece(3, 0, 0), piece(9, 5, 5)});
+        field_stage_info.map_sprites = pieces.data();
+        zone(1);
+        start({object(1, {0x215, 30, 40, 6, type, 7, 8})});
+        run(2);
+        ASSERT_NE(mark(), nullptr) << "p4 " << type;
+        EXPECT_EQ(mark()->id, 6) << "the door's style for facing class 0";
+        run(2, {CONFIRM, 0});
+        EXPECT_EQ(main->task.state, FIELD_MAIN_LEAVING);
+        EXPECT_EQ(main->next_map, 0x215);
+        EXPECT_EQ(field_stage_info.entry_x, 30 * 256);
+        EXPECT_EQ(field_stage_info.entry_y, 40 * 256);
+        EXPECT_EQ(field_stage_info.entry_dir, 6);
+        EXPECT_EQ(gamestate_data.gate_a, 7);
+        EXPECT_EQ(gamestate_data.gate_b, 8);
+        EXPECT_EQ(standin_call_count("actor_door_move"), 1u);
+        const auto* p = (const map_piece*)pieces.data();
+        const uint8_t want_visible = type == 9 ? 0 : 1;
+        EXPECT_EQ(p[0].visible, want_visible) << "p4 " << type;
+        EXPECT_EQ(p[1].visible, 1) << "p4 " << type;
+        EXPECT_EQ(p[2].visible, want_visible) << "p4 " << type;
+        TearDown();
+    }
+}
+
+int32_t event_ends;
+void count_event_end() { event_ends++; }
+
+TEST_F(FieldObjects, AnEventZoneStartsItsEventAgainWhileThePlayerStaysInIt) {
+    static const int16_t script[] = {0x0000};
+    static const field_event_record events[] = {
+        {1500, 0, script, 0, 0, nullptr, count_event_end},
+        {-1, 0, nullptr, 0, 0, nullptr, nullptr},
+    };
+    field_stage_info.events = events;
+    event_ends = 0;
+    zone(1);
+    start({object(8, {1500})});
+    run(12);
+    EXPECT_GE(event_ends, 3);
+    const int32_t while_in = event_ends;
+    player->x = player->y = 100 * 256;
+    run(6);
+    EXPECT_LE(event_ends, while_in + 1) << "no new event once the player has left";
+}
+
+TEST_F(FieldObjects, FailedConditionsAndIndicesPastTheTableActAsNoObject) {
+    gamestate_flags.gamestate_flag_set(0x400, 1);
+    struct {
+        const char* name;
+        uint8_t attribute;
+        uint16_t flag_a, value_a, flag_b, value_b;
+        int32_t facing;
+        bool marked;
+    } cases[] = {
+        {"both conditions hold", 1, 0x400, 1, MAP_OBJECT_NO_FLAG, 0, 0, true},
+        {"flag A fails", 1, 0x400, 0, MAP_OBJECT_NO_FLAG, 0, 0, false},
+        {"flag B fails", 1, MAP_OBJECT_NO_FLAG, 0, 0x400, 0, 0, false},
+        {"index past the table", 3, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 0, false},
+        {"facing one step off the class", 1, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 7, true},
+        {"facing two steps off the class", 1, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 2, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        gamestate_flags.gamestate_flag_set(0x400, 1);
+        player->facing = c.facing;
+        zone(c.attribute);
+        map_object drop = object(4, {2});
+        drop.flag_a = c.flag_a;
+        drop.value_a = c.value_a;
+        drop.flag_b = c.flag_b;
+        drop.value_b = c.value_b;
+        start({drop});
+        run(2);
+        EXPECT_EQ(mark() != nullptr, c.marked) << c.name;
+        run(2, {CONFIRM, 0});
+        EXPECT_EQ(standin_call_count("actor_drop_move"), c.marked ? 1u : 0u) << c.name;
+        TearDown();
+    }
+}
+
+} // namespace
