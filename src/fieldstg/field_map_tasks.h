@@ -1,7 +1,6 @@
 // The map's own tasks that the field main task creates: the map loader, the map pieces and
 // map objects, the map tiles and the gate effects, and the map-data slots of the field's
-// function table. The hidden spots and the tiles are stand-ins (field_map_standin.cpp,
-// field_tiles_standin.cpp) until they are built.
+// function table. The tiles are a stand-in (field_tiles_standin.cpp) until they are built.
 #pragma once
 #include <cstdint>
 

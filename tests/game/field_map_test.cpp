@@ -3,6 +3,7 @@
 // the map objects on a running field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_8008D2C0.h"
+#include "src/fieldstg/fieldstg_8008E9A0.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/main/cdload.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
@@ -391,6 +394,147 @@ TEST_F(FieldObjects, FailedConditionsAndIndicesPastTheTableActAsNoObject) {
         EXPECT_EQ(mark() != nullptr, c.marked) << c.name;
         run(2, {CONFIRM, 0});
         EXPECT_EQ(standin_call_count("actor_drop_move"), c.marked ? 1u : 0u) << c.name;
+        TearDown();
+    }
+}
+
+std::vector<int32_t> battles;
+void record_battle(int32_t n) { battles.push_back(n); }
+
+// Three hidden spots among other pieces, the player standing at the second one.
+class FieldSpots : public FieldObjects {
+protected:
+    void SetUp() override {
+        FieldObjects::SetUp();
+        battles.clear();
+        field_encounter_funcs.field_battle_start = record_battle;
+        table = map_pieces_build({piece(MAP_PIECE_SPOT, 100, 100), piece(1, 0, 0), piece(MAP_PIECE_SPOT, 300, 100),
+                                  piece(MAP_PIECE_SPOT, 100, 400)});
+        field_stage_info.map_sprites = table.data();
+    }
+    field_spots* start_spots() {
+        auto* s = (field_spots*)field_spots_new();
+        field_place(owner, 2) = &s->task;
+        run(1);
+        return s;
+    }
+    std::vector<uint8_t> table;
+};
+
+TEST_F(FieldSpots, TheChosenSpotIsDrawnAnewOnANewMapOrWhenItIsNotAmongTheSpots) {
+    struct {
+        const char* name;
+        int32_t new_map, kept, random, want;
+    } cases[] = {
+        {"a new map draws", 1, 0, 7, 1},
+        {"a new map draws again", 1, 2, 5, 2},
+        {"the same map keeps its spot", 0, 2, 7, 2},
+        {"a kept spot beyond the map's spots is drawn anew", 0, 5, 4, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        gamestate_data.new_map = c.new_map;
+        gamestate_data.hidden_spot = c.kept;
+        battle_random_table({(uint16_t)c.random});
+        field_spots* s = start_spots();
+        ASSERT_EQ(s->count, 3) << c.name;
+        EXPECT_EQ(gamestate_data.hidden_spot, c.want) << c.name;
+        for (int32_t n = 0; n < 3; n++) EXPECT_EQ(s->spots[n].chosen, n == c.want ? 1 : 0) << c.name << ", spot " << n;
+        EXPECT_EQ(s->spots[1].piece, 2) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(FieldSpots, DiggingTheChosenSpotStartsABattleAndDrawsANewOne) {
+    struct {
+        uint16_t random;
+        int32_t battle;
+    } cases[] = {{101, 3}, {102, 6}, {127 + 128, 6}, {128, 3}};
+    for (const auto& c : cases) {
+        SetUp();
+        gamestate_data.new_map = 0;
+        gamestate_data.hidden_spot = 0;
+        battle_random_table({c.random});
+        field_spots* s = start_spots();
+        player->x = 104 * 256;
+        player->y = 93 * 256;
+        player->pixel_x = 104;
+        player->pixel_y = 93;
+        run(2, {CONFIRM, 0});
+        EXPECT_EQ(s->task.state, 2) << "digging";
+        run(60);
+        EXPECT_EQ(battles, std::vector<int32_t>{c.battle}) << c.random;
+        EXPECT_EQ(gamestate_data.hidden_spot, c.random % 3) << "drawn anew";
+        EXPECT_EQ(s->task.state, 1) << "resting again";
+        EXPECT_EQ(((const map_piece*)table.data())[0].frame, FIELD_SPOT_REST_FRAME);
+        TearDown();
+    }
+}
+
+TEST_F(FieldSpots, DiggingAnotherSpotShowsAHintAndNoBattle) {
+    gamestate_data.new_map = 0;
+    gamestate_data.hidden_spot = 2;
+    battle_random_table({0});
+    field_spots* s = start_spots();
+    player->x = 300 * 256;
+    player->y = 110 * 256;
+    player->pixel_x = 300;
+    player->pixel_y = 110;
+    run(2, {CONFIRM, 0});
+    run(30);
+    EXPECT_TRUE(battles.empty());
+    EXPECT_NE(field_place(&s->task, 1), nullptr) << "the hint sign";
+    EXPECT_EQ(gamestate_data.hidden_spot, 2);
+}
+
+TEST_F(FieldSpots, AConfirmOutOfReachDigsNothing) {
+    gamestate_data.new_map = 0;
+    gamestate_data.hidden_spot = 0;
+    field_spots* s = start_spots();
+    player->pixel_x = 111;
+    player->pixel_y = 100;
+    run(2, {CONFIRM, 0});
+    EXPECT_EQ(s->task.state, 1);
+}
+
+// One gauge game stopped at once; the rows' cells all hold 1 (battle 4) or 2 (battle 7).
+int32_t gauge_game(task_object* owner, int32_t* row) {
+    auto* g = (field_gauge*)field_gauge_new(0, 0);
+    field_place(owner, 2) = &g->task;
+    battle_run_frames(owner, 100);
+    *row = g->row;
+    battle_run_frames(owner, 2, {CONFIRM, 0});
+    battle_run_frames(owner, 200);
+    return field_place(owner, 2) == nullptr;
+}
+
+TEST_F(FieldSpots, TheSeventeenthGaugeGameOfAMapReadsRowEightAndStartsNoBattle) {
+    memset(field_gauge_rows, 0x55, 8 * FIELD_GAUGE_ROW_BYTES);
+    battle_random_table({3});
+    gamestate_data.gauge_counter = 16;
+    for (int32_t game = 1; game <= 17; game++) {
+        int32_t row = -1;
+        ASSERT_TRUE(gauge_game(owner, &row)) << "game " << game << " has ended";
+        EXPECT_EQ(row, game <= 16 ? 3 : 8) << "game " << game;
+        EXPECT_EQ(battles.size(), (size_t)std::min(game, 16)) << "game " << game;
+        EXPECT_EQ(field_stage_info.event_running, 0);
+    }
+    EXPECT_EQ(gamestate_data.gauge_counter, 0);
+    for (int32_t b : battles) EXPECT_EQ(b, 4);
+}
+
+TEST_F(FieldSpots, TheGaugesCellChoosesTheBattle) {
+    struct {
+        uint8_t cells;
+        std::vector<int32_t> battles;
+    } cases[] = {{0x00, {}}, {0x55, {4}}, {0xAA, {7}}, {0xFF, {}}};
+    for (const auto& c : cases) {
+        SetUp();
+        memset(field_gauge_rows, c.cells, 8 * FIELD_GAUGE_ROW_BYTES);
+        gamestate_data.gauge_counter = 5;
+        int32_t row = -1;
+        ASSERT_TRUE(gauge_game(owner, &row));
+        EXPECT_EQ(battles, c.battles) << (int)c.cells;
         TearDown();
     }
 }
