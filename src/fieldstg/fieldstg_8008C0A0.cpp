@@ -133,8 +133,6 @@ struct pieces_task {
     int32_t sprites_entry;
 };
 
-map_piece* piece_at(map_piece* pieces, int32_t n) { return pieces + n; }
-
 bool piece_in_view(const map_piece* p, const vram_rect& view) {
     int32_t margin_x = p->margin, margin_y = p->margin;
     if (p->type == MAP_PIECE_SPOT) {
@@ -168,7 +166,7 @@ void draw_piece(const pieces_task* t, const map_piece* p, gfx_layer* layer, int3
 // A depth-sorted piece, drawn when the layer runs its list.
 void draw_sorted_piece(void* object, gfx_layer* layer, int32_t n) {
     auto* t = (pieces_task*)object;
-    const map_piece* p = piece_at(t->pieces, n);
+    const map_piece* p = &t->pieces[n];
     draw_piece(t, p, layer, p->ot_entry);
 }
 
@@ -260,7 +258,8 @@ void map_piece_step(map_piece* p) {
 }
 
 task_object* field_map_pieces_new(const uint8_t* map_sprites, int32_t sprites_entry) {
-    auto* t = (pieces_task*)task_create(field_pieces_task, sizeof(pieces_task), PIECES_PLACES * (int32_t)TASK_PLACE_SIZE);
+    auto* t = (pieces_task*)task_create(field_pieces_task, sizeof(pieces_task),
+                                        PIECES_PLACES * (int32_t)TASK_PLACE_SIZE);
     // The table lives in the stage overlay's data, which the pieces change in place.
     t->pieces = (map_piece*)const_cast<uint8_t*>(map_sprites);
     t->sprites_entry = sprites_entry;
@@ -279,7 +278,7 @@ void field_pieces_task(task_object* task, void*) {
     vram_rect view;
     layer->get_rect(layer, &view);
     for (int32_t n = 0; t->pieces[n].margin; n++) {
-        map_piece* p = piece_at(t->pieces, n);
+        map_piece* p = &t->pieces[n];
         if (!p->visible || !piece_in_view(p, view)) continue;
         map_piece_step(p);
         if (p->depth == 0)

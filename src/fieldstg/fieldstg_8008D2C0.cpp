@@ -144,7 +144,8 @@ void act_on_confirm(field_objects* o, const map_object* r) {
     case KIND_DROP: player->methods.actor_drop_move(player, facing_class, 0, r->p[0] * WALL_STEP); break;
     case KIND_GAUGE:
         // The game takes the mark's place, which confirming has emptied.
-        field_place(&o->task, PLACE_MARK) = field_gauge_new(player->pixel_x + (int16_t)r->p[0], player->pixel_y + (int16_t)r->p[1]);
+        field_place(&o->task, PLACE_MARK) =
+            field_gauge_new(player->pixel_x + (int16_t)r->p[0], player->pixel_y + (int16_t)r->p[1]);
         break;
     case KIND_GATE:
     case KIND_GATE_PLAIN:
