@@ -1,6 +1,6 @@
 // The map's own tasks that the field main task creates: the map loader, the map pieces and
 // map objects, the map tiles and the gate effects, and the map-data slots of the field's
-// function table. The tiles are a stand-in (field_tiles_standin.cpp) until they are built.
+// function table.
 #pragma once
 #include <cstdint>
 
@@ -22,8 +22,9 @@ task_object* field_spots_new();
 // The gauge game, drawn at the pixel position.
 task_object* field_gauge_new(int32_t x, int32_t y);
 
-// The map tiles task reaches state 1 once its tiles are in video memory.
-task_object* field_map_tiles_new(int32_t tiles_file);
-// The gate effect at the player's pixel position and the arrival effect: state 2 once played.
-task_object* gate_effect_new(int32_t kind, int32_t x, int32_t y);
-task_object* gate_arrival_new(int32_t kind);
+// The map tiles task (fieldstg_8008F000.h) reaches state 1 once it has read its file's header.
+task_object* field_tiles_new(int32_t tiles_file);
+// The gate effect at the player's pixel position, which ends once played, and the arrival
+// effect, in state 2 once played (fieldstg_80091800.h).
+task_object* gate_effect_new(int32_t x, int32_t y, int32_t kind);
+task_object* arrival_effect_new(int32_t kind);

@@ -180,7 +180,7 @@ void start_tiles(field_main* main) {
             if (cdload_reader.cdload_busy()) return;
             heap_funcs.heap_free(main->reserved);
             main->reserved = nullptr;
-            field_place(task, FIELD_PLACE_TILES) = field_map_tiles_new(field_stage_info.tiles_file);
+            field_place(task, FIELD_PLACE_TILES) = field_tiles_new(field_stage_info.tiles_file);
         }
         task->next_step(task);
     }
@@ -249,7 +249,7 @@ void gate_exit(field_main* main) {
     task_object* task = &main->task;
     switch (task->step) {
     case 0:
-        field_place(task, FIELD_PLACE_GATE_EFFECT) = gate_effect_new(main->gate_effect, main->gate_x, main->gate_y);
+        field_place(task, FIELD_PLACE_GATE_EFFECT) = gate_effect_new(main->gate_x, main->gate_y, main->gate_effect);
         sound_module.sound_play(FIELD_GATE_SOUND);
         task->set_counter(task, 0);
         task->next_step(task);
@@ -265,7 +265,7 @@ void gate_exit(field_main* main) {
         task_object* fade = field_place(task, FIELD_PLACE_GATE_FADE);
         if (fade && fade->state != FADE_DONE) return;
         hide_map(task);
-        field_place(task, FIELD_PLACE_ARRIVAL) = gate_arrival_new(main->gate_effect);
+        field_place(task, FIELD_PLACE_ARRIVAL) = arrival_effect_new(main->gate_effect);
         if (fade) fade_start(fade, 0, FIELD_GATE_FADE);
         task->next_step(task);
         break;

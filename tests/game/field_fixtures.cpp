@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -14,6 +15,8 @@
 #include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/main/gamestate.h"
 #include "support/game_disc.h"
+#include "support/picture_builder.h"
+#include "support/text_pack_builder.h"
 
 namespace {
 
@@ -76,19 +79,6 @@ field_actor* field_actor_put(task_object* owner, int32_t place, int32_t kind, in
     return a;
 }
 
-namespace {
-
-void put_i16(std::vector<uint8_t>& out, int32_t v) {
-    out.push_back((uint8_t)v);
-    out.push_back((uint8_t)(v >> 8));
-}
-
-void put_i32_at(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; k++) out[at + k] = (uint8_t)(v >> (8 * k));
-}
-
-} // namespace
-
 std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
     const int32_t stride = width * 128;
     std::vector<uint8_t> s0 = {(uint8_t)width, (uint8_t)height}, s1, s5;
@@ -103,9 +93,9 @@ std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const s
             for (int32_t a = 0; a < 4; a++) {
                 s1.push_back((uint8_t)n1++);
                 for (int32_t b = 0; b < 4; b++) {
-                    put_i16(s2, n2++);
+                    put_u16(s2, n2++);
                     for (int32_t c = 0; c < 4; c++) {
-                        put_i16(s3, n3++);
+                        put_u16(s3, n3++);
                         for (int32_t d = 0; d < 4; d++) {
                             int32_t x0 = bx * 128 + qx[a] * 64 + qx[b] * 32 + qx[c] * 16 + qx[d] * 8;
                             int32_t y0 = by * 128 + qy[a] * 64 + qy[b] * 32 + qy[c] * 16 + qy[d] * 8;
@@ -117,7 +107,7 @@ std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const s
                                 found = cells.emplace(cell, (int32_t)cells.size()).first;
                                 s5.insert(s5.end(), cell.begin(), cell.end());
                             }
-                            put_i16(s4, found->second);
+                            put_u16(s4, found->second);
                         }
                     }
                 }
@@ -128,7 +118,7 @@ std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const s
     size_t s = 0;
     for (const std::vector<uint8_t>* section : {&s0, &s1, &s2, &s3, &s4, &s5}) {
         while (out.size() % 4) out.push_back(0);
-        put_i32_at(out, 4 * s++, (uint32_t)out.size());
+        set_u32(out, 4 * s++, (uint32_t)out.size());
         out.insert(out.end(), section->begin(), section->end());
     }
     return out;
@@ -147,4 +137,36 @@ std::vector<uint8_t> map_objects_build(const std::vector<map_object>& objects) {
     end.flag_a = end.flag_b = 0xFFFF;
     memcpy(out.data() + objects.size() * sizeof(map_object), &end, sizeof end);
     return out;
+
+std::vector<uint8_t> field_tile_block_bytes(const field_tile_block_fixture& block) {
+    std::vector<uint8_t> lists;
+    for (int d = 0; d < 3; d++) {
+        put_u32(lists, (uint32_t)(block.counts[d] >= 0 ? block.counts[d] : (int32_t)block.depths[d].size()));
+        for (const field_tile_rect_fixture& r : block.depths[d])
+            for (int16_t v : {r.x, r.y, r.u, r.v, r.w, r.h}) put_u16(lists, (uint16_t)v);
+    }
+    std::vector<uint8_t> b;
+    put_u32(b, 4 + (uint32_t)lists.size());
+    b.insert(b.end(), lists.begin(), lists.end());
+    b.insert(b.end(), block.image.begin(), block.image.end());
+    return b;
+}
+
+std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t block_bytes,
+                                      const std::vector<field_tile_block_fixture>& blocks) {
+    std::vector<uint8_t> file;
+    for (int32_t v : {columns, 0, rows, block_bytes}) put_u32(file, (uint32_t)v);
+    const size_t sector = 2048, block_sectors = (size_t)block_bytes / sector;
+    for (size_t n = 0; n < blocks.size() && file.size() < sector; n++)
+        put_u32(file, blocks[n].empty ? 0 : (uint32_t)((1 + n * block_sectors) * sector));
+    file.resize(sector);
+    for (size_t n = 0; n < blocks.size(); n++) {
+        if (blocks[n].empty) continue;
+        std::vector<uint8_t> packed = rlen_pack(field_tile_block_bytes(blocks[n]));
+        EXPECT_LE(packed.size(), (size_t)block_bytes) << "block " << n << " does not fit its sectors";
+        file.resize((1 + n * block_sectors) * sector);
+        file.insert(file.end(), packed.begin(), packed.end());
+    }
+    file.resize(std::max((file.size() + sector - 1) / sector, 1 + blocks.size() * block_sectors) * sector);
+    return file;
 }

@@ -47,3 +47,23 @@ std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const s
 std::vector<uint8_t> map_pieces_build(const std::vector<map_piece>& pieces);
 // A map object table: the records, then the end record (kind 0, no flags).
 std::vector<uint8_t> map_objects_build(const std::vector<map_object>& objects);
+
+// A rectangle of a map block's depth list: where in the block, where in its image, its size.
+struct field_tile_rect_fixture {
+    int16_t x, y, u, v, w, h;
+};
+// A block of a tiles file: an empty one has table offset 0 and no sectors of its own; count
+// words of -1 take the list's length.
+struct field_tile_block_fixture {
+    bool empty = false;
+    std::vector<uint8_t> image; // the block's TIM
+    std::vector<field_tile_rect_fixture> depths[3];
+    int32_t counts[3] = {-1, -1, -1};
+};
+// A block's unpacked bytes: the TIM's offset, the three depth lists, the TIM.
+std::vector<uint8_t> field_tile_block_bytes(const field_tile_block_fixture& block);
+// A tiles file: sector 0 the header (columns, 0, rows, block bytes, then per block of the list
+// its byte offset, while the table fits the sector), block n "RLEN"-packed at sector
+// 1 + n x block_bytes / 2048.
+std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t block_bytes,
+                                      const std::vector<field_tile_block_fixture>& blocks);

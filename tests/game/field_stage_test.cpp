@@ -10,12 +10,14 @@
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/overlay_functions.h"
+#include "support/picture_builder.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/fieldstg/fieldstg_80091800.h"
 #include "src/main/cdload.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
@@ -532,12 +534,25 @@ TEST_F(FieldStage, AGateExitCopiesTheGateValuesAndLeavesForItsMap) {
     field_actor* player = place_actor(FIELD_PLACE_PLAYER);
     player->pixel_x = 100;
     player->pixel_y = 120;
-    uint32_t effects = standin_call_count("gate_effect_new");
+    // The effects' sprite banks and the arrival's picture.
+    const std::vector<uint8_t> bank = sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, {{0, 0, -1, {{0, 0, 0}}}});
+    battle_file_serve(0x160, entry_file({{}, bank}));
+    battle_file_serve(0x88C, entry_file({bank, entry_file({tim_build({1, true, 4, 4, 16, 1})})}));
     player->methods.actor_enter_gate(player, record, 5);
     EXPECT_EQ(main->task.substate, 3);
-    for (int32_t n = 0; n < 400 && main->task.state == 1; n++) root = battle_run_frames(root, 1);
+    std::vector<task_object*> effects;
+    for (int32_t n = 0; n < 400 && main->task.state == 1; n++) {
+        root = battle_run_frames(root, 1);
+        task_object* effect = field_place(&main->task, FIELD_PLACE_GATE_EFFECT);
+        if (!effect || (!effects.empty() && effects.back() == effect)) continue;
+        effects.push_back(effect);
+        auto* gate = (field_gate_effect*)effect;
+        EXPECT_EQ(gate->x, 100);
+        EXPECT_EQ(gate->y, 120);
+        EXPECT_EQ(gate->kind, 5);
+    }
     ASSERT_EQ(main->task.state, 2);
-    EXPECT_EQ(standin_call_count("gate_effect_new") - effects, 1u);
+    ASSERT_EQ(effects.size(), 1u) << "one gate effect";
     EXPECT_EQ(main->gate_x, 100);
     EXPECT_EQ(main->gate_y, 120);
     EXPECT_EQ(gamestate_data.gate_a, 7);
