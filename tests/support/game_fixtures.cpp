@@ -11,6 +11,11 @@
 //   field_event     map 0x200's stage script is WSTAG200 with its stage_entry at 0x800A5E7C: in
 //                   game mode 3 its stage task starts event 50 (wait 3 frames, end), whose
 //                   completion sets story flag 0x400D
+//   field_tiles     map 0x200's stage script (WSTAG200) draws tiles file 600 with the curtain's sprite
+//                   sheet on page (512, 256), palette row 480, and its stage task holds the map
+//                   layer (the camera) at (170, 100) and keeps the front layer from clearing the
+//                   screen (the opened screen); for every facing and quadrant the wanted list
+//                   takes the 6 x 5 blocks from one block up and left of the camera's, row by row
 //   new_game        eight species (creature n: HP 30 + n, MP 40 + n, stat 6 = 500 + n, the name
 //                   text 7 - n) and a starter list of cards 100 to 103, ten times each
 //   clock_stage     CNTY_SEL's entry starts a stage whose frames last QLM_FIXTURE_VSYNCS vsyncs
@@ -40,6 +45,7 @@
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -203,6 +209,34 @@ void provide_field_event() {
     set_functions("WSTAG200", field_event_rows, 1);
 }
 
+enum : int32_t { FIELD_TILES_FILE = 600 };
+
+// Record 1, the curtain's: page (512, 256), image (0, 0), u and v 0, palette (0, 480).
+const int16_t field_tiles_sheets[16] = {0, 0, 0, 0, 0, 0, 0, 0, 512, 256, 0, 0, 0, 0, 0, 480};
+
+void field_tiles_camera(task_object*, void*) {
+    if (gfx_layer* map = gfx_module.gfx_find_layer(FIELD_LAYER_MAP)) map->set_pos(map, 170 << 8, 100 << 8);
+    if (gfx_layer* front = gfx_module.gfx_find_layer(FIELD_LAYER_FRONT)) front->set_background(front, 0, 0, 0);
+}
+
+task_object* field_tiles_stage_entry(task_object*) {
+    field_stage_info.tiles_file = FIELD_TILES_FILE;
+    field_stage_info.sprite_sheets = (const uint8_t*)field_tiles_sheets;
+    field_map_funcs.field_map_is_new(0);
+    return task_create(field_tiles_camera, sizeof(task_object), 0);
+}
+
+const host_fn field_tiles_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_tiles_stage_entry}, {0, nullptr}};
+
+void provide_field_tiles() {
+    field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
+    set_functions("WSTAG200", field_tiles_rows, 1);
+    for (auto& record : field_tile_neighbourhoods[0])
+        for (int32_t k = 0; k < FIELD_TILE_WANTED; k++) record[k] = (uint8_t)k;
+    for (auto& quadrant : field_tile_grid_origin)
+        for (auto& origin : quadrant) origin[0] = origin[1] = -1;
+}
+
 void provide_new_game() {
     records_species_count = 8;
     for (uint32_t n = 0; n < 8; n++) {
@@ -252,6 +286,7 @@ const struct {
     {"field_maps", provide_field_maps},
     {"field_start", provide_field_start},
     {"field_event", provide_field_event},
+    {"field_tiles", provide_field_tiles},
     {"new_game", provide_new_game},
     {"clock_stage", provide_clock_stage},
     {"core_tables", provide_core_tables},
