@@ -4,6 +4,7 @@
 // and block lists that do not fit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -390,21 +391,32 @@ TEST_F(FieldTiles, HeadersAndListsThatDoNotFit) {
     seven.depths[1] = {middle, middle, middle, middle, middle, middle, middle};
     std::vector<field_tile_block_fixture> with_seven = map_blocks();
     with_seven[0] = seven;
+    // Block 0's packed stream declares 100 bytes: the whole runs within them (76 bytes) hold its
+    // lists but not its image.
+    std::vector<uint8_t> short_size = field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, map_blocks());
+    const uint8_t hundred[4] = {100, 0, 0, 0};
+    std::copy(hundred, hundred + 4, short_size.begin() + 2048 + 4);
+    const std::vector<field_tile_block_fixture> blocks = map_blocks();
+    const std::vector<field_tile_block_fixture> six(blocks.begin(), blocks.begin() + 6);
     struct {
         const char* shows;
         std::vector<uint8_t> file;
-        const char* log;
+        std::vector<const char*> logs;
         size_t rectangles[3]; // drawn at the camera in depths 0 to 2
     } cases[] = {
         {"a depth of 7 rectangles draws five", field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, with_seven),
-         "port: tiles: file 0x258: block 0: depth 1 lists 7 rectangles: 5 drawn", {12, 16, 12}},
-        {"16 x 16 blocks show no tiles", field_tiles_file(16, 16, BLOCK_BYTES, {}),
-         "port: tiles: file 0x258: 16 x 16 blocks do not fit", {0, 0, 0}},
-        {"255 blocks fit", field_tiles_file(255, 1, BLOCK_BYTES, {}), nullptr, {0, 0, 0}},
-        {"negative sizes do not fit", field_tiles_file(-1, -1, BLOCK_BYTES, {}),
-         "port: tiles: file 0x258: -1 x -1 blocks do not fit", {0, 0, 0}},
+         {"port: tiles: file 0x258: block 0: depth 1 lists 7 rectangles: 5 drawn"}, {12, 16, 12}},
+        {"16 x 16 blocks show no tiles", field_tiles_file(16, 16, BLOCK_BYTES, map_blocks()),
+         {"port: tiles: file 0x258: 16 x 16 blocks do not fit"}, {0, 0, 0}},
+        {"255 x 1 blocks fit", field_tiles_file(255, 1, BLOCK_BYTES, six), {}, {4, 4, 4}},
+        {"negative sizes do not fit", field_tiles_file(-1, -1, BLOCK_BYTES, map_blocks()),
+         {"port: tiles: file 0x258: -1 x -1 blocks do not fit"}, {0, 0, 0}},
         {"blocks smaller than a sector", field_tiles_file(COLUMNS, ROWS, 0, {}),
-         "port: tiles: file 0x258: blocks of 0 bytes hold no sector", {0, 0, 0}},
+         {"port: tiles: file 0x258: blocks of 0 bytes hold no sector"}, {0, 0, 0}},
+        {"a stream past its declared size", short_size,
+         {"port: tiles: a packed block runs past its 20480 bytes or its size of 100: unpacking stopped",
+          "port: tiles: file 0x258: block 0: its image does not fit its 76 bytes: not uploaded"}, // whole runs
+         {12, 12, 12}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -415,10 +427,8 @@ TEST_F(FieldTiles, HeadersAndListsThatDoNotFit) {
         run(ENOUGH_FRAMES);
         std::string err = testing::internal::GetCapturedStderr();
         ASSERT_EQ(tiles->state, 1) << err;
-        EXPECT_EQ(count_lines_containing(err, "tiles:"), c.log ? 1 : 0) << err;
-        if (c.log) {
-            EXPECT_EQ(count_lines_containing(err, c.log), 1) << err;
-        }
+        EXPECT_EQ(count_lines_containing(err, "tiles:"), (int)c.logs.size()) << err;
+        for (const char* log : c.logs) EXPECT_EQ(count_lines_containing(err, log), 1) << err;
         for (int32_t d = 0; d < 3; d++) EXPECT_EQ(rectangles(seen.back().depth[d]).size(), c.rectangles[d]) << d;
         if (!c.rectangles[0]) {
             EXPECT_TRUE(seen.back().curtain.empty()) << "nothing covered either";
