@@ -16,6 +16,9 @@
 //                   layer (the camera) at (170, 100) and keeps the front layer from clearing the
 //                   screen (the opened screen); for every facing and quadrant the wanted list
 //                   takes the 6 x 5 blocks from one block up and left of the camera's, row by row
+//   wstag200_stage  map 0x200's stage script is WSTAG200 run by the stage-script framework, its
+//                   stage_entry at 0x800A5E7C and its two handlers at 0x800A6124 and 0x800A6170;
+//                   events 50 and 52 wait 3 frames and end
 //   new_game        eight species (creature n: HP 30 + n, MP 40 + n, stat 6 = 500 + n, the name
 //                   text 7 - n) and a starter list of cards 100 to 103, ten times each
 //   clock_stage     CNTY_SEL's entry starts a stage whose frames last QLM_FIXTURE_VSYNCS vsyncs
@@ -57,6 +60,8 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
+#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_roles.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -237,6 +242,21 @@ void provide_field_tiles() {
         for (auto& origin : quadrant) origin[0] = origin[1] = -1;
 }
 
+enum : uint32_t { WSTAG200_EVENT_50_HANDLER = 0x800A6124, WSTAG200_EVENT_52_HANDLER = 0x800A6170 };
+
+void provide_wstag200_stage() {
+    field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
+    const wstag_role_address roles[] = {
+        {"stage_entry", FIELD_STAGE_ENTRY},
+        {"event 50 handler", WSTAG200_EVENT_50_HANDLER},
+        {"event 52 handler", WSTAG200_EVENT_52_HANDLER},
+    };
+    wstag_bind("WSTAG200", roles, 3);
+    wstag_tables* data = wstag_desc_named("WSTAG200")->data;
+    data->scripts[0] = field_event_script;
+    data->scripts[1] = field_event_script;
+}
+
 void provide_new_game() {
     records_species_count = 8;
     for (uint32_t n = 0; n < 8; n++) {
@@ -287,6 +307,7 @@ const struct {
     {"field_start", provide_field_start},
     {"field_event", provide_field_event},
     {"field_tiles", provide_field_tiles},
+    {"wstag200_stage", provide_wstag200_stage},
     {"new_game", provide_new_game},
     {"clock_stage", provide_clock_stage},
     {"core_tables", provide_core_tables},

@@ -1,0 +1,165 @@
+// The stage scripts of the field maps: one framework that runs every map's script from its
+// descriptor (what stage_init writes, which event the stage task starts, what each event's
+// completion does). Not the registry of maps (wstag_registry.h), the routine roles and their
+// console addresses (wstag_roles.h) or the frame-list stepper (wstag_frame_list.h).
+#pragma once
+#include <cstdint>
+
+#include "src/fieldstg/field.h"
+
+struct task_object;
+
+enum : int32_t {
+    WSTAG_SLOTS_MOST = 4,    // map-data slots one init sets
+    WSTAG_TESTS_MOST = 3,    // conditions of one guard or branch
+    WSTAG_BRANCHES_MOST = 3, // branches of one stage-task rule
+    WSTAG_FLAGS_MOST = 5,    // flags one completion sets or clears
+    WSTAG_EVENTS_MOST = 19,  // events of one overlay
+    WSTAG_NO_MODE = -1,      // a completion that leaves game_mode alone
+};
+
+// A condition of the stage task: game_mode in [a, b] (one mode: a == b), or a story flag set
+// or clear. WSTAG_TEST_NONE ends a list early.
+enum wstag_test_kind : uint8_t { WSTAG_TEST_NONE, WSTAG_TEST_MODE, WSTAG_TEST_FLAG_SET, WSTAG_TEST_FLAG_CLEAR };
+struct wstag_test {
+    wstag_test_kind kind;
+    int32_t a, b;
+};
+
+// A branch starts its event into its child place when all its conditions hold.
+struct wstag_branch {
+    wstag_test tests[WSTAG_TESTS_MOST];
+    int32_t event;
+    int32_t place;
+};
+
+// A rule of the stage task's first frame: when its guard holds, the first branch that matches
+// starts its event and the decision ends; a guard that holds with no branch matching falls
+// through to the next rule.
+struct wstag_rule {
+    wstag_test guard[WSTAG_TESTS_MOST];
+    int32_t branch_count;
+    wstag_branch branches[WSTAG_BRANCHES_MOST];
+};
+
+// How the init reads game_mode after field_map_is_new.
+enum wstag_choice_kind : uint8_t {
+    WSTAG_CHOICE_NONE,
+    WSTAG_CHOICE_SOUND_IN_MODES,       // second sound pair while game_mode is in a range
+    WSTAG_CHOICE_SOUND_UNLESS_FLAG,    // second sound pair unless game_mode is `mode` and `flag` is set
+    WSTAG_CHOICE_OBJECTS_AT_MOST,      // second map-object table while game_mode is `mode` or less
+};
+struct wstag_choice {
+    wstag_choice_kind kind;
+    int32_t ranges[2][2]; // WSTAG_CHOICE_SOUND_IN_MODES: inclusive ranges; an empty one has low > high
+    int32_t mode;
+    int32_t flag;
+    int32_t sound_bank, music;
+};
+
+// What stage_init writes: the tables it points field_stage_info at are the overlay's data
+// (wstag_tables), which the import fills; a table the map has no use for stays 0.
+enum wstag_table_bit : uint8_t {
+    WSTAG_HAS_MAP_SPRITES = 1,
+    WSTAG_HAS_MAP_OBJECTS = 2,
+    WSTAG_HAS_SPRITE_SHEETS = 4,
+    WSTAG_HAS_ACTORS = 8,
+    WSTAG_HAS_ENCOUNTERS = 16,
+};
+struct wstag_slot {
+    int32_t slot;
+    int32_t entry; // packed (file << 16) | entry
+};
+struct wstag_init {
+    int32_t tiles_file;
+    int32_t sprites_entry;
+    int32_t texture_file;
+    int32_t text_base; // the text file is records_language + text_base
+    int32_t start_x, start_y; // pixels
+    int32_t start_dir;
+    uint8_t tint[4];
+    int32_t sound_bank, music;
+    uint8_t tables; // wstag_table_bit
+    wstag_slot slots[WSTAG_SLOTS_MOST]; // in the order they are set; slot -1 ends
+    wstag_choice choice;
+};
+
+// An event and what its completion does; the script comes from the overlay's data, a
+// constructor event runs the routine registered under the role "event N constructor".
+struct wstag_event {
+    int32_t id;
+    int32_t text_file; // its texts' base file, 0 for none
+    bool constructed;
+    bool has_handler;
+    uint16_t flags_set[WSTAG_FLAGS_MOST];   // 0 ends
+    uint16_t flags_clear[WSTAG_FLAGS_MOST]; // 0 ends
+    int32_t game_mode; // WSTAG_NO_MODE: left alone
+};
+
+// The tables of an overlay's data section that the import fills from the disc (fixtures in
+// tests): they start from their imported values at every load of the overlay.
+struct wstag_tables {
+    const uint8_t* map_sprites;
+    const uint8_t* map_objects;
+    const uint8_t* map_objects_second;
+    const uint8_t* encounter_areas;
+    const uint8_t* sprite_sheets;
+    const field_actor_placement* const* actors;
+    const int16_t* scripts[WSTAG_EVENTS_MOST];   // in the order of the descriptor's events
+    uint16_t text_entries[WSTAG_EVENTS_MOST];    // entry within the event's text file
+    field_event_record events[WSTAG_EVENTS_MOST + 1]; // the table field_stage_info.events names
+};
+
+// A native routine of one overlay and the role it has ("event 50 constructor", ...).
+struct wstag_routine {
+    const char* role;
+    void (*function)();
+};
+
+// One overlay's stage script.
+struct wstag_desc {
+    const char* name;
+    int32_t file;
+    int32_t places; // child places of the stage task
+    int32_t cls;    // registry class of the stage task; 0: unregistered
+    wstag_init init;
+    const wstag_rule* rules;
+    int32_t rule_count;
+    const wstag_event* events;
+    int32_t event_count;
+    int32_t first_event; // index of its first event in wstag_all_events
+    const wstag_routine* routines; // its own routines beyond the framework's
+    int32_t routine_count;
+    wstag_tables* data;
+};
+
+// The stage task: the field main task it was started for, then its child places.
+struct wstag_stage {
+    task_object task;
+    task_object* parent;
+};
+
+// The descriptors of every overlay the framework runs, and all their events in one list.
+extern const wstag_desc wstag_descs[];
+extern const int32_t wstag_desc_count;
+extern const wstag_event* const wstag_all_events;
+extern const int32_t wstag_all_event_count;
+
+// The descriptor of an overlay by name or disc file; null when the framework does not run it.
+const wstag_desc* wstag_desc_named(const char* name);
+const wstag_desc* wstag_desc_of_file(uint32_t file);
+// The descriptor of the current tier-2 overlay; a fatal when the framework does not run it.
+const wstag_desc* wstag_current();
+
+task_object* stage_entry(task_object* parent);
+void stage_init();
+void stage_task(task_object* task, void* work);
+// The completion of an event: its flags set, then cleared, then game_mode.
+void wstag_event_done(const wstag_event& event);
+// The native completion handler of event n of wstag_all_events.
+using wstag_handler_fn = void (*)();
+wstag_handler_fn wstag_event_handler(int32_t n);
+// The native routine of an overlay's role among its own routines; null when it has none.
+void (*wstag_routine_of(const wstag_desc* d, const char* role))();
+// Whether all conditions of a list hold.
+bool wstag_tests_hold(const wstag_test* tests);

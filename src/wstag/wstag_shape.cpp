@@ -1,0 +1,271 @@
+// The stage scripts that are the framework's shape alone: maps 0x200 to 0x287 that only set the
+// field up, start at most one event on the first frame and set flags or game_mode when an
+// event ends. Their tables (scripts, placements, encounter areas) are the overlays' data that
+// the import fills.
+#include "src/wstag/wstag.h"
+
+#include "runtime/core/game_sections.h"
+
+namespace {
+
+GAME_DATA(wstag200) wstag_tables wstag200_tables;
+GAME_DATA(wstag201) wstag_tables wstag201_tables;
+GAME_DATA(wstag202) wstag_tables wstag202_tables;
+GAME_DATA(wstag203) wstag_tables wstag203_tables;
+GAME_DATA(wstag206) wstag_tables wstag206_tables;
+GAME_DATA(wstag211) wstag_tables wstag211_tables;
+GAME_DATA(wstag218) wstag_tables wstag218_tables;
+GAME_DATA(wstag219) wstag_tables wstag219_tables;
+GAME_DATA(wstag221) wstag_tables wstag221_tables;
+GAME_DATA(wstag230) wstag_tables wstag230_tables;
+GAME_DATA(wstag231) wstag_tables wstag231_tables;
+GAME_DATA(wstag235) wstag_tables wstag235_tables;
+GAME_DATA(wstag236) wstag_tables wstag236_tables;
+GAME_DATA(wstag237) wstag_tables wstag237_tables;
+GAME_DATA(wstag238) wstag_tables wstag238_tables;
+GAME_DATA(wstag240) wstag_tables wstag240_tables;
+GAME_DATA(wstag241) wstag_tables wstag241_tables;
+GAME_DATA(wstag245) wstag_tables wstag245_tables;
+GAME_DATA(wstag246) wstag_tables wstag246_tables;
+GAME_DATA(wstag250) wstag_tables wstag250_tables;
+GAME_DATA(wstag251) wstag_tables wstag251_tables;
+GAME_DATA(wstag255) wstag_tables wstag255_tables;
+GAME_DATA(wstag256) wstag_tables wstag256_tables;
+GAME_DATA(wstag271) wstag_tables wstag271_tables;
+GAME_DATA(wstag275) wstag_tables wstag275_tables;
+GAME_DATA(wstag276) wstag_tables wstag276_tables;
+GAME_DATA(wstag281) wstag_tables wstag281_tables;
+GAME_DATA(wstag285) wstag_tables wstag285_tables;
+GAME_DATA(wstag286) wstag_tables wstag286_tables;
+GAME_DATA(wstag290) wstag_tables wstag290_tables;
+GAME_DATA(wstag291) wstag_tables wstag291_tables;
+GAME_DATA(wstag295) wstag_tables wstag295_tables;
+GAME_DATA(wstag296) wstag_tables wstag296_tables;
+GAME_DATA(wstag300) wstag_tables wstag300_tables;
+GAME_DATA(wstag301) wstag_tables wstag301_tables;
+
+constexpr wstag_event all_events[] = {
+    {50, 274, false, true, {0x400D, 0x7401}, {}, WSTAG_NO_MODE}, // WSTAG200
+    {52, 274, false, true, {}, {}, 4}, // WSTAG200
+    {220, 274, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG202
+    {730, 274, false, true, {0x7400}, {}, WSTAG_NO_MODE}, // WSTAG206
+    {921, 274, false, true, {0x40CA}, {}, WSTAG_NO_MODE}, // WSTAG206
+    {922, 274, false, true, {}, {}, 37}, // WSTAG206
+    {925, 274, false, true, {0x0C23, 0x40A4, 0x7400}, {}, WSTAG_NO_MODE}, // WSTAG211
+    {1200, 274, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG235
+    {1201, 274, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG236
+    {300, 274, false, true, {}, {}, 13}, // WSTAG237
+    {1250, 274, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG245
+    {1251, 274, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG245
+    {40, 274, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG285
+    {272, 274, false, true, {}, {0x4005}, WSTAG_NO_MODE}, // WSTAG285
+    {340, 274, false, true, {0x1C0C}, {}, WSTAG_NO_MODE}, // WSTAG285
+    {580, 274, false, true, {0x1C1A, 0x404D}, {}, WSTAG_NO_MODE}, // WSTAG295
+    {891, 274, false, true, {0x4058}, {}, WSTAG_NO_MODE}, // WSTAG295
+    {892, 274, false, true, {0x4059}, {}, WSTAG_NO_MODE}, // WSTAG295
+    {349, 295, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG300
+    {570, 295, false, true, {0x404A, 0x0C11, 0x7401}, {}, WSTAG_NO_MODE}, // WSTAG300
+    {571, 295, false, true, {0x404B, 0x7402}, {}, WSTAG_NO_MODE}, // WSTAG300
+    {572, 295, false, true, {0x404C}, {}, WSTAG_NO_MODE}, // WSTAG300
+};
+
+constexpr wstag_rule wstag200_rules[] = {
+    {{{WSTAG_TEST_MODE, 3, 3}}, 2, {{{{WSTAG_TEST_FLAG_CLEAR, 0x400D, 0}}, 50, 0}, {{}, 52, 0}}},
+};
+constexpr wstag_rule wstag206_rules[] = {
+    {{{WSTAG_TEST_MODE, 36, 36}}, 2, {{{{WSTAG_TEST_FLAG_CLEAR, 0x40CA, 0}}, 921, 0}, {{}, 922, 0}}},
+};
+constexpr wstag_rule wstag285_rules[] = {
+    {{{WSTAG_TEST_FLAG_CLEAR, 0x4005, 0}}, 1, {{{}, 40, 0}}},
+    {{{WSTAG_TEST_MODE, 11, 11}}, 1, {{{}, 272, 0}}},
+    {{{WSTAG_TEST_MODE, 13, 13}, {WSTAG_TEST_FLAG_CLEAR, 0x1C0C, 0}}, 1, {{{}, 340, 0}}},
+};
+constexpr wstag_rule wstag295_rules[] = {
+    {{{WSTAG_TEST_MODE, 33, 33}, {WSTAG_TEST_FLAG_CLEAR, 0x1C39, 0}}, 2, {{{{WSTAG_TEST_FLAG_SET, 0x4058, 0}}, 892, 0}, {{{WSTAG_TEST_FLAG_SET, 0x4057, 0}}, 891, 0}}},
+};
+constexpr wstag_rule wstag300_rules[] = {
+    {{{WSTAG_TEST_MODE, 22, 22}}, 2, {{{{WSTAG_TEST_FLAG_SET, 0x404A, 0}, {WSTAG_TEST_FLAG_CLEAR, 0x404B, 0}}, 571, 0}, {{{WSTAG_TEST_FLAG_SET, 0x404B, 0}, {WSTAG_TEST_FLAG_CLEAR, 0x404C, 0}}, 572, 0}}},
+};
+
+} // namespace
+
+const wstag_desc wstag_descs[] = {
+    {"WSTAG200", 466, 1, 0,
+     {406, 0x1970000, 798, 197, 1000, 236, 1, {84,103,150,0}, 4, 0x60100000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x1970001}, {7, 0x1970002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_IN_MODES, {{20, 23}, {39, 40}}, 0, 0, 31, 0x607C0000}},
+     wstag200_rules, 1, all_events + 0, 2, 0, nullptr, 0, &wstag200_tables},
+    {"WSTAG201", 522, 0, 0,
+     {1313, 0x5220000, 1315, 218, 363, 645, 0, {128,128,128,0}, 4, 0x60100000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x5220001}, {7, 0x5220002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 2, nullptr, 0, &wstag201_tables},
+    {"WSTAG202", 523, 0, 0,
+     {824, 0x3390001, 823, 197, 309, 293, 0, {84,103,150,0}, 4, 0x60100000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x3390000}, {7, 0x3390002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_IN_MODES, {{20, 23}, {39, 40}}, 0, 0, 31, 0x607C0000}},
+     nullptr, 0, all_events + 2, 1, 2, nullptr, 0, &wstag202_tables},
+    {"WSTAG203", 524, 0, 0,
+     {1322, 0x52B0000, 1321, 218, 300, 289, 0, {128,128,128,0}, 4, 0x60100000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x52B0001}, {7, 0x52B0002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 3, nullptr, 0, &wstag203_tables},
+    {"WSTAG206", 525, 1, 0,
+     {1195, 0x4AC0000, 1194, 218, 739, 238, 0, {128,128,128,0}, 4, 0x60100000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x4AC0001}, {7, 0x4AC0002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     wstag206_rules, 1, all_events + 3, 3, 3, nullptr, 0, &wstag206_tables},
+    {"WSTAG211", 535, 0, 0,
+     {1187, 0x4A40000, 1186, 218, 331, 308, 0, {128,128,128,0}, 5, 0x60140000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x4A40001}, {7, 0x4A40002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     nullptr, 0, all_events + 6, 1, 6, nullptr, 0, &wstag211_tables},
+    {"WSTAG218", 560, 0, 0,
+     {828, 0x33D0000, 827, 232, 276, 193, 0, {84,103,150,0}, 4, 0x60100000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x33D0001}, {7, 0x33D0002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_IN_MODES, {{20, 23}, {39, 40}}, 0, 0, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 7, nullptr, 0, &wstag218_tables},
+    {"WSTAG219", 564, 0, 0,
+     {1330, 0x5330000, 1329, 218, 228, 215, 0, {128,128,128,0}, 4, 0x60100000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x5330001}, {7, 0x5330002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 7, nullptr, 0, &wstag219_tables},
+    {"WSTAG221", 590, 0, 0,
+     {1247, 0x4E00000, 1246, 218, 261, 351, 0, {128,128,128,0}, 5, 0x60140000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x4E00001}, {7, 0x4E00002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 7, nullptr, 0, &wstag221_tables},
+    {"WSTAG230", 471, 0, 0,
+     {416, 0x1A10000, 918, 232, 222, 222, 0, {0,0,0,0}, 5, 0x60140000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x1A10001}, {7, 0x1A10003}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_IN_MODES, {{20, 23}, {39, 40}}, 0, 0, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 7, nullptr, 0, &wstag230_tables},
+    {"WSTAG231", 593, 0, 0,
+     {1203, 0x4B40000, 1202, 218, 219, 223, 0, {0,0,0,0}, 5, 0x60140000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x4B40001}, {7, 0x4B40002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 7, nullptr, 0, &wstag231_tables},
+    {"WSTAG235", 472, 0, 0,
+     {418, 0x1A30000, 974, 232, 188, 182, 0, {0,0,0,0}, 7, 0x601C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x1A30002}, {7, 0x1A30001}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, all_events + 7, 1, 7, nullptr, 0, &wstag235_tables},
+    {"WSTAG236", 624, 0, 0,
+     {1239, 0x4D80000, 1238, 218, 146, 316, 0, {0,0,0,0}, 7, 0x601C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x4D80001}, {7, 0x4D80002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, all_events + 8, 1, 8, nullptr, 0, &wstag236_tables},
+    {"WSTAG237", 639, 0, 0,
+     {695, 0x2B80000, 831, 232, 89, 300, 0, {0,0,0,0}, 4, 0x60100000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x2B80001}, {7, 0x2B80002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, all_events + 9, 1, 9, nullptr, 0, &wstag237_tables},
+    {"WSTAG238", 667, 0, 0,
+     {1233, 0x4D20000, 1232, 218, 237, 233, 0, {0,0,0,0}, 31, 0x607C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS,
+      {{0, 0x4D20001}, {7, 0x4D20002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 10, nullptr, 0, &wstag238_tables},
+    {"WSTAG240", 473, 0, 0,
+     {420, 0x1A50000, 706, 232, 179, 255, 0, {0,0,0,0}, 7, 0x601C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x1A50001}, {7, 0x1A50002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 10, nullptr, 0, &wstag240_tables},
+    {"WSTAG241", 672, 0, 0,
+     {1257, 0x4EA0000, 1256, 218, 183, 265, 0, {0,0,0,0}, 7, 0x601C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x4EA0001}, {7, 0x4EA0002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 10, nullptr, 0, &wstag241_tables},
+    {"WSTAG245", 474, 1, 0,
+     {422, 0x1A70000, 803, 232, 346, 398, 0, {0,0,0,0}, 7, 0x601C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x1A70002}, {7, 0x1A70001}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, all_events + 10, 2, 10, nullptr, 0, &wstag245_tables},
+    {"WSTAG246", 697, 0, 0,
+     {1254, 0x4E70000, 1253, 218, 348, 395, 0, {0,0,0,0}, 7, 0x601C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x4E70001}, {7, 0x4E70002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag246_tables},
+    {"WSTAG250", 475, 0, 0,
+     {424, 0x1A90000, 975, 232, 317, 367, 0, {0,0,0,0}, 7, 0x601C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x1A90001}, {7, 0x1A90002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag250_tables},
+    {"WSTAG251", 701, 0, 0,
+     {1251, 0x4E40000, 1250, 218, 289, 381, 0, {0,0,0,0}, 7, 0x601C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x4E40001}, {7, 0x4E40002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag251_tables},
+    {"WSTAG255", 476, 0, 0,
+     {426, 0x1AB0000, 976, 232, 267, 300, 0, {0,0,0,0}, 8, 0x60200000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x1AB0002}, {7, 0x1AB0001}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag255_tables},
+    {"WSTAG256", 658, 0, 0,
+     {656, 0x2910001, 977, 218, 251, 309, 0, {0,0,0,0}, 8, 0x60200000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x2910000}, {7, 0x2910002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag256_tables},
+    {"WSTAG271", 711, 0, 0,
+     {1800, 0x7090000, 1799, 218, 192, 285, 0, {0,0,0,0}, 8, 0x60200000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x7090001}, {7, 0x7090002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag271_tables},
+    {"WSTAG275", 479, 0, 0,
+     {432, 0x1B10000, 728, 232, 253, 461, 0, {84,103,150,0}, 44, 0x60B00000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS,
+      {{0, 0x1B10001}, {7, 0x1B10002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag275_tables},
+    {"WSTAG276", 809, 0, 0,
+     {1326, 0x52F0000, 1325, 218, 257, 456, 0, {128,128,128,0}, 44, 0x60B00000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x52F0001}, {7, 0x52F0002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag276_tables},
+    {"WSTAG281", 810, 0, 0,
+     {1302, 0x5170000, 1301, 218, 288, 308, 0, {0,0,0,0}, 8, 0x60200000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x5170001}, {7, 0x5170002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 12, nullptr, 0, &wstag281_tables},
+    {"WSTAG285", 694, 1, 0,
+     {692, 0x2B50000, 813, 232, 569, 671, 0, {0,0,0,0}, 5, 0x60140000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x2B50002}, {7, 0x2B50001}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_IN_MODES, {{20, 23}, {39, 40}}, 0, 0, 31, 0x607C0000}},
+     wstag285_rules, 3, all_events + 12, 3, 12, nullptr, 0, &wstag285_tables},
+    {"WSTAG286", 826, 0, 0,
+     {1310, 0x51F0000, 1309, 218, 499, 639, 0, {0,0,0,0}, 5, 0x60140000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x51F0001}, {7, 0x51F0002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 15, nullptr, 0, &wstag286_tables},
+    {"WSTAG290", 685, 0, 0,
+     {683, 0x2AC0000, 814, 232, 480, 468, 0, {0,0,0,0}, 6, 0x60180000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x2AC0001}, {7, 0x2AC0002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 15, nullptr, 0, &wstag290_tables},
+    {"WSTAG291", 830, 0, 0,
+     {1276, 0x4FD0000, 1275, 218, 368, 413, 0, {0,0,0,0}, 6, 0x60180000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x4FD0001}, {7, 0x4FD0002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 15, nullptr, 0, &wstag291_tables},
+    {"WSTAG295", 840, 1, 0,
+     {1550, 0x60F0000, 1549, 232, 388, 228, 0, {0,0,0,0}, 31, 0x607C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x60F0001}, {7, 0x60F0002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     wstag295_rules, 1, all_events + 15, 3, 15, nullptr, 0, &wstag295_tables},
+    {"WSTAG296", 874, 0, 0,
+     {1346, 0x5430000, 1345, 218, 347, 213, 0, {0,0,0,0}, 31, 0x607C0000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS,
+      {{0, 0x5430001}, {7, 0x5430002}, {-1, 0}},
+      {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0}},
+     nullptr, 0, nullptr, 0, 18, nullptr, 0, &wstag296_tables},
+    {"WSTAG300", 848, 1, 0,
+     {846, 0x34F0000, 845, 232, 1179, 521, 0, {0,0,0,0}, 5, 0x60140000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x34F0001}, {7, 0x34F0002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_IN_MODES, {{20, 23}, {39, 40}}, 0, 0, 31, 0x607C0000}},
+     wstag300_rules, 1, all_events + 18, 4, 18, nullptr, 0, &wstag300_tables},
+    {"WSTAG301", 875, 0, 0,
+     {1075, 0x4340001, 1074, 218, 1181, 515, 0, {0,0,0,0}, 5, 0x60140000, WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x4340000}, {7, 0x4340002}, {-1, 0}},
+      {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31, 0x607C0000}},
+     nullptr, 0, nullptr, 0, 22, nullptr, 0, &wstag301_tables},
+};
+const int32_t wstag_desc_count = sizeof wstag_descs / sizeof wstag_descs[0];
+const wstag_event* const wstag_all_events = all_events;
+const int32_t wstag_all_event_count = sizeof all_events / sizeof all_events[0];

@@ -1,0 +1,184 @@
+// The stage-script framework: the entry, init, stage task and completion handlers that run
+// every map's script from its descriptor.
+#include "src/wstag/wstag.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "src/main/flags.h"
+#include "src/main/gamestate.h"
+#include "src/main/records.h"
+#include "src/main/task.h"
+
+namespace {
+
+enum : int32_t {
+    HANDLERS_MOST = 1024, // completion handlers the framework offers, one per event of all overlays
+    TEXT_FILE_SHIFT = 16,
+};
+
+template <size_t N> void handler() { wstag_event_done(wstag_all_events[N]); }
+
+template <size_t... N> constexpr auto handler_table(std::index_sequence<N...>) {
+    return std::array<wstag_handler_fn, sizeof...(N)>{handler<N>...};
+}
+
+constexpr auto handlers = handler_table(std::make_index_sequence<HANDLERS_MOST>());
+
+bool test_holds(const wstag_test& test) {
+    switch (test.kind) {
+    case WSTAG_TEST_MODE: return gamestate_data.game_mode >= test.a && gamestate_data.game_mode <= test.b;
+    case WSTAG_TEST_FLAG_SET: return gamestate_flags.gamestate_flag_test(test.a, 1) != 0;
+    case WSTAG_TEST_FLAG_CLEAR: return gamestate_flags.gamestate_flag_test(test.a, 0) != 0;
+    case WSTAG_TEST_NONE: break;
+    }
+    return true;
+}
+
+bool in_range(int32_t value, const int32_t* range) { return value >= range[0] && value <= range[1]; }
+
+void apply_choice(const wstag_desc& d) {
+    const wstag_choice& c = d.init.choice;
+    int32_t mode = gamestate_data.game_mode;
+    bool second = false;
+    switch (c.kind) {
+    case WSTAG_CHOICE_NONE: return;
+    case WSTAG_CHOICE_SOUND_IN_MODES: second = in_range(mode, c.ranges[0]) || in_range(mode, c.ranges[1]); break;
+    case WSTAG_CHOICE_SOUND_UNLESS_FLAG:
+        second = !(mode == c.mode && gamestate_flags.gamestate_flag_test(c.flag, 1));
+        break;
+    case WSTAG_CHOICE_OBJECTS_AT_MOST:
+        if (mode <= c.mode) field_stage_info.map_objects = d.data->map_objects_second;
+        return;
+    }
+    if (!second) return;
+    field_stage_info.sound_bank = c.sound_bank;
+    field_stage_info.music = c.music;
+}
+
+void build_events(const wstag_desc& d) {
+    wstag_tables* t = d.data;
+    for (int32_t i = 0; i < d.event_count; i++) {
+        const wstag_event& e = d.events[i];
+        field_event_record& r = t->events[i];
+        r = {};
+        r.id = e.id;
+        r.script = t->scripts[i];
+        r.text_entry = e.text_file ? (uint32_t)e.text_file << TEXT_FILE_SHIFT | t->text_entries[i] : 0;
+        if (e.constructed) {
+            char role[32];
+            snprintf(role, sizeof role, "event %d constructor", (int)e.id);
+            r.constructor = (field_event_constructor)wstag_routine_of(&d, role);
+        }
+        if (e.has_handler) r.completion = wstag_event_handler(d.first_event + i);
+    }
+    t->events[d.event_count] = {};
+    t->events[d.event_count].id = -1;
+}
+
+} // namespace
+
+const wstag_desc* wstag_desc_named(const char* name) {
+    for (int32_t i = 0; i < wstag_desc_count; i++)
+        if (strcmp(wstag_descs[i].name, name) == 0) return &wstag_descs[i];
+    return nullptr;
+}
+
+const wstag_desc* wstag_desc_of_file(uint32_t file) {
+    for (int32_t i = 0; i < wstag_desc_count; i++)
+        if ((uint32_t)wstag_descs[i].file == file) return &wstag_descs[i];
+    return nullptr;
+}
+
+const wstag_desc* wstag_current() {
+    const overlay_desc* o = overlay_current(2);
+    const wstag_desc* d = o ? wstag_desc_of_file(o->file_id) : nullptr;
+    if (!d) port_fatal("wstag: the current tier-2 overlay %s has no stage script", o ? o->name : "(none)");
+    return d;
+}
+
+void (*wstag_routine_of(const wstag_desc* d, const char* role))() {
+    for (int32_t i = 0; i < d->routine_count; i++)
+        if (strcmp(d->routines[i].role, role) == 0) return d->routines[i].function;
+    return nullptr;
+}
+
+bool wstag_tests_hold(const wstag_test* tests) {
+    for (int32_t i = 0; i < WSTAG_TESTS_MOST && tests[i].kind != WSTAG_TEST_NONE; i++)
+        if (!test_holds(tests[i])) return false;
+    return true;
+}
+
+task_object* stage_entry(task_object* parent) {
+    const wstag_desc* d = wstag_current();
+    int32_t work = d->places * (int32_t)TASK_PLACE_SIZE;
+    task_object* task = d->cls ? task_create_registered(stage_task, sizeof(wstag_stage), work, d->cls)
+                               : task_create(stage_task, sizeof(wstag_stage), work);
+    ((wstag_stage*)task)->parent = parent;
+    stage_init();
+    return task;
+}
+
+void stage_init() {
+    const wstag_desc& d = *wstag_current();
+    const wstag_init& in = d.init;
+    const wstag_tables& t = *d.data;
+    field_stage_info.tiles_file = in.tiles_file;
+    field_stage_info.sprites_entry = in.sprites_entry;
+    field_stage_info.texture_file = in.texture_file;
+    if (in.tables & WSTAG_HAS_MAP_SPRITES) field_stage_info.map_sprites = t.map_sprites;
+    if (in.tables & WSTAG_HAS_MAP_OBJECTS) field_stage_info.map_objects = t.map_objects;
+    if (in.tables & WSTAG_HAS_SPRITE_SHEETS) field_stage_info.sprite_sheets = t.sprite_sheets;
+    if (in.tables & WSTAG_HAS_ACTORS) field_stage_info.actors = t.actors;
+    field_stage_info.text_file = records_language + in.text_base;
+    if (in.tables & WSTAG_HAS_ENCOUNTERS) field_stage_info.encounter_areas = t.encounter_areas;
+    if (d.event_count) {
+        build_events(d);
+        field_stage_info.events = d.data->events;
+    }
+    field_stage_info.start_x = in.start_x * 256;
+    field_stage_info.start_y = in.start_y * 256;
+    field_stage_info.start_dir = in.start_dir;
+    memcpy(field_stage_info.tint, in.tint, sizeof in.tint);
+    field_stage_info.sound_bank = in.sound_bank;
+    field_stage_info.music = in.music;
+    for (int32_t i = 0; i < WSTAG_SLOTS_MOST && in.slots[i].slot >= 0; i++)
+        field_map_funcs.field_set_map_data(in.slots[i].slot, in.slots[i].entry);
+    field_map_funcs.field_map_is_new(0);
+    apply_choice(d);
+}
+
+void stage_task(task_object* task, void* work) {
+    (void)work;
+    if (task->state != 0) return;
+    const wstag_desc& d = *wstag_current();
+    for (int32_t r = 0; r < d.rule_count; r++) {
+        const wstag_rule& rule = d.rules[r];
+        if (!wstag_tests_hold(rule.guard)) continue;
+        const wstag_branch* chosen = nullptr;
+        for (int32_t b = 0; b < rule.branch_count && !chosen; b++)
+            if (wstag_tests_hold(rule.branches[b].tests)) chosen = &rule.branches[b];
+        if (!chosen) continue;
+        field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
+        break;
+    }
+    task->next_state(task);
+}
+
+void wstag_event_done(const wstag_event& event) {
+    for (uint16_t flag : event.flags_set)
+        if (flag) gamestate_flags.gamestate_flag_set(flag, 1);
+    for (uint16_t flag : event.flags_clear)
+        if (flag) gamestate_flags.gamestate_flag_set(flag, 0);
+    if (event.game_mode != WSTAG_NO_MODE) gamestate_data.game_mode = event.game_mode;
+}
+
+wstag_handler_fn wstag_event_handler(int32_t n) {
+    if (n < 0 || n >= wstag_all_event_count || n >= HANDLERS_MOST)
+        port_fatal("wstag: no completion handler for event %d of %d", (int)n, (int)wstag_all_event_count);
+    return handlers[(size_t)n];
+}

@@ -1,0 +1,524 @@
+// The stage scripts that are the framework's shape alone, checked against their tables as they
+// are written (pixels, "language + n", mode ranges as printed): what each init writes for every
+// language, the map-data calls in order, the second sound pair at its mode boundaries, the events
+// each stage task starts, and what each completion handler does.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "game/field_fixtures.h"
+#include "game/stage_script_fixtures.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/main/flags.h"
+#include "src/main/gamestate.h"
+#include "src/main/records.h"
+#include "src/wstag/wstag.h"
+
+namespace {
+
+// overlay | map | disc file | tiles_file | sprites_entry | texture_file | text_file | start (x, y),
+// facing | tint (r, g, b, on) | sound_bank, music | second pair | encounter areas | map-data slots
+const char* const init_table[] = {
+    "| WSTAG200 | 0x200 | 466 | 406 | 0x1970000 | 798 | language + 197 | (1000, 236), 1 | 84, 103, 150, 0 | 4, 0x60100000 | 31, 0x607C0000 in `game_mode` 20-23, 39-40 | yes | 0: 0x1970001, 7: 0x1970002 |",
+    "| WSTAG201 | 0x270 | 522 | 1313 | 0x5220000 | 1315 | language + 218 | (363, 645), 0 | 128, 128, 128, 0 | 4, 0x60100000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x5220001, 7: 0x5220002 |",
+    "| WSTAG202 | 0x201 | 523 | 824 | 0x3390001 | 823 | language + 197 | (309, 293), 0 | 84, 103, 150, 0 | 4, 0x60100000 | 31, 0x607C0000 in `game_mode` 20-23, 39-40 | yes | 0: 0x3390000, 7: 0x3390002 |",
+    "| WSTAG203 | 0x271 | 524 | 1322 | 0x52B0000 | 1321 | language + 218 | (300, 289), 0 | 128, 128, 128, 0 | 4, 0x60100000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x52B0001, 7: 0x52B0002 |",
+    "| WSTAG206 | 0x272 | 525 | 1195 | 0x4AC0000 | 1194 | language + 218 | (739, 238), 0 | 128, 128, 128, 0 | 4, 0x60100000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x4AC0001, 7: 0x4AC0002 |",
+    "| WSTAG211 | 0x273 | 535 | 1187 | 0x4A40000 | 1186 | language + 218 | (331, 308), 0 | 128, 128, 128, 0 | 5, 0x60140000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x4A40001, 7: 0x4A40002 |",
+    "| WSTAG218 | 0x205 | 560 | 828 | 0x33D0000 | 827 | language + 232 | (276, 193), 0 | 84, 103, 150, 0 | 4, 0x60100000 | 31, 0x607C0000 in `game_mode` 20-23, 39-40 | yes | 0: 0x33D0001, 7: 0x33D0002 |",
+    "| WSTAG219 | 0x274 | 564 | 1330 | 0x5330000 | 1329 | language + 218 | (228, 215), 0 | 128, 128, 128, 0 | 4, 0x60100000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x5330001, 7: 0x5330002 |",
+    "| WSTAG221 | 0x275 | 590 | 1247 | 0x4E00000 | 1246 | language + 218 | (261, 351), 0 | 128, 128, 128, 0 | 5, 0x60140000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | no | 0: 0x4E00001, 7: 0x4E00002 |",
+    "| WSTAG230 | 0x208 | 471 | 416 | 0x1A10000 | 918 | language + 232 | (222, 222), 0 | 0, 0, 0, 0 | 5, 0x60140000 | 31, 0x607C0000 in `game_mode` 20-23, 39-40 | no | 0: 0x1A10001, 7: 0x1A10003 |",
+    "| WSTAG231 | 0x277 | 593 | 1203 | 0x4B40000 | 1202 | language + 218 | (219, 223), 0 | 0, 0, 0, 0 | 5, 0x60140000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | no | 0: 0x4B40001, 7: 0x4B40002 |",
+    "| WSTAG235 | 0x20a | 472 | 418 | 0x1A30000 | 974 | language + 232 | (188, 182), 0 | 0, 0, 0, 0 | 7, 0x601C0000 | - | no | 0: 0x1A30002, 7: 0x1A30001 |",
+    "| WSTAG236 | 0x279 | 624 | 1239 | 0x4D80000 | 1238 | language + 218 | (146, 316), 0 | 0, 0, 0, 0 | 7, 0x601C0000 | - | no | 0: 0x4D80001, 7: 0x4D80002 |",
+    "| WSTAG237 | 0x20b | 639 | 695 | 0x2B80000 | 831 | language + 232 | (89, 300), 0 | 0, 0, 0, 0 | 4, 0x60100000 | - | no | 0: 0x2B80001, 7: 0x2B80002 |",
+    "| WSTAG238 | 0x27a | 667 | 1233 | 0x4D20000 | 1232 | language + 218 | (237, 233), 0 | 0, 0, 0, 0 | 31, 0x607C0000 | - | no | 0: 0x4D20001, 7: 0x4D20002 |",
+    "| WSTAG240 | 0x20c | 473 | 420 | 0x1A50000 | 706 | language + 232 | (179, 255), 0 | 0, 0, 0, 0 | 7, 0x601C0000 | - | no | 0: 0x1A50001, 7: 0x1A50002 |",
+    "| WSTAG241 | 0x27b | 672 | 1257 | 0x4EA0000 | 1256 | language + 218 | (183, 265), 0 | 0, 0, 0, 0 | 7, 0x601C0000 | - | no | 0: 0x4EA0001, 7: 0x4EA0002 |",
+    "| WSTAG245 | 0x20d | 474 | 422 | 0x1A70000 | 803 | language + 232 | (346, 398), 0 | 0, 0, 0, 0 | 7, 0x601C0000 | - | no | 0: 0x1A70002, 7: 0x1A70001 |",
+    "| WSTAG246 | 0x27c | 697 | 1254 | 0x4E70000 | 1253 | language + 218 | (348, 395), 0 | 0, 0, 0, 0 | 7, 0x601C0000 | - | no | 0: 0x4E70001, 7: 0x4E70002 |",
+    "| WSTAG250 | 0x20e | 475 | 424 | 0x1A90000 | 975 | language + 232 | (317, 367), 0 | 0, 0, 0, 0 | 7, 0x601C0000 | - | no | 0: 0x1A90001, 7: 0x1A90002 |",
+    "| WSTAG251 | 0x27d | 701 | 1251 | 0x4E40000 | 1250 | language + 218 | (289, 381), 0 | 0, 0, 0, 0 | 7, 0x601C0000 | - | no | 0: 0x4E40001, 7: 0x4E40002 |",
+    "| WSTAG255 | 0x20f | 476 | 426 | 0x1AB0000 | 976 | language + 232 | (267, 300), 0 | 0, 0, 0, 0 | 8, 0x60200000 | - | no | 0: 0x1AB0002, 7: 0x1AB0001 |",
+    "| WSTAG256 | 0x27e | 658 | 656 | 0x2910001 | 977 | language + 218 | (251, 309), 0 | 0, 0, 0, 0 | 8, 0x60200000 | - | no | 0: 0x2910000, 7: 0x2910002 |",
+    "| WSTAG271 | 0x280 | 711 | 1800 | 0x7090000 | 1799 | language + 218 | (192, 285), 0 | 0, 0, 0, 0 | 8, 0x60200000 | - | no | 0: 0x7090001, 7: 0x7090002 |",
+    "| WSTAG275 | 0x212 | 479 | 432 | 0x1B10000 | 728 | language + 232 | (253, 461), 0 | 84, 103, 150, 0 | 44, 0x60B00000 | - | no | 0: 0x1B10001, 7: 0x1B10002 |",
+    "| WSTAG276 | 0x281 | 809 | 1326 | 0x52F0000 | 1325 | language + 218 | (257, 456), 0 | 128, 128, 128, 0 | 44, 0x60B00000 | - | no | 0: 0x52F0001, 7: 0x52F0002 |",
+    "| WSTAG281 | 0x282 | 810 | 1302 | 0x5170000 | 1301 | language + 218 | (288, 308), 0 | 0, 0, 0, 0 | 8, 0x60200000 | - | no | 0: 0x5170001, 7: 0x5170002 |",
+    "| WSTAG285 | 0x214 | 694 | 692 | 0x2B50000 | 813 | language + 232 | (569, 671), 0 | 0, 0, 0, 0 | 5, 0x60140000 | 31, 0x607C0000 in `game_mode` 20-23, 39-40 | yes | 0: 0x2B50002, 7: 0x2B50001 |",
+    "| WSTAG286 | 0x283 | 826 | 1310 | 0x51F0000 | 1309 | language + 218 | (499, 639), 0 | 0, 0, 0, 0 | 5, 0x60140000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x51F0001, 7: 0x51F0002 |",
+    "| WSTAG290 | 0x215 | 685 | 683 | 0x2AC0000 | 814 | language + 232 | (480, 468), 0 | 0, 0, 0, 0 | 6, 0x60180000 | - | yes | 0: 0x2AC0001, 7: 0x2AC0002 |",
+    "| WSTAG291 | 0x284 | 830 | 1276 | 0x4FD0000 | 1275 | language + 218 | (368, 413), 0 | 0, 0, 0, 0 | 6, 0x60180000 | - | yes | 0: 0x4FD0001, 7: 0x4FD0002 |",
+    "| WSTAG295 | 0x216 | 840 | 1550 | 0x60F0000 | 1549 | language + 232 | (388, 228), 0 | 0, 0, 0, 0 | 31, 0x607C0000 | - | no | 0: 0x60F0001, 7: 0x60F0002 |",
+    "| WSTAG296 | 0x285 | 874 | 1346 | 0x5430000 | 1345 | language + 218 | (347, 213), 0 | 0, 0, 0, 0 | 31, 0x607C0000 | - | no | 0: 0x5430001, 7: 0x5430002 |",
+    "| WSTAG300 | 0x217 | 848 | 846 | 0x34F0000 | 845 | language + 232 | (1179, 521), 0 | 0, 0, 0, 0 | 5, 0x60140000 | 31, 0x607C0000 in `game_mode` 20-23, 39-40 | yes | 0: 0x34F0001, 7: 0x34F0002 |",
+    "| WSTAG301 | 0x286 | 875 | 1075 | 0x4340001 | 1074 | language + 218 | (1181, 515), 0 | 0, 0, 0, 0 | 5, 0x60140000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x4340000, 7: 0x4340002 |",
+};
+
+// overlay, events and their completion handlers ("-": none).
+const struct {
+    const char* overlay;
+    const char* events;
+} event_table[] = {
+    {"WSTAG200", "50: sets flags 0x400d and 0x7401; 52: `game_mode` = 4"},
+    {"WSTAG202", "220: -"},
+    {"WSTAG206", "730: sets flag 0x7400; 921: sets flag 0x40ca; 922: `game_mode` = 37"},
+    {"WSTAG211", "925: sets flags 0xc23, 0x40a4 and 0x7400"},
+    {"WSTAG235", "1200: -"},
+    {"WSTAG236", "1201: -"},
+    {"WSTAG237", "300: `game_mode` = 13"},
+    {"WSTAG245", "1250: -; 1251: -"},
+    {"WSTAG285", "40: -; 272: clears flag 0x4005; 340: sets flag 0x1c0c"},
+    {"WSTAG295", "580: sets flags 0x1c1a and 0x404d; 891: sets flag 0x4058; 892: sets flag 0x4059"},
+    {"WSTAG300", "349: -; 570: sets flags 0x404a, 0xc11 and 0x7401; 571: sets flags 0x404b and 0x7402; 572: sets flag 0x404c"},
+};
+
+// The stage tasks' first frame, as branches in order: the first whose conditions all hold starts
+// its event. 'm' game_mode equal, 's' flag set, 'c' flag clear.
+struct condition {
+    char kind;
+    int32_t value;
+};
+struct branch {
+    const char* overlay;
+    std::vector<condition> conditions;
+    int32_t event;
+};
+const branch stage_tasks[] = {
+    {"WSTAG200", {{'m', 3}, {'c', 0x400D}}, 50},
+    {"WSTAG200", {{'m', 3}}, 52},
+    {"WSTAG206", {{'m', 36}, {'c', 0x40CA}}, 921},
+    {"WSTAG206", {{'m', 36}}, 922},
+    {"WSTAG285", {{'c', 0x4005}}, 40},
+    {"WSTAG285", {{'m', 11}}, 272},
+    {"WSTAG285", {{'m', 13}, {'c', 0x1C0C}}, 340},
+    {"WSTAG295", {{'m', 33}, {'c', 0x1C39}, {'s', 0x4058}}, 892},
+    {"WSTAG295", {{'m', 33}, {'c', 0x1C39}, {'s', 0x4057}}, 891},
+    {"WSTAG300", {{'m', 22}, {'s', 0x404A}, {'c', 0x404B}}, 571},
+    {"WSTAG300", {{'m', 22}, {'s', 0x404B}, {'c', 0x404C}}, 572},
+};
+
+const char* const one_place[] = {"WSTAG200", "WSTAG206", "WSTAG245", "WSTAG285", "WSTAG295", "WSTAG300"};
+const char* const no_actors[] = {"WSTAG219", "WSTAG238", "WSTAG275"};
+
+bool listed(const char* const* list, size_t n, const std::string& name) {
+    for (size_t i = 0; i < n; i++)
+        if (name == list[i]) return true;
+    return false;
+}
+
+int32_t number(const std::string& s) { return (int32_t)std::stoll(s, nullptr, 0); }
+
+struct init_row {
+    std::string overlay;
+    int32_t tiles, sprites, texture, text_base, x, y, facing;
+    uint8_t tint[4];
+    int32_t bank, music;
+    std::string second;
+    bool encounters;
+    std::vector<std::pair<int32_t, int32_t>> slots;
+};
+
+std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = 1;
+    while (true) {
+        size_t bar = line.find('|', at);
+        if (bar == std::string::npos) break;
+        std::string c = line.substr(at, bar - at);
+        c.erase(0, c.find_first_not_of(' '));
+        c.erase(c.find_last_not_of(' ') + 1);
+        out.push_back(c);
+        at = bar + 1;
+    }
+    return out;
+}
+
+init_row parse(const char* line) {
+    std::vector<std::string> c = cells(line);
+    init_row r{};
+    r.overlay = c[0];
+    r.tiles = number(c[3]);
+    r.sprites = number(c[4]);
+    r.texture = number(c[5]);
+    std::smatch m;
+    std::regex_match(c[6], m, std::regex("language \\+ ([0-9]+)"));
+    r.text_base = number(m[1]);
+    std::regex_match(c[7], m, std::regex("\\(([0-9]+), ([0-9]+)\\), ([0-9])"));
+    r.x = number(m[1]);
+    r.y = number(m[2]);
+    r.facing = number(m[3]);
+    std::regex_match(c[8], m, std::regex("([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"));
+    for (int i = 0; i < 4; i++) r.tint[i] = (uint8_t)number(m[i + 1]);
+    std::regex_match(c[9], m, std::regex("([0-9]+), (0x[0-9A-F]+)"));
+    r.bank = number(m[1]);
+    r.music = number(m[2]);
+    r.second = c[10];
+    r.encounters = c[11] == "yes";
+    std::string slots = c[12];
+    const std::regex slot("([0-9]+): (0x[0-9A-F]+)");
+    for (auto it = std::sregex_iterator(slots.begin(), slots.end(), slot); it != std::sregex_iterator(); ++it)
+        r.slots.push_back({number((*it)[1]), number((*it)[2])});
+    return r;
+}
+
+// A game mode and flag 0x1A0A, and whether the second pair (bank 31, music 0x607C0000) applies,
+// at the boundaries of the row's second-pair rule.
+struct sound_case {
+    int32_t game_mode;
+    bool flag_1a0a;
+    bool second;
+};
+
+std::vector<sound_case> sound_cases(const std::string& rule) {
+    std::smatch m;
+    if (rule == "-") return {{0, false, false}, {20, false, false}, {38, true, false}, {45, false, false}};
+    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+), ([0-9]+)-([0-9]+)"))) {
+        std::vector<sound_case> out;
+        int32_t r[2][2] = {{number(m[1]), number(m[2])}, {number(m[3]), number(m[4])}};
+        auto inside = [&](int32_t mode) {
+            return (mode >= r[0][0] && mode <= r[0][1]) || (mode >= r[1][0] && mode <= r[1][1]);
+        };
+        for (auto& range : r)
+            for (int32_t mode : {range[0] - 1, range[0], range[1], range[1] + 1}) out.push_back({mode, false, inside(mode)});
+        return out;
+    }
+    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 unless `game_mode` ([0-9]+) and flag 0x1a0a set"))) {
+        int32_t mode = number(m[1]);
+        return {{mode, true, false}, {mode, false, true}, {mode - 1, true, true}, {mode + 1, true, true}};
+    }
+    ADD_FAILURE() << "cannot read the second pair: " << rule;
+    return {};
+}
+
+class StageScripts : public ::testing::Test {
+protected:
+    void SetUp() override { field_power_on(); }
+    void TearDown() override { field_power_on(); }
+};
+
+task_object* enter(const char* overlay, int32_t game_mode, int32_t language = 0) {
+    records_language = language;
+    gamestate_data.game_mode = game_mode;
+    const wstag_desc* d = stage_script_load(overlay);
+    if (!d) return nullptr;
+    return stage_entry(field_owner_new(1));
+}
+
+TEST_F(StageScripts, EachInitWritesItsTableForEveryLanguage) {
+    for (const char* line : init_table) {
+        init_row r = parse(line);
+        for (int32_t language = 0; language <= 6; language++) {
+            SCOPED_TRACE(r.overlay + " language " + std::to_string(language));
+            memset(&field_stage_info, 0, sizeof field_stage_info);
+            fake_field field;
+            task_object* parent = field_owner_new(1);
+            records_language = language;
+            gamestate_data.game_mode = 0;
+            ASSERT_NE(stage_script_load(r.overlay.c_str()), nullptr);
+            task_object* task = stage_entry(parent);
+            EXPECT_EQ(((wstag_stage*)task)->parent, parent);
+            EXPECT_EQ(task->places, listed(one_place, std::size(one_place), r.overlay) ? 1 : 0);
+            EXPECT_EQ(field_stage_info.tiles_file, r.tiles);
+            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites);
+            EXPECT_EQ(field_stage_info.texture_file, r.texture);
+            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
+            EXPECT_EQ(field_stage_info.start_x, r.x * 256);
+            EXPECT_EQ(field_stage_info.start_y, r.y * 256);
+            EXPECT_EQ(field_stage_info.start_dir, r.facing);
+            EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0);
+            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
+            EXPECT_EQ(field_stage_info.map_objects, stage_script_map_objects);
+            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
+            EXPECT_EQ(field_stage_info.actors,
+                      listed(no_actors, std::size(no_actors), r.overlay) ? nullptr : stage_script_actors);
+            EXPECT_EQ(field_stage_info.encounter_areas, r.encounters ? stage_script_encounters : nullptr);
+            std::vector<fake_field_call> expected;
+            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, entry});
+            expected.push_back({"field_map_is_new", 0, 0});
+            EXPECT_EQ(field.calls, expected);
+            EXPECT_EQ(field_stage_info.script_file, 0) << "the field's own fields stay";
+        }
+    }
+}
+
+TEST_F(StageScripts, TheSecondSoundPairAtTheBoundariesOfItsRule) {
+    for (const char* line : init_table) {
+        init_row r = parse(line);
+        for (const sound_case& c : sound_cases(r.second)) {
+            SCOPED_TRACE(r.overlay + " game mode " + std::to_string(c.game_mode) + (c.flag_1a0a ? " flag set" : ""));
+            field_power_on();
+            gamestate_flags.gamestate_flag_set(0x1A0A, c.flag_1a0a ? 1 : 0);
+            memset(&field_stage_info, 0, sizeof field_stage_info);
+            ASSERT_NE(enter(r.overlay.c_str(), c.game_mode), nullptr);
+            EXPECT_EQ(field_stage_info.sound_bank, c.second ? 31 : r.bank);
+            EXPECT_EQ(field_stage_info.music, c.second ? 0x607C0000 : r.music);
+        }
+    }
+}
+
+TEST_F(StageScripts, TheSecondPairOfTheFirstTwoOverlaysByMode) {
+    struct {
+        const char* overlay;
+        int32_t game_mode;
+        bool flag;
+        int32_t bank, music;
+    } cases[] = {
+        {"WSTAG200", 19, false, 4, 0x60100000},  {"WSTAG200", 20, false, 31, 0x607C0000},
+        {"WSTAG200", 23, false, 31, 0x607C0000}, {"WSTAG200", 24, false, 4, 0x60100000},
+        {"WSTAG200", 38, false, 4, 0x60100000},  {"WSTAG200", 39, false, 31, 0x607C0000},
+        {"WSTAG200", 40, false, 31, 0x607C0000}, {"WSTAG200", 41, false, 4, 0x60100000},
+        {"WSTAG201", 38, true, 4, 0x60100000},   {"WSTAG201", 38, false, 31, 0x607C0000},
+        {"WSTAG201", 37, true, 31, 0x607C0000},  {"WSTAG201", 37, false, 31, 0x607C0000},
+    };
+    for (const auto& c : cases) {
+        field_power_on();
+        gamestate_flags.gamestate_flag_set(0x1A0A, c.flag ? 1 : 0);
+        memset(&field_stage_info, 0, sizeof field_stage_info);
+        ASSERT_NE(enter(c.overlay, c.game_mode), nullptr);
+        EXPECT_EQ(field_stage_info.sound_bank, c.bank) << c.overlay << " mode " << c.game_mode << " flag " << c.flag;
+        EXPECT_EQ(field_stage_info.music, c.music) << c.overlay << " mode " << c.game_mode << " flag " << c.flag;
+    }
+}
+
+// The events listed for an overlay as (id, handler text); none when it is not listed.
+std::vector<std::pair<int32_t, std::string>> events_of(const std::string& overlay) {
+    std::vector<std::pair<int32_t, std::string>> out;
+    for (const auto& row : event_table) {
+        if (overlay != row.overlay) continue;
+        std::string text = row.events;
+        const std::regex event("([0-9]+): ([^;]+)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), event); it != std::sregex_iterator(); ++it)
+            out.push_back({number((*it)[1]), (*it)[2].str()});
+    }
+    return out;
+}
+
+TEST_F(StageScripts, EventsAreSetOnlyForOverlaysWithEventsAndListTheirIds) {
+    for (const char* line : init_table) {
+        init_row r = parse(line);
+        SCOPED_TRACE(r.overlay);
+        memset(&field_stage_info, 0, sizeof field_stage_info);
+        ASSERT_NE(enter(r.overlay.c_str(), 0), nullptr);
+        auto events = events_of(r.overlay);
+        if (events.empty()) {
+            EXPECT_EQ(field_stage_info.events, nullptr);
+            continue;
+        }
+        ASSERT_NE(field_stage_info.events, nullptr);
+        size_t n = 0;
+        for (const field_event_record* e = field_stage_info.events; e->id != -1; e++, n++) {
+            ASSERT_LT(n, events.size());
+            EXPECT_EQ(e->id, events[n].first);
+            EXPECT_NE(e->script, nullptr) << "the imported script";
+            EXPECT_EQ(e->text_entry >> 16, r.overlay == "WSTAG300" ? 295u : 274u);
+        }
+        EXPECT_EQ(n, events.size());
+    }
+}
+
+// The flag calls a completion's text asks for, in order, and the game_mode it stores (-1: none).
+std::vector<fake_field_call> handler_calls(const std::string& text, int32_t* game_mode) {
+    std::vector<fake_field_call> calls;
+    *game_mode = -1;
+    std::smatch m;
+    if (std::regex_match(text, m, std::regex("`game_mode` = ([0-9]+)"))) {
+        *game_mode = number(m[1]);
+        return calls;
+    }
+    if (text == "-") return calls;
+    int32_t value = text.rfind("sets", 0) == 0 ? 1 : 0;
+    EXPECT_TRUE(text.rfind("sets flag", 0) == 0 || text.rfind("clears flag", 0) == 0) << text;
+    const std::regex flag("0x[0-9a-f]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), flag); it != std::sregex_iterator(); ++it)
+        calls.push_back({"gamestate_flag_set", number(it->str()), value});
+    return calls;
+}
+
+TEST_F(StageScripts, EachCompletionSetsItsFlagsOrGameMode) {
+    for (const auto& row : event_table) {
+        for (const auto& [id, text] : events_of(row.overlay)) {
+            SCOPED_TRACE(std::string(row.overlay) + " event " + std::to_string(id) + ": " + text);
+            field_power_on();
+            ASSERT_NE(enter(row.overlay, 99), nullptr);
+            const field_event_record* e = field_stage_info.events;
+            while (e->id != -1 && e->id != id) e++;
+            ASSERT_EQ(e->id, id);
+            int32_t game_mode;
+            std::vector<fake_field_call> expected = handler_calls(text, &game_mode);
+            if (text == "-") {
+                EXPECT_EQ(e->completion, nullptr);
+                continue;
+            }
+            ASSERT_NE(e->completion, nullptr);
+            fake_field field;
+            e->completion();
+            EXPECT_EQ(field.calls, expected);
+            EXPECT_EQ(gamestate_data.game_mode, game_mode < 0 ? 99 : game_mode);
+            for (const fake_field_call& c : expected)
+                EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.a, c.b), 1) << std::hex << c.a;
+        }
+    }
+}
+
+// The event the branches start in that state, 0 for none.
+struct flag_state {
+    int32_t game_mode;
+    std::vector<std::pair<int32_t, bool>> flags;
+};
+
+int32_t reference_event(const std::string& overlay, const flag_state& s) {
+    auto flag = [&](int32_t id) {
+        for (auto [f, set] : s.flags)
+            if (f == id) return set;
+        return false;
+    };
+    for (const branch& b : stage_tasks) {
+        if (overlay != b.overlay) continue;
+        bool holds = true;
+        for (const condition& c : b.conditions) {
+            if (c.kind == 'm') holds &= s.game_mode == c.value;
+            if (c.kind == 's') holds &= flag(c.value);
+            if (c.kind == 'c') holds &= !flag(c.value);
+        }
+        if (holds) return b.event;
+    }
+    return 0;
+}
+
+// Starts the overlay's map in that state and runs its stage task twice: the event in place 0,
+// or 0 when none started.
+int32_t started_event(const std::string& overlay, const flag_state& s) {
+    field_power_on();
+    for (auto [f, set] : s.flags) gamestate_flags.gamestate_flag_set(f, set ? 1 : 0);
+    task_object* task = enter(overlay.c_str(), s.game_mode);
+    if (!task) return -1;
+    field_stage_info.event_running = 0;
+    stage_task(task, task->work);
+    EXPECT_EQ(task->state, 1) << "decided once";
+    task_object* first = task->places ? field_place(task, 0) : nullptr;
+    if (first) field_place(task, 0) = nullptr;
+    stage_task(task, task->work);
+    EXPECT_TRUE(!task->places || !field_place(task, 0)) << "nothing starts on the next frame";
+    if (!first) {
+        EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
+        return 0;
+    }
+    return ((field_event*)first)->id;
+}
+
+TEST_F(StageScripts, EachBranchStartsItsEventAndEachConditionFalseChangesTheOutcome) {
+    for (const branch& b : stage_tasks) {
+        // Every flag the overlay's branches test starts set; then the branch's conditions hold, and a
+        // flag of each earlier branch that the branch does not test is turned against that branch.
+        flag_state holds{0, {}};
+        for (const branch& other : stage_tasks)
+            if (std::string(other.overlay) == b.overlay)
+                for (const condition& c : other.conditions)
+                    if (c.kind != 'm') holds.flags.push_back({c.value, true});
+        auto put = [&](const condition& c, bool make_true) {
+            if (c.kind == 'm') holds.game_mode = make_true ? c.value : c.value + 1;
+            for (auto& f : holds.flags)
+                if (c.kind != 'm' && f.first == c.value) f.second = (c.kind == 's') == make_true;
+        };
+        auto tested_by_b = [&](const condition& c) {
+            for (const condition& own : b.conditions)
+                if (own.kind != 'm' && c.kind != 'm' && own.value == c.value) return true;
+            return false;
+        };
+        for (const condition& c : b.conditions) put(c, true);
+        for (const branch* earlier = stage_tasks; earlier != &b; earlier++) {
+            if (std::string(earlier->overlay) != b.overlay) continue;
+            for (const condition& c : earlier->conditions)
+                if (c.kind != 'm' && !tested_by_b(c)) {
+                    put(c, false);
+                    break;
+                }
+        }
+        EXPECT_EQ(reference_event(b.overlay, holds), b.event) << b.overlay << " branch to " << b.event;
+        std::vector<std::pair<std::string, flag_state>> cases = {{"all conditions hold", holds}};
+        for (const condition& c : b.conditions) {
+            flag_state s = holds;
+            if (c.kind == 'm') s.game_mode = c.value + 1;
+            for (auto& f : s.flags)
+                if (c.kind != 'm' && f.first == c.value) f.second = !f.second;
+            cases.push_back({std::string("condition ") + c.kind + " " + std::to_string(c.value) + " false", s});
+        }
+        for (const auto& [name, s] : cases) {
+            int32_t expected = reference_event(b.overlay, s);
+            EXPECT_EQ(started_event(b.overlay, s), expected) << b.overlay << " branch to " << b.event << ": " << name;
+        }
+    }
+}
+
+TEST_F(StageScripts, OverlaysWithoutATestStartNothing) {
+    for (const char* line : init_table) {
+        init_row r = parse(line);
+        bool tested = false;
+        for (const branch& b : stage_tasks) tested |= r.overlay == b.overlay;
+        if (tested) continue;
+        for (int32_t mode : {0, 3, 22, 33, 36, 45})
+            EXPECT_EQ(started_event(r.overlay, {mode, {}}), 0) << r.overlay << " in mode " << mode;
+    }
+}
+
+TEST_F(StageScripts, TheEdgesOfTheStageTasks) {
+    struct {
+        const char* name;
+        const char* overlay;
+        flag_state state;
+        int32_t event;
+    } cases[] = {
+        {"WSTAG285 with 0x4005 clear starts 40 in mode 0", "WSTAG285", {0, {{0x4005, false}}}, 40},
+        {"... in mode 11", "WSTAG285", {11, {{0x4005, false}}}, 40},
+        {"... in mode 13 with 0x1C0C clear", "WSTAG285", {13, {{0x4005, false}, {0x1C0C, false}}}, 40},
+        {"... in mode 45", "WSTAG285", {45, {{0x4005, false}}}, 40},
+        {"WSTAG285 with 0x4005 set in mode 11 starts 272", "WSTAG285", {11, {{0x4005, true}}}, 272},
+        {"WSTAG295 in mode 33 with 0x4057 and 0x4058 set starts 892", "WSTAG295",
+         {33, {{0x4057, true}, {0x4058, true}}}, 892},
+        {"WSTAG295 in mode 33 with both clear starts nothing", "WSTAG295", {33, {}}, 0},
+        {"WSTAG295 in mode 33 with 0x1C39 set starts nothing", "WSTAG295",
+         {33, {{0x1C39, true}, {0x4057, true}, {0x4058, true}}}, 0},
+        {"WSTAG206 in mode 36 with 0x40CA clear starts 921", "WSTAG206", {36, {{0x40CA, false}}}, 921},
+        {"WSTAG206 in mode 36 with 0x40CA set starts 922", "WSTAG206", {36, {{0x40CA, true}}}, 922},
+        {"WSTAG200 in mode 3 with 0x400D clear starts 50", "WSTAG200", {3, {}}, 50},
+        {"WSTAG200 in mode 3 with 0x400D set starts 52", "WSTAG200", {3, {{0x400D, true}}}, 52},
+        {"WSTAG200 in mode 4 starts nothing", "WSTAG200", {4, {}}, 0},
+        {"WSTAG300 in mode 22 with 0x404A set and 0x404B clear starts 571", "WSTAG300", {22, {{0x404A, true}}}, 571},
+        {"WSTAG300 in mode 22 with 0x404B set and 0x404C clear starts 572", "WSTAG300",
+         {22, {{0x404A, true}, {0x404B, true}}}, 572},
+    };
+    for (const auto& c : cases) EXPECT_EQ(started_event(c.overlay, c.state), c.event) << c.name;
+}
+
+TEST_F(StageScripts, AMapWithoutEventsOrTestLeavesEventsAndEncountersZero) {
+    memset(&field_stage_info, 0, sizeof field_stage_info);
+    task_object* task = enter("WSTAG221", 3);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(field_stage_info.events, nullptr);
+    EXPECT_EQ(field_stage_info.encounter_areas, nullptr);
+    stage_task(task, task->work);
+    EXPECT_EQ(field_stage_info.event_running, 0);
+    EXPECT_EQ(task->places, 0);
+}
+
+TEST_F(StageScripts, AnOverlaysDataStartsFromItsStartUpValuesOnEachLoad) {
+    const wstag_desc* d = wstag_desc_named("WSTAG200");
+    ASSERT_NE(d, nullptr);
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    std::vector<uint8_t> start((uint8_t*)d->data, (uint8_t*)d->data + sizeof(wstag_tables));
+    ASSERT_NE(enter("WSTAG200", 3), nullptr);
+    ((uint8_t*)d->data)[8] ^= 0x5A;
+    overlay_load(2, 522, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)d->data, (uint8_t*)d->data + sizeof(wstag_tables)), start);
+}
+
+} // namespace
