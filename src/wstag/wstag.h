@@ -161,5 +161,7 @@ using wstag_handler_fn = void (*)();
 wstag_handler_fn wstag_event_handler(int32_t n);
 // The native routine of an overlay's role among its own routines; null when it has none.
 void (*wstag_routine_of(const wstag_desc* d, const char* role))();
+// The branch that starts an event in the current game state; null when none does.
+const wstag_branch* wstag_choose(const wstag_rule* rules, int32_t count);
 // Whether all conditions of a list hold.
 bool wstag_tests_hold(const wstag_test* tests);

@@ -152,20 +152,22 @@ void stage_init() {
     apply_choice(d);
 }
 
+const wstag_branch* wstag_choose(const wstag_rule* rules, int32_t count) {
+    for (int32_t r = 0; r < count; r++) {
+        const wstag_rule& rule = rules[r];
+        if (!wstag_tests_hold(rule.guard)) continue;
+        for (int32_t b = 0; b < rule.branch_count; b++)
+            if (wstag_tests_hold(rule.branches[b].tests)) return &rule.branches[b];
+    }
+    return nullptr;
+}
+
 void stage_task(task_object* task, void* work) {
     (void)work;
     if (task->state != 0) return;
     const wstag_desc& d = *wstag_current();
-    for (int32_t r = 0; r < d.rule_count; r++) {
-        const wstag_rule& rule = d.rules[r];
-        if (!wstag_tests_hold(rule.guard)) continue;
-        const wstag_branch* chosen = nullptr;
-        for (int32_t b = 0; b < rule.branch_count && !chosen; b++)
-            if (wstag_tests_hold(rule.branches[b].tests)) chosen = &rule.branches[b];
-        if (!chosen) continue;
+    if (const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count))
         field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
-        break;
-    }
     task->next_state(task);
 }
 

@@ -1,6 +1,7 @@
-// A stage script in the running game on a synthetic disc: map 0x200's script (the framework's
-// WSTAG200) starts event 50 on the first visit in game mode 3, whose end sets flag 0x400D, and
-// event 52 on the next visit, whose end sets game mode 4.
+// Stage scripts in the running game on a synthetic disc: map 0x200's script (the framework's
+// WSTAG200) starts event 50 on the first visit in game mode 3, whose end sets flag 0x400D; after
+// a visit of map 0x201 (WSTAG202) the overlay is loaded afresh and starts event 52, whose end sets
+// game mode 4.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -37,10 +38,14 @@ TEST(StageScriptProgram, Map0x200StartsEvent50ThenEvent52WhichSetsGameMode4) {
         {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
         {"type": "wait_mem", "addr": "0x8004B3DF", "size": 1, "value": 32, "timeout": 80},
         {"type": "checkpoint", "name": "first visit"},
+        {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x201"},
+        {"type": "wait_map", "map": 513, "timeout": 200},
         {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
         {"type": "wait_mem", "addr": "0x8004B370", "value": 4, "timeout": 120},
         {"type": "checkpoint", "name": "second visit"}]})";
-    game_disc_run disc = game_disc_write(game_disc_of_stages());
+    // WSTAG202 and the events' texts: file 274 in the start-up language 2.
+    game_disc_run disc =
+        game_disc_write(game_disc_of_stages({game_disc_numbered_file(523, 1), game_disc_numbered_file(276, 1)}));
     std::vector<std::string> args = {"--script", dir + "/visits.json", "--log", dir + "/frames.log"};
     args.insert(args.end(), disc.args.begin(), disc.args.end());
     std::vector<std::string> env = disc.env;
@@ -48,6 +53,7 @@ TEST(StageScriptProgram, Map0x200StartsEvent50ThenEvent52WhichSetsGameMode4) {
     program_run run = run_program(QLM_FIXTURES_BINARY, args, env);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 2, file 0x1D2, WSTAG200 ("), 2) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 2, file 0x20B, WSTAG202 ("), 1) << run.err;
     std::string log = read_text(dir + "/frames.log");
     long first = checkpoint_frame(log, "first visit");
     long second = checkpoint_frame(log, "second visit");

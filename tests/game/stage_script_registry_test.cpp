@@ -119,7 +119,8 @@ TEST(StageScriptRegistry, EveryStageOverlayIsReachedByExactlyOneRowWithItsFile) 
         stage_overlays++;
         EXPECT_EQ(reached[d.name], 1) << d.name;
         for (const wstag_map_row& r : wstag_registry) {
-            if (r.overlay && strcmp(r.overlay, d.name) == 0) EXPECT_EQ((uint32_t)r.file, d.file_id) << d.name;
+            if (!r.overlay || strcmp(r.overlay, d.name) != 0) continue;
+            EXPECT_EQ((uint32_t)r.file, d.file_id) << d.name;
         }
     }
     EXPECT_EQ(stage_overlays, 293);

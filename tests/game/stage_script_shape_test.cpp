@@ -498,6 +498,44 @@ TEST_F(StageScripts, TheEdgesOfTheStageTasks) {
     for (const auto& c : cases) EXPECT_EQ(started_event(c.overlay, c.state), c.event) << c.name;
 }
 
+TEST_F(StageScripts, AGuardThatHoldsWithoutAMatchingBranchFallsThrough) {
+    // Rule 1: mode 5 to 7 guards a branch on flag 0x4010 set and one on 0x4011 set; rule 2: flag
+    // 0x4012 clear starts 62 into place 1; rule 3 always starts 63.
+    const wstag_rule rules[] = {
+        {{{WSTAG_TEST_MODE, 5, 7}},
+         2,
+         {{{{WSTAG_TEST_FLAG_SET, 0x4010, 0}}, 60, 0}, {{{WSTAG_TEST_FLAG_SET, 0x4011, 0}}, 61, 0}}},
+        {{{WSTAG_TEST_FLAG_CLEAR, 0x4012, 0}}, 1, {{{}, 62, 1}}},
+        {{}, 1, {{{}, 63, 0}}},
+    };
+    struct {
+        const char* name;
+        int32_t game_mode;
+        std::vector<int32_t> set_flags;
+        int32_t event, place;
+    } cases[] = {
+        {"the guard's first branch", 5, {0x4010, 0x4011}, 60, 0},
+        {"its second branch at the top of the range", 7, {0x4011}, 61, 0},
+        {"the guard holds, no branch matches: the next rule", 6, {}, 62, 1},
+        {"the guard fails below the range", 4, {0x4010}, 62, 1},
+        {"the guard fails above the range", 8, {0x4010}, 62, 1},
+        {"no guard holds but the last rule's", 6, {0x4012}, 63, 0},
+    };
+    for (const auto& c : cases) {
+        field_power_on();
+        gamestate_data.game_mode = c.game_mode;
+        for (int32_t f : c.set_flags) gamestate_flags.gamestate_flag_set(f, 1);
+        const wstag_branch* b = wstag_choose(rules, 3);
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_EQ(b->event, c.event) << c.name;
+        EXPECT_EQ(b->place, c.place) << c.name;
+    }
+    field_power_on();
+    gamestate_data.game_mode = 6;
+    gamestate_flags.gamestate_flag_set(0x4012, 1);
+    EXPECT_EQ(wstag_choose(rules, 2), nullptr) << "nothing matches";
+}
+
 TEST_F(StageScripts, AMapWithoutEventsOrTestLeavesEventsAndEncountersZero) {
     memset(&field_stage_info, 0, sizeof field_stage_info);
     task_object* task = enter("WSTAG221", 3);

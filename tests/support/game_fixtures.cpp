@@ -16,8 +16,9 @@
 //                   layer (the camera) at (170, 100) and keeps the front layer from clearing the
 //                   screen (the opened screen); for every facing and quadrant the wanted list
 //                   takes the 6 x 5 blocks from one block up and left of the camera's, row by row
-//   wstag200_stage  map 0x200's stage script is WSTAG200 run by the stage-script framework, its
-//                   stage_entry at 0x800A5E7C and its two handlers at 0x800A6124 and 0x800A6170;
+//   wstag200_stage  maps 0x200 and 0x201 have their stage scripts WSTAG200 and WSTAG202 run by the
+//                   stage-script framework: WSTAG200's stage_entry at 0x800A5E7C and its two
+//                   handlers at 0x800A6124 and 0x800A6170, WSTAG202's stage_entry at 0x800A5E28;
 //                   events 50 and 52 wait 3 frames and end
 //   new_game        eight species (creature n: HP 30 + n, MP 40 + n, stat 6 = 500 + n, the name
 //                   text 7 - n) and a starter list of cards 100 to 103, ten times each
@@ -242,16 +243,24 @@ void provide_field_tiles() {
         for (auto& origin : quadrant) origin[0] = origin[1] = -1;
 }
 
-enum : uint32_t { WSTAG200_EVENT_50_HANDLER = 0x800A6124, WSTAG200_EVENT_52_HANDLER = 0x800A6170 };
+enum : uint32_t {
+    WSTAG200_EVENT_50_HANDLER = 0x800A6124,
+    WSTAG200_EVENT_52_HANDLER = 0x800A6170,
+    WSTAG202_FILE = 523,
+    WSTAG202_STAGE_ENTRY = 0x800A5E28,
+};
 
 void provide_wstag200_stage() {
     field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
+    field_map_table[1] = {0x201, WSTAG202_FILE, WSTAG202_STAGE_ENTRY};
     const wstag_role_address roles[] = {
         {"stage_entry", FIELD_STAGE_ENTRY},
         {"event 50 handler", WSTAG200_EVENT_50_HANDLER},
         {"event 52 handler", WSTAG200_EVENT_52_HANDLER},
     };
     wstag_bind("WSTAG200", roles, 3);
+    const wstag_role_address wstag202_roles[] = {{"stage_entry", WSTAG202_STAGE_ENTRY}};
+    wstag_bind("WSTAG202", wstag202_roles, 1);
     wstag_tables* data = wstag_desc_named("WSTAG200")->data;
     data->scripts[0] = field_event_script;
     data->scripts[1] = field_event_script;
