@@ -47,7 +47,6 @@ enum wstag_choice_kind : uint8_t {
     WSTAG_CHOICE_NONE,
     WSTAG_CHOICE_SOUND_IN_MODES,       // second sound pair while game_mode is in a range
     WSTAG_CHOICE_SOUND_UNLESS_FLAG,    // second sound pair unless game_mode is `mode` and `flag` is set
-    WSTAG_CHOICE_OBJECTS_AT_MOST,      // second map-object table while game_mode is `mode` or less
 };
 struct wstag_choice {
     wstag_choice_kind kind;
@@ -101,7 +100,6 @@ struct wstag_event {
 struct wstag_tables {
     const uint8_t* map_sprites;
     const uint8_t* map_objects;
-    const uint8_t* map_objects_second;
     const uint8_t* encounter_areas;
     const uint8_t* sprite_sheets;
     const field_actor_placement* const* actors;
@@ -121,7 +119,6 @@ struct wstag_desc {
     const char* name;
     int32_t file;
     int32_t places; // child places of the stage task
-    int32_t cls;    // registry class of the stage task; 0: unregistered
     wstag_init init;
     const wstag_rule* rules;
     int32_t rule_count;

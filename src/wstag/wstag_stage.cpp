@@ -17,10 +17,12 @@
 namespace {
 
 enum : int32_t {
-    HANDLERS_MOST = 1024, // completion handlers the framework offers, one per event of all overlays
+    HANDLERS_MOST = 1024, // events of all overlays together
     TEXT_FILE_SHIFT = 16,
 };
 
+// A completion handler takes nothing, so each event of each overlay has a native function of its
+// own, which finds the event's descriptor by its place in wstag_all_events.
 template <size_t N> void handler() { wstag_event_done(wstag_all_events[N]); }
 
 template <size_t... N> constexpr auto handler_table(std::index_sequence<N...>) {
@@ -51,9 +53,6 @@ void apply_choice(const wstag_desc& d) {
     case WSTAG_CHOICE_SOUND_UNLESS_FLAG:
         second = !(mode == c.mode && gamestate_flags.gamestate_flag_test(c.flag, 1));
         break;
-    case WSTAG_CHOICE_OBJECTS_AT_MOST:
-        if (mode <= c.mode) field_stage_info.map_objects = d.data->map_objects_second;
-        return;
     }
     if (!second) return;
     field_stage_info.sound_bank = c.sound_bank;
@@ -116,8 +115,7 @@ bool wstag_tests_hold(const wstag_test* tests) {
 task_object* stage_entry(task_object* parent) {
     const wstag_desc* d = wstag_current();
     int32_t work = d->places * (int32_t)TASK_PLACE_SIZE;
-    task_object* task = d->cls ? task_create_registered(stage_task, sizeof(wstag_stage), work, d->cls)
-                               : task_create(stage_task, sizeof(wstag_stage), work);
+    task_object* task = task_create(stage_task, sizeof(wstag_stage), work);
     ((wstag_stage*)task)->parent = parent;
     stage_init();
     return task;
