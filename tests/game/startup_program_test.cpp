@@ -12,6 +12,7 @@
 
 #include "support/debug_client.h"
 #include "support/game_disc.h"
+#include "src/wstag/wstag.h"
 #include "support/test_support.h"
 
 namespace {
@@ -131,6 +132,8 @@ TEST(GameProgram, TheFirstStageIsReadFromTheDiscAtTheDrivesSpeed) {
 }
 
 TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
+    // WSTAG200's data section holds its stage-script tables.
+    const std::string wstag200_data = std::to_string(sizeof(wstag_tables));
     struct {
         const char* shows;
         const char* fixture;
@@ -138,7 +141,8 @@ TEST(GameProgram, FixtureFunctionsResolveInTheirOverlay) {
         std::vector<std::string> lines;
     } cases[] = {
         {"two rows of WSTAG200, both called by address", "wstag200_rows", 0,
-         {"port: fixture: wstag200_rows", "port: overlay: tier 2, file 0x1D2, WSTAG200 (2 functions; .data 0, .bss 0 bytes restored)",
+         {"port: fixture: wstag200_rows",
+          "port: overlay: tier 2, file 0x1D2, WSTAG200 (2 functions; .data " + wstag200_data + ", .bss 0 bytes restored)",
           "port: fixture: WSTAG200 row 0x800A5E28", "port: fixture: WSTAG200 row 0x800A6000",
           "port: exit 0 after 80 frame(s): frame cap"}},
         {"an address between them", "wstag200_miss", 1,
