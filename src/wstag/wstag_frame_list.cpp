@@ -12,12 +12,17 @@ int32_t frame_time() {
 }
 
 // A looping list whose entries add no time would be walked for ever: the walk stops after one
-// whole pass instead, and the list is named once.
-const frame_list_entry* logged_list;
+// whole pass instead, and each such list is named once. The lists named last are remembered in a
+// ring, so a few timeless lists stepped in turn do not fill the log.
+enum : int32_t { LOGGED_LISTS_MOST = 16 };
+const frame_list_entry* logged_lists[LOGGED_LISTS_MOST];
+int32_t logged_next;
 
 void log_timeless(const frame_list_entry* list) {
-    if (logged_list == list) return;
-    logged_list = list;
+    for (const frame_list_entry* logged : logged_lists)
+        if (logged == list) return;
+    logged_lists[logged_next] = list;
+    logged_next = (logged_next + 1) % LOGGED_LISTS_MOST;
     port_log("wstag: frame list at %p has no duration: stepped one pass", (const void*)list);
 }
 
@@ -43,6 +48,9 @@ int32_t step(frame_list_state* state, const frame_list_entry* list, bool looping
             if (wrapped && state->remaining <= at_last_wrap) {
                 log_timeless(list);
                 if (shown < 0) shown = list[0].frame;
+                // Nothing is owed to the next call: remaining would otherwise fall by the frame
+                // time at every call and wrap.
+                state->remaining = 0;
                 break;
             }
             wrapped = true;

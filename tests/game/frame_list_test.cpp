@@ -2,6 +2,7 @@
 // the reset, several entries passed in one call, and a looping list without time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,46 @@ TEST_F(FrameList, ALoopingListWithoutTimeStopsAfterOnePassAndIsLoggedOnce) {
     size_t at = err.find("has no duration: stepped one pass");
     ASSERT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find("has no duration", at + 1), std::string::npos) << "logged once\n" << err;
+}
+
+// Two lists without time at addresses of their own, stepped in turn.
+const frame_list_entry timeless_a[] = {{50, 0}, {51, 0}, {255, 0}};
+const frame_list_entry timeless_b[] = {{60, 0}, {61, 0}, {62, 0}, {255, 0}};
+
+size_t lines_naming(const std::string& err, const frame_list_entry* list) {
+    char name[64];
+    snprintf(name, sizeof name, "frame list at %p has no duration", (const void*)list);
+    size_t n = 0;
+    for (size_t at = err.find(name); at != std::string::npos; at = err.find(name, at + 1)) n++;
+    return n;
+}
+
+TEST_F(FrameList, TwoListsWithoutTimeSteppedInTurnAreLoggedOnceEach) {
+    ticks = 4;
+    frame_list_state a, b;
+    frame_list_reset(&a, timeless_a);
+    frame_list_reset(&b, timeless_b);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(frame_list_step(&a, timeless_a), 51) << "call " << i;
+        EXPECT_EQ(frame_list_step(&b, timeless_b), 61) << "call " << i;
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_naming(err, timeless_a), 1u) << err;
+    EXPECT_EQ(lines_naming(err, timeless_b), 1u) << err;
+}
+
+TEST_F(FrameList, AListWithoutTimeOwesNothingAcrossManyCalls) {
+    // 10,000 calls at 4 units would take remaining past -32,768 if each call kept its deficit.
+    static const frame_list_entry timeless[] = {{70, 0}, {71, 0}, {255, 0}};
+    ticks = 4;
+    frame_list_state s;
+    frame_list_reset(&s, timeless);
+    testing::internal::CaptureStderr();
+    int calls = 0;
+    while (calls < 10000 && frame_list_step(&s, timeless) == 71 && s.index == 0 && s.remaining == 0) calls++;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(calls, 10000) << "index " << s.index << ", remaining " << s.remaining;
 }
 
 } // namespace
