@@ -5,7 +5,6 @@
 
 enum : int16_t {
     FRAME_LIST_END = 255,      // the frame of a list's end entry
-    FRAME_LIST_ONE_SHOT = 999, // the end entry's duration in a one-shot list (0 in a looping one)
     FRAME_LIST_TICKS_MOST = 4, // the frame time a step counts at most
 };
 

@@ -7,7 +7,6 @@
 enum : int32_t {
     WSTAG_REGISTRY_MAPS = 239,    // map ids 0x200 to 0x2EE, one row each
     WSTAG_REGISTRY_MAPS_45 = 55,  // the table of game mode 45
-    WSTAG_BUILTIN_FILE = 477,     // map 0x210: the field's built-in stage
 };
 
 struct wstag_map_row {
