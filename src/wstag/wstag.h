@@ -8,6 +8,7 @@
 #include "src/fieldstg/field.h"
 
 struct task_object;
+struct overlay_desc;
 
 enum : int32_t {
     WSTAG_SLOTS_MOST = 4,    // map-data slots one init sets
@@ -117,14 +118,12 @@ struct wstag_routine {
 // One overlay's stage script.
 struct wstag_desc {
     const char* name;
-    int32_t file;
     int32_t places; // child places of the stage task
     wstag_init init;
     const wstag_rule* rules;
     int32_t rule_count;
     const wstag_event* events;
     int32_t event_count;
-    int32_t first_event; // index of its first event in wstag_all_events
     const wstag_routine* routines; // its own routines beyond the framework's
     int32_t routine_count;
     wstag_tables* data;
@@ -142,15 +141,19 @@ extern const int32_t wstag_desc_count;
 extern const wstag_event* const wstag_all_events;
 extern const int32_t wstag_all_event_count;
 
-// The descriptor of an overlay by name or disc file; null when the framework does not run it.
+// The descriptor of an overlay by name; null when the framework does not run it.
 const wstag_desc* wstag_desc_named(const char* name);
-const wstag_desc* wstag_desc_of_file(uint32_t file);
+// The overlay a descriptor runs, by its name among game_overlays; null when there is none.
+overlay_desc* wstag_overlay(const wstag_desc* d);
 // The descriptor of the current tier-2 overlay; a fatal when the framework does not run it.
 const wstag_desc* wstag_current();
 
 task_object* stage_entry(task_object* parent);
 void stage_init();
 void stage_task(task_object* task, void* work);
+// Fills the overlay's event table from its descriptor; a constructed event whose routine the
+// overlay lacks is a fatal.
+void wstag_build_events(const wstag_desc& d);
 // The completion of an event: its flags set, then cleared, then game_mode.
 void wstag_event_done(const wstag_event& event);
 // The native completion handler of event n of wstag_all_events.

@@ -35,7 +35,7 @@ int32_t roles_of(const wstag_desc& d, role_function* out) {
         if (!d.events[i].has_handler) continue;
         char role[ROLE_NAME_MOST];
         snprintf(role, sizeof role, "event %d handler", (int)d.events[i].id);
-        add(role, wstag_event_handler(d.first_event + i));
+        add(role, wstag_event_handler((int32_t)(&d.events[i] - wstag_all_events)));
     }
     for (int32_t i = 0; i < d.routine_count; i++) add(d.routines[i].role, d.routines[i].function);
     return n;
@@ -43,17 +43,11 @@ int32_t roles_of(const wstag_desc& d, role_function* out) {
 
 host_fn tables[DESCS_MOST][WSTAG_ROLES_MOST + 1];
 
-overlay_desc* overlay_named(const char* name) {
-    for (uint32_t i = 0; i < game_overlay_count; i++)
-        if (strcmp(game_overlays[i].name, name) == 0) return &game_overlays[i];
-    return nullptr;
-}
-
 } // namespace
 
 void wstag_bind(const char* name, const wstag_role_address* pairs, int32_t count) {
     const wstag_desc* d = wstag_desc_named(name);
-    overlay_desc* o = overlay_named(name);
+    overlay_desc* o = d ? wstag_overlay(d) : nullptr;
     if (!d || !o) {
         port_log("wstag: %s is not a stage script", name);
         return;

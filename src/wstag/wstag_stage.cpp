@@ -59,26 +59,6 @@ void apply_choice(const wstag_desc& d) {
     field_stage_info.music = c.music;
 }
 
-void build_events(const wstag_desc& d) {
-    wstag_tables* t = d.data;
-    for (int32_t i = 0; i < d.event_count; i++) {
-        const wstag_event& e = d.events[i];
-        field_event_record& r = t->events[i];
-        r = {};
-        r.id = e.id;
-        r.script = t->scripts[i];
-        r.text_entry = e.text_file ? (uint32_t)e.text_file << TEXT_FILE_SHIFT | t->text_entries[i] : 0;
-        if (e.constructed) {
-            char role[32];
-            snprintf(role, sizeof role, "event %d constructor", (int)e.id);
-            r.constructor = (field_event_constructor)wstag_routine_of(&d, role);
-        }
-        if (e.has_handler) r.completion = wstag_event_handler(d.first_event + i);
-    }
-    t->events[d.event_count] = {};
-    t->events[d.event_count].id = -1;
-}
-
 } // namespace
 
 const wstag_desc* wstag_desc_named(const char* name) {
@@ -87,15 +67,15 @@ const wstag_desc* wstag_desc_named(const char* name) {
     return nullptr;
 }
 
-const wstag_desc* wstag_desc_of_file(uint32_t file) {
-    for (int32_t i = 0; i < wstag_desc_count; i++)
-        if ((uint32_t)wstag_descs[i].file == file) return &wstag_descs[i];
+overlay_desc* wstag_overlay(const wstag_desc* d) {
+    for (uint32_t i = 0; i < game_overlay_count; i++)
+        if (strcmp(game_overlays[i].name, d->name) == 0) return &game_overlays[i];
     return nullptr;
 }
 
 const wstag_desc* wstag_current() {
     const overlay_desc* o = overlay_current(2);
-    const wstag_desc* d = o ? wstag_desc_of_file(o->file_id) : nullptr;
+    const wstag_desc* d = o ? wstag_desc_named(o->name) : nullptr;
     if (!d) port_fatal("wstag: the current tier-2 overlay %s has no stage script", o ? o->name : "(none)");
     return d;
 }
@@ -135,7 +115,7 @@ void stage_init() {
     field_stage_info.text_file = records_language + in.text_base;
     if (in.tables & WSTAG_HAS_ENCOUNTERS) field_stage_info.encounter_areas = t.encounter_areas;
     if (d.event_count) {
-        build_events(d);
+        wstag_build_events(d);
         field_stage_info.events = d.data->events;
     }
     field_stage_info.start_x = in.start_x * 256;
@@ -148,6 +128,28 @@ void stage_init() {
         field_map_funcs.field_set_map_data(in.slots[i].slot, in.slots[i].entry);
     field_map_funcs.field_map_is_new(0);
     apply_choice(d);
+}
+
+void wstag_build_events(const wstag_desc& d) {
+    wstag_tables* t = d.data;
+    for (int32_t i = 0; i < d.event_count; i++) {
+        const wstag_event& e = d.events[i];
+        field_event_record& r = t->events[i];
+        r = {};
+        r.id = e.id;
+        r.script = t->scripts[i];
+        r.text_entry = e.text_file ? (uint32_t)e.text_file << TEXT_FILE_SHIFT | t->text_entries[i] : 0;
+        if (e.constructed) {
+            char role[32];
+            snprintf(role, sizeof role, "event %d constructor", (int)e.id);
+            // Such an event has no script: without its constructor the event task has nothing to run.
+            r.constructor = (field_event_constructor)wstag_routine_of(&d, role);
+            if (!r.constructor) port_fatal("wstag: %s has no routine for the role \"%s\"", d.name, role);
+        }
+        if (e.has_handler) r.completion = wstag_event_handler((int32_t)(&e - wstag_all_events));
+    }
+    t->events[d.event_count] = {};
+    t->events[d.event_count].id = -1;
 }
 
 const wstag_branch* wstag_choose(const wstag_rule* rules, int32_t count) {

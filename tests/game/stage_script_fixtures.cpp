@@ -52,7 +52,12 @@ const wstag_desc* stage_script_load(const char* name) {
         ADD_FAILURE() << "no stage script " << name;
         return nullptr;
     }
-    overlay_load(2, (uint32_t)d->file, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    const overlay_desc* o = wstag_overlay(d);
+    if (!o) {
+        ADD_FAILURE() << "no overlay " << name;
+        return nullptr;
+    }
+    overlay_load(2, o->file_id, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
     wstag_tables* t = d->data;
     for (int32_t i = 0; i < d->event_count; i++) t->scripts[i] = end_script;
     t->map_sprites = stage_script_map_sprites;

@@ -13,12 +13,14 @@
 #include "game/field_fixtures.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/records.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_registry.h"
 
 namespace {
 
@@ -118,6 +120,7 @@ int32_t number(const std::string& s) { return (int32_t)std::stoll(s, nullptr, 0)
 
 struct init_row {
     std::string overlay;
+    int32_t map, file;
     int32_t tiles, sprites, texture, text_base, x, y, facing;
     uint8_t tint[4];
     int32_t bank, music;
@@ -145,6 +148,8 @@ init_row parse(const char* line) {
     std::vector<std::string> c = cells(line);
     init_row r{};
     r.overlay = c[0];
+    r.map = number(c[1]);
+    r.file = number(c[2]);
     r.tiles = number(c[3]);
     r.sprites = number(c[4]);
     r.texture = number(c[5]);
@@ -210,6 +215,24 @@ task_object* enter(const char* overlay, int32_t game_mode, int32_t language = 0)
     const wstag_desc* d = stage_script_load(overlay);
     if (!d) return nullptr;
     return stage_entry(field_owner_new(1));
+}
+
+TEST_F(StageScripts, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
+    for (const char* line : init_table) {
+        init_row r = parse(line);
+        SCOPED_TRACE(r.overlay);
+        const wstag_desc* d = wstag_desc_named(r.overlay.c_str());
+        ASSERT_NE(d, nullptr);
+        const overlay_desc* o = wstag_overlay(d);
+        ASSERT_NE(o, nullptr);
+        EXPECT_STREQ(o->name, r.overlay.c_str());
+        EXPECT_EQ(o->file_id, (uint32_t)r.file);
+        const wstag_map_row* row = wstag_registry_find(r.map, 0);
+        ASSERT_NE(row, nullptr) << std::hex << r.map;
+        ASSERT_NE(row->overlay, nullptr) << std::hex << r.map;
+        EXPECT_STREQ(row->overlay, r.overlay.c_str()) << std::hex << r.map;
+        EXPECT_EQ(row->file, r.file) << std::hex << r.map;
+    }
 }
 
 TEST_F(StageScripts, EachInitWritesItsTableForEveryLanguage) {
@@ -534,6 +557,44 @@ TEST_F(StageScripts, AGuardThatHoldsWithoutAMatchingBranchFallsThrough) {
     gamestate_data.game_mode = 6;
     gamestate_flags.gamestate_flag_set(0x4012, 1);
     EXPECT_EQ(wstag_choose(rules, 2), nullptr) << "nothing matches";
+}
+
+task_object* constructed_event(task_object* event) { return event; }
+
+TEST_F(StageScripts, AConstructedEventTakesItsRoutineAndOneWithoutItIsFatal) {
+    // Event 77 is made by a routine of the overlay, event 78 runs its script.
+    const wstag_event events[] = {
+        {77, 0, true, false, {}, {}, WSTAG_NO_MODE},
+        {78, 0, false, false, {}, {}, WSTAG_NO_MODE},
+    };
+    const int16_t script[] = {0x0000};
+    const wstag_routine routines[] = {{"event 77 constructor", (void (*)())constructed_event}};
+    wstag_tables tables{};
+    tables.scripts[1] = script;
+    wstag_desc d{};
+    d.name = "WSTAG9XX";
+    d.events = events;
+    d.event_count = 2;
+    d.routines = routines;
+    d.routine_count = 1;
+    d.data = &tables;
+    wstag_build_events(d);
+    EXPECT_EQ(tables.events[0].id, 77);
+    EXPECT_EQ(tables.events[0].constructor, constructed_event);
+    EXPECT_EQ(tables.events[0].script, nullptr);
+    EXPECT_EQ(tables.events[1].id, 78);
+    EXPECT_EQ(tables.events[1].constructor, nullptr);
+    EXPECT_EQ(tables.events[1].script, script);
+    EXPECT_EQ(tables.events[2].id, -1);
+
+    const wstag_routine other[] = {{"event 78 constructor", (void (*)())constructed_event}};
+    d.routines = other;
+    EXPECT_EXIT(wstag_build_events(d), ::testing::ExitedWithCode(PORT_EXIT_FATAL),
+                "WSTAG9XX has no routine for the role \"event 77 constructor\"");
+    d.routines = nullptr;
+    d.routine_count = 0;
+    EXPECT_EXIT(wstag_build_events(d), ::testing::ExitedWithCode(PORT_EXIT_FATAL),
+                "WSTAG9XX has no routine for the role \"event 77 constructor\"");
 }
 
 TEST_F(StageScripts, AMapWithoutEventsOrTestLeavesEventsAndEncountersZero) {
