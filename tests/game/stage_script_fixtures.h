@@ -30,7 +30,9 @@ private:
 
 struct wstag_desc;
 // Loads the named stage script as the current tier-2 overlay and gives each of its events a
-// script that ends at once; the data tables point at distinct marker bytes.
+// script that ends at once and text entry STAGE_SCRIPT_TEXT_ENTRY + its place in the overlay's
+// events; the data tables point at distinct marker bytes.
+enum : uint16_t { STAGE_SCRIPT_TEXT_ENTRY = 0x0A30 };
 const wstag_desc* stage_script_load(const char* name);
 // The marker bytes that stage_script_load puts in the data tables.
 extern const uint8_t stage_script_map_sprites[1], stage_script_map_objects[1], stage_script_encounters[1],

@@ -341,7 +341,8 @@ TEST_F(StageScripts, EventsAreSetOnlyForOverlaysWithEventsAndListTheirIds) {
             ASSERT_LT(n, events.size());
             EXPECT_EQ(e->id, events[n].first);
             EXPECT_NE(e->script, nullptr) << "the imported script";
-            EXPECT_EQ(e->text_entry >> 16, r.overlay == "WSTAG300" ? 295u : 274u);
+            // Text file 274 (0x112), or 295 (0x127) for WSTAG300, over the fixture's entry.
+            EXPECT_EQ(e->text_entry, (r.overlay == "WSTAG300" ? 0x01270A30u : 0x01120A30u) + n);
         }
         EXPECT_EQ(n, events.size());
     }
