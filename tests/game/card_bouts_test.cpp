@@ -16,7 +16,6 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
-#include "src/main/standin_calls.h"
 
 namespace {
 
@@ -33,7 +32,14 @@ std::vector<shuffle_call> shuffles;
 void record_shuffle(card_battle_state*, int32_t start, int32_t count) { shuffles.push_back({start, count}); }
 
 std::vector<int32_t> played_sides;
-void record_play_selected(card_battle_state*, int32_t side) { played_sides.push_back(side); }
+std::vector<int16_t> side1_hand_played; // side 1's hand as its selection is played
+void record_play_selected(card_battle_state* state, int32_t side) {
+    played_sides.push_back(side);
+    if (side == 1) {
+        const card_battle_player& p = state->players[1];
+        side1_hand_played.assign(p.hand, p.hand + p.hand_count);
+    }
+}
 
 class CardBouts : public CardMatchTest {
 protected:
@@ -42,6 +48,7 @@ protected:
         sounds.clear();
         shuffles.clear();
         played_sides.clear();
+        side1_hand_played.clear();
         sound_module.sound_play = record_sound;
         state->funcs.shuffle = record_shuffle;
         state->funcs.play_selected = record_play_selected;
@@ -198,6 +205,16 @@ TEST_F(CardBouts, PuttingCardsDownPlaysBothSidesSelectionsAndCountsTheTotals) {
     add_record(0, 3, 1, 10, 20);
     add_record(0, 4, 1, 5, 6);
     add_record(1, 40, 1, 7, 9);
+    // Side 1's hand out of its plan's order: slot 43 is of group 2, slots 41 and 42 of group 1
+    // with priorities 5 and 2.
+    card_battle_player& p1 = state->players[1];
+    p1.hand_count = 3;
+    p1.hand[0] = 43;
+    p1.hand[1] = 41;
+    p1.hand[2] = 42;
+    state->plan[3] = {2, 0, 0};
+    state->plan[1] = {1, 0, 5};
+    state->plan[2] = {1, 0, 2};
     std::vector<int32_t> actions;
     int32_t done = 0;
     state->command_substep = 0;
@@ -213,7 +230,7 @@ TEST_F(CardBouts, PuttingCardsDownPlaysBothSidesSelectionsAndCountsTheTotals) {
     EXPECT_EQ(state->players[0].second_total, 26);
     EXPECT_EQ(state->players[1].first_total, 7);
     EXPECT_EQ(state->players[1].second_total, 9);
-    EXPECT_EQ(standin_call_count("card_order_hand"), 1u) << "side 1's hand ordered before its selection";
+    EXPECT_EQ(side1_hand_played, (std::vector<int16_t>{42, 41, 43})) << "side 1's hand ordered before its selection";
 }
 
 TEST_F(CardBouts, EqualTotalsGiveTheBoutToSide1UnderBanner18) {
@@ -342,9 +359,20 @@ TEST_F(CardBouts, TheNextBoutPutsTheHandsBackAndStartsClean) {
     state->remembered_card = 9;
     state->remembered_count = 2;
     state->bout_number = 1;
-    for (int32_t i = 0; i < CARD_DECK_CARDS; i++) state->deck_order[i].position = (uint8_t)(39 - i);
-    uint32_t returned = standin_call_count("card_return_hand");
-    uint32_t counted = standin_call_count("card_count_available");
+    // Side 1 dealt slots 40 to 44 and holds 43 and 41; in bout 1 its positions 5 and 6 are
+    // available, 7 to 20 become available in bout 2, 21 to 35 later, 36 on never.
+    card_battle_player& p1 = state->players[1];
+    for (int16_t i = 0; i < CARD_DECK_CARDS; i++) p1.deck[i] = (int16_t)(40 + i);
+    p1.deck_position = 5;
+    p1.deck_remaining = 35;
+    p1.hand_count = 2;
+    p1.hand[0] = 43;
+    p1.hand[1] = 41;
+    for (int32_t i = 0; i < CARD_DECK_CARDS; i++) {
+        state->deck_order[i].position = (uint8_t)(39 - i);
+        state->deck_order[i].availability = i < 5 ? 1 : i < 7 ? 2 : i < 21 ? 5 : i < 36 ? 8 : 7;
+    }
+    state->deck_tail = 36;
 
     card_next_bout(state, screen);
 
@@ -365,8 +393,17 @@ TEST_F(CardBouts, TheNextBoutPutsTheHandsBackAndStartsClean) {
     }
     EXPECT_EQ(state->bout_number, 2);
     for (int32_t i = 0; i < CARD_DECK_CARDS; i++) EXPECT_EQ(state->deck_order[i].position, i);
-    EXPECT_EQ(standin_call_count("card_return_hand"), returned + 1) << "side 1's hand";
-    EXPECT_EQ(standin_call_count("card_count_available"), counted + 1);
+    // Side 1's hand went back on its deck and, with the cards available in bout 1, to the end
+    // of its used deck, never to become available again.
+    EXPECT_EQ(p1.hand_count, 0) << "side 1's hand";
+    EXPECT_EQ(p1.deck_position, 3);
+    EXPECT_EQ(p1.deck_remaining, 37);
+    EXPECT_EQ(p1.deck[3], 47);
+    EXPECT_EQ(p1.deck[31], 75);
+    EXPECT_EQ(std::vector<int16_t>(p1.deck + 32, p1.deck + 36), (std::vector<int16_t>{43, 41, 45, 46}));
+    for (int32_t i = 32; i < 36; i++) EXPECT_EQ(state->deck_order[i].availability, 7) << i;
+    EXPECT_EQ(state->available_end, 17) << "counted for bout 2";
+    EXPECT_EQ(state->deck_tail, 32);
 }
 
 TEST_F(CardBouts, AHandLargerThanTheDealtPartOfTheDeckStaysInsideTheDeckList) {

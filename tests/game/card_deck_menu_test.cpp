@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/battle_fixtures.h"
 #include "game/card_fixtures.h"
 #include "runtime/core/log.h"
 #include "src/cardgame/card_actions.h"
@@ -20,7 +21,6 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
-#include "src/main/standin_calls.h"
 
 namespace {
 
@@ -218,7 +218,10 @@ TEST_F(CardDeckMenu, ThePlayersDeckIsTheChosenSavedDeckOrTheDefaultDeck) {
 TEST_F(CardDeckMenu, TheMatchStartsWithBothDeckListsDealtFromTheTop) {
     save_deck(0, {0});
     until_choosing();
-    uint32_t counted = standin_call_count("card_count_available");
+    // Side 1's positions 0 to 9 are available in bout 0, 10 in bout 1, 11 to 29 in bout 0 again,
+    // 30 on never.
+    for (int32_t i = 0; i < CARD_DECK_CARDS; i++)
+        state->deck_order[i].availability = i < 10 ? 1 : i == 10 ? 3 : i < 30 ? 2 : 7;
     ASSERT_GT(confirm_and_finish(), 0);
     for (int32_t side = 0; side < 2; side++) {
         const card_battle_player& p = state->players[side];
@@ -230,9 +233,44 @@ TEST_F(CardDeckMenu, TheMatchStartsWithBothDeckListsDealtFromTheTop) {
     EXPECT_EQ(shuffles[0].start, 0) << "side 0's whole deck is shuffled";
     EXPECT_EQ(shuffles[0].count, 40);
     EXPECT_EQ(state->bout_number, 0);
-    EXPECT_EQ(standin_call_count("card_count_available"), counted + 1) << "side 1's available end for bout 0";
+    EXPECT_EQ(state->available_end, 10) << "side 1's available end for bout 0";
+    EXPECT_EQ(state->deck_tail, 30);
     EXPECT_EQ(state->slot_count, 189) << "the match pictures were uploaded";
     EXPECT_EQ(state->slot_map[0], 312) << "slot 0 holds the default deck's first card";
+}
+
+TEST_F(CardDeckMenu, TheSetUpShufflesSide0sDeckWithFortyExchanges) {
+    state->funcs.shuffle = card_shuffle_deck;
+    save_deck(0, {0});
+    until_choosing();
+    frame(PAD_CIRCLE);
+    for (int32_t n = 0; n < 200 && state->command_substep != 21; n++) frame();
+    ASSERT_EQ(state->command_substep, 21);
+    // Pairs of draws: the first exchanges positions 0 and 39, the second 1 and 2 (41 wraps to
+    // 1), the 40th 5 and 7; the ones between exchange position 10 with itself. A 41st exchange
+    // would swap 3 and 4.
+    std::vector<uint16_t> table(82, 10);
+    table[0] = 0;
+    table[1] = 39;
+    table[2] = 41;
+    table[3] = 2;
+    table[78] = 5;
+    table[79] = 7;
+    table[80] = 3;
+    table[81] = 4;
+    battle_random_table(table);
+    EXPECT_EQ(frame(), 1);
+    std::vector<int16_t> side0 = {39, 2, 1, 3, 4, 7, 6, 5, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                  20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 0};
+    const card_battle_player& p0 = state->players[0];
+    EXPECT_EQ(std::vector<int16_t>(p0.deck, p0.deck + 40), side0);
+    EXPECT_EQ(pad_random.index, 79) << "eighty draws";
+    for (int32_t i = 0; i < 40; i++)
+        EXPECT_EQ(state->players[1].deck[i], 40 + i) << "side 1 in its record's order at " << i;
+    for (const card_battle_player& side : state->players) {
+        EXPECT_EQ(side.deck_position, 0);
+        EXPECT_EQ(side.deck_remaining, 40);
+    }
 }
 
 } // namespace
