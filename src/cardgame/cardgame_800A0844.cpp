@@ -260,9 +260,10 @@ int32_t card_battle_step(card_battle_state* state, card_screen* screen) {
         counter = 0;
         return 0;
     case 8:
-        // Changed from the console, which counted an unset card's count down from 0 to 255
-        // rounds of the action: without a remembered card the step goes on.
-        if (state->remembered_card == 0) {
+        // Changed from the console, which stayed in this step for ever without a remembered
+        // card and wrapped a count of 0 to 255 more rounds: with nothing to count the step
+        // goes on.
+        if (state->remembered_card == 0 || state->remembered_count == 0) {
             sub = 9;
             return 0;
         }

@@ -295,7 +295,7 @@ TEST_F(CardBouts, TheRememberedCardRunsItsActionOncePerCount) {
     struct {
         uint8_t card, count;
         int32_t runs;
-    } cases[] = {{0, 0, 0}, {0, 3, 0}, {5, 1, 1}, {5, 3, 3}};
+    } cases[] = {{0, 0, 0}, {0, 3, 0}, {5, 0, 0}, {5, 1, 1}, {5, 3, 3}};
     for (const auto& c : cases) {
         state->remembered_card = c.card;
         state->remembered_count = c.count;
