@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/core/log.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80083F48.h"
@@ -372,6 +373,9 @@ int32_t card_battle_step(card_battle_state* state, card_screen* screen) {
 void cardgame_800A19F8(card_battle_player* player) {
     // Made safe: the hand goes back only into the deck list's used places, never in front of it.
     int32_t n = std::min<int32_t>(player->hand_count, player->deck_position);
+    if (n < player->hand_count)
+        port_log("cardgame: %d hand cards do not fit above deck position %d: %d dropped", player->hand_count,
+                 player->deck_position, player->hand_count - n);
     for (int32_t i = n - 1; i >= 0; i--) player->deck[--player->deck_position] = player->hand[i];
     player->deck_remaining = (int16_t)(player->deck_remaining + n);
     player->hand_count = 0;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/card_fixtures.h"
+#include "runtime/core/log.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
@@ -412,7 +414,14 @@ TEST_F(CardBouts, AHandLargerThanTheDealtPartOfTheDeckStaysInsideTheDeckList) {
     p0.deck_remaining = 38;
     p0.hand_count = 4;
     for (int16_t i = 0; i < 4; i++) p0.hand[i] = (int16_t)(20 + i);
+    int lines = log_ring_count();
+    std::string before = lines > 0 ? log_ring_line(lines - 1) : "";
     card_next_bout(state, screen);
+    lines = log_ring_count();
+    ASSERT_GE(lines, 1);
+    EXPECT_NE(std::string(log_ring_line(lines - 1)).find("4 hand cards do not fit above deck position 2: 2 dropped"),
+              std::string::npos);
+    EXPECT_EQ(lines >= 2 ? std::string(log_ring_line(lines - 2)) : std::string(), before) << "one line";
     EXPECT_EQ(p0.deck_position, 0);
     EXPECT_EQ(p0.deck_remaining, 40);
     EXPECT_EQ(p0.hand_count, 0);
