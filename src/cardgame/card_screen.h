@@ -7,6 +7,7 @@
 
 #include "src/cardgame/card_battle.h"
 #include "src/main/draw_objects.h"
+#include "src/main/gfx.h"
 #include "src/main/message.h"
 
 enum : int32_t {
@@ -307,6 +308,16 @@ void card_screen_step_label(card_screen* s, int32_t player);
 void card_screen_draw_label(card_screen* s, int32_t player);
 void card_screen_step_panel(card_screen* s, int32_t player);
 void card_screen_draw_panel(card_screen* s, int32_t player);
+
+// The frame's ticks, by which every card battle timing counts.
+inline int32_t card_ticks() { return gfx_module.gfx_frame_ticks(); }
+// The opening and closing rule of the screen's scaled records and the deck menu's icon and
+// panels: the count runs down by the frame's ticks, true once it is spent; meanwhile the scale
+// goes from 0 to 1.0 (opening) or from 1.0 to 0 (closing) over the duration, at once when the
+// duration is not above 0. card_count_down is the count alone, for records that keep no scale.
+bool card_count_down(int16_t& count);
+bool card_open_step(int16_t& scale, int16_t& count, int16_t duration);
+bool card_close_step(int16_t& scale, int16_t& count, int16_t duration);
 
 // Card sprite steps; card_sprite_arc answers 1 when the present turns into its move back.
 void card_sprite_move(card_sprite* c);

@@ -11,7 +11,6 @@
 #include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
-#include "src/main/gfx.h"
 #include "src/main/message.h"
 
 namespace {
@@ -22,25 +21,6 @@ enum : int32_t { NAME_DX = 5, NAME_DY = 3, CATEGORY_FIRST = 1 };
 
 // The six count windows' places inside a panel.
 const int16_t count_places[CARD_MENU_CATEGORIES][2] = {{36, 20}, {71, 20}, {106, 20}, {141, 20}, {176, 20}, {211, 20}};
-
-int32_t ticks() { return gfx_module.gfx_frame_ticks(); }
-
-// The opening scale: 0 to 1.0 as the count runs down; true once it is spent.
-bool opening(int16_t& scale, int16_t& count, int16_t duration) {
-    scale = (int16_t)(DRAW_SCALE_ONE - count * DRAW_SCALE_ONE / duration);
-    count = (int16_t)(count - ticks());
-    if (count >= 1) return false;
-    scale = DRAW_SCALE_ONE;
-    return true;
-}
-
-bool closing(int16_t& scale, int16_t& count, int16_t duration) {
-    scale = (int16_t)(count * DRAW_SCALE_ONE / duration);
-    count = (int16_t)(count - ticks());
-    if (count >= 1) return false;
-    scale = 0;
-    return true;
-}
 
 task_object*& child_place(card_menu_panel* panel, int32_t n) { return ((task_object**)panel->task.work)[n]; }
 message_window* window(card_menu_panel* panel, int32_t n) { return (message_window*)child_place(panel, n); }
@@ -65,7 +45,7 @@ void cardgame_80095E58(card_menu_icon* icon) {
     int32_t step = icon->picked ? std::min(icon->clock / 2, 7) : icon->clock / 4 % 16;
     int32_t y = icon->y + ICON_DROP;
     card_sheet_draw_scaled(SHEET_A, ICON_FRAME, icon->x, y, step, icon->scale_x, icon->scale_y, icon->x, y);
-    icon->clock += ticks();
+    icon->clock += card_ticks();
 }
 
 void card_menu_icon_task(task_object* task, void*) {
@@ -80,9 +60,9 @@ void card_menu_icon_task(task_object* task, void*) {
     }
     if (task->state != 1) return;
     if (icon->mode == CARD_MENU_OPENING) {
-        if (opening(icon->scale_y, icon->count, icon->duration)) icon->mode = CARD_MENU_OPEN;
+        if (card_open_step(icon->scale_y, icon->count, icon->duration)) icon->mode = CARD_MENU_OPEN;
     } else if (icon->mode == CARD_MENU_CLOSING) {
-        if (closing(icon->scale_y, icon->count, icon->duration)) {
+        if (card_close_step(icon->scale_y, icon->count, icon->duration)) {
             task->set_state(task, TASK_STATE_END);
             return;
         }
@@ -122,7 +102,7 @@ void cardgame_800961F0(card_menu_panel* panel) {
     if (!panel->picked) return;
     card_sheet_draw_scaled(SHEET_A, HIGHLIGHT_FRAME, panel->x, panel->y, std::min(panel->clock / 2, 7), panel->scale_x,
                            panel->scale_y, px, py);
-    panel->clock += ticks();
+    panel->clock += card_ticks();
 }
 
 void card_menu_panel_task(task_object* task, void*) {
@@ -146,12 +126,12 @@ void card_menu_panel_task(task_object* task, void*) {
     }
     if (task->state != 1) return;
     if (panel->mode == CARD_MENU_OPENING) {
-        if (opening(panel->scale_x, panel->count, panel->duration)) {
+        if (card_open_step(panel->scale_x, panel->count, panel->duration)) {
             panel->mode = CARD_MENU_OPEN;
             show_windows(panel, 1);
         }
     } else if (panel->mode == CARD_MENU_CLOSING) {
-        if (closing(panel->scale_x, panel->count, panel->duration)) {
+        if (card_close_step(panel->scale_x, panel->count, panel->duration)) {
             task->set_state(task, TASK_STATE_END);
             return;
         }

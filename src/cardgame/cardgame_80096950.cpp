@@ -87,30 +87,6 @@ const uint8_t* sheet_bank(int32_t sheet) {
     return cdload_module.cdload_get_entry(CARD_SPRITE_FILE << 16 | (SHEET_FRAME_ENTRY + sheet));
 }
 
-int32_t ticks() { return gfx_module.gfx_frame_ticks(); }
-
-// The opening and closing rule of badges, labels, popups, banner and title bar: the count runs
-// down by the frame's ticks, true when it is spent. The banner and title bar keep no scale (their
-// drawing works it out from the count); the others step theirs with open_step and close_step.
-bool count_down(int16_t& count) {
-    count = (int16_t)(count - ticks());
-    return count <= 0;
-}
-
-bool open_step(int16_t& scale, int16_t& count, int16_t duration) {
-    scale = (int16_t)(duration > 0 ? DRAW_SCALE_ONE - count * DRAW_SCALE_ONE / duration : DRAW_SCALE_ONE);
-    if (!count_down(count)) return false;
-    scale = DRAW_SCALE_ONE;
-    return true;
-}
-
-bool close_step(int16_t& scale, int16_t& count, int16_t duration) {
-    scale = (int16_t)(duration > 0 ? count * DRAW_SCALE_ONE / duration : 0);
-    if (!count_down(count)) return false;
-    scale = 0;
-    return true;
-}
-
 // The scale that a banner or title bar shows in its state.
 int32_t bar_scale(uint8_t state, int32_t count, int32_t duration) {
     if (duration <= 0 || count <= 0) return state == CARD_RECORD_LEAVING ? 0 : DRAW_SCALE_ONE;
@@ -162,6 +138,25 @@ int32_t panel_shift(int32_t player) {
 
 } // namespace
 
+bool card_count_down(int16_t& count) {
+    count = (int16_t)(count - card_ticks());
+    return count <= 0;
+}
+
+bool card_open_step(int16_t& scale, int16_t& count, int16_t duration) {
+    scale = (int16_t)(duration > 0 ? DRAW_SCALE_ONE - count * DRAW_SCALE_ONE / duration : DRAW_SCALE_ONE);
+    if (!card_count_down(count)) return false;
+    scale = DRAW_SCALE_ONE;
+    return true;
+}
+
+bool card_close_step(int16_t& scale, int16_t& count, int16_t duration) {
+    scale = (int16_t)(duration > 0 ? count * DRAW_SCALE_ONE / duration : 0);
+    if (!card_count_down(count)) return false;
+    scale = 0;
+    return true;
+}
+
 const int16_t card_panel_hidden_y[CARD_SIDES] = {241, -100};
 const int16_t card_panel_rest_y[CARD_SIDES] = {141, 0};
 const int16_t card_panel_number_y[CARD_SIDES] = {143, 80};
@@ -189,7 +184,7 @@ void card_sheet_draw(int32_t sheet, int32_t frame, int32_t x, int32_t y, int32_t
 
 void card_screen_draw_background(card_screen* s) {
     if (s->fade_state == CARD_FADE_IN) {
-        s->fade_ticks = (uint8_t)(s->fade_ticks + ticks());
+        s->fade_ticks = (uint8_t)(s->fade_ticks + card_ticks());
         while (s->fade_ticks > 3 && s->fade_state == CARD_FADE_IN) {
             s->fade_ticks = (uint8_t)(s->fade_ticks - 4);
             if (++s->fade_level > 10) {
@@ -222,9 +217,9 @@ void card_screen_draw_badge(card_screen* s, int32_t n) {
 
 void card_screen_step_badge(card_screen* s, int32_t n) {
     card_badge& b = s->badges[n];
-    if (b.state == CARD_RECORD_OPENING && open_step(b.scale, b.count, b.duration)) b.state = CARD_RECORD_OPEN;
+    if (b.state == CARD_RECORD_OPENING && card_open_step(b.scale, b.count, b.duration)) b.state = CARD_RECORD_OPEN;
     else if (b.state == CARD_RECORD_OPEN) b.scale = DRAW_SCALE_ONE;
-    else if (b.state == CARD_RECORD_CLOSING && close_step(b.scale, b.count, b.duration)) b.state = CARD_RECORD_IDLE;
+    else if (b.state == CARD_RECORD_CLOSING && card_close_step(b.scale, b.count, b.duration)) b.state = CARD_RECORD_IDLE;
     if (b.state != CARD_RECORD_IDLE) card_screen_draw_badge(s, n);
 }
 
@@ -295,7 +290,7 @@ void card_screen_step_popup(card_screen* s, int32_t n) {
     card_popup& p = s->popups[n];
     switch (p.state) {
     case CARD_RECORD_OPENING:
-        if (open_step(p.scale, p.count, p.duration)) {
+        if (card_open_step(p.scale, p.count, p.duration)) {
             p.state = CARD_RECORD_OPEN;
             popup_text(s, n, true);
         }
@@ -307,7 +302,7 @@ void card_screen_step_popup(card_screen* s, int32_t n) {
             card_screen_hide_window(s, 1);
             card_screen_hide_window(s, 2);
         }
-        if (close_step(p.scale, p.count, p.duration)) p.state = CARD_RECORD_IDLE;
+        if (card_close_step(p.scale, p.count, p.duration)) p.state = CARD_RECORD_IDLE;
         break;
     default: break;
     }
@@ -374,7 +369,7 @@ void card_screen_step_banner(card_screen* s) {
     int32_t y = banner_places[b.layout & 3][1];
     switch (b.state) {
     case CARD_RECORD_OPENING:
-        if (count_down(b.count)) {
+        if (card_count_down(b.count)) {
             b.state = CARD_RECORD_OPEN;
             banner_opened(s);
         }
@@ -384,7 +379,7 @@ void card_screen_step_banner(card_screen* s) {
         if (b.style != 0) show_cursor(s, 20, y + 14 * b.row + 17);
         break;
     case CARD_RECORD_CONFIRMING:
-        b.count = (int16_t)(b.count - ticks());
+        b.count = (int16_t)(b.count - card_ticks());
         swing_cursor(s, 20, y + 14 * b.row + 17, b.count);
         if (b.count <= 0) {
             hide_cursor(s);
@@ -394,7 +389,7 @@ void card_screen_step_banner(card_screen* s) {
     case CARD_RECORD_LEAVING:
         for (int32_t w : {(int32_t)BANNER_WINDOW, (int32_t)BANNER_ROW_WINDOW, 1, 2, 3}) card_screen_hide_window(s, w);
         hide_cursor(s);
-        if (count_down(b.count)) b.state = CARD_RECORD_IDLE;
+        if (card_count_down(b.count)) b.state = CARD_RECORD_IDLE;
         break;
     default: break;
     }
@@ -410,7 +405,7 @@ void card_screen_step_title(card_screen* s) {
     card_title_bar& t = s->title;
     switch (t.state) {
     case CARD_RECORD_OPENING:
-        if (count_down(t.count)) {
+        if (card_count_down(t.count)) {
             t.state = CARD_RECORD_OPEN;
             show_cursor(s, 10, 14 * t.row + 101);
             card_screen_show_message(s, TITLE_WINDOW, TEXT_FILE, 32, 24, 101);
@@ -418,7 +413,7 @@ void card_screen_step_title(card_screen* s) {
         break;
     case CARD_RECORD_OPEN: show_cursor(s, 10, 14 * t.row + 101); break;
     case CARD_RECORD_CONFIRMING:
-        t.count = (int16_t)(t.count - ticks());
+        t.count = (int16_t)(t.count - card_ticks());
         swing_cursor(s, 10, 14 * t.row + 101, t.count);
         if (t.count <= 0) {
             hide_cursor(s);
@@ -428,7 +423,7 @@ void card_screen_step_title(card_screen* s) {
     case CARD_RECORD_LEAVING:
         card_screen_hide_window(s, TITLE_WINDOW);
         hide_cursor(s);
-        if (count_down(t.count)) t.state = CARD_RECORD_IDLE;
+        if (card_count_down(t.count)) t.state = CARD_RECORD_IDLE;
         break;
     default: break;
     }
@@ -512,7 +507,7 @@ void card_screen_draw_panel(card_screen* s, int32_t player) {
     from_number(PAIR_NUMBER_AREA, x, y);
     card_sheet_draw(SHEET_A, l.bytes[3], x, y, 0);
     card_sheet_draw(SHEET_A, l.bytes[1], px, py, 0);
-    p.clock = (uint16_t)(p.clock + ticks());
+    p.clock = (uint16_t)(p.clock + card_ticks());
 }
 
 void card_screen_step_panel(card_screen* s, int32_t player) {
@@ -520,7 +515,7 @@ void card_screen_step_panel(card_screen* s, int32_t player) {
     // The one-step signal of a finished slide out.
     if (p.done == CARD_PANEL_LEFT) p.done = 0;
     if (p.state == CARD_PANEL_IDLE || p.state == CARD_PANEL_AT_REST) return;
-    p.count = (int16_t)(p.count - ticks());
+    p.count = (int16_t)(p.count - card_ticks());
     int32_t count = p.count, duration = p.duration > 0 ? p.duration : 1;
     bool entering = p.state == CARD_PANEL_BOTH_IN || p.state == CARD_PANEL_ONE_IN;
     if (count < 1) {
@@ -572,9 +567,9 @@ void card_screen_draw_label(card_screen* s, int32_t player) {
 
 void card_screen_step_label(card_screen* s, int32_t player) {
     card_panel& p = s->panels[player];
-    if (p.label_state == CARD_RECORD_OPENING && open_step(p.label_scale, p.label_count, p.label_duration))
+    if (p.label_state == CARD_RECORD_OPENING && card_open_step(p.label_scale, p.label_count, p.label_duration))
         p.label_state = CARD_RECORD_OPEN;
-    else if (p.label_state == CARD_RECORD_CLOSING && close_step(p.label_scale, p.label_count, p.label_duration))
+    else if (p.label_state == CARD_RECORD_CLOSING && card_close_step(p.label_scale, p.label_count, p.label_duration))
         p.label_state = CARD_RECORD_IDLE;
     if (p.label_state == CARD_RECORD_IDLE) return;
     card_screen_draw_label(s, player);
@@ -596,7 +591,7 @@ void card_screen_step_markers(card_screen* s) {
         if (m.state == 2) {
             // Changed from the console, whose byte count wrapped past 0 and then divided by a
             // duration of 0: a count that the ticks use up arrives at once.
-            int32_t t = ticks();
+            int32_t t = card_ticks();
             if (m.count <= t) {
                 m.count = 0;
                 m.x = m.target_x;

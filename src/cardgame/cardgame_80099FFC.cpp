@@ -42,8 +42,6 @@ enum : uint32_t { SOUND_LAND = 0x800460BD, SOUND_DEAL = 0x8004603C };
 
 const uint8_t highlight_cycle[6] = {0, 1, 2, 3, 2, 1};
 
-int32_t ticks() { return gfx_module.gfx_frame_ticks(); }
-
 // One layer of a card: unscaled at a scale of exactly 1.0, else scaled about the card's pivot.
 struct card_pen {
     int32_t x, y; // whole pixels
@@ -72,7 +70,7 @@ void draw_effect(card_screen* s, card_sprite* c, const card_pen& pen) {
         return;
     }
     pen.draw(SHEET_B, frame, 0, 0);
-    c->effect_counter += ticks() + (c->effect == EFFECT_HOLD ? 1 : 0);
+    c->effect_counter += card_ticks() + (c->effect == EFFECT_HOLD ? 1 : 0);
 }
 
 void draw_card(card_screen* s, card_sprite* c) {
@@ -96,7 +94,7 @@ void draw_card(card_screen* s, card_sprite* c) {
 GAME_DATA(cardgame) const int32_t card_shake_offsets[8] = {-1024, 512, -512, 1024, -256, 768, -768, 256};
 
 void card_sprite_move(card_sprite* c) {
-    c->remaining -= ticks();
+    c->remaining -= card_ticks();
     if (c->remaining < 1) {
         if (c->state == CARD_SPRITE_MOVE) sound_module.sound_play(SOUND_LAND);
         c->state = CARD_SPRITE_REST;
@@ -120,7 +118,7 @@ void card_sprite_move(card_sprite* c) {
 
 int32_t card_sprite_arc(card_sprite* c) {
     if (c->lead_in > 0) {
-        c->lead_in -= ticks();
+        c->lead_in -= card_ticks();
         if (c->lead_in > 0) {
             c->scale_x = c->scale_y = c->target_scale_x = c->target_scale_y = (int16_t)(PRESENT_SCALE - PRESENT_GROWTH * c->lead_in);
             return 0;
@@ -132,7 +130,7 @@ int32_t card_sprite_arc(card_sprite* c) {
         c->lead_in = 0;
         return 0;
     }
-    c->remaining -= ticks();
+    c->remaining -= card_ticks();
     // Checked before the arc's division, so that a present of 0 frames ends in its first step.
     if (c->remaining < 1) {
         int32_t d = c->duration;
@@ -160,7 +158,7 @@ int32_t card_sprite_arc(card_sprite* c) {
 }
 
 void card_sprite_flip(card_sprite* c) {
-    c->remaining += ticks();
+    c->remaining += card_ticks();
     if (c->remaining > SHAKE_END) {
         c->state = CARD_SPRITE_REST;
         c->busy = 0;
@@ -186,7 +184,7 @@ void end_shake(card_sprite* c) {
 } // namespace
 
 void card_sprite_shake(card_sprite* c) {
-    c->remaining += ticks();
+    c->remaining += card_ticks();
     if (c->remaining > SHAKE_END) {
         end_shake(c);
         c->y = c->start_y;
@@ -198,7 +196,7 @@ void card_sprite_shake(card_sprite* c) {
 }
 
 void card_sprite_wobble(card_sprite* c) {
-    c->remaining += ticks();
+    c->remaining += card_ticks();
     if (c->remaining > SHAKE_END) {
         end_shake(c);
         return;
@@ -210,7 +208,7 @@ void card_sprite_wobble(card_sprite* c) {
 }
 
 void card_sprite_flash(card_sprite* c) {
-    c->remaining += ticks();
+    c->remaining += card_ticks();
     if (c->remaining < FLASH_END) return;
     c->state = CARD_SPRITE_GLOW;
     c->remaining = c->duration = 0;
@@ -219,7 +217,7 @@ void card_sprite_flash(card_sprite* c) {
 }
 
 void card_sprite_hold(card_sprite* c, int32_t duration) {
-    c->remaining += ticks();
+    c->remaining += card_ticks();
     if (c->remaining < duration) return;
     c->state = CARD_SPRITE_REST;
     c->busy = 0;
@@ -307,7 +305,7 @@ void card_screen_step_cards(card_screen* s) {
         case CARD_SPRITE_HOLD: card_sprite_hold(c, HOLD_END); break;
         case CARD_SPRITE_SHORT_HOLD: card_sprite_hold(c, SHORT_HOLD_END); break;
         case CARD_SPRITE_GLOW:
-            c->duration += ticks();
+            c->duration += card_ticks();
             if (c->duration >= GLOW_END) c->state = CARD_SPRITE_REST;
             break;
         default: break;
@@ -341,7 +339,7 @@ void card_screen_build(task_object* task, void*) {
         }
         return;
     }
-    s->clock += (uint32_t)ticks();
+    s->clock += (uint32_t)card_ticks();
     s->busy_flags = 0;
     card_screen_step_markers(s);
     card_screen_step_title(s);

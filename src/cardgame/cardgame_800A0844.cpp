@@ -13,7 +13,6 @@
 #include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
 #include "src/cardgame/cardgame_800A2F00.h"
-#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 
@@ -68,8 +67,6 @@ bool confirm_or_cancel() {
     return pad_action(pressed, PAD_CONFIRM) || pad_action(pressed, PAD_CANCEL);
 }
 
-int32_t ticks() { return gfx_module.gfx_frame_ticks(); }
-
 void show_popup(card_screen* screen, int32_t message) {
     screen->card_screen_show_popup(screen, POPUP, POPUP_STYLE, message, 0, POPUP_Y);
 }
@@ -95,7 +92,7 @@ void win_blink(card_battle_state* state, card_screen* screen) {
         fade->card_fade_start(fade, 0, 0, 0, CARD_FLASH_TICKS, 1);
     }
     screen->panels[winner].tab_number = p.bouts_won + (state->command_counter & 1);
-    state->command_counter += ticks();
+    state->command_counter += card_ticks();
     if (state->command_counter <= WIN_BLINK_TICKS) return;
     screen->panels[winner].tab_number = p.bouts_won + 1;
     p.bouts_won++;
