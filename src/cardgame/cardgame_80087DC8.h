@@ -6,6 +6,6 @@
 
 struct card_screen;
 
-// Zooms the card sprite under the work area's cursor up and back, with the frame counter as its
-// state and the first work word as its timer; 1 once it is back.
+// Zooms the card sprite under the work area's cursor up and back, with the work area's timer as
+// its state and its words[0] as the hold's tick count; 1 once it is back.
 int32_t cardgame_80087DC8(card_battle_state* state, card_screen* screen);

@@ -97,11 +97,11 @@ card_menu_icon* card_menu_icon_new(int32_t x, int32_t y) {
 }
 
 void cardgame_800961F0(card_menu_panel* panel) {
-    int32_t px = panel->x, py = panel->y + ICON_DROP;
-    card_sheet_draw_scaled(SHEET_A, PANEL_FRAME, panel->x, panel->y, 0, panel->scale_x, panel->scale_y, px, py);
+    card_sheet_draw_scaled(SHEET_A, PANEL_FRAME, panel->x, panel->y, 0, panel->scale_x, panel->scale_y, panel->x,
+                           panel->y);
     if (!panel->picked) return;
     card_sheet_draw_scaled(SHEET_A, HIGHLIGHT_FRAME, panel->x, panel->y, std::min(panel->clock / 2, 7), panel->scale_x,
-                           panel->scale_y, px, py);
+                           panel->scale_y, panel->x, panel->y);
     panel->clock += card_ticks();
 }
 
