@@ -1,7 +1,7 @@
 // The handlers of the card rules' action codes that the interpreter starts (an entry routine
 // and a per-frame routine each, both with the state, the screen and two arguments), and the
-// card battle's neighbour steps that the turn flow calls. Until each group is built it is a
-// stand-in (card_standin.h).
+// card battle's steps that the turn flow calls. A group not built yet is a stand-in
+// (card_standin.h).
 #pragma once
 #include <cstdint>
 
@@ -68,8 +68,8 @@ CARD_OPEN(card_panel_show_open);    CARD_STEP(card_panel_show_step);
 CARD_OPEN(card_banner_open);        CARD_STEP(card_banner_step);
 CARD_OPEN(card_cancel_open);        CARD_STEP(card_cancel_step);
 
-// The turn flow's neighbours: bouts and scoring, the deck menu, the choice phase, the views.
-int32_t card_grow_values(card_battle_state* state, card_screen* screen); // 1 when a value changed
+// The steps the turn flow calls: bouts and scoring, the deck menu, the choice phase, the views.
+int32_t card_grow_values(card_battle_state* state, card_screen* screen); // 1 when either side has records
 void card_next_bout(card_battle_state* state, card_screen* screen);
 int32_t card_battle_step(card_battle_state* state, card_screen* screen); // 1 next bout, 2 match over
 int32_t card_set_step(card_battle_state* state, card_screen* screen);
