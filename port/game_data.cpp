@@ -89,6 +89,64 @@ void locate_overlay_file(const game_data_catalog& c, const game_data_item& item,
     found(r, image.data(), item.address, kept);
 }
 
+// The address of a field at offset bytes into the earlier item named within, which must have been found.
+bool field_within(const game_data_catalog& c, const game_data_item& item, const import_run& run, item_result& r,
+                  uint32_t* address) {
+    for (uint32_t i = 0; i < c.count && &c.items[i] != &item; i++) {
+        if (strcmp(c.items[i].name, item.within) != 0) continue;
+        if (!run.results[i].ok) {
+            fail(r, "its pointer lies in %s, which was not found", item.within);
+            return false;
+        }
+        *address = run.results[i].address + item.address;
+        return true;
+    }
+    fail(r, "its pointer lies in %s, which is no earlier item", item.within);
+    return false;
+}
+
+// The one table of the function's records whose whole content passes the item's check.
+bool locate_code_records(const game_data_item& item, const boot_executable& exe, item_result& r, uint32_t* address,
+                         uint32_t* size) {
+    locate_result where;
+    std::vector<code_table> tables;
+    if (!locate_code_tables(exe, item.address, item.code_access, &tables, &where)) {
+        fail(r, "%s", where.failure);
+        return false;
+    }
+    uint32_t function = where.address;
+    std::vector<code_table> plausible;
+    char first_failure[sizeof r.failure] = "";
+    for (const code_table& t : tables) {
+        if (t.stride < item.code_stride) continue;
+        uint32_t at = t.address + t.stride * item.code_lead_records;
+        const uint8_t* bytes = boot_executable_at(exe, at, item.count * t.stride);
+        char failure[sizeof r.failure] = "";
+        if (!bytes) snprintf(failure, sizeof failure, "not in the executable");
+        else if (!item.check || item.check(bytes, item.count * t.stride, failure, sizeof failure)) {
+            plausible.push_back({at, t.stride});
+            continue;
+        }
+        if (!first_failure[0])
+            snprintf(first_failure, sizeof first_failure, "%u-byte records at 0x%08X: %s", t.stride, at, failure);
+    }
+    if (plausible.size() == 1) {
+        *address = plausible[0].address;
+        *size = item.count * plausible[0].stride;
+        return true;
+    }
+    if (plausible.size() > 1)
+        fail(r, "the function 0x%08X of the slot at 0x%08X: two plausible tables of records: %u bytes apart at 0x%08X "
+                "and %u bytes apart at 0x%08X", function, item.address, plausible[0].stride, plausible[0].address,
+             plausible[1].stride, plausible[1].address);
+    else if (first_failure[0])
+        fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, item.address, first_failure);
+    else
+        fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte %s with a stride of %u or more",
+             function, item.address, item.code_access, item.code_access ? "values" : "addresses", item.code_stride);
+    return false;
+}
+
 void locate(const game_data_catalog& c, const game_data_item& item, import_run& run, item_result& r) {
     if (item.locator == GAME_DATA_OVERLAY_FILE) return locate_overlay_file(c, item, run, r);
     if (run.exe_failure) {
@@ -103,13 +161,18 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     case GAME_DATA_CODE_IN_EXECUTABLE:
     case GAME_DATA_POINTER_IN_EXECUTABLE: {
         locate_result where;
+        uint32_t field = item.address;
+        if (item.within && !field_within(c, item, run, r, &field)) return;
         bool located = item.locator == GAME_DATA_CODE_IN_EXECUTABLE
                            ? locate_code(exe, item.address, {item.code_access, item.code_stride}, &where)
-                           : locate_pointer(exe, item.address, &where);
+                           : locate_pointer(exe, field, &where);
         if (!located) return fail(r, "%s", where.failure);
-        address = where.address + item.code_offset;
+        address = where.address + item.code_stride * item.code_lead_records;
         break;
     }
+    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE:
+        if (!locate_code_records(item, exe, r, &address, &size)) return;
+        break;
     case GAME_DATA_TIM_IN_EXECUTABLE:
         size = tim_length(exe, item.address);
         if (!size) return fail(r, "no whole TIM image at 0x%08X in the executable", item.address);
@@ -151,7 +214,8 @@ void write_item(FILE* out, const game_data_item& item, const item_result* r) {
     switch (item.locator) {
     case GAME_DATA_EXECUTABLE: snprintf(locator, sizeof locator, "boot executable"); break;
     case GAME_DATA_OVERLAY_FILE: snprintf(locator, sizeof locator, "file %u", item.file_id); break;
-    case GAME_DATA_CODE_IN_EXECUTABLE: snprintf(locator, sizeof locator, "code"); break;
+    case GAME_DATA_CODE_IN_EXECUTABLE:
+    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: snprintf(locator, sizeof locator, "code"); break;
     case GAME_DATA_POINTER_IN_EXECUTABLE: snprintf(locator, sizeof locator, "pointer"); break;
     default: snprintf(locator, sizeof locator, "executable"); break;
     }

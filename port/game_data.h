@@ -17,7 +17,12 @@ enum game_data_locator : uint32_t {
     // size bytes of the executable at the one table of code_access-byte values with index
     // stride code_stride that the function whose address lies at address uses
     GAME_DATA_CODE_IN_EXECUTABLE,
-    // size bytes of the executable where the word at address points
+    // count records of the executable at the one table of code_access-byte values, of a stride
+    // of code_stride bytes or more, that the function whose address lies at address uses and
+    // whose records pass the check (the stride is decided on the whole table)
+    GAME_DATA_CODE_RECORDS_IN_EXECUTABLE,
+    // size bytes of the executable where the word at address points (at address bytes into
+    // the item named by within, when it names one)
     GAME_DATA_POINTER_IN_EXECUTABLE,
 };
 
@@ -28,14 +33,16 @@ struct game_data_item {
     game_data_locator locator;
     uint32_t file_id = 0;        // GAME_DATA_OVERLAY_FILE
     uint32_t address = 0;        // console address
-    uint32_t size = 0;           // bytes; the slot's size for an overlay file
+    uint32_t size = 0;           // bytes; the slot's size for an overlay file; found with the stride
     uint32_t count = 0;          // records
     void* destination = nullptr; // where the bytes are copied, or nullptr
     bool power_on = false;       // the bytes become the arena's power-on content at address
     bool required = false;       // a failure is fatal at start-up and makes --print-game-data fail
     uint32_t code_access = 0;    // GAME_DATA_CODE_IN_EXECUTABLE
     uint32_t code_stride = 0;
-    uint32_t code_offset = 0; // added to the address the code uses (a lookup by id from 1 uses record -1)
+    // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
+    uint32_t code_lead_records = 0;
+    const char* within = nullptr; // GAME_DATA_POINTER_IN_EXECUTABLE: an earlier item the field lies in
     // Confirms the bytes found, or writes what is wrong with them and answers false.
     bool (*check)(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) = nullptr;
     // Takes the checked bytes at address into the game when a copy to destination is not

@@ -1,6 +1,7 @@
 // The locators over the executable's body; every failure says which step found what.
 #include "port/game_locate.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -51,19 +52,43 @@ bool locate_pointer(const boot_executable& exe, uint32_t field_address, locate_r
     return found(out, pointer);
 }
 
-bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selector select, locate_result* out) {
+bool locate_code_tables(const boot_executable& exe, uint32_t slot_address, uint32_t access,
+                        std::vector<code_table>* tables, locate_result* out) {
     uint32_t function;
     if (!word_at(exe, slot_address, &function, out)) return false;
     code_follow_result code;
     if (!code_follow(exe, function, &code))
         return fail(out, "the function 0x%08X of the slot at 0x%08X: %s", function, slot_address, code.failure);
-    std::vector<uint32_t> tables;
-    for (const code_table_ref& r : code.refs) {
-        if (r.access != select.access || r.stride != select.stride) continue;
-        bool seen = false;
-        for (uint32_t t : tables) seen |= t == r.address;
-        if (!seen) tables.push_back(r.address);
+    std::vector<code_table> refs;
+    for (const code_table_ref& r : code.refs)
+        if (r.access == access) refs.push_back({r.address, r.stride});
+    std::sort(refs.begin(), refs.end(), [](const code_table& a, const code_table& b) {
+        return a.stride != b.stride ? a.stride < b.stride : a.address < b.address;
+    });
+    // The fields of one record of an indexed table lie less than a stride above its start.
+    tables->clear();
+    for (size_t i = 0; i < refs.size(); i++) {
+        bool field = false;
+        for (size_t t = 0; t < tables->size() && !field; t++) {
+            const code_table& table = (*tables)[t];
+            field = table.stride == refs[i].stride && refs[i].address - table.address < (table.stride ? table.stride : 1);
+        }
+        if (!field) tables->push_back(refs[i]);
     }
+    std::sort(tables->begin(), tables->end(), [](const code_table& a, const code_table& b) {
+        return a.address != b.address ? a.address < b.address : a.stride < b.stride;
+    });
+    out->address = function;
+    return true;
+}
+
+bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selector select, locate_result* out) {
+    std::vector<code_table> all;
+    if (!locate_code_tables(exe, slot_address, select.access, &all, out)) return false;
+    uint32_t function = out->address;
+    std::vector<uint32_t> tables;
+    for (const code_table& t : all)
+        if (t.stride == select.stride) tables.push_back(t.address);
     if (tables.empty())
         return fail(out, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte %s with stride %u",
                     function, slot_address, select.access, select.access ? "values" : "addresses", select.stride);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "port/boot_executable.h"
 
@@ -23,8 +24,19 @@ struct code_selector {
     uint32_t stride;
 };
 // code: the function whose console address is the word at slot_address is followed
-// (port/code_tables.h); exactly one table it uses must match the selector.
+// (port/code_tables.h); exactly one table it uses must match the selector. With a stride, the
+// addresses less than a stride above a table's lowest are its record's fields.
 bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selector select, locate_result* out);
+
+// Every table the function at the slot uses with the selector's access, whatever its stride,
+// fields grouped as above, in address order, and out's address the function's; false (out's
+// failure) when its code cannot be followed.
+struct code_table {
+    uint32_t address;
+    uint32_t stride;
+};
+bool locate_code_tables(const boot_executable& exe, uint32_t slot_address, uint32_t access,
+                        std::vector<code_table>* tables, locate_result* out);
 
 // search: size bytes that occur exactly once in the executable, at a multiple of align.
 bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t size, uint32_t align,

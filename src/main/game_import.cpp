@@ -18,6 +18,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/main/cdload.h"
+#include "src/main/gamestate.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -31,24 +32,36 @@ enum : uint32_t {
     // pad_random: the index, then the slots pad_random_seed and pad_random_next.
     PAD_RANDOM_NEXT_SLOT_ADDRESS = 0x8004DC04 + 8,
     GAMESTATE_SLOTS_ADDRESS = 0x80048D34 + GAMESTATE_DATA_BYTES,
+    STARTER_CARDS_SLOT_ADDRESS = GAMESTATE_SLOTS_ADDRESS + 4 * 10,
+    CREATURE_TOTALS_SLOT_ADDRESS = GAMESTATE_SLOTS_ADDRESS + 4 * 14,
     // message_module: the glyph-set table's address, then message_code_lengths'.
+    GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
     MESSAGE_CODE_LENGTHS_FIELD_ADDRESS = 0x8004DE00 + 4,
+    MESSAGE_CURSOR_FRAMES_ADDRESS = 0x8004DCE0,
+    // A glyph set on the console: blend and line height, two bytes of padding, the addresses
+    // of its two glyph tables and two maps, the main bound and the extension count.
+    GLYPH_SET_CONSOLE_BYTES = 24,
+    GLYPH_SET_MAP_MAIN = 12,
+    GLYPH_SET_MAP_EXT = 16,
     RECORDS_GET_VEXLING_SLOT_ADDRESS = 0x8005CCA0,
     RECORDS_ITEM_SLOT_ADDRESS = 0x80042B98, // records_funcs' first slot
+    RECORDS_CHAR_TABLE_SLOT_ADDRESS = 0x80042B98 + 4,
     RECORDS_LIST_OWNED_SLOT_ADDRESS = 0x80042B98 + 12,
+    ICON_FIRST_CODE = 0x4A,
+    ICON_LAST_CODE = 0x63,
     // sound_module's eleven slots end its 0x4284 bytes; sound_load_bank is the fifth.
     SOUND_LOAD_BANK_SLOT_ADDRESS = 0x800519EC + 0x4284 - 4 * (11 - 4),
     BANK1_BODY_FILE = 384,
     BANK1_HEAD_FILE = 371,
     // An item on the console: the equipment data's address, two u16 values, kind and type,
-    // padded to a word.
+    // padded to a word: at least 12 bytes apart.
     ITEM_CONSOLE_BYTES = 12,
     EQUIPMENT_READ_BYTES = 14, // the equipment data the game state reads of each record
     EQUIPMENT_STRIDE_MOST = 64,
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 11,
+    FIXED_ITEMS = 19,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -69,6 +82,12 @@ const struct {
     {"message_dialog_layouts", MESSAGE_DIALOG_LAYOUTS},
 };
 constexpr uint32_t SYMBOL_ITEMS = sizeof symbol_tables / sizeof symbol_tables[0];
+
+const game_symbol& symbol_named(const char* name) {
+    for (uint32_t i = 0; i < game_symbol_count; i++)
+        if (!strcmp(game_symbols[i].name, name)) return game_symbols[i];
+    port_fatal("game data: %s is not a data symbol of config/symbol_addrs.txt", name);
+}
 
 bool random_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     return check_permutation16(bytes, size / 2, failure, failure_size);
@@ -120,6 +139,28 @@ bool gamestate_slots_bind(const boot_executable&, const uint8_t* bytes, uint32_t
     return true;
 }
 
+// Each of the starter list's ids is a card of the collection.
+bool starter_list_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    for (uint32_t i = 0; i < size / 4; i++)
+        if (le32(bytes + 4 * i) >= GAMESTATE_CARDS) {
+            snprintf(failure, failure_size, "id %d at %u is no card (0 to %u)", (int32_t)le32(bytes + 4 * i), i,
+                     (unsigned)GAMESTATE_CARDS - 1);
+            return false;
+        }
+    return true;
+}
+
+// Each set's four places hold an item id or 0.
+bool equipment_sets_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    for (uint32_t i = 0; i < size / 2; i++)
+        if (le16(bytes + 2 * i) > RECORDS_ITEMS) {
+            snprintf(failure, failure_size, "creature %u, place %u: %d is no item id", i / 4, i % 4,
+                     (int16_t)le16(bytes + 2 * i));
+            return false;
+        }
+    return true;
+}
+
 // The table is the one whose first record has the first species id; the lookup searches it by
 // id, so a table found at another place would answer no species.
 bool species_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
@@ -142,13 +183,17 @@ const record_field item_fields[] = {
     {RECORD_INTEGER, 9, offsetof(records_item_record, type), 1, 0},
 };
 
-// The items point into one table of equipment data: its stride and extent are decided on every
-// pointer of the 402 records, never on the first one.
-bool items_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t, char* failure,
-                   size_t failure_size) {
+// The equipment data the items point into: one table whose stride and extent are decided on
+// every pointer of the 402 records, never on the first one.
+struct equipment_extent {
+    uint32_t first, stride, count;
+};
+
+bool equipment_of(const uint8_t* items, uint32_t item_stride, equipment_extent* e, char* failure,
+                  size_t failure_size) {
     std::vector<uint32_t> targets;
     for (uint32_t i = 0; i < RECORDS_ITEMS; i++)
-        if (uint32_t p = le32(bytes + i * ITEM_CONSOLE_BYTES)) targets.push_back(p);
+        if (uint32_t p = le32(items + i * item_stride)) targets.push_back(p);
     std::sort(targets.begin(), targets.end());
     targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
     uint32_t stride = targets.size() > 1 ? targets[1] - targets[0] : (uint32_t)EQUIPMENT_READ_BYTES;
@@ -170,16 +215,52 @@ bool items_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t ad
                  stride, sizeof records_equipment);
         return false;
     }
-    const record_field equipment_field = {RECORD_INTEGER, 0, 0, (uint16_t)stride, 0};
+    *e = {targets.empty() ? 0 : targets[0], stride, count};
+    return true;
+}
+
+// A table of items is plausible when every equipment pointer lands in one table.
+bool items_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    equipment_extent e;
+    return equipment_of(bytes, size / RECORDS_ITEMS, &e, failure, failure_size);
+}
+
+bool items_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t size, char* failure,
+                   size_t failure_size) {
+    uint32_t item_stride = size / RECORDS_ITEMS;
+    equipment_extent e;
+    if (!equipment_of(bytes, item_stride, &e, failure, failure_size)) return false;
+    const record_field equipment_field = {RECORD_INTEGER, 0, 0, (uint16_t)e.stride, 0};
     const record_table tables[] = {
-        {"records_items", address, ITEM_CONSOLE_BYTES, RECORDS_ITEMS, (uint8_t*)records_items,
-         sizeof(records_item_record), item_fields, sizeof item_fields / sizeof item_fields[0]},
-        {"equipment", targets.empty() ? 0 : targets[0], stride, count, records_equipment, stride, &equipment_field, 1},
+        {"records_items", address, item_stride, RECORDS_ITEMS, (uint8_t*)records_items, sizeof(records_item_record),
+         item_fields, sizeof item_fields / sizeof item_fields[0]},
+        {"equipment", e.first, e.stride, e.count, records_equipment, e.stride, &equipment_field, 1},
     };
     if (!record_convert(exe, tables, 2, 1, failure, failure_size) ||
         !record_convert(exe, tables, 2, 0, failure, failure_size))
         return false;
     records_item_count = RECORDS_ITEMS;
+    return true;
+}
+
+// The icon table holds a glyph code for every type the items have: its count is the highest
+// type of the converted items plus one.
+bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                   size_t failure_size) {
+    if (records_item_count != RECORDS_ITEMS) {
+        snprintf(failure, failure_size, "its count comes from records_items, which was not converted");
+        return false;
+    }
+    uint32_t count = 0;
+    for (const records_item_record& item : records_items) count = std::max(count, item.type + 1u);
+    for (const records_item_record& item : records_items)
+        if (bytes[item.type] < ICON_FIRST_CODE || bytes[item.type] > ICON_LAST_CODE) {
+            snprintf(failure, failure_size, "type %u: code 0x%02X is no icon (0x%02X to 0x%02X)", item.type,
+                     bytes[item.type], (unsigned)ICON_FIRST_CODE, (unsigned)ICON_LAST_CODE);
+            return false;
+        }
+    memcpy(records_icons, bytes, count);
+    records_icon_count = count;
     return true;
 }
 
@@ -246,6 +327,112 @@ bool banks_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t, u
     return true;
 }
 
+// Set 0 is a placeholder; sets 1 to 3 are the fonts of 14, 11 and 9 pixels, which share the
+// two maps.
+const struct {
+    int8_t line_height;
+    const char* glyphs;
+    const char* ext_glyphs;
+} glyph_fonts[GLYPH_SETS] = {
+    {0, nullptr, nullptr}, {14, "font_glyphs_14", "font_glyphs_14_ext"},
+    {11, "font_glyphs_11", "font_glyphs_11_ext"}, {9, "font_glyphs_9", "font_glyphs_9_ext"}};
+
+const record_field glyph_set_fields[] = {
+    {RECORD_INTEGER, 0, offsetof(glyph_set, blend), 1, 0},
+    {RECORD_INTEGER, 1, offsetof(glyph_set, line_height), 1, 0},
+    {RECORD_DATA_POINTER, 4, offsetof(glyph_set, glyphs), 0, 1},
+    {RECORD_DATA_POINTER, 8, offsetof(glyph_set, ext_glyphs), 0, 2},
+    {RECORD_DATA_POINTER, GLYPH_SET_MAP_MAIN, offsetof(glyph_set, map_main), 0, 3},
+    {RECORD_DATA_POINTER, GLYPH_SET_MAP_EXT, offsetof(glyph_set, map_ext), 0, 4},
+    {RECORD_INTEGER, 20, offsetof(glyph_set, main_bound), 2, 0},
+    {RECORD_INTEGER, 22, offsetof(glyph_set, ext_count), 2, 0},
+};
+
+bool glyph_sets_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+    const uint8_t* placeholder = bytes;
+    for (uint32_t at = 4; at < GLYPH_SET_CONSOLE_BYTES; at += 4)
+        if (le32(placeholder + at)) {
+            snprintf(failure, failure_size, "set 0 is no placeholder: its word at +%u is 0x%08X", at,
+                     le32(placeholder + at));
+            return false;
+        }
+    const uint8_t* first = bytes + GLYPH_SET_CONSOLE_BYTES;
+    for (uint32_t set = 1; set < GLYPH_SETS; set++) {
+        const uint8_t* r = bytes + set * GLYPH_SET_CONSOLE_BYTES;
+        const char* wrong = nullptr;
+        uint32_t value = 0, want = 0;
+        if ((int8_t)r[1] != glyph_fonts[set].line_height) wrong = "line height", value = r[1], want = (uint32_t)glyph_fonts[set].line_height;
+        else if (le16(r + 20) != GLYPH_MAIN_BOUND) wrong = "main bound", value = le16(r + 20), want = GLYPH_MAIN_BOUND;
+        else if (le16(r + 22) != GLYPH_EXT_COUNT) wrong = "extension count", value = le16(r + 22), want = GLYPH_EXT_COUNT;
+        if (wrong) {
+            snprintf(failure, failure_size, "set %u: %s %u, not %u", set, wrong, value, want);
+            return false;
+        }
+        for (uint32_t map : {(uint32_t)GLYPH_SET_MAP_MAIN, (uint32_t)GLYPH_SET_MAP_EXT})
+            if (le32(r + map) != le32(first + map)) {
+                snprintf(failure, failure_size, "set %u's map at 0x%08X is not set 1's at 0x%08X", set, le32(r + map),
+                         le32(first + map));
+                return false;
+            }
+    }
+    return true;
+}
+
+// Each set's pointers become native pointers into its own font's glyph tables and the two
+// maps; a pointer anywhere else fails.
+bool glyph_sets_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t, char* failure,
+                        size_t failure_size) {
+    const uint8_t* first = bytes + GLYPH_SET_CONSOLE_BYTES;
+    for (uint32_t set = 0; set < GLYPH_SETS; set++) {
+        char name[16];
+        snprintf(name, sizeof name, "glyph set %u", set);
+        const game_symbol& main = symbol_named(glyph_fonts[set ? set : 1].glyphs);
+        const game_symbol& ext = symbol_named(glyph_fonts[set ? set : 1].ext_glyphs);
+        const record_table tables[] = {
+            {name, address + set * GLYPH_SET_CONSOLE_BYTES, GLYPH_SET_CONSOLE_BYTES, 1, (uint8_t*)&message_glyph_sets[set],
+             sizeof(glyph_set), glyph_set_fields, sizeof glyph_set_fields / sizeof glyph_set_fields[0]},
+            {main.name, main.ps1_address, sizeof(font_glyph), GLYPH_MAIN_COUNT, (uint8_t*)main.native,
+             sizeof(font_glyph), nullptr, 0},
+            {ext.name, ext.ps1_address, sizeof(font_glyph), GLYPH_EXT_COUNT, (uint8_t*)ext.native, sizeof(font_glyph),
+             nullptr, 0},
+            {"glyph_map_main", le32(first + GLYPH_SET_MAP_MAIN), sizeof(glyph_map_record), GLYPH_MAP_MAIN_RECORDS,
+             (uint8_t*)glyph_map_main, sizeof(glyph_map_record), nullptr, 0},
+            {"glyph_map_ext", le32(first + GLYPH_SET_MAP_EXT), sizeof(glyph_map_record), GLYPH_MAP_EXT_RECORDS,
+             (uint8_t*)glyph_map_ext, sizeof(glyph_map_record), nullptr, 0},
+        };
+        if (!record_convert(exe, tables, sizeof tables / sizeof tables[0], 0, failure, failure_size)) return false;
+    }
+    return true;
+}
+
+// A map's records up to its end mark, which is its last record.
+bool glyph_map_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    uint32_t records = size / sizeof(glyph_map_record);
+    for (uint32_t i = 0; i < records; i++) {
+        bool end = le16(bytes + i * sizeof(glyph_map_record)) == GLYPH_MAP_END;
+        if (end == (i + 1 == records)) continue;
+        snprintf(failure, failure_size, end ? "record %u is the end mark, before record %u" : "record %u is no end mark",
+                 i, records - 1);
+        return false;
+    }
+    return true;
+}
+
+// The cursor's frames are compiled in; the disc's texts only show a disc that differs.
+bool cursor_frames_compare(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t frame = 0; frame < MESSAGE_CURSOR_FRAMES; frame++) {
+        const uint8_t* here = message_cursor_frames[frame];
+        uint32_t at = le32(bytes + 4 * frame);
+        const uint8_t* text = boot_executable_at(exe, at, 3);
+        if (!text)
+            port_log("game data: message_cursor_frames: frame %u's text at 0x%08X is not in the executable", frame, at);
+        else if (memcmp(text, here, 3))
+            port_log("game data: message_cursor_frames: frame %u is %02X %02X %02X on the disc, %02X %02X 00 here: the "
+                     "game keeps it", frame, text[0], text[1], text[2], here[0], here[1]);
+    }
+    return true;
+}
+
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
 bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
@@ -273,16 +460,35 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "gamestate_data.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE,
      .address = GAMESTATE_SLOTS_ADDRESS, .size = 4 * GAMESTATE_FUNC_SLOTS, .count = GAMESTATE_FUNC_SLOTS,
      .required = true, .check = gamestate_slots_check, .convert = gamestate_slots_bind},
+    // gamestate_starter_cards walks the 40 card ids; gamestate_creature_totals compares a
+    // creature's record of four item ids and adds its record of six bonuses.
+    {.name = "gamestate_starter_list", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STARTER_CARDS_SLOT_ADDRESS, .size = sizeof gamestate_starter_list, .count = GAMESTATE_DECK_CARDS,
+     .destination = gamestate_starter_list, .required = true, .code_access = 4, .code_stride = 0,
+     .check = starter_list_check},
+    {.name = "gamestate_equipment_sets", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = CREATURE_TOTALS_SLOT_ADDRESS, .size = sizeof gamestate_equipment_sets, .count = GAMESTATE_CREATURES,
+     .destination = gamestate_equipment_sets, .required = true, .code_access = 2,
+     .code_stride = sizeof gamestate_equipment_sets[0], .check = equipment_sets_check},
+    {.name = "gamestate_set_bonuses", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = CREATURE_TOTALS_SLOT_ADDRESS, .size = sizeof gamestate_set_bonuses, .count = GAMESTATE_CREATURES,
+     .destination = gamestate_set_bonuses, .required = true, .code_access = 2,
+     .code_stride = sizeof gamestate_set_bonuses[0]},
     // records_get_vexling reads each record's id as it walks the table.
     {.name = "records_species", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = RECORDS_GET_VEXLING_SLOT_ADDRESS, .size = sizeof records_species, .count = RECORDS_SPECIES,
      .destination = records_species, .required = true, .code_access = 2, .code_stride = 0, .check = species_check,
      .convert = species_count},
-    // records_item(id) addresses record id - 1 of the table: the code's base is record -1.
-    {.name = "records_items", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+    // records_item(id) addresses record id - 1 of the table: the code's base is record -1. Of
+    // the tables it indexes, the one whose equipment pointers all land in one table.
+    {.name = "records_items", .owner = "main", .locator = GAME_DATA_CODE_RECORDS_IN_EXECUTABLE,
      .address = RECORDS_ITEM_SLOT_ADDRESS, .size = RECORDS_ITEMS * (uint32_t)ITEM_CONSOLE_BYTES, .count = RECORDS_ITEMS,
-     .required = true, .code_access = 0, .code_stride = ITEM_CONSOLE_BYTES, .code_offset = ITEM_CONSOLE_BYTES,
-     .convert = items_convert},
+     .required = true, .code_access = 0, .code_stride = ITEM_CONSOLE_BYTES, .code_lead_records = 1,
+     .check = items_check, .convert = items_convert},
+    // records_char_table reads the byte of an item's type; the table's room is a byte's range.
+    {.name = "records_icons", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = RECORDS_CHAR_TABLE_SLOT_ADDRESS, .size = RECORDS_ICONS, .count = RECORDS_ICONS, .required = true,
+     .code_access = 1, .code_stride = 1, .convert = icons_convert},
     // Five console addresses of lists; records_list_owned loads the one of its category.
     {.name = "records_categories", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = RECORDS_LIST_OWNED_SLOT_ADDRESS, .size = 4 * (uint32_t)RECORDS_CATEGORIES, .count = RECORDS_CATEGORIES,
@@ -294,6 +500,21 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
      .convert = message_code_lengths_compare},
+    // message_module points at the glyph sets, whose first font set points at the two maps.
+    {.name = "message_glyph_sets", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
+     .address = GLYPH_SETS_FIELD_ADDRESS, .size = GLYPH_SETS * (uint32_t)GLYPH_SET_CONSOLE_BYTES, .count = GLYPH_SETS,
+     .required = true, .check = glyph_sets_check, .convert = glyph_sets_convert},
+    {.name = "glyph_map_main", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
+     .address = GLYPH_SET_CONSOLE_BYTES + GLYPH_SET_MAP_MAIN, .size = sizeof glyph_map_main,
+     .count = GLYPH_MAP_MAIN_RECORDS, .destination = glyph_map_main, .required = true, .within = "message_glyph_sets",
+     .check = glyph_map_check},
+    {.name = "glyph_map_ext", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
+     .address = GLYPH_SET_CONSOLE_BYTES + GLYPH_SET_MAP_EXT, .size = sizeof glyph_map_ext,
+     .count = GLYPH_MAP_EXT_RECORDS, .destination = glyph_map_ext, .required = true, .within = "message_glyph_sets",
+     .check = glyph_map_check},
+    {.name = "message_cursor_frames", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE,
+     .address = MESSAGE_CURSOR_FRAMES_ADDRESS, .size = 4 * (uint32_t)MESSAGE_CURSOR_FRAMES,
+     .count = MESSAGE_CURSOR_FRAMES, .convert = cursor_frames_compare},
     // The picture the console's boot left in RAM, shown by game_main; without one it is black.
     {.name = "boot_picture", .owner = "main", .locator = GAME_DATA_TIM_IN_EXECUTABLE, .address = ARENA_TIER2_SLOT,
      .count = 1, .power_on = true},
@@ -303,12 +524,6 @@ char owners[OVERLAYS_MOST][12];
 void locate_file(uint32_t file_id, uint32_t* lba, uint32_t* sectors) {
     *lba = file_id < FILETABLE_FILES ? (uint32_t)filetable_lba[file_id] : 0;
     *sectors = file_id < FILETABLE_FILES ? filetable_sectors[file_id] : 0;
-}
-
-const game_symbol& symbol_named(const char* name) {
-    for (uint32_t i = 0; i < game_symbol_count; i++)
-        if (!strcmp(game_symbols[i].name, name)) return game_symbols[i];
-    port_fatal("game data: %s is not a data symbol of config/symbol_addrs.txt", name);
 }
 
 } // namespace

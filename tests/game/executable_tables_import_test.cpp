@@ -9,11 +9,15 @@
 #include "port/game_data.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
+#include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "support/game_disc.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -34,6 +38,14 @@ protected:
         memcpy(categories_before, records_categories, sizeof categories_before);
         memcpy(banks_before, sound_bank_table, sizeof banks_before);
         functions_before = game_exe_functions;
+        memcpy(icons_before, records_icons, sizeof icons_before);
+        icon_count_before = records_icon_count;
+        memcpy(glyph_sets_before, message_glyph_sets, sizeof glyph_sets_before);
+        memcpy(map_main_before, glyph_map_main, sizeof map_main_before);
+        memcpy(map_ext_before, glyph_map_ext, sizeof map_ext_before);
+        memcpy(starter_before, gamestate_starter_list, sizeof starter_before);
+        memcpy(sets_before, gamestate_equipment_sets, sizeof sets_before);
+        memcpy(bonuses_before, gamestate_set_bonuses, sizeof bonuses_before);
         recipe.files = game_disc_overlay_files(1, 1);
     }
     void TearDown() override {
@@ -49,6 +61,14 @@ protected:
         memcpy(sound_bank_table, banks_before, sizeof banks_before);
         records_species_count = species_count_before;
         game_exe_functions = functions_before;
+        memcpy(records_icons, icons_before, sizeof icons_before);
+        records_icon_count = icon_count_before;
+        memcpy(message_glyph_sets, glyph_sets_before, sizeof glyph_sets_before);
+        memcpy(glyph_map_main, map_main_before, sizeof map_main_before);
+        memcpy(glyph_map_ext, map_ext_before, sizeof map_ext_before);
+        memcpy(gamestate_starter_list, starter_before, sizeof starter_before);
+        memcpy(gamestate_equipment_sets, sets_before, sizeof sets_before);
+        memcpy(gamestate_set_bonuses, bonuses_before, sizeof bonuses_before);
     }
     void import() {
         game_disc disc = game_disc_build_bootable(recipe);
@@ -66,6 +86,14 @@ protected:
     const uint16_t* categories_before[RECORDS_CATEGORIES];
     const sound_bank_descriptor* banks_before[SOUND_BANKS];
     const host_fn* functions_before;
+    uint8_t icons_before[RECORDS_ICONS];
+    uint32_t icon_count_before;
+    glyph_set glyph_sets_before[GLYPH_SETS];
+    glyph_map_record map_main_before[GLYPH_MAP_MAIN_RECORDS];
+    glyph_map_record map_ext_before[GLYPH_MAP_EXT_RECORDS];
+    int32_t starter_before[GAMESTATE_DECK_CARDS];
+    int16_t sets_before[GAMESTATE_CREATURES][4];
+    int16_t bonuses_before[GAMESTATE_CREATURES][6];
 };
 
 TEST_F(ExecutableTablesImport, TheGameDrawsThePlantedRandomTable) {
@@ -131,6 +159,18 @@ TEST_F(ExecutableTablesImport, ItemsPointIntoTheConvertedEquipmentData) {
     }
 }
 
+TEST_F(ExecutableTablesImport, TheIconTableCountsTheTypesTheItemsHave) {
+    recipe.items[12 * 99 + 9] = 30; // item 100 of type 30, the highest
+    recipe.icons[30] = 0x63;
+    import();
+    EXPECT_EQ(records_icon_count, 31u);
+    const struct {
+        int32_t id;
+        int32_t icon;
+    } cases[] = {{1, 0x4B}, {24, 0x62}, {25, 0x4A}, {100, 0x63}, {0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(records_funcs.records_char_table(c.id), c.icon) << "item " << c.id;
+}
+
 TEST_F(ExecutableTablesImport, TheCategoryListsAreCopiedWithTheirEnds) {
     recipe.categories = {{401, 402}, {}, {7}, {1, 2, 3, 4, 5, 6}, {300}};
     import();
@@ -189,6 +229,108 @@ TEST_F(ExecutableTablesImport, TheTablesAtPinnedAddressesAreCopiedAsTheyAre) {
     import();
     for (size_t i = 0; i < planted.size(); i++)
         EXPECT_EQ(memcmp(cases[i].native, planted[i].data(), planted[i].size()), 0) << cases[i].name;
+}
+
+TEST_F(ExecutableTablesImport, TheGlyphSetsPointAtTheNativeFontsAndMaps) {
+    recipe.glyph_sets[2 * 24] = 3; // set 2 blends at rate 3
+    recipe.glyph_map_main[4 * 100] = 0x60, recipe.glyph_map_main[4 * 100 + 1] = 0x82;
+    recipe.glyph_map_ext[4 * 115] = 0xFF, recipe.glyph_map_ext[4 * 115 + 1] = 0xFF;
+    import();
+    const struct {
+        uint32_t set;
+        uint8_t blend;
+        int8_t line_height;
+        const font_glyph *glyphs, *ext_glyphs;
+    } cases[] = {
+        {0, 255, 0, nullptr, nullptr},
+        {1, 255, 14, font_glyphs_14, font_glyphs_14_ext},
+        {2, 3, 11, font_glyphs_11, font_glyphs_11_ext},
+        {3, 255, 9, font_glyphs_9, font_glyphs_9_ext},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        const glyph_set& set = message_glyph_sets[c.set];
+        EXPECT_EQ(set.blend, c.blend);
+        EXPECT_EQ(set.line_height, c.line_height);
+        EXPECT_EQ(set.glyphs, c.glyphs);
+        EXPECT_EQ(set.ext_glyphs, c.ext_glyphs);
+        EXPECT_EQ(set.map_main, c.set ? glyph_map_main : nullptr);
+        EXPECT_EQ(set.map_ext, c.set ? glyph_map_ext : nullptr);
+        EXPECT_EQ(set.main_bound, c.set ? 234 : 0);
+        EXPECT_EQ(set.ext_count, c.set ? 114 : 0);
+    }
+    EXPECT_EQ(glyph_map_main[100].code, 0x8260);
+    EXPECT_EQ(glyph_map_main[100].glyph, 100);
+    EXPECT_EQ(glyph_map_ext[1].code, 0x8140);
+    EXPECT_EQ(glyph_map_ext[114].code, 0x8140 + 113);
+    EXPECT_EQ(glyph_map_ext[115].code, 0xFFFF);
+}
+
+TEST_F(ExecutableTablesImport, ATextInGlyphSetOneDrawsThePlantedGlyphs) {
+    // Glyphs 4 and 5 of the 14-pixel font: page, u, v, palette x and row, width, height, x and y
+    // offsets, advance.
+    std::vector<uint8_t> font(230 * 11);
+    const uint8_t four[11] = {0, 16, 32, 16, 1, 7, 12, 1, 2, 8, 0}, five[11] = {1, 40, 48, 0, 0, 5, 10, 0, 1, 6, 0};
+    std::copy_n(four, 11, font.begin());
+    std::copy_n(five, 11, font.begin() + 11);
+    recipe.exe_plants.push_back({0x8004E5A4, font});
+    import();
+    gfx_module.gfx_reset();
+    gfx_module.gfx_create_buffers(32768);
+    const vram_rect screen = {0, 0, 320, 240};
+    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 3, 0x1000);
+    message_window* window = message_open(0x1000, 1, 10, 20);
+    const uint8_t text[] = {4, 5, 0};
+    window->message_set_entry(window, text, -1);
+    task_object* root = &window->task;
+    for (int frame = 0; frame < 2; frame++) {
+        layer->clear_ot(layer);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        root = heap_objects.task_run(root);
+    }
+    std::vector<std::vector<uint32_t>> rects;
+    for (const auto& p : linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length))
+        if (p[0] >> 24 == 0x64) rects.insert(rects.begin(), p);
+    // Palette word: (320 + palette x) >> 4 | row << 6; the pen moves by x offset + advance.
+    const std::vector<std::vector<uint32_t>> want = {
+        {0x64808080u, 22u << 16 | 11, (21u | 1u << 6) << 16 | 32u << 8 | 16, 12u << 16 | 7},
+        {0x64808080u, 21u << 16 | 19, 20u << 16 | 48u << 8 | 40, 10u << 16 | 5},
+    };
+    EXPECT_EQ(rects, want);
+    heap_objects.task_kill(root);
+    game_power_on();
+}
+
+TEST_F(ExecutableTablesImport, TheStarterListAndTheEquipmentSetsAreThePlanted) {
+    recipe.starter_list[39] = 316;
+    // Creature 2's set: four items of type 0, which add nothing of their own.
+    recipe.equipment_sets[8] = 25, recipe.equipment_sets[9] = 50, recipe.equipment_sets[10] = 75;
+    recipe.equipment_sets[11] = 100;
+    import();
+    for (uint32_t i = 0; i < GAMESTATE_DECK_CARDS; i++)
+        EXPECT_EQ(gamestate_starter_list[i], (int32_t)recipe.starter_list[i]) << "id " << i;
+    for (uint32_t n = 0; n < GAMESTATE_CREATURES; n++)
+        for (uint32_t k = 0; k < 6; k++)
+            EXPECT_EQ(gamestate_set_bonuses[n][k], (int16_t)(n + 1 + k)) << "creature " << n << ", bonus " << k;
+    const struct {
+        const char* shows;
+        int16_t worn[4];
+        int16_t bonus; // added to totals 6 to 11: the set's bonus k is 3 + k for creature 2
+    } cases[] = {
+        {"the whole set", {25, 50, 75, 100}, 1},
+        {"three of it", {25, 50, 75, 0}, 0},
+        {"the set in another order", {50, 25, 75, 100}, 0},
+    };
+    for (const auto& c : cases) {
+        vexling_record& v = gamestate_data.creatures[2].vexling;
+        memset(&v, 0, sizeof v);
+        for (int32_t s = 6; s <= 11; s++) v.stats[s] = 100;
+        memcpy(v.equipped, c.worn, sizeof c.worn);
+        int16_t totals[VEXLING_TOTALS];
+        gamestate_creature_totals(2, totals);
+        for (int32_t s = 6; s <= 11; s++)
+            EXPECT_EQ(totals[s], 100 + (c.bonus ? 3 + (s - 6) : 0)) << c.shows << ": total " << s;
+    }
 }
 
 TEST_F(ExecutableTablesImport, ASavedGameImageHoldsTheConsoleSlotAddresses) {

@@ -147,9 +147,17 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"pad_random_table", GAME_DISC_RANDOM_TABLE, 8192, 4096},
         {"gamestate_data.funcs", GAME_DISC_GAMESTATE_SLOTS, 96, 24},
         {"message_code_lengths", GAME_DISC_MESSAGE_CODE_LENGTHS, 40, 10},
+        {"gamestate_starter_list", GAME_DISC_STARTER_LIST, 160, 40},
+        {"gamestate_equipment_sets", GAME_DISC_EQUIPMENT_SETS, 64, 8},
+        {"gamestate_set_bonuses", GAME_DISC_SET_BONUSES, 96, 8},
+        {"message_glyph_sets", GAME_DISC_GLYPH_SETS, 96, 4},
+        {"glyph_map_main", GAME_DISC_GLYPH_MAP_MAIN, 940, 235},
+        {"glyph_map_ext", GAME_DISC_GLYPH_MAP_EXT, 464, 116},
+        {"message_cursor_frames", GAME_DISC_CURSOR_FRAMES, 20, 5},
         {"records_species", GAME_DISC_SPECIES, 52 * 88, 52},
         {"records_items", GAME_DISC_ITEMS, 402 * 12, 402},
         {"records_categories", GAME_DISC_CATEGORIES, 20, 5},
+        {"records_icons", GAME_DISC_ICONS, 256, 256},
         {"sound_bank_table", GAME_DISC_BANK_TABLE, 288, 72},
         {"records_techniques", 0x80042BDC, 7974, 443},
         {"font_glyphs_9_ext", 0x80050D20, 114 * 11, 114},
@@ -185,7 +193,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 333u) << "the executable, seventeen tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 341u) << "the executable, twenty-five tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -273,15 +281,57 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
                                             addu(t1, v0, v1), jr(ra), nop()})});
          },
          nullptr, "records_items",
-         "the function 0x800200C0 of the slot at 0x80042B98 uses two tables of stride 12: 0x800341F4 and 0x80040000"},
+         "the function 0x800200C0 of the slot at 0x80042B98: two plausible tables of records: 12 bytes apart at "
+         "0x80034200 and 12 bytes apart at 0x8004000C"},
+        {"two plausible item strides",
+         [](game_disc_recipe& r) {
+             using namespace mips;
+             // The same items 16 bytes apart at 0x8003A000, and a lookup that indexes both tables.
+             std::vector<uint8_t> wide(402 * 16);
+             for (size_t n = 0; n < 402; n++) std::copy_n(r.items.begin() + (ptrdiff_t)(n * 12), 12, wide.begin() + (ptrdiff_t)(n * 16));
+             r.exe_plants.push_back({0x8003A000, wide});
+             r.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE,
+                                     bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, 0x8003),
+                                            addiu(v1, v1, 0x41F4), addu(t0, v0, v1), sll(v0, a0, 4), lui(v1, 0x8004),
+                                            addiu(v1, v1, -0x6010), addu(t1, v0, v1), jr(ra), nop()})});
+         },
+         nullptr, "records_items",
+         "the function 0x800200C0 of the slot at 0x80042B98: two plausible tables of records: 12 bytes apart at "
+         "0x80034200 and 16 bytes apart at 0x8003A000"},
         {"an item pointing between two equipment records",
          [](game_disc_recipe& r) { r.items[12 * 5] = 0x64; }, // item 6: record 6 + 4 bytes
-         nullptr, "records_items", "equipment records 4 bytes apart: not 14 to 64 bytes"},
+         nullptr, "records_items",
+         "the function 0x800200C0 of the slot at 0x80042B98: 12-byte records at 0x80034200: equipment records 4 bytes "
+         "apart: not 14 to 64 bytes"},
         {"equipment data spread wider than its room",
          [](game_disc_recipe& r) {
              for (int i = 0; i < 4; i++) r.items[12 * 2 + i] = (uint8_t)(0x8005FFF0u >> (8 * i)); // item 3
          },
-         nullptr, "records_items", "the equipment data spans 10752 records of 16 bytes, more than 25728 bytes"},
+         nullptr, "records_items",
+         "the function 0x800200C0 of the slot at 0x80042B98: 12-byte records at 0x80034200: the equipment data spans "
+         "10752 records of 16 bytes, more than 25728 bytes"},
+        {"an icon code outside the icons", [](game_disc_recipe& r) { r.icons[7] = 0x64; }, nullptr, "records_icons",
+         "type 7: code 0x64 is no icon (0x4A to 0x63)"},
+        {"the starter list naming card 317", [](game_disc_recipe& r) { r.starter_list[3] = 317; }, nullptr,
+         "gamestate_starter_list", "id 317 at 3 is no card (0 to 316)"},
+        {"an equipment set naming item 403", [](game_disc_recipe& r) { r.equipment_sets[4 * 5 + 2] = 403; }, nullptr,
+         "gamestate_equipment_sets", "creature 5, place 2: 403 is no item id"},
+        {"glyph set 2 of line height 12", [](game_disc_recipe& r) { r.glyph_sets[2 * 24 + 1] = 12; }, nullptr,
+         "message_glyph_sets", "set 2: line height 12, not 11"},
+        {"glyph set 3 pointing at the 11-pixel font",
+         [](game_disc_recipe& r) {
+             for (int i = 0; i < 4; i++) r.glyph_sets[3 * 24 + 4 + (size_t)i] = (uint8_t)(0x8004F470u >> (8 * i));
+         },
+         nullptr,
+         "message_glyph_sets", "glyph set 3: record 0: the pointer 0x8004F470 at +4 points into no font_glyphs_9 record"},
+        {"glyph set 3 with maps of its own",
+         [](game_disc_recipe& r) { r.glyph_sets[3 * 24 + 16] = 0x04; }, nullptr, "message_glyph_sets",
+         "set 3's map at 0x80032604 is not set 1's at 0x80032600"},
+        {"the extension map ended early",
+         [](game_disc_recipe& r) { r.glyph_map_ext[4 * 50] = r.glyph_map_ext[4 * 50 + 1] = 0xFF; }, nullptr,
+         "glyph_map_ext", "record 50 is the end mark, before record 115"},
+        {"the main map without its end mark", [](game_disc_recipe& r) { r.glyph_map_main[4 * 234] = 0xFE; }, nullptr,
+         "glyph_map_main", "record 234 is no end mark"},
         {"a category list with no 0 in the image",
          [](game_disc_recipe& r) {
              r.exe_plants.push_back({GAME_DISC_CATEGORIES + 16, mips::bytes({0x8005FFFC})});
@@ -314,7 +364,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 333u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 341u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

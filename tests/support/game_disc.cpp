@@ -185,13 +185,42 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
         category_ids.insert(category_ids.end(), {0, 0});
     }
     std::vector<uint8_t> category_addresses = mips::bytes(addresses);
+    std::vector<uint32_t> cursor_addresses;
+    std::vector<uint8_t> cursor_texts;
+    for (uint16_t code : r.cursor_frames) {
+        cursor_addresses.push_back(GAME_DISC_CURSOR_TEXTS + (uint32_t)cursor_texts.size());
+        cursor_texts.insert(cursor_texts.end(), {(uint8_t)(code >> 8), (uint8_t)code, 0, 0});
+    }
     std::vector<uint32_t> slots = r.gamestate_slots;
     if (slots.empty())
         for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
             slots.push_back((uint32_t)overlay_exe_address_of(game_gamestate_funcs[i]));
+    std::vector<uint8_t> sets, bonuses;
+    for (uint16_t v : r.equipment_sets) sets.insert(sets.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
+    for (uint16_t v : r.set_bonuses) bonuses.insert(bonuses.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
     return {
         {GAME_DISC_GAMESTATE_SLOTS, mips::bytes(slots)},
+        // gamestate_starter_cards: a pointer walks the 40 ids, each given to a call.
+        {slots[10],
+         bytes({lui(s0, hi(GAME_DISC_STARTER_LIST)), addiu(s0, s0, lo(GAME_DISC_STARTER_LIST)), addiu(s1, s0, 160),
+                lw(a0, 0, s0), jal(slots[9]), addiu(a1, zero, 1), addiu(s0, s0, 4), bne(s0, s1, -5), nop(), jr(ra),
+                nop()})},
+        {GAME_DISC_STARTER_LIST, mips::bytes(r.starter_list)},
+        // gamestate_creature_totals: the creature's set (n x 8) and bonuses (n x 12), field by field.
+        {slots[14],
+         bytes({sll(t0, a0, 3), lui(t1, hi(GAME_DISC_EQUIPMENT_SETS)), addu(t1, t1, t0),
+                lh(t2, lo(GAME_DISC_EQUIPMENT_SETS), t1), lh(t3, (int16_t)(lo(GAME_DISC_EQUIPMENT_SETS) + 6), t1),
+                sll(t0, a0, 1), addu(t0, t0, a0), sll(t0, t0, 2), lui(t1, hi(GAME_DISC_SET_BONUSES)), addu(t1, t1, t0),
+                lh(t4, lo(GAME_DISC_SET_BONUSES), t1), jr(ra), lh(t5, (int16_t)(lo(GAME_DISC_SET_BONUSES) + 10), t1)})},
+        {GAME_DISC_EQUIPMENT_SETS, sets},
+        {GAME_DISC_SET_BONUSES, bonuses},
         word_plant(GAME_DISC_MESSAGE_MODULE + 4, GAME_DISC_MESSAGE_CODE_LENGTHS),
+        word_plant(GAME_DISC_MESSAGE_MODULE, GAME_DISC_GLYPH_SETS),
+        {GAME_DISC_GLYPH_SETS, r.glyph_sets},
+        {GAME_DISC_GLYPH_MAP_MAIN, r.glyph_map_main},
+        {GAME_DISC_GLYPH_MAP_EXT, r.glyph_map_ext},
+        {GAME_DISC_CURSOR_FRAMES, mips::bytes(cursor_addresses)},
+        {GAME_DISC_CURSOR_TEXTS, cursor_texts},
         word_plant(GAME_DISC_GET_VEXLING_SLOT, GAME_DISC_GET_VEXLING_CODE),
         // records_get_vexling: a pointer walks the records until one has the id asked for.
         {GAME_DISC_GET_VEXLING_CODE,
@@ -206,6 +235,13 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 addiu(v1, v1, lo(item_minus_one)), jr(ra), addu(v0, v0, v1)})},
         {GAME_DISC_ITEMS, r.items},
         {GAME_DISC_EQUIPMENT, r.equipment},
+        word_plant(GAME_DISC_CHAR_TABLE_SLOT, GAME_DISC_CHAR_TABLE_CODE),
+        // records_char_table: the type byte of item id, then the icon of that type.
+        {GAME_DISC_CHAR_TABLE_CODE,
+         bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, hi(item_minus_one)), addu(v0, v0, v1),
+                lbu(v0, (int16_t)(lo(item_minus_one) + 9), v0), lui(v1, hi(GAME_DISC_ICONS)), addu(v0, v0, v1), jr(ra),
+                lbu(v0, lo(GAME_DISC_ICONS), v0)})},
+        {GAME_DISC_ICONS, r.icons},
         word_plant(GAME_DISC_LIST_OWNED_SLOT, GAME_DISC_LIST_OWNED_CODE),
         // records_list_owned: the list's address loaded from the table by category x 4.
         {GAME_DISC_LIST_OWNED_CODE, indexed_word_load(GAME_DISC_CATEGORIES)},
@@ -239,6 +275,60 @@ std::vector<uint8_t> game_disc_species() {
         table[i * 88 + 1] = (uint8_t)((383 + i) >> 8);
     }
     return table;
+}
+
+std::vector<uint8_t> game_disc_icons() {
+    std::vector<uint8_t> icons(256);
+    for (uint8_t t = 0; t < 25; t++) icons[t] = (uint8_t)(0x4A + t);
+    return icons;
+}
+
+std::vector<uint32_t> game_disc_starter_list() {
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 40; i++) ids.push_back(7 * i % 317);
+    return ids;
+}
+
+std::vector<uint16_t> game_disc_equipment_sets() {
+    std::vector<uint16_t> sets;
+    for (uint16_t n = 0; n < 8; n++) sets.insert(sets.end(), {(uint16_t)(10 + n), (uint16_t)(20 + n), (uint16_t)(30 + n), (uint16_t)(40 + n)});
+    return sets;
+}
+
+std::vector<uint16_t> game_disc_set_bonuses() {
+    std::vector<uint16_t> bonuses;
+    for (uint16_t n = 0; n < 8; n++)
+        for (uint16_t k = 1; k <= 6; k++) bonuses.push_back((uint16_t)(n + k));
+    return bonuses;
+}
+
+std::vector<uint8_t> game_disc_glyph_sets() {
+    const struct {
+        uint8_t blend, line_height;
+        uint32_t glyphs, ext_glyphs; // the fonts' pinned addresses
+    } sets[] = {{255, 0, 0, 0},
+                {255, 14, 0x8004E5A4, 0x8004EF88},
+                {1, 11, 0x8004F470, 0x8004FE54},
+                {255, 9, 0x8005033C, 0x80050D20}};
+    std::vector<uint8_t> table;
+    for (const auto& s : sets) {
+        std::vector<uint8_t> r = mips::bytes({0, s.glyphs, s.ext_glyphs, s.glyphs ? (uint32_t)GAME_DISC_GLYPH_MAP_MAIN : 0u,
+                                              s.glyphs ? (uint32_t)GAME_DISC_GLYPH_MAP_EXT : 0u, s.glyphs ? 234u | 114u << 16 : 0u});
+        r[0] = s.blend;
+        r[1] = s.line_height;
+        table.insert(table.end(), r.begin(), r.end());
+    }
+    return table;
+}
+
+std::vector<uint8_t> game_disc_glyph_map(uint32_t records, uint32_t first, uint16_t first_code) {
+    std::vector<uint8_t> map(records * 4);
+    for (uint32_t k = first; k + 1 < records; k++) {
+        uint16_t code = (uint16_t)(first_code + k - first);
+        map[k * 4] = (uint8_t)code, map[k * 4 + 1] = (uint8_t)(code >> 8), map[k * 4 + 2] = (uint8_t)k;
+    }
+    map[(records - 1) * 4] = map[(records - 1) * 4 + 1] = 0xFF;
+    return map;
 }
 
 std::vector<uint8_t> game_disc_items() {

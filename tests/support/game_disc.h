@@ -91,6 +91,17 @@ enum : uint32_t {
     GAME_DISC_LOAD_BANK_CODE = 0x80020140,
     GAME_DISC_BANK_TABLE = 0x80038000,       // 72 addresses of descriptors
     GAME_DISC_BANK_DESCRIPTORS = 0x80038200, // 32 bytes each, for banks 1 on
+    GAME_DISC_GLYPH_SETS = 0x80032100,       // message_module's first word points here
+    GAME_DISC_GLYPH_MAP_MAIN = 0x80032200,
+    GAME_DISC_GLYPH_MAP_EXT = 0x80032600,
+    GAME_DISC_STARTER_LIST = 0x80039000,    // read by the stub of gamestate_data's slot 10
+    GAME_DISC_EQUIPMENT_SETS = 0x80039100,  // read by the stub of its slot 14, with
+    GAME_DISC_SET_BONUSES = 0x80039200,
+    GAME_DISC_CHAR_TABLE_SLOT = 0x80042B98 + 4, // records_funcs' records_char_table
+    GAME_DISC_CHAR_TABLE_CODE = 0x80020180,
+    GAME_DISC_ICONS = 0x80039300, // glyph codes by item type
+    GAME_DISC_CURSOR_FRAMES = 0x8004DCE0, // message_cursor_frames
+    GAME_DISC_CURSOR_TEXTS = 0x80032800,  // its five texts, 4 bytes apart
 };
 // The default items: item n (1 to 402) points at equipment record n % 8 when n is a multiple
 // of 3 (else at none), values n and 1000 + n, kind n % 5, type n % 25. The default equipment
@@ -99,6 +110,16 @@ std::vector<uint8_t> game_disc_items();
 std::vector<uint8_t> game_disc_equipment();
 // The default species table: record i has id 383 + i and byte k of the rest (i + k) & 0x7F.
 std::vector<uint8_t> game_disc_species();
+// The default glyph sets: set 0 a placeholder (blend 255), sets 1 to 3 blend 255, 1 and 255,
+// line heights 14, 11 and 9, pointing at the fonts' pinned addresses and the two maps.
+std::vector<uint8_t> game_disc_glyph_sets();
+// A glyph map of records records: records before first placeholders (code 0), record k from
+// first the code first_code + k - first and glyph k, the last the end mark 0xFFFF.
+std::vector<uint8_t> game_disc_glyph_map(uint32_t records, uint32_t first, uint16_t first_code);
+std::vector<uint8_t> game_disc_icons();
+std::vector<uint32_t> game_disc_starter_list();
+std::vector<uint16_t> game_disc_equipment_sets();
+std::vector<uint16_t> game_disc_set_bonuses();
 // The default random table: 4096 values, each of 0..4095 once (value i x 1237 + 5 modulo 4096).
 std::vector<uint16_t> game_disc_random_table();
 
@@ -113,7 +134,8 @@ struct game_disc_recipe {
     uint32_t exe_size = 0x50000; // covers the file table and the module records
     std::vector<console_bytes> exe_plants; // over the tables below
     // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE),
-    // gamestate_data's slots (empty: the addresses of the program's function table), and the
+    // gamestate_data's slots (empty: the addresses of the program's function table) with stubs
+    // at slots 10 and 14 that read the starter list, equipment sets and bonuses, and the
     // message code lengths message_module points at.
     bool with_executable_tables = true;
     std::vector<uint16_t> random_table = game_disc_random_table();
@@ -122,6 +144,18 @@ struct game_disc_recipe {
     std::vector<uint8_t> species = game_disc_species();
     std::vector<uint8_t> items = game_disc_items();
     std::vector<uint8_t> equipment = game_disc_equipment();
+    std::vector<uint8_t> glyph_sets = game_disc_glyph_sets();
+    std::vector<uint8_t> glyph_map_main = game_disc_glyph_map(235, 4, 0x824F);
+    std::vector<uint8_t> glyph_map_ext = game_disc_glyph_map(116, 1, 0x8140);
+    // 40 card ids: card 7i % 317 at i.
+    std::vector<uint32_t> starter_list = game_disc_starter_list();
+    // Creature n's set: items 10 + n, 20 + n, 30 + n, 40 + n; its bonuses n + 1 .. n + 6.
+    std::vector<uint16_t> equipment_sets = game_disc_equipment_sets();
+    std::vector<uint16_t> set_bonuses = game_disc_set_bonuses();
+    // The icon of type t: 0x4A + t (types 0 to 24), then zeros to 256 bytes.
+    std::vector<uint8_t> icons = game_disc_icons();
+    // The two bytes of each of message_cursor_frames' texts (each ended by 0).
+    std::vector<uint16_t> cursor_frames = {0x8185, 0x8186, 0x8187, 0x8188, 0x8187};
     // Planted one after the other from GAME_DISC_CATEGORY_LISTS, each with its end (0) added.
     std::vector<std::vector<uint16_t>> categories = {{1, 6, 11}, {2, 7}, {3}, {}, {5, 10, 15, 20}};
     // The descriptors of banks 1, 2 ...: body file, head file, header, body and SEP entries.

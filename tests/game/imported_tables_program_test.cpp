@@ -1,0 +1,89 @@
+// The program on a bootable synthetic disc uses the tables it imported from the executable:
+// the start-up's sound set-up loads bank 1 from the planted descriptor's files, the new game
+// seeds creature 0 from species record 0, and a checkpoint's saved-game image ends with the
+// console addresses of gamestate_data's slots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/disc_builder.h"
+#include "support/game_disc.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void put16(std::vector<uint8_t>& bytes, size_t at, uint16_t v) {
+    bytes[at] = (uint8_t)v;
+    bytes[at + 1] = (uint8_t)(v >> 8);
+}
+
+uint16_t get16(const std::string& bytes, size_t at) {
+    return (uint16_t)((uint8_t)bytes[at] | (uint8_t)bytes[at + 1] << 8);
+}
+
+uint32_t get32(const std::string& bytes, size_t at) { return get16(bytes, at) | (uint32_t)get16(bytes, at + 2) << 16; }
+
+// Every overlay, the name texts, the window files and bank 1's head (371) and body (384).
+game_disc_recipe playable_recipe() {
+    game_disc_recipe r;
+    r.files = game_disc_name_texts();
+    for (const game_disc_file& f : game_disc_window_files()) r.files.push_back(f);
+    r.files.push_back({371, game_disc_bank_head()});
+    r.files.push_back({384, game_disc_bank_body(1)});
+    for (const game_disc_file& f : game_disc_overlay_files(1, 1))
+        if (std::none_of(r.files.begin(), r.files.end(), [&](const game_disc_file& g) { return g.id == f.id; }))
+            r.files.push_back(f);
+    return r;
+}
+
+TEST(ImportedTablesProgram, TheStartUpAndTheNewGameUseThePlantedTables) {
+    game_disc_recipe recipe = playable_recipe();
+    for (uint32_t i = 0; i < 24; i++) recipe.gamestate_slots.push_back(0x80025000 + 0x40 * (23 - i));
+    // Species record 0: stats 6 to 13, 14 to 17 and 18, hit points, magic points, name text 4.
+    for (uint16_t k = 0; k < 8; k++) put16(recipe.species, 2 + 2 * k, (uint16_t)(101 + k));
+    for (uint16_t k = 0; k < 4; k++) put16(recipe.species, 0x12 + 2 * k, (uint16_t)(201 + k));
+    put16(recipe.species, 0x1A, 301);
+    recipe.species[0x3F] = 55;
+    recipe.species[0x40] = 33;
+    recipe.species[0x55] = 4;
+    game_disc disc = game_disc_build_bootable(recipe);
+
+    std::string dir = make_scratch_dir();
+    ASSERT_TRUE(disc_write_file(dir + "/script.json", std::string(R"({"steps": [
+        {"type": "wait_stage", "stage": 22, "timeout": 250}, {"type": "checkpoint", "name": "started"}]})")));
+    std::vector<std::string> args = game_disc_write_plain(disc);
+    args.insert(args.end(), {"--no-disc-check", "--trace", "--max-frames", "300", "--script", dir + "/script.json"});
+    program_run run = run_program(QLM_GAME_BINARY, args, {"QLM_PORT_CHECKPOINT_DIR=" + dir, "XDG_CACHE_HOME=" + dir});
+    ASSERT_EQ(run.exit_status, 0) << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
+
+    EXPECT_EQ(count_lines_containing(run.err, "psyq: SsVabOpenHeadSticky(0, 0x1010)"), 1) << "bank 1's head file";
+    EXPECT_EQ(count_lines_containing(run.err, "psyq: SsVabTransBody(0)"), 1) << "bank 1's body file";
+    EXPECT_EQ(count_lines_containing(run.err, "psyq: SsSepOpen(head+"), 2) << "its two SEP entries";
+
+    std::string image = read_file(dir + "/cp00_started.bin");
+    ASSERT_EQ(image.size(), 10076u);
+    for (uint32_t i = 0; i < 24; i++)
+        EXPECT_EQ(get32(image, 9980 + 4 * i), 0x80025000 + 0x40 * (23 - i)) << "slot " << i;
+    const size_t creature_0 = 0x760 + 8, stats = creature_0 + 28;
+    EXPECT_EQ(image.substr(creature_0, 3), std::string("V4\0", 3)) << "text 4 of the species names";
+    const struct {
+        uint32_t stat;
+        uint16_t value;
+    } cases[] = {{0, 1},   {1, 0},    {2, 55},   {3, 55},   {4, 33},   {5, 33},   {6, 101},
+                 {13, 108}, {14, 201}, {17, 204}, {18, 301}};
+    for (const auto& c : cases) EXPECT_EQ(get16(image, stats + 2 * c.stat), c.value) << "stat " << c.stat;
+}
+
+} // namespace
