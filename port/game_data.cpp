@@ -120,7 +120,8 @@ bool locate_code_records(const game_data_item& item, const boot_executable& exe,
     for (const code_table& t : tables) {
         if (t.stride < item.code_stride) continue;
         uint32_t at = t.address + t.stride * item.code_lead_records;
-        const uint8_t* bytes = boot_executable_at(exe, at, item.count * t.stride);
+        uint64_t bytes_long = (uint64_t)item.count * t.stride;
+        const uint8_t* bytes = bytes_long <= exe.size ? boot_executable_at(exe, at, (uint32_t)bytes_long) : nullptr;
         char failure[sizeof r.failure] = "";
         if (!bytes) snprintf(failure, sizeof failure, "not in the executable");
         else if (!item.check || item.check(bytes, item.count * t.stride, failure, sizeof failure)) {
@@ -141,9 +142,12 @@ bool locate_code_records(const game_data_item& item, const boot_executable& exe,
              plausible[1].stride, plausible[1].address);
     else if (first_failure[0])
         fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, item.address, first_failure);
+    else if (item.code_access)
+        fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte values with a stride of %u or more",
+             function, item.address, item.code_access, item.code_stride);
     else
-        fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte %s with a stride of %u or more",
-             function, item.address, item.code_access, item.code_access ? "values" : "addresses", item.code_stride);
+        fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of addresses with a stride of %u or more",
+             function, item.address, item.code_stride);
     return false;
 }
 

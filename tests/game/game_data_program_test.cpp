@@ -283,6 +283,12 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          nullptr, "records_items",
          "the function 0x800200C0 of the slot at 0x80042B98: two plausible tables of records: 12 bytes apart at "
          "0x80034200 and 12 bytes apart at 0x8004000C"},
+        {"records_item indexing no table",
+         [](game_disc_recipe& r) {
+             r.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE, mips::bytes({mips::jr(mips::ra), mips::nop()})});
+         },
+         nullptr, "records_items",
+         "the function 0x800200C0 of the slot at 0x80042B98 uses no table of addresses with a stride of 12 or more"},
         {"two plausible item strides",
          [](game_disc_recipe& r) {
              using namespace mips;
