@@ -23,6 +23,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/main/stage.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ enum : uint32_t {
     GAMESTATE_SLOTS_ADDRESS = 0x80048D34 + GAMESTATE_DATA_BYTES,
     STARTER_CARDS_SLOT_ADDRESS = GAMESTATE_SLOTS_ADDRESS + 4 * 10,
     CREATURE_TOTALS_SLOT_ADDRESS = GAMESTATE_SLOTS_ADDRESS + 4 * 14,
+    SELECT_PARTY_ROW_SLOT_ADDRESS = GAMESTATE_SLOTS_ADDRESS + 4 * 8,
+    OVERLAY_LOAD_STAGE_SLOT_ADDRESS = 0x80055D28 + 8, // overlay_module's first slot
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
     MESSAGE_CODE_LENGTHS_FIELD_ADDRESS = 0x8004DE00 + 4,
@@ -61,7 +64,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 19,
+    FIXED_ITEMS = 21,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -433,6 +436,28 @@ bool cursor_frames_compare(const boot_executable& exe, const uint8_t* bytes, uin
     return true;
 }
 
+// A table the code holds is compiled in; the disc's copy only shows a disc that differs.
+template <typename T>
+void compare_given(const char* name, const uint8_t* disc, const T* here, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) {
+        T on_disc;
+        memcpy(&on_disc, disc + i * sizeof(T), sizeof(T));
+        if (on_disc != here[i])
+            port_log("game data: %s: value %u is %lld on the disc, %lld here: the game keeps %lld", name, i,
+                     (long long)on_disc, (long long)here[i], (long long)here[i]);
+    }
+}
+
+bool party_rows_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    compare_given("gamestate_party_rows", bytes, &gamestate_party_rows[0][0], sizeof gamestate_party_rows);
+    return true;
+}
+
+bool stage_files_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    compare_given("overlay_stage_files", bytes, overlay_stage_files, STAGE_COUNT);
+    return true;
+}
+
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
 bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
@@ -500,6 +525,14 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
      .convert = message_code_lengths_compare},
+    // Given tables, only compared: gamestate_select_party_row reads a row's three bytes;
+    // overlay_load_stage reads the file of the current map's stage.
+    {.name = "gamestate_party_rows", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = SELECT_PARTY_ROW_SLOT_ADDRESS, .size = sizeof gamestate_party_rows, .count = GAMESTATE_PARTY_ROWS,
+     .code_access = 1, .code_stride = 3, .convert = party_rows_compare},
+    {.name = "overlay_stage_files", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = OVERLAY_LOAD_STAGE_SLOT_ADDRESS, .size = sizeof overlay_stage_files, .count = STAGE_COUNT,
+     .code_access = 4, .code_stride = 4, .convert = stage_files_compare},
     // message_module points at the glyph sets, whose first font set points at the two maps.
     {.name = "message_glyph_sets", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = GLYPH_SETS_FIELD_ADDRESS, .size = GLYPH_SETS * (uint32_t)GLYPH_SET_CONSOLE_BYTES, .count = GLYPH_SETS,

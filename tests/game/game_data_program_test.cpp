@@ -150,6 +150,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_starter_list", GAME_DISC_STARTER_LIST, 160, 40},
         {"gamestate_equipment_sets", GAME_DISC_EQUIPMENT_SETS, 64, 8},
         {"gamestate_set_bonuses", GAME_DISC_SET_BONUSES, 96, 8},
+        {"gamestate_party_rows", GAME_DISC_PARTY_ROWS, 9, 3},
+        {"overlay_stage_files", GAME_DISC_STAGE_FILES, 96, 24},
         {"message_glyph_sets", GAME_DISC_GLYPH_SETS, 96, 4},
         {"glyph_map_main", GAME_DISC_GLYPH_MAP_MAIN, 940, 235},
         {"glyph_map_ext", GAME_DISC_GLYPH_MAP_EXT, 464, 116},
@@ -193,7 +195,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 341u) << "the executable, twenty-five tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 343u) << "the executable, twenty-seven tables, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -370,7 +372,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 341u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 343u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
@@ -392,6 +394,31 @@ TEST_F(GameData, MessageCodeLengthsThatDifferOnTheDiscAreLoggedAndTheCompiledOne
     program_run lost = run(with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check",
                                                                                         "--max-frames", "5"}));
     EXPECT_EQ(lost.exit_status, 0) << "the compiled table does without the disc's copy\n" << lost.err;
+}
+
+TEST_F(GameData, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_recipe&);
+        std::string name, line;
+    };
+    const row rows[] = {
+        {"party row 1's third creature", [](game_disc_recipe& r) { r.party_rows[5] = 5; }, "gamestate_party_rows",
+         "game data: gamestate_party_rows: value 5 is 5 on the disc, 6 here: the game keeps 6"},
+        {"stage 2's file", [](game_disc_recipe& r) { r.stage_files[2] = 300; }, "overlay_stage_files",
+         "game data: overlay_stage_files: value 2 is 300 on the disc, 358 here: the game keeps 358"},
+        {"the cursor's third frame", [](game_disc_recipe& r) { r.cursor_frames[2] = 0x8189; }, "message_cursor_frames",
+         "game data: message_cursor_frames: frame 2 is 81 89 00 on the disc, 81 87 00 here: the game keeps it"},
+    };
+    for (const row& c : rows) {
+        game_disc_recipe recipe = complete_recipe();
+        c.change(recipe);
+        program_run start = run(with(game_disc_write_plain(game_disc_build_bootable(recipe)),
+                                     {"--no-disc-check", "--max-frames", "5"}));
+        EXPECT_EQ(start.exit_status, 0) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, c.line), 1) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: " + c.name + ":"), 1) << c.shows << ": the others agree";
+    }
 }
 
 TEST_F(GameData, OneRunReportsEveryFailedItem) {

@@ -62,9 +62,9 @@ TEST(ImportedTablesProgram, TheStartUpAndTheNewGameUseThePlantedTables) {
 
     std::string dir = make_scratch_dir();
     ASSERT_TRUE(disc_write_file(dir + "/script.json", std::string(R"({"steps": [
-        {"type": "wait_stage", "stage": 22, "timeout": 250}, {"type": "checkpoint", "name": "started"}]})")));
+        {"type": "wait_stage", "stage": 22, "timeout": 100}, {"type": "checkpoint", "name": "started"}]})")));
     std::vector<std::string> args = game_disc_write_plain(disc);
-    args.insert(args.end(), {"--no-disc-check", "--trace", "--max-frames", "300", "--script", dir + "/script.json"});
+    args.insert(args.end(), {"--no-disc-check", "--trace", "--max-frames", "150", "--script", dir + "/script.json"});
     program_run run = run_program(QLM_GAME_BINARY, args, {"QLM_PORT_CHECKPOINT_DIR=" + dir, "XDG_CACHE_HOME=" + dir});
     ASSERT_EQ(run.exit_status, 0) << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
 

@@ -206,6 +206,19 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 lw(a0, 0, s0), jal(slots[9]), addiu(a1, zero, 1), addiu(s0, s0, 4), bne(s0, s1, -5), nop(), jr(ra),
                 nop()})},
         {GAME_DISC_STARTER_LIST, mips::bytes(r.starter_list)},
+        // gamestate_select_party_row: the three bytes of row r (r x 3).
+        {slots[8],
+         bytes({sll(t0, a0, 1), addu(t0, t0, a0), lui(t1, hi(GAME_DISC_PARTY_ROWS)), addu(t0, t0, t1),
+                lbu(t2, lo(GAME_DISC_PARTY_ROWS), t0), lbu(t3, (int16_t)(lo(GAME_DISC_PARTY_ROWS) + 1), t0), jr(ra),
+                lbu(t4, (int16_t)(lo(GAME_DISC_PARTY_ROWS) + 2), t0)})},
+        {GAME_DISC_PARTY_ROWS, r.party_rows},
+        word_plant(GAME_DISC_LOAD_STAGE_SLOT, GAME_DISC_LOAD_STAGE_CODE),
+        // overlay_load_stage: the file of the current map's stage (map >> 8, x 4).
+        {GAME_DISC_LOAD_STAGE_CODE,
+         bytes({lui(t0, hi(0x80048D34 + 0x26C4)), lw(t0, lo(0x80048D34 + 0x26C4), t0), nop(), sra(t0, t0, 8),
+                sll(t0, t0, 2), lui(t1, hi(GAME_DISC_STAGE_FILES)), addu(t0, t0, t1), jr(ra),
+                lw(a0, lo(GAME_DISC_STAGE_FILES), t0)})},
+        {GAME_DISC_STAGE_FILES, mips::bytes(r.stage_files)},
         // gamestate_creature_totals: the creature's set (n x 8) and bonuses (n x 12), field by field.
         {slots[14],
          bytes({sll(t0, a0, 3), lui(t1, hi(GAME_DISC_EQUIPMENT_SETS)), addu(t1, t1, t0),

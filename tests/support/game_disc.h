@@ -100,6 +100,10 @@ enum : uint32_t {
     GAME_DISC_CHAR_TABLE_SLOT = 0x80042B98 + 4, // records_funcs' records_char_table
     GAME_DISC_CHAR_TABLE_CODE = 0x80020180,
     GAME_DISC_ICONS = 0x80039300, // glyph codes by item type
+    GAME_DISC_PARTY_ROWS = 0x80039400,       // read by the stub of gamestate_data's slot 8
+    GAME_DISC_LOAD_STAGE_SLOT = 0x80055D30,  // overlay_module's overlay_load_stage
+    GAME_DISC_LOAD_STAGE_CODE = 0x800201C0,
+    GAME_DISC_STAGE_FILES = 0x80039500,
     GAME_DISC_CURSOR_FRAMES = 0x8004DCE0, // message_cursor_frames
     GAME_DISC_CURSOR_TEXTS = 0x80032800,  // its five texts, 4 bytes apart
 };
@@ -135,7 +139,8 @@ struct game_disc_recipe {
     std::vector<console_bytes> exe_plants; // over the tables below
     // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE),
     // gamestate_data's slots (empty: the addresses of the program's function table) with stubs
-    // at slots 10 and 14 that read the starter list, equipment sets and bonuses, and the
+    // at slots 8, 10 and 14 that read the party rows, starter list, equipment sets and bonuses,
+    // overlay_load_stage's stub that reads the stage files, and the
     // message code lengths message_module points at.
     bool with_executable_tables = true;
     std::vector<uint16_t> random_table = game_disc_random_table();
@@ -152,6 +157,10 @@ struct game_disc_recipe {
     // Creature n's set: items 10 + n, 20 + n, 30 + n, 40 + n; its bonuses n + 1 .. n + 6.
     std::vector<uint16_t> equipment_sets = game_disc_equipment_sets();
     std::vector<uint16_t> set_bonuses = game_disc_set_bonuses();
+    // The tables the code holds, as the disc's copies (the program's own by default).
+    std::vector<uint8_t> party_rows = {0, 6, 7, 2, 3, 6, 1, 5, 7};
+    std::vector<uint32_t> stage_files = {0,   0,   358, 358, 458, 518, 359, 353, 361, 360, 498, 354,
+                                         494, 492, 464, 517, 519, 0,   389, 462, 465, 388, 357, 0};
     // The icon of type t: 0x4A + t (types 0 to 24), then zeros to 256 bytes.
     std::vector<uint8_t> icons = game_disc_icons();
     // The two bytes of each of message_cursor_frames' texts (each ended by 0).
