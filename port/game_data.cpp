@@ -3,6 +3,7 @@
 // start-up snapshot; and the --print-game-data report of what was found.
 #include "port/game_data.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
 
 bool (*game_data_fixture_hook)();
@@ -190,7 +192,52 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     found(r, at, address, size);
 }
 
+constexpr uint32_t console_code_start = 0x80010000; // where an executable's code may begin
+
+bool is_slot_function(const game_data_item& item, void (*function)()) {
+    for (uint32_t i = 0; i < item.count; i++)
+        if (item.slot_functions[i] && item.slot_functions[i] == function) return true;
+    return false;
+}
+
+bool slots_check(const game_data_item& item, item_result& r) {
+    for (uint32_t i = 0; i < item.count; i++) {
+        uint32_t address = le32(r.bytes + 4 * i);
+        if (address < console_code_start || address >= CONSOLE_RAM_END || (address & 3)) {
+            fail(r, "slot %u: 0x%08X is no function address", i, address);
+            return false;
+        }
+        for (uint32_t j = 0; j < i; j++)
+            if (le32(r.bytes + 4 * j) == address) {
+                fail(r, "slots %u and %u both hold 0x%08X", j, i, address);
+                return false;
+            }
+        for (uint32_t f = 0; f < game_exe_function_count; f++)
+            if (game_exe_functions[f].ps1_address == address && !is_slot_function(item, game_exe_functions[f].function)) {
+                fail(r, "slot %u: 0x%08X is another function's address", i, address);
+                return false;
+            }
+    }
+    return true;
+}
+
+// The executable's function table with the slot functions at the console's addresses, so that
+// a saved game's image holds the console's slot words.
+std::vector<host_fn> exe_functions;
+
+void slots_bind(const game_data_item& item, const uint8_t* bytes) {
+    std::vector<host_fn> table(game_exe_functions, game_exe_functions + game_exe_function_count);
+    for (uint32_t i = 0; i < item.count; i++)
+        for (host_fn& f : table)
+            if (item.slot_functions[i] && f.function == item.slot_functions[i]) f.ps1_address = le32(bytes + 4 * i);
+    std::sort(table.begin(), table.end(), [](const host_fn& a, const host_fn& b) { return a.ps1_address < b.ps1_address; });
+    table.push_back({0, nullptr});
+    exe_functions = std::move(table);
+    game_exe_functions = exe_functions.data();
+}
+
 void store(const game_data_item& item, const boot_executable& exe, item_result& r) {
+    if (item.slot_functions) slots_bind(item, r.bytes);
     if (item.destination) memcpy(item.destination, r.bytes, r.size);
     if (item.convert && !item.convert(exe, r.bytes, r.address, r.size, r.failure, sizeof r.failure)) r.ok = false;
     if (item.power_on) port_arena_set_power_on(r.address, r.bytes, r.size);
@@ -204,6 +251,7 @@ void import_items(const game_data_catalog& c, import_run& run) {
         item_result& r = run.results[i];
         locate(c, c.items[i], run, r);
         if (r.ok && c.items[i].check && !c.items[i].check(r.bytes, r.size, r.failure, sizeof r.failure)) r.ok = false;
+        if (r.ok && c.items[i].slot_functions && !slots_check(c.items[i], r)) r.ok = false;
         if (r.ok) store(c.items[i], run.exe, r);
     }
 }

@@ -43,6 +43,11 @@ struct game_data_item {
     // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
     uint32_t code_lead_records = 0;
     const char* within = nullptr; // GAME_DATA_POINTER_IN_EXECUTABLE: an earlier item the field lies in
+    // A module record's count function slots: the native functions in slot order (null: a slot
+    // without one). Each slot must hold a function's console address that no other slot and no
+    // other function of the executable's table holds; the table then maps each native function
+    // to the address its slot holds.
+    void (*const* slot_functions)() = nullptr;
     // Confirms the bytes found, or writes what is wrong with them and answers false.
     bool (*check)(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) = nullptr;
     // Takes the checked bytes at address into the game when a copy to destination is not

@@ -18,7 +18,10 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/main/cdload.h"
+#include "src/main/flags.h"
 #include "src/main/gamestate.h"
+#include "src/main/heap.h"
+#include "src/main/memcard.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -64,7 +67,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 21,
+    FIXED_ITEMS = 36,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -94,52 +97,6 @@ const game_symbol& symbol_named(const char* name) {
 
 bool random_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     return check_permutation16(bytes, size / 2, failure, failure_size);
-}
-
-bool is_slot_function(void (*function)()) {
-    for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
-        if (game_gamestate_funcs[i] == function) return true;
-    return false;
-}
-
-// Each slot names a function of the executable: a word-aligned console address that no other
-// slot and no other function of the table holds.
-bool gamestate_slots_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
-    for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++) {
-        uint32_t address = le32(bytes + 4 * i);
-        if (address < 0x80010000 || address >= CONSOLE_RAM_END || (address & 3)) {
-            snprintf(failure, failure_size, "slot %u: 0x%08X is no function address", i, address);
-            return false;
-        }
-        for (uint32_t j = 0; j < i; j++)
-            if (le32(bytes + 4 * j) == address) {
-                snprintf(failure, failure_size, "slots %u and %u both hold 0x%08X", j, i, address);
-                return false;
-            }
-        for (uint32_t f = 0; f < game_exe_function_count; f++)
-            if (game_exe_functions[f].ps1_address == address && !is_slot_function(game_exe_functions[f].function)) {
-                snprintf(failure, failure_size, "slot %u: 0x%08X is another function's address", i, address);
-                return false;
-            }
-    }
-    return true;
-}
-
-// The executable's function table with the slot functions at the console's addresses, so that
-// a saved game's image holds the console's slot words.
-std::vector<host_fn> exe_functions;
-
-bool gamestate_slots_bind(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
-    static const host_fn* const placeholders = game_exe_functions;
-    exe_functions.assign(placeholders, placeholders + game_exe_function_count);
-    for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
-        for (host_fn& f : exe_functions)
-            if (f.function == game_gamestate_funcs[i]) f.ps1_address = le32(bytes + 4 * i);
-    std::sort(exe_functions.begin(), exe_functions.end(),
-              [](const host_fn& a, const host_fn& b) { return a.ps1_address < b.ps1_address; });
-    exe_functions.push_back({0, nullptr});
-    game_exe_functions = exe_functions.data();
-    return true;
 }
 
 // Each of the starter list's ids is a card of the collection.
@@ -484,7 +441,38 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
      .check = random_table_check},
     {.name = "gamestate_data.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE,
      .address = GAMESTATE_SLOTS_ADDRESS, .size = 4 * GAMESTATE_FUNC_SLOTS, .count = GAMESTATE_FUNC_SLOTS,
-     .required = true, .check = gamestate_slots_check, .convert = gamestate_slots_bind},
+     .required = true, .slot_functions = game_gamestate_funcs},
+    // The other module records' slots, each record's last words (after its data), bound the same way.
+    {.name = "records_funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80042B98, .size = 4 * 4,
+     .count = 4, .required = true, .slot_functions = (void (*const*)())(&records_funcs.records_item)},
+    {.name = "records_state.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80042B1C + 84, .size = 4 * 1,
+     .count = 1, .required = true, .slot_functions = (void (*const*)())(&records_state.records_clear_choice)},
+    {.name = "cdload_reader.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80044B04 + 44, .size = 4 * 2,
+     .count = 2, .required = true, .slot_functions = (void (*const*)())(&cdload_reader.cdload_busy)},
+    {.name = "cdload_module.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80044B38 + 1028, .size = 4 * 12,
+     .count = 12, .required = true, .slot_functions = (void (*const*)())(&cdload_module.cdload_pending)},
+    {.name = "filetable_funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80048740, .size = 4 * 4,
+     .count = 4, .required = true, .slot_functions = (void (*const*)())(&filetable_funcs.filetable_exists)},
+    {.name = "memcard_funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80048A78, .size = 4 * 13,
+     .count = 13, .required = true, .slot_functions = (void (*const*)())(&memcard_funcs.memcard_init)},
+    {.name = "gamestate_flags.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80048ABC + 8, .size = 4 * 5,
+     .count = 5, .required = true, .slot_functions = (void (*const*)())(&gamestate_flags.gamestate_flag_test_list)},
+    {.name = "heap_funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x8004B5DC + 12, .size = 4 * 10,
+     .count = 10, .required = true, .slot_functions = (void (*const*)())(&heap_funcs.heap_init)},
+    {.name = "heap_objects.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x8004B610 + 416, .size = 4 * 8,
+     .count = 8, .required = true, .slot_functions = (void (*const*)())(&heap_objects.heap_objects_clear)},
+    {.name = "pad_state.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x8004B7D0 + 992, .size = 4 * 17,
+     .count = 17, .required = true, .slot_functions = (void (*const*)())(&pad_state.pad_init)},
+    {.name = "pad_random.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x8004DC04 + 4, .size = 4 * 2,
+     .count = 2, .required = true, .slot_functions = (void (*const*)())(&pad_random.pad_random_seed)},
+    {.name = "message_module.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x8004DE00 + 8, .size = 4 * 2,
+     .count = 2, .required = true, .slot_functions = (void (*const*)())(&message_module.message_init)},
+    {.name = "sound_module.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x800519EC + 0x4284 - 44, .size = 4 * 11,
+     .count = 11, .required = true, .slot_functions = (void (*const*)())(&sound_module.sound_init)},
+    {.name = "overlay_module.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80055D28 + 8, .size = 4 * 2,
+     .count = 2, .required = true, .slot_functions = (void (*const*)())(&overlay_module.overlay_load_stage)},
+    {.name = "records_get_vexling_func", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x8005CCA0, .size = 4 * 1,
+     .count = 1, .required = true, .slot_functions = (void (*const*)())(&records_get_vexling_func)},
     // gamestate_starter_cards walks the 40 card ids; gamestate_creature_totals compares a
     // creature's record of four item ids and adds its record of six bonuses.
     {.name = "gamestate_starter_list", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,

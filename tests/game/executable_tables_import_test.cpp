@@ -17,6 +17,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "support/game_disc.h"
+#include "support/mips_assembler.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -331,6 +332,26 @@ TEST_F(ExecutableTablesImport, TheStarterListAndTheEquipmentSetsAreThePlanted) {
         for (int32_t s = 6; s <= 11; s++)
             EXPECT_EQ(totals[s], 100 + (c.bonus ? 3 + (s - 6) : 0)) << c.shows << ": total " << s;
     }
+}
+
+TEST_F(ExecutableTablesImport, EveryModulesSlotFunctionsTakeTheAddressesItsRecordHolds) {
+    recipe.exe_plants.push_back({0x8004DE00 + 8, mips::bytes({0x80021100})}); // message_module's message_init
+    import();
+    const struct {
+        const char* name;
+        void (*function)();
+        uint32_t address;
+    } cases[] = {
+        {"pad_random_next", (void (*)())pad_random.pad_random_next, GAME_DISC_RANDOM_NEXT_CODE},
+        {"records_item", (void (*)())records_funcs.records_item, GAME_DISC_RECORDS_ITEM_CODE},
+        {"records_char_table", (void (*)())records_funcs.records_char_table, GAME_DISC_CHAR_TABLE_CODE},
+        {"sound_load_bank", (void (*)())sound_module.sound_load_bank, GAME_DISC_LOAD_BANK_CODE},
+        {"records_get_vexling", (void (*)())records_get_vexling_func, GAME_DISC_GET_VEXLING_CODE},
+        {"message_init", (void (*)())message_module.message_init, 0x80021100},
+    };
+    for (const auto& c : cases) EXPECT_EQ(overlay_exe_address_of(c.function), c.address) << c.name;
+    for (uint32_t i = 1; i < game_exe_function_count; i++)
+        EXPECT_LT(game_exe_functions[i - 1].ps1_address, game_exe_functions[i].ps1_address) << "sorted at " << i;
 }
 
 TEST_F(ExecutableTablesImport, ASavedGameImageHoldsTheConsoleSlotAddresses) {

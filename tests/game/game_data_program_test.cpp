@@ -150,6 +150,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_starter_list", GAME_DISC_STARTER_LIST, 160, 40},
         {"gamestate_equipment_sets", GAME_DISC_EQUIPMENT_SETS, 64, 8},
         {"gamestate_set_bonuses", GAME_DISC_SET_BONUSES, 96, 8},
+        {"pad_state.funcs", 0x8004B7D0 + 992, 68, 17},
+        {"records_get_vexling_func", 0x8005CCA0, 4, 1},
         {"gamestate_party_rows", GAME_DISC_PARTY_ROWS, 9, 3},
         {"overlay_stage_files", GAME_DISC_STAGE_FILES, 96, 24},
         {"message_glyph_sets", GAME_DISC_GLYPH_SETS, 96, 4},
@@ -195,7 +197,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 343u) << "the executable, twenty-seven tables, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 358u)
+        << "the executable, twenty-six tables, sixteen module records' slots, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -266,6 +269,15 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         {"a gamestate_data slot holding another function's address",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_GAMESTATE_SLOTS, mips::bytes({0x80012000})}); },
          nullptr, "gamestate_data.funcs", "slot 0: 0x80012000 is another function's address"},
+        {"a pad_state slot of no function",
+         [](game_disc_recipe& r) { r.exe_plants.push_back({0x8004B7D0 + 992 + 4 * 6, mips::bytes({0x8001234A})}); },
+         nullptr, "pad_state.funcs", "slot 6: 0x8001234A is no function address"},
+        {"heap_funcs' slot 9 holding slot 3's address",
+         [](game_disc_recipe& r) {
+             r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 3, mips::bytes({0x80021000})});
+             r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 9, mips::bytes({0x80021000})});
+         },
+         nullptr, "heap_funcs", "slots 3 and 9 both hold 0x80021000"},
         {"species whose first id is 382", [](game_disc_recipe& r) { r.species[0] = 382 & 0xFF; }, nullptr,
          "records_species", "record 0 has id 382, not 383"},
         {"records_get_vexling reading no table",
@@ -372,7 +384,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 343u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 358u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

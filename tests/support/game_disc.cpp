@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/game_data.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
@@ -195,10 +196,24 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     if (slots.empty())
         for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
             slots.push_back((uint32_t)overlay_exe_address_of(game_gamestate_funcs[i]));
+    // Every module record's slots hold the program's own addresses of their functions; the
+    // stubs below take the place of some.
+    std::vector<console_bytes> plants;
+    game_data_catalog catalog = game_data_declare();
+    for (uint32_t i = 0; i < catalog.count; i++) {
+        const game_data_item& item = catalog.items[i];
+        if (!item.slot_functions || item.address == GAME_DISC_GAMESTATE_SLOTS) continue;
+        std::vector<uint32_t> words;
+        for (uint32_t k = 0; k < item.count; k++) {
+            words.push_back((uint32_t)overlay_exe_address_of(item.slot_functions[k]));
+            if (!words.back()) ADD_FAILURE() << item.name << " slot " << k << " has no function of the executable";
+        }
+        plants.push_back({item.address, mips::bytes(words)});
+    }
     std::vector<uint8_t> sets, bonuses;
     for (uint16_t v : r.equipment_sets) sets.insert(sets.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
     for (uint16_t v : r.set_bonuses) bonuses.insert(bonuses.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
-    return {
+    std::vector<console_bytes> tables = {
         {GAME_DISC_GAMESTATE_SLOTS, mips::bytes(slots)},
         // gamestate_starter_cards: a pointer walks the 40 ids, each given to a call.
         {slots[10],
@@ -276,6 +291,8 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 jr(ra), lhu(v0, 0, v0)})},
         {GAME_DISC_RANDOM_TABLE, table},
     };
+    plants.insert(plants.end(), tables.begin(), tables.end());
+    return plants;
 }
 
 } // namespace
