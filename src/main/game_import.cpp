@@ -1,6 +1,8 @@
 // What the game takes from the user's disc before the start-up snapshot: the executable, the
-// disc file table, the random table, gamestate_data's slot addresses and the boot picture in it,
-// and every overlay's file as the image of its slot (for the items that later lie in them).
+// disc file table, the random table, every module record's slot addresses, the static records,
+// the game state's and the fonts' tables and the boot picture in it, the copies of tables the
+// code holds (only compared), and every overlay's file as the image of its slot (for the items
+// that later lie in them).
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
