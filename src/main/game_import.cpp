@@ -41,6 +41,9 @@ enum : uint32_t {
     STARTER_CARDS_SLOT_ADDRESS = GAMESTATE_SLOTS_ADDRESS + 4 * 10,
     CREATURE_TOTALS_SLOT_ADDRESS = GAMESTATE_SLOTS_ADDRESS + 4 * 14,
     SELECT_PARTY_ROW_SLOT_ADDRESS = GAMESTATE_SLOTS_ADDRESS + 4 * 8,
+    FLAG_TEST_SLOT_ADDRESS = 0x80048ABC + 8 + 4 * 2, // gamestate_flags' gamestate_flag_test
+    CONDITION_END = 0xFF,
+    CONDITION_KIND_RANGE = 0x30,
     OVERLAY_LOAD_STAGE_SLOT_ADDRESS = 0x80055D28 + 8, // overlay_module's first slot
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -69,7 +72,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 36,
+    FIXED_ITEMS = 38,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -223,6 +226,36 @@ bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint3
         }
     memcpy(records_icons, bytes, count);
     records_icon_count = count;
+    return true;
+}
+
+// The condition records up to and with the one whose id ends the table.
+bool conditions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                        size_t failure_size) {
+    for (uint32_t i = 0; i < FLAGS_CONDITIONS; i++) {
+        if (bytes[3 * i] != CONDITION_END) continue;
+        memcpy(gamestate_conditions, bytes, 3 * (i + 1));
+        gamestate_condition_count = i + 1;
+        return true;
+    }
+    snprintf(failure, failure_size, "no end (an id of 0x%02X) in %u records", (unsigned)CONDITION_END,
+             (unsigned)FLAGS_CONDITIONS);
+    return false;
+}
+
+// The game-mode ranges the condition records name: as many as their highest argument asks.
+bool mode_ranges_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                         size_t failure_size) {
+    if (!gamestate_condition_count) {
+        snprintf(failure, failure_size, "its count comes from gamestate_conditions, which was not converted");
+        return false;
+    }
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < gamestate_condition_count; i++)
+        if ((gamestate_conditions[i].op & 0xF0) == CONDITION_KIND_RANGE)
+            count = std::max(count, gamestate_conditions[i].arg + 1u);
+    memcpy(gamestate_mode_ranges, bytes, 2 * count);
+    gamestate_mode_range_count = count;
     return true;
 }
 
@@ -515,6 +548,14 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
      .convert = message_code_lengths_compare},
+    // gamestate_flag_test reads a condition record's three bytes and the pair of a game-mode
+    // range; the table's room is 255 records, the ranges' a byte argument's.
+    {.name = "gamestate_conditions", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FLAG_TEST_SLOT_ADDRESS, .size = 3 * (uint32_t)FLAGS_CONDITIONS, .count = FLAGS_CONDITIONS,
+     .required = true, .code_access = 1, .code_stride = 3, .convert = conditions_convert},
+    {.name = "gamestate_mode_ranges", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FLAG_TEST_SLOT_ADDRESS, .size = 2 * (uint32_t)FLAGS_ARGUMENTS, .count = FLAGS_ARGUMENTS,
+     .required = true, .code_access = 1, .code_stride = 2, .convert = mode_ranges_convert},
     // Given tables, only compared: gamestate_select_party_row reads a row's three bytes;
     // overlay_load_stage reads the file of the current map's stage.
     {.name = "gamestate_party_rows", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,

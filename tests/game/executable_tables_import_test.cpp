@@ -9,6 +9,7 @@
 #include "port/game_data.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
+#include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
@@ -39,6 +40,10 @@ protected:
         memcpy(categories_before, records_categories, sizeof categories_before);
         memcpy(banks_before, sound_bank_table, sizeof banks_before);
         functions_before = game_exe_functions;
+        memcpy(conditions_before, gamestate_conditions, sizeof conditions_before);
+        condition_count_before = gamestate_condition_count;
+        memcpy(ranges_before, gamestate_mode_ranges, sizeof ranges_before);
+        range_count_before = gamestate_mode_range_count;
         memcpy(icons_before, records_icons, sizeof icons_before);
         icon_count_before = records_icon_count;
         memcpy(glyph_sets_before, message_glyph_sets, sizeof glyph_sets_before);
@@ -62,6 +67,10 @@ protected:
         memcpy(sound_bank_table, banks_before, sizeof banks_before);
         records_species_count = species_count_before;
         game_exe_functions = functions_before;
+        memcpy(gamestate_conditions, conditions_before, sizeof conditions_before);
+        gamestate_condition_count = condition_count_before;
+        memcpy(gamestate_mode_ranges, ranges_before, sizeof ranges_before);
+        gamestate_mode_range_count = range_count_before;
         memcpy(records_icons, icons_before, sizeof icons_before);
         records_icon_count = icon_count_before;
         memcpy(message_glyph_sets, glyph_sets_before, sizeof glyph_sets_before);
@@ -87,6 +96,10 @@ protected:
     const uint16_t* categories_before[RECORDS_CATEGORIES];
     const sound_bank_descriptor* banks_before[SOUND_BANKS];
     const host_fn* functions_before;
+    gamestate_condition conditions_before[FLAGS_CONDITIONS];
+    uint32_t condition_count_before;
+    gamestate_mode_range ranges_before[FLAGS_ARGUMENTS];
+    uint32_t range_count_before;
     uint8_t icons_before[RECORDS_ICONS];
     uint32_t icon_count_before;
     glyph_set glyph_sets_before[GLYPH_SETS];
@@ -170,6 +183,26 @@ TEST_F(ExecutableTablesImport, TheIconTableCountsTheTypesTheItemsHave) {
         int32_t icon;
     } cases[] = {{1, 0x4B}, {24, 0x62}, {25, 0x4A}, {100, 0x63}, {0, 0}};
     for (const auto& c : cases) EXPECT_EQ(records_funcs.records_char_table(c.id), c.icon) << "item " << c.id;
+}
+
+TEST_F(ExecutableTablesImport, ConditionRecordsTestThePlantedGameModeRanges) {
+    import();
+    EXPECT_EQ(gamestate_condition_count, 4u) << "three records and the end";
+    EXPECT_EQ(gamestate_mode_range_count, 3u) << "the highest range a record names is 2";
+    const struct {
+        int32_t condition;
+        int32_t game_mode;
+        int32_t holds;
+    } cases[] = {
+        {5, 0, 1}, {5, 10, 1}, {5, 11, 0},  // range 0: 0 to 10
+        {1, 21, 1}, {1, 30, 1}, {1, 20, 0}, // range 2: 21 to 30
+        {9, 5, 0},                          // no record
+    };
+    for (const auto& c : cases) {
+        gamestate_data.game_mode = c.game_mode;
+        EXPECT_EQ(gamestate_flag_test(28672 + c.condition, 1), c.holds)
+            << "condition " << c.condition << " in game mode " << c.game_mode;
+    }
 }
 
 TEST_F(ExecutableTablesImport, TheCategoryListsAreCopiedWithTheirEnds) {

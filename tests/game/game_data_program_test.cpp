@@ -152,6 +152,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_set_bonuses", GAME_DISC_SET_BONUSES, 96, 8},
         {"pad_state.funcs", 0x8004B7D0 + 992, 68, 17},
         {"records_get_vexling_func", 0x8005CCA0, 4, 1},
+        {"gamestate_conditions", GAME_DISC_CONDITIONS, 765, 255},
+        {"gamestate_mode_ranges", GAME_DISC_MODE_RANGES, 512, 256},
         {"gamestate_party_rows", GAME_DISC_PARTY_ROWS, 9, 3},
         {"overlay_stage_files", GAME_DISC_STAGE_FILES, 96, 24},
         {"message_glyph_sets", GAME_DISC_GLYPH_SETS, 96, 4},
@@ -197,8 +199,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 358u)
-        << "the executable, twenty-six tables, sixteen module records' slots, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 360u)
+        << "the executable, twenty-eight tables, sixteen module records' slots, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -278,6 +280,9 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
              r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 9, mips::bytes({0x80021000})});
          },
          nullptr, "heap_funcs", "slots 3 and 9 both hold 0x80021000"},
+        {"a condition table without its end",
+         [](game_disc_recipe& r) { r.conditions = std::vector<uint8_t>(765, 1); }, nullptr, "gamestate_conditions",
+         "no end (an id of 0xFF) in 255 records"},
         {"species whose first id is 382", [](game_disc_recipe& r) { r.species[0] = 382 & 0xFF; }, nullptr,
          "records_species", "record 0 has id 382, not 383"},
         {"records_get_vexling reading no table",
@@ -384,7 +389,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 358u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 360u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

@@ -227,6 +227,16 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 lbu(t2, lo(GAME_DISC_PARTY_ROWS), t0), lbu(t3, (int16_t)(lo(GAME_DISC_PARTY_ROWS) + 1), t0), jr(ra),
                 lbu(t4, (int16_t)(lo(GAME_DISC_PARTY_ROWS) + 2), t0)})},
         {GAME_DISC_PARTY_ROWS, r.party_rows},
+        word_plant(GAME_DISC_FLAG_TEST_SLOT, GAME_DISC_FLAG_TEST_CODE),
+        // gamestate_flag_test: condition record i (i x 3) and the range of its argument (x 2).
+        {GAME_DISC_FLAG_TEST_CODE,
+         bytes({sll(t0, a2, 1), addu(t0, t0, a2), lui(t1, hi(GAME_DISC_CONDITIONS)), addu(t0, t0, t1),
+                lbu(t2, lo(GAME_DISC_CONDITIONS), t0), lbu(t3, (int16_t)(lo(GAME_DISC_CONDITIONS) + 1), t0),
+                lbu(t4, (int16_t)(lo(GAME_DISC_CONDITIONS) + 2), t0), sll(t5, t4, 1), lui(t6, hi(GAME_DISC_MODE_RANGES)),
+                addu(t5, t5, t6), lbu(t7, lo(GAME_DISC_MODE_RANGES), t5), jr(ra),
+                lbu(t8, (int16_t)(lo(GAME_DISC_MODE_RANGES) + 1), t5)})},
+        {GAME_DISC_CONDITIONS, r.conditions},
+        {GAME_DISC_MODE_RANGES, r.mode_ranges},
         word_plant(GAME_DISC_LOAD_STAGE_SLOT, GAME_DISC_LOAD_STAGE_CODE),
         // overlay_load_stage: the file of the current map's stage (map >> 8, x 4).
         {GAME_DISC_LOAD_STAGE_CODE,

@@ -104,6 +104,10 @@ enum : uint32_t {
     GAME_DISC_LOAD_STAGE_SLOT = 0x80055D30,  // overlay_module's overlay_load_stage
     GAME_DISC_LOAD_STAGE_CODE = 0x800201C0,
     GAME_DISC_STAGE_FILES = 0x80039500,
+    GAME_DISC_FLAG_TEST_SLOT = 0x80048ACC, // gamestate_flags' gamestate_flag_test
+    GAME_DISC_FLAG_TEST_CODE = 0x80020200,
+    GAME_DISC_CONDITIONS = 0x80039600, // 3-byte records ended by an id of 0xFF
+    GAME_DISC_MODE_RANGES = 0x80039A00, // byte pairs
     GAME_DISC_CURSOR_FRAMES = 0x8004DCE0, // message_cursor_frames
     GAME_DISC_CURSOR_TEXTS = 0x80032800,  // its five texts, 4 bytes apart
 };
@@ -157,6 +161,9 @@ struct game_disc_recipe {
     // Creature n's set: items 10 + n, 20 + n, 30 + n, 40 + n; its bonuses n + 1 .. n + 6.
     std::vector<uint16_t> equipment_sets = game_disc_equipment_sets();
     std::vector<uint16_t> set_bonuses = game_disc_set_bonuses();
+    // Condition records {id, op, arg}: 1 and 5 test game-mode ranges 2 and 0, 0 a party row.
+    std::vector<uint8_t> conditions = {0, 0x10, 1, 1, 0x30, 2, 5, 0x30, 0, 0xFF, 0, 0};
+    std::vector<uint8_t> mode_ranges = {0, 10, 11, 20, 21, 30};
     // The tables the code holds, as the disc's copies (the program's own by default).
     std::vector<uint8_t> party_rows = {0, 6, 7, 2, 3, 6, 1, 5, 7};
     std::vector<uint32_t> stage_files = {0,   0,   358, 358, 458, 518, 359, 353, 361, 360, 498, 354,
