@@ -308,6 +308,7 @@ TEST_F(ExecutableTablesImport, ATextInGlyphSetOneDrawsThePlantedGlyphs) {
     std::copy_n(four, 11, font.begin());
     std::copy_n(five, 11, font.begin() + 11);
     recipe.exe_plants.push_back({0x8004E5A4, font});
+    overlay_snapshot(); // the ordering tables' tag window
     import();
     gfx_module.gfx_reset();
     gfx_module.gfx_create_buffers(32768);

@@ -1,7 +1,7 @@
 // The program on a bootable synthetic disc uses the tables it imported from the executable:
 // the start-up's sound set-up loads bank 1 from the planted descriptor's files, the new game
-// seeds creature 0 from species record 0, and a checkpoint's saved-game image ends with the
-// console addresses of gamestate_data's slots.
+// seeds creature 0 from species record 0 and fills the decks from the starter list, and a
+// checkpoint's saved-game image ends with the console addresses of gamestate_data's slots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +58,7 @@ TEST(ImportedTablesProgram, TheStartUpAndTheNewGameUseThePlantedTables) {
     recipe.species[0x3F] = 55;
     recipe.species[0x40] = 33;
     recipe.species[0x55] = 4;
+    recipe.starter_list[5] = 7; // card 7 twice, card 35 not at all
     game_disc disc = game_disc_build_bootable(recipe);
 
     std::string dir = make_scratch_dir();
@@ -72,8 +73,8 @@ TEST(ImportedTablesProgram, TheStartUpAndTheNewGameUseThePlantedTables) {
     EXPECT_EQ(count_lines_containing(run.err, "psyq: SsVabTransBody(0)"), 1) << "bank 1's body file";
     EXPECT_EQ(count_lines_containing(run.err, "psyq: SsSepOpen(head+"), 2) << "its two SEP entries";
 
-    std::string image = read_file(dir + "/cp00_started.bin");
-    ASSERT_EQ(image.size(), 10076u);
+    std::string image = read_file(dir + "/cp01_started.bin");
+    ASSERT_EQ(image.size(), 10076u) << run.err.substr(run.err.size() > 4000 ? run.err.size() - 4000 : 0);
     for (uint32_t i = 0; i < 24; i++)
         EXPECT_EQ(get32(image, 9980 + 4 * i), 0x80025000 + 0x40 * (23 - i)) << "slot " << i;
     const size_t creature_0 = 0x760 + 8, stats = creature_0 + 28;
@@ -84,6 +85,12 @@ TEST(ImportedTablesProgram, TheStartUpAndTheNewGameUseThePlantedTables) {
     } cases[] = {{0, 1},   {1, 0},    {2, 55},   {3, 55},   {4, 33},   {5, 33},   {6, 101},
                  {13, 108}, {14, 201}, {17, 204}, {18, 301}};
     for (const auto& c : cases) EXPECT_EQ(get16(image, stats + 2 * c.stat), c.value) << "stat " << c.stat;
+    const size_t cards = 0x3A2, deck_2_cards = 0x628 + 2 * 102 + 22;
+    EXPECT_EQ(image[cards + 7], 2) << "the starter list names card 7 twice";
+    EXPECT_EQ(image[cards + 35], 0);
+    EXPECT_EQ(image[cards + 14], 1);
+    EXPECT_EQ(get16(image, deck_2_cards + 2 * 5), 7) << "each deck holds the starter list";
+    EXPECT_EQ(get16(image, deck_2_cards + 2 * 39), 7 * 39 % 317);
 }
 
 } // namespace
