@@ -22,6 +22,7 @@
 #include "src/main/cdload.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/memcard.h"
 #include "src/main/message.h"
@@ -72,7 +73,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 38,
+    FIXED_ITEMS = 39,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -502,6 +503,8 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
      .count = 2, .required = true, .slot_functions = (void (*const*)())(&pad_random.pad_random_seed)},
     {.name = "message_module.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x8004DE00 + 8, .size = 4 * 2,
      .count = 2, .required = true, .slot_functions = (void (*const*)())(&message_module.message_init)},
+    {.name = "gfx_module.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x8004DE10 + 336,
+     .size = 4 * 16, .count = 16, .required = true, .slot_functions = (void (*const*)())(&gfx_module.gfx_reset)},
     {.name = "sound_module.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x800519EC + 0x4284 - 44, .size = 4 * 11,
      .count = 11, .required = true, .slot_functions = (void (*const*)())(&sound_module.sound_init)},
     {.name = "overlay_module.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80055D28 + 8, .size = 4 * 2,
