@@ -397,6 +397,19 @@ bool glyph_sets_convert(const boot_executable& exe, const uint8_t* bytes, uint32
              (uint8_t*)glyph_map_ext, sizeof(glyph_map_record), nullptr, 0},
         };
         if (!record_convert(exe, tables, sizeof tables / sizeof tables[0], 0, failure, failure_size)) return false;
+        // The text code indexes a font's whole tables from their first glyph: a set pointing
+        // partway into them would read past their end.
+        const uint8_t* r = bytes + set * GLYPH_SET_CONSOLE_BYTES;
+        const struct {
+            uint32_t field;
+            const game_symbol& table;
+        } starts[] = {{4, main}, {8, ext}};
+        for (const auto& s : starts)
+            if (set && le32(r + s.field) != s.table.ps1_address) {
+                snprintf(failure, failure_size, "glyph set %u: its table at 0x%08X is not the start of %s at 0x%08X",
+                         set, le32(r + s.field), s.table.name, s.table.ps1_address);
+                return false;
+            }
     }
     return true;
 }

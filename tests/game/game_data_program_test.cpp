@@ -352,6 +352,18 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          },
          nullptr,
          "message_glyph_sets", "glyph set 3: record 0: the pointer 0x8004F470 at +4 points into no font_glyphs_9 record"},
+        {"glyph set 1 pointing five glyphs into its font",
+         [](game_disc_recipe& r) {
+             for (int i = 0; i < 4; i++) r.glyph_sets[24 + 4 + (size_t)i] = (uint8_t)(0x8004E5DBu >> (8 * i));
+         },
+         nullptr, "message_glyph_sets",
+         "glyph set 1: its table at 0x8004E5DB is not the start of font_glyphs_14 at 0x8004E5A4"},
+        {"glyph set 2's extension pointing one glyph into its table",
+         [](game_disc_recipe& r) {
+             for (int i = 0; i < 4; i++) r.glyph_sets[2 * 24 + 8 + (size_t)i] = (uint8_t)(0x8004FE5Fu >> (8 * i));
+         },
+         nullptr, "message_glyph_sets",
+         "glyph set 2: its table at 0x8004FE5F is not the start of font_glyphs_11_ext at 0x8004FE54"},
         {"glyph set 3 with maps of its own",
          [](game_disc_recipe& r) { r.glyph_sets[3 * 24 + 16] = 0x04; }, nullptr, "message_glyph_sets",
          "set 3's map at 0x80032604 is not set 1's at 0x80032600"},
