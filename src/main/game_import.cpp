@@ -185,10 +185,15 @@ bool equipment_of(const uint8_t* items, uint32_t item_stride, equipment_extent* 
     return true;
 }
 
-// A table of items is plausible when every equipment pointer lands in one table.
+// A table of items is plausible when some item has equipment data and every equipment pointer
+// lands in one table; an area of zeros is none. Kind and type are any byte: a type outside the
+// equipment's ranges only means the item is no equipment.
 bool items_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     equipment_extent e;
-    return equipment_of(bytes, size / RECORDS_ITEMS, &e, failure, failure_size);
+    if (!equipment_of(bytes, size / RECORDS_ITEMS, &e, failure, failure_size)) return false;
+    if (e.count) return true;
+    snprintf(failure, failure_size, "no item has equipment data");
+    return false;
 }
 
 bool items_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t size, char* failure,

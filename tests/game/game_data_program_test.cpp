@@ -294,6 +294,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         {"records_item addressing two tables of 12-byte records",
          [](game_disc_recipe& r) {
              using namespace mips;
+             r.exe_plants.push_back({0x8004000C, r.items}); // the same items again
              r.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE,
                                      bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, 0x8003),
                                             addiu(v1, v1, 0x41F4), addu(t0, v0, v1), lui(v1, 0x8004),
@@ -302,6 +303,14 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          nullptr, "records_items",
          "the function 0x800200C0 of the slot at 0x80042B98: two plausible tables of records: 12 bytes apart at "
          "0x80034200 and 12 bytes apart at 0x8004000C"},
+        {"records_item indexing only an area of zeros",
+         [](game_disc_recipe& r) {
+             using namespace mips;
+             r.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE, bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2),
+                                                                         lui(v1, 0x8004), jr(ra), addu(v0, v0, v1)})});
+         },
+         nullptr, "records_items",
+         "the function 0x800200C0 of the slot at 0x80042B98: 12-byte records at 0x8004000C: no item has equipment data"},
         {"records_item indexing no table",
          [](game_disc_recipe& r) {
              r.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE, mips::bytes({mips::jr(mips::ra), mips::nop()})});
@@ -408,6 +417,22 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
+}
+
+TEST_F(GameData, AnAreaOfZerosTheItemLookupAlsoIndexesIsNoItemTable) {
+    game_disc_recipe recipe = complete_recipe();
+    using namespace mips;
+    // The lookup indexes the items and, 12 bytes apart too, the zeros from 0x8004000C on.
+    recipe.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE,
+                                 bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, 0x8003),
+                                        addiu(v1, v1, 0x41F4), addu(t0, v0, v1), lui(v1, 0x8004), addu(t1, v0, v1),
+                                        jr(ra), nop()})});
+    std::vector<std::string> args = with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check"});
+    program_run report = run(with(args, {"--print-game-data"}));
+    ASSERT_EQ(report.exit_status, 0) << report.err;
+    json_doc doc(report.out);
+    EXPECT_EQ(text_of(doc.item("records_items"), "status"), "ok");
+    EXPECT_EQ(text_of(doc.item("records_items"), "address"), "0x80034200");
 }
 
 TEST_F(GameData, MessageCodeLengthsThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
