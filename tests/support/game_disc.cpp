@@ -7,14 +7,22 @@
 #include <cstdio>
 #include <cstring>
 
-#include "port/game_data.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/snd_fixture.h"
 #include "src/main/cdload.h"
+#include "src/main/flags.h"
+#include "src/main/gfx.h"
 #include "src/main/heap.h"
+#include "src/main/memcard.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/main/sound.h"
+#include "src/main/stage.h"
+#include "src/main/task.h"
 #include "support/disc_builder.h"
 #include "support/mips_assembler.h"
 #include "support/picture_builder.h"
@@ -159,6 +167,61 @@ std::vector<console_bytes> file_table_plants(const std::vector<game_disc_entry>&
 
 console_bytes word_plant(uint32_t address, uint32_t word) { return {address, mips::bytes({word})}; }
 
+using slot_function = void (*)();
+template <typename F>
+slot_function slot(F* function) {
+    return reinterpret_cast<slot_function>(function);
+}
+
+// The module records' function slots as the console lays them out: where each record's slots
+// lie (its address of config/symbol_addrs.txt plus the data before them) and their functions
+// in slot order. gamestate_data's slots are planted from the recipe.
+const struct {
+    uint32_t address;
+    std::vector<slot_function> functions;
+} module_slots[] = {
+    {0x80042B98, {slot(records_item), slot(records_char_table), slot(records_item_is), slot(records_list_owned)}},
+    {0x80042B1C + 84, {slot(records_clear_choice)}}, // records_state: 84 bytes of battle set-up
+    {0x80044B04 + 44, {slot(cdload_busy), slot(cdload_read)}}, // cdload_reader: eleven words of the read
+    // cdload_module: the active word and the slots' 1,024 bytes.
+    {0x80044B38 + 1028,
+     {slot(cdload_pending), slot(cdload_evict), slot(cdload_request), slot(cdload_service), slot(cdload_load_file),
+      slot(cdload_free), slot(cdload_flush), slot(cdload_free_overlapping), slot(cdload_get_entry),
+      slot(cdload_buffer_entry), slot(cdload_mark_all), slot(cdload_age_marked)}},
+    {0x80048740, {slot(filetable_exists), slot(filetable_sectors_of), slot(filetable_lba_of), slot(filetable_locate)}},
+    {0x80048A78,
+     {slot(memcard_init), slot(memcard_save_prefix), slot(memcard_make_header), slot(memcard_exist),
+      slot(memcard_accept), slot(memcard_read), slot(memcard_write), slot(memcard_directory), slot(memcard_create),
+      slot(memcard_format), slot(memcard_two), slot(memcard_checksum_ok), slot(memcard_checksum)}},
+    {0x80048ABC + 8, // gamestate_flags: the eight flag bytes of group 0
+     {slot(gamestate_flag_test_list), slot(gamestate_flag_set), slot(gamestate_flag_test),
+      slot(gamestate_flag_set_list), slot(gamestate_map_enter_flags)}},
+    {0x8004B5DC + 12, // heap_funcs: size, first block and end
+     {slot(heap_init), slot(heap_free), slot(heap_free_tag), slot(heap_alloc_tagged), slot(heap_alloc_top),
+      slot(heap_alloc), slot(heap_zero), slot(heap_fill), slot(heap_set_tag), slot(heap_nop)}},
+    {0x8004B610 + 416, // heap_objects: 100 places, the search key and the cursor
+     {slot(heap_objects_clear), slot(heap_objects_add), slot(heap_objects_remove), slot(heap_objects_find),
+      slot(heap_objects_next), slot(task_run_children), slot(task_run), slot(task_kill)}},
+    {0x8004B7D0 + 992, // pad_state: flags, receive buffers, controllers, actuators and replay
+     {slot(pad_init), slot(pad_shutdown), slot(pad_read), slot(pad_set_actuator), slot(pad_analog_mode),
+      slot(pad_pressed), slot(pad_held), slot(pad_repeat), slot(pad_reset_map), slot(pad_swap_map),
+      slot(pad_action_bit), slot(pad_zero), slot(pad_nop), slot(pad_replay_query), slot(pad_replay_start),
+      slot(pad_replay_stop), slot(pad_replay_is)}},
+    {0x8004DC04 + 4, {slot(pad_random_seed), slot(pad_random_next)}}, // pad_random: the index
+    {0x8004DE00 + 8, {slot(message_init), slot(message_char_class)}}, // message_module: two table addresses
+    {0x8004DE10 + 336, // gfx_module: clocks, buffers, displays and layers
+     {slot(gfx_reset), slot(gfx_create_buffers), slot(gfx_packet_ptr), slot(gfx_set_packet_ptr),
+      slot(gfx_free_buffers), slot(gfx_install_vsync_callback), slot(gfx_end_frame), slot(gfx_add_layer),
+      slot(gfx_remove_layer), slot(gfx_init_display), slot(gfx_set_display_area), slot(gfx_find_layer),
+      slot(gfx_move_layer), slot(gfx_frame_clock), slot(gfx_clock), slot(gfx_frame_ticks)}},
+    {0x800519EC + 0x4284 - 4 * 11, // sound_module: its eleven slots end its 0x4284 bytes
+     {slot(sound_init), slot(sound_play), slot(sound_key_on), slot(sound_stop), slot(sound_load_bank),
+      slot(sound_load_bank_into), slot(sound_service), slot(sound_busy), slot(sound_stop_all),
+      slot(sound_stop_sequence), slot(sound_music_fade)}},
+    {0x80055D28 + 8, {slot(overlay_load_stage), slot(overlay_load_file)}}, // overlay_module: stage and file
+    {0x8005CCA0, {slot(records_get_vexling)}}, // records_get_vexling_func
+};
+
 // A function returning the word of a table at its argument x 4.
 std::vector<uint8_t> indexed_word_load(uint32_t table) {
     using namespace mips;
@@ -199,16 +262,15 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     // Every module record's slots hold the program's own addresses of their functions; the
     // stubs below take the place of some.
     std::vector<console_bytes> plants;
-    game_data_catalog catalog = game_data_declare();
-    for (uint32_t i = 0; i < catalog.count; i++) {
-        const game_data_item& item = catalog.items[i];
-        if (!item.slot_functions || item.address == GAME_DISC_GAMESTATE_SLOTS) continue;
+    for (const auto& record : module_slots) {
         std::vector<uint32_t> words;
-        for (uint32_t k = 0; k < item.count; k++) {
-            words.push_back((uint32_t)overlay_exe_address_of(item.slot_functions[k]));
-            if (!words.back()) ADD_FAILURE() << item.name << " slot " << k << " has no function of the executable";
+        for (slot_function f : record.functions) {
+            words.push_back((uint32_t)overlay_exe_address_of(f));
+            if (!words.back())
+                ADD_FAILURE() << "the slot at 0x" << std::hex << record.address + 4 * (words.size() - 1)
+                              << " has no function of the executable";
         }
-        plants.push_back({item.address, mips::bytes(words)});
+        plants.push_back({record.address, mips::bytes(words)});
     }
     std::vector<uint8_t> sets, bonuses;
     for (uint16_t v : r.equipment_sets) sets.insert(sets.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
