@@ -222,6 +222,7 @@ bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint3
         snprintf(failure, failure_size, "its count comes from records_items, which was not converted");
         return false;
     }
+    // The whole room of a byte index is read on purpose; only the types the items use are kept.
     uint32_t count = 0;
     for (const records_item_record& item : records_items) count = std::max(count, item.type + 1u);
     for (const records_item_record& item : records_items)
@@ -238,6 +239,7 @@ bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint3
 // The condition records up to and with the one whose id ends the table.
 bool conditions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
                         size_t failure_size) {
+    // The whole room of 255 records is read on purpose: the end is found only in the bytes.
     for (uint32_t i = 0; i < FLAGS_CONDITIONS; i++) {
         if (bytes[3 * i] != CONDITION_END) continue;
         memcpy(gamestate_conditions, bytes, 3 * (i + 1));
@@ -256,6 +258,7 @@ bool mode_ranges_convert(const boot_executable&, const uint8_t* bytes, uint32_t,
         snprintf(failure, failure_size, "its count comes from gamestate_conditions, which was not converted");
         return false;
     }
+    // The whole room of a byte argument is read on purpose; only the ranges named are kept.
     uint32_t count = 0;
     for (uint32_t i = 0; i < gamestate_condition_count; i++)
         if ((gamestate_conditions[i].op & 0xF0) == CONDITION_KIND_RANGE)
@@ -539,6 +542,7 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
      .address = CREATURE_TOTALS_SLOT_ADDRESS, .size = sizeof gamestate_equipment_sets, .count = GAMESTATE_CREATURES,
      .destination = gamestate_equipment_sets, .required = true, .code_access = 2,
      .code_stride = sizeof gamestate_equipment_sets[0], .check = equipment_sets_check},
+    // No range is known for the six bonuses: any i16 is taken as it is.
     {.name = "gamestate_set_bonuses", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = CREATURE_TOTALS_SLOT_ADDRESS, .size = sizeof gamestate_set_bonuses, .count = GAMESTATE_CREATURES,
      .destination = gamestate_set_bonuses, .required = true, .code_access = 2,
