@@ -137,6 +137,7 @@ std::vector<uint8_t> map_objects_build(const std::vector<map_object>& objects) {
     end.flag_a = end.flag_b = 0xFFFF;
     memcpy(out.data() + objects.size() * sizeof(map_object), &end, sizeof end);
     return out;
+}
 
 std::vector<uint8_t> field_tile_block_bytes(const field_tile_block_fixture& block) {
     std::vector<uint8_t> lists;
