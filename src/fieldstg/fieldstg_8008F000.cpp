@@ -265,8 +265,9 @@ bool tim_fits(const uint8_t* tim, int32_t room) {
     return at >= 0 && block_fits(at) >= 0;
 }
 
-// The block's depth lists and image, once unpacked.
+// The block's depth lists and image, once unpacked into its slot.
 void take_unpacked(field_tile_loader* l, const uint8_t* data, int32_t size) {
+    if (l->slot < 0) return;
     int32_t at = 4;
     for (int32_t d = 0; d < FIELD_TILE_DEPTHS; d++) {
         int32_t count = size - at >= 4 ? (int32_t)le32(data + at) : 0;
@@ -402,7 +403,8 @@ int32_t player_facing() {
 }
 
 // Every loader that holds a wanted block keeps it; then the least recently used loader reads
-// the first remaining block, once its own read has ended.
+// the first remaining block, once its own read and upload have ended (the unpacker still reads
+// an uploading loader's buffer).
 void request_wanted(field_tiles* t) {
     for (int32_t n = 0; n < FIELD_TILE_LOADERS; n++) {
         field_tile_loader* l = loader_at(t, n);
@@ -419,7 +421,8 @@ void request_wanted(field_tiles* t) {
         field_tile_loader* oldest = loader_at(t, 0);
         for (int32_t n = 1; n < FIELD_TILE_LOADERS; n++)
             if (loader_at(t, n)->last_use < oldest->last_use) oldest = loader_at(t, n);
-        if (oldest->block != -1 && !oldest->block_is_loaded(oldest)) continue;
+        bool busy = !oldest->block_is_loaded(oldest) || oldest->task.substate == LOADER_UPLOADING;
+        if (oldest->block != -1 && busy) continue;
         oldest->block_request(oldest, w);
         if (cdload_reader.cdload_busy()) break;
     }

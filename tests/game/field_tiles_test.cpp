@@ -124,6 +124,7 @@ protected:
 
     void TearDown() override {
         vsync_set_post_hook(nullptr);
+        cd_set_instant(0);
         game_disc_eject();
         gpu_height = 512;
         gpu_page_mask = 0x1FF;
@@ -165,6 +166,13 @@ protected:
         seen.clear();
     }
     field_tiles* record() const { return (field_tiles*)tiles; }
+    field_tile_loader* loader_holding(int32_t block) const {
+        for (int32_t k = 0; k < FIELD_TILE_LOADERS; k++) {
+            auto* l = (field_tile_loader*)field_place(tiles, 1 + k);
+            if (l->block == block) return l;
+        }
+        return nullptr;
+    }
 
     // The columns whose whole-block rectangles a frame drew.
     std::set<int32_t> drawn_columns(const frame_seen& f, int32_t camera_x) const {
@@ -310,6 +318,48 @@ TEST_F(FieldTiles, TheSlotsHoldTheBlocksImagesAndPalettes) {
         EXPECT_EQ(r.v, (uint8_t)slots[slot][1]) << "v counts from the slot's line";
     }
     write_screen("tiles_slots.ppm");
+}
+
+TEST_F(FieldTiles, ALoaderKeepsItsBlockWhileItsImageIsUnpacked) {
+    // Padding after each image makes a block unpack over six frames, longer than a read takes,
+    // so the reader is free for the next request while an upload runs.
+    std::vector<field_tile_block_fixture> blocks = map_blocks();
+    for (field_tile_block_fixture& b : blocks) b.image.resize(b.image.size() + 40960, 0);
+    cd_set_instant(1);
+    insert(field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, blocks));
+    start_running(100, 100);
+    run(ENOUGH_FRAMES); // columns 0 to 4 read, 0 to 3 shown
+    // At x 190 (quadrant 2) the grid's fifth column, map column 4, is not wanted though it comes
+    // into view, and column 5 is wanted: column 4's blocks are uploaded while column 5's are read.
+    for (int32_t gy = 0; gy < FIELD_TILE_GRID_ROWS; gy++)
+        field_tile_neighbourhoods[0][2][gy * FIELD_TILE_GRID_COLUMNS + 4] = FIELD_TILE_NONE;
+    camera_at(190, 100);
+    // Before each frame an uploading loader is made the least recently used, as after a long
+    // walk when every loader has held a block: the next read must still go to another loader.
+    int32_t held_while_reader_free = 0;
+    for (int32_t n = 0; n < ENOUGH_FRAMES; n++) {
+        std::map<field_tile_loader*, std::pair<int32_t, int32_t>> uploading; // block, slot
+        for (int32_t k = 0; k < FIELD_TILE_LOADERS; k++) {
+            auto* l = (field_tile_loader*)field_place(tiles, 1 + k);
+            if (l->task.substate != 1) continue;
+            l->last_use = -1;
+            uploading[l] = {l->block, l->slot};
+        }
+        bool reader_free = !cdload_reader.cdload_busy();
+        run(1);
+        for (const auto& [l, held] : uploading) {
+            EXPECT_EQ(l->block, held.first) << "frame " << n;
+            EXPECT_EQ(l->slot, held.second) << "frame " << n;
+        }
+        held_while_reader_free += !uploading.empty() && reader_free;
+    }
+    EXPECT_GT(held_while_reader_free, 0) << "an upload ran while the reader could take a request";
+    const int32_t slots[12][3] = {{640, 0, 240},   {640, 128, 241}, {768, 0, 242},   {768, 128, 243},
+                                  {896, 0, 244},   {896, 128, 245}, {640, 256, 246}, {640, 384, 247},
+                                  {768, 256, 248}, {768, 384, 249}, {896, 256, 250}, {896, 384, 251}};
+    for (int32_t s = 0; s < 12; s++) expect_slot_images(s, slots[s][0], slots[s][1], slots[s][2]);
+    EXPECT_EQ(drawn_columns(seen.back(), 190), (std::set<int32_t>{1, 2, 3, 4}));
+    for (int32_t row = 0; row < ROWS; row++) EXPECT_NE(loader_holding(5 + row * COLUMNS), nullptr) << "column 5 read";
 }
 
 TEST_F(FieldTiles, TheTintColoursTheThirdDepthAlwaysAndTheOthersWhenOn) {
