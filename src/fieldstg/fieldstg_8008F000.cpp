@@ -44,6 +44,9 @@ enum : int32_t {
     TIM_BLOCK_HEADER_BYTES = 12,
     TIM_HAS_PALETTE = 0x08,
     TIM_DEPTH_8BIT = 1,
+    // A block unpacks to its lists and one slot's image of at most 128 x 128 units (32 KB)
+    // with its palette: a declared size past this bound is not a block.
+    UNPACKED_MAX = 0x10000,
     SHEET_BYTES = 16,
     CURTAIN_QUARTER = 64,
     CURTAIN_GREY_OPAQUE = 255,
@@ -126,8 +129,18 @@ void unpacker_feed(field_tile_unpacker* u, const uint8_t* data, int32_t size, in
         u->task.set_substate(&u->task, UNPACKER_IDLE);
         return;
     }
-    u->unpacked_size = (int32_t)le32(data + 4);
-    if (u->unpacked_size < 0) u->unpacked_size = 0;
+    uint32_t declared = le32(data + 4);
+    if (declared > UNPACKED_MAX) {
+        // Changed from the console, which allocated whatever the disc declared: the block is
+        // left empty instead of exhausting the heap.
+        port_log("tiles: a packed block declares %u bytes, more than a block holds: left empty", declared);
+        u->packed = 0;
+        u->source_size = 0;
+        u->unpacked_size = 0;
+        u->task.set_substate(&u->task, UNPACKER_IDLE);
+        return;
+    }
+    u->unpacked_size = (int32_t)declared;
     if (u->buffer_size < u->unpacked_size) {
         if (u->buffer) heap_funcs.heap_free(u->buffer);
         u->buffer = (uint8_t*)heap_funcs.heap_alloc_tagged((uint32_t)u->unpacked_size, HEAP_TAG_SCENE);
@@ -255,7 +268,7 @@ bool tim_fits(const uint8_t* tim, int32_t room) {
     auto block_fits = [&](int32_t at) {
         if (room - at < TIM_BLOCK_HEADER_BYTES) return -1;
         uint32_t length = le32(tim + at);
-        uint32_t pixels = (uint32_t)le16(tim + at + 8) * le16(tim + at + 10) * 2;
+        uint64_t pixels = (uint64_t)le16(tim + at + 8) * le16(tim + at + 10) * 2;
         if (length < TIM_BLOCK_HEADER_BYTES || length > (uint32_t)(room - at) || pixels > length - TIM_BLOCK_HEADER_BYTES)
             return -1;
         return at + (int32_t)length;

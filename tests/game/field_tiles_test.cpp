@@ -446,6 +446,15 @@ TEST_F(FieldTiles, HeadersAndListsThatDoNotFit) {
     std::vector<uint8_t> short_size = field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, map_blocks());
     const uint8_t hundred[4] = {100, 0, 0, 0};
     std::copy(hundred, hundred + 4, short_size.begin() + 2048 + 4);
+    // Block 0's packed stream declares 0x7FFFFFF0 bytes.
+    std::vector<uint8_t> huge_size = field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, map_blocks());
+    const uint8_t huge[4] = {0xF0, 0xFF, 0xFF, 0x7F};
+    std::copy(huge, huge + 4, huge_size.begin() + 2048 + 4);
+    // Block 0's image declares 46341 x 46341 units, whose bytes pass 32 bits.
+    std::vector<field_tile_block_fixture> wide_image = map_blocks();
+    const size_t image_size = 8 + 524 + 8; // the TIM header, its palette block, then the image's x and y
+    const uint8_t sides[4] = {0x05, 0xB5, 0x05, 0xB5};
+    std::copy(sides, sides + 4, wide_image[0].image.begin() + image_size);
     const std::vector<field_tile_block_fixture> blocks = map_blocks();
     const std::vector<field_tile_block_fixture> six(blocks.begin(), blocks.begin() + 6);
     struct {
@@ -467,6 +476,12 @@ TEST_F(FieldTiles, HeadersAndListsThatDoNotFit) {
          {"port: tiles: a packed block runs past its 20480 bytes or its size of 100: unpacking stopped",
           "port: tiles: file 0x258: block 0: its image does not fit its 76 bytes: not uploaded"}, // whole runs
          {12, 12, 12}},
+        {"a block declaring more bytes than a block holds", huge_size,
+         {"port: tiles: a packed block declares 2147483632 bytes, more than a block holds: left empty",
+          "port: tiles: file 0x258: block 0: its image does not fit its 0 bytes: not uploaded"},
+         {11, 11, 11}},
+        {"an image whose size passes 32 bits", field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, wide_image),
+         {"port: tiles: file 0x258: block 0: its image does not fit its 16980 bytes: not uploaded"}, {12, 12, 12}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
