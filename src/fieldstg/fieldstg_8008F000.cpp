@@ -592,8 +592,10 @@ void field_curtain(int32_t layer_key, int32_t level) {
     gfx_layer* layer = gfx_module.gfx_find_layer(layer_key);
     if (!layer) return;
     ot_tag* entry = layer->ot_entry(layer, FIELD_CURTAIN_ENTRY);
+    int32_t pos[2];
+    layer->get_pos(layer, pos);
     bool wide = screen_margin() != 0;
     for (int32_t y = 0; y <= FIELD_TILE_SIDE; y += FIELD_TILE_SIDE)
         for (int32_t x = wide ? -FIELD_TILE_SIDE : 0; x < (wide ? 448 : 320); x += FIELD_TILE_SIDE)
-            block_square(entry, x, y, level);
+            block_square(entry, x - pos[0], y - pos[1], level);
 }

@@ -135,7 +135,8 @@ extern int8_t field_tile_grid_origin[FIELD_TILE_QUADRANTS][FIELD_TILE_VARIANTS][
 void field_tiles_task(task_object* task, void* work);
 void field_map_build(field_tiles* t);
 void field_map_draw(field_tiles* t);
-// Covers the screen with curtain squares at the level on the layer's entry 0.
+// Covers the screen with curtain squares at the level on the layer's entry 0, placed relative
+// to the layer's position.
 void field_curtain(int32_t layer_key, int32_t level);
 // One curtain square of 128 x 128 at the screen position on an entry.
 void block_square(ot_tag* entry, int32_t x, int32_t y, int32_t level);

@@ -401,19 +401,24 @@ TEST_F(FieldTiles, TheScreenMarginUsesTheThreeSlotsInTheExtendedVideoMemory) {
 }
 
 TEST_F(FieldTiles, TheCurtainCoversTheScreenWithSquares) {
+    const std::set<int32_t> rows = {0, 64, 128, 192};
     struct {
         const char* shows;
-        int32_t margin, level;
-        std::set<int32_t> xs;
+        int32_t margin, level, layer_x, layer_y;
+        std::set<int32_t> xs, ys;
         uint32_t code_colour;
     } cases[] = {
-        {"opaque at 0xFFFF", 0, 0xFFFF, {0, 64, 128, 192, 256, 320}, 0x64FFFFFF},
-        {"semi-transparent in its grey", 0, 0x8000, {0, 64, 128, 192, 256, 320}, 0x66808080},
-        {"past both edges with the margin", 64, 0xFFFF, {-128, -64, 0, 64, 128, 192, 256, 320, 384, 448}, 0x64FFFFFF},
+        {"opaque at 0xFFFF", 0, 0xFFFF, 0, 0, {0, 64, 128, 192, 256, 320}, rows, 0x64FFFFFF},
+        {"semi-transparent in its grey", 0, 0x8000, 0, 0, {0, 64, 128, 192, 256, 320}, rows, 0x66808080},
+        {"past both edges with the margin", 64, 0xFFFF, 0, 0, {-128, -64, 0, 64, 128, 192, 256, 320, 384, 448},
+         rows, 0x64FFFFFF},
+        {"placed relative to the layer's position", 0, 0xFFFF, 10, 20, {-10, 54, 118, 182, 246, 310},
+         {-20, 44, 108, 172}, 0x64FFFFFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
         patches.port_field_wide = c.margin;
+        camera_at(c.layer_x, c.layer_y);
         layer->clear_ot(layer);
         field_curtain(FIELD_LAYER_MAP, c.level);
         packets linked = entry(0);
@@ -429,7 +434,7 @@ TEST_F(FieldTiles, TheCurtainCoversTheScreenWithSquares) {
             EXPECT_EQ(r.h, 64);
         }
         EXPECT_EQ(xs, c.xs);
-        EXPECT_EQ(ys, (std::set<int32_t>{0, 64, 128, 192}));
+        EXPECT_EQ(ys, c.ys);
         ASSERT_EQ(linked.size() % 2, 0u);
         for (size_t k = 0; k < linked.size(); k += 2)
             EXPECT_EQ(linked[k], std::vector<uint32_t>{0xE1000238}) << "a 4-bit page at (512, 256), rate 1, dithered";
