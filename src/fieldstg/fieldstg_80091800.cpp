@@ -70,7 +70,8 @@ void channel_draw(const field_effect_channel* c, const uint8_t* bank, int32_t x,
     sprite_current->sprite_draw(bank, id, x, y);
 }
 
-int32_t frame_ticks() {
+// The gate effect's lists count at most 4 clock units a frame.
+int32_t gate_frame_ticks() {
     int32_t ticks = gfx_module.gfx_frame_ticks();
     return ticks < TICKS_MAX ? ticks : TICKS_MAX;
 }
@@ -96,7 +97,7 @@ void gate_effect_task(task_object* task, void*) {
     if (task->state != 0) return;
     sprite_make_current(&e->sprite);
     const uint8_t* bank = cdload_module.cdload_get_entry(GATE_SPRITES);
-    int32_t ticks = frame_ticks();
+    int32_t ticks = gate_frame_ticks();
     bool playing = false;
     for (field_effect_channel& c : e->channels) {
         channel_draw(&c, bank, e->x, e->y);
@@ -133,11 +134,11 @@ void arrival_effect_task(task_object* task, void*) {
     if (task->state != 1) return;
     sprite_make_current(&e->sprite);
     const uint8_t* bank = cdload_module.cdload_get_entry(e->file << 16);
-    int32_t ticks = frame_ticks();
+    int32_t ticks = gfx_module.gfx_frame_ticks();
     for (field_effect_channel& c : e->channels) {
         channel_draw(&c, bank, 0, 0);
         channel_step(&c, ticks, true);
     }
-    e->ticks += gfx_module.gfx_frame_ticks();
+    e->ticks += ticks;
     if (e->ticks > ARRIVAL_TICKS) task->set_state(task, ARRIVAL_EFFECT_DONE);
 }

@@ -163,4 +163,22 @@ TEST_F(FieldEffects, TheArrivalEffectUploadsPlaysAndEndsAfter160Ticks) {
     }
 }
 
+TEST_F(FieldEffects, TheArrivalEffectCountsEveryTickOfAFrame) {
+    // At 6 ticks a frame 2 shows for two frames (10 ticks), 4 for one, then the list restarts.
+    const field_effect_frame looping[] = {{2, 10}, {4, 1}, {-1, 0}};
+    memcpy(arrival_effect_lists[0][0], looping, sizeof looping);
+    arrival_effect_lists[0][1][0] = {255, 0};
+    arrival_effect_lists[0][2][0] = {255, 0};
+    battle_file_serve(0x88C, entry_file({numbered_bank(), entry_file({tim_build({1, true, 8, 4, 16, 3})})}));
+    task_object* effect = arrival_effect_new(0);
+    std::vector<std::multiset<int32_t>> seen;
+    while (effect && effect->state != ARRIVAL_EFFECT_DONE && seen.size() < 400) seen.push_back(frame(effect, 7, 6));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->state, ARRIVAL_EFFECT_DONE);
+    EXPECT_EQ(seen.size(), 27u) << "done once its ticks exceed 160: 27 x 6 = 162";
+    const std::multiset<int32_t> cycle[] = {{2}, {2}, {4}};
+    for (size_t n = 0; n < seen.size(); n++) EXPECT_EQ(seen[n], cycle[n % 3]) << "frame " << n;
+    task_kill(effect);
+}
+
 } // namespace
