@@ -80,10 +80,11 @@ TEST(FieldTilesProgram, TheWidescreenColumnIsDrawnFromTheExtendedVideoMemory) {
         {"type": "wait_frames", "frames": 5000}]})";
     std::ofstream(dir + "/settings.json") << R"({"schema": 1, "video": {"window": false, "renderer": "gpu",
         "scene_2d": {"filter": "none"}}, "memcard1": null, "memcard2": null, "mods": {"widescreen": {"enabled": true}}})";
+    // Map 0x200 is entered at frame 28 and its 15 blocks are all shown, faded in, from frame 123.
     std::vector<std::string> args = {"--config", dir + "/settings.json", "--renderer", "gpu", "--script",
                                      dir + "/tiles.json", "--script-mods", "--cd-speed", "instant", "--max-frames",
-                                     "180", "--screenshot", "175:" + dir + "/s.ppm", "--gpu-screenshot",
-                                     "175:" + dir + "/wide.ppm"};
+                                     "131", "--screenshot", "130:" + dir + "/s.ppm", "--gpu-screenshot",
+                                     "130:" + dir + "/wide.ppm"};
     args.insert(args.end(), disc.args.begin(), disc.args.end());
     std::vector<std::string> env = disc.env;
     env.push_back("QLM_FIXTURE=field_tiles");
