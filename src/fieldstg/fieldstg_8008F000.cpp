@@ -372,13 +372,13 @@ void read_header(field_tiles* t) {
     if (columns < 0 || rows < 0 || blocks > FIELD_TILE_BLOCKS_MAX) {
         port_log("tiles: file 0x%X: %d x %d blocks do not fit", t->file, columns, rows);
         columns = rows = 0;
-    } else if (blocks > 0 && block_bytes < CDLOAD_SECTOR_BYTES) {
+    } else if (blocks > 0 && block_bytes < (int32_t)CDLOAD_SECTOR_BYTES) {
         port_log("tiles: file 0x%X: blocks of %d bytes hold no sector", t->file, block_bytes);
         columns = rows = 0;
     }
     t->columns = columns;
     t->rows = rows;
-    t->sectors = columns * rows ? block_bytes / CDLOAD_SECTOR_BYTES : 1;
+    t->sectors = columns * rows != 0 ? block_bytes / CDLOAD_SECTOR_BYTES : 1;
     t->size[0] = columns * FIELD_TILE_SIDE;
     t->size[1] = rows * FIELD_TILE_SIDE;
     int32_t n = columns * rows;
@@ -572,7 +572,7 @@ void field_map_draw(field_tiles* t) {
 void block_square(ot_tag* entry, int32_t x, int32_t y, int32_t level) {
     const uint8_t* sheet = field_stage_info.sprite_sheets;
     if (!sheet) return;
-    sheet += SHEET_BYTES * FIELD_CURTAIN_SHEET;
+    sheet += SHEET_BYTES * (int32_t)FIELD_CURTAIN_SHEET;
     auto word = [&](int32_t k) { return (int32_t)(int16_t)le16(sheet + 2 * k); };
     int32_t page = gpu_tpage_word(0, CURTAIN_RATE, word(0), word(1));
     uint16_t clut = gpu_clut_word(word(6), word(7));
