@@ -41,6 +41,7 @@ struct follower {
     const boot_executable& exe;
     code_follow_result& out;
     std::map<uint32_t, path_state> pending;
+    std::map<uint32_t, size_t> loaded; // an unknown a load gave: the load's ref
     uint32_t next_unknown = 1;
     bool failed = false;
 
@@ -79,22 +80,42 @@ struct follower {
 
     static bool address_like(uint32_t v) { return v >= CONSOLE_RAM_START && v < CONSOLE_RAM_END; }
 
-    void note(uint32_t at, const reg_value& v, uint8_t access, bool store) {
-        if (v.two || !address_like(v.value)) return;
-        out.refs.push_back({at, v.value, v.unknown ? v.scale : 0, access, store});
+    // The load whose value the register holds, unchanged; null for any other value.
+    code_table_ref* load_of(const reg_value& v) {
+        if (v.two || !v.unknown || v.value || v.scale != 1) return nullptr;
+        auto it = loaded.find(v.unknown);
+        return it == loaded.end() ? nullptr : &out.refs[it->second];
     }
 
-    // A load's or store's base: two values there is a table the code cannot name alone.
-    bool access(uint32_t at, const mips_insn& in, const reg_value& base) {
+    void use(const reg_value& v, uint8_t how) {
+        if (code_table_ref* load = load_of(v)) load->uses |= how;
+    }
+
+    bool note(uint32_t at, const reg_value& v, uint8_t access, bool store, bool sign_extends = false) {
+        if (v.two || !address_like(v.value)) return false;
+        auto index = v.unknown ? loaded.find(v.unknown) : loaded.end();
+        uint8_t index_access = index == loaded.end() ? 0 : out.refs[index->second].access;
+        out.refs.push_back({at, v.value, v.unknown ? v.scale : 0, access, store, sign_extends, 0, index_access});
+        return true;
+    }
+
+    // A load's or store's base: two values there is a table the code cannot name alone. A
+    // load's value from a table is an unknown of its own, so that its uses are seen.
+    bool access(uint32_t at, const mips_insn& in, const reg_value& base, reg_value* value) {
         if (base.two)
             return fail("the base $%s of the %s at 0x%08X has two values (0x%08X and 0x%08X) where paths meet",
                         register_names[in.rs], mips_op_name(in.op), at, base.value + (uint32_t)in.imm,
                         base.other + (uint32_t)in.imm);
         reg_value a = base;
         a.value += (uint32_t)in.imm;
-        note(at, a, (uint8_t)mips_access_bytes(in.op), mips_is_store(in.op));
+        *value = fresh();
+        if (note(at, a, (uint8_t)mips_access_bytes(in.op), mips_is_store(in.op), in.op == MIPS_LB || in.op == MIPS_LH) &&
+            mips_is_load(in.op))
+            loaded[value->unknown] = out.refs.size() - 1;
         return true;
     }
+
+    static bool is_zero(const reg_value& v) { return v.constant() && v.value == 0; }
 
     reg_value add(const reg_value& a, const reg_value& b) {
         if (a.two || b.two) return fresh();
@@ -153,15 +174,31 @@ struct follower {
             break;
         case MIPS_ANDI: result = rs.constant() ? konst(rs.value & imm) : fresh(); break;
         case MIPS_XORI: result = rs.constant() ? konst(rs.value ^ imm) : fresh(); break;
-        case MIPS_SLTI: result = rs.constant() ? konst((int32_t)rs.value < (int32_t)imm) : fresh(); break;
-        case MIPS_SLTIU: result = rs.constant() ? konst(rs.value < imm) : fresh(); break;
+        case MIPS_SLTI:
+            use(rs, CODE_USE_COMPARED);
+            result = rs.constant() ? konst((int32_t)rs.value < (int32_t)imm) : fresh();
+            break;
+        case MIPS_SLTIU:
+            use(rs, CODE_USE_COMPARED);
+            result = rs.constant() ? konst(rs.value < imm) : fresh();
+            break;
         case MIPS_ADD:
         case MIPS_ADDU:
-            result = add(rs, rt);
+            if (is_zero(rt) || is_zero(rs)) {
+                result = is_zero(rt) ? rs : rt; // a move keeps the value it moves
+            } else {
+                use(rs, CODE_USE_ADDED);
+                use(rt, CODE_USE_ADDED);
+                result = add(rs, rt);
+            }
             note(at, result, 0, false);
             break;
         case MIPS_SUB:
-        case MIPS_SUBU: result = subtract(rs, rt); break;
+        case MIPS_SUBU:
+            use(rs, CODE_USE_SUBTRACTED);
+            use(rt, CODE_USE_SUBTRACTED);
+            result = subtract(rs, rt);
+            break;
         case MIPS_OR:
             if (rt.constant() && rt.value == 0) result = rs;
             else if (rs.constant() && rs.value == 0) result = rt;
@@ -171,9 +208,15 @@ struct follower {
         case MIPS_XOR: result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return a ^ b; }); break;
         case MIPS_NOR: result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return ~(a | b); }); break;
         case MIPS_SLT:
+            use(rs, CODE_USE_COMPARED);
+            use(rt, CODE_USE_COMPARED);
             result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return (uint32_t)((int32_t)a < (int32_t)b); });
             break;
-        case MIPS_SLTU: result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return (uint32_t)(a < b); }); break;
+        case MIPS_SLTU:
+            use(rs, CODE_USE_COMPARED);
+            use(rt, CODE_USE_COMPARED);
+            result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return (uint32_t)(a < b); });
+            break;
         case MIPS_SLL: result = scaled(rt, 1u << in.shamt); break;
         case MIPS_SRL: result = rt.constant() ? konst(rt.value >> in.shamt) : fresh(); break;
         case MIPS_SRA: result = rt.constant() ? konst((uint32_t)((int32_t)rt.value >> in.shamt)) : fresh(); break;
@@ -201,8 +244,8 @@ struct follower {
         case MIPS_MFHI: result = r[hi_reg]; break;
         case MIPS_MFLO: result = r[lo_reg]; break;
         default:
-            computed = false;
-            if ((mips_is_load(in.op) || mips_is_store(in.op)) && !access(at, in, rs)) return false;
+            computed = mips_is_load(in.op);
+            if ((mips_is_load(in.op) || mips_is_store(in.op)) && !access(at, in, rs, &result)) return false;
             break;
         }
         int d = mips_destination(in);
@@ -280,6 +323,6 @@ struct follower {
 bool code_follow(const boot_executable& exe, uint32_t entry, code_follow_result* out) {
     out->refs.clear();
     out->failure[0] = 0;
-    follower f{exe, *out, {}, 1, false};
+    follower f{exe, *out, {}, {}, 1, false};
     return f.run(entry);
 }

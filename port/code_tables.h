@@ -8,6 +8,14 @@
 
 #include "port/boot_executable.h"
 
+// What the code does with a value it loaded, before it changes it: compares it (slt, sltu,
+// slti, sltiu), adds it (add, addu; not a move through $zero) or subtracts it (sub, subu).
+enum code_use : uint8_t {
+    CODE_USE_COMPARED = 1,
+    CODE_USE_ADDED = 2,
+    CODE_USE_SUBTRACTED = 4,
+};
+
 // An address the code uses: a load or store (access = its width) or an address it computes
 // (access 0). stride is the scale of the unknown index added to it; 0 for none.
 struct code_table_ref {
@@ -16,6 +24,9 @@ struct code_table_ref {
     uint32_t stride;
     uint8_t access;
     bool store;
+    bool sign_extends;    // a load of lb or lh
+    uint8_t uses;         // a load: the code_use bits of its value
+    uint8_t index_access; // the width of the load whose value is the index; 0: no loaded value
 };
 
 struct code_follow_result {

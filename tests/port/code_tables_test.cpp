@@ -105,4 +105,50 @@ TEST(CodeTables, FollowsTheCodeToTheAddressesItBuilds) {
     }
 }
 
+TEST(CodeTables, SaysWhatTheCodeDoesWithTheValuesItLoads) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> code; // loads the value at 0x80040100
+        uint8_t uses;
+        uint8_t index_access;
+        bool sign_extends;
+    } cases[] = {
+        {"compared", {lui(v1, 0x8004), lw(v0, 0x100, v1), nop(), slt(v0, a0, v0), jr(ra), nop()}, CODE_USE_COMPARED, 0,
+         false},
+        {"compared with a constant", {lui(v1, 0x8004), lh(v0, 0x100, v1), nop(), jr(ra), slti(v0, v0, 10)},
+         CODE_USE_COMPARED, 0, true},
+        {"added after a move",
+         {lui(v1, 0x8004), lhu(v0, 0x100, v1), addu(t0, v0, zero), addu(a1, a1, t0), jr(ra), nop()}, CODE_USE_ADDED, 0,
+         false},
+        {"subtracted", {lui(v1, 0x8004), lw(v0, 0x100, v1), nop(), subu(a1, a1, v0), jr(ra), nop()},
+         CODE_USE_SUBTRACTED, 0, false},
+        {"changed before it is compared",
+         {lui(v1, 0x8004), lw(v0, 0x100, v1), sll(v0, v0, 1), slt(v0, a0, v0), jr(ra), nop()}, 0, 0, false},
+        {"indexed by a loaded byte",
+         {lui(v1, 0x8004), lbu(t0, 0x10, v1), sll(t0, t0, 2), addu(t0, t0, v1), lw(v0, 0x100, t0), jr(ra), nop()}, 0,
+         1, false},
+        {"indexed by a byte changed after its load",
+         {lui(v1, 0x8004), lbu(t0, 0x10, v1), andi(t0, t0, 0x7F), sll(t0, t0, 2), addu(t0, t0, v1), lw(v0, 0x100, t0),
+          jr(ra), nop()},
+         0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot_executable exe{};
+        exe.address = code_address;
+        exe.gp = header_gp;
+        exe.bytes = bytes(c.code);
+        exe.size = (uint32_t)exe.bytes.size();
+        code_follow_result r;
+        ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
+        const code_table_ref* load = nullptr;
+        for (const code_table_ref& t : r.refs)
+            if (t.address == 0x80040100 && t.access) load = &t;
+        ASSERT_NE(load, nullptr);
+        EXPECT_EQ(load->uses, c.uses);
+        EXPECT_EQ(load->index_access, c.index_access);
+        EXPECT_EQ(load->sign_extends, c.sign_extends);
+    }
+}
+
 } // namespace

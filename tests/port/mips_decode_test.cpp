@@ -27,6 +27,7 @@ TEST(MipsDecode, EveryAssemblerInstructionDecodesToWhatItWasBuiltFrom) {
         {sltiu(s1, a2, 100), "sltiu", a2, s1, -1, -1, 100, s1},
         {addu(v1, a0, a1), "addu", a0, a1, v1, 0, -1, v1},
         {subu(t9, t8, s7), "subu", t8, s7, t9, 0, -1, t9},
+        {slt(v0, s0, s3), "slt", s0, s3, v0, 0, -1, v0},
         {sll(v0, a0, 3), "sll", 0, a0, v0, 3, -1, v0},
         {srl(v0, a0, 31), "srl", 0, a0, v0, 31, -1, v0},
         {sra(k0, k1, 16), "sra", 0, k1, k0, 16, -1, k0},

@@ -23,6 +23,7 @@ uint32_t slti(reg rt, reg rs, int16_t imm) { return immediate(10, rs, rt, (uint1
 uint32_t sltiu(reg rt, reg rs, int16_t imm) { return immediate(11, rs, rt, (uint16_t)imm); }
 uint32_t addu(reg rd, reg rs, reg rt) { return special(0x21, rs, rt, rd, 0); }
 uint32_t subu(reg rd, reg rs, reg rt) { return special(0x23, rs, rt, rd, 0); }
+uint32_t slt(reg rd, reg rs, reg rt) { return special(0x2A, rs, rt, rd, 0); }
 uint32_t sll(reg rd, reg rt, uint8_t shift) { return special(0x00, zero, rt, rd, shift); }
 uint32_t srl(reg rd, reg rt, uint8_t shift) { return special(0x02, zero, rt, rd, shift); }
 uint32_t sra(reg rd, reg rt, uint8_t shift) { return special(0x03, zero, rt, rd, shift); }

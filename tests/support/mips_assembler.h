@@ -20,6 +20,7 @@ uint32_t slti(reg rt, reg rs, int16_t imm);
 uint32_t sltiu(reg rt, reg rs, int16_t imm);
 uint32_t addu(reg rd, reg rs, reg rt);
 uint32_t subu(reg rd, reg rs, reg rt);
+uint32_t slt(reg rd, reg rs, reg rt);
 uint32_t sll(reg rd, reg rt, uint8_t shift);
 uint32_t srl(reg rd, reg rt, uint8_t shift);
 uint32_t sra(reg rd, reg rt, uint8_t shift);
