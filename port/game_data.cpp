@@ -179,6 +179,16 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE:
         if (!locate_code_records(item, exe, r, &address, &size)) return;
         break;
+    case GAME_DATA_CODE_VALUES_IN_EXECUTABLE: {
+        locate_result where;
+        code_values values;
+        if (!locate_code_values(exe, item.address, item.code_use, item.code_index_loaded, &values, &where))
+            return fail(r, "%s", where.failure);
+        if (item.values_found) *item.values_found = values;
+        address = values.address;
+        size = std::min(item.count, values.room) * values.width;
+        break;
+    }
     case GAME_DATA_TIM_IN_EXECUTABLE:
         size = tim_length(exe, item.address);
         if (!size) return fail(r, "no whole TIM image at 0x%08X in the executable", item.address);
@@ -267,7 +277,8 @@ void write_item(FILE* out, const game_data_item& item, const item_result* r) {
     case GAME_DATA_EXECUTABLE: snprintf(locator, sizeof locator, "boot executable"); break;
     case GAME_DATA_OVERLAY_FILE: snprintf(locator, sizeof locator, "file %u", item.file_id); break;
     case GAME_DATA_CODE_IN_EXECUTABLE:
-    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: snprintf(locator, sizeof locator, "code"); break;
+    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE:
+    case GAME_DATA_CODE_VALUES_IN_EXECUTABLE: snprintf(locator, sizeof locator, "code"); break;
     case GAME_DATA_POINTER_IN_EXECUTABLE: snprintf(locator, sizeof locator, "pointer"); break;
     default: snprintf(locator, sizeof locator, "executable"); break;
     }

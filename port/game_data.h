@@ -8,6 +8,8 @@
 
 #include "port/boot_executable.h"
 
+struct code_values; // port/game_locate.h
+
 // Where an item's bytes are found.
 enum game_data_locator : uint32_t {
     GAME_DATA_EXECUTABLE,        // the boot executable's body at its load address
@@ -21,6 +23,11 @@ enum game_data_locator : uint32_t {
     // of code_stride bytes or more, that the function whose address lies at address uses and
     // whose records pass the check (the stride is decided on the whole table)
     GAME_DATA_CODE_RECORDS_IN_EXECUTABLE,
+    // the one table of values that the function whose address lies at address loads by an index
+    // scaled by their width and uses as code_use says (port/game_locate.h), indexed by a loaded
+    // byte when code_index_loaded; count values or as many as its room holds, the width and
+    // sign its loads read written to values_found
+    GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
     // size bytes of the executable where the word at address points (at address bytes into
     // the item named by within, when it names one)
     GAME_DATA_POINTER_IN_EXECUTABLE,
@@ -42,6 +49,9 @@ struct game_data_item {
     uint32_t code_stride = 0;
     // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
     uint32_t code_lead_records = 0;
+    uint8_t code_use = 0; // GAME_DATA_CODE_VALUES_IN_EXECUTABLE
+    bool code_index_loaded = false;
+    code_values* values_found = nullptr;
     const char* within = nullptr; // GAME_DATA_POINTER_IN_EXECUTABLE: an earlier item the field lies in
     // A module record's count function slots: the native functions in slot order (null: a slot
     // without one). Each slot must hold a function's console address that no other slot and no

@@ -98,6 +98,67 @@ bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selecto
     return found(out, tables[0]);
 }
 
+namespace {
+
+// A table's loads agree on their width and sign and say how its values are used.
+struct value_table {
+    uint32_t address, width;
+    bool sign_extends, mixed;
+    uint8_t uses, index_access;
+};
+
+// The use a table matches: compared and never added or subtracted; added and never
+// subtracted; subtracted and never added.
+bool used_as(uint8_t uses, uint8_t use) {
+    if (use == CODE_USE_COMPARED) return uses == CODE_USE_COMPARED;
+    uint8_t other = use == CODE_USE_ADDED ? CODE_USE_SUBTRACTED : CODE_USE_ADDED;
+    return (uses & use) && !(uses & other);
+}
+
+} // namespace
+
+bool locate_code_values(const boot_executable& exe, uint32_t slot_address, uint8_t use, bool index_loaded,
+                        code_values* values, locate_result* out) {
+    uint32_t function;
+    if (!word_at(exe, slot_address, &function, out)) return false;
+    code_follow_result code;
+    if (!code_follow(exe, function, &code))
+        return fail(out, "the function 0x%08X of the slot at 0x%08X: %s", function, slot_address, code.failure);
+    std::vector<value_table> tables;
+    for (const code_table_ref& r : code.refs) {
+        if (r.store || !r.access || r.stride != r.access || r.access == 3 || r.access > 4) continue;
+        auto same = std::find_if(tables.begin(), tables.end(), [&](const value_table& t) { return t.address == r.address; });
+        if (same == tables.end()) {
+            tables.push_back({r.address, r.access, r.sign_extends, false, r.uses, r.index_access});
+            continue;
+        }
+        same->mixed |= same->width != r.access || same->sign_extends != r.sign_extends;
+        same->uses |= r.uses;
+        same->index_access = std::max(same->index_access, r.index_access);
+    }
+    std::vector<value_table> matches;
+    for (const value_table& t : tables)
+        if (used_as(t.uses, use) && (index_loaded ? t.index_access == 1 : t.index_access == 0)) matches.push_back(t);
+    const char* how = use == CODE_USE_COMPARED ? "only compares" : use == CODE_USE_ADDED ? "adds" : "subtracts";
+    const char* index = index_loaded ? "a loaded byte" : "no loaded value";
+    if (matches.empty())
+        return fail(out, "the function 0x%08X of the slot at 0x%08X %s the values of no table indexed by %s",
+                    function, slot_address, how, index);
+    if (matches.size() > 1)
+        return fail(out, "the function 0x%08X of the slot at 0x%08X %s the values of two tables indexed by %s: "
+                         "0x%08X and 0x%08X", function, slot_address, how, index, matches[0].address, matches[1].address);
+    const value_table& t = matches[0];
+    if (t.mixed)
+        return fail(out, "the table at 0x%08X is loaded with two widths or signs", t.address);
+    uint32_t end = exe.address + exe.size;
+    for (const code_table_ref& r : code.refs)
+        if (r.access && r.address > t.address && r.address < end) end = r.address;
+    if (end <= t.address || end - t.address < t.width)
+        return fail(out, "the table at 0x%08X has no room for one value in the executable", t.address);
+    *values = {t.address, t.width, t.sign_extends, (end - t.address) / t.width};
+    return found(out, t.address);
+}
+
 bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t size, uint32_t align,
                    locate_result* out) {
     std::vector<uint32_t> matches;

@@ -38,6 +38,20 @@ struct code_table {
 bool locate_code_tables(const boot_executable& exe, uint32_t slot_address, uint32_t access,
                         std::vector<code_table>* tables, locate_result* out);
 
+// A table of values the function at the slot loads by an index scaled by their width (1, 2 or
+// 4 bytes, as its loads read them) and uses as `use` (code_use bits) says: only compared, or
+// added, or subtracted. index_loaded asks for an index that is a loaded byte (or, when false,
+// for one that is no loaded value). Exactly one table must match; its room runs up to the next
+// address the function loads or stores above it, or to the executable's end.
+struct code_values {
+    uint32_t address;
+    uint32_t width;
+    bool sign_extends;
+    uint32_t room; // values
+};
+bool locate_code_values(const boot_executable& exe, uint32_t slot_address, uint8_t use, bool index_loaded,
+                        code_values* values, locate_result* out);
+
 // search: size bytes that occur exactly once in the executable, at a multiple of align.
 bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t size, uint32_t align,
                    locate_result* out);

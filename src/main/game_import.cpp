@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "port/boot_executable.h"
+#include "port/code_tables.h"
 #include "port/game_data.h"
 #include "port/game_locate.h"
 #include "port/record_convert.h"
@@ -45,6 +46,7 @@ enum : uint32_t {
     FLAG_TEST_SLOT_ADDRESS = 0x80048ABC + 8 + 4 * 2, // gamestate_flags' gamestate_flag_test
     CONDITION_END = 0xFF,
     CONDITION_KIND_RANGE = 0x30,
+    CONDITION_KIND_MONEY = 0x20, // sub-kind 0: at least price A, 1: given B, 2: taken C
     OVERLAY_LOAD_STAGE_SLOT_ADDRESS = 0x80055D28 + 8, // overlay_module's first slot
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -73,7 +75,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 39,
+    FIXED_ITEMS = 43,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -261,10 +263,58 @@ bool mode_ranges_convert(const boot_executable&, const uint8_t* bytes, uint32_t,
     // The whole room of a byte argument is read on purpose; only the ranges named are kept.
     uint32_t count = 0;
     for (uint32_t i = 0; i < gamestate_condition_count; i++)
-        if ((gamestate_conditions[i].op & 0xF0) == CONDITION_KIND_RANGE)
+        if (gamestate_conditions[i].id != CONDITION_END && (gamestate_conditions[i].op & 0xF0) == CONDITION_KIND_RANGE)
             count = std::max(count, gamestate_conditions[i].arg + 1u);
     memcpy(gamestate_mode_ranges, bytes, 2 * count);
     gamestate_mode_range_count = count;
+    return true;
+}
+
+// A value of the width and sign the code loads it with.
+int32_t value_at(const uint8_t* bytes, const code_values& form, uint32_t i) {
+    const uint8_t* v = bytes + i * form.width;
+    switch (form.width) {
+    case 1: return form.sign_extends ? (int8_t)*v : *v;
+    case 2: return form.sign_extends ? (int16_t)le16(v) : le16(v);
+    default: return (int32_t)le32(v);
+    }
+}
+
+code_values prices_form[3], strength_form;
+gamestate_price_table* const price_tables[3] = {&gamestate_prices_a, &gamestate_prices_b, &gamestate_prices_c};
+
+// A money table holds as many values as the highest argument of the condition records of its
+// sub-kind asks; they must lie in the room the table has before the next table the code reads.
+template <uint32_t sub>
+bool prices_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                    size_t failure_size) {
+    if (!gamestate_condition_count) {
+        snprintf(failure, failure_size, "its count comes from gamestate_conditions, which was not converted");
+        return false;
+    }
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < gamestate_condition_count; i++)
+        if (gamestate_conditions[i].id != CONDITION_END && gamestate_conditions[i].op == (CONDITION_KIND_MONEY | sub))
+            count = std::max(count, gamestate_conditions[i].arg + 1u);
+    const code_values& form = prices_form[sub];
+    if (count * form.width > size) {
+        snprintf(failure, failure_size, "a condition reads value %u, past the table's room of %u", count - 1,
+                 size / form.width);
+        return false;
+    }
+    gamestate_price_table& table = *price_tables[sub];
+    for (uint32_t i = 0; i < count; i++) table.prices[i] = value_at(bytes, form, i);
+    table.count = count;
+    return true;
+}
+
+// The strength group's thresholds, indexed by a flag's b: no record says how many there are,
+// and the code's bound (if any) is not followed, so the table takes its whole room up to the
+// next table the code reads (at most one value per b); a threshold past it answers no flag.
+bool strength_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char*, size_t) {
+    uint32_t count = size / strength_form.width;
+    for (uint32_t i = 0; i < count; i++) gamestate_strength_thresholds[i] = value_at(bytes, strength_form, i);
+    gamestate_strength_threshold_count = count;
     return true;
 }
 
@@ -581,6 +631,21 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "gamestate_mode_ranges", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FLAG_TEST_SLOT_ADDRESS, .size = 2 * (uint32_t)FLAGS_ARGUMENTS, .count = FLAGS_ARGUMENTS,
      .required = true, .code_access = 1, .code_stride = 2, .convert = mode_ranges_convert},
+    // The money conditions compare the money with a value of table A, add one of B and subtract
+    // one of C, each indexed by the record's argument byte; the strength group compares the
+    // party's strength with a threshold indexed by the flag's b.
+    {.name = "gamestate_prices_a", .owner = "main", .locator = GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
+     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_use = CODE_USE_COMPARED,
+     .code_index_loaded = true, .values_found = &prices_form[0], .convert = prices_convert<0>},
+    {.name = "gamestate_prices_b", .owner = "main", .locator = GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
+     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_use = CODE_USE_ADDED,
+     .code_index_loaded = true, .values_found = &prices_form[1], .convert = prices_convert<1>},
+    {.name = "gamestate_prices_c", .owner = "main", .locator = GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
+     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_use = CODE_USE_SUBTRACTED,
+     .code_index_loaded = true, .values_found = &prices_form[2], .convert = prices_convert<2>},
+    {.name = "gamestate_strength_thresholds", .owner = "main", .locator = GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
+     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_THRESHOLDS, .required = true, .code_use = CODE_USE_COMPARED,
+     .code_index_loaded = false, .values_found = &strength_form, .convert = strength_convert},
     // Given tables, only compared: gamestate_select_party_row reads a row's three bytes;
     // overlay_load_stage reads the file of the current map's stage.
     {.name = "gamestate_party_rows", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,

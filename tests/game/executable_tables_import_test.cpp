@@ -44,6 +44,11 @@ protected:
         condition_count_before = gamestate_condition_count;
         memcpy(ranges_before, gamestate_mode_ranges, sizeof ranges_before);
         range_count_before = gamestate_mode_range_count;
+        prices_before[0] = gamestate_prices_a;
+        prices_before[1] = gamestate_prices_b;
+        prices_before[2] = gamestate_prices_c;
+        memcpy(strength_before, gamestate_strength_thresholds, sizeof strength_before);
+        strength_count_before = gamestate_strength_threshold_count;
         memcpy(icons_before, records_icons, sizeof icons_before);
         icon_count_before = records_icon_count;
         memcpy(glyph_sets_before, message_glyph_sets, sizeof glyph_sets_before);
@@ -71,6 +76,11 @@ protected:
         gamestate_condition_count = condition_count_before;
         memcpy(gamestate_mode_ranges, ranges_before, sizeof ranges_before);
         gamestate_mode_range_count = range_count_before;
+        gamestate_prices_a = prices_before[0];
+        gamestate_prices_b = prices_before[1];
+        gamestate_prices_c = prices_before[2];
+        memcpy(gamestate_strength_thresholds, strength_before, sizeof strength_before);
+        gamestate_strength_threshold_count = strength_count_before;
         memcpy(records_icons, icons_before, sizeof icons_before);
         records_icon_count = icon_count_before;
         memcpy(message_glyph_sets, glyph_sets_before, sizeof glyph_sets_before);
@@ -100,6 +110,9 @@ protected:
     uint32_t condition_count_before;
     gamestate_mode_range ranges_before[FLAGS_ARGUMENTS];
     uint32_t range_count_before;
+    gamestate_price_table prices_before[3];
+    int32_t strength_before[FLAGS_THRESHOLDS];
+    uint32_t strength_count_before;
     uint8_t icons_before[RECORDS_ICONS];
     uint32_t icon_count_before;
     glyph_set glyph_sets_before[GLYPH_SETS];
@@ -203,6 +216,52 @@ TEST_F(ExecutableTablesImport, ConditionRecordsTestThePlantedGameModeRanges) {
         EXPECT_EQ(gamestate_flag_test(28672 + c.condition, 1), c.holds)
             << "condition " << c.condition << " in game mode " << c.game_mode;
     }
+}
+
+TEST_F(ExecutableTablesImport, MoneyConditionsUseTheTablesTheCodeComparesAddsAndSubtracts) {
+    // Conditions 0 and 3 test the money against A's values 2 and 0, 1 gives B's value 1, 2 takes
+    // C's value 1; the end record's argument is no condition's.
+    recipe.conditions = {0, 0x20, 2, 1, 0x21, 1, 2, 0x22, 1, 3, 0x20, 0, 0xFF, 0x21, 9};
+    import();
+    EXPECT_EQ(gamestate_prices_a.count, 3u);
+    EXPECT_EQ(std::vector<int32_t>(gamestate_prices_a.prices, gamestate_prices_a.prices + 3),
+              (std::vector<int32_t>{500, 1200, 9000}));
+    EXPECT_EQ(gamestate_prices_b.count, 2u);
+    EXPECT_EQ(std::vector<int32_t>(gamestate_prices_b.prices, gamestate_prices_b.prices + 2),
+              (std::vector<int32_t>{100, 40000}))
+        << "B's halfwords are read unsigned, as its loads are";
+    EXPECT_EQ(gamestate_prices_c.count, 2u);
+    EXPECT_EQ(std::vector<int32_t>(gamestate_prices_c.prices, gamestate_prices_c.prices + 2),
+              (std::vector<int32_t>{300, 50}));
+    const struct {
+        int32_t money;
+        int32_t condition;
+        bool set; // gamestate_flag_set, else gamestate_flag_test(id, 1)
+        int32_t answer;
+        int32_t money_after;
+    } cases[] = {
+        {9000, 0, false, 1, 9000}, {8999, 0, false, 0, 8999}, {500, 3, false, 1, 500}, {499, 3, false, 0, 499},
+        {1000, 1, true, 0, 41000},  {9999990, 1, true, 0, 9999999}, {1000, 2, true, 0, 950}, {20, 2, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.condition);
+        gamestate_data.money = c.money;
+        if (c.set) gamestate_flag_set(28672 + c.condition, 1);
+        else EXPECT_EQ(gamestate_flag_test(28672 + c.condition, 1), c.answer) << "money " << c.money;
+        EXPECT_EQ(gamestate_data.money, c.money_after) << "money " << c.money;
+    }
+}
+
+TEST_F(ExecutableTablesImport, TheStrengthTableTakesItsRoomOfSignedThresholds) {
+    import();
+    EXPECT_EQ(gamestate_strength_threshold_count, 512u) << "no table the code reads lies above it";
+    EXPECT_EQ(std::vector<int32_t>(gamestate_strength_thresholds, gamestate_strength_thresholds + 4),
+              (std::vector<int32_t>{10, -5, 300, 0}));
+    for (int32_t& slot : gamestate_data.party) slot = -1; // no member: the strength is 0
+    const struct {
+        int32_t b, holds;
+    } cases[] = {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {511, 1}};
+    for (const auto& c : cases) EXPECT_EQ(gamestate_flag_test(29184 + c.b, 1), c.holds) << "threshold " << c.b;
 }
 
 TEST_F(ExecutableTablesImport, TheCategoryListsAreCopiedWithTheirEnds) {

@@ -154,6 +154,10 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"records_get_vexling_func", 0x8005CCA0, 4, 1},
         {"gamestate_conditions", GAME_DISC_CONDITIONS, 765, 255},
         {"gamestate_mode_ranges", GAME_DISC_MODE_RANGES, 512, 256},
+        {"gamestate_prices_a", GAME_DISC_PRICES_A, 64, 256},  // room up to B's table
+        {"gamestate_prices_b", GAME_DISC_PRICES_B, 64, 256},  // 32 halfwords up to C's
+        {"gamestate_prices_c", GAME_DISC_PRICES_C, 128, 256}, // 32 words up to the thresholds
+        {"gamestate_strength_thresholds", GAME_DISC_STRENGTH, 1024, 512},
         {"gamestate_party_rows", GAME_DISC_PARTY_ROWS, 9, 3},
         {"overlay_stage_files", GAME_DISC_STAGE_FILES, 96, 24},
         {"message_glyph_sets", GAME_DISC_GLYPH_SETS, 96, 4},
@@ -199,8 +203,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 361u)
-        << "the executable, twenty-eight tables, seventeen module records' slots, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 365u)
+        << "the executable, thirty-two tables, seventeen module records' slots, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -280,6 +284,24 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
              r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 9, mips::bytes({0x80021000})});
          },
          nullptr, "heap_funcs", "slots 3 and 9 both hold 0x80021000"},
+        {"a condition testing the money against A's value past its room",
+         [](game_disc_recipe& r) { r.conditions = {0, 0x20, 16, 0xFF, 0, 0}; }, nullptr, "gamestate_prices_a",
+         "a condition reads value 16, past the table's room of 16"},
+        {"gamestate_flag_test subtracting the money given",
+         [](game_disc_recipe& r) { r.money_given_by_subtract = true; }, nullptr, "gamestate_prices_b",
+         "the function 0x80020200 of the slot at 0x80048ACC adds the values of no table indexed by a loaded byte"},
+        {"gamestate_flag_test adding the money taken",
+         [](game_disc_recipe& r) {
+             r.exe_plants.push_back({GAME_DISC_FLAG_TEST_CODE + 4 * 29, mips::bytes({mips::addu(mips::s0, mips::s0, mips::s3)})});
+         },
+         nullptr, "gamestate_prices_b",
+         "the function 0x80020200 of the slot at 0x80048ACC adds the values of two tables indexed by a loaded byte: "
+         "0x80039B40 and 0x80039B80"},
+        {"gamestate_flag_test loading the strength thresholds without comparing them",
+         [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_FLAG_TEST_CODE + 4 * 37, mips::bytes({mips::nop()})}); },
+         nullptr, "gamestate_strength_thresholds",
+         "the function 0x80020200 of the slot at 0x80048ACC only compares the values of no table indexed by no "
+         "loaded value"},
         {"a condition table without its end",
          [](game_disc_recipe& r) { r.conditions = std::vector<uint8_t>(765, 1); }, nullptr, "gamestate_conditions",
          "no end (an id of 0xFF) in 255 records"},
@@ -413,7 +435,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 361u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 365u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

@@ -222,6 +222,12 @@ const struct {
     {0x8005CCA0, {slot(records_get_vexling)}}, // records_get_vexling_func
 };
 
+std::vector<uint8_t> halfwords(const std::vector<uint16_t>& values) {
+    std::vector<uint8_t> out;
+    for (uint16_t v : values) out.insert(out.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
+    return out;
+}
+
 // A function returning the word of a table at its argument x 4.
 std::vector<uint8_t> indexed_word_load(uint32_t table) {
     using namespace mips;
@@ -272,9 +278,7 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
         }
         plants.push_back({record.address, mips::bytes(words)});
     }
-    std::vector<uint8_t> sets, bonuses;
-    for (uint16_t v : r.equipment_sets) sets.insert(sets.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
-    for (uint16_t v : r.set_bonuses) bonuses.insert(bonuses.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
+    std::vector<uint8_t> sets = halfwords(r.equipment_sets), bonuses = halfwords(r.set_bonuses);
     std::vector<console_bytes> tables = {
         {GAME_DISC_GAMESTATE_SLOTS, mips::bytes(slots)},
         // gamestate_starter_cards: a pointer walks the 40 ids, each given to a call.
@@ -290,15 +294,29 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 lbu(t4, (int16_t)(lo(GAME_DISC_PARTY_ROWS) + 2), t0)})},
         {GAME_DISC_PARTY_ROWS, r.party_rows},
         word_plant(GAME_DISC_FLAG_TEST_SLOT, GAME_DISC_FLAG_TEST_CODE),
-        // gamestate_flag_test: condition record i (i x 3) and the range of its argument (x 2).
+        // gamestate_flag_test: condition record i (i x 3) and the range of its argument (x 2);
+        // the money (s0) at least A's word of the argument, plus B's halfword, minus C's word;
+        // the strength (s7) at least the threshold of the flag's b (a0 & 0x1FF).
         {GAME_DISC_FLAG_TEST_CODE,
          bytes({sll(t0, a2, 1), addu(t0, t0, a2), lui(t1, hi(GAME_DISC_CONDITIONS)), addu(t0, t0, t1),
                 lbu(t2, lo(GAME_DISC_CONDITIONS), t0), lbu(t3, (int16_t)(lo(GAME_DISC_CONDITIONS) + 1), t0),
                 lbu(t4, (int16_t)(lo(GAME_DISC_CONDITIONS) + 2), t0), sll(t5, t4, 1), lui(t6, hi(GAME_DISC_MODE_RANGES)),
-                addu(t5, t5, t6), lbu(t7, lo(GAME_DISC_MODE_RANGES), t5), jr(ra),
-                lbu(t8, (int16_t)(lo(GAME_DISC_MODE_RANGES) + 1), t5)})},
+                addu(t5, t5, t6), lbu(t7, lo(GAME_DISC_MODE_RANGES), t5),
+                lbu(t8, (int16_t)(lo(GAME_DISC_MODE_RANGES) + 1), t5),
+                sll(s1, t4, 2), lui(s2, hi(GAME_DISC_PRICES_A)), addu(s1, s1, s2), lw(s3, lo(GAME_DISC_PRICES_A), s1),
+                nop(), slt(v0, s0, s3),
+                sll(s1, t4, 1), lui(s2, hi(GAME_DISC_PRICES_B)), addu(s1, s1, s2), lhu(s3, lo(GAME_DISC_PRICES_B), s1),
+                nop(), r.money_given_by_subtract ? subu(s0, s0, s3) : addu(s0, s0, s3),
+                sll(s1, t4, 2), lui(s2, hi(GAME_DISC_PRICES_C)), addu(s1, s1, s2), lw(s3, lo(GAME_DISC_PRICES_C), s1),
+                nop(), subu(s0, s0, s3),
+                andi(s4, a0, 0x1FF), sll(s4, s4, 1), lui(s5, hi(GAME_DISC_STRENGTH)), addu(s4, s4, s5),
+                lh(s6, lo(GAME_DISC_STRENGTH), s4), nop(), jr(ra), slt(v0, s7, s6)})},
         {GAME_DISC_CONDITIONS, r.conditions},
         {GAME_DISC_MODE_RANGES, r.mode_ranges},
+        {GAME_DISC_PRICES_A, mips::bytes(r.prices_a)},
+        {GAME_DISC_PRICES_B, halfwords(r.prices_b)},
+        {GAME_DISC_PRICES_C, mips::bytes(r.prices_c)},
+        {GAME_DISC_STRENGTH, halfwords(std::vector<uint16_t>(r.strength.begin(), r.strength.end()))},
         word_plant(GAME_DISC_LOAD_STAGE_SLOT, GAME_DISC_LOAD_STAGE_CODE),
         // overlay_load_stage: the file of the current map's stage (map >> 8, x 4).
         {GAME_DISC_LOAD_STAGE_CODE,

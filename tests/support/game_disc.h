@@ -108,6 +108,13 @@ enum : uint32_t {
     GAME_DISC_FLAG_TEST_CODE = 0x80020200,
     GAME_DISC_CONDITIONS = 0x80039600, // 3-byte records ended by an id of 0xFF
     GAME_DISC_MODE_RANGES = 0x80039A00, // byte pairs
+    // gamestate_flag_test compares the money with a word of A, adds a halfword of B, subtracts a
+    // word of C (each indexed by a condition's argument) and compares the party's strength with
+    // a signed halfword of the strength table (indexed by the flag's b)
+    GAME_DISC_PRICES_A = 0x80039B00,
+    GAME_DISC_PRICES_B = 0x80039B40,
+    GAME_DISC_PRICES_C = 0x80039B80,
+    GAME_DISC_STRENGTH = 0x80039C00,
     GAME_DISC_CURSOR_FRAMES = 0x8004DCE0, // message_cursor_frames
     GAME_DISC_CURSOR_TEXTS = 0x80032800,  // its five texts, 4 bytes apart
 };
@@ -164,6 +171,11 @@ struct game_disc_recipe {
     // Condition records {id, op, arg}: 1 and 5 test game-mode ranges 2 and 0, 0 a party row.
     std::vector<uint8_t> conditions = {0, 0x10, 1, 1, 0x30, 2, 5, 0x30, 0, 0xFF, 0, 0};
     std::vector<uint8_t> mode_ranges = {0, 10, 11, 20, 21, 30};
+    std::vector<uint32_t> prices_a = {500, 1200, 9000};
+    std::vector<uint16_t> prices_b = {100, 40000, 7};
+    std::vector<uint32_t> prices_c = {300, 50};
+    std::vector<int16_t> strength = {10, -5, 300};
+    bool money_given_by_subtract = false; // the stub subtracts B's value as it does C's
     // The tables the code holds, as the disc's copies (the program's own by default).
     std::vector<uint8_t> party_rows = {0, 6, 7, 2, 3, 6, 1, 5, 7};
     std::vector<uint32_t> stage_files = {0,   0,   358, 358, 458, 518, 359, 353, 361, 360, 498, 354,
