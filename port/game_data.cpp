@@ -170,7 +170,7 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
         uint32_t field = item.address;
         if (item.within && !field_within(c, item, run, r, &field)) return;
         bool located = item.locator == GAME_DATA_CODE_IN_EXECUTABLE
-                           ? locate_code(exe, item.address, {item.code_access, item.code_stride}, &where)
+                           ? locate_code(exe, item.address, {item.code_access, item.code_stride, item.code_at_function}, &where)
                            : locate_pointer(exe, field, &where);
         if (!located) return fail(r, "%s", where.failure);
         address = where.address + item.code_stride * item.code_lead_records;

@@ -47,6 +47,7 @@ struct game_data_item {
     bool required = false;       // a failure is fatal at start-up and makes --print-game-data fail
     uint32_t code_access = 0;    // GAME_DATA_CODE_IN_EXECUTABLE
     uint32_t code_stride = 0;
+    bool code_at_function = false; // address is the function's own (pinned), not a slot's
     // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
     uint32_t code_lead_records = 0;
     uint8_t code_use = 0; // GAME_DATA_CODE_VALUES_IN_EXECUTABLE

@@ -42,6 +42,18 @@ bool one_match(const std::vector<uint32_t>& matches, locate_result* out) {
     return found(out, matches[0]);
 }
 
+// The function at address (a slot holding its address, or the function itself when at_function)
+// followed; who names it for a failure.
+bool follow(const boot_executable& exe, uint32_t address, bool at_function, code_follow_result* code, char (&who)[64],
+            uint32_t* function, locate_result* out) {
+    *function = address;
+    if (!at_function && !word_at(exe, address, function, out)) return false;
+    if (at_function) snprintf(who, sizeof who, "the function 0x%08X", *function);
+    else snprintf(who, sizeof who, "the function 0x%08X of the slot at 0x%08X", *function, address);
+    if (!code_follow(exe, *function, code)) return fail(out, "%s: %s", who, code->failure);
+    return true;
+}
+
 } // namespace
 
 bool locate_pointer(const boot_executable& exe, uint32_t field_address, locate_result* out) {
@@ -53,12 +65,11 @@ bool locate_pointer(const boot_executable& exe, uint32_t field_address, locate_r
 }
 
 bool locate_code_tables(const boot_executable& exe, uint32_t slot_address, uint32_t access,
-                        std::vector<code_table>* tables, locate_result* out) {
+                        std::vector<code_table>* tables, locate_result* out, bool at_function) {
     uint32_t function;
-    if (!word_at(exe, slot_address, &function, out)) return false;
+    char who[64];
     code_follow_result code;
-    if (!code_follow(exe, function, &code))
-        return fail(out, "the function 0x%08X of the slot at 0x%08X: %s", function, slot_address, code.failure);
+    if (!follow(exe, slot_address, at_function, &code, who, &function, out)) return false;
     std::vector<code_table> refs;
     for (const code_table_ref& r : code.refs)
         if (r.access == access) refs.push_back({r.address, r.stride});
@@ -84,17 +95,19 @@ bool locate_code_tables(const boot_executable& exe, uint32_t slot_address, uint3
 
 bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selector select, locate_result* out) {
     std::vector<code_table> all;
-    if (!locate_code_tables(exe, slot_address, select.access, &all, out)) return false;
+    if (!locate_code_tables(exe, slot_address, select.access, &all, out, select.at_function)) return false;
     uint32_t function = out->address;
+    char who[64];
+    if (select.at_function) snprintf(who, sizeof who, "the function 0x%08X", function);
+    else snprintf(who, sizeof who, "the function 0x%08X of the slot at 0x%08X", function, slot_address);
     std::vector<uint32_t> tables;
     for (const code_table& t : all)
         if (t.stride == select.stride) tables.push_back(t.address);
     if (tables.empty())
-        return fail(out, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte %s with stride %u",
-                    function, slot_address, select.access, select.access ? "values" : "addresses", select.stride);
+        return fail(out, "%s uses no table of %u-byte %s with stride %u", who, select.access,
+                    select.access ? "values" : "addresses", select.stride);
     if (tables.size() > 1)
-        return fail(out, "the function 0x%08X of the slot at 0x%08X uses two tables of stride %u: 0x%08X and 0x%08X",
-                    function, slot_address, select.stride, tables[0], tables[1]);
+        return fail(out, "%s uses two tables of stride %u: 0x%08X and 0x%08X", who, select.stride, tables[0], tables[1]);
     return found(out, tables[0]);
 }
 
@@ -120,10 +133,9 @@ bool used_as(uint8_t uses, uint8_t use) {
 bool locate_code_values(const boot_executable& exe, uint32_t slot_address, uint8_t use, bool index_loaded,
                         code_values* values, locate_result* out) {
     uint32_t function;
-    if (!word_at(exe, slot_address, &function, out)) return false;
+    char who[64];
     code_follow_result code;
-    if (!code_follow(exe, function, &code))
-        return fail(out, "the function 0x%08X of the slot at 0x%08X: %s", function, slot_address, code.failure);
+    if (!follow(exe, slot_address, false, &code, who, &function, out)) return false;
     std::vector<value_table> tables;
     for (const code_table_ref& r : code.refs) {
         if (r.store || !r.access || r.stride != r.access || r.access == 3 || r.access > 4) continue;
@@ -142,11 +154,10 @@ bool locate_code_values(const boot_executable& exe, uint32_t slot_address, uint8
     const char* how = use == CODE_USE_COMPARED ? "only compares" : use == CODE_USE_ADDED ? "adds" : "subtracts";
     const char* index = index_loaded ? "a loaded byte" : "no loaded value";
     if (matches.empty())
-        return fail(out, "the function 0x%08X of the slot at 0x%08X %s the values of no table indexed by %s",
-                    function, slot_address, how, index);
+        return fail(out, "%s %s the values of no table indexed by %s", who, how, index);
     if (matches.size() > 1)
-        return fail(out, "the function 0x%08X of the slot at 0x%08X %s the values of two tables indexed by %s: "
-                         "0x%08X and 0x%08X", function, slot_address, how, index, matches[0].address, matches[1].address);
+        return fail(out, "%s %s the values of two tables indexed by %s: 0x%08X and 0x%08X", who, how, index,
+                    matches[0].address, matches[1].address);
     const value_table& t = matches[0];
     if (t.mixed)
         return fail(out, "the table at 0x%08X is loaded with two widths or signs", t.address);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "port/boot_executable.h"
+#include "port/code_tables.h"
 
 struct locate_result {
     uint32_t address;
@@ -19,9 +20,12 @@ bool locate_pointer(const boot_executable& exe, uint32_t field_address, locate_r
 
 // What a code locator takes from the addresses a function uses: the tables it loads or stores
 // access bytes at (0: addresses it only computes), with an index scaled by stride (0: none).
+// at_function: the address given is the function's own (config/symbol_addrs.txt pins it), not
+// a slot holding it.
 struct code_selector {
     uint32_t access;
     uint32_t stride;
+    bool at_function = false;
 };
 // code: the function whose console address is the word at slot_address is followed
 // (port/code_tables.h); exactly one table it uses must match the selector. With a stride, the
@@ -36,7 +40,7 @@ struct code_table {
     uint32_t stride;
 };
 bool locate_code_tables(const boot_executable& exe, uint32_t slot_address, uint32_t access,
-                        std::vector<code_table>* tables, locate_result* out);
+                        std::vector<code_table>* tables, locate_result* out, bool at_function = false);
 
 // A table of values the function at the slot loads by an index scaled by their width (1, 2 or
 // 4 bytes, as its loads read them) and uses as `use` (code_use bits) says: only compared, or

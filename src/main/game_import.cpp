@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "port/boot_executable.h"
-#include "port/code_tables.h"
 #include "port/game_data.h"
 #include "port/game_locate.h"
 #include "port/record_convert.h"
@@ -21,6 +20,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/main/cdload.h"
+#include "src/main/draw_objects.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
@@ -48,6 +48,8 @@ enum : uint32_t {
     CONDITION_KIND_RANGE = 0x30,
     CONDITION_KIND_MONEY = 0x20, // sub-kind 0: at least price A, 1: given B, 2: taken C
     OVERLAY_LOAD_STAGE_SLOT_ADDRESS = 0x80055D28 + 8, // overlay_module's first slot
+    OVERLAY_ROOT_TASK_ADDRESS = 0x80014100,
+    CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
     MESSAGE_CODE_LENGTHS_FIELD_ADDRESS = 0x8004DE00 + 4,
@@ -75,7 +77,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 43,
+    FIXED_ITEMS = 45,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -522,6 +524,16 @@ bool stage_files_compare(const boot_executable&, const uint8_t* bytes, uint32_t,
     return true;
 }
 
+bool stage_entries_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    compare_given("overlay_stage_entries", bytes, overlay_stage_entries, STAGE_COUNT);
+    return true;
+}
+
+bool picture_classes_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    compare_given("card_picture_classes", bytes, card_picture_classes, CARD_CLASSES);
+    return true;
+}
+
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
 bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
@@ -654,6 +666,14 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "overlay_stage_files", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = OVERLAY_LOAD_STAGE_SLOT_ADDRESS, .size = sizeof overlay_stage_files, .count = STAGE_COUNT,
      .code_access = 4, .code_stride = 4, .convert = stage_files_compare},
+    // The root task calls the entry of the current map's stage; card_picture_class reads the
+    // class of the selected picture's class index. Both functions are pinned.
+    {.name = "overlay_stage_entries", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = OVERLAY_ROOT_TASK_ADDRESS, .size = sizeof overlay_stage_entries, .count = STAGE_COUNT,
+     .code_access = 4, .code_stride = 4, .code_at_function = true, .convert = stage_entries_compare},
+    {.name = "card_picture_classes", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = CARD_PICTURE_CLASS_ADDRESS, .size = sizeof card_picture_classes, .count = CARD_CLASSES,
+     .code_access = 4, .code_stride = 4, .code_at_function = true, .convert = picture_classes_compare},
     // message_module points at the glyph sets, whose first font set points at the two maps.
     {.name = "message_glyph_sets", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = GLYPH_SETS_FIELD_ADDRESS, .size = GLYPH_SETS * (uint32_t)GLYPH_SET_CONSOLE_BYTES, .count = GLYPH_SETS,

@@ -159,6 +159,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_prices_c", GAME_DISC_PRICES_C, 128, 256}, // 32 words up to the thresholds
         {"gamestate_strength_thresholds", GAME_DISC_STRENGTH, 1024, 512},
         {"gamestate_party_rows", GAME_DISC_PARTY_ROWS, 9, 3},
+        {"overlay_stage_entries", GAME_DISC_STAGE_ENTRIES, 96, 24},
+        {"card_picture_classes", GAME_DISC_PICTURE_CLASSES, 60, 15},
         {"overlay_stage_files", GAME_DISC_STAGE_FILES, 96, 24},
         {"message_glyph_sets", GAME_DISC_GLYPH_SETS, 96, 4},
         {"glyph_map_main", GAME_DISC_GLYPH_MAP_MAIN, 940, 235},
@@ -203,8 +205,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 365u)
-        << "the executable, thirty-two tables, seventeen module records' slots, the boot picture and the overlays";
+    EXPECT_EQ(items->count, 367u)
+        << "the executable, thirty-four tables, seventeen module records' slots, the boot picture and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -435,7 +437,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 365u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 367u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
@@ -488,6 +490,11 @@ TEST_F(GameData, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) 
          "game data: overlay_stage_files: value 2 is 300 on the disc, 358 here: the game keeps 358"},
         {"the cursor's third frame", [](game_disc_recipe& r) { r.cursor_frames[2] = 0x8189; }, "message_cursor_frames",
          "game data: message_cursor_frames: frame 2 is 81 89 00 on the disc, 81 87 00 here: the game keeps it"},
+        {"stage 7's entry", [](game_disc_recipe& r) { r.stage_entries[7] = 0x80095E30; }, "overlay_stage_entries",
+         "game data: overlay_stage_entries: value 7 is 2148097584 on the disc, 2148097580 here: the game keeps "
+         "2148097580"},
+        {"picture class 14", [](game_disc_recipe& r) { r.picture_classes[14] = 1; }, "card_picture_classes",
+         "game data: card_picture_classes: value 14 is 1 on the disc, 2 here: the game keeps 2"},
     };
     for (const row& c : rows) {
         game_disc_recipe recipe = complete_recipe();

@@ -111,6 +111,56 @@ TEST(GameLocate, CodeFollowsTheSlotFunctionToTheOneTableOfItsStride) {
     }
 }
 
+TEST(GameLocate, CodeAtAPinnedFunctionIsFollowedFromItsOwnAddress) {
+    constexpr uint32_t function = 0x80010200;
+    boot_executable exe = executable(
+        {{function, mips::bytes({sll(v0, a0, 2), lui(v1, 0x8001), addu(v0, v0, v1), jr(ra), lw(v0, 0x1000, v0)})}});
+    locate_result r;
+    expect_result(locate_code(exe, function, {4, 4, true}, &r), r, 0x80011000, nullptr);
+    expect_result(locate_code(exe, function, {4, 8, true}, &r), r, 0,
+                  "the function 0x80010200 uses no table of 4-byte values with stride 8");
+}
+
+TEST(GameLocate, CodeValuesAreToldApartByWhatTheCodeDoesWithThem) {
+    constexpr uint32_t slot = 0x80010100, function = 0x80010200;
+    // The byte argument of a record, then a word of 0x80011000 compared with the money (s0), a
+    // halfword of 0x80011100 added to it, a word of 0x80011200 subtracted from it, and a signed
+    // halfword of 0x80011300 indexed by a0 compared.
+    const std::vector<uint32_t> code = {
+        lui(t1, 0x8001), lbu(t4, 0x0F00, t1),
+        sll(s1, t4, 2), addu(s1, s1, t1), lw(s3, 0x1000, s1), nop(), slt(v0, s0, s3),
+        sll(s1, t4, 1), addu(s1, s1, t1), lhu(s3, 0x1100, s1), nop(), addu(s0, s0, s3),
+        sll(s1, t4, 2), addu(s1, s1, t1), lw(s3, 0x1200, s1), nop(), subu(s0, s0, s3),
+        sll(s4, a0, 1), addu(s4, s4, t1), lh(s6, 0x1300, s4), nop(), jr(ra), slt(v0, s7, s6)};
+    const struct {
+        const char* name;
+        uint8_t use;
+        bool index_loaded;
+        uint32_t address, width;
+        bool sign_extends;
+        uint32_t room;
+        const char* failure;
+    } cases[] = {
+        {"compared, by a loaded byte", CODE_USE_COMPARED, true, 0x80011000, 4, false, 64, nullptr},
+        {"added", CODE_USE_ADDED, true, 0x80011100, 2, false, 128, nullptr},
+        {"subtracted", CODE_USE_SUBTRACTED, true, 0x80011200, 4, false, 64, nullptr},
+        {"compared, by no loaded value", CODE_USE_COMPARED, false, 0x80011300, 2, true, 0x680, nullptr}, // to the end
+        {"added, by no loaded value", CODE_USE_ADDED, false, 0, 0, false, 0,
+         "the function 0x80010200 of the slot at 0x80010100 adds the values of no table indexed by no loaded value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot_executable exe = executable({{slot, words({function})}, {function, mips::bytes(code)}});
+        locate_result r;
+        code_values v{};
+        expect_result(locate_code_values(exe, slot, c.use, c.index_loaded, &v, &r), r, c.address, c.failure);
+        if (c.failure) continue;
+        EXPECT_EQ(v.width, c.width);
+        EXPECT_EQ(v.sign_extends, c.sign_extends);
+        EXPECT_EQ(v.room, c.room);
+    }
+}
+
 TEST(GameLocate, SearchFindsASequenceThatOccursExactlyOnce) {
     const std::vector<uint8_t> sequence = {1, 2, 3, 4, 5, 6};
     const struct {
