@@ -42,14 +42,19 @@ bool one_match(const std::vector<uint32_t>& matches, locate_result* out) {
     return found(out, matches[0]);
 }
 
+// Names the function for a failure: by its slot, or alone when its address was given.
+void name_function(char (&who)[64], uint32_t address, uint32_t function, bool at_function) {
+    if (at_function) snprintf(who, sizeof who, "the function 0x%08X", function);
+    else snprintf(who, sizeof who, "the function 0x%08X of the slot at 0x%08X", function, address);
+}
+
 // The function at address (a slot holding its address, or the function itself when at_function)
-// followed; who names it for a failure.
+// followed.
 bool follow(const boot_executable& exe, uint32_t address, bool at_function, code_follow_result* code, char (&who)[64],
             uint32_t* function, locate_result* out) {
     *function = address;
     if (!at_function && !word_at(exe, address, function, out)) return false;
-    if (at_function) snprintf(who, sizeof who, "the function 0x%08X", *function);
-    else snprintf(who, sizeof who, "the function 0x%08X of the slot at 0x%08X", *function, address);
+    name_function(who, address, *function, at_function);
     if (!code_follow(exe, *function, code)) return fail(out, "%s: %s", who, code->failure);
     return true;
 }
@@ -98,8 +103,7 @@ bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selecto
     if (!locate_code_tables(exe, slot_address, select.access, &all, out, select.at_function)) return false;
     uint32_t function = out->address;
     char who[64];
-    if (select.at_function) snprintf(who, sizeof who, "the function 0x%08X", function);
-    else snprintf(who, sizeof who, "the function 0x%08X of the slot at 0x%08X", function, slot_address);
+    name_function(who, slot_address, function, select.at_function);
     std::vector<uint32_t> tables;
     for (const code_table& t : all)
         if (t.stride == select.stride) tables.push_back(t.address);
