@@ -167,6 +167,12 @@ void (*overlay_resolve(uint32_t tier, uint64_t address))() {
 
 const overlay_desc* overlay_current(uint32_t tier) { return tier == 1 || tier == 2 ? port_current[tier] : nullptr; }
 
+overlay_desc* overlay_named(const char* name) {
+    for (uint32_t i = 0; i < game_overlay_count; i++)
+        if (strcmp(game_overlays[i].name, name) == 0) return &game_overlays[i];
+    return nullptr;
+}
+
 uint32_t overlay_word0_tier1() { return port_word0[1]; }
 
 void overlay_reset() {

@@ -46,6 +46,8 @@ void overlay_snapshot();
 void* overlay_load(uint32_t tier, uint32_t file_id, void* destination, const void* source, uint32_t size);
 void (*overlay_resolve(uint32_t tier, uint64_t address))();
 const overlay_desc* overlay_current(uint32_t tier);
+// The game library's overlay of that name; null when there is none.
+overlay_desc* overlay_named(const char* name);
 uint32_t overlay_word0_tier1();
 void overlay_reset();
 size_t overlay_check(size_t* total_size);

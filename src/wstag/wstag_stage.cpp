@@ -67,11 +67,7 @@ const wstag_desc* wstag_desc_named(const char* name) {
     return nullptr;
 }
 
-overlay_desc* wstag_overlay(const wstag_desc* d) {
-    for (uint32_t i = 0; i < game_overlay_count; i++)
-        if (strcmp(game_overlays[i].name, d->name) == 0) return &game_overlays[i];
-    return nullptr;
-}
+overlay_desc* wstag_overlay(const wstag_desc* d) { return overlay_named(d->name); }
 
 const wstag_desc* wstag_current() {
     const overlay_desc* o = overlay_current(2);

@@ -22,12 +22,6 @@ namespace {
 
 enum : int32_t { FIELD_OVERLAY_FILE = 358 };
 
-overlay_desc* overlay_named(const char* name) {
-    for (uint32_t i = 0; i < game_overlay_count; i++)
-        if (strcmp(game_overlays[i].name, name) == 0) return &game_overlays[i];
-    return nullptr;
-}
-
 void idle(task_object*, void*) {}
 
 } // namespace

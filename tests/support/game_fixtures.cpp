@@ -152,14 +152,9 @@ const host_fn clock_stage_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_
 const host_fn picture_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_uploading_pictures}, {0, nullptr}};
 const host_fn window_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_opening_a_window}, {0, nullptr}};
 
-overlay_desc* overlay_named(const char* name) {
-    for (uint32_t i = 0; i < game_overlay_count; i++)
-        if (strcmp(game_overlays[i].name, name) == 0) return &game_overlays[i];
-    port_fatal("fixture: no overlay %s", name);
-}
-
 void set_functions(const char* overlay, const host_fn* rows, uint64_t count) {
     overlay_desc* d = overlay_named(overlay);
+    if (!d) port_fatal("fixture: no overlay %s", overlay);
     d->functions = rows;
     d->function_count = count;
 }
