@@ -7,6 +7,7 @@
 
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -62,7 +63,12 @@ bool object_kind_present(int32_t kind) {
 
 int32_t entry_file(int32_t entry) { return (uint32_t)entry >> 16; }
 
-void upload_at(const uint8_t* tim, int32_t x, int32_t y, bool texture_palette) {
+// The image id names the file (high half) and the entry the image came from.
+void upload_at(const uint8_t* tim, int32_t id, int32_t x, int32_t y, bool texture_palette) {
+    if (!tim) {
+        port_log("field: file 0x%X: image %d is missing: not uploaded", (uint32_t)entry_file(id), id & 0xFFFF);
+        return;
+    }
     tim_object* previous = tim_module;
     tim_init(&field_map_tim);
     tim_set_image_pos(x, y);
@@ -75,7 +81,8 @@ void upload_at(const uint8_t* tim, int32_t x, int32_t y, bool texture_palette) {
 bool load_system_images() {
     if (cdload_module.cdload_pending(MAP_LOADER_FILE)) return false;
     uint8_t* file = cdload_module.cdload_load_file(MAP_LOADER_FILE);
-    for (const auto& e : loader_entries) upload_at(cdload_module.cdload_buffer_entry(e[0], file), e[1], e[2], false);
+    for (const auto& e : loader_entries)
+        upload_at(cdload_module.cdload_buffer_entry(e[0], file), MAP_LOADER_FILE << 16 | e[0], e[1], e[2], false);
     return true;
 }
 
@@ -93,14 +100,16 @@ bool load_textures(task_object* task) {
     case 1:
         if (info.texture_entry) {
             if (cdload_module.cdload_pending(entry_file(info.texture_entry))) return false;
-            upload_at(cdload_module.cdload_get_entry(info.texture_entry), TEXTURE_X, TEXTURE_Y, true);
+            upload_at(cdload_module.cdload_get_entry(info.texture_entry), info.texture_entry, TEXTURE_X, TEXTURE_Y,
+                      true);
         }
         task->next_step(task);
         return false;
     case 2:
         if (info.texture_file) {
             if (cdload_module.cdload_pending(info.texture_file)) return false;
-            upload_at(cdload_module.cdload_load_file(info.texture_file), TEXTURE_X, TEXTURE_Y, true);
+            upload_at(cdload_module.cdload_load_file(info.texture_file), info.texture_file << 16, TEXTURE_X,
+                      TEXTURE_Y, true);
         }
         task->next_step(task);
         return false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/log.h"
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "src/fieldstg/field.h"
@@ -248,6 +249,37 @@ bool queued(int32_t file) {
     for (const cdload_slot& slot : cdload_module.slots)
         if (slot.file == file) return true;
     return false;
+}
+
+// Whether a log line since the last "test mark" line holds the text.
+bool logged_since_mark(const char* text) {
+    for (int i = log_ring_count() - 1; i >= 0; i--) {
+        if (strcmp(log_ring_line(i), "test mark") == 0) return false;
+        if (strstr(log_ring_line(i), text)) return true;
+    }
+    return false;
+}
+
+TEST_F(FieldMap, TheLoaderSkipsImagesOutsideTheirFiles) {
+    tim_spec spec = {0, true, 4, 4, 16, 1};
+    // File 352's entry 2 and the map's texture entry 5 of file 703 point past their files.
+    std::vector<uint8_t> loader = entry_file({{0}, {0}, {0}, tim_build(spec)});
+    const uint32_t outside = 0x10000;
+    memcpy(&loader[4 * 2], &outside, 4);
+    battle_file_serve(MAP_LOADER_FILE, loader);
+    std::vector<uint8_t> textures = entry_file({{0}, {0}, {0}, {0}, {0}, {0}});
+    memcpy(&textures[4 * 5], &outside, 4);
+    battle_file_serve(703, textures);
+    field_stage_info.texture_entry = 703 << 16 | 5;
+    field_stage_info.text_file = 0;
+    port_log("test mark");
+    task_object* owner = field_owner_new(1);
+    field_place(owner, 0) = field_map_loader_new();
+    battle_run_frames(owner, 12);
+    EXPECT_EQ(field_place(owner, 0), nullptr) << "the loader has ended";
+    EXPECT_TRUE(logged_since_mark("field: file 0x160: image 2 is missing"));
+    EXPECT_FALSE(logged_since_mark("field: file 0x160: image 3"));
+    EXPECT_TRUE(logged_since_mark("field: file 0x2BF: image 5 is missing"));
 }
 
 TEST_F(FieldMap, TheLoaderQueuesTheFilesOfTheMapsObjects) {
