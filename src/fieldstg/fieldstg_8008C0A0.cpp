@@ -49,7 +49,41 @@ const int32_t loader_entries[][3] = {{2, 512, 256}, {3, 576, 256}};
 GAME_BSS(fieldstg) tim_object field_map_tim;
 GAME_BSS(fieldstg) sprite_object field_piece_sprite;
 
-int32_t read_i16(const uint8_t* p) { return (int16_t)le16(p); }
+// The last map-data entry found damaged, so that it is logged once.
+GAME_BSS(fieldstg) int32_t field_map_data_rejected;
+
+// Opens the entry when its header, its section offsets and its block bytes lie inside it.
+// Changed from the console, which trusted the disc's offsets.
+bool open_map_data(const uint8_t* entry) {
+    uint32_t bytes = 0;
+    if (!cdload_file_holding(entry, &bytes) || bytes < MAP_DATA_HEADER_BYTES) return false;
+    field_map_data_state& m = field_map_data_open;
+    for (int32_t s = 0; s < MAP_DATA_SECTIONS; s++) {
+        uint32_t offset = le32(entry + 4 * s);
+        if (offset > bytes) return false;
+        m.sections[s] = entry + offset;
+    }
+    m.end = entry + bytes;
+    if (m.end - m.sections[0] < 2) return false;
+    m.width = m.sections[0][0];
+    m.height = m.sections[0][1];
+    return m.end - m.sections[0] >= 2 + m.width * m.height;
+}
+
+// The level's value at the index (bytes at levels 1 and 5, u16 at 2 to 4); false past the
+// entry's end. Changed from the console, which read levels 2 to 4 signed and unchecked: a
+// damaged value can name neither bytes before its section nor bytes past the entry.
+bool tree_read(int32_t level, uint32_t index, uint32_t* value) {
+    const field_map_data_state& m = field_map_data_open;
+    uint32_t size = level >= 2 && level <= 4 ? 2 : 1;
+    if ((uint64_t)(index + 1) * size > (uint64_t)(m.end - m.sections[level])) return false;
+    const uint8_t* at = m.sections[level] + (size_t)index * size;
+    *value = size == 2 ? le16(at) : *at;
+    return true;
+}
+
+// The quarter of a node that the point lies in at that bit: top-left 0 to bottom-right 3.
+uint32_t quarter(int32_t x, int32_t y, int32_t bit) { return (y & bit ? 2 : 0) + (x & bit ? 1 : 0); }
 
 bool object_kind_present(int32_t kind) {
     const uint8_t* objects = field_stage_info.map_objects;
@@ -192,24 +226,28 @@ uint8_t field_map_attribute(int32_t x, int32_t y) {
     if (!m.sections[0]) return 0;
     // Outside the map's blocks there is nothing to read.
     if (x < 0 || y < 0 || x / MAP_BLOCK_PIXELS >= m.width || y / MAP_BLOCK_PIXELS >= m.height) return 0;
-    int32_t b0 = m.sections[0][2 + (y / MAP_BLOCK_PIXELS) * m.width + x / MAP_BLOCK_PIXELS];
-    int32_t b1 = m.sections[1][b0 * 4 + (y & 64 ? 2 : 0) + (x & 64 ? 1 : 0)];
-    int32_t b2 = read_i16(m.sections[2] + 2 * (b1 * 4 + (y & 32 ? 2 : 0) + (x & 32 ? 1 : 0)));
-    int32_t b3 = read_i16(m.sections[3] + 2 * (b2 * 4 + (y & 16 ? 2 : 0) + (x & 16 ? 1 : 0)));
-    int32_t b4 = read_i16(m.sections[4] + 2 * (b3 * 4 + (y & 8 ? 2 : 0) + (x & 8 ? 1 : 0)));
-    return m.sections[5][(b4 * 8 + (y & 7)) * 8 + (x & 7)];
+    uint32_t b0 = m.sections[0][2 + (y / MAP_BLOCK_PIXELS) * m.width + x / MAP_BLOCK_PIXELS];
+    uint32_t b1, b2, b3, b4, value;
+    // A node that points past the entry's end reads as attribute 0.
+    if (!tree_read(1, b0 * 4 + quarter(x, y, 64), &b1) || !tree_read(2, b1 * 4 + quarter(x, y, 32), &b2) ||
+        !tree_read(3, b2 * 4 + quarter(x, y, 16), &b3) || !tree_read(4, b3 * 4 + quarter(x, y, 8), &b4) ||
+        !tree_read(5, (b4 * 8 + (y & 7)) * 8 + (x & 7), &value))
+        return 0;
+    return (uint8_t)value;
 }
 
 uint8_t field_load_map_data(int32_t slot, const int32_t* point) {
     int32_t id = field_map_data[slot];
     if (id == 0) return 0;
     const uint8_t* entry = cdload_module.cdload_get_entry(id);
-    if (!entry) return 0;
-    field_map_data_state& m = field_map_data_open;
-    for (int32_t s = 0; s < MAP_DATA_SECTIONS; s++) m.sections[s] = entry + (int32_t)le32(entry + 4 * s);
-    m.width = m.sections[0][0];
-    m.height = m.sections[0][1];
-    return field_map_attribute(point[0], point[1]);
+    if (entry && open_map_data(entry)) return field_map_attribute(point[0], point[1]);
+    // A missing or damaged entry leaves nothing open.
+    if (entry && field_map_data_rejected != id) {
+        port_log("field: map data 0x%X: its sections do not fit the entry: read as 0", (uint32_t)id);
+        field_map_data_rejected = id;
+    }
+    field_map_data_open = {};
+    return 0;
 }
 
 uint8_t* field_find_type(int32_t type) {

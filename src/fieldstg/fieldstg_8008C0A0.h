@@ -8,6 +8,7 @@
 enum : int32_t {
     MAP_PIECE_BYTES = 18,
     MAP_DATA_SECTIONS = 6,
+    MAP_DATA_HEADER_BYTES = 4 * MAP_DATA_SECTIONS,
     MAP_BLOCK_PIXELS = 128,
     MAP_PIECE_SPOT = 0xFF,         // the type of a hidden spot
     MAP_PIECE_BACK = 0x8000,       // step counter: going back in the back-and-forth mode
@@ -40,10 +41,11 @@ struct map_piece {
 };
 static_assert(sizeof(map_piece) == MAP_PIECE_BYTES);
 
-// The open map-data entry.
+// The open map-data entry; lookups read nothing at or past its end.
 struct field_map_data_state {
     const uint8_t* sections[MAP_DATA_SECTIONS];
     int32_t width, height; // in 128-pixel blocks
+    const uint8_t* end;
 };
 
 // A lookup table and its record count, as the stage data gives them.

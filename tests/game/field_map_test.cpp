@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
-#include "runtime/core/log.h"
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "runtime/core/bytes.h"
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_map_tasks.h"
@@ -49,6 +51,15 @@ std::vector<uint8_t> bitmap(int32_t width, int32_t height, const std::vector<pix
 void serve_map(int32_t slot, int32_t width, int32_t height, const std::vector<pixel>& set) {
     battle_file_serve(MAP_FILE, entry_file({{0}, map_data_entry_build(width, height, bitmap(width, height, set))}));
     field_map_data[slot] = MAP_FILE << 16 | 1;
+}
+
+// Whether a log line since the last "test mark" line holds the text.
+bool logged_since_mark(const char* text) {
+    for (int i = log_ring_count() - 1; i >= 0; i--) {
+        if (strcmp(log_ring_line(i), "test mark") == 0) return false;
+        if (strstr(log_ring_line(i), text)) return true;
+    }
+    return false;
 }
 
 uint8_t attribute(int32_t slot, int32_t x, int32_t y) {
@@ -112,6 +123,68 @@ TEST_F(FieldMap, AMapOneBlockHighReadsNothingBelowIt) {
     EXPECT_EQ(attribute(0, 383, 127), 4);
     EXPECT_EQ(attribute(0, 0, 128), 0);
     EXPECT_EQ(attribute(0, 384, 0), 0);
+}
+
+TEST_F(FieldMap, ADamagedEntryReadsNothingPastItsEnd) {
+    // A one-block map: (0, 0) holds 9 and (8, 0), one level-4 quarter on, holds 6. The entry
+    // starts at byte 16 of its file, whose 2,048 bytes it reaches to the end.
+    const std::vector<uint8_t> good = map_data_entry_build(1, 1, bitmap(1, 1, {{0, 0, 9}, {8, 0, 6}}));
+    const size_t at = 16;
+    auto section = [&](int32_t s) { return at + le32(good.data() + 4 * s); };
+    auto put16 = [](std::vector<uint8_t>& f, size_t i, uint32_t v) {
+        f[i] = (uint8_t)v;
+        f[i + 1] = (uint8_t)(v >> 8);
+    };
+    auto put32 = [&](std::vector<uint8_t>& f, size_t i, uint32_t v) {
+        put16(f, i, v);
+        put16(f, i + 2, v >> 16);
+    };
+    struct {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        uint8_t at_0_0, at_8_0;
+        bool rejected;
+    } cases[] = {
+        {"undamaged", [](std::vector<uint8_t>&) {}, 9, 6, false},
+        {"a header cut by the file's end",
+         [&](std::vector<uint8_t>& f) {
+             put32(f, 4, 2048 - 20);
+             std::copy(good.begin(), good.begin() + 20, f.end() - 20);
+         },
+         0, 0, true},
+        {"S5 past the end", [&](std::vector<uint8_t>& f) { put32(f, at + 20, 0x10000); }, 0, 0, true},
+        {"S1 before the entry", [&](std::vector<uint8_t>& f) { put32(f, at + 4, 0xFFFFFFF0); }, 0, 0, true},
+        {"blocks past the end",
+         [&](std::vector<uint8_t>& f) {
+             put32(f, at, 2048 - 2 - at);
+             f[2046] = f[2047] = 2;
+         },
+         0, 0, true},
+        {"an S1 node past the end", [&](std::vector<uint8_t>& f) { f[section(1)] = 255; }, 0, 0, false},
+        {"an S2 node past the end", [&](std::vector<uint8_t>& f) { put16(f, section(2), 0x8000); }, 0, 0, false},
+        {"an S3 node past the end", [&](std::vector<uint8_t>& f) { put16(f, section(3), 0x8000); }, 0, 0, false},
+        // Read signed, 0xFFFF would name the 64 bytes before S5, which hold S4's cell numbers.
+        {"an S4 cell of 0xFFFF", [&](std::vector<uint8_t>& f) { put16(f, section(4), 0xFFFF); }, 0, 6, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::vector<uint8_t> file = entry_file({{0, 0, 0, 0}, good});
+        ASSERT_EQ(file.size(), 2048u);
+        ASSERT_EQ(le32(file.data() + 4), at);
+        c.damage(file);
+        battle_file_serve(MAP_FILE, file);
+        field_map_data[7] = MAP_FILE << 16 | 1;
+        port_log("test mark");
+        EXPECT_EQ(attribute(7, 0, 0), c.at_0_0) << c.name;
+        EXPECT_EQ(attribute(7, 8, 0), c.at_8_0) << c.name;
+        EXPECT_EQ(logged_since_mark("field: map data 0x2BC0001: its sections do not fit the entry"), c.rejected)
+            << c.name;
+        EXPECT_EQ(field_map_data_open.sections[0] == nullptr, c.rejected) << c.name;
+        port_log("test mark");
+        EXPECT_EQ(attribute(7, 0, 0), c.at_0_0) << c.name;
+        EXPECT_FALSE(logged_since_mark("field: map data")) << c.name << ": logged once";
+        TearDown();
+    }
 }
 
 TEST_F(FieldMap, SlotValueZeroGivesZeroAndOpensNothing) {
@@ -248,15 +321,6 @@ TEST_F(FieldMap, FindEntryScansTheTablesOwnRecords) {
 bool queued(int32_t file) {
     for (const cdload_slot& slot : cdload_module.slots)
         if (slot.file == file) return true;
-    return false;
-}
-
-// Whether a log line since the last "test mark" line holds the text.
-bool logged_since_mark(const char* text) {
-    for (int i = log_ring_count() - 1; i >= 0; i--) {
-        if (strcmp(log_ring_line(i), "test mark") == 0) return false;
-        if (strstr(log_ring_line(i), text)) return true;
-    }
     return false;
 }
 
