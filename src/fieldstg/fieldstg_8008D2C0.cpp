@@ -73,19 +73,20 @@ bool faces_class(const field_actor* player, int32_t facing_class) {
     return d == 0 || d == 1 || d == FACINGS - 1;
 }
 
-// The map's records up to and including its end record (the first of kind 0).
-int32_t table_records(const map_object* table) {
-    int32_t n = 0;
-    while (table[n].kind != KIND_NONE) n++;
-    return n + 1;
+// Whether the index lies before the table's end record (the first of kind 0); only the
+// records up to the index are read.
+bool before_end(const map_object* table, int32_t index) {
+    for (int32_t n = 0; n <= index; n++)
+        if (table[n].kind == KIND_NONE) return false;
+    return true;
 }
 
 // The record that the attribute names and whose conditions hold, or null.
 const map_object* record_of(const field_objects* o, int32_t attribute) {
     if (attribute == 0 || !o->table) return nullptr;
     int32_t index = attribute & MAP_OBJECT_INDEX;
-    // An index past the table names no object.
-    if (index >= table_records(o->table)) return nullptr;
+    // The end record and the indices past it name no object.
+    if (!before_end(o->table, index)) return nullptr;
     const map_object* r = &o->table[index];
     if (!flag_holds(r->flag_a, r->value_a) || !flag_holds(r->flag_b, r->value_b)) return nullptr;
     if (needs_facing(r->kind) && !faces_class(o->player, attribute >> 5)) return nullptr;

@@ -471,6 +471,7 @@ TEST_F(FieldObjects, FailedConditionsAndIndicesPastTheTableActAsNoObject) {
         {"both conditions hold", 1, 0x400, 1, MAP_OBJECT_NO_FLAG, 0, 0, true},
         {"flag A fails", 1, 0x400, 0, MAP_OBJECT_NO_FLAG, 0, 0, false},
         {"flag B fails", 1, MAP_OBJECT_NO_FLAG, 0, 0x400, 0, 0, false},
+        {"the end record's index", 2, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 0, false},
         {"index past the table", 3, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 0, false},
         {"facing one step off the class", 1, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 7, true},
         {"facing two steps off the class", 1, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 2, false},
