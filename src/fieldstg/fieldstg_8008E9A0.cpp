@@ -217,6 +217,7 @@ void rest(field_spots* s) {
         const field_spot& spot = s->spots[n];
         if (std::abs(p->pixel_x - spot.x) > FIELD_SPOT_REACH || std::abs(p->pixel_y - spot.y) > FIELD_SPOT_REACH)
             continue;
+        p->task.set_substate(&p->task, FIELD_SPOT_DIG_POSE);
         start_dig(s, n, p, true);
         return;
     }

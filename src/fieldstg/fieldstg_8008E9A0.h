@@ -25,6 +25,7 @@ enum : int32_t {
     FIELD_GAUGE_WAIT = 90,
     FIELD_GAUGE_END_WAIT = 59,
     FIELD_GAUGE_STANDING = 72, // the player's sub-state during the game
+    FIELD_SPOT_DIG_POSE = 73,  // the player's sub-state while it digs
 };
 
 constexpr uint32_t FIELD_SPOT_DIG_SOUND = 0x80045C44;

@@ -559,6 +559,7 @@ TEST_F(FieldSpots, DiggingTheChosenSpotStartsABattleAndDrawsANewOne) {
         player->pixel_y = 93;
         run(2, {CONFIRM, 0});
         EXPECT_EQ(s->task.state, 2) << "digging";
+        EXPECT_EQ(player->task.substate, 73) << "the player's dig pose";
         run(60);
         EXPECT_EQ(battles, std::vector<int32_t>{c.battle}) << c.random;
         EXPECT_EQ(gamestate_data.hidden_spot, c.random % 3) << "drawn anew";
@@ -592,6 +593,7 @@ TEST_F(FieldSpots, AConfirmOutOfReachDigsNothing) {
     player->pixel_y = 100;
     run(2, {CONFIRM, 0});
     EXPECT_EQ(s->task.state, 1);
+    EXPECT_NE(player->task.substate, 73);
 }
 
 // One gauge game stopped at once; the rows' cells all hold 1 (battle 4) or 2 (battle 7).
