@@ -545,8 +545,8 @@ TEST_F(FieldSpots, TheChosenSpotIsDrawnAnewOnANewMapOrWhenItIsNotAmongTheSpots) 
 TEST_F(FieldSpots, DiggingTheChosenSpotStartsABattleAndDrawsANewOne) {
     struct {
         uint16_t random;
-        int32_t battle;
-    } cases[] = {{101, 3}, {102, 6}, {127 + 128, 6}, {128, 3}};
+        int32_t battle, spot; // the spot drawn anew from the same random value
+    } cases[] = {{101, 3, 2}, {102, 6, 0}, {127 + 128, 6, 0}, {128, 3, 2}};
     for (const auto& c : cases) {
         SetUp();
         gamestate_data.new_map = 0;
@@ -562,7 +562,7 @@ TEST_F(FieldSpots, DiggingTheChosenSpotStartsABattleAndDrawsANewOne) {
         EXPECT_EQ(player->task.substate, 73) << "the player's dig pose";
         run(60);
         EXPECT_EQ(battles, std::vector<int32_t>{c.battle}) << c.random;
-        EXPECT_EQ(gamestate_data.hidden_spot, c.random % 3) << "drawn anew";
+        EXPECT_EQ(gamestate_data.hidden_spot, c.spot) << "drawn anew";
         EXPECT_EQ(s->task.state, 1) << "resting again";
         EXPECT_EQ(((const map_piece*)table.data())[0].frame, FIELD_SPOT_REST_FRAME);
         TearDown();
@@ -634,6 +634,46 @@ TEST_F(FieldSpots, TheGaugesCellChoosesTheBattle) {
         int32_t row = -1;
         ASSERT_TRUE(gauge_game(owner, &row));
         EXPECT_EQ(battles, c.battles) << (int)c.cells;
+        TearDown();
+    }
+}
+
+TEST_F(FieldSpots, TheGaugeStopsOnTheCellOfItsValue) {
+    // Row 3: byte 0 holds cells 0 to 3 as 0, 1, 2, 3 (lowest bits first), byte 5 cells 20 to 23
+    // as 3, 2, 1, 0, byte 12 cell 48 as 2; every other cell is 0.
+    uint8_t row[FIELD_GAUGE_ROW_BYTES] = {};
+    row[0] = 0xE4;
+    row[5] = 0x1B;
+    row[12] = 0x02;
+    struct {
+        int32_t value, result;
+        std::vector<int32_t> battles;
+    } cases[] = {
+        {0x0000, 0, {}},  {0x0100, 1, {4}}, {0x01FF, 1, {4}}, {0x0200, 2, {7}},  {0x0300, 3, {}},
+        {0x0400, 0, {}},  {0x1400, 3, {}},  {0x1500, 2, {7}}, {0x16FF, 1, {4}},  {0x1700, 0, {}},
+        {0x2FFF, 0, {}},  {0x3000, 2, {7}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        memcpy(field_gauge_rows[3], row, sizeof row);
+        battle_random_table({3}); // row 3; the stopping step shrinks by 16
+        gamestate_data.gauge_counter = 5;
+        auto* g = (field_gauge*)field_gauge_new(0, 0);
+        field_place(owner, 2) = &g->task;
+        run(100);
+        ASSERT_EQ(g->row, 3);
+        run(1, {CONFIRM});
+        ASSERT_EQ(g->task.substate, 2) << "stopping";
+        // The last stopping frame: the step reaches 0 where the gauge stands.
+        g->value = c.value;
+        g->step = 16;
+        run(2);
+        EXPECT_EQ(g->value, c.value) << std::hex << c.value;
+        EXPECT_EQ(g->result, c.result) << std::hex << c.value;
+        EXPECT_TRUE(battles.empty()) << std::hex << c.value << ": none before the end wait";
+        run(100);
+        EXPECT_EQ(field_place(owner, 2), nullptr) << std::hex << c.value << ": the game has ended";
+        EXPECT_EQ(battles, c.battles) << std::hex << c.value;
         TearDown();
     }
 }
