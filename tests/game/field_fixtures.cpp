@@ -74,6 +74,12 @@ field_actor* field_actor_put(task_object* owner, int32_t place, int32_t kind, in
 }
 
 std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
+    // Level-1 nodes are numbered in bytes, four per block.
+    if (width * height > MAP_DATA_BUILD_BLOCKS) {
+        ADD_FAILURE() << "a map-data fixture holds at most " << MAP_DATA_BUILD_BLOCKS << " blocks, not "
+                      << width * height;
+        return {};
+    }
     const int32_t stride = width * 128;
     std::vector<uint8_t> s0 = {(uint8_t)width, (uint8_t)height}, s1, s5;
     std::vector<uint8_t> s2, s3, s4;

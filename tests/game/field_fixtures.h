@@ -40,8 +40,10 @@ field_actor* field_actor_put(task_object* owner, int32_t place, int32_t kind, in
 struct map_piece;
 struct map_object;
 
-// A map-data entry of width x height 128-pixel blocks whose attribute at (x, y) is
-// pixels[y * width * 128 + x], packed into the five-level tree (equal 8 x 8 cells shared).
+// A map-data entry of width x height 128-pixel blocks (at most MAP_DATA_BUILD_BLOCKS) whose
+// attribute at (x, y) is pixels[y * width * 128 + x], packed into the five-level tree (equal
+// 8 x 8 cells shared).
+enum : int32_t { MAP_DATA_BUILD_BLOCKS = 64 };
 std::vector<uint8_t> map_data_entry_build(int32_t width, int32_t height, const std::vector<uint8_t>& pixels);
 // A map piece table: the pieces, then the end record (margin 0).
 std::vector<uint8_t> map_pieces_build(const std::vector<map_piece>& pieces);

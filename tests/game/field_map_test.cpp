@@ -117,6 +117,31 @@ TEST_F(FieldMap, AttributesOfAFixtureMapAreTheBitmapsValues) {
     EXPECT_EQ(field_map_attribute(127, 0), 0xAB);
 }
 
+TEST_F(FieldMap, AHandWrittenTreeLeadsToItsValueOnlyThroughTheRightQuarters) {
+    // One block; at every level only the top-right quarter (x bit set, y bit clear) leads on to
+    // node 1, and cell 1 holds 0xAB at row 0, column 7 alone: (127, 0) is the only point that
+    // reads it.
+    const std::vector<uint8_t> entry = {
+        24, 0, 0, 0, 28, 0, 0, 0, 32, 0, 0, 0, 48, 0, 0, 0, 64, 0, 0, 0, 80, 0, 0, 0, // S0 to S5
+        1, 1, 0, 0,                                                                    // S0: 1 x 1, block 0
+        0, 1, 0, 0,                                                                    // S1 node 0
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,                                // S2 nodes 0, 1
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,                                // S3 nodes 0, 1
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,                                // S4 nodes 0, 1
+    };
+    std::vector<uint8_t> cells(entry);
+    cells.resize(80 + 2 * 64);
+    cells[80 + 64 + 7] = 0xAB;
+    battle_file_serve(MAP_FILE, entry_file({{0}, cells}));
+    field_map_data[7] = MAP_FILE << 16 | 1;
+    struct {
+        int32_t x, y;
+        uint8_t want;
+    } cases[] = {{127, 0, 0xAB}, {0, 127, 0}, {127, 127, 0}, {126, 0, 0}, {127, 1, 0}, {120, 7, 0},
+                 {119, 0, 0},    {111, 0, 0}, {95, 0, 0},    {63, 0, 0}};
+    for (const auto& c : cases) EXPECT_EQ(attribute(7, c.x, c.y), c.want) << c.x << ", " << c.y;
+}
+
 TEST_F(FieldMap, AMapOneBlockHighReadsNothingBelowIt) {
     // (0, 0)'s value is where a lookup below the map would land without the bounds test.
     serve_map(0, 3, 1, {{0, 0, 9}, {383, 127, 4}});
