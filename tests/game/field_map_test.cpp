@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
@@ -461,6 +462,83 @@ TEST_F(FieldObjects, ADoorHidesThePiecesOfItsTypeAndLeaves) {
         EXPECT_EQ(p[2].visible, want_visible) << "p4 " << type;
         TearDown();
     }
+}
+
+TEST_F(FieldObjects, ADoorsMarkStyleFollowsItsFacingClass) {
+    struct {
+        int32_t facing_class, style;
+    } cases[] = {{0, 6}, {1, 6}, {2, 7}, {3, 7}, {4, 10}, {5, 8}, {6, 9}, {7, 9}};
+    for (const auto& c : cases) {
+        SetUp();
+        player->facing = c.facing_class;
+        zone((uint8_t)(1 | c.facing_class << 5));
+        start({object(1, {0x215, 30, 40, 6, 0, 0, 0})});
+        run(2);
+        ASSERT_NE(mark(), nullptr) << "facing class " << c.facing_class;
+        EXPECT_EQ(mark()->id, c.style) << "facing class " << c.facing_class;
+        TearDown();
+    }
+}
+
+struct climb_call {
+    const char* method;
+    int32_t facing_or_side, x, y, height;
+};
+climb_call last_climb;
+void climb_from_foot(field_actor*, int32_t facing, int32_t x, int32_t y, int32_t height) {
+    last_climb = {"from foot", facing, x, y, height};
+}
+void climb_from_top(field_actor*, int32_t side, int32_t x, int32_t y, int32_t height) {
+    last_climb = {"from top", side, x, y, height};
+}
+
+TEST_F(FieldObjects, ClimbsPlaceThePlayerAtTheWallWithItsHeight) {
+    struct {
+        uint16_t kind;
+        int32_t facing_class;
+        climb_call want;
+    } cases[] = {
+        {2, 2, {"from foot", 2, 300, 500, 48}},
+        {2, 6, {"from foot", 6, 300, 500, 48}},
+        {3, 1, {"from top", 5, 300, 500, 48}},
+        {3, 3, {"from top", 3, 300, 500, 48}},
+        {3, 0, {"from top", 3, 300, 500, 48}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        player->facing = c.facing_class;
+        player->methods.actor_climb_from_foot = climb_from_foot;
+        player->methods.actor_climb_from_top = climb_from_top;
+        last_climb = {"none", 0, 0, 0, 0};
+        zone((uint8_t)(1 | c.facing_class << 5));
+        start({object(c.kind, {4, 300, 500})});
+        run(2);
+        ASSERT_NE(mark(), nullptr) << "kind " << c.kind << ", class " << c.facing_class;
+        EXPECT_EQ(mark()->id, 2) << "kind " << c.kind << ", class " << c.facing_class;
+        run(2, {CONFIRM, 0});
+        const std::string name = "kind " + std::to_string(c.kind) + ", class " + std::to_string(c.facing_class);
+        EXPECT_STREQ(last_climb.method, c.want.method) << name;
+        EXPECT_EQ(last_climb.facing_or_side, c.want.facing_or_side) << name;
+        EXPECT_EQ(last_climb.x, c.want.x) << name;
+        EXPECT_EQ(last_climb.y, c.want.y) << name;
+        EXPECT_EQ(last_climb.height, c.want.height) << name;
+        TearDown();
+    }
+}
+
+TEST_F(FieldObjects, AGaugeObjectStartsTheGameAtItsOffsetFromThePlayer) {
+    zone(1);
+    start({object(7, {(uint16_t)-10, 12})});
+    run(2);
+    ASSERT_NE(mark(), nullptr);
+    EXPECT_EQ(mark()->id, 5);
+    run(2, {CONFIRM, 0});
+    auto* g = (field_gauge*)mark();
+    ASSERT_NE(g, nullptr) << "the game takes the mark's place";
+    EXPECT_EQ(g->task.main_fn, field_gauge_task);
+    EXPECT_EQ(g->x, PLAYER_X - 10);
+    EXPECT_EQ(g->y, PLAYER_Y + 12);
+    EXPECT_EQ(field_stage_info.event_running, 1) << "the game runs";
 }
 
 int32_t event_ends;
