@@ -171,3 +171,8 @@ std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t blo
     file.resize(std::max((file.size() + sector - 1) / sector, 1 + blocks.size() * block_sectors) * sector);
     return file;
 }
+
+std::vector<game_disc_file> field_loader_files() {
+    const tim_spec image = {0, true, 4, 4, 16, 1};
+    return {{352, entry_file({{0}, {0}, tim_build(image), tim_build(image)})}, {178, entry_file({{0}})}};
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/overlay.h"
+#include "support/game_disc.h"
 
 struct task_object;
 struct field_actor;
@@ -69,3 +70,7 @@ std::vector<uint8_t> field_tile_block_bytes(const field_tile_block_fixture& bloc
 // 1 + n x block_bytes / 2048.
 std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t block_bytes,
                                       const std::vector<field_tile_block_fixture>& blocks);
+
+// The files the map loader reads on every map, so a run's map opens: the system images (file
+// 352, images at entries 2 and 3) and the field's texts of the language (176 + 2).
+std::vector<game_disc_file> field_loader_files();

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "game/field_fixtures.h"
 #include "support/game_disc.h"
-#include "support/picture_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -32,10 +32,7 @@ TEST(FieldProgram, AnEventOfTheStageScriptSetsItsFlagOnTheNewMap) {
         {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
         {"type": "wait_mem", "addr": "0x8004B3DF", "size": 1, "value": 32, "timeout": 120},
         {"type": "checkpoint", "name": "event done"}]})";
-    // The map loader's system images (file 352) and the field's texts of the language (176 + 2).
-    const tim_spec image = {0, true, 4, 4, 16, 1};
-    game_disc_run disc = game_disc_write(game_disc_of_stages(
-        {{352, entry_file({{0}, {0}, tim_build(image), tim_build(image)})}, {178, entry_file({{0}})}}));
+    game_disc_run disc = game_disc_write(game_disc_of_stages(field_loader_files()));
     std::vector<std::string> args = {"--script", dir + "/field.json", "--log", dir + "/frames.log"};
     args.insert(args.end(), disc.args.begin(), disc.args.end());
     std::vector<std::string> env = disc.env;

@@ -69,8 +69,9 @@ TEST(FieldTilesProgram, TheWidescreenColumnIsDrawnFromTheExtendedVideoMemory) {
         b.depths[0] = {{0, 0, 0, 0, 128, IMAGE_H}};
         blocks.push_back(b);
     }
-    game_disc_run disc =
-        game_disc_write(game_disc_of_stages({{TILES_FILE, field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, blocks)}}));
+    std::vector<game_disc_file> files = field_loader_files();
+    files.push_back({TILES_FILE, field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, blocks)});
+    game_disc_run disc = game_disc_write(game_disc_of_stages(files));
     const std::string dir = make_scratch_dir();
     // Game state 0x80048D34: the pending map at +0x26C8.
     std::ofstream(dir + "/tiles.json") << R"({"steps": [

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "game/field_fixtures.h"
 #include "support/game_disc.h"
+#include "support/picture_builder.h"
 #include "support/test_support.h"
 
 namespace {
@@ -36,16 +38,23 @@ TEST(StageScriptProgram, Map0x200StartsEvent50ThenEvent52WhichSetsGameMode4) {
         {"type": "wait_map", "map": 5632, "timeout": 200},
         {"type": "write_mem", "addr": "0x8004B370", "value": 3},
         {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
-        {"type": "wait_mem", "addr": "0x8004B3DF", "size": 1, "value": 32, "timeout": 80},
+        {"type": "wait_mem", "addr": "0x8004B3DF", "size": 1, "value": 32, "timeout": 200},
         {"type": "checkpoint", "name": "first visit"},
         {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x201"},
         {"type": "wait_map", "map": 513, "timeout": 200},
         {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
-        {"type": "wait_mem", "addr": "0x8004B370", "value": 4, "timeout": 120},
+        {"type": "wait_mem", "addr": "0x8004B370", "value": 4, "timeout": 200},
         {"type": "checkpoint", "name": "second visit"}]})";
-    // WSTAG202 and the events' texts: file 274 in the start-up language 2.
-    game_disc_run disc =
-        game_disc_write(game_disc_of_stages({game_disc_numbered_file(523, 1), game_disc_numbered_file(276, 1)}));
+    // WSTAG202, the events' texts (file 274 in the start-up language 2) and the map loader's
+    // files: the system ones and WSTAG200's, its sprite bank and map-data entries (file 407) and
+    // its texture (file 798).
+    std::vector<game_disc_file> files = field_loader_files();
+    files.push_back(game_disc_numbered_file(523, 1));
+    files.push_back(game_disc_numbered_file(276, 1));
+    const std::vector<uint8_t> flat_map = map_data_entry_build(1, 1, std::vector<uint8_t>(128 * 128, 0));
+    files.push_back({407, entry_file({{0}, flat_map, flat_map})});
+    files.push_back({798, tim_build({0, true, 4, 4, 16, 1})});
+    game_disc_run disc = game_disc_write(game_disc_of_stages(files));
     std::vector<std::string> args = {"--script", dir + "/visits.json", "--log", dir + "/frames.log"};
     args.insert(args.end(), disc.args.begin(), disc.args.end());
     std::vector<std::string> env = disc.env;
