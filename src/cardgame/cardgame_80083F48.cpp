@@ -8,7 +8,6 @@
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/main/draw_objects.h"
-#include "src/main/gfx.h"
 
 namespace {
 
@@ -384,7 +383,7 @@ void cardgame_8008404C(card_battle_state* state, int32_t side, int32_t a) {
 }
 
 int32_t cardgame_80084090(card_battle_state* state) {
-    state->work.timer -= gfx_module.gfx_frame_ticks();
+    state->work.timer -= card_ticks();
     return state->work.timer <= 0;
 }
 

@@ -2,7 +2,6 @@
 #include "src/cardgame/cardgame_80087DC8.h"
 
 #include "src/cardgame/card_screen.h"
-#include "src/main/gfx.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ int32_t cardgame_80087DC8(card_battle_state* state, card_screen* screen) {
     }
     case 1:
     case 3:
-        w.words[0] += gfx_module.gfx_frame_ticks();
+        w.words[0] += card_ticks();
         if (w.words[0] <= ZOOM_HOLD) return 0;
         if (w.timer == 3) return 1;
         w.timer++;

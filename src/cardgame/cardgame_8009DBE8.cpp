@@ -8,7 +8,6 @@
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_8009F998.h"
-#include "src/main/gfx.h"
 #include "src/main/records.h"
 
 namespace {
@@ -211,7 +210,7 @@ void card_view_step(card_battle_state* state, card_screen* screen) {
         lv[CARD_VIEW_INDEX]++;
         lv[CARD_VIEW_PACE] -= STEP_PACE;
     }
-    int32_t ticks = gfx_module.gfx_frame_ticks();
+    int32_t ticks = card_ticks();
     lv[CARD_VIEW_TIME] += ticks;
     lv[CARD_VIEW_PACE] += ticks;
     if (lv[CARD_VIEW_TIME] < lv[CARD_VIEW_LENGTH]) return;

@@ -149,7 +149,7 @@ void card_fade_draw(card_fade* fade) {
 }
 
 void card_fade_step(card_fade* fade) {
-    fade->left -= gfx_module.gfx_frame_ticks();
+    fade->left -= card_ticks();
     if (fade->left > 0) {
         for (int32_t c = 0; c < 3; c++)
             fade->colour[c] = fade->target[c] - fade->left * (fade->target[c] - fade->start[c]) / fade->frames;
