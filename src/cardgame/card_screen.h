@@ -311,6 +311,17 @@ void card_screen_draw_panel(card_screen* s, int32_t player);
 
 // The frame's ticks, by which every card battle timing counts.
 inline int32_t card_ticks() { return gfx_module.gfx_frame_ticks(); }
+// The pad actions the card battle reads through port 0's action map.
+enum : int32_t {
+    CARD_PAD_UP = 4,
+    CARD_PAD_RIGHT = 5,
+    CARD_PAD_DOWN = 6,
+    CARD_PAD_LEFT = 7,
+    CARD_PAD_CONFIRM = 13,
+    CARD_PAD_CANCEL = 14,
+};
+// Whether port 0 pressed the confirm or the cancel action this frame.
+bool card_confirm_or_cancel();
 // The opening and closing rule of the screen's scaled records and the deck menu's icon and
 // panels: the count runs down by the frame's ticks, true once it is spent; meanwhile the scale
 // goes from 0 to 1.0 (opening) or from 1.0 to 0 (closing) over the duration, at once when the

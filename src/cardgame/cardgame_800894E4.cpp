@@ -6,14 +6,12 @@
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80087DC8.h"
-#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
 
 enum : int32_t { NOTICES = 7, POPUP = 5, POPUP_STYLE = 5, POPUP_Y = 66, FIRST_POPUP_VALUE = 67 };
-enum : int32_t { PAD_RIGHT_ACTION = 5, PAD_LEFT_ACTION = 7, PAD_CONFIRM = 13, PAD_CANCEL = 14 };
 enum : int32_t { PICTURE_OTHER = 87, PICTURE_OPENER = 88, RAISE = 0x500, HIGHLIGHT_ON = 1 };
 enum : int32_t { OPEN_SECOND_CARD = 4, OPEN_DONE = 14, SLIDE_FRAMES = 5, REVEAL_TURN = 20, REVEAL_INPUT = 30, REVEAL_END = 90 };
 enum : uint32_t { SOUND_MOVE = 0x4001B, SOUND_CONFIRM = 0x4001C, SOUND_OPEN = 0x40019 };
@@ -65,7 +63,7 @@ int32_t card_phase_notice_step(card_battle_state* state, card_screen* screen, in
         if (screen->popups[POPUP].state == CARD_RECORD_OPEN) w.step = 2;
         return 0;
     case 2:
-        if (pressed(PAD_CONFIRM) || pressed(PAD_CANCEL)) {
+        if (card_confirm_or_cancel()) {
             screen->card_screen_hide_popup(screen, POPUP);
             screen->card_screen_hide_banner(screen);
             w.step = 3;
@@ -123,9 +121,9 @@ int32_t card_pick_first_step(card_battle_state* state, card_screen* screen, int3
         return 0;
     case 2:
         screen->cards[w.cursor & 1].highlight = HIGHLIGHT_ON;
-        if (pressed_or_repeat(PAD_LEFT_ACTION) || pressed_or_repeat(PAD_RIGHT_ACTION)) {
+        if (pressed_or_repeat(CARD_PAD_LEFT) || pressed_or_repeat(CARD_PAD_RIGHT)) {
             cardgame_800896F0(state, screen);
-        } else if (pressed(PAD_CONFIRM)) {
+        } else if (pressed(CARD_PAD_CONFIRM)) {
             w.selection_result = w.cursor;
             w.marks[w.cursor & 1] = 1;
             clear_counters(w);
@@ -142,7 +140,7 @@ int32_t card_pick_first_step(card_battle_state* state, card_screen* screen, int3
         return 0;
     case 4: {
         int32_t before = w.timer;
-        w.timer += gfx_module.gfx_frame_ticks();
+        w.timer += card_ticks();
         // Changed from the console, which turned the other card only on a count of exactly 20:
         // with frame ticks that step over 20 the reveal never showed.
         if (before < REVEAL_TURN && w.timer >= REVEAL_TURN) {
@@ -151,7 +149,7 @@ int32_t card_pick_first_step(card_battle_state* state, card_screen* screen, int3
             screen->card_screen_show_popup(screen, POPUP, POPUP_STYLE, FIRST_POPUP_VALUE + m, 0, POPUP_Y);
             sound_module.sound_play(SOUND_OPEN);
         }
-        if (w.timer > REVEAL_INPUT && (pressed(PAD_CONFIRM) || pressed(PAD_CANCEL))) w.timer = REVEAL_END;
+        if (w.timer > REVEAL_INPUT && card_confirm_or_cancel()) w.timer = REVEAL_END;
         if (w.timer > REVEAL_END) {
             screen->card_screen_hide_popup(screen, POPUP);
             clear_counters(w);

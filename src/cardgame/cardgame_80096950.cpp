@@ -1,6 +1,8 @@
 // The card battle screen's panels and overlays: the background, the digits, badges, popups,
 // banner, title bar, player panels with their labels, and markers; each a record stepped by
 // the frame ticks and drawn from sheets A and B of file 605 on layer 256.
+// Also the count-down, opening and closing rules the card battle's records share, and its
+// confirm-or-cancel read of the pad.
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80095BFC.h"
 
@@ -11,6 +13,7 @@
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
 
 namespace {
@@ -141,6 +144,11 @@ int32_t panel_shift(int32_t player) {
 bool card_count_down(int16_t& count) {
     count = (int16_t)(count - card_ticks());
     return count <= 0;
+}
+
+bool card_confirm_or_cancel() {
+    uint16_t pressed = pad_state.pad_pressed(0);
+    return pad_action(pressed, CARD_PAD_CONFIRM) || pad_action(pressed, CARD_PAD_CANCEL);
 }
 
 bool card_open_step(int16_t& scale, int16_t& count, int16_t duration) {

@@ -7,14 +7,13 @@
 #include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/gamestate.h"
-#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
 
 enum : int32_t { CHILD_ICON = 2, CHILD_PANEL_FIRST = 3, DECKS = 3, PANEL_X = 23, PANEL_Y = 80, PANEL_STEP = 45 };
-enum : int32_t { PAD_UP_ACTION = 4, PAD_DOWN_ACTION = 6, PAD_CONFIRM = 13, POPUP = 5, MENU_CAPTION = 65 };
+enum : int32_t { POPUP = 5, MENU_CAPTION = 65 };
 enum : uint32_t { SOUND_OPEN = 0x40019, SOUND_CLOSE = 0x4001A, SOUND_MOVE = 0x4001B, SOUND_CONFIRM = 0x4001C };
 
 card_menu_panel* panel(card_battle_state* state, int32_t deck) {
@@ -30,7 +29,7 @@ void next_state(card_battle_state* state) {
 
 // A waiting state: on to the next one once more than ticks have passed.
 void wait_more_than(card_battle_state* state, int32_t ticks) {
-    state->command_counter += gfx_module.gfx_frame_ticks();
+    state->command_counter += card_ticks();
     if (state->command_counter > ticks) next_state(state);
 }
 
@@ -55,13 +54,13 @@ void choose(card_battle_state* state) {
     uint16_t pressed = pad_state.pad_pressed(0);
     uint16_t moved = (uint16_t)(pressed | pad_state.pad_repeat(0));
     int16_t& choice = state->deck_choice;
-    if (pad_action(moved, PAD_UP_ACTION) && choice > 0) {
+    if (pad_action(moved, CARD_PAD_UP) && choice > 0) {
         choice--;
         sound_module.sound_play(SOUND_MOVE);
-    } else if (pad_action(moved, PAD_DOWN_ACTION) && choice <= 1) {
+    } else if (pad_action(moved, CARD_PAD_DOWN) && choice <= 1) {
         choice++;
         sound_module.sound_play(SOUND_MOVE);
-    } else if (pad_action(pressed, PAD_CONFIRM)) {
+    } else if (pad_action(pressed, CARD_PAD_CONFIRM)) {
         sound_module.sound_play(SOUND_CONFIRM);
         if (card_menu_panel* p = panel(state, choice)) p->pick(p);
         if (card_menu_icon* i = icon(state)) i->pick(i);

@@ -14,7 +14,6 @@
 #include "src/cardgame/cardgame_80083E34.h"
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
-#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -51,8 +50,6 @@ enum : int32_t {
     CAPTION_SECOND_PHASE = 61,
     CAPTION_Y = 110,
     PASS_WAIT_TICKS = 20,
-    PAD_CONFIRM = 13,
-    PAD_CANCEL = 14,
     STACK_MARKS = 15,
     STACK_MARK_FIRST = 11, // the mark of stack level d is 11 + d
     PANEL_HAND_COUNT = 6,
@@ -67,11 +64,6 @@ GAME_DATA(cardgame) next_states card_choice_cancelled_list[1] = {{{CHOOSE_SIDE0,
 GAME_DATA(cardgame) next_states card_choice_to_list[1] = {{{CHOOSE_LIST, CHOOSE_LIST + 1}}};
 GAME_DATA(cardgame) next_states card_choice_to_target[1] = {{{CHOOSE_TARGET, CHOOSE_TARGET + 1}}};
 GAME_DATA(cardgame) next_states card_choice_confirmed[1] = {{{CHOOSE_SHOW0, CHOOSE_SHOW1}}};
-
-bool confirm_or_cancel() {
-    uint16_t pressed = pad_state.pad_pressed(0);
-    return pad_action(pressed, PAD_CONFIRM) || pad_action(pressed, PAD_CANCEL);
-}
 
 void clear_links(card_battle_state* state) {
     for (card_stack_entry& e : state->stack) e.link = 0;
@@ -234,7 +226,7 @@ int32_t card_choose(card_battle_state* state, card_screen* screen) {
         }
         return 0;
     case CHOOSE_CAPTION_OPEN:
-        if (screen->popups[CAPTION_POPUP].state == CARD_RECORD_OPEN && confirm_or_cancel()) {
+        if (screen->popups[CAPTION_POPUP].state == CARD_RECORD_OPEN && card_confirm_or_cancel()) {
             screen->card_screen_hide_popup(screen, CAPTION_POPUP);
             c.state = CHOOSE_CAPTION_CLOSE;
         }

@@ -13,12 +13,11 @@
 #include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
 #include "src/cardgame/cardgame_800A2F00.h"
-#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
 
-enum : int32_t { PAD_CONFIRM = 13, PAD_CANCEL = 14, POPUP = 5, POPUP_STYLE = 5, POPUP_Y = 110 };
+enum : int32_t { POPUP = 5, POPUP_STYLE = 5, POPUP_Y = 110 };
 enum : int32_t {
     ACTION_PUT_DOWN = 154,
     ACTION_COMPUTER_PUTS = 157,
@@ -60,11 +59,6 @@ int32_t record_count(const card_battle_state* state, int32_t side) {
 
 int32_t series_value(const card_battle_state* state, int32_t slot) {
     return card_slot_data_byte(state, slot, SERIES_WORD) | card_slot_data_byte(state, slot, SERIES_WORD + 1) << 8;
-}
-
-bool confirm_or_cancel() {
-    uint16_t pressed = pad_state.pad_pressed(0);
-    return pad_action(pressed, PAD_CONFIRM) || pad_action(pressed, PAD_CANCEL);
 }
 
 void show_popup(card_screen* screen, int32_t message) {
@@ -240,7 +234,7 @@ int32_t card_battle_step(card_battle_state* state, card_screen* screen) {
         if (screen->popups[POPUP].state == CARD_RECORD_OPEN) sub = 4;
         return 0;
     case 4:
-        if (confirm_or_cancel()) {
+        if (card_confirm_or_cancel()) {
             screen->card_screen_hide_popup(screen, POPUP);
             sub = 5;
         }
@@ -292,7 +286,7 @@ int32_t card_battle_step(card_battle_state* state, card_screen* screen) {
         return 0;
     }
     case 13:
-        if (!confirm_or_cancel()) return 0;
+        if (!card_confirm_or_cancel()) return 0;
         if (state->bout_winner != 0 && totals_equal(state)) screen->card_screen_hide_banner(screen);
         else screen->card_screen_hide_popup(screen, POPUP);
         sub = 14;
@@ -307,7 +301,7 @@ int32_t card_battle_step(card_battle_state* state, card_screen* screen) {
         if (screen->banner.state == CARD_RECORD_OPEN) sub = 16;
         return 0;
     case 16:
-        if (confirm_or_cancel()) {
+        if (card_confirm_or_cancel()) {
             screen->card_screen_hide_banner(screen);
             sub = 17;
         }
@@ -335,7 +329,7 @@ int32_t card_battle_step(card_battle_state* state, card_screen* screen) {
         if (screen->popups[POPUP].state == CARD_RECORD_OPEN) sub = 20;
         return 0;
     case 20:
-        if (!confirm_or_cancel()) return 0;
+        if (!card_confirm_or_cancel()) return 0;
         if (state->bout_winner == 1) {
             sub = 25;
             return 0;
@@ -359,7 +353,7 @@ int32_t card_battle_step(card_battle_state* state, card_screen* screen) {
         if (screen->banner.state == CARD_RECORD_OPEN) sub = 23;
         return 0;
     case 23:
-        if (confirm_or_cancel()) sub = 25;
+        if (card_confirm_or_cancel()) sub = 25;
         return 0;
     case 25: return 2;
     case 26: return 1;

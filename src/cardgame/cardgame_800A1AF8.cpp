@@ -12,7 +12,6 @@
 #include "src/cardgame/cardgame_80083E34.h"
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
-#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
@@ -20,7 +19,6 @@
 namespace {
 
 enum : int32_t { COMMAND_STATES = 11, COMMAND_NEXT = 10 };
-enum : int32_t { PAD_UP_ACTION = 4, PAD_DOWN_ACTION = 6, PAD_CONFIRM = 13, PAD_CANCEL = 14 };
 enum : uint32_t { SOUND_CURSOR = 0x8004513E, SOUND_CANCEL = 0x800450BD, SOUND_CARD = 0x8004603C };
 enum : int32_t {
     ACTION_GROW = 93,
@@ -171,7 +169,7 @@ int32_t card_present_top(card_battle_state* state, card_screen* screen) {
     auto& rs = state->resolve;
     const card_stack_entry* top = card_top_entry(state);
     int32_t depth = stack_depth(state);
-    rs.step_timer += gfx_module.gfx_frame_ticks();
+    rs.step_timer += card_ticks();
     switch (rs.step_counter) {
     case 0: {
         int32_t side = top ? top->side : 0;
@@ -182,7 +180,7 @@ int32_t card_present_top(card_battle_state* state, card_screen* screen) {
         return 0;
     }
     case 1:
-        if (rs.step_timer > 19 && pad_action(pad_state.pad_held(0), PAD_CONFIRM)) rs.step_timer = 35;
+        if (rs.step_timer > 19 && pad_action(pad_state.pad_held(0), CARD_PAD_CONFIRM)) rs.step_timer = 35;
         if (rs.step_timer > 34) {
             screen->card_screen_hide_popup(screen, PRESENT_POPUP);
             screen->card_screen_zoom_card(screen, depth + 11, 8, 0x1400, 0x1400);
@@ -260,8 +258,7 @@ int32_t card_resolve_step(card_battle_state* state, card_screen* screen) {
         return 0;
     }
     case 8: {
-        uint16_t pressed = pad_state.pad_pressed(0);
-        if (pad_action(pressed, PAD_CONFIRM) || pad_action(pressed, PAD_CANCEL)) {
+        if (card_confirm_or_cancel()) {
             screen->card_screen_hide_banner(screen);
             rs.step = 9;
         }
@@ -319,17 +316,17 @@ int32_t card_battle_menu(card_battle_state* state, card_screen* screen) {
         if (screen->title.state == CARD_RECORD_OPEN) m.step = 3;
         return 0;
     case 3:
-        if (pad_action(moved, PAD_UP_ACTION)) {
+        if (pad_action(moved, CARD_PAD_UP)) {
             m.row = m.row == 0 ? MENU_ROWS - 1 : m.row - 1;
             sound_module.sound_play(SOUND_CURSOR);
-        } else if (pad_action(moved, PAD_DOWN_ACTION)) {
+        } else if (pad_action(moved, CARD_PAD_DOWN)) {
             m.row = m.row == MENU_ROWS - 1 ? 0 : m.row + 1;
             sound_module.sound_play(SOUND_CURSOR);
         }
-        if (pad_action(pressed, PAD_CONFIRM)) {
+        if (pad_action(pressed, CARD_PAD_CONFIRM)) {
             screen->card_screen_confirm_title(screen);
             m.step = 4;
-        } else if (pad_action(pressed, PAD_CANCEL)) {
+        } else if (pad_action(pressed, CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             screen->card_screen_hide_title(screen);
             m.row = MENU_RESUME_ROW;
@@ -357,17 +354,17 @@ int32_t card_battle_menu(card_battle_state* state, card_screen* screen) {
         if (screen->banner.state == CARD_RECORD_OPEN) m.step = 9;
         return 0;
     case 9:
-        if (pad_action(moved, PAD_UP_ACTION) && screen->banner.row != 0) {
+        if (pad_action(moved, CARD_PAD_UP) && screen->banner.row != 0) {
             screen->card_screen_set_banner_row(screen, 0);
             sound_module.sound_play(SOUND_CURSOR);
-        } else if (pad_action(moved, PAD_DOWN_ACTION) && screen->banner.row != 1) {
+        } else if (pad_action(moved, CARD_PAD_DOWN) && screen->banner.row != 1) {
             screen->card_screen_set_banner_row(screen, 1);
             sound_module.sound_play(SOUND_CURSOR);
         }
-        if (pad_action(pressed, PAD_CONFIRM)) {
+        if (pad_action(pressed, CARD_PAD_CONFIRM)) {
             screen->card_screen_confirm_banner(screen);
             m.step = 10;
-        } else if (pad_action(pressed, PAD_CANCEL)) {
+        } else if (pad_action(pressed, CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             screen->card_screen_set_banner_row(screen, 1);
             screen->card_screen_confirm_banner(screen);
