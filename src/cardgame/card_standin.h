@@ -1,7 +1,8 @@
 // What the card battle's stand-in handlers do: a per-frame stand-in records the action code
 // that runs and finishes at once with the result set for that code (1 unless a test sets
-// another), optionally leaving a set selection result; the turn flow's neighbour stand-ins
-// answer with the results set here. Each group's file is replaced whole when it is built.
+// another), optionally leaving a set selection result; card_check_hand and the match record's
+// evaluation slot (card_eval_combo) answer with the results set here. Each group's file is
+// replaced whole when it is built.
 #pragma once
 #include <cstdint>
 
@@ -32,5 +33,5 @@ extern card_standin_record card_standin;
 void card_standin_open(card_battle_state* state, int32_t a, int32_t b);
 // The per-frame stand-in of the running action code.
 int32_t card_standin_step(card_battle_state* state);
-// Counts a neighbour stand-in's call under its name.
+// Counts a call of a stand-in that is not an action handler (card_check_hand) under its name.
 void card_standin_flow(const char* name);
