@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/sound_recorder.h"
 #include "port/game/patches.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
@@ -24,12 +25,6 @@
 namespace {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, CIRCLE = 0x2000, CONFIRM_SOUND = 0x4001C };
-
-std::vector<uint32_t> sounds;
-int32_t record_sound(uint32_t id) {
-    sounds.push_back(id);
-    return 0;
-}
 
 void idle(task_object*, void*) {}
 
@@ -63,8 +58,7 @@ protected:
         battle_caption_files();
         pad_state.pad_reset_map(0);
         kept_play = sound_module.sound_play;
-        sound_module.sound_play = record_sound;
-        sounds.clear();
+        sound_recorder_install();
         gfx_module.clock = 0;
         const char* names[] = {"Ash", "Bree", "Cole"};
         for (int32_t i = 0; i < 3; i++) {
@@ -290,10 +284,10 @@ TEST_F(BattleCaption, ThePageWaitsForANewPressOfCircle) {
     EXPECT_FALSE(ended()) << "a held button is not a press";
     frame(0x4000);
     EXPECT_FALSE(ended()) << "another button";
-    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(recorded_sounds().empty());
     frame(CIRCLE);
     EXPECT_TRUE(ended());
-    EXPECT_EQ(sounds, std::vector<uint32_t>{CONFIRM_SOUND});
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{CONFIRM_SOUND});
     frame();
     EXPECT_EQ(caption(), nullptr) << "the ended caption is gone";
 }
@@ -308,7 +302,7 @@ TEST_F(BattleCaption, WithSkipDialoguesThePromptShowsForOneFrameAndTheCaptionGoe
     }
     EXPECT_TRUE(ended());
     EXPECT_EQ(prompt_frames, 1);
-    EXPECT_TRUE(sounds.empty()) << "no confirmation sound";
+    EXPECT_TRUE(recorded_sounds().empty()) << "no confirmation sound";
 }
 
 TEST_F(BattleCaption, TheSkipDialoguesStateIsReadWhileThePageWaits) {
@@ -337,7 +331,7 @@ TEST_F(BattleCaption, ATimedPageClosesAfterTwentyOneUnits) {
         EXPECT_FALSE(ended()) << c.name << ": 20 units";
         frame(0, 1, c.held);
         EXPECT_TRUE(ended()) << c.name << ": 21 units";
-        EXPECT_TRUE(sounds.empty()) << c.name;
+        EXPECT_TRUE(recorded_sounds().empty()) << c.name;
         frame();
     }
 }
@@ -350,7 +344,7 @@ TEST_F(BattleCaption, ANewPressClosesATimedPageAtOnce) {
     EXPECT_FALSE(ended());
     frame(CIRCLE, 1);
     EXPECT_TRUE(ended());
-    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(recorded_sounds().empty());
 }
 
 TEST_F(BattleCaption, ThePromptArrowIsDrawnOnlyWhileThePageWaits) {

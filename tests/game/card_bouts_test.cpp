@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/card_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/core/log.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_battle.h"
@@ -17,15 +18,8 @@
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
-#include "src/main/sound.h"
 
 namespace {
-
-std::vector<uint32_t> sounds;
-int32_t record_sound(uint32_t id) {
-    sounds.push_back(id);
-    return 0;
-}
 
 struct shuffle_call {
     int32_t start, count;
@@ -47,11 +41,10 @@ class CardBouts : public CardMatchTest {
 protected:
     void SetUp() override {
         CardMatchTest::SetUp();
-        sounds.clear();
         shuffles.clear();
         played_sides.clear();
         side1_hand_played.clear();
-        sound_module.sound_play = record_sound;
+        sound_recorder_install();
         state->funcs.shuffle = record_shuffle;
         state->funcs.play_selected = record_play_selected;
     }
@@ -326,7 +319,7 @@ TEST_F(CardBouts, ASecondBoutWonBySide0PlaysTheVictoryAndShowsTheRewardBeforeThe
     EXPECT_EQ(state->players[0].bouts_won, 2);
     EXPECT_EQ(screen->banner.message, 371) << "the reward banner";
     EXPECT_EQ(screen->banner.layout, 3);
-    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), CARD_VICTORY_MUSIC), 1);
+    EXPECT_EQ(std::count(recorded_sounds().begin(), recorded_sounds().end(), CARD_VICTORY_MUSIC), 1);
     EXPECT_EQ(state->view_request, CARD_VIEW_HIDE) << "the table view went away";
     EXPECT_TRUE(actions.empty()) << "no bout-end action";
 }
@@ -343,7 +336,7 @@ TEST_F(CardBouts, ASecondBoutWonBySide1EndsTheMatchLostWithoutAReward) {
     EXPECT_EQ(state->players[1].bouts_won, 2);
     EXPECT_EQ(screen->popups[5].value, 22);
     EXPECT_NE(screen->banner.message, 371);
-    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), CARD_VICTORY_MUSIC), 0);
+    EXPECT_EQ(std::count(recorded_sounds().begin(), recorded_sounds().end(), CARD_VICTORY_MUSIC), 0);
 }
 
 TEST_F(CardBouts, TheNextBoutPutsTheHandsBackAndStartsClean) {

@@ -10,6 +10,7 @@
 
 #include "game/battle_fixtures.h"
 #include "game/card_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/core/log.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_battle.h"
@@ -20,15 +21,8 @@
 #include "src/main/gfx.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
-#include "src/main/sound.h"
 
 namespace {
-
-std::vector<uint32_t> sounds;
-int32_t record_sound(uint32_t id) {
-    sounds.push_back(id);
-    return 0;
-}
 
 struct shuffle_call {
     int32_t start, count;
@@ -43,9 +37,8 @@ class CardDeckMenu : public CardMatchTest {
 protected:
     void SetUp() override {
         CardMatchTest::SetUp();
-        sounds.clear();
         shuffles.clear();
-        sound_module.sound_play = record_sound;
+        sound_recorder_install();
         state->funcs.shuffle = record_shuffle;
         state->command_substep = 0;
         state->command_counter = 0;
@@ -137,11 +130,11 @@ TEST_F(CardDeckMenu, TheCursorStopsAtTheFirstAndLastDeckSilently) {
     };
     for (const auto& c : cases) {
         state->deck_choice = c.from;
-        sounds.clear();
+        recorded_sounds().clear();
         frame(c.button);
         frame();
         EXPECT_EQ(state->deck_choice, c.to) << c.from << " " << c.button;
-        EXPECT_EQ(sounds, c.sound ? std::vector<uint32_t>{0x4001B} : std::vector<uint32_t>{}) << c.from << " " << c.button;
+        EXPECT_EQ(recorded_sounds(), c.sound ? std::vector<uint32_t>{0x4001B} : std::vector<uint32_t>{}) << c.from << " " << c.button;
         EXPECT_EQ(icon()->y, 80 + 45 * c.to) << "the icon beside the chosen panel";
     }
 }
@@ -153,10 +146,10 @@ TEST_F(CardDeckMenu, ConfirmIsTheOnlyWayOut) {
         for (int32_t n = 0; n < 20; n++) EXPECT_EQ(frame(n % 2 ? button : 0), 0);
         EXPECT_EQ(state->command_substep, 9) << button;
     }
-    sounds.clear();
+    recorded_sounds().clear();
     frame(PAD_CIRCLE);
     EXPECT_EQ(state->command_substep, 10);
-    EXPECT_EQ(sounds, std::vector<uint32_t>{0x4001C});
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x4001C});
     EXPECT_EQ(panel(0)->picked, 1);
     EXPECT_EQ(icon()->picked, 1);
     EXPECT_EQ(panel(1)->picked, 0);

@@ -11,6 +11,7 @@
 
 #include "game/battle_fixtures.h"
 #include "game/card_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/psyq/ordering_table.h"
@@ -22,7 +23,6 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/main/sound.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
@@ -41,12 +41,6 @@ std::vector<uint8_t> sheet_bank() {
         frames.push_back({(uint8_t)f, 0, -1, {{(int16_t)f, 0, 0}}});
     }
     return sprite_bank_build(parts, frames);
-}
-
-std::vector<uint32_t> sounds;
-int32_t record_sound(uint32_t id) {
-    sounds.push_back(id);
-    return 0;
 }
 
 std::vector<int32_t> requests;
@@ -75,12 +69,11 @@ protected:
         records_language = 0;
         battle_file_serve(15, string_table(std::vector<std::string>(70, "AB")));
         battle_file_serve(43, string_table({"N0", "N1", "N2", "N3", "N4"}));
-        sounds.clear();
-        sound_module.sound_play = record_sound;
+        sound_recorder_install();
         gfx_module.frame_ticks = 1;
         screen = card_screen_create(slot_map);
         step(); // makes the text windows
-        sounds.clear();
+        recorded_sounds().clear();
     }
     void TearDown() override { card_power_on(); }
 
@@ -217,9 +210,9 @@ TEST_F(CardScreen, OpeningAndClosingRecordsTakeTheirFramesAndSounds) {
          [](const card_screen* s) -> int32_t { return s->panels[1].label_state; }, CARD_RECORD_OPEN},
     };
     for (const auto& c : cases) {
-        sounds.clear();
+        recorded_sounds().clear();
         c.arm(screen);
-        EXPECT_EQ(sounds, c.sound ? std::vector<uint32_t>{c.sound} : std::vector<uint32_t>{}) << c.what;
+        EXPECT_EQ(recorded_sounds(), c.sound ? std::vector<uint32_t>{c.sound} : std::vector<uint32_t>{}) << c.what;
         EXPECT_EQ(steps_until([&] { return c.state(screen) == c.end_state; }), c.frames) << c.what;
     }
 }
@@ -289,7 +282,7 @@ TEST_F(CardScreen, CardStatesRunTheirFramesAndEnd) {
 TEST_F(CardScreen, ATurnSwapsTheFaceInItsSeventhStep) {
     screen->card_screen_init_card(screen, 0, 0, 0);
     screen->card_screen_flip_card(screen, 0);
-    EXPECT_EQ(sounds, std::vector<uint32_t>{0x8004613E});
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x8004613E});
     std::vector<int32_t> faces, scales;
     for (int32_t n = 0; n < 12; n++) {
         step();
@@ -341,11 +334,11 @@ TEST_F(CardScreen, APresentGrowsArcsAndComesBackTwoAndAHalfTimesSlower) {
         step();
         EXPECT_EQ(card(2).scale_x, 4096 + 192 * n) << "lead-in step " << n;
     }
-    sounds.clear();
+    recorded_sounds().clear();
     step();
     EXPECT_EQ(card(2).scale_x, 7168) << "1.75 at the end of the lead-in";
     EXPECT_EQ(card(2).highlight & 5, 5);
-    EXPECT_EQ(sounds, std::vector<uint32_t>{0x8004603C});
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x8004603C});
     int32_t highest_lift = 0; // below the straight way
     std::vector<uint32_t> flags;
     for (int32_t n = 1; n <= 10; n++) {
@@ -385,7 +378,7 @@ TEST_F(CardScreen, DealRowSpacesLongRowsAndResetsTheRecordsWithoutFrames) {
         card(i).icons[1] = 1;
     }
     screen->card_screen_deal_row(screen, 0, 7, 10 << 8, 20 << 8);
-    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(recorded_sounds().empty());
     for (int32_t i = 0; i < 7; i++) {
         EXPECT_EQ(card(i).x, (10 << 8) + i * (0xF600 / 7)) << i;
         EXPECT_EQ(card(i).y, 20 << 8);
@@ -396,7 +389,7 @@ TEST_F(CardScreen, DealRowSpacesLongRowsAndResetsTheRecordsWithoutFrames) {
     }
     EXPECT_EQ(card(7).effect, 3) << "past the row untouched";
     screen->card_screen_deal_row(screen, 5, 3, 0, 0);
-    EXPECT_EQ(sounds, std::vector<uint32_t>(3, 0x8004603C));
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>(3, 0x8004603C));
     EXPECT_EQ(card(2).target_x, 2 * 0x2900);
     EXPECT_EQ(card(2).start_x, (10 << 8) + 2 * (0xF600 / 7));
     EXPECT_EQ(steps_until([&] { return card(0).state == CARD_SPRITE_REST; }), 5);

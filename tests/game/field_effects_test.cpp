@@ -8,13 +8,13 @@
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/gpu/gpu_state.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_80091800.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
-#include "src/main/sound.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -40,12 +40,6 @@ std::multiset<int32_t> sprite_ids(const packets& linked) {
     return ids;
 }
 
-std::vector<uint32_t> sounds;
-int32_t record_sound(uint32_t id) {
-    sounds.push_back(id);
-    return 0;
-}
-
 class FieldEffects : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,8 +50,7 @@ protected:
         layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
         layer->set_pos(layer, 10 << 8, 20 << 8);
         battle_file_serve(0x160, entry_file({{}, numbered_bank()}));
-        sounds.clear();
-        sound_module.sound_play = record_sound;
+        sound_recorder_install();
     }
     void TearDown() override { field_power_on(); }
 
@@ -139,7 +132,7 @@ TEST_F(FieldEffects, TheArrivalEffectUploadsPlaysAndEndsAfter160Ticks) {
         SCOPED_TRACE(c.shows);
         const tim_spec picture = {1, true, 8, 4, 16, (uint8_t)(3 + c.kind)};
         battle_file_serve(c.file, entry_file({numbered_bank(), entry_file({tim_build(picture)})}));
-        sounds.clear();
+        recorded_sounds().clear();
         task_object* effect = arrival_effect_new(c.kind);
         std::vector<std::multiset<int32_t>> seen;
         int32_t frames = 0;
@@ -150,7 +143,7 @@ TEST_F(FieldEffects, TheArrivalEffectUploadsPlaysAndEndsAfter160Ticks) {
         ASSERT_NE(effect, nullptr);
         EXPECT_EQ(effect->state, ARRIVAL_EFFECT_DONE);
         EXPECT_EQ(frames, 161) << "done once its ticks exceed 160";
-        EXPECT_EQ(sounds, std::vector<uint32_t>{c.sound});
+        EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{c.sound});
         const std::multiset<int32_t> cycle[] = {{2}, {2}, {4}};
         for (size_t n = 0; n < seen.size(); n++) EXPECT_EQ(seen[n], cycle[n % 3]) << "frame " << n;
         std::vector<uint16_t> pixels = tim_pixel_units(picture);

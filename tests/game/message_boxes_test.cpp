@@ -109,7 +109,7 @@ TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
     const bytes table = table_of({4, 5, 2, 2, 2, 6});
     message_box* box = message_box_open(LAYER_KEY, table.data(), 0);
     root = &box->task;
-    EXPECT_EQ(sounds_played(), std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
     auto* w = (message_window*)place(0);
     auto* f = (message_frame*)place(1);
     for (int32_t n = 1; n <= 11; n++) {
@@ -137,7 +137,7 @@ TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
     while (!w->message_end_reached(w) && guard++ < 40) frame();
     ASSERT_TRUE(w->message_end_reached(w));
     frame();
-    EXPECT_EQ(sounds_played().back(), (uint32_t)MESSAGE_SOUND_CLOSE);
+    EXPECT_EQ(recorded_sounds().back(), (uint32_t)MESSAGE_SOUND_CLOSE);
     EXPECT_FALSE(w->message_is_visible(w));
     // Closing: the box's palette row steps 0 .. 3 each time more than 2 clock units passed.
     std::vector<uint32_t> rows;
@@ -151,7 +151,7 @@ TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
     for (uint32_t r : rows)
         if (distinct.empty() || distinct.back() != r) distinct.push_back(r);
     EXPECT_EQ(distinct, (std::vector<uint32_t>{0, 1, 2, 3}));
-    EXPECT_EQ(std::count(sounds_played().begin(), sounds_played().end(), (uint32_t)MESSAGE_SOUND_CLOSE), 1);
+    EXPECT_EQ(std::count(recorded_sounds().begin(), recorded_sounds().end(), (uint32_t)MESSAGE_SOUND_CLOSE), 1);
 }
 
 // Layout n: the tail sprite of the table, then offsets that tell the layouts apart.
@@ -246,7 +246,7 @@ TEST_F(MessageBoxes, TheBalloonsOutlinesGrowOneAfterAnotherAndShrinkWhenItCloses
         }
     }
     EXPECT_EQ(frame_number, starts[2] + 11) << "shown the frame after the third outline reached full size";
-    EXPECT_EQ(sounds_played(), std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{MESSAGE_SOUND_OPEN});
     // The outline is blue lines around a rectangle 32 wider than the balloon.
     std::vector<std::vector<uint32_t>> lines;
     for (const auto& p : packets())
@@ -258,7 +258,7 @@ TEST_F(MessageBoxes, TheBalloonsOutlinesGrowOneAfterAnotherAndShrinkWhenItCloses
     frame();
     EXPECT_FALSE(text->message_is_visible(text)) << "the windows hide as the balloon starts closing";
     frame();
-    EXPECT_EQ(sounds_played().back(), (uint32_t)MESSAGE_SOUND_CLOSE);
+    EXPECT_EQ(recorded_sounds().back(), (uint32_t)MESSAGE_SOUND_CLOSE);
     std::vector<int32_t> first_sizes;
     for (guard = 0; root && guard < 40; guard++) {
         if (outline_size(root, 0) >= 0) first_sizes.push_back(outline_size(root, 0));

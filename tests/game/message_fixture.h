@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/sound_recorder.h"
 #include "port/game/patches.h"
 #include "runtime/core/overlay.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
-#include "src/main/sound.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
@@ -27,8 +27,7 @@ protected:
         tiny_font_install();
         for (glyph_set& set : message_glyph_sets) set.blend = 255;
         pad_state.pad_reset_map(0);
-        sound_module.sound_play = record_sound;
-        sounds_played().clear();
+        sound_recorder_install();
         gfx_module.gfx_reset();
         gfx_module.gfx_create_buffers(32768);
         const vram_rect screen = {0, 0, 320, 240};
@@ -56,17 +55,6 @@ protected:
         return linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length);
     }
 
-    static std::vector<uint32_t>& sounds_played() {
-        static std::vector<uint32_t> played;
-        return played;
-    }
-
     gfx_layer* layer = nullptr;
     task_object* root = nullptr;
-
-private:
-    static int32_t record_sound(uint32_t id) {
-        sounds_played().push_back(id);
-        return 0;
-    }
 };

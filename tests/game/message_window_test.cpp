@@ -79,9 +79,9 @@ TEST_F(MessageWindow, SpeedRevealsCharactersWithOneTypingSoundEach) {
         for (size_t f = 0; f < c.shown.size(); f++) {
             frame();
             EXPECT_EQ(glyphs().size(), c.shown[f]) << c.shows << ", frame " << f + 1;
-            EXPECT_EQ(sounds_played().size(), c.speed ? c.shown[f] : 0) << c.shows << ", frame " << f + 1;
+            EXPECT_EQ(recorded_sounds().size(), c.speed ? c.shown[f] : 0) << c.shows << ", frame " << f + 1;
         }
-        for (uint32_t id : sounds_played()) EXPECT_EQ(id, TYPE_SOUND) << c.shows;
+        for (uint32_t id : recorded_sounds()) EXPECT_EQ(id, TYPE_SOUND) << c.shows;
         TearDown();
     }
 }
