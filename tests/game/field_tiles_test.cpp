@@ -22,6 +22,7 @@
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
+#include "support/field_tile_tables.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
@@ -113,12 +114,7 @@ protected:
         const int16_t curtain[8] = {SHEET_PAGE_X, SHEET_PAGE_Y, 0, 0, SHEET_U, SHEET_V, 0, SHEET_PALETTE_Y};
         memcpy(sheets.data() + 16, curtain, sizeof curtain);
         field_stage_info.sprite_sheets = sheets.data();
-        // Every facing reads record 0 unmirrored: the grid's cells in order from one block up
-        // and left of the camera's.
-        for (auto& record : field_tile_neighbourhoods[0])
-            for (int32_t k = 0; k < FIELD_TILE_WANTED; k++) record[k] = (uint8_t)k;
-        for (auto& quadrant : field_tile_grid_origin)
-            for (auto& origin : quadrant) origin[0] = origin[1] = -1;
+        field_tile_tables_plain();
         patches.port_field_wide = 0;
     }
 

@@ -49,7 +49,6 @@
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
-#include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -63,6 +62,7 @@
 #include "src/main/task.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
+#include "support/field_tile_tables.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -232,10 +232,7 @@ const host_fn field_tiles_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_tiles_
 void provide_field_tiles() {
     field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
     set_functions("WSTAG200", field_tiles_rows, 1);
-    for (auto& record : field_tile_neighbourhoods[0])
-        for (int32_t k = 0; k < FIELD_TILE_WANTED; k++) record[k] = (uint8_t)k;
-    for (auto& quadrant : field_tile_grid_origin)
-        for (auto& origin : quadrant) origin[0] = origin[1] = -1;
+    field_tile_tables_plain();
 }
 
 enum : uint32_t {
