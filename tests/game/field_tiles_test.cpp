@@ -22,7 +22,7 @@
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
-#include "support/field_tile_tables.h"
+#include "support/field_tables.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"

@@ -16,6 +16,11 @@
 //                   layer (the camera) at (170, 100) and keeps the front layer from clearing the
 //                   screen (the opened screen); for every facing and quadrant the wanted list
 //                   takes the 6 x 5 blocks from one block up and left of the camera's, row by row
+//   field_effects   as field_start, with the gate and arrival effect lists of kind 0 and the
+//                   gauge game's rows 0 to 7 of tests/support/field_tables.h: the gate effect
+//                   shows sprites 3 and 4 for 5 ticks each; the arrival effect shows nothing and
+//                   sprite 6 for 10 ticks each, again and again; a gauge stopped below 0x1000
+//                   wins a battle, from 0x1000 to 0x1FFF loses one, from 0x2000 gives nothing
 //   wstag200_stage  maps 0x200 and 0x201 have their stage scripts WSTAG200 and WSTAG202 run by the
 //                   stage-script framework: WSTAG200's stage_entry at 0x800A5E7C and its two
 //                   handlers at 0x800A6124 and 0x800A6170, WSTAG202's stage_entry at 0x800A5E28;
@@ -62,7 +67,7 @@
 #include "src/main/task.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
-#include "support/field_tile_tables.h"
+#include "support/field_tables.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -180,6 +185,11 @@ void provide_field_maps() {
 void provide_field_start() {
     provide_field_maps();
     field_map_table[0].file = WSTAG200_FILE;
+}
+
+void provide_field_effects() {
+    provide_field_start();
+    field_effect_tables_plant();
 }
 
 enum : int32_t { FIELD_EVENT = 50, FIELD_EVENT_FLAG = 0x400D, FIELD_EVENT_MODE = 3 };
@@ -308,6 +318,7 @@ const struct {
     {"field_start", provide_field_start},
     {"field_event", provide_field_event},
     {"field_tiles", provide_field_tiles},
+    {"field_effects", provide_field_effects},
     {"wstag200_stage", provide_wstag200_stage},
     {"new_game", provide_new_game},
     {"clock_stage", provide_clock_stage},
