@@ -47,6 +47,11 @@ enum : int32_t {
     // A block unpacks to its lists and one slot's image of at most 128 x 128 units (32 KB)
     // with its palette: a declared size past this bound is not a block.
     UNPACKED_MAX = 0x10000,
+    // The most a block's sectors need: the packed header, the bound's bytes in literal runs of
+    // at most 127 with a count byte each, and the end byte, rounded up to whole sectors.
+    RLEN_LITERAL_MAX = 127,
+    BLOCK_BYTES_MAX = (RLEN_HEADER_BYTES + UNPACKED_MAX + (UNPACKED_MAX + RLEN_LITERAL_MAX - 1) / RLEN_LITERAL_MAX + 1 +
+                       CDLOAD_SECTOR_BYTES - 1) / CDLOAD_SECTOR_BYTES * CDLOAD_SECTOR_BYTES,
     SHEET_BYTES = 16,
     CURTAIN_QUARTER = 64,
     CURTAIN_GREY_OPAQUE = 255,
@@ -367,13 +372,17 @@ void read_header(field_tiles* t) {
     int32_t rows = (int32_t)le32(h + HEADER_ROWS);
     int32_t block_bytes = (int32_t)le32(h + HEADER_BLOCK_BYTES);
     int64_t blocks = (int64_t)columns * rows;
-    // Changed from the console: block numbers must fit the wanted list's bytes (255 is none)
-    // and the block table the header; a map that passes either shows no tiles.
+    // Changed from the console: block numbers must fit the wanted list's bytes (255 is none),
+    // the block table the header, and a block's sectors what a block can need (each of the 30
+    // loaders holds one); a map that passes any shows no tiles.
     if (columns < 0 || rows < 0 || blocks > FIELD_TILE_BLOCKS_MAX) {
         port_log("tiles: file 0x%X: %d x %d blocks do not fit", t->file, columns, rows);
         columns = rows = 0;
     } else if (blocks > 0 && block_bytes < (int32_t)CDLOAD_SECTOR_BYTES) {
         port_log("tiles: file 0x%X: blocks of %d bytes hold no sector", t->file, block_bytes);
+        columns = rows = 0;
+    } else if (blocks > 0 && block_bytes > BLOCK_BYTES_MAX) {
+        port_log("tiles: file 0x%X: blocks of %d bytes are more than a block needs", t->file, block_bytes);
         columns = rows = 0;
     }
     t->columns = columns;

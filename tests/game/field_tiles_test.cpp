@@ -473,6 +473,11 @@ TEST_F(FieldTiles, HeadersAndListsThatDoNotFit) {
          {"port: tiles: file 0x258: -1 x -1 blocks do not fit"}, {0, 0, 0}},
         {"blocks smaller than a sector", field_tiles_file(COLUMNS, ROWS, 0, {}),
          {"port: tiles: file 0x258: blocks of 0 bytes hold no sector"}, {0, 0, 0}},
+        // A block needs at most 33 sectors: 64 KB in literal runs of 127 with their count bytes.
+        {"blocks larger than a block needs", field_tiles_file(COLUMNS, ROWS, 34 * 2048, {}),
+         {"port: tiles: file 0x258: blocks of 69632 bytes are more than a block needs"}, {0, 0, 0}},
+        {"a damaged block size", field_tiles_file(COLUMNS, ROWS, 0x7FFFF800, {}),
+         {"port: tiles: file 0x258: blocks of 2147481600 bytes are more than a block needs"}, {0, 0, 0}},
         {"a stream past its declared size", short_size,
          {"port: tiles: a packed block runs past its 20480 bytes or its size of 100: unpacking stopped",
           "port: tiles: file 0x258: block 0: its image does not fit its 76 bytes: not uploaded"}, // whole runs
