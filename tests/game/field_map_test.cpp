@@ -352,8 +352,9 @@ bool queued(int32_t file) {
 
 TEST_F(FieldMap, TheLoaderSkipsImagesOutsideTheirFiles) {
     tim_spec spec = {0, true, 4, 4, 16, 1};
-    // File 352's entry 2 and the map's texture entry 5 of file 703 point past their files.
-    std::vector<uint8_t> loader = entry_file({{0}, {0}, {0}, tim_build(spec)});
+    // File 352's entry 2 and the map's texture entry 5 of file 703 point past their files; the
+    // image of entry 3 starts on a word, as the disc's entries do.
+    std::vector<uint8_t> loader = entry_file({{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, tim_build(spec)});
     const uint32_t outside = 0x10000;
     memcpy(&loader[4 * 2], &outside, 4);
     battle_file_serve(MAP_LOADER_FILE, loader);
