@@ -110,10 +110,24 @@ void hide_cursor(card_screen* s) {
     if (c) c->cursor_set_visible(c, 0);
 }
 
+// The width of a window's first text line, by which a line is centred or followed.
+int32_t text_width(message_window* w) {
+    return font_module ? font_module->font_text_width(&w->texts[0], w->glyph_set, w->fixed_advance) : 0;
+}
+
 // The confirm swing: the cursor moves left by sin(count x 4096 / 20) / 512 px about x0.
 void swing_cursor(card_screen* s, int32_t x0, int32_t y, int32_t count) {
     message_cursor* c = card_screen_cursor(s);
     if (c) c->cursor_set_position(c, x0 - gte_sin(count * DRAW_SCALE_ONE / 20) / 512, y);
+}
+
+// One step of a bar's confirm: the count runs down and the cursor swings; true once the count
+// is spent, when the cursor is hidden.
+bool confirm_swing(card_screen* s, int16_t& count, int32_t x0, int32_t y) {
+    bool spent = card_count_down(count);
+    swing_cursor(s, x0, y, count);
+    if (spent) hide_cursor(s);
+    return spent;
 }
 
 void show_number(card_screen* s, int32_t w, int32_t value, int32_t x, int32_t y) {
@@ -281,7 +295,7 @@ void popup_text(card_screen* s, int32_t n, bool opened) {
             card_screen_show_message(s, w, TEXT_FILE, p.value, 0, p.y + 4);
             message_window* window = card_screen_window(s, w);
             if (!window) return;
-            int32_t width = font_module ? font_module->font_text_width(&window->texts[0], window->glyph_set, window->fixed_advance) : 0;
+            int32_t width = text_width(window);
             window->message_set_position(window, 160 - width / 2, p.y + 4);
             window->message_set_palette_row(window, p.value == 31 ? 3 : 0);
         } else {
@@ -361,7 +375,7 @@ void banner_opened(card_screen* s) {
     if (b.message == 19) {
         card_screen_show_message(s, BANNER_ROW_WINDOW, TEXT_FILE, 43, x + 27, y + 18);
         message_window* w = card_screen_window(s, BANNER_ROW_WINDOW);
-        int32_t width = w && font_module ? font_module->font_text_width(&w->texts[0], w->glyph_set, w->fixed_advance) : 0;
+        int32_t width = w ? text_width(w) : 0;
         show_number(s, 1, s->panels[0].tab_number, x + 27 + width + 14, y + 18);
         show_number(s, 2, s->panels[1].tab_number, x + 27 + width + 28, y + 18);
     } else if (b.message == 62) {
@@ -387,12 +401,8 @@ void card_screen_step_banner(card_screen* s) {
         if (b.style != 0) show_cursor(s, 20, y + 14 * b.row + 17);
         break;
     case CARD_RECORD_CONFIRMING:
-        b.count = (int16_t)(b.count - card_ticks());
-        swing_cursor(s, 20, y + 14 * b.row + 17, b.count);
-        if (b.count <= 0) {
-            hide_cursor(s);
-            b.state = CARD_RECORD_LEAVING; // with the count spent: gone in the next step
-        }
+        // With the count spent the banner leaves, gone in the next step.
+        if (confirm_swing(s, b.count, 20, y + 14 * b.row + 17)) b.state = CARD_RECORD_LEAVING;
         break;
     case CARD_RECORD_LEAVING:
         for (int32_t w : {(int32_t)BANNER_WINDOW, (int32_t)BANNER_ROW_WINDOW, 1, 2, 3}) card_screen_hide_window(s, w);
@@ -421,12 +431,7 @@ void card_screen_step_title(card_screen* s) {
         break;
     case CARD_RECORD_OPEN: show_cursor(s, 10, 14 * t.row + 101); break;
     case CARD_RECORD_CONFIRMING:
-        t.count = (int16_t)(t.count - card_ticks());
-        swing_cursor(s, 10, 14 * t.row + 101, t.count);
-        if (t.count <= 0) {
-            hide_cursor(s);
-            t.state = CARD_RECORD_LEAVING;
-        }
+        if (confirm_swing(s, t.count, 10, 14 * t.row + 101)) t.state = CARD_RECORD_LEAVING;
         break;
     case CARD_RECORD_LEAVING:
         card_screen_hide_window(s, TITLE_WINDOW);
@@ -523,10 +528,10 @@ void card_screen_step_panel(card_screen* s, int32_t player) {
     // The one-step signal of a finished slide out.
     if (p.done == CARD_PANEL_LEFT) p.done = 0;
     if (p.state == CARD_PANEL_IDLE || p.state == CARD_PANEL_AT_REST) return;
-    p.count = (int16_t)(p.count - card_ticks());
+    bool spent = card_count_down(p.count);
     int32_t count = p.count, duration = p.duration > 0 ? p.duration : 1;
     bool entering = p.state == CARD_PANEL_BOTH_IN || p.state == CARD_PANEL_ONE_IN;
-    if (count < 1) {
+    if (spent) {
         p.count = p.duration = 0;
         if (entering) {
             bool both = p.state == CARD_PANEL_BOTH_IN;

@@ -204,6 +204,8 @@ struct technique_view {
 
 // Effect types 0 and 1: a plain attack, whose status effects come from the actor's gear.
 inline bool technique_plain(const technique_view& tech) { return tech.effect_type <= 1; }
+// The effect types battle kind 6 does not learn: the plain attacks and types 9, 10 and 12.
+inline bool technique_type_left_out(uint8_t type) { return type <= 1 || type == 9 || type == 10 || type == 12; }
 // Motion kinds 11 and 12 leave the attacker's gear out.
 inline bool gear_applies(const technique_view& tech) { return tech.motion_kind != 11 && tech.motion_kind != 12; }
 

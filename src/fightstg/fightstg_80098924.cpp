@@ -36,7 +36,6 @@ enum : int32_t {
     FRAME_SPRITE = 49,
     FRAME_X = 11,
     FRAME_Y = 188,
-    ENEMY_NAME = 6, // i16 of an enemy record: its species name number
     PARAMETER = 1,  // the text parameter a name or number fills
 };
 
@@ -90,7 +89,7 @@ void write_name(message_window* w, int32_t side, int32_t index, int32_t n) {
         return;
     }
     const uint8_t* record = battle_table_funcs.battle_table_lookup(battle_slot(side, index)->species);
-    w->message_set_record_entry(w, text_file(BATTLE_CAPTION_SPECIES_NAMES), (int16_t)le16(record + ENEMY_NAME), n);
+    w->message_set_record_entry(w, text_file(BATTLE_CAPTION_SPECIES_NAMES), (int16_t)le16(record + BATTLE_ENEMY_NAME), n);
 }
 
 // The upper window's heading with the fighter's name.

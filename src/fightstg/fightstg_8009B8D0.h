@@ -8,6 +8,7 @@ enum : int32_t {
     // Offsets in an enemy record.
     BATTLE_ENEMY_KEY = 0,
     BATTLE_ENEMY_ITEM = 2,
+    BATTLE_ENEMY_NAME = 6, // i16: the species name number
     BATTLE_ENEMY_DROP_CHANCE = 4, // i16: also the weight of a steal
     BATTLE_ENEMY_TECHNIQUE = 8, // i16: the enemy's plain attack technique
     BATTLE_ENEMY_STATS_1 = 14, // i16 x 5: stats 1 to 5, scaled by the encounter

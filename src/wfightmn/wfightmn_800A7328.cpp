@@ -84,7 +84,6 @@ enum : int32_t {
     STATUS_BIT_FIRST = 12, // sub-states 13 to 15 clear status bits 1 to 3
     STATUS16_BIT = 4,      // + param_a
     BRACKET_FORMS = 80,    // species record byte 80 + bracket: the form's table entry + 1
-    ENEMY_NAME = 6,        // i16 of an enemy record: its species name number
     TEMPLATE = 440,
     TEMPLATE_SOURCE = 443,
     BATTLE_KIND_NEXT_ENEMY = 4,
@@ -162,7 +161,7 @@ void rewrite_template(int32_t k) {
     const uint8_t* t = battle_technique_record(k);
     if (t[T_KIND] == 5 || t[T_KIND] == 12) return;
     uint8_t type = t[T_TYPE];
-    if (type > 12 || (type != 0 && type != 1 && type != 9 && type != 10 && type != 12)) {
+    if (!technique_type_left_out(type)) {
         out[T_TYPE] = t[T_TYPE];
         out[T_STRENGTH] = t[T_STRENGTH];
         out[T_CHANCE] = t[T_CHANCE];
@@ -576,7 +575,7 @@ void wfightmn_800A8F88(task_object* task, void* work) {
     case 4: {
         if (!child_done(work)) return;
         const uint8_t* record = battle_table_funcs.battle_table_lookup(battle_current_slot(BATTLE_SIDE_ENEMY)->species);
-        caption(task, work, KIND_ARRIVAL, (int16_t)le16(record + ENEMY_NAME));
+        caption(task, work, KIND_ARRIVAL, (int16_t)le16(record + BATTLE_ENEMY_NAME));
         task->set_substate(task, BATTLE_FLOW_WAIT);
         break;
     }

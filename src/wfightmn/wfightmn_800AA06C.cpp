@@ -124,8 +124,7 @@ void wfightmn_800AA06C(int32_t t) {
     if (battle.battle_kind != BATTLE_KIND_LEARNS) return;
     technique_view tech = battle_technique(t);
     if (tech.motion_kind == SCRIPT_STATUS || tech.motion_kind == SCRIPT_KIND_12) return;
-    bool left_out = tech.effect_type <= 1 || tech.effect_type == 9 || tech.effect_type == 10 || tech.effect_type == 12;
-    if (!left_out || tech.element > 1) battle.kind_word = (int16_t)t;
+    if (!technique_type_left_out(tech.effect_type) || tech.element > 1) battle.kind_word = (int16_t)t;
 }
 
 void wfightmn_800AA110(uint8_t flag, int32_t damage) {

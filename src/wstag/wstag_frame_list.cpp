@@ -27,13 +27,12 @@ void log_timeless(const frame_list_entry* list) {
 }
 
 int32_t step(frame_list_state* state, const frame_list_entry* list, bool looping) {
+    state->remaining = (int16_t)(state->remaining - frame_time());
     if (!looping && list[state->index].frame == FRAME_LIST_END) {
         // A finished one-shot list stays on its end entry.
-        state->remaining = (int16_t)(state->remaining - frame_time());
         if (state->remaining <= 0) state->remaining = (int16_t)(state->remaining + list[state->index].duration);
         return FRAME_LIST_END;
     }
-    state->remaining = (int16_t)(state->remaining - frame_time());
     if (state->remaining > 0) return list[state->index].frame;
     int32_t shown = -1;
     bool wrapped = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/sound_recorder.h"
 #include "port/game/patches.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
@@ -42,7 +43,6 @@ protected:
     void SetUp() override {
         power_on();
         kept_play = sound_module.sound_play;
-        played.clear();
     }
     void TearDown() override {
         sound_module.sound_play = kept_play;
@@ -50,16 +50,7 @@ protected:
         power_on();
     }
     int32_t (*kept_play)(uint32_t) = nullptr;
-
-public:
-    static std::vector<uint32_t> played;
 };
-std::vector<uint32_t> BattleFlow::played;
-
-int32_t record_play(uint32_t id) {
-    BattleFlow::played.push_back(id);
-    return 0;
-}
 
 task_object*& place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
 
@@ -479,20 +470,20 @@ TEST_F(BattleFlow, ThePickTurnAttacksOrLosesTheTurn) {
 }
 
 TEST_F(BattleFlow, StatusElevenPlaysItsOwnMusicWhileAPartyFighterHasIt) {
-    sound_module.sound_play = record_play;
+    sound_recorder_install();
     task_object* main = main_task_with_menu();
     records_state.battle_music = 0x60040011;
     main->state = 1;
     main->substate = BATTLE_FLOW_WAIT;
     place(main, BATTLE_MAIN_HANDLER) = task_create(idle, (int32_t)sizeof(task_object), 0); // the flow waits
     step(main);
-    EXPECT_TRUE(played.empty());
+    EXPECT_TRUE(recorded_sounds().empty());
     battle_slot(PARTY, 2)->status = BATTLE_STATUS_11;
     step(main);
     step(main);
     battle_slot(PARTY, 2)->status = 0;
     step(main);
-    EXPECT_EQ(played, (std::vector<uint32_t>{0x60040000, 0x60040011}));
+    EXPECT_EQ(recorded_sounds(), (std::vector<uint32_t>{0x60040000, 0x60040011}));
     heap_objects.task_kill(main);
 }
 
@@ -504,7 +495,7 @@ std::vector<int32_t> banks;
 void record_bank(int32_t bank) { banks.push_back(bank); }
 
 TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) {
-    sound_module.sound_play = record_play;
+    sound_recorder_install();
     auto kept_bank = sound_module.sound_load_bank;
     sound_module.sound_load_bank = record_bank;
     banks.clear();
@@ -517,7 +508,7 @@ TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) 
     step(main); // the screen, then the bank
     EXPECT_NE(gfx_module.gfx_find_layer(0x1006), nullptr);
     EXPECT_EQ(banks, std::vector<int32_t>{5});
-    EXPECT_EQ(played, std::vector<uint32_t>{(uint32_t)records_state.battle_music}) << "played once the bank is in";
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{(uint32_t)records_state.battle_music}) << "played once the bank is in";
     EXPECT_EQ(main->substate, 2);
     step(main);
     EXPECT_EQ(standin_call_count("battle_menu_new"), made[0] + 1);

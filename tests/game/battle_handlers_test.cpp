@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/sound_recorder.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
@@ -31,11 +32,6 @@ namespace {
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, TAKEN = 10 };
 using texts = std::vector<std::string>;
 
-std::vector<uint32_t> played;
-int32_t record_play(uint32_t id) {
-    played.push_back(id);
-    return 0;
-}
 
 int32_t amount_given = 0;
 int32_t given_amount(int32_t, int32_t, int32_t) { return amount_given; }
@@ -72,8 +68,7 @@ protected:
         battle_power_on();
         battle_caption_files();
         kept_play = sound_module.sound_play;
-        sound_module.sound_play = record_play;
-        played.clear();
+        sound_recorder_install();
         // The main task zeroes the battle record: the fighters come after it.
         main = wfightmn_800A9FF0();
         menu = battle_menu_new();
@@ -406,7 +401,7 @@ TEST_F(BattleHandlers, AFallenPartyFighterIsSwitchedOutThroughTheMenu) {
 
 TEST_F(BattleHandlers, TheLastEnemyFallingWinsTheBattle) {
     for (int16_t kind : {0, 6}) {
-        played.clear();
+        recorded_sounds().clear();
         battle.battle_kind = kind;
         for (int32_t k = 0; k < 3; k++) battle_slot(ENEMY, k)->hp = 0;
         battle_slot(ENEMY, 2)->species = 0;
@@ -417,7 +412,7 @@ TEST_F(BattleHandlers, TheLastEnemyFallingWinsTheBattle) {
         handle();
         ASSERT_NE(queued(1), nullptr) << kind;
         EXPECT_EQ(battle_queue.end_argument, 1) << kind << ": won";
-        EXPECT_EQ(played, kind == 6 ? std::vector<uint32_t>{} : std::vector<uint32_t>{0x6004001E}) << kind;
+        EXPECT_EQ(recorded_sounds(), kind == 6 ? std::vector<uint32_t>{} : std::vector<uint32_t>{0x6004001E}) << kind;
         EXPECT_EQ(main->substate, BATTLE_FLOW_VICTORY) << kind;
         EXPECT_EQ(upper(1), texts{entry(82)}) << kind;
         EXPECT_EQ(((battle_caption*)child())->window_count, 1) << kind;
@@ -446,7 +441,7 @@ TEST_F(BattleHandlers, TheLastPartyFighterFallingLosesTheBattle) {
     handle();
     EXPECT_EQ(battle_queue.end_argument, 2) << "lost";
     ASSERT_NE(queued(1), nullptr);
-    EXPECT_EQ(played, std::vector<uint32_t>{0x60040008});
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x60040008});
     EXPECT_EQ(upper(1), texts{entry(83)});
     EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT);
     EXPECT_EQ(standin_call_count("battle_anim2_new"), defeats + 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "port/game_data.h"
@@ -26,37 +27,44 @@ namespace {
 // Imports a disc of the recipe into this process and puts back what the import changed.
 class ExecutableTablesImport : public ::testing::Test {
 protected:
+    // What the import writes besides the data symbols: the tables it converts and their counts.
+    static std::vector<std::pair<void*, size_t>> imported_regions() {
+        return {
+            {pad_random_table, sizeof pad_random_table},
+            {records_species, sizeof records_species},
+            {&records_species_count, sizeof records_species_count},
+            {records_items, sizeof records_items},
+            {&records_item_count, sizeof records_item_count},
+            {records_categories, sizeof records_categories},
+            {sound_bank_table, sizeof sound_bank_table},
+            {&game_exe_functions, sizeof game_exe_functions},
+            {gamestate_conditions, sizeof gamestate_conditions},
+            {&gamestate_condition_count, sizeof gamestate_condition_count},
+            {gamestate_mode_ranges, sizeof gamestate_mode_ranges},
+            {&gamestate_mode_range_count, sizeof gamestate_mode_range_count},
+            {&gamestate_prices_a, sizeof gamestate_prices_a},
+            {&gamestate_prices_b, sizeof gamestate_prices_b},
+            {&gamestate_prices_c, sizeof gamestate_prices_c},
+            {gamestate_strength_thresholds, sizeof gamestate_strength_thresholds},
+            {&gamestate_strength_threshold_count, sizeof gamestate_strength_threshold_count},
+            {records_icons, sizeof records_icons},
+            {&records_icon_count, sizeof records_icon_count},
+            {message_glyph_sets, sizeof message_glyph_sets},
+            {glyph_map_main, sizeof glyph_map_main},
+            {glyph_map_ext, sizeof glyph_map_ext},
+            {gamestate_starter_list, sizeof gamestate_starter_list},
+            {gamestate_equipment_sets, sizeof gamestate_equipment_sets},
+            {gamestate_set_bonuses, sizeof gamestate_set_bonuses},
+        };
+    }
     void SetUp() override {
         for (uint32_t i = 0; i < game_symbol_count; i++) {
             const game_symbol& g = game_symbols[i];
             const uint8_t* native = (const uint8_t*)g.native;
             symbols_before.emplace_back(native, native + g.readable);
         }
-        memcpy(random_before, pad_random_table, sizeof random_before);
-        memcpy(species_before, records_species, sizeof species_before);
-        species_count_before = records_species_count;
-        memcpy(items_before, records_items, sizeof items_before);
-        item_count_before = records_item_count;
-        memcpy(categories_before, records_categories, sizeof categories_before);
-        memcpy(banks_before, sound_bank_table, sizeof banks_before);
-        functions_before = game_exe_functions;
-        memcpy(conditions_before, gamestate_conditions, sizeof conditions_before);
-        condition_count_before = gamestate_condition_count;
-        memcpy(ranges_before, gamestate_mode_ranges, sizeof ranges_before);
-        range_count_before = gamestate_mode_range_count;
-        prices_before[0] = gamestate_prices_a;
-        prices_before[1] = gamestate_prices_b;
-        prices_before[2] = gamestate_prices_c;
-        memcpy(strength_before, gamestate_strength_thresholds, sizeof strength_before);
-        strength_count_before = gamestate_strength_threshold_count;
-        memcpy(icons_before, records_icons, sizeof icons_before);
-        icon_count_before = records_icon_count;
-        memcpy(glyph_sets_before, message_glyph_sets, sizeof glyph_sets_before);
-        memcpy(map_main_before, glyph_map_main, sizeof map_main_before);
-        memcpy(map_ext_before, glyph_map_ext, sizeof map_ext_before);
-        memcpy(starter_before, gamestate_starter_list, sizeof starter_before);
-        memcpy(sets_before, gamestate_equipment_sets, sizeof sets_before);
-        memcpy(bonuses_before, gamestate_set_bonuses, sizeof bonuses_before);
+        for (const auto& [at, size] : imported_regions())
+            regions_before.emplace_back((const uint8_t*)at, (const uint8_t*)at + size);
         recipe.files = game_disc_overlay_files(1, 1);
     }
     void TearDown() override {
@@ -64,31 +72,8 @@ protected:
         for (uint32_t i = 0; i < game_symbol_count; i++)
             if (!symbols_before[i].empty())
                 memcpy(game_symbols[i].native, symbols_before[i].data(), symbols_before[i].size());
-        memcpy(pad_random_table, random_before, sizeof random_before);
-        memcpy(records_species, species_before, sizeof species_before);
-        memcpy(records_items, items_before, sizeof items_before);
-        records_item_count = item_count_before;
-        memcpy(records_categories, categories_before, sizeof categories_before);
-        memcpy(sound_bank_table, banks_before, sizeof banks_before);
-        records_species_count = species_count_before;
-        game_exe_functions = functions_before;
-        memcpy(gamestate_conditions, conditions_before, sizeof conditions_before);
-        gamestate_condition_count = condition_count_before;
-        memcpy(gamestate_mode_ranges, ranges_before, sizeof ranges_before);
-        gamestate_mode_range_count = range_count_before;
-        gamestate_prices_a = prices_before[0];
-        gamestate_prices_b = prices_before[1];
-        gamestate_prices_c = prices_before[2];
-        memcpy(gamestate_strength_thresholds, strength_before, sizeof strength_before);
-        gamestate_strength_threshold_count = strength_count_before;
-        memcpy(records_icons, icons_before, sizeof icons_before);
-        records_icon_count = icon_count_before;
-        memcpy(message_glyph_sets, glyph_sets_before, sizeof glyph_sets_before);
-        memcpy(glyph_map_main, map_main_before, sizeof map_main_before);
-        memcpy(glyph_map_ext, map_ext_before, sizeof map_ext_before);
-        memcpy(gamestate_starter_list, starter_before, sizeof starter_before);
-        memcpy(gamestate_equipment_sets, sets_before, sizeof sets_before);
-        memcpy(gamestate_set_bonuses, bonuses_before, sizeof bonuses_before);
+        std::vector<std::pair<void*, size_t>> regions = imported_regions();
+        for (size_t i = 0; i < regions.size(); i++) memcpy(regions[i].first, regions_before[i].data(), regions[i].second);
     }
     void import() {
         game_disc disc = game_disc_build_bootable(recipe);
@@ -98,29 +83,7 @@ protected:
     }
     game_disc_recipe recipe;
     std::vector<std::vector<uint8_t>> symbols_before; // the readable bytes of every data symbol
-    uint16_t random_before[PAD_RANDOM_VALUES];
-    uint8_t species_before[RECORDS_SPECIES][RECORDS_SPECIES_BYTES];
-    uint32_t species_count_before;
-    records_item_record items_before[RECORDS_ITEMS];
-    uint32_t item_count_before;
-    const uint16_t* categories_before[RECORDS_CATEGORIES];
-    const sound_bank_descriptor* banks_before[SOUND_BANKS];
-    const host_fn* functions_before;
-    gamestate_condition conditions_before[FLAGS_CONDITIONS];
-    uint32_t condition_count_before;
-    gamestate_mode_range ranges_before[FLAGS_ARGUMENTS];
-    uint32_t range_count_before;
-    gamestate_price_table prices_before[3];
-    int32_t strength_before[FLAGS_THRESHOLDS];
-    uint32_t strength_count_before;
-    uint8_t icons_before[RECORDS_ICONS];
-    uint32_t icon_count_before;
-    glyph_set glyph_sets_before[GLYPH_SETS];
-    glyph_map_record map_main_before[GLYPH_MAP_MAIN_RECORDS];
-    glyph_map_record map_ext_before[GLYPH_MAP_EXT_RECORDS];
-    int32_t starter_before[GAMESTATE_DECK_CARDS];
-    int16_t sets_before[GAMESTATE_CREATURES][4];
-    int16_t bonuses_before[GAMESTATE_CREATURES][6];
+    std::vector<std::vector<uint8_t>> regions_before; // those of imported_regions()
 };
 
 TEST_F(ExecutableTablesImport, TheGameDrawsThePlantedRandomTable) {

@@ -37,9 +37,9 @@ const host_fn field_rows[] = {
 };
 
 overlay_desc& fieldstg() {
-    for (uint32_t i = 0; i < game_overlay_count; i++)
-        if (strcmp(game_overlays[i].name, "FIELDSTG") == 0) return game_overlays[i];
-    abort();
+    overlay_desc* d = overlay_named("FIELDSTG");
+    if (!d) abort();
+    return *d;
 }
 
 std::ostream& operator<<(std::ostream& o, const field_call& c) { return o << c.routine << "(" << c.a << ", " << c.b << ")"; }

@@ -21,8 +21,7 @@ enum : uint32_t { ENTRY = 0x800A5E7C, EVENT_50_HANDLER = 0x800A6124, EVENT_52_HA
 class StageScriptRoles : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (uint32_t i = 0; i < game_overlay_count; i++)
-            if (std::string(game_overlays[i].name) == "WSTAG200") desc_ = &game_overlays[i];
+        desc_ = overlay_named("WSTAG200");
         ASSERT_NE(desc_, nullptr);
         functions_ = desc_->functions;
         count_ = desc_->function_count;
