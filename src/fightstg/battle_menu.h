@@ -16,16 +16,23 @@ enum : int32_t {
 battle_menu_dispatcher* battle_menu_new();
 // Asks the dispatcher, once it runs, for menu n.
 void battle_menu_call(int32_t n);
-// 1 while the dispatcher's request is open, else 0.
+// 1 while the dispatcher's request is open, else 0 (also when there is no dispatcher).
 int32_t battle_menu_active();
 
-// What the stand-in dispatcher answers a request with.
-struct battle_menu_answer {
-    int32_t outcome;
-    int32_t value;
-    int32_t value2;
+// What the dispatcher reports in its outcome once a request is done (value and value2 follow).
+enum : int32_t {
+    BATTLE_OUTCOME_PICK_PASSED = -1, // the pick menu answered non-zero
+    BATTLE_OUTCOME_ATTACK = 0,       // command 0, or the pick menu answered 0
+    BATTLE_OUTCOME_FLEE = 1,         // command 5
+    BATTLE_OUTCOME_FORM = 2,         // value the creature, value2 the form's species id
+    BATTLE_OUTCOME_ITEM = 3,         // value the item
+    BATTLE_OUTCOME_TECHNIQUE = 4,    // value the technique
+    BATTLE_OUTCOME_SWITCH = 5,       // value the party slot, value2 the species id sent in
+    BATTLE_OUTCOME_JOINT_SWITCH = 6, // the same, with joint_technique
 };
-extern battle_menu_answer battle_menu_standin_answer;
+
+// The dispatcher's main and its requests.
+void battle_menu_dispatcher_task(task_object* task, void* work);
 
 // The menus the dispatcher opens. Each writes -1 into its result word at once, its answer there
 // when it ends (BATTLE_MENU_CANCELLED for a cancel) and ends itself.

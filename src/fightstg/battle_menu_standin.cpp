@@ -1,49 +1,57 @@
-// A stand-in of the battle menu dispatcher: requests are recorded, and a request other than
-// closing is answered on the dispatcher's next frame with the answer that
-// battle_menu_standin_answer holds.
+// A stand-in of the battle menus that the dispatcher opens (the command list, the form, item,
+// technique, switch and incoming-form menus and the pick menu): each is recorded, marks its
+// result word open and stays open, answering nothing, until it is ended.
 #include "src/fightstg/battle_menu.h"
 
-#include "runtime/core/game_sections.h"
-#include "src/main/heap.h"
 #include "src/main/standin_calls.h"
-
-GAME_BSS(fightstg) battle_menu_answer battle_menu_standin_answer;
 
 namespace {
 
-enum : int32_t { MENU_PLACES = 7 };
+void menu_idle(task_object*, void*) {}
 
-void menu_main(task_object* task, void*) {
-    if (task->state != 1) {
-        task->next_state(task);
-        return;
-    }
-    if (task->substate == BATTLE_MENU_CLOSE) return;
-    auto* menu = (battle_menu_dispatcher*)task;
-    menu->outcome = battle_menu_standin_answer.outcome;
-    menu->value = battle_menu_standin_answer.value;
-    menu->value2 = battle_menu_standin_answer.value2;
-    task->set_substate(task, BATTLE_MENU_CLOSE);
+task_object* open_menu(int32_t* result) {
+    *result = BATTLE_MENU_OPEN;
+    return task_create(menu_idle, (int32_t)sizeof(task_object), 0);
 }
-
-task_object* find_menu() { return heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MENU, -1, -1); }
 
 } // namespace
 
-battle_menu_dispatcher* battle_menu_new() {
-    standin_call("battle_menu_new");
-    return (battle_menu_dispatcher*)task_create_registered(menu_main, (int32_t)sizeof(battle_menu_dispatcher),
-                                                           MENU_PLACES * (int32_t)TASK_PLACE_SIZE,
-                                                           BATTLE_TASK_CLASS_MENU);
+task_object* battle_command_new(int32_t start_row, int32_t* result) {
+    standin_call("battle_command_new", "%d", start_row);
+    return open_menu(result);
 }
 
-void battle_menu_call(int32_t n) {
-    standin_call("battle_menu_call", "%d", n);
-    task_object* menu = find_menu();
-    if (menu && menu->state == 1) menu->set_substate(menu, n);
+task_object* battle_form_menu_new(int32_t creature, int32_t* result) {
+    standin_call("battle_form_menu_new", "%d", creature);
+    return open_menu(result);
 }
 
-int32_t battle_menu_active() {
-    task_object* menu = find_menu();
-    return menu && menu->substate != 0 ? 1 : 0;
+task_object* battle_item_menu_new(int32_t* result) {
+    standin_call("battle_item_menu_new");
+    return open_menu(result);
+}
+
+task_object* battle_technique_menu_new(int32_t* result) {
+    standin_call("battle_technique_menu_new");
+    return open_menu(result);
+}
+
+task_object* battle_switch_menu_new(int32_t* result, int32_t*, int32_t cancel_allowed) {
+    standin_call("battle_switch_menu_new", "%d", cancel_allowed);
+    return open_menu(result);
+}
+
+task_object* battle_incoming_menu_new(int32_t slot, int32_t creature, int32_t* result, int32_t*) {
+    standin_call("battle_incoming_menu_new", "%d, %d", slot, creature);
+    return open_menu(result);
+}
+
+task_object* battle_incoming_menu_new2(int32_t slot, int32_t creature, int32_t* result) {
+    standin_call("battle_incoming_menu_new2", "%d, %d", slot, creature);
+    return open_menu(result);
+}
+
+task_object* battle_pick_new(int32_t* result, task_object*, task_object*) {
+    standin_call("battle_pick_new");
+    return open_menu(result);
 }

@@ -65,3 +65,12 @@ task_object* battle_scene_task_new(int32_t reaction);
 // The transformation of the party fighter into a species: flag 0 a form chosen in the menu, 1
 // the level-bracket form change.
 task_object* battle_effect_new(int32_t species, int32_t flag);
+
+// The battle menus' portrait window, which shows the party's current fighter; created with two
+// child places by the menu dispatcher, which ends it.
+struct battle_portrait_view {
+    task_object task;
+    void* layer; // the drawing layer it adds
+};
+enum : int32_t { BATTLE_PORTRAIT_PLACES = 2 };
+void battle_portrait_view_task(task_object* task, void* work);

@@ -40,9 +40,6 @@ enum : int32_t {
     FIRST_TURN_SCALE = 8,
 };
 
-enum : int32_t { OUTCOME_ATTACK, OUTCOME_FLEE, OUTCOME_FORM, OUTCOME_ITEM, OUTCOME_TECHNIQUE, OUTCOME_SWITCH,
-                 OUTCOME_JOINT_SWITCH };
-
 int32_t party_status11() {
     for (int32_t i = 0; i < BATTLE_SIDE_FIGHTERS; i++)
         if (battle_slot(BATTLE_SIDE_PARTY, i)->status & BATTLE_STATUS_11) return 1;
@@ -224,30 +221,30 @@ void wfightmn_command_turn(task_object* task, void* work) {
         if (battle_menu_active() != 0) return;
         auto* menu = (battle_menu_dispatcher*)places[BATTLE_MAIN_MENU];
         int32_t outcome = menu->outcome;
-        bool marks = outcome == OUTCOME_FLEE || outcome == OUTCOME_FORM || outcome == OUTCOME_SWITCH;
+        bool marks = outcome == BATTLE_OUTCOME_FLEE || outcome == BATTLE_OUTCOME_FORM || outcome == BATTLE_OUTCOME_SWITCH;
         if (marks && battle.battle_kind == BATTLE_KIND_SURE_HIT && battle.code24_flag) battle_queue_mark();
         switch (outcome) {
-        case OUTCOME_ATTACK:
+        case BATTLE_OUTCOME_ATTACK:
             places[BATTLE_MAIN_HANDLER] = battle_flow_new(BATTLE_SIDE_PARTY);
             task->set_substate(task, BATTLE_FLOW_WAIT);
             break;
-        case OUTCOME_FLEE:
+        case BATTLE_OUTCOME_FLEE:
             battle.escape_count++;
             battle_queue_push4(BATTLE_SIDE_PARTY);
             show_text(task, work, CAPTION_FLEE);
             task->set_substate(task, BATTLE_FLOW_WAIT);
             break;
-        case OUTCOME_FORM: task->set_substate(task, BATTLE_FLOW_FORM); break;
-        case OUTCOME_ITEM:
+        case BATTLE_OUTCOME_FORM: task->set_substate(task, BATTLE_FLOW_FORM); break;
+        case BATTLE_OUTCOME_ITEM:
             places[BATTLE_MAIN_HANDLER] = battle_turn_new(menu->value);
             task->set_substate(task, BATTLE_FLOW_WAIT);
             break;
-        case OUTCOME_TECHNIQUE:
+        case BATTLE_OUTCOME_TECHNIQUE:
             places[BATTLE_MAIN_HANDLER] = battle_turn2_new(BATTLE_SIDE_PARTY, menu->value);
             task->set_substate(task, BATTLE_FLOW_WAIT);
             break;
-        case OUTCOME_SWITCH: task->set_substate(task, BATTLE_FLOW_SWITCH); break;
-        case OUTCOME_JOINT_SWITCH: task->set_substate(task, BATTLE_FLOW_JOINT_SWITCH); break;
+        case BATTLE_OUTCOME_SWITCH: task->set_substate(task, BATTLE_FLOW_SWITCH); break;
+        case BATTLE_OUTCOME_JOINT_SWITCH: task->set_substate(task, BATTLE_FLOW_JOINT_SWITCH); break;
         default: task->set_substate(task, BATTLE_FLOW_FALLBACK); break;
         }
         battle_queue_push2(battle_queue_funcs.battle_select_by_kind(BATTLE_SIDE_PARTY, 0));

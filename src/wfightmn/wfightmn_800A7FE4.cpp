@@ -96,7 +96,7 @@ void wfightmn_pick_turn(task_object* task, void* work) {
     }
     if (battle_menu_active() != 0) return;
     auto* menu = (battle_menu_dispatcher*)places[BATTLE_MAIN_MENU];
-    if (menu->outcome != 0) {
+    if (menu->outcome != BATTLE_OUTCOME_ATTACK) {
         task->set_substate(task, BATTLE_FLOW_TAKE);
     } else {
         places[BATTLE_MAIN_HANDLER] = battle_flow_new(BATTLE_SIDE_PARTY);

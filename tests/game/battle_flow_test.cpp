@@ -274,13 +274,23 @@ TEST_F(BattleFlow, TheFallbackRequeuesBothSidesWhenTheQueueIsEmpty) {
     heap_objects.task_kill(main);
 }
 
+// The dispatcher as it is once its menu has answered: the outcome in its fields, the request
+// done.
+void menu_answers(task_object* main, int32_t outcome, int32_t value) {
+    auto* menu = (battle_menu_dispatcher*)place(main, BATTLE_MAIN_MENU);
+    menu->outcome = outcome;
+    menu->value = value;
+    menu->value2 = 0;
+    battle_menu_call(BATTLE_MENU_CLOSE);
+}
+
 // Runs the command turn from its start to the menu's answer.
-void command_turn(task_object* main) {
+void command_turn(task_object* main, int32_t outcome, int32_t value) {
     main->substate = BATTLE_FLOW_COMMAND;
     main->step = 0;
     for (int32_t frame = 0; frame < 4 && main->substate == BATTLE_FLOW_COMMAND; frame++) {
         wfightmn_command_turn(main, main->work);
-        step(place(main, BATTLE_MAIN_MENU));
+        if (battle_menu_active()) menu_answers(main, outcome, value);
     }
 }
 
@@ -315,9 +325,8 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         ASSERT_NE(queued(24), nullptr);
         int16_t code24_time = queued(24)->time;
         ASSERT_NE(code24_time, 1);
-        battle_menu_standin_answer = {c.outcome, 77, 0};
         uint32_t made = c.child ? standin_call_count(c.child) : 0;
-        command_turn(main);
+        command_turn(main, c.outcome, 77);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
         if (c.child || c.caption) {
             if (c.child) {
@@ -348,9 +357,8 @@ TEST_F(BattleFlow, TheChosenItemAndTechniqueGoToTheirTurns) {
         power_on();
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
-        battle_menu_standin_answer = {c.outcome, 123, 0};
         uint32_t before = standin_call_count(c.call);
-        command_turn(main);
+        command_turn(main, c.outcome, 123);
         EXPECT_EQ(standin_call_count(c.call), before + 1) << c.call;
         heap_objects.task_kill(main);
     }
@@ -376,7 +384,6 @@ TEST_F(BattleFlow, AFailedFlightStaysQueuedUntilTheNextCommandTurn) {
     EXPECT_EQ(queued(4)->time, battle_select_by_kind(PARTY, 1));
     EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr);
 
-    battle_menu_standin_answer = {0, 0, 0};
     main->substate = BATTLE_FLOW_COMMAND;
     main->step = 0;
     wfightmn_command_turn(main, main->work);
@@ -456,11 +463,11 @@ TEST_F(BattleFlow, ThePickTurnAttacksOrLosesTheTurn) {
         power_on();
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
-        battle_menu_standin_answer = {c.outcome, 0, 0};
         main->substate = BATTLE_FLOW_PICK;
         main->step = 0;
         wfightmn_pick_turn(main, main->work);
-        step(place(main, BATTLE_MAIN_MENU));
+        EXPECT_EQ(place(main, BATTLE_MAIN_MENU)->substate, BATTLE_MENU_PICK) << c.outcome;
+        menu_answers(main, c.outcome, 0);
         wfightmn_pick_turn(main, main->work);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
         EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER) != nullptr, c.outcome == 0) << c.outcome;
@@ -501,9 +508,9 @@ TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) 
     banks.clear();
     records_state.battle_music = 0x60040011 | 5 << 18;
     records_state.arena_id = 9;
-    uint32_t made[] = {standin_call_count("battle_menu_new"), standin_call_count("battle_camera_new"),
-                       standin_call_count("battle_object_new"), standin_call_count("battle_scene_new"),
-                       standin_call_count("battle_lights_new")};
+    uint32_t made[] = {standin_call_count("battle_camera_new"), standin_call_count("battle_object_new"),
+                       standin_call_count("battle_scene_new"), standin_call_count("battle_lights_new")};
+    EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MENU, -1, -1), nullptr);
     task_object* main = wfightmn_800A9FF0();
     step(main); // the screen, then the bank
     EXPECT_NE(gfx_module.gfx_find_layer(0x1006), nullptr);
@@ -511,11 +518,14 @@ TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) 
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{(uint32_t)records_state.battle_music}) << "played once the bank is in";
     EXPECT_EQ(main->substate, 2);
     step(main);
-    EXPECT_EQ(standin_call_count("battle_menu_new"), made[0] + 1);
-    EXPECT_EQ(standin_call_count("battle_camera_new"), made[1] + 1);
-    EXPECT_EQ(standin_call_count("battle_object_new"), made[2] + 1);
-    EXPECT_EQ(standin_call_count("battle_scene_new"), made[3] + 1);
-    EXPECT_EQ(standin_call_count("battle_lights_new"), made[4] + 1);
+    task_object* dispatcher = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MENU, -1, -1);
+    ASSERT_NE(dispatcher, nullptr) << "the menu dispatcher";
+    EXPECT_EQ(place(main, BATTLE_MAIN_MENU), dispatcher);
+    EXPECT_EQ(dispatcher->main_fn, battle_menu_dispatcher_task);
+    EXPECT_EQ(standin_call_count("battle_camera_new"), made[0] + 1);
+    EXPECT_EQ(standin_call_count("battle_object_new"), made[1] + 1);
+    EXPECT_EQ(standin_call_count("battle_scene_new"), made[2] + 1);
+    EXPECT_EQ(standin_call_count("battle_lights_new"), made[3] + 1);
     for (int32_t p = BATTLE_MAIN_MENU; p <= BATTLE_MAIN_SCENE; p++) EXPECT_NE(place(main, p), nullptr) << p;
     EXPECT_EQ(banks.size(), 1u);
     sound_module.sound_load_bank = kept_bank;

@@ -122,6 +122,14 @@ protected:
         heap_objects.task_kill(child());
         place(main, BATTLE_MAIN_HANDLER) = nullptr;
     }
+    // The dispatcher as it is once a menu has answered: the outcome in its fields, its request
+    // done.
+    void answer(int32_t outcome, int32_t value, int32_t value2) {
+        menu->outcome = outcome;
+        menu->value = value;
+        menu->value2 = value2;
+        battle_menu_call(BATTLE_MENU_CLOSE);
+    }
     texts upper(size_t count = 2) { return battle_caption_texts(child(), 0, count); }
     texts lower(size_t count = 1) { return battle_caption_texts(child(), 1, count); }
 
@@ -390,10 +398,10 @@ TEST_F(BattleHandlers, AFallenPartyFighterIsSwitchedOutThroughTheMenu) {
     EXPECT_EQ(battle_slot(PARTY, 0)->doubled, 0);
     EXPECT_EQ(queued_count(21), 1) << "the doubling ends";
     child_ends();
-    battle_menu_standin_answer = {0, 1, 384};
     handle();
     EXPECT_EQ(battle_menu_active(), 1) << "the forced switch is asked for";
-    menu->task.main_fn(&menu->task, menu->task.work);
+    EXPECT_EQ(menu->task.substate, BATTLE_MENU_FORCED_SWITCH);
+    answer(BATTLE_OUTCOME_SWITCH, 1, 384);
     handle();
     EXPECT_EQ(main->substate, BATTLE_FLOW_SWITCH);
     EXPECT_EQ(main->step, 1) << "without the switch's opening caption";
@@ -646,9 +654,7 @@ TEST_F(BattleHandlers, TheSpecialFormEndsOnlyWhenItsFlagIsSet) {
 TEST_F(BattleHandlers, TheFormChosenInTheMenuTransforms) {
     species_put(5, species_fixture{401});
     records_species[5][85] = 33;
-    battle_menu_standin_answer = {2, 0, 401};
-    battle_menu_call(BATTLE_MENU_COMMAND);
-    menu->task.main_fn(&menu->task, menu->task.work);
+    answer(BATTLE_OUTCOME_FORM, 0, 401);
     uint32_t effects = standin_call_count("battle_effect_new");
     main->substate = BATTLE_FLOW_FORM;
     main->step = 0;
@@ -663,9 +669,7 @@ TEST_F(BattleHandlers, TheFormChosenInTheMenuTransforms) {
 }
 
 TEST_F(BattleHandlers, TheSwitchBringsTheChosenMemberIn) {
-    battle_menu_standin_answer = {5, 2, 385};
-    battle_menu_call(BATTLE_MENU_COMMAND);
-    menu->task.main_fn(&menu->task, menu->task.work);
+    answer(BATTLE_OUTCOME_SWITCH, 2, 385);
     battle_slot(PARTY, 0)->doubled = 1;
     main->substate = BATTLE_FLOW_SWITCH;
     main->step = 0;
