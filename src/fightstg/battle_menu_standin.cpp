@@ -1,6 +1,7 @@
 // A stand-in of the battle menu dispatcher: requests are recorded, and a request other than
 // closing is answered on the dispatcher's next frame with the answer that
-// battle_menu_standin_answer holds.
+// battle_menu_standin_answer holds. The info panel is one too: recorded, it draws nothing and
+// ends once it is told to leave.
 #include "src/fightstg/battle_menu.h"
 
 #include "runtime/core/game_sections.h"
@@ -8,6 +9,7 @@
 #include "src/main/standin_calls.h"
 
 GAME_BSS(fightstg) battle_menu_answer battle_menu_standin_answer;
+GAME_BSS(fightstg) battle_info_panel_call battle_info_panel_last;
 
 namespace {
 
@@ -24,6 +26,11 @@ void menu_main(task_object* task, void*) {
     menu->value = battle_menu_standin_answer.value;
     menu->value2 = battle_menu_standin_answer.value2;
     task->set_substate(task, BATTLE_MENU_CLOSE);
+}
+
+void panel_main(task_object* task, void*) {
+    if (task->state == 0) task->next_state(task);
+    if (task->state == 2) task->set_state(task, TASK_STATE_END);
 }
 
 task_object* find_menu() { return heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MENU, -1, -1); }
@@ -46,4 +53,10 @@ void battle_menu_call(int32_t n) {
 int32_t battle_menu_active() {
     task_object* menu = find_menu();
     return menu && menu->substate != 0 ? 1 : 0;
+}
+
+task_object* battle_info_panel_new(int32_t creature, int32_t page, int32_t row) {
+    standin_call("battle_info_panel_new", "%d, %d, %d", creature, page, row);
+    battle_info_panel_last = {creature, page, row};
+    return task_create(panel_main, (int32_t)sizeof(task_object), 0);
 }
