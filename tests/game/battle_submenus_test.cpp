@@ -211,6 +211,7 @@ TEST_F(BattleSubmenus, ItemMenuListsOnlyItemsUsableInBattle) {
     EXPECT_EQ(result, 32);
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{CONFIRM});
     void* usable = ((battle_item_menu*)child())->usable;
+    freed.clear(); // a block freed earlier may be where the array now is
     frame();
     EXPECT_EQ(child(), nullptr);
     EXPECT_NE(std::find(freed.begin(), freed.end(), usable), freed.end()) << "the array is freed when the menu ends";
@@ -246,6 +247,7 @@ TEST_F(BattleSubmenus, AnEmptyItemListOpensKeepsTheLastRowCountAndOnlyCancels) {
     EXPECT_EQ(result, BATTLE_MENU_CANCELLED);
     EXPECT_EQ(recorded_sounds(), (std::vector<uint32_t>{CONFIRM, CANCEL}));
     void* usable = ((battle_item_menu*)child())->usable;
+    freed.clear(); // a block freed earlier may be where the array now is
     frame();
     EXPECT_EQ(child(), nullptr);
     EXPECT_NE(std::find(freed.begin(), freed.end(), usable), freed.end());
