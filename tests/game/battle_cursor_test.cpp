@@ -20,6 +20,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -144,6 +145,39 @@ TEST_F(BattleCursor, RowIconTimersRunUnderTheCursorAndFinishTheirCycleAfterIt) {
         battle_cursor* cursor = cursor_on(0, 3);
         for (size_t k = 0; k < c.ticks.size(); k++) frame((int32_t)k == c.down_at ? DOWN : 0, 0, c.ticks[k]);
         EXPECT_EQ(std::vector<int32_t>(cursor->timers, cursor->timers + 3), c.timers) << c.name;
+        heap_objects.task_kill(child());
+        child() = nullptr;
+    }
+}
+
+TEST_F(BattleCursor, EachRowIconShowsItsTimersFrameAtItsRow) {
+    struct {
+        const char* name;
+        std::vector<int32_t> ticks; // one frame each, the cursor on row 0 throughout
+        std::vector<int32_t> frames; // palette rows above row 2's, rows 0 to 2
+    } cases[] = {
+        {"3 ticks: frame 0", {3}, {0, 0, 0}},
+        {"4 ticks: frame 1", {4}, {1, 0, 0}},
+        {"9 ticks: frame 2", {9}, {2, 0, 0}},
+        {"19 ticks: frame 4", {10, 9}, {4, 0, 0}},
+        {"21 ticks: frame 0 again", {10, 11}, {0, 0, 0}},
+    };
+    gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_MENU_LAYER);
+    ASSERT_NE(layer, nullptr);
+    for (const auto& c : cases) {
+        cursor_on(0, 3);
+        for (int32_t t : c.ticks) frame(0, 0, t);
+        // The icons' sprites (0x64) by their y: the clut word's row is in its bits 6 to 14.
+        std::vector<int32_t> rows(3, -1);
+        for (const auto& p : linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length)) {
+            if (p.size() != 4 || (p[0] >> 24 & 0xFC) != 0x64) continue;
+            EXPECT_EQ((int16_t)(p[1] & 0xFFFF), 16) << c.name;
+            int32_t y = (int16_t)(p[1] >> 16);
+            ASSERT_TRUE(y == 109 || y == 128 || y == 147) << c.name << ": y " << y;
+            rows[(size_t)(y - 109) / 19] = (int32_t)(p[2] >> 22 & 0x1FF);
+        }
+        ASSERT_NE(rows[2], -1) << c.name;
+        EXPECT_EQ((std::vector<int32_t>{rows[0] - rows[2], rows[1] - rows[2], 0}), c.frames) << c.name;
         heap_objects.task_kill(child());
         child() = nullptr;
     }

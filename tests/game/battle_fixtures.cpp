@@ -237,6 +237,12 @@ void battle_menu_files() {
         for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(letter + std::to_string(n));
         battle_file_serve(base + records_language, string_table(entries));
     }
+    // The caption's bank of file 1109 gives way to the menus' fuller one.
+    for (cdload_slot& slot : cdload_module.slots) {
+        if (slot.file != 1109) continue;
+        heap_funcs.heap_free(slot.buffer);
+        slot = {};
+    }
     const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
     std::vector<sprite_frame> frames;
     for (uint8_t id : {2, 31, 32, 34, 36, 39, 40, 41, 43, 47, 48, 49}) frames.push_back({id, 0, -1, {{0, 0, 0}}});
