@@ -26,13 +26,6 @@ struct battle_menu_answer {
     int32_t value2;
 };
 extern battle_menu_answer battle_menu_standin_answer;
-// The info panel the stand-in last made.
-struct battle_info_panel_call {
-    int32_t creature;
-    int32_t page;
-    int32_t row;
-};
-extern battle_info_panel_call battle_info_panel_last;
 
 // The menus the dispatcher opens. Each writes -1 into its result word at once, its answer there
 // when it ends (BATTLE_MENU_CANCELLED for a cancel) and ends itself.

@@ -9,7 +9,6 @@
 #include "src/main/standin_calls.h"
 
 GAME_BSS(fightstg) battle_menu_answer battle_menu_standin_answer;
-GAME_BSS(fightstg) battle_info_panel_call battle_info_panel_last;
 
 namespace {
 
@@ -27,6 +26,14 @@ void menu_main(task_object* task, void*) {
     menu->value2 = battle_menu_standin_answer.value2;
     task->set_substate(task, BATTLE_MENU_CLOSE);
 }
+
+// The panel's words as the form menus create it.
+struct info_panel {
+    task_object task;
+    int32_t creature;
+    int32_t page;
+    int32_t row;
+};
 
 void panel_main(task_object* task, void*) {
     if (task->state == 0) task->next_state(task);
@@ -57,6 +64,9 @@ int32_t battle_menu_active() {
 
 task_object* battle_info_panel_new(int32_t creature, int32_t page, int32_t row) {
     standin_call("battle_info_panel_new", "%d, %d, %d", creature, page, row);
-    battle_info_panel_last = {creature, page, row};
-    return task_create(panel_main, (int32_t)sizeof(task_object), 0);
+    auto* panel = (info_panel*)task_create(panel_main, (int32_t)sizeof(info_panel), 0);
+    panel->creature = creature;
+    panel->page = page;
+    panel->row = row;
+    return &panel->task;
 }

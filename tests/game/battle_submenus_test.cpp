@@ -52,6 +52,14 @@ void record_free(void* block) {
     kept_free(block);
 }
 
+// What an info panel was made for: its first words after the task.
+struct panel_words {
+    task_object task;
+    int32_t creature;
+    int32_t page;
+    int32_t row;
+};
+
 const uint8_t usable_data[4] = {0x02};
 const uint8_t other_data[4] = {0x01};
 uint16_t owned_list[RECORDS_ITEMS + 1];
@@ -685,18 +693,19 @@ TEST_F(BattleSubmenus, TheFormMenuReplacesItsInfoPanelOnEveryRowOrPageChange) {
     struct {
         const char* name;
         uint16_t pressed;
-        battle_info_panel_call panel;
+        int32_t page, row;
         int32_t new_place;
     } steps[] = {
-        {"DOWN: row 1", DOWN, {0, 0, 1}, 6},
-        {"R1: page 1", R1, {0, 1, 1}, 5},
-        {"R1: page 2", R1, {0, 2, 1}, 6},
-        {"R1: wraps to page 0", R1, {0, 0, 1}, 5},
-        {"L1: wraps to page 2", L1, {0, 2, 1}, 6},
-        {"UP: row 0", UP, {0, 2, 0}, 5},
+        {"DOWN: row 1", DOWN, 0, 1, 6},
+        {"R1: page 1", R1, 1, 1, 5},
+        {"R1: page 2", R1, 2, 1, 6},
+        {"R1: wraps to page 0", R1, 0, 1, 5},
+        {"L1: wraps to page 2", L1, 2, 1, 6},
+        {"UP: row 0", UP, 2, 0, 5},
     };
-    EXPECT_EQ(battle_info_panel_last.page, 0);
-    EXPECT_NE(place(5), nullptr);
+    ASSERT_NE(place(5), nullptr);
+    EXPECT_EQ(((panel_words*)place(5))->page, 0);
+    EXPECT_EQ(((panel_words*)place(5))->row, 0);
     // A cursor move is seen by the menu in the frame after it, and a panel that leaves ends in
     // the frame after that.
     for (const auto& s : steps) {
@@ -704,10 +713,11 @@ TEST_F(BattleSubmenus, TheFormMenuReplacesItsInfoPanelOnEveryRowOrPageChange) {
         frame(s.pressed);
         frame();
         frame();
-        EXPECT_EQ(battle_info_panel_last.creature, s.panel.creature) << s.name;
-        EXPECT_EQ(battle_info_panel_last.page, s.panel.page) << s.name;
-        EXPECT_EQ(battle_info_panel_last.row, s.panel.row) << s.name;
-        EXPECT_NE(place(s.new_place), nullptr) << s.name;
+        ASSERT_NE(place(s.new_place), nullptr) << s.name;
+        const auto* panel = (const panel_words*)place(s.new_place);
+        EXPECT_EQ(panel->creature, 0) << s.name;
+        EXPECT_EQ(panel->page, s.page) << s.name;
+        EXPECT_EQ(panel->row, s.row) << s.name;
         EXPECT_EQ(place(s.new_place == 5 ? 6 : 5), nullptr) << s.name << ": the old panel left";
         EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{MOVE}) << s.name;
     }
