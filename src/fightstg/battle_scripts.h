@@ -49,3 +49,9 @@ extern battle_scene_pose_call battle_scene_pose_last;
 
 // Sets the idle word of the scene's model of a side key: 1 the weak pose, 0 the normal one.
 void battle_scene_pose(task_object* scene, int32_t key, int32_t pose);
+
+// The highlight bar of the battle menus' list cursor, run as the frame draw hook with the
+// cursor's console address as its object word.
+void battle_cursor_bar_hook(int32_t cursor);
+// The cursor the bar hook was last called with.
+extern task_object* battle_cursor_bar_last;

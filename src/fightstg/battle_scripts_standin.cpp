@@ -1,9 +1,11 @@
 // Stand-ins of the battle clock, the battle overlay's fade, the animation-script task, the
-// defeat animation and the scene's pose method: recorded, each doing the least that a battle
-// needs. The clock steps as the frame time, the fade is done at once, an animation task, the
-// defeat animation and the opening camera sweep end on their first frame.
+// defeat animation, the scene's pose method and the list cursor's bar hook: recorded, each doing
+// the least that a battle needs. The clock steps as the frame time, the fade is done at once, an
+// animation task, the defeat animation and the opening camera sweep end on their first frame,
+// and the bar hook keeps the cursor it was called with and draws nothing.
 #include "src/fightstg/battle_scripts.h"
 
+#include "runtime/core/arena.h"
 #include "runtime/core/game_sections.h"
 #include "src/main/gfx.h"
 #include "src/main/standin_calls.h"
@@ -12,6 +14,7 @@ GAME_BSS(fightstg) int32_t battle_frame_step;
 GAME_BSS(fightstg) int32_t battle_clock_mode;
 GAME_BSS(fightstg) battle_fade_call battle_fade_last;
 GAME_BSS(fightstg) battle_scene_pose_call battle_scene_pose_last;
+GAME_BSS(fightstg) task_object* battle_cursor_bar_last;
 
 namespace {
 
@@ -62,4 +65,9 @@ task_object* battle_anim2_new() {
 void battle_scene_pose(task_object* scene, int32_t key, int32_t pose) {
     standin_call("battle_scene_pose", "%d, %d", key, pose);
     battle_scene_pose_last = {scene, key, pose};
+}
+
+void battle_cursor_bar_hook(int32_t cursor) {
+    standin_call("battle_cursor_bar_hook", "0x%08X", (uint32_t)cursor);
+    battle_cursor_bar_last = (task_object*)S32_TO_PTR((uint32_t)cursor);
 }

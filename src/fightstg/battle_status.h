@@ -8,14 +8,13 @@
 #include <cstdint>
 
 #include "src/fightstg/battle_menu.h"
+#include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/main/draw_objects.h"
 #include "src/main/task.h"
 
 enum : int32_t {
-    BATTLE_MENU_LAYER = 0x1005,  // the menus, the status window and the info panel
     BATTLE_FLASH_LAYER = 0x1006,
-    BATTLE_INTERFACE_FILE = 1109, // entry 0: the battle interface sprites
-    BATTLE_INTERFACE_IMAGE_X = 512,
+    BATTLE_INTERFACE_IMAGE_X = 512, // of BATTLE_MENU_SPRITES
     BATTLE_SHARED_FILE = 646, // entry 0: the shared interface sprites
     BATTLE_SHARED_IMAGE_X = 320,
     BATTLE_HUD_PLACES = 5, // the two name windows, the separator, the hit points and the maximum

@@ -110,7 +110,7 @@ void draw_gauge(const battle_hud_gauge& g, int32_t maximum, bool party) {
 
 const uint8_t* interface_bank() {
     sprite_set_texture(BATTLE_INTERFACE_IMAGE_X, 0);
-    return cdload_module.cdload_get_entry(BATTLE_INTERFACE_FILE << 16);
+    return cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16);
 }
 
 // The party creature's form gauge, 0 to 1000.

@@ -152,7 +152,7 @@ int32_t element_of(int32_t word) {
 
 void battle_info_panel_arrows(battle_info_panel*) {
     if (!(gfx_module.gfx_clock() & 0x10)) return;
-    const uint8_t* b = bank(BATTLE_INTERFACE_FILE, BATTLE_INTERFACE_IMAGE_X);
+    const uint8_t* b = bank(BATTLE_MENU_SPRITES, BATTLE_INTERFACE_IMAGE_X);
     sprite_draw(b, 31, 24, 171);
     sprite_draw(b, 32, 72, 171);
 }
@@ -168,7 +168,7 @@ void battle_info_panel_headers(battle_info_panel* p) {
 
 void battle_info_panel_stats_frame(battle_info_panel*) {
     sprite_draw(bank(BATTLE_SHARED_FILE, BATTLE_SHARED_IMAGE_X), 35, 24, 81);
-    sprite_draw(bank(BATTLE_INTERFACE_FILE, BATTLE_INTERFACE_IMAGE_X), 37, 16, 74);
+    sprite_draw(bank(BATTLE_MENU_SPRITES, BATTLE_INTERFACE_IMAGE_X), 37, 16, 74);
 }
 
 void battle_info_panel_stats(battle_info_panel* p) {
@@ -185,7 +185,7 @@ void battle_info_panel_icons(battle_info_panel* p) {
     const uint8_t* shared = bank(BATTLE_SHARED_FILE, BATTLE_SHARED_IMAGE_X);
     for (int32_t i = 0; i < BATTLE_INFO_ROWS && p->techniques[i]; i++)
         sprite_draw(shared, ELEMENT_ICONS + element_of(p->techniques[i]), 24, 81 + ROW_STEP * i);
-    sprite_draw(bank(BATTLE_INTERFACE_FILE, BATTLE_INTERFACE_IMAGE_X), 38, 16, 74);
+    sprite_draw(bank(BATTLE_MENU_SPRITES, BATTLE_INTERFACE_IMAGE_X), 38, 16, 74);
 }
 
 void battle_info_panel_techniques(battle_info_panel* p) {

@@ -229,6 +229,39 @@ void battle_caption_files() {
     wfightmn_screen_build();
 }
 
+void battle_menu_files() {
+    battle_caption_files();
+    const std::pair<int32_t, char> texts[] = {{99, 'D'}, {155, 'T'}};
+    for (const auto& [base, letter] : texts) {
+        std::vector<std::string> entries;
+        for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(letter + std::to_string(n));
+        battle_file_serve(base + records_language, string_table(entries));
+    }
+    // The caption's bank of file 1109 gives way to the menus' fuller one.
+    for (cdload_slot& slot : cdload_module.slots) {
+        if (slot.file != 1109) continue;
+        heap_funcs.heap_free(slot.buffer);
+        slot = {};
+    }
+    const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
+    std::vector<sprite_frame> frames;
+    for (uint8_t id : {2, 31, 32, 34, 36, 39, 40, 41, 43, 47, 48, 49}) frames.push_back({id, 0, -1, {{0, 0, 0}}});
+    battle_file_serve(1109, entry_file({sprite_bank_build({part}, frames)}));
+}
+
+task_object* battle_menu_frame(task_object* root, uint16_t pressed, uint16_t repeat, int32_t ticks) {
+    gfx_module.clock += ticks;
+    gfx_module.frame_ticks = ticks;
+    pad_controller& pad = pad_state.controllers[0];
+    pad.pressed = pressed;
+    pad.repeat = repeat;
+    pad.held = (uint16_t)(pressed | repeat);
+    gfx_layer* layer = gfx_module.gfx_find_layer(4101);
+    if (layer) layer->clear_ot(layer);
+    gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+    return heap_objects.task_run(root);
+}
+
 std::vector<std::string> battle_caption_texts(const task_object* caption, int32_t window, size_t count) {
     const auto* w = (const message_window*)((task_object**)caption->work)[window];
     std::vector<std::string> out;

@@ -115,6 +115,14 @@ duel_fixture duel_even();
 // caption frame's sprite 49 (file 1109); and the battle's drawing layers.
 enum : int32_t { CAPTION_TEXT_ENTRIES = 200 };
 void battle_caption_files();
+// What the battle menus read besides: the caption's files, the item and technique description
+// files (+ records_language) whose entry n reads "D<n>" and "T<n>", and a bank of the battle
+// interface sprites (file 1109) that holds every sprite the menus draw.
+void battle_menu_files();
+// One frame of a menu's tree: the clock moves on by ticks and the frame time is ticks, port 0's
+// buttons are newly pressed and repeating as given, then the tree runs on a cleared layer 4101;
+// → the root (null once it has ended).
+task_object* battle_menu_frame(task_object* root, uint16_t pressed = 0, uint16_t repeat = 0, int32_t ticks = 1);
 // What a window (0 upper, 1 lower) of a caption task shows: its record 0 (the text entry, as
 // "M<n>"), then its parameters 1 to count - 1 (names, and numbers as the window stores them).
 std::vector<std::string> battle_caption_texts(const task_object* caption, int32_t window, size_t count);

@@ -1,0 +1,122 @@
+// The battle menus' list cursor: the row icons, the UP/DOWN moves and the frame draw hook that
+// draws the highlight bar. Not the bar itself: the hook draws it from the fields it reads here.
+#include "src/fightstg/fightstg_8009ADD4.h"
+
+#include "runtime/core/arena.h"
+#include "runtime/core/game_sections.h"
+#include "src/fightstg/battle_scripts.h"
+#include "src/main/cdload.h"
+#include "src/main/gfx.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/main/sound.h"
+
+GAME_DATA(fightstg) battle_cursor_layout battle_command_layout = {6, 17, 110, 19, 34, 16, 109, 19};
+GAME_DATA(fightstg) battle_cursor_layout battle_form_layout = {1, 168, 147, 19, 36, 167, 146, 19};
+GAME_DATA(fightstg) battle_cursor_layout battle_incoming_layout = {1, 168, 166, 19, 34, 167, 165, 19};
+GAME_DATA(fightstg) battle_cursor_layout battle_switch_layout = {1, 17, 78, 32, 47, 16, 77, 32};
+GAME_DATA(fightstg) battle_cursor_layout battle_item_layout = {1, 14, 69, 14, BATTLE_CURSOR_NO_ICONS, 0, 0, 0};
+GAME_DATA(fightstg) battle_cursor_layout battle_technique_layout = {1, 14, 69, 14, BATTLE_CURSOR_NO_ICONS, 0, 0, 0};
+GAME_DATA(fightstg) battle_cursor_layout battle_pick_layout = {6, 17, 110, 19, 34, 16, 109, 19};
+
+namespace {
+
+enum : int32_t {
+    ICON_CYCLE = 20, // frame ticks of one icon animation
+    ICON_FRAME_TICKS = 4,
+    HOOK_SUBSTATE = 2, // the bar is first drawn in the cursor's third frame
+    PROMPT_FILE = 646,
+    PROMPT_SPRITE = 10,
+    PROMPT_X = 291,
+    PROMPT_Y = 208,
+    PROMPT_FRAMES = 5,
+    PROMPT_FRAME_TIME = 3,
+};
+
+} // namespace
+
+const uint8_t* battle_menu_file(int32_t base) { return cdload_module.cdload_load_file(base + records_language); }
+
+message_window* battle_menu_window(int32_t glyph_set, int32_t x, int32_t y) {
+    return message_open(BATTLE_MENU_LAYER, glyph_set, x, y);
+}
+
+message_window* battle_menu_place(task_object* menu, int32_t n) {
+    return (message_window*)((task_object**)menu->work)[n];
+}
+
+void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y) {
+    sprite_make_current(sprite);
+    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
+    sprite_draw(cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16), id, x, y);
+}
+
+void battle_menu_prompt(sprite_object* sprite, int32_t* frame, int32_t* time) {
+    if (gfx_module.gfx_clock() - *time > PROMPT_FRAME_TIME) {
+        *frame = (*frame + 1) % PROMPT_FRAMES;
+        *time = gfx_module.gfx_clock();
+    }
+    sprite_make_current(sprite);
+    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
+    sprite_set_palette_row(*frame);
+    sprite_draw(cdload_module.cdload_get_entry(PROMPT_FILE << 16), PROMPT_SPRITE, PROMPT_X, PROMPT_Y);
+    sprite_set_palette_row(0);
+}
+
+void battle_cursor_draw(battle_cursor* c) {
+    sprite_make_current(&c->sprite);
+    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
+    const uint8_t* bank = cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16);
+    int32_t ticks = gfx_module.gfx_frame_ticks();
+    for (int32_t i = 0; i < c->layout.rows; i++) {
+        int32_t& timer = c->timers[i];
+        if (i == c->row || timer != 0) {
+            timer += ticks;
+            if (timer >= ICON_CYCLE) timer = i == c->row ? timer - ICON_CYCLE : 0;
+        }
+        // The icon's frames are palette rows of one sprite, as the caption's prompt arrow.
+        sprite_set_palette_row(timer / ICON_FRAME_TICKS);
+        sprite_draw(bank, c->layout.icon_sprite, c->layout.icon_x, c->layout.icon_y + i * c->layout.icon_step);
+    }
+    sprite_set_palette_row(0);
+}
+
+void battle_cursor_task(task_object* task, void*) {
+    auto* c = (battle_cursor*)task;
+    if (task->state == 2) return;
+    if (task->state == TASK_STATE_END) {
+        gfx_module.vsync_hook = nullptr;
+        gfx_module.vsync_hook_argument = 0;
+        return;
+    }
+    if (task->state != 1) task->next_state(task);
+    if (task->substate < HOOK_SUBSTATE) {
+        task->next_substate(task);
+    } else if (task->substate == HOOK_SUBSTATE) {
+        gfx_module.vsync_hook_argument = (int32_t)PTR_TO_S32(c);
+        gfx_module.vsync_hook = battle_cursor_bar_hook;
+        task->next_substate(task);
+    }
+    if (c->layout.icon_sprite != BATTLE_CURSOR_NO_ICONS) battle_cursor_draw(c);
+    if (c->done) return;
+    uint16_t buttons = (uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0));
+    if (buttons & BATTLE_PAD_UP) {
+        if (c->row == 0) return;
+        c->row--;
+    } else if (buttons & BATTLE_PAD_DOWN) {
+        if (c->row >= c->layout.rows - 1) return;
+        c->row++;
+    } else {
+        return;
+    }
+    sound_module.sound_play(BATTLE_SOUND_MOVE);
+}
+
+battle_cursor* battle_cursor_new(const battle_cursor_layout* layout) {
+    auto* c = (battle_cursor*)task_create(battle_cursor_task, (int32_t)sizeof(battle_cursor), 0);
+    c->layout = *layout;
+    if (c->layout.rows > BATTLE_CURSOR_MAX_ROWS) c->layout.rows = BATTLE_CURSOR_MAX_ROWS;
+    sprite_init(&c->sprite);
+    return c;
+}
