@@ -212,7 +212,8 @@ void battle_hud_names(battle_hud* hud) {
     if (party != hud->shown_party) {
         hud->shown_party = party;
         message_window* w = window_of(hud, PARTY_NAME);
-        const vexling_record* v = gamestate_data.funcs.gamestate_creature(gamestate_data.funcs.gamestate_party_member(party));
+        int32_t creature = gamestate_data.funcs.gamestate_party_member(party);
+        const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
         if (v) w->message_set_record_entry(w, (const uint8_t*)v->name, -1, 0);
     }
     int32_t enemy = battle_current(BATTLE_SIDE_ENEMY);

@@ -221,7 +221,8 @@ void wfightmn_command_turn(task_object* task, void* work) {
         if (battle_menu_active() != 0) return;
         auto* menu = (battle_menu_dispatcher*)places[BATTLE_MAIN_MENU];
         int32_t outcome = menu->outcome;
-        bool marks = outcome == BATTLE_OUTCOME_FLEE || outcome == BATTLE_OUTCOME_FORM || outcome == BATTLE_OUTCOME_SWITCH;
+        bool marks =
+            outcome == BATTLE_OUTCOME_FLEE || outcome == BATTLE_OUTCOME_FORM || outcome == BATTLE_OUTCOME_SWITCH;
         if (marks && battle.battle_kind == BATTLE_KIND_SURE_HIT && battle.code24_flag) battle_queue_mark();
         switch (outcome) {
         case BATTLE_OUTCOME_ATTACK:

@@ -249,6 +249,50 @@ void battle_menu_files() {
     battle_file_serve(1109, entry_file({sprite_bank_build({part}, frames)}));
 }
 
+void battle_menu_party_put() {
+    enum : uint32_t { BASE_TECHNIQUE = 40, JOINT_TECHNIQUE = 42, PARTNER = 61 };
+    static const uint8_t usable_in_battle[4] = {0x02};
+    static uint16_t owned[] = {20, 0};
+    const uint16_t ids[] = {383, 384, 385, 401};
+    for (uint32_t r = 0; r < 4; r++) {
+        uint8_t* record = records_species[r];
+        record[SPECIES_ID] = (uint8_t)ids[r];
+        record[SPECIES_ID + 1] = (uint8_t)(ids[r] >> 8);
+        record[SPECIES_NAME_TEXT] = (uint8_t)(10 + r);
+        if (records_species_count < r + 1) records_species_count = r + 1;
+    }
+    records_species[0][BASE_TECHNIQUE] = 7;
+    records_species[0][BASE_TECHNIQUE + 1] = 0;
+    records_species[0][PARTNER] = 12;
+    records_species[0][JOINT_TECHNIQUE] = 50;
+    records_species[0][JOINT_TECHNIQUE + 1] = 0;
+    for (int32_t t : {7, 50}) {
+        technique_fixture tech;
+        tech.mp_cost = 10;
+        technique_put(t, tech);
+    }
+    const char* names[] = {"Ash", "Bree", "Cole"};
+    for (int32_t k = 0; k < 3; k++) {
+        gamestate_data.party[k] = k;
+        vexling_record& v = gamestate_data.creatures[k].vexling;
+        strcpy(v.name, names[k]);
+        memset(v.skills, 0, sizeof v.skills);
+        for (int16_t& id : v.set_skills) id = -1;
+        fighter_slot& f = *battle_slot(BATTLE_SIDE_PARTY, k);
+        f.species = (int16_t)ids[k];
+        f.max_hp = f.hp = 100;
+        f.max_mp = f.mp = 30;
+    }
+    vexling_record& ash = gamestate_data.creatures[0].vexling;
+    ash.skills[0].id = 401;
+    ash.set_skills[0] = 401;
+    battle.current_fighter[0] = 0;
+    gamestate_data.bag[20] = 3;
+    records_items[19].equipment = usable_in_battle;
+    records_item_count = RECORDS_ITEMS;
+    records_categories[1] = owned;
+}
+
 task_object* battle_menu_frame(task_object* root, uint16_t pressed, uint16_t repeat, int32_t ticks) {
     gfx_module.clock += ticks;
     gfx_module.frame_ticks = ticks;

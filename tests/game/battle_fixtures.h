@@ -119,6 +119,14 @@ void battle_caption_files();
 // files (+ records_language) whose entry n reads "D<n>" and "T<n>", and a bank of the battle
 // interface sprites (file 1109) that holds every sprite the menus draw.
 void battle_menu_files();
+// What the battle menus offer the party, on top of battle_menu_files: creatures 0 to 2 "Ash",
+// "Bree" and "Cole" in party slots 0 to 2 with their base forms 383 to 385 (species records 0 to
+// 2, whose species names are 10 to 12) at 100 of 100 hit points and 30 of 30 technique points,
+// slot 0 the current fighter; creature 0 with the set form 401 (species record 3, name 13); the
+// base form 383's technique 7 and its joint partner, name 12 (creature 2's base form 385), with
+// the joint technique 50, both costing 10; item 20 owned three times and usable in battle. Only
+// the bytes named are written into species record 0, so a duel's record keeps the rest.
+void battle_menu_party_put();
 // One frame of a menu's tree: the clock moves on by ticks and the frame time is ticks, port 0's
 // buttons are newly pressed and repeating as given, then the tree runs on a cleared layer 4101;
 // → the root (null once it has ended).

@@ -31,10 +31,10 @@ namespace {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 
-// The game powered on with what a caption reads, and a name for party creature 0.
+// The game powered on with what a caption and the menus read, and a name for party creature 0.
 void power_on() {
     battle_power_on();
-    battle_caption_files();
+    battle_menu_files();
     strcpy(gamestate_data.creatures[0].vexling.name, "Ash");
 }
 
@@ -274,23 +274,59 @@ TEST_F(BattleFlow, TheFallbackRequeuesBothSidesWhenTheQueueIsEmpty) {
     heap_objects.task_kill(main);
 }
 
-// The dispatcher as it is once its menu has answered: the outcome in its fields, the request
-// done.
-void menu_answers(task_object* main, int32_t outcome, int32_t value) {
+enum : uint16_t { DOWN = 0x0040, CIRCLE = 0x2000 };
+
+// The buttons with which the menus of battle_menu_party_put's party answer each outcome of the
+// command menu: the command list's row, then the menus that follow it.
+std::vector<uint16_t> presses_for(int32_t outcome) {
+    switch (outcome) {
+    case 0: return {CIRCLE};
+    case 1: return {DOWN, DOWN, DOWN, DOWN, DOWN, CIRCLE};
+    case 2: return {DOWN, DOWN, CIRCLE, DOWN, CIRCLE}; // the set form 401
+    case 3: return {DOWN, DOWN, DOWN, DOWN, CIRCLE, CIRCLE}; // item 20
+    case 4: return {DOWN, CIRCLE, CIRCLE}; // technique 7
+    case 5: return {DOWN, DOWN, DOWN, CIRCLE, CIRCLE, CIRCLE, CIRCLE}; // slot 1, plain
+    case 6: return {DOWN, DOWN, DOWN, CIRCLE, DOWN, CIRCLE, CIRCLE, DOWN, CIRCLE}; // slot 2, joint
+    default: return {};
+    }
+}
+
+// Runs the dispatcher and its menus, each button pressed for a frame and followed by frames
+// enough for the menus to take it and open what follows, until the dispatcher has answered.
+void menus_answer(task_object* main, const std::vector<uint16_t>& presses) {
+    task_object* root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+    place(root, 0) = place(main, BATTLE_MAIN_MENU);
+    for (int32_t n = 0; n < 4; n++) battle_menu_frame(root);
+    for (uint16_t button : presses) {
+        battle_menu_frame(root, button);
+        for (int32_t n = 0; n < 4; n++) battle_menu_frame(root);
+    }
+    place(root, 0) = nullptr; // the dispatcher stays the main task's
+    heap_objects.task_kill(root);
+}
+
+// The dispatcher as it is once its menu has answered an outcome the menus never report: the
+// outcome in its fields, the request done.
+void menu_answers(task_object* main, int32_t outcome) {
     auto* menu = (battle_menu_dispatcher*)place(main, BATTLE_MAIN_MENU);
     menu->outcome = outcome;
-    menu->value = value;
-    menu->value2 = 0;
     battle_menu_call(BATTLE_MENU_CLOSE);
 }
 
-// Runs the command turn from its start to the menu's answer.
-void command_turn(task_object* main, int32_t outcome, int32_t value) {
+// Runs the command turn from its start to the menu's answer, which the pad gives through the
+// menus (or, for an outcome they never report, is written into the dispatcher).
+void command_turn(task_object* main, int32_t outcome) {
+    battle_menu_party_put();
     main->substate = BATTLE_FLOW_COMMAND;
     main->step = 0;
     for (int32_t frame = 0; frame < 4 && main->substate == BATTLE_FLOW_COMMAND; frame++) {
         wfightmn_command_turn(main, main->work);
-        if (battle_menu_active()) menu_answers(main, outcome, value);
+        if (battle_menu_active() == 0) continue;
+        std::vector<uint16_t> presses = presses_for(outcome);
+        if (presses.empty()) menu_answers(main, outcome);
+        else menus_answer(main, presses);
+        ASSERT_EQ(battle_menu_active(), 0) << outcome << ": the menus answered";
+        ASSERT_EQ(((battle_menu_dispatcher*)place(main, BATTLE_MAIN_MENU))->outcome, outcome);
     }
 }
 
@@ -326,7 +362,7 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         int16_t code24_time = queued(24)->time;
         ASSERT_NE(code24_time, 1);
         uint32_t made = c.child ? standin_call_count(c.child) : 0;
-        command_turn(main, c.outcome, 77);
+        command_turn(main, c.outcome);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
         if (c.child || c.caption) {
             if (c.child) {
@@ -358,12 +394,14 @@ TEST_F(BattleFlow, TheChosenItemAndTechniqueGoToTheirTurns) {
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
         uint32_t before = standin_call_count(c.call);
-        command_turn(main, c.outcome, 123);
+        command_turn(main, c.outcome);
         EXPECT_EQ(standin_call_count(c.call), before + 1) << c.call;
         heap_objects.task_kill(main);
     }
 }
 
+int32_t status11_fails(int32_t) { return 0; }
+int32_t status11_succeeds(int32_t) { return 1; }
 int32_t escape_fails(int32_t) { return 0; }
 int32_t escape_succeeds(int32_t) { return 1; }
 int32_t status10_holds(int32_t) { return 1; }
@@ -463,11 +501,17 @@ TEST_F(BattleFlow, ThePickTurnAttacksOrLosesTheTurn) {
         power_on();
         task_object* main = main_task_with_menu();
         duel_put(duel_even());
+        battle_formulas.battle_status11_turn_test = c.outcome == 0 ? status11_fails : status11_succeeds;
         main->substate = BATTLE_FLOW_PICK;
         main->step = 0;
         wfightmn_pick_turn(main, main->work);
-        EXPECT_EQ(place(main, BATTLE_MAIN_MENU)->substate, BATTLE_MENU_PICK) << c.outcome;
-        menu_answers(main, c.outcome, 0);
+        EXPECT_EQ(battle_menu_active(), 1) << c.outcome;
+        // CIRCLE picks a row; after a success, once the message's windows are open, a second
+        // one ends it.
+        std::vector<uint16_t> presses = {CIRCLE};
+        if (c.outcome != 0) presses.insert(presses.end(), {0, 0, 0, 0, CIRCLE});
+        menus_answer(main, presses);
+        ASSERT_EQ(battle_menu_active(), 0) << c.outcome;
         wfightmn_pick_turn(main, main->work);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
         EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER) != nullptr, c.outcome == 0) << c.outcome;

@@ -13,7 +13,6 @@
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_status.h"
-#include "src/fightstg/fightstg_80096EC8.h"
 #include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/fightstg/fightstg_8009F644.h"
 #include "src/main/gamestate.h"
@@ -46,63 +45,19 @@ enum : int32_t {
 
 void idle(task_object*, void*) {}
 
-const uint8_t usable_in_battle[4] = {0x02};
-uint16_t owned_items[] = {20, 0};
-
 int32_t status11_fails(int32_t) { return 0; }
 int32_t status11_succeeds(int32_t) { return 1; }
 
-void put16(uint8_t* at, int32_t v) {
-    at[0] = (uint8_t)v;
-    at[1] = (uint8_t)(v >> 8);
-}
-
-// Party: creatures 0 to 2 "Ash", "Bree", "Cole" in slots 0 to 2 with their base forms 383 to
-// 385 (species records 0 to 2, whose species names are 10 to 12); enemies: keys 500 to 502.
-// Every fighter at 100 of 100 hit points, the party with 30 of 30 technique points, the current
-// fighters slot 0. Creature 0 has the set form 401 (species record 3); its base form's
-// technique is 7 (cost 10), and its joint partner is name number 12 (creature 2's base form 385)
-// with the joint technique 50 (cost 10). Item 20 is owned and usable in battle.
+// The party of battle_menu_party_put; enemies: keys 500 to 502 at 100 of 100 hit points, the
+// current fighters slot 0.
 class BattleMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         battle_power_on();
         battle_menu_files();
-        const uint16_t ids[] = {383, 384, 385, 401};
-        for (uint32_t r = 0; r < 4; r++) {
-            species_put(r, {ids[r]});
-            records_species[r][SPECIES_NAME_TEXT] = (uint8_t)(10 + r);
-        }
-        records_species[0][40] = 7;
-        records_species[0][BATTLE_SPECIES_PARTNER] = 12;
-        put16(records_species[0] + BATTLE_SPECIES_JOINT, 50);
-        for (int32_t t : {7, 50}) {
-            technique_fixture tech;
-            tech.mp_cost = 10;
-            technique_put(t, tech);
-        }
-        for (int32_t k = 0; k < 3; k++) {
-            vexling_record& v = gamestate_data.creatures[k].vexling;
-            memset(v.skills, 0, sizeof v.skills);
-            for (int16_t& id : v.set_skills) id = -1;
-        }
-        vexling_record& ash = gamestate_data.creatures[0].vexling;
-        ash.skills[0].id = 401;
-        ash.set_skills[0] = 401;
-        gamestate_data.bag[20] = 3;
-        records_items[19].equipment = usable_in_battle;
-        records_item_count = RECORDS_ITEMS;
-        records_categories[1] = owned_items;
-        const char* names[] = {"Ash", "Bree", "Cole"};
+        battle_menu_party_put();
         std::vector<enemy_fixture> enemies;
         for (int16_t k = 0; k < 3; k++) {
-            gamestate_data.party[k] = k;
-            strcpy(gamestate_data.creatures[k].vexling.name, names[k]);
-            fighter_slot& p = *battle_slot(PARTY, k);
-            p = {};
-            p.species = (int16_t)(383 + k);
-            p.max_hp = p.hp = 100;
-            p.max_mp = p.mp = 30;
             enemies.push_back(enemy_fixture{(int16_t)(500 + k)});
             records_state.enemies[k].species = 500 + k;
             fighter_slot& f = *battle_slot(ENEMY, k);
@@ -110,6 +65,7 @@ protected:
             f.species = (int16_t)(500 + k);
             f.max_hp = f.hp = 100;
         }
+        battle.current_fighter[1] = 0;
         battle_file_serve(463, enemy_table_file(enemies));
         root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
         menu = battle_menu_new();
