@@ -4,6 +4,7 @@
 // four low bits that tell the joint technique; the menu stays open until the dispatcher ends it.
 #include "src/fightstg/fightstg_800979E4.h"
 
+#include "runtime/core/bytes.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
@@ -138,7 +139,7 @@ void choose_kind(battle_incoming_menu* m, uint16_t pressed) {
         if (!current()->slot_flag) {
             m->joint_technique = 0;
             if (own && chosen && own[BATTLE_SPECIES_PARTNER] != 0 && own[BATTLE_SPECIES_PARTNER] == chosen[SPECIES_NAME_TEXT])
-                m->joint_technique = (int16_t)(own[BATTLE_SPECIES_JOINT] | own[BATTLE_SPECIES_JOINT + 1] << 8);
+                m->joint_technique = (int16_t)le16(own + BATTLE_SPECIES_JOINT);
         }
         battle_cursor* second = battle_cursor_new(&battle_incoming_layout);
         second->layout.rows = m->joint_technique ? 2 : 1;
