@@ -4,7 +4,6 @@
 #include "src/cardgame/cardgame_800A2F00.h"
 
 #include "runtime/core/game_sections.h"
-#include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
@@ -21,13 +20,6 @@
 namespace {
 
 enum : int32_t { REWARD_COUNT_MAX = 99, RESULT_WORD_BYTE = 4 };
-
-struct poly_f4_packet { // flat quadrilateral, 0x28 (0x2A semi-transparent)
-    ot_tag tag;
-    uint8_t r, g, b, code;
-    int16_t xy[8];
-};
-static_assert(sizeof(poly_f4_packet) == 24);
 
 GAME_DATA(cardgame) vram_rect card_fade_rect = {0, -15, 320, 260};
 
@@ -128,24 +120,8 @@ task_object* card_game_new(int32_t opponent) {
 void card_fade_draw(card_fade* fade) {
     gfx_layer* layer = gfx_module.gfx_find_layer(CARD_LAYER_KEY);
     if (!layer) return;
-    ot_tag* entry = layer->ot_entry(layer, 0);
-    uint8_t* packet = gfx_module.gfx_packet_ptr();
-    auto* quad = (poly_f4_packet*)packet;
-    prim_set_poly_f4(quad);
-    prim_set_semitrans(quad, 1);
-    quad->r = (uint8_t)fade->colour[0];
-    quad->g = (uint8_t)fade->colour[1];
-    quad->b = (uint8_t)fade->colour[2];
-    const vram_rect& r = card_fade_rect;
-    const int16_t xy[8] = {r.x, r.y, (int16_t)(r.x + r.w), r.y, r.x, (int16_t)(r.y + r.h), (int16_t)(r.x + r.w),
-                           (int16_t)(r.y + r.h)};
-    for (int32_t i = 0; i < 8; i++) quad->xy[i] = xy[i];
-    ot_add_prim(entry, quad);
-    // The mode packet goes in after the quad, so it is drawn first and selects the blend.
-    auto* mode = (draw_mode_packet*)(packet + sizeof(poly_f4_packet));
-    prim_set_draw_mode(mode, 0, 0, gpu_tpage_word(0, fade->blend, 0, 0), nullptr);
-    ot_add_prim(entry, mode);
-    gfx_module.gfx_set_packet_ptr(packet + sizeof(poly_f4_packet) + sizeof(draw_mode_packet));
+    draw_flat_quad(layer->ot_entry(layer, 0), (uint8_t)fade->colour[0], (uint8_t)fade->colour[1],
+                   (uint8_t)fade->colour[2], card_fade_rect, 0, gpu_tpage_word(0, fade->blend, 0, 0));
 }
 
 void card_fade_step(card_fade* fade) {

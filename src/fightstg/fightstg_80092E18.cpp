@@ -3,9 +3,8 @@
 // the transformation and the animation scripts do.
 #include <cstdint>
 
-#include "runtime/psyq/ordering_table.h"
-#include "runtime/psyq/prim_words.h"
 #include "src/fightstg/battle_status.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 
 namespace {
@@ -17,13 +16,6 @@ enum : int32_t {
     FADING = 2,
 };
 
-struct poly_f4_packet { // flat quadrilateral, 0x28 (0x2A semi-transparent)
-    ot_tag tag;
-    uint8_t r, g, b, code;
-    int16_t xy[8];
-};
-static_assert(sizeof(poly_f4_packet) == 24);
-
 // Changed from the console, which divided by the frame count as given: a script can ask for 0
 // frames, and 0 or fewer now take one frame.
 int32_t step_of(int32_t n) { return BATTLE_FLASH_FULL / (n > 0 ? n : 1); }
@@ -33,20 +25,8 @@ int32_t step_of(int32_t n) { return BATTLE_FLASH_FULL / (n > 0 ? n : 1); }
 void battle_flash_draw(battle_flash* f) {
     gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_FLASH_LAYER);
     if (!layer) return;
-    ot_tag* entry = layer->ot_entry(layer, 0);
-    uint8_t* packet = gfx_module.gfx_packet_ptr();
-    auto* quad = (poly_f4_packet*)packet;
-    prim_set_poly_f4(quad);
-    prim_set_semitrans(quad, 1);
-    quad->r = quad->g = quad->b = (uint8_t)f->level;
-    const int16_t xy[8] = {0, 0, SCREEN_W, 0, 0, SCREEN_H, SCREEN_W, SCREEN_H};
-    for (int32_t i = 0; i < 8; i++) quad->xy[i] = xy[i];
-    ot_add_prim(entry, quad);
-    // Linked after the quad, the mode packet is drawn before it and selects the blend.
-    auto* mode = (draw_mode_packet*)(packet + sizeof(poly_f4_packet));
-    prim_set_draw_mode(mode, 0, 1, ADDITIVE_PAGE, nullptr);
-    ot_add_prim(entry, mode);
-    gfx_module.gfx_set_packet_ptr(packet + sizeof(poly_f4_packet) + sizeof(draw_mode_packet));
+    const uint8_t level = (uint8_t)f->level;
+    draw_flat_quad(layer->ot_entry(layer, 0), level, level, level, {0, 0, SCREEN_W, SCREEN_H}, 1, ADDITIVE_PAGE);
 }
 
 void battle_flash_task(task_object* task, void*) {

@@ -14,6 +14,7 @@
 #include "src/fightstg/battle_status.h"
 #include "src/fightstg/fightstg_8009B8D0.h"
 #include "src/main/cdload.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/message.h"
@@ -55,19 +56,6 @@ const colour low[2] = {{179, 55, 22}, {255, 55, 13}};
 
 const int16_t party_marker_x[BATTLE_SIDE_FIGHTERS] = {271, 282, 293};
 const int16_t enemy_marker_x[BATTLE_SIDE_FIGHTERS] = {37, 26, 15};
-
-struct poly_g4_packet { // gouraud quadrilateral, 0x38
-    ot_tag tag;
-    uint8_t r0, g0, b0, code;
-    int16_t x0, y0;
-    uint8_t r1, g1, b1, pad1;
-    int16_t x1, y1;
-    uint8_t r2, g2, b2, pad2;
-    int16_t x2, y2;
-    uint8_t r3, g3, b3, pad3;
-    int16_t x3, y3;
-};
-static_assert(sizeof(poly_g4_packet) == 36);
 
 message_window* window_of(battle_hud* hud, int32_t n) { return (message_window*)((task_object**)hud->task.work)[n]; }
 

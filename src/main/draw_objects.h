@@ -46,6 +46,26 @@ struct sprt_packet { // textured rectangle, 0x64 (0x66 semi-transparent)
 };
 static_assert(sizeof(sprt_packet) == 20);
 
+struct poly_f4_packet { // flat quadrilateral, 0x28 (0x2A semi-transparent)
+    ot_tag tag;
+    uint8_t r, g, b, code;
+    int16_t xy[8];
+};
+static_assert(sizeof(poly_f4_packet) == 24);
+
+struct poly_g4_packet { // gouraud quadrilateral, 0x38
+    ot_tag tag;
+    uint8_t r0, g0, b0, code;
+    int16_t x0, y0;
+    uint8_t r1, g1, b1, pad1;
+    int16_t x1, y1;
+    uint8_t r2, g2, b2, pad2;
+    int16_t x2, y2;
+    uint8_t r3, g3, b3, pad3;
+    int16_t x3, y3;
+};
+static_assert(sizeof(poly_g4_packet) == 36);
+
 struct poly_ft4_packet { // textured quadrilateral, 0x2C (0x2E semi-transparent)
     ot_tag tag;
     uint8_t r, g, b, code;
@@ -137,6 +157,10 @@ struct card_object {
 void poly_ft4_turn(poly_ft4_packet* q, const gte_matrix* m, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t to_x,
                    int32_t to_y);
 void poly_ft4_texture(poly_ft4_packet* q, uint8_t u, uint8_t v, int32_t w, int32_t h);
+// A semi-transparent flat quad of colour (r, g, b) over the area, put into the entry with the
+// draw-mode packet (dithering flag and texture page word) that selects its blend.
+void draw_flat_quad(ot_tag* entry, uint8_t r, uint8_t g, uint8_t b, const vram_rect& area, int32_t dither,
+                    int32_t tpage);
 
 extern sprite_object* sprite_current;
 extern tim_object* tim_module;

@@ -77,6 +77,26 @@ void poly_ft4_texture(poly_ft4_packet* q, uint8_t u, uint8_t v, int32_t w, int32
     q->v2 = q->v3 = (uint8_t)(v + h - 1);
 }
 
+void draw_flat_quad(ot_tag* entry, uint8_t r, uint8_t g, uint8_t b, const vram_rect& area, int32_t dither,
+                    int32_t tpage) {
+    uint8_t* packet = gfx_module.gfx_packet_ptr();
+    auto* quad = (poly_f4_packet*)packet;
+    prim_set_poly_f4(quad);
+    prim_set_semitrans(quad, 1);
+    quad->r = r;
+    quad->g = g;
+    quad->b = b;
+    const int16_t x1 = (int16_t)(area.x + area.w), y1 = (int16_t)(area.y + area.h);
+    const int16_t xy[8] = {area.x, area.y, x1, area.y, area.x, y1, x1, y1};
+    for (int32_t i = 0; i < 8; i++) quad->xy[i] = xy[i];
+    ot_add_prim(entry, quad);
+    // Linked after the quad, the mode packet is drawn before it and selects the blend.
+    auto* mode = (draw_mode_packet*)(packet + sizeof(poly_f4_packet));
+    prim_set_draw_mode(mode, 0, dither, tpage, nullptr);
+    ot_add_prim(entry, mode);
+    gfx_module.gfx_set_packet_ptr(packet + sizeof(poly_f4_packet) + sizeof(draw_mode_packet));
+}
+
 void sprite_init(sprite_object* record) {
     heap_funcs.heap_zero(record, (int32_t)sizeof *record);
     record->scale_x = record->scale_y = record->scale_z = DRAW_SCALE_ONE;
