@@ -41,6 +41,17 @@ struct battle_hud_gauge {
 };
 static_assert(sizeof(battle_hud_gauge) == 20);
 
+// A value easing from start to target over duration frame ticks.
+struct battle_eased {
+    int32_t start;
+    int32_t target;
+    int32_t value;
+    int16_t active;
+    int16_t timer;
+    int16_t duration;
+};
+static_assert(sizeof(battle_eased) == 20 && offsetof(battle_eased, active) == 12 && offsetof(battle_eased, duration) == 16);
+
 struct battle_hud {
     task_object task;
     int32_t shown_party; // fighter index whose name is shown, -1 at start
@@ -85,6 +96,9 @@ void battle_hud_names(battle_hud* hud);
 void battle_hud_draw(battle_hud* hud);
 void battle_hud_task(task_object* task, void* work);
 battle_hud* battle_hud_new();
+// One step of an eased value: ticks more along a quarter sine wave from start to target; at the
+// end the value is the target and the value is no longer active. An inactive value stays.
+void battle_ease(battle_eased* eased, int32_t ticks);
 // The pixels of a gauge showing shown hit points of maximum: 0 for none.
 int32_t battle_hud_bar_length(int32_t shown, int32_t maximum);
 

@@ -111,6 +111,7 @@ void draw_form_gauge() {
     const uint8_t* bank = interface_bank();
     sprite_draw(bank, 30, 260, 61);
     if (v < BATTLE_FORM_GAUGE_FULL) {
+        // No colour is given for the form gauge's bar: it uses the hit-point gauge's green pair.
         if (v / FORM_BAR_STEP > 0)
             draw_bar(FORM_BAR_X, FORM_BAR_X + v / FORM_BAR_STEP, FORM_BAR_TOP, FORM_BAR_BOTTOM, healthy);
         sprite_draw(bank, 51 + frame, FORM_BAR_X, FORM_BAR_TOP);
@@ -141,17 +142,14 @@ void draw_markers() {
     }
 }
 
-// One glide step of a gauge: a quarter sine wave from start to target over its duration.
+// One glide step of a gauge, by the eased value's rule.
 void glide(battle_hud_gauge& g, int32_t ticks) {
-    if (!g.active) return;
-    g.timer = (int16_t)(g.timer + ticks);
-    if (g.timer < g.duration) {
-        int32_t eased = gte_sin(g.timer * QUARTER_TURN / g.duration) * g.duration / ONE;
-        g.shown = g.start + eased * (g.target - g.start) / g.duration;
-    } else {
-        g.shown = g.start = g.target;
-        g.active = 0;
-    }
+    battle_eased e = {g.start, g.target, g.shown, g.active, g.timer, g.duration};
+    battle_ease(&e, ticks);
+    g.start = e.start;
+    g.shown = e.value;
+    g.active = e.active;
+    g.timer = e.timer;
 }
 
 void jump(battle_hud_gauge& g, int32_t fighter, int32_t hp) {
@@ -172,6 +170,18 @@ void retarget_side(battle_hud_gauge& g, int32_t side) {
 }
 
 } // namespace
+
+void battle_ease(battle_eased* e, int32_t ticks) {
+    if (!e->active) return;
+    e->timer = (int16_t)(e->timer + ticks);
+    if (e->timer < e->duration) {
+        int32_t eased = gte_sin(e->timer * QUARTER_TURN / e->duration) * e->duration / ONE;
+        e->value = e->start + eased * (e->target - e->start) / e->duration;
+    } else {
+        e->value = e->start = e->target;
+        e->active = 0;
+    }
+}
 
 int32_t battle_hud_bar_length(int32_t shown, int32_t maximum) {
     // Changed from the console, which divided by the maximum as it was: a maximum of 0 shows

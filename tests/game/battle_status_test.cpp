@@ -231,6 +231,33 @@ TEST_F(BattleStatus, ALaterChangeGlidesOverThirtyTicksAfterTheNextRetargeting) {
     EXPECT_EQ(hud()->party.active, 0);
 }
 
+TEST_F(BattleStatus, AnEasedValueFollowsAQuarterSineToItsTarget) {
+    const struct {
+        const char* name;
+        battle_eased before;
+        int32_t ticks;
+        battle_eased after;
+    } cases[] = {
+        {"half way in time: sin 45 degrees, 21 of 30 parts of the way", {0, 300, 0, 1, 0, 30}, 15, {0, 300, 210, 1, 15, 30}},
+        {"a third in time: sin 30 degrees, 14 of 30 parts", {0, 300, 0, 1, 0, 30}, 10, {0, 300, 140, 1, 10, 30}},
+        {"downwards the same share", {300, 0, 300, 1, 0, 30}, 15, {300, 0, 90, 1, 15, 30}},
+        {"from a timer already running", {100, 40, 95, 1, 5, 30}, 10, {100, 40, 58, 1, 15, 30}},
+        {"reaching the duration lands on the target", {0, 300, 290, 1, 25, 30}, 5, {300, 300, 300, 0, 30, 30}},
+        {"passing the duration lands on the target", {0, 300, 290, 1, 25, 30}, 9, {300, 300, 300, 0, 34, 30}},
+        {"an inactive value stays", {0, 300, 7, 0, 3, 30}, 15, {0, 300, 7, 0, 3, 30}},
+    };
+    for (const auto& c : cases) {
+        battle_eased e = c.before;
+        battle_ease(&e, c.ticks);
+        EXPECT_EQ(e.start, c.after.start) << c.name;
+        EXPECT_EQ(e.target, c.after.target) << c.name;
+        EXPECT_EQ(e.value, c.after.value) << c.name;
+        EXPECT_EQ(e.active, c.after.active) << c.name;
+        EXPECT_EQ(e.timer, c.after.timer) << c.name;
+        EXPECT_EQ(e.duration, c.after.duration) << c.name;
+    }
+}
+
 TEST_F(BattleStatus, TheBarLengthIsShownTimes128OverTheMaximum) {
     const struct {
         const char* name;
