@@ -50,7 +50,8 @@ struct battle_eased {
     int16_t timer;
     int16_t duration;
 };
-static_assert(sizeof(battle_eased) == 20 && offsetof(battle_eased, active) == 12 && offsetof(battle_eased, duration) == 16);
+static_assert(sizeof(battle_eased) == 20);
+static_assert(offsetof(battle_eased, active) == 12 && offsetof(battle_eased, duration) == 16);
 
 struct battle_hud {
     task_object task;

@@ -238,7 +238,7 @@ TEST_F(BattleStatus, AnEasedValueFollowsAQuarterSineToItsTarget) {
         int32_t ticks;
         battle_eased after;
     } cases[] = {
-        {"half way in time: sin 45 degrees, 21 of 30 parts of the way", {0, 300, 0, 1, 0, 30}, 15, {0, 300, 210, 1, 15, 30}},
+        {"half way in time: sin 45 degrees, 21 of 30 parts", {0, 300, 0, 1, 0, 30}, 15, {0, 300, 210, 1, 15, 30}},
         {"a third in time: sin 30 degrees, 14 of 30 parts", {0, 300, 0, 1, 0, 30}, 10, {0, 300, 140, 1, 10, 30}},
         {"downwards the same share", {300, 0, 300, 1, 0, 30}, 15, {300, 0, 90, 1, 15, 30}},
         {"from a timer already running", {100, 40, 95, 1, 5, 30}, 10, {100, 40, 58, 1, 15, 30}},
