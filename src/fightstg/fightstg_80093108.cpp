@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "runtime/core/bytes.h"
 #include "runtime/psyq/gte_lib.h"
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
@@ -218,8 +217,8 @@ void battle_hud_names(battle_hud* hud) {
     if (enemy != hud->shown_enemy) {
         hud->shown_enemy = enemy;
         message_window* w = window_of(hud, ENEMY_NAME);
-        const uint8_t* record = battle_table_funcs.battle_table_lookup(records_state.enemies[enemy].species);
-        w->message_set_entry(w, text_file(BATTLE_CAPTION_SPECIES_NAMES), (int16_t)le16(record + BATTLE_ENEMY_NAME));
+        int16_t name = battle_enemy_name(records_state.enemies[enemy].species);
+        w->message_set_entry(w, text_file(BATTLE_CAPTION_SPECIES_NAMES), name);
     }
 }
 

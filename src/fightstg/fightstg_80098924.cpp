@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "port/game/patches.h"
-#include "runtime/core/bytes.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/fightstg_8009B8D0.h"
@@ -88,8 +87,8 @@ void write_name(message_window* w, int32_t side, int32_t index, int32_t n) {
         if (v) w->message_set_record_entry(w, (const uint8_t*)v->name, -1, n);
         return;
     }
-    const uint8_t* record = battle_table_funcs.battle_table_lookup(battle_slot(side, index)->species);
-    w->message_set_record_entry(w, text_file(BATTLE_CAPTION_SPECIES_NAMES), (int16_t)le16(record + BATTLE_ENEMY_NAME), n);
+    int16_t name = battle_enemy_name(battle_slot(side, index)->species);
+    w->message_set_record_entry(w, text_file(BATTLE_CAPTION_SPECIES_NAMES), name, n);
 }
 
 // The upper window's heading with the fighter's name.

@@ -26,3 +26,7 @@ uint8_t* battle_table_lookup(int32_t key) {
     memset(battle_enemy_none, 0, sizeof battle_enemy_none);
     return battle_enemy_none;
 }
+
+int16_t battle_enemy_name(int32_t species) {
+    return (int16_t)le16(battle_table_funcs.battle_table_lookup(species) + BATTLE_ENEMY_NAME);
+}

@@ -24,3 +24,5 @@ extern battle_table_funcs_record battle_table_funcs;
 
 // The record of a key; a key the file lacks reads as a zero record.
 uint8_t* battle_table_lookup(int32_t key);
+// The species name number (an entry of the species-name text file) of an enemy species.
+int16_t battle_enemy_name(int32_t species);
