@@ -26,12 +26,6 @@ enum : int32_t {
     ICON_CYCLE = 20, // frame ticks of one icon animation
     ICON_FRAME_TICKS = 4,
     HOOK_SUBSTATE = 2, // the bar is first drawn in the cursor's third frame
-    PROMPT_FILE = 646,
-    PROMPT_SPRITE = 10,
-    PROMPT_X = 291,
-    PROMPT_Y = 208,
-    PROMPT_FRAMES = 5,
-    PROMPT_FRAME_TIME = 3,
 };
 
 } // namespace
@@ -46,27 +40,18 @@ message_window* battle_menu_place(task_object* menu, int32_t n) {
     return (message_window*)((task_object**)menu->work)[n];
 }
 
-void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y) {
+void battle_menu_bind(sprite_object* sprite) {
     sprite_make_current(sprite);
     sprite_bind_layer(BATTLE_MENU_LAYER, 0);
+}
+
+void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y) {
+    battle_menu_bind(sprite);
     sprite_draw(cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16), id, x, y);
 }
 
-void battle_menu_prompt(sprite_object* sprite, int32_t* frame, int32_t* time) {
-    if (gfx_module.gfx_clock() - *time > PROMPT_FRAME_TIME) {
-        *frame = (*frame + 1) % PROMPT_FRAMES;
-        *time = gfx_module.gfx_clock();
-    }
-    sprite_make_current(sprite);
-    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
-    sprite_set_palette_row(*frame);
-    sprite_draw(cdload_module.cdload_get_entry(PROMPT_FILE << 16), PROMPT_SPRITE, PROMPT_X, PROMPT_Y);
-    sprite_set_palette_row(0);
-}
-
 void battle_cursor_draw(battle_cursor* c) {
-    sprite_make_current(&c->sprite);
-    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
+    battle_menu_bind(&c->sprite);
     const uint8_t* bank = cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16);
     int32_t ticks = gfx_module.gfx_frame_ticks();
     for (int32_t i = 0; i < c->layout.rows; i++) {

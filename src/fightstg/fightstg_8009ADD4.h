@@ -63,10 +63,10 @@ const uint8_t* battle_menu_file(int32_t base);
 message_window* battle_menu_window(int32_t glyph_set, int32_t x, int32_t y);
 // The menu's child place n as a window.
 message_window* battle_menu_place(task_object* menu, int32_t n);
+// The sprite object made current and bound to the menus' layer.
+void battle_menu_bind(sprite_object* sprite);
 // One of the battle interface sprites on the menus' layer, with the sprite object made current.
 void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y);
-// The prompt arrow as the captions draw it, its frame stepped every few clock units.
-void battle_menu_prompt(sprite_object* sprite, int32_t* frame, int32_t* time);
 
 void battle_cursor_draw(battle_cursor* cursor);
 void battle_cursor_task(task_object* task, void* work);
