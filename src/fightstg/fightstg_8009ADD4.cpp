@@ -26,6 +26,15 @@ enum : int32_t {
     ICON_CYCLE = 20, // frame ticks of one icon animation
     ICON_FRAME_TICKS = 4,
     HOOK_SUBSTATE = 2, // the bar is first drawn in the cursor's third frame
+    ARROW_BLINK = 0x10, // the page arrows show while this bit of the clock is set
+    ARROW_BACK = 31,
+    ARROW_ON = 32,
+    ARROW_Y = 169,
+    ARROW_BACK_X = 16,
+    ARROW_ON_X = 144,
+    LIST_FRAME = 39,
+    COUNT_FRAME = 40,
+    CAPTION_FRAME = 49,
 };
 
 } // namespace
@@ -48,6 +57,34 @@ void battle_menu_bind(sprite_object* sprite) {
 void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y) {
     battle_menu_bind(sprite);
     sprite_draw(cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16), id, x, y);
+}
+
+void battle_menu_page_frames(sprite_object* sprite, int32_t page, int32_t page_count) {
+    bool blink = gfx_module.gfx_clock() & ARROW_BLINK;
+    if (blink && page > 0) battle_menu_sprite(sprite, ARROW_BACK, ARROW_BACK_X, ARROW_Y);
+    if (blink && page < page_count - 1) battle_menu_sprite(sprite, ARROW_ON, ARROW_ON_X, ARROW_Y);
+    battle_menu_sprite(sprite, LIST_FRAME, 8, 62);
+    battle_menu_sprite(sprite, COUNT_FRAME, 166, 160);
+    battle_menu_sprite(sprite, CAPTION_FRAME, 11, 188);
+}
+
+int32_t battle_menu_page_rows(int32_t count, int32_t page, int32_t page_rows) {
+    int32_t left = count - page * page_rows;
+    return left < page_rows ? left : page_rows;
+}
+
+bool battle_menu_turn_page(battle_cursor* cursor, uint16_t pressed, int32_t* page, int32_t page_count, int32_t count,
+                           int32_t page_rows) {
+    int32_t turned = *page;
+    if (pressed & BATTLE_PAD_R1) turned++;
+    else if (pressed & BATTLE_PAD_L1) turned--;
+    if (turned > page_count - 1) turned = page_count - 1;
+    if (turned < 0) turned = 0;
+    if (turned == *page) return false;
+    *page = turned;
+    cursor->row = 0;
+    cursor->layout.rows = battle_menu_page_rows(count, turned, page_rows);
+    return true;
 }
 
 void battle_cursor_draw(battle_cursor* c) {
