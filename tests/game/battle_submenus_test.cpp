@@ -725,6 +725,39 @@ TEST_F(BattleSubmenus, TheFormMenuReplacesItsInfoPanelOnEveryRowOrPageChange) {
     EXPECT_EQ(result, BATTLE_MENU_CANCELLED);
 }
 
+TEST_F(BattleSubmenus, PageChangesInConsecutiveFramesEndEveryReplacedPanel) {
+    set_form(0, 0, 400);
+    struct {
+        const char* name;
+        uint16_t first, second;
+        int32_t page;
+    } cases[] = {
+        {"R1 twice", R1, R1, 2},
+        {"L1 twice", L1, L1, 1},
+        {"R1 then L1", R1, L1, 0},
+    };
+    for (const auto& c : cases) {
+        open(battle_form_menu_new(0, &result));
+        freed.clear();
+        task_object* opening = place(5);
+        frame(c.first);
+        task_object* replaced = place(6);
+        ASSERT_NE(replaced, nullptr) << c.name;
+        frame(c.second);
+        frame();
+        frame();
+        for (task_object* panel : {opening, replaced})
+            EXPECT_NE(std::find(freed.begin(), freed.end(), panel), freed.end()) << c.name << ": a replaced panel is freed";
+        std::vector<task_object*> left;
+        for (int32_t n : {5, 6})
+            if (place(n)) left.push_back(place(n));
+        ASSERT_EQ(left.size(), 1u) << c.name << ": one panel stays";
+        EXPECT_EQ(((const panel_words*)left[0])->page, c.page) << c.name;
+        close();
+        result = 0;
+    }
+}
+
 // The pick menu.
 
 class BattlePick : public BattleSubmenus {
