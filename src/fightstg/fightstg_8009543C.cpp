@@ -78,14 +78,16 @@ void battle_item_menu_texts(battle_item_menu* m) {
 void battle_item_menu_task(task_object* task, void*) {
     auto* m = (battle_item_menu*)task;
     if (task->state == TASK_STATE_END) {
-        heap_funcs.heap_free(m->usable);
+        if (m->usable) heap_funcs.heap_free(m->usable);
         m->usable = nullptr;
         return;
     }
     if (task->state == 0) {
         int32_t owned = records_funcs.records_list_owned(BATTLE_ITEM_CATEGORY, m->items);
         m->items[owned] = 0;
-        m->usable = (int16_t*)heap_funcs.heap_alloc_tagged((uint32_t)owned * 2, HEAP_TAG_SCENE);
+        // An empty bag takes no block: the heap answers 0 bytes with a pointer at the next
+        // block's header.
+        if (owned) m->usable = (int16_t*)heap_funcs.heap_alloc_tagged((uint32_t)owned * 2, HEAP_TAG_SCENE);
         m->usable_count = 0;
         for (int32_t k = 0; k < owned; k++) {
             const records_item_record* r = records_funcs.records_item(m->items[k]);

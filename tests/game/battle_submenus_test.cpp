@@ -267,6 +267,19 @@ TEST_F(BattleSubmenus, TheFirstEmptyOpeningHasOneRow) {
     EXPECT_EQ(cursor()->layout.rows, 1);
 }
 
+TEST_F(BattleSubmenus, AnEmptyBagTakesNoArrayFromTheHeapAndFreesNone) {
+    own_items({});
+    open(battle_item_menu_new(&result));
+    EXPECT_EQ(((battle_item_menu*)child())->usable, nullptr);
+    EXPECT_EQ(text(8), "M21");
+    frame(CROSS);
+    EXPECT_EQ(result, BATTLE_MENU_CANCELLED);
+    freed.clear();
+    frame();
+    EXPECT_EQ(child(), nullptr);
+    EXPECT_EQ(std::find(freed.begin(), freed.end(), nullptr), freed.end()) << "no free of an array never taken";
+}
+
 // The technique menu.
 
 TEST_F(BattleSubmenus, TechniqueRowsAreColouredByFlagsAndGreyedWhenTooDear) {
