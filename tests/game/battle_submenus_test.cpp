@@ -1,12 +1,13 @@
 // The battle's sub-menus driven by the pad on synthetic records and text files: the item menu's
-// pages, empty list and row count kept in its layout; the technique menu's list, colours and
-// paid costs; the switch menu's members, refusals and nobody line; the incoming-form menu's
-// plain and joint rows; the form menu's choice and info panels; and the pick menu's shuffle,
-// test and message.
+// pages and their arrows, empty list and row count kept in its layout; the technique menu's
+// list, colours and paid costs; the switch menu's members, refusals and nobody line; the
+// incoming-form menu's plain and joint rows; the form menu's choice and info panels; and the
+// pick menu's shuffle, test and message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -196,6 +198,42 @@ TEST_F(BattleSubmenus, ItemPagesHoldSevenAndTurnWithoutWrapping) {
         EXPECT_EQ(pages, c.pages) << c.name;
         EXPECT_EQ(rows, c.rows) << c.name;
         EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>(c.moves, MOVE)) << c.name;
+        close();
+    }
+}
+
+TEST_F(BattleSubmenus, PageArrowsBlinkTowardsTheOtherPages) {
+    struct {
+        const char* name;
+        int32_t items;
+        int32_t turns; // R1 presses
+        bool blink;    // bit 4 of the clock
+        bool back, on; // the arrows drawn
+    } cases[] = {
+        {"one page: no arrow", 7, 0, true, false, false},
+        {"first of two: the arrow on", 8, 0, true, false, true},
+        {"last of two: the arrow back", 8, 1, true, true, false},
+        {"middle of three: both", 15, 1, true, true, true},
+        {"blink bit clear: neither", 15, 1, false, false, false},
+    };
+    gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_MENU_LAYER);
+    ASSERT_NE(layer, nullptr);
+    for (const auto& c : cases) {
+        usable_items(c.items);
+        open(battle_item_menu_new(&result));
+        for (int32_t k = 0; k < c.turns; k++) frame(R1);
+        gfx_module.clock = c.blink ? 0x0F : 0x1F; // the frame adds one tick
+        frame();
+        // The sprites (0x64) by their place, x in the low half of the second word.
+        std::set<std::pair<int32_t, int32_t>> places;
+        for (const auto& p : linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length)) {
+            if (p.size() != 4 || (p[0] >> 24 & 0xFC) != 0x64) continue;
+            places.insert({(int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16)});
+        }
+        for (std::pair<int32_t, int32_t> frame_at : {std::pair{8, 62}, std::pair{166, 160}, std::pair{11, 188}})
+            EXPECT_EQ(places.count(frame_at), 1u) << c.name << ": a frame at " << frame_at.first << "," << frame_at.second;
+        EXPECT_EQ(places.count({16, 169}) == 1, c.back) << c.name;
+        EXPECT_EQ(places.count({144, 169}) == 1, c.on) << c.name;
         close();
     }
 }
