@@ -32,7 +32,9 @@ enum : int32_t {
     USABLE_IN_BATTLE = 0x02, // bit 1 of the item data's first byte
 };
 
-int32_t rows_from(const battle_item_menu* m, int32_t page) { return battle_menu_page_rows(m->usable_count, page, BATTLE_ITEM_PAGE_ROWS); }
+int32_t rows_from(const battle_item_menu* m, int32_t page) {
+    return battle_menu_page_rows(m->usable_count, page, BATTLE_ITEM_PAGE_ROWS);
+}
 
 battle_cursor* cursor_of(battle_item_menu* m) { return (battle_cursor*)((task_object**)m->task.work)[0]; }
 
@@ -87,7 +89,8 @@ void battle_item_menu_task(task_object* task, void*) {
         m->items[owned] = 0;
         // An empty bag takes no block: the heap answers 0 bytes with a pointer at the next
         // block's header.
-        if (owned) m->usable = (int16_t*)heap_funcs.heap_alloc_tagged((uint32_t)owned * 2, HEAP_TAG_SCENE);
+        if (owned)
+            m->usable = (int16_t*)heap_funcs.heap_alloc_tagged((uint32_t)owned * 2, HEAP_TAG_SCENE);
         m->usable_count = 0;
         for (int32_t k = 0; k < owned; k++) {
             const records_item_record* r = records_funcs.records_item(m->items[k]);
@@ -106,7 +109,8 @@ void battle_item_menu_task(task_object* task, void*) {
     battle_item_menu_draw(m);
     battle_cursor* cursor = cursor_of(m);
     uint16_t pressed = pad_state.pad_pressed(0);
-    if (battle_menu_turn_page(cursor, pressed, &m->page, m->page_count, m->usable_count, BATTLE_ITEM_PAGE_ROWS)) {
+    if (battle_menu_turn_page(cursor, pressed, &m->page, m->page_count, m->usable_count,
+                              BATTLE_ITEM_PAGE_ROWS)) {
         battle_item_menu_texts(m);
         sound_module.sound_play(BATTLE_SOUND_MOVE);
     } else if (cursor->row != m->last_row) {

@@ -64,7 +64,9 @@ int32_t colour_of(uint16_t word) {
     return word & BATTLE_TECHNIQUE_RAISED ? RAISED_COLOUR : 0;
 }
 
-int32_t rows_from(const battle_technique_menu* m, int32_t page) { return battle_menu_page_rows(m->technique_count, page, BATTLE_TECHNIQUE_PAGE_ROWS); }
+int32_t rows_from(const battle_technique_menu* m, int32_t page) {
+    return battle_menu_page_rows(m->technique_count, page, BATTLE_TECHNIQUE_PAGE_ROWS);
+}
 
 battle_cursor* cursor_of(battle_technique_menu* m) { return (battle_cursor*)((task_object**)m->task.work)[0]; }
 
@@ -183,7 +185,8 @@ void battle_technique_menu_task(task_object* task, void*) {
     battle_technique_menu_draw(m);
     battle_cursor* cursor = cursor_of(m);
     uint16_t pressed = pad_state.pad_pressed(0);
-    if (battle_menu_turn_page(cursor, pressed, &m->page, m->page_count, m->technique_count, BATTLE_TECHNIQUE_PAGE_ROWS)) {
+    if (battle_menu_turn_page(cursor, pressed, &m->page, m->page_count, m->technique_count,
+                              BATTLE_TECHNIQUE_PAGE_ROWS)) {
         battle_technique_menu_texts(m);
         sound_module.sound_play(BATTLE_SOUND_MOVE);
     } else if (cursor->row != m->last_row) {
