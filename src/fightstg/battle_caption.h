@@ -68,6 +68,9 @@ void battle_caption_start(battle_caption* caption, int32_t kind, const int32_t* 
 // The page closes by itself after its time, or at a new press of CIRCLE.
 void battle_caption_show_timed(battle_caption* caption);
 void battle_caption_draw(battle_caption* caption);
+// The prompt arrow at the bottom right on the current sprite object and layer, its frame (0 to 4)
+// stepped every few clock units; the palette row is 0 again afterwards.
+void battle_caption_prompt(int32_t* frame, int32_t* time);
 // Writes the name of a side's fighter into the upper window as its text parameter 1.
 void battle_caption_name(battle_caption* caption, int32_t side, int32_t index);
 // Kind 9: keeps the fighters of a side that meet a condition, in slot order, with their count.

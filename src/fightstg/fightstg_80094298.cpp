@@ -8,6 +8,7 @@
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/main/gamestate.h"
+#include "src/main/heap.h"
 #include "src/wfightmn/wfightmn_800A6920.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
@@ -66,7 +67,11 @@ void battle_info_panel_replace(task_object* menu, int32_t first, int32_t creatur
     auto** places = (task_object**)menu->work;
     int32_t in_use = places[first] && places[first]->state != PANEL_LEAVING ? first : first + 1;
     if (places[in_use]) places[in_use]->set_state(places[in_use], PANEL_LEAVING);
-    places[in_use == first ? first + 1 : first] = battle_info_panel_new(creature, page, row);
+    int32_t target = in_use == first ? first + 1 : first;
+    // Two changes in quick succession find a panel still in the other place: it is ended here,
+    // as storing over it would leave its task never run again and its block never freed.
+    heap_objects.task_kill(places[target]);
+    places[target] = battle_info_panel_new(creature, page, row);
 }
 
 void battle_form_menu_texts(battle_form_menu* m) {

@@ -30,7 +30,7 @@ int32_t battle_current_form();
 void battle_form_names(task_object* menu, int32_t first, const int16_t* forms, int32_t count, int32_t highlight);
 
 // The info panel of a menu's places first and first + 1 that is in use leaves (draws once more and
-// ends) and a new one for (creature, page, row) takes the other place.
+// ends) and a new one for (creature, page, row) takes the other place, ending any panel still there.
 void battle_info_panel_replace(task_object* menu, int32_t first, int32_t creature, int32_t page, int32_t row);
 
 void battle_form_menu_texts(battle_form_menu* menu);

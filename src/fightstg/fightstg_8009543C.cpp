@@ -7,7 +7,6 @@
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/main/gamestate.h"
-#include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
@@ -31,12 +30,10 @@ enum : int32_t {
     TEXT_NO_ITEM = 21,
     TEXT_NO_COUNT = 26,
     USABLE_IN_BATTLE = 0x02, // bit 1 of the item data's first byte
-    ARROW_BLINK = 0x10,      // the arrows show while this bit of the clock is set
 };
 
 int32_t rows_from(const battle_item_menu* m, int32_t page) {
-    int32_t left = m->usable_count - page * BATTLE_ITEM_PAGE_ROWS;
-    return left < BATTLE_ITEM_PAGE_ROWS ? left : BATTLE_ITEM_PAGE_ROWS;
+    return battle_menu_page_rows(m->usable_count, page, BATTLE_ITEM_PAGE_ROWS);
 }
 
 battle_cursor* cursor_of(battle_item_menu* m) { return (battle_cursor*)((task_object**)m->task.work)[0]; }
@@ -56,14 +53,7 @@ void describe(battle_item_menu* m) {
 
 } // namespace
 
-void battle_item_menu_draw(battle_item_menu* m) {
-    bool blink = gfx_module.gfx_clock() & ARROW_BLINK;
-    if (blink && m->page > 0) battle_menu_sprite(&m->sprite, 31, 16, 169);
-    if (blink && m->page < m->page_count - 1) battle_menu_sprite(&m->sprite, 32, 144, 169);
-    battle_menu_sprite(&m->sprite, 39, 8, 62);
-    battle_menu_sprite(&m->sprite, 40, 166, 160);
-    battle_menu_sprite(&m->sprite, 49, 11, 188);
-}
+void battle_item_menu_draw(battle_item_menu* m) { battle_menu_page_frames(&m->sprite, m->page, m->page_count); }
 
 void battle_item_menu_open(battle_item_menu* m) {
     auto** places = (task_object**)m->task.work;
@@ -90,14 +80,17 @@ void battle_item_menu_texts(battle_item_menu* m) {
 void battle_item_menu_task(task_object* task, void*) {
     auto* m = (battle_item_menu*)task;
     if (task->state == TASK_STATE_END) {
-        heap_funcs.heap_free(m->usable);
+        if (m->usable) heap_funcs.heap_free(m->usable);
         m->usable = nullptr;
         return;
     }
     if (task->state == 0) {
         int32_t owned = records_funcs.records_list_owned(BATTLE_ITEM_CATEGORY, m->items);
         m->items[owned] = 0;
-        m->usable = (int16_t*)heap_funcs.heap_alloc_tagged((uint32_t)owned * 2, HEAP_TAG_SCENE);
+        // An empty bag takes no block: the heap answers 0 bytes with a pointer at the next
+        // block's header.
+        if (owned)
+            m->usable = (int16_t*)heap_funcs.heap_alloc_tagged((uint32_t)owned * 2, HEAP_TAG_SCENE);
         m->usable_count = 0;
         for (int32_t k = 0; k < owned; k++) {
             const records_item_record* r = records_funcs.records_item(m->items[k]);
@@ -116,15 +109,8 @@ void battle_item_menu_task(task_object* task, void*) {
     battle_item_menu_draw(m);
     battle_cursor* cursor = cursor_of(m);
     uint16_t pressed = pad_state.pad_pressed(0);
-    int32_t page = m->page;
-    if (pressed & BATTLE_PAD_R1) page++;
-    else if (pressed & BATTLE_PAD_L1) page--;
-    if (page > m->page_count - 1) page = m->page_count - 1;
-    if (page < 0) page = 0;
-    if (page != m->page) {
-        m->page = page;
-        cursor->row = 0;
-        cursor->layout.rows = rows_from(m, page);
+    if (battle_menu_turn_page(cursor, pressed, &m->page, m->page_count, m->usable_count,
+                              BATTLE_ITEM_PAGE_ROWS)) {
         battle_item_menu_texts(m);
         sound_module.sound_play(BATTLE_SOUND_MOVE);
     } else if (cursor->row != m->last_row) {

@@ -15,7 +15,6 @@
 #include "src/fightstg/fightstg_8009F644.h"
 #include "src/main/gamestate.h"
 #include "src/wfightmn/wfightmn_800A6920.h"
-#include "src/main/gfx.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -52,7 +51,6 @@ enum : int32_t {
     SPECIES_TECHNIQUE = 40, // u16 of a species record: its base-form technique
     SKILL_TECHNIQUES = 8,   // words 4 to 9 of a learned skill entry
     SKILL_ENTRY_BYTES = 20,
-    ARROW_BLINK = 0x10,
 };
 
 fighter_slot* fighter() { return battle_current_slot(BATTLE_SIDE_PARTY); }
@@ -67,8 +65,7 @@ int32_t colour_of(uint16_t word) {
 }
 
 int32_t rows_from(const battle_technique_menu* m, int32_t page) {
-    int32_t left = m->technique_count - page * BATTLE_TECHNIQUE_PAGE_ROWS;
-    return left < BATTLE_TECHNIQUE_PAGE_ROWS ? left : BATTLE_TECHNIQUE_PAGE_ROWS;
+    return battle_menu_page_rows(m->technique_count, page, BATTLE_TECHNIQUE_PAGE_ROWS);
 }
 
 battle_cursor* cursor_of(battle_technique_menu* m) { return (battle_cursor*)((task_object**)m->task.work)[0]; }
@@ -115,14 +112,7 @@ void battle_technique_list(battle_technique_menu* m) {
         port_log("battle: the technique list is full: technique %d is left out", own & BATTLE_TECHNIQUE_NUMBER);
 }
 
-void battle_technique_menu_draw(battle_technique_menu* m) {
-    bool blink = gfx_module.gfx_clock() & ARROW_BLINK;
-    if (blink && m->page > 0) battle_menu_sprite(&m->sprite, 31, 16, 169);
-    if (blink && m->page < m->page_count - 1) battle_menu_sprite(&m->sprite, 32, 144, 169);
-    battle_menu_sprite(&m->sprite, 39, 8, 62);
-    battle_menu_sprite(&m->sprite, 40, 166, 160);
-    battle_menu_sprite(&m->sprite, 49, 11, 188);
-}
+void battle_technique_menu_draw(battle_technique_menu* m) { battle_menu_page_frames(&m->sprite, m->page, m->page_count); }
 
 void battle_technique_menu_open(battle_technique_menu* m) {
     auto** places = (task_object**)m->task.work;
@@ -195,15 +185,8 @@ void battle_technique_menu_task(task_object* task, void*) {
     battle_technique_menu_draw(m);
     battle_cursor* cursor = cursor_of(m);
     uint16_t pressed = pad_state.pad_pressed(0);
-    int32_t page = m->page;
-    if (pressed & BATTLE_PAD_R1) page++;
-    else if (pressed & BATTLE_PAD_L1) page--;
-    if (page > m->page_count - 1) page = m->page_count - 1;
-    if (page < 0) page = 0;
-    if (page != m->page) {
-        m->page = page;
-        cursor->row = 0;
-        cursor->layout.rows = rows_from(m, page);
+    if (battle_menu_turn_page(cursor, pressed, &m->page, m->page_count, m->technique_count,
+                              BATTLE_TECHNIQUE_PAGE_ROWS)) {
         battle_technique_menu_texts(m);
         sound_module.sound_play(BATTLE_SOUND_MOVE);
     } else if (cursor->row != m->last_row) {

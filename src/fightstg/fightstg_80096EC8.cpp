@@ -141,7 +141,10 @@ void battle_switch_menu_task(task_object* task, void*) {
     }
     uint16_t pressed = pad_state.pad_pressed(0);
     if (task->state == STATE_NOBODY) {
-        if (m->prompt_on) battle_menu_prompt(&m->sprite, &m->prompt_frame, &m->prompt_time);
+        if (m->prompt_on) {
+            battle_menu_bind(&m->sprite);
+            battle_caption_prompt(&m->prompt_frame, &m->prompt_time);
+        }
         if (pressed & BATTLE_PAD_CIRCLE) {
             sound_module.sound_play(BATTLE_SOUND_CONFIRM);
             *m->result = BATTLE_MENU_CANCELLED;

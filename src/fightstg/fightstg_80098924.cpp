@@ -297,17 +297,20 @@ bool running(task_object* task) {
 
 } // namespace
 
+void battle_caption_prompt(int32_t* frame, int32_t* time) {
+    if (gfx_module.gfx_clock() - *time > PROMPT_FRAME_TIME) {
+        *frame = (*frame + 1) % PROMPT_FRAMES;
+        *time = gfx_module.gfx_clock();
+    }
+    sprite_set_palette_row(*frame);
+    sprite_draw(cdload_module.cdload_get_entry(PROMPT_FILE << 16), PROMPT_SPRITE, PROMPT_X, PROMPT_Y);
+    sprite_set_palette_row(0);
+}
+
 void battle_caption_draw(battle_caption* c) {
     sprite_make_current(&c->sprite);
     sprite_bind_layer(BATTLE_CAPTION_LAYER, 0);
-    if (c->prompt_shown) {
-        if (gfx_module.gfx_clock() - c->prompt_time > PROMPT_FRAME_TIME) {
-            c->prompt_frame = (c->prompt_frame + 1) % PROMPT_FRAMES;
-            c->prompt_time = gfx_module.gfx_clock();
-        }
-        sprite_set_palette_row(c->prompt_frame);
-        sprite_draw(cdload_module.cdload_get_entry(PROMPT_FILE << 16), PROMPT_SPRITE, PROMPT_X, PROMPT_Y);
-    }
+    if (c->prompt_shown) battle_caption_prompt(&c->prompt_frame, &c->prompt_time);
     sprite_set_palette_row(0);
     sprite_draw(cdload_module.cdload_get_entry(FRAME_FILE << 16), FRAME_SPRITE, FRAME_X, FRAME_Y);
 }

@@ -60,7 +60,10 @@ void battle_pick_open(battle_pick* p) {
 }
 
 void battle_pick_draw(battle_pick* p) {
-    if (p->prompt_shown) battle_menu_prompt(&p->sprite, &p->prompt_frame, &p->prompt_time);
+    if (p->prompt_shown) {
+        battle_menu_bind(&p->sprite);
+        battle_caption_prompt(&p->prompt_frame, &p->prompt_time);
+    }
     battle_menu_sprite(&p->sprite, FRAME_SPRITE, FRAME_X, FRAME_Y);
 }
 

@@ -26,12 +26,15 @@ enum : int32_t {
     ICON_CYCLE = 20, // frame ticks of one icon animation
     ICON_FRAME_TICKS = 4,
     HOOK_SUBSTATE = 2, // the bar is first drawn in the cursor's third frame
-    PROMPT_FILE = 646,
-    PROMPT_SPRITE = 10,
-    PROMPT_X = 291,
-    PROMPT_Y = 208,
-    PROMPT_FRAMES = 5,
-    PROMPT_FRAME_TIME = 3,
+    ARROW_BLINK = 0x10, // the page arrows show while this bit of the clock is set
+    ARROW_BACK = 31,
+    ARROW_ON = 32,
+    ARROW_Y = 169,
+    ARROW_BACK_X = 16,
+    ARROW_ON_X = 144,
+    LIST_FRAME = 39,
+    COUNT_FRAME = 40,
+    CAPTION_FRAME = 49,
 };
 
 } // namespace
@@ -46,27 +49,46 @@ message_window* battle_menu_place(task_object* menu, int32_t n) {
     return (message_window*)((task_object**)menu->work)[n];
 }
 
-void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y) {
+void battle_menu_bind(sprite_object* sprite) {
     sprite_make_current(sprite);
     sprite_bind_layer(BATTLE_MENU_LAYER, 0);
+}
+
+void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y) {
+    battle_menu_bind(sprite);
     sprite_draw(cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16), id, x, y);
 }
 
-void battle_menu_prompt(sprite_object* sprite, int32_t* frame, int32_t* time) {
-    if (gfx_module.gfx_clock() - *time > PROMPT_FRAME_TIME) {
-        *frame = (*frame + 1) % PROMPT_FRAMES;
-        *time = gfx_module.gfx_clock();
-    }
-    sprite_make_current(sprite);
-    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
-    sprite_set_palette_row(*frame);
-    sprite_draw(cdload_module.cdload_get_entry(PROMPT_FILE << 16), PROMPT_SPRITE, PROMPT_X, PROMPT_Y);
-    sprite_set_palette_row(0);
+void battle_menu_page_frames(sprite_object* sprite, int32_t page, int32_t page_count) {
+    bool blink = gfx_module.gfx_clock() & ARROW_BLINK;
+    if (blink && page > 0) battle_menu_sprite(sprite, ARROW_BACK, ARROW_BACK_X, ARROW_Y);
+    if (blink && page < page_count - 1) battle_menu_sprite(sprite, ARROW_ON, ARROW_ON_X, ARROW_Y);
+    battle_menu_sprite(sprite, LIST_FRAME, 8, 62);
+    battle_menu_sprite(sprite, COUNT_FRAME, 166, 160);
+    battle_menu_sprite(sprite, CAPTION_FRAME, 11, 188);
+}
+
+int32_t battle_menu_page_rows(int32_t count, int32_t page, int32_t page_rows) {
+    int32_t left = count - page * page_rows;
+    return left < page_rows ? left : page_rows;
+}
+
+bool battle_menu_turn_page(battle_cursor* cursor, uint16_t pressed, int32_t* page, int32_t page_count, int32_t count,
+                           int32_t page_rows) {
+    int32_t turned = *page;
+    if (pressed & BATTLE_PAD_R1) turned++;
+    else if (pressed & BATTLE_PAD_L1) turned--;
+    if (turned > page_count - 1) turned = page_count - 1;
+    if (turned < 0) turned = 0;
+    if (turned == *page) return false;
+    *page = turned;
+    cursor->row = 0;
+    cursor->layout.rows = battle_menu_page_rows(count, turned, page_rows);
+    return true;
 }
 
 void battle_cursor_draw(battle_cursor* c) {
-    sprite_make_current(&c->sprite);
-    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
+    battle_menu_bind(&c->sprite);
     const uint8_t* bank = cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16);
     int32_t ticks = gfx_module.gfx_frame_ticks();
     for (int32_t i = 0; i < c->layout.rows; i++) {

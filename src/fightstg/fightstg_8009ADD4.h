@@ -63,10 +63,20 @@ const uint8_t* battle_menu_file(int32_t base);
 message_window* battle_menu_window(int32_t glyph_set, int32_t x, int32_t y);
 // The menu's child place n as a window.
 message_window* battle_menu_place(task_object* menu, int32_t n);
+// The sprite object made current and bound to the menus' layer.
+void battle_menu_bind(sprite_object* sprite);
 // One of the battle interface sprites on the menus' layer, with the sprite object made current.
 void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y);
-// The prompt arrow as the captions draw it, its frame stepped every few clock units.
-void battle_menu_prompt(sprite_object* sprite, int32_t* frame, int32_t* time);
+
+// The paged lists (items, techniques): the arrows to the pages before and after this one,
+// blinking with the clock, and the list's frames.
+void battle_menu_page_frames(sprite_object* sprite, int32_t page, int32_t page_count);
+// The rows of a page of page_rows rows in a list of count entries.
+int32_t battle_menu_page_rows(int32_t count, int32_t page, int32_t page_rows);
+// L1 and R1 turn the page, held within 0 .. page_count - 1; when it changes, the cursor goes to
+// row 0 with the new page's rows and the answer is true (the caller rewrites the rows).
+bool battle_menu_turn_page(battle_cursor* cursor, uint16_t pressed, int32_t* page, int32_t page_count, int32_t count,
+                           int32_t page_rows);
 
 void battle_cursor_draw(battle_cursor* cursor);
 void battle_cursor_task(task_object* task, void* work);

@@ -1,12 +1,13 @@
 // The battle's sub-menus driven by the pad on synthetic records and text files: the item menu's
-// pages, empty list and row count kept in its layout; the technique menu's list, colours and
-// paid costs; the switch menu's members, refusals and nobody line; the incoming-form menu's
-// plain and joint rows; the form menu's choice and info panels; and the pick menu's shuffle,
-// test and message.
+// pages and their arrows, empty list and row count kept in its layout; the technique menu's
+// list, colours and paid costs; the switch menu's members, refusals and nobody line; the
+// incoming-form menu's plain and joint rows; the form menu's choice and info panels; and the
+// pick menu's shuffle, test and message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -200,6 +202,42 @@ TEST_F(BattleSubmenus, ItemPagesHoldSevenAndTurnWithoutWrapping) {
     }
 }
 
+TEST_F(BattleSubmenus, PageArrowsBlinkTowardsTheOtherPages) {
+    struct {
+        const char* name;
+        int32_t items;
+        int32_t turns; // R1 presses
+        bool blink;    // bit 4 of the clock
+        bool back, on; // the arrows drawn
+    } cases[] = {
+        {"one page: no arrow", 7, 0, true, false, false},
+        {"first of two: the arrow on", 8, 0, true, false, true},
+        {"last of two: the arrow back", 8, 1, true, true, false},
+        {"middle of three: both", 15, 1, true, true, true},
+        {"blink bit clear: neither", 15, 1, false, false, false},
+    };
+    gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_MENU_LAYER);
+    ASSERT_NE(layer, nullptr);
+    for (const auto& c : cases) {
+        usable_items(c.items);
+        open(battle_item_menu_new(&result));
+        for (int32_t k = 0; k < c.turns; k++) frame(R1);
+        gfx_module.clock = c.blink ? 0x0F : 0x1F; // the frame adds one tick
+        frame();
+        // The sprites (0x64) by their place, x in the low half of the second word.
+        std::set<std::pair<int32_t, int32_t>> places;
+        for (const auto& p : linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length)) {
+            if (p.size() != 4 || (p[0] >> 24 & 0xFC) != 0x64) continue;
+            places.insert({(int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16)});
+        }
+        for (std::pair<int32_t, int32_t> frame_at : {std::pair{8, 62}, std::pair{166, 160}, std::pair{11, 188}})
+            EXPECT_EQ(places.count(frame_at), 1u) << c.name << ": a frame at " << frame_at.first << "," << frame_at.second;
+        EXPECT_EQ(places.count({16, 169}) == 1, c.back) << c.name;
+        EXPECT_EQ(places.count({144, 169}) == 1, c.on) << c.name;
+        close();
+    }
+}
+
 TEST_F(BattleSubmenus, ItemMenuListsOnlyItemsUsableInBattle) {
     own_items({{30, true}, {31, false}, {32, true}, {33, false}, {34, true}});
     open(battle_item_menu_new(&result));
@@ -265,6 +303,19 @@ TEST_F(BattleSubmenus, TheFirstEmptyOpeningHasOneRow) {
     own_items({});
     open(battle_item_menu_new(&result));
     EXPECT_EQ(cursor()->layout.rows, 1);
+}
+
+TEST_F(BattleSubmenus, AnEmptyBagTakesNoArrayFromTheHeapAndFreesNone) {
+    own_items({});
+    open(battle_item_menu_new(&result));
+    EXPECT_EQ(((battle_item_menu*)child())->usable, nullptr);
+    EXPECT_EQ(text(8), "M21");
+    frame(CROSS);
+    EXPECT_EQ(result, BATTLE_MENU_CANCELLED);
+    freed.clear();
+    frame();
+    EXPECT_EQ(child(), nullptr);
+    EXPECT_EQ(std::find(freed.begin(), freed.end(), nullptr), freed.end()) << "no free of an array never taken";
 }
 
 // The technique menu.
@@ -723,6 +774,39 @@ TEST_F(BattleSubmenus, TheFormMenuReplacesItsInfoPanelOnEveryRowOrPageChange) {
     }
     frame(CROSS);
     EXPECT_EQ(result, BATTLE_MENU_CANCELLED);
+}
+
+TEST_F(BattleSubmenus, PageChangesInConsecutiveFramesEndEveryReplacedPanel) {
+    set_form(0, 0, 400);
+    struct {
+        const char* name;
+        uint16_t first, second;
+        int32_t page;
+    } cases[] = {
+        {"R1 twice", R1, R1, 2},
+        {"L1 twice", L1, L1, 1},
+        {"R1 then L1", R1, L1, 0},
+    };
+    for (const auto& c : cases) {
+        open(battle_form_menu_new(0, &result));
+        freed.clear();
+        task_object* opening = place(5);
+        frame(c.first);
+        task_object* replaced = place(6);
+        ASSERT_NE(replaced, nullptr) << c.name;
+        frame(c.second);
+        frame();
+        frame();
+        for (task_object* panel : {opening, replaced})
+            EXPECT_NE(std::find(freed.begin(), freed.end(), panel), freed.end()) << c.name << ": a replaced panel is freed";
+        std::vector<task_object*> left;
+        for (int32_t n : {5, 6})
+            if (place(n)) left.push_back(place(n));
+        ASSERT_EQ(left.size(), 1u) << c.name << ": one panel stays";
+        EXPECT_EQ(((const panel_words*)left[0])->page, c.page) << c.name;
+        close();
+        result = 0;
+    }
 }
 
 // The pick menu.
