@@ -1,5 +1,5 @@
-// The choice phase of the card battle, walked through the turn step with the choosers and the
-// computer's choice answered by their stand-ins, and the card zones it uses: taking a card from
+// The choice phase of the card battle, walked through the turn step with the question answered
+// on the pad and the card list and the computer's choice answered by their stand-ins, and the card zones it uses: taking a card from
 // the hand, the targets of a stack entry, the play records, sorting and shuffling.
 #include <gtest/gtest.h>
 
@@ -47,6 +47,7 @@ protected:
         card_standin.on_step = mark_listed;
         listed_position = 0;
         ticks_per_frame = 1;
+        answer_no = false;
     }
 
     int32_t frame(uint16_t held = 0) {
@@ -68,8 +69,13 @@ protected:
             p.hand[p.hand_count++] = slot;
         }
     }
-    // Command state 5 begins with the opener.
+    // Command state 5 begins with the opener, every hand card usable.
     void begin(uint8_t opener) {
+        // Every card of the hands is usable in the first choice phase (type 4, class 2).
+        std::vector<std::pair<int32_t, card_data_bytes>> usable;
+        for (int16_t card : {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117, CARD_COUNTER, CARD_KIND_4, CARD_KIND_1})
+            usable.push_back({card + 1, {1, 0, 0, 4}});
+        card_data_serve(usable);
         state->current_command = 5;
         state->next_command = 0;
         state->action_status = CARD_STATUS_COMMAND;
@@ -77,12 +83,17 @@ protected:
         state->choice.state = 0;
     }
     // Frames until done() holds (→ the frames run) or the limit (-1); confirm is pressed every
-    // other frame while the phase's caption is open.
+    // other frame while the phase's caption is open, and the question is answered yes (confirm)
+    // or no (cancel, with answer_no) while its banner is open.
     template <typename F> int32_t run_until(F done, int32_t limit = 3000) {
         for (int32_t n = 0; n < limit; n++) {
             if (done()) return n;
             bool caption = screen->popups[5].state == CARD_RECORD_OPEN;
-            frame(caption && n % 2 == 0 ? PAD_CIRCLE : 0);
+            bool asked = state->action_status == CARD_STATUS_ACTION && state->current_action == 152 &&
+                         screen->banner.state == CARD_RECORD_OPEN;
+            uint16_t answer = asked ? (uint16_t)(answer_no ? PAD_CROSS : PAD_CIRCLE) : (uint16_t)0;
+            uint16_t confirm = PAD_CIRCLE;
+            frame(n % 2 == 0 ? (caption ? confirm : answer) : (uint16_t)0);
         }
         return -1;
     }
@@ -96,6 +107,7 @@ protected:
 
     uint16_t last_held = 0;
     int32_t ticks_per_frame = 1;
+    bool answer_no = false;
 };
 
 TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
@@ -152,7 +164,7 @@ TEST_F(CardChoice, TwoPassesInARowEndThePhaseEachWaiting20FramesAndShowingItsLab
         ticks_per_frame = c.ticks;
         hand(0, {CARD_PLAY_115});
         hand(1, {CARD_PLAY_115});
-        card_standin.results[152] = 2; // the player answers no
+        answer_no = true;
         card_standin.check_hand_position = -1;
         begin(c.opener);
         std::vector<int32_t> labels;      // the side whose label opened, per pass
@@ -192,7 +204,7 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     // The player passes; the computer then opens and plays: the player's label goes.
     hand(0, {CARD_PLAY_115});
     hand(1, {CARD_PLAY_115});
-    card_standin.results[152] = 2;
+    answer_no = true;
     card_standin.check_hand_position = 0;
     begin(0);
     ASSERT_GE(run_until([&] { return state->choice.state == 11; }), 0);

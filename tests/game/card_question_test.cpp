@@ -6,7 +6,11 @@
 
 #include "game/card_fixtures.h"
 #include "src/cardgame/card_battle.h"
+#include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80085F38.h"
+#include "src/cardgame/cardgame_800A1AF8.h"
+#include "src/main/gfx.h"
+#include "src/main/pad.h"
 
 namespace {
 
@@ -94,6 +98,173 @@ TEST_F(CardUsability, ACardIsPaidFromTheCounterOfItsCategoryAndACategory6CardFro
         if (c.counter < 0) EXPECT_EQ(counter, nullptr) << c.card;
         else EXPECT_EQ(counter, &block.counters[c.counter]) << c.card;
     }
+}
+
+// A rules action run through the turn step, the screen stepped every frame.
+class CardAction : public CardUsability {
+protected:
+    int32_t frame(uint16_t held = 0) {
+        card_pad(held, last_held);
+        last_held = held;
+        gfx_module.frame_ticks = 1;
+        int32_t over = card_turn_step(state, screen);
+        screen->task.main_fn(&screen->task, nullptr);
+        return over;
+    }
+    // Frames without a button until shown() holds; false when it never does.
+    template <typename F> bool until(F shown, int32_t limit = 400) {
+        for (int32_t n = 0; n < limit; n++) {
+            if (shown()) return true;
+            frame();
+        }
+        return shown();
+    }
+    void start(int32_t code) {
+        state->next_action = (uint8_t)code;
+        state->action_status = CARD_STATUS_ACTION;
+        state->choice.chooser_result = 255;
+    }
+    void hand(int32_t side, const std::vector<int32_t>& numbers) {
+        card_battle_player& p = state->players[side];
+        p.hand_count = 0;
+        for (int32_t number : numbers) {
+            int16_t slot = (int16_t)(side * CARD_SIDE1_FIRST_SLOT + p.hand_count);
+            state->slot_map[slot] = (int16_t)(number - 1);
+            p.hand[p.hand_count++] = slot;
+        }
+    }
+    bool banner_open() const { return screen->banner.state == CARD_RECORD_OPEN; }
+    // Until the banner is open and the question reads the pad (one frame later).
+    bool asking() {
+        if (!until([&] { return banner_open(); })) return false;
+        frame();
+        return true;
+    }
+    bool answered() const { return state->action_status == CARD_STATUS_COMMAND; }
+
+    uint16_t last_held = 0;
+};
+
+using CardQuestion = CardAction;
+
+TEST_F(CardQuestion, TheBannerOpensAfter36TicksWithTheDefaultAnswerByUsability) {
+    struct {
+        std::vector<int32_t> cards;
+        int16_t row;
+        uint8_t style;
+        const char* what;
+    } cases[] = {
+        {{CLASS_0, CLASS_2}, 0, 2, "a usable card: yes first, both answers"},
+        {{CLASS_0, CLASS_1}, 1, 3, "none usable in state 5: no first, no choice"},
+        {{}, 1, 3, "an empty hand"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        state->current_command = 5;
+        hand(0, c.cards);
+        start(152);
+        int32_t frames = 0;
+        while (screen->banner.state == CARD_RECORD_IDLE && frames < 100) frame(), frames++;
+        EXPECT_EQ(frames, 36) << c.what << ": 36 ticks, the first in the entry's frame";
+        EXPECT_EQ(screen->banner.message, 14) << c.what;
+        EXPECT_EQ(screen->banner.row, c.row) << c.what;
+        EXPECT_EQ(screen->banner.style, c.style) << c.what;
+        EXPECT_EQ(screen->banner.layout, 0) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(CardQuestion, OnAStackWithNothingUsableNoQuestionShowsAndTheAnswerIsNo) {
+    state->current_command = 7;
+    state->choice.depth = 1;
+    hand(0, {CLASS_0});
+    start(152);
+    ASSERT_TRUE(until([&] { return answered(); }));
+    EXPECT_EQ(state->choice.chooser_result, 0);
+    EXPECT_EQ(screen->banner.state, CARD_RECORD_IDLE) << "never opened";
+}
+
+TEST_F(CardQuestion, TheAnswerFollowsThePad) {
+    struct {
+        std::vector<int32_t> cards;
+        std::vector<uint16_t> presses; // one a frame once the banner is open, each followed by a frame without
+        int16_t row_before_confirm;
+        uint8_t chooser_result;
+        const char* what;
+    } cases[] = {
+        {{CLASS_2}, {PAD_CIRCLE}, 0, 1, "confirm on yes uses a card"},
+        {{CLASS_2}, {PAD_DOWN, PAD_CIRCLE}, 1, 0, "down then confirm answers no"},
+        {{CLASS_2}, {PAD_UP, PAD_UP, PAD_CIRCLE}, 0, 1, "up twice comes back to yes"},
+        {{CLASS_2}, {PAD_CROSS}, 1, 0, "cancel answers no"},
+        {{CLASS_0}, {PAD_UP, PAD_CIRCLE}, 1, 0, "in mode 3 up does nothing"},
+        {{CLASS_0}, {PAD_DOWN, PAD_CIRCLE}, 1, 0, "in mode 3 down does nothing"},
+        {{CLASS_0}, {PAD_CROSS}, 1, 0, "in mode 3 cancel answers no"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        state->current_command = 5;
+        hand(0, c.cards);
+        start(152);
+        ASSERT_TRUE(asking()) << c.what;
+        for (uint16_t p : c.presses) {
+            if (p == PAD_CIRCLE) {
+                EXPECT_EQ(screen->banner.row, c.row_before_confirm) << c.what;
+            }
+            frame(p);
+            frame();
+        }
+        if (c.presses.back() == PAD_CROSS) {
+            EXPECT_EQ(screen->banner.row, 1) << c.what;
+        }
+        ASSERT_TRUE(until([&] { return answered(); })) << c.what;
+        EXPECT_EQ(state->choice.chooser_result, c.chooser_result) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(CardQuestion, TheShoulderButtonsSwitchTheLayoutBetween0And2) {
+    state->current_command = 5;
+    hand(0, {CLASS_2});
+    start(152);
+    ASSERT_TRUE(asking());
+    std::vector<int32_t> layouts;
+    for (uint16_t shoulder : {PAD_L1, PAD_R1, PAD_R1}) {
+        frame(shoulder);
+        ASSERT_TRUE(asking());
+        layouts.push_back(screen->banner.layout);
+    }
+    EXPECT_EQ(layouts, (std::vector<int32_t>{2, 0, 2}));
+    frame(PAD_L1 | PAD_R1);
+    frame();
+    EXPECT_EQ(screen->banner.state, CARD_RECORD_OPEN) << "both shoulders at once do nothing";
+    frame(PAD_DOWN);
+    frame(PAD_CIRCLE);
+    ASSERT_TRUE(until([&] { return answered(); }));
+    EXPECT_EQ(state->choice.chooser_result, 0) << "the answer is kept across the layouts";
+}
+
+TEST_F(CardQuestion, TheMenuButtonLeavesForTheBattleMenuAndTheQuestionReopensAfterIt) {
+    state->current_command = 5;
+    hand(0, {CLASS_2});
+    start(152);
+    ASSERT_TRUE(asking());
+    frame(PAD_DOWN);
+    frame(PAD_TRIANGLE);
+    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU; }));
+    EXPECT_EQ(screen->banner.state, CARD_RECORD_IDLE);
+    EXPECT_EQ(screen->panels[0].done, 0) << "the panels left first";
+    ASSERT_TRUE(until([&] { return screen->title.state == CARD_RECORD_OPEN; }));
+    frame();
+    frame(PAD_CROSS); // the menu is left: the question continues
+    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_ACTION; }));
+    EXPECT_EQ(state->current_action, 152);
+    ASSERT_TRUE(asking());
+    EXPECT_EQ(screen->banner.row, 1) << "the answer chosen before the menu";
+    EXPECT_EQ(screen->banner.message, 14);
+    EXPECT_EQ(screen->panels[0].done, CARD_PANEL_ENTERED);
+    frame(PAD_CIRCLE);
+    ASSERT_TRUE(until([&] { return answered(); }));
+    EXPECT_EQ(state->choice.chooser_result, 0);
 }
 
 } // namespace

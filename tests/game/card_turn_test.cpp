@@ -58,7 +58,8 @@ TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
     state->current_command = 1;
     std::vector<int32_t> walk = {1};
     int32_t last = 1;
-    card_standin.results[152] = 2; // in both choice phases the player passes, and so does the computer
+    // In both choice phases the player, with no usable card, answers the question no by confirming,
+    // and the computer passes.
     // Confirm every other frame answers the deck menu, the notices, the pick and the battle.
     for (int32_t n = 0; n < 2000 && walk.size() < 18; n++) {
         if (state->action_status == CARD_STATUS_ACTION && state->next_action != 0 && state->current_command == 10)
