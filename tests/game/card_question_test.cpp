@@ -100,38 +100,11 @@ TEST_F(CardUsability, ACardIsPaidFromTheCounterOfItsCategoryAndACategory6CardFro
     }
 }
 
-// A rules action run through the turn step, the screen stepped every frame.
-class CardAction : public CardUsability {
+class CardAction : public CardActionTest {
 protected:
-    int32_t frame(uint16_t held = 0) {
-        card_pad(held, last_held);
-        last_held = held;
-        gfx_module.frame_ticks = 1;
-        int32_t over = card_turn_step(state, screen);
-        screen->task.main_fn(&screen->task, nullptr);
-        return over;
-    }
-    // Frames without a button until shown() holds; false when it never does.
-    template <typename F> bool until(F shown, int32_t limit = 400) {
-        for (int32_t n = 0; n < limit; n++) {
-            if (shown()) return true;
-            frame();
-        }
-        return shown();
-    }
-    void start(int32_t code) {
-        state->next_action = (uint8_t)code;
-        state->action_status = CARD_STATUS_ACTION;
-        state->choice.chooser_result = 255;
-    }
-    void hand(int32_t side, const std::vector<int32_t>& numbers) {
-        card_battle_player& p = state->players[side];
-        p.hand_count = 0;
-        for (int32_t number : numbers) {
-            int16_t slot = (int16_t)(side * CARD_SIDE1_FIRST_SLOT + p.hand_count);
-            state->slot_map[slot] = (int16_t)(number - 1);
-            p.hand[p.hand_count++] = slot;
-        }
+    void SetUp() override {
+        CardActionTest::SetUp();
+        card_data_serve(usability_cards);
     }
     bool banner_open() const { return screen->banner.state == CARD_RECORD_OPEN; }
     // Until the banner is open and the question reads the pad (one frame later).
@@ -141,8 +114,6 @@ protected:
         return true;
     }
     bool answered() const { return state->action_status == CARD_STATUS_COMMAND; }
-
-    uint16_t last_held = 0;
 };
 
 using CardQuestion = CardAction;
