@@ -14,17 +14,36 @@
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/gfx.h"
+#include "src/main/pad.h"
 
 namespace {
 
 class CardInterpreter : public CardMatchTest {
 protected:
+    void SetUp() override {
+        CardMatchTest::SetUp();
+        card_data_serve({{1, {1, 2, 3}}}); // the pictures of the cards that the pick shows
+    }
 
     // One call of the interpreter with code starting.
     void start(int32_t code) {
         state->next_action = (uint8_t)code;
         state->action_status = CARD_STATUS_ACTION;
         card_run_action(state, screen);
+    }
+    // Runs the interpreter and the screen a frame at a time while the action runs, with the
+    // buttons that pad(n) holds in frame n.
+    template <typename F> void run_to_end(F pad, int32_t limit = 400) {
+        uint16_t last = 0;
+        for (int32_t n = 0; n < limit && state->action_status == CARD_STATUS_ACTION; n++) {
+            uint16_t held = pad(n);
+            card_pad(held, last);
+            last = held;
+            gfx_module.frame_ticks = 1;
+            card_run_action(state, screen);
+            screen->task.main_fn(&screen->task, nullptr);
+        }
+        EXPECT_NE(state->action_status, CARD_STATUS_ACTION) << "the action ended";
     }
     // A play stack of the given sides, the top last.
     void stack_of(std::vector<uint8_t> sides) {
@@ -68,8 +87,14 @@ TEST_F(CardInterpreter, RecordAndHandPlayCodesHandOverInTheNextFrame) {
         start(c.code);
         EXPECT_EQ(state->action_status, CARD_STATUS_ACTION) << c.code;
         EXPECT_EQ(state->next_action, c.follow) << c.code;
-        card_standin.results[c.follow] = 1; // the player cancels
-        card_run_action(state, screen);
+        if (c.follow == 141) {
+            // Nothing to choose: the player cancels.
+            state->work.chooser = 0;
+            run_to_end([](int32_t n) { return n % 2 ? (uint16_t)PAD_CROSS : (uint16_t)0; });
+        } else {
+            card_standin.results[c.follow] = 1; // the player cancels
+            card_run_action(state, screen);
+        }
         EXPECT_EQ(state->current_action, c.follow) << c.code;
         EXPECT_EQ(state->action_status, CARD_STATUS_COMMAND) << c.code;
         EXPECT_EQ(state->choice.chooser_result, 0) << c.code;
@@ -81,9 +106,12 @@ TEST_F(CardInterpreter, ChosenRecordAndHandCardBecomeThePendingEntrysValue) {
     state->stack[1].side = 0; // the pending entry
     state->records[1].count = 2;
     state->records[1].records[1].serial = 0x37;
-    state->work.selection_result = 7; // side 1's second place
-    card_standin.results[141] = 2;
+    state->work.chooser = 2; // side 1's row
+    state->work.choice_flags[7] = 1;
     start(141);
+    // The player moves to side 1's second place and confirms it.
+    run_to_end([](int32_t n) { return n == 30 ? (uint16_t)PAD_RIGHT : n == 32 ? (uint16_t)PAD_CIRCLE : (uint16_t)0; });
+    EXPECT_EQ(state->work.selection_result, 7);
     EXPECT_EQ(state->stack[1].chosen, 0x37);
     EXPECT_EQ(state->choice.chooser_result, 1);
     state->players[0].hand_count = 3;
