@@ -5,6 +5,4 @@
 
 void card_list_start(card_battle_state* state, card_screen*, int32_t a, int32_t b) { card_standin_open(state, a, b); }
 void card_list_start_count(card_battle_state* state, card_screen*, int32_t a, int32_t b) { card_standin_open(state, a, b); }
-void card_review_start(card_battle_state* state, card_screen*, int32_t a, int32_t b) { card_standin_open(state, a, b); }
 int32_t card_list_step(card_battle_state* state, card_screen*, int32_t, int32_t) { return card_standin_step(state); }
-int32_t card_review_step(card_battle_state* state, card_screen*, int32_t, int32_t) { return card_standin_step(state); }

@@ -3,6 +3,8 @@
 // under the cursor.
 #include "src/cardgame/cardgame_800860D4.h"
 
+#include <initializer_list>
+
 #include "runtime/core/game_sections.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80083F48.h"
@@ -26,6 +28,7 @@ enum : int32_t {
     NUMBERS_SHOWN = 500, // popup 4's value that shows the card's two numbers (flag 1) or nothing
     CARD_DATA_ICON = 6,
     ICONS = 6,
+    HIGHLIGHT_BLINK = 1,
 };
 enum : int32_t { STYLE_MESSAGE = 0, STYLE_BOX = 1, STYLE_VALUES = 2, STYLE_COST = 3, STYLE_COUNT = 4 };
 
@@ -128,4 +131,16 @@ void cardgame_80086A30(card_battle_state* state, card_screen* screen, int32_t of
 void cardgame_80086D28(card_battle_state* state, card_screen* screen, int32_t row_mode) {
     int32_t offset = row_mode == CARD_ROW_SIDE1 ? CARD_PLACE_SIDE1 : row_mode == CARD_ROW_LIST ? CARD_PLACE_STACK : CARD_PLACE_SIDE0;
     cardgame_80086A30(state, screen, offset);
+}
+
+void card_row_highlight(card_screen* screen, int32_t place, bool on) {
+    if (place < 0 || place >= CARD_SCREEN_CARDS) return;
+    card_sprite& c = screen->cards[place];
+    c.highlight = (uint8_t)(on ? c.highlight | HIGHLIGHT_BLINK : c.highlight & ~HIGHLIGHT_BLINK);
+    c.busy = on ? 1 : 0;
+}
+
+void card_detail_hide(card_screen* screen) {
+    for (int32_t p : {CARD_POPUP_COST, CARD_POPUP_NUMBER, CARD_POPUP_ICON, CARD_POPUP_VALUES})
+        if (screen->popups[p].state != CARD_RECORD_IDLE) screen->card_screen_hide_popup(screen, p);
 }

@@ -40,5 +40,9 @@ int32_t cardgame_800860D4(card_battle_state* state, card_screen* screen, int32_t
 void cardgame_80086A18(card_screen* screen);
 // Fills popups 1 to 4 with the detail of the card sprite at place offset + the work area's cursor.
 void cardgame_80086A30(card_battle_state* state, card_screen* screen, int32_t offset);
+// Sets or clears a row place's highlight (the blinking outline) and its busy word.
+void card_row_highlight(card_screen* screen, int32_t place, bool on);
+// Closes the detail popups 1 to 4 that are not closed.
+void card_detail_hide(card_screen* screen);
 // The card detail for a row given by row mode (1 side 1's records, 2 the stack, else side 0's).
 void cardgame_80086D28(card_battle_state* state, card_screen* screen, int32_t row_mode);

@@ -3,8 +3,6 @@
 // chosen place is marked; without anything to choose only cancel leaves.
 #include "src/cardgame/cardgame_8008AD48.h"
 
-#include <initializer_list>
-
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_800860D4.h"
@@ -30,26 +28,14 @@ enum : uint8_t {
     STEP_LEFT = 13,
     STEP_DONE = 14,
 };
-enum : uint8_t { BIT_SIDE0 = 1, BIT_SIDE1 = 2, HIGHLIGHT_BLINK = 1 };
+enum : uint8_t { BIT_SIDE0 = 1, BIT_SIDE1 = 2 };
 enum : uint32_t { SOUND_MOVE = 0x4001B, SOUND_CANCEL = 0x800450BD };
 
 int32_t row_offset(int32_t side) { return side == 0 ? CARD_PLACE_SIDE0 : CARD_PLACE_SIDE1; }
 
-void highlight(card_screen* screen, int32_t place, bool on) {
-    if (place < 0 || place >= CARD_SCREEN_CARDS) return;
-    card_sprite& c = screen->cards[place];
-    c.highlight = (uint8_t)(on ? c.highlight | HIGHLIGHT_BLINK : c.highlight & ~HIGHLIGHT_BLINK);
-    c.busy = on ? 1 : 0;
-}
-
 bool choosable(const card_battle_state* state, int32_t side) {
     uint8_t bit = side == 0 ? BIT_SIDE0 : BIT_SIDE1;
     return (state->work.chooser & bit) && state->records[side].count > 0;
-}
-
-void hide_detail(card_screen* screen) {
-    for (int32_t p : {CARD_POPUP_COST, CARD_POPUP_NUMBER, CARD_POPUP_ICON, CARD_POPUP_VALUES})
-        if (screen->popups[p].state != CARD_RECORD_IDLE) screen->card_screen_hide_popup(screen, p);
 }
 
 void start_row(card_action_work& w, uint8_t step) {
@@ -106,16 +92,16 @@ void row_input(card_battle_state* state, card_screen* screen, int32_t side) {
     int32_t other = side ^ 1;
     bool to_other = side == 0 ? card_pad_pressed(CARD_PAD_UP) : card_pad_pressed(CARD_PAD_DOWN);
     if (to_other && choosable(state, other)) {
-        highlight(screen, offset + w.cursor, false);
-        hide_detail(screen);
+        card_row_highlight(screen, offset + w.cursor, false);
+        card_detail_hide(screen);
         start_row(w, side == 0 ? STEP_TO_SIDE1 : STEP_TO_SIDE0);
         return;
     }
     walk_row(state, screen, side);
     if (w.mode == MODE_TARGET && card_pad_pressed(CARD_PAD_CANCEL)) {
         sound_module.sound_play(SOUND_CANCEL);
-        highlight(screen, offset + w.cursor, false);
-        hide_detail(screen);
+        card_row_highlight(screen, offset + w.cursor, false);
+        card_detail_hide(screen);
         w.step = STEP_CANCELLED;
     } else if (card_pad_pressed(CARD_PAD_CONFIRM) && w.choice_flags[offset + w.cursor]) {
         w.selection_result = offset + w.cursor;
@@ -133,7 +119,7 @@ void open_row(card_battle_state* state, card_screen* screen, int32_t side, uint8
     cardgame_80086A30(state, screen, offset);
     w.timer += card_ticks();
     if (w.timer <= OPEN_COUNTS) return;
-    highlight(screen, offset + w.cursor, true);
+    card_row_highlight(screen, offset + w.cursor, true);
     w.step = then;
 }
 
@@ -150,9 +136,9 @@ int32_t cardgame_8008AD58(const card_battle_state* state) {
 
 void cardgame_8008AD78(card_battle_state* state, card_screen* screen, int32_t offset, int32_t step) {
     sound_module.sound_play(SOUND_MOVE);
-    highlight(screen, offset + state->work.cursor, false);
+    card_row_highlight(screen, offset + state->work.cursor, false);
     state->work.cursor += step;
-    highlight(screen, offset + state->work.cursor, true);
+    card_row_highlight(screen, offset + state->work.cursor, true);
 }
 
 void card_record_pick_start(card_battle_state* state, card_screen*, int32_t mode, int32_t) {
@@ -176,8 +162,8 @@ int32_t card_record_pick_step(card_battle_state* state, card_screen* screen, int
     case STEP_CHOSEN: {
         const card_sprite& c = screen->cards[w.selection_result];
         if (c.state != CARD_SPRITE_REST && c.state != CARD_SPRITE_HIDDEN) return 0;
-        highlight(screen, w.selection_result, false);
-        hide_detail(screen);
+        card_row_highlight(screen, w.selection_result, false);
+        card_detail_hide(screen);
         if (w.mode == MODE_OWN)
             for (int32_t i = 0; i < STACK_END; i++) screen->cards[i].mark = 0;
         w.step = STEP_DONE;

@@ -337,9 +337,19 @@ TEST_F(CardMenu, TheViewRowsRunTheirViewsAndComeBack) {
             frame();
         }
         frame(PAD_CIRCLE);
-        for (int32_t n = 0; n < 20 && card_standin.code_count == 0; n++) frame();
-        ASSERT_EQ(card_standin.code_count, 1u) << c.action;
-        EXPECT_EQ(card_standin.codes[0], c.action);
+        if (c.action == 168) {
+            // The review of an empty table says so until a press.
+            for (int32_t n = 0; n < 60 && screen->banner.state != CARD_RECORD_OPEN; n++) frame();
+            EXPECT_EQ(state->current_action, 168);
+            EXPECT_EQ(screen->banner.message, 23);
+            frame();
+            frame(PAD_CIRCLE);
+            for (int32_t n = 0; n < 30 && state->action_status != CARD_STATUS_MENU; n++) frame();
+        } else {
+            for (int32_t n = 0; n < 20 && card_standin.code_count == 0; n++) frame();
+            ASSERT_EQ(card_standin.code_count, 1u) << c.action;
+            EXPECT_EQ(card_standin.codes[0], c.action);
+        }
         EXPECT_EQ(state->action_status, CARD_STATUS_MENU) << "the view ends back in the menu";
         frame();
         EXPECT_EQ(screen->title.state, CARD_RECORD_OPENING) << "the title bar opens again";
