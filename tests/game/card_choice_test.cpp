@@ -1,5 +1,5 @@
 // The choice phase of the card battle, walked through the turn step with the question answered
-// on the pad and the card list and the computer's choice answered by their stand-ins, and the card zones it uses: taking a card from
+// and the card list answered on the pad and the computer's choice by its stand-in, and the card zones it uses: taking a card from
 // the hand, the targets of a stack entry, the play records, sorting and shuffling.
 #include <gtest/gtest.h>
 
@@ -32,20 +32,12 @@ enum : int16_t {
     CARD_KIND_1 = 2,    // play code 142, kind 1
 };
 
-// The hand position that the card list's stand-in marks.
-int32_t listed_position = 0;
-void mark_listed(card_battle_state* s) {
-    if (s->current_action != 153) return;
-    memset(s->work.marks, 0, sizeof s->work.marks);
-    s->work.marks[listed_position] = 1;
-}
-
 class CardChoice : public CardMatchTest {
 protected:
     void SetUp() override {
         CardMatchTest::SetUp();
-        card_standin.on_step = mark_listed;
         listed_position = 0;
+        list_cancel = false;
         ticks_per_frame = 1;
         answer_no = false;
     }
@@ -91,11 +83,17 @@ protected:
             bool caption = screen->popups[5].state == CARD_RECORD_OPEN;
             bool asked = state->action_status == CARD_STATUS_ACTION && state->current_action == 152 &&
                          screen->banner.state == CARD_RECORD_OPEN;
-            uint16_t answer = asked ? (uint16_t)(answer_no ? PAD_CROSS : PAD_CIRCLE) : (uint16_t)0;
+            uint16_t answer = asked ? (uint16_t)(answer_no ? PAD_CROSS : PAD_CIRCLE) : list_choice();
             uint16_t confirm = PAD_CIRCLE;
             frame(n % 2 == 0 ? (caption ? confirm : answer) : (uint16_t)0);
         }
         return -1;
+    }
+    // In the card list the player walks to listed_position and confirms it, or cancels.
+    uint16_t list_choice() const {
+        if (state->action_status != CARD_STATUS_ACTION || state->current_action != 153 || state->work.step != 3) return 0;
+        if (list_cancel) return PAD_CROSS;
+        return state->work.cursor < listed_position ? (uint16_t)PAD_RIGHT : (uint16_t)PAD_CIRCLE;
     }
     bool phase_over() const { return state->current_command == 5 && state->next_command == 10; }
     std::vector<int16_t> hand_cards(int32_t side) const {
@@ -108,6 +106,8 @@ protected:
     uint16_t last_held = 0;
     int32_t ticks_per_frame = 1;
     bool answer_no = false;
+    int32_t listed_position = 0; // the hand position the player chooses in the card list
+    bool list_cancel = false;
 };
 
 TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
@@ -221,7 +221,7 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     hand(0, {CARD_PLAY_115});
     hand(1, {CARD_PLAY_115});
     card_standin.check_hand_position = -1;
-    card_standin.results[153] = 0;
+    list_cancel = true;
     begin(1);
     ASSERT_GE(run_until([&] { return state->choice.state == 11; }), 0);
     EXPECT_EQ(screen->panels[1].label_state, CARD_RECORD_OPENING);
