@@ -238,4 +238,191 @@ TEST_F(CardQuestion, TheMenuButtonLeavesForTheBattleMenuAndTheQuestionReopensAft
     EXPECT_EQ(state->choice.chooser_result, 0);
 }
 
+class CardList : public CardAction {
+protected:
+    bool choosing() { return until([&] { return state->work.step == 3; }); }
+    void press(uint16_t b) {
+        frame(b);
+        frame();
+    }
+    // Marks the card at a list position from the cursor's place.
+    void mark_at(int32_t position) {
+        while (state->work.cursor < position) press(PAD_RIGHT);
+        while (state->work.cursor > position) press(PAD_LEFT);
+        press(PAD_CIRCLE);
+        until([&] { return state->work.step == 3 || state->work.step == 6; });
+    }
+    bool asked() { return until([&] { return screen->banner.state == CARD_RECORD_OPEN; }); }
+};
+
+TEST_F(CardList, MarkingPaysTheCostFromTheCounterAndUnmarkingGivesItBack) {
+    state->current_command = 6;
+    hand(0, {NUMBERED_2_COST_5, NUMBERED_2_COST_5, NUMBERED_5_COST_0});
+    state->players[0].counters[1] = 12;
+    start(154);
+    ASSERT_TRUE(choosing());
+    struct {
+        int32_t position;
+        uint8_t counter, count;
+        const char* what;
+    } steps[] = {
+        {0, 7, 1, "the first card pays 5"},
+        {1, 2, 2, "the second pays 5"},
+        {0, 7, 1, "unmarking the first gives 5 back"},
+        {2, 7, 2, "a card of cost 0 on counter 5"},
+    };
+    for (const auto& st : steps) {
+        mark_at(st.position);
+        EXPECT_EQ(state->players[0].counters[1], st.counter) << st.what;
+        EXPECT_EQ(screen->panels[0].values[1], st.counter) << st.what << ": the panel shows it";
+        EXPECT_EQ(state->work.selection_count, st.count) << st.what;
+    }
+    EXPECT_EQ(state->work.marks[0], 0);
+    EXPECT_EQ(state->work.marks[1], 1);
+    EXPECT_EQ(state->work.marks[2], 1);
+}
+
+TEST_F(CardList, TheConfirmationOpensAtSixMarksWhenNothingIsMarkableOrOnAction15) {
+    struct {
+        std::vector<int32_t> cards;
+        uint8_t counter;
+        std::vector<int32_t> marks; // positions marked in order
+        bool square;
+        uint8_t count; // marked when the confirmation opens
+        const char* what;
+    } cases[] = {
+        {std::vector<int32_t>(7, NUMBERED_5_COST_0), 0, {0, 1, 2, 3, 4, 5}, false, 6, "six marked of seven"},
+        {{NUMBERED_2_COST_5, NUMBERED_2_COST_5, CLASS_2}, 5, {0}, false, 1, "the counter covers no other card"},
+        {{NUMBERED_2_COST_5, NUMBERED_5_COST_0}, 9, {}, true, 0, "action 15 at once"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        state->current_command = 6;
+        hand(0, c.cards);
+        state->players[0].counters[1] = c.counter;
+        start(154);
+        ASSERT_TRUE(choosing()) << c.what;
+        for (int32_t m : c.marks) {
+            EXPECT_EQ(state->work.step, 3) << c.what;
+            mark_at(m);
+        }
+        if (c.square) press(PAD_SQUARE);
+        EXPECT_TRUE(asked()) << c.what;
+        EXPECT_EQ(screen->banner.message, 15) << c.what;
+        EXPECT_EQ(state->work.selection_count, c.count) << c.what;
+        if (c.cards.size() == 7) {
+            EXPECT_EQ(state->work.marks[6], 0) << c.what << ": no seventh mark";
+        }
+        TearDown();
+    }
+}
+
+TEST_F(CardList, YesZoomsTheMarkedCardsAndReturnsNoGoesBackToChoosing) {
+    for (bool yes : {true, false}) {
+        SetUp();
+        state->current_command = 6;
+        hand(0, {NUMBERED_5_COST_0, NUMBERED_5_COST_0});
+        start(154);
+        ASSERT_TRUE(choosing());
+        mark_at(1);
+        press(PAD_SQUARE);
+        ASSERT_TRUE(asked());
+        for (int32_t n = 0; n < 20; n++) frame(); // the answer is read from count 18 on
+        if (!yes) press(PAD_DOWN);
+        frame(PAD_CIRCLE);
+        if (yes) {
+            bool zoomed = false;
+            for (int32_t n = 0; n < 200 && state->action_status == CARD_STATUS_ACTION; n++) {
+                frame();
+                zoomed |= screen->cards[1].target_scale_x == 5120;
+                EXPECT_NE(screen->cards[0].target_scale_x, 5120) << "the unmarked card stays";
+            }
+            EXPECT_TRUE(zoomed) << "the marked card zoomed";
+            EXPECT_EQ(state->action_status, CARD_STATUS_COMMAND);
+        } else {
+            ASSERT_TRUE(until([&] { return state->work.step == 9; }));
+            int32_t counts = 0;
+            while (state->work.step == 9 && counts < 100) frame(), counts++;
+            EXPECT_EQ(state->work.step, 3) << "choosing again";
+            EXPECT_EQ(counts, 31) << "after 30 counts";
+            EXPECT_EQ(state->work.marks[1], 1) << "the mark stays";
+        }
+        TearDown();
+    }
+}
+
+TEST_F(CardList, Code153CancelledGivesNoCardAndConfirmChoosesOne) {
+    struct {
+        uint16_t button;
+        uint8_t chooser_result;
+        int32_t selection;
+    } cases[] = {{PAD_CROSS, 0, -1}, {PAD_CIRCLE, 1, 1}};
+    for (const auto& c : cases) {
+        SetUp();
+        state->current_command = 5;
+        state->choice.chooser = 0;
+        hand(0, {CLASS_0, CLASS_2});
+        start(153);
+        ASSERT_TRUE(choosing());
+        press(PAD_CIRCLE); // a card that is not usable: nothing
+        EXPECT_EQ(state->work.step, 3);
+        press(PAD_RIGHT);
+        frame(c.button);
+        ASSERT_TRUE(until([&] { return state->action_status != CARD_STATUS_ACTION; }));
+        EXPECT_EQ(state->choice.chooser_result, c.chooser_result);
+        EXPECT_EQ(state->work.selection_result, c.selection);
+        TearDown();
+    }
+}
+
+TEST_F(CardList, TheBrowsingListsOnlyMoveAndCancel) {
+    for (int32_t code : {155, 156}) {
+        SetUp();
+        hand(0, {CLASS_2, CLASS_2});
+        state->players[0].discard_count = 2;
+        state->players[0].discard[0] = 0;
+        state->players[0].discard[1] = 1;
+        start(code);
+        ASSERT_TRUE(choosing()) << code;
+        EXPECT_EQ(screen->popups[0].value, code == 156 ? 27 : 25) << code;
+        press(PAD_CIRCLE);
+        press(PAD_SQUARE);
+        EXPECT_EQ(state->work.selection_count, 0) << code;
+        EXPECT_EQ(state->work.marks[0], 0) << code;
+        press(PAD_RIGHT);
+        EXPECT_EQ(state->work.cursor, 1) << code;
+        frame(PAD_CROSS);
+        ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU; })) << code;
+        EXPECT_EQ(state->work.selection_result, -1) << code;
+        TearDown();
+    }
+}
+
+TEST_F(CardList, TheMenuButtonTakesTheListDownAndBringsTheSameListBack) {
+    state->current_command = 6;
+    hand(0, {NUMBERED_5_COST_0, NUMBERED_5_COST_0, NUMBERED_5_COST_0});
+    start(154);
+    ASSERT_TRUE(choosing());
+    mark_at(2);
+    frame(PAD_TRIANGLE);
+    uint8_t leaving = state->view_request;
+    EXPECT_EQ(leaving, 6) << "side 0's hand leaves";
+    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU; }));
+    EXPECT_EQ(screen->panels[0].done, 0) << "side 0's panel went out";
+    ASSERT_TRUE(until([&] { return screen->title.state == CARD_RECORD_OPEN; }));
+    frame();
+    frame(PAD_CROSS);
+    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_ACTION; }));
+    frame();
+    frame(); // the view step runs before the action
+    EXPECT_EQ(state->view_state, 5) << "side 0's hand comes back";
+    ASSERT_TRUE(choosing());
+    EXPECT_EQ(state->work.cursor, 2);
+    EXPECT_EQ(state->work.marks[2], 1);
+    EXPECT_EQ(screen->cards[2].mark, 1) << "the sprite's mark is back";
+    EXPECT_EQ(screen->popups[5].state == CARD_RECORD_OPEN || screen->popups[5].state == CARD_RECORD_OPENING, true);
+    press(PAD_SQUARE);
+    ASSERT_TRUE(asked());
+}
+
 } // namespace
