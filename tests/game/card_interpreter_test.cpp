@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -13,12 +14,22 @@
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 
 namespace {
 
 class CardInterpreter : public CardMatchTest {
 protected:
+    // The cards of the first card data file (the match's slots all show card 1 until a test
+    // names others) are plain cards of category 1, so the marking codes of a script flag every
+    // card they list.
+    void SetUp() override {
+        CardMatchTest::SetUp();
+        std::vector<std::pair<int32_t, card_data_bytes>> cards;
+        for (int32_t number = 1; number <= CARD_PICTURES_PER_FILE; number++) cards.push_back({number, {1}});
+        card_data_serve(cards);
+    }
 
     // One call of the interpreter with code starting.
     void start(int32_t code) {
@@ -53,7 +64,7 @@ TEST_F(CardInterpreter, MarkingCodesFinishInTheirFirstFrame) {
     codes.push_back(92);
     stack_of({0});
     for (int32_t code : codes) {
-        card_standin.results[code] = 0; // a handler that has not finished
+        card_standin.results[code] = 0; // a handler that has not finished (the marking ones flag nothing here)
         start(code);
         EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << code;
         EXPECT_EQ(state->current_action, code);

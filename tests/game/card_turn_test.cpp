@@ -197,6 +197,7 @@ TEST_F(CardTurn, ResolvedCardsGoToTheDiscardListButCard13) {
         int32_t card;
         int16_t discards;
     } cases[] = {{35, 2}, {13, 1}};
+    card_data_serve({{1, {1}}}); // the discard list's card, which card 13's script lists
     for (const auto& c : cases) {
         state->players[0].discard_count = 1; // neither fails
         top_card(c.card, 0, 3);
