@@ -68,6 +68,11 @@ protected:
             p.hand[p.hand_count++] = slot;
         }
     }
+    // Serves the card data of the play-code cards, whose pictures a played card's confirmation
+    // shows.
+    void serve_play_cards() {
+        card_data_serve({{CARD_PLAY_115 + 1, {}}, {CARD_PLAY_116 + 1, {}}, {CARD_PLAY_117 + 1, {}}});
+    }
     // Command state 5 begins with the opener.
     void begin(uint8_t opener) {
         state->current_command = 5;
@@ -77,12 +82,16 @@ protected:
         state->choice.state = 0;
     }
     // Frames until done() holds (→ the frames run) or the limit (-1); confirm is pressed every
-    // other frame while the phase's caption is open.
+    // other frame while the phase's caption is open, and the answer to a played card's
+    // confirmation while it waits.
     template <typename F> int32_t run_until(F done, int32_t limit = 3000) {
         for (int32_t n = 0; n < limit; n++) {
             if (done()) return n;
             bool caption = screen->popups[5].state == CARD_RECORD_OPEN;
-            frame(caption && n % 2 == 0 ? PAD_CIRCLE : 0);
+            bool confirming = state->action_status == CARD_STATUS_ACTION && state->current_action >= 112 &&
+                              state->current_action <= 149 && state->work.step == 2;
+            uint16_t press = caption ? PAD_CIRCLE : confirming ? confirmation_answer : 0;
+            frame(n % 2 == 0 ? press : 0);
         }
         return -1;
     }
@@ -96,6 +105,7 @@ protected:
 
     uint16_t last_held = 0;
     int32_t ticks_per_frame = 1;
+    uint16_t confirmation_answer = PAD_CIRCLE; // the player plays the card
 };
 
 TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
@@ -103,6 +113,7 @@ TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
         SetUp();
         hand(0, {CARD_PLAY_115, CARD_PLAY_115, CARD_PLAY_115});
         hand(1, {CARD_PLAY_115, CARD_PLAY_115, CARD_PLAY_115});
+        serve_play_cards();
         card_standin.check_hand_position = 0;
         begin(opener);
         std::vector<std::pair<int32_t, int32_t>> walk; // (depth, side) of every choice
@@ -225,7 +236,8 @@ TEST_F(CardChoice, ACancelledTargetPutsTheCardBackAndSortsTheHandAgain) {
     hand(0, {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117});
     hand(1, {});
     listed_position = 1;
-    card_standin.results[116] = 0; // the target choice is cancelled
+    serve_play_cards();
+    confirmation_answer = PAD_CROSS; // the card's confirmation is cancelled
     begin(0);
     ASSERT_GE(run_until([&] { return state->choice.state == 6; }), 0);
     ASSERT_GE(run_until([&] { return state->choice.state == 4; }), 0);

@@ -202,7 +202,7 @@ TEST_F(CardTurn, ResolvedCardsGoToTheDiscardListButCard13) {
         state->players[0].discard_count = 1; // neither fails
         top_card(c.card, 0, 3);
         screen->panels[0].done = CARD_PANEL_ENTERED;
-        EXPECT_GT(resolve(), 0) << c.card;
+        EXPECT_GT(resolve(PAD_CIRCLE), 0) << c.card << ": the player takes the listed card";
         EXPECT_GT(card_standin.code_count, 0u) << c.card << "'s script ran";
         EXPECT_EQ(state->players[0].discard_count, c.discards) << c.card;
     }
