@@ -28,6 +28,8 @@ protected:
             cards.push_back({c, {c, 3, 3, 0, 0, 2}});
             cards.push_back({c + 6, {c, 3, 3, 16, 0, 2}});
         }
+        cards.push_back({13, {0, 3, 3, 0, 0, 2}}); // no category
+        cards.push_back({14, {7, 3, 3, 16, 0, 2}}); // a category past the six
         card_data_serve(cards);
     }
 
@@ -89,6 +91,15 @@ TEST_F(CardChoiceFlags, AListMaskFlagsByTypeAndCategory) {
         EXPECT_EQ(flagged(12), c.want) << c.what;
         EXPECT_EQ(any, c.want.empty() ? 0 : 1) << c.what;
     }
+}
+
+TEST_F(CardChoiceFlags, ACardOutsideTheSixCategoriesIsNeverFlagged) {
+    hand(0, {12, 13, plain(1)});
+    fill_flags(1);
+    EXPECT_EQ(card_mark_list_by_category(state, screen, 0, CARD_ZONE_HAND << 8 | 0xFF), 1);
+    EXPECT_EQ(flagged(3), std::vector<int32_t>({2}));
+    records(1, {12, 13});
+    EXPECT_EQ(card_mark_field_by_category(state, screen, 1, 0x1FC), 0);
 }
 
 TEST_F(CardChoiceFlags, EachZoneIsListedFromItsFirstPosition) {

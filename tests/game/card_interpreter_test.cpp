@@ -1,6 +1,7 @@
 // The card rules interpreter: how it starts and finishes action codes, the sides it fixes, the
 // cases it carries out itself, and card scripts run through the resolution step with stand-in
-// handlers that act on the few fields a script tests.
+// handlers that act on the few fields a script tests (the player takes the first card of every
+// list a script offers).
 #include <gtest/gtest.h>
 
 #include <cstring>
