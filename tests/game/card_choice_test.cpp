@@ -68,13 +68,13 @@ protected:
             p.hand[p.hand_count++] = slot;
         }
     }
-    // Serves the card data of the play-code cards, whose pictures a played card's confirmation
-    // shows.
-    void serve_play_cards() {
-        card_data_serve({{CARD_PLAY_115 + 1, {}}, {CARD_PLAY_116 + 1, {}}, {CARD_PLAY_117 + 1, {}}});
-    }
-    // Command state 5 begins with the opener.
+    // Command state 5 begins with the opener, every hand card usable.
     void begin(uint8_t opener) {
+        // Every card of the hands is usable in the first choice phase (type 4, class 2).
+        std::vector<std::pair<int32_t, card_data_bytes>> usable;
+        for (int16_t card : {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117, CARD_COUNTER, CARD_KIND_4, CARD_KIND_1})
+            usable.push_back({card + 1, {1, 0, 0, 4}});
+        card_data_serve(usable);
         state->current_command = 5;
         state->next_command = 0;
         state->action_status = CARD_STATUS_COMMAND;
@@ -113,7 +113,6 @@ TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
         SetUp();
         hand(0, {CARD_PLAY_115, CARD_PLAY_115, CARD_PLAY_115});
         hand(1, {CARD_PLAY_115, CARD_PLAY_115, CARD_PLAY_115});
-        serve_play_cards();
         card_standin.check_hand_position = 0;
         begin(opener);
         std::vector<std::pair<int32_t, int32_t>> walk; // (depth, side) of every choice
@@ -236,7 +235,6 @@ TEST_F(CardChoice, ACancelledTargetPutsTheCardBackAndSortsTheHandAgain) {
     hand(0, {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117});
     hand(1, {});
     listed_position = 1;
-    serve_play_cards();
     confirmation_answer = PAD_CROSS; // the card's confirmation is cancelled
     begin(0);
     ASSERT_GE(run_until([&] { return state->choice.state == 6; }), 0);
