@@ -1,6 +1,7 @@
-// The choice phase of the card battle, walked through the turn step with the question answered
-// and the card list answered on the pad and the computer's choice by its stand-in, and the card zones it uses: taking a card from
-// the hand, the targets of a stack entry, the play records, sorting and shuffling.
+// The choice phase of the card battle, walked through the turn step with the question, the card
+// list and the play confirmation answered on the pad and the computer's choice by its stand-in,
+// and the card zones it uses: taking a card from the hand, the targets of a stack entry, the play
+// records, sorting and shuffling.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,6 +41,7 @@ protected:
         list_cancel = false;
         ticks_per_frame = 1;
         answer_no = false;
+        confirmation_answer = PAD_CIRCLE;
     }
 
     int32_t frame(uint16_t held = 0) {
@@ -75,17 +77,22 @@ protected:
         state->choice.state = 0;
     }
     // Frames until done() holds (→ the frames run) or the limit (-1); confirm is pressed every
-    // other frame while the phase's caption is open, and the question is answered yes (confirm)
-    // or no (cancel, with answer_no) while its banner is open.
+    // other frame while the phase's caption is open, the question is answered yes (confirm) or
+    // no (cancel, with answer_no) while its banner is open, a played card's confirmation with
+    // confirmation_answer while it waits, and the card list as list_choice() says.
     template <typename F> int32_t run_until(F done, int32_t limit = 3000) {
         for (int32_t n = 0; n < limit; n++) {
             if (done()) return n;
             bool caption = screen->popups[5].state == CARD_RECORD_OPEN;
             bool asked = state->action_status == CARD_STATUS_ACTION && state->current_action == 152 &&
                          screen->banner.state == CARD_RECORD_OPEN;
-            uint16_t answer = asked ? (uint16_t)(answer_no ? PAD_CROSS : PAD_CIRCLE) : list_choice();
-            uint16_t confirm = PAD_CIRCLE;
-            frame(n % 2 == 0 ? (caption ? confirm : answer) : (uint16_t)0);
+            bool confirming = state->action_status == CARD_STATUS_ACTION && state->current_action >= 112 &&
+                              state->current_action <= 149 && state->work.step == 2;
+            uint16_t press = caption      ? (uint16_t)PAD_CIRCLE
+                             : asked      ? (uint16_t)(answer_no ? PAD_CROSS : PAD_CIRCLE)
+                             : confirming ? confirmation_answer
+                                          : list_choice();
+            frame(n % 2 == 0 ? press : (uint16_t)0);
         }
         return -1;
     }
@@ -108,6 +115,7 @@ protected:
     bool answer_no = false;
     int32_t listed_position = 0; // the hand position the player chooses in the card list
     bool list_cancel = false;
+    uint16_t confirmation_answer = PAD_CIRCLE; // the player plays the card
 };
 
 TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
@@ -237,7 +245,7 @@ TEST_F(CardChoice, ACancelledTargetPutsTheCardBackAndSortsTheHandAgain) {
     hand(0, {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117});
     hand(1, {});
     listed_position = 1;
-    card_standin.results[116] = 0; // the target choice is cancelled
+    confirmation_answer = PAD_CROSS; // the card's confirmation is cancelled
     begin(0);
     ASSERT_GE(run_until([&] { return state->choice.state == 6; }), 0);
     ASSERT_GE(run_until([&] { return state->choice.state == 4; }), 0);

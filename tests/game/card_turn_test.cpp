@@ -200,11 +200,12 @@ TEST_F(CardTurn, ResolvedCardsGoToTheDiscardListButCard13) {
         int32_t card;
         int16_t discards;
     } cases[] = {{35, 2}, {13, 1}};
+    card_data_serve({{1, {1}}}); // the discard list's card, which card 13's script lists
     for (const auto& c : cases) {
         state->players[0].discard_count = 1; // neither fails
         top_card(c.card, 0, 3);
         screen->panels[0].done = CARD_PANEL_ENTERED;
-        EXPECT_GT(resolve(), 0) << c.card;
+        EXPECT_GT(resolve(PAD_CIRCLE), 0) << c.card << ": the player takes the listed card";
         EXPECT_GT(card_standin.code_count, 0u) << c.card << "'s script ran";
         EXPECT_EQ(state->players[0].discard_count, c.discards) << c.card;
     }
