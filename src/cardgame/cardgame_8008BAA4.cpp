@@ -212,9 +212,11 @@ int32_t card_choice_step(card_battle_state* state, card_screen* screen, int32_t 
             w.pending_step = 4;
         } else if (w.words[WORD_LENGTH] == 0 && card_confirm_or_cancel()) {
             // An empty list has nothing to choose: it closes without a choice rather than wait
-            // for a confirmation that no card can take.
+            // for a confirmation that no card can take. Where the list cannot be cancelled it
+            // ends as a confirmed list without a card (selection result -1), the only ending the
+            // scripts read there.
             sound_module.sound_play(SOUND_CANCEL);
-            w.chooser = CARD_CHOICE_CANCELLED;
+            w.chooser = mode == CARD_CHOICE_CANCELLABLE ? CARD_CHOICE_CANCELLED : CARD_CHOICE_CHOSEN;
             w.pending_step = 4;
             if (mode == CARD_CHOICE_OWN_DECK) screen->card_screen_panel_out(screen, 0);
         }

@@ -275,11 +275,19 @@ TEST_F(CardListChoice, ACardChosenFromSide1sDeckGoesToItsTail) {
 }
 
 TEST_F(CardListChoice, AnEmptyListOpensAndClosesWithTheCursorAt0) {
+    // Lists that cannot be cancelled end as chosen without a card; the played card's hand list
+    // ends cancelled, which takes the card back.
     struct {
         int32_t code;
         int32_t kind;
-    } cases[] = {{169, CARD_CHOICE_HAND_1}, {170, CARD_CHOICE_HAND_0}, {171, CARD_CHOICE_DISCARD_0},
-                 {172, CARD_CHOICE_DECK_0}, {173, CARD_CHOICE_DECK_1}};
+        uint8_t chooser;
+        uint8_t status;
+    } cases[] = {{169, CARD_CHOICE_HAND_1, CARD_CHOICE_CHOSEN, CARD_STATUS_RESOLVE},
+                 {170, CARD_CHOICE_HAND_0, CARD_CHOICE_CHOSEN, CARD_STATUS_RESOLVE},
+                 {171, CARD_CHOICE_DISCARD_0, CARD_CHOICE_CHOSEN, CARD_STATUS_RESOLVE},
+                 {172, CARD_CHOICE_DECK_0, CARD_CHOICE_CHOSEN, CARD_STATUS_RESOLVE},
+                 {173, CARD_CHOICE_DECK_1, CARD_CHOICE_CHOSEN, CARD_STATUS_RESOLVE},
+                 {151, CARD_CHOICE_HAND_0, CARD_CHOICE_CANCELLED, CARD_STATUS_COMMAND}};
     for (const auto& c : cases) {
         SetUp();
         state->players[0].deck_position = 40;
@@ -292,10 +300,12 @@ TEST_F(CardListChoice, AnEmptyListOpensAndClosesWithTheCursorAt0) {
         EXPECT_EQ(state->work.cursor, 0) << c.code;
         press(PAD_CIRCLE);
         ASSERT_GE(until_done(), 0) << c.code;
-        EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << c.code;
+        EXPECT_EQ(state->action_status, c.status) << c.code;
+        EXPECT_EQ(state->work.chooser, c.chooser) << c.code;
         EXPECT_EQ(state->work.cursor, 0) << c.code;
         EXPECT_EQ(state->work.selection_result, -1) << c.code << ": nothing chosen";
         EXPECT_EQ(state->work.marks[0], 0) << c.code;
+        EXPECT_EQ(state->choice.chooser_result, 0) << c.code;
         EXPECT_TRUE(shuffles.empty()) << c.code;
         TearDown();
     }
