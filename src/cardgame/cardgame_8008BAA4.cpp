@@ -10,7 +10,6 @@
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_80087DC8.h"
 #include "src/cardgame/cardgame_8009DBE8.h"
-#include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
 
@@ -42,11 +41,6 @@ GAME_DATA(cardgame) int16_t card_choice_record_y[2] = {144, 156};
 
 // The caption shown above the row, kept for the list's popups.
 GAME_BSS(cardgame) int32_t card_choice_caption;
-
-bool pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
-bool pressed_or_repeat(int32_t action) {
-    return pad_action((uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)), action);
-}
 
 int32_t caption_of(int32_t kind) {
     switch (kind) {
@@ -149,11 +143,11 @@ void card_choice_move_cursor(card_battle_state* state, card_screen* screen, int3
 void card_choice_pad(card_battle_state* state, card_screen* screen) {
     card_action_work& w = state->work;
     raise(screen, w.cursor, true);
-    if (pressed_or_repeat(CARD_PAD_LEFT)) {
+    if (card_pad_moved(CARD_PAD_LEFT)) {
         if (w.cursor > 0) card_choice_move_cursor(state, screen, -1);
-    } else if (pressed_or_repeat(CARD_PAD_RIGHT)) {
+    } else if (card_pad_moved(CARD_PAD_RIGHT)) {
         if (w.cursor < w.words[WORD_LENGTH] - 1) card_choice_move_cursor(state, screen, 1);
-    } else if (pressed(CARD_PAD_CONFIRM)) {
+    } else if (card_pad_pressed(CARD_PAD_CONFIRM)) {
         if (w.choice_flags[w.cursor]) w.pending_step = 3;
     }
     w.chooser = CARD_CHOICE_RUNNING;
@@ -206,7 +200,7 @@ int32_t card_choice_step(card_battle_state* state, card_screen* screen, int32_t 
         return 0;
     case 2:
         card_choice_pad(state, screen);
-        if (mode == CARD_CHOICE_CANCELLABLE && pressed(CARD_PAD_CANCEL)) {
+        if (mode == CARD_CHOICE_CANCELLABLE && card_pad_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             w.chooser = CARD_CHOICE_CANCELLED;
             w.pending_step = 4;

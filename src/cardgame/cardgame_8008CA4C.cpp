@@ -7,9 +7,9 @@
 
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
+#include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_8009F998.h"
-#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -31,8 +31,6 @@ enum : uint32_t { SOUND_CONFIRM = 0x4001C, SOUND_CANCEL = 0x800450BD };
 
 // The three families of play codes.
 enum family { ZONES, COUNTER, TARGETS };
-
-bool pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
 
 void blink(card_screen* screen, int32_t card, bool on) {
     if (on) screen->cards[card].highlight |= HIGHLIGHT_BLINK;
@@ -96,7 +94,7 @@ int32_t confirm_step(card_battle_state* state, card_screen* screen, family f) {
         if (f == TARGETS) blink_marked(state, screen, true);
         return RUNNING;
     case 2:
-        if (pressed(CARD_PAD_CONFIRM)) {
+        if (card_pad_pressed(CARD_PAD_CONFIRM)) {
             if (f == ZONES) {
                 if (zone_empty(state, w.mode)) return RUNNING;
                 sound_module.sound_play(SOUND_CONFIRM);
@@ -114,7 +112,7 @@ int32_t confirm_step(card_battle_state* state, card_screen* screen, family f) {
             state->stack[depth - 1].link = depth;
             return 1;
         }
-        if (pressed(CARD_PAD_CANCEL)) {
+        if (card_pad_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             screen->card_screen_panels_out(screen);
             w.selection_result = 1;
