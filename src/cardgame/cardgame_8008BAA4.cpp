@@ -27,7 +27,6 @@ enum : int32_t {
     LARGE_CARD_FRAMES = 8,
     LARGE_CARD_AT = 2,
     SCALE_ONE = 0x1000,
-    HIGHLIGHT_BLINK = 1,
     SORT_FLAGS = 2,      // the choice flags move with the cards
     SORT_FLAGS_1 = 3,    // and side 1's opponent deck order pairs
     RECORD_X = 24,       // side 0's first play-record place, in pixels
@@ -50,13 +49,6 @@ int32_t caption_of(int32_t kind) {
     case CARD_CHOICE_DECK_1: return 29;
     default: return 28; // side 1's hand and discard list
     }
-}
-
-void raise(card_screen* screen, int32_t card, bool up) {
-    card_sprite& c = screen->cards[card];
-    if (up) c.highlight |= HIGHLIGHT_BLINK;
-    else c.highlight &= (uint8_t)~HIGHLIGHT_BLINK;
-    c.busy = up ? 1 : 0;
 }
 
 // Marks cleared and dim flags set for the list's positions; the rest of the opening.
@@ -134,15 +126,15 @@ void card_choice_move_cursor(card_battle_state* state, card_screen* screen, int3
     int32_t length = w.words[WORD_LENGTH];
     sound_module.sound_play(SOUND_MOVE);
     screen->card_screen_slide_card(screen, w.cursor, SLIDE_FRAMES, ROW_X + screen->card_screen_hand_offset(screen, length, w.cursor), ROW_Y);
-    raise(screen, w.cursor, false);
+    card_row_highlight(screen, w.cursor, false);
     w.cursor += step;
     screen->card_screen_slide_card(screen, w.cursor, SLIDE_FRAMES, ROW_X + screen->card_screen_hand_offset(screen, length, w.cursor), RAISED_Y);
-    raise(screen, w.cursor, true);
+    card_row_highlight(screen, w.cursor, true);
 }
 
 void card_choice_pad(card_battle_state* state, card_screen* screen) {
     card_action_work& w = state->work;
-    raise(screen, w.cursor, true);
+    card_row_highlight(screen, w.cursor, true);
     if (card_pad_moved(CARD_PAD_LEFT)) {
         if (w.cursor > 0) card_choice_move_cursor(state, screen, -1);
     } else if (card_pad_moved(CARD_PAD_RIGHT)) {
@@ -194,7 +186,7 @@ int32_t card_choice_step(card_battle_state* state, card_screen* screen, int32_t 
         if (w.timer > 4 * state->list_view[CARD_VIEW_COUNT] + 14) {
             w.pending_step = 2;
             screen->card_screen_slide_card(screen, 0, SLIDE_FRAMES, ROW_X, RAISED_Y);
-            raise(screen, w.cursor, true);
+            card_row_highlight(screen, w.cursor, true);
         }
         w.timer++;
         return 0;

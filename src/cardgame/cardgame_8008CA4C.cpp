@@ -32,6 +32,7 @@ enum : uint32_t { SOUND_CONFIRM = 0x4001C, SOUND_CANCEL = 0x800450BD };
 // The three families of play codes.
 enum family { ZONES, COUNTER, TARGETS };
 
+// The blinking outline only: unlike card_row_highlight, the confirmation leaves busy words alone.
 void blink(card_screen* screen, int32_t card, bool on) {
     if (on) screen->cards[card].highlight |= HIGHLIGHT_BLINK;
     else screen->cards[card].highlight &= (uint8_t)~HIGHLIGHT_BLINK;
