@@ -29,14 +29,11 @@ enum : int32_t {
     SCALE_ONE = 0x1000,
     SORT_FLAGS = 2,      // the choice flags move with the cards
     SORT_FLAGS_1 = 3,    // and side 1's opponent deck order pairs
-    RECORD_X = 24,       // side 0's first play-record place, in pixels
 };
 enum : uint32_t { SOUND_MOVE = 0x4001B, SOUND_CONFIRM = 0x4001C, SOUND_CANCEL = 0x800450BD };
 // Popups closed with the list, in order.
 constexpr int32_t closing_popups[] = {CARD_POPUP_VALUES, CARD_POPUP_MESSAGE, CARD_POPUP_COST, CARD_POPUP_NUMBER,
                                       CARD_POPUP_ICON};
-// Side 0's first play-record place's y by main_screen_pos, in pixels.
-GAME_DATA(cardgame) int16_t card_choice_record_y[2] = {144, 156};
 
 // The caption shown above the row, kept for the list's popups.
 GAME_BSS(cardgame) int32_t card_choice_caption;
@@ -177,8 +174,8 @@ int32_t card_choice_step(card_battle_state* state, card_screen* screen, int32_t 
         if (mode == CARD_CHOICE_CANCELLABLE && w.timer == LARGE_CARD_AT) {
             // The card being played shows at side 0's first play-record place.
             int32_t depth = state->choice.depth;
-            int32_t y = card_choice_record_y[main_screen_pos ? 1 : 0];
-            screen->card_screen_init_card(screen, LARGE_CARD, RECORD_X * (int32_t)CARD_POS_ONE, y * (int32_t)CARD_POS_ONE);
+            int32_t y = card_record_rows[main_screen_pos ? 1 : 0][0];
+            screen->card_screen_init_card(screen, LARGE_CARD, CARD_RECORD_X * (int32_t)CARD_POS_ONE, y * (int32_t)CARD_POS_ONE);
             if (depth >= 0 && depth < CARD_STACK_ENTRIES) screen->card_screen_set_card_picture(screen, LARGE_CARD, state->stack[depth].slot);
             screen->cards[LARGE_CARD].scale_x = 0;
             screen->card_screen_zoom_card(screen, LARGE_CARD, LARGE_CARD_FRAMES, SCALE_ONE, SCALE_ONE);
