@@ -144,3 +144,8 @@ void card_detail_hide(card_screen* screen) {
     for (int32_t p : {CARD_POPUP_COST, CARD_POPUP_NUMBER, CARD_POPUP_ICON, CARD_POPUP_VALUES})
         if (screen->popups[p].state != CARD_RECORD_IDLE) screen->card_screen_hide_popup(screen, p);
 }
+
+void card_list_popups_hide(card_screen* screen) {
+    for (int32_t p : {CARD_POPUP_VALUES, CARD_POPUP_MESSAGE, CARD_POPUP_COST, CARD_POPUP_NUMBER, CARD_POPUP_ICON})
+        screen->card_screen_hide_popup(screen, p);
+}

@@ -44,5 +44,7 @@ void cardgame_80086A30(card_battle_state* state, card_screen* screen, int32_t of
 void card_row_highlight(card_screen* screen, int32_t place, bool on);
 // Closes the detail popups 1 to 4 that are not closed.
 void card_detail_hide(card_screen* screen);
+// Closes a card list's popups, in order: the values (4), the message (0), then popups 1 to 3.
+void card_list_popups_hide(card_screen* screen);
 // The card detail for a row given by row mode (1 side 1's records, 2 the stack, else side 0's).
 void cardgame_80086D28(card_battle_state* state, card_screen* screen, int32_t row_mode);

@@ -137,8 +137,7 @@ void open_popups(card_battle_state* state, card_screen* screen) {
 }
 
 void close_popups(card_battle_state* state, card_screen* screen) {
-    for (int32_t p : {CARD_POPUP_VALUES, CARD_POPUP_MESSAGE, CARD_POPUP_COST, CARD_POPUP_NUMBER, CARD_POPUP_ICON})
-        screen->card_screen_hide_popup(screen, p);
+    card_list_popups_hide(screen);
     if (state->current_action == MARK) screen->card_screen_hide_popup(screen, CARD_POPUP_COUNT);
 }
 

@@ -31,9 +31,6 @@ enum : int32_t {
     SORT_FLAGS_1 = 3,    // and side 1's opponent deck order pairs
 };
 enum : uint32_t { SOUND_MOVE = 0x4001B, SOUND_CONFIRM = 0x4001C, SOUND_CANCEL = 0x800450BD };
-// Popups closed with the list, in order.
-constexpr int32_t closing_popups[] = {CARD_POPUP_VALUES, CARD_POPUP_MESSAGE, CARD_POPUP_COST, CARD_POPUP_NUMBER,
-                                      CARD_POPUP_ICON};
 
 // The caption shown above the row, kept for the list's popups.
 GAME_BSS(cardgame) int32_t card_choice_caption;
@@ -160,7 +157,7 @@ int32_t card_choice_step(card_battle_state* state, card_screen* screen, int32_t 
         case 4:
             if (mode == CARD_CHOICE_CANCELLABLE) screen->card_screen_zoom_card(screen, LARGE_CARD, LARGE_CARD_FRAMES, 0, SCALE_ONE);
             state->view_request = state->next_view;
-            for (int32_t popup : closing_popups) screen->card_screen_hide_popup(screen, popup);
+            card_list_popups_hide(screen);
             break;
         default: break;
         }
