@@ -19,8 +19,12 @@ enum : int32_t {
 // What card_choice_open lists: the hand, the deck (sorted for both sides or for side 0 only),
 // the discard list.
 enum : int32_t { CARD_CHOICE_OF_HAND, CARD_CHOICE_OF_DECK, CARD_CHOICE_OF_DECK_0_SORTED, CARD_CHOICE_OF_DISCARD };
-// Chooser modes: actions 169 to 173 for the player, action 151, action 172 for the player.
-enum : int32_t { CARD_CHOICE_RULE, CARD_CHOICE_CANCELLABLE, CARD_CHOICE_OWN_DECK };
+// Chooser modes (the mode argument of card_choice_step).
+enum : int32_t {
+    CARD_CHOICE_RULE = 0,        // actions 169 to 173 for the player (172 uses CARD_CHOICE_OWN_DECK)
+    CARD_CHOICE_CANCELLABLE = 1, // action 151, the played card's hand card: the only one cancel ends
+    CARD_CHOICE_OWN_DECK = 2,    // action 172 for the player: side 0's panel shows while it runs
+};
 // The chooser byte.
 enum : uint8_t { CARD_CHOICE_RUNNING, CARD_CHOICE_CANCELLED, CARD_CHOICE_CHOSEN };
 
