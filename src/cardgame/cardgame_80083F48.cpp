@@ -7,6 +7,7 @@
 #include "runtime/core/game_sections.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
+#include "src/cardgame/cardgame_8008BAA4.h"
 #include "src/main/draw_objects.h"
 
 namespace {
@@ -151,7 +152,7 @@ constexpr action_row row_of(int32_t code) {
     else if (code >= 142 && code <= 149) {
         set(card_target_confirm_open, ARG_PENDING, (int16_t)(code - 141), card_target_confirm_step, 0, 0, FINISH_CHOOSER);
     } else if (code == 150) set(nullptr, 0, 0, card_mark_list_by_category, ARG_PENDING, 2 << 8 | 0xFD, FINISH_CHAIN);
-    else if (code == 151) set(card_choice_open_hand, ARG_PENDING, 0, card_choice_step, 1, 0, FINISH_BACK);
+    else if (code == 151) set(card_choice_open_hand, ARG_PENDING, 0, card_choice_step, CARD_CHOICE_CANCELLABLE, 0, FINISH_BACK);
     else if (code == 152) set(card_ask_start, 14, 0, card_ask_step, 0, 0, FINISH_BACK);
     else if (code == 153) set(card_list_start, ARG_CHOOSER, 0, card_list_step, ARG_CHOOSER, 0, FINISH_CHOOSER);
     else if (code == 154) set(card_list_start, 0, 0, card_list_step, 0, 0, FINISH_BACK);
@@ -165,8 +166,10 @@ constexpr action_row row_of(int32_t code) {
     else if (code == 168) set(card_review_start, 0, 0, card_review_step, 0, 0, FINISH_END);
     else if (code >= 169 && code <= 173) {
         constexpr int16_t side[5] = {ARG_OTHER, ARG_ACTING, ARG_ACTING, ARG_ACTING, ARG_OTHER};
-        constexpr int16_t list[5] = {0, 0, 3, 2, 1};
-        constexpr int16_t step[5] = {0, 0, 0, 2, 0};
+        constexpr int16_t list[5] = {CARD_CHOICE_OF_HAND, CARD_CHOICE_OF_HAND, CARD_CHOICE_OF_DISCARD,
+                                     CARD_CHOICE_OF_DECK_0_SORTED, CARD_CHOICE_OF_DECK};
+        constexpr int16_t step[5] = {CARD_CHOICE_RULE, CARD_CHOICE_RULE, CARD_CHOICE_RULE, CARD_CHOICE_OWN_DECK,
+                                     CARD_CHOICE_RULE};
         constexpr card_step_fn computer[5] = {card_ai_pick_by_value, card_ai_pick_by_value, card_ai_pick_by_value,
                                               card_ai_pick_own_deck, card_ai_pick_opponent_deck};
         constexpr int16_t computer_a[5] = {1, 0, 1, 0, 0};

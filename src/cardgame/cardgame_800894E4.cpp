@@ -5,6 +5,7 @@
 #include "runtime/core/game_sections.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
+#include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_80087DC8.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
@@ -27,11 +28,6 @@ struct place {
 };
 // The two face-down cards' resting places.
 GAME_DATA(cardgame) place card_pick_places[2] = {{0x7400, 0x6100}, {0xA400, 0x6100}};
-
-bool pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
-bool pressed_or_repeat(int32_t action) {
-    return pad_action((uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)), action);
-}
 
 void clear_counters(card_action_work& w) {
     w.timer = 0;
@@ -121,9 +117,9 @@ int32_t card_pick_first_step(card_battle_state* state, card_screen* screen, int3
         return 0;
     case 2:
         screen->cards[w.cursor & 1].highlight = HIGHLIGHT_ON;
-        if (pressed_or_repeat(CARD_PAD_LEFT) || pressed_or_repeat(CARD_PAD_RIGHT)) {
+        if (card_pad_moved(CARD_PAD_LEFT) || card_pad_moved(CARD_PAD_RIGHT)) {
             cardgame_800896F0(state, screen);
-        } else if (pressed(CARD_PAD_CONFIRM)) {
+        } else if (card_pad_pressed(CARD_PAD_CONFIRM)) {
             w.selection_result = w.cursor;
             w.marks[w.cursor & 1] = 1;
             clear_counters(w);

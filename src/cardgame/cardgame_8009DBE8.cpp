@@ -15,7 +15,6 @@ namespace {
 enum : int32_t {
     LIST_X = 24,
     LIST_Y = 97,
-    RECORD_X = 24,
     RECORD_SPACING = 41,
     STACK_X = 81,
     STACK_SPACING = 50,
@@ -35,8 +34,6 @@ GAME_DATA(cardgame) list_place card_view_lists[7] = {
     {0, CARD_LIST_HAND}, {1, CARD_LIST_DISCARD}, {1, CARD_LIST_DECK}, {1, CARD_LIST_HAND},
     {0, CARD_LIST_DISCARD}, {0, CARD_LIST_DECK}, {0, CARD_LIST_HAND},
 };
-// Record rows by main_screen_pos and side, in pixels.
-GAME_DATA(cardgame) int16_t card_record_rows[2][CARD_SIDES] = {{144, 50}, {156, 38}};
 
 int32_t fixed(int32_t pixels) { return pixels * CARD_POS_ONE; }
 
@@ -149,6 +146,8 @@ void view_step(card_battle_state* state, card_screen* screen, int32_t i) {
 
 } // namespace
 
+GAME_DATA(cardgame) int16_t card_record_rows[2][CARD_SIDES] = {{144, 50}, {156, 38}};
+
 void card_list_view(card_battle_state* state, card_screen* screen, int32_t side, int32_t list) {
     int32_t count = 0;
     const int16_t* cards = list_cards(state->players[side], list, count);
@@ -178,7 +177,7 @@ void card_view_records(card_battle_state* state, card_screen* screen) {
         for (int32_t k = 0; k < rs.count && k < CARD_RECORDS_PER_SIDE; k++) {
             int32_t place = side * CARD_RECORDS_PER_SIDE + k;
             const card_play_record& r = rs.records[k];
-            screen->card_screen_init_card(screen, place, fixed(RECORD_X + RECORD_SPACING * k), fixed(y));
+            screen->card_screen_init_card(screen, place, fixed(CARD_RECORD_X + RECORD_SPACING * k), fixed(y));
             screen->card_screen_set_card_picture(screen, place, r.slot);
             card_sprite& c = screen->cards[place];
             c.left_number = (uint8_t)r.first_value;

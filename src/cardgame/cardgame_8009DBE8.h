@@ -16,6 +16,10 @@ enum : uint8_t { CARD_VIEW_STACK_SHOW = 3, CARD_VIEW_STACK_HIDE = 4, CARD_VIEW_L
 // The list view work in card_battle_state::list_view.
 enum : int32_t { CARD_VIEW_TIME, CARD_VIEW_INDEX, CARD_VIEW_PACE, CARD_VIEW_COUNT, CARD_VIEW_LENGTH };
 
+// The play records' rows: the first place's x and each side's row y by main_screen_pos, in pixels.
+enum : int32_t { CARD_RECORD_X = 24 };
+extern int16_t card_record_rows[2][CARD_SIDES];
+
 // Lays out a side's list on card sprites 0 to 39 at full scale.
 void card_list_view(card_battle_state* state, card_screen* screen, int32_t side, int32_t list);
 // Lays out both sides' play records (sprites 0-5 and 6-11) and the play stack (12-14).

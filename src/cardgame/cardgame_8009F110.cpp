@@ -3,11 +3,11 @@
 #include "runtime/core/log.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
+#include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_80095E58.h"
 #include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/gamestate.h"
-#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -51,16 +51,14 @@ bool loader_done(card_battle_state* state) {
 }
 
 void choose(card_battle_state* state) {
-    uint16_t pressed = pad_state.pad_pressed(0);
-    uint16_t moved = (uint16_t)(pressed | pad_state.pad_repeat(0));
     int16_t& choice = state->deck_choice;
-    if (pad_action(moved, CARD_PAD_UP) && choice > 0) {
+    if (card_pad_moved(CARD_PAD_UP) && choice > 0) {
         choice--;
         sound_module.sound_play(SOUND_MOVE);
-    } else if (pad_action(moved, CARD_PAD_DOWN) && choice <= 1) {
+    } else if (card_pad_moved(CARD_PAD_DOWN) && choice <= 1) {
         choice++;
         sound_module.sound_play(SOUND_MOVE);
-    } else if (pad_action(pressed, CARD_PAD_CONFIRM)) {
+    } else if (card_pad_pressed(CARD_PAD_CONFIRM)) {
         sound_module.sound_play(SOUND_CONFIRM);
         if (card_menu_panel* p = panel(state, choice)) p->pick(p);
         if (card_menu_icon* i = icon(state)) i->pick(i);

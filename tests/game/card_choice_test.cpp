@@ -1,6 +1,7 @@
-// The choice phase of the card battle, walked through the turn step with the choosers and the
-// computer's choice answered by their stand-ins, and the card zones it uses: taking a card from
-// the hand, the targets of a stack entry, the play records, sorting and shuffling.
+// The choice phase of the card battle, walked through the turn step with the question, the card
+// list and the play confirmation answered on the pad and the computer's choice by its stand-in,
+// and the card zones it uses: taking a card from the hand, the targets of a stack entry, the play
+// records, sorting and shuffling.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,21 +33,15 @@ enum : int16_t {
     CARD_KIND_1 = 2,    // play code 142, kind 1
 };
 
-// The hand position that the card list's stand-in marks.
-int32_t listed_position = 0;
-void mark_listed(card_battle_state* s) {
-    if (s->current_action != 153) return;
-    memset(s->work.marks, 0, sizeof s->work.marks);
-    s->work.marks[listed_position] = 1;
-}
-
 class CardChoice : public CardMatchTest {
 protected:
     void SetUp() override {
         CardMatchTest::SetUp();
-        card_standin.on_step = mark_listed;
         listed_position = 0;
+        list_cancel = false;
         ticks_per_frame = 1;
+        answer_no = false;
+        confirmation_answer = PAD_CIRCLE;
     }
 
     int32_t frame(uint16_t held = 0) {
@@ -68,8 +63,13 @@ protected:
             p.hand[p.hand_count++] = slot;
         }
     }
-    // Command state 5 begins with the opener.
+    // Command state 5 begins with the opener, every hand card usable.
     void begin(uint8_t opener) {
+        // Every card of the hands is usable in the first choice phase (type 4, class 2).
+        std::vector<std::pair<int32_t, card_data_bytes>> usable;
+        for (int16_t card : {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117, CARD_COUNTER, CARD_KIND_4, CARD_KIND_1})
+            usable.push_back({card + 1, {1, 0, 0, 4}});
+        card_data_serve(usable);
         state->current_command = 5;
         state->next_command = 0;
         state->action_status = CARD_STATUS_COMMAND;
@@ -77,14 +77,30 @@ protected:
         state->choice.state = 0;
     }
     // Frames until done() holds (→ the frames run) or the limit (-1); confirm is pressed every
-    // other frame while the phase's caption is open.
+    // other frame while the phase's caption is open, the question is answered yes (confirm) or
+    // no (cancel, with answer_no) while its banner is open, a played card's confirmation with
+    // confirmation_answer while it waits, and the card list as list_choice() says.
     template <typename F> int32_t run_until(F done, int32_t limit = 3000) {
         for (int32_t n = 0; n < limit; n++) {
             if (done()) return n;
             bool caption = screen->popups[5].state == CARD_RECORD_OPEN;
-            frame(caption && n % 2 == 0 ? PAD_CIRCLE : 0);
+            bool asked = state->action_status == CARD_STATUS_ACTION && state->current_action == 152 &&
+                         screen->banner.state == CARD_RECORD_OPEN;
+            bool confirming = state->action_status == CARD_STATUS_ACTION && state->current_action >= 112 &&
+                              state->current_action <= 149 && state->work.step == 2;
+            uint16_t press = caption      ? (uint16_t)PAD_CIRCLE
+                             : asked      ? (uint16_t)(answer_no ? PAD_CROSS : PAD_CIRCLE)
+                             : confirming ? confirmation_answer
+                                          : list_choice();
+            frame(n % 2 == 0 ? press : (uint16_t)0);
         }
         return -1;
+    }
+    // In the card list the player walks to listed_position and confirms it, or cancels.
+    uint16_t list_choice() const {
+        if (state->action_status != CARD_STATUS_ACTION || state->current_action != 153 || state->work.step != 3) return 0;
+        if (list_cancel) return PAD_CROSS;
+        return state->work.cursor < listed_position ? (uint16_t)PAD_RIGHT : (uint16_t)PAD_CIRCLE;
     }
     bool phase_over() const { return state->current_command == 5 && state->next_command == 10; }
     std::vector<int16_t> hand_cards(int32_t side) const {
@@ -96,6 +112,10 @@ protected:
 
     uint16_t last_held = 0;
     int32_t ticks_per_frame = 1;
+    bool answer_no = false;
+    int32_t listed_position = 0; // the hand position the player chooses in the card list
+    bool list_cancel = false;
+    uint16_t confirmation_answer = PAD_CIRCLE; // the player plays the card
 };
 
 TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
@@ -152,7 +172,7 @@ TEST_F(CardChoice, TwoPassesInARowEndThePhaseEachWaiting20FramesAndShowingItsLab
         ticks_per_frame = c.ticks;
         hand(0, {CARD_PLAY_115});
         hand(1, {CARD_PLAY_115});
-        card_standin.results[152] = 2; // the player answers no
+        answer_no = true;
         card_standin.check_hand_position = -1;
         begin(c.opener);
         std::vector<int32_t> labels;      // the side whose label opened, per pass
@@ -192,7 +212,7 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     // The player passes; the computer then opens and plays: the player's label goes.
     hand(0, {CARD_PLAY_115});
     hand(1, {CARD_PLAY_115});
-    card_standin.results[152] = 2;
+    answer_no = true;
     card_standin.check_hand_position = 0;
     begin(0);
     ASSERT_GE(run_until([&] { return state->choice.state == 11; }), 0);
@@ -209,7 +229,7 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     hand(0, {CARD_PLAY_115});
     hand(1, {CARD_PLAY_115});
     card_standin.check_hand_position = -1;
-    card_standin.results[153] = 0;
+    list_cancel = true;
     begin(1);
     ASSERT_GE(run_until([&] { return state->choice.state == 11; }), 0);
     EXPECT_EQ(screen->panels[1].label_state, CARD_RECORD_OPENING);
@@ -225,7 +245,7 @@ TEST_F(CardChoice, ACancelledTargetPutsTheCardBackAndSortsTheHandAgain) {
     hand(0, {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117});
     hand(1, {});
     listed_position = 1;
-    card_standin.results[116] = 0; // the target choice is cancelled
+    confirmation_answer = PAD_CROSS; // the card's confirmation is cancelled
     begin(0);
     ASSERT_GE(run_until([&] { return state->choice.state == 6; }), 0);
     ASSERT_GE(run_until([&] { return state->choice.state == 4; }), 0);

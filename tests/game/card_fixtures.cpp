@@ -83,3 +83,28 @@ void CardMatchTest::SetUp() {
     state = card_match_new();
     screen = card_game_screen(state);
 }
+
+int32_t CardActionTest::frame(uint16_t held) {
+    card_pad(held, last_held);
+    last_held = held;
+    gfx_module.frame_ticks = 1;
+    int32_t over = card_turn_step(state, screen);
+    screen->task.main_fn(&screen->task, nullptr);
+    return over;
+}
+
+void CardActionTest::start(int32_t code) {
+    state->next_action = (uint8_t)code;
+    state->action_status = CARD_STATUS_ACTION;
+    state->choice.chooser_result = 255;
+}
+
+void CardActionTest::hand(int32_t side, const std::vector<int32_t>& numbers) {
+    card_battle_player& p = state->players[side];
+    p.hand_count = 0;
+    for (int32_t number : numbers) {
+        int16_t slot = (int16_t)(side * CARD_SIDE1_FIRST_SLOT + p.hand_count);
+        state->slot_map[slot] = (int16_t)(number - 1);
+        p.hand[p.hand_count++] = slot;
+    }
+}

@@ -46,3 +46,25 @@ protected:
     card_battle_state* state = nullptr;
     card_screen* screen = nullptr;
 };
+
+// A test of a rules action run through the turn step, the screen stepped every frame.
+class CardActionTest : public CardMatchTest {
+protected:
+    // One frame with the buttons held (pressed: those not held the frame before); → the turn
+    // step's answer.
+    int32_t frame(uint16_t held = 0);
+    // Frames without a button until shown() holds; false when it never does within the limit.
+    template <typename F> bool until(F shown, int32_t limit = 400) {
+        for (int32_t n = 0; n < limit; n++) {
+            if (shown()) return true;
+            frame();
+        }
+        return shown();
+    }
+    // Starts an action code at the next frame, the chooser result unset (255).
+    void start(int32_t code);
+    // Gives a side a hand of card numbers, in its card slots from its first on.
+    void hand(int32_t side, const std::vector<int32_t>& numbers);
+
+    uint16_t last_held = 0;
+};

@@ -1,9 +1,11 @@
 // The card rules interpreter: how it starts and finishes action codes, the sides it fixes, the
 // cases it carries out itself, and card scripts run through the resolution step with stand-in
-// handlers that act on the few fields a script tests.
+// handlers that act on the few fields a script tests (the player takes the first card of every
+// list a script offers).
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -13,12 +15,23 @@
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
+#include "src/main/pad.h"
 
 namespace {
 
 class CardInterpreter : public CardMatchTest {
 protected:
+    // The cards of the first card data file (the match's slots all show card 1 until a test
+    // names others) are plain cards of category 1, so the marking codes of a script flag every
+    // card they list; card 1 also carries the pictures that the record pick shows.
+    void SetUp() override {
+        CardMatchTest::SetUp();
+        std::vector<std::pair<int32_t, card_data_bytes>> cards = {{1, {1, 2, 3}}};
+        for (int32_t number = 2; number <= CARD_PICTURES_PER_FILE; number++) cards.push_back({number, {1}});
+        card_data_serve(cards);
+    }
 
     // One call of the interpreter with code starting.
     void start(int32_t code) {
@@ -26,10 +39,40 @@ protected:
         state->action_status = CARD_STATUS_ACTION;
         card_run_action(state, screen);
     }
+    // Runs the interpreter and the screen a frame at a time while the action runs, with the
+    // buttons that pad(n) holds in frame n.
+    template <typename F> void run_to_end(F pad, int32_t limit = 400) {
+        uint16_t last = 0;
+        for (int32_t n = 0; n < limit && state->action_status == CARD_STATUS_ACTION; n++) {
+            uint16_t held = pad(n);
+            card_pad(held, last);
+            last = held;
+            gfx_module.frame_ticks = 1;
+            card_run_action(state, screen);
+            screen->task.main_fn(&screen->task, nullptr);
+        }
+        EXPECT_NE(state->action_status, CARD_STATUS_ACTION) << "the action ended";
+    }
     // A play stack of the given sides, the top last.
     void stack_of(std::vector<uint8_t> sides) {
         state->choice.depth = (int8_t)sides.size();
         for (size_t i = 0; i < sides.size(); i++) state->stack[i].side = sides[i];
+    }
+    // Runs the interpreter until the running action is over, pressing the buttons one after the
+    // other on port 0 (one every other frame) while the player's chooser waits for a button;
+    // → the frames it took, or -1.
+    int32_t choose(const std::vector<uint16_t>& buttons, int32_t limit = 400) {
+        size_t next = 0;
+        uint16_t last = 0;
+        for (int32_t n = 0; n < limit; n++) {
+            if (state->action_status != CARD_STATUS_ACTION) return n;
+            uint16_t held = 0;
+            if (state->work.step == 2 && last == 0 && next < buttons.size()) held = buttons[next++];
+            card_pad(held, last);
+            last = held;
+            card_run_action(state, screen);
+        }
+        return -1;
     }
 };
 
@@ -53,7 +96,7 @@ TEST_F(CardInterpreter, MarkingCodesFinishInTheirFirstFrame) {
     codes.push_back(92);
     stack_of({0});
     for (int32_t code : codes) {
-        card_standin.results[code] = 0; // a handler that has not finished
+        card_standin.results[code] = 0; // a handler that has not finished (the marking ones flag nothing here)
         start(code);
         EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << code;
         EXPECT_EQ(state->current_action, code);
@@ -64,13 +107,23 @@ TEST_F(CardInterpreter, RecordAndHandPlayCodesHandOverInTheNextFrame) {
     struct {
         int32_t code, follow;
     } cases[] = {{133, 141}, {136, 141}, {140, 141}, {150, 151}};
+    state->players[0].hand_count = 2;
     for (const auto& c : cases) {
         start(c.code);
         EXPECT_EQ(state->action_status, CARD_STATUS_ACTION) << c.code;
         EXPECT_EQ(state->next_action, c.follow) << c.code;
-        card_standin.results[c.follow] = 1; // the player cancels
-        card_run_action(state, screen);
+        if (c.follow == 141) {
+            // Nothing to choose: the player cancels.
+            state->work.chooser = 0;
+            run_to_end([](int32_t n) { return n % 2 ? (uint16_t)PAD_CROSS : (uint16_t)0; });
+        } else {
+            card_run_action(state, screen);
+        }
         EXPECT_EQ(state->current_action, c.follow) << c.code;
+        // The hand card's chooser waits for the player, who cancels.
+        if (c.follow == 151) {
+            EXPECT_GT(choose({PAD_CROSS}), 0);
+        }
         EXPECT_EQ(state->action_status, CARD_STATUS_COMMAND) << c.code;
         EXPECT_EQ(state->choice.chooser_result, 0) << c.code;
     }
@@ -81,31 +134,36 @@ TEST_F(CardInterpreter, ChosenRecordAndHandCardBecomeThePendingEntrysValue) {
     state->stack[1].side = 0; // the pending entry
     state->records[1].count = 2;
     state->records[1].records[1].serial = 0x37;
-    state->work.selection_result = 7; // side 1's second place
-    card_standin.results[141] = 2;
+    state->work.chooser = 2; // side 1's row
+    state->work.choice_flags[7] = 1;
     start(141);
+    // The player moves to side 1's second place and confirms it.
+    run_to_end([](int32_t n) { return n == 30 ? (uint16_t)PAD_RIGHT : n == 32 ? (uint16_t)PAD_CIRCLE : (uint16_t)0; });
+    EXPECT_EQ(state->work.selection_result, 7);
     EXPECT_EQ(state->stack[1].chosen, 0x37);
     EXPECT_EQ(state->choice.chooser_result, 1);
     state->players[0].hand_count = 3;
     state->players[0].hand[2] = 45;
-    state->work.selection_result = 2;
-    card_standin.results[151] = 2;
-    start(151);
+    memset(state->work.choice_flags, 0, sizeof state->work.choice_flags);
+    state->work.choice_flags[2] = 1;
+    start(151); // the player chooses hand position 2
+    EXPECT_GT(choose({PAD_RIGHT, PAD_RIGHT, PAD_CIRCLE}), 0);
+    EXPECT_EQ(state->work.selection_result, 2);
     EXPECT_EQ(state->stack[1].chosen, 45);
+    EXPECT_EQ(state->choice.chooser_result, 1);
     EXPECT_EQ(state->action_status, CARD_STATUS_COMMAND);
 }
 
-void drop_to_empty_stack(card_battle_state* s) {
-    if (s->next_action == 172) s->choice.depth = 0;
-}
+// A sort slot that empties the play stack: the entry of code 173 sorts side 0's deck.
+void sort_and_drop_the_stack(card_battle_state* s, int16_t*, int32_t, int32_t) { s->choice.depth = 0; }
 
 TEST_F(CardInterpreter, TheSidesAreFixedBeforeTheEntryRuns) {
     stack_of({1});
-    card_standin.on_open = drop_to_empty_stack;
-    card_standin.results[172] = 0; // the player's chooser would still run
-    start(172);
+    state->funcs.sort = sort_and_drop_the_stack;
+    start(173);
     EXPECT_EQ(state->choice.depth, 0);
-    EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << "the computer's pick ran for the top entry's side 1";
+    EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE)
+        << "the computer's pick ran for the top entry's side 1, not the player's chooser for side 0";
 }
 
 TEST_F(CardInterpreter, TheComputerGivesUpTheRecordWhoseLossLeavesItStrongest) {
@@ -204,9 +262,15 @@ std::vector<int32_t> script_positions(card_battle_state* state, int32_t card) {
     state->resolve.step = 7;
     state->action_status = CARD_STATUS_RESOLVE;
     std::vector<int32_t> positions;
-    for (int32_t frame = 0; frame < 2000 && state->resolve.step == 7; frame++) {
+    uint16_t last = 0;
+    for (int32_t frame = 0; frame < 10000 && state->resolve.step == 7; frame++) {
         if (state->action_status == CARD_STATUS_RESOLVE) positions.push_back(state->resolve.script_position);
-        card_turn_frames(state, 1);
+        // The player confirms the first card of every list a script lets side 0 choose from.
+        uint16_t held = frame % 2 ? PAD_CIRCLE : 0;
+        card_pad(held, last);
+        last = held;
+        gfx_module.frame_ticks = 1;
+        card_turn_step(state, card_game_screen(state));
     }
     return positions;
 }

@@ -58,12 +58,15 @@ TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
     state->current_command = 1;
     std::vector<int32_t> walk = {1};
     int32_t last = 1;
-    card_standin.results[152] = 2; // in both choice phases the player passes, and so does the computer
-    // Confirm every other frame answers the deck menu, the notices, the pick and the battle.
-    for (int32_t n = 0; n < 2000 && walk.size() < 18; n++) {
+    // In both choice phases the player, with no usable card, answers the question no by confirming,
+    // and the computer passes.
+    // Confirm every other frame answers the deck menu, the notices, the pick and the battle; in
+    // the set phase the list of cards to put down is confirmed empty at once.
+    for (int32_t n = 0; n < 3000 && walk.size() < 18; n++) {
         if (state->action_status == CARD_STATUS_ACTION && state->next_action != 0 && state->current_command == 10)
             walk.push_back(state->next_action);
-        ASSERT_EQ(frame(n % 2 ? PAD_CIRCLE : 0), 0) << "the match does not end";
+        bool listing = state->action_status == CARD_STATUS_ACTION && state->current_action == 154 && state->work.step == 3;
+        ASSERT_EQ(frame(n % 2 ? (listing ? PAD_SQUARE : PAD_CIRCLE) : 0), 0) << "the match does not end";
         if (state->current_command != last && state->current_command != 10) walk.push_back(state->current_command);
         last = state->current_command;
     }
@@ -197,11 +200,12 @@ TEST_F(CardTurn, ResolvedCardsGoToTheDiscardListButCard13) {
         int32_t card;
         int16_t discards;
     } cases[] = {{35, 2}, {13, 1}};
+    card_data_serve({{1, {1}}}); // the discard list's card, which card 13's script lists
     for (const auto& c : cases) {
         state->players[0].discard_count = 1; // neither fails
         top_card(c.card, 0, 3);
         screen->panels[0].done = CARD_PANEL_ENTERED;
-        EXPECT_GT(resolve(), 0) << c.card;
+        EXPECT_GT(resolve(PAD_CIRCLE), 0) << c.card << ": the player takes the listed card";
         EXPECT_GT(card_standin.code_count, 0u) << c.card << "'s script ran";
         EXPECT_EQ(state->players[0].discard_count, c.discards) << c.card;
     }
@@ -329,6 +333,7 @@ TEST_F(CardMenu, TheViewRowsRunTheirViewsAndComeBack) {
     } cases[] = {{0, 155}, {1, 168}, {2, 156}};
     for (const auto& c : cases) {
         open_menu();
+        card_data_serve({{1, {}}}); // the pictures of the listed cards
         card_standin.code_count = 0;
         menu_ready();
         for (int32_t d = 0; d < c.downs; d++) {
@@ -336,9 +341,22 @@ TEST_F(CardMenu, TheViewRowsRunTheirViewsAndComeBack) {
             frame();
         }
         frame(PAD_CIRCLE);
-        for (int32_t n = 0; n < 20 && card_standin.code_count == 0; n++) frame();
-        ASSERT_EQ(card_standin.code_count, 1u) << c.action;
-        EXPECT_EQ(card_standin.codes[0], c.action);
+        if (c.action == 168) {
+            // The review of an empty table says so until a press.
+            for (int32_t n = 0; n < 60 && screen->banner.state != CARD_RECORD_OPEN; n++) frame();
+            EXPECT_EQ(state->current_action, 168);
+            EXPECT_EQ(screen->banner.message, 23);
+            frame();
+            frame(PAD_CIRCLE);
+            for (int32_t n = 0; n < 30 && state->action_status != CARD_STATUS_MENU; n++) frame();
+        } else {
+            // The list of side 0's hand or discard list is browsed, then cancelled.
+            for (int32_t n = 0; n < 60 && !(state->current_action == c.action && state->work.step == 3); n++) frame();
+            ASSERT_EQ(state->current_action, c.action);
+            EXPECT_EQ(screen->popups[0].value, c.action == 156 ? 27 : 25) << "the list's message";
+            frame(PAD_CROSS);
+            for (int32_t n = 0; n < 60 && state->action_status != CARD_STATUS_MENU; n++) frame();
+        }
         EXPECT_EQ(state->action_status, CARD_STATUS_MENU) << "the view ends back in the menu";
         frame();
         EXPECT_EQ(screen->title.state, CARD_RECORD_OPENING) << "the title bar opens again";
