@@ -1,18 +1,9 @@
-// A stand-in of the battle's action tasks: recorded; each ends on its first frame.
+// A stand-in of the battle's action tasks not built yet: the enemy flows and the counter task,
+// recorded; each ends on its first frame.
 #include "src/fightstg/battle_actions.h"
 
 #include "src/fightstg/battle_standin_task.h"
 #include "src/main/standin_calls.h"
-
-task_object* battle_turn_new(int32_t item) {
-    standin_call("battle_turn_new", "%d", item);
-    return battle_standin_task((int32_t)sizeof(task_object), 0);
-}
-
-task_object* battle_turn2_new(int32_t side, int32_t technique) {
-    standin_call("battle_turn2_new", "%d, %d", side, technique);
-    return battle_standin_task((int32_t)sizeof(task_object), 0);
-}
 
 task_object* battle_flow2_new() {
     standin_call("battle_flow2_new");
@@ -21,5 +12,10 @@ task_object* battle_flow2_new() {
 
 task_object* battle_flow3_new(int32_t a, int32_t b) {
     standin_call("battle_flow3_new", "%d, %d", a, b);
+    return battle_standin_task((int32_t)sizeof(task_object), 1);
+}
+
+task_object* battle_technique_new(int32_t side, int32_t received, int32_t no_down_event) {
+    standin_call("battle_technique_new", "%d, %d, %d", side, received, no_down_event);
     return battle_standin_task((int32_t)sizeof(task_object), 1);
 }

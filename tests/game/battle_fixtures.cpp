@@ -157,6 +157,7 @@ void item_put(int32_t id, const item_fixture& item) {
     // Item data outlives the test's records: a deque keeps every block in place.
     static std::deque<std::vector<uint8_t>> data;
     std::vector<uint8_t>& d = data.emplace_back(20);
+    put16(d, 2, item.use_value);
     put16(d, 6, item.value);
     d[8] = item.stat;
     d[14] = item.sum_a;

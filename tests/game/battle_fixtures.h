@@ -84,6 +84,7 @@ struct item_fixture {
     uint8_t sum_a = 0;    // data byte 14
     uint8_t pair[2] = {}; // data bytes 16, 17 (16 is also the second gear sum)
     uint8_t effect = 0;   // data byte 18
+    uint16_t use_value = 0; // data bytes 2-3: what a used item gives
 };
 void item_put(int32_t id, const item_fixture& item);
 
