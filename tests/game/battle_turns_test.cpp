@@ -31,7 +31,7 @@
 
 namespace {
 
-enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, KEPT = 5 };
+enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, KEPT = 5, BATTLE_REGEN_ITEM_ID = 320 };
 using texts = std::vector<std::string>;
 
 task_object*& place(task_object* task, int32_t n = 0) { return ((task_object**)task->work)[n]; }
@@ -225,8 +225,10 @@ protected:
         drive(battle_turn2_new(s, t), d, keep_counter);
         EXPECT_TRUE(d.ended) << t;
         std::string named = s == PARTY ? "Ash" : "S150";
+        // The names file of the fixture holds techniques below 200 only.
+        std::string technique = t < CAPTION_TEXT_ENTRIES ? " K" + std::to_string(t) : "";
         if (!d.captions.empty()) {
-            EXPECT_EQ(d.captions[0], tech.motion_kind == 12 ? named + ": M58" : named + ": M9 K" + std::to_string(t));
+            EXPECT_EQ(d.captions[0], tech.motion_kind == 12 ? named + ": M58" : named + ": M9" + technique);
             d.captions.erase(d.captions.begin());
         }
         return d;
@@ -468,6 +470,773 @@ TEST_F(BattleTurns, ItemsFortyThreeToFortySixAndSeventyOneShowTheirAmountOnTheFi
         EXPECT_EQ(battle_scene_pose_last.key, 0) << c.item;
         EXPECT_EQ(battle_scene_pose_last.pose, c.pose) << c.item;
     }
+}
+
+TEST_F(BattleTurns, TheDrainItemTakesAFifthOfTheEnemysMaximum) {
+    struct {
+        const char* name;
+        int16_t enemy_hp;
+        bool restricted; // byte 5
+        int32_t outcome;
+        const char* caption;
+        int16_t enemy_after, party_after; // the party's fighter from 50
+        bool falls, second_animation;
+    } cases[] = {
+        {"drains max_hp / 5", 100, false, 1, "S150: M11 20", 80, 70, false, true},
+        {"an enemy at the amount falls", 20, false, 2, "S150: M11 20", 0, 50, true, false},
+        {"restriction byte 5: no effect", 100, true, 3, "M47", 100, 50, false, false},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        enemy().hp = c.enemy_hp;
+        party().hp = 50;
+        records_state.restrictions[5] = c.restricted;
+        battle_queue.entries[0] = {3, 500, -1, 0, 0, 0, nullptr};
+        driven d = use_item(85);
+        EXPECT_EQ(d.captions, texts{c.caption}) << c.name;
+        EXPECT_EQ(enemy().hp, c.enemy_after) << c.name;
+        EXPECT_EQ(party().hp, c.party_after) << c.name;
+        ASSERT_EQ(d.anims.size(), c.second_animation ? 2u : 1u) << c.name;
+        const battle_anim_task& a = d.anims[0];
+        EXPECT_EQ(a.script, 14) << c.name;
+        EXPECT_EQ(a.effect_index, -1) << c.name;
+        EXPECT_EQ(a.sub_kind, 28) << c.name;
+        EXPECT_EQ(a.sound_effect, 39) << c.name;
+        EXPECT_EQ(a.outcomes[3], c.outcome) << c.name;
+        if (c.second_animation) {
+            EXPECT_EQ(d.anims[1].script, 10) << c.name;
+            EXPECT_EQ(d.anims[1].sub_kind, 33) << c.name;
+            EXPECT_EQ(d.anims[1].sound_effect, 31) << c.name;
+        }
+        const battle_action* down = queued(20, ENEMY, 0);
+        ASSERT_EQ(down != nullptr, c.falls) << c.name;
+        if (down) {
+            EXPECT_EQ(down->time, 1) << c.name << ": ahead of all";
+            EXPECT_EQ(battle_queue.entries[0].time, 502) << c.name;
+        }
+    }
+}
+
+TEST_F(BattleTurns, TheStrikeItemGoesThroughTheDamageLimit) {
+    struct {
+        const char* name;
+        int16_t kind; // battle_kind
+        int16_t enemy_max, enemy_hp;
+        int32_t damage; // of technique 137
+        int32_t outcome;
+        const char* caption;
+        int16_t enemy_after;
+    } cases[] = {
+        {"the damage of technique 137", 0, 100, 100, 30, 1, "S150: M11 30", 70},
+        {"battle kind 3: nothing", 3, 100, 100, 30, 3, "S150: M29", 100},
+        {"battle kind 1: down to max_hp / 11", 1, 110, 25, 30, 1, "S150: M11 15", 10},
+        {"a strike that fells", 0, 100, 20, 30, 2, "S150: M11 30", 0},
+    };
+    technique_fixture strike;
+    strike.anim_arena = 5;
+    strike.sprite_key = 6;
+    strike.sound = 7;
+    for (const auto& c : cases) {
+        fresh();
+        technique_put(137, strike);
+        battle_formulas.battle_technique_damage = given_amount;
+        amount_given = c.damage;
+        battle.battle_kind = c.kind;
+        enemy().max_hp = c.enemy_max;
+        enemy().hp = c.enemy_hp;
+        driven d = use_item(90);
+        EXPECT_EQ(d.captions, texts{c.caption}) << c.name;
+        EXPECT_EQ(enemy().hp, c.enemy_after) << c.name;
+        EXPECT_EQ(queued_count(20), c.enemy_after == 0 ? 1 : 0) << c.name;
+        ASSERT_EQ(d.anims.size(), 1u) << c.name;
+        EXPECT_EQ(d.anims[0].script, 14) << c.name;
+        EXPECT_EQ(d.anims[0].effect_index, 5) << c.name;
+        EXPECT_EQ(d.anims[0].sub_kind, 6) << c.name;
+        EXPECT_EQ(d.anims[0].sound_effect, 7) << c.name;
+        EXPECT_EQ(d.anims[0].outcomes[3], c.outcome) << c.name;
+    }
+}
+
+TEST_F(BattleTurns, TheRevivalItemRaisesEveryFallenPartyFighter) {
+    party(0).hp = 30;
+    party(1).hp = 0;
+    party_stats(1, 300, BATTLE_REGEN_ITEM_ID);
+    party(2).hp = 0;
+    party(2).species = 0;
+    driven d = use_item(70);
+    EXPECT_EQ(d.captions, texts{"Bree: M45"}) << "the fallen named";
+    EXPECT_EQ(party(0).hp, 30);
+    EXPECT_EQ(party(1).hp, 100);
+    EXPECT_EQ(party(2).hp, 0) << "an empty slot";
+    EXPECT_NE(queued(6, PARTY, 1), nullptr) << "item 320's regeneration re-armed";
+    EXPECT_EQ(queued(6, PARTY, 0), nullptr);
+}
+
+TEST_F(BattleTurns, TheSleepItemMayCatchThePartysFighterToo) {
+    struct {
+        const char* name;
+        std::vector<uint16_t> randoms; // the parity roll, the status time, the one-in-four roll
+        bool restricted; // byte 2
+        texts captions;
+        bool enemy_held, party_held;
+    } cases[] = {
+        {"an even roll: no effect", {2}, false, {"M47"}, false, false},
+        {"restriction byte 2: no effect", {1}, true, {"M47"}, false, false},
+        {"the enemy", {1, 1, 1}, false, {"S150: M32"}, true, false},
+        {"the enemy, and one time in four the party", {1, 1, 4}, false, {"S150: M32", "Ash: M32"}, true, true},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        battle_random_table(c.randoms);
+        records_state.restrictions[2] = c.restricted;
+        driven d = use_item(86, 12);
+        EXPECT_EQ(d.captions, c.captions) << c.name;
+        EXPECT_EQ((enemy().status & BATTLE_STATUS_11) != 0, c.enemy_held) << c.name;
+        EXPECT_EQ(queued(11, ENEMY, 0) != nullptr, c.enemy_held) << c.name;
+        EXPECT_EQ(enemy().status11_strength, c.enemy_held ? 12 : 0) << c.name << ": the item's data byte 2";
+        EXPECT_EQ((party().status & BATTLE_STATUS_11) != 0, c.party_held) << c.name;
+        EXPECT_EQ(queued(11, PARTY, 0) != nullptr, c.party_held) << c.name;
+    }
+}
+
+TEST_F(BattleTurns, InBattleKindSixTheDrainIsAnsweredAtOnce) {
+    struct {
+        int32_t item;
+        int32_t answers;
+    } cases[] = {{85, 1}, {10, 0}, {90, 0}};
+    for (const auto& c : cases) {
+        fresh();
+        battle.battle_kind = BATTLE_KIND_SURE_HIT;
+        port_trace = 1;
+        testing::internal::CaptureStderr();
+        driven d = use_item(c.item, 5);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.answers, c.answers) << c.item;
+        EXPECT_EQ(log.find("standin: battle_flow3_new(1, 0)") != std::string::npos, c.answers == 1) << c.item << ": the short turn";
+    }
+}
+
+TEST_F(BattleTurns, InBattleKindSixAnItemMarksTheEnemysAnswer) {
+    struct {
+        int32_t item;
+        uint8_t code24_flag;
+        int16_t time; // of the code-24 event afterwards
+    } cases[] = {{10, 1, 1}, {10, 0, 3000}, {90, 1, 3000}};
+    for (const auto& c : cases) {
+        fresh();
+        battle.battle_kind = BATTLE_KIND_SURE_HIT;
+        battle.code24_flag = c.code24_flag;
+        battle_formulas.battle_technique_damage = given_amount;
+        amount_given = 10;
+        battle_queue.entries[2] = {24, 3000, -1, 0, 0, 0, nullptr};
+        use_item(c.item, 5);
+        EXPECT_EQ(battle_queue.entries[2].time, c.time) << c.item << " flag " << (int)c.code24_flag;
+    }
+}
+
+TEST_F(BattleTurns, InBattleKindSixTheStrikeItemCountsTowardsTheThirdHit) {
+    battle.battle_kind = BATTLE_KIND_SURE_HIT;
+    battle.kind_flag = 2;
+    battle_formulas.battle_technique_damage = given_amount;
+    amount_given = 10;
+    use_item(90);
+    EXPECT_EQ(battle.kind_flag, 3);
+    EXPECT_EQ(queued_count(24), 1) << "the enemy acts at once";
+}
+
+// ---------------------------------------------------------------------------------------
+// The technique turn.
+
+technique_fixture strike_technique(uint8_t attack_kind, uint8_t effect_type = 0, uint8_t motion = 0) {
+    technique_fixture t;
+    t.attack_kind = attack_kind;
+    t.effect_type = effect_type;
+    t.motion_kind = motion;
+    return t;
+}
+
+TEST_F(BattleTurns, ATechniqueDealsWhatTheResolutionGives) {
+    struct {
+        const char* name;
+        uint8_t effect_type;
+        uint8_t hit, series, knockout;
+        int32_t damage;
+        int16_t landed;
+        int32_t second[2];
+        int16_t enemy_hp, enemy_max;
+        texts captions; // after the technique's name; the after-hit task's among them
+        int16_t enemy_after;
+        bool falls, after_hit;
+    } cases[] = {
+        {"one blow", 2, 1, 0, 0, 30, 0, {0, 0}, 100, 100, {"S150: M11 30", "S150: M31"}, 70, false, true},
+        {"a miss", 2, 0, 0, 0, 30, 0, {0, 0}, 100, 100, {"S150: M29"}, 100, false, false},
+        {"three hits of 4000 deal 9999", 9, 1, 1, 0, 4000, 3, {0, 0}, 20000, 20000,
+         {"S150: M35 4000 3 12000", "S150: M31"}, 10001, false, true},
+        {"two hits of a series", 9, 1, 1, 0, 30, 2, {0, 0}, 100, 100, {"S150: M35 30 2 60", "S150: M31"}, 40, false, true},
+        {"a double strike deals both hits", 31, 1, 1, 0, 0, 2, {0x100, 25}, 1000, 1000, {"S150: M11 281", "S150: M31"}, 719, false, true},
+        {"a knock-out: no caption, no side effects", 2, 1, 0, 1, 30, 0, {0, 0}, 100, 100, {}, 0, true, false},
+        {"a blow that fells: no side effects", 2, 1, 0, 0, 150, 0, {0, 0}, 100, 100, {"S150: M11 150"}, 0, true, false},
+        {"a series that fells", 9, 1, 1, 0, 60, 2, {0, 0}, 100, 100, {"S150: M35 60 2 120"}, 0, true, false},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        enemy().hp = c.enemy_hp;
+        enemy().max_hp = c.enemy_max;
+        party().attack_boost = 64;
+        battle_queue.entries[0] = {3, 500, -1, 0, 0, 0, nullptr};
+        result_given = {};
+        result_given.hits[0] = c.hit;
+        result_given.damage = c.damage;
+        result_given.landed = c.landed;
+        result_given.effect[9] = c.series;
+        result_given.effect[6] = c.knockout;
+        result_given.effect[3] = 20; // status 10, applied only by the after-hit task
+        result_given.second_damage[0] = c.second[0];
+        result_given.second_damage[1] = c.second[1];
+        driven d = use_technique(PARTY, 50, strike_technique(3, c.effect_type));
+        EXPECT_EQ(d.captions, c.captions) << c.name;
+        EXPECT_EQ(enemy().hp, c.enemy_after) << c.name;
+        EXPECT_EQ(d.anims.size(), 1u) << c.name;
+        EXPECT_EQ(party().attack_boost, 0) << c.name << ": spent by the attack";
+        const battle_action* down = queued(20, ENEMY, 0);
+        ASSERT_EQ(down != nullptr, c.falls) << c.name;
+        if (down) {
+            EXPECT_EQ(down->time, 1) << c.name << ": ahead of all";
+            EXPECT_EQ(battle_queue.entries[0].time, 502) << c.name;
+        }
+        EXPECT_EQ(queued(10, ENEMY, 0) != nullptr, c.after_hit) << c.name;
+        EXPECT_EQ(d.counters, 0) << c.name << ": no counter after a technique of kind 3";
+    }
+}
+
+TEST_F(BattleTurns, AChargedTechniqueIsUsedAtThePartysNextTurn) {
+    result_given.effect[10] = 10;
+    result_given.damage = 30;
+    party().attack_boost = 64;
+    driven d = use_technique(PARTY, 60, strike_technique(2, 10));
+    EXPECT_EQ(d.captions, texts{});
+    EXPECT_EQ(d.anims.size(), 0u) << "no animation";
+    EXPECT_EQ(enemy().hp, 100) << "no damage";
+    EXPECT_EQ(party().attack_boost, 64);
+    const battle_action* charged = queued(8, PARTY, 0);
+    ASSERT_NE(charged, nullptr);
+    EXPECT_EQ(charged->param_a, 60);
+    EXPECT_EQ(charged->time, 32767);
+    EXPECT_EQ(d.counters, 0);
+}
+
+TEST_F(BattleTurns, InBattleKindSixAChargedTechniqueMarksTheEnemysAnswer) {
+    battle.battle_kind = BATTLE_KIND_SURE_HIT;
+    battle.code24_flag = 1;
+    battle_queue.entries[2] = {24, 3000, -1, 0, 0, 0, nullptr};
+    result_given.effect[10] = 10;
+    use_technique(PARTY, 60, strike_technique(2, 10));
+    EXPECT_EQ(battle_queue.entries[2].time, 1);
+}
+
+TEST_F(BattleTurns, AfterAPhysicalBlowTheTargetStrikesBack) {
+    struct {
+        const char* name;
+        uint8_t motion;
+        uint8_t status12;   // of the party's fighter when the turn begins
+        uint8_t new_status12; // the blow's status-12 strength, or 0
+        int32_t breaks;     // the break test's answer
+        bool counter_idle;  // the counter task stays in its state 2
+        texts captions;
+        const char* counter; // the counter task's arguments, or null
+        bool status12_after;
+        int16_t gauge; // the party creature's form gauge afterwards
+    } cases[] = {
+        {"the target strikes back", 0, 0, 0, 0, false, {"Ash: M11 30"}, "0, 30, 0", false, 0},
+        {"a counter that does not come: the form gauge", 0, 0, 0, 0, true, {"Ash: M11 30"}, "0, 30, 0", false, 45},
+        {"motion 12: no fighter-down event", 12, 0, 0, 0, false, {"Ash: M11 30"}, "0, 30, 1", false, 0},
+        {"status 12 broken: and still the counter", 0, BATTLE_STATUS_12, 0, 1, false, {"Ash: M11 30", "Ash: M43"}, "0, 30, 0",
+         false, 0},
+        {"status 12 holds: no counter, no gauge", 0, BATTLE_STATUS_12, 0, 0, true, {"Ash: M11 30"}, nullptr, true, 0},
+        {"status 12 from this blow: no counter", 0, 0, 9, 1, true, {"Ash: M11 30", "Ash: M33"}, nullptr, true, 0},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        battle_formulas.battle_status12_break_test = given_test;
+        test_result = c.breaks;
+        party().status = c.status12;
+        if (c.status12) battle_queue.entries[5] = {12, 700, PARTY, 0, 0, 0, nullptr};
+        result_given.hits[0] = 1;
+        result_given.damage = 30;
+        result_given.effect[5] = c.new_status12;
+        port_trace = 1;
+        testing::internal::CaptureStderr();
+        driven d = use_technique(ENEMY, 61, strike_technique(2, 0, c.motion), c.counter_idle);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.captions, c.captions) << c.name;
+        EXPECT_EQ(party().hp, 70) << c.name;
+        EXPECT_EQ(d.counters, c.counter ? 1 : 0) << c.name;
+        if (c.counter) {
+            EXPECT_NE(log.find(std::string("standin: battle_technique_new(") + c.counter + ")"), std::string::npos)
+                << c.name << ": " << log;
+        }
+        EXPECT_EQ((party().status & BATTLE_STATUS_12) != 0, c.status12_after) << c.name;
+        if (c.status12 && c.breaks) {
+            EXPECT_EQ(battle_queue.entries[5].code, 0) << c.name << ": its wearing-off event is freed";
+        }
+        EXPECT_EQ(records_state.form_gauges[0], c.gauge) << c.name;
+    }
+}
+
+TEST_F(BattleTurns, AfterATechniqueOfKindThreeTheFormGaugeGrowsForTheEnemysBlowsOnly) {
+    struct {
+        int32_t side;
+        int16_t gauge;
+    } cases[] = {{ENEMY, 45}, {PARTY, 0}};
+    for (const auto& c : cases) {
+        fresh();
+        result_given.hits[0] = 1;
+        result_given.damage = 30;
+        driven d = use_technique(c.side, 62, strike_technique(3));
+        EXPECT_EQ(d.counters, 0) << c.side;
+        EXPECT_EQ(records_state.form_gauges[0], c.gauge) << c.side;
+    }
+}
+
+TEST_F(BattleTurns, APartyBlowThatDealsNothingInBattleKindSixIsAnsweredAtOnce) {
+    struct {
+        const char* name;
+        int16_t kind;
+        int32_t side;
+        uint8_t motion;
+        const char* answer; // the enemy flow's arguments, or null
+    } cases[] = {
+        {"a party miss in battle kind 6", 6, PARTY, 0, "1, 0"},
+        {"with motion 12", 6, PARTY, 12, "1, 1"},
+        {"in another battle kind", 0, PARTY, 0, nullptr},
+        {"an enemy miss", 6, ENEMY, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        battle.battle_kind = c.kind;
+        port_trace = 1;
+        testing::internal::CaptureStderr();
+        driven d = use_technique(c.side, 63, strike_technique(2, 0, c.motion));
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.answers, c.answer ? 1 : 0) << c.name;
+        EXPECT_EQ(d.counters, 0) << c.name << ": a miss is not struck back";
+        if (c.answer) {
+            EXPECT_NE(log.find(std::string("standin: battle_flow3_new(") + c.answer + ")"), std::string::npos) << c.name;
+        }
+    }
+}
+
+TEST_F(BattleTurns, HealingAndCuringTechniques) {
+    struct {
+        const char* name;
+        int32_t t;
+        int16_t hp[3];
+        uint8_t status[3];
+        const char* caption;
+        int16_t hp_after[3];
+        uint8_t status_after[3];
+    } cases[] = {
+        {"184 heals the current fighter", 184, {50, 100, 100}, {}, "Ash: M34 40", {90, 100, 100}, {}},
+        {"185 at most what is missing", 185, {80, 100, 100}, {}, "Ash: M34 20", {100, 100, 100}, {}},
+        {"186 at full hit points: no effect", 186, {100, 50, 100}, {}, "M47", {100, 50, 100}, {}},
+        {"187 heals the standing side", 187, {50, 90, 0}, {}, "Ash: M34 40", {90, 100, 0}, {}},
+        {"188 shows the largest missing", 188, {90, 80, 100}, {}, "Ash: M34 20", {100, 100, 100}, {}},
+        {"188 with the side at full hit points", 188, {100, 100, 0}, {}, "M47", {100, 100, 0}, {}},
+        {"190 cures status 9", 190, {100, 100, 100}, {0x03, 0x01, 0}, "Ash: M40", {100, 100, 100}, {0x02, 0x01, 0}},
+        {"190 without status 9", 190, {100, 100, 100}, {0x02, 0, 0}, "M47", {100, 100, 100}, {0x02, 0, 0}},
+        {"191 cures the side", 191, {100, 100, 100}, {0x01, 0x01, 0x03}, "Ash: M40", {100, 100, 100}, {0, 0, 0x02}},
+        {"192 cures status 10", 192, {100, 100, 100}, {0x02, 0x02, 0}, "Ash: M41", {100, 100, 100}, {0, 0x02, 0}},
+        {"194 cures status 11", 194, {100, 100, 100}, {0x04, 0, 0}, "Ash: M42", {100, 100, 100}, {0, 0, 0}},
+        {"196 cures every status", 196, {100, 100, 100}, {0x3F, 0, 0}, "Ash: M44", {100, 100, 100}, {0, 0, 0}},
+        {"197 cures every status of the side", 197, {100, 100, 100}, {0x3F, 0x10, 0}, "Ash: M44", {100, 100, 100}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        battle_formulas.battle_heal_amount = given_amount;
+        amount_given = 40;
+        for (int32_t k = 0; k < 3; k++) {
+            party(k).hp = c.hp[k];
+            party(k).status = c.status[k];
+        }
+        driven d = use_technique(PARTY, c.t, strike_technique(4));
+        EXPECT_EQ(d.captions, texts{c.caption}) << c.name;
+        for (int32_t k = 0; k < 3; k++) {
+            EXPECT_EQ(party(k).hp, c.hp_after[k]) << c.name << " fighter " << k;
+            EXPECT_EQ(party(k).status, c.status_after[k]) << c.name << " fighter " << k;
+        }
+        EXPECT_EQ(d.counters + d.answers, 0) << c.name;
+    }
+}
+
+TEST_F(BattleTurns, StatTechniques) {
+    struct {
+        const char* name;
+        int32_t side, t;
+        int32_t restriction; // or -1
+        const char* caption;
+        int32_t target; // side
+        int16_t fighter_slot::*bonus;
+        int16_t after[3]; // of the target side's fighters
+        int16_t code;     // queued for each changed fighter, 0 none
+    } cases[] = {
+        {"198 raises the actor's stat 1", PARTY, 198, -1, "Ash: M48", PARTY, &fighter_slot::bonus_stat1, {20, 0, 0}, 13},
+        {"200 raises stat 2", PARTY, 200, -1, "Ash: M49", PARTY, &fighter_slot::bonus_stat2, {15, 0, 0}, 14},
+        {"202 raises stat 5", PARTY, 202, -1, "Ash: M50", PARTY, &fighter_slot::bonus_stat5, {32, 0, 0}, 15},
+        {"199 raises the standing side's stat 1", PARTY, 199, -1, "Ash: M48", PARTY, &fighter_slot::bonus_stat1, {20, 20, 0}, 13},
+        {"204 lowers the enemy's stat 1", PARTY, 204, -1, "S150: M51", ENEMY, &fighter_slot::bonus_stat1, {-25, 0, 0}, 13},
+        {"205 lowers stat 2", PARTY, 205, -1, "S150: M52", ENEMY, &fighter_slot::bonus_stat2, {-20, 0, 0}, 14},
+        {"208 lowers stat 5", PARTY, 208, -1, "S150: M53", ENEMY, &fighter_slot::bonus_stat5, {-40, 0, 0}, 15},
+        {"204 with restriction byte 8", PARTY, 204, 8, "M47", ENEMY, &fighter_slot::bonus_stat1, {0, 0, 0}, 0},
+        {"206 with restriction byte 9", PARTY, 206, 9, "M47", ENEMY, &fighter_slot::bonus_stat2, {0, 0, 0}, 0},
+        {"207 with restriction byte 10", PARTY, 207, 10, "M47", ENEMY, &fighter_slot::bonus_stat5, {0, 0, 0}, 0},
+        {"204 by the enemy despite byte 8", ENEMY, 204, 8, "Ash: M51", PARTY, &fighter_slot::bonus_stat1, {-20, 0, 0}, 13},
+    };
+    technique_fixture tech = strike_technique(5);
+    tech.effect_strength = 64;
+    for (const auto& c : cases) {
+        fresh();
+        party(2).hp = 0; // not raised with the side
+        if (c.restriction >= 0) records_state.restrictions[c.restriction] = 1;
+        driven d = use_technique(c.side, c.t, tech);
+        EXPECT_EQ(d.captions, texts{c.caption}) << c.name;
+        for (int32_t k = 0; k < 3; k++) {
+            EXPECT_EQ(battle_slot(c.target, k)->*c.bonus, c.after[k]) << c.name << " fighter " << k;
+            EXPECT_EQ(c.code && queued(c.code, c.target, k) != nullptr, c.after[k] != 0) << c.name << " fighter " << k;
+        }
+    }
+}
+
+TEST_F(BattleTurns, SupportTechniquesOfTheirOwn) {
+    technique_fixture tech = strike_technique(5);
+    tech.effect_strength = 64;
+    tech.effect_type = 14; // technique 212's status: 17
+    struct {
+        const char* name;
+        int32_t t;
+        int32_t chance; // the chance tests' answer
+        texts captions;
+        int16_t queued_code; // for the party's fighter 0, or 0
+    } cases[] = {
+        {"211 when its chance holds", 211, 1, {"Ash: M68"}, 16},
+        {"211 when it fails", 211, 0, {"M47"}, 0},
+        {"212 when its chance holds", 212, 1, {"Ash: M69"}, 17},
+        {"391 when its chance holds: no caption", 391, 1, {}, 22},
+        {"391 when it fails", 391, 0, {"M47"}, 0},
+        {"209 boosts the actor's next attack", 209, 0, {"Ash: M54"}, 0},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        tech.effect_type = c.t == 212 ? 14 : 0;
+        battle_formulas.battle_chance_test = given_test;
+        battle_formulas.battle_chance_test_b = given_test;
+        battle_formulas.battle_species_chance_test = given_test;
+        test_result = c.chance;
+        battle_queue.entries[0] = {3, 500, -1, 0, 0, 0, nullptr};
+        driven d = use_technique(PARTY, c.t, tech);
+        EXPECT_EQ(d.captions, c.captions) << c.name;
+        if (c.queued_code) {
+            EXPECT_NE(queued(c.queued_code, PARTY, 0), nullptr) << c.name;
+        }
+        EXPECT_EQ(queued_count(16) + queued_count(17) + queued_count(22), c.queued_code ? 1 : 0) << c.name;
+        if (c.queued_code == 22) {
+            EXPECT_EQ(battle_queue.entries[0].time, 502) << c.name << ": ahead of all";
+        }
+        EXPECT_EQ(party().attack_boost, c.t == 209 ? 64 : 0) << c.name;
+    }
+}
+
+TEST_F(BattleTurns, TheGaugeDrainAndTheEnemysHeal) {
+    struct {
+        const char* name;
+        int32_t t;
+        int16_t party_mp, enemy_mp, enemy_hp;
+        const char* caption;
+        int16_t party_mp_after, enemy_mp_after, enemy_hp_after;
+        int16_t enemy_boost;
+    } cases[] = {
+        {"392 drains max_mp x strength / 128", 392, 40, 0, 100, "S150: M143 25", 15, 25, 100, 0},
+        {"392 at most the gauge left", 392, 10, 0, 100, "S150: M143 10", 0, 10, 100, 0},
+        {"392 the enemy's gauge at most full", 392, 40, 40, 100, "S150: M143 25", 15, 50, 100, 0},
+        {"392 from an empty gauge", 392, 0, 0, 100, "S150: M47", 0, 0, 100, 0},
+        {"400 heals the enemy and boosts its attack", 400, 50, 50, 50, "S150: M70", 50, 50, 90, 32},
+        {"400 at most to max_hp", 400, 50, 50, 80, "S150: M70", 50, 50, 100, 32},
+    };
+    technique_fixture tech = strike_technique(5);
+    tech.effect_strength = 64;
+    for (const auto& c : cases) {
+        fresh();
+        battle_formulas.battle_heal_amount = given_amount;
+        amount_given = 40;
+        party().mp = c.party_mp;
+        enemy().mp = c.enemy_mp;
+        enemy().hp = c.enemy_hp;
+        driven d = use_technique(ENEMY, c.t, tech);
+        EXPECT_EQ(d.captions, texts{c.caption}) << c.name;
+        EXPECT_EQ(party().mp, c.party_mp_after) << c.name;
+        EXPECT_EQ(enemy().mp, c.enemy_mp_after) << c.name;
+        EXPECT_EQ(enemy().hp, c.enemy_hp_after) << c.name;
+        EXPECT_EQ(enemy().attack_boost, c.enemy_boost) << c.name;
+    }
+}
+
+TEST_F(BattleTurns, RegenerationAndRevivalTechniques) {
+    technique_fixture tech = strike_technique(4);
+    tech.effect_strength = 64;
+    {
+        driven d = use_technique(PARTY, 189, tech);
+        EXPECT_EQ(d.captions, texts{"Ash: M39"});
+        EXPECT_NE(queued(5, PARTY, 0), nullptr);
+        const battle_action* step = queued(6, PARTY, 0);
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->param_a, 189);
+    }
+    fresh();
+    party(1).hp = 0;
+    party_stats(1, 300, BATTLE_REGEN_ITEM_ID);
+    EXPECT_EQ(use_technique(PARTY, 100, tech).captions, texts{"Bree: M45"});
+    EXPECT_EQ(party(1).hp, 100);
+    EXPECT_NE(queued(6, PARTY, 1), nullptr);
+
+    fresh();
+    party(0).hp = 30;
+    party(0).status = BATTLE_STATUS_9 | BATTLE_STATUS_12;
+    for (int16_t code : {9, 12, 16}) battle_queue.entries[code] = {code, 500, PARTY, 0, 0, 0, nullptr};
+    battle_queue.entries[20] = {13, 500, PARTY, 0, 0, 0, nullptr}; // a bonus's end stays
+    party(1).hp = 0;
+    party_stats(1, 300, BATTLE_REGEN_ITEM_ID);
+    party(2).species = 0;
+    party(2).hp = 0;
+    EXPECT_EQ(use_technique(PARTY, 375, tech).captions, texts{"Ash: M46"});
+    for (int32_t k = 0; k < 2; k++) {
+        EXPECT_EQ(party(k).hp, 100) << k;
+        EXPECT_EQ(party(k).status, 0) << k;
+        EXPECT_EQ(party(k).bonus_stat2, 15) << k << ": stat 2 raised by 64 / 128";
+        EXPECT_NE(queued(14, PARTY, k), nullptr) << k << ": its end queued";
+    }
+    for (int16_t code : {9, 12, 16}) EXPECT_EQ(battle_queue.entries[code].code, 0) << code;
+    EXPECT_EQ(battle_queue.entries[20].code, 13);
+    EXPECT_NE(queued(6, PARTY, 1), nullptr) << "the fallen one's regeneration re-armed";
+    EXPECT_EQ(queued(6, PARTY, 0), nullptr) << "not the standing one's";
+    EXPECT_EQ(party(2).hp, 0) << "an empty slot";
+    EXPECT_EQ(party(2).bonus_stat2, 0);
+}
+
+TEST_F(BattleTurns, FieldTechniquesSetTheFieldFromTheActorsStat3) {
+    struct {
+        int16_t stat3;
+        uint8_t strength, element;
+        int16_t power, time;
+        const char* caption;
+    } cases[] = {{300, 10, 5, 40, 4600, "M102"}, {900, 40, 2, 127, 11800, "M99"}};
+    for (const auto& c : cases) {
+        fresh();
+        party_stats(0, c.stat3);
+        technique_fixture tech = strike_technique(6);
+        tech.effect_strength = c.strength;
+        tech.element = c.element;
+        driven d = use_technique(PARTY, 70, tech);
+        EXPECT_EQ(d.captions, texts{c.caption}) << c.stat3;
+        EXPECT_EQ(battle.field_element, c.element) << c.stat3;
+        EXPECT_EQ(battle.field_power, c.power) << c.stat3;
+        ASSERT_EQ(queued_count(7), 1) << c.stat3;
+        for (const battle_action& e : battle_queue.entries) {
+            if (e.code == 7) {
+                EXPECT_EQ(e.time, c.time) << c.stat3;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The after-hit task.
+
+TEST_F(BattleTurns, AfterAHitEachSideEffectIsAppliedWithItsCaption) {
+    struct {
+        const char* name;
+        int32_t e;
+        uint8_t value;
+        texts captions;
+        int16_t code; // queued afterwards, or 0
+        int32_t side; // of the event
+        int32_t param_a; // or -1
+        uint8_t status; // the enemy's afterwards
+    } cases[] = {
+        {"3: status 10", 3, 20, {"S150: M31"}, 10, ENEMY, -1, BATTLE_STATUS_10},
+        {"4: status 11", 4, 20, {"S150: M32"}, 11, ENEMY, -1, BATTLE_STATUS_11},
+        {"5: status 12", 5, 20, {"S150: M33"}, 12, ENEMY, -1, BATTLE_STATUS_12},
+        {"13: status 16 of the party", 13, 1, {"S150: M68"}, 16, PARTY, -1, 0},
+        {"26: already applied", 26, 8, {"S150: M51"}, 0, 0, -1, 0},
+        {"27: already applied", 27, 8, {"S150: M52"}, 0, 0, -1, 0},
+        {"32: one counter", 32, 2, {"S150: M74"}, 0, 0, -1, 0},
+        {"33: counter by counter", 33, 5, {"S150: M73", "S150: M75"}, 0, 0, -1, 0},
+        {"34: all counters", 34, 7, {"S150: M76"}, 0, 0, -1, 0},
+        {"35: the battle ends", 35, 1, {"S150: M72"}, 1, -1, -1, 0},
+        {"2: status 9 of its strength", 2, 20, {"S150: M30"}, 9, ENEMY, 20, BATTLE_STATUS_9},
+        {"any other: status 9", 7, 4, {"S150: M30"}, 9, ENEMY, 4, BATTLE_STATUS_9},
+    };
+    technique_fixture status16 = strike_technique(5);
+    status16.effect_strength = 10;
+    for (const auto& c : cases) {
+        fresh();
+        technique_put(211, status16);
+        battle_queue.entries[0] = {3, 500, -1, 0, 0, 0, nullptr};
+        technique_result = {};
+        technique_result.technique = 50;
+        technique_result.effect[c.e] = c.value;
+        driven d = after_hit(PARTY);
+        EXPECT_EQ(d.captions, c.captions) << c.name;
+        EXPECT_EQ(technique_result.effect[c.e], 0) << c.name << ": cleared";
+        EXPECT_EQ(enemy().status, c.status) << c.name;
+        int32_t events = 0;
+        for (const battle_action& e : battle_queue.entries) events += e.code != 0;
+        EXPECT_EQ(events, c.code ? 2 : 1) << c.name;
+        if (!c.code) continue;
+        const battle_action* e = queued(c.code, c.side, c.side < 0 ? 0 : 0);
+        ASSERT_NE(e, nullptr) << c.name;
+        if (c.param_a >= 0) {
+            EXPECT_EQ(e->param_a, c.param_a) << c.name;
+        }
+        if (c.code == 1) {
+            EXPECT_EQ(e->time, 1) << c.name << ": ahead of all";
+            EXPECT_EQ(battle_queue.end_argument, 0) << c.name;
+        }
+    }
+}
+
+TEST_F(BattleTurns, AStatus12AlreadyHeldIsOnlyRetimed) {
+    enemy().status = BATTLE_STATUS_12;
+    battle_queue.entries[3] = {12, 7, ENEMY, 0, 0, 0, nullptr};
+    technique_result = {};
+    technique_result.effect[5] = 20;
+    driven d = after_hit(PARTY);
+    EXPECT_EQ(d.captions, texts{});
+    EXPECT_EQ(queued_count(12), 1);
+    EXPECT_NE(battle_queue.entries[3].time, 7) << "re-timed";
+    EXPECT_EQ(enemy().status12_strength, 20);
+}
+
+TEST_F(BattleTurns, TheDrainHealsTheActor) {
+    struct {
+        int32_t side;
+        int32_t amount;
+        int16_t hp, after;
+        const char* caption;
+    } cases[] = {
+        {PARTY, 30, 50, 80, "Ash: M34 30"},
+        {PARTY, 80, 50, 100, "Ash: M34 50"},
+        {ENEMY, 30, 90, 100, "S150: M34 10"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        battle_slot(c.side, 0)->hp = c.hp;
+        technique_result = {};
+        technique_result.effect[8] = 1;
+        technique_result.amount = c.amount;
+        EXPECT_EQ(after_hit(c.side).captions, texts{c.caption}) << c.amount;
+        EXPECT_EQ(battle_slot(c.side, 0)->hp, c.after) << c.amount;
+    }
+}
+
+TEST_F(BattleTurns, TheGaugeDrainMovesThePartysGaugeToTheEnemy) {
+    struct {
+        int16_t party_mp, enemy_mp;
+        int16_t party_after, enemy_after;
+    } cases[] = {{15, 0, 0, 15}, {40, 0, 20, 20}, {40, 45, 20, 50}};
+    for (const auto& c : cases) {
+        fresh();
+        party().mp = c.party_mp;
+        enemy().mp = c.enemy_mp;
+        technique_result = {};
+        technique_result.effect[29] = 20;
+        technique_result.amount = 20;
+        EXPECT_EQ(after_hit(ENEMY).captions, texts{"S150: M143 20"}) << c.party_mp;
+        EXPECT_EQ(party().mp, c.party_after) << c.party_mp;
+        EXPECT_EQ(enemy().mp, c.enemy_after) << c.party_mp;
+    }
+}
+
+TEST_F(BattleTurns, AStealGivesTheEnemysHeldItem) {
+    struct {
+        const char* name;
+        int16_t held;
+        uint8_t count, after; // in the bag, of item 7
+        bool logged;
+    } cases[] = {
+        {"one more", 7, 3, 4, false},
+        {"at most 99", 7, 99, 99, false},
+        {"an item past 402 is not given", 500, 3, 3, true},
+        {"nor one below 1", -1, 3, 3, true},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        gamestate_data.bag[7] = c.count;
+        uint8_t bag[GAMESTATE_ITEMS];
+        memcpy(bag, gamestate_data.bag, sizeof bag);
+        enemy().held_item = c.held;
+        technique_result = {};
+        technique_result.effect[12] = 1;
+        testing::internal::CaptureStderr();
+        driven d = after_hit(PARTY);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(gamestate_data.bag[7], c.after) << c.name;
+        bag[7] = c.after;
+        EXPECT_EQ(memcmp(bag, gamestate_data.bag, sizeof bag), 0) << c.name << ": no other count changed";
+        EXPECT_EQ(enemy().held_item, -1) << c.name;
+        EXPECT_EQ(log.find("the stolen item") != std::string::npos, c.logged) << c.name << ": " << log;
+        ASSERT_EQ(d.captions.size(), 1u) << c.name;
+        if (c.held == 7) {
+            EXPECT_EQ(d.captions[0], ": M9 I7") << c.name;
+        }
+    }
+}
+
+TEST_F(BattleTurns, TheWalkEndsOnTheFirstHitsLowByte) {
+    struct {
+        const char* name;
+        int32_t first; // second_damage[0]
+        texts captions;
+        int32_t strength; // of the code-9 event, or 0 for none
+        int32_t first_after;
+    } cases[] = {
+        {"a non-zero low byte: status 9 of that strength", 0x105, {"S150: M30"}, 5, 0x100},
+        {"a low byte of 0: nothing", 0x200, {}, 0, 0x200},
+        {"with another effect first", 0x3C, {"S150: M31", "S150: M30"}, 60, 0},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        technique_result = {};
+        technique_result.effect[9] = 1;
+        technique_result.second_damage[0] = c.first;
+        technique_result.second_damage[1] = 9;
+        if (c.first == 0x3C) technique_result.effect[3] = 20;
+        driven d = after_hit(PARTY);
+        EXPECT_EQ(d.captions, c.captions) << c.name;
+        const battle_action* status9 = queued(9, ENEMY, 0);
+        ASSERT_EQ(status9 != nullptr, c.strength != 0) << c.name;
+        if (status9) {
+            EXPECT_EQ(status9->param_a, c.strength) << c.name;
+        }
+        EXPECT_EQ(technique_result.second_damage[0], c.first_after) << c.name;
+        EXPECT_EQ(technique_result.second_damage[1], 9) << c.name;
+    }
+}
+
+TEST_F(BattleTurns, TheSeriesChargeAndCriticalMarksAreNoSideEffects) {
+    technique_result = {};
+    technique_result.effect[9] = 1;
+    technique_result.effect[10] = 10;
+    technique_result.effect[11] = 11;
+    driven d = after_hit(PARTY);
+    EXPECT_EQ(d.captions, texts{});
+    EXPECT_EQ(queued_count(9), 0);
+}
+
+TEST_F(BattleTurns, SideEffectsComeInTheOrderOfTheirTypes) {
+    technique_result = {};
+    technique_result.effect[35] = 1;
+    technique_result.effect[3] = 20;
+    technique_result.effect[26] = 8;
+    EXPECT_EQ(after_hit(PARTY).captions, (texts{"S150: M31", "S150: M51", "S150: M72"}));
 }
 
 } // namespace
