@@ -13,6 +13,8 @@
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
+#include "src/fightstg/fightstg_8008D3B4.h"
+#include "src/fightstg/fightstg_8008F5D4.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
 #include "src/fightstg/fightstg_8009F644.h"
@@ -289,19 +291,20 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         int32_t outcome;
         int32_t substate;
         const char* child; // the stand-in that made place 7's task, or null
+        task_main_fn turn; // or the main of the turn task there, or null
         int32_t caption;   // or the text of the caption there, or 0
         int16_t escapes;
         bool marks; // in battle kind 6 with code24_flag
     } cases[] = {
-        {0, BATTLE_FLOW_WAIT, "battle_flow_new", 0, 0, false},
-        {1, BATTLE_FLOW_WAIT, nullptr, 65, 1, true},
-        {2, BATTLE_FLOW_FORM, nullptr, 0, 0, true},
-        {3, BATTLE_FLOW_WAIT, "battle_turn_new", 0, 0, false},
-        {4, BATTLE_FLOW_WAIT, "battle_turn2_new", 0, 0, false},
-        {5, BATTLE_FLOW_SWITCH, nullptr, 0, 0, true},
-        {6, BATTLE_FLOW_JOINT_SWITCH, nullptr, 0, 0, false},
-        {7, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
-        {-1, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
+        {0, BATTLE_FLOW_WAIT, "battle_flow_new", nullptr, 0, 0, false},
+        {1, BATTLE_FLOW_WAIT, nullptr, nullptr, 65, 1, true},
+        {2, BATTLE_FLOW_FORM, nullptr, nullptr, 0, 0, true},
+        {3, BATTLE_FLOW_WAIT, nullptr, battle_turn_task, 0, 0, false},
+        {4, BATTLE_FLOW_WAIT, nullptr, battle_turn2_task, 0, 0, false},
+        {5, BATTLE_FLOW_SWITCH, nullptr, nullptr, 0, 0, true},
+        {6, BATTLE_FLOW_JOINT_SWITCH, nullptr, nullptr, 0, 0, false},
+        {7, BATTLE_FLOW_FALLBACK, nullptr, nullptr, 0, 0, false},
+        {-1, BATTLE_FLOW_FALLBACK, nullptr, nullptr, 0, 0, false},
     };
     for (const auto& c : cases) {
         power_on();
@@ -319,11 +322,14 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         uint32_t made = c.child ? standin_call_count(c.child) : 0;
         command_turn(main);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
-        if (c.child || c.caption) {
+        if (c.child || c.turn || c.caption) {
             if (c.child) {
                 EXPECT_EQ(standin_call_count(c.child), made + 1) << c.outcome;
             }
-            EXPECT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
+            ASSERT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
+            if (c.turn) {
+                EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER)->main_fn, c.turn) << c.outcome;
+            }
         } else {
             EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
         }
@@ -340,20 +346,28 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
 }
 
 TEST_F(BattleFlow, TheChosenItemAndTechniqueGoToTheirTurns) {
-    struct {
-        int32_t outcome;
-        const char* call; // the stand-in's recorded name
-    } cases[] = {{3, "battle_turn_new"}, {4, "battle_turn2_new"}};
-    for (const auto& c : cases) {
-        power_on();
-        task_object* main = main_task_with_menu();
-        duel_put(duel_even());
-        battle_menu_standin_answer = {c.outcome, 123, 0};
-        uint32_t before = standin_call_count(c.call);
-        command_turn(main);
-        EXPECT_EQ(standin_call_count(c.call), before + 1) << c.call;
-        heap_objects.task_kill(main);
-    }
+    power_on();
+    task_object* main = main_task_with_menu();
+    duel_put(duel_even());
+    battle_menu_standin_answer = {3, 123, 0};
+    command_turn(main);
+    auto* item = (const battle_item_turn*)place(main, BATTLE_MAIN_HANDLER);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->task.main_fn, battle_turn_task);
+    EXPECT_EQ(item->item, 123);
+    heap_objects.task_kill(main);
+
+    power_on();
+    main = main_task_with_menu();
+    duel_put(duel_even());
+    battle_menu_standin_answer = {4, 123, 0};
+    command_turn(main);
+    auto* technique = (const battle_technique_turn*)place(main, BATTLE_MAIN_HANDLER);
+    ASSERT_NE(technique, nullptr);
+    EXPECT_EQ(technique->task.main_fn, battle_turn2_task);
+    EXPECT_EQ(technique->side, PARTY);
+    EXPECT_EQ(technique->technique, 123);
+    heap_objects.task_kill(main);
 }
 
 int32_t escape_fails(int32_t) { return 0; }
