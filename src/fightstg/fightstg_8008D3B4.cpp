@@ -98,7 +98,6 @@ enum : int32_t {
     TEXT_FIELD_ELEMENT = 97, // + the element
     CONDITION_DOWN = 5,      // kind 9: the fallen
     GAUGE_MAX = 999,
-    BAG_MAX = 99,
 };
 
 const int16_t cure_masks[4] = {BATTLE_STATUS_9, BATTLE_STATUS_10, BATTLE_STATUS_11, 0x3F};
