@@ -281,7 +281,8 @@ void stat_technique(battle_technique_turn* turn, int32_t t, const technique_view
         battle_current_slot(s)->attack_boost = (int16_t)strength;
         caption(turn, KIND_NAMED, TEXT_BOOST, s);
     } else if (t == TECHNIQUE_STATUS16 || t == TECHNIQUE_STATUS17) {
-        bool takes = t == TECHNIQUE_STATUS16 ? battle_formulas.battle_chance_test(s, t) : battle_formulas.battle_chance_test_b(s, t);
+        bool takes = t == TECHNIQUE_STATUS16 ? battle_formulas.battle_chance_test(s, t)
+                                             : battle_formulas.battle_chance_test_b(s, t);
         if (!takes) {
             no_effect(turn);
             return;
@@ -421,7 +422,8 @@ void battle_revive(int32_t t, int32_t f) {
     fighter_slot* slot = battle_slot(PARTY, f);
     if (!slot->species) return;
     for (int16_t code : codes)
-        for (int32_t i; (i = battle_queue_funcs.battle_queue_find(code, PARTY, f)) >= 0;) battle_queue.entries[i].code = 0;
+        for (int32_t i; (i = battle_queue_funcs.battle_queue_find(code, PARTY, f)) >= 0;)
+            battle_queue.entries[i].code = 0;
     if (slot->hp == 0) wfightmn_800A6920(f);
     slot->status = 0;
     slot->hp = slot->max_hp;
