@@ -10,8 +10,8 @@ task_object* battle_flow2_new() {
     return battle_standin_task((int32_t)sizeof(task_object), 1);
 }
 
-task_object* battle_flow3_new(int32_t a, int32_t b) {
-    standin_call("battle_flow3_new", "%d, %d", a, b);
+task_object* battle_flow3_new(int32_t entry, int32_t no_down_event) {
+    standin_call("battle_flow3_new", "%d, %d", entry, no_down_event);
     return battle_standin_task((int32_t)sizeof(task_object), 1);
 }
 
