@@ -70,14 +70,17 @@ void end_child(task_object*& child) {
     child = nullptr;
 }
 
+// The technique turn's sub-state that waits for the counter task.
+enum : int32_t { TURN2_COUNTER = 6 };
+
 // Runs a task one frame at a time: each caption and animation it puts in its place is read and
-// then ended, an after-hit task is driven the same way, a counter task ends at once or (with
-// keep_counter) stays there in its state 2; → once the task has ended, which kills it.
+// then ended, an after-hit task is driven the same way, a counter task (what the technique turn
+// waits for in its sub-state 6) ends at once or (with keep_counter) stays there in its state 2,
+// an enemy flow (any other task) ends at once; → once the task has ended, which kills it.
 void drive(task_object* task, driven& out, bool keep_counter = false) {
     for (int32_t frame = 0; frame < 200; frame++) {
         uint32_t anims = standin_call_count("battle_anim_new");
-        uint32_t counters = standin_call_count("battle_technique_new");
-        uint32_t answers = standin_call_count("battle_flow3_new");
+        task_object* before = place(task);
         task->main_fn(task, task->work);
         if (task->state == TASK_STATE_END) {
             heap_objects.task_kill(task);
@@ -85,7 +88,7 @@ void drive(task_object* task, driven& out, bool keep_counter = false) {
             return;
         }
         task_object*& child = place(task);
-        if (!child) continue;
+        if (!child || child == before) continue;
         if (child->main_fn == battle_caption_task) {
             out.captions.push_back(shown(child));
             end_child(child);
@@ -95,11 +98,11 @@ void drive(task_object* task, driven& out, bool keep_counter = false) {
         } else if (standin_call_count("battle_anim_new") > anims) {
             out.anims.push_back(*(const battle_anim_task*)child);
             end_child(child);
-        } else if (standin_call_count("battle_technique_new") > counters) {
+        } else if (task->main_fn == battle_turn2_task && task->substate == TURN2_COUNTER) {
             out.counters++;
             if (keep_counter) child->state = 2;
             else end_child(child);
-        } else if (standin_call_count("battle_flow3_new") > answers) {
+        } else {
             out.answers++;
             end_child(child);
         }
