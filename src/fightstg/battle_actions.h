@@ -13,3 +13,8 @@ task_object* battle_turn2_new(int32_t side, int32_t technique);
 task_object* battle_flow2_new();
 // The enemy's flow in battle kind 6.
 task_object* battle_flow3_new(int32_t a, int32_t b);
+// The counter task: the current fighter of side, just hit for received, strikes back; with
+// no_down_event its target gets no fighter-down event.
+task_object* battle_technique_new(int32_t side, int32_t received, int32_t no_down_event);
+// The after-hit task: applies the side effects of side's technique in technique_result.
+task_object* fightstg_80091B54(int32_t side);
