@@ -1,4 +1,5 @@
-// A stand-in of the battle's action tasks: recorded; each ends on its first frame.
+// A stand-in of the battle's turn tasks and of the after-hit task: recorded; each ends on its
+// first frame.
 #include "src/fightstg/battle_actions.h"
 
 #include "src/fightstg/battle_standin_task.h"
@@ -14,12 +15,7 @@ task_object* battle_turn2_new(int32_t side, int32_t technique) {
     return battle_standin_task((int32_t)sizeof(task_object), 0);
 }
 
-task_object* battle_flow2_new() {
-    standin_call("battle_flow2_new");
-    return battle_standin_task((int32_t)sizeof(task_object), 1);
-}
-
-task_object* battle_flow3_new(int32_t a, int32_t b) {
-    standin_call("battle_flow3_new", "%d, %d", a, b);
-    return battle_standin_task((int32_t)sizeof(task_object), 1);
+task_object* fightstg_80091B54(int32_t side) {
+    standin_call("fightstg_80091B54", "%d", side);
+    return battle_standin_task((int32_t)sizeof(task_object), 0);
 }
