@@ -451,6 +451,25 @@ TEST_F(BattleCounter, TheFullTurnHitsThePartyAndFeedsItsGauge) {
     }
 }
 
+TEST_F(BattleCounter, AStatusTwelveTakenDuringTheFullTurnDoesNotBreak) {
+    break_answer = 1;
+    resolution.hits[0] = 1;
+    resolution.damage = 20;
+    put();
+    battle.battle_kind = BATTLE_KIND_SURE_HIT;
+    task = battle_flow3_new(0, 0);
+    run();
+    battle_current_slot(PARTY)->status = BATTLE_STATUS_12; // after the turn began
+    child_ends(); // the caption
+    child_ends(); // the animation
+    child_ends(); // the damage
+    child_ends(); // the after-hit task
+    EXPECT_EQ(child(), nullptr) << "no caption 7";
+    EXPECT_EQ(task->state, TASK_STATE_END);
+    EXPECT_EQ(battle_current_slot(PARTY)->status, BATTLE_STATUS_12);
+    EXPECT_EQ(records_state.form_gauges[0], 0) << "no gauge";
+}
+
 TEST_F(BattleCounter, TheFullTurnAfterTheThirdHitUsesTechniqueB) {
     put();
     battle.battle_kind = BATTLE_KIND_SURE_HIT;
