@@ -19,3 +19,5 @@ task_object* battle_flow3_new(int32_t entry, int32_t no_down_event);
 task_object* battle_technique_new(int32_t side, int32_t received, int32_t no_down_event);
 // The after-hit task: applies the side effects of side's technique in technique_result.
 task_object* fightstg_80091B54(int32_t side);
+// The one child place of an action task.
+inline task_object*& battle_action_child(task_object* task) { return *(task_object**)task->work; }

@@ -44,15 +44,13 @@ enum : int32_t { COUNTER_ANIMATED = 0, COUNTER_PLAIN = 1, COUNTER_GAUGE = 2 };
 
 battle_counter_record* counter_of(task_object* task) { return (battle_counter_record*)task; }
 
-task_object*& place(void* work) { return ((task_object**)work)[0]; }
-
 int32_t other(int32_t side) { return BATTLE_SIDE_ENEMY - side; }
 
-void caption(battle_counter_record* t, void* work, int32_t kind, int32_t a, int32_t b) {
+void caption(battle_counter_record* t, int32_t kind, int32_t a, int32_t b) {
     t->caption_args[0] = a;
     t->caption_args[1] = b;
     battle_caption* c = battle_caption_new();
-    place(work) = &c->task;
+    battle_action_child(&t->task) = &c->task;
     c->start(c, kind, t->caption_args);
 }
 
@@ -94,7 +92,7 @@ bool enemy_move(task_object* task) {
     return true;
 }
 
-void set_up(task_object* task, void* work) {
+void set_up(task_object* task) {
     battle_counter_record* t = counter_of(task);
     int32_t side = t->side;
     if (t->received == 0) return stop(task);
@@ -102,7 +100,7 @@ void set_up(task_object* task, void* work) {
         return stop(task);
     task->substate = COUNTER_ANIMATED;
     if (!(side == BATTLE_SIDE_PARTY ? party_move(task) : enemy_move(task))) return stop(task);
-    caption(t, work, KIND_NAMED_COUNTER + task->substate, side, t->move);
+    caption(t, KIND_NAMED_COUNTER + task->substate, side, t->move);
     t->hit = battle_formulas.battle_hit_test(side, t->move);
     if (t->hit) {
         t->damage = battle_formulas.battle_scaled_damage(side, t->move, t->received);
@@ -112,11 +110,11 @@ void set_up(task_object* task, void* work) {
     task->state = 1;
 }
 
-void animate(battle_counter_record* t, void* work) {
+void animate(battle_counter_record* t) {
     int32_t side = t->side;
     technique_view tech = battle_technique(t->move);
     battle_anim_task* anim = battle_anim_new();
-    place(work) = &anim->task;
+    battle_action_child(&t->task) = &anim->task;
     anim->enemy_flag = side;
     anim->script = side == BATTLE_SIDE_PARTY && tech.motion_kind == SCRIPT_STATUS ? (int32_t)SCRIPT_STATUS_PARTY
                                                                                  : tech.motion_kind;
@@ -142,12 +140,12 @@ void animate(battle_counter_record* t, void* work) {
     battle_current_slot(side)->attack_boost = 0;
 }
 
-void result(battle_counter_record* t, void* work) {
+void result(battle_counter_record* t) {
     int32_t target = other(t->side);
     if (t->hit)
-        caption(t, work, KIND_DAMAGE, target, t->damage);
+        caption(t, KIND_DAMAGE, target, t->damage);
     else
-        caption(t, work, KIND_TEXT, TEXT_MISS, target);
+        caption(t, KIND_TEXT, TEXT_MISS, target);
     if (t->damage == 0) return;
     fighter_slot* slot = battle_current_slot(target);
     int32_t hp = slot->hp - t->damage;
@@ -168,20 +166,20 @@ task_object* battle_technique_new(int32_t side, int32_t received, int32_t no_dow
     return &t->task;
 }
 
-void battle_technique_task(task_object* task, void* work) {
+void battle_technique_task(task_object* task, void*) {
     battle_counter_record* t = counter_of(task);
     if (task->state == 0) {
-        set_up(task, work);
+        set_up(task);
         return;
     }
-    if (task->state != 1 || place(work)) return;
+    if (task->state != 1 || battle_action_child(task)) return;
     switch (task->substate) {
     case COUNTER_ANIMATED:
-        animate(t, work);
+        animate(t);
         task->substate = COUNTER_PLAIN;
         break;
     case COUNTER_PLAIN:
-        result(t, work);
+        result(t);
         task->substate = COUNTER_GAUGE;
         break;
     case COUNTER_GAUGE:

@@ -34,8 +34,6 @@ enum : int32_t {
     KNOCKOUT = 6, // effect entry of a knock-out
 };
 
-task_object*& place(void* work) { return ((task_object**)work)[0]; }
-
 // A caption in the child place from the first two words of args (a third one stays as set).
 void caption(task_object*& where, int32_t* args, int32_t kind, int32_t a, int32_t b) {
     args[0] = a;
@@ -65,7 +63,7 @@ void queue_enemy_turn() {
 
 battle_flow3_record* flow3_of(task_object* task) { return (battle_flow3_record*)task; }
 
-void full_turn_start(task_object* task, void* work) {
+void full_turn_start(task_object* task) {
     battle_flow3_record* f = flow3_of(task);
     queue_enemy_turn();
     if (battle.code24_flag) {
@@ -73,14 +71,14 @@ void full_turn_start(task_object* task, void* work) {
             task->set_state(task, TASK_STATE_END);
             return;
         }
-        caption(place(work), f->caption_args, KIND_TEXT, TEXT_CHARGE, BATTLE_SIDE_ENEMY);
+        caption(battle_action_child(task), f->caption_args, KIND_TEXT, TEXT_CHARGE, BATTLE_SIDE_ENEMY);
         f->move = record_word(BATTLE_ENEMY_TECHNIQUE_B);
         battle.kind_flag = 0;
         battle.code24_flag = 0;
         f->gauge_reset = 1;
     } else {
         int32_t plain = record_word(BATTLE_ENEMY_TECHNIQUE);
-        caption(place(work), f->caption_args, KIND_TECHNIQUE, BATTLE_SIDE_ENEMY,
+        caption(battle_action_child(task), f->caption_args, KIND_TECHNIQUE, BATTLE_SIDE_ENEMY,
                 battle.kind_word ? (int32_t)battle.kind_word : plain);
         f->move = plain;
     }
@@ -88,10 +86,10 @@ void full_turn_start(task_object* task, void* work) {
     task->next_substate(task);
 }
 
-void attack(task_object* task, void* work) {
+void attack(task_object* task) {
     battle_flow3_record* f = flow3_of(task);
     battle_resolve_funcs.battle_technique_resolve(BATTLE_SIDE_ENEMY, f->move);
-    place(work) = &wfightmn_800AA1F0(BATTLE_SIDE_ENEMY, f->move)->task;
+    battle_action_child(task) = &wfightmn_800AA1F0(BATTLE_SIDE_ENEMY, f->move)->task;
     if (f->gauge_reset) {
         wfightmn_800AA9F0(BATTLE_SIDE_ENEMY, 0);
         f->gauge_reset = 0;
@@ -99,11 +97,11 @@ void attack(task_object* task, void* work) {
     task->next_substate(task);
 }
 
-void full_turn_result(task_object* task, void* work) {
+void full_turn_result(task_object* task) {
     battle_flow3_record* f = flow3_of(task);
     const technique_result_record& r = technique_result;
     battle_caption* c = battle_caption_new();
-    place(work) = &c->task;
+    battle_action_child(task) = &c->task;
     int32_t* args = f->caption_args;
     if (r.hits[0] == 0) {
         args[0] = TEXT_MISS;
@@ -125,18 +123,18 @@ void full_turn_result(task_object* task, void* work) {
     task->next_substate(task);
 }
 
-void full_turn_down_or_effects(task_object* task, void* work) {
+void full_turn_down_or_effects(task_object* task) {
     if (technique_result.effect[KNOCKOUT] || party().hp <= 0) {
         party().hp = 0;
         battle_queue_push20(BATTLE_SIDE_PARTY);
         task->set_state(task, TASK_STATE_END);
         return;
     }
-    place(work) = fightstg_80091B54(BATTLE_SIDE_ENEMY);
+    battle_action_child(task) = fightstg_80091B54(BATTLE_SIDE_ENEMY);
     task->next_substate(task);
 }
 
-void full_turn_status12(task_object* task, void* work) {
+void full_turn_status12(task_object* task) {
     battle_flow3_record* f = flow3_of(task);
     if (!(party().status & BATTLE_STATUS_12)) {
         task->next_substate(task);
@@ -148,20 +146,20 @@ void full_turn_status12(task_object* task, void* work) {
     }
     int32_t fighter = battle_current(BATTLE_SIDE_PARTY);
     f->caption_args[2] = fighter;
-    caption(place(work), f->caption_args, KIND_NAMED, TEXT_STATUS12_BROKEN, BATTLE_SIDE_PARTY);
+    caption(battle_action_child(task), f->caption_args, KIND_NAMED, TEXT_STATUS12_BROKEN, BATTLE_SIDE_PARTY);
     party().status &= (uint8_t)~BATTLE_STATUS_12;
     int32_t found = battle_queue_funcs.battle_queue_find(STATUS12_EVENT, BATTLE_SIDE_PARTY, fighter);
     if (found >= 0) battle_queue.entries[found].code = 0;
     task->next_substate(task);
 }
 
-void full_turn(task_object* task, void* work) {
+void full_turn(task_object* task) {
     switch (task->substate) {
-    case 0: full_turn_start(task, work); break;
-    case 1: attack(task, work); break;
-    case 2: full_turn_result(task, work); break;
-    case 3: full_turn_down_or_effects(task, work); break;
-    case 4: full_turn_status12(task, work); break;
+    case 0: full_turn_start(task); break;
+    case 1: attack(task); break;
+    case 2: full_turn_result(task); break;
+    case 3: full_turn_down_or_effects(task); break;
+    case 4: full_turn_status12(task); break;
     case 5:
         wfightmn_800AA110(BATTLE_SIDE_ENEMY, technique_result.damage);
         task->set_state(task, TASK_STATE_END);
@@ -169,13 +167,13 @@ void full_turn(task_object* task, void* work) {
     }
 }
 
-void short_turn_result(task_object* task, void* work) {
+void short_turn_result(task_object* task) {
     battle_flow3_record* f = flow3_of(task);
     const technique_result_record& r = technique_result;
     if (!r.hits[0]) {
-        caption(place(work), f->caption_args, KIND_TEXT, TEXT_MISS, BATTLE_SIDE_PARTY);
+        caption(battle_action_child(task), f->caption_args, KIND_TEXT, TEXT_MISS, BATTLE_SIDE_PARTY);
     } else {
-        caption(place(work), f->caption_args, KIND_DAMAGE, BATTLE_SIDE_PARTY, r.damage);
+        caption(battle_action_child(task), f->caption_args, KIND_DAMAGE, BATTLE_SIDE_PARTY, r.damage);
         int32_t hp = party().hp - r.damage;
         party().hp = (int16_t)hp;
         if (hp > 0) {
@@ -188,18 +186,18 @@ void short_turn_result(task_object* task, void* work) {
     task->next_substate(task);
 }
 
-void short_turn(task_object* task, void* work) {
+void short_turn(task_object* task) {
     battle_flow3_record* f = flow3_of(task);
     switch (task->substate) {
     case 0:
-        caption(place(work), f->caption_args, KIND_ANSWER, BATTLE_SIDE_ENEMY, 0);
+        caption(battle_action_child(task), f->caption_args, KIND_ANSWER, BATTLE_SIDE_ENEMY, 0);
         task->next_substate(task);
         break;
     case 1:
         f->move = record_word(BATTLE_ENEMY_TECHNIQUE_A);
-        attack(task, work);
+        attack(task);
         break;
-    case 2: short_turn_result(task, work); break;
+    case 2: short_turn_result(task); break;
     case 3: {
         int32_t found = battle_queue_funcs.battle_queue_select_code(AT_ONCE_EVENT);
         if (found >= 0) battle_queue.entries[found].time = 1;
@@ -211,21 +209,21 @@ void short_turn(task_object* task, void* work) {
 
 } // namespace
 
-void battle_flow2_task(task_object* task, void* work) {
+void battle_flow2_task(task_object* task, void*) {
     auto* f = (battle_flow2_record*)task;
     if (task->state == 0) {
-        caption(place(work), f->caption_args, KIND_TECHNIQUE, BATTLE_SIDE_ENEMY, record_word(BATTLE_ENEMY_TECHNIQUE_A));
+        caption(battle_action_child(task), f->caption_args, KIND_TECHNIQUE, BATTLE_SIDE_ENEMY, record_word(BATTLE_ENEMY_TECHNIQUE_A));
         task->next_state(task);
         return;
     }
-    if (task->state != 1 || place(work)) return;
+    if (task->state != 1 || battle_action_child(task)) return;
     switch (task->substate) {
     case 0:
-        place(work) = &wfightmn_800AA1F0(BATTLE_SIDE_ENEMY, record_word(BATTLE_ENEMY_TECHNIQUE_A))->task;
+        battle_action_child(task) = &wfightmn_800AA1F0(BATTLE_SIDE_ENEMY, record_word(BATTLE_ENEMY_TECHNIQUE_A))->task;
         task->next_substate(task);
         break;
     case 1:
-        caption(place(work), f->caption_args, KIND_DAMAGE, BATTLE_SIDE_PARTY, party().hp - 1);
+        caption(battle_action_child(task), f->caption_args, KIND_DAMAGE, BATTLE_SIDE_PARTY, party().hp - 1);
         party().hp = 1;
         task->next_substate(task);
         break;
@@ -241,17 +239,17 @@ task_object* battle_flow2_new() {
     return task_create(battle_flow2_task, (int32_t)sizeof(battle_flow2_record), BATTLE_FLOW_PLACES * (int32_t)TASK_PLACE_SIZE);
 }
 
-void battle_flow3_task(task_object* task, void* work) {
+void battle_flow3_task(task_object* task, void*) {
     battle_flow3_record* f = flow3_of(task);
     if (task->state == 0) {
         task->set_state(task, f->entry + 1);
         return;
     }
-    if (place(work)) return;
+    if (battle_action_child(task)) return;
     if (task->state == BATTLE_FLOW3_FULL)
-        full_turn(task, work);
+        full_turn(task);
     else if (task->state == BATTLE_FLOW3_SHORT)
-        short_turn(task, work);
+        short_turn(task);
 }
 
 task_object* battle_flow3_new(int32_t entry, int32_t no_down_event) {
