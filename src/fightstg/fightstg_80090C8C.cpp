@@ -34,6 +34,9 @@ enum : int32_t {
     KNOCKOUT = 6, // effect entry of a knock-out
 };
 
+// Sub-states of the full turn.
+enum : int32_t { FULL_START = 0, FULL_ATTACK = 1, FULL_RESULT = 2, FULL_DOWN = 3, FULL_STATUS12 = 4, FULL_GAUGE = 5 };
+
 // A caption in the child place from the first two words of args (a third one stays as set).
 void caption(task_object*& where, int32_t* args, int32_t kind, int32_t a, int32_t b) {
     args[0] = a;
@@ -107,7 +110,7 @@ void full_turn_result(task_object* task) {
         args[0] = TEXT_MISS;
         args[1] = BATTLE_SIDE_PARTY;
         c->start(c, KIND_TEXT, args);
-        task->set_substate(task, 5);
+        task->set_substate(task, FULL_GAUGE);
         return;
     }
     if (r.effect[KNOCKOUT]) {
@@ -155,12 +158,12 @@ void full_turn_status12(task_object* task) {
 
 void full_turn(task_object* task) {
     switch (task->substate) {
-    case 0: full_turn_start(task); break;
-    case 1: attack(task); break;
-    case 2: full_turn_result(task); break;
-    case 3: full_turn_down_or_effects(task); break;
-    case 4: full_turn_status12(task); break;
-    case 5:
+    case FULL_START: full_turn_start(task); break;
+    case FULL_ATTACK: attack(task); break;
+    case FULL_RESULT: full_turn_result(task); break;
+    case FULL_DOWN: full_turn_down_or_effects(task); break;
+    case FULL_STATUS12: full_turn_status12(task); break;
+    case FULL_GAUGE:
         wfightmn_800AA110(BATTLE_SIDE_ENEMY, technique_result.damage);
         task->set_state(task, TASK_STATE_END);
         break;
