@@ -28,7 +28,6 @@ enum : int32_t {
     TEXT_MISS = 29,
     TEXT_CHARGE = 8,
     TEXT_STATUS12_BROKEN = 43,
-    ENEMY_TURN = 3,
     STATUS12_EVENT = 12,
     AT_ONCE_EVENT = 24,
     KNOCKOUT = 6, // effect entry of a knock-out
@@ -54,21 +53,11 @@ int32_t record_word(int32_t offset) { return (int16_t)le16(enemy_record() + offs
 
 fighter_slot& party() { return *battle_current_slot(BATTLE_SIDE_PARTY); }
 
-// The enemy's next turn, written into the first free entry from the staging record.
-void queue_enemy_turn() {
-    int32_t t = battle_queue_funcs.battle_select_by_kind(BATTLE_SIDE_ENEMY, 0);
-    battle_action_staging.side = -1;
-    battle_action_staging_record turn = battle_action_staging;
-    turn.code = ENEMY_TURN;
-    turn.time = t;
-    battle_queue_add(&turn);
-}
-
 battle_flow3_record* flow3_of(task_object* task) { return (battle_flow3_record*)task; }
 
 void full_turn_start(task_object* task) {
     battle_flow3_record* f = flow3_of(task);
-    queue_enemy_turn();
+    battle_queue_push3(battle_queue_funcs.battle_select_by_kind(BATTLE_SIDE_ENEMY, 0));
     if (battle.code24_flag) {
         if (battle_queue_funcs.battle_queue_select_code(AT_ONCE_EVENT) >= 0) {
             task->set_state(task, TASK_STATE_END);
@@ -231,7 +220,7 @@ void battle_flow2_task(task_object* task, void*) {
         task->next_substate(task);
         break;
     case 2:
-        queue_enemy_turn();
+        battle_queue_push3(battle_queue_funcs.battle_select_by_kind(BATTLE_SIDE_ENEMY, 0));
         battle_queue_push23();
         task->set_state(task, TASK_STATE_END);
         break;
