@@ -70,9 +70,7 @@ void caption(task_object* task, void* work, int32_t kind, int32_t a, int32_t b =
     battle_ai_record* ai = ai_of(task);
     ai->caption_args[0] = a;
     ai->caption_args[1] = b;
-    battle_caption* c = battle_caption_new();
-    place(work) = &c->task;
-    c->start(c, kind, ai->caption_args);
+    battle_caption_show(&place(work), kind, ai->caption_args);
 }
 
 void text(task_object* task, void* work, int32_t n) { caption(task, work, KIND_TEXT, n, BATTLE_SIDE_ENEMY); }

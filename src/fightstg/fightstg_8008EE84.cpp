@@ -49,9 +49,7 @@ int32_t other(int32_t side) { return BATTLE_SIDE_ENEMY - side; }
 void caption(battle_counter_record* t, int32_t kind, int32_t a, int32_t b) {
     t->caption_args[0] = a;
     t->caption_args[1] = b;
-    battle_caption* c = battle_caption_new();
-    battle_action_child(&t->task) = &c->task;
-    c->start(c, kind, t->caption_args);
+    battle_caption_show(&battle_action_child(&t->task), kind, t->caption_args);
 }
 
 void stop(task_object* task) { task->set_state(task, BATTLE_COUNTER_NONE); }

@@ -40,9 +40,7 @@ enum : int32_t { FULL_START = 0, FULL_ATTACK = 1, FULL_RESULT = 2, FULL_DOWN = 3
 void caption(task_object*& where, int32_t* args, int32_t kind, int32_t a, int32_t b) {
     args[0] = a;
     args[1] = b;
-    battle_caption* caption = battle_caption_new();
-    where = &caption->task;
-    caption->start(caption, kind, args);
+    battle_caption_show(&where, kind, args);
 }
 
 const uint8_t* enemy_record() {
@@ -92,23 +90,19 @@ void attack(task_object* task) {
 void full_turn_result(task_object* task) {
     battle_flow3_record* f = flow3_of(task);
     const technique_result_record& r = technique_result;
-    battle_caption* c = battle_caption_new();
-    battle_action_child(task) = &c->task;
-    int32_t* args = f->caption_args;
     if (r.hits[0] == 0) {
-        args[0] = TEXT_MISS;
-        args[1] = BATTLE_SIDE_PARTY;
-        c->start(c, KIND_TEXT, args);
+        caption(battle_action_child(task), f->caption_args, KIND_TEXT, TEXT_MISS, BATTLE_SIDE_PARTY);
         task->set_substate(task, FULL_GAUGE);
         return;
     }
     if (r.effect[KNOCKOUT]) {
-        party().hp = 0;
+        // A knock-out shows no caption: the one made for it is ended at once.
+        battle_caption* c = battle_caption_new();
+        battle_action_child(task) = &c->task;
         c->task.set_state(&c->task, TASK_STATE_END);
+        party().hp = 0;
     } else {
-        args[0] = BATTLE_SIDE_PARTY;
-        args[1] = r.damage;
-        c->start(c, KIND_DAMAGE, args);
+        caption(battle_action_child(task), f->caption_args, KIND_DAMAGE, BATTLE_SIDE_PARTY, r.damage);
         int32_t hp = party().hp - r.damage;
         party().hp = (int16_t)(hp < 0 ? 0 : hp);
     }

@@ -82,9 +82,7 @@ void wfightmn_flee_step(task_object* task, void* work) {
 }
 
 void wfightmn_caption_show(task_object* task, void* work, int32_t kind) {
-    battle_caption* caption = battle_caption_new();
-    places_of(work)[BATTLE_MAIN_HANDLER] = &caption->task;
-    caption->start(caption, kind, ((wfightmn_main_record*)task)->caption_args);
+    battle_caption_show(&places_of(work)[BATTLE_MAIN_HANDLER], kind, ((wfightmn_main_record*)task)->caption_args);
 }
 
 void wfightmn_pick_turn(task_object* task, void* work) {
