@@ -245,7 +245,7 @@ TEST_F(BattleCounter, TheCounterHitsCaptionsAndFells) {
         {"party hits, the enemy survives", PARTY, 1, 30, 100, 0, 0, 70, 1, false, 0},
         {"enemy hits to exactly 0", ENEMY, 1, 100, 100, 0, 0, 0, 2, true, 0},
         {"enemy hits to below 0 without its down event", ENEMY, 1, 150, 100, 1, 0, 0, 2, false, 0},
-        {"enemy hits, the party survives: its gauge grows by the hit it took", ENEMY, 1, 10, 100, 0, 0, 90, 1, false, 20},
+        {"enemy hits, the party survives: the form gauge grows by the hit the enemy took before striking back", ENEMY, 1, 10, 100, 0, 0, 90, 1, false, 20},
         {"a miss changes no hit points, whatever damage a hit would do", ENEMY, 0, 30, 100, 0, 0, 100, 3, false, 20},
         {"battle kind 3: the party's counter does no damage", PARTY, 1, 40, 100, 0, 3, 100, 1, false, 0},
     };
