@@ -9,7 +9,6 @@
 #include "runtime/core/log.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_actions.h"
-#include "src/fightstg/battle_ai.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/fightstg_8009B8D0.h"

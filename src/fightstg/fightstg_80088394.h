@@ -33,6 +33,8 @@ struct battle_ai_record {
     int32_t switch_target; // the enemy slot to switch to
 };
 
+// The enemy's choice of its current fighter's action, as the event flow starts it.
+task_object* battle_ai_new();
 void battle_ai_task(task_object* task, void* work);
 // 1 when a condition (type, argument) holds for the enemy's current fighter, else 0.
 int32_t fightstg_80088C2C(int32_t type, int32_t argument);

@@ -5,10 +5,10 @@
 
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_actions.h"
-#include "src/fightstg/battle_ai.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scene.h"
+#include "src/fightstg/fightstg_80088394.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
 #include "src/fightstg/fightstg_8009F644.h"

@@ -12,7 +12,6 @@
 #include "game/battle_fixtures.h"
 #include "runtime/core/log.h"
 #include "src/fightstg/battle.h"
-#include "src/fightstg/battle_ai.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/fightstg_80088394.h"
