@@ -55,7 +55,6 @@ protected:
     void SetUp() override {
         battle_power_on();
         battle_caption_files();
-        kept_turn_test = battle_formulas.battle_status10_turn_test;
         for (int16_t k = 0; k < 3; k++) {
             gamestate_data.party[k] = k;
             species_put((uint32_t)k, species_fixture{(uint16_t)(383 + k)});
@@ -72,7 +71,6 @@ protected:
         }
     }
     void TearDown() override {
-        battle_formulas.battle_status10_turn_test = kept_turn_test;
         if (ai) heap_objects.task_kill(ai);
         battle_power_on();
     }
@@ -102,7 +100,6 @@ protected:
 
     enemy_fixture enemies[3];
     task_object* ai = nullptr;
-    int32_t (*kept_turn_test)(int32_t) = nullptr;
 };
 
 TEST_F(BattleAi, EachConditionTestsItsFighterOrTheBattle) {
