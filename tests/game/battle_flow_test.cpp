@@ -13,8 +13,10 @@
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
+#include "src/fightstg/fightstg_80088394.h"
 #include "src/fightstg/fightstg_8008D3B4.h"
 #include "src/fightstg/fightstg_8008F5D4.h"
+#include "src/fightstg/fightstg_80090C8C.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
 #include "src/fightstg/fightstg_8009F644.h"
@@ -224,22 +226,24 @@ TEST_F(BattleFlow, EachEventCodeGoesToItsHandler) {
 TEST_F(BattleFlow, TheEnemyTurnDependsOnTheBattleKind) {
     struct {
         int16_t kind;
-        const char* task;
+        task_main_fn task;
         int16_t turns; // of the enemy's current fighter afterwards
-    } cases[] = {{0, "battle_ai_new", 1}, {4, "battle_ai_new", 1}, {5, "battle_flow2_new", 0},
-                 {6, "battle_flow3_new", 0}};
+    } cases[] = {{0, battle_ai_task, 1}, {4, battle_ai_task, 1}, {5, battle_flow2_task, 0},
+                 {6, battle_flow3_task, 0}};
     for (const auto& c : cases) {
         power_on();
         task_object* main = main_task_with_menu();
         battle.battle_kind = c.kind;
-        uint32_t made = standin_call_count(c.task);
         main->state = 1;
         main->substate = BATTLE_FLOW_DISPATCH;
         main->step = 3;
         wfightmn_event_step(main, main->work);
         EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT) << c.kind;
-        EXPECT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.kind;
-        EXPECT_EQ(standin_call_count(c.task), made + 1) << c.kind;
+        ASSERT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.kind;
+        EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER)->main_fn, c.task) << c.kind;
+        if (c.task == battle_flow3_task) {
+            EXPECT_EQ(((const battle_flow3_record*)place(main, BATTLE_MAIN_HANDLER))->entry, 0) << "the full turn";
+        }
         EXPECT_EQ(battle_current_slot(ENEMY)->turns, c.turns) << c.kind;
         heap_objects.task_kill(main);
     }

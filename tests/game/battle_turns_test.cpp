@@ -17,7 +17,9 @@
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_8008D3B4.h"
+#include "src/fightstg/fightstg_8008EE84.h"
 #include "src/fightstg/fightstg_8008F5D4.h"
+#include "src/fightstg/fightstg_80090C8C.h"
 #include "src/fightstg/fightstg_80091534.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009D140.h"
@@ -62,6 +64,8 @@ struct driven {
     std::vector<battle_anim_task> anims;
     int32_t counters = 0; // counter tasks made
     int32_t answers = 0;  // enemy flows made
+    std::string counter_args; // of the last counter task: side, received, no_down_event
+    std::string answer_args;  // of the last enemy flow: entry, no_down_event
     bool ended = false;
 };
 
@@ -100,10 +104,15 @@ void drive(task_object* task, driven& out, bool keep_counter = false) {
             end_child(child);
         } else if (task->main_fn == battle_turn2_task && task->substate == TURN2_COUNTER) {
             out.counters++;
+            const auto* counter = (const battle_counter_record*)child;
+            out.counter_args = std::to_string(counter->side) + ", " + std::to_string(counter->received) + ", " +
+                               std::to_string(counter->no_down_event);
             if (keep_counter) child->state = 2;
             else end_child(child);
         } else {
             out.answers++;
+            const auto* flow = (const battle_flow3_record*)child;
+            out.answer_args = std::to_string(flow->entry) + ", " + std::to_string(flow->no_down_event);
             end_child(child);
         }
     }
@@ -610,12 +619,9 @@ TEST_F(BattleTurns, InBattleKindSixTheDrainIsAnsweredAtOnce) {
     for (const auto& c : cases) {
         fresh();
         battle.battle_kind = BATTLE_KIND_SURE_HIT;
-        port_trace = 1;
-        testing::internal::CaptureStderr();
         driven d = use_item(c.item, 5);
-        std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(d.answers, c.answers) << c.item;
-        EXPECT_EQ(log.find("standin: battle_flow3_new(1, 0)") != std::string::npos, c.answers == 1) << c.item << ": the short turn";
+        EXPECT_EQ(d.answer_args, c.answers ? "1, 0" : "") << c.item << ": the short turn";
     }
 }
 
@@ -767,16 +773,12 @@ TEST_F(BattleTurns, AfterAPhysicalBlowTheTargetStrikesBack) {
         result_given.hits[0] = 1;
         result_given.damage = 30;
         result_given.effect[5] = c.new_status12;
-        port_trace = 1;
-        testing::internal::CaptureStderr();
         driven d = use_technique(ENEMY, 61, strike_technique(2, 0, c.motion), c.counter_idle);
-        std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(d.captions, c.captions) << c.name;
         EXPECT_EQ(party().hp, 70) << c.name;
         EXPECT_EQ(d.counters, c.counter ? 1 : 0) << c.name;
         if (c.counter) {
-            EXPECT_NE(log.find(std::string("standin: battle_technique_new(") + c.counter + ")"), std::string::npos)
-                << c.name << ": " << log;
+            EXPECT_EQ(d.counter_args, c.counter) << c.name;
         }
         EXPECT_EQ((party().status & BATTLE_STATUS_12) != 0, c.status12_after) << c.name;
         if (c.status12 && c.breaks) {
@@ -817,14 +819,11 @@ TEST_F(BattleTurns, APartyBlowThatDealsNothingInBattleKindSixIsAnsweredAtOnce) {
     for (const auto& c : cases) {
         fresh();
         battle.battle_kind = c.kind;
-        port_trace = 1;
-        testing::internal::CaptureStderr();
         driven d = use_technique(c.side, 63, strike_technique(2, 0, c.motion));
-        std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(d.answers, c.answer ? 1 : 0) << c.name;
         EXPECT_EQ(d.counters, 0) << c.name << ": a miss is not struck back";
         if (c.answer) {
-            EXPECT_NE(log.find(std::string("standin: battle_flow3_new(") + c.answer + ")"), std::string::npos) << c.name;
+            EXPECT_EQ(d.answer_args, c.answer) << c.name;
         }
     }
 }
