@@ -76,16 +76,3 @@ void battle_caption_name(battle_caption* caption, int32_t side, int32_t index);
 void battle_caption_select(battle_caption* caption, int32_t side, int32_t condition);
 // Kind 9: the collected names and the condition's text.
 void battle_caption_list(battle_caption* caption, int32_t side, int32_t condition, int32_t number);
-
-// A caption in a task's first child place, started at once with a kind and the words a, b, c,
-// which are kept in the task's own words.
-inline battle_caption* battle_caption_child(task_object* task, int32_t* words, int32_t kind, int32_t a, int32_t b = 0,
-                                            int32_t c = 0) {
-    words[0] = a;
-    words[1] = b;
-    words[2] = c;
-    battle_caption* caption = battle_caption_new();
-    *(task_object**)task->work = &caption->task;
-    caption->start(caption, kind, words);
-    return caption;
-}

@@ -55,8 +55,12 @@ enum : int32_t {
     TEXT_GROWTH_ALL = 76,
 };
 
+// A caption in the task's child place with the words a, b, c, kept in the task's own words.
 void caption(battle_after_hit* task, int32_t kind, int32_t a, int32_t b = 0, int32_t c = 0) {
-    battle_caption_child(&task->task, task->caption_words, kind, a, b, c);
+    task->caption_words[0] = a;
+    task->caption_words[1] = b;
+    task->caption_words[2] = c;
+    battle_caption_show(&battle_action_child(&task->task), kind, task->caption_words);
 }
 
 void set_entry(int32_t e, uint8_t value) {
