@@ -87,7 +87,8 @@ void steal(battle_after_hit* task) {
     caption(task, KIND_ITEM_GAINED, item);
 }
 
-// Applies position e of value; → its value afterwards (growth points keep their other bits).
+// Applies position e of value; → its value afterwards (the growth of each counter keeps its
+// other bits).
 uint8_t apply(battle_after_hit* task, int32_t e, uint8_t value) {
     int32_t s = task->side;
     int32_t o = BATTLE_SIDE_ENEMY - s;
@@ -137,7 +138,9 @@ uint8_t apply(battle_after_hit* task, int32_t e, uint8_t value) {
     case EFFECT_GROWTH_EACH: {
         int32_t b = std::countr_zero(value);
         caption(task, KIND_GROWTH, o, b);
-        return (uint8_t)(value & ~(1u << b));
+        // Each counter gets its own caption; the single counter's entry is done after one.
+        if (e == EFFECT_GROWTH_EACH) return (uint8_t)(value & ~(1u << b));
+        break;
     }
     case EFFECT_GROWTH_ALL: caption(task, KIND_NAMED, TEXT_GROWTH_ALL, o); break;
     case EFFECT_END:

@@ -1070,6 +1070,7 @@ TEST_F(BattleTurns, AfterAHitEachSideEffectIsAppliedWithItsCaption) {
         {"26: already applied", 26, 8, {"S150: M51"}, 0, 0, -1, 0},
         {"27: already applied", 27, 8, {"S150: M52"}, 0, 0, -1, 0},
         {"32: one counter", 32, 2, {"S150: M74"}, 0, 0, -1, 0},
+        {"32: two bits, one caption", 32, 3, {"S150: M73"}, 0, 0, -1, 0},
         {"33: counter by counter", 33, 5, {"S150: M73", "S150: M75"}, 0, 0, -1, 0},
         {"34: all counters", 34, 7, {"S150: M76"}, 0, 0, -1, 0},
         {"35: the battle ends", 35, 1, {"S150: M72"}, 1, -1, -1, 0},
