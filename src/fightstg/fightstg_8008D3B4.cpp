@@ -461,7 +461,7 @@ void revive(battle_item_turn* turn) {
         task->next_step(task);
         break;
     default:
-        gamestate_data.bag[ITEM_REVIVE]--;
+        if (gamestate_data.bag[ITEM_REVIVE]) gamestate_data.bag[ITEM_REVIVE]--;
         task->set_state(task, TASK_STATE_END);
         break;
     }
@@ -580,8 +580,11 @@ void battle_turn_task(task_object* task, void*) {
     case 1: apply(turn); break;
     case 2:
         if (child(turn)) return;
-        // The bag counts items 1 to 402; the menu hands over only those.
-        if (i > 0 && i < (int32_t)GAMESTATE_ITEMS) gamestate_data.bag[i]--;
+        // The bag counts items 1 to 402; the menu hands over only those. A count of 0 stays 0
+        // rather than wrapping to a full stack.
+        if (i > 0 && i < (int32_t)GAMESTATE_ITEMS) {
+            if (gamestate_data.bag[i]) gamestate_data.bag[i]--;
+        }
         else port_log("battle: no item %d in the bag", i);
         if (i == ITEM_DRAIN && battle.battle_kind == BATTLE_KIND_SURE_HIT) {
             child(turn) = battle_flow3_new(1, 0);

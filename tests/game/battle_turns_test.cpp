@@ -584,6 +584,32 @@ TEST_F(BattleTurns, TheRevivalItemRaisesEveryFallenPartyFighter) {
     EXPECT_EQ(queued(6, PARTY, 0), nullptr);
 }
 
+TEST_F(BattleTurns, AnItemWhoseCountIsAlreadyZeroLeavesTheBagAtZero) {
+    struct {
+        const char* name;
+        int32_t item;
+        const char* caption;
+    } cases[] = {
+        {"a healing item, taken at the turn's end", 10, "Ash: M34 30"},
+        {"the revival item, taken by its own last step", 70, "Bree: M45"},
+    };
+    for (const auto& c : cases) {
+        fresh();
+        party(0).hp = 50;
+        party(1).hp = 0;
+        item_put(c.item, item_fixture{0, 0, 0, 0, {}, 0, 30});
+        gamestate_data.bag[c.item] = 0;
+        gamestate_data.bag[c.item + 1] = KEPT;
+        driven d;
+        drive(battle_turn_new(c.item), d);
+        EXPECT_TRUE(d.ended) << c.name;
+        ASSERT_EQ(d.captions.size(), 2u) << c.name;
+        EXPECT_EQ(d.captions[1], c.caption) << c.name << ": the item still did its work";
+        EXPECT_EQ(gamestate_data.bag[c.item], 0) << c.name << ": no wrap to 255";
+        EXPECT_EQ(gamestate_data.bag[c.item + 1], KEPT) << c.name << ": its neighbour untouched";
+    }
+}
+
 TEST_F(BattleTurns, TheSleepItemMayCatchThePartysFighterToo) {
     struct {
         const char* name;
