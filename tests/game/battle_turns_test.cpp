@@ -836,20 +836,30 @@ TEST_F(BattleTurns, APartyBlowThatDealsNothingInBattleKindSixIsAnsweredAtOnce) {
         int32_t side;
         uint8_t motion;
         const char* answer; // the enemy flow's arguments, or null
+        bool knock_out = false; // the resolution's knock-out mark instead of a miss
     } cases[] = {
         {"a party miss in battle kind 6", 6, PARTY, 0, "1, 0"},
         {"with motion 12", 6, PARTY, 12, "1, 1"},
         {"in another battle kind", 0, PARTY, 0, nullptr},
         {"an enemy miss", 6, ENEMY, 0, nullptr},
+        // The rule as given: a knock-out deals nothing and leaves the step word at 0, so the
+        // enemy answers at once even though its fighter has just fallen.
+        {"a party knock-out in battle kind 6", 6, PARTY, 0, "1, 0", true},
     };
     for (const auto& c : cases) {
         fresh();
         battle.battle_kind = c.kind;
+        result_given.effect[6] = c.knock_out ? 1 : 0;
         driven d = use_technique(c.side, 63, strike_technique(2, 0, c.motion));
         EXPECT_EQ(d.answers, c.answer ? 1 : 0) << c.name;
-        EXPECT_EQ(d.counters, 0) << c.name << ": a miss is not struck back";
+        EXPECT_EQ(d.counters, 0) << c.name << ": nothing dealt is not struck back";
         if (c.answer) {
             EXPECT_EQ(d.answer_args, c.answer) << c.name;
+        }
+        if (c.knock_out) {
+            EXPECT_EQ(d.captions, texts{}) << c.name << ": no caption for the knock-out";
+            EXPECT_EQ(enemy().hp, 0) << c.name;
+            EXPECT_NE(queued(20, ENEMY, 0), nullptr) << c.name << ": its fighter-down event";
         }
     }
 }
