@@ -60,6 +60,8 @@ struct battle_caption {
 
 // A caption task with its two method slots filled.
 battle_caption* battle_caption_new();
+// A new caption put in a task place and started at once with a kind and its argument words.
+void battle_caption_show(task_object** place, int32_t kind, const int32_t* args);
 void battle_caption_task(task_object* task, void* work);
 // The same steps without the drawing; nothing creates it.
 void battle_caption_task2(task_object* task, void* work);

@@ -380,3 +380,9 @@ battle_caption* battle_caption_new() {
     sprite_init(&c->sprite);
     return c;
 }
+
+void battle_caption_show(task_object** place, int32_t kind, const int32_t* args) {
+    battle_caption* c = battle_caption_new();
+    *place = &c->task;
+    c->start(c, kind, args);
+}

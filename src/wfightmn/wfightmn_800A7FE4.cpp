@@ -5,10 +5,10 @@
 
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_actions.h"
-#include "src/fightstg/battle_ai.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scene.h"
+#include "src/fightstg/fightstg_80088394.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
 #include "src/fightstg/fightstg_8009F644.h"
@@ -82,9 +82,7 @@ void wfightmn_flee_step(task_object* task, void* work) {
 }
 
 void wfightmn_caption_show(task_object* task, void* work, int32_t kind) {
-    battle_caption* caption = battle_caption_new();
-    places_of(work)[BATTLE_MAIN_HANDLER] = &caption->task;
-    caption->start(caption, kind, ((wfightmn_main_record*)task)->caption_args);
+    battle_caption_show(&places_of(work)[BATTLE_MAIN_HANDLER], kind, ((wfightmn_main_record*)task)->caption_args);
 }
 
 void wfightmn_pick_turn(task_object* task, void* work) {

@@ -95,10 +95,8 @@ protected:
 
     battle_caption* start(int32_t kind, std::vector<int32_t> args) {
         args.resize(BATTLE_CAPTION_ARGS);
-        battle_caption* c = battle_caption_new();
-        ((task_object**)root->work)[0] = &c->task;
-        c->start(c, kind, args.data());
-        return c;
+        battle_caption_show(&((task_object**)root->work)[0], kind, args.data());
+        return caption();
     }
     battle_caption* caption() const { return (battle_caption*)((task_object**)root->work)[0]; }
     const message_window* window(int32_t n) const {

@@ -59,6 +59,14 @@ std::vector<uint8_t> enemy_table_file(const std::vector<enemy_fixture>& enemies,
         for (int k = 0; k < 17; k++) put16(file, at + 14 + 2 * k, e.stats[k]);
         file[at + 48] = e.species_byte;
         put16(file, at + 6, e.name);
+        put16(file, at + 10, e.technique_a);
+        put16(file, at + 12, e.technique_b);
+        for (int k = 0; k < 5; k++) {
+            const enemy_fixture::action& a = k < 4 ? e.actions[k] : e.counter;
+            file[at + 50 + 4 * k] = a.kind;
+            file[at + 51 + 4 * k] = a.condition;
+            put16(file, at + 52 + 4 * k, a.argument);
+        }
     }
     return file;
 }
@@ -157,6 +165,7 @@ void item_put(int32_t id, const item_fixture& item) {
     // Item data outlives the test's records: a deque keeps every block in place.
     static std::deque<std::vector<uint8_t>> data;
     std::vector<uint8_t>& d = data.emplace_back(20);
+    put16(d, 2, item.use_value);
     put16(d, 6, item.value);
     d[8] = item.stat;
     d[14] = item.sum_a;

@@ -20,6 +20,16 @@ struct enemy_fixture {
     int16_t stats[17] = {}; // stats 1 to 17: 1 to 5 scaled by the encounter
     uint8_t species_byte = 0;
     int16_t name = 0; // byte 6: its species name number
+    int16_t technique_a = 0; // byte 10
+    int16_t technique_b = 0; // byte 12
+    // Bytes 50 to 65: the action choice's four entries, then bytes 66 to 69 the counter rule.
+    struct action {
+        uint8_t kind = 0;
+        uint8_t condition = 0;
+        int16_t argument = 0;
+    };
+    action actions[4] = {};
+    action counter = {};
 };
 // 70-byte records, then a key-0 record unless ended is false (the records fill the file).
 std::vector<uint8_t> enemy_table_file(const std::vector<enemy_fixture>& enemies, bool ended = true);
@@ -84,6 +94,7 @@ struct item_fixture {
     uint8_t sum_a = 0;    // data byte 14
     uint8_t pair[2] = {}; // data bytes 16, 17 (16 is also the second gear sum)
     uint8_t effect = 0;   // data byte 18
+    uint16_t use_value = 0; // data bytes 2-3: what a used item gives
 };
 void item_put(int32_t id, const item_fixture& item);
 

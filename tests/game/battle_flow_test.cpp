@@ -13,6 +13,10 @@
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
+#include "src/fightstg/fightstg_80088394.h"
+#include "src/fightstg/fightstg_8008D3B4.h"
+#include "src/fightstg/fightstg_8008F5D4.h"
+#include "src/fightstg/fightstg_80090C8C.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
 #include "src/fightstg/fightstg_8009F644.h"
@@ -222,22 +226,24 @@ TEST_F(BattleFlow, EachEventCodeGoesToItsHandler) {
 TEST_F(BattleFlow, TheEnemyTurnDependsOnTheBattleKind) {
     struct {
         int16_t kind;
-        const char* task;
+        task_main_fn task;
         int16_t turns; // of the enemy's current fighter afterwards
-    } cases[] = {{0, "battle_ai_new", 1}, {4, "battle_ai_new", 1}, {5, "battle_flow2_new", 0},
-                 {6, "battle_flow3_new", 0}};
+    } cases[] = {{0, battle_ai_task, 1}, {4, battle_ai_task, 1}, {5, battle_flow2_task, 0},
+                 {6, battle_flow3_task, 0}};
     for (const auto& c : cases) {
         power_on();
         task_object* main = main_task_with_menu();
         battle.battle_kind = c.kind;
-        uint32_t made = standin_call_count(c.task);
         main->state = 1;
         main->substate = BATTLE_FLOW_DISPATCH;
         main->step = 3;
         wfightmn_event_step(main, main->work);
         EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT) << c.kind;
-        EXPECT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.kind;
-        EXPECT_EQ(standin_call_count(c.task), made + 1) << c.kind;
+        ASSERT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.kind;
+        EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER)->main_fn, c.task) << c.kind;
+        if (c.task == battle_flow3_task) {
+            EXPECT_EQ(((const battle_flow3_record*)place(main, BATTLE_MAIN_HANDLER))->entry, 0) << "the full turn";
+        }
         EXPECT_EQ(battle_current_slot(ENEMY)->turns, c.turns) << c.kind;
         heap_objects.task_kill(main);
     }
@@ -335,19 +341,20 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         int32_t outcome;
         int32_t substate;
         const char* child; // the stand-in that made place 7's task, or null
+        task_main_fn turn; // or the main of the turn task there, or null
         int32_t caption;   // or the text of the caption there, or 0
         int16_t escapes;
         bool marks; // in battle kind 6 with code24_flag
     } cases[] = {
-        {0, BATTLE_FLOW_WAIT, "battle_flow_new", 0, 0, false},
-        {1, BATTLE_FLOW_WAIT, nullptr, 65, 1, true},
-        {2, BATTLE_FLOW_FORM, nullptr, 0, 0, true},
-        {3, BATTLE_FLOW_WAIT, "battle_turn_new", 0, 0, false},
-        {4, BATTLE_FLOW_WAIT, "battle_turn2_new", 0, 0, false},
-        {5, BATTLE_FLOW_SWITCH, nullptr, 0, 0, true},
-        {6, BATTLE_FLOW_JOINT_SWITCH, nullptr, 0, 0, false},
-        {7, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
-        {-1, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
+        {0, BATTLE_FLOW_WAIT, "battle_flow_new", nullptr, 0, 0, false},
+        {1, BATTLE_FLOW_WAIT, nullptr, nullptr, 65, 1, true},
+        {2, BATTLE_FLOW_FORM, nullptr, nullptr, 0, 0, true},
+        {3, BATTLE_FLOW_WAIT, nullptr, battle_turn_task, 0, 0, false},
+        {4, BATTLE_FLOW_WAIT, nullptr, battle_turn2_task, 0, 0, false},
+        {5, BATTLE_FLOW_SWITCH, nullptr, nullptr, 0, 0, true},
+        {6, BATTLE_FLOW_JOINT_SWITCH, nullptr, nullptr, 0, 0, false},
+        {7, BATTLE_FLOW_FALLBACK, nullptr, nullptr, 0, 0, false},
+        {-1, BATTLE_FLOW_FALLBACK, nullptr, nullptr, 0, 0, false},
     };
     for (const auto& c : cases) {
         power_on();
@@ -364,11 +371,14 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         uint32_t made = c.child ? standin_call_count(c.child) : 0;
         command_turn(main, c.outcome);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
-        if (c.child || c.caption) {
+        if (c.child || c.turn || c.caption) {
             if (c.child) {
                 EXPECT_EQ(standin_call_count(c.child), made + 1) << c.outcome;
             }
-            EXPECT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
+            ASSERT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
+            if (c.turn) {
+                EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER)->main_fn, c.turn) << c.outcome;
+            }
         } else {
             EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
         }
@@ -385,19 +395,26 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
 }
 
 TEST_F(BattleFlow, TheChosenItemAndTechniqueGoToTheirTurns) {
-    struct {
-        int32_t outcome;
-        const char* call; // the stand-in's recorded name
-    } cases[] = {{3, "battle_turn_new"}, {4, "battle_turn2_new"}};
-    for (const auto& c : cases) {
-        power_on();
-        task_object* main = main_task_with_menu();
-        duel_put(duel_even());
-        uint32_t before = standin_call_count(c.call);
-        command_turn(main, c.outcome);
-        EXPECT_EQ(standin_call_count(c.call), before + 1) << c.call;
-        heap_objects.task_kill(main);
-    }
+    power_on();
+    task_object* main = main_task_with_menu();
+    duel_put(duel_even());
+    command_turn(main, 3); // item 20
+    auto* item = (const battle_item_turn*)place(main, BATTLE_MAIN_HANDLER);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->task.main_fn, battle_turn_task);
+    EXPECT_EQ(item->item, 20);
+    heap_objects.task_kill(main);
+
+    power_on();
+    main = main_task_with_menu();
+    duel_put(duel_even());
+    command_turn(main, 4); // technique 7
+    auto* technique = (const battle_technique_turn*)place(main, BATTLE_MAIN_HANDLER);
+    ASSERT_NE(technique, nullptr);
+    EXPECT_EQ(technique->task.main_fn, battle_turn2_task);
+    EXPECT_EQ(technique->side, PARTY);
+    EXPECT_EQ(technique->technique, 7);
+    heap_objects.task_kill(main);
 }
 
 int32_t status11_fails(int32_t) { return 0; }

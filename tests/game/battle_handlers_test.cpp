@@ -16,6 +16,7 @@
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scene.h"
+#include "src/fightstg/fightstg_8008F5D4.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009F644.h"
 #include "src/main/gamestate.h"
@@ -694,11 +695,15 @@ TEST_F(BattleHandlers, TheSwitchBringsTheChosenMemberIn) {
 TEST_F(BattleHandlers, TheJointSwitchGoesOnToTheSwitchWhileAnEnemyStands) {
     for (bool enemy_stands : {true, false}) {
         for (int32_t k = 0; k < 3; k++) battle_slot(ENEMY, k)->hp = enemy_stands && k == 1 ? 5 : 0;
-        uint32_t turns = standin_call_count("battle_turn2_new");
+        menu->joint_technique = 77;
         main->substate = BATTLE_FLOW_JOINT_SWITCH;
         main->step = 0;
         handle();
-        EXPECT_EQ(standin_call_count("battle_turn2_new"), turns + 1) << enemy_stands;
+        auto* turn = (const battle_technique_turn*)child();
+        ASSERT_NE(turn, nullptr) << enemy_stands;
+        EXPECT_EQ(turn->task.main_fn, battle_turn2_task) << enemy_stands;
+        EXPECT_EQ(turn->side, PARTY) << enemy_stands;
+        EXPECT_EQ(turn->technique, 77) << enemy_stands;
         child_ends();
         handle();
         EXPECT_EQ(main->substate, enemy_stands ? BATTLE_FLOW_SWITCH : BATTLE_FLOW_TAKE) << enemy_stands;
