@@ -23,7 +23,6 @@
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
-#include "src/main/standin_calls.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -280,8 +279,11 @@ TEST_F(FieldStage, SetUpRunsThroughItsSubStatesToTheRunningMap) {
     EXPECT_EQ(field_place(&main->task, FIELD_PLACE_LOADER), nullptr) << "the loader ended";
     EXPECT_NE(field_place(&main->task, FIELD_PLACE_CAMERA), nullptr);
     EXPECT_EQ(place_actor(FIELD_PLACE_PLAYER)->task.kind, 2);
-    root = battle_run_frames(root, 2);
+    // The title card holds a second, then its closing box shrinks over 15 frames and it ends.
+    int32_t frames = 0;
+    for (; frames < 200 && field_place(&main->task, FIELD_PLACE_TITLE); frames++) root = battle_run_frames(root, 1);
     EXPECT_EQ(field_place(&main->task, FIELD_PLACE_TITLE), nullptr) << "the title card opened the screen";
+    EXPECT_GT(frames, 16) << "a hold and 15 closing frames";
     EXPECT_EQ(field_stage_info.transition_running, 0);
 }
 
@@ -502,22 +504,24 @@ TEST_F(FieldStage, LeavingRequestsTheNextMapThroughTheClosingIris) {
         int32_t battle;
         int32_t pending_after; // the frames that pass first
         int32_t pending;       // the map requested then
+        int32_t substate;      // of the closing iris (3: done) or the battle transition (1: cells)
     } cases[] = {
-        {"a map change without delay", 0, 0, 1, 0x215},
-        {"a leave delay holds the request", 500, 0, 1, 0},
-        {"a pending battle leaves through the battle transition", 0, 1, 3, 0},
+        // A frame to start, 32 of the iris and 21 of the curtain.
+        {"a map change without delay", 0, 0, 54, 0x215, 3},
+        {"the iris is not done a frame before", 0, 0, 53, 0, 2},
+        {"a leave delay holds the request", 500, 0, 1, 0, 0},
+        {"a pending battle leaves through the battle transition", 0, 1, 3, 0, 1},
     };
     for (const auto& c : cases) {
         SetUp();
         enter();
-        uint32_t battles = standin_call_count("field_battle_transition");
         field_leave(0x215, -1, 0x300, 0x400, 2);
         main->leave_delay = c.delay;
         field_stage_info.battle_pending = c.battle;
         root = battle_run_frames(root, c.pending_after);
         EXPECT_EQ(main->task.state, 2) << c.name;
         EXPECT_EQ(gamestate_data.pending_map, c.pending) << c.name;
-        EXPECT_EQ(standin_call_count("field_battle_transition") - battles, c.battle ? 1u : 0u) << c.name;
+        EXPECT_EQ(main->task.substate, c.substate) << c.name;
         if (c.pending) {
             EXPECT_EQ(gamestate_data.scene_param, -1) << c.name;
             EXPECT_EQ(field_stage_info.transition_running, 1) << c.name;

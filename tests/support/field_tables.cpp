@@ -1,7 +1,9 @@
 #include "support/field_tables.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "src/fieldstg/field_transitions.h"
 #include "src/fieldstg/fieldstg_8008E9A0.h"
 #include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/fieldstg/fieldstg_80091800.h"
@@ -25,4 +27,12 @@ void field_effect_tables_plant() {
         memset(field_gauge_rows[row] + 4, 0xAA, 4);
         memset(field_gauge_rows[row] + 8, 0, FIELD_GAUGE_ROW_BYTES - 8);
     }
+}
+
+void field_title_tables_plant(int16_t caption_map) {
+    for (int32_t n = 0; n < FIELD_TITLE_BARS; n++)
+        field_title_bars[n] = {0, 0, (int16_t)(24 * n), 0, 24, (uint32_t)(0x10 * (n + 1)), 1, 0, 320, 160, 0};
+    for (field_title_caption& c : field_title_captions) c = {};
+    field_title_captions[0] = {2, 0, 0x2FF};
+    field_title_captions[1] = {1, 3, caption_map};
 }

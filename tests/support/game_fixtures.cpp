@@ -21,6 +21,8 @@
 //                   shows sprites 3 and 4 for 5 ticks each; the arrival effect shows nothing and
 //                   sprite 6 for 10 ticks each, again and again; a gauge stopped below 0x1000
 //                   wins a battle, from 0x1000 to 0x1FFF loses one, from 0x2000 gives nothing
+//   field_title     as field_start, with the title card's bars and captions of
+//                   tests/support/field_tables.h for map 0x201
 //   wstag200_stage  maps 0x200 and 0x201 have their stage scripts WSTAG200 and WSTAG202 run by the
 //                   stage-script framework: WSTAG200's stage_entry at 0x800A5E7C and its two
 //                   handlers at 0x800A6124 and 0x800A6170, WSTAG202's stage_entry at 0x800A5E28;
@@ -187,6 +189,11 @@ void provide_field_start() {
     field_map_table[0].file = WSTAG200_FILE;
 }
 
+void provide_field_title() {
+    provide_field_start();
+    field_title_tables_plant(0x201);
+}
+
 void provide_field_effects() {
     provide_field_start();
     field_effect_tables_plant();
@@ -319,6 +326,7 @@ const struct {
     {"field_event", provide_field_event},
     {"field_tiles", provide_field_tiles},
     {"field_effects", provide_field_effects},
+    {"field_title", provide_field_title},
     {"wstag200_stage", provide_wstag200_stage},
     {"new_game", provide_new_game},
     {"clock_stage", provide_clock_stage},
