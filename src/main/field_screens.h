@@ -73,6 +73,7 @@ struct fieldscreen_record {
     int32_t party_count;
     window_anim anims[3];
     int32_t clock_mark;
+    int32_t shortage;    // the question closes for the shortage message, not for good
     uint32_t kept_sound; // the music playing when the payment began
     const uint8_t* bank;
     sprite_object sprite;

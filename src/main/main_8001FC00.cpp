@@ -131,7 +131,7 @@ void choose(fieldscreen_record* inn) {
             task->set_substate(task, 20);
             return;
         }
-        task->set_step(task, inn->cursor == 0 ? 1 : 0);
+        inn->shortage = inn->cursor == 0;
         task->set_substate(task, 10);
     } else if (pressed(ACTION_CANCEL)) {
         sound_module.sound_play(SOUND_CANCEL);
@@ -197,7 +197,7 @@ void step_logic(fieldscreen_record* inn) {
         break;
     case 11:
         if (!is_closed(a[PANEL_B])) break;
-        if (task->step == 0) {
+        if (!inn->shortage) {
             window_anim_start(&a[PANEL_A], 0);
             for (int32_t n = WINDOW_NAME; n <= WINDOW_MONEY_LABEL; n++) show(inn, n, 0);
             task->set_substate(task, 12);
@@ -212,7 +212,7 @@ void step_logic(fieldscreen_record* inn) {
     case 30:
         if (!is_open(a[PANEL_C])) break;
         show_entry(inn, WINDOW_TEXT, ENTRY_SHORTAGE);
-        task->set_step(task, 0);
+        inn->shortage = 0;
         task->set_substate(task, 31);
         break;
     case 31:
