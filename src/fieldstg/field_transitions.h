@@ -1,12 +1,12 @@
 // The field's screen transitions and screens: the area title card, the closing iris and the
 // battle transition (fieldstg_80098000), with the fades and window animations of the main
-// executable (src/main/fade.h); the field menu and field screens, whose code is a stand-in
-// (field_menu_standin.cpp) until they are built.
+// executable (src/main/fade.h) and the field menu and inn it opens (src/main/field_screens.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "src/main/fade.h"
+#include "src/main/field_screens.h"
 #include "src/main/task.h"
 
 struct field_main;
@@ -67,6 +67,3 @@ task_object* field_transition_new(int32_t kind);
 void field_transition_task(task_object* task, void* work);
 void field_exit_iris(field_main* main);
 void field_battle_transition(field_main* main, void* work);
-
-task_object* fieldmenu_open(int32_t layer_key, int32_t cursor);
-task_object* fieldscreen_open(int32_t layer_key, int32_t b);

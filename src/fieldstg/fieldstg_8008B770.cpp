@@ -292,10 +292,11 @@ void field_event_by_id(int32_t b) {
     if (main) field_place(&main->task, FIELD_PLACE_EVENT) = &field_event_new(field_event_ids[b])->task;
 }
 
-void field_open_screen(int32_t b) {
+// The flag's argument picks nothing here: the inn finds its row by the current map.
+void field_open_screen(int32_t) {
     field_main* main = field_main_find();
     if (!main) return;
-    field_place(&main->task, FIELD_PLACE_LOADER) = fieldscreen_open(FIELD_LAYER_MAP, b);
+    field_place(&main->task, FIELD_PLACE_LOADER) = fieldscreen_open(FIELD_LAYER_MAP);
     field_stage_info.screen_open = 1;
     field_stage_info.event_running = 1;
     main->task.set_substate(&main->task, 2);

@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 
+#include "game/battle_fixtures.h"
 #include "runtime/core/arena.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/main/gamestate.h"
+#include "src/main/records.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
@@ -175,4 +179,18 @@ std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t blo
 std::vector<game_disc_file> field_loader_files() {
     const tim_spec image = {0, true, 4, 4, 16, 1};
     return {{352, entry_file({{0}, {0}, tim_build(image), tim_build(image)})}, {178, entry_file({{0}})}};
+}
+
+const uint8_t FIELD_SCREEN_SPRITES[10] = {21, 23, 24, 26, 27, 28, 65, 66, 67, 68};
+
+void field_screen_files_serve() {
+    const std::pair<int32_t, char> texts[] = {{176, 'F'}, {120, 'G'}, {92, 'N'}};
+    for (const auto& [base, letter] : texts) {
+        std::vector<std::string> entries;
+        for (int32_t n = 0; n < FIELD_SCREEN_TEXT_ENTRIES; n++) entries.push_back(letter + std::to_string(n));
+        battle_file_serve(base + records_language, string_table(entries));
+    }
+    std::vector<sprite_frame> frames;
+    for (uint8_t id : FIELD_SCREEN_SPRITES) frames.push_back({id, 0, -1, {{0, 0, 0}}});
+    battle_file_serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, frames)}));
 }

@@ -74,3 +74,11 @@ std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t blo
 // The files the map loader reads on every map, so a run's map opens: the system images (file
 // 352, images at entries 2 and 3) and the field's texts of the language (176 + 2).
 std::vector<game_disc_file> field_loader_files();
+
+// What the field menu and the inn read, served as loaded files: the window graphics (file 646,
+// entry 0: 8 x 8 frames of ids FIELD_SCREEN_SPRITES) and the text files of the language with
+// FIELD_SCREEN_TEXT_ENTRIES entries each: entry n of the menu's texts (176) reads "F<n>", of
+// the save option's (120) "G<n>", of the inn's (92) "N<n>".
+enum : int32_t { FIELD_SCREEN_TEXT_ENTRIES = 25 };
+extern const uint8_t FIELD_SCREEN_SPRITES[10];
+void field_screen_files_serve();

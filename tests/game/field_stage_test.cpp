@@ -444,6 +444,7 @@ TEST_F(FieldStage, StartOpensTheMenuOnlyWhenNothingHoldsThePlayer) {
     };
     for (const auto& c : cases) {
         SetUp();
+        field_screen_files_serve();
         gamestate_data.game_mode = c.game_mode;
         enter();
         ASSERT_EQ(main->task.state, 1) << c.name;
@@ -482,6 +483,7 @@ TEST_F(FieldStage, StartOpensTheMenuOnlyWhenNothingHoldsThePlayer) {
 }
 
 TEST_F(FieldStage, AFieldScreenHoldsThePlayerUntilItCloses) {
+    field_screen_files_serve();
     enter();
     field_open_screen(12);
     task_object* screen = field_place(&main->task, FIELD_PLACE_LOADER);

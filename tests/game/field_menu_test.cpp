@@ -1,0 +1,270 @@
+// The field menu: its options by map, item and the global-save mod, the greyed option 2, what
+// confirming and cancelling lead to on a field map and on the status stage, the choice it
+// records, the party panels, and how fast the backdrop darkens under each fast-transitions
+// setting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/battle_fixtures.h"
+#include "game/field_fixtures.h"
+#include "game/sound_recorder.h"
+#include "port/game/patches.h"
+#include "src/main/field_screens.h"
+#include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+
+namespace {
+
+enum : int32_t {
+    LAYER_KEY = 0x1002,
+    CIRCLE = 1 << 13, // confirm
+    CROSS = 1 << 14,  // cancel
+    UP = 1 << 4,
+    DOWN = 1 << 6,
+    FIELD_MAP = 0x220,
+    STATUS_MAP = 0x1000,
+    NORMAL = 0,
+    FAST = 1,
+    INSTANT = 2,
+    GREYED = 7,
+};
+
+struct pending_call {
+    int32_t map, param;
+    bool operator==(const pending_call&) const = default;
+};
+std::vector<pending_call> pending_calls;
+void record_pending(int32_t map, int32_t param) { pending_calls.push_back({map, param}); }
+
+class FieldMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field_power_on();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x8000);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_module.gfx_add_layer(&screen, 4, LAYER_KEY);
+        field_screen_files_serve();
+        sound_recorder_install();
+        pad_state.pad_reset_map(0);
+        patches.fast_transitions_speed = NORMAL;
+        patches.global_save_active = 0;
+        pending_calls.clear();
+        gamestate_data.funcs.gamestate_set_pending_map = record_pending;
+        gamestate_data.current_map = FIELD_MAP;
+        gamestate_data.return_map = FIELD_MAP;
+        for (int32_t& p : gamestate_data.party) p = -1;
+        records_field_menu_choice[0] = records_field_menu_choice[1] = -1;
+    }
+    void TearDown() override {
+        patches.fast_transitions_speed = NORMAL;
+        patches.global_save_active = 0;
+        field_power_on();
+    }
+
+    void open(int32_t cursor = 0) { root = fieldmenu_open(LAYER_KEY, cursor); }
+    fieldmenu_record* menu() { return (fieldmenu_record*)root; }
+    void frame(uint16_t word = 0) { root = battle_run_frames(root, 1, {word}); }
+    void press(uint16_t word) {
+        frame(word);
+        if (root) frame(0);
+    }
+    // Frames until the menu takes input (at most limit); whether it got there.
+    bool run_to_input(int32_t limit = 60) {
+        for (int32_t n = 0; n < limit && root; n++) {
+            if (root->state == 1 && root->substate == 3) return true;
+            frame();
+        }
+        return false;
+    }
+    // Frames until the menu ended or a scene change was asked for.
+    void run_out(int32_t limit = 400) {
+        for (int32_t n = 0; n < limit && root && pending_calls.empty(); n++) frame();
+    }
+    message_window* window(int32_t place) { return (message_window*)((task_object**)root->work)[place]; }
+    std::string text(int32_t place, int32_t record = 0) {
+        const message_text& t = window(place)->texts[record];
+        return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
+    }
+
+    task_object* root = nullptr;
+};
+
+TEST_F(FieldMenu, TheOptionsByItemMapAndTheGlobalSaveMod) {
+    const struct {
+        const char* name;
+        int32_t map;
+        bool item, global_save;
+        int32_t count;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"five on a field map", FIELD_MAP, false, false, 5, {"F6", "F7", "F8", "F9", "F10"}},
+        {"the item adds a sixth", FIELD_MAP, true, false, 6, {"F6", "F7", "F8", "F9", "F10", "F11"}},
+        {"the global save adds one", FIELD_MAP, false, true, 6, {"F6", "F7", "F8", "F9", "F10", "G1"}},
+        {"both: seven", FIELD_MAP, true, true, 7, {"F6", "F7", "F8", "F9", "F10", "F11", "G1"}},
+        {"no save option on the status stage", STATUS_MAP, true, true, 6, {"F6", "F7", "F8", "F9", "F10", "F11"}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        gamestate_data.current_map = c.map;
+        gamestate_data.bag[FIELDMENU_EXTRA_ITEM] = c.item ? 1 : 0;
+        patches.global_save_active = c.global_save;
+        open();
+        ASSERT_TRUE(run_to_input()) << c.name;
+        EXPECT_EQ(menu()->option_count, c.count) << c.name;
+        for (int32_t i = 0; i < c.count; i++) {
+            EXPECT_EQ(text(FIELDMENU_PLACE_OPTIONS + i), c.texts[(size_t)i]) << c.name << " option " << i;
+            EXPECT_TRUE(window(FIELDMENU_PLACE_OPTIONS + i)->visible) << c.name << " option " << i;
+        }
+        if (c.count < FIELDMENU_OPTIONS_MAX) {
+            EXPECT_EQ(((task_object**)root->work)[FIELDMENU_PLACE_OPTIONS + c.count], nullptr) << c.name;
+        }
+        EXPECT_EQ(records_field_menu_choice[1], c.item ? 1 : 0) << c.name;
+        EXPECT_EQ(text(FIELDMENU_PLACE_TITLE), "F19") << c.name;
+    }
+}
+
+TEST_F(FieldMenu, OptionTwoIsGreyedAboveTheLastFullMapAndDoesNothing) {
+    const struct {
+        const char* name;
+        int32_t map, opened_from;
+        bool greyed;
+    } cases[] = {
+        {"map 0x2D6", 0x2D6, 0x2D6, false},
+        {"map 0x2D7", 0x2D7, 0x2D7, true},
+        {"the status stage opened from 0x2D7", STATUS_MAP, 0x2D7, true},
+        {"the status stage opened from 0x200", STATUS_MAP, 0x200, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        gamestate_data.current_map = c.map;
+        gamestate_data.return_map = c.opened_from;
+        open();
+        ASSERT_TRUE(run_to_input()) << c.name;
+        EXPECT_EQ(window(FIELDMENU_PLACE_OPTIONS + 2)->palette_row == GREYED, c.greyed) << c.name;
+        EXPECT_NE(window(FIELDMENU_PLACE_OPTIONS + 1)->palette_row, GREYED) << c.name;
+        press(DOWN);
+        press(DOWN);
+        ASSERT_EQ(menu()->cursor, 2) << c.name;
+        press(CIRCLE);
+        for (int32_t n = 0; n < 5 && root; n++) frame();
+        if (c.greyed) {
+            ASSERT_NE(root, nullptr) << c.name;
+            EXPECT_EQ(root->state, 1) << c.name;
+            EXPECT_EQ(root->substate, 3) << c.name << ": still asking";
+            EXPECT_EQ(records_field_menu_choice[0], -1) << c.name;
+        } else {
+            EXPECT_EQ(records_field_menu_choice[0], 2) << c.name;
+        }
+    }
+}
+
+TEST_F(FieldMenu, TheCursorStaysWithinTheOptions) {
+    open(1);
+    ASSERT_TRUE(run_to_input());
+    press(UP);
+    press(UP);
+    EXPECT_EQ(menu()->cursor, 0);
+    for (int32_t n = 0; n < 8; n++) press(DOWN);
+    EXPECT_EQ(menu()->cursor, 4);
+    auto* cursor = (message_cursor*)((task_object**)root->work)[FIELDMENU_PLACE_CURSOR];
+    EXPECT_EQ(cursor->y, 49 + 14 * 4);
+}
+
+TEST_F(FieldMenu, ConfirmingAndCancellingByMap) {
+    const struct {
+        const char* name;
+        int32_t map;
+        bool global_save;
+        int32_t downs;
+        uint16_t button;
+        bool ends;                     // the menu ends without a scene change
+        std::vector<pending_call> pending;
+        int32_t choice;
+    } cases[] = {
+        {"an option on a field map leaves for the status stage", FIELD_MAP, false, 3, CIRCLE, false, {{STATUS_MAP, 0}}, 3},
+        {"cancel on a field map ends the menu", FIELD_MAP, false, 3, CROSS, true, {}, -1},
+        {"an option on the status stage ends the menu there", STATUS_MAP, false, 1, CIRCLE, true, {}, 1},
+        {"cancel on the status stage goes back to the map", STATUS_MAP, false, 1, CROSS, false, {{0x245, 0}}, -1},
+        {"the save option leaves for the save screen", FIELD_MAP, true, 5, CIRCLE, false, {{0x0C00, -1}}, 5},
+        {"with the mod on, another option still leaves for the status stage", FIELD_MAP, true, 4, CIRCLE, false,
+         {{STATUS_MAP, 0}}, 4},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        gamestate_data.current_map = c.map;
+        gamestate_data.return_map = 0x245;
+        patches.global_save_active = c.global_save;
+        open();
+        ASSERT_TRUE(run_to_input()) << c.name;
+        for (int32_t n = 0; n < c.downs; n++) press(DOWN);
+        press(c.button);
+        run_out();
+        EXPECT_EQ(root == nullptr, c.ends) << c.name;
+        EXPECT_EQ(pending_calls, c.pending) << c.name;
+        EXPECT_EQ(records_field_menu_choice[0], c.choice) << c.name;
+        for (int32_t n = 0; n < 5 && root; n++) frame();
+        EXPECT_EQ(pending_calls.size(), c.pending.size()) << c.name << ": asked once";
+    }
+}
+
+TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
+    const struct {
+        const char* name;
+        int32_t setting;
+        int32_t min_frames, max_frames; // from the first frame of leaving to the last step
+    } cases[] = {
+        {"normal: a step every 2 clock units", NORMAL, 43, 200},
+        {"fast: a step every clock unit", FAST, 22, 100},
+        {"instant: one frame", INSTANT, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        patches.fast_transitions_speed = c.setting;
+        open();
+        ASSERT_TRUE(run_to_input()) << c.name;
+        press(CIRCLE);
+        for (int32_t n = 0; n < 60 && root->state != FIELDMENU_LEAVING; n++) frame();
+        ASSERT_EQ(root->state, FIELDMENU_LEAVING) << c.name;
+        int32_t frames = 0;
+        while (root->substate < 6 && frames < 1000) {
+            frame();
+            frames++;
+        }
+        EXPECT_GE(frames, c.min_frames) << c.name;
+        EXPECT_LE(frames, c.max_frames) << c.name;
+        EXPECT_TRUE(pending_calls.empty()) << c.name << ": the scene changes after the darkening";
+        frame();
+        EXPECT_EQ(pending_calls, (std::vector<pending_call>{{STATUS_MAP, 0}})) << c.name;
+    }
+}
+
+TEST_F(FieldMenu, ThePartyPanelsShowNamesAndTotals) {
+    const int16_t stats[19] = {12, 0, 30, 45, 7, 9};
+    party_put(0, 4, stats);
+    party_put(2, 5, stats);
+    snprintf(gamestate_data.creatures[4].vexling.name, 28, "AB");
+    snprintf(gamestate_data.creatures[5].vexling.name, 28, "CD");
+    open();
+    ASSERT_TRUE(run_to_input());
+    const std::string names[3] = {"AB", "F12", "CD"};
+    for (int32_t panel = 0; panel < 3; panel++) {
+        int32_t base = FIELDMENU_PLACE_PANELS + FIELDMENU_PANEL_WINDOWS * panel;
+        EXPECT_EQ(text(base), names[panel]) << panel;
+        EXPECT_TRUE(window(base)->visible) << panel;
+        for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++) {
+            EXPECT_EQ(text(base + 1 + k), "F" + std::to_string(k)) << panel << " label " << k;
+            EXPECT_TRUE(window(base + 1 + FIELDMENU_PANEL_VALUES + k)->visible) << panel << " value " << k;
+        }
+        EXPECT_EQ(text(base + 1 + FIELDMENU_PANEL_VALUES + 4), panel == 1 ? "F13" : std::string(1, (char)(4 + 9)))
+            << panel << ": totals 5";
+    }
+    EXPECT_EQ(text(FIELDMENU_PLACE_MONEY_LABEL), "F5");
+}
+
+} // namespace
