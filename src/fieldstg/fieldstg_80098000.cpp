@@ -367,19 +367,9 @@ void draw_cells() {
     gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
     if (!layer) return;
     ot_tag* entry = layer->ot_entry(layer, 0);
+    draw_flat_quad(entry, DARKEN_GREY, DARKEN_GREY, DARKEN_GREY, vram_rect{0, 0, SCREEN_W, SCREEN_H}, 1,
+                   gpu_tpage_word(0, SUBTRACT, SCREEN_W, 0));
     uint8_t* packet = gfx_module.gfx_packet_ptr();
-    auto* quad = (poly_f4_packet*)packet;
-    prim_set_poly_f4(quad);
-    prim_set_semitrans(quad, 1);
-    quad->r = quad->g = quad->b = DARKEN_GREY;
-    const int16_t xy[8] = {0, 0, SCREEN_W, 0, 0, SCREEN_H, SCREEN_W, SCREEN_H};
-    for (int32_t i = 0; i < 8; i++) quad->xy[i] = xy[i];
-    ot_add_prim(entry, quad);
-    packet += sizeof(poly_f4_packet);
-    auto* mode = (draw_mode_packet*)packet;
-    prim_set_draw_mode(mode, 0, 1, gpu_tpage_word(0, SUBTRACT, SCREEN_W, 0), nullptr);
-    ot_add_prim(entry, mode);
-    packet += sizeof(draw_mode_packet);
     for (int32_t r = 0; r < CELL_ROWS; r++) {
         for (int32_t c = 0; c < CELL_COLUMNS; c++) {
             int32_t x = cell_word(c, r, X), y = cell_word(c, r, Y);

@@ -73,20 +73,10 @@ void fade_draw(fade_task_record* fade) {
     gfx_layer* layer = gfx_module.gfx_find_layer(fade->layer_key);
     if (!layer) return;
     ot_tag* entry = layer->ot_entry(layer, fade->ot_entry);
-    uint8_t* packet = gfx_module.gfx_packet_ptr();
-    auto* quad = (poly_f4_packet*)packet;
-    prim_set_poly_f4(quad);
-    prim_set_semitrans(quad, 1);
     auto grey = (uint8_t)(fade->level >> 8);
-    quad->r = quad->g = quad->b = grey;
-    const int16_t xy[8] = {0, 0, FADE_WIDTH, 0, 0, FADE_HEIGHT, FADE_WIDTH, FADE_HEIGHT};
-    for (int32_t i = 0; i < 8; i++) quad->xy[i] = xy[i];
-    ot_add_prim(entry, quad);
-    // Linked after the quad, the mode word is drawn first and makes the quad subtract.
-    auto* mode = (draw_mode_packet*)(packet + sizeof(poly_f4_packet));
-    prim_set_draw_mode(mode, 0, 1, gpu_tpage_word(0, SUBTRACT, MODE_PAGE_X, 0), nullptr);
-    ot_add_prim(entry, mode);
-    gfx_module.gfx_set_packet_ptr(packet + sizeof(poly_f4_packet) + sizeof(draw_mode_packet));
+    // The draw mode makes the grey quad subtract.
+    draw_flat_quad(entry, grey, grey, grey, vram_rect{0, 0, FADE_WIDTH, FADE_HEIGHT}, 1,
+                   gpu_tpage_word(0, SUBTRACT, MODE_PAGE_X, 0));
 }
 
 void window_anim_start(void* record, int32_t open) {
