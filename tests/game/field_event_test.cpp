@@ -94,6 +94,7 @@ TEST_F(FieldEvents, ScriptsEndInTheFrameTheirEndWordIsReached) {
         SetUp();
         field_actor* five = field_actor_put(owner, ACTOR_PLACE, 5, 1);
         five->walking = c.walking;
+        five->target_x = five->target_y = 200; // far off: the walk lasts
         events.push_back({EVENT_ID, 0, c.script.data(), 0, 0, nullptr, nullptr});
         use_events();
         start(EVENT_ID);
@@ -116,10 +117,13 @@ TEST_F(FieldEvents, ActorCommandsMoveTurnAndWaitOnTheActors) {
     EXPECT_EQ(paused(five), 1);
     five->anim_finished = 1;
     EXPECT_EQ(state_after(1), 3);
-    EXPECT_EQ(five->x, 100 * 256) << "walked to (100, 110)";
-    EXPECT_EQ(five->facing, 2);
+    EXPECT_EQ(five->walking, 1) << "sent to (100, 110)";
     EXPECT_EQ(state_after(1), -1);
-    EXPECT_EQ(paused(five), 0) << "resumed at the end";
+    for (int32_t frame = 0; frame < 400 && five->walking; frame++) battle_run_frames(owner, 1);
+    EXPECT_EQ(five->x, 100 * 256) << "walked to (100, 110)";
+    EXPECT_EQ(five->y, 110 * 256);
+    EXPECT_EQ(five->facing, 2);
+    EXPECT_EQ(paused(five), 0) << "given back once it has arrived after the event";
 }
 
 TEST_F(FieldEvents, TheEventWaitsForTheRunningFieldBeforeTakingTheActors) {
@@ -178,20 +182,20 @@ TEST_F(FieldEvents, TheEndResumesTheActorsClearsTheFlagAndCallsTheHandler) {
     use_events();
     std::vector<field_actor*> actors;
     for (int32_t n = 0; n < 31; n++) actors.push_back(field_actor_put(owner, ACTOR_PLACE + n, 10 + n, 1));
-    uint32_t pauses = standin_call_count("actor_pause");
-    uint32_t resumed = standin_call_count("actor_resume");
     field_event* ev = start(EVENT_ID);
     EXPECT_EQ(state_after(1), 1);
-    EXPECT_EQ(standin_call_count("actor_pause") - pauses, 30u);
     int32_t held = 0;
     for (field_actor* a : actors) held += paused(a);
     EXPECT_EQ(held, 30);
     EXPECT_EQ(paused(ev->actors[29].actor), 1);
     EXPECT_EQ(field_stage_info.event_running, 1);
+    EXPECT_EQ(paused(actors[30]), 0) << "the 31st actor is not paused";
+    actors[30]->controller = field_script_walk;
     EXPECT_EQ(state_after(1), 3);
     EXPECT_EQ(completions, 0) << "the handler runs in the last frame";
     EXPECT_EQ(state_after(1), -1);
-    EXPECT_EQ(standin_call_count("actor_resume") - resumed, 30u) << "the 31st actor is neither paused nor resumed";
+    EXPECT_EQ(paused(actors[30]), 1) << "the 31st actor is not resumed";
+    actors.pop_back();
     for (field_actor* a : actors) EXPECT_EQ(paused(a), 0);
     EXPECT_EQ(field_stage_info.event_running, 0);
     EXPECT_EQ(completions, 1);

@@ -455,7 +455,7 @@ TEST_F(FieldObjects, ADoorHidesThePiecesOfItsTypeAndLeaves) {
         EXPECT_EQ(field_stage_info.entry_dir, 6);
         EXPECT_EQ(gamestate_data.gate_a, 7);
         EXPECT_EQ(gamestate_data.gate_b, 8);
-        EXPECT_EQ(standin_call_count("actor_door_move"), 1u);
+        EXPECT_EQ(player->task.substate, ACTOR_DOOR_WALK) << "the player walks out through the door";
         const auto* p = (const map_piece*)pieces.data();
         const uint8_t want_visible = type == 9 ? 0 : 1;
         EXPECT_EQ(p[0].visible, want_visible) << "p4 " << type;
@@ -594,7 +594,7 @@ TEST_F(FieldObjects, FailedConditionsAndIndicesPastTheTableActAsNoObject) {
         run(2);
         EXPECT_EQ(mark() != nullptr, c.marked) << c.name;
         run(2, {CONFIRM, 0});
-        EXPECT_EQ(standin_call_count("actor_drop_move"), c.marked ? 1u : 0u) << c.name;
+        EXPECT_EQ(player->task.substate == ACTOR_DROP, c.marked) << c.name;
         TearDown();
     }
 }
