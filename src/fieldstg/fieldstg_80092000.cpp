@@ -490,8 +490,9 @@ struct character_box {
     int32_t x, y, half_w, half_h;
 };
 struct box_cache {
-    int32_t clock = -1;
-    int32_t count = 0;
+    int32_t filled; // 0 until the first frame's boxes are taken
+    int32_t clock;
+    int32_t count;
     character_box boxes[BOX_CHARACTERS];
 };
 GAME_BSS(fieldstg) box_cache field_boxes;
@@ -502,7 +503,8 @@ bool in_box(const character_box& b, const int32_t* p) {
 
 void cache_boxes() {
     int32_t clock = gfx_module.gfx_clock();
-    if (field_boxes.clock == clock) return;
+    if (field_boxes.filled && field_boxes.clock == clock) return;
+    field_boxes.filled = 1;
     field_boxes.clock = clock;
     field_boxes.count = 0;
     for (auto* t = (field_actor*)heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, ACTOR_ID_CHARACTER);
