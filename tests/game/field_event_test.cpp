@@ -11,6 +11,7 @@
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/fieldstg_80092000.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/message.h"
@@ -475,6 +476,141 @@ TEST_F(FieldEvents, StyleFourIsAPlainWindowAndAnUnknownActorOpensNothing) {
     ASSERT_NE(field_place(plain, 0), nullptr);
     EXPECT_EQ(field_place(plain, 0)->main_fn, message_box_task);
     EXPECT_EQ(field_place(&ev->task, 4), nullptr) << "actor 77 is not in the table";
+}
+
+// Talking to the map's characters: a character of the kind at (100, 130) with a talk list of one
+// entry that sets flag 0x400 when its balloon closes.
+class FieldTalk : public FieldEvents {
+protected:
+    void SetUp() override {
+        FieldEvents::SetUp();
+        battle_file_serve(TALK_FILE, talk_texts());
+        field_stage_info.text_file = TALK_FILE;
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_MAP);
+        gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_WINDOWS);
+    }
+    // The player facing the point (100, 130) from below (facing up) or above (facing down).
+    field_actor* player_facing(int32_t facing) {
+        field_actor* p = field_actor_put(owner, ACTOR_PLACE, 2, 0, 100, facing == 4 ? 146 : 114);
+        p->facing = facing;
+        return p;
+    }
+    field_actor* character(int32_t kind, int32_t place = 1, int32_t x = 100, int32_t y = 130) {
+        field_actor_sizes[kind] = 16;
+        placements.push_back({nullptr, talk, (int16_t)kind, 0, (int16_t)x, (int16_t)y, 0, {}});
+        field_actor* c = field_player_new(kind, 1, 0, &placements.back());
+        c->task.set_state(&c->task, 1);
+        field_place(owner, ACTOR_PLACE + place) = &c->task;
+        return c;
+    }
+    void confirm() { battle_run_frames(owner, 1, {CONFIRM_BUTTON}); }
+    static std::vector<uint8_t> talk_texts() { return {1, 0, 0, 0, 8, 0, 0, 0, 4, 5, 6, 0}; }
+
+    enum : int32_t { TALK_FILE = 1010, CONFIRM_BUTTON = 1 << 13 };
+    const uint16_t flags[3] = {0x400, 1, 0xFFFF};
+    const field_talk_entry talk[1] = {{nullptr, flags, 0, {}}};
+    std::vector<field_actor_placement> placements = std::vector<field_actor_placement>(0);
+};
+
+TEST_F(FieldTalk, TheBalloonsStyleFollowsTheCharactersScreenPlaceAndFacing) {
+    struct {
+        const char* name;
+        int32_t player_facing;
+        bool drawn; // a character that is not drawn anchors the balloon at the player
+        int32_t character_facing;
+        int32_t x, y; // where its balloon opens
+    } cases[] = {
+        {"facing down (threshold 120): style 2, left and 19 up", 4, true, 0, 89, 111},
+        {"facing up (threshold 171): style 3, left and 7 up", 0, true, 4, 89, 123},
+        {"not drawn: at the player (100, 146) facing up: style 3", 4, false, 0, 89, 139},
+        {"not drawn: at the player (100, 114) facing down: style 3", 0, false, 4, 89, 107},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        placements.reserve(4);
+        field_actor* p = player_facing(c.player_facing);
+        field_actor* five = character(5);
+        if (c.drawn) five->anim_entry = 0x10001;
+        confirm();
+        EXPECT_EQ(five->task.substate, ACTOR_TALKING) << c.name;
+        EXPECT_EQ(p->controller, nullptr) << c.name << ": the player waits";
+        EXPECT_EQ(field_stage_info.special_move, 1) << c.name;
+        battle_run_frames(owner, 2);
+        EXPECT_EQ(five->facing, c.character_facing) << c.name << ": turned to the player";
+        task_object* holder = field_place(&five->task, 3);
+        ASSERT_NE(holder, nullptr) << c.name;
+        auto* balloon = (message_balloon*)field_place(holder, 0);
+        ASSERT_NE(balloon, nullptr) << c.name;
+        EXPECT_EQ(balloon->x, c.x) << c.name;
+        EXPECT_EQ(balloon->y, c.y) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(FieldTalk, TheEntrysFlagsAreSetWhenItsBalloonClosesAndKind80EndsThen) {
+    struct {
+        int32_t kind;
+        bool ends;
+    } cases[] = {{5, false}, {80, true}};
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        placements.reserve(4);
+        field_actor* p = player_facing(4);
+        field_actor* talker = character(c.kind);
+        confirm();
+        battle_run_frames(owner, 2);
+        task_object* holder = field_place(&talker->task, 3);
+        ASSERT_NE(holder, nullptr) << c.kind;
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400, 1), 0) << c.kind << ": not while it is open";
+        auto* balloon = (message_balloon*)field_place(holder, 0);
+        ASSERT_NE(balloon, nullptr) << c.kind;
+        balloon->task.set_state(&balloon->task, TASK_STATE_END);
+        battle_run_frames(owner, 6);
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400, 1), 1) << c.kind << ": set once it has closed";
+        EXPECT_EQ(p->controller, field_pad_control) << c.kind;
+        EXPECT_EQ(field_stage_info.special_move, 0) << c.kind;
+        if (c.ends) {
+            EXPECT_EQ(field_place(owner, ACTOR_PLACE + 1), nullptr) << c.kind << ": ended";
+        } else {
+            EXPECT_EQ(talker->task.substate, ACTOR_STAND) << c.kind;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(FieldTalk, AnswerersSpeakForTheirKindAndSomeKindsAreNeverTalkedTo) {
+    struct {
+        const char* name;
+        int32_t kind, answerer; // answerer 0: none placed
+        bool talks;
+    } cases[] = {
+        {"112 is answered by 32", 112, 32, true},
+        {"288 is answered by 12", 288, 12, true},
+        {"an answerer missing: the character itself", 113, 0, true},
+        {"384 is never talked to", 384, 0, false},
+        {"386 is never talked to", 386, 0, false},
+        {"387 talks", 387, 0, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        placements.reserve(4);
+        field_actor* p = player_facing(4);
+        field_actor* talked = character(c.kind);
+        field_actor* answerer = c.answerer ? character(c.answerer, 2, 200, 60) : nullptr;
+        confirm();
+        field_actor* speaker = answerer ? answerer : talked;
+        EXPECT_EQ(speaker->task.substate == ACTOR_TALKING, c.talks) << c.name;
+        if (answerer) {
+            EXPECT_NE(talked->task.substate, ACTOR_TALKING) << c.name;
+        }
+        EXPECT_EQ(p->controller == field_pad_control, !c.talks) << c.name;
+        TearDown();
+    }
 }
 
 } // namespace
