@@ -502,7 +502,7 @@ bool in_box(const character_box& b, const int32_t* p) {
 }
 
 void cache_boxes() {
-    int32_t clock = gfx_module.gfx_clock();
+    int32_t clock = gfx_module.gfx_frame_clock();
     if (field_boxes.filled && field_boxes.clock == clock) return;
     field_boxes.filled = 1;
     field_boxes.clock = clock;
@@ -827,8 +827,8 @@ void field_fly_control(field_actor* a) {
             a->vspeed = 0;
             a->speed = 0;
             stop_loop(a);
+            return;
         }
-        return;
     }
     uint16_t h = held();
     if (h & PAD_CROSS) {
@@ -838,7 +838,7 @@ void field_fly_control(field_actor* a) {
         if (a->task.substate == ACTOR_FLY) set_sub(a, ACTOR_GLIDE);
         stop_loop(a);
     }
-    if (gfx_module.gfx_clock() % 8 == 0) {
+    if (gfx_module.gfx_frame_clock() % 8 == 0) {
         if (h & PAD_RIGHT)
             set_facing(a, (a->facing + 1) & 7);
         else if (h & PAD_LEFT)
