@@ -399,4 +399,63 @@ TEST_F(FieldActors, AFlyerReleasingTheCrossGlidesOnAndStopsWithin64Frames) {
     EXPECT_EQ(encounter_steps, 9) << "every 8th frame of flying forward, none while gliding";
 }
 
+TEST_F(FieldActors, CreationTakesStartOrArrivalPointDrawLevelSpeedAndHeightByRoleAndMap) {
+    struct {
+        const char* name;
+        int32_t kind, id;
+        int32_t hz60, new_map, scene_param;
+        int32_t x, y, facing; // pixels
+        int32_t speed, draw_level, stored_level, height;
+    } cases[] = {
+        {"player at the start, 60 Hz, new map", 2, 0, 1, 1, 0, 30, 40, 2, 1024, 4, 4, 0},
+        {"player at the arrival point, 50 Hz", 2, 0, 0, 0, -1, 70, 80, 5, 1228, 9, 9, 0},
+        {"the slow kind", 326, 0, 1, 0, 0, 30, 40, 2, 512, 9, 9, 0},
+        {"the slow kind at 50 Hz", 326, 0, 0, 0, 0, 30, 40, 2, 614, 9, 9, 0},
+        {"the flyer on a new map", 327, 0, 1, 1, 0, 30, 40, 2, 1024, 4, 4, 0x3000},
+        {"the flyer keeps its height", 327, 0, 1, 0, 0, 30, 40, 2, 1024, 9, 9, 0x4400},
+        {"a partner on a map seen before", 20, 4, 1, 0, 0, 0, 0, 0, 1024, 9, 9, 0},
+    };
+    for (const auto& c : cases) {
+        records_60hz = c.hz60;
+        gamestate_data.new_map = c.new_map;
+        gamestate_data.scene_param = c.scene_param;
+        gamestate_data.draw_level = 9;
+        gamestate_data.flying_height = 0x4400;
+        field_stage_info.start_x = 30 * 256;
+        field_stage_info.start_y = 40 * 256;
+        field_stage_info.start_dir = 2;
+        field_stage_info.entry_x = 70 * 256;
+        field_stage_info.entry_y = 80 * 256;
+        field_stage_info.entry_dir = 5;
+        field_actor* a = field_player_new(c.kind, c.id, 0, nullptr);
+        EXPECT_EQ(a->x, c.x * 256) << c.name;
+        EXPECT_EQ(a->y, c.y * 256) << c.name;
+        EXPECT_EQ(a->facing, c.facing) << c.name;
+        EXPECT_EQ(a->speed, c.speed) << c.name;
+        EXPECT_EQ(a->draw_level, c.draw_level) << c.name;
+        EXPECT_EQ(gamestate_data.draw_level, c.stored_level) << c.name;
+        EXPECT_EQ(a->height, c.height) << c.name;
+        heap_objects.task_kill(&a->task);
+    }
+}
+
+TEST_F(FieldActors, MapCharactersTakeTheirPlacementShadowAndTurning) {
+    struct {
+        int32_t kind;
+        int32_t shadow, no_turn;
+    } cases[] = {{90, 1, 0}, {130, 0, 0}, {131, 0, 0}, {287, 0, 0}, {40, 1, 1}, {62, 1, 1}, {282, 1, 1}, {43, 1, 0}};
+    for (const auto& c : cases) {
+        const field_actor_placement placement = {nullptr, nullptr, (int16_t)c.kind, 0, 120, 90, 7, {}};
+        field_actor* a = field_player_new(c.kind, ACTOR_ID_CHARACTER, 0, &placement);
+        EXPECT_EQ(a->x, 120 * 256) << c.kind;
+        EXPECT_EQ(a->y, 90 * 256) << c.kind;
+        EXPECT_EQ(a->facing, 7) << c.kind;
+        EXPECT_EQ(a->shadow, c.shadow) << c.kind;
+        EXPECT_EQ(a->no_turn, c.no_turn) << c.kind;
+        EXPECT_EQ(a->placement, &placement) << c.kind;
+        EXPECT_EQ(a->controller, nullptr) << c.kind;
+        heap_objects.task_kill(&a->task);
+    }
+}
+
 } // namespace

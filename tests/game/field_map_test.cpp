@@ -527,6 +527,15 @@ TEST_F(FieldObjects, ClimbsPlaceThePlayerAtTheWallWithItsHeight) {
     }
 }
 
+TEST_F(FieldObjects, ADrawLevelZoneSetsThePlayersLevelAndKeepsItForTheNextMap) {
+    player->draw_level = 4;
+    zone(1);
+    start({object(5, {7})});
+    run(2);
+    EXPECT_EQ(player->draw_level, 7);
+    EXPECT_EQ(gamestate_data.draw_level, 7);
+}
+
 TEST_F(FieldObjects, AGaugeObjectStartsTheGameAtItsOffsetFromThePlayer) {
     zone(1);
     start({object(7, {(uint16_t)-10, 12})});
