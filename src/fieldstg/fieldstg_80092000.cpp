@@ -612,8 +612,6 @@ void gauge_game(field_actor* a, int32_t facing, int32_t) {
     set_sub(a, ACTOR_GAUGE_GAME);
 }
 void enter_gate(field_actor* a, const int16_t* record, int32_t effect) {
-    a->controller = nullptr;
-    set_sub(a, ACTOR_STAND);
     field_enter_gate(effect, a->pixel_x, a->pixel_y, record);
 }
 void empty_slot() {}

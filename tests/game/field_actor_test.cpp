@@ -458,4 +458,57 @@ TEST_F(FieldActors, MapCharactersTakeTheirPlacementShadowAndTurning) {
     }
 }
 
+TEST_F(FieldActors, AClimbFromTheFootHangsClimbsAndGetsOffAtTheTop) {
+    serve_walk_map(1);
+    field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
+    field_actor* partner = put(20, ACTOR_ID_PARTNER_1, 0, 0, 1);
+    p->methods.actor_climb_from_foot(p, 5, 100, 90, 3);
+    EXPECT_EQ(p->x, 100 * 256);
+    EXPECT_EQ(p->y, 90 * 256);
+    EXPECT_EQ(p->climb_side, 0) << "begun facing 5";
+    EXPECT_EQ(p->wall_height, 3 * 256);
+    EXPECT_EQ(p->controller, nullptr);
+    EXPECT_EQ(partner->controller, field_gather);
+    EXPECT_EQ(field_stage_info.special_move, 1);
+    EXPECT_EQ(p->task.substate, ACTOR_GRAB_FROM_FOOT);
+    run(1);
+    EXPECT_EQ(p->anim, 28);
+    p->anim_finished = 1;
+    run(1);
+    EXPECT_EQ(p->task.substate, ACTOR_HANG);
+    run(2);
+    EXPECT_EQ(p->task.substate, ACTOR_HANG) << "nothing held";
+    EXPECT_EQ(p->anim, 32);
+    run(1, {PAD_UP});
+    EXPECT_EQ(p->task.substate, ACTOR_CLIMB_UP);
+    run(2, {PAD_UP});
+    EXPECT_EQ(p->climb_offset, 2 * 256) << "a pixel a frame";
+    EXPECT_EQ(p->pixel_y, 88) << "drawn higher by the climb";
+    run(1, {PAD_UP});
+    EXPECT_EQ(p->task.substate, ACTOR_GET_OFF_TOP) << "the wall's height reached";
+    run(1);
+    EXPECT_EQ(p->anim, 29);
+    p->anim_finished = 1;
+    run(1);
+    EXPECT_EQ(p->task.substate, ACTOR_STAND);
+    EXPECT_EQ(p->x, 116 * 256) << "16 pixels right for side 0";
+    EXPECT_EQ(p->y, (90 - 24 - 3) * 256) << "up by 24 pixels and the wall";
+    EXPECT_EQ(p->climb_offset, 0);
+    EXPECT_EQ(p->controller, field_pad_control);
+    EXPECT_EQ(partner->controller, field_follow);
+    EXPECT_EQ(field_stage_info.special_move, 0);
+}
+
+TEST_F(FieldActors, ADoorWalkRunsStraightThroughWallsWithoutEncounterSteps) {
+    serve_walk_map(0); // walls everywhere
+    field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
+    p->methods.actor_door_move(p, 6);
+    run(9);
+    EXPECT_EQ(p->task.substate, ACTOR_DOOR_WALK);
+    EXPECT_EQ(p->x, START_X * 256 + 9 * SPEED) << "full speed, no pushes";
+    EXPECT_EQ(field_stage_info.special_move, 1);
+    EXPECT_EQ(count_sounds(0x8004583C), 2) << "the running step sounds";
+    EXPECT_EQ(encounter_steps, 0);
+}
+
 } // namespace
