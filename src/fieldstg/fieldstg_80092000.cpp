@@ -776,7 +776,9 @@ void field_actor_task(task_object* task, void*) {
         break;
     }
     case TASK_STATE_END:
-        gamestate_data.flying_height = a->height;
+        // The player's height is the flyer's start height on the next map; a character that
+        // ends after a talk leaves it alone.
+        if (is_player(a)) gamestate_data.flying_height = a->height;
         stop_loop(a);
         if (a->trail) heap_funcs.heap_free(a->trail);
         a->trail = nullptr;

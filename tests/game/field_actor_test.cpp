@@ -511,4 +511,14 @@ TEST_F(FieldActors, ADoorWalkRunsStraightThroughWallsWithoutEncounterSteps) {
     EXPECT_EQ(encounter_steps, 0);
 }
 
+TEST_F(FieldActors, AnEndingPlayerKeepsItsHeightForTheNextMap) {
+    serve_walk_map(1);
+    field_actor* p = put(FIELD_KIND_FLYING, ACTOR_ID_PLAYER);
+    p->height = 0x5200;
+    p->task.set_state(&p->task, TASK_STATE_END);
+    run(1);
+    EXPECT_EQ(field_place(owner, 0), nullptr);
+    EXPECT_EQ(gamestate_data.flying_height, 0x5200);
+}
+
 } // namespace

@@ -2,16 +2,19 @@
 // running field main task, constructor events, script objects, and what an event leaves alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_80092000.h"
+#include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/message.h"
@@ -561,6 +564,7 @@ TEST_F(FieldTalk, TheEntrysFlagsAreSetWhenItsBalloonClosesAndKind80EndsThen) {
         placements.reserve(4);
         field_actor* p = player_facing(4);
         field_actor* talker = character(c.kind);
+        gamestate_data.flying_height = 0x4400;
         confirm();
         battle_run_frames(owner, 2);
         task_object* holder = field_place(&talker->task, 3);
@@ -573,6 +577,7 @@ TEST_F(FieldTalk, TheEntrysFlagsAreSetWhenItsBalloonClosesAndKind80EndsThen) {
         EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400, 1), 1) << c.kind << ": set once it has closed";
         EXPECT_EQ(p->controller, field_pad_control) << c.kind;
         EXPECT_EQ(field_stage_info.special_move, 0) << c.kind;
+        EXPECT_EQ(gamestate_data.flying_height, 0x4400) << c.kind << ": only the player keeps its height";
         if (c.ends) {
             EXPECT_EQ(field_place(owner, ACTOR_PLACE + 1), nullptr) << c.kind << ": ended";
         } else {
@@ -609,6 +614,41 @@ TEST_F(FieldTalk, AnswerersSpeakForTheirKindAndSomeKindsAreNeverTalkedTo) {
             EXPECT_NE(talked->task.substate, ACTOR_TALKING) << c.name;
         }
         EXPECT_EQ(p->controller == field_pad_control, !c.talks) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(FieldTalk, APickUpSetsItsFlagAfterTwentyTicksAndEndsWhenItsAnimationHasPlayed) {
+    struct {
+        int32_t kind, flag;
+    } cases[] = {{328, 8}, {351, 9}, {352, 10}};
+    for (const auto& c : cases) {
+        SetUp();
+        sound_recorder_install();
+        field_actor* p = player_facing(4);
+        placements.reserve(4);
+        field_actor* item = character(c.kind);
+        confirm();
+        EXPECT_EQ(item->task.substate, ACTOR_PICK_UP) << c.kind;
+        EXPECT_EQ(p->task.substate, ACTOR_TALK_POSE) << c.kind;
+        int32_t frames = 0;
+        while (!gamestate_flags.gamestate_flag_test(c.flag, 1) && frames < 60) {
+            battle_run_frames(owner, 1);
+            frames++;
+        }
+        EXPECT_GE(frames, 15) << c.kind << ": not before the twenty ticks";
+        EXPECT_LE(frames, 21) << c.kind;
+        EXPECT_EQ(item->anim, 84) << c.kind;
+        EXPECT_EQ(std::count(recorded_sounds().begin(), recorded_sounds().end(), 0x800446C9u), 1) << c.kind;
+        EXPECT_EQ(p->anim, 69) << c.kind;
+        EXPECT_EQ(field_stage_info.special_move, 1) << c.kind;
+        item->anim_finished = 1;
+        p->anim_finished = 1;
+        battle_run_frames(owner, 2);
+        EXPECT_EQ(field_place(owner, ACTOR_PLACE + 1), nullptr) << c.kind << ": the item has ended";
+        EXPECT_EQ(p->task.substate, ACTOR_STAND) << c.kind;
+        EXPECT_EQ(p->controller, field_pad_control) << c.kind;
+        EXPECT_EQ(field_stage_info.special_move, 0) << c.kind;
         TearDown();
     }
 }
