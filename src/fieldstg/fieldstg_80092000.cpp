@@ -450,6 +450,8 @@ void sub_slide_end(field_actor* a) {
     a->task.counter += ticks();
     if (a->task.counter < SLIDE_END_TICKS) return;
     stand_with_pad(a);
+    // The slide is over: a flag left set would keep the menu and the encounters off.
+    field_stage_info.special_move = 0;
 }
 
 void run_substate(field_actor* a) {

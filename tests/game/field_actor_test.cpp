@@ -521,4 +521,27 @@ TEST_F(FieldActors, AnEndingPlayerKeepsItsHeightForTheNextMap) {
     EXPECT_EQ(gamestate_data.flying_height, 0x5200);
 }
 
+TEST_F(FieldActors, ASlideRunsThroughWallsWithItsLoopingSoundUntilItsEndStandsThePlayer) {
+    serve_walk_map(0); // walls everywhere
+    field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
+    p->methods.actor_slide_start(p, 0);
+    EXPECT_EQ(p->controller, nullptr);
+    run(4);
+    EXPECT_EQ(p->task.substate, ACTOR_SLIDE);
+    EXPECT_EQ(p->y, START_Y * 256 + 4 * 512) << "down at full speed, half rate vertically, no pushes";
+    EXPECT_EQ(field_stage_info.special_move, 1);
+    EXPECT_EQ(count_sounds(0xA064683C), 1) << "the loop starts once";
+    p->methods.actor_slide_start(p, 6);
+    EXPECT_EQ(p->facing, 0) << "a slide is not started again";
+    p->methods.actor_slide_stop(p);
+    EXPECT_EQ(p->task.substate, ACTOR_SLIDE_END);
+    run(20);
+    EXPECT_EQ(p->task.substate, ACTOR_SLIDE_END) << "30 ticks";
+    EXPECT_EQ(p->sound, -1) << "the loop stopped";
+    run(15);
+    EXPECT_EQ(p->task.substate, ACTOR_STAND);
+    EXPECT_EQ(p->controller, field_pad_control);
+    EXPECT_EQ(field_stage_info.special_move, 0) << "the menu and encounters are back";
+}
+
 } // namespace
