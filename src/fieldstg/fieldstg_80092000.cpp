@@ -808,6 +808,9 @@ void field_pad_control(field_actor* a) {
     }
     int32_t dirs = held() >> 4 & 15;
     if (dirs) {
+        // Walking off ends the dig pose; a flag left set would keep the menu and the
+        // encounters off.
+        if (a->task.substate == ACTOR_DIG) field_stage_info.special_move = 0;
         set_facing(a, field_pad_facings[dirs]);
         enter(a, a->walk_flag ? ACTOR_WALK : ACTOR_RUN);
     } else if (a->task.substate == ACTOR_WALK) {

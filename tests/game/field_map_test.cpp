@@ -631,6 +631,25 @@ protected:
     std::vector<uint8_t> table;
 };
 
+TEST_F(FieldSpots, OwningItem4ConfirmFacingASpotTakesTheDigPoseUntilThePlayerWalksOff) {
+    gamestate_data.bag[4] = 1; // flag 0x8004: item 4 owned
+    ASSERT_EQ(gamestate_flags.gamestate_flag_test(0x8004, 1), 1);
+    start_spots();
+    serve_map(3, 4, 4, {});
+    gamestate_data.walk_slot = 3;
+    player->x = 100 * 256;
+    player->y = 84 * 256; // 16 pixels above the spot at (100, 100), facing it
+    player->pixel_x = 100;
+    player->pixel_y = 84;
+    player->facing = 0;
+    run(1, {CONFIRM});
+    EXPECT_EQ(player->task.substate, ACTOR_DIG);
+    EXPECT_EQ(field_stage_info.special_move, 1);
+    run(1, {0x0020});
+    EXPECT_EQ(player->task.substate, ACTOR_RUN);
+    EXPECT_EQ(field_stage_info.special_move, 0);
+}
+
 TEST_F(FieldSpots, TheChosenSpotIsDrawnAnewOnANewMapOrWhenItIsNotAmongTheSpots) {
     struct {
         const char* name;
