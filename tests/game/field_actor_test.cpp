@@ -544,4 +544,34 @@ TEST_F(FieldActors, ASlideRunsThroughWallsWithItsLoopingSoundUntilItsEndStandsTh
     EXPECT_EQ(field_stage_info.special_move, 0) << "the menu and encounters are back";
 }
 
+TEST_F(FieldActors, AFlyersHeightKeepsToCeilingsFloorsAndTheBounds) {
+    struct {
+        const char* name;
+        uint8_t attribute;
+        bool cross;
+        int32_t height, vspeed;
+        int32_t want_height, want_vspeed;
+    } cases[] = {
+        {"rising past ceiling 20 (0x4000) stops", 20, true, 0x3FF0, 100, 0x4058, 0},
+        {"rising under ceiling 20 goes on", 20, true, 0x2000, 100, 0x2068, 104},
+        {"under ceiling 20 it keeps 0x1800", 20, true, 0x1000, 100, 0x1800, 0},
+        {"sinking onto floor 4 rests at 0x400C", 4, false, 0x3FF8, 0, 0x400C, 0},
+        {"sinking above floor 4 goes on", 4, false, 0x5000, 0, 0x4FFC, -4},
+        {"rising past 0x7000 stops there", 1, true, 0x6FF0, 100, 0x7000, 0},
+        {"the rise is at most 128", 1, true, 0x2000, 126, 0x2080, 128},
+        {"the sink is at most 192", 1, false, 0x4000, -190, 0x4000 - 192, -192},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        serve_walk_map(c.attribute);
+        field_actor* p = put(FIELD_KIND_FLYING, ACTOR_ID_PLAYER);
+        p->height = c.height;
+        p->vspeed = c.vspeed;
+        run(1, {c.cross ? (uint16_t)PAD_CROSS : (uint16_t)0});
+        EXPECT_EQ(p->height, c.want_height) << c.name;
+        EXPECT_EQ(p->vspeed, c.want_vspeed) << c.name;
+        TearDown();
+    }
+}
+
 } // namespace
