@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_encounters.h"
@@ -27,6 +28,7 @@ GAME_DATA(fieldstg) int32_t field_walk_rows[FIELD_WALK_ROWS][FIELD_FACINGS][2] =
 };
 GAME_BSS(fieldstg) int32_t field_actor_sprite_entries[FIELD_ACTOR_KINDS];
 GAME_BSS(fieldstg) uint8_t field_actor_sizes[FIELD_ACTOR_KINDS];
+GAME_BSS(fieldstg) uint16_t field_grounds_logged;
 
 const uint8_t field_pad_facings[16] = {0, 4, 6, 5, 0, 0, 7, 0, 2, 3, 0, 0, 1, 0, 0, 0};
 const int8_t field_facing_points[FIELD_FACINGS][2] = {{0, 16},  {-11, 11}, {-16, 0}, {-11, -11},
@@ -947,7 +949,16 @@ void field_script_walk(field_actor* a) {
 
 void field_walk_vector(const int32_t* point, int32_t speed, int32_t facing, int32_t* out) {
     int32_t g = field_map_funcs.field_load_map_data(gamestate_data.walk_slot, point);
-    int32_t row = (g & 15) == 0 ? 0 : (g & 15) - 1;
+    int32_t ground = g & 15;
+    int32_t row = ground == 0 ? 0 : ground - 1;
+    // Changed from the console, which read past the table for ground types 9 to 15: they stop
+    // the actor as the last row does.
+    if (row >= FIELD_WALK_ROWS) {
+        if (!(field_grounds_logged & 1 << ground))
+            port_log("field: ground type %d has no walk row: the actor does not move", ground);
+        field_grounds_logged |= (uint16_t)(1 << ground);
+        row = FIELD_WALK_ROW_BLOCKED;
+    }
     int32_t f = facing & 7;
     bool mirrored = g & 16;
     if (mirrored) f = (8 - f) & 7;

@@ -5,6 +5,7 @@
 
 enum : int32_t {
     FIELD_WALK_ROWS = 8,   // row 0 flat ground, 1 to 6 slopes, 7 no way through
+    FIELD_WALK_ROW_BLOCKED = 7,
     FIELD_ACTOR_KINDS = 400,
     FIELD_FACINGS = 8,
     FIELD_PROBES = 16,
@@ -20,6 +21,8 @@ extern int32_t field_walk_rows[FIELD_WALK_ROWS][FIELD_FACINGS][2];
 // Per kind: the animation-table entry id and the size (the game's data).
 extern int32_t field_actor_sprite_entries[FIELD_ACTOR_KINDS];
 extern uint8_t field_actor_sizes[FIELD_ACTOR_KINDS];
+// Ground types past the walk table already logged, one bit per type.
+extern uint16_t field_grounds_logged;
 
 // The facing of the pad's four direction bits (up 1, right 2, down 4, left 8).
 extern const uint8_t field_pad_facings[16];

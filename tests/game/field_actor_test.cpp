@@ -16,6 +16,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "runtime/core/log.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -61,8 +62,13 @@ protected:
         field_encounter_funcs.field_encounter_step = count_encounter_step;
         sound_recorder_install();
         owner = field_owner_new(8);
+        memcpy(walk_rows, field_walk_rows, sizeof walk_rows);
     }
-    void TearDown() override { field_power_on(); }
+    void TearDown() override {
+        // The walk table is the overlay's data: a test's slope rows must not reach the next test.
+        memcpy(field_walk_rows, walk_rows, sizeof walk_rows);
+        field_power_on();
+    }
     field_actor* put(int32_t kind, int32_t id, int32_t x = START_X, int32_t y = START_Y, int32_t place = 0) {
         return field_actor_put(owner, place, kind, id, x, y);
     }
@@ -74,7 +80,18 @@ protected:
     }
 
     task_object* owner = nullptr;
+    int32_t walk_rows[FIELD_WALK_ROWS][FIELD_FACINGS][2];
 };
+
+// The log lines since the last "test mark" that hold the text.
+int32_t logged_since_mark(const char* text) {
+    int32_t n = 0;
+    for (int i = log_ring_count() - 1; i >= 0; i--) {
+        if (strcmp(log_ring_line(i), "test mark") == 0) break;
+        n += strstr(log_ring_line(i), text) != nullptr;
+    }
+    return n;
+}
 
 TEST_F(FieldActors, HeldDirectionsGiveTheFacing) {
     serve_walk_map(1);
@@ -147,6 +164,33 @@ TEST_F(FieldActors, GroundBitFourMirrorsTheSlopeRowAndGroundEightStops) {
         EXPECT_EQ(out[0], c.x) << c.name;
         EXPECT_EQ(out[1], c.y) << c.name;
     }
+}
+
+TEST_F(FieldActors, GroundTypesPastTheWalkTableStopTheActorWithOneLogLineEach) {
+    for (int32_t r = 0; r < FIELD_WALK_ROWS; r++)
+        for (int32_t f = 0; f < 8; f++) field_walk_rows[r][f][0] = field_walk_rows[r][f][1] = 0;
+    field_walk_rows[0][6][0] = 4096;
+    for (int32_t f = 0; f < 8; f++) field_walk_rows[6][f][0] = 777; // the last slope, ground 7
+    field_grounds_logged = 0;
+    port_log("test mark");
+    const int32_t point[2] = {START_X, START_Y};
+    for (uint8_t attribute : {9, 12, 15, 0x1F}) {
+        serve_walk_map(attribute);
+        for (int32_t n = 0; n < 2; n++) {
+            int32_t out[2] = {1, 1};
+            field_walk_vector(point, 4096, 6, out);
+            EXPECT_EQ(out[0], 0) << "ground " << (attribute & 15);
+            EXPECT_EQ(out[1], 0) << "ground " << (attribute & 15);
+        }
+    }
+    EXPECT_EQ(logged_since_mark("ground type 9 has no walk row"), 1);
+    EXPECT_EQ(logged_since_mark("ground type 12 has no walk row"), 1);
+    EXPECT_EQ(logged_since_mark("ground type 15 has no walk row"), 1) << "mirrored or not, one line";
+    serve_walk_map(7);
+    int32_t out[2];
+    field_walk_vector(point, 4096, 6, out);
+    EXPECT_EQ(out[0], 777) << "ground 7 still reads its slope row";
+    EXPECT_EQ(logged_since_mark("no walk row"), 3);
 }
 
 TEST_F(FieldActors, AScriptedWalkEndsWhenThePixelPositionHalvedMeetsTheTarget) {
