@@ -708,7 +708,14 @@ field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const fie
     a->half_size = field_lookup_funcs.field_actor_size(kind) / 2;
     if (a->anim_entry) cdload_module.cdload_request(a->anim_entry >> 16);
     a->sheets = (const field_sprite_sheet*)field_stage_info.sprite_sheets;
-    a->sheet = a->sheets ? a->sheets + sheet + 2 : nullptr;
+    // Changed from the console, which took any sheet number: one before the table gives no
+    // sheet, and the actor is not drawn. The data gives no count to bound it above.
+    if (a->sheets && sheet < 0) {
+        port_log("field: actor kind %d: sheet %d is not in the sheet table: not drawn", kind, sheet);
+        a->sheet = nullptr;
+    } else {
+        a->sheet = a->sheets ? a->sheets + sheet + 2 : nullptr;
+    }
     if (kind == FIELD_KIND_SLOW)
         a->speed = records_60hz ? SPEED_60HZ / 2 : SPEED_50HZ / 2;
     else
@@ -774,7 +781,7 @@ void field_actor_task(task_object* task, void*) {
         a->pixel_y = (a->y - a->climb_offset) / PIXEL;
         if (a->anim_entry == 0) return;
         field_actor_animate(a);
-        if (a->pixel_x + a->pixel_y == 0) return;
+        if (a->pixel_x + a->pixel_y == 0 || !a->sheet) return;
         if (gfx_layer* map = gfx_module.gfx_find_layer(FIELD_LAYER_MAP))
             map->list_insert(map, field_actor_draw, a, a->pixel_y, 0);
         break;

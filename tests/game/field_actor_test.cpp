@@ -502,6 +502,50 @@ TEST_F(FieldActors, MapCharactersTakeTheirPlacementShadowAndTurning) {
     }
 }
 
+TEST_F(FieldActors, APlacementsSheetNumberPicksItsRecordAndOneBeforeTheTableGivesNone) {
+    field_sprite_sheet sheets[8] = {};
+    field_stage_info.sprite_sheets = (const uint8_t*)sheets;
+    struct {
+        int16_t sheet;
+        const field_sprite_sheet* want;
+        int32_t logged;
+    } cases[] = {{0, &sheets[2], 0}, {5, &sheets[7], 0}, {-1, nullptr, 1}, {-2, nullptr, 1}, {-300, nullptr, 1}};
+    for (const auto& c : cases) {
+        port_log("test mark");
+        const field_actor_placement placement = {nullptr, nullptr, 90, c.sheet, 120, 90, 0, {}};
+        field_actor* a = field_player_new(90, ACTOR_ID_CHARACTER, c.sheet, &placement);
+        EXPECT_EQ(a->sheet, c.want) << "sheet " << c.sheet;
+        EXPECT_EQ(a->sheets, sheets) << "sheet " << c.sheet;
+        EXPECT_EQ(logged_since_mark("is not in the sheet table: not drawn"), c.logged) << "sheet " << c.sheet;
+        heap_objects.task_kill(&a->task);
+    }
+}
+
+std::vector<void*> linked_actors;
+void record_link(gfx_layer*, gfx_call, void* object, int32_t, int32_t) { linked_actors.push_back(object); }
+
+TEST_F(FieldActors, AnActorWithoutASheetIsNotLinkedForDrawing) {
+    gfx_module.gfx_reset();
+    gfx_module.gfx_create_buffers(0x6400);
+    const vram_rect screen = {0, 0, 320, 240};
+    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+    layer->list_insert = record_link;
+    linked_actors.clear();
+    field_sprite_sheet sheets[4] = {};
+    field_stage_info.sprite_sheets = (const uint8_t*)sheets;
+    field_actor* actors[2];
+    const int16_t numbers[2] = {1, -1};
+    for (int32_t n = 0; n < 2; n++) {
+        const field_actor_placement placement = {nullptr, nullptr, 90, numbers[n], (int16_t)(100 + 40 * n), 90, 0, {}};
+        actors[n] = field_player_new(90, ACTOR_ID_CHARACTER, numbers[n], &placement);
+        actors[n]->anim_entry = 0x01000001;
+        actors[n]->task.set_state(&actors[n]->task, 1);
+        field_place(owner, n) = &actors[n]->task;
+    }
+    run(1);
+    EXPECT_EQ(linked_actors, std::vector<void*>{actors[0]}) << "sheet 1 linked, sheet -1 left out";
+}
+
 TEST_F(FieldActors, AClimbFromTheFootHangsClimbsAndGetsOffAtTheTop) {
     serve_walk_map(1);
     field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
