@@ -211,16 +211,6 @@ field_actor* player() { return (field_actor*)heap_objects.heap_objects_find(FIEL
 
 void rest(field_spots* s) {
     for (int32_t n = 0; n < s->count; n++) s->pieces[s->spots[n].piece].frame = FIELD_SPOT_REST_FRAME;
-    field_actor* p = player();
-    if (!p || field_stage_info.event_running || !(pad_state.pad_pressed(0) & CONFIRM)) return;
-    for (int32_t n = 0; n < s->count; n++) {
-        const field_spot& spot = s->spots[n];
-        if (std::abs(p->pixel_x - spot.x) > FIELD_SPOT_REACH || std::abs(p->pixel_y - spot.y) > FIELD_SPOT_REACH)
-            continue;
-        p->task.set_substate(&p->task, FIELD_SPOT_DIG_POSE);
-        start_dig(s, n, p, true);
-        return;
-    }
 }
 
 void show_result(field_spots* s) {
@@ -318,6 +308,19 @@ void field_spots_task(task_object* task, void*) {
     case SPOTS_DIGGING: dig(s); break;
     default: break;
     }
+}
+
+int32_t field_spots_investigate(field_actor* digger, const int32_t* point) {
+    auto* s = (field_spots*)heap_objects.heap_objects_find(FIELD_SPOTS_CLASS, -1, -1);
+    if (!s || !digger) return 0;
+    for (int32_t n = 0; n < s->count; n++) {
+        const field_spot& spot = s->spots[n];
+        if (std::abs(point[0] - spot.x) > FIELD_SPOT_REACH || std::abs(point[1] - spot.y) > FIELD_SPOT_REACH) continue;
+        // A dig under way plays to its end; the digger only takes the pose again.
+        if (s->task.state == SPOTS_REST) start_dig(s, n, digger, true);
+        return 1;
+    }
+    return 0;
 }
 
 void field_spots_dig_far(field_actor* digger) {

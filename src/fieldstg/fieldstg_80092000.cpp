@@ -807,7 +807,7 @@ void field_pad_control(field_actor* a) {
         facing_point_of(a, point);
         if (!gamestate_flags.gamestate_flag_test(FLAG_TALK_ONLY, 1) || request) {
             if (talk_at(a, point) && request) gamestate_flags.gamestate_flag_set(FLAG_TALK_REQUEST, 0);
-        } else if (near_spot(point, SPOT_REACH)) {
+        } else if (field_spots_investigate(a, point)) {
             field_stage_info.special_move = 1;
             set_sub(a, ACTOR_DIG);
         } else {
