@@ -356,11 +356,16 @@ int32_t balloon_style(const field_actor* anchor) {
     return y > threshold ? 2 : 3;
 }
 
+// Changed from the console, which read on until a null condition list: a list without one
+// within FIELD_TALK_ENTRIES_MAX entries gives no entry.
 const field_talk_entry* talk_entry_of(const field_actor* a) {
     const field_talk_entry* e = a->placement ? a->placement->talk : nullptr;
     if (!e) return nullptr;
-    for (;; e++)
+    for (int32_t n = 0; n < FIELD_TALK_ENTRIES_MAX; n++, e++)
         if (!e->conditions || gamestate_flags.gamestate_flag_test_list(e->conditions)) return e;
+    port_log("field: actor kind %d: talk list without an end in %d entries: no talk", a->task.kind,
+             (int32_t)FIELD_TALK_ENTRIES_MAX);
+    return nullptr;
 }
 
 void sub_talking(field_actor* a) {

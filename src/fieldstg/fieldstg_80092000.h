@@ -6,6 +6,7 @@
 enum : int32_t {
     FIELD_WALK_ROWS = 8,   // row 0 flat ground, 1 to 6 slopes, 7 no way through
     FIELD_WALK_ROW_BLOCKED = 7,
+    FIELD_TALK_ENTRIES_MAX = 64, // a talk list ends within this many entries
     FIELD_ACTOR_KINDS = 400,
     FIELD_FACINGS = 8,
     FIELD_PROBES = 16,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/log.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
@@ -583,6 +585,46 @@ TEST_F(FieldTalk, TheEntrysFlagsAreSetWhenItsBalloonClosesAndKind80EndsThen) {
         } else {
             EXPECT_EQ(talker->task.substate, ACTOR_STAND) << c.kind;
         }
+        TearDown();
+    }
+}
+
+TEST_F(FieldTalk, ATalkListWithoutAnEndInSixtyFourEntriesOpensNoBalloon) {
+    const uint16_t fails[3] = {0x401, 1, 0xFFFF}; // flag 0x401 is clear
+    const uint16_t marks[3] = {0x402, 1, 0xFFFF};
+    struct {
+        const char* name;
+        int32_t end; // the entry with the null condition list; -1: none within the list
+        bool balloon;
+    } cases[] = {
+        {"the 64th entry ends the list and is taken", 63, true},
+        {"no end in 64 entries: no talk entry", -1, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        std::vector<field_talk_entry> list(80, field_talk_entry{fails, nullptr, 0, {}});
+        if (c.end >= 0) list[(size_t)c.end] = {nullptr, marks, 0, {}};
+        list[70] = {nullptr, marks, 0, {}}; // past the bound: never read as the end
+        placements.reserve(4);
+        field_actor* p = player_facing(4);
+        field_actor* talker = character(5);
+        placements.back().talk = list.data();
+        port_log("test mark");
+        confirm();
+        battle_run_frames(owner, 2);
+        task_object* holder = field_place(&talker->task, 3);
+        EXPECT_EQ(holder != nullptr, c.balloon) << c.name;
+        int32_t logged = 0;
+        for (int i = log_ring_count() - 1; i >= 0 && strcmp(log_ring_line(i), "test mark") != 0; i--)
+            logged += strstr(log_ring_line(i), "talk list without an end in 64 entries") != nullptr;
+        EXPECT_EQ(logged, c.balloon ? 0 : 1) << c.name;
+        if (holder) holder->set_state(holder, TASK_STATE_END);
+        battle_run_frames(owner, 6);
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x402, 1), c.balloon ? 1 : 0) << c.name;
+        EXPECT_EQ(talker->task.substate, ACTOR_STAND) << c.name;
+        EXPECT_EQ(p->controller, field_pad_control) << c.name << ": the player is given back";
+        EXPECT_EQ(field_stage_info.special_move, 0) << c.name;
         TearDown();
     }
 }
