@@ -494,7 +494,8 @@ void run_substate(field_actor* a) {
     }
 }
 
-// Map characters' boxes, cached once per frame for the collision probes.
+// Map characters' boxes, cached once per frame for the collision probes; emptied when an actor
+// is created, so that a new map's first frame does not see the last map's boxes.
 struct character_box {
     int32_t x, y, half_w, half_h;
 };
@@ -519,6 +520,8 @@ void cache_boxes() {
     for (auto* t = (field_actor*)heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, ACTOR_ID_CHARACTER);
          t && field_boxes.count < BOX_CHARACTERS;
          t = (field_actor*)heap_objects.heap_objects_next()) {
+        // A character that has ended (a pick-up, an answerer after its talk) blocks no more.
+        if (t->task.state != ACTOR_ALIVE) continue;
         field_boxes.boxes[field_boxes.count++] = {t->pixel_x, t->pixel_y, t->half_size, t->half_size / 2};
     }
 }
@@ -705,6 +708,7 @@ field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const fie
                                                    FIELD_ACTOR_CLASS);
     a->task.kind = kind;
     a->task.id = id;
+    field_boxes.filled = 0;
     a->methods = {door_move,  climb_from_foot, climb_from_top,  drop_move,    gauge_game,  enter_gate,
                   empty_slot, pause,           resume,          set_facing,   anim_done,   walk_to,
                   is_walking, set_anim_method, set_pose,        facing_point, slide_start, slide_stop,

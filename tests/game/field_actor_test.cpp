@@ -14,6 +14,7 @@
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "runtime/core/log.h"
@@ -287,6 +288,37 @@ TEST_F(FieldActors, AMapCharactersBoxBlocksLikeAWall) {
     field_player_collide(p);
     EXPECT_EQ(p->x, (START_X + 2) * 256 - 512);
     EXPECT_EQ(p->y, START_Y * 256);
+}
+
+TEST_F(FieldActors, AnEndedCharacterNoLongerBlocks) {
+    serve_walk_map(1);
+    field_actor_sizes[CHARACTER_KIND] = 8;
+    field_actor* c = put(CHARACTER_KIND, ACTOR_ID_CHARACTER, START_X + 12, START_Y, 1);
+    const int32_t point[2] = {START_X + 12, START_Y};
+    EXPECT_EQ(field_npc_collision(point), 0) << "running: blocks";
+    // It ends in this frame (a talk's answerer, a pick-up) and is still registered when the
+    // next frame's boxes are taken.
+    c->task.set_state(&c->task, TASK_STATE_END);
+    gfx_module.frame_clock++;
+    EXPECT_EQ(field_npc_collision(point), 1) << "ended: free";
+    const int32_t probe[2] = {point[0], point[1]};
+    EXPECT_EQ(field_point_blocked(probe, 0), 0) << "the player's probes pass it too";
+}
+
+TEST_F(FieldActors, ActorsCreatedInTheSameFrameClockReplaceTheCachedBoxes) {
+    serve_walk_map(1);
+    field_actor_sizes[CHARACTER_KIND] = 8;
+    field_actor* old_map = put(CHARACTER_KIND, ACTOR_ID_CHARACTER, START_X + 12, START_Y, 1);
+    const int32_t old_point[2] = {START_X + 12, START_Y};
+    const int32_t new_point[2] = {START_X + 60, START_Y};
+    EXPECT_EQ(field_npc_collision(old_point), 0);
+    EXPECT_EQ(field_npc_collision(new_point), 1);
+    // The frame clock stands still: the old character leaves and a new one comes.
+    field_place(owner, 1) = nullptr;
+    heap_objects.task_kill(&old_map->task);
+    put(CHARACTER_KIND, ACTOR_ID_CHARACTER, START_X + 60, START_Y, 2);
+    EXPECT_EQ(field_npc_collision(new_point), 0) << "the new character blocks";
+    EXPECT_EQ(field_npc_collision(old_point), 1) << "the old one is gone";
 }
 
 TEST_F(FieldActors, RunningIntoAWallSlidesBackExceptOnTheSceneMap) {
