@@ -633,7 +633,7 @@ field_actor_controller role_controller(const field_actor* a) {
     return nullptr;
 }
 void pause(field_actor* a) { a->controller = field_script_walk; }
-// An actor still on its way keeps walking; it is given back when it arrives.
+// A walk an event started must finish after the event ends: a walker keeps the script walk.
 void resume(field_actor* a) {
     if (!a->walking) a->controller = role_controller(a);
 }
@@ -949,6 +949,7 @@ void field_script_walk(field_actor* a) {
         a->walking = 0;
         set_facing(a, a->final_facing);
         set_sub(a, ACTOR_STAND);
+        // A walk that outlived its event ends here: the actor goes back to its role's controller.
         if (!field_stage_info.event_running) a->controller = role_controller(a);
         return;
     }
