@@ -215,6 +215,7 @@ void fly_move(field_actor* a) {
     field_dir_vector(a->speed, a->facing, v);
     a->x += v[0];
     a->y += v[1];
+    // Tested on every map: the exception of map 0x22D belongs to the running step alone.
     field_player_collide(a);
 }
 
