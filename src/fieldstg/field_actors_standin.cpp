@@ -8,8 +8,7 @@
 
 namespace {
 
-enum : int32_t { ACTOR_TASK_BYTES = 512, ACTOR_PLACES = 4, CAMERA_CLASS = 16 };
-static_assert(sizeof(field_actor) <= ACTOR_TASK_BYTES);
+enum : int32_t { CAMERA_CLASS = 16 };
 
 void door_move(field_actor*, int32_t facing) { standin_call("actor_door_move", "%d", facing); }
 void climb_from_foot(field_actor*, int32_t facing, int32_t x, int32_t y, int32_t height) {
@@ -31,11 +30,11 @@ void enter_gate(field_actor* a, const int16_t* record, int32_t effect) {
 void empty_slot() {}
 void pause(field_actor* a) {
     standin_call("actor_pause", "%d", a->task.kind);
-    a->paused = 1;
+    a->controller = field_script_walk;
 }
 void resume(field_actor* a) {
     standin_call("actor_resume", "%d", a->task.kind);
-    a->paused = 0;
+    a->controller = nullptr;
 }
 void set_facing(field_actor* a, int32_t facing) {
     standin_call("actor_set_facing", "%d", facing);
@@ -72,6 +71,8 @@ void camera_task(task_object*, void*) {}
 
 } // namespace
 
+void field_script_walk(field_actor*) {}
+
 void field_actor_task(task_object* task, void*) {
     auto* a = (field_actor*)task;
     a->pixel_x = a->x / 256;
@@ -80,8 +81,8 @@ void field_actor_task(task_object* task, void*) {
 
 field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const field_actor_placement* placement) {
     standin_call("field_player_new", "%d, %d, %d", kind, id, sheet);
-    auto* a = (field_actor*)task_create_registered(field_actor_task, ACTOR_TASK_BYTES,
-                                                   ACTOR_PLACES * (int32_t)TASK_PLACE_SIZE, FIELD_ACTOR_CLASS);
+    auto* a = (field_actor*)task_create_registered(field_actor_task, FIELD_ACTOR_TASK_BYTES,
+                                                   FIELD_ACTOR_CHILD_PLACES * (int32_t)TASK_PLACE_SIZE, FIELD_ACTOR_CLASS);
     a->task.kind = kind;
     a->task.id = id;
     a->placement = placement;

@@ -21,6 +21,9 @@
 
 namespace {
 
+// An actor an event holds walks by its script.
+int32_t paused(const field_actor* a) { return a->controller == field_script_walk ? 1 : 0; }
+
 enum : int32_t { OWNER_PLACES = 40, EVENT_PLACE = 0, MAIN_PLACE = 1, ACTOR_PLACE = 2, EVENT_ID = 120 };
 
 std::vector<field_event_record> events;
@@ -110,13 +113,13 @@ TEST_F(FieldEvents, ActorCommandsMoveTurnAndWaitOnTheActors) {
     EXPECT_EQ(five->y, 34 * 256);
     EXPECT_EQ(five->anim, 7);
     EXPECT_EQ(five->facing, 6);
-    EXPECT_EQ(five->paused, 1);
+    EXPECT_EQ(paused(five), 1);
     five->anim_finished = 1;
     EXPECT_EQ(state_after(1), 3);
     EXPECT_EQ(five->x, 100 * 256) << "walked to (100, 110)";
     EXPECT_EQ(five->facing, 2);
     EXPECT_EQ(state_after(1), -1);
-    EXPECT_EQ(five->paused, 0) << "resumed at the end";
+    EXPECT_EQ(paused(five), 0) << "resumed at the end";
 }
 
 TEST_F(FieldEvents, TheEventWaitsForTheRunningFieldBeforeTakingTheActors) {
@@ -127,10 +130,10 @@ TEST_F(FieldEvents, TheEventWaitsForTheRunningFieldBeforeTakingTheActors) {
     main->task.set_state(&main->task, 2);
     start(EVENT_ID);
     EXPECT_EQ(state_after(3), 0);
-    EXPECT_EQ(five->paused, 0);
+    EXPECT_EQ(paused(five), 0);
     main->task.set_state(&main->task, 1);
     EXPECT_EQ(state_after(1), 1);
-    EXPECT_EQ(five->paused, 1);
+    EXPECT_EQ(paused(five), 1);
 }
 
 TEST_F(FieldEvents, EventRunningAndThePlayerBySortOfEvent) {
@@ -164,7 +167,7 @@ TEST_F(FieldEvents, EventRunningAndThePlayerBySortOfEvent) {
             EXPECT_EQ(ev->task.state, 3) << c.name;
             EXPECT_EQ(state_after(1), -1) << c.name;
             EXPECT_EQ(field_stage_info.event_running, c.running_before) << c.name << ": flags untouched";
-            EXPECT_EQ(player->paused, 0) << c.name;
+            EXPECT_EQ(paused(player), 0) << c.name;
         }
     }
 }
@@ -175,21 +178,21 @@ TEST_F(FieldEvents, TheEndResumesTheActorsClearsTheFlagAndCallsTheHandler) {
     use_events();
     std::vector<field_actor*> actors;
     for (int32_t n = 0; n < 31; n++) actors.push_back(field_actor_put(owner, ACTOR_PLACE + n, 10 + n, 1));
-    uint32_t paused = standin_call_count("actor_pause");
+    uint32_t pauses = standin_call_count("actor_pause");
     uint32_t resumed = standin_call_count("actor_resume");
     field_event* ev = start(EVENT_ID);
     EXPECT_EQ(state_after(1), 1);
-    EXPECT_EQ(standin_call_count("actor_pause") - paused, 30u);
+    EXPECT_EQ(standin_call_count("actor_pause") - pauses, 30u);
     int32_t held = 0;
-    for (field_actor* a : actors) held += a->paused;
+    for (field_actor* a : actors) held += paused(a);
     EXPECT_EQ(held, 30);
-    EXPECT_EQ(ev->actors[29].actor->paused, 1);
+    EXPECT_EQ(paused(ev->actors[29].actor), 1);
     EXPECT_EQ(field_stage_info.event_running, 1);
     EXPECT_EQ(state_after(1), 3);
     EXPECT_EQ(completions, 0) << "the handler runs in the last frame";
     EXPECT_EQ(state_after(1), -1);
     EXPECT_EQ(standin_call_count("actor_resume") - resumed, 30u) << "the 31st actor is neither paused nor resumed";
-    for (field_actor* a : actors) EXPECT_EQ(a->paused, 0);
+    for (field_actor* a : actors) EXPECT_EQ(paused(a), 0);
     EXPECT_EQ(field_stage_info.event_running, 0);
     EXPECT_EQ(completions, 1);
 }
