@@ -1,14 +1,12 @@
-// Stand-in of the actors and the camera: actors are registered tasks that stand where they
-// are put, arrive at once where they are sent and answer their methods from their record;
-// every method and camera operation is recorded.
+// Stand-in of the actors: actors are registered tasks that stand where they are put, arrive at
+// once where they are sent and answer their methods from their record; every method is
+// recorded.
 #include "src/fieldstg/field_actor.h"
 
 #include "src/fieldstg/field.h"
 #include "src/main/standin_calls.h"
 
 namespace {
-
-enum : int32_t { CAMERA_CLASS = 16 };
 
 void door_move(field_actor*, int32_t facing) { standin_call("actor_door_move", "%d", facing); }
 void climb_from_foot(field_actor*, int32_t facing, int32_t x, int32_t y, int32_t height) {
@@ -67,8 +65,6 @@ void slide_start(field_actor*, int32_t facing) { standin_call("actor_slide_start
 void slide_stop(field_actor*) { standin_call("actor_slide_stop"); }
 void record_move(field_actor*, const void*) { standin_call("actor_record_move"); }
 
-void camera_task(task_object*, void*) {}
-
 } // namespace
 
 void field_script_walk(field_actor*) {}
@@ -91,16 +87,6 @@ field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const fie
                   is_walking, set_anim,       set_pose,        facing_point, slide_start, slide_stop,
                   record_move};
     return a;
-}
-
-task_object* field_camera_new() {
-    standin_call("field_camera_new");
-    return task_create_registered(camera_task, sizeof(task_object), 0, CAMERA_CLASS);
-}
-
-void field_camera_follow(int32_t mode, int32_t kind) { standin_call("field_camera_follow", "%d, %d", mode, kind); }
-void field_camera_point(int32_t mode, int32_t x, int32_t y) {
-    standin_call("field_camera_point", "%d, %d, %d", mode, x, y);
 }
 
 void field_walk_vector(const int32_t*, int32_t speed, int32_t facing, int32_t* out) {
