@@ -63,11 +63,12 @@ void facing_point(field_actor* a, int32_t* out) {
 }
 void slide_start(field_actor*, int32_t facing) { standin_call("actor_slide_start", "%d", facing); }
 void slide_stop(field_actor*) { standin_call("actor_slide_stop"); }
-void record_move(field_actor*, const void*) { standin_call("actor_record_move"); }
 
 } // namespace
 
 void field_script_walk(field_actor*) {}
+void field_follow(field_actor*) {}
+void field_gather(field_actor*) {}
 
 void field_actor_task(task_object* task, void*) {
     auto* a = (field_actor*)task;
@@ -85,7 +86,7 @@ field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const fie
     a->methods = {door_move, climb_from_foot, climb_from_top, drop_move, gauge_game, enter_gate,
                   empty_slot, pause,          resume,          set_facing, anim_done, walk_to,
                   is_walking, set_anim,       set_pose,        facing_point, slide_start, slide_stop,
-                  record_move};
+                  actor_record_move};
     return a;
 }
 
