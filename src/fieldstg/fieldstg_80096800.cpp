@@ -71,10 +71,15 @@ void start_animation(field_actor* a) {
     a->anim_finished = 0;
 }
 
-// Quad n of a list; a quad outside the list's file reads as the end of the animation.
-anim_quad quad_at(const uint8_t* list, int32_t n) {
+// Quad n of the list of the entry; a quad outside the list's file reads as the end of the
+// animation.
+anim_quad quad_at(const uint8_t* list, int32_t entry, int32_t n) {
     anim_quad q = {FIELD_ANIM_END, 0, 0, 0};
-    if (n < 0 || (uint64_t)(n + 1) * FIELD_ANIM_QUAD_BYTES > bytes_after(list)) return q;
+    if (!list) return q;
+    if (n < 0 || (uint64_t)(n + 1) * FIELD_ANIM_QUAD_BYTES > bytes_after(list)) {
+        port_log("field: frame list 0x%X: quad %d passes its file's end: the animation ends", (uint32_t)entry, n);
+        return q;
+    }
     memcpy(&q, list + n * FIELD_ANIM_QUAD_BYTES, sizeof q);
     return q;
 }
@@ -86,9 +91,9 @@ void show_quad(field_actor* a, const anim_quad& q) {
     a->frame_offset_y = q.y;
 }
 
-const uint8_t* facing_list(const field_actor* a) {
+int32_t facing_list(const field_actor* a) {
     int32_t f = a->facing > 4 ? 8 - a->facing : a->facing;
-    return cdload_module.cdload_get_entry(a->frame_lists[f]);
+    return a->frame_lists[f];
 }
 
 void upload_image(field_actor* a) {
@@ -116,12 +121,13 @@ int32_t field_anim_entry_kind2(int32_t anim) {
 
 void field_actor_animate(field_actor* a) {
     if (a->anim != a->anim_active) start_animation(a);
-    const uint8_t* list = facing_list(a);
+    const int32_t entry = facing_list(a);
+    const uint8_t* list = cdload_module.cdload_get_entry(entry);
     if (a->frame_timer <= 0) {
-        anim_quad q = quad_at(list, a->frame_index);
+        anim_quad q = quad_at(list, entry, a->frame_index);
         if (q.duration == FIELD_ANIM_RESTART) {
             a->frame_index = 0;
-            q = quad_at(list, 0);
+            q = quad_at(list, entry, 0);
         }
         if (q.duration == FIELD_ANIM_END) {
             a->frame_timer = FIELD_ANIM_HELD;
@@ -137,7 +143,7 @@ void field_actor_animate(field_actor* a) {
         // quad stands in for it. And the flag is cleared here too: the console cleared it only
         // with an upload, so a turn between two facings of one list (2 and 6) restarted the
         // quad's time every frame and froze the animation until its image changed.
-        show_quad(a, quad_at(list, a->frame_index > 0 ? a->frame_index - 1 : 0));
+        show_quad(a, quad_at(list, entry, a->frame_index > 0 ? a->frame_index - 1 : 0));
         a->refresh = 0;
     }
     if (a->image != a->image_shown) upload_image(a);
