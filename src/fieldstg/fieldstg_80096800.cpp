@@ -65,7 +65,7 @@ void start_animation(field_actor* a) {
     const uint8_t* record = find_record(cdload_module.cdload_get_entry(a->anim_entry), a->anim);
     if (record) {
         for (int32_t f = 0; f < FIELD_ANIM_FACINGS; f++)
-            a->frame_lists[f] = (a->anim_entry & FILE_PART) + (int16_t)le16(record + 2 + 2 * f);
+            a->frame_lists[f] = (a->anim_entry & FILE_PART) | le16(record + 2 + 2 * f);
     }
     a->anim_active = a->anim;
     a->anim_finished = 0;
@@ -86,7 +86,9 @@ anim_quad quad_at(const uint8_t* list, int32_t entry, int32_t n) {
 
 void show_quad(field_actor* a, const anim_quad& q) {
     a->frame_timer = q.duration;
-    a->image = (a->anim_entry & FILE_PART) | q.image;
+    // The index stays an entry of the animation's file, whatever the quad holds; the file cache
+    // refuses an entry beyond the file.
+    a->image = (a->anim_entry & FILE_PART) | (q.image & 0xFFFF);
     a->frame_offset_x = q.x;
     a->frame_offset_y = q.y;
 }

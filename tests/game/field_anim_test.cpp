@@ -29,6 +29,7 @@ enum : int32_t {
     ONE_SHOT = 27,   // (2, 1), (2, 2), end
     RESTART = 28,    // (6, 1), restart
     PAIR_LOOP = 29,  // (3, 1), (2, 2), restart
+    BAD_IMAGE = 30,  // (3, -1), restart
     LEVEL = 4,
     SHEET_PAGE_X = 640,
     SHEET_PAGE_Y = 256,
@@ -57,6 +58,7 @@ std::vector<uint8_t> anim_file() {
         {3, {ONE_SHOT, ONE_SHOT, ONE_SHOT, ONE_SHOT, ONE_SHOT}},
         {4, {RESTART, RESTART, RESTART, RESTART, RESTART}},
         {5, {PAIR_LOOP, PAIR_LOOP, PAIR_LOOP, PAIR_LOOP, PAIR_LOOP}},
+        {6, {BAD_IMAGE, BAD_IMAGE, BAD_IMAGE, BAD_IMAGE, BAD_IMAGE}},
     }));
     // Animation 1: facing k shows image 1 + k for 3 ticks, then 6 + k for 2, again and again.
     for (int32_t k = 0; k < 5; k++) entries.push_back(actor_anim_frames({{3, 1 + k, -4, -30}, {2, 6 + k, -5, -31}, {0, 0, 0, 0}}));
@@ -65,6 +67,7 @@ std::vector<uint8_t> anim_file() {
     entries.push_back(actor_anim_frames({{2, 1, 0, 0}, {2, 2, 0, 0}, {-1, 0, 0, 0}}));
     entries.push_back(actor_anim_frames({{6, 1, 0, 0}, {0, 0, 0, 0}}));
     entries.push_back(actor_anim_frames({{3, 1, 0, 0}, {2, 2, 0, 0}, {0, 0, 0, 0}}));
+    entries.push_back(actor_anim_frames({{3, -1, 0, 0}, {0, 0, 0, 0}}));
     return entry_file(entries);
 }
 
@@ -219,6 +222,16 @@ TEST_F(FieldAnim, AnImageIsUploadedToTheSheetOnlyWhenItChanges) {
     gpu_vram[IMAGE_Y * 1024 + IMAGE_X] = 0;
     step(a);
     EXPECT_EQ(gpu_vram[IMAGE_Y * 1024 + IMAGE_X], 0) << "the same image is not uploaded again";
+}
+
+TEST_F(FieldAnim, AnImageIndexBeyondTheFileUploadsNothing) {
+    field_actor* a = actor(5);
+    EXPECT_EQ(step(a), 1);
+    a->anim = 6;
+    a->frame_index = a->frame_timer = 0;
+    EXPECT_EQ(step(a), 1) << "the last image stays";
+    EXPECT_EQ(a->image, ANIM_FILE << 16 | 0xFFFF) << "an entry of the same file";
+    EXPECT_EQ(a->image_shown, ANIM_FILE << 16 | 1);
 }
 
 TEST_F(FieldAnim, ATurnTakesTheCurrentQuadOfTheNewFacingsList) {
