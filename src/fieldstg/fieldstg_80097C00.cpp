@@ -147,6 +147,6 @@ void actor_record_move(field_actor* a, const void* record) {
     field_stage_info.event_running = 1;
     auto* t = (field_transport*)task_create(field_transport_task, FIELD_TRANSPORT_BYTES, 0);
     t->actor = a;
-    t->record = (const int16_t*)record;
+    t->record = (const uint16_t*)record;
     field_place(&a->task, FIELD_TRANSPORT_PLACE) = &t->task;
 }

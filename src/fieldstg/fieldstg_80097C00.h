@@ -22,7 +22,7 @@ enum : int32_t {
 struct field_transport {
     task_object task;
     field_actor* actor;
-    const int16_t* record; // the map object's p0 to p6; (p1, p2) the point of arrival
+    const uint16_t* record; // the map object's p0 to p6; (p1, p2) the point of arrival
     task_object* sprite;
     int32_t start_x, start_y; // pixels
     int32_t distance_x, distance_y;

@@ -104,7 +104,7 @@ protected:
         return partners[0]->controller == c && partners[1]->controller == c;
     }
 
-    int16_t record[7] = {0, 400, 300, 0, 0, 0, 0};
+    uint16_t record[7] = {0, 400, 300, 0, 0, 0, 0};
     task_object* owner = nullptr;
     field_actor* actor = nullptr;
     field_actor* partners[2] = {};
