@@ -17,7 +17,9 @@ namespace {
 enum : int32_t {
     START_DX = 20, // the start point from the sprite task's x and y
     START_DY = 13,
-    ARRIVED = 3, // the transport's last sub-state
+    WALK_TO_SPRITE = 0, // sub-states
+    SPRITE_PLAYS = 1,
+    GLIDE = 2,
     MAP_26C = 0x26C,
     MAP_2D4 = 0x2D4,
     STEP_START = 0,
@@ -29,7 +31,8 @@ enum : uint32_t { SPRITE_SOUND = 0x4001D };
 int32_t absolute(int32_t v) { return v < 0 ? -v : v; }
 
 void partners_take(field_actor_controller controller) {
-    for (task_object* t = heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, -1); t; t = heap_objects.heap_objects_next())
+    for (task_object* t = heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, -1); t;
+         t = heap_objects.heap_objects_next())
         if (t->id == ACTOR_ID_PARTNER_1 || t->id == ACTOR_ID_PARTNER_2 || t->id == ACTOR_ID_PARTNER_3)
             ((field_actor*)t)->controller = controller;
 }
@@ -104,7 +107,7 @@ void transport_running(field_transport* t) {
     field_actor* a = t->actor;
     task_object* task = &t->task;
     switch (task->substate) {
-    case 0:
+    case WALK_TO_SPRITE:
         if (task->step == STEP_START) {
             a->methods.actor_walk_to(a, t->start_x, t->start_y, 0);
             partners_take(field_gather);
@@ -113,7 +116,7 @@ void transport_running(field_transport* t) {
             task->next_substate(task);
         }
         break;
-    case 1:
+    case SPRITE_PLAYS:
         if (task->step == STEP_START) {
             t->sprite->set_state(t->sprite, FIELD_SPRITE_TASK_ACTIVE);
             sound_module.sound_play(SPRITE_SOUND);
@@ -122,8 +125,8 @@ void transport_running(field_transport* t) {
             task->next_substate(task);
         }
         break;
-    case 2: glide(t); break;
-    default: finish(t); break;
+    case GLIDE: glide(t); break;
+    default: finish(t); break; // arrived
     }
 }
 
@@ -140,7 +143,7 @@ void field_transport_task(task_object* task, void*) {
 
 void actor_record_move(field_actor* a, const void* record) {
     const int32_t map = gamestate_data.funcs.gamestate_current_map();
-    if (map == MAP_26C || map == MAP_2D4) overlay_resolve(2, (uint32_t)FIELD_TRANSPORT_HOOK)();
+    if (map == MAP_26C || map == MAP_2D4) overlay_resolve(2, FIELD_TRANSPORT_HOOK)();
     a->controller = field_script_walk;
     a->task.set_substate(&a->task, ACTOR_STAND);
     a->facing = 0;

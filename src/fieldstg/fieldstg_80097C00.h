@@ -16,8 +16,8 @@ enum : int32_t {
     FIELD_TRANSPORT_REACH = 32768, // |dx| + 2|dy| of the farthest sprite task taken, excluded
     FIELD_TRANSPORT_PHASE_END = 4096,
     FIELD_TRANSPORT_PHASE_STEP = 24, // per clock unit
-    FIELD_TRANSPORT_HOOK = (int32_t)0x800A6024, // the stage script's routine on maps 0x26C and 0x2D4
 };
+enum : uint32_t { FIELD_TRANSPORT_HOOK = 0x800A6024 }; // the stage script's routine on maps 0x26C and 0x2D4
 
 struct field_transport {
     task_object task;

@@ -52,7 +52,7 @@ struct hook_call {
 std::vector<hook_call> hook_calls;
 field_actor* hooked_actor;
 void stage_hook() { hook_calls.push_back({field_stage_info.event_running, hooked_actor->controller != nullptr}); }
-const host_fn hook_rows[] = {{(uint32_t)FIELD_TRANSPORT_HOOK, stage_hook}, {0, nullptr}};
+const host_fn hook_rows[] = {{FIELD_TRANSPORT_HOOK, stage_hook}, {0, nullptr}};
 
 class FieldTransport : public ::testing::Test {
 protected:
