@@ -1,6 +1,7 @@
 // The player's effect companion: a sprite over the player that stage scripts switch between
-// four animations (its sub-states 0 to 3), following the player up and down walls. Its
-// constructor and main are declared in field_actor.h.
+// four animations (its sub-states 0 to 3), following the player up and down walls. A sub-state
+// set with set_substate (which zeroes the step) restarts the list. Its constructor and main are
+// declared in field_actor.h.
 #pragma once
 #include <cstdint>
 
