@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_map_tasks.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/fieldstg/fieldstg_80097C00.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -274,6 +280,37 @@ TEST_F(FieldTransport, Maps26CAnd2D4CallTheStageScriptsRoutineFirst) {
         frame();
         frame();
     }
+}
+
+TEST_F(FieldTransport, AMapObjectOfKind13UnderThePlayerStartsItAndOnMap26CCallsTheRoutine) {
+    enum : int32_t { MAP_FILE = 700 };
+    overlay_load(2, WSTAG200_FILE, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    overlay_rows rows{"WSTAG200", hook_rows};
+    hooked_actor = actor;
+    hook_calls.clear();
+    gamestate_data.current_map = 0x26C;
+    memset(&field_map_data_open, 0, sizeof field_map_data_open);
+    // Attribute 1 around the player: object 1 of the table.
+    std::vector<uint8_t> pixels(128 * 128);
+    for (int32_t y = 96; y < 104; y++)
+        for (int32_t x = 96; x < 104; x++) pixels[(size_t)(y * 128 + x)] = 1;
+    battle_file_serve(MAP_FILE, entry_file({{0}, map_data_entry_build(1, 1, pixels)}));
+    field_map_data[MAP_OBJECT_SLOT] = MAP_FILE << 16 | 1;
+    map_object none{}, move{};
+    none.flag_a = none.flag_b = move.flag_a = move.flag_b = MAP_OBJECT_NO_FLAG;
+    none.kind = 5;
+    move.kind = 13;
+    move.p[1] = 400;
+    move.p[2] = 300;
+    std::vector<uint8_t> objects = map_objects_build({none, move});
+    field_stage_info.map_objects = objects.data();
+    field_place(owner, 11) = field_map_objects_new(0);
+    battle_run_frames(owner, 2);
+    ASSERT_NE(transport(), nullptr);
+    EXPECT_EQ(transport()->record[1], 400);
+    EXPECT_EQ(transport()->record[2], 300);
+    EXPECT_EQ(field_stage_info.event_running, 1);
+    EXPECT_EQ(hook_calls.size(), 1u);
 }
 
 } // namespace
