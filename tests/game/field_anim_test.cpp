@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
@@ -232,6 +234,26 @@ TEST_F(FieldAnim, AnImageIndexBeyondTheFileUploadsNothing) {
     EXPECT_EQ(step(a), 1) << "the last image stays";
     EXPECT_EQ(a->image, ANIM_FILE << 16 | 0xFFFF) << "an entry of the same file";
     EXPECT_EQ(a->image_shown, ANIM_FILE << 16 | 1);
+}
+
+TEST_F(FieldAnim, AListThatRunsToItsFilesEndEndsTheAnimationWithALogLine) {
+    enum : int32_t { SHORT_FILE = 0x501 };
+    // Entries: the table, image 1, a pad, then a list of one quad that ends the file's sector.
+    std::vector<uint8_t> table = actor_anim_table({{1, {3, 3, 3, 3, 3}}}), image = tim_build(image_spec(1));
+    std::vector<uint8_t> list = actor_anim_frames({{2, 1, 0, 0}});
+    const size_t used = 4 * 5 + table.size() + image.size() + list.size();
+    std::vector<uint8_t> file = entry_file({table, image, std::vector<uint8_t>(2048 - used, 0), list});
+    ASSERT_EQ(file.size(), 2048u);
+    battle_file_serve(SHORT_FILE, file);
+    field_actor* a = actor(1);
+    a->anim_entry = SHORT_FILE << 16;
+    EXPECT_EQ(step(a), 1);
+    EXPECT_EQ(step(a), 1);
+    EXPECT_EQ(a->anim_finished, 0);
+    EXPECT_EQ(step(a), 1) << "the last image stays";
+    EXPECT_EQ(a->anim_finished, 1);
+    EXPECT_EQ(std::string(log_ring_line(log_ring_count() - 1)),
+              "field: frame list 0x5010003: quad 1 passes its file's end: the animation ends");
 }
 
 TEST_F(FieldAnim, ATurnTakesTheCurrentQuadOfTheNewFacingsList) {
