@@ -18,6 +18,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "runtime/core/log.h"
+#include "support/actor_anim_builder.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -565,12 +566,14 @@ TEST_F(FieldActors, AnActorWithoutASheetIsNotLinkedForDrawing) {
     linked_actors.clear();
     field_sprite_sheet sheets[4] = {};
     field_stage_info.sprite_sheets = (const uint8_t*)sheets;
+    battle_file_serve(0x100, actor_anim_still_file());
     field_actor* actors[2];
     const int16_t numbers[2] = {1, -1};
     for (int32_t n = 0; n < 2; n++) {
         const field_actor_placement placement = {nullptr, nullptr, 90, numbers[n], (int16_t)(100 + 40 * n), 90, 0, {}};
         actors[n] = field_player_new(90, ACTOR_ID_CHARACTER, numbers[n], &placement);
         actors[n]->anim_entry = 0x01000001;
+        actors[n]->anim = 1;
         actors[n]->task.set_state(&actors[n]->task, 1);
         field_place(owner, n) = &actors[n]->task;
     }

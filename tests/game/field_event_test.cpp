@@ -22,6 +22,7 @@
 #include "src/main/message.h"
 #include "src/main/records.h"
 #include "src/main/standin_calls.h"
+#include "support/actor_anim_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
@@ -538,7 +539,11 @@ TEST_F(FieldTalk, TheBalloonsStyleFollowsTheCharactersScreenPlaceAndFacing) {
         placements.reserve(4);
         field_actor* p = player_facing(c.player_facing);
         field_actor* five = character(5);
-        if (c.drawn) five->anim_entry = 0x10001;
+        if (c.drawn) {
+            battle_file_serve(1, actor_anim_still_file());
+            five->anim_entry = 0x10001;
+            five->anim = 1;
+        }
         confirm();
         EXPECT_EQ(five->task.substate, ACTOR_TALKING) << c.name;
         EXPECT_EQ(p->controller, nullptr) << c.name << ": the player waits";
