@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/core/bytes.h"
+#include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
@@ -35,6 +36,8 @@ struct kind2_entry {
 const kind2_entry kind2_entries[] = {
     {0, 0x1870070}, {8, 0x3CB001E}, {9, 0x3CA0064}, {22, 0x3C9000B}, {26, 0x3CC0017}, {37, 0x3CA0064},
 };
+
+GAME_BSS(fieldstg) tim_object field_actor_tim;
 
 struct anim_quad {
     int32_t duration, image, x, y;
@@ -101,15 +104,16 @@ int32_t facing_list(const field_actor* a) {
 void upload_image(field_actor* a) {
     const uint8_t* image = cdload_module.cdload_get_entry(a->image);
     if (!image || !a->sheet) return;
-    tim_object tim;
-    tim_init(&tim);
-    tim.tim_set_image_pos(a->sheet->image_x, a->sheet->image_y);
-    tim.tim_set_palette_pos(a->sheet->clut_x, a->sheet->clut_y);
-    tim.tim_upload(image);
+    tim_object* previous = tim_module;
+    tim_init(&field_actor_tim);
+    field_actor_tim.tim_set_image_pos(a->sheet->image_x, a->sheet->image_y);
+    field_actor_tim.tim_set_palette_pos(a->sheet->clut_x, a->sheet->clut_y);
+    field_actor_tim.tim_upload(image);
+    tim_make_current(previous);
     a->image_shown = a->image;
     a->refresh = 0;
-    a->image_width = (uint16_t)(tim.loaded_w * PIXELS_PER_UNIT);
-    a->image_height = (uint16_t)tim.loaded_h;
+    a->image_width = (uint16_t)(field_actor_tim.loaded_w * PIXELS_PER_UNIT);
+    a->image_height = (uint16_t)field_actor_tim.loaded_h;
 }
 
 } // namespace

@@ -47,6 +47,7 @@ const field_companion_frame list_3[] = {
 
 // Which entry of the climb path the companion takes: one for the whole field.
 GAME_BSS(fieldstg) int32_t companion_path_index;
+GAME_BSS(fieldstg) sprite_object companion_sprite;
 
 void restart(field_companion* c) {
     const int32_t sub = c->task.substate;
@@ -88,11 +89,12 @@ int32_t path_entry(const field_actor* player) {
 void draw(const field_companion* c, int32_t x, int32_t y) {
     const uint8_t* bank = cdload_module.cdload_get_entry(BANK);
     if (!bank) return;
-    sprite_object sprite;
-    sprite_init(&sprite);
+    sprite_object* previous = sprite_current;
+    sprite_init(&companion_sprite);
     sprite_set_texture(TEXTURE_X, TEXTURE_Y);
     sprite_bind_layer(FIELD_LAYER_MAP, ENTRY);
-    sprite_current->sprite_draw(bank, c->frame, x, y);
+    companion_sprite.sprite_draw(bank, c->frame, x, y);
+    sprite_make_current(previous);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_80097400.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "support/picture_builder.h"
 
@@ -144,6 +145,13 @@ TEST_F(FieldCompanion, ItsSpriteSitsOnThePlayerFollowingTheScroll) {
     EXPECT_EQ(frame(), (std::vector<sprite_seen>{{35, 40, 40}}));
     player->task.state = TASK_STATE_END;
     EXPECT_TRUE(frame().empty()) << "only while the player is in state 1";
+}
+
+TEST_F(FieldCompanion, ItsDrawingLeavesTheCurrentSpriteObjectAsItFoundIt) {
+    sprite_object caller;
+    sprite_init(&caller);
+    EXPECT_EQ(frame(), (std::vector<sprite_seen>{{35, 190, 130}}));
+    EXPECT_EQ(sprite_current, &caller);
 }
 
 TEST_F(FieldCompanion, ItFollowsTheClimbPathBesideThePlayer) {

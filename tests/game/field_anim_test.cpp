@@ -15,6 +15,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_80096800.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "support/actor_anim_builder.h"
 #include "support/picture_builder.h"
@@ -32,6 +33,8 @@ enum : int32_t {
     RESTART = 28,    // (6, 1), restart
     PAIR_LOOP = 29,  // (3, 1), (2, 2), restart
     BAD_IMAGE = 30,  // (3, -1), restart
+    CUT_IMAGE = 31,  // a TIM whose pixel block passes its file's end
+    CUT_LIST = 32,   // (2, 1), (2, 31), restart
     LEVEL = 4,
     SHEET_PAGE_X = 640,
     SHEET_PAGE_Y = 256,
@@ -61,6 +64,7 @@ std::vector<uint8_t> anim_file() {
         {4, {RESTART, RESTART, RESTART, RESTART, RESTART}},
         {5, {PAIR_LOOP, PAIR_LOOP, PAIR_LOOP, PAIR_LOOP, PAIR_LOOP}},
         {6, {BAD_IMAGE, BAD_IMAGE, BAD_IMAGE, BAD_IMAGE, BAD_IMAGE}},
+        {7, {CUT_LIST, CUT_LIST, CUT_LIST, CUT_LIST, CUT_LIST}},
     }));
     // Animation 1: facing k shows image 1 + k for 3 ticks, then 6 + k for 2, again and again.
     for (int32_t k = 0; k < 5; k++) entries.push_back(actor_anim_frames({{3, 1 + k, -4, -30}, {2, 6 + k, -5, -31}, {0, 0, 0, 0}}));
@@ -70,6 +74,15 @@ std::vector<uint8_t> anim_file() {
     entries.push_back(actor_anim_frames({{6, 1, 0, 0}, {0, 0, 0, 0}}));
     entries.push_back(actor_anim_frames({{3, 1, 0, 0}, {2, 2, 0, 0}, {0, 0, 0, 0}}));
     entries.push_back(actor_anim_frames({{3, -1, 0, 0}, {0, 0, 0, 0}}));
+    // Image 3 whose pixel block claims 500 lines, far past the file.
+    std::vector<uint8_t> cut = tim_build(image_spec(3));
+    const size_t pixels = 8 + (cut[8] | cut[9] << 8), lines = 500, bytes = 12 + 2 * image_w_units(3) * lines;
+    cut[pixels] = (uint8_t)bytes;
+    cut[pixels + 1] = (uint8_t)(bytes >> 8);
+    cut[pixels + 10] = (uint8_t)lines;
+    cut[pixels + 11] = (uint8_t)(lines >> 8);
+    entries.push_back(cut);
+    entries.push_back(actor_anim_frames({{2, 1, 0, 0}, {2, CUT_IMAGE, 0, 0}, {0, 0, 0, 0}}));
     return entry_file(entries);
 }
 
@@ -234,6 +247,14 @@ TEST_F(FieldAnim, AnImageIndexBeyondTheFileUploadsNothing) {
     EXPECT_EQ(step(a), 1) << "the last image stays";
     EXPECT_EQ(a->image, ANIM_FILE << 16 | 0xFFFF) << "an entry of the same file";
     EXPECT_EQ(a->image_shown, ANIM_FILE << 16 | 1);
+}
+
+TEST_F(FieldAnim, AnUploadLeavesTheCurrentTimObjectAsItFoundIt) {
+    tim_object caller;
+    tim_init(&caller);
+    field_actor* a = actor(1);
+    EXPECT_EQ(step(a), 1);
+    EXPECT_EQ(tim_module, &caller);
 }
 
 TEST_F(FieldAnim, AListThatRunsToItsFilesEndEndsTheAnimationWithALogLine) {
