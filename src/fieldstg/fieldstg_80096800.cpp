@@ -108,10 +108,12 @@ void upload_image(field_actor* a) {
     tim_init(&field_actor_tim);
     field_actor_tim.tim_set_image_pos(a->sheet->image_x, a->sheet->image_y);
     field_actor_tim.tim_set_palette_pos(a->sheet->clut_x, a->sheet->clut_y);
-    field_actor_tim.tim_upload(image);
+    const int32_t uploaded = field_actor_tim.tim_upload(image);
     tim_make_current(previous);
     a->image_shown = a->image;
     a->refresh = 0;
+    // A refused image (the upload logs it) leaves the last image and its size on screen.
+    if (!uploaded) return;
     a->image_width = (uint16_t)(field_actor_tim.loaded_w * PIXELS_PER_UNIT);
     a->image_height = (uint16_t)field_actor_tim.loaded_h;
 }

@@ -249,6 +249,18 @@ TEST_F(FieldAnim, AnImageIndexBeyondTheFileUploadsNothing) {
     EXPECT_EQ(a->image_shown, ANIM_FILE << 16 | 1);
 }
 
+TEST_F(FieldAnim, ARefusedImageKeepsTheLastImageAndItsSize) {
+    field_actor* a = actor(7);
+    EXPECT_EQ(step(a, 2), 1);
+    EXPECT_EQ(a->image_width, 4 * image_w_units(1));
+    EXPECT_EQ(a->image_height, 9);
+    EXPECT_EQ(step(a, 2), 1) << "the cut image leaves image 1 in the sheet's place";
+    EXPECT_EQ(a->image, ANIM_FILE << 16 | CUT_IMAGE);
+    EXPECT_EQ(a->image_width, 4 * image_w_units(1)) << "not a 0 x 0 quad";
+    EXPECT_EQ(a->image_height, 9);
+    EXPECT_EQ(step(a, 2), 1) << "the list goes on";
+}
+
 TEST_F(FieldAnim, AnUploadLeavesTheCurrentTimObjectAsItFoundIt) {
     tim_object caller;
     tim_init(&caller);
