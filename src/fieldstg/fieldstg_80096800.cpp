@@ -4,7 +4,6 @@
 // drawn as one textured quad (mirrored for facings 5 to 7) above its shadow.
 #include "src/fieldstg/fieldstg_80096800.h"
 
-#include <cstring>
 #include <utility>
 
 #include "runtime/core/bytes.h"
@@ -83,7 +82,8 @@ anim_quad quad_at(const uint8_t* list, int32_t entry, int32_t n) {
         port_log("field: frame list 0x%X: quad %d passes its file's end: the animation ends", (uint32_t)entry, n);
         return q;
     }
-    memcpy(&q, list + n * FIELD_ANIM_QUAD_BYTES, sizeof q);
+    const uint8_t* p = list + n * FIELD_ANIM_QUAD_BYTES;
+    q = {(int32_t)le32(p), (int32_t)le32(p + 4), (int32_t)le32(p + 8), (int32_t)le32(p + 12)};
     return q;
 }
 
