@@ -27,6 +27,8 @@
 namespace {
 
 enum : int32_t { PLACES = 12, SPRITE_PLAY_FRAMES = 5, WSTAG200_FILE = 466 };
+// Frames a test waits at most for a step of the transport or its sprite to end.
+enum : int32_t { FRAME_LIMIT = 600 };
 enum : uint32_t { SPRITE_SOUND = 0x4001D };
 
 struct walk_call {
@@ -182,7 +184,8 @@ TEST_F(FieldTransport, ItWalksToTheSpriteLetsItPlayAndGlidesTo86FramesAtTwoTicks
     frame(2);
     EXPECT_EQ(s->state, FIELD_SPRITE_TASK_ACTIVE);
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{SPRITE_SOUND});
-    while (s->state == FIELD_SPRITE_TASK_ACTIVE) frame(2);
+    for (int32_t n = 0; n < FRAME_LIMIT && s->state == FIELD_SPRITE_TASK_ACTIVE; n++) frame(2);
+    ASSERT_NE(s->state, FIELD_SPRITE_TASK_ACTIVE) << "the sprite ends within the frame limit";
     frame(2); // the transport sees the sprite done
     ASSERT_EQ(transport()->task.substate, 2);
     std::vector<int32_t> xs;
@@ -227,7 +230,8 @@ TEST_F(FieldTransport, AGlideToTheLeftAndUpMovesByTheDistancesBack) {
     actor->walking = 0;
     frame(4);
     frame(4);
-    while (transport()->task.substate == 1) frame(4);
+    for (int32_t n = 0; n < FRAME_LIMIT && transport()->task.substate == 1; n++) frame(4);
+    ASSERT_NE(transport()->task.substate, 1) << "the walk ends within the frame limit";
     EXPECT_EQ(transport()->distance_x, 300);
     EXPECT_EQ(transport()->distance_y, 250);
     EXPECT_EQ(transport()->negative_x, 1);
@@ -235,7 +239,8 @@ TEST_F(FieldTransport, AGlideToTheLeftAndUpMovesByTheDistancesBack) {
     frame(4);
     EXPECT_LT(actor->pixel_x, 400);
     EXPECT_LT(actor->pixel_y, 300);
-    while (transport()->task.substate == 2) frame(4);
+    for (int32_t n = 0; n < FRAME_LIMIT && transport()->task.substate == 2; n++) frame(4);
+    ASSERT_NE(transport()->task.substate, 2) << "the glide ends within the frame limit";
     EXPECT_EQ(actor->pixel_x, 100);
     EXPECT_EQ(actor->pixel_y, 50);
 }
