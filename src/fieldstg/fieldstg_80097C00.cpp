@@ -74,6 +74,16 @@ void choose_sprite_task(field_transport* t) {
     t->task.next_state(&t->task);
 }
 
+// The chosen sprite task while it is still registered; null once it has ended, so a task that
+// ends during the walk is never read after it is freed.
+task_object* chosen_sprite(field_transport* t) {
+    for (task_object* s = heap_objects.heap_objects_find(FIELD_SPRITE_TASK_CLASS, -1, -1); s;
+         s = heap_objects.heap_objects_next())
+        if (s == t->sprite) return s;
+    t->sprite = nullptr;
+    return nullptr;
+}
+
 // Division rounding toward zero, as the console's.
 int32_t glide_offset(int32_t distance, int32_t negative, int32_t sine) {
     int32_t d = distance * sine / 4096;
@@ -116,15 +126,20 @@ void transport_running(field_transport* t) {
             task->next_substate(task);
         }
         break;
-    case SPRITE_PLAYS:
-        if (task->step == STEP_START) {
-            t->sprite->set_state(t->sprite, FIELD_SPRITE_TASK_ACTIVE);
+    case SPRITE_PLAYS: {
+        // A sprite task that has ended counts as one that has played.
+        task_object* sprite = chosen_sprite(t);
+        if (!sprite) {
+            task->next_substate(task);
+        } else if (task->step == STEP_START) {
+            sprite->set_state(sprite, FIELD_SPRITE_TASK_ACTIVE);
             sound_module.sound_play(SPRITE_SOUND);
             task->set_step(task, STEP_WAIT);
-        } else if (t->sprite->state != FIELD_SPRITE_TASK_ACTIVE) {
+        } else if (sprite->state != FIELD_SPRITE_TASK_ACTIVE) {
             task->next_substate(task);
         }
         break;
+    }
     case GLIDE: glide(t); break;
     default: finish(t); break; // arrived
     }

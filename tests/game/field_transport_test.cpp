@@ -231,7 +231,7 @@ TEST_F(FieldTransport, AGlideToTheLeftAndUpMovesByTheDistancesBack) {
     frame(4);
     frame(4);
     for (int32_t n = 0; n < FRAME_LIMIT && transport()->task.substate == 1; n++) frame(4);
-    ASSERT_NE(transport()->task.substate, 1) << "the walk ends within the frame limit";
+    ASSERT_NE(transport()->task.substate, 1) << "the sprite's turn ends within the frame limit";
     EXPECT_EQ(transport()->distance_x, 300);
     EXPECT_EQ(transport()->distance_y, 250);
     EXPECT_EQ(transport()->negative_x, 1);
@@ -243,6 +243,26 @@ TEST_F(FieldTransport, AGlideToTheLeftAndUpMovesByTheDistancesBack) {
     ASSERT_NE(transport()->task.substate, 2) << "the glide ends within the frame limit";
     EXPECT_EQ(actor->pixel_x, 100);
     EXPECT_EQ(actor->pixel_y, 50);
+}
+
+TEST_F(FieldTransport, ASpriteTaskThatEndsDuringTheWalkIsLeftAloneAndTheGlideFollows) {
+    task_object* s = sprite(180, 87);
+    actor_record_move(actor, record);
+    frame(2);
+    frame(2);
+    ASSERT_EQ(transport()->task.substate, 0) << "walking";
+    task_destroy(s);
+    field_place(owner, 4) = nullptr;
+    actor->walking = 0;
+    recorded_sounds().clear();
+    for (int32_t n = 0; n < FRAME_LIMIT && transport()->task.substate < 3; n++) frame(2);
+    ASSERT_EQ(transport()->task.substate, 3) << "the glide ends within the frame limit";
+    EXPECT_TRUE(recorded_sounds().empty()) << "no sprite plays";
+    frame(2);
+    EXPECT_EQ(field_stage_info.event_running, 0) << "the transport finished";
+    EXPECT_EQ(actor->pixel_x, record[1]);
+    EXPECT_EQ(actor->pixel_y, record[2]);
+    EXPECT_EQ(resumes, 1);
 }
 
 TEST_F(FieldTransport, WithoutASpriteTaskItEndsAtOnceWhereTheActorStands) {
