@@ -12,6 +12,7 @@
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
@@ -190,22 +191,12 @@ void field_actor_draw(void* actor, gfx_layer* layer, int32_t) {
     if (a->shadow && a->sheets) {
         const field_sprite_sheet* shadow = &a->sheets[SHADOW_SHEET];
         ot_tag* entry = layer->ot_entry(layer, a->draw_level + 1);
-        auto* s = (sprt_packet*)packet;
-        prim_set_sprt(s);
-        s->r = s->g = s->b = NEUTRAL;
-        s->x = (int16_t)(x - FIELD_SHADOW_W / 2);
-        s->y = (int16_t)(ground + a->climb_offset / 256 - FIELD_SHADOW_H / 2);
-        s->u = (uint8_t)shadow->u;
-        s->v = (uint8_t)shadow->v;
-        s->clut = gpu_clut_word(shadow->clut_x, shadow->clut_y);
-        s->w = FIELD_SHADOW_W;
-        s->h = FIELD_SHADOW_H;
-        ot_add_prim(entry, s);
-        packet += sizeof(sprt_packet);
+        const uint8_t neutral[3] = {NEUTRAL, NEUTRAL, NEUTRAL};
+        field_link_sprt(packet, entry, neutral, false, x - FIELD_SHADOW_W / 2,
+                        ground + a->climb_offset / 256 - FIELD_SHADOW_H / 2, shadow->u, shadow->v,
+                        gpu_clut_word(shadow->clut_x, shadow->clut_y), FIELD_SHADOW_W, FIELD_SHADOW_H);
         // Linked after the sprite, so drawn before it.
-        prim_set_draw_mode(packet, 0, 1, gpu_tpage_word(TIM_DEPTH_4BIT, 0, shadow->page_x, shadow->page_y), nullptr);
-        ot_add_prim(entry, packet);
-        packet += sizeof(draw_mode_packet);
+        field_link_draw_mode(packet, entry, gpu_tpage_word(TIM_DEPTH_4BIT, 0, shadow->page_x, shadow->page_y));
     }
     gfx_module.gfx_set_packet_ptr(packet);
 }
