@@ -68,22 +68,6 @@ GAME_BSS(fieldstg) sprite_object field_spot_sprite;
 
 int32_t ticks() { return gfx_module.gfx_frame_ticks(); }
 
-void draw_sprite(int32_t entry, int32_t frame, int32_t x, int32_t y, int32_t ot_entry, int32_t palette_row,
-                 int32_t follow) {
-    gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
-    if (!layer) return;
-    const uint8_t* bank = cdload_module.cdload_get_entry(entry);
-    if (!bank) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&field_spot_sprite);
-    sprite_set_texture(512, 256);
-    sprite_set_palette_row(palette_row);
-    sprite_set_follow_scroll(follow);
-    sprite_bind_layer_object(layer, ot_entry);
-    sprite_draw(bank, frame, x, y);
-    sprite_make_current(previous);
-}
-
 // The dig effect's own fields.
 struct dig_effect {
     task_object task;
@@ -94,7 +78,7 @@ struct dig_effect {
 
 void draw_dig(void* object, gfx_layer*, int32_t frame) {
     auto* d = (dig_effect*)object;
-    draw_sprite(OBJECTS_BANK, frame, d->x, d->y, 0, 0, 1);
+    field_draw_sprite(OBJECTS_BANK, frame, d->x, d->y, 0, 0, 1);
 }
 
 void dig_effect_task(task_object* task, void*) {
@@ -146,8 +130,8 @@ void hint_sign_task(task_object* task, void*) {
         return;
     }
     int32_t row = h->ticks / h->row_ticks % SIGN_PALETTE_ROWS;
-    draw_sprite(SIGN_BANK, SIGN_IMAGE, SIGN_X, SIGN_Y, 0, row, 0);
-    draw_sprite(SIGN_BANK, h->distance_image, SIGN_X, SIGN_Y, 0, row, 0);
+    field_draw_sprite(SIGN_BANK, SIGN_IMAGE, SIGN_X, SIGN_Y, 0, row, 0);
+    field_draw_sprite(SIGN_BANK, h->distance_image, SIGN_X, SIGN_Y, 0, row, 0);
 }
 
 task_object* hint_sign_new(const field_spot& dug, const field_spot& chosen) {
@@ -288,6 +272,22 @@ void gauge_end(field_gauge* g) {
 }
 
 } // namespace
+
+void field_draw_sprite(int32_t entry, int32_t frame, int32_t x, int32_t y, int32_t ot_entry, int32_t palette_row,
+                       int32_t follow) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
+    if (!layer) return;
+    const uint8_t* bank = cdload_module.cdload_get_entry(entry);
+    if (!bank) return;
+    sprite_object* previous = sprite_current;
+    sprite_init(&field_spot_sprite);
+    sprite_set_texture(512, 256);
+    sprite_set_palette_row(palette_row);
+    sprite_set_follow_scroll(follow);
+    sprite_bind_layer_object(layer, ot_entry);
+    sprite_draw(bank, frame, x, y);
+    sprite_make_current(previous);
+}
 
 task_object* field_spots_new() {
     auto* s = (field_spots*)task_create_registered(field_spots_task, sizeof(field_spots),

@@ -6,8 +6,7 @@
 #include "runtime/core/game_sections.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
-#include "src/main/cdload.h"
-#include "src/main/draw_objects.h"
+#include "src/fieldstg/fieldstg_8008E9A0.h"
 #include "src/main/gfx.h"
 #include "src/main/sound.h"
 
@@ -15,8 +14,6 @@ namespace {
 
 enum : int32_t {
     BANK = 0x1600000,
-    TEXTURE_X = 512,
-    TEXTURE_Y = 256,
     ENTRY = 2,
     STEP_RESTART = 0,
     STEP_PLAYING = 1,
@@ -47,7 +44,6 @@ const field_companion_frame list_3[] = {
 
 // Which entry of the climb path the companion takes: one for the whole field.
 GAME_BSS(fieldstg) int32_t companion_path_index;
-GAME_BSS(fieldstg) sprite_object companion_sprite;
 
 void restart(field_companion* c) {
     const int32_t sub = c->task.substate;
@@ -86,17 +82,6 @@ int32_t path_entry(const field_actor* player) {
     }
 }
 
-void draw(const field_companion* c, int32_t x, int32_t y) {
-    const uint8_t* bank = cdload_module.cdload_get_entry(BANK);
-    if (!bank) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&companion_sprite);
-    sprite_set_texture(TEXTURE_X, TEXTURE_Y);
-    sprite_bind_layer(FIELD_LAYER_MAP, ENTRY);
-    companion_sprite.sprite_draw(bank, c->frame, x, y);
-    sprite_make_current(previous);
-}
-
 } // namespace
 
 const field_companion_frame* const field_companion_lists[FIELD_COMPANION_LISTS] = {list_0, list_1, list_2, list_3};
@@ -127,5 +112,5 @@ void field_effect_companion(task_object* task, void*) {
         x = p->climb_side == 1 ? x + dx : x - dx;
         y += field_companion_path[n][1];
     }
-    if (p->task.state == TASK_STATE_HELD) draw(c, x, y);
+    if (p->task.state == TASK_STATE_HELD) field_draw_sprite(BANK, c->frame, x, y, ENTRY, 0, 1);
 }
