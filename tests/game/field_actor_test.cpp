@@ -581,6 +581,29 @@ TEST_F(FieldActors, AnActorWithoutASheetIsNotLinkedForDrawing) {
     EXPECT_EQ(linked_actors, std::vector<void*>{actors[0]}) << "sheet 1 linked, sheet -1 left out";
 }
 
+TEST_F(FieldActors, AnActorWithAnimationEntry0IsNeitherAnimatedNorDrawn) {
+    gfx_module.gfx_reset();
+    gfx_module.gfx_create_buffers(0x6400);
+    const vram_rect screen = {0, 0, 320, 240};
+    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+    layer->list_insert = record_link;
+    linked_actors.clear();
+    field_sprite_sheet sheets[4] = {};
+    field_stage_info.sprite_sheets = (const uint8_t*)sheets;
+    const field_actor_placement placement = {nullptr, nullptr, 90, 1, 100, 90, 0, {}};
+    field_actor* a = field_player_new(90, ACTOR_ID_CHARACTER, 1, &placement);
+    a->anim_entry = 0;
+    a->anim = 1;
+    a->image = a->image_shown = -1;
+    a->task.set_state(&a->task, 1);
+    field_place(owner, 0) = &a->task;
+    run(2);
+    ASSERT_NE(a->sheet, nullptr) << "sheet 1 is in the table: only the entry keeps it from being drawn";
+    EXPECT_EQ(a->anim_active, 0) << "no animation started";
+    EXPECT_EQ(a->image_shown, -1) << "nothing uploaded";
+    EXPECT_TRUE(linked_actors.empty()) << "nothing linked";
+}
+
 TEST_F(FieldActors, AClimbFromTheFootHangsClimbsAndGetsOffAtTheTop) {
     serve_walk_map(1);
     field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
