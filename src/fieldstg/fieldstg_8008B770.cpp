@@ -92,13 +92,22 @@ void open_balloon(field_event* ev, int32_t slot, int32_t message, int32_t n, int
         actor = event_actor(ev, n);
         if (!actor) return;
     }
+    field_place(&ev->task, slot + 1) =
+        field_balloon_new(actor, cdload_module.cdload_get_entry(field_stage_info.event_text), message, style);
+}
+
+} // namespace
+
+task_object* field_balloon_new(field_actor* actor, const uint8_t* texts, int32_t message, int32_t style) {
     auto* b = (field_balloon*)task_create(balloon_task, sizeof(field_balloon), TASK_PLACE_SIZE);
     b->actor = actor;
     b->message = message;
     b->style = style;
-    b->texts = cdload_module.cdload_get_entry(field_stage_info.event_text);
-    field_place(&ev->task, slot + 1) = &b->task;
+    b->texts = texts;
+    return &b->task;
 }
+
+namespace {
 
 const field_script_object* script_object_record(int32_t id) {
     for (const field_script_object& r : field_script_objects) {

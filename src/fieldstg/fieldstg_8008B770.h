@@ -10,3 +10,7 @@ enum : int32_t {
     FIELD_BALLOON_PLAIN = 4,       // a window without an actor
     FIELD_BALLOON_TALL_KIND = 214, // an actor whose balloon sits 21 pixels higher
 };
+
+// A message balloon at the actor (a plain window when it is null) with the message of the
+// texts, in the style's corner; it ends when the message closes.
+task_object* field_balloon_new(field_actor* actor, const uint8_t* texts, int32_t message, int32_t style);

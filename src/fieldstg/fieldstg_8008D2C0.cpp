@@ -112,7 +112,10 @@ void leave_to(const map_object* r, int32_t delay) {
 void act_on_entering(field_objects* o, const map_object* r) {
     field_actor* player = o->player;
     switch (r->kind) {
-    case KIND_DRAW_LEVEL: gamestate_data.draw_level = r->p[0]; break;
+    case KIND_DRAW_LEVEL:
+        player->draw_level = r->p[0];
+        gamestate_data.draw_level = r->p[0];
+        break;
     case KIND_WALK_SLOT: field_map_funcs.field_set_walk_slot(r->p[0]); break;
     case KIND_EVENT:
         if (!field_place(&o->task, PLACE_EVENT)) field_place(&o->task, PLACE_EVENT) = &field_event_new(r->p[0])->task;

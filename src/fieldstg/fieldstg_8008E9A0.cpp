@@ -68,22 +68,6 @@ GAME_BSS(fieldstg) sprite_object field_spot_sprite;
 
 int32_t ticks() { return gfx_module.gfx_frame_ticks(); }
 
-void draw_sprite(int32_t entry, int32_t frame, int32_t x, int32_t y, int32_t ot_entry, int32_t palette_row,
-                 int32_t follow) {
-    gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
-    if (!layer) return;
-    const uint8_t* bank = cdload_module.cdload_get_entry(entry);
-    if (!bank) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&field_spot_sprite);
-    sprite_set_texture(512, 256);
-    sprite_set_palette_row(palette_row);
-    sprite_set_follow_scroll(follow);
-    sprite_bind_layer_object(layer, ot_entry);
-    sprite_draw(bank, frame, x, y);
-    sprite_make_current(previous);
-}
-
 // The dig effect's own fields.
 struct dig_effect {
     task_object task;
@@ -94,7 +78,7 @@ struct dig_effect {
 
 void draw_dig(void* object, gfx_layer*, int32_t frame) {
     auto* d = (dig_effect*)object;
-    draw_sprite(OBJECTS_BANK, frame, d->x, d->y, 0, 0, 1);
+    field_draw_sprite(OBJECTS_BANK, frame, d->x, d->y, 0, 0, 1);
 }
 
 void dig_effect_task(task_object* task, void*) {
@@ -146,8 +130,8 @@ void hint_sign_task(task_object* task, void*) {
         return;
     }
     int32_t row = h->ticks / h->row_ticks % SIGN_PALETTE_ROWS;
-    draw_sprite(SIGN_BANK, SIGN_IMAGE, SIGN_X, SIGN_Y, 0, row, 0);
-    draw_sprite(SIGN_BANK, h->distance_image, SIGN_X, SIGN_Y, 0, row, 0);
+    field_draw_sprite(SIGN_BANK, SIGN_IMAGE, SIGN_X, SIGN_Y, 0, row, 0);
+    field_draw_sprite(SIGN_BANK, h->distance_image, SIGN_X, SIGN_Y, 0, row, 0);
 }
 
 task_object* hint_sign_new(const field_spot& dug, const field_spot& chosen) {
@@ -211,16 +195,6 @@ field_actor* player() { return (field_actor*)heap_objects.heap_objects_find(FIEL
 
 void rest(field_spots* s) {
     for (int32_t n = 0; n < s->count; n++) s->pieces[s->spots[n].piece].frame = FIELD_SPOT_REST_FRAME;
-    field_actor* p = player();
-    if (!p || field_stage_info.event_running || !(pad_state.pad_pressed(0) & CONFIRM)) return;
-    for (int32_t n = 0; n < s->count; n++) {
-        const field_spot& spot = s->spots[n];
-        if (std::abs(p->pixel_x - spot.x) > FIELD_SPOT_REACH || std::abs(p->pixel_y - spot.y) > FIELD_SPOT_REACH)
-            continue;
-        p->task.set_substate(&p->task, FIELD_SPOT_DIG_POSE);
-        start_dig(s, n, p, true);
-        return;
-    }
 }
 
 void show_result(field_spots* s) {
@@ -299,6 +273,22 @@ void gauge_end(field_gauge* g) {
 
 } // namespace
 
+void field_draw_sprite(int32_t entry, int32_t frame, int32_t x, int32_t y, int32_t ot_entry, int32_t palette_row,
+                       int32_t follow) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
+    if (!layer) return;
+    const uint8_t* bank = cdload_module.cdload_get_entry(entry);
+    if (!bank) return;
+    sprite_object* previous = sprite_current;
+    sprite_init(&field_spot_sprite);
+    sprite_set_texture(512, 256);
+    sprite_set_palette_row(palette_row);
+    sprite_set_follow_scroll(follow);
+    sprite_bind_layer_object(layer, ot_entry);
+    sprite_draw(bank, frame, x, y);
+    sprite_make_current(previous);
+}
+
 task_object* field_spots_new() {
     auto* s = (field_spots*)task_create_registered(field_spots_task, sizeof(field_spots),
                                                    SPOTS_PLACES * (int32_t)TASK_PLACE_SIZE, FIELD_SPOTS_CLASS);
@@ -318,6 +308,19 @@ void field_spots_task(task_object* task, void*) {
     case SPOTS_DIGGING: dig(s); break;
     default: break;
     }
+}
+
+int32_t field_spots_investigate(field_actor* digger, const int32_t* point) {
+    auto* s = (field_spots*)heap_objects.heap_objects_find(FIELD_SPOTS_CLASS, -1, -1);
+    if (!s || !digger) return 0;
+    for (int32_t n = 0; n < s->count; n++) {
+        const field_spot& spot = s->spots[n];
+        if (std::abs(point[0] - spot.x) > FIELD_SPOT_REACH || std::abs(point[1] - spot.y) > FIELD_SPOT_REACH) continue;
+        // A dig under way plays to its end; the digger only takes the pose again.
+        if (s->task.state == SPOTS_REST) start_dig(s, n, digger, true);
+        return 1;
+    }
+    return 0;
 }
 
 void field_spots_dig_far(field_actor* digger) {

@@ -25,7 +25,6 @@ enum : int32_t {
     FIELD_GAUGE_WAIT = 90,
     FIELD_GAUGE_END_WAIT = 59,
     FIELD_GAUGE_STANDING = 72, // the player's sub-state during the game
-    FIELD_SPOT_DIG_POSE = 73,  // the player's sub-state while it digs
 };
 
 constexpr uint32_t FIELD_SPOT_DIG_SOUND = 0x80045C44;
@@ -69,7 +68,16 @@ struct field_gauge {
 extern uint8_t field_gauge_rows[FIELD_GAUGE_ROWS][FIELD_GAUGE_ROW_BYTES];
 
 void field_spots_task(task_object* task, void* work);
+// The player's confirm at the point: the first spot within reach of it, in list order, is
+// dug with its battle or hint (unless a dig is under way). 1 when a spot was within reach.
+int32_t field_spots_investigate(field_actor* digger, const int32_t* point);
 // The map effects' dig: every spot beyond x 999 in turn is dug by the digger, without a
 // battle or a hint.
 void field_spots_dig_far(field_actor* digger);
 void field_gauge_task(task_object* task, void* work);
+
+// Draws frame of the sprite bank entry at (x, y) into the map layer's ordering-table entry with
+// the field's sprite texture (512, 256) and palette row; follow makes it move with the scroll.
+// Leaves the current sprite object as it found it. Nothing without the map layer or the bank.
+void field_draw_sprite(int32_t entry, int32_t frame, int32_t x, int32_t y, int32_t ot_entry, int32_t palette_row,
+                       int32_t follow);

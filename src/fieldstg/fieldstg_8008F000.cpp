@@ -219,30 +219,6 @@ int32_t block_slot(field_tile_loader* l) { return l->slot; }
 void block_release(field_tile_loader* l) { l->slot = -1; }
 void block_touch(field_tile_loader* l) { l->last_use = gfx_module.gfx_clock(); }
 
-void link_sprt(uint8_t*& packet, ot_tag* entry, const uint8_t rgb[3], bool semi, int32_t x, int32_t y, int32_t u,
-               int32_t v, uint16_t clut, int32_t w, int32_t h) {
-    auto* r = (sprt_packet*)packet;
-    prim_set_sprt(r);
-    prim_set_semitrans(r, semi);
-    r->r = rgb[0];
-    r->g = rgb[1];
-    r->b = rgb[2];
-    r->x = (int16_t)x;
-    r->y = (int16_t)y;
-    r->u = (uint8_t)u;
-    r->v = (uint8_t)v;
-    r->clut = clut;
-    r->w = (int16_t)w;
-    r->h = (int16_t)h;
-    ot_add_prim(entry, r);
-    packet += sizeof(sprt_packet);
-}
-
-void link_draw_mode(uint8_t*& packet, ot_tag* entry, int32_t page) {
-    prim_set_draw_mode(packet, 0, 1, page, nullptr);
-    ot_add_prim(entry, packet);
-    packet += sizeof(draw_mode_packet);
-}
 
 void block_draw(field_tile_loader* l, gfx_layer* layer, int32_t x, int32_t y) {
     int32_t pos[2];
@@ -257,10 +233,10 @@ void block_draw(field_tile_loader* l, gfx_layer* layer, int32_t x, int32_t y) {
         const uint8_t* colour = d == FIELD_TILE_DEPTHS - 1 || tint[3] ? tint : neutral;
         for (const field_tile_rect& r : l->rects[d]) {
             if (!r.active) continue;
-            link_sprt(packet, entry, colour, false, x + r.x - pos[0], y + r.y - pos[1], r.u, r.v + (l->image_y & 0xFF),
+            field_link_sprt(packet, entry, colour, false, x + r.x - pos[0], y + r.y - pos[1], r.u, r.v + (l->image_y & 0xFF),
                       clut, r.w, r.h);
         }
-        link_draw_mode(packet, entry, page);
+        field_link_draw_mode(packet, entry, page);
     }
     gfx_module.gfx_set_packet_ptr(packet);
 }
@@ -484,6 +460,30 @@ void tiles_task_running(field_tiles* t) {
 } // namespace
 
 int32_t screen_margin() { return patches.port_field_wide; }
+void field_link_sprt(uint8_t*& packet, ot_tag* entry, const uint8_t rgb[3], bool semi, int32_t x, int32_t y, int32_t u,
+               int32_t v, uint16_t clut, int32_t w, int32_t h) {
+    auto* r = (sprt_packet*)packet;
+    prim_set_sprt(r);
+    prim_set_semitrans(r, semi);
+    r->r = rgb[0];
+    r->g = rgb[1];
+    r->b = rgb[2];
+    r->x = (int16_t)x;
+    r->y = (int16_t)y;
+    r->u = (uint8_t)u;
+    r->v = (uint8_t)v;
+    r->clut = clut;
+    r->w = (int16_t)w;
+    r->h = (int16_t)h;
+    ot_add_prim(entry, r);
+    packet += sizeof(sprt_packet);
+}
+
+void field_link_draw_mode(uint8_t*& packet, ot_tag* entry, int32_t page) {
+    prim_set_draw_mode(packet, 0, 1, page, nullptr);
+    ot_add_prim(entry, packet);
+    packet += sizeof(draw_mode_packet);
+}
 
 field_tile_slot* field_tile_slot_of(field_tiles* t, int32_t slot) {
     static_assert(offsetof(patch_state, port_field_slots) % alignof(field_tile_slot) == 0);
@@ -590,9 +590,9 @@ void block_square(ot_tag* entry, int32_t x, int32_t y, int32_t level) {
     const uint8_t rgb[3] = {(uint8_t)grey, (uint8_t)grey, (uint8_t)grey};
     uint8_t* packet = gfx_module.gfx_packet_ptr();
     for (int32_t k = 0; k < 4; k++) {
-        link_sprt(packet, entry, rgb, !opaque, x + k % 2 * CURTAIN_QUARTER, y + k / 2 * CURTAIN_QUARTER, word(4),
+        field_link_sprt(packet, entry, rgb, !opaque, x + k % 2 * CURTAIN_QUARTER, y + k / 2 * CURTAIN_QUARTER, word(4),
                   word(5), clut, CURTAIN_QUARTER, CURTAIN_QUARTER);
-        link_draw_mode(packet, entry, page);
+        field_link_draw_mode(packet, entry, page);
     }
     gfx_module.gfx_set_packet_ptr(packet);
 }

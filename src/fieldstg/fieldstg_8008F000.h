@@ -144,3 +144,11 @@ void block_square(ot_tag* entry, int32_t x, int32_t y, int32_t level);
 int32_t screen_margin();
 // The video-memory slot records: 0 to 11 the game's, 12 to 14 the widescreen column's.
 field_tile_slot* field_tile_slot_of(field_tiles* t, int32_t slot);
+
+// Links a sprite of w x h texels at (x, y) into the ordering-table entry and moves the packet
+// pointer past it; semi makes it semi-transparent.
+void field_link_sprt(uint8_t*& packet, ot_tag* entry, const uint8_t rgb[3], bool semi, int32_t x, int32_t y, int32_t u,
+                     int32_t v, uint16_t clut, int32_t w, int32_t h);
+// Links a draw-mode packet selecting the texture page into the entry, so it is drawn before the
+// sprites linked there ahead of it.
+void field_link_draw_mode(uint8_t*& packet, ot_tag* entry, int32_t page);

@@ -2,24 +2,34 @@
 // running field main task, constructor events, script objects, and what an event leaves alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/log.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/fieldstg_80092000.h"
+#include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/records.h"
 #include "src/main/standin_calls.h"
+#include "support/actor_anim_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
 namespace {
+
+// An actor an event holds walks by its script.
+int32_t paused(const field_actor* a) { return a->controller == field_script_walk ? 1 : 0; }
 
 enum : int32_t { OWNER_PLACES = 40, EVENT_PLACE = 0, MAIN_PLACE = 1, ACTOR_PLACE = 2, EVENT_ID = 120 };
 
@@ -91,6 +101,7 @@ TEST_F(FieldEvents, ScriptsEndInTheFrameTheirEndWordIsReached) {
         SetUp();
         field_actor* five = field_actor_put(owner, ACTOR_PLACE, 5, 1);
         five->walking = c.walking;
+        five->target_x = five->target_y = 200; // far off: the walk lasts
         events.push_back({EVENT_ID, 0, c.script.data(), 0, 0, nullptr, nullptr});
         use_events();
         start(EVENT_ID);
@@ -110,13 +121,16 @@ TEST_F(FieldEvents, ActorCommandsMoveTurnAndWaitOnTheActors) {
     EXPECT_EQ(five->y, 34 * 256);
     EXPECT_EQ(five->anim, 7);
     EXPECT_EQ(five->facing, 6);
-    EXPECT_EQ(five->paused, 1);
+    EXPECT_EQ(paused(five), 1);
     five->anim_finished = 1;
     EXPECT_EQ(state_after(1), 3);
-    EXPECT_EQ(five->x, 100 * 256) << "walked to (100, 110)";
-    EXPECT_EQ(five->facing, 2);
+    EXPECT_EQ(five->walking, 1) << "sent to (100, 110)";
     EXPECT_EQ(state_after(1), -1);
-    EXPECT_EQ(five->paused, 0) << "resumed at the end";
+    for (int32_t frame = 0; frame < 400 && five->walking; frame++) battle_run_frames(owner, 1);
+    EXPECT_EQ(five->x, 100 * 256) << "walked to (100, 110)";
+    EXPECT_EQ(five->y, 110 * 256);
+    EXPECT_EQ(five->facing, 2);
+    EXPECT_EQ(paused(five), 0) << "given back once it has arrived after the event";
 }
 
 TEST_F(FieldEvents, TheEventWaitsForTheRunningFieldBeforeTakingTheActors) {
@@ -127,10 +141,10 @@ TEST_F(FieldEvents, TheEventWaitsForTheRunningFieldBeforeTakingTheActors) {
     main->task.set_state(&main->task, 2);
     start(EVENT_ID);
     EXPECT_EQ(state_after(3), 0);
-    EXPECT_EQ(five->paused, 0);
+    EXPECT_EQ(paused(five), 0);
     main->task.set_state(&main->task, 1);
     EXPECT_EQ(state_after(1), 1);
-    EXPECT_EQ(five->paused, 1);
+    EXPECT_EQ(paused(five), 1);
 }
 
 TEST_F(FieldEvents, EventRunningAndThePlayerBySortOfEvent) {
@@ -164,7 +178,7 @@ TEST_F(FieldEvents, EventRunningAndThePlayerBySortOfEvent) {
             EXPECT_EQ(ev->task.state, 3) << c.name;
             EXPECT_EQ(state_after(1), -1) << c.name;
             EXPECT_EQ(field_stage_info.event_running, c.running_before) << c.name << ": flags untouched";
-            EXPECT_EQ(player->paused, 0) << c.name;
+            EXPECT_EQ(paused(player), 0) << c.name;
         }
     }
 }
@@ -175,21 +189,21 @@ TEST_F(FieldEvents, TheEndResumesTheActorsClearsTheFlagAndCallsTheHandler) {
     use_events();
     std::vector<field_actor*> actors;
     for (int32_t n = 0; n < 31; n++) actors.push_back(field_actor_put(owner, ACTOR_PLACE + n, 10 + n, 1));
-    uint32_t paused = standin_call_count("actor_pause");
-    uint32_t resumed = standin_call_count("actor_resume");
     field_event* ev = start(EVENT_ID);
     EXPECT_EQ(state_after(1), 1);
-    EXPECT_EQ(standin_call_count("actor_pause") - paused, 30u);
     int32_t held = 0;
-    for (field_actor* a : actors) held += a->paused;
+    for (field_actor* a : actors) held += paused(a);
     EXPECT_EQ(held, 30);
-    EXPECT_EQ(ev->actors[29].actor->paused, 1);
+    EXPECT_EQ(paused(ev->actors[29].actor), 1);
     EXPECT_EQ(field_stage_info.event_running, 1);
+    EXPECT_EQ(paused(actors[30]), 0) << "the 31st actor is not paused";
+    actors[30]->controller = field_script_walk;
     EXPECT_EQ(state_after(1), 3);
     EXPECT_EQ(completions, 0) << "the handler runs in the last frame";
     EXPECT_EQ(state_after(1), -1);
-    EXPECT_EQ(standin_call_count("actor_resume") - resumed, 30u) << "the 31st actor is neither paused nor resumed";
-    for (field_actor* a : actors) EXPECT_EQ(a->paused, 0);
+    EXPECT_EQ(paused(actors[30]), 1) << "the 31st actor is not resumed";
+    actors.pop_back();
+    for (field_actor* a : actors) EXPECT_EQ(paused(a), 0);
     EXPECT_EQ(field_stage_info.event_running, 0);
     EXPECT_EQ(completions, 1);
 }
@@ -468,6 +482,222 @@ TEST_F(FieldEvents, StyleFourIsAPlainWindowAndAnUnknownActorOpensNothing) {
     ASSERT_NE(field_place(plain, 0), nullptr);
     EXPECT_EQ(field_place(plain, 0)->main_fn, message_box_task);
     EXPECT_EQ(field_place(&ev->task, 4), nullptr) << "actor 77 is not in the table";
+}
+
+// Talking to the map's characters: a character of the kind at (100, 130) with a talk list of one
+// entry that sets flag 0x400 when its balloon closes.
+class FieldTalk : public FieldEvents {
+protected:
+    void SetUp() override {
+        FieldEvents::SetUp();
+        battle_file_serve(TALK_FILE, talk_texts());
+        field_stage_info.text_file = TALK_FILE;
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_MAP);
+        gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_WINDOWS);
+    }
+    // The player facing the point (100, 130) from below (facing up) or above (facing down).
+    field_actor* player_facing(int32_t facing) {
+        field_actor* p = field_actor_put(owner, ACTOR_PLACE, 2, 0, 100, facing == 4 ? 146 : 114);
+        p->facing = facing;
+        return p;
+    }
+    field_actor* character(int32_t kind, int32_t place = 1, int32_t x = 100, int32_t y = 130) {
+        field_actor_sizes[kind] = 16;
+        placements.push_back({nullptr, talk, (int16_t)kind, 0, (int16_t)x, (int16_t)y, 0, {}});
+        field_actor* c = field_player_new(kind, 1, 0, &placements.back());
+        c->task.set_state(&c->task, 1);
+        field_place(owner, ACTOR_PLACE + place) = &c->task;
+        return c;
+    }
+    void confirm() { battle_run_frames(owner, 1, {CONFIRM_BUTTON}); }
+    static std::vector<uint8_t> talk_texts() { return {1, 0, 0, 0, 8, 0, 0, 0, 4, 5, 6, 0}; }
+
+    enum : int32_t { TALK_FILE = 1010, CONFIRM_BUTTON = 1 << 13 };
+    const uint16_t flags[3] = {0x400, 1, 0xFFFF};
+    const field_talk_entry talk[1] = {{nullptr, flags, 0, {}}};
+    std::vector<field_actor_placement> placements = std::vector<field_actor_placement>(0);
+};
+
+TEST_F(FieldTalk, TheBalloonsStyleFollowsTheCharactersScreenPlaceAndFacing) {
+    struct {
+        const char* name;
+        int32_t player_facing;
+        bool drawn; // a character that is not drawn anchors the balloon at the player
+        int32_t character_facing;
+        int32_t x, y; // where its balloon opens
+    } cases[] = {
+        {"facing down (threshold 120): style 2, left and 19 up", 4, true, 0, 89, 111},
+        {"facing up (threshold 171): style 3, left and 7 up", 0, true, 4, 89, 123},
+        {"not drawn: at the player (100, 146) facing up: style 3", 4, false, 0, 89, 139},
+        {"not drawn: at the player (100, 114) facing down: style 3", 0, false, 4, 89, 107},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        placements.reserve(4);
+        field_actor* p = player_facing(c.player_facing);
+        field_actor* five = character(5);
+        if (c.drawn) {
+            battle_file_serve(1, actor_anim_still_file());
+            five->anim_entry = 0x10001;
+            five->anim = 1;
+        }
+        confirm();
+        EXPECT_EQ(five->task.substate, ACTOR_TALKING) << c.name;
+        EXPECT_EQ(p->controller, nullptr) << c.name << ": the player waits";
+        EXPECT_EQ(field_stage_info.special_move, 1) << c.name;
+        battle_run_frames(owner, 2);
+        EXPECT_EQ(five->facing, c.character_facing) << c.name << ": turned to the player";
+        task_object* holder = field_place(&five->task, 3);
+        ASSERT_NE(holder, nullptr) << c.name;
+        auto* balloon = (message_balloon*)field_place(holder, 0);
+        ASSERT_NE(balloon, nullptr) << c.name;
+        EXPECT_EQ(balloon->x, c.x) << c.name;
+        EXPECT_EQ(balloon->y, c.y) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(FieldTalk, TheEntrysFlagsAreSetWhenItsBalloonClosesAndKind80EndsThen) {
+    struct {
+        int32_t kind;
+        bool ends;
+    } cases[] = {{5, false}, {80, true}};
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        placements.reserve(4);
+        field_actor* p = player_facing(4);
+        field_actor* talker = character(c.kind);
+        gamestate_data.flying_height = 0x4400;
+        confirm();
+        battle_run_frames(owner, 2);
+        task_object* holder = field_place(&talker->task, 3);
+        ASSERT_NE(holder, nullptr) << c.kind;
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400, 1), 0) << c.kind << ": not while it is open";
+        auto* balloon = (message_balloon*)field_place(holder, 0);
+        ASSERT_NE(balloon, nullptr) << c.kind;
+        balloon->task.set_state(&balloon->task, TASK_STATE_END);
+        battle_run_frames(owner, 6);
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400, 1), 1) << c.kind << ": set once it has closed";
+        EXPECT_EQ(p->controller, field_pad_control) << c.kind;
+        EXPECT_EQ(field_stage_info.special_move, 0) << c.kind;
+        EXPECT_EQ(gamestate_data.flying_height, 0x4400) << c.kind << ": only the player keeps its height";
+        if (c.ends) {
+            EXPECT_EQ(field_place(owner, ACTOR_PLACE + 1), nullptr) << c.kind << ": ended";
+        } else {
+            EXPECT_EQ(talker->task.substate, ACTOR_STAND) << c.kind;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(FieldTalk, ATalkListWithoutAnEndInSixtyFourEntriesOpensNoBalloon) {
+    const uint16_t fails[3] = {0x401, 1, 0xFFFF}; // flag 0x401 is clear
+    const uint16_t marks[3] = {0x402, 1, 0xFFFF};
+    struct {
+        const char* name;
+        int32_t end; // the entry with the null condition list; -1: none within the list
+        bool balloon;
+    } cases[] = {
+        {"the 64th entry ends the list and is taken", 63, true},
+        {"no end in 64 entries: no talk entry", -1, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        std::vector<field_talk_entry> list(80, field_talk_entry{fails, nullptr, 0, {}});
+        if (c.end >= 0) list[(size_t)c.end] = {nullptr, marks, 0, {}};
+        list[70] = {nullptr, marks, 0, {}}; // past the bound: never read as the end
+        placements.reserve(4);
+        field_actor* p = player_facing(4);
+        field_actor* talker = character(5);
+        placements.back().talk = list.data();
+        port_log("test mark");
+        confirm();
+        battle_run_frames(owner, 2);
+        task_object* holder = field_place(&talker->task, 3);
+        EXPECT_EQ(holder != nullptr, c.balloon) << c.name;
+        int32_t logged = 0;
+        for (int i = log_ring_count() - 1; i >= 0 && strcmp(log_ring_line(i), "test mark") != 0; i--)
+            logged += strstr(log_ring_line(i), "talk list without an end in 64 entries") != nullptr;
+        EXPECT_EQ(logged, c.balloon ? 0 : 1) << c.name;
+        if (holder) holder->set_state(holder, TASK_STATE_END);
+        battle_run_frames(owner, 6);
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x402, 1), c.balloon ? 1 : 0) << c.name;
+        EXPECT_EQ(talker->task.substate, ACTOR_STAND) << c.name;
+        EXPECT_EQ(p->controller, field_pad_control) << c.name << ": the player is given back";
+        EXPECT_EQ(field_stage_info.special_move, 0) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(FieldTalk, AnswerersSpeakForTheirKindAndSomeKindsAreNeverTalkedTo) {
+    struct {
+        const char* name;
+        int32_t kind, answerer; // answerer 0: none placed
+        bool talks;
+    } cases[] = {
+        {"112 is answered by 32", 112, 32, true},
+        {"288 is answered by 12", 288, 12, true},
+        {"an answerer missing: the character itself", 113, 0, true},
+        {"384 is never talked to", 384, 0, false},
+        {"386 is never talked to", 386, 0, false},
+        {"387 talks", 387, 0, true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        placements.reserve(4);
+        field_actor* p = player_facing(4);
+        field_actor* talked = character(c.kind);
+        field_actor* answerer = c.answerer ? character(c.answerer, 2, 200, 60) : nullptr;
+        confirm();
+        field_actor* speaker = answerer ? answerer : talked;
+        EXPECT_EQ(speaker->task.substate == ACTOR_TALKING, c.talks) << c.name;
+        if (answerer) {
+            EXPECT_NE(talked->task.substate, ACTOR_TALKING) << c.name;
+        }
+        EXPECT_EQ(p->controller == field_pad_control, !c.talks) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(FieldTalk, APickUpSetsItsFlagAfterTwentyTicksAndEndsWhenItsAnimationHasPlayed) {
+    struct {
+        int32_t kind, flag;
+    } cases[] = {{328, 8}, {351, 9}, {352, 10}};
+    for (const auto& c : cases) {
+        SetUp();
+        sound_recorder_install();
+        field_actor* p = player_facing(4);
+        placements.reserve(4);
+        field_actor* item = character(c.kind);
+        confirm();
+        EXPECT_EQ(item->task.substate, ACTOR_PICK_UP) << c.kind;
+        EXPECT_EQ(p->task.substate, ACTOR_TALK_POSE) << c.kind;
+        int32_t frames = 0;
+        while (!gamestate_flags.gamestate_flag_test(c.flag, 1) && frames < 60) {
+            battle_run_frames(owner, 1);
+            frames++;
+        }
+        EXPECT_GE(frames, 15) << c.kind << ": not before the twenty ticks";
+        EXPECT_LE(frames, 21) << c.kind;
+        EXPECT_EQ(item->anim, 84) << c.kind;
+        EXPECT_EQ(std::count(recorded_sounds().begin(), recorded_sounds().end(), 0x800446C9u), 1) << c.kind;
+        EXPECT_EQ(p->anim, 69) << c.kind;
+        EXPECT_EQ(field_stage_info.special_move, 1) << c.kind;
+        item->anim_finished = 1;
+        p->anim_finished = 1;
+        battle_run_frames(owner, 2);
+        EXPECT_EQ(field_place(owner, ACTOR_PLACE + 1), nullptr) << c.kind << ": the item has ended";
+        EXPECT_EQ(p->task.substate, ACTOR_STAND) << c.kind;
+        EXPECT_EQ(p->controller, field_pad_control) << c.kind;
+        EXPECT_EQ(field_stage_info.special_move, 0) << c.kind;
+        TearDown();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
@@ -455,7 +456,7 @@ TEST_F(FieldObjects, ADoorHidesThePiecesOfItsTypeAndLeaves) {
         EXPECT_EQ(field_stage_info.entry_dir, 6);
         EXPECT_EQ(gamestate_data.gate_a, 7);
         EXPECT_EQ(gamestate_data.gate_b, 8);
-        EXPECT_EQ(standin_call_count("actor_door_move"), 1u);
+        EXPECT_EQ(player->task.substate, ACTOR_DOOR_WALK) << "the player walks out through the door";
         const auto* p = (const map_piece*)pieces.data();
         const uint8_t want_visible = type == 9 ? 0 : 1;
         EXPECT_EQ(p[0].visible, want_visible) << "p4 " << type;
@@ -527,6 +528,15 @@ TEST_F(FieldObjects, ClimbsPlaceThePlayerAtTheWallWithItsHeight) {
     }
 }
 
+TEST_F(FieldObjects, ADrawLevelZoneSetsThePlayersLevelAndKeepsItForTheNextMap) {
+    player->draw_level = 4;
+    zone(1);
+    start({object(5, {7})});
+    run(2);
+    EXPECT_EQ(player->draw_level, 7);
+    EXPECT_EQ(gamestate_data.draw_level, 7);
+}
+
 TEST_F(FieldObjects, AGaugeObjectStartsTheGameAtItsOffsetFromThePlayer) {
     zone(1);
     start({object(7, {(uint16_t)-10, 12})});
@@ -594,7 +604,7 @@ TEST_F(FieldObjects, FailedConditionsAndIndicesPastTheTableActAsNoObject) {
         run(2);
         EXPECT_EQ(mark() != nullptr, c.marked) << c.name;
         run(2, {CONFIRM, 0});
-        EXPECT_EQ(standin_call_count("actor_drop_move"), c.marked ? 1u : 0u) << c.name;
+        EXPECT_EQ(player->task.substate == ACTOR_DROP, c.marked) << c.name;
         TearDown();
     }
 }
@@ -621,6 +631,28 @@ protected:
     }
     std::vector<uint8_t> table;
 };
+
+TEST_F(FieldSpots, OwningItem4ConfirmFacingASpotTakesTheDigPoseUntilThePlayerWalksOff) {
+    gamestate_data.bag[4] = 1; // flag 0x8004: item 4 owned
+    ASSERT_EQ(gamestate_flags.gamestate_flag_test(0x8004, 1), 1);
+    start_spots();
+    serve_map(3, 4, 4, {});
+    gamestate_data.walk_slot = 3;
+    player->x = 100 * 256;
+    player->y = 84 * 256; // 16 pixels above the spot at (100, 100), facing it
+    player->pixel_x = 100;
+    player->pixel_y = 84;
+    player->facing = 0;
+    field_spots* s = (field_spots*)field_place(owner, 2);
+    run(1, {CONFIRM});
+    EXPECT_EQ(player->task.substate, ACTOR_DIG);
+    EXPECT_EQ(field_stage_info.special_move, 1);
+    EXPECT_EQ(s->task.state, 2) << "the spot is dug";
+    EXPECT_EQ(s->investigated, 0);
+    run(1, {0x0020});
+    EXPECT_EQ(player->task.substate, ACTOR_RUN);
+    EXPECT_EQ(field_stage_info.special_move, 0);
+}
 
 TEST_F(FieldSpots, TheChosenSpotIsDrawnAnewOnANewMapOrWhenItIsNotAmongTheSpots) {
     struct {
@@ -656,11 +688,13 @@ TEST_F(FieldSpots, DiggingTheChosenSpotStartsABattleAndDrawsANewOne) {
         gamestate_data.new_map = 0;
         gamestate_data.hidden_spot = 0;
         battle_random_table({c.random});
+        gamestate_data.bag[4] = 1; // flag 0x8004: item 4 owned
         field_spots* s = start_spots();
         player->x = 104 * 256;
-        player->y = 93 * 256;
+        player->y = 77 * 256;
         player->pixel_x = 104;
-        player->pixel_y = 93;
+        player->pixel_y = 77; // facing down: the point (104, 93) is within reach of (100, 100)
+        player->facing = 0;
         run(2, {CONFIRM, 0});
         EXPECT_EQ(s->task.state, 2) << "digging";
         EXPECT_EQ(player->task.substate, 73) << "the player's dig pose";
@@ -677,24 +711,82 @@ TEST_F(FieldSpots, DiggingAnotherSpotShowsAHintAndNoBattle) {
     gamestate_data.new_map = 0;
     gamestate_data.hidden_spot = 2;
     battle_random_table({0});
+    gamestate_data.bag[4] = 1;
     field_spots* s = start_spots();
     player->x = 300 * 256;
-    player->y = 110 * 256;
+    player->y = 94 * 256;
     player->pixel_x = 300;
-    player->pixel_y = 110;
+    player->pixel_y = 94; // facing down at (300, 110)
+    player->facing = 0;
     run(2, {CONFIRM, 0});
+    EXPECT_EQ(s->task.state, 2) << "digging";
+    EXPECT_EQ(s->investigated, 1);
     run(30);
     EXPECT_TRUE(battles.empty());
     EXPECT_NE(field_place(&s->task, 1), nullptr) << "the hint sign";
     EXPECT_EQ(gamestate_data.hidden_spot, 2);
 }
 
+TEST_F(FieldSpots, OneConfirmDigsOnceAndAConfirmDuringTheDigDoesNotStartItAgain) {
+    gamestate_data.new_map = 0;
+    gamestate_data.hidden_spot = 0;
+    gamestate_data.bag[4] = 1;
+    battle_random_table({0});
+    sound_recorder_install();
+    field_spots* s = start_spots();
+    player->x = 100 * 256;
+    player->y = 84 * 256;
+    player->pixel_x = 100;
+    player->pixel_y = 84;
+    player->facing = 0;
+    run(2, {CONFIRM, 0});
+    ASSERT_EQ(s->task.state, 2);
+    const int32_t ticks_after_first = s->ticks;
+    run(2, {CONFIRM, 0});
+    EXPECT_EQ(s->task.state, 2);
+    EXPECT_GT(s->ticks, ticks_after_first) << "the dig goes on, not from its start";
+    EXPECT_EQ(player->task.substate, 73);
+    const auto& sounds = recorded_sounds();
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), FIELD_SPOT_DIG_SOUND), 1) << "one dig effect";
+    run(60);
+    EXPECT_EQ(battles, std::vector<int32_t>{3}) << "one battle for the one dig";
+}
+
 TEST_F(FieldSpots, AConfirmOutOfReachDigsNothing) {
     gamestate_data.new_map = 0;
     gamestate_data.hidden_spot = 0;
+    gamestate_data.bag[4] = 1;
     field_spots* s = start_spots();
-    player->pixel_x = 111;
-    player->pixel_y = 100;
+    struct {
+        const char* name;
+        int32_t x, y, facing;
+    } cases[] = {
+        {"the facing point 11 pixels right of the spot", 111, 84, 0},
+        {"standing on the spot, facing away from it", 100, 100, 4},
+    };
+    for (const auto& c : cases) {
+        player->x = c.x * 256;
+        player->y = c.y * 256;
+        player->pixel_x = c.x;
+        player->pixel_y = c.y;
+        player->facing = c.facing;
+        run(2, {CONFIRM, 0});
+        EXPECT_EQ(s->task.state, 1) << c.name;
+        EXPECT_NE(player->task.substate, 73) << c.name;
+        EXPECT_EQ(field_stage_info.special_move, 0) << c.name;
+    }
+}
+
+TEST_F(FieldSpots, WithoutItem4AConfirmAtASpotTalksAndDigsNothing) {
+    gamestate_data.new_map = 0;
+    gamestate_data.hidden_spot = 0;
+    ASSERT_EQ(gamestate_flags.gamestate_flag_test(0x8004, 1), 0);
+    field_spots* s = start_spots();
+    player->x = 100 * 256;
+    player->y = 84 * 256;
+    player->pixel_x = 100;
+    player->pixel_y = 84;
+    player->facing = 0;
     run(2, {CONFIRM, 0});
     EXPECT_EQ(s->task.state, 1);
     EXPECT_NE(player->task.substate, 73);

@@ -23,6 +23,10 @@
 //                   wins a battle, from 0x1000 to 0x1FFF loses one, from 0x2000 gives nothing
 //   field_title     as field_start, with the title card's bars and captions of
 //                   tests/support/field_tables.h for map 0x201
+//   field_actors    map 0x200's stage script (WSTAG200) starts the player at (64, 100) facing down
+//                   on the walk map of file 610 entry 1 (map-data slot 0, the walk slot); its
+//                   stage task logs the player's and the first partner's positions whenever they
+//                   change ("fixture: actors player X,Y partner X,Y", pixels x 256)
 //   wstag200_stage  maps 0x200 and 0x201 have their stage scripts WSTAG200 and WSTAG202 run by the
 //                   stage-script framework: WSTAG200's stage_entry at 0x800A5E7C and its two
 //                   handlers at 0x800A6124 and 0x800A6170, WSTAG202's stage_entry at 0x800A5E28;
@@ -56,6 +60,7 @@
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -252,6 +257,36 @@ void provide_field_tiles() {
     field_tile_tables_plain();
 }
 
+enum : int32_t { FIELD_ACTORS_MAP_FILE = 610, FIELD_ACTORS_START_X = 64, FIELD_ACTORS_START_Y = 100 };
+
+void field_actors_report(task_object*, void*) {
+    auto* player = (field_actor*)heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, ACTOR_ID_PLAYER);
+    auto* partner = (field_actor*)heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, ACTOR_ID_PARTNER_1);
+    if (!player) return;
+    static int32_t last[4] = {-1, -1, -1, -1};
+    const int32_t now[4] = {player->x, player->y, partner ? partner->x : -1, partner ? partner->y : -1};
+    if (memcmp(now, last, sizeof now) == 0) return;
+    memcpy(last, now, sizeof now);
+    port_log("fixture: actors player %d,%d partner %d,%d", now[0], now[1], now[2], now[3]);
+}
+
+task_object* field_actors_stage_entry(task_object*) {
+    field_stage_info.start_x = FIELD_ACTORS_START_X * 256;
+    field_stage_info.start_y = FIELD_ACTORS_START_Y * 256;
+    field_stage_info.start_dir = 0;
+    field_map_funcs.field_set_map_data(0, FIELD_ACTORS_MAP_FILE << 16 | 1);
+    field_map_funcs.field_set_walk_slot(0);
+    cdload_module.cdload_request(FIELD_ACTORS_MAP_FILE);
+    return task_create(field_actors_report, sizeof(task_object), 0);
+}
+
+const host_fn field_actors_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_actors_stage_entry}, {0, nullptr}};
+
+void provide_field_actors() {
+    field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
+    set_functions("WSTAG200", field_actors_rows, 1);
+}
+
 enum : uint32_t {
     WSTAG200_EVENT_50_HANDLER = 0x800A6124,
     WSTAG200_EVENT_52_HANDLER = 0x800A6170,
@@ -327,6 +362,7 @@ const struct {
     {"field_tiles", provide_field_tiles},
     {"field_effects", provide_field_effects},
     {"field_title", provide_field_title},
+    {"field_actors", provide_field_actors},
     {"wstag200_stage", provide_wstag200_stage},
     {"new_game", provide_new_game},
     {"clock_stage", provide_clock_stage},

@@ -1,0 +1,386 @@
+// The actors' animation and drawing on a synthetic animation file: which image each frame
+// shows and uploads for the lists of every facing, restarting and one-shot lists, a missing
+// animation number, the kind-2 actor's files, a turn, and the quad and shadow an actor draws,
+// mirrored for facings 5 to 7.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/battle_fixtures.h"
+#include "game/field_fixtures.h"
+#include "runtime/core/log.h"
+#include "runtime/gpu/gpu_state.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/fieldstg_80096800.h"
+#include "src/main/draw_objects.h"
+#include "src/main/gfx.h"
+#include "support/actor_anim_builder.h"
+#include "support/picture_builder.h"
+
+namespace {
+
+using packets = std::vector<std::vector<uint32_t>>;
+
+enum : int32_t {
+    ANIM_FILE = 0x500,
+    IMAGES = 16,     // entries 0 to 15; image n is 4 x (1 + n % 4) pixels wide and 8 + n lines high
+    TABLE = 16,      // the animation table's entry
+    LISTS = 17,      // facing k's list of animation 1 at entry 17 + k, its second of animation 2 at 22 + k
+    ONE_SHOT = 27,   // (2, 1), (2, 2), end
+    RESTART = 28,    // (6, 1), restart
+    PAIR_LOOP = 29,  // (3, 1), (2, 2), restart
+    BAD_IMAGE = 30,  // (3, -1), restart
+    CUT_IMAGE = 31,  // a TIM whose pixel block passes its file's end
+    CUT_LIST = 32,   // (2, 1), (2, 31), restart
+    LEVEL = 4,
+    SHEET_PAGE_X = 640,
+    SHEET_PAGE_Y = 256,
+    IMAGE_X = 704,
+    IMAGE_Y = 300,
+    SHEET_U = 8,
+    SHEET_V = 44,
+    PALETTE_X = 16,
+    PALETTE_Y = 490,
+    SHADOW_PAGE_X = 768,
+    SHADOW_U = 32,
+    SHADOW_V = 64,
+    SHADOW_PALETTE_Y = 491,
+};
+
+int32_t image_w_units(int32_t n) { return 1 + n % 4; }
+
+tim_spec image_spec(int32_t n) { return {0, true, (uint16_t)image_w_units(n), (uint16_t)(8 + n), 16, (uint8_t)(n + 1)}; }
+
+std::vector<uint8_t> anim_file() {
+    std::vector<std::vector<uint8_t>> entries;
+    for (int32_t n = 0; n < IMAGES; n++) entries.push_back(tim_build(image_spec(n)));
+    entries.push_back(actor_anim_table({
+        {1, {LISTS, LISTS + 1, LISTS + 2, LISTS + 3, LISTS + 4}},
+        {2, {LISTS + 5, LISTS + 6, LISTS + 7, LISTS + 8, LISTS + 9}},
+        {3, {ONE_SHOT, ONE_SHOT, ONE_SHOT, ONE_SHOT, ONE_SHOT}},
+        {4, {RESTART, RESTART, RESTART, RESTART, RESTART}},
+        {5, {PAIR_LOOP, PAIR_LOOP, PAIR_LOOP, PAIR_LOOP, PAIR_LOOP}},
+        {6, {BAD_IMAGE, BAD_IMAGE, BAD_IMAGE, BAD_IMAGE, BAD_IMAGE}},
+        {7, {CUT_LIST, CUT_LIST, CUT_LIST, CUT_LIST, CUT_LIST}},
+    }));
+    // Animation 1: facing k shows image 1 + k for 3 ticks, then 6 + k for 2, again and again.
+    for (int32_t k = 0; k < 5; k++) entries.push_back(actor_anim_frames({{3, 1 + k, -4, -30}, {2, 6 + k, -5, -31}, {0, 0, 0, 0}}));
+    // Animation 2: image 11 + k for ever.
+    for (int32_t k = 0; k < 5; k++) entries.push_back(actor_anim_frames({{5, 11 + k, 0, 0}, {-1, 0, 0, 0}}));
+    entries.push_back(actor_anim_frames({{2, 1, 0, 0}, {2, 2, 0, 0}, {-1, 0, 0, 0}}));
+    entries.push_back(actor_anim_frames({{6, 1, 0, 0}, {0, 0, 0, 0}}));
+    entries.push_back(actor_anim_frames({{3, 1, 0, 0}, {2, 2, 0, 0}, {0, 0, 0, 0}}));
+    entries.push_back(actor_anim_frames({{3, -1, 0, 0}, {0, 0, 0, 0}}));
+    // Image 3 whose pixel block claims 500 lines, far past the file.
+    std::vector<uint8_t> cut = tim_build(image_spec(3));
+    const size_t pixels = 8 + (cut[8] | cut[9] << 8), lines = 500, bytes = 12 + 2 * image_w_units(3) * lines;
+    cut[pixels] = (uint8_t)bytes;
+    cut[pixels + 1] = (uint8_t)(bytes >> 8);
+    cut[pixels + 10] = (uint8_t)lines;
+    cut[pixels + 11] = (uint8_t)(lines >> 8);
+    entries.push_back(cut);
+    entries.push_back(actor_anim_frames({{2, 1, 0, 0}, {2, CUT_IMAGE, 0, 0}, {0, 0, 0, 0}}));
+    return entry_file(entries);
+}
+
+class FieldAnim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field_power_on();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        battle_file_serve(ANIM_FILE, anim_file());
+        sheets = actor_sheet_record(SHADOW_PAGE_X, SHEET_PAGE_Y, 0, 0, SHADOW_U, SHADOW_V, 0, SHADOW_PALETTE_Y);
+        std::vector<uint8_t> curtain(16, 0), actor =
+            actor_sheet_record(SHEET_PAGE_X, SHEET_PAGE_Y, IMAGE_X, IMAGE_Y, SHEET_U, SHEET_V, PALETTE_X, PALETTE_Y);
+        sheets.insert(sheets.end(), curtain.begin(), curtain.end());
+        sheets.insert(sheets.end(), actor.begin(), actor.end());
+        field_stage_info.sprite_sheets = sheets.data();
+        owner = field_owner_new(4);
+    }
+    void TearDown() override { field_power_on(); }
+
+    // An actor of the kind standing at the pixel position with animation anim of the test file.
+    field_actor* actor(int32_t anim, int32_t facing = 0, int32_t kind = 12, int32_t x = 100, int32_t y = 120) {
+        field_actor* a = field_actor_put(owner, 0, kind, 0, x, y);
+        a->facing = facing;
+        a->anim_entry = ANIM_FILE << 16 | TABLE;
+        a->anim = anim;
+        a->anim_active = 0;
+        a->frame_index = a->frame_timer = 0;
+        a->image = a->image_shown = -1;
+        a->refresh = 0;
+        a->anim_finished = 0;
+        a->sheets = (const field_sprite_sheet*)sheets.data();
+        a->sheet = a->sheets + 2;
+        a->draw_level = LEVEL;
+        a->shadow = 0;
+        a->height = a->climb_offset = 0;
+        return a;
+    }
+
+    // One animation step of ticks clock units; the image entry the sheet's place then holds.
+    int32_t step(field_actor* a, int32_t ticks = 1) {
+        gfx_module.frame_ticks = ticks;
+        field_actor_animate(a);
+        return (gpu_vram[IMAGE_Y * 1024 + IMAGE_X] - 0x800) / 4096 - 1;
+    }
+
+    packets linked(int32_t entry) {
+        return linked_packets(layer->ot_entry(layer, entry), layer->ot_current(layer), (uint32_t)layer->length);
+    }
+
+    gfx_layer* layer = nullptr;
+    task_object* owner = nullptr;
+    std::vector<uint8_t> sheets;
+};
+
+TEST_F(FieldAnim, ListsShowTheirImagesForTheirTicksAndRestartOrEnd) {
+    struct {
+        const char* shows;
+        int32_t anim, ticks;
+        std::vector<int32_t> images; // per frame, as uploaded
+        size_t finished_from;        // the frame from which the finished flag is set (images.size(): never)
+    } cases[] = {
+        {"a list of one quad and a restart shows its image on and on", 4, 1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 13},
+        {"a restart goes back to the first quad", 5, 1, {1, 1, 1, 2, 2, 1, 1, 1, 2, 2, 1}, 11},
+        {"the time left over is dropped", 5, 3, {1, 2, 1, 2, 1}, 5},
+        {"an end keeps the last image and sets the finished flag", 3, 1, {1, 1, 2, 2, 2, 2, 2}, 4},
+        {"with many ticks a frame", 3, 4, {1, 2, 2}, 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shows);
+        field_actor* a = actor(k.anim);
+        for (size_t n = 0; n < k.images.size(); n++) {
+            EXPECT_EQ(step(a, k.ticks), k.images[n]) << "frame " << n + 1;
+            EXPECT_EQ(a->anim_finished, n >= k.finished_from ? 1 : 0) << "frame " << n + 1;
+        }
+        task_destroy(&a->task);
+        field_place(owner, 0) = nullptr;
+    }
+}
+
+TEST_F(FieldAnim, TheRestartingListTakesSixTicksAQuad) {
+    field_actor* a = actor(4);
+    const int32_t timers[] = {5, 4, 3, 2, 1, 0, 5, 4};
+    for (int32_t t : timers) {
+        step(a);
+        EXPECT_EQ(a->frame_timer, t);
+        EXPECT_EQ(a->image, ANIM_FILE << 16 | 1);
+    }
+}
+
+TEST_F(FieldAnim, EachFacingStepsItsListAndFacingsFiveToSevenThoseOfThreeToOne) {
+    const int32_t first_image[8] = {1, 2, 3, 4, 5, 4, 3, 2};
+    for (int32_t f = 0; f < 8; f++) {
+        SCOPED_TRACE(f);
+        field_actor* a = actor(1, f);
+        EXPECT_EQ(step(a), first_image[f]);
+        step(a);
+        step(a);
+        EXPECT_EQ(step(a), first_image[f] + 5) << "the list's second quad";
+        task_destroy(&a->task);
+        field_place(owner, 0) = nullptr;
+    }
+}
+
+TEST_F(FieldAnim, ANewNumberIsLookedUpAndAMissingOneTakesTheFirstRecord) {
+    field_actor* a = actor(2, 3);
+    EXPECT_EQ(step(a), 14);
+    EXPECT_EQ(a->anim_active, 2);
+    EXPECT_EQ(a->frame_lists[0], ANIM_FILE << 16 | (LISTS + 5));
+    EXPECT_EQ(a->frame_lists[4], ANIM_FILE << 16 | (LISTS + 9));
+    a->anim = 99;
+    a->frame_index = a->frame_timer = 0;
+    EXPECT_EQ(step(a), 4) << "animation 1's list of facing 3";
+    EXPECT_EQ(a->anim_active, 99);
+    EXPECT_EQ(a->frame_lists[3], ANIM_FILE << 16 | (LISTS + 3));
+}
+
+TEST_F(FieldAnim, ANewNumberKeepsTheFrameIndexAndClearsTheFinishedFlag) {
+    field_actor* a = actor(3);
+    for (int32_t n = 0; n < 5; n++) step(a);
+    ASSERT_EQ(a->anim_finished, 1);
+    a->anim = 5;
+    step(a);
+    EXPECT_EQ(a->anim_finished, 0);
+    EXPECT_EQ(a->frame_index, 2) << "not reset by the lookup: whoever sets the number resets it";
+}
+
+TEST_F(FieldAnim, AKind2ActorTakesItsTableFromTheFileOfTheMove) {
+    struct {
+        int32_t anim, entry;
+    } cases[] = {
+        {0, 0x1870070},  {1, 0x1870070},  {7, 0x1870070},  {8, 0x3CB001E},  {9, 0x3CA0064},
+        {21, 0x3CA0064}, {22, 0x3C9000B}, {25, 0x3C9000B}, {26, 0x3CC0017}, {36, 0x3CC0017},
+        {37, 0x3CA0064}, {69, 0x3CA0064},
+    };
+    for (const auto& k : cases) EXPECT_EQ(field_anim_entry_kind2(k.anim), k.entry) << "animation " << k.anim;
+}
+
+TEST_F(FieldAnim, AnImageIsUploadedToTheSheetOnlyWhenItChanges) {
+    field_actor* a = actor(1, 2);
+    step(a);
+    const std::vector<uint16_t> pixels = tim_pixel_units(image_spec(3)), palette = tim_palette_units(image_spec(3));
+    for (int32_t line = 0; line < 8 + 3; line++)
+        for (int32_t u = 0; u < image_w_units(3); u++)
+            ASSERT_EQ(gpu_vram[(IMAGE_Y + line) * 1024 + IMAGE_X + u], pixels[(size_t)(line * image_w_units(3) + u)]);
+    EXPECT_TRUE(std::equal(palette.begin(), palette.end(), &gpu_vram[PALETTE_Y * 1024 + PALETTE_X]));
+    EXPECT_EQ(a->image_width, 4 * image_w_units(3)) << "4-bit pixels";
+    EXPECT_EQ(a->image_height, 8 + 3);
+    EXPECT_EQ(a->image_shown, ANIM_FILE << 16 | 3);
+    gpu_vram[IMAGE_Y * 1024 + IMAGE_X] = 0;
+    step(a);
+    EXPECT_EQ(gpu_vram[IMAGE_Y * 1024 + IMAGE_X], 0) << "the same image is not uploaded again";
+}
+
+TEST_F(FieldAnim, AnImageIndexBeyondTheFileUploadsNothing) {
+    field_actor* a = actor(5);
+    EXPECT_EQ(step(a), 1);
+    a->anim = 6;
+    a->frame_index = a->frame_timer = 0;
+    EXPECT_EQ(step(a), 1) << "the last image stays";
+    EXPECT_EQ(a->image, ANIM_FILE << 16 | 0xFFFF) << "an entry of the same file";
+    EXPECT_EQ(a->image_shown, ANIM_FILE << 16 | 1);
+}
+
+TEST_F(FieldAnim, ARefusedImageKeepsTheLastImageAndItsSize) {
+    field_actor* a = actor(7);
+    EXPECT_EQ(step(a, 2), 1);
+    EXPECT_EQ(a->image_width, 4 * image_w_units(1));
+    EXPECT_EQ(a->image_height, 9);
+    EXPECT_EQ(step(a, 2), 1) << "the cut image leaves image 1 in the sheet's place";
+    EXPECT_EQ(a->image, ANIM_FILE << 16 | CUT_IMAGE);
+    EXPECT_EQ(a->image_width, 4 * image_w_units(1)) << "not a 0 x 0 quad";
+    EXPECT_EQ(a->image_height, 9);
+    EXPECT_EQ(step(a, 2), 1) << "the list goes on";
+}
+
+TEST_F(FieldAnim, AnUploadLeavesTheCurrentTimObjectAsItFoundIt) {
+    tim_object caller;
+    tim_init(&caller);
+    field_actor* a = actor(1);
+    EXPECT_EQ(step(a), 1);
+    EXPECT_EQ(tim_module, &caller);
+}
+
+TEST_F(FieldAnim, AListThatRunsToItsFilesEndEndsTheAnimationWithALogLine) {
+    enum : int32_t { SHORT_FILE = 0x501 };
+    // Entries: the table, image 1, a pad, then a list of one quad that ends the file's sector.
+    std::vector<uint8_t> table = actor_anim_table({{1, {3, 3, 3, 3, 3}}}), image = tim_build(image_spec(1));
+    std::vector<uint8_t> list = actor_anim_frames({{2, 1, 0, 0}});
+    const size_t used = 4 * 5 + table.size() + image.size() + list.size();
+    std::vector<uint8_t> file = entry_file({table, image, std::vector<uint8_t>(2048 - used, 0), list});
+    ASSERT_EQ(file.size(), 2048u);
+    battle_file_serve(SHORT_FILE, file);
+    field_actor* a = actor(1);
+    a->anim_entry = SHORT_FILE << 16;
+    EXPECT_EQ(step(a), 1);
+    EXPECT_EQ(step(a), 1);
+    EXPECT_EQ(a->anim_finished, 0);
+    EXPECT_EQ(step(a), 1) << "the last image stays";
+    EXPECT_EQ(a->anim_finished, 1);
+    EXPECT_EQ(std::string(log_ring_line(log_ring_count() - 1)),
+              "field: frame list 0x5010003: quad 1 passes its file's end: the animation ends");
+}
+
+TEST_F(FieldAnim, ATurnTakesTheCurrentQuadOfTheNewFacingsList) {
+    field_actor* a = actor(1, 0);
+    step(a);
+    step(a);
+    a->facing = 4;
+    a->refresh = 1;
+    EXPECT_EQ(step(a), 5) << "facing 4's first quad";
+    EXPECT_EQ(a->frame_timer, 3) << "with its whole time";
+    EXPECT_EQ(a->frame_offset_x, -4);
+    EXPECT_EQ(a->refresh, 0);
+    const int32_t images[] = {5, 5, 5, 10, 10, 5};
+    for (int32_t image : images) EXPECT_EQ(step(a), image);
+}
+
+TEST_F(FieldAnim, ATurnBetweenMirroredFacingsKeepsTheAnimationGoing) {
+    field_actor* a = actor(1, 2);
+    step(a);
+    a->facing = 6;
+    a->refresh = 1;
+    const int32_t images[] = {3, 3, 3, 3, 8, 8, 3};
+    for (int32_t image : images) EXPECT_EQ(step(a), image);
+}
+
+TEST_F(FieldAnim, AnActorIsDrawnAsOneQuadAboveItsShadowMirroredForFacingsFiveToSeven) {
+    layer->set_pos(layer, 10 << 8, 20 << 8);
+    struct {
+        const char* shows;
+        int32_t facing;
+        int16_t left, right;   // the quad's x0 and x1
+        uint8_t u_left, u_right; // the texture at x0 and x1
+    } cases[] = {
+        {"facing 2: at x plus the frame offset", 2, 86, 102, SHEET_U, SHEET_U + 15},
+        {"facing 6: facing 2's list, left of x by the offset plus the width, read right to left", 6, 78, 94,
+         SHEET_U + 15, SHEET_U},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shows);
+        field_actor* a = actor(1, k.facing);
+        a->height = 10 * 256 + 128;
+        a->climb_offset = 3 * 256;
+        a->shadow = 1;
+        step(a);
+        ASSERT_EQ(a->image_width, 16);
+        ASSERT_EQ(a->image_height, 11);
+        layer->clear_ot(layer);
+        field_actor_draw(a, layer, 0);
+        packets quad = linked(LEVEL);
+        ASSERT_EQ(quad.size(), 1u);
+        const std::vector<uint32_t>& q = quad[0];
+        ASSERT_EQ(q.size(), 9u);
+        EXPECT_EQ(q[0], 0x2C808080u) << "opaque, neutral colour";
+        auto xy = [](uint32_t w) { return std::make_pair((int16_t)(w & 0xFFFF), (int16_t)(w >> 16)); };
+        EXPECT_EQ(xy(q[1]), std::make_pair(k.left, (int16_t)60)) << "y: 120 - 20 - 10 - 30";
+        EXPECT_EQ(xy(q[3]), std::make_pair(k.right, (int16_t)60));
+        EXPECT_EQ(xy(q[5]), std::make_pair(k.left, (int16_t)71));
+        EXPECT_EQ(xy(q[7]), std::make_pair(k.right, (int16_t)71));
+        EXPECT_EQ(q[2] & 0xFF, k.u_left);
+        EXPECT_EQ(q[4] & 0xFF, k.u_right);
+        EXPECT_EQ(q[2] >> 8 & 0xFF, (uint32_t)SHEET_V);
+        EXPECT_EQ(q[6] >> 8 & 0xFF, (uint32_t)SHEET_V + 10);
+        EXPECT_EQ(q[2] >> 16, (uint32_t)(PALETTE_Y << 6 | PALETTE_X >> 4));
+        EXPECT_EQ(q[4] >> 16 & 0x1FF, (uint32_t)(SHEET_PAGE_Y / 256 << 4 | SHEET_PAGE_X / 64)) << "4-bit page";
+
+        packets shadow = linked(LEVEL + 1);
+        ASSERT_EQ(shadow.size(), 2u);
+        EXPECT_EQ(shadow[0][0] >> 24, 0xE1u) << "its own page first";
+        EXPECT_EQ(shadow[0][0] & 0x1FF, (uint32_t)(SHEET_PAGE_Y / 256 << 4 | SHADOW_PAGE_X / 64));
+        const std::vector<uint32_t>& s = shadow[1];
+        ASSERT_EQ(s.size(), 4u);
+        EXPECT_EQ(s[0] >> 24 & 0xFC, 0x64u);
+        EXPECT_EQ(xy(s[1]), std::make_pair((int16_t)74, (int16_t)95)) << "16 left of x, 8 above the ground";
+        EXPECT_EQ(s[2] & 0xFFFF, (uint32_t)(SHADOW_V << 8 | SHADOW_U));
+        EXPECT_EQ(s[2] >> 16, (uint32_t)(SHADOW_PALETTE_Y << 6));
+        EXPECT_EQ(s[3], (uint32_t)(16 << 16 | 32));
+        task_destroy(&a->task);
+        field_place(owner, 0) = nullptr;
+    }
+}
+
+TEST_F(FieldAnim, NoShadowWithoutTheFlagAndNothingOutsideStateOne) {
+    field_actor* a = actor(1, 0);
+    step(a);
+    layer->clear_ot(layer);
+    field_actor_draw(a, layer, 0);
+    EXPECT_EQ(linked(LEVEL).size(), 1u);
+    EXPECT_TRUE(linked(LEVEL + 1).empty());
+    for (int32_t state : {0, 2, 3}) {
+        a->task.state = state;
+        layer->clear_ot(layer);
+        field_actor_draw(a, layer, 0);
+        EXPECT_TRUE(linked(LEVEL).empty()) << "state " << state;
+    }
+}
+
+} // namespace
