@@ -56,7 +56,8 @@ TEST(FieldProgram, AnEventOfTheStageScriptSetsItsFlagOnTheNewMap) {
 
 // The player holds RIGHT for 60 frames from (64, 100) on a walk map that is flat everywhere: at
 // 50 Hz the walk vector is (1228, 0) a frame (pixels x 256), so it ends at x 16384 + 60 x 1228 =
-// 90064 (351.8125 pixels); the first partner stands 9 trail entries (9 x 1228) behind it.
+// 90064 (351.8125 pixels); the first partner stands 9 trail entries (9 x 1228) behind it. The
+// pad moves the player only once the map's title card has closed, well within 200 frames.
 TEST(FieldProgram, ThePlayerRunsByTheWalkVectorAndAPartnerFollowsNineEntriesBehind) {
     const std::string dir = make_scratch_dir();
     // Game state 0x80048D34: party slots at +0x70, creature 0's code at +0x760 (index + 3: the
@@ -71,7 +72,7 @@ TEST(FieldProgram, ThePlayerRunsByTheWalkVectorAndAPartnerFollowsNineEntriesBehi
         {"type": "write_mem", "addr": "0x80049494", "value": 23},
         {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
         {"type": "wait_map", "map": 512, "timeout": 100},
-        {"type": "wait_frames", "frames": 60},
+        {"type": "wait_frames", "frames": 200},
         {"type": "walk", "x": 64, "y": 100, "tol": 0, "timeout": 1},
         {"type": "press", "buttons": ["RIGHT"], "frames": 60, "release": 1, "repeat": 1},
         {"type": "wait_frames", "frames": 3},
