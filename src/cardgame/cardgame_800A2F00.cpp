@@ -22,13 +22,6 @@ namespace {
 
 enum : int32_t { REWARD_COUNT_MAX = 99, RESULT_WORD_BYTE = 4 };
 
-struct poly_f4_packet { // flat quadrilateral, 0x28 (0x2A semi-transparent)
-    ot_tag tag;
-    uint8_t r, g, b, code;
-    int16_t xy[8];
-};
-static_assert(sizeof(poly_f4_packet) == 24);
-
 GAME_DATA(cardgame) vram_rect card_fade_rect = {0, -15, 320, 260};
 
 card_fade* fade_of(card_battle_state* state) { return (card_fade*)card_game_place(state, CARD_CHILD_FADE); }

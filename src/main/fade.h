@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/psyq/libgpu_types.h"
 #include "src/main/task.h"
 
 enum : int32_t {
@@ -16,13 +15,6 @@ enum : int32_t {
     WINDOW_ANIM_OPEN_SOUND = 0x40019,
     WINDOW_ANIM_CLOSE_SOUND = 0x4001A,
 };
-
-struct poly_f4_packet { // flat quadrilateral, 0x28 (0x2A semi-transparent)
-    ot_tag tag;
-    uint8_t r, g, b, code;
-    int16_t xy[8];
-};
-static_assert(sizeof(poly_f4_packet) == 24);
 
 // direction 0 darkens, 1 brightens.
 struct fade_task_record {
