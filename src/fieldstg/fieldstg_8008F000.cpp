@@ -69,8 +69,6 @@ const int16_t slot_positions[FIELD_TILE_SLOTS][2] = {
     {640, 256}, {640, 384}, {768, 256}, {768, 384}, {896, 256}, {896, 384},
 };
 
-int32_t screen_margin() { return patches.port_field_wide; }
-
 int32_t slot_count() { return screen_margin() ? FIELD_TILE_SLOTS + FIELD_TILE_EXTRA_SLOTS : FIELD_TILE_SLOTS; }
 
 void slot_image(int32_t slot, int32_t* x, int32_t* y, int32_t* palette_row) {
@@ -484,6 +482,8 @@ void tiles_task_running(field_tiles* t) {
 }
 
 } // namespace
+
+int32_t screen_margin() { return patches.port_field_wide; }
 
 field_tile_slot* field_tile_slot_of(field_tiles* t, int32_t slot) {
     static_assert(offsetof(patch_state, port_field_slots) % alignof(field_tile_slot) == 0);

@@ -140,5 +140,7 @@ void field_map_draw(field_tiles* t);
 void field_curtain(int32_t layer_key, int32_t level);
 // One curtain square of 128 x 128 at the screen position on an entry.
 void block_square(ot_tag* entry, int32_t x, int32_t y, int32_t level);
+// The pixels the field shows beyond each side of the screen when widescreen, else 0.
+int32_t screen_margin();
 // The video-memory slot records: 0 to 11 the game's, 12 to 14 the widescreen column's.
 field_tile_slot* field_tile_slot_of(field_tiles* t, int32_t slot);

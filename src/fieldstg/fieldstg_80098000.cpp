@@ -143,7 +143,7 @@ void bar_step(field_title_bar* bar) {
 void bar_draw(const field_title_bar* bar, ot_tag* entry) {
     int32_t x0 = bar->x, y0 = bar->y, x1 = bar->x + bar->w, y1 = bar->y + bar->h;
     // A bar that reaches the right edge reaches the widescreen edge too.
-    if (bar->x > 0 && bar->w > 0 && x1 == SCREEN_W) x1 += patches.port_field_wide;
+    if (bar->x > 0 && bar->w > 0 && x1 == SCREEN_W) x1 += screen_margin();
     uint8_t* packet = gfx_module.gfx_packet_ptr();
     auto* quad = (poly_f4_packet*)packet;
     prim_set_poly_f4(quad);
