@@ -90,10 +90,8 @@ const cell_move cell_moves[FIELD_BATTLE_MOVES] = {
     {3, 4, Y, -1, 120}, {3, 3, Y, -1, 80},  {3, 2, X, -1, 192}, {2, 2, Y, 1, 120},  {0, 0, X, 0, 0},
 };
 
-task_object** places_of(task_object* task) { return (task_object**)task->work; }
-
 message_window* caption_window(field_title_card* card, int32_t n) {
-    return (message_window*)places_of(&card->task)[n];
+    return (message_window*)field_place(&card->task, n);
 }
 
 // A window that was never opened (a map without captions) counts as at its end.
@@ -117,7 +115,7 @@ void open_captions(field_title_card* card) {
                     {SUBTITLE_X, SUBTITLE_Y, FIELD_TITLE_SUBTITLE_FILE, c->subtitle_entry}};
     for (int32_t n = 0; n < 2; n++) {
         message_window* w = message_open(FIELD_LAYER_FRONT, CAPTION_GLYPH_SET, windows[n].x, windows[n].y);
-        places_of(&card->task)[n] = &w->task;
+        field_place(&card->task, n) = &w->task;
         w->message_set_entry(w, cdload_module.cdload_load_file(records_language + windows[n].file), windows[n].entry);
         w->message_set_speed(w, speed);
     }

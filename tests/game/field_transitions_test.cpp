@@ -111,8 +111,8 @@ TEST_F(FieldTransitions, TheTitleBarsComeInTheirOrderAndAMapWithoutCaptionsHasNo
         EXPECT_EQ(quads_in(linked(FIELD_LAYER_FRONT, 1)), bars_drawn[f]) << "frame " << f + 1;
         EXPECT_EQ(card->state, f < 10 ? 1 : FIELD_TITLE_SHOWN) << "frame " << f + 1;
     }
-    EXPECT_EQ(((task_object**)card->work)[0], nullptr);
-    EXPECT_EQ(((task_object**)card->work)[1], nullptr);
+    EXPECT_EQ(field_place(card, 0), nullptr);
+    EXPECT_EQ(field_place(card, 1), nullptr);
     // Waiting for its owner it keeps drawing the bars.
     run(card);
     EXPECT_EQ(quads_in(linked(FIELD_LAYER_FRONT, 1)), 10);
@@ -182,13 +182,12 @@ TEST_F(FieldTransitions, TheCaptionsOpenAndInstantRevealsThemAtOnce) {
         field_title_tables_plant(MAP);
         task_object* card = field_transition_new(1);
         run(card);
-        auto** places = (task_object**)card->work;
         const struct {
             int16_t x, y;
             const char* text;
         } windows[2] = {{128, 26, "NAMEONE"}, {40, 68, "SUBTHREE"}};
         for (int32_t n = 0; n < 2; n++) {
-            auto* w = (message_window*)places[n];
+            auto* w = (message_window*)field_place(card, n);
             ASSERT_NE(w, nullptr) << r.name;
             EXPECT_EQ(w->layer_key, FIELD_LAYER_FRONT) << r.name;
             EXPECT_EQ(w->glyph_set, &message_glyph_sets[1]) << r.name;
