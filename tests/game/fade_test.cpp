@@ -48,16 +48,17 @@ TEST_F(Fade, StepsEndsAndClampsUnderEachSetting) {
         int32_t setting, direction, n;
         int32_t step;
         int32_t last_running_frame; // the level is final here, the state 2 a frame later
+        int32_t last_running_level;
         int32_t final_level;
     };
     const row rows[] = {
-        {"darkening over 20 frames", NORMAL, 0, 20, 3264, 20, 0xFF00},
-        {"fast halves the frames", FAST, 0, 20, 6528, 10, 0xFF00},
-        {"instant is one step", INSTANT, 0, 20, 0xFF00, 1, 0xFF00},
-        {"brightening over 20 frames", NORMAL, 1, 20, -3264, 20, 0},
-        {"an odd count truncates the step", NORMAL, 0, 7, 9325, 7, 0xFF00},
-        {"brightening fast over 7 frames", FAST, 1, 7, -16320, 4, 0},
-        {"no frames at all is one step", NORMAL, 0, 0, 0xFF00, 1, 0xFF00},
+        {"darkening over 20 frames", NORMAL, 0, 20, 3264, 20, 0xFF00, 0xFF00},
+        {"fast halves the frames", FAST, 0, 20, 6528, 10, 0xFF00, 0xFF00},
+        {"instant is one step", INSTANT, 0, 20, 0xFF00, 1, 0xFF00, 0xFF00},
+        {"brightening over 20 frames", NORMAL, 1, 20, -3264, 20, 0, 0},
+        {"an odd count truncates the step", NORMAL, 0, 7, 9325, 7, 0xFEFB, 0xFF00},
+        {"brightening fast over 7 frames", FAST, 1, 7, -16320, 4, 0, 0},
+        {"no frames at all is one step", NORMAL, 0, 0, 0xFF00, 1, 0xFF00, 0xFF00},
     };
     for (const row& r : rows) {
         patches.fast_transitions_speed = r.setting;
@@ -65,13 +66,12 @@ TEST_F(Fade, StepsEndsAndClampsUnderEachSetting) {
         auto* fade = (fade_task_record*)task;
         fade->fade_start(task, r.direction, r.n);
         EXPECT_EQ(fade->step, r.step) << r.name;
-        int32_t start = r.direction == 0 ? 0 : 0xFF00;
         for (int32_t f = 1; f <= r.last_running_frame; f++) {
             frame(task);
             ASSERT_EQ(task->state, FADE_RUNNING) << r.name << " frame " << f;
         }
         // The last running frame leaves the level where the steps put it, not yet clamped.
-        EXPECT_EQ(fade->level, start + r.step * r.last_running_frame) << r.name;
+        EXPECT_EQ(fade->level, r.last_running_level) << r.name;
         frame(task);
         EXPECT_EQ(task->state, FADE_DONE) << r.name;
         EXPECT_EQ(fade->level, r.final_level) << r.name;
