@@ -1,6 +1,8 @@
 // Fades and window animations: the fade task that darkens or brightens the whole screen by
 // subtracting a grey quad, and the window animation record's start and step. Not the field's
 // title card, iris or battle transition (fieldstg_80098000).
+#include <algorithm>
+
 #include "port/game/patches.h"
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
@@ -89,7 +91,9 @@ void fade_draw(fade_task_record* fade) {
 
 void window_anim_start(void* record, int32_t open) {
     auto* anim = (window_anim*)record;
-    int32_t frames = frames_of(patch_fade_steps(anim->frames));
+    // At most one frame per unit of the value: a longer animation's step would truncate to 0,
+    // and the step's sign is what tells an opening from a closing.
+    int32_t frames = std::min(frames_of(patch_fade_steps(anim->frames)), (int32_t)WINDOW_ANIM_OPEN);
     anim->running = 1;
     if (open) {
         sound_module.sound_play(WINDOW_ANIM_OPEN_SOUND);

@@ -124,6 +124,11 @@ TEST_F(Fade, WindowAnimationsOpenAndCloseWithATruncatedStep) {
         {"instant opening", INSTANT, 1, 10, 4096, 1, 0},
         {"instant closing", INSTANT, 0, 12, -8192, 1, 4096},
         {"an opening of no frames is one step", NORMAL, 1, 0, 4096, 1, 0},
+        // Past 4096 frames the step would truncate to 0: an opening never ending, a closing
+        // taken for an opening.
+        {"an opening over 100000 frames steps by 1", NORMAL, 1, 100000, 1, 4096, 4095},
+        {"a closing over 5000 frames steps by 2", NORMAL, 0, 5000, -2, 2048, 2},
+        {"a fast closing over 100000 frames steps by 2", FAST, 0, 100000, -2, 2048, 2},
     };
     sound_recorder_install();
     for (const row& r : rows) {
