@@ -344,13 +344,14 @@ void fieldmenu_party_panel(fieldmenu_record* menu, int32_t slot) {
     message_window* name = window_of(menu, base);
     int32_t creature = gamestate_data.funcs.gamestate_party_member(slot);
     for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++) show_entry(window_of(menu, base + 1 + k), table, ENTRY_LABELS + k);
-    if (creature < 0) {
+    // A slot naming no creature of the save (outside 0 to 7) shows as empty, not as a wild read.
+    const vexling_record* v = creature < 0 ? nullptr : gamestate_data.funcs.gamestate_creature(creature);
+    if (!v) {
         show_entry(name, table, ENTRY_EMPTY_NAME);
         for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++)
             show_entry(window_of(menu, base + 1 + FIELDMENU_PANEL_VALUES + k), table, ENTRY_EMPTY_VALUE);
         return;
     }
-    const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
     char text[sizeof v->name + 1] = {};
     for (size_t i = 0; i < sizeof v->name && v->name[i]; i++) text[i] = v->name[i];
     name->message_set_text(name, (const uint8_t*)text);

@@ -148,8 +148,8 @@ void rest(fieldscreen_record* inn) {
     gamestate_data.money -= price_of(inn);
     for (int32_t slot = 0; slot < 3; slot++) {
         int32_t creature = gamestate_data.funcs.gamestate_party_member(slot);
-        if (creature < 0) continue;
-        vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
+        vexling_record* v = creature < 0 ? nullptr : gamestate_data.funcs.gamestate_creature(creature);
+        if (!v) continue;
         v->stats[2] = v->stats[3];
         v->stats[4] = v->stats[5];
         for (int16_t& r : v->reductions) r = 0;
@@ -301,8 +301,11 @@ void fieldscreen_task(fieldscreen_record* inn) {
         task->next_state(task);
         inn->inn = fieldscreen_find_inn(gamestate_data.funcs.gamestate_current_map());
         inn->party_count = 0;
-        for (int32_t slot = 0; slot < 3; slot++)
-            if (gamestate_data.funcs.gamestate_party_member(slot) >= 0) inn->party_count++;
+        // A slot naming no creature of the save (outside 0 to 7) is neither charged nor healed.
+        for (int32_t slot = 0; slot < 3; slot++) {
+            int32_t creature = gamestate_data.funcs.gamestate_party_member(slot);
+            if (creature >= 0 && gamestate_data.funcs.gamestate_creature(creature)) inn->party_count++;
+        }
         inn->bank = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16);
         sprite_init(&inn->sprite);
         sprite_set_texture(MESSAGE_FONT_X, MESSAGE_FONT_Y);

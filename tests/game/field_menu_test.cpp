@@ -267,4 +267,21 @@ TEST_F(FieldMenu, ThePartyPanelsShowNamesAndTotals) {
     EXPECT_EQ(text(FIELDMENU_PLACE_MONEY_LABEL), "F5");
 }
 
+TEST_F(FieldMenu, APartySlotNamingNoCreatureShowsAsEmpty) {
+    const int16_t stats[19] = {12, 0, 30, 45, 7, 9};
+    party_put(0, 4, stats);
+    snprintf(gamestate_data.creatures[4].vexling.name, 28, "AB");
+    gamestate_data.party[1] = 8; // one past the save's creatures
+    gamestate_data.party[2] = 0x7FFF;
+    open();
+    ASSERT_TRUE(run_to_input());
+    EXPECT_EQ(text(FIELDMENU_PLACE_PANELS), "AB");
+    for (int32_t panel = 1; panel < 3; panel++) {
+        int32_t base = FIELDMENU_PLACE_PANELS + FIELDMENU_PANEL_WINDOWS * panel;
+        EXPECT_EQ(text(base), "F12") << panel;
+        for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++)
+            EXPECT_EQ(text(base + 1 + FIELDMENU_PANEL_VALUES + k), "F13") << panel << " value " << k;
+    }
+}
+
 } // namespace

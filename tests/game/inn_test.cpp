@@ -256,4 +256,18 @@ TEST_F(Inn, AfterPayingTheScreenStaysDarkForTheWaitThenBrightensAndTheMusicRetur
     EXPECT_EQ(sounds.back(), (uint32_t)MUSIC) << "the map's music again";
 }
 
+TEST_F(Inn, APartySlotNamingNoCreatureIsNeitherChargedNorHealed) {
+    gamestate_data.money = 16;
+    party(2);
+    gamestate_data.party[2] = 8; // one past the save's creatures
+    open();
+    ASSERT_TRUE(run_to(3));
+    EXPECT_EQ(inn()->party_count, 2);
+    press(CIRCLE);
+    ASSERT_TRUE(run_to(22));
+    EXPECT_EQ(gamestate_data.money, 0) << "two creatures at 8";
+    EXPECT_EQ(gamestate_data.creatures[2].vexling.stats[2], 40);
+    EXPECT_EQ(gamestate_data.creatures[3].vexling.stats[2], 40);
+}
+
 } // namespace
