@@ -256,6 +256,7 @@ TEST_F(FieldMenu, ThePartyPanelsShowNamesAndTotals) {
     for (int32_t panel = 0; panel < 3; panel++) {
         int32_t base = FIELDMENU_PLACE_PANELS + FIELDMENU_PANEL_WINDOWS * panel;
         EXPECT_EQ(text(base), names[panel]) << panel;
+        EXPECT_EQ(window(base)->texts[0].two_byte, 0) << panel << ": the name is one-byte text";
         EXPECT_TRUE(window(base)->visible) << panel;
         for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++) {
             EXPECT_EQ(text(base + 1 + k), "F" + std::to_string(k)) << panel << " label " << k;
