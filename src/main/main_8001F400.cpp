@@ -205,6 +205,7 @@ void run_open(fieldmenu_record* menu) {
     case 6:
         if (menu->anim_running[ANIM_TITLE]) break;
         hide_places(menu, FIELDMENU_PLACE_TITLE, 1);
+        menu->clock_mark = gfx_module.gfx_clock(); // the first darkening step waits too
         task->set_state(task, menu->ends_here ? (int32_t)TASK_STATE_END : (int32_t)FIELDMENU_LEAVING);
         break;
     default: break;

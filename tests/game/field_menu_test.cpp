@@ -214,14 +214,24 @@ TEST_F(FieldMenu, ConfirmingAndCancellingByMap) {
 }
 
 TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
+    // Each frame the menu sees the clock one unit on: frame f of leaving sees start + f, the
+    // frame that enters leaving sees start.
+    const int32_t start = 5000;
+    struct step {
+        int32_t frame, sprite, fade_step; // the state the frame leaves
+    };
     const struct {
         const char* name;
         int32_t setting;
-        int32_t min_frames, max_frames; // from the first frame of leaving to the last step
+        std::vector<step> steps;
+        int32_t last_frame; // the frame of the last step
     } cases[] = {
-        {"normal: a step every 2 clock units", NORMAL, 43, 200},
-        {"fast: a step every clock unit", FAST, 22, 100},
-        {"instant: one frame", INSTANT, 1, 1},
+        {"normal: a step every 2 clock units",
+         NORMAL,
+         {{1, 0, 0}, {2, 0, 1}, {3, 0, 1}, {4, 0, 2}, {12, 0, 6}, {14, 1, 0}, {16, 1, 1}, {42, 3, 0}, {83, 5, 6}},
+         84},
+        {"fast: a step every clock unit", FAST, {{1, 0, 1}, {2, 0, 2}, {6, 0, 6}, {7, 1, 0}, {21, 3, 0}, {41, 5, 6}}, 42},
+        {"instant: one frame", INSTANT, {}, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -229,15 +239,26 @@ TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
         open();
         ASSERT_TRUE(run_to_input()) << c.name;
         press(CIRCLE);
-        for (int32_t n = 0; n < 60 && root->state != FIELDMENU_LEAVING; n++) frame();
-        ASSERT_EQ(root->state, FIELDMENU_LEAVING) << c.name;
-        int32_t frames = 0;
-        while (root->substate < 6 && frames < 1000) {
+        for (int32_t n = 0; n < 60 && root->state != FIELDMENU_LEAVING; n++) {
+            gfx_module.clock = start;
             frame();
-            frames++;
         }
-        EXPECT_GE(frames, c.min_frames) << c.name;
-        EXPECT_LE(frames, c.max_frames) << c.name;
+        ASSERT_EQ(root->state, FIELDMENU_LEAVING) << c.name;
+        ASSERT_EQ(menu()->clock_mark, start) << c.name;
+        size_t next = 0;
+        int32_t f = 0;
+        while (root->substate < 6 && f < 1000) {
+            gfx_module.clock = start + f;
+            frame();
+            if (next < c.steps.size() && c.steps[next].frame == f) {
+                EXPECT_EQ(root->substate, c.steps[next].sprite) << c.name << " frame " << f;
+                EXPECT_EQ(menu()->fade_step, c.steps[next].fade_step) << c.name << " frame " << f;
+                next++;
+            }
+            if (root->substate < 6) f++;
+        }
+        EXPECT_EQ(next, c.steps.size()) << c.name;
+        EXPECT_EQ(f, c.last_frame) << c.name;
         EXPECT_TRUE(pending_calls.empty()) << c.name << ": the scene changes after the darkening";
         frame();
         EXPECT_EQ(pending_calls, (std::vector<pending_call>{{STATUS_MAP, 0}})) << c.name;
