@@ -305,6 +305,9 @@ void start(fieldmenu_record* menu) {
     records_field_menu_choice[1] = menu->extra_option;
     menu->save_option = patches.global_save_active && !on_status_map();
     menu->option_count += menu->save_option;
+    // The kept cursor may name an option of an earlier, longer menu (the save option).
+    if (menu->cursor > menu->option_count - 1) menu->cursor = menu->option_count - 1;
+    if (menu->cursor < 0) menu->cursor = 0;
     int32_t map = on_status_map() ? gamestate_data.return_map : current_map();
     menu->option2_enabled = map <= FIELDMENU_LAST_FULL_MAP;
     menu->bank = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16);

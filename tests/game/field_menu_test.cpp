@@ -176,6 +176,31 @@ TEST_F(FieldMenu, TheCursorStaysWithinTheOptions) {
     EXPECT_EQ(cursor->y, 49 + 14 * 4);
 }
 
+TEST_F(FieldMenu, AKeptCursorBeyondTheOptionsOpensOnTheLast) {
+    const struct {
+        const char* name;
+        int32_t map, kept, cursor;
+    } cases[] = {
+        {"the save option's 6 on the status stage", STATUS_MAP, 6, 4},
+        {"7 on a field map, six options with the save", FIELD_MAP, 7, 5},
+        {"a negative one", FIELD_MAP, -3, 0},
+        {"within the options", FIELD_MAP, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        patches.global_save_active = 1;
+        gamestate_data.current_map = c.map;
+        gamestate_data.bag[FIELDMENU_EXTRA_ITEM] = 0;
+        open(c.kept);
+        ASSERT_TRUE(run_to_input()) << c.name;
+        EXPECT_EQ(menu()->cursor, c.cursor) << c.name;
+        auto* cursor = (message_cursor*)((task_object**)root->work)[FIELDMENU_PLACE_CURSOR];
+        EXPECT_EQ(cursor->y, 49 + 14 * c.cursor) << c.name;
+        press(CIRCLE);
+        EXPECT_EQ(records_field_menu_choice[0], c.cursor) << c.name;
+    }
+}
+
 TEST_F(FieldMenu, ConfirmingAndCancellingByMap) {
     const struct {
         const char* name;
