@@ -300,8 +300,7 @@ void start(fieldmenu_record* menu) {
     }
     menu->extra_option = gamestate_data.bag[FIELDMENU_EXTRA_ITEM] != 0;
     menu->option_count = OPTIONS_BASE + menu->extra_option;
-    // Changed from the console, which wrote the flag only when it was set: a flag left from an
-    // earlier opening would name an option the menu no longer has.
+    // Written at every opening so a flag of an earlier opening never names an option this menu lacks.
     records_field_menu_choice[1] = menu->extra_option;
     menu->save_option = patches.global_save_active && !on_status_map();
     menu->option_count += menu->save_option;
