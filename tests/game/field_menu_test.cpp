@@ -291,25 +291,32 @@ TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
 }
 
 TEST_F(FieldMenu, ThePartyPanelsShowNamesAndTotals) {
-    const int16_t stats[19] = {12, 0, 30, 45, 7, 9};
-    party_put(0, 4, stats);
-    party_put(2, 5, stats);
+    const int16_t first[19] = {12, 0, 30, 45, 7, 9};
+    const int16_t third[19] = {3, 99, 150, 200, 61, 88};
+    party_put(0, 4, first);
+    party_put(2, 5, third);
     snprintf(gamestate_data.creatures[4].vexling.name, 28, "AB");
     snprintf(gamestate_data.creatures[5].vexling.name, 28, "CD");
     open();
     ASSERT_TRUE(run_to_input());
-    const std::string names[3] = {"AB", "F12", "CD"};
+    const struct {
+        std::string name;
+        std::string values[FIELDMENU_PANEL_VALUES];
+    } panels[3] = {
+        {"AB", {digits(12), digits(30), digits(45), digits(7), digits(9)}},
+        {"F12", {"F13", "F13", "F13", "F13", "F13"}},
+        {"CD", {digits(3), digits(150), digits(200), digits(61), digits(88)}},
+    };
     for (int32_t panel = 0; panel < 3; panel++) {
         int32_t base = FIELDMENU_PLACE_PANELS + FIELDMENU_PANEL_WINDOWS * panel;
-        EXPECT_EQ(text(base), names[panel]) << panel;
+        EXPECT_EQ(text(base), panels[panel].name) << panel;
         EXPECT_EQ(window(base)->texts[0].two_byte, 0) << panel << ": the name is one-byte text";
         EXPECT_TRUE(window(base)->visible) << panel;
         for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++) {
             EXPECT_EQ(text(base + 1 + k), "F" + std::to_string(k)) << panel << " label " << k;
+            EXPECT_EQ(text(base + 1 + FIELDMENU_PANEL_VALUES + k), panels[panel].values[k]) << panel << " value " << k;
             EXPECT_TRUE(window(base + 1 + FIELDMENU_PANEL_VALUES + k)->visible) << panel << " value " << k;
         }
-        EXPECT_EQ(text(base + 1 + FIELDMENU_PANEL_VALUES + 4), panel == 1 ? "F13" : std::string(1, (char)(4 + 9)))
-            << panel << ": totals 5";
     }
     EXPECT_EQ(text(FIELDMENU_PLACE_MONEY_LABEL), "F5");
 }

@@ -81,13 +81,6 @@ protected:
     task_object* root = nullptr;
 };
 
-// The game's digits are the codes 4 to 13.
-std::string digits(int32_t value) {
-    std::string out;
-    for (char c : std::to_string(value)) out += (char)(c - '0' + 4);
-    return out;
-}
-
 TEST_F(Inn, ThePriceComesFromTheRowOfTheMap) {
     const struct {
         int32_t map, name_entry, price;
