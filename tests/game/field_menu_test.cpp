@@ -10,10 +10,12 @@
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
+#include "support/picture_builder.h"
 #include "port/game/patches.h"
 #include "src/main/field_screens.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
+#include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -90,6 +92,23 @@ protected:
     std::string text(int32_t place, int32_t record = 0) {
         const message_text& t = window(place)->texts[record];
         return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
+    }
+
+    // One run of the task tree drawing into a cleared layer; the palette row of each sprite
+    // linked at the menu's entry, in the order the menu drew them (each is linked at the
+    // entry's head, so the list holds the last one first).
+    std::vector<int32_t> drawn_frame_rows() {
+        gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_KEY);
+        layer->clear_ot(layer);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        root = heap_objects.task_run(root);
+        std::vector<int32_t> rows;
+        for (const std::vector<uint32_t>& packet :
+             linked_packets(layer->ot_entry(layer, 1), layer->ot_current(layer), (uint32_t)layer->length)) {
+            if (packet.size() != 4 || (packet[0] >> 24 & 0xFC) != 0x64) continue; // not a sprite
+            rows.insert(rows.begin(), (int32_t)(packet[2] >> 22) - menu()->sprite.palette4_y);
+        }
+        return rows;
     }
 
     task_object* root = nullptr;
@@ -244,6 +263,7 @@ TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
     const int32_t start = 5000;
     struct step {
         int32_t frame, sprite, fade_step; // the state the frame leaves
+        std::vector<int32_t> rows;        // the palette rows the frame drew the six sprites with
     };
     const struct {
         const char* name;
@@ -253,10 +273,30 @@ TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
     } cases[] = {
         {"normal: a step every 2 clock units",
          NORMAL,
-         {{1, 0, 0}, {2, 0, 1}, {3, 0, 1}, {4, 0, 2}, {12, 0, 6}, {14, 1, 0}, {16, 1, 1}, {42, 3, 0}, {83, 5, 6}},
+         {{0, 0, 0, {1, 0, 0, 0, 0, 0}},
+          {1, 0, 0, {1, 0, 0, 0, 0, 0}},
+          {2, 0, 1, {2, 0, 0, 0, 0, 0}},
+          {3, 0, 1, {2, 0, 0, 0, 0, 0}},
+          {4, 0, 2, {3, 0, 0, 0, 0, 0}},
+          {12, 0, 6, {7, 0, 0, 0, 0, 0}},
+          {14, 1, 0, {7, 1, 0, 0, 0, 0}},
+          {16, 1, 1, {7, 2, 0, 0, 0, 0}},
+          {42, 3, 0, {7, 7, 7, 9, 0, 0}},
+          {83, 5, 6, {7, 7, 7, 15, 15, 15}},
+          {84, 6, 0, {7, 7, 7, 15, 15, 15}}},
          84},
-        {"fast: a step every clock unit", FAST, {{1, 0, 1}, {2, 0, 2}, {6, 0, 6}, {7, 1, 0}, {21, 3, 0}, {41, 5, 6}}, 42},
-        {"instant: one frame", INSTANT, {}, 0},
+        {"fast: a step every clock unit",
+         FAST,
+         {{0, 0, 0, {1, 0, 0, 0, 0, 0}},
+          {1, 0, 1, {2, 0, 0, 0, 0, 0}},
+          {2, 0, 2, {3, 0, 0, 0, 0, 0}},
+          {6, 0, 6, {7, 0, 0, 0, 0, 0}},
+          {7, 1, 0, {7, 1, 0, 0, 0, 0}},
+          {21, 3, 0, {7, 7, 7, 9, 0, 0}},
+          {41, 5, 6, {7, 7, 7, 15, 15, 15}},
+          {42, 6, 0, {7, 7, 7, 15, 15, 15}}},
+         42},
+        {"instant: one frame", INSTANT, {{0, 6, 0, {7, 7, 7, 15, 15, 15}}}, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -274,10 +314,11 @@ TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
         int32_t f = 0;
         while (root->substate < 6 && f < 1000) {
             gfx_module.clock = start + f;
-            frame();
+            std::vector<int32_t> rows = drawn_frame_rows();
             if (next < c.steps.size() && c.steps[next].frame == f) {
                 EXPECT_EQ(root->substate, c.steps[next].sprite) << c.name << " frame " << f;
                 EXPECT_EQ(menu()->fade_step, c.steps[next].fade_step) << c.name << " frame " << f;
+                EXPECT_EQ(rows, c.steps[next].rows) << c.name << " frame " << f;
                 next++;
             }
             if (root->substate < 6) f++;
