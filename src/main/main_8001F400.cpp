@@ -55,14 +55,12 @@ enum : int32_t {
 const int32_t panel_totals[FIELDMENU_PANEL_VALUES] = {0, 2, 3, 4, 5};
 const int16_t panel_y[3] = {17, 63, 109};
 
-task_object** places_of(task_object* task) { return (task_object**)task->work; }
-
 message_window* window_of(fieldmenu_record* menu, int32_t place) {
-    return (message_window*)places_of(&menu->task)[place];
+    return (message_window*)task_places(&menu->task)[place];
 }
 
 message_cursor* cursor_of(fieldmenu_record* menu) {
-    return (message_cursor*)places_of(&menu->task)[FIELDMENU_PLACE_CURSOR];
+    return (message_cursor*)task_places(&menu->task)[FIELDMENU_PLACE_CURSOR];
 }
 
 const uint8_t* texts() { return cdload_module.cdload_load_file(records_language + FIELDMENU_TEXT_FILE); }
@@ -74,7 +72,7 @@ bool on_status_map() { return current_map() == FIELDMENU_STATUS_MAP; }
 message_window* open_at(fieldmenu_record* menu, int32_t place, int32_t set, int32_t x, int32_t y) {
     message_window* w = message_open(menu->layer_key, set, x, y);
     w->message_set_visible(w, 0);
-    places_of(&menu->task)[place] = &w->task;
+    task_places(&menu->task)[place] = &w->task;
     return w;
 }
 
@@ -84,7 +82,7 @@ void build_windows(fieldmenu_record* menu) {
         open_at(menu, FIELDMENU_PLACE_OPTIONS + i, 1, OPTION_X, OPTION_Y + OPTION_STEP * i);
     message_cursor* c = message_cursor_new(menu->layer_key, 0, CURSOR_X, OPTION_Y + OPTION_STEP * menu->cursor);
     c->cursor_set_visible(c, 0);
-    places_of(&menu->task)[FIELDMENU_PLACE_CURSOR] = &c->task;
+    task_places(&menu->task)[FIELDMENU_PLACE_CURSOR] = &c->task;
     open_at(menu, FIELDMENU_PLACE_MONEY_LABEL, 3, 70, 166);
     open_at(menu, FIELDMENU_PLACE_MONEY, 3, 66, 166);
     for (int32_t panel = 0; panel < 3; panel++) {

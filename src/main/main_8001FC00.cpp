@@ -69,12 +69,10 @@ const panel_sprite panel_sprites[4] = {
     {FIRST_SPRITE + 3, PANEL_C, 108, 44},
 };
 
-task_object** places_of(task_object* task) { return (task_object**)task->work; }
-
-message_window* window_of(fieldscreen_record* inn, int32_t n) { return (message_window*)places_of(&inn->task)[n]; }
+message_window* window_of(fieldscreen_record* inn, int32_t n) { return (message_window*)task_places(&inn->task)[n]; }
 
 message_cursor* cursor_of(fieldscreen_record* inn) {
-    return (message_cursor*)places_of(&inn->task)[FIELDSCREEN_PLACE_CURSOR];
+    return (message_cursor*)task_places(&inn->task)[FIELDSCREEN_PLACE_CURSOR];
 }
 
 const uint8_t* texts() { return cdload_module.cdload_load_file(records_language + FIELDSCREEN_TEXT_FILE); }
@@ -106,11 +104,11 @@ void open_windows(fieldscreen_record* inn) {
     for (int32_t n = 0; n < 6; n++) {
         message_window* w = message_open(inn->layer_key, windows[n].set, windows[n].x, windows[n].y);
         w->message_set_visible(w, 0);
-        places_of(&inn->task)[1 + n] = &w->task;
+        task_places(&inn->task)[1 + n] = &w->task;
     }
     message_cursor* c = message_cursor_new(inn->layer_key, 0, CURSOR_X, CURSOR_Y);
     c->cursor_set_visible(c, 0);
-    places_of(&inn->task)[FIELDSCREEN_PLACE_CURSOR] = &c->task;
+    task_places(&inn->task)[FIELDSCREEN_PLACE_CURSOR] = &c->task;
 }
 
 void choose(fieldscreen_record* inn) {
@@ -140,7 +138,7 @@ void choose(fieldscreen_record* inn) {
 }
 
 fade_task_record* fade_of(fieldscreen_record* inn) {
-    return (fade_task_record*)places_of(&inn->task)[FIELDSCREEN_PLACE_FADE];
+    return (fade_task_record*)task_places(&inn->task)[FIELDSCREEN_PLACE_FADE];
 }
 
 // Rest: the price is paid and every party creature gets its HP and MP back, its reductions gone.
@@ -232,7 +230,7 @@ void step_logic(fieldscreen_record* inn) {
         inn->clock_mark = gfx_module.gfx_clock();
         sound_module.sound_play(SOUND_PAYMENT);
         task_object* fade = fade_new(inn->layer_key);
-        places_of(task)[FIELDSCREEN_PLACE_FADE] = fade;
+        task_places(task)[FIELDSCREEN_PLACE_FADE] = fade;
         ((fade_task_record*)fade)->fade_start(fade, 0, FADE_FRAMES);
         task->set_substate(task, 21);
         break;
