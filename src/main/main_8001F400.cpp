@@ -1,6 +1,7 @@
 // The field menu: the options beside the three party panels that START opens on the map and
 // the status stage shows again; choosing leaves for the status stage (or, with the global-save
-// mod, its save screen), cancelling there goes back to the map. Not the inn (main_8001FC00).
+// mod, its save screen), cancelling there goes back to the map; also the drawing start and
+// money window the inn shares. Not the inn itself (main_8001FC00).
 #include "port/game/patches.h"
 #include "src/main/cdload.h"
 #include "src/main/field_screens.h"
@@ -177,10 +178,7 @@ void run_open(fieldmenu_record* menu) {
         if (menu->anim_running[ANIM_TITLE]) break;
         fieldmenu_party_panel(menu, 2);
         show_entry(window_of(menu, FIELDMENU_PLACE_MONEY_LABEL), texts(), ENTRY_MONEY_LABEL);
-        message_window* money = window_of(menu, FIELDMENU_PLACE_MONEY);
-        money->message_set_number(money, 0, gamestate_data.money);
-        money->message_set_align(money, 1);
-        money->message_set_visible(money, 1);
+        fieldscreen_show_money(window_of(menu, FIELDMENU_PLACE_MONEY));
         cursor_of(menu)->cursor_set_visible(cursor_of(menu), 1);
         task->next_substate(task);
         break;
@@ -218,13 +216,7 @@ void draw_sprite(fieldmenu_record* menu, int32_t id, int32_t x, int32_t y, int32
 }
 
 bool begin_drawing(fieldmenu_record* menu) {
-    if (!menu->bank) return false;
-    gfx_layer* layer = gfx_module.gfx_find_layer(menu->layer_key);
-    if (!layer) return false;
-    sprite_make_current(&menu->sprite);
-    sprite_bind_layer_object(layer, menu->ot_entry);
-    sprite_set_palette_row(0);
-    return true;
+    return fieldscreen_begin_drawing(&menu->sprite, menu->bank, menu->layer_key, menu->ot_entry);
 }
 
 void draw_panels(fieldmenu_record* menu) {
@@ -315,6 +307,22 @@ void start(fieldmenu_record* menu) {
 }
 
 } // namespace
+
+bool fieldscreen_begin_drawing(sprite_object* sprite, const uint8_t* bank, int32_t layer_key, int32_t ot_entry) {
+    if (!bank) return false;
+    gfx_layer* layer = gfx_module.gfx_find_layer(layer_key);
+    if (!layer) return false;
+    sprite_make_current(sprite);
+    sprite_bind_layer_object(layer, ot_entry);
+    sprite_set_palette_row(0);
+    return true;
+}
+
+void fieldscreen_show_money(message_window* money) {
+    money->message_set_number(money, 0, gamestate_data.money);
+    money->message_set_align(money, 1);
+    money->message_set_visible(money, 1);
+}
 
 task_object* fieldmenu_open(int32_t layer_key, int32_t cursor) {
     auto* menu = (fieldmenu_record*)task_create(fieldmenu_task, (int32_t)sizeof(fieldmenu_record),

@@ -167,10 +167,7 @@ void step_logic(fieldscreen_record* inn) {
         message_window* name = window_of(inn, WINDOW_NAME);
         name->message_set_entry(name, texts(), fieldscreen_inns[inn->inn].name_entry);
         name->message_set_visible(name, 1);
-        message_window* money = window_of(inn, WINDOW_MONEY);
-        money->message_set_number(money, 0, gamestate_data.money);
-        money->message_set_align(money, 1);
-        money->message_set_visible(money, 1);
+        fieldscreen_show_money(window_of(inn, WINDOW_MONEY));
         show_entry(inn, WINDOW_MONEY_LABEL, ENTRY_MONEY_LABEL);
         window_anim_start(&a[PANEL_B], 1);
         task->set_substate(task, 2);
@@ -259,12 +256,7 @@ void step_logic(fieldscreen_record* inn) {
 
 void draw_panels(fieldscreen_record* inn) {
     for (window_anim& a : inn->anims) window_anim_step(&a);
-    if (!inn->bank) return;
-    gfx_layer* layer = gfx_module.gfx_find_layer(inn->layer_key);
-    if (!layer) return;
-    sprite_make_current(&inn->sprite);
-    sprite_bind_layer_object(layer, inn->ot_entry);
-    sprite_set_palette_row(0);
+    if (!fieldscreen_begin_drawing(&inn->sprite, inn->bank, inn->layer_key, inn->ot_entry)) return;
     for (const panel_sprite& s : panel_sprites) {
         int32_t value = inn->anims[s.panel].value;
         if (value <= 0) continue;
