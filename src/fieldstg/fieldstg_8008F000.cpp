@@ -460,6 +460,7 @@ void tiles_task_running(field_tiles* t) {
 } // namespace
 
 int32_t screen_margin() { return patches.port_field_wide; }
+
 void field_link_sprt(uint8_t*& packet, ot_tag* entry, const uint8_t rgb[3], bool semi, int32_t x, int32_t y, int32_t u,
                int32_t v, uint16_t clut, int32_t w, int32_t h) {
     auto* r = (sprt_packet*)packet;

@@ -82,6 +82,13 @@ static_assert(offsetof(fieldscreen_record, anims) == sizeof(task_object) + 20);
 
 extern const fieldscreen_inn fieldscreen_inns[FIELDSCREEN_INNS];
 
+struct message_window;
+// Makes the screen's sprite current, bound to its layer's entry, palette row 0; false while
+// the window graphics or the layer are missing (nothing to draw with).
+bool fieldscreen_begin_drawing(sprite_object* sprite, const uint8_t* bank, int32_t layer_key, int32_t ot_entry);
+// Shows the party's money right-aligned in the window.
+void fieldscreen_show_money(message_window* money);
+
 task_object* fieldmenu_open(int32_t layer_key, int32_t cursor);
 void fieldmenu_task(task_object* task, void* work);
 // Fills party panel slot (0 to 2) from the party member in that slot.

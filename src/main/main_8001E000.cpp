@@ -81,8 +81,6 @@ enum : int32_t { BODY_U = 188, BODY_W = 12, BODY_H = 63, BODY_CLUT = 0x2C57, BOD
 // The frames the balloon's outlines wait before they start, one after the other.
 const int32_t outline_waits[BALLOON_OUTLINES] = {0, 2, 4};
 
-task_object** places_of(task_object* task) { return (task_object**)task->work; }
-
 bool confirm_pressed() { return pad_action(pad_state.pad_pressed(0), CONFIRM_ACTION); }
 
 // ---- cursor
@@ -199,10 +197,10 @@ void draw_body(const message_frame* f, const message_dialog_layout& l) {
 }
 
 message_window* balloon_window(message_balloon* b, int32_t place) {
-    return (message_window*)places_of(&b->task)[place];
+    return (message_window*)task_places(&b->task)[place];
 }
 
-message_frame* balloon_frame(message_balloon* b) { return (message_frame*)places_of(&b->task)[BALLOON_CHILD_FRAME]; }
+message_frame* balloon_frame(message_balloon* b) { return (message_frame*)task_places(&b->task)[BALLOON_CHILD_FRAME]; }
 
 void balloon_windows_visible(message_balloon* b, int32_t flag) {
     for (int32_t place : {BALLOON_CHILD_NAME, BALLOON_CHILD_TEXT}) {
@@ -268,7 +266,7 @@ message_cursor* message_cursor_new(int32_t layer_key, int32_t ot_entry, int32_t 
 
 void message_cursor_task(task_object* task, void*) {
     auto* c = (message_cursor*)task;
-    task_object** places = places_of(task);
+    task_object** places = task_places(task);
     auto* w = (message_window*)places[0];
     if (task->state == TASK_STATE_START) {
         if (!w) places[0] = &(w = message_open(c->layer_key, 1, c->x, c->y))->task;
@@ -338,7 +336,7 @@ void cursor_set_hold(message_cursor* c, int32_t flag) { c->hold = flag; }
 
 message_box* message_box_open(int32_t layer_key, const uint8_t* table, int32_t entry) {
     auto* box = (message_box*)task_create(message_box_task, (int32_t)sizeof(message_box), 2 * (int32_t)TASK_PLACE_SIZE);
-    task_object** places = places_of(&box->task);
+    task_object** places = task_places(&box->task);
     message_window* w = message_open(layer_key, 1, BOX_X, BOX_Y);
     w->message_set_lines(w, BOX_LINES);
     w->message_set_entry(w, table, entry);
@@ -351,7 +349,7 @@ message_box* message_box_open(int32_t layer_key, const uint8_t* table, int32_t e
 }
 
 void message_box_task(task_object* task, void*) {
-    task_object** places = places_of(task);
+    task_object** places = task_places(task);
     auto* w = (message_window*)places[0];
     auto* f = (message_frame*)places[1];
     switch (task->state) {
@@ -429,7 +427,7 @@ message_balloon* message_balloon_open(int32_t layer_key, int32_t x, int32_t y, c
                                       int32_t layout) {
     auto* b = (message_balloon*)task_create(message_balloon_task, (int32_t)sizeof(message_balloon),
                                             MESSAGE_WINDOW_PLACES * (int32_t)TASK_PLACE_SIZE);
-    task_object** places = places_of(&b->task);
+    task_object** places = task_places(&b->task);
     b->layer_key = layer_key;
     b->x = x;
     b->y = y;
@@ -457,7 +455,7 @@ message_balloon* message_balloon_open(int32_t layer_key, int32_t x, int32_t y, c
 
 void message_balloon_task(task_object* task, void*) {
     auto* b = (message_balloon*)task;
-    task_object** places = places_of(task);
+    task_object** places = task_places(task);
     if (task->state == TASK_STATE_START) {
         task->set_state(task, BALLOON_STATE_ANIMATING);
         return;

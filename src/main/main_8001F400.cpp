@@ -1,6 +1,7 @@
 // The field menu: the options beside the three party panels that START opens on the map and
 // the status stage shows again; choosing leaves for the status stage (or, with the global-save
-// mod, its save screen), cancelling there goes back to the map. Not the inn (main_8001FC00).
+// mod, its save screen), cancelling there goes back to the map; also the drawing start and
+// money window the inn shares. Not the inn itself (main_8001FC00).
 #include "port/game/patches.h"
 #include "src/main/cdload.h"
 #include "src/main/field_screens.h"
@@ -55,14 +56,12 @@ enum : int32_t {
 const int32_t panel_totals[FIELDMENU_PANEL_VALUES] = {0, 2, 3, 4, 5};
 const int16_t panel_y[3] = {17, 63, 109};
 
-task_object** places_of(task_object* task) { return (task_object**)task->work; }
-
 message_window* window_of(fieldmenu_record* menu, int32_t place) {
-    return (message_window*)places_of(&menu->task)[place];
+    return (message_window*)task_places(&menu->task)[place];
 }
 
 message_cursor* cursor_of(fieldmenu_record* menu) {
-    return (message_cursor*)places_of(&menu->task)[FIELDMENU_PLACE_CURSOR];
+    return (message_cursor*)task_places(&menu->task)[FIELDMENU_PLACE_CURSOR];
 }
 
 const uint8_t* texts() { return cdload_module.cdload_load_file(records_language + FIELDMENU_TEXT_FILE); }
@@ -74,7 +73,7 @@ bool on_status_map() { return current_map() == FIELDMENU_STATUS_MAP; }
 message_window* open_at(fieldmenu_record* menu, int32_t place, int32_t set, int32_t x, int32_t y) {
     message_window* w = message_open(menu->layer_key, set, x, y);
     w->message_set_visible(w, 0);
-    places_of(&menu->task)[place] = &w->task;
+    task_places(&menu->task)[place] = &w->task;
     return w;
 }
 
@@ -84,7 +83,7 @@ void build_windows(fieldmenu_record* menu) {
         open_at(menu, FIELDMENU_PLACE_OPTIONS + i, 1, OPTION_X, OPTION_Y + OPTION_STEP * i);
     message_cursor* c = message_cursor_new(menu->layer_key, 0, CURSOR_X, OPTION_Y + OPTION_STEP * menu->cursor);
     c->cursor_set_visible(c, 0);
-    places_of(&menu->task)[FIELDMENU_PLACE_CURSOR] = &c->task;
+    task_places(&menu->task)[FIELDMENU_PLACE_CURSOR] = &c->task;
     open_at(menu, FIELDMENU_PLACE_MONEY_LABEL, 3, 70, 166);
     open_at(menu, FIELDMENU_PLACE_MONEY, 3, 66, 166);
     for (int32_t panel = 0; panel < 3; panel++) {
@@ -179,10 +178,7 @@ void run_open(fieldmenu_record* menu) {
         if (menu->anim_running[ANIM_TITLE]) break;
         fieldmenu_party_panel(menu, 2);
         show_entry(window_of(menu, FIELDMENU_PLACE_MONEY_LABEL), texts(), ENTRY_MONEY_LABEL);
-        message_window* money = window_of(menu, FIELDMENU_PLACE_MONEY);
-        money->message_set_number(money, 0, gamestate_data.money);
-        money->message_set_align(money, 1);
-        money->message_set_visible(money, 1);
+        fieldscreen_show_money(window_of(menu, FIELDMENU_PLACE_MONEY));
         cursor_of(menu)->cursor_set_visible(cursor_of(menu), 1);
         task->next_substate(task);
         break;
@@ -205,6 +201,7 @@ void run_open(fieldmenu_record* menu) {
     case 6:
         if (menu->anim_running[ANIM_TITLE]) break;
         hide_places(menu, FIELDMENU_PLACE_TITLE, 1);
+        menu->clock_mark = gfx_module.gfx_clock(); // the first darkening step waits too
         task->set_state(task, menu->ends_here ? (int32_t)TASK_STATE_END : (int32_t)FIELDMENU_LEAVING);
         break;
     default: break;
@@ -219,13 +216,7 @@ void draw_sprite(fieldmenu_record* menu, int32_t id, int32_t x, int32_t y, int32
 }
 
 bool begin_drawing(fieldmenu_record* menu) {
-    if (!menu->bank) return false;
-    gfx_layer* layer = gfx_module.gfx_find_layer(menu->layer_key);
-    if (!layer) return false;
-    sprite_make_current(&menu->sprite);
-    sprite_bind_layer_object(layer, menu->ot_entry);
-    sprite_set_palette_row(0);
-    return true;
+    return fieldscreen_begin_drawing(&menu->sprite, menu->bank, menu->layer_key, menu->ot_entry);
 }
 
 void draw_panels(fieldmenu_record* menu) {
@@ -299,11 +290,13 @@ void start(fieldmenu_record* menu) {
     }
     menu->extra_option = gamestate_data.bag[FIELDMENU_EXTRA_ITEM] != 0;
     menu->option_count = OPTIONS_BASE + menu->extra_option;
-    // Changed from the console, which wrote the flag only when it was set: a flag left from an
-    // earlier opening would name an option the menu no longer has.
+    // Written at every opening so a flag of an earlier opening never names an option this menu lacks.
     records_field_menu_choice[1] = menu->extra_option;
     menu->save_option = patches.global_save_active && !on_status_map();
     menu->option_count += menu->save_option;
+    // The kept cursor may name an option of an earlier, longer menu (the save option).
+    if (menu->cursor > menu->option_count - 1) menu->cursor = menu->option_count - 1;
+    if (menu->cursor < 0) menu->cursor = 0;
     int32_t map = on_status_map() ? gamestate_data.return_map : current_map();
     menu->option2_enabled = map <= FIELDMENU_LAST_FULL_MAP;
     menu->bank = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16);
@@ -314,6 +307,22 @@ void start(fieldmenu_record* menu) {
 }
 
 } // namespace
+
+bool fieldscreen_begin_drawing(sprite_object* sprite, const uint8_t* bank, int32_t layer_key, int32_t ot_entry) {
+    if (!bank) return false;
+    gfx_layer* layer = gfx_module.gfx_find_layer(layer_key);
+    if (!layer) return false;
+    sprite_make_current(sprite);
+    sprite_bind_layer_object(layer, ot_entry);
+    sprite_set_palette_row(0);
+    return true;
+}
+
+void fieldscreen_show_money(message_window* money) {
+    money->message_set_number(money, 0, gamestate_data.money);
+    money->message_set_align(money, 1);
+    money->message_set_visible(money, 1);
+}
 
 task_object* fieldmenu_open(int32_t layer_key, int32_t cursor) {
     auto* menu = (fieldmenu_record*)task_create(fieldmenu_task, (int32_t)sizeof(fieldmenu_record),
@@ -344,16 +353,17 @@ void fieldmenu_party_panel(fieldmenu_record* menu, int32_t slot) {
     message_window* name = window_of(menu, base);
     int32_t creature = gamestate_data.funcs.gamestate_party_member(slot);
     for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++) show_entry(window_of(menu, base + 1 + k), table, ENTRY_LABELS + k);
-    if (creature < 0) {
+    // A slot naming no creature of the save (outside 0 to 7) shows as empty, not as a wild read.
+    const vexling_record* v = creature < 0 ? nullptr : gamestate_data.funcs.gamestate_creature(creature);
+    if (!v) {
         show_entry(name, table, ENTRY_EMPTY_NAME);
         for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++)
             show_entry(window_of(menu, base + 1 + FIELDMENU_PANEL_VALUES + k), table, ENTRY_EMPTY_VALUE);
         return;
     }
-    const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
     char text[sizeof v->name + 1] = {};
     for (size_t i = 0; i < sizeof v->name && v->name[i]; i++) text[i] = v->name[i];
-    name->message_set_text(name, (const uint8_t*)text);
+    name->message_set_record_entry(name, (const uint8_t*)text, -1, 0);
     name->message_set_visible(name, 1);
     int16_t totals[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, totals);

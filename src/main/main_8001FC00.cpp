@@ -69,12 +69,10 @@ const panel_sprite panel_sprites[4] = {
     {FIRST_SPRITE + 3, PANEL_C, 108, 44},
 };
 
-task_object** places_of(task_object* task) { return (task_object**)task->work; }
-
-message_window* window_of(fieldscreen_record* inn, int32_t n) { return (message_window*)places_of(&inn->task)[n]; }
+message_window* window_of(fieldscreen_record* inn, int32_t n) { return (message_window*)task_places(&inn->task)[n]; }
 
 message_cursor* cursor_of(fieldscreen_record* inn) {
-    return (message_cursor*)places_of(&inn->task)[FIELDSCREEN_PLACE_CURSOR];
+    return (message_cursor*)task_places(&inn->task)[FIELDSCREEN_PLACE_CURSOR];
 }
 
 const uint8_t* texts() { return cdload_module.cdload_load_file(records_language + FIELDSCREEN_TEXT_FILE); }
@@ -106,11 +104,11 @@ void open_windows(fieldscreen_record* inn) {
     for (int32_t n = 0; n < 6; n++) {
         message_window* w = message_open(inn->layer_key, windows[n].set, windows[n].x, windows[n].y);
         w->message_set_visible(w, 0);
-        places_of(&inn->task)[1 + n] = &w->task;
+        task_places(&inn->task)[1 + n] = &w->task;
     }
     message_cursor* c = message_cursor_new(inn->layer_key, 0, CURSOR_X, CURSOR_Y);
     c->cursor_set_visible(c, 0);
-    places_of(&inn->task)[FIELDSCREEN_PLACE_CURSOR] = &c->task;
+    task_places(&inn->task)[FIELDSCREEN_PLACE_CURSOR] = &c->task;
 }
 
 void choose(fieldscreen_record* inn) {
@@ -140,7 +138,7 @@ void choose(fieldscreen_record* inn) {
 }
 
 fade_task_record* fade_of(fieldscreen_record* inn) {
-    return (fade_task_record*)places_of(&inn->task)[FIELDSCREEN_PLACE_FADE];
+    return (fade_task_record*)task_places(&inn->task)[FIELDSCREEN_PLACE_FADE];
 }
 
 // Rest: the price is paid and every party creature gets its HP and MP back, its reductions gone.
@@ -148,8 +146,8 @@ void rest(fieldscreen_record* inn) {
     gamestate_data.money -= price_of(inn);
     for (int32_t slot = 0; slot < 3; slot++) {
         int32_t creature = gamestate_data.funcs.gamestate_party_member(slot);
-        if (creature < 0) continue;
-        vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
+        vexling_record* v = creature < 0 ? nullptr : gamestate_data.funcs.gamestate_creature(creature);
+        if (!v) continue;
         v->stats[2] = v->stats[3];
         v->stats[4] = v->stats[5];
         for (int16_t& r : v->reductions) r = 0;
@@ -169,10 +167,7 @@ void step_logic(fieldscreen_record* inn) {
         message_window* name = window_of(inn, WINDOW_NAME);
         name->message_set_entry(name, texts(), fieldscreen_inns[inn->inn].name_entry);
         name->message_set_visible(name, 1);
-        message_window* money = window_of(inn, WINDOW_MONEY);
-        money->message_set_number(money, 0, gamestate_data.money);
-        money->message_set_align(money, 1);
-        money->message_set_visible(money, 1);
+        fieldscreen_show_money(window_of(inn, WINDOW_MONEY));
         show_entry(inn, WINDOW_MONEY_LABEL, ENTRY_MONEY_LABEL);
         window_anim_start(&a[PANEL_B], 1);
         task->set_substate(task, 2);
@@ -232,7 +227,7 @@ void step_logic(fieldscreen_record* inn) {
         inn->clock_mark = gfx_module.gfx_clock();
         sound_module.sound_play(SOUND_PAYMENT);
         task_object* fade = fade_new(inn->layer_key);
-        places_of(task)[FIELDSCREEN_PLACE_FADE] = fade;
+        task_places(task)[FIELDSCREEN_PLACE_FADE] = fade;
         ((fade_task_record*)fade)->fade_start(fade, 0, FADE_FRAMES);
         task->set_substate(task, 21);
         break;
@@ -261,12 +256,7 @@ void step_logic(fieldscreen_record* inn) {
 
 void draw_panels(fieldscreen_record* inn) {
     for (window_anim& a : inn->anims) window_anim_step(&a);
-    if (!inn->bank) return;
-    gfx_layer* layer = gfx_module.gfx_find_layer(inn->layer_key);
-    if (!layer) return;
-    sprite_make_current(&inn->sprite);
-    sprite_bind_layer_object(layer, inn->ot_entry);
-    sprite_set_palette_row(0);
+    if (!fieldscreen_begin_drawing(&inn->sprite, inn->bank, inn->layer_key, inn->ot_entry)) return;
     for (const panel_sprite& s : panel_sprites) {
         int32_t value = inn->anims[s.panel].value;
         if (value <= 0) continue;
@@ -301,8 +291,11 @@ void fieldscreen_task(fieldscreen_record* inn) {
         task->next_state(task);
         inn->inn = fieldscreen_find_inn(gamestate_data.funcs.gamestate_current_map());
         inn->party_count = 0;
-        for (int32_t slot = 0; slot < 3; slot++)
-            if (gamestate_data.funcs.gamestate_party_member(slot) >= 0) inn->party_count++;
+        // A slot naming no creature of the save (outside 0 to 7) is neither charged nor healed.
+        for (int32_t slot = 0; slot < 3; slot++) {
+            int32_t creature = gamestate_data.funcs.gamestate_party_member(slot);
+            if (creature >= 0 && gamestate_data.funcs.gamestate_creature(creature)) inn->party_count++;
+        }
         inn->bank = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16);
         sprite_init(&inn->sprite);
         sprite_set_texture(MESSAGE_FONT_X, MESSAGE_FONT_Y);

@@ -46,6 +46,8 @@ static_assert(offsetof(task_object, set_state) == 48);
 static_assert(offsetof(task_object, main_fn) == 112);
 static_assert(sizeof(task_object) == 128);
 enum : uint32_t { TASK_PLACE_SIZE = sizeof(task_object*) }; // a child place of a work area
+// The child places at the start of the task's work area.
+inline task_object** task_places(task_object* task) { return (task_object**)task->work; }
 
 task_object* task_create(task_main_fn main, int32_t size, int32_t work_size);
 task_object* task_create_registered(task_main_fn main, int32_t size, int32_t work_size, int32_t cls);

@@ -55,6 +55,12 @@ overlay_rows::~overlay_rows() {
     desc_->function_count = count_;
 }
 
+std::string digits(int32_t value) {
+    std::string out;
+    for (char c : std::to_string(value)) out += (char)(c - '0' + 4);
+    return out;
+}
+
 task_object* field_owner_new(int32_t places) {
     return task_create(idle, sizeof(task_object), places * (int32_t)TASK_PLACE_SIZE);
 }

@@ -3,6 +3,7 @@
 // events a test names.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "runtime/core/overlay.h"
@@ -29,6 +30,9 @@ private:
     const host_fn* functions_;
     uint64_t count_;
 };
+
+// The value as a number window shows it: the game's digits are the codes 4 to 13.
+std::string digits(int32_t value);
 
 // An idle task with places for a test's children.
 task_object* field_owner_new(int32_t places);

@@ -10,10 +10,12 @@
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
+#include "support/picture_builder.h"
 #include "port/game/patches.h"
 #include "src/main/field_screens.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
+#include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -90,6 +92,23 @@ protected:
     std::string text(int32_t place, int32_t record = 0) {
         const message_text& t = window(place)->texts[record];
         return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
+    }
+
+    // One run of the task tree drawing into a cleared layer; the palette row of each sprite
+    // linked at the menu's entry, in the order the menu drew them (each is linked at the
+    // entry's head, so the list holds the last one first).
+    std::vector<int32_t> drawn_frame_rows() {
+        gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_KEY);
+        layer->clear_ot(layer);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        root = heap_objects.task_run(root);
+        std::vector<int32_t> rows;
+        for (const std::vector<uint32_t>& packet :
+             linked_packets(layer->ot_entry(layer, 1), layer->ot_current(layer), (uint32_t)layer->length)) {
+            if (packet.size() != 4 || (packet[0] >> 24 & 0xFC) != 0x64) continue; // not a sprite
+            rows.insert(rows.begin(), (int32_t)(packet[2] >> 22) - menu()->sprite.palette4_y);
+        }
+        return rows;
     }
 
     task_object* root = nullptr;
@@ -176,6 +195,31 @@ TEST_F(FieldMenu, TheCursorStaysWithinTheOptions) {
     EXPECT_EQ(cursor->y, 49 + 14 * 4);
 }
 
+TEST_F(FieldMenu, AKeptCursorBeyondTheOptionsOpensOnTheLast) {
+    const struct {
+        const char* name;
+        int32_t map, kept, cursor;
+    } cases[] = {
+        {"the save option's 6 on the status stage", STATUS_MAP, 6, 4},
+        {"7 on a field map, six options with the save", FIELD_MAP, 7, 5},
+        {"a negative one", FIELD_MAP, -3, 0},
+        {"within the options", FIELD_MAP, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        patches.global_save_active = 1;
+        gamestate_data.current_map = c.map;
+        gamestate_data.bag[FIELDMENU_EXTRA_ITEM] = 0;
+        open(c.kept);
+        ASSERT_TRUE(run_to_input()) << c.name;
+        EXPECT_EQ(menu()->cursor, c.cursor) << c.name;
+        auto* cursor = (message_cursor*)((task_object**)root->work)[FIELDMENU_PLACE_CURSOR];
+        EXPECT_EQ(cursor->y, 49 + 14 * c.cursor) << c.name;
+        press(CIRCLE);
+        EXPECT_EQ(records_field_menu_choice[0], c.cursor) << c.name;
+    }
+}
+
 TEST_F(FieldMenu, ConfirmingAndCancellingByMap) {
     const struct {
         const char* name;
@@ -214,14 +258,45 @@ TEST_F(FieldMenu, ConfirmingAndCancellingByMap) {
 }
 
 TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
+    // Each frame the menu sees the clock one unit on: frame f of leaving sees start + f, the
+    // frame that enters leaving sees start.
+    const int32_t start = 5000;
+    struct step {
+        int32_t frame, sprite, fade_step; // the state the frame leaves
+        std::vector<int32_t> rows;        // the palette rows the frame drew the six sprites with
+    };
     const struct {
         const char* name;
         int32_t setting;
-        int32_t min_frames, max_frames; // from the first frame of leaving to the last step
+        std::vector<step> steps;
+        int32_t last_frame; // the frame of the last step
     } cases[] = {
-        {"normal: a step every 2 clock units", NORMAL, 43, 200},
-        {"fast: a step every clock unit", FAST, 22, 100},
-        {"instant: one frame", INSTANT, 1, 1},
+        {"normal: a step every 2 clock units",
+         NORMAL,
+         {{0, 0, 0, {1, 0, 0, 0, 0, 0}},
+          {1, 0, 0, {1, 0, 0, 0, 0, 0}},
+          {2, 0, 1, {2, 0, 0, 0, 0, 0}},
+          {3, 0, 1, {2, 0, 0, 0, 0, 0}},
+          {4, 0, 2, {3, 0, 0, 0, 0, 0}},
+          {12, 0, 6, {7, 0, 0, 0, 0, 0}},
+          {14, 1, 0, {7, 1, 0, 0, 0, 0}},
+          {16, 1, 1, {7, 2, 0, 0, 0, 0}},
+          {42, 3, 0, {7, 7, 7, 9, 0, 0}},
+          {83, 5, 6, {7, 7, 7, 15, 15, 15}},
+          {84, 6, 0, {7, 7, 7, 15, 15, 15}}},
+         84},
+        {"fast: a step every clock unit",
+         FAST,
+         {{0, 0, 0, {1, 0, 0, 0, 0, 0}},
+          {1, 0, 1, {2, 0, 0, 0, 0, 0}},
+          {2, 0, 2, {3, 0, 0, 0, 0, 0}},
+          {6, 0, 6, {7, 0, 0, 0, 0, 0}},
+          {7, 1, 0, {7, 1, 0, 0, 0, 0}},
+          {21, 3, 0, {7, 7, 7, 9, 0, 0}},
+          {41, 5, 6, {7, 7, 7, 15, 15, 15}},
+          {42, 6, 0, {7, 7, 7, 15, 15, 15}}},
+         42},
+        {"instant: one frame", INSTANT, {{0, 6, 0, {7, 7, 7, 15, 15, 15}}}, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -229,15 +304,27 @@ TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
         open();
         ASSERT_TRUE(run_to_input()) << c.name;
         press(CIRCLE);
-        for (int32_t n = 0; n < 60 && root->state != FIELDMENU_LEAVING; n++) frame();
-        ASSERT_EQ(root->state, FIELDMENU_LEAVING) << c.name;
-        int32_t frames = 0;
-        while (root->substate < 6 && frames < 1000) {
+        for (int32_t n = 0; n < 60 && root->state != FIELDMENU_LEAVING; n++) {
+            gfx_module.clock = start;
             frame();
-            frames++;
         }
-        EXPECT_GE(frames, c.min_frames) << c.name;
-        EXPECT_LE(frames, c.max_frames) << c.name;
+        ASSERT_EQ(root->state, FIELDMENU_LEAVING) << c.name;
+        ASSERT_EQ(menu()->clock_mark, start) << c.name;
+        size_t next = 0;
+        int32_t f = 0;
+        while (root->substate < 6 && f < 1000) {
+            gfx_module.clock = start + f;
+            std::vector<int32_t> rows = drawn_frame_rows();
+            if (next < c.steps.size() && c.steps[next].frame == f) {
+                EXPECT_EQ(root->substate, c.steps[next].sprite) << c.name << " frame " << f;
+                EXPECT_EQ(menu()->fade_step, c.steps[next].fade_step) << c.name << " frame " << f;
+                EXPECT_EQ(rows, c.steps[next].rows) << c.name << " frame " << f;
+                next++;
+            }
+            if (root->substate < 6) f++;
+        }
+        EXPECT_EQ(next, c.steps.size()) << c.name;
+        EXPECT_EQ(f, c.last_frame) << c.name;
         EXPECT_TRUE(pending_calls.empty()) << c.name << ": the scene changes after the darkening";
         frame();
         EXPECT_EQ(pending_calls, (std::vector<pending_call>{{STATUS_MAP, 0}})) << c.name;
@@ -245,26 +332,51 @@ TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
 }
 
 TEST_F(FieldMenu, ThePartyPanelsShowNamesAndTotals) {
-    const int16_t stats[19] = {12, 0, 30, 45, 7, 9};
-    party_put(0, 4, stats);
-    party_put(2, 5, stats);
+    const int16_t first[19] = {12, 0, 30, 45, 7, 9};
+    const int16_t third[19] = {3, 99, 150, 200, 61, 88};
+    party_put(0, 4, first);
+    party_put(2, 5, third);
     snprintf(gamestate_data.creatures[4].vexling.name, 28, "AB");
     snprintf(gamestate_data.creatures[5].vexling.name, 28, "CD");
     open();
     ASSERT_TRUE(run_to_input());
-    const std::string names[3] = {"AB", "F12", "CD"};
+    const struct {
+        std::string name;
+        std::string values[FIELDMENU_PANEL_VALUES];
+    } panels[3] = {
+        {"AB", {digits(12), digits(30), digits(45), digits(7), digits(9)}},
+        {"F12", {"F13", "F13", "F13", "F13", "F13"}},
+        {"CD", {digits(3), digits(150), digits(200), digits(61), digits(88)}},
+    };
     for (int32_t panel = 0; panel < 3; panel++) {
         int32_t base = FIELDMENU_PLACE_PANELS + FIELDMENU_PANEL_WINDOWS * panel;
-        EXPECT_EQ(text(base), names[panel]) << panel;
+        EXPECT_EQ(text(base), panels[panel].name) << panel;
+        EXPECT_EQ(window(base)->texts[0].two_byte, 0) << panel << ": the name is one-byte text";
         EXPECT_TRUE(window(base)->visible) << panel;
         for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++) {
             EXPECT_EQ(text(base + 1 + k), "F" + std::to_string(k)) << panel << " label " << k;
+            EXPECT_EQ(text(base + 1 + FIELDMENU_PANEL_VALUES + k), panels[panel].values[k]) << panel << " value " << k;
             EXPECT_TRUE(window(base + 1 + FIELDMENU_PANEL_VALUES + k)->visible) << panel << " value " << k;
         }
-        EXPECT_EQ(text(base + 1 + FIELDMENU_PANEL_VALUES + 4), panel == 1 ? "F13" : std::string(1, (char)(4 + 9)))
-            << panel << ": totals 5";
     }
     EXPECT_EQ(text(FIELDMENU_PLACE_MONEY_LABEL), "F5");
+}
+
+TEST_F(FieldMenu, APartySlotNamingNoCreatureShowsAsEmpty) {
+    const int16_t stats[19] = {12, 0, 30, 45, 7, 9};
+    party_put(0, 4, stats);
+    snprintf(gamestate_data.creatures[4].vexling.name, 28, "AB");
+    gamestate_data.party[1] = 8; // one past the save's creatures
+    gamestate_data.party[2] = 0x7FFF;
+    open();
+    ASSERT_TRUE(run_to_input());
+    EXPECT_EQ(text(FIELDMENU_PLACE_PANELS), "AB");
+    for (int32_t panel = 1; panel < 3; panel++) {
+        int32_t base = FIELDMENU_PLACE_PANELS + FIELDMENU_PANEL_WINDOWS * panel;
+        EXPECT_EQ(text(base), "F12") << panel;
+        for (int32_t k = 0; k < FIELDMENU_PANEL_VALUES; k++)
+            EXPECT_EQ(text(base + 1 + FIELDMENU_PANEL_VALUES + k), "F13") << panel << " value " << k;
+    }
 }
 
 } // namespace

@@ -81,13 +81,6 @@ protected:
     task_object* root = nullptr;
 };
 
-// The game's digits are the codes 4 to 13.
-std::string digits(int32_t value) {
-    std::string out;
-    for (char c : std::to_string(value)) out += (char)(c - '0' + 4);
-    return out;
-}
-
 TEST_F(Inn, ThePriceComesFromTheRowOfTheMap) {
     const struct {
         int32_t map, name_entry, price;
@@ -254,6 +247,20 @@ TEST_F(Inn, AfterPayingTheScreenStaysDarkForTheWaitThenBrightensAndTheMusicRetur
     for (int32_t n = 0; n < 30 && root; n++) frame();
     EXPECT_EQ(root, nullptr) << "the inn ended";
     EXPECT_EQ(sounds.back(), (uint32_t)MUSIC) << "the map's music again";
+}
+
+TEST_F(Inn, APartySlotNamingNoCreatureIsNeitherChargedNorHealed) {
+    gamestate_data.money = 16;
+    party(2);
+    gamestate_data.party[2] = 8; // one past the save's creatures
+    open();
+    ASSERT_TRUE(run_to(3));
+    EXPECT_EQ(inn()->party_count, 2);
+    press(CIRCLE);
+    ASSERT_TRUE(run_to(22));
+    EXPECT_EQ(gamestate_data.money, 0) << "two creatures at 8";
+    EXPECT_EQ(gamestate_data.creatures[2].vexling.stats[2], 40);
+    EXPECT_EQ(gamestate_data.creatures[3].vexling.stats[2], 40);
 }
 
 } // namespace
