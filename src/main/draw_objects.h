@@ -84,13 +84,6 @@ struct poly_ft4_packet { // textured quadrilateral, 0x2C (0x2E semi-transparent)
 };
 static_assert(sizeof(poly_ft4_packet) == 40);
 
-struct poly_f4_packet { // flat quadrilateral, 0x28 (0x2A semi-transparent)
-    ot_tag tag;
-    uint8_t r, g, b, code;
-    int16_t xy[8];
-};
-static_assert(sizeof(poly_f4_packet) == 24);
-
 struct draw_mode_packet { // 0xE1 texture page and dithering
     ot_tag tag;
     uint32_t code;
