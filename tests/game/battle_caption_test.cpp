@@ -28,13 +28,6 @@ enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, CIRCLE = 
 
 void idle(task_object*, void*) {}
 
-// A number as a window stores it: digit d is the code d + 4.
-std::string num(int32_t value) {
-    std::string s = std::to_string(value);
-    for (char& c : s) c = (char)(c - '0' + 4);
-    return s;
-}
-
 size_t packet_count(gfx_layer* layer) {
     return linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length).size();
 }

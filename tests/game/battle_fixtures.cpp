@@ -347,3 +347,25 @@ task_object* battle_run_frames(task_object* root, int32_t frames, const std::vec
     vsync_reset();
     return root;
 }
+
+task_object*& place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
+
+const battle_action* queued(int32_t code) {
+    for (const battle_action& e : battle_queue.entries)
+        if (e.code == code) return &e;
+    return nullptr;
+}
+
+int32_t queued_count(int32_t code) {
+    int32_t n = 0;
+    for (const battle_action& e : battle_queue.entries) n += e.code == code;
+    return n;
+}
+
+std::string entry(int32_t n) { return "M" + std::to_string(n); }
+
+std::string num(int32_t value) {
+    std::string s = std::to_string(value);
+    for (char& c : s) c = (char)(c - '0' + 4);
+    return s;
+}

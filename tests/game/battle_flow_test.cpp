@@ -56,8 +56,6 @@ protected:
     int32_t (*kept_play)(uint32_t) = nullptr;
 };
 
-task_object*& place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
-
 // The main task as the entry creates it (with an empty battle record: fighters come after),
 // with the dispatcher running in place 1.
 task_object* main_task_with_menu() {
@@ -71,19 +69,6 @@ task_object* main_task_with_menu() {
 void step(task_object* task) { task->main_fn(task, task->work); }
 
 void idle(task_object*, void*) {}
-
-// The first used queue entry of a code, or null.
-const battle_action* queued(int32_t code) {
-    for (const battle_action& e : battle_queue.entries)
-        if (e.code == code) return &e;
-    return nullptr;
-}
-
-int32_t queued_count(int32_t code) {
-    int32_t n = 0;
-    for (const battle_action& e : battle_queue.entries) n += e.code == code;
-    return n;
-}
 
 const battle_caption* caption_in(task_object* main) {
     return (const battle_caption*)place(main, BATTLE_MAIN_HANDLER);

@@ -30,13 +30,6 @@ enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, MARKED_SP
 
 void idle(task_object*, void*) {}
 
-// A number as a window stores it: digit d is the code d + 4.
-std::string num(int32_t value) {
-    std::string s = std::to_string(value);
-    for (char& c : s) c = (char)(c - '0' + 4);
-    return s;
-}
-
 std::string text_of(const task_object* window) {
     const message_text& t = ((const message_window*)window)->texts[0];
     return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();

@@ -40,13 +40,6 @@ enum : int32_t { PARTY = BATTLE_SIDE_PARTY };
 
 void idle(task_object*, void*) {}
 
-// A number as a window stores it: digit d is the code d + 4.
-std::string num(int32_t value) {
-    std::string s = std::to_string(value);
-    for (char& c : s) c = (char)(c - '0' + 4);
-    return s;
-}
-
 std::vector<void*> freed;
 void (*kept_free)(void*) = nullptr;
 void record_free(void* block) {
