@@ -45,6 +45,11 @@ message_window* battle_menu_window(int32_t glyph_set, int32_t x, int32_t y) {
     return message_open(BATTLE_MENU_LAYER, glyph_set, x, y);
 }
 
+message_window* battle_menu_row_window(int32_t row) {
+    enum : int32_t { ROW_X = 36, ROW_Y = 109, ROW_STEP = 19, ROW_GLYPH_SET = 1 };
+    return battle_menu_window(ROW_GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * row);
+}
+
 message_window* battle_menu_place(task_object* menu, int32_t n) {
     return (message_window*)((task_object**)menu->work)[n];
 }

@@ -61,6 +61,8 @@ struct message_window;
 // The battle menus' windows: text file base + records_language, and a window on the menus' layer.
 const uint8_t* battle_menu_file(int32_t base);
 message_window* battle_menu_window(int32_t glyph_set, int32_t x, int32_t y);
+// Row n of the command list and the pick menu: glyph set 1, 19 pixels a row from (36, 109).
+message_window* battle_menu_row_window(int32_t row);
 // The menu's child place n as a window.
 message_window* battle_menu_place(task_object* menu, int32_t n);
 // The sprite object made current and bound to the menus' layer.
