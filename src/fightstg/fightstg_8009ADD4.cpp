@@ -54,6 +54,15 @@ message_window* battle_menu_place(task_object* menu, int32_t n) {
     return (message_window*)((task_object**)menu->work)[n];
 }
 
+battle_cursor* battle_menu_cursor(task_object* menu) { return (battle_cursor*)((task_object**)menu->work)[0]; }
+
+void battle_menu_page_windows(task_object* menu, int32_t page_rows) {
+    enum : int32_t { ROW_X = 44, ROW_Y = 68, ROW_STEP = 14, DESCRIPTION_X = 20, DESCRIPTION_Y = 194, GLYPH_SET = 1 };
+    auto** places = (task_object**)menu->work;
+    for (int32_t i = 0; i < page_rows; i++) places[1 + i] = &battle_menu_window(GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * i)->task;
+    places[1 + page_rows] = &battle_menu_window(GLYPH_SET, DESCRIPTION_X, DESCRIPTION_Y)->task;
+}
+
 void battle_menu_bind(sprite_object* sprite) {
     sprite_make_current(sprite);
     sprite_bind_layer(BATTLE_MENU_LAYER, 0);
