@@ -152,6 +152,14 @@ protected:
         t.mp_cost = (uint16_t)mp_cost;
         technique_put(technique, t);
     }
+    // Creature 0 in its form 400: techniques 11 (cost 5), 12 raised (8 + 8 / 5) and 13 (40).
+    void three_techniques() {
+        set_form(0, 0, 400, {11, 12 | 0x4000, 13});
+        battle_slot(PARTY, 0)->species = 400;
+        cost(11, 5);
+        cost(12, 8);
+        cost(13, 40);
+    }
 
     int32_t (*kept_play)(uint32_t) = nullptr;
     task_object* root = nullptr;
@@ -314,12 +322,7 @@ TEST_F(BattleSubmenus, AnEmptyBagTakesNoArrayFromTheHeapAndFreesNone) {
 // The technique menu.
 
 TEST_F(BattleSubmenus, TechniqueRowsAreColouredByFlagsAndGreyedWhenTooDear) {
-    // Creature 0 in its form 400: techniques 11 (cost 5), 12 raised (8 + 8 / 5) and 13 (40).
-    set_form(0, 0, 400, {11, 12 | 0x4000, 13});
-    battle_slot(PARTY, 0)->species = 400;
-    cost(11, 5);
-    cost(12, 8);
-    cost(13, 40);
+    three_techniques();
     struct {
         const char* name;
         int16_t mp;
@@ -349,11 +352,7 @@ TEST_F(BattleSubmenus, TechniqueRowsAreColouredByFlagsAndGreyedWhenTooDear) {
 }
 
 TEST_F(BattleSubmenus, AChosenTechniqueIsPaidAndAnsweredByItsNumber) {
-    set_form(0, 0, 400, {11, 12 | 0x4000, 13});
-    battle_slot(PARTY, 0)->species = 400;
-    cost(11, 5);
-    cost(12, 8);
-    cost(13, 40);
+    three_techniques();
     struct {
         const char* name;
         int32_t row;
