@@ -201,9 +201,7 @@ void battle_technique_menu_task(task_object* task, void*) {
         cursor->done = 1;
         task->set_state(task, TASK_STATE_END);
     } else if (pressed & BATTLE_PAD_CROSS) {
-        *m->result = BATTLE_MENU_CANCELLED;
-        sound_module.sound_play(BATTLE_SOUND_CANCEL);
-        task->set_state(task, TASK_STATE_END);
+        battle_menu_cancel(task, m->result);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/game_sections.h"
+#include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
@@ -55,6 +56,12 @@ message_window* battle_menu_place(task_object* menu, int32_t n) {
 }
 
 battle_cursor* battle_menu_cursor(task_object* menu) { return (battle_cursor*)((task_object**)menu->work)[0]; }
+
+void battle_menu_cancel(task_object* menu, int32_t* result) {
+    *result = BATTLE_MENU_CANCELLED;
+    sound_module.sound_play(BATTLE_SOUND_CANCEL);
+    menu->set_state(menu, TASK_STATE_END);
+}
 
 void battle_menu_page_windows(task_object* menu, int32_t page_rows) {
     enum : int32_t { ROW_X = 44, ROW_Y = 68, ROW_STEP = 14, DESCRIPTION_X = 20, DESCRIPTION_Y = 194, GLYPH_SET = 1 };

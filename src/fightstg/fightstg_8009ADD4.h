@@ -67,6 +67,8 @@ message_window* battle_menu_row_window(int32_t row);
 message_window* battle_menu_place(task_object* menu, int32_t n);
 // The menu's list cursor, in its child place 0.
 battle_cursor* battle_menu_cursor(task_object* menu);
+// Cancelling a menu: its answer BATTLE_MENU_CANCELLED, the cancel sound, and the menu ended.
+void battle_menu_cancel(task_object* menu, int32_t* result);
 // The item and technique menus' windows: places 1 to page_rows the rows, 14 pixels apart from
 // (44, 68), and place page_rows + 1 the description at (20, 194), all of glyph set 1.
 void battle_menu_page_windows(task_object* menu, int32_t page_rows);
