@@ -20,6 +20,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/main/task.h"
 #include "src/wfightmn/wfightmn_800A5ECC.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
@@ -368,4 +369,8 @@ std::string num(int32_t value) {
     std::string s = std::to_string(value);
     for (char& c : s) c = (char)(c - '0' + 4);
     return s;
+}
+
+task_object* battle_idle_task(int32_t places) {
+    return task_create([](task_object*, void*) {}, (int32_t)sizeof(task_object), places * (int32_t)TASK_PLACE_SIZE);
 }

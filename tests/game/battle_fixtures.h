@@ -164,3 +164,6 @@ int32_t queued_count(int32_t code);
 // d as the code d + 4).
 std::string entry(int32_t n);
 std::string num(int32_t value);
+// A task that does nothing each frame, with places task places (a root for a test's children,
+// or a stand-in child with none).
+task_object* battle_idle_task(int32_t places = 1);

@@ -38,8 +38,6 @@ enum : uint16_t { UP = 0x0010, DOWN = 0x0040, L1 = 0x0400, R1 = 0x0800, CIRCLE =
 enum : uint32_t { MOVE = 0x4001B, CONFIRM = 0x4001C, CANCEL = 0x800450BD };
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY };
 
-void idle(task_object*, void*) {}
-
 std::vector<void*> freed;
 void (*kept_free)(void*) = nullptr;
 void record_free(void* block) {
@@ -96,7 +94,7 @@ protected:
             f.max_mp = f.mp = 30;
         }
         battle.current_fighter[0] = 0;
-        root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+        root = battle_idle_task();
     }
     void TearDown() override {
         sound_module.sound_play = kept_play;
@@ -809,8 +807,8 @@ protected:
         BattleSubmenus::SetUp();
         duel_put(duel_even());
         battle_random_table({5, 2, 7, 0, 1, 3, 6, 4, 1});
-        portrait = task_create(idle, (int32_t)sizeof(task_object), 0);
-        camera = task_create(idle, (int32_t)sizeof(task_object), 0);
+        portrait = battle_idle_task(0);
+        camera = battle_idle_task(0);
     }
     std::vector<int16_t> choices() { return std::vector<int16_t>(battle_pick_choices, battle_pick_choices + 8); }
     task_object* portrait = nullptr;
