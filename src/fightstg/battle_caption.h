@@ -62,6 +62,14 @@ struct battle_caption {
 battle_caption* battle_caption_new();
 // A new caption put in a task place and started at once with a kind and its argument words.
 void battle_caption_show(task_object** place, int32_t kind, const int32_t* args);
+// The same with the three argument words a, b, c written first into args, the caller's own
+// words, which the caption keeps reading while it shows.
+inline void battle_caption_show_words(task_object** place, int32_t kind, int32_t* args, int32_t a, int32_t b, int32_t c) {
+    args[0] = a;
+    args[1] = b;
+    args[2] = c;
+    battle_caption_show(place, kind, args);
+}
 void battle_caption_task(task_object* task, void* work);
 // The same steps without the drawing; nothing creates it.
 void battle_caption_task2(task_object* task, void* work);

@@ -111,10 +111,7 @@ task_object*& child(battle_item_turn* turn) { return battle_action_child(&turn->
 
 // A caption in the task's child place with the words a, b, c, kept in the task's own words.
 void caption(battle_item_turn* turn, int32_t kind, int32_t a, int32_t b = 0, int32_t c = 0) {
-    turn->caption_words[0] = a;
-    turn->caption_words[1] = b;
-    turn->caption_words[2] = c;
-    battle_caption_show(&child(turn), kind, turn->caption_words);
+    battle_caption_show_words(&child(turn), kind, turn->caption_words, a, b, c);
 }
 
 void no_effect(battle_item_turn* turn) { caption(turn, KIND_TEXT, TEXT_NO_EFFECT, turn->item); }

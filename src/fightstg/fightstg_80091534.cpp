@@ -57,10 +57,7 @@ enum : int32_t {
 
 // A caption in the task's child place with the words a, b, c, kept in the task's own words.
 void caption(battle_after_hit* task, int32_t kind, int32_t a, int32_t b = 0, int32_t c = 0) {
-    task->caption_words[0] = a;
-    task->caption_words[1] = b;
-    task->caption_words[2] = c;
-    battle_caption_show(&battle_action_child(&task->task), kind, task->caption_words);
+    battle_caption_show_words(&battle_action_child(&task->task), kind, task->caption_words, a, b, c);
 }
 
 void set_entry(int32_t e, uint8_t value) {

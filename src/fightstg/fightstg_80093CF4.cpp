@@ -13,10 +13,6 @@
 namespace {
 
 enum : int32_t {
-    ROW_X = 36,
-    ROW_Y = 109,
-    ROW_STEP = 19,
-    GLYPH_SET = 1,
     FIRST_TEXT = 1, // rows 0 to 5 show texts 1 to 6
     LAST_LOCKED_ROW = 2, // with status bit 3 rows 0 to 2 are refused
     FORM_ROW = 2,        // refused with status bit 5
@@ -34,7 +30,7 @@ void battle_command_open(battle_command* list) {
     const uint8_t* texts = battle_menu_file(BATTLE_CAPTION_MESSAGES);
     uint8_t status = battle_current_slot(BATTLE_SIDE_PARTY)->status;
     for (int32_t i = 0; i < BATTLE_COMMAND_ROWS; i++) {
-        message_window* w = battle_menu_window(GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * i);
+        message_window* w = battle_menu_row_window(i);
         w->message_set_entry(w, texts, FIRST_TEXT + i);
         if (row_refused(i, status)) w->message_set_palette_row(w, BATTLE_MENU_GREY);
         places[1 + i] = &w->task;

@@ -116,9 +116,7 @@ void battle_form_menu_task(task_object* task, void*) {
             return;
         }
     } else if (pressed & BATTLE_PAD_CROSS) {
-        *m->result = BATTLE_MENU_CANCELLED;
-        sound_module.sound_play(BATTLE_SOUND_CANCEL);
-        task->set_state(task, TASK_STATE_END);
+        battle_menu_cancel(task, m->result);
         return;
     }
     if (cursor->row == m->last_row && m->info_page == page) return;

@@ -15,11 +15,6 @@
 namespace {
 
 enum : int32_t {
-    ROW_X = 44,
-    ROW_Y = 68,
-    ROW_STEP = 14,
-    DESCRIPTION_X = 20,
-    DESCRIPTION_Y = 194,
     COUNT_X = 120,
     COUNT_Y = 169,
     GLYPH_SET = 1,
@@ -31,12 +26,12 @@ enum : int32_t {
     TEXT_NO_COUNT = 26,
     USABLE_IN_BATTLE = 0x02, // bit 1 of the item data's first byte
 };
+// battle_menu_page_windows puts the rows from place 1 and the description after them.
+static_assert(FIRST_ROW_PLACE == 1 && DESCRIPTION_PLACE == FIRST_ROW_PLACE + (int32_t)BATTLE_ITEM_PAGE_ROWS);
 
 int32_t rows_from(const battle_item_menu* m, int32_t page) {
     return battle_menu_page_rows(m->usable_count, page, BATTLE_ITEM_PAGE_ROWS);
 }
-
-battle_cursor* cursor_of(battle_item_menu* m) { return (battle_cursor*)((task_object**)m->task.work)[0]; }
 
 void describe(battle_item_menu* m) {
     message_window* d = battle_menu_place(&m->task, DESCRIPTION_PLACE);
@@ -46,7 +41,7 @@ void describe(battle_item_menu* m) {
         n->message_set_entry(n, battle_menu_file(BATTLE_CAPTION_MESSAGES), TEXT_NO_COUNT);
         return;
     }
-    int32_t item = m->usable[m->page * BATTLE_ITEM_PAGE_ROWS + cursor_of(m)->row];
+    int32_t item = m->usable[m->page * BATTLE_ITEM_PAGE_ROWS + battle_menu_cursor(&m->task)->row];
     d->message_set_entry(d, battle_menu_file(ITEM_DESCRIPTIONS), item);
     n->message_set_number(n, 0, gamestate_data.bag[item]);
 }
@@ -56,10 +51,8 @@ void describe(battle_item_menu* m) {
 void battle_item_menu_draw(battle_item_menu* m) { battle_menu_page_frames(&m->sprite, m->page, m->page_count); }
 
 void battle_item_menu_open(battle_item_menu* m) {
+    battle_menu_page_windows(&m->task, BATTLE_ITEM_PAGE_ROWS);
     auto** places = (task_object**)m->task.work;
-    for (int32_t i = 0; i < BATTLE_ITEM_PAGE_ROWS; i++)
-        places[FIRST_ROW_PLACE + i] = &battle_menu_window(GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * i)->task;
-    places[DESCRIPTION_PLACE] = &battle_menu_window(GLYPH_SET, DESCRIPTION_X, DESCRIPTION_Y)->task;
     places[COUNT_PLACE] = &battle_menu_window(GLYPH_SET, COUNT_X, COUNT_Y)->task;
 }
 
@@ -107,7 +100,7 @@ void battle_item_menu_task(task_object* task, void*) {
     }
     if (task->state != 1) return;
     battle_item_menu_draw(m);
-    battle_cursor* cursor = cursor_of(m);
+    battle_cursor* cursor = battle_menu_cursor(&m->task);
     uint16_t pressed = pad_state.pad_pressed(0);
     if (battle_menu_turn_page(cursor, pressed, &m->page, m->page_count, m->usable_count,
                               BATTLE_ITEM_PAGE_ROWS)) {
@@ -124,9 +117,7 @@ void battle_item_menu_task(task_object* task, void*) {
         cursor->done = 1;
         task->set_state(task, TASK_STATE_END);
     } else if (pressed & BATTLE_PAD_CROSS) {
-        *m->result = BATTLE_MENU_CANCELLED;
-        sound_module.sound_play(BATTLE_SOUND_CANCEL);
-        task->set_state(task, TASK_STATE_END);
+        battle_menu_cancel(task, m->result);
     }
 }
 

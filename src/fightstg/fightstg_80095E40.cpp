@@ -23,11 +23,6 @@
 namespace {
 
 enum : int32_t {
-    ROW_X = 44,
-    ROW_Y = 68,
-    ROW_STEP = 14,
-    DESCRIPTION_X = 20,
-    DESCRIPTION_Y = 194,
     LABEL_X = 196,
     LABEL_Y = 169,
     COST_X = 240,
@@ -52,6 +47,8 @@ enum : int32_t {
     SKILL_TECHNIQUES = 8,   // words 4 to 9 of a learned skill entry
     SKILL_ENTRY_BYTES = 20,
 };
+// battle_menu_page_windows puts the rows from place 1 and the description after them.
+static_assert(FIRST_ROW_PLACE == 1 && DESCRIPTION_PLACE == FIRST_ROW_PLACE + (int32_t)BATTLE_TECHNIQUE_PAGE_ROWS);
 
 fighter_slot* fighter() { return battle_current_slot(BATTLE_SIDE_PARTY); }
 
@@ -67,8 +64,6 @@ int32_t colour_of(uint16_t word) {
 int32_t rows_from(const battle_technique_menu* m, int32_t page) {
     return battle_menu_page_rows(m->technique_count, page, BATTLE_TECHNIQUE_PAGE_ROWS);
 }
-
-battle_cursor* cursor_of(battle_technique_menu* m) { return (battle_cursor*)((task_object**)m->task.work)[0]; }
 
 bool append(battle_technique_menu* m, uint16_t word) {
     if (m->technique_count >= BATTLE_TECHNIQUE_LIST) return false;
@@ -115,10 +110,8 @@ void battle_technique_list(battle_technique_menu* m) {
 void battle_technique_menu_draw(battle_technique_menu* m) { battle_menu_page_frames(&m->sprite, m->page, m->page_count); }
 
 void battle_technique_menu_open(battle_technique_menu* m) {
+    battle_menu_page_windows(&m->task, BATTLE_TECHNIQUE_PAGE_ROWS);
     auto** places = (task_object**)m->task.work;
-    for (int32_t i = 0; i < BATTLE_TECHNIQUE_PAGE_ROWS; i++)
-        places[FIRST_ROW_PLACE + i] = &battle_menu_window(GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * i)->task;
-    places[DESCRIPTION_PLACE] = &battle_menu_window(GLYPH_SET, DESCRIPTION_X, DESCRIPTION_Y)->task;
     places[LABEL_PLACE] = &battle_menu_window(NUMBER_GLYPH_SET, LABEL_X, LABEL_Y)->task;
     places[COST_PLACE] = &battle_menu_window(NUMBER_GLYPH_SET, COST_X, LABEL_Y)->task;
     places[POINTS_LABEL_PLACE] = &battle_menu_window(NUMBER_GLYPH_SET, POINTS_X, POINTS_Y)->task;
@@ -152,7 +145,7 @@ void battle_technique_menu_texts(battle_technique_menu* m) {
         cost->message_set_visible(cost, 0);
         return;
     }
-    uint16_t word = m->techniques[m->page * BATTLE_TECHNIQUE_PAGE_ROWS + cursor_of(m)->row];
+    uint16_t word = m->techniques[m->page * BATTLE_TECHNIQUE_PAGE_ROWS + battle_menu_cursor(&m->task)->row];
     bool can_pay = affordable(word);
     if (can_pay) {
         description->message_set_entry(description, battle_menu_file(TECHNIQUE_DESCRIPTIONS), word & BATTLE_TECHNIQUE_NUMBER);
@@ -183,7 +176,7 @@ void battle_technique_menu_task(task_object* task, void*) {
     }
     if (task->state != 1) return;
     battle_technique_menu_draw(m);
-    battle_cursor* cursor = cursor_of(m);
+    battle_cursor* cursor = battle_menu_cursor(&m->task);
     uint16_t pressed = pad_state.pad_pressed(0);
     if (battle_menu_turn_page(cursor, pressed, &m->page, m->page_count, m->technique_count,
                               BATTLE_TECHNIQUE_PAGE_ROWS)) {
@@ -208,9 +201,7 @@ void battle_technique_menu_task(task_object* task, void*) {
         cursor->done = 1;
         task->set_state(task, TASK_STATE_END);
     } else if (pressed & BATTLE_PAD_CROSS) {
-        *m->result = BATTLE_MENU_CANCELLED;
-        sound_module.sound_play(BATTLE_SOUND_CANCEL);
-        task->set_state(task, TASK_STATE_END);
+        battle_menu_cancel(task, m->result);
     }
 }
 

@@ -42,8 +42,6 @@ enum : int32_t {
     STATE_NOBODY = 2,
 };
 
-battle_cursor* cursor_of(battle_switch_menu* m) { return (battle_cursor*)((task_object**)m->task.work)[0]; }
-
 message_window* add_window(battle_switch_menu* m, int32_t place, int32_t set, int32_t x, int32_t y) {
     message_window* w = battle_menu_window(set, x, y);
     ((task_object**)m->task.work)[place] = &w->task;
@@ -154,7 +152,7 @@ void battle_switch_menu_task(task_object* task, void*) {
     }
     if (task->state != 1) return;
     battle_switch_menu_draw(m);
-    battle_cursor* cursor = cursor_of(m);
+    battle_cursor* cursor = battle_menu_cursor(&m->task);
     if (pressed & BATTLE_PAD_CIRCLE) {
         sound_module.sound_play(BATTLE_SOUND_CONFIRM);
         int32_t slot = m->members[cursor->row];
@@ -164,9 +162,7 @@ void battle_switch_menu_task(task_object* task, void*) {
         cursor->done = 1;
         task->set_state(task, TASK_STATE_END);
     } else if ((pressed & BATTLE_PAD_CROSS) && m->cancel_allowed) {
-        *m->result = BATTLE_MENU_CANCELLED;
-        sound_module.sound_play(BATTLE_SOUND_CANCEL);
-        task->set_state(task, TASK_STATE_END);
+        battle_menu_cancel(task, m->result);
     }
 }
 

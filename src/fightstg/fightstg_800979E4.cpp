@@ -120,9 +120,7 @@ void choose_form(battle_incoming_menu* m, uint16_t pressed) {
         return;
     }
     if (pressed & BATTLE_PAD_CROSS) {
-        *m->result = BATTLE_MENU_CANCELLED;
-        sound_module.sound_play(BATTLE_SOUND_CANCEL);
-        task->set_state(task, TASK_STATE_END);
+        battle_menu_cancel(task, m->result);
         return;
     }
     if (turned || cursor->row != m->form_row) {

@@ -20,9 +20,6 @@ GAME_DATA(fightstg) int16_t battle_pick_choices[BATTLE_PICK_CHOICES] = {7, 1, 0,
 namespace {
 
 enum : int32_t {
-    ROW_X = 36,
-    ROW_Y = 109,
-    ROW_STEP = 19,
     GLYPH_SET = 1,
     UPPER = 1,
     LOWER = 2,
@@ -53,7 +50,7 @@ void end_task(task_object* task) {
 void battle_pick_open(battle_pick* p) {
     const uint8_t* texts = battle_menu_file(BATTLE_CAPTION_MESSAGES);
     for (int32_t i = 0; i < BATTLE_PICK_ROWS; i++) {
-        message_window* w = battle_menu_window(GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * i);
+        message_window* w = battle_menu_row_window(i);
         w->message_set_entry(w, texts, TEXT_FIRST_CHOICE + battle_pick_choices[i]);
         places_of(p)[1 + i] = &w->task;
     }

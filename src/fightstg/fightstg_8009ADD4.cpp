@@ -4,6 +4,7 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/game_sections.h"
+#include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
@@ -45,8 +46,28 @@ message_window* battle_menu_window(int32_t glyph_set, int32_t x, int32_t y) {
     return message_open(BATTLE_MENU_LAYER, glyph_set, x, y);
 }
 
+message_window* battle_menu_row_window(int32_t row) {
+    enum : int32_t { ROW_X = 36, ROW_Y = 109, ROW_STEP = 19, ROW_GLYPH_SET = 1 };
+    return battle_menu_window(ROW_GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * row);
+}
+
 message_window* battle_menu_place(task_object* menu, int32_t n) {
     return (message_window*)((task_object**)menu->work)[n];
+}
+
+battle_cursor* battle_menu_cursor(task_object* menu) { return (battle_cursor*)((task_object**)menu->work)[0]; }
+
+void battle_menu_cancel(task_object* menu, int32_t* result) {
+    *result = BATTLE_MENU_CANCELLED;
+    sound_module.sound_play(BATTLE_SOUND_CANCEL);
+    menu->set_state(menu, TASK_STATE_END);
+}
+
+void battle_menu_page_windows(task_object* menu, int32_t page_rows) {
+    enum : int32_t { ROW_X = 44, ROW_Y = 68, ROW_STEP = 14, DESCRIPTION_X = 20, DESCRIPTION_Y = 194, GLYPH_SET = 1 };
+    auto** places = (task_object**)menu->work;
+    for (int32_t i = 0; i < page_rows; i++) places[1 + i] = &battle_menu_window(GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * i)->task;
+    places[1 + page_rows] = &battle_menu_window(GLYPH_SET, DESCRIPTION_X, DESCRIPTION_Y)->task;
 }
 
 void battle_menu_bind(sprite_object* sprite) {

@@ -61,8 +61,17 @@ struct message_window;
 // The battle menus' windows: text file base + records_language, and a window on the menus' layer.
 const uint8_t* battle_menu_file(int32_t base);
 message_window* battle_menu_window(int32_t glyph_set, int32_t x, int32_t y);
+// Row n of the command list and the pick menu: glyph set 1, 19 pixels a row from (36, 109).
+message_window* battle_menu_row_window(int32_t row);
 // The menu's child place n as a window.
 message_window* battle_menu_place(task_object* menu, int32_t n);
+// The menu's list cursor, in its child place 0.
+battle_cursor* battle_menu_cursor(task_object* menu);
+// Cancelling a menu: its answer BATTLE_MENU_CANCELLED, the cancel sound, and the menu ended.
+void battle_menu_cancel(task_object* menu, int32_t* result);
+// The item and technique menus' windows: places 1 to page_rows the rows, 14 pixels apart from
+// (44, 68), and place page_rows + 1 the description at (20, 194), all of glyph set 1.
+void battle_menu_page_windows(task_object* menu, int32_t page_rows);
 // The sprite object made current and bound to the menus' layer.
 void battle_menu_bind(sprite_object* sprite);
 // One of the battle interface sprites on the menus' layer, with the sprite object made current.

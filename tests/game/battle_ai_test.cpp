@@ -27,14 +27,6 @@ namespace {
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 using texts = std::vector<std::string>;
 
-std::string entry(int32_t n) { return "M" + std::to_string(n); }
-
-int32_t queued_count(int32_t code) {
-    int32_t n = 0;
-    for (const battle_action& e : battle_queue.entries) n += e.code == code;
-    return n;
-}
-
 // Entries 0 to 2 with a condition that never holds (type 4: mp below 0), entry 3 of a kind.
 void only_default(enemy_fixture& enemy, int32_t kind) {
     for (int k = 0; k < 3; k++) enemy.actions[k] = {1, 4, 0};

@@ -26,15 +26,6 @@ namespace {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, CIRCLE = 0x2000, CONFIRM_SOUND = 0x4001C };
 
-void idle(task_object*, void*) {}
-
-// A number as a window stores it: digit d is the code d + 4.
-std::string num(int32_t value) {
-    std::string s = std::to_string(value);
-    for (char& c : s) c = (char)(c - '0' + 4);
-    return s;
-}
-
 size_t packet_count(gfx_layer* layer) {
     return linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length).size();
 }
@@ -83,7 +74,7 @@ protected:
         }
         battle.current_fighter[0] = 1; // "Bree"
         battle.current_fighter[1] = 2; // "S152"
-        root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+        root = battle_idle_task();
         layer = gfx_module.gfx_find_layer(BATTLE_CAPTION_LAYER);
         ASSERT_NE(layer, nullptr);
     }

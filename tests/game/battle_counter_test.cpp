@@ -28,27 +28,6 @@ namespace {
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 using texts = std::vector<std::string>;
 
-std::string entry(int32_t n) { return "M" + std::to_string(n); }
-
-// A number as a window stores it.
-std::string num(int32_t value) {
-    std::string s = std::to_string(value);
-    for (char& c : s) c = (char)(c - '0' + 4);
-    return s;
-}
-
-int32_t queued_count(int32_t code) {
-    int32_t n = 0;
-    for (const battle_action& e : battle_queue.entries) n += e.code == code;
-    return n;
-}
-
-const battle_action* queued(int32_t code) {
-    for (const battle_action& e : battle_queue.entries)
-        if (e.code == code) return &e;
-    return nullptr;
-}
-
 // What the test answers for the formulas and the resolution.
 int32_t hit_answer = 1;
 int32_t damage_answer = 0;

@@ -27,8 +27,6 @@ namespace {
 enum : uint16_t { UP = 0x0010, DOWN = 0x0040, CIRCLE = 0x2000, CROSS = 0x4000 };
 enum : uint32_t { MOVE = 0x4001B, CONFIRM = 0x4001C };
 
-void idle(task_object*, void*) {}
-
 class BattleCursor : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,7 +38,7 @@ protected:
         *battle_slot(BATTLE_SIDE_PARTY, 0) = {};
         battle_slot(BATTLE_SIDE_PARTY, 0)->species = 383;
         battle.current_fighter[0] = 0;
-        root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+        root = battle_idle_task();
     }
     void TearDown() override {
         sound_module.sound_play = kept_play;

@@ -20,6 +20,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/main/task.h"
 #include "src/wfightmn/wfightmn_800A5ECC.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
@@ -346,4 +347,30 @@ task_object* battle_run_frames(task_object* root, int32_t frames, const std::vec
     }
     vsync_reset();
     return root;
+}
+
+task_object*& place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
+
+const battle_action* queued(int32_t code) {
+    for (const battle_action& e : battle_queue.entries)
+        if (e.code == code) return &e;
+    return nullptr;
+}
+
+int32_t queued_count(int32_t code) {
+    int32_t n = 0;
+    for (const battle_action& e : battle_queue.entries) n += e.code == code;
+    return n;
+}
+
+std::string entry(int32_t n) { return "M" + std::to_string(n); }
+
+std::string num(int32_t value) {
+    std::string s = std::to_string(value);
+    for (char& c : s) c = (char)(c - '0' + 4);
+    return s;
+}
+
+task_object* battle_idle_task(int32_t places) {
+    return task_create([](task_object*, void*) {}, (int32_t)sizeof(task_object), places * (int32_t)TASK_PLACE_SIZE);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct task_object;
+struct battle_action;
 
 // The game as at start-up with FIGHTSTG loaded as the current tier-1 overlay.
 void battle_power_on();
@@ -153,3 +154,16 @@ void battle_random_table(const std::vector<uint16_t>& values);
 // end, one random value, the file cache), with the vsync callback installed only meanwhile;
 // → the root after them (null once it has ended).
 task_object* battle_run_frames(task_object* root, int32_t frames, const std::vector<uint16_t>& pad_words = {});
+
+// Place n of a task's work area: the task it keeps there.
+task_object*& place(task_object* task, int32_t n = 0);
+// The first used entry of the battle queue with that code, or null; how many entries have it.
+const battle_action* queued(int32_t code);
+int32_t queued_count(int32_t code);
+// Message entry n as a caption window reads it ("M<n>"); a number as a window stores it (digit
+// d as the code d + 4).
+std::string entry(int32_t n);
+std::string num(int32_t value);
+// A task that does nothing each frame, with places task places (a root for a test's children,
+// or a stand-in child with none).
+task_object* battle_idle_task(int32_t places = 1);

@@ -56,8 +56,6 @@ protected:
     int32_t (*kept_play)(uint32_t) = nullptr;
 };
 
-task_object*& place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
-
 // The main task as the entry creates it (with an empty battle record: fighters come after),
 // with the dispatcher running in place 1.
 task_object* main_task_with_menu() {
@@ -69,21 +67,6 @@ task_object* main_task_with_menu() {
 }
 
 void step(task_object* task) { task->main_fn(task, task->work); }
-
-void idle(task_object*, void*) {}
-
-// The first used queue entry of a code, or null.
-const battle_action* queued(int32_t code) {
-    for (const battle_action& e : battle_queue.entries)
-        if (e.code == code) return &e;
-    return nullptr;
-}
-
-int32_t queued_count(int32_t code) {
-    int32_t n = 0;
-    for (const battle_action& e : battle_queue.entries) n += e.code == code;
-    return n;
-}
 
 const battle_caption* caption_in(task_object* main) {
     return (const battle_caption*)place(main, BATTLE_MAIN_HANDLER);
@@ -300,7 +283,7 @@ std::vector<uint16_t> presses_for(int32_t outcome) {
 // Runs the dispatcher and its menus, each button pressed for a frame and followed by frames
 // enough for the menus to take it and open what follows, until the dispatcher has answered.
 void menus_answer(task_object* main, const std::vector<uint16_t>& presses) {
-    task_object* root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+    task_object* root = battle_idle_task();
     place(root, 0) = place(main, BATTLE_MAIN_MENU);
     for (int32_t n = 0; n < 4; n++) battle_menu_frame(root);
     for (uint16_t button : presses) {
@@ -543,7 +526,7 @@ TEST_F(BattleFlow, StatusElevenPlaysItsOwnMusicWhileAPartyFighterHasIt) {
     records_state.battle_music = 0x60040011;
     main->state = 1;
     main->substate = BATTLE_FLOW_WAIT;
-    place(main, BATTLE_MAIN_HANDLER) = task_create(idle, (int32_t)sizeof(task_object), 0); // the flow waits
+    place(main, BATTLE_MAIN_HANDLER) = battle_idle_task(0); // the flow waits
     step(main);
     EXPECT_TRUE(recorded_sounds().empty());
     battle_slot(PARTY, 2)->status = BATTLE_STATUS_11;
@@ -597,7 +580,7 @@ TEST_F(BattleFlow, TheLoaderHandlesOneFilePerFrame) {
     const int32_t files[] = {1110, 1950, 1966, 2017, 2019, 646, 1109};
     for (int32_t file : files) battle_file_serve(file, std::vector<uint8_t>(16, 0));
     for (int32_t file : {127, 78, 162, 155, 106, 99}) battle_file_serve(records_language + file, {1, 2, 3, 4});
-    task_object* root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+    task_object* root = battle_idle_task();
     place(root, 0) = wfightmn_load_new();
     // Its first frame starts it; then the request, 1110, four sheets, the frees, the texts'
     // request and their check: nine frames more; the frame after, an ended task goes.

@@ -38,28 +38,6 @@ int32_t amount_given = 0;
 int32_t given_amount(int32_t, int32_t, int32_t) { return amount_given; }
 int32_t given_damage(const battle_action*) { return amount_given; }
 
-std::string num(int32_t value) {
-    std::string s = std::to_string(value);
-    for (char& c : s) c = (char)(c - '0' + 4);
-    return s;
-}
-
-std::string entry(int32_t n) { return "M" + std::to_string(n); }
-
-task_object*& place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
-
-int32_t queued_count(int32_t code) {
-    int32_t n = 0;
-    for (const battle_action& e : battle_queue.entries) n += e.code == code;
-    return n;
-}
-
-const battle_action* queued(int32_t code) {
-    for (const battle_action& e : battle_queue.entries)
-        if (e.code == code) return &e;
-    return nullptr;
-}
-
 // Party: creatures 0 to 2 "Ash", "Bree", "Cole" in slots 0 to 2 (species 383 to 385), the
 // current fighter 0. Enemies: keys 500 to 502 in slots 0 to 2 named by species names 150 to
 // 152, the current fighter 0. Every fighter at 100 of 100 hit points.

@@ -43,8 +43,6 @@ enum : int32_t {
     FLEE = 5,
 };
 
-void idle(task_object*, void*) {}
-
 int32_t status11_fails(int32_t) { return 0; }
 int32_t status11_succeeds(int32_t) { return 1; }
 
@@ -67,7 +65,7 @@ protected:
         }
         battle.current_fighter[1] = 0;
         battle_file_serve(463, enemy_table_file(enemies));
-        root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+        root = battle_idle_task();
         menu = battle_menu_new();
         ((task_object**)root->work)[0] = &menu->task;
     }

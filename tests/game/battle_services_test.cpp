@@ -47,12 +47,6 @@ task_object* battle_with_scene(const arrange_fn& arrange = nullptr) {
     return scene;
 }
 
-int32_t queued(int32_t code) {
-    int32_t n = 0;
-    for (const battle_action& e : battle_queue.entries) n += e.code == code;
-    return n;
-}
-
 TEST_F(BattleServices, TheFormGaugeFillsWithHitsAndTriggersAtAThousand) {
     // Against 100 hit points a hit of 5 adds 1 to the gauge, one of 10 adds 5.
     struct {
@@ -84,7 +78,7 @@ TEST_F(BattleServices, TheFormGaugeFillsWithHitsAndTriggersAtAThousand) {
         wfightmn_800AA110(c.flag, c.damage);
         EXPECT_EQ(records_state.form_gauges[0], c.want) << c.shows;
         EXPECT_EQ(records_state.form_gauges[1], 3) << c.shows;
-        EXPECT_EQ(queued(18), c.events) << c.shows;
+        EXPECT_EQ(queued_count(18), c.events) << c.shows;
     }
 }
 
@@ -212,7 +206,7 @@ TEST_F(BattleServices, TheThirdHitOfKindSixQueuesCode24) {
         battle.kind_flag = c.kind_flag;
         wfightmn_800AAB10(c.flag, c.amount);
         EXPECT_EQ(battle.kind_flag, c.want_flag) << c.shows;
-        EXPECT_EQ(queued(24), c.events) << c.shows;
+        EXPECT_EQ(queued_count(24), c.events) << c.shows;
         if (c.events) {
             EXPECT_EQ(battle_scene_pose_last.key, ENEMY) << "the enemy is posed: " << c.shows;
             EXPECT_EQ(battle_scene_pose_last.pose, 1) << c.shows;
@@ -496,7 +490,7 @@ TEST_F(BattleServices, TheTechniqueKeepsTheBattleKindsBooks) {
         wfightmn_800AA1F0((uint8_t)c.side, TECH);
         EXPECT_EQ(battle.kind_word, c.want_word) << c.shows;
         EXPECT_EQ(battle.kind_flag, c.want_flag) << c.shows;
-        EXPECT_EQ(queued(24), c.code24_events) << c.shows;
+        EXPECT_EQ(queued_count(24), c.code24_events) << c.shows;
     }
 }
 

@@ -47,8 +47,6 @@ protected:
     decltype(patches) kept_patches;
 };
 
-task_object* place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
-
 uint16_t result16(int32_t offset) { return le16(records_battle_results + offset); }
 
 std::array<uint8_t, 4> member(int32_t m) {

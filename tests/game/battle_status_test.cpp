@@ -28,15 +28,6 @@ namespace {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, MARKED_SPRITES = 64 };
 
-void idle(task_object*, void*) {}
-
-// A number as a window stores it: digit d is the code d + 4.
-std::string num(int32_t value) {
-    std::string s = std::to_string(value);
-    for (char& c : s) c = (char)(c - '0' + 4);
-    return s;
-}
-
 std::string text_of(const task_object* window) {
     const message_text& t = ((const message_window*)window)->texts[0];
     return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
@@ -138,7 +129,7 @@ protected:
         battle_file_serve(463, enemy_table_file(enemies));
         battle.current_fighter[0] = battle.current_fighter[1] = 0;
         gfx_module.clock = 0;
-        root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+        root = battle_idle_task();
         menu_layer = gfx_module.gfx_find_layer(BATTLE_MENU_LAYER);
         flash_layer = gfx_module.gfx_find_layer(BATTLE_FLASH_LAYER);
         ASSERT_NE(menu_layer, nullptr);

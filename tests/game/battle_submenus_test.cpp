@@ -38,15 +38,6 @@ enum : uint16_t { UP = 0x0010, DOWN = 0x0040, L1 = 0x0400, R1 = 0x0800, CIRCLE =
 enum : uint32_t { MOVE = 0x4001B, CONFIRM = 0x4001C, CANCEL = 0x800450BD };
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY };
 
-void idle(task_object*, void*) {}
-
-// A number as a window stores it: digit d is the code d + 4.
-std::string num(int32_t value) {
-    std::string s = std::to_string(value);
-    for (char& c : s) c = (char)(c - '0' + 4);
-    return s;
-}
-
 std::vector<void*> freed;
 void (*kept_free)(void*) = nullptr;
 void record_free(void* block) {
@@ -103,7 +94,7 @@ protected:
             f.max_mp = f.mp = 30;
         }
         battle.current_fighter[0] = 0;
-        root = task_create(idle, (int32_t)sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+        root = battle_idle_task();
     }
     void TearDown() override {
         sound_module.sound_play = kept_play;
@@ -158,6 +149,14 @@ protected:
         technique_fixture t;
         t.mp_cost = (uint16_t)mp_cost;
         technique_put(technique, t);
+    }
+    // Creature 0 in its form 400: techniques 11 (cost 5), 12 raised (8 + 8 / 5) and 13 (40).
+    void three_techniques() {
+        set_form(0, 0, 400, {11, 12 | 0x4000, 13});
+        battle_slot(PARTY, 0)->species = 400;
+        cost(11, 5);
+        cost(12, 8);
+        cost(13, 40);
     }
 
     int32_t (*kept_play)(uint32_t) = nullptr;
@@ -321,12 +320,7 @@ TEST_F(BattleSubmenus, AnEmptyBagTakesNoArrayFromTheHeapAndFreesNone) {
 // The technique menu.
 
 TEST_F(BattleSubmenus, TechniqueRowsAreColouredByFlagsAndGreyedWhenTooDear) {
-    // Creature 0 in its form 400: techniques 11 (cost 5), 12 raised (8 + 8 / 5) and 13 (40).
-    set_form(0, 0, 400, {11, 12 | 0x4000, 13});
-    battle_slot(PARTY, 0)->species = 400;
-    cost(11, 5);
-    cost(12, 8);
-    cost(13, 40);
+    three_techniques();
     struct {
         const char* name;
         int16_t mp;
@@ -356,11 +350,7 @@ TEST_F(BattleSubmenus, TechniqueRowsAreColouredByFlagsAndGreyedWhenTooDear) {
 }
 
 TEST_F(BattleSubmenus, AChosenTechniqueIsPaidAndAnsweredByItsNumber) {
-    set_form(0, 0, 400, {11, 12 | 0x4000, 13});
-    battle_slot(PARTY, 0)->species = 400;
-    cost(11, 5);
-    cost(12, 8);
-    cost(13, 40);
+    three_techniques();
     struct {
         const char* name;
         int32_t row;
@@ -817,8 +807,8 @@ protected:
         BattleSubmenus::SetUp();
         duel_put(duel_even());
         battle_random_table({5, 2, 7, 0, 1, 3, 6, 4, 1});
-        portrait = task_create(idle, (int32_t)sizeof(task_object), 0);
-        camera = task_create(idle, (int32_t)sizeof(task_object), 0);
+        portrait = battle_idle_task(0);
+        camera = battle_idle_task(0);
     }
     std::vector<int16_t> choices() { return std::vector<int16_t>(battle_pick_choices, battle_pick_choices + 8); }
     task_object* portrait = nullptr;

@@ -36,8 +36,6 @@ namespace {
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, KEPT = 5, BATTLE_REGEN_ITEM_ID = 320 };
 using texts = std::vector<std::string>;
 
-task_object*& place(task_object* task, int32_t n = 0) { return ((task_object**)task->work)[n]; }
-
 // A window keeps a number as digit glyphs from 4: read back as digits.
 std::string readable(const std::string& s) {
     for (char c : s)
@@ -117,12 +115,6 @@ void drive(task_object* task, driven& out, bool keep_counter = false) {
         }
     }
     ADD_FAILURE() << "the task did not end";
-}
-
-int32_t queued_count(int16_t code) {
-    int32_t n = 0;
-    for (const battle_action& e : battle_queue.entries) n += e.code == code;
-    return n;
 }
 
 const battle_action* queued(int16_t code, int32_t side, int32_t fighter) {

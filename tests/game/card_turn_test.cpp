@@ -19,18 +19,8 @@
 
 namespace {
 
-class CardTurn : public CardMatchTest {
+class CardTurn : public CardActionTest {
 protected:
-
-    // One frame of the turn step with a pad word held (pressed when it was not held before).
-    int32_t frame(uint16_t held = 0) {
-        card_pad(held, last_held);
-        last_held = held;
-        gfx_module.frame_ticks = 1;
-        int32_t over = card_turn_step(state, screen);
-        screen->task.main_fn(&screen->task, nullptr);
-        return over;
-    }
     // A card of a side on the play stack's top, at depth 1.
     void top_card(int32_t card, uint8_t side = 0, int16_t slot = 0) {
         state->slot_map[slot] = (int16_t)card;
@@ -47,8 +37,6 @@ protected:
         }
         return -1;
     }
-
-    uint16_t last_held = 0;
 };
 
 TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
