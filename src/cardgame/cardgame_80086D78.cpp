@@ -171,7 +171,9 @@ void choose(card_battle_state* state, card_screen* screen, card_battle_player& b
     int32_t code = state->current_action;
     walk(state, screen);
     if (code == CHOOSE_ONE) {
-        if (card_pad_pressed(CARD_PAD_CONFIRM) && w.cursor < CARD_LIST_POSITIONS && w.choice_flags[w.cursor]) {
+        // Only a card of the hand: a flag an earlier list left past it chooses nothing.
+        if (card_pad_pressed(CARD_PAD_CONFIRM) && w.cursor < block.hand_count && w.cursor < CARD_LIST_POSITIONS &&
+            w.choice_flags[w.cursor]) {
             w.selection_result = w.cursor;
             w.marks[w.cursor] = 1;
             sound_module.sound_play(SOUND_MARK);

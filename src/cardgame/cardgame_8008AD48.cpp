@@ -77,10 +77,17 @@ void set_up(card_battle_state* state, card_screen* screen) {
 }
 
 // A row's records: the cursor moves within them and the detail follows it.
+// The records of a side's row, at most the side's places (a larger count would walk into the
+// other side's places).
+int32_t row_records(const card_battle_state* state, int32_t side) {
+    int32_t count = state->records[side].count;
+    return count < CARD_RECORDS_PER_SIDE ? count : CARD_RECORDS_PER_SIDE;
+}
+
 void walk_row(card_battle_state* state, card_screen* screen, int32_t side) {
     card_action_work& w = state->work;
     int32_t offset = row_offset(side);
-    int32_t count = state->records[side].count;
+    int32_t count = row_records(state, side);
     if (card_pad_moved(CARD_PAD_RIGHT) && w.cursor < count - 1) cardgame_8008AD78(state, screen, offset, 1);
     else if (card_pad_moved(CARD_PAD_LEFT) && w.cursor > 0) cardgame_8008AD78(state, screen, offset, -1);
     cardgame_80086A30(state, screen, offset);
@@ -113,7 +120,7 @@ void row_input(card_battle_state* state, card_screen* screen, int32_t side) {
 void open_row(card_battle_state* state, card_screen* screen, int32_t side, uint8_t then) {
     card_action_work& w = state->work;
     int32_t offset = row_offset(side);
-    int32_t last = state->records[side].count - 1;
+    int32_t last = row_records(state, side) - 1;
     if (w.cursor > last) w.cursor = last > 0 ? last : 0;
     w.words[0] = cardgame_800860D4(state, screen, side == 0 ? CARD_ROW_SIDE0 : CARD_ROW_SIDE1, 0, w.timer, w.words[0]);
     cardgame_80086A30(state, screen, offset);

@@ -718,9 +718,11 @@ field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const fie
     a->half_size = field_lookup_funcs.field_actor_size(kind) / 2;
     if (a->anim_entry) cdload_module.cdload_request(a->anim_entry >> 16);
     a->sheets = (const field_sprite_sheet*)field_stage_info.sprite_sheets;
-    // Changed from the console, which took any sheet number: one before the table gives no
-    // sheet, and the actor is not drawn. The data gives no count to bound it above.
-    if (a->sheets && sheet < 0) {
+    // A sheet number outside the table (before it, or past the end of the file that holds it)
+    // gives no sheet, and the actor is not drawn.
+    uint32_t sheet_bytes = 0;
+    const bool bounded = a->sheets && cdload_file_holding(a->sheets, &sheet_bytes);
+    if (a->sheets && (sheet < 0 || (bounded && (uint32_t)(sheet + 3) * sizeof(field_sprite_sheet) > sheet_bytes))) {
         port_log("field: actor kind %d: sheet %d is not in the sheet table: not drawn", kind, sheet);
         a->sheet = nullptr;
     } else {

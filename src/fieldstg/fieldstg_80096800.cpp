@@ -98,8 +98,9 @@ void show_quad(field_actor* a, const anim_quad& q) {
 }
 
 int32_t facing_list(const field_actor* a) {
-    int32_t f = a->facing > 4 ? 8 - a->facing : a->facing;
-    return a->frame_lists[f];
+    // Facings come from the stage data: only their low three bits name one.
+    const int32_t facing = a->facing & 7;
+    return a->frame_lists[facing > 4 ? 8 - facing : facing];
 }
 
 void upload_image(field_actor* a) {
@@ -161,6 +162,9 @@ void field_actor_animate(field_actor* a) {
 void field_actor_draw(void* actor, gfx_layer* layer, int32_t) {
     auto* a = (field_actor*)actor;
     if (a->task.state != TASK_STATE_HELD || !a->sheet) return;
+    // The draw level comes from map objects and the saved game: one whose entry or the shadow's
+    // entry below it lies outside the layer's table draws nothing.
+    if (a->draw_level < 0 || a->draw_level + 1 >= layer->length) return;
     int32_t scroll[2];
     layer->get_pos(layer, scroll);
     const int32_t x = a->pixel_x - scroll[0], ground = a->pixel_y - scroll[1];
@@ -172,7 +176,7 @@ void field_actor_draw(void* actor, gfx_layer* layer, int32_t) {
     prim_set_poly_ft4(q);
     q->r = q->g = q->b = NEUTRAL;
     const int32_t w = a->image_width, h = a->image_height;
-    const bool mirrored = a->facing > 4;
+    const bool mirrored = (a->facing & 7) > 4;
     const int32_t left = mirrored ? x - (a->frame_offset_x + w) : x + a->frame_offset_x, top = y + a->frame_offset_y;
     q->x0 = q->x2 = (int16_t)left;
     q->x1 = q->x3 = (int16_t)(left + w);
