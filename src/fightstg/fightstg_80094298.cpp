@@ -65,7 +65,11 @@ void battle_form_names(task_object* menu, int32_t first, const int16_t* forms, i
 
 void battle_info_panel_replace(task_object* menu, int32_t first, int32_t creature, int32_t page, int32_t row) {
     auto** places = (task_object**)menu->work;
-    int32_t in_use = places[first] && places[first]->state != PANEL_LEAVING ? first : first + 1;
+    // A panel leaving, or one that has left and waits for its place to be cleared, is not the
+    // one in use.
+    const task_object* at_first = places[first];
+    int32_t in_use =
+        at_first && at_first->state != PANEL_LEAVING && at_first->state != TASK_STATE_END ? first : first + 1;
     if (places[in_use]) places[in_use]->set_state(places[in_use], PANEL_LEAVING);
     int32_t target = in_use == first ? first + 1 : first;
     // Two changes in quick succession find a panel still in the other place: it is ended here,
