@@ -785,6 +785,10 @@ TEST_F(BattleSubmenus, PageChangesInConsecutiveFramesEndEveryReplacedPanel) {
         task_object* replaced = place(6);
         ASSERT_NE(replaced, nullptr) << c.name;
         frame(c.second);
+        // The panel in use when the second change comes is told to leave and keeps its place for
+        // its leaving frame, whatever state the first panel is in by then.
+        EXPECT_EQ(std::find(freed.begin(), freed.end(), replaced), freed.end()) << c.name;
+        EXPECT_EQ(place(6), replaced) << c.name << ": the panel in use keeps its place while it leaves";
         frame();
         frame();
         for (task_object* panel : {opening, replaced})
