@@ -368,6 +368,32 @@ TEST_F(FieldAnim, AnActorIsDrawnAsOneQuadAboveItsShadowMirroredForFacingsFiveToS
     }
 }
 
+TEST_F(FieldAnim, AFacingPastSevenFromTheStageDataNamesTheFacingOfItsLowThreeBits) {
+    struct {
+        int32_t facing, image;
+        int16_t left, right;   // the quad's x0 and x1
+        uint8_t u_left;        // the texture at x0
+    } cases[] = {
+        {9, 2, 96, 108, SHEET_U},       // facing 1: image 2, 12 wide, at x plus the offset
+        {14, 3, 88, 104, SHEET_U + 15}, // facing 6: facing 2's list, mirrored
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.facing);
+        field_actor* a = actor(1, k.facing);
+        EXPECT_EQ(step(a), k.image);
+        layer->clear_ot(layer);
+        field_actor_draw(a, layer, 0);
+        packets quad = linked(LEVEL);
+        ASSERT_EQ(quad.size(), 1u);
+        ASSERT_EQ(quad[0].size(), 9u);
+        EXPECT_EQ((int16_t)(quad[0][1] & 0xFFFF), k.left);
+        EXPECT_EQ((int16_t)(quad[0][3] & 0xFFFF), k.right);
+        EXPECT_EQ(quad[0][2] & 0xFF, k.u_left);
+        task_destroy(&a->task);
+        field_place(owner, 0) = nullptr;
+    }
+}
+
 TEST_F(FieldAnim, NoShadowWithoutTheFlagAndNothingOutsideStateOne) {
     field_actor* a = actor(1, 0);
     step(a);
