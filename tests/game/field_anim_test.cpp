@@ -394,6 +394,32 @@ TEST_F(FieldAnim, AFacingPastSevenFromTheStageDataNamesTheFacingOfItsLowThreeBit
     }
 }
 
+TEST_F(FieldAnim, ADrawLevelWhoseEntryOrShadowEntryIsOutsideTheLayerDrawsNothing) {
+    ASSERT_EQ(layer->length, 16);
+    struct {
+        int32_t level;
+        size_t packets; // linked in the whole layer: the quad, and the shadow's page and quad
+    } cases[] = {{-1, 0}, {15, 0}, {16, 0}, {14, 3}, {0, 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.level);
+        field_actor* a = actor(1, 0);
+        a->shadow = 1;
+        step(a);
+        a->draw_level = k.level;
+        layer->clear_ot(layer);
+        field_actor_draw(a, layer, 0);
+        size_t all = 0;
+        for (int32_t entry = 0; entry < layer->length; entry++) all += linked(entry).size();
+        EXPECT_EQ(all, k.packets);
+        if (k.packets) {
+            EXPECT_EQ(linked(k.level).size(), 1u) << "the quad at its level";
+            EXPECT_EQ(linked(k.level + 1).size(), 2u) << "the shadow below it";
+        }
+        task_destroy(&a->task);
+        field_place(owner, 0) = nullptr;
+    }
+}
+
 TEST_F(FieldAnim, NoShadowWithoutTheFlagAndNothingOutsideStateOne) {
     field_actor* a = actor(1, 0);
     step(a);
