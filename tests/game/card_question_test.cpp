@@ -375,6 +375,23 @@ TEST_F(CardList, Code153CancelledGivesNoCardAndConfirmChoosesOne) {
     }
 }
 
+TEST_F(CardList, Code153WithAnEmptyHandChoosesNothingOnAFlagAnEarlierListLeft) {
+    state->current_command = 5;
+    state->choice.chooser = 0;
+    hand(0, {});
+    state->work.choice_flags[0] = 1; // left by an earlier list of a card at position 0
+    start(153);
+    ASSERT_TRUE(choosing());
+    press(PAD_CIRCLE);
+    EXPECT_EQ(state->work.step, 3) << "confirm on an empty hand chooses nothing";
+    EXPECT_EQ(state->work.marks[0], 0);
+    EXPECT_EQ(state->work.selection_result, 0) << "as the list started";
+    frame(PAD_CROSS);
+    ASSERT_TRUE(until([&] { return state->action_status != CARD_STATUS_ACTION; }));
+    EXPECT_EQ(state->choice.chooser_result, 0);
+    EXPECT_EQ(state->work.selection_result, -1);
+}
+
 TEST_F(CardList, TheBrowsingListsOnlyMoveAndCancel) {
     for (int32_t code : {155, 156}) {
         SetUp();

@@ -138,6 +138,21 @@ TEST_F(CardRecordPick, UpAndDownSwitchRowsWithTheCursorClampedToTheLastRecord) {
     for (int32_t place = 0; place < 12; place++) EXPECT_EQ(state->work.marks[place], place == 7 ? 1 : 0) << place;
 }
 
+TEST_F(CardRecordPick, ACountAboveSixWalksTheCursorNoFurtherThanTheSidesLastPlace) {
+    records(0, 6);
+    state->records[0].count = 9; // a count past the side's six places
+    state->work.chooser = 1;
+    start(174);
+    ASSERT_EQ(open_place(), 0);
+    for (int32_t n = 0; n < 8; n++) press(PAD_RIGHT);
+    EXPECT_EQ(state->work.cursor, 5) << "place 5, not into side 1's places";
+    EXPECT_EQ(screen->cards[5].highlight & 1, 1);
+    for (int32_t place = 6; place < 9; place++) EXPECT_EQ(screen->cards[place].highlight & 1, 0) << place;
+    press(PAD_CIRCLE);
+    ASSERT_TRUE(until([&] { return ended(); }));
+    EXPECT_EQ(state->work.selection_result, 5);
+}
+
 TEST_F(CardRecordPick, ConfirmOnARecordThatIsNotChoosableDoesNothingAndTheChosenSerialIsStored) {
     records(0, 3, {0, 1, 0});
     state->work.chooser = 1;

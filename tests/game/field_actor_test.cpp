@@ -13,6 +13,7 @@
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/main/cdload.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
@@ -535,20 +536,31 @@ TEST_F(FieldActors, MapCharactersTakeTheirPlacementShadowAndTurning) {
     }
 }
 
-TEST_F(FieldActors, APlacementsSheetNumberPicksItsRecordAndOneBeforeTheTableGivesNone) {
+TEST_F(FieldActors, APlacementsSheetNumberPicksItsRecordAndOneOutsideTheTableGivesNone) {
     field_sprite_sheet sheets[8] = {};
-    field_stage_info.sprite_sheets = (const uint8_t*)sheets;
+    // A sheet table that fills a cached file of one sector: 128 records, the last number 125.
+    enum : int32_t { SHEET_FILE = 0x101 };
+    battle_file_serve(SHEET_FILE, std::vector<uint8_t>(2048, 0));
+    const auto* cached = (const field_sprite_sheet*)cdload_module.cdload_load_file(SHEET_FILE);
+    ASSERT_NE(cached, nullptr);
     struct {
+        const field_sprite_sheet* table;
         int16_t sheet;
         const field_sprite_sheet* want;
         int32_t logged;
-    } cases[] = {{0, &sheets[2], 0}, {5, &sheets[7], 0}, {-1, nullptr, 1}, {-2, nullptr, 1}, {-300, nullptr, 1}};
+    } cases[] = {
+        {sheets, 0, &sheets[2], 0},  {sheets, 5, &sheets[7], 0},      {sheets, -1, nullptr, 1},
+        {sheets, -2, nullptr, 1},    {sheets, -300, nullptr, 1},      {cached, 0, cached + 2, 0},
+        {cached, 125, cached + 127, 0}, {cached, 126, nullptr, 1},    {cached, 300, nullptr, 1},
+        {cached, -1, nullptr, 1},
+    };
     for (const auto& c : cases) {
+        field_stage_info.sprite_sheets = (const uint8_t*)c.table;
         port_log("test mark");
         const field_actor_placement placement = {nullptr, nullptr, 90, c.sheet, 120, 90, 0, {}};
         field_actor* a = field_player_new(90, ACTOR_ID_CHARACTER, c.sheet, &placement);
         EXPECT_EQ(a->sheet, c.want) << "sheet " << c.sheet;
-        EXPECT_EQ(a->sheets, sheets) << "sheet " << c.sheet;
+        EXPECT_EQ(a->sheets, c.table) << "sheet " << c.sheet;
         EXPECT_EQ(logged_since_mark("is not in the sheet table: not drawn"), c.logged) << "sheet " << c.sheet;
         heap_objects.task_kill(&a->task);
     }

@@ -368,6 +368,58 @@ TEST_F(FieldAnim, AnActorIsDrawnAsOneQuadAboveItsShadowMirroredForFacingsFiveToS
     }
 }
 
+TEST_F(FieldAnim, AFacingPastSevenFromTheStageDataNamesTheFacingOfItsLowThreeBits) {
+    struct {
+        int32_t facing, image;
+        int16_t left, right;   // the quad's x0 and x1
+        uint8_t u_left;        // the texture at x0
+    } cases[] = {
+        {9, 2, 96, 108, SHEET_U},       // facing 1: image 2, 12 wide, at x plus the offset
+        {14, 3, 88, 104, SHEET_U + 15}, // facing 6: facing 2's list, mirrored
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.facing);
+        field_actor* a = actor(1, k.facing);
+        EXPECT_EQ(step(a), k.image);
+        layer->clear_ot(layer);
+        field_actor_draw(a, layer, 0);
+        packets quad = linked(LEVEL);
+        ASSERT_EQ(quad.size(), 1u);
+        ASSERT_EQ(quad[0].size(), 9u);
+        EXPECT_EQ((int16_t)(quad[0][1] & 0xFFFF), k.left);
+        EXPECT_EQ((int16_t)(quad[0][3] & 0xFFFF), k.right);
+        EXPECT_EQ(quad[0][2] & 0xFF, k.u_left);
+        task_destroy(&a->task);
+        field_place(owner, 0) = nullptr;
+    }
+}
+
+TEST_F(FieldAnim, ADrawLevelWhoseEntryOrShadowEntryIsOutsideTheLayerDrawsNothing) {
+    ASSERT_EQ(layer->length, 16);
+    struct {
+        int32_t level;
+        size_t packets; // linked in the whole layer: the quad, and the shadow's page and quad
+    } cases[] = {{-1, 0}, {15, 0}, {16, 0}, {14, 3}, {0, 3}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.level);
+        field_actor* a = actor(1, 0);
+        a->shadow = 1;
+        step(a);
+        a->draw_level = k.level;
+        layer->clear_ot(layer);
+        field_actor_draw(a, layer, 0);
+        size_t all = 0;
+        for (int32_t entry = 0; entry < layer->length; entry++) all += linked(entry).size();
+        EXPECT_EQ(all, k.packets);
+        if (k.packets) {
+            EXPECT_EQ(linked(k.level).size(), 1u) << "the quad at its level";
+            EXPECT_EQ(linked(k.level + 1).size(), 2u) << "the shadow below it";
+        }
+        task_destroy(&a->task);
+        field_place(owner, 0) = nullptr;
+    }
+}
+
 TEST_F(FieldAnim, NoShadowWithoutTheFlagAndNothingOutsideStateOne) {
     field_actor* a = actor(1, 0);
     step(a);
