@@ -74,7 +74,6 @@ void ask_input(card_battle_state* state, card_screen* screen) {
 void card_ask_start(card_battle_state* state, card_screen* screen, int32_t message, int32_t) {
     card_action_work& w = state->work;
     w.step = STEP_WAIT;
-    w.selection_result = ANSWER_USE;
     if (screen->panels[0].done == 0) screen->card_screen_panels_in(screen);
     w.timer = 0;
     card_question_message = message;

@@ -76,7 +76,6 @@ void set_up(card_battle_state* state, card_screen* screen) {
     w.words[3] = 1;
 }
 
-// A row's records: the cursor moves within them and the detail follows it.
 // The records of a side's row, at most the side's places (a larger count would walk into the
 // other side's places).
 int32_t row_records(const card_battle_state* state, int32_t side) {

@@ -10,10 +10,10 @@
 
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
+#include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
-#include "src/main/pad.h"
 #include "src/main/records.h"
 
 namespace {
@@ -161,8 +161,7 @@ bool card_count_down(int16_t& count) {
 }
 
 bool card_confirm_or_cancel() {
-    uint16_t pressed = pad_state.pad_pressed(0);
-    return pad_action(pressed, CARD_PAD_CONFIRM) || pad_action(pressed, CARD_PAD_CANCEL);
+    return card_pad_pressed(CARD_PAD_CONFIRM) || card_pad_pressed(CARD_PAD_CANCEL);
 }
 
 bool card_open_step(int16_t& scale, int16_t& count, int16_t duration) {

@@ -3,6 +3,8 @@
 // play, and glides the actor to the map object's point along a quarter sine, spinning it.
 #include "src/fieldstg/fieldstg_80097C00.h"
 
+#include <cstdlib>
+
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/gte_lib.h"
 #include "src/fieldstg/field.h"
@@ -28,8 +30,6 @@ enum : int32_t {
 
 enum : uint32_t { SPRITE_SOUND = 0x4001D };
 
-int32_t absolute(int32_t v) { return v < 0 ? -v : v; }
-
 void partners_take(field_actor_controller controller) {
     for (task_object* t = heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, -1); t;
          t = heap_objects.heap_objects_next())
@@ -54,7 +54,7 @@ void choose_sprite_task(field_transport* t) {
     int32_t best_distance = FIELD_TRANSPORT_REACH;
     for (task_object* s = heap_objects.heap_objects_find(FIELD_SPRITE_TASK_CLASS, -1, -1); s;
          s = heap_objects.heap_objects_next()) {
-        int32_t d = absolute(s->kind - a->pixel_x) + 2 * absolute(s->id - a->pixel_y);
+        int32_t d = std::abs(s->kind - a->pixel_x) + 2 * std::abs(s->id - a->pixel_y);
         if (d >= best_distance) continue;
         best = s;
         best_distance = d;
@@ -67,8 +67,8 @@ void choose_sprite_task(field_transport* t) {
     t->start_x = best->kind + START_DX;
     t->start_y = best->id + START_DY;
     int32_t dx = t->record[1] - t->start_x, dy = t->record[2] - t->start_y;
-    t->distance_x = absolute(dx);
-    t->distance_y = absolute(dy);
+    t->distance_x = std::abs(dx);
+    t->distance_y = std::abs(dy);
     t->negative_x = dx < 0;
     t->negative_y = dy < 0;
     t->task.next_state(&t->task);

@@ -9,6 +9,17 @@
 #include "src/main/fade.h"
 #include "src/main/task.h"
 
+// The pad actions and sounds both screens answer with.
+enum : int32_t {
+    FIELDSCREEN_ACTION_UP = 4,
+    FIELDSCREEN_ACTION_DOWN = 6,
+    FIELDSCREEN_ACTION_CONFIRM = 13,
+    FIELDSCREEN_ACTION_CANCEL = 14,
+    FIELDSCREEN_SOUND_CURSOR = (int32_t)0x8004513E,
+    FIELDSCREEN_SOUND_CONFIRM = (int32_t)0x8004503C,
+    FIELDSCREEN_SOUND_CANCEL = (int32_t)0x800450BD,
+};
+
 enum : int32_t {
     FIELDMENU_PLACES = 44,
     FIELDMENU_PLACE_TITLE = 0,

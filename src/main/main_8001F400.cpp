@@ -34,13 +34,6 @@ enum : int32_t {
     OPTION_STEP = 14,
     CURSOR_X = 176,
     PANEL_STEP = 46,
-    ACTION_UP = 4,
-    ACTION_DOWN = 6,
-    ACTION_CONFIRM = 13,
-    ACTION_CANCEL = 14,
-    SOUND_CURSOR = (int32_t)0x8004513E,
-    SOUND_CONFIRM = (int32_t)0x8004503C,
-    SOUND_CANCEL = (int32_t)0x800450BD,
     SPRITE_PANEL_LEFT = 21,
     SPRITE_PANEL_RIGHT = 23,
     SPRITE_TITLE = 24,
@@ -135,22 +128,22 @@ bool option_chosen_is_save(const fieldmenu_record* menu) {
 void choose(fieldmenu_record* menu) {
     uint16_t moved = (uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0));
     int32_t cursor = menu->cursor;
-    if (pad_action(moved, ACTION_UP) && cursor > 0) cursor--;
-    if (pad_action(moved, ACTION_DOWN) && cursor < menu->option_count - 1) cursor++;
+    if (pad_action(moved, FIELDSCREEN_ACTION_UP) && cursor > 0) cursor--;
+    if (pad_action(moved, FIELDSCREEN_ACTION_DOWN) && cursor < menu->option_count - 1) cursor++;
     if (cursor != menu->cursor) {
         menu->cursor = cursor;
-        sound_module.sound_play(SOUND_CURSOR);
+        sound_module.sound_play(FIELDSCREEN_SOUND_CURSOR);
         cursor_of(menu)->cursor_set_position(cursor_of(menu), CURSOR_X, OPTION_Y + OPTION_STEP * cursor);
     }
     uint16_t pressed = pad_state.pad_pressed(0);
-    if (pad_action(pressed, ACTION_CONFIRM)) {
-        sound_module.sound_play(SOUND_CONFIRM);
+    if (pad_action(pressed, FIELDSCREEN_ACTION_CONFIRM)) {
+        sound_module.sound_play(FIELDSCREEN_SOUND_CONFIRM);
         if (!menu->option2_enabled && menu->cursor == DISABLED_OPTION) return;
         records_field_menu_choice[0] = menu->cursor;
         menu->ends_here = on_status_map();
         close_all(menu);
-    } else if (pad_action(pressed, ACTION_CANCEL)) {
-        sound_module.sound_play(SOUND_CANCEL);
+    } else if (pad_action(pressed, FIELDSCREEN_ACTION_CANCEL)) {
+        sound_module.sound_play(FIELDSCREEN_SOUND_CANCEL);
         menu->ends_here = !on_status_map();
         close_all(menu);
     }

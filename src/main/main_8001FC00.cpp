@@ -40,13 +40,6 @@ enum : int32_t {
     CURSOR_X = 184,
     CURSOR_Y = 95,
     CURSOR_STEP = 16,
-    ACTION_UP = 4,
-    ACTION_DOWN = 6,
-    ACTION_CONFIRM = 13,
-    ACTION_CANCEL = 14,
-    SOUND_CURSOR = (int32_t)0x8004513E,
-    SOUND_CONFIRM = (int32_t)0x8004503C,
-    SOUND_CANCEL = (int32_t)0x800450BD,
     SOUND_MESSAGE_CLOSED = 0x4001C,
     SOUND_PAYMENT = 0x4004000D,
     FADE_FRAMES = 20,
@@ -115,24 +108,24 @@ void choose(fieldscreen_record* inn) {
     task_object* task = &inn->task;
     uint16_t moved = (uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0));
     int32_t cursor = inn->cursor;
-    if (pad_action(moved, ACTION_UP)) cursor = 0;
-    if (pad_action(moved, ACTION_DOWN)) cursor = 1;
+    if (pad_action(moved, FIELDSCREEN_ACTION_UP)) cursor = 0;
+    if (pad_action(moved, FIELDSCREEN_ACTION_DOWN)) cursor = 1;
     if (cursor != inn->cursor) {
         inn->cursor = cursor;
-        sound_module.sound_play(SOUND_CURSOR);
+        sound_module.sound_play(FIELDSCREEN_SOUND_CURSOR);
         cursor_of(inn)->cursor_set_position(cursor_of(inn), CURSOR_X, CURSOR_Y + CURSOR_STEP * cursor);
         return;
     }
-    if (pressed(ACTION_CONFIRM)) {
-        sound_module.sound_play(SOUND_CONFIRM);
+    if (pressed(FIELDSCREEN_ACTION_CONFIRM)) {
+        sound_module.sound_play(FIELDSCREEN_SOUND_CONFIRM);
         if (inn->cursor == 0 && gamestate_data.money >= price_of(inn)) {
             task->set_substate(task, 20);
             return;
         }
         inn->shortage = inn->cursor == 0;
         task->set_substate(task, 10);
-    } else if (pressed(ACTION_CANCEL)) {
-        sound_module.sound_play(SOUND_CANCEL);
+    } else if (pressed(FIELDSCREEN_ACTION_CANCEL)) {
+        sound_module.sound_play(FIELDSCREEN_SOUND_CANCEL);
         task->set_substate(task, 10);
     }
 }
@@ -211,7 +204,7 @@ void step_logic(fieldscreen_record* inn) {
         task->set_substate(task, 31);
         break;
     case 31:
-        if (!pressed(ACTION_CONFIRM)) break;
+        if (!pressed(FIELDSCREEN_ACTION_CONFIRM)) break;
         sound_module.sound_play(SOUND_MESSAGE_CLOSED);
         show(inn, WINDOW_TEXT, 0);
         window_anim_start(&a[PANEL_C], 0);

@@ -569,13 +569,18 @@ TEST_F(FieldActors, APlacementsSheetNumberPicksItsRecordAndOneOutsideTheTableGiv
 std::vector<void*> linked_actors;
 void record_link(gfx_layer*, gfx_call, void* object, int32_t, int32_t) { linked_actors.push_back(object); }
 
-TEST_F(FieldActors, AnActorWithoutASheetIsNotLinkedForDrawing) {
+// A fresh map layer whose sorted list records the actors linked into it.
+void recording_map_layer() {
     gfx_module.gfx_reset();
     gfx_module.gfx_create_buffers(0x6400);
     const vram_rect screen = {0, 0, 320, 240};
     gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
     layer->list_insert = record_link;
     linked_actors.clear();
+}
+
+TEST_F(FieldActors, AnActorWithoutASheetIsNotLinkedForDrawing) {
+    recording_map_layer();
     field_sprite_sheet sheets[4] = {};
     field_stage_info.sprite_sheets = (const uint8_t*)sheets;
     battle_file_serve(0x100, actor_anim_still_file());
@@ -594,12 +599,7 @@ TEST_F(FieldActors, AnActorWithoutASheetIsNotLinkedForDrawing) {
 }
 
 TEST_F(FieldActors, AnActorWithAnimationEntry0IsNeitherAnimatedNorDrawn) {
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x6400);
-    const vram_rect screen = {0, 0, 320, 240};
-    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
-    layer->list_insert = record_link;
-    linked_actors.clear();
+    recording_map_layer();
     field_sprite_sheet sheets[4] = {};
     field_stage_info.sprite_sheets = (const uint8_t*)sheets;
     const field_actor_placement placement = {nullptr, nullptr, 90, 1, 100, 90, 0, {}};
