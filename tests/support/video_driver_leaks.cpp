@@ -25,4 +25,7 @@ void* const x11_libraries[] = {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libvulkan_lvp.so\nleak:libLLVM\nleak:libdbus-1.so\n";
 }
+// The leak check's list of the suppressions it used would end up in the error output of the
+// death tests that run after a driver was loaded, where the tests compare it whole.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
