@@ -1,5 +1,8 @@
 # Writes the CTest file of qlm_discover_suites (gtest_suites.cmake): one add_test per suite
 # that the test program lists under the filter.
+if(filter STREQUAL "")
+  set(filter "*")
+endif()
 execute_process(COMMAND "${binary}" --gtest_list_tests "--gtest_filter=${filter}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
