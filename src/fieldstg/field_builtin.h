@@ -31,7 +31,6 @@ enum : int32_t {
     FIELD_LIFT_BYTES = 168,
     FIELD_LIFT_RISE = 127,     // pixels
     FIELD_LIFT_UP_FLAG = 0x1C3D,
-    FIELD_COMPANION_CLASS = 22,
 };
 
 // A scene of the built-in stage, ended by game mode -1.

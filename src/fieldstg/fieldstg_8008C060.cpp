@@ -9,6 +9,7 @@
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_8008E9A0.h"
+#include "src/fieldstg/fieldstg_80097400.h"
 #include "src/main/flags.h"
 #include "src/main/gfx.h"
 #include "src/main/sound.h"

@@ -3,6 +3,8 @@
 // marks over actors, the map effects and the lift.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/battle_fixtures.h"
@@ -15,7 +17,11 @@
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
+#include "support/picture_builder.h"
+#include "support/text_pack_builder.h"
 
 namespace {
 
@@ -33,6 +39,31 @@ enum : int32_t {
 enum : uint16_t { UP = 1 << 4, DOWN = 1 << 6, CONFIRM = 1 << 13 };
 
 const int16_t end_script[] = {0x0000};
+
+// The story flags set, in order, besides setting them.
+std::vector<std::pair<int32_t, int32_t>> flags_set;
+void (*real_flag_set)(int32_t, int32_t);
+void record_flag_set(int32_t id, int32_t value) {
+    flags_set.push_back({id, value});
+    real_flag_set(id, value);
+}
+
+// The scenes' flags 0x7074 to 0x707D are conditions: condition b holds in the game modes of
+// range b.
+void scene_condition_holds(int32_t b, int32_t game_mode) {
+    gamestate_conditions[gamestate_condition_count++] = {(uint8_t)b, 0x30, (uint8_t)gamestate_mode_range_count};
+    gamestate_mode_ranges[gamestate_mode_range_count++] = {(uint8_t)game_mode, (uint8_t)game_mode};
+}
+
+// Prompt kind 0's texts: file 281 of the language, entry 2, lines 1 to 3.
+void serve_prompt_texts() {
+    battle_file_serve(281 + records_language, entry_file({{0}, {0}, string_table({"T", "QUESTION", "YES", "NO"})}));
+}
+
+std::string window_text(task_object* prompt, int32_t place) {
+    const message_text& t = ((message_window*)field_place(prompt, place))->texts[0];
+    return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
+}
 
 field_event_record& builtin_event(int32_t id) {
     for (field_event_record& r : field_builtin_events)
@@ -65,8 +96,16 @@ protected:
         pieces = map_pieces_build({piece(1, 50), piece(3, 200), piece(2, 210), piece(100, 0), piece(101, 0),
                                    piece(105, 0), piece(106, 0), piece(100, 0)});
         field_builtin_data.map_sprites = pieces.data();
+        serve_prompt_texts();
+        pad_state.pad_reset_map(0);
+        flags_set.clear();
+        real_flag_set = gamestate_flags.gamestate_flag_set;
+        gamestate_flags.gamestate_flag_set = record_flag_set;
     }
-    void TearDown() override { field_power_on(); }
+    void TearDown() override {
+        gamestate_flags.gamestate_flag_set = real_flag_set;
+        field_power_on();
+    }
 
     map_piece* pieces_at() { return (map_piece*)pieces.data(); }
     task_object* stage() { return field_place(owner, STAGE_PLACE); }
@@ -114,7 +153,8 @@ TEST_F(FieldBuiltin, TheInitFillsTheStageInfoOfMap0x210) {
 }
 
 TEST_F(FieldBuiltin, TheSceneOfGameMode5PlaysItsIntroductionThenThePromptAndTheSecondAnswerEndsIt) {
-    gamestate_flags.gamestate_flag_set(0x7074, 1);
+    scene_condition_holds(0x74, 5);
+    ASSERT_EQ(gamestate_flags.gamestate_flag_test(0x7074, 1), 1);
     ASSERT_EQ(gamestate_flags.gamestate_flag_test(0x400, 0), 1);
     field_stage_info.map_sprites = pieces.data();
     enter();
@@ -132,6 +172,9 @@ TEST_F(FieldBuiltin, TheSceneOfGameMode5PlaysItsIntroductionThenThePromptAndTheS
     EXPECT_EQ(prompt->kind, 0);
     for (int32_t frame = 0; frame < 40 && prompt->task.substate != 2; frame++) run(1);
     ASSERT_EQ(prompt->task.substate, 2) << "the prompt waits for a choice";
+    EXPECT_EQ(window_text(&prompt->task, 0), "QUESTION");
+    EXPECT_EQ(window_text(&prompt->task, 1), "YES");
+    EXPECT_EQ(window_text(&prompt->task, 2), "NO");
     run(1, {DOWN});
     EXPECT_EQ(prompt->cursor, 1);
     run(1, {0});
@@ -146,8 +189,7 @@ TEST_F(FieldBuiltin, TheSceneOfGameMode5PlaysItsIntroductionThenThePromptAndTheS
     for (int32_t frame = 0; frame < 10 && stage_event(); frame++) run(1);
     EXPECT_EQ(stage_event(), nullptr) << "the prompt's event ends with its answer";
     EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400, 1), 1) << "the second answer marks the scene played";
-    EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x707E, 1), 0) << "no scene flag for the second answer";
-    EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x8B19, 1), 0) << "no reward";
+    EXPECT_EQ(flags_set, (std::vector<std::pair<int32_t, int32_t>>{{0x400, 1}})) << "no scene flag, no reward";
 
     // A second visit offers nothing.
     heap_objects.task_kill(stage());
@@ -170,8 +212,9 @@ TEST_F(FieldBuiltin, TheFirstAnswerSetsTheScenesFlagItsRewardAndThePlayedFlag) {
         field_place(owner, EVENT_PLACE) = &field_event_new(answer_0)->task;
         run(3);
         EXPECT_EQ(field_place(owner, EVENT_PLACE), nullptr) << c.kind;
-        EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.scene_flag, 1), 1) << c.kind;
-        EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.reward_flag, 1), 1) << c.kind;
+        EXPECT_EQ(flags_set, (std::vector<std::pair<int32_t, int32_t>>{
+                                 {c.scene_flag, 1}, {c.reward_flag, 1}, {0x400 + c.kind, 1}}))
+            << c.kind;
         EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400 + c.kind, 1), 1) << c.kind;
         TearDown();
     }
@@ -188,12 +231,12 @@ TEST_F(FieldBuiltin, OutsideTheScenesModesNoSceneStartsAndTheScenesPieceIsHidden
         {"game mode 6", 6, 0x7074, 0, 0},
         {"game mode 5 without flag 0x7074", 5, 0, 0, 1},
         {"game mode 5 once played", 5, 0x7074, 0x400, 1},
-        {"game mode 8 takes the first record of its mode only", 8, 0x7075, 0, 1},
+        {"game mode 8 with 0x7075 instead of its 0x7074", 8, 0x7075, 0, 1},
     };
     for (const auto& c : cases) {
         SetUp();
         gamestate_data.game_mode = c.game_mode;
-        if (c.set_flag) gamestate_flags.gamestate_flag_set(c.set_flag, 1);
+        if (c.set_flag) scene_condition_holds(c.set_flag & 0x1FF, c.game_mode);
         if (c.played_flag) gamestate_flags.gamestate_flag_set(c.played_flag, 1);
         enter();
         run(3);
@@ -326,8 +369,7 @@ TEST_F(FieldObjectsOfTheField, AMarkAttachesToTheFirstActorOfTheKindOrToNothing)
 }
 
 TEST_F(FieldObjectsOfTheField, TheMapEffectsPlaySoundsHidePiecesAndShakeTheCamera) {
-    auto* camera = (field_camera*)field_camera_new();
-    field_place(owner, CAMERA_PLACE) = &camera->task;
+    field_camera* camera = nullptr;
     struct {
         const char* shows;
         int16_t code;
@@ -342,7 +384,7 @@ TEST_F(FieldObjectsOfTheField, TheMapEffectsPlaySoundsHidePiecesAndShakeTheCamer
         {"845 hides every piece of type 100", 845, {}, {1, 1, 1, 0, 1, 1, 1, 0}, 0},
         {"846 hides type 101", 846, {}, {1, 1, 1, 1, 0, 1, 1, 1}, 0},
         {"850 hides type 105, not 106", 850, {}, {1, 1, 1, 1, 1, 0, 1, 1}, 0},
-        {"882 starts the shake", 882, {}, {1, 1, 1, 1, 1, 1, 1, 1}, 1},
+        {"882 starts the shake: the camera rumbles", 882, {0xA00431BF}, {1, 1, 1, 1, 1, 1, 1, 1}, 1},
     };
     for (const auto& c : cases) {
         SetUp();
