@@ -3,6 +3,7 @@
 // marks over actors, the map effects and the lift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "src/fieldstg/fieldstg_80096000.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
+#include "src/main/gfx.h"
 #include "src/main/gamestate.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
@@ -416,6 +418,62 @@ TEST_F(FieldObjectsOfTheField, TheMapEffectsPlaySoundsHidePiecesAndShakeTheCamer
     EXPECT_EQ(pieces_at()[3].visible, 1);
     EXPECT_EQ(pieces_at()[7].visible, 1);
 }
+
+// A mark drawn on the map layer (scrolled to (10, 20)) from a test bank in which sprite n is one
+// part of 8 x (n + 1) pixels, so a rectangle's height names it.
+class FieldMarkDrawing : public FieldObjectsOfTheField {
+protected:
+    void SetUp() override {
+        FieldObjectsOfTheField::SetUp();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer->set_pos(layer, 10 << 8, 20 << 8);
+        std::vector<sprite_part> parts;
+        std::vector<sprite_frame> frames;
+        for (int16_t n = 0; n < 72; n++) {
+            parts.push_back({0, 0, 8, (int16_t)(n + 1), 0, 0, 0});
+            frames.push_back({(uint8_t)n, 0, -1, {{n, 0, 0}}});
+        }
+        battle_file_serve(0x160, entry_file({sprite_bank_build(parts, frames)}));
+    }
+    // The sprites (id, x, y) that mark 803 links into the layer's entry 1 in a frame, sorted.
+    std::vector<std::vector<int32_t>> drawn_in_a_frame() {
+        layer->clear_ot(layer);
+        task_object* mark = heap_objects.heap_objects_find(803, -1, -1);
+        if (!mark) return {{-1}};
+        field_mark_task(mark, mark->work);
+        std::vector<std::vector<int32_t>> seen;
+        for (const auto& w : linked_packets(layer->ot_entry(layer, 1), layer->ot_current(layer), (uint32_t)layer->length))
+            if (w.size() == 4 && (w[0] >> 24 & 0xFC) == 0x64)
+                seen.push_back({(int32_t)(w[3] >> 16) - 1, (int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16)});
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    }
+    gfx_layer* layer = nullptr;
+};
+
+TEST_F(FieldMarkDrawing, AMarkIsDrawnAboveItsActorAndAMarkWithoutATargetDrawsNothing) {
+    field_actor* nine = field_actor_put(owner, ACTOR_PLACE, 9, 1, 200, 150);
+    nine->height = 5 * 256;
+    command({{803, 805, 9}});
+    run(30);
+    // Shown: style 0's frame 0 and the base frame 212 / 4 = 53, at (200 - 10, 150 - 27 - 5 - 20).
+    EXPECT_EQ(drawn_in_a_frame(), (std::vector<std::vector<int32_t>>{{0, 190, 98}, {53, 190, 98}}));
+    field_stage_info.screen_open = 1;
+    EXPECT_TRUE(drawn_in_a_frame().empty()) << "nothing while a screen is open";
+    field_stage_info.screen_open = 0;
+
+    SetUp();
+    command({{803, 805, 77}});
+    run(30);
+    auto* mark = (field_mark*)heap_objects.heap_objects_find(803, -1, -1);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->task.substate, 2) << "shown, but over nothing";
+    EXPECT_TRUE(drawn_in_a_frame().empty());
+}
+
 
 // The lift's top piece (type 3) rests at y 200, its cage (type 2) at 210.
 class FieldLift : public FieldObjectsOfTheField {
