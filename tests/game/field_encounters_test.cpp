@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -436,6 +438,45 @@ TEST_F(FieldEncounters, TheFieldLeavesThroughTheBattleTransitionWithTheRecordKep
     EXPECT_EQ(records_state.battle_id, 201);
     EXPECT_EQ(records_state.arena_id, 301);
     EXPECT_EQ(records_state.enemies[2].species, 1000 + 3 * 201 + 2);
+}
+
+// The running game on a synthetic disc: the player runs over map 0x200's encounter area of rate
+// class 0, so its first counted step starts the area's battle; the field leaves through the
+// battle transition for the battle stage with the battle record filled.
+TEST(FieldEncounterProgram, RunningOverAnEncounterAreaStartsItsBattleWithTheRecordFilled) {
+    const std::string dir = make_scratch_dir();
+    // Game state 0x80048D34: party slots at +0x70 (none), game_mode at +0x263C, the pending map
+    // at +0x26C8.
+    std::ofstream(dir + "/run.json") << R"({"steps": [
+        {"type": "wait_map", "map": 5632, "timeout": 200},
+        {"type": "wait_frames", "frames": 20},
+        {"type": "write_mem", "addr": "0x8004B370", "value": 10},
+        {"type": "write_mem", "addr": "0x80048DA4", "value": "0xFFFFFFFF"},
+        {"type": "write_mem", "addr": "0x80048DA8", "value": "0xFFFFFFFF"},
+        {"type": "write_mem", "addr": "0x80048DAC", "value": "0xFFFFFFFF"},
+        {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
+        {"type": "wait_map", "map": 512, "timeout": 100},
+        {"type": "wait_frames", "frames": 200},
+        {"type": "press", "buttons": ["RIGHT"], "frames": 30, "release": 1, "repeat": 1},
+        {"type": "wait_map", "map": 1536, "timeout": 300},
+        {"type": "checkpoint", "name": "battle"}]})";
+    std::vector<game_disc_file> files = field_loader_files();
+    std::vector<uint8_t> flat((size_t)4 * 128 * 128, 1);
+    files.push_back({610, entry_file({{0}, map_data_entry_build(4, 1, flat)})});
+    files.push_back({611, entry_file({{0}, map_data_entry_build(4, 1, flat)})});
+    game_disc_run disc = game_disc_write(game_disc_of_stages(files));
+    std::vector<std::string> args = {"--script", dir + "/run.json", "--log", dir + "/frames.log"};
+    args.insert(args.end(), disc.args.begin(), disc.args.end());
+    std::vector<std::string> env = disc.env;
+    env.push_back("QLM_FIXTURE=field_encounter");
+    program_run run = run_program(QLM_FIXTURES_BINARY, args, env);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "fixture: battle 7 arena 70 music 71 enemies 1001,1002,1003"), 1)
+        << run.err;
+    std::ifstream log_file(dir + "/frames.log");
+    std::stringstream log;
+    log << log_file.rdbuf();
+    EXPECT_NE(log.str().find(" battle stage 6 map 0x600 "), std::string::npos) << log.str();
 }
 
 } // namespace
