@@ -13,7 +13,6 @@ struct map_piece;
 
 enum : int32_t {
     FIELD_BUILTIN_MAP = 0x210,
-    FIELD_BUILTIN_FILE = 477, // the built-in stage's scripts, copied as data into the tier-2 slot
     FIELD_BUILTIN_SCENES = 16,
     FIELD_BUILTIN_EVENTS = 3 + 4 * FIELD_BUILTIN_SCENES + 1, // the end record included
     FIELD_BUILTIN_PLACES = 2, // 0 the lift, 1 the running event

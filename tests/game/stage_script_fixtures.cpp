@@ -5,12 +5,14 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/wstag/wstag.h"
 
 namespace {
 
 fake_field* active;
 gamestate_flags_record real_flags;
+field_encounter_table real_encounters;
 
 void record_set_map_data(int32_t slot, int32_t value) { active->calls.push_back({"field_set_map_data", slot, value}); }
 
@@ -23,6 +25,9 @@ void record_flag_set(int32_t id, int32_t value) {
     active->calls.push_back({"gamestate_flag_set", id, value});
     real_flags.gamestate_flag_set(id, value);
 }
+
+// A flag of group 0x74 requests a battle of the map; the marker bytes are no encounter record.
+void ignore_battle_start(int32_t) {}
 
 const int16_t end_script[] = {0x0000};
 
@@ -38,11 +43,14 @@ fake_field::fake_field() : map_(field_map_funcs), flags_(gamestate_flags) {
     field_map_funcs.field_set_map_data = record_set_map_data;
     field_map_funcs.field_map_is_new = record_map_is_new;
     gamestate_flags.gamestate_flag_set = record_flag_set;
+    real_encounters = field_encounter_funcs;
+    field_encounter_funcs.field_battle_start = ignore_battle_start;
 }
 
 fake_field::~fake_field() {
     field_map_funcs = map_;
     gamestate_flags = flags_;
+    field_encounter_funcs = real_encounters;
     active = nullptr;
 }
 
