@@ -98,6 +98,7 @@ struct field_lift {
     int16_t saved_y[2];
     int32_t player_saved_y;
     int16_t rest_y[2];
+    int16_t player_saved; // a player was there at the run's start: it rides along
 };
 
 extern const field_builtin_scene field_builtin_scenes[FIELD_BUILTIN_SCENES + 1];

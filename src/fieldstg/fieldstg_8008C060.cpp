@@ -163,11 +163,14 @@ bool lift_shake_step(field_lift* l) {
 
 void lift_save(field_lift* l, field_actor* p) {
     for (int32_t n = 0; n < 2; n++) l->saved_y[n] = l->pieces[n]->y;
+    l->player_saved = p ? 1 : 0;
     l->player_saved_y = p ? p->y : 0;
 }
 
+// Changed from the console, which also moved a player that appeared after the run started and
+// put it at 127 pixels from y 0: such a player is left where it is.
 void lift_move(field_lift* l) {
-    field_actor* p = player();
+    field_actor* p = l->player_saved ? player() : nullptr;
     const int32_t sign = l->direction == 1 ? 1 : -1;
     l->ticks++;
     if (l->ticks % 2 == 0) {

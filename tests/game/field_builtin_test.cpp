@@ -537,6 +537,24 @@ TEST_F(FieldLift, Code840ShakesRaisesBothPiecesAndThePlayer127PixelsAndShakesAga
     EXPECT_EQ(player->y, PLAYER_Y * 256);
 }
 
+TEST_F(FieldLift, APlayerThatAppearsDuringARunIsLeftWhereItIs) {
+    heap_objects.task_kill(&player->task);
+    field_place(owner, PLAYER_PLACE) = nullptr;
+    run(1);
+    field_lift* l = create();
+    field_lift_command(&l->task, 840, 0);
+    for (int32_t frame = 0; frame < 600 && l->task.substate != 3; frame++) run(1);
+    ASSERT_EQ(l->task.substate, 3) << "the lift moves";
+    run(10);
+    field_actor* late = field_actor_put(owner, PLAYER_PLACE, 2, 0, 100, PLAYER_Y);
+    for (int32_t frame = 0; frame < 600 && l->task.state != 1; frame++) {
+        run(1);
+        ASSERT_EQ(late->y, PLAYER_Y * 256) << "frame " << frame;
+    }
+    EXPECT_EQ(l->task.state, 1) << "the lift idles again";
+    EXPECT_EQ(pieces_at()[1].y, 73) << "the lift itself went up";
+}
+
 TEST_F(FieldLift, CreatedWhileFlag0x1C3DIsSetItStartsRaised) {
     gamestate_flags.gamestate_flag_set(FIELD_LIFT_UP_FLAG, 1);
     field_lift* l = create();
