@@ -56,6 +56,10 @@ const special_row special_rows[] = {
 };
 enum : int32_t { SPECIAL_USUAL = 375, SPECIAL_RARE = 390 };
 
+// The map and its area numbers (a bit each) already logged as having no record.
+GAME_BSS(fieldstg) int32_t field_encounter_logged_map;
+GAME_BSS(fieldstg) uint32_t field_encounter_logged_areas[256 / 32];
+
 const records_enemy_entry no_enemy = {};
 
 int32_t current_map() { return gamestate_data.funcs.gamestate_current_map(); }
@@ -71,10 +75,24 @@ void no_record(const char* what, int32_t n) {
     port_log("encounters: map 0x%X: %s %d has no record", (unsigned)current_map(), what, n);
 }
 
-const field_encounter_area* area_of(int32_t a) {
+// A missing area is met on every counted step over it: it is logged once per map and area.
+void no_area_record(int32_t a) {
+    const int32_t map = current_map();
+    if (map != field_encounter_logged_map) {
+        memset(field_encounter_logged_areas, 0, sizeof field_encounter_logged_areas);
+        field_encounter_logged_map = map;
+    }
+    uint32_t& word = field_encounter_logged_areas[a / 32];
+    const uint32_t bit = 1u << (a % 32);
+    if (word & bit) return;
+    word |= bit;
+    no_record("area", a);
+}
+
+const field_encounter_area* area_of(uint8_t a) {
     const field_encounter_area* area = a >= 1 && a <= FIELD_ENCOUNTER_AREAS ? encounters()->areas[a - 1] : nullptr;
     if (!area || area->rate_class < 0 || area->rate_class >= FIELD_RATE_CLASSES) {
-        no_record("area", a);
+        no_area_record(a);
         return nullptr;
     }
     return area;
@@ -121,7 +139,7 @@ void field_encounter_step() {
     const field_stage_info_record& s = field_stage_info;
     if (field_map_data[FIELD_MAP_DATA_ENCOUNTERS] == 0 || !s.encounter_areas) return;
     if (s.event_running || s.battle_pending || s.special_move || s.transition_running) return;
-    const int32_t a = area_under_player();
+    const uint8_t a = area_under_player();
     if (a == 0) return;
     const field_encounter_area* area = area_of(a);
     if (!area) return;
@@ -136,7 +154,7 @@ void field_encounter_step() {
 }
 
 void field_encounter_start() {
-    const int32_t a = area_under_player();
+    const uint8_t a = area_under_player();
     const field_encounter_area* area = area_of(a);
     if (!area) return;
     const int32_t n = pad_random.pad_random_next() & (FIELD_AREA_ENTRIES - 1);
@@ -146,6 +164,10 @@ void field_encounter_start() {
 void field_battle_start(int32_t n) {
     const field_encounter_record* e = encounters();
     if (!e) return;
+    if (!e->battle_list || n < 0) {
+        no_record("battle", n);
+        return;
+    }
     request_entry(e->battle_list[1 + n], n);
 }
 

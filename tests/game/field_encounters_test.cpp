@@ -407,6 +407,10 @@ TEST_F(FieldEncounters, AMissingAreaOrEntryOrABattleBeyondTheTableStartsNoBattle
          "encounters: map 0x200: battle 335 has no record"},
         {"battle id 1000", [] { data.list_entries[4].battle_id = 1000; },
          [](field_actor*) { field_battle_start(4); }, "encounters: map 0x200: battle 1000 has no record"},
+        {"no battle list", [] { data.record.battle_list = nullptr; }, [](field_actor*) { field_battle_start(4); },
+         "encounters: map 0x200: battle 4 has no record"},
+        {"entry -1, whose place is the list's head", [] { data.list[0] = &data.list_entries[7]; },
+         [](field_actor*) { field_battle_start(-1); }, "encounters: map 0x200: battle -1 has no record"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -428,6 +432,38 @@ TEST_F(FieldEncounters, AMissingAreaOrEntryOrABattleBeyondTheTableStartsNoBattle
     EXPECT_EQ(records_state.battle_id, 334);
 }
 
+TEST_F(FieldEncounters, AnAreaWithoutRecordIsLoggedOncePerMapAndArea) {
+    data.record.areas[1] = nullptr;
+    data.areas[2].rate_class = 6;
+    struct {
+        const char* shows;
+        int32_t map, area;
+        const char* line; // nullptr: nothing logged
+    } steps[] = {
+        {"area 2 without its area", 0x200, 2, "encounters: map 0x200: area 2 has no record"},
+        {"area 2 again", 0x200, 2, nullptr},
+        {"area 3 of rate class 6", 0x200, 3, "encounters: map 0x200: area 3 has no record"},
+        {"area 2 once more", 0x200, 2, nullptr},
+        {"area 3 again", 0x200, 3, nullptr},
+        {"area 2 on another map", 0x201, 2, "encounters: map 0x201: area 2 has no record"},
+        {"area 2 there again", 0x201, 2, nullptr},
+    };
+    for (const auto& step : steps) {
+        gamestate_data.current_map = step.map;
+        stand_in(step.area);
+        gamestate_data.encounter_counter = 1;
+        testing::internal::CaptureStderr();
+        field_encounter_step();
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_lines_containing(log, "has no record"), step.line ? 1 : 0) << step.shows << "\n" << log;
+        if (step.line) {
+            EXPECT_EQ(count_lines_containing(log, step.line), 1) << step.shows << "\n" << log;
+        }
+        EXPECT_EQ(gamestate_data.encounter_counter, 1) << step.shows << ": no step counted";
+        EXPECT_FALSE(battle_requested()) << step.shows;
+    }
+}
+
 TEST_F(FieldEncounters, TheFieldLeavesThroughTheBattleTransitionWithTheRecordKept) {
     gamestate_data.pending_map = 0;
     gamestate_flags.gamestate_flag_set(0x7401, 1);
@@ -441,42 +477,54 @@ TEST_F(FieldEncounters, TheFieldLeavesThroughTheBattleTransitionWithTheRecordKep
 }
 
 // The running game on a synthetic disc: the player runs over map 0x200's encounter area of rate
-// class 0, so its first counted step starts the area's battle; the field leaves through the
-// battle transition for the battle stage with the battle record filled.
-TEST(FieldEncounterProgram, RunningOverAnEncounterAreaStartsItsBattleWithTheRecordFilled) {
-    const std::string dir = make_scratch_dir();
-    // Game state 0x80048D34: party slots at +0x70 (none), game_mode at +0x263C, the pending map
-    // at +0x26C8.
-    std::ofstream(dir + "/run.json") << R"({"steps": [
-        {"type": "wait_map", "map": 5632, "timeout": 200},
-        {"type": "wait_frames", "frames": 20},
-        {"type": "write_mem", "addr": "0x8004B370", "value": 10},
-        {"type": "write_mem", "addr": "0x80048DA4", "value": "0xFFFFFFFF"},
-        {"type": "write_mem", "addr": "0x80048DA8", "value": "0xFFFFFFFF"},
-        {"type": "write_mem", "addr": "0x80048DAC", "value": "0xFFFFFFFF"},
-        {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
-        {"type": "wait_map", "map": 512, "timeout": 100},
-        {"type": "wait_frames", "frames": 200},
-        {"type": "press", "buttons": ["RIGHT"], "frames": 30, "release": 1, "repeat": 1},
-        {"type": "wait_map", "map": 1536, "timeout": 300},
-        {"type": "checkpoint", "name": "battle"}]})";
-    std::vector<game_disc_file> files = field_loader_files();
-    std::vector<uint8_t> flat((size_t)4 * 128 * 128, 1);
-    files.push_back({610, entry_file({{0}, map_data_entry_build(4, 1, flat)})});
-    files.push_back({611, entry_file({{0}, map_data_entry_build(4, 1, flat)})});
-    game_disc_run disc = game_disc_write(game_disc_of_stages(files));
-    std::vector<std::string> args = {"--script", dir + "/run.json", "--log", dir + "/frames.log"};
-    args.insert(args.end(), disc.args.begin(), disc.args.end());
-    std::vector<std::string> env = disc.env;
-    env.push_back("QLM_FIXTURE=field_encounter");
-    program_run run = run_program(QLM_FIXTURES_BINARY, args, env);
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(count_lines_containing(run.err, "fixture: battle 7 arena 70 music 71 enemies 1001,1002,1003"), 1)
-        << run.err;
-    std::ifstream log_file(dir + "/frames.log");
-    std::stringstream log;
-    log << log_file.rdbuf();
-    EXPECT_NE(log.str().find(" battle stage 6 map 0x600 "), std::string::npos) << log.str();
+// class 0, so its first counted step starts the area's battle; or a story flag of group 0x74
+// requests entry 2 of the map's battle list. The field leaves through the battle transition for
+// the battle stage with the battle record filled.
+TEST(FieldEncounterProgram, AnEncounterAreaOrAFlagStartsItsBattleWithTheRecordFilled) {
+    struct {
+        const char* fixture;
+        const char* player_steps;
+        const char* battle_line;
+    } cases[] = {
+        {"field_encounter", R"({"type": "press", "buttons": ["RIGHT"], "frames": 30, "release": 1, "repeat": 1},)",
+         "fixture: battle 7 arena 70 music 71 enemies 1001,1002,1003"},
+        {"field_encounter_flag", "", "fixture: battle 10 arena 82 music 92 enemies 1001,1002,1003"},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = make_scratch_dir();
+        // Game state 0x80048D34: party slots at +0x70 (none), game_mode at +0x263C, the pending map
+        // at +0x26C8.
+        std::ofstream(dir + "/run.json") << R"({"steps": [
+            {"type": "wait_map", "map": 5632, "timeout": 200},
+            {"type": "wait_frames", "frames": 20},
+            {"type": "write_mem", "addr": "0x8004B370", "value": 10},
+            {"type": "write_mem", "addr": "0x80048DA4", "value": "0xFFFFFFFF"},
+            {"type": "write_mem", "addr": "0x80048DA8", "value": "0xFFFFFFFF"},
+            {"type": "write_mem", "addr": "0x80048DAC", "value": "0xFFFFFFFF"},
+            {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
+            {"type": "wait_map", "map": 512, "timeout": 100},
+            {"type": "wait_frames", "frames": 200},)"
+                                         << c.player_steps << R"(
+            {"type": "wait_map", "map": 1536, "timeout": 300},
+            {"type": "checkpoint", "name": "battle"}]})";
+        std::vector<game_disc_file> files = field_loader_files();
+        std::vector<uint8_t> flat((size_t)4 * 128 * 128, 1);
+        files.push_back({610, entry_file({{0}, map_data_entry_build(4, 1, flat)})});
+        files.push_back({611, entry_file({{0}, map_data_entry_build(4, 1, flat)})});
+        game_disc_run disc = game_disc_write(game_disc_of_stages(files));
+        std::vector<std::string> args = {"--script", dir + "/run.json", "--log", dir + "/frames.log"};
+        args.insert(args.end(), disc.args.begin(), disc.args.end());
+        std::vector<std::string> env = disc.env;
+        env.push_back(std::string("QLM_FIXTURE=") + c.fixture);
+        program_run run = run_program(QLM_FIXTURES_BINARY, args, env);
+        ASSERT_EQ(run.exit_status, 0) << c.fixture << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "fixture: battle "), 1) << c.fixture << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, c.battle_line), 1) << c.fixture << "\n" << run.err;
+        std::ifstream log_file(dir + "/frames.log");
+        std::stringstream log;
+        log << log_file.rdbuf();
+        EXPECT_NE(log.str().find(" battle stage 6 map 0x600 "), std::string::npos) << c.fixture << "\n" << log.str();
+    }
 }
 
 } // namespace

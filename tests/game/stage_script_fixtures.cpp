@@ -12,7 +12,6 @@ namespace {
 
 fake_field* active;
 gamestate_flags_record real_flags;
-field_encounter_table real_encounters;
 
 void record_set_map_data(int32_t slot, int32_t value) { active->calls.push_back({"field_set_map_data", slot, value}); }
 
@@ -26,15 +25,15 @@ void record_flag_set(int32_t id, int32_t value) {
     real_flags.gamestate_flag_set(id, value);
 }
 
-// A flag of group 0x74 requests a battle of the map; the marker bytes are no encounter record.
-void ignore_battle_start(int32_t) {}
-
 const int16_t end_script[] = {0x0000};
+
+// An encounter record without areas or battle list: a flag of group 0x74 requests no battle.
+const field_encounter_record stage_script_encounter_record = {};
 
 } // namespace
 
-const uint8_t stage_script_map_sprites[1] = {1}, stage_script_map_objects[1] = {2}, stage_script_encounters[1] = {3},
-              stage_script_sheets[1] = {4};
+const uint8_t stage_script_map_sprites[1] = {1}, stage_script_map_objects[1] = {2}, stage_script_sheets[1] = {4};
+const uint8_t* const stage_script_encounters = (const uint8_t*)&stage_script_encounter_record;
 const field_actor_placement* const stage_script_actors[1] = {nullptr};
 
 fake_field::fake_field() : map_(field_map_funcs), flags_(gamestate_flags) {
@@ -43,14 +42,11 @@ fake_field::fake_field() : map_(field_map_funcs), flags_(gamestate_flags) {
     field_map_funcs.field_set_map_data = record_set_map_data;
     field_map_funcs.field_map_is_new = record_map_is_new;
     gamestate_flags.gamestate_flag_set = record_flag_set;
-    real_encounters = field_encounter_funcs;
-    field_encounter_funcs.field_battle_start = ignore_battle_start;
 }
 
 fake_field::~fake_field() {
     field_map_funcs = map_;
     gamestate_flags = flags_;
-    field_encounter_funcs = real_encounters;
     active = nullptr;
 }
 
