@@ -5,6 +5,7 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/wstag/wstag.h"
 
 namespace {
@@ -26,10 +27,13 @@ void record_flag_set(int32_t id, int32_t value) {
 
 const int16_t end_script[] = {0x0000};
 
+// An encounter record without areas or battle list: a flag of group 0x74 requests no battle.
+const field_encounter_record stage_script_encounter_record = {};
+
 } // namespace
 
-const uint8_t stage_script_map_sprites[1] = {1}, stage_script_map_objects[1] = {2}, stage_script_encounters[1] = {3},
-              stage_script_sheets[1] = {4};
+const uint8_t stage_script_map_sprites[1] = {1}, stage_script_map_objects[1] = {2}, stage_script_sheets[1] = {4};
+const uint8_t* const stage_script_encounters = (const uint8_t*)&stage_script_encounter_record;
 const field_actor_placement* const stage_script_actors[1] = {nullptr};
 
 fake_field::fake_field() : map_(field_map_funcs), flags_(gamestate_flags) {

@@ -34,7 +34,8 @@ struct wstag_desc;
 // events; the data tables point at distinct marker bytes.
 enum : uint16_t { STAGE_SCRIPT_TEXT_ENTRY = 0x0A30 };
 const wstag_desc* stage_script_load(const char* name);
-// The marker bytes that stage_script_load puts in the data tables.
-extern const uint8_t stage_script_map_sprites[1], stage_script_map_objects[1], stage_script_encounters[1],
-    stage_script_sheets[1];
+// The marker bytes that stage_script_load puts in the data tables; the encounter table is a
+// record without areas or battle list.
+extern const uint8_t stage_script_map_sprites[1], stage_script_map_objects[1], stage_script_sheets[1];
+extern const uint8_t* const stage_script_encounters;
 extern const field_actor_placement* const stage_script_actors[1];

@@ -27,6 +27,15 @@
 //                   on the walk map of file 610 entry 1 (map-data slot 0, the walk slot); its
 //                   stage task logs the player's and the first partner's positions whenever they
 //                   change ("fixture: actors player X,Y partner X,Y", pixels x 256)
+//   field_encounter map 0x200's stage script (WSTAG200) starts the player at (64, 100) on the walk
+//                   map of file 610 entry 1 and the encounter map of file 611 entry 1; the map's
+//                   area 1 is of rate class 0 and its eight entries name battle 7 (arena 70,
+//                   music 71); the map's battle list's entries 0 to 2 name battles 8 to 10 (arena
+//                   80 + n, music 90 + n); the enemies of battles 7 to 10 are 1001 to 1003; its
+//                   stage task logs the battle record whenever its battle id changes ("fixture:
+//                   battle B arena A music M enemies E1,E2,E3"); the game's encounters are on
+//   field_encounter_flag  as field_encounter, and the stage task's 100th frame sets story flag
+//                   0x7402 (a battle request of the battle list's entry 2)
 //   wstag200_stage  maps 0x200 and 0x201 have their stage scripts WSTAG200 and WSTAG202 run by the
 //                   stage-script framework: WSTAG200's stage_entry at 0x800A5E7C and its two
 //                   handlers at 0x800A6124 and 0x800A6170, WSTAG202's stage_entry at 0x800A5E28;
@@ -61,6 +70,7 @@
 #include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -287,6 +297,81 @@ void provide_field_actors() {
     set_functions("WSTAG200", field_actors_rows, 1);
 }
 
+enum : int32_t {
+    FIELD_ENCOUNTER_MAP_FILE = 611,
+    FIELD_ENCOUNTER_BATTLE = 7,
+    FIELD_ENCOUNTER_LIST_BATTLE = 8, // entry n of the battle list names battle 8 + n
+    FIELD_ENCOUNTER_LIST_ENTRIES = 3,
+    FIELD_ENCOUNTER_FLAG = 0x7402, // a battle request of the battle list's entry 2
+    FIELD_ENCOUNTER_FLAG_FRAME = 100,
+};
+
+const field_battle_entry encounter_entry = {FIELD_ENCOUNTER_BATTLE, {70, 71}};
+const field_encounter_area encounter_area = {0, 0, {&encounter_entry, &encounter_entry, &encounter_entry,
+                                                    &encounter_entry, &encounter_entry, &encounter_entry,
+                                                    &encounter_entry, &encounter_entry}};
+// The battle list: an 8-byte head, then the entries, each naming its own battle.
+const field_battle_entry encounter_list_entries[FIELD_ENCOUNTER_LIST_ENTRIES] = {
+    {FIELD_ENCOUNTER_LIST_BATTLE, {80, 90}}, {FIELD_ENCOUNTER_LIST_BATTLE + 1, {81, 91}},
+    {FIELD_ENCOUNTER_LIST_BATTLE + 2, {82, 92}}};
+const field_battle_entry* const encounter_list[1 + FIELD_ENCOUNTER_LIST_ENTRIES] = {
+    nullptr, &encounter_list_entries[0], &encounter_list_entries[1], &encounter_list_entries[2]};
+const field_encounter_record encounter_record = {{0}, 0, {0}, {&encounter_area, nullptr, nullptr}, encounter_list};
+const records_enemy_entry encounter_enemies[3] = {{1001, 1, 10, 0, 16}, {1002, 1, 10, 0, 16}, {1003, 1, 10, 0, 16}};
+
+// The battle id last logged and the frames the stage task has run, set up by the provider.
+int32_t encounter_reported_battle;
+int32_t encounter_frames;
+
+void field_encounter_report(task_object*, void*) {
+    const records_state_record& r = records_state;
+    if (r.battle_id == encounter_reported_battle) return;
+    encounter_reported_battle = r.battle_id;
+    port_log("fixture: battle %d arena %d music %d enemies %d,%d,%d", r.battle_id, r.arena_id, r.battle_music,
+             r.enemies[0].species, r.enemies[1].species, r.enemies[2].species);
+}
+
+void field_encounter_flag_task(task_object* task, void* work) {
+    if (++encounter_frames == FIELD_ENCOUNTER_FLAG_FRAME) gamestate_flags.gamestate_flag_set(FIELD_ENCOUNTER_FLAG, 1);
+    field_encounter_report(task, work);
+}
+
+task_object* field_encounter_enter(task_main_fn task) {
+    field_stage_info.start_x = FIELD_ACTORS_START_X * 256;
+    field_stage_info.start_y = FIELD_ACTORS_START_Y * 256;
+    field_stage_info.start_dir = 0;
+    field_stage_info.encounter_areas = (const uint8_t*)&encounter_record;
+    field_map_funcs.field_set_map_data(0, FIELD_ACTORS_MAP_FILE << 16 | 1);
+    field_map_funcs.field_set_map_data(FIELD_MAP_DATA_ENCOUNTERS, FIELD_ENCOUNTER_MAP_FILE << 16 | 1);
+    field_map_funcs.field_set_walk_slot(0);
+    cdload_module.cdload_request(FIELD_ACTORS_MAP_FILE);
+    cdload_module.cdload_request(FIELD_ENCOUNTER_MAP_FILE);
+    return task_create(task, sizeof(task_object), 0);
+}
+
+task_object* field_encounter_stage_entry(task_object*) { return field_encounter_enter(field_encounter_report); }
+
+task_object* field_encounter_flag_stage_entry(task_object*) { return field_encounter_enter(field_encounter_flag_task); }
+
+const host_fn field_encounter_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_encounter_stage_entry}, {0, nullptr}};
+const host_fn field_encounter_flag_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_encounter_flag_stage_entry},
+                                             {0, nullptr}};
+
+void provide_encounter_data(const host_fn* rows) {
+    field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
+    set_functions("WSTAG200", rows, 1);
+    for (int32_t b = FIELD_ENCOUNTER_BATTLE; b < FIELD_ENCOUNTER_LIST_BATTLE + FIELD_ENCOUNTER_LIST_ENTRIES; b++)
+        for (int32_t k = 0; k < 3; k++) field_battles[b].enemies[k] = &encounter_enemies[k];
+    records_state.encounters_on = 1;
+    records_state.battle_id = -1;
+    encounter_reported_battle = -1;
+    encounter_frames = 0;
+}
+
+void provide_field_encounter() { provide_encounter_data(field_encounter_rows); }
+
+void provide_field_encounter_flag() { provide_encounter_data(field_encounter_flag_rows); }
+
 enum : uint32_t {
     WSTAG200_EVENT_50_HANDLER = 0x800A6124,
     WSTAG200_EVENT_52_HANDLER = 0x800A6170,
@@ -363,6 +448,8 @@ const struct {
     {"field_effects", provide_field_effects},
     {"field_title", provide_field_title},
     {"field_actors", provide_field_actors},
+    {"field_encounter", provide_field_encounter},
+    {"field_encounter_flag", provide_field_encounter_flag},
     {"wstag200_stage", provide_wstag200_stage},
     {"new_game", provide_new_game},
     {"clock_stage", provide_clock_stage},
