@@ -1,5 +1,5 @@
 // The choice phase of the card battle, walked through the turn step with the question, the card
-// list and the play confirmation answered on the pad and the computer's choice by its stand-in,
+// list and the play confirmation answered on the pad and the computer choosing by its plan,
 // and the card zones it uses: taking a card from the hand, the targets of a stack entry, the play
 // records, sorting and shuffling.
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
-#include "src/cardgame/card_standin.h"
 #include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/cardgame/cardgame_8009F998.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
@@ -62,6 +61,11 @@ protected:
             state->slot_map[slot] = card;
             p.hand[p.hand_count++] = slot;
         }
+    }
+    // The plan groups of side 1's hand cards, in hand order: in the first choice phase it opens
+    // with a card of group 1 and answers a card of its counter list from its first group-4 card on.
+    void plan_groups(const std::vector<uint8_t>& groups) {
+        for (size_t i = 0; i < groups.size(); i++) state->plan[i].group = groups[i];
     }
     // Command state 5 begins with the opener, every hand card usable.
     void begin(uint8_t opener) {
@@ -123,7 +127,10 @@ TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
         SetUp();
         hand(0, {CARD_PLAY_115, CARD_PLAY_115, CARD_PLAY_115});
         hand(1, {CARD_PLAY_115, CARD_PLAY_115, CARD_PLAY_115});
-        card_standin.check_hand_position = 0;
+        // The computer opens with its group-1 card and answers the player's card with a group-4 one.
+        plan_groups({1, 4, 4});
+        state->counter_list[0] = CARD_PLAY_115;
+        state->counter_list[1] = 255;
         begin(opener);
         std::vector<std::pair<int32_t, int32_t>> walk; // (depth, side) of every choice
         uint8_t last = 0;
@@ -173,7 +180,7 @@ TEST_F(CardChoice, TwoPassesInARowEndThePhaseEachWaiting20FramesAndShowingItsLab
         hand(0, {CARD_PLAY_115});
         hand(1, {CARD_PLAY_115});
         answer_no = true;
-        card_standin.check_hand_position = -1;
+        plan_groups({0}); // the computer has no card to open with
         begin(c.opener);
         std::vector<int32_t> labels;      // the side whose label opened, per pass
         std::vector<int32_t> waits;       // frames spent waiting after each pass
@@ -213,7 +220,7 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     hand(0, {CARD_PLAY_115});
     hand(1, {CARD_PLAY_115});
     answer_no = true;
-    card_standin.check_hand_position = 0;
+    plan_groups({1}); // the computer opens with its card
     begin(0);
     ASSERT_GE(run_until([&] { return state->choice.state == 11; }), 0);
     EXPECT_EQ(screen->panels[0].label_state, CARD_RECORD_OPENING);
@@ -228,7 +235,7 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     SetUp();
     hand(0, {CARD_PLAY_115});
     hand(1, {CARD_PLAY_115});
-    card_standin.check_hand_position = -1;
+    plan_groups({0}); // the computer has no card to open with
     list_cancel = true;
     begin(1);
     ASSERT_GE(run_until([&] { return state->choice.state == 11; }), 0);
