@@ -40,6 +40,7 @@ enum : int16_t {
     SERIES_B = 111,
     NO_SERIES = 50,
     CATEGORY_6 = 120,
+    CATEGORY_4 = 121,
 };
 
 class CardComputer : public CardMatchTest {
@@ -53,7 +54,7 @@ protected:
             {COUNTER_50 + 1, data(3, 3)}, {STRENGTH_30 + 1, data(3, 9)}, {AIMS_AT_RECORD + 1, data(1, 3)},
             {NUMBERED + 1, data(1, 16, 300)}, {NUMBERED + 2, data(1, 16, 200)}, {NUMBERED + 3, data(1, 16, 200)},
             {SERIES_A + 1, data(1, 16, 0, 5)}, {SERIES_B + 1, data(2, 16, 0, 9)}, {NO_SERIES + 1, data(1, 16)},
-            {CATEGORY_6 + 1, data(6)},
+            {CATEGORY_6 + 1, data(6)},    {CATEGORY_4 + 1, data(4)},
         });
         state->counter_list[0] = 255;
     }
@@ -273,6 +274,44 @@ TEST_F(CardComputer, ACounterCardIsWeighedByCardIndexNotByItsSlot) {
         EXPECT_EQ(card_check_hand(state, screen), c.answered ? 1 : 0) << c.what;
         EXPECT_EQ(marked(), c.answered ? std::vector<int32_t>{5} : std::vector<int32_t>{}) << c.what;
         EXPECT_EQ(state->stack[1].chosen, c.answered ? 61 : 0) << c.what << ": the record becomes the target";
+    }
+}
+
+TEST_F(CardComputer, ACounterCardNarrowsTheFlaggedRecordsByTheTopCardsKind) {
+    // Side 0: second values 20 (category 1), 50 and 10 (category 3); side 1: 40 (category 4) and
+    // 20 (category 1). First values are 0, so a side's score without a record is the sum of its
+    // other second values.
+    struct {
+        uint8_t kind;
+        int32_t mode;
+        int16_t top, candidate;
+        int32_t answer;
+        int32_t chosen;
+        const char* what;
+    } cases[] = {
+        {1, 0, PLAIN, STRENGTH_30, 1, 11, "mode 0, kind 1: of the records up to 30, the one whose loss costs most"},
+        {3, 0, PLAIN, AT_MOST_10, 1, 13, "mode 0, kind 3: the one record up to 10"},
+        {1, 0, PLAIN, PLAIN, 1, 13, "mode 0, no record up to the strength: the last flagged"},
+        {6, 0, PLAIN, STRENGTH_60, 1, 12, "mode 0, kind 6: the costliest loss, of category 3"},
+        {6, 0, PLAIN, STRENGTH_30, 0, 0, "mode 0, kind 6: the costliest loss up to 30 is not of category 3"},
+        {2, 0, PLAIN, STRENGTH_60, 0, 0, "mode 0, kind 2"},
+        {7, 0, PLAIN, STRENGTH_60, 0, 0, "mode 0, kind 7"},
+        {3, 1, STRENGTH_30, PLAIN, 0, 0, "mode 1, kind 3: a record of side 1 stays up to 30"},
+        {3, 1, AT_MOST_10, PLAIN, 1, 22, "mode 1, kind 3: none up to 10, the last flagged"},
+        {7, 1, AT_MOST_10, PLAIN, 1, 21, "mode 1, kind 7: the costliest loss of side 1, above 10, of category 4"},
+        {7, 1, STRENGTH_60, PLAIN, 0, 0, "mode 1, kind 7: the costliest loss is up to 60"},
+        {1, 1, AT_MOST_10, PLAIN, 0, 0, "mode 1, kind 1"},
+        {6, 1, AT_MOST_10, PLAIN, 0, 0, "mode 1, kind 6"},
+    };
+    records(0, {{PLAIN, 0, 20, 11}, {COUNTER_50, 0, 50, 12}, {COUNTER_50, 0, 10, 13}});
+    records(1, {{CATEGORY_4, 0, 40, 21}, {PLAIN, 0, 20, 22}});
+    for (const auto& c : cases) {
+        top(c.top, c.kind);
+        state->stack[1].chosen = 0;
+        memset(state->work.choice_flags, 0, sizeof state->work.choice_flags);
+        for (int32_t place : {0, 1, 2, 6, 7}) state->work.choice_flags[place] = 1;
+        EXPECT_EQ(card_ai_counter(state, c.top, c.candidate, c.mode), c.answer) << c.what;
+        EXPECT_EQ(state->stack[1].chosen, c.chosen) << c.what;
     }
 }
 
