@@ -94,7 +94,7 @@ int32_t card_ai_pick_own_deck(card_battle_state* state, card_screen*, int32_t, i
     int32_t end = state->available_end < CARD_DECK_CARDS ? state->available_end : (int32_t)CARD_DECK_CARDS;
     int32_t pick = -1;
     for (int32_t p = d; p < end && pick < 0; p++)
-        if (p >= 0 && w.choice_flags[p - d]) pick = p;
+        if (p >= 0 && p - d < CARD_LIST_POSITIONS && w.choice_flags[p - d]) pick = p;
     for (int32_t p = LAST_DECK_POSITION; p > d && pick < 0; p--)
         if (p - d < CARD_LIST_POSITIONS && w.choice_flags[p - d]) pick = p;
     if (pick < 0) pick = d < LAST_DECK_POSITION ? d : (int32_t)LAST_DECK_POSITION;

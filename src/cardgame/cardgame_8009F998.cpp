@@ -191,14 +191,16 @@ void card_record_play(card_battle_state* state, int32_t side, int32_t slot) {
 void card_play_selected(card_battle_state* state, int32_t side) {
     card_battle_player& p = state->players[side];
     card_side_records& rs = state->records[side];
-    const uint8_t* flags = state->work.choice_flags;
+    // The hand cards chosen for the table are those marked: by the player's card list or by the
+    // computer's selection.
+    const uint8_t* marked = state->work.marks;
     rs.count = 0;
     for (int32_t i = 0; i < p.hand_count && i < CARD_LIST_POSITIONS; i++) {
-        if (flags[i] && rs.count < state->work.selection_count && rs.count < CARD_RECORDS_PER_SIDE)
+        if (marked[i] && rs.count < state->work.selection_count && rs.count < CARD_RECORDS_PER_SIDE)
             card_record_play_at(state, side, p.hand[i], rs.count++);
     }
     for (int32_t i = std::min<int32_t>(p.hand_count, CARD_LIST_POSITIONS) - 1; i >= 0; i--) {
-        if (!flags[i]) continue;
+        if (!marked[i]) continue;
         for (int32_t k = i; k < p.hand_count - 1; k++) p.hand[k] = p.hand[k + 1];
         p.hand_count--;
     }

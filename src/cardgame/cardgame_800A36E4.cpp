@@ -323,7 +323,10 @@ int32_t card_ai_counter(card_battle_state* state, int32_t top_index, int32_t can
                 break;
             }
         }
+        // The place is looked up on either side but read on the answering mode's side, which
+        // may hold fewer records.
         int32_t side = mode == 0 ? 0 : 1;
+        if (place >= record_count(state, side)) return 0;
         const card_play_record& r = state->records[side].records[place];
         if (!cardgame_800A41A8(state, side, place, strength)) return 0;
         if (mode == 1 && strength - cut >= r.second_value) return 0;

@@ -342,18 +342,18 @@ TEST_F(CardChoice, AStackEntryMarksThePlacesItsKindMayActOn) {
     }
 }
 
-TEST_F(CardChoice, PlayingTheSelectionKeepsAtMostTheCountAsRecordsButRemovesEveryFlaggedCard) {
+TEST_F(CardChoice, PlayingTheSelectionKeepsAtMostTheCountAsRecordsButRemovesEveryMarkedCard) {
     card_data_serve({{101, {5, 10, 20}}, {102, {5, 11, 21}}, {103, {5, 12, 22}}, {104, {5, 13, 23}},
                      {105, {5, 14, 24}}, {106, {5, 15, 25}}, {107, {5, 16, 26}}, {108, {5, 17, 27}}});
     struct {
         uint8_t count;
-        std::vector<int32_t> flagged;
+        std::vector<int32_t> marked;
         std::vector<int16_t> recorded; // hand positions
         std::vector<int16_t> left;
         const char* what;
     } cases[] = {
-        {3, {0, 2, 3, 5, 7}, {0, 2, 3}, {1, 4, 6}, "five flagged, three kept"},
-        {6, {1, 6}, {1, 6}, {0, 2, 3, 4, 5, 7}, "fewer flagged than the count"},
+        {3, {0, 2, 3, 5, 7}, {0, 2, 3}, {1, 4, 6}, "five marked, three kept"},
+        {6, {1, 6}, {1, 6}, {0, 2, 3, 4, 5, 7}, "fewer marked than the count"},
         {0, {4}, {}, {0, 1, 2, 3, 5, 6, 7}, "a count of 0"},
     };
     for (const auto& c : cases) {
@@ -363,8 +363,14 @@ TEST_F(CardChoice, PlayingTheSelectionKeepsAtMostTheCountAsRecordsButRemovesEver
             p.hand[i] = (int16_t)(CARD_SIDE1_FIRST_SLOT + i);
             state->slot_map[CARD_SIDE1_FIRST_SLOT + i] = (int16_t)(100 + i);
         }
-        memset(state->work.choice_flags, 0, sizeof state->work.choice_flags);
-        for (int32_t f : c.flagged) state->work.choice_flags[f] = 1;
+        // As the card list leaves them: the marked cards lose their choice flags, the others
+        // keep theirs.
+        memset(state->work.marks, 0, sizeof state->work.marks);
+        memset(state->work.choice_flags, 1, sizeof state->work.choice_flags);
+        for (int32_t m : c.marked) {
+            state->work.marks[m] = 1;
+            state->work.choice_flags[m] = 0;
+        }
         state->work.selection_count = c.count;
         state->records[1].count = 4;
         state->play_serial = 10;

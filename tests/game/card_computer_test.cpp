@@ -315,6 +315,47 @@ TEST_F(CardComputer, ACounterCardNarrowsTheFlaggedRecordsByTheTopCardsKind) {
     }
 }
 
+TEST_F(CardComputer, ACounterCardAnswersARecordOnlyWhereItsSideHasThePlace) {
+    // The top card aims at the record of serial 62, searched on side 0's row, then side 1's; the
+    // place found is read on side 0's row in mode 0 and on side 1's in mode 1. Every record has
+    // second value 20; the strength is 60 in mode 0 (card 18) and 30 in mode 1 (card 21, cut 50).
+    struct {
+        int32_t mode;
+        uint8_t count_0, count_1;   // records of side 0 and side 1
+        int32_t serial_side, place; // where serial 62 is
+        int32_t answer;
+        int32_t chosen;
+        const char* what;
+    } cases[] = {
+        {1, 3, 2, 0, 1, 1, 71, "mode 1: side 1's record at side 0's place"},
+        {1, 3, 1, 0, 1, 0, 0, "mode 1: side 1 has no record at that place"},
+        {0, 3, 3, 1, 2, 1, 52, "mode 0: side 0's record at side 1's place"},
+        {0, 2, 3, 1, 2, 0, 0, "mode 0: side 0 has no record at that place"},
+        {1, 0, 0, 0, 0, 0, 0, "no records at all"},
+    };
+    for (const auto& c : cases) {
+        // Six records a side, serials 50 + place (side 0) and 70 + place (side 1); the count
+        // decides which of them are on the table.
+        std::vector<record_card> row_0, row_1;
+        for (int16_t k = 0; k < CARD_RECORDS_PER_SIDE; k++) {
+            row_0.push_back({PLAIN, 0, 20, (int16_t)(50 + k)});
+            row_1.push_back({PLAIN, 0, 20, (int16_t)(70 + k)});
+        }
+        (c.serial_side == 0 ? row_0 : row_1)[c.place].serial = 62;
+        records(0, row_0);
+        records(1, row_1);
+        state->records[0].count = c.count_0;
+        state->records[1].count = c.count_1;
+        memset(state->work.choice_flags, 1, sizeof state->work.choice_flags);
+        int16_t top_card = c.mode == 0 ? PLAIN : STRENGTH_30;
+        int16_t candidate = c.mode == 0 ? STRENGTH_60 : COUNTER_50;
+        top(top_card, 0, 62);
+        state->stack[1].chosen = 0;
+        EXPECT_EQ(card_ai_counter(state, top_card, candidate, c.mode), c.answer) << c.what;
+        EXPECT_EQ(state->stack[1].chosen, c.chosen) << c.what;
+    }
+}
+
 TEST_F(CardComputer, StrengthsAndCounterValuesAreByCardIndex) {
     struct {
         int32_t card, strength, counter;

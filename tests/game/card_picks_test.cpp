@@ -190,6 +190,29 @@ TEST_F(CardPicks, FromItsOwnDeckTheComputerTakesAFlaggedAvailableCardElseALaterO
     }
 }
 
+TEST_F(CardPicks, ADeckPositionBeforeTheDeckReadsNoFlagBeyondTheList) {
+    struct {
+        int16_t position;
+        std::vector<int32_t> flagged; // list positions, counted from the deck position
+        int32_t pick;
+        const char* what;
+    } cases[] = {
+        {-3, {}, -3, "no flag in the list: the deck position, however many marks follow the flags"},
+        {-3, {39}, 36, "the last list position"},
+        {0, {}, 0, "the deck's start: no flag"},
+    };
+    card_battle_player& p = state->players[1];
+    for (const auto& c : cases) {
+        p.deck_position = c.position;
+        state->available_end = CARD_DECK_CARDS;
+        flags(c.flagged);
+        // Marks left by an earlier list, stored right after the 40 choice flags.
+        memset(state->work.marks, 1, sizeof state->work.marks);
+        EXPECT_EQ(card_ai_pick_own_deck(state, screen, 0, 0), 1) << c.what;
+        EXPECT_EQ(state->work.selection_result, c.pick) << c.what;
+    }
+}
+
 TEST_F(CardPicks, FromThePlayersDeckTheComputerTakesTheLowestKeyBelow400WhateverTheFlags) {
     struct {
         int32_t keys[5]; // side 0's deck from position 35, in ascending card order as its list sorts it
