@@ -4,19 +4,13 @@
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80083F48.h"
+#include "src/cardgame/cardgame_8009F998.h"
 #include "src/main/sound.h"
 
 namespace {
 
 enum : uint32_t { SOUND_HIT_HOLD = 0x9C0001, SOUND_HIT_SHORT = 0x9C0000 };
 enum : int32_t { MODE_WOBBLE = 0, MODE_SET_FIRST = 2, VALUE_MAX = 99 };
-
-// The record of a place (side 0's records 0-5, side 1's 6-11) when the place exists.
-card_play_record* place_record(card_battle_state* state, int32_t place) {
-    int32_t side = place / CARD_RECORDS_PER_SIDE;
-    int32_t k = place % CARD_RECORDS_PER_SIDE;
-    return k < state->records[side].count ? &state->records[side].records[k] : nullptr;
-}
 
 // One step of a value and its shown number: up within 99 for a positive amount, else down to 0.
 void step_value(int16_t& value, uint8_t& shown, int32_t amount) {
@@ -33,30 +27,13 @@ void step_value(int16_t& value, uint8_t& shown, int32_t amount) {
 
 int32_t magnitude(int32_t n) { return n < 0 ? -n : n; }
 
-// Whether the top entry's target rule covers a place's record.
-bool kind_covers(card_screen* screen, const card_stack_entry& top, int32_t place, const card_play_record& r) {
-    int32_t row = place / CARD_RECORDS_PER_SIDE;
-    auto category = [&] { return screen->card_screen_card_code(screen, r.slot); };
-    switch (top.kind) {
-    case 1: return row == top.side;
-    case 2: return row != top.side;
-    case 3: return true;
-    case 4: return category() != 1;
-    case 5: return category() != 2;
-    case 6: return category() == 3;
-    case 7: return category() != 4;
-    case 8: return category() == 6;
-    default: return false;
-    }
-}
-
 } // namespace
 
 void card_field_flash_open(card_battle_state* state, card_screen* screen, int32_t effect, int32_t) {
     card_action_work& w = state->work;
     bool held = false;
     for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) {
-        if (!w.marks[place] || !place_record(state, place)) continue;
+        if (!w.marks[place] || !card_place_record(state, place)) continue;
         screen->card_screen_hold_card(screen, place, effect);
         held = true;
     }
@@ -79,7 +56,7 @@ void card_stat_change_open(card_battle_state* state, card_screen* screen, int32_
     w.words[2] = magnitude(first);
     w.words[3] = magnitude(second);
     for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) {
-        card_play_record* r = w.marks[place] ? place_record(state, place) : nullptr;
+        card_play_record* r = w.marks[place] ? card_place_record(state, place) : nullptr;
         if (!r) continue;
         r->first_modifier = (int16_t)(r->first_modifier + first);
         r->second_modifier = (int16_t)(r->second_modifier + second);
@@ -94,7 +71,7 @@ int32_t card_stat_change_step(card_battle_state* state, card_screen* screen, int
     int32_t t = w.timer;
     if (t < w.words[2]) {
         for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) {
-            card_play_record* r = w.marks[place] ? place_record(state, place) : nullptr;
+            card_play_record* r = w.marks[place] ? card_place_record(state, place) : nullptr;
             if (r) step_value(r->first_value, screen->cards[place].left_number, w.words[0]);
         }
         if (t >= w.words[3]) {
@@ -104,13 +81,13 @@ int32_t card_stat_change_step(card_battle_state* state, card_screen* screen, int
     } else if (t >= w.words[3]) {
         // Over: the destroyed records (second value 0 or less) are marked for what follows.
         for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) {
-            card_play_record* r = place_record(state, place);
+            card_play_record* r = card_place_record(state, place);
             w.marks[place] = r && r->second_value <= 0 ? 1 : 0;
         }
         return 1;
     }
     for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) {
-        card_play_record* r = w.marks[place] ? place_record(state, place) : nullptr;
+        card_play_record* r = w.marks[place] ? card_place_record(state, place) : nullptr;
         if (r) step_value(r->second_value, screen->cards[place].right_number, w.words[1]);
     }
     w.timer++;
@@ -122,8 +99,8 @@ int32_t card_mark_targets_by_kind(card_battle_state* state, card_screen* screen,
     const card_stack_entry* top = card_top_entry(state);
     int32_t mark = 0;
     for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) {
-        const card_play_record* r = place_record(state, place);
-        mark = r && top && kind_covers(screen, *top, place, *r) ? 1 : 0;
+        const card_play_record* r = card_place_record(state, place);
+        mark = r && top && card_kind_targets(screen, top->kind, place / CARD_RECORDS_PER_SIDE, top->side, r->slot) ? 1 : 0;
         w.marks[place] = (uint8_t)mark;
     }
     return mark;

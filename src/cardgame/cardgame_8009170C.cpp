@@ -11,7 +11,7 @@
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_8008D938.h"
 #include "src/cardgame/cardgame_8008E5B0.h"
-#include "src/cardgame/cardgame_8009D6E0.h"
+#include "src/cardgame/cardgame_8009F998.h"
 #include "src/cardgame/cardgame_800A0844.h"
 
 namespace {
@@ -51,21 +51,6 @@ void show_values(card_screen* screen, int32_t sprite, const card_play_record& r)
     c.left_number = (uint8_t)r.first_value;
     c.right_number = (uint8_t)r.second_value;
     c.scale_x = 0;
-}
-
-// Whether a stack entry's target rule covers a record of a row with a card category.
-bool entry_covers(const card_stack_entry& entry, int32_t row, int32_t category) {
-    switch (entry.kind) {
-    case 1: return row == entry.side;
-    case 2: return row != entry.side;
-    case 3: return true;
-    case 4: return category != 1;
-    case 5: return category != 2;
-    case 6: return category == 3;
-    case 7: return category != 4;
-    case 8: return category == 6;
-    default: return false;
-    }
 }
 
 // The three steps from the grown card to its place at the end of the row, from step first on:
@@ -110,7 +95,7 @@ void card_field_target_marks(card_battle_state* state, card_screen* screen, int3
     int32_t row = sprite >= CARD_RECORDS_PER_SIDE ? 1 : 0;
     int32_t depth = state->choice.depth;
     for (int32_t i = 0; i < CARD_STACK_ENTRIES && depth >= i + 2; i++)
-        c.icons[i] = entry_covers(state->stack[i], row, category) ? 1 : 0;
+        c.icons[i] = card_kind_targets(state->stack[i].kind, row, state->stack[i].side, category) ? 1 : 0;
 }
 
 void card_summon_open(card_battle_state* state, card_screen* screen, int32_t side, int32_t slot) {
@@ -160,9 +145,7 @@ void card_play_chosen_open(card_battle_state* state, card_screen* screen, int32_
     int32_t sprite = card_record_sprite(side, n);
     show_entering(screen, sprite, slot);
     card_play_record& r = rs.records[n];
-    int32_t index = card_slot_index(state, slot);
-    for (int32_t k = 0; k < CARD_GROWING_CARDS; k++)
-        if (index == card_growing_cards[k]) card_grow_value(state, &r, side, k);
+    card_grow_record(state, &r, side);
     show_values(screen, sprite, r);
     card_field_target_marks(state, screen, side, sprite);
     w.step = STEP_GLOW;
@@ -190,11 +173,10 @@ void card_copy_open(card_battle_state* state, card_screen* screen, int32_t side,
     int32_t source = 0;
     const card_play_record* q = &rs.records[n];
     for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) {
-        int32_t row = place / CARD_RECORDS_PER_SIDE;
-        int32_t k = place % CARD_RECORDS_PER_SIDE;
-        if (w.marks[place] && k < state->records[row].count) {
+        const card_play_record* marked = w.marks[place] ? card_place_record(state, place) : nullptr;
+        if (marked) {
             source = place;
-            q = &state->records[row].records[k];
+            q = marked;
             break;
         }
     }

@@ -11,7 +11,8 @@ enum : uint8_t { STEP_START = 1, STEP_COUNT = 2 };
 enum : uint32_t { SOUND_COUNT = 0x800452C6 };
 enum : int32_t { RESULT_RUNNING = 0, RESULT_DONE = 1, RESULT_DESTROYED = 2 };
 
-// Moves a shown number one toward a value; → whether it moved.
+// Moves a shown number one toward a value; → whether it moved. The values stay within the
+// shown byte: a record's values come from card data bytes and change only within 0 to 99.
 bool toward(uint8_t& shown, int32_t value) {
     if (shown < value) shown++;
     else if (shown > value) shown--;
