@@ -96,12 +96,7 @@ protected:
         state->stack[0] = {3, 0, 0, kind, chosen};
         state->choice.depth = 1;
     }
-    std::vector<int32_t> marked() const {
-        std::vector<int32_t> m;
-        for (int32_t i = 0; i < CARD_LIST_POSITIONS; i++)
-            if (state->work.marks[i]) m.push_back(i);
-        return m;
-    }
+    std::vector<int32_t> marked() const { return card_marked(state, CARD_LIST_POSITIONS); }
 };
 
 TEST_F(CardComputer, TheScoreCountsBothValuesAndOnceMoreEachRunOfThreeOrMoreOfASeries) {

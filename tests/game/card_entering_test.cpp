@@ -25,8 +25,11 @@ enum : int32_t { PLACE_SPACING = 0x2900, TOKEN_NUMBER = 7, PANEL_UNSET = 77 };
 
 class CardEntering : public CardActionTest {
 protected:
-    void SetUp() override {
-        CardActionTest::SetUp();
+    void SetUp() override { fresh_match(); }
+    // The game powered on again with a fresh match record and the cards below served: each
+    // case of a table starts here.
+    void fresh_match() {
+        new_match();
         // Card numbers 1 to 6 are of categories 1 to 6 with values 10 and 20; card 7 is the
         // token, of category 3 with values 25 and 35.
         std::vector<std::pair<int32_t, card_data_bytes>> cards;
@@ -92,7 +95,7 @@ TEST_F(CardEntering, ATokenTakesThePlaySerialAndCountsOnlyWhenItHasArrived) {
         int16_t slot;
     } cases[] = {{79, 0, 0, 80}, {80, 1, 2, 81}, {85, 0, 5, 86}};
     for (const auto& c : cases) {
-        SetUp();
+        fresh_match();
         row(c.side, c.before);
         stack({{(uint8_t)c.side, 9}});
         start(c.code);
@@ -110,7 +113,6 @@ TEST_F(CardEntering, ATokenTakesThePlaySerialAndCountsOnlyWhenItHasArrived) {
         EXPECT_EQ(r.serial, 30) << c.code;
         EXPECT_EQ(state->play_serial, 31) << c.code;
         expect_at_place(c.side, c.before, "the token's place after the row's last record");
-        TearDown();
     }
 }
 
@@ -126,7 +128,7 @@ TEST_F(CardEntering, TheChosenHandCardLeavesTheHandInOrderAndArrivesAtTheRowsEnd
         {0, card_growing_cards[0] + 1, 40, 40, "a growing card grows by its rule: 20 for each of the 2 records"},
     };
     for (const auto& c : cases) {
-        SetUp();
+        fresh_match();
         row(c.side, 2);
         hand(c.side, {1, 3, c.number, 5});
         int16_t chosen = state->players[c.side].hand[2];
@@ -153,7 +155,6 @@ TEST_F(CardEntering, TheChosenHandCardLeavesTheHandInOrderAndArrivesAtTheRowsEnd
         EXPECT_EQ(screen->cards[c.side * CARD_RECORDS_PER_SIDE + 2].left_number, c.first) << c.what;
         EXPECT_EQ(state->play_serial, 31) << c.what;
         expect_at_place(c.side, 2, c.what);
-        TearDown();
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(CardEntering, ANewCardIsMarkedForTheStackEntriesBelowTheTopThatCoverIt) {
         {{{0, 5}, {0, 7}, {0, 9}}, {1, 1, 0}, "kinds 5 (not 2) and 7 (not 4)"},
     };
     for (const auto& c : cases) {
-        SetUp();
+        fresh_match();
         stack(c.stack);
         start(79);
         frame();
@@ -197,7 +198,6 @@ TEST_F(CardEntering, ANewCardIsMarkedForTheStackEntriesBelowTheTopThatCoverIt) {
         EXPECT_EQ(sprite.icons[0], c.want[0]) << c.what;
         EXPECT_EQ(sprite.icons[1], c.want[1]) << c.what;
         EXPECT_EQ(sprite.icons[2], c.want[2]) << c.what;
-        TearDown();
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(CardEntering, AFullRowTakesNoSeventhRecord) {
         const char* what;
     } cases[] = {{79, "a token"}, {86, "the chosen hand card"}, {87, "a copy"}};
     for (const auto& c : cases) {
-        SetUp();
+        fresh_match();
         row(0, 6);
         row(1, 1);
         hand(0, {1, 2});
@@ -273,7 +273,6 @@ TEST_F(CardEntering, AFullRowTakesNoSeventhRecord) {
             for (int32_t n = 0; n < 60 && state->action_status == CARD_STATUS_ACTION; n++) frame();
             EXPECT_EQ(state->records[1].count, 1) << "the source keeps its place after a refused copy";
         }
-        TearDown();
     }
 }
 

@@ -66,12 +66,7 @@ protected:
         memset(state->work.choice_flags, 0, sizeof state->work.choice_flags);
         for (int32_t p : positions) state->work.choice_flags[p] = 1;
     }
-    std::vector<int32_t> marked() const {
-        std::vector<int32_t> m;
-        for (int32_t i = 0; i < CARD_LIST_POSITIONS; i++)
-            if (state->work.marks[i]) m.push_back(i);
-        return m;
-    }
+    std::vector<int32_t> marked() const { return card_marked(state, CARD_LIST_POSITIONS); }
 };
 
 TEST_F(CardPicks, TheComputerPutsUpToSixAffordableCardsOnTheTablePayingEachInTurn) {

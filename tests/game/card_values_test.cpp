@@ -52,12 +52,7 @@ protected:
         return -1;
     }
     int32_t sounds(uint32_t id) { return (int32_t)std::count(recorded_sounds().begin(), recorded_sounds().end(), id); }
-    std::vector<int32_t> marked() const {
-        std::vector<int32_t> places;
-        for (int32_t p = 0; p < CARD_RECORD_PLACES; p++)
-            if (state->work.marks[p]) places.push_back(p);
-        return places;
-    }
+    std::vector<int32_t> marked() const { return card_marked(state, CARD_RECORD_PLACES); }
 };
 
 TEST_F(CardValues, AValueChangeMovesTheMarkedRecordsValuesOneAFrameWithin0To99) {
