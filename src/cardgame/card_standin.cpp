@@ -2,14 +2,12 @@
 #include "src/cardgame/card_standin.h"
 
 #include "runtime/core/game_sections.h"
-#include "src/main/standin_calls.h"
 
 namespace {
 
 constexpr card_standin_record initial_standin() {
     card_standin_record r{};
     for (int32_t& result : r.results) result = 1;
-    r.check_hand_position = -1;
     return r;
 }
 
@@ -31,8 +29,4 @@ int32_t card_standin_step(card_battle_state* state) {
     if (code > CARD_ACTION_LAST) return 1;
     if (card_standin.sets_selection[code]) state->work.selection_result = card_standin.selections[code];
     return card_standin.results[code];
-}
-
-void card_standin_flow(const char* name) {
-    standin_call(name);
 }

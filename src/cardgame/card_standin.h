@@ -1,8 +1,7 @@
 // What the card battle's stand-in handlers do: a per-frame stand-in records the action code
 // that runs and finishes at once with the result set for that code (1 unless a test sets
-// another), optionally leaving a set selection result; card_check_hand and the match record's
-// evaluation slot (card_eval_combo) answer with the results set here. Each group's file is
-// replaced whole when it is built.
+// another), optionally leaving a set selection result. Each group's file is replaced whole when
+// it is built.
 #pragma once
 #include <cstdint>
 
@@ -16,16 +15,11 @@ struct card_standin_record {
     uint8_t sets_selection[CARD_ACTION_LAST + 1];
     uint8_t codes[CARD_STANDIN_LOG]; // the codes whose per-frame stand-in ran, in order
     uint32_t code_count;
-    int32_t combo_scores[CARD_RECORDS_PER_SIDE]; // card_eval_combo for side 1 with place 6 + k left out (mask 1 << k)
     int32_t open_args[2];    // the arguments of the last entry stand-in
     // Set by tests: run by every entry stand-in, and by every per-frame stand-in before it
     // finishes, to act as the handler would.
     void (*on_open)(card_battle_state* state);
     void (*on_step)(card_battle_state* state);
-    // card_check_hand: the side-1 hand position it marks and plays (-1: it passes), and the
-    // chosen value it gives the stack entry being prepared.
-    int32_t check_hand_position;
-    uint8_t check_hand_chosen;
 };
 extern card_standin_record card_standin;
 
@@ -33,5 +27,3 @@ extern card_standin_record card_standin;
 void card_standin_open(card_battle_state* state, int32_t a, int32_t b);
 // The per-frame stand-in of the running action code.
 int32_t card_standin_step(card_battle_state* state);
-// Counts a call of a stand-in that is not an action handler (card_check_hand) under its name.
-void card_standin_flow(const char* name);

@@ -4,24 +4,10 @@
 
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80083F48.h"
+#include "src/cardgame/cardgame_8009F998.h"
 #include "src/main/draw_objects.h"
 
 namespace {
-
-// Whether a play record of a side is a target of a card kind played by the acting side.
-bool is_target(card_screen* screen, int32_t kind, int32_t record_side, int32_t acting, int16_t slot) {
-    switch (kind) {
-    case 1: return record_side == acting;
-    case 2: return record_side != acting;
-    case 3: return true;
-    case 4: return screen->card_screen_card_code(screen, slot) != 1;
-    case 5: return screen->card_screen_card_code(screen, slot) != 2;
-    case 6: return screen->card_screen_card_code(screen, slot) == 3;
-    case 7: return screen->card_screen_card_code(screen, slot) != 4;
-    case 8: return screen->card_screen_card_code(screen, slot) == 6;
-    default: return false;
-    }
-}
 
 // The undealt cards of a side's deck, as a range of its deck list.
 int32_t deck_end(const card_battle_player& p) {
@@ -79,7 +65,7 @@ int32_t card_fail_test(card_battle_state* state, card_screen* screen, int32_t co
         for (int32_t side = 0; side < CARD_SIDES; side++) {
             const card_side_records& rs = state->records[side];
             for (int32_t k = 0; k < rs.count && k < CARD_RECORDS_PER_SIDE; k++)
-                if (is_target(screen, kind, side, acting, rs.records[k].slot)) return 0;
+                if (card_kind_targets(screen, kind, side, acting, rs.records[k].slot)) return 0;
         }
         return 1;
     }

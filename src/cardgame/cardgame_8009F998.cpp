@@ -86,14 +86,6 @@ void pass(card_battle_state* state, card_screen* screen, int32_t side) {
 // A pass can only stand when the chooser opens at depth 0, so it is the other side's.
 int32_t passed_side(const card_battle_state* state) { return state->choice.chooser ^ 1; }
 
-bool place_has_record(const card_battle_state* state, int32_t place) {
-    return place % CARD_RECORDS_PER_SIDE < state->records[place / CARD_RECORDS_PER_SIDE].count;
-}
-
-const card_play_record& place_record(const card_battle_state* state, int32_t place) {
-    return state->records[place / CARD_RECORDS_PER_SIDE].records[place % CARD_RECORDS_PER_SIDE];
-}
-
 void choose_side1(card_battle_state* state, card_screen* screen) {
     auto& c = state->choice;
     card_order_hand(state);
@@ -141,24 +133,44 @@ int32_t card_take_selected(card_battle_state* state) {
     return card_table_field(index, CARD_FIELD_PLAY_CODE, 0);
 }
 
+const card_play_record* card_place_record(const card_battle_state* state, int32_t place) {
+    if (place < 0 || place >= CARD_RECORD_PLACES) return nullptr;
+    const card_side_records& rs = state->records[place / CARD_RECORDS_PER_SIDE];
+    int32_t k = place % CARD_RECORDS_PER_SIDE;
+    return k < rs.count ? &rs.records[k] : nullptr;
+}
+
+card_play_record* card_place_record(card_battle_state* state, int32_t place) {
+    return const_cast<card_play_record*>(card_place_record(static_cast<const card_battle_state*>(state), place));
+}
+
+bool card_kind_targets(int32_t kind, int32_t row, int32_t side, int32_t category) {
+    switch (kind) {
+    case 1: return row == side;
+    case 2: return row != side;
+    case 3: return true;
+    case 4: return category != 1;
+    case 5: return category != 2;
+    case 6: return category == 3;
+    case 7: return category != 4;
+    case 8: return category == 6;
+    default: return false;
+    }
+}
+
+bool card_kind_targets(card_screen* screen, int32_t kind, int32_t row, int32_t side, int32_t slot) {
+    bool by_category = kind >= 4 && kind <= 8;
+    return card_kind_targets(kind, row, side, by_category ? screen->card_screen_card_code(screen, slot) : 0);
+}
+
+// The entries of the choice phase read the rows from side 1's view: kind 1 covers side 1's row.
 bool card_entry_targets(const card_battle_state* state, card_screen* screen, const card_stack_entry& entry, int32_t place) {
     if (place < 0 || place >= CARD_RECORD_PLACES) return false;
     if (entry.kind == 3) return true;
-    if (!place_has_record(state, place)) return false;
-    int32_t side = place / CARD_RECORDS_PER_SIDE;
-    const card_play_record& r = place_record(state, place);
-    auto category = [&] { return screen->card_screen_card_code(screen, r.slot); };
-    switch (entry.kind) {
-    case 0: return (uint8_t)r.serial == entry.chosen;
-    case 1: return side == 1;
-    case 2: return side == 0;
-    case 4: return category() != 1;
-    case 5: return category() != 2;
-    case 6: return category() == 3;
-    case 7: return category() != 4;
-    case 8: return category() == 6;
-    default: return false;
-    }
+    const card_play_record* r = card_place_record(state, place);
+    if (!r) return false;
+    if (entry.kind == 0) return (uint8_t)r->serial == entry.chosen;
+    return card_kind_targets(screen, entry.kind, place / CARD_RECORDS_PER_SIDE, 1, r->slot);
 }
 
 void card_mark_targets(card_battle_state* state, card_screen* screen) {
@@ -191,14 +203,16 @@ void card_record_play(card_battle_state* state, int32_t side, int32_t slot) {
 void card_play_selected(card_battle_state* state, int32_t side) {
     card_battle_player& p = state->players[side];
     card_side_records& rs = state->records[side];
-    const uint8_t* flags = state->work.choice_flags;
+    // The hand cards chosen for the table are those marked: by the player's card list or by the
+    // computer's selection.
+    const uint8_t* marked = state->work.marks;
     rs.count = 0;
     for (int32_t i = 0; i < p.hand_count && i < CARD_LIST_POSITIONS; i++) {
-        if (flags[i] && rs.count < state->work.selection_count && rs.count < CARD_RECORDS_PER_SIDE)
+        if (marked[i] && rs.count < state->work.selection_count && rs.count < CARD_RECORDS_PER_SIDE)
             card_record_play_at(state, side, p.hand[i], rs.count++);
     }
     for (int32_t i = std::min<int32_t>(p.hand_count, CARD_LIST_POSITIONS) - 1; i >= 0; i--) {
-        if (!flags[i]) continue;
+        if (!marked[i]) continue;
         for (int32_t k = i; k < p.hand_count - 1; k++) p.hand[k] = p.hand[k + 1];
         p.hand_count--;
     }

@@ -122,18 +122,19 @@ void card_grow_value(card_battle_state* state, card_play_record* record, int32_t
     record->second_value = grow_clamp(record->second_modifier + amount);
 }
 
+void card_grow_record(card_battle_state* state, card_play_record* record, int32_t side) {
+    int32_t index = card_index(state, record->slot);
+    for (int32_t n = 0; n < CARD_GROWING_CARDS; n++)
+        if (index == card_growing_cards[n]) card_grow_value(state, record, side, n);
+}
+
 int32_t card_grow_values(card_battle_state* state, card_screen*) {
     int32_t any = 0;
     for (int32_t side = 0; side < CARD_SIDES; side++) {
         int32_t count = record_count(state, side);
         if (count == 0) continue;
         any = 1;
-        for (int32_t k = 0; k < count; k++) {
-            card_play_record& r = state->records[side].records[k];
-            int32_t index = card_index(state, r.slot);
-            for (int32_t n = 0; n < CARD_GROWING_CARDS; n++)
-                if (index == card_growing_cards[n]) card_grow_value(state, &r, side, n);
-        }
+        for (int32_t k = 0; k < count; k++) card_grow_record(state, &state->records[side].records[k], side);
     }
     return any;
 }

@@ -7,6 +7,8 @@
 
 // Recomputes one play record of a side as growing card n (0 to 4) of card_growing_cards.
 void card_grow_value(card_battle_state* state, card_play_record* record, int32_t side, int32_t n);
+// Recomputes a side's play record by the rule of its card when that is one of card_growing_cards.
+void card_grow_record(card_battle_state* state, card_play_record* record, int32_t side);
 // Sums a side's play-record values into its first and second totals.
 void card_side_totals(card_battle_state* state, int32_t side);
 // The next series on a side's table from list position start (its records by card index): its

@@ -1,5 +1,5 @@
 // The choice phase of the card battle, walked through the turn step with the question, the card
-// list and the play confirmation answered on the pad and the computer's choice by its stand-in,
+// list and the play confirmation answered on the pad and the computer choosing by its plan,
 // and the card zones it uses: taking a card from the hand, the targets of a stack entry, the play
 // records, sorting and shuffling.
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
-#include "src/cardgame/card_standin.h"
 #include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/cardgame/cardgame_8009F998.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
@@ -62,6 +61,11 @@ protected:
             state->slot_map[slot] = card;
             p.hand[p.hand_count++] = slot;
         }
+    }
+    // The plan groups of side 1's hand cards, in hand order: in the first choice phase it opens
+    // with a card of group 1 and answers a card of its counter list from its first group-4 card on.
+    void plan_groups(const std::vector<uint8_t>& groups) {
+        for (size_t i = 0; i < groups.size(); i++) state->plan[i].group = groups[i];
     }
     // Command state 5 begins with the opener, every hand card usable.
     void begin(uint8_t opener) {
@@ -123,7 +127,10 @@ TEST_F(CardChoice, TheOpenerChoosesAtDepths0And2AndTheStackResolvesAtDepth3) {
         SetUp();
         hand(0, {CARD_PLAY_115, CARD_PLAY_115, CARD_PLAY_115});
         hand(1, {CARD_PLAY_115, CARD_PLAY_115, CARD_PLAY_115});
-        card_standin.check_hand_position = 0;
+        // The computer opens with its group-1 card and answers the player's card with a group-4 one.
+        plan_groups({1, 4, 4});
+        state->counter_list[0] = CARD_PLAY_115;
+        state->counter_list[1] = 255;
         begin(opener);
         std::vector<std::pair<int32_t, int32_t>> walk; // (depth, side) of every choice
         uint8_t last = 0;
@@ -173,7 +180,7 @@ TEST_F(CardChoice, TwoPassesInARowEndThePhaseEachWaiting20FramesAndShowingItsLab
         hand(0, {CARD_PLAY_115});
         hand(1, {CARD_PLAY_115});
         answer_no = true;
-        card_standin.check_hand_position = -1;
+        plan_groups({0}); // the computer has no card to open with
         begin(c.opener);
         std::vector<int32_t> labels;      // the side whose label opened, per pass
         std::vector<int32_t> waits;       // frames spent waiting after each pass
@@ -213,7 +220,7 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     hand(0, {CARD_PLAY_115});
     hand(1, {CARD_PLAY_115});
     answer_no = true;
-    card_standin.check_hand_position = 0;
+    plan_groups({1}); // the computer opens with its card
     begin(0);
     ASSERT_GE(run_until([&] { return state->choice.state == 11; }), 0);
     EXPECT_EQ(screen->panels[0].label_state, CARD_RECORD_OPENING);
@@ -228,7 +235,7 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     SetUp();
     hand(0, {CARD_PLAY_115});
     hand(1, {CARD_PLAY_115});
-    card_standin.check_hand_position = -1;
+    plan_groups({0}); // the computer has no card to open with
     list_cancel = true;
     begin(1);
     ASSERT_GE(run_until([&] { return state->choice.state == 11; }), 0);
@@ -335,18 +342,18 @@ TEST_F(CardChoice, AStackEntryMarksThePlacesItsKindMayActOn) {
     }
 }
 
-TEST_F(CardChoice, PlayingTheSelectionKeepsAtMostTheCountAsRecordsButRemovesEveryFlaggedCard) {
+TEST_F(CardChoice, PlayingTheSelectionKeepsAtMostTheCountAsRecordsButRemovesEveryMarkedCard) {
     card_data_serve({{101, {5, 10, 20}}, {102, {5, 11, 21}}, {103, {5, 12, 22}}, {104, {5, 13, 23}},
                      {105, {5, 14, 24}}, {106, {5, 15, 25}}, {107, {5, 16, 26}}, {108, {5, 17, 27}}});
     struct {
         uint8_t count;
-        std::vector<int32_t> flagged;
+        std::vector<int32_t> marked;
         std::vector<int16_t> recorded; // hand positions
         std::vector<int16_t> left;
         const char* what;
     } cases[] = {
-        {3, {0, 2, 3, 5, 7}, {0, 2, 3}, {1, 4, 6}, "five flagged, three kept"},
-        {6, {1, 6}, {1, 6}, {0, 2, 3, 4, 5, 7}, "fewer flagged than the count"},
+        {3, {0, 2, 3, 5, 7}, {0, 2, 3}, {1, 4, 6}, "five marked, three kept"},
+        {6, {1, 6}, {1, 6}, {0, 2, 3, 4, 5, 7}, "fewer marked than the count"},
         {0, {4}, {}, {0, 1, 2, 3, 5, 6, 7}, "a count of 0"},
     };
     for (const auto& c : cases) {
@@ -356,8 +363,14 @@ TEST_F(CardChoice, PlayingTheSelectionKeepsAtMostTheCountAsRecordsButRemovesEver
             p.hand[i] = (int16_t)(CARD_SIDE1_FIRST_SLOT + i);
             state->slot_map[CARD_SIDE1_FIRST_SLOT + i] = (int16_t)(100 + i);
         }
-        memset(state->work.choice_flags, 0, sizeof state->work.choice_flags);
-        for (int32_t f : c.flagged) state->work.choice_flags[f] = 1;
+        // As the card list leaves them: the marked cards lose their choice flags, the others
+        // keep theirs.
+        memset(state->work.marks, 0, sizeof state->work.marks);
+        memset(state->work.choice_flags, 1, sizeof state->work.choice_flags);
+        for (int32_t m : c.marked) {
+            state->work.marks[m] = 1;
+            state->work.choice_flags[m] = 0;
+        }
         state->work.selection_count = c.count;
         state->records[1].count = 4;
         state->play_serial = 10;

@@ -85,12 +85,7 @@ protected:
             p.deck_position = (int16_t)(CARD_DECK_CARDS - n);
         }
     }
-    std::vector<int32_t> marked() const {
-        std::vector<int32_t> places;
-        for (int32_t i = 0; i < 15; i++)
-            if (state->work.marks[i]) places.push_back(i);
-        return places;
-    }
+    std::vector<int32_t> marked() const { return card_marked(state, 15); }
 
     uint16_t last_held = 0;
 };

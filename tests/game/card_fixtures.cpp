@@ -77,7 +77,14 @@ int32_t card_turn_frames(card_battle_state* state, int32_t frames) {
     return -1;
 }
 
-void CardMatchTest::SetUp() {
+std::vector<int32_t> card_marked(const card_battle_state* state, int32_t count) {
+    std::vector<int32_t> positions;
+    for (int32_t i = 0; i < count && i < CARD_LIST_POSITIONS; i++)
+        if (state->work.marks[i]) positions.push_back(i);
+    return positions;
+}
+
+void CardMatchTest::new_match() {
     card_power_on();
     card_text_files_serve();
     state = card_match_new();

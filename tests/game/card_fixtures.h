@@ -37,11 +37,17 @@ void card_pad(uint16_t held, uint16_t previous = 0);
 // 0) in which it returned non-zero, or -1.
 int32_t card_turn_frames(card_battle_state* state, int32_t frames);
 
+// The positions among the first count of the action work's marks that are set, in order.
+std::vector<int32_t> card_marked(const card_battle_state* state, int32_t count);
+
 // A test on a fresh match record and its screen, with CARDGAME loaded again afterwards.
 class CardMatchTest : public ::testing::Test {
 protected:
-    void SetUp() override;
+    void SetUp() override { new_match(); }
     void TearDown() override { card_power_on(); }
+    // The game powered on again with a fresh match record and its screen (for each case of a
+    // table that needs its own).
+    void new_match();
 
     card_battle_state* state = nullptr;
     card_screen* screen = nullptr;

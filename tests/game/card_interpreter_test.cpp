@@ -167,19 +167,23 @@ TEST_F(CardInterpreter, TheSidesAreFixedBeforeTheEntryRuns) {
 }
 
 TEST_F(CardInterpreter, TheComputerGivesUpTheRecordWhoseLossLeavesItStrongest) {
+    // Side 1's six records of card 1 (no series value), each value given twice, so its score
+    // without place k is the sum of the others.
     struct {
-        int32_t scores[6];
+        int16_t values[6];
         int32_t want; // -1: nothing marked, the selection unchanged
         const char* what;
     } cases[] = {
         {{0, 0, 0, 0, 0, 0}, -1, "no score above 0"},
-        {{-5, 0, -1, 0, 0, 0}, -1, "only negative scores"},
-        {{0, 5, 5, 9, 0, 3}, 9, "the best place"},
-        {{4, 4, 2, 0, 0, 0}, 6, "the first of equal scores"},
+        {{-1, -1, -1, -1, -1, -1}, -1, "only negative scores"},
+        {{10, 5, 5, 1, 10, 7}, 9, "the best place"},
+        {{2, 2, 4, 9, 9, 9}, 6, "the first of equal scores"},
     };
     for (const auto& c : cases) {
         stack_of({1});
-        memcpy(card_standin.combo_scores, c.scores, sizeof c.scores);
+        card_side_records& rs = state->records[1];
+        rs.count = CARD_RECORDS_PER_SIDE;
+        for (int32_t k = 0; k < CARD_RECORDS_PER_SIDE; k++) rs.records[k] = {0, 0, 0, c.values[k], c.values[k], 1, 0};
         memset(state->work.marks, 1, sizeof state->work.marks);
         state->work.selection_result = 77;
         start(174);
@@ -224,10 +228,21 @@ TEST_F(CardInterpreter, CounterCodesStepTheirSidesCounters) {
     } cases[] = {{30, 0, 0, 1}, {31, 0, 1, 1}, {33, 0, 2, 2}, {35, 0, 4, 1}, {36, 1, 0, -2}, {40, 1, 4, -2}};
     stack_of({0});
     for (const auto& c : cases) {
+        for (card_battle_player& p : state->players) memset(p.counters, 50, sizeof p.counters);
         start(c.code);
-        EXPECT_EQ(card_standin.open_args[0], c.amount) << c.code;
-        EXPECT_EQ(card_standin.open_args[1], 30) << c.code;
+        int32_t frames = 1;
+        while (state->action_status == CARD_STATUS_ACTION && frames < 200) {
+            card_run_action(state, screen);
+            frames++;
+        }
         EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << c.code;
+        // One step in the middle of each period of 30 frames and one more, then the end.
+        int32_t steps = c.amount < 0 ? -c.amount : c.amount;
+        EXPECT_EQ(frames, 31 * steps + 1) << c.code;
+        for (int32_t side = 0; side < CARD_SIDES; side++)
+            for (int32_t n = 0; n < CARD_COUNTERS; n++)
+                EXPECT_EQ(state->players[side].counters[n], side == c.side && n == c.counter ? 50 + c.amount : 50)
+                    << c.code << ": side " << side << " counter " << n;
     }
 }
 

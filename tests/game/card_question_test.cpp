@@ -442,4 +442,48 @@ TEST_F(CardList, TheMenuButtonTakesTheListDownAndBringsTheSameListBack) {
     ASSERT_TRUE(asked());
 }
 
+TEST_F(CardList, TheSetPhasePutsTheCardsMarkedOnBothSidesOnTheTable) {
+    state->current_command = 6;
+    state->command_substep = 0;
+    state->next_command = 0;
+    state->action_status = CARD_STATUS_COMMAND;
+    state->players[1].side = 1;
+    hand(0, std::vector<int32_t>(4, NUMBERED_5_COST_0)); // slots 0-3
+    // Side 1's slots 40-44 with their plan (group, priority): 40 (2, 0), 41 (1, 3), 42 (5, 0),
+    // 43 (1, 1) and 44 (3, 0); 43 cannot be used in the set phase and 42 is kept back.
+    hand(1, {NUMBERED_5_COST_0, NUMBERED_5_COST_0, NUMBERED_5_COST_0, CLASS_2, NUMBERED_5_COST_0});
+    state->plan[0] = {2, 0, 0};
+    state->plan[1] = {1, 0, 3};
+    state->plan[2] = {5, 0, 0};
+    state->plan[3] = {1, 0, 1};
+    state->plan[4] = {3, 0, 0};
+    frame(); // the set phase starts the player's card list
+    ASSERT_TRUE(choosing());
+    mark_at(1);
+    mark_at(3);
+    press(PAD_SQUARE);
+    ASSERT_TRUE(asked());
+    for (int32_t n = 0; n < 20; n++) frame(); // the answer is read from count 18 on
+    frame(PAD_CIRCLE);
+    ASSERT_TRUE(until([&] { return state->command_substep >= 4; }));
+
+    struct {
+        std::vector<int16_t> recorded, left; // card slots
+        int16_t first_total, second_total;
+    } sides[] = {
+        {{1, 3}, {0, 2}, 6, 8},
+        {{41, 40, 44}, {43, 42}, 9, 12}, // in the hand's order by plan
+    };
+    for (int32_t side = 0; side < 2; side++) {
+        const card_side_records& rs = state->records[side];
+        std::vector<int16_t> recorded;
+        for (int32_t k = 0; k < rs.count; k++) recorded.push_back(rs.records[k].slot);
+        EXPECT_EQ(recorded, sides[side].recorded) << "side " << side;
+        const card_battle_player& p = state->players[side];
+        EXPECT_EQ(std::vector<int16_t>(p.hand, p.hand + p.hand_count), sides[side].left) << "side " << side;
+        EXPECT_EQ(p.first_total, sides[side].first_total) << "side " << side;
+        EXPECT_EQ(p.second_total, sides[side].second_total) << "side " << side;
+    }
+}
+
 } // namespace
