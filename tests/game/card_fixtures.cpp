@@ -6,12 +6,15 @@
 #include "game/battle_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "runtime/psyq/vsync.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/draw_objects.h"
+#include "src/main/cdload.h"
 #include "src/main/gfx.h"
+#include "src/main/heap.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "support/game_disc.h"
@@ -20,7 +23,7 @@
 
 namespace {
 
-enum : int32_t { CARDGAME_FILE = 353 };
+enum : int32_t { CARDGAME_FILE = 353, STCRDDEK_FILE = 458 };
 
 } // namespace
 
@@ -107,4 +110,40 @@ void CardActionTest::hand(int32_t side, const std::vector<int32_t>& numbers) {
         state->slot_map[slot] = (int16_t)(number - 1);
         p.hand[p.hand_count++] = slot;
     }
+}
+
+void deck_editor_power_on() {
+    overlay_snapshot();
+    game_power_on();
+    overlay_load(1, STCRDDEK_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+    pad_controller& pad = pad_state.controllers[0];
+    pad_state.pad_reset_map(0);
+    pad.pressed = pad.held = pad.repeat = 0;
+    gfx_module.frame_ticks = 1;
+}
+
+void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards) {
+    battle_file_serve(1602, entry_file({tim_build({2, false, 4, 4, 0, 7})}));
+    std::vector<sprite_frame> frames;
+    for (int32_t id = 0; id < 100; id++) frames.push_back({(uint8_t)id, 0, -1, {{0, 0, 0}}});
+    battle_file_serve(1598, entry_file({sprite_bank_build({{0, 0, 4, 4, 0, 0, 0}}, frames)}));
+    for (int32_t k = 0; k < CARD_FILES; k++) battle_file_serve(CARD_FILE_FIRST + k, card_file_build(k, cards));
+    battle_file_serve(1905, entry_file({tim_build({2, false, 4, 4, 0, 8})}));
+    battle_file_serve(1904, entry_file({sprite_bank_build({{0, 0, 4, 4, 0, 0, 0}}, frames)}));
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
+    for (int32_t file : {22, 29, 50, 134}) battle_file_serve(file + records_language, string_table(entries));
+}
+
+task_object* card_screen_frame(task_object* root, uint16_t pressed, uint16_t held, uint16_t repeat) {
+    gfx_module.gfx_install_vsync_callback(); // a frame ends on the vsync that shows it
+    pad_controller& pad = pad_state.controllers[0];
+    pad.pressed = pressed;
+    pad.held = (uint16_t)(held | pressed);
+    pad.repeat = (uint16_t)(repeat | pressed);
+    root = heap_objects.task_run(root);
+    gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(root));
+    cdload_module.cdload_service();
+    vsync_reset();
+    return root;
 }

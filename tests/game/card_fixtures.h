@@ -12,6 +12,7 @@
 
 struct card_battle_state;
 struct card_screen;
+struct task_object;
 
 // The game as at start-up with CARDGAME loaded as the current tier-1 overlay.
 void card_power_on();
@@ -36,6 +37,19 @@ void card_pad(uint16_t held, uint16_t previous = 0);
 // Runs the turn step for frames frames with frame ticks of 1 and no button; → the frame (from
 // 0) in which it returned non-zero, or -1.
 int32_t card_turn_frames(card_battle_state* state, int32_t frames);
+
+// The game as at start-up with STCRDDEK, the deck editor, loaded as the current tier-1 overlay.
+void deck_editor_power_on();
+
+// Serves the deck editor's files: the sprite sheet (file 1602) and its frame table (file 1598,
+// every frame the screens draw one small part), the five card data files with the named cards'
+// data bytes, the keyboard's picture and frame table (files 1905 and 1904), and the text files
+// 22, 29, 50 and 134 (each plus the language) of 120 entries, entry n reading "T<n>".
+void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards);
+
+// One frame of a task tree as the game's frame loop runs it, port 0's buttons newly pressed,
+// held and repeating as given; → the root (null once it has ended).
+task_object* card_screen_frame(task_object* root, uint16_t pressed = 0, uint16_t held = 0, uint16_t repeat = 0);
 
 // A test on a fresh match record and its screen, with CARDGAME loaded again afterwards.
 class CardMatchTest : public ::testing::Test {
