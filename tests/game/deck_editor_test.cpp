@@ -12,6 +12,9 @@
 #include "game/overlay_functions.h"
 #include "game/sound_recorder.h"
 #include "port/game/patches.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/overlay.h"
+#include "src/cardgame/cardgame_80095E58.h"
 #include "src/main/fade.h"
 #include "src/main/gamestate.h"
 #include "src/main/message.h"
@@ -20,6 +23,9 @@
 #include "src/stcrddek/stcrddek_800831F0.h"
 #include "src/stcrddek/stcrddek_80086664.h"
 #include "src/stcrddek/stcrddek_80088B34.h"
+#include "src/screens/keyboard.h"
+#include "src/screens/scroll_bar.h"
+#include "src/screens/slide.h"
 
 namespace {
 
@@ -33,6 +39,10 @@ const overlay_function deck_editor_functions[] = {
     {0x80089354, fn(deck_edit_step)},     {0x80089E98, fn(deck_edit_task)},     {0x8008A0B8, fn(deck_edit_new)},
     {0x8008A100, fn(stcrddek_load_files)}, {0x8008A21C, fn(stcrddek_files_pending)},
     {0x8008A2D8, fn(window_anim_start)},  {0x8008A36C, fn(window_anim_step)},
+    // The shared scroll bar and slide.
+    {0x80088874, fn(scrollbar_set_frame)}, {0x80088880, fn(scrollbar_set_range)}, {0x80088894, fn(scrollbar_set_count)},
+    {0x800888A8, fn(scrollbar_set_pos)},  {0x800888B0, fn(scrollbar_task)},     {0x80088AC8, fn(stcrddek_scrollbar_new)},
+    {0x8008A3D8, fn(slide_start)},        {0x8008A418, fn(slide_step)},
 };
 
 enum : uint16_t { UP = 1 << 4, DOWN = 1 << 6, CONFIRM = 1 << 13, CANCEL = 1 << 14 };
@@ -44,7 +54,7 @@ enum : uint32_t {
     SOUND_OPEN = 0x40019,
     SOUND_CLOSE = 0x4001A,
 };
-enum : int32_t { PREVIOUS_MAP = 0x0123, SCENE_PARAM = 5, NORMAL = 0, FAST = 1 };
+enum : int32_t { PREVIOUS_MAP = 0x0123, SCENE_PARAM = 5, NORMAL = 0, FAST = 1, CARDGAME_FILE = 353 };
 
 // Cards 1 to 6 are of kinds 1 to 6, card 7 has the kind byte 9, card 70 (in the second file)
 // is of kind 3 and card 316 (past the editor's tables) of kind 1.
@@ -330,6 +340,63 @@ TEST_F(DeckEditor, AfterEditingTheRowsOpenAgainOneByOneWithRecountedKinds) {
     EXPECT_EQ(editor()->kind_counts[1][0], 20);
     EXPECT_EQ(editor()->kind_counts[1][1], 20);
     EXPECT_EQ(editor()->deck_cursor, 1) << "the cursor stays on the edited deck";
+}
+
+// The name the keyboard hands back, in place of what the player typed.
+std::string typed_name;
+void take_typed_name(task_object*, uint8_t* out) {
+    memset(out, 0, 20);
+    memcpy(out, typed_name.data(), typed_name.size());
+}
+
+TEST_F(DeckEditor, ARenamedDeckKeepsWhatTheKeyboardGaveAndTheCardBattleShowsIt) {
+    struct {
+        const char* what;
+        std::string old_name; // the 22 stored bytes, the rest 0
+        std::string typed;
+        std::string shown;
+    } rows[] = {
+        {"a short name", "ONE", "NEW", "NEW"},
+        {"ten two-byte characters", "ONE", std::string(20, '\x82'), std::string(20, '\x82')},
+        {"a short name over an unended old name of 22 bytes", std::string(22, 'N'), "NEW", "NEW"},
+    };
+    for (const auto& r : rows) {
+        SetUp();
+        memcpy(gamestate_data.decks[1].name, r.old_name.data(), r.old_name.size());
+        gamestate_deck others[2] = {gamestate_data.decks[0], gamestate_data.decks[2]};
+        int16_t cards[GAMESTATE_DECK_CARDS];
+        memcpy(cards, gamestate_data.decks[1].cards, sizeof cards);
+        start();
+        frame(DOWN);
+        open_submenu();
+        frame(DOWN);
+        uint32_t keyboards = standin_call_count("stcrddek_keyboard_new");
+        frame(CONFIRM);
+        for (int32_t n = 0; n < 100 && editor()->task.state != 2; n++) frame();
+        ASSERT_EQ(editor()->task.state, 2) << r.what;
+        EXPECT_EQ(standin_call_count("stcrddek_keyboard_new"), keyboards + 1) << r.what;
+        auto* k = (keyboard*)place(&editor()->task, DECK_EDIT_PLACE_SUBSCREEN);
+        ASSERT_NE(k, nullptr) << r.what;
+        typed_name = r.typed;
+        k->keyboard_take_text = take_typed_name;
+        for (int32_t n = 0; n < 100 && !(editor()->task.state == 1 && editor()->task.substate == 4); n++) frame();
+        ASSERT_EQ(editor()->task.substate, 4) << r.what;
+        EXPECT_EQ(place(&editor()->task, DECK_EDIT_PLACE_SUBSCREEN), nullptr) << r.what << ": the keyboard has ended";
+        EXPECT_EQ(std::string((const char*)deck_edit_read_name(1).bytes), r.shown) << r.what;
+        EXPECT_EQ(text_of(window(row_place(1))), r.shown) << r.what;
+        EXPECT_EQ(memcmp(cards, gamestate_data.decks[1].cards, sizeof cards), 0) << r.what << ": the cards stay";
+        EXPECT_EQ(memcmp(&others[0], &gamestate_data.decks[0], sizeof others[0]), 0) << r.what << ": deck 0 stays";
+        EXPECT_EQ(memcmp(&others[1], &gamestate_data.decks[2], sizeof others[1]), 0) << r.what << ": deck 2 stays";
+
+        // The card battle's deck menu shows the stored name.
+        overlay_load(1, CARDGAME_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+        card_menu_panel* panel = card_menu_panel_new(1, 23, 80);
+        panel->task.main_fn(&panel->task, panel->task.work);
+        auto* name = (message_window*)((task_object**)panel->task.work)[0];
+        ASSERT_NE(name, nullptr) << r.what;
+        EXPECT_EQ(text_of(name), r.shown) << r.what;
+        TearDown();
+    }
 }
 
 // The kind counts of deck 1 as the recount leaves them; decks 0 and 2 hold 40 cards of kind 1.
