@@ -19,6 +19,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
+#include "src/main/records.h"
 #include "src/main/standin_calls.h"
 #include "src/stcrddek/stcrddek_800831F0.h"
 #include "src/stcrddek/stcrddek_80086664.h"
@@ -26,6 +27,8 @@
 #include "src/screens/keyboard.h"
 #include "src/screens/scroll_bar.h"
 #include "src/screens/slide.h"
+#include "support/keyboard_grids.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -342,43 +345,56 @@ TEST_F(DeckEditor, AfterEditingTheRowsOpenAgainOneByOneWithRecountedKinds) {
     EXPECT_EQ(editor()->deck_cursor, 1) << "the cursor stays on the edited deck";
 }
 
-// The name the keyboard hands back, in place of what the player typed.
-std::string typed_name;
-void take_typed_name(task_object*, uint8_t* out) {
-    memset(out, 0, 20);
-    memcpy(out, typed_name.data(), typed_name.size());
-}
-
-TEST_F(DeckEditor, ARenamedDeckKeepsWhatTheKeyboardGaveAndTheCardBattleShowsIt) {
+TEST_F(DeckEditor, ARenamedDeckKeepsTheTypedNameAndTheCardBattleShowsIt) {
+    // With language 1 the keyboard's one page is grid page 2, whose row 0 types codes 6, 7, 8,
+    // 4 and 5 (tests/support/keyboard_grids.h); the tiny font maps codes 4 to 8 to two-byte
+    // characters and the full-width blank to code 9. Typing starts at the name's first place.
+    enum : uint16_t { START = 1 << 3, RIGHT = 1 << 5 };
     struct {
         const char* what;
         std::string old_name; // the 22 stored bytes, the rest 0
-        std::string typed;
+        std::vector<uint16_t> presses;
         std::string shown;
     } rows[] = {
-        {"a short name", "ONE", "NEW", "NEW"},
-        {"ten two-byte characters", "ONE", std::string(20, '\x82'), std::string(20, '\x82')},
-        {"a short name over an unended old name of 22 bytes", std::string(22, 'N'), "NEW", "NEW"},
+        {"a character typed over the first", "\x04\x05", {CONFIRM}, "\x06\x05"},
+        {"the first character erased: the leading blank is skipped", "\x04\x05", {CANCEL}, "\x05"},
+        {"two characters typed over one", "\x04", {CONFIRM, RIGHT, CONFIRM}, "\x06\x07"},
+        {"ten characters typed into an empty name", "", std::vector<uint16_t>(10, CONFIRM), std::string(10, '\x06')},
+        {"an unended old name of 22 bytes is cut to ten characters", std::string(22, '\x05'), {},
+         std::string(10, '\x05')},
     };
     for (const auto& r : rows) {
-        SetUp();
+        deck_editor_power_on();
+        records_language = 1;
+        tiny_font_install();
+        glyph_map_main[9] = {KEYBOARD_SPACE, 9, 0};
+        glyph_map_main[10] = {GLYPH_MAP_END, 0, 0};
+        keyboard_grids_fill(&stcrddek_keyboard_grids);
+        deck_editor_files_serve(cards);
+        sound_recorder_install();
+        save_deck(0, forty(), "\x04");
+        save_deck(1, copies(2, 40));
+        save_deck(2, copies(3, 40), "\x08");
         memcpy(gamestate_data.decks[1].name, r.old_name.data(), r.old_name.size());
         gamestate_deck others[2] = {gamestate_data.decks[0], gamestate_data.decks[2]};
         int16_t cards[GAMESTATE_DECK_CARDS];
         memcpy(cards, gamestate_data.decks[1].cards, sizeof cards);
+
         start();
         frame(DOWN);
         open_submenu();
         frame(DOWN);
-        uint32_t keyboards = standin_call_count("stcrddek_keyboard_new");
         frame(CONFIRM);
         for (int32_t n = 0; n < 100 && editor()->task.state != 2; n++) frame();
         ASSERT_EQ(editor()->task.state, 2) << r.what;
-        EXPECT_EQ(standin_call_count("stcrddek_keyboard_new"), keyboards + 1) << r.what;
         auto* k = (keyboard*)place(&editor()->task, DECK_EDIT_PLACE_SUBSCREEN);
         ASSERT_NE(k, nullptr) << r.what;
-        typed_name = r.typed;
-        k->keyboard_take_text = take_typed_name;
+        for (int32_t n = 0; n < 40 && !k->input_active; n++) frame();
+        ASSERT_EQ(k->input_active, 1) << r.what;
+        for (uint16_t button : r.presses) frame(button);
+        frame(START);
+        frame(CONFIRM);
+        EXPECT_EQ(k->task.substate, KEYBOARD_FINISHED) << r.what;
         for (int32_t n = 0; n < 100 && !(editor()->task.state == 1 && editor()->task.substate == 4); n++) frame();
         ASSERT_EQ(editor()->task.substate, 4) << r.what;
         EXPECT_EQ(place(&editor()->task, DECK_EDIT_PLACE_SUBSCREEN), nullptr) << r.what << ": the keyboard has ended";
@@ -395,8 +411,8 @@ TEST_F(DeckEditor, ARenamedDeckKeepsWhatTheKeyboardGaveAndTheCardBattleShowsIt) 
         auto* name = (message_window*)((task_object**)panel->task.work)[0];
         ASSERT_NE(name, nullptr) << r.what;
         EXPECT_EQ(text_of(name), r.shown) << r.what;
-        TearDown();
     }
+    deck_editor_power_on();
 }
 
 // The kind counts of deck 1 as the recount leaves them; decks 0 and 2 hold 40 cards of kind 1.
