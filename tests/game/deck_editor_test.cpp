@@ -32,7 +32,8 @@
 
 namespace {
 
-// Every console address of the deck editor's functions built so far.
+// Every console address of the deck editor's functions built so far; the deck list screen's
+// join them when it is built.
 const overlay_function deck_editor_functions[] = {
     {0x800831F0, fn(stcrddek_scene)},     {0x800832E8, fn(stcrddek_entry)},     {0x80083314, fn(fade_start)},
     {0x8008339C, fn(fade_draw)},          {0x800834E0, fn(fade_task)},          {0x80083594, fn(stcrddek_fade_new)},
@@ -46,6 +47,11 @@ const overlay_function deck_editor_functions[] = {
     {0x80088874, fn(scrollbar_set_frame)}, {0x80088880, fn(scrollbar_set_range)}, {0x80088894, fn(scrollbar_set_count)},
     {0x800888A8, fn(scrollbar_set_pos)},  {0x800888B0, fn(scrollbar_task)},     {0x80088AC8, fn(stcrddek_scrollbar_new)},
     {0x8008A3D8, fn(slide_start)},        {0x8008A418, fn(slide_step)},
+    // The shared keyboard.
+    {0x800868E8, fn(keyboard_text)},      {0x80086AD8, fn(keyboard_windows)},   {0x80086E04, fn(keyboard_draw)},
+    {0x80087788, fn(keyboard_input)},     {0x800884E8, fn(keyboard_task)},      {0x80088628, fn(keyboard_set_mode)},
+    {0x80088634, fn(keyboard_set_text)},  {0x800886C8, fn(keyboard_take_text)}, {0x800887C8, fn(keyboard_finish)},
+    {0x800887D4, fn(stcrddek_keyboard_new)},
 };
 
 enum : uint16_t { UP = 1 << 4, DOWN = 1 << 6, CONFIRM = 1 << 13, CANCEL = 1 << 14 };
