@@ -124,12 +124,16 @@ void deck_editor_power_on() {
 
 void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards) {
     battle_file_serve(1602, entry_file({tim_build({2, false, 4, 4, 0, 7})}));
+    std::vector<sprite_part> parts;
     std::vector<sprite_frame> frames;
-    for (int32_t id = 0; id < 100; id++) frames.push_back({(uint8_t)id, 0, -1, {{0, 0, 0}}});
-    battle_file_serve(1598, entry_file({sprite_bank_build({{0, 0, 4, 4, 0, 0, 0}}, frames)}));
+    for (int16_t id = 0; id < 100; id++) {
+        parts.push_back({0, 0, (int16_t)(id + 1), 1, 0, 0, 1});
+        frames.push_back({(uint8_t)id, 0, -1, {{id, 0, 0}}});
+    }
+    battle_file_serve(1598, entry_file({sprite_bank_build(parts, frames)}));
     for (int32_t k = 0; k < CARD_FILES; k++) battle_file_serve(CARD_FILE_FIRST + k, card_file_build(k, cards));
     battle_file_serve(1905, entry_file({entry_file({tim_build({2, false, 4, 4, 0, 8})})}));
-    battle_file_serve(1904, entry_file({sprite_bank_build({{0, 0, 4, 4, 0, 0, 0}}, frames)}));
+    battle_file_serve(1904, entry_file({sprite_bank_build(parts, frames)}));
     std::vector<std::string> entries;
     for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
     for (int32_t file : {22, 29, 50, 134}) battle_file_serve(file + records_language, string_table(entries));

@@ -42,7 +42,7 @@ int32_t card_turn_frames(card_battle_state* state, int32_t frames);
 void deck_editor_power_on();
 
 // Serves the deck editor's files: the sprite sheet (file 1602) and its frame table (file 1598,
-// every frame the screens draw one small part), the five card data files with the named cards'
+// frame n one 8-bit part n + 1 pixels wide and 1 high), the five card data files with the named cards'
 // data bytes, the keyboard's picture strips and frame table (files 1905 and 1904), and the text files
 // 22, 29, 50 and 134 (each plus the language) of 120 entries, entry n reading "T<n>".
 void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards);

@@ -29,6 +29,7 @@
 #include "src/screens/slide.h"
 #include "support/keyboard_grids.h"
 #include "support/picture_builder.h"
+#include "src/main/gfx.h"
 
 namespace {
 
@@ -195,6 +196,77 @@ TEST_F(DeckEditor, ANameIsReadUpToItsFirstZeroOrItsTwentyTwoBytes) {
         start();
         EXPECT_EQ(text_of(window(row_place(0))), r.shown) << r.what;
     }
+}
+
+struct drawn {
+    int32_t frame, x, y;
+    uint16_t clut;
+};
+
+// The sprites at a depth of the screen's layer, each frame told by its part's width.
+std::vector<drawn> drawn_at(int32_t depth) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
+    std::vector<drawn> out;
+    for (const auto& p : linked_packets(layer->ot_entry(layer, depth), layer->ot_current(layer), (uint32_t)layer->length)) {
+        if ((p[0] >> 24 & 0xFC) != 0x64) continue;
+        out.push_back({(int32_t)(p[3] & 0xFFFF) - 1, (int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16), (uint16_t)(p[2] >> 16)});
+    }
+    return out;
+}
+
+TEST_F(DeckEditor, TheBackgroundDriftsEverySecondFrameAndTheHighlightBlinksUntilChosen) {
+    start();
+    deck_edit_record* e = editor();
+    gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
+    auto draw = [&] {
+        layer->clear_ot(layer);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        deck_edit_draw(e);
+    };
+    struct {
+        int32_t scroll, half_step;
+        int32_t drawn_at; // x and y of the background
+        int32_t scroll_after;
+    } drift[] = {{10, 0, 10, 10}, {10, 1, 11, 11}, {95, 1, 0, 0}, {0, 0, 0, 0}};
+    for (const auto& r : drift) {
+        e->scroll = r.scroll;
+        e->half_step = r.half_step;
+        draw();
+        std::vector<drawn> d = drawn_at(7);
+        ASSERT_EQ(d.size(), 1u) << r.scroll << " " << r.half_step;
+        EXPECT_EQ(d[0].frame, 8) << r.scroll << " " << r.half_step;
+        EXPECT_EQ(d[0].x, r.drawn_at) << r.scroll << " " << r.half_step;
+        EXPECT_EQ(d[0].y, r.drawn_at) << r.scroll << " " << r.half_step;
+        EXPECT_EQ(e->scroll, r.scroll_after) << r.scroll << " " << r.half_step;
+        EXPECT_EQ(e->half_step, 1 - r.half_step) << r.scroll << " " << r.half_step;
+    }
+    // Deck 2's highlight: frame 66 stepping through the palette rows while the deck is chosen,
+    // frame 68 on a fixed row while the sub-menu is open.
+    e->deck_cursor = 2;
+    gfx_module.clock = 0;
+    e->blink_clock = 0;
+    e->blink_step = 15;
+    std::vector<drawn> seen;
+    for (int32_t clock : {4, 5, 9, 10}) {
+        gfx_module.clock = clock;
+        draw();
+        std::vector<drawn> d = drawn_at(5);
+        ASSERT_EQ(d.size(), 1u) << clock;
+        seen.push_back(d[0]);
+    }
+    EXPECT_EQ(seen[0].frame, 66);
+    EXPECT_EQ(seen[0].x, 23);
+    EXPECT_EQ(seen[0].y, 170);
+    EXPECT_NE(seen[1].clut, seen[0].clut) << "past 4 units the step wraps from 15 to 0";
+    EXPECT_EQ(seen[2].clut, seen[1].clut) << "4 units after the step are not more than 4";
+    EXPECT_NE(seen[3].clut, seen[2].clut) << "5 units are";
+    EXPECT_EQ(e->blink_step, 1);
+    e->in_submenu = 1;
+    draw();
+    std::vector<drawn> chosen = drawn_at(5);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].frame, 68);
+    EXPECT_EQ(chosen[0].y, 170);
 }
 
 TEST_F(DeckEditor, TheDeckCursorStopsAtTheEndsSilentlyAndRepeatsWhileHeld) {
