@@ -3,7 +3,6 @@
 // loading. The deck list screen and the keyboard copy are elsewhere.
 #include "src/stcrddek/stcrddek_80088B34.h"
 
-
 #include "runtime/core/game_sections.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
