@@ -14,8 +14,8 @@
 #include "src/main/sound.h"
 #include "src/screens/keyboard.h"
 #include "src/screens/slide.h"
-#include "src/stcrddek/deck_list.h"
 #include "src/stcrddek/stcrddek_800831F0.h"
+#include "src/stcrddek/stcrddek_8008397C.h"
 
 GAME_DATA(stcrddek) stcrddek_screen_funcs_record stcrddek_screen_funcs = {
     stcrddek_load_files,

@@ -122,7 +122,7 @@ void deck_editor_power_on() {
     gfx_module.frame_ticks = 1;
 }
 
-void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards) {
+void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards, int32_t text_entries) {
     battle_file_serve(1602, entry_file({tim_build({2, false, 4, 4, 0, 7})}));
     std::vector<sprite_part> parts;
     std::vector<sprite_frame> frames;
@@ -135,7 +135,7 @@ void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_byte
     battle_file_serve(1905, entry_file({entry_file({tim_build({2, false, 4, 4, 0, 8})})}));
     battle_file_serve(1904, entry_file({sprite_bank_build(parts, frames)}));
     std::vector<std::string> entries;
-    for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
+    for (int32_t n = 0; n < text_entries; n++) entries.push_back("T" + std::to_string(n));
     for (int32_t file : {22, 29, 50, 134}) battle_file_serve(file + records_language, string_table(entries));
 }
 

@@ -44,8 +44,9 @@ void deck_editor_power_on();
 // Serves the deck editor's files: the sprite sheet (file 1602) and its frame table (file 1598,
 // frame n one 8-bit part n + 1 pixels wide and 1 high), the five card data files with the named cards'
 // data bytes, the keyboard's picture strips and frame table (files 1905 and 1904), and the text files
-// 22, 29, 50 and 134 (each plus the language) of 120 entries, entry n reading "T<n>".
-void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards);
+// 22, 29, 50 and 134 (each plus the language) of 120 entries (or as many as given), entry n
+// reading "T<n>".
+void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards, int32_t text_entries = 120);
 
 // One frame of a task tree as the game's frame loop runs it, port 0's buttons newly pressed,
 // held and repeating as given; → the root (null once it has ended).

@@ -20,8 +20,9 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/main/standin_calls.h"
 #include "src/stcrddek/stcrddek_800831F0.h"
+#include "src/stcrddek/stcrddek_800835D8.h"
+#include "src/stcrddek/stcrddek_8008397C.h"
 #include "src/stcrddek/stcrddek_80086664.h"
 #include "src/stcrddek/stcrddek_80088B34.h"
 #include "src/screens/keyboard.h"
@@ -33,8 +34,7 @@
 
 namespace {
 
-// Every console address of the deck editor's functions built so far; the deck list screen's
-// join them when it is built.
+// Every console address of the deck editor's functions.
 const overlay_function deck_editor_functions[] = {
     {0x800831F0, fn(stcrddek_scene)},     {0x800832E8, fn(stcrddek_entry)},     {0x80083314, fn(fade_start)},
     {0x8008339C, fn(fade_draw)},          {0x800834E0, fn(fade_task)},          {0x80083594, fn(stcrddek_fade_new)},
@@ -44,6 +44,12 @@ const overlay_function deck_editor_functions[] = {
     {0x80089354, fn(deck_edit_step)},     {0x80089E98, fn(deck_edit_task)},     {0x8008A0B8, fn(deck_edit_new)},
     {0x8008A100, fn(stcrddek_load_files)}, {0x8008A21C, fn(stcrddek_files_pending)},
     {0x8008A2D8, fn(window_anim_start)},  {0x8008A36C, fn(window_anim_step)},
+    // The deck list screen and its card grid.
+    {0x800835D8, fn(deck_card_draw)},     {0x800837B4, fn(deck_card_advance)}, {0x800838C4, fn(deck_card_task)},
+    {0x80083934, fn(deck_card_new)},      {0x8008397C, fn(deck_list_text)},    {0x80083D28, fn(deck_list_deck_info)},
+    {0x80084278, fn(deck_list_rows_show)}, {0x80084440, fn(deck_list_card_info)}, {0x800847C0, fn(deck_list_rebuild)},
+    {0x80084890, fn(deck_list_draw)},     {0x80085210, fn(deck_list_step)},    {0x80086574, fn(deck_list_task)},
+    {0x8008660C, fn(deck_list_new)},
     // The shared scroll bar and slide.
     {0x80088874, fn(scrollbar_set_frame)}, {0x80088880, fn(scrollbar_set_range)}, {0x80088894, fn(scrollbar_set_count)},
     {0x800888A8, fn(scrollbar_set_pos)},  {0x800888B0, fn(scrollbar_task)},     {0x80088AC8, fn(stcrddek_scrollbar_new)},
@@ -392,17 +398,22 @@ TEST_F(DeckEditor, AfterEditingTheRowsOpenAgainOneByOneWithRecountedKinds) {
     start();
     frame(DOWN);
     open_submenu();
-    uint32_t lists = standin_call_count("deck_list_new");
     frame(CONFIRM);
     for (int32_t n = 0; n < 100 && editor()->task.state != 2; n++) frame();
     ASSERT_EQ(editor()->task.state, 2);
-    EXPECT_EQ(standin_call_count("deck_list_new"), lists + 1);
+    auto* list = (deck_list_record*)place(&editor()->task, DECK_EDIT_PLACE_SUBSCREEN);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->task.main_fn, deck_list_task);
+    EXPECT_EQ(list->deck, 1);
     for (int32_t d = 0; d < DECK_EDIT_DECKS; d++) {
         EXPECT_EQ(editor()->anims[DECK_EDIT_ANIM_ROW0 + d].value, 0) << d;
         EXPECT_EQ(window(row_place(d))->visible, 0) << d;
     }
-    // What the deck list stores: deck 1 now holds 20 cards of kind 2.
+    // What the deck list stores: deck 1 now holds 20 cards of kind 2. Then the list is left.
     save_deck(1, copies(1, 20) + copies(2, 20), "ONE");
+    for (int32_t n = 0; n < 100 && list->task.substate != 5; n++) frame();
+    ASSERT_EQ(list->task.substate, 5);
+    frame(CANCEL);
     // The frame in which each row became open, from the first frame after the list ended.
     int32_t opened[3] = {-1, -1, -1};
     for (int32_t n = 0; n < 100 && editor()->task.substate != 4; n++) {
