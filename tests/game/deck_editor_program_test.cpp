@@ -1,7 +1,8 @@
-// The deck editor in a run of the program on a synthetic disc: a script puts a deck into the
-// game state and asks for the editor's map, renames the deck through the keyboard and leaves;
-// the checkpoint's game-state image holds the new name in the deck, and the game is back on
-// the map it came from.
+// The deck editor in a run of the program on a synthetic disc: a script puts a deck and the
+// owned counts into the game state and asks for the editor's map, renames the deck through the
+// keyboard, swaps one of its cards through the deck list and leaves; the checkpoints' game-state
+// images hold the new name and the new card in the deck, and the game is back on the map it
+// came from.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum : uint32_t { GAMESTATE = 0x80048D34, DECK0 = 0x628, PENDING_MAP = 0x26C8, CURRENT_MAP = 0x26C4 };
+enum : uint32_t { GAMESTATE = 0x80048D34, OWNED = 0x3A2, DECK0 = 0x628, PENDING_MAP = 0x26C8, CURRENT_MAP = 0x26C4 };
 
 // The editor's files: its overlay, sprite sheet and frames, the card data, the keyboard's
 // picture and frames, and its texts (of the language the run starts in, 2).
@@ -57,6 +58,10 @@ TEST(DeckEditorProgram, ARenamedDeckIsInTheGameStateAndTheGameGoesBack) {
     deck[0] = 4;
     deck[1] = 5;
     for (int32_t i = 0; i < 40; i++) deck[22 + 2 * i] = (uint8_t)(1 + i % 6);
+    // One copy of card 7 is owned and free; the deck's own cards count no owned copies. A
+    // write holds at most 256 bytes: ids 0 to 255, then 256 to 314.
+    std::vector<uint8_t> owned(256, 0), owned_last(59, 0);
+    owned[7] = 1;
     const std::string start_map = "5632"; // 0x1600
     // Outside the first language the pad reads cross as circle (confirm, action 13) and
     // triangle as cross (cancel, action 14).
@@ -65,6 +70,8 @@ TEST(DeckEditorProgram, ARenamedDeckIsInTheGameStateAndTheGameGoesBack) {
     const std::string script = R"({"steps": [
         {"type": "wait_frames", "frames": 30},
         {"type": "write_mem", "addr": )" + std::to_string(GAMESTATE + DECK0) + R"(, "data": ")" + hex(deck) + R"("},
+        {"type": "write_mem", "addr": )" + std::to_string(GAMESTATE + OWNED) + R"(, "data": ")" + hex(owned) + R"("},
+        {"type": "write_mem", "addr": )" + std::to_string(GAMESTATE + OWNED + 256) + R"(, "data": ")" + hex(owned_last) + R"("},
         {"type": "write_mem", "addr": )" + std::to_string(GAMESTATE + PENDING_MAP) + R"(, "value": 1024, "size": 4},
         {"type": "wait_stage", "stage": 4, "timeout": 200},
         {"type": "wait_frames", "frames": 500},
@@ -81,6 +88,17 @@ TEST(DeckEditorProgram, ARenamedDeckIsInTheGameStateAndTheGameGoesBack) {
         {"type": "press", "buttons": ["CROSS"], "frames": 2},
         {"type": "wait_frames", "frames": 120},
         {"type": "checkpoint", "name": "renamed"},
+        {"type": "press", "buttons": ["CROSS"], "frames": 2},
+        {"type": "wait_frames", "frames": 60},
+        {"type": "press", "buttons": ["CROSS"], "frames": 2},
+        {"type": "wait_frames", "frames": 150},
+        {"type": "press", "buttons": ["CROSS"], "frames": 2},
+        {"type": "wait_frames", "frames": 80},
+        {"type": "press", "buttons": ["CROSS"], "frames": 2},
+        {"type": "wait_frames", "frames": 150},
+        {"type": "press", "buttons": ["TRIANGLE"], "frames": 2},
+        {"type": "wait_frames", "frames": 150},
+        {"type": "checkpoint", "name": "swapped"},
         {"type": "press", "buttons": ["TRIANGLE"], "frames": 2},
         {"type": "wait_map", "map": )" + start_map + R"(, "timeout": 200}
     ]})";
@@ -99,6 +117,13 @@ TEST(DeckEditorProgram, ARenamedDeckIsInTheGameStateAndTheGameGoesBack) {
     ASSERT_GE(image.size(), (size_t)DECK0 + 102) << dir;
     EXPECT_EQ(image.substr(DECK0, 4), std::string("\x06\x05\0\0", 4)) << "the first character typed over";
     for (int32_t i = 0; i < 40; i++) EXPECT_EQ(image[DECK0 + 22 + 2 * i], 1 + i % 6) << "card " << i;
+    // The deck list put card 7 into slot 0 (the grid cursor's first place); the rest stays.
+    std::ifstream swapped_file(dir + "/cp02_swapped.bin", std::ios::binary);
+    const std::string swapped((std::istreambuf_iterator<char>(swapped_file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(swapped.size(), (size_t)DECK0 + 102) << dir;
+    EXPECT_EQ(swapped.substr(DECK0, 4), std::string("\x06\x05\0\0", 4)) << "the new name stays";
+    EXPECT_EQ(swapped.substr(DECK0 + 22, 2), std::string("\x07\0", 2)) << "the new card in slot 0";
+    for (int32_t i = 1; i < 40; i++) EXPECT_EQ(swapped[DECK0 + 22 + 2 * i], 1 + i % 6) << "card " << i;
 }
 
 } // namespace
