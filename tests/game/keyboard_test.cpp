@@ -3,13 +3,20 @@
 // through the pad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
 #include "game/message_fixture.h"
+#include "game/overlay_functions.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/overlay.h"
 #include "src/main/records.h"
 #include "src/screens/keyboard.h"
+#include "src/screens/scroll_bar.h"
+#include "src/screens/slide.h"
 #include "support/keyboard_grids.h"
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
@@ -41,6 +48,8 @@ enum : uint16_t {
 
 class Keyboard : public MessageFixture {
 protected:
+    enum : int32_t { FRAMES = 80, FRAME_V = 64 };
+
     void SetUp() override {
         MessageFixture::SetUp();
         // The full-width blank converts back to the game's code 9.
@@ -59,9 +68,14 @@ protected:
     void serve_files() {
         battle_file_serve(134 + records_language, string_table(std::vector<std::string>(20, code_text({4, 5}))));
         battle_file_serve(1905, entry_file({entry_file({tim_build({2, false, 4, 4, 0, 1})})}));
+        // Frame f is one 4 x 4 part at (f mod 16 x 8, 64 + f / 16 x 8), away from the font's glyphs.
+        std::vector<sprite_part> parts;
         std::vector<sprite_frame> frames;
-        for (int16_t f = 0; f < 80; f++) frames.push_back({(uint8_t)f, 0, -1, {{0, 0, 0}}});
-        battle_file_serve(1904, entry_file({sprite_bank_build({{0, 0, 4, 4, 0, 480, 0}}, frames)}));
+        for (int16_t f = 0; f < FRAMES; f++) {
+            parts.push_back({(int16_t)(f % 16 * 8), (int16_t)(FRAME_V + f / 16 * 8), 4, 4, 0, 480, 0});
+            frames.push_back({(uint8_t)f, 0, -1, {{f, 0, 0}}});
+        }
+        battle_file_serve(1904, entry_file({sprite_bank_build(parts, frames)}));
     }
 
     keyboard* start(const std::string& text) {
@@ -82,6 +96,19 @@ protected:
     void press(uint16_t buttons) {
         pad_state.controllers[0].repeat = 0;
         frame(buttons);
+    }
+
+    // The keyboard's frames linked at an ordering-table entry: (frame, x, y), sorted.
+    std::vector<std::array<int32_t, 3>> frames_at(int32_t depth) const {
+        std::vector<std::array<int32_t, 3>> seen;
+        for (const auto& p : linked_packets(layer->ot_entry(layer, depth), layer->ot_current(layer), (uint32_t)layer->length)) {
+            if (p.size() != 4 || (p[0] >> 24 & 0xFC) != 0x64) continue;
+            const int32_t u = (int32_t)(p[2] & 0xFF), v = (int32_t)(p[2] >> 8 & 0xFF);
+            if (v < FRAME_V) continue;
+            seen.push_back({(v - FRAME_V) / 8 * 16 + u / 8, (int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16)});
+        }
+        std::sort(seen.begin(), seen.end());
+        return seen;
     }
 
     static std::vector<uint16_t> name(const keyboard* k) {
@@ -335,6 +362,50 @@ TEST_F(Keyboard, Language0PagesWithL1AndR1) {
         EXPECT_EQ(k->grid_column, r.to_column) << r.name;
         EXPECT_EQ(k->grid_row, r.to_row) << r.name;
     }
+}
+
+TEST_F(Keyboard, DrawsThePlainNameFieldTheFixedPictureAndTheCursors) {
+    struct row {
+        const char* name;
+        int32_t column, row, cursor;
+        std::vector<std::array<int32_t, 3>> front; // depth 2: the cursors
+    };
+    const row rows[] = {
+        {"on a character key", 6, 1, 0, {{39, 6 * 14 + 8 + 47, 1 * 18 + 90}, {40, 75, 64}}},
+        {"on a cell inside delete", 12, 4, 3, {{40, 3 * 19 + 75, 64}, {61, 203, 153}}},
+        {"on the end key", 14, 6, 9, {{40, 9 * 19 + 75, 64}, {77, 246, 195}}},
+    };
+    // Language 1's keys: delete 61, space 69, end 77; no page arrows with one page.
+    const std::vector<std::array<int32_t, 3>> back = {
+        {29, 24, 21}, {37, 29, 84}, {44, 203, 195}, {45, 222, 195}, {53, 75, 64},
+        {54, 32, 46}, {61, 203, 153}, {69, 203, 174}, {77, 246, 195},
+    };
+    keyboard* k = start("");
+    ASSERT_GT(open(k), 0);
+    for (const row& r : rows) {
+        k->grid_column = r.column;
+        k->grid_row = r.row;
+        k->name_cursor = r.cursor;
+        frame();
+        EXPECT_EQ(frames_at(2), r.front) << r.name;
+        EXPECT_EQ(frames_at(3), back) << r.name;
+    }
+}
+
+TEST_F(Keyboard, TheDeckEditorsCopiesResolveUnderItsAddresses) {
+    const overlay_function copies[] = {
+        {0x800868E8, fn(keyboard_text)},          {0x80086AD8, fn(keyboard_windows)},
+        {0x80086E04, fn(keyboard_draw)},          {0x80087788, fn(keyboard_input)},
+        {0x800884E8, fn(keyboard_task)},          {0x80088628, fn(keyboard_set_mode)},
+        {0x80088634, fn(keyboard_set_text)},      {0x800886C8, fn(keyboard_take_text)},
+        {0x800887C8, fn(keyboard_finish)},        {0x800887D4, fn(stcrddek_keyboard_new)},
+        {0x80088874, fn(scrollbar_set_frame)},    {0x80088880, fn(scrollbar_set_range)},
+        {0x80088894, fn(scrollbar_set_count)},    {0x800888A8, fn(scrollbar_set_pos)},
+        {0x800888B0, fn(scrollbar_task)},         {0x80088AC8, fn(stcrddek_scrollbar_new)},
+        {0x8008A3D8, fn(slide_start)},            {0x8008A418, fn(slide_step)},
+    };
+    overlay_load(1, 458, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+    expect_overlay_functions("STCRDDEK", copies);
 }
 
 } // namespace
