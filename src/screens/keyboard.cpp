@@ -252,8 +252,8 @@ void press_key(keyboard* k) {
     }
 }
 
-// Moves the grid cursor by dx to the next key start of its row, or by dy to the next
-// non-empty cell of its column, wrapping; a row or column without one leaves it where it is.
+// Moves the grid cursor by dx to the next key start of its row, wrapping; a row without one
+// (only a damaged grid) leaves it where it is.
 void move_column(keyboard* k, int32_t dx) {
     int32_t column = key_start(k, k->grid_column, k->grid_row);
     for (int32_t n = 0; n < KEYBOARD_COLUMNS; n++) {
@@ -265,6 +265,7 @@ void move_column(keyboard* k, int32_t dx) {
     }
 }
 
+// Moves the grid cursor by dy to the next non-empty cell of its column, wrapping.
 void move_row(keyboard* k, int32_t dy) {
     int32_t row = k->grid_row;
     for (int32_t n = 0; n < KEYBOARD_ROWS; n++) {
@@ -338,8 +339,6 @@ void blink(int32_t* counter, int32_t* clock, int32_t interval, int32_t period) {
     *clock = now;
     *counter = (*counter + 1) % period;
 }
-
-void draw_frame(const uint8_t* bank, int32_t frame, int32_t x, int32_t y) { sprite_draw(bank, frame, x, y); }
 
 } // namespace
 
@@ -503,12 +502,12 @@ void keyboard_draw(keyboard* k) {
         const int32_t first = key_start(k, k->grid_column, k->grid_row);
         const int32_t key = k->grid_row * KEYBOARD_COLUMNS + first;
         if (first < FUNCTION_COLUMN || k->grid_row < FUNCTION_ROW) {
-            draw_frame(bank, FRAME_GRID_CURSOR, first * 14 + first / 5 * 8 + 47, k->grid_row * 18 + 90);
+            sprite_draw(bank, FRAME_GRID_CURSOR, first * 14 + first / 5 * 8 + 47, k->grid_row * 18 + 90);
         } else {
             for (const auto& f : function_keys)
-                if (f.key == key) draw_frame(bank, f.frame + f.by_language * records_language, f.x, f.y);
+                if (f.key == key) sprite_draw(bank, f.frame + f.by_language * records_language, f.x, f.y);
         }
-        draw_frame(bank, FRAME_NAME_CURSOR, k->name_cursor * 19 + 75, 64);
+        sprite_draw(bank, FRAME_NAME_CURSOR, k->name_cursor * 19 + 75, 64);
         sprite_set_palette_row(0);
     }
     sprite_bind_layer(k->layer_key, k->depth);
@@ -516,37 +515,37 @@ void keyboard_draw(keyboard* k) {
         sprite_set_scale(k->open_anim.value, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
         sprite_set_pivot(24, 32);
     }
-    draw_frame(bank, FRAME_PANEL, 24, 21);
+    sprite_draw(bank, FRAME_PANEL, 24, 21);
     // The owner's animated picture of the other modes is the name entry's, not built here.
-    if (k->mode == KEYBOARD_NO_PICTURE) draw_frame(bank, FRAME_PICTURE, 32, 46);
+    if (k->mode == KEYBOARD_NO_PICTURE) sprite_draw(bank, FRAME_PICTURE, 32, 46);
     if (k->open_anim.running) sprite_set_pivot(32, k->layout == LAYOUT_PLAIN ? 73 : 63);
     if (k->layout == LAYOUT_PLAIN) {
-        draw_frame(bank, FRAME_NAME_FIELD_PLAIN, 75, 64);
+        sprite_draw(bank, FRAME_NAME_FIELD_PLAIN, 75, 64);
     } else {
         blink(&k->name_blink_row, &k->name_blink_clock, 4, 14);
         sprite_bind_layer(k->layer_key, k->depth - 1);
         sprite_set_palette_row(k->name_blink_row);
-        draw_frame(bank, FRAME_NAME_FRONT, 32, 46);
+        sprite_draw(bank, FRAME_NAME_FRONT, 32, 46);
         sprite_bind_layer(k->layer_key, k->depth);
         sprite_set_palette_row(0);
-        draw_frame(bank, FRAME_NAME_BACK, 32, 46);
-        draw_frame(bank, records_language == 0 ? FRAME_NAME_FIELD_LANGUAGE0 : FRAME_NAME_FIELD, 75, 64);
+        sprite_draw(bank, FRAME_NAME_BACK, 32, 46);
+        sprite_draw(bank, records_language == 0 ? FRAME_NAME_FIELD_LANGUAGE0 : FRAME_NAME_FIELD, 75, 64);
     }
     if (k->open_anim.running) sprite_set_pivot(24, 32);
     if (k->copy->pages->count > 1) {
         blink(&k->arrow_blink, &k->arrow_clock, 6, 6);
         sprite_set_palette_row(arrow_palette_rows[k->arrow_blink]);
-        draw_frame(bank, FRAME_ARROW_LEFT, 10, 94);
-        draw_frame(bank, FRAME_ARROW_RIGHT, 281, 94);
+        sprite_draw(bank, FRAME_ARROW_LEFT, 10, 94);
+        sprite_draw(bank, FRAME_ARROW_RIGHT, 281, 94);
     }
     sprite_set_palette_row(FUNCTION_PALETTE);
-    for (const auto& f : function_keys) draw_frame(bank, f.frame + f.by_language * records_language, f.x, f.y);
+    for (const auto& f : function_keys) sprite_draw(bank, f.frame + f.by_language * records_language, f.x, f.y);
     sprite_set_palette_row(0);
-    draw_frame(bank, FRAME_GRID, 29, 84);
+    sprite_draw(bank, FRAME_GRID, 29, 84);
     if (k->warning_anim.value != 0) {
         sprite_set_scale(DRAW_SCALE_ONE, k->warning_anim.value, DRAW_SCALE_ONE);
         sprite_set_pivot(0, 120);
-        draw_frame(bank, FRAME_WARNING, 0, 100);
+        sprite_draw(bank, FRAME_WARNING, 0, 100);
     }
     sprite_make_current(previous);
 }

@@ -3,6 +3,8 @@
 // through the pad.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ enum : uint16_t {
 
 class Keyboard : public MessageFixture {
 protected:
+    enum : int32_t { FRAMES = 80, FRAME_V = 64 };
+
     void SetUp() override {
         MessageFixture::SetUp();
         // The full-width blank converts back to the game's code 9.
@@ -59,9 +63,14 @@ protected:
     void serve_files() {
         battle_file_serve(134 + records_language, string_table(std::vector<std::string>(20, code_text({4, 5}))));
         battle_file_serve(1905, entry_file({entry_file({tim_build({2, false, 4, 4, 0, 1})})}));
+        // Frame f is one 4 x 4 part at (f mod 16 x 8, 64 + f / 16 x 8), away from the font's glyphs.
+        std::vector<sprite_part> parts;
         std::vector<sprite_frame> frames;
-        for (int16_t f = 0; f < 80; f++) frames.push_back({(uint8_t)f, 0, -1, {{0, 0, 0}}});
-        battle_file_serve(1904, entry_file({sprite_bank_build({{0, 0, 4, 4, 0, 480, 0}}, frames)}));
+        for (int16_t f = 0; f < FRAMES; f++) {
+            parts.push_back({(int16_t)(f % 16 * 8), (int16_t)(FRAME_V + f / 16 * 8), 4, 4, 0, 480, 0});
+            frames.push_back({(uint8_t)f, 0, -1, {{f, 0, 0}}});
+        }
+        battle_file_serve(1904, entry_file({sprite_bank_build(parts, frames)}));
     }
 
     keyboard* start(const std::string& text) {
@@ -82,6 +91,19 @@ protected:
     void press(uint16_t buttons) {
         pad_state.controllers[0].repeat = 0;
         frame(buttons);
+    }
+
+    // The keyboard's frames linked at an ordering-table entry: (frame, x, y), sorted.
+    std::vector<std::array<int32_t, 3>> frames_at(int32_t depth) const {
+        std::vector<std::array<int32_t, 3>> seen;
+        for (const auto& p : linked_packets(layer->ot_entry(layer, depth), layer->ot_current(layer), (uint32_t)layer->length)) {
+            if (p.size() != 4 || (p[0] >> 24 & 0xFC) != 0x64) continue;
+            const int32_t u = (int32_t)(p[2] & 0xFF), v = (int32_t)(p[2] >> 8 & 0xFF);
+            if (v < FRAME_V) continue;
+            seen.push_back({(v - FRAME_V) / 8 * 16 + u / 8, (int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16)});
+        }
+        std::sort(seen.begin(), seen.end());
+        return seen;
     }
 
     static std::vector<uint16_t> name(const keyboard* k) {
@@ -334,6 +356,34 @@ TEST_F(Keyboard, Language0PagesWithL1AndR1) {
         EXPECT_EQ(k->page, r.to_page) << r.name;
         EXPECT_EQ(k->grid_column, r.to_column) << r.name;
         EXPECT_EQ(k->grid_row, r.to_row) << r.name;
+    }
+}
+
+TEST_F(Keyboard, DrawsThePlainNameFieldTheFixedPictureAndTheCursors) {
+    struct row {
+        const char* name;
+        int32_t column, row, cursor;
+        std::vector<std::array<int32_t, 3>> front; // depth 2: the cursors
+    };
+    const row rows[] = {
+        {"on a character key", 6, 1, 0, {{39, 6 * 14 + 8 + 47, 1 * 18 + 90}, {40, 75, 64}}},
+        {"on a cell inside delete", 12, 4, 3, {{40, 3 * 19 + 75, 64}, {61, 203, 153}}},
+        {"on the end key", 14, 6, 9, {{40, 9 * 19 + 75, 64}, {77, 246, 195}}},
+    };
+    // Language 1's keys: delete 61, space 69, end 77; no page arrows with one page.
+    const std::vector<std::array<int32_t, 3>> back = {
+        {29, 24, 21}, {37, 29, 84}, {44, 203, 195}, {45, 222, 195}, {53, 75, 64},
+        {54, 32, 46}, {61, 203, 153}, {69, 203, 174}, {77, 246, 195},
+    };
+    keyboard* k = start("");
+    ASSERT_GT(open(k), 0);
+    for (const row& r : rows) {
+        k->grid_column = r.column;
+        k->grid_row = r.row;
+        k->name_cursor = r.cursor;
+        frame();
+        EXPECT_EQ(frames_at(2), r.front) << r.name;
+        EXPECT_EQ(frames_at(3), back) << r.name;
     }
 }
 
