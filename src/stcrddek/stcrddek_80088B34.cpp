@@ -3,6 +3,8 @@
 // loading. The deck list screen and the keyboard copy are elsewhere.
 #include "src/stcrddek/stcrddek_80088B34.h"
 
+#include <cstring>
+
 #include "runtime/core/game_sections.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -436,7 +438,11 @@ void deck_edit_task(task_object* task, void*) {
             auto* k = (keyboard*)place(e, DECK_EDIT_PLACE_SUBSCREEN);
             if (task->substate == 0) {
                 if (k && k->task.substate == KEYBOARD_FINISHED) {
-                    k->keyboard_take_text(&k->task, (uint8_t*)gamestate_data.decks[e->deck_cursor].name);
+                    // Take-text clears the keyboard's 20 bytes only: the whole 22-byte name is
+                    // cleared first so that none of the old name's last bytes stays behind.
+                    gamestate_deck& deck = gamestate_data.decks[e->deck_cursor];
+                    memset(deck.name, 0, sizeof deck.name);
+                    k->keyboard_take_text(&k->task, (uint8_t*)deck.name);
                     k->keyboard_finish(&k->task);
                     task->next_substate(task);
                 }

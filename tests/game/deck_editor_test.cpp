@@ -439,6 +439,12 @@ TEST_F(DeckEditor, ARenamedDeckKeepsTheTypedNameAndTheCardBattleShowsIt) {
     // 4 and 5 (tests/support/keyboard_grids.h); the tiny font maps codes 4 to 8 to two-byte
     // characters and the full-width blank to code 9. Typing starts at the name's first place.
     enum : uint16_t { START = 1 << 3, RIGHT = 1 << 5 };
+    // n characters of the font's extended set, two bytes each.
+    auto two_byte = [](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; i++) s += "\x01\x01";
+        return s;
+    };
     struct {
         const char* what;
         std::string old_name; // the 22 stored bytes, the rest 0
@@ -451,6 +457,8 @@ TEST_F(DeckEditor, ARenamedDeckKeepsTheTypedNameAndTheCardBattleShowsIt) {
         {"ten characters typed into an empty name", "", std::vector<uint16_t>(10, CONFIRM), std::string(10, '\x06')},
         {"an unended old name of 22 bytes is cut to ten characters", std::string(22, '\x05'), {},
          std::string(10, '\x05')},
+        {"ten two-byte characters fill 20 bytes: the old name's last two bytes are cleared", two_byte(10) + "\x01\x03",
+         {}, two_byte(10)},
     };
     for (const auto& r : rows) {
         deck_editor_power_on();
