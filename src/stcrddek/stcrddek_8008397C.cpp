@@ -18,11 +18,8 @@
 namespace {
 
 enum : int32_t {
-    DEPTH_FRAMES = 6,
-    DEPTH_TEXTS = 5,
     DEPTH_GRID_CURSOR = 4,
     DEPTH_MESSAGE = 3,
-    ANIM_FRAMES = 10,
     GRID_ROWS = 5,
     GRID_LAST_ROW_COLUMNS = 4,
     GRID_X = 16,
@@ -37,8 +34,6 @@ enum : int32_t {
     HELP_ALTERNATE_AFTER = 59,
     BLINK_TIME = 4,
     BLINK_PHASES = 6,
-    CARD_NAME_FILE = 22,
-    CARD_TEXT_FILE = 29,
     ENTRY_TITLE = 4,
     ENTRY_LABEL_5 = 8,
     ENTRY_LABEL_1 = 17,
@@ -47,26 +42,9 @@ enum : int32_t {
     ENTRY_HELP_OPEN = 29,
     ENTRY_REFUSED = 30,
     ENTRY_HELP_ALTERNATE = 31,
-    ACTION_UP = 4,
-    ACTION_RIGHT = 5,
-    ACTION_DOWN = 6,
-    ACTION_LEFT = 7,
-    ACTION_PAGE_UP = 10,
-    ACTION_PAGE_DOWN = 11,
-    ACTION_SORT = 12,
-    ACTION_CONFIRM = 13,
-    ACTION_CANCEL = 14,
     STEP_INFO_OPENING = 0,
     STEP_INFO_CLOSING = 1,
     STATE_DEALT = 2,
-};
-
-enum : uint32_t {
-    SOUND_MOVE = 0x4001B,
-    SOUND_CONFIRM = 0x4001C,
-    SOUND_CANCEL = 0x800450BD,
-    SOUND_LIST_MOVE = 0x8004513E,
-    SOUND_LIST_CONFIRM = 0x8004503C,
 };
 
 // The frames of the overlay's sprite sheet the screen draws.
@@ -143,7 +121,7 @@ void hide_range(deck_list_record* l, int32_t first, int32_t count) {
 // The card's information in the eight windows from first: the name, then by its picture class
 // the byte-5 number with bytes 1 and 2 or the description. With numbers 0 only the name shows.
 void show_card(deck_list_record* l, int32_t first, int32_t number, bool numbers) {
-    show_entry(l, first + CARD_INFO_NAME, CARD_NAME_FILE, number);
+    show_entry(l, first + CARD_INFO_NAME, DECK_EDIT_CARD_NAME_FILE, number);
     card_facts f = facts_of(number);
     // A number with no card data (save data outside the card files) shows its name only.
     if (!numbers || !f.record) {
@@ -152,13 +130,13 @@ void show_card(deck_list_record* l, int32_t first, int32_t number, bool numbers)
     }
     if (f.picture_class != 0) {
         hide_range(l, first + CARD_INFO_LABEL_5, CARD_INFO_DESCRIPTION - CARD_INFO_LABEL_5);
-        show_entry(l, first + CARD_INFO_DESCRIPTION, CARD_TEXT_FILE, number);
+        show_entry(l, first + CARD_INFO_DESCRIPTION, DECK_EDIT_CARD_TEXT_FILE, number);
         return;
     }
     show_entry(l, first + CARD_INFO_LABEL_5, DECK_EDIT_TEXT_FILE, ENTRY_LABEL_5);
     show_number(l, first + CARD_INFO_BYTE_5, f.record[5]);
     if (shows_description(number)) {
-        show_entry(l, first + CARD_INFO_DESCRIPTION, CARD_TEXT_FILE, number);
+        show_entry(l, first + CARD_INFO_DESCRIPTION, DECK_EDIT_CARD_TEXT_FILE, number);
         hide_range(l, first + CARD_INFO_LABEL_1, 4);
         return;
     }
@@ -170,12 +148,6 @@ void show_card(deck_list_record* l, int32_t first, int32_t number, bool numbers)
 }
 
 int32_t list_entry(const deck_list_record* l) { return l->list[l->list_top + l->list_row]; }
-
-bool pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
-bool held(int32_t action) { return pad_action(pad_state.pad_held(0), action); }
-bool pressed_or_repeated(int32_t action) {
-    return pad_action((uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)), action);
-}
 
 void end_grid(deck_list_record* l) {
     task_object* grid = place(l, DECK_LIST_PLACE_GRID);
@@ -191,41 +163,41 @@ void grid_input(deck_list_record* l) {
     task_object* task = &l->task;
     int32_t old_slot = DECK_LIST_GRID_COLUMNS * l->grid_row + l->grid_column;
     int32_t last_column = l->grid_row == GRID_ROWS - 1 ? GRID_LAST_ROW_COLUMNS - 1 : DECK_LIST_GRID_COLUMNS - 1;
-    if (pressed_or_repeated(ACTION_LEFT)) {
+    if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_LEFT)) {
         if (l->grid_column > 0) l->grid_column--;
-    } else if (pressed_or_repeated(ACTION_RIGHT)) {
+    } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_RIGHT)) {
         if (l->grid_column < last_column) l->grid_column++;
     }
     int32_t last_row = l->grid_column < GRID_LAST_ROW_COLUMNS ? GRID_ROWS - 1 : GRID_ROWS - 2;
-    if (pressed_or_repeated(ACTION_UP)) {
+    if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_UP)) {
         if (l->grid_row > 0) l->grid_row--;
-    } else if (pressed_or_repeated(ACTION_DOWN)) {
+    } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_DOWN)) {
         if (l->grid_row < last_row) l->grid_row++;
     }
     deck_list_deck_info(l, 1);
     if (DECK_LIST_GRID_COLUMNS * l->grid_row + l->grid_column != old_slot) {
-        sound_module.sound_play(SOUND_MOVE);
+        sound_module.sound_play(DECK_EDIT_SOUND_MOVE);
         return;
     }
-    if (pressed(ACTION_PAGE_DOWN) && !held(ACTION_PAGE_UP)) {
-        sound_module.sound_play(SOUND_MOVE);
+    if (deck_edit_pressed(DECK_EDIT_ACTION_PAGE_DOWN) && !deck_edit_held(DECK_EDIT_ACTION_PAGE_UP)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_MOVE);
         task->set_substate(task, 10);
-    } else if (pressed(ACTION_CONFIRM)) {
+    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) {
         if (l->list_count != 0) {
-            sound_module.sound_play(SOUND_CONFIRM);
+            sound_module.sound_play(DECK_EDIT_SOUND_CONFIRM);
             task->set_substate(task, 20);
         }
-    } else if (pressed(ACTION_CANCEL)) {
-        sound_module.sound_play(SOUND_CANCEL);
+    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 50);
-    } else if (pressed(ACTION_SORT)) {
-        sound_module.sound_play(SOUND_CANCEL);
+    } else if (deck_edit_pressed(DECK_EDIT_ACTION_SORT)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 30);
     }
 }
 
 void list_moved(deck_list_record* l) {
-    sound_module.sound_play(SOUND_LIST_MOVE);
+    sound_module.sound_play(DECK_EDIT_SOUND_ITEM_MOVE);
     cursor_of(l)->cursor_set_position(cursor_of(l), LIST_CURSOR_X, LIST_CURSOR_Y + LIST_ROW_STEP * l->list_row);
     deck_list_rows_show(l, 1);
     deck_list_card_info(l, 1);
@@ -237,10 +209,10 @@ void list_input(deck_list_record* l) {
     int32_t old_top = l->list_top;
     scrollbar* bar = bar_of(l);
     if (l->list_count > DECK_LIST_ROWS) {
-        if (pressed_or_repeated(ACTION_PAGE_UP) && !held(ACTION_PAGE_DOWN)) {
+        if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_PAGE_UP) && !deck_edit_held(DECK_EDIT_ACTION_PAGE_DOWN)) {
             l->list_top -= PAGE_STEP;
             if (l->list_top < 0) l->list_top = 0;
-        } else if (pressed_or_repeated(ACTION_PAGE_DOWN) && !held(ACTION_PAGE_UP)) {
+        } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_PAGE_DOWN) && !deck_edit_held(DECK_EDIT_ACTION_PAGE_UP)) {
             l->list_top += PAGE_STEP;
             if (l->list_top > l->list_count - DECK_LIST_ROWS) l->list_top = l->list_count - DECK_LIST_ROWS;
         }
@@ -250,10 +222,10 @@ void list_input(deck_list_record* l) {
             return;
         }
     }
-    if (pressed_or_repeated(ACTION_UP)) {
+    if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_UP)) {
         if (l->list_row > 0) l->list_row--;
         else if (l->list_top > 0) l->list_top--;
-    } else if (pressed_or_repeated(ACTION_DOWN)) {
+    } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_DOWN)) {
         if (l->list_count <= DECK_LIST_ROWS) {
             if (l->list_row < l->list_count - 1) l->list_row++;
         } else if (l->list_row < DECK_LIST_ROWS - 1) {
@@ -267,8 +239,8 @@ void list_input(deck_list_record* l) {
         list_moved(l);
         return;
     }
-    if (pressed(ACTION_CONFIRM)) {
-        sound_module.sound_play(SOUND_LIST_CONFIRM);
+    if (deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_ITEM_CONFIRM);
         int16_t chosen = (int16_t)list_entry(l);
         int16_t& slot = gamestate_data.decks[l->deck].cards[DECK_LIST_GRID_COLUMNS * l->grid_row + l->grid_column];
         // Listed numbers are 1 to 314; the copies in the deck are the owned ones not free.
@@ -280,8 +252,8 @@ void list_input(deck_list_record* l) {
         } else {
             task->set_substate(task, 60);
         }
-    } else if (pressed(ACTION_CANCEL)) {
-        sound_module.sound_play(SOUND_CANCEL);
+    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 25);
     }
 }
@@ -343,14 +315,14 @@ void deck_list_text(deck_list_record* l) {
         open_at(DECK_LIST_PLACE_ROWS + 3 * r + 1, 273, y);
         open_at(DECK_LIST_PLACE_ROWS + 3 * r + 2, 288, y);
     }
-    message_cursor* cursor = message_cursor_new(l->layer_key, DEPTH_TEXTS, LIST_CURSOR_X, LIST_CURSOR_Y);
+    message_cursor* cursor = message_cursor_new(l->layer_key, DECK_EDIT_DEPTH_TEXTS, LIST_CURSOR_X, LIST_CURSOR_Y);
     cursor->cursor_set_visible(cursor, 0);
     place(l, DECK_LIST_PLACE_CURSOR) = &cursor->task;
     open_at(DECK_LIST_PLACE_MESSAGE, 62, 107);
     for (int32_t n = DECK_LIST_PLACE_TITLE; n <= DECK_LIST_PLACE_MESSAGE; n++) {
         if (n == DECK_LIST_PLACE_CURSOR) continue;
         message_window* w = window_of(l, n);
-        w->message_set_ot_entry(w, DEPTH_TEXTS);
+        w->message_set_ot_entry(w, DECK_EDIT_DEPTH_TEXTS);
     }
 }
 
@@ -384,7 +356,7 @@ void deck_list_rows(deck_list_record* l) {
             hide_range(l, first, 3);
             continue;
         }
-        show_entry(l, first, CARD_NAME_FILE, number);
+        show_entry(l, first, DECK_EDIT_CARD_NAME_FILE, number);
         show_entry(l, first + 1, DECK_EDIT_TEXT_FILE, ENTRY_LABEL_5);
         show_number(l, first + 2, l->free[number]);
     }
@@ -428,7 +400,7 @@ void deck_list_draw(deck_list_record* l) {
     if (value != 0) draw_card_panel(l, deck_list_grid_card(l), value, 37, 36, 34, 18);
     value = anim(l, DECK_LIST_ANIM_DECK)->value;
     if (value != 0)
-        deck_edit_sheet_draw(FRAME_DECK_WINDOW, 16, 21, DEPTH_FRAMES, 0, DRAW_SCALE_ONE, value, 160, 116);
+        deck_edit_sheet_draw(FRAME_DECK_WINDOW, 16, 21, DECK_EDIT_DEPTH_FRAMES, 0, DRAW_SCALE_ONE, value, 160, 116);
     value = anim(l, DECK_LIST_ANIM_LIST)->value;
     if (value != 0) deck_edit_sheet_draw(FRAME_LIST_WINDOW, 129, 30, l->depth, 0, value, DRAW_SCALE_ONE, 320, 92);
     value = anim(l, DECK_LIST_ANIM_LIST_INFO)->value;
@@ -586,8 +558,8 @@ void deck_list_step(deck_list_record* l) {
         task->next_substate(task);
         break;
     case 62:
-        if (!pressed(ACTION_CONFIRM)) break;
-        sound_module.sound_play(SOUND_CONFIRM);
+        if (!deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) break;
+        sound_module.sound_play(DECK_EDIT_SOUND_CONFIRM);
         hide(l, DECK_LIST_PLACE_MESSAGE);
         close(l, DECK_LIST_ANIM_MESSAGE);
         task->next_substate(task);
@@ -609,7 +581,7 @@ void deck_list_task(task_object* task, void*) {
     case 0:
         task->next_state(task);
         deck_list_text(l);
-        for (window_anim& a : l->anims) a.frames = ANIM_FRAMES;
+        for (window_anim& a : l->anims) a.frames = DECK_EDIT_ANIM_FRAMES;
         break;
     case 1:
         deck_list_step(l);
@@ -624,7 +596,7 @@ task_object* deck_list_new(task_object* parent, int32_t deck) {
                                              DECK_LIST_PLACES * (int32_t)TASK_PLACE_SIZE);
     l->parent = (deck_edit_record*)parent;
     l->layer_key = DECK_EDIT_LAYER_KEY;
-    l->depth = DEPTH_FRAMES;
+    l->depth = DECK_EDIT_DEPTH_FRAMES;
     l->deck = deck;
     return &l->task;
 }

@@ -3,11 +3,11 @@
 #include "src/stcrddek/stcrddek_80086664.h"
 
 #include "src/main/draw_objects.h"
-#include "src/main/pad.h"
+#include "src/stcrddek/stcrddek_80088B34.h"
 
 namespace {
 
-enum : int32_t { LAYER_KEY = 4096, DEPTH = 6, ACTION_CANCEL = 14 };
+enum : int32_t { DEPTH = 6 };
 
 } // namespace
 
@@ -22,7 +22,7 @@ void stcrddek_8008666C(int32_t layer_key, int32_t depth) {
 }
 
 void stcrddek_800866A8(task_object* task) {
-    if (pad_action(pad_state.pad_pressed(0), ACTION_CANCEL)) task->set_state(task, TASK_STATE_END);
+    if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) task->set_state(task, TASK_STATE_END);
 }
 
 void stcrddek_8008671C(task_object* task, void*) {
@@ -32,7 +32,7 @@ void stcrddek_8008671C(task_object* task, void*) {
 
 task_object* stcrddek_800867A0() {
     auto* t = (stcrddek_idle_task*)task_create(stcrddek_8008671C, (int32_t)sizeof(stcrddek_idle_task), 0);
-    t->layer_key = LAYER_KEY;
+    t->layer_key = DECK_EDIT_LAYER_KEY;
     t->depth = DEPTH;
     return &t->task;
 }

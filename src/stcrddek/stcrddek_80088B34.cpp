@@ -34,14 +34,7 @@ GAME_BSS(stcrddek) sprite_object deck_edit_sprite;
 
 enum : int32_t {
     DEPTH_BACKGROUND = 7,
-    DEPTH_FRAMES = 6,
-    DEPTH_TEXTS = 5,
-    ANIM_FRAMES = 10,
     FADE_FRAMES = 10,
-    ACTION_UP = 4,
-    ACTION_DOWN = 6,
-    ACTION_CONFIRM = 13,
-    ACTION_CANCEL = 14,
     ENTRY_HELP = 25,
     ENTRY_ITEMS = 26, // and 27
     CURSOR_X = 154,
@@ -54,19 +47,9 @@ enum : int32_t {
     BLINK_ROWS = 16,
     BLINK_TIME = 4, // clock units between blink steps
     KEYBOARD_TEXT_FILE = 134,
-    CARD_NAME_FILE = 22,
-    CARD_TEXT_FILE = 29,
     KEYBOARD_PICTURE_FILE = 1905,
     SCENE_STEP_LEAVE = 0,
     SCENE_STEP_SUBSCREEN = 1,
-};
-
-enum : uint32_t {
-    SOUND_DECK_MOVE = 0x4001B,
-    SOUND_DECK_CONFIRM = 0x4001C,
-    SOUND_CANCEL = 0x800450BD,
-    SOUND_ITEM_MOVE = 0x8004513E,
-    SOUND_ITEM_CONFIRM = 0x8004503C,
 };
 
 // The frames of the sprite sheet the screen draws.
@@ -80,7 +63,7 @@ enum : int32_t {
 };
 
 // The text files, each plus the language, in the order they are requested and waited for.
-const int32_t text_files[] = {CARD_NAME_FILE, CARD_TEXT_FILE, DECK_EDIT_TEXT_FILE, KEYBOARD_TEXT_FILE};
+const int32_t text_files[] = {DECK_EDIT_CARD_NAME_FILE, DECK_EDIT_CARD_TEXT_FILE, DECK_EDIT_TEXT_FILE, KEYBOARD_TEXT_FILE};
 
 task_object*& place(deck_edit_record* e, int32_t n) { return task_places(&e->task)[n]; }
 message_window* window_of(deck_edit_record* e, int32_t n) { return (message_window*)place(e, n); }
@@ -116,29 +99,24 @@ void show_items(deck_edit_record* e, int32_t show) {
 // leaving fade (step 0) rides on it through the closing of the rows.
 void next(task_object* task) { task->substate++; }
 
-bool pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
-bool pressed_or_repeated(int32_t action) {
-    return pad_action((uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)), action);
-}
-
 void choose_deck(deck_edit_record* e) {
     task_object* task = &e->task;
     int32_t cursor = e->deck_cursor;
-    if (pressed_or_repeated(ACTION_UP)) {
+    if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_UP)) {
         if (cursor > 0) cursor--;
-    } else if (pressed_or_repeated(ACTION_DOWN)) {
+    } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_DOWN)) {
         if (cursor < DECK_EDIT_DECKS - 1) cursor++;
     }
     if (cursor != e->deck_cursor) {
         e->deck_cursor = cursor;
-        sound_module.sound_play(SOUND_DECK_MOVE);
+        sound_module.sound_play(DECK_EDIT_SOUND_MOVE);
         return;
     }
-    if (pressed(ACTION_CONFIRM)) {
-        sound_module.sound_play(SOUND_DECK_CONFIRM);
+    if (deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_CONFIRM);
         task->set_substate(task, 10);
-    } else if (pressed(ACTION_CANCEL)) {
-        sound_module.sound_play(SOUND_CANCEL);
+    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 100);
     }
 }
@@ -146,20 +124,20 @@ void choose_deck(deck_edit_record* e) {
 void choose_item(deck_edit_record* e) {
     task_object* task = &e->task;
     int32_t choice = e->choice;
-    if (pressed(ACTION_UP)) choice = 0;
-    else if (pressed(ACTION_DOWN)) choice = 1;
+    if (deck_edit_pressed(DECK_EDIT_ACTION_UP)) choice = 0;
+    else if (deck_edit_pressed(DECK_EDIT_ACTION_DOWN)) choice = 1;
     if (choice != e->choice) {
         e->choice = choice;
-        sound_module.sound_play(SOUND_ITEM_MOVE);
+        sound_module.sound_play(DECK_EDIT_SOUND_ITEM_MOVE);
         cursor_of(e)->cursor_set_position(cursor_of(e), CURSOR_X, CURSOR_Y + CURSOR_STEP * choice);
         return;
     }
-    if (pressed(ACTION_CONFIRM)) {
-        sound_module.sound_play(SOUND_ITEM_CONFIRM);
+    if (deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_ITEM_CONFIRM);
         task->set_substate(task, 50);
         task->set_step(task, SCENE_STEP_SUBSCREEN);
-    } else if (pressed(ACTION_CANCEL)) {
-        sound_module.sound_play(SOUND_CANCEL);
+    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) {
+        sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 15);
     }
 }
@@ -182,10 +160,16 @@ void open_subscreen(deck_edit_record* e) {
 // Draws the frame scaled horizontally by an animation about the pivot, while it is not closed.
 void draw_opening(int32_t frame, int32_t x, int32_t y, int32_t value, int32_t pivot_x, int32_t pivot_y) {
     if (value == 0) return;
-    deck_edit_sheet_draw(frame, x, y, DEPTH_FRAMES, 0, value, DRAW_SCALE_ONE, pivot_x, pivot_y);
+    deck_edit_sheet_draw(frame, x, y, DECK_EDIT_DEPTH_FRAMES, 0, value, DRAW_SCALE_ONE, pivot_x, pivot_y);
 }
 
 } // namespace
+
+bool deck_edit_pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
+bool deck_edit_held(int32_t action) { return pad_action(pad_state.pad_held(0), action); }
+bool deck_edit_pressed_or_repeated(int32_t action) {
+    return pad_action((uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)), action);
+}
 
 deck_edit_name deck_edit_read_name(int32_t deck) {
     deck_edit_name name{};
@@ -220,12 +204,12 @@ void deck_edit_text(deck_edit_record* e) {
     }
     place(e, DECK_EDIT_PLACE_ITEMS) = &message_open(e->layer_key, 1, 167, 35)->task;
     place(e, DECK_EDIT_PLACE_ITEMS + 1) = &message_open(e->layer_key, 1, 167, 49)->task;
-    message_cursor* cursor = message_cursor_new(e->layer_key, DEPTH_TEXTS, CURSOR_X, CURSOR_Y);
+    message_cursor* cursor = message_cursor_new(e->layer_key, DECK_EDIT_DEPTH_TEXTS, CURSOR_X, CURSOR_Y);
     cursor->cursor_set_visible(cursor, 0);
     place(e, DECK_EDIT_PLACE_CURSOR) = &cursor->task;
     for (int32_t n = DECK_EDIT_PLACE_HELP; n < DECK_EDIT_PLACE_CURSOR; n++) {
         message_window* w = window_of(e, n);
-        w->message_set_ot_entry(w, DEPTH_TEXTS);
+        w->message_set_ot_entry(w, DECK_EDIT_DEPTH_TEXTS);
     }
 }
 
@@ -266,7 +250,7 @@ void deck_edit_draw(deck_edit_record* e) {
     if (value == 0) return;
     int32_t y = 80 + ROW_STEP * e->deck_cursor;
     if (e->in_submenu) {
-        deck_edit_sheet_draw(FRAME_HIGHLIGHT_CHOSEN, 23, y, DEPTH_TEXTS, 0, DRAW_SCALE_ONE, value, 23, y + 19);
+        deck_edit_sheet_draw(FRAME_HIGHLIGHT_CHOSEN, 23, y, DECK_EDIT_DEPTH_TEXTS, 0, DRAW_SCALE_ONE, value, 23, y + 19);
         return;
     }
     int32_t now = gfx_module.gfx_clock();
@@ -274,7 +258,7 @@ void deck_edit_draw(deck_edit_record* e) {
         e->blink_clock = now;
         e->blink_step = (e->blink_step + 1) % BLINK_ROWS;
     }
-    deck_edit_sheet_draw(FRAME_HIGHLIGHT, 23, y, DEPTH_TEXTS, e->blink_step, DRAW_SCALE_ONE, value, 23, y + 19);
+    deck_edit_sheet_draw(FRAME_HIGHLIGHT, 23, y, DECK_EDIT_DEPTH_TEXTS, e->blink_step, DRAW_SCALE_ONE, value, 23, y + 19);
 }
 
 // A deck entry outside 1 to 314 (save data) and a card whose kind byte is outside 1 to 6 are
@@ -424,7 +408,7 @@ void deck_edit_task(task_object* task, void*) {
         }
         if (stcrddek_screen_funcs.stcrddek_files_pending()) break;
         deck_edit_text(e);
-        for (window_anim& a : e->anims) a.frames = ANIM_FRAMES;
+        for (window_anim& a : e->anims) a.frames = DECK_EDIT_ANIM_FRAMES;
         task->next_state(task);
         break;
     case 1:

@@ -21,7 +21,40 @@ enum : int32_t {
     DECK_EDIT_SHEET_X = 640,
     DECK_EDIT_SHEET_Y = 0,
     DECK_EDIT_PLACES = 27,
+    DECK_EDIT_CARD_NAME_FILE = 22, // plus the language: the cards' names
+    DECK_EDIT_CARD_TEXT_FILE = 29, // plus the language: the cards' descriptions
+    DECK_EDIT_DEPTH_FRAMES = 6,    // of the screens' sheet frames on the layer
+    DECK_EDIT_DEPTH_TEXTS = 5,     // of their windows and cursors
+    DECK_EDIT_ANIM_FRAMES = 10,    // of every window animation
 };
+
+// The pad actions the editor's screens answer to.
+enum : int32_t {
+    DECK_EDIT_ACTION_UP = 4,
+    DECK_EDIT_ACTION_RIGHT = 5,
+    DECK_EDIT_ACTION_DOWN = 6,
+    DECK_EDIT_ACTION_LEFT = 7,
+    DECK_EDIT_ACTION_PAGE_UP = 10,
+    DECK_EDIT_ACTION_PAGE_DOWN = 11,
+    DECK_EDIT_ACTION_SORT = 12,
+    DECK_EDIT_ACTION_CONFIRM = 13,
+    DECK_EDIT_ACTION_CANCEL = 14,
+};
+
+// The sounds of both screens: moving and choosing among the decks or the grid's cards, and
+// among the sub-menu's items or the list's cards.
+enum : uint32_t {
+    DECK_EDIT_SOUND_MOVE = 0x4001B,
+    DECK_EDIT_SOUND_CONFIRM = 0x4001C,
+    DECK_EDIT_SOUND_CANCEL = 0x800450BD,
+    DECK_EDIT_SOUND_ITEM_MOVE = 0x8004513E,
+    DECK_EDIT_SOUND_ITEM_CONFIRM = 0x8004503C,
+};
+
+// Whether port 0 pressed the action this frame; held it; pressed it or has it repeating.
+bool deck_edit_pressed(int32_t action);
+bool deck_edit_held(int32_t action);
+bool deck_edit_pressed_or_repeated(int32_t action);
 
 // The child places of the top screen's task.
 enum : int32_t {

@@ -17,6 +17,7 @@
 #include "src/main/heap.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/stcrddek/stcrddek_80088B34.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
@@ -25,17 +26,21 @@ namespace {
 
 enum : int32_t { CARDGAME_FILE = 353, STCRDDEK_FILE = 458 };
 
-} // namespace
-
-void card_power_on() {
+// The game as at start-up with the overlay file loaded as the current tier-1 overlay, port 0's
+// pad idle and one tick a frame.
+void power_on_with(int32_t overlay_file) {
     overlay_snapshot();
     game_power_on();
-    overlay_load(1, CARDGAME_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+    overlay_load(1, overlay_file, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
     pad_controller& pad = pad_state.controllers[0];
     pad_state.pad_reset_map(0);
     pad.pressed = pad.held = pad.repeat = 0;
     gfx_module.frame_ticks = 1;
 }
+
+} // namespace
+
+void card_power_on() { power_on_with(CARDGAME_FILE); }
 
 card_battle_state* card_match_new(int32_t opponent) {
     auto* state = (card_battle_state*)card_game_new(opponent);
@@ -112,14 +117,16 @@ void CardActionTest::hand(int32_t side, const std::vector<int32_t>& numbers) {
     }
 }
 
-void deck_editor_power_on() {
-    overlay_snapshot();
-    game_power_on();
-    overlay_load(1, STCRDDEK_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
-    pad_controller& pad = pad_state.controllers[0];
-    pad_state.pad_reset_map(0);
-    pad.pressed = pad.held = pad.repeat = 0;
-    gfx_module.frame_ticks = 1;
+void deck_editor_power_on() { power_on_with(STCRDDEK_FILE); }
+
+std::vector<deck_editor_sprite> deck_editor_sprites_at(int32_t depth) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
+    std::vector<deck_editor_sprite> out;
+    for (const auto& p : linked_packets(layer->ot_entry(layer, depth), layer->ot_current(layer), (uint32_t)layer->length)) {
+        if ((p[0] >> 24 & 0xFC) != 0x64) continue;
+        out.push_back({(int32_t)(p[3] & 0xFFFF) - 1, (int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16), (uint16_t)(p[2] >> 16)});
+    }
+    return out;
 }
 
 void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards, int32_t text_entries) {

@@ -48,6 +48,16 @@ void deck_editor_power_on();
 // reading "T<n>".
 void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards, int32_t text_entries = 120);
 
+// A sprite linked on the deck editor's layer: its frame told by its part's width (frame n of
+// the served sheet is n + 1 pixels wide; a card picture reads 31), its place and its palette.
+struct deck_editor_sprite {
+    int32_t frame, x, y;
+    uint16_t clut;
+};
+
+// The sprites linked at a depth of the deck editor's layer, in link order.
+std::vector<deck_editor_sprite> deck_editor_sprites_at(int32_t depth);
+
 // One frame of a task tree as the game's frame loop runs it, port 0's buttons newly pressed,
 // held and repeating as given; → the root (null once it has ended).
 task_object* card_screen_frame(task_object* root, uint16_t pressed = 0, uint16_t held = 0, uint16_t repeat = 0);

@@ -204,22 +204,6 @@ TEST_F(DeckEditor, ANameIsReadUpToItsFirstZeroOrItsTwentyTwoBytes) {
     }
 }
 
-struct drawn {
-    int32_t frame, x, y;
-    uint16_t clut;
-};
-
-// The sprites at a depth of the screen's layer, each frame told by its part's width.
-std::vector<drawn> drawn_at(int32_t depth) {
-    gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
-    std::vector<drawn> out;
-    for (const auto& p : linked_packets(layer->ot_entry(layer, depth), layer->ot_current(layer), (uint32_t)layer->length)) {
-        if ((p[0] >> 24 & 0xFC) != 0x64) continue;
-        out.push_back({(int32_t)(p[3] & 0xFFFF) - 1, (int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16), (uint16_t)(p[2] >> 16)});
-    }
-    return out;
-}
-
 TEST_F(DeckEditor, TheBackgroundDriftsEverySecondFrameAndTheHighlightBlinksUntilChosen) {
     start();
     deck_edit_record* e = editor();
@@ -238,7 +222,7 @@ TEST_F(DeckEditor, TheBackgroundDriftsEverySecondFrameAndTheHighlightBlinksUntil
         e->scroll = r.scroll;
         e->half_step = r.half_step;
         draw();
-        std::vector<drawn> d = drawn_at(7);
+        std::vector<deck_editor_sprite> d = deck_editor_sprites_at(7);
         ASSERT_EQ(d.size(), 1u) << r.scroll << " " << r.half_step;
         EXPECT_EQ(d[0].frame, 8) << r.scroll << " " << r.half_step;
         EXPECT_EQ(d[0].x, r.drawn_at) << r.scroll << " " << r.half_step;
@@ -252,11 +236,11 @@ TEST_F(DeckEditor, TheBackgroundDriftsEverySecondFrameAndTheHighlightBlinksUntil
     gfx_module.clock = 0;
     e->blink_clock = 0;
     e->blink_step = 15;
-    std::vector<drawn> seen;
+    std::vector<deck_editor_sprite> seen;
     for (int32_t clock : {4, 5, 9, 10}) {
         gfx_module.clock = clock;
         draw();
-        std::vector<drawn> d = drawn_at(5);
+        std::vector<deck_editor_sprite> d = deck_editor_sprites_at(5);
         ASSERT_EQ(d.size(), 1u) << clock;
         seen.push_back(d[0]);
     }
@@ -269,7 +253,7 @@ TEST_F(DeckEditor, TheBackgroundDriftsEverySecondFrameAndTheHighlightBlinksUntil
     EXPECT_EQ(e->blink_step, 1);
     e->in_submenu = 1;
     draw();
-    std::vector<drawn> chosen = drawn_at(5);
+    std::vector<deck_editor_sprite> chosen = deck_editor_sprites_at(5);
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].frame, 68);
     EXPECT_EQ(chosen[0].y, 170);

@@ -525,22 +525,6 @@ TEST_F(DeckList, TheHelpLineAlternatesWithTheHelpClock) {
     }
 }
 
-struct drawn {
-    int32_t frame, x, y; // the frame told by its part's width (a card picture reads 31)
-    uint16_t clut;
-};
-
-// The sprites at a depth of the screen's layer.
-std::vector<drawn> drawn_at(int32_t depth) {
-    gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
-    std::vector<drawn> out;
-    for (const auto& p : linked_packets(layer->ot_entry(layer, depth), layer->ot_current(layer), (uint32_t)layer->length)) {
-        if ((p[0] >> 24 & 0xFC) != 0x64) continue;
-        out.push_back({(int32_t)(p[3] & 0xFFFF) - 1, (int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16), (uint16_t)(p[2] >> 16)});
-    }
-    return out;
-}
-
 TEST_F(DeckList, TheGridShowsEachCardWithItsKindAndTheCursorBlinksThroughItsRows) {
     open_grid();
     deck_list_record* l = list();
@@ -555,10 +539,10 @@ TEST_F(DeckList, TheGridShowsEachCardWithItsKindAndTheCursorBlinksThroughItsRows
     };
     // Card n is of kind n mod 6 + 1: the kind frame (82 + kind) and the picture in each cell.
     draw();
-    std::vector<drawn> cards = drawn_at(5);
+    std::vector<deck_editor_sprite> cards = deck_editor_sprites_at(5);
     EXPECT_EQ(cards.size(), 80u);
     auto count = [&](int32_t frame, int32_t x, int32_t y) {
-        return std::count_if(cards.begin(), cards.end(), [&](const drawn& d) { return d.frame == frame && d.x == x && d.y == y; });
+        return std::count_if(cards.begin(), cards.end(), [&](const deck_editor_sprite& d) { return d.frame == frame && d.x == x && d.y == y; });
     };
     struct {
         int32_t slot, x, y, kind_frame;
@@ -567,7 +551,7 @@ TEST_F(DeckList, TheGridShowsEachCardWithItsKindAndTheCursorBlinksThroughItsRows
         EXPECT_EQ(count(c.kind_frame, c.x, c.y), 1) << c.slot << ": the kind";
         EXPECT_EQ(count(31, c.x, c.y), 1) << c.slot << ": the picture";
     }
-    std::vector<drawn> deck_window = drawn_at(6);
+    std::vector<deck_editor_sprite> deck_window = deck_editor_sprites_at(6);
     ASSERT_EQ(deck_window.size(), 1u);
     EXPECT_EQ(deck_window[0].frame, 64);
     EXPECT_EQ(deck_window[0].x, 16);
@@ -583,7 +567,7 @@ TEST_F(DeckList, TheGridShowsEachCardWithItsKindAndTheCursorBlinksThroughItsRows
     for (int32_t clock : {5, 10, 15, 20, 25, 30, 33}) {
         gfx_module.clock = clock;
         draw();
-        std::vector<drawn> cursor = drawn_at(4);
+        std::vector<deck_editor_sprite> cursor = deck_editor_sprites_at(4);
         ASSERT_EQ(cursor.size(), 1u) << clock;
         EXPECT_EQ(cursor[0].frame, 67) << clock;
         EXPECT_EQ(cursor[0].x, 80) << clock;
@@ -598,7 +582,7 @@ TEST_F(DeckList, TheGridShowsEachCardWithItsKindAndTheCursorBlinksThroughItsRows
     EXPECT_NE(cluts[2], cluts[3]);
     l->grid_cursor_shown = 0;
     draw();
-    EXPECT_TRUE(drawn_at(4).empty());
+    EXPECT_TRUE(deck_editor_sprites_at(4).empty());
 }
 
 TEST_F(DeckList, CancelOnTheGridEndsTheScreenAndTheTopScreenOpensAgain) {
