@@ -11,15 +11,11 @@ namespace {
 
 enum : int32_t {
     GRID_DEPTH = 5,
-    GRID_X = 16,
-    GRID_Y = 58,
-    GRID_STEP = 32,
     PICTURE_X = 320,
     PICTURE_Y = 256,
     PALETTE_X = 768,
     PALETTE_Y = 256,
     FRAME_KIND = 82, // plus the card's kind
-    STATE_DEALT = 2,
 };
 
 // A card object on the grid's picture and palette cells, with card i's cell and record.
@@ -47,8 +43,8 @@ void deck_card_draw(deck_card_record* grid) {
     for (int32_t i = 0; i < grid->count; i++) {
         card_in_cell(&card, grid, i);
         if (!card.picture) continue;
-        int32_t x = GRID_X + GRID_STEP * (i % DECK_LIST_GRID_COLUMNS);
-        int32_t y = GRID_Y + GRID_STEP * (i / DECK_LIST_GRID_COLUMNS);
+        int32_t x = DECK_LIST_GRID_X + DECK_LIST_GRID_STEP * (i % DECK_LIST_GRID_COLUMNS);
+        int32_t y = DECK_LIST_GRID_Y + DECK_LIST_GRID_STEP * (i / DECK_LIST_GRID_COLUMNS);
         deck_edit_sheet_draw(FRAME_KIND + card.picture[0], x, y, grid->depth);
         card_bind_layer(grid->layer_key, grid->depth);
         card_draw(x, y);
@@ -78,7 +74,7 @@ void deck_card_task(task_object* task, void*) {
         deck_card_advance(grid);
         deck_card_draw(grid);
         break;
-    case STATE_DEALT: deck_card_draw(grid); break;
+    case DECK_CARD_STATE_DEALT: deck_card_draw(grid); break;
     default: break;
     }
 }

@@ -8,6 +8,9 @@
 
 struct deck_list_record;
 
+// The grid task's state once all its cards are dealt: it only draws them.
+enum : int32_t { DECK_CARD_STATE_DEALT = 2 };
+
 struct deck_card_record {
     task_object task;
     deck_list_record* list;

@@ -22,9 +22,6 @@ enum : int32_t {
     DEPTH_MESSAGE = 3,
     GRID_ROWS = 5,
     GRID_LAST_ROW_COLUMNS = 4,
-    GRID_X = 16,
-    GRID_Y = 58,
-    GRID_STEP = 32,
     LIST_CURSOR_X = 137,
     LIST_CURSOR_Y = 39,
     LIST_ROW_STEP = 14,
@@ -44,7 +41,6 @@ enum : int32_t {
     ENTRY_HELP_ALTERNATE = 31,
     STEP_INFO_OPENING = 0,
     STEP_INFO_CLOSING = 1,
-    STATE_DEALT = 2,
 };
 
 // The frames of the overlay's sprite sheet the screen draws.
@@ -75,7 +71,9 @@ struct card_facts {
     int32_t picture_class;
 };
 
+// A number that is no card number (a deck entry from save data) has no card data here.
 card_facts facts_of(int32_t number) {
+    if (!deck_edit_is_card(number)) return {nullptr, 0};
     card_object* previous = card_module;
     card_object card;
     card_init(&card);
@@ -119,11 +117,16 @@ void hide_range(deck_list_record* l, int32_t first, int32_t count) {
 }
 
 // The card's information in the eight windows from first: the name, then by its picture class
-// the byte-5 number with bytes 1 and 2 or the description. With numbers 0 only the name shows.
+// the byte-5 number with bytes 1 and 2 or the description. With numbers 0 only the name shows;
+// a number that is no card number shows nothing.
 void show_card(deck_list_record* l, int32_t first, int32_t number, bool numbers) {
+    if (!deck_edit_is_card(number)) {
+        hide_range(l, first, CARD_INFO_WINDOWS);
+        return;
+    }
     show_entry(l, first + CARD_INFO_NAME, DECK_EDIT_CARD_NAME_FILE, number);
     card_facts f = facts_of(number);
-    // A number with no card data (save data outside the card files) shows its name only.
+    // A card whose data is missing from the card files shows its name only.
     if (!numbers || !f.record) {
         hide_range(l, first + CARD_INFO_LABEL_5, CARD_INFO_WINDOWS - 1);
         return;
@@ -243,7 +246,8 @@ void list_input(deck_list_record* l) {
         sound_module.sound_play(DECK_EDIT_SOUND_ITEM_CONFIRM);
         int16_t chosen = (int16_t)list_entry(l);
         int16_t& slot = gamestate_data.decks[l->deck].cards[DECK_LIST_GRID_COLUMNS * l->grid_row + l->grid_column];
-        // Listed numbers are 1 to 314; the copies in the deck are the owned ones not free.
+        // Listed numbers are card numbers with a free count of 1 or more, so no free count of
+        // theirs was held at its floor: the copies in the deck are the owned ones not free.
         int32_t in_deck = gamestate_data.cards[chosen] - l->free[chosen];
         if (chosen == slot || in_deck < DECK_LIST_MAX_COPIES) {
             slot = chosen;
@@ -270,8 +274,8 @@ void deck_sort(deck_list_record* l) {
             }
 }
 
-// The card panel of one side: the card's class or kind, its box, then the numbers' box or the
-// description's.
+// The card panel of one side: the card's class or kind (not for a number without card data),
+// its box, then the numbers' box or the description's.
 void draw_card_panel(deck_list_record* l, int32_t number, int32_t value, int32_t pivot_y, int32_t class_y,
                      int32_t box_y, int32_t text_y) {
     card_facts f = facts_of(number);
@@ -372,18 +376,20 @@ void deck_list_card_info(deck_list_record* l, int32_t show) {
     else hide_range(l, DECK_LIST_PLACE_LIST_CARD, CARD_INFO_WINDOWS);
 }
 
-// A deck entry outside 1 to 314 (save data) is left out of the free counts; the deck is not
-// touched. Number 0 is no card, so only 1 to 314 are listed.
+// A deck entry that is no card number (save data) is left out of the free counts; the deck is
+// not touched. A free count stops at -128 instead of wrapping round to a positive count (an owned
+// count from save data may be as low as -128). Number 0 is no card, so only card numbers with a
+// free count of 1 or more are listed.
 void deck_list_rebuild(deck_list_record* l) {
     for (int32_t id = 0; id < DECK_LIST_IDS; id++) {
         l->free[id] = gamestate_data.cards[id];
         l->list[id] = 0;
     }
     for (int16_t number : gamestate_data.decks[l->deck].cards)
-        if (number >= 1 && number < DECK_LIST_IDS) l->free[number]--;
+        if (deck_edit_is_card(number) && l->free[number] > INT8_MIN) l->free[number]--;
     l->list_count = 0;
-    for (int32_t id = 1; id < DECK_LIST_IDS; id++)
-        if (l->free[id] > 0) l->list[l->list_count++] = (int16_t)id;
+    for (int32_t id = 0; id < DECK_LIST_IDS; id++)
+        if (deck_edit_is_card(id) && l->free[id] > 0) l->list[l->list_count++] = (int16_t)id;
 }
 
 void deck_list_draw(deck_list_record* l) {
@@ -393,8 +399,9 @@ void deck_list_draw(deck_list_record* l) {
             l->blink_clock = now;
             l->blink_phase = (l->blink_phase + 1) % BLINK_PHASES;
         }
-        deck_edit_sheet_draw(FRAME_GRID_CURSOR, GRID_X + GRID_STEP * l->grid_column, GRID_Y + GRID_STEP * l->grid_row,
-                             DEPTH_GRID_CURSOR, deck_list_blink_rows[l->blink_phase]);
+        deck_edit_sheet_draw(FRAME_GRID_CURSOR, DECK_LIST_GRID_X + DECK_LIST_GRID_STEP * l->grid_column,
+                             DECK_LIST_GRID_Y + DECK_LIST_GRID_STEP * l->grid_row, DEPTH_GRID_CURSOR,
+                             deck_list_blink_rows[l->blink_phase]);
     }
     int32_t value = anim(l, DECK_LIST_ANIM_INFO)->value;
     if (value != 0) draw_card_panel(l, deck_list_grid_card(l), value, 37, 36, 34, 18);
@@ -429,7 +436,7 @@ void deck_list_step(deck_list_record* l) {
         break;
     case 2: {
         task_object* grid = place(l, DECK_LIST_PLACE_GRID);
-        if (!grid || grid->state != STATE_DEALT) break;
+        if (!grid || grid->state != DECK_CARD_STATE_DEALT) break;
         l->grid_cursor_shown = 1;
         task->set_substate(task, 5);
         break;

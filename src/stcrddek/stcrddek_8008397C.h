@@ -8,14 +8,16 @@
 
 #include "src/main/fade.h"
 #include "src/main/task.h"
-
-struct deck_edit_record;
+#include "src/stcrddek/stcrddek_80088B34.h"
 
 enum : int32_t {
-    DECK_LIST_IDS = 315, // card numbers 0 to 314: the free counts and the list
+    DECK_LIST_IDS = DECK_EDIT_CARD_LAST + 1, // indexed by card number: the free counts and the list
     DECK_LIST_PLACES = 53,
     DECK_LIST_ROWS = 8, // list rows visible at once
     DECK_LIST_GRID_COLUMNS = 9,
+    DECK_LIST_GRID_X = 16, // the grid's first cell on the screen
+    DECK_LIST_GRID_Y = 58,
+    DECK_LIST_GRID_STEP = 32, // from one cell to the next, across and down
     DECK_LIST_MAX_COPIES = 4,
 };
 

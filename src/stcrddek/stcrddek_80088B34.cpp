@@ -178,6 +178,8 @@ deck_edit_name deck_edit_read_name(int32_t deck) {
     return name;
 }
 
+bool deck_edit_is_card(int32_t number) { return number >= 1 && number <= DECK_EDIT_CARD_LAST; }
+
 void deck_edit_sheet_draw(int32_t n, int32_t x, int32_t y, int32_t depth, int32_t palette_row, int32_t scale_x,
                           int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
     const uint8_t* bank = cdload_module.cdload_get_entry(DECK_EDIT_FRAMES_FILE << 16);
@@ -261,7 +263,7 @@ void deck_edit_draw(deck_edit_record* e) {
     deck_edit_sheet_draw(FRAME_HIGHLIGHT, 23, y, DECK_EDIT_DEPTH_TEXTS, e->blink_step, DRAW_SCALE_ONE, value, 23, y + 19);
 }
 
-// A deck entry outside 1 to 314 (save data) and a card whose kind byte is outside 1 to 6 are
+// A deck entry that is no card number (save data) and a card whose kind byte is outside 1 to 6 are
 // left out of the counts; the deck itself is not touched.
 void deck_count_kinds(deck_edit_record* e) {
     card_object* previous = card_module;
@@ -271,7 +273,7 @@ void deck_count_kinds(deck_edit_record* e) {
         int32_t* counts = e->kind_counts[d];
         for (int32_t i = 0; i < DECK_EDIT_KINDS; i++) counts[i] = 0;
         for (int16_t number : gamestate_data.decks[d].cards) {
-            if (number < 1 || number > DECK_EDIT_CARD_LAST) continue;
+            if (!deck_edit_is_card(number)) continue;
             card_select_picture(number);
             if (!card.picture) continue;
             int32_t kind = card.picture[0];

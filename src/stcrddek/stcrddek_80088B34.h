@@ -115,6 +115,9 @@ struct deck_edit_name {
 };
 deck_edit_name deck_edit_read_name(int32_t deck);
 
+// Whether a number (a deck entry or an owned count's index) is a card number, 1 to 314.
+bool deck_edit_is_card(int32_t number);
+
 // Draws frame n of the overlay's sprite sheet on the screen's layer at the depth, with the
 // palette row, scaled about the pivot.
 void deck_edit_sheet_draw(int32_t n, int32_t x, int32_t y, int32_t depth, int32_t palette_row = 0,

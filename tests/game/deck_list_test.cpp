@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,6 +174,12 @@ TEST(DeckListFreeCounts, TheListHoldsTheCardsWithFreeCopiesInAscendingOrder) {
         {"an owned count at 0, which is no card number, is not listed", copies(1, 40), {{0, 3}, {1, 41}}, {1},
          {{0, 3}, {1, 1}}},
         {"nothing free", run_of(1, 40), one_each(1, 40), {}, {{1, 0}, {40, 0}}},
+        {"an owned count of -127 (save byte 0x81) less two copies stops at -128", copies(9, 2) + copies(1, 38),
+         {{1, 38}, {9, -127}, {10, 1}}, {10}, {{9, -128}, {10, 1}}},
+        {"an owned count of -128 less forty copies stays at -128", copies(9, 40), {{9, -128}, {10, 2}}, {10},
+         {{9, -128}, {10, 2}}},
+        {"an owned count of -1 less one copy", copies(9, 1) + copies(1, 39), {{1, 39}, {9, -1}}, {}, {{9, -2}}},
+        {"an owned count of 127 less forty copies", copies(314, 40), {{314, 127}}, {314}, {{314, 87}}},
     };
     for (const auto& r : rows) {
         deck_editor_power_on();
@@ -420,9 +427,9 @@ TEST_F(DeckList, SortingOrdersTheDeckAndDealsTheGridAgainOneCardAFrame) {
     own(one_each(1, 80));
     open_grid();
     frame(SORT);
-    EXPECT_EQ(recorded_sounds().front(), SOUND_CANCEL);
-    deck_cards sorted = deck;
-    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{SOUND_CANCEL});
+    const deck_cards sorted = {1,  1,  2,  3,  3,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 12, 13, 14, 15, 16,
+                               17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 39, 40, 80};
     // The counts of dealt cards of the new grid, frame by frame from the frame that creates it.
     std::vector<int32_t> dealt;
     bool dealing = false;
@@ -497,6 +504,47 @@ TEST_F(DeckList, TheCardInformationFollowsThePictureClass) {
         until_substate(LIST_INPUT);
         ASSERT_EQ(list()->task.substate, LIST_INPUT) << what;
         check(DECK_LIST_PLACE_LIST_CARD, expected, what + " list side");
+        TearDown();
+    }
+}
+
+TEST_F(DeckList, TheInformationPanelOnASlotHoldingNoCardNumberShowsNoCard) {
+    // Slot 0 holds the entry, slots 1 to 39 cards 2 to 40. Card 7 is of kind 2 (frame 21) and
+    // class 0: its numbers' box (frame 12); otherwise the description's box (frame 11). The card
+    // box is frame 13 and the deck window frame 64.
+    using drawn = std::array<int32_t, 3>; // frame, x, y
+    const std::vector<drawn> no_card = {{64, 16, 21}, {11, 74, 18}, {13, 252, 34}};
+    struct {
+        const char* what;
+        int16_t entry;
+        std::vector<std::string> shown; // the eight windows of the deck side's card
+        std::vector<drawn> sprites;     // on the deck window's depth, in link order
+    } rows[] = {
+        {"card 7", 7, {"T7", "T8", num(6), "T17", num(3), "T18", num(4), "-"},
+         {{64, 16, 21}, {12, 199, 18}, {13, 252, 34}, {21, 259, 36}}},
+        {"entry 0", 0, {"-", "-", "-", "-", "-", "-", "-", "-"}, no_card},
+        {"entry 400", 400, {"-", "-", "-", "-", "-", "-", "-", "-"}, no_card},
+        {"entry -3", -3, {"-", "-", "-", "-", "-", "-", "-", "-"}, no_card},
+    };
+    for (const auto& r : rows) {
+        SetUp();
+        save_deck(0, deck_cards{r.entry} + run_of(2, 40));
+        open_grid();
+        frame(PAGE_DOWN, 0, PAGE_DOWN);
+        until_substate(GRID_INPUT);
+        ASSERT_EQ(list()->info_shown, 1) << r.what;
+        ASSERT_EQ(list()->anims[DECK_LIST_ANIM_INFO].value, WINDOW_ANIM_OPEN) << r.what;
+        frame();
+        for (int32_t i = 0; i < CARD_INFO_WINDOWS; i++)
+            EXPECT_EQ(shown(DECK_LIST_PLACE_DECK_CARD + i), r.shown[(size_t)i]) << r.what << ": window " << i;
+        gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
+        layer->clear_ot(layer);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        deck_list_draw(list());
+        std::vector<drawn> sprites;
+        for (const deck_editor_sprite& d : deck_editor_sprites_at(DECK_EDIT_DEPTH_FRAMES))
+            sprites.push_back({d.frame, d.x, d.y});
+        EXPECT_EQ(sprites, r.sprites) << r.what;
         TearDown();
     }
 }
@@ -588,7 +636,7 @@ TEST_F(DeckList, TheGridShowsEachCardWithItsKindAndTheCursorBlinksThroughItsRows
 TEST_F(DeckList, CancelOnTheGridEndsTheScreenAndTheTopScreenOpensAgain) {
     open_grid();
     frame(CANCEL);
-    EXPECT_EQ(recorded_sounds().front(), SOUND_CANCEL);
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{SOUND_CANCEL});
     for (int32_t n = 0; n < 200 && !(editor()->task.state == 1 && editor()->task.substate == 4); n++) frame();
     EXPECT_EQ(editor()->task.state, 1);
     EXPECT_EQ(editor()->task.substate, 4);
