@@ -31,6 +31,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "src/main/stage.h"
+#include "src/screens/keyboard.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ enum : uint32_t {
     CONDITION_KIND_MONEY = 0x20, // sub-kind 0: at least price A, 1: given B, 2: taken C
     OVERLAY_LOAD_STAGE_SLOT_ADDRESS = 0x80055D28 + 8, // overlay_module's first slot
     OVERLAY_ROOT_TASK_ADDRESS = 0x80014100,
+    STCRDDEK_KEYBOARD_TASK_ADDRESS = 0x800884E8, // sets the keyboard's language tables
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -77,7 +79,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 45,
+    FIXED_ITEMS = 46,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -692,6 +694,12 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     // The picture the console's boot left in RAM, shown by game_main; without one it is black.
     {.name = "boot_picture", .owner = "main", .locator = GAME_DATA_TIM_IN_EXECUTABLE, .address = ARENA_TIER2_SLOT,
      .count = 1, .power_on = true},
+    // The deck editor's keyboard grids lie in STCRDDEK's initial data: its keyboard task sets
+    // the pointers to them. The code locators follow only the executable's code so far, so the
+    // item fails by name and the grids stay empty.
+    {.name = "stcrddek_keyboard_grids", .owner = "stcrddek", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STCRDDEK_KEYBOARD_TASK_ADDRESS, .size = sizeof stcrddek_keyboard_grids, .count = KEYBOARD_PAGES,
+     .destination = &stcrddek_keyboard_grids, .code_at_function = true},
 };
 char owners[OVERLAYS_MOST][12];
 

@@ -6,33 +6,41 @@
 #include "game/battle_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "runtime/psyq/vsync.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/draw_objects.h"
+#include "src/main/cdload.h"
 #include "src/main/gfx.h"
+#include "src/main/heap.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/stcrddek/stcrddek_80088B34.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
 namespace {
 
-enum : int32_t { CARDGAME_FILE = 353 };
+enum : int32_t { CARDGAME_FILE = 353, STCRDDEK_FILE = 458 };
 
-} // namespace
-
-void card_power_on() {
+// The game as at start-up with the overlay file loaded as the current tier-1 overlay, port 0's
+// pad idle and one tick a frame.
+void power_on_with(int32_t overlay_file) {
     overlay_snapshot();
     game_power_on();
-    overlay_load(1, CARDGAME_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+    overlay_load(1, overlay_file, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
     pad_controller& pad = pad_state.controllers[0];
     pad_state.pad_reset_map(0);
     pad.pressed = pad.held = pad.repeat = 0;
     gfx_module.frame_ticks = 1;
 }
+
+} // namespace
+
+void card_power_on() { power_on_with(CARDGAME_FILE); }
 
 card_battle_state* card_match_new(int32_t opponent) {
     auto* state = (card_battle_state*)card_game_new(opponent);
@@ -114,4 +122,46 @@ void CardActionTest::hand(int32_t side, const std::vector<int32_t>& numbers) {
         state->slot_map[slot] = (int16_t)(number - 1);
         p.hand[p.hand_count++] = slot;
     }
+}
+
+void deck_editor_power_on() { power_on_with(STCRDDEK_FILE); }
+
+std::vector<deck_editor_sprite> deck_editor_sprites_at(int32_t depth) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
+    std::vector<deck_editor_sprite> out;
+    for (const auto& p : linked_packets(layer->ot_entry(layer, depth), layer->ot_current(layer), (uint32_t)layer->length)) {
+        if ((p[0] >> 24 & 0xFC) != 0x64) continue;
+        out.push_back({(int32_t)(p[3] & 0xFFFF) - 1, (int16_t)(p[1] & 0xFFFF), (int16_t)(p[1] >> 16), (uint16_t)(p[2] >> 16)});
+    }
+    return out;
+}
+
+void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards, int32_t text_entries) {
+    battle_file_serve(1602, entry_file({tim_build({2, false, 4, 4, 0, 7})}));
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> frames;
+    for (int16_t id = 0; id < 100; id++) {
+        parts.push_back({0, 0, (int16_t)(id + 1), 1, 0, 0, 1});
+        frames.push_back({(uint8_t)id, 0, -1, {{id, 0, 0}}});
+    }
+    battle_file_serve(1598, entry_file({sprite_bank_build(parts, frames)}));
+    for (int32_t k = 0; k < CARD_FILES; k++) battle_file_serve(CARD_FILE_FIRST + k, card_file_build(k, cards));
+    battle_file_serve(1905, entry_file({entry_file({tim_build({2, false, 4, 4, 0, 8})})}));
+    battle_file_serve(1904, entry_file({sprite_bank_build(parts, frames)}));
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < text_entries; n++) entries.push_back("T" + std::to_string(n));
+    for (int32_t file : {22, 29, 50, 134}) battle_file_serve(file + records_language, string_table(entries));
+}
+
+task_object* card_screen_frame(task_object* root, uint16_t pressed, uint16_t held, uint16_t repeat) {
+    gfx_module.gfx_install_vsync_callback(); // a frame ends on the vsync that shows it
+    pad_controller& pad = pad_state.controllers[0];
+    pad.pressed = pressed;
+    pad.held = (uint16_t)(held | pressed);
+    pad.repeat = (uint16_t)(repeat | pressed);
+    root = heap_objects.task_run(root);
+    gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(root));
+    cdload_module.cdload_service();
+    vsync_reset();
+    return root;
 }

@@ -12,6 +12,7 @@
 
 struct card_battle_state;
 struct card_screen;
+struct task_object;
 
 // The game as at start-up with CARDGAME loaded as the current tier-1 overlay.
 void card_power_on();
@@ -39,6 +40,30 @@ int32_t card_turn_frames(card_battle_state* state, int32_t frames);
 
 // The positions among the first count of the action work's marks that are set, in order.
 std::vector<int32_t> card_marked(const card_battle_state* state, int32_t count);
+
+// The game as at start-up with STCRDDEK, the deck editor, loaded as the current tier-1 overlay.
+void deck_editor_power_on();
+
+// Serves the deck editor's files: the sprite sheet (file 1602) and its frame table (file 1598,
+// frame n one 8-bit part n + 1 pixels wide and 1 high), the five card data files with the named cards'
+// data bytes, the keyboard's picture strips and frame table (files 1905 and 1904), and the text files
+// 22, 29, 50 and 134 (each plus the language) of 120 entries (or as many as given), entry n
+// reading "T<n>".
+void deck_editor_files_serve(const std::vector<std::pair<int32_t, card_data_bytes>>& cards, int32_t text_entries = 120);
+
+// A sprite linked on the deck editor's layer: its frame told by its part's width (frame n of
+// the served sheet is n + 1 pixels wide; a card picture reads 31), its place and its palette.
+struct deck_editor_sprite {
+    int32_t frame, x, y;
+    uint16_t clut;
+};
+
+// The sprites linked at a depth of the deck editor's layer, in link order.
+std::vector<deck_editor_sprite> deck_editor_sprites_at(int32_t depth);
+
+// One frame of a task tree as the game's frame loop runs it, port 0's buttons newly pressed,
+// held and repeating as given; → the root (null once it has ended).
+task_object* card_screen_frame(task_object* root, uint16_t pressed = 0, uint16_t held = 0, uint16_t repeat = 0);
 
 // A test on a fresh match record and its screen, with CARDGAME loaded again afterwards.
 class CardMatchTest : public ::testing::Test {

@@ -57,6 +57,8 @@
 //                   glyphs, a kind-2 button wait and two glyphs at speed 2, typing with bank 1's
 //                   program 0 (sound 0x8004003C); the stage logs the window each frame before it
 //                   runs: "fixture: window reveal R state S waiting W end E"
+//   keyboard        the deck editor's keyboard grids of tests/support/keyboard_grids.h and the
+//                   tiny font, so that row 0's first keys type the tiny font's codes
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -82,9 +84,11 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
+#include "src/screens/keyboard.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
 #include "support/field_tables.h"
+#include "support/keyboard_grids.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -434,6 +438,11 @@ void provide_message_window() {
     set_functions("CNTY_SEL", window_rows, 1);
 }
 
+void provide_keyboard() {
+    keyboard_grids_fill(&stcrddek_keyboard_grids);
+    tiny_font_install();
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -456,6 +465,7 @@ const struct {
     {"core_tables", provide_core_tables},
     {"draw_objects", provide_draw_objects},
     {"message_window", provide_message_window},
+    {"keyboard", provide_keyboard},
 };
 
 void provide_disc_files(const char* table) {

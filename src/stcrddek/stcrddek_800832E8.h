@@ -1,6 +1,0 @@
-// The entry of STCRDDEK, the deck editor.
-#pragma once
-
-struct task_object;
-
-task_object* stcrddek_entry();
