@@ -1,0 +1,19 @@
+// The scene task of the screen overlays and the display set-up of a new visit.
+#include "src/screens/screen_scene.h"
+
+#include "src/main/gfx.h"
+
+task_object* screen_scene_new(task_main_fn scene_main, int32_t places) {
+    return task_create(scene_main, SCREEN_SCENE_BYTES, places * (int32_t)TASK_PLACE_SIZE);
+}
+
+void screen_display_setup(const screen_display_spec& spec) {
+    gfx_module.gfx_reset();
+    gfx_module.gfx_create_buffers(spec.buffer_bytes);
+    gfx_module.gfx_init_display(SCREEN_W, SCREEN_H, 0, 0);
+    const vram_rect screen = {0, 0, SCREEN_W, SCREEN_H};
+    for (int32_t i = 0; i < spec.layer_count; i++) {
+        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, spec.layers[i].cls, spec.layers[i].key);
+        if (i == 0) layer->set_background(layer, spec.clear_r, spec.clear_g, spec.clear_b);
+    }
+}

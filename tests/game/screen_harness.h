@@ -1,0 +1,107 @@
+// The screen harness: runs a stage of the game from its entry through the game's root task,
+// headless, frame by frame, with scripted buttons on ports 0 and 1 read through the game's
+// pads, and records per frame what the screen asked of the game core (sounds, map requests,
+// the layers and the pictures drawn). Synthetic picture sets stand in for the disc's picture
+// files, and a frame's picture can be written as PPM for a person to look at.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct task_object;
+
+struct screen_map_request {
+    int32_t map, param;
+    bool operator==(const screen_map_request&) const = default;
+};
+
+// A layer as the frame left it: its key, its ordering-table size class and clear colour.
+struct screen_layer {
+    int32_t key, cls;
+    bool cleared;
+    uint8_t r, g, b;
+};
+
+// A picture linked into a layer this frame: a sprite (kind 's'), a scaled or turned sprite
+// ('q', its bounding box) or a flat quadrilateral ('f', its grey level in r). frame is the
+// frame id of the registered picture set whose texture place it shows, -1 for none.
+struct screen_draw {
+    int32_t layer_key, slot;
+    char kind;
+    int32_t frame;
+    int32_t x, y, w, h;
+    int32_t palette_x, palette_y;
+    uint8_t r;
+};
+
+struct screen_frame_record {
+    std::vector<uint32_t> sounds;          // sound_play ids, in order
+    std::vector<uint32_t> sounds_stopped;  // sound_stop_sequence ids
+    int32_t stop_all = 0;                  // sound_stop_all calls
+    std::vector<int32_t> banks_loaded;     // sound_load_bank banks
+    std::vector<screen_map_request> maps;  // gamestate_set_pending_map calls
+    std::vector<screen_layer> layers;      // in draw order, after the frame
+    std::vector<screen_draw> draws;        // by layer, slot from high to low, in drawing order
+};
+
+// One frame's buttons (bit set = held) of ports 0 and 1; a press is a button held this frame
+// that was not the frame before, and a button held on repeats as the game's pads repeat it.
+struct screen_buttons {
+    uint16_t port0 = 0, port1 = 0;
+};
+
+// A synthetic picture set: frames of one part each, laid out on a 256 x 256 4-bit picture,
+// frame k filled with colour index k % 15 + 1 inside a border of index 15, its palette rows
+// darker row by row. The file holds entry 0 the sprite description and entry 1 the picture
+// strips, to be uploaded at image (image_x, image_y) with the palette at (palette_x, palette_y).
+struct screen_picture_frame {
+    uint8_t id;
+    int16_t w, h;
+    int16_t dx = 0, dy = 0; // the part's place from the drawing position
+};
+struct screen_picture_set {
+    std::vector<screen_picture_frame> frames;
+    int32_t palette_x = 0, palette_y = 496;
+    int32_t image_x = 640;
+    // The texture place of each frame, filled by file().
+    std::vector<uint8_t> file();
+    int32_t frame_at(int32_t u, int32_t v) const;
+    std::vector<int32_t> us, vs;
+};
+
+class screen_harness {
+public:
+    // The game as after power-on at 60 Hz, with map current: the stages' overlay files served.
+    explicit screen_harness(int32_t map);
+    ~screen_harness();
+
+    // A data file in the game's file cache.
+    void serve(int32_t file, const std::vector<uint8_t>& bytes);
+    // A picture set as file, whose frames the recorded draws name.
+    void serve_pictures(int32_t file, screen_picture_set& set);
+
+    // One frame of the game's loop: the root task's tree, the frame's end, the pads, the
+    // random numbers, the file cache. Returns that frame's record.
+    const screen_frame_record& frame(screen_buttons buttons = {});
+    // Frames until a map is requested or limit frames have run; whether one was.
+    bool run_until_map(int32_t limit, screen_buttons buttons = {});
+    void frames(int32_t n, screen_buttons buttons = {});
+
+    // The picture on the screen after the last frame, as PPM: what the frame before it drew,
+    // since a frame draws into the buffer that the next one shows. False when it cannot be
+    // written.
+    bool write_picture(const std::string& path);
+
+    std::vector<screen_frame_record> records;
+    task_object* root() const;
+    // The task in place n of the root's scene task (the stage's scene), or null.
+    task_object* scene() const;
+
+private:
+    std::vector<const screen_picture_set*> sets_;
+};
+
+// Every request of all frames so far, in order.
+std::vector<screen_map_request> screen_maps(const std::vector<screen_frame_record>& records);
+// The task kept in place n of task.
+task_object* screen_place(task_object* task, int32_t n);
