@@ -63,13 +63,13 @@ int32_t xy_y(uint32_t word) { return (int16_t)(word >> 16); }
 
 } // namespace
 
-std::vector<uint8_t> screen_picture_set::file() {
+std::vector<uint8_t> screen_picture_set::description() {
     us.assign(frames.size(), 0);
     vs.assign(frames.size(), 0);
-    std::vector<uint8_t> pixels(SET_SIDE * SET_SIDE, 0);
+    pixels.assign(SET_SIDE * SET_SIDE, 0);
     std::vector<sprite_part> parts;
     std::vector<sprite_frame> sprite_frames;
-    int32_t x = 0, y = 0, shelf = 0;
+    int32_t x = 0, y = first_v, shelf = 0;
     for (size_t k = 0; k < frames.size(); k++) {
         const screen_picture_frame& f = frames[k];
         if (x + f.w > SET_SIDE) {
@@ -86,11 +86,16 @@ std::vector<uint8_t> screen_picture_set::file() {
                 pixels[(size_t)(y + j) * SET_SIDE + x + i] = (uint8_t)(border ? (size_t)BORDER_INDEX : k % 14 + 1);
             }
         // A 4-bit part's palette lies at the image position plus the part's offset.
-        parts.push_back({(int16_t)x, (int16_t)y, f.w, f.h, (int16_t)(palette_x - image_x), (int16_t)palette_y, 0});
+        parts.push_back({(int16_t)x, (int16_t)y, f.w, f.h, (int16_t)(palette_x - image_x),
+                         (int16_t)(palette_y - image_y), 0});
         sprite_frames.push_back({f.id, 0, -1, {{(int16_t)k, f.dx, f.dy}}});
         x += f.w;
         shelf = std::max<int32_t>(shelf, f.h);
     }
+    return sprite_bank_build(parts, sprite_frames);
+}
+
+std::vector<uint8_t> screen_picture_set::strips() const {
     // Index i of row r: a colour of its own, darker by a sixteenth each row; index 0 shows
     // nothing.
     std::vector<uint8_t> tim;
@@ -107,9 +112,14 @@ std::vector<uint8_t> screen_picture_set::file() {
             put16(tim, i == 0 ? 0 : (uint16_t)(red | green << 5 | blue << 10));
         }
     put32(tim, 12 + SET_SIDE * SET_SIDE / 2);
-    for (int32_t v : {image_x, 0, SET_SIDE / 4, (int32_t)SET_SIDE}) put16(tim, (uint16_t)v);
-    for (size_t i = 0; i < pixels.size(); i += 2) tim.push_back((uint8_t)(pixels[i] | pixels[i + 1] << 4));
-    return entry_file({sprite_bank_build(parts, sprite_frames), entry_file({tim})});
+    for (int32_t v : {image_x, image_y, SET_SIDE / 4, (int32_t)SET_SIDE}) put16(tim, (uint16_t)v);
+    for (size_t i = 0; i + 1 < pixels.size(); i += 2) tim.push_back((uint8_t)(pixels[i] | pixels[i + 1] << 4));
+    return entry_file({tim});
+}
+
+std::vector<uint8_t> screen_picture_set::file() {
+    std::vector<uint8_t> d = description();
+    return entry_file({d, strips()});
 }
 
 int32_t screen_picture_set::frame_at(int32_t u, int32_t v) const {
@@ -157,6 +167,8 @@ void screen_harness::serve_pictures(int32_t file, screen_picture_set& set) {
     serve(file, set.file());
     sets_.push_back(&set);
 }
+
+void screen_harness::name_frames(const screen_picture_set& set) { sets_.push_back(&set); }
 
 const screen_frame_record& screen_harness::frame(screen_buttons buttons) {
     records.emplace_back();

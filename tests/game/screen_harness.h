@@ -44,16 +44,18 @@ struct screen_frame_record {
     std::vector<screen_draw> draws;        // by layer, slot from high to low, in drawing order
 };
 
-// One frame's buttons (bit set = held) of ports 0 and 1; a press is a button held this frame
-// that was not the frame before, and a button held on repeats as the game's pads repeat it.
+// One frame's buttons (bit set = held) of ports 0 and 1 as the host holds them; the game's pads
+// make the presses and repeats, and with records_language other than 0 turn the face buttons
+// (the host's cross becomes circle, triangle cross, circle triangle).
 struct screen_buttons {
     uint16_t port0 = 0, port1 = 0;
 };
 
 // A synthetic picture set: frames of one part each, laid out on a 256 x 256 4-bit picture,
-// frame k filled with colour index k % 15 + 1 inside a border of index 15, its palette rows
-// darker row by row. The file holds entry 0 the sprite description and entry 1 the picture
-// strips, to be uploaded at image (image_x, image_y) with the palette at (palette_x, palette_y).
+// frame k filled with colour index k % 14 + 1 inside a border of index 15, its palette rows
+// darker row by row. Its file holds entry 0 the sprite description and entry 1 the picture
+// strips, which the screen uploads at (image_x, image_y) with the palette at (palette_x,
+// palette_y).
 struct screen_picture_frame {
     uint8_t id;
     int16_t w, h;
@@ -62,11 +64,19 @@ struct screen_picture_frame {
 struct screen_picture_set {
     std::vector<screen_picture_frame> frames;
     int32_t palette_x = 0, palette_y = 496;
-    int32_t image_x = 640;
-    // The texture place of each frame, filled by file().
+    int32_t image_x = 640, image_y = 0;
+    int32_t first_v = 0; // where the layout starts, to keep sets that share a screen apart
+
+    // The sprite description; it lays the frames out.
+    std::vector<uint8_t> description();
+    // The picture strips: an offset table and one TIM.
+    std::vector<uint8_t> strips() const;
     std::vector<uint8_t> file();
+    // The frame whose part lies at (u, v) of the picture, or -1.
     int32_t frame_at(int32_t u, int32_t v) const;
+
     std::vector<int32_t> us, vs;
+    std::vector<uint8_t> pixels;
 };
 
 class screen_harness {
@@ -79,6 +89,8 @@ public:
     void serve(int32_t file, const std::vector<uint8_t>& bytes);
     // A picture set as file, whose frames the recorded draws name.
     void serve_pictures(int32_t file, screen_picture_set& set);
+    // A set whose description lies in another file, whose frames the recorded draws name too.
+    void name_frames(const screen_picture_set& set);
 
     // One frame of the game's loop: the root task's tree, the frame's end, the pads, the
     // random numbers, the file cache. Returns that frame's record.
