@@ -141,7 +141,6 @@ void title_images_load() {
     tim.tim_set_image_pos(LOGO_X, LOGO_Y);
     tim.tim_set_palette_pos(PALETTE_X, LOGO_PALETTE_Y);
     tim.tim_upload_file(cdload_module.cdload_get_entry(entries.strips));
-    tim.tim_set_image_pos(BACKDROP_X, 0);
     tim.tim_set_palette_pos(PALETTE_X, BACKDROP_PALETTE_Y);
     for (int32_t e = 4; e <= 7; e++) {
         tim.tim_set_image_pos(BACKDROP_X + (e - 4) * TIM_PAGE_STEP, 0);

@@ -114,6 +114,10 @@ void clock_stage(task_object*, void*) {
 
 task_object* cnty_sel_entry_of_clock_stage() { return task_create(clock_stage, sizeof(task_object), 0); }
 
+// A stage task that does nothing: the first stage waits there for the map a test requests.
+void idle_stage(task_object*, void*) {}
+task_object* cnty_sel_entry_idling() { return task_create(idle_stage, sizeof(task_object), 0); }
+
 enum : int32_t { PICTURES_FILE = 1700 };
 
 tim_object fixture_tim;
@@ -161,6 +165,7 @@ const host_fn wstag200_rows[] = {{ROW_A, row_a}, {ROW_B, row_b}, {0, nullptr}};
 const host_fn wstag200_unsorted_rows[] = {{ROW_B, row_b}, {ROW_A, row_a}, {0, nullptr}};
 const host_fn cnty_sel_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_calling_wstag200}, {0, nullptr}};
 const host_fn clock_stage_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_of_clock_stage}, {0, nullptr}};
+const host_fn idle_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_idling}, {0, nullptr}};
 const host_fn picture_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_uploading_pictures}, {0, nullptr}};
 const host_fn window_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_opening_a_window}, {0, nullptr}};
 
@@ -183,10 +188,13 @@ void provide_wstag200_miss() {
 
 void provide_wstag200_unsorted() { set_functions("WSTAG200", wstag200_unsorted_rows, 2); }
 
+// The maps the scene-change tests enter, from a country select that idles (its pictures are
+// not on their discs).
 void provide_field_maps() {
     field_map_table[0] = {0x201, 0, 0};
     field_map_table[1] = {0x205, 0, 0};
     field_map_table[2] = {0x301, 0, 0};
+    set_functions("CNTY_SEL", idle_rows, 1);
 }
 
 void provide_field_start() {
