@@ -506,6 +506,8 @@ void fade_start_method(task_object* task) {
 
 int32_t fade_is_done(task_object* task) { return ((title_fade_record*)task)->done; }
 
+} // namespace
+
 void title_fade_task(task_object* task, void* work) {
     (void)work;
     auto* f = (title_fade_record*)task;
@@ -525,8 +527,6 @@ void title_fade_task(task_object* task, void* work) {
     }
     title_fade_draw(f->level);
 }
-
-} // namespace
 
 task_object* title_fade_new() {
     auto* f = (title_fade_record*)task_create(title_fade_task, (int32_t)sizeof(title_fade_record), 0);

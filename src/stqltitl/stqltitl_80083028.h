@@ -164,6 +164,8 @@ void title_menu_draw(title_menu_record* menu);
 int32_t anim_script_step(title_script_cursor* cursor, const title_script_pair* script);
 int32_t title_fade_level(int32_t n);
 void title_fade_draw(int32_t level);
+// The fade's routine: state 1 sub-state 1 darkens along title_fade_level for 30 frames.
+void title_fade_task(task_object* task, void* work);
 task_object* title_fade_new();
 task_object* notice_scene_new();
 

@@ -107,6 +107,38 @@ TEST_F(CountrySelect, EachChoiceSetsItsLanguageAndTheRouteGoesToTheSecondMovie) 
     }
 }
 
+TEST_F(CountrySelect, TheTitlePiecesGrowAlongOneSideOverTenFrames) {
+    // A piece's growing scale while it grows, from the drawn width or height against the
+    // frame's (96 x 32, 64 x 48, 96 x 32), in 4096ths; its other side stays at full size.
+    const struct {
+        int32_t frame;
+        bool grows_x;
+        std::vector<int32_t> scales;
+    } cases[] = {
+        // 10, 20, 29, 39, 48, 58, 68, 77, 87 pixels, growing leftwards from the right edge
+        {1, true, {427, 853, 1237, 1664, 2048, 2475, 2901, 3285, 3712}},
+        // 4, 9, 14, 19, 24, 28, 33, 38, 43 pixels
+        {2, false, {341, 768, 1195, 1621, 2048, 2389, 2816, 3243, 3669}},
+        // 9, 19, 28, 38, 48, 57, 67, 76, 86 pixels
+        {3, true, {384, 811, 1195, 1621, 2048, 2432, 2859, 3243, 3669}},
+    };
+    country_run run;
+    run.h.frames(40);
+    for (const auto& c : cases) {
+        std::vector<int32_t> scales;
+        bool full = true;
+        for (const screen_frame_record& r : run.h.records)
+            for (const screen_draw& d : r.draws) {
+                if (d.kind != 'q' || d.frame != c.frame) continue;
+                const int32_t growing = c.grows_x ? d.scale_x : d.scale_y;
+                if (growing != 0) scales.push_back(growing);
+                full = full && (c.grows_x ? d.scale_y : d.scale_x) == 4096;
+            }
+        EXPECT_EQ(scales, c.scales) << "piece " << c.frame;
+        EXPECT_TRUE(full) << "piece " << c.frame;
+    }
+}
+
 TEST_F(CountrySelect, TheCursorStopsAtBothEndsSilentlyAndLeftAndRightDoNothing) {
     country_run run;
     ASSERT_TRUE(run.run_to_choice());

@@ -2,7 +2,8 @@
 // stage of its own: a screen that ends itself runs its state-3 code once more; when the stage
 // ends every task runs its state-3 code once (the game core's kill runs a task's state-3 code
 // before its destroy kills its children); the main task's exit map is the only request; each
-// visit does the display set-up once.
+// visit does the display set-up once. And what the harness records of the tree's message
+// windows and fades.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,9 +13,12 @@
 #include "game/screen_harness.h"
 #include "runtime/core/overlay.h"
 #include "src/main/gamestate.h"
+#include "src/main/fade.h"
 #include "src/main/gfx.h"
+#include "src/main/message.h"
 #include "src/main/task.h"
 #include "src/screens/screen_scene.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -27,6 +31,7 @@ enum : int32_t {
     LEAVE = 0,       // sets its own state 3, which requests the exit map
     CHILD_ASKS = 1,  // its child requests a map: the stage ends with the whole tree alive
     ENDS_ITSELF = 2, // its screen B ends itself; the stage goes on
+    SHOWS = 3,       // it keeps a message window and a fade instead of its screens
 };
 
 constexpr uint64_t TOY_ENTRY = 0x80082E98; // SHOCKTST's entry
@@ -80,10 +85,39 @@ void toy_screen_b(task_object* task, void*) {
     if (++task->counter == 3 && toy_mode == ENDS_ITSELF) task->set_state(task, TASK_STATE_END);
 }
 
+// A text table of one entry, in the tiny font's glyphs 4 to 6.
+const uint8_t toy_texts[] = {1, 0, 0, 0, 8, 0, 0, 0, 4, 5, 6, 0};
+
+// SHOWS: the window's number and palette row and the fade's starts change on set frames.
+void toy_shows(task_object* task, void* work) {
+    auto* window = (message_window*)((task_object**)work)[0];
+    task_object* fade = ((task_object**)work)[1];
+    switch (task->counter) {
+    case 3: window->message_set_number(window, 1, 4); break;
+    case 5: window->message_set_palette_row(window, 5); break;
+    case 7: window->message_set_number(window, 1, 4); break; // no change
+    case 9: fade_start(fade, 1, 15); break;                  // the other way
+    case 11: fade_start(fade, 1, 15); break;                 // anew while it runs
+    case 30: fade_start(fade, 1, 15); break;                 // anew once it has ended
+    default: break;
+    }
+}
+
 void toy_main(task_object* task, void* work) {
     if (task->state == TASK_STATE_END) {
         ending(task);
         if (toy_mode == LEAVE) gamestate_data.funcs.gamestate_set_pending_map(TOY_AGAIN_MAP, 0);
+        return;
+    }
+    if (task->state == 0 && toy_mode == SHOWS) {
+        message_window* window = message_open(TOY_KEY, 1, 10, 20);
+        window->message_set_entry(window, toy_texts, 0);
+        window->message_set_number(window, 1, 3);
+        window->message_set_palette_row(window, 2);
+        ((task_object**)work)[0] = &window->task;
+        ((task_object**)work)[1] = fade_new(TOY_KEY);
+        fade_start(((task_object**)work)[1], 0, 30);
+        task->next_state(task);
         return;
     }
     if (task->state == 0) {
@@ -92,7 +126,9 @@ void toy_main(task_object* task, void* work) {
         task->next_state(task);
         return;
     }
-    if (++task->counter == 5 && toy_mode == LEAVE) task->set_state(task, TASK_STATE_END);
+    ++task->counter;
+    if (toy_mode == SHOWS) toy_shows(task, work);
+    if (task->counter == 5 && toy_mode == LEAVE) task->set_state(task, TASK_STATE_END);
 }
 
 const screen_layer_spec toy_layers[] = {{3, TOY_KEY}, {1, TOY_KEY + 1}};
@@ -176,6 +212,45 @@ TEST_F(ScreenFrame, TheMainTasksExitMapIsTheOnlyRequestAndANewVisitSetsTheDispla
     EXPECT_EQ(layers[1].key, TOY_KEY + 1);
     EXPECT_FALSE(layers[1].cleared) << "only the first layer gets the clear colour";
     EXPECT_EQ(gfx_module.buffer_size, TOY_BUFFER);
+}
+
+TEST_F(ScreenFrame, TheHarnessRecordsAWindowsTextWhenItOpensOrChangesAndEachFadeStart) {
+    toy_mode = SHOWS;
+    screen_harness h(TOY_STAGE_MAP);
+    tiny_font_install();
+    overlay_rows rows("SHOCKTST", toy_functions);
+    h.frames(40);
+    // Per frame from the one the window opened on: its texts and the fades started.
+    struct seen {
+        size_t frame;
+        std::string text, number;
+        int32_t palette_row;
+        bool operator==(const seen&) const = default;
+    };
+    struct started {
+        size_t frame;
+        int32_t direction, step;
+        bool operator==(const started&) const = default;
+    };
+    std::vector<seen> texts;
+    std::vector<started> fades;
+    size_t first = h.records.size();
+    for (size_t i = 0; i < h.records.size(); i++) {
+        if (!h.records[i].texts.empty() && first == h.records.size()) first = i;
+        for (const screen_text& t : h.records[i].texts) {
+            ASSERT_EQ(t.inserts.size(), 5u);
+            texts.push_back({i - first, t.text, t.inserts[0], t.palette_row});
+            EXPECT_EQ(t.inserts[1], "") << "frame " << i;
+        }
+        for (const screen_fade& f : h.records[i].fades) {
+            EXPECT_EQ(f.routine, fade_task);
+            fades.push_back({i - first, f.direction, f.step});
+        }
+    }
+    const std::string shown = "\x04\x05\x06";
+    EXPECT_EQ(texts, (std::vector<seen>{{0, shown, "\x07", 2}, {3, shown, "\x08", 2}, {5, shown, "\x08", 5}}));
+    // 0xFF00 over 30 frames darkening, over 15 brightening.
+    EXPECT_EQ(fades, (std::vector<started>{{0, 0, 2176}, {9, 1, -4352}, {11, 1, -4352}, {30, 1, -4352}}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/battle_fixtures.h"
 #include "runtime/core/arena.h"
@@ -18,9 +19,12 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/cdload.h"
+#include "src/main/fade.h"
+#include "src/main/message.h"
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
+#include "src/stqltitl/stqltitl_80083028.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
@@ -60,6 +64,42 @@ enum : int32_t {
 
 int32_t xy_x(uint32_t word) { return (int16_t)(word & 0xFFFF); }
 int32_t xy_y(uint32_t word) { return (int16_t)(word >> 16); }
+// The palette of a texture word (the texture place in its low half, the palette in its high).
+int32_t palette_x(uint32_t uv_word) { return (int32_t)(uv_word >> 16 & 0x3F) * 16; }
+int32_t palette_y(uint32_t uv_word) { return (int32_t)(uv_word >> 22); }
+
+// How much longer the edge from corner a to corner b is than its texture's, 4096 = as long.
+// The texture's edge runs to the centre of its last texel, one short of the picture's width.
+int32_t edge_scale(uint32_t a_xy, uint32_t b_xy, uint32_t a_uv, uint32_t b_uv) {
+    const double drawn = std::hypot(xy_x(b_xy) - xy_x(a_xy), xy_y(b_xy) - xy_y(a_xy));
+    const double texture = 1 + std::hypot((int32_t)(b_uv & 0xFF) - (int32_t)(a_uv & 0xFF),
+                                          (int32_t)(b_uv >> 8 & 0xFF) - (int32_t)(a_uv >> 8 & 0xFF));
+    return (int32_t)std::lround(drawn * 4096 / texture);
+}
+
+std::string text_record(const message_text& t) { return t.data ? std::string((const char*)t.data) : std::string(); }
+
+screen_text text_of(const message_window* w) {
+    screen_text t = {&w->task, text_record(w->texts[0]), {}, w->palette_row};
+    for (int32_t n = 1; n < MESSAGE_TEXTS; n++) t.inserts.push_back(text_record(w->texts[n]));
+    return t;
+}
+
+// The fades the harness knows by their routine: the game core's and the title's.
+screen_fade_seen core_fade_look(task_object* task) {
+    const auto* f = (const fade_task_record*)task;
+    return {task->state == FADE_RUNNING && task->substate != 0, f->direction, f->step,
+            f->direction == 0 ? f->level : -f->level};
+}
+screen_fade_seen title_fade_look(task_object* task) {
+    const auto* f = (const title_fade_record*)task;
+    return {task->state == 1 && task->substate == 1, 0, 0, f->counter};
+}
+struct fade_kind {
+    task_main_fn routine;
+    screen_fade_seen (*look)(task_object* task);
+};
+const fade_kind fade_kinds[] = {{fade_task, core_fade_look}, {title_fade_task, title_fade_look}};
 
 } // namespace
 
@@ -187,52 +227,105 @@ const screen_frame_record& screen_harness::frame(screen_buttons buttons) {
         game_root_task = overlay_create_root();
     }
     game_root_task = heap_objects.task_run(game_root_task);
-    for (int32_t p = 0; p < (int32_t)GFX_LAYERS; p++) {
-        gfx_layer* l = gfx_module.layers[p];
-        if (!l) continue;
-        current->layers.push_back({gfx_module.keys[p], l->cls, l->env.isbg != 0, l->env.r0, l->env.g0, l->env.b0});
-        if (!gfx_module.packet) continue;
-        for (int32_t slot = l->length - 1; slot >= 0; slot--) {
-            for (const std::vector<uint32_t>& w :
-                 linked_packets(l->ot_entry(l, slot), l->ot_current(l), (uint32_t)l->length)) {
-                const uint32_t code = w.empty() ? 0 : (w[0] >> 24 & 0xFC);
-                screen_draw d = {gfx_module.keys[p], slot, 0, -1, 0, 0, 0, 0, 0, 0, (uint8_t)w[0]};
-                if (code == 0x64 && w.size() >= 4) {
-                    d.kind = 's';
-                    d = {d.layer_key, slot, 's', -1, xy_x(w[1]), xy_y(w[1]), xy_x(w[3]), xy_y(w[3]),
-                         (int32_t)(w[2] >> 16 & 0x3F) * 16, (int32_t)(w[2] >> 22), d.r};
-                    for (const screen_picture_set* s : sets_)
-                        if (d.frame < 0) d.frame = s->frame_at((int32_t)(w[2] & 0xFF), (int32_t)(w[2] >> 8 & 0xFF));
-                } else if ((code == 0x2C && w.size() >= 9) || (code == 0x28 && w.size() >= 5)) {
-                    const bool textured = code == 0x2C;
-                    const size_t step = textured ? 2 : 1;
-                    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
-                    for (size_t i = 1; i < 1 + 4 * step; i += step) {
-                        x0 = std::min(x0, xy_x(w[i]));
-                        y0 = std::min(y0, xy_y(w[i]));
-                        x1 = std::max(x1, xy_x(w[i]));
-                        y1 = std::max(y1, xy_y(w[i]));
-                    }
-                    d = {d.layer_key, slot, textured ? 'q' : 'f', -1, x0, y0, x1 - x0, y1 - y0, 0, 0, d.r};
-                    if (textured) {
-                        d.palette_x = (int32_t)(w[2] >> 16 & 0x3F) * 16;
-                        d.palette_y = (int32_t)(w[2] >> 22);
-                        for (const screen_picture_set* s : sets_)
-                            if (d.frame < 0) d.frame = s->frame_at((int32_t)(w[2] & 0xFF), (int32_t)(w[2] >> 8 & 0xFF));
-                    }
-                } else {
-                    continue; // draw modes and environments
-                }
-                current->draws.push_back(d);
-            }
-        }
-    }
+    texts_now_.clear();
+    fades_now_.clear();
+    if (game_root_task) record_windows_and_fades(game_root_task);
+    texts_seen_.swap(texts_now_);
+    fades_seen_.swap(fades_now_);
+    record_draws();
     gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(game_root_task));
     pad_state.pad_read();
     pad_random.pad_random_next();
     cdload_module.cdload_service();
     sound_module.sound_service();
     return *current;
+}
+
+int32_t screen_harness::frame_of_texture(uint32_t uv_word) const {
+    for (const screen_picture_set* s : sets_) {
+        const int32_t frame = s->frame_at((int32_t)(uv_word & 0xFF), (int32_t)(uv_word >> 8 & 0xFF));
+        if (frame >= 0) return frame;
+    }
+    return -1;
+}
+
+bool screen_harness::decode_draw(int32_t layer_key, int32_t slot, const std::vector<uint32_t>& w,
+                                 screen_draw& d) const {
+    const uint32_t code = w.empty() ? 0 : (w[0] >> 24 & 0xFC);
+    d = {layer_key, slot, 0, -1, 0, 0, 0, 0, 0, 0, w.empty() ? (uint8_t)0 : (uint8_t)w[0]};
+    if (code == 0x64 && w.size() >= 4) {
+        // A sprite: position, texture place and palette, size.
+        d.kind = 's';
+        d.frame = frame_of_texture(w[2]);
+        d.x = xy_x(w[1]);
+        d.y = xy_y(w[1]);
+        d.w = xy_x(w[3]);
+        d.h = xy_y(w[3]);
+        d.palette_x = palette_x(w[2]);
+        d.palette_y = palette_y(w[2]);
+        return true;
+    }
+    const bool textured = code == 0x2C && w.size() >= 9;
+    if (!textured && !(code == 0x28 && w.size() >= 5)) return false;
+    // A quadrilateral: four corners, each followed by its texture place when textured.
+    const size_t step = textured ? 2 : 1;
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (size_t i = 1; i < 1 + 4 * step; i += step) {
+        x0 = std::min(x0, xy_x(w[i]));
+        y0 = std::min(y0, xy_y(w[i]));
+        x1 = std::max(x1, xy_x(w[i]));
+        y1 = std::max(y1, xy_y(w[i]));
+    }
+    d.kind = textured ? 'q' : 'f';
+    d.x = x0;
+    d.y = y0;
+    d.w = x1 - x0;
+    d.h = y1 - y0;
+    if (textured) {
+        d.frame = frame_of_texture(w[2]);
+        d.palette_x = palette_x(w[2]);
+        d.palette_y = palette_y(w[2]);
+        // Corners 0 and 1 make the top edge, 0 and 2 the left one.
+        d.scale_x = edge_scale(w[1], w[3], w[2], w[4]);
+        d.scale_y = edge_scale(w[1], w[5], w[2], w[6]);
+    }
+    return true;
+}
+
+void screen_harness::record_draws() {
+    for (int32_t p = 0; p < (int32_t)GFX_LAYERS; p++) {
+        gfx_layer* l = gfx_module.layers[p];
+        if (!l) continue;
+        current->layers.push_back({gfx_module.keys[p], l->cls, l->env.isbg != 0, l->env.r0, l->env.g0, l->env.b0});
+        if (!gfx_module.packet) continue;
+        for (int32_t slot = l->length - 1; slot >= 0; slot--)
+            for (const std::vector<uint32_t>& w :
+                 linked_packets(l->ot_entry(l, slot), l->ot_current(l), (uint32_t)l->length)) {
+                screen_draw d;
+                if (decode_draw(gfx_module.keys[p], slot, w, d)) current->draws.push_back(d);
+            }
+    }
+}
+
+void screen_harness::record_windows_and_fades(task_object* task) {
+    if (task->main_fn == message_window_task) {
+        const screen_text now = text_of((const message_window*)task);
+        const auto seen = texts_seen_.find(task);
+        if (seen == texts_seen_.end() || !(seen->second == now)) current->texts.push_back(now);
+        texts_now_[task] = now;
+    }
+    for (const fade_kind& kind : fade_kinds) {
+        if (task->main_fn != kind.routine) continue;
+        const screen_fade_seen now = kind.look(task);
+        const auto seen = fades_seen_.find(task);
+        const bool anew = seen == fades_seen_.end() || !seen->second.running ||
+                          seen->second.direction != now.direction || seen->second.step != now.step ||
+                          now.progress < seen->second.progress;
+        if (now.running && anew) current->fades.push_back({kind.routine, now.direction, now.step});
+        fades_now_[task] = now;
+    }
+    for (int32_t i = 0; i < task->places; i++)
+        if (task_object* child = task_places(task)[i]) record_windows_and_fades(child);
 }
 
 bool screen_harness::run_until_map(int32_t limit, screen_buttons buttons) {

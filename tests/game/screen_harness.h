@@ -1,14 +1,15 @@
 // The screen harness: runs a stage of the game from its entry through the game's root task,
 // headless, frame by frame, with scripted buttons on ports 0 and 1 read through the game's
 // pads, and records per frame what the screen asked of the game core (sounds, map requests,
-// the layers and the pictures drawn). Synthetic picture sets stand in for the disc's picture
+// message-window texts, fade starts, the layers and the pictures drawn). Synthetic picture sets stand in for the disc's picture
 // files, and a frame's picture can be written as PPM for a person to look at.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
-struct task_object;
+#include "src/main/task.h"
 
 struct screen_map_request {
     int32_t map, param;
@@ -32,6 +33,35 @@ struct screen_draw {
     int32_t x, y, w, h;
     int32_t palette_x, palette_y;
     uint8_t r;
+    // Of a 'q': the length of its top and left edges against its texture's, 4096 = 1.
+    int32_t scale_x = 0, scale_y = 0;
+};
+
+// A message window's text as the frame left it, recorded when it opens or changes: record 0
+// (what it shows) and records 1 to 5 (its numbers and inserts, "" when unset), in the game's
+// own bytes.
+struct screen_text {
+    const task_object* window;
+    std::string text;
+    std::vector<std::string> inserts;
+    int32_t palette_row;
+    bool operator==(const screen_text&) const = default;
+};
+
+// A fade that started this frame, or started anew: which routine runs it, its direction (0
+// darkens, 1 brightens) and the game core fade's step per frame (0 for the title's, which
+// follows its own curve).
+struct screen_fade {
+    task_main_fn routine;
+    int32_t direction, step;
+    bool operator==(const screen_fade&) const = default;
+};
+
+// What the harness saw of a fade after a frame, to tell a new start from its running on.
+struct screen_fade_seen {
+    bool running;
+    int32_t direction, step;
+    int32_t progress; // grows while one fade runs
 };
 
 struct screen_frame_record {
@@ -40,6 +70,8 @@ struct screen_frame_record {
     int32_t stop_all = 0;                  // sound_stop_all calls
     std::vector<int32_t> banks_loaded;     // sound_load_bank banks
     std::vector<screen_map_request> maps;  // gamestate_set_pending_map calls
+    std::vector<screen_text> texts;        // windows opened or changed, in tree order
+    std::vector<screen_fade> fades;        // fades started, in tree order
     std::vector<screen_layer> layers;      // in draw order, after the frame
     std::vector<screen_draw> draws;        // by layer, slot from high to low, in drawing order
 };
@@ -106,11 +138,21 @@ public:
 
     std::vector<screen_frame_record> records;
     task_object* root() const;
-    // The task in place n of the root's scene task (the stage's scene), or null.
+    // The root's place 0, the stage's scene task, or null.
     task_object* scene() const;
 
 private:
+    // The frame id of the registered set whose frame lies at (u, v) of its picture, or -1.
+    int32_t frame_of_texture(uint32_t uv_word) const;
+    // A drawing packet's words as a draw, or false for the draw modes and environments.
+    bool decode_draw(int32_t layer_key, int32_t slot, const std::vector<uint32_t>& w, screen_draw& d) const;
+    void record_draws();
+    // Walks the task tree for message windows and fades that changed since the last frame.
+    void record_windows_and_fades(task_object* task);
+
     std::vector<const screen_picture_set*> sets_;
+    std::map<const task_object*, screen_text> texts_seen_, texts_now_;
+    std::map<const task_object*, screen_fade_seen> fades_seen_, fades_now_;
 };
 
 // Every request of all frames so far, in order.

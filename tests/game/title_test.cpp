@@ -292,6 +292,48 @@ TEST_F(Title, TheFadeRunsThirtyFramesBeforeTheTitleActs) {
     ASSERT_NE(requested, 0u);
     ASSERT_NE(left, 0u);
     EXPECT_GE(left - requested, 30u) << "the field's file is asked for while the fade runs";
+    // The title's own fade starts once, darkening, the frame after the file is asked for.
+    std::vector<size_t> fade_frames;
+    for (size_t i = 0; i < run.h.records.size(); i++)
+        for (const screen_fade& f : run.h.records[i].fades) {
+            EXPECT_EQ(f, (screen_fade{title_fade_task, 0, 0}));
+            fade_frames.push_back(i + 1);
+        }
+    EXPECT_EQ(fade_frames, std::vector<size_t>{requested + 1});
+    EXPECT_EQ(left - fade_frames.front(), 30u) << "the game is started once the fade's 30 frames have run";
+}
+
+TEST_F(Title, TheMenuShowsItsWordsInTheLanguageWithTheChoiceLit) {
+    // The prompt, then new game and continue: (frame, x, y, palette row); row 0 is lit.
+    const struct {
+        int32_t language;
+        logo_draw prompt, new_game, continue_lit;
+    } cases[] = {
+        {0, {8, 79, 166, 0}, {9, 79, 154, 1}, {10, 79, 174, 0}},
+        {3, {17, 79, 166, 0}, {18, 79, 154, 1}, {19, 79, 174, 0}},
+        {4, {11, 79, 166, 0}, {12, 79, 154, 1}, {13, 79, 174, 0}},
+        {6, {14, 79, 166, 0}, {15, 79, 154, 1}, {16, 79, 174, 0}},
+    };
+    // Every draw of the logo's picture, the menu's words among them.
+    const auto drawn = [](const screen_frame_record& r) {
+        std::vector<logo_draw> out;
+        for (const screen_draw& d : r.draws)
+            if (d.frame >= 0) out.push_back({d.frame, d.x, d.y, d.palette_y - (int32_t)LOGO_PALETTE_Y});
+        return out;
+    };
+    for (const auto& c : cases) {
+        title_run run(c.language);
+        ASSERT_TRUE(run.run_to_menu(1, 2)) << "language " << c.language;
+        run.h.frame();
+        EXPECT_TRUE(has_draw(drawn(run.h.records.back()), c.prompt)) << "language " << c.language;
+        run.press(PAD_START);
+        ASSERT_TRUE(run.run_to_menu(2, 1)) << "language " << c.language;
+        run.h.frame();
+        const std::vector<logo_draw> menu = drawn(run.h.records.back());
+        EXPECT_TRUE(has_draw(menu, c.new_game)) << "language " << c.language;
+        EXPECT_TRUE(has_draw(menu, c.continue_lit)) << "language " << c.language;
+        EXPECT_FALSE(has_draw(menu, c.prompt)) << "language " << c.language;
+    }
 }
 
 struct notice_run {
