@@ -69,7 +69,11 @@ void sprite_begin(sprite_object* s) {
     s->sprite_set_texture(IMAGE_X, IMAGE_Y);
 }
 
-const uint8_t* picture_description() { return cdload_module.cdload_get_entry(CNTY_SEL_PICTURE_FILE << 16); }
+// Frame of the picture file's sprite description; nothing when the description cannot be read.
+void picture_draw(sprite_object* s, int32_t frame, int32_t x, int32_t y) {
+    if (const uint8_t* description = cdload_module.cdload_get_entry(CNTY_SEL_PICTURE_FILE << 16))
+        s->sprite_draw(description, frame, x, y);
+}
 
 task_object*& place(task_object* task, int32_t n) { return task_places(task)[n]; }
 
@@ -112,7 +116,10 @@ void cnty_sel_scene(task_object* task, void* work) {
         tim_init(&tim);
         tim.tim_set_image_pos(IMAGE_X, IMAGE_Y);
         tim.tim_set_palette_pos(PALETTE_X, PALETTE_Y);
-        tim.tim_upload_file(cdload_module.cdload_get_entry(CNTY_SEL_PICTURE_FILE << 16 | 1));
+        if (const uint8_t* strips = screen_entry("cnty_sel", CNTY_SEL_PICTURE_FILE << 16 | 1, "nothing uploaded"))
+            tim.tim_upload_file(strips);
+        // Without its pictures the screen still takes its choice.
+        screen_entry("cnty_sel", CNTY_SEL_PICTURE_FILE << 16, "nothing drawn");
         place(task, 0) = country_select_new();
         task->next_state(task);
         sound_module.sound_play(CNTY_SEL_MUSIC);
@@ -132,7 +139,7 @@ namespace {
 void backdrop_draw(country_backdrop_record* b) {
     sprite_object s;
     sprite_begin(&s);
-    s.sprite_draw(picture_description(), FRAME_BACKDROP, b->scroll / 2, b->scroll / 2);
+    picture_draw(&s, FRAME_BACKDROP, b->scroll / 2, b->scroll / 2);
 }
 
 void country_backdrop_task(task_object* task, void* work) {
@@ -214,7 +221,7 @@ void country_piece_task(task_object* task, void* work) {
     if (look.palette) s.sprite_set_palette8(PALETTE_X, PALETTE_Y);
     s.sprite_set_pivot(look.x, look.y);
     s.sprite_set_scale(p->scale_x, p->scale_y, DRAW_SCALE_ONE);
-    s.sprite_draw(picture_description(), look.frame, look.x, look.y);
+    picture_draw(&s, look.frame, look.x, look.y);
 }
 
 template <int32_t N>
@@ -262,7 +269,7 @@ void country_highlight_task(task_object* task, void* work) {
     sprite_object s;
     sprite_begin(&s);
     s.sprite_set_palette_row(h->row);
-    s.sprite_draw(picture_description(), FRAME_HIGHLIGHT + h->choice, 0, 0);
+    picture_draw(&s, FRAME_HIGHLIGHT + h->choice, 0, 0);
 }
 
 task_object* country_highlight_new() {

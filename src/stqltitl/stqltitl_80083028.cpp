@@ -4,6 +4,7 @@
 #include "src/stqltitl/stqltitl_80083028.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
@@ -76,7 +77,15 @@ task_object*& place(task_object* task, int32_t n) { return task_places(task)[n];
 uint16_t pressed() { return pad_state.pad_pressed(0); }
 uint16_t pressed_or_repeated() { return (uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)); }
 
-const uint8_t* logo() { return cdload_module.cdload_get_entry(title_logo_description); }
+// Frame of the sprite description in entry; nothing when the entry cannot be read.
+void draw_entry(sprite_object* s, int32_t entry, int32_t frame, int32_t x, int32_t y) {
+    if (const uint8_t* description = cdload_module.cdload_get_entry(entry)) s->sprite_draw(description, frame, x, y);
+}
+
+// A picture's strips uploaded, unless they cannot be read.
+void upload_entry(tim_object* tim, int32_t entry) {
+    if (const uint8_t* strips = screen_entry("stqltitl", entry, "not uploaded")) tim->tim_upload_file(strips);
+}
 
 // A sprite object on the title's layer, slot 0, at the logo's image and palette.
 void logo_sprite(sprite_object* s) {
@@ -90,7 +99,7 @@ void draw_logo_frame(int32_t frame, int32_t row, int32_t x, int32_t y) {
     sprite_object s;
     logo_sprite(&s);
     s.sprite_set_palette_row(row);
-    s.sprite_draw(logo(), frame, x, y);
+    draw_entry(&s, title_logo_description, frame, x, y);
 }
 
 } // namespace
@@ -140,13 +149,16 @@ void title_images_load() {
     tim_init(&tim);
     tim.tim_set_image_pos(LOGO_X, LOGO_Y);
     tim.tim_set_palette_pos(PALETTE_X, LOGO_PALETTE_Y);
-    tim.tim_upload_file(cdload_module.cdload_get_entry(entries.strips));
+    upload_entry(&tim, entries.strips);
     tim.tim_set_palette_pos(PALETTE_X, BACKDROP_PALETTE_Y);
     for (int32_t e = 4; e <= 7; e++) {
         tim.tim_set_image_pos(BACKDROP_X + (e - 4) * TIM_PAGE_STEP, 0);
-        tim.tim_upload_file(cdload_module.cdload_get_entry(TITLE_BACKDROP_FILE << 16 | e));
+        upload_entry(&tim, TITLE_BACKDROP_FILE << 16 | e);
     }
     title_logo_description = entries.description;
+    // The descriptions the title draws from; one that cannot be read leaves its pictures out.
+    screen_entry("stqltitl", entries.description, "not drawn");
+    for (int32_t e : {0, 1, 2, 3, 8}) screen_entry("stqltitl", TITLE_BACKDROP_FILE << 16 | e, "not drawn");
 }
 
 // The loader: waits for the title music's bank, uploads the pictures and runs the title.
@@ -419,12 +431,12 @@ void title_backdrop_task(task_object* task, void* work) {
             const int32_t entry = TITLE_BACKDROP_FILE << 16 | (k < 4 ? 3 : 8);
             const int32_t x = k < 6 ? 0 : b->positions[k - 6][0];
             const int32_t y = k < 6 ? 0 : b->positions[k - 6][1];
-            s.sprite_draw(cdload_module.cdload_get_entry(entry), frame, x, y);
+            draw_entry(&s, entry, frame, x, y);
         }
     }
     for (int32_t e = 0; e < 3; e++) {
         s.sprite_set_texture(BACKDROP_X + e * TIM_PAGE_STEP, 0);
-        s.sprite_draw(cdload_module.cdload_get_entry(TITLE_BACKDROP_FILE << 16 | e), 0, 0, 0);
+        draw_entry(&s, TITLE_BACKDROP_FILE << 16 | e, 0, 0, 0);
     }
 }
 
@@ -851,7 +863,7 @@ void notice_draw(notice_record* n) {
     s.sprite_bind_layer(NOTICE_LAYER_KEY, NOTICE_PICTURE_SLOT);
     s.sprite_set_texture(NOTICE_X, 0);
     s.sprite_set_palette_row(n->darkness);
-    s.sprite_draw(cdload_module.cdload_get_entry(NOTICE_FILE << 16), notice_frame(), 0, 0);
+    draw_entry(&s, NOTICE_FILE << 16, notice_frame(), 0, 0);
 }
 
 // The next phase, its timer from 0.
@@ -911,7 +923,8 @@ void notice_scene(task_object* task, void* work) {
     tim_object tim;
     tim_init(&tim);
     tim.tim_set_image_pos(NOTICE_X, 0);
-    tim.tim_upload_file(cdload_module.cdload_get_entry(NOTICE_FILE << 16 | 1));
+    upload_entry(&tim, NOTICE_FILE << 16 | 1);
+    screen_entry("stqltitl", NOTICE_FILE << 16, "not drawn");
     place(task, 0) = task_create(notice_task, (int32_t)sizeof(notice_record), 0);
     task->next_state(task);
 }

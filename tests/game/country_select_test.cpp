@@ -44,6 +44,12 @@ struct country_run {
     screen_picture_set pictures = country_pictures();
     screen_harness h{COUNTRY_MAP};
     country_run() { h.serve_pictures(CNTY_SEL_PICTURE_FILE, pictures); }
+    // With this picture file instead, whose draws are named by the same pictures.
+    explicit country_run(const std::vector<uint8_t>& file) {
+        pictures.description();
+        h.serve(CNTY_SEL_PICTURE_FILE, file);
+        h.name_frames(pictures);
+    }
 
     country_select_record* menu() const {
         return h.scene() ? (country_select_record*)screen_place(h.scene(), 0) : nullptr;
@@ -212,6 +218,45 @@ TEST_F(CountrySelect, TheBackdropFadesOutOverThirtyLevelsBeforeTheMapChanges) {
     EXPECT_EQ(levels[1], 8);
     EXPECT_EQ(levels[15], 127);
     EXPECT_EQ(levels.back(), 246);
+}
+
+// How often text occurs in log.
+size_t occurrences(const std::string& log, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) n++;
+    return n;
+}
+
+TEST_F(CountrySelect, APictureFileThatCannotBeReadIsLoggedOnceAndTheChoiceStillWorks) {
+    const std::string strips = "cnty_sel: file 0x08A3 entry 1 cannot be read, nothing uploaded";
+    const std::string description = "cnty_sel: file 0x08A3 entry 0 cannot be read, nothing drawn";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        size_t strips_lines, description_lines;
+        bool drawn;
+    } cases[] = {
+        {"its strips damaged", screen_damaged_entries(country_pictures().file(), {1}), 1, 0, true},
+        {"both entries damaged", screen_damaged_entries(country_pictures().file(), {0, 1}), 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        country_run run(c.file);
+        testing::internal::CaptureStderr();
+        const bool reached = run.run_to_choice();
+        run.h.frame({PAD_START});
+        const bool left = run.h.run_until_map(200);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(reached) << c.name;
+        ASSERT_TRUE(left) << c.name;
+        EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{0x0E02, 0}})) << c.name;
+        EXPECT_EQ(records_language, 2) << c.name;
+        EXPECT_EQ(occurrences(log, strips), c.strips_lines) << c.name << ": " << log;
+        EXPECT_EQ(occurrences(log, description), c.description_lines) << c.name << ": " << log;
+        size_t pictures = 0;
+        for (const screen_frame_record& r : run.h.records)
+            for (const screen_draw& d : r.draws) pictures += d.frame >= 0;
+        EXPECT_EQ(pictures != 0, c.drawn) << c.name;
+    }
 }
 
 TEST_F(CountrySelect, TheDisplayAndTheMusicOfAVisit) {

@@ -348,6 +348,15 @@ task_object* screen_harness::root() const { return game_root_task; }
 
 task_object* screen_harness::scene() const { return game_root_task ? screen_place(game_root_task, 0) : nullptr; }
 
+std::vector<uint8_t> screen_damaged_entries(std::vector<uint8_t> file, const std::vector<int32_t>& entries) {
+    for (int32_t n : entries) {
+        std::vector<uint8_t> past;
+        put32(past, 0x7FFFFFFF);
+        std::copy(past.begin(), past.end(), file.begin() + 4 * n);
+    }
+    return file;
+}
+
 std::vector<screen_map_request> screen_maps(const std::vector<screen_frame_record>& records) {
     std::vector<screen_map_request> all;
     for (const screen_frame_record& r : records) all.insert(all.end(), r.maps.begin(), r.maps.end());

@@ -155,6 +155,9 @@ private:
     std::map<const task_object*, screen_fade_seen> fades_seen_, fades_now_;
 };
 
+// An entry file (entry_file) whose entries listed point past its end, as a damaged disc's
+// may: the file cache cannot read them.
+std::vector<uint8_t> screen_damaged_entries(std::vector<uint8_t> file, const std::vector<int32_t>& entries);
 // Every request of all frames so far, in order.
 std::vector<screen_map_request> screen_maps(const std::vector<screen_frame_record>& records);
 // The task kept in place n of task.

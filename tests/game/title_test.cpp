@@ -64,15 +64,22 @@ void scripts_fill() {
     }
 }
 
+// The entries of the logo's and the backdrop's files that are damaged.
+struct title_files {
+    std::vector<int32_t> logo_damaged, backdrop_damaged;
+};
+
 struct title_run {
     screen_picture_set logo = logo_set();
     screen_harness h;
-    explicit title_run(int32_t language, int32_t map = TITLE_MAP, int32_t previous = 0) : h(map) {
+    explicit title_run(int32_t language, int32_t map = TITLE_MAP, int32_t previous = 0, title_files files = {})
+        : h(map) {
         records_language = language;
         gamestate_data.previous_map = previous;
         const int32_t logo_file = language == 0 ? 0x0886 : language == 1 ? 0x08A4 : 0x094D;
-        h.serve_pictures(logo_file, logo);
-        h.serve(TITLE_BACKDROP_FILE, backdrop_file());
+        h.serve(logo_file, screen_damaged_entries(logo.file(), files.logo_damaged));
+        h.name_frames(logo);
+        h.serve(TITLE_BACKDROP_FILE, screen_damaged_entries(backdrop_file(), files.backdrop_damaged));
         scripts_fill();
         calls.clear();
         set_pending = gamestate_data.funcs.gamestate_set_pending_map;
@@ -336,6 +343,34 @@ TEST_F(Title, TheMenuShowsItsWordsInTheLanguageWithTheChoiceLit) {
     }
 }
 
+TEST_F(Title, PicturesThatCannotBeReadAreLoggedAndLeftOut) {
+    const struct {
+        const char* name;
+        title_files files;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the logo's strips damaged", {{1}, {}}, {"stqltitl: file 0x094D entry 1 cannot be read, not uploaded"}},
+        {"the backdrop's strips and its ninth entry damaged",
+         {{}, {4, 5, 6, 7, 8}},
+         {"stqltitl: file 0x0887 entry 4 cannot be read, not uploaded",
+          "stqltitl: file 0x0887 entry 7 cannot be read, not uploaded",
+          "stqltitl: file 0x0887 entry 8 cannot be read, not drawn"}},
+    };
+    for (const auto& c : cases) {
+        title_run run(2, TITLE_MAP, 0, c.files);
+        testing::internal::CaptureStderr();
+        const bool menu = run.run_to_menu(1, 2);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(menu) << c.name;
+        for (const std::string& line : c.lines) {
+            const size_t at = log.find(line);
+            EXPECT_NE(at, std::string::npos) << c.name << ": " << line << "\n" << log;
+            EXPECT_EQ(log.find(line, at + 1), std::string::npos) << c.name << ": once, " << line;
+        }
+        EXPECT_FALSE(logo_draws(run.h.records.back()).empty()) << c.name << ": the logo is drawn from its description";
+    }
+}
+
 struct notice_run {
     screen_picture_set notice;
     screen_harness h{MAP_NOTICE};
@@ -375,6 +410,23 @@ TEST(Notice, StartSkipsOnlyTheHoldThenItDarkensWaitsAndGoesToTheFirstMovie) {
     size_t darkest = 0;
     while (darkest < rows.size() && rows[darkest] != 15) darkest++;
     EXPECT_GE(rows.size() - darkest, 60u) << "the wait at the darkest row";
+}
+
+TEST(Notice, APictureFileThatCannotBeReadIsLoggedAndTheNoticeStillEnds) {
+    screen_harness h(MAP_NOTICE);
+    screen_picture_set notice;
+    notice.frames = {{0, 32, 32}};
+    h.serve(NOTICE_FILE, screen_damaged_entries(notice.file(), {0, 1}));
+    testing::internal::CaptureStderr();
+    h.frames(300);
+    h.frame({PAD_START});
+    const bool ended = h.run_until_map(200);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(screen_maps(h.records), (std::vector<screen_map_request>{{MAP_INTRO_JAPANESE, 0}}));
+    EXPECT_NE(log.find("stqltitl: file 0x08A6 entry 1 cannot be read, not uploaded"), std::string::npos) << log;
+    EXPECT_NE(log.find("stqltitl: file 0x08A6 entry 0 cannot be read, not drawn"), std::string::npos) << log;
+    for (const screen_frame_record& r : h.records) EXPECT_TRUE(r.draws.empty());
 }
 
 TEST(TitleStage, AMovieSubSceneIsAStandInThatGoesBackToTheTitle) {
