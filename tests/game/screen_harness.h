@@ -1,8 +1,9 @@
 // The screen harness: runs a stage of the game from its entry through the game's root task,
 // headless, frame by frame, with scripted buttons on ports 0 and 1 read through the game's
 // pads, and records per frame what the screen asked of the game core (sounds, map requests,
-// message-window texts, fade starts, the layers and the pictures drawn). Synthetic picture sets stand in for the disc's picture
-// files, and a frame's picture can be written as PPM for a person to look at.
+// message-window texts, fade starts, the layers and the pictures drawn). Synthetic picture
+// sets stand in for the disc's picture files, and a frame's picture can be written as PPM for
+// a person to look at.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -48,6 +48,8 @@
 //                   glyphs, a kind-2 button wait and two glyphs at speed 2, typing with bank 1's
 //                   program 0 (sound 0x8004003C); the stage logs the window each frame before it
 //                   runs: "fixture: window reveal R state S waiting W end E"
+//   title_scripts   the title's eight backdrop scripts: script k shows nothing for k + 2 ticks,
+//                   then frames 10 k + 1 for 2 ticks and 10 k + 2 for 3, and starts again
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -72,6 +74,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
+#include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
 #include "support/field_tables.h"
@@ -357,6 +360,16 @@ void provide_message_window() {
     set_functions("CNTY_SEL", window_rows, 1);
 }
 
+void provide_title_scripts() {
+    for (int32_t k = 0; k < TITLE_SCRIPTS; k++) {
+        title_script_pair* script = title_backdrop_scripts[k];
+        script[0] = {TITLE_SCRIPT_NOTHING, (uint16_t)(k + 2)};
+        script[1] = {(uint16_t)(10 * k + 1), 2};
+        script[2] = {(uint16_t)(10 * k + 2), 3};
+        script[3] = {TITLE_SCRIPT_END, 0};
+    }
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -377,6 +390,7 @@ const struct {
     {"core_tables", provide_core_tables},
     {"draw_objects", provide_draw_objects},
     {"message_window", provide_message_window},
+    {"title_scripts", provide_title_scripts},
 };
 
 void provide_disc_files(const char* table) {
