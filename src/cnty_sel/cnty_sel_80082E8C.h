@@ -33,18 +33,23 @@ struct cnty_sel_script_pair {
     uint16_t row;
     uint16_t duration;
 };
+static_assert(sizeof(cnty_sel_script_pair) == 4);
 
 struct country_select_record {
     task_object task;
     int16_t cursor;
     int16_t counter; // frames in the current sub-state
 };
+static_assert(offsetof(country_select_record, cursor) == sizeof(task_object));
+static_assert(sizeof(country_select_record) == 136);
 
 struct country_backdrop_record {
     task_object task;
     int16_t scroll;
     int16_t counter; // frames of the fade-out
 };
+static_assert(offsetof(country_backdrop_record, scroll) == sizeof(task_object));
+static_assert(sizeof(country_backdrop_record) == 136);
 
 struct country_piece_record {
     task_object task;
@@ -53,6 +58,8 @@ struct country_piece_record {
     int16_t scale_x;
     int16_t scale_y;
 };
+static_assert(offsetof(country_piece_record, phase) == sizeof(task_object));
+static_assert(sizeof(country_piece_record) == 136);
 
 struct country_highlight_record {
     task_object task;
@@ -63,6 +70,10 @@ struct country_highlight_record {
     int16_t time_left;
     void (*set_choice)(task_object* task, int32_t n);
 };
+static_assert(offsetof(country_highlight_record, blink) == sizeof(task_object));
+static_assert(offsetof(country_highlight_record, set_choice) == 144);
+// The same size on the console, whose 4-byte method pointer is followed by 4 unused bytes.
+static_assert(sizeof(country_highlight_record) == 152);
 
 // The records_language of choices 0 to 4 (English, French, German, Italian, Spanish).
 extern int32_t cnty_sel_languages[CNTY_SEL_CHOICES];
