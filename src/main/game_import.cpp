@@ -32,6 +32,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/screens/keyboard.h"
+#include "src/stqltitl/stqltitl_80083028.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ enum : uint32_t {
     OVERLAY_LOAD_STAGE_SLOT_ADDRESS = 0x80055D28 + 8, // overlay_module's first slot
     OVERLAY_ROOT_TASK_ADDRESS = 0x80014100,
     STCRDDEK_KEYBOARD_TASK_ADDRESS = 0x800884E8, // sets the keyboard's language tables
+    STQLTITL_ENTRY_ADDRESS = 0x80083028, // the title's tasks, its backdrop among them, start here
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -79,7 +81,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 46,
+    FIXED_ITEMS = 47,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -489,6 +491,17 @@ bool glyph_map_check(const uint8_t* bytes, uint32_t size, char* failure, size_t 
     return true;
 }
 
+// The title's backdrop scripts, in the table's own layout: each ends within its room and lasts.
+bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    title_script_pair scripts[TITLE_SCRIPTS][TITLE_SCRIPT_PAIRS];
+    if (size != sizeof scripts) {
+        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof scripts);
+        return false;
+    }
+    memcpy(scripts, bytes, sizeof scripts);
+    return title_scripts_check(scripts, failure, failure_size);
+}
+
 // The cursor's frames are compiled in; the disc's texts only show a disc that differs.
 bool cursor_frames_compare(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t frame = 0; frame < MESSAGE_CURSOR_FRAMES; frame++) {
@@ -700,6 +713,12 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "stcrddek_keyboard_grids", .owner = "stcrddek", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STCRDDEK_KEYBOARD_TASK_ADDRESS, .size = sizeof stcrddek_keyboard_grids, .count = KEYBOARD_PAGES,
      .destination = &stcrddek_keyboard_grids, .code_at_function = true},
+    // The title's backdrop scripts lie in STQLTITL's initial data, reached through its code from
+    // the overlay's entry. The code locators follow only the executable's code so far, so the
+    // item fails by name and the backdrop shows no scripts.
+    {.name = "title_backdrop_scripts", .owner = "stqltitl", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STQLTITL_ENTRY_ADDRESS, .size = sizeof title_backdrop_scripts, .count = TITLE_SCRIPTS,
+     .destination = &title_backdrop_scripts, .code_at_function = true, .check = title_scripts_item_check},
 };
 char owners[OVERLAYS_MOST][12];
 

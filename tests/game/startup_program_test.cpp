@@ -76,7 +76,8 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
                          "psyq: CdControlF 0e param a0", "psyq: CdReadyCallback ", "psyq: CdControlF 06",
                          "psyq: CdReadyCallback 0", "psyq: CdControlF 09", "psyq: CdSyncCallback 0",
                          "port: overlay: tier 1, file 0x165, CNTY_SEL (",
-                         "port: standin: cnty_sel_entry()", "port: exit 0 after 80 frame(s): frame cap"},
+                         "psyq: ClearImage2 0,0 1024x512 rgb 0,0,0", // CNTY_SEL's entry
+                         "port: exit 0 after 80 frame(s): frame cap"},
                         c.shows);
         EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 1"), 1) << c.shows << ": one stage, loaded once";
     }

@@ -59,6 +59,8 @@
 //                   runs: "fixture: window reveal R state S waiting W end E"
 //   keyboard        the deck editor's keyboard grids of tests/support/keyboard_grids.h and the
 //                   tiny font, so that row 0's first keys type the tiny font's codes
+//   title_scripts   the title's eight backdrop scripts: script k shows nothing for k + 2 ticks,
+//                   then frames 10 k + 1 for 2 ticks and 10 k + 2 for 3, and starts again
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -85,6 +87,7 @@
 #include "src/main/stage.h"
 #include "src/main/task.h"
 #include "src/screens/keyboard.h"
+#include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
 #include "support/field_tables.h"
@@ -127,6 +130,10 @@ void clock_stage(task_object*, void*) {
 }
 
 task_object* cnty_sel_entry_of_clock_stage() { return task_create(clock_stage, sizeof(task_object), 0); }
+
+// A stage task that does nothing: the first stage waits there for the map a test requests.
+void idle_stage(task_object*, void*) {}
+task_object* cnty_sel_entry_idling() { return task_create(idle_stage, sizeof(task_object), 0); }
 
 enum : int32_t { PICTURES_FILE = 1700 };
 
@@ -175,6 +182,7 @@ const host_fn wstag200_rows[] = {{ROW_A, row_a}, {ROW_B, row_b}, {0, nullptr}};
 const host_fn wstag200_unsorted_rows[] = {{ROW_B, row_b}, {ROW_A, row_a}, {0, nullptr}};
 const host_fn cnty_sel_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_calling_wstag200}, {0, nullptr}};
 const host_fn clock_stage_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_of_clock_stage}, {0, nullptr}};
+const host_fn idle_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_idling}, {0, nullptr}};
 const host_fn picture_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_uploading_pictures}, {0, nullptr}};
 const host_fn window_rows[] = {{CNTY_SEL_ENTRY, (void (*)())cnty_sel_entry_opening_a_window}, {0, nullptr}};
 
@@ -197,10 +205,13 @@ void provide_wstag200_miss() {
 
 void provide_wstag200_unsorted() { set_functions("WSTAG200", wstag200_unsorted_rows, 2); }
 
+// The maps the scene-change tests enter, from a country select that idles (its pictures are
+// not on their discs).
 void provide_field_maps() {
     field_map_table[0] = {0x201, 0, 0};
     field_map_table[1] = {0x205, 0, 0};
     field_map_table[2] = {0x301, 0, 0};
+    set_functions("CNTY_SEL", idle_rows, 1);
 }
 
 void provide_field_start() {
@@ -443,6 +454,16 @@ void provide_keyboard() {
     tiny_font_install();
 }
 
+void provide_title_scripts() {
+    for (int32_t k = 0; k < TITLE_SCRIPTS; k++) {
+        title_script_pair* script = title_backdrop_scripts[k];
+        script[0] = {TITLE_SCRIPT_NOTHING, (uint16_t)(k + 2)};
+        script[1] = {(uint16_t)(10 * k + 1), 2};
+        script[2] = {(uint16_t)(10 * k + 2), 3};
+        script[3] = {TITLE_SCRIPT_END, 0};
+    }
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -466,6 +487,7 @@ const struct {
     {"draw_objects", provide_draw_objects},
     {"message_window", provide_message_window},
     {"keyboard", provide_keyboard},
+    {"title_scripts", provide_title_scripts},
 };
 
 void provide_disc_files(const char* table) {

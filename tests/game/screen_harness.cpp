@@ -1,0 +1,366 @@
+#include "game/screen_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/battle_fixtures.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/overlay.h"
+#include "runtime/psyq/draw_env.h"
+#include "runtime/psyq/pads.h"
+#include "runtime/psyq/vsync.h"
+#include "runtime/video/window.h"
+#include "src/main/game_main.h"
+#include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/heap.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/main/cdload.h"
+#include "src/main/fade.h"
+#include "src/main/message.h"
+#include "src/main/sound.h"
+#include "src/main/stage.h"
+#include "src/main/task.h"
+#include "src/stqltitl/stqltitl_80083028.h"
+#include "support/game_disc.h"
+#include "support/picture_builder.h"
+
+namespace {
+
+// The record the game core's calls are written into: the harness's last frame.
+screen_frame_record* current = nullptr;
+void (*set_pending_map)(int32_t map, int32_t param) = nullptr;
+
+int32_t record_play(uint32_t id) {
+    current->sounds.push_back(id);
+    return 0;
+}
+void record_stop_sequence(uint32_t id) { current->sounds_stopped.push_back(id); }
+void record_stop_all() { current->stop_all++; }
+// Banks are recorded, not loaded: the screens find them loaded at once.
+void record_load_bank(int32_t bank) { current->banks_loaded.push_back(bank); }
+void record_map(int32_t map, int32_t param) {
+    current->maps.push_back({map, param});
+    set_pending_map(map, param);
+}
+
+void put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back((uint8_t)v);
+    b.push_back((uint8_t)(v >> 8));
+}
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+    put16(b, (uint16_t)v);
+    put16(b, (uint16_t)(v >> 16));
+}
+
+enum : int32_t {
+    SET_SIDE = 256, // pixels of the set's picture, 4 to a unit of video memory
+    SET_ROWS = 16,
+    BORDER_INDEX = 15,
+};
+
+int32_t xy_x(uint32_t word) { return (int16_t)(word & 0xFFFF); }
+int32_t xy_y(uint32_t word) { return (int16_t)(word >> 16); }
+// The palette of a texture word (the texture place in its low half, the palette in its high).
+int32_t palette_x(uint32_t uv_word) { return (int32_t)(uv_word >> 16 & 0x3F) * 16; }
+int32_t palette_y(uint32_t uv_word) { return (int32_t)(uv_word >> 22); }
+
+// How much longer the edge from corner a to corner b is than its texture's, 4096 = as long.
+// The texture's edge runs to the centre of its last texel, one short of the picture's width.
+int32_t edge_scale(uint32_t a_xy, uint32_t b_xy, uint32_t a_uv, uint32_t b_uv) {
+    const double drawn = std::hypot(xy_x(b_xy) - xy_x(a_xy), xy_y(b_xy) - xy_y(a_xy));
+    const double texture = 1 + std::hypot((int32_t)(b_uv & 0xFF) - (int32_t)(a_uv & 0xFF),
+                                          (int32_t)(b_uv >> 8 & 0xFF) - (int32_t)(a_uv >> 8 & 0xFF));
+    return (int32_t)std::lround(drawn * 4096 / texture);
+}
+
+std::string text_record(const message_text& t) { return t.data ? std::string((const char*)t.data) : std::string(); }
+
+screen_text text_of(const message_window* w) {
+    screen_text t = {&w->task, text_record(w->texts[0]), {}, w->palette_row};
+    for (int32_t n = 1; n < MESSAGE_TEXTS; n++) t.inserts.push_back(text_record(w->texts[n]));
+    return t;
+}
+
+// The fades the harness knows by their routine: the game core's and the title's.
+screen_fade_seen core_fade_look(task_object* task) {
+    const auto* f = (const fade_task_record*)task;
+    return {task->state == FADE_RUNNING && task->substate != 0, f->direction, f->step,
+            f->direction == 0 ? f->level : -f->level};
+}
+screen_fade_seen title_fade_look(task_object* task) {
+    const auto* f = (const title_fade_record*)task;
+    return {task->state == 1 && task->substate == 1, 0, 0, f->counter};
+}
+struct fade_kind {
+    task_main_fn routine;
+    screen_fade_seen (*look)(task_object* task);
+};
+const fade_kind fade_kinds[] = {{fade_task, core_fade_look}, {title_fade_task, title_fade_look}};
+
+} // namespace
+
+std::vector<uint8_t> screen_picture_set::description() {
+    us.assign(frames.size(), 0);
+    vs.assign(frames.size(), 0);
+    pixels.assign(SET_SIDE * SET_SIDE, 0);
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> sprite_frames;
+    int32_t x = 0, y = first_v, shelf = 0;
+    for (size_t k = 0; k < frames.size(); k++) {
+        const screen_picture_frame& f = frames[k];
+        if (x + f.w > SET_SIDE) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        EXPECT_LE(y + f.h, SET_SIDE) << "the picture set is full at frame " << (int)f.id;
+        us[k] = x;
+        vs[k] = y;
+        for (int32_t j = 0; j < f.h && y + j < SET_SIDE; j++)
+            for (int32_t i = 0; i < f.w; i++) {
+                bool border = i == 0 || j == 0 || i == f.w - 1 || j == f.h - 1;
+                pixels[(size_t)(y + j) * SET_SIDE + x + i] = (uint8_t)(border ? (size_t)BORDER_INDEX : k % 14 + 1);
+            }
+        // A 4-bit part's palette lies at the image position plus the part's offset.
+        parts.push_back({(int16_t)x, (int16_t)y, f.w, f.h, (int16_t)(palette_x - image_x),
+                         (int16_t)(palette_y - image_y), 0});
+        sprite_frames.push_back({f.id, 0, -1, {{(int16_t)k, f.dx, f.dy}}});
+        x += f.w;
+        shelf = std::max<int32_t>(shelf, f.h);
+    }
+    return sprite_bank_build(parts, sprite_frames);
+}
+
+std::vector<uint8_t> screen_picture_set::strips() const {
+    // Index i of row r: a colour of its own, darker by a sixteenth each row; index 0 shows
+    // nothing.
+    std::vector<uint8_t> tim;
+    put32(tim, 0x10);
+    put32(tim, 0x8);
+    put32(tim, 12 + 16 * SET_ROWS * 2);
+    for (int32_t v : {palette_x, palette_y, 16, (int32_t)SET_ROWS}) put16(tim, (uint16_t)v);
+    for (int32_t r = 0; r < SET_ROWS; r++)
+        for (int32_t i = 0; i < 16; i++) {
+            int32_t level = 31 * (SET_ROWS - r) / SET_ROWS;
+            int32_t red = i == BORDER_INDEX ? level : (i & 1 ? level : level / 3);
+            int32_t green = i == BORDER_INDEX ? level : (i & 2 ? level : level / 4);
+            int32_t blue = i == BORDER_INDEX ? level : (i & 4 ? level : level / 2);
+            put16(tim, i == 0 ? 0 : (uint16_t)(red | green << 5 | blue << 10));
+        }
+    put32(tim, 12 + SET_SIDE * SET_SIDE / 2);
+    for (int32_t v : {image_x, image_y, SET_SIDE / 4, (int32_t)SET_SIDE}) put16(tim, (uint16_t)v);
+    for (size_t i = 0; i + 1 < pixels.size(); i += 2) tim.push_back((uint8_t)(pixels[i] | pixels[i + 1] << 4));
+    return entry_file({tim});
+}
+
+std::vector<uint8_t> screen_picture_set::file() {
+    std::vector<uint8_t> d = description();
+    return entry_file({d, strips()});
+}
+
+int32_t screen_picture_set::frame_at(int32_t u, int32_t v) const {
+    for (size_t k = 0; k < us.size(); k++)
+        if (us[k] == u && vs[k] == v) return frames[k].id;
+    return -1;
+}
+
+screen_harness::screen_harness(int32_t map) {
+    overlay_snapshot();
+    game_power_on();
+    psyq_pad_reset();
+    pad_state.pad_init(0, 18);
+    // At 60 Hz a frame is one tick of the game's clock, so frames and ticks agree.
+    records_60hz = 1;
+    gfx_module.gfx_reset();
+    SetDispMask(1);
+    gfx_module.gfx_install_vsync_callback();
+    sound_module.sound_play = record_play;
+    sound_module.sound_stop_sequence = record_stop_sequence;
+    sound_module.sound_stop_all = record_stop_all;
+    sound_module.sound_load_bank = record_load_bank;
+    set_pending_map = gamestate_data.funcs.gamestate_set_pending_map;
+    gamestate_data.funcs.gamestate_set_pending_map = record_map;
+    set_pending_map(map, 0);
+    gamestate_data.funcs.gamestate_apply_pending_map();
+    for (int32_t file : overlay_stage_files)
+        if (file) serve(file, {});
+    game_root_task = nullptr;
+}
+
+screen_harness::~screen_harness() {
+    vsync_reset();
+    pad_set_host_state(0, 0, 0);
+    pad_set_host_state(1, 0, 0);
+    psyq_pad_reset();
+    game_root_task = nullptr;
+    current = nullptr;
+    game_power_on();
+}
+
+void screen_harness::serve(int32_t file, const std::vector<uint8_t>& bytes) { battle_file_serve(file, bytes); }
+
+void screen_harness::serve_pictures(int32_t file, screen_picture_set& set) {
+    serve(file, set.file());
+    sets_.push_back(&set);
+}
+
+void screen_harness::name_frames(const screen_picture_set& set) { sets_.push_back(&set); }
+
+const screen_frame_record& screen_harness::frame(screen_buttons buttons) {
+    records.emplace_back();
+    current = &records.back();
+    // The buttons are held through this frame's vsync; the pads read them at its end, so the
+    // screens see them from the next frame on, as on the console.
+    pad_set_host_state(0, 1, buttons.port0);
+    pad_set_host_state(1, 1, buttons.port1);
+    // One pass of game_main's endless loop, which a test cannot enter.
+    if (!game_root_task) {
+        gfx_module.gfx_free_buffers();
+        gfx_module.gfx_reset();
+        heap_objects.heap_objects_clear();
+        heap_funcs.heap_free_tag(HEAP_TAG_SCENE);
+        gamestate_data.funcs.gamestate_apply_pending_map();
+        game_root_task = overlay_create_root();
+    }
+    game_root_task = heap_objects.task_run(game_root_task);
+    texts_now_.clear();
+    fades_now_.clear();
+    if (game_root_task) record_windows_and_fades(game_root_task);
+    texts_seen_.swap(texts_now_);
+    fades_seen_.swap(fades_now_);
+    record_draws();
+    gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(game_root_task));
+    pad_state.pad_read();
+    pad_random.pad_random_next();
+    cdload_module.cdload_service();
+    sound_module.sound_service();
+    return *current;
+}
+
+int32_t screen_harness::frame_of_texture(uint32_t uv_word) const {
+    for (const screen_picture_set* s : sets_) {
+        const int32_t frame = s->frame_at((int32_t)(uv_word & 0xFF), (int32_t)(uv_word >> 8 & 0xFF));
+        if (frame >= 0) return frame;
+    }
+    return -1;
+}
+
+bool screen_harness::decode_draw(int32_t layer_key, int32_t slot, const std::vector<uint32_t>& w,
+                                 screen_draw& d) const {
+    const uint32_t code = w.empty() ? 0 : (w[0] >> 24 & 0xFC);
+    d = {layer_key, slot, 0, -1, 0, 0, 0, 0, 0, 0, w.empty() ? (uint8_t)0 : (uint8_t)w[0]};
+    if (code == 0x64 && w.size() >= 4) {
+        // A sprite: position, texture place and palette, size.
+        d.kind = 's';
+        d.frame = frame_of_texture(w[2]);
+        d.x = xy_x(w[1]);
+        d.y = xy_y(w[1]);
+        d.w = xy_x(w[3]);
+        d.h = xy_y(w[3]);
+        d.palette_x = palette_x(w[2]);
+        d.palette_y = palette_y(w[2]);
+        return true;
+    }
+    const bool textured = code == 0x2C && w.size() >= 9;
+    if (!textured && !(code == 0x28 && w.size() >= 5)) return false;
+    // A quadrilateral: four corners, each followed by its texture place when textured.
+    const size_t step = textured ? 2 : 1;
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (size_t i = 1; i < 1 + 4 * step; i += step) {
+        x0 = std::min(x0, xy_x(w[i]));
+        y0 = std::min(y0, xy_y(w[i]));
+        x1 = std::max(x1, xy_x(w[i]));
+        y1 = std::max(y1, xy_y(w[i]));
+    }
+    d.kind = textured ? 'q' : 'f';
+    d.x = x0;
+    d.y = y0;
+    d.w = x1 - x0;
+    d.h = y1 - y0;
+    if (textured) {
+        d.frame = frame_of_texture(w[2]);
+        d.palette_x = palette_x(w[2]);
+        d.palette_y = palette_y(w[2]);
+        // Corners 0 and 1 make the top edge, 0 and 2 the left one.
+        d.scale_x = edge_scale(w[1], w[3], w[2], w[4]);
+        d.scale_y = edge_scale(w[1], w[5], w[2], w[6]);
+    }
+    return true;
+}
+
+void screen_harness::record_draws() {
+    for (int32_t p = 0; p < (int32_t)GFX_LAYERS; p++) {
+        gfx_layer* l = gfx_module.layers[p];
+        if (!l) continue;
+        current->layers.push_back({gfx_module.keys[p], l->cls, l->env.isbg != 0, l->env.r0, l->env.g0, l->env.b0});
+        if (!gfx_module.packet) continue;
+        for (int32_t slot = l->length - 1; slot >= 0; slot--)
+            for (const std::vector<uint32_t>& w :
+                 linked_packets(l->ot_entry(l, slot), l->ot_current(l), (uint32_t)l->length)) {
+                screen_draw d;
+                if (decode_draw(gfx_module.keys[p], slot, w, d)) current->draws.push_back(d);
+            }
+    }
+}
+
+void screen_harness::record_windows_and_fades(task_object* task) {
+    if (task->main_fn == message_window_task) {
+        const screen_text now = text_of((const message_window*)task);
+        const auto seen = texts_seen_.find(task);
+        if (seen == texts_seen_.end() || !(seen->second == now)) current->texts.push_back(now);
+        texts_now_[task] = now;
+    }
+    for (const fade_kind& kind : fade_kinds) {
+        if (task->main_fn != kind.routine) continue;
+        const screen_fade_seen now = kind.look(task);
+        const auto seen = fades_seen_.find(task);
+        const bool anew = seen == fades_seen_.end() || !seen->second.running ||
+                          seen->second.direction != now.direction || seen->second.step != now.step ||
+                          now.progress < seen->second.progress;
+        if (now.running && anew) current->fades.push_back({kind.routine, now.direction, now.step});
+        fades_now_[task] = now;
+    }
+    for (int32_t i = 0; i < task->places; i++)
+        if (task_object* child = task_places(task)[i]) record_windows_and_fades(child);
+}
+
+bool screen_harness::run_until_map(int32_t limit, screen_buttons buttons) {
+    for (int32_t n = 0; n < limit; n++)
+        if (!frame(buttons).maps.empty()) return true;
+    return false;
+}
+
+void screen_harness::frames(int32_t n, screen_buttons buttons) {
+    for (int32_t i = 0; i < n; i++) frame(buttons);
+}
+
+bool screen_harness::write_picture(const std::string& path) {
+    video_display_rgb();
+    int w = 0, h = 0;
+    return screenshot_write(path.c_str(), &w, &h) == 1;
+}
+
+task_object* screen_harness::root() const { return game_root_task; }
+
+task_object* screen_harness::scene() const { return game_root_task ? screen_place(game_root_task, 0) : nullptr; }
+
+std::vector<uint8_t> screen_damaged_entries(std::vector<uint8_t> file, const std::vector<int32_t>& entries) {
+    for (int32_t n : entries) {
+        std::vector<uint8_t> past;
+        put32(past, 0x7FFFFFFF);
+        std::copy(past.begin(), past.end(), file.begin() + 4 * n);
+    }
+    return file;
+}
+
+std::vector<screen_map_request> screen_maps(const std::vector<screen_frame_record>& records) {
+    std::vector<screen_map_request> all;
+    for (const screen_frame_record& r : records) all.insert(all.end(), r.maps.begin(), r.maps.end());
+    return all;
+}
+
+task_object* screen_place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }

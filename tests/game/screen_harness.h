@@ -1,0 +1,165 @@
+// The screen harness: runs a stage of the game from its entry through the game's root task,
+// headless, frame by frame, with scripted buttons on ports 0 and 1 read through the game's
+// pads, and records per frame what the screen asked of the game core (sounds, map requests,
+// message-window texts, fade starts, the layers and the pictures drawn). Synthetic picture
+// sets stand in for the disc's picture files, and a frame's picture can be written as PPM for
+// a person to look at.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "src/main/task.h"
+
+struct screen_map_request {
+    int32_t map, param;
+    bool operator==(const screen_map_request&) const = default;
+};
+
+// A layer as the frame left it: its key, its ordering-table size class and clear colour.
+struct screen_layer {
+    int32_t key, cls;
+    bool cleared;
+    uint8_t r, g, b;
+};
+
+// A picture linked into a layer this frame: a sprite (kind 's'), a scaled or turned sprite
+// ('q', its bounding box) or a flat quadrilateral ('f', its grey level in r). frame is the
+// frame id of the registered picture set whose texture place it shows, -1 for none.
+struct screen_draw {
+    int32_t layer_key, slot;
+    char kind;
+    int32_t frame;
+    int32_t x, y, w, h;
+    int32_t palette_x, palette_y;
+    uint8_t r;
+    // Of a 'q': the length of its top and left edges against its texture's, 4096 = 1.
+    int32_t scale_x = 0, scale_y = 0;
+};
+
+// A message window's text as the frame left it, recorded when it opens or changes: record 0
+// (what it shows) and records 1 to 5 (its numbers and inserts, "" when unset), in the game's
+// own bytes.
+struct screen_text {
+    const task_object* window;
+    std::string text;
+    std::vector<std::string> inserts;
+    int32_t palette_row;
+    bool operator==(const screen_text&) const = default;
+};
+
+// A fade that started this frame, or started anew: which routine runs it, its direction (0
+// darkens, 1 brightens) and the game core fade's step per frame (0 for the title's, which
+// follows its own curve).
+struct screen_fade {
+    task_main_fn routine;
+    int32_t direction, step;
+    bool operator==(const screen_fade&) const = default;
+};
+
+// What the harness saw of a fade after a frame, to tell a new start from its running on.
+struct screen_fade_seen {
+    bool running;
+    int32_t direction, step;
+    int32_t progress; // grows while one fade runs
+};
+
+struct screen_frame_record {
+    std::vector<uint32_t> sounds;          // sound_play ids, in order
+    std::vector<uint32_t> sounds_stopped;  // sound_stop_sequence ids
+    int32_t stop_all = 0;                  // sound_stop_all calls
+    std::vector<int32_t> banks_loaded;     // sound_load_bank banks
+    std::vector<screen_map_request> maps;  // gamestate_set_pending_map calls
+    std::vector<screen_text> texts;        // windows opened or changed, in tree order
+    std::vector<screen_fade> fades;        // fades started, in tree order
+    std::vector<screen_layer> layers;      // in draw order, after the frame
+    std::vector<screen_draw> draws;        // by layer, slot from high to low, in drawing order
+};
+
+// One frame's buttons (bit set = held) of ports 0 and 1 as the host holds them; the game's pads
+// make the presses and repeats, and with records_language other than 0 turn the face buttons
+// (the host's cross becomes circle, triangle cross, circle triangle).
+struct screen_buttons {
+    uint16_t port0 = 0, port1 = 0;
+};
+
+// A synthetic picture set: frames of one part each, laid out on a 256 x 256 4-bit picture,
+// frame k filled with colour index k % 14 + 1 inside a border of index 15, its palette rows
+// darker row by row. Its file holds entry 0 the sprite description and entry 1 the picture
+// strips, which the screen uploads at (image_x, image_y) with the palette at (palette_x,
+// palette_y).
+struct screen_picture_frame {
+    uint8_t id;
+    int16_t w, h;
+    int16_t dx = 0, dy = 0; // the part's place from the drawing position
+};
+struct screen_picture_set {
+    std::vector<screen_picture_frame> frames;
+    int32_t palette_x = 0, palette_y = 496;
+    int32_t image_x = 640, image_y = 0;
+    int32_t first_v = 0; // where the layout starts, to keep sets that share a screen apart
+
+    // The sprite description; it lays the frames out.
+    std::vector<uint8_t> description();
+    // The picture strips: an offset table and one TIM.
+    std::vector<uint8_t> strips() const;
+    std::vector<uint8_t> file();
+    // The frame whose part lies at (u, v) of the picture, or -1.
+    int32_t frame_at(int32_t u, int32_t v) const;
+
+    std::vector<int32_t> us, vs;
+    std::vector<uint8_t> pixels;
+};
+
+class screen_harness {
+public:
+    // The game as after power-on at 60 Hz, with map current: the stages' overlay files served.
+    explicit screen_harness(int32_t map);
+    ~screen_harness();
+
+    // A data file in the game's file cache.
+    void serve(int32_t file, const std::vector<uint8_t>& bytes);
+    // A picture set as file, whose frames the recorded draws name.
+    void serve_pictures(int32_t file, screen_picture_set& set);
+    // A set whose description lies in another file, whose frames the recorded draws name too.
+    void name_frames(const screen_picture_set& set);
+
+    // One frame of the game's loop: the root task's tree, the frame's end, the pads, the
+    // random numbers, the file cache. Returns that frame's record.
+    const screen_frame_record& frame(screen_buttons buttons = {});
+    // Frames until a map is requested or limit frames have run; whether one was.
+    bool run_until_map(int32_t limit, screen_buttons buttons = {});
+    void frames(int32_t n, screen_buttons buttons = {});
+
+    // The picture on the screen after the last frame, as PPM: what the frame before it drew,
+    // since a frame draws into the buffer that the next one shows. False when it cannot be
+    // written.
+    bool write_picture(const std::string& path);
+
+    std::vector<screen_frame_record> records;
+    task_object* root() const;
+    // The root's place 0, the stage's scene task, or null.
+    task_object* scene() const;
+
+private:
+    // The frame id of the registered set whose frame lies at (u, v) of its picture, or -1.
+    int32_t frame_of_texture(uint32_t uv_word) const;
+    // A drawing packet's words as a draw, or false for the draw modes and environments.
+    bool decode_draw(int32_t layer_key, int32_t slot, const std::vector<uint32_t>& w, screen_draw& d) const;
+    void record_draws();
+    // Walks the task tree for message windows and fades that changed since the last frame.
+    void record_windows_and_fades(task_object* task);
+
+    std::vector<const screen_picture_set*> sets_;
+    std::map<const task_object*, screen_text> texts_seen_, texts_now_;
+    std::map<const task_object*, screen_fade_seen> fades_seen_, fades_now_;
+};
+
+// An entry file (entry_file) whose entries listed point past its end, as a damaged disc's
+// may: the file cache cannot read them.
+std::vector<uint8_t> screen_damaged_entries(std::vector<uint8_t> file, const std::vector<int32_t>& entries);
+// Every request of all frames so far, in order.
+std::vector<screen_map_request> screen_maps(const std::vector<screen_frame_record>& records);
+// The task kept in place n of task.
+task_object* screen_place(task_object* task, int32_t n);
