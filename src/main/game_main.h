@@ -7,3 +7,9 @@ struct task_object;
 extern task_object* game_root_task;
 
 void game_main();
+
+// One pass of game_main's endless loop, in two halves so that a test can look at the frame's
+// drawing before it ends: a new scene when the last one ended, then the task tree's run;
+// then the frame's end, the pads, the random numbers, the disc and the sound.
+void game_run_tasks();
+void game_end_pass();

@@ -89,19 +89,27 @@ void game_main() {
     message_module.message_init();
 
     for (;;) {
-        if (!game_root_task) {
-            gfx_module.gfx_free_buffers();
-            gfx_module.gfx_reset();
-            heap_objects.heap_objects_clear();
-            heap_funcs.heap_free_tag(HEAP_TAG_SCENE);
-            gamestate_data.funcs.gamestate_apply_pending_map();
-            game_root_task = overlay_create_root();
-        }
-        game_root_task = heap_objects.task_run(game_root_task);
-        gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(game_root_task));
-        pad_state.pad_read();
-        pad_random.pad_random_next();
-        cdload_module.cdload_service();
-        sound_module.sound_service();
+        game_run_tasks();
+        game_end_pass();
     }
+}
+
+void game_run_tasks() {
+    if (!game_root_task) {
+        gfx_module.gfx_free_buffers();
+        gfx_module.gfx_reset();
+        heap_objects.heap_objects_clear();
+        heap_funcs.heap_free_tag(HEAP_TAG_SCENE);
+        gamestate_data.funcs.gamestate_apply_pending_map();
+        game_root_task = overlay_create_root();
+    }
+    game_root_task = heap_objects.task_run(game_root_task);
+}
+
+void game_end_pass() {
+    gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(game_root_task));
+    pad_state.pad_read();
+    pad_random.pad_random_next();
+    cdload_module.cdload_service();
+    sound_module.sound_service();
 }

@@ -316,27 +316,6 @@ TEST_F(CountrySelect, TheSceneCreatesNoTaskUnderAPresetLanguage) {
     EXPECT_EQ(screen_place(run.h.scene(), 0), nullptr);
 }
 
-struct ppm {
-    int width = 0, height = 0;
-    std::string rgb;
-    uint32_t at(int x, int y) const {
-        size_t i = ((size_t)y * width + x) * 3;
-        return (uint8_t)rgb[i] << 16 | (uint8_t)rgb[i + 1] << 8 | (uint8_t)rgb[i + 2];
-    }
-};
-
-ppm read_ppm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ppm p;
-    int header = 0;
-    if (sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &p.width, &p.height, &header) != 2 || header == 0 ||
-        bytes.size() != (size_t)header + (size_t)p.width * p.height * 3)
-        return {};
-    p.rgb = bytes.substr((size_t)header);
-    return p;
-}
-
 TEST_F(CountrySelect, APictureShowsTheBackdropThePiecesAndTheHighlight) {
     country_run run;
     ASSERT_TRUE(run.run_to_choice());
@@ -345,7 +324,7 @@ TEST_F(CountrySelect, APictureShowsTheBackdropThePiecesAndTheHighlight) {
     run.h.frame(); // the screen shows what the frame before drew
     const std::string path = make_scratch_dir() + "/country_select.ppm";
     ASSERT_TRUE(run.h.write_picture(path));
-    const ppm p = read_ppm(path);
+    const ppm_picture p = read_ppm(path);
     ASSERT_EQ(p.width, 320) << path;
     ASSERT_EQ(p.height, 240) << path;
     // Where each picture lies alone: piece 1 (224..319, 20..51), piece 2 (148..211, 0..47),
@@ -356,14 +335,14 @@ TEST_F(CountrySelect, APictureShowsTheBackdropThePiecesAndTheHighlight) {
         int x, y;
     } spots[] = {{"piece 1", 300, 40}, {"piece 2", 200, 10}, {"piece 3", 20, 180}, {"highlight", 180, 158},
                  {"backdrop", 60, 80}};
-    const uint32_t clear = p.at(318, 238);
-    EXPECT_NE(clear, 0u) << "the grey clear colour where nothing is drawn, " << path;
-    EXPECT_EQ(clear >> 16, clear & 0xFF) << path;
-    std::vector<uint32_t> colours;
+    const std::vector<int> clear = p.at(318, 238);
+    EXPECT_NE(clear, (std::vector<int>{0, 0, 0})) << "the grey clear colour where nothing is drawn, " << path;
+    EXPECT_EQ(clear[0], clear[2]) << path;
+    std::vector<std::vector<int>> colours;
     for (const auto& s : spots) {
-        const uint32_t c = p.at(s.x, s.y);
+        const std::vector<int> c = p.at(s.x, s.y);
         EXPECT_NE(c, clear) << s.name << " at (" << s.x << ", " << s.y << "), " << path;
-        for (uint32_t other : colours) EXPECT_NE(c, other) << s.name << ": a colour of its own, " << path;
+        for (const std::vector<int>& other : colours) EXPECT_NE(c, other) << s.name << ": a colour of its own, " << path;
         colours.push_back(c);
     }
     EXPECT_EQ(p.at(20, 225), clear) << "nothing below piece 3, " << path;

@@ -39,27 +39,6 @@ std::vector<uint8_t> uniform_image(int32_t block) {
     return tim;
 }
 
-struct picture {
-    int width = 0, height = 0;
-    std::string rgb;
-    std::vector<int> at(int x, int y) const {
-        size_t i = ((size_t)y * width + x) * 3;
-        return {(uint8_t)rgb[i], (uint8_t)rgb[i + 1], (uint8_t)rgb[i + 2]};
-    }
-};
-
-picture read_ppm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    picture p;
-    int header = 0;
-    if (sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &p.width, &p.height, &header) != 2 || header == 0 ||
-        bytes.size() != (size_t)header + (size_t)p.width * p.height * 3)
-        return {};
-    p.rgb = bytes.substr((size_t)header);
-    return p;
-}
-
 TEST(FieldTilesProgram, TheWidescreenColumnIsDrawnFromTheExtendedVideoMemory) {
     if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
     std::vector<field_tile_block_fixture> blocks;
@@ -93,8 +72,8 @@ TEST(FieldTilesProgram, TheWidescreenColumnIsDrawnFromTheExtendedVideoMemory) {
     if (run.err.find("port: renderer: gpu unavailable") != std::string::npos) GPU_UNAVAILABLE(run.err);
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "tiles:"), 0) << run.err;
-    const picture software = read_ppm(dir + "/s.ppm");
-    const picture wide = read_ppm(dir + "/wide.ppm");
+    const ppm_picture software = read_ppm(dir + "/s.ppm");
+    const ppm_picture wide = read_ppm(dir + "/wide.ppm");
     ASSERT_EQ(software.width, 320) << run.err;
     ASSERT_GT(wide.width, 320 + 2 * 31) << "at least 31 extra columns a side\n" << run.err;
     const int margin = (wide.width - 320) / 2;

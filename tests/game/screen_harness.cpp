@@ -218,26 +218,14 @@ const screen_frame_record& screen_harness::frame(screen_buttons buttons) {
     pad_set_host_state(0, 1, buttons.port0);
     pad_set_host_state(1, 1, buttons.port1);
     // One pass of game_main's endless loop, which a test cannot enter.
-    if (!game_root_task) {
-        gfx_module.gfx_free_buffers();
-        gfx_module.gfx_reset();
-        heap_objects.heap_objects_clear();
-        heap_funcs.heap_free_tag(HEAP_TAG_SCENE);
-        gamestate_data.funcs.gamestate_apply_pending_map();
-        game_root_task = overlay_create_root();
-    }
-    game_root_task = heap_objects.task_run(game_root_task);
+    game_run_tasks();
     texts_now_.clear();
     fades_now_.clear();
     if (game_root_task) record_windows_and_fades(game_root_task);
     texts_seen_.swap(texts_now_);
     fades_seen_.swap(fades_now_);
     record_draws();
-    gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(game_root_task));
-    pad_state.pad_read();
-    pad_random.pad_random_next();
-    cdload_module.cdload_service();
-    sound_module.sound_service();
+    game_end_pass();
     return *current;
 }
 

@@ -11,9 +11,12 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "port/crash_report.h"
@@ -234,6 +237,24 @@ program_run run_program(const std::string& program, const std::vector<std::strin
     }
     rmdir(dir.c_str());
     return run;
+}
+
+std::vector<int> ppm_picture::at(int x, int y) const {
+    size_t i = ((size_t)y * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+ppm_picture read_ppm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    ppm_picture p;
+    int w = 0, h = 0, header = 0;
+    if (sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &w, &h, &header) != 2 || header == 0) return p;
+    if (bytes.size() != (size_t)header + (size_t)w * h * 3) return p;
+    p.width = w;
+    p.height = h;
+    p.rgb.assign(bytes.begin() + header, bytes.end());
+    return p;
 }
 
 std::string make_scratch_dir() {

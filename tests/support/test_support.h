@@ -2,6 +2,7 @@
 // output and how it ended; and scratch directories.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,16 @@ const std::string& test_crash_dir();
 // A new empty directory under the system's temporary folder. It is removed with what it
 // holds when the test that made it ends (unless QLM_TEST_KEEP=1 keeps every folder of the run).
 std::string make_scratch_dir();
+
+// A P6 picture as the program's screenshots write it ("P6\nW H\n255\n" and the bytes).
+struct ppm_picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    // The pixel at (x, y): {r, g, b}.
+    std::vector<int> at(int x, int y) const;
+};
+// The picture in the file; width 0 when the file is not one.
+ppm_picture read_ppm(const std::string& path);
 
 // The death-test style ("fast": forked children; "threadsafe": the program run anew) for the
 // length of a scope; the style before it afterwards.

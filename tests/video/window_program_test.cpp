@@ -15,29 +15,6 @@
 
 namespace {
 
-struct picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    std::vector<int> at(int x, int y) const {
-        size_t i = ((size_t)y * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-// A P6 file as the presenter writes it ("P6\nW H\n255\n" and the bytes); width 0 when it is not.
-picture read_ppm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    picture p;
-    int w = 0, h = 0, header = 0;
-    if (sscanf(bytes.c_str(), "P6\n%d %d\n255\n%n", &w, &h, &header) != 2 || header == 0) return p;
-    if (bytes.size() != (size_t)header + (size_t)w * h * 3) return p;
-    p.width = w;
-    p.height = h;
-    p.rgb.assign(bytes.begin() + header, bytes.end());
-    return p;
-}
-
 // A window without a display: SDL's offscreen driver with its software renderer and window
 // surface (the default would draw through Mesa's EGL, whose driver leaks at exit).
 std::vector<std::string> offscreen(std::vector<std::string> more = {}) {
@@ -61,7 +38,7 @@ const std::vector<int> field{0, 0, 66}, red{255, 0, 0}, green{0, 255, 0}, white{
 
 // The stand-in game's picture at console scale s (1 for a screenshot, 2 for a window of scale 2),
 // drawn in frame drawn_in.
-void expect_standin_picture(const picture& p, int s, int drawn_in, const std::string& what) {
+void expect_standin_picture(const ppm_picture& p, int s, int drawn_in, const std::string& what) {
     ASSERT_EQ(p.width, 320 * s) << what;
     ASSERT_EQ(p.height, 240 * s) << what;
     const struct {
@@ -101,7 +78,7 @@ TEST(WindowProgram, WindowRunWritesScreenshotsReadBackAndItsExitLine) {
     EXPECT_NE(run.err.find("port: window: 120 frames presented in "), std::string::npos) << run.err;
     EXPECT_FALSE(exists(dir + "/gpu.ppm"));
 
-    picture shot = read_ppm(dir + "/shot.ppm");
+    ppm_picture shot = read_ppm(dir + "/shot.ppm");
     expect_standin_picture(shot, 1, 59, "frame 60's screenshot");
     EXPECT_EQ(read_ppm(dir + "/again.ppm").rgb, shot.rgb) << "two screenshots of one frame";
     expect_standin_picture(read_ppm(dir + "/window.ppm"), 2, 4, "the window at frame 5");
@@ -113,9 +90,9 @@ TEST(WindowProgram, TheWindowShowsExactlyTheScreenshotAtScaleOne) {
         QLM_STANDIN_BINARY, {"--scale", "1", "--max-frames", "12", "--screenshot", "10:" + dir + "/shot.ppm"},
         offscreen({"QLM_STANDIN_PLAN=3:picture", "QLM_PORT_PRESENT_READBACK=0xA:" + dir + "/w.ppm"}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    picture shot = read_ppm(dir + "/shot.ppm");
+    ppm_picture shot = read_ppm(dir + "/shot.ppm");
     expect_standin_picture(shot, 1, 9, "frame 10");
-    picture window = read_ppm(dir + "/w.ppm");
+    ppm_picture window = read_ppm(dir + "/w.ppm");
     EXPECT_EQ(window.width, 320);
     EXPECT_EQ(window.rgb, shot.rgb);
 }
@@ -139,7 +116,7 @@ TEST(WindowProgram, HeadlessScreenshots) {
         EXPECT_TRUE(has_line(run.err, "port: screenshot: frame 30, 320x240 -> " + dir + "/h.ppm")) << run.err;
         EXPECT_EQ(run.err.find("port: window:"), std::string::npos) << "headless: no window\n" << run.err;
         EXPECT_FALSE(exists(dir + "/never.ppm")) << "frame 50 never came";
-        picture p = read_ppm(dir + "/h.ppm");
+        ppm_picture p = read_ppm(dir + "/h.ppm");
         ASSERT_EQ(p.width, 320) << c.what;
         EXPECT_EQ(p.at(0, 0), c.corner) << c.what;
         EXPECT_EQ(p.at(40, 40), c.red_block) << c.what;
@@ -172,10 +149,10 @@ TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
     EXPECT_NE(run.err.find("port: renderer: gpu for the screenshots ("), std::string::npos) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 320x240 -> " + dir + "/g.ppm")) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 640x360 -> " + dir + "/wide.ppm")) << run.err;
-    picture software = read_ppm(dir + "/s.ppm");
+    ppm_picture software = read_ppm(dir + "/s.ppm");
     expect_standin_picture(software, 1, 9, "the software screenshot");
     EXPECT_EQ(read_ppm(dir + "/g.ppm").rgb, software.rgb) << "the GPU screenshot at its natural size";
-    picture wide = read_ppm(dir + "/wide.ppm");
+    ppm_picture wide = read_ppm(dir + "/wide.ppm");
     ASSERT_EQ(wide.width, 640);
     // 4:3 fitted into 640 x 360: 480 x 360 from x = 80, black bars beside it.
     EXPECT_EQ(wide.at(40, 180), black);
@@ -198,9 +175,9 @@ TEST(WindowProgram, WidescreenGpuScreenshotHoldsThePictureInItsMiddle) {
                                   lavapipe_env({"QLM_STANDIN_PLAN=2:overlay:358,3:picture"}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 426x240 -> " + dir + "/wide.ppm")) << run.err;
-    picture software = read_ppm(dir + "/s.ppm");
+    ppm_picture software = read_ppm(dir + "/s.ppm");
     expect_standin_picture(software, 1, 9, "the software screenshot");
-    picture wide = read_ppm(dir + "/wide.ppm");
+    ppm_picture wide = read_ppm(dir + "/wide.ppm");
     ASSERT_EQ(wide.width, 426);
     ASSERT_EQ(wide.height, 240);
     int differing = 0;
@@ -228,7 +205,7 @@ TEST(WindowProgram, GpuWindowPresentsAndItsVideoMemoryMatches) {
     EXPECT_NE(run.err.find("port: renderer: gpu: scene 2d (filter none), vsync 1\n"), std::string::npos) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu vram check: 2 checks, 0 with differences")) << run.err;
     EXPECT_NE(run.err.find("port: window: 12 frames presented in "), std::string::npos) << run.err;
-    picture software = read_ppm(dir + "/s.ppm");
+    ppm_picture software = read_ppm(dir + "/s.ppm");
     expect_standin_picture(software, 1, 9, "the software screenshot");
     EXPECT_EQ(read_ppm(dir + "/g.ppm").rgb, software.rgb);
 }
