@@ -7,12 +7,20 @@
 
 // The animation steps of this frame, set by the clock.
 extern int32_t battle_frame_step;
-// 0 normal, 1 paused, 2 slow, 3 double speed.
+// 0 normal, 1 paused, 2 slow, 3 double speed; any other value runs as normal.
 extern int32_t battle_clock_mode;
+// Frame ticks the slow clock carries over to the next frames.
+extern int32_t battle_clock_remainder;
+enum : int32_t {
+    BATTLE_CLOCK_NORMAL = 0,
+    BATTLE_CLOCK_PAUSED = 1,
+    BATTLE_CLOCK_SLOW = 2,
+    BATTLE_CLOCK_DOUBLE = 3,
+};
 
 // Advances the battle clock: sets battle_frame_step for this frame.
 void battle_clock_tick();
-// Sets the clock's mode and this frame's step at once.
+// Sets the clock's mode, drops the slow clock's carried ticks and sets this frame's step at once.
 void battle_clock_set_mode(int32_t mode);
 
 // The battle overlay's copy of the full-screen fade, drawn on layer 0x1006.

@@ -1,17 +1,14 @@
-// Stand-ins of the battle clock, the battle overlay's fade, the animation-script task, the
-// defeat animation, the scene's pose method and the list cursor's bar hook: recorded, each doing
-// the least that a battle needs. The clock steps as the frame time, the fade is done at once, an
-// animation task, the defeat animation and the opening camera sweep end on their first frame,
-// and the bar hook keeps the cursor it was called with and draws nothing.
+// Stand-ins of the battle overlay's fade, the animation-script task, the defeat animation, the
+// scene's pose method and the list cursor's bar hook: recorded, each doing the least that a
+// battle needs. The fade is done at once, an animation task, the defeat animation and the
+// opening camera sweep end on their first frame, and the bar hook keeps the cursor it was
+// called with and draws nothing.
 #include "src/fightstg/battle_scripts.h"
 
 #include "runtime/core/arena.h"
 #include "runtime/core/game_sections.h"
-#include "src/main/gfx.h"
 #include "src/main/standin_calls.h"
 
-GAME_BSS(fightstg) int32_t battle_frame_step;
-GAME_BSS(fightstg) int32_t battle_clock_mode;
 GAME_BSS(fightstg) battle_fade_call battle_fade_last;
 GAME_BSS(fightstg) battle_scene_pose_call battle_scene_pose_last;
 GAME_BSS(fightstg) task_object* battle_cursor_bar_last;
@@ -23,17 +20,6 @@ void fade_done(task_object*, void*) {}
 void anim_end(task_object* task, void*) { task->set_state(task, TASK_STATE_END); }
 
 } // namespace
-
-void battle_clock_tick() {
-    standin_call("battle_clock_tick");
-    battle_frame_step = gfx_module.gfx_frame_ticks();
-}
-
-void battle_clock_set_mode(int32_t mode) {
-    standin_call("battle_clock_set_mode", "%d", mode);
-    battle_clock_mode = mode;
-    battle_frame_step = gfx_module.gfx_frame_ticks();
-}
 
 task_object* battle_effect2_new() {
     standin_call("battle_effect2_new");

@@ -18,6 +18,7 @@
 #include "src/fightstg/fightstg_80087070.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -93,9 +94,10 @@ TEST_F(BattleStage, ParameterZeroRunsTheBattleBesideTheStage) {
     gamestate_data.scene_param = 0;
     battle.escape_count = 5;
     records_battle_results[0] = 0x44;
-    uint32_t modes = standin_call_count("battle_clock_set_mode");
-    uint32_t ticks = standin_call_count("battle_clock_tick");
-    battle_clock_mode = 2;
+    battle_clock_mode = BATTLE_CLOCK_SLOW;
+    battle_clock_remainder = 3;
+    battle_frame_step = -1;
+    gfx_module.frame_ticks = 2; // the frame time of the tree's frame
     task_object* stage = battle_run_frames(fightstg_entry(), 1);
     ASSERT_NE(stage, nullptr);
     ASSERT_NE(overlay_current(2), nullptr);
@@ -106,14 +108,19 @@ TEST_F(BattleStage, ParameterZeroRunsTheBattleBesideTheStage) {
     EXPECT_EQ(main->main_fn, &wfightmn_main_task);
     EXPECT_EQ(main->places, (int32_t)BATTLE_MAIN_PLACES);
     EXPECT_EQ(stage->state, 1);
-    EXPECT_EQ(standin_call_count("battle_clock_set_mode"), modes + 1);
     EXPECT_EQ(battle_clock_mode, 0);
-    EXPECT_EQ(standin_call_count("battle_clock_tick"), ticks) << "the clock ticks from the next frame";
+    EXPECT_EQ(battle_clock_remainder, 0);
+    EXPECT_EQ(battle_frame_step, 2) << "the mode's step is set at once";
     EXPECT_EQ(battle.escape_count, 0) << "a battle starts with an empty record";
     EXPECT_EQ(records_battle_results[0], 0) << "and empty results";
-    stage = battle_run_frames(stage, 3);
-    EXPECT_EQ(standin_call_count("battle_clock_tick"), ticks + 3);
-    EXPECT_EQ(standin_call_count("battle_clock_set_mode"), modes + 1);
+    battle_clock_mode = BATTLE_CLOCK_DOUBLE; // a mode the stage sets no more
+    for (int frame = 0; frame < 3; frame++) {
+        battle_frame_step = -1;
+        gfx_module.frame_ticks = 3;
+        stage = battle_run_frames(stage, 1);
+        EXPECT_EQ(battle_frame_step, 6) << "the clock ticks every frame";
+    }
+    EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_DOUBLE);
     EXPECT_EQ(place(stage, 0), main);
     heap_objects.task_kill(stage);
 }
