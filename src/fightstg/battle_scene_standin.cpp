@@ -1,8 +1,7 @@
-// A stand-in of the battle scene, its lights, the attack flow, the entrances, the hit reaction,
-// the transformation effect and the menus' portrait view: recorded; the scene idles and answers
-// one model record for every key, an entrance has entered at once, the portrait view shows
-// nothing until it is ended, the others end on their first frame (the transformation asking its
-// model for the transformed sequence as it ends).
+// A stand-in of the battle scene, its lights, the attack flow, the entrances, the hit reaction
+// and the transformation effect: recorded; the scene idles and answers one model record for
+// every key, an entrance has entered at once, the others end on their first frame (the
+// transformation asking its model for the transformed sequence as it ends).
 #include "src/fightstg/battle_scene.h"
 
 #include "runtime/core/game_sections.h"
@@ -68,10 +67,4 @@ task_object* battle_scene_task_new(int32_t reaction) {
 task_object* battle_effect_new(int32_t species, int32_t flag) {
     standin_call("battle_effect_new", "%d, %d", species, flag);
     return task_create(transformed, (int32_t)sizeof(task_object), 0);
-}
-
-void battle_portrait_view_task(task_object* task, void*) {
-    if (task->state != 0) return;
-    standin_call("battle_portrait_view_task");
-    task->next_state(task);
 }

@@ -12,6 +12,7 @@
 #include "game/battle_fixtures.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_menu.h"
+#include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_status.h"
 #include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/fightstg/fightstg_8009F644.h"
@@ -136,7 +137,6 @@ TEST_F(BattleMenu, TheStatusRequestOpensTheStatusWindowAloneAndIsDoneAtOnce) {
 }
 
 TEST_F(BattleMenu, TheCommandRequestOpensTheListWithThePortraitViewAndTheIdleCamera) {
-    uint32_t portraits = standin_call_count("battle_portrait_view_task");
     uint32_t cameras = standin_call_count("fightstg_80087B84");
     request(BATTLE_MENU_COMMAND);
     for (int32_t n : {HUD, LIST, PORTRAIT, IDLE_CAMERA}) EXPECT_NE(at(n), nullptr) << n;
@@ -144,7 +144,8 @@ TEST_F(BattleMenu, TheCommandRequestOpensTheListWithThePortraitViewAndTheIdleCam
     EXPECT_EQ(at(HUD)->main_fn, battle_hud_task);
     EXPECT_EQ(standin_call_count("fightstg_80087B84"), cameras + 1);
     frames();
-    EXPECT_EQ(standin_call_count("battle_portrait_view_task"), portraits + 1) << "the portrait view runs";
+    EXPECT_EQ(at(PORTRAIT)->main_fn, battle_portrait_view_task);
+    EXPECT_NE(gfx_module.gfx_find_layer(4105), nullptr) << "the portrait view runs: its window's layer is up";
     EXPECT_EQ(menu->result, BATTLE_MENU_OPEN);
     EXPECT_EQ(battle_menu_active(), 1);
 }

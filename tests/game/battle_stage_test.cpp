@@ -17,6 +17,7 @@
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_80087070.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
+#include "src/main/fade.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
@@ -187,6 +188,17 @@ void run_end(task_object* main, int32_t calls) {
     for (int32_t n = 0; n < calls; n++) wfightmn_800A7C00(main, main->work);
 }
 
+// Runs the end's fade until it is done (at most 20 frames); → the frames it took.
+int32_t run_fade(task_object* main) {
+    task_object* fade = place(main, BATTLE_MAIN_HANDLER);
+    int32_t frames = 0;
+    while (fade && fade->state != FADE_DONE && frames < 20) {
+        heap_objects.task_run(fade);
+        frames++;
+    }
+    return frames;
+}
+
 // Creatures 0 and 1 in party slots 0 and 1, slot 2 empty; a file 463 for the drop.
 void party_of_two() {
     int16_t stats[19] = {};
@@ -211,20 +223,26 @@ TEST_F(BattleStage, TheOutcomeNamesTheNextMap) {
         gamestate_data.scene_param = 9;
         task_object* main = ending_battle(c.outcome);
         battle.battle_kind = c.kind;
-        battle_fade_last = {-1, -1};
         // Party fighter 0 in its special form, with that form's end queued.
         battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag = 1;
         records_state.form_gauges[0] = 500;
         battle_queue.entries[5] = {19, 100, BATTLE_SIDE_PARTY, 0, 0, 0, nullptr};
         run_end(main, 1);
-        EXPECT_EQ(battle_fade_last.direction, 0) << "a fade to black";
-        EXPECT_EQ(battle_fade_last.steps, 10);
-        ASSERT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << "the fade is the handler's child";
+        task_object* fade = place(main, BATTLE_MAIN_HANDLER);
+        ASSERT_NE(fade, nullptr) << "the fade is the handler's child";
+        EXPECT_EQ(fade->main_fn, fightstg_8008AA08) << "the battle overlay's fade";
+        const auto* record = (const fade_task_record*)fade;
+        EXPECT_EQ(record->layer_key, 0x1006);
+        EXPECT_EQ(record->direction, 0) << "a fade to black";
+        EXPECT_EQ(record->step, FADE_LEVEL_FULL / 10) << "over ten steps";
         EXPECT_EQ(gamestate_data.pending_map, 0) << "not before the fade";
         run_end(main, 1);
         EXPECT_EQ(gamestate_data.pending_map, 0);
         EXPECT_EQ(battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag, 1) << "the special form lasts until the map is asked for";
-        run_end(main, 3);
+        EXPECT_EQ(run_fade(main), 11) << "ten steps to full darkness, the next frame is done";
+        run_end(main, 1);
+        EXPECT_EQ(gamestate_data.pending_map, 0) << "the frame that sees the fade done ends the effect";
+        run_end(main, 2);
         EXPECT_EQ(gamestate_data.pending_map, c.map) << c.outcome << " in kind " << c.kind;
         EXPECT_EQ(gamestate_data.scene_param, 0);
         EXPECT_EQ(battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag, 0) << "the special form ends";
@@ -243,6 +261,10 @@ TEST_F(BattleStage, TheEndWaitsForTheEffectAndEndsIt) {
     EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr);
     effect->state = 2;
     run_end(main, 2);
+    EXPECT_EQ(main->step, 1) << "the fade runs";
+    EXPECT_EQ(effect->state, 2) << "the effect lasts until the fade is done";
+    EXPECT_GT(run_fade(main), 1);
+    run_end(main, 1);
     EXPECT_EQ(main->step, 2);
     EXPECT_EQ(effect->state, TASK_STATE_END);
 }
