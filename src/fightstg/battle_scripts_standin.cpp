@@ -1,6 +1,6 @@
-// Stand-ins of the animation-script task, the defeat animation, the opening camera sweep and
-// the scene's pose method: recorded, each doing the least that a battle needs. An animation
-// task, the defeat animation and the opening camera sweep end on their first frame.
+// Stand-ins of the animation-script task, the defeat animation and the scene's pose method:
+// recorded, each doing the least that a battle needs. An animation task and the defeat animation
+// end on their first frame.
 #include "src/fightstg/battle_scripts.h"
 
 #include "runtime/core/game_sections.h"
@@ -13,11 +13,6 @@ namespace {
 void anim_end(task_object* task, void*) { task->set_state(task, TASK_STATE_END); }
 
 } // namespace
-
-task_object* battle_effect3_new() {
-    standin_call("battle_effect3_new");
-    return task_create(anim_end, (int32_t)sizeof(task_object), 0);
-}
 
 battle_anim_task* battle_anim_new() {
     standin_call("battle_anim_new");

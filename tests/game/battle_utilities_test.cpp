@@ -12,6 +12,7 @@
 #include "runtime/psyq/gte_lib.h"
 #include "runtime/psyq/libgs.h"
 #include "src/fightstg/battle_portrait_camera.h"
+#include "src/fightstg/battle_presentation_standin.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_8009ADD4.h"
@@ -355,6 +356,95 @@ TEST_F(BattleUtilities, ThePortraitWaitsForTheScene) {
     heap_objects.task_run(task);
     EXPECT_EQ(task->substate, 1);
     EXPECT_NE(portrait_place(view, 0), nullptr);
+    heap_objects.task_kill(task);
+}
+
+// The opening sweep run for frames frames of ticks each; → its task (null once ended).
+task_object* run_opening(task_object* task, int32_t frames, int32_t ticks = 1) {
+    for (int32_t n = 0; n < frames && task; n++) {
+        gfx_module.frame_ticks = ticks;
+        task = heap_objects.task_run(task);
+    }
+    return task;
+}
+
+TEST_F(BattleUtilities, TheOpeningSweepPicksItsScriptAndRunsItsTicks) {
+    struct {
+        uint16_t random;
+        int16_t script;
+        int32_t ticks, frame_ticks;
+        int32_t first_side, first_view; // what the first frame asks the camera for (-1: standard)
+        int32_t first_method;
+    } cases[] = {
+        {0, 0, 66, 1, -1, -1, BATTLE_CAMERA_SET},
+        {3, 0, 66, 1, -1, -1, BATTLE_CAMERA_SET},
+        {7, 0, 66, 2, -1, -1, BATTLE_CAMERA_SET},
+        {1, 1, 64, 1, 16, 0, BATTLE_CAMERA_SET},
+        {5, 1, 64, 4, 16, 0, BATTLE_CAMERA_SET},
+        {2, 2, 64, 1, 0, 8, BATTLE_CAMERA_SET},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        battle_random_table({c.random});
+        battle_camera_last = {};
+        task_object* task = run_opening(battle_effect3_new(), 1, c.frame_ticks);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(((battle_opening_camera*)task)->script, c.script) << c.random;
+        EXPECT_EQ(battle_camera_last.method, c.first_method) << c.random;
+        EXPECT_EQ(battle_camera_last.asked_side, c.first_side) << c.random;
+        EXPECT_EQ(battle_camera_last.asked_view, c.first_view) << c.random;
+        int32_t frames = 1;
+        while (task && task->state == 1 && frames < 200) {
+            task = run_opening(task, 1, c.frame_ticks);
+            frames++;
+        }
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->state, TASK_STATE_END) << c.random;
+        EXPECT_EQ(frames - 1, c.ticks / c.frame_ticks) << c.random << ": frames of its script";
+        battle_camera_last = {};
+        task = run_opening(task, 1);
+        EXPECT_EQ(task, nullptr);
+        EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET) << c.random << ": the battle goes on from the standard view";
+        EXPECT_EQ(battle_camera_last.asked_side, -1) << c.random;
+    }
+}
+
+TEST_F(BattleUtilities, TheOrbitSwingsBackOntoTheStandardView) {
+    battle_random_table({0});
+    battle_camera_standin_view = {};
+    battle_camera_standin_view.rx = 100;
+    battle_camera_standin_view.ry = 50;
+    battle_clock_set_mode(BATTLE_CLOCK_PAUSED);
+    struct {
+        int32_t frame;
+        int16_t rx, ry;
+    } cases[] = {{1, -241, 2098}, {2, -235, 2066}, {64, 95, 82}};
+    task_object* task = battle_effect3_new();
+    int32_t frame = 0;
+    for (const auto& c : cases) {
+        task = run_opening(task, c.frame - frame);
+        frame = c.frame;
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET) << c.frame;
+        EXPECT_EQ(battle_camera_last.view.rx, c.rx) << c.frame;
+        EXPECT_EQ(battle_camera_last.view.ry, c.ry) << c.frame;
+    }
+    battle_camera_last = {};
+    task = run_opening(task, 1);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET) << "entry 1 sets the standard view";
+    EXPECT_EQ(battle_camera_last.asked_side, -1);
+    EXPECT_EQ(task->substate, 0) << "and waits";
+    heap_objects.task_kill(task);
+}
+
+TEST_F(BattleUtilities, TheSecondEntryGlidesToTheStandardViewOverItsFrames) {
+    battle_random_table({1});
+    task_object* task = run_opening(battle_effect3_new(), 33);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_GLIDE);
+    EXPECT_EQ(battle_camera_last.frames, 32);
+    EXPECT_EQ(battle_camera_last.asked_side, -1);
     heap_objects.task_kill(task);
 }
 
