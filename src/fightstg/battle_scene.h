@@ -27,10 +27,12 @@ struct battle_model_control {
     int32_t idle; // 0 or 1: which idle pose
     int16_t position[3];
     int16_t rotation[3];
-    int32_t owner[3];
+    int16_t home_position[3]; // where battle_scene_place put the model
+    int16_t home_rotation[3];
     battle_model_pass pass_a, pass_b;
 };
 static_assert(offsetof(battle_model_control, position) == 28);
+static_assert(offsetof(battle_model_control, home_position) == 40);
 static_assert(offsetof(battle_model_control, pass_a) == 52);
 static_assert(sizeof(battle_model_control) == 76);
 
@@ -58,6 +60,8 @@ task_object* battle_flow_new(int32_t side);
 extern battle_model_control battle_scene_standin_model;
 // The model place record of a key, or null.
 battle_model_control* battle_scene_find(int32_t key);
+// Ends the model of a key and frees its place.
+void battle_scene_remove(int32_t key);
 // An entrance of a species for the party (side flag 0) or the enemy (1), in the weak pose or not.
 battle_entrance* battle_music_new(int32_t species, int32_t side_flag, int32_t weak);
 // The party fighter's hit reaction of a reaction number (2: the fighter goes down).

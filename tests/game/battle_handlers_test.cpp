@@ -13,6 +13,7 @@
 #include "game/battle_fixtures.h"
 #include "game/sound_recorder.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/fightstg_8008B69C.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scene.h"
@@ -173,13 +174,12 @@ TEST_F(BattleHandlers, RegenerationHealsTheFighterOfItsEvent) {
     amount_given = 25;
     for (const auto& c : cases) {
         battle_slot(PARTY, c.fighter)->hp = c.hp;
-        uint32_t anims = standin_call_count("battle_anim_new");
         take(6, PARTY, c.fighter, 189);
         event().time = 7;
         handle();
         EXPECT_EQ(event().code, 6) << c.name << ": the event stays queued";
         EXPECT_EQ(event().time, 1000) << c.name;
-        EXPECT_EQ(standin_call_count("battle_anim_new"), anims + (c.animated ? 1 : 0)) << c.name;
+        EXPECT_EQ(child() && child()->main_fn == fightstg_8008C590, c.animated) << c.name;
         if (c.healed < 0) {
             EXPECT_EQ(main->substate, BATTLE_FLOW_TAKE) << c.name;
             EXPECT_EQ(child(), nullptr) << c.name;
@@ -218,7 +218,8 @@ TEST_F(BattleHandlers, StatusNineDamageHitsOnlyTheCurrentFighter) {
     for (const auto& c : cases) {
         amount_given = c.damage;
         battle_slot(c.side, c.fighter)->hp = c.hp;
-        uint32_t made = c.reaction ? standin_call_count(c.reaction) : 0;
+        bool script = c.reaction && std::string(c.reaction) == "battle_anim_new";
+        uint32_t made = c.reaction && !script ? standin_call_count(c.reaction) : 0;
         take(9, c.side, c.fighter);
         handle();
         EXPECT_EQ(event().code, 9) << c.name;
@@ -229,7 +230,12 @@ TEST_F(BattleHandlers, StatusNineDamageHitsOnlyTheCurrentFighter) {
             EXPECT_EQ(battle_slot(c.side, c.fighter)->hp, c.hp) << c.name;
             continue;
         }
-        EXPECT_EQ(standin_call_count(c.reaction), made + 1) << c.name;
+        if (script) {
+            ASSERT_NE(child(), nullptr) << c.name;
+            EXPECT_EQ(child()->main_fn, fightstg_8008C590) << c.name << ": an animation-script task";
+        } else {
+            EXPECT_EQ(standin_call_count(c.reaction), made + 1) << c.name;
+        }
         if (c.side == ENEMY) {
             const auto* anim = (const battle_anim_task*)child();
             EXPECT_EQ(anim->script, 14) << c.name;
@@ -421,7 +427,6 @@ TEST_F(BattleHandlers, TheLastEnemyFallingWinsTheBattle) {
 
 TEST_F(BattleHandlers, TheLastPartyFighterFallingLosesTheBattle) {
     for (int32_t k = 0; k < 3; k++) battle_slot(PARTY, k)->hp = 0;
-    uint32_t defeats = standin_call_count("battle_anim2_new");
     take(20, PARTY, 0);
     handle();
     child_ends();
@@ -431,8 +436,8 @@ TEST_F(BattleHandlers, TheLastPartyFighterFallingLosesTheBattle) {
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x60040008});
     EXPECT_EQ(upper(1), texts{entry(83)});
     EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT);
-    EXPECT_EQ(standin_call_count("battle_anim2_new"), defeats + 1);
-    EXPECT_NE(place(main, BATTLE_MAIN_EFFECT), nullptr) << "the defeat animation in place 6";
+    ASSERT_NE(place(main, BATTLE_MAIN_EFFECT), nullptr) << "the defeat animation in place 6";
+    EXPECT_EQ(place(main, BATTLE_MAIN_EFFECT)->main_fn, fightstg_8008C93C);
 }
 
 TEST_F(BattleHandlers, InBattleKindFourTheSecondEnemyComesInAndActsAtOnce) {

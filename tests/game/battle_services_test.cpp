@@ -10,6 +10,7 @@
 
 #include "game/battle_fixtures.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/fightstg_8008B69C.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009D140.h"
@@ -306,10 +307,9 @@ TEST_F(BattleServices, TheTechniqueChoosesItsScriptSpritesAndSound) {
         battle_with_scene(c.arrange);
         technique_put(TECH, c.t);
         for (int e : c.effects) technique_result.effect[e] = 1;
-        uint32_t made = standin_call_count("battle_anim_new");
         battle_anim_task* anim = wfightmn_800AA1F0((uint8_t)c.side, TECH);
         ASSERT_NE(anim, nullptr) << c.shows;
-        EXPECT_EQ(standin_call_count("battle_anim_new"), made + 1) << c.shows;
+        EXPECT_EQ(anim->task.main_fn, fightstg_8008C590) << c.shows << ": an animation-script task";
         EXPECT_EQ(anim->task.places, (int32_t)BATTLE_ANIM_PLACES) << c.shows;
         EXPECT_EQ(anim->enemy_flag, c.side) << c.shows;
         EXPECT_EQ(anim->script, c.want.script) << c.shows;

@@ -1,0 +1,18 @@
+// What the stand-ins of the animation scripts' constructors were last asked.
+#pragma once
+#include <cstdint>
+
+struct battle_motion_calls {
+    struct {
+        int16_t target[3];
+        int32_t frames;
+    } glide;
+    struct {
+        int32_t effect, frames;
+    } sound;
+    struct {
+        int32_t kind, value;
+    } motion;
+    int32_t removed_key;
+};
+extern battle_motion_calls battle_motion_last;
