@@ -20,6 +20,7 @@ task_object* battle_glide_new(battle_model_control*, const int16_t* target, int3
 task_object* battle_sound_new(int32_t effect, int32_t frames) {
     standin_call("battle_sound_new", "%d, %d", effect, frames);
     battle_motion_last.sound = {effect, frames};
+    if (battle_motion_last.sound_count < 8) battle_motion_last.sound_effects[battle_motion_last.sound_count++] = effect;
     return frames ? battle_standin_task((int32_t)sizeof(task_object), 0) : nullptr;
 }
 

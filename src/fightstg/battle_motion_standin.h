@@ -10,6 +10,8 @@ struct battle_motion_calls {
     struct {
         int32_t effect, frames;
     } sound;
+    int32_t sound_effects[8]; // the first eight sounds asked for
+    int32_t sound_count;
     struct {
         int32_t kind, value;
     } motion;
