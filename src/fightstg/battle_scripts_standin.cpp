@@ -1,8 +1,8 @@
 // Stand-ins of the battle clock, the battle overlay's fade, the animation-script task, the
-// defeat animation, the scene's pose method and the list cursor's bar hook: recorded, each doing
-// the least that a battle needs. The clock steps as the frame time, the fade is done at once, an
-// animation task, the defeat animation and the opening camera sweep end on their first frame,
-// and the bar hook keeps the cursor it was called with and draws nothing.
+// defeat animation and the list cursor's bar hook: recorded, each doing the least that a battle
+// needs. The clock steps as the frame time, the fade is done at once, an animation task, the
+// defeat animation and the opening camera sweep end on their first frame, and the bar hook
+// keeps the cursor it was called with and draws nothing.
 #include "src/fightstg/battle_scripts.h"
 
 #include "runtime/core/arena.h"
@@ -13,7 +13,6 @@
 GAME_BSS(fightstg) int32_t battle_frame_step;
 GAME_BSS(fightstg) int32_t battle_clock_mode;
 GAME_BSS(fightstg) battle_fade_call battle_fade_last;
-GAME_BSS(fightstg) battle_scene_pose_call battle_scene_pose_last;
 GAME_BSS(fightstg) task_object* battle_cursor_bar_last;
 
 namespace {
@@ -60,11 +59,6 @@ battle_anim_task* battle_anim_new() {
 task_object* battle_anim2_new() {
     standin_call("battle_anim2_new");
     return task_create(anim_end, (int32_t)sizeof(task_object), 0);
-}
-
-void battle_scene_pose(task_object* scene, int32_t key, int32_t pose) {
-    standin_call("battle_scene_pose", "%d, %d", key, pose);
-    battle_scene_pose_last = {scene, key, pose};
 }
 
 void battle_cursor_bar_hook(int32_t cursor) {
