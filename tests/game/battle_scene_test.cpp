@@ -21,6 +21,7 @@
 #include "src/fightstg/fightstg_8008718C.h"
 #include "src/fightstg/fightstg_80087BB0.h"
 #include "src/fightstg/fightstg_80089CD8.h"
+#include "src/fightstg/fightstg_8008AAF0.h"
 #include "src/fightstg/fightstg_8008B118.h"
 #include "src/fightstg/fightstg_8009E994.h"
 #include "src/main/cdload.h"
@@ -566,6 +567,51 @@ TEST_F(BattleScene, TheIdleCameraCountsItsStepsDownByTheFrameTime) {
     EXPECT_EQ((int16_t)(c->view.ry - ry), 4) << "motion 1 orbits by the frame time";
     EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET);
     EXPECT_EQ(battle_camera_last.view.ry, c->view.ry);
+}
+
+TEST_F(BattleScene, TheLightsBlendToANewSetOverItsSteps) {
+    auto* lights = (battle_lights*)battle_lights_new(0x1001);
+    place(root, 1) = &lights->task;
+    EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_LIGHTS, -1, -1), &lights->task);
+    battle_light_set dark{}, bright{};
+    bright.lights[0] = {4096, -4096, 2048, 200, 100, 40};
+    bright.ambient[0] = 80;
+    lights->set(lights, &dark);
+    lights->blend(lights, &bright, 4);
+    struct {
+        int32_t ticks;
+        int32_t vx, vy, r, ambient;
+    } steps[] = {{1, 1024, -1024, 50, 20}, {2, 3072, -3072, 150, 60}, {3, 4096, -4096, 200, 80}, {1, 4096, -4096, 200, 80}};
+    for (const auto& step : steps) {
+        frames(1, step.ticks);
+        EXPECT_EQ(lights->current.lights[0].vx, step.vx) << step.ticks;
+        EXPECT_EQ(lights->current.lights[0].vy, step.vy) << step.ticks;
+        EXPECT_EQ(lights->current.lights[0].r, step.r) << step.ticks;
+        EXPECT_EQ(lights->current.ambient[0], step.ambient) << step.ticks;
+    }
+    lights->blend(lights, &dark, 0);
+    EXPECT_EQ(lights->current.lights[0].vx, 0) << "no steps: at once";
+    EXPECT_EQ(lights->progress, BATTLE_LIGHT_FULL);
+}
+
+TEST_F(BattleScene, AnArenasLightSetIsReadFromItsRecord) {
+    std::vector<uint8_t> record(88, 0);
+    const int32_t vx = 300, ambient_b = 7;
+    memcpy(record.data() + 24, &vx, 4);
+    record[24 + 12] = 90; // the first light's red
+    memcpy(record.data() + 24 + 56, &ambient_b, 4);
+    battle_file_serve(459, arena_table_file({std::vector<uint8_t>(88, 0), record}));
+    auto* lights = (battle_lights*)battle_lights_new(0x1001);
+    place(root, 1) = &lights->task;
+    const battle_light_set* set = lights->lookup(lights, 1);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->lights[0].vx, 300);
+    EXPECT_EQ(set->lights[0].r, 90);
+    EXPECT_EQ(set->ambient[2], 7);
+    // The file is held in whole 2,048-byte sectors: record 22 ends inside them, 23 past them.
+    EXPECT_NE(lights->lookup(lights, 22), nullptr);
+    EXPECT_EQ(lights->lookup(lights, 23), nullptr) << "past the loaded file";
+    EXPECT_EQ(lights->lookup(lights, -1), nullptr);
 }
 
 } // namespace
