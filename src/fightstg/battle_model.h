@@ -1,6 +1,7 @@
 // A battle model as its owners and its texture animation see it: the model task's record up to
 // its sequence words, and the constructor of a fighter's model.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "src/fightstg/battle_scene.h"

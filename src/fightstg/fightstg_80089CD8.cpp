@@ -82,10 +82,12 @@ void show_enemy(int32_t on) {
 // The change of arena is over once the arena object no longer fades (or there is none).
 bool arena_done(const battle_transformation* t) { return !t->arena || t->arena->state != BATTLE_ARENA_CHANGING; }
 
-// View 9 of the party fighter, moved with the model from its home to the middle.
-void centre_view(battle_transformation* t) {
+// View 9 of the party fighter at once; centred: moved with the model from its home to the
+// middle.
+void party_view(battle_transformation* t, bool centred) {
     battle_view* view = battle_camera_fighter_view(t->camera, BATTLE_SIDE_PARTY, CAMERA_VIEW);
-    if (const battle_model_control* m = party()) {
+    const battle_model_control* m = party();
+    if (centred && m) {
         view->vpz -= m->home_position[2];
         view->vrz -= m->home_position[2];
     }
@@ -189,7 +191,7 @@ void run(battle_transformation* t) {
         if (wait(task, WAIT_CHANGED)) task->next_substate(task);
         return;
     case SUB_CENTRE:
-        centre_view(t);
+        party_view(t, true);
         if (m) {
             to_the_middle(m);
             m->pass_b = {1, BATTLE_OUTLINE_LAYER, 1};
@@ -229,7 +231,7 @@ void run(battle_transformation* t) {
             m->pass_b = {1, BATTLE_OUTLINE_LAYER, 1};
             to_the_middle(m);
         }
-        centre_view(t);
+        party_view(t, true);
         task->next_substate(task);
         return;
     case SUB_FLASH_OUT:
@@ -260,7 +262,7 @@ void run(battle_transformation* t) {
     case SUB_BACK_HOME:
         if (!arena_done(t)) return;
         battle_scene_place(BATTLE_SIDE_PARTY);
-        centre_view(t);
+        party_view(t, false);
         task->next_substate(task);
         return;
     case SUB_PASS:
