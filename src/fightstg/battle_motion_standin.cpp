@@ -1,7 +1,6 @@
-// Stand-ins of the glide, timed sound, motion and effect model constructors, the arena's and the
-// effects' file look-ups and the scene's remove method: recorded with their last arguments. The
-// tasks end on their first frame; a sound with frames returns such a task; the look-ups name no
-// file.
+// Stand-ins of the glide, timed sound, motion and effect model constructors and the arena's and
+// the effects' file look-ups: recorded with their last arguments. The tasks end on their first
+// frame; a sound with frames returns such a task; the look-ups name no file.
 #include "src/fightstg/battle_motion.h"
 
 #include "runtime/core/game_sections.h"
@@ -44,9 +43,4 @@ task_object* fightstg_80089844(int32_t key, const int16_t* position, const int16
 int32_t fightstg_800897F8(int32_t key) {
     standin_call("fightstg_800897F8", "%d", key);
     return 0;
-}
-
-void battle_scene_remove(int32_t key) {
-    standin_call("battle_scene_remove", "%d", key);
-    battle_motion_last.removed_key = key;
 }

@@ -15,6 +15,5 @@ struct battle_motion_calls {
     struct {
         int32_t kind, value;
     } motion;
-    int32_t removed_key;
 };
 extern battle_motion_calls battle_motion_last;

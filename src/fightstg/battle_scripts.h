@@ -45,14 +45,6 @@ battle_anim_task* battle_anim_new();
 // The defeat animation.
 task_object* battle_anim2_new();
 
-// The last pose the scene was asked for.
-struct battle_scene_pose_call {
-    task_object* scene;
-    int32_t key;
-    int32_t pose;
-};
-extern battle_scene_pose_call battle_scene_pose_last;
-
 // Sets the idle word of the scene's model of a side key: 1 the weak pose, 0 the normal one.
 void battle_scene_pose(task_object* scene, int32_t key, int32_t pose);
 

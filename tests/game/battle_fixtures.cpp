@@ -104,6 +104,14 @@ uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short
     return table + number * (short_table ? SHORT_BYTES : LONG_BYTES);
 }
 
+std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species) {
+    std::vector<fighter_data_fixture> index;
+    for (size_t n = 0; n < species.size(); n++) index.push_back({species[n], (uint8_t)n, 0});
+    std::vector<uint8_t> file = fighter_data_file(0x10000, index, (uint32_t)species.size(), 0);
+    battle_file_serve(460, file);
+    return file;
+}
+
 std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records) {
     std::vector<uint8_t> file(records.size() * ARENA_BYTES);
     for (size_t n = 0; n < records.size(); n++)

@@ -50,6 +50,10 @@ std::vector<uint8_t> fighter_data_file(int32_t base, const std::vector<fighter_d
 // The file offset of a record of fighter_data_file's layout.
 uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short_table, uint32_t number);
 
+// File 460 served with one 196-byte record per species in order (index kind 0), laid out as
+// fighter_data_file does; → the file's bytes.
+std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species);
+
 // File 459: 88-byte records as given (each padded or cut to 88 bytes).
 std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records);
 

@@ -63,10 +63,7 @@ void scripts_put(const std::vector<std::pair<int32_t, words_of>>& given, int32_t
     std::memcpy(file.data() + 4, set.data(), set.size());
     battle_file_serve(SET_FILE, file);
     battle_scene_new();
-    for (int32_t key : {0, 16}) {
-        battle_scene_add(key, SPECIES, 1);
-        battle_scene_find(key)->attachment = SPECIES;
-    }
+    for (int32_t key : {0, 16}) battle_scene_add(key, SPECIES, 1);
     battle_motion_last = {};
     battle_camera_last = {};
     battle_arena_last = {NO_ARENA, 0, 0};
@@ -265,6 +262,55 @@ TEST_F(BattleScripts, ModelSequenceRequests) {
         EXPECT_EQ(model->requested, c.requested) << c.what;
         EXPECT_EQ(model->restart, c.restart) << c.what;
         EXPECT_EQ(model->finished, 0) << c.what;
+        finish(a);
+    }
+}
+
+TEST_F(BattleScripts, AModelCommandOnAKeyWithoutAModelIsSkipped) {
+    // Only keys 0 and 16 have models: targets 2 and 5 name keys 1 and 17. Each row is followed by
+    // a flash command, which runs only if the skipped command's words were all passed over.
+    struct {
+        const char* what;
+        words_of words;
+    } cases[] = {
+        {"waiting for key 1's sequence", {2, 0, 2, 0, 7, 0, 20, 0}},
+        {"a sequence for key 1", {2, 0, 2, 5, 7, 0, 20, 0}},
+        {"showing key 1", {2, 1, 2, 7, 0, 20, 0}},
+        {"hiding key 17", {2, 2, 5, 7, 0, 20, 0}},
+        {"a glide of key 1", {2, 3, 2, 100, 200, 300, 4, 7, 0, 20, 0}},
+        {"a turn of key 17", {2, 4, 5, 1, 2, 3, 0, 7, 0, 20, 0}},
+        {"a motion of kind 4 of key 1", {2, 5, 2, 4, 9, 7, 0, 20, 0}},
+        {"a glide home of key 17", {2, 7, 5, 6, 7, 0, 20, 0}},
+        {"a step forward of key 1", {2, 8, 2, 6, 7, 0, 20, 0}},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        scripts_put({{1, c.words}});
+        ASSERT_EQ(battle_scene_find(1), nullptr) << c.what;
+        ASSERT_EQ(battle_scene_find(17), nullptr) << c.what;
+        for (int32_t key : {0, 16}) {
+            battle_model_control* model = battle_scene_find(key);
+            model->requested = 77;
+            model->finished = 0;
+            model->pass_a.on = 1;
+            model->position[0] = 55;
+            model->rotation[0] = 66;
+        }
+        battle_anim_state* a = run(anim_of(1), 2);
+        ASSERT_NE(a, nullptr) << c.what;
+        EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": the command after it ran";
+        EXPECT_EQ(at(a, BATTLE_ANIM_MOVER), nullptr) << c.what << ": no glide";
+        EXPECT_EQ(at(a, BATTLE_ANIM_MOTION), nullptr) << c.what << ": no motion";
+        EXPECT_EQ(battle_motion_last.glide.frames, 0) << c.what;
+        EXPECT_EQ(battle_motion_last.motion.kind, 0) << c.what;
+        for (int32_t key : {0, 16}) {
+            const battle_model_control* model = battle_scene_find(key);
+            EXPECT_EQ(model->requested, 77) << c.what << ": key " << key << " untouched";
+            EXPECT_EQ(model->finished, 0) << c.what << ": key " << key;
+            EXPECT_EQ(model->pass_a.on, 1) << c.what << ": key " << key;
+            EXPECT_EQ(model->position[0], 55) << c.what << ": key " << key;
+            EXPECT_EQ(model->rotation[0], 66) << c.what << ": key " << key;
+        }
         finish(a);
     }
 }

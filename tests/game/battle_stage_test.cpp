@@ -56,9 +56,11 @@ std::array<uint8_t, 4> member(int32_t m) {
     return {b[0], b[1], b[2], b[3]};
 }
 
+// The two tier-2 overlays' files, and a fighter file without fighters for the scene's models.
 void serve_tier_two_files() {
     battle_file_serve(BATTLE_OVERLAY_FILE_MAIN, {1, 2, 3, 4});
     battle_file_serve(BATTLE_OVERLAY_FILE_VIEWER, {5, 6, 7, 8});
+    battle_fighters_serve({});
 }
 
 const overlay_function wfightmn_functions[] = {

@@ -178,7 +178,9 @@ protected:
         kept_resolution = battle_resolve_funcs;
         battle_resolve_funcs.battle_technique_resolve = given_resolution;
         result_given = {};
-        battle_scene_standin_model = {};
+        battle_fighters_serve({383, 384, 385, 500, 501, 502});
+        battle_scene_add(PARTY, 383, 1);
+        battle_scene_add(ENEMY, 500, 1);
     }
     void TearDown() override {
         battle_formulas = kept_formulas;
@@ -468,11 +470,11 @@ TEST_F(BattleTurns, ItemsFortyThreeToFortySixAndSeventyOneShowTheirAmountOnTheFi
     for (const auto& c : cases) {
         fresh();
         party().hp = 10;
-        battle_scene_pose_last = {};
+        battle_scene_find(PARTY)->idle = -1;
+        battle_scene_find(ENEMY)->idle = -1;
         use_item(c.item, c.v);
-        EXPECT_NE(battle_scene_pose_last.scene, nullptr) << c.item;
-        EXPECT_EQ(battle_scene_pose_last.key, 0) << c.item;
-        EXPECT_EQ(battle_scene_pose_last.pose, c.pose) << c.item;
+        EXPECT_EQ(battle_scene_find(PARTY)->idle, c.pose) << c.item << ": the party's model is posed";
+        EXPECT_EQ(battle_scene_find(ENEMY)->idle, -1) << c.item << ": not the enemy's";
     }
 }
 
