@@ -32,15 +32,6 @@ bool inside_vram(int32_t x, int32_t y, int32_t w, int32_t h) {
     return x >= 0 && y >= 0 && x + w <= VRAM_W && y + h <= VRAM_H;
 }
 
-// Changed from the console, which copied whatever the block said: a slot whose destination or
-// any frame's source leaves video memory is skipped.
-bool slot_fits(const battle_model* model, const battle_texture_slot& s) {
-    if (!inside_vram(model->texture_x + s.x, model->texture_y + s.y, s.w, s.h)) return false;
-    for (const auto& source : s.source)
-        if (!inside_vram(model->texture_x + source[0], model->texture_y + source[1], s.w, s.h)) return false;
-    return true;
-}
-
 } // namespace
 
 int32_t fightstg_8008B118(battle_texture_anim* a) {
@@ -74,10 +65,19 @@ void fightstg_8008B160(battle_texture_anim* a, int32_t slot, int32_t f) {
     gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_TEXTURE_LAYER);
     if (!layer) return;
     const battle_model* m = a->model;
-    vram_rect source = {(int16_t)(m->texture_x + s.source[f][0]), (int16_t)(m->texture_y + s.source[f][1]),
-                        (int16_t)s.w, (int16_t)s.h};
+    int32_t source_x = m->texture_x + s.source[f][0], source_y = m->texture_y + s.source[f][1];
+    int32_t x = m->texture_x + s.x, y = m->texture_y + s.y;
+    // Changed from the console, which copied whatever the block said: a copy whose source or
+    // destination leaves video memory is skipped, checked against the model's texture base of
+    // this copy.
+    if (!inside_vram(source_x, source_y, s.w, s.h) || !inside_vram(x, y, s.w, s.h)) {
+        if (!s.skipped) port_log("battle: texture slot %d leaves video memory; its copies are skipped", slot);
+        s.skipped = 1;
+        return;
+    }
+    vram_rect source = {(int16_t)source_x, (int16_t)source_y, (int16_t)s.w, (int16_t)s.h};
     uint8_t* packet = gfx_module.gfx_packet_ptr();
-    prim_set_draw_move(packet, &source, m->texture_x + s.x, m->texture_y + s.y);
+    prim_set_draw_move(packet, &source, x, y);
     ot_add_prim(layer->ot_entry(layer, 0), packet);
     gfx_module.gfx_set_packet_ptr(packet + MOVE_BYTES);
 }
@@ -117,11 +117,7 @@ battle_texture_anim* fightstg_8008B508(battle_model* model, int32_t key) {
         const uint8_t* e = block + i * BATTLE_TEXTURE_ENTRY_BYTES;
         if (e[0] == LIST_END) break;
         battle_texture_slot& s = a->slots[i];
-        s = {e[0], e[1], e[2], e[3], {{e[4], e[5]}, {e[6], e[7]}, {e[8], e[9]}}, 0};
-        if (s.w && !slot_fits(model, s)) {
-            port_log("battle: texture slot %d of fighter %d leaves video memory; skipped", i, key);
-            s.w = 0;
-        }
+        s = {e[0], e[1], e[2], e[3], {{e[4], e[5]}, {e[6], e[7]}, {e[8], e[9]}}, 0, 0};
         a->count = i + 1;
     }
     return a;

@@ -20,6 +20,7 @@ struct battle_texture_slot {
     uint8_t x, y, w, h; // w 0: unused
     uint8_t source[BATTLE_TEXTURE_FRAMES][2];
     int32_t shown;
+    int32_t skipped; // 1 once a copy left video memory (logged once)
 };
 
 struct battle_texture_anim {

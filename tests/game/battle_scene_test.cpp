@@ -488,29 +488,92 @@ TEST_F(BattleTextureAnimation, TheOtherSlotsCycleAndARectangleIsCopiedOnlyWhenIt
     EXPECT_EQ(frame_moves(0), (std::vector<std::vector<int32_t>>{})) << "a paused clock changes nothing";
 }
 
+// The copies of slot 2 over twenty time units: frames 1, 2 and 0 at units 6, 12 and 18.
+using moves_t = std::vector<std::vector<int32_t>>;
+
 TEST_F(BattleTextureAnimation, ARectangleLeavingVideoMemoryIsSkipped) {
     struct {
         const char* shows;
         std::vector<uint8_t> entry;
         int32_t texture_x, texture_y;
-        bool kept;
+        moves_t moves; // (source x, y, destination x, y) of each copy made
     } cases[] = {
-        {"inside", {40, 50, 8, 8, 1, 2, 3, 4, 5, 6}, 256, 0, true},
-        {"the destination ends at the right edge", {248, 0, 8, 8, 1, 2, 3, 4, 5, 6}, 768, 0, true},
-        {"the destination passes the right edge", {250, 0, 8, 8, 1, 2, 3, 4, 5, 6}, 768, 0, false},
-        {"a source passes the right edge", {0, 0, 8, 8, 1, 2, 250, 4, 5, 6}, 768, 0, false},
-        {"the destination ends at the bottom", {0, 248, 8, 8, 1, 2, 3, 4, 5, 6}, 0, 256, true},
-        {"the destination passes the bottom", {0, 250, 8, 8, 1, 2, 3, 4, 5, 6}, 0, 256, false},
-        {"the last frame's source passes the bottom", {0, 0, 8, 8, 1, 2, 3, 4, 5, 252}, 0, 256, false},
+        {"inside",
+         {40, 50, 8, 8, 1, 2, 3, 4, 5, 6},
+         256,
+         0,
+         {{259, 4, 296, 50}, {261, 6, 296, 50}, {257, 2, 296, 50}}},
+        {"the destination ends at the right edge",
+         {248, 0, 8, 8, 1, 2, 3, 4, 5, 6},
+         768,
+         0,
+         {{771, 4, 1016, 0}, {773, 6, 1016, 0}, {769, 2, 1016, 0}}},
+        {"the destination passes the right edge", {250, 0, 8, 8, 1, 2, 3, 4, 5, 6}, 768, 0, {}},
+        {"frame 1's source passes the right edge",
+         {0, 0, 8, 8, 1, 2, 250, 4, 5, 6},
+         768,
+         0,
+         {{773, 6, 768, 0}, {769, 2, 768, 0}}},
+        {"the destination ends at the bottom",
+         {0, 248, 8, 8, 1, 2, 3, 4, 5, 6},
+         0,
+         256,
+         {{3, 260, 0, 504}, {5, 262, 0, 504}, {1, 258, 0, 504}}},
+        {"the destination passes the bottom", {0, 250, 8, 8, 1, 2, 3, 4, 5, 6}, 0, 256, {}},
+        {"the last frame's source passes the bottom",
+         {0, 0, 8, 8, 1, 2, 3, 4, 5, 252},
+         0,
+         256,
+         {{3, 260, 0, 256}, {1, 258, 0, 256}}},
     };
     for (const auto& c : cases) {
-        testing::internal::CaptureStderr();
         battle_texture_anim* a = start({{0, 0, 0, 0}, {0, 0, 0, 0}, c.entry}, c.texture_x, c.texture_y);
+        model->sequence = 1;
+        testing::internal::CaptureStderr();
+        moves_t moves;
+        for (int32_t u = 0; u < 20; u++)
+            for (const auto& m : frame_moves(1)) moves.push_back(m);
         std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(a->slots[2].w != 0, c.kept) << c.shows;
-        EXPECT_EQ(log.find("leaves video memory") != std::string::npos, !c.kept) << c.shows << ": " << log;
-        frames(2);
-        EXPECT_EQ(place(root, 1) == nullptr, !c.kept) << c.shows << ": with no active slot it ends at once";
+        EXPECT_EQ(moves, c.moves) << c.shows;
+        size_t logged = 0;
+        for (size_t at = log.find("leaves video memory"); at != std::string::npos;
+             at = log.find("leaves video memory", at + 1))
+            logged++;
+        EXPECT_EQ(logged, c.moves.size() == 3 ? 0u : 1u) << c.shows << ": logged once: " << log;
+        EXPECT_EQ(place(root, 1), &a->task) << c.shows << ": the animation goes on";
+        heap_objects.task_kill(place(root, 1));
+        place(root, 1) = nullptr;
+        battle_scene_remove(PARTY);
+        frames(1);
+    }
+}
+
+TEST_F(BattleTextureAnimation, EachCopyIsCheckedAgainstTheTextureBaseOfItsFrame) {
+    // Destination (248, 0) of 8 by 8: inside from base 768, past the right edge from base 776.
+    struct {
+        const char* shows;
+        int32_t created_at, moved_to, moved_after; // the base moves after that many units
+        moves_t moves;
+    } cases[] = {
+        {"fits when created, moved out before its first copy", 768, 776, 0, {}},
+        {"out when created, moved in before its first copy",
+         776,
+         768,
+         0,
+         {{771, 4, 1016, 0}, {773, 6, 1016, 0}, {769, 2, 1016, 0}}},
+        {"moved out after its first copy", 768, 776, 7, {{771, 4, 1016, 0}}},
+    };
+    for (const auto& c : cases) {
+        start({{0, 0, 0, 0}, {0, 0, 0, 0}, {248, 0, 8, 8, 1, 2, 3, 4, 5, 6}}, c.created_at, 0);
+        model->sequence = 1;
+        testing::internal::CaptureStderr();
+        moves_t moves;
+        for (int32_t u = 0; u < 20; u++) {
+            if (u == c.moved_after) model->texture_x = c.moved_to;
+            for (const auto& m : frame_moves(1)) moves.push_back(m);
+        }
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(moves, c.moves) << c.shows;
         heap_objects.task_kill(place(root, 1));
         place(root, 1) = nullptr;
         battle_scene_remove(PARTY);
