@@ -3,6 +3,8 @@
 // while it lives. Not the arena that asks for its light sets.
 #include "src/fightstg/fightstg_8008AAF0.h"
 
+#include <algorithm>
+
 #include "runtime/psyq/gte_lib.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/main/cdload.h"
@@ -67,7 +69,9 @@ void fightstg_8008AF10(battle_lights* l, const battle_light_set* set, int32_t n)
     l->from = l->current;
     l->to = *set;
     l->progress = 0;
-    l->step = BATTLE_LIGHT_FULL / n;
+    // Changed from the console, whose step of a blend over more than BATTLE_LIGHT_FULL steps was
+    // 0, so that the blend never finished: it moves at least one unit a tick.
+    l->step = std::max(1, BATTLE_LIGHT_FULL / n);
 }
 
 const battle_light_set* fightstg_8008B06C(battle_lights*, int32_t n) {

@@ -676,6 +676,29 @@ TEST_F(BattleScene, TheLightsBlendToANewSetOverItsSteps) {
     EXPECT_EQ(lights->progress, BATTLE_LIGHT_FULL);
 }
 
+TEST_F(BattleScene, ABlendOverMoreStepsThanItsFullScaleStillFinishes) {
+    struct {
+        int32_t n;
+        int32_t vx_after_one, vx_after_4096; // after one tick, then after 4096 in all
+    } cases[] = {{4096, 1, 4096}, {4097, 1, 4096}, {100000, 1, 4096}, {2048, 2, 4096}};
+    for (const auto& c : cases) {
+        auto* lights = (battle_lights*)battle_lights_new(0x1001);
+        place(root, 1) = &lights->task;
+        battle_light_set dark{}, bright{};
+        bright.lights[0] = {4096, 0, 0, 200, 0, 0};
+        lights->set(lights, &dark);
+        lights->blend(lights, &bright, c.n);
+        frames(1, 1);
+        EXPECT_EQ(lights->current.lights[0].vx, c.vx_after_one) << c.n;
+        frames(1, 4095);
+        EXPECT_EQ(lights->current.lights[0].vx, c.vx_after_4096) << c.n;
+        EXPECT_EQ(lights->current.lights[0].r, 200) << c.n;
+        EXPECT_EQ(lights->progress, BATTLE_LIGHT_FULL) << c.n << ": the blend has finished";
+        heap_objects.task_kill(&lights->task);
+        place(root, 1) = nullptr;
+    }
+}
+
 TEST_F(BattleScene, AnArenasLightSetIsReadFromItsRecord) {
     std::vector<uint8_t> record(88, 0);
     const int32_t vx = 300, ambient_b = 7;
