@@ -5,7 +5,6 @@
 #include "src/fightstg/fightstg_8008CB70.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "runtime/core/bytes.h"
 #include "src/fightstg/battle.h"
@@ -77,15 +76,13 @@ void start(battle_attack_flow* f) {
     f->technique = attack_technique(s);
     if (s != PARTY && battle_current_slot(s)->mp < battle_technique(f->technique).mp_cost) {
         caption(f, KIND_NAMED, TEXT_CANNOT_PAY, s);
-        // Changed from the console, whose after step then read the outcome of the last
-        // technique resolved: nothing was resolved, so no outcome is left for it.
-        memset(&technique_result, 0, sizeof technique_result);
         task->set_state(task, 1);
         task->substate = SUB_AFTER;
         return;
     }
     caption(f, KIND_NAMED, TEXT_ATTACKS, s);
     battle_resolve_funcs.battle_technique_resolve(s, f->technique);
+    f->resolved = 1;
     f->status12_flag = (battle_current_slot(other(f))->status & BATTLE_STATUS_12) ? 1 : 0;
     task->next_state(task);
 }
@@ -102,7 +99,6 @@ void apply(battle_attack_flow* f) {
         target->hp = 0;
         battle_queue_push20((uint8_t)o);
         // The knock-out shows no caption of its own.
-        if (child(f)) child(f)->set_state(child(f), TASK_STATE_END);
         f->amount = 0;
     } else if (r.effect[EFFECT_DRAIN_PARTY]) {
         f->amount = battle_current_slot(PARTY)->hp * 7 / 10;
@@ -130,7 +126,9 @@ void apply(battle_attack_flow* f) {
 
 void after(battle_attack_flow* f) {
     task_object* task = &f->task;
-    if (technique_result.effect[EFFECT_DRAIN_PARTY]) {
+    // Changed from the console, whose after step also read the outcome of the last technique
+    // resolved when this attack could not be paid for and resolved nothing.
+    if (f->resolved && technique_result.effect[EFFECT_DRAIN_PARTY]) {
         child(f) = fightstg_80091B54(f->side);
         task->set_substate(task, SUB_AFTER_WAIT);
     } else if (task->step) {

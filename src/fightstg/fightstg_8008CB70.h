@@ -12,6 +12,7 @@ struct battle_attack_flow {
     int32_t amount; // taken from the target
     int32_t status12_flag; // 1: the target had status 12 when the attack began
     int32_t caption_args[3];
+    int32_t resolved; // 1 once the attack's technique is resolved
 };
 
 void fightstg_8008CB70(task_object* task, void* work);

@@ -191,6 +191,7 @@ TEST_F(BattleAttackFlow, AnEnemyThatCannotPayShowsItsCaptionAndResolvesNothing) 
             EXPECT_EQ(r.after_hits, 0) << c.mp << ": nothing of an earlier outcome";
             EXPECT_EQ(r.counter, "") << c.mp;
             EXPECT_EQ(party().hp, 100) << c.mp;
+            EXPECT_EQ(technique_result.effect[35], 1) << c.mp << ": the last resolution's outcome is left alone";
         }
     }
 }
@@ -221,6 +222,8 @@ TEST_F(BattleAttackFlow, TheOutcomeDecidesWhatIsTaken) {
         {"effect 35 rounds toward zero", ENEMY, 0, 0, 0, 1, 0, 0, 15, {"Ash: M11 10"}, 5, false, 1, "0, 10, 0"},
         {"effect 35 of one hit point takes nothing", ENEMY, 0, 0, 0, 1, 0, 0, 1, {"Ash: M11 0"}, 1, false, 1,
          "0, 0, 0"},
+        {"effect 35 of a party attack: 7/10 of the party's hit points taken from the enemy", PARTY, 0, 0, 0, 1, 0,
+         0, 90, {"Ash: M11 70"}, 20, false, 1, "16, 70, 0"},
     };
     for (const auto& c : cases) {
         fresh();
@@ -242,6 +245,9 @@ TEST_F(BattleAttackFlow, TheOutcomeDecidesWhatIsTaken) {
         EXPECT_EQ(r.anims, 1) << c.name;
         EXPECT_EQ(battle_slot(c.side, 0)->attack_boost, 0) << c.name << ": spent by the attack";
         EXPECT_EQ(battle_slot(target, 0)->hp, c.target_after) << c.name;
+        if (target == ENEMY) {
+            EXPECT_EQ(party().hp, 100) << c.name << ": the attacking party keeps its hit points";
+        }
         EXPECT_EQ(queued_count(20), c.falls ? 1 : 0) << c.name << ": the fighter-down event";
         EXPECT_EQ(r.after_hits, c.after_hits) << c.name;
         EXPECT_EQ(r.counter, c.counter) << c.name;
