@@ -90,6 +90,9 @@ battle_model_control* battle_scene_find(int32_t key);
 void battle_scene_rekey(int32_t key_a, int32_t key_b);
 // The species of the model of a key; 0 when there is none.
 int32_t battle_scene_value(int32_t key);
+// The file of a species' model: the high half of its file-460 record's first word; 0 when file
+// 460 has no record of it.
+int32_t battle_model_file(int32_t species);
 // Puts the model of a key at its side's start, which becomes its home.
 void battle_scene_place(int32_t key);
 // The lighting task of a layer key.

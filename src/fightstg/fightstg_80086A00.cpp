@@ -2,13 +2,11 @@
 // turns to the side, the other side steps out of view, and at the height of a white flash the
 // new model takes the side's key; two species also change the arena or the battle music. Not
 // the handlers that wait for it.
-#include "runtime/core/bytes.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_status.h"
-#include "src/fightstg/fightstg_8009E994.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
@@ -44,12 +42,6 @@ int32_t key_of(const battle_entrance* e) { return e->side; }
 int32_t other_key(const battle_entrance* e) { return BATTLE_SIDE_ENEMY - e->side; }
 int32_t view_of(const battle_entrance* e) { return e->side == BATTLE_SIDE_PARTY ? PARTY_VIEW : ENEMY_VIEW; }
 
-// The file of the species' model: the high half of its file-460 record's first word.
-int32_t model_file(int32_t species) {
-    const uint8_t* record = battle_fighter_funcs.battle_fighter_data(species);
-    return record ? (int32_t)(le32(record) >> 16) : 0;
-}
-
 void show_other(const battle_entrance* e, int32_t on) {
     if (battle_model_control* m = battle_scene_find(other_key(e))) m->pass_a.on = on;
 }
@@ -61,11 +53,11 @@ void set_up(battle_entrance* e) {
         e->scene = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_SCENE, -1, -1);
         e->camera = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_CAMERA, -1, -1);
         e->arena = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_ARENA, -1, -1);
-        cdload_module.cdload_request(model_file(e->species));
+        cdload_module.cdload_request(battle_model_file(e->species));
         task->next_substate(task);
         return;
     case 1:
-        if (cdload_module.cdload_pending(model_file(e->species))) return;
+        if (cdload_module.cdload_pending(battle_model_file(e->species))) return;
         battle_scene_add(key_of(e) + 1, e->species, 0);
         if (e->species == SPECIES_ARENA || e->species == SPECIES_MUSIC) task->next_substate(task);
         else task->set_state(task, 1);

@@ -111,6 +111,11 @@ int32_t battle_scene_value(int32_t key) {
     return m ? m->attachment : 0;
 }
 
+int32_t battle_model_file(int32_t species) {
+    const uint8_t* record = battle_fighter_funcs.battle_fighter_data(species);
+    return record ? (int32_t)(le32(record) >> 16) : 0;
+}
+
 void battle_scene_place(int32_t key) {
     battle_model_control* m = battle_scene_find(key);
     if (!m) return;

@@ -4,14 +4,12 @@
 // music again at its end. Not the handlers that start it, nor the models.
 #include "src/fightstg/fightstg_80089CD8.h"
 
-#include "runtime/core/bytes.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_effects.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_status.h"
-#include "src/fightstg/fightstg_8009E994.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
@@ -67,11 +65,6 @@ enum : int32_t {
     SUB_PASS = 13,
     SUB_END = 14,
 };
-
-int32_t model_file(int32_t species) {
-    const uint8_t* record = battle_fighter_funcs.battle_fighter_data(species);
-    return record ? (int32_t)(le32(record) >> 16) : 0;
-}
 
 battle_model_control* party() { return battle_scene_find(BATTLE_SIDE_PARTY); }
 
@@ -151,12 +144,12 @@ void set_up(battle_transformation* t) {
         t->scene = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_SCENE, -1, -1);
         t->camera = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_CAMERA, -1, -1);
         t->arena = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_ARENA, -1, -1);
-        cdload_module.cdload_request(model_file(t->species));
+        cdload_module.cdload_request(battle_model_file(t->species));
         if (const battle_model_control* m = party()) t->kept_idle = m->idle;
         task->next_step(task);
         return;
     case 2:
-        if (cdload_module.cdload_pending(model_file(t->species))) return;
+        if (cdload_module.cdload_pending(battle_model_file(t->species))) return;
         cdload_module.cdload_request(IMAGE_FILE);
         task->next_step(task);
         return;

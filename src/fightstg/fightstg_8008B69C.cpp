@@ -15,6 +15,7 @@
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/battle_status.h"
+#include "src/fightstg/fightstg_8008B118.h"
 #include "src/fightstg/fightstg_8009E994.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -106,12 +107,6 @@ int32_t command_reaction(battle_anim_state* a) {
     return RUN_ON;
 }
 
-int32_t target_key(const battle_anim_state* a, int32_t target) {
-    if (target >= 1 && target <= 3) return target - 1;
-    if (target >= 4 && target <= 6) return target - 4 + 16;
-    return a->side;
-}
-
 // The words a model sub-command reads after its target word.
 int32_t model_words(int32_t sub, const battle_anim_state* a) {
     switch (sub) {
@@ -136,7 +131,7 @@ void glide_to(battle_anim_state* a, battle_model_control* model, const int16_t* 
 int32_t command_model(battle_anim_state* a) {
     if (!has(a, 2)) return CUT;
     int16_t sub = next(a);
-    int32_t key = target_key(a, next(a));
+    int32_t key = fightstg_8008B630(next(a), a->side);
     int32_t words = model_words(sub, a);
     if (!has(a, words)) return CUT;
     const int16_t* w = a->cursor;
@@ -183,10 +178,8 @@ int32_t command_model(battle_anim_state* a) {
         break;
     case 6:
         if (a->anim.script == SCRIPT_LOADS_BANK) {
-            const uint8_t* record = battle_fighter_data(w[0]);
-            uint32_t header = 0;
-            if (record) std::memcpy(&header, record, 4);
-            if (record && cdload_module.cdload_pending((int32_t)(header >> 16))) return WAIT;
+            int32_t file = battle_model_file(w[0]);
+            if (file && cdload_module.cdload_pending(file)) return WAIT;
         }
         battle_scene_add(key, w[0], 0);
         break;

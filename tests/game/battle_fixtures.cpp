@@ -119,6 +119,22 @@ std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& r
     return file;
 }
 
+std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts) {
+    std::vector<uint8_t> set(4 * scripts.size());
+    for (size_t n = 0; n < scripts.size(); n++) {
+        uint32_t offset = (uint32_t)set.size();
+        memcpy(set.data() + 4 * n, &offset, 4);
+        for (int16_t w : scripts[n]) {
+            set.push_back((uint8_t)w);
+            set.push_back((uint8_t)((uint16_t)w >> 8));
+        }
+    }
+    std::vector<uint8_t> file(4 + set.size());
+    file[0] = 4; // the file's entry 0
+    memcpy(file.data() + 4, set.data(), set.size());
+    return file;
+}
+
 void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes) {
     uint32_t sectors = (uint32_t)(bytes.size() + CDLOAD_SECTOR_BYTES - 1) / CDLOAD_SECTOR_BYTES;
     if (sectors == 0) sectors = 1;

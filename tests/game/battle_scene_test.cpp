@@ -74,13 +74,7 @@ void serve_end_scripts(uint32_t count) {
     cdload_module.cdload_free(460);
     battle_fighter_cache.id = -1;
     battle_file_serve(460, fighters_file);
-    std::vector<uint8_t> file(4 + 6 * count);
-    file[0] = 4; // the file's entry 0: the set's offset table, then one end word per script
-    for (uint32_t n = 0; n < count; n++) {
-        uint32_t offset = 4 * count + 2 * n;
-        memcpy(file.data() + 4 + 4 * n, &offset, 4);
-    }
-    battle_file_serve(SCRIPT_FILE, file);
+    battle_file_serve(SCRIPT_FILE, script_set_file(std::vector<std::vector<int16_t>>(count, {0})));
 }
 
 int32_t idle_busy() { return 0; }

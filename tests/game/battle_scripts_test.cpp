@@ -49,19 +49,7 @@ void scripts_put(const std::vector<std::pair<int32_t, words_of>>& given, int32_t
     battle_file_serve(BATTLE_FIGHTER_FILE, fighters);
     std::vector<words_of> scripts((size_t)count, words_of{0});
     for (const auto& [n, words] : given) scripts[(size_t)n] = words;
-    std::vector<uint8_t> set(4 * (size_t)count);
-    for (size_t n = 0; n < scripts.size(); n++) {
-        uint32_t offset = (uint32_t)set.size();
-        std::memcpy(set.data() + 4 * n, &offset, 4);
-        for (int16_t w : scripts[n]) {
-            set.push_back((uint8_t)w);
-            set.push_back((uint8_t)((uint16_t)w >> 8));
-        }
-    }
-    std::vector<uint8_t> file(4 + set.size());
-    file[0] = 4; // the file's entry 0
-    std::memcpy(file.data() + 4, set.data(), set.size());
-    battle_file_serve(SET_FILE, file);
+    battle_file_serve(SET_FILE, script_set_file(scripts));
     battle_scene_new();
     for (int32_t key : {0, 16}) battle_scene_add(key, SPECIES, 1);
     battle_motion_last = {};
