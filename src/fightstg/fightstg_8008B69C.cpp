@@ -1,8 +1,9 @@
 // The animation-script task: a fighter's script from its species' script set, read command by
 // command across frames; it moves the fighters' models, starts sprites, effects, flashes, sounds,
 // camera moves and the other side's reaction, and waits for time or for its children. Scripts
-// come from the disc: a script number past its set's table ends the task at once, and the end of
-// the script's entry (or a command cut off by it) acts as the end command.
+// come from the disc: a script number past its set's table, or a script that starts off a word,
+// ends the task at once, and the end of the script's entry (or a command cut off by it) acts as
+// the end command.
 #include "src/fightstg/fightstg_8008B69C.h"
 
 #include <cstring>
@@ -363,6 +364,35 @@ int32_t command_wait(battle_anim_state* a) {
     return RUN_ON;
 }
 
+// Offset word n of a block's table (a negative one reads as too large to lie inside).
+uint32_t offset_at(const uint8_t* block, uint32_t n) {
+    int32_t offset;
+    std::memcpy(&offset, block + 4 * n, 4);
+    return (uint32_t)offset;
+}
+
+// A block of room bytes that begins with a table of i32 offsets of its entries: the table runs
+// up to the lowest offset it holds (a word that points back into it is no offset); → its bytes.
+uint32_t table_bytes(const uint8_t* block, uint32_t room) {
+    uint32_t lowest = room, n = 0;
+    for (; 4 * n + 4 <= lowest; n++) {
+        uint32_t at = offset_at(block, n);
+        if (at >= 4 * n + 4 && at < lowest) lowest = at;
+    }
+    return 4 * n;
+}
+
+// The end of the block's entry at start: the lowest offset in the table above it, else room.
+// Entries need not lie in the order of their numbers.
+uint32_t entry_end(const uint8_t* block, uint32_t table, uint32_t start, uint32_t room) {
+    uint32_t end = room;
+    for (uint32_t n = 0; n < table / 4; n++) {
+        uint32_t at = offset_at(block, n);
+        if (at > start && at < end) end = at;
+    }
+    return end;
+}
+
 // The script of the task's side and number; false when there is none to play.
 bool find_script(battle_anim_state* a) {
     battle_model_control* model = battle_scene_find(a->side);
@@ -373,18 +403,21 @@ bool find_script(battle_anim_state* a) {
     std::memcpy(&a->set_entry, record + BATTLE_ANIM_SET_WORD, 4);
     const uint8_t* set = cdload_module.cdload_get_entry((int32_t)a->set_entry);
     uint32_t room = 0;
-    if (!set || !cdload_file_holding(set, &room) || room < 4) return false;
-    // The offset table ends where the first script begins.
-    int32_t first;
-    std::memcpy(&first, set, 4);
+    int32_t file = set ? cdload_file_holding(set, &room) : 0;
+    uint32_t file_room = file ? cdload_file_bytes(file) : 0;
+    if (file_room < room) return false;
+    // The set ends where the file's next entry begins, else with the file's buffer.
+    const uint8_t* buffer = set + room - file_room;
+    uint32_t set_at = file_room - room;
+    room = entry_end(buffer, table_bytes(buffer, file_room), set_at, file_room) - set_at;
+    uint32_t table = table_bytes(set, room);
     int32_t n = a->anim.script;
-    if (first < 4 || (uint32_t)first > room || n < 0 || 4 * n + 4 > first) return false;
-    int32_t start, stop = (int32_t)room;
-    std::memcpy(&start, set + 4 * n, 4);
-    if (4 * n + 8 <= first) std::memcpy(&stop, set + 4 * n + 4, 4);
-    if (start < first || stop > (int32_t)room || stop < start) return false;
+    if (n < 0 || (uint32_t)n >= table / 4) return false;
+    // A script lies past the table, within the set, and starts on a word.
+    uint32_t start = offset_at(set, (uint32_t)n);
+    if (start < table || start > room || (uintptr_t)(set + start) % alignof(int16_t) != 0) return false;
     a->cursor = (const int16_t*)(set + start);
-    a->end = (const int16_t*)(set + start + (stop - start) / 2 * 2);
+    a->end = a->cursor + (entry_end(set, table, start, room) - start) / 2;
     return true;
 }
 

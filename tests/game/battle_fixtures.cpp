@@ -119,9 +119,11 @@ std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& r
     return file;
 }
 
-std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts) {
+std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts, const std::vector<size_t>& order,
+                                     const std::vector<int16_t>& next_entry) {
     std::vector<uint8_t> set(4 * scripts.size());
-    for (size_t n = 0; n < scripts.size(); n++) {
+    for (size_t k = 0; k < scripts.size(); k++) {
+        size_t n = order.empty() ? k : order[k];
         uint32_t offset = (uint32_t)set.size();
         memcpy(set.data() + 4 * n, &offset, 4);
         for (int16_t w : scripts[n]) {
@@ -129,9 +131,17 @@ std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& sc
             set.push_back((uint8_t)((uint16_t)w >> 8));
         }
     }
-    std::vector<uint8_t> file(4 + set.size());
-    file[0] = 4; // the file's entry 0
-    memcpy(file.data() + 4, set.data(), set.size());
+    uint32_t table = next_entry.empty() ? 4 : 8;
+    std::vector<uint8_t> file(table);
+    put32(file, 0, (int32_t)table); // the file's entry 0
+    file.insert(file.end(), set.begin(), set.end());
+    if (!next_entry.empty()) {
+        put32(file, 4, (int32_t)file.size());
+        for (int16_t w : next_entry) {
+            file.push_back((uint8_t)w);
+            file.push_back((uint8_t)((uint16_t)w >> 8));
+        }
+    }
     return file;
 }
 

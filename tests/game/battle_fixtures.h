@@ -58,8 +58,10 @@ std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species);
 std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records);
 
 // A file whose entry 0 is an animation-script set: its table of offsets, then each script's
-// 16-bit words in order.
-std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts);
+// 16-bit words, laid out in the order of the numbers in order (empty: by number). When next_entry
+// is not empty, the file's entry 1 holds those words right after the set.
+std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts,
+                                     const std::vector<size_t>& order = {}, const std::vector<int16_t>& next_entry = {});
 
 // The bytes as the loaded file of that id: a heap buffer of whole sectors in the file cache.
 void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes);

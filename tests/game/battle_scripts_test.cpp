@@ -38,24 +38,29 @@ protected:
     decltype(patches) kept_patches;
 };
 
-// File 460 with the species' record naming the script set in SET_FILE's entry 0, whose scripts
-// are given (every other number up to SCRIPTS holds only the end command); a scene whose models
-// are of the species.
-void scripts_put(const std::vector<std::pair<int32_t, words_of>>& given, int32_t count = SCRIPTS) {
+// File 460 with the species' record naming the script set in SET_FILE's entry 0, SET_FILE served
+// as given, and a scene whose models are of the species.
+void set_file_put(const std::vector<uint8_t>& set_file) {
     std::vector<uint8_t> fighters = fighter_data_file(0x1000, {{SPECIES, 0, 3}}, 1, 0);
     uint32_t at = fighter_data_record_offset(fighters, false, 0);
     uint32_t set_id = (uint32_t)SET_FILE << 16;
     std::memcpy(fighters.data() + at + BATTLE_ANIM_SET_WORD, &set_id, 4);
     battle_file_serve(BATTLE_FIGHTER_FILE, fighters);
-    std::vector<words_of> scripts((size_t)count, words_of{0});
-    for (const auto& [n, words] : given) scripts[(size_t)n] = words;
-    battle_file_serve(SET_FILE, script_set_file(scripts));
+    battle_file_serve(SET_FILE, set_file);
     battle_scene_new();
     for (int32_t key : {0, 16}) battle_scene_add(key, SPECIES, 1);
     battle_motion_last = {};
     battle_camera_last = {};
     battle_arena_last = {NO_ARENA, 0, 0};
     gfx_module.frame_ticks = 1;
+}
+
+// A script set whose scripts are given (every other number up to count holds only the end
+// command), as set_file_put serves it.
+void scripts_put(const std::vector<std::pair<int32_t, words_of>>& given, int32_t count = SCRIPTS) {
+    std::vector<words_of> scripts((size_t)count, words_of{0});
+    for (const auto& [n, words] : given) scripts[(size_t)n] = words;
+    set_file_put(script_set_file(scripts));
 }
 
 battle_anim_state* anim_of(int32_t n, int32_t enemy_flag = 0, std::vector<int32_t> outcomes = {0, 0, 0, 0}) {
@@ -123,7 +128,7 @@ TEST_F(BattleScripts, HitSoundsWalkTheOutcomes) {
         {"99 reads outcomes[3]: a miss", {1, 1, 1, 3}, {10, 99, 0, 0}, {56}},
         {"99 reads outcomes[3]: a hit", {3, 3, 3, 2}, {10, 99, 0, 0}, {40}},
         {"any other effect as it is", {3, 3, 3, 3}, {10, 12, 0, 0}, {12}},
-        {"a timed sound keeps its place: the next waits for it", {0, 0, 0, 0}, {10, 12, 30, 10, 13, 0, 0}, {12}},
+        {"while a timed sound holds its place, the next sound is dropped", {0, 0, 0, 0}, {10, 12, 30, 10, 13, 0, 0}, {12}},
     };
     for (const auto& c : cases) {
         battle_power_on();
@@ -387,12 +392,73 @@ TEST_F(BattleScripts, AScriptNumberPastItsSetsTableEndsTheTaskAtOnce) {
     struct {
         int32_t script;
         bool runs;
-    } cases[] = {{0, true}, {7, true}, {8, false}, {40, false}, {-1, false}};
+    } cases[] = {{0, true}, {7, true}, {8, false}, {40, false}, {-1, false}, {0x40000000, false}};
     for (const auto& c : cases) {
         battle_power_on();
         scripts_put({{0, {11, 5, 0}}, {7, {11, 5, 0}}});
         battle_anim_state* a = run(anim_of(c.script), 1);
         EXPECT_EQ(a && a->anim.task.state == 1, c.runs) << c.script;
+        finish(a);
+    }
+}
+
+TEST_F(BattleScripts, AScriptEndsWhereTheNextEntryOfItsSetOrFileBegins) {
+    // The scripts played hold no end command of their own: a flash command laid out after one
+    // shows that its reading went on past its end, a long wait that the task did not end there.
+    struct {
+        const char* what;
+        std::vector<words_of> scripts;
+        std::vector<size_t> order; // the scripts' layout; empty: by number
+        words_of next_entry;       // the file's entry 1; empty: none
+        int32_t script;
+        bool flash;
+    } cases[] = {
+        {"in number order: at the next script", {{8}, {7, 0, 20, 0}}, {}, {}, 0, false},
+        {"laid out 0, 2, 1: script 0 ends where 2 begins", {{8}, {0}, {7, 0, 20, 0}}, {0, 2, 1}, {}, 0, false},
+        {"laid out 1, 0: script 0 lies above script 1 and plays", {{7, 0, 20, 0}, {0}}, {1, 0}, {}, 0, true},
+        {"laid out 1, 0: script 1 plays and ends where 0 begins", {{11, 50, 0}, {7, 0, 20}}, {1, 0}, {}, 1, true},
+        {"the set's last script ends where the file's next entry begins", {{0}, {8}}, {}, {7, 0, 20, 0}, 1, false},
+        {"the file's next entry is not the set's", {{0}, {7, 0, 20, 0}}, {}, {0}, 1, true},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        set_file_put(script_set_file(c.scripts, c.order, c.next_entry));
+        task_object* task = &anim_of(c.script)->anim.task;
+        bool flash = false;
+        for (int32_t n = 0; n < 3 && task; n++) {
+            task = heap_objects.task_run(task);
+            if (task && at((battle_anim_state*)task, BATTLE_ANIM_FLASH)) flash = true;
+        }
+        EXPECT_EQ(flash, c.flash) << c.what;
+        EXPECT_EQ(task, nullptr) << c.what << ": the script's end ends the task";
+        finish((battle_anim_state*)task);
+    }
+}
+
+TEST_F(BattleScripts, AScriptOffAWordEndsTheTaskAtOnce) {
+    enum : size_t { SET_AT = 4 }; // the file's entry table, then the set
+    struct {
+        const char* what;
+        int32_t script;
+        bool odd_script, odd_set;
+        bool runs;
+    } cases[] = {
+        {"both on words", 1, false, false, true},
+        {"an odd offset of script 1", 1, true, false, false},
+        {"script 0 beside an odd script 1", 0, true, false, true},
+        {"a set at an odd offset of its file", 0, false, true, false},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        std::vector<uint8_t> file = script_set_file({{11, 5, 0}, {11, 5, 0}});
+        if (c.odd_script) file[SET_AT + 4] = (uint8_t)(file[SET_AT + 4] + 1);
+        if (c.odd_set) {
+            file.insert(file.begin() + SET_AT, 0);
+            file[0] = SET_AT + 1;
+        }
+        set_file_put(file);
+        battle_anim_state* a = run(anim_of(c.script), 1);
+        EXPECT_EQ(a && a->anim.task.state == 1, c.runs) << c.what;
         finish(a);
     }
 }

@@ -100,8 +100,14 @@ TEST_F(BattleStage, ParameterZeroRunsTheBattleBesideTheStage) {
     battle_clock_mode = BATTLE_CLOCK_SLOW;
     battle_clock_remainder = 3;
     battle_frame_step = -1;
-    gfx_module.frame_ticks = 2; // the frame time of the tree's frame
+    // The set-up frame's time reads 2 at first and 7 at every later asking: a tick of the clock
+    // besides the one that sets the mode would leave the step at 7.
+    static int32_t asked;
+    asked = 0;
+    int32_t (*kept_frame_ticks)() = gfx_module.gfx_frame_ticks;
+    gfx_module.gfx_frame_ticks = [] { return asked++ == 0 ? 2 : 7; };
     task_object* stage = battle_run_frames(fightstg_entry(), 1);
+    gfx_module.gfx_frame_ticks = kept_frame_ticks;
     ASSERT_NE(stage, nullptr);
     ASSERT_NE(overlay_current(2), nullptr);
     EXPECT_STREQ(overlay_current(2)->name, "WFIGHTMN");
@@ -113,7 +119,13 @@ TEST_F(BattleStage, ParameterZeroRunsTheBattleBesideTheStage) {
     EXPECT_EQ(stage->state, 1);
     EXPECT_EQ(battle_clock_mode, 0);
     EXPECT_EQ(battle_clock_remainder, 0);
-    EXPECT_EQ(battle_frame_step, 2) << "the mode's step is set at once";
+    EXPECT_EQ(battle_frame_step, 2) << "the mode's step is set at once, by the set-up frame's one tick";
+    battle_clock_mode = BATTLE_CLOCK_SLOW;
+    battle_clock_remainder = 3;
+    gfx_module.frame_ticks = 2;
+    stage = battle_run_frames(stage, 1);
+    EXPECT_EQ(battle_frame_step, 1) << "the clock ticks once on the next frame: 3 + 2 ticks make a slow step";
+    EXPECT_EQ(battle_clock_remainder, 1);
     EXPECT_EQ(battle.escape_count, 0) << "a battle starts with an empty record";
     EXPECT_EQ(records_battle_results[0], 0) << "and empty results";
     battle_clock_mode = BATTLE_CLOCK_DOUBLE; // a mode the stage sets no more
