@@ -7,12 +7,20 @@
 
 // The animation steps of this frame, set by the clock.
 extern int32_t battle_frame_step;
-// 0 normal, 1 paused, 2 slow, 3 double speed.
+// 0 normal, 1 paused, 2 slow, 3 double speed; any other value runs as normal.
 extern int32_t battle_clock_mode;
+// Frame ticks the slow clock carries over to the next frames.
+extern int32_t battle_clock_remainder;
+enum : int32_t {
+    BATTLE_CLOCK_NORMAL = 0,
+    BATTLE_CLOCK_PAUSED = 1,
+    BATTLE_CLOCK_SLOW = 2,
+    BATTLE_CLOCK_DOUBLE = 3,
+};
 
 // Advances the battle clock: sets battle_frame_step for this frame.
 void battle_clock_tick();
-// Sets the clock's mode and this frame's step at once.
+// Sets the clock's mode, drops the slow clock's carried ticks and sets this frame's step at once.
 void battle_clock_set_mode(int32_t mode);
 
 // The battle overlay's copy of the full-screen fade, drawn on layer 0x1006.
@@ -20,38 +28,26 @@ task_object* battle_effect2_new();
 // The opening camera sweep of a battle.
 task_object* battle_effect3_new();
 
-// The last fade started.
-struct battle_fade_call {
-    int32_t direction;
-    int32_t steps;
+enum : int32_t {
+    BATTLE_FADE_DONE = 2, // a battle fade task's state once its fade is done
+    BATTLE_FADE_LAYER = 0x1006,
 };
-extern battle_fade_call battle_fade_last;
 
-// A battle fade task's state once its fade is done.
-enum : int32_t { BATTLE_FADE_DONE = 2 };
-
-// Starts a fade: direction 0 darkens, 1 brightens, over steps steps; the task reaches
-// BATTLE_FADE_DONE once the fade is done.
+struct fade_task_record;
+// Starts a fade: direction 0 darkens, 1 brightens, over steps steps (through the fast-transitions
+// setting); the task reaches BATTLE_FADE_DONE once the fade is done.
 void fightstg_8008A83C(task_object* fade, int32_t direction, int32_t steps);
+void fightstg_8008A8C4(fade_task_record* fade);
+void fightstg_8008AA08(task_object* task, void* work);
 
 // A new animation-script task with 16 child places; its creator fills its fields.
 battle_anim_task* battle_anim_new();
 // The defeat animation.
 task_object* battle_anim2_new();
 
-// The last pose the scene was asked for.
-struct battle_scene_pose_call {
-    task_object* scene;
-    int32_t key;
-    int32_t pose;
-};
-extern battle_scene_pose_call battle_scene_pose_last;
-
 // Sets the idle word of the scene's model of a side key: 1 the weak pose, 0 the normal one.
 void battle_scene_pose(task_object* scene, int32_t key, int32_t pose);
 
-// The highlight bar of the battle menus' list cursor, run as the frame draw hook with the
+// The animated marker of the battle menus' list cursor, run as the frame draw hook with the
 // cursor's console address as its object word.
 void battle_cursor_bar_hook(int32_t cursor);
-// The cursor the bar hook was last called with.
-extern task_object* battle_cursor_bar_last;

@@ -15,6 +15,7 @@
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/fightstg_80088394.h"
+#include "src/fightstg/fightstg_8008CB70.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009F644.h"
 #include "src/main/gamestate.h"
@@ -87,6 +88,10 @@ protected:
         run();
     }
     bool is_caption() { return child() && child()->main_fn == battle_caption_task; }
+    // The child is the enemy's attack flow.
+    bool is_attack_flow() {
+        return child() && child()->main_fn == fightstg_8008CB70 && ((const battle_attack_flow*)child())->side == ENEMY;
+    }
     texts lower(size_t count = 1) { return battle_caption_texts(child(), 1, count); }
     texts upper(size_t count = 1) { return battle_caption_texts(child(), 0, count); }
 
@@ -226,9 +231,8 @@ TEST_F(BattleAi, ATechniqueCostsItsGaugeOrTheTurnIsSpent) {
 TEST_F(BattleAi, TheAttackRunsTheAttackFlow) {
     only_default(enemies[0], 1);
     start();
-    uint32_t flows = standin_call_count("battle_flow_new");
     run();
-    EXPECT_EQ(standin_call_count("battle_flow_new"), flows + 1);
+    EXPECT_TRUE(is_attack_flow());
     child_ends();
     EXPECT_EQ(ai->state, TASK_STATE_END);
     EXPECT_EQ(queued_count(3), 1);
@@ -279,15 +283,17 @@ TEST_F(BattleAi, ASwitchTakesAnotherSpeciesThatStands) {
         EXPECT_EQ(record().switch_target, c.target) << c.name;
         EXPECT_EQ(upper(), texts{entry(77)}) << c.name << ": a plain caption";
         EXPECT_EQ(((battle_caption*)child())->window_count, 1) << c.name;
-        uint32_t entrances = standin_call_count("battle_music_new");
         child_ends();
         ASSERT_NE(child(), nullptr) << c.name << ": the entrance";
-        EXPECT_EQ(standin_call_count("battle_music_new"), entrances + 1) << c.name;
-        const auto* entrance = (const battle_entrance*)child();
+        EXPECT_EQ(child()->main_fn, fightstg_80086A00) << c.name;
+        auto* entrance = (battle_entrance*)child();
         EXPECT_EQ(entrance->species, 500 + c.target) << c.name;
         EXPECT_EQ(entrance->side, ENEMY) << c.name;
         EXPECT_EQ(entrance->weak, 0) << c.name;
         EXPECT_EQ(battle_current(ENEMY), 0) << c.name << ": until the new model is in";
+        ai->main_fn(ai, ai->work);
+        EXPECT_EQ(battle_current(ENEMY), 0) << c.name << ": the entrance has not entered yet";
+        entrance->entered = 1;
         ai->main_fn(ai, ai->work);
         EXPECT_EQ(battle_current(ENEMY), c.target) << c.name;
         child_ends();
@@ -373,9 +379,8 @@ TEST_F(BattleAi, AQueuedFlightOfTheEnemyIsCalledOff) {
     EXPECT_EQ(lower(), texts{entry(96)});
     EXPECT_EQ(battle_queue.entries[5].code, 0) << "the enemy's flight is freed";
     EXPECT_EQ(battle_queue.entries[6].code, 4) << "the party's stays";
-    uint32_t flows = standin_call_count("battle_flow_new");
     child_ends();
-    EXPECT_EQ(standin_call_count("battle_flow_new"), flows + 1) << "the choice follows";
+    EXPECT_TRUE(is_attack_flow()) << "the choice follows";
 }
 
 TEST_F(BattleAi, BattleKindOneEndsTheBattleBelowATenthOfTheEnemysHitPoints) {
@@ -395,11 +400,10 @@ TEST_F(BattleAi, BattleKindOneEndsTheBattleBelowATenthOfTheEnemysHitPoints) {
         battle_slot(ENEMY, 0)->max_hp = c.max_hp;
         battle_slot(ENEMY, 0)->hp = c.hp;
         start();
-        uint32_t flows = standin_call_count("battle_flow_new");
         run();
         ASSERT_NE(child(), nullptr) << c.name;
         EXPECT_EQ(is_caption(), c.flees) << c.name;
-        EXPECT_EQ(standin_call_count("battle_flow_new"), flows + (c.flees ? 0 : 1)) << c.name;
+        EXPECT_EQ(is_attack_flow(), !c.flees) << c.name;
         if (c.flees) {
             EXPECT_EQ(lower(), texts{entry(95)}) << c.name;
             EXPECT_EQ(queued_count(1), 1) << c.name;

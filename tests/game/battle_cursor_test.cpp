@@ -114,8 +114,10 @@ TEST_F(BattleCursor, InstallsTheBarHookInItsThirdFrameAndClearsItWhenItEnds) {
     frame();
     ASSERT_EQ(gfx_module.vsync_hook, battle_cursor_bar_hook) << "third frame";
     EXPECT_EQ((uint32_t)gfx_module.vsync_hook_argument, PTR_TO_S32(cursor));
+    cursor->previous_row = 5;
     gfx_module.vsync_hook(gfx_module.vsync_hook_argument);
-    EXPECT_EQ(battle_cursor_bar_last, &cursor->task) << "the hook finds the cursor by its word";
+    EXPECT_EQ(cursor->bar_frame, 1) << "the hook finds the cursor by its word";
+    EXPECT_EQ(cursor->previous_row, cursor->row);
     for (int32_t n = 0; n < 5; n++) frame();
     EXPECT_EQ(gfx_module.vsync_hook, battle_cursor_bar_hook) << "it stays installed";
     cursor->task.set_state(&cursor->task, TASK_STATE_END);

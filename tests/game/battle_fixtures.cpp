@@ -104,10 +104,44 @@ uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short
     return table + number * (short_table ? SHORT_BYTES : LONG_BYTES);
 }
 
+std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species) {
+    std::vector<fighter_data_fixture> index;
+    for (size_t n = 0; n < species.size(); n++) index.push_back({species[n], (uint8_t)n, 0});
+    std::vector<uint8_t> file = fighter_data_file(0x10000, index, (uint32_t)species.size(), 0);
+    battle_file_serve(460, file);
+    return file;
+}
+
 std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records) {
     std::vector<uint8_t> file(records.size() * ARENA_BYTES);
     for (size_t n = 0; n < records.size(); n++)
         memcpy(file.data() + n * ARENA_BYTES, records[n].data(), std::min<size_t>(records[n].size(), ARENA_BYTES));
+    return file;
+}
+
+std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts, const std::vector<size_t>& order,
+                                     const std::vector<int16_t>& next_entry) {
+    std::vector<uint8_t> set(4 * scripts.size());
+    for (size_t k = 0; k < scripts.size(); k++) {
+        size_t n = order.empty() ? k : order[k];
+        uint32_t offset = (uint32_t)set.size();
+        memcpy(set.data() + 4 * n, &offset, 4);
+        for (int16_t w : scripts[n]) {
+            set.push_back((uint8_t)w);
+            set.push_back((uint8_t)((uint16_t)w >> 8));
+        }
+    }
+    uint32_t table = next_entry.empty() ? 4 : 8;
+    std::vector<uint8_t> file(table);
+    put32(file, 0, (int32_t)table); // the file's entry 0
+    file.insert(file.end(), set.begin(), set.end());
+    if (!next_entry.empty()) {
+        put32(file, 4, (int32_t)file.size());
+        for (int16_t w : next_entry) {
+            file.push_back((uint8_t)w);
+            file.push_back((uint8_t)((uint16_t)w >> 8));
+        }
+    }
     return file;
 }
 

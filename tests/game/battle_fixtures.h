@@ -50,8 +50,18 @@ std::vector<uint8_t> fighter_data_file(int32_t base, const std::vector<fighter_d
 // The file offset of a record of fighter_data_file's layout.
 uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short_table, uint32_t number);
 
+// File 460 served with one 196-byte record per species in order (index kind 0), laid out as
+// fighter_data_file does; → the file's bytes.
+std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species);
+
 // File 459: 88-byte records as given (each padded or cut to 88 bytes).
 std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records);
+
+// A file whose entry 0 is an animation-script set: its table of offsets, then each script's
+// 16-bit words, laid out in the order of the numbers in order (empty: by number). When next_entry
+// is not empty, the file's entry 1 holds those words right after the set.
+std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts,
+                                     const std::vector<size_t>& order = {}, const std::vector<int16_t>& next_entry = {});
 
 // The bytes as the loaded file of that id: a heap buffer of whole sectors in the file cache.
 void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes);

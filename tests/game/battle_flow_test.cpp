@@ -13,7 +13,10 @@
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
+#include "src/fightstg/battle_scene.h"
 #include "src/fightstg/fightstg_80088394.h"
+#include "src/fightstg/fightstg_8008AAF0.h"
+#include "src/fightstg/fightstg_8008CB70.h"
 #include "src/fightstg/fightstg_8008D3B4.h"
 #include "src/fightstg/fightstg_8008F5D4.h"
 #include "src/fightstg/fightstg_80090C8C.h"
@@ -323,21 +326,20 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
     struct {
         int32_t outcome;
         int32_t substate;
-        const char* child; // the stand-in that made place 7's task, or null
-        task_main_fn turn; // or the main of the turn task there, or null
+        task_main_fn turn; // the main of the task in place 7 (the party's attack or a turn), or null
         int32_t caption;   // or the text of the caption there, or 0
         int16_t escapes;
         bool marks; // in battle kind 6 with code24_flag
     } cases[] = {
-        {0, BATTLE_FLOW_WAIT, "battle_flow_new", nullptr, 0, 0, false},
-        {1, BATTLE_FLOW_WAIT, nullptr, nullptr, 65, 1, true},
-        {2, BATTLE_FLOW_FORM, nullptr, nullptr, 0, 0, true},
-        {3, BATTLE_FLOW_WAIT, nullptr, battle_turn_task, 0, 0, false},
-        {4, BATTLE_FLOW_WAIT, nullptr, battle_turn2_task, 0, 0, false},
-        {5, BATTLE_FLOW_SWITCH, nullptr, nullptr, 0, 0, true},
-        {6, BATTLE_FLOW_JOINT_SWITCH, nullptr, nullptr, 0, 0, false},
-        {7, BATTLE_FLOW_FALLBACK, nullptr, nullptr, 0, 0, false},
-        {-1, BATTLE_FLOW_FALLBACK, nullptr, nullptr, 0, 0, false},
+        {0, BATTLE_FLOW_WAIT, fightstg_8008CB70, 0, 0, false},
+        {1, BATTLE_FLOW_WAIT, nullptr, 65, 1, true},
+        {2, BATTLE_FLOW_FORM, nullptr, 0, 0, true},
+        {3, BATTLE_FLOW_WAIT, battle_turn_task, 0, 0, false},
+        {4, BATTLE_FLOW_WAIT, battle_turn2_task, 0, 0, false},
+        {5, BATTLE_FLOW_SWITCH, nullptr, 0, 0, true},
+        {6, BATTLE_FLOW_JOINT_SWITCH, nullptr, 0, 0, false},
+        {7, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
+        {-1, BATTLE_FLOW_FALLBACK, nullptr, 0, 0, false},
     };
     for (const auto& c : cases) {
         power_on();
@@ -351,16 +353,15 @@ TEST_F(BattleFlow, TheCommandMenuOutcomeDecidesTheTurn) {
         ASSERT_NE(queued(24), nullptr);
         int16_t code24_time = queued(24)->time;
         ASSERT_NE(code24_time, 1);
-        uint32_t made = c.child ? standin_call_count(c.child) : 0;
         command_turn(main, c.outcome);
         EXPECT_EQ(main->substate, c.substate) << c.outcome;
-        if (c.child || c.turn || c.caption) {
-            if (c.child) {
-                EXPECT_EQ(standin_call_count(c.child), made + 1) << c.outcome;
-            }
+        if (c.turn || c.caption) {
             ASSERT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
             if (c.turn) {
                 EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER)->main_fn, c.turn) << c.outcome;
+            }
+            if (c.turn == fightstg_8008CB70) {
+                EXPECT_EQ(((const battle_attack_flow*)place(main, BATTLE_MAIN_HANDLER))->side, PARTY) << c.outcome;
             }
         } else {
             EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr) << c.outcome;
@@ -552,8 +553,7 @@ TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) 
     banks.clear();
     records_state.battle_music = 0x60040011 | 5 << 18;
     records_state.arena_id = 9;
-    uint32_t made[] = {standin_call_count("battle_camera_new"), standin_call_count("battle_object_new"),
-                       standin_call_count("battle_scene_new"), standin_call_count("battle_lights_new")};
+    uint32_t made[] = {standin_call_count("battle_camera_new"), standin_call_count("battle_object_new")};
     EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MENU, -1, -1), nullptr);
     task_object* main = wfightmn_800A9FF0();
     step(main); // the screen, then the bank
@@ -568,8 +568,14 @@ TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) 
     EXPECT_EQ(dispatcher->main_fn, battle_menu_dispatcher_task);
     EXPECT_EQ(standin_call_count("battle_camera_new"), made[0] + 1);
     EXPECT_EQ(standin_call_count("battle_object_new"), made[1] + 1);
-    EXPECT_EQ(standin_call_count("battle_scene_new"), made[2] + 1);
-    EXPECT_EQ(standin_call_count("battle_lights_new"), made[3] + 1);
+    EXPECT_EQ(place(main, BATTLE_MAIN_SCENE), heap_objects.heap_objects_find(BATTLE_TASK_CLASS_SCENE, -1, -1))
+        << "the scene, registered";
+    EXPECT_EQ(place(main, BATTLE_MAIN_SCENE)->main_fn, fightstg_80087BB0);
+    auto* lights = (const battle_lights*)place(main, BATTLE_MAIN_LIGHTS);
+    ASSERT_NE(lights, nullptr);
+    EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_LIGHTS, -1, -1), &lights->task) << "the lights, registered";
+    EXPECT_EQ(lights->task.main_fn, fightstg_8008AAF0);
+    EXPECT_EQ(lights->layer, 0x1001) << "on the battle's 3D layer";
     for (int32_t p = BATTLE_MAIN_MENU; p <= BATTLE_MAIN_SCENE; p++) EXPECT_NE(place(main, p), nullptr) << p;
     EXPECT_EQ(banks.size(), 1u);
     sound_module.sound_load_bank = kept_bank;

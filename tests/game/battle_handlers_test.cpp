@@ -16,6 +16,9 @@
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scene.h"
+#include "src/fightstg/fightstg_80087BB0.h"
+#include "src/fightstg/fightstg_80089CD8.h"
+#include "src/fightstg/fightstg_8008B69C.h"
 #include "src/fightstg/fightstg_8008F5D4.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009F644.h"
@@ -74,7 +77,9 @@ protected:
             f.max_hp = f.hp = 100;
         }
         battle_file_serve(463, enemy_table_file(enemies));
-        battle_scene_standin_model = {};
+        battle_fighters_serve({383, 384, 385, 500, 501, 502});
+        battle_scene_add(PARTY, 383, 1);
+        battle_scene_add(ENEMY, 500, 1);
     }
     void TearDown() override {
         sound_module.sound_play = kept_play;
@@ -95,6 +100,14 @@ protected:
     // One frame of the flow.
     void handle() { wfightmn_event_step(main, main->work); }
     task_object* child() { return place(main, BATTLE_MAIN_HANDLER); }
+    // The party's model in the scene.
+    battle_model_control& party_model() { return *battle_scene_find(PARTY); }
+    // The entrance in place 7 has brought its new model in.
+    void entrance_enters() {
+        ASSERT_NE(child(), nullptr) << "no entrance";
+        ASSERT_EQ(child()->main_fn, fightstg_80086A00) << "not an entrance";
+        ((battle_entrance*)child())->entered = 1;
+    }
     // The child in place 7 has ended and gone.
     void child_ends() {
         ASSERT_NE(child(), nullptr) << "no child to end";
@@ -173,13 +186,12 @@ TEST_F(BattleHandlers, RegenerationHealsTheFighterOfItsEvent) {
     amount_given = 25;
     for (const auto& c : cases) {
         battle_slot(PARTY, c.fighter)->hp = c.hp;
-        uint32_t anims = standin_call_count("battle_anim_new");
         take(6, PARTY, c.fighter, 189);
         event().time = 7;
         handle();
         EXPECT_EQ(event().code, 6) << c.name << ": the event stays queued";
         EXPECT_EQ(event().time, 1000) << c.name;
-        EXPECT_EQ(standin_call_count("battle_anim_new"), anims + (c.animated ? 1 : 0)) << c.name;
+        EXPECT_EQ(child() && child()->main_fn == fightstg_8008C590, c.animated) << c.name;
         if (c.healed < 0) {
             EXPECT_EQ(main->substate, BATTLE_FLOW_TAKE) << c.name;
             EXPECT_EQ(child(), nullptr) << c.name;
@@ -205,32 +217,35 @@ TEST_F(BattleHandlers, StatusNineDamageHitsOnlyTheCurrentFighter) {
         int32_t side, fighter;
         int16_t hp;
         int32_t damage;
-        const char* reaction; // the stand-in in place 7, or null: nothing applied
+        bool reacts; // place 7 holds the reaction; otherwise nothing is applied
         int16_t hp_after;
         bool falls;
     } cases[] = {
-        {"party, current", PARTY, 0, 100, 30, "battle_scene_task_new", 70, false},
-        {"party, down to below 0", PARTY, 0, 20, 30, "battle_scene_task_new", 0, true},
-        {"enemy, down to exactly 0", ENEMY, 0, 10, 10, "battle_anim_new", 0, true},
-        {"party, not current", PARTY, 2, 50, 30, nullptr, 50, false},
+        {"party, current", PARTY, 0, 100, 30, true, 70, false},
+        {"party, down to below 0", PARTY, 0, 20, 30, true, 0, true},
+        {"enemy, down to exactly 0", ENEMY, 0, 10, 10, true, 0, true},
+        {"party, not current", PARTY, 2, 50, 30, false, 50, false},
     };
     battle_formulas.battle_status9_damage = given_damage;
     for (const auto& c : cases) {
         amount_given = c.damage;
         battle_slot(c.side, c.fighter)->hp = c.hp;
-        uint32_t made = c.reaction ? standin_call_count(c.reaction) : 0;
         take(9, c.side, c.fighter);
         handle();
         EXPECT_EQ(event().code, 9) << c.name;
         EXPECT_EQ(event().time, 1000) << c.name;
-        if (!c.reaction) {
+        if (!c.reacts) {
             EXPECT_EQ(main->substate, BATTLE_FLOW_TAKE) << c.name;
             EXPECT_EQ(child(), nullptr) << c.name;
             EXPECT_EQ(battle_slot(c.side, c.fighter)->hp, c.hp) << c.name;
             continue;
         }
-        EXPECT_EQ(standin_call_count(c.reaction), made + 1) << c.name;
-        if (c.side == ENEMY) {
+        ASSERT_NE(child(), nullptr) << c.name;
+        if (c.side == PARTY) {
+            EXPECT_EQ(child()->main_fn, fightstg_800880F0) << c.name << ": the party's hit reaction";
+            EXPECT_EQ(((const battle_hit_reaction*)child())->reaction, c.falls ? 2 : 1) << c.name;
+        } else {
+            EXPECT_EQ(child()->main_fn, fightstg_8008C590) << c.name << ": an animation-script task";
             const auto* anim = (const battle_anim_task*)child();
             EXPECT_EQ(anim->script, 14) << c.name;
             EXPECT_EQ(anim->outcomes[3], c.falls ? 2 : 1) << c.name;
@@ -270,21 +285,23 @@ TEST_F(BattleHandlers, TheLevelFormChangeTakesTheFormOfItsBracket) {
         f.species = 383;
         f.max_hp = 100;
         f.hp = 30;
-        battle_scene_standin_model.requested = 0;
+        party_model().requested = 0;
         take(18, PARTY, 0);
         handle();
         EXPECT_EQ(lower(), texts{entry(97)}) << c.level;
         child_ends();
-        uint32_t effects = standin_call_count("battle_effect_new");
         handle();
         EXPECT_EQ(f.species, c.form) << c.level;
         EXPECT_EQ(f.slot_word1, 383) << c.level;
         EXPECT_EQ(f.slot_flag, 1) << c.level;
         EXPECT_EQ(queued_count(19), 1) << c.level;
-        EXPECT_EQ(standin_call_count("battle_effect_new"), effects + 1) << c.level;
+        ASSERT_NE(child(), nullptr) << c.level;
+        EXPECT_EQ(child()->main_fn, fightstg_80089CD8) << c.level << ": the transformation";
+        EXPECT_EQ(((const battle_transformation*)child())->species, c.form) << c.level;
+        EXPECT_EQ(((const battle_transformation*)child())->flag, 1) << c.level << ": the level-bracket change";
         handle();
         EXPECT_EQ(f.hp, 30) << c.level << ": until the model has transformed";
-        battle_scene_standin_model.requested = BATTLE_MODEL_TRANSFORMED;
+        party_model().requested = BATTLE_MODEL_TRANSFORMED;
         handle();
         EXPECT_EQ(f.hp, 100) << c.level;
         EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT) << c.level;
@@ -304,7 +321,7 @@ TEST_F(BattleHandlers, TheLevelFormChangeEndsStatusEleven) {
     handle();
     child_ends();
     handle();
-    battle_scene_standin_model.requested = BATTLE_MODEL_TRANSFORMED;
+    party_model().requested = BATTLE_MODEL_TRANSFORMED;
     handle();
     EXPECT_EQ(battle_slot(PARTY, 0)->status, BATTLE_STATUS_9);
     EXPECT_EQ(battle_queue.entries[3].code, 0) << "its wearing-off event is freed";
@@ -352,12 +369,15 @@ TEST_F(BattleHandlers, AFallenEnemyIsFollowedByTheNextStandingOne) {
     EXPECT_EQ(battle_slot(ENEMY, 0)->status10_strength, 0);
     EXPECT_EQ(battle_slot(ENEMY, 0)->attack_boost, 0);
     child_ends();
-    uint32_t entrances = standin_call_count("battle_music_new");
     handle();
-    EXPECT_EQ(standin_call_count("battle_music_new"), entrances + 1);
+    ASSERT_NE(child(), nullptr);
+    EXPECT_EQ(child()->main_fn, fightstg_80086A00) << "the entrance";
     EXPECT_EQ(((battle_entrance*)child())->species, 502);
     EXPECT_EQ(((battle_entrance*)child())->side, ENEMY);
     EXPECT_EQ(battle.current_fighter[1], 0) << "the fallen one stays current until the new one has entered";
+    handle();
+    EXPECT_EQ(battle.current_fighter[1], 0) << "the entrance has not entered yet";
+    entrance_enters();
     handle();
     EXPECT_EQ(battle.current_fighter[1], 2);
     child_ends();
@@ -403,7 +423,7 @@ TEST_F(BattleHandlers, TheLastEnemyFallingWinsTheBattle) {
         EXPECT_EQ(main->substate, BATTLE_FLOW_VICTORY) << kind;
         EXPECT_EQ(upper(1), texts{entry(82)}) << kind;
         EXPECT_EQ(((battle_caption*)child())->window_count, 1) << kind;
-        EXPECT_EQ(battle_scene_standin_model.requested, BATTLE_MODEL_TRANSFORMED) << kind;
+        EXPECT_EQ(party_model().requested, BATTLE_MODEL_TRANSFORMED) << kind;
         // The victory caption stays up for 100 clock units, then closes by itself.
         gfx_module.clock = 1100;
         handle();
@@ -421,7 +441,6 @@ TEST_F(BattleHandlers, TheLastEnemyFallingWinsTheBattle) {
 
 TEST_F(BattleHandlers, TheLastPartyFighterFallingLosesTheBattle) {
     for (int32_t k = 0; k < 3; k++) battle_slot(PARTY, k)->hp = 0;
-    uint32_t defeats = standin_call_count("battle_anim2_new");
     take(20, PARTY, 0);
     handle();
     child_ends();
@@ -431,8 +450,8 @@ TEST_F(BattleHandlers, TheLastPartyFighterFallingLosesTheBattle) {
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x60040008});
     EXPECT_EQ(upper(1), texts{entry(83)});
     EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT);
-    EXPECT_EQ(standin_call_count("battle_anim2_new"), defeats + 1);
-    EXPECT_NE(place(main, BATTLE_MAIN_EFFECT), nullptr) << "the defeat animation in place 6";
+    ASSERT_NE(place(main, BATTLE_MAIN_EFFECT), nullptr) << "the defeat animation in place 6";
+    EXPECT_EQ(place(main, BATTLE_MAIN_EFFECT)->main_fn, fightstg_8008C93C);
 }
 
 TEST_F(BattleHandlers, InBattleKindFourTheSecondEnemyComesInAndActsAtOnce) {
@@ -450,6 +469,7 @@ TEST_F(BattleHandlers, InBattleKindFourTheSecondEnemyComesInAndActsAtOnce) {
     handle();
     EXPECT_EQ(battle.battle_kind, 5);
     EXPECT_EQ(((battle_entrance*)child())->species, 501);
+    entrance_enters();
     handle();
     EXPECT_EQ(battle_slot(ENEMY, 0)->species, 501);
     EXPECT_EQ(battle_slot(ENEMY, 0)->hp, 80);
@@ -498,6 +518,7 @@ TEST_F(BattleHandlers, TheThirdEnemyTakesOverAndLearnsThePartysTechnique) {
         handle();
         EXPECT_EQ(battle.battle_kind, 6) << c.name;
         EXPECT_EQ(((battle_entrance*)child())->species, 502) << c.name;
+        entrance_enters();
         handle();
         EXPECT_EQ(battle_slot(ENEMY, 0)->species, 502) << c.name;
         EXPECT_EQ(battle_slot(ENEMY, 0)->hp, 77) << c.name;
@@ -525,6 +546,7 @@ TEST_F(BattleHandlers, WithoutALastTechniqueTheTakeoverCopiesTheTemplateSilently
     battle.kind_word = 0;
     take(23, -1, 0);
     handle();
+    entrance_enters();
     handle();
     child_ends();
     handle();
@@ -634,12 +656,14 @@ TEST_F(BattleHandlers, TheFormChosenInTheMenuTransforms) {
     species_put(5, species_fixture{401});
     records_species[5][85] = 33;
     answer(BATTLE_OUTCOME_FORM, 0, 401);
-    uint32_t effects = standin_call_count("battle_effect_new");
     main->substate = BATTLE_FLOW_FORM;
     main->step = 0;
     handle();
     EXPECT_EQ(battle_slot(PARTY, 0)->species, 401);
-    EXPECT_EQ(standin_call_count("battle_effect_new"), effects + 1);
+    ASSERT_NE(child(), nullptr);
+    EXPECT_EQ(child()->main_fn, fightstg_80089CD8) << "the transformation";
+    EXPECT_EQ(((const battle_transformation*)child())->species, 401);
+    EXPECT_EQ(((const battle_transformation*)child())->flag, 0) << "a form chosen in the menu";
     child_ends();
     handle();
     EXPECT_EQ(upper(), (texts{"M22", "Ash"}));
@@ -658,6 +682,9 @@ TEST_F(BattleHandlers, TheSwitchBringsTheChosenMemberIn) {
     handle();
     EXPECT_EQ(((battle_entrance*)child())->species, 385);
     EXPECT_EQ(battle.current_fighter[0], 0) << "until the new one has entered";
+    handle();
+    EXPECT_EQ(battle.current_fighter[0], 0) << "the entrance has not entered yet";
+    entrance_enters();
     handle();
     EXPECT_EQ(battle.current_fighter[0], 2);
     EXPECT_EQ(battle_slot(PARTY, 2)->species, 385);

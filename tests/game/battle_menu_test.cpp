@@ -11,7 +11,9 @@
 
 #include "game/battle_fixtures.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_menu.h"
+#include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_status.h"
 #include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/fightstg/fightstg_8009F644.h"
@@ -136,15 +138,14 @@ TEST_F(BattleMenu, TheStatusRequestOpensTheStatusWindowAloneAndIsDoneAtOnce) {
 }
 
 TEST_F(BattleMenu, TheCommandRequestOpensTheListWithThePortraitViewAndTheIdleCamera) {
-    uint32_t portraits = standin_call_count("battle_portrait_view_task");
-    uint32_t cameras = standin_call_count("fightstg_80087B84");
     request(BATTLE_MENU_COMMAND);
     for (int32_t n : {HUD, LIST, PORTRAIT, IDLE_CAMERA}) EXPECT_NE(at(n), nullptr) << n;
     for (int32_t n : {(int32_t)SUB_MENU, 4, 5}) EXPECT_EQ(at(n), nullptr) << n;
     EXPECT_EQ(at(HUD)->main_fn, battle_hud_task);
-    EXPECT_EQ(standin_call_count("fightstg_80087B84"), cameras + 1);
+    EXPECT_EQ(at(IDLE_CAMERA)->main_fn, fightstg_8008718C) << "the idle camera";
     frames();
-    EXPECT_EQ(standin_call_count("battle_portrait_view_task"), portraits + 1) << "the portrait view runs";
+    EXPECT_EQ(at(PORTRAIT)->main_fn, battle_portrait_view_task);
+    EXPECT_NE(gfx_module.gfx_find_layer(4105), nullptr) << "the portrait view runs: its window's layer is up";
     EXPECT_EQ(menu->result, BATTLE_MENU_OPEN);
     EXPECT_EQ(battle_menu_active(), 1);
 }
@@ -265,12 +266,11 @@ TEST_F(BattleMenu, CancellingASubMenuReopensTheCommandList) {
 
 TEST_F(BattleMenu, TheForcedSwitchHasNoCancelAndTakesAPlainSwitch) {
     battle_slot(PARTY, 0)->hp = 0;
-    uint32_t cameras = standin_call_count("fightstg_80087B84");
     request(BATTLE_MENU_FORCED_SWITCH);
     frames(3);
     EXPECT_NE(at(SUB_MENU), nullptr);
-    EXPECT_NE(at(IDLE_CAMERA), nullptr);
-    EXPECT_EQ(standin_call_count("fightstg_80087B84"), cameras + 1);
+    ASSERT_NE(at(IDLE_CAMERA), nullptr);
+    EXPECT_EQ(at(IDLE_CAMERA)->main_fn, fightstg_8008718C) << "the idle camera";
     EXPECT_EQ(at(LIST), nullptr) << "no command list";
     task_object* switch_menu = at(SUB_MENU);
     press(CROSS);

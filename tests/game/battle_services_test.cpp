@@ -10,7 +10,9 @@
 
 #include "game/battle_fixtures.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
+#include "src/fightstg/fightstg_8008B69C.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009D140.h"
 #include "src/fightstg/fightstg_8009F644.h"
@@ -34,18 +36,26 @@ protected:
     void TearDown() override { battle_power_on(); }
 };
 
-// The battle main task with a scene in place 5, and an even duel (both fighters 100 of 100).
+// The battle main task with a scene in place 5 that holds both fighters' models, and an even
+// duel (both fighters 100 of 100). The models' idle words start at -1: not posed.
 task_object* battle_with_scene(const arrange_fn& arrange = nullptr) {
     task_object* main = wfightmn_800A9FF0();
-    task_object* scene = task_create([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0);
+    task_object* scene = battle_scene_new();
     ((task_object**)main->work)[BATTLE_MAIN_SCENE] = scene;
     duel_fixture d = duel_even();
     if (arrange) arrange(d);
     duel_put(d);
-    battle_scene_pose_last = {nullptr, -1, -1};
+    battle_fighters_serve({DUEL_PARTY_SPECIES, DUEL_ENEMY_KEY});
+    battle_scene_add(PARTY, DUEL_PARTY_SPECIES, 1);
+    battle_scene_add(ENEMY, DUEL_ENEMY_KEY, 1);
+    battle_scene_find(PARTY)->idle = -1;
+    battle_scene_find(ENEMY)->idle = -1;
     memset(&technique_result, 0, sizeof technique_result);
     return scene;
 }
+
+// The idle word (the pose) of a side's model.
+int32_t pose_of(int32_t key) { return battle_scene_find(key)->idle; }
 
 TEST_F(BattleServices, TheFormGaugeFillsWithHitsAndTriggersAtAThousand) {
     // Against 100 hit points a hit of 5 adds 1 to the gauge, one of 10 adds 5.
@@ -124,16 +134,15 @@ TEST_F(BattleServices, AFighterIsWeakAtAQuarterOfItsHitPoints) {
     };
     for (const auto& c : cases) {
         battle_power_on();
-        task_object* scene = battle_with_scene();
+        battle_with_scene();
         battle.battle_kind = c.kind;
         battle.code24_flag = c.code24_flag;
         fighter_slot* slot = battle_current_slot(c.side);
         slot->max_hp = c.max_hp;
         slot->hp = c.hp;
         EXPECT_EQ(wfightmn_800AA9F0((uint8_t)c.side, c.amount), c.want) << c.shows;
-        EXPECT_EQ(battle_scene_pose_last.scene, scene) << c.shows;
-        EXPECT_EQ(battle_scene_pose_last.key, c.side) << c.shows;
-        EXPECT_EQ(battle_scene_pose_last.pose, c.pose) << c.shows;
+        EXPECT_EQ(pose_of(c.side), c.pose) << c.shows;
+        EXPECT_EQ(pose_of(BATTLE_SIDE_ENEMY - c.side), -1) << c.shows << ": the other side is not posed";
     }
 }
 
@@ -141,9 +150,8 @@ TEST_F(BattleServices, WithoutASceneThereIsNoPoseButStillAnAnswer) {
     battle_with_scene();
     ((task_object**)heap_objects_find(BATTLE_TASK_CLASS_MAIN, -1, -1)->work)[BATTLE_MAIN_SCENE] = nullptr;
     battle.fighters[0].hp = 10;
-    uint32_t poses = standin_call_count("battle_scene_pose");
     EXPECT_EQ(wfightmn_800AA9F0(PARTY, 0), 1);
-    EXPECT_EQ(standin_call_count("battle_scene_pose"), poses);
+    EXPECT_EQ(pose_of(PARTY), -1) << "the scene outside the battle task is not posed";
 }
 
 TEST_F(BattleServices, TheSpecialKindsLimitTheDamage) {
@@ -208,11 +216,11 @@ TEST_F(BattleServices, TheThirdHitOfKindSixQueuesCode24) {
         EXPECT_EQ(battle.kind_flag, c.want_flag) << c.shows;
         EXPECT_EQ(queued_count(24), c.events) << c.shows;
         if (c.events) {
-            EXPECT_EQ(battle_scene_pose_last.key, ENEMY) << "the enemy is posed: " << c.shows;
-            EXPECT_EQ(battle_scene_pose_last.pose, 1) << c.shows;
+            EXPECT_EQ(pose_of(ENEMY), 1) << "the enemy is posed: " << c.shows;
         } else {
-            EXPECT_EQ(battle_scene_pose_last.key, -1) << c.shows;
+            EXPECT_EQ(pose_of(ENEMY), -1) << c.shows;
         }
+        EXPECT_EQ(pose_of(PARTY), -1) << c.shows;
     }
 }
 
@@ -306,10 +314,9 @@ TEST_F(BattleServices, TheTechniqueChoosesItsScriptSpritesAndSound) {
         battle_with_scene(c.arrange);
         technique_put(TECH, c.t);
         for (int e : c.effects) technique_result.effect[e] = 1;
-        uint32_t made = standin_call_count("battle_anim_new");
         battle_anim_task* anim = wfightmn_800AA1F0((uint8_t)c.side, TECH);
         ASSERT_NE(anim, nullptr) << c.shows;
-        EXPECT_EQ(standin_call_count("battle_anim_new"), made + 1) << c.shows;
+        EXPECT_EQ(anim->task.main_fn, fightstg_8008C590) << c.shows << ": an animation-script task";
         EXPECT_EQ(anim->task.places, (int32_t)BATTLE_ANIM_PLACES) << c.shows;
         EXPECT_EQ(anim->enemy_flag, c.side) << c.shows;
         EXPECT_EQ(anim->script, c.want.script) << c.shows;
@@ -526,8 +533,7 @@ TEST_F(BattleServices, TheTechniquePosesTheFightersItTouches) {
         technique_result.amount = c.drained;
         technique_result.effect[8] = c.drain;
         wfightmn_800AA1F0((uint8_t)c.side, TECH);
-        EXPECT_EQ(battle_scene_pose_last.key, c.key) << c.shows;
-        EXPECT_EQ(battle_scene_pose_last.pose, c.pose) << c.shows;
+        EXPECT_EQ(pose_of(c.key), c.pose) << c.shows;
     }
 }
 

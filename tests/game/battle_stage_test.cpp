@@ -17,7 +17,9 @@
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_80087070.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
+#include "src/main/fade.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -54,9 +56,11 @@ std::array<uint8_t, 4> member(int32_t m) {
     return {b[0], b[1], b[2], b[3]};
 }
 
+// The two tier-2 overlays' files, and a fighter file without fighters for the scene's models.
 void serve_tier_two_files() {
     battle_file_serve(BATTLE_OVERLAY_FILE_MAIN, {1, 2, 3, 4});
     battle_file_serve(BATTLE_OVERLAY_FILE_VIEWER, {5, 6, 7, 8});
+    battle_fighters_serve({});
 }
 
 const overlay_function wfightmn_functions[] = {
@@ -93,10 +97,17 @@ TEST_F(BattleStage, ParameterZeroRunsTheBattleBesideTheStage) {
     gamestate_data.scene_param = 0;
     battle.escape_count = 5;
     records_battle_results[0] = 0x44;
-    uint32_t modes = standin_call_count("battle_clock_set_mode");
-    uint32_t ticks = standin_call_count("battle_clock_tick");
-    battle_clock_mode = 2;
+    battle_clock_mode = BATTLE_CLOCK_SLOW;
+    battle_clock_remainder = 3;
+    battle_frame_step = -1;
+    // The set-up frame's time reads 2 at first and 7 at every later asking: a tick of the clock
+    // besides the one that sets the mode would leave the step at 7.
+    static int32_t asked;
+    asked = 0;
+    int32_t (*kept_frame_ticks)() = gfx_module.gfx_frame_ticks;
+    gfx_module.gfx_frame_ticks = [] { return asked++ == 0 ? 2 : 7; };
     task_object* stage = battle_run_frames(fightstg_entry(), 1);
+    gfx_module.gfx_frame_ticks = kept_frame_ticks;
     ASSERT_NE(stage, nullptr);
     ASSERT_NE(overlay_current(2), nullptr);
     EXPECT_STREQ(overlay_current(2)->name, "WFIGHTMN");
@@ -106,14 +117,25 @@ TEST_F(BattleStage, ParameterZeroRunsTheBattleBesideTheStage) {
     EXPECT_EQ(main->main_fn, &wfightmn_main_task);
     EXPECT_EQ(main->places, (int32_t)BATTLE_MAIN_PLACES);
     EXPECT_EQ(stage->state, 1);
-    EXPECT_EQ(standin_call_count("battle_clock_set_mode"), modes + 1);
     EXPECT_EQ(battle_clock_mode, 0);
-    EXPECT_EQ(standin_call_count("battle_clock_tick"), ticks) << "the clock ticks from the next frame";
+    EXPECT_EQ(battle_clock_remainder, 0);
+    EXPECT_EQ(battle_frame_step, 2) << "the mode's step is set at once, by the set-up frame's one tick";
+    battle_clock_mode = BATTLE_CLOCK_SLOW;
+    battle_clock_remainder = 3;
+    gfx_module.frame_ticks = 2;
+    stage = battle_run_frames(stage, 1);
+    EXPECT_EQ(battle_frame_step, 1) << "the clock ticks once on the next frame: 3 + 2 ticks make a slow step";
+    EXPECT_EQ(battle_clock_remainder, 1);
     EXPECT_EQ(battle.escape_count, 0) << "a battle starts with an empty record";
     EXPECT_EQ(records_battle_results[0], 0) << "and empty results";
-    stage = battle_run_frames(stage, 3);
-    EXPECT_EQ(standin_call_count("battle_clock_tick"), ticks + 3);
-    EXPECT_EQ(standin_call_count("battle_clock_set_mode"), modes + 1);
+    battle_clock_mode = BATTLE_CLOCK_DOUBLE; // a mode the stage sets no more
+    for (int frame = 0; frame < 3; frame++) {
+        battle_frame_step = -1;
+        gfx_module.frame_ticks = 3;
+        stage = battle_run_frames(stage, 1);
+        EXPECT_EQ(battle_frame_step, 6) << "the clock ticks every frame";
+    }
+    EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_DOUBLE);
     EXPECT_EQ(place(stage, 0), main);
     heap_objects.task_kill(stage);
 }
@@ -180,6 +202,17 @@ void run_end(task_object* main, int32_t calls) {
     for (int32_t n = 0; n < calls; n++) wfightmn_800A7C00(main, main->work);
 }
 
+// Runs the end's fade until it is done (at most 20 frames); → the frames it took.
+int32_t run_fade(task_object* main) {
+    task_object* fade = place(main, BATTLE_MAIN_HANDLER);
+    int32_t frames = 0;
+    while (fade && fade->state != FADE_DONE && frames < 20) {
+        heap_objects.task_run(fade);
+        frames++;
+    }
+    return frames;
+}
+
 // Creatures 0 and 1 in party slots 0 and 1, slot 2 empty; a file 463 for the drop.
 void party_of_two() {
     int16_t stats[19] = {};
@@ -204,20 +237,26 @@ TEST_F(BattleStage, TheOutcomeNamesTheNextMap) {
         gamestate_data.scene_param = 9;
         task_object* main = ending_battle(c.outcome);
         battle.battle_kind = c.kind;
-        battle_fade_last = {-1, -1};
         // Party fighter 0 in its special form, with that form's end queued.
         battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag = 1;
         records_state.form_gauges[0] = 500;
         battle_queue.entries[5] = {19, 100, BATTLE_SIDE_PARTY, 0, 0, 0, nullptr};
         run_end(main, 1);
-        EXPECT_EQ(battle_fade_last.direction, 0) << "a fade to black";
-        EXPECT_EQ(battle_fade_last.steps, 10);
-        ASSERT_NE(place(main, BATTLE_MAIN_HANDLER), nullptr) << "the fade is the handler's child";
+        task_object* fade = place(main, BATTLE_MAIN_HANDLER);
+        ASSERT_NE(fade, nullptr) << "the fade is the handler's child";
+        EXPECT_EQ(fade->main_fn, fightstg_8008AA08) << "the battle overlay's fade";
+        const auto* record = (const fade_task_record*)fade;
+        EXPECT_EQ(record->layer_key, 0x1006);
+        EXPECT_EQ(record->direction, 0) << "a fade to black";
+        EXPECT_EQ(record->step, FADE_LEVEL_FULL / 10) << "over ten steps";
         EXPECT_EQ(gamestate_data.pending_map, 0) << "not before the fade";
         run_end(main, 1);
         EXPECT_EQ(gamestate_data.pending_map, 0);
         EXPECT_EQ(battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag, 1) << "the special form lasts until the map is asked for";
-        run_end(main, 3);
+        EXPECT_EQ(run_fade(main), 11) << "ten steps to full darkness, the next frame is done";
+        run_end(main, 1);
+        EXPECT_EQ(gamestate_data.pending_map, 0) << "the frame that sees the fade done ends the effect";
+        run_end(main, 2);
         EXPECT_EQ(gamestate_data.pending_map, c.map) << c.outcome << " in kind " << c.kind;
         EXPECT_EQ(gamestate_data.scene_param, 0);
         EXPECT_EQ(battle_slot(BATTLE_SIDE_PARTY, 0)->slot_flag, 0) << "the special form ends";
@@ -236,6 +275,10 @@ TEST_F(BattleStage, TheEndWaitsForTheEffectAndEndsIt) {
     EXPECT_EQ(place(main, BATTLE_MAIN_HANDLER), nullptr);
     effect->state = 2;
     run_end(main, 2);
+    EXPECT_EQ(main->step, 1) << "the fade runs";
+    EXPECT_EQ(effect->state, 2) << "the effect lasts until the fade is done";
+    EXPECT_GT(run_fade(main), 1);
+    run_end(main, 1);
     EXPECT_EQ(main->step, 2);
     EXPECT_EQ(effect->state, TASK_STATE_END);
 }

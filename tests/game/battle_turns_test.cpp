@@ -12,6 +12,7 @@
 #include "game/battle_fixtures.h"
 #include "runtime/core/tick.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/fightstg_8008B69C.h"
 #include "src/fightstg/battle_actions.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_scene.h"
@@ -81,7 +82,6 @@ enum : int32_t { TURN2_COUNTER = 6 };
 // an enemy flow (any other task) ends at once; → once the task has ended, which kills it.
 void drive(task_object* task, driven& out, bool keep_counter = false) {
     for (int32_t frame = 0; frame < 200; frame++) {
-        uint32_t anims = standin_call_count("battle_anim_new");
         task_object* before = place(task);
         task->main_fn(task, task->work);
         if (task->state == TASK_STATE_END) {
@@ -97,7 +97,7 @@ void drive(task_object* task, driven& out, bool keep_counter = false) {
         } else if (child->main_fn == battle_after_hit_task) {
             drive(child, out);
             child = nullptr;
-        } else if (standin_call_count("battle_anim_new") > anims) {
+        } else if (child->main_fn == fightstg_8008C590) {
             out.anims.push_back(*(const battle_anim_task*)child);
             end_child(child);
         } else if (task->main_fn == battle_turn2_task && task->substate == TURN2_COUNTER) {
@@ -178,7 +178,9 @@ protected:
         kept_resolution = battle_resolve_funcs;
         battle_resolve_funcs.battle_technique_resolve = given_resolution;
         result_given = {};
-        battle_scene_standin_model = {};
+        battle_fighters_serve({383, 384, 385, 500, 501, 502});
+        battle_scene_add(PARTY, 383, 1);
+        battle_scene_add(ENEMY, 500, 1);
     }
     void TearDown() override {
         battle_formulas = kept_formulas;
@@ -468,11 +470,11 @@ TEST_F(BattleTurns, ItemsFortyThreeToFortySixAndSeventyOneShowTheirAmountOnTheFi
     for (const auto& c : cases) {
         fresh();
         party().hp = 10;
-        battle_scene_pose_last = {};
+        battle_scene_find(PARTY)->idle = -1;
+        battle_scene_find(ENEMY)->idle = -1;
         use_item(c.item, c.v);
-        EXPECT_NE(battle_scene_pose_last.scene, nullptr) << c.item;
-        EXPECT_EQ(battle_scene_pose_last.key, 0) << c.item;
-        EXPECT_EQ(battle_scene_pose_last.pose, c.pose) << c.item;
+        EXPECT_EQ(battle_scene_find(PARTY)->idle, c.pose) << c.item << ": the party's model is posed";
+        EXPECT_EQ(battle_scene_find(ENEMY)->idle, -1) << c.item << ": not the enemy's";
     }
 }
 

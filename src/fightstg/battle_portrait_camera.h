@@ -1,0 +1,16 @@
+// The portrait camera of the battle menus' portrait window: the fighter's own 3D view on the
+// portrait layer, built and applied by its main.
+#pragma once
+#include <cstdint>
+
+#include "src/fightstg/battle_scene.h"
+#include "src/main/task.h"
+
+struct battle_portrait_camera {
+    task_object task;
+    int32_t fighter;               // the fighter (species) id
+    battle_model_control* viewport; // the party model's place: its idle word picks the view
+    int32_t apply_count;
+};
+
+void battle_portrait_camera_task(task_object* task, void* work);
