@@ -153,7 +153,7 @@ void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes) {
     auto* buffer = (uint8_t*)heap_funcs.heap_alloc_tagged(sectors * CDLOAD_SECTOR_BYTES, HEAP_TAG_FILE);
     ASSERT_NE(buffer, nullptr) << "no heap room for file " << file;
     memset(buffer, 0, sectors * CDLOAD_SECTOR_BYTES);
-    memcpy(buffer, bytes.data(), bytes.size());
+    if (!bytes.empty()) memcpy(buffer, bytes.data(), bytes.size());
     for (cdload_slot& slot : cdload_module.slots) {
         if (slot.file) continue;
         slot = {CDLOAD_LOADED, 0, file, 0, buffer};
