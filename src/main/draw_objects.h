@@ -53,6 +53,17 @@ struct poly_f4_packet { // flat quadrilateral, 0x28 (0x2A semi-transparent)
 };
 static_assert(sizeof(poly_f4_packet) == 24);
 
+struct poly_g3_packet { // gouraud triangle, 0x30
+    ot_tag tag;
+    uint8_t r0, g0, b0, code;
+    int16_t x0, y0;
+    uint8_t r1, g1, b1, pad1;
+    int16_t x1, y1;
+    uint8_t r2, g2, b2, pad2;
+    int16_t x2, y2;
+};
+static_assert(sizeof(poly_g3_packet) == 28);
+
 struct poly_g4_packet { // gouraud quadrilateral, 0x38
     ot_tag tag;
     uint8_t r0, g0, b0, code;

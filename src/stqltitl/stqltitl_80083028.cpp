@@ -460,17 +460,6 @@ int32_t title_fade_level(int32_t n) {
 
 namespace {
 
-struct poly_g3_packet {
-    ot_tag tag;
-    uint8_t r0, g0, b0, code;
-    int16_t x0, y0;
-    uint8_t r1, g1, b1, pad1;
-    int16_t x1, y1;
-    uint8_t r2, g2, b2, pad2;
-    int16_t x2, y2;
-};
-static_assert(sizeof(poly_g3_packet) == 28);
-
 // The triangles' outer corners: each edge of the fade's rectangle.
 const int16_t fade_corners[4][4] = {
     {0, -15, 320, -15}, {320, -15, 320, 260}, {0, 260, 320, 260}, {0, -15, 0, 260},
