@@ -13,6 +13,9 @@ function(qlm_discover_suites target)
             "-Dfilter=${arg_TEST_FILTER}" "-Dtimeout=${arg_TIMEOUT}" "-Denvironment=${arg_ENVIRONMENT}"
             "-Dout=${list_file}" -P "${CMAKE_SOURCE_DIR}/cmake/gtest_suites_list.cmake"
     VERBATIM)
-  file(WRITE "${include_file}" "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\nendif()\n")
+  # Without its list (the program was not built, or its listing failed) the run gets one test
+  # that fails, rather than none.
+  file(WRITE "${include_file}" "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\nelse()\n"
+       "  add_test(${target}_NOT_BUILT \"${CMAKE_COMMAND}\" -E false)\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

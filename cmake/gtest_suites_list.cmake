@@ -1,7 +1,15 @@
 # Writes the CTest file of qlm_discover_suites (gtest_suites.cmake): one add_test per suite
 # that the test program lists under the filter.
+# A failed listing leaves no list behind, so no earlier list stands in for it.
+file(REMOVE "${out}")
 if(filter STREQUAL "")
   set(filter "*")
+endif()
+# The filter's negative part (from its "-" on) also goes with every suite's run.
+set(negative "")
+string(FIND "${filter}" "-" dash)
+if(dash GREATER_EQUAL 0)
+  string(SUBSTRING "${filter}" ${dash} -1 negative)
 endif()
 execute_process(COMMAND "${binary}" --gtest_list_tests "--gtest_filter=${filter}"
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
@@ -15,8 +23,11 @@ foreach(line IN LISTS lines)
   # indented.
   if(line MATCHES "^([^ #]+)\\.( |$)")
     set(name "${prefix}${CMAKE_MATCH_1}.*")
-    string(APPEND content "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${CMAKE_MATCH_1}.*]==])\n"
+    string(APPEND content "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${CMAKE_MATCH_1}.*${negative}]==])\n"
            "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} ENVIRONMENT [==[${environment}]==])\n")
   endif()
 endforeach()
+if(content STREQUAL "")
+  message(FATAL_ERROR "${binary} --gtest_list_tests listed no suite under ${filter}:\n${listing}")
+endif()
 file(WRITE "${out}" "${content}")

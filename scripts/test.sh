@@ -8,7 +8,7 @@ jobs=$(nproc)
 
 bash "$repo/scripts/build.sh" build
 echo "test: build"
-(cd "$repo/build" && ctest --output-on-failure -j "$jobs")
+(cd "$repo/build" && ctest --output-on-failure --no-tests=error -j "$jobs")
 
 # The launcher's self-test as a user runs it, in a virtual X display: its count line becomes
 # "P passed, F failed"; a failed check fails the run. Its pictures stay in
@@ -32,7 +32,7 @@ fi
 
 bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON
 echo "test: build-sanitize (AddressSanitizer, UndefinedBehaviorSanitizer)"
-(cd "$repo/build-sanitize" && ctest --output-on-failure -j "$jobs")
+(cd "$repo/build-sanitize" && ctest --output-on-failure --no-tests=error -j "$jobs")
 
 echo "test: fuzz targets (build-fuzz)"
 bash "$repo/scripts/fuzz.sh"
