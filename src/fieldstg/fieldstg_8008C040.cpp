@@ -2,6 +2,7 @@
 // the game mode, the two-way choice prompt that an introduction leads to, and the answers'
 // completion handlers that set the scene's story flags.
 #include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
@@ -241,7 +242,14 @@ void field_builtin_stage_task(task_object* task, void*) {
 task_object* field_choice_new(task_object* event) {
     auto* c = (field_choice*)task_create(field_choice_task, sizeof(field_choice),
                                          FIELD_CHOICE_PLACES * (int32_t)TASK_PLACE_SIZE);
-    c->kind = (((field_event*)event)->id - FIRST_PROMPT_EVENT) / EVENTS_PER_SCENE;
+    const int32_t id = ((field_event*)event)->id;
+    c->kind = id >= FIRST_PROMPT_EVENT ? (id - FIRST_PROMPT_EVENT) / EVENTS_PER_SCENE : -1;
+    // An event outside the scenes' prompts has no texts or answers: its prompt ends at once.
+    if (c->kind < 0 || c->kind >= FIELD_BUILTIN_SCENES) {
+        port_log("field: event %d has no prompt", id);
+        c->task.set_state(&c->task, TASK_STATE_END);
+        return &c->task;
+    }
     c->cursor = 0;
     c->anim = {ANIM_FRAMES, 0, 0, 0};
     task_object* task = &c->task;

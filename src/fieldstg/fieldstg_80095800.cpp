@@ -103,12 +103,21 @@ uint8_t area_under_player() {
     return p ? field_load_map_data(FIELD_MAP_DATA_ENCOUNTERS, &p->pixel_x) : 0;
 }
 
-// Copies the entry's parameters and requests its battle.
+// Whether the battle table holds the battle; a battle beyond it is logged.
+bool battle_known(int32_t battle_id) {
+    if (battle_id >= 0 && battle_id < FIELD_BATTLES) return true;
+    no_record("battle", battle_id);
+    return false;
+}
+
+// Copies the entry's parameters and requests its battle; a battle beyond the table changes
+// nothing.
 void request_entry(const field_battle_entry* entry, int32_t n) {
     if (!entry) {
         no_record("battle", n);
         return;
     }
+    if (!battle_known(entry->battle_id)) return;
     records_state.arena_id = entry->params[0];
     records_state.battle_music = entry->params[1];
     field_battle(entry->battle_id);
@@ -172,10 +181,7 @@ void field_battle_start(int32_t n) {
 }
 
 void field_battle(int32_t battle_id) {
-    if (battle_id < 0 || battle_id >= FIELD_BATTLES) {
-        no_record("battle", battle_id);
-        return;
-    }
+    if (!battle_known(battle_id)) return;
     field_main* main = field_main_find();
     if (!main) return;
     main->scene_param = 0;

@@ -357,6 +357,7 @@ int32_t command_wait(battle_anim_state* a) {
         a->wait_left = a->cursor[0];
         return WAIT;
     }
+    // The wait counts real frame time: a slowed battle clock does not lengthen it.
     a->wait_left -= gfx_module.gfx_frame_ticks();
     if (a->wait_left > 0) return WAIT;
     a->waiting = 0;
@@ -398,7 +399,7 @@ bool find_script(battle_anim_state* a) {
     battle_model_control* model = battle_scene_find(a->side);
     if (!model) return false;
     a->species = model->attachment;
-    const uint8_t* record = battle_fighter_data(a->species);
+    const uint8_t* record = battle_fighter_funcs.battle_fighter_data(a->species);
     if (!record) return false;
     std::memcpy(&a->set_entry, record + BATTLE_ANIM_SET_WORD, 4);
     const uint8_t* set = cdload_module.cdload_get_entry((int32_t)a->set_entry);
@@ -520,8 +521,9 @@ void fightstg_8008C93C(task_object* task, void* work) {
     switch (task->state) {
     case TASK_STATE_START: {
         d->camera = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_CAMERA, -1, -1);
-        d->view = battle_camera_fighter_view(d->camera, 0, DEFEAT_VIEW);
-        battle_camera_set(d->camera, d->view);
+        // Without a camera or its view the fallen fighter is not circled; the rest still plays.
+        d->view = d->camera ? battle_camera_fighter_view(d->camera, 0, DEFEAT_VIEW) : nullptr;
+        if (d->view) battle_camera_set(d->camera, d->view);
         battle_set_change(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_ARENA, -1, -1), DEFEAT_ARENA, DEFEAT_FADE,
                           DEFEAT_FADE);
         if (battle_model_control* enemy = battle_scene_find(16)) enemy->pass_a.on = 0;
@@ -539,6 +541,7 @@ void fightstg_8008C93C(task_object* task, void* work) {
         [[fallthrough]];
     case 2:
         // The camera circles the fallen fighter.
+        if (!d->view) return;
         d->view->ry = (int16_t)(d->view->ry + 2 * gfx_module.gfx_frame_ticks());
         battle_camera_set(d->camera, d->view);
         return;

@@ -172,16 +172,6 @@ void anim_close(keyboard* k, window_anim* anim) {
     anim->step = 2 * (-WINDOW_ANIM_OPEN / anim_frames(k, anim->frames));
 }
 
-// One step; true once the value has reached its end.
-bool anim_step(window_anim* anim) {
-    anim->value += anim->step;
-    if (anim->step > 0 && anim->value >= WINDOW_ANIM_OPEN) anim->value = WINDOW_ANIM_OPEN;
-    else if (anim->step <= 0 && anim->value <= 0) anim->value = 0;
-    else return false;
-    anim->running = 0;
-    return true;
-}
-
 const uint8_t* text_file() { return cdload_module.cdload_load_file(TEXT_FILE + records_language); }
 
 void show_name(keyboard* k) {
@@ -400,7 +390,7 @@ void keyboard_input(keyboard* k) {
         task->next_substate(task);
         break;
     case OPENING:
-        if (!anim_step(&k->open_anim)) break;
+        if (!window_anim_step(&k->open_anim)) break;
         keyboard_windows(k, 1);
         task->next_substate(task);
         k->input_active = 1;
@@ -413,7 +403,7 @@ void keyboard_input(keyboard* k) {
         task->next_substate(task);
         break;
     case CLOSING:
-        if (anim_step(&k->open_anim)) task->set_state(task, KEYBOARD_CLOSED);
+        if (window_anim_step(&k->open_anim)) task->set_state(task, KEYBOARD_CLOSED);
         break;
     case WARN:
         k->input_active = 0;
@@ -421,7 +411,7 @@ void keyboard_input(keyboard* k) {
         task->next_substate(task);
         break;
     case WARNING_OPENING:
-        if (!anim_step(&k->warning_anim)) break;
+        if (!window_anim_step(&k->warning_anim)) break;
         if (message_window* w = window(k, WARNING_WINDOW)) w->message_set_entry(w, text_file(), ENTRY_WARNING);
         task->next_substate(task);
         break;
@@ -432,7 +422,7 @@ void keyboard_input(keyboard* k) {
         task->next_substate(task);
         break;
     case WARNING_CLOSING:
-        if (!anim_step(&k->warning_anim)) break;
+        if (!window_anim_step(&k->warning_anim)) break;
         k->input_active = 1;
         task->set_substate(task, INPUT);
         break;

@@ -496,7 +496,7 @@ void deck_list_step(deck_list_record* l) {
             bar->scrollbar_set_frame(bar, 293, 12);
             bar->scrollbar_set_range(bar, 42, 143);
             bar->scrollbar_set_count(bar, DECK_LIST_ROWS, l->list_count);
-            bar->scrollbar_set_pos(bar, l->list_row);
+            bar->scrollbar_set_pos(bar, l->list_top);
         }
         message_cursor* cursor = cursor_of(l);
         cursor->cursor_set_position(cursor, LIST_CURSOR_X, LIST_CURSOR_Y + LIST_ROW_STEP * l->list_row);

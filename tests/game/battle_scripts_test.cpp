@@ -466,6 +466,7 @@ TEST_F(BattleScripts, AScriptOffAWordEndsTheTaskAtOnce) {
 TEST_F(BattleScripts, TheDefeatAnimation) {
     scripts_put({});
     battle_camera_standin_view = {};
+    task_create_registered([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0, BATTLE_TASK_CLASS_CAMERA);
     task_object* defeat = battle_anim2_new();
     defeat = heap_objects.task_run(defeat);
     ASSERT_NE(defeat, nullptr);
@@ -488,6 +489,29 @@ TEST_F(BattleScripts, TheDefeatAnimation) {
     defeat = heap_objects.task_run(defeat);
     EXPECT_EQ(defeat->state, 2) << "240 ticks";
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW) << "until it is ended";
+    defeat->set_state(defeat, TASK_STATE_END);
+    EXPECT_EQ(heap_objects.task_run(defeat), nullptr);
+    EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_NORMAL);
+}
+
+TEST_F(BattleScripts, TheDefeatAnimationWithoutACameraPlaysWithoutCirclingIt) {
+    scripts_put({});
+    battle_camera_standin_view = {};
+    task_object* defeat = battle_anim2_new();
+    defeat = heap_objects.task_run(defeat);
+    ASSERT_NE(defeat, nullptr);
+    EXPECT_EQ(battle_camera_last.method, 0) << "no camera is set";
+    EXPECT_EQ(battle_arena_last.id, 23);
+    EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW);
+    const auto* downed = (const battle_anim_task*)place(defeat, 0);
+    ASSERT_NE(downed, nullptr);
+    EXPECT_EQ(downed->script, 3);
+    for (int32_t n = 0; n < 240; n++) defeat = heap_objects.task_run(defeat);
+    ASSERT_NE(defeat, nullptr);
+    EXPECT_EQ(defeat->state, 2) << "240 ticks";
+    defeat = heap_objects.task_run(defeat);
+    EXPECT_EQ(battle_camera_last.method, 0) << "nor circled";
+    EXPECT_EQ(battle_camera_standin_view.ry, 0);
     defeat->set_state(defeat, TASK_STATE_END);
     EXPECT_EQ(heap_objects.task_run(defeat), nullptr);
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_NORMAL);

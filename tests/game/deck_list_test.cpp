@@ -281,6 +281,18 @@ TEST_F(DeckList, PagingAndTheScrollBarFollowTheListLength) {
     }
 }
 
+TEST_F(DeckList, ABarCreatedWithTheListScrolledStandsAtTheListsTopRow) {
+    own(one_each(1, 60));
+    open_grid();
+    list()->list_top = 2;
+    list()->list_row = 5;
+    open_list();
+    ASSERT_NE(bar(), nullptr);
+    EXPECT_EQ(list()->list_top, 2);
+    EXPECT_EQ(list()->list_row, 5);
+    EXPECT_EQ(bar()->position, 2) << "the first visible entry, not the cursor's row";
+}
+
 TEST_F(DeckList, TheBarOfNineEntriesIsEightyNinePixelsOnTheTrack) {
     own(one_each(1, 49));
     open_grid();

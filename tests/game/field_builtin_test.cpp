@@ -23,6 +23,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
 namespace {
@@ -294,6 +295,43 @@ TEST_F(FieldBuiltin, ThePromptMovesItsCursorWithinTwoLinesAndTakesAConfirmOnlyWh
         } else {
             run(5);
             EXPECT_EQ(prompt->task.substate, 2) << c.shows << ": still choosing";
+        }
+        TearDown();
+    }
+}
+
+TEST_F(FieldBuiltin, APromptEventOutsideTheScenesPromptsIsLoggedAndEndsAtOnce) {
+    struct {
+        const char* shows;
+        int32_t id;
+        bool prompt;
+    } cases[] = {
+        {"event 1407, the last scene's prompt", 1407, true},
+        {"event 1412, one scene beyond the last", 1412, false},
+        {"event 1330, just below the first prompt", 1330, false},
+        {"event 1327, a scene below the first", 1327, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::vector<field_event_record> events = {{c.id, 0, nullptr, 0, 0, field_choice_new, nullptr},
+                                                        {-1, 0, nullptr, 0, 0, nullptr, nullptr}};
+        field_stage_info.events = events.data();
+        const std::string line = "field: event " + std::to_string(c.id) + " has no prompt";
+        testing::internal::CaptureStderr();
+        field_place(owner, EVENT_PLACE) = &field_event_new(c.id)->task;
+        run(4);
+        const std::string log = testing::internal::GetCapturedStderr();
+        auto* ev = (field_event*)field_place(owner, EVENT_PLACE);
+        if (c.prompt) {
+            ASSERT_NE(ev, nullptr) << c.shows;
+            auto* prompt = (field_choice*)field_place(&ev->task, 0);
+            ASSERT_NE(prompt, nullptr) << c.shows;
+            EXPECT_EQ(prompt->kind, 15) << c.shows;
+            EXPECT_EQ(count_lines_containing(log, "has no prompt"), 0) << c.shows << "\n" << log;
+        } else {
+            EXPECT_EQ(ev, nullptr) << c.shows << ": the event ends with its prompt";
+            EXPECT_EQ(count_lines_containing(log, line), 1) << c.shows << "\n" << log;
+            EXPECT_EQ(field_stage_info.event_running, 0) << c.shows;
         }
         TearDown();
     }

@@ -415,6 +415,8 @@ TEST_F(FieldEncounters, AMissingAreaOrEntryOrABattleBeyondTheTableStartsNoBattle
     for (const auto& c : cases) {
         SetUp();
         battle_random_table({3, 1000});
+        records_state.arena_id = -5;
+        records_state.battle_music = -6;
         c.damage();
         testing::internal::CaptureStderr();
         c.request(player);
@@ -422,6 +424,8 @@ TEST_F(FieldEncounters, AMissingAreaOrEntryOrABattleBeyondTheTableStartsNoBattle
         EXPECT_EQ(count_lines_containing(log, c.line), 1) << c.shows << "\n" << log;
         EXPECT_FALSE(battle_requested()) << c.shows;
         EXPECT_EQ(records_state.battle_id, -1) << c.shows;
+        EXPECT_EQ(records_state.arena_id, -5) << c.shows << ": a refused request keeps the arena";
+        EXPECT_EQ(records_state.battle_music, -6) << c.shows << ": a refused request keeps the music";
         TearDown();
     }
     // Battle 334 is the table's last.
