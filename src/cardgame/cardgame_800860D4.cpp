@@ -58,11 +58,6 @@ void show_pair(card_screen* screen, int32_t popup, int32_t style, int32_t row, i
 
 } // namespace
 
-bool card_pad_pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
-bool card_pad_moved(int32_t action) {
-    return pad_action((uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)), action);
-}
-bool card_pad_held(int32_t action) { return pad_action(pad_state.pad_held(0), action); }
 
 int32_t cardgame_80086090(int32_t screen_pos, int32_t row, int32_t pair, int32_t e) {
     if (screen_pos < 0 || screen_pos >= SCREEN_POSITIONS || row < 0 || row >= LAYOUT_ROWS || pair < 0 ||

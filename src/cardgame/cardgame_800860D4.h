@@ -24,11 +24,6 @@ enum : int32_t {
 
 // The choosers' pad actions besides the directions, confirm and cancel (card_screen.h).
 enum : int32_t { CARD_PAD_SHOULDER_A = 10, CARD_PAD_SHOULDER_B = 11, CARD_PAD_MENU = 12, CARD_PAD_LIST_DONE = 15 };
-// Whether port 0 pressed the action this frame; pressed it or repeats it.
-bool card_pad_pressed(int32_t action);
-bool card_pad_moved(int32_t action);
-// Whether port 0 holds the action.
-bool card_pad_held(int32_t action);
 
 // Value e (0 x, 1 y) of pair p of the popup layout for the screen position setting and row.
 int32_t cardgame_80086090(int32_t screen_pos, int32_t row, int32_t pair, int32_t e);

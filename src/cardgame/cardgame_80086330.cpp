@@ -6,6 +6,7 @@
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80085F38.h"
 #include "src/cardgame/cardgame_800860D4.h"
+#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -46,23 +47,23 @@ int32_t answer(const card_battle_state* state) { return state->work.selection_re
 
 void ask_input(card_battle_state* state, card_screen* screen) {
     card_action_work& w = state->work;
-    if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+    if (pad_action_pressed(CARD_PAD_CONFIRM)) {
         screen->card_screen_confirm_banner(screen);
         w.step = STEP_ANSWERED;
-    } else if (card_pad_pressed(CARD_PAD_CANCEL)) {
+    } else if (pad_action_pressed(CARD_PAD_CANCEL)) {
         w.selection_result = ANSWER_PASS;
         screen->card_screen_set_banner_row(screen, ANSWER_PASS);
         screen->card_screen_confirm_banner(screen);
         w.step = STEP_ANSWERED;
-    } else if (w.mode == MODE_ANSWERS && (card_pad_pressed(CARD_PAD_UP) || card_pad_pressed(CARD_PAD_DOWN))) {
+    } else if (w.mode == MODE_ANSWERS && (pad_action_pressed(CARD_PAD_UP) || pad_action_pressed(CARD_PAD_DOWN))) {
         w.selection_result ^= 1;
         sound_module.sound_play(SOUND_CURSOR);
         screen->card_screen_set_banner_row(screen, w.selection_result);
-    } else if ((card_pad_pressed(CARD_PAD_SHOULDER_A) && !card_pad_held(CARD_PAD_SHOULDER_B)) ||
-               (card_pad_pressed(CARD_PAD_SHOULDER_B) && !card_pad_held(CARD_PAD_SHOULDER_A))) {
+    } else if ((pad_action_pressed(CARD_PAD_SHOULDER_A) && !pad_action_held(CARD_PAD_SHOULDER_B)) ||
+               (pad_action_pressed(CARD_PAD_SHOULDER_B) && !pad_action_held(CARD_PAD_SHOULDER_A))) {
         screen->card_screen_hide_banner(screen);
         w.step = STEP_RELAYOUT;
-    } else if (card_pad_pressed(CARD_PAD_MENU)) {
+    } else if (pad_action_pressed(CARD_PAD_MENU)) {
         screen->card_screen_hide_banner(screen);
         w.words[0] = 0;
         w.step = STEP_TO_MENU;

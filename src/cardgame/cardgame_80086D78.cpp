@@ -11,6 +11,7 @@
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_80087DC8.h"
 #include "src/cardgame/cardgame_8009DBE8.h"
+#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -79,8 +80,8 @@ void move_cursor(card_battle_state* state, card_screen* screen, int32_t step) {
 // Left and right within the list.
 void walk(card_battle_state* state, card_screen* screen) {
     int32_t c = state->work.cursor;
-    if (card_pad_moved(CARD_PAD_RIGHT) && c < list_count(state) - 1) move_cursor(state, screen, 1);
-    else if (card_pad_moved(CARD_PAD_LEFT) && c > 0) move_cursor(state, screen, -1);
+    if (pad_action_moved(CARD_PAD_RIGHT) && c < list_count(state) - 1) move_cursor(state, screen, 1);
+    else if (pad_action_moved(CARD_PAD_LEFT) && c > 0) move_cursor(state, screen, -1);
 }
 
 // The choice flags (usable and not marked) and dim flags (neither) of the block's hand.
@@ -172,7 +173,7 @@ void choose(card_battle_state* state, card_screen* screen, card_battle_player& b
     walk(state, screen);
     if (code == CHOOSE_ONE) {
         // Only a card of the hand: a flag an earlier list left past it chooses nothing.
-        if (card_pad_pressed(CARD_PAD_CONFIRM) && w.cursor < block.hand_count && w.cursor < CARD_LIST_POSITIONS &&
+        if (pad_action_pressed(CARD_PAD_CONFIRM) && w.cursor < block.hand_count && w.cursor < CARD_LIST_POSITIONS &&
             w.choice_flags[w.cursor]) {
             w.selection_result = w.cursor;
             w.marks[w.cursor] = 1;
@@ -180,22 +181,22 @@ void choose(card_battle_state* state, card_screen* screen, card_battle_player& b
             w.timer = 0;
             w.words[0] = 0;
             w.step = STEP_ZOOM;
-        } else if (card_pad_pressed(CARD_PAD_CANCEL)) {
+        } else if (pad_action_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             w.selection_result = -1;
             start_closing(state, screen, STEP_CLOSING);
-        } else if (card_pad_pressed(CARD_PAD_MENU)) {
+        } else if (pad_action_pressed(CARD_PAD_MENU)) {
             to_menu(state, screen, side);
         }
     } else if (code == MARK) {
-        if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+        if (pad_action_pressed(CARD_PAD_CONFIRM)) {
             if (toggle_mark(state, screen, block)) w.step = STEP_MARKED;
-        } else if (card_pad_pressed(CARD_PAD_LIST_DONE)) {
+        } else if (pad_action_pressed(CARD_PAD_LIST_DONE)) {
             to_confirmation(state, screen);
-        } else if (card_pad_pressed(CARD_PAD_MENU)) {
+        } else if (pad_action_pressed(CARD_PAD_MENU)) {
             to_menu(state, screen, side);
         }
-    } else if (card_pad_pressed(CARD_PAD_CANCEL)) {
+    } else if (pad_action_pressed(CARD_PAD_CANCEL)) {
         sound_module.sound_play(SOUND_CANCEL);
         w.selection_result = -1;
         start_closing(state, screen, STEP_BROWSE_CLOSING);
@@ -211,13 +212,13 @@ void ask(card_battle_state* state, card_screen* screen) {
             w.words[1] = 1;
         }
         if (w.timer < 18) return;
-        if (card_pad_pressed(CARD_PAD_UP) || card_pad_pressed(CARD_PAD_DOWN)) {
+        if (pad_action_pressed(CARD_PAD_UP) || pad_action_pressed(CARD_PAD_DOWN)) {
             sound_module.sound_play(SOUND_CURSOR);
             screen->card_screen_set_banner_row(screen, screen->banner.row ^ 1);
-        } else if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+        } else if (pad_action_pressed(CARD_PAD_CONFIRM)) {
             screen->card_screen_confirm_banner(screen);
             w.step = STEP_ASKED;
-        } else if (card_pad_pressed(CARD_PAD_CANCEL)) {
+        } else if (pad_action_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             screen->card_screen_set_banner_row(screen, 1);
             screen->card_screen_confirm_banner(screen);

@@ -117,9 +117,9 @@ int32_t card_pick_first_step(card_battle_state* state, card_screen* screen, int3
         return 0;
     case 2:
         screen->cards[w.cursor & 1].highlight = HIGHLIGHT_ON;
-        if (card_pad_moved(CARD_PAD_LEFT) || card_pad_moved(CARD_PAD_RIGHT)) {
+        if (pad_action_moved(CARD_PAD_LEFT) || pad_action_moved(CARD_PAD_RIGHT)) {
             cardgame_800896F0(state, screen);
-        } else if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+        } else if (pad_action_pressed(CARD_PAD_CONFIRM)) {
             w.selection_result = w.cursor;
             w.marks[w.cursor & 1] = 1;
             clear_counters(w);

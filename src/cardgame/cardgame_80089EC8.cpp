@@ -5,6 +5,7 @@
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_8008AD48.h"
+#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -62,29 +63,29 @@ void row_input(card_battle_state* state, card_screen* screen) {
     int32_t row = w.mode;
     int32_t depth = state->choice.depth;
     bool side0 = state->records[0].count > 0, side1 = state->records[1].count > 0;
-    if (row == CARD_ROW_SIDE0 && card_pad_pressed(CARD_PAD_UP) && (depth > 0 || side1)) {
+    if (row == CARD_ROW_SIDE0 && pad_action_pressed(CARD_PAD_UP) && (depth > 0 || side1)) {
         leave_row(state, screen, STEP_FROM_SIDE0, CARD_ROW_SIDE1);
         return;
     }
-    if (row == CARD_ROW_SIDE1 && card_pad_pressed(CARD_PAD_DOWN) && (depth > 0 || side0)) {
+    if (row == CARD_ROW_SIDE1 && pad_action_pressed(CARD_PAD_DOWN) && (depth > 0 || side0)) {
         leave_row(state, screen, STEP_FROM_SIDE1, CARD_ROW_SIDE0);
         return;
     }
     if (row == CARD_ROW_LIST) {
-        if (card_pad_pressed(CARD_PAD_UP) && side1) {
+        if (pad_action_pressed(CARD_PAD_UP) && side1) {
             leave_row(state, screen, STEP_FROM_STACK, CARD_ROW_SIDE1);
             return;
         }
-        if (card_pad_pressed(CARD_PAD_DOWN) && side0) {
+        if (pad_action_pressed(CARD_PAD_DOWN) && side0) {
             leave_row(state, screen, STEP_FROM_STACK, CARD_ROW_SIDE0);
             return;
         }
     }
     int32_t offset = review_rows[row].offset;
-    if (card_pad_moved(CARD_PAD_RIGHT) && w.cursor < row_count(state, row) - 1) cardgame_8008AD78(state, screen, offset, 1);
-    else if (card_pad_moved(CARD_PAD_LEFT) && w.cursor > 0) cardgame_8008AD78(state, screen, offset, -1);
+    if (pad_action_moved(CARD_PAD_RIGHT) && w.cursor < row_count(state, row) - 1) cardgame_8008AD78(state, screen, offset, 1);
+    else if (pad_action_moved(CARD_PAD_LEFT) && w.cursor > 0) cardgame_8008AD78(state, screen, offset, -1);
     cardgame_80086A30(state, screen, offset);
-    if (card_pad_pressed(CARD_PAD_CANCEL)) {
+    if (pad_action_pressed(CARD_PAD_CANCEL)) {
         sound_module.sound_play(SOUND_CANCEL);
         card_row_highlight(screen, offset + w.cursor, false);
         card_detail_hide(screen);

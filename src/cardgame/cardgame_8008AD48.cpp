@@ -6,6 +6,7 @@
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_800860D4.h"
+#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -87,8 +88,8 @@ void walk_row(card_battle_state* state, card_screen* screen, int32_t side) {
     card_action_work& w = state->work;
     int32_t offset = row_offset(side);
     int32_t count = row_records(state, side);
-    if (card_pad_moved(CARD_PAD_RIGHT) && w.cursor < count - 1) cardgame_8008AD78(state, screen, offset, 1);
-    else if (card_pad_moved(CARD_PAD_LEFT) && w.cursor > 0) cardgame_8008AD78(state, screen, offset, -1);
+    if (pad_action_moved(CARD_PAD_RIGHT) && w.cursor < count - 1) cardgame_8008AD78(state, screen, offset, 1);
+    else if (pad_action_moved(CARD_PAD_LEFT) && w.cursor > 0) cardgame_8008AD78(state, screen, offset, -1);
     cardgame_80086A30(state, screen, offset);
 }
 
@@ -96,7 +97,7 @@ void row_input(card_battle_state* state, card_screen* screen, int32_t side) {
     card_action_work& w = state->work;
     int32_t offset = row_offset(side);
     int32_t other = side ^ 1;
-    bool to_other = side == 0 ? card_pad_pressed(CARD_PAD_UP) : card_pad_pressed(CARD_PAD_DOWN);
+    bool to_other = side == 0 ? pad_action_pressed(CARD_PAD_UP) : pad_action_pressed(CARD_PAD_DOWN);
     if (to_other && choosable(state, other)) {
         card_row_highlight(screen, offset + w.cursor, false);
         card_detail_hide(screen);
@@ -104,12 +105,12 @@ void row_input(card_battle_state* state, card_screen* screen, int32_t side) {
         return;
     }
     walk_row(state, screen, side);
-    if (w.mode == MODE_TARGET && card_pad_pressed(CARD_PAD_CANCEL)) {
+    if (w.mode == MODE_TARGET && pad_action_pressed(CARD_PAD_CANCEL)) {
         sound_module.sound_play(SOUND_CANCEL);
         card_row_highlight(screen, offset + w.cursor, false);
         card_detail_hide(screen);
         w.step = STEP_CANCELLED;
-    } else if (card_pad_pressed(CARD_PAD_CONFIRM) && w.choice_flags[offset + w.cursor]) {
+    } else if (pad_action_pressed(CARD_PAD_CONFIRM) && w.choice_flags[offset + w.cursor]) {
         w.selection_result = offset + w.cursor;
         w.step = STEP_CHOSEN;
     }
@@ -182,7 +183,7 @@ int32_t card_record_pick_step(card_battle_state* state, card_screen* screen, int
         if (screen_idle(state, screen)) w.step = STEP_LEFT;
         return 0;
     case STEP_NOTHING:
-        if (card_pad_pressed(CARD_PAD_CANCEL)) {
+        if (pad_action_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             w.step = STEP_LEAVING;
         }

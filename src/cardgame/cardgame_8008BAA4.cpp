@@ -10,6 +10,7 @@
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_80087DC8.h"
 #include "src/cardgame/cardgame_8009DBE8.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
 
@@ -129,11 +130,11 @@ void card_choice_move_cursor(card_battle_state* state, card_screen* screen, int3
 void card_choice_pad(card_battle_state* state, card_screen* screen) {
     card_action_work& w = state->work;
     card_row_highlight(screen, w.cursor, true);
-    if (card_pad_moved(CARD_PAD_LEFT)) {
+    if (pad_action_moved(CARD_PAD_LEFT)) {
         if (w.cursor > 0) card_choice_move_cursor(state, screen, -1);
-    } else if (card_pad_moved(CARD_PAD_RIGHT)) {
+    } else if (pad_action_moved(CARD_PAD_RIGHT)) {
         if (w.cursor < w.words[WORD_LENGTH] - 1) card_choice_move_cursor(state, screen, 1);
-    } else if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+    } else if (pad_action_pressed(CARD_PAD_CONFIRM)) {
         if (w.choice_flags[w.cursor]) w.pending_step = 3;
     }
     w.chooser = CARD_CHOICE_RUNNING;
@@ -186,7 +187,7 @@ int32_t card_choice_step(card_battle_state* state, card_screen* screen, int32_t 
         return 0;
     case 2:
         card_choice_pad(state, screen);
-        if (mode == CARD_CHOICE_CANCELLABLE && card_pad_pressed(CARD_PAD_CANCEL)) {
+        if (mode == CARD_CHOICE_CANCELLABLE && pad_action_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             w.chooser = CARD_CHOICE_CANCELLED;
             w.pending_step = 4;

@@ -10,6 +10,7 @@
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_8009F998.h"
+#include "src/main/pad.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -95,7 +96,7 @@ int32_t confirm_step(card_battle_state* state, card_screen* screen, family f) {
         if (f == TARGETS) blink_marked(state, screen, true);
         return RUNNING;
     case 2:
-        if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+        if (pad_action_pressed(CARD_PAD_CONFIRM)) {
             if (f == ZONES) {
                 if (zone_empty(state, w.mode)) return RUNNING;
                 sound_module.sound_play(SOUND_CONFIRM);
@@ -113,7 +114,7 @@ int32_t confirm_step(card_battle_state* state, card_screen* screen, family f) {
             state->stack[depth - 1].link = depth;
             return 1;
         }
-        if (card_pad_pressed(CARD_PAD_CANCEL)) {
+        if (pad_action_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             screen->card_screen_panels_out(screen);
             w.selection_result = 1;

@@ -12,6 +12,7 @@
 #include "runtime/core/log.h"
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_800A2F00.h"
+#include "src/main/pad.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
 #include "src/main/records.h"
@@ -161,7 +162,7 @@ bool card_count_down(int16_t& count) {
 }
 
 bool card_confirm_or_cancel() {
-    return card_pad_pressed(CARD_PAD_CONFIRM) || card_pad_pressed(CARD_PAD_CANCEL);
+    return pad_action_pressed(CARD_PAD_CONFIRM) || pad_action_pressed(CARD_PAD_CANCEL);
 }
 
 bool card_open_step(int16_t& scale, int16_t& count, int16_t duration) {

@@ -7,6 +7,7 @@
 #include "src/cardgame/cardgame_80095E58.h"
 #include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/cardgame/cardgame_800A2F00.h"
+#include "src/main/pad.h"
 #include "src/main/gamestate.h"
 #include "src/main/sound.h"
 
@@ -52,13 +53,13 @@ bool loader_done(card_battle_state* state) {
 
 void choose(card_battle_state* state) {
     int16_t& choice = state->deck_choice;
-    if (card_pad_moved(CARD_PAD_UP) && choice > 0) {
+    if (pad_action_moved(CARD_PAD_UP) && choice > 0) {
         choice--;
         sound_module.sound_play(SOUND_MOVE);
-    } else if (card_pad_moved(CARD_PAD_DOWN) && choice <= 1) {
+    } else if (pad_action_moved(CARD_PAD_DOWN) && choice <= 1) {
         choice++;
         sound_module.sound_play(SOUND_MOVE);
-    } else if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+    } else if (pad_action_pressed(CARD_PAD_CONFIRM)) {
         sound_module.sound_play(SOUND_CONFIRM);
         if (card_menu_panel* p = panel(state, choice)) p->pick(p);
         if (card_menu_icon* i = icon(state)) i->pick(i);

@@ -13,6 +13,7 @@
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
 
@@ -180,7 +181,7 @@ int32_t card_present_top(card_battle_state* state, card_screen* screen) {
         return 0;
     }
     case 1:
-        if (rs.step_timer > 19 && card_pad_held(CARD_PAD_CONFIRM)) rs.step_timer = 35;
+        if (rs.step_timer > 19 && pad_action_held(CARD_PAD_CONFIRM)) rs.step_timer = 35;
         if (rs.step_timer > 34) {
             screen->card_screen_hide_popup(screen, PRESENT_POPUP);
             screen->card_screen_zoom_card(screen, depth + 11, 8, 0x1400, 0x1400);
@@ -314,17 +315,17 @@ int32_t card_battle_menu(card_battle_state* state, card_screen* screen) {
         if (screen->title.state == CARD_RECORD_OPEN) m.step = 3;
         return 0;
     case 3:
-        if (card_pad_moved(CARD_PAD_UP)) {
+        if (pad_action_moved(CARD_PAD_UP)) {
             m.row = m.row == 0 ? MENU_ROWS - 1 : m.row - 1;
             sound_module.sound_play(SOUND_CURSOR);
-        } else if (card_pad_moved(CARD_PAD_DOWN)) {
+        } else if (pad_action_moved(CARD_PAD_DOWN)) {
             m.row = m.row == MENU_ROWS - 1 ? 0 : m.row + 1;
             sound_module.sound_play(SOUND_CURSOR);
         }
-        if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+        if (pad_action_pressed(CARD_PAD_CONFIRM)) {
             screen->card_screen_confirm_title(screen);
             m.step = 4;
-        } else if (card_pad_pressed(CARD_PAD_CANCEL)) {
+        } else if (pad_action_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             screen->card_screen_hide_title(screen);
             m.row = MENU_RESUME_ROW;
@@ -352,17 +353,17 @@ int32_t card_battle_menu(card_battle_state* state, card_screen* screen) {
         if (screen->banner.state == CARD_RECORD_OPEN) m.step = 9;
         return 0;
     case 9:
-        if (card_pad_moved(CARD_PAD_UP) && screen->banner.row != 0) {
+        if (pad_action_moved(CARD_PAD_UP) && screen->banner.row != 0) {
             screen->card_screen_set_banner_row(screen, 0);
             sound_module.sound_play(SOUND_CURSOR);
-        } else if (card_pad_moved(CARD_PAD_DOWN) && screen->banner.row != 1) {
+        } else if (pad_action_moved(CARD_PAD_DOWN) && screen->banner.row != 1) {
             screen->card_screen_set_banner_row(screen, 1);
             sound_module.sound_play(SOUND_CURSOR);
         }
-        if (card_pad_pressed(CARD_PAD_CONFIRM)) {
+        if (pad_action_pressed(CARD_PAD_CONFIRM)) {
             screen->card_screen_confirm_banner(screen);
             m.step = 10;
-        } else if (card_pad_pressed(CARD_PAD_CANCEL)) {
+        } else if (pad_action_pressed(CARD_PAD_CANCEL)) {
             sound_module.sound_play(SOUND_CANCEL);
             screen->card_screen_set_banner_row(screen, 1);
             screen->card_screen_confirm_banner(screen);

@@ -11,6 +11,7 @@
 #include "src/fightstg/battle_actions.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_scene.h"
+#include "src/fightstg/fightstg_8008F5D4.h"
 #include "src/fightstg/fightstg_8009B8D0.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
@@ -157,9 +158,7 @@ void status12(battle_attack_flow* f) {
         return;
     }
     caption(f, KIND_NAMED_FIGHTER, TEXT_BROKEN, o, x);
-    target->status = (uint8_t)(target->status & ~BATTLE_STATUS_12);
-    int32_t found = battle_queue_funcs.battle_queue_find(12, (uint8_t)o, x);
-    if (found >= 0) battle_queue.entries[found].code = 0;
+    battle_status12_break(o, x);
     task->set_substate(task, SUB_BROKEN);
 }
 

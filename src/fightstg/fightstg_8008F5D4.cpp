@@ -410,13 +410,18 @@ void status12(battle_technique_turn* turn) {
         return;
     }
     caption(turn, KIND_NAMED_FIGHTER, TEXT_BROKEN, o, x);
-    target->status = (uint8_t)(target->status & ~BATTLE_STATUS_12);
-    int32_t found = battle_queue_funcs.battle_queue_find(12, (uint8_t)o, x);
-    if (found >= 0) battle_queue.entries[found].code = 0;
+    battle_status12_break(o, x);
     task->set_substate(task, SUB_BROKEN);
 }
 
 } // namespace
+
+void battle_status12_break(int32_t o, int32_t x) {
+    fighter_slot* target = battle_slot(o, x);
+    target->status = (uint8_t)(target->status & ~BATTLE_STATUS_12);
+    int32_t found = battle_queue_funcs.battle_queue_find(12, (uint8_t)o, x);
+    if (found >= 0) battle_queue.entries[found].code = 0;
+}
 
 void battle_revive(int32_t t, int32_t f) {
     static const int16_t codes[] = {9, 10, 11, 12, 16, 17};

@@ -18,4 +18,6 @@ struct battle_technique_turn {
 
 // Party fighter f back at its max_hp without a status, its stat 2 raised by technique t.
 void battle_revive(int32_t t, int32_t f);
+// Status 12 of fighter x of side o broken: the status cleared and its queued event dropped.
+void battle_status12_break(int32_t o, int32_t x);
 void battle_turn2_task(task_object* task, void* work);

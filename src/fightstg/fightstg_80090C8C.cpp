@@ -10,6 +10,7 @@
 #include "src/fightstg/battle_actions.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/fightstg_80088394.h"
+#include "src/fightstg/fightstg_8008F5D4.h"
 #include "src/fightstg/fightstg_8009B8D0.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
@@ -28,7 +29,6 @@ enum : int32_t {
     TEXT_MISS = 29,
     TEXT_CHARGE = 8,
     TEXT_STATUS12_BROKEN = 43,
-    STATUS12_EVENT = 12,
     AT_ONCE_EVENT = 24,
     KNOCKOUT = 6, // effect entry of a knock-out
 };
@@ -133,9 +133,7 @@ void full_turn_status12(task_object* task) {
     int32_t fighter = battle_current(BATTLE_SIDE_PARTY);
     f->caption_args[2] = fighter;
     caption(battle_action_child(task), f->caption_args, KIND_NAMED, TEXT_STATUS12_BROKEN, BATTLE_SIDE_PARTY);
-    party().status &= (uint8_t)~BATTLE_STATUS_12;
-    int32_t found = battle_queue_funcs.battle_queue_find(STATUS12_EVENT, BATTLE_SIDE_PARTY, fighter);
-    if (found >= 0) battle_queue.entries[found].code = 0;
+    battle_status12_break(BATTLE_SIDE_PARTY, fighter);
     task->next_substate(task);
 }
 

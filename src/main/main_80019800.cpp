@@ -268,6 +268,11 @@ int32_t pad_action_bit(int32_t port, int32_t action) {
 }
 
 bool pad_action(uint16_t buttons, int32_t action) { return (buttons >> pad_state.pad_action_bit(0, action) & 1) != 0; }
+bool pad_action_pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
+bool pad_action_held(int32_t action) { return pad_action(pad_state.pad_held(0), action); }
+bool pad_action_moved(int32_t action) {
+    return pad_action((uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)), action);
+}
 
 int32_t pad_zero() { return 0; }
 void pad_nop() {}

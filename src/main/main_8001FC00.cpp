@@ -91,7 +91,7 @@ bool is_closed(const window_anim& a) { return !a.running && a.value == 0; }
 
 int32_t price_of(const fieldscreen_record* inn) { return fieldscreen_inns[inn->inn].price * inn->party_count; }
 
-bool pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
+
 
 void open_windows(fieldscreen_record* inn) {
     for (int32_t n = 0; n < 6; n++) {
@@ -116,7 +116,7 @@ void choose(fieldscreen_record* inn) {
         cursor_of(inn)->cursor_set_position(cursor_of(inn), CURSOR_X, CURSOR_Y + CURSOR_STEP * cursor);
         return;
     }
-    if (pressed(FIELDSCREEN_ACTION_CONFIRM)) {
+    if (pad_action_pressed(FIELDSCREEN_ACTION_CONFIRM)) {
         sound_module.sound_play(FIELDSCREEN_SOUND_CONFIRM);
         if (inn->cursor == 0 && gamestate_data.money >= price_of(inn)) {
             task->set_substate(task, 20);
@@ -124,7 +124,7 @@ void choose(fieldscreen_record* inn) {
         }
         inn->shortage = inn->cursor == 0;
         task->set_substate(task, 10);
-    } else if (pressed(FIELDSCREEN_ACTION_CANCEL)) {
+    } else if (pad_action_pressed(FIELDSCREEN_ACTION_CANCEL)) {
         sound_module.sound_play(FIELDSCREEN_SOUND_CANCEL);
         task->set_substate(task, 10);
     }
@@ -204,7 +204,7 @@ void step_logic(fieldscreen_record* inn) {
         task->set_substate(task, 31);
         break;
     case 31:
-        if (!pressed(FIELDSCREEN_ACTION_CONFIRM)) break;
+        if (!pad_action_pressed(FIELDSCREEN_ACTION_CONFIRM)) break;
         sound_module.sound_play(SOUND_MESSAGE_CLOSED);
         show(inn, WINDOW_TEXT, 0);
         window_anim_start(&a[PANEL_C], 0);

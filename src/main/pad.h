@@ -100,6 +100,10 @@ void pad_swap_map(int32_t pad, int32_t a, int32_t b);
 int32_t pad_action_bit(int32_t port, int32_t action);
 // Whether the button word holds the button that port 0's action map gives the action.
 bool pad_action(uint16_t buttons, int32_t action);
+// Whether port 0 pressed the action this frame; holds it; pressed it or has it repeating.
+bool pad_action_pressed(int32_t action);
+bool pad_action_held(int32_t action);
+bool pad_action_moved(int32_t action);
 int32_t pad_zero();
 void pad_nop();
 int32_t pad_replay_query(int32_t pad);

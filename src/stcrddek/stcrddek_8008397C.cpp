@@ -166,15 +166,15 @@ void grid_input(deck_list_record* l) {
     task_object* task = &l->task;
     int32_t old_slot = DECK_LIST_GRID_COLUMNS * l->grid_row + l->grid_column;
     int32_t last_column = l->grid_row == GRID_ROWS - 1 ? GRID_LAST_ROW_COLUMNS - 1 : DECK_LIST_GRID_COLUMNS - 1;
-    if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_LEFT)) {
+    if (pad_action_moved(DECK_EDIT_ACTION_LEFT)) {
         if (l->grid_column > 0) l->grid_column--;
-    } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_RIGHT)) {
+    } else if (pad_action_moved(DECK_EDIT_ACTION_RIGHT)) {
         if (l->grid_column < last_column) l->grid_column++;
     }
     int32_t last_row = l->grid_column < GRID_LAST_ROW_COLUMNS ? GRID_ROWS - 1 : GRID_ROWS - 2;
-    if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_UP)) {
+    if (pad_action_moved(DECK_EDIT_ACTION_UP)) {
         if (l->grid_row > 0) l->grid_row--;
-    } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_DOWN)) {
+    } else if (pad_action_moved(DECK_EDIT_ACTION_DOWN)) {
         if (l->grid_row < last_row) l->grid_row++;
     }
     deck_list_deck_info(l, 1);
@@ -182,18 +182,18 @@ void grid_input(deck_list_record* l) {
         sound_module.sound_play(DECK_EDIT_SOUND_MOVE);
         return;
     }
-    if (deck_edit_pressed(DECK_EDIT_ACTION_PAGE_DOWN) && !deck_edit_held(DECK_EDIT_ACTION_PAGE_UP)) {
+    if (pad_action_pressed(DECK_EDIT_ACTION_PAGE_DOWN) && !pad_action_held(DECK_EDIT_ACTION_PAGE_UP)) {
         sound_module.sound_play(DECK_EDIT_SOUND_MOVE);
         task->set_substate(task, 10);
-    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) {
+    } else if (pad_action_pressed(DECK_EDIT_ACTION_CONFIRM)) {
         if (l->list_count != 0) {
             sound_module.sound_play(DECK_EDIT_SOUND_CONFIRM);
             task->set_substate(task, 20);
         }
-    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) {
+    } else if (pad_action_pressed(DECK_EDIT_ACTION_CANCEL)) {
         sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 50);
-    } else if (deck_edit_pressed(DECK_EDIT_ACTION_SORT)) {
+    } else if (pad_action_pressed(DECK_EDIT_ACTION_SORT)) {
         sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 30);
     }
@@ -212,10 +212,10 @@ void list_input(deck_list_record* l) {
     int32_t old_top = l->list_top;
     scrollbar* bar = bar_of(l);
     if (l->list_count > DECK_LIST_ROWS) {
-        if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_PAGE_UP) && !deck_edit_held(DECK_EDIT_ACTION_PAGE_DOWN)) {
+        if (pad_action_moved(DECK_EDIT_ACTION_PAGE_UP) && !pad_action_held(DECK_EDIT_ACTION_PAGE_DOWN)) {
             l->list_top -= PAGE_STEP;
             if (l->list_top < 0) l->list_top = 0;
-        } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_PAGE_DOWN) && !deck_edit_held(DECK_EDIT_ACTION_PAGE_UP)) {
+        } else if (pad_action_moved(DECK_EDIT_ACTION_PAGE_DOWN) && !pad_action_held(DECK_EDIT_ACTION_PAGE_UP)) {
             l->list_top += PAGE_STEP;
             if (l->list_top > l->list_count - DECK_LIST_ROWS) l->list_top = l->list_count - DECK_LIST_ROWS;
         }
@@ -225,10 +225,10 @@ void list_input(deck_list_record* l) {
             return;
         }
     }
-    if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_UP)) {
+    if (pad_action_moved(DECK_EDIT_ACTION_UP)) {
         if (l->list_row > 0) l->list_row--;
         else if (l->list_top > 0) l->list_top--;
-    } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_DOWN)) {
+    } else if (pad_action_moved(DECK_EDIT_ACTION_DOWN)) {
         if (l->list_count <= DECK_LIST_ROWS) {
             if (l->list_row < l->list_count - 1) l->list_row++;
         } else if (l->list_row < DECK_LIST_ROWS - 1) {
@@ -242,7 +242,7 @@ void list_input(deck_list_record* l) {
         list_moved(l);
         return;
     }
-    if (deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) {
+    if (pad_action_pressed(DECK_EDIT_ACTION_CONFIRM)) {
         sound_module.sound_play(DECK_EDIT_SOUND_ITEM_CONFIRM);
         int16_t chosen = (int16_t)list_entry(l);
         int16_t& slot = gamestate_data.decks[l->deck].cards[DECK_LIST_GRID_COLUMNS * l->grid_row + l->grid_column];
@@ -256,7 +256,7 @@ void list_input(deck_list_record* l) {
         } else {
             task->set_substate(task, 60);
         }
-    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) {
+    } else if (pad_action_pressed(DECK_EDIT_ACTION_CANCEL)) {
         sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 25);
     }
@@ -565,7 +565,7 @@ void deck_list_step(deck_list_record* l) {
         task->next_substate(task);
         break;
     case 62:
-        if (!deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) break;
+        if (!pad_action_pressed(DECK_EDIT_ACTION_CONFIRM)) break;
         sound_module.sound_play(DECK_EDIT_SOUND_CONFIRM);
         hide(l, DECK_LIST_PLACE_MESSAGE);
         close(l, DECK_LIST_ANIM_MESSAGE);

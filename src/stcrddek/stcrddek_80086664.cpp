@@ -2,6 +2,7 @@
 // console addresses resolve.
 #include "src/stcrddek/stcrddek_80086664.h"
 
+#include "src/main/pad.h"
 #include "src/main/draw_objects.h"
 #include "src/stcrddek/stcrddek_80088B34.h"
 
@@ -22,7 +23,7 @@ void stcrddek_8008666C(int32_t layer_key, int32_t depth) {
 }
 
 void stcrddek_800866A8(task_object* task) {
-    if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) task->set_state(task, TASK_STATE_END);
+    if (pad_action_pressed(DECK_EDIT_ACTION_CANCEL)) task->set_state(task, TASK_STATE_END);
 }
 
 void stcrddek_8008671C(task_object* task, void*) {

@@ -102,9 +102,9 @@ void next(task_object* task) { task->substate++; }
 void choose_deck(deck_edit_record* e) {
     task_object* task = &e->task;
     int32_t cursor = e->deck_cursor;
-    if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_UP)) {
+    if (pad_action_moved(DECK_EDIT_ACTION_UP)) {
         if (cursor > 0) cursor--;
-    } else if (deck_edit_pressed_or_repeated(DECK_EDIT_ACTION_DOWN)) {
+    } else if (pad_action_moved(DECK_EDIT_ACTION_DOWN)) {
         if (cursor < DECK_EDIT_DECKS - 1) cursor++;
     }
     if (cursor != e->deck_cursor) {
@@ -112,10 +112,10 @@ void choose_deck(deck_edit_record* e) {
         sound_module.sound_play(DECK_EDIT_SOUND_MOVE);
         return;
     }
-    if (deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) {
+    if (pad_action_pressed(DECK_EDIT_ACTION_CONFIRM)) {
         sound_module.sound_play(DECK_EDIT_SOUND_CONFIRM);
         task->set_substate(task, 10);
-    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) {
+    } else if (pad_action_pressed(DECK_EDIT_ACTION_CANCEL)) {
         sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 100);
     }
@@ -124,19 +124,19 @@ void choose_deck(deck_edit_record* e) {
 void choose_item(deck_edit_record* e) {
     task_object* task = &e->task;
     int32_t choice = e->choice;
-    if (deck_edit_pressed(DECK_EDIT_ACTION_UP)) choice = 0;
-    else if (deck_edit_pressed(DECK_EDIT_ACTION_DOWN)) choice = 1;
+    if (pad_action_pressed(DECK_EDIT_ACTION_UP)) choice = 0;
+    else if (pad_action_pressed(DECK_EDIT_ACTION_DOWN)) choice = 1;
     if (choice != e->choice) {
         e->choice = choice;
         sound_module.sound_play(DECK_EDIT_SOUND_ITEM_MOVE);
         cursor_of(e)->cursor_set_position(cursor_of(e), CURSOR_X, CURSOR_Y + CURSOR_STEP * choice);
         return;
     }
-    if (deck_edit_pressed(DECK_EDIT_ACTION_CONFIRM)) {
+    if (pad_action_pressed(DECK_EDIT_ACTION_CONFIRM)) {
         sound_module.sound_play(DECK_EDIT_SOUND_ITEM_CONFIRM);
         task->set_substate(task, 50);
         task->set_step(task, SCENE_STEP_SUBSCREEN);
-    } else if (deck_edit_pressed(DECK_EDIT_ACTION_CANCEL)) {
+    } else if (pad_action_pressed(DECK_EDIT_ACTION_CANCEL)) {
         sound_module.sound_play(DECK_EDIT_SOUND_CANCEL);
         task->set_substate(task, 15);
     }
@@ -165,11 +165,6 @@ void draw_opening(int32_t frame, int32_t x, int32_t y, int32_t value, int32_t pi
 
 } // namespace
 
-bool deck_edit_pressed(int32_t action) { return pad_action(pad_state.pad_pressed(0), action); }
-bool deck_edit_held(int32_t action) { return pad_action(pad_state.pad_held(0), action); }
-bool deck_edit_pressed_or_repeated(int32_t action) {
-    return pad_action((uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0)), action);
-}
 
 deck_edit_name deck_edit_read_name(int32_t deck) {
     deck_edit_name name{};

@@ -51,10 +51,6 @@ enum : uint32_t {
     DECK_EDIT_SOUND_ITEM_CONFIRM = 0x8004503C,
 };
 
-// Whether port 0 pressed the action this frame; held it; pressed it or has it repeating.
-bool deck_edit_pressed(int32_t action);
-bool deck_edit_held(int32_t action);
-bool deck_edit_pressed_or_repeated(int32_t action);
 
 // The child places of the top screen's task.
 enum : int32_t {

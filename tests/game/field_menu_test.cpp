@@ -24,10 +24,6 @@ namespace {
 
 enum : int32_t {
     LAYER_KEY = 0x1002,
-    CIRCLE = 1 << 13, // confirm
-    CROSS = 1 << 14,  // cancel
-    UP = 1 << 4,
-    DOWN = 1 << 6,
     FIELD_MAP = 0x220,
     STATUS_MAP = 0x1000,
     NORMAL = 0,
@@ -167,10 +163,10 @@ TEST_F(FieldMenu, OptionTwoIsGreyedAboveTheLastFullMapAndDoesNothing) {
         ASSERT_TRUE(run_to_input()) << c.name;
         EXPECT_EQ(window(FIELDMENU_PLACE_OPTIONS + 2)->palette_row == GREYED, c.greyed) << c.name;
         EXPECT_NE(window(FIELDMENU_PLACE_OPTIONS + 1)->palette_row, GREYED) << c.name;
-        press(DOWN);
-        press(DOWN);
+        press(PAD_DOWN);
+        press(PAD_DOWN);
         ASSERT_EQ(menu()->cursor, 2) << c.name;
-        press(CIRCLE);
+        press(PAD_CIRCLE);
         for (int32_t n = 0; n < 5 && root; n++) frame();
         if (c.greyed) {
             ASSERT_NE(root, nullptr) << c.name;
@@ -186,10 +182,10 @@ TEST_F(FieldMenu, OptionTwoIsGreyedAboveTheLastFullMapAndDoesNothing) {
 TEST_F(FieldMenu, TheCursorStaysWithinTheOptions) {
     open(1);
     ASSERT_TRUE(run_to_input());
-    press(UP);
-    press(UP);
+    press(PAD_UP);
+    press(PAD_UP);
     EXPECT_EQ(menu()->cursor, 0);
-    for (int32_t n = 0; n < 8; n++) press(DOWN);
+    for (int32_t n = 0; n < 8; n++) press(PAD_DOWN);
     EXPECT_EQ(menu()->cursor, 4);
     auto* cursor = (message_cursor*)((task_object**)root->work)[FIELDMENU_PLACE_CURSOR];
     EXPECT_EQ(cursor->y, 49 + 14 * 4);
@@ -215,7 +211,7 @@ TEST_F(FieldMenu, AKeptCursorBeyondTheOptionsOpensOnTheLast) {
         EXPECT_EQ(menu()->cursor, c.cursor) << c.name;
         auto* cursor = (message_cursor*)((task_object**)root->work)[FIELDMENU_PLACE_CURSOR];
         EXPECT_EQ(cursor->y, 49 + 14 * c.cursor) << c.name;
-        press(CIRCLE);
+        press(PAD_CIRCLE);
         EXPECT_EQ(records_field_menu_choice[0], c.cursor) << c.name;
     }
 }
@@ -231,12 +227,12 @@ TEST_F(FieldMenu, ConfirmingAndCancellingByMap) {
         std::vector<pending_call> pending;
         int32_t choice;
     } cases[] = {
-        {"an option on a field map leaves for the status stage", FIELD_MAP, false, 3, CIRCLE, false, {{STATUS_MAP, 0}}, 3},
-        {"cancel on a field map ends the menu", FIELD_MAP, false, 3, CROSS, true, {}, -1},
-        {"an option on the status stage ends the menu there", STATUS_MAP, false, 1, CIRCLE, true, {}, 1},
-        {"cancel on the status stage goes back to the map", STATUS_MAP, false, 1, CROSS, false, {{0x245, 0}}, -1},
-        {"the save option leaves for the save screen", FIELD_MAP, true, 5, CIRCLE, false, {{0x0C00, -1}}, 5},
-        {"with the mod on, another option still leaves for the status stage", FIELD_MAP, true, 4, CIRCLE, false,
+        {"an option on a field map leaves for the status stage", FIELD_MAP, false, 3, PAD_CIRCLE, false, {{STATUS_MAP, 0}}, 3},
+        {"cancel on a field map ends the menu", FIELD_MAP, false, 3, PAD_CROSS, true, {}, -1},
+        {"an option on the status stage ends the menu there", STATUS_MAP, false, 1, PAD_CIRCLE, true, {}, 1},
+        {"cancel on the status stage goes back to the map", STATUS_MAP, false, 1, PAD_CROSS, false, {{0x245, 0}}, -1},
+        {"the save option leaves for the save screen", FIELD_MAP, true, 5, PAD_CIRCLE, false, {{0x0C00, -1}}, 5},
+        {"with the mod on, another option still leaves for the status stage", FIELD_MAP, true, 4, PAD_CIRCLE, false,
          {{STATUS_MAP, 0}}, 4},
     };
     for (const auto& c : cases) {
@@ -246,7 +242,7 @@ TEST_F(FieldMenu, ConfirmingAndCancellingByMap) {
         patches.global_save_active = c.global_save;
         open();
         ASSERT_TRUE(run_to_input()) << c.name;
-        for (int32_t n = 0; n < c.downs; n++) press(DOWN);
+        for (int32_t n = 0; n < c.downs; n++) press(PAD_DOWN);
         press(c.button);
         run_out();
         EXPECT_EQ(root == nullptr, c.ends) << c.name;
@@ -303,7 +299,7 @@ TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
         patches.fast_transitions_speed = c.setting;
         open();
         ASSERT_TRUE(run_to_input()) << c.name;
-        press(CIRCLE);
+        press(PAD_CIRCLE);
         for (int32_t n = 0; n < 60 && root->state != FIELDMENU_LEAVING; n++) {
             gfx_module.clock = start;
             frame();

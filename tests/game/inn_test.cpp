@@ -21,10 +21,6 @@ namespace {
 
 enum : int32_t {
     LAYER_KEY = 0x1002,
-    CIRCLE = 1 << 13, // confirm
-    CROSS = 1 << 14,  // cancel
-    UP = 1 << 4,
-    DOWN = 1 << 6,
     MUSIC = 0x40000123,
     PAYMENT_SOUND = 0x4004000D,
 };
@@ -136,9 +132,9 @@ TEST_F(Inn, NoOrCancelClosesWithoutPaying) {
         const char* name;
         std::vector<uint16_t> presses;
     } cases[] = {
-        {"no, confirmed", {DOWN, CIRCLE}},
-        {"cancel on yes", {CROSS}},
-        {"down, up again, then cancel", {DOWN, UP, CROSS}},
+        {"no, confirmed", {PAD_DOWN, PAD_CIRCLE}},
+        {"cancel on yes", {PAD_CROSS}},
+        {"down, up again, then cancel", {PAD_DOWN, PAD_UP, PAD_CROSS}},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -170,7 +166,7 @@ TEST_F(Inn, RestingWithExactlyThePriceHealsTheParty) {
         party(c.members);
         open();
         ASSERT_TRUE(run_to(3)) << c.name;
-        press(CIRCLE);
+        press(PAD_CIRCLE);
         ASSERT_TRUE(run_to(22)) << c.name;
         EXPECT_EQ(gamestate_data.money, 0) << c.name;
         for (int32_t slot = 0; slot < c.members; slot++) {
@@ -189,7 +185,7 @@ TEST_F(Inn, TooLittleMoneyShowsTheShortageAndAsksAgain) {
     party(3);
     open();
     ASSERT_TRUE(run_to(3));
-    press(CIRCLE);
+    press(PAD_CIRCLE);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->substate, 11) << "the question's panel closes";
     ASSERT_TRUE(run_to(31)) << root->substate;
@@ -203,7 +199,7 @@ TEST_F(Inn, TooLittleMoneyShowsTheShortageAndAsksAgain) {
     for (int32_t n = 0; n < 5; n++) frame();
     EXPECT_EQ(root->substate, 31) << "the message waits for the confirm button";
     recorded_sounds().clear();
-    press(CIRCLE);
+    press(PAD_CIRCLE);
     EXPECT_EQ(recorded_sounds().front(), 0x4001Cu);
     ASSERT_TRUE(run_to(3));
     EXPECT_EQ(text(4), "N17");
@@ -219,7 +215,7 @@ TEST_F(Inn, AfterPayingTheScreenStaysDarkForTheWaitThenBrightensAndTheMusicRetur
     party(2);
     open();
     ASSERT_TRUE(run_to(3));
-    press(CIRCLE);
+    press(PAD_CIRCLE);
     ASSERT_EQ(root->substate, 21);
     const int32_t mark = inn()->clock_mark;
     auto* fade = (fade_task_record*)((task_object**)root->work)[FIELDSCREEN_PLACE_FADE];
@@ -256,7 +252,7 @@ TEST_F(Inn, APartySlotNamingNoCreatureIsNeitherChargedNorHealed) {
     open();
     ASSERT_TRUE(run_to(3));
     EXPECT_EQ(inn()->party_count, 2);
-    press(CIRCLE);
+    press(PAD_CIRCLE);
     ASSERT_TRUE(run_to(22));
     EXPECT_EQ(gamestate_data.money, 0) << "two creatures at 8";
     EXPECT_EQ(gamestate_data.creatures[2].vexling.stats[2], 40);
