@@ -32,6 +32,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/screens/keyboard.h"
+#include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 
 namespace {
@@ -53,6 +54,7 @@ enum : uint32_t {
     OVERLAY_ROOT_TASK_ADDRESS = 0x80014100,
     STCRDDEK_KEYBOARD_TASK_ADDRESS = 0x800884E8, // sets the keyboard's language tables
     STQLTITL_ENTRY_ADDRESS = 0x80083028, // the title's tasks, its backdrop among them, start here
+    STGMCARD_ENTRY_ADDRESS = 0x80082DC8, // the memory-card screen's tasks start here
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -81,7 +83,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 47,
+    FIXED_ITEMS = 49,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -502,6 +504,21 @@ bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure
     return title_scripts_check(scripts, failure, failure_size);
 }
 
+// The areas name entries of a text file: each row before the end row has an area of 1 to 21.
+bool map_area_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    for (uint32_t at = 0; at + sizeof(save_map_area_row) <= size; at += (uint32_t)sizeof(save_map_area_row)) {
+        save_map_area_row row;
+        memcpy(&row, bytes + at, sizeof row);
+        if (row.map == 0) return true;
+        if (row.area < 1 || row.area > 21) {
+            snprintf(failure, failure_size, "row %u: area %u, not 1 to 21", at / (uint32_t)sizeof row, row.area);
+            return false;
+        }
+    }
+    snprintf(failure, failure_size, "no row with map 0 ends the table");
+    return false;
+}
+
 // The cursor's frames are compiled in; the disc's texts only show a disc that differs.
 bool cursor_frames_compare(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t frame = 0; frame < MESSAGE_CURSOR_FRAMES; frame++) {
@@ -719,6 +736,15 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "title_backdrop_scripts", .owner = "stqltitl", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STQLTITL_ENTRY_ADDRESS, .size = sizeof title_backdrop_scripts, .count = TITLE_SCRIPTS,
      .destination = &title_backdrop_scripts, .code_at_function = true, .check = title_scripts_item_check},
+    // The memory-card screen's table of the field maps' areas and its card icon lie in
+    // STGMCARD's initial data, reached through its code from the overlay's entry: the items
+    // fail by name like the title's scripts, so a save names area 0 and the icon is blank.
+    {.name = "save_map_area_table", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_map_area_table, .count = SAVE_MAP_AREA_ROWS,
+     .destination = &save_map_area_table, .code_at_function = true, .check = map_area_table_check},
+    {.name = "save_icon_frames", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_icon_frames, .count = SAVE_ICON_FRAMES,
+     .destination = &save_icon_frames, .code_at_function = true},
 };
 char owners[OVERLAYS_MOST][12];
 

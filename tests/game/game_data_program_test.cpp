@@ -195,6 +195,12 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
               "the function 0x80083028: the code at 0x80083028 is outside the executable (0x80010000..0x80060000)")
         << "optional: the title's backdrop scripts lie in its overlay, whose code is not followed";
     EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "owner"), "stqltitl");
+    for (const char* name : {"save_map_area_table", "save_icon_frames"}) {
+        EXPECT_EQ(text_of(doc.item(name), "status"),
+                  "the function 0x80082DC8: the code at 0x80082DC8 is outside the executable (0x80010000..0x80060000)")
+            << "optional: " << name << " lies in the memory-card screen's overlay, whose code is not followed";
+        EXPECT_EQ(text_of(doc.item(name), "owner"), "stgmcard");
+    }
 
     int overlays = 0;
     const json_node* items = port_json_get(doc.root, "items");
@@ -212,8 +218,9 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 369u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
-                                     "picture, the deck editor's keyboard grids, the title's backdrop scripts and the overlays";
+    EXPECT_EQ(items->count, 371u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+                                     "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
+                                     "memory-card screen's map areas and icon, and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
