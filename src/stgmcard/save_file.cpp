@@ -11,8 +11,9 @@ namespace {
 
 const uint8_t save_magic[4] = {'Q', 'L', 'M', 'V'};
 
+constexpr int32_t CHECK_FROM = 4; // the check byte covers a block from its byte 4
+
 enum : int32_t {
-    CHECK_FROM = 4, // the check byte covers a block from its byte 4
     SLOT_VERSION_AT = 2,
     PARTY_AT = 0x70,
     RESUME_MAP_AT = 0x34,
@@ -30,8 +31,6 @@ int32_t le16(const uint8_t* p) { return (int16_t)((uint16_t)p[0] | (uint16_t)(p[
 bool lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 } // namespace
-
-int32_t save_slot_offset(int32_t slot) { return SAVE_SLOT_OFFSET + slot * SAVE_SLOT_STORED; }
 
 uint8_t save_system_check_byte(const save_system_block* block) {
     return (uint8_t)memcard_checksum((const uint8_t*)block + CHECK_FROM, SAVE_SYSTEM_BYTES - CHECK_FROM);
@@ -71,7 +70,7 @@ void save_system_store(save_system_block* block, int32_t slot, const gamestate_r
     s.minutes = state.minutes;
     s.seconds_word = (uint32_t)state.seconds | (uint32_t)state.play_stopped << 16;
     for (int32_t k = 0; k < 3; k++) {
-        const int32_t member = state.funcs.gamestate_party_member(k);
+        const int32_t member = state.party[k];
         // An empty party place has no creature block: its code and level are 0.
         const bool known = member >= 0 && member < (int32_t)GAMESTATE_CREATURES;
         s.party_codes[k] = known ? state.creatures[member].code : 0;

@@ -2,6 +2,10 @@
 // summaries, the slot image of the game state, their check bytes, the title cut to the card
 // header's field and the free-space test. Pure functions over byte buffers; the card
 // operations themselves are the memory-card module's (src/main/memcard.h).
+//
+// The file (4 blocks): the header frame at 0, the icon frames at 128, 256 and 384, the system
+// block at 512 (a transfer of 256 bytes), slot s at 768 + 9,984 x s; bytes 30,720 on are never
+// written.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +22,9 @@ enum : int32_t {
     SAVE_ICON_BYTES = 128, // 16 x 16 pixels, 4 bits each
     SAVE_PALETTE_BYTES = 32,
     SAVE_TITLE_BYTES = 64, // the header's title field
-    SAVE_SYSTEM_OFFSET = 512,
     SAVE_SYSTEM_BYTES = 212,
-    SAVE_SYSTEM_STORED = 256, // what a transfer of the block moves
-    SAVE_SLOT_OFFSET = 768,
     SAVE_SLOT_IMAGE_BYTES = 9924,
     SAVE_SLOT_STORED = 9984,
-    SAVE_UNUSED_OFFSET = 30720, // the file's last 2,048 bytes are never written
     SAVE_SLOTS = 3,
     SAVE_VERSION = 4,
     SAVE_NAME_BYTES = 24,
@@ -89,8 +89,6 @@ enum save_block_result : int32_t {
     SAVE_BLOCK_DAMAGED = 2, // its check byte, version or an index it holds is wrong
 };
 
-// The file's offset of slot s (0 to 2).
-int32_t save_slot_offset(int32_t slot);
 // XOR of the bytes a block's check byte covers.
 uint8_t save_system_check_byte(const save_system_block* block);
 uint8_t save_slot_check_byte(const uint8_t* slot);

@@ -539,10 +539,11 @@ void save_screen_task(task_object* task, void* work) {
                 auto* fade = (fade_task_record*)fade_new(STGMCARD_LAYER_KEY);
                 place(task, 1) = &fade->task;
                 fade->fade_start(&fade->task, 0, LEAVE_FADE_FRAMES);
-                task->next_substate(task);
+                task->substate = 2; // not through the method, which would clear the leave reason
             }
         } else if (place(task, 1) && place(task, 1)->state == FADE_DONE) {
-            task->set_state(task, TASK_STATE_END);
+            // Set directly for the same reason: state 3 reads the leave reason.
+            task->state = TASK_STATE_END;
         }
         if (++s->frame_counter % 2 == 0) s->scroll = (s->scroll + 1) % BACKDROP_PERIOD;
         if (const uint8_t* sprites = save_sprites()) {

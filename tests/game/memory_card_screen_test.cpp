@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlay_functions.h"
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
 #include "runtime/memcard/card_fs.h"
@@ -33,7 +34,7 @@
 namespace {
 
 constexpr int32_t LANGUAGE = 2;
-enum : int32_t { FIELD_MAP = 0x0203, SAVE_POINT_MAP = 0x0C05, CONTINUE_MAP = 0x0C00 };
+enum : int32_t { RETURN_MAP = 0x0201, FIELD_MAP = 0x0203, SAVE_POINT_MAP = 0x0C05, CONTINUE_MAP = 0x0C00 };
 // With a language other than 0 the game's pads turn the host's cross into circle (confirm)
 // and triangle into cross (back).
 enum : uint16_t { CONFIRM = PAD_CROSS, BACK = PAD_TRIANGLE, UP = PAD_UP, DOWN = 1u << 6, LEFT = 1u << 7, RIGHT = 1u << 5 };
@@ -118,14 +119,17 @@ struct card_screen {
     std::vector<uint8_t> card;
     screen_harness h;
 
-    // The screen on map, saving with a negative scene parameter, opened from previous; the
-    // card in slot 1 formatted or not.
-    card_screen(int32_t map, int32_t param, bool formatted = true, int32_t previous = FIELD_MAP) : h(map) {
+    // The screen on map, saving with a negative scene parameter, opened from the field map
+    // (the menus' return map another); the card in slot 1 formatted or not; the title entry.
+    card_screen(int32_t map, int32_t param, bool formatted = true, const std::string& title = entry("m", 39))
+        : h(map) {
         records_language = LANGUAGE;
         gamestate_data.scene_param = param;
-        gamestate_data.previous_map = previous;
-        gamestate_data.return_map = FIELD_MAP;
-        h.serve((int32_t)STGMCARD_MESSAGE_FILE + LANGUAGE, string_table(entries("m", 45)));
+        gamestate_data.previous_map = FIELD_MAP;
+        gamestate_data.return_map = RETURN_MAP;
+        std::vector<std::string> messages = entries("m", 45);
+        messages[39] = title;
+        h.serve((int32_t)STGMCARD_MESSAGE_FILE + LANGUAGE, string_table(messages));
         h.serve((int32_t)STGMCARD_AREA_FILE + LANGUAGE, string_table(entries("a", 22)));
         h.serve((int32_t)STGMCARD_PLACE_FILE + LANGUAGE, string_table(entries("p", 70)));
         const std::vector<uint8_t> description = set.description();
@@ -268,7 +272,23 @@ void sample_game() {
     // Owned counts above stay bytes; the creatures keep valid codes and items.
 }
 
+// The first differing byte of two game-state images outside the play clock (+0x48 to +0x53),
+// which every vsync advances, or -1.
+int32_t differs_but_clock(const uint8_t* a, const uint8_t* b) {
+    for (int32_t i = 0; i < SAVE_SLOT_IMAGE_BYTES; i++)
+        if ((i < 0x48 || i >= 0x54) && a[i] != b[i]) return i;
+    return -1;
+}
+
 class MemoryCardScreen : public ::testing::Test {};
+
+TEST_F(MemoryCardScreen, TheScreensAddressesResolveWhileStgmcardIsCurrent) {
+    card_screen s(CONTINUE_MAP, 0);
+    s.h.frame();
+    const overlay_function functions[] = {
+        {0x80082DC8, fn(stgmcard_entry)}, {0x80087FDC, fn(stgmcard_slide_start)}, {0x8008801C, fn(slide_step)}};
+    expect_overlay_functions("STGMCARD", functions);
+}
 
 TEST_F(MemoryCardScreen, MakingTheFileWritesTheHeaderTheIconsAndAFreshBlock) {
     card_screen s(SAVE_POINT_MAP, -1);
@@ -292,9 +312,10 @@ TEST_F(MemoryCardScreen, MakingTheFileWritesTheHeaderTheIconsAndAFreshBlock) {
     for (int32_t i = 68; i < 96; i++) EXPECT_EQ(f[i], 0) << i;
     for (int32_t i = 0; i < SAVE_PALETTE_BYTES; i++) EXPECT_EQ(f[96 + i], 0xC0 + i) << i;
     EXPECT_EQ(f[128], 0x33) << "the last frame first";
+    EXPECT_EQ(f[255], 0x33);
     EXPECT_EQ(f[256], 0x22);
     EXPECT_EQ(f[384], 0x11);
-    EXPECT_EQ(f[383], 0x33);
+    EXPECT_EQ(f[511], 0x11);
     EXPECT_EQ(std::string((const char*)f.data() + 516, 4), "QLMV");
     EXPECT_EQ(f[514], 4);
     EXPECT_EQ(f[512], 0x51 ^ 0x4C ^ 0x4D ^ 0x56);
@@ -328,8 +349,14 @@ TEST_F(MemoryCardScreen, SavingSlotTwoWritesTheSlotThenTheBlockAndNothingElse) {
         }
     }
     const uint8_t* state = (const uint8_t*)&gamestate_data;
-    EXPECT_EQ(memcmp(after.data() + 10752 + 4, state + 4, SAVE_SLOT_IMAGE_BYTES - 4), 0);
-    EXPECT_EQ(after[10752 + 2], 4);
+    std::vector<uint8_t> image(after.begin() + 10752, after.begin() + 10752 + SAVE_SLOT_IMAGE_BYTES);
+    EXPECT_EQ(image[2], 4);
+    image[2] = state[2];
+    image[0] = state[0];
+    EXPECT_EQ(differs_but_clock(image.data(), state), -1);
+    uint8_t x = 0;
+    for (int32_t i = 4; i < SAVE_SLOT_IMAGE_BYTES; i++) x ^= after[10752 + i];
+    EXPECT_EQ(after[10752], x);
     EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << "saved";
     const auto* written = (const save_system_block*)(after.data() + 512);
     EXPECT_EQ(written->last_slot, 1);
@@ -374,9 +401,13 @@ TEST_F(MemoryCardScreen, LoadingAUsedSlotReproducesTheGameStateAndLeavesToItsMap
     ASSERT_TRUE(s.to_slot_choice());
     EXPECT_EQ(save_selected_slot, 1) << "the chooser starts on the slot saved last";
     s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 18));
+    EXPECT_EQ(memcmp(&gamestate_data, file.data() + 10752, 0x48), 0) << "bytes 0 to 0x47 with the check byte and version";
+    EXPECT_EQ(differs_but_clock((const uint8_t*)&gamestate_data, file.data() + 10752), -1);
+    s.press(CONFIRM);
     ASSERT_TRUE(s.h.run_until_map(400));
-    EXPECT_EQ(memcmp(&gamestate_data, file.data() + 10752, SAVE_SLOT_IMAGE_BYTES), 0);
-    EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{0x0273, 0}}));
+    EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{0x0273, 0}})) << "the loaded game's map";
 }
 
 TEST_F(MemoryCardScreen, TheGlobalSaveRecordRoundTripsWithTheSlot) {
@@ -391,9 +422,9 @@ TEST_F(MemoryCardScreen, TheGlobalSaveRecordRoundTripsWithTheSlot) {
     ASSERT_TRUE(s.to_slot_choice());
     testing::internal::CaptureStderr();
     s.press(CONFIRM);
-    ASSERT_TRUE(s.h.run_until_map(400));
+    const bool loaded = s.run_to(SAVE_STEP_ACKNOWLEDGE);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("global save: frame"), std::string::npos);
+    ASSERT_TRUE(loaded);
     EXPECT_NE(log.find("the map's state restored"), std::string::npos) << log;
     EXPECT_EQ(gamestate_data.walk_slot, saved_walk_slot) << "the map state came back from the record";
 
@@ -496,7 +527,7 @@ TEST_F(MemoryCardScreen, DamagedDataIsRefusedAndTheGameStateStaysAsItWas) {
         if (s.step() == SAVE_STEP_SLOT_CHOICE) s.press(CONFIRM);
         ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << c.shows;
         EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 38)) << c.shows;
-        EXPECT_EQ(memcmp(state.data(), &gamestate_data, SAVE_SLOT_IMAGE_BYTES), 0) << c.shows;
+        EXPECT_EQ(differs_but_clock(state.data(), (const uint8_t*)&gamestate_data), -1) << c.shows;
     }
 }
 
@@ -519,13 +550,14 @@ TEST_F(MemoryCardScreen, AFailedSlotWriteLeavesTheBlockAsItWas) {
 TEST_F(MemoryCardScreen, ALongTitleIsCutAndARefusedHeaderWritesNothing) {
     // Entry 39 is 35 characters that each become the two-byte code 0x8260: 70 bytes.
     {
-        card_screen s(SAVE_POINT_MAP, -1);
-        std::vector<std::string> messages = entries("m", 45);
-        messages[39] = std::string(35, 'A');
-        s.h.serve((int32_t)STGMCARD_MESSAGE_FILE + LANGUAGE, string_table(messages));
+        card_screen s(SAVE_POINT_MAP, -1, true, std::string(35, 'A'));
         glyph_map_main[GLYPH_MAIN_FIRST] = {0x8260, 'A', 0};
         glyph_map_main[GLYPH_MAIN_FIRST + 1] = {GLYPH_MAP_END, 0, 0};
-        ASSERT_TRUE(s.to_slot_choice()) << "the file was made";
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << "no file: the create question";
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE)) << "the file was made";
         const std::vector<uint8_t> f = s.file();
         std::string want;
         for (int i = 0; i < 32; i++) want += "\x82\x60";
