@@ -61,6 +61,9 @@
 //                   tiny font, so that row 0's first keys type the tiny font's codes
 //   title_scripts   the title's eight backdrop scripts: script k shows nothing for k + 2 ticks,
 //                   then frames 10 k + 1 for 2 ticks and 10 k + 2 for 3, and starts again
+//   save_screen     the memory-card screen's map areas (map 0x0200 area 11, 0x0203 area 1,
+//                   0x1500 area 1) and its card icon (frame k filled with colour index k + 1,
+//                   the palette's colour i of level i x 2)
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -87,6 +90,7 @@
 #include "src/main/stage.h"
 #include "src/main/task.h"
 #include "src/screens/keyboard.h"
+#include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
@@ -464,6 +468,18 @@ void provide_title_scripts() {
     }
 }
 
+void provide_save_screen() {
+    const save_map_area_row rows[] = {{11, 0, 0x0200}, {1, 1, 0x0203}, {1, 2, 0x1500}, {0, 0, 0}};
+    memcpy(save_map_area_table, rows, sizeof rows);
+    for (int32_t k = 0; k < SAVE_ICON_FRAMES; k++)
+        memset(save_icon_frames.frames[k], (k + 1) * 0x11, sizeof save_icon_frames.frames[k]);
+    for (int32_t i = 0; i < SAVE_PALETTE_BYTES / 2; i++) {
+        const uint16_t level = (uint16_t)(2 * i);
+        const uint16_t colour = (uint16_t)(level | level << 5 | level << 10);
+        memcpy(save_icon_frames.palette + 2 * i, &colour, 2);
+    }
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -488,6 +504,7 @@ const struct {
     {"message_window", provide_message_window},
     {"keyboard", provide_keyboard},
     {"title_scripts", provide_title_scripts},
+    {"save_screen", provide_save_screen},
 };
 
 void provide_disc_files(const char* table) {
