@@ -144,14 +144,20 @@ void chooser_input(save_window_record* c) {
                                       FRAME_FRAMES);
 }
 
+// The caption names the selected slot while the boxes are open; its text changes only with
+// the slot, its place follows the frame.
 void chooser_caption(save_window_record* c) {
     message_window* w = window_at(&c->task, 0);
-    if (c->mark != CHOOSER_MARK_BOXES_OPENED) {
-        clear(w);
-        return;
+    const int32_t slot = c->mark == CHOOSER_MARK_BOXES_OPENED ? save_selected_slot : -1;
+    if (slot != c->caption_slot) {
+        c->caption_slot = slot;
+        if (slot < 0) {
+            clear(w);
+        } else {
+            w->message_set_number(w, 1, slot + 1);
+            show_entry(w, save_messages(), 3);
+        }
     }
-    w->message_set_number(w, 1, save_selected_slot + 1);
-    show_entry(w, save_messages(), 3);
     w->message_set_position(w, c->frame_slide.value + 8, CAPTION_Y);
 }
 
@@ -271,6 +277,7 @@ task_object* save_window_new(save_panel_record* panel) {
     auto* c = (save_window_record*)task_create(save_window_task, (int32_t)sizeof(save_window_record),
                                                STGMCARD_CHOOSER_PLACES * (int32_t)TASK_PLACE_SIZE);
     c->panel = panel;
+    c->caption_slot = -1;
     save_window_open(c);
     return &c->task;
 }

@@ -156,6 +156,7 @@ struct save_window_record {
     slide_record title_slide, boxes_slide, frame_slide;
     int32_t closing; // 1 title bar then, 2 boxes first
     int32_t arrow, arrow_dir, arrow_mark;
+    int32_t caption_slot; // the slot the caption names, -1 for none
 };
 
 // The selected slot's summary, or the fixed labels while the slot is empty.
