@@ -1,6 +1,6 @@
-// The memory-card screen's slot chooser (three boxes, the frame around the selected one, its
-// caption and arrow), the slot list with the selected slot's summary, and the card model
-// that spins while the card works.
+// The memory-card screen's slot chooser (three boxes with their portraits, the frame around
+// the selected one, its caption), the slot list with the selected slot's summary, and the card
+// model that spins while the card works.
 #include "src/stgmcard/save_slot_windows.h"
 
 #include <cstdlib>
@@ -31,13 +31,6 @@ enum : int32_t {
     OPEN_FRAMES = 10,
     CLOSE_FRAMES = 5,
     FRAME_FRAMES = 5,
-    ARROW_MOST = 10,
-    ARROW_TICKS = 3,
-    // The chooser's frames in the screen's sprite description.
-    FRAME_TITLE_BAR = 24,
-    FRAME_BOX = 25,
-    FRAME_SELECTION = 26,
-    FRAME_ARROW = 27,
     CAPTION_Y = 87,
     PORTRAIT_CODES = 8,
     PORTRAIT_FIRST_CODE = 3,
@@ -75,60 +68,36 @@ const int16_t list_value_places[LIST_VALUES][2] = {{72, 109}, {72, 123}, {72, 13
 task_object*& place(task_object* task, int32_t n) { return task_places(task)[n]; }
 message_window* window_at(task_object* task, int32_t n) { return (message_window*)place(task, n); }
 
-void clear(message_window* w) {
-    w->message_set_entry(w, empty_text, -1);
-    w->message_set_visible(w, 0);
-}
-// A text shown as it stands (the game's codes); an absent one shows nothing.
-void show_text(message_window* w, const uint8_t* text) {
-    clear(w);
-    if (!text) return;
-    w->message_set_entry(w, text, -1);
-    w->message_set_visible(w, 1);
-}
-void show_entry(message_window* w, const uint8_t* table, int32_t entry) {
-    show_text(w, table ? font_table_entry(table, entry) : nullptr);
-}
 void show_number(message_window* w, int32_t value) {
-    clear(w);
+    save_text_clear(w);
     w->message_set_number(w, 0, value);
     w->message_set_visible(w, 1);
 }
 // Two digits in the game's codes (digit d is d + 4).
 void show_two_digits(message_window* w, int32_t value) {
     const uint8_t text[3] = {(uint8_t)(4 + value / 10 % 10), (uint8_t)(4 + value % 10), 0};
-    show_text(w, text);
+    save_text_show(w, text);
 }
 
 const save_slot_summary& summary_of(const save_panel_record* p, int32_t slot) { return p->block.summaries[slot]; }
 
 // --- the slot chooser
 
+// The portraits of the used slots' first party members in their boxes. The title bar, the
+// boxes, the selection frame and its arrow are frames of the screen's sprite description that
+// are not known yet: they are not drawn.
 void chooser_draw(save_window_record* c) {
     const uint8_t* sprites = save_sprites();
     if (!sprites) return;
     sprite_object s;
     save_sprite_begin(&s, SAVE_SLOT_WINDOWS);
-    s.sprite_draw(sprites, FRAME_TITLE_BAR, BOX_X, c->title_slide.value);
-    const int32_t y = c->boxes_slide.value;
     for (int32_t k = 0; k < SAVE_SLOTS; k++) {
         const save_slot_summary& summary = summary_of(c->panel, k);
-        s.sprite_draw(sprites, FRAME_BOX, BOX_X + BOX_STEP * k, y);
         if (!summary.name[0]) continue;
+        // A code read from a card outside 3 to 10 has no portrait.
         const int32_t portrait = save_portrait_frame(summary.party_codes[0]);
-        if (portrait >= 0) s.sprite_draw(sprites, portrait, BOX_X + BOX_STEP * k, y);
+        if (portrait >= 0) s.sprite_draw(sprites, portrait, BOX_X + BOX_STEP * k, c->boxes_slide.value);
     }
-    if (c->mark != CHOOSER_MARK_BOXES_OPENED) return;
-    s.sprite_draw(sprites, FRAME_SELECTION, c->frame_slide.value, y);
-    s.sprite_draw(sprites, FRAME_ARROW, c->frame_slide.value - 12 - c->arrow, y + 16);
-}
-
-void chooser_arrow(save_window_record* c) {
-    if (gfx_module.gfx_clock() - c->arrow_mark < ARROW_TICKS) return;
-    c->arrow_mark = gfx_module.gfx_clock();
-    c->arrow += c->arrow_dir ? -1 : 1;
-    if (c->arrow >= ARROW_MOST) c->arrow_dir = 1;
-    if (c->arrow <= 0) c->arrow_dir = 0;
 }
 
 void chooser_input(save_window_record* c) {
@@ -152,10 +121,10 @@ void chooser_caption(save_window_record* c) {
     if (slot != c->caption_slot) {
         c->caption_slot = slot;
         if (slot < 0) {
-            clear(w);
+            save_text_clear(w);
         } else {
             w->message_set_number(w, 1, slot + 1);
-            show_entry(w, save_messages(), 3);
+            save_text_entry(w, save_messages(), 3);
         }
     }
     w->message_set_position(w, c->frame_slide.value + 8, CAPTION_Y);
@@ -165,39 +134,39 @@ void chooser_caption(save_window_record* c) {
 
 void list_show_summary(save_slot_list_record* l, const save_slot_summary& s) {
     task_object* t = &l->task;
-    show_entry(window_at(t, LIST_AREA), cdload_module.cdload_load_file(records_language + STGMCARD_AREA_FILE),
+    save_text_entry(window_at(t, LIST_AREA), cdload_module.cdload_load_file(records_language + STGMCARD_AREA_FILE),
                (int32_t)s.area);
-    show_entry(window_at(t, LIST_PLACE), cdload_module.cdload_load_file(records_language + STGMCARD_PLACE_FILE),
+    save_text_entry(window_at(t, LIST_PLACE), cdload_module.cdload_load_file(records_language + STGMCARD_PLACE_FILE),
                (int32_t)s.place);
     // A name read from a card may lack its terminator: at most its 24 bytes are drawn.
     uint8_t name[SAVE_NAME_BYTES + 1] = {};
     memcpy(name, s.name, (size_t)save_summary_name_length(&s));
-    show_text(window_at(t, LIST_NAME), name);
+    save_text_show(window_at(t, LIST_NAME), name);
     show_number(window_at(t, LIST_MONEY_ROW), s.money);
     for (int32_t k = 0; k < 3; k++) {
         message_window* w = window_at(t, LIST_LEVEL_ROW + k);
-        if (s.party_codes[k] < PORTRAIT_FIRST_CODE) show_entry(w, save_messages(), ENTRY_NO_MEMBER);
+        if (s.party_codes[k] < PORTRAIT_FIRST_CODE) save_text_entry(w, save_messages(), ENTRY_NO_MEMBER);
         else show_number(w, s.party_levels[k]);
     }
     show_number(window_at(t, LIST_TIME_ROW), s.hours);
     show_two_digits(window_at(t, LIST_TIME_ROW + 1), s.minutes);
     show_two_digits(window_at(t, LIST_TIME_ROW + 2), (int32_t)(s.seconds_word & 0xFFFF));
-    clear(window_at(t, LIST_SPARE_ROW));
-    clear(window_at(t, LIST_SPARE_ROW + 1));
+    save_text_clear(window_at(t, LIST_SPARE_ROW));
+    save_text_clear(window_at(t, LIST_SPARE_ROW + 1));
 }
 
 void list_show(save_slot_list_record* l) {
     task_object* t = &l->task;
     if (!l->active) {
-        for (int32_t n = 0; n < (int32_t)STGMCARD_LIST_LABELS + (int32_t)LIST_VALUES; n++) clear(window_at(t, n));
+        for (int32_t n = 0; n < (int32_t)STGMCARD_LIST_LABELS + (int32_t)LIST_VALUES; n++) save_text_clear(window_at(t, n));
         l->shown_slot = -1;
         return;
     }
     if (l->shown_slot == save_selected_slot) return;
     l->shown_slot = save_selected_slot;
     const uint8_t* messages = save_messages();
-    for (int32_t n = 0; n < STGMCARD_LIST_LABELS; n++) show_entry(window_at(t, n), messages, list_labels[n].entry);
-    for (int32_t n = LIST_AREA; n <= LIST_NAME; n++) clear(window_at(t, n));
+    for (int32_t n = 0; n < STGMCARD_LIST_LABELS; n++) save_text_entry(window_at(t, n), messages, list_labels[n].entry);
+    for (int32_t n = LIST_AREA; n <= LIST_NAME; n++) save_text_clear(window_at(t, n));
     const save_slot_summary& s = summary_of(l->panel, save_selected_slot);
     if (s.name[0]) list_show_summary(l, s);
 }
@@ -234,6 +203,22 @@ void model_draw(save_model_record* m) {
 }
 
 } // namespace
+
+void save_text_clear(message_window* w) {
+    w->message_set_entry(w, empty_text, -1);
+    w->message_set_visible(w, 0);
+}
+
+void save_text_show(message_window* w, const uint8_t* text) {
+    save_text_clear(w);
+    if (!text) return;
+    w->message_set_entry(w, text, -1);
+    w->message_set_visible(w, 1);
+}
+
+void save_text_entry(message_window* w, const uint8_t* table, int32_t entry) {
+    save_text_show(w, table ? font_table_entry(table, entry) : nullptr);
+}
 
 int32_t save_portrait_frame(int32_t code) {
     if (code < PORTRAIT_FIRST_CODE || code >= PORTRAIT_FIRST_CODE + PORTRAIT_CODES) return -1;
@@ -303,7 +288,6 @@ void save_window_task(task_object* task, void* work) {
     }
     stgmcard_screen_funcs.slide_step(&c->frame_slide);
     if (c->input) chooser_input(c);
-    chooser_arrow(c);
     chooser_caption(c);
     chooser_draw(c);
 }

@@ -6,6 +6,7 @@
 #include "src/stgmcard/stgmcard_80082DC8.h"
 
 struct sprite_object;
+struct message_window;
 
 enum : int32_t {
     SAVE_IMAGE_X = 640,
@@ -30,6 +31,11 @@ const uint8_t* save_messages();
 const uint8_t* save_sprites();
 // A sprite object on the screen's layer at slot, on the screen's picture.
 void save_sprite_begin(sprite_object* s, int32_t slot);
+// A window's text emptied and hidden; a text in the game's codes shown (none: nothing), or an
+// entry of a text table (one the table lacks shows nothing).
+void save_text_clear(message_window* w);
+void save_text_show(message_window* w, const uint8_t* text);
+void save_text_entry(message_window* w, const uint8_t* table, int32_t entry);
 
 // The chooser: busy while one of its parts moves.
 bool save_window_busy(const save_window_record* c);

@@ -54,8 +54,6 @@ enum : int32_t {
 constexpr int32_t SLOT_TRANSFER_BYTES = (int32_t)SAVE_SLOT_IMAGE_BYTES + (int32_t)GLOBAL_SAVE_RECORD_BYTES;
 static_assert(SLOT_TRANSFER_BYTES <= SAVE_SLOT_STORED);
 
-const uint8_t empty_text[1] = {0};
-
 const screen_layer_spec stgmcard_layers[] = {{2, STGMCARD_LAYER_KEY}};
 const screen_display_spec stgmcard_display = {0x5000, stgmcard_layers, 1, 0, 0, 0};
 
@@ -78,16 +76,7 @@ void go(save_panel_record* p, int32_t state, int32_t next) {
 void go(save_panel_record* p, int32_t state) { p->task.substate = state; }
 int32_t next_of(const save_panel_record* p) { return p->task.step; }
 
-void clear(message_window* w) {
-    w->message_set_entry(w, empty_text, -1);
-    w->message_set_visible(w, 0);
-}
-// Cleared first, so that an entry the text file lacks shows nothing.
-void show(message_window* w, int32_t entry) {
-    clear(w);
-    w->message_set_entry(w, save_messages(), entry);
-    w->message_set_visible(w, 1);
-}
+void show(message_window* w, int32_t entry) { save_text_entry(w, save_messages(), entry); }
 void show_number(message_window* w, int32_t entry, int32_t number) {
     w->message_set_number(w, 1, number);
     show(w, entry);
@@ -112,8 +101,8 @@ void choice_lines(save_panel_record* p, int32_t choice) {
     c->cursor_set_visible(c, 1);
 }
 void lines_off(save_panel_record* p) {
-    clear(window(p, PANEL_LINE_1));
-    clear(window(p, PANEL_LINE_2));
+    save_text_clear(window(p, PANEL_LINE_1));
+    save_text_clear(window(p, PANEL_LINE_2));
     cursor(p)->cursor_set_visible(cursor(p), 0);
 }
 // Up and Down pick the first or second line, with the cursor sound on a change.
@@ -131,7 +120,7 @@ void choose_line(save_panel_record* p) {
 void error_routine(save_panel_record* p) {
     p->result -= 1;
     p->choice = 0;
-    clear(window(p, PANEL_PROMPT));
+    save_text_clear(window(p, PANEL_PROMPT));
     lines_off(p);
     model_reset(p);
     go(p, SAVE_STEP_ERROR);
@@ -139,7 +128,7 @@ void error_routine(save_panel_record* p) {
 // The chooser's form: the slot chooser closes before the message shows.
 void chooser_error(save_panel_record* p, int32_t code) {
     p->result = code;
-    clear(window(p, PANEL_PROMPT));
+    save_text_clear(window(p, PANEL_PROMPT));
     model_reset(p);
     save_window_set_input(chooser(p), 0);
     go(p, SAVE_STEP_CHOOSER_CLOSE, SAVE_STEP_ERROR);
@@ -153,7 +142,7 @@ bool card_gone(save_panel_record* p) {
 }
 
 void card_choice_texts(save_panel_record* p) {
-    clear(window(p, PANEL_STATUS));
+    save_text_clear(window(p, PANEL_STATUS));
     show(window(p, PANEL_CARD), saving(p) ? 2 : 15);
     show(window(p, PANEL_PROMPT), 29);
     show_number(window(p, PANEL_LINE_1), 3, 1);
@@ -242,7 +231,7 @@ void error_message(save_panel_record* p) {
         choice_lines(p, 1);
     } else if (code == SAVE_ERROR_NO_FILE) {
         if (!save_card_has_room(memcard_state.entries, memcard_state.entry_count)) {
-            clear(window(p, PANEL_STATUS));
+            save_text_clear(window(p, PANEL_STATUS));
             p->result = SAVE_ERROR_CARD_FULL;
             return;
         }
@@ -268,7 +257,7 @@ void error_acknowledge(save_panel_record* p) {
     choose_line(p);
     if (pad_action(pressed(), ACTION_CONFIRM)) {
         sound_module.sound_play(SAVE_SOUND_CONFIRM);
-        for (int32_t n : {PANEL_STATUS, PANEL_PROMPT, PANEL_CARD}) clear(window(p, n));
+        for (int32_t n : {PANEL_STATUS, PANEL_PROMPT, PANEL_CARD}) save_text_clear(window(p, n));
         lines_off(p);
         if (p->choice == 0) {
             const bool format = p->result == SAVE_ERROR_UNFORMATTED;
@@ -281,7 +270,7 @@ void error_acknowledge(save_panel_record* p) {
         }
     } else if (pad_action(pressed(), ACTION_BACK)) {
         sound_module.sound_play(SAVE_SOUND_BACK);
-        for (int32_t n : {PANEL_STATUS, PANEL_PROMPT, PANEL_CARD}) clear(window(p, n));
+        for (int32_t n : {PANEL_STATUS, PANEL_PROMPT, PANEL_CARD}) save_text_clear(window(p, n));
         lines_off(p);
         go(p, SAVE_STEP_PRESENCE, SAVE_STEP_SLIDE);
     } else {
@@ -301,12 +290,12 @@ void acknowledge_done(save_panel_record* p) {
             save_window_set_input(chooser(p), 1);
             go(p, next_of(p), 0);
         } else if (p->empty_shown) {
-            clear(window(p, PANEL_PROMPT));
+            save_text_clear(window(p, PANEL_PROMPT));
             p->empty_shown = 0;
             save_window_set_input(chooser(p), 1);
             go(p, SAVE_STEP_CHOOSER_READY, 0);
         } else {
-            clear(window(p, PANEL_PROMPT));
+            save_text_clear(window(p, PANEL_PROMPT));
             go(p, SAVE_STEP_LEAVE, 0);
         }
         return;
@@ -336,8 +325,8 @@ void block_read(save_panel_record* p) {
     memcpy(&p->block, block, sizeof p->block);
     // A crafted block's slot index would point the chooser past its three slots.
     save_last_slot = p->block.last_slot < SAVE_SLOTS ? p->block.last_slot : 0;
-    clear(window(p, PANEL_STATUS));
-    clear(window(p, PANEL_CARD));
+    save_text_clear(window(p, PANEL_STATUS));
+    save_text_clear(window(p, PANEL_CARD));
     model_reset(p);
     go(p, SAVE_STEP_CHOOSER_OPEN);
 }
@@ -388,7 +377,7 @@ void done(save_panel_record* p) {
 void panel_refresh_list(save_panel_record* p) { slot_list(p)->shown_slot = -1; }
 
 void panel_close(save_panel_record* p) {
-    for (int32_t n = PANEL_TITLE; n <= PANEL_CARD; n++) clear(window(p, n));
+    for (int32_t n = PANEL_TITLE; n <= PANEL_CARD; n++) save_text_clear(window(p, n));
     cursor(p)->cursor_set_visible(cursor(p), 0);
     p->card_icon = 0;
     p->button_prompt = 0;
@@ -604,7 +593,7 @@ void save_panel_task(task_object* task, void* work) {
         return;
     case 2:
         if (!p->title_cleared) {
-            clear(window(p, PANEL_TITLE));
+            save_text_clear(window(p, PANEL_TITLE));
             p->title_cleared = 1;
         }
         panel_draw(p);
@@ -667,8 +656,8 @@ void save_panel_step(save_panel_record* p) {
         break;
     case SAVE_STEP_BLOCK_READ: block_read(p); break;
     case SAVE_STEP_CHOOSER_OPEN:
-        clear(window(p, PANEL_STATUS));
-        clear(window(p, PANEL_CARD));
+        save_text_clear(window(p, PANEL_STATUS));
+        save_text_clear(window(p, PANEL_CARD));
         save_window_open(chooser(p));
         p->panel_refresh_list(p);
         go(p, SAVE_STEP_CHOOSER_OPENING);
@@ -809,7 +798,7 @@ void save_panel_step(save_panel_record* p) {
         // card operation reports it.
         if (p->result > MEMCARD_DONE) {
             p->choice = 0;
-            clear(window(p, PANEL_PROMPT));
+            save_text_clear(window(p, PANEL_PROMPT));
             lines_off(p);
             model_reset(p);
         }

@@ -155,7 +155,6 @@ struct save_window_record {
     int32_t cursor;
     slide_record title_slide, boxes_slide, frame_slide;
     int32_t closing; // 1 title bar then, 2 boxes first
-    int32_t arrow, arrow_dir, arrow_mark;
     int32_t caption_slot; // the slot the caption names, -1 for none
 };
 

@@ -86,11 +86,10 @@ void script_card() {
     };
 }
 
-// The screen's sprites: the panel, backdrop, card icon, the chooser's pieces and portraits.
+// The screen's sprites: the panel, the backdrop's two, the card icon and the portraits.
 screen_picture_set screen_set() {
     screen_picture_set set;
-    set.frames = {{33, 240, 80}, {31, 200, 16}, {24, 200, 14}, {25, 60, 60}, {26, 64, 6}, {30, 48, 48}, {27, 8, 8},
-                  {29, 24, 24}};
+    set.frames = {{33, 240, 80}, {31, 200, 16}, {30, 48, 48}, {29, 24, 24}};
     for (uint8_t f = 40; f <= 47; f++) set.frames.push_back({f, 24, 24});
     return set;
 }
@@ -708,11 +707,10 @@ TEST_F(MemoryCardScreen, SummariesFromACardAreDrawnDefensively) {
 
     // The slot list's picture: slot 2's box without a portrait, slot 3's with one.
     s.h.frames(20);
-    const auto& draws = s.h.records.back().draws;
-    int32_t portraits = 0;
-    for (const screen_draw& d : draws)
-        if (d.frame >= 40 && d.frame <= 47) portraits++;
-    EXPECT_EQ(portraits, 1) << "only the code 10 of slot 3 has a portrait";
+    std::vector<std::vector<int32_t>> portraits;
+    for (const screen_draw& d : s.h.records.back().draws)
+        if (d.frame >= 40 && d.frame <= 47) portraits.push_back({d.frame, d.x, d.y});
+    EXPECT_EQ(portraits, (std::vector<std::vector<int32_t>>{{46, 245, 35}})) << "only code 10 of slot 3, in its box";
     ASSERT_TRUE(s.h.write_picture(testing::TempDir() + "memory_card_slot_list.ppm"));
     std::fprintf(stderr, "picture: %smemory_card_slot_list.ppm\n", testing::TempDir().c_str());
 }
