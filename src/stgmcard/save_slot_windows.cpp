@@ -135,9 +135,9 @@ void chooser_caption(save_window_record* c) {
 void list_show_summary(save_slot_list_record* l, const save_slot_summary& s) {
     task_object* t = &l->task;
     save_text_entry(window_at(t, LIST_AREA), cdload_module.cdload_load_file(records_language + STGMCARD_AREA_FILE),
-               (int32_t)s.area);
+                    (int32_t)s.area);
     save_text_entry(window_at(t, LIST_PLACE), cdload_module.cdload_load_file(records_language + STGMCARD_PLACE_FILE),
-               (int32_t)s.place);
+                    (int32_t)s.place);
     // A name read from a card may lack its terminator: at most its 24 bytes are drawn.
     uint8_t name[SAVE_NAME_BYTES + 1] = {};
     memcpy(name, s.name, (size_t)save_summary_name_length(&s));
@@ -158,7 +158,8 @@ void list_show_summary(save_slot_list_record* l, const save_slot_summary& s) {
 void list_show(save_slot_list_record* l) {
     task_object* t = &l->task;
     if (!l->active) {
-        for (int32_t n = 0; n < (int32_t)STGMCARD_LIST_LABELS + (int32_t)LIST_VALUES; n++) save_text_clear(window_at(t, n));
+        for (int32_t n = 0; n < (int32_t)STGMCARD_LIST_LABELS + (int32_t)LIST_VALUES; n++)
+            save_text_clear(window_at(t, n));
         l->shown_slot = -1;
         return;
     }
