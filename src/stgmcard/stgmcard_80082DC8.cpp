@@ -421,6 +421,18 @@ void make_header() {
     memcard_funcs.memcard_make_header(title, save_icon_frames.palette, save_icon_frame_count, frames);
 }
 
+// The layer is not cleared between frames: the backdrop's tile is repeated by its size over the
+// whole screen, from the scrolled corner, so that nothing drawn before shows through.
+void draw_backdrop(const uint8_t* sprites, int32_t scroll) {
+    sprite_object b;
+    save_sprite_begin(&b, SAVE_SLOT_BACKDROP);
+    b.sprite_draw(sprites, FRAME_BACKDROP_TOP, 25, 0);
+    int32_t w = 0, h = 0;
+    if (!sprite_frame_size(sprites, FRAME_BACKDROP, &w, &h)) return;
+    for (int32_t y = scroll - BACKDROP_PERIOD; y < SCREEN_H; y += h)
+        for (int32_t x = scroll - BACKDROP_PERIOD; x < SCREEN_W; x += w) b.sprite_draw(sprites, FRAME_BACKDROP, x, y);
+}
+
 } // namespace
 
 GAME_DATA(stgmcard) stgmcard_funcs_record stgmcard_screen_funcs = {
@@ -535,12 +547,7 @@ void save_screen_task(task_object* task, void* work) {
             task->state = TASK_STATE_END;
         }
         if (++s->frame_counter % 2 == 0) s->scroll = (s->scroll + 1) % BACKDROP_PERIOD;
-        if (const uint8_t* sprites = save_sprites()) {
-            sprite_object b;
-            save_sprite_begin(&b, SAVE_SLOT_BACKDROP);
-            b.sprite_draw(sprites, FRAME_BACKDROP_TOP, 25, 0);
-            b.sprite_draw(sprites, FRAME_BACKDROP, s->scroll - BACKDROP_PERIOD, s->scroll - BACKDROP_PERIOD);
-        }
+        if (const uint8_t* sprites = save_sprites()) draw_backdrop(sprites, s->scroll);
         return;
     }
     case TASK_STATE_END:

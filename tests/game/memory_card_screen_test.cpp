@@ -711,6 +711,19 @@ TEST_F(MemoryCardScreen, SummariesFromACardAreDrawnDefensively) {
     for (const screen_draw& d : s.h.records.back().draws)
         if (d.frame >= 40 && d.frame <= 47) portraits.push_back({d.frame, d.x, d.y});
     EXPECT_EQ(portraits, (std::vector<std::vector<int32_t>>{{46, 245, 35}})) << "only code 10 of slot 3, in its box";
+    // The layer is not cleared: the backdrop's 48 x 48 tile covers the whole screen every frame,
+    // wherever its scroll stands, so nothing drawn before shows through.
+    for (size_t f = s.h.records.size() - 3; f < s.h.records.size(); f++) {
+        std::vector<uint8_t> covered(320 * 240, 0);
+        for (const screen_draw& d : s.h.records[f].draws) {
+            if (d.frame != 30) continue;
+            EXPECT_EQ(d.w, 48) << "one whole tile";
+            EXPECT_EQ(d.h, 48);
+            for (int32_t y = std::max(d.y, 0); y < std::min(d.y + d.h, 240); y++)
+                for (int32_t x = std::max(d.x, 0); x < std::min(d.x + d.w, 320); x++) covered[y * 320 + x] = 1;
+        }
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), 0), 0) << "frame " << f << ": pixels without backdrop";
+    }
     ASSERT_TRUE(s.h.write_picture(testing::TempDir() + "memory_card_slot_list.ppm"));
     std::fprintf(stderr, "picture: %smemory_card_slot_list.ppm\n", testing::TempDir().c_str());
 }
