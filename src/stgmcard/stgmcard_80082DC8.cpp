@@ -222,7 +222,9 @@ void overwrite_question(save_panel_record* p) {
 
 void error_message(save_panel_record* p) {
     const int32_t code = p->result;
-    show(window(p, PANEL_STATUS), save_error_message(code));
+    // The card-full message names the blocks the file needs.
+    if (code == SAVE_ERROR_CARD_FULL) show_number(window(p, PANEL_STATUS), save_error_message(code), SAVE_FILE_BLOCKS);
+    else show(window(p, PANEL_STATUS), save_error_message(code));
     show_number(window(p, PANEL_CARD), 40, p->channel + 1);
     if (!saving(p)) {
         p->button_prompt = 1;
@@ -239,7 +241,6 @@ void error_message(save_panel_record* p) {
         choice_lines(p, 0);
     } else {
         p->button_prompt = 1;
-        if (code == SAVE_ERROR_CARD_FULL) window(p, PANEL_STATUS)->message_set_number(window(p, PANEL_STATUS), 1, SAVE_FILE_BLOCKS);
     }
     go(p, SAVE_STEP_ERROR_SHOWN);
 }

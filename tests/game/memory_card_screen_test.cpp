@@ -172,12 +172,13 @@ struct card_screen {
         save_panel_record* p = panel();
         return p ? text_of((message_window*)screen_place(&p->task, n)) : "";
     }
-    int32_t number(int32_t n) const {
-        auto* w = (message_window*)screen_place(&panel()->task, n);
-        const message_text& t = w->texts[1];
-        int32_t v = 0;
-        for (int32_t i = 0; t.data && i < t.length; i++) v = v * 10 + t.data[i] - 4;
-        return v;
+    // What the harness last saw the panel's window n show: its text and its inserts.
+    screen_text seen(int32_t n) const {
+        const task_object* w = screen_place(&panel()->task, n);
+        for (auto r = h.records.rbegin(); r != h.records.rend(); ++r)
+            for (auto t = r->texts.rbegin(); t != r->texts.rend(); ++t)
+                if (t->window == w) return *t;
+        return {};
     }
     int32_t step() const { return panel() ? panel()->task.substate : -1; }
     // Frames until the panel's step is state; whether it got there.
@@ -661,7 +662,10 @@ TEST_F(MemoryCardScreen, ACardWithoutRoomShowsTheCardFullMessageWithTheNumberFou
         const std::string shows = std::to_string(c.used) + " blocks used";
         if (c.full) {
             EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 13)) << shows;
-            EXPECT_EQ(s.number(PANEL_STATUS), 4) << shows;
+            const screen_text status = s.seen(PANEL_STATUS);
+            EXPECT_EQ(status.text, entry("m", 13)) << shows;
+            ASSERT_EQ(status.inserts.size(), 5u) << shows;
+            EXPECT_EQ(status.inserts[0], "\x08") << shows << ": the number 4 in the game's digit codes";
             EXPECT_EQ(s.window(PANEL_PROMPT), "") << shows << ": no question";
         } else {
             EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 26)) << shows << ": the create question";
