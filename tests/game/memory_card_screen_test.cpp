@@ -272,12 +272,23 @@ void sample_game() {
     // Owned counts above stay bytes; the creatures keep valid codes and items.
 }
 
-// The first differing byte of two game-state images outside the play clock (+0x48 to +0x53),
-// which every vsync advances, or -1.
-int32_t differs_but_clock(const uint8_t* a, const uint8_t* b) {
+// The first differing byte of two game-state images, or -1.
+int32_t first_difference(const uint8_t* a, const uint8_t* b) {
     for (int32_t i = 0; i < SAVE_SLOT_IMAGE_BYTES; i++)
-        if ((i < 0x48 || i >= 0x54) && a[i] != b[i]) return i;
+        if (a[i] != b[i]) return i;
     return -1;
+}
+
+// A game-state image as it stands after the screen ran frames more frames: the play clock runs
+// on in every screen, each frame's vsync adding 256 units to the play-time fraction (+0x48) at
+// 60 Hz, the harness's rate; nothing else moves.
+std::vector<uint8_t> clock_run(const uint8_t* image, size_t frames) {
+    std::vector<uint8_t> later(image, image + SAVE_SLOT_IMAGE_BYTES);
+    int32_t fraction;
+    memcpy(&fraction, later.data() + 0x48, 4);
+    fraction += (int32_t)(256 * frames);
+    memcpy(later.data() + 0x48, &fraction, 4);
+    return later;
 }
 
 class MemoryCardScreen : public ::testing::Test {};
@@ -335,10 +346,14 @@ TEST_F(MemoryCardScreen, SavingSlotTwoWritesTheSlotThenTheBlockAndNothingElse) {
     s.press(RIGHT);
     EXPECT_EQ(save_selected_slot, 1);
     std::vector<uint8_t> before = s.file();
+    std::vector<uint8_t> state; // the game state as the next frame builds the slot image from it
     write_log log = logged_writes([&] {
         s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_BUILD));
+        state.assign((const uint8_t*)&gamestate_data, (const uint8_t*)&gamestate_data + SAVE_SLOT_IMAGE_BYTES);
         ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
     });
+    ASSERT_EQ(state.size(), (size_t)SAVE_SLOT_IMAGE_BYTES);
     EXPECT_EQ(runs_of(log), (std::vector<std::pair<uint32_t, uint32_t>>{{10752, 9984}, {512, 256}}))
         << "the slot, then the block";
     std::vector<uint8_t> after = s.file();
@@ -348,12 +363,11 @@ TEST_F(MemoryCardScreen, SavingSlotTwoWritesTheSlotThenTheBlockAndNothingElse) {
             ASSERT_EQ(after[i], before[i]) << "byte " << i;
         }
     }
-    const uint8_t* state = (const uint8_t*)&gamestate_data;
     std::vector<uint8_t> image(after.begin() + 10752, after.begin() + 10752 + SAVE_SLOT_IMAGE_BYTES);
     EXPECT_EQ(image[2], 4);
     image[2] = state[2];
     image[0] = state[0];
-    EXPECT_EQ(differs_but_clock(image.data(), state), -1);
+    EXPECT_EQ(first_difference(image.data(), state.data()), -1) << "all of the game state, its play clock too";
     uint8_t x = 0;
     for (int32_t i = 4; i < SAVE_SLOT_IMAGE_BYTES; i++) x ^= after[10752 + i];
     EXPECT_EQ(after[10752], x);
@@ -400,11 +414,20 @@ TEST_F(MemoryCardScreen, LoadingAUsedSlotReproducesTheGameStateAndLeavesToItsMap
     gamestate_data.return_map = 0x1600;
     ASSERT_TRUE(s.to_slot_choice());
     EXPECT_EQ(save_selected_slot, 1) << "the chooser starts on the slot saved last";
-    s.press(CONFIRM);
+    // The frame that copies the slot into the game state, seen by the name it brings.
+    s.h.frame({CONFIRM});
+    size_t loaded = 0;
+    while (!loaded && s.h.records.size() < 2000) {
+        s.h.frame();
+        if (gamestate_data.name[0] == 'H') loaded = s.h.records.size();
+    }
+    ASSERT_NE(loaded, 0u) << "the slot was not loaded";
     ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
     EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 18));
-    EXPECT_EQ(memcmp(&gamestate_data, file.data() + 10752, 0x48), 0) << "bytes 0 to 0x47 with the check byte and version";
-    EXPECT_EQ(differs_but_clock((const uint8_t*)&gamestate_data, file.data() + 10752), -1);
+    // All 9,924 bytes with the check byte and version; the clock ran on from the loading frame's
+    // vsync.
+    const std::vector<uint8_t> expected = clock_run(file.data() + 10752, s.h.records.size() - loaded + 1);
+    EXPECT_EQ(first_difference((const uint8_t*)&gamestate_data, expected.data()), -1);
     s.press(CONFIRM);
     ASSERT_TRUE(s.h.run_until_map(400));
     EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{0x0273, 0}})) << "the loaded game's map";
@@ -519,6 +542,7 @@ TEST_F(MemoryCardScreen, DamagedDataIsRefusedAndTheGameStateStaysAsItWas) {
         s.write_file(file);
         for (int32_t i = 0; i < SAVE_SLOT_IMAGE_BYTES; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 3);
         const std::vector<uint8_t> state((uint8_t*)&gamestate_data, (uint8_t*)&gamestate_data + SAVE_SLOT_IMAGE_BYTES);
+        const size_t start = s.h.records.size();
         ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << c.shows;
         s.press(CONFIRM);
         // A damaged block stops before the slot choice; a damaged slot is refused on loading.
@@ -527,7 +551,8 @@ TEST_F(MemoryCardScreen, DamagedDataIsRefusedAndTheGameStateStaysAsItWas) {
         if (s.step() == SAVE_STEP_SLOT_CHOICE) s.press(CONFIRM);
         ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << c.shows;
         EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 38)) << c.shows;
-        EXPECT_EQ(differs_but_clock(state.data(), (const uint8_t*)&gamestate_data), -1) << c.shows;
+        const std::vector<uint8_t> expected = clock_run(state.data(), s.h.records.size() - start);
+        EXPECT_EQ(first_difference(expected.data(), (const uint8_t*)&gamestate_data), -1) << c.shows;
     }
 }
 
