@@ -700,6 +700,29 @@ TEST_F(MemoryCardScreen, ACardWithoutRoomShowsTheCardFullMessageWithTheNumberFou
     }
 }
 
+TEST_F(MemoryCardScreen, ASlotBoxShowsThePortraitOfItsFirstMembersCodeAndNoneForOtherCodes) {
+    struct {
+        int32_t code, portrait; // -1: none drawn
+    } cases[] = {{3, 42}, {4, 44}, {5, 43},  {6, 41},  {7, 47},  {8, 40}, {9, 45},
+                 {10, 46}, {0, -1}, {2, -1}, {11, -1}, {-1, -1}, {42, -1}};
+    for (const auto& c : cases) {
+        card_screen s(CONTINUE_MAP, 0);
+        std::vector<uint8_t> file = saved_file(false);
+        auto* block = (save_system_block*)(file.data() + 512);
+        block->summaries[1].party_codes[0] = c.code;
+        block->check = save_system_check_byte(block);
+        s.write_file(file);
+        ASSERT_TRUE(s.to_slot_choice()) << "code " << c.code;
+        s.h.frames(20);
+        std::vector<std::vector<int32_t>> portraits;
+        for (const screen_draw& d : s.h.records.back().draws)
+            if (d.frame >= 40 && d.frame <= 47) portraits.push_back({d.frame, d.x, d.y});
+        const std::vector<std::vector<int32_t>> expected =
+            c.portrait < 0 ? std::vector<std::vector<int32_t>>{} : std::vector<std::vector<int32_t>>{{c.portrait, 177, 35}};
+        EXPECT_EQ(portraits, expected) << "code " << c.code << " in slot 2's box";
+    }
+}
+
 TEST_F(MemoryCardScreen, SummariesFromACardAreDrawnDefensively) {
     card_screen s(CONTINUE_MAP, 0);
     std::vector<uint8_t> file = saved_file(false);
