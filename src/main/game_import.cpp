@@ -504,7 +504,8 @@ bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure
     return title_scripts_check(scripts, failure, failure_size);
 }
 
-// The areas name entries of a text file: each row before the end row has an area of 1 to 21.
+// The memory-card screen's table from field map to area, rows of {area, map name entry, map id}:
+// a row with map 0 ends it, and each row before has an area of 1 to 21.
 bool map_area_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     for (uint32_t at = 0; at + sizeof(save_map_area_row) <= size; at += (uint32_t)sizeof(save_map_area_row)) {
         save_map_area_row row;
@@ -742,6 +743,8 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "save_map_area_table", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_map_area_table, .count = SAVE_MAP_AREA_ROWS,
      .destination = &save_map_area_table, .code_at_function = true, .check = map_area_table_check},
+    // The icon is raw pixels and palette colours: any bytes are a picture, so there is nothing
+    // to check.
     {.name = "save_icon_frames", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_icon_frames, .count = SAVE_ICON_FRAMES,
      .destination = &save_icon_frames, .code_at_function = true},
