@@ -33,7 +33,6 @@ enum : int32_t {
     PANEL_HAND_COUNT = 6,
     PANEL_DISCARD_COUNT = 7,
     ZONE_HAND = 0,
-    ZONE_DECK = 1,
     ZONE_OWN_DECK = 3,
     ZONE_OWN_DISCARD = 4,
     WORD_HAND = 0,

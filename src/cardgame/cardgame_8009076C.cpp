@@ -7,8 +7,6 @@
 
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
-#include "src/cardgame/cardgame_80083F48.h"
-#include "src/cardgame/cardgame_80085F38.h"
 #include "src/cardgame/cardgame_8008D854.h"
 #include "src/cardgame/cardgame_8008F0B4.h"
 #include "src/main/draw_objects.h"

@@ -6,7 +6,6 @@
 
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
-#include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_8008D938.h"
 #include "src/cardgame/cardgame_8008E5B0.h"
 #include "src/main/draw_objects.h"
