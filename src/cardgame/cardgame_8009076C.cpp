@@ -158,8 +158,13 @@ void card_draw_marked_open(card_battle_state* state, card_screen* screen, int32_
     w.mode = previous;
     w.words[WORD_DREW] = 0;
     for (int32_t i = std::max<int32_t>(p.deck_position, 0); i < CARD_DECK_CARDS; i++) {
-        // Made safe: the hand holds 40 cards; a draw never writes past them.
-        if (!w.marks[i] || p.hand_count >= CARD_HAND_SLOTS) continue;
+        if (!w.marks[i]) continue;
+        // Made safe: the hand holds 40 cards; a draw never writes past them, and a card that does
+        // not fit loses its mark so that it stays in the deck.
+        if (p.hand_count >= CARD_HAND_SLOTS) {
+            w.marks[i] = 0;
+            continue;
+        }
         p.hand[p.hand_count++] = p.deck[i];
         w.words[WORD_DREW] = 1;
     }

@@ -250,6 +250,26 @@ TEST_F(CardZones, Side0DrawsFromTheFrontAndSaysSoWhenTheDeckRunsShort) {
     EXPECT_EQ(p.counters[0], 4) << "four cards of category 1";
 }
 
+TEST_F(CardZones, AMarkedCardThatDoesNotFitTheHandStaysInTheDeck) {
+    deck(0, 30);
+    card_battle_player& p = state->players[0];
+    std::vector<int16_t> hand;
+    for (int16_t i = 0; i < CARD_HAND_SLOTS - 1; i++) hand.push_back((int16_t)(100 + i));
+    list(p.hand, p.hand_count, hand);
+    start(71);
+    ASSERT_EQ(run(), 1);
+    EXPECT_EQ(card_marked(state, CARD_DECK_CARDS), (std::vector<int32_t>{30, 31, 32, 33, 34, 35}));
+    start(72);
+    ASSERT_GT(run(), 1);
+    ASSERT_EQ(p.hand_count, CARD_HAND_SLOTS);
+    EXPECT_EQ(p.hand[CARD_HAND_SLOTS - 1], 30) << "only the first marked card fits";
+    EXPECT_EQ(p.deck_position, 31);
+    EXPECT_EQ(p.deck_remaining, 9);
+    EXPECT_EQ(cards_of(p.deck, 31, 40), (std::vector<int16_t>{31, 32, 33, 34, 35, 36, 37, 38, 39}))
+        << "the cards that did not fit are still in the deck";
+    EXPECT_EQ(card_marked(state, CARD_DECK_CARDS), std::vector<int32_t>{});
+}
+
 TEST_F(CardZones, AFullHandOfThreeDrawsNothingAndSaysSoAtOnce) {
     deck(0, 10);
     card_battle_player& p = state->players[0];
