@@ -71,6 +71,9 @@ CARD_OPEN(card_panel_hide_open);    CARD_STEP(card_panel_hide_step);
 CARD_OPEN(card_panel_show_open);    CARD_STEP(card_panel_show_step);
 CARD_OPEN(card_banner_open);        CARD_STEP(card_banner_step);
 CARD_OPEN(card_cancel_open);        CARD_STEP(card_cancel_step);
+// card_cancel_step's result when the card below could not be cancelled (its owner's discard list
+// is full): it stays on the stack.
+enum : int32_t { CARD_CANCEL_REFUSED = 2 };
 
 // The steps the turn flow calls: bouts and scoring, the deck menu, the choice phase, the views.
 int32_t card_grow_values(card_battle_state* state, card_screen* screen); // 1 when either side has records

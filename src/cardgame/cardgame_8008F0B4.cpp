@@ -144,10 +144,10 @@ int32_t card_discard_chosen_step(card_battle_state* state, card_screen* screen, 
         if (!at_rest(screen, LARGE_CARD)) return 0;
         w.step = 3;
         w.timer = 0;
-        // Made safe: nothing moves when no card was chosen (a selection outside the list), and a
-        // full discard list takes no more cards instead of writing past its end.
-        if (!in_list(w.selection_result)) return 0;
-        if (in_list(p.discard_count)) p.discard[p.discard_count++] = (int16_t)w.mode;
+        // Made safe: nothing moves when no card was chosen (a selection outside the list), nor
+        // when the discard list is full: the card stays where it was instead of being lost.
+        if (!in_list(w.selection_result) || !in_list(p.discard_count)) return 0;
+        p.discard[p.discard_count++] = (int16_t)w.mode;
         if (zone == ZONE_HAND) {
             close_gap(p.hand, p.hand_count, w.selection_result);
             screen->card_screen_set_panel_value(screen, side, PANEL_HAND_COUNT, p.hand_count);

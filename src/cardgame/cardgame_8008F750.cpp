@@ -7,7 +7,16 @@
 
 namespace {
 
-enum : int32_t { STACK_SPRITE = 12, MARKED_SPRITES = 15, SETTLE_TICKS = 10, PANEL_DISCARD_COUNT = 7, WORD_SETTLE = 0 };
+enum : int32_t {
+    STACK_SPRITE = 12,
+    MARKED_SPRITES = 15,
+    SETTLE_TICKS = 10,
+    PANEL_DISCARD_COUNT = 7,
+    WORD_SETTLE = 0,
+    STEP_NOT_CANCELLED = 4,
+};
+
+bool discard_has_room(const card_battle_player& p) { return p.discard_count >= 0 && p.discard_count < CARD_DECK_CARDS; }
 
 // The cancelled entry: the one below the top; -1 when the stack holds no such entry.
 int32_t cancelled_entry(const card_battle_state* state) {
@@ -18,8 +27,15 @@ int32_t cancelled_entry(const card_battle_state* state) {
 } // namespace
 
 void card_cancel_open(card_battle_state* state, card_screen* screen, int32_t, int32_t) {
-    state->work.step = 1;
     state->work.timer = 0;
+    // Made safe: a card whose owner's discard list is full is not cancelled (it would be lost
+    // between the stack and the list); it stays on the stack and only the counter card leaves.
+    int32_t c = cancelled_entry(state);
+    if (c >= 0 && !discard_has_room(state->players[state->stack[c].side & 1])) {
+        state->work.step = STEP_NOT_CANCELLED;
+        return;
+    }
+    state->work.step = 1;
     screen->card_screen_hide_badge(screen, state->choice.depth - 2);
 }
 
@@ -29,13 +45,13 @@ int32_t card_cancel_step(card_battle_state* state, card_screen* screen, int32_t,
     if (c < 0) return 1;
     const card_stack_entry& entry = state->stack[c];
     switch (w.step) {
+    case STEP_NOT_CANCELLED: return CARD_CANCEL_REFUSED;
     case 1: {
         if (!cardgame_8008D938(state, screen, STACK_SPRITE + c)) return 0;
         w.step = 2;
         w.words[WORD_SETTLE] = SETTLE_TICKS;
         card_battle_player& p = state->players[entry.side & 1];
-        // Made safe: a full discard list takes no more cards instead of writing past its end.
-        if (p.discard_count >= 0 && p.discard_count < CARD_DECK_CARDS) p.discard[p.discard_count++] = entry.slot;
+        if (discard_has_room(p)) p.discard[p.discard_count++] = entry.slot;
         for (int32_t side = 0; side < CARD_SIDES; side++)
             screen->card_screen_set_panel_value(screen, side, PANEL_DISCARD_COUNT, state->players[side].discard_count);
         return 0;

@@ -76,6 +76,23 @@ TEST_F(CardBanners, ACancelledCardGoesToItsPlayersDiscardListAndItsAnswerIsUnans
     }
 }
 
+TEST_F(CardBanners, ACardWhoseOwnersDiscardListIsFullStaysOnTheStack) {
+    stack_of({{5, 7, 0, 9, 0}, {46, 1, 1, 9, 0}, {7, 1, 0, 9, 0}});
+    card_battle_player& p = state->players[1];
+    p.discard_count = CARD_DECK_CARDS;
+    for (int16_t i = 0; i < CARD_DECK_CARDS; i++) p.discard[i] = (int16_t)(200 + i);
+    for (int32_t i = 0; i < 12; i++) screen->cards[i].icons[1] = 1;
+    start(65);
+    ASSERT_GT(run(), 0);
+    EXPECT_EQ(state->resolve.two_entries, 0) << "only the counter card leaves the stack";
+    EXPECT_EQ(state->stack[0].link, 7) << "the bottom card is still answered";
+    EXPECT_EQ(state->stack[1].slot, 46);
+    EXPECT_EQ(p.discard_count, CARD_DECK_CARDS);
+    EXPECT_EQ(p.discard[CARD_DECK_CARDS - 1], 239);
+    EXPECT_EQ(state->players[0].discard_count, 0);
+    for (int32_t i = 0; i < 12; i++) EXPECT_EQ(screen->cards[i].icons[1], 1) << "marker on sprite " << i;
+}
+
 TEST_F(CardBanners, TheLaterOfTwoRememberedCardsIsKept) {
     stack_of({{5, 0, 0, 9, 0}});
     start(42);

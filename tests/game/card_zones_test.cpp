@@ -121,6 +121,40 @@ TEST_F(CardZones, DiscardingFromSide1sDeckKeepsTheUndealtOrderOnePlaceLater) {
     }
 }
 
+TEST_F(CardZones, AFullDiscardListLeavesTheChosenCardWhereItWas) {
+    struct {
+        int32_t code, side, selection;
+        const char* what;
+    } cases[] = {
+        {63, 0, 1, "own hand"},
+        {62, 1, 0, "the other hand"},
+        {64, 1, 35, "the other deck"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        deck(1, 30);
+        card_battle_player& p = state->players[c.side];
+        list(p.hand, p.hand_count, {7, 8});
+        p.discard_count = CARD_DECK_CARDS;
+        for (int16_t i = 0; i < CARD_DECK_CARDS; i++) p.discard[i] = (int16_t)(200 + i);
+        state->available_end = 33;
+        state->deck_tail = 35;
+        state->work.selection_result = c.selection;
+        start(c.code);
+        ASSERT_GT(run(), 1) << c.what;
+        EXPECT_EQ(cards_of(p.hand, 0, p.hand_count), (std::vector<int16_t>{7, 8})) << c.what;
+        const card_battle_player& other = state->players[1];
+        EXPECT_EQ(other.deck_position, 30) << c.what;
+        EXPECT_EQ(other.deck_remaining, 10) << c.what;
+        EXPECT_EQ(cards_of(other.deck, 30, 40), (std::vector<int16_t>{70, 71, 72, 73, 74, 75, 76, 77, 78, 79})) << c.what;
+        EXPECT_EQ(state->available_end, 33) << c.what;
+        EXPECT_EQ(state->deck_tail, 35) << c.what;
+        EXPECT_EQ(p.discard_count, CARD_DECK_CARDS) << c.what;
+        EXPECT_EQ(p.discard[CARD_DECK_CARDS - 1], 239) << c.what;
+        TearDown();
+    }
+}
+
 TEST_F(CardZones, TakingADeckCardAddsItsCategoryPointOnlyForCategories1To5) {
     struct {
         int16_t number;
