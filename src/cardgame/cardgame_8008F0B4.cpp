@@ -49,7 +49,10 @@ enum : uint8_t { NEVER_AVAILABLE = 7 };
 bool at_rest(const card_screen* screen, int32_t card) { return screen->cards[card].state == CARD_SPRITE_REST; }
 bool in_list(int32_t i) { return i >= 0 && i < CARD_DECK_CARDS; }
 
-void raise_limited(uint8_t& value, int32_t limit) { value = (uint8_t)std::min<int32_t>(value + 1, limit); }
+// Grows by one only while below the limit: a value already at or past it is left as it is.
+void raise_limited(uint8_t& value, int32_t limit) {
+    if (value < limit) value++;
+}
 
 void show_zone_counts(card_battle_state* state, card_screen* screen) {
     for (int32_t side = 0; side < CARD_SIDES; side++) {
@@ -87,7 +90,8 @@ void card_deck_remove(card_battle_state* state, int32_t side, int32_t k, uint8_t
 }
 
 // Made safe: the available end and the deck tail grew without a limit; past 40 the walks over
-// the deck read beyond its entries, so they stop at 40.
+// the deck read beyond its entries, so they stop at 40. (A card discarded from the deck raises
+// them only to 39, as the discard has always done.)
 void card_deck_take(card_battle_state* state, int32_t side, int32_t k, uint8_t* marks) {
     if (side != 1 || !in_list(k) || k < state->available_end) {
         card_deck_remove(state, side, k, marks);

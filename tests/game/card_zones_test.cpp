@@ -93,6 +93,7 @@ TEST_F(CardZones, DiscardingFromSide1sDeckKeepsTheUndealtOrderOnePlaceLater) {
         {33, 35, 34, 36, "both grow by one"},
         {39, 39, 39, 39, "neither grows past 39"},
         {38, 39, 39, 39, "the end reaches 39"},
+        {40, 40, 40, 40, "ends already at 40 after a take are not lowered"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -193,6 +194,36 @@ TEST_F(CardZones, TakingADeckCardAddsItsCategoryPointOnlyForCategories1To5) {
         EXPECT_EQ(glowed, c.glows) << c.what;
         EXPECT_EQ(settle_to - settle_from, 45) << c.what << ": it waits 45 ticks before the panel goes";
         EXPECT_EQ(state->view_request, 0) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(CardZones, TakingFromSide1sDeckAfterItsAvailableEndRaisesBothEndsUpTo40) {
+    struct {
+        uint8_t available_end, deck_tail;
+        int32_t selection;
+        uint8_t want_end, want_tail;
+        const char* what;
+    } cases[] = {
+        {33, 35, 35, 34, 36, "both grow by one"},
+        {39, 39, 39, 40, 40, "both reach 40"},
+        {39, 40, 39, 40, 40, "the tail stays at 40"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        acting(1);
+        deck(1, 30);
+        for (int32_t i = 0; i < CARD_DECK_CARDS; i++) state->deck_order[i] = {(uint8_t)i, 7};
+        state->available_end = c.available_end;
+        state->deck_tail = c.deck_tail;
+        state->work.selection_result = c.selection;
+        start(66);
+        ASSERT_GT(run(), 1) << c.what;
+        const card_battle_player& p = state->players[1];
+        EXPECT_EQ(cards_of(p.hand, 0, p.hand_count), (std::vector<int16_t>{(int16_t)(40 + c.selection)})) << c.what;
+        EXPECT_EQ(p.deck_position, 31) << c.what;
+        EXPECT_EQ(state->available_end, c.want_end) << c.what;
+        EXPECT_EQ(state->deck_tail, c.want_tail) << c.what;
         TearDown();
     }
 }
