@@ -49,6 +49,14 @@ enum : uint8_t { NEVER_AVAILABLE = 7 };
 bool at_rest(const card_screen* screen, int32_t card) { return screen->cards[card].state == CARD_SPRITE_REST; }
 bool in_list(int32_t i) { return i >= 0 && i < CARD_DECK_CARDS; }
 
+// A selection names a card only inside the zone's cards: a hand place below the hand count, a
+// discard place below the discard count, or a deck place of the undealt part.
+bool chosen_card(const card_battle_player& p, int32_t zone, int32_t at) {
+    if (zone == ZONE_HAND) return at >= 0 && at < p.hand_count && at < CARD_HAND_SLOTS;
+    if (zone == ZONE_OWN_DISCARD) return in_list(at) && at < p.discard_count;
+    return in_list(at) && at >= p.deck_position;
+}
+
 // Grows by one only while below the limit: a value already at or past it is left as it is.
 void raise_limited(uint8_t& value, int32_t limit) {
     if (value < limit) value++;
@@ -124,7 +132,7 @@ void card_discard_chosen_open(card_battle_state* state, card_screen* screen, int
     screen->cards[LARGE_CARD].scale_x = 0;
     int32_t at = w.selection_result;
     const int16_t* list = zone == ZONE_HAND ? p.hand : p.deck;
-    w.mode = in_list(at) ? list[at] : 0;
+    w.mode = chosen_card(p, zone, at) ? list[at] : 0;
     screen->card_screen_set_card_picture(screen, LARGE_CARD, w.mode);
     screen->card_screen_zoom_card(screen, LARGE_CARD, ZOOM_FRAMES, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
     w.step = 1;
@@ -148,9 +156,9 @@ int32_t card_discard_chosen_step(card_battle_state* state, card_screen* screen, 
         if (!at_rest(screen, LARGE_CARD)) return 0;
         w.step = 3;
         w.timer = 0;
-        // Made safe: nothing moves when no card was chosen (a selection outside the list), nor
-        // when the discard list is full: the card stays where it was instead of being lost.
-        if (!in_list(w.selection_result) || !in_list(p.discard_count)) return 0;
+        // Made safe: nothing moves when no card was chosen (a selection outside the zone's cards),
+        // nor when the discard list is full: the card stays where it was instead of being lost.
+        if (!chosen_card(p, zone, w.selection_result) || !in_list(p.discard_count)) return 0;
         p.discard[p.discard_count++] = (int16_t)w.mode;
         if (zone == ZONE_HAND) {
             close_gap(p.hand, p.hand_count, w.selection_result);
@@ -179,8 +187,9 @@ void card_take_chosen_open(card_battle_state* state, card_screen* screen, int32_
     w.mode = n;
     int32_t at = w.selection_result;
     const int16_t* list = zone == ZONE_OWN_DECK ? p.deck : p.discard;
-    // Made safe: the hand holds 40 cards; a hand move never writes past them.
-    if (in_list(at) && n >= 0 && n < CARD_HAND_SLOTS) {
+    // Made safe: the hand holds 40 cards; a hand move never writes past them, and a selection
+    // outside the zone's cards brings no card.
+    if (chosen_card(p, zone, at) && n >= 0 && n < CARD_HAND_SLOTS) {
         p.hand[n] = list[at];
         p.hand_count = (int16_t)(n + 1);
     }

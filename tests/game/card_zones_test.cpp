@@ -156,6 +156,40 @@ TEST_F(CardZones, AFullDiscardListLeavesTheChosenCardWhereItWas) {
     }
 }
 
+TEST_F(CardZones, ASelectionOutsideTheZonesCardsMovesNothing) {
+    struct {
+        int32_t code;
+        uint8_t acting_side;
+        int32_t side, selection;
+        const char* what;
+    } cases[] = {
+        {63, 0, 0, 2, "own hand, at the hand count"},
+        {63, 0, 0, 5, "own hand, past the hand count"},
+        {64, 0, 1, 29, "the other deck, a dealt place"},
+        {66, 0, 0, 29, "own deck taken from a dealt place"},
+        {66, 1, 1, 0, "side 1's deck taken from its first, dealt place"},
+        {67, 0, 0, 2, "own discard list at its count"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        acting(c.acting_side);
+        deck(c.side, 30);
+        card_battle_player& p = state->players[c.side];
+        list(p.hand, p.hand_count, {7, 8});
+        p.hand[2] = 9; // stale places past the counts
+        list(p.discard, p.discard_count, {20, 21});
+        p.discard[2] = 22;
+        state->work.selection_result = c.selection;
+        start(c.code);
+        ASSERT_GT(run(), 1) << c.what;
+        EXPECT_EQ(cards_of(p.hand, 0, p.hand_count), (std::vector<int16_t>{7, 8})) << c.what;
+        EXPECT_EQ(cards_of(p.discard, 0, p.discard_count), (std::vector<int16_t>{20, 21})) << c.what;
+        EXPECT_EQ(p.deck_position, 30) << c.what;
+        EXPECT_EQ(p.deck_remaining, 10) << c.what;
+        TearDown();
+    }
+}
+
 TEST_F(CardZones, TakingADeckCardAddsItsCategoryPointOnlyForCategories1To5) {
     struct {
         int16_t number;
