@@ -23,15 +23,6 @@ enum : int32_t {
     FLY_AT = 21,
     FLY_FRAMES = 10,
     DISCARD_DONE_AT = 46,
-    HAND_X = 0x1800,
-    HAND_Y = 0x6100,
-    OFF_SCREEN_X = 0x14A00, // 330 px
-    HAND_FLY_FRAMES = 15,
-    SETTLE_TICKS = 45,
-    COUNT_PACE = 7,
-    PANEL_DECK_REMAINING = 5,
-    PANEL_HAND_COUNT = 6,
-    PANEL_DISCARD_COUNT = 7,
     ZONE_HAND = 0,
     ZONE_OWN_DECK = 3,
     ZONE_OWN_DISCARD = 4,
@@ -46,7 +37,6 @@ enum : int32_t {
 };
 enum : uint8_t { NEVER_AVAILABLE = 7 };
 
-bool at_rest(const card_screen* screen, int32_t card) { return screen->cards[card].state == CARD_SPRITE_REST; }
 bool in_list(int32_t i) { return i >= 0 && i < CARD_DECK_CARDS; }
 
 // A selection names a card only inside the zone's cards: a hand place below the hand count, a
@@ -60,15 +50,6 @@ bool chosen_card(const card_battle_player& p, int32_t zone, int32_t at) {
 // Grows by one only while below the limit: a value already at or past it is left as it is.
 void raise_limited(uint8_t& value, int32_t limit) {
     if (value < limit) value++;
-}
-
-void show_zone_counts(card_battle_state* state, card_screen* screen) {
-    for (int32_t side = 0; side < CARD_SIDES; side++) {
-        const card_battle_player& p = state->players[side];
-        screen->card_screen_set_panel_value(screen, side, PANEL_DECK_REMAINING, p.deck_remaining);
-        screen->card_screen_set_panel_value(screen, side, PANEL_HAND_COUNT, p.hand_count);
-        screen->card_screen_set_panel_value(screen, side, PANEL_DISCARD_COUNT, p.discard_count);
-    }
 }
 
 // The list entries after position i move down by one over it.
@@ -117,6 +98,15 @@ void card_deck_take(card_battle_state* state, int32_t side, int32_t k, uint8_t* 
     raise_limited(state->deck_tail, CARD_DECK_CARDS);
 }
 
+void card_show_zone_counts(card_battle_state* state, card_screen* screen) {
+    for (int32_t side = 0; side < CARD_SIDES; side++) {
+        const card_battle_player& p = state->players[side];
+        screen->card_screen_set_panel_value(screen, side, CARD_VALUE_DECK_REMAINING, p.deck_remaining);
+        screen->card_screen_set_panel_value(screen, side, CARD_VALUE_HAND_COUNT, p.hand_count);
+        screen->card_screen_set_panel_value(screen, side, CARD_VALUE_DISCARD_COUNT, p.discard_count);
+    }
+}
+
 void card_hand_view_in(card_battle_state* state, card_screen* screen, int32_t side, int32_t previous_count) {
     if (previous_count == 0) state->view_request = (uint8_t)(VIEW_EMPTY_HAND_0 + side);
     else state->view_request = side == 0 ? VIEW_HAND_0 : VIEW_HAND_1;
@@ -153,7 +143,7 @@ int32_t card_discard_chosen_step(card_battle_state* state, card_screen* screen, 
         }
         return 0;
     case 2:
-        if (!at_rest(screen, LARGE_CARD)) return 0;
+        if (!card_sprite_at_rest(screen, LARGE_CARD)) return 0;
         w.step = 3;
         w.timer = 0;
         // Made safe: nothing moves when no card was chosen (a selection outside the zone's cards),
@@ -162,16 +152,16 @@ int32_t card_discard_chosen_step(card_battle_state* state, card_screen* screen, 
         p.discard[p.discard_count++] = (int16_t)w.mode;
         if (zone == ZONE_HAND) {
             close_gap(p.hand, p.hand_count, w.selection_result);
-            screen->card_screen_set_panel_value(screen, side, PANEL_HAND_COUNT, p.hand_count);
+            screen->card_screen_set_panel_value(screen, side, CARD_VALUE_HAND_COUNT, p.hand_count);
         } else {
             card_deck_remove(state, side, w.selection_result);
             if (side == 1) {
                 raise_limited(state->available_end, DISCARD_GROW_LIMIT);
                 raise_limited(state->deck_tail, DISCARD_GROW_LIMIT);
             }
-            screen->card_screen_set_panel_value(screen, side, PANEL_DECK_REMAINING, p.deck_remaining);
+            screen->card_screen_set_panel_value(screen, side, CARD_VALUE_DECK_REMAINING, p.deck_remaining);
         }
-        screen->card_screen_set_panel_value(screen, side, PANEL_DISCARD_COUNT, p.discard_count);
+        screen->card_screen_set_panel_value(screen, side, CARD_VALUE_DISCARD_COUNT, p.discard_count);
         return 0;
     case 3:
         if (w.timer >= DISCARD_DONE_AT) w.step = 4;
@@ -207,42 +197,42 @@ int32_t card_take_chosen_step(card_battle_state* state, card_screen* screen, int
     case 1:
         if (h == w.mode || c < 0 || c >= CARD_SCREEN_CARDS) { // no card came into the hand
             w.step = 4;
-            w.timer = SETTLE_TICKS;
+            w.timer = CARD_SETTLE_TICKS;
             return 0;
         }
-        screen->cards[c].x = OFF_SCREEN_X;
+        screen->cards[c].x = CARD_OFF_SCREEN_X;
         if (panel.state == CARD_PANEL_AT_REST && state->view_state == 0) {
             screen->cards[c].scale_x = DRAW_SCALE_ONE;
-            screen->card_screen_move_card(screen, c, HAND_FLY_FRAMES,
-                                          HAND_X + screen->card_screen_hand_offset(screen, h, c), HAND_Y);
+            screen->card_screen_move_card(screen, c, CARD_HAND_FLY_FRAMES,
+                                          CARD_HAND_X + screen->card_screen_hand_offset(screen, h, c), CARD_HAND_Y);
             w.step = 2;
         }
         return 0;
     case 2: {
-        if (!at_rest(screen, c)) return 0;
+        if (!card_sprite_at_rest(screen, c)) return 0;
         int16_t card = p.hand[c];
         if (zone == ZONE_OWN_DISCARD) {
             close_gap(p.discard, p.discard_count, w.selection_result);
             w.step = 4;
-            w.timer = SETTLE_TICKS;
+            w.timer = CARD_SETTLE_TICKS;
         } else {
             card_deck_take(state, side, w.selection_result);
             int32_t category = card_slot_data_byte(state, card, CARD_DATA_CATEGORY);
             if (category < 1 || category > CARD_COUNTERS) {
                 w.step = 4;
-                w.timer = SETTLE_TICKS;
+                w.timer = CARD_SETTLE_TICKS;
             } else {
                 w.step = 3;
                 screen->card_screen_glow_card(screen, c);
             }
         }
-        show_zone_counts(state, screen);
+        card_show_zone_counts(state, screen);
         return 0;
     }
     case 3:
-        if (at_rest(screen, c)) {
+        if (card_sprite_at_rest(screen, c)) {
             w.step = 4;
-            w.timer = SETTLE_TICKS;
+            w.timer = CARD_SETTLE_TICKS;
             card_add_category_point(state, screen, side, p.hand[c]);
         }
         return 0;
@@ -276,16 +266,16 @@ int32_t card_discard_hand_step(card_battle_state* state, card_screen* screen, in
     if (w.step == 1) {
         w.timer += card_ticks();
         w.words[WORD_PACE] += card_ticks();
-        if (w.words[WORD_PACE] >= COUNT_PACE) {
+        if (w.words[WORD_PACE] >= CARD_COUNT_PACE) {
             if (w.words[WORD_HAND] < 1) {
                 w.step = 2;
             } else {
                 w.words[WORD_HAND]--;
                 w.words[WORD_DISCARD]++;
             }
-            screen->card_screen_set_panel_value(screen, side, PANEL_HAND_COUNT, w.words[WORD_HAND]);
-            screen->card_screen_set_panel_value(screen, side, PANEL_DISCARD_COUNT, w.words[WORD_DISCARD]);
-            w.words[WORD_PACE] -= COUNT_PACE;
+            screen->card_screen_set_panel_value(screen, side, CARD_VALUE_HAND_COUNT, w.words[WORD_HAND]);
+            screen->card_screen_set_panel_value(screen, side, CARD_VALUE_DISCARD_COUNT, w.words[WORD_DISCARD]);
+            w.words[WORD_PACE] -= CARD_COUNT_PACE;
         }
         return 0;
     }

@@ -14,26 +14,13 @@
 namespace {
 
 enum : int32_t {
-    COUNT_PACE = 7,
-    HAND_X = 0x1800,
-    HAND_Y = 0x6100,
-    OFF_SCREEN_X = 0x14A00, // 330 px
-    HAND_FLY_FRAMES = 15,
-    SETTLE_TICKS = 45,
     NOTHING_DRAWN_MESSAGE = 53,
-    PANEL_DECK_REMAINING = 5,
-    PANEL_HAND_COUNT = 6,
-    PANEL_DISCARD_COUNT = 7,
     WORD_CARD = 0, // the drawn card being handled; the discard count shown while recycling
     WORD_DREW = 1, // 1 when a card was drawn; the deck remaining shown while recycling
     WORD_PACE = 3,
     LAST_POSITION = CARD_DECK_CARDS - 1,
 };
 enum : uint8_t { TAIL_CARD = 7 };
-
-bool at_rest(const card_screen* screen, int32_t card) {
-    return card >= 0 && card < CARD_SCREEN_CARDS && screen->cards[card].state == CARD_SPRITE_REST;
-}
 
 void show_nothing_drawn(card_screen* screen, int32_t side) {
     screen->card_screen_show_banner(screen, NOTHING_DRAWN_MESSAGE, 0, 0, side == 0 ? 2 : 0);
@@ -49,7 +36,7 @@ void next_drawn_card(card_battle_state* state, card_screen* screen, int32_t side
         show_nothing_drawn(screen, side);
         w.step = 5;
     } else {
-        w.timer = SETTLE_TICKS;
+        w.timer = CARD_SETTLE_TICKS;
         w.step = 8;
     }
 }
@@ -62,15 +49,6 @@ void remove_highest_marked(card_battle_state* state, int32_t side) {
         w.marks[i] = 0;
         card_deck_take(state, side, i, w.marks);
         return;
-    }
-}
-
-void show_zone_counts(card_battle_state* state, card_screen* screen) {
-    for (int32_t side = 0; side < CARD_SIDES; side++) {
-        const card_battle_player& p = state->players[side];
-        screen->card_screen_set_panel_value(screen, side, PANEL_DECK_REMAINING, p.deck_remaining);
-        screen->card_screen_set_panel_value(screen, side, PANEL_HAND_COUNT, p.hand_count);
-        screen->card_screen_set_panel_value(screen, side, PANEL_DISCARD_COUNT, p.discard_count);
     }
 }
 
@@ -180,7 +158,7 @@ int32_t card_draw_marked_step(card_battle_state* state, card_screen* screen, int
     const card_panel& panel = screen->panels[side];
     switch (w.step) {
     case 1:
-        for (int32_t c = std::max<int32_t>(w.mode, 0); c < h && c < CARD_SCREEN_CARDS; c++) screen->cards[c].x = OFF_SCREEN_X;
+        for (int32_t c = std::max<int32_t>(w.mode, 0); c < h && c < CARD_SCREEN_CARDS; c++) screen->cards[c].x = CARD_OFF_SCREEN_X;
         if (panel.state == CARD_PANEL_AT_REST && state->view_state == 0) {
             if (w.words[WORD_DREW] == 0) {
                 show_nothing_drawn(screen, side);
@@ -195,13 +173,13 @@ int32_t card_draw_marked_step(card_battle_state* state, card_screen* screen, int
     case 2:
         if (i >= 0 && i < CARD_SCREEN_CARDS) {
             screen->cards[i].scale_x = DRAW_SCALE_ONE;
-            screen->card_screen_move_card(screen, i, HAND_FLY_FRAMES,
-                                          HAND_X + screen->card_screen_hand_offset(screen, h, i), HAND_Y);
+            screen->card_screen_move_card(screen, i, CARD_HAND_FLY_FRAMES,
+                                          CARD_HAND_X + screen->card_screen_hand_offset(screen, h, i), CARD_HAND_Y);
         }
         w.step = 3;
         return 0;
     case 3:
-        if (i < CARD_SCREEN_CARDS && !at_rest(screen, i)) return 0;
+        if (i < CARD_SCREEN_CARDS && !card_sprite_at_rest(screen, i)) return 0;
         if (i < CARD_SCREEN_CARDS && i < CARD_HAND_SLOTS && card_add_category_point(state, screen, side, p.hand[i])) {
             screen->card_screen_glow_card(screen, i);
             w.step = 4;
@@ -211,7 +189,7 @@ int32_t card_draw_marked_step(card_battle_state* state, card_screen* screen, int
         remove_highest_marked(state, side);
         return 0;
     case 4:
-        if (at_rest(screen, i)) next_drawn_card(state, screen, side);
+        if (card_sprite_at_rest(screen, i)) next_drawn_card(state, screen, side);
         return 0;
     case 5:
         if (screen->banner.state == CARD_RECORD_OPEN) w.step = 6;
@@ -224,12 +202,12 @@ int32_t card_draw_marked_step(card_battle_state* state, card_screen* screen, int
         return 0;
     case 7:
         if (screen->banner.state == CARD_RECORD_IDLE) {
-            w.timer = SETTLE_TICKS;
+            w.timer = CARD_SETTLE_TICKS;
             w.step = 8;
         }
         return 0;
     case 8:
-        show_zone_counts(state, screen);
+        card_show_zone_counts(state, screen);
         w.timer -= card_ticks();
         if (w.timer <= 0) {
             w.step = 9;
@@ -258,16 +236,16 @@ int32_t card_recycle_discard_step(card_battle_state* state, card_screen* screen,
     if (w.step == 1) {
         w.timer += card_ticks();
         w.words[WORD_PACE] += card_ticks();
-        if (w.words[WORD_PACE] >= COUNT_PACE) {
+        if (w.words[WORD_PACE] >= CARD_COUNT_PACE) {
             if (w.words[WORD_CARD] < 1) {
                 w.step = 2;
             } else {
                 w.words[WORD_CARD]--;
                 w.words[WORD_DREW]++;
-                screen->card_screen_set_panel_value(screen, side, PANEL_DISCARD_COUNT, w.words[WORD_CARD]);
-                screen->card_screen_set_panel_value(screen, side, PANEL_DECK_REMAINING, w.words[WORD_DREW]);
+                screen->card_screen_set_panel_value(screen, side, CARD_VALUE_DISCARD_COUNT, w.words[WORD_CARD]);
+                screen->card_screen_set_panel_value(screen, side, CARD_VALUE_DECK_REMAINING, w.words[WORD_DREW]);
             }
-            w.words[WORD_PACE] -= COUNT_PACE;
+            w.words[WORD_PACE] -= CARD_COUNT_PACE;
         }
         return 0;
     }

@@ -66,10 +66,6 @@ enum : uint8_t { HIGHLIGHT_SECOND_COLOUR = 4 };
 // The series popup's y by screen position and side.
 constexpr int32_t series_popup_y[2][CARD_SIDES] = {{191, 29}, {203, 17}};
 
-bool at_rest(const card_screen* screen, int32_t card) {
-    return card >= 0 && card < CARD_SCREEN_CARDS && screen->cards[card].state == CARD_SPRITE_REST;
-}
-
 void show_totals(card_screen* screen, int32_t side, int32_t first, int32_t second) {
     screen->card_screen_set_panel_value(screen, side, PANEL_FIRST_TOTAL, first);
     screen->card_screen_set_panel_value(screen, side, PANEL_SECOND_TOTAL, second);
@@ -218,14 +214,14 @@ int32_t card_merge_step(card_battle_state* state, card_screen* screen, int32_t s
         }
         return 0;
     case 2:
-        if (!at_rest(screen, w.words[WORD_4])) return 0;
+        if (!card_sprite_at_rest(screen, w.words[WORD_4])) return 0;
         screen->card_screen_zoom_card(screen, RESULT_CARD, ZOOM_FRAMES, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
         w.step = 3;
         for_flagged(state, side,
                     [&](int32_t j) { screen->cards[card_record_sprite(side, j)].highlight &= (uint8_t)~HIGHLIGHT_SECOND_COLOUR; });
         return 0;
     case 3:
-        if (at_rest(screen, RESULT_CARD)) {
+        if (card_sprite_at_rest(screen, RESULT_CARD)) {
             screen->card_screen_show_popup(screen, POPUP_SERIES, POPUP_SERIES_STYLE, w.mode, POPUP_X,
                                            series_popup_y[main_screen_pos ? 1 : 0][side]);
             w.step = 4;
@@ -251,7 +247,7 @@ int32_t card_merge_step(card_battle_state* state, card_screen* screen, int32_t s
         }
         return 0;
     case 7:
-        if (at_rest(screen, RESULT_CARD)) {
+        if (card_sprite_at_rest(screen, RESULT_CARD)) {
             w.timer = 0;
             w.step = 8;
         }
@@ -271,7 +267,7 @@ int32_t card_merge_step(card_battle_state* state, card_screen* screen, int32_t s
         w.step = 9;
         return 0;
     case 9:
-        if (!at_rest(screen, RESULT_CARD)) return 0;
+        if (!card_sprite_at_rest(screen, RESULT_CARD)) return 0;
         w.step = 10;
         return 1;
     default: return 1;
@@ -291,13 +287,13 @@ int32_t card_swap_totals_step(card_battle_state* state, card_screen* screen, int
     card_battle_player* p = state->players;
     switch (w.step) {
     case 1:
-        if (at_rest(screen, RESULT_CARD)) {
+        if (card_sprite_at_rest(screen, RESULT_CARD)) {
             screen->card_screen_glow_card(screen, RESULT_CARD);
             w.step = 2;
         }
         return 0;
     case 2:
-        if (at_rest(screen, RESULT_CARD)) {
+        if (card_sprite_at_rest(screen, RESULT_CARD)) {
             w.timer = 0;
             w.step = 3;
         }
@@ -320,7 +316,7 @@ int32_t card_swap_totals_step(card_battle_state* state, card_screen* screen, int
         w.step = 4;
         return 0;
     case 4:
-        if (at_rest(screen, RESULT_CARD)) {
+        if (card_sprite_at_rest(screen, RESULT_CARD)) {
             screen->card_screen_show_banner(screen, SWAP_MESSAGE, 0, 0, 1);
             w.step = 5;
         }
