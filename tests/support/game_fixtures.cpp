@@ -64,6 +64,8 @@
 //   save_screen     the memory-card screen's map areas (map 0x0200 area 11, 0x0203 area 1,
 //                   0x1500 area 1) and its card icon (frame k filled with colour index k + 1,
 //                   the palette's colour i of level i x 2)
+//   card_match      core_tables' random table; saved deck 0 holds cards 1 to 40 in order, and
+//                   the card battle's reward row 3 is item 45
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -75,6 +77,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/vsync.h"
+#include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_encounters.h"
@@ -436,8 +439,12 @@ void provide_clock_stage() {
 
 const sound_bank_descriptor bank_1 = {384, 371, 371u << 16, 384u << 16, {371u << 16 | 1, 371u << 16 | 2, 0, 0}};
 
-void provide_core_tables() {
+void fill_random_table() {
     for (uint32_t i = 0; i < PAD_RANDOM_VALUES; i++) pad_random_table[i] = (uint16_t)((i * 1597 + 11) % PAD_RANDOM_VALUES);
+}
+
+void provide_core_tables() {
+    fill_random_table();
     sound_bank_table[1] = &bank_1;
 }
 
@@ -480,6 +487,14 @@ void provide_save_screen() {
     }
 }
 
+enum : int32_t { CARD_MATCH_REWARD_ROW = 3, CARD_MATCH_REWARD_ITEM = 45 };
+
+void provide_card_match() {
+    fill_random_table();
+    for (int32_t i = 0; i < GAMESTATE_DECK_CARDS; i++) gamestate_data.decks[0].cards[i] = (int16_t)(1 + i);
+    card_reward_items[CARD_MATCH_REWARD_ROW] = CARD_MATCH_REWARD_ITEM;
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -505,6 +520,7 @@ const struct {
     {"keyboard", provide_keyboard},
     {"title_scripts", provide_title_scripts},
     {"save_screen", provide_save_screen},
+    {"card_match", provide_card_match},
 };
 
 void provide_disc_files(const char* table) {
