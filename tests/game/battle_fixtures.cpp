@@ -104,6 +104,16 @@ uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short
     return table + number * (short_table ? SHORT_BYTES : LONG_BYTES);
 }
 
+void fighter_views_put(uint8_t* record, int16_t calls) {
+    auto mark = [record](int32_t at, int32_t v) {
+        record[at] = (uint8_t)v;
+        record[at + 1] = (uint8_t)(v >> 8);
+    };
+    for (int32_t n = 0; n < 12; n++) mark(170 + 2 * n, PARTY_VIEW_MARK + n);
+    for (int32_t n = 0; n < 3; n++) mark(62 + 2 * n, ENEMY_VIEW_MARK + n);
+    mark(68, calls);
+}
+
 std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species) {
     std::vector<fighter_data_fixture> index;
     for (size_t n = 0; n < species.size(); n++) index.push_back({species[n], (uint8_t)n, 0});

@@ -50,6 +50,12 @@ std::vector<uint8_t> fighter_data_file(int32_t base, const std::vector<fighter_d
 // The file offset of a record of fighter_data_file's layout.
 uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short_table, uint32_t number);
 
+// Camera views told apart by their projections in a 196-byte fighter record: party view n (0 to
+// 11, byte 170 + 2n) has 1000 + n, enemy view n (0 to 2, byte 62 + 2n) 2000 + n, and byte 68
+// calls for party view calls (from 1). Nothing else of the record is written.
+enum : int32_t { PARTY_VIEW_MARK = 1000, ENEMY_VIEW_MARK = 2000 };
+void fighter_views_put(uint8_t* record, int16_t calls);
+
 // File 460 served with one 196-byte record per species in order (index kind 0), laid out as
 // fighter_data_file does; → the file's bytes.
 std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species);

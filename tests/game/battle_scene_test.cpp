@@ -34,7 +34,13 @@
 
 namespace {
 
-enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, MODEL_FILE = 1500, SCRIPT_FILE = 1501 };
+enum : int32_t {
+    PARTY = BATTLE_SIDE_PARTY,
+    ENEMY = BATTLE_SIDE_ENEMY,
+    MODEL_FILE = 1500,
+    SCRIPT_FILE = 1501,
+    ENEMY_CALLS = 4, // every enemy's standard view: party view 3
+};
 
 // A fighter of file 460: its id, its distance (i16 at byte 16), its height (byte 24) and the
 // model file in the high half of its first word.
@@ -61,6 +67,7 @@ void serve_fighters(const std::vector<fighter>& fighters) {
         r[3] = (uint8_t)(fighters[n].model_file >> 8);
         memcpy(r + 16, &fighters[n].distance, 2);
         memcpy(r + 24, &fighters[n].height, 2);
+        fighter_views_put(r, ENEMY_CALLS);
     }
     battle_file_serve(460, fighters_file);
 }
@@ -227,6 +234,7 @@ protected:
         battle_scene_add(ENEMY, 500, 1);
         place(root, 2) = task_create_registered([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0,
                                                 BATTLE_TASK_CLASS_ARENA);
+        place(root, 3) = battle_camera_new(0x1001);
         battle_file_serve(1762, {1, 2, 3, 4});
     }
     battle_entrance* start(int32_t species, int32_t side_flag, int32_t weak = 0) {
@@ -258,8 +266,11 @@ TEST_F(BattleEntrance, TheNewModelTakesTheSideOnlyAtTheFlashsFullStrength) {
         EXPECT_EQ(e->entered, 0) << side_flag << ": the flash has just reached its full strength";
         frames(1);
         EXPECT_EQ(e->entered, 1) << side_flag;
-        EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET) << side_flag;
-        EXPECT_EQ(battle_camera_last.asked_view, side_flag ? 2 : 10) << side_flag << ": the side's view at once";
+        auto* camera = (battle_camera*)place(root, 3);
+        EXPECT_EQ(camera->task.substate, 2) << side_flag << ": a jump, applied once this frame";
+        EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << side_flag;
+        EXPECT_EQ(camera->current.projection, side_flag ? ENEMY_VIEW_MARK + 2 : PARTY_VIEW_MARK + 10)
+            << side_flag << ": the side's view at once";
         EXPECT_EQ(battle_scene_value(key), 384) << side_flag;
         EXPECT_EQ(battle_scene_find(key + 1), nullptr) << side_flag;
         EXPECT_EQ(battle_scene_find(key)->requested, 13) << side_flag;
@@ -627,6 +638,8 @@ TEST_F(BattleScene, TheIdleCameraKeepsItsRowsAndPicksTheNextRowAtRandom) {
 
 TEST_F(BattleScene, TheIdleCameraCountsItsStepsDownByTheFrameTime) {
     battle_random_table({0});
+    auto* camera = (battle_camera*)battle_camera_new(0x1001);
+    place(root, 2) = &camera->task;
     auto* c = (battle_idle_camera*)fightstg_80087B84();
     place(root, 1) = &c->task;
     frames(1, 4);
@@ -641,8 +654,8 @@ TEST_F(BattleScene, TheIdleCameraCountsItsStepsDownByTheFrameTime) {
     int16_t ry = c->view.ry;
     frames(1, 4);
     EXPECT_EQ((int16_t)(c->view.ry - ry), 4) << "motion 1 orbits by the frame time";
-    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET);
-    EXPECT_EQ(battle_camera_last.view.ry, c->view.ry);
+    EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << "set, not glided";
+    EXPECT_EQ(camera->current.ry, c->view.ry);
 }
 
 TEST_F(BattleScene, TheLightsBlendToANewSetOverItsSteps) {

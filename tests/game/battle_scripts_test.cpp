@@ -10,6 +10,7 @@
 #include "game/battle_fixtures.h"
 #include "port/game/patches.h"
 #include "runtime/core/bytes.h"
+#include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_motion_standin.h"
 #include "src/fightstg/battle_presentation_standin.h"
 #include "src/fightstg/battle_scene.h"
@@ -45,12 +46,12 @@ void set_file_put(const std::vector<uint8_t>& set_file) {
     uint32_t at = fighter_data_record_offset(fighters, false, 0);
     uint32_t set_id = (uint32_t)SET_FILE << 16;
     std::memcpy(fighters.data() + at + BATTLE_ANIM_SET_WORD, &set_id, 4);
+    fighter_views_put(fighters.data() + at, 4);
     battle_file_serve(BATTLE_FIGHTER_FILE, fighters);
     battle_file_serve(SET_FILE, set_file);
     battle_scene_new();
     for (int32_t key : {0, 16}) battle_scene_add(key, SPECIES, 1);
     battle_motion_last = {};
-    battle_camera_last = {};
     battle_arena_last = {NO_ARENA, 0, 0};
     gfx_module.frame_ticks = 1;
 }
@@ -216,6 +217,7 @@ TEST_F(BattleScripts, CommandsOnTheModelAndTheCamera) {
     battle_model_control* model = battle_scene_find(0);
     model->idle = 1;
     model->finished = 1;
+    auto* camera = (battle_camera*)battle_camera_new(0x1001);
     battle_anim_state* a = run(anim_of(1), 2);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(model->requested, 6) << "the last sequence asked for: d + 1";
@@ -225,11 +227,11 @@ TEST_F(BattleScripts, CommandsOnTheModelAndTheCamera) {
     EXPECT_EQ(std::vector<int16_t>(model->position, model->position + 3), (std::vector<int16_t>{100, -200, -300}))
         << "moved at once, y and z negated";
     EXPECT_EQ(std::vector<int16_t>(model->rotation, model->rotation + 3), (std::vector<int16_t>{1, -2, -3}));
-    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_GLIDE) << "the camera glides over 2 frames";
-    EXPECT_EQ(battle_camera_last.frames, 2);
-    EXPECT_EQ(battle_camera_last.asked_side, 16) << "v = 6: the enemy's view 1";
-    EXPECT_EQ(battle_camera_last.asked_view, 1);
+    EXPECT_EQ(camera->progress, 0) << "the camera glides";
+    EXPECT_EQ(camera->speed, 0x100000 / 2) << "over 2 frames";
+    EXPECT_EQ(camera->target.projection, ENEMY_VIEW_MARK + 1) << "v = 6: the enemy's view 1";
     finish(a);
+    heap_objects.task_kill(&camera->task);
 }
 
 TEST_F(BattleScripts, ModelSequenceRequests) {
@@ -465,14 +467,13 @@ TEST_F(BattleScripts, AScriptOffAWordEndsTheTaskAtOnce) {
 
 TEST_F(BattleScripts, TheDefeatAnimation) {
     scripts_put({});
-    battle_camera_standin_view = {};
-    task_create_registered([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0, BATTLE_TASK_CLASS_CAMERA);
+    battle_camera_shared_view = {};
+    auto* camera = (battle_camera*)battle_camera_new(0x1001);
     task_object* defeat = battle_anim2_new();
     defeat = heap_objects.task_run(defeat);
     ASSERT_NE(defeat, nullptr);
-    EXPECT_EQ(battle_camera_last.asked_side, 0) << "the camera's preset 11";
-    EXPECT_EQ(battle_camera_last.asked_view, 11);
-    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET);
+    EXPECT_EQ(camera->current.projection, PARTY_VIEW_MARK + 11) << "the camera's preset 11";
+    EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << "set at once";
     EXPECT_EQ(battle_arena_last.id, 23);
     EXPECT_EQ(battle_arena_last.fade_out, 30);
     EXPECT_EQ(battle_arena_last.fade_in, 30);
@@ -485,22 +486,23 @@ TEST_F(BattleScripts, TheDefeatAnimation) {
     EXPECT_EQ(downed->enemy_flag, 0);
     for (int32_t n = 0; n < 239; n++) defeat = heap_objects.task_run(defeat);
     EXPECT_EQ(defeat->state, 1) << "239 ticks";
-    EXPECT_EQ(battle_camera_last.view.ry, 2 * 239) << "turning by twice the frame time";
+    EXPECT_EQ(camera->current.ry, 2 * 239) << "turning by twice the frame time";
     defeat = heap_objects.task_run(defeat);
     EXPECT_EQ(defeat->state, 2) << "240 ticks";
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW) << "until it is ended";
     defeat->set_state(defeat, TASK_STATE_END);
     EXPECT_EQ(heap_objects.task_run(defeat), nullptr);
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_NORMAL);
+    heap_objects.task_kill(&camera->task);
 }
 
 TEST_F(BattleScripts, TheDefeatAnimationWithoutACameraPlaysWithoutCirclingIt) {
     scripts_put({});
-    battle_camera_standin_view = {};
+    battle_camera_shared_view = {};
     task_object* defeat = battle_anim2_new();
     defeat = heap_objects.task_run(defeat);
     ASSERT_NE(defeat, nullptr);
-    EXPECT_EQ(battle_camera_last.method, 0) << "no camera is set";
+    EXPECT_EQ(battle_camera_shared_view.projection, 0) << "no camera view is built";
     EXPECT_EQ(battle_arena_last.id, 23);
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW);
     const auto* downed = (const battle_anim_task*)place(defeat, 0);
@@ -510,8 +512,8 @@ TEST_F(BattleScripts, TheDefeatAnimationWithoutACameraPlaysWithoutCirclingIt) {
     ASSERT_NE(defeat, nullptr);
     EXPECT_EQ(defeat->state, 2) << "240 ticks";
     defeat = heap_objects.task_run(defeat);
-    EXPECT_EQ(battle_camera_last.method, 0) << "nor circled";
-    EXPECT_EQ(battle_camera_standin_view.ry, 0);
+    EXPECT_EQ(battle_camera_shared_view.projection, 0) << "nor circled";
+    EXPECT_EQ(battle_camera_shared_view.ry, 0);
     defeat->set_state(defeat, TASK_STATE_END);
     EXPECT_EQ(heap_objects.task_run(defeat), nullptr);
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_NORMAL);
