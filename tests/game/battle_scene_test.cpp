@@ -11,10 +11,10 @@
 #include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_model.h"
-#include "src/fightstg/battle_presentation_standin.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/battle_status.h"
@@ -82,6 +82,18 @@ void serve_end_scripts(uint32_t count) {
     battle_fighter_cache.id = -1;
     battle_file_serve(460, fighters_file);
     battle_file_serve(SCRIPT_FILE, script_set_file(std::vector<std::vector<int16_t>>(count, {0})));
+}
+
+// File 459 with 40 arenas without ambient sounds whose models are entry 0 of MODEL_FILE; → a
+// registered arena object of arena 9, which the caller runs or not.
+battle_arena* serve_arenas() {
+    std::vector<std::vector<uint8_t>> records(40, std::vector<uint8_t>(88));
+    for (auto& r : records) {
+        r[2] = (uint8_t)MODEL_FILE, r[3] = (uint8_t)(MODEL_FILE >> 8);
+        r[8] = r[9] = r[10] = r[11] = 0xFF;
+    }
+    battle_file_serve(BATTLE_ARENA_FILE, arena_table_file(records));
+    return (battle_arena*)battle_object_new(9, 1);
 }
 
 int32_t idle_busy() { return 0; }
@@ -232,8 +244,7 @@ protected:
         serve_fighters({{383}, {500}, {466}, {467}, {384}});
         battle_scene_add(PARTY, 383, 1);
         battle_scene_add(ENEMY, 500, 1);
-        place(root, 2) = task_create_registered([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0,
-                                                BATTLE_TASK_CLASS_ARENA);
+        place(root, 2) = &serve_arenas()->task;
         place(root, 3) = battle_camera_new(0x1001);
         battle_file_serve(1762, {1, 2, 3, 4});
     }
@@ -300,19 +311,24 @@ TEST_F(BattleEntrance, TwoSpeciesChangeTheArenaOrTheMusic) {
     for (const auto& c : cases) {
         records_state.arena_id = 9;
         records_state.battle_music = 0x60040011;
-        battle_arena_last = {};
         recorded_sounds().clear();
-        uint32_t changes = standin_call_count("battle_set_change");
+        auto* arena = (battle_arena*)place(root, 2);
+        battle_set_change(&arena->task, 9, 1, 1);
+        for (int32_t frame = 0; frame < 20 && (arena->task.state != 1 || arena->task.substate != 4); frame++) frames(1);
+        ASSERT_EQ(arena->task.substate, 4) << c.species << ": arena 9 at rest";
+        arena->fade_out = arena->fade_in = 0; // marks the frame counts as not asked for
         start(c.species, 1);
         for (int32_t frame = 0; frame < 600 && place(root, 1); frame++) frames(1);
         EXPECT_EQ(place(root, 1), nullptr) << c.species;
         EXPECT_EQ(records_state.arena_id, c.arena) << c.species;
         EXPECT_EQ((uint32_t)records_state.battle_music, c.music) << c.species;
-        EXPECT_EQ(standin_call_count("battle_set_change"), changes + c.arena_calls) << c.species;
+        EXPECT_EQ(arena->arena_id, c.arena_calls ? 22 : 9) << c.species << ": the arena object changed or not";
         if (c.arena_calls) {
-            EXPECT_EQ(battle_arena_last.id, 22) << c.species;
-            EXPECT_EQ(battle_arena_last.fade_out, 1) << c.species;
-            EXPECT_EQ(battle_arena_last.fade_in, 1) << c.species;
+            EXPECT_EQ(arena->old_arena_id, 9) << c.species;
+            EXPECT_EQ(arena->fade_out, 1) << c.species;
+            EXPECT_EQ(arena->fade_in, 1) << c.species;
+        } else {
+            EXPECT_EQ(arena->fade_out, 0) << c.species << ": not asked";
         }
         bool played = false;
         for (uint32_t id : recorded_sounds()) played = played || id == 0x60980000;
@@ -355,8 +371,8 @@ TEST_F(BattleScene, TheTransformationChangesTheArenaAndBackAndPlaysTheBattleMusi
         battle_file_serve(2210, {0});
         battle_scene_add(PARTY, 383, 1);
         battle_scene_add(ENEMY, 500, 1);
-        task_object* arena = task_create_registered([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0,
-                                                    BATTLE_TASK_CLASS_ARENA);
+        auto* arena_object = serve_arenas();
+        task_object* arena = &arena_object->task;
         place(root, 2) = arena;
         records_state.arena_id = 9;
         records_state.battle_music = 0x60040011;
@@ -364,16 +380,16 @@ TEST_F(BattleScene, TheTransformationChangesTheArenaAndBackAndPlaysTheBattleMusi
         std::vector<int32_t> arenas;
         task_object* t = battle_effect_new(401, flag);
         place(root, 1) = t;
-        int32_t last_arena_calls = (int32_t)standin_call_count("battle_set_change");
+        int32_t last_arena = arena_object->arena_id;
         bool rose = false;
         int32_t frame = 0;
         for (; frame < 2000 && place(root, 1); frame++) {
             frames(1, 4);
-            if ((int32_t)standin_call_count("battle_set_change") != last_arena_calls) {
-                last_arena_calls = (int32_t)standin_call_count("battle_set_change");
-                arenas.push_back(battle_arena_last.id);
-                EXPECT_EQ(battle_arena_last.fade_out, 32) << flag;
-                EXPECT_EQ(battle_arena_last.fade_in, 32) << flag;
+            if (arena_object->arena_id != last_arena) {
+                last_arena = arena_object->arena_id;
+                arenas.push_back(last_arena);
+                EXPECT_EQ(arena_object->fade_out, 32) << flag;
+                EXPECT_EQ(arena_object->fade_in, 32) << flag;
             }
             if (battle_scene_find(PARTY) && battle_scene_find(PARTY)->requested == (flag ? 14 : 13)) rose = true;
         }

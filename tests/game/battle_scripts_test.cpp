@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/sound_recorder.h"
 #include "port/game/patches.h"
 #include "runtime/core/bytes.h"
 #include "src/fightstg/battle_camera.h"
-#include "src/fightstg/battle_motion_standin.h"
-#include "src/fightstg/battle_presentation_standin.h"
+#include "src/fightstg/battle_arena.h"
+#include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_8008B69C.h"
@@ -25,6 +26,21 @@ namespace {
 enum : int32_t { SPECIES = 383, SET_FILE = 1900, SCRIPTS = 8, NO_ARENA = -99 };
 
 using words_of = std::vector<int16_t>;
+
+// The registered arena object the scripts change; it does not run, and shows NO_ARENA until a
+// change.
+battle_arena* arena_object = nullptr;
+
+// The sound ids of the battle sound effects the scripts below play.
+uint32_t sound_of(int32_t effect) {
+    switch (effect) {
+    case 12: return 0x4000F;
+    case 13: return 0x4001F;
+    case 40: return 0xA00431BF;
+    case 56: return 0x8004413E;
+    default: return 0;
+    }
+}
 
 class BattleScripts : public ::testing::Test {
 protected:
@@ -51,8 +67,8 @@ void set_file_put(const std::vector<uint8_t>& set_file) {
     battle_file_serve(SET_FILE, set_file);
     battle_scene_new();
     for (int32_t key : {0, 16}) battle_scene_add(key, SPECIES, 1);
-    battle_motion_last = {};
-    battle_arena_last = {NO_ARENA, 0, 0};
+    arena_object = (battle_arena*)battle_object_new(NO_ARENA, 1);
+    sound_recorder_install();
     gfx_module.frame_ticks = 1;
 }
 
@@ -108,7 +124,7 @@ TEST_F(BattleScripts, AnArenaOfMinusOneReadsOnlyItsTwoWords) {
         a = run(a, 2);
         ASSERT_NE(a, nullptr) << c.what;
         EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": the next words are a flash command";
-        EXPECT_EQ(battle_arena_last.id, c.arena) << c.what;
+        EXPECT_EQ(arena_object->arena_id, c.arena) << c.what;
         finish(a);
     }
 }
@@ -135,9 +151,9 @@ TEST_F(BattleScripts, HitSoundsWalkTheOutcomes) {
         battle_power_on();
         scripts_put({{1, c.words}});
         battle_anim_state* a = run(anim_of(1, 0, c.outcomes), 2);
-        EXPECT_EQ(std::vector<int32_t>(battle_motion_last.sound_effects,
-                                       battle_motion_last.sound_effects + battle_motion_last.sound_count),
-                  c.effects)
+        std::vector<uint32_t> ids;
+        for (int32_t effect : c.effects) ids.push_back(sound_of(effect));
+        EXPECT_EQ(recorded_sounds(), ids)
             << c.what;
         finish(a);
     }
@@ -296,8 +312,10 @@ TEST_F(BattleScripts, AModelCommandOnAKeyWithoutAModelIsSkipped) {
         EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": the command after it ran";
         EXPECT_EQ(at(a, BATTLE_ANIM_MOVER), nullptr) << c.what << ": no glide";
         EXPECT_EQ(at(a, BATTLE_ANIM_MOTION), nullptr) << c.what << ": no motion";
-        EXPECT_EQ(battle_motion_last.glide.frames, 0) << c.what;
-        EXPECT_EQ(battle_motion_last.motion.kind, 0) << c.what;
+        for (int32_t key : {0, 16}) {
+            EXPECT_EQ(battle_scene_find(key)->position[0], 55) << c.what << ": no model moved";
+            EXPECT_EQ(battle_scene_find(key)->rotation[0], 66) << c.what << ": nor turned";
+        }
         for (int32_t key : {0, 16}) {
             const battle_model_control* model = battle_scene_find(key);
             EXPECT_EQ(model->requested, 77) << c.what << ": key " << key << " untouched";
@@ -375,7 +393,8 @@ TEST_F(BattleScripts, TheBattleAnimationsModCutsScriptsAboveFour) {
         a->anim.sub_kind = 4;
         a = run(a, 1);
         EXPECT_EQ(!a || a->anim.task.state == TASK_STATE_END, c.ended) << c.what;
-        EXPECT_EQ(battle_motion_last.sound.effect, c.sound) << c.what;
+        EXPECT_EQ(recorded_sounds(), c.sound ? std::vector<uint32_t>{sound_of(c.sound)} : std::vector<uint32_t>{})
+            << c.what;
         if (c.restarted_as) {
             ASSERT_NE(a, nullptr) << c.what;
             EXPECT_EQ(a->anim.task.state, 0) << c.what << ": it starts again next frame";
@@ -474,9 +493,9 @@ TEST_F(BattleScripts, TheDefeatAnimation) {
     ASSERT_NE(defeat, nullptr);
     EXPECT_EQ(camera->current.projection, PARTY_VIEW_MARK + 11) << "the camera's preset 11";
     EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << "set at once";
-    EXPECT_EQ(battle_arena_last.id, 23);
-    EXPECT_EQ(battle_arena_last.fade_out, 30);
-    EXPECT_EQ(battle_arena_last.fade_in, 30);
+    EXPECT_EQ(arena_object->arena_id, 23);
+    EXPECT_EQ(arena_object->fade_out, 30);
+    EXPECT_EQ(arena_object->fade_in, 30);
     EXPECT_EQ(battle_scene_find(16)->pass_a.on, 0) << "the enemy hidden";
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW);
     const auto* downed = (const battle_anim_task*)place(defeat, 0);
@@ -503,7 +522,7 @@ TEST_F(BattleScripts, TheDefeatAnimationWithoutACameraPlaysWithoutCirclingIt) {
     defeat = heap_objects.task_run(defeat);
     ASSERT_NE(defeat, nullptr);
     EXPECT_EQ(battle_camera_shared_view.projection, 0) << "no camera view is built";
-    EXPECT_EQ(battle_arena_last.id, 23);
+    EXPECT_EQ(arena_object->arena_id, 23);
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW);
     const auto* downed = (const battle_anim_task*)place(defeat, 0);
     ASSERT_NE(downed, nullptr);
