@@ -100,6 +100,7 @@ TEST_F(BattleArena, AnArenaFadesInItsTintAndBackgroundWithItsSoundAndLights) {
     place(root, 1) = &lights->task;
     frames(2); // the object starts; the model is made, the sound played, the lights asked
     ASSERT_NE(model(a), nullptr);
+    EXPECT_EQ(model(a)->task.main_fn, battle_model_task);
     EXPECT_EQ(model(a)->control, &a->control);
     EXPECT_EQ(model(a)->texture_x, 640);
     EXPECT_EQ(a->control.pass_a.on, 1);
@@ -110,6 +111,11 @@ TEST_F(BattleArena, AnArenaFadesInItsTintAndBackgroundWithItsSoundAndLights) {
     EXPECT_EQ(lights->step, 4096 / 4) << "over the fade-in";
     frames(1); // the model is up: parts on, dark
     EXPECT_EQ(background_colour(), (std::vector<int32_t>{1, 1, 1}));
+    const auto* part = (const battle_model_part*)place((task_object*)&model(a)->task, 2);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->always_draw, 1) << "part 1 is listed";
+    EXPECT_EQ(part->tint_on, 1);
+    EXPECT_EQ(part->tint[0], 0) << "dark";
     frames(1); // the fade is set up
     struct {
         int16_t tint;
@@ -118,6 +124,7 @@ TEST_F(BattleArena, AnArenaFadesInItsTintAndBackgroundWithItsSoundAndLights) {
     for (const auto& s : steps) {
         frames(1);
         EXPECT_EQ(a->tint[0], s.tint);
+        EXPECT_EQ(part->tint[1], s.tint) << "the model takes the tint";
         EXPECT_EQ(background_colour(), s.background);
     }
     EXPECT_EQ(a->progress, 4096);
@@ -186,6 +193,7 @@ TEST_F(BattleArena, ArenasTheTableDoesNotHoldAndFadesOfNoTime) {
 
 TEST_F(BattleArena, AnAmbientIndexOutsideTheTablePlaysNothing) {
     for (int32_t ambient : {8, -2}) {
+        cdload_module.cdload_free(BATTLE_ARENA_FILE);
         battle_file_serve(BATTLE_ARENA_FILE, arena_table_file({arena(ambient, 1, 2, 3)}));
         battle_arena* a = start(0, 1);
         frames(6);

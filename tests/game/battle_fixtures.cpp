@@ -219,7 +219,13 @@ std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube) {
     put32(tim, 8, 12 + 16 * 16 * 2);
     put32(tim, 16, 16 | 16 << 16);
     for (size_t n = 20; n < tim.size(); n += 2) put16(tim, n, 0x7C00 | (int32_t)(n & 0x3FF));
-    return entries_file({header, mesh, keys, entries_file(lists), tim});
+    std::vector<std::vector<uint8_t>> entries = {header, mesh, keys, entries_file(lists), tim};
+    if (cube.header_at > 4) {
+        entries.resize((size_t)cube.header_at + 1);
+        entries.back() = header;
+        entries[0] = {};
+    }
+    return entries_file(entries);
 }
 
 std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts, const std::vector<size_t>& order,

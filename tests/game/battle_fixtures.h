@@ -87,6 +87,7 @@ struct cube_fixture {
     std::vector<std::vector<model_record_fixture>> sequences = {{{0, 10, 0, 1}, {1, 0, -32768, 1}},
                                                                  {{0, 10, 0, 1}, {1, 0, -32768, 1}}};
     std::vector<uint8_t> stream; // empty: the six quads
+    int32_t header_at = 0;       // above 4: the header's entry (entry 0 then stays empty)
 };
 enum : int32_t { CUBE_FACES = 6 };
 std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube);

@@ -65,6 +65,9 @@ void serve_fighters(const std::vector<fighter>& fighters) {
         r[0] = 0x11; // entry 0x11 of the model file
         r[2] = (uint8_t)fighters[n].model_file;
         r[3] = (uint8_t)(fighters[n].model_file >> 8);
+        r[4] = 3; // its sequence table: entry 3 of the model file
+        r[6] = (uint8_t)fighters[n].model_file;
+        r[7] = (uint8_t)(fighters[n].model_file >> 8);
         memcpy(r + 16, &fighters[n].distance, 2);
         memcpy(r + 24, &fighters[n].height, 2);
         fighter_views_put(r, ENEMY_CALLS);
@@ -96,6 +99,15 @@ battle_arena* serve_arenas() {
     return (battle_arena*)battle_object_new(9, 1);
 }
 
+// The fighters' model: a cube whose header is entry 0x11, with 20 sequences of one key frame
+// each that end at once.
+std::vector<uint8_t> scene_model_file() {
+    cube_fixture cube;
+    cube.header_at = 0x11;
+    cube.sequences.assign(20, {{0, 1, 0, 1}, {1, 0, -1, 0}});
+    return battle_cube_model_file(cube);
+}
+
 int32_t idle_busy() { return 0; }
 void no_bank(int32_t) {}
 void no_fade(uint32_t) {}
@@ -105,7 +117,7 @@ protected:
     void SetUp() override {
         battle_power_on();
         battle_caption_files(); // and the battle's drawing layers
-        battle_file_serve(MODEL_FILE, {0});
+        battle_file_serve(MODEL_FILE, scene_model_file());
         kept_sound = sound_module;
         sound_recorder_install();
         sound_module.sound_busy = idle_busy;
@@ -168,9 +180,7 @@ TEST_F(BattleScene, APlacedModelStandsAtItsSidesStartWhichBecomesItsHome) {
 
 TEST_F(BattleScene, AnAddedModelIsSteeredByItsPlaceRecord) {
     serve_fighters({{383}, {500}});
-    uint32_t made = standin_call_count("battle_model_new_fighter");
     battle_scene_add(ENEMY, 500, 0);
-    EXPECT_EQ(standin_call_count("battle_model_new_fighter"), made + 1);
     const battle_model_control& m = scene->places[0];
     EXPECT_EQ(m.used, 1);
     EXPECT_EQ(m.key, ENEMY);
@@ -182,7 +192,10 @@ TEST_F(BattleScene, AnAddedModelIsSteeredByItsPlaceRecord) {
     auto* model = (battle_model*)model_place(0);
     ASSERT_NE(model, nullptr) << "the model in the child place of the same number";
     EXPECT_EQ(model->control, &scene->places[0]);
-    EXPECT_EQ(model->texture_entry, (uint32_t)MODEL_FILE << 16 | 0x11) << "the record's first word";
+    EXPECT_EQ(model->task.main_fn, battle_model_task);
+    EXPECT_EQ(model->variant, 1) << "a fighter's";
+    EXPECT_EQ(model->count, 2) << "the parts of the record's first word: entry 0x11's header";
+    EXPECT_EQ(model->sequences_entry, (uint32_t)MODEL_FILE << 16 | 3) << "the record's second word";
     EXPECT_EQ(fightstg_80087BF8(ENEMY), 0);
     EXPECT_EQ(fightstg_80087C3C(), 1);
     battle_scene_add(PARTY, 383, 1);
@@ -435,6 +448,13 @@ protected:
         model = (battle_model*)model_place(0);
         model->texture_x = texture_x;
         model->texture_y = texture_y;
+        // The model starts its own animation of the species in its first frame; the test's
+        // animation takes its place.
+        model->task.main_fn(&model->task, model->task.work);
+        task_object*& own = place(&model->task, 0);
+        EXPECT_NE(own, nullptr) << "the model's own animation";
+        if (own) heap_objects.task_kill(own);
+        own = nullptr;
         battle_texture_anim* a = fightstg_8008B508(model, 700);
         place(root, 1) = &a->task;
         return a;
