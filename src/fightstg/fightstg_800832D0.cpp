@@ -223,12 +223,10 @@ void battle_model_key_part(battle_model* m, int32_t part, int32_t frame) {
         int32_t n = key_from(l, frame);
         battle_model_key k = key_at(l, n);
         battle_model_key* out = channel(r, c);
-        if (k.frame == frame || n == 0 || k.frame < frame) {
-            *out = k;
-        } else {
-            battle_model_key h = key_at(l, n - 1);
-            interp(h, k, (frame - h.frame) * FULL / (k.frame - h.frame), out);
-        }
+        battle_model_key h = n > 0 ? key_at(l, n - 1) : k;
+        // A key at the frame, before the first key or past the last, or keys out of order: as it is.
+        if (k.frame <= frame || n == 0 || h.frame >= k.frame) *out = k;
+        else interp(h, k, (frame - h.frame) * FULL / (k.frame - h.frame), out);
         out->frame = (int16_t)frame;
     }
 }
