@@ -203,6 +203,15 @@ TEST_F(BattleScene, AnAddedModelIsSteeredByItsPlaceRecord) {
     EXPECT_EQ(battle_scene_value(PARTY), 383);
 }
 
+TEST_F(BattleScene, AFighterWhoseModelFileIsNotInTakesItsPlaceWithoutAModel) {
+    serve_fighters({{383, 0, 0, MODEL_FILE + 7}});
+    battle_scene_add(PARTY, 383, 1);
+    ASSERT_NE(battle_scene_find(PARTY), nullptr) << "the place is taken";
+    EXPECT_EQ(model_place(0), nullptr) << "without a model";
+    frames(2);
+    EXPECT_EQ(battle_scene_value(PARTY), 383);
+}
+
 TEST_F(BattleScene, EmptyKeysAnswerNothingAndAFullSceneTakesNoMore) {
     serve_fighters({{383}, {384}, {385}, {500}, {501}});
     EXPECT_EQ(battle_scene_value(PARTY), 0);
