@@ -36,10 +36,19 @@ enum : int32_t {
 
 int16_t at16(const uint8_t* record, int32_t offset) { return (int16_t)le16(record + offset); }
 
-// View n of a fighter's record: y and z are stored negated.
-void view_of_record(const uint8_t* record, bool enemy, int32_t n, battle_view* out) {
+// The size of the record battle_fighter_data answered last.
+int32_t last_record_bytes() {
+    return battle_fighter_cache.short_record ? BATTLE_FIGHTER_SHORT_BYTES : BATTLE_FIGHTER_LONG_BYTES;
+}
+
+// View n of a fighter's record of bytes bytes: y and z are stored negated. → false, with out
+// untouched, when the view does not lie within the record.
+bool view_of_record(const uint8_t* record, int32_t bytes, bool enemy, int32_t n, battle_view* out) {
+    if (n < 0 || n > bytes) return false;
     int32_t reference = (enemy ? ENEMY_REFERENCE : PARTY_REFERENCE) + 6 * n;
     int32_t point = VIEW_POINT + 6 * n;
+    int32_t projection = (enemy ? ENEMY_PROJECTION : PARTY_PROJECTION) + 2 * n;
+    if (reference + 6 > bytes || point + 6 > bytes || projection + 2 > bytes) return false;
     *out = {};
     out->vpx = at16(record, point);
     out->vpy = -at16(record, point + 2);
@@ -47,7 +56,8 @@ void view_of_record(const uint8_t* record, bool enemy, int32_t n, battle_view* o
     out->vrx = at16(record, reference);
     out->vry = -at16(record, reference + 2);
     out->vrz = -at16(record, reference + 4);
-    out->projection = at16(record, (enemy ? ENEMY_PROJECTION : PARTY_PROJECTION) + 2 * n);
+    out->projection = at16(record, projection);
+    return true;
 }
 
 void apply_view(const battle_view* view, int32_t key) {
@@ -94,13 +104,11 @@ void called(task_object* camera) {
 // The portrait view: the party fighter's view 6, or 7 in its second idle pose.
 void battle_portrait_camera_setup(battle_portrait_camera* camera) {
     const uint8_t* record = battle_fighter_funcs.battle_fighter_data(camera->fighter);
-    if (!record) {
-        port_log("battle: the portrait's fighter %d has no data record: no view", camera->fighter);
-        camera->view = {};
-        return;
-    }
     int32_t n = camera->viewport && camera->viewport->idle ? PORTRAIT_IDLE_VIEW : PORTRAIT_VIEW;
-    view_of_record(record, false, n, &camera->view);
+    if (!record || !view_of_record(record, last_record_bytes(), false, n, &camera->view)) {
+        port_log("battle: the portrait's fighter %d has no view %d in a data record: no view", camera->fighter, n);
+        camera->view = {};
+    }
 }
 
 } // namespace
@@ -193,7 +201,11 @@ battle_view* battle_camera_fighter_view(task_object* camera, int32_t side, int32
     if (fighter == 0) return &battle_camera_shared_view;
     const uint8_t* record = battle_fighter_funcs.battle_fighter_data(fighter);
     if (!record) return &battle_camera_shared_view;
-    view_of_record(record, (side & SIDE_ENEMY_BITS) != 0, n, &battle_camera_shared_view);
+    if (!view_of_record(record, last_record_bytes(), (side & SIDE_ENEMY_BITS) != 0, n, &battle_camera_shared_view)) {
+        // A view number from the disc's records that the fighter's record does not hold.
+        port_log("battle: fighter %d has no camera view %d in its %d-byte record", fighter, n, last_record_bytes());
+        return &battle_camera_shared_view;
+    }
     called(camera);
     return &battle_camera_shared_view;
 }

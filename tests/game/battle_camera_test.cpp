@@ -145,6 +145,51 @@ TEST_F(BattleCamera, ASideWithoutAFighterLeavesTheSharedViewAndTheCamera) {
     EXPECT_FALSE(frame()) << "nothing applied";
 }
 
+TEST_F(BattleCamera, AViewTheRecordDoesNotHoldLeavesTheSharedViewAndTheCamera) {
+    struct {
+        const char* what;
+        int32_t calls;    // byte 68 of the enemy's record
+        bool party_short; // the party fighter's record is of the 72-byte table
+        bool fits;
+    } cases[] = {
+        {"byte 68 holds 13: view 12 ends at the record's end", 13, false, true},
+        {"byte 68 holds 14: view 13 would end past the 196 bytes", 14, false, false},
+        {"byte 68 holds 0: no view", 0, false, false},
+        {"byte 68 holds -3", -3, false, false},
+        {"a 72-byte party record holds no view 0", 1, true, false},
+    };
+    for (const auto& c : cases) {
+        uint8_t party_kind = c.party_short ? 58 : 0, enemy_number = c.party_short ? 0 : 1;
+        std::vector<uint8_t> file =
+            fighter_data_file(0x10000, {{PARTY_SPECIES, 0, party_kind}, {ENEMY_SPECIES, enemy_number, 0}},
+                              c.party_short ? 1 : 2, c.party_short ? 1 : 0);
+        put(file, fighter_data_record_offset(file, false, enemy_number) + 68, c.calls);
+        if (!c.party_short) put(file, fighter_data_record_offset(file, false, 0) + 194, 321);
+        cdload_module.cdload_free(460);
+        battle_fighter_cache.id = -1;
+        battle_file_serve(460, file);
+        if (scene_task) heap_objects.task_kill(scene_task);
+        scene_task = battle_scene_new();
+        battle_scene_add(BATTLE_SIDE_PARTY, PARTY_SPECIES, 1);
+        battle_scene_add(BATTLE_SIDE_ENEMY, ENEMY_SPECIES, 1);
+        new_camera();
+        battle_camera_shared_view = view_with(5, 6);
+        battle_view* v = battle_camera_enemy_view(&camera->task);
+        EXPECT_EQ(v, &battle_camera_shared_view) << c.what;
+        if (c.fits) {
+            EXPECT_EQ(v->projection, 321) << c.what;
+            EXPECT_EQ(camera->task.state, 2) << c.what << ": the camera applies it next";
+        } else {
+            EXPECT_EQ(std::vector<int32_t>({v->vpx, v->vpz, v->projection}), std::vector<int32_t>({5, -2000, 6}))
+                << c.what << ": unchanged";
+            EXPECT_EQ(camera->task.state, 1) << c.what << ": no method called";
+            EXPECT_FALSE(frame()) << c.what << ": nothing applied";
+        }
+        heap_objects.task_kill(&camera->task);
+        camera = nullptr;
+    }
+}
+
 TEST_F(BattleCamera, AJumpIsAppliedInTwoFramesAndThenRests) {
     new_camera();
     battle_view v = view_with(300, 700);
