@@ -74,6 +74,11 @@ void triple(int16_t* out, int32_t r, int32_t g, int32_t b) {
 void start_fade(battle_arena* a, int32_t frames) {
     a->progress = 0;
     a->speed = BATTLE_ARENA_FULL / frames;
+    if (a->speed == 0) {
+        // Past 4,096 frames the step would be nothing and the fade would never end.
+        port_log("battle: an arena fade of %d frames moves one step a tick", frames);
+        a->speed = 1;
+    }
 }
 
 // Advances the fade by the frame time; → whether it has reached its end.

@@ -32,6 +32,7 @@ enum : int32_t {
     PORTRAIT_IDLE_VIEW = 7,
     PORTRAIT_APPLIES = 2,
     SIDE_ENEMY_BITS = 0xF0,
+    MIN_SPEED = 1 << 8, // a glide's least speed: one step of progress a tick
 };
 
 int16_t at16(const uint8_t* record, int32_t offset) { return (int16_t)le16(record + offset); }
@@ -191,6 +192,11 @@ void battle_camera_glide(task_object* camera, const battle_view* from, const bat
     c->target = *to;
     c->progress = 0;
     c->speed = 0x100000 / frames;
+    if (c->speed < MIN_SPEED) {
+        // Past 4,096 frames the step would be nothing and the glide would never end.
+        port_log("battle: a camera glide of %d frames moves one step a tick", frames);
+        c->speed = MIN_SPEED;
+    }
     called(camera);
 }
 

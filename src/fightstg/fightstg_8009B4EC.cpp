@@ -66,6 +66,11 @@ task_object* battle_glide_new(battle_model_control* object, const int16_t* targe
     std::memcpy(glide->to, target, sizeof glide->to);
     glide->progress = 0;
     glide->speed = BATTLE_PROGRESS_FULL / frames;
+    if (glide->speed == 0) {
+        // Past 4,096 frames the step would be nothing and the glide would never end.
+        port_log("battle: a glide of %d frames moves one step a frame", frames);
+        glide->speed = 1;
+    }
     return &glide->task;
 }
 

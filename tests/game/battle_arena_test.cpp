@@ -191,6 +191,28 @@ TEST_F(BattleArena, ArenasTheTableDoesNotHoldAndFadesOfNoTime) {
     EXPECT_EQ(a->task.state, 1) << "faded out in one frame";
 }
 
+TEST_F(BattleArena, LongFadesMoveAtLeastOneStepATickAndEnd) {
+    for (int32_t fade : {5000, 32767}) {
+        battle_file_serve(BATTLE_ARENA_FILE, arena_table_file({arena(-1, 40, 80, 120), arena(-1, 8, 8, 8)}));
+        battle_arena* a = start(0, fade);
+        frames(4); // started, the model made, the model up, the fade set up
+        EXPECT_EQ(a->speed, 1) << fade;
+        frames(4095);
+        EXPECT_EQ(a->progress, 4095) << fade << ": one step a tick";
+        frames(1);
+        EXPECT_EQ(a->progress, 4096) << fade;
+        EXPECT_EQ(background_colour(), (std::vector<int32_t>{40, 80, 120})) << fade << ": faded in";
+        battle_set_change(&a->task, 1, fade, 2);
+        frames(4095);
+        EXPECT_EQ(a->task.state, BATTLE_ARENA_CHANGING) << fade << ": still fading out";
+        frames(1);
+        EXPECT_EQ(background_colour(), (std::vector<int32_t>{1, 1, 1})) << fade << ": faded out";
+        EXPECT_EQ(a->task.state, 1) << fade;
+        heap_objects.task_kill(root);
+        root = nullptr;
+    }
+}
+
 TEST_F(BattleArena, AnAmbientIndexOutsideTheTablePlaysNothing) {
     for (int32_t ambient : {8, -2}) {
         cdload_module.cdload_free(BATTLE_ARENA_FILE);
@@ -361,6 +383,19 @@ TEST_F(BattleMotion, AGlideMovesFromThePlaceToTheTarget) {
     EXPECT_EQ(battle_glide_new(&place, elsewhere, -2), nullptr) << "a glide of no time";
     EXPECT_EQ(std::vector<int16_t>(place.position, place.position + 3), (std::vector<int16_t>{1, 2, 3}))
         << "is applied at once";
+}
+
+TEST_F(BattleMotion, ALongGlideMovesAtLeastOneStepAFrameAndEnds) {
+    for (int32_t frames : {5000, 32767}) {
+        battle_model_control place = {};
+        const int16_t target[3] = {4096, -4096, 8};
+        auto* glide = (battle_glide*)battle_glide_new(&place, target, frames);
+        ASSERT_NE(glide, nullptr) << frames;
+        EXPECT_EQ(glide->speed, 1) << frames;
+        EXPECT_EQ(run_until_end(&glide->task, 1, 5000), 4096) << frames;
+        EXPECT_EQ(std::vector<int16_t>(place.position, place.position + 3), (std::vector<int16_t>{4096, -4096, 8}))
+            << frames;
+    }
 }
 
 } // namespace

@@ -242,6 +242,29 @@ TEST_F(BattleCamera, AGlideMovesBySpeedPerTickAndLandsExactly) {
     }
 }
 
+TEST_F(BattleCamera, ALongGlideMovesAtLeastOneStepATickAndEnds) {
+    for (int32_t frames : {5000, 32767}) {
+        new_camera();
+        battle_view from = view_with(0, 100);
+        battle_view to = view_with(4096, 200);
+        battle_camera_glide(&camera->task, &from, &to, frames);
+        EXPECT_EQ(camera->speed, 0x100) << frames;
+        int32_t n = 0;
+        while (camera->progress != BATTLE_CAMERA_REST && n < 5000) {
+            frame();
+            n++;
+            if (n == 1) {
+                EXPECT_EQ(camera->current.vpx, 1) << frames << ": one step";
+            }
+        }
+        EXPECT_EQ(n, 4096) << frames << ": ends after one step a tick";
+        EXPECT_EQ(camera->current.vpx, 4096) << frames;
+        EXPECT_EQ(camera->current.projection, 200) << frames;
+        heap_objects.task_kill(&camera->task);
+        camera = nullptr;
+    }
+}
+
 TEST_F(BattleCamera, AGlideStartsFromTheCurrentViewAndInterpolatesEveryPart) {
     new_camera();
     battle_view start = view_with(1000, 100);
