@@ -216,39 +216,53 @@ int64_t facing(uint32_t a, uint32_t b, uint32_t c) {
     return ax * by + bx * cy + cx * ay - ax * cy - bx * ay - cx * by;
 }
 
-uint8_t* battle_model_emit(uint8_t* packet, const battle_model_part* part, const stream_state& st, const face& f,
-                           ot_tag* entry) {
-    auto* words = (uint32_t*)packet;
-    bool quad = f.corners == 4;
-    bool shaded = st.shaded != 0;
-    uint32_t code = shaded ? (quad ? CODE_GT4 : CODE_GT3) : (quad ? CODE_FT4 : CODE_FT3);
-    if (st.semi) code |= SEMI_BIT;
-    uint32_t flat = st.normals ? part->colours[f.normal[0]] : st.colour[0];
-    int32_t w = 1;
-    for (int32_t c = 0; c < f.corners; c++) {
-        if (shaded || c == 0) {
-            uint32_t colour = shaded ? (st.normals ? part->colours[f.normal[c]] : st.colour[0]) : flat;
-            words[w++] = (colour & 0xFFFFFF) | (c == 0 ? code << 24 : 0);
-        }
-        words[w++] = part->screen[f.vertex[c]];
-        uint32_t uv = (uint32_t)(uint8_t)(f.uv[c][0] + st.u) | (uint32_t)(uint8_t)(f.uv[c][1] + st.v) << 8;
-        if (c == 0) uv |= (uint32_t)st.clut << 16;
-        if (c == 1) uv |= (uint32_t)st.tpage << 16;
-        words[w++] = uv;
-    }
-    words[0] = (uint32_t)(w - 1) << 24;
-    ot_add_prim(entry, words);
-    return packet + 4 * w;
+uint32_t face_code(const stream_state& st, const face& f, uint32_t triangle, uint32_t quad) {
+    uint32_t code = f.corners == 4 ? quad : triangle;
+    return st.semi ? code | SEMI_BIT : code;
 }
 
+uint32_t corner_colour(const battle_model_part* part, const stream_state& st, const face& f, int32_t c) {
+    return (st.normals ? part->colours[f.normal[c]] : st.colour[0]) & 0xFFFFFF;
+}
+
+// A corner's screen point and texture point; the first corner's texture word carries the
+// palette, the second's the texture page.
+uint32_t* put_corner(uint32_t* w, const battle_model_part* part, const stream_state& st, const face& f, int32_t c) {
+    *w++ = part->screen[f.vertex[c]];
+    uint32_t uv = (uint32_t)(uint8_t)(f.uv[c][0] + st.u) | (uint32_t)(uint8_t)(f.uv[c][1] + st.v) << 8;
+    if (c == 0) uv |= (uint32_t)st.clut << 16;
+    if (c == 1) uv |= (uint32_t)st.tpage << 16;
+    *w++ = uv;
+    return w;
+}
+
+// Gives the primitive from words to end its length and links it into entry; → the next packet.
+uint8_t* close_prim(uint32_t* words, uint32_t* end, ot_tag* entry) {
+    words[0] = (uint32_t)(end - words - 1) << 24;
+    ot_add_prim(entry, words);
+    return (uint8_t*)end;
+}
+
+// A Gouraud-shaded face: each corner's colour, screen point and texture point.
 uint8_t* battle_model_emit_shaded(uint8_t* packet, const battle_model_part* part, const stream_state& st, const face& f,
                                   ot_tag* entry) {
-    return battle_model_emit(packet, part, st, f, entry);
+    auto* words = (uint32_t*)packet;
+    uint32_t* w = words + 1;
+    for (int32_t c = 0; c < f.corners; c++) {
+        *w++ = corner_colour(part, st, f, c) | (c == 0 ? face_code(st, f, CODE_GT3, CODE_GT4) << 24 : 0);
+        w = put_corner(w, part, st, f, c);
+    }
+    return close_prim(words, w, entry);
 }
 
+// A flat face: the first corner's colour, then each corner's screen point and texture point.
 uint8_t* battle_model_emit_flat(uint8_t* packet, const battle_model_part* part, const stream_state& st, const face& f,
                                 ot_tag* entry) {
-    return battle_model_emit(packet, part, st, f, entry);
+    auto* words = (uint32_t*)packet;
+    uint32_t* w = words + 1;
+    *w++ = corner_colour(part, st, f, 0) | face_code(st, f, CODE_FT3, CODE_FT4) << 24;
+    for (int32_t c = 0; c < f.corners; c++) w = put_corner(w, part, st, f, c);
+    return close_prim(words, w, entry);
 }
 
 battle_model_part* prepared(void* object, gfx_layer* layer, bool lit) {
