@@ -117,5 +117,7 @@ void battle_model_evaluate(battle_model* model);
 // The channels of part k at a frame, or during a blend.
 void battle_model_key_part(battle_model* model, int32_t part, int32_t frame);
 void battle_model_blend_part(battle_model* model, int32_t part);
+// Keeps every part's channels as the pose a blend starts from.
+void battle_model_save_pose(battle_model* model);
 battle_model* battle_model_create(uint32_t header, uint32_t sequences, int32_t texture_x,
                                   battle_model_control* control, int32_t variant);

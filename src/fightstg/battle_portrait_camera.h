@@ -16,5 +16,7 @@ struct battle_portrait_camera {
 };
 
 void battle_portrait_camera_task(task_object* task, void* work);
+// Builds the portrait view from the fighter's record: its view 6, or 7 in the second idle pose.
+void battle_portrait_camera_setup(battle_portrait_camera* camera);
 // Hands the portrait view to the 3-D library and the portrait layer.
 void battle_portrait_camera_apply(battle_portrait_camera* camera);

@@ -101,12 +101,16 @@ void interp(const battle_model_key& from, const battle_model_key& to, int32_t pr
     battle_camera_interp(&from.x, &to.x, progress, &out->x);
 }
 
-void save_pose(battle_model* m) {
+} // namespace
+
+void battle_model_save_pose(battle_model* m) {
     for (int32_t k = 0; k < m->count; k++) {
         battle_model_coord* r = &coords(m)[k];
         for (int32_t c = 0; c < CHANNELS; c++) *start_channel(r, c) = *channel(r, c);
     }
 }
+
+namespace {
 
 // The records of sequence s (from 1), or null when the table has no such sequence.
 const uint8_t* sequence_records(battle_model* m, int32_t s) {
@@ -306,7 +310,7 @@ void battle_model_step(battle_model* m) {
             m->blend_target = m->step_b[m->position];
             if (m->step_from[m->position] != -1)
                 for (int32_t k = 1; k < m->count; k++) battle_model_key_part(m, k, m->step_from[m->position]);
-            save_pose(m);
+            battle_model_save_pose(m);
         }
         m->frame = m->step_b[m->position];
         m->weight = a & 0x7FFF;

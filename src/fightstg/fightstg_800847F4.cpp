@@ -12,6 +12,7 @@
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
 #include "src/fightstg/battle_model.h"
+#include "src/fightstg/fightstg_800847F4.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
@@ -77,6 +78,8 @@ void set_matrices(battle_model_part* part, bool lit) {
     gte_set_trans_matrix(&screen);
 }
 
+} // namespace
+
 // The nine bounding points: is any inside the layer's drawing area widened by the margin?
 bool battle_model_visible(const battle_model_part* part, const gfx_layer* layer) {
     if (part->always_draw) return true;
@@ -95,6 +98,8 @@ bool battle_model_visible(const battle_model_part* part, const gfx_layer* layer)
     return false;
 }
 
+namespace {
+
 bool caches_ready(battle_model_part* part) {
     if (part->screen) return true;
     int32_t vertices = part->vertex_count > 0 ? part->vertex_count : 1;
@@ -104,6 +109,8 @@ bool caches_ready(battle_model_part* part) {
     part->colours = (uint32_t*)heap_funcs.heap_alloc_tagged((uint32_t)normals * 4, CACHE_TAG);
     return part->screen && part->depth && part->colours;
 }
+
+} // namespace
 
 void battle_model_project(battle_model_part* part, const gfx_layer* layer) {
     int32_t shift = 14 - layer->cls;
@@ -126,21 +133,7 @@ void battle_model_light(battle_model_part* part) {
     }
 }
 
-// What the commands before a face have set.
-struct stream_state {
-    int32_t quads, textured, normals, shaded, semi, semi_mode;
-    uint16_t tpage, clut;
-    uint8_t u, v;
-    uint32_t colour[4];
-};
-
-// One face as read from the stream.
-struct face {
-    int32_t corners;
-    uint8_t vertex[4];
-    uint8_t normal[4];
-    uint8_t uv[4][2];
-};
+namespace {
 
 // Reads the stream; calls emit for every face. A face's index past its list, a byte that is no
 // command, or the stream's end without 0xFF ends the walk: nothing past the stream is read.
@@ -149,7 +142,7 @@ void walk(battle_model_part* part, bool tint, Emit emit) {
     const uint8_t* s = part->stream;
     uint32_t room = part->stream_bytes;
     uint32_t at = 0;
-    stream_state st = {};
+    battle_model_stream_state st = {};
     while (at < room) {
         uint8_t command = s[at];
         if (command == STREAM_END) return;
@@ -182,7 +175,7 @@ void walk(battle_model_part* part, bool tint, Emit emit) {
         }
         if (command != FACE) return;
         while (at < room && s[at] == FACE) {
-            face f = {};
+            battle_model_face f = {};
             f.corners = st.quads ? 4 : 3;
             uint32_t bytes = 1 + (uint32_t)f.corners * (1 + (st.normals ? 1 : 0) + (st.textured ? 2 : 0));
             if (at + bytes > room) return;
@@ -216,18 +209,21 @@ int64_t facing(uint32_t a, uint32_t b, uint32_t c) {
     return ax * by + bx * cy + cx * ay - ax * cy - bx * ay - cx * by;
 }
 
-uint32_t face_code(const stream_state& st, const face& f, uint32_t triangle, uint32_t quad) {
+uint32_t face_code(const battle_model_stream_state& st, const battle_model_face& f, uint32_t triangle,
+                   uint32_t quad) {
     uint32_t code = f.corners == 4 ? quad : triangle;
     return st.semi ? code | SEMI_BIT : code;
 }
 
-uint32_t corner_colour(const battle_model_part* part, const stream_state& st, const face& f, int32_t c) {
+uint32_t corner_colour(const battle_model_part* part, const battle_model_stream_state& st, const battle_model_face& f,
+                       int32_t c) {
     return (st.normals ? part->colours[f.normal[c]] : st.colour[0]) & 0xFFFFFF;
 }
 
 // A corner's screen point and texture point; the first corner's texture word carries the
 // palette, the second's the texture page.
-uint32_t* put_corner(uint32_t* w, const battle_model_part* part, const stream_state& st, const face& f, int32_t c) {
+uint32_t* put_corner(uint32_t* w, const battle_model_part* part, const battle_model_stream_state& st,
+                     const battle_model_face& f, int32_t c) {
     *w++ = part->screen[f.vertex[c]];
     uint32_t uv = (uint32_t)(uint8_t)(f.uv[c][0] + st.u) | (uint32_t)(uint8_t)(f.uv[c][1] + st.v) << 8;
     if (c == 0) uv |= (uint32_t)st.clut << 16;
@@ -243,8 +239,10 @@ uint8_t* close_prim(uint32_t* words, uint32_t* end, ot_tag* entry) {
     return (uint8_t*)end;
 }
 
+} // namespace
+
 // A Gouraud-shaded face: each corner's colour, screen point and texture point.
-uint8_t* battle_model_emit_shaded(uint8_t* packet, const battle_model_part* part, const stream_state& st, const face& f,
+uint8_t* battle_model_emit_shaded(uint8_t* packet, const battle_model_part* part, const battle_model_stream_state& st, const battle_model_face& f,
                                   ot_tag* entry) {
     auto* words = (uint32_t*)packet;
     uint32_t* w = words + 1;
@@ -256,7 +254,7 @@ uint8_t* battle_model_emit_shaded(uint8_t* packet, const battle_model_part* part
 }
 
 // A flat face: the first corner's colour, then each corner's screen point and texture point.
-uint8_t* battle_model_emit_flat(uint8_t* packet, const battle_model_part* part, const stream_state& st, const face& f,
+uint8_t* battle_model_emit_flat(uint8_t* packet, const battle_model_part* part, const battle_model_stream_state& st, const battle_model_face& f,
                                 ot_tag* entry) {
     auto* words = (uint32_t*)packet;
     uint32_t* w = words + 1;
@@ -264,6 +262,8 @@ uint8_t* battle_model_emit_flat(uint8_t* packet, const battle_model_part* part, 
     for (int32_t c = 0; c < f.corners; c++) w = put_corner(w, part, st, f, c);
     return close_prim(words, w, entry);
 }
+
+namespace {
 
 battle_model_part* prepared(void* object, gfx_layer* layer, bool lit) {
     auto* part = (battle_model_part*)object;
@@ -289,7 +289,7 @@ void battle_model_render(void* object, gfx_layer* layer, int32_t) {
     if (part->normals) battle_model_light(part);
     int32_t last = layer->length - 1;
     uint8_t* packet = gfx_module.gfx_packet_ptr();
-    walk(part, part->tint_on != 0, [&](const stream_state& st, const face& f) {
+    walk(part, part->tint_on != 0, [&](const battle_model_stream_state& st, const battle_model_face& f) {
         const uint32_t* s = part->screen;
         uint32_t s0 = s[f.vertex[0]], s1 = s[f.vertex[1]], s2 = s[f.vertex[2]];
         bool repeat = s0 == s1 || s1 == s2 || s0 == s2;
@@ -321,7 +321,7 @@ void battle_model_render_outline(void* object, gfx_layer* layer, int32_t) {
     if (!part) return;
     uint8_t* packet = gfx_module.gfx_packet_ptr();
     ot_tag* entry = layer->ot_entry(layer, 0);
-    walk(part, false, [&](const stream_state&, const face& f) {
+    walk(part, false, [&](const battle_model_stream_state&, const battle_model_face& f) {
         static const int32_t around[2][5] = {{0, 1, 2, 0, 0}, {0, 1, 3, 2, 0}};
         const int32_t* order = around[f.corners == 4];
         int32_t points = f.corners + 1;

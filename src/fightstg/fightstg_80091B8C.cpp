@@ -102,6 +102,8 @@ void called(task_object* camera) {
     if (camera) camera->set_state(camera, METHOD_CALLED);
 }
 
+} // namespace
+
 // The portrait view: the party fighter's view 6, or 7 in its second idle pose.
 void battle_portrait_camera_setup(battle_portrait_camera* camera) {
     const uint8_t* record = battle_fighter_funcs.battle_fighter_data(camera->fighter);
@@ -111,8 +113,6 @@ void battle_portrait_camera_setup(battle_portrait_camera* camera) {
         camera->view = {};
     }
 }
-
-} // namespace
 
 void battle_portrait_camera_apply(battle_portrait_camera* camera) { apply_view(&camera->view, BATTLE_PORTRAIT_LAYER); }
 
