@@ -33,6 +33,10 @@ struct battle_model_coord {
     const battle_model_coord* parent_record;
     gte_matrix scene;
     battle_model_key start_translation, start_rotation, start_scale;
+    // The key lists of key_entry, found as a sequence starts: channel c's first key (null when
+    // its file is not in) and how many keys it holds.
+    const uint8_t* keys[3];
+    int32_t key_count[3];
 };
 
 // A part object: its mesh and the mesh's sub-entries, the texture base, the switches its owner

@@ -36,7 +36,8 @@ enum : int32_t {
 
 // The scene's root: the parent of every model's root record.
 const battle_model_coord scene_root = {0, 0, 0, 1, {}, {}, {}, {{{FULL, 0, 0}, {0, FULL, 0}, {0, 0, FULL}}, 0, {0, 0, 0}},
-                                       nullptr, {{{FULL, 0, 0}, {0, FULL, 0}, {0, 0, FULL}}, 0, {0, 0, 0}}, {}, {}, {}};
+                                       nullptr, {{{FULL, 0, 0}, {0, FULL, 0}, {0, 0, FULL}}, 0, {0, 0, 0}},
+                                       {}, {}, {}, {}, {}};
 
 battle_model_coord* coords(battle_model* m) { return (battle_model_coord*)m->coordinates; }
 
@@ -64,18 +65,23 @@ struct key_list {
     int32_t count;
 };
 
-key_list keys_of(uint32_t key_entry, int32_t channel) {
-    uint8_t* entry = loaded_entry(key_entry);
-    if (!entry) return {nullptr, 0};
-    const uint8_t* list = cdload_module.cdload_buffer_entry(channel, entry);
-    if (!list) return {nullptr, 0};
-    uint32_t room = room_at(list);
-    if (channel + 1 < CHANNELS) {
-        const uint8_t* next = cdload_module.cdload_buffer_entry(channel + 1, entry);
+// Finds the part's three key lists in its key entry, so that a frame reads them without
+// searching the file cache.
+void resolve_keys(battle_model_coord* r) {
+    uint8_t* entry = loaded_entry(r->key_entry);
+    const uint8_t* lists[CHANNELS] = {};
+    for (int32_t c = 0; entry && c < CHANNELS; c++) lists[c] = cdload_module.cdload_buffer_entry(c, entry);
+    for (int32_t c = 0; c < CHANNELS; c++) {
+        const uint8_t* list = lists[c];
+        uint32_t room = room_at(list);
+        const uint8_t* next = c + 1 < CHANNELS ? lists[c + 1] : nullptr;
         if (next > list && (uint32_t)(next - list) < room) room = (uint32_t)(next - list);
+        r->keys[c] = list;
+        r->key_count[c] = list ? (int32_t)(room / RECORD_BYTES) : 0;
     }
-    return {list, (int32_t)(room / RECORD_BYTES)};
 }
+
+key_list keys_of(const battle_model_coord* r, int32_t channel) { return {r->keys[channel], r->key_count[channel]}; }
 
 battle_model_key key_at(const key_list& l, int32_t n) {
     const uint8_t* p = l.keys + n * RECORD_BYTES;
@@ -207,7 +213,7 @@ void start_model(battle_model* m) {
 void battle_model_blend_part(battle_model* m, int32_t part) {
     battle_model_coord* r = &coords(m)[part];
     for (int32_t c = 0; c < CHANNELS; c++) {
-        key_list l = keys_of(r->key_entry, c);
+        key_list l = keys_of(r, c);
         if (l.count <= 0) continue;
         battle_model_key target = key_at(l, key_from(l, m->frame));
         const battle_model_key& start = *start_channel(r, c);
@@ -222,7 +228,7 @@ void battle_model_blend_part(battle_model* m, int32_t part) {
 void battle_model_key_part(battle_model* m, int32_t part, int32_t frame) {
     battle_model_coord* r = &coords(m)[part];
     for (int32_t c = 0; c < CHANNELS; c++) {
-        key_list l = keys_of(r->key_entry, c);
+        key_list l = keys_of(r, c);
         if (l.count <= 0) continue;
         int32_t n = key_from(l, frame);
         battle_model_key k = key_at(l, n);
@@ -253,6 +259,7 @@ void battle_model_evaluate(battle_model* m) {
 
 void battle_model_play(battle_model* m, int32_t s, int32_t force) {
     if (force != 1 && s == m->sequence) return;
+    for (int32_t k = 1; k < m->count; k++) resolve_keys(&coords(m)[k]);
     const uint8_t* records = sequence_records(m, s);
     if (!records) {
         port_log("battle: model sequence %d is not in its table: sequence %d goes on", s, m->sequence);
