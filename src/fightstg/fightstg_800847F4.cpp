@@ -100,14 +100,13 @@ bool battle_model_visible(const battle_model_part* part, const gfx_layer* layer)
 
 namespace {
 
-bool caches_ready(battle_model_part* part) {
-    if (part->screen) return true;
+void make_caches(battle_model_part* part) {
+    if (part->screen) return;
     int32_t vertices = part->vertex_count > 0 ? part->vertex_count : 1;
     int32_t normals = part->normal_count > 0 ? part->normal_count : 1;
     part->screen = (uint32_t*)heap_funcs.heap_alloc_tagged((uint32_t)vertices * 4, CACHE_TAG);
     part->depth = (int32_t*)heap_funcs.heap_alloc_tagged((uint32_t)vertices * 4, CACHE_TAG);
     part->colours = (uint32_t*)heap_funcs.heap_alloc_tagged((uint32_t)normals * 4, CACHE_TAG);
-    return part->screen && part->depth && part->colours;
 }
 
 } // namespace
@@ -267,7 +266,8 @@ namespace {
 
 battle_model_part* prepared(void* object, gfx_layer* layer, bool lit) {
     auto* part = (battle_model_part*)object;
-    if (!part->stream || part->vertex_count <= 0 || !caches_ready(part)) return nullptr;
+    if (!part->stream || part->vertex_count <= 0) return nullptr;
+    make_caches(part);
     set_matrices(part, lit);
     if (!battle_model_visible(part, layer)) return nullptr;
     battle_model_project(part, layer);

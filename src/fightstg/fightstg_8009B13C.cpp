@@ -2,6 +2,7 @@
 // leap towards the other side and back, and a rise from the ground, each an arc of the battle's
 // wave shapes over the battle clock's steps.
 #include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_motion.h"
 #include "src/fightstg/battle_scripts.h"
@@ -82,7 +83,10 @@ void battle_motion_task(task_object* task, void*) {
 }
 
 task_object* battle_motion_new(battle_model_control* object, int32_t kind, int32_t value) {
-    if (kind < 1 || kind > BATTLE_MOTION_KINDS) return nullptr;
+    if (kind < 1 || kind > BATTLE_MOTION_KINDS) {
+        port_log("battle: motion kind %d is not in the motion table: no motion", kind);
+        return nullptr;
+    }
     auto* m = (battle_motion*)task_create(battle_motion_task, (int32_t)sizeof(battle_motion), 0);
     m->kind = kind;
     m->value = value;

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "runtime/core/log.h"
 #include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_model.h"
@@ -313,7 +315,11 @@ TEST_F(BattleMotion, TheMotionTable) {
         heap_objects.task_kill(&m->task);
     }
     battle_model_control place = {};
-    EXPECT_EQ(battle_motion_new(&place, 7, 0), nullptr) << "no such kind";
+    for (int32_t kind : {7, 0, -1}) {
+        EXPECT_EQ(battle_motion_new(&place, kind, 0), nullptr) << "no such kind " << kind;
+        std::string line = log_ring_count() > 0 ? log_ring_line(log_ring_count() - 1) : "";
+        EXPECT_NE(line.find("motion kind " + std::to_string(kind) + " is not in"), std::string::npos) << line;
+    }
 }
 
 TEST_F(BattleMotion, TheEnemyLeapsTowardsSmallerZAndAFollowingMotionBringsItHome) {
