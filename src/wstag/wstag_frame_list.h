@@ -27,3 +27,7 @@ void frame_list_reset(frame_list_state* state, const frame_list_entry* list);
 int32_t frame_list_step(frame_list_state* state, const frame_list_entry* list);
 // As frame_list_step, but the list stays on its end entry and the step answers 255 there.
 int32_t frame_list_step_once(frame_list_state* state, const frame_list_entry* list);
+// The frame time a step counts: min(gfx_frame_ticks, 4).
+int32_t frame_list_time();
+// Names a list whose walk gained no time once (a ring of the lists named last), for every form.
+void frame_list_log_timeless(const void* list);

@@ -1,10 +1,13 @@
 // The stage scripts that are the framework's shape alone: maps 0x200 to 0x287 that only set the
 // field up, start at most one event on the first frame and set flags or game_mode when an
 // event ends. Their tables (scripts, placements, encounter areas) are the overlays' data that
-// the import fills.
+// the import fills. After them, the overlays whose stage tasks also start scenery of their own
+// (sprite tasks, piece animators, prop actors: wstag_first_frames.cpp).
 #include "src/wstag/wstag.h"
 
 #include "runtime/core/game_sections.h"
+#include "src/wstag/wstag_prop_actor.h"
+#include "src/wstag/wstag_sprite_task.h"
 
 namespace {
 
@@ -43,6 +46,24 @@ GAME_DATA(wstag295) wstag_tables wstag295_tables;
 GAME_DATA(wstag296) wstag_tables wstag296_tables;
 GAME_DATA(wstag300) wstag_tables wstag300_tables;
 GAME_DATA(wstag301) wstag_tables wstag301_tables;
+GAME_DATA(wstag310) wstag_tables wstag310_tables;
+GAME_DATA(wstag311) wstag_tables wstag311_tables;
+GAME_DATA(wstag710) wstag_tables wstag710_tables;
+GAME_DATA(wstag711) wstag_tables wstag711_tables;
+GAME_DATA(wstag715) wstag_tables wstag715_tables;
+GAME_DATA(wstag716) wstag_tables wstag716_tables;
+GAME_DATA(wstag720) wstag_tables wstag720_tables;
+GAME_DATA(wstag721) wstag_tables wstag721_tables;
+GAME_DATA(wstag725) wstag_tables wstag725_tables;
+GAME_DATA(wstag726) wstag_tables wstag726_tables;
+GAME_DATA(wstag730) wstag_tables wstag730_tables;
+GAME_DATA(wstag731) wstag_tables wstag731_tables;
+GAME_DATA(wstag735) wstag_tables wstag735_tables;
+GAME_DATA(wstag736) wstag_tables wstag736_tables;
+GAME_DATA(wstag755) wstag_tables wstag755_tables;
+GAME_DATA(wstag756) wstag_tables wstag756_tables;
+GAME_DATA(wstag760) wstag_tables wstag760_tables;
+GAME_DATA(wstag761) wstag_tables wstag761_tables;
 
 constexpr wstag_event all_events[] = {
     {50, 274, false, true, {0x400D, 0x7401}, {}, WSTAG_NO_MODE}, // WSTAG200
@@ -67,6 +88,28 @@ constexpr wstag_event all_events[] = {
     {570, 295, false, true, {0x404A, 0x0C11, 0x7401}, {}, WSTAG_NO_MODE}, // WSTAG300
     {571, 295, false, true, {0x404B, 0x7402}, {}, WSTAG_NO_MODE}, // WSTAG300
     {572, 295, false, true, {0x404C}, {}, WSTAG_NO_MODE}, // WSTAG300
+    {680, 295, false, true, {0x0C13, 0x7401, 0x404E}, {}, WSTAG_NO_MODE}, // WSTAG310
+    {681, 295, false, true, {0x404F, 0x7400}, {}, WSTAG_NO_MODE}, // WSTAG310
+    {682, 295, false, true, {0x4050}, {}, WSTAG_NO_MODE}, // WSTAG310
+    {961, 295, false, true, {}, {}, 39}, // WSTAG310
+    {931, 295, false, true, {0x405E, 0x0C33, 0x7401}, {}, WSTAG_NO_MODE}, // WSTAG311
+    {932, 295, false, true, {0x4067, 0x7400}, {}, WSTAG_NO_MODE}, // WSTAG311
+    {933, 295, false, true, {0x405F}, {}, WSTAG_NO_MODE}, // WSTAG311
+    {934, 295, false, true, {0x4060}, {}, WSTAG_NO_MODE}, // WSTAG311
+    {981, 295, false, true, {0x406C}, {}, WSTAG_NO_MODE}, // WSTAG311
+    {982, 295, false, true, {}, {}, 40}, // WSTAG311
+    {1235, 330, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG730
+    {1236, 330, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG731
+    {780, 330, false, true, {0x4001, 0x7400}, {}, WSTAG_NO_MODE}, // WSTAG755
+    {781, 330, false, true, {0x800C}, {}, 31}, // WSTAG755
+    {910, 330, false, true, {0x405B, 0x7400}, {}, WSTAG_NO_MODE}, // WSTAG756
+    {911, 330, false, true, {0x8019}, {}, 36}, // WSTAG756
+    {1240, 330, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG760
+    {1241, 330, false, false, {}, {}, WSTAG_NO_MODE}, // WSTAG761
+    {790, 330, false, true, {0x400E, 0x7400}, {}, WSTAG_NO_MODE}, // WSTAG735
+    {791, 330, false, true, {0x8ADD, 0x4019}, {}, WSTAG_NO_MODE}, // WSTAG735
+    {1293, 330, false, true, {0x4082, 0x7400}, {}, WSTAG_NO_MODE}, // WSTAG736
+    {1294, 330, false, true, {0x4083, 0x8230}, {}, WSTAG_NO_MODE}, // WSTAG736
 };
 
 constexpr wstag_rule wstag200_rules[] = {
@@ -104,6 +147,67 @@ constexpr wstag_rule wstag300_rules[] = {
      {{{{WSTAG_TEST_FLAG_SET, 0x404A, 0}, {WSTAG_TEST_FLAG_CLEAR, 0x404B, 0}}, 571, 0},
       {{{WSTAG_TEST_FLAG_SET, 0x404B, 0}, {WSTAG_TEST_FLAG_CLEAR, 0x404C, 0}}, 572, 0}}},
 };
+constexpr wstag_rule wstag310_rules[] = {
+    {{{WSTAG_TEST_MODE, 23, 23}},
+     3,
+     {{{{WSTAG_TEST_FLAG_CLEAR, 0x404E, 0}}, 680, 5},
+      {{{WSTAG_TEST_FLAG_CLEAR, 0x404F, 0}}, 681, 5},
+      {{}, 682, 5}}},
+    {{{WSTAG_TEST_MODE, 38, 38}},
+     1,
+     {{{}, 961, 5}}},
+};
+// Mode 37's four events in two rules of one guard: the first clear flag's event.
+constexpr wstag_rule wstag311_rules[] = {
+    {{{WSTAG_TEST_MODE, 37, 37}},
+     3,
+     {{{{WSTAG_TEST_FLAG_CLEAR, 0x405E, 0}}, 931, 6},
+      {{{WSTAG_TEST_FLAG_CLEAR, 0x4067, 0}}, 932, 6},
+      {{{WSTAG_TEST_FLAG_CLEAR, 0x405F, 0}}, 933, 6}}},
+    {{{WSTAG_TEST_MODE, 37, 37}},
+     1,
+     {{{{WSTAG_TEST_FLAG_CLEAR, 0x4060, 0}}, 934, 6}}},
+    {{{WSTAG_TEST_MODE, 39, 39}},
+     2,
+     {{{{WSTAG_TEST_FLAG_CLEAR, 0x406C, 0}}, 981, 6},
+      {{}, 982, 6}}},
+};
+constexpr wstag_rule wstag735_rules[] = {
+    {{},
+     1,
+     {{{{WSTAG_TEST_FLAG_SET, 0x400E, 0}, {WSTAG_TEST_FLAG_CLEAR, 0x4019, 0}}, 791, 10}}},
+};
+constexpr wstag_rule wstag736_rules[] = {
+    {{},
+     1,
+     {{{{WSTAG_TEST_FLAG_SET, 0x4082, 0}, {WSTAG_TEST_FLAG_CLEAR, 0x4083, 0}}, 1294, 10}}},
+};
+constexpr wstag_rule wstag755_rules[] = {
+    {{{WSTAG_TEST_MODE, 30, 30}},
+     1,
+     {{{{WSTAG_TEST_FLAG_SET, 0x4001, 0}}, 781, 0}}},
+};
+// Event 352 is not in the table: its event task ends at once.
+constexpr wstag_rule wstag756_rules[] = {
+    {{{WSTAG_TEST_MODE, 13, 13}},
+     1,
+     {{{{WSTAG_TEST_FLAG_SET, 0x1C0D, 0}}, 352, 0}}},
+    {{{WSTAG_TEST_MODE, 35, 35}},
+     1,
+     {{{{WSTAG_TEST_FLAG_SET, 0x405B, 0}}, 911, 0}}},
+};
+
+// The routines that the field's script-object table names.
+const wstag_routine wstag310_routines[] = {
+    {"object 831 constructor", (void (*)())wstag310_prop_new},
+    {"object 831 command", (void (*)())wstag310_prop_command},
+    {"object 832 constructor", (void (*)())wstag310_prop_new},
+    {"object 832 command", (void (*)())wstag310_prop_command},
+    {"object 852 constructor", (void (*)())wstag310_burst_new},
+};
+const wstag_routine wstag311_routines[] = {
+    {"object 838 constructor", (void (*)())wstag311_object_838_new},
+};
 
 // The tables every one of these maps has, and the sound choices they make.
 constexpr uint8_t MAP_TABLES = WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS;
@@ -111,6 +215,9 @@ constexpr wstag_choice NO_SECOND_PAIR = {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0,
 constexpr wstag_choice SECOND_PAIR_IN_MODES = {WSTAG_CHOICE_SOUND_IN_MODES, {{20, 23}, {39, 40}}, 0, 0, 31, 0x607C0000};
 constexpr wstag_choice SECOND_PAIR_UNLESS_1A0A = {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, 31,
                                                   0x607C0000};
+constexpr wstag_choice SECOND_PAIR_IN_39_40 = {WSTAG_CHOICE_SOUND_IN_MODES, {{39, 40}, {1, 0}}, 0, 0, 31, 0x607C0000};
+// The later maps' start points are their data.
+constexpr uint8_t LATER_MAP_TABLES = MAP_TABLES | WSTAG_HAS_ACTORS | WSTAG_START_FROM_DATA;
 
 } // namespace
 
@@ -290,6 +397,96 @@ const wstag_desc wstag_descs[] = {
       MAP_TABLES | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
       {{0, 0x4340000}, {7, 0x4340002}, {-1, 0}}, SECOND_PAIR_UNLESS_1A0A},
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag301_tables},
+    {"WSTAG310", 6,
+     {0x342, 0x3430000, 0x341, 232, 318, 408, 0, {0, 0, 0, 0}, 42, 0x60A80000,
+      MAP_TABLES | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x3430001}, {7, 0x3430002}, {-1, 0}}, NO_SECOND_PAIR},
+     wstag310_rules, 2, all_events + 22, 4, wstag310_routines, 5, &wstag310_tables},
+    {"WSTAG311", 7,
+     {0x53C, 0x53D0000, 0x53B, 218, 309, 413, 0, {0, 0, 0, 0}, 42, 0x60A80000,
+      MAP_TABLES | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x53D0001}, {7, 0x53D0002}, {-1, 0}}, NO_SECOND_PAIR},
+     wstag311_rules, 3, all_events + 26, 6, wstag311_routines, 1, &wstag311_tables},
+    {"WSTAG710", 0,
+     {0x2A7, 0x2A80000, 0x31D, 211, 0, 0, 0, {0, 0, 0, 0}, 47, 0x60BC0000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x2A80001}, {7, 0x2A80002}, {4, 0x2A80003}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag710_tables},
+    {"WSTAG711", 0,
+     {0x65D, 0x65E0000, 0x65C, 246, 0, 0, 0, {0, 0, 0, 0}, 47, 0x60BC0000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x65E0001}, {7, 0x65E0002}, {4, 0x65E0003}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag711_tables},
+    {"WSTAG715", 0,
+     {0x735, 0x7360000, 0x734, 211, 0, 0, 0, {0, 0, 0, 0}, 62, 0x60F80000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x7360001}, {7, 0x7360002}, {4, 0x7360003}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag715_tables},
+    {"WSTAG716", 0,
+     {0x67F, 0x6800000, 0x67E, 246, 0, 0, 0, {0, 0, 0, 0}, 62, 0x60F80000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6800001}, {7, 0x6800002}, {4, 0x6800003}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag716_tables},
+    {"WSTAG720", 0,
+     {0x66D, 0x66E0000, 0x66C, 211, 0, 0, 0, {0, 0, 0, 0}, 24, 0x60600000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x66E0001}, {7, 0x66E0002}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag720_tables},
+    {"WSTAG721", 0,
+     {0x675, 0x6760000, 0x674, 246, 0, 0, 0, {0, 0, 0, 0}, 24, 0x60600000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6760001}, {7, 0x6760002}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag721_tables},
+    {"WSTAG725", 0,
+     {0x6A3, 0x6A40000, 0x6A2, 211, 0, 0, 0, {0, 0, 0, 0}, 63, 0x60FC0000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6A40001}, {7, 0x6A40002}, {4, 0x6A40003}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag725_tables},
+    {"WSTAG726", 0,
+     {0x687, 0x6880000, 0x686, 246, 0, 0, 0, {0, 0, 0, 0}, 63, 0x60FC0000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6880001}, {7, 0x6880002}, {4, 0x6880003}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag726_tables},
+    {"WSTAG730", 1,
+     {0x679, 0x67A0000, 0x678, 211, 0, 0, 0, {0, 0, 0, 0}, 8, 0x60200000,
+      LATER_MAP_TABLES,
+      {{0, 0x67A0001}, {7, 0x67A0002}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, all_events + 32, 1, nullptr, 0, &wstag730_tables},
+    {"WSTAG731", 1,
+     {0x6C6, 0x6C70000, 0x6C5, 246, 0, 0, 0, {0, 0, 0, 0}, 8, 0x60200000,
+      LATER_MAP_TABLES,
+      {{0, 0x6C70001}, {7, 0x6C70002}, {-1, 0}}, NO_SECOND_PAIR},
+     nullptr, 0, all_events + 33, 1, nullptr, 0, &wstag731_tables},
+    {"WSTAG735", 11,
+     {0x6BA, 0x6BB0000, 0x6B9, 211, 0, 0, 0, {0, 0, 0, 0}, 25, 0x60640000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6BB0001}, {7, 0x6BB0002}, {4, 0x6BB0003}, {-1, 0}}, NO_SECOND_PAIR},
+     wstag735_rules, 1, all_events + 40, 2, nullptr, 0, &wstag735_tables},
+    {"WSTAG736", 11,
+     {0x6C9, 0x6CA0000, 0x6C8, 246, 0, 0, 0, {0, 0, 0, 0}, 25, 0x60640000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6CA0001}, {7, 0x6CA0002}, {4, 0x6CA0003}, {-1, 0}}, NO_SECOND_PAIR},
+     wstag736_rules, 1, all_events + 42, 2, nullptr, 0, &wstag736_tables},
+    {"WSTAG755", 1,
+     {0x6D1, 0x6D20000, 0x6D0, 204, 0, 0, 0, {128, 128, 128, 0}, 47, 0x60BC0000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6D20001}, {7, 0x6D20002}, {-1, 0}}, NO_SECOND_PAIR},
+     wstag755_rules, 1, all_events + 34, 2, nullptr, 0, &wstag755_tables},
+    {"WSTAG756", 1,
+     {0x6D4, 0x6D50000, 0x6D3, 218, 0, 0, 0, {128, 128, 128, 0}, 47, 0x60BC0000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6D50001}, {7, 0x6D50002}, {-1, 0}}, NO_SECOND_PAIR},
+     wstag756_rules, 2, all_events + 36, 2, nullptr, 0, &wstag756_tables},
+    {"WSTAG760", 0,
+     {0x718, 0x7190000, 0x717, 204, 0, 0, 0, {0, 0, 0, 0}, 26, 0x60680000,
+      LATER_MAP_TABLES,
+      {{0, 0x7190001}, {7, 0x7190002}, {-1, 0}}, SECOND_PAIR_IN_39_40},
+     nullptr, 0, all_events + 38, 1, nullptr, 0, &wstag760_tables},
+    {"WSTAG761", 0,
+     {0x6D7, 0x6D80000, 0x6D6, 218, 0, 0, 0, {0, 0, 0, 0}, 26, 0x60680000,
+      LATER_MAP_TABLES | WSTAG_HAS_ENCOUNTERS,
+      {{0, 0x6D80001}, {7, 0x6D80002}, {-1, 0}}, SECOND_PAIR_UNLESS_1A0A},
+     nullptr, 0, all_events + 39, 1, nullptr, 0, &wstag761_tables},
 };
 const int32_t wstag_desc_count = sizeof wstag_descs / sizeof wstag_descs[0];
 const wstag_event* const wstag_all_events = all_events;

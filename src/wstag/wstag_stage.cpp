@@ -82,6 +82,13 @@ void (*wstag_routine_of(const wstag_desc* d, const char* role))() {
     return nullptr;
 }
 
+const frame_list_entry* wstag_list_of(int32_t n) {
+    const wstag_desc* d = wstag_current();
+    const frame_list_entry* list = n >= 0 && n < WSTAG_FRAME_LISTS_MOST ? d->data->frame_lists[n] : nullptr;
+    if (!list) port_fatal("wstag: %s has no frame list %d", d->name, (int)n);
+    return list;
+}
+
 bool wstag_tests_hold(const wstag_test* tests) {
     for (int32_t i = 0; i < WSTAG_TESTS_MOST && tests[i].kind != WSTAG_TEST_NONE; i++)
         if (!test_holds(tests[i])) return false;
@@ -114,9 +121,10 @@ void stage_init() {
         wstag_build_events(d);
         field_stage_info.events = d.data->events;
     }
-    field_stage_info.start_x = in.start_x * 256;
-    field_stage_info.start_y = in.start_y * 256;
-    field_stage_info.start_dir = in.start_dir;
+    const bool start_from_data = in.tables & WSTAG_START_FROM_DATA;
+    field_stage_info.start_x = (start_from_data ? t.start[0] : in.start_x) * 256;
+    field_stage_info.start_y = (start_from_data ? t.start[1] : in.start_y) * 256;
+    field_stage_info.start_dir = start_from_data ? t.start[2] : in.start_dir;
     memcpy(field_stage_info.tint, in.tint, sizeof in.tint);
     field_stage_info.sound_bank = in.sound_bank;
     field_stage_info.music = in.music;
@@ -162,8 +170,10 @@ void stage_task(task_object* task, void* work) {
     (void)work;
     if (task->state != 0) return;
     const wstag_desc& d = *wstag_current();
-    if (const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count))
-        field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
+    const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count);
+    for (int32_t i = 0; i < wstag_first_frame_count; i++)
+        if (strcmp(wstag_first_frames[i].overlay, d.name) == 0) wstag_first_frames[i].work(task, chosen ? chosen->event : 0);
+    if (chosen) field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
     task->next_state(task);
 }
 
