@@ -102,7 +102,9 @@ TEST_F(ListForms, AMotionListLoopsOrHoldsItsLastEntry) {
         }
         EXPECT_EQ(frames, c.frames) << c.shows;
         EXPECT_EQ(indices, c.indices) << c.shows;
-        if (c.hold) EXPECT_EQ(remaining, (std::vector<int32_t>{2, 1, 2, 1, 2, 1})) << "two units per pass";
+        if (c.hold) {
+            EXPECT_EQ(remaining, (std::vector<int32_t>{2, 1, 2, 1, 2, 1})) << "two units per pass";
+        }
     }
     // The velocity step belongs to the entry the stepper is on.
     frame_list_state s;
@@ -134,7 +136,9 @@ TEST_F(ListForms, BytePairsJumpAndCountUncappedTime) {
             remaining.push_back(s.remaining);
         }
         EXPECT_EQ(frames, c.frames) << c.shows;
-        if (!c.remaining.empty()) EXPECT_EQ(remaining, c.remaining) << c.shows;
+        if (!c.remaining.empty()) {
+            EXPECT_EQ(remaining, c.remaining) << c.shows;
+        }
     }
 }
 

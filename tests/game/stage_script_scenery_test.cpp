@@ -238,9 +238,9 @@ TEST_F(StageScenery, TheSpriteCyclesItsPaletteAndIsDrawnByItsY) {
     }
     // Rows 0, 1, 2, 1, 0 for 6, 6, 68, 4, 4 units; the first call has spent one unit of row 0, and
     // the last 0 runs on into the next pass's first.
+    const std::pair<int32_t, int32_t> runs[] = {{0, 5}, {1, 6}, {2, 68}, {1, 4}, {0, 4 + 6}, {1, 1}};
     std::vector<int32_t> expected;
-    for (auto [row, units] : {std::pair{0, 5}, {1, 6}, {2, 68}, {1, 4}, {0, 4 + 6}, {1, 1}})
-        expected.insert(expected.end(), (size_t)units, row);
+    for (auto [row, units] : runs) expected.insert(expected.end(), (size_t)units, row);
     EXPECT_EQ(rows, expected);
 }
 
@@ -349,7 +349,9 @@ TEST_F(StageScenery, TheBurstPlaysOnceAndEndsItself) {
         std::vector<drawn> d2 = frame(t);
         images.push_back(s->image2);
         rows.push_back(s->palette1);
-        if (t->state == 1) EXPECT_EQ(d2.size(), 2u) << "frame " << n;
+        if (t->state == 1) {
+            EXPECT_EQ(d2.size(), 2u) << "frame " << n;
+        }
     }
     EXPECT_EQ(images, (std::vector<int32_t>{25, 26, 0}));
     EXPECT_EQ(rows, (std::vector<int32_t>{4, 3, 4})) << "its own palette list";
@@ -542,11 +544,10 @@ TEST_F(StageScenery, TheAllOfTypeAnimatorWritesEveryTypeOnePiece) {
         EXPECT_EQ(p[1].frame, 0) << "a type-2 piece is left alone";
         shown.push_back(p[0].frame);
     }
+    // The first call has spent one unit of 53, and 58 runs into the next pass's 53.
+    const std::pair<int32_t, int32_t> runs[] = {{53, 7}, {54, 8}, {55, 8}, {56, 4}, {57, 40}, {58, 8}, {53, 2}};
     std::vector<int32_t> expected;
-    for (auto [image, units] : {std::pair{53, 8}, {54, 8}, {55, 8}, {56, 4}, {57, 40}, {58, 8}, {53, 1}})
-        expected.insert(expected.end(), (size_t)units, image);
-    expected.erase(expected.begin());
-    expected.push_back(53);
+    for (auto [image, units] : runs) expected.insert(expected.end(), (size_t)units, image);
     EXPECT_EQ(shown, expected);
 }
 

@@ -493,6 +493,19 @@ struct flag_state {
     std::vector<std::pair<int32_t, bool>> flags;
 };
 
+// An event id that the overlay's table lacks starts an event task that ends at once, with no id.
+enum : int32_t { ENDED_AT_ONCE = -2 };
+const struct {
+    const char* overlay;
+    int32_t event;
+} absent_events[] = {{"WSTAG756", 352}};
+
+int32_t as_started(const std::string& overlay, int32_t event) {
+    for (const auto& a : absent_events)
+        if (overlay == a.overlay && event == a.event) return ENDED_AT_ONCE;
+    return event;
+}
+
 int32_t reference_event(const std::string& overlay, const flag_state& s) {
     auto flag = [&](int32_t id) {
         for (auto [f, set] : s.flags)
@@ -507,7 +520,7 @@ int32_t reference_event(const std::string& overlay, const flag_state& s) {
             if (c.kind == 's') holds &= flag(c.value);
             if (c.kind == 'c') holds &= !flag(c.value);
         }
-        if (holds) return b.event;
+        if (holds) return as_started(overlay, b.event);
     }
     return 0;
 }
@@ -531,6 +544,7 @@ int32_t started_event(const std::string& overlay, const flag_state& s) {
         EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
         return 0;
     }
+    if (first->state == TASK_STATE_END && ((field_event*)first)->id == 0) return ENDED_AT_ONCE;
     return ((field_event*)first)->id;
 }
 
@@ -562,7 +576,7 @@ TEST_F(StageScripts, EachBranchStartsItsEventAndEachConditionFalseChangesTheOutc
                     break;
                 }
         }
-        EXPECT_EQ(reference_event(b.overlay, holds), b.event) << b.overlay << " branch to " << b.event;
+        EXPECT_EQ(reference_event(b.overlay, holds), as_started(b.overlay, b.event)) << b.overlay << " branch to " << b.event;
         std::vector<std::pair<std::string, flag_state>> cases = {{"all conditions hold", holds}};
         for (const condition& c : b.conditions) {
             flag_state s = holds;
