@@ -32,12 +32,15 @@ void wstag310_tile_task(task_object* task, void*) {
         for (int32_t n = 0; n < WSTAG_TILE_TYPES; n++) frame_list_reset(&t->steppers[n], wstag_list_of(WSTAG_LIST_TILES + n));
         task->next_state(task);
         break;
-    case 1:
+    case 1: {
+        const frame_list_entry* lists[WSTAG_TILE_TYPES];
+        for (int32_t n = 0; n < WSTAG_TILE_TYPES; n++) lists[n] = wstag_list_of(WSTAG_LIST_TILES + n);
         // A stepper moves on once for each piece of its type.
         for (map_piece* p = first_piece(); p && p->margin; p++)
             if (p->type >= 1 && p->type <= WSTAG_TILE_TYPES)
-                p->frame = (uint8_t)frame_list_step(&t->steppers[p->type - 1], wstag_list_of(WSTAG_LIST_TILES + p->type - 1));
+                p->frame = (uint8_t)frame_list_step(&t->steppers[p->type - 1], lists[p->type - 1]);
         break;
+    }
     default: break;
     }
 }
