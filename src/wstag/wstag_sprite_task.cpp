@@ -2,6 +2,7 @@
 // flame that plays once above it, drawn through the map layer's call list.
 #include "src/wstag/wstag_sprite_task.h"
 
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -108,6 +109,9 @@ void sprite_start(wstag310_sprite* s) {
     task->next_state(task);
 }
 
+// The record table last named for having more records than places, so each visit does not log it again.
+const wstag_sprite_record* logged_records;
+
 task_object* playing_object(int32_t id, int32_t base, int32_t x, int32_t y, task_main_fn main) {
     auto* s = (wstag310_sprite*)task_create_registered(main, WSTAG_SPRITE_TASK_BYTES, 0, id);
     s->base_image = base;
@@ -156,8 +160,21 @@ wstag310_sprite* wstag310_sprite_new(int32_t cls, int32_t base_image, int32_t x,
 }
 
 void wstag_sprite_records_create(task_object* stage, int32_t first_place, int32_t cls, wstag_presence presence) {
-    const wstag_tables& t = *wstag_current()->data;
-    for (int32_t n = 0; n < t.sprite_record_count; n++) {
+    const wstag_desc& d = *wstag_current();
+    const wstag_tables& t = *d.data;
+    if (!t.sprite_records) return;
+    // The records' places run up to the event's, the stage task's last: a table with more
+    // records than that has its extra ones left out rather than written past the work area.
+    int32_t room = stage->places - 1 - first_place;
+    int32_t count = t.sprite_record_count;
+    if (count > room) {
+        if (logged_records != t.sprite_records)
+            port_log("wstag: %s has %d sprite records, room for %d: the rest are left out", d.name, (int)count,
+                     (int)(room > 0 ? room : 0));
+        logged_records = t.sprite_records;
+        count = room;
+    }
+    for (int32_t n = 0; n < count; n++) {
         const wstag_sprite_record& r = t.sprite_records[n];
         bool present = r.presence == 0 || (presence == WSTAG_PRESENT_LATE_AT_2 && r.presence == LATE_PRESENCE &&
                                            gamestate_data.game_mode > LATE_MODE_ABOVE);

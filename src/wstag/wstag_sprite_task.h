@@ -39,6 +39,8 @@ wstag310_sprite* wstag310_sprite_new(int32_t cls, int32_t base_image, int32_t x,
 enum wstag_presence : uint8_t { WSTAG_PRESENT_AT_0, WSTAG_PRESENT_LATE_AT_2 };
 // A sprite task for each record of the current overlay's table that is present, into the stage
 // task's child place first_place + the record's number; the place of another record stays empty.
+// The records fill at most the places before the stage task's last (its event's); more are left
+// out and logged. A table that is null creates nothing.
 void wstag_sprite_records_create(task_object* stage, int32_t first_place, int32_t cls, wstag_presence presence);
 
 // The constructors of script objects 852 (the burst at (620, 252)) and 838 (a sprite at

@@ -184,6 +184,37 @@ TEST_F(StageScenery, TwoRecordsWithPresenceZeroAndTwoCreateOneTaskInTheFirstPlac
     EXPECT_EQ(heap_objects.heap_objects_find(WSTAG_SPRITE_CLASS, 300, 200), first);
 }
 
+TEST_F(StageScenery, MoreRecordsThanPlacesStopBeforeTheEventsPlaceAndAreLoggedOnce) {
+    // WSTAG735 has 11 places: records 0 to 9 and the event's place 10.
+    std::vector<wstag_sprite_record> records;
+    for (int32_t n = 0; n < 13; n++) records.push_back({(int16_t)(20 + n), 0, 100 + 10 * n, 300});
+    testing::internal::CaptureStderr();
+    for (int32_t visit = 0; visit < 2; visit++) {
+        ASSERT_NE(load("WSTAG735", records), nullptr);
+        task_object* stage = enter(0);
+        ASSERT_EQ(stage->places, 11);
+        for (int32_t n = 0; n < 10; n++) {
+            ASSERT_NE(field_place(stage, n), nullptr) << "visit " << visit << ", record " << n;
+            EXPECT_EQ(((wstag310_sprite*)field_place(stage, n))->base_image, 20 + n);
+        }
+        EXPECT_EQ(field_place(stage, 10), nullptr) << "the event's place is not a record's";
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "WSTAG735 has 13 sprite records, room for 10";
+    size_t at = err.find(line);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << "logged once\n" << err;
+}
+
+TEST_F(StageScenery, ANullRecordTableWithACountCreatesNothing) {
+    const wstag_desc* d = load("WSTAG735");
+    ASSERT_NE(d, nullptr);
+    d->data->sprite_records = nullptr;
+    d->data->sprite_record_count = 5;
+    task_object* stage = enter(0);
+    for (int32_t n = 0; n < stage->places; n++) EXPECT_EQ(field_place(stage, n), nullptr) << n;
+}
+
 TEST_F(StageScenery, WSTAG311CreatesItsThirdSpriteOnlyAboveMode39) {
     struct {
         int32_t game_mode;
