@@ -133,6 +133,7 @@ struct wstag_tables {
     uint16_t text_entries[WSTAG_EVENTS_MOST];    // entry within the event's text file
     field_event_record events[WSTAG_EVENTS_MOST + 1]; // the table field_stage_info.events names
     int32_t start[3]; // x, y (pixels) and facing, for an init with WSTAG_START_FROM_DATA
+    bool start_known; // the import found the start point
     const wstag_sprite_record* sprite_records;
     int32_t sprite_record_count;
     // The animators' lists, numbered by wstag_list.
@@ -198,7 +199,8 @@ void wstag_event_done(const wstag_event& event);
 // The native completion handler of event n of wstag_all_events.
 using wstag_handler_fn = void (*)();
 wstag_handler_fn wstag_event_handler(int32_t n);
-// List n of the current overlay's animators; a fatal when its data has none.
+// List n of the current overlay's animators; null when its data has none, which is logged once
+// (the caller treats the list as ended).
 const frame_list_entry* wstag_list_of(int32_t n);
 // The native routine of an overlay's role among its own routines; null when it has none.
 void (*wstag_routine_of(const wstag_desc* d, const char* role))();

@@ -22,22 +22,24 @@ map_piece* wstag_last_piece(int32_t type) {
 
 void wstag_channel_bind(wstag_channel* channel, int32_t type, const frame_list_entry* list) {
     channel->piece = wstag_last_piece(type);
-    frame_list_reset(&channel->state, list);
+    channel->state = {};
+    if (list) frame_list_reset(&channel->state, list);
 }
 
 void wstag310_tile_task(task_object* task, void*) {
     auto* t = (wstag310_tile*)task;
     switch (task->state) {
     case TASK_STATE_START:
-        for (int32_t n = 0; n < WSTAG_TILE_TYPES; n++) frame_list_reset(&t->steppers[n], wstag_list_of(WSTAG_LIST_TILES + n));
+        for (int32_t n = 0; n < WSTAG_TILE_TYPES; n++)
+            if (const frame_list_entry* list = wstag_list_of(WSTAG_LIST_TILES + n)) frame_list_reset(&t->steppers[n], list);
         task->next_state(task);
         break;
     case 1: {
         const frame_list_entry* lists[WSTAG_TILE_TYPES];
         for (int32_t n = 0; n < WSTAG_TILE_TYPES; n++) lists[n] = wstag_list_of(WSTAG_LIST_TILES + n);
-        // A stepper moves on once for each piece of its type.
+        // A stepper moves on once for each piece of its type; a type without its list is left alone.
         for (map_piece* p = first_piece(); p && p->margin; p++)
-            if (p->type >= 1 && p->type <= WSTAG_TILE_TYPES)
+            if (p->type >= 1 && p->type <= WSTAG_TILE_TYPES && lists[p->type - 1])
                 p->frame = (uint8_t)frame_list_step(&t->steppers[p->type - 1], lists[p->type - 1]);
         break;
     }

@@ -55,9 +55,10 @@ void bind(wstag310_prop* p) {
     }
 }
 
-// One frame of a swing slot on its one-shot list; true once the list has ended.
+// One frame of a swing slot on its one-shot list; true once the list has ended (at once when the
+// overlay's data lacks it).
 bool swing(wstag_channel& slot, const frame_list_entry* list, bool shown) {
-    int32_t frame = frame_list_step_once(&slot.state, list);
+    int32_t frame = list ? frame_list_step_once(&slot.state, list) : FRAME_LIST_END;
     if (frame == FRAME_LIST_END) {
         if (slot.piece) slot.piece->frame = 0;
         show(slot, 0);
@@ -84,7 +85,8 @@ void run(wstag310_prop* p) {
         for (int32_t n = 0; n < SWING_SLOTS; n++) show(p->slots[n], 0);
         for (int32_t n = SWING_SLOTS; n < WSTAG_PROP_SLOTS; n++) {
             wstag_channel& slot = p->slots[n];
-            int32_t row = n < STEPPED_SLOTS ? frame_list_step(&slot.state, list(k, STEADY + n - SWING_SLOTS)) : 0;
+            const frame_list_entry* rows = n < STEPPED_SLOTS ? list(k, STEADY + n - SWING_SLOTS) : nullptr;
+            int32_t row = rows ? frame_list_step(&slot.state, rows) : 0;
             if (!slot.piece) continue;
             slot.piece->visible = 1;
             slot.piece->frame = k.steady_images[n - SWING_SLOTS];
@@ -127,5 +129,6 @@ void wstag310_prop_command(task_object* task, int32_t a, int32_t) {
     auto* p = (wstag310_prop*)task;
     const prop_kind& k = kind_of(task);
     p->mode = WSTAG_PROP_CLOSING;
-    for (int32_t n = 0; n < SWING_SLOTS; n++) frame_list_reset(&p->slots[n].state, list(k, CLOSING + n));
+    for (int32_t n = 0; n < SWING_SLOTS; n++)
+        if (const frame_list_entry* closing = list(k, CLOSING + n)) frame_list_reset(&p->slots[n].state, closing);
 }

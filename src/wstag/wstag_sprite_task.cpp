@@ -82,9 +82,15 @@ void start(wstag310_sprite* s, const sprite_lists& l) {
     frame_list_reset(&s->flame, l.flame);
 }
 
-// The flame over the sprite, once; at its end the task goes to the lists' next state.
+// The flame over the sprite, once; at its end the task goes to the lists' next state. A list the
+// overlay's data lacks counts as ended at once, so a move waiting for the flame goes on.
 void play(wstag310_sprite* s, const sprite_lists& l) {
     task_object* task = &s->task;
+    if (!l.palette || !l.flame) {
+        s->image2 = 0;
+        task->set_state(task, l.state_after);
+        return;
+    }
     if (task->substate == SUBSTATE_RESET) {
         start(s, l);
         task->set_substate(task, SUBSTATE_PLAYING);
@@ -101,11 +107,14 @@ void play(wstag310_sprite* s, const sprite_lists& l) {
     queue(s);
 }
 
+// The lists of the overlay's data are looked up where they are stepped: play resets them on its
+// first frame.
 void sprite_start(wstag310_sprite* s) {
     task_object* task = &s->task;
     task->kind = s->x;
     task->id = s->y;
-    start(s, lists_of(task));
+    frame_list_reset(&s->palette, wstag310_palette_list);
+    s->flame = {};
     task->next_state(task);
 }
 

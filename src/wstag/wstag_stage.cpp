@@ -31,6 +31,23 @@ template <size_t... N> constexpr auto handler_table(std::index_sequence<N...>) {
 
 constexpr auto handlers = handler_table(std::make_index_sequence<HANDLERS_MOST>());
 
+// The missing lists named last, so an animator that asks every frame logs each one once.
+enum : int32_t { MISSING_LISTS_MOST = 16 };
+struct missing_list {
+    const wstag_desc* overlay;
+    int32_t n;
+};
+missing_list missing_lists[MISSING_LISTS_MOST];
+int32_t missing_next;
+
+void log_missing_list(const wstag_desc* d, int32_t n) {
+    for (const missing_list& m : missing_lists)
+        if (m.overlay == d && m.n == n) return;
+    missing_lists[missing_next] = {d, n};
+    missing_next = (missing_next + 1) % MISSING_LISTS_MOST;
+    port_log("wstag: %s has no frame list %d: it is treated as ended", d->name, (int)n);
+}
+
 bool test_holds(const wstag_test& test) {
     switch (test.kind) {
     case WSTAG_TEST_MODE: return gamestate_data.game_mode >= test.a && gamestate_data.game_mode <= test.b;
@@ -85,7 +102,7 @@ void (*wstag_routine_of(const wstag_desc* d, const char* role))() {
 const frame_list_entry* wstag_list_of(int32_t n) {
     const wstag_desc* d = wstag_current();
     const frame_list_entry* list = n >= 0 && n < WSTAG_FRAME_LISTS_MOST ? d->data->frame_lists[n] : nullptr;
-    if (!list) port_fatal("wstag: %s has no frame list %d", d->name, (int)n);
+    if (!list) log_missing_list(d, n);
     return list;
 }
 
@@ -122,6 +139,9 @@ void stage_init() {
         field_stage_info.events = d.data->events;
     }
     const bool start_from_data = in.tables & WSTAG_START_FROM_DATA;
+    if (start_from_data && !t.start_known)
+        port_log("wstag: %s has no start point in its data: the actor starts at (%d, %d)", d.name, (int)t.start[0],
+                 (int)t.start[1]);
     field_stage_info.start_x = (start_from_data ? t.start[0] : in.start_x) * 256;
     field_stage_info.start_y = (start_from_data ? t.start[1] : in.start_y) * 256;
     field_stage_info.start_dir = start_from_data ? t.start[2] : in.start_dir;

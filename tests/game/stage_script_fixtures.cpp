@@ -75,5 +75,6 @@ const wstag_desc* stage_script_load(const char* name) {
     t->start[0] = STAGE_SCRIPT_START_X;
     t->start[1] = STAGE_SCRIPT_START_Y;
     t->start[2] = STAGE_SCRIPT_START_DIR;
+    t->start_known = true;
     return d;
 }

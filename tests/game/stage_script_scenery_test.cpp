@@ -391,6 +391,84 @@ TEST_F(StageScenery, TheBurstPlaysOnceAndEndsItself) {
     EXPECT_TRUE(after.empty()) << "nothing drawn once it ends";
 }
 
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+TEST_F(StageScenery, AMapWithoutItsListsRunsAndNamesEachMissingListOnce) {
+    const wstag_desc* d = load("WSTAG311", {{20, 0, 492, 188}, {20, 0, 620, 252}});
+    ASSERT_NE(d, nullptr);
+    for (const frame_list_entry*& list : d->data->frame_lists) list = nullptr;
+    map_piece* p = put_pieces({piece(1), piece(2), piece(9)});
+    p[0].frame = 7;
+    p[1].frame = 8;
+    testing::internal::CaptureStderr();
+    task_object* stage = enter(0);
+    for (int32_t n = 0; n < 10; n++)
+        for (int32_t place : {0, 3, 4}) frame(field_place(stage, place));
+    auto* sprite = (wstag310_sprite*)field_place(stage, 3);
+    sprite->task.set_state(&sprite->task, WSTAG_SPRITE_PLAYING);
+    frame(&sprite->task);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sprite->task.state, 1) << "a missing flame ends at once, so a move waiting on it goes on";
+    EXPECT_EQ(sprite->image2, 0);
+    EXPECT_EQ(p[0].frame, 7) << "a piece type without its list is left alone";
+    EXPECT_EQ(p[1].frame, 8);
+    for (int32_t n : {0, 3, 4, 5, 6}) {
+        std::string line = "WSTAG311 has no frame list " + std::to_string(n) + ":";
+        EXPECT_EQ(count_of(err, line), 1u) << line << "\n" << err;
+    }
+}
+
+TEST_F(StageScenery, ATileTypeWithoutItsListIsLeftAloneWhileTheOthersStep) {
+    const wstag_desc* d = load("WSTAG310");
+    ASSERT_NE(d, nullptr);
+    d->data->frame_lists[WSTAG_LIST_TILES + 1] = nullptr;
+    map_piece* p = put_pieces({piece(1), piece(2), piece(3)});
+    p[1].frame = 9;
+    testing::internal::CaptureStderr();
+    task_object* t = wstag310_tile_new();
+    frame(t);
+    frame(t);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p[0].frame, 52);
+    EXPECT_EQ(p[1].frame, 9);
+    EXPECT_EQ(p[2].frame, 65);
+}
+
+TEST_F(StageScenery, ABurstWithoutItsListsEndsItselfAtOnce) {
+    const wstag_desc* d = load("WSTAG310");
+    ASSERT_NE(d, nullptr);
+    d->data->frame_lists[WSTAG_LIST_BURST_FLAME] = nullptr;
+    testing::internal::CaptureStderr();
+    task_object* t = wstag310_burst_new(WSTAG_BURST_OBJECT);
+    frame(t);
+    std::vector<drawn> drawn_then = frame(t);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(t->state, TASK_STATE_END);
+    EXPECT_TRUE(drawn_then.empty());
+    EXPECT_EQ(count_of(err, "WSTAG310 has no frame list 2:"), 1u) << err;
+}
+
+TEST_F(StageScenery, AMissingStartPointOfALaterMapIsLogged) {
+    struct {
+        const char* shows;
+        bool known;
+        size_t lines;
+    } cases[] = {{"imported: no line", true, 0}, {"missing: named", false, 1}};
+    for (const auto& c : cases) {
+        const wstag_desc* d = load("WSTAG735");
+        ASSERT_NE(d, nullptr);
+        d->data->start_known = c.known;
+        testing::internal::CaptureStderr();
+        enter(0);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_of(err, "WSTAG735 has no start point in its data"), c.lines) << c.shows << "\n" << err;
+    }
+}
+
 // The pieces of both props: types 5 to 16, one each, with a second piece of type 7 first.
 std::vector<map_piece> prop_pieces() {
     std::vector<map_piece> out = {piece(7, 1)};
