@@ -93,6 +93,12 @@ const wstag_desc* wstag_current() {
     return d;
 }
 
+const wstag_item* wstag_item_of(const wstag_desc* d, wstag_item_form form) {
+    for (int32_t i = 0; i < d->item_count; i++)
+        if (d->items[i].form == form) return &d->items[i];
+    return nullptr;
+}
+
 void (*wstag_routine_of(const wstag_desc* d, const char* role))() {
     for (int32_t i = 0; i < d->routine_count; i++)
         if (strcmp(d->routines[i].role, role) == 0) return d->routines[i].function;
@@ -138,7 +144,7 @@ void stage_init() {
         wstag_build_events(d);
         field_stage_info.events = d.data->events;
     }
-    const bool start_from_data = in.tables & WSTAG_START_FROM_DATA;
+    const bool start_from_data = wstag_item_of(&d, WSTAG_ITEM_START) != nullptr;
     if (start_from_data && !t.start_known)
         port_log("wstag: %s has no start point in its data: the actor starts at (%d, %d)", d.name, (int)t.start[0],
                  (int)t.start[1]);

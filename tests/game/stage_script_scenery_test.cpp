@@ -4,7 +4,9 @@
 // and the field's transport playing a real sprite task on map 0x26A.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,7 +105,7 @@ protected:
         t.frame_lists[WSTAG_LIST_BURST_PALETTE] = burst_palette;
         t.frame_lists[WSTAG_LIST_BURST_FLAME] = burst_flame;
         for (int32_t n = 0; n < 4; n++) t.frame_lists[WSTAG_LIST_TILES + n] = tiles[n];
-        for (int32_t n = 0; n < WSTAG_LIST_PROP_LISTS; n++) {
+        for (int32_t n = 0; n < (int32_t)std::size(prop_a); n++) {
             t.frame_lists[WSTAG_LIST_PROP_831 + n] = prop_a[n];
             t.frame_lists[WSTAG_LIST_PROP_832 + n] = prop_b[n];
         }
@@ -520,6 +522,124 @@ TEST_F(StageScenery, WSTAG310InMode23StartsItsEventAndTheSteadyPropsInOneFrame) 
             EXPECT_EQ(prop->cls, place == 1 ? WSTAG_PROP_A : WSTAG_PROP_B);
             EXPECT_EQ(((wstag310_prop*)prop)->mode, WSTAG_PROP_STEADY);
             EXPECT_EQ(heap_objects.heap_objects_find(prop->cls, -1, -1), prop);
+        }
+    }
+}
+
+TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
+    struct expected {
+        std::vector<int32_t> lists;
+        int32_t records;
+        bool start;
+    };
+    std::vector<int32_t> wstag310_lists;
+    for (int32_t n = 0; n <= 18; n++) wstag310_lists.push_back(n);
+    const expected later = {{}, 0, true};
+    const std::pair<const char*, expected> cases[] = {
+        {"WSTAG310", {wstag310_lists, 2, false}}, {"WSTAG311", {{0, 3, 4, 5, 6}, 3, false}},
+        {"WSTAG735", {{0}, 10, true}},            {"WSTAG736", {{0}, 10, true}},
+        {"WSTAG710", later}, {"WSTAG711", later}, {"WSTAG715", later}, {"WSTAG716", later}, {"WSTAG720", later},
+        {"WSTAG721", later}, {"WSTAG725", later}, {"WSTAG726", later}, {"WSTAG730", later}, {"WSTAG731", later},
+        {"WSTAG755", later}, {"WSTAG756", later}, {"WSTAG760", later}, {"WSTAG761", later},
+    };
+    for (int32_t i = 0; i < wstag_desc_count; i++) {
+        const wstag_desc& d = wstag_descs[i];
+        expected want = {{}, 0, false};
+        for (const auto& [name, e] : cases)
+            if (std::string(name) == d.name) want = e;
+        expected got = {{}, 0, false};
+        for (int32_t k = 0; k < d.item_count; k++) {
+            const wstag_item& item = d.items[k];
+            std::string role = item.role;
+            bool framework = role == "stage_init" || role == "stage_task";
+            EXPECT_TRUE(framework || wstag_routine_of(&d, item.role)) << d.name << ": " << role << " is no role it binds";
+            switch (item.form) {
+            case WSTAG_ITEM_START:
+                EXPECT_EQ(role, "stage_init") << d.name;
+                got.start = true;
+                break;
+            case WSTAG_ITEM_SPRITE_RECORDS:
+                // The records' places lie before the event's, the stage task's last.
+                EXPECT_LE(item.count, d.places - 1) << d.name;
+                got.records = item.count;
+                break;
+            default: got.lists.push_back(item.slot); break;
+            }
+        }
+        std::sort(got.lists.begin(), got.lists.end());
+        EXPECT_EQ(got.lists, want.lists) << d.name;
+        EXPECT_EQ(got.records, want.records) << d.name;
+        EXPECT_EQ(got.start, want.start) << d.name;
+    }
+}
+
+// Runs every routine of the overlay that steps a list of its data: the scenery its stage task
+// starts (with the props), a sprite task's flame, the objects it serves and the props' closing.
+void run_scenery(const wstag_desc* d, int32_t first_sprite) {
+    std::vector<map_piece> pieces = prop_pieces();
+    for (uint8_t type = 1; type <= 4; type++) pieces.push_back(piece(type));
+    field_stage_info.map_sprites = nullptr;
+    std::vector<uint8_t> bytes = map_pieces_build(pieces);
+    d->data->map_sprites = bytes.data();
+    gamestate_flags.gamestate_flag_set(0x404E, 1);
+    gamestate_data.game_mode = 23;
+    task_object* stage = stage_entry(field_owner_new(1));
+    field_stage_info.map_sprites = bytes.data();
+    stage_task(stage, stage->work);
+    std::vector<task_object*> tasks;
+    for (int32_t n = 0; n < stage->places; n++)
+        if (field_place(stage, n)) tasks.push_back(field_place(stage, n));
+    for (int32_t r = 0; r < d->routine_count; r++) {
+        std::string role = d->routines[r].role;
+        if (role.ends_with("constructor"))
+            tasks.push_back(((task_object * (*)(int32_t)) d->routines[r].function)(std::stoi(role.substr(7))));
+    }
+    auto run = [&] {
+        for (int32_t n = 0; n < 8; n++)
+            for (task_object* t : tasks) heap_objects.task_run(t);
+    };
+    run();
+    task_object* sprite = first_sprite >= 0 ? field_place(stage, first_sprite) : nullptr;
+    if (sprite) sprite->set_state(sprite, WSTAG_SPRITE_PLAYING);
+    for (task_object* t : tasks)
+        if (t->cls == WSTAG_PROP_A || t->cls == WSTAG_PROP_B) wstag310_prop_command(t, WSTAG_PROP_CLOSE, 0);
+    run();
+}
+
+TEST_F(StageScenery, TheListsTheRoutinesAskForAreTheOnesTheDescriptorNames) {
+    const std::pair<const char*, int32_t> overlays[] = {
+        {"WSTAG310", 3}, {"WSTAG311", 3}, {"WSTAG735", 0}, {"WSTAG736", 0}, {"WSTAG730", -1}};
+    for (const auto& [name, first_sprite] : overlays) {
+        const wstag_desc* d = wstag_desc_named(name);
+        ASSERT_NE(d, nullptr);
+        std::vector<int32_t> described;
+        for (int32_t k = 0; k < d->item_count; k++)
+            if (d->items[k].form == WSTAG_ITEM_LOOPING_LIST || d->items[k].form == WSTAG_ITEM_ONE_SHOT_LIST)
+                described.push_back(d->items[k].slot);
+        // With every described list, then with each one left out.
+        for (int32_t left_out = -1; left_out < (int32_t)described.size(); left_out++) {
+            SCOPED_TRACE(std::string(name) + " without list " + std::to_string(left_out < 0 ? -1 : described[left_out]));
+            SetUp();
+            std::vector<wstag_sprite_record> records;
+            if (const wstag_item* r = wstag_item_of(d, WSTAG_ITEM_SPRITE_RECORDS))
+                for (int32_t n = 0; n < r->count; n++) records.push_back({28, 0, 100 + 20 * n, 100});
+            ASSERT_NE(load(name, records), nullptr);
+            for (const frame_list_entry*& list : d->data->frame_lists) list = nullptr;
+            for (int32_t k = 0; k < d->item_count; k++) {
+                const wstag_item& item = d->items[k];
+                if (item.form != WSTAG_ITEM_LOOPING_LIST && item.form != WSTAG_ITEM_ONE_SHOT_LIST) continue;
+                if (left_out >= 0 && item.slot == described[left_out]) continue;
+                d->data->frame_lists[item.slot] = item.form == WSTAG_ITEM_LOOPING_LIST ? tiles[0] : flame;
+            }
+            testing::internal::CaptureStderr();
+            run_scenery(d, first_sprite);
+            std::string err = testing::internal::GetCapturedStderr();
+            if (left_out < 0) {
+                EXPECT_EQ(err.find("has no frame list"), std::string::npos) << err;
+            } else {
+                std::string line = std::string(name) + " has no frame list " + std::to_string(described[left_out]) + ":";
+                EXPECT_NE(err.find(line), std::string::npos) << "the list is one a routine steps\n" << err;
+            }
         }
     }
 }
