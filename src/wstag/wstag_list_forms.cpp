@@ -1,117 +1,45 @@
-// The other frame-list forms: one walk for all of them, each form saying what an entry shows,
-// how long it lasts and which entry follows it.
+// The other frame-list forms: each says what an entry shows, how long it lasts and which entry
+// follows it; the family's walk (wstag_frame_list.cpp) steps them all.
 #include "src/wstag/wstag_list_forms.h"
-
-#include "src/main/gfx.h"
 
 namespace {
 
-enum : int32_t { BYTE_MASK = 0xFF };
-
-// Where a step lands: the next entry, whether it ends a one-shot list, and whether it is a jump
-// that shows nothing of its own.
-struct landing {
-    int32_t index;
-    int32_t added; // the time the step adds
-    bool finished;
-    bool jump;
-};
-
-// A walk that comes back to an entry without having gained time since it was there would go on
-// for ever. The entry it is compared with moves on after 1, 2, 4, ... steps, so a cycle that
-// starts anywhere in the list is found within a few passes of it.
-template <class Form> int32_t walk(frame_list_state* state, const Form& form, int32_t time) {
-    state->remaining = (int16_t)(state->remaining - time);
-    if (form.finished(state->index)) {
-        if (state->remaining <= 0) state->remaining = (int16_t)(state->remaining + form.duration(state->index));
-        return FRAME_LIST_END;
-    }
-    if (state->remaining > 0) return form.frame(state->index);
-    int32_t shown = -1;
-    int32_t mark_index = state->index, mark_remaining = state->remaining;
-    int32_t steps = 0, span = 1;
-    while (state->remaining <= 0) {
-        landing at = form.next(state->index);
-        state->index = (int16_t)at.index;
-        state->remaining = (int16_t)(state->remaining + at.added);
-        if (at.finished) return FRAME_LIST_END;
-        if (shown < 0 && !at.jump) shown = form.frame(state->index);
-        if (state->index == mark_index && state->remaining <= mark_remaining) {
-            frame_list_log_timeless(form.list);
-            // Nothing is owed to the next call, or remaining would fall at every call and wrap.
-            state->remaining = 0;
-            break;
-        }
-        if (++steps == span) {
-            span *= 2;
-            steps = 0;
-            mark_index = state->index;
-            mark_remaining = state->remaining;
-        }
-    }
-    return shown < 0 ? form.frame(state->index) : shown;
+const frame_list_loop_entry* loop_entries(const frame_list_form& f) { return (const frame_list_loop_entry*)f.list; }
+int32_t loop_to_frame(const frame_list_form& f, int32_t i) { return loop_entries(f)[i].frame; }
+int32_t loop_to_duration(const frame_list_form& f, int32_t i) { return loop_entries(f)[i].duration; }
+frame_list_landing loop_to_next(const frame_list_form& f, int32_t i) {
+    i++;
+    if (loop_entries(f)[i].frame == FRAME_LIST_END) i = loop_entries(f)[i].loop_to;
+    return {i, loop_to_duration(f, i), false, false};
 }
 
-struct bytes_form {
-    const frame_list_entry* list;
-    bool looping;
-    int32_t frame(int32_t i) const { return list[i].frame; }
-    int32_t duration(int32_t i) const { return list[i].duration & BYTE_MASK; }
-    bool finished(int32_t i) const { return !looping && list[i].frame == FRAME_LIST_END; }
-    landing next(int32_t i) const {
-        i++;
-        int32_t added = duration(i);
-        if (list[i].frame != FRAME_LIST_END) return {i, added, false, false};
-        if (!looping) return {i, added, true, false};
-        return {0, added + duration(0), false, false};
-    }
-};
+const frame_list_motion_entry* motion_entries(const frame_list_form& f) { return (const frame_list_motion_entry*)f.list; }
+int32_t motion_frame(const frame_list_form& f, int32_t i) { return motion_entries(f)[i].frame; }
+int32_t motion_duration(const frame_list_form& f, int32_t i) { return motion_entries(f)[i].duration; }
+frame_list_landing motion_next(const frame_list_form& f, int32_t i) {
+    if (motion_entries(f)[i + 1].frame != FRAME_LIST_END) return {i + 1, motion_duration(f, i + 1), false, false};
+    if (!f.looping) return {i, motion_duration(f, i), false, false};
+    return {0, motion_duration(f, i + 1) + motion_duration(f, 0), false, false};
+}
 
-struct loop_to_form {
-    const frame_list_loop_entry* list;
-    int32_t frame(int32_t i) const { return list[i].frame; }
-    int32_t duration(int32_t i) const { return list[i].duration; }
-    bool finished(int32_t) const { return false; }
-    landing next(int32_t i) const {
-        i++;
-        if (list[i].frame == FRAME_LIST_END) i = list[i].loop_to;
-        return {i, duration(i), false, false};
-    }
-};
-
-struct motion_form {
-    const frame_list_motion_entry* list;
-    bool hold;
-    int32_t frame(int32_t i) const { return list[i].frame; }
-    int32_t duration(int32_t i) const { return list[i].duration; }
-    bool finished(int32_t) const { return false; }
-    landing next(int32_t i) const {
-        if (list[i + 1].frame != FRAME_LIST_END) return {i + 1, duration(i + 1), false, false};
-        if (hold) return {i, duration(i), false, false};
-        return {0, duration(i + 1) + duration(0), false, false};
-    }
-};
-
-struct pairs_form {
-    const frame_list_pair* list;
-    int32_t frame(int32_t i) const { return list[i].frame; }
-    int32_t duration(int32_t i) const { return list[i].duration; }
-    bool finished(int32_t) const { return false; }
-    landing next(int32_t i) const {
-        int32_t to = list[i].duration == 0 ? list[i].frame : i + 1;
-        return {to, duration(to), false, list[to].duration == 0};
-    }
-};
+const frame_list_pair* pairs(const frame_list_form& f) { return (const frame_list_pair*)f.list; }
+int32_t pair_frame(const frame_list_form& f, int32_t i) { return pairs(f)[i].frame; }
+int32_t pair_duration(const frame_list_form& f, int32_t i) { return pairs(f)[i].duration; }
+frame_list_landing pair_next(const frame_list_form& f, int32_t i) {
+    int32_t to = pairs(f)[i].duration == 0 ? pairs(f)[i].frame : i + 1;
+    return {to, pair_duration(f, to), false, pairs(f)[to].duration == 0};
+}
 
 } // namespace
 
 void frame_list_reset_bytes(frame_list_state* state, const frame_list_entry* list) {
+    const frame_list_form form = frame_list_family_form(list, true, true);
     state->index = 0;
-    state->remaining = (int16_t)(list[0].duration & BYTE_MASK);
+    state->remaining = (int16_t)form.duration(form, 0);
 }
 
 int32_t frame_list_step_bytes(frame_list_state* state, const frame_list_entry* list, bool looping) {
-    return walk(state, bytes_form{list, looping}, frame_list_time());
+    return frame_list_walk(state, frame_list_family_form(list, looping, true));
 }
 
 void frame_list_reset_loop_to(frame_list_state* state, const frame_list_loop_entry* list) {
@@ -120,7 +48,7 @@ void frame_list_reset_loop_to(frame_list_state* state, const frame_list_loop_ent
 }
 
 int32_t frame_list_step_loop_to(frame_list_state* state, const frame_list_loop_entry* list) {
-    return walk(state, loop_to_form{list}, frame_list_time());
+    return frame_list_walk(state, {list, true, false, loop_to_frame, loop_to_duration, nullptr, loop_to_next});
 }
 
 void frame_list_reset_motion(frame_list_state* state, const frame_list_motion_entry* list) {
@@ -129,7 +57,7 @@ void frame_list_reset_motion(frame_list_state* state, const frame_list_motion_en
 }
 
 int32_t frame_list_step_motion(frame_list_state* state, const frame_list_motion_entry* list, bool hold) {
-    return walk(state, motion_form{list, hold}, frame_list_time());
+    return frame_list_walk(state, {list, !hold, false, motion_frame, motion_duration, nullptr, motion_next});
 }
 
 void frame_list_reset_pairs(frame_list_state* state, const frame_list_pair* list) {
@@ -138,5 +66,5 @@ void frame_list_reset_pairs(frame_list_state* state, const frame_list_pair* list
 }
 
 int32_t frame_list_step_pairs(frame_list_state* state, const frame_list_pair* list) {
-    return walk(state, pairs_form{list}, gfx_module.gfx_frame_ticks());
+    return frame_list_walk(state, {list, true, true, pair_frame, pair_duration, nullptr, pair_next});
 }

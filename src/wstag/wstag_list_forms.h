@@ -1,7 +1,8 @@
 // The frame-list forms that some stage scripts keep besides the family's (frame, duration)
 // lists: lists whose durations are bytes, lists that loop back to a named entry, motion lists
 // whose entries carry a velocity step (looping, or holding their last entry), and byte pairs
-// that jump. All step a frame_list_state; a walk that gains no time stops after one pass.
+// that jump. All step a frame_list_state with the family's walk; a walk that gains no time
+// stops after one pass.
 #pragma once
 #include <cstdint>
 
