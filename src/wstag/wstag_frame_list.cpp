@@ -14,7 +14,7 @@ int32_t frame_list_time() {
     return t < FRAME_LIST_TICKS_MOST ? t : FRAME_LIST_TICKS_MOST;
 }
 
-// The lists named last are remembered in a ring, so a few timeless lists stepped in turn do not
+// The lists named last are remembered in a ring, so a few faulty lists stepped in turn do not
 // fill the log.
 const void* logged_lists[LOGGED_LISTS_MOST];
 int32_t logged_next;
@@ -31,6 +31,11 @@ void frame_list_log_timeless(const void* list) {
     if (!logged_before(list)) port_log("wstag: frame list at %p has no duration: stepped one pass", list);
 }
 
+void frame_list_log_outside(const void* list, int32_t index) {
+    if (!logged_before(list))
+        port_log("wstag: frame list at %p goes on at entry %d, which is not before its end: stopped", list, (int)index);
+}
+
 const frame_list_entry* entries(const frame_list_form& f) { return (const frame_list_entry*)f.list; }
 
 int32_t family_frame(const frame_list_form& f, int32_t i) { return entries(f)[i].frame; }
@@ -41,15 +46,15 @@ bool family_finished(const frame_list_form& f, int32_t i) { return !f.looping &&
 frame_list_landing family_next(const frame_list_form& f, int32_t i) {
     i++;
     int32_t added = f.duration(f, i);
-    if (entries(f)[i].frame != FRAME_LIST_END) return {i, added, false, false};
-    if (!f.looping) return {i, added, true, false};
-    return {0, added + f.duration(f, 0), false, false};
+    if (entries(f)[i].frame != FRAME_LIST_END) return {i, added, false, false, false};
+    if (!f.looping) return {i, added, true, false, false};
+    return {0, added + f.duration(f, 0), false, false, false};
 }
 
 } // namespace
 
 frame_list_form frame_list_family_form(const frame_list_entry* list, bool looping, bool bytes) {
-    return {list, looping, false, family_frame, bytes ? byte_duration : family_duration, family_finished, family_next};
+    return {list, 0, looping, false, family_frame, bytes ? byte_duration : family_duration, family_finished, family_next};
 }
 
 int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form) {
@@ -70,6 +75,12 @@ int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form) {
     while (state->remaining <= 0) {
         int32_t from = state->index;
         frame_list_landing at = form.next(form, from);
+        if (at.outside) {
+            frame_list_log_outside(form.list, at.index);
+            // Nothing is owed to the next call, or remaining would fall at every call and wrap.
+            state->remaining = 0;
+            break;
+        }
         state->index = (int16_t)at.index;
         state->remaining = (int16_t)(state->remaining + at.added);
         if (at.finished) return FRAME_LIST_END;
@@ -77,7 +88,6 @@ int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form) {
         if (at.index > from) continue;
         if (marked && state->index == mark_index && state->remaining <= mark_remaining) {
             frame_list_log_timeless(form.list);
-            // Nothing is owed to the next call, or remaining would fall at every call and wrap.
             state->remaining = 0;
             break;
         }

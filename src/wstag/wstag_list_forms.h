@@ -34,13 +34,15 @@ static_assert(sizeof(frame_list_pair) == 2);
 // Family lists whose durations count only their low byte, in the looping or one-shot form.
 void frame_list_reset_bytes(frame_list_state* state, const frame_list_entry* list);
 int32_t frame_list_step_bytes(frame_list_state* state, const frame_list_entry* list, bool looping);
-// Loop-to lists: at the end entry the list goes on at its loop index, whose duration is added.
+// Loop-to lists: at the end entry the list goes on at its loop index, whose duration is added; a
+// loop index that is not before the end entry is logged once and the walk stops.
 void frame_list_reset_loop_to(frame_list_state* state, const frame_list_loop_entry* list);
 int32_t frame_list_step_loop_to(frame_list_state* state, const frame_list_loop_entry* list);
 // Motion lists: looping, or holding (at the end entry the last real entry stays and its
 // duration is added again).
 void frame_list_reset_motion(frame_list_state* state, const frame_list_motion_entry* list);
 int32_t frame_list_step_motion(frame_list_state* state, const frame_list_motion_entry* list, bool hold);
-// Byte pairs: time is not capped, and a jump entry shows nothing of its own.
+// Byte pairs: time is not capped, and a jump entry shows nothing of its own. count is the list's
+// entries: a jump or a step past them is logged once and the walk stops.
 void frame_list_reset_pairs(frame_list_state* state, const frame_list_pair* list);
-int32_t frame_list_step_pairs(frame_list_state* state, const frame_list_pair* list);
+int32_t frame_list_step_pairs(frame_list_state* state, const frame_list_pair* list, int32_t count);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ TEST_F(ListForms, BytePairsJumpAndCountUncappedTime) {
         frame_list_reset_pairs(&s, list);
         std::vector<int32_t> frames, remaining;
         for (size_t i = 0; i < c.frames.size(); i++) {
-            frames.push_back(frame_list_step_pairs(&s, list));
+            frames.push_back(frame_list_step_pairs(&s, list, (int32_t)std::size(list)));
             remaining.push_back(s.remaining);
         }
         EXPECT_EQ(frames, c.frames) << c.shows;
@@ -168,9 +169,9 @@ TEST_F(ListForms, AWalkThatGainsNoTimeStopsAfterAPassAndIsLoggedOnce) {
         {"a motion list holding an entry of no time", motion,
          [](frame_list_state* s) { return frame_list_step_motion(s, motion, true); },
          [](frame_list_state* s) { frame_list_reset_motion(s, motion); }},
-        {"byte pairs that only jump", jumps, [](frame_list_state* s) { return frame_list_step_pairs(s, jumps); },
+        {"byte pairs that only jump", jumps, [](frame_list_state* s) { return frame_list_step_pairs(s, jumps, (int32_t)std::size(jumps)); },
          [](frame_list_state* s) { frame_list_reset_pairs(s, jumps); }},
-        {"a byte pair that jumps to itself", no_time, [](frame_list_state* s) { return frame_list_step_pairs(s, no_time); },
+        {"a byte pair that jumps to itself", no_time, [](frame_list_state* s) { return frame_list_step_pairs(s, no_time, (int32_t)std::size(no_time)); },
          [](frame_list_state* s) { frame_list_reset_pairs(s, no_time); }},
     };
     for (const auto& c : cases) {
@@ -184,6 +185,51 @@ TEST_F(ListForms, AWalkThatGainsNoTimeStopsAfterAPassAndIsLoggedOnce) {
         snprintf(name, sizeof name, "frame list at %p has no duration", c.list);
         EXPECT_EQ(lines(err, name), 1u) << c.shows << "\n" << err;
         EXPECT_EQ(s.remaining, 0) << c.shows << ": nothing is owed to the next call";
+    }
+}
+
+TEST_F(ListForms, AListThatNamesAnEntryOutsideItselfStopsAndIsLoggedOnce) {
+    static const frame_list_loop_entry loop_to_itself[] = {{30, 1, 0}, {31, 1, 0}, {FRAME_LIST_END, 0, 2}};
+    static const frame_list_loop_entry loop_to_past[] = {{32, 1, 0}, {FRAME_LIST_END, 0, 7}};
+    static const frame_list_pair steps_past[] = {{70, 1}, {71, 1}};
+    static const frame_list_pair jumps_past[] = {{72, 1}, {73, 1}, {40, 0}};
+    struct {
+        const char* shows;
+        const void* list;
+        std::function<int32_t(frame_list_state*)> step;
+        std::function<void(frame_list_state*)> reset;
+        int32_t named, index;
+        std::vector<int32_t> frames; // empty: not checked
+    } cases[] = {
+        {"a loop-to end naming itself", loop_to_itself,
+         [](frame_list_state* s) { return frame_list_step_loop_to(s, loop_to_itself); },
+         [](frame_list_state* s) { frame_list_reset_loop_to(s, loop_to_itself); }, 2, 1, {31, 31, 31, 31, 31}},
+        {"a loop-to end naming an entry past it", loop_to_past,
+         [](frame_list_state* s) { return frame_list_step_loop_to(s, loop_to_past); },
+         [](frame_list_state* s) { frame_list_reset_loop_to(s, loop_to_past); }, 7, 0, {32, 32, 32, 32, 32}},
+        {"byte pairs stepping past their last entry", steps_past,
+         [](frame_list_state* s) { return frame_list_step_pairs(s, steps_past, 2); },
+         [](frame_list_state* s) { frame_list_reset_pairs(s, steps_past); }, 2, 1, {71, 71, 71, 71, 71}},
+        {"byte pairs jumping past their entries", jumps_past,
+         [](frame_list_state* s) { return frame_list_step_pairs(s, jumps_past, 3); },
+         [](frame_list_state* s) { frame_list_reset_pairs(s, jumps_past); }, 40, 2, {}},
+    };
+    for (const auto& c : cases) {
+        ticks = 1;
+        frame_list_state s;
+        c.reset(&s);
+        testing::internal::CaptureStderr();
+        std::vector<int32_t> frames;
+        for (int i = 0; i < 5; i++) frames.push_back(c.step(&s));
+        std::string err = testing::internal::GetCapturedStderr();
+        char name[96];
+        snprintf(name, sizeof name, "frame list at %p goes on at entry %d", c.list, (int)c.named);
+        EXPECT_EQ(lines(err, name), 1u) << c.shows << "\n" << err;
+        EXPECT_EQ(s.index, c.index) << c.shows << ": the walk stays where it was";
+        EXPECT_EQ(s.remaining, 0) << c.shows << ": nothing is owed to the next call";
+        if (!c.frames.empty()) {
+            EXPECT_EQ(frames, c.frames) << c.shows;
+        }
     }
 }
 
