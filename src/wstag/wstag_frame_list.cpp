@@ -41,7 +41,9 @@ const frame_list_entry* entries(const frame_list_form& f) { return (const frame_
 int32_t family_frame(const frame_list_form& f, int32_t i) { return entries(f)[i].frame; }
 int32_t family_duration(const frame_list_form& f, int32_t i) { return entries(f)[i].duration; }
 int32_t byte_duration(const frame_list_form& f, int32_t i) { return entries(f)[i].duration & BYTE_MASK; }
-bool family_finished(const frame_list_form& f, int32_t i) { return !f.looping && entries(f)[i].frame == FRAME_LIST_END; }
+bool family_finished(const frame_list_form& f, int32_t i) {
+    return !f.looping && entries(f)[i].frame == FRAME_LIST_END;
+}
 
 frame_list_landing family_next(const frame_list_form& f, int32_t i) {
     i++;
@@ -54,7 +56,8 @@ frame_list_landing family_next(const frame_list_form& f, int32_t i) {
 } // namespace
 
 frame_list_form frame_list_family_form(const frame_list_entry* list, bool looping, bool bytes) {
-    return {list, 0, looping, false, family_frame, bytes ? byte_duration : family_duration, family_finished, family_next};
+    int32_t (*duration)(const frame_list_form&, int32_t) = bytes ? byte_duration : family_duration;
+    return {list, 0, looping, false, family_frame, duration, family_finished, family_next};
 }
 
 int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form) {

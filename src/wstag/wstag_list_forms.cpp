@@ -18,11 +18,14 @@ frame_list_landing loop_to_next(const frame_list_form& f, int32_t i) {
     return {i, loop_to_duration(f, i), false, false, false};
 }
 
-const frame_list_motion_entry* motion_entries(const frame_list_form& f) { return (const frame_list_motion_entry*)f.list; }
+const frame_list_motion_entry* motion_entries(const frame_list_form& f) {
+    return (const frame_list_motion_entry*)f.list;
+}
 int32_t motion_frame(const frame_list_form& f, int32_t i) { return motion_entries(f)[i].frame; }
 int32_t motion_duration(const frame_list_form& f, int32_t i) { return motion_entries(f)[i].duration; }
 frame_list_landing motion_next(const frame_list_form& f, int32_t i) {
-    if (motion_entries(f)[i + 1].frame != FRAME_LIST_END) return {i + 1, motion_duration(f, i + 1), false, false, false};
+    if (motion_entries(f)[i + 1].frame != FRAME_LIST_END)
+        return {i + 1, motion_duration(f, i + 1), false, false, false};
     if (!f.looping) return {i, motion_duration(f, i), false, false, false};
     return {0, motion_duration(f, i + 1) + motion_duration(f, 0), false, false, false};
 }

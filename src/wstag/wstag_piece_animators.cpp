@@ -5,18 +5,11 @@
 #include "src/fieldstg/field.h"
 #include "src/wstag/wstag.h"
 
-namespace {
-
-map_piece* first_piece() { return (map_piece*)const_cast<uint8_t*>(field_stage_info.map_sprites); }
-
-} // namespace
-
 const frame_list_entry wstag730_list[] = {{53, 8}, {54, 8}, {55, 8}, {56, 4}, {57, 40}, {58, 8}, {FRAME_LIST_END, 0}};
 
 map_piece* wstag_last_piece(int32_t type) {
     map_piece* last = nullptr;
-    for (map_piece* p = first_piece(); p && p->margin; p++)
-        if (p->type == type) last = p;
+    wstag_pieces_of_type(type, [&](map_piece* p) { last = p; });
     return last;
 }
 
@@ -31,16 +24,19 @@ void wstag310_tile_task(task_object* task, void*) {
     switch (task->state) {
     case TASK_STATE_START:
         for (int32_t n = 0; n < WSTAG_TILE_TYPES; n++)
-            if (const frame_list_entry* list = wstag_list_of(WSTAG_LIST_TILES + n)) frame_list_reset(&t->steppers[n], list);
+            if (const frame_list_entry* list = wstag_list_of(WSTAG_LIST_TILES + n))
+                frame_list_reset(&t->steppers[n], list);
         task->next_state(task);
         break;
     case 1: {
         const frame_list_entry* lists[WSTAG_TILE_TYPES];
         for (int32_t n = 0; n < WSTAG_TILE_TYPES; n++) lists[n] = wstag_list_of(WSTAG_LIST_TILES + n);
         // A stepper moves on once for each piece of its type; a type without its list is left alone.
-        for (map_piece* p = first_piece(); p && p->margin; p++)
-            if (p->type >= 1 && p->type <= WSTAG_TILE_TYPES && lists[p->type - 1])
-                p->frame = (uint8_t)frame_list_step(&t->steppers[p->type - 1], lists[p->type - 1]);
+        for (int32_t n = 0; n < WSTAG_TILE_TYPES; n++)
+            if (lists[n])
+                wstag_pieces_of_type(n + 1, [&](map_piece* p) {
+                    p->frame = (uint8_t)frame_list_step(&t->steppers[n], lists[n]);
+                });
         break;
     }
     default: break;
@@ -58,8 +54,7 @@ void wstag730_piece_animator(task_object* task, void*) {
         break;
     case 1: {
         auto frame = (uint8_t)frame_list_step(&a->stepper, wstag730_list);
-        for (map_piece* p = first_piece(); p && p->margin; p++)
-            if (p->type == WSTAG_ALL_OF_TYPE_PIECE) p->frame = frame;
+        wstag_pieces_of_type(WSTAG_ALL_OF_TYPE_PIECE, [&](map_piece* p) { p->frame = frame; });
         break;
     }
     default: break;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "src/fieldstg/field.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/task.h"
 #include "src/wstag/wstag_frame_list.h"
@@ -33,8 +34,13 @@ struct wstag730_animator {
 };
 static_assert(sizeof(wstag730_animator) <= WSTAG_ALL_OF_TYPE_BYTES);
 
-// The last piece of the type in the current map's table (which ends at a margin byte of 0);
-// null when there is none.
+// Calls visit(piece) for each piece of the type in the current map's table, in table order; the
+// table ends at the record whose margin byte is 0.
+template <class Visit> void wstag_pieces_of_type(int32_t type, Visit visit) {
+    for (auto* p = (map_piece*)const_cast<uint8_t*>(field_stage_info.map_sprites); p && p->margin; p++)
+        if (p->type == type) visit(p);
+}
+// The last piece of the type in the current map's table; null when there is none.
 map_piece* wstag_last_piece(int32_t type);
 // Binds the channel to the last piece of the type and resets it on the list.
 void wstag_channel_bind(wstag_channel* channel, int32_t type, const frame_list_entry* list);

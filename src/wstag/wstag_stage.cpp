@@ -198,7 +198,8 @@ void stage_task(task_object* task, void* work) {
     const wstag_desc& d = *wstag_current();
     const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count);
     for (int32_t i = 0; i < wstag_first_frame_count; i++)
-        if (strcmp(wstag_first_frames[i].overlay, d.name) == 0) wstag_first_frames[i].work(task, chosen ? chosen->event : 0);
+        if (strcmp(wstag_first_frames[i].overlay, d.name) == 0)
+            wstag_first_frames[i].work(task, chosen ? chosen->event : 0);
     if (chosen) field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
     task->next_state(task);
 }
