@@ -13,7 +13,6 @@ enum : int32_t {
     WSTAG_SPRITE_PLAYING = 2,  // the state whose flame plays once
     WSTAG_SPRITE_NO_IMAGE = 300, // a flame frame that shows nothing
     WSTAG_BURST_OBJECT = 852,
-    WSTAG_OBJECT_838 = 838,
 };
 
 struct wstag310_sprite {
