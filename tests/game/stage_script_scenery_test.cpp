@@ -92,6 +92,11 @@ protected:
         gamestate_data.game_mode = 0;
     }
     void TearDown() override { field_power_on(); }
+    // A row of a table test starts as a test does.
+    void fresh() {
+        TearDown();
+        SetUp();
+    }
 
     // Loads the overlay with the test's lists and sprite records, and the bank as its sprites.
     const wstag_desc* load(const char* name, const std::vector<wstag_sprite_record>& records = {}) {
@@ -223,7 +228,7 @@ TEST_F(StageScenery, WSTAG311CreatesItsThirdSpriteOnlyAboveMode39) {
         bool third;
     } cases[] = {{39, false}, {40, true}, {41, true}, {37, false}};
     for (const auto& c : cases) {
-        SetUp();
+        fresh();
         ASSERT_NE(load("WSTAG311", {{20, 0, 492, 188}, {20, 0, 620, 252}, {42, 2, 271, 411}}), nullptr);
         task_object* stage = enter(c.game_mode);
         EXPECT_EQ(stage->places, 7);
@@ -507,7 +512,7 @@ TEST_F(StageScenery, WSTAG310InMode23StartsItsEventAndTheSteadyPropsInOneFrame) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
-        SetUp();
+        fresh();
         ASSERT_NE(load("WSTAG310"), nullptr);
         put_pieces(prop_pieces());
         for (int32_t f : c.set_flags) gamestate_flags.gamestate_flag_set(f, 1);
@@ -619,7 +624,7 @@ TEST_F(StageScenery, TheListsTheRoutinesAskForAreTheOnesTheDescriptorNames) {
         // With every described list, then with each one left out.
         for (int32_t left_out = -1; left_out < (int32_t)described.size(); left_out++) {
             SCOPED_TRACE(std::string(name) + " without list " + std::to_string(left_out < 0 ? -1 : described[left_out]));
-            SetUp();
+            fresh();
             std::vector<wstag_sprite_record> records;
             if (const wstag_item* r = wstag_item_of(d, WSTAG_ITEM_SPRITE_RECORDS))
                 for (int32_t n = 0; n < r->count; n++) records.push_back({28, 0, 100 + 20 * n, 100});
@@ -841,7 +846,7 @@ TEST_F(StageScenery, TheEntrySoundAndEventsOfTheLaterMaps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
-        SetUp();
+        fresh();
         ASSERT_NE(load(c.overlay), nullptr);
         for (int32_t f : c.set_flags) gamestate_flags.gamestate_flag_set(f, 1);
         field_stage_info.event_running = 0;
