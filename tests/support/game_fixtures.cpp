@@ -61,6 +61,7 @@
 //                   tiny font, so that row 0's first keys type the tiny font's codes
 //   title_scripts   the title's eight backdrop scripts: script k shows nothing for k + 2 ticks,
 //                   then frames 10 k + 1 for 2 ticks and 10 k + 2 for 3, and starts again
+//   status_map      the region map's tables of tests/support/status_map_tables.h
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -93,6 +94,7 @@
 #include "support/field_tables.h"
 #include "support/keyboard_grids.h"
 #include "support/picture_builder.h"
+#include "support/status_map_tables.h"
 
 namespace {
 
@@ -488,6 +490,7 @@ const struct {
     {"message_window", provide_message_window},
     {"keyboard", provide_keyboard},
     {"title_scripts", provide_title_scripts},
+    {"status_map", status_map_tables_fill},
 };
 
 void provide_disc_files(const char* table) {
