@@ -286,7 +286,7 @@ void status_map_move(int32_t* cursor, int32_t* offset, int32_t speed, int32_t di
         if (c > middle) {
             c -= speed;
             if (c < middle) c = middle;
-        } else if (c == middle && *offset < 0) {
+        } else if (c == middle) {
             *offset += speed;
             if (*offset >= 0) {
                 *offset = 0;
@@ -300,7 +300,7 @@ void status_map_move(int32_t* cursor, int32_t* offset, int32_t speed, int32_t di
         if (c < middle) {
             c += speed;
             if (c > middle) c = middle;
-        } else if (c == middle && *offset > offset_most) {
+        } else if (c == middle) {
             *offset -= speed;
             if (*offset <= offset_most) {
                 *offset = offset_most;
