@@ -56,16 +56,12 @@ const int32_t text_files[STATUS_TEXT_FILES] = {176, 106, 99, 78, 71, 162, 155};
 
 GAME_BSS(ststatus) sprite_object status_background_sprite;
 
-void upload(int32_t entry, int32_t x, int32_t y, bool palette) {
+// Uploads an entry's TIM at (x, y) through the current TIM object.
+void upload_at(int32_t entry, int32_t x, int32_t y) {
     const uint8_t* tim_bytes = cdload_module.cdload_get_entry(entry);
     if (!tim_bytes) return;
-    tim_object* previous = tim_module;
-    tim_object tim;
-    tim_init(&tim);
     tim_set_image_pos(x, y);
-    if (palette) tim.tim_set_palette_pos(REGION_PALETTE_X, REGION_PALETTE_Y);
     tim_upload(tim_bytes);
-    tim_make_current(previous);
 }
 
 void draw_background(status_task_record* s) {
@@ -121,11 +117,7 @@ void status_task(task_object* task, void*) {
             return;
         }
         if (ststatus_screen_funcs.ststatus_files_pending() || !region_files_loaded(s)) return;
-        upload((s->picture_file << 16) | s->entries[1], REGION_ENTRY1_X, REGION_ENTRIES_Y, false);
-        upload((s->picture_file << 16) | s->entries[2], REGION_ENTRY2_X, REGION_ENTRIES_Y, false);
-        upload((s->picture_file << 16) | s->entries[0], REGION_PICTURE_X, REGION_PICTURE_Y, true);
-        // The pictures of region -1 are region 1's: the map page takes them as uploaded.
-        patch_fast_travel_set(s->region == STATUS_NO_REGION ? 1 : s->region);
+        status_region_upload(s->region);
         task->set_state(task, STATE_PAGE);
         return;
     case STATE_PAGE:
@@ -163,8 +155,27 @@ task_object* status_task_new(int32_t layer_key) {
     return &s->task;
 }
 
+void status_region_upload(int32_t region) {
+    int32_t file = status_region_picture_file(region);
+    tim_object* previous = tim_module;
+    tim_object tim;
+    tim_init(&tim);
+    // One palette place for the three pictures: the map's, uploaded last, is the one kept.
+    tim_set_palette_pos(REGION_PALETTE_X, REGION_PALETTE_Y);
+    upload_at(file << 16 | 1, REGION_ENTRY1_X, REGION_ENTRIES_Y);
+    upload_at(file << 16 | 2, REGION_ENTRY2_X, REGION_ENTRIES_Y);
+    upload_at(file << 16, REGION_PICTURE_X, REGION_PICTURE_Y);
+    tim_make_current(previous);
+    // The pictures of region -1 are region 1's: the map page takes them as uploaded.
+    patch_fast_travel_set(region == STATUS_NO_REGION ? 1 : region);
+}
+
 void ststatus_load_files() {
-    upload(STATUS_SHEET_FILE << 16, STATUS_SHEET_X, STATUS_SHEET_Y, false);
+    tim_object* previous = tim_module;
+    tim_object tim;
+    tim_init(&tim);
+    upload_at(STATUS_SHEET_FILE << 16, STATUS_SHEET_X, STATUS_SHEET_Y);
+    tim_make_current(previous);
     for (int32_t file : text_files) cdload_module.cdload_request(records_language + file);
 }
 

@@ -96,6 +96,10 @@ int32_t status_region_of_map(int32_t map);
 // The region's picture and data files: -1 uses region 1's.
 int32_t status_region_picture_file(int32_t region);
 int32_t status_region_data_file(int32_t region);
+// Puts the region's three pictures into video memory (entry 1 at (896, 256), entry 2 at
+// (768, 256), entry 0 at (640, 0), their palette at (320, 256)) and tells the fast-travel mod
+// which region's pictures are there.
+void status_region_upload(int32_t region);
 
 // The owned items of a kind: 0 to 4 the item list of that number; 6 the owned items of lists 2
 // and 3 of category 4, 7 of category 5; any other kind those of categories 1, 2, 3 and 7.

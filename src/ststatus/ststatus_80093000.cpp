@@ -48,37 +48,15 @@ enum : int32_t {
     FRAME_CURSOR = 50,
     FRAME_CURSOR_HOVER = 56,
     FRAME_NAME_BOX = 59,
-    PICTURE0_X = 640, // the map, with its palette at (320, 256)
+    PICTURE0_X = 640, // the map
     PICTURE0_Y = 0,
     PICTURE1_X = 896, // the area icons
     PICTURE2_X = 768, // the markers and cursors
     PICTURES_Y = 256,
-    PALETTE_X = 320,
-    PALETTE_Y = 256,
 };
 
 int32_t text_file_of(int32_t region) {
     return records_language + (region == 0 ? STATUS_MAP_REGION0_TEXT : STATUS_MAP_REGION1_TEXT);
-}
-
-void upload(int32_t entry, int32_t x, int32_t y, bool palette) {
-    const uint8_t* bytes = cdload_module.cdload_get_entry(entry);
-    if (!bytes) return;
-    tim_object* previous = tim_module;
-    tim_object tim;
-    tim_init(&tim);
-    tim_set_image_pos(x, y);
-    if (palette) tim.tim_set_palette_pos(PALETTE_X, PALETTE_Y);
-    tim_upload(bytes);
-    tim_make_current(previous);
-}
-
-void upload_region(int32_t region) {
-    int32_t file = status_region_picture_file(region);
-    upload(file << 16 | 1, PICTURE1_X, PICTURES_Y, false);
-    upload(file << 16 | 2, PICTURE2_X, PICTURES_Y, false);
-    upload(file << 16, PICTURE0_X, PICTURE0_Y, true);
-    patch_fast_travel_set(region);
 }
 
 void take_region(status_map_task* m, int32_t region) {
@@ -126,7 +104,7 @@ void mark_visited(status_map_task* m) {
 void switch_region(status_map_task* m) {
     sound_module.sound_play(STATUS_SOUND_CURSOR);
     take_region(m, 1 - m->region);
-    upload_region(m->region);
+    status_region_upload(m->region);
     mark_visited(m);
     m->hovered = 0;
     name_window(m)->message_set_visible(name_window(m), 0);
@@ -360,7 +338,7 @@ task_object* status_map_page_new(int32_t layer_key) {
     m->home_area = m->home_region == STATUS_NO_REGION ? 0 : status_map_area_of(gamestate_data.return_map);
     take_region(m, m->home_region == STATUS_NO_REGION ? 1 : m->home_region);
     m->stage = status_map_story_stage(gamestate_data.game_mode);
-    if (patch_fast_travel_get() != m->region) upload_region(m->region);
+    if (patch_fast_travel_get() != m->region) status_region_upload(m->region);
     cdload_module.cdload_request(m->text_file);
     if (patches.fast_travel_active) {
         int32_t other = 1 - m->region;

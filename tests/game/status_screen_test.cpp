@@ -63,16 +63,17 @@ std::vector<uint8_t> tim_of(const screen_picture_set& set) {
     return std::vector<uint8_t>(strips.begin() + at, strips.end());
 }
 
-// The region map's pictures: the map (frame 0) on the picture at (640, 0), the area icons on
-// the one at (896, 256), the markers and cursors on the one at (768, 256).
+// The region map's pictures: the map (frame 0) on the picture at (640, 0), the area icons
+// (12 x 12) on the one at (896, 256), the markers and cursors (6 x 6) on the one at (768, 256),
+// all three with their palette at (320, 256).
 struct map_pictures {
     screen_picture_set map, icons, marks;
     map_pictures() {
         map.image_x = 640, map.image_y = 0, map.palette_x = 320, map.palette_y = 256;
         map.frames = {{0, 250, 120}};
-        icons.image_x = 896, icons.image_y = 256, icons.palette_y = 497, icons.first_v = 128;
+        icons.image_x = 896, icons.image_y = 256, icons.palette_x = 320, icons.palette_y = 256, icons.first_v = 128;
         for (uint8_t f = 0; f <= 37; f++) icons.frames.push_back({f, 12, 12});
-        marks.image_x = 768, marks.image_y = 256, marks.palette_y = 498, marks.first_v = 176;
+        marks.image_x = 768, marks.image_y = 256, marks.palette_x = 320, marks.palette_y = 256, marks.first_v = 176;
         for (uint8_t f = 0; f <= 62; f++) marks.frames.push_back({f, 6, 6});
         marks.frames[59].w = 64; // the name box
         marks.frames[59].h = 12;
@@ -447,7 +448,7 @@ TEST_F(StatusScreen, ARegionMapOpenedFromAboveTheRegionsShowsRegionOneWithoutAPl
     EXPECT_EQ(visited, std::vector<int32_t>{1}) << "the flags of 0x270 to 0x2D6";
     run.h.frame();
     for (const auto& d : run.h.records.back().draws)
-        EXPECT_FALSE(d.frame >= 53 && d.frame <= 55 && d.palette_y == 498) << "no player marker is drawn";
+        EXPECT_FALSE(d.frame >= 53 && d.frame <= 55 && d.w == 6) << "no player marker is drawn";
 }
 
 TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
@@ -514,8 +515,8 @@ TEST_F(StatusScreen, TheRegionMapPicture) {
     const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
     std::vector<int32_t> icons, marks;
     for (const auto& d : r.draws) {
-        if (d.palette_y == 497) icons.push_back(d.frame);
-        if (d.palette_y == 498) marks.push_back(d.frame);
+        if (d.w == 12) icons.push_back(d.frame);
+        if (d.w == 6) marks.push_back(d.frame);
     }
     std::sort(icons.begin(), icons.end());
     EXPECT_EQ(icons, (std::vector<int32_t>{1, 2, 4, 8})) << "the visited areas' icons (areas 1, 2, 4 and 9)";
