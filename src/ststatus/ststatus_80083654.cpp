@@ -149,7 +149,6 @@ task_object* status_task_new(int32_t layer_key) {
     s->region = status_region_of_map(gamestate_data.return_map);
     s->picture_file = status_region_picture_file(s->region);
     s->data_file = status_region_data_file(s->region);
-    for (int32_t n = 0; n < 3; n++) s->entries[n] = n;
     cdload_module.cdload_request(s->picture_file);
     cdload_module.cdload_request(s->data_file);
     return &s->task;

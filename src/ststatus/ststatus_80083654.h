@@ -58,7 +58,6 @@ struct status_task_record {
     int32_t region;          // of the map the menu was opened from, -1 above both
     int32_t picture_file;    // the region's pictures, entries 0 to 2
     int32_t data_file;       // the region's sprite descriptions
-    int32_t entries[3];      // the picture file's three entries
     int32_t frame_counter;   // the background's place, 0 to 95
     int32_t half_step;       // the background moves every second frame
 };

@@ -451,6 +451,16 @@ TEST_F(StatusScreen, ARegionMapOpenedFromAboveTheRegionsShowsRegionOneWithoutAPl
         EXPECT_FALSE(d.frame >= 53 && d.frame <= 55 && d.w == 6) << "no player marker is drawn";
 }
 
+// From area 4's centre (186, 91), the cursor at the middle: 17 presses right scroll the map
+// 34 pixels and 9 up move the cursor 18, to (220, 73) on the map, inside area 5 at (208, 61);
+// then Circle.
+std::vector<uint16_t> to_area5() {
+    std::vector<uint16_t> presses(17, RIGHT);
+    presses.insert(presses.end(), 9, UP);
+    presses.push_back(CIRCLE);
+    return presses;
+}
+
 TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
     const struct {
         const char* shows;
@@ -458,12 +468,14 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         std::vector<uint16_t> presses;
         int32_t region, marker_region, marker_x;
         bool travelled, ends;
+        int32_t resume_map = 0x262; // the hook's resume map of area 4 in region 0
     } cases[] = {
         {"without the mod Circle does nothing", 0, {CIRCLE}, 0, 0, 186, false, false},
         {"without the mod Square does nothing", 0, {SQUARE}, 0, 0, 186, false, false},
         {"without the mod Cross ends the page", 0, {CROSS}, 0, 0, 186, false, true},
         {"with the mod Cross ends the page", 1, {CROSS}, 0, 0, 186, false, true},
         {"with the mod Circle on the hovered area travels there", 1, {CIRCLE}, 0, 0, 186, true, false},
+        {"Circle on another visited area moves the marker there", 1, to_area5(), 0, 0, 220, true, false, 0x264},
         {"Square switches to the other region without the marker", 1, {SQUARE}, 1, 0, 186, false, false},
         {"Square twice brings the first region and its marker back", 1, {SQUARE, SQUARE}, 0, 0, 186, false, false},
     };
@@ -471,6 +483,7 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         status_run run(2, 0, FIELD_MAP); // area 4 at (174, 79): the marker at (186, 91)
         patches.fast_travel_active = c.mod;
         gamestate_flags.gamestate_flag_set(0x2000 | 0x03, 1);
+        gamestate_flags.gamestate_flag_set(0x2000 | 0x04, 1); // area 5
         gamestate_flags.gamestate_flag_set(0x2000 | 0x71, 1); // region 1's area 2
         ASSERT_TRUE(run.run_to(0));
         run.h.frame();
@@ -494,11 +507,11 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         std::vector<int32_t> visited;
         for (int32_t i = 1; i <= STATUS_MAP_LAST_AREA; i++)
             if (m->visited[i]) visited.push_back(i);
-        EXPECT_EQ(visited, std::vector<int32_t>{c.region == 0 ? 4 : 2}) << c.shows;
+        const std::vector<int32_t> expected = c.region == 0 ? std::vector<int32_t>{4, 5} : std::vector<int32_t>{2};
+        EXPECT_EQ(visited, expected) << c.shows;
         bool travel_sound = std::count(sounds.begin(), sounds.end(), SOUND_CONFIRM) == 1;
         EXPECT_EQ(travel_sound, c.travelled) << c.shows;
-        // The hook's resume place for area 4 of region 0 is map 0x262.
-        EXPECT_EQ(gamestate_data.return_map, c.travelled ? 0x262 : FIELD_MAP) << c.shows;
+        EXPECT_EQ(gamestate_data.return_map, c.travelled ? c.resume_map : FIELD_MAP) << c.shows;
     }
 }
 
