@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/overlay_functions.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/overlay.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
@@ -19,6 +22,7 @@
 #include "src/ststatus/ststatus_8008D000.h"
 #include "src/ststatus/ststatus_80090000.h"
 #include "src/ststatus/ststatus_80093000.h"
+#include "src/ststatus/ststatus_80099E5C.h"
 #include "src/ststatus/ststatus_party_standin.h"
 #include "support/game_disc.h"
 #include "support/status_map_tables.h"
@@ -86,6 +90,21 @@ protected:
         game_power_on();
     }
 };
+
+// The status screens' functions that are reached by console address: the entry and the copy
+// of the slide with its open sound.
+enum : uint32_t { STSTATUS_FILE = 519 };
+const overlay_function status_functions[] = {
+    {0x80083654, fn(ststatus_entry)},
+    {0x80099E5C, fn(ststatus_slide_start)},
+    {0x80099EF0, fn(slide_step)},
+};
+
+TEST_F(StatusRules, EveryStatusScreenAddressResolvesWhileStstatusIsCurrent) {
+    overlay_snapshot();
+    overlay_load(1, STSTATUS_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+    expect_overlay_functions("STSTATUS", status_functions);
+}
 
 TEST_F(StatusRules, TheRegionOfTheOpenedFromMapAndItsFiles) {
     const struct {
