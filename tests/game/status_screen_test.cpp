@@ -490,6 +490,7 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         auto* m = run.page_as<status_map_task>();
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->hovered, 4) << c.shows << ": the cursor starts on the opened-from area";
+        EXPECT_TRUE(run.shown_since(0, "R4")) << c.shows << ": its name from region 0's text file";
         std::vector<uint32_t> sounds;
         for (uint16_t b : c.presses) {
             std::vector<uint32_t> s = run.press(b);
