@@ -114,10 +114,11 @@ void switch_region(status_map_task* m) {
 void travel(status_map_task* m) {
     if (!m->hovered || !patch_fast_travel(m->region, m->hovered)) return;
     sound_module.sound_play(STATUS_MAP_TRAVEL_SOUND);
-    const status_map_area& a = status_map_area_table[m->hovered];
-    m->marker_x = a.x + AREA_CENTRE;
-    m->marker_y = a.y + AREA_CENTRE;
-    m->marker_region = m->region;
+    // The accepted area is where the game resumes: the marker comes back to it after a region
+    // switch.
+    m->home_region = m->region;
+    m->home_area = m->hovered;
+    marker_home(m);
 }
 
 void hover(status_map_task* m) {

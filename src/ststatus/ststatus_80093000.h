@@ -71,8 +71,10 @@ struct status_map_task {
     int32_t layer_key;
     int32_t ot_slot;
     int32_t region;      // shown: 0 or 1
-    int32_t home_region; // of the opened-from map, -1 above both
-    int32_t home_area;   // the opened-from map's area, 0 for none
+    // Where the game resumes: the opened-from map's region (-1 above both) and area (0 for
+    // none), or the area fast travel last moved the player to.
+    int32_t home_region;
+    int32_t home_area;
     int32_t picture_file, data_file, text_file;
     int32_t cursor_x, cursor_y;
     int32_t speed_x, speed_y;

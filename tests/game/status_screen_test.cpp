@@ -461,6 +461,15 @@ std::vector<uint16_t> to_area5() {
     return presses;
 }
 
+// Square to region 1, where the cursor stays at (220, 73) on the map after the presses to area
+// 5; Circle travels there; Square twice comes back to region 1.
+std::vector<uint16_t> in_region1_area5_then_square_twice() {
+    std::vector<uint16_t> presses{SQUARE};
+    for (uint16_t b : to_area5()) presses.push_back(b);
+    presses.insert(presses.end(), {SQUARE, SQUARE});
+    return presses;
+}
+
 TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
     const struct {
         const char* shows;
@@ -478,6 +487,8 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         {"Circle on another visited area moves the marker there", 1, to_area5(), 0, 0, 220, true, false, 0x264},
         {"Square switches to the other region without the marker", 1, {SQUARE}, 1, 0, 186, false, false},
         {"Square twice brings the first region and its marker back", 1, {SQUARE, SQUARE}, 0, 0, 186, false, false},
+        {"after travelling in the other region Square twice brings the marker back to the new area", 1,
+         in_region1_area5_then_square_twice(), 1, 1, 220, true, false, 0x2CC},
     };
     for (const auto& c : cases) {
         status_run run(2, 0, FIELD_MAP); // area 4 at (174, 79): the marker at (186, 91)
@@ -485,6 +496,7 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         gamestate_flags.gamestate_flag_set(0x2000 | 0x03, 1);
         gamestate_flags.gamestate_flag_set(0x2000 | 0x04, 1); // area 5
         gamestate_flags.gamestate_flag_set(0x2000 | 0x71, 1); // region 1's area 2
+        gamestate_flags.gamestate_flag_set(0x2000 | 0x74, 1); // region 1's area 5
         ASSERT_TRUE(run.run_to(0));
         run.h.frame();
         auto* m = run.page_as<status_map_task>();
@@ -508,7 +520,7 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         std::vector<int32_t> visited;
         for (int32_t i = 1; i <= STATUS_MAP_LAST_AREA; i++)
             if (m->visited[i]) visited.push_back(i);
-        const std::vector<int32_t> expected = c.region == 0 ? std::vector<int32_t>{4, 5} : std::vector<int32_t>{2};
+        const std::vector<int32_t> expected = c.region == 0 ? std::vector<int32_t>{4, 5} : std::vector<int32_t>{2, 5};
         EXPECT_EQ(visited, expected) << c.shows;
         bool travel_sound = std::count(sounds.begin(), sounds.end(), SOUND_CONFIRM) == 1;
         EXPECT_EQ(travel_sound, c.travelled) << c.shows;
