@@ -186,6 +186,8 @@ int32_t ststatus_files_pending() {
 
 task_object* ststatus_fade_new() { return fade_new(STATUS_LAYER_KEY); }
 
+int16_t& status_stat(int32_t creature, int32_t n) { return gamestate_data.creatures[creature].vexling.stats[n]; }
+
 const uint8_t* status_item_data(int32_t id) {
     const records_item_record* item = records_funcs.records_item(id);
     return item ? item->equipment : nullptr;

@@ -110,3 +110,5 @@ int32_t status_item_usable(int32_t creature_bit, int32_t slot_kind, int32_t id);
 void status_equip_item(int32_t creature, int32_t slot, int32_t id);
 // The item's data, or null for an id without a record or data.
 const uint8_t* status_item_data(int32_t id);
+// The creature's stat n (0 level, 1, 2 HP, 3 max HP, 4 MP, 5 max MP, ...).
+int16_t& status_stat(int32_t creature, int32_t n);

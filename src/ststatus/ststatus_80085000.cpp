@@ -11,6 +11,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/ststatus/status_windows.h"
 #include "src/ststatus/ststatus_80083654.h"
 
 GAME_DATA(ststatus) const status_row_layout_record status_row_layout[STATUS_ROW_LAYOUTS] = {
@@ -142,6 +143,29 @@ void status_party_row_show(task_object** windows, int32_t slot, int32_t flag) {
     }
 }
 
+bool status_party_rows_fill_opened(task_object* task, const status_rows* rows, const window_anim* anims,
+                                   task_object** windows) {
+    int32_t r = task->substate;
+    if (r >= rows->member_count) return true;
+    if (!anims[r].running) {
+        status_party_row_fill(windows, r);
+        task->next_substate(task);
+    }
+    return false;
+}
+
+bool status_party_rows_close_next(const status_rows* rows, window_anim* anims, task_object** windows,
+                                  int32_t* rows_to_close) {
+    int32_t r = *rows_to_close - 1;
+    if (r < 0) return true;
+    if (r + 1 >= rows->member_count || !anims[r + 1].running) {
+        status_party_row_show(windows, r, 0);
+        window_anim_start(&anims[r], 0);
+        *rows_to_close = r;
+    }
+    return false;
+}
+
 void status_sheet_draw(int32_t frame, int32_t x, int32_t y, int32_t layer_key, int32_t depth, int32_t scale_x,
                        int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
     draw_frame(cdload_module.cdload_get_entry(SHEET_FILE << 16), STATUS_SHEET_X, STATUS_SHEET_Y, frame, x, y, layer_key,
@@ -182,39 +206,30 @@ void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t
 
 namespace {
 
-task_object** places(status_menu_page* p) { return task_places(&p->task); }
-message_window* place_window(status_menu_page* p, int32_t n) { return (message_window*)places(p)[n]; }
-message_cursor* cursor_of(status_menu_page* p) { return (message_cursor*)places(p)[STATUS_MENU_PLACE_CURSOR]; }
+task_object** row_windows(status_menu_page* p) { return task_places(&p->task) + STATUS_MENU_PLACE_ROWS; }
+message_cursor* cursor_of(status_menu_page* p) {
+    return (message_cursor*)task_places(&p->task)[STATUS_MENU_PLACE_CURSOR];
+}
 
+// A label in the palette row that marks it (0 plain).
 void show_entry(status_menu_page* p, int32_t n, int32_t entry, int32_t palette_row = 0) {
-    message_window* w = place_window(p, n);
-    w->message_set_entry(w, status_labels(), entry);
+    message_window* w = status_window(&p->task, n);
     w->message_set_palette_row(w, palette_row);
-    w->message_set_visible(w, 1);
-}
-
-void hide(status_menu_page* p, int32_t n) {
-    message_window* w = place_window(p, n);
-    w->message_set_visible(w, 0);
-}
-
-void open_window(status_menu_page* p, int32_t n, int32_t x, int32_t y) {
-    message_window* w = message_open(p->layer_key, 1, x, y);
-    w->message_set_visible(w, 0);
-    places(p)[n] = &w->task;
+    status_label_show(&p->task, n, entry);
 }
 
 void menu_windows(status_menu_page* p) {
-    status_party_rows_open(&p->task, STATUS_MENU_PLACE_ROWS, p->layer_key);
-    open_window(p, STATUS_MENU_PLACE_TEXT, 20, 198);
-    place_window(p, STATUS_MENU_PLACE_TEXT)->message_set_lines(place_window(p, STATUS_MENU_PLACE_TEXT), 2);
-    open_window(p, STATUS_MENU_PLACE_TEXT + 1, 20, 212);
-    open_window(p, STATUS_MENU_PLACE_TITLE, 178, 42);
-    open_window(p, STATUS_MENU_PLACE_CHOICES, 197, 58);
-    open_window(p, STATUS_MENU_PLACE_CHOICES + 1, 197, 72);
+    task_object* task = &p->task;
+    status_party_rows_open(task, STATUS_MENU_PLACE_ROWS, p->layer_key);
+    message_window* text = status_window_open(task, STATUS_MENU_PLACE_TEXT, p->layer_key, 1, 20, 198);
+    text->message_set_lines(text, 2);
+    status_window_open(task, STATUS_MENU_PLACE_TEXT + 1, p->layer_key, 1, 20, 212);
+    status_window_open(task, STATUS_MENU_PLACE_TITLE, p->layer_key, 1, 178, 42);
+    status_window_open(task, STATUS_MENU_PLACE_CHOICES, p->layer_key, 1, 197, 58);
+    status_window_open(task, STATUS_MENU_PLACE_CHOICES + 1, p->layer_key, 1, 197, 72);
     message_cursor* c = message_cursor_new(p->layer_key, MENU_CURSOR_DEPTH, MENU_CURSOR_X, MENU_CURSOR_Y);
     c->cursor_set_visible(c, 0);
-    places(p)[STATUS_MENU_PLACE_CURSOR] = &c->task;
+    task_places(task)[STATUS_MENU_PLACE_CURSOR] = &c->task;
 }
 
 void place_cursor(status_menu_page* p) {
@@ -259,13 +274,7 @@ bool anims_done(status_menu_page* p) {
 // Sub-states 0 to member count - 1 fill each row once its animation is done; then the texts.
 void opening(status_menu_page* p) {
     task_object* task = &p->task;
-    int32_t r = task->substate;
-    if (r < p->rows.member_count) {
-        if (p->anims[r].running) return;
-        status_party_row_fill(places(p) + STATUS_MENU_PLACE_ROWS, r);
-        task->next_substate(task);
-        return;
-    }
+    if (!status_party_rows_fill_opened(task, &p->rows, p->anims, row_windows(p))) return;
     if (p->anims[STATUS_MENU_ANIM_TEXT].running || p->anims[STATUS_MENU_ANIM_MENU].running) return;
     show_entry(p, STATUS_MENU_PLACE_TEXT, p->card_page ? ENTRY_CARD_HINT : ENTRY_OPTION_HINT);
     show_entry(p, STATUS_MENU_PLACE_TEXT + 1, ENTRY_HINT_2);
@@ -276,7 +285,7 @@ void opening(status_menu_page* p) {
 void closing(status_menu_page* p) {
     task_object* task = &p->task;
     if (task->substate == STATUS_MENU_CLOSING) {
-        for (int32_t n = STATUS_MENU_PLACE_TEXT; n < STATUS_MENU_PLACE_CURSOR; n++) hide(p, n);
+        for (int32_t n = STATUS_MENU_PLACE_TEXT; n < STATUS_MENU_PLACE_CURSOR; n++) status_window_hide(task, n);
         cursor_of(p)->cursor_set_visible(cursor_of(p), 0);
         window_anim_start(&p->anims[STATUS_MENU_ANIM_TEXT], 0);
         window_anim_start(&p->anims[STATUS_MENU_ANIM_MENU], 0);
@@ -284,17 +293,9 @@ void closing(status_menu_page* p) {
         task->next_substate(task);
         return;
     }
-    // One row at a time, the last first, each once the row after it has closed.
-    int32_t r = p->rows_to_close - 1;
-    if (r >= 0 && (r + 1 >= p->rows.member_count || !p->anims[r + 1].running)) {
-        status_party_row_show(places(p) + STATUS_MENU_PLACE_ROWS, r, 0);
-        window_anim_start(&p->anims[r], 0);
-        p->rows_to_close = r;
-        return;
-    }
-    bool running = false;
-    for (int32_t n = 0; n < STATUS_MENU_ANIMS; n++) running = running || p->anims[n].running;
-    if (r < 0 && !running) task->set_substate(task, STATUS_MENU_LEAVING);
+    if (status_party_rows_close_next(&p->rows, p->anims, row_windows(p), &p->rows_to_close) &&
+        !status_anims_running(p->anims, STATUS_MENU_ANIMS))
+        task->set_substate(task, STATUS_MENU_LEAVING);
 }
 
 void draw(status_menu_page* p) {
@@ -369,11 +370,11 @@ void status_cards_page_step(status_menu_page* p) {
         task->set_substate(task, STATE_DONE);
     } else if (s == STATUS_MENU_FADING) {
         task_object* fade = ststatus_fade_new();
-        places(p)[STATUS_MENU_PLACE_FADE] = fade;
+        task_places(task)[STATUS_MENU_PLACE_FADE] = fade;
         ((fade_task_record*)fade)->fade_start(fade, 0, FADE_FRAMES);
         task->next_substate(task);
     } else if (s == STATUS_MENU_FADING + 1) {
-        task_object* fade = places(p)[STATUS_MENU_PLACE_FADE];
+        task_object* fade = task_places(task)[STATUS_MENU_PLACE_FADE];
         if (fade && fade->state == FADE_DONE) task->set_substate(task, STATUS_MENU_LEAVING);
     }
 }

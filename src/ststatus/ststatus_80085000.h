@@ -71,6 +71,14 @@ void status_party_rows_open(task_object* task, int32_t first, int32_t layer_key)
 void status_party_row_fill(task_object** windows, int32_t slot);
 // flag 0 hides the row, else fills it.
 void status_party_row_show(task_object** windows, int32_t slot, int32_t flag);
+// The rows' opening: sub-state r below the member count waits for row r's animation, fills the
+// row and moves on; whether every row is filled.
+bool status_party_rows_fill_opened(task_object* task, const status_rows* rows, const window_anim* anims,
+                                   task_object** windows);
+// The rows' closing: starts closing the next row, the last first, each once the row after it
+// has closed; whether every row has begun closing.
+bool status_party_rows_close_next(const status_rows* rows, window_anim* anims, task_object** windows,
+                                  int32_t* rows_to_close);
 // The rows' portraits and frames, each scaled by its window animation while it opens; a row
 // whose animation is closed is not drawn. y_shift moves a row (null: none).
 void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key, int32_t depth,

@@ -9,6 +9,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/ststatus/status_windows.h"
 
 GAME_DATA(ststatus) const status_stat_raise status_stat_raises[STATUS_STAT_RAISES] = {
     {2, 3, 9999},  {3, 5, 9999},  {4, 6, 999},   {5, 7, 999},   {6, 8, 999},   {7, 9, 999},
@@ -46,8 +47,6 @@ const status_stat_raise* raise_row(int32_t kind) {
     return nullptr;
 }
 
-int16_t& stat(int32_t creature, int32_t n) { return gamestate_data.creatures[creature].vexling.stats[n]; }
-
 status_effect no_effect() { return {STATUS_ENTRY_NO_EFFECT, -1, 0}; }
 
 status_effect apply(int32_t creature, const uint8_t* data) {
@@ -55,29 +54,29 @@ status_effect apply(int32_t creature, const uint8_t* data) {
     int32_t amount = data[ITEM_DATA_AMOUNT] | data[ITEM_DATA_AMOUNT + 1] << 8;
     if (kind == EFFECT_NONE) return no_effect();
     if (kind == EFFECT_HP) {
-        if (stat(creature, 2) >= stat(creature, 3)) return no_effect();
-        int32_t hp = stat(creature, 2) + amount;
-        if (hp > stat(creature, 3)) {
-            stat(creature, 2) = stat(creature, 3);
+        if (status_stat(creature, 2) >= status_stat(creature, 3)) return no_effect();
+        int32_t hp = status_stat(creature, 2) + amount;
+        if (hp > status_stat(creature, 3)) {
+            status_stat(creature, 2) = status_stat(creature, 3);
             return {STATUS_ENTRY_FULL, -1, 1};
         }
-        stat(creature, 2) = (int16_t)hp;
+        status_stat(creature, 2) = (int16_t)hp;
         return {STATUS_ENTRY_RECOVERED, amount, 1};
     }
     if (kind == EFFECT_STAT1) {
-        if (stat(creature, 1) > STAT1_MOST - 1) return no_effect();
-        int32_t value = stat(creature, 1) + amount;
-        stat(creature, 1) = (int16_t)(value > STAT1_MOST ? STAT1_MOST : value);
+        if (status_stat(creature, 1) > STAT1_MOST - 1) return no_effect();
+        int32_t value = status_stat(creature, 1) + amount;
+        status_stat(creature, 1) = (int16_t)(value > STAT1_MOST ? STAT1_MOST : value);
         return {STATUS_ENTRY_STAT1, amount, 1};
     }
     const status_stat_raise* row = raise_row(kind);
     // An amount of 0 would divide by zero: such an item has no effect.
-    if (!row || amount == 0 || stat(creature, row->stat) >= row->cap) return no_effect();
+    if (!row || amount == 0 || status_stat(creature, row->stat) >= row->cap) return no_effect();
     int32_t rise = pad_random.pad_random_next() % amount + 1;
-    int32_t before = stat(creature, row->stat);
+    int32_t before = status_stat(creature, row->stat);
     int32_t value = before + rise;
     if (value > row->cap) value = row->cap;
-    stat(creature, row->stat) = (int16_t)value;
+    status_stat(creature, row->stat) = (int16_t)value;
     return {STATUS_ENTRY_FULL + kind, value - before, 1};
 }
 
@@ -129,28 +128,6 @@ int32_t status_item_list_start(const uint16_t* items, int32_t count, int32_t pre
 
 namespace {
 
-task_object** places(task_object* task) { return task_places(task); }
-message_window* window_at(task_object* task, int32_t n) { return (message_window*)places(task)[n]; }
-
-void show_entry(task_object* task, int32_t n, int32_t entry, int32_t number = -1) {
-    message_window* w = window_at(task, n);
-    w->message_set_entry(w, status_labels(), entry);
-    if (number >= 0) w->message_set_number(w, 1, number);
-    w->message_set_visible(w, 1);
-}
-
-void hide(task_object* task, int32_t n) {
-    message_window* w = window_at(task, n);
-    w->message_set_visible(w, 0);
-}
-
-message_window* open_hidden(task_object* task, int32_t n, int32_t layer_key, int32_t set, int32_t x, int32_t y) {
-    message_window* w = message_open(layer_key, set, x, y);
-    w->message_set_visible(w, 0);
-    places(task)[n] = &w->task;
-    return w;
-}
-
 // The item list.
 
 int32_t list_x(int32_t i) { return LIST_X + LIST_COLUMN * (i % 2); }
@@ -160,38 +137,32 @@ void list_show_page(status_item_list* l) {
     const uint8_t* names = cdload_module.cdload_load_file(records_language + STATUS_ITEM_NAME_FILE);
     int32_t first = l->page_number * STATUS_ITEM_PAGE_ITEMS;
     for (int32_t k = 0; k < STATUS_ITEM_PAGE_ITEMS; k++) {
-        message_window* w = window_at(&l->task, k);
-        if (first + k < l->count) {
-            w->message_set_entry(w, names, l->items[first + k]);
-            w->message_set_visible(w, 1);
-        } else {
-            w->message_set_visible(w, 0);
-        }
+        if (first + k < l->count) status_window_show(status_window(&l->task, k), names, l->items[first + k]);
+        else status_window_hide(&l->task, k);
     }
 }
 
 void list_show_info(status_item_list* l) {
-    auto* cursor = (message_cursor*)places(&l->task)[LIST_PLACE_CURSOR];
+    auto* cursor = (message_cursor*)task_places(&l->task)[LIST_PLACE_CURSOR];
     cursor->cursor_set_position(cursor, list_x(l->index) - 12, list_y(l->index));
     if (l->count == 0) return;
     int32_t id = l->items[l->index];
-    message_window* name = window_at(&l->task, LIST_PLACE_INFO);
-    name->message_set_entry(name, cdload_module.cdload_load_file(records_language + STATUS_ITEM_NAME_FILE), id);
-    name->message_set_visible(name, 1);
-    show_entry(&l->task, LIST_PLACE_INFO + 1, ENTRY_EQUIPPED, gamestate_data.equipped[id]);
-    show_entry(&l->task, LIST_PLACE_INFO + 2, ENTRY_OWNED, gamestate_data.bag[id]);
+    status_window_show(status_window(&l->task, LIST_PLACE_INFO),
+                       cdload_module.cdload_load_file(records_language + STATUS_ITEM_NAME_FILE), id);
+    status_label_show(&l->task, LIST_PLACE_INFO + 1, ENTRY_EQUIPPED, gamestate_data.equipped[id]);
+    status_label_show(&l->task, LIST_PLACE_INFO + 2, ENTRY_OWNED, gamestate_data.bag[id]);
 }
 
 void list_setup(status_item_list* l) {
     task_object* task = &l->task;
     int32_t key = l->page->layer_key;
-    for (int32_t k = 0; k < STATUS_ITEM_PAGE_ITEMS; k++) open_hidden(task, k, key, 1, list_x(k), list_y(k));
-    open_hidden(task, LIST_PLACE_INFO, key, 1, 20, 184);
-    open_hidden(task, LIST_PLACE_INFO + 1, key, 3, 20, 202);
-    open_hidden(task, LIST_PLACE_INFO + 2, key, 3, 20, 214);
+    for (int32_t k = 0; k < STATUS_ITEM_PAGE_ITEMS; k++) status_window_open(task, k, key, 1, list_x(k), list_y(k));
+    status_window_open(task, LIST_PLACE_INFO, key, 1, 20, 184);
+    status_window_open(task, LIST_PLACE_INFO + 1, key, 3, 20, 202);
+    status_window_open(task, LIST_PLACE_INFO + 2, key, 3, 20, 214);
     message_cursor* c = message_cursor_new(key, LIST_DEPTH, list_x(0) - 12, list_y(0));
     c->cursor_set_visible(c, 0);
-    places(task)[LIST_PLACE_CURSOR] = &c->task;
+    task_places(task)[LIST_PLACE_CURSOR] = &c->task;
     l->count = status_category_items(l->category, l->items);
     l->index = status_item_list_start(l->items, l->count, l->preferred, l->page->list_index);
     l->page_number = l->index / STATUS_ITEM_PAGE_ITEMS;
@@ -215,7 +186,7 @@ void list_step(status_item_list* l) {
         if (!ststatus_screen_funcs.window_anim_step(&l->anim)) return;
         list_show_page(l);
         list_show_info(l);
-        auto* cursor = (message_cursor*)places(task)[LIST_PLACE_CURSOR];
+        auto* cursor = (message_cursor*)task_places(task)[LIST_PLACE_CURSOR];
         cursor->cursor_set_visible(cursor, 1);
         task->next_substate(task);
         return;
@@ -249,9 +220,9 @@ void list_step(status_item_list* l) {
 
 // The page.
 
-task_object** row_windows(status_items_page* p) { return places(&p->task) + STATUS_ITEMS_PLACE_ROWS; }
+task_object** row_windows(status_items_page* p) { return task_places(&p->task) + STATUS_ITEMS_PLACE_ROWS; }
 message_cursor* category_cursor(status_items_page* p) {
-    return (message_cursor*)places(&p->task)[STATUS_ITEMS_PLACE_CURSOR];
+    return (message_cursor*)task_places(&p->task)[STATUS_ITEMS_PLACE_CURSOR];
 }
 
 void open_rows(status_items_page* p, bool with_panel) {
@@ -267,22 +238,16 @@ void close_rows(status_items_page* p) {
     }
 }
 
-bool anims_running(const status_items_page* p) {
-    for (const auto& a : p->anims)
-        if (a.running) return true;
-    return false;
-}
-
 void setup(status_items_page* p) {
     task_object* task = &p->task;
     p->rows.member_count = status_party_count();
     for (auto& a : p->anims) a.frames = STATUS_ANIM_FRAMES;
     status_party_rows_open(task, STATUS_ITEMS_PLACE_ROWS, p->layer_key);
-    open_hidden(task, STATUS_ITEMS_PLACE_TEXT, p->layer_key, 1, 20, 198);
-    open_hidden(task, STATUS_ITEMS_PLACE_MESSAGE, p->layer_key, 1, 20, 198);
+    status_window_open(task, STATUS_ITEMS_PLACE_TEXT, p->layer_key, 1, 20, 198);
+    status_window_open(task, STATUS_ITEMS_PLACE_MESSAGE, p->layer_key, 1, 20, 198);
     message_cursor* c = message_cursor_new(p->layer_key, DEPTH - 1, CATEGORY_CURSOR_X, CATEGORY_CURSOR_Y);
     c->cursor_set_visible(c, 0);
-    places(task)[STATUS_ITEMS_PLACE_CURSOR] = &c->task;
+    task_places(task)[STATUS_ITEMS_PLACE_CURSOR] = &c->task;
     open_rows(p, true);
     task->next_state(task);
 }
@@ -291,19 +256,13 @@ void show_category(status_items_page* p) {
     category_cursor(p)->cursor_set_position(category_cursor(p), CATEGORY_CURSOR_X,
                                             CATEGORY_CURSOR_Y + CURSOR_STEP * p->category);
     category_cursor(p)->cursor_set_visible(category_cursor(p), 1);
-    show_entry(&p->task, STATUS_ITEMS_PLACE_TEXT, STATUS_ENTRY_CATEGORY + p->category);
+    status_label_show(&p->task, STATUS_ITEMS_PLACE_TEXT, STATUS_ENTRY_CATEGORY + p->category);
 }
 
 void opening(status_items_page* p) {
     task_object* task = &p->task;
-    int32_t r = task->substate;
-    if (r < p->rows.member_count) {
-        if (p->anims[r].running) return;
-        status_party_row_fill(row_windows(p), r);
-        task->next_substate(task);
-        return;
-    }
-    if (anims_running(p)) return;
+    if (!status_party_rows_fill_opened(task, &p->rows, p->anims, row_windows(p))) return;
+    if (status_anims_running(p->anims, STATUS_ITEMS_ANIMS)) return;
     if (p->choosing_member) {
         task->set_substate(task, STATUS_ITEMS_MEMBER);
         return;
@@ -314,8 +273,8 @@ void opening(status_items_page* p) {
 
 void open_list(status_items_page* p) {
     close_rows(p);
-    hide(&p->task, STATUS_ITEMS_PLACE_TEXT);
-    hide(&p->task, STATUS_ITEMS_PLACE_MESSAGE);
+    status_window_hide(&p->task, STATUS_ITEMS_PLACE_TEXT);
+    status_window_hide(&p->task, STATUS_ITEMS_PLACE_MESSAGE);
     category_cursor(p)->cursor_set_visible(category_cursor(p), 0);
     p->task.set_substate(&p->task, STATUS_ITEMS_TO_LIST);
 }
@@ -334,13 +293,13 @@ void category_choice(status_items_page* p) {
         sound_module.sound_play(STATUS_SOUND_CONFIRM);
         p->count = status_category_items(p->category, p->items);
         if (p->count == 0) {
-            show_entry(&p->task, STATUS_ITEMS_PLACE_TEXT, STATUS_ENTRY_NO_ITEMS + p->category);
+            status_label_show(&p->task, STATUS_ITEMS_PLACE_TEXT, STATUS_ENTRY_NO_ITEMS + p->category);
             return;
         }
         open_list(p);
     } else if (pad_action_pressed(STATUS_ACTION_CANCEL)) {
         sound_module.sound_play(STATUS_SOUND_CANCEL);
-        hide(&p->task, STATUS_ITEMS_PLACE_TEXT);
+        status_window_hide(&p->task, STATUS_ITEMS_PLACE_TEXT);
         category_cursor(p)->cursor_set_visible(category_cursor(p), 0);
         window_anim_start(&p->anims[STATUS_ITEMS_ANIM_PANEL], 0);
         p->rows_to_close = p->rows.member_count;
@@ -351,12 +310,12 @@ void category_choice(status_items_page* p) {
 void listing(status_items_page* p) {
     task_object* task = &p->task;
     if (task->substate == STATUS_ITEMS_TO_LIST) {
-        if (anims_running(p)) return;
-        places(task)[STATUS_ITEMS_PLACE_LIST] = status_item_list_new(p);
+        if (status_anims_running(p->anims, STATUS_ITEMS_ANIMS)) return;
+        task_places(task)[STATUS_ITEMS_PLACE_LIST] = status_item_list_new(p);
         task->set_substate(task, STATUS_ITEMS_LISTING);
         return;
     }
-    if (places(task)[STATUS_ITEMS_PLACE_LIST]) return;
+    if (task_places(task)[STATUS_ITEMS_PLACE_LIST]) return;
     p->choosing_member = p->list_result >= 0;
     if (p->choosing_member) p->member = 0;
     // Back at the category choice the category panel stays as it was.
@@ -375,7 +334,7 @@ void member_choice(status_items_page* p) {
     if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
         int32_t creature = gamestate_data.funcs.gamestate_party_member(p->member);
         status_effect effect = status_use_item(creature, p->item);
-        show_entry(&p->task, STATUS_ITEMS_PLACE_MESSAGE, effect.entry, effect.number);
+        status_label_show(&p->task, STATUS_ITEMS_PLACE_MESSAGE, effect.entry, effect.number);
         if (effect.used) {
             status_party_row_fill(row_windows(p), p->member);
             sound_module.sound_play(STATUS_SOUND_USED);
@@ -397,21 +356,16 @@ void result_shown(status_items_page* p) {
         open_list(p);
         return;
     }
-    hide(&p->task, STATUS_ITEMS_PLACE_MESSAGE);
+    status_window_hide(&p->task, STATUS_ITEMS_PLACE_MESSAGE);
     p->choosing_member = 0;
     show_category(p);
     p->task.set_substate(&p->task, STATUS_ITEMS_CATEGORY);
 }
 
 void closing(status_items_page* p) {
-    int32_t r = p->rows_to_close - 1;
-    if (r >= 0 && (r + 1 >= p->rows.member_count || !p->anims[r + 1].running)) {
-        status_party_row_show(row_windows(p), r, 0);
-        window_anim_start(&p->anims[r], 0);
-        p->rows_to_close = r;
-        return;
-    }
-    if (r < 0 && !anims_running(p)) p->task.set_state(&p->task, TASK_STATE_END);
+    if (status_party_rows_close_next(&p->rows, p->anims, row_windows(p), &p->rows_to_close) &&
+        !status_anims_running(p->anims, STATUS_ITEMS_ANIMS))
+        p->task.set_state(&p->task, TASK_STATE_END);
 }
 
 void draw(status_items_page* p) {

@@ -10,6 +10,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/ststatus/status_windows.h"
 
 namespace {
 
@@ -38,19 +39,17 @@ const uint8_t* technique_record(int32_t technique) {
     return records_techniques + (technique - 1) * STATUS_TECHNIQUE_BYTES;
 }
 
-int16_t& stat(int32_t creature, int32_t n) { return gamestate_data.creatures[creature].vexling.stats[n]; }
-
 bool creature_valid(int32_t creature) { return creature >= 0 && creature < (int32_t)GAMESTATE_CREATURES; }
 
 // Heals one creature by the amount up to its max HP; whether it gained.
 bool heal(int32_t creature, int32_t amount) {
-    if (!creature_valid(creature) || stat(creature, 2) >= stat(creature, 3)) return false;
-    int32_t hp = stat(creature, 2) + amount;
-    stat(creature, 2) = (int16_t)(hp > stat(creature, 3) ? stat(creature, 3) : hp);
+    if (!creature_valid(creature) || status_stat(creature, 2) >= status_stat(creature, 3)) return false;
+    int32_t hp = status_stat(creature, 2) + amount;
+    status_stat(creature, 2) = (int16_t)(hp > status_stat(creature, 3) ? status_stat(creature, 3) : hp);
     return true;
 }
 
-bool full(int32_t creature) { return stat(creature, 2) >= stat(creature, 3); }
+bool full(int32_t creature) { return status_stat(creature, 2) >= status_stat(creature, 3); }
 
 } // namespace
 
@@ -100,18 +99,18 @@ status_effect status_use_technique(int32_t user, int32_t target, int32_t techniq
     status_effect none = {STATUS_ENTRY_NO_EFFECT, -1, 0};
     if (!creature_valid(user)) return none;
     int32_t cost = status_technique_cost(technique);
-    if (stat(user, 4) < cost) return {STATUS_ENTRY_SHORT, -1, 0};
+    if (status_stat(user, 4) < cost) return {STATUS_ENTRY_SHORT, -1, 0};
     int32_t amount = status_recovery_amount(technique, user);
     if (target >= 0) {
         if (!heal(target, amount)) return none;
-        stat(user, 4) = (int16_t)(stat(user, 4) - cost);
+        status_stat(user, 4) = (int16_t)(status_stat(user, 4) - cost);
         return full(target) ? status_effect{STATUS_ENTRY_FULL, -1, 1} : status_effect{STATUS_ENTRY_RECOVERED, amount, 1};
     }
     bool gained = false;
     for (int32_t slot = 0; slot < STATUS_PARTY_ROWS; slot++)
         gained = heal(gamestate_data.funcs.gamestate_party_member(slot), amount) || gained;
     if (!gained) return none;
-    stat(user, 4) = (int16_t)(stat(user, 4) - cost);
+    status_stat(user, 4) = (int16_t)(status_stat(user, 4) - cost);
     bool all_full = true;
     for (int32_t slot = 0; slot < STATUS_PARTY_ROWS; slot++) {
         int32_t c = gamestate_data.funcs.gamestate_party_member(slot);
@@ -122,37 +121,13 @@ status_effect status_use_technique(int32_t user, int32_t target, int32_t techniq
 
 namespace {
 
-task_object** places(status_techniques_page* p) { return task_places(&p->task); }
-task_object** row_windows(status_techniques_page* p) { return places(p) + STATUS_TECH_PLACE_ROWS; }
-message_window* window_at(status_techniques_page* p, int32_t n) { return (message_window*)places(p)[n]; }
-message_cursor* cursor_of(status_techniques_page* p) { return (message_cursor*)places(p)[STATUS_TECH_PLACE_CURSOR]; }
-
-void show(message_window* w, const uint8_t* table, int32_t entry, int32_t number = -1) {
-    w->message_set_entry(w, table, entry);
-    if (number >= 0) w->message_set_number(w, 1, number);
-    w->message_set_visible(w, 1);
-}
-
-void show_label(status_techniques_page* p, int32_t n, int32_t entry, int32_t number = -1) {
-    show(window_at(p, n), status_labels(), entry, number);
-}
-
-void hide(status_techniques_page* p, int32_t n) { window_at(p, n)->message_set_visible(window_at(p, n), 0); }
-
-void open_hidden(status_techniques_page* p, int32_t n, int32_t set, int32_t x, int32_t y) {
-    message_window* w = message_open(p->layer_key, set, x, y);
-    w->message_set_visible(w, 0);
-    places(p)[n] = &w->task;
+task_object** row_windows(status_techniques_page* p) { return task_places(&p->task) + STATUS_TECH_PLACE_ROWS; }
+message_cursor* cursor_of(status_techniques_page* p) {
+    return (message_cursor*)task_places(&p->task)[STATUS_TECH_PLACE_CURSOR];
 }
 
 int32_t technique_id(status_techniques_page* p) { return p->techniques[p->user][p->cursor] & TECHNIQUE_ID_MASK; }
 int32_t creature_of_slot(int32_t slot) { return gamestate_data.funcs.gamestate_party_member(slot); }
-
-bool anims_running(const status_techniques_page* p) {
-    for (const auto& a : p->anims)
-        if (a.running) return true;
-    return false;
-}
 
 void setup(status_techniques_page* p) {
     task_object* task = &p->task;
@@ -163,32 +138,27 @@ void setup(status_techniques_page* p) {
     for (int32_t r = 0; r < p->rows.member_count; r++) window_anim_start(&p->anims[r], 1);
     window_anim_start(&p->anims[STATUS_TECH_ANIM_PROMPT], 1);
     status_party_rows_open(task, STATUS_TECH_PLACE_ROWS, p->layer_key);
-    open_hidden(p, STATUS_TECH_PLACE_PROMPT, 1, 20, 198);
-    open_hidden(p, STATUS_TECH_PLACE_PROMPT + 1, 1, 20, 212);
-    open_hidden(p, STATUS_TECH_PLACE_MESSAGE, 1, 178, 184);
-    open_hidden(p, STATUS_TECH_PLACE_TITLE, 1, 178, 42);
+    status_window_open(task, STATUS_TECH_PLACE_PROMPT, p->layer_key, 1, 20, 198);
+    status_window_open(task, STATUS_TECH_PLACE_PROMPT + 1, p->layer_key, 1, 20, 212);
+    status_window_open(task, STATUS_TECH_PLACE_MESSAGE, p->layer_key, 1, 178, 184);
+    status_window_open(task, STATUS_TECH_PLACE_TITLE, p->layer_key, 1, 178, 42);
     for (int32_t k = 0; k < STATUS_FIELD_TECHNIQUES; k++)
-        open_hidden(p, STATUS_TECH_PLACE_NAMES + k, 1, CURSOR_X + 12, CURSOR_Y + CURSOR_STEP * k);
-    open_hidden(p, STATUS_TECH_PLACE_DESCRIPTION, 1, 178, 140);
-    open_hidden(p, STATUS_TECH_PLACE_COST, 3, 178, 160);
+        status_window_open(task, STATUS_TECH_PLACE_NAMES + k, p->layer_key, 1, CURSOR_X + 12,
+                           CURSOR_Y + CURSOR_STEP * k);
+    status_window_open(task, STATUS_TECH_PLACE_DESCRIPTION, p->layer_key, 1, 178, 140);
+    status_window_open(task, STATUS_TECH_PLACE_COST, p->layer_key, 3, 178, 160);
     message_cursor* c = message_cursor_new(p->layer_key, DEPTH - 1, CURSOR_X, CURSOR_Y);
     c->cursor_set_visible(c, 0);
-    places(p)[STATUS_TECH_PLACE_CURSOR] = &c->task;
+    task_places(task)[STATUS_TECH_PLACE_CURSOR] = &c->task;
     task->next_state(task);
 }
 
 void opening(status_techniques_page* p) {
     task_object* task = &p->task;
-    int32_t r = task->substate;
-    if (r < p->rows.member_count) {
-        if (p->anims[r].running) return;
-        status_party_row_fill(row_windows(p), r);
-        task->next_substate(task);
-        return;
-    }
-    if (anims_running(p)) return;
-    show_label(p, STATUS_TECH_PLACE_PROMPT, ENTRY_PROMPT);
-    show_label(p, STATUS_TECH_PLACE_PROMPT + 1, ENTRY_PROMPT_2);
+    if (!status_party_rows_fill_opened(task, &p->rows, p->anims, row_windows(p))) return;
+    if (status_anims_running(p->anims, STATUS_TECH_ANIMS)) return;
+    status_label_show(&p->task, STATUS_TECH_PLACE_PROMPT, ENTRY_PROMPT);
+    status_label_show(&p->task, STATUS_TECH_PLACE_PROMPT + 1, ENTRY_PROMPT_2);
     task->set_substate(task, STATUS_TECH_USER);
 }
 
@@ -206,20 +176,21 @@ bool move_in_party(status_techniques_page* p, int32_t* slot) {
 void show_technique(status_techniques_page* p) {
     cursor_of(p)->cursor_set_position(cursor_of(p), CURSOR_X, CURSOR_Y + CURSOR_STEP * p->cursor);
     const uint8_t* texts = cdload_module.cdload_load_file(records_language + STATUS_TECHNIQUE_TEXT_FILE);
-    show(window_at(p, STATUS_TECH_PLACE_DESCRIPTION), texts, technique_id(p));
-    show_label(p, STATUS_TECH_PLACE_COST, ENTRY_COST, status_technique_cost(technique_id(p)));
+    status_window_show(status_window(&p->task, STATUS_TECH_PLACE_DESCRIPTION), texts, technique_id(p));
+    status_label_show(&p->task, STATUS_TECH_PLACE_COST, ENTRY_COST, status_technique_cost(technique_id(p)));
 }
 
 void open_panel(status_techniques_page* p) {
     window_anim_start(&p->anims[STATUS_TECH_ANIM_PANEL], 1);
-    show_label(p, STATUS_TECH_PLACE_MESSAGE, ENTRY_PICK_TECHNIQUE);
-    show_label(p, STATUS_TECH_PLACE_TITLE, ENTRY_TITLE);
+    status_label_show(&p->task, STATUS_TECH_PLACE_MESSAGE, ENTRY_PICK_TECHNIQUE);
+    status_label_show(&p->task, STATUS_TECH_PLACE_TITLE, ENTRY_TITLE);
     const uint8_t* names = cdload_module.cdload_load_file(records_language + STATUS_TECHNIQUE_NAME_FILE);
     for (int32_t k = 0; k < STATUS_FIELD_TECHNIQUES; k++) {
         if (k < p->technique_count[p->user])
-            show(window_at(p, STATUS_TECH_PLACE_NAMES + k), names, p->techniques[p->user][k] & TECHNIQUE_ID_MASK);
+            status_window_show(status_window(&p->task, STATUS_TECH_PLACE_NAMES + k), names,
+                               p->techniques[p->user][k] & TECHNIQUE_ID_MASK);
         else
-            hide(p, STATUS_TECH_PLACE_NAMES + k);
+            status_window_hide(&p->task, STATUS_TECH_PLACE_NAMES + k);
     }
     p->cursor = 0;
     show_technique(p);
@@ -228,9 +199,9 @@ void open_panel(status_techniques_page* p) {
 
 void close_panel(status_techniques_page* p) {
     window_anim_start(&p->anims[STATUS_TECH_ANIM_PANEL], 0);
-    for (int32_t n = STATUS_TECH_PLACE_TITLE; n <= STATUS_TECH_PLACE_COST; n++) hide(p, n);
+    for (int32_t n = STATUS_TECH_PLACE_TITLE; n <= STATUS_TECH_PLACE_COST; n++) status_window_hide(&p->task, n);
     cursor_of(p)->cursor_set_visible(cursor_of(p), 0);
-    show_label(p, STATUS_TECH_PLACE_MESSAGE, ENTRY_PANEL_CLOSED);
+    status_label_show(&p->task, STATUS_TECH_PLACE_MESSAGE, ENTRY_PANEL_CLOSED);
 }
 
 void user_choice(status_techniques_page* p) {
@@ -238,7 +209,7 @@ void user_choice(status_techniques_page* p) {
     if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
         sound_module.sound_play(STATUS_SOUND_LIST_CONFIRM);
         if (p->technique_count[p->user] == 0) {
-            show_label(p, STATUS_TECH_PLACE_PROMPT, ENTRY_NO_TECHNIQUE);
+            status_label_show(&p->task, STATUS_TECH_PLACE_PROMPT, ENTRY_NO_TECHNIQUE);
             p->task.set_substate(&p->task, STATUS_TECH_NONE);
             return;
         }
@@ -246,7 +217,8 @@ void user_choice(status_techniques_page* p) {
         p->task.set_substate(&p->task, STATUS_TECH_CHOICE);
     } else if (pad_action_pressed(STATUS_ACTION_CANCEL)) {
         sound_module.sound_play(STATUS_SOUND_CANCEL);
-        for (int32_t n = STATUS_TECH_PLACE_PROMPT; n <= STATUS_TECH_PLACE_MESSAGE; n++) hide(p, n);
+        for (int32_t n = STATUS_TECH_PLACE_PROMPT; n <= STATUS_TECH_PLACE_MESSAGE; n++)
+            status_window_hide(&p->task, n);
         window_anim_start(&p->anims[STATUS_TECH_ANIM_PROMPT], 0);
         p->rows_to_close = p->rows.member_count;
         p->task.set_substate(&p->task, STATUS_TECH_CLOSING);
@@ -256,7 +228,7 @@ void user_choice(status_techniques_page* p) {
 void use(status_techniques_page* p, int32_t target_slot) {
     int32_t target = target_slot < 0 ? -1 : creature_of_slot(target_slot);
     status_effect effect = status_use_technique(creature_of_slot(p->user), target, technique_id(p));
-    show_label(p, STATUS_TECH_PLACE_MESSAGE, effect.entry, effect.number);
+    status_label_show(&p->task, STATUS_TECH_PLACE_MESSAGE, effect.entry, effect.number);
     if (effect.used) {
         for (int32_t r = 0; r < p->rows.member_count; r++) status_party_row_fill(row_windows(p), r);
         sound_module.sound_play(STATUS_SOUND_USED);
@@ -265,7 +237,7 @@ void use(status_techniques_page* p, int32_t target_slot) {
 }
 
 bool cost_covered(status_techniques_page* p) {
-    return stat(creature_of_slot(p->user), 4) >= status_technique_cost(technique_id(p));
+    return status_stat(creature_of_slot(p->user), 4) >= status_technique_cost(technique_id(p));
 }
 
 void technique_choice(status_techniques_page* p) {
@@ -281,13 +253,13 @@ void technique_choice(status_techniques_page* p) {
     if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
         sound_module.sound_play(STATUS_SOUND_CONFIRM);
         if (!cost_covered(p)) {
-            show_label(p, STATUS_TECH_PLACE_MESSAGE, STATUS_ENTRY_SHORT);
+            status_label_show(&p->task, STATUS_TECH_PLACE_MESSAGE, STATUS_ENTRY_SHORT);
             p->task.set_substate(&p->task, STATUS_TECH_SHORT);
             return;
         }
         p->return_state = STATUS_TECH_CHOICE;
         if (status_technique_target(technique_id(p)) == STATUS_TARGET_ONE) {
-            show_label(p, STATUS_TECH_PLACE_MESSAGE, ENTRY_PICK_TARGET);
+            status_label_show(&p->task, STATUS_TECH_PLACE_MESSAGE, ENTRY_PICK_TARGET);
             p->target = 0;
             p->task.set_substate(&p->task, STATUS_TECH_TARGET);
             return;
@@ -305,7 +277,7 @@ void target_choice(status_techniques_page* p) {
     if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
         if (!cost_covered(p)) {
             sound_module.sound_play(STATUS_SOUND_LIST_CONFIRM);
-            show_label(p, STATUS_TECH_PLACE_MESSAGE, STATUS_ENTRY_SHORT);
+            status_label_show(&p->task, STATUS_TECH_PLACE_MESSAGE, STATUS_ENTRY_SHORT);
             p->task.set_substate(&p->task, STATUS_TECH_TARGET_SHORT);
             return;
         }
@@ -313,7 +285,7 @@ void target_choice(status_techniques_page* p) {
         use(p, p->target);
     } else if (pad_action_pressed(STATUS_ACTION_CANCEL)) {
         sound_module.sound_play(STATUS_SOUND_CANCEL);
-        show_label(p, STATUS_TECH_PLACE_MESSAGE, ENTRY_PICK_TECHNIQUE);
+        status_label_show(&p->task, STATUS_TECH_PLACE_MESSAGE, ENTRY_PICK_TECHNIQUE);
         p->task.set_substate(&p->task, STATUS_TECH_CHOICE);
     }
 }
@@ -322,19 +294,14 @@ void target_choice(status_techniques_page* p) {
 void acknowledge(status_techniques_page* p, int32_t to, int32_t place, int32_t entry) {
     if (!pad_action_pressed(STATUS_ACTION_CONFIRM)) return;
     sound_module.sound_play(STATUS_SOUND_LIST_CONFIRM);
-    show_label(p, place, entry);
+    status_label_show(&p->task, place, entry);
     p->task.set_substate(&p->task, to);
 }
 
 void closing(status_techniques_page* p) {
-    int32_t r = p->rows_to_close - 1;
-    if (r >= 0 && (r + 1 >= p->rows.member_count || !p->anims[r + 1].running)) {
-        status_party_row_show(row_windows(p), r, 0);
-        window_anim_start(&p->anims[r], 0);
-        p->rows_to_close = r;
-        return;
-    }
-    if (r < 0 && !anims_running(p)) p->task.set_state(&p->task, TASK_STATE_END);
+    if (status_party_rows_close_next(&p->rows, p->anims, row_windows(p), &p->rows_to_close) &&
+        !status_anims_running(p->anims, STATUS_TECH_ANIMS))
+        p->task.set_state(&p->task, TASK_STATE_END);
 }
 
 void draw(status_techniques_page* p) {

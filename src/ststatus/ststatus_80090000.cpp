@@ -3,9 +3,9 @@
 #include "src/ststatus/ststatus_80090000.h"
 
 #include "src/main/gamestate.h"
-#include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
+#include "src/ststatus/status_windows.h"
 #include "src/ststatus/ststatus_80083654.h"
 
 namespace {
@@ -20,19 +20,7 @@ enum : int32_t {
     SLIDE_FULL = 4096,
 };
 
-task_object** places(status_order_page* p) { return task_places(&p->task); }
-task_object** row_windows(status_order_page* p) { return places(p) + STATUS_ORDER_PLACE_ROWS; }
-
-void show_entry(status_order_page* p, int32_t n, int32_t entry) {
-    auto* w = (message_window*)places(p)[n];
-    w->message_set_entry(w, status_labels(), entry);
-    w->message_set_visible(w, 1);
-}
-
-void hide(status_order_page* p, int32_t n) {
-    auto* w = (message_window*)places(p)[n];
-    w->message_set_visible(w, 0);
-}
+task_object** row_windows(status_order_page* p) { return task_places(&p->task) + STATUS_ORDER_PLACE_ROWS; }
 
 void setup(status_order_page* p) {
     task_object* task = &p->task;
@@ -42,28 +30,18 @@ void setup(status_order_page* p) {
     window_anim_start(&p->anims[STATUS_ORDER_ANIM_MESSAGE], 1);
     window_anim_start(&p->anims[STATUS_ORDER_ANIM_HINT], 1);
     status_party_rows_open(task, STATUS_ORDER_PLACE_ROWS, p->layer_key);
-    const int32_t at[2][3] = {{STATUS_ORDER_PLACE_HINT, 20, 198}, {STATUS_ORDER_PLACE_MESSAGE, 20, 212}};
-    for (const auto& w : at) {
-        message_window* window = message_open(p->layer_key, 1, w[1], w[2]);
-        window->message_set_visible(window, 0);
-        places(p)[w[0]] = &window->task;
-    }
+    status_window_open(task, STATUS_ORDER_PLACE_HINT, p->layer_key, 1, 20, 198);
+    status_window_open(task, STATUS_ORDER_PLACE_MESSAGE, p->layer_key, 1, 20, 212);
     task->next_state(task);
 }
 
 void opening(status_order_page* p) {
     task_object* task = &p->task;
-    int32_t r = task->substate;
-    if (r < p->rows.member_count) {
-        if (p->anims[r].running) return;
-        status_party_row_fill(row_windows(p), r);
-        task->next_substate(task);
-        return;
-    }
+    if (!status_party_rows_fill_opened(task, &p->rows, p->anims, row_windows(p))) return;
     if (p->anims[STATUS_ORDER_ANIM_MESSAGE].running || p->anims[STATUS_ORDER_ANIM_HINT].running) return;
-    show_entry(p, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_FIRST);
+    status_label_show(&p->task, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_FIRST);
     bool alone = p->rows.member_count < 2;
-    show_entry(p, STATUS_ORDER_PLACE_MESSAGE, alone ? ENTRY_ALONE : ENTRY_PICK_TWO);
+    status_label_show(&p->task, STATUS_ORDER_PLACE_MESSAGE, alone ? ENTRY_ALONE : ENTRY_PICK_TWO);
     p->show_cursors = !alone;
     task->set_substate(task, alone ? STATUS_ORDER_ALONE : STATUS_ORDER_FIRST);
 }
@@ -87,7 +65,7 @@ void first_choice(status_order_page* p) {
         sound_module.sound_play(STATUS_SOUND_LIST_MOVE);
     } else if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
         sound_module.sound_play(STATUS_SOUND_LIST_CONFIRM);
-        show_entry(p, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_SECOND);
+        status_label_show(&p->task, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_SECOND);
         p->first = p->cursor;
         p->second = status_order_move_second(p->first, p->first, 1, p->rows.member_count);
         p->task.set_substate(&p->task, STATUS_ORDER_SECOND);
@@ -105,12 +83,12 @@ void second_choice(status_order_page* p) {
         sound_module.sound_play(STATUS_SOUND_LIST_CONFIRM);
         status_party_row_show(row_windows(p), p->first, 0);
         status_party_row_show(row_windows(p), p->second, 0);
-        show_entry(p, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_FIRST);
+        status_label_show(&p->task, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_FIRST);
         ststatus_screen_funcs.slide_start(&p->slide, 0, SLIDE_FULL, STATUS_ORDER_SLIDE_FRAMES);
         p->task.set_substate(&p->task, STATUS_ORDER_SLIDING);
     } else if (pad_action_pressed(STATUS_ACTION_CANCEL)) {
         sound_module.sound_play(STATUS_SOUND_CANCEL);
-        show_entry(p, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_FIRST);
+        status_label_show(&p->task, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_FIRST);
         p->task.set_substate(&p->task, STATUS_ORDER_FIRST);
     }
 }
@@ -129,24 +107,17 @@ void sliding(status_order_page* p) {
 void closing(status_order_page* p) {
     task_object* task = &p->task;
     if (task->substate == STATUS_ORDER_CLOSING) {
-        hide(p, STATUS_ORDER_PLACE_HINT);
-        hide(p, STATUS_ORDER_PLACE_MESSAGE);
+        status_window_hide(task, STATUS_ORDER_PLACE_HINT);
+        status_window_hide(task, STATUS_ORDER_PLACE_MESSAGE);
         window_anim_start(&p->anims[STATUS_ORDER_ANIM_MESSAGE], 0);
         window_anim_start(&p->anims[STATUS_ORDER_ANIM_HINT], 0);
         p->rows_to_close = p->rows.member_count;
         task->next_substate(task);
         return;
     }
-    int32_t r = p->rows_to_close - 1;
-    if (r >= 0 && (r + 1 >= p->rows.member_count || !p->anims[r + 1].running)) {
-        status_party_row_show(row_windows(p), r, 0);
-        window_anim_start(&p->anims[r], 0);
-        p->rows_to_close = r;
-        return;
-    }
-    bool running = false;
-    for (const auto& a : p->anims) running = running || a.running;
-    if (r < 0 && !running) task->set_state(task, TASK_STATE_END);
+    if (status_party_rows_close_next(&p->rows, p->anims, row_windows(p), &p->rows_to_close) &&
+        !status_anims_running(p->anims, STATUS_ORDER_ANIMS))
+        task->set_state(task, TASK_STATE_END);
 }
 
 void draw(status_order_page* p) {

@@ -15,6 +15,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/ststatus/status_windows.h"
 #include "src/ststatus/ststatus_80083654.h"
 #include "src/ststatus/ststatus_80085000.h"
 
@@ -94,7 +95,7 @@ void place_view(status_map_task* m) {
           &m->cursor_y, &m->offset_y);
 }
 
-message_window* name_window(status_map_task* m) { return (message_window*)task_places(&m->task)[0]; }
+message_window* name_window(status_map_task* m) { return status_window(&m->task, 0); }
 
 void mark_visited(status_map_task* m) {
     memset(m->visited, 0, sizeof m->visited);
@@ -107,7 +108,7 @@ void switch_region(status_map_task* m) {
     status_region_upload(m->region);
     mark_visited(m);
     m->hovered = 0;
-    name_window(m)->message_set_visible(name_window(m), 0);
+    status_window_hide(&m->task, 0);
     if (m->region == m->home_region) marker_home(m);
 }
 
@@ -125,17 +126,16 @@ void hover(status_map_task* m) {
     int32_t area = status_map_hovered(m->cursor_x - m->offset_x, m->cursor_y - m->offset_y, m->visited);
     if (area == m->hovered) return;
     m->hovered = area;
-    message_window* w = name_window(m);
     if (!area) {
-        w->message_set_visible(w, 0);
+        status_window_hide(&m->task, 0);
         return;
     }
     m->hover_x = m->cursor_x;
     m->hover_y = m->cursor_y;
     sound_module.sound_play(STATUS_SOUND_LIST_CONFIRM);
-    w->message_set_entry(w, cdload_module.cdload_load_file(m->text_file), area);
+    message_window* w = name_window(m);
     w->message_set_position(w, NAME_BOX_X, m->cursor_y < STATUS_MAP_MIDDLE_Y ? NAME_LOW_Y : NAME_HIGH_Y);
-    w->message_set_visible(w, 1);
+    status_window_show(w, cdload_module.cdload_load_file(m->text_file), area);
 }
 
 // One frame of the data file's description k, on picture k's place in video memory.
@@ -201,9 +201,7 @@ void start(status_map_task* m) {
         if (!cdload_module.cdload_pending(m->text_file)) task->next_substate(task);
         return;
     }
-    message_window* w = message_open(m->layer_key, 1, NAME_X, NAME_Y);
-    w->message_set_visible(w, 0);
-    task_places(task)[0] = &w->task;
+    status_window_open(task, 0, m->layer_key, 1, NAME_X, NAME_Y);
     mark_visited(m);
     marker_home(m);
     place_view(m);
