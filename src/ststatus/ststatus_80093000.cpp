@@ -130,8 +130,6 @@ void hover(status_map_task* m) {
         status_window_hide(&m->task, 0);
         return;
     }
-    m->hover_x = m->cursor_x;
-    m->hover_y = m->cursor_y;
     sound_module.sound_play(STATUS_SOUND_LIST_CONFIRM);
     message_window* w = name_window(m);
     w->message_set_position(w, NAME_BOX_X, m->cursor_y < STATUS_MAP_MIDDLE_Y ? NAME_LOW_Y : NAME_HIGH_Y);

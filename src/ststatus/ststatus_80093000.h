@@ -81,7 +81,6 @@ struct status_map_task {
     int32_t offset_x, offset_y;
     uint8_t visited[STATUS_MAP_AREAS + 1];
     int32_t hovered;
-    int32_t hover_x, hover_y; // the cursor when the hover began
     int32_t marker_region;    // where the player's marker is shown, -1 nowhere
     int32_t marker_x, marker_y;
     int32_t stage;
