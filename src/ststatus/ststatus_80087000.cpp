@@ -11,11 +11,24 @@
 #include "src/main/sound.h"
 #include "src/ststatus/status_windows.h"
 
-GAME_DATA(ststatus) const status_stat_raise status_stat_raises[STATUS_STAT_RAISES] = {
+GAME_DATA(ststatus) constexpr status_stat_raise status_stat_raises[STATUS_STAT_RAISES] = {
     {2, 3, 9999},  {3, 5, 9999},  {4, 6, 999},   {5, 7, 999},   {6, 8, 999},   {7, 9, 999},
     {8, 10, 999},  {9, 11, 999},  {10, 12, 999}, {11, 13, 999}, {12, 14, 999}, {13, 15, 999},
     {14, 16, 999}, {15, 17, 999}, {16, 18, 999}, {-1, 0, 0},
 };
+
+namespace {
+
+constexpr int32_t largest_raised_stat() {
+    int32_t most = 0;
+    for (const status_stat_raise& r : status_stat_raises)
+        if (r.stat > most) most = r.stat;
+    return most;
+}
+// A row's stat indexes the creature's stats.
+static_assert(largest_raised_stat() < VEXLING_STATS);
+
+} // namespace
 
 namespace {
 
