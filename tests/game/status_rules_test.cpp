@@ -114,10 +114,9 @@ TEST_F(StatusRules, TheRegionOfTheOpenedFromMapAndItsFiles) {
         {0x02D6, 1, 1948, 1947}, {0x02D7, -1, 1948, 1947}, {0x02E0, -1, 1948, 1947},
     };
     for (const auto& c : cases) {
-        int32_t region = status_region_of_map(c.map);
-        EXPECT_EQ(region, c.region) << std::hex << c.map;
-        EXPECT_EQ(status_region_picture_file(region), c.pictures) << std::hex << c.map;
-        EXPECT_EQ(status_region_data_file(region), c.data) << std::hex << c.map;
+        EXPECT_EQ(status_region_of_map(c.map), c.region) << std::hex << c.map;
+        EXPECT_EQ(status_region_picture_file(c.region), c.pictures) << std::hex << c.map;
+        EXPECT_EQ(status_region_data_file(c.region), c.data) << std::hex << c.map;
     }
 }
 
@@ -290,19 +289,21 @@ TEST_F(StatusRules, TheStoryStageOfTheGameMode) {
 }
 
 TEST_F(StatusRules, AnAreaIsHoveredInsideItsIconWhenVisited) {
-    uint8_t visited[STATUS_MAP_AREAS + 1] = {};
-    visited[1] = 1; // at (60, 53)
     const struct {
+        int32_t visited; // the one visited area: 1 at (60, 53), 46 at (225, 253), 0 none
         int32_t x, y, area;
     } cases[] = {
-        {66, 60, 0}, {67, 60, 1}, {78, 60, 1}, {79, 60, 0},
-        {70, 59, 0}, {70, 60, 1}, {70, 71, 1}, {70, 72, 0},
+        {1, 66, 60, 0}, {1, 67, 60, 1}, {1, 78, 60, 1}, {1, 79, 60, 0},
+        {1, 70, 59, 0}, {1, 70, 60, 1}, {1, 70, 71, 1}, {1, 70, 72, 0},
+        {0, 70, 60, 0}, // an area not visited is not hovered
+        {46, 240, 265, 46},
     };
-    for (const auto& c : cases) EXPECT_EQ(status_map_hovered(c.x, c.y, visited), c.area) << c.x << ", " << c.y;
-    visited[1] = 0;
-    EXPECT_EQ(status_map_hovered(70, 60, visited), 0) << "an area not visited is not hovered";
-    visited[46] = 1; // at (225, 253)
-    EXPECT_EQ(status_map_hovered(240, 265, visited), 46);
+    for (const auto& c : cases) {
+        uint8_t visited[STATUS_MAP_AREAS + 1] = {};
+        if (c.visited) visited[c.visited] = 1;
+        EXPECT_EQ(status_map_hovered(c.x, c.y, visited), c.area) << "area " << c.visited << " visited at " << c.x
+                                                                  << ", " << c.y;
+    }
 }
 
 TEST_F(StatusRules, TheCursorSpeedStartsAtTwoAndRisesPerRepeatPulseUpToFour) {

@@ -125,10 +125,8 @@ struct status_run {
         h.serve(1028, entry_file({sheet.description()}));
         h.name_frames(sheet);
         h.serve(1029, entry_file({tim_of(sheet)}));
-        for (int32_t region : {0, 1}) {
-            h.serve(status_region_data_file(region), pictures.data_file());
-            h.serve(status_region_picture_file(region), pictures.picture_file());
-        }
+        for (int32_t file : {1945, 1946, 1947, 1948}) // each region's data and pictures
+            h.serve(file, file % 2 ? pictures.data_file() : pictures.picture_file());
         h.name_frames(pictures.map);
         h.name_frames(pictures.icons);
         h.name_frames(pictures.marks);
@@ -340,9 +338,7 @@ TEST_F(StatusScreen, PartyOrderExchangesTwoChosenSlots) {
         status_run run(1, 0, FIELD_MAP, c.members);
         int32_t ready = c.members > 1 ? STATUS_ORDER_FIRST : STATUS_ORDER_ALONE;
         ASSERT_TRUE(run.run_to(ready)) << c.shows;
-        for (uint16_t b : c.presses) {
-            run.press(b);
-        }
+        for (uint16_t b : c.presses) run.press(b);
         for (int32_t n = 0; n < 30; n++) run.h.frame();
         EXPECT_EQ(std::vector<int32_t>(gamestate_data.party, gamestate_data.party + 3), c.party) << c.shows;
         EXPECT_EQ(run.page() == nullptr, c.ends) << c.shows;
@@ -384,7 +380,6 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         for (uint16_t b : c.presses) {
             run.press(b);
             for (int32_t n = 0; n < 20; n++) run.h.frame();
-
         }
         size_t at = first;
         for (const std::string& t : c.seen) {
