@@ -66,6 +66,7 @@
 //                   the palette's colour i of level i x 2)
 //   card_match      core_tables' random table; saved deck 0 holds cards 1 to 40 in order, and
 //                   the card battle's reward row 3 is item 45
+//   status_map      the region map's tables of tests/support/status_map_tables.h
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -100,6 +101,7 @@
 #include "support/field_tables.h"
 #include "support/keyboard_grids.h"
 #include "support/picture_builder.h"
+#include "support/status_map_tables.h"
 
 namespace {
 
@@ -521,6 +523,7 @@ const struct {
     {"title_scripts", provide_title_scripts},
     {"save_screen", provide_save_screen},
     {"card_match", provide_card_match},
+    {"status_map", status_map_tables_fill},
 };
 
 void provide_disc_files(const char* table) {
