@@ -493,7 +493,7 @@ enum : int32_t { CARD_MATCH_REWARD_ROW = 3, CARD_MATCH_REWARD_ITEM = 45 };
 
 void provide_card_match() {
     fill_random_table();
-    for (int32_t i = 0; i < GAMESTATE_DECK_CARDS; i++) gamestate_data.decks[0].cards[i] = (int16_t)(1 + i);
+    for (uint32_t i = 0; i < GAMESTATE_DECK_CARDS; i++) gamestate_data.decks[0].cards[i] = (int16_t)(1 + i);
     card_reward_items[CARD_MATCH_REWARD_ROW] = CARD_MATCH_REWARD_ITEM;
 }
 
