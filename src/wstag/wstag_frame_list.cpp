@@ -2,6 +2,7 @@
 // that the other list forms share with it.
 #include "src/wstag/wstag_frame_list.h"
 
+#include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/main/gfx.h"
 
@@ -15,9 +16,9 @@ int32_t frame_list_time() {
 }
 
 // The lists named last are remembered in a ring, so a few faulty lists stepped in turn do not
-// fill the log.
-const void* logged_lists[LOGGED_LISTS_MOST];
-int32_t logged_next;
+// fill the log; kept with the field's variables, so each load of the field names them again.
+GAME_BSS(fieldstg) const void* logged_lists[LOGGED_LISTS_MOST];
+GAME_BSS(fieldstg) int32_t logged_next;
 
 bool logged_before(const void* list) {
     for (const void* logged : logged_lists)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/main/flags.h"
@@ -31,14 +32,15 @@ template <size_t... N> constexpr auto handler_table(std::index_sequence<N...>) {
 
 constexpr auto handlers = handler_table(std::make_index_sequence<HANDLERS_MOST>());
 
-// The missing lists named last, so an animator that asks every frame logs each one once.
+// The missing lists named last, so an animator that asks every frame logs each one once; kept
+// with the field's variables, so each load of the field names them again.
 enum : int32_t { MISSING_LISTS_MOST = 16 };
 struct missing_list {
     const wstag_desc* overlay;
     int32_t n;
 };
-missing_list missing_lists[MISSING_LISTS_MOST];
-int32_t missing_next;
+GAME_BSS(fieldstg) missing_list missing_lists[MISSING_LISTS_MOST];
+GAME_BSS(fieldstg) int32_t missing_next;
 
 void log_missing_list(const wstag_desc* d, int32_t n) {
     for (const missing_list& m : missing_lists)
