@@ -32,6 +32,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/screens/keyboard.h"
+#include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 
 namespace {
@@ -53,6 +54,7 @@ enum : uint32_t {
     OVERLAY_ROOT_TASK_ADDRESS = 0x80014100,
     STCRDDEK_KEYBOARD_TASK_ADDRESS = 0x800884E8, // sets the keyboard's language tables
     STQLTITL_ENTRY_ADDRESS = 0x80083028, // the title's tasks, its backdrop among them, start here
+    SOUNDTST_ENTRY_ADDRESS = 0x80084410, // the sound test's tasks, its sound lists among them, start here
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -81,7 +83,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 47,
+    FIXED_ITEMS = 48,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -719,6 +721,12 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "title_backdrop_scripts", .owner = "stqltitl", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STQLTITL_ENTRY_ADDRESS, .size = sizeof title_backdrop_scripts, .count = TITLE_SCRIPTS,
      .destination = &title_backdrop_scripts, .code_at_function = true, .check = title_scripts_item_check},
+    // The sound test's sound ids lie in SOUNDTST's initial data, reached through its code from
+    // the overlay's entry. The code locators follow only the executable's code so far, so the
+    // item fails by name and only the common bank's system sounds are listed.
+    {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
+     .destination = &soundtst_sound_ids, .code_at_function = true},
 };
 char owners[OVERLAYS_MOST][12];
 

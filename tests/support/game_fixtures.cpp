@@ -61,6 +61,8 @@
 //                   tiny font, so that row 0's first keys type the tiny font's codes
 //   title_scripts   the title's eight backdrop scripts: script k shows nothing for k + 2 ticks,
 //                   then frames 10 k + 1 for 2 ticks and 10 k + 2 for 3, and starts again
+//   sound_ids       the sound test's ids: row r of bank b an effect of bank b, 0x80000000 |
+//                   b << 18 | (r + 1)
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -87,6 +89,7 @@
 #include "src/main/stage.h"
 #include "src/main/task.h"
 #include "src/screens/keyboard.h"
+#include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
@@ -464,6 +467,12 @@ void provide_title_scripts() {
     }
 }
 
+void provide_sound_ids() {
+    for (int32_t b = 0; b < SOUNDTST_BANKS; b++)
+        for (int32_t k = soundtst_sound_firsts[b]; k < soundtst_sound_firsts[b + 1]; k++)
+            soundtst_sound_ids[k] = 0x80000000u | (uint32_t)(b + 1) << 18 | (uint32_t)(k - soundtst_sound_firsts[b] + 1);
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -488,6 +497,7 @@ const struct {
     {"message_window", provide_message_window},
     {"keyboard", provide_keyboard},
     {"title_scripts", provide_title_scripts},
+    {"sound_ids", provide_sound_ids},
 };
 
 void provide_disc_files(const char* table) {
