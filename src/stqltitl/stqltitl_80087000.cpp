@@ -226,9 +226,10 @@ uint32_t* movie_next_frame(movie_decoder* d) {
     const uint16_t width = (uint16_t)header[4], height = (uint16_t)(header[4] >> 16);
     const uint16_t words = *(const uint16_t*)data;
     // Changed from the console, which decoded any frame: one that would overrun the strip
-    // buffers, leave video memory or fill more than the run-level buffer is skipped, and the
-    // previous picture stays.
-    if (height == 0 || height > MOVIE_HEIGHT_MOST || words > MOVIE_RUN_LEVEL_WORDS_MOST) {
+    // buffers, spill into the shown picture, leave video memory or fill more than the run-level
+    // buffer is skipped, and the previous picture stays.
+    if (width == 0 || width > MOVIE_WIDTH_MOST || height == 0 || height > MOVIE_HEIGHT_MOST ||
+        words > MOVIE_RUN_LEVEL_WORDS_MOST) {
         if (!movie.bad_frame_logged)
             port_log("stqltitl: movie of stream file %u: frame %u of %u x %u with %u run-level words skipped",
                      movie.file, header[FRAME_NUMBER_WORD], width, height, words);

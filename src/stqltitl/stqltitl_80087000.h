@@ -16,6 +16,7 @@ enum : int32_t {
     MOVIE_RUN_LEVEL_BYTES = 0x28000,
     MOVIE_STRIP_BYTES = 0x4E00,
     MOVIE_TABLE_BYTES = 0x11000,
+    MOVIE_WIDTH_MOST = 320,           // 480 words: a frame's rectangle stays clear of the other one
     MOVIE_HEIGHT_MOST = 416,          // 48 bytes a line in the strip buffer, inside video memory at y 36
     MOVIE_RUN_LEVEL_WORDS_MOST = 40959, // with the command word, the run-level buffer's words
     MOVIE_TRIES = 2000,               // of StGetNext for one frame

@@ -27,13 +27,14 @@
 namespace {
 
 // One frame of a stream: its number, size and flat colour (the DC levels of its blocks), or a
-// header that claims another height or run-level word count than its body holds.
+// header that claims another height, run-level word count or width than its body holds.
 struct movie_frame {
     uint32_t number;
     uint16_t w = 320, h = 240;
     int16_t y = 0, cb = 0, cr = 0;
     int32_t claimed_h = -1;     // -1: h
     uint16_t claimed_words = 0; // 0: what the body decodes to
+    int32_t claimed_w = -1;     // -1: w
 };
 
 // Bits most significant first into halfwords, as the decoder reads them.
@@ -85,7 +86,8 @@ std::vector<uint8_t> stream_file(const std::vector<movie_frame>& frames) {
             const size_t at = (size_t)i * DISC_STREAM_DATA;
             memcpy(data, bits.data() + at, std::min<size_t>(DISC_STREAM_DATA, bits.size() - at));
             uint8_t raw[DISC_RAW_SECTOR];
-            disc_make_stream_sector(raw, 0, i, sectors, f.number, data, f.w, f.claimed_h >= 0 ? (uint16_t)f.claimed_h : f.h,
+            disc_make_stream_sector(raw, 0, i, sectors, f.number, data, f.claimed_w >= 0 ? (uint16_t)f.claimed_w : f.w,
+                                    f.claimed_h >= 0 ? (uint16_t)f.claimed_h : f.h,
                                     (uint32_t)bits.size());
             file.insert(file.end(), raw + 24, raw + 24 + DISC_FORM1_DATA);
         }
@@ -300,6 +302,10 @@ TEST(Movie, FramesThatDoNotFitTheBuffersAreSkippedWithOneLine) {
         {"40,960 run-level words", {5, 320, 240, 100, 0, 0, -1, 40960},
          "frame 5 of 320 x 240 with 40960 run-level words skipped"},
         {"height 0", {5, 320, 240, 100, 0, 0, 0, 0}, "frame 5 of 320 x 0 with 1800 run-level words skipped"},
+        {"width 0", {5, 320, 240, 100, 0, 0, -1, 0, 0}, "frame 5 of 0 x 240 with 1800 run-level words skipped"},
+        {"width 321", {5, 320, 240, 100, 0, 0, -1, 0, 321}, "frame 5 of 321 x 240 with 1800 run-level words skipped"},
+        {"width 21,841", {5, 320, 240, 100, 0, 0, -1, 0, 21841},
+         "frame 5 of 21841 x 240 with 1800 run-level words skipped"},
     };
     for (const bad_case& c : cases) {
         SCOPED_TRACE(c.what);
