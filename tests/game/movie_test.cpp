@@ -137,11 +137,12 @@ struct movie_run {
 };
 
 // What the game asks of video memory while frames run: the trace's LoadImage and ClearImage2
-// lines, in order.
+// lines (or those of the calls kept), in order, from the call's name on.
 struct vram_calls {
     std::vector<std::string> lines;
 };
-vram_calls traced_frames(screen_harness& h, int32_t n) {
+vram_calls traced_frames(screen_harness& h, int32_t n,
+                         const std::vector<std::string>& kept = {"LoadImage ", "ClearImage2 "}) {
     FILE* trace = tmpfile();
     psyq_set_trace(1, trace);
     h.frames(n);
@@ -151,11 +152,24 @@ vram_calls traced_frames(screen_harness& h, int32_t n) {
     char line[256];
     while (fgets(line, sizeof line, trace)) {
         const std::string s = line;
-        if (s.find("LoadImage ") != std::string::npos || s.find("ClearImage2 ") != std::string::npos)
-            calls.lines.push_back(s.substr(s.find(s.find("LoadImage ") != std::string::npos ? "LoadImage " : "ClearImage2 ")));
+        for (const std::string& call : kept)
+            if (s.find(call) != std::string::npos) {
+                calls.lines.push_back(s.substr(s.find(call)));
+                break;
+            }
     }
     fclose(trace);
     return calls;
+}
+
+// An uploaded strip's rectangle, from a traced LoadImage line.
+struct strip_rect {
+    int32_t x = -1, y = -1, w = -1, h = -1;
+};
+strip_rect strip_of(const std::string& line) {
+    strip_rect r;
+    sscanf(line.c_str(), "LoadImage %d,%d %dx%d", &r.x, &r.y, &r.w, &r.h);
+    return r;
 }
 
 TEST(Movie, TheNextMapFollowsTheTable) {
@@ -318,13 +332,37 @@ TEST(Movie, FramesThatDoNotFitTheBuffersAreSkippedWithOneLine) {
         frames.insert(frames.end(), after.begin(), after.end());
         movie_run run(0x0E01, {{2380, stream_file(frames)}});
         testing::internal::CaptureStderr();
-        run.h.frames(30);
+        const vram_calls calls = traced_frames(run.h, 30, {"LoadImage ", "StGetNext: frame ", "DecDCTvlc2 "});
         const std::string err = testing::internal::GetCapturedStderr();
         const std::string line = "stqltitl: movie of stream file 2380: " + c.line;
         EXPECT_NE(err.find(line), std::string::npos) << err;
         EXPECT_EQ(err.find("skipped"), err.rfind("skipped")) << "one line per movie\n" << err;
         EXPECT_EQ(movie.height, 240) << "the frames after it play";
         EXPECT_TRUE(screen_maps(run.h.records).empty());
+        // Empty uploads until the first frame is taken from the ring; from then on only strips
+        // of 24 x 240 inside the two rectangles, none of the bad frames' sizes; a frame after
+        // the bad ones taken, decoded and its 20 strips uploaded.
+        size_t first_frame = 0, after_bad = 0;
+        uint32_t taken = 0;
+        for (size_t i = 0; i < calls.lines.size() && !after_bad; i++) {
+            if (taken > 6 && calls.lines[i].rfind("DecDCTvlc2 ", 0) == 0) after_bad = i;
+            if (sscanf(calls.lines[i].c_str(), "StGetNext: frame %u", &taken) == 1 && !first_frame) first_frame = i;
+        }
+        ASSERT_GT(first_frame, 0u);
+        ASSERT_GT(after_bad, 0u) << "no frame after the bad ones";
+        int32_t strips_after = 0;
+        for (size_t i = 0; i < calls.lines.size(); i++) {
+            if (calls.lines[i].rfind("LoadImage ", 0) != 0) continue;
+            const strip_rect r = strip_of(calls.lines[i]);
+            if (i < first_frame) {
+                EXPECT_EQ(r.h, 0) << calls.lines[i];
+                continue;
+            }
+            EXPECT_TRUE(r.w == 24 && r.h == 240 && r.y == 36) << calls.lines[i];
+            EXPECT_TRUE(r.x % 24 == 0 && r.x >= 0 && r.x % 480 <= 456 && r.x < 960) << calls.lines[i];
+            strips_after += i > after_bad;
+        }
+        EXPECT_GE(strips_after, 20);
     }
 }
 
