@@ -15,7 +15,9 @@
 #include "runtime/psyq/psyq_trace.h"
 #include "runtime/psyq/vram_images.h"
 #include "runtime/psyq/vsync.h"
+#include "src/main/cdload.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -239,22 +241,52 @@ TEST(Movie, StartEndsTheMovieOnTheNextFrame) {
     EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{TITLE, 0}}));
 }
 
+// The display buffer shown when the movie started, noted as it looks up its stream file.
+int32_t display_at_start = -1;
+void (*game_locate)(int32_t, int32_t, uint8_t*);
+void display_noting_locate(int32_t file, int32_t offset, uint8_t* loc) {
+    if (display_at_start < 0) display_at_start = gfx_module.display_index;
+    game_locate(file, offset, loc);
+}
+
+// Notes the display buffer at the movie's start while it lives.
+struct display_at_movie_start {
+    display_at_movie_start() {
+        display_at_start = -1;
+        game_locate = filetable_funcs.filetable_locate;
+        filetable_funcs.filetable_locate = display_noting_locate;
+    }
+    ~display_at_movie_start() { filetable_funcs.filetable_locate = game_locate; }
+};
+
 TEST(Movie, AFrameIsUploadedIn20StripsIntoTheBufferNotShown) {
     movie_run run(0x0E01, {{2380, stream_file(grey_frames(1, 40))}});
-    run.h.frames(8);
-    const vram_calls calls = traced_frames(run.h, 2);
-    std::vector<std::string> strips;
-    for (const std::string& s : calls.lines)
-        if (s.rfind("LoadImage ", 0) == 0) strips.push_back(s.substr(0, s.find(" from")));
-    ASSERT_EQ(strips.size(), 40u) << "two frames of 20 strips";
-    // One frame into each rectangle: 0 to 456, and 480 to 936.
-    const int32_t first_x = strips[0].rfind("LoadImage 0,", 0) == 0 ? 0 : 480;
-    for (int32_t frame = 0; frame < 2; frame++) {
-        const int32_t base = frame == 0 ? first_x : 480 - first_x;
+    display_at_movie_start noting;
+    // Each frame's strips, of the frames that upload any.
+    std::vector<std::vector<std::string>> steps;
+    for (int32_t n = 0; n < 10; n++) {
+        std::vector<std::string> strips;
+        for (const std::string& s : traced_frames(run.h, 1).lines)
+            if (s.rfind("LoadImage ", 0) == 0) strips.push_back(s.substr(0, s.find(" from")));
+        if (!strips.empty()) steps.push_back(strips);
+    }
+    ASSERT_NE(display_at_start, -1) << "the movie did not start";
+    ASSERT_GE(steps.size(), 9u) << "a step each frame after the start";
+    // The first step fills the rectangle of the buffer not shown when the movie started
+    // (rectangle 1, 480 words to the right, for buffer 1); each step after fills the other one,
+    // the empty strips before the first frame arrives included.
+    auto base_of = [&](size_t step) { return (int32_t)((1 - display_at_start + step) % 2) * 480; };
+    for (size_t i = 0; i < steps.size(); i++)
+        for (const std::string& s : steps[i]) {
+            const int32_t x = strip_of(s).x;
+            EXPECT_TRUE(x >= base_of(i) && x <= base_of(i) + 456) << "step " << i << ": " << s;
+        }
+    // The last two steps: a frame in 20 strips into each rectangle, 0 to 456 and 480 to 936.
+    for (size_t i = steps.size() - 2; i < steps.size(); i++) {
+        ASSERT_EQ(steps[i].size(), 20u) << "step " << i;
         for (int32_t k = 0; k < 20; k++)
-            EXPECT_EQ(strips[20 * (size_t)frame + (size_t)k],
-                      "LoadImage " + std::to_string(base + 24 * k) + ",36 24x240")
-                << frame << " " << k;
+            EXPECT_EQ(steps[i][(size_t)k], "LoadImage " + std::to_string(base_of(i) + 24 * k) + ",36 24x240")
+                << i << " " << k;
     }
     // The picture decoded: a flat grey in both rectangles, dark and bright, and black around it.
     std::vector<uint16_t> vram(1024 * 512);
