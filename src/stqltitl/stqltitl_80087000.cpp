@@ -110,8 +110,10 @@ void movie_start(movie_task_record* m) {
     d.run_level[0][0] = d.run_level[1][0] = 0; // no frame yet: nothing to decode
     const int32_t filled = 1 - gfx_module.display_index;
     d.run_level_index = d.strip_index = d.rect_index = filled;
-    d.slice.w = MOVIE_STRIP_WORDS;
-    d.slice.x = 0;
+    // No frame has set a size yet: until one does, a step decodes and uploads nothing (with
+    // the previous movie's size it would upload strips never written).
+    d.rects[0] = d.rects[1] = vram_rect{0, 0, 0, 0};
+    d.slice = vram_rect{0, 0, MOVIE_STRIP_WORDS, 0};
     d.frame_done = 0;
     movie.bad_frame_logged = 0;
 
@@ -189,8 +191,13 @@ void movie_task(task_object* task, void* work) {
         task->next_state(task);
         return;
     case 1:
-        DecDCTin(d.run_level[d.run_level_index], DECODE_24_BIT);
-        DecDCTout(d.strips[d.strip_index], strip_words());
+        // Changed from the console: until a frame has set the size there is nothing to decode,
+        // and the strip callback would upload strips of height 0, which video memory takes as
+        // 512 lines read from the strip buffer.
+        if (d.slice.h) {
+            DecDCTin(d.run_level[d.run_level_index], DECODE_24_BIT);
+            DecDCTout(d.strips[d.strip_index], strip_words());
+        }
         decode_next(&d);
         if (!d.frame_done) {
             // The console waits here for the decoder to finish the frame's last strip. The

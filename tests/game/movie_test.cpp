@@ -1,7 +1,8 @@
 // The intro and story movies through the screen harness, on synthetic discs whose stream files
 // hold a few flat-coloured frames encoded here: START and the frame limit, the next map of each
 // record, movie 11 by language, the strips uploaded per frame, a size change, frames that do
-// not fit the buffers, a drive that refuses the stream, and the message windows afterwards.
+// not fit the buffers, a drive that refuses the stream, a movie without frames after another,
+// and the message windows afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -262,19 +263,20 @@ struct display_at_movie_start {
 TEST(Movie, AFrameIsUploadedIn20StripsIntoTheBufferNotShown) {
     movie_run run(0x0E01, {{2380, stream_file(grey_frames(1, 40))}});
     display_at_movie_start noting;
-    // Each frame's strips, of the frames that upload any.
+    // The strips of each frame after the one in which the movie started: a step of the movie.
     std::vector<std::vector<std::string>> steps;
     for (int32_t n = 0; n < 10; n++) {
+        const bool started = display_at_start >= 0;
         std::vector<std::string> strips;
         for (const std::string& s : traced_frames(run.h, 1).lines)
             if (s.rfind("LoadImage ", 0) == 0) strips.push_back(s.substr(0, s.find(" from")));
-        if (!strips.empty()) steps.push_back(strips);
+        if (started) steps.push_back(strips);
     }
     ASSERT_NE(display_at_start, -1) << "the movie did not start";
-    ASSERT_GE(steps.size(), 9u) << "a step each frame after the start";
+    ASSERT_GE(steps.size(), 3u);
     // The first step fills the rectangle of the buffer not shown when the movie started
     // (rectangle 1, 480 words to the right, for buffer 1); each step after fills the other one,
-    // the empty strips before the first frame arrives included.
+    // the steps before the first frame arrives, which upload nothing, included.
     auto base_of = [&](size_t step) { return (int32_t)((1 - display_at_start + step) % 2) * 480; };
     for (size_t i = 0; i < steps.size(); i++)
         for (const std::string& s : steps[i]) {
@@ -371,23 +373,25 @@ TEST(Movie, FramesThatDoNotFitTheBuffersAreSkippedWithOneLine) {
         EXPECT_EQ(err.find("skipped"), err.rfind("skipped")) << "one line per movie\n" << err;
         EXPECT_EQ(movie.height, 240) << "the frames after it play";
         EXPECT_TRUE(screen_maps(run.h.records).empty());
-        // Empty uploads until the first frame is taken from the ring; from then on only strips
-        // of 24 x 240 inside the two rectangles, none of the bad frames' sizes; a frame after
-        // the bad ones taken, decoded and its 20 strips uploaded.
-        size_t first_frame = 0, after_bad = 0;
+        // No uploads until the first frame is taken from the ring; from then on only strips of
+        // 24 x 240 inside the two rectangles, none of the bad frames' sizes; a frame after the
+        // bad ones taken, decoded and its 20 strips uploaded.
+        const size_t none = calls.lines.size();
+        size_t first_frame = none, after_bad = none;
         uint32_t taken = 0;
-        for (size_t i = 0; i < calls.lines.size() && !after_bad; i++) {
+        for (size_t i = 0; i < calls.lines.size() && after_bad == none; i++) {
             if (taken > 6 && calls.lines[i].rfind("DecDCTvlc2 ", 0) == 0) after_bad = i;
-            if (sscanf(calls.lines[i].c_str(), "StGetNext: frame %u", &taken) == 1 && !first_frame) first_frame = i;
+            if (sscanf(calls.lines[i].c_str(), "StGetNext: frame %u", &taken) == 1 && first_frame == none)
+                first_frame = i;
         }
-        ASSERT_GT(first_frame, 0u);
-        ASSERT_GT(after_bad, 0u) << "no frame after the bad ones";
+        ASSERT_LT(first_frame, none) << "no frame taken";
+        ASSERT_LT(after_bad, none) << "no frame after the bad ones";
         int32_t strips_after = 0;
         for (size_t i = 0; i < calls.lines.size(); i++) {
             if (calls.lines[i].rfind("LoadImage ", 0) != 0) continue;
             const strip_rect r = strip_of(calls.lines[i]);
             if (i < first_frame) {
-                EXPECT_EQ(r.h, 0) << calls.lines[i];
+                ADD_FAILURE() << "an upload before any frame: " << calls.lines[i];
                 continue;
             }
             EXPECT_TRUE(r.w == 24 && r.h == 240 && r.y == 36) << calls.lines[i];
@@ -425,6 +429,29 @@ TEST(Movie, ADriveThatRefusesItsStreamEndsTheMovieWithItsNextMap) {
               std::string::npos)
         << err;
     EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{0x0E0C, 0}, {0x02D7, 0}}));
+}
+
+TEST(Movie, AMovieWithoutFramesAfterAnotherUploadsNothing) {
+    // Movie 10 plays frames of 320 x 240 and leads to movie 11 in the same overlay, whose stream
+    // holds only frames numbered 0, before the first the stream takes (more than the drive
+    // reads while the test runs).
+    std::vector<movie_frame> frames = grey_frames(1, 4);
+    frames.push_back({5000});
+    movie_run run(0x0E0B, {{2035, stream_file(frames)}, {2070, stream_file(std::vector<movie_frame>(60, {0}))}});
+    ASSERT_GT(run.frames_to_map(60), 0);
+    ASSERT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{0x0E0C, 0}}));
+    const vram_calls calls = traced_frames(run.h, 10);
+    ASSERT_EQ(movie.file, 2070u);
+    ASSERT_NE(run.movie_scene(), nullptr);
+    ASSERT_NE(screen_place(run.movie_scene(), 0), nullptr);
+    EXPECT_EQ(screen_place(run.movie_scene(), 0)->state, 1) << "the movie steps";
+    for (const std::string& s : calls.lines) EXPECT_EQ(s.rfind("LoadImage ", 0), std::string::npos) << s;
+    std::vector<uint16_t> vram(1024 * 512);
+    const vram_rect all = {0, 0, 1024, 512};
+    StoreImage(&all, vram.data());
+    int32_t lit = 0;
+    for (uint16_t w : vram) lit += w != 0;
+    EXPECT_EQ(lit, 0) << "video memory stays black";
 }
 
 TEST(Movie, MessageWindowsDrawAgainAfterAMovie) {
