@@ -723,7 +723,9 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
      .destination = &title_backdrop_scripts, .code_at_function = true, .check = title_scripts_item_check},
     // The sound test's sound ids lie in SOUNDTST's initial data, reached through its code from
     // the overlay's entry. The code locators follow only the executable's code so far, so the
-    // item fails by name and only the common bank's system sounds are listed.
+    // item fails by name and only the common bank's system sounds are listed. No check: the
+    // sound module takes any id, playing nothing for a bank not loaded, a sequence file the
+    // bank lacks or a program its sound bank lacks, so no id reaches past a table.
     {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
      .destination = &soundtst_sound_ids, .code_at_function = true},
