@@ -33,6 +33,7 @@
 #include "src/main/stage.h"
 #include "src/screens/keyboard.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
+#include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/ststatus/ststatus_80093000.h"
 
@@ -57,6 +58,7 @@ enum : uint32_t {
     STQLTITL_ENTRY_ADDRESS = 0x80083028, // the title's tasks, its backdrop among them, start here
     STGMCARD_ENTRY_ADDRESS = 0x80082DC8, // the memory-card screen's tasks start here
     STSTATUS_ENTRY_ADDRESS = 0x80083654, // the status screens' tasks, the region map among them, start here
+    SOUNDTST_ENTRY_ADDRESS = 0x80084410, // the sound test's tasks, its sound lists among them, start here
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -85,7 +87,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 53,
+    FIXED_ITEMS = 54,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -765,6 +767,14 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "status_map_marker_positions", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_marker_positions, .count = STATUS_MAP_MARKERS,
      .destination = status_map_marker_positions, .code_at_function = true},
+    // The sound test's sound ids lie in SOUNDTST's initial data, reached through its code from
+    // the overlay's entry. The code locators follow only the executable's code so far, so the
+    // item fails by name and only the common bank's system sounds are listed. No check: the
+    // sound module takes any id, playing nothing for a bank not loaded, a sequence file the
+    // bank lacks or a program its sound bank lacks, so no id reaches past a table.
+    {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
+     .destination = &soundtst_sound_ids, .code_at_function = true},
 };
 char owners[OVERLAYS_MOST][12];
 

@@ -208,6 +208,10 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
             << name << " is optional: the region map's tables lie in its overlay, whose code is not followed";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "ststatus") << name;
     }
+    EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "status"),
+              "the function 0x80084410: the code at 0x80084410 is outside the executable (0x80010000..0x80060000)")
+        << "optional: the sound test's ids lie in its overlay, whose code is not followed";
+    EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
 
     int overlays = 0;
     const json_node* items = port_json_get(doc.root, "items");
@@ -225,10 +229,10 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 375u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 376u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
-                                     "memory-card screen's map areas and icon, the region map's four tables and the "
-                                     "overlays";
+                                     "memory-card screen's map areas and icon, the region map's four tables, the "
+                                     "sound test's ids and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -459,7 +463,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 375u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 376u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

@@ -67,6 +67,8 @@
 //   card_match      core_tables' random table; saved deck 0 holds cards 1 to 40 in order, and
 //                   the card battle's reward row 3 is item 45
 //   status_map      the region map's tables of tests/support/status_map_tables.h
+//   sound_ids       the sound test's ids: row r of bank b an effect of bank b, 0x80000000 |
+//                   b << 18 | (r + 1)
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -95,6 +97,7 @@
 #include "src/main/task.h"
 #include "src/screens/keyboard.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
+#include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
@@ -497,6 +500,12 @@ void provide_card_match() {
     card_reward_items[CARD_MATCH_REWARD_ROW] = CARD_MATCH_REWARD_ITEM;
 }
 
+void provide_sound_ids() {
+    for (int32_t b = 0; b < SOUNDTST_BANKS; b++)
+        for (int32_t k = soundtst_sound_firsts[b]; k < soundtst_sound_firsts[b + 1]; k++)
+            soundtst_sound_ids[k] = 0x80000000u | (uint32_t)(b + 1) << 18 | (uint32_t)(k - soundtst_sound_firsts[b] + 1);
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -524,6 +533,7 @@ const struct {
     {"save_screen", provide_save_screen},
     {"card_match", provide_card_match},
     {"status_map", status_map_tables_fill},
+    {"sound_ids", provide_sound_ids},
 };
 
 void provide_disc_files(const char* table) {
