@@ -76,7 +76,9 @@ TEST(VibrationTable, TheBinaryTableOfUsedRows) {
         EXPECT_EQ(flags, c.flags);
         EXPECT_EQ(std::vector<uint8_t>(got.table.begin() + 4 * n + 16, got.table.begin() + 6 * n + 16), c.times);
         EXPECT_EQ(std::vector<uint8_t>(got.table.begin() + 6 * n + 16, got.table.begin() + 8 * n + 16), c.powers);
-        if (8 * (size_t)n + 16 < got.table.size()) EXPECT_EQ(got.table[8 * (size_t)n + 16], 0xEE); // nothing past it
+        if (8 * (size_t)n + 16 < got.table.size()) {
+            EXPECT_EQ(got.table[8 * (size_t)n + 16], 0xEE); // nothing past it
+        }
     }
 }
 
