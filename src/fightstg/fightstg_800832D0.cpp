@@ -52,13 +52,6 @@ uint8_t* loaded_entry(uint32_t id) {
     return cdload_module.cdload_get_entry((int32_t)id);
 }
 
-// How many bytes of its file lie from p on; 0 for an address outside the file cache.
-uint32_t room_at(const uint8_t* p) {
-    uint32_t room = 0;
-    if (!p || !cdload_file_holding(p, &room)) return 0;
-    return room;
-}
-
 // A key list: channel c of a part's key entry, its keys bounded by the next channel or the file.
 struct key_list {
     const uint8_t* keys;
@@ -73,7 +66,7 @@ void resolve_keys(battle_model_coord* r) {
     for (int32_t c = 0; entry && c < CHANNELS; c++) lists[c] = cdload_module.cdload_buffer_entry(c, entry);
     for (int32_t c = 0; c < CHANNELS; c++) {
         const uint8_t* list = lists[c];
-        uint32_t room = room_at(list);
+        uint32_t room = cdload_bytes_from(list);
         const uint8_t* next = c + 1 < CHANNELS ? lists[c + 1] : nullptr;
         if (next > list && (uint32_t)(next - list) < room) room = (uint32_t)(next - list);
         r->keys[c] = list;
@@ -121,7 +114,7 @@ namespace {
 // The records of sequence s (from 1), or null when the table has no such sequence.
 const uint8_t* sequence_records(battle_model* m, int32_t s) {
     uint8_t* table = loaded_entry(m->sequences_entry);
-    if (!table || s < 1 || room_at(table) < 4) return nullptr;
+    if (!table || s < 1 || cdload_bytes_from(table) < 4) return nullptr;
     uint32_t first = le32(table);
     if ((uint32_t)(s - 1) >= first / 4) return nullptr;
     return cdload_module.cdload_buffer_entry(s - 1, table);
@@ -199,7 +192,7 @@ void start_model(battle_model* m) {
     if (m->variant == 1) {
         for (int32_t s = 1; s <= 2; s++) {
             const uint8_t* records = sequence_records(m, s);
-            m->idle_pose[s - 1] = records && room_at(records) >= RECORD_BYTES ? (int16_t)le16(records + 4) : 0;
+            m->idle_pose[s - 1] = records && cdload_bytes_from(records) >= RECORD_BYTES ? (int16_t)le16(records + 4) : 0;
         }
     }
     int32_t idle = m->control->idle & 1;
@@ -270,7 +263,7 @@ void battle_model_play(battle_model* m, int32_t s, int32_t force) {
     m->sequence = s;
     m->done = 0;
     m->ends_idle = 0;
-    int32_t records_count = (int32_t)(room_at(records) / RECORD_BYTES);
+    int32_t records_count = (int32_t)(cdload_bytes_from(records) / RECORD_BYTES);
     int32_t i = 0;
     bool fits = true;
     for (int32_t n = 0; n < records_count && fits; n++) {
@@ -394,7 +387,7 @@ int32_t battle_model_is_done(battle_model* m) { return m->done; }
 battle_model* battle_model_create(uint32_t header_entry, uint32_t sequences, int32_t texture_x,
                                   battle_model_control* control, int32_t variant) {
     const uint8_t* header = loaded_entry(header_entry);
-    uint32_t room = room_at(header);
+    uint32_t room = cdload_bytes_from(header);
     if (!header || room < HEADER_BYTES) {
         port_log("battle: model 0x%08X is not loaded: no model", header_entry);
         return nullptr;

@@ -44,15 +44,9 @@ enum : int32_t {
     LIT_BASE = 128,
 };
 
-uint32_t room_at(const uint8_t* p) {
-    uint32_t room = 0;
-    if (!p || !cdload_file_holding(p, &room)) return 0;
-    return room;
-}
-
 // A vertex or normal list's count, kept within its file.
 int32_t list_count(const uint8_t* list) {
-    uint32_t room = room_at(list);
+    uint32_t room = cdload_bytes_from(list);
     if (room < LIST_HEADER) return 0;
     int32_t count = (int16_t)le16(list);
     if (count < 0) return 0;
@@ -83,7 +77,7 @@ void set_matrices(battle_model_part* part, bool lit) {
 // The nine bounding points: is any inside the layer's drawing area widened by the margin?
 bool battle_model_visible(const battle_model_part* part, const gfx_layer* layer) {
     if (part->always_draw) return true;
-    if (!part->bounds || room_at(part->bounds) < BOUNDING_POINTS * 6) return false;
+    if (!part->bounds || cdload_bytes_from(part->bounds) < BOUNDING_POINTS * 6) return false;
     const draw_env& env = layer->env;
     for (int32_t n = 0; n < BOUNDING_POINTS; n++) {
         const uint8_t* p = part->bounds + 6 * n;
@@ -367,7 +361,7 @@ battle_model_part* battle_model_part_new(uint32_t mesh_entry, int32_t texture_x)
     part->normal_count = part->normals ? list_count(part->normals) : 0;
     if (part->normal_count == 0) part->normals = nullptr;
     // The stream ends where the mesh's next sub-entry begins.
-    part->stream_bytes = room_at(part->stream);
+    part->stream_bytes = cdload_bytes_from(part->stream);
     for (int32_t n = 0; n <= SUB_BOUNDS && part->stream; n++) {
         const uint8_t* other = cdload_module.cdload_buffer_entry(n, mesh);
         if (other > part->stream && (uint32_t)(other - part->stream) < part->stream_bytes)

@@ -93,13 +93,11 @@ int32_t status_party_count() {
 }
 
 void status_party_rows_open(task_object* task, int32_t first, int32_t layer_key) {
-    task_object** places = task_places(task);
     for (int32_t r = 0; r < STATUS_PARTY_ROWS; r++) {
         for (int32_t k = 0; k < STATUS_ROW_WINDOWS; k++) {
             const status_row_layout_record& l = status_row_layout[k];
-            message_window* w = message_open(layer_key, k == LAYOUT_NAME ? 1 : 3, l.x, l.y + STATUS_ROW_STEP * r);
-            w->message_set_visible(w, 0);
-            places[first + STATUS_ROW_WINDOWS * r + k] = &w->task;
+            status_window_open(task, first + STATUS_ROW_WINDOWS * r + k, layer_key, k == LAYOUT_NAME ? 1 : 3, l.x,
+                               l.y + STATUS_ROW_STEP * r);
         }
     }
 }

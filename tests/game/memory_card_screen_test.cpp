@@ -37,7 +37,7 @@ constexpr int32_t LANGUAGE = 2;
 enum : int32_t { RETURN_MAP = 0x0201, FIELD_MAP = 0x0203, SAVE_POINT_MAP = 0x0C05, CONTINUE_MAP = 0x0C00 };
 // With a language other than 0 the game's pads turn the host's cross into circle (confirm)
 // and triangle into cross (back).
-enum : uint16_t { CONFIRM = PAD_CROSS, BACK = PAD_TRIANGLE, UP = PAD_UP, DOWN = 1u << 6, LEFT = 1u << 7, RIGHT = 1u << 5 };
+enum : uint16_t { CONFIRM = PAD_CROSS, BACK = PAD_TRIANGLE, UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, RIGHT = PAD_RIGHT };
 
 const char* const file_name = "BESLES-09284QLMV-EUR";
 

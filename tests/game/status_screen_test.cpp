@@ -15,6 +15,7 @@
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/message.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/standin_calls.h"
 #include "src/ststatus/ststatus_80083654.h"
@@ -31,13 +32,13 @@
 namespace {
 
 enum : uint16_t {
-    UP = 1 << 4,
-    RIGHT = 1 << 5,
-    DOWN = 1 << 6,
-    LEFT = 1 << 7,
-    CIRCLE = 1 << 13,
-    CROSS = 1 << 14,
-    SQUARE = 1 << 15,
+    UP = PAD_UP,
+    RIGHT = PAD_RIGHT,
+    DOWN = PAD_DOWN,
+    LEFT = PAD_LEFT,
+    CIRCLE = PAD_CIRCLE,
+    CROSS = PAD_CROSS,
+    SQUARE = PAD_SQUARE,
 };
 enum : uint32_t {
     SOUND_CURSOR = 0x8004513E,

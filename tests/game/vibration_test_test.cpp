@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/screen_harness.h"
+#include "runtime/core/bytes.h"
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -15,9 +16,7 @@
 
 namespace {
 
-int32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return (int32_t)(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24);
-}
+int32_t le32(const std::vector<uint8_t>& b, size_t at) { return (int32_t)::le32(b.data() + at); }
 
 // The converted table of a text, or the refusal with the buffer's bytes left as they were.
 struct converted {
