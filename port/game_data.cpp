@@ -253,6 +253,21 @@ void store(const game_data_item& item, const boot_executable& exe, item_result& 
     if (item.power_on) port_arena_set_power_on(r.address, r.bytes, r.size);
 }
 
+// The run whose overlay images after_items reads.
+const game_data_catalog* images_catalog;
+const import_run* images_run;
+
+const uint8_t* image_of(uint32_t file_id, uint32_t* size) {
+    for (uint32_t i = 0; i < images_catalog->count; i++) {
+        const game_data_item& item = images_catalog->items[i];
+        const item_result& r = images_run->results[i];
+        if (item.locator != GAME_DATA_OVERLAY_FILE || item.file_id != file_id || !r.ok) continue;
+        *size = r.size;
+        return r.bytes;
+    }
+    return nullptr;
+}
+
 void import_items(const game_data_catalog& c, import_run& run) {
     run.exe_failure = boot_executable_read(&run.exe);
     run.files.reserve(c.count);
@@ -264,6 +279,12 @@ void import_items(const game_data_catalog& c, import_run& run) {
         if (r.ok && c.items[i].slot_functions && !slots_check(c.items[i], r)) r.ok = false;
         if (r.ok) store(c.items[i], run.exe, r);
     }
+    if (!c.after_items) return;
+    images_catalog = &c;
+    images_run = &run;
+    c.after_items(run.exe.gp, image_of);
+    images_catalog = nullptr;
+    images_run = nullptr;
 }
 
 // The executable and what lies in it identify the game's disc when the build has no digest.
@@ -358,7 +379,17 @@ int game_data_print(FILE* out) {
         fprintf(out, i ? ",\n" : "\n");
         write_item(out, c.items[i], disc ? &run.results[i] : nullptr);
     }
-    fprintf(out, "%s]\n}\n", c.count ? "\n  " : "");
+    fprintf(out, "%s]", c.count ? "\n  " : "");
+    if (c.unusable_count) {
+        uint32_t unusable = disc ? c.unusable_count() : 0;
+        fprintf(out, ",\n  \"unusable\": [");
+        for (uint32_t i = 0; i < unusable; i++) {
+            fprintf(out, i ? ",\n    " : "\n    ");
+            port_json_write_string(out, c.unusable(i));
+        }
+        fprintf(out, "%s]", unusable ? "\n  " : "");
+    }
+    fprintf(out, "\n}\n");
     fflush(out);
     return required_found ? 0 : 1;
 }

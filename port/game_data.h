@@ -72,6 +72,12 @@ struct game_data_catalog {
     uint32_t count;
     // A disc file's first sector and sector count from the file table the items imported.
     void (*locate_file)(uint32_t file_id, uint32_t* lba, uint32_t* sectors);
+    // Run after the items with the executable's gp and the slot image of an overlay file whose
+    // item was found (null otherwise): the data that needs several items at once. The parts it
+    // leaves unusable do not stop the start-up; each is named with what failed.
+    void (*after_items)(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size));
+    uint32_t (*unusable_count)();
+    const char* (*unusable)(uint32_t i);
 };
 
 // Supplied by the game library: the items it takes from the disc, in import order (the file
@@ -87,6 +93,7 @@ extern bool (*game_data_fixture_hook)();
 // identified by its data, a failure of the executable or its items refuses the disc), so one
 // run reports them all. Without a disc it logs and imports nothing.
 void game_data_import();
-// --print-game-data: imports and writes one JSON object (the disc and every item with the
-// SHA-256 of its bytes, never the bytes). Returns 0 when every required item was found, else 1.
+// --print-game-data: imports and writes one JSON object (the disc, every item with the SHA-256
+// of its bytes, never the bytes, and the unusable parts). Returns 0 when every required item
+// was found, else 1.
 int game_data_print(FILE* out);

@@ -33,6 +33,7 @@
 #include "src/main/stage.h"
 #include "src/screens/keyboard.h"
 #include "src/stqltitl/stqltitl_80083028.h"
+#include "src/wstag/wstag_import.h"
 
 namespace {
 
@@ -755,5 +756,5 @@ game_data_catalog game_data_declare() {
                                     .count = 1,
                                     .required = true};
     }
-    return {items, first_overlay + overlays, locate_file};
+    return {items, first_overlay + overlays, locate_file, wstag_import_all, wstag_unusable_count, wstag_unusable};
 }

@@ -17,6 +17,7 @@ enum : int32_t {
     WSTAG_FLAGS_MOST = 5,    // flags one completion sets or clears
     WSTAG_EVENTS_MOST = 19,  // events of one overlay
     WSTAG_NO_MODE = -1,      // a completion that leaves game_mode alone
+    WSTAG_POOL_BYTES = 48 * 1024, // the tables imported from the disc, natively
 };
 
 // A condition of the stage task: game_mode in [a, b] (one mode: a == b), or a story flag set
@@ -65,6 +66,10 @@ enum wstag_table_bit : uint8_t {
     WSTAG_HAS_SPRITE_SHEETS = 4,
     WSTAG_HAS_ACTORS = 8,
     WSTAG_HAS_ENCOUNTERS = 16,
+    // Alternatives that stage_init chooses by game_mode, beyond one table each.
+    WSTAG_ENCOUNTERS_TWO = 32,
+    WSTAG_ENCOUNTERS_THREE = 64,
+    WSTAG_MAP_OBJECTS_TWO = 128,
 };
 struct wstag_slot {
     int32_t slot;
@@ -107,6 +112,11 @@ struct wstag_tables {
     const int16_t* scripts[WSTAG_EVENTS_MOST];   // in the order of the descriptor's events
     uint16_t text_entries[WSTAG_EVENTS_MOST];    // entry within the event's text file
     field_event_record events[WSTAG_EVENTS_MOST + 1]; // the table field_stage_info.events names
+    // The import's alternatives of a table that stage_init chooses by game_mode, in code order,
+    // and the pool the imported tables lie in.
+    const uint8_t* encounter_choices[3];
+    const uint8_t* map_object_choices[2];
+    uint8_t pool[WSTAG_POOL_BYTES];
 };
 
 // A native routine of one overlay and the role it has ("event 50 constructor", ...).

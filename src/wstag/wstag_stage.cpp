@@ -13,6 +13,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/records.h"
 #include "src/main/task.h"
+#include "src/wstag/wstag_import.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ bool wstag_tests_hold(const wstag_test* tests) {
 
 task_object* stage_entry(task_object* parent) {
     const wstag_desc* d = wstag_current();
+    wstag_check_usable(d->name);
     int32_t work = d->places * (int32_t)TASK_PLACE_SIZE;
     task_object* task = task_create(stage_task, sizeof(wstag_stage), work);
     ((wstag_stage*)task)->parent = parent;

@@ -1,0 +1,644 @@
+// The stage overlays' data and routine addresses from the disc: stage_entry and stage_init
+// followed in the overlay's file, their stores and field calls checked against the descriptor,
+// the tables they point at converted into the overlay's pool, the routines bound by address.
+#include "src/wstag/wstag_import.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "port/boot_executable.h"
+#include "port/code_tables.h"
+#include "runtime/core/bytes.h"
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
+#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_roles.h"
+
+wstag_field_tables wstag_field_table_addresses;
+
+namespace {
+
+// field_stage_info's fields on the console, by offset from its address.
+enum : uint32_t {
+    INFO_TILES_FILE = 0x08,
+    INFO_SPRITES_ENTRY = 0x0C,
+    INFO_MAP_SPRITES = 0x10,
+    INFO_MAP_OBJECTS = 0x14,
+    INFO_TEXTURE_FILE = 0x1C,
+    INFO_ENCOUNTERS = 0x20,
+    INFO_EVENTS = 0x24,
+    INFO_SPRITE_SHEETS = 0x28,
+    INFO_START_X = 0x2C,
+    INFO_START_Y = 0x30,
+    INFO_START_DIR = 0x34,
+    INFO_TINT = 0x38,
+    INFO_SOUND_BANK = 0x3C,
+    INFO_MUSIC = 0x40,
+    INFO_ACTORS = 0x4C,
+};
+
+// The field's function-table slots a stage_init calls.
+enum : uint32_t {
+    SLOT_SET_MAP_DATA = 0,
+    SLOT_MAP_IS_NEW = 4 * 4,
+    SLOT_FIND_ENTRY = 3 * 4,
+};
+
+// The console records the pointers name: the native records with 4-byte pointers and without
+// the padding that only aligns the native pointers.
+enum : uint32_t {
+    EVENT_CONSOLE_BYTES = 20, // id, script, text entry, constructor, completion handler
+    PIECE_BYTES = 18,
+    PIECE_MARGIN = 2,         // a margin of 0 ends the table
+    OBJECT_BYTES = 24,
+    OBJECTS_MOST = 32,        // the object map's index has 5 bits
+    SHEET_BYTES = 16,
+    SHEET_FIRST_ACTOR = 2,    // actor sheet n uses record n + 2
+    PLACEMENT_CONSOLE_BYTES = 24, // conditions, talk list, kind, sheet, x, y, facing, 6 zero bytes
+    TALK_CONSOLE_BYTES = 16,  // conditions, flags, message, 4 bytes
+    ACTORS_MOST = 64,
+    TALKS_MOST = 64,
+    LIST_PAIRS_MOST = 256,
+    SCRIPT_WORDS_MOST = 16384,
+    ROLE_BYTES = 40,
+};
+
+constexpr uint16_t list_end = 0xFFFF;
+
+__attribute__((format(printf, 3, 4))) bool fail(char* failure, size_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(failure, size, format, args);
+    va_end(args);
+    return false;
+}
+
+// An overlay's slot image, addressed by console address.
+struct slot_image {
+    const uint8_t* bytes;
+    uint32_t size;
+    bool holds(uint32_t address, uint32_t n) const {
+        return address >= WSTAG_SLOT_ADDRESS && address - WSTAG_SLOT_ADDRESS <= size &&
+               n <= size - (address - WSTAG_SLOT_ADDRESS);
+    }
+    const uint8_t* at(uint32_t address) const { return bytes + (address - WSTAG_SLOT_ADDRESS); }
+};
+
+bool follow(const slot_image& image, uint32_t gp, uint32_t entry, code_follow_result* r) {
+    boot_executable code{};
+    code.gp = gp;
+    code.pc = entry;
+    code.address = WSTAG_SLOT_ADDRESS;
+    code.size = image.size;
+    code.bytes.assign(image.bytes, image.bytes + image.size);
+    return code_follow(code, entry, r);
+}
+
+const struct {
+    const char* name;
+    uint32_t offset;
+} pointer_fields[] = {
+    {"map_sprites", INFO_MAP_SPRITES}, {"map_objects", INFO_MAP_OBJECTS}, {"encounter_areas", INFO_ENCOUNTERS},
+    {"events", INFO_EVENTS},           {"sprite_sheets", INFO_SPRITE_SHEETS}, {"actors", INFO_ACTORS},
+};
+
+// The values stage_init stores at an offset, in code order.
+std::vector<const wstag_stage_store*> stores_at(const wstag_stage_code& code, uint32_t offset, uint32_t width = 4) {
+    std::vector<const wstag_stage_store*> found;
+    for (const wstag_stage_store& s : code.stores)
+        if (s.offset == offset && s.width == width) found.push_back(&s);
+    return found;
+}
+
+// A scalar written once (or once per alternative) with the descriptor's values.
+bool check_scalar(const wstag_stage_code& code, const char* name, uint32_t offset, const int32_t* values,
+                  uint32_t count, char* failure, size_t size) {
+    std::vector<const wstag_stage_store*> found = stores_at(code, offset);
+    if (found.empty() && count == 1 && values[0] == 0) return true;
+    if (found.size() != count)
+        return fail(failure, size, "%s is written %zu time(s), not %u", name, found.size(), count);
+    for (uint32_t i = 0; i < count; i++) {
+        const char* which = i ? " (its second value)" : "";
+        if (!found[i]->known) return fail(failure, size, "%s%s is no constant", name, which);
+        if ((int32_t)found[i]->value != values[i])
+            return fail(failure, size, "%s%s is %d, not %d", name, which, (int32_t)found[i]->value, values[i]);
+    }
+    return true;
+}
+
+uint32_t pointer_count(const wstag_desc& d, uint32_t offset) {
+    uint8_t t = d.init.tables;
+    switch (offset) {
+    case INFO_MAP_SPRITES: return t & WSTAG_HAS_MAP_SPRITES ? 1 : 0;
+    case INFO_MAP_OBJECTS: return t & WSTAG_HAS_MAP_OBJECTS ? (t & WSTAG_MAP_OBJECTS_TWO ? 2 : 1) : 0;
+    case INFO_ENCOUNTERS:
+        return t & WSTAG_HAS_ENCOUNTERS ? (t & WSTAG_ENCOUNTERS_THREE ? 3 : t & WSTAG_ENCOUNTERS_TWO ? 2 : 1) : 0;
+    case INFO_EVENTS: return d.event_count ? 1 : 0;
+    case INFO_SPRITE_SHEETS: return t & WSTAG_HAS_SPRITE_SHEETS ? 1 : 0;
+    case INFO_ACTORS: return t & WSTAG_HAS_ACTORS ? 1 : 0;
+    default: return 0;
+    }
+}
+
+// The tables an overlay's pool receives, from its start.
+struct pool_writer {
+    uint8_t* pool;
+    uint32_t used = 0;
+    const char* failed = nullptr;
+    uint8_t* take(uint32_t bytes) {
+        uint32_t start = (used + 7) & ~7u;
+        if (start > WSTAG_POOL_BYTES || bytes > WSTAG_POOL_BYTES - start) {
+            failed = "the overlay's tables do not fit its pool";
+            return nullptr;
+        }
+        used = start + bytes;
+        return pool + start;
+    }
+};
+
+// Copies a list of (flag, value) pairs up to and with its end; null for a null pointer.
+const uint16_t* convert_pairs(const slot_image& image, pool_writer& pool, uint32_t address, const char* what,
+                              char* failure, size_t size, bool* ok) {
+    if (!address) return nullptr;
+    for (uint32_t n = 0; n < LIST_PAIRS_MOST; n++) {
+        if (!image.holds(address + 4 * n, 2)) break;
+        if (le16(image.at(address + 4 * n)) != list_end) continue;
+        uint32_t bytes = 4 * n + 2;
+        auto* out = (uint16_t*)pool.take(bytes);
+        if (!out) break;
+        for (uint32_t w = 0; w < bytes / 2; w++) out[w] = le16(image.at(address + 2 * w));
+        return out;
+    }
+    *ok = pool.failed ? fail(failure, size, "%s: %s", what, pool.failed)
+                      : fail(failure, size, "%s: the list at 0x%08X has no end (0xFFFF) in the file", what, address);
+    return nullptr;
+}
+
+// The number of words of an event script up to and with its end (or its map change, after
+// which the event idles); 0 when the file ends first.
+uint32_t script_words(const slot_image& image, uint32_t address) {
+    uint32_t n = 0;
+    while (n < SCRIPT_WORDS_MOST && image.holds(address + 2 * n, 2)) {
+        int16_t word = (int16_t)le16(image.at(address + 2 * n));
+        int32_t major = word >> 8, minor = word & 0xFF;
+        uint32_t length = 0;
+        bool last = false;
+        switch (major) {
+        case 1: length = minor == 2 ? 5 : 4; break;
+        case 2: length = 5; break;
+        case 3: length = minor == 1 ? 1 : minor == 4 ? 5 : 2; last = minor == 4; break;
+        case 6: length = minor == 1 ? 4 : 3; break;
+        default: length = 1; last = true; break;
+        }
+        n += length;
+        if (last) return image.holds(address, 2 * n) ? n : 0;
+    }
+    return 0;
+}
+
+struct overlay_import {
+    const wstag_desc& d;
+    slot_image image;
+    pool_writer pool;
+    char* failure;
+    size_t size;
+    std::vector<uint32_t> bounds; // every table's start: a table without an end runs to the next
+    std::vector<std::string> roles;
+    std::vector<uint32_t> addresses;
+
+    bool failed(const char* item) {
+        if (pool.failed) return fail(failure, size, "%s: %s", item, pool.failed);
+        return false;
+    }
+
+    uint32_t room(uint32_t address) const {
+        uint32_t end = WSTAG_SLOT_ADDRESS + image.size;
+        for (uint32_t b : bounds)
+            if (b > address && b < end) end = b;
+        return end - address;
+    }
+
+    void role(const std::string& name, uint32_t address) {
+        roles.push_back(name);
+        addresses.push_back(address);
+    }
+
+    bool pieces(uint32_t address, wstag_tables& t) {
+        for (uint32_t n = 0; image.holds(address + PIECE_BYTES * n, PIECE_BYTES); n++) {
+            if (image.at(address + PIECE_BYTES * n)[PIECE_MARGIN]) continue;
+            uint32_t bytes = PIECE_BYTES * (n + 1);
+            uint8_t* out = pool.take(bytes);
+            if (!out) return failed("map_sprites");
+            memcpy(out, image.at(address), bytes);
+            t.map_sprites = out;
+            return true;
+        }
+        return fail(failure, size, "map_sprites: the table at 0x%08X has no end (a margin of 0) in the file", address);
+    }
+
+    const uint8_t* objects(uint32_t address) {
+        uint32_t count = std::min<uint32_t>(OBJECTS_MOST, room(address) / OBJECT_BYTES);
+        if (!count) {
+            fail(failure, size, "map_objects: no whole record at 0x%08X", address);
+            return nullptr;
+        }
+        uint8_t* out = pool.take(count * OBJECT_BYTES);
+        if (!out) {
+            failed("map_objects");
+            return nullptr;
+        }
+        memcpy(out, image.at(address), count * OBJECT_BYTES);
+        return out;
+    }
+
+    bool sheets(uint32_t address, wstag_tables& t, uint32_t* records) {
+        *records = room(address) / SHEET_BYTES;
+        if (*records < SHEET_FIRST_ACTOR)
+            return fail(failure, size, "sprite_sheets: %u record(s) at 0x%08X, not the shadow's and the first actor's",
+                        *records, address);
+        uint8_t* out = pool.take(*records * SHEET_BYTES);
+        if (!out) return failed("sprite_sheets");
+        memcpy(out, image.at(address), *records * SHEET_BYTES);
+        t.sprite_sheets = out;
+        return true;
+    }
+
+    const field_talk_entry* talks(uint32_t address, uint32_t actor) {
+        if (!address) return nullptr;
+        char what[48];
+        snprintf(what, sizeof what, "actors: placement %u's talk list", actor);
+        uint32_t n = 0;
+        for (;; n++) {
+            if (n == TALKS_MOST || !image.holds(address + TALK_CONSOLE_BYTES * n, TALK_CONSOLE_BYTES)) {
+                fail(failure, size, "%s at 0x%08X has no end (a null condition list) in the file", what, address);
+                return nullptr;
+            }
+            if (!le32(image.at(address + TALK_CONSOLE_BYTES * n))) break;
+        }
+        auto* out = (field_talk_entry*)pool.take((n + 1) * (uint32_t)sizeof(field_talk_entry));
+        if (!out) {
+            failed(what);
+            return nullptr;
+        }
+        bool ok = true;
+        for (uint32_t i = 0; i <= n && ok; i++) {
+            const uint8_t* c = image.at(address + TALK_CONSOLE_BYTES * i);
+            out[i] = {};
+            out[i].conditions = convert_pairs(image, pool, le32(c), what, failure, size, &ok);
+            if (ok) out[i].flags = convert_pairs(image, pool, le32(c + 4), what, failure, size, &ok);
+            out[i].message = (int32_t)le32(c + 8);
+        }
+        return ok ? out : nullptr;
+    }
+
+    bool actors(uint32_t address, wstag_tables& t, int32_t* highest_sheet) {
+        uint32_t n = 0;
+        for (;; n++) {
+            if (n == ACTORS_MOST || !image.holds(address + 4 * n, 4))
+                return fail(failure, size, "actors: the list at 0x%08X has no end (null) in the file", address);
+            if (!le32(image.at(address + 4 * n))) break;
+        }
+        auto* list = (const field_actor_placement**)pool.take((n + 1) * (uint32_t)sizeof(void*));
+        if (!list) return failed("actors");
+        for (uint32_t i = 0; i < n; i++) {
+            uint32_t at = le32(image.at(address + 4 * i));
+            if (!image.holds(at, PLACEMENT_CONSOLE_BYTES))
+                return fail(failure, size, "actors: placement %u at 0x%08X is not in the file", i, at);
+            const uint8_t* c = image.at(at);
+            auto* p = (field_actor_placement*)pool.take(sizeof(field_actor_placement));
+            if (!p) return failed("actors");
+            *p = {};
+            bool ok = true;
+            char what[40];
+            snprintf(what, sizeof what, "actors: placement %u's conditions", i);
+            p->conditions = convert_pairs(image, pool, le32(c), what, failure, size, &ok);
+            if (!ok) return false;
+            if (le32(c + 4) && !(p->talk = talks(le32(c + 4), i))) return false;
+            p->kind = (int16_t)le16(c + 8);
+            p->sheet = (int16_t)le16(c + 10);
+            p->x = (int16_t)le16(c + 12);
+            p->y = (int16_t)le16(c + 14);
+            p->facing = (int16_t)le16(c + 16);
+            *highest_sheet = std::max<int32_t>(*highest_sheet, p->sheet);
+            list[i] = p;
+        }
+        list[n] = nullptr;
+        t.actors = list;
+        return true;
+    }
+
+    bool events(uint32_t address, wstag_tables& t) {
+        uint32_t n = 0;
+        for (;; n++) {
+            if (n > WSTAG_EVENTS_MOST || !image.holds(address + EVENT_CONSOLE_BYTES * n, EVENT_CONSOLE_BYTES))
+                return fail(failure, size, "events: the table at 0x%08X has no end (id -1) in the file", address);
+            if ((int32_t)le32(image.at(address + EVENT_CONSOLE_BYTES * n)) == -1) break;
+        }
+        if ((int32_t)n != d.event_count)
+            return fail(failure, size, "events: %u record(s), not %d", n, (int)d.event_count);
+        for (uint32_t i = 0; i < n; i++) {
+            const uint8_t* r = image.at(address + EVENT_CONSOLE_BYTES * i);
+            const wstag_event& e = d.events[i];
+            int32_t id = (int32_t)le32(r);
+            uint32_t script = le32(r + 4), text = le32(r + 8), constructor = le32(r + 12), handler = le32(r + 16);
+            if (id != e.id) return fail(failure, size, "events: record %u is event %d, not %d", i, id, (int)e.id);
+            if ((text >> 16) != (uint32_t)e.text_file)
+                return fail(failure, size, "events: event %d's texts are in file %u, not %d", id, text >> 16,
+                            (int)e.text_file);
+            if (!handler != !e.has_handler)
+                return fail(failure, size, e.has_handler ? "events: event %d has no completion handler, where one is listed"
+                                                         : "events: event %d has a completion handler, where none is listed",
+                            id);
+            if (!constructor != !e.constructed)
+                return fail(failure, size, e.constructed ? "events: event %d has no constructor, where one is listed"
+                                                         : "events: event %d has a constructor, where none is listed",
+                            id);
+            char name[ROLE_BYTES];
+            if (handler) {
+                snprintf(name, sizeof name, "event %d handler", id);
+                role(name, handler);
+            }
+            if (constructor) {
+                snprintf(name, sizeof name, "event %d constructor", id);
+                role(name, constructor);
+            }
+            t.text_entries[i] = (uint16_t)text;
+            t.scripts[i] = nullptr;
+            if (e.constructed) continue;
+            uint32_t words = script_words(image, script);
+            if (!words)
+                return fail(failure, size, "events: event %d's script at 0x%08X has no end in the file", id, script);
+            auto* out = (int16_t*)pool.take(2 * words);
+            if (!out) return failed("events");
+            for (uint32_t w = 0; w < words; w++) out[w] = (int16_t)le16(image.at(script + 2 * w));
+            t.scripts[i] = out;
+        }
+        return true;
+    }
+
+    // The first store of a pointer field, or 0.
+    static uint32_t pointer(const wstag_stage_code& code, uint32_t offset, uint32_t alternative = 0) {
+        std::vector<const wstag_stage_store*> found = stores_at(code, offset);
+        return alternative < found.size() ? found[alternative]->value : 0;
+    }
+
+    bool convert(const wstag_stage_code& code) {
+        wstag_tables& t = *d.data;
+        memset(t.pool, 0, sizeof t.pool);
+        t.map_sprites = t.map_objects = t.encounter_areas = t.sprite_sheets = nullptr;
+        t.actors = nullptr;
+        memset(t.encounter_choices, 0, sizeof t.encounter_choices);
+        memset(t.map_object_choices, 0, sizeof t.map_object_choices);
+        for (const auto& f : pointer_fields)
+            for (const wstag_stage_store* s : stores_at(code, f.offset)) {
+                if (!s->known || !image.holds(s->value, 1))
+                    return fail(failure, size, "stage_init: %s is %s0x%08X, not an address in the file", f.name,
+                                s->known ? "" : "no constant, ", s->value);
+                bounds.push_back(s->value);
+            }
+        if (uint32_t at = pointer(code, INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
+        for (uint32_t i = 0; i < 2; i++)
+            if (uint32_t at = pointer(code, INFO_MAP_OBJECTS, i)) {
+                if (!(t.map_object_choices[i] = objects(at))) return false;
+            }
+        t.map_objects = t.map_object_choices[0];
+        int32_t highest_sheet = -1;
+        if (uint32_t at = pointer(code, INFO_ACTORS); at && !actors(at, t, &highest_sheet)) return false;
+        uint32_t sheet_records = 0;
+        if (uint32_t at = pointer(code, INFO_SPRITE_SHEETS); at && !sheets(at, t, &sheet_records)) return false;
+        if (t.sprite_sheets && highest_sheet >= 0 && (uint32_t)highest_sheet + SHEET_FIRST_ACTOR >= sheet_records)
+            return fail(failure, size, "sprite_sheets: an actor uses sheet %d, past the %u record(s) before the next table",
+                        (int)highest_sheet, sheet_records);
+        if (uint32_t at = pointer(code, INFO_EVENTS); at && !events(at, t)) return false;
+        return true;
+    }
+};
+
+struct unusable_mark {
+    char name[12];
+    char why[240];
+    host_fn entry[2]; // the map table's entry, which ends the game with why
+};
+unusable_mark unusable_marks[WSTAG_UNUSABLE_MOST];
+uint32_t unusable_marks_used;
+
+void mark_unusable(const wstag_desc& d, uint32_t entry, const char* why) {
+    if (unusable_marks_used == WSTAG_UNUSABLE_MOST) port_fatal("wstag: more than %u unusable overlays", (unsigned)WSTAG_UNUSABLE_MOST);
+    unusable_mark& m = unusable_marks[unusable_marks_used++];
+    snprintf(m.name, sizeof m.name, "%s", d.name);
+    snprintf(m.why, sizeof m.why, "%s is unusable: %s", d.name, why);
+    port_log("game data: %s", m.why);
+    if (overlay_desc* o = overlay_named(d.name)) {
+        m.entry[0] = {entry, (void (*)())stage_entry};
+        m.entry[1] = {0, nullptr};
+        o->functions = m.entry;
+        o->function_count = 1;
+    }
+}
+
+bool in_overlays(uint64_t address) { return address >= WSTAG_SLOT_ADDRESS && address < CONSOLE_RAM_END; }
+
+} // namespace
+
+bool wstag_stage_code_read(const uint8_t* bytes, uint32_t size, uint32_t gp, uint32_t entry,
+                           const wstag_field_tables& tables, wstag_stage_code* out, char* failure,
+                           size_t failure_size) {
+    *out = {};
+    slot_image image{bytes, size};
+    if (!tables.map_funcs || !tables.lookup_funcs)
+        return fail(failure, failure_size, "stage_init: the field's function tables were not found, so its calls "
+                                           "cannot be told apart");
+    if (!image.holds(entry, 4))
+        return fail(failure, failure_size, "stage_entry: 0x%08X is not in the file (0x%08X..0x%08X)", entry,
+                    (uint32_t)WSTAG_SLOT_ADDRESS, (uint32_t)WSTAG_SLOT_ADDRESS + size);
+    code_follow_result r;
+    if (!follow(image, gp, entry, &r)) return fail(failure, failure_size, "stage_entry: %s", r.failure);
+    for (const code_call& c : r.calls) {
+        uint32_t target = c.target;
+        if (!target && c.slot && image.holds(c.slot, 4)) target = le32(image.at(c.slot));
+        if (target && image.holds(target, 4)) {
+            if (out->stage_init && out->stage_init != target)
+                return fail(failure, failure_size, "stage_entry: it calls 0x%08X and 0x%08X of its own, not one init",
+                            out->stage_init, target);
+            out->stage_init = target;
+        } else if ((c.args_known & 1) && image.holds(c.args[0], 4) && !out->stage_task) {
+            out->stage_task = c.args[0];
+        }
+    }
+    if (!out->stage_init)
+        return fail(failure, failure_size, "stage_entry: it calls no routine of the overlay (its stage_init)");
+    if (!follow(image, gp, out->stage_init, &r))
+        return fail(failure, failure_size, "stage_init at 0x%08X: %s", out->stage_init, r.failure);
+    for (const code_table_ref& ref : r.refs)
+        if (ref.store && !ref.stride && ref.address >= WSTAG_STAGE_INFO_ADDRESS &&
+            ref.address < WSTAG_STAGE_INFO_ADDRESS + WSTAG_STAGE_INFO_BYTES)
+            out->stores.push_back({ref.address - WSTAG_STAGE_INFO_ADDRESS, ref.access, ref.stored, ref.stored_known});
+    for (const code_call& c : r.calls) {
+        wstag_field_call call{};
+        if (c.slot == tables.map_funcs + SLOT_SET_MAP_DATA) {
+            call = {WSTAG_CALL_SET_MAP_DATA, (int32_t)c.args[0], (int32_t)c.args[1], (c.args_known & 3) == 3};
+        } else if (c.slot == tables.map_funcs + SLOT_MAP_IS_NEW) {
+            call = {WSTAG_CALL_MAP_IS_NEW, (int32_t)c.args[0], 0, (c.args_known & 1) == 1};
+        } else if (c.slot == tables.lookup_funcs + SLOT_FIND_ENTRY) {
+            call = {WSTAG_CALL_FIND_ENTRY, (int32_t)c.args[0], (int32_t)c.args[1], (c.args_known & 3) == 3};
+        } else {
+            continue;
+        }
+        out->calls.push_back(call);
+    }
+    return true;
+}
+
+bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, char* failure, size_t size) {
+    char what[200];
+    const wstag_init& in = d.init;
+    const struct {
+        const char* name;
+        uint32_t offset;
+        int32_t value;
+    } scalars[] = {
+        {"tiles_file", INFO_TILES_FILE, in.tiles_file},   {"sprites_entry", INFO_SPRITES_ENTRY, in.sprites_entry},
+        {"texture_file", INFO_TEXTURE_FILE, in.texture_file}, {"start_x", INFO_START_X, in.start_x * 256},
+        {"start_y", INFO_START_Y, in.start_y * 256},      {"start_dir", INFO_START_DIR, in.start_dir},
+    };
+    for (const auto& s : scalars)
+        if (!check_scalar(code, s.name, s.offset, &s.value, 1, what, sizeof what))
+            return fail(failure, size, "stage_init: %s", what);
+    // The tint is one word or four bytes.
+    uint8_t tint[4] = {};
+    std::vector<const wstag_stage_store*> word = stores_at(code, INFO_TINT);
+    for (uint32_t b = 0; b < 4; b++) {
+        std::vector<const wstag_stage_store*> one = stores_at(code, INFO_TINT + b, 1);
+        if (!one.empty()) tint[b] = (uint8_t)one[0]->value;
+        else if (!word.empty()) tint[b] = (uint8_t)(word[0]->value >> (8 * b));
+    }
+    if (memcmp(tint, in.tint, sizeof tint))
+        return fail(failure, size, "stage_init: tint is %u, %u, %u, %u, not %u, %u, %u, %u", tint[0], tint[1], tint[2],
+                    tint[3], in.tint[0], in.tint[1], in.tint[2], in.tint[3]);
+    bool second = in.choice.kind == WSTAG_CHOICE_SOUND_IN_MODES || in.choice.kind == WSTAG_CHOICE_SOUND_UNLESS_FLAG;
+    const int32_t banks[2] = {in.sound_bank, in.choice.sound_bank}, music[2] = {in.music, in.choice.music};
+    if (!check_scalar(code, "sound_bank", INFO_SOUND_BANK, banks, second ? 2 : 1, what, sizeof what) ||
+        !check_scalar(code, "music", INFO_MUSIC, music, second ? 2 : 1, what, sizeof what))
+        return fail(failure, size, "stage_init: %s", what);
+    for (const auto& f : pointer_fields) {
+        size_t found = stores_at(code, f.offset).size();
+        if (found != pointer_count(d, f.offset))
+            return fail(failure, size, "stage_init: %s is set %zu time(s), not %u", f.name, found,
+                        pointer_count(d, f.offset));
+    }
+    uint32_t slot = 0;
+    bool is_new = false;
+    for (const wstag_field_call& c : code.calls) {
+        if (c.kind == WSTAG_CALL_MAP_IS_NEW) {
+            is_new = c.known && c.a0 == 0;
+            continue;
+        }
+        if (c.kind != WSTAG_CALL_SET_MAP_DATA) continue;
+        is_new = false;
+        const wstag_slot* want = slot < WSTAG_SLOTS_MOST && in.slots[slot].slot >= 0 ? &in.slots[slot] : nullptr;
+        if (!c.known) return fail(failure, size, "stage_init: field_set_map_data call %u has no constant slot or entry", slot);
+        if (!want)
+            return fail(failure, size, "stage_init: field_set_map_data call %u sets slot %d to 0x%X, beyond the %u listed",
+                        slot, (int)c.a0, (uint32_t)c.a1, slot);
+        if (c.a0 != want->slot || c.a1 != want->entry)
+            return fail(failure, size, "stage_init: field_set_map_data call %u sets slot %d to 0x%X, not slot %d to 0x%X",
+                        slot, (int)c.a0, (uint32_t)c.a1, (int)want->slot, (uint32_t)want->entry);
+        slot++;
+    }
+    if (slot < WSTAG_SLOTS_MOST && in.slots[slot].slot >= 0)
+        return fail(failure, size, "stage_init: slot %d is not set (field_set_map_data is called %u time(s))",
+                    (int)in.slots[slot].slot, slot);
+    if (!is_new) return fail(failure, size, "stage_init: field_map_is_new(0) is not called after the map-data slots");
+    return true;
+}
+
+bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t size, uint32_t gp, uint32_t entry,
+                          char* failure, size_t failure_size) {
+    wstag_stage_code code;
+    if (!wstag_stage_code_read(image, size, gp, entry, wstag_field_table_addresses, &code, failure, failure_size) ||
+        !wstag_stage_code_check(d, code, failure, failure_size))
+        return false;
+    overlay_import o{d, {image, size}, {d.data->pool}, failure, failure_size, {}, {}, {}};
+    o.role("stage_entry", entry);
+    o.role("stage_init", code.stage_init);
+    if (code.stage_task) o.role("stage_task", code.stage_task);
+    if (!o.convert(code)) return false;
+    // The script objects the overlay implements keep their routines at the field table's addresses.
+    for (const field_script_object& s : field_script_objects) {
+        if (!s.id) break;
+        const struct {
+            const char* kind;
+            uint64_t address;
+        } routines[] = {{"constructor", s.constructor}, {"handler", s.handler}};
+        for (const auto& r : routines) {
+            char role[ROLE_BYTES];
+            snprintf(role, sizeof role, "object %d %s", (int)s.id, r.kind);
+            if (in_overlays(r.address) && wstag_routine_of(&d, role)) o.role(role, (uint32_t)r.address);
+        }
+    }
+    std::vector<wstag_role_address> pairs;
+    for (size_t i = 0; i < o.roles.size(); i++) pairs.push_back({o.roles[i].c_str(), o.addresses[i]});
+    wstag_bind(d.name, pairs.data(), (int32_t)pairs.size());
+    return true;
+}
+
+void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size)) {
+    wstag_unusable_clear();
+    std::set<const wstag_desc*> done;
+    const struct {
+        const field_map_record* rows;
+        uint32_t count;
+    } tables[] = {{field_map_table, FIELD_MAP_RECORDS}, {field_map_table_45, FIELD_MAP_RECORDS_45}};
+    for (const auto& table : tables)
+        for (uint32_t i = 0; i < table.count && table.rows[i].map; i++) {
+            const field_map_record& row = table.rows[i];
+            if (!in_overlays(row.entry)) continue; // the field's own stage
+            const wstag_desc* d = nullptr;
+            for (uint32_t o = 0; o < game_overlay_count && !d; o++)
+                if (game_overlays[o].tier == 2 && game_overlays[o].file_id == (uint32_t)row.file)
+                    d = wstag_desc_named(game_overlays[o].name);
+            if (!d || !done.insert(d).second) continue;
+            char failure[200];
+            uint32_t size = 0;
+            const uint8_t* image = image_of((uint32_t)row.file, &size);
+            if (!image) snprintf(failure, sizeof failure, "file: file %d was not read from the disc", (int)row.file);
+            if (!image || !wstag_import_overlay(*d, image, size, gp, (uint32_t)row.entry, failure, sizeof failure))
+                mark_unusable(*d, (uint32_t)row.entry, failure);
+        }
+    // Every script-object routine that the table puts in the overlays' slot must be some overlay's.
+    for (const field_script_object& s : field_script_objects) {
+        if (!s.id) break;
+        const struct {
+            const char* kind;
+            uint64_t address;
+        } routines[] = {{"constructor", s.constructor}, {"handler", s.handler}};
+        for (const auto& r : routines) {
+            if (!in_overlays(r.address)) continue;
+            char role[ROLE_BYTES];
+            snprintf(role, sizeof role, "object %d %s", (int)s.id, r.kind);
+            bool implemented = false;
+            for (int32_t i = 0; i < wstag_desc_count && !implemented; i++)
+                implemented = wstag_routine_of(&wstag_descs[i], role) != nullptr;
+            if (!implemented)
+                port_log("game data: script object %d: its %s at 0x%08X is no stage script's routine", (int)s.id, r.kind,
+                         (uint32_t)r.address);
+        }
+    }
+}
+
+uint32_t wstag_unusable_count() { return unusable_marks_used; }
+
+const char* wstag_unusable(uint32_t i) { return i < unusable_marks_used ? unusable_marks[i].why : nullptr; }
+
+void wstag_check_usable(const char* name) {
+    for (uint32_t i = 0; i < unusable_marks_used; i++)
+        if (!strcmp(unusable_marks[i].name, name)) port_fatal("game data: %s", unusable_marks[i].why);
+}
+
+void wstag_unusable_clear() { unusable_marks_used = 0; }

@@ -1,0 +1,490 @@
+// The stage overlays' data and routines from the disc: synthetic overlay files whose
+// stage_entry and stage_init stubs store a map's values and pointers into field_stage_info and
+// call the field's function tables; the import reads them, checks them against the overlay's
+// descriptor, converts the tables into the overlay's pool and binds its routines, and leaves an
+// overlay that does not match unusable while every other map works.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/field_fixtures.h"
+#include "game/stage_script_fixtures.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
+#include "src/main/flags.h"
+#include "src/main/gamestate.h"
+#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_import.h"
+#include "support/mips_assembler.h"
+
+namespace {
+
+using namespace mips;
+
+// The overlay's slot image and what lies in it.
+enum : uint32_t {
+    BASE = 0x800A5DE0,
+    IMAGE_BYTES = 0x1000,
+    ENTRY = 0x800A5E7C,
+    STAGE_TASK = 0x800A5EC0,
+    INIT = 0x800A5F00,
+    INIT_POINTER = 0x800A63F0, // the overlay's own table of routine addresses
+    HANDLER_50 = 0x800A6124,
+    HANDLER_52 = 0x800A6170,
+    EVENTS = 0x800A6400,
+    SCRIPT_A = 0x800A6440,
+    SCRIPT_B = 0x800A6460,
+    PIECES = 0x800A6480,
+    OBJECTS = 0x800A6500,
+    SHEETS = 0x800A6580,
+    ENCOUNTERS = 0x800A65C0,
+    ENCOUNTERS_2 = 0x800A65D0,
+    ENCOUNTERS_3 = 0x800A65E0,
+    ACTORS = 0x800A6600,
+    PLACEMENT = 0x800A6610,
+    PLACEMENT_CONDITIONS = 0x800A6630,
+    TALKS = 0x800A6640,
+    TALK_CONDITIONS = 0x800A6660,
+    TALK_FLAGS = 0x800A6670,
+    // Outside the overlay: the field's function tables, the executable's task_create slot,
+    // game_mode and records_language.
+    FIELD_TABLE_1 = 0x8009A000,
+    FIELD_TABLE_3 = 0x8009A040,
+    TASK_CREATE_SLOT = 0x8004B600,
+    GAME_MODE = 0x80049000,
+    LANGUAGE = 0x8005CD00,
+    INFO = 0x80099D80,
+};
+
+struct event_recipe {
+    int32_t id;
+    uint32_t script;
+    uint32_t text;
+    uint32_t constructor, handler;
+};
+
+// What the stubs store and call, and the data they point at.
+struct stage_recipe {
+    uint32_t entry = ENTRY;
+    bool init_through_table = false;
+    int32_t tiles, sprites, texture, text_base, start_x, start_y, dir;
+    uint8_t tint[4];
+    int32_t bank, music;
+    std::vector<std::pair<int32_t, int32_t>> second_pairs; // each behind a branch on game_mode
+    std::vector<std::pair<int32_t, int32_t>> slots;
+    bool map_is_new = true;
+    std::vector<uint32_t> encounters = {ENCOUNTERS}; // all but the first behind a branch on game_mode
+    std::vector<event_recipe> events;
+};
+
+stage_recipe wstag200_recipe() {
+    stage_recipe r{};
+    r.tiles = 406, r.sprites = 0x1970000, r.texture = 798, r.text_base = 197, r.start_x = 1000, r.start_y = 236;
+    r.dir = 1;
+    r.tint[0] = 84, r.tint[1] = 103, r.tint[2] = 150, r.tint[3] = 0;
+    r.bank = 4, r.music = 0x60100000;
+    r.second_pairs = {{31, 0x607C0000}};
+    r.slots = {{0, 0x1970001}, {7, 0x1970002}};
+    r.events = {{50, SCRIPT_A, 274u << 16 | 0x21, 0, HANDLER_50}, {52, SCRIPT_B, 274u << 16 | 0x22, 0, HANDLER_52}};
+    return r;
+}
+
+stage_recipe wstag201_recipe() {
+    stage_recipe r{};
+    r.tiles = 1313, r.sprites = 0x5220000, r.texture = 1315, r.text_base = 218, r.start_x = 363, r.start_y = 645;
+    r.tint[0] = r.tint[1] = r.tint[2] = 128;
+    r.bank = 4, r.music = 0x60100000;
+    r.second_pairs = {{31, 0x607C0000}};
+    r.slots = {{0, 0x5220001}, {7, 0x5220002}};
+    return r;
+}
+
+stage_recipe wstag202_recipe() {
+    stage_recipe r{};
+    r.entry = 0x800A5E90;
+    r.tiles = 824, r.sprites = 0x3390001, r.texture = 823, r.text_base = 197, r.start_x = 309, r.start_y = 293;
+    r.tint[0] = 84, r.tint[1] = 103, r.tint[2] = 150;
+    r.bank = 4, r.music = 0x60100000;
+    r.second_pairs = {{31, 0x607C0000}};
+    r.slots = {{0, 0x3390000}, {7, 0x3390002}};
+    r.events = {{220, SCRIPT_A, 274u << 16 | 0x30, 0, 0}};
+    return r;
+}
+
+struct code {
+    std::vector<uint32_t> w;
+    void li(reg r, uint32_t value) {
+        w.push_back(lui(r, (uint16_t)(value >> 16)));
+        w.push_back(ori(r, r, (uint16_t)value));
+    }
+    void store(uint32_t offset, uint32_t value) {
+        li(t0, value);
+        w.push_back(sw(t0, (int16_t)offset, s0));
+    }
+    void call_slot(uint32_t slot, std::vector<uint32_t> args) {
+        w.push_back(lui(t2, hi(slot)));
+        w.push_back(lw(t2, lo(slot), t2));
+        for (size_t i = 0; i < args.size(); i++) li((reg)(a0 + i), args[i]);
+        w.push_back(jalr(ra, t2));
+        w.push_back(nop());
+    }
+    // Skips the next `words` words unless game_mode is 20 or more.
+    void unless_mode_below_20(int16_t words) {
+        w.push_back(lui(t3, hi(GAME_MODE)));
+        w.push_back(lw(t3, lo(GAME_MODE), t3));
+        w.push_back(slti(t3, t3, 20));
+        w.push_back(bne(t3, zero, (int16_t)(words + 1)));
+        w.push_back(nop());
+    }
+};
+
+void put_words(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> b = bytes(words);
+    memcpy(image.data() + (address - BASE), b.data(), b.size());
+}
+
+void put16(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint16_t>& halves) {
+    for (size_t i = 0; i < halves.size(); i++) {
+        image[address - BASE + 2 * i] = (uint8_t)halves[i];
+        image[address - BASE + 2 * i + 1] = (uint8_t)(halves[i] >> 8);
+    }
+}
+
+// The stage tables of the recipes: two pieces and the end, six object records, four sheets,
+// one actor with conditions and a talk list of two entries.
+const std::vector<uint16_t> script_a = {0x0102, 2, 100, 200, 3, 0x0302, 2, 0x0000};
+const std::vector<uint16_t> script_b = {0x0300, 30, 0x0304, 0x201, 10, 20, 0, 0x0101, 9, 9, 9};
+
+std::vector<uint8_t> stage_image(const stage_recipe& r) {
+    std::vector<uint8_t> image(IMAGE_BYTES, 0);
+    code entry;
+    entry.li(a0, STAGE_TASK);
+    entry.w.push_back(lui(t0, hi(TASK_CREATE_SLOT)));
+    entry.w.push_back(lw(t0, lo(TASK_CREATE_SLOT), t0));
+    entry.w.push_back(jalr(ra, t0));
+    entry.w.push_back(nop());
+    if (r.init_through_table) {
+        entry.w.push_back(lui(t1, hi(INIT_POINTER)));
+        entry.w.push_back(lw(t1, lo(INIT_POINTER), t1));
+        entry.w.push_back(jalr(ra, t1));
+    } else {
+        entry.w.push_back(jal(INIT));
+    }
+    entry.w.push_back(nop());
+    entry.w.push_back(jr(ra));
+    entry.w.push_back(nop());
+    put_words(image, r.entry, entry.w);
+    put_words(image, INIT_POINTER, {INIT});
+
+    code init;
+    init.li(s0, INFO);
+    init.store(0x08, (uint32_t)r.tiles);
+    init.store(0x0C, (uint32_t)r.sprites);
+    init.store(0x10, PIECES);
+    init.store(0x14, OBJECTS);
+    init.store(0x1C, (uint32_t)r.texture);
+    init.store(0x28, SHEETS);
+    init.store(0x4C, ACTORS);
+    init.w.push_back(lui(t1, hi(LANGUAGE)));
+    init.w.push_back(lw(t1, lo(LANGUAGE), t1));
+    init.w.push_back(addiu(t1, t1, (int16_t)r.text_base));
+    init.w.push_back(sw(t1, 0x44, s0));
+    for (size_t i = 0; i < r.encounters.size(); i++) {
+        if (i) init.unless_mode_below_20(3);
+        init.store(0x20, r.encounters[i]);
+    }
+    if (!r.events.empty()) init.store(0x24, EVENTS);
+    init.store(0x2C, (uint32_t)r.start_x * 256);
+    init.store(0x30, (uint32_t)r.start_y * 256);
+    init.store(0x34, (uint32_t)r.dir);
+    init.store(0x38, (uint32_t)(r.tint[0] | r.tint[1] << 8 | r.tint[2] << 16 | r.tint[3] << 24));
+    init.store(0x3C, (uint32_t)r.bank);
+    init.store(0x40, (uint32_t)r.music);
+    for (const auto& [slot, value] : r.slots) init.call_slot(FIELD_TABLE_1, {(uint32_t)slot, (uint32_t)value});
+    if (r.map_is_new) init.call_slot(FIELD_TABLE_1 + 16, {0});
+    for (const auto& [bank, music] : r.second_pairs) {
+        init.unless_mode_below_20(6);
+        init.store(0x3C, (uint32_t)bank);
+        init.store(0x40, (uint32_t)music);
+    }
+    init.w.push_back(jr(ra));
+    init.w.push_back(nop());
+    put_words(image, INIT, init.w);
+
+    for (size_t i = 0; i <= r.events.size(); i++) {
+        event_recipe e = i < r.events.size() ? r.events[i] : event_recipe{-1, 0, 0, 0, 0};
+        put_words(image, EVENTS + 20 * (uint32_t)i, {(uint32_t)e.id, e.script, e.text, e.constructor, e.handler});
+    }
+    put16(image, SCRIPT_A, script_a);
+    put16(image, SCRIPT_B, script_b);
+    for (uint32_t p = 0; p < 3; p++) {
+        uint8_t* piece = image.data() + (PIECES - BASE) + 18 * p;
+        for (uint32_t k = 0; k < 18; k++) piece[k] = (uint8_t)(0x10 * p + k + 1);
+        piece[2] = p < 2 ? (uint8_t)(8 + p) : 0;
+    }
+    for (uint32_t k = 0; k < 0x80; k++) image[OBJECTS - BASE + k] = (uint8_t)(k ^ 0x5A);
+    for (uint32_t k = 0; k < 0x40; k++) image[SHEETS - BASE + k] = (uint8_t)(k + 0x80);
+    put_words(image, ACTORS, {PLACEMENT, 0});
+    put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, TALKS});
+    put16(image, PLACEMENT + 8, {77, 1, 120, 130, 2, 0, 0, 0});
+    put16(image, PLACEMENT_CONDITIONS, {0x400D, 0, 0xFFFF});
+    put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, 0, 9, 0});
+    put16(image, TALK_CONDITIONS, {0x1234, 1, 0xFFFF});
+    put16(image, TALK_FLAGS, {0x4001, 1, 0xFFFF});
+    return image;
+}
+
+class StageDataImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field_power_on();
+        for (const char* name : {"WSTAG200", "WSTAG201", "WSTAG202"}) {
+            overlay_desc* o = overlay_named(name);
+            ASSERT_NE(o, nullptr) << name;
+            saved_.push_back({o, o->functions, o->function_count});
+        }
+        tables_ = wstag_field_table_addresses;
+        wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
+    }
+    void TearDown() override {
+        for (const saved& s : saved_) {
+            s.o->functions = s.functions;
+            s.o->function_count = s.count;
+        }
+        wstag_field_table_addresses = tables_;
+        wstag_unusable_clear();
+        images.clear();
+        field_power_on(); // the overlays' data and the field's tables as at start-up
+    }
+    bool import(const char* name, const stage_recipe& r, std::string* failure) {
+        std::vector<uint8_t> image = stage_image(r);
+        char text[240] = "";
+        bool ok = wstag_import_overlay(*wstag_desc_named(name), image.data(), (uint32_t)image.size(), 0, r.entry, text,
+                                       sizeof text);
+        *failure = text;
+        return ok;
+    }
+    static const uint8_t* image_of(uint32_t file_id, uint32_t* size) {
+        auto it = images.find(file_id);
+        if (it == images.end()) return nullptr;
+        *size = (uint32_t)it->second.size();
+        return it->second.data();
+    }
+    struct saved {
+        overlay_desc* o;
+        const host_fn* functions;
+        uint64_t count;
+    };
+    std::vector<saved> saved_;
+    wstag_field_tables tables_{};
+    static std::map<uint32_t, std::vector<uint8_t>> images;
+};
+std::map<uint32_t, std::vector<uint8_t>> StageDataImport::images;
+
+std::vector<uint16_t> list_of(const uint16_t* list) {
+    std::vector<uint16_t> out;
+    if (!list) return out;
+    for (size_t i = 0;; i += 2) {
+        out.push_back(list[i]);
+        if (list[i] == 0xFFFF) return out;
+        out.push_back(list[i + 1]);
+    }
+}
+
+TEST_F(StageDataImport, Wstag200IsConvertedAndBound) {
+    for (bool through_table : {false, true}) {
+        SCOPED_TRACE(through_table ? "stage_init through the overlay's table" : "stage_init called directly");
+        field_power_on();
+        stage_recipe r = wstag200_recipe();
+        r.init_through_table = through_table;
+        std::string failure;
+        // Loading restores the overlay's data as at start-up: the import comes after it here.
+        overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+        EXPECT_EQ(overlay_resolve(2, ENTRY), (void (*)())stage_entry);
+        EXPECT_EQ(overlay_resolve(2, INIT), stage_init);
+        EXPECT_EQ(overlay_resolve(2, STAGE_TASK), (void (*)())stage_task);
+        gamestate_data.game_mode = 3;
+        overlay_resolve(2, HANDLER_50)();
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400D, 1), 1);
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x7401, 1), 1);
+        overlay_resolve(2, HANDLER_52)();
+        EXPECT_EQ(gamestate_data.game_mode, 4);
+
+        // stage_init hands the field the converted tables.
+        fake_field field;
+        stage_init();
+        const field_event_record* events = field_stage_info.events;
+        ASSERT_NE(events, nullptr);
+        EXPECT_EQ(events[0].id, 50);
+        EXPECT_EQ(events[0].text_entry, 274u << 16 | 0x21);
+        EXPECT_EQ(std::vector<int16_t>(events[0].script, events[0].script + 8),
+                  std::vector<int16_t>(script_a.begin(), script_a.end()));
+        EXPECT_EQ(events[1].id, 52);
+        // A map change ends the copy: the event idles after it.
+        EXPECT_EQ(std::vector<int16_t>(events[1].script, events[1].script + 7),
+                  std::vector<int16_t>(script_b.begin(), script_b.begin() + 7));
+        EXPECT_EQ(events[2].id, -1);
+        const uint8_t* pieces = field_stage_info.map_sprites;
+        ASSERT_NE(pieces, nullptr);
+        EXPECT_EQ(pieces[2], 8);
+        EXPECT_EQ(pieces[18 + 2], 9);
+        EXPECT_EQ(pieces[36 + 2], 0) << "the end record is kept";
+        EXPECT_EQ(pieces[18 + 10], 0x10 + 11);
+        ASSERT_NE(field_stage_info.map_objects, nullptr);
+        EXPECT_EQ(field_stage_info.map_objects[0], 0x5A);
+        EXPECT_EQ(field_stage_info.map_objects[5 * 24 - 1], (5 * 24 - 1) ^ 0x5A) << "five records before the sheets";
+        ASSERT_NE(field_stage_info.sprite_sheets, nullptr);
+        EXPECT_EQ(field_stage_info.sprite_sheets[63], 0x80 + 63);
+        const field_actor_placement* const* actors = field_stage_info.actors;
+        ASSERT_NE(actors, nullptr);
+        ASSERT_NE(actors[0], nullptr);
+        EXPECT_EQ(actors[1], nullptr);
+        EXPECT_EQ(actors[0]->kind, 77);
+        EXPECT_EQ(actors[0]->sheet, 1);
+        EXPECT_EQ(actors[0]->x, 120);
+        EXPECT_EQ(actors[0]->y, 130);
+        EXPECT_EQ(actors[0]->facing, 2);
+        EXPECT_EQ(list_of(actors[0]->conditions), (std::vector<uint16_t>{0x400D, 0, 0xFFFF}));
+        const field_talk_entry* talk = actors[0]->talk;
+        ASSERT_NE(talk, nullptr);
+        EXPECT_EQ(list_of(talk[0].conditions), (std::vector<uint16_t>{0x1234, 1, 0xFFFF}));
+        EXPECT_EQ(list_of(talk[0].flags), (std::vector<uint16_t>{0x4001, 1, 0xFFFF}));
+        EXPECT_EQ(talk[0].message, 7);
+        EXPECT_EQ(talk[1].conditions, nullptr) << "the entry that ends the list";
+        EXPECT_EQ(talk[1].message, 9);
+        EXPECT_EQ(field_stage_info.tiles_file, 406);
+    }
+}
+
+TEST_F(StageDataImport, AlternativesAreFoundInCodeOrder) {
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG201", wstag201_recipe(), &failure)) << failure;
+
+    // A descriptor that lists three encounter tables chosen by game_mode.
+    wstag_desc three = *wstag_desc_named("WSTAG201");
+    three.init.tables |= WSTAG_ENCOUNTERS_THREE;
+    stage_recipe r = wstag201_recipe();
+    r.encounters = {ENCOUNTERS, ENCOUNTERS_2, ENCOUNTERS_3};
+    std::vector<uint8_t> image = stage_image(r);
+    wstag_stage_code stage;
+    char text[240] = "";
+    ASSERT_TRUE(wstag_stage_code_read(image.data(), IMAGE_BYTES, 0, ENTRY, {FIELD_TABLE_1, FIELD_TABLE_3}, &stage,
+                                      text, sizeof text))
+        << text;
+    std::vector<uint32_t> encounters, banks;
+    for (const wstag_stage_store& s : stage.stores) {
+        if (s.offset == 0x20) encounters.push_back(s.value);
+        if (s.offset == 0x3C) banks.push_back(s.value);
+    }
+    EXPECT_EQ(encounters, (std::vector<uint32_t>{ENCOUNTERS, ENCOUNTERS_2, ENCOUNTERS_3}));
+    EXPECT_EQ(banks, (std::vector<uint32_t>{4, 31}));
+    EXPECT_EQ(stage.stage_init, (uint32_t)INIT);
+    EXPECT_EQ(stage.stage_task, (uint32_t)STAGE_TASK);
+    EXPECT_TRUE(wstag_stage_code_check(three, stage, text, sizeof text)) << text;
+    EXPECT_FALSE(wstag_stage_code_check(*wstag_desc_named("WSTAG201"), stage, text, sizeof text));
+    EXPECT_STREQ(text, "stage_init: encounter_areas is set 3 time(s), not 1");
+}
+
+TEST_F(StageDataImport, AnOverlayThatDiffersFromItsDescriptorFailsByName) {
+    const struct {
+        const char* name;
+        void (*change)(stage_recipe& r);
+        const char* failure;
+    } cases[] = {
+        {"tiles_file", [](stage_recipe& r) { r.tiles = 407; }, "stage_init: tiles_file is 407, not 406"},
+        {"start", [](stage_recipe& r) { r.start_y = 237; }, "stage_init: start_y is 60672, not 60416"},
+        {"tint", [](stage_recipe& r) { r.tint[3] = 1; }, "stage_init: tint is 84, 103, 150, 1, not 84, 103, 150, 0"},
+        {"no second pair", [](stage_recipe& r) { r.second_pairs.clear(); },
+         "stage_init: sound_bank is written 1 time(s), not 2"},
+        {"second music", [](stage_recipe& r) { r.second_pairs = {{31, 0x60800000}}; },
+         "stage_init: music (its second value) is 1619001344, not 1618739200"},
+        {"slot", [](stage_recipe& r) { r.slots[1].second = 0x1970003; },
+         "stage_init: field_set_map_data call 1 sets slot 7 to 0x1970003, not slot 7 to 0x1970002"},
+        {"missing slot", [](stage_recipe& r) { r.slots.pop_back(); },
+         "stage_init: slot 7 is not set (field_set_map_data is called 1 time(s))"},
+        {"no new-map test", [](stage_recipe& r) { r.map_is_new = false; },
+         "stage_init: field_map_is_new(0) is not called after the map-data slots"},
+        {"two encounter tables", [](stage_recipe& r) { r.encounters = {ENCOUNTERS, ENCOUNTERS_2}; },
+         "stage_init: encounter_areas is set 2 time(s), not 1"},
+        {"null handler", [](stage_recipe& r) { r.events[0].handler = 0; },
+         "events: event 50 has no completion handler, where one is listed"},
+        {"event id", [](stage_recipe& r) { r.events[1].id = 53; }, "events: record 1 is event 53, not 52"},
+        {"text file", [](stage_recipe& r) { r.events[0].text = 275u << 16 | 0x21; },
+         "events: event 50's texts are in file 275, not 274"},
+        {"constructor", [](stage_recipe& r) { r.events[1].constructor = 0x800A6200; },
+         "events: event 52 has a constructor, where none is listed"},
+        {"entry outside the file", [](stage_recipe& r) { r.entry = 0x800A7600; },
+         "stage_entry: 0x800A7600 is not in the file (0x800A5DE0..0x800A6DE0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage_recipe r = wstag200_recipe();
+        c.change(r);
+        std::string failure;
+        EXPECT_FALSE(import("WSTAG200", r, &failure));
+        EXPECT_EQ(failure, c.failure);
+    }
+}
+
+TEST_F(StageDataImport, OnlyTheFailingOverlaysMapIsUnusable) {
+    stage_recipe broken = wstag200_recipe();
+    broken.tiles = 407;
+    images[466] = stage_image(broken);
+    images[523] = stage_image(wstag202_recipe());
+    field_map_table[0] = {0x200, 466, ENTRY};
+    field_map_table[1] = {0x201, 523, 0x800A5E90};
+    field_map_table[2] = {};
+    overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    testing::internal::CaptureStderr();
+    wstag_import_all(0, image_of);
+    std::string log = testing::internal::GetCapturedStderr();
+    const char* why = "WSTAG200 is unusable: stage_init: tiles_file is 407, not 406";
+    EXPECT_NE(log.find(std::string("game data: ") + why), std::string::npos) << log;
+    ASSERT_EQ(wstag_unusable_count(), 1u);
+    EXPECT_STREQ(wstag_unusable(0), why);
+
+    // Map 0x201's overlay works.
+    EXPECT_EQ(overlay_resolve(2, 0x800A5E90), (void (*)())stage_entry);
+    {
+        fake_field field;
+        stage_init();
+        EXPECT_EQ(field_stage_info.tiles_file, 824);
+        ASSERT_NE(field_stage_info.events, nullptr);
+        EXPECT_EQ(field_stage_info.events[0].id, 220);
+        EXPECT_EQ(field_stage_info.events[0].completion, nullptr);
+    }
+    // Entering map 0x200 ends the game with what failed.
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    auto enter = (task_object * (*)(task_object*)) overlay_resolve(2, ENTRY);
+    EXPECT_EXIT(enter(nullptr), ::testing::ExitedWithCode(PORT_EXIT_FATAL),
+                "game data: WSTAG200 is unusable: stage_init: tiles_file is 407, not 406");
+}
+
+TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
+    images[466] = stage_image(wstag200_recipe());
+    field_map_table[0] = {0x200, 466, ENTRY};
+    field_map_table[1] = {};
+    field_script_objects[0] = {831, 0, 0x800A6300, 0x800A6340};
+    field_script_objects[1] = {803, 0, 0x87654321, 0}; // a routine of the field itself
+    field_script_objects[2] = {};
+    testing::internal::CaptureStderr();
+    wstag_import_all(0, image_of);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wstag_unusable_count(), 0u) << log;
+    EXPECT_NE(log.find("game data: script object 831: its constructor at 0x800A6300 is no stage script's routine"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("game data: script object 831: its handler at 0x800A6340 is no stage script's routine"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("script object 803"), std::string::npos) << log;
+}
+
+} // namespace
