@@ -488,3 +488,32 @@ TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
 }
 
 } // namespace
+
+// In a process of its own, as the program does it: the import before the start-up snapshot,
+// then visits of the map. A piece moved during one visit is back at its imported place on the
+// next, since every load restores the overlay's data as the snapshot holds it.
+TEST(StageDataImportSnapshot, AMovedPieceIsBackOnTheNextVisit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, whose snapshot is not taken yet
+    auto visits = [] {
+        wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
+        std::vector<uint8_t> image = stage_image(wstag200_recipe());
+        char failure[240] = "";
+        if (!wstag_import_overlay(*wstag_desc_named("WSTAG200"), image.data(), IMAGE_BYTES, 0, ENTRY, failure,
+                                  sizeof failure)) {
+            fprintf(stderr, "import: %s\n", failure);
+            exit(1);
+        }
+        field_power_on(); // takes the snapshot
+        overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        auto* piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
+        int16_t x = (int16_t)(piece[10] | piece[11] << 8);
+        piece[10] = 0x34, piece[11] = 0x12; // the piece moves to x 0x1234
+        overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
+        int16_t back = (int16_t)(piece[10] | piece[11] << 8);
+        fprintf(stderr, "piece x %d on the next visit, %d imported\n", back, x);
+        exit(back == x && x == (0x0B | 0x0C << 8) ? 0 : 1);
+    };
+    EXPECT_EXIT(visits(), ::testing::ExitedWithCode(0), "piece x 3083 on the next visit, 3083 imported");
+}
