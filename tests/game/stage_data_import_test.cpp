@@ -21,6 +21,8 @@
 #include "src/main/gamestate.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_import.h"
+#include "port/game_data.h"
+#include "support/game_disc.h"
 #include "support/mips_assembler.h"
 
 namespace {
@@ -488,6 +490,36 @@ TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
 }
 
 } // namespace
+
+// --print-game-data lists the overlays the start-up's import left unusable with what failed.
+TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
+    const host_fn* exe_functions = game_exe_functions;
+    stage_recipe broken = wstag200_recipe();
+    broken.tiles = 407;
+    game_disc_recipe recipe;
+    recipe.files = game_disc_overlay_files(1, 1);
+    for (game_disc_file& f : recipe.files)
+        if (f.id == 466) f.data = stage_image(broken);
+    game_disc disc = game_disc_build_bootable(recipe);
+    game_power_on();
+    field_map_table[0] = {0x200, 466, ENTRY};
+    field_map_table[1] = {};
+    game_disc_insert(disc);
+    FILE* out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(game_data_print(out), 0) << "an unusable overlay does not fail the report";
+    std::string log = testing::internal::GetCapturedStderr();
+    rewind(out);
+    std::string report;
+    for (int c; (c = fgetc(out)) != EOF;) report.push_back((char)c);
+    fclose(out);
+    game_disc_eject();
+    game_exe_functions = exe_functions;
+    EXPECT_NE(report.find("\"unusable\": [\n    \"WSTAG200 is unusable: stage_init: tiles_file is 407, not 406\"\n  ]"),
+              std::string::npos)
+        << report << log;
+}
 
 // In a process of its own, as the program does it: the import before the start-up snapshot,
 // then visits of the map. A piece moved during one visit is back at its imported place on the
