@@ -67,6 +67,10 @@ enum : uint32_t {
     LIST_PAIRS_MOST = 256,
     SCRIPT_WORDS_MOST = 16384,
     ROLE_BYTES = 40,
+    // On the maps of WSTAG745 and WSTAG746 the field's transport calls event 8000's constructor
+    // by this address.
+    TRANSPORT_EVENT = 8000,
+    TRANSPORT_CONSTRUCTOR = 0x800A6024,
 };
 
 constexpr uint16_t list_end = 0xFFFF;
@@ -359,6 +363,10 @@ struct overlay_import {
                 return fail(failure, size, e.constructed ? "events: event %d has no constructor, where one is listed"
                                                          : "events: event %d has a constructor, where none is listed",
                             id);
+            if (e.id == TRANSPORT_EVENT && constructor != TRANSPORT_CONSTRUCTOR &&
+                (!strcmp(d.name, "WSTAG745") || !strcmp(d.name, "WSTAG746")))
+                return fail(failure, size, "events: event %d's constructor is at 0x%08X, not at 0x%08X where the "
+                            "field's transport calls it", id, constructor, (uint32_t)TRANSPORT_CONSTRUCTOR);
             char name[ROLE_BYTES];
             if (handler) {
                 snprintf(name, sizeof name, "event %d handler", id);

@@ -491,6 +491,44 @@ TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
 
 } // namespace
 
+// The field's transport calls event 8000's constructor of WSTAG745 and WSTAG746 at 0x800A6024:
+// their event records must put it there.
+TEST_F(StageDataImport, TheTransportsConstructorIsAtItsFixedAddress) {
+    static wstag_tables tables;
+    static const wstag_event transport_event = {8000, 0, true, false, {}, {}, WSTAG_NO_MODE};
+    const struct {
+        const char* overlay;
+        uint32_t constructor;
+        const char* failure; // null: imported
+    } cases[] = {
+        {"WSTAG745", 0x800A6024, nullptr},
+        {"WSTAG746", 0x800A6024, nullptr},
+        {"WSTAG745", 0x800A6028,
+         "events: event 8000's constructor is at 0x800A6028, not at 0x800A6024 where the field's transport calls it"},
+        {"WSTAG746", 0x800A6200,
+         "events: event 8000's constructor is at 0x800A6200, not at 0x800A6024 where the field's transport calls it"},
+        {"WSTAG201", 0x800A6200, nullptr}, // another overlay keeps its constructors anywhere
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.overlay) + " " + std::to_string(c.constructor));
+        wstag_desc d = *wstag_desc_named("WSTAG201");
+        d.name = c.overlay;
+        d.events = &transport_event;
+        d.event_count = 1;
+        d.data = &tables;
+        stage_recipe r = wstag201_recipe();
+        r.events = {{8000, 0, 0, c.constructor, 0}};
+        std::vector<uint8_t> image = stage_image(r);
+        char failure[240] = "";
+        testing::internal::CaptureStderr();
+        bool ok = wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, failure, sizeof failure);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.failure == nullptr) << failure;
+        if (c.failure) EXPECT_STREQ(failure, c.failure);
+        else EXPECT_EQ(tables.scripts[0], nullptr) << "a constructed event has no script";
+    }
+}
+
 // --print-game-data lists the overlays the start-up's import left unusable with what failed.
 TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
     const host_fn* exe_functions = game_exe_functions;
