@@ -83,6 +83,7 @@ struct stage_recipe {
     bool map_is_new = true;
     std::vector<uint32_t> encounters = {ENCOUNTERS}; // all but the first behind a branch on game_mode
     std::vector<event_recipe> events;
+    uint16_t actor_sheet = 1;
 };
 
 stage_recipe wstag200_recipe() {
@@ -234,7 +235,7 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     for (uint32_t k = 0; k < 0x40; k++) image[SHEETS - BASE + k] = (uint8_t)(k + 0x80);
     put_words(image, ACTORS, {PLACEMENT, 0});
     put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, TALKS});
-    put16(image, PLACEMENT + 8, {77, 1, 120, 130, 2, 0, 0, 0});
+    put16(image, PLACEMENT + 8, {77, r.actor_sheet, 120, 130, 2, 0, 0, 0});
     put16(image, PLACEMENT_CONDITIONS, {0x400D, 0, 0xFFFF});
     put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, 0, 9, 0});
     put16(image, TALK_CONDITIONS, {0x1234, 1, 0xFFFF});
@@ -422,6 +423,8 @@ TEST_F(StageDataImport, AnOverlayThatDiffersFromItsDescriptorFailsByName) {
          "events: event 50's texts are in file 275, not 274"},
         {"constructor", [](stage_recipe& r) { r.events[1].constructor = 0x800A6200; },
          "events: event 52 has a constructor, where none is listed"},
+        {"sheet past the table", [](stage_recipe& r) { r.actor_sheet = 2; },
+         "sprite_sheets: an actor uses sheet 2, past the 4 record(s) before the next table"},
         {"entry outside the file", [](stage_recipe& r) { r.entry = 0x800A7600; },
          "stage_entry: 0x800A7600 is not in the file (0x800A5DE0..0x800A6DE0)"},
     };
