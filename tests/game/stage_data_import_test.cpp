@@ -532,19 +532,23 @@ TEST_F(StageDataImport, TheTransportsConstructorIsAtItsFixedAddress) {
     }
 }
 
-// --print-game-data lists the overlays the start-up's import left unusable with what failed.
+// --print-game-data lists the overlays the start-up's import left unusable with what failed:
+// WSTAG200's stub stores another tiles_file, WSTAG202 matches, the other overlays' files are
+// no stage scripts at all.
 TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
     const host_fn* exe_functions = game_exe_functions;
     stage_recipe broken = wstag200_recipe();
     broken.tiles = 407;
+    stage_recipe wstag202 = wstag202_recipe();
+    wstag202.entry = 0x800A5E30; // the disc's map table's entry of map 0x201
     game_disc_recipe recipe;
     recipe.files = game_disc_overlay_files(1, 1);
-    for (game_disc_file& f : recipe.files)
+    for (game_disc_file& f : recipe.files) {
         if (f.id == 466) f.data = stage_image(broken);
+        if (f.id == 523) f.data = stage_image(wstag202);
+    }
     game_disc disc = game_disc_build_bootable(recipe);
     game_power_on();
-    field_map_table[0] = {0x200, 466, ENTRY};
-    field_map_table[1] = {};
     game_disc_insert(disc);
     FILE* out = tmpfile();
     ASSERT_NE(out, nullptr);
@@ -557,9 +561,13 @@ TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
     fclose(out);
     game_disc_eject();
     game_exe_functions = exe_functions;
-    EXPECT_NE(report.find("\"unusable\": [\n    \"WSTAG200 is unusable: stage_init: tiles_file is 407, not 406\"\n  ]"),
+    size_t unusable = report.find("\"unusable\": [\n");
+    ASSERT_NE(unusable, std::string::npos) << report;
+    EXPECT_NE(report.find("\n    \"WSTAG200 is unusable: stage_init: tiles_file is 407, not 406\"", unusable),
               std::string::npos)
-        << report << log;
+        << report.substr(unusable);
+    EXPECT_NE(report.find("\n    \"WSTAG201 is unusable: stage_", unusable), std::string::npos) << report.substr(unusable);
+    EXPECT_EQ(report.find("WSTAG202 is unusable", unusable), std::string::npos) << report.substr(unusable);
 }
 
 // In a process of its own, as the program does it: the import before the start-up snapshot,
