@@ -15,6 +15,7 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "runtime/core/state_stream.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/main/flags.h"
@@ -572,7 +573,8 @@ TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
 
 // In a process of its own, as the program does it: the import before the start-up snapshot,
 // then visits of the map. A piece moved during one visit is back at its imported place on the
-// next, since every load restores the overlay's data as the snapshot holds it.
+// next, and on the next after loading a state saved during the visit, since every load
+// restores the overlay's data as the snapshot holds it.
 TEST(StageDataImportSnapshot, AMovedPieceIsBackOnTheNextVisit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, whose snapshot is not taken yet
     auto visits = [] {
@@ -593,8 +595,25 @@ TEST(StageDataImportSnapshot, AMovedPieceIsBackOnTheNextVisit) {
         overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
         piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
         int16_t back = (int16_t)(piece[10] | piece[11] << 8);
-        fprintf(stderr, "piece x %d on the next visit, %d imported\n", back, x);
-        exit(back == x && x == (0x0B | 0x0C << 8) ? 0 : 1);
+
+        // A state saved while the piece is moved, loaded during another map's visit.
+        piece[10] = 0x78, piece[11] = 0x06;
+        state_stream saved{};
+        overlay_state(&saved);
+        overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        saved.loading = 1;
+        overlay_state(&saved);
+        free(saved.data);
+        piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
+        int16_t in_state = (int16_t)(piece[10] | piece[11] << 8);
+        overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
+        int16_t after_state = (int16_t)(piece[10] | piece[11] << 8);
+        fprintf(stderr, "piece x %d imported, %d on the next visit, %d in the loaded state, %d on the visit after\n", x,
+                back, in_state, after_state);
+        exit(0);
     };
-    EXPECT_EXIT(visits(), ::testing::ExitedWithCode(0), "piece x 3083 on the next visit, 3083 imported");
+    EXPECT_EXIT(visits(), ::testing::ExitedWithCode(0),
+                "piece x 3083 imported, 3083 on the next visit, 1656 in the loaded state, 3083 on the visit after");
 }
