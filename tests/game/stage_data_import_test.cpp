@@ -45,6 +45,7 @@ enum : uint32_t {
     SCRIPT_B = 0x800A6460,
     PIECES = 0x800A6480,
     OBJECTS = 0x800A6500,
+    OBJECTS_2 = 0x800A6540,
     SHEETS = 0x800A6580,
     ENCOUNTERS = 0x800A65C0,
     ENCOUNTERS_2 = 0x800A65D0,
@@ -83,6 +84,7 @@ struct stage_recipe {
     std::vector<std::pair<int32_t, int32_t>> slots;
     bool map_is_new = true;
     std::vector<uint32_t> encounters = {ENCOUNTERS}; // all but the first behind a branch on game_mode
+    std::vector<uint32_t> map_objects = {OBJECTS};   // the same
     std::vector<event_recipe> events;
     uint16_t actor_sheet = 1;
 };
@@ -191,7 +193,10 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     init.store(0x08, (uint32_t)r.tiles);
     init.store(0x0C, (uint32_t)r.sprites);
     init.store(0x10, PIECES);
-    init.store(0x14, OBJECTS);
+    for (size_t i = 0; i < r.map_objects.size(); i++) {
+        if (i) init.unless_mode_below_20(3);
+        init.store(0x14, r.map_objects[i]);
+    }
     init.store(0x1C, (uint32_t)r.texture);
     init.store(0x28, SHEETS);
     init.store(0x4C, ACTORS);
@@ -286,6 +291,7 @@ protected:
         uint64_t count;
     };
     std::vector<saved> saved_;
+    std::string failure_;
     wstag_field_tables tables_{};
     static std::map<uint32_t, std::vector<uint8_t>> images;
 };
@@ -394,6 +400,34 @@ TEST_F(StageDataImport, AlternativesAreFoundInCodeOrder) {
     EXPECT_TRUE(wstag_stage_code_check(three, stage, text, sizeof text)) << text;
     EXPECT_FALSE(wstag_stage_code_check(*wstag_desc_named("WSTAG201"), stage, text, sizeof text));
     EXPECT_STREQ(text, "stage_init: encounter_areas is set 3 time(s), not 1");
+}
+
+// Two map-object tables chosen by game_mode: each is converted up to the table after it.
+TEST_F(StageDataImport, BothMapObjectTablesAreConverted) {
+    static wstag_tables tables;
+    wstag_desc two = *wstag_desc_named("WSTAG201");
+    two.init.tables |= WSTAG_MAP_OBJECTS_TWO;
+    two.data = &tables;
+    stage_recipe r = wstag201_recipe();
+    r.map_objects = {OBJECTS, OBJECTS_2};
+    std::vector<uint8_t> image = stage_image(r);
+    char failure[240] = "";
+    testing::internal::CaptureStderr();
+    bool ok = wstag_import_overlay(two, image.data(), IMAGE_BYTES, 0, ENTRY, failure, sizeof failure);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << failure;
+    ASSERT_NE(tables.map_object_choices[0], nullptr);
+    ASSERT_NE(tables.map_object_choices[1], nullptr);
+    EXPECT_EQ(tables.map_objects, tables.map_object_choices[0]);
+    EXPECT_EQ(tables.map_object_choices[0][0], 0x5A);
+    EXPECT_EQ(tables.map_object_choices[1][0], 0x40 ^ 0x5A);
+    // Two records fit before the second table, and two before the sprite sheets.
+    EXPECT_EQ(tables.map_object_choices[0][47], 47 ^ 0x5A);
+    EXPECT_EQ(tables.map_object_choices[1][47], (0x40 + 47) ^ 0x5A);
+    EXPECT_EQ(tables.map_object_choices[1] - tables.map_object_choices[0], 48) << "the first holds two records";
+
+    EXPECT_FALSE(import("WSTAG201", r, &failure_));
+    EXPECT_EQ(failure_, "stage_init: map_objects is set 2 time(s), not 1");
 }
 
 TEST_F(StageDataImport, AnOverlayThatDiffersFromItsDescriptorFailsByName) {
