@@ -747,8 +747,8 @@ bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t
 // function of the field's own code; the native tables keep the field's functions.
 const uint32_t field_step_costs[FIELD_RATE_CLASSES] = {2000, 3, 4, 6, 9, 18};
 
-bool field_funcs_check(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
-                         size_t failure_size) {
+bool field_funcs_check(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t address, uint32_t,
+                       char* failure, size_t failure_size) {
     const struct {
         uint32_t table, first, slots;
     } tables[] = {
@@ -773,6 +773,8 @@ bool field_funcs_check(const boot_executable& fieldstg, const uint8_t* bytes, ui
                         return false;
                     }
         }
+    // The stage overlays call tables 1 and 3: their import tells those calls by these addresses.
+    wstag_field_table_addresses = {address, address + 4 * (FIELD_FUNCS_1 + FIELD_FUNCS_2)};
     return true;
 }
 

@@ -56,10 +56,11 @@ enum : uint32_t {
     TALKS = 0x800A6640,
     TALK_CONDITIONS = 0x800A6660,
     TALK_FLAGS = 0x800A6670,
-    // Outside the overlay: the field's function tables, the executable's task_create slot,
-    // game_mode and records_language.
-    FIELD_TABLE_1 = 0x8009A000,
-    FIELD_TABLE_3 = 0x8009A040,
+    // Outside the overlay: the field's function tables (where the synthetic disc's FIELDSTG has
+    // them: table 3 after table 1's 7 slots and table 2's 6 step costs and 3 slots), the
+    // executable's task_create slot, game_mode and records_language.
+    FIELD_TABLE_1 = GAME_DISC_FIELD_FUNCS,
+    FIELD_TABLE_3 = GAME_DISC_FIELD_FUNCS + 4 * 16,
     TASK_CREATE_SLOT = 0x8004B600,
     GAME_MODE = 0x80049000,
     LANGUAGE = 0x8005CD00,
@@ -585,6 +586,7 @@ TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
     game_disc disc = game_disc_build_bootable(recipe);
     game_power_on();
     game_disc_insert(disc);
+    wstag_field_table_addresses = {}; // the disc's field_funcs item gives them
     FILE* out = tmpfile();
     ASSERT_NE(out, nullptr);
     testing::internal::CaptureStderr();
