@@ -29,6 +29,7 @@ constexpr uint32_t tim_has_clut = 0x08;
 constexpr uint32_t tim_block_header = 12; // length, x, y, w, h
 
 struct item_result {
+    const boot_executable* image; // the executable, or the overlay's slot image, the item lies in
     const uint8_t* bytes;
     uint32_t address;
     uint32_t size;
@@ -40,7 +41,7 @@ struct item_result {
 struct import_run {
     boot_executable exe;
     const char* exe_failure;
-    std::vector<std::vector<uint8_t>> files;
+    std::vector<boot_executable> files; // reserved for every item: pointers into them stay
     std::vector<item_result> results;
 };
 
@@ -85,10 +86,28 @@ void locate_overlay_file(const game_data_catalog& c, const game_data_item& item,
         return fail(r, "file %u of %u sectors (%llu bytes) is longer than its slot (%u bytes) by a whole sector or more",
                     item.file_id, sectors, (unsigned long long)bytes, item.size);
     uint32_t kept = bytes < item.size ? (uint32_t)bytes : item.size;
-    std::vector<uint8_t>& image = run.files.emplace_back(kept);
-    if (!disc_data_read(lba, image.data(), kept))
+    boot_executable& image = run.files.emplace_back();
+    image.bytes.resize(kept);
+    if (!disc_data_read(lba, image.bytes.data(), kept))
         return fail(r, "file %u: its sectors %u to %u cannot be read", item.file_id, lba, lba + sectors - 1);
-    found(r, image.data(), item.address, kept);
+    snprintf(image.path, sizeof image.path, "%s", item.name);
+    image.address = item.address;
+    image.size = kept;
+    image.gp = run.exe.gp; // an overlay's code addresses the executable's small data as it does
+    r.image = &image;
+    found(r, image.bytes.data(), item.address, kept);
+}
+
+// The slot image of the earlier overlay item named in_overlay, which must have been found.
+const boot_executable* overlay_image(const game_data_catalog& c, const game_data_item& item, const import_run& run,
+                                     item_result& r) {
+    for (uint32_t i = 0; i < c.count && &c.items[i] != &item; i++) {
+        if (c.items[i].locator != GAME_DATA_OVERLAY_FILE || strcmp(c.items[i].name, item.in_overlay) != 0) continue;
+        if (!run.results[i].ok) fail(r, "it lies in %s, whose file was not found", item.in_overlay);
+        return run.results[i].ok ? run.results[i].image : nullptr;
+    }
+    fail(r, "it lies in %s, which is no earlier overlay item", item.in_overlay);
+    return nullptr;
 }
 
 // The address of a field at offset bytes into the earlier item named within, which must have been found.
@@ -155,11 +174,15 @@ bool locate_code_records(const game_data_item& item, const boot_executable& exe,
 
 void locate(const game_data_catalog& c, const game_data_item& item, import_run& run, item_result& r) {
     if (item.locator == GAME_DATA_OVERLAY_FILE) return locate_overlay_file(c, item, run, r);
-    if (run.exe_failure) {
+    const boot_executable* image = &run.exe;
+    if (item.in_overlay) {
+        if (!(image = overlay_image(c, item, run, r))) return;
+    } else if (run.exe_failure) {
         if (item.locator == GAME_DATA_EXECUTABLE) return fail(r, "%s", run.exe_failure);
         return fail(r, "no executable");
     }
-    const boot_executable& exe = run.exe;
+    r.image = image;
+    const boot_executable& exe = *image;
     uint32_t size = item.size;
     uint32_t address = item.address;
     switch (item.locator) {
@@ -189,6 +212,15 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
         size = std::min(item.count, values.room) * values.width;
         break;
     }
+    case GAME_DATA_SERIES: {
+        locate_result where;
+        uint32_t stride = 0;
+        if (!locate_series(exe, item.series, item.series_count, item.code_stride, item.size, &stride, &where))
+            return fail(r, "%s", where.failure);
+        address = where.address - item.series_first * stride;
+        size = item.count * stride;
+        break;
+    }
     case GAME_DATA_TIM_IN_EXECUTABLE:
         size = tim_length(exe, item.address);
         if (!size) return fail(r, "no whole TIM image at 0x%08X in the executable", item.address);
@@ -197,8 +229,8 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     }
     const uint8_t* at = boot_executable_at(exe, address, size);
     if (!at)
-        return fail(r, "0x%08X..0x%08X is not in the executable (0x%08X..0x%08X)", address, address + size,
-                    exe.address, exe.address + exe.size);
+        return fail(r, "0x%08X..0x%08X is not in %s (0x%08X..0x%08X)", address, address + size,
+                    item.in_overlay ? item.in_overlay : "the executable", exe.address, exe.address + exe.size);
     found(r, at, address, size);
 }
 
@@ -262,7 +294,7 @@ void import_items(const game_data_catalog& c, import_run& run) {
         locate(c, c.items[i], run, r);
         if (r.ok && c.items[i].check && !c.items[i].check(r.bytes, r.size, r.failure, sizeof r.failure)) r.ok = false;
         if (r.ok && c.items[i].slot_functions && !slots_check(c.items[i], r)) r.ok = false;
-        if (r.ok) store(c.items[i], run.exe, r);
+        if (r.ok) store(c.items[i], *r.image, r);
     }
 }
 
@@ -280,6 +312,7 @@ void write_item(FILE* out, const game_data_item& item, const item_result* r) {
     case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE:
     case GAME_DATA_CODE_VALUES_IN_EXECUTABLE: snprintf(locator, sizeof locator, "code"); break;
     case GAME_DATA_POINTER_IN_EXECUTABLE: snprintf(locator, sizeof locator, "pointer"); break;
+    case GAME_DATA_SERIES: snprintf(locator, sizeof locator, "series"); break;
     default: snprintf(locator, sizeof locator, "executable"); break;
     }
     bool ok = r && r->ok;

@@ -31,6 +31,9 @@ enum game_data_locator : uint32_t {
     // size bytes of the executable where the word at address points (at address bytes into
     // the item named by within, when it names one)
     GAME_DATA_POINTER_IN_EXECUTABLE,
+    // count records of a stride of code_stride to size bytes, found at the one place where the
+    // records from series_first on begin with the series_count words of series in order
+    GAME_DATA_SERIES,
 };
 
 // One item, declared once by the game library.
@@ -54,6 +57,13 @@ struct game_data_item {
     bool code_index_loaded = false;
     code_values* values_found = nullptr;
     const char* within = nullptr; // GAME_DATA_POINTER_IN_EXECUTABLE: an earlier item the field lies in
+    // An earlier GAME_DATA_OVERLAY_FILE item whose slot image the locator reads in place of the
+    // executable (its code, tables and pointers at their console addresses); the item fails
+    // when that overlay's file did.
+    const char* in_overlay = nullptr;
+    const uint32_t* series = nullptr; // GAME_DATA_SERIES
+    uint32_t series_count = 0;
+    uint32_t series_first = 0;
     // A module record's count function slots: the native functions in slot order (null: a slot
     // without one). Each slot must hold a function's console address that no other slot and no
     // other function of the executable's table holds; the table then maps each native function
@@ -62,7 +72,8 @@ struct game_data_item {
     // Confirms the bytes found, or writes what is wrong with them and answers false.
     bool (*check)(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) = nullptr;
     // Takes the checked bytes at address into the game when a copy to destination is not
-    // enough; false with what failed (data they point at that is not there).
+    // enough; false with what failed (data they point at that is not there). exe is the image
+    // the item lies in: the executable, or the overlay's of in_overlay.
     bool (*convert)(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t size, char* failure,
                     size_t failure_size) = nullptr;
 };

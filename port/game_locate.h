@@ -1,6 +1,7 @@
-// Finding the executable's tables that config/symbol_addrs.txt does not pin: through a field of
-// a record already found, through the code of a function a module record names, or by the one
-// place a known value sequence occurs. Each answers an address or a failure naming the step
+// Finding the tables of the executable (or of an overlay's slot image, read the same way) that
+// config/symbol_addrs.txt does not pin: through a field of a record already found, through
+// the code of a function a module record names, or by the one place a known value sequence
+// occurs. Each answers an address or a failure naming the step
 // that failed. Not the copying (port/record_convert.h) nor the item list (port/game_data.h).
 #pragma once
 #include <cstddef>
@@ -59,6 +60,11 @@ bool locate_code_values(const boot_executable& exe, uint32_t slot_address, uint8
 // search: size bytes that occur exactly once in the executable, at a multiple of align.
 bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t size, uint32_t align,
                    locate_result* out);
+
+// series: the one place where count records of one stride (least to most bytes, a multiple of
+// 4) begin with the words of the series in order; the stride is written to stride.
+bool locate_series(const boot_executable& exe, const uint32_t* series, uint32_t count, uint32_t least, uint32_t most,
+                   uint32_t* stride, locate_result* out);
 
 // The check of a permutation: each of 0..count-1 exactly once; else the failure names the
 // first value that repeats or lies outside.

@@ -19,6 +19,8 @@
 #include "runtime/core/game_view.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_builtin.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -33,6 +35,7 @@
 #include "src/main/stage.h"
 #include "src/screens/keyboard.h"
 #include "src/stqltitl/stqltitl_80083028.h"
+#include "src/wstag/wstag_registry.h"
 
 namespace {
 
@@ -84,6 +87,15 @@ enum : uint32_t {
     FIXED_ITEMS = 47,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
+    // The field's map tables: records of 12 bytes or more (map id, file, entry), the stage
+    // overlays' entries within the first part of their common slot.
+    FIELD_MAP_STRIDE_LEAST = 12,
+    FIELD_MAP_STRIDE_MOST = 32,
+    FIELD_MAP_ROWS = FIELD_MAP_RECORDS - 1,
+    FIELD_MAP_ROWS_45 = FIELD_MAP_RECORDS_45 - 1,
+    FIELD_STAGE_ENTRY_LOWEST = 0x800A5E28,
+    FIELD_STAGE_ENTRY_HIGHEST = 0x800A75B0,
+    FIELD_FIRST_STAGE_ENTRY = 0x800A5E7C, // WSTAG200's, the first row's
 };
 
 // The tables at the addresses config/symbol_addrs.txt pins, copied as they are, with their
@@ -560,7 +572,97 @@ bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, 
     return true;
 }
 
-game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
+// The field's map tables: the registry's rows of each table, in map order, whose map ids find
+// the table in FIELDSTG's image and whose files and overlays it must name.
+struct field_map_series {
+    field_map_record* table;
+    uint32_t rows;
+    int32_t registry_table; // wstag_map_row's table
+    uint32_t maps[FIELD_MAP_ROWS];
+    const wstag_map_row* registry[FIELD_MAP_ROWS];
+};
+field_map_series field_map_tables[] = {
+    {field_map_table, FIELD_MAP_ROWS, 0, {}, {}},
+    {field_map_table_45, FIELD_MAP_ROWS_45, FIELD_GAME_MODE_45, {}, {}},
+};
+
+void field_series_fill() {
+    for (field_map_series& t : field_map_tables) {
+        uint32_t n = 0;
+        for (const wstag_map_row& row : wstag_registry)
+            if (row.table == t.registry_table && n < t.rows) {
+                t.maps[n] = (uint32_t)row.map;
+                t.registry[n++] = &row;
+            }
+    }
+}
+
+// A function of the field's own code: a word-aligned address in FIELDSTG's image.
+bool is_field_code(const boot_executable& fieldstg, uint32_t address) {
+    return !(address & 3) && boot_executable_at(fieldstg, address, 4);
+}
+
+// Each row must name the registry's file, and its entry the overlay's stage_entry within the
+// stage slot (WSTAG200's at its known address) or, for the built-in stage's map, a function
+// of the field, which becomes the field's native entry so that it passes overlay_resolve.
+template <int Table>
+bool field_map_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                       size_t failure_size) {
+    const field_map_series& t = field_map_tables[Table];
+    uint32_t stride = size / (t.rows + 1);
+    for (uint32_t n = 0; n < t.rows; n++) {
+        const wstag_map_row& row = *t.registry[n];
+        int32_t file = (int32_t)le32(bytes + n * stride + 4);
+        uint32_t entry = le32(bytes + n * stride + 8);
+        const char* overlay = row.overlay ? row.overlay : "the built-in stage";
+        if (file != row.file) {
+            snprintf(failure, failure_size, "row 0x%X names file %d, not %s's %d", row.map, file, overlay, row.file);
+            return false;
+        }
+        bool entry_ok = !row.overlay ? is_field_code(fieldstg, entry)
+                        : !strcmp(row.overlay, "WSTAG200")
+                            ? entry == FIELD_FIRST_STAGE_ENTRY
+                            : entry >= FIELD_STAGE_ENTRY_LOWEST && entry <= FIELD_STAGE_ENTRY_HIGHEST;
+        if (!entry_ok) {
+            if (!row.overlay)
+                snprintf(failure, failure_size, "row 0x%X: entry 0x%08X is no function of FIELDSTG", row.map, entry);
+            else if (!strcmp(row.overlay, "WSTAG200"))
+                snprintf(failure, failure_size, "row 0x%X: entry 0x%08X is not WSTAG200's 0x%08X", row.map, entry,
+                         (unsigned)FIELD_FIRST_STAGE_ENTRY);
+            else
+                snprintf(failure, failure_size, "row 0x%X: entry 0x%08X of %s is not in 0x%08X..0x%08X", row.map, entry,
+                         overlay, (unsigned)FIELD_STAGE_ENTRY_LOWEST, (unsigned)FIELD_STAGE_ENTRY_HIGHEST);
+            return false;
+        }
+    }
+    uint32_t end = le32(bytes + t.rows * stride);
+    if (end) {
+        snprintf(failure, failure_size, "the record after row 0x%X has map id 0x%X, not the end (0)",
+                 t.registry[t.rows - 1]->map, end);
+        return false;
+    }
+    for (uint32_t n = 0; n < t.rows; n++) {
+        const wstag_map_row& row = *t.registry[n];
+        uint64_t entry = row.overlay ? le32(bytes + n * stride + 8) : (uint64_t)(uintptr_t)field_builtin_stage_entry;
+        t.table[n] = {row.map, row.file, entry};
+    }
+    t.table[t.rows] = {0, 0, 0};
+    return true;
+}
+
+// Found in FIELDSTG's image after the overlays' files, in import order.
+const game_data_item field_items[] = {
+    // Both map tables, by the registry's series of map ids.
+    {.name = "field_map_table", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
+     .count = FIELD_MAP_RECORDS, .required = true, .code_stride = FIELD_MAP_STRIDE_LEAST, .in_overlay = "FIELDSTG",
+     .series = field_map_tables[0].maps, .series_count = FIELD_MAP_ROWS, .convert = field_map_convert<0>},
+    {.name = "field_map_table_45", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
+     .count = FIELD_MAP_RECORDS_45, .required = true, .code_stride = FIELD_MAP_STRIDE_LEAST, .in_overlay = "FIELDSTG",
+     .series = field_map_tables[1].maps, .series_count = FIELD_MAP_ROWS_45, .convert = field_map_convert<1>},
+};
+constexpr uint32_t FIELD_ITEMS = sizeof field_items / sizeof field_items[0];
+
+game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] = {
     {.name = "executable", .owner = "main", .locator = GAME_DATA_EXECUTABLE, .count = 1, .required = true},
     {.name = "filetable_lba", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = FILETABLE_LBA_ADDRESS,
      .size = sizeof filetable_lba, .count = FILETABLE_FILES, .destination = filetable_lba, .required = true},
@@ -755,5 +857,7 @@ game_data_catalog game_data_declare() {
                                     .count = 1,
                                     .required = true};
     }
-    return {items, first_overlay + overlays, locate_file};
+    field_series_fill();
+    for (uint32_t i = 0; i < FIELD_ITEMS; i++) items[first_overlay + overlays + i] = field_items[i];
+    return {items, first_overlay + overlays + FIELD_ITEMS, locate_file};
 }

@@ -23,6 +23,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
+#include "src/wstag/wstag_registry.h"
 #include "support/disc_builder.h"
 #include "support/mips_assembler.h"
 #include "support/picture_builder.h"
@@ -517,11 +518,41 @@ game_disc game_disc_build_bootable(const game_disc_recipe& r) {
     return disc;
 }
 
+game_disc_field_recipe game_disc_field_tables() {
+    game_disc_field_recipe r;
+    for (const wstag_map_row& row : wstag_registry) {
+        auto& rows = row.table ? r.map_rows_45 : r.map_rows;
+        uint32_t n = (uint32_t)rows.size();
+        uint32_t entry = !row.overlay                         ? GAME_DISC_FIELD_BUILTIN_ENTRY
+                         : std::string(row.overlay) == "WSTAG200" ? 0x800A5E7C
+                         : row.table                          ? 0x800A6000 + 8 * n
+                                                              : 0x800A5E28 + 8 * n;
+        rows.push_back({(uint32_t)row.map, (uint32_t)row.file, entry});
+    }
+    return r;
+}
+
+game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
+    auto records = [](const std::vector<std::array<uint32_t, 3>>& rows) {
+        std::vector<uint32_t> words;
+        for (const auto& row : rows) words.insert(words.end(), {row[0], row[1], row[2], 0});
+        words.insert(words.end(), {0, 0, 0, 0});
+        return mips::bytes(words);
+    };
+    std::vector<console_bytes> plants = {{GAME_DISC_FIELD_MAP_TABLE, records(recipe.map_rows)},
+                                         {GAME_DISC_FIELD_MAP_TABLE_45, records(recipe.map_rows_45)}};
+    plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
+    return {(int32_t)GAME_DISC_FIELDSTG_FILE,
+            console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};
+}
+
 std::vector<game_disc_file> game_disc_overlay_files(uint32_t tier1_sectors, uint32_t tier2_sectors) {
     std::vector<game_disc_file> files;
     for (uint32_t i = 0; i < game_overlay_count; i++)
-        files.push_back(game_disc_numbered_file((int32_t)game_overlays[i].file_id,
-                                                game_overlays[i].tier == 1 ? tier1_sectors : tier2_sectors));
+        files.push_back(game_overlays[i].file_id == GAME_DISC_FIELDSTG_FILE
+                            ? game_disc_fieldstg()
+                            : game_disc_numbered_file((int32_t)game_overlays[i].file_id,
+                                                      game_overlays[i].tier == 1 ? tier1_sectors : tier2_sectors));
     return files;
 }
 

@@ -3,6 +3,7 @@
 // test process (the drive reads the image, the game's table gets the entries) or written for a
 // run of quilmo-fixtures (image, cue sheet and the fixture variable that carries the table).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -209,8 +210,30 @@ struct game_disc_recipe {
     std::vector<game_disc_entry> table_overrides;
 };
 game_disc game_disc_build_bootable(const game_disc_recipe& recipe);
+
+// FIELDSTG's file: its slot image (linked at GAME_DISC_FIELDSTG) holding the field's tables
+// that the import finds in it, at these places.
+enum : uint32_t {
+    GAME_DISC_FIELDSTG_FILE = 358,
+    GAME_DISC_FIELDSTG = 0x80082CB0,
+    GAME_DISC_FIELD_BUILTIN_ENTRY = 0x8008C040, // the built-in stage's row names it
+    GAME_DISC_FIELD_MAP_TABLE = 0x80090000,     // 240 records of 16 bytes
+    GAME_DISC_FIELD_MAP_TABLE_45 = 0x80091000,  // 56
+    GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
+};
+struct game_disc_field_recipe {
+    // Each table's rows (map, file, entry), the end record added: the registry's maps and
+    // files; WSTAG200's entry 0x800A5E7C, the built-in stage's GAME_DISC_FIELD_BUILTIN_ENTRY,
+    // row n's 0x800A5E28 + 8n in the first table and 0x800A6000 + 8n in the second.
+    std::vector<std::array<uint32_t, 3>> map_rows, map_rows_45;
+    std::vector<console_bytes> plants; // over the tables
+};
+game_disc_field_recipe game_disc_field_tables();
+game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe = game_disc_field_tables());
+
 // Every overlay's file (ids and tiers from the game's descriptors): tier-1 overlays of
-// tier1_sectors sectors, tier-2 ones of tier2_sectors, bytes numbered as game_disc_numbered_file.
+// tier1_sectors sectors, tier-2 ones of tier2_sectors, bytes numbered as game_disc_numbered_file;
+// FIELDSTG's the default game_disc_fieldstg.
 std::vector<game_disc_file> game_disc_overlay_files(uint32_t tier1_sectors, uint32_t tier2_sectors);
 // A cue sheet and image in a scratch folder; the arguments that open it (no fixture).
 std::vector<std::string> game_disc_write_plain(const game_disc& disc, std::string* image_path = nullptr);
