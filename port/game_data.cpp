@@ -98,16 +98,26 @@ void locate_overlay_file(const game_data_catalog& c, const game_data_item& item,
     found(r, image.bytes.data(), item.address, kept);
 }
 
-// The slot image of the earlier overlay item named in_overlay, which must have been found.
+// A locator's failure, in an overlay's image named by it.
+void fail_located(item_result& r, const game_data_item& item, const locate_result& where) {
+    if (item.in_overlay) fail(r, "%s: %s", item.in_overlay, where.failure);
+    else fail(r, "%s", where.failure);
+}
+
+// The index of the overlay item named in_overlay; the count when there is none.
+uint32_t overlay_item(const game_data_catalog& c, const game_data_item& item) {
+    for (uint32_t i = 0; i < c.count; i++)
+        if (c.items[i].locator == GAME_DATA_OVERLAY_FILE && !strcmp(c.items[i].name, item.in_overlay)) return i;
+    return c.count;
+}
+
+// The slot image of the overlay item named in_overlay, imported before the item.
 const boot_executable* overlay_image(const game_data_catalog& c, const game_data_item& item, const import_run& run,
                                      item_result& r) {
-    for (uint32_t i = 0; i < c.count && &c.items[i] != &item; i++) {
-        if (c.items[i].locator != GAME_DATA_OVERLAY_FILE || strcmp(c.items[i].name, item.in_overlay) != 0) continue;
-        if (!run.results[i].ok) fail(r, "it lies in %s, whose file was not found", item.in_overlay);
-        return run.results[i].ok ? run.results[i].image : nullptr;
-    }
-    fail(r, "it lies in %s, which is no earlier overlay item", item.in_overlay);
-    return nullptr;
+    uint32_t i = overlay_item(c, item);
+    if (i == c.count) fail(r, "it lies in %s, which is no overlay item", item.in_overlay);
+    else if (!run.results[i].ok) fail(r, "it lies in %s, whose file was not found", item.in_overlay);
+    return i < c.count && run.results[i].ok ? run.results[i].image : nullptr;
 }
 
 // The address of a field at offset bytes into the earlier item named within, which must have been found.
@@ -132,7 +142,7 @@ bool locate_code_records(const game_data_item& item, const boot_executable& exe,
     locate_result where;
     std::vector<code_table> tables;
     if (!locate_code_tables(exe, item.address, item.code_access, &tables, &where)) {
-        fail(r, "%s", where.failure);
+        fail_located(r, item, where);
         return false;
     }
     uint32_t function = where.address;
@@ -195,7 +205,7 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
         bool located = item.locator == GAME_DATA_CODE_IN_EXECUTABLE
                            ? locate_code(exe, item.address, {item.code_access, item.code_stride, item.code_at_function}, &where)
                            : locate_pointer(exe, field, &where);
-        if (!located) return fail(r, "%s", where.failure);
+        if (!located) return fail_located(r, item, where);
         address = where.address + item.code_stride * item.code_lead_records;
         break;
     }
@@ -206,7 +216,7 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
         locate_result where;
         code_values values;
         if (!locate_code_values(exe, item.address, item.code_use, item.code_index_loaded, &values, &where))
-            return fail(r, "%s", where.failure);
+            return fail_located(r, item, where);
         if (item.values_found) *item.values_found = values;
         address = values.address;
         size = std::min(item.count, values.room) * values.width;
@@ -216,7 +226,7 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
         locate_result where;
         uint32_t stride = 0;
         if (!locate_series(exe, item.series, item.series_count, item.code_stride, item.size, &stride, &where))
-            return fail(r, "%s", where.failure);
+            return fail_located(r, item, where);
         address = where.address - item.series_first * stride;
         size = item.count * stride;
         break;
@@ -289,7 +299,14 @@ void import_items(const game_data_catalog& c, import_run& run) {
     run.exe_failure = boot_executable_read(&run.exe);
     run.files.reserve(c.count);
     run.results.assign(c.count, item_result{});
+    // An item in an overlay's image that comes before the overlay's file is taken after it.
+    std::vector<uint32_t> order, later;
     for (uint32_t i = 0; i < c.count; i++) {
+        uint32_t overlay = c.items[i].in_overlay ? overlay_item(c, c.items[i]) : c.count;
+        (overlay > i && overlay < c.count ? later : order).push_back(i);
+    }
+    order.insert(order.end(), later.begin(), later.end());
+    for (uint32_t i : order) {
         item_result& r = run.results[i];
         locate(c, c.items[i], run, r);
         if (r.ok && c.items[i].check && !c.items[i].check(r.bytes, r.size, r.failure, sizeof r.failure)) r.ok = false;

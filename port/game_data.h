@@ -57,9 +57,9 @@ struct game_data_item {
     bool code_index_loaded = false;
     code_values* values_found = nullptr;
     const char* within = nullptr; // GAME_DATA_POINTER_IN_EXECUTABLE: an earlier item the field lies in
-    // An earlier GAME_DATA_OVERLAY_FILE item whose slot image the locator reads in place of the
-    // executable (its code, tables and pointers at their console addresses); the item fails
-    // when that overlay's file did.
+    // A GAME_DATA_OVERLAY_FILE item whose slot image the locator reads in place of the
+    // executable (its code, tables and pointers at their console addresses), taken after that
+    // item; the item fails when the overlay's file did.
     const char* in_overlay = nullptr;
     const uint32_t* series = nullptr; // GAME_DATA_SERIES
     uint32_t series_count = 0;

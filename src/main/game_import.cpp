@@ -21,6 +21,7 @@
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_builtin.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -96,6 +97,24 @@ enum : uint32_t {
     FIELD_STAGE_ENTRY_LOWEST = 0x800A5E28,
     FIELD_STAGE_ENTRY_HIGHEST = 0x800A75B0,
     FIELD_FIRST_STAGE_ENTRY = 0x800A5E7C, // WSTAG200's, the first row's
+    // The script objects: id, then the constructor's and the handler's addresses 8 and 16
+    // bytes into records of 20 bytes or more, ended by id 0.
+    FIELD_OBJECT_FIRST = 800,
+    FIELD_OBJECT_CONSTRUCTOR = 8,
+    FIELD_OBJECT_HANDLER = 16,
+    FIELD_OBJECT_STRIDE_LEAST = 20,
+    FIELD_OBJECT_STRIDE_MOST = 32,
+    // field_event_by_id(b) reads entry b of the event-id table; entries 0x6D to 0x7B are given.
+    FIELD_EVENT_BY_ID_CODE = 0x8008BFA4,
+    FIELD_GIVEN_EVENT_FIRST = 0x6D,
+    FIELD_GIVEN_EVENTS = 15,
+    // The field's four function tables, one after the other: 7 slots; the six step costs and
+    // 3 slots; 4 slots; 3 slots.
+    FIELD_FUNCS_1 = 7,
+    FIELD_FUNCS_2 = (uint32_t)FIELD_RATE_CLASSES + 3,
+    FIELD_FUNCS_3 = 4,
+    FIELD_FUNCS_4 = 3,
+    FIELD_FUNCS_WORDS = FIELD_FUNCS_1 + FIELD_FUNCS_2 + FIELD_FUNCS_3 + FIELD_FUNCS_4,
 };
 
 // The tables at the addresses config/symbol_addrs.txt pins, copied as they are, with their
@@ -572,6 +591,9 @@ bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, 
     return true;
 }
 
+// The script objects' ids, 800 to 855, which find their table.
+uint32_t field_object_ids[FIELD_SCRIPT_OBJECTS];
+
 // The field's map tables: the registry's rows of each table, in map order, whose map ids find
 // the table in FIELDSTG's image and whose files and overlays it must name.
 struct field_map_series {
@@ -587,6 +609,7 @@ field_map_series field_map_tables[] = {
 };
 
 void field_series_fill() {
+    for (uint32_t n = 0; n < FIELD_SCRIPT_OBJECTS; n++) field_object_ids[n] = FIELD_OBJECT_FIRST + n;
     for (field_map_series& t : field_map_tables) {
         uint32_t n = 0;
         for (const wstag_map_row& row : wstag_registry)
@@ -650,7 +673,109 @@ bool field_map_convert(const boot_executable& fieldstg, const uint8_t* bytes, ui
     return true;
 }
 
-// Found in FIELDSTG's image after the overlays' files, in import order.
+// The script objects 800 to 855 in order and the end record; the field's own objects' routines
+// become its native functions, which pass overlay_resolve, the others stay console addresses
+// in the stage overlay that implements them.
+
+struct field_object_role {
+    int32_t first, last;
+    task_object* (*constructor)(int32_t id);
+    void (*handler)(task_object* object, int32_t code, int32_t argument);
+};
+const field_object_role field_object_roles[] = {
+    {FIELD_OBJECT_MARK_FIRST, FIELD_OBJECT_MARK_LAST, field_mark_object_new, field_mark_object_command},
+    {FIELD_OBJECT_EFFECTS, FIELD_OBJECT_EFFECTS, field_effects_new, field_effects_command},
+    {FIELD_OBJECT_LIFT, FIELD_OBJECT_LIFT, field_lift_new, field_lift_command},
+};
+
+const field_object_role* field_object_role_of(int32_t id) {
+    for (const field_object_role& role : field_object_roles)
+        if (id >= role.first && id <= role.last) return &role;
+    return nullptr;
+}
+
+bool field_objects_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size,
+                           char* failure, size_t failure_size) {
+    uint32_t stride = size / (FIELD_SCRIPT_OBJECTS + 1);
+    if (uint32_t end = le32(bytes + FIELD_SCRIPT_OBJECTS * stride)) {
+        snprintf(failure, failure_size, "the record after object %u has id %u, not the end (0)",
+                 FIELD_OBJECT_FIRST + (uint32_t)FIELD_SCRIPT_OBJECTS - 1, end);
+        return false;
+    }
+    for (uint32_t n = 0; n < FIELD_SCRIPT_OBJECTS; n++) {
+        const uint8_t* record = bytes + n * stride;
+        int32_t id = (int32_t)le32(record);
+        const field_object_role* role = field_object_role_of(id);
+        for (uint32_t offset : {(uint32_t)FIELD_OBJECT_CONSTRUCTOR, (uint32_t)FIELD_OBJECT_HANDLER}) {
+            uint32_t address = le32(record + offset);
+            if (role && !is_field_code(fieldstg, address)) {
+                snprintf(failure, failure_size, "object %d's %s 0x%08X is no function of FIELDSTG", id,
+                         offset == FIELD_OBJECT_CONSTRUCTOR ? "constructor" : "handler", address);
+                return false;
+            }
+        }
+    }
+    for (uint32_t n = 0; n < FIELD_SCRIPT_OBJECTS; n++) {
+        const uint8_t* record = bytes + n * stride;
+        int32_t id = (int32_t)le32(record);
+        const field_object_role* role = field_object_role_of(id);
+        field_script_objects[n] = {id, 0,
+                                   role ? (uint64_t)(uintptr_t)role->constructor : le32(record + FIELD_OBJECT_CONSTRUCTOR),
+                                   role ? (uint64_t)(uintptr_t)role->handler : le32(record + FIELD_OBJECT_HANDLER)};
+    }
+    return true;
+}
+
+// The events that talk entries start on the maps of game mode 45.
+const int16_t field_given_events[FIELD_GIVEN_EVENTS] = {1602, 1604, 1606, 1612, 1614, 1616, 1618, 1620,
+                                                        1622, 1624, 1626, 1628, 1646, 1648, 785};
+
+bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+    for (uint32_t i = 0; i < FIELD_GIVEN_EVENTS; i++) {
+        uint32_t entry = FIELD_GIVEN_EVENT_FIRST + i;
+        int16_t id = (int16_t)le16(bytes + 2 * entry);
+        if (id != field_given_events[i]) {
+            snprintf(failure, failure_size, "entry 0x%X is %d, not %d", entry, id, field_given_events[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The function tables, found by table 2's step costs (the compiled ones): every slot a distinct
+// function of the field's own code; the native tables keep the field's functions.
+const uint32_t field_step_costs[FIELD_RATE_CLASSES] = {2000, 3, 4, 6, 9, 18};
+
+bool field_funcs_check(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                         size_t failure_size) {
+    const struct {
+        uint32_t table, first, slots;
+    } tables[] = {
+        {1, 0, FIELD_FUNCS_1},
+        {2, FIELD_FUNCS_1 + (uint32_t)FIELD_RATE_CLASSES, FIELD_FUNCS_2 - (uint32_t)FIELD_RATE_CLASSES},
+        {3, FIELD_FUNCS_1 + FIELD_FUNCS_2, FIELD_FUNCS_3},
+        {4, FIELD_FUNCS_1 + FIELD_FUNCS_2 + FIELD_FUNCS_3, FIELD_FUNCS_4},
+    };
+    for (const auto& t : tables)
+        for (uint32_t slot = 0; slot < t.slots; slot++) {
+            uint32_t address = le32(bytes + 4 * (t.first + slot));
+            if (!is_field_code(fieldstg, address)) {
+                snprintf(failure, failure_size, "table %u, slot %u: 0x%08X is no function of FIELDSTG", t.table, slot,
+                         address);
+                return false;
+            }
+            for (const auto& u : tables)
+                for (uint32_t other = 0; other < u.slots && u.first + other < t.first + slot; other++)
+                    if (le32(bytes + 4 * (u.first + other)) == address) {
+                        snprintf(failure, failure_size, "table %u, slot %u and table %u, slot %u both hold 0x%08X",
+                                 u.table, other, t.table, slot, address);
+                        return false;
+                    }
+        }
+    return true;
+}
+
+// The field's tables in FIELDSTG's image, after the overlays' files.
 const game_data_item field_items[] = {
     // Both map tables, by the registry's series of map ids.
     {.name = "field_map_table", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
@@ -659,6 +784,18 @@ const game_data_item field_items[] = {
     {.name = "field_map_table_45", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
      .count = FIELD_MAP_RECORDS_45, .required = true, .code_stride = FIELD_MAP_STRIDE_LEAST, .in_overlay = "FIELDSTG",
      .series = field_map_tables[1].maps, .series_count = FIELD_MAP_ROWS_45, .convert = field_map_convert<1>},
+    {.name = "field_script_objects", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_OBJECT_STRIDE_MOST,
+     .count = FIELD_SCRIPT_OBJECTS + 1, .required = true, .code_stride = FIELD_OBJECT_STRIDE_LEAST,
+     .in_overlay = "FIELDSTG", .series = field_object_ids, .series_count = FIELD_SCRIPT_OBJECTS,
+     .convert = field_objects_convert},
+    // A flag of group 72 starts the event field_event_by_id reads by the flag's index.
+    {.name = "field_event_ids", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_EVENT_BY_ID_CODE, .size = sizeof field_event_ids, .count = FLAGS_FIELD_EVENT_IDS,
+     .destination = field_event_ids, .required = true, .code_access = 2, .code_stride = 2, .code_at_function = true,
+     .in_overlay = "FIELDSTG", .check = field_event_ids_check},
+    {.name = "field_funcs", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = 4, .count = FIELD_FUNCS_WORDS,
+     .required = true, .code_stride = 4, .in_overlay = "FIELDSTG", .series = field_step_costs,
+     .series_count = FIELD_RATE_CLASSES, .series_first = FIELD_FUNCS_1, .convert = field_funcs_check},
 };
 constexpr uint32_t FIELD_ITEMS = sizeof field_items / sizeof field_items[0];
 
@@ -810,17 +947,16 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     {.name = "boot_picture", .owner = "main", .locator = GAME_DATA_TIM_IN_EXECUTABLE, .address = ARENA_TIER2_SLOT,
      .count = 1, .power_on = true},
     // The deck editor's keyboard grids lie in STCRDDEK's initial data: its keyboard task sets
-    // the pointers to them. The code locators follow only the executable's code so far, so the
-    // item fails by name and the grids stay empty.
+    // the pointers to them. Its code is followed in the overlay's image.
     {.name = "stcrddek_keyboard_grids", .owner = "stcrddek", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STCRDDEK_KEYBOARD_TASK_ADDRESS, .size = sizeof stcrddek_keyboard_grids, .count = KEYBOARD_PAGES,
-     .destination = &stcrddek_keyboard_grids, .code_at_function = true},
+     .destination = &stcrddek_keyboard_grids, .code_at_function = true, .in_overlay = "STCRDDEK"},
     // The title's backdrop scripts lie in STQLTITL's initial data, reached through its code from
-    // the overlay's entry. The code locators follow only the executable's code so far, so the
-    // item fails by name and the backdrop shows no scripts.
+    // the overlay's entry.
     {.name = "title_backdrop_scripts", .owner = "stqltitl", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STQLTITL_ENTRY_ADDRESS, .size = sizeof title_backdrop_scripts, .count = TITLE_SCRIPTS,
-     .destination = &title_backdrop_scripts, .code_at_function = true, .check = title_scripts_item_check},
+     .destination = &title_backdrop_scripts, .code_at_function = true, .in_overlay = "STQLTITL",
+     .check = title_scripts_item_check},
 };
 char owners[OVERLAYS_MOST][12];
 

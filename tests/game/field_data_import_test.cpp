@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_builtin.h"
+#include "src/screens/keyboard.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
@@ -22,6 +24,9 @@ namespace {
 const char* const field_item_names[] = {
     "field_map_table",
     "field_map_table_45",
+    "field_script_objects",
+    "field_event_ids",
+    "field_funcs",
 };
 
 // A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
@@ -74,6 +79,9 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
     } places[] = {
         {"field_map_table", GAME_DISC_FIELD_MAP_TABLE},
         {"field_map_table_45", GAME_DISC_FIELD_MAP_TABLE_45},
+        {"field_script_objects", GAME_DISC_FIELD_SCRIPT_OBJECTS},
+        {"field_event_ids", GAME_DISC_FIELD_EVENT_IDS},
+        {"field_funcs", GAME_DISC_FIELD_FUNCS},
     };
     for (const char* name : field_item_names) {
         EXPECT_EQ(doc.field(name, "status"), "ok") << name;
@@ -95,7 +103,7 @@ std::array<uint32_t, 3>& map_row(game_disc_field_recipe& r, uint32_t map, bool t
     return rows[0];
 }
 
-TEST_F(FieldDataImport, ATamperedTableIsANamedFailureAtStartUp) {
+TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
     struct row {
         const char* shows;
         void (*change)(game_disc_field_recipe&);
@@ -121,19 +129,37 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureAtStartUp) {
          "field_map_table", "the record after row 0x2EE has map id 0x2EF, not the end (0)"},
         {"a map id missing from the second table",
          [](game_disc_field_recipe& r) { map_row(r, 0x28A, true)[0] = 0x28B; }, "field_map_table_45",
-         "no 55 records of 12 to 32 bytes begin with the words 0x270, 0x271 ... 0x2EE"},
+         "FIELDSTG: no 55 records of 12 to 32 bytes begin with the words 0x270, 0x271 ... 0x2EE"},
+        {"script objects 810 and 811 swapped", [](game_disc_field_recipe& r) { std::swap(r.objects[10], r.objects[11]); },
+         "field_script_objects", "FIELDSTG: no 56 records of 20 to 32 bytes begin with the words 0x320, 0x321 ... 0x357"},
+        {"a script object after 855",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_SCRIPT_OBJECTS + 24 * 56, mips::bytes({856, 0, 0x800A6000, 0, 0, 0})});
+         },
+         "field_script_objects", "the record after object 855 has id 856, not the end (0)"},
+        {"the map effects' handler in the stage slot",
+         [](game_disc_field_recipe& r) { r.objects[13][2] = 0x800A6000; }, "field_script_objects",
+         "object 813's handler 0x800A6000 is no function of FIELDSTG"},
+        {"event-id entry 0x70 not 1612", [](game_disc_field_recipe& r) { r.event_ids[0x70] = 1613; }, "field_event_ids",
+         "entry 0x70 is 1613, not 1612"},
+        {"event-id entry 0x7B not 785", [](game_disc_field_recipe& r) { r.event_ids[0x7B] = -1; }, "field_event_ids",
+         "entry 0x7B is -1, not 785"},
+        {"step costs starting 2001", [](game_disc_field_recipe& r) { r.funcs[7] = 2001; }, "field_funcs",
+         "FIELDSTG: no 6 records of 4 to 4 bytes begin with the words 0x7D0, 0x3 ... 0x12"},
+        {"table 3's second slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; }, "field_funcs",
+         "table 3, slot 1: 0x800A6000 is no function of FIELDSTG"},
+        {"table 4's first slot a halfword address",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; }, "field_funcs",
+         "table 4, slot 0: 0x8008D002 is no function of FIELDSTG"},
+        {"table 1's last slot holding table 2's first",
+         [](game_disc_field_recipe& r) { r.funcs[6] = r.funcs[13]; }, "field_funcs",
+         "table 1, slot 6 and table 2, slot 0 both hold 0x8008D0E0"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
         c.change(field);
-        game_disc disc = field_disc(field);
-
-        program_run start = run(disc, {"--max-frames", "5"});
-        EXPECT_EQ(start.exit_status, 1) << c.shows << "\n" << start.err;
-        std::string fatal = "port: fatal: game data: " + c.item + ": " + c.failure + "\n";
-        EXPECT_NE(start.err.find(fatal), std::string::npos) << c.shows << ": no line\n" << fatal << "in\n" << start.err;
-
-        program_run report = run(disc, {"--print-game-data"});
+        program_run report = run(field_disc(field), {"--print-game-data"});
         EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
         json_doc doc(report.out);
         EXPECT_EQ(doc.field(c.item, "status"), c.failure) << c.shows;
@@ -144,6 +170,16 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureAtStartUp) {
     }
 }
 
+TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.event_ids[0x70] = 1613;
+    program_run start = run(field_disc(field), {"--max-frames", "5"});
+    EXPECT_EQ(start.exit_status, 1) << start.err;
+    EXPECT_EQ(count_lines_containing(start.err, "port: fatal: game data: field_event_ids: entry 0x70 is 1613, not 1612"),
+              1)
+        << start.err;
+}
+
 // The import in this process: the converted tables as the field reads them.
 class FieldDataInProcess : public ::testing::Test {
 protected:
@@ -151,6 +187,8 @@ protected:
         game_disc_eject();
         memset(field_map_table, 0, sizeof field_map_table);
         memset(field_map_table_45, 0, sizeof field_map_table_45);
+        memset(field_script_objects, 0, sizeof field_script_objects);
+        memset(field_event_ids, 0, sizeof field_event_ids);
     }
     void import(const game_disc_field_recipe& field) {
         game_disc disc = field_disc(field);
@@ -185,6 +223,67 @@ TEST_F(FieldDataInProcess, MapTablesHoldTheDiscsRowsAndTheFieldsOwnEntry) {
     }
     EXPECT_EQ(overlay_resolve(2, field_map_table[0x10].entry), (void (*)())field_builtin_stage_entry)
         << "the field's own entry passes the resolver unchanged";
+}
+
+TEST_F(FieldDataInProcess, ScriptObjectsKeepStageAddressesAndTakeTheFieldsOwnRoutines) {
+    import(game_disc_field_tables());
+    const struct {
+        uint32_t index;
+        int32_t id;
+        uint64_t constructor, handler;
+    } cases[] = {
+        {0, 800, 0x800A6800, 0x800A6804},
+        {3, 803, (uint64_t)(uintptr_t)field_mark_object_new, (uint64_t)(uintptr_t)field_mark_object_command},
+        {6, 806, (uint64_t)(uintptr_t)field_mark_object_new, (uint64_t)(uintptr_t)field_mark_object_command},
+        {7, 807, 0x800A6800 + 8 * 7, 0x800A6804 + 8 * 7},
+        {13, 813, (uint64_t)(uintptr_t)field_effects_new, (uint64_t)(uintptr_t)field_effects_command},
+        {26, 826, (uint64_t)(uintptr_t)field_lift_new, (uint64_t)(uintptr_t)field_lift_command},
+        {55, 855, 0x800A6800 + 8 * 55, 0x800A6804 + 8 * 55},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(field_script_objects[c.index].id, c.id);
+        EXPECT_EQ(field_script_objects[c.index].constructor, c.constructor);
+        EXPECT_EQ(field_script_objects[c.index].handler, c.handler);
+    }
+    EXPECT_EQ(overlay_resolve(2, field_script_objects[13].handler), (void (*)())field_effects_command)
+        << "the field's own routine passes the resolver unchanged";
+}
+
+TEST_F(FieldDataInProcess, TheEventIdTableIsTheOneFieldEventByIdReads) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.event_ids[0] = 77;
+    field.event_ids[0x6C] = -5;
+    import(field);
+    const struct {
+        uint32_t entry;
+        int16_t id;
+    } cases[] = {{0, 77}, {1, 2001}, {0x6B, 2107}, {0x6C, -5}, {0x6D, 1602}, {0x70, 1612}, {0x7B, 785}};
+    for (const auto& c : cases) EXPECT_EQ(field_event_ids[c.entry], c.id) << "entry " << c.entry;
+}
+
+TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
+    const overlay_desc* stcrddek = overlay_named("STCRDDEK");
+    ASSERT_NE(stcrddek, nullptr);
+    constexpr uint32_t slot = 0x80082CB0, task = 0x800884E8, grids = 0x80089000;
+    std::vector<uint8_t> planted(sizeof(keyboard_grids));
+    for (size_t i = 0; i < planted.size(); i++) planted[i] = (uint8_t)(i * 7 + 1);
+    using namespace mips;
+    // The keyboard task computes the grids' address.
+    game_disc_file file{(int32_t)stcrddek->file_id,
+                        console_image_write(slot, 16 * 2048,
+                                            {{task, bytes({lui(a0, hi(grids)), addiu(a0, a0, lo(grids)), jr(ra), nop()})},
+                                             {grids, planted}})};
+    game_disc_recipe recipe;
+    recipe.files = game_disc_overlay_files(1, 1);
+    for (auto& f : recipe.files)
+        if (f.id == file.id) f = file;
+    keyboard_grids before = stcrddek_keyboard_grids;
+    game_power_on();
+    game_disc_insert(game_disc_build_bootable(recipe));
+    game_data_import();
+    EXPECT_EQ(memcmp(&stcrddek_keyboard_grids, planted.data(), planted.size()), 0);
+    stcrddek_keyboard_grids = before;
 }
 
 } // namespace

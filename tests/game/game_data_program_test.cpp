@@ -189,11 +189,12 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
     EXPECT_EQ(text_of(doc.item("boot_picture"), "status"), "no whole TIM image at 0x800A5DE0 in the executable")
         << "optional: the run still passes";
     EXPECT_EQ(text_of(doc.item("stcrddek_keyboard_grids"), "status"),
-              "the function 0x800884E8: the code at 0x800884E8 is outside the executable (0x80010000..0x80060000)")
-        << "optional: the deck editor's keyboard grids lie in its overlay, whose code is not followed";
+              "STCRDDEK: the function 0x800884E8: the code at 0x800884E8 is outside the executable "
+              "(0x80082CB0..0x80083CB0)")
+        << "optional: the deck editor's keyboard grids lie past the end of its two-sector file";
     EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "status"),
-              "the function 0x80083028: the code at 0x80083028 is outside the executable (0x80010000..0x80060000)")
-        << "optional: the title's backdrop scripts lie in its overlay, whose code is not followed";
+              "STQLTITL: the function 0x80083028: the word 0xD000D000 at 0x80083028 is no instruction")
+        << "optional: the title's overlay file holds no code at its entry";
     EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "owner"), "stqltitl");
 
     int overlays = 0;
@@ -212,7 +213,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 371u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 374u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the overlays "
                                      "and the field's tables";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
@@ -445,7 +446,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 371u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 374u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

@@ -529,6 +529,23 @@ game_disc_field_recipe game_disc_field_tables() {
                                                               : 0x800A5E28 + 8 * n;
         rows.push_back({(uint32_t)row.map, (uint32_t)row.file, entry});
     }
+    for (uint32_t id = 800; id <= 855; id++) {
+        bool own = (id >= 803 && id <= 806) || id == 813 || id == 826;
+        uint32_t n = id - 800;
+        r.objects.push_back({id, own ? GAME_DISC_FIELD_OWN_OBJECTS + 16 * n : 0x800A6800 + 8 * n,
+                             own ? GAME_DISC_FIELD_OWN_OBJECTS + 16 * n + 8 : 0x800A6804 + 8 * n});
+    }
+    const int16_t given[] = {1602, 1604, 1606, 1612, 1614, 1616, 1618, 1620, 1622, 1624, 1626, 1628, 1646, 1648, 785};
+    for (int16_t b = 0; b < 124; b++) r.event_ids.push_back(b >= 0x6D && b <= 0x7B ? given[b - 0x6D] : 2000 + b);
+    uint32_t slot = 0;
+    auto slots = [&](uint32_t count) {
+        for (uint32_t i = 0; i < count; i++) r.funcs.push_back(GAME_DISC_FIELD_FUNCTIONS + 32 * slot++);
+    };
+    slots(7);
+    r.funcs.insert(r.funcs.end(), {2000, 3, 4, 6, 9, 18});
+    slots(3);
+    slots(4);
+    slots(3);
     return r;
 }
 
@@ -539,8 +556,22 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
         words.insert(words.end(), {0, 0, 0, 0});
         return mips::bytes(words);
     };
+    std::vector<uint32_t> objects;
+    for (const auto& o : recipe.objects) objects.insert(objects.end(), {o[0], 0, o[1], 0, o[2], 0});
+    objects.insert(objects.end(), 6, 0);
+    std::vector<uint8_t> event_ids;
+    for (int16_t id : recipe.event_ids) event_ids.insert(event_ids.end(), {(uint8_t)id, (uint8_t)((uint16_t)id >> 8)});
+    using namespace mips;
+    // field_event_by_id(b): the entry b of the event-id table.
+    std::vector<uint8_t> event_by_id =
+        bytes({lui(t0, hi(GAME_DISC_FIELD_EVENT_IDS)), addiu(t0, t0, lo(GAME_DISC_FIELD_EVENT_IDS)), sll(t1, a0, 1),
+               addu(t0, t0, t1), lh(a0, 0, t0), jr(ra), nop()});
     std::vector<console_bytes> plants = {{GAME_DISC_FIELD_MAP_TABLE, records(recipe.map_rows)},
-                                         {GAME_DISC_FIELD_MAP_TABLE_45, records(recipe.map_rows_45)}};
+                                         {GAME_DISC_FIELD_MAP_TABLE_45, records(recipe.map_rows_45)},
+                                         {GAME_DISC_FIELD_SCRIPT_OBJECTS, bytes(objects)},
+                                         {GAME_DISC_FIELD_EVENT_IDS, event_ids},
+                                         {GAME_DISC_FIELD_EVENT_BY_ID, event_by_id},
+                                         {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)}};
     plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
     return {(int32_t)GAME_DISC_FIELDSTG_FILE,
             console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};

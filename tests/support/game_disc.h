@@ -219,6 +219,12 @@ enum : uint32_t {
     GAME_DISC_FIELD_BUILTIN_ENTRY = 0x8008C040, // the built-in stage's row names it
     GAME_DISC_FIELD_MAP_TABLE = 0x80090000,     // 240 records of 16 bytes
     GAME_DISC_FIELD_MAP_TABLE_45 = 0x80091000,  // 56
+    GAME_DISC_FIELD_SCRIPT_OBJECTS = 0x80091400, // 57 records of 24 bytes
+    GAME_DISC_FIELD_EVENT_IDS = 0x80091A00,     // read by the stub of field_event_by_id
+    GAME_DISC_FIELD_EVENT_BY_ID = 0x8008BFA4,
+    GAME_DISC_FIELD_FUNCS = 0x80091C00, // the four function tables, 23 words
+    GAME_DISC_FIELD_OWN_OBJECTS = 0x8008C100, // object n's constructor at + 16 (n - 800), its handler 8 on
+    GAME_DISC_FIELD_FUNCTIONS = 0x8008D000,   // the function tables' slot k holds + 32k
     GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
 };
 struct game_disc_field_recipe {
@@ -226,6 +232,15 @@ struct game_disc_field_recipe {
     // files; WSTAG200's entry 0x800A5E7C, the built-in stage's GAME_DISC_FIELD_BUILTIN_ENTRY,
     // row n's 0x800A5E28 + 8n in the first table and 0x800A6000 + 8n in the second.
     std::vector<std::array<uint32_t, 3>> map_rows, map_rows_45;
+    // The script objects (id, constructor, handler), the end record added: ids 800 to 855; the
+    // field's own (803 to 806, 813, 826) at GAME_DISC_FIELD_OWN_OBJECTS, object n's others at
+    // 0x800A6800 + 8n and 0x800A6804 + 8n in the stage slot.
+    std::vector<std::array<uint32_t, 3>> objects;
+    // The event-id table: entry b is 2000 + b, entries 0x6D to 0x7B the given events.
+    std::vector<int16_t> event_ids;
+    // The function tables: 7 slots, the step costs 2000, 3, 4, 6, 9, 18 and 3 slots, 4 slots,
+    // 3 slots; slot k of them all GAME_DISC_FIELD_FUNCTIONS + 32k.
+    std::vector<uint32_t> funcs;
     std::vector<console_bytes> plants; // over the tables
 };
 game_disc_field_recipe game_disc_field_tables();
