@@ -126,6 +126,11 @@ enum : uint32_t {
     FIELD_BUILTIN_ROWS = FIELD_BUILTIN_EVENTS - 1,
 };
 
+// The built-in stage's scene table (16 records of 16 bytes and the end) and prompt table (16 of
+// 8 bytes), found by their game modes and text entries.
+constexpr uint32_t FIELD_SCENE_BYTES = sizeof(field_builtin_scene);
+constexpr uint32_t FIELD_PROMPT_BYTES = sizeof(field_choice_record);
+
 // The tables at the addresses config/symbol_addrs.txt pins, copied as they are, with their
 // record counts.
 const struct {
@@ -604,6 +609,8 @@ bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, 
 // tables.
 uint32_t field_object_ids[FIELD_SCRIPT_OBJECTS];
 uint32_t field_builtin_event_ids[FIELD_BUILTIN_ROWS];
+uint32_t field_scene_modes[FIELD_BUILTIN_SCENES];
+uint32_t field_prompt_texts[FIELD_BUILTIN_SCENES];
 
 // The field's map tables: the registry's rows of each table, in map order, whose map ids find
 // the table in FIELDSTG's image and whose files and overlays it must name.
@@ -622,6 +629,10 @@ field_map_series field_map_tables[] = {
 void field_series_fill() {
     for (uint32_t n = 0; n < FIELD_SCRIPT_OBJECTS; n++) field_object_ids[n] = FIELD_OBJECT_FIRST + n;
     for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) field_builtin_event_ids[n] = (uint32_t)field_builtin_events[n].id;
+    for (uint32_t k = 0; k < FIELD_BUILTIN_SCENES; k++) {
+        field_scene_modes[k] = (uint32_t)field_builtin_scenes[k].game_mode;
+        field_prompt_texts[k] = field_choice_records[k].text_entry;
+    }
     for (field_map_series& t : field_map_tables) {
         uint32_t n = 0;
         for (const wstag_map_row& row : wstag_registry)
@@ -835,6 +846,34 @@ bool field_builtin_events_convert(const boot_executable& fieldstg, const uint8_t
     return true;
 }
 
+// The scene and prompt tables are compiled in; the disc's copies only show a disc that differs.
+bool field_scenes_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t k = 0; k <= FIELD_BUILTIN_SCENES; k++) {
+        field_builtin_scene disc;
+        memcpy(&disc, bytes + k * FIELD_SCENE_BYTES, FIELD_SCENE_BYTES);
+        const field_builtin_scene& here = field_builtin_scenes[k];
+        if (memcmp(&disc, &here, FIELD_SCENE_BYTES))
+            port_log("game data: field_builtin_scenes: scene %u is mode %d, flags 0x%X and 0x%X, events %d and %d on "
+                     "the disc, mode %d, flags 0x%X and 0x%X, events %d and %d here: the game keeps its own", k,
+                     disc.game_mode, disc.clear_flag, disc.set_flag, disc.first_event, disc.follow_event, here.game_mode,
+                     here.clear_flag, here.set_flag, here.first_event, here.follow_event);
+    }
+    return true;
+}
+
+bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t k = 0; k < FIELD_BUILTIN_SCENES; k++) {
+        field_choice_record disc;
+        memcpy(&disc, bytes + k * FIELD_PROMPT_BYTES, FIELD_PROMPT_BYTES);
+        const field_choice_record& here = field_choice_records[k];
+        if (memcmp(&disc, &here, FIELD_PROMPT_BYTES))
+            port_log("game data: field_choice_records: prompt %u is 0x%08X, events %d and %d on the disc, 0x%08X, "
+                     "events %d and %d here: the game keeps its own", k, disc.text_entry, disc.events[0],
+                     disc.events[1], here.text_entry, here.events[0], here.events[1]);
+    }
+    return true;
+}
+
 // The field's tables in FIELDSTG's image, after the overlays' files.
 const game_data_item field_items[] = {
     // Both map tables, by the registry's series of map ids.
@@ -859,6 +898,13 @@ const game_data_item field_items[] = {
     {.name = "field_builtin_events", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_EVENT_STRIDE_MOST,
      .count = FIELD_BUILTIN_EVENTS, .required = true, .code_stride = FIELD_EVENT_STRIDE_LEAST, .in_overlay = "FIELDSTG",
      .series = field_builtin_event_ids, .series_count = FIELD_BUILTIN_ROWS, .convert = field_builtin_events_convert},
+    // Given tables, only compared.
+    {.name = "field_builtin_scenes", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_SCENE_BYTES,
+     .count = FIELD_BUILTIN_SCENES + 1, .code_stride = FIELD_SCENE_BYTES, .in_overlay = "FIELDSTG",
+     .series = field_scene_modes, .series_count = FIELD_BUILTIN_SCENES, .convert = field_scenes_compare},
+    {.name = "field_choice_records", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_PROMPT_BYTES,
+     .count = FIELD_BUILTIN_SCENES, .code_stride = FIELD_PROMPT_BYTES, .in_overlay = "FIELDSTG",
+     .series = field_prompt_texts, .series_count = FIELD_BUILTIN_SCENES, .convert = field_prompts_compare},
 };
 constexpr uint32_t FIELD_ITEMS = sizeof field_items / sizeof field_items[0];
 

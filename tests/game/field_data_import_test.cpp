@@ -30,6 +30,8 @@ const char* const field_item_names[] = {
     "field_event_ids",
     "field_funcs",
     "field_builtin_events",
+    "field_builtin_scenes",
+    "field_choice_records",
 };
 
 // A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
@@ -86,6 +88,8 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_event_ids", GAME_DISC_FIELD_EVENT_IDS},
         {"field_funcs", GAME_DISC_FIELD_FUNCS},
         {"field_builtin_events", GAME_DISC_FIELD_BUILTIN_EVENTS},
+        {"field_builtin_scenes", GAME_DISC_FIELD_SCENES},
+        {"field_choice_records", GAME_DISC_FIELD_PROMPTS},
     };
     for (const char* name : field_item_names) {
         EXPECT_EQ(doc.field(name, "status"), "ok") << name;
@@ -196,6 +200,32 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
     EXPECT_EQ(count_lines_containing(start.err, "port: fatal: game data: field_event_ids: entry 0x70 is 1613, not 1612"),
               1)
         << start.err;
+}
+
+TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+        std::string name, line;
+    };
+    const row rows[] = {
+        {"scene 3's follow-up event", [](game_disc_field_recipe& r) { r.scenes[16 * 3 + 14] = 0x44; },
+         "field_builtin_scenes",
+         "game data: field_builtin_scenes: scene 3 is mode 14, flags 0x403 and 0x7075, events 1346 and 1348 on the "
+         "disc, mode 14, flags 0x403 and 0x7075, events 1346 and 1347 here: the game keeps its own"},
+        {"prompt 15's second event", [](game_disc_field_recipe& r) { r.prompts[8 * 15 + 6] = 0x82; },
+         "field_choice_records",
+         "game data: field_choice_records: prompt 15 is 0x0119003D, events 1408 and 1410 on the disc, 0x0119003D, "
+         "events 1408 and 1409 here: the game keeps its own"},
+    };
+    for (const row& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        program_run start = run(field_disc(field), {"--max-frames", "5"});
+        EXPECT_EQ(start.exit_status, 0) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, c.line), 1) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: " + c.name + ":"), 1) << c.shows << ": the others agree";
+    }
 }
 
 // The import in this process: the converted tables as the field reads them.

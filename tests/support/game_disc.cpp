@@ -552,6 +552,10 @@ game_disc_field_recipe game_disc_field_tables() {
         r.builtin_events.push_back({(uint32_t)e.id, e.constructor ? 0 : 0x800A5E00 + 64 * n, 0x1190000 + n,
                                     e.constructor ? 0x8008E000 + 16 * n : 0, e.completion ? 0x8008F000 + 16 * n : 0});
     }
+    const auto* scenes = (const uint8_t*)field_builtin_scenes;
+    r.scenes.assign(scenes, scenes + sizeof(field_builtin_scene) * (FIELD_BUILTIN_SCENES + 1));
+    const auto* prompts = (const uint8_t*)field_choice_records;
+    r.prompts.assign(prompts, prompts + sizeof(field_choice_record) * FIELD_BUILTIN_SCENES);
     return r;
 }
 
@@ -581,7 +585,9 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
                                          {GAME_DISC_FIELD_EVENT_IDS, event_ids},
                                          {GAME_DISC_FIELD_EVENT_BY_ID, event_by_id},
                                          {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)},
-                                         {GAME_DISC_FIELD_BUILTIN_EVENTS, bytes(builtin_events)}};
+                                         {GAME_DISC_FIELD_BUILTIN_EVENTS, bytes(builtin_events)},
+                                         {GAME_DISC_FIELD_SCENES, recipe.scenes},
+                                         {GAME_DISC_FIELD_PROMPTS, recipe.prompts}};
     plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
     return {(int32_t)GAME_DISC_FIELDSTG_FILE,
             console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};
