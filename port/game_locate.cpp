@@ -185,9 +185,10 @@ bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t 
 
 bool locate_series(const boot_executable& exe, const uint32_t* series, uint32_t count, uint32_t least, uint32_t most,
                    uint32_t* stride, locate_result* out) {
+    if (!count) return fail(out, "an empty series");
     std::vector<uint32_t> matches;
     std::vector<uint32_t> strides;
-    for (uint32_t at = 0; count && at + 4 <= exe.size && matches.size() < 2; at += 4) {
+    for (uint32_t at = 0; at + 4 <= exe.size && matches.size() < 2; at += 4) {
         if (le32(exe.bytes.data() + at) != series[0]) continue;
         for (uint32_t s = least; s <= most && matches.size() < 2; s += 4) {
             if ((uint64_t)at + (uint64_t)(count - 1) * s + 4 > exe.size) break;

@@ -116,7 +116,21 @@ enum : uint32_t {
     FIELD_FUNCS_3 = 4,
     FIELD_FUNCS_4 = 3,
     FIELD_FUNCS_WORDS = FIELD_FUNCS_1 + FIELD_FUNCS_2 + FIELD_FUNCS_3 + FIELD_FUNCS_4,
+    // The built-in stage's events: id, script, text entry, constructor and completion handler 0,
+    // 8, 16, 24 and 32 bytes into records of 36 bytes or more, ended by id -1.
+    FIELD_EVENT_SCRIPT = 8,
+    FIELD_EVENT_TEXT = 16,
+    FIELD_EVENT_CONSTRUCTOR = 24,
+    FIELD_EVENT_COMPLETION = 32,
+    FIELD_EVENT_STRIDE_LEAST = 36,
+    FIELD_EVENT_STRIDE_MOST = 48,
+    FIELD_BUILTIN_ROWS = FIELD_BUILTIN_EVENTS - 1,
 };
+
+// The built-in stage's scene table (16 records of 16 bytes and the end) and prompt table (16 of
+// 8 bytes), found by their game modes and text entries.
+constexpr uint32_t FIELD_SCENE_BYTES = sizeof(field_builtin_scene);
+constexpr uint32_t FIELD_PROMPT_BYTES = sizeof(field_choice_record);
 
 // The tables at the addresses config/symbol_addrs.txt pins, copied as they are, with their
 // record counts.
@@ -592,8 +606,12 @@ bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, 
     return true;
 }
 
-// The script objects' ids, 800 to 855, which find their table.
+// The script objects' ids, 800 to 855, and the built-in stage's event ids, which find their
+// tables.
 uint32_t field_object_ids[FIELD_SCRIPT_OBJECTS];
+uint32_t field_builtin_event_ids[FIELD_BUILTIN_ROWS];
+uint32_t field_scene_modes[FIELD_BUILTIN_SCENES];
+uint32_t field_prompt_texts[FIELD_BUILTIN_SCENES];
 
 // The field's map tables: the registry's rows of each table, in map order, whose map ids find
 // the table in FIELDSTG's image and whose files and overlays it must name.
@@ -611,6 +629,11 @@ field_map_series field_map_tables[] = {
 
 void field_series_fill() {
     for (uint32_t n = 0; n < FIELD_SCRIPT_OBJECTS; n++) field_object_ids[n] = FIELD_OBJECT_FIRST + n;
+    for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) field_builtin_event_ids[n] = (uint32_t)field_builtin_events[n].id;
+    for (uint32_t k = 0; k < FIELD_BUILTIN_SCENES; k++) {
+        field_scene_modes[k] = (uint32_t)field_builtin_scenes[k].game_mode;
+        field_prompt_texts[k] = field_choice_records[k].text_entry;
+    }
     for (field_map_series& t : field_map_tables) {
         uint32_t n = 0;
         for (const wstag_map_row& row : wstag_registry)
@@ -778,6 +801,82 @@ bool field_funcs_check(const boot_executable& fieldstg, const uint8_t* bytes, ui
     return true;
 }
 
+// The built-in stage's events, found by their ids: their scripts lie in file 477, which the
+// stage's map loads into the tier-2 slot, so each becomes the arena pointer of its console
+// address there; the text entries are taken; the constructors and handlers are the field's
+// own, and the disc's must be functions of the field where the field has one and 0 elsewhere.
+bool field_builtin_events_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size,
+                                  char* failure, size_t failure_size) {
+    uint32_t stride = size / FIELD_BUILTIN_EVENTS;
+    if (int32_t end = (int32_t)le32(bytes + FIELD_BUILTIN_ROWS * stride); end != -1) {
+        snprintf(failure, failure_size, "the record after event %d has id %d, not the end (-1)",
+                 field_builtin_events[FIELD_BUILTIN_ROWS - 1].id, end);
+        return false;
+    }
+    for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) {
+        const uint8_t* record = bytes + n * stride;
+        const field_event_record& here = field_builtin_events[n];
+        uint32_t script = le32(record + FIELD_EVENT_SCRIPT);
+        if (script && (script < ARENA_TIER2_SLOT || script - ARENA_TIER2_SLOT >= TIER2_SLOT_SIZE || (script & 1))) {
+            snprintf(failure, failure_size, "event %d's script 0x%08X is not in the stage slot (0x%08X..0x%08X)",
+                     here.id, script, (unsigned)ARENA_TIER2_SLOT, (unsigned)ARENA_HEAP);
+            return false;
+        }
+        const struct {
+            const char* what;
+            uint32_t offset;
+            bool field_has;
+        } routines[] = {{"constructor", FIELD_EVENT_CONSTRUCTOR, here.constructor != nullptr},
+                        {"completion handler", FIELD_EVENT_COMPLETION, here.completion != nullptr}};
+        for (const auto& routine : routines) {
+            uint32_t address = le32(record + routine.offset);
+            if (routine.field_has ? !is_field_code(fieldstg, address) : address != 0) {
+                snprintf(failure, failure_size, "event %d's %s 0x%08X is %s", here.id, routine.what, address,
+                         routine.field_has ? "no function of FIELDSTG" : "not 0, and the field has none");
+                return false;
+            }
+        }
+        if (!script && !here.constructor) {
+            snprintf(failure, failure_size, "event %d has neither a script nor a constructor", here.id);
+            return false;
+        }
+    }
+    for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) {
+        const uint8_t* record = bytes + n * stride;
+        field_builtin_events[n].script = (const int16_t*)S32_TO_PTR(le32(record + FIELD_EVENT_SCRIPT));
+        field_builtin_events[n].text_entry = le32(record + FIELD_EVENT_TEXT);
+    }
+    return true;
+}
+
+// The scene and prompt tables are compiled in; the disc's copies only show a disc that differs.
+bool field_scenes_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t k = 0; k <= FIELD_BUILTIN_SCENES; k++) {
+        field_builtin_scene disc;
+        memcpy(&disc, bytes + k * FIELD_SCENE_BYTES, FIELD_SCENE_BYTES);
+        const field_builtin_scene& here = field_builtin_scenes[k];
+        if (memcmp(&disc, &here, FIELD_SCENE_BYTES))
+            port_log("game data: field_builtin_scenes: scene %u is mode %d, flags 0x%X and 0x%X, events %d and %d on "
+                     "the disc, mode %d, flags 0x%X and 0x%X, events %d and %d here: the game keeps its own", k,
+                     disc.game_mode, disc.clear_flag, disc.set_flag, disc.first_event, disc.follow_event, here.game_mode,
+                     here.clear_flag, here.set_flag, here.first_event, here.follow_event);
+    }
+    return true;
+}
+
+bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t k = 0; k < FIELD_BUILTIN_SCENES; k++) {
+        field_choice_record disc;
+        memcpy(&disc, bytes + k * FIELD_PROMPT_BYTES, FIELD_PROMPT_BYTES);
+        const field_choice_record& here = field_choice_records[k];
+        if (memcmp(&disc, &here, FIELD_PROMPT_BYTES))
+            port_log("game data: field_choice_records: prompt %u is 0x%08X, events %d and %d on the disc, 0x%08X, "
+                     "events %d and %d here: the game keeps its own", k, disc.text_entry, disc.events[0],
+                     disc.events[1], here.text_entry, here.events[0], here.events[1]);
+    }
+    return true;
+}
+
 // The field's tables in FIELDSTG's image, after the overlays' files.
 const game_data_item field_items[] = {
     // Both map tables, by the registry's series of map ids.
@@ -799,6 +898,16 @@ const game_data_item field_items[] = {
     {.name = "field_funcs", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = 4, .count = FIELD_FUNCS_WORDS,
      .required = true, .code_stride = 4, .in_overlay = "FIELDSTG", .series = field_step_costs,
      .series_count = FIELD_RATE_CLASSES, .series_first = FIELD_FUNCS_1, .convert = field_funcs_check},
+    {.name = "field_builtin_events", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_EVENT_STRIDE_MOST,
+     .count = FIELD_BUILTIN_EVENTS, .required = true, .code_stride = FIELD_EVENT_STRIDE_LEAST, .in_overlay = "FIELDSTG",
+     .series = field_builtin_event_ids, .series_count = FIELD_BUILTIN_ROWS, .convert = field_builtin_events_convert},
+    // Given tables, only compared.
+    {.name = "field_builtin_scenes", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_SCENE_BYTES,
+     .count = FIELD_BUILTIN_SCENES + 1, .code_stride = FIELD_SCENE_BYTES, .in_overlay = "FIELDSTG",
+     .series = field_scene_modes, .series_count = FIELD_BUILTIN_SCENES, .convert = field_scenes_compare},
+    {.name = "field_choice_records", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_PROMPT_BYTES,
+     .count = FIELD_BUILTIN_SCENES, .code_stride = FIELD_PROMPT_BYTES, .in_overlay = "FIELDSTG",
+     .series = field_prompt_texts, .series_count = FIELD_BUILTIN_SCENES, .convert = field_prompts_compare},
 };
 constexpr uint32_t FIELD_ITEMS = sizeof field_items / sizeof field_items[0];
 

@@ -3,6 +3,7 @@
 // relies on ends the start-up with its name and what is wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "port/game_data.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
@@ -27,6 +29,9 @@ const char* const field_item_names[] = {
     "field_script_objects",
     "field_event_ids",
     "field_funcs",
+    "field_builtin_events",
+    "field_builtin_scenes",
+    "field_choice_records",
 };
 
 // A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
@@ -82,6 +87,9 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_script_objects", GAME_DISC_FIELD_SCRIPT_OBJECTS},
         {"field_event_ids", GAME_DISC_FIELD_EVENT_IDS},
         {"field_funcs", GAME_DISC_FIELD_FUNCS},
+        {"field_builtin_events", GAME_DISC_FIELD_BUILTIN_EVENTS},
+        {"field_builtin_scenes", GAME_DISC_FIELD_SCENES},
+        {"field_choice_records", GAME_DISC_FIELD_PROMPTS},
     };
     for (const char* name : field_item_names) {
         EXPECT_EQ(doc.field(name, "status"), "ok") << name;
@@ -155,6 +163,20 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         {"table 1's last slot holding table 2's first",
          [](game_disc_field_recipe& r) { r.funcs[6] = r.funcs[13]; }, "field_funcs",
          "table 1, slot 6 and table 2, slot 0 both hold 0x8008D0E0"},
+        {"event 1320's script past the stage slot",
+         [](game_disc_field_recipe& r) { r.builtin_events[0][1] = 0x800AB800; }, "field_builtin_events",
+         "event 1320's script 0x800AB800 is not in the stage slot (0x800A5DE0..0x800AB800)"},
+        {"event 1333 without its completion handler",
+         [](game_disc_field_recipe& r) { r.builtin_events[4][4] = 0; }, "field_builtin_events",
+         "event 1333's completion handler 0x00000000 is no function of FIELDSTG"},
+        {"event 1336 with a completion handler",
+         [](game_disc_field_recipe& r) { r.builtin_events[6][4] = 0x8008F060; }, "field_builtin_events",
+         "event 1336's completion handler 0x8008F060 is not 0, and the field has none"},
+        {"the prompt event 1332 with neither script nor constructor",
+         [](game_disc_field_recipe& r) { r.builtin_events[3][3] = 0; }, "field_builtin_events",
+         "event 1332's constructor 0x00000000 is no function of FIELDSTG"},
+        {"event 1325 without a script", [](game_disc_field_recipe& r) { r.builtin_events[1][1] = 0; },
+         "field_builtin_events", "event 1325 has neither a script nor a constructor"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
@@ -178,6 +200,32 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
     EXPECT_EQ(count_lines_containing(start.err, "port: fatal: game data: field_event_ids: entry 0x70 is 1613, not 1612"),
               1)
         << start.err;
+}
+
+TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+        std::string name, line;
+    };
+    const row rows[] = {
+        {"scene 3's follow-up event", [](game_disc_field_recipe& r) { r.scenes[16 * 3 + 14] = 0x44; },
+         "field_builtin_scenes",
+         "game data: field_builtin_scenes: scene 3 is mode 14, flags 0x403 and 0x7075, events 1346 and 1348 on the "
+         "disc, mode 14, flags 0x403 and 0x7075, events 1346 and 1347 here: the game keeps its own"},
+        {"prompt 15's second event", [](game_disc_field_recipe& r) { r.prompts[8 * 15 + 6] = 0x82; },
+         "field_choice_records",
+         "game data: field_choice_records: prompt 15 is 0x0119003D, events 1408 and 1410 on the disc, 0x0119003D, "
+         "events 1408 and 1409 here: the game keeps its own"},
+    };
+    for (const row& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        program_run start = run(field_disc(field), {"--max-frames", "5"});
+        EXPECT_EQ(start.exit_status, 0) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, c.line), 1) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: " + c.name + ":"), 1) << c.shows << ": the others agree";
+    }
 }
 
 // The import in this process: the converted tables as the field reads them.
@@ -260,6 +308,32 @@ TEST_F(FieldDataInProcess, TheEventIdTableIsTheOneFieldEventByIdReads) {
         int16_t id;
     } cases[] = {{0, 77}, {1, 2001}, {0x6B, 2107}, {0x6C, -5}, {0x6D, 1602}, {0x70, 1612}, {0x7B, 785}};
     for (const auto& c : cases) EXPECT_EQ(field_event_ids[c.entry], c.id) << "entry " << c.entry;
+}
+
+TEST_F(FieldDataInProcess, TheBuiltInStagesScriptsPointIntoTheStageSlot) {
+    std::vector<field_event_record> before(field_builtin_events, field_builtin_events + FIELD_BUILTIN_EVENTS);
+    import(game_disc_field_tables());
+    const struct {
+        uint32_t index;
+        int32_t id;
+        uint32_t script, text_entry;
+    } cases[] = {
+        {0, 1320, 0x800A5E00, 0x1190000},
+        {2, 1331, 0x800A5E00 + 64 * 2, 0x1190002},
+        {3, 1332, 0, 0x1190003}, // the prompt's constructor event
+        {4, 1333, 0x800A5E00 + 64 * 4, 0x1190004},
+        {66, 1411, 0x800A5E00 + 64 * 66, 0x1190000 + 66},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const field_event_record& e = field_builtin_events[c.index];
+        EXPECT_EQ(e.id, c.id);
+        EXPECT_EQ(e.script, c.script ? (const int16_t*)S32_TO_PTR(c.script) : nullptr);
+        EXPECT_EQ(e.text_entry, c.text_entry);
+        EXPECT_EQ(e.constructor, before[c.index].constructor) << "the field's own";
+        EXPECT_EQ(e.completion, before[c.index].completion) << "the field's own";
+    }
+    std::copy(before.begin(), before.end(), field_builtin_events);
 }
 
 TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {

@@ -187,6 +187,41 @@ TEST(GameLocate, SearchFindsASequenceThatOccursExactlyOnce) {
     }
 }
 
+TEST(GameLocate, SeriesFindsTheRecordsAndTheirStride) {
+    const uint32_t series[] = {0x200, 0x201, 0x203};
+    const struct {
+        const char* name;
+        std::vector<plant> plants;
+        uint32_t least, most;
+        uint32_t address, stride;
+        const char* failure;
+    } cases[] = {
+        {"16 bytes apart", {{0x80010400, words({0x200, 7, 7, 7, 0x201, 7, 7, 7, 0x203})}}, 12, 32, 0x80010400, 16,
+         nullptr},
+        {"12 bytes apart, the last record at the image's end",
+         {{0x80011FE4, words({0x200, 7, 7, 0x201, 7, 7, 0x203})}}, 12, 32, 0x80011FE4, 12, nullptr},
+        {"closer than the least stride", {{0x80010400, words({0x200, 0x201, 0x203})}}, 12, 32, 0, 0,
+         "no 3 records of 12 to 32 bytes begin with the words 0x200, 0x201 ... 0x203"},
+        {"a record out of order", {{0x80010400, words({0x200, 7, 7, 0x203, 7, 7, 0x201})}}, 12, 32, 0, 0,
+         "no 3 records of 12 to 32 bytes begin with the words 0x200, 0x201 ... 0x203"},
+        {"twice",
+         {{0x80010400, words({0x200, 7, 7, 0x201, 7, 7, 0x203})}, {0x80011000, words({0x200, 7, 7, 0x201, 7, 7, 0x203})}},
+         12, 32, 0, 0, "the series lies at 0x80010400 (12 bytes apart) and at 0x80011000 (12 bytes apart)"},
+        {"at two strides from one start",
+         {{0x80010400, words({0x200, 7, 7, 0x201, 0x201, 7, 0x203, 7, 0x203})}}, 12, 32, 0, 0,
+         "the series lies at 0x80010400 (12 bytes apart) and at 0x80010400 (16 bytes apart)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot_executable exe = executable(c.plants);
+        locate_result r;
+        uint32_t stride = 0;
+        expect_result(locate_series(exe, series, 3, c.least, c.most, &stride, &r), r, c.address, c.failure);
+        if (c.failure) continue;
+        EXPECT_EQ(stride, c.stride);
+    }
+}
+
 TEST(GameLocate, APermutationHoldsEveryValueOnce) {
     const struct {
         const char* name;

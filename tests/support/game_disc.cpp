@@ -12,6 +12,7 @@
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/snd_fixture.h"
+#include "src/fieldstg/field_builtin.h"
 #include "src/main/cdload.h"
 #include "src/main/flags.h"
 #include "src/main/gfx.h"
@@ -546,6 +547,15 @@ game_disc_field_recipe game_disc_field_tables() {
     slots(3);
     slots(4);
     slots(3);
+    for (uint32_t n = 0; field_builtin_events[n].id != -1; n++) {
+        const field_event_record& e = field_builtin_events[n];
+        r.builtin_events.push_back({(uint32_t)e.id, e.constructor ? 0 : 0x800A5E00 + 64 * n, 0x1190000 + n,
+                                    e.constructor ? 0x8008E000 + 16 * n : 0, e.completion ? 0x8008F000 + 16 * n : 0});
+    }
+    const auto* scenes = (const uint8_t*)field_builtin_scenes;
+    r.scenes.assign(scenes, scenes + sizeof(field_builtin_scene) * (FIELD_BUILTIN_SCENES + 1));
+    const auto* prompts = (const uint8_t*)field_choice_records;
+    r.prompts.assign(prompts, prompts + sizeof(field_choice_record) * FIELD_BUILTIN_SCENES);
     return r;
 }
 
@@ -559,6 +569,9 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
     std::vector<uint32_t> objects;
     for (const auto& o : recipe.objects) objects.insert(objects.end(), {o[0], 0, o[1], 0, o[2], 0});
     objects.insert(objects.end(), 6, 0);
+    std::vector<uint32_t> builtin_events;
+    for (const auto& e : recipe.builtin_events) builtin_events.insert(builtin_events.end(), {e[0], 0, e[1], 0, e[2], 0, e[3], 0, e[4], 0});
+    builtin_events.insert(builtin_events.end(), {0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     std::vector<uint8_t> event_ids;
     for (int16_t id : recipe.event_ids) event_ids.insert(event_ids.end(), {(uint8_t)id, (uint8_t)((uint16_t)id >> 8)});
     using namespace mips;
@@ -571,7 +584,10 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
                                          {GAME_DISC_FIELD_SCRIPT_OBJECTS, bytes(objects)},
                                          {GAME_DISC_FIELD_EVENT_IDS, event_ids},
                                          {GAME_DISC_FIELD_EVENT_BY_ID, event_by_id},
-                                         {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)}};
+                                         {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)},
+                                         {GAME_DISC_FIELD_BUILTIN_EVENTS, bytes(builtin_events)},
+                                         {GAME_DISC_FIELD_SCENES, recipe.scenes},
+                                         {GAME_DISC_FIELD_PROMPTS, recipe.prompts}};
     plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
     return {(int32_t)GAME_DISC_FIELDSTG_FILE,
             console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};

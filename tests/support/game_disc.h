@@ -225,6 +225,9 @@ enum : uint32_t {
     GAME_DISC_FIELD_FUNCS = 0x80091C00, // the four function tables, 23 words
     GAME_DISC_FIELD_OWN_OBJECTS = 0x8008C100, // object n's constructor at + 16 (n - 800), its handler 8 on
     GAME_DISC_FIELD_FUNCTIONS = 0x8008D000,   // the function tables' slot k holds + 32k
+    GAME_DISC_FIELD_BUILTIN_EVENTS = 0x80091D00, // 68 records of 40 bytes
+    GAME_DISC_FIELD_SCENES = 0x80092800,  // the built-in stage's scenes, 17 records of 16 bytes
+    GAME_DISC_FIELD_PROMPTS = 0x80092A00, // its prompts, 16 of 8
     GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
 };
 struct game_disc_field_recipe {
@@ -241,6 +244,13 @@ struct game_disc_field_recipe {
     // The function tables: 7 slots, the step costs 2000, 3, 4, 6, 9, 18 and 3 slots, 4 slots,
     // 3 slots; slot k of them all GAME_DISC_FIELD_FUNCTIONS + 32k.
     std::vector<uint32_t> funcs;
+    // The built-in stage's events (id, script, text entry, constructor, completion handler), the
+    // end record added: the field's ids; event n's script 0x800A5E00 + 64n in the stage slot
+    // unless the field gives it a constructor (0x8008E000 + 16n then), its text entry
+    // 0x1190000 + n, its handler 0x8008F000 + 16n where the field has one.
+    std::vector<std::array<uint32_t, 5>> builtin_events;
+    // The built-in stage's scene and prompt tables as bytes: the program's own.
+    std::vector<uint8_t> scenes, prompts;
     std::vector<console_bytes> plants; // over the tables
 };
 game_disc_field_recipe game_disc_field_tables();
