@@ -225,3 +225,15 @@ bool check_permutation16(const uint8_t* values, uint32_t count, char* failure, s
     }
     return true;
 }
+
+bool record_form_of(const record_layout& r, uint32_t stride, const char* what, record_form* form, char* failure,
+                    size_t failure_size) {
+    for (record_form f : {RECORD_PACKED, RECORD_WIDE})
+        if (stride == record_stride(r, f)) {
+            *form = f;
+            return true;
+        }
+    snprintf(failure, failure_size, "%s of %u bytes are neither packed (%u bytes) nor wide (%u)", what, stride,
+             record_stride(r, RECORD_PACKED), record_stride(r, RECORD_WIDE));
+    return false;
+}

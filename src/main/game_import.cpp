@@ -89,21 +89,16 @@ enum : uint32_t {
     FIXED_ITEMS = 47,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
-    // The field's map tables: records of 12 bytes or more (map id, file, entry), the stage
-    // overlays' entries within the first part of their common slot.
-    FIELD_MAP_STRIDE_LEAST = 12,
+    // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
+    // entries within the first part of their common slot.
     FIELD_MAP_STRIDE_MOST = 32,
     FIELD_MAP_ROWS = FIELD_MAP_RECORDS - 1,
     FIELD_MAP_ROWS_45 = FIELD_MAP_RECORDS_45 - 1,
     FIELD_STAGE_ENTRY_LOWEST = 0x800A5E28,
     FIELD_STAGE_ENTRY_HIGHEST = 0x800A75B0,
     FIELD_FIRST_STAGE_ENTRY = 0x800A5E7C, // WSTAG200's, the first row's
-    // The script objects: id, then the constructor's and the handler's addresses 8 and 16
-    // bytes into records of 20 bytes or more, ended by id 0.
+    // The script objects (id, constructor, handler; field_object_layout), ended by id 0.
     FIELD_OBJECT_FIRST = 800,
-    FIELD_OBJECT_CONSTRUCTOR = 8,
-    FIELD_OBJECT_HANDLER = 16,
-    FIELD_OBJECT_STRIDE_LEAST = 20,
     FIELD_OBJECT_STRIDE_MOST = 32,
     // field_event_by_id(b) reads entry b of the event-id table; entries 0x6D to 0x7B are given.
     FIELD_EVENT_BY_ID_CODE = 0x8008BFA4,
@@ -116,16 +111,22 @@ enum : uint32_t {
     FIELD_FUNCS_3 = 4,
     FIELD_FUNCS_4 = 3,
     FIELD_FUNCS_WORDS = FIELD_FUNCS_1 + FIELD_FUNCS_2 + FIELD_FUNCS_3 + FIELD_FUNCS_4,
-    // The built-in stage's events: id, script, text entry, constructor and completion handler 0,
-    // 8, 16, 24 and 32 bytes into records of 36 bytes or more, ended by id -1.
-    FIELD_EVENT_SCRIPT = 8,
-    FIELD_EVENT_TEXT = 16,
-    FIELD_EVENT_CONSTRUCTOR = 24,
-    FIELD_EVENT_COMPLETION = 32,
-    FIELD_EVENT_STRIDE_LEAST = 36,
+    // The built-in stage's events (id, script, text entry, constructor, completion handler;
+    // field_event_layout), ended by id -1.
     FIELD_EVENT_STRIDE_MOST = 48,
     FIELD_BUILTIN_ROWS = FIELD_BUILTIN_EVENTS - 1,
 };
+
+// The field's records with pointers, packed or wide as each table's stride says.
+constexpr uint8_t field_map_fields[] = {4, 4, RECORD_POINTER};
+constexpr record_layout field_map_layout{field_map_fields, 3};
+enum : uint32_t { MAP_FILE = 1, MAP_ENTRY = 2 };
+constexpr uint8_t field_object_fields[] = {4, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout field_object_layout{field_object_fields, 3};
+enum : uint32_t { OBJECT_CONSTRUCTOR = 1, OBJECT_HANDLER = 2 };
+constexpr uint8_t field_event_fields[] = {4, RECORD_POINTER, 4, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout field_event_layout{field_event_fields, 5};
+enum : uint32_t { EVENT_SCRIPT = 1, EVENT_TEXT = 2, EVENT_CONSTRUCTOR = 3, EVENT_COMPLETION = 4 };
 
 // The built-in stage's scene table (16 records of 16 bytes and the end) and prompt table (16 of
 // 8 bytes), found by their game modes and text entries.
@@ -657,10 +658,14 @@ bool field_map_convert(const boot_executable& fieldstg, const uint8_t* bytes, ui
                        size_t failure_size) {
     const field_map_series& t = field_map_tables[Table];
     uint32_t stride = size / (t.rows + 1);
+    record_form form;
+    if (!record_form_of(field_map_layout, stride, "map records", &form, failure, failure_size)) return false;
+    const uint32_t file_at = record_offset(field_map_layout, form, MAP_FILE);
+    const uint32_t entry_at = record_offset(field_map_layout, form, MAP_ENTRY);
     for (uint32_t n = 0; n < t.rows; n++) {
         const wstag_map_row& row = *t.registry[n];
-        int32_t file = (int32_t)le32(bytes + n * stride + 4);
-        uint32_t entry = le32(bytes + n * stride + 8);
+        int32_t file = (int32_t)le32(bytes + n * stride + file_at);
+        uint32_t entry = le32(bytes + n * stride + entry_at);
         const char* overlay = row.overlay ? row.overlay : "the built-in stage";
         if (file != row.file) {
             snprintf(failure, failure_size, "row 0x%X names file %d, not %s's %d", row.map, file, overlay, row.file);
@@ -690,7 +695,7 @@ bool field_map_convert(const boot_executable& fieldstg, const uint8_t* bytes, ui
     }
     for (uint32_t n = 0; n < t.rows; n++) {
         const wstag_map_row& row = *t.registry[n];
-        uint64_t entry = row.overlay ? le32(bytes + n * stride + 8) : (uint64_t)(uintptr_t)field_builtin_stage_entry;
+        uint64_t entry = row.overlay ? le32(bytes + n * stride + entry_at) : (uint64_t)(uintptr_t)field_builtin_stage_entry;
         t.table[n] = {row.map, row.file, entry};
     }
     t.table[t.rows] = {0, 0, 0};
@@ -721,6 +726,10 @@ const field_object_role* field_object_role_of(int32_t id) {
 bool field_objects_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size,
                            char* failure, size_t failure_size) {
     uint32_t stride = size / (FIELD_SCRIPT_OBJECTS + 1);
+    record_form form;
+    if (!record_form_of(field_object_layout, stride, "object records", &form, failure, failure_size)) return false;
+    const uint32_t constructor_at = record_offset(field_object_layout, form, OBJECT_CONSTRUCTOR);
+    const uint32_t handler_at = record_offset(field_object_layout, form, OBJECT_HANDLER);
     if (uint32_t end = le32(bytes + FIELD_SCRIPT_OBJECTS * stride)) {
         snprintf(failure, failure_size, "the record after object %u has id %u, not the end (0)",
                  FIELD_OBJECT_FIRST + (uint32_t)FIELD_SCRIPT_OBJECTS - 1, end);
@@ -730,11 +739,11 @@ bool field_objects_convert(const boot_executable& fieldstg, const uint8_t* bytes
         const uint8_t* record = bytes + n * stride;
         int32_t id = (int32_t)le32(record);
         const field_object_role* role = field_object_role_of(id);
-        for (uint32_t offset : {(uint32_t)FIELD_OBJECT_CONSTRUCTOR, (uint32_t)FIELD_OBJECT_HANDLER}) {
+        for (uint32_t offset : {constructor_at, handler_at}) {
             uint32_t address = le32(record + offset);
             if (role && !is_field_code(fieldstg, address)) {
                 snprintf(failure, failure_size, "object %d's %s 0x%08X is no function of FIELDSTG", id,
-                         offset == FIELD_OBJECT_CONSTRUCTOR ? "constructor" : "handler", address);
+                         offset == constructor_at ? "constructor" : "handler", address);
                 return false;
             }
         }
@@ -744,8 +753,8 @@ bool field_objects_convert(const boot_executable& fieldstg, const uint8_t* bytes
         int32_t id = (int32_t)le32(record);
         const field_object_role* role = field_object_role_of(id);
         field_script_objects[n] = {id, 0,
-                                   role ? (uint64_t)(uintptr_t)role->constructor : le32(record + FIELD_OBJECT_CONSTRUCTOR),
-                                   role ? (uint64_t)(uintptr_t)role->handler : le32(record + FIELD_OBJECT_HANDLER)};
+                                   role ? (uint64_t)(uintptr_t)role->constructor : le32(record + constructor_at),
+                                   role ? (uint64_t)(uintptr_t)role->handler : le32(record + handler_at)};
     }
     return true;
 }
@@ -808,6 +817,9 @@ bool field_funcs_check(const boot_executable& fieldstg, const uint8_t* bytes, ui
 bool field_builtin_events_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size,
                                   char* failure, size_t failure_size) {
     uint32_t stride = size / FIELD_BUILTIN_EVENTS;
+    record_form form;
+    if (!record_form_of(field_event_layout, stride, "event records", &form, failure, failure_size)) return false;
+    auto field_at = [&](uint32_t field) { return record_offset(field_event_layout, form, field); };
     if (int32_t end = (int32_t)le32(bytes + FIELD_BUILTIN_ROWS * stride); end != -1) {
         snprintf(failure, failure_size, "the record after event %d has id %d, not the end (-1)",
                  field_builtin_events[FIELD_BUILTIN_ROWS - 1].id, end);
@@ -816,7 +828,7 @@ bool field_builtin_events_convert(const boot_executable& fieldstg, const uint8_t
     for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) {
         const uint8_t* record = bytes + n * stride;
         const field_event_record& here = field_builtin_events[n];
-        uint32_t script = le32(record + FIELD_EVENT_SCRIPT);
+        uint32_t script = le32(record + field_at(EVENT_SCRIPT));
         if (script && (script < ARENA_TIER2_SLOT || script - ARENA_TIER2_SLOT >= TIER2_SLOT_SIZE || (script & 1))) {
             snprintf(failure, failure_size, "event %d's script 0x%08X is not in the stage slot (0x%08X..0x%08X)",
                      here.id, script, (unsigned)ARENA_TIER2_SLOT, (unsigned)ARENA_HEAP);
@@ -826,8 +838,8 @@ bool field_builtin_events_convert(const boot_executable& fieldstg, const uint8_t
             const char* what;
             uint32_t offset;
             bool field_has;
-        } routines[] = {{"constructor", FIELD_EVENT_CONSTRUCTOR, here.constructor != nullptr},
-                        {"completion handler", FIELD_EVENT_COMPLETION, here.completion != nullptr}};
+        } routines[] = {{"constructor", field_at(EVENT_CONSTRUCTOR), here.constructor != nullptr},
+                        {"completion handler", field_at(EVENT_COMPLETION), here.completion != nullptr}};
         for (const auto& routine : routines) {
             uint32_t address = le32(record + routine.offset);
             if (routine.field_has ? !is_field_code(fieldstg, address) : address != 0) {
@@ -843,8 +855,8 @@ bool field_builtin_events_convert(const boot_executable& fieldstg, const uint8_t
     }
     for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) {
         const uint8_t* record = bytes + n * stride;
-        field_builtin_events[n].script = (const int16_t*)S32_TO_PTR(le32(record + FIELD_EVENT_SCRIPT));
-        field_builtin_events[n].text_entry = le32(record + FIELD_EVENT_TEXT);
+        field_builtin_events[n].script = (const int16_t*)S32_TO_PTR(le32(record + field_at(EVENT_SCRIPT)));
+        field_builtin_events[n].text_entry = le32(record + field_at(EVENT_TEXT));
     }
     return true;
 }
@@ -881,13 +893,13 @@ bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_
 const game_data_item field_items[] = {
     // Both map tables, by the registry's series of map ids.
     {.name = "field_map_table", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
-     .count = FIELD_MAP_RECORDS, .required = true, .code_stride = FIELD_MAP_STRIDE_LEAST, .in_overlay = "FIELDSTG",
+     .count = FIELD_MAP_RECORDS, .required = true, .code_stride = record_stride(field_map_layout, RECORD_PACKED), .in_overlay = "FIELDSTG",
      .series = field_map_tables[0].maps, .series_count = FIELD_MAP_ROWS, .convert = field_map_convert<0>},
     {.name = "field_map_table_45", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
-     .count = FIELD_MAP_RECORDS_45, .required = true, .code_stride = FIELD_MAP_STRIDE_LEAST, .in_overlay = "FIELDSTG",
+     .count = FIELD_MAP_RECORDS_45, .required = true, .code_stride = record_stride(field_map_layout, RECORD_PACKED), .in_overlay = "FIELDSTG",
      .series = field_map_tables[1].maps, .series_count = FIELD_MAP_ROWS_45, .convert = field_map_convert<1>},
     {.name = "field_script_objects", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_OBJECT_STRIDE_MOST,
-     .count = FIELD_SCRIPT_OBJECTS + 1, .required = true, .code_stride = FIELD_OBJECT_STRIDE_LEAST,
+     .count = FIELD_SCRIPT_OBJECTS + 1, .required = true, .code_stride = record_stride(field_object_layout, RECORD_PACKED),
      .in_overlay = "FIELDSTG", .series = field_object_ids, .series_count = FIELD_SCRIPT_OBJECTS,
      .convert = field_objects_convert},
     // A flag of group 72 starts the event field_event_by_id reads by the flag's index.
@@ -899,7 +911,7 @@ const game_data_item field_items[] = {
      .required = true, .code_stride = 4, .in_overlay = "FIELDSTG", .series = field_step_costs,
      .series_count = FIELD_RATE_CLASSES, .series_first = FIELD_FUNCS_1, .convert = field_funcs_check},
     {.name = "field_builtin_events", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_EVENT_STRIDE_MOST,
-     .count = FIELD_BUILTIN_EVENTS, .required = true, .code_stride = FIELD_EVENT_STRIDE_LEAST, .in_overlay = "FIELDSTG",
+     .count = FIELD_BUILTIN_EVENTS, .required = true, .code_stride = record_stride(field_event_layout, RECORD_PACKED), .in_overlay = "FIELDSTG",
      .series = field_builtin_event_ids, .series_count = FIELD_BUILTIN_ROWS, .convert = field_builtin_events_convert},
     // Given tables, only compared.
     {.name = "field_builtin_scenes", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_SCENE_BYTES,

@@ -12,6 +12,7 @@
 
 #include "port/boot_executable.h"
 #include "port/code_tables.h"
+#include "port/game_locate.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
@@ -50,18 +51,31 @@ enum : uint32_t {
     SLOT_FIND_ENTRY = 3 * 4,
 };
 
-// The console records the pointers name: the native records with 4-byte pointers and without
-// the padding that only aligns the native pointers.
+// The console records the pointers name. Those with pointers are read packed or wide
+// (port/game_locate.h), as the overlay's event table measures.
+constexpr uint8_t event_fields[] = {4, RECORD_POINTER, 4, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout event_layout{event_fields, 5};
+enum : uint32_t { EVENT_ID, EVENT_SCRIPT, EVENT_TEXT, EVENT_CONSTRUCTOR, EVENT_COMPLETION };
+// conditions, talk list, kind, sheet, x, y, facing, 6 zero bytes
+constexpr uint8_t placement_fields[] = {RECORD_POINTER, RECORD_POINTER, 2, 2, 2, 2, 2, 6};
+constexpr record_layout placement_layout{placement_fields, 8};
+enum : uint32_t { PLACEMENT_CONDITIONS, PLACEMENT_TALK, PLACEMENT_KIND, PLACEMENT_SHEET, PLACEMENT_X, PLACEMENT_Y,
+                  PLACEMENT_FACING };
+// conditions, flags, message, 4 bytes
+constexpr uint8_t talk_fields[] = {RECORD_POINTER, RECORD_POINTER, 4, 4};
+constexpr record_layout talk_layout{talk_fields, 4};
+enum : uint32_t { TALK_CONDITIONS, TALK_FLAGS, TALK_MESSAGE };
+// The actor list: placement pointers ended by null.
+constexpr uint8_t actor_list_fields[] = {RECORD_POINTER};
+constexpr record_layout actor_list_layout{actor_list_fields, 1};
+
 enum : uint32_t {
-    EVENT_CONSOLE_BYTES = 20, // id, script, text entry, constructor, completion handler
     PIECE_BYTES = 18,
     PIECE_MARGIN = 2,         // a margin of 0 ends the table
     OBJECT_BYTES = 24,
     OBJECTS_MOST = 32,        // the object map's index has 5 bits
     SHEET_BYTES = 16,
     SHEET_FIRST_ACTOR = 2,    // actor sheet n uses record n + 2
-    PLACEMENT_CONSOLE_BYTES = 24, // conditions, talk list, kind, sheet, x, y, facing, 6 zero bytes
-    TALK_CONSOLE_BYTES = 16,  // conditions, flags, message, 4 bytes
     ACTORS_MOST = 64,
     TALKS_MOST = 64,
     LIST_PAIRS_MOST = 256,
@@ -213,6 +227,7 @@ struct overlay_import {
     char* failure;
     size_t size;
     std::vector<uint32_t> bounds; // every table's start: a table without an end runs to the next
+    record_form form = RECORD_PACKED; // of the records with pointers
     std::vector<std::string> roles;
     std::vector<uint32_t> addresses;
 
@@ -277,13 +292,14 @@ struct overlay_import {
         if (!address) return nullptr;
         char what[48];
         snprintf(what, sizeof what, "actors: placement %u's talk list", actor);
+        const uint32_t stride = record_stride(talk_layout, form);
         uint32_t n = 0;
         for (;; n++) {
-            if (n == TALKS_MOST || !image.holds(address + TALK_CONSOLE_BYTES * n, TALK_CONSOLE_BYTES)) {
+            if (n == TALKS_MOST || !image.holds(address + stride * n, stride)) {
                 fail(failure, size, "%s at 0x%08X has no end (a null condition list) in the file", what, address);
                 return nullptr;
             }
-            if (!le32(image.at(address + TALK_CONSOLE_BYTES * n))) break;
+            if (!le32(image.at(address + stride * n))) break;
         }
         auto* out = (field_talk_entry*)pool.take((n + 1) * (uint32_t)sizeof(field_talk_entry));
         if (!out) {
@@ -292,43 +308,47 @@ struct overlay_import {
         }
         bool ok = true;
         for (uint32_t i = 0; i <= n && ok; i++) {
-            const uint8_t* c = image.at(address + TALK_CONSOLE_BYTES * i);
+            const uint8_t* c = image.at(address + stride * i);
+            auto field = [&](uint32_t f) { return le32(c + record_offset(talk_layout, form, f)); };
             out[i] = {};
-            out[i].conditions = convert_pairs(image, pool, le32(c), what, failure, size, &ok);
-            if (ok) out[i].flags = convert_pairs(image, pool, le32(c + 4), what, failure, size, &ok);
-            out[i].message = (int32_t)le32(c + 8);
+            out[i].conditions = convert_pairs(image, pool, field(TALK_CONDITIONS), what, failure, size, &ok);
+            if (ok) out[i].flags = convert_pairs(image, pool, field(TALK_FLAGS), what, failure, size, &ok);
+            out[i].message = (int32_t)field(TALK_MESSAGE);
         }
         return ok ? out : nullptr;
     }
 
     bool actors(uint32_t address, wstag_tables& t, int32_t* highest_sheet) {
+        const uint32_t entry = record_stride(actor_list_layout, form);
+        const uint32_t stride = record_stride(placement_layout, form);
         uint32_t n = 0;
         for (;; n++) {
-            if (n == ACTORS_MOST || !image.holds(address + 4 * n, 4))
+            if (n == ACTORS_MOST || !image.holds(address + entry * n, 4))
                 return fail(failure, size, "actors: the list at 0x%08X has no end (null) in the file", address);
-            if (!le32(image.at(address + 4 * n))) break;
+            if (!le32(image.at(address + entry * n))) break;
         }
         auto* list = (const field_actor_placement**)pool.take((n + 1) * (uint32_t)sizeof(void*));
         if (!list) return failed("actors");
         for (uint32_t i = 0; i < n; i++) {
-            uint32_t at = le32(image.at(address + 4 * i));
-            if (!image.holds(at, PLACEMENT_CONSOLE_BYTES))
+            uint32_t at = le32(image.at(address + entry * i));
+            if (!image.holds(at, stride))
                 return fail(failure, size, "actors: placement %u at 0x%08X is not in the file", i, at);
             const uint8_t* c = image.at(at);
+            auto field = [&](uint32_t f) { return c + record_offset(placement_layout, form, f); };
             auto* p = (field_actor_placement*)pool.take(sizeof(field_actor_placement));
             if (!p) return failed("actors");
             *p = {};
             bool ok = true;
             char what[40];
             snprintf(what, sizeof what, "actors: placement %u's conditions", i);
-            p->conditions = convert_pairs(image, pool, le32(c), what, failure, size, &ok);
+            p->conditions = convert_pairs(image, pool, le32(field(PLACEMENT_CONDITIONS)), what, failure, size, &ok);
             if (!ok) return false;
-            if (le32(c + 4) && !(p->talk = talks(le32(c + 4), i))) return false;
-            p->kind = (int16_t)le16(c + 8);
-            p->sheet = (int16_t)le16(c + 10);
-            p->x = (int16_t)le16(c + 12);
-            p->y = (int16_t)le16(c + 14);
-            p->facing = (int16_t)le16(c + 16);
+            if (uint32_t talk = le32(field(PLACEMENT_TALK)); talk && !(p->talk = talks(talk, i))) return false;
+            p->kind = (int16_t)le16(field(PLACEMENT_KIND));
+            p->sheet = (int16_t)le16(field(PLACEMENT_SHEET));
+            p->x = (int16_t)le16(field(PLACEMENT_X));
+            p->y = (int16_t)le16(field(PLACEMENT_Y));
+            p->facing = (int16_t)le16(field(PLACEMENT_FACING));
             *highest_sheet = std::max<int32_t>(*highest_sheet, p->sheet);
             list[i] = p;
         }
@@ -338,19 +358,15 @@ struct overlay_import {
     }
 
     bool events(uint32_t address, wstag_tables& t) {
-        uint32_t n = 0;
-        for (;; n++) {
-            if (n > WSTAG_EVENTS_MOST || !image.holds(address + EVENT_CONSOLE_BYTES * n, EVENT_CONSOLE_BYTES))
-                return fail(failure, size, "events: the table at 0x%08X has no end (id -1) in the file", address);
-            if ((int32_t)le32(image.at(address + EVENT_CONSOLE_BYTES * n)) == -1) break;
-        }
-        if ((int32_t)n != d.event_count)
-            return fail(failure, size, "events: %u record(s), not %d", n, (int)d.event_count);
+        const uint32_t stride = record_stride(event_layout, form);
+        const uint32_t n = (uint32_t)d.event_count;
         for (uint32_t i = 0; i < n; i++) {
-            const uint8_t* r = image.at(address + EVENT_CONSOLE_BYTES * i);
+            const uint8_t* r = image.at(address + stride * i);
+            auto field = [&](uint32_t f) { return le32(r + record_offset(event_layout, form, f)); };
             const wstag_event& e = d.events[i];
-            int32_t id = (int32_t)le32(r);
-            uint32_t script = le32(r + 4), text = le32(r + 8), constructor = le32(r + 12), handler = le32(r + 16);
+            int32_t id = (int32_t)field(EVENT_ID);
+            uint32_t script = field(EVENT_SCRIPT), text = field(EVENT_TEXT), constructor = field(EVENT_CONSTRUCTOR),
+                     handler = field(EVENT_COMPLETION);
             if (id != e.id) return fail(failure, size, "events: record %u is event %d, not %d", i, id, (int)e.id);
             if ((text >> 16) != (uint32_t)e.text_file)
                 return fail(failure, size, "events: event %d's texts are in file %u, not %d", id, text >> 16,
@@ -390,6 +406,36 @@ struct overlay_import {
         return true;
     }
 
+    // The form of the overlay's records with pointers, measured on its event table: the form
+    // whose records hold the descriptor's events and then the end (id -1). Without events, on
+    // its first actor placement: wide when the words that would be its pointers' high halves
+    // are 0.
+    bool measure_form(uint32_t events, uint32_t actors) {
+        const uint32_t count = (uint32_t)d.event_count;
+        if (events) {
+            for (record_form f : {RECORD_PACKED, RECORD_WIDE}) {
+                const uint32_t stride = record_stride(event_layout, f);
+                if (!image.holds(events, stride * (count + 1))) continue;
+                bool ends = (int32_t)le32(image.at(events + stride * count)) == -1;
+                if (ends && (!count || (int32_t)le32(image.at(events)) == d.events[0].id)) {
+                    form = f;
+                    return true;
+                }
+            }
+            return fail(failure, size, "events: the table at 0x%08X holds %d event(s) and the end (id -1) in neither "
+                        "packed (%u-byte) nor wide (%u-byte) records", events, (int)count,
+                        record_stride(event_layout, RECORD_PACKED), record_stride(event_layout, RECORD_WIDE));
+        }
+        form = RECORD_PACKED;
+        if (actors && image.holds(actors, 4)) {
+            uint32_t first = le32(image.at(actors));
+            const uint32_t wide = record_stride(placement_layout, RECORD_WIDE);
+            if (first && image.holds(first, wide) && !le32(image.at(first + 4)) && !le32(image.at(first + 12)))
+                form = RECORD_WIDE;
+        }
+        return true;
+    }
+
     // The first store of a pointer field, or 0.
     static uint32_t pointer(const wstag_stage_code& code, uint32_t offset, uint32_t alternative = 0) {
         std::vector<const wstag_stage_store*> found = stores_at(code, offset);
@@ -410,6 +456,7 @@ struct overlay_import {
                                 s->known ? "" : "no constant, ", s->value);
                 bounds.push_back(s->value);
             }
+        if (!measure_form(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS))) return false;
         if (uint32_t at = pointer(code, INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
         for (uint32_t i = 0; i < 2; i++)
             if (uint32_t at = pointer(code, INFO_MAP_OBJECTS, i)) {
@@ -572,7 +619,7 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
     if (!wstag_stage_code_read(image, size, gp, entry, wstag_field_table_addresses, &code, failure, failure_size) ||
         !wstag_stage_code_check(d, code, failure, failure_size))
         return false;
-    overlay_import o{d, {image, size}, {d.data->pool}, failure, failure_size, {}, {}, {}};
+    overlay_import o{d, {image, size}, {d.data->pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}};
     o.role("stage_entry", entry);
     o.role("stage_init", code.stage_init);
     if (code.stage_task) o.role("stage_task", code.stage_task);

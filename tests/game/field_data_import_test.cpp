@@ -139,7 +139,7 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          [](game_disc_field_recipe& r) { map_row(r, 0x28A, true)[0] = 0x28B; }, "field_map_table_45",
          "FIELDSTG: no 55 records of 12 to 32 bytes begin with the words 0x270, 0x271 ... 0x2EE"},
         {"script objects 810 and 811 swapped", [](game_disc_field_recipe& r) { std::swap(r.objects[10], r.objects[11]); },
-         "field_script_objects", "FIELDSTG: no 56 records of 20 to 32 bytes begin with the words 0x320, 0x321 ... 0x357"},
+         "field_script_objects", "FIELDSTG: no 56 records of 12 to 32 bytes begin with the words 0x320, 0x321 ... 0x357"},
         {"a script object after 855",
          [](game_disc_field_recipe& r) {
              r.plants.push_back({GAME_DISC_FIELD_SCRIPT_OBJECTS + 24 * 56, mips::bytes({856, 0, 0x800A6000, 0, 0, 0})});
@@ -177,6 +177,10 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          "event 1332's constructor 0x00000000 is no function of FIELDSTG"},
         {"event 1325 without a script", [](game_disc_field_recipe& r) { r.builtin_events[1][1] = 0; },
          "field_builtin_events", "event 1325 has neither a script nor a constructor"},
+        {"script objects of neither form", [](game_disc_field_recipe& r) { r.packed = true, r.object_pad_words = 1; },
+         "field_script_objects", "object records of 16 bytes are neither packed (12 bytes) nor wide (24)"},
+        {"built-in events of neither form", [](game_disc_field_recipe& r) { r.packed = true, r.event_pad_words = 1; },
+         "field_builtin_events", "event records of 24 bytes are neither packed (20 bytes) nor wide (40)"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
@@ -240,62 +244,81 @@ protected:
     }
     void import(const game_disc_field_recipe& field) {
         game_disc disc = field_disc(field);
+        game_disc_eject();
         game_power_on();
         game_disc_insert(disc);
         game_data_import();
     }
 };
 
+// Each table is read in the form its stride measures: wide (8-byte pointers) or packed.
+const struct {
+    const char* name;
+    bool packed;
+} record_forms[] = {{"wide records", false}, {"packed records", true}};
+
+game_disc_field_recipe field_tables_in(bool packed) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.packed = packed;
+    return field;
+}
+
 TEST_F(FieldDataInProcess, MapTablesHoldTheDiscsRowsAndTheFieldsOwnEntry) {
-    import(game_disc_field_tables());
-    const struct {
-        const field_map_record* table;
-        uint32_t row;
-        int32_t map, file;
-        uint64_t entry;
-    } cases[] = {
-        {field_map_table, 0, 0x200, 466, 0x800A5E7C},
-        {field_map_table, 1, 0x201, 523, 0x800A5E30},
-        {field_map_table, 0x10, 0x210, 477, (uint64_t)(uintptr_t)field_builtin_stage_entry},
-        {field_map_table, 238, 0x2EE, 1693, 0x800A5E28 + 8 * 238},
-        {field_map_table, 239, 0, 0, 0},
-        {field_map_table_45, 0, 0x270, 1851, 0x800A6000},
-        {field_map_table_45, 54, 0x2EE, 2271, 0x800A6000 + 8 * 54},
-        {field_map_table_45, 55, 0, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.map);
-        EXPECT_EQ(c.table[c.row].map, c.map);
-        EXPECT_EQ(c.table[c.row].file, c.file);
-        EXPECT_EQ(c.table[c.row].entry, c.entry);
+    for (const auto& form : record_forms) {
+        SCOPED_TRACE(form.name);
+        import(field_tables_in(form.packed));
+        const struct {
+            const field_map_record* table;
+            uint32_t row;
+            int32_t map, file;
+            uint64_t entry;
+        } cases[] = {
+            {field_map_table, 0, 0x200, 466, 0x800A5E7C},
+            {field_map_table, 1, 0x201, 523, 0x800A5E30},
+            {field_map_table, 0x10, 0x210, 477, (uint64_t)(uintptr_t)field_builtin_stage_entry},
+            {field_map_table, 238, 0x2EE, 1693, 0x800A5E28 + 8 * 238},
+            {field_map_table, 239, 0, 0, 0},
+            {field_map_table_45, 0, 0x270, 1851, 0x800A6000},
+            {field_map_table_45, 54, 0x2EE, 2271, 0x800A6000 + 8 * 54},
+            {field_map_table_45, 55, 0, 0, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.map);
+            EXPECT_EQ(c.table[c.row].map, c.map);
+            EXPECT_EQ(c.table[c.row].file, c.file);
+            EXPECT_EQ(c.table[c.row].entry, c.entry);
+        }
+        EXPECT_EQ(overlay_resolve(2, field_map_table[0x10].entry), (void (*)())field_builtin_stage_entry)
+            << "the field's own entry passes the resolver unchanged";
     }
-    EXPECT_EQ(overlay_resolve(2, field_map_table[0x10].entry), (void (*)())field_builtin_stage_entry)
-        << "the field's own entry passes the resolver unchanged";
 }
 
 TEST_F(FieldDataInProcess, ScriptObjectsKeepStageAddressesAndTakeTheFieldsOwnRoutines) {
-    import(game_disc_field_tables());
-    const struct {
-        uint32_t index;
-        int32_t id;
-        uint64_t constructor, handler;
-    } cases[] = {
-        {0, 800, 0x800A6800, 0x800A6804},
-        {3, 803, (uint64_t)(uintptr_t)field_mark_object_new, (uint64_t)(uintptr_t)field_mark_object_command},
-        {6, 806, (uint64_t)(uintptr_t)field_mark_object_new, (uint64_t)(uintptr_t)field_mark_object_command},
-        {7, 807, 0x800A6800 + 8 * 7, 0x800A6804 + 8 * 7},
-        {13, 813, (uint64_t)(uintptr_t)field_effects_new, (uint64_t)(uintptr_t)field_effects_command},
-        {26, 826, (uint64_t)(uintptr_t)field_lift_new, (uint64_t)(uintptr_t)field_lift_command},
-        {55, 855, 0x800A6800 + 8 * 55, 0x800A6804 + 8 * 55},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        EXPECT_EQ(field_script_objects[c.index].id, c.id);
-        EXPECT_EQ(field_script_objects[c.index].constructor, c.constructor);
-        EXPECT_EQ(field_script_objects[c.index].handler, c.handler);
+    for (const auto& form : record_forms) {
+        SCOPED_TRACE(form.name);
+        import(field_tables_in(form.packed));
+        const struct {
+            uint32_t index;
+            int32_t id;
+            uint64_t constructor, handler;
+        } cases[] = {
+            {0, 800, 0x800A6800, 0x800A6804},
+            {3, 803, (uint64_t)(uintptr_t)field_mark_object_new, (uint64_t)(uintptr_t)field_mark_object_command},
+            {6, 806, (uint64_t)(uintptr_t)field_mark_object_new, (uint64_t)(uintptr_t)field_mark_object_command},
+            {7, 807, 0x800A6800 + 8 * 7, 0x800A6804 + 8 * 7},
+            {13, 813, (uint64_t)(uintptr_t)field_effects_new, (uint64_t)(uintptr_t)field_effects_command},
+            {26, 826, (uint64_t)(uintptr_t)field_lift_new, (uint64_t)(uintptr_t)field_lift_command},
+            {55, 855, 0x800A6800 + 8 * 55, 0x800A6804 + 8 * 55},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.id);
+            EXPECT_EQ(field_script_objects[c.index].id, c.id);
+            EXPECT_EQ(field_script_objects[c.index].constructor, c.constructor);
+            EXPECT_EQ(field_script_objects[c.index].handler, c.handler);
+        }
+        EXPECT_EQ(overlay_resolve(2, field_script_objects[13].handler), (void (*)())field_effects_command)
+            << "the field's own routine passes the resolver unchanged";
     }
-    EXPECT_EQ(overlay_resolve(2, field_script_objects[13].handler), (void (*)())field_effects_command)
-        << "the field's own routine passes the resolver unchanged";
 }
 
 TEST_F(FieldDataInProcess, TheEventIdTableIsTheOneFieldEventByIdReads) {
@@ -312,26 +335,30 @@ TEST_F(FieldDataInProcess, TheEventIdTableIsTheOneFieldEventByIdReads) {
 
 TEST_F(FieldDataInProcess, TheBuiltInStagesScriptsPointIntoTheStageSlot) {
     std::vector<field_event_record> before(field_builtin_events, field_builtin_events + FIELD_BUILTIN_EVENTS);
-    import(game_disc_field_tables());
-    const struct {
-        uint32_t index;
-        int32_t id;
-        uint32_t script, text_entry;
-    } cases[] = {
-        {0, 1320, 0x800A5E00, 0x1190000},
-        {2, 1331, 0x800A5E00 + 64 * 2, 0x1190002},
-        {3, 1332, 0, 0x1190003}, // the prompt's constructor event
-        {4, 1333, 0x800A5E00 + 64 * 4, 0x1190004},
-        {66, 1411, 0x800A5E00 + 64 * 66, 0x1190000 + 66},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        const field_event_record& e = field_builtin_events[c.index];
-        EXPECT_EQ(e.id, c.id);
-        EXPECT_EQ(e.script, c.script ? (const int16_t*)S32_TO_PTR(c.script) : nullptr);
-        EXPECT_EQ(e.text_entry, c.text_entry);
-        EXPECT_EQ(e.constructor, before[c.index].constructor) << "the field's own";
-        EXPECT_EQ(e.completion, before[c.index].completion) << "the field's own";
+    for (const auto& form : record_forms) {
+        SCOPED_TRACE(form.name);
+        std::copy(before.begin(), before.end(), field_builtin_events);
+        import(field_tables_in(form.packed));
+        const struct {
+            uint32_t index;
+            int32_t id;
+            uint32_t script, text_entry;
+        } cases[] = {
+            {0, 1320, 0x800A5E00, 0x1190000},
+            {2, 1331, 0x800A5E00 + 64 * 2, 0x1190002},
+            {3, 1332, 0, 0x1190003}, // the prompt's constructor event
+            {4, 1333, 0x800A5E00 + 64 * 4, 0x1190004},
+            {66, 1411, 0x800A5E00 + 64 * 66, 0x1190000 + 66},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.id);
+            const field_event_record& e = field_builtin_events[c.index];
+            EXPECT_EQ(e.id, c.id);
+            EXPECT_EQ(e.script, c.script ? (const int16_t*)S32_TO_PTR(c.script) : nullptr);
+            EXPECT_EQ(e.text_entry, c.text_entry);
+            EXPECT_EQ(e.constructor, before[c.index].constructor) << "the field's own";
+            EXPECT_EQ(e.completion, before[c.index].completion) << "the field's own";
+        }
     }
     std::copy(before.begin(), before.end(), field_builtin_events);
 }

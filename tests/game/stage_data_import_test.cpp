@@ -40,7 +40,6 @@ enum : uint32_t {
     INIT_POINTER = 0x800A63F0, // the overlay's own table of routine addresses
     HANDLER_50 = 0x800A6124,
     HANDLER_52 = 0x800A6170,
-    EVENTS = 0x800A6400,
     SCRIPT_A = 0x800A6440,
     SCRIPT_B = 0x800A6460,
     PIECES = 0x800A6480,
@@ -53,9 +52,10 @@ enum : uint32_t {
     ACTORS = 0x800A6600,
     PLACEMENT = 0x800A6610,
     PLACEMENT_CONDITIONS = 0x800A6630,
-    TALKS = 0x800A6640,
     TALK_CONDITIONS = 0x800A6660,
     TALK_FLAGS = 0x800A6670,
+    EVENTS = 0x800A6700, // room for three wide records
+    TALKS = 0x800A6780,  // room for two wide entries
     // Outside the overlay: the field's function tables (where the synthetic disc's FIELDSTG has
     // them: table 3 after table 1's 7 slots and table 2's 6 step costs and 3 slots), the
     // executable's task_create slot, game_mode and records_language.
@@ -88,6 +88,10 @@ struct stage_recipe {
     std::vector<uint32_t> map_objects = {OBJECTS};   // the same
     std::vector<event_recipe> events;
     uint16_t actor_sheet = 1;
+    // The records with pointers (events, the actor list, placements, talk entries) wide, with
+    // 8-byte pointers, rather than packed; an event stride of neither form when not 0.
+    bool wide = false;
+    uint32_t event_stride = 0;
 };
 
 stage_recipe wstag200_recipe() {
@@ -227,9 +231,17 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     init.w.push_back(nop());
     put_words(image, INIT, init.w);
 
+    // Packed records hold their fields one after the other; wide ones give every pointer 8
+    // bytes at a multiple of 8.
+    uint32_t event_stride = r.event_stride ? r.event_stride : r.wide ? 40 : 20;
     for (size_t i = 0; i <= r.events.size(); i++) {
         event_recipe e = i < r.events.size() ? r.events[i] : event_recipe{-1, 0, 0, 0, 0};
-        put_words(image, EVENTS + 20 * (uint32_t)i, {(uint32_t)e.id, e.script, e.text, e.constructor, e.handler});
+        uint32_t at = EVENTS + event_stride * (uint32_t)i;
+        if (r.wide) {
+            put_words(image, at, {(uint32_t)e.id, 0, e.script, 0, e.text, 0, e.constructor, 0, e.handler, 0});
+        } else {
+            put_words(image, at, {(uint32_t)e.id, e.script, e.text, e.constructor, e.handler});
+        }
     }
     put16(image, SCRIPT_A, script_a);
     put16(image, SCRIPT_B, script_b);
@@ -240,11 +252,18 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     }
     for (uint32_t k = 0; k < 0x80; k++) image[OBJECTS - BASE + k] = (uint8_t)(k ^ 0x5A);
     for (uint32_t k = 0; k < 0x40; k++) image[SHEETS - BASE + k] = (uint8_t)(k + 0x80);
-    put_words(image, ACTORS, {PLACEMENT, 0});
-    put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, TALKS});
-    put16(image, PLACEMENT + 8, {77, r.actor_sheet, 120, 130, 2, 0, 0, 0});
+    if (r.wide) {
+        put_words(image, ACTORS, {PLACEMENT, 0, 0, 0});
+        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, 0, TALKS, 0});
+        put16(image, PLACEMENT + 16, {77, r.actor_sheet, 120, 130, 2, 0, 0, 0});
+        put_words(image, TALKS, {TALK_CONDITIONS, 0, TALK_FLAGS, 0, 7, 0, 0, 0, 0, 0, 9, 0});
+    } else {
+        put_words(image, ACTORS, {PLACEMENT, 0});
+        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, TALKS});
+        put16(image, PLACEMENT + 8, {77, r.actor_sheet, 120, 130, 2, 0, 0, 0});
+        put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, 0, 9, 0});
+    }
     put16(image, PLACEMENT_CONDITIONS, {0x400D, 0, 0xFFFF});
-    put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, 0, 9, 0});
     put16(image, TALK_CONDITIONS, {0x1234, 1, 0xFFFF});
     put16(image, TALK_FLAGS, {0x4001, 1, 0xFFFF});
     return image;
@@ -309,11 +328,20 @@ std::vector<uint16_t> list_of(const uint16_t* list) {
 }
 
 TEST_F(StageDataImport, Wstag200IsConvertedAndBound) {
-    for (bool through_table : {false, true}) {
-        SCOPED_TRACE(through_table ? "stage_init through the overlay's table" : "stage_init called directly");
+    const struct {
+        const char* shows;
+        bool through_table, wide;
+    } cases[] = {
+        {"stage_init called directly, packed records", false, false},
+        {"stage_init through the overlay's table, packed records", true, false},
+        {"stage_init called directly, wide records", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
         field_power_on();
         stage_recipe r = wstag200_recipe();
-        r.init_through_table = through_table;
+        r.init_through_table = c.through_table;
+        r.wide = c.wide;
         std::string failure;
         // Loading restores the overlay's data as at start-up: the import comes after it here.
         overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
@@ -371,6 +399,30 @@ TEST_F(StageDataImport, Wstag200IsConvertedAndBound) {
         EXPECT_EQ(talk[1].conditions, nullptr) << "the entry that ends the list";
         EXPECT_EQ(talk[1].message, 9);
         EXPECT_EQ(field_stage_info.tiles_file, 406);
+    }
+}
+
+// Without events the first placement tells the form: a wide one has 0 where a packed one has
+// its talk list and its position.
+TEST_F(StageDataImport, AnOverlayWithoutEventsReadsItsActorsInTheirForm) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide records" : "packed records");
+        stage_recipe r = wstag201_recipe();
+        r.wide = wide;
+        std::string failure;
+        ASSERT_TRUE(import("WSTAG201", r, &failure)) << failure;
+        const field_actor_placement* const* actors = wstag_desc_named("WSTAG201")->data->actors;
+        ASSERT_NE(actors, nullptr);
+        ASSERT_NE(actors[0], nullptr);
+        EXPECT_EQ(actors[1], nullptr);
+        EXPECT_EQ(actors[0]->kind, 77);
+        EXPECT_EQ(actors[0]->x, 120);
+        EXPECT_EQ(actors[0]->facing, 2);
+        EXPECT_EQ(list_of(actors[0]->conditions), (std::vector<uint16_t>{0x400D, 0, 0xFFFF}));
+        ASSERT_NE(actors[0]->talk, nullptr);
+        EXPECT_EQ(actors[0]->talk[0].message, 7);
+        EXPECT_EQ(list_of(actors[0]->talk[0].flags), (std::vector<uint16_t>{0x4001, 1, 0xFFFF}));
+        EXPECT_EQ(actors[0]->talk[1].conditions, nullptr);
     }
 }
 
@@ -463,6 +515,12 @@ TEST_F(StageDataImport, AnOverlayThatDiffersFromItsDescriptorFailsByName) {
          "sprite_sheets: an actor uses sheet 2, past the 4 record(s) before the next table"},
         {"entry outside the file", [](stage_recipe& r) { r.entry = 0x800A7600; },
          "stage_entry: 0x800A7600 is not in the file (0x800A5DE0..0x800A6DE0)"},
+        {"events of neither form", [](stage_recipe& r) { r.event_stride = 28; },
+         "events: the table at 0x800A6700 holds 2 event(s) and the end (id -1) in neither packed (20-byte) nor wide "
+         "(40-byte) records"},
+        {"an event more than listed", [](stage_recipe& r) { r.events.push_back({54, SCRIPT_A, 274u << 16, 0, 0}); },
+         "events: the table at 0x800A6700 holds 2 event(s) and the end (id -1) in neither packed (20-byte) nor wide "
+         "(40-byte) records"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

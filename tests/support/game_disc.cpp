@@ -560,18 +560,28 @@ game_disc_field_recipe game_disc_field_tables() {
 }
 
 game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
-    auto records = [](const std::vector<std::array<uint32_t, 3>>& rows) {
+    // A record's words: packed, its fields one after the other; wide, each pointer of two words
+    // and the id before it padded to two.
+    auto record = [&](std::vector<uint32_t>& words, std::vector<uint32_t> packed, std::vector<uint32_t> wide,
+                      uint32_t pad_words = 0) {
+        for (uint32_t w : recipe.packed ? packed : wide) words.push_back(w);
+        words.insert(words.end(), pad_words, 0);
+    };
+    auto records = [&](const std::vector<std::array<uint32_t, 3>>& rows) {
         std::vector<uint32_t> words;
-        for (const auto& row : rows) words.insert(words.end(), {row[0], row[1], row[2], 0});
-        words.insert(words.end(), {0, 0, 0, 0});
+        for (const auto& row : rows) record(words, {row[0], row[1], row[2]}, {row[0], row[1], row[2], 0});
+        record(words, {0, 0, 0}, {0, 0, 0, 0});
         return mips::bytes(words);
     };
     std::vector<uint32_t> objects;
-    for (const auto& o : recipe.objects) objects.insert(objects.end(), {o[0], 0, o[1], 0, o[2], 0});
-    objects.insert(objects.end(), 6, 0);
+    for (const auto& o : recipe.objects)
+        record(objects, {o[0], o[1], o[2]}, {o[0], 0, o[1], 0, o[2], 0}, recipe.object_pad_words);
+    record(objects, {0, 0, 0}, {0, 0, 0, 0, 0, 0}, recipe.object_pad_words);
     std::vector<uint32_t> builtin_events;
-    for (const auto& e : recipe.builtin_events) builtin_events.insert(builtin_events.end(), {e[0], 0, e[1], 0, e[2], 0, e[3], 0, e[4], 0});
-    builtin_events.insert(builtin_events.end(), {0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (const auto& e : recipe.builtin_events)
+        record(builtin_events, {e[0], e[1], e[2], e[3], e[4]}, {e[0], 0, e[1], 0, e[2], 0, e[3], 0, e[4], 0},
+               recipe.event_pad_words);
+    record(builtin_events, {0xFFFFFFFF, 0, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0}, recipe.event_pad_words);
     std::vector<uint8_t> event_ids;
     for (int16_t id : recipe.event_ids) event_ids.insert(event_ids.end(), {(uint8_t)id, (uint8_t)((uint16_t)id >> 8)});
     using namespace mips;

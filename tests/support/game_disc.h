@@ -217,15 +217,15 @@ enum : uint32_t {
     GAME_DISC_FIELDSTG_FILE = 358,
     GAME_DISC_FIELDSTG = 0x80082CB0,
     GAME_DISC_FIELD_BUILTIN_ENTRY = 0x8008C040, // the built-in stage's row names it
-    GAME_DISC_FIELD_MAP_TABLE = 0x80090000,     // 240 records of 16 bytes
+    GAME_DISC_FIELD_MAP_TABLE = 0x80090000,     // 240 records of 16 bytes (wide)
     GAME_DISC_FIELD_MAP_TABLE_45 = 0x80091000,  // 56
-    GAME_DISC_FIELD_SCRIPT_OBJECTS = 0x80091400, // 57 records of 24 bytes
+    GAME_DISC_FIELD_SCRIPT_OBJECTS = 0x80091400, // 57 records of 24 bytes (wide)
     GAME_DISC_FIELD_EVENT_IDS = 0x80091A00,     // read by the stub of field_event_by_id
     GAME_DISC_FIELD_EVENT_BY_ID = 0x8008BFA4,
     GAME_DISC_FIELD_FUNCS = 0x80091C00, // the four function tables, 23 words
     GAME_DISC_FIELD_OWN_OBJECTS = 0x8008C100, // object n's constructor at + 16 (n - 800), its handler 8 on
     GAME_DISC_FIELD_FUNCTIONS = 0x8008D000,   // the function tables' slot k holds + 32k
-    GAME_DISC_FIELD_BUILTIN_EVENTS = 0x80091D00, // 68 records of 40 bytes
+    GAME_DISC_FIELD_BUILTIN_EVENTS = 0x80091D00, // 68 records of 40 bytes (wide)
     GAME_DISC_FIELD_SCENES = 0x80092800,  // the built-in stage's scenes, 17 records of 16 bytes
     GAME_DISC_FIELD_PROMPTS = 0x80092A00, // its prompts, 16 of 8
     GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
@@ -251,6 +251,10 @@ struct game_disc_field_recipe {
     std::vector<std::array<uint32_t, 5>> builtin_events;
     // The built-in stage's scene and prompt tables as bytes: the program's own.
     std::vector<uint8_t> scenes, prompts;
+    // The map, object and event records packed (4-byte pointers: 12, 12 and 20 bytes) rather
+    // than wide (8-byte pointers: 16, 24 and 40 bytes); zero words after each object or event.
+    bool packed = false;
+    uint32_t object_pad_words = 0, event_pad_words = 0;
     std::vector<console_bytes> plants; // over the tables
 };
 game_disc_field_recipe game_disc_field_tables();
