@@ -265,9 +265,15 @@ struct follower {
             if (mips_is_load(in.op) || mips_is_store(in.op)) {
                 size_t before = out.refs.size();
                 if (!access(at, in, rs, &result)) return false;
-                if (mips_is_store(in.op) && out.refs.size() > before && rt.constant()) {
+                // A value chosen by a branch before the store is two stores, in the order the
+                // paths that met gave them.
+                if (mips_is_store(in.op) && out.refs.size() > before && (rt.constant() || rt.two)) {
                     out.refs.back().stored_known = true;
                     out.refs.back().stored = rt.value;
+                    if (rt.two) {
+                        out.refs.push_back(out.refs.back());
+                        out.refs.back().stored = rt.other;
+                    }
                 }
             }
             break;

@@ -276,8 +276,11 @@ struct overlay_import {
         return out;
     }
 
-    bool sheets(uint32_t address, wstag_tables& t, uint32_t* records) {
-        *records = room(address) / SHEET_BYTES;
+    // The shadow's record, the curtain's and one per actor sheet up to the highest placed, as far
+    // as the room before the next table allows.
+    bool sheets(uint32_t address, wstag_tables& t, int32_t highest_sheet, uint32_t* records) {
+        *records = std::min<uint32_t>(room(address) / SHEET_BYTES,
+                                      (uint32_t)std::max<int32_t>(highest_sheet + 1, 0) + SHEET_FIRST_ACTOR);
         if (*records < SHEET_FIRST_ACTOR)
             return fail(failure, size, "sprite_sheets: %u record(s) at 0x%08X, not the shadow's and the first actor's",
                         *records, address);
@@ -311,9 +314,10 @@ struct overlay_import {
             const uint8_t* c = image.at(address + stride * i);
             auto field = [&](uint32_t f) { return le32(c + record_offset(talk_layout, form, f)); };
             out[i] = {};
+            out[i].message = (int32_t)field(TALK_MESSAGE);
+            if (i == n) break; // the end entry: only its message is taken
             out[i].conditions = convert_pairs(image, pool, field(TALK_CONDITIONS), what, failure, size, &ok);
             if (ok) out[i].flags = convert_pairs(image, pool, field(TALK_FLAGS), what, failure, size, &ok);
-            out[i].message = (int32_t)field(TALK_MESSAGE);
         }
         return ok ? out : nullptr;
     }
@@ -436,6 +440,67 @@ struct overlay_import {
         return true;
     }
 
+    // Every address the conversion follows from the events and the actors (scripts, placements,
+    // condition, talk and flag lists) bounds the tables sized by their room.
+    void follow_bounds(uint32_t events, uint32_t actors) {
+        auto word = [&](uint32_t address) { return image.holds(address, 4) ? le32(image.at(address)) : 0; };
+        const uint32_t event_stride = record_stride(event_layout, form);
+        for (int32_t i = 0; events && i < d.event_count; i++)
+            if (uint32_t script = word(events + event_stride * i + record_offset(event_layout, form, EVENT_SCRIPT)))
+                bounds.push_back(script);
+        const uint32_t entry = record_stride(actor_list_layout, form), talk_stride = record_stride(talk_layout, form);
+        for (uint32_t i = 0; actors && i < ACTORS_MOST; i++) {
+            uint32_t placement = word(actors + entry * i);
+            if (!placement) break;
+            bounds.push_back(placement);
+            if (uint32_t c = word(placement + record_offset(placement_layout, form, PLACEMENT_CONDITIONS)))
+                bounds.push_back(c);
+            uint32_t talk = word(placement + record_offset(placement_layout, form, PLACEMENT_TALK));
+            if (talk) bounds.push_back(talk);
+            for (uint32_t n = 0; talk && n < TALKS_MOST; n++) {
+                uint32_t at = talk + talk_stride * n;
+                uint32_t conditions = word(at + record_offset(talk_layout, form, TALK_CONDITIONS));
+                if (!conditions) break;
+                bounds.push_back(conditions);
+                if (uint32_t flags = word(at + record_offset(talk_layout, form, TALK_FLAGS))) bounds.push_back(flags);
+            }
+        }
+    }
+
+    // Every routine address a word of the image, no address under two roles with different
+    // routines, and an address for each routine the overlay's code reaches by address: its
+    // framework's three, its events' handlers and constructors.
+    bool roles_check() const {
+        for (size_t i = 0; i < roles.size(); i++) {
+            if ((addresses[i] & 3) || !image.holds(addresses[i], 4))
+                return fail(failure, size, "roles: %s at 0x%08X is not a word of the file", roles[i].c_str(),
+                            addresses[i]);
+            for (size_t j = 0; j < i; j++) {
+                if (addresses[j] != addresses[i] || roles[j] == roles[i]) continue;
+                void (*first)() = wstag_routine_of(&d, roles[j].c_str());
+                if (!first || first != wstag_routine_of(&d, roles[i].c_str()))
+                    return fail(failure, size, "roles: 0x%08X is both %s and %s", addresses[i], roles[j].c_str(),
+                                roles[i].c_str());
+            }
+        }
+        std::vector<std::string> needed = {"stage_entry", "stage_init", "stage_task"};
+        for (int32_t i = 0; i < d.event_count; i++) {
+            char name[ROLE_BYTES];
+            if (d.events[i].has_handler) {
+                snprintf(name, sizeof name, "event %d handler", (int)d.events[i].id);
+                needed.push_back(name);
+            }
+            if (d.events[i].constructed) {
+                snprintf(name, sizeof name, "event %d constructor", (int)d.events[i].id);
+                needed.push_back(name);
+            }
+        }
+        for (const std::string& role : needed)
+            if (std::find(roles.begin(), roles.end(), role) == roles.end())
+                return fail(failure, size, "roles: no address for %s", role.c_str());
+        return true;
+    }
+
     // The first store of a pointer field, or 0.
     static uint32_t pointer(const wstag_stage_code& code, uint32_t offset, uint32_t alternative = 0) {
         std::vector<const wstag_stage_store*> found = stores_at(code, offset);
@@ -457,6 +522,7 @@ struct overlay_import {
                 bounds.push_back(s->value);
             }
         if (!measure_form(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS))) return false;
+        follow_bounds(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS));
         if (uint32_t at = pointer(code, INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
         for (uint32_t i = 0; i < 2; i++)
             if (uint32_t at = pointer(code, INFO_MAP_OBJECTS, i)) {
@@ -466,7 +532,8 @@ struct overlay_import {
         int32_t highest_sheet = -1;
         if (uint32_t at = pointer(code, INFO_ACTORS); at && !actors(at, t, &highest_sheet)) return false;
         uint32_t sheet_records = 0;
-        if (uint32_t at = pointer(code, INFO_SPRITE_SHEETS); at && !sheets(at, t, &sheet_records)) return false;
+        if (uint32_t at = pointer(code, INFO_SPRITE_SHEETS); at && !sheets(at, t, highest_sheet, &sheet_records))
+            return false;
         if (t.sprite_sheets && highest_sheet >= 0 && (uint32_t)highest_sheet + SHEET_FIRST_ACTOR >= sheet_records)
             return fail(failure, size, "sprite_sheets: an actor uses sheet %d, past the %u record(s) before the next table",
                         (int)highest_sheet, sheet_records);
@@ -479,6 +546,9 @@ struct unusable_mark {
     char name[12];
     char why[240];
     host_fn entry[2]; // the map table's entry, which ends the game with why
+    overlay_desc* overlay; // its function table before the mark, restored when the mark is cleared
+    const host_fn* functions;
+    uint64_t function_count;
 };
 unusable_mark unusable_marks[WSTAG_UNUSABLE_MOST];
 uint32_t unusable_marks_used;
@@ -489,7 +559,10 @@ void mark_unusable(const wstag_desc& d, uint32_t entry, const char* why) {
     snprintf(m.name, sizeof m.name, "%s", d.name);
     snprintf(m.why, sizeof m.why, "%s is unusable: %s", d.name, why);
     port_log("game data: %s", m.why);
-    if (overlay_desc* o = overlay_named(d.name)) {
+    m.overlay = overlay_named(d.name);
+    if (overlay_desc* o = m.overlay) {
+        m.functions = o->functions;
+        m.function_count = o->function_count;
         m.entry[0] = {entry, (void (*)())stage_entry};
         m.entry[1] = {0, nullptr};
         o->functions = m.entry;
@@ -637,6 +710,7 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
             if (in_overlays(r.address) && wstag_routine_of(&d, role)) o.role(role, (uint32_t)r.address);
         }
     }
+    if (!o.roles_check()) return false;
     std::vector<wstag_role_address> pairs;
     for (size_t i = 0; i < o.roles.size(); i++) pairs.push_back({o.roles[i].c_str(), o.addresses[i]});
     wstag_bind(d.name, pairs.data(), (int32_t)pairs.size());
@@ -696,4 +770,12 @@ void wstag_check_usable(const char* name) {
         if (!strcmp(unusable_marks[i].name, name)) port_fatal("game data: %s", unusable_marks[i].why);
 }
 
-void wstag_unusable_clear() { unusable_marks_used = 0; }
+void wstag_unusable_clear() {
+    while (unusable_marks_used) {
+        const unusable_mark& m = unusable_marks[--unusable_marks_used];
+        if (m.overlay) {
+            m.overlay->functions = m.functions;
+            m.overlay->function_count = m.function_count;
+        }
+    }
+}

@@ -78,5 +78,6 @@ uint32_t wstag_unusable_count();
 const char* wstag_unusable(uint32_t i);
 // Ends the game when the overlay of that name was left unusable ("game data: <why>").
 void wstag_check_usable(const char* name);
-// Forgets every unusable mark (a new import).
+// Forgets every unusable mark (a new import), each marked overlay given back the function
+// table it had before.
 void wstag_unusable_clear();

@@ -92,6 +92,10 @@ struct stage_recipe {
     // 8-byte pointers, rather than packed; an event stride of neither form when not 0.
     bool wide = false;
     uint32_t event_stride = 0;
+    uint32_t stage_task = STAGE_TASK; // the routine stage_entry creates its task with
+    uint32_t sheets = SHEETS;
+    uint32_t script_b_at = SCRIPT_B;  // where the image holds script_b
+    uint32_t talk_end_flags = 0;      // the flags word of the talk list's end entry
 };
 
 stage_recipe wstag200_recipe() {
@@ -175,7 +179,7 @@ const std::vector<uint16_t> script_b = {0x0300, 30, 0x0304, 0x201, 10, 20, 0, 0x
 std::vector<uint8_t> stage_image(const stage_recipe& r) {
     std::vector<uint8_t> image(IMAGE_BYTES, 0);
     code entry;
-    entry.li(a0, STAGE_TASK);
+    entry.li(a0, r.stage_task);
     entry.w.push_back(lui(t0, hi(TASK_CREATE_SLOT)));
     entry.w.push_back(lw(t0, lo(TASK_CREATE_SLOT), t0));
     entry.w.push_back(jalr(ra, t0));
@@ -203,7 +207,7 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
         init.store(0x14, r.map_objects[i]);
     }
     init.store(0x1C, (uint32_t)r.texture);
-    init.store(0x28, SHEETS);
+    init.store(0x28, r.sheets);
     init.store(0x4C, ACTORS);
     init.w.push_back(lui(t1, hi(LANGUAGE)));
     init.w.push_back(lw(t1, lo(LANGUAGE), t1));
@@ -244,24 +248,24 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
         }
     }
     put16(image, SCRIPT_A, script_a);
-    put16(image, SCRIPT_B, script_b);
     for (uint32_t p = 0; p < 3; p++) {
         uint8_t* piece = image.data() + (PIECES - BASE) + 18 * p;
         for (uint32_t k = 0; k < 18; k++) piece[k] = (uint8_t)(0x10 * p + k + 1);
         piece[2] = p < 2 ? (uint8_t)(8 + p) : 0;
     }
     for (uint32_t k = 0; k < 0x80; k++) image[OBJECTS - BASE + k] = (uint8_t)(k ^ 0x5A);
-    for (uint32_t k = 0; k < 0x40; k++) image[SHEETS - BASE + k] = (uint8_t)(k + 0x80);
+    for (uint32_t k = 0; k < 0x40; k++) image[r.sheets - BASE + k] = (uint8_t)(k + 0x80);
+    put16(image, r.script_b_at, script_b);
     if (r.wide) {
         put_words(image, ACTORS, {PLACEMENT, 0, 0, 0});
         put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, 0, TALKS, 0});
         put16(image, PLACEMENT + 16, {77, r.actor_sheet, 120, 130, 2, 0, 0, 0});
-        put_words(image, TALKS, {TALK_CONDITIONS, 0, TALK_FLAGS, 0, 7, 0, 0, 0, 0, 0, 9, 0});
+        put_words(image, TALKS, {TALK_CONDITIONS, 0, TALK_FLAGS, 0, 7, 0, 0, 0, r.talk_end_flags, 0, 9, 0});
     } else {
         put_words(image, ACTORS, {PLACEMENT, 0});
         put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, TALKS});
         put16(image, PLACEMENT + 8, {77, r.actor_sheet, 120, 130, 2, 0, 0, 0});
-        put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, 0, 9, 0});
+        put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, r.talk_end_flags, 9, 0});
     }
     put16(image, PLACEMENT_CONDITIONS, {0x400D, 0, 0xFFFF});
     put16(image, TALK_CONDITIONS, {0x1234, 1, 0xFFFF});
@@ -282,12 +286,12 @@ protected:
         wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
     }
     void TearDown() override {
+        wstag_unusable_clear();
         for (const saved& s : saved_) {
             s.o->functions = s.functions;
             s.o->function_count = s.count;
         }
         wstag_field_table_addresses = tables_;
-        wstag_unusable_clear();
         images.clear();
         field_power_on(); // the overlays' data and the field's tables as at start-up
     }
@@ -426,6 +430,54 @@ TEST_F(StageDataImport, AnOverlayWithoutEventsReadsItsActorsInTheirForm) {
     }
 }
 
+// A table without an end runs to the next address the import knows of: every table's start
+// and every script, placement and list the conversion follows; the sprite sheets hold no more
+// than the shadow's, the curtain's and the actors' sheets.
+TEST_F(StageDataImport, TablesSizedByTheirRoomStopAtEveryAddressFollowed) {
+    const struct {
+        const char* shows;
+        uint32_t sheets, script_b;
+        uint16_t actor_sheet;
+        ptrdiff_t object_bytes, sheet_bytes; // of the pool, up to the next table
+    } cases[] = {
+        {"the sheets before the encounters", SHEETS, SCRIPT_B, 1, 5 * 24, 4 * 16},
+        {"a script after the first three object records", SHEETS, OBJECTS + 3 * 24, 1, 3 * 24, 4 * 16},
+        // The map objects then run to the encounters.
+        {"the sheets the highest table: the actors' and two more", 0x800A6D00, SCRIPT_B, 1, 8 * 24, 4 * 16},
+        {"the sheets the highest table, sheet 5 placed", 0x800A6D00, SCRIPT_B, 5, 8 * 24, 8 * 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag200_recipe();
+        r.sheets = c.sheets;
+        r.script_b_at = r.events[1].script = c.script_b;
+        r.actor_sheet = c.actor_sheet;
+        std::string failure;
+        ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+        const wstag_tables& t = *wstag_desc_named("WSTAG200")->data;
+        // The pool holds the pieces, the map objects, the actors, the sheets, then the scripts.
+        EXPECT_EQ((const uint8_t*)t.actors - t.map_objects, c.object_bytes);
+        EXPECT_EQ((const uint8_t*)t.scripts[0] - t.sprite_sheets, c.sheet_bytes);
+        EXPECT_EQ(t.sprite_sheets[0], 0x80);
+    }
+}
+
+// The talk list's end entry is taken for its message alone.
+TEST_F(StageDataImport, TheTalkListsEndEntryKeepsOnlyItsMessage) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide records" : "packed records");
+        stage_recipe r = wstag200_recipe();
+        r.wide = wide;
+        r.talk_end_flags = 0x12345678; // no list: nothing follows it
+        std::string failure;
+        ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+        const field_talk_entry* talk = wstag_desc_named("WSTAG200")->data->actors[0]->talk;
+        EXPECT_EQ(talk[1].conditions, nullptr);
+        EXPECT_EQ(talk[1].flags, nullptr);
+        EXPECT_EQ(talk[1].message, 9);
+    }
+}
+
 TEST_F(StageDataImport, AlternativesAreFoundInCodeOrder) {
     std::string failure;
     ASSERT_TRUE(import("WSTAG201", wstag201_recipe(), &failure)) << failure;
@@ -515,6 +567,15 @@ TEST_F(StageDataImport, AnOverlayThatDiffersFromItsDescriptorFailsByName) {
          "sprite_sheets: an actor uses sheet 2, past the 4 record(s) before the next table"},
         {"entry outside the file", [](stage_recipe& r) { r.entry = 0x800A7600; },
          "stage_entry: 0x800A7600 is not in the file (0x800A5DE0..0x800A6DE0)"},
+        {"a handler off a word", [](stage_recipe& r) { r.events[1].handler = HANDLER_52 + 2; },
+         "roles: event 52 handler at 0x800A6172 is not a word of the file"},
+        {"a handler outside the file", [](stage_recipe& r) { r.events[1].handler = 0x800A7000; },
+         "roles: event 52 handler at 0x800A7000 is not a word of the file"},
+        {"one address for two handlers", [](stage_recipe& r) { r.events[1].handler = HANDLER_50; },
+         "roles: 0x800A6124 is both event 50 handler and event 52 handler"},
+        {"the stage task the entry's init", [](stage_recipe& r) { r.stage_task = INIT; },
+         "roles: 0x800A5F00 is both stage_init and stage_task"},
+        {"no stage task", [](stage_recipe& r) { r.stage_task = 0; }, "roles: no address for stage_task"},
         {"events of neither form", [](stage_recipe& r) { r.event_stride = 28; },
          "events: the table at 0x800A6700 holds 2 event(s) and the end (id -1) in neither packed (20-byte) nor wide "
          "(40-byte) records"},
@@ -564,6 +625,27 @@ TEST_F(StageDataImport, OnlyTheFailingOverlaysMapIsUnusable) {
     auto enter = (task_object * (*)(task_object*)) overlay_resolve(2, ENTRY);
     EXPECT_EXIT(enter(nullptr), ::testing::ExitedWithCode(PORT_EXIT_FATAL),
                 "game data: WSTAG200 is unusable: stage_init: tiles_file is 407, not 406");
+}
+
+// A new import starts from the overlays' function tables as they were before the marks.
+TEST_F(StageDataImport, ClearingTheMarksGivesBackTheOverlaysFunctionTables) {
+    overlay_desc* wstag200 = overlay_named("WSTAG200");
+    const host_fn* before = wstag200->functions;
+    uint64_t count = wstag200->function_count;
+    stage_recipe broken = wstag200_recipe();
+    broken.tiles = 407;
+    images[466] = stage_image(broken);
+    field_map_table[0] = {0x200, 466, ENTRY};
+    field_map_table[1] = {};
+    testing::internal::CaptureStderr();
+    wstag_import_all(0, image_of);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(wstag_unusable_count(), 1u);
+    EXPECT_NE(wstag200->functions, before) << "the mark's entry";
+    wstag_unusable_clear();
+    EXPECT_EQ(wstag_unusable_count(), 0u);
+    EXPECT_EQ(wstag200->functions, before);
+    EXPECT_EQ(wstag200->function_count, count);
 }
 
 TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
