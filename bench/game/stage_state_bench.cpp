@@ -1,6 +1,6 @@
-// Save time of a full state of the game with every stage overlay's pool full, as an import of
-// full-size tables leaves it: the pools lie in the overlays' data sections, which every state
-// holds (target: 20 ms, the runtime's own).
+// Save time of a full state of the game with the stage slot's pool full, as entering an overlay
+// with full-size imported tables leaves it: the one live pool lies in a section every state
+// holds, each overlay's imported copy outside the state (target: 20 ms, the runtime's own).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include "runtime/core/overlay.h"
 #include "runtime/core/state_file.h"
 #include "runtime/core/tick.h"
-#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_import.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ port_fiber* saver;
 void prepare() {
     if (saver) return;
     port_arena_init();
-    for (int32_t i = 0; i < wstag_desc_count; i++) memset(wstag_descs[i].data->pool, 0xA5, WSTAG_POOL_BYTES);
+    memset(wstag_live_pool, 0xA5, WSTAG_POOL_BYTES);
     overlay_snapshot();
     port_pause(); // the state step copies the stack while a pause is requested
     saver = port_fiber_create(save_on_fiber, nullptr);

@@ -17,7 +17,7 @@ enum : int32_t {
     WSTAG_FLAGS_MOST = 5,    // flags one completion sets or clears
     WSTAG_EVENTS_MOST = 19,  // events of one overlay
     WSTAG_NO_MODE = -1,      // a completion that leaves game_mode alone
-    WSTAG_POOL_BYTES = 48 * 1024, // the tables imported from the disc, natively
+    WSTAG_POOL_BYTES = 48 * 1024, // the entered overlay's tables imported from the disc, natively
 };
 
 // A condition of the stage task: game_mode in [a, b] (one mode: a == b), or a story flag set
@@ -102,7 +102,8 @@ struct wstag_event {
 };
 
 // The tables of an overlay's data section that the import fills from the disc (fixtures in
-// tests): they start from their imported values at every load of the overlay.
+// tests): they start from their imported values at every load of the overlay. The imported
+// tables they point at lie in the live pool (wstag_import.h), which holds the entered overlay's.
 struct wstag_tables {
     const uint8_t* map_sprites;
     const uint8_t* map_objects;
@@ -112,11 +113,9 @@ struct wstag_tables {
     const int16_t* scripts[WSTAG_EVENTS_MOST];   // in the order of the descriptor's events
     uint16_t text_entries[WSTAG_EVENTS_MOST];    // entry within the event's text file
     field_event_record events[WSTAG_EVENTS_MOST + 1]; // the table field_stage_info.events names
-    // The import's alternatives of a table that stage_init chooses by game_mode, in code order,
-    // and the pool the imported tables lie in.
+    // The import's alternatives of a table that stage_init chooses by game_mode, in code order.
     const uint8_t* encounter_choices[3];
     const uint8_t* map_object_choices[2];
-    uint8_t pool[WSTAG_POOL_BYTES];
 };
 
 // A native routine of one overlay and the role it has ("event 50 constructor", ...).

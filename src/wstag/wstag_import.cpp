@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "port/code_tables.h"
 #include "port/game_locate.h"
 #include "runtime/core/bytes.h"
+#include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
@@ -22,6 +24,9 @@
 #include "src/wstag/wstag_roles.h"
 
 wstag_field_tables wstag_field_table_addresses;
+// The stage slot stands in the console's memory beside the resident code: its tables are kept
+// with the executable's state.
+GAME_BSS(main) uint8_t wstag_live_pool[WSTAG_POOL_BYTES];
 
 namespace {
 
@@ -164,7 +169,10 @@ uint32_t pointer_count(const wstag_desc& d, uint32_t offset) {
     }
 }
 
-// The tables an overlay's pool receives, from its start.
+// Each overlay's imported tables, as the import converted them into the live pool.
+std::map<const wstag_tables*, std::vector<uint8_t>> imported_tables;
+
+// The tables an overlay's import converts into the live pool, from its start.
 struct pool_writer {
     uint8_t* pool;
     uint32_t used = 0;
@@ -172,7 +180,7 @@ struct pool_writer {
     uint8_t* take(uint32_t bytes) {
         uint32_t start = (used + 7) & ~7u;
         if (start > WSTAG_POOL_BYTES || bytes > WSTAG_POOL_BYTES - start) {
-            failed = "the overlay's tables do not fit its pool";
+            failed = "the overlay's tables do not fit the stage slot's pool";
             return nullptr;
         }
         used = start + bytes;
@@ -509,7 +517,7 @@ struct overlay_import {
 
     bool convert(const wstag_stage_code& code) {
         wstag_tables& t = *d.data;
-        memset(t.pool, 0, sizeof t.pool);
+        memset(pool.pool, 0, WSTAG_POOL_BYTES);
         t.map_sprites = t.map_objects = t.encounter_areas = t.sprite_sheets = nullptr;
         t.actors = nullptr;
         memset(t.encounter_choices, 0, sizeof t.encounter_choices);
@@ -692,7 +700,8 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
     if (!wstag_stage_code_read(image, size, gp, entry, wstag_field_table_addresses, &code, failure, failure_size) ||
         !wstag_stage_code_check(d, code, failure, failure_size))
         return false;
-    overlay_import o{d, {image, size}, {d.data->pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}};
+    imported_tables.erase(d.data);
+    overlay_import o{d, {image, size}, {wstag_live_pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}};
     o.role("stage_entry", entry);
     o.role("stage_init", code.stage_init);
     if (code.stage_task) o.role("stage_task", code.stage_task);
@@ -711,6 +720,7 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
         }
     }
     if (!o.roles_check()) return false;
+    imported_tables[d.data].assign(wstag_live_pool, wstag_live_pool + o.pool.used);
     std::vector<wstag_role_address> pairs;
     for (size_t i = 0; i < o.roles.size(); i++) pairs.push_back({o.roles[i].c_str(), o.addresses[i]});
     wstag_bind(d.name, pairs.data(), (int32_t)pairs.size());
@@ -759,6 +769,11 @@ void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, 
                          (uint32_t)r.address);
         }
     }
+}
+
+void wstag_tables_enter(const wstag_desc& d) {
+    auto it = imported_tables.find(d.data);
+    if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.data(), it->second.size());
 }
 
 uint32_t wstag_unusable_count() { return unusable_marks_used; }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-struct wstag_desc;
+#include "src/wstag/wstag.h"
 
 enum : uint32_t {
     WSTAG_STAGE_INFO_ADDRESS = 0x80099D80, // field_stage_info on the console
@@ -78,6 +78,16 @@ uint32_t wstag_unusable_count();
 const char* wstag_unusable(uint32_t i);
 // Ends the game when the overlay of that name was left unusable ("game data: <why>").
 void wstag_check_usable(const char* name);
+// The stage slot's tables: the entered overlay's imported tables, natively. One stage overlay
+// is resident at a time, so one pool serves them all; it lies in a section every state holds,
+// so a state load gives back the tables as they were.
+extern uint8_t wstag_live_pool[WSTAG_POOL_BYTES];
+// Copies the overlay's imported tables into the live pool, where its pointers point: each
+// overlay's are kept from the import on as they were converted (outside the saved state: they
+// never change after start-up), so every visit starts from the imported values. stage_entry
+// calls it before stage_init; an overlay without imported tables leaves the pool alone.
+void wstag_tables_enter(const wstag_desc& d);
+
 // Forgets every unusable mark (a new import), each marked overlay given back the function
 // table it had before.
 void wstag_unusable_clear();

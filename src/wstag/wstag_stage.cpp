@@ -92,6 +92,7 @@ bool wstag_tests_hold(const wstag_test* tests) {
 task_object* stage_entry(task_object* parent) {
     const wstag_desc* d = wstag_current();
     wstag_check_usable(d->name);
+    wstag_tables_enter(*d);
     int32_t work = d->places * (int32_t)TASK_PLACE_SIZE;
     task_object* task = task_create(stage_task, sizeof(wstag_stage), work);
     ((wstag_stage*)task)->parent = parent;

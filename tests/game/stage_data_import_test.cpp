@@ -20,6 +20,7 @@
 #include "src/fieldstg/field_actor.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
+#include "src/main/records.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_import.h"
 #include "port/game_data.h"
@@ -627,6 +628,31 @@ TEST_F(StageDataImport, OnlyTheFailingOverlaysMapIsUnusable) {
                 "game data: WSTAG200 is unusable: stage_init: tiles_file is 407, not 406");
 }
 
+// The live pool holds one overlay's tables: entering an overlay gives it that overlay's.
+TEST_F(StageDataImport, EnteringAnOverlayGivesTheLivePoolItsTables) {
+    // Loading restores the overlays' data as at start-up: the imports come after it here, the
+    // second leaving its own tables in the live pool.
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG200", wstag200_recipe(), &failure)) << failure;
+    ASSERT_TRUE(import("WSTAG202", wstag202_recipe(), &failure)) << failure;
+    memset(wstag_live_pool, 0xEE, WSTAG_POOL_BYTES); // what a visit of another map left there
+    fake_field field;
+    records_language = 0;
+    gamestate_data.game_mode = 3;
+    ASSERT_NE(stage_entry(field_owner_new(1)), nullptr);
+    const field_event_record* events = field_stage_info.events;
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events[0].id, 50);
+    ASSERT_NE(events[0].script, nullptr);
+    EXPECT_EQ(std::vector<int16_t>(events[0].script, events[0].script + 8),
+              std::vector<int16_t>(script_a.begin(), script_a.end()));
+    ASSERT_NE(field_stage_info.map_sprites, nullptr);
+    EXPECT_EQ(field_stage_info.map_sprites[2], 8);
+    EXPECT_EQ(field_stage_info.actors[0]->kind, 77);
+    EXPECT_EQ(list_of(field_stage_info.actors[0]->talk[0].flags), (std::vector<uint16_t>{0x4001, 1, 0xFFFF}));
+}
+
 // A new import starts from the overlays' function tables as they were before the marks.
 TEST_F(StageDataImport, ClearingTheMarksGivesBackTheOverlaysFunctionTables) {
     overlay_desc* wstag200 = overlay_named("WSTAG200");
@@ -763,12 +789,18 @@ TEST(StageDataImportSnapshot, AMovedPieceIsBackOnTheNextVisit) {
             exit(1);
         }
         field_power_on(); // takes the snapshot
-        overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        const wstag_desc& d = *wstag_desc_named("WSTAG200");
+        // A visit loads the overlay, and stage_entry gives the live pool its imported tables.
+        auto visit = [&d] {
+            overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+            wstag_tables_enter(d);
+        };
+        visit();
         auto* piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
         int16_t x = (int16_t)(piece[10] | piece[11] << 8);
         piece[10] = 0x34, piece[11] = 0x12; // the piece moves to x 0x1234
         overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
-        overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        visit();
         piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
         int16_t back = (int16_t)(piece[10] | piece[11] << 8);
 
@@ -777,13 +809,14 @@ TEST(StageDataImportSnapshot, AMovedPieceIsBackOnTheNextVisit) {
         state_stream saved{};
         overlay_state(&saved);
         overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        memset(wstag_live_pool, 0, WSTAG_POOL_BYTES); // another overlay's tables
         saved.loading = 1;
         overlay_state(&saved);
         free(saved.data);
         piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
         int16_t in_state = (int16_t)(piece[10] | piece[11] << 8);
         overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
-        overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        visit();
         piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
         int16_t after_state = (int16_t)(piece[10] | piece[11] << 8);
         fprintf(stderr, "piece x %d imported, %d on the next visit, %d in the loaded state, %d on the visit after\n", x,
