@@ -109,6 +109,7 @@ struct wstag_tables {
     const uint8_t* map_objects;
     const uint8_t* encounter_areas;
     const uint8_t* sprite_sheets;
+    uint32_t sprite_sheet_records; // of an imported table; 0: not counted
     const field_actor_placement* const* actors;
     const int16_t* scripts[WSTAG_EVENTS_MOST];   // in the order of the descriptor's events
     uint16_t text_entries[WSTAG_EVENTS_MOST];    // entry within the event's text file

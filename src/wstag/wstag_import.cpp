@@ -81,6 +81,7 @@ enum : uint32_t {
     OBJECTS_MOST = 32,        // the object map's index has 5 bits
     SHEET_BYTES = 16,
     SHEET_FIRST_ACTOR = 2,    // actor sheet n uses record n + 2
+    PARTY_SHEET_LAST = 3,     // the field creates the player with sheet 0, its partners with 1 to 3
     ACTORS_MOST = 64,
     TALKS_MOST = 64,
     LIST_PAIRS_MOST = 256,
@@ -284,18 +285,20 @@ struct overlay_import {
         return out;
     }
 
-    // The shadow's record, the curtain's and one per actor sheet up to the highest placed, as far
-    // as the room before the next table allows.
-    bool sheets(uint32_t address, wstag_tables& t, int32_t highest_sheet, uint32_t* records) {
-        *records = std::min<uint32_t>(room(address) / SHEET_BYTES,
-                                      (uint32_t)std::max<int32_t>(highest_sheet + 1, 0) + SHEET_FIRST_ACTOR);
-        if (*records < SHEET_FIRST_ACTOR)
-            return fail(failure, size, "sprite_sheets: %u record(s) at 0x%08X, not the shadow's and the first actor's",
-                        *records, address);
-        uint8_t* out = pool.take(*records * SHEET_BYTES);
+    // Every record up to the next table, and at least the shadow's, the curtain's and one per
+    // sheet an actor is created with: the placed actors' and the partners' (sheets 1 to 3,
+    // the player's 0), whatever lies after the table on a map where it is shorter.
+    bool sheets(uint32_t address, wstag_tables& t, int32_t highest_sheet) {
+        const uint32_t least = SHEET_FIRST_ACTOR + (uint32_t)std::max<int32_t>(highest_sheet, PARTY_SHEET_LAST) + 1;
+        const uint32_t records = std::max<uint32_t>(room(address) / SHEET_BYTES, least);
+        if (!image.holds(address, records * SHEET_BYTES))
+            return fail(failure, size, "sprite_sheets: the file ends within %u record(s) at 0x%08X, which the actors "
+                        "use", records, address);
+        uint8_t* out = pool.take(records * SHEET_BYTES);
         if (!out) return failed("sprite_sheets");
-        memcpy(out, image.at(address), *records * SHEET_BYTES);
+        memcpy(out, image.at(address), records * SHEET_BYTES);
         t.sprite_sheets = out;
+        t.sprite_sheet_records = records;
         return true;
     }
 
@@ -448,14 +451,15 @@ struct overlay_import {
         return true;
     }
 
-    // Every address the conversion follows from the events and the actors (scripts, placements,
-    // condition, talk and flag lists) bounds the tables sized by their room.
+    // Every address the conversion follows from the events and the actors (scripts, routines,
+    // placements, condition, talk and flag lists) bounds the tables sized by their room.
     void follow_bounds(uint32_t events, uint32_t actors) {
         auto word = [&](uint32_t address) { return image.holds(address, 4) ? le32(image.at(address)) : 0; };
         const uint32_t event_stride = record_stride(event_layout, form);
         for (int32_t i = 0; events && i < d.event_count; i++)
-            if (uint32_t script = word(events + event_stride * i + record_offset(event_layout, form, EVENT_SCRIPT)))
-                bounds.push_back(script);
+            for (uint32_t f : {EVENT_SCRIPT, EVENT_CONSTRUCTOR, EVENT_COMPLETION})
+                if (uint32_t at = word(events + event_stride * i + record_offset(event_layout, form, f)))
+                    bounds.push_back(at);
         const uint32_t entry = record_stride(actor_list_layout, form), talk_stride = record_stride(talk_layout, form);
         for (uint32_t i = 0; actors && i < ACTORS_MOST; i++) {
             uint32_t placement = word(actors + entry * i);
@@ -519,6 +523,7 @@ struct overlay_import {
         wstag_tables& t = *d.data;
         memset(pool.pool, 0, WSTAG_POOL_BYTES);
         t.map_sprites = t.map_objects = t.encounter_areas = t.sprite_sheets = nullptr;
+        t.sprite_sheet_records = 0;
         t.actors = nullptr;
         memset(t.encounter_choices, 0, sizeof t.encounter_choices);
         memset(t.map_object_choices, 0, sizeof t.map_object_choices);
@@ -539,12 +544,7 @@ struct overlay_import {
         t.map_objects = t.map_object_choices[0];
         int32_t highest_sheet = -1;
         if (uint32_t at = pointer(code, INFO_ACTORS); at && !actors(at, t, &highest_sheet)) return false;
-        uint32_t sheet_records = 0;
-        if (uint32_t at = pointer(code, INFO_SPRITE_SHEETS); at && !sheets(at, t, highest_sheet, &sheet_records))
-            return false;
-        if (t.sprite_sheets && highest_sheet >= 0 && (uint32_t)highest_sheet + SHEET_FIRST_ACTOR >= sheet_records)
-            return fail(failure, size, "sprite_sheets: an actor uses sheet %d, past the %u record(s) before the next table",
-                        (int)highest_sheet, sheet_records);
+        if (uint32_t at = pointer(code, INFO_SPRITE_SHEETS); at && !sheets(at, t, highest_sheet)) return false;
         if (uint32_t at = pointer(code, INFO_EVENTS); at && !events(at, t)) return false;
         return true;
     }
@@ -705,6 +705,7 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
     o.role("stage_entry", entry);
     o.role("stage_init", code.stage_init);
     if (code.stage_task) o.role("stage_task", code.stage_task);
+    o.bounds = o.addresses; // code ends the table before it
     if (!o.convert(code)) return false;
     // The script objects the overlay implements keep their routines at the field table's addresses.
     for (const field_script_object& s : field_script_objects) {

@@ -9,6 +9,7 @@
 
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "src/fieldstg/field_actor.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/records.h"
@@ -109,7 +110,10 @@ void stage_init() {
     field_stage_info.texture_file = in.texture_file;
     if (in.tables & WSTAG_HAS_MAP_SPRITES) field_stage_info.map_sprites = t.map_sprites;
     if (in.tables & WSTAG_HAS_MAP_OBJECTS) field_stage_info.map_objects = t.map_objects;
-    if (in.tables & WSTAG_HAS_SPRITE_SHEETS) field_stage_info.sprite_sheets = t.sprite_sheets;
+    if (in.tables & WSTAG_HAS_SPRITE_SHEETS) {
+        field_stage_info.sprite_sheets = t.sprite_sheets;
+        if (t.sprite_sheet_records) field_counted_sheets = {t.sprite_sheets, t.sprite_sheet_records};
+    }
     if (in.tables & WSTAG_HAS_ACTORS) field_stage_info.actors = t.actors;
     field_stage_info.text_file = records_language + in.text_base;
     if (in.tables & WSTAG_HAS_ENCOUNTERS) field_stage_info.encounter_areas = t.encounter_areas;

@@ -432,8 +432,9 @@ TEST_F(StageDataImport, AnOverlayWithoutEventsReadsItsActorsInTheirForm) {
 }
 
 // A table without an end runs to the next address the import knows of: every table's start
-// and every script, placement and list the conversion follows; the sprite sheets hold no more
-// than the shadow's, the curtain's and the actors' sheets.
+// and every script, routine, placement and list the conversion follows; the sprite sheets hold
+// every record up to the next table, and at least the shadow's, the curtain's and those of the
+// sheets the field creates actors with (the party's 0 to 3, the placed actors').
 TEST_F(StageDataImport, TablesSizedByTheirRoomStopAtEveryAddressFollowed) {
     const struct {
         const char* shows;
@@ -441,11 +442,13 @@ TEST_F(StageDataImport, TablesSizedByTheirRoomStopAtEveryAddressFollowed) {
         uint16_t actor_sheet;
         ptrdiff_t object_bytes, sheet_bytes; // of the pool, up to the next table
     } cases[] = {
-        {"the sheets before the encounters", SHEETS, SCRIPT_B, 1, 5 * 24, 4 * 16},
-        {"a script after the first three object records", SHEETS, OBJECTS + 3 * 24, 1, 3 * 24, 4 * 16},
-        // The map objects then run to the encounters.
-        {"the sheets the highest table: the actors' and two more", 0x800A6D00, SCRIPT_B, 1, 8 * 24, 4 * 16},
-        {"the sheets the highest table, sheet 5 placed", 0x800A6D00, SCRIPT_B, 5, 8 * 24, 8 * 16},
+        // Four records before the encounters, the party's sheets reaching two past them.
+        {"the sheets before the encounters", SHEETS, SCRIPT_B, 1, 5 * 24, 6 * 16},
+        {"a script after the first three object records", SHEETS, OBJECTS + 3 * 24, 1, 3 * 24, 6 * 16},
+        {"the sheets before the encounters, sheet 5 placed", SHEETS, SCRIPT_B, 5, 5 * 24, 8 * 16},
+        // The map objects then run to the encounters, the sheets to the end of the file.
+        {"the sheets the highest table", 0x800A6D00, SCRIPT_B, 1, 8 * 24, 14 * 16},
+        {"the sheets the highest table, sheet 5 placed", 0x800A6D00, SCRIPT_B, 5, 8 * 24, 14 * 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -460,6 +463,35 @@ TEST_F(StageDataImport, TablesSizedByTheirRoomStopAtEveryAddressFollowed) {
         EXPECT_EQ((const uint8_t*)t.actors - t.map_objects, c.object_bytes);
         EXPECT_EQ((const uint8_t*)t.scripts[0] - t.sprite_sheets, c.sheet_bytes);
         EXPECT_EQ(t.sprite_sheets[0], 0x80);
+        EXPECT_EQ(t.sprite_sheet_records * 16, (uint32_t)c.sheet_bytes);
+    }
+}
+
+// The field bounds the sheet numbers of the actors it creates by the imported table's records:
+// one past them gives no sheet, with a line in the log.
+TEST_F(StageDataImport, ActorsTakeOnlyTheImportedSheets) {
+    stage_recipe r = wstag200_recipe();
+    r.sheets = 0x800A6D00; // fourteen records to the end of the file
+    std::string failure;
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+    fake_field field;
+    stage_init();
+    const auto* sheets = (const field_sprite_sheet*)field_stage_info.sprite_sheets;
+    ASSERT_NE(sheets, nullptr);
+    const struct {
+        int32_t sheet;
+        const field_sprite_sheet* want;
+        bool logged;
+    } cases[] = {{0, sheets + 2, false}, {3, sheets + 5, false}, {11, sheets + 13, false}, {12, nullptr, true},
+                 {40, nullptr, true},    {-1, nullptr, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        testing::internal::CaptureStderr();
+        field_actor* a = field_player_new(90, ACTOR_ID_CHARACTER, c.sheet, nullptr);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(a->sheet, c.want);
+        EXPECT_EQ(log.find("is not in the sheet table: not drawn") != std::string::npos, c.logged) << log;
     }
 }
 
@@ -564,8 +596,10 @@ TEST_F(StageDataImport, AnOverlayThatDiffersFromItsDescriptorFailsByName) {
          "events: event 50's texts are in file 275, not 274"},
         {"constructor", [](stage_recipe& r) { r.events[1].constructor = 0x800A6200; },
          "events: event 52 has a constructor, where none is listed"},
-        {"sheet past the table", [](stage_recipe& r) { r.actor_sheet = 2; },
-         "sprite_sheets: an actor uses sheet 2, past the 4 record(s) before the next table"},
+        {"the file ends within the sheets", [](stage_recipe& r) { r.sheets = 0x800A6DA0; },
+         "sprite_sheets: the file ends within 6 record(s) at 0x800A6DA0, which the actors use"},
+        {"the file ends within a placed actor's sheet", [](stage_recipe& r) { r.sheets = 0x800A6D80, r.actor_sheet = 4; },
+         "sprite_sheets: the file ends within 7 record(s) at 0x800A6D80, which the actors use"},
         {"entry outside the file", [](stage_recipe& r) { r.entry = 0x800A7600; },
          "stage_entry: 0x800A7600 is not in the file (0x800A5DE0..0x800A6DE0)"},
         {"a handler off a word", [](stage_recipe& r) { r.events[1].handler = HANDLER_52 + 2; },
