@@ -110,7 +110,6 @@ enum : uint32_t {
     FIELD_FUNCS_2 = (uint32_t)FIELD_RATE_CLASSES + 3,
     FIELD_FUNCS_3 = 4,
     FIELD_FUNCS_4 = 3,
-    FIELD_FUNCS_WORDS = FIELD_FUNCS_1 + FIELD_FUNCS_2 + FIELD_FUNCS_3 + FIELD_FUNCS_4,
     // The built-in stage's events (id, script, text entry, constructor, completion handler;
     // field_event_layout), ended by id -1.
     FIELD_EVENT_STRIDE_MOST = 48,
@@ -775,38 +774,45 @@ bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t
     return true;
 }
 
-// The function tables, found by table 2's step costs (the compiled ones): every slot a distinct
-// function of the field's own code; the native tables keep the field's functions.
+// The function tables. Table 2 is found by its step costs (the compiled ones) and must hold
+// functions of the field's own code. Tables 1, 3 and 4 are taken where the field links them,
+// table 1 before table 2 and tables 3 and 4 after it, each checked on its own: one that does
+// not hold functions of the field is logged and left out (the stage overlays' calls through
+// tables 1 and 3 then cannot be told, which leaves each overlay unusable by name). The native
+// tables keep the field's functions.
 const uint32_t field_step_costs[FIELD_RATE_CLASSES] = {2000, 3, 4, 6, 9, 18};
 
-bool field_funcs_check(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t address, uint32_t,
-                       char* failure, size_t failure_size) {
+bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t address, uint32_t, char* failure,
+                       size_t failure_size) {
     const struct {
-        uint32_t table, first, slots;
+        uint32_t table, at, slots;
     } tables[] = {
-        {1, 0, FIELD_FUNCS_1},
-        {2, FIELD_FUNCS_1 + (uint32_t)FIELD_RATE_CLASSES, FIELD_FUNCS_2 - (uint32_t)FIELD_RATE_CLASSES},
-        {3, FIELD_FUNCS_1 + FIELD_FUNCS_2, FIELD_FUNCS_3},
-        {4, FIELD_FUNCS_1 + FIELD_FUNCS_2 + FIELD_FUNCS_3, FIELD_FUNCS_4},
+        {1, address - 4 * FIELD_FUNCS_1, FIELD_FUNCS_1},
+        {2, address + 4 * (uint32_t)FIELD_RATE_CLASSES, FIELD_FUNCS_2 - (uint32_t)FIELD_RATE_CLASSES},
+        {3, address + 4 * FIELD_FUNCS_2, FIELD_FUNCS_3},
+        {4, address + 4 * (FIELD_FUNCS_2 + FIELD_FUNCS_3), FIELD_FUNCS_4},
     };
-    for (const auto& t : tables)
-        for (uint32_t slot = 0; slot < t.slots; slot++) {
-            uint32_t address = le32(bytes + 4 * (t.first + slot));
-            if (!is_field_code(fieldstg, address)) {
-                snprintf(failure, failure_size, "table %u, slot %u: 0x%08X is no function of FIELDSTG", t.table, slot,
-                         address);
-                return false;
-            }
-            for (const auto& u : tables)
-                for (uint32_t other = 0; other < u.slots && u.first + other < t.first + slot; other++)
-                    if (le32(bytes + 4 * (u.first + other)) == address) {
-                        snprintf(failure, failure_size, "table %u, slot %u and table %u, slot %u both hold 0x%08X",
-                                 u.table, other, t.table, slot, address);
-                        return false;
-                    }
+    bool held[5] = {};
+    for (const auto& t : tables) {
+        char what[120] = "";
+        for (uint32_t slot = 0; slot < t.slots && !what[0]; slot++) {
+            const uint8_t* word = boot_executable_at(fieldstg, t.at + 4 * slot, 4);
+            if (!word)
+                snprintf(what, sizeof what, "table %u, slot %u: 0x%08X is past FIELDSTG's image", t.table, slot,
+                         t.at + 4 * slot);
+            else if (!is_field_code(fieldstg, le32(word)))
+                snprintf(what, sizeof what, "table %u, slot %u: 0x%08X is no function of FIELDSTG", t.table, slot,
+                         le32(word));
         }
+        if (what[0] && t.table == 2) {
+            snprintf(failure, failure_size, "%s", what);
+            return false;
+        }
+        if (what[0]) port_log("game data: field_funcs: %s: the table is left out", what);
+        held[t.table] = !what[0];
+    }
     // The stage overlays call tables 1 and 3: their import tells those calls by these addresses.
-    wstag_field_table_addresses = {address, address + 4 * (FIELD_FUNCS_1 + FIELD_FUNCS_2)};
+    wstag_field_table_addresses = {held[1] && held[3] ? tables[0].at : 0, held[1] && held[3] ? tables[2].at : 0};
     return true;
 }
 
@@ -907,9 +913,10 @@ const game_data_item field_items[] = {
      .address = FIELD_EVENT_BY_ID_CODE, .size = sizeof field_event_ids, .count = FLAGS_FIELD_EVENT_IDS,
      .destination = field_event_ids, .required = true, .code_access = 2, .code_stride = 2, .code_at_function = true,
      .in_overlay = "FIELDSTG", .check = field_event_ids_check},
-    {.name = "field_funcs", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = 4, .count = FIELD_FUNCS_WORDS,
+    // Table 2, by its step costs; the other three beside it.
+    {.name = "field_funcs", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = 4, .count = FIELD_FUNCS_2,
      .required = true, .code_stride = 4, .in_overlay = "FIELDSTG", .series = field_step_costs,
-     .series_count = FIELD_RATE_CLASSES, .series_first = FIELD_FUNCS_1, .convert = field_funcs_check},
+     .series_count = FIELD_RATE_CLASSES, .convert = field_funcs_check},
     {.name = "field_builtin_events", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_EVENT_STRIDE_MOST,
      .count = FIELD_BUILTIN_EVENTS, .required = true, .code_stride = record_stride(field_event_layout, RECORD_PACKED), .in_overlay = "FIELDSTG",
      .series = field_builtin_event_ids, .series_count = FIELD_BUILTIN_ROWS, .convert = field_builtin_events_convert},

@@ -86,7 +86,7 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_map_table_45", GAME_DISC_FIELD_MAP_TABLE_45},
         {"field_script_objects", GAME_DISC_FIELD_SCRIPT_OBJECTS},
         {"field_event_ids", GAME_DISC_FIELD_EVENT_IDS},
-        {"field_funcs", GAME_DISC_FIELD_FUNCS},
+        {"field_funcs", GAME_DISC_FIELD_FUNCS + 4 * 7}, // table 2, after table 1's 7 slots
         {"field_builtin_events", GAME_DISC_FIELD_BUILTIN_EVENTS},
         {"field_builtin_scenes", GAME_DISC_FIELD_SCENES},
         {"field_choice_records", GAME_DISC_FIELD_PROMPTS},
@@ -154,15 +154,12 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          "entry 0x7B is -1, not 785"},
         {"step costs starting 2001", [](game_disc_field_recipe& r) { r.funcs[7] = 2001; }, "field_funcs",
          "FIELDSTG: no 6 records of 4 to 4 bytes begin with the words 0x7D0, 0x3 ... 0x12"},
-        {"table 3's second slot outside the field",
-         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; }, "field_funcs",
-         "table 3, slot 1: 0x800A6000 is no function of FIELDSTG"},
-        {"table 4's first slot a halfword address",
-         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; }, "field_funcs",
-         "table 4, slot 0: 0x8008D002 is no function of FIELDSTG"},
-        {"table 1's last slot holding table 2's first",
-         [](game_disc_field_recipe& r) { r.funcs[6] = r.funcs[13]; }, "field_funcs",
-         "table 1, slot 6 and table 2, slot 0 both hold 0x8008D0E0"},
+        {"table 2's second slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 6 + 1] = 0x800A6000; }, "field_funcs",
+         "table 2, slot 1: 0x800A6000 is no function of FIELDSTG"},
+        {"table 2's last slot a halfword address",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 6 + 2] = 0x8008D002; }, "field_funcs",
+         "table 2, slot 2: 0x8008D002 is no function of FIELDSTG"},
         {"event 1320's script past the stage slot",
          [](game_disc_field_recipe& r) { r.builtin_events[0][1] = 0x800AB800; }, "field_builtin_events",
          "event 1320's script 0x800AB800 is not in the stage slot (0x800A5DE0..0x800AB800)"},
@@ -204,6 +201,46 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
     EXPECT_EQ(count_lines_containing(start.err, "port: fatal: game data: field_event_ids: entry 0x70 is 1613, not 1612"),
               1)
         << start.err;
+}
+
+// Tables 1, 3 and 4 beside table 2 are checked each on its own: one that does not hold the
+// field's functions is logged and left out, and without table 1 or 3 the stage overlays' calls
+// cannot be told, so each overlay is unusable by name; the start-up goes on. One function in
+// two slots is no fault.
+TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
+    const char* const no_tables = "stage_init: the field's function tables were not found";
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+        std::string line; // logged; empty: nothing
+        bool overlays_unusable;
+    };
+    const row rows[] = {
+        {"table 1's first slot outside the field", [](game_disc_field_recipe& r) { r.funcs[0] = 0x800A6000; },
+         "game data: field_funcs: table 1, slot 0: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
+        {"table 3's second slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; },
+         "game data: field_funcs: table 3, slot 1: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
+        {"table 4's first slot a halfword address",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; },
+         "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false},
+        {"table 1's last slot holding table 2's first", [](game_disc_field_recipe& r) { r.funcs[6] = r.funcs[13]; }, "",
+         false},
+    };
+    for (const row& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        program_run report = run(field_disc(field), {"--print-game-data"});
+        EXPECT_EQ(report.exit_status, 0) << c.shows << "\n" << report.err;
+        json_doc doc(report.out);
+        EXPECT_EQ(doc.field("field_funcs", "status"), "ok") << c.shows;
+        EXPECT_EQ(count_lines_containing(report.err, "game data: field_funcs:"), c.line.empty() ? 0 : 1)
+            << c.shows << "\n" << report.err;
+        if (!c.line.empty()) {
+            EXPECT_EQ(count_lines_containing(report.err, c.line), 1) << c.shows << "\n" << report.err;
+        }
+        EXPECT_EQ(report.out.find(no_tables) != std::string::npos, c.overlays_unusable) << c.shows;
+    }
 }
 
 TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
