@@ -421,10 +421,49 @@ struct overlay_import {
         return true;
     }
 
+    // A pointer field of a record in form f: null or an address in the image (a wide pointer's
+    // high word 0); false otherwise.
+    bool pointer_in_image(uint32_t at, record_form f, uint32_t* value) const {
+        *value = le32(image.at(at));
+        if (f == RECORD_WIDE && le32(image.at(at + 4))) return false;
+        return !*value || image.holds(*value, 1);
+    }
+
+    // Whether the actor list reads whole in form f: ended by null, every placement, condition,
+    // talk and flag pointer null or in the image, every placement's zero bytes zero. *empty: the
+    // list has no placement.
+    bool actors_fit(uint32_t actors, record_form f, bool* empty) const {
+        const uint32_t entry = record_stride(actor_list_layout, f), stride = record_stride(placement_layout, f);
+        const uint32_t talk_stride = record_stride(talk_layout, f);
+        const uint32_t zero_at = record_offset(placement_layout, f, PLACEMENT_FACING + 1);
+        for (uint32_t n = 0; n < ACTORS_MOST; n++) {
+            uint32_t placement = 0, conditions = 0, talk = 0;
+            if (!image.holds(actors + entry * n, entry) || !pointer_in_image(actors + entry * n, f, &placement))
+                return false;
+            *empty = n == 0 && !placement;
+            if (!placement) return true;
+            if (!image.holds(placement, stride)) return false;
+            for (uint32_t k = zero_at; k < stride; k++)
+                if (image.at(placement)[k]) return false;
+            if (!pointer_in_image(placement + record_offset(placement_layout, f, PLACEMENT_CONDITIONS), f, &conditions) ||
+                !pointer_in_image(placement + record_offset(placement_layout, f, PLACEMENT_TALK), f, &talk))
+                return false;
+            for (uint32_t t = 0; talk; t++) {
+                const uint32_t at = talk + talk_stride * t;
+                uint32_t flags = 0;
+                if (t == TALKS_MOST || !image.holds(at, talk_stride) ||
+                    !pointer_in_image(at + record_offset(talk_layout, f, TALK_CONDITIONS), f, &conditions))
+                    return false;
+                if (!conditions) break;
+                if (!pointer_in_image(at + record_offset(talk_layout, f, TALK_FLAGS), f, &flags)) return false;
+            }
+        }
+        return false;
+    }
+
     // The form of the overlay's records with pointers, measured on its event table: the form
     // whose records hold the descriptor's events and then the end (id -1). Without events, on
-    // its first actor placement: wide when the words that would be its pointers' high halves
-    // are 0.
+    // its actor list: the form in which the list reads whole.
     bool measure_form(uint32_t events, uint32_t actors) {
         const uint32_t count = (uint32_t)d.event_count;
         if (events) {
@@ -442,13 +481,17 @@ struct overlay_import {
                         record_stride(event_layout, RECORD_PACKED), record_stride(event_layout, RECORD_WIDE));
         }
         form = RECORD_PACKED;
-        if (actors && image.holds(actors, 4)) {
-            uint32_t first = le32(image.at(actors));
-            const uint32_t wide = record_stride(placement_layout, RECORD_WIDE);
-            if (first && image.holds(first, wide) && !le32(image.at(first + 4)) && !le32(image.at(first + 12)))
-                form = RECORD_WIDE;
+        if (!actors) return true;
+        bool packed_empty = false, wide_empty = false;
+        const bool packed = actors_fit(actors, RECORD_PACKED, &packed_empty);
+        const bool wide = actors_fit(actors, RECORD_WIDE, &wide_empty);
+        if (packed && wide && packed_empty && wide_empty) return true; // no placement: the forms agree
+        if (packed != wide) {
+            form = wide ? RECORD_WIDE : RECORD_PACKED;
+            return true;
         }
-        return true;
+        return fail(failure, size, "actors: the list at 0x%08X reads whole %s", actors,
+                    packed ? "both as packed and as wide records" : "neither as packed nor as wide records");
     }
 
     // Every address the conversion follows from the events and the actors (scripts, routines,

@@ -89,6 +89,10 @@ struct stage_recipe {
     std::vector<uint32_t> map_objects = {OBJECTS};   // the same
     std::vector<event_recipe> events;
     uint16_t actor_sheet = 1;
+    uint16_t actor_kind = 77;
+    int16_t actor_x = 120, actor_y = 130;
+    bool actor_talks = true;          // the placement has a talk list
+    uint32_t placement = PLACEMENT;   // what the actor list points at
     // The records with pointers (events, the actor list, placements, talk entries) wide, with
     // 8-byte pointers, rather than packed; an event stride of neither form when not 0.
     bool wide = false;
@@ -257,15 +261,18 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     for (uint32_t k = 0; k < 0x80; k++) image[OBJECTS - BASE + k] = (uint8_t)(k ^ 0x5A);
     for (uint32_t k = 0; k < 0x40; k++) image[r.sheets - BASE + k] = (uint8_t)(k + 0x80);
     put16(image, r.script_b_at, script_b);
+    const uint32_t talks = r.actor_talks ? (uint32_t)TALKS : 0u;
+    const std::vector<uint16_t> placed = {r.actor_kind, r.actor_sheet, (uint16_t)r.actor_x, (uint16_t)r.actor_y, 2, 0,
+                                          0, 0};
     if (r.wide) {
-        put_words(image, ACTORS, {PLACEMENT, 0, 0, 0});
-        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, 0, TALKS, 0});
-        put16(image, PLACEMENT + 16, {77, r.actor_sheet, 120, 130, 2, 0, 0, 0});
+        put_words(image, ACTORS, {r.placement, 0, 0, 0});
+        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, 0, talks, 0});
+        put16(image, PLACEMENT + 16, placed);
         put_words(image, TALKS, {TALK_CONDITIONS, 0, TALK_FLAGS, 0, 7, 0, 0, 0, r.talk_end_flags, 0, 9, 0});
     } else {
-        put_words(image, ACTORS, {PLACEMENT, 0});
-        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, TALKS});
-        put16(image, PLACEMENT + 8, {77, r.actor_sheet, 120, 130, 2, 0, 0, 0});
+        put_words(image, ACTORS, {r.placement, 0});
+        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, talks});
+        put16(image, PLACEMENT + 8, placed);
         put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, r.talk_end_flags, 9, 0});
     }
     put16(image, PLACEMENT_CONDITIONS, {0x400D, 0, 0xFFFF});
@@ -428,6 +435,53 @@ TEST_F(StageDataImport, AnOverlayWithoutEventsReadsItsActorsInTheirForm) {
         EXPECT_EQ(actors[0]->talk[0].message, 7);
         EXPECT_EQ(list_of(actors[0]->talk[0].flags), (std::vector<uint16_t>{0x4001, 1, 0xFFFF}));
         EXPECT_EQ(actors[0]->talk[1].conditions, nullptr);
+    }
+}
+
+// Without events the form is the one in which the whole actor list reads: its end, and every
+// placement, list and talk pointer in the file. An actor at (0, 0) without a talk list, read
+// packed, has zero words where a wide placement has its pointers' high halves.
+TEST_F(StageDataImport, AnOverlayWithoutEventsTakesTheFormItsActorListReadsIn) {
+    const struct {
+        const char* shows;
+        bool wide;
+        uint16_t kind, sheet;
+        uint32_t placement;
+        const char* failure; // null: imported
+    } cases[] = {
+        {"packed, at (0, 0) without a talk list", false, 77, 1, PLACEMENT, nullptr},
+        {"wide, at (0, 0) without a talk list", true, 77, 1, PLACEMENT, nullptr},
+        {"packed, kind 0 on sheet 0 at (0, 0): both forms read", false, 0, 0, PLACEMENT,
+         "actors: the list at 0x800A6600 reads whole both as packed and as wide records"},
+        {"a placement outside the file: neither form reads", false, 77, 1, 0x800A7000,
+         "actors: the list at 0x800A6600 reads whole neither as packed nor as wide records"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag201_recipe();
+        r.wide = c.wide;
+        r.actor_x = r.actor_y = 0;
+        r.actor_talks = false;
+        r.actor_kind = c.kind;
+        r.actor_sheet = c.sheet;
+        r.placement = c.placement;
+        std::string failure;
+        EXPECT_EQ(import("WSTAG201", r, &failure), c.failure == nullptr) << failure;
+        if (c.failure) {
+            EXPECT_EQ(failure, c.failure);
+            continue;
+        }
+        const field_actor_placement* const* actors = wstag_desc_named("WSTAG201")->data->actors;
+        ASSERT_NE(actors, nullptr);
+        ASSERT_NE(actors[0], nullptr);
+        EXPECT_EQ(actors[1], nullptr);
+        EXPECT_EQ(actors[0]->kind, 77);
+        EXPECT_EQ(actors[0]->sheet, 1);
+        EXPECT_EQ(actors[0]->x, 0);
+        EXPECT_EQ(actors[0]->y, 0);
+        EXPECT_EQ(actors[0]->facing, 2);
+        EXPECT_EQ(actors[0]->talk, nullptr);
+        EXPECT_EQ(list_of(actors[0]->conditions), (std::vector<uint16_t>{0x400D, 0, 0xFFFF}));
     }
 }
 
