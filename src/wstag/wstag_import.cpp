@@ -816,6 +816,8 @@ void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, 
 }
 
 void wstag_tables_enter(const wstag_desc& d) {
+    field_counted_sheets = {};
+    memset(wstag_live_pool, 0, WSTAG_POOL_BYTES);
     auto it = imported_tables.find(d.data);
     if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.data(), it->second.size());
 }

@@ -85,7 +85,10 @@ extern uint8_t wstag_live_pool[WSTAG_POOL_BYTES];
 // Copies the overlay's imported tables into the live pool, where its pointers point: each
 // overlay's are kept from the import on as they were converted (outside the saved state: they
 // never change after start-up), so every visit starts from the imported values. stage_entry
-// calls it before stage_init; an overlay without imported tables leaves the pool alone.
+// calls it before stage_init; for an overlay without imported tables the pool is cleared.
+// Nothing points into the pool then: a map change ends every field task with the scene, and
+// field_stage_of_map clears field_stage_info's pointers before the field enters the overlay;
+// the sheet count the field's actors go by is dropped here.
 void wstag_tables_enter(const wstag_desc& d);
 
 // Forgets every unusable mark (a new import), each marked overlay given back the function

@@ -741,6 +741,28 @@ TEST_F(StageDataImport, EnteringAnOverlayGivesTheLivePoolItsTables) {
     EXPECT_EQ(list_of(field_stage_info.actors[0]->talk[0].flags), (std::vector<uint16_t>{0x4001, 1, 0xFFFF}));
 }
 
+// Entering an overlay without imported tables after one with them leaves nothing of the first:
+// the pool is cleared, and the field's actors no longer go by the first one's sheet count.
+TEST_F(StageDataImport, AnOverlayWithoutImportedTablesSeesNothingOfThePrevious) {
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG200", wstag200_recipe(), &failure)) << failure;
+    fake_field field;
+    records_language = 0;
+    gamestate_data.game_mode = 3;
+    ASSERT_NE(stage_entry(field_owner_new(1)), nullptr);
+    ASSERT_NE(field_counted_sheets.records, 0u);
+    const std::vector<uint8_t> cleared(WSTAG_POOL_BYTES, 0);
+    ASSERT_NE(std::vector<uint8_t>(wstag_live_pool, wstag_live_pool + WSTAG_POOL_BYTES), cleared);
+
+    overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0); // WSTAG202, not imported
+    ASSERT_NE(stage_entry(field_owner_new(1)), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(wstag_live_pool, wstag_live_pool + WSTAG_POOL_BYTES), cleared);
+    EXPECT_EQ(field_counted_sheets.sheets, nullptr);
+    EXPECT_EQ(field_counted_sheets.records, 0u);
+    EXPECT_EQ(field_stage_info.tiles_file, 824);
+}
+
 // A new import starts from the overlays' function tables as they were before the marks.
 TEST_F(StageDataImport, ClearingTheMarksGivesBackTheOverlaysFunctionTables) {
     overlay_desc* wstag200 = overlay_named("WSTAG200");
