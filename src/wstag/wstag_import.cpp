@@ -170,8 +170,13 @@ uint32_t pointer_count(const wstag_desc& d, uint32_t offset) {
     }
 }
 
-// Each overlay's imported tables, as the import converted them into the live pool.
-std::map<const wstag_tables*, std::vector<uint8_t>> imported_tables;
+// Each overlay's imported tables, as the import converted them into the live pool, by the
+// record that holds the pointers into them, with the overlay that record was imported for.
+struct imported_copy {
+    std::string overlay;
+    std::vector<uint8_t> pool;
+};
+std::map<const wstag_tables*, imported_copy> imported_tables;
 
 // The tables an overlay's import converts into the live pool, from its start.
 struct pool_writer {
@@ -743,6 +748,11 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
     if (!wstag_stage_code_read(image, size, gp, entry, wstag_field_table_addresses, &code, failure, failure_size) ||
         !wstag_stage_code_check(d, code, failure, failure_size))
         return false;
+    // The pointers into the pool are kept in the overlay's tables record: one record serves one
+    // overlay.
+    if (auto it = imported_tables.find(d.data); it != imported_tables.end() && it->second.overlay != d.name)
+        return fail(failure, failure_size, "tables: %s's tables record holds %s's imported tables", d.name,
+                    it->second.overlay.c_str());
     imported_tables.erase(d.data);
     overlay_import o{d, {image, size}, {wstag_live_pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}};
     o.role("stage_entry", entry);
@@ -764,7 +774,7 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
         }
     }
     if (!o.roles_check()) return false;
-    imported_tables[d.data].assign(wstag_live_pool, wstag_live_pool + o.pool.used);
+    imported_tables[d.data] = {d.name, std::vector<uint8_t>(wstag_live_pool, wstag_live_pool + o.pool.used)};
     std::vector<wstag_role_address> pairs;
     for (size_t i = 0; i < o.roles.size(); i++) pairs.push_back({o.roles[i].c_str(), o.addresses[i]});
     wstag_bind(d.name, pairs.data(), (int32_t)pairs.size());
@@ -819,7 +829,7 @@ void wstag_tables_enter(const wstag_desc& d) {
     field_counted_sheets = {};
     memset(wstag_live_pool, 0, WSTAG_POOL_BYTES);
     auto it = imported_tables.find(d.data);
-    if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.data(), it->second.size());
+    if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.pool.data(), it->second.pool.size());
 }
 
 uint32_t wstag_unusable_count() { return unusable_marks_used; }

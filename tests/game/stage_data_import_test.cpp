@@ -763,6 +763,35 @@ TEST_F(StageDataImport, AnOverlayWithoutImportedTablesSeesNothingOfThePrevious) 
     EXPECT_EQ(field_stage_info.tiles_file, 824);
 }
 
+// Two descriptors that share one tables record cannot both be imported: the second fails by
+// name and the first keeps its tables; importing the first again replaces its own.
+TEST_F(StageDataImport, TwoOverlaysSharingOneTablesRecordFailByName) {
+    overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG201", wstag201_recipe(), &failure)) << failure;
+    const wstag_desc& wstag201 = *wstag_desc_named("WSTAG201");
+    const field_actor_placement* const* actors = wstag201.data->actors;
+    wstag_desc sharing = wstag201;
+    sharing.name = "WSTAG202";
+    stage_recipe other = wstag201_recipe();
+    other.actor_kind = 78;
+    std::vector<uint8_t> image = stage_image(other);
+    char text[240] = "";
+    EXPECT_FALSE(wstag_import_overlay(sharing, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text));
+    EXPECT_STREQ(text, "tables: WSTAG202's tables record holds WSTAG201's imported tables");
+    EXPECT_EQ(wstag201.data->actors, actors);
+    memset(wstag_live_pool, 0xEE, WSTAG_POOL_BYTES);
+    wstag_tables_enter(wstag201);
+    ASSERT_NE(wstag201.data->actors[0], nullptr);
+    EXPECT_EQ(wstag201.data->actors[0]->kind, 77);
+
+    stage_recipe again = wstag201_recipe();
+    again.actor_kind = 79;
+    ASSERT_TRUE(import("WSTAG201", again, &failure)) << failure;
+    wstag_tables_enter(wstag201);
+    EXPECT_EQ(wstag201.data->actors[0]->kind, 79);
+}
+
 // A new import starts from the overlays' function tables as they were before the marks.
 TEST_F(StageDataImport, ClearingTheMarksGivesBackTheOverlaysFunctionTables) {
     overlay_desc* wstag200 = overlay_named("WSTAG200");
@@ -809,7 +838,7 @@ TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
 // The field's transport calls event 8000's constructor of WSTAG745 and WSTAG746 at 0x800A6024:
 // their event records must put it there.
 TEST_F(StageDataImport, TheTransportsConstructorIsAtItsFixedAddress) {
-    static wstag_tables tables;
+    static wstag_tables tables[5]; // one per case: a tables record serves one overlay
     static const wstag_event transport_event = {8000, 0, true, false, {}, {}, WSTAG_NO_MODE};
     const struct {
         const char* overlay;
@@ -830,7 +859,7 @@ TEST_F(StageDataImport, TheTransportsConstructorIsAtItsFixedAddress) {
         d.name = c.overlay;
         d.events = &transport_event;
         d.event_count = 1;
-        d.data = &tables;
+        d.data = &tables[&c - cases];
         stage_recipe r = wstag201_recipe();
         r.events = {{8000, 0, 0, c.constructor, 0}};
         std::vector<uint8_t> image = stage_image(r);
@@ -840,7 +869,7 @@ TEST_F(StageDataImport, TheTransportsConstructorIsAtItsFixedAddress) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(ok, c.failure == nullptr) << failure;
         if (c.failure) EXPECT_STREQ(failure, c.failure);
-        else EXPECT_EQ(tables.scripts[0], nullptr) << "a constructed event has no script";
+        else EXPECT_EQ(d.data->scripts[0], nullptr) << "a constructed event has no script";
     }
 }
 
