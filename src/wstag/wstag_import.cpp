@@ -147,6 +147,11 @@ bool check_scalar(const wstag_stage_code& code, const char* name, uint32_t offse
     if (found.empty() && count == 1 && values[0] == 0) return true;
     if (found.size() != count)
         return fail(failure, size, "%s is written %zu time(s), not %u", name, found.size(), count);
+    // Two values chosen by a branch may come in either order: a store in each side of it puts
+    // either side first.
+    if (count == 2 && found[0]->known && found[1]->known && (int32_t)found[0]->value == values[1] &&
+        (int32_t)found[1]->value == values[0])
+        return true;
     for (uint32_t i = 0; i < count; i++) {
         const char* which = i ? " (its second value)" : "";
         if (!found[i]->known) return fail(failure, size, "%s%s is no constant", name, which);

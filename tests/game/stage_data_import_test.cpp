@@ -101,6 +101,11 @@ struct stage_recipe {
     uint32_t sheets = SHEETS;
     uint32_t script_b_at = SCRIPT_B;  // where the image holds script_b
     uint32_t talk_end_flags = 0;      // the flags word of the talk list's end entry
+    // How stage_init writes the sound pairs: the first pair stored, then the second behind a
+    // branch (second_pairs); or one store of each field, its value chosen by a branch before
+    // it; or a store in each side of a branch, the first pair's side first or the second's.
+    enum { SOUND_SECOND_BEHIND_BRANCH, SOUND_VALUE_BY_BRANCH, SOUND_STORE_IN_EACH_SIDE,
+           SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST } sound_shape = SOUND_SECOND_BEHIND_BRANCH;
 };
 
 stage_recipe wstag200_recipe() {
@@ -153,6 +158,21 @@ struct code {
         for (size_t i = 0; i < args.size(); i++) li((reg)(a0 + i), args[i]);
         w.push_back(jalr(ra, t2));
         w.push_back(nop());
+    }
+    // A value the branch chooses: first, or second when game_mode is 20 or more; one store.
+    void store_chosen(uint32_t offset, uint32_t first, uint32_t second) {
+        li(t0, first);
+        unless_mode_below_20(2);
+        li(t0, second);
+        w.push_back(sw(t0, (int16_t)offset, s0));
+    }
+    // A store in each side of a branch on game_mode: below 20 skips to the other side.
+    void store_in_each_side(uint32_t offset, uint32_t then_value, uint32_t else_value) {
+        unless_mode_below_20(5);
+        store(offset, then_value);
+        w.push_back(beq(zero, zero, 4)); // past the other side
+        w.push_back(nop());
+        store(offset, else_value);
     }
     // Skips the next `words` words unless game_mode is 20 or more.
     void unless_mode_below_20(int16_t words) {
@@ -227,11 +247,23 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     init.store(0x30, (uint32_t)r.start_y * 256);
     init.store(0x34, (uint32_t)r.dir);
     init.store(0x38, (uint32_t)(r.tint[0] | r.tint[1] << 8 | r.tint[2] << 16 | r.tint[3] << 24));
-    init.store(0x3C, (uint32_t)r.bank);
-    init.store(0x40, (uint32_t)r.music);
+    const bool pair_by_branch = r.sound_shape != stage_recipe::SOUND_SECOND_BEHIND_BRANCH;
+    const uint32_t bank_2 = r.second_pairs.empty() ? 0 : (uint32_t)r.second_pairs[0].first;
+    const uint32_t music_2 = r.second_pairs.empty() ? 0 : (uint32_t)r.second_pairs[0].second;
+    for (uint32_t offset : {0x3Cu, 0x40u}) {
+        const uint32_t first = offset == 0x3C ? (uint32_t)r.bank : (uint32_t)r.music;
+        const uint32_t second = offset == 0x3C ? bank_2 : music_2;
+        switch (r.sound_shape) {
+        case stage_recipe::SOUND_SECOND_BEHIND_BRANCH: init.store(offset, first); break;
+        case stage_recipe::SOUND_VALUE_BY_BRANCH: init.store_chosen(offset, first, second); break;
+        case stage_recipe::SOUND_STORE_IN_EACH_SIDE: init.store_in_each_side(offset, first, second); break;
+        case stage_recipe::SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST: init.store_in_each_side(offset, second, first); break;
+        }
+    }
     for (const auto& [slot, value] : r.slots) init.call_slot(FIELD_TABLE_1, {(uint32_t)slot, (uint32_t)value});
     if (r.map_is_new) init.call_slot(FIELD_TABLE_1 + 16, {0});
     for (const auto& [bank, music] : r.second_pairs) {
+        if (pair_by_branch) break;
         init.unless_mode_below_20(6);
         init.store(0x3C, (uint32_t)bank);
         init.store(0x40, (uint32_t)music);
@@ -592,6 +624,52 @@ TEST_F(StageDataImport, AlternativesAreFoundInCodeOrder) {
     EXPECT_TRUE(wstag_stage_code_check(three, stage, text, sizeof text)) << text;
     EXPECT_FALSE(wstag_stage_code_check(*wstag_desc_named("WSTAG201"), stage, text, sizeof text));
     EXPECT_STREQ(text, "stage_init: encounter_areas is set 3 time(s), not 1");
+}
+
+// The second sound pair in each shape stage_init may give it: both values of each field are
+// found, in code order, and match the descriptor's pair whichever side comes first.
+TEST_F(StageDataImport, TheSecondSoundPairIsFoundInEveryBranchShape) {
+    const struct {
+        const char* shows;
+        decltype(stage_recipe::sound_shape) shape;
+        std::vector<uint32_t> banks, music; // as found, in code order
+        const char* wrong_bank;             // the failure with a second bank of 32
+    } cases[] = {
+        {"the second pair stored behind a branch", stage_recipe::SOUND_SECOND_BEHIND_BRANCH, {4, 31},
+         {0x60100000, 0x607C0000}, "stage_init: sound_bank (its second value) is 32, not 31"},
+        {"each value chosen by a branch before its one store", stage_recipe::SOUND_VALUE_BY_BRANCH, {4, 31},
+         {0x60100000, 0x607C0000}, "stage_init: sound_bank (its second value) is 32, not 31"},
+        {"a store in each side, the first pair's side first", stage_recipe::SOUND_STORE_IN_EACH_SIDE, {4, 31},
+         {0x60100000, 0x607C0000}, "stage_init: sound_bank (its second value) is 32, not 31"},
+        {"a store in each side, the second pair's side first", stage_recipe::SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST,
+         {31, 4}, {0x607C0000, 0x60100000}, "stage_init: sound_bank is 32, not 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag200_recipe();
+        r.sound_shape = c.shape;
+        std::vector<uint8_t> image = stage_image(r);
+        wstag_stage_code stage;
+        char text[240] = "";
+        ASSERT_TRUE(wstag_stage_code_read(image.data(), IMAGE_BYTES, 0, ENTRY, {FIELD_TABLE_1, FIELD_TABLE_3}, &stage,
+                                          text, sizeof text))
+            << text;
+        std::vector<uint32_t> banks, music;
+        for (const wstag_stage_store& s : stage.stores) {
+            if (s.offset == 0x3C) banks.push_back(s.value);
+            if (s.offset == 0x40) music.push_back(s.value);
+        }
+        EXPECT_EQ(banks, c.banks);
+        EXPECT_EQ(music, c.music);
+        EXPECT_TRUE(wstag_stage_code_check(*wstag_desc_named("WSTAG200"), stage, text, sizeof text)) << text;
+        std::string failure;
+        EXPECT_TRUE(import("WSTAG200", r, &failure)) << failure;
+
+        // A second value that is not the descriptor's fails in every shape.
+        r.second_pairs = {{32, 0x607C0000}};
+        EXPECT_FALSE(import("WSTAG200", r, &failure));
+        EXPECT_EQ(failure, c.wrong_bank);
+    }
 }
 
 // Two map-object tables chosen by game_mode: each is converted up to the table after it.
