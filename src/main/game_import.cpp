@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "port/boot_executable.h"
+#include "port/code_tables.h"
 #include "port/game_data.h"
 #include "port/game_locate.h"
 #include "port/record_convert.h"
@@ -644,6 +645,9 @@ void field_series_fill() {
     }
 }
 
+// The console address of the built-in stage's entry, as the map table gives it.
+uint32_t field_builtin_entry_address;
+
 // A function of the field's own code: a word-aligned address in FIELDSTG's image.
 bool is_field_code(const boot_executable& fieldstg, uint32_t address) {
     return !(address & 3) && boot_executable_at(fieldstg, address, 4);
@@ -694,6 +698,7 @@ bool field_map_convert(const boot_executable& fieldstg, const uint8_t* bytes, ui
     }
     for (uint32_t n = 0; n < t.rows; n++) {
         const wstag_map_row& row = *t.registry[n];
+        if (!row.overlay) field_builtin_entry_address = le32(bytes + n * stride + entry_at);
         uint64_t entry = row.overlay ? le32(bytes + n * stride + entry_at) : (uint64_t)(uintptr_t)field_builtin_stage_entry;
         t.table[n] = {row.map, row.file, entry};
     }
@@ -775,12 +780,24 @@ bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t
 }
 
 // The function tables. Table 2 is found by its step costs (the compiled ones) and must hold
-// functions of the field's own code. Tables 1, 3 and 4 are taken where the field links them,
-// table 1 before table 2 and tables 3 and 4 after it, each checked on its own: one that does
-// not hold functions of the field is logged and left out (the stage overlays' calls through
-// tables 1 and 3 then cannot be told, which leaves each overlay unusable by name). The native
-// tables keep the field's functions.
+// functions of the field's own code. Table 4 is the one the built-in stage's entry calls its
+// init through (the first call through a word of FIELDSTG); when the entry shows none, it is
+// taken after table 3, with a note. Tables 1 and 3 are taken where the field links them, table
+// 1 before table 2 and table 3 after it. Each is checked on its own: one that does not hold
+// functions of the field is logged and left out (the stage overlays' calls through tables 1
+// and 3 then cannot be told, which leaves each overlay unusable by name). The native tables
+// keep the field's functions.
 const uint32_t field_step_costs[FIELD_RATE_CLASSES] = {2000, 3, 4, 6, 9, 18};
+
+uint32_t field_table_4(const boot_executable& fieldstg, uint32_t beside) {
+    code_follow_result r;
+    if (field_builtin_entry_address && code_follow(fieldstg, field_builtin_entry_address, &r))
+        for (const code_call& c : r.calls)
+            if (c.slot && boot_executable_at(fieldstg, c.slot, 4)) return c.slot;
+    port_log("game data: field_funcs: table 4: the built-in stage's entry calls through no table of FIELDSTG: taken "
+             "after table 3, at 0x%08X", beside);
+    return beside;
+}
 
 bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t address, uint32_t, char* failure,
                        size_t failure_size) {
@@ -790,7 +807,7 @@ bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t
         {1, address - 4 * FIELD_FUNCS_1, FIELD_FUNCS_1},
         {2, address + 4 * (uint32_t)FIELD_RATE_CLASSES, FIELD_FUNCS_2 - (uint32_t)FIELD_RATE_CLASSES},
         {3, address + 4 * FIELD_FUNCS_2, FIELD_FUNCS_3},
-        {4, address + 4 * (FIELD_FUNCS_2 + FIELD_FUNCS_3), FIELD_FUNCS_4},
+        {4, field_table_4(fieldstg, address + 4 * (FIELD_FUNCS_2 + FIELD_FUNCS_3)), FIELD_FUNCS_4},
     };
     bool held[5] = {};
     for (const auto& t : tables) {

@@ -203,10 +203,11 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
         << start.err;
 }
 
-// Tables 1, 3 and 4 beside table 2 are checked each on its own: one that does not hold the
-// field's functions is logged and left out, and without table 1 or 3 the stage overlays' calls
-// cannot be told, so each overlay is unusable by name; the start-up goes on. One function in
-// two slots is no fault.
+// Tables 1 and 3 beside table 2 and table 4 where the built-in stage's entry calls it (else
+// after table 3, with a note) are checked each on its own: one that does not hold the field's
+// functions is logged and left out, and without table 1 or 3 the stage overlays' calls cannot
+// be told, so each overlay is unusable by name; the start-up goes on. One function in two slots
+// is no fault.
 TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
     const char* const no_tables = "stage_init: the field's function tables were not found";
     struct row {
@@ -225,6 +226,20 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; },
          "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false},
         {"table 1's last slot holding table 2's first", [](game_disc_field_recipe& r) { r.funcs[6] = r.funcs[13]; }, "",
+         false},
+        // Table 4 is where the built-in stage's entry calls it: the words after table 3 are then
+        // not looked at.
+        {"table 4 elsewhere, where the built-in entry calls it",
+         [](game_disc_field_recipe& r) {
+             r.builtin_init_slot = 0x80092C00;
+             r.plants.push_back({0x80092C00, mips::bytes({r.funcs[20], r.funcs[21], r.funcs[22]})});
+             r.funcs[20] = 0x800A6000;
+         },
+         "", false},
+        {"the built-in entry calling through no table of the field",
+         [](game_disc_field_recipe& r) { r.builtin_init_slot = 0x8004B604; },
+         "game data: field_funcs: table 4: the built-in stage's entry calls through no table of FIELDSTG: taken after "
+         "table 3, at 0x80091C50",
          false},
     };
     for (const row& c : rows) {

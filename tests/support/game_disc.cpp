@@ -589,7 +589,12 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
     std::vector<uint8_t> event_by_id =
         bytes({lui(t0, hi(GAME_DISC_FIELD_EVENT_IDS)), addiu(t0, t0, lo(GAME_DISC_FIELD_EVENT_IDS)), sll(t1, a0, 1),
                addu(t0, t0, t1), lh(a0, 0, t0), jr(ra), nop()});
+    std::vector<uint8_t> builtin_entry =
+        bytes({lui(t0, hi(0x8004B600)), lw(t0, lo(0x8004B600), t0), jalr(ra, t0), nop(),
+               lui(t1, hi(recipe.builtin_init_slot)), lw(t1, lo(recipe.builtin_init_slot), t1), jalr(ra, t1), nop(),
+               jr(ra), nop()});
     std::vector<console_bytes> plants = {{GAME_DISC_FIELD_MAP_TABLE, records(recipe.map_rows)},
+                                         {GAME_DISC_FIELD_BUILTIN_ENTRY, builtin_entry},
                                          {GAME_DISC_FIELD_MAP_TABLE_45, records(recipe.map_rows_45)},
                                          {GAME_DISC_FIELD_SCRIPT_OBJECTS, bytes(objects)},
                                          {GAME_DISC_FIELD_EVENT_IDS, event_ids},

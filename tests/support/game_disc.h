@@ -244,6 +244,10 @@ struct game_disc_field_recipe {
     // The function tables: 7 slots, the step costs 2000, 3, 4, 6, 9, 18 and 3 slots, 4 slots,
     // 3 slots; slot k of them all GAME_DISC_FIELD_FUNCTIONS + 32k.
     std::vector<uint32_t> funcs;
+    // The word the built-in stage's entry (at GAME_DISC_FIELD_BUILTIN_ENTRY, after creating its
+    // task through the executable's slot 0x8004B600) loads its init from and calls: table 4's
+    // first slot.
+    uint32_t builtin_init_slot = GAME_DISC_FIELD_FUNCS + 4 * 20;
     // The built-in stage's events (id, script, text entry, constructor, completion handler), the
     // end record added: the field's ids; event n's script 0x800A5E00 + 64n in the stage slot
     // unless the field gives it a constructor (0x8008E000 + 16n then), its text entry
