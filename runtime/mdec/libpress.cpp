@@ -1,15 +1,33 @@
-// The movie library's calls: run-level decoding of a frame, feeding the decoder, and
-// collecting pixels with an optional callback that may ask for the next piece.
+// The movie library's calls: run-level decoding of a frame, within its frame of the stream
+// ring, feeding the decoder, and collecting pixels with an optional callback that may ask for
+// the next piece.
 #include "runtime/mdec/libpress.h"
 
+#include <cstdint>
+
+#include "runtime/cd/cd_drive.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/psyq/cd_stream.h"
 #include "runtime/psyq/psyq_trace.h"
 
 press_output_state press_output;
 
 namespace {
 uint32_t low32(const void* p) { return (uint32_t)(uintptr_t)p; }
+
+// The bytes from bitstream to the end of the stream ring's frame that holds it: the frame's
+// sectors as they fit its slot. A bitstream outside the ring has no known end.
+uint32_t bitstream_bytes(const uint32_t* bitstream) {
+    const st_ring_state& st = cd_drive.stream;
+    const uintptr_t at = (uintptr_t)bitstream;
+    for (uint32_t i = 0; i < st.count; i++) {
+        const st_slot& slot = st.slots[(st.first + i) % ST_SLOTS];
+        const uintptr_t start = (uintptr_t)st.ring + slot.offset, end = start + slot.size;
+        if (at >= start && at < end) return (uint32_t)(end - at);
+    }
+    return UINT32_MAX;
+}
 } // namespace
 
 void DecDCTReset(int32_t mode) {
@@ -22,7 +40,7 @@ void DecDCTReset(int32_t mode) {
 
 int32_t DecDCTvlc2(uint32_t* bitstream, uint32_t* out, uint16_t* table) {
     PSYQ_TRACE("DecDCTvlc2 %u -> %u table %u", low32(bitstream), low32(out), low32(table));
-    mdec_vlc_decode(reinterpret_cast<const uint16_t*>(bitstream), out);
+    mdec_vlc_decode(reinterpret_cast<const uint16_t*>(bitstream), bitstream_bytes(bitstream), out);
     return 0;
 }
 

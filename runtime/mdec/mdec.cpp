@@ -109,17 +109,27 @@ void build_tables() {
     tables_built = true;
 }
 
-// Consecutive little-endian halfwords read most significant bit first.
+// Consecutive little-endian halfwords read most significant bit first, up to an end past
+// which the reader sees zero bits.
 struct bit_reader {
     const uint16_t* words;
-    uint64_t bits; // left-aligned
+    uint32_t words_left; // halfwords before the end
+    uint64_t bits;       // left-aligned
     int count;
+    int zeros; // the zero bits loaded past the end, the last of the count
 };
 
-// Loads only the halfwords the next n bits need: the stream's length is not known.
+// Loads only the halfwords the next n bits need.
 uint32_t peek(bit_reader* r, int n) {
     while (r->count < n) {
-        r->bits |= (uint64_t)*r->words++ << (48 - r->count);
+        uint16_t word = 0;
+        if (r->words_left) {
+            word = *r->words++;
+            r->words_left--;
+        } else {
+            r->zeros += 16;
+        }
+        r->bits |= (uint64_t)word << (48 - r->count);
         r->count += 16;
     }
     return (uint32_t)(r->bits >> (64 - n));
@@ -130,6 +140,8 @@ uint32_t take(bit_reader* r, int n) {
     r->count -= n;
     return v;
 }
+// Bits past the end were taken.
+bool past_end(const bit_reader* r) { return r->count < r->zeros; }
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 int32_t sign10(uint16_t h) { return (int32_t)((int16_t)(h << 6)) >> 6; }
@@ -264,15 +276,23 @@ uint32_t mdec_read_output(uint32_t* destination, uint32_t count) {
     return copied / 4;
 }
 
-void mdec_vlc_decode(const uint16_t* frame, uint32_t* out) {
+void mdec_vlc_decode(const uint16_t* frame, uint32_t frame_bytes, uint32_t* out) {
     if (!tables_built) build_tables();
-    uint32_t words = frame[0], total = words * 2, written = 0;
-    uint16_t scale = (uint16_t)((frame[2] & 0x3F) << 10);
+    bit_reader r = {frame, frame_bytes / 2, 0, 0, 0};
+    const uint32_t words = take(&r, 16), total = words * 2;
+    take(&r, 16);
+    const uint16_t scale = (uint16_t)((take(&r, 16) & 0x3F) << 10);
+    take(&r, 16);
+    uint32_t written = 0;
     out[0] = 0x38000000u | words;
     uint16_t* halfwords = reinterpret_cast<uint16_t*>(out + 1);
-    bit_reader r = {frame + 4, 0, 0};
     bool block_start = true;
     while (written < total) {
+        // A frame shorter than its word count claims ends where its bytes do.
+        if (past_end(&r)) {
+            PSYQ_TRACE("mdec: the frame's %u bytes end at halfword %u of %u", frame_bytes, written, total);
+            break;
+        }
         if (block_start) {
             uint32_t dc = take(&r, 10);
             if (dc == 0x1FF) break;

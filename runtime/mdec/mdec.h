@@ -34,6 +34,8 @@ uint32_t mdec_read_output(uint32_t* destination, uint32_t count);
 bool mdec_decode_block(const uint8_t* matrix, int32_t* coefficients);
 // The next macroblock into mdec.block; false when the input ends or a block fails.
 bool mdec_decode_macroblock();
-// A frame's bitstream to the command word and its run-level halfwords.
-void mdec_vlc_decode(const uint16_t* frame, uint32_t* out);
+// A frame's bitstream of frame_bytes (its header included) to the command word and its
+// run-level halfwords; when the bytes end before the word count is reached, the rest are end
+// codes.
+void mdec_vlc_decode(const uint16_t* frame, uint32_t frame_bytes, uint32_t* out);
 void mdec_state_register(state_stream* s);

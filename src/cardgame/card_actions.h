@@ -1,7 +1,6 @@
 // The handlers of the card rules' action codes that the interpreter starts (an entry routine
 // and a per-frame routine each, both with the state, the screen and two arguments), and the
-// card battle's steps that the turn flow calls. A group not built yet is a stand-in
-// (card_standin.h).
+// card battle's steps that the turn flow calls.
 #pragma once
 #include <cstdint>
 
@@ -55,18 +54,26 @@ CARD_OPEN(card_draw_marked_open);   CARD_STEP(card_draw_marked_step);
 // The deal and the presentation of a played card.
 CARD_OPEN(card_show_open);          CARD_STEP(card_show_step);
 CARD_OPEN(card_deal_open);          CARD_STEP(card_deal_step);
+// Six cards from each deck into the hands, laid out face down to the right of the record rows.
+void card_deal_six(card_battle_state* state, card_screen* screen);
 // Strikes, totals and the bout's end.
 CARD_OPEN(card_attack_open);        CARD_STEP(card_attack_step);
 CARD_OPEN(card_merge_open);         CARD_STEP(card_merge_step);
 CARD_OPEN(card_swap_totals_open);   CARD_STEP(card_swap_totals_step);
 CARD_OPEN(card_round_end_open);     CARD_STEP(card_round_end_step);
 CARD_OPEN(card_totals_open);        CARD_STEP(card_totals_step);
+// A value shown on the way from a to b over n steps, at step k: b at the last step or when a is
+// b, else a + k (b - a) / n, never past b.
+int32_t card_interpolate(int32_t b, int32_t a, int32_t n, int32_t k);
 // Cancelling, the remembered card, banners and the table view.
 CARD_STEP(card_note_special);
 CARD_OPEN(card_panel_hide_open);    CARD_STEP(card_panel_hide_step);
 CARD_OPEN(card_panel_show_open);    CARD_STEP(card_panel_show_step);
 CARD_OPEN(card_banner_open);        CARD_STEP(card_banner_step);
 CARD_OPEN(card_cancel_open);        CARD_STEP(card_cancel_step);
+// card_cancel_step's result when the card below could not be cancelled (its owner's discard list
+// is full): it stays on the stack.
+enum : int32_t { CARD_CANCEL_REFUSED = 2 };
 
 // The steps the turn flow calls: bouts and scoring, the deck menu, the choice phase, the views.
 int32_t card_grow_values(card_battle_state* state, card_screen* screen); // 1 when either side has records

@@ -330,6 +330,11 @@ bool card_count_down(int16_t& count);
 bool card_open_step(int16_t& scale, int16_t& count, int16_t duration);
 bool card_close_step(int16_t& scale, int16_t& count, int16_t duration);
 
+// Whether card sprite `card` is at rest (no move or effect running); false for a number that is
+// no card sprite.
+inline bool card_sprite_at_rest(const card_screen* s, int32_t card) {
+    return card >= 0 && card < CARD_SCREEN_CARDS && s->cards[card].state == CARD_SPRITE_REST;
+}
 // Card sprite steps; card_sprite_arc answers 1 when the present turns into its move back.
 void card_sprite_move(card_sprite* c);
 int32_t card_sprite_arc(card_sprite* c);

@@ -452,7 +452,7 @@ void card_run_action(card_battle_state* state, card_screen* screen) {
             state->next_action = 77;
             return;
         }
-        if (code == 65) state->resolve.two_entries = 1;
+        if (code == 65 && result != CARD_CANCEL_REFUSED) state->resolve.two_entries = 1;
         state->action_status = CARD_STATUS_RESOLVE;
         return;
     case FINISH_BACK:

@@ -18,8 +18,6 @@ enum : int32_t {
 };
 enum : int32_t { SUB_START = 0, SUB_FOLDING = 1, SUB_FOLDED = 2, SUB_FLYING = 1 };
 
-bool at_rest(const card_screen* screen, int32_t card) { return screen->cards[card].state == CARD_SPRITE_REST; }
-
 // The owner (low byte of the owner word) of a side's record; -1 for a token or any other owner.
 int32_t record_owner(const card_battle_state* state, int32_t side, int32_t index) {
     int32_t owner = state->records[side & 1].records[index].owner & 0xFF;
@@ -34,12 +32,12 @@ int32_t cardgame_8008D938(card_battle_state* state, card_screen* screen, int32_t
         screen->card_screen_wobble_card(screen, card);
         sub = SUB_FOLDING;
     } else if (sub == SUB_FOLDING) {
-        if (at_rest(screen, card)) {
+        if (card_sprite_at_rest(screen, card)) {
             screen->card_screen_zoom_card(screen, card, FOLD_FRAMES, 0, DRAW_SCALE_ONE);
             sub = SUB_FOLDED;
         }
     } else if (sub == SUB_FOLDED) {
-        return at_rest(screen, card) ? 1 : 0;
+        return card_sprite_at_rest(screen, card) ? 1 : 0;
     }
     return 0;
 }
@@ -70,7 +68,7 @@ int32_t cardgame_8008DB7C(card_battle_state* state, card_screen* screen, int32_t
         sub = SUB_FLYING;
         return 0;
     }
-    if (!at_rest(screen, card)) return 0;
+    if (!card_sprite_at_rest(screen, card)) return 0;
     c.busy = 0;
     c.scale_x = 0;
     return 1;

@@ -29,8 +29,6 @@ enum : int32_t {
 // Steps of the entering card; a copy waits one step longer for its source to fold away.
 enum : uint8_t { STEP_GLOW = 1, STEP_DONE = 4, COPY_STEP_WAIT = 1, COPY_STEP_GLOW = 2, COPY_STEP_DONE = 5 };
 
-bool at_rest(const card_screen* screen, int32_t card) { return screen->cards[card].state == CARD_SPRITE_REST; }
-
 // A full row takes no further record: the card scripts make room first, and a seventh record
 // would be written past the row.
 bool row_full(const card_battle_state* state, int32_t side) {
@@ -60,16 +58,16 @@ void arrive(card_battle_state* state, card_screen* screen, int32_t side, uint8_t
     card_side_records& rs = state->records[side];
     int32_t n = rs.count;
     int32_t sprite = card_record_sprite(side, n);
-    if (w.step == first && at_rest(screen, sprite)) {
+    if (w.step == first && card_sprite_at_rest(screen, sprite)) {
         screen->card_screen_glow_card(screen, sprite);
         w.step = (uint8_t)(first + 1);
     }
-    if (w.step == first + 1 && at_rest(screen, sprite)) {
+    if (w.step == first + 1 && card_sprite_at_rest(screen, sprite)) {
         screen->card_screen_move_card(screen, sprite, MOVE_FRAMES, card_record_place_x(n), card_record_place_y(side));
         screen->cards[sprite].busy = 1;
         w.step = (uint8_t)(first + 2);
     }
-    if (w.step == first + 2 && at_rest(screen, sprite)) {
+    if (w.step == first + 2 && card_sprite_at_rest(screen, sprite)) {
         screen->cards[sprite].busy = 0;
         rs.count++;
         w.step = (uint8_t)(first + 3);

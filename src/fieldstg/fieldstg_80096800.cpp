@@ -43,17 +43,10 @@ struct anim_quad {
     int32_t duration, image, x, y;
 };
 
-// The bytes from p to the end of its file; 0 when no cached file holds it.
-uint32_t bytes_after(const uint8_t* p) {
-    uint32_t bytes = 0;
-    if (!p || !cdload_file_holding(p, &bytes)) return 0;
-    return bytes;
-}
-
 // The animation table's record of the number, or its first record when the number is missing;
 // null without a table.
 const uint8_t* find_record(const uint8_t* table, int32_t number) {
-    uint32_t bytes = bytes_after(table);
+    uint32_t bytes = cdload_bytes_from(table);
     if (bytes < FIELD_ANIM_RECORD_BYTES) return nullptr;
     for (uint32_t at = 0; at + FIELD_ANIM_RECORD_BYTES <= bytes; at += FIELD_ANIM_RECORD_BYTES) {
         int16_t n = (int16_t)le16(table + at);
@@ -79,7 +72,7 @@ void start_animation(field_actor* a) {
 anim_quad quad_at(const uint8_t* list, int32_t entry, int32_t n) {
     anim_quad q = {FIELD_ANIM_END, 0, 0, 0};
     if (!list) return q;
-    if (n < 0 || (uint64_t)(n + 1) * FIELD_ANIM_QUAD_BYTES > bytes_after(list)) {
+    if (n < 0 || (uint64_t)(n + 1) * FIELD_ANIM_QUAD_BYTES > cdload_bytes_from(list)) {
         port_log("field: frame list 0x%X: quad %d passes its file's end: the animation ends", (uint32_t)entry, n);
         return q;
     }

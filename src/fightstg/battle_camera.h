@@ -30,5 +30,30 @@ void battle_camera_glide(task_object* camera, const battle_view* from, const bat
 battle_view* battle_camera_enemy_view(task_object* camera);
 battle_view* battle_camera_fighter_view(task_object* camera, int32_t side, int32_t n);
 
+enum : int32_t {
+    BATTLE_CAMERA_REST = 4096, // progress when no glide is under way
+    BATTLE_PORTRAIT_LAYER = 4105,
+};
+
+// The registered class-18 camera: the layer it drives, the view it shows, a glide's target and
+// start, the glide's progress (0 to 4096) and speed (progress per tick x 256), its methods.
+struct battle_camera {
+    task_object task;
+    int32_t layer;
+    battle_view current;
+    battle_view target;
+    battle_view from;
+    int32_t progress;
+    int32_t speed;
+    void (*set)(task_object* camera, const battle_view* view);
+    void (*glide)(task_object* camera, const battle_view* from, const battle_view* to, int32_t frames);
+    battle_view* (*enemy_view)(task_object* camera);
+    battle_view* (*fighter_view)(task_object* camera, int32_t side, int32_t n);
+};
+
+void battle_camera_task(task_object* task, void* work);
+// The one view record that the view methods fill and answer.
+extern battle_view battle_camera_shared_view;
+
 // The menus' idle camera main.
 void fightstg_8008718C(task_object* task, void* work);

@@ -7,6 +7,40 @@
 #include "src/fightstg/battle_scene.h"
 #include "src/main/task.h"
 
+enum : int32_t {
+    BATTLE_SOUND_EFFECTS = 90, // in the table; 90 and 91 are the battle's music and its end
+    BATTLE_SOUND_MUSIC = 90,
+    BATTLE_SOUND_MUSIC_END = 91,
+    BATTLE_MOTION_KINDS = 6,
+    BATTLE_MOTION_LEAP = 4, // a leap towards the other side, which stays there
+    BATTLE_MOTION_BACK = 5, // a leap back home
+    BATTLE_MOTION_LEAP_BASE = 10240, // added to a leap's value
+};
+
+// The sound id of each battle sound effect.
+extern uint32_t battle_sound_ids[BATTLE_SOUND_EFFECTS];
+
+// A motion's amplitude and speed (progress per battle clock step), by kind - 1.
+struct battle_motion_params {
+    int32_t amplitude;
+    int32_t speed;
+};
+extern battle_motion_params battle_motion_table[BATTLE_MOTION_KINDS];
+
+// The motion task: a hop, leap or rise of a model place, counted on the battle clock.
+struct battle_motion {
+    task_object task;
+    int32_t kind;
+    int32_t value;
+    int32_t delta; // the distance of a leap, towards smaller z for the enemy
+    battle_model_control* object;
+    int32_t amplitude;
+    int32_t speed;
+    int32_t start_y;
+    int32_t progress; // 0 to 4096
+};
+void battle_motion_task(task_object* task, void* work);
+
 // A glide of a model place to target (three i16) over frames.
 task_object* battle_glide_new(battle_model_control* object, const int16_t* target, int32_t frames);
 // Plays battle sound effect; with frames not 0 a timer task that stops it after them, else null.

@@ -1,80 +1,9 @@
-// Stand-ins of what the battle scene's tasks call of the camera's methods, the arena object's
-// change, the fighters' models and the sprite sets: recorded. The camera's views are one shared
-// record that the methods leave as it is, a fighter's model is a registered class-17 task that
-// plays whatever its owner asks for and reports it finished at once, a sprite set ends on its
-// first frame and its image set names no file.
-#include "runtime/core/game_sections.h"
-#include "src/fightstg/battle_arena_object.h"
-#include "src/fightstg/battle_camera.h"
+// Stand-ins of the sprite sets and the effect models: recorded. Both end on their first frame,
+// and their image sets and files name no file.
 #include "src/fightstg/battle_effects.h"
-#include "src/fightstg/battle_model.h"
-#include "src/fightstg/battle_presentation_standin.h"
+#include "src/fightstg/battle_motion.h"
 #include "src/fightstg/battle_standin_task.h"
 #include "src/main/standin_calls.h"
-
-GAME_BSS(fightstg) battle_view battle_camera_standin_view;
-GAME_BSS(fightstg) battle_camera_call battle_camera_last;
-GAME_BSS(fightstg) battle_arena_call battle_arena_last;
-
-namespace {
-
-void model_task(task_object* task, void*) {
-    auto* model = (battle_model*)task;
-    if (task->state == TASK_STATE_END) return;
-    model->sequence = model->control->requested;
-    model->control->finished = 1;
-}
-
-void keep(int32_t method, const battle_view* view, int32_t frames) {
-    battle_camera_last.method = method;
-    battle_camera_last.view = view ? *view : battle_view{};
-    battle_camera_last.frames = frames;
-}
-
-} // namespace
-
-void battle_camera_set(task_object* camera, const battle_view* view) {
-    standin_call("battle_camera_set", "%p", (void*)camera);
-    keep(BATTLE_CAMERA_SET, view, 0);
-}
-
-void battle_camera_glide(task_object* camera, const battle_view* from, const battle_view* to, int32_t frames) {
-    standin_call("battle_camera_glide", "%p, %p, %d", (void*)camera, (const void*)from, frames);
-    keep(BATTLE_CAMERA_GLIDE, to, frames);
-}
-
-battle_view* battle_camera_enemy_view(task_object* camera) {
-    standin_call("battle_camera_enemy_view", "%p", (void*)camera);
-    battle_camera_last.asked_side = -1;
-    battle_camera_last.asked_view = -1;
-    return &battle_camera_standin_view;
-}
-
-battle_view* battle_camera_fighter_view(task_object* camera, int32_t side, int32_t n) {
-    standin_call("battle_camera_fighter_view", "%p, %d, %d", (void*)camera, side, n);
-    battle_camera_last.asked_side = side;
-    battle_camera_last.asked_view = n;
-    return &battle_camera_standin_view;
-}
-
-void battle_set_change(task_object* arena, int32_t id, int32_t fade_out, int32_t fade_in) {
-    standin_call("battle_set_change", "%p, %d, %d, %d", (void*)arena, id, fade_out, fade_in);
-    battle_arena_last = {id, fade_out, fade_in};
-}
-
-battle_model* battle_model_new_fighter(uint32_t header, uint32_t sequences, int32_t texture_x,
-                                       battle_model_control* control) {
-    standin_call("battle_model_new_fighter", "0x%08X, 0x%08X, %d", header, sequences, texture_x);
-    auto* model = (battle_model*)task_create_registered(model_task, (int32_t)sizeof(battle_model), 0,
-                                                        BATTLE_TASK_CLASS_MODEL);
-    model->variant = 1;
-    model->control = control;
-    model->texture_x = texture_x;
-    model->texture_entry = header;
-    model->sequences_entry = sequences;
-    model->sequence = control->requested;
-    return model;
-}
 
 task_object* fightstg_80089BE4(int32_t key, const int16_t* position) {
     standin_call("fightstg_80089BE4", "%d, %d, %d, %d", key, position[0], position[1], position[2]);
@@ -86,4 +15,15 @@ void fightstg_80089978(int32_t key, uint32_t* image, uint32_t* second, int16_t* 
     *image = 0;
     *second = 0;
     position[0] = position[1] = position[2] = 0;
+}
+
+task_object* fightstg_80089844(int32_t key, const int16_t* position, const int16_t* rotation) {
+    standin_call("fightstg_80089844", "%d, %d, %d, %d, %d, %d, %d", key, position[0], position[1], position[2],
+                 rotation[0], rotation[1], rotation[2]);
+    return battle_standin_task((int32_t)sizeof(task_object), 0);
+}
+
+int32_t fightstg_800897F8(int32_t key) {
+    standin_call("fightstg_800897F8", "%d", key);
+    return 0;
 }

@@ -91,7 +91,9 @@ void battle_scene_add(int32_t key, int32_t species, int32_t visible) {
     m->requested = 1;
     m->attachment = species;
     m->pass_a = {visible, BATTLE_MODEL_LAYER, 0};
-    child_places(scene)[i] = &battle_model_new_fighter(le32(record), le32(record + 4), place_texture_x[i], m)->task;
+    battle_model* model = battle_model_new_fighter(le32(record), le32(record + 4), place_texture_x[i], m);
+    // A model whose file is not in is no model: the place stays without one.
+    child_places(scene)[i] = model ? &model->task : nullptr;
 }
 
 battle_model_control* battle_scene_find(int32_t key) {

@@ -108,6 +108,8 @@ uint32_t cdload_file_bytes(int32_t file);
 // The cached file whose buffer holds the address (0: none) and, in bytes, how much of its
 // buffer lies from the address on; readers of entries bound their walks with it.
 int32_t cdload_file_holding(const void* address, uint32_t* bytes);
+// The bytes of its cached file from the address on; 0 for null or an address no cached file holds.
+uint32_t cdload_bytes_from(const void* address);
 
 int32_t cdload_busy();
 void cdload_read(int32_t file, int32_t offset, int32_t count, uint8_t* destination, int32_t* done);

@@ -186,6 +186,9 @@ void sprite_set_palette8(int32_t x, int32_t y);
 void sprite_bind_layer(int32_t key, int32_t n);
 void sprite_bind_layer_object(gfx_layer* layer, int32_t n);
 void sprite_draw(const uint8_t* bank, int32_t id, int32_t x, int32_t y);
+// The width and height of the rectangle that frame id's parts cover; 0 (both set to 0) when the
+// bank has no such frame or its parts cover nothing.
+int32_t sprite_frame_size(const uint8_t* bank, int32_t id, int32_t* w, int32_t* h);
 void sprite_set_palette_row(int32_t n);
 void sprite_set_scale(int32_t sx, int32_t sy, int32_t sz);
 void sprite_set_rotation(int32_t rx, int32_t ry, int32_t rz);

@@ -36,7 +36,10 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/screens/keyboard.h"
+#include "src/stgmcard/stgmcard_80082DC8.h"
+#include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
+#include "src/ststatus/ststatus_80093000.h"
 #include "src/wstag/wstag_import.h"
 #include "src/wstag/wstag_registry.h"
 
@@ -59,6 +62,9 @@ enum : uint32_t {
     OVERLAY_ROOT_TASK_ADDRESS = 0x80014100,
     STCRDDEK_KEYBOARD_TASK_ADDRESS = 0x800884E8, // sets the keyboard's language tables
     STQLTITL_ENTRY_ADDRESS = 0x80083028, // the title's tasks, its backdrop among them, start here
+    STGMCARD_ENTRY_ADDRESS = 0x80082DC8, // the memory-card screen's tasks start here
+    STSTATUS_ENTRY_ADDRESS = 0x80083654, // the status screens' tasks, the region map among them, start here
+    SOUNDTST_ENTRY_ADDRESS = 0x80084410, // the sound test's tasks, its sound lists among them, start here
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -87,7 +93,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 47,
+    FIXED_ITEMS = 54,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -547,6 +553,22 @@ bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure
     }
     memcpy(scripts, bytes, sizeof scripts);
     return title_scripts_check(scripts, failure, failure_size);
+}
+
+// The memory-card screen's table from field map to area, rows of {area, map name entry, map id}:
+// a row with map 0 ends it, and each row before has an area of 1 to 21.
+bool map_area_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    for (uint32_t at = 0; at + sizeof(save_map_area_row) <= size; at += (uint32_t)sizeof(save_map_area_row)) {
+        save_map_area_row row;
+        memcpy(&row, bytes + at, sizeof row);
+        if (row.map == 0) return true;
+        if (row.area < 1 || row.area > 21) {
+            snprintf(failure, failure_size, "row %u: area %u, not 1 to 21", at / (uint32_t)sizeof row, row.area);
+            return false;
+        }
+    }
+    snprintf(failure, failure_size, "no row with map 0 ends the table");
+    return false;
 }
 
 // The cursor's frames are compiled in; the disc's texts only show a disc that differs.
@@ -1105,6 +1127,40 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
      .address = STQLTITL_ENTRY_ADDRESS, .size = sizeof title_backdrop_scripts, .count = TITLE_SCRIPTS,
      .destination = &title_backdrop_scripts, .code_at_function = true, .in_overlay = "STQLTITL",
      .check = title_scripts_item_check},
+    // The memory-card screen's table of the field maps' areas and its card icon lie in
+    // STGMCARD's initial data, reached through its code from the overlay's entry: the items
+    // fail by name like the title's scripts, so a save names area 0 and the icon is blank.
+    {.name = "save_map_area_table", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_map_area_table, .count = SAVE_MAP_AREA_ROWS,
+     .destination = &save_map_area_table, .code_at_function = true, .check = map_area_table_check},
+    // The icon is raw pixels and palette colours: any bytes are a picture, so there is nothing
+    // to check.
+    {.name = "save_icon_frames", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_icon_frames, .count = SAVE_ICON_FRAMES,
+     .destination = &save_icon_frames, .code_at_function = true},
+    // The region map's tables lie in STSTATUS's initial data, reached through its code from the
+    // overlay's entry. The code locators follow only the executable's code so far, so the items
+    // fail by name and the map shows no areas or markers.
+    {.name = "status_map_area_table", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_area_table, .count = STATUS_MAP_AREAS,
+     .destination = status_map_area_table, .code_at_function = true},
+    {.name = "status_map_area_of_map", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_area_of_map, .count = STATUS_MAP_LOW_BYTES,
+     .destination = status_map_area_of_map, .code_at_function = true},
+    {.name = "status_map_marker_lists", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_marker_lists,
+     .count = STATUS_MAP_REGIONS * STATUS_MAP_STAGES, .destination = status_map_marker_lists, .code_at_function = true},
+    {.name = "status_map_marker_positions", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_marker_positions, .count = STATUS_MAP_MARKERS,
+     .destination = status_map_marker_positions, .code_at_function = true},
+    // The sound test's sound ids lie in SOUNDTST's initial data, reached through its code from
+    // the overlay's entry. The code locators follow only the executable's code so far, so the
+    // item fails by name and only the common bank's system sounds are listed. No check: the
+    // sound module takes any id, playing nothing for a bank not loaded, a sequence file the
+    // bank lacks or a program its sound bank lacks, so no id reaches past a table.
+    {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
+     .destination = &soundtst_sound_ids, .code_at_function = true},
 };
 char owners[OVERLAYS_MOST][12];
 

@@ -209,6 +209,12 @@ int32_t cdload_file_holding(const void* address, uint32_t* bytes) {
     return holder->file;
 }
 
+uint32_t cdload_bytes_from(const void* address) {
+    uint32_t bytes = 0;
+    if (!address || !cdload_file_holding(address, &bytes)) return 0;
+    return bytes;
+}
+
 uint8_t* cdload_get_entry(int32_t id) {
     uint8_t* buffer = cdload_module.cdload_load_file((int32_t)((uint32_t)id >> 16));
     return cdload_module.cdload_buffer_entry(id, buffer);

@@ -1,6 +1,8 @@
 // The sprite object: draws one frame of a sprite bank into a layer's ordering-table entry as
 // textured rectangles behind draw-mode packets, or as quadrilaterals when rotated or scaled.
 // Not the bank's loading (the file cache) nor the layer's drawing (the frame module).
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "runtime/core/bytes.h"
@@ -244,4 +246,26 @@ void sprite_draw(const uint8_t* bank, int32_t id, int32_t x, int32_t y) {
         packet += sizeof(draw_mode_packet);
     }
     gfx_module.gfx_set_packet_ptr(packet);
+}
+
+int32_t sprite_frame_size(const uint8_t* bank, int32_t id, int32_t* w, int32_t* h) {
+    *w = *h = 0;
+    const uint8_t* frame = frame_of(bank, id);
+    if (!frame) return 0;
+    const uint8_t* parts = bank + (int32_t)le32(bank);
+    const int32_t n = (int16_t)le16(frame);
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (int32_t i = 0; i < n; i++) {
+        const uint8_t* ref = frame + SPRITE_FRAME_HEADER_BYTES + SPRITE_FRAME_PART_BYTES * i;
+        const uint8_t* part = parts + SPRITE_PART_BYTES * (int16_t)le16(ref);
+        const int32_t dx = (int16_t)le16(ref + 2), dy = (int16_t)le16(ref + 4);
+        left = std::min(left, dx);
+        top = std::min(top, dy);
+        right = std::max(right, dx + (int16_t)le16(part + 4));
+        bottom = std::max(bottom, dy + (int16_t)le16(part + 6));
+    }
+    if (n <= 0 || right <= left || bottom <= top) return 0;
+    *w = right - left;
+    *h = bottom - top;
+    return 1;
 }

@@ -1,6 +1,6 @@
 // STQLTITL, the title stage: the entry and the scene that picks the sub-scene, the title's
-// tasks (loader, title, menu, logo pieces, backdrop, fade) and the notice screen. The movies'
-// place holds a stand-in (stqltitl_movie_standin.cpp).
+// tasks (loader, title, menu, logo pieces, backdrop, fade) and the notice screen. The movies
+// are stqltitl_80087000.cpp.
 #include "src/stqltitl/stqltitl_80083028.h"
 
 #include <cstdio>
@@ -21,7 +21,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "src/screens/screen_scene.h"
-#include "src/stqltitl/stqltitl_movie_standin.h"
+#include "src/stqltitl/stqltitl_80087000.h"
 
 namespace {
 

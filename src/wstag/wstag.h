@@ -16,6 +16,7 @@ enum : int32_t {
     WSTAG_BRANCHES_MOST = 3, // branches of one stage-task rule
     WSTAG_FLAGS_MOST = 5,    // flags one completion sets or clears
     WSTAG_EVENTS_MOST = 19,  // events of one overlay
+    WSTAG_FRAME_LISTS_MOST = 24, // frame lists of one overlay's animators
     WSTAG_NO_MODE = -1,      // a completion that leaves game_mode alone
     WSTAG_POOL_BYTES = 48 * 1024, // the entered overlay's tables imported from the disc, natively
 };
@@ -101,6 +102,28 @@ struct wstag_event {
     int32_t game_mode; // WSTAG_NO_MODE: left alone
 };
 
+// A sprite record: a sprite task stands at (x, y) of the map with its base image when the
+// overlay's rule for its presence word allows.
+struct wstag_sprite_record {
+    int16_t base_image;
+    int16_t presence;
+    int32_t x, y;
+};
+static_assert(sizeof(wstag_sprite_record) == 12);
+
+struct frame_list_entry;
+
+// The numbers of the animators' lists in an overlay's data.
+enum wstag_list : int32_t {
+    WSTAG_LIST_FLAME = 0,          // the sprite tasks' flame, one-shot
+    WSTAG_LIST_BURST_PALETTE = 1,  // object 852's palette rows, looping
+    WSTAG_LIST_BURST_FLAME = 2,    // object 852's flame, one-shot
+    WSTAG_LIST_TILES = 3,          // four looping lists of the image animator, piece types 1 to 4
+    WSTAG_LIST_PROP_831 = 7,       // object 831: opening of slots 0 and 1, closing of slots 0 and
+                                   // 1 (one-shot), steady palette rows of slots 2 and 3 (looping)
+    WSTAG_LIST_PROP_832 = 13,      // object 832, in the same order
+};
+
 // The tables of an overlay's data section that the import fills from the disc (fixtures in
 // tests): they start from their imported values at every load of the overlay. The imported
 // tables they point at lie in the live pool (wstag_import.h), which holds the entered overlay's.
@@ -117,6 +140,36 @@ struct wstag_tables {
     // The import's alternatives of a table that stage_init chooses by game_mode, in code order.
     const uint8_t* encounter_choices[3];
     const uint8_t* map_object_choices[2];
+    int32_t start[3]; // x, y (pixels) and facing, for an overlay with a WSTAG_ITEM_START
+    bool start_known; // the import found the start point
+    const wstag_sprite_record* sprite_records;
+    int32_t sprite_record_count;
+    // The animators' lists, numbered by wstag_list.
+    const frame_list_entry* frame_lists[WSTAG_FRAME_LISTS_MOST];
+};
+
+// The tables of an overlay's data that only its own routines read (wstag_tables' start,
+// sprite_records and frame_lists): field_stage_info names none of them, so each descriptor lists
+// the ones it has and where the import finds each.
+enum wstag_item_form : uint8_t {
+    WSTAG_ITEM_START,          // start_x, start_y, start_dir: stage_init's constant stores (x, y x 256)
+    WSTAG_ITEM_SPRITE_RECORDS, // `count` 12-byte sprite records
+    WSTAG_ITEM_LOOPING_LIST,   // a frame list ending with (255, 0), for frame_lists[slot]
+    WSTAG_ITEM_ONE_SHOT_LIST,  // a frame list ending with (255, 999), for frame_lists[slot]
+};
+// A table lies where the code of one of the overlay's routines addresses it: the code of the
+// routine bound to `role` (task 0), or of the n-th distinct routine of the overlay that the role's
+// code passes as a call's first argument (task n: the task it creates, as stage_entry creates
+// the stage task); among the distinct addresses in the overlay's image that this code loads
+// from or computes, routines left out, in the order the code is followed, the one at `table`.
+// A start item takes stage_init's stores instead of checking them against the descriptor.
+struct wstag_item {
+    wstag_item_form form;
+    const char* role;
+    int32_t task;
+    int32_t table;
+    int32_t slot;  // a list's wstag_list number
+    int32_t count; // sprite records
 };
 
 // A native routine of one overlay and the role it has ("event 50 constructor", ...).
@@ -137,6 +190,8 @@ struct wstag_desc {
     const wstag_routine* routines; // its own routines beyond the framework's
     int32_t routine_count;
     wstag_tables* data;
+    const wstag_item* items; // what the import fills of its data beyond field_stage_info's tables
+    int32_t item_count;
 };
 
 // The stage task: the field main task it was started for, then its child places.
@@ -144,6 +199,15 @@ struct wstag_stage {
     task_object task;
     task_object* parent;
 };
+
+// An overlay's own work on its stage task's first frame, before the event its rules chose (0 for
+// none) starts.
+struct wstag_first_frame {
+    const char* overlay;
+    void (*work)(task_object* stage, int32_t event);
+};
+extern const wstag_first_frame wstag_first_frames[];
+extern const int32_t wstag_first_frame_count;
 
 // The descriptors of every overlay the framework runs, and all their events in one list.
 extern const wstag_desc wstag_descs[];
@@ -169,6 +233,11 @@ void wstag_event_done(const wstag_event& event);
 // The native completion handler of event n of wstag_all_events.
 using wstag_handler_fn = void (*)();
 wstag_handler_fn wstag_event_handler(int32_t n);
+// List n of the current overlay's animators; null when its data has none, which is logged once
+// (the caller treats the list as ended).
+const frame_list_entry* wstag_list_of(int32_t n);
+// The overlay's item of that form; null when it has none (the first one for lists).
+const wstag_item* wstag_item_of(const wstag_desc* d, wstag_item_form form);
 // The native routine of an overlay's role among its own routines; null when it has none.
 void (*wstag_routine_of(const wstag_desc* d, const char* role))();
 // The branch that starts an event in the current game state; null when none does.

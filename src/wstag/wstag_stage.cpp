@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field_actor.h"
@@ -32,6 +33,24 @@ template <size_t... N> constexpr auto handler_table(std::index_sequence<N...>) {
 }
 
 constexpr auto handlers = handler_table(std::make_index_sequence<HANDLERS_MOST>());
+
+// The missing lists named last, so an animator that asks every frame logs each one once; kept
+// with the field's variables, so each load of the field names them again.
+enum : int32_t { MISSING_LISTS_MOST = 16 };
+struct missing_list {
+    const wstag_desc* overlay;
+    int32_t n;
+};
+GAME_BSS(fieldstg) missing_list missing_lists[MISSING_LISTS_MOST];
+GAME_BSS(fieldstg) int32_t missing_next;
+
+void log_missing_list(const wstag_desc* d, int32_t n) {
+    for (const missing_list& m : missing_lists)
+        if (m.overlay == d && m.n == n) return;
+    missing_lists[missing_next] = {d, n};
+    missing_next = (missing_next + 1) % MISSING_LISTS_MOST;
+    port_log("wstag: %s has no frame list %d: it is treated as ended", d->name, (int)n);
+}
 
 bool test_holds(const wstag_test& test) {
     switch (test.kind) {
@@ -78,10 +97,23 @@ const wstag_desc* wstag_current() {
     return d;
 }
 
+const wstag_item* wstag_item_of(const wstag_desc* d, wstag_item_form form) {
+    for (int32_t i = 0; i < d->item_count; i++)
+        if (d->items[i].form == form) return &d->items[i];
+    return nullptr;
+}
+
 void (*wstag_routine_of(const wstag_desc* d, const char* role))() {
     for (int32_t i = 0; i < d->routine_count; i++)
         if (strcmp(d->routines[i].role, role) == 0) return d->routines[i].function;
     return nullptr;
+}
+
+const frame_list_entry* wstag_list_of(int32_t n) {
+    const wstag_desc* d = wstag_current();
+    const frame_list_entry* list = n >= 0 && n < WSTAG_FRAME_LISTS_MOST ? d->data->frame_lists[n] : nullptr;
+    if (!list) log_missing_list(d, n);
+    return list;
 }
 
 bool wstag_tests_hold(const wstag_test* tests) {
@@ -121,9 +153,13 @@ void stage_init() {
         wstag_build_events(d);
         field_stage_info.events = d.data->events;
     }
-    field_stage_info.start_x = in.start_x * 256;
-    field_stage_info.start_y = in.start_y * 256;
-    field_stage_info.start_dir = in.start_dir;
+    const bool start_from_data = wstag_item_of(&d, WSTAG_ITEM_START) != nullptr;
+    if (start_from_data && !t.start_known)
+        port_log("wstag: %s has no start point in its data: the actor starts at (%d, %d)", d.name, (int)t.start[0],
+                 (int)t.start[1]);
+    field_stage_info.start_x = (start_from_data ? t.start[0] : in.start_x) * 256;
+    field_stage_info.start_y = (start_from_data ? t.start[1] : in.start_y) * 256;
+    field_stage_info.start_dir = start_from_data ? t.start[2] : in.start_dir;
     memcpy(field_stage_info.tint, in.tint, sizeof in.tint);
     field_stage_info.sound_bank = in.sound_bank;
     field_stage_info.music = in.music;
@@ -169,8 +205,11 @@ void stage_task(task_object* task, void* work) {
     (void)work;
     if (task->state != 0) return;
     const wstag_desc& d = *wstag_current();
-    if (const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count))
-        field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
+    const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count);
+    for (int32_t i = 0; i < wstag_first_frame_count; i++)
+        if (strcmp(wstag_first_frames[i].overlay, d.name) == 0)
+            wstag_first_frames[i].work(task, chosen ? chosen->event : 0);
+    if (chosen) field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
     task->next_state(task);
 }
 

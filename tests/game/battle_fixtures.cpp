@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <deque>
 
@@ -104,6 +105,16 @@ uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short
     return table + number * (short_table ? SHORT_BYTES : LONG_BYTES);
 }
 
+void fighter_views_put(uint8_t* record, int16_t calls) {
+    auto mark = [record](int32_t at, int32_t v) {
+        record[at] = (uint8_t)v;
+        record[at + 1] = (uint8_t)(v >> 8);
+    };
+    for (int32_t n = 0; n < 12; n++) mark(170 + 2 * n, PARTY_VIEW_MARK + n);
+    for (int32_t n = 0; n < 3; n++) mark(62 + 2 * n, ENEMY_VIEW_MARK + n);
+    mark(68, calls);
+}
+
 std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species) {
     std::vector<fighter_data_fixture> index;
     for (size_t n = 0; n < species.size(); n++) index.push_back({species[n], (uint8_t)n, 0});
@@ -117,6 +128,104 @@ std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& r
     for (size_t n = 0; n < records.size(); n++)
         memcpy(file.data() + n * ARENA_BYTES, records[n].data(), std::min<size_t>(records[n].size(), ARENA_BYTES));
     return file;
+}
+
+namespace {
+
+// A file or sub-file of entries: the table of offsets, then each entry aligned to 4 bytes.
+std::vector<uint8_t> entries_file(const std::vector<std::vector<uint8_t>>& entries) {
+    std::vector<uint8_t> file(4 * entries.size());
+    for (size_t n = 0; n < entries.size(); n++) {
+        while (file.size() % 4) file.push_back(0);
+        put32(file, 4 * n, (int32_t)file.size());
+        file.insert(file.end(), entries[n].begin(), entries[n].end());
+    }
+    while (file.size() % 4) file.push_back(0);
+    return file;
+}
+
+void push16(std::vector<uint8_t>& b, int32_t v) {
+    b.push_back((uint8_t)v);
+    b.push_back((uint8_t)(v >> 8));
+}
+
+std::vector<uint8_t> point_list(const std::vector<std::array<int16_t, 3>>& points) {
+    std::vector<uint8_t> list;
+    push16(list, (int32_t)points.size());
+    for (int i = 0; i < 4; i++) list.push_back(0);
+    for (const auto& p : points)
+        for (int16_t v : p) push16(list, v);
+    return list;
+}
+
+std::vector<uint8_t> key_list(const std::vector<model_key_fixture>& keys) {
+    std::vector<uint8_t> list;
+    for (const auto& k : keys)
+        for (int16_t v : {k.x, k.y, k.z, k.frame}) push16(list, v);
+    return list;
+}
+
+} // namespace
+
+std::vector<uint8_t> battle_cube_stream() {
+    // Corners per face, wound so that (corner 0, 2, 1) turns positively when the face looks at
+    // the viewer; normal n is face n's.
+    const uint8_t faces[CUBE_FACES][4] = {{0, 2, 1, 3}, {4, 5, 6, 7}, {0, 4, 2, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 6, 3, 7}};
+    std::vector<uint8_t> s = {0x81, 0x91, 0xC1, 0xD1, 0x01, 0, 0, 0, 0, 0, 2, 0x02, 200, 100, 50};
+    for (int f = 0; f < CUBE_FACES; f++) {
+        s.push_back(0x00);
+        for (uint8_t v : faces[f]) s.push_back(v);
+        for (int c = 0; c < 4; c++) s.push_back((uint8_t)f);
+        const uint8_t uv[4][2] = {{0, 0}, {0, 15}, {15, 0}, {15, 15}};
+        for (const auto& p : uv) s.insert(s.end(), {p[0], p[1]});
+    }
+    s.push_back(0xFF);
+    return s;
+}
+
+std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube) {
+    const int16_t h = cube.half;
+    std::vector<std::array<int16_t, 3>> corners;
+    for (int n = 0; n < 8; n++)
+        corners.push_back({(int16_t)(n & 1 ? h : -h), (int16_t)(n & 2 ? h : -h), (int16_t)(n & 4 ? h : -h)});
+    std::vector<std::array<int16_t, 3>> bounds = corners;
+    bounds.push_back({0, 0, 0});
+    const std::vector<std::array<int16_t, 3>> normals = {{0, 0, -4096}, {0, 0, 4096}, {-4096, 0, 0},
+                                                         {4096, 0, 0},  {0, -4096, 0}, {0, 4096, 0}};
+    std::vector<uint8_t> bound_bytes;
+    for (const auto& p : bounds)
+        for (int16_t v : p) push16(bound_bytes, v);
+    std::vector<uint8_t> mesh = entries_file({point_list(corners), point_list(normals),
+                                              cube.stream.empty() ? battle_cube_stream() : cube.stream, {}, {},
+                                              bound_bytes});
+    std::vector<uint8_t> keys = entries_file({key_list(cube.translation), key_list(cube.rotation), key_list(cube.scale)});
+    std::vector<std::vector<uint8_t>> lists;
+    for (const auto& sequence : cube.sequences) {
+        std::vector<uint8_t> list;
+        for (const auto& r : sequence)
+            for (int16_t v : {r.index, r.count, r.a, r.b}) push16(list, v);
+        for (int16_t v : {(int16_t)0x7FFF, (int16_t)0, (int16_t)0, (int16_t)0}) push16(list, v);
+        lists.push_back(list);
+    }
+    std::vector<uint8_t> header(20);
+    put32(header, 0, cube.textured ? 4 : 0);
+    put32(header, 4, 1);
+    put32(header, 8, 0);
+    put32(header, 12, 1);
+    put32(header, 16, 2);
+    std::vector<uint8_t> tim(20 + 16 * 16 * 2);
+    put32(tim, 0, 0x10);
+    put32(tim, 4, 2);
+    put32(tim, 8, 12 + 16 * 16 * 2);
+    put32(tim, 16, 16 | 16 << 16);
+    for (size_t n = 20; n < tim.size(); n += 2) put16(tim, n, 0x7C00 | (int32_t)(n & 0x3FF));
+    std::vector<std::vector<uint8_t>> entries = {header, mesh, keys, entries_file(lists), tim};
+    if (cube.header_at > 4) {
+        entries.resize((size_t)cube.header_at + 1);
+        entries.back() = header;
+        entries[0] = {};
+    }
+    return entries_file(entries);
 }
 
 std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts, const std::vector<size_t>& order,

@@ -2,6 +2,7 @@
 // from the fields a test names, served through the game's file cache, and a runner of a task
 // tree for a number of frames on a fixed random table and scripted pad words.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,12 +51,49 @@ std::vector<uint8_t> fighter_data_file(int32_t base, const std::vector<fighter_d
 // The file offset of a record of fighter_data_file's layout.
 uint32_t fighter_data_record_offset(const std::vector<uint8_t>& file, bool short_table, uint32_t number);
 
+// Camera views told apart by their projections in a 196-byte fighter record: party view n (0 to
+// 11, byte 170 + 2n) has 1000 + n, enemy view n (0 to 2, byte 62 + 2n) 2000 + n, and byte 68
+// calls for party view calls (from 1). Nothing else of the record is written.
+enum : int32_t { PARTY_VIEW_MARK = 1000, ENEMY_VIEW_MARK = 2000 };
+void fighter_views_put(uint8_t* record, int16_t calls);
+
 // File 460 served with one 196-byte record per species in order (index kind 0), laid out as
 // fighter_data_file does; → the file's bytes.
 std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species);
 
 // File 459: 88-byte records as given (each padded or cut to 88 bytes).
 std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records);
+
+// A model file of the battle's own format whose one part is a cube: entry 0 the header (texture
+// entry 4 when textured, else none; part 1 of parent 0 with mesh entry 1 and key entry 2), entry
+// 1 the mesh (eight corners at +-half, x, y and z from bits 0, 1 and 2 of the corner's number;
+// six normals; six textured gouraud quads with a normal per corner, in the order -z, +z, -x, +x,
+// -y, +y, each wound to face outwards; the nine bounding points: the corners and the centre),
+// entry 2 the part's key lists, entry 3 the sequence table (sequence s its list s - 1 of
+// (index, count, a, b) records, the end record added), entry 4 a 16 x 16 15-bit TIM.
+struct model_key_fixture {
+    int16_t x, y, z, frame;
+};
+struct model_record_fixture {
+    int16_t index, count, a, b;
+};
+struct cube_fixture {
+    int16_t half = 100;
+    bool textured = false;
+    std::vector<model_key_fixture> translation = {{0, 0, 0, 0}, {0, 0, 0, 100}};
+    std::vector<model_key_fixture> rotation = {{0, 0, 0, 0}, {0, 0, 0, 100}};
+    std::vector<model_key_fixture> scale = {{4096, 4096, 4096, 0}, {4096, 4096, 4096, 100}};
+    // Sequences 1 and 2: ten key frames from 0, then a loop back to step 1.
+    std::vector<std::vector<model_record_fixture>> sequences = {{{0, 10, 0, 1}, {1, 0, -32768, 1}},
+                                                                 {{0, 10, 0, 1}, {1, 0, -32768, 1}}};
+    std::vector<uint8_t> stream; // empty: the six quads
+    int32_t header_at = 0;       // above 4: the header's entry (entry 0 then stays empty)
+};
+enum : int32_t { CUBE_FACES = 6 };
+std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube);
+// The cube's face stream: modes (quads, texture coordinates, normals, gouraud), a texture
+// command, colour register 0, then the six faces.
+std::vector<uint8_t> battle_cube_stream();
 
 // A file whose entry 0 is an animation-script set: its table of offsets, then each script's
 // 16-bit words, laid out in the order of the numbers in order (empty: by number). When next_entry

@@ -11,6 +11,8 @@
 #include "game/sound_recorder.h"
 #include "port/game/patches.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/battle_arena_object.h"
+#include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scene.h"
@@ -553,7 +555,6 @@ TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) 
     banks.clear();
     records_state.battle_music = 0x60040011 | 5 << 18;
     records_state.arena_id = 9;
-    uint32_t made[] = {standin_call_count("battle_camera_new"), standin_call_count("battle_object_new")};
     EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MENU, -1, -1), nullptr);
     task_object* main = wfightmn_800A9FF0();
     step(main); // the screen, then the bank
@@ -566,8 +567,17 @@ TEST_F(BattleFlow, TheSetUpLoadsTheMusicBankThenPlaysAndStartsTheResidentTasks) 
     ASSERT_NE(dispatcher, nullptr) << "the menu dispatcher";
     EXPECT_EQ(place(main, BATTLE_MAIN_MENU), dispatcher);
     EXPECT_EQ(dispatcher->main_fn, battle_menu_dispatcher_task);
-    EXPECT_EQ(standin_call_count("battle_camera_new"), made[0] + 1);
-    EXPECT_EQ(standin_call_count("battle_object_new"), made[1] + 1);
+    auto* camera = (const battle_camera*)place(main, BATTLE_MAIN_CAMERA);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(&camera->task, heap_objects.heap_objects_find(BATTLE_TASK_CLASS_CAMERA, -1, -1)) << "the camera, registered";
+    EXPECT_EQ(camera->task.main_fn, battle_camera_task);
+    EXPECT_EQ(camera->layer, 0x1001) << "on the battle's 3-D layer";
+    auto* arena = (const battle_arena*)place(main, BATTLE_MAIN_ARENA);
+    ASSERT_NE(arena, nullptr);
+    EXPECT_EQ(&arena->task, heap_objects.heap_objects_find(BATTLE_TASK_CLASS_ARENA, -1, -1)) << "the arena, registered";
+    EXPECT_EQ(arena->task.main_fn, battle_set_task);
+    EXPECT_EQ(arena->arena_id, 9) << "the encounter's arena";
+    EXPECT_EQ(arena->fade_in, 60);
     EXPECT_EQ(place(main, BATTLE_MAIN_SCENE), heap_objects.heap_objects_find(BATTLE_TASK_CLASS_SCENE, -1, -1))
         << "the scene, registered";
     EXPECT_EQ(place(main, BATTLE_MAIN_SCENE)->main_fn, fightstg_80087BB0);

@@ -11,10 +11,10 @@
 #include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_model.h"
-#include "src/fightstg/battle_presentation_standin.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/battle_status.h"
@@ -34,7 +34,13 @@
 
 namespace {
 
-enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, MODEL_FILE = 1500, SCRIPT_FILE = 1501 };
+enum : int32_t {
+    PARTY = BATTLE_SIDE_PARTY,
+    ENEMY = BATTLE_SIDE_ENEMY,
+    MODEL_FILE = 1500,
+    SCRIPT_FILE = 1501,
+    ENEMY_CALLS = 4, // every enemy's standard view: party view 3
+};
 
 // A fighter of file 460: its id, its distance (i16 at byte 16), its height (byte 24) and the
 // model file in the high half of its first word.
@@ -59,8 +65,12 @@ void serve_fighters(const std::vector<fighter>& fighters) {
         r[0] = 0x11; // entry 0x11 of the model file
         r[2] = (uint8_t)fighters[n].model_file;
         r[3] = (uint8_t)(fighters[n].model_file >> 8);
+        r[4] = 3; // its sequence table: entry 3 of the model file
+        r[6] = (uint8_t)fighters[n].model_file;
+        r[7] = (uint8_t)(fighters[n].model_file >> 8);
         memcpy(r + 16, &fighters[n].distance, 2);
         memcpy(r + 24, &fighters[n].height, 2);
+        fighter_views_put(r, ENEMY_CALLS);
     }
     battle_file_serve(460, fighters_file);
 }
@@ -77,6 +87,27 @@ void serve_end_scripts(uint32_t count) {
     battle_file_serve(SCRIPT_FILE, script_set_file(std::vector<std::vector<int16_t>>(count, {0})));
 }
 
+// File 459 with 40 arenas without ambient sounds whose models are entry 0 of MODEL_FILE; → a
+// registered arena object of arena 9, which the caller runs or not.
+battle_arena* serve_arenas() {
+    std::vector<std::vector<uint8_t>> records(40, std::vector<uint8_t>(88));
+    for (auto& r : records) {
+        r[2] = (uint8_t)MODEL_FILE, r[3] = (uint8_t)(MODEL_FILE >> 8);
+        r[8] = r[9] = r[10] = r[11] = 0xFF;
+    }
+    battle_file_serve(BATTLE_ARENA_FILE, arena_table_file(records));
+    return (battle_arena*)battle_object_new(9, 1);
+}
+
+// The fighters' model: a cube whose header is entry 0x11, with 20 sequences of one key frame
+// each that end at once.
+std::vector<uint8_t> scene_model_file() {
+    cube_fixture cube;
+    cube.header_at = 0x11;
+    cube.sequences.assign(20, {{0, 1, 0, 1}, {1, 0, -1, 0}});
+    return battle_cube_model_file(cube);
+}
+
 int32_t idle_busy() { return 0; }
 void no_bank(int32_t) {}
 void no_fade(uint32_t) {}
@@ -86,7 +117,7 @@ protected:
     void SetUp() override {
         battle_power_on();
         battle_caption_files(); // and the battle's drawing layers
-        battle_file_serve(MODEL_FILE, {0});
+        battle_file_serve(MODEL_FILE, scene_model_file());
         kept_sound = sound_module;
         sound_recorder_install();
         sound_module.sound_busy = idle_busy;
@@ -149,9 +180,7 @@ TEST_F(BattleScene, APlacedModelStandsAtItsSidesStartWhichBecomesItsHome) {
 
 TEST_F(BattleScene, AnAddedModelIsSteeredByItsPlaceRecord) {
     serve_fighters({{383}, {500}});
-    uint32_t made = standin_call_count("battle_model_new_fighter");
     battle_scene_add(ENEMY, 500, 0);
-    EXPECT_EQ(standin_call_count("battle_model_new_fighter"), made + 1);
     const battle_model_control& m = scene->places[0];
     EXPECT_EQ(m.used, 1);
     EXPECT_EQ(m.key, ENEMY);
@@ -163,11 +192,23 @@ TEST_F(BattleScene, AnAddedModelIsSteeredByItsPlaceRecord) {
     auto* model = (battle_model*)model_place(0);
     ASSERT_NE(model, nullptr) << "the model in the child place of the same number";
     EXPECT_EQ(model->control, &scene->places[0]);
-    EXPECT_EQ(model->texture_entry, (uint32_t)MODEL_FILE << 16 | 0x11) << "the record's first word";
+    EXPECT_EQ(model->task.main_fn, battle_model_task);
+    EXPECT_EQ(model->variant, 1) << "a fighter's";
+    EXPECT_EQ(model->count, 2) << "the parts of the record's first word: entry 0x11's header";
+    EXPECT_EQ(model->sequences_entry, (uint32_t)MODEL_FILE << 16 | 3) << "the record's second word";
     EXPECT_EQ(fightstg_80087BF8(ENEMY), 0);
     EXPECT_EQ(fightstg_80087C3C(), 1);
     battle_scene_add(PARTY, 383, 1);
     EXPECT_EQ(scene->places[1].pass_a.on, 1) << "added shown";
+    EXPECT_EQ(battle_scene_value(PARTY), 383);
+}
+
+TEST_F(BattleScene, AFighterWhoseModelFileIsNotInTakesItsPlaceWithoutAModel) {
+    serve_fighters({{383, 0, 0, MODEL_FILE + 7}});
+    battle_scene_add(PARTY, 383, 1);
+    ASSERT_NE(battle_scene_find(PARTY), nullptr) << "the place is taken";
+    EXPECT_EQ(model_place(0), nullptr) << "without a model";
+    frames(2);
     EXPECT_EQ(battle_scene_value(PARTY), 383);
 }
 
@@ -225,8 +266,8 @@ protected:
         serve_fighters({{383}, {500}, {466}, {467}, {384}});
         battle_scene_add(PARTY, 383, 1);
         battle_scene_add(ENEMY, 500, 1);
-        place(root, 2) = task_create_registered([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0,
-                                                BATTLE_TASK_CLASS_ARENA);
+        place(root, 2) = &serve_arenas()->task;
+        place(root, 3) = battle_camera_new(0x1001);
         battle_file_serve(1762, {1, 2, 3, 4});
     }
     battle_entrance* start(int32_t species, int32_t side_flag, int32_t weak = 0) {
@@ -258,8 +299,11 @@ TEST_F(BattleEntrance, TheNewModelTakesTheSideOnlyAtTheFlashsFullStrength) {
         EXPECT_EQ(e->entered, 0) << side_flag << ": the flash has just reached its full strength";
         frames(1);
         EXPECT_EQ(e->entered, 1) << side_flag;
-        EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET) << side_flag;
-        EXPECT_EQ(battle_camera_last.asked_view, side_flag ? 2 : 10) << side_flag << ": the side's view at once";
+        auto* camera = (battle_camera*)place(root, 3);
+        EXPECT_EQ(camera->task.substate, 2) << side_flag << ": a jump, applied once this frame";
+        EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << side_flag;
+        EXPECT_EQ(camera->current.projection, side_flag ? ENEMY_VIEW_MARK + 2 : PARTY_VIEW_MARK + 10)
+            << side_flag << ": the side's view at once";
         EXPECT_EQ(battle_scene_value(key), 384) << side_flag;
         EXPECT_EQ(battle_scene_find(key + 1), nullptr) << side_flag;
         EXPECT_EQ(battle_scene_find(key)->requested, 13) << side_flag;
@@ -289,19 +333,24 @@ TEST_F(BattleEntrance, TwoSpeciesChangeTheArenaOrTheMusic) {
     for (const auto& c : cases) {
         records_state.arena_id = 9;
         records_state.battle_music = 0x60040011;
-        battle_arena_last = {};
         recorded_sounds().clear();
-        uint32_t changes = standin_call_count("battle_set_change");
+        auto* arena = (battle_arena*)place(root, 2);
+        battle_set_change(&arena->task, 9, 1, 1);
+        for (int32_t frame = 0; frame < 20 && (arena->task.state != 1 || arena->task.substate != 4); frame++) frames(1);
+        ASSERT_EQ(arena->task.substate, 4) << c.species << ": arena 9 at rest";
+        arena->fade_out = arena->fade_in = 0; // marks the frame counts as not asked for
         start(c.species, 1);
         for (int32_t frame = 0; frame < 600 && place(root, 1); frame++) frames(1);
         EXPECT_EQ(place(root, 1), nullptr) << c.species;
         EXPECT_EQ(records_state.arena_id, c.arena) << c.species;
         EXPECT_EQ((uint32_t)records_state.battle_music, c.music) << c.species;
-        EXPECT_EQ(standin_call_count("battle_set_change"), changes + c.arena_calls) << c.species;
+        EXPECT_EQ(arena->arena_id, c.arena_calls ? 22 : 9) << c.species << ": the arena object changed or not";
         if (c.arena_calls) {
-            EXPECT_EQ(battle_arena_last.id, 22) << c.species;
-            EXPECT_EQ(battle_arena_last.fade_out, 1) << c.species;
-            EXPECT_EQ(battle_arena_last.fade_in, 1) << c.species;
+            EXPECT_EQ(arena->old_arena_id, 9) << c.species;
+            EXPECT_EQ(arena->fade_out, 1) << c.species;
+            EXPECT_EQ(arena->fade_in, 1) << c.species;
+        } else {
+            EXPECT_EQ(arena->fade_out, 0) << c.species << ": not asked";
         }
         bool played = false;
         for (uint32_t id : recorded_sounds()) played = played || id == 0x60980000;
@@ -344,8 +393,8 @@ TEST_F(BattleScene, TheTransformationChangesTheArenaAndBackAndPlaysTheBattleMusi
         battle_file_serve(2210, {0});
         battle_scene_add(PARTY, 383, 1);
         battle_scene_add(ENEMY, 500, 1);
-        task_object* arena = task_create_registered([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0,
-                                                    BATTLE_TASK_CLASS_ARENA);
+        auto* arena_object = serve_arenas();
+        task_object* arena = &arena_object->task;
         place(root, 2) = arena;
         records_state.arena_id = 9;
         records_state.battle_music = 0x60040011;
@@ -353,16 +402,16 @@ TEST_F(BattleScene, TheTransformationChangesTheArenaAndBackAndPlaysTheBattleMusi
         std::vector<int32_t> arenas;
         task_object* t = battle_effect_new(401, flag);
         place(root, 1) = t;
-        int32_t last_arena_calls = (int32_t)standin_call_count("battle_set_change");
+        int32_t last_arena = arena_object->arena_id;
         bool rose = false;
         int32_t frame = 0;
         for (; frame < 2000 && place(root, 1); frame++) {
             frames(1, 4);
-            if ((int32_t)standin_call_count("battle_set_change") != last_arena_calls) {
-                last_arena_calls = (int32_t)standin_call_count("battle_set_change");
-                arenas.push_back(battle_arena_last.id);
-                EXPECT_EQ(battle_arena_last.fade_out, 32) << flag;
-                EXPECT_EQ(battle_arena_last.fade_in, 32) << flag;
+            if (arena_object->arena_id != last_arena) {
+                last_arena = arena_object->arena_id;
+                arenas.push_back(last_arena);
+                EXPECT_EQ(arena_object->fade_out, 32) << flag;
+                EXPECT_EQ(arena_object->fade_in, 32) << flag;
             }
             if (battle_scene_find(PARTY) && battle_scene_find(PARTY)->requested == (flag ? 14 : 13)) rose = true;
         }
@@ -408,6 +457,13 @@ protected:
         model = (battle_model*)model_place(0);
         model->texture_x = texture_x;
         model->texture_y = texture_y;
+        // The model starts its own animation of the species in its first frame; the test's
+        // animation takes its place.
+        model->task.main_fn(&model->task, model->task.work);
+        task_object*& own = place(&model->task, 0);
+        EXPECT_NE(own, nullptr) << "the model's own animation";
+        if (own) heap_objects.task_kill(own);
+        own = nullptr;
         battle_texture_anim* a = fightstg_8008B508(model, 700);
         place(root, 1) = &a->task;
         return a;
@@ -627,6 +683,8 @@ TEST_F(BattleScene, TheIdleCameraKeepsItsRowsAndPicksTheNextRowAtRandom) {
 
 TEST_F(BattleScene, TheIdleCameraCountsItsStepsDownByTheFrameTime) {
     battle_random_table({0});
+    auto* camera = (battle_camera*)battle_camera_new(0x1001);
+    place(root, 2) = &camera->task;
     auto* c = (battle_idle_camera*)fightstg_80087B84();
     place(root, 1) = &c->task;
     frames(1, 4);
@@ -641,8 +699,8 @@ TEST_F(BattleScene, TheIdleCameraCountsItsStepsDownByTheFrameTime) {
     int16_t ry = c->view.ry;
     frames(1, 4);
     EXPECT_EQ((int16_t)(c->view.ry - ry), 4) << "motion 1 orbits by the frame time";
-    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET);
-    EXPECT_EQ(battle_camera_last.view.ry, c->view.ry);
+    EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << "set, not glided";
+    EXPECT_EQ(camera->current.ry, c->view.ry);
 }
 
 TEST_F(BattleScene, TheLightsBlendToANewSetOverItsSteps) {

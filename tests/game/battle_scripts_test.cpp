@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/sound_recorder.h"
 #include "port/game/patches.h"
 #include "runtime/core/bytes.h"
-#include "src/fightstg/battle_motion_standin.h"
-#include "src/fightstg/battle_presentation_standin.h"
+#include "src/fightstg/battle_camera.h"
+#include "src/fightstg/battle_arena.h"
+#include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_8008B69C.h"
@@ -24,6 +26,21 @@ namespace {
 enum : int32_t { SPECIES = 383, SET_FILE = 1900, SCRIPTS = 8, NO_ARENA = -99 };
 
 using words_of = std::vector<int16_t>;
+
+// The registered arena object the scripts change; it does not run, and shows NO_ARENA until a
+// change.
+battle_arena* arena_object = nullptr;
+
+// The sound ids of the battle sound effects the scripts below play.
+uint32_t sound_of(int32_t effect) {
+    switch (effect) {
+    case 12: return 0x4000F;
+    case 13: return 0x4001F;
+    case 40: return 0xA00431BF;
+    case 56: return 0x8004413E;
+    default: return 0;
+    }
+}
 
 class BattleScripts : public ::testing::Test {
 protected:
@@ -45,13 +62,13 @@ void set_file_put(const std::vector<uint8_t>& set_file) {
     uint32_t at = fighter_data_record_offset(fighters, false, 0);
     uint32_t set_id = (uint32_t)SET_FILE << 16;
     std::memcpy(fighters.data() + at + BATTLE_ANIM_SET_WORD, &set_id, 4);
+    fighter_views_put(fighters.data() + at, 4);
     battle_file_serve(BATTLE_FIGHTER_FILE, fighters);
     battle_file_serve(SET_FILE, set_file);
     battle_scene_new();
     for (int32_t key : {0, 16}) battle_scene_add(key, SPECIES, 1);
-    battle_motion_last = {};
-    battle_camera_last = {};
-    battle_arena_last = {NO_ARENA, 0, 0};
+    arena_object = (battle_arena*)battle_object_new(NO_ARENA, 1);
+    sound_recorder_install();
     gfx_module.frame_ticks = 1;
 }
 
@@ -107,7 +124,7 @@ TEST_F(BattleScripts, AnArenaOfMinusOneReadsOnlyItsTwoWords) {
         a = run(a, 2);
         ASSERT_NE(a, nullptr) << c.what;
         EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": the next words are a flash command";
-        EXPECT_EQ(battle_arena_last.id, c.arena) << c.what;
+        EXPECT_EQ(arena_object->arena_id, c.arena) << c.what;
         finish(a);
     }
 }
@@ -134,9 +151,9 @@ TEST_F(BattleScripts, HitSoundsWalkTheOutcomes) {
         battle_power_on();
         scripts_put({{1, c.words}});
         battle_anim_state* a = run(anim_of(1, 0, c.outcomes), 2);
-        EXPECT_EQ(std::vector<int32_t>(battle_motion_last.sound_effects,
-                                       battle_motion_last.sound_effects + battle_motion_last.sound_count),
-                  c.effects)
+        std::vector<uint32_t> ids;
+        for (int32_t effect : c.effects) ids.push_back(sound_of(effect));
+        EXPECT_EQ(recorded_sounds(), ids)
             << c.what;
         finish(a);
     }
@@ -216,6 +233,7 @@ TEST_F(BattleScripts, CommandsOnTheModelAndTheCamera) {
     battle_model_control* model = battle_scene_find(0);
     model->idle = 1;
     model->finished = 1;
+    auto* camera = (battle_camera*)battle_camera_new(0x1001);
     battle_anim_state* a = run(anim_of(1), 2);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(model->requested, 6) << "the last sequence asked for: d + 1";
@@ -225,11 +243,11 @@ TEST_F(BattleScripts, CommandsOnTheModelAndTheCamera) {
     EXPECT_EQ(std::vector<int16_t>(model->position, model->position + 3), (std::vector<int16_t>{100, -200, -300}))
         << "moved at once, y and z negated";
     EXPECT_EQ(std::vector<int16_t>(model->rotation, model->rotation + 3), (std::vector<int16_t>{1, -2, -3}));
-    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_GLIDE) << "the camera glides over 2 frames";
-    EXPECT_EQ(battle_camera_last.frames, 2);
-    EXPECT_EQ(battle_camera_last.asked_side, 16) << "v = 6: the enemy's view 1";
-    EXPECT_EQ(battle_camera_last.asked_view, 1);
+    EXPECT_EQ(camera->progress, 0) << "the camera glides";
+    EXPECT_EQ(camera->speed, 0x100000 / 2) << "over 2 frames";
+    EXPECT_EQ(camera->target.projection, ENEMY_VIEW_MARK + 1) << "v = 6: the enemy's view 1";
     finish(a);
+    heap_objects.task_kill(&camera->task);
 }
 
 TEST_F(BattleScripts, ModelSequenceRequests) {
@@ -294,8 +312,10 @@ TEST_F(BattleScripts, AModelCommandOnAKeyWithoutAModelIsSkipped) {
         EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": the command after it ran";
         EXPECT_EQ(at(a, BATTLE_ANIM_MOVER), nullptr) << c.what << ": no glide";
         EXPECT_EQ(at(a, BATTLE_ANIM_MOTION), nullptr) << c.what << ": no motion";
-        EXPECT_EQ(battle_motion_last.glide.frames, 0) << c.what;
-        EXPECT_EQ(battle_motion_last.motion.kind, 0) << c.what;
+        for (int32_t key : {0, 16}) {
+            EXPECT_EQ(battle_scene_find(key)->position[0], 55) << c.what << ": no model moved";
+            EXPECT_EQ(battle_scene_find(key)->rotation[0], 66) << c.what << ": nor turned";
+        }
         for (int32_t key : {0, 16}) {
             const battle_model_control* model = battle_scene_find(key);
             EXPECT_EQ(model->requested, 77) << c.what << ": key " << key << " untouched";
@@ -373,7 +393,8 @@ TEST_F(BattleScripts, TheBattleAnimationsModCutsScriptsAboveFour) {
         a->anim.sub_kind = 4;
         a = run(a, 1);
         EXPECT_EQ(!a || a->anim.task.state == TASK_STATE_END, c.ended) << c.what;
-        EXPECT_EQ(battle_motion_last.sound.effect, c.sound) << c.what;
+        EXPECT_EQ(recorded_sounds(), c.sound ? std::vector<uint32_t>{sound_of(c.sound)} : std::vector<uint32_t>{})
+            << c.what;
         if (c.restarted_as) {
             ASSERT_NE(a, nullptr) << c.what;
             EXPECT_EQ(a->anim.task.state, 0) << c.what << ": it starts again next frame";
@@ -465,17 +486,16 @@ TEST_F(BattleScripts, AScriptOffAWordEndsTheTaskAtOnce) {
 
 TEST_F(BattleScripts, TheDefeatAnimation) {
     scripts_put({});
-    battle_camera_standin_view = {};
-    task_create_registered([](task_object*, void*) {}, (int32_t)sizeof(task_object), 0, BATTLE_TASK_CLASS_CAMERA);
+    battle_camera_shared_view = {};
+    auto* camera = (battle_camera*)battle_camera_new(0x1001);
     task_object* defeat = battle_anim2_new();
     defeat = heap_objects.task_run(defeat);
     ASSERT_NE(defeat, nullptr);
-    EXPECT_EQ(battle_camera_last.asked_side, 0) << "the camera's preset 11";
-    EXPECT_EQ(battle_camera_last.asked_view, 11);
-    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET);
-    EXPECT_EQ(battle_arena_last.id, 23);
-    EXPECT_EQ(battle_arena_last.fade_out, 30);
-    EXPECT_EQ(battle_arena_last.fade_in, 30);
+    EXPECT_EQ(camera->current.projection, PARTY_VIEW_MARK + 11) << "the camera's preset 11";
+    EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << "set at once";
+    EXPECT_EQ(arena_object->arena_id, 23);
+    EXPECT_EQ(arena_object->fade_out, 30);
+    EXPECT_EQ(arena_object->fade_in, 30);
     EXPECT_EQ(battle_scene_find(16)->pass_a.on, 0) << "the enemy hidden";
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW);
     const auto* downed = (const battle_anim_task*)place(defeat, 0);
@@ -485,23 +505,24 @@ TEST_F(BattleScripts, TheDefeatAnimation) {
     EXPECT_EQ(downed->enemy_flag, 0);
     for (int32_t n = 0; n < 239; n++) defeat = heap_objects.task_run(defeat);
     EXPECT_EQ(defeat->state, 1) << "239 ticks";
-    EXPECT_EQ(battle_camera_last.view.ry, 2 * 239) << "turning by twice the frame time";
+    EXPECT_EQ(camera->current.ry, 2 * 239) << "turning by twice the frame time";
     defeat = heap_objects.task_run(defeat);
     EXPECT_EQ(defeat->state, 2) << "240 ticks";
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW) << "until it is ended";
     defeat->set_state(defeat, TASK_STATE_END);
     EXPECT_EQ(heap_objects.task_run(defeat), nullptr);
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_NORMAL);
+    heap_objects.task_kill(&camera->task);
 }
 
 TEST_F(BattleScripts, TheDefeatAnimationWithoutACameraPlaysWithoutCirclingIt) {
     scripts_put({});
-    battle_camera_standin_view = {};
+    battle_camera_shared_view = {};
     task_object* defeat = battle_anim2_new();
     defeat = heap_objects.task_run(defeat);
     ASSERT_NE(defeat, nullptr);
-    EXPECT_EQ(battle_camera_last.method, 0) << "no camera is set";
-    EXPECT_EQ(battle_arena_last.id, 23);
+    EXPECT_EQ(battle_camera_shared_view.projection, 0) << "no camera view is built";
+    EXPECT_EQ(arena_object->arena_id, 23);
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_SLOW);
     const auto* downed = (const battle_anim_task*)place(defeat, 0);
     ASSERT_NE(downed, nullptr);
@@ -510,8 +531,8 @@ TEST_F(BattleScripts, TheDefeatAnimationWithoutACameraPlaysWithoutCirclingIt) {
     ASSERT_NE(defeat, nullptr);
     EXPECT_EQ(defeat->state, 2) << "240 ticks";
     defeat = heap_objects.task_run(defeat);
-    EXPECT_EQ(battle_camera_last.method, 0) << "nor circled";
-    EXPECT_EQ(battle_camera_standin_view.ry, 0);
+    EXPECT_EQ(battle_camera_shared_view.projection, 0) << "nor circled";
+    EXPECT_EQ(battle_camera_shared_view.ry, 0);
     defeat->set_state(defeat, TASK_STATE_END);
     EXPECT_EQ(heap_objects.task_run(defeat), nullptr);
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_NORMAL);

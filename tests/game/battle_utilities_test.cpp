@@ -11,14 +11,16 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/gte_lib.h"
 #include "runtime/psyq/libgs.h"
+#include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_portrait_camera.h"
-#include "src/fightstg/battle_presentation_standin.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/fightstg/fightstg_8009B4EC.h"
 #include "src/fightstg/fightstg_8009E53C.h"
 #include "src/fightstg/fightstg_800A1E84.h"
+#include "src/fightstg/fightstg_8009E994.h"
+#include "src/main/cdload.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/sound.h"
@@ -368,31 +370,47 @@ task_object* run_opening(task_object* task, int32_t frames, int32_t ticks = 1) {
     return task;
 }
 
+enum : int32_t { STANDARD_VIEW = PARTY_VIEW_MARK + 3 }; // the enemy calls for party view 3
+
+// What the opening sweep steers: a scene with a party and an enemy fighter whose views are marked
+// (the enemy calling for the party's view 3) and the battle camera, which the sweep steers but
+// which does not run; → the camera.
+battle_camera* opening_stage() {
+    std::vector<uint8_t> file = battle_fighters_serve({383, 500});
+    for (uint32_t n = 0; n < 2; n++) fighter_views_put(file.data() + fighter_data_record_offset(file, false, n), 4);
+    cdload_module.cdload_free(460);
+    battle_fighter_cache.id = -1;
+    battle_file_serve(460, file);
+    battle_scene_new();
+    battle_scene_add(0, 383, 1);
+    battle_scene_add(16, 500, 1);
+    return (battle_camera*)battle_camera_new(0x1001);
+}
+
 TEST_F(BattleUtilities, TheOpeningSweepPicksItsScriptAndRunsItsTicks) {
     struct {
         uint16_t random;
         int16_t script;
         int32_t ticks, frame_ticks;
-        int32_t first_side, first_view; // what the first frame asks the camera for (-1: standard)
-        int32_t first_method;
+        int32_t first_projection; // of the view the first frame sets
     } cases[] = {
-        {0, 0, 66, 1, -1, -1, BATTLE_CAMERA_SET},
-        {3, 0, 66, 1, -1, -1, BATTLE_CAMERA_SET},
-        {7, 0, 66, 2, -1, -1, BATTLE_CAMERA_SET},
-        {1, 1, 64, 1, 16, 0, BATTLE_CAMERA_SET},
-        {5, 1, 64, 4, 16, 0, BATTLE_CAMERA_SET},
-        {2, 2, 64, 1, 0, 8, BATTLE_CAMERA_SET},
+        {0, 0, 66, 1, STANDARD_VIEW},
+        {3, 0, 66, 1, STANDARD_VIEW},
+        {7, 0, 66, 2, STANDARD_VIEW},
+        {1, 1, 64, 1, ENEMY_VIEW_MARK + 0},
+        {5, 1, 64, 4, ENEMY_VIEW_MARK + 0},
+        {2, 2, 64, 1, PARTY_VIEW_MARK + 8},
     };
     for (const auto& c : cases) {
         battle_power_on();
         battle_random_table({c.random});
-        battle_camera_last = {};
+        battle_camera* camera = opening_stage();
         task_object* task = run_opening(battle_effect3_new(), 1, c.frame_ticks);
         ASSERT_NE(task, nullptr);
         EXPECT_EQ(((battle_opening_camera*)task)->script, c.script) << c.random;
-        EXPECT_EQ(battle_camera_last.method, c.first_method) << c.random;
-        EXPECT_EQ(battle_camera_last.asked_side, c.first_side) << c.random;
-        EXPECT_EQ(battle_camera_last.asked_view, c.first_view) << c.random;
+        EXPECT_EQ(camera->task.state, 2) << c.random << ": the camera was called";
+        EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << c.random << ": set, not glided";
+        EXPECT_EQ(camera->current.projection, c.first_projection) << c.random;
         int32_t frames = 1;
         while (task && task->state == 1 && frames < 200) {
             task = run_opening(task, 1, c.frame_ticks);
@@ -401,50 +419,54 @@ TEST_F(BattleUtilities, TheOpeningSweepPicksItsScriptAndRunsItsTicks) {
         ASSERT_NE(task, nullptr);
         EXPECT_EQ(task->state, TASK_STATE_END) << c.random;
         EXPECT_EQ(frames - 1, c.ticks / c.frame_ticks) << c.random << ": frames of its script";
-        battle_camera_last = {};
+        camera->task.state = 1;
+        camera->current = {};
         task = run_opening(task, 1);
         EXPECT_EQ(task, nullptr);
-        EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET) << c.random << ": the battle goes on from the standard view";
-        EXPECT_EQ(battle_camera_last.asked_side, -1) << c.random;
+        EXPECT_EQ(camera->task.state, 2) << c.random << ": the battle goes on from the standard view";
+        EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << c.random;
+        EXPECT_EQ(camera->current.projection, STANDARD_VIEW) << c.random;
     }
 }
 
 TEST_F(BattleUtilities, TheOrbitSwingsBackOntoTheStandardView) {
     battle_random_table({0});
-    battle_camera_standin_view = {};
-    battle_camera_standin_view.rx = 100;
-    battle_camera_standin_view.ry = 50;
+    battle_camera* camera = opening_stage();
     battle_clock_set_mode(BATTLE_CLOCK_PAUSED);
     struct {
         int32_t frame;
-        int16_t rx, ry;
-    } cases[] = {{1, -241, 2098}, {2, -235, 2066}, {64, 95, 82}};
+        int16_t rx, ry; // the standard view's angles are 0
+    } cases[] = {{1, -341, 2048}, {2, -335, 2016}, {64, -5, 32}};
     task_object* task = battle_effect3_new();
     int32_t frame = 0;
     for (const auto& c : cases) {
         task = run_opening(task, c.frame - frame);
         frame = c.frame;
         ASSERT_NE(task, nullptr);
-        EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET) << c.frame;
-        EXPECT_EQ(battle_camera_last.view.rx, c.rx) << c.frame;
-        EXPECT_EQ(battle_camera_last.view.ry, c.ry) << c.frame;
+        EXPECT_EQ(camera->progress, BATTLE_CAMERA_REST) << c.frame;
+        EXPECT_EQ(camera->current.projection, STANDARD_VIEW) << c.frame;
+        EXPECT_EQ(camera->current.rx, c.rx) << c.frame;
+        EXPECT_EQ(camera->current.ry, c.ry) << c.frame;
     }
-    battle_camera_last = {};
+    camera->task.state = 1;
     task = run_opening(task, 1);
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_SET) << "entry 1 sets the standard view";
-    EXPECT_EQ(battle_camera_last.asked_side, -1);
+    EXPECT_EQ(camera->task.state, 2) << "entry 1 sets the standard view";
+    EXPECT_EQ(camera->current.projection, STANDARD_VIEW);
+    EXPECT_EQ(camera->current.rx, 0);
+    EXPECT_EQ(camera->current.ry, 0);
     EXPECT_EQ(task->substate, 0) << "and waits";
     heap_objects.task_kill(task);
 }
 
 TEST_F(BattleUtilities, TheSecondEntryGlidesToTheStandardViewOverItsFrames) {
     battle_random_table({1});
+    battle_camera* camera = opening_stage();
     task_object* task = run_opening(battle_effect3_new(), 33);
     ASSERT_NE(task, nullptr);
-    EXPECT_EQ(battle_camera_last.method, BATTLE_CAMERA_GLIDE);
-    EXPECT_EQ(battle_camera_last.frames, 32);
-    EXPECT_EQ(battle_camera_last.asked_side, -1);
+    EXPECT_EQ(camera->progress, 0) << "a glide";
+    EXPECT_EQ(camera->speed, 0x100000 / 32) << "over 32 frames";
+    EXPECT_EQ(camera->target.projection, STANDARD_VIEW);
     heap_objects.task_kill(task);
 }
 

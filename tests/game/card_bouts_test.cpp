@@ -13,7 +13,6 @@
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
-#include "src/cardgame/card_standin.h"
 #include "src/cardgame/cardgame_800A0844.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/gfx.h"

@@ -81,9 +81,10 @@ protected:
         state->choice.state = 0;
     }
     // Frames until done() holds (→ the frames run) or the limit (-1); confirm is pressed every
-    // other frame while the phase's caption is open, the question is answered yes (confirm) or
-    // no (cancel, with answer_no) while its banner is open, a played card's confirmation with
-    // confirmation_answer while it waits, and the card list as list_choice() says.
+    // other frame while the phase's caption or the computer's presented card is open, the
+    // question is answered yes (confirm) or no (cancel, with answer_no) while its banner is open,
+    // a played card's confirmation with confirmation_answer while it waits, and the card list as
+    // list_choice() says.
     template <typename F> int32_t run_until(F done, int32_t limit = 3000) {
         for (int32_t n = 0; n < limit; n++) {
             if (done()) return n;
@@ -92,7 +93,9 @@ protected:
                          screen->banner.state == CARD_RECORD_OPEN;
             bool confirming = state->action_status == CARD_STATUS_ACTION && state->current_action >= 112 &&
                               state->current_action <= 149 && state->work.step == 2;
-            uint16_t press = caption      ? (uint16_t)PAD_CIRCLE
+            bool presented = state->action_status == CARD_STATUS_ACTION && state->current_action == 19 &&
+                             state->work.step == 3;
+            uint16_t press = caption || presented ? (uint16_t)PAD_CIRCLE
                              : asked      ? (uint16_t)(answer_no ? PAD_CROSS : PAD_CIRCLE)
                              : confirming ? confirmation_answer
                                           : list_choice();

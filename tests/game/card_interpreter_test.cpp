@@ -1,7 +1,6 @@
 // The card rules interpreter: how it starts and finishes action codes, the sides it fixes, the
-// cases it carries out itself, and card scripts run through the resolution step with stand-in
-// handlers that act on the few fields a script tests (the player takes the first card of every
-// list a script offers).
+// cases it carries out itself, and card scripts run through the resolution step (the player
+// takes the first card of every list a script offers).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +10,6 @@
 #include "game/card_fixtures.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
-#include "src/cardgame/card_standin.h"
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
@@ -76,18 +74,14 @@ protected:
     }
 };
 
-void replace_deal_with_wait(card_battle_state* s) {
-    if (s->next_action == 20) s->next_action = 1;
-}
-
-TEST_F(CardInterpreter, ACodeSetByAnEntryBecomesCurrentWithoutItsOwnEntry) {
-    card_standin.on_open = replace_deal_with_wait;
+TEST_F(CardInterpreter, AStartingCodeBecomesCurrentAfterItsEntryRan) {
+    state->players[0].hand_count = 4;
     start(20);
-    EXPECT_EQ(state->current_action, 1);
+    EXPECT_EQ(state->current_action, 20);
     EXPECT_EQ(state->next_action, 0);
-    // Code 1's entry would have set 45 ticks; without it the wait ends at once.
-    EXPECT_EQ(state->work.timer, -1);
-    EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE);
+    // The deal's entry emptied the hands before its first frame ran.
+    EXPECT_EQ(state->players[0].hand_count, 0);
+    EXPECT_EQ(state->action_status, CARD_STATUS_ACTION) << "the deal waits for the panels";
 }
 
 TEST_F(CardInterpreter, MarkingCodesFinishInTheirFirstFrame) {
@@ -96,7 +90,6 @@ TEST_F(CardInterpreter, MarkingCodesFinishInTheirFirstFrame) {
     codes.push_back(92);
     stack_of({0});
     for (int32_t code : codes) {
-        card_standin.results[code] = 0; // a handler that has not finished (the marking ones flag nothing here)
         start(code);
         EXPECT_EQ(state->action_status, CARD_STATUS_RESOLVE) << code;
         EXPECT_EQ(state->current_action, code);
@@ -218,7 +211,8 @@ TEST_F(CardInterpreter, FillingTheHandToThreeAsksForWhatIsMissing) {
     for (const auto& c : cases) {
         state->players[0].hand_count = c.hand;
         start(70);
-        EXPECT_EQ(card_standin.open_args[0], c.amount) << "hand of " << c.hand;
+        EXPECT_EQ(state->work.selection_count, c.amount) << "hand of " << c.hand;
+        EXPECT_EQ((int32_t)card_marked(state, CARD_DECK_CARDS).size(), c.amount) << "hand of " << c.hand;
     }
 }
 
@@ -248,10 +242,13 @@ TEST_F(CardInterpreter, CounterCodesStepTheirSidesCounters) {
 
 TEST_F(CardInterpreter, ACodeAbove174DoesNothing) {
     state->current_action = 0;
+    const card_action_work work = state->work;
+    const std::vector<uint8_t> players((uint8_t*)state->players, (uint8_t*)(state->players + CARD_SIDES));
     start(200);
     EXPECT_EQ(state->current_action, 200);
     EXPECT_EQ(state->action_status, CARD_STATUS_ACTION);
-    EXPECT_EQ(card_standin.code_count, 0u);
+    EXPECT_EQ(memcmp(&state->work, &work, sizeof work), 0) << "no handler ran";
+    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)state->players, (uint8_t*)(state->players + CARD_SIDES)), players);
 }
 
 TEST_F(CardInterpreter, TheFlashCodesWaitTheirTicks) {
@@ -285,36 +282,25 @@ std::vector<int32_t> script_positions(card_battle_state* state, int32_t card) {
         card_pad(held, last);
         last = held;
         gfx_module.frame_ticks = 1;
-        card_turn_step(state, card_game_screen(state));
+        card_screen* screen = card_game_screen(state);
+        card_turn_step(state, screen);
+        screen->task.main_fn(&screen->task, nullptr);
     }
     return positions;
-}
-
-void discard_top_of_other_deck(card_battle_state* s) {
-    if (s->current_action != 64) return;
-    card_battle_player& other = s->players[card_acting_side(s) ^ 1];
-    other.deck_position++;
-    other.deck_remaining--;
 }
 
 TEST_F(CardInterpreter, Card37DiscardsUntilTheOtherDeckRunsOut) {
     stack_of({0});
     state->players[1].deck_position = 37;
     state->players[1].deck_remaining = 3;
-    card_standin.on_step = discard_top_of_other_deck;
     std::vector<int32_t> want = {0, 1, 2, 3, 4, 7, 1, 2, 3, 4, 7, 1, 2, 3, 4, 5, 6, 9};
     EXPECT_EQ(script_positions(state, 37), want);
     EXPECT_EQ(state->resolve.script_position, 9);
     EXPECT_EQ(state->players[1].deck_remaining, 0);
 }
 
-void discard_last_hand_card(card_battle_state* s) {
-    if (s->current_action == 63) s->players[card_acting_side(s)].hand_count--;
-}
-
 TEST_F(CardInterpreter, Card25DiscardsDownToTen) {
     stack_of({0});
-    card_standin.on_step = discard_last_hand_card;
     struct {
         int16_t hand;
         std::vector<int32_t> want;
@@ -329,32 +315,28 @@ TEST_F(CardInterpreter, Card25DiscardsDownToTen) {
     }
 }
 
-TEST_F(CardInterpreter, AHandOf22LeavesTheDiscardListAndTheFieldsAfterTheHandAlone) {
+TEST_F(CardInterpreter, AHandOf22DiscardsIntoTheDiscardListAndLeavesTheFieldsAfterItAlone) {
     stack_of({0});
-    card_standin.on_step = discard_last_hand_card;
     card_battle_player& p = state->players[0];
     p.hand_count = 22;
     for (int16_t i = 0; i < 22; i++) p.hand[i] = i;
     for (int16_t i = 0; i < CARD_DECK_CARDS; i++) p.discard[i] = (int16_t)(100 + i);
     p.discard_count = 5;
-    std::vector<uint8_t> after((uint8_t*)p.discard, (uint8_t*)(state->players + 2));
+    std::vector<uint8_t> after((uint8_t*)(state->players + 1), (uint8_t*)(state->players + 2));
     script_positions(state, 25);
     EXPECT_EQ(p.hand_count, 10);
-    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)p.discard, (uint8_t*)(state->players + 2)), after);
-    for (int16_t i = 0; i < 22; i++) EXPECT_EQ(p.hand[i], i);
-}
-
-void fill_or_discard(card_battle_state* s) {
-    card_battle_player& p = s->players[card_acting_side(s)];
-    if (s->current_action == 72) p.hand_count = 3;
-    if (s->current_action == 63) p.hand_count--;
+    // The player discards the first hand card twelve times: cards 0 to 11 follow the five.
+    for (int16_t i = 0; i < CARD_DECK_CARDS; i++)
+        EXPECT_EQ(p.discard[i], i < 5 ? 100 + i : i < 17 ? i - 5 : 100 + i) << "discard " << i;
+    EXPECT_EQ(p.discard_count, 17);
+    EXPECT_EQ(std::vector<uint8_t>((uint8_t*)(state->players + 1), (uint8_t*)(state->players + 2)), after);
+    for (int16_t i = 0; i < 10; i++) EXPECT_EQ(p.hand[i], 12 + i);
 }
 
 TEST_F(CardInterpreter, Card36FillsOneHandAndCutsTheOther) {
     stack_of({0});
     state->players[0].hand_count = 2;
     state->players[1].hand_count = 5;
-    card_standin.on_step = fill_or_discard;
     std::vector<int32_t> want = {0, 1, 2, 3, 4, 5, 15, 16, 21, 22, 25, 26, 27, 29, 30, 22, 25, 26, 27, 29, 30, 31, 32};
     EXPECT_EQ(script_positions(state, 36), want);
     EXPECT_EQ(state->players[0].hand_count, 3);
@@ -386,17 +368,6 @@ TEST_F(CardInterpreter, Code17TurnsOverTheTopEntryAndNothingPastTheStack) {
     }
 }
 
-void discard_first_other_than_5(card_battle_state* s) {
-    if (s->current_action != 62) return;
-    card_battle_player& p = s->players[card_acting_side(s) ^ 1];
-    for (int16_t i = 0; i < p.hand_count; i++) {
-        if (card_slot_data_byte(s, p.hand[i], 0) == 5) continue;
-        for (int16_t j = i; j + 1 < p.hand_count; j++) p.hand[j] = p.hand[j + 1];
-        p.hand_count--;
-        return;
-    }
-}
-
 TEST_F(CardInterpreter, Card24LoopsWhileTheOtherHandHoldsACardNotOfCategory5) {
     card_data_serve({{101, {5}}, {102, {3}}, {103, {2}}});
     stack_of({0});
@@ -406,7 +377,6 @@ TEST_F(CardInterpreter, Card24LoopsWhileTheOtherHandHoldsACardNotOfCategory5) {
         other.hand[i] = (int16_t)(40 + i);
         state->slot_map[40 + i] = (int16_t)(100 + i);
     }
-    card_standin.on_step = discard_first_other_than_5;
     std::vector<int32_t> want = {0, 1, 2, 3, 4, 1, 2, 3, 4, 5};
     EXPECT_EQ(script_positions(state, 24), want);
     ASSERT_EQ(other.hand_count, 1);

@@ -9,7 +9,6 @@
 #include "runtime/core/overlay.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
-#include "src/cardgame/card_standin.h"
 #include "src/cardgame/cardgame_800954F8.h"
 #include "src/cardgame/cardgame_80083E34.h"
 #include "src/cardgame/cardgame_80083F48.h"
@@ -17,6 +16,7 @@
 #include "src/cardgame/cardgame_800894E4.h"
 #include "src/cardgame/cardgame_80095BFC.h"
 #include "src/cardgame/cardgame_80095E58.h"
+#include "src/cardgame/cardgame_8008F0B4.h"
 #include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
 #include "src/cardgame/cardgame_800A0844.h"
@@ -124,6 +124,20 @@ const overlay_function card_functions[] = {
     {0x800A0844, fn(card_grow_value)},     {0x800A09FC, fn(card_grow_values)},      {0x800A0ACC, fn(card_side_totals)},
     {0x800A0B80, fn(card_set_step)},       {0x800A0CD4, fn(card_find_series)},      {0x800A0F94, fn(card_battle_step)},
     {0x800A19F8, fn(cardgame_800A19F8)},   {0x800A1A5C, fn(card_next_bout)},
+    // Zone moves, drawing, the deal and presentation, strikes and totals, cancelling and banners.
+    {0x8008F0B4, fn(card_discard_hand_open)}, {0x8008F0F4, fn(card_discard_hand_step)}, {0x8008F750, fn(card_cancel_open)},
+    {0x8008F790, fn(card_cancel_step)}, {0x8008F948, fn(card_note_special)}, {0x8008F978, fn(card_discard_chosen_open)},
+    {0x8008FA9C, fn(card_discard_chosen_step)}, {0x8008FF08, fn(card_take_chosen_open)}, {0x80090058, fn(card_take_chosen_step)},
+    {0x8009076C, fn(card_recycle_discard_open)}, {0x800907AC, fn(card_recycle_discard_step)}, {0x80090A6C, fn(card_draw_count_open)},
+    {0x80090A90, fn(card_draw_mark)}, {0x80090BA0, fn(card_draw_marked_open)}, {0x80090CD8, fn(card_draw_marked_step)},
+    {0x80092438, fn(card_show_open)}, {0x80092638, fn(card_show_step)}, {0x80092BA4, fn(card_deal_open)},
+    {0x80092C54, fn(card_deal_six)}, {0x80092E60, fn(card_deal_step)}, {0x80093624, fn(card_attack_open)},
+    {0x80093710, fn(card_attack_step)}, {0x80093BC4, fn(card_interpolate)}, {0x80093C18, fn(card_swap_totals_open)},
+    {0x80093CAC, fn(card_swap_totals_step)}, {0x8009403C, fn(card_merge_open)}, {0x800942DC, fn(card_merge_step)},
+    {0x80094828, fn(card_totals_open)}, {0x80094848, fn(card_totals_step)}, {0x80094B78, fn(card_round_end_open)},
+    {0x80094B9C, fn(card_round_end_step)}, {0x80094FDC, fn(card_banner_open)}, {0x80095030, fn(card_banner_step)},
+    {0x8009518C, fn(card_panel_hide_open)}, {0x80095208, fn(card_panel_hide_step)}, {0x80095274, fn(card_panel_show_open)},
+    {0x800952F4, fn(card_panel_show_step)},
 };
 
 class CardOverlay : public ::testing::Test {
@@ -139,11 +153,11 @@ TEST_F(CardOverlay, EveryCardAddressResolvesWhileCardgameIsCurrent) {
 TEST_F(CardOverlay, LoadingCardgameAgainRestoresItsVariables) {
     card_table[36].script[0] = 99;
     card_reward_items[2] = 7;
-    card_standin.results[20] = 0;
+    card_discard_piles[1].y = 0;
     overlay_load(1, 353, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
     EXPECT_EQ(card_table[36].script[0], 13);
     EXPECT_EQ(card_reward_items[2], 361);
-    EXPECT_EQ(card_standin.results[20], 1);
+    EXPECT_EQ(card_discard_piles[1].y, 0x5600);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The card battle's turn step: the command walk with stand-in actions, the ends of the match,
+// The card battle's turn step: the command walk, the ends of the match,
 // the resolution of the play stack's top card, its presentation, the card conditions, the
 // screen flash and the battle menu.
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include "game/card_fixtures.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
-#include "src/cardgame/card_standin.h"
 #include "src/cardgame/cardgame_800954F8.h"
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
@@ -27,22 +26,25 @@ protected:
         state->stack[0] = {slot, 0, side, 9, 0};
         state->choice.depth = 1;
     }
-    // Runs the resolution step from its start until it is over; → the frames it took.
+    // Runs the resolution step from its start until it is over, noting the action codes that
+    // ran; → the frames it took.
     int32_t resolve(uint16_t held = 0) {
         state->resolve.step = 0;
         state->action_status = CARD_STATUS_RESOLVE;
-        for (int32_t n = 0; n < 500; n++) {
+        codes_run.clear();
+        for (int32_t n = 0; n < 1500; n++) {
             frame(n % 2 ? held : 0);
+            if (state->action_status == CARD_STATUS_ACTION && (codes_run.empty() || codes_run.back() != state->current_action))
+                codes_run.push_back(state->current_action);
             if (state->action_status == CARD_STATUS_COMMAND) return n;
         }
         return -1;
     }
+    std::vector<int32_t> codes_run;
 };
 
 TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
     card_data_serve({{64, {}}, {128, {}}, {192, {}}, {256, {}}, {320, {}}}); // the match's pictures
-    card_standin.sets_selection[20] = 1; // both sides are dealt, whatever the pick left
-    card_standin.selections[20] = 0;
     state->current_command = 1;
     std::vector<int32_t> walk = {1};
     int32_t last = 1;
@@ -63,6 +65,7 @@ TEST_F(CardTurn, TheCommandWalkPutsANoticeBetweenEveryTwoStates) {
 }
 
 TEST_F(CardTurn, TheDealDecidesWhetherTheMatchGoesOn) {
+    // The deal has run and left its result; the command state reads it.
     struct {
         int32_t result;
         int32_t over;        // the frame in which the turn step reports the end, -1 never
@@ -71,20 +74,19 @@ TEST_F(CardTurn, TheDealDecidesWhetherTheMatchGoesOn) {
         const char* what;
     } cases[] = {
         {0, -1, 10, 1, "both sides were dealt"},
-        {1, 2, 0, 1, "side 0 could not be dealt: lost"},
-        {2, 2, 0, 0, "side 1 could not be dealt: won"},
+        {1, 0, 0, 1, "side 0 could not be dealt: lost"},
+        {2, 0, 0, 0, "side 1 could not be dealt: won"},
         {3, -1, 0, 1, "an unknown result keeps waiting"},
     };
     for (const auto& c : cases) {
         state->current_command = 4;
         state->next_command = 0;
-        state->command_substep = 0;
+        state->command_substep = 1;
         state->action_status = CARD_STATUS_COMMAND;
         state->player_lost = 1;
-        card_standin.sets_selection[20] = 1;
-        card_standin.selections[20] = c.result;
+        state->work.selection_result = c.result;
         int32_t over = -1;
-        for (int32_t n = 0; n < 3 && over < 0; n++)
+        for (int32_t n = 0; n < 1 && over < 0; n++)
             if (frame()) over = n;
         EXPECT_EQ(over, c.over) << c.what;
         if (c.over >= 0) {
@@ -177,25 +179,38 @@ TEST_F(CardTurn, AFailingCardShowsItsMessageAndIsDiscardedWithoutItsScript) {
     screen->panels[0].done = CARD_PANEL_ENTERED;
     EXPECT_GT(resolve(PAD_CIRCLE), 0);
     EXPECT_EQ(screen->banner.message, 58);
-    EXPECT_EQ(card_standin.code_count, 0u) << "no code of its script ran";
+    EXPECT_EQ(codes_run, std::vector<int32_t>{}) << "no code of its script ran";
     EXPECT_EQ(state->players[0].discard_count, 1);
     EXPECT_EQ(state->players[0].discard[0], 7);
     EXPECT_EQ(state->choice.depth, 0);
 }
 
 TEST_F(CardTurn, ResolvedCardsGoToTheDiscardListButCard13) {
+    // Card 35 sends the discard list back into the deck before it is discarded itself; card 13
+    // takes the listed discard card into the hand and goes nowhere.
     struct {
         int32_t card;
-        int16_t discards;
-    } cases[] = {{35, 2}, {13, 1}};
+        int16_t discards, hand;
+    } cases[] = {{35, 1, 0}, {13, 0, 1}};
     card_data_serve({{1, {1}}}); // the discard list's card, which card 13's script lists
     for (const auto& c : cases) {
+        SetUp();
+        card_data_serve({{1, {1}}});
+        state->players[0].deck_position = 10;
+        state->players[0].deck_remaining = 30;
         state->players[0].discard_count = 1; // neither fails
+        state->players[0].discard[0] = 20;
         top_card(c.card, 0, 3);
         screen->panels[0].done = CARD_PANEL_ENTERED;
         EXPECT_GT(resolve(PAD_CIRCLE), 0) << c.card << ": the player takes the listed card";
-        EXPECT_GT(card_standin.code_count, 0u) << c.card << "'s script ran";
-        EXPECT_EQ(state->players[0].discard_count, c.discards) << c.card;
+        EXPECT_FALSE(codes_run.empty()) << c.card << "'s script ran";
+        const card_battle_player& p = state->players[0];
+        EXPECT_EQ(p.discard_count, c.discards) << c.card;
+        if (c.discards > 0) {
+            EXPECT_EQ(p.discard[c.discards - 1], 3) << c.card << " itself";
+        }
+        EXPECT_EQ(p.hand_count, c.hand) << c.card;
+        TearDown();
     }
 }
 
@@ -295,7 +310,7 @@ TEST_F(CardMenu, CancelResumesTheInterruptedActionAsItWas) {
     EXPECT_EQ(state->next_action, 9);
     EXPECT_EQ(memcmp(&state->work, &saved_work, sizeof saved_work), 0) << "the work area byte for byte";
     EXPECT_EQ(memcmp(&screen->banner, &saved_banner, sizeof saved_banner), 0);
-    EXPECT_EQ(card_standin.code_count, 0u) << "no action ran";
+    EXPECT_EQ(state->resolve.script_position, 0) << "no action ran: code 9 would have moved the script";
 }
 
 TEST_F(CardMenu, QuitEndsTheMatchLost) {
@@ -322,7 +337,6 @@ TEST_F(CardMenu, TheViewRowsRunTheirViewsAndComeBack) {
     for (const auto& c : cases) {
         open_menu();
         card_data_serve({{1, {}}}); // the pictures of the listed cards
-        card_standin.code_count = 0;
         menu_ready();
         for (int32_t d = 0; d < c.downs; d++) {
             frame(PAD_DOWN);

@@ -42,6 +42,8 @@ void record_stop_sequence(uint32_t id) { current->sounds_stopped.push_back(id); 
 void record_stop_all() { current->stop_all++; }
 // Banks are recorded, not loaded: the screens find them loaded at once.
 void record_load_bank(int32_t bank) { current->banks_loaded.push_back(bank); }
+void record_load_bank_into(int32_t slot, int32_t bank) { current->banks_loaded_into.push_back({slot, bank}); }
+void record_stop(uint32_t id, int32_t handle) { current->sounds_keyed_off.push_back({id, handle}); }
 void record_map(int32_t map, int32_t param) {
     current->maps.push_back({map, param});
     set_pending_map(map, param);
@@ -182,6 +184,8 @@ screen_harness::screen_harness(int32_t map) {
     sound_module.sound_stop_sequence = record_stop_sequence;
     sound_module.sound_stop_all = record_stop_all;
     sound_module.sound_load_bank = record_load_bank;
+    sound_module.sound_load_bank_into = record_load_bank_into;
+    sound_module.sound_stop = record_stop;
     set_pending_map = gamestate_data.funcs.gamestate_set_pending_map;
     gamestate_data.funcs.gamestate_set_pending_map = record_map;
     set_pending_map(map, 0);

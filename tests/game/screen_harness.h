@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/main/task.h"
@@ -70,6 +71,8 @@ struct screen_frame_record {
     std::vector<uint32_t> sounds_stopped;  // sound_stop_sequence ids
     int32_t stop_all = 0;                  // sound_stop_all calls
     std::vector<int32_t> banks_loaded;     // sound_load_bank banks
+    std::vector<std::pair<int32_t, int32_t>> banks_loaded_into; // sound_load_bank_into (slot, bank)
+    std::vector<std::pair<uint32_t, int32_t>> sounds_keyed_off; // sound_stop (id, handle)
     std::vector<screen_map_request> maps;  // gamestate_set_pending_map calls
     std::vector<screen_text> texts;        // windows opened or changed, in tree order
     std::vector<screen_fade> fades;        // fades started, in tree order

@@ -72,5 +72,9 @@ const wstag_desc* stage_script_load(const char* name) {
     t->encounter_areas = stage_script_encounters;
     t->sprite_sheets = stage_script_sheets;
     t->actors = stage_script_actors;
+    t->start[0] = STAGE_SCRIPT_START_X;
+    t->start[1] = STAGE_SCRIPT_START_Y;
+    t->start[2] = STAGE_SCRIPT_START_DIR;
+    t->start_known = true;
     return d;
 }

@@ -33,6 +33,9 @@ struct wstag_desc;
 // script that ends at once and text entry STAGE_SCRIPT_TEXT_ENTRY + its place in the overlay's
 // events; the data tables point at distinct marker bytes.
 enum : uint16_t { STAGE_SCRIPT_TEXT_ENTRY = 0x0A30 };
+// The start point and facing stage_script_load puts in the data of every overlay, for the maps
+// whose start is their data.
+enum : int32_t { STAGE_SCRIPT_START_X = 345, STAGE_SCRIPT_START_Y = 678, STAGE_SCRIPT_START_DIR = 5 };
 const wstag_desc* stage_script_load(const char* name);
 // The marker bytes that stage_script_load puts in the data tables; the encounter table is a
 // record without areas or battle list.

@@ -62,6 +62,25 @@ const char* const init_table[] = {
     "| WSTAG296 | 0x285 | 874 | 1346 | 0x5430000 | 1345 | language + 218 | (347, 213), 0 | 0, 0, 0, 0 | 31, 0x607C0000 | - | no | 0: 0x5430001, 7: 0x5430002 |",
     "| WSTAG300 | 0x217 | 848 | 846 | 0x34F0000 | 845 | language + 232 | (1179, 521), 0 | 0, 0, 0, 0 | 5, 0x60140000 | 31, 0x607C0000 in `game_mode` 20-23, 39-40 | yes | 0: 0x34F0001, 7: 0x34F0002 |",
     "| WSTAG301 | 0x286 | 875 | 1075 | 0x4340001 | 1074 | language + 218 | (1181, 515), 0 | 0, 0, 0, 0 | 5, 0x60140000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x4340000, 7: 0x4340002 |",
+    // The overlays with scenery of their own; "data": the start point is the overlay's data.
+    "| WSTAG310 | 0x219 | 836 | 0x342 | 0x3430000 | 0x341 | language + 232 | (318, 408), 0 | 0, 0, 0, 0 | 42, 0x60A80000 | - | yes | 0: 0x3430001, 7: 0x3430002 |",
+    "| WSTAG311 | 0x288 | 877 | 0x53C | 0x53D0000 | 0x53B | language + 218 | (309, 413), 0 | 0, 0, 0, 0 | 42, 0x60A80000 | - | yes | 0: 0x53D0001, 7: 0x53D0002 |",
+    "| WSTAG710 | 0x265 | 681 | 0x2A7 | 0x2A80000 | 0x31D | language + 211 | data | 0, 0, 0, 0 | 47, 0x60BC0000 | - | yes | 0: 0x2A80001, 7: 0x2A80002, 4: 0x2A80003 |",
+    "| WSTAG711 | 0x2cd | 1536 | 0x65D | 0x65E0000 | 0x65C | language + 246 | data | 0, 0, 0, 0 | 47, 0x60BC0000 | - | yes | 0: 0x65E0001, 7: 0x65E0002, 4: 0x65E0003 |",
+    "| WSTAG715 | 0x266 | 1540 | 0x735 | 0x7360000 | 0x734 | language + 211 | data | 0, 0, 0, 0 | 62, 0x60F80000 | - | yes | 0: 0x7360001, 7: 0x7360002, 4: 0x7360003 |",
+    "| WSTAG716 | 0x2ce | 1543 | 0x67F | 0x6800000 | 0x67E | language + 246 | data | 0, 0, 0, 0 | 62, 0x60F80000 | - | yes | 0: 0x6800001, 7: 0x6800002, 4: 0x6800003 |",
+    "| WSTAG720 | 0x267 | 1544 | 0x66D | 0x66E0000 | 0x66C | language + 211 | data | 0, 0, 0, 0 | 24, 0x60600000 | - | yes | 0: 0x66E0001, 7: 0x66E0002 |",
+    "| WSTAG721 | 0x2cf | 1552 | 0x675 | 0x6760000 | 0x674 | language + 246 | data | 0, 0, 0, 0 | 24, 0x60600000 | - | yes | 0: 0x6760001, 7: 0x6760002 |",
+    "| WSTAG725 | 0x268 | 1556 | 0x6A3 | 0x6A40000 | 0x6A2 | language + 211 | data | 0, 0, 0, 0 | 63, 0x60FC0000 | - | yes | 0: 0x6A40001, 7: 0x6A40002, 4: 0x6A40003 |",
+    "| WSTAG726 | 0x2d0 | 1560 | 0x687 | 0x6880000 | 0x686 | language + 246 | data | 0, 0, 0, 0 | 63, 0x60FC0000 | - | yes | 0: 0x6880001, 7: 0x6880002, 4: 0x6880003 |",
+    "| WSTAG730 | 0x269 | 1564 | 0x679 | 0x67A0000 | 0x678 | language + 211 | data | 0, 0, 0, 0 | 8, 0x60200000 | - | no | 0: 0x67A0001, 7: 0x67A0002 |",
+    "| WSTAG731 | 0x2d1 | 1568 | 0x6C6 | 0x6C70000 | 0x6C5 | language + 246 | data | 0, 0, 0, 0 | 8, 0x60200000 | - | no | 0: 0x6C70001, 7: 0x6C70002 |",
+    "| WSTAG735 | 0x26a | 1572 | 0x6BA | 0x6BB0000 | 0x6B9 | language + 211 | data | 0, 0, 0, 0 | 25, 0x60640000 | - | yes | 0: 0x6BB0001, 7: 0x6BB0002, 4: 0x6BB0003 |",
+    "| WSTAG736 | 0x2d2 | 1588 | 0x6C9 | 0x6CA0000 | 0x6C8 | language + 246 | data | 0, 0, 0, 0 | 25, 0x60640000 | - | yes | 0: 0x6CA0001, 7: 0x6CA0002, 4: 0x6CA0003 |",
+    "| WSTAG755 | 0x26e | 1624 | 0x6D1 | 0x6D20000 | 0x6D0 | language + 204 | data | 128, 128, 128, 0 | 47, 0x60BC0000 | - | yes | 0: 0x6D20001, 7: 0x6D20002 |",
+    "| WSTAG756 | 0x2d5 | 1625 | 0x6D4 | 0x6D50000 | 0x6D3 | language + 218 | data | 128, 128, 128, 0 | 47, 0x60BC0000 | - | yes | 0: 0x6D50001, 7: 0x6D50002 |",
+    "| WSTAG760 | 0x26f | 1626 | 0x718 | 0x7190000 | 0x717 | language + 204 | data | 0, 0, 0, 0 | 26, 0x60680000 | 31, 0x607C0000 in `game_mode` 39-40 | no | 0: 0x7190001, 7: 0x7190002 |",
+    "| WSTAG761 | 0x2d6 | 1627 | 0x6D7 | 0x6D80000 | 0x6D6 | language + 218 | data | 0, 0, 0, 0 | 26, 0x60680000 | 31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set | yes | 0: 0x6D80001, 7: 0x6D80002 |",
 };
 
 // overlay, events and their completion handlers ("-": none).
@@ -80,6 +99,16 @@ const struct {
     {"WSTAG285", "40: -; 272: clears flag 0x4005; 340: sets flag 0x1c0c"},
     {"WSTAG295", "580: sets flags 0x1c1a and 0x404d; 891: sets flag 0x4058; 892: sets flag 0x4059"},
     {"WSTAG300", "349: -; 570: sets flags 0x404a, 0xc11 and 0x7401; 571: sets flags 0x404b and 0x7402; 572: sets flag 0x404c"},
+    {"WSTAG310", "680: sets flags 0xc13, 0x7401 and 0x404e; 681: sets flags 0x404f and 0x7400; 682: sets flag 0x4050; 961: `game_mode` = 39"},
+    {"WSTAG311", "931: sets flags 0x405e, 0xc33 and 0x7401; 932: sets flags 0x4067 and 0x7400; 933: sets flag 0x405f; 934: sets flag 0x4060; 981: sets flag 0x406c; 982: `game_mode` = 40"},
+    {"WSTAG730", "1235: -"},
+    {"WSTAG731", "1236: -"},
+    {"WSTAG735", "790: sets flags 0x400e and 0x7400; 791: sets flags 0x8add and 0x4019"},
+    {"WSTAG736", "1293: sets flags 0x4082 and 0x7400; 1294: sets flags 0x4083 and 0x8230"},
+    {"WSTAG755", "780: sets flags 0x4001 and 0x7400; 781: sets flag 0x800c, `game_mode` = 31"},
+    {"WSTAG756", "910: sets flags 0x405b and 0x7400; 911: sets flag 0x8019, `game_mode` = 36"},
+    {"WSTAG760", "1240: -"},
+    {"WSTAG761", "1241: -"},
 };
 
 // The stage tasks' first frame, as branches in order: the first whose conditions all hold starts
@@ -105,6 +134,39 @@ const branch stage_tasks[] = {
     {"WSTAG295", {{'m', 33}, {'c', 0x1C39}, {'s', 0x4057}}, 891},
     {"WSTAG300", {{'m', 22}, {'s', 0x404A}, {'c', 0x404B}}, 571},
     {"WSTAG300", {{'m', 22}, {'s', 0x404B}, {'c', 0x404C}}, 572},
+    {"WSTAG310", {{'m', 23}, {'c', 0x404E}}, 680},
+    {"WSTAG310", {{'m', 23}, {'c', 0x404F}}, 681},
+    {"WSTAG310", {{'m', 23}}, 682},
+    {"WSTAG310", {{'m', 38}}, 961},
+    {"WSTAG311", {{'m', 37}, {'c', 0x405E}}, 931},
+    {"WSTAG311", {{'m', 37}, {'c', 0x4067}}, 932},
+    {"WSTAG311", {{'m', 37}, {'c', 0x405F}}, 933},
+    {"WSTAG311", {{'m', 37}, {'c', 0x4060}}, 934},
+    {"WSTAG311", {{'m', 39}, {'c', 0x406C}}, 981},
+    {"WSTAG311", {{'m', 39}}, 982},
+    {"WSTAG735", {{'s', 0x400E}, {'c', 0x4019}}, 791},
+    {"WSTAG736", {{'s', 0x4082}, {'c', 0x4083}}, 1294},
+    {"WSTAG755", {{'m', 30}, {'s', 0x4001}}, 781},
+    {"WSTAG756", {{'m', 13}, {'s', 0x1C0D}}, 352},
+    {"WSTAG756", {{'m', 35}, {'s', 0x405B}}, 911},
+};
+
+// The child places of the stage tasks that have more than the event's, and the place their
+// events go into (-1: they start none).
+const struct {
+    const char* overlay;
+    int32_t places, event_place;
+} places_table[] = {
+    {"WSTAG310", 6, 5}, {"WSTAG311", 7, 6}, {"WSTAG730", 1, -1}, {"WSTAG731", 1, -1},
+    {"WSTAG735", 11, 10}, {"WSTAG736", 11, 10}, {"WSTAG755", 1, 0}, {"WSTAG756", 1, 0},
+};
+// The base of the events' text entries: file 274, or 295 or 330 for these.
+const struct {
+    const char* overlay;
+    uint32_t text_file;
+} text_files[] = {
+    {"WSTAG300", 295}, {"WSTAG310", 295}, {"WSTAG311", 295}, {"WSTAG730", 330}, {"WSTAG731", 330}, {"WSTAG735", 330},
+    {"WSTAG736", 330}, {"WSTAG755", 330}, {"WSTAG756", 330}, {"WSTAG760", 330}, {"WSTAG761", 330},
 };
 
 const char* const one_place[] = {"WSTAG200", "WSTAG206", "WSTAG245", "WSTAG285", "WSTAG295", "WSTAG300"};
@@ -117,6 +179,24 @@ bool listed(const char* const* list, size_t n, const std::string& name) {
 }
 
 int32_t number(const std::string& s) { return (int32_t)std::stoll(s, nullptr, 0); }
+
+int32_t places_of(const std::string& overlay) {
+    for (const auto& p : places_table)
+        if (overlay == p.overlay) return p.places;
+    return listed(one_place, std::size(one_place), overlay) ? 1 : 0;
+}
+
+int32_t event_place_of(const std::string& overlay) {
+    for (const auto& p : places_table)
+        if (overlay == p.overlay) return p.event_place;
+    return 0;
+}
+
+uint32_t text_file_of(const std::string& overlay) {
+    for (const auto& t : text_files)
+        if (overlay == t.overlay) return t.text_file;
+    return 274;
+}
 
 struct init_row {
     std::string overlay;
@@ -156,10 +236,16 @@ init_row parse(const char* line) {
     std::smatch m;
     std::regex_match(c[6], m, std::regex("language \\+ ([0-9]+)"));
     r.text_base = number(m[1]);
-    std::regex_match(c[7], m, std::regex("\\(([0-9]+), ([0-9]+)\\), ([0-9])"));
-    r.x = number(m[1]);
-    r.y = number(m[2]);
-    r.facing = number(m[3]);
+    if (c[7] == "data") {
+        r.x = STAGE_SCRIPT_START_X;
+        r.y = STAGE_SCRIPT_START_Y;
+        r.facing = STAGE_SCRIPT_START_DIR;
+    } else {
+        std::regex_match(c[7], m, std::regex("\\(([0-9]+), ([0-9]+)\\), ([0-9])"));
+        r.x = number(m[1]);
+        r.y = number(m[2]);
+        r.facing = number(m[3]);
+    }
     std::regex_match(c[8], m, std::regex("([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"));
     for (int i = 0; i < 4; i++) r.tint[i] = (uint8_t)number(m[i + 1]);
     std::regex_match(c[9], m, std::regex("([0-9]+), (0x[0-9A-F]+)"));
@@ -194,6 +280,10 @@ std::vector<sound_case> sound_cases(const std::string& rule) {
         for (auto& range : r)
             for (int32_t mode : {range[0] - 1, range[0], range[1], range[1] + 1}) out.push_back({mode, false, inside(mode)});
         return out;
+    }
+    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+)"))) {
+        int32_t low = number(m[1]), high = number(m[2]);
+        return {{low - 1, false, false}, {low, false, true}, {high, false, true}, {high + 1, false, false}};
     }
     if (std::regex_match(rule, m, std::regex("31, 0x607C0000 unless `game_mode` ([0-9]+) and flag 0x1a0a set"))) {
         int32_t mode = number(m[1]);
@@ -248,7 +338,7 @@ TEST_F(StageScripts, EachInitWritesItsTableForEveryLanguage) {
             ASSERT_NE(stage_script_load(r.overlay.c_str()), nullptr);
             task_object* task = stage_entry(parent);
             EXPECT_EQ(((wstag_stage*)task)->parent, parent);
-            EXPECT_EQ(task->places, listed(one_place, std::size(one_place), r.overlay) ? 1 : 0);
+            EXPECT_EQ(task->places, places_of(r.overlay));
             EXPECT_EQ(field_stage_info.tiles_file, r.tiles);
             EXPECT_EQ(field_stage_info.sprites_entry, r.sprites);
             EXPECT_EQ(field_stage_info.texture_file, r.texture);
@@ -341,8 +431,8 @@ TEST_F(StageScripts, EventsAreSetOnlyForOverlaysWithEventsAndListTheirIds) {
             ASSERT_LT(n, events.size());
             EXPECT_EQ(e->id, events[n].first);
             EXPECT_NE(e->script, nullptr) << "the imported script";
-            // Text file 274 (0x112), or 295 (0x127) for WSTAG300, over the fixture's entry.
-            EXPECT_EQ(e->text_entry, (r.overlay == "WSTAG300" ? 0x01270A30u : 0x01120A30u) + n);
+            // The overlay's text file over the fixture's entry.
+            EXPECT_EQ(e->text_entry, (text_file_of(r.overlay) << 16 | STAGE_SCRIPT_TEXT_ENTRY) + n);
         }
         EXPECT_EQ(n, events.size());
     }
@@ -355,6 +445,11 @@ std::vector<fake_field_call> handler_calls(const std::string& text, int32_t* gam
     std::smatch m;
     if (std::regex_match(text, m, std::regex("`game_mode` = ([0-9]+)"))) {
         *game_mode = number(m[1]);
+        return calls;
+    }
+    if (std::regex_match(text, m, std::regex("(.*), `game_mode` = ([0-9]+)"))) {
+        calls = handler_calls(m[1].str(), game_mode);
+        *game_mode = number(m[2]);
         return calls;
     }
     if (text == "-") return calls;
@@ -398,6 +493,19 @@ struct flag_state {
     std::vector<std::pair<int32_t, bool>> flags;
 };
 
+// An event id that the overlay's table lacks starts an event task that ends at once, with no id.
+enum : int32_t { ENDED_AT_ONCE = -2 };
+const struct {
+    const char* overlay;
+    int32_t event;
+} absent_events[] = {{"WSTAG756", 352}};
+
+int32_t as_started(const std::string& overlay, int32_t event) {
+    for (const auto& a : absent_events)
+        if (overlay == a.overlay && event == a.event) return ENDED_AT_ONCE;
+    return event;
+}
+
 int32_t reference_event(const std::string& overlay, const flag_state& s) {
     auto flag = [&](int32_t id) {
         for (auto [f, set] : s.flags)
@@ -412,7 +520,7 @@ int32_t reference_event(const std::string& overlay, const flag_state& s) {
             if (c.kind == 's') holds &= flag(c.value);
             if (c.kind == 'c') holds &= !flag(c.value);
         }
-        if (holds) return b.event;
+        if (holds) return as_started(overlay, b.event);
     }
     return 0;
 }
@@ -427,14 +535,16 @@ int32_t started_event(const std::string& overlay, const flag_state& s) {
     field_stage_info.event_running = 0;
     stage_task(task, task->work);
     EXPECT_EQ(task->state, 1) << "decided once";
-    task_object* first = task->places ? field_place(task, 0) : nullptr;
-    if (first) field_place(task, 0) = nullptr;
+    const int32_t place = event_place_of(overlay);
+    task_object* first = task->places && place >= 0 ? field_place(task, place) : nullptr;
+    if (first) field_place(task, place) = nullptr;
     stage_task(task, task->work);
-    EXPECT_TRUE(!task->places || !field_place(task, 0)) << "nothing starts on the next frame";
+    EXPECT_TRUE(!first || !field_place(task, place)) << "nothing starts on the next frame";
     if (!first) {
         EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
         return 0;
     }
+    if (first->state == TASK_STATE_END && ((field_event*)first)->id == 0) return ENDED_AT_ONCE;
     return ((field_event*)first)->id;
 }
 
@@ -466,7 +576,7 @@ TEST_F(StageScripts, EachBranchStartsItsEventAndEachConditionFalseChangesTheOutc
                     break;
                 }
         }
-        EXPECT_EQ(reference_event(b.overlay, holds), b.event) << b.overlay << " branch to " << b.event;
+        EXPECT_EQ(reference_event(b.overlay, holds), as_started(b.overlay, b.event)) << b.overlay << " branch to " << b.event;
         std::vector<std::pair<std::string, flag_state>> cases = {{"all conditions hold", holds}};
         for (const condition& c : b.conditions) {
             flag_state s = holds;

@@ -1,7 +1,7 @@
 // The title stage through the screen harness on synthetic pictures: the fade's levels and the
 // backdrop's script stepper, the logo's pieces by language, the press-start time-out and the
-// alternating intro movies, the menu and what new game and continue call, the notice screen,
-// the movies' stand-in and a damaged sub-scene.
+// alternating intro movies, the menu and what new game and continue call, the notice screen
+// and a damaged sub-scene.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,6 @@
 #include "src/main/memcard.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/main/standin_calls.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "support/picture_builder.h"
 
@@ -427,14 +426,6 @@ TEST(Notice, APictureFileThatCannotBeReadIsLoggedAndTheNoticeStillEnds) {
     EXPECT_NE(log.find("stqltitl: file 0x08A6 entry 1 cannot be read, not uploaded"), std::string::npos) << log;
     EXPECT_NE(log.find("stqltitl: file 0x08A6 entry 0 cannot be read, not drawn"), std::string::npos) << log;
     for (const screen_frame_record& r : h.records) EXPECT_TRUE(r.draws.empty());
-}
-
-TEST(TitleStage, AMovieSubSceneIsAStandInThatGoesBackToTheTitle) {
-    screen_harness h(0x0E01);
-    const uint32_t before = standin_call_count("movie_scene_task");
-    ASSERT_TRUE(h.run_until_map(3));
-    EXPECT_EQ(screen_maps(h.records), (std::vector<screen_map_request>{{TITLE_MAP, 0}}));
-    EXPECT_EQ(standin_call_count("movie_scene_task") - before, 1u);
 }
 
 TEST(TitleStage, ASubSceneBeyondTheMoviesLogsAndGoesBackToTheTitle) {

@@ -120,7 +120,8 @@ void disc_make_xa_sector(uint8_t* raw, uint32_t lba, uint8_t file, uint8_t chann
 }
 
 void disc_make_stream_sector(uint8_t* raw, uint32_t lba, uint16_t index, uint16_t count,
-                             uint32_t frame, const uint8_t data[2016]) {
+                             uint32_t frame, const uint8_t data[2016], uint16_t width, uint16_t height,
+                             uint32_t size) {
     uint8_t payload[32 + DISC_STREAM_DATA] = {};
     put_le32(payload, 0x80010160);
     payload[4] = (uint8_t)index;
@@ -128,6 +129,11 @@ void disc_make_stream_sector(uint8_t* raw, uint32_t lba, uint16_t index, uint16_
     payload[6] = (uint8_t)count;
     payload[7] = (uint8_t)(count >> 8);
     put_le32(payload + 8, frame);
+    put_le32(payload + 12, size);
+    payload[16] = (uint8_t)width;
+    payload[17] = (uint8_t)(width >> 8);
+    payload[18] = (uint8_t)height;
+    payload[19] = (uint8_t)(height >> 8);
     if (data) memcpy(payload + 32, data, DISC_STREAM_DATA);
     disc_make_sector(raw, lba, 1, 1, DISC_SUB_DATA | DISC_SUB_REALTIME, 0, payload, sizeof payload);
 }

@@ -39,10 +39,11 @@ void disc_xa_group_8bit(uint8_t group[128], const uint8_t params[4], const int8_
 // A real-time XA audio sector carrying 18 groups (2304 bytes).
 void disc_make_xa_sector(uint8_t* raw, uint32_t lba, uint8_t file, uint8_t channel, uint8_t coding,
                          const uint8_t groups[18 * 128]);
-// A movie-stream sector: the 32-byte stream header (0x80010160, index, count, frame) and
-// 2016 bytes of picture data.
+// A movie-stream sector: the 32-byte stream header (0x80010160, index, count, frame, the
+// frame's size in bytes, width and height) and 2016 bytes of picture data.
 void disc_make_stream_sector(uint8_t* raw, uint32_t lba, uint16_t index, uint16_t count,
-                             uint32_t frame, const uint8_t data[2016]);
+                             uint32_t frame, const uint8_t data[2016], uint16_t width = 0, uint16_t height = 0,
+                             uint32_t size = 0);
 
 // An image with an ISO 9660 volume: sector 16 the primary volume descriptor, 17 the
 // terminator, the root directory from 18, then subdirectories and files in the order added.

@@ -61,6 +61,14 @@
 //                   tiny font, so that row 0's first keys type the tiny font's codes
 //   title_scripts   the title's eight backdrop scripts: script k shows nothing for k + 2 ticks,
 //                   then frames 10 k + 1 for 2 ticks and 10 k + 2 for 3, and starts again
+//   save_screen     the memory-card screen's map areas (map 0x0200 area 11, 0x0203 area 1,
+//                   0x1500 area 1) and its card icon (frame k filled with colour index k + 1,
+//                   the palette's colour i of level i x 2)
+//   card_match      core_tables' random table; saved deck 0 holds cards 1 to 40 in order, and
+//                   the card battle's reward row 3 is item 45
+//   status_map      the region map's tables of tests/support/status_map_tables.h
+//   sound_ids       the sound test's ids: row r of bank b an effect of bank b, 0x80000000 |
+//                   b << 18 | (r + 1)
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -72,6 +80,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/vsync.h"
+#include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_encounters.h"
@@ -87,12 +96,15 @@
 #include "src/main/stage.h"
 #include "src/main/task.h"
 #include "src/screens/keyboard.h"
+#include "src/stgmcard/stgmcard_80082DC8.h"
+#include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
 #include "support/field_tables.h"
 #include "support/keyboard_grids.h"
 #include "support/picture_builder.h"
+#include "support/status_map_tables.h"
 
 namespace {
 
@@ -432,8 +444,12 @@ void provide_clock_stage() {
 
 const sound_bank_descriptor bank_1 = {384, 371, 371u << 16, 384u << 16, {371u << 16 | 1, 371u << 16 | 2, 0, 0}};
 
-void provide_core_tables() {
+void fill_random_table() {
     for (uint32_t i = 0; i < PAD_RANDOM_VALUES; i++) pad_random_table[i] = (uint16_t)((i * 1597 + 11) % PAD_RANDOM_VALUES);
+}
+
+void provide_core_tables() {
+    fill_random_table();
     sound_bank_table[1] = &bank_1;
 }
 
@@ -464,6 +480,32 @@ void provide_title_scripts() {
     }
 }
 
+void provide_save_screen() {
+    const save_map_area_row rows[] = {{11, 0, 0x0200}, {1, 1, 0x0203}, {1, 2, 0x1500}, {0, 0, 0}};
+    memcpy(save_map_area_table, rows, sizeof rows);
+    for (int32_t k = 0; k < SAVE_ICON_FRAMES; k++)
+        memset(save_icon_frames.frames[k], (k + 1) * 0x11, sizeof save_icon_frames.frames[k]);
+    for (int32_t i = 0; i < SAVE_PALETTE_BYTES / 2; i++) {
+        const uint16_t level = (uint16_t)(2 * i);
+        const uint16_t colour = (uint16_t)(level | level << 5 | level << 10);
+        memcpy(save_icon_frames.palette + 2 * i, &colour, 2);
+    }
+}
+
+enum : int32_t { CARD_MATCH_REWARD_ROW = 3, CARD_MATCH_REWARD_ITEM = 45 };
+
+void provide_card_match() {
+    fill_random_table();
+    for (uint32_t i = 0; i < GAMESTATE_DECK_CARDS; i++) gamestate_data.decks[0].cards[i] = (int16_t)(1 + i);
+    card_reward_items[CARD_MATCH_REWARD_ROW] = CARD_MATCH_REWARD_ITEM;
+}
+
+void provide_sound_ids() {
+    for (int32_t b = 0; b < SOUNDTST_BANKS; b++)
+        for (int32_t k = soundtst_sound_firsts[b]; k < soundtst_sound_firsts[b + 1]; k++)
+            soundtst_sound_ids[k] = 0x80000000u | (uint32_t)(b + 1) << 18 | (uint32_t)(k - soundtst_sound_firsts[b] + 1);
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -488,6 +530,10 @@ const struct {
     {"message_window", provide_message_window},
     {"keyboard", provide_keyboard},
     {"title_scripts", provide_title_scripts},
+    {"save_screen", provide_save_screen},
+    {"card_match", provide_card_match},
+    {"status_map", status_map_tables_fill},
+    {"sound_ids", provide_sound_ids},
 };
 
 void provide_disc_files(const char* table) {

@@ -1,12 +1,16 @@
-// The motion decoder: bitstream to run-level words, block dequantisation, a DC-only
-// macroblock decoded to flat pixels in 15- and 24-bit packing, and the output callback.
+// The motion decoder: bitstream to run-level words and their end with the frame's bytes or
+// its frame in the stream ring, block dequantisation, a DC-only macroblock decoded to flat
+// pixels in 15- and 24-bit packing, and the output callback.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "runtime/cd/cd_drive.h"
 #include "runtime/mdec/libpress.h"
 #include "runtime/mdec/mdec.h"
+#include "runtime/psyq/cd_stream.h"
+#include "support/disc_builder.h"
 
 namespace {
 
@@ -155,7 +159,7 @@ TEST(Mdec, BitstreamToRunLevelWords) {
     frame.insert(frame.end(), b.words.begin(), b.words.end());
     frame.resize(frame.size() + 4, 0);
     std::vector<uint32_t> out(9, 0);
-    mdec_vlc_decode(frame.data(), out.data());
+    mdec_vlc_decode(frame.data(), (uint32_t)frame.size() * 2, out.data());
     EXPECT_EQ(out[0], 0x38000008u);
     const uint16_t* h = reinterpret_cast<const uint16_t*>(out.data() + 1);
     std::vector<uint16_t> got(h, h + 16);
@@ -170,9 +174,64 @@ TEST(Mdec, BitstreamStopsAtTheWordCount) {
     std::vector<uint16_t> frame = {2, 0x3800, 1, 2};
     frame.insert(frame.end(), b.words.begin(), b.words.end());
     std::vector<uint32_t> out(4, 0xAAAAAAAA);
-    mdec_vlc_decode(frame.data(), out.data());
+    mdec_vlc_decode(frame.data(), (uint32_t)frame.size() * 2, out.data());
     EXPECT_EQ(out[3], 0xAAAAAAAAu) << "only 2 words follow the command word";
     EXPECT_EQ(out[2], (uint32_t)(0xFE00u << 16 | (1 << 10 | 5)));
+}
+
+TEST(Mdec, BitstreamEndsWithItsBytes) {
+    bit_writer b;
+    b.put(5, 10);                     // DC 5
+    b.put(0x1, 6), b.put(0x1234, 16); // escape: 0x1234
+    b.put(0x1, 6), b.put(0xABCD, 16); // an escape whose last 6 bits lie past the end
+    std::vector<uint16_t> frame = {6, 0x3800, 1, 2};
+    frame.insert(frame.end(), b.words.begin(), b.words.end());
+    const uint32_t bytes = (uint32_t)frame.size() * 2 - 2; // the frame's bytes end inside its last halfword
+    frame.resize(frame.size() + 16, 0xFFFF); // ones past the end: "11" codes if they were read
+    std::vector<uint32_t> out(7, 0);
+    mdec_vlc_decode(frame.data(), bytes, out.data());
+    EXPECT_EQ(out[0], 0x38000006u);
+    const uint16_t* h = reinterpret_cast<const uint16_t*>(out.data() + 1);
+    std::vector<uint16_t> got(h, h + 12);
+    std::vector<uint16_t> want = {1 << 10 | 5, 0x1234, 0xABC0, 0xFE00, 0xFE00, 0xFE00,
+                                  0xFE00,      0xFE00, 0xFE00, 0xFE00, 0xFE00, 0xFE00};
+    EXPECT_EQ(got, want) << "zeros past the end, then end codes";
+}
+
+TEST(Mdec, AFrameAtTheRingsEndIsReadOnlyToItsSlotsEnd) {
+    cd_reset();
+    // A ring of two sectors, and bytes of ones after it.
+    std::vector<uint32_t> ring(2 * 2048 / 4 + 256, 0xFFFFFFFF);
+    StSetRing(ring.data(), 2);
+    // The second frame fills the ring's second half: a DC level, then escape codes to the end
+    // of its one sector, while its header claims 1,000 words.
+    bit_writer b;
+    b.put(5, 10);
+    while (b.words.size() * 2 < DISC_STREAM_DATA) b.put(0x1, 6), b.put(0x1234, 16);
+    std::vector<uint16_t> second = {1000, 0x3800, 1, 2};
+    second.insert(second.end(), b.words.begin(), b.words.end());
+    uint8_t first_data[DISC_STREAM_DATA] = {}, second_data[DISC_STREAM_DATA];
+    memcpy(second_data, second.data(), DISC_STREAM_DATA);
+    uint8_t raw[DISC_RAW_SECTOR];
+    disc_make_stream_sector(raw, 100, 0, 1, 1, first_data);
+    st_gather(&cd_drive.stream, raw, 100);
+    disc_make_stream_sector(raw, 101, 0, 1, 2, second_data);
+    st_gather(&cd_drive.stream, raw, 101);
+    uint32_t *data = nullptr, *header = nullptr;
+    ASSERT_EQ(StGetNext(&data, &header), 0u);
+    ASSERT_EQ(StGetNext(&data, &header), 0u);
+    ASSERT_EQ(header[2], 2u);
+    ASSERT_EQ((uint8_t*)data + DISC_STREAM_DATA, (uint8_t*)(ring.data() + 2 * 2048 / 4)) << "it ends the ring";
+    std::vector<uint32_t> out(1001, 0);
+    DecDCTvlc2(data, out.data(), nullptr);
+    // 2,008 bytes after the frame's own header: the DC level and 729 escapes of 22 bits, then
+    // 16 bits of the next escape, whose last 6 bits read as zeros.
+    const uint16_t* h = reinterpret_cast<const uint16_t*>(out.data() + 1);
+    EXPECT_EQ(h[0], 1 << 10 | 5);
+    for (int i = 1; i <= 729; i++) ASSERT_EQ(h[i], 0x1234) << i;
+    EXPECT_EQ(h[730], 0x1200);
+    for (int i = 731; i < 2000; i++) ASSERT_EQ(h[i], 0xFE00) << i << ": read past the ring";
+    cd_reset();
 }
 
 int callbacks;

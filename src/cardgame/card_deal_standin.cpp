@@ -1,9 +1,0 @@
-// Stand-in of the card rules' handlers of the deal and the presentation of a played card: entries
-// and per-frame routines stand in as card_standin.h says.
-#include "src/cardgame/card_actions.h"
-#include "src/cardgame/card_standin.h"
-
-void card_show_open(card_battle_state* state, card_screen*, int32_t a, int32_t b) { card_standin_open(state, a, b); }
-void card_deal_open(card_battle_state* state, card_screen*, int32_t a, int32_t b) { card_standin_open(state, a, b); }
-int32_t card_show_step(card_battle_state* state, card_screen*, int32_t, int32_t) { return card_standin_step(state); }
-int32_t card_deal_step(card_battle_state* state, card_screen*, int32_t, int32_t) { return card_standin_step(state); }

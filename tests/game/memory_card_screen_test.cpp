@@ -1,0 +1,783 @@
+// The memory-card screen through the screen harness on synthetic files and card images held
+// in memory: making the save file and saving a slot on a real card (the card library's write
+// log), loading it back, the global-save record, the error messages of every card step with
+// scripted card results, damaged data, the failed writes, the title cut to the header, the
+// screen's ways out, and the slot list drawn from what a card holds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/overlay_functions.h"
+#include "game/screen_harness.h"
+#include "port/game/patches.h"
+#include "runtime/memcard/card_fs.h"
+#include "runtime/psyq/libmcrd.h"
+#include "runtime/psyq/psyq_trace.h"
+#include "src/main/gamestate.h"
+#include "src/main/memcard.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/main/stage.h"
+#include "src/stgmcard/save_file.h"
+#include "src/stgmcard/save_slot_windows.h"
+#include "src/stgmcard/stgmcard_80082DC8.h"
+#include "support/picture_builder.h"
+#include "support/text_pack_builder.h"
+
+namespace {
+
+constexpr int32_t LANGUAGE = 2;
+enum : int32_t { RETURN_MAP = 0x0201, FIELD_MAP = 0x0203, SAVE_POINT_MAP = 0x0C05, CONTINUE_MAP = 0x0C00 };
+// With a language other than 0 the game's pads turn the host's cross into circle (confirm)
+// and triangle into cross (back).
+enum : uint16_t { CONFIRM = PAD_CROSS, BACK = PAD_TRIANGLE, UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, RIGHT = PAD_RIGHT };
+
+const char* const file_name = "BESLES-09284QLMV-EUR";
+
+std::string text_of(const message_window* w) {
+    const message_text& t = w->texts[0];
+    return w->visible && t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
+}
+std::string entry(const char* kind, int32_t k) { return kind + std::to_string(k); }
+
+// The steps whose card results a test scripts.
+enum card_step { ACCEPT, DIRECTORY, READ_BLOCK, WRITE_SLOT, WRITE_BLOCK, READ_SLOT, FORMAT, CREATE, HEADER, ICON, EXIST };
+const char* const step_names[] = {"accept",     "directory", "read block", "write slot", "write block", "read slot",
+                                  "format",     "create",    "header",     "icon",       "exist"};
+std::map<card_step, int32_t> scripted;
+std::vector<std::string> card_calls;
+memcard_funcs_record real_card;
+
+int32_t card_answer(card_step step, const std::function<int32_t()>& real) {
+    card_calls.push_back(step_names[step]);
+    auto it = scripted.find(step);
+    return it == scripted.end() ? real() : it->second;
+}
+
+card_step write_step(int32_t part) {
+    if (part == 1) return WRITE_BLOCK;
+    if (part >= 2 && part <= 4) return WRITE_SLOT;
+    return part == 0 ? HEADER : ICON;
+}
+
+void script_card() {
+    real_card = memcard_funcs;
+    scripted.clear();
+    card_calls.clear();
+    memcard_funcs.memcard_accept = [](int32_t ch) { return card_answer(ACCEPT, [ch] { return real_card.memcard_accept(ch); }); };
+    memcard_funcs.memcard_directory = [](int32_t ch) {
+        return card_answer(DIRECTORY, [ch] { return real_card.memcard_directory(ch); });
+    };
+    memcard_funcs.memcard_format = [](int32_t ch) { return card_answer(FORMAT, [ch] { return real_card.memcard_format(ch); }); };
+    memcard_funcs.memcard_create = [](int32_t ch) { return card_answer(CREATE, [ch] { return real_card.memcard_create(ch); }); };
+    memcard_funcs.memcard_exist = [](int32_t ch) { return card_answer(EXIST, [ch] { return real_card.memcard_exist(ch); }); };
+    memcard_funcs.memcard_read = [](int32_t ch, uint8_t* b, int32_t n, int32_t part) {
+        return card_answer(part == 1 ? READ_BLOCK : READ_SLOT, [=] { return real_card.memcard_read(ch, b, n, part); });
+    };
+    memcard_funcs.memcard_write = [](int32_t ch, const uint8_t* b, int32_t n, int32_t part) {
+        return card_answer(write_step(part), [=] { return real_card.memcard_write(ch, b, n, part); });
+    };
+}
+
+// The screen's sprites: the panel, the backdrop's two, the card icon and the portraits.
+screen_picture_set screen_set() {
+    screen_picture_set set;
+    set.frames = {{33, 240, 80}, {31, 200, 16}, {30, 48, 48}, {29, 24, 24}};
+    for (uint8_t f = 40; f <= 47; f++) set.frames.push_back({f, 24, 24});
+    return set;
+}
+
+std::vector<std::string> entries(const char* kind, int32_t n) {
+    std::vector<std::string> e;
+    for (int32_t k = 0; k < n; k++) e.push_back(entry(kind, k));
+    return e;
+}
+
+// The overlay's tables, filled each time its stage loads (a load restores its initial data):
+// two map areas and an icon of three frames with its palette.
+int32_t icon_frames_wanted = SAVE_ICON_FRAMES;
+void (*load_stage)();
+void overlay_tables_fill() {
+    save_map_area_table[0] = {11, 0, 0x0200};
+    save_map_area_table[1] = {1, 0, FIELD_MAP};
+    save_map_area_table[2] = {0, 0, 0};
+    for (int32_t f = 0; f < SAVE_ICON_FRAMES; f++) memset(save_icon_frames.frames[f], 0x11 * (f + 1), SAVE_ICON_BYTES);
+    for (int32_t i = 0; i < SAVE_PALETTE_BYTES; i++) save_icon_frames.palette[i] = (uint8_t)(0xC0 + i);
+    save_icon_frame_count = icon_frames_wanted;
+}
+
+struct card_screen {
+    screen_picture_set set = screen_set();
+    std::vector<uint8_t> card;
+    screen_harness h;
+
+    // The screen on map, saving with a negative scene parameter, opened from the field map
+    // (the menus' return map another); the card in slot 1 formatted or not; the title entry.
+    card_screen(int32_t map, int32_t param, bool formatted = true, const std::string& title = entry("m", 39))
+        : h(map) {
+        records_language = LANGUAGE;
+        gamestate_data.scene_param = param;
+        gamestate_data.previous_map = FIELD_MAP;
+        gamestate_data.return_map = RETURN_MAP;
+        std::vector<std::string> messages = entries("m", 45);
+        messages[39] = title;
+        h.serve((int32_t)STGMCARD_MESSAGE_FILE + LANGUAGE, string_table(messages));
+        h.serve((int32_t)STGMCARD_AREA_FILE + LANGUAGE, string_table(entries("a", 22)));
+        h.serve((int32_t)STGMCARD_PLACE_FILE + LANGUAGE, string_table(entries("p", 70)));
+        const std::vector<uint8_t> description = set.description();
+        h.serve(STGMCARD_SPRITE_FILE, entry_file({description}));
+        h.serve(STGMCARD_IMAGE_FILE, entry_file({set.strips()}));
+        h.name_frames(set);
+        h.serve(MESSAGE_GRAPHICS_FILE, entry_file({window_bank_build()}));
+        icon_frames_wanted = SAVE_ICON_FRAMES;
+        load_stage = overlay_module.overlay_load_stage;
+        overlay_module.overlay_load_stage = [] {
+            load_stage();
+            overlay_tables_fill();
+        };
+        card.assign(CARD_IMAGE_SIZE, 0);
+        if (formatted) cardfs_format_image(card.data());
+        cardfs_attach_card(0, card.data(), nullptr);
+        cardfs_attach_card(1, nullptr, nullptr);
+        psyq_mcrd_reset();
+        cardfs_set_present(0, 0); // the game has seen the card
+        memcard_funcs.memcard_init();
+        patches.global_save_active = 0;
+        patches.gs_opened_from = 0;
+        script_card();
+    }
+    ~card_screen() {
+        cardfs_attach_card(0, nullptr, nullptr);
+        psyq_mcrd_reset();
+        patches.global_save_active = 0;
+        patches.restore_map_state = 0;
+    }
+
+    save_screen_record* screen() const {
+        task_object* scene = h.scene();
+        return scene ? (save_screen_record*)screen_place(scene, 0) : nullptr;
+    }
+    save_panel_record* panel() const {
+        save_screen_record* s = screen();
+        return s ? (save_panel_record*)screen_place(&s->task, 0) : nullptr;
+    }
+    std::string window(int32_t n) const {
+        save_panel_record* p = panel();
+        return p ? text_of((message_window*)screen_place(&p->task, n)) : "";
+    }
+    // What the harness last saw the panel's window n show: its text and its inserts.
+    screen_text seen(int32_t n) const {
+        const task_object* w = screen_place(&panel()->task, n);
+        for (auto r = h.records.rbegin(); r != h.records.rend(); ++r)
+            for (auto t = r->texts.rbegin(); t != r->texts.rend(); ++t)
+                if (t->window == w) return *t;
+        return {};
+    }
+    int32_t step() const { return panel() ? panel()->task.substate : -1; }
+    // Frames until the panel's step is state; whether it got there.
+    bool run_to(int32_t state, int32_t limit = 600) {
+        for (int32_t n = 0; n < limit; n++) {
+            if (panel() && panel()->task.state == 1 && step() == state) return true;
+            h.frame();
+        }
+        return false;
+    }
+    void press(uint16_t button) {
+        h.frame({button});
+        h.frame();
+    }
+    // From the card choice on card 1 to the slot choice.
+    bool to_slot_choice() {
+        if (!run_to(SAVE_STEP_CARD_CHOICE)) return false;
+        press(CONFIRM);
+        return run_to(SAVE_STEP_SLOT_CHOICE);
+    }
+
+    std::vector<uint8_t> file() const {
+        std::vector<uint8_t> bytes(SAVE_FILE_BYTES);
+        const int first = cardfs_find_file(card.data(), file_name);
+        EXPECT_NE(first, 0) << "no save file";
+        if (first) cardfs_rw(const_cast<uint8_t*>(card.data()), first, 0, bytes.data(), (int64_t)bytes.size(), false);
+        return bytes;
+    }
+    void write_file(const std::vector<uint8_t>& bytes) {
+        int first = cardfs_find_file(card.data(), file_name);
+        if (!first) {
+            ASSERT_EQ(cardfs_create_file(card.data(), file_name, SAVE_FILE_BLOCKS), MCRD_DONE);
+            first = cardfs_find_file(card.data(), file_name);
+        }
+        ASSERT_EQ(cardfs_rw(card.data(), first, 0, const_cast<uint8_t*>(bytes.data()), (int64_t)bytes.size(), true), 0);
+    }
+};
+
+// The card library's writes during what runs: (offset, bytes) of each command.
+struct write_log {
+    std::vector<std::pair<uint32_t, uint32_t>> writes;
+    std::string trace;
+};
+template <typename F>
+write_log logged_writes(F run) {
+    const int before = psyq_trace_switch;
+    psyq_set_trace(1, stderr);
+    testing::internal::CaptureStderr();
+    run();
+    write_log log;
+    log.trace = testing::internal::GetCapturedStderr();
+    psyq_set_trace(0, stderr);
+    psyq_trace_switch = before;
+    size_t at = 0;
+    while ((at = log.trace.find("MemCardWriteFile", at)) != std::string::npos) {
+        const size_t ofs = log.trace.find("ofs 0x", at);
+        const size_t bytes = log.trace.find("bytes 0x", at);
+        log.writes.push_back({(uint32_t)std::stoul(log.trace.substr(ofs + 6), nullptr, 16),
+                              (uint32_t)std::stoul(log.trace.substr(bytes + 8), nullptr, 16)});
+        at = bytes;
+    }
+    return log;
+}
+
+// Consecutive writes merged into runs of (offset, bytes).
+std::vector<std::pair<uint32_t, uint32_t>> runs_of(const write_log& log) {
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (const auto& [offset, bytes] : log.writes) {
+        if (!runs.empty() && runs.back().first + runs.back().second == offset) runs.back().second += bytes;
+        else runs.push_back({offset, bytes});
+    }
+    return runs;
+}
+
+// A game state worth saving: its name, money, time and a party of creatures 1 and 4.
+void sample_game() {
+    gamestate_record& g = gamestate_data;
+    memcpy(g.name, "HERO", 5);
+    g.money = 4321;
+    g.hours = 3;
+    g.minutes = 7;
+    g.seconds = 9;
+    g.party[0] = 1;
+    g.party[1] = 4;
+    g.party[2] = -1;
+    g.creatures[1].code = 4;
+    g.creatures[1].vexling.stats[0] = 12;
+    g.creatures[4].code = 7;
+    g.creatures[4].vexling.stats[0] = 30;
+    for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&g)[i] = (uint8_t)(i * 13);
+    // Owned counts above stay bytes; the creatures keep valid codes and items.
+}
+
+// The first differing byte of two game-state images, or -1.
+int32_t first_difference(const uint8_t* a, const uint8_t* b) {
+    for (int32_t i = 0; i < SAVE_SLOT_IMAGE_BYTES; i++)
+        if (a[i] != b[i]) return i;
+    return -1;
+}
+
+// A game-state image as it stands after the screen ran frames more frames: the play clock runs
+// on in every screen, each frame's vsync adding 256 units to the play-time fraction (+0x48) at
+// 60 Hz, the harness's rate; nothing else moves.
+std::vector<uint8_t> clock_run(const uint8_t* image, size_t frames) {
+    std::vector<uint8_t> later(image, image + SAVE_SLOT_IMAGE_BYTES);
+    int32_t fraction;
+    memcpy(&fraction, later.data() + 0x48, 4);
+    fraction += (int32_t)(256 * frames);
+    memcpy(later.data() + 0x48, &fraction, 4);
+    return later;
+}
+
+class MemoryCardScreen : public ::testing::Test {};
+
+TEST_F(MemoryCardScreen, TheScreensAddressesResolveWhileStgmcardIsCurrent) {
+    card_screen s(CONTINUE_MAP, 0);
+    s.h.frame();
+    const overlay_function functions[] = {
+        {0x80082DC8, fn(stgmcard_entry)}, {0x80087FDC, fn(stgmcard_slide_start)}, {0x8008801C, fn(slide_step)}};
+    expect_overlay_functions("STGMCARD", functions);
+}
+
+TEST_F(MemoryCardScreen, MakingTheFileWritesTheHeaderTheIconsAndAFreshBlock) {
+    card_screen s(SAVE_POINT_MAP, -1);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << "a card without the file";
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 12)) << "no file";
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 26)) << "the create question";
+    EXPECT_EQ(s.panel()->choice, 0) << "yes preselected";
+    write_log log = logged_writes([&] {
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE));
+    });
+    EXPECT_EQ(runs_of(log), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 768}}))
+        << "the header, three icon frames, then the block's 256 bytes\n" << log.trace;
+    EXPECT_EQ(log.writes.size(), 6u);
+    const std::vector<uint8_t> f = s.file();
+    EXPECT_EQ(std::string((const char*)f.data(), 2), "SC");
+    EXPECT_EQ(f[2], 0x13);
+    EXPECT_EQ(f[3], 4);
+    for (int32_t i = 68; i < 96; i++) EXPECT_EQ(f[i], 0) << i;
+    for (int32_t i = 0; i < SAVE_PALETTE_BYTES; i++) EXPECT_EQ(f[96 + i], 0xC0 + i) << i;
+    EXPECT_EQ(f[128], 0x33) << "the last frame first";
+    EXPECT_EQ(f[255], 0x33);
+    EXPECT_EQ(f[256], 0x22);
+    EXPECT_EQ(f[384], 0x11);
+    EXPECT_EQ(f[511], 0x11);
+    EXPECT_EQ(std::string((const char*)f.data() + 516, 4), "QLMV");
+    EXPECT_EQ(f[514], 4);
+    EXPECT_EQ(f[512], 0x51 ^ 0x4C ^ 0x4D ^ 0x56);
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 6)) << "the slot choice";
+}
+
+TEST_F(MemoryCardScreen, SavingSlotTwoWritesTheSlotThenTheBlockAndNothingElse) {
+    card_screen s(SAVE_POINT_MAP, -1);
+    std::vector<uint8_t> pattern(SAVE_FILE_BYTES);
+    for (size_t i = 0; i < pattern.size(); i++) pattern[i] = (uint8_t)(i * 7 + i / 256);
+    save_system_block block;
+    save_system_fresh(&block);
+    memcpy(pattern.data() + 512, &block, sizeof block);
+    s.write_file(pattern);
+    sample_game();
+    ASSERT_TRUE(s.to_slot_choice());
+    s.press(RIGHT);
+    EXPECT_EQ(save_selected_slot, 1);
+    std::vector<uint8_t> before = s.file();
+    std::vector<uint8_t> state; // the game state as the next frame builds the slot image from it
+    write_log log = logged_writes([&] {
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_BUILD));
+        state.assign((const uint8_t*)&gamestate_data, (const uint8_t*)&gamestate_data + SAVE_SLOT_IMAGE_BYTES);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    });
+    ASSERT_EQ(state.size(), (size_t)SAVE_SLOT_IMAGE_BYTES);
+    EXPECT_EQ(runs_of(log), (std::vector<std::pair<uint32_t, uint32_t>>{{10752, 9984}, {512, 256}}))
+        << "the slot, then the block";
+    std::vector<uint8_t> after = s.file();
+    for (size_t i = 0; i < after.size(); i++) {
+        const bool slot = i >= 10752 && i < 10752 + 9984, system = i >= 512 && i < 768;
+        if (!slot && !system) {
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+    std::vector<uint8_t> image(after.begin() + 10752, after.begin() + 10752 + SAVE_SLOT_IMAGE_BYTES);
+    EXPECT_EQ(image[2], 4);
+    image[2] = state[2];
+    image[0] = state[0];
+    EXPECT_EQ(first_difference(image.data(), state.data()), -1) << "all of the game state, its play clock too";
+    uint8_t x = 0;
+    for (int32_t i = 4; i < SAVE_SLOT_IMAGE_BYTES; i++) x ^= after[10752 + i];
+    EXPECT_EQ(after[10752], x);
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << "saved";
+    const auto* written = (const save_system_block*)(after.data() + 512);
+    EXPECT_EQ(written->last_slot, 1);
+    EXPECT_EQ(std::string((const char*)written->summaries[1].name), "HERO");
+    EXPECT_EQ(written->summaries[1].area, 1u) << "the area of the map the screen was opened from";
+    EXPECT_EQ(written->summaries[1].place, 47u) << "the save point of map 0x0C05";
+    EXPECT_EQ(memcmp(&s.panel()->block, written, sizeof *written), 0) << "the slot list shows the new summary";
+
+    // Two Cross presses leave: the slot choice, then the card choice.
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE));
+    s.press(BACK);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+    s.press(BACK);
+    ASSERT_TRUE(s.h.run_until_map(200));
+    EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{FIELD_MAP, 0}})) << "the previous map";
+}
+
+// A card holding a file with slot 2 saved from the sample game, the game state then changed.
+std::vector<uint8_t> saved_file(bool global_save) {
+    std::vector<uint8_t> file(SAVE_FILE_BYTES, 0);
+    save_system_block block;
+    save_system_fresh(&block);
+    sample_game();
+    gamestate_data.return_map = 0x0273;
+    save_slot_build(file.data() + 10752, gamestate_data);
+    if (global_save) {
+        patches.global_save_active = 1;
+        patch_global_save_store(file.data() + 10752);
+    }
+    save_system_store(&block, 1, gamestate_data, 6, 44);
+    memcpy(file.data() + 512, &block, sizeof block);
+    return file;
+}
+
+TEST_F(MemoryCardScreen, LoadingAUsedSlotReproducesTheGameStateAndLeavesToItsMap) {
+    card_screen s(CONTINUE_MAP, 0);
+    const std::vector<uint8_t> file = saved_file(false);
+    s.write_file(file);
+    memset((void*)&gamestate_data, 0x5A, SAVE_SLOT_IMAGE_BYTES);
+    gamestate_data.return_map = 0x1600;
+    ASSERT_TRUE(s.to_slot_choice());
+    EXPECT_EQ(save_selected_slot, 1) << "the chooser starts on the slot saved last";
+    // The frame that copies the slot into the game state, seen by the name it brings.
+    s.h.frame({CONFIRM});
+    size_t loaded = 0;
+    while (!loaded && s.h.records.size() < 2000) {
+        s.h.frame();
+        if (gamestate_data.name[0] == 'H') loaded = s.h.records.size();
+    }
+    ASSERT_NE(loaded, 0u) << "the slot was not loaded";
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 18));
+    // All 9,924 bytes with the check byte and version; the clock ran on from the loading frame's
+    // vsync.
+    const std::vector<uint8_t> expected = clock_run(file.data() + 10752, s.h.records.size() - loaded + 1);
+    EXPECT_EQ(first_difference((const uint8_t*)&gamestate_data, expected.data()), -1);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.h.run_until_map(400));
+    EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{0x0273, 0}})) << "the loaded game's map";
+}
+
+TEST_F(MemoryCardScreen, TheGlobalSaveRecordRoundTripsWithTheSlot) {
+    card_screen s(CONTINUE_MAP, 0);
+    const std::vector<uint8_t> file = saved_file(true);
+    ASSERT_EQ(std::string((const char*)file.data() + 10752 + SAVE_SLOT_IMAGE_BYTES, 4), "GSAV");
+    s.write_file(file);
+    patches.global_save_active = 1;
+    patches.restore_map_state = 1;
+    const int32_t saved_walk_slot = gamestate_data.walk_slot;
+    gamestate_data.walk_slot = saved_walk_slot + 5;
+    ASSERT_TRUE(s.to_slot_choice());
+    testing::internal::CaptureStderr();
+    s.press(CONFIRM);
+    const bool loaded = s.run_to(SAVE_STEP_ACKNOWLEDGE);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(log.find("the map's state restored"), std::string::npos) << log;
+    EXPECT_EQ(gamestate_data.walk_slot, saved_walk_slot) << "the map state came back from the record";
+
+    // Saving with the mod on writes the record behind the image.
+    card_screen t(SAVE_POINT_MAP, -1);
+    t.write_file(file);
+    patches.global_save_active = 1;
+    ASSERT_TRUE(t.to_slot_choice());
+    t.press(CONFIRM); // slot 2 is used: the overwrite question
+    ASSERT_TRUE(t.run_to(SAVE_STEP_OVERWRITE));
+    t.press(CONFIRM);
+    ASSERT_TRUE(t.run_to(SAVE_STEP_ACKNOWLEDGE));
+    const std::vector<uint8_t> after = t.file();
+    EXPECT_EQ(std::string((const char*)after.data() + 10752 + SAVE_SLOT_IMAGE_BYTES, 4), "GSAV");
+}
+
+TEST_F(MemoryCardScreen, EveryCardStepShowsTheMessageOfItsResult) {
+    struct step_case {
+        card_step step;
+        bool save;          // the mode that reaches it
+        bool fixed_message; // header and icon failures have their own
+    } steps[] = {{ACCEPT, false, false},     {DIRECTORY, false, false}, {READ_BLOCK, false, false},
+                 {READ_SLOT, false, false},  {WRITE_SLOT, true, false}, {WRITE_BLOCK, true, false},
+                 {FORMAT, true, false},      {CREATE, true, false},     {HEADER, true, true},
+                 {ICON, true, true}};
+    const int32_t messages[] = {1, 10, 27, 10, 11, 12, 28, 13, 38, 36, 37};
+    for (const step_case& c : steps)
+        for (int32_t r = 2; r <= 9; r++) {
+            if (c.step == ACCEPT && r == 4) continue; // a new card is a good one
+            const bool unformatted = c.step == FORMAT, creating = c.step == CREATE || c.step == HEADER || c.step == ICON;
+            card_screen s(c.save ? SAVE_POINT_MAP : CONTINUE_MAP, c.save ? -1 : 0, !unformatted);
+            if (!unformatted && !creating) s.write_file(saved_file(false));
+            scripted[c.step] = r;
+            const std::string shows = std::string(step_names[c.step]) + " answering " + std::to_string(r);
+            ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << shows;
+            s.press(CONFIRM);
+            if (unformatted || creating) {
+                ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << shows;
+                s.press(UP); // yes
+                s.press(CONFIRM);
+                if (unformatted) {
+                    ASSERT_TRUE(s.run_to(SAVE_STEP_FORMAT)) << shows;
+                }
+            } else if (c.step == READ_SLOT || c.step == WRITE_SLOT || c.step == WRITE_BLOCK) {
+                ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE)) << shows;
+                s.press(CONFIRM);
+                if (c.save) {
+                    ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE)) << shows;
+                    s.press(CONFIRM);
+                }
+            }
+            ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << shows;
+            const int32_t code = c.fixed_message ? (c.step == HEADER ? 9 : 10) : r - 1;
+            EXPECT_EQ(s.window(PANEL_STATUS), entry("m", messages[code])) << shows;
+            // A question (save mode, codes 4 and 5) is declined; any other message is acknowledged.
+            s.press(c.save && (code == 4 || code == 5) ? BACK : CONFIRM);
+            ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << shows << ": the card choice follows";
+            EXPECT_EQ(card_calls.back(), "exist") << shows << ": the card is checked again";
+        }
+}
+
+TEST_F(MemoryCardScreen, DamagedDataIsRefusedAndTheGameStateStaysAsItWas) {
+    enum : int32_t { SLOT = 10752 };
+    struct {
+        const char* shows;
+        void (*damage)(std::vector<uint8_t>& f);
+        bool recheck; // the slot's check byte made right again after the change
+    } cases[] = {
+        {"a system block with a wrong check byte", [](std::vector<uint8_t>& f) { f[512] ^= 1; }, false},
+        {"a slot with a wrong check byte", [](std::vector<uint8_t>& f) { f[SLOT] ^= 1; }, false},
+        {"version 3", [](std::vector<uint8_t>& f) { f[SLOT + 2] = 3; }, true},
+        {"party slot 9", [](std::vector<uint8_t>& f) { f[SLOT + 0x74] = 9; }, true},
+        {"creature code 42", [](std::vector<uint8_t>& f) { f[SLOT + 0x760] = 42; }, true},
+        {"equipped item 403",
+         [](std::vector<uint8_t>& f) {
+             f[SLOT + 0x760 + 8 + 960] = 403 & 0xFF;
+             f[SLOT + 0x760 + 8 + 961] = 403 >> 8;
+         },
+         true},
+        {"resume map 0x7F00",
+         [](std::vector<uint8_t>& f) {
+             f[SLOT + 0x34] = 0x00;
+             f[SLOT + 0x35] = 0x7F;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        card_screen s(CONTINUE_MAP, 0);
+        std::vector<uint8_t> file = saved_file(false);
+        c.damage(file);
+        if (c.recheck) file[SLOT] = save_slot_check_byte(file.data() + SLOT);
+        s.write_file(file);
+        for (int32_t i = 0; i < SAVE_SLOT_IMAGE_BYTES; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 3);
+        const std::vector<uint8_t> state((uint8_t*)&gamestate_data, (uint8_t*)&gamestate_data + SAVE_SLOT_IMAGE_BYTES);
+        const size_t start = s.h.records.size();
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << c.shows;
+        s.press(CONFIRM);
+        // A damaged block stops before the slot choice; a damaged slot is refused on loading.
+        while (s.step() != SAVE_STEP_SLOT_CHOICE && s.step() != SAVE_STEP_ERROR_SHOWN && s.h.records.size() < 2000)
+            s.h.frame();
+        if (s.step() == SAVE_STEP_SLOT_CHOICE) s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << c.shows;
+        EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 38)) << c.shows;
+        const std::vector<uint8_t> expected = clock_run(state.data(), s.h.records.size() - start);
+        EXPECT_EQ(first_difference(expected.data(), (const uint8_t*)&gamestate_data), -1) << c.shows;
+    }
+}
+
+TEST_F(MemoryCardScreen, AFailedSlotWriteLeavesTheBlockAsItWas) {
+    card_screen s(SAVE_POINT_MAP, -1);
+    s.write_file(saved_file(false));
+    const std::vector<uint8_t> before = s.file();
+    scripted[WRITE_SLOT] = MEMCARD_REFUSED;
+    ASSERT_TRUE(s.to_slot_choice());
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 38)) << "code 8";
+    const std::vector<uint8_t> after = s.file();
+    EXPECT_TRUE(std::equal(after.begin() + 512, after.begin() + 768, before.begin() + 512)) << "the block is untouched";
+    EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string("write block")), 0);
+}
+
+TEST_F(MemoryCardScreen, ALongTitleIsCutAndARefusedHeaderWritesNothing) {
+    // Entry 39 is 35 characters that each become the two-byte code 0x8260: 70 bytes.
+    {
+        card_screen s(SAVE_POINT_MAP, -1, true, std::string(35, 'A'));
+        glyph_map_main[GLYPH_MAIN_FIRST] = {0x8260, 'A', 0};
+        glyph_map_main[GLYPH_MAIN_FIRST + 1] = {GLYPH_MAP_END, 0, 0};
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << "no file: the create question";
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE)) << "the file was made";
+        const std::vector<uint8_t> f = s.file();
+        std::string want;
+        for (int i = 0; i < 32; i++) want += "\x82\x60";
+        EXPECT_EQ(std::string((const char*)f.data() + 4, 64), want);
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+        EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << "saved";
+    }
+    {
+        card_screen s(SAVE_POINT_MAP, -1);
+        icon_frames_wanted = 0;
+        scripted[READ_BLOCK] = MCRD_NO_FILE + 1;
+        scripted[CREATE] = MEMCARD_DONE;
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+        s.press(CONFIRM);
+        write_log log = logged_writes([&] { ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)); });
+        EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 36)) << "code 9";
+        EXPECT_TRUE(log.writes.empty()) << log.trace;
+        EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string("header")), 1);
+        EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string("write block")), 0);
+    }
+}
+
+TEST_F(MemoryCardScreen, CancellingAtTheCardChoiceLeavesByTheMode) {
+    struct {
+        const char* shows;
+        int32_t map, param;
+        int32_t want;
+    } cases[] = {{"load mode", CONTINUE_MAP, 0, 0x0E00}, {"save mode", SAVE_POINT_MAP, -1, FIELD_MAP}};
+    for (const auto& c : cases) {
+        card_screen s(c.map, c.param);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << c.shows;
+        s.press(BACK);
+        ASSERT_TRUE(s.h.run_until_map(200)) << c.shows;
+        EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{c.want, 0}})) << c.shows;
+    }
+}
+
+TEST_F(MemoryCardScreen, LoadingAnEmptySlotReturnsToTheSlotChoice) {
+    card_screen s(CONTINUE_MAP, 0);
+    s.write_file(saved_file(false));
+    ASSERT_TRUE(s.to_slot_choice());
+    s.press(LEFT);
+    EXPECT_EQ(save_selected_slot, 0);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 24));
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE));
+    EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string("read slot")), 0);
+}
+
+TEST_F(MemoryCardScreen, AnUnformattedCardAsksToFormatThenToCreate) {
+    card_screen s(SAVE_POINT_MAP, -1, false);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 11));
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 25));
+    EXPECT_EQ(s.panel()->choice, 1) << "no preselected";
+    s.press(UP);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 12)) << "the card has no file now";
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 26));
+    EXPECT_EQ(s.panel()->choice, 0) << "yes preselected";
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE));
+    EXPECT_NE(cardfs_find_file(s.card.data(), file_name), 0);
+}
+
+TEST_F(MemoryCardScreen, ANewCardIsAGoodOneAndAPulledCardIsNoticed) {
+    card_screen s(CONTINUE_MAP, 0);
+    s.write_file(saved_file(false));
+    scripted[ACCEPT] = MCRD_NEW_CARD + 1;
+    ASSERT_TRUE(s.to_slot_choice()) << "accept answering 4 goes on";
+    scripted[EXIST] = MCRD_NO_CARD + 1;
+    s.h.frame();
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 10)) << "code 1";
+}
+
+TEST_F(MemoryCardScreen, ACardWithoutRoomShowsTheCardFullMessageWithTheNumberFour) {
+    struct {
+        int32_t used;
+        bool full;
+    } cases[] = {{11, false}, {12, true}};
+    for (const auto& c : cases) {
+        card_screen s(SAVE_POINT_MAP, -1);
+        char name[21];
+        for (int32_t k = 0, left = c.used; left > 0; k++) {
+            snprintf(name, sizeof name, "OTHER%02d", k);
+            const int32_t blocks = left > 5 ? 5 : left;
+            ASSERT_EQ(cardfs_create_file(s.card.data(), name, blocks), MCRD_DONE);
+            left -= blocks;
+        }
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+        const std::string shows = std::to_string(c.used) + " blocks used";
+        if (c.full) {
+            EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 13)) << shows;
+            const screen_text status = s.seen(PANEL_STATUS);
+            EXPECT_EQ(status.text, entry("m", 13)) << shows;
+            ASSERT_EQ(status.inserts.size(), 5u) << shows;
+            EXPECT_EQ(status.inserts[0], "\x08") << shows << ": the number 4 in the game's digit codes";
+            EXPECT_EQ(s.window(PANEL_PROMPT), "") << shows << ": no question";
+        } else {
+            EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 26)) << shows << ": the create question";
+            s.press(CONFIRM);
+            ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE)) << shows;
+        }
+    }
+}
+
+TEST_F(MemoryCardScreen, ASlotBoxShowsThePortraitOfItsFirstMembersCodeAndNoneForOtherCodes) {
+    struct {
+        int32_t code, portrait; // -1: none drawn
+    } cases[] = {{3, 42}, {4, 44}, {5, 43},  {6, 41},  {7, 47},  {8, 40}, {9, 45},
+                 {10, 46}, {0, -1}, {2, -1}, {11, -1}, {-1, -1}, {42, -1}};
+    for (const auto& c : cases) {
+        card_screen s(CONTINUE_MAP, 0);
+        std::vector<uint8_t> file = saved_file(false);
+        auto* block = (save_system_block*)(file.data() + 512);
+        block->summaries[1].party_codes[0] = c.code;
+        block->check = save_system_check_byte(block);
+        s.write_file(file);
+        ASSERT_TRUE(s.to_slot_choice()) << "code " << c.code;
+        s.h.frames(20);
+        std::vector<std::vector<int32_t>> portraits;
+        for (const screen_draw& d : s.h.records.back().draws)
+            if (d.frame >= 40 && d.frame <= 47) portraits.push_back({d.frame, d.x, d.y});
+        const std::vector<std::vector<int32_t>> expected =
+            c.portrait < 0 ? std::vector<std::vector<int32_t>>{} : std::vector<std::vector<int32_t>>{{c.portrait, 177, 35}};
+        EXPECT_EQ(portraits, expected) << "code " << c.code << " in slot 2's box";
+    }
+}
+
+TEST_F(MemoryCardScreen, SummariesFromACardAreDrawnDefensively) {
+    card_screen s(CONTINUE_MAP, 0);
+    std::vector<uint8_t> file = saved_file(false);
+    auto* block = (save_system_block*)(file.data() + 512);
+    memcpy(block->magic, "NONE", 4); // no magic: slot 1 shows empty
+    memset(block->summaries[0].name, 'Q', SAVE_NAME_BYTES);
+    memset(block->summaries[1].name, 'N', SAVE_NAME_BYTES);
+    block->summaries[1].area = 200;
+    block->summaries[1].place = 44;
+    block->summaries[1].party_codes[0] = 42;
+    block->summaries[2] = block->summaries[1];
+    block->summaries[2].area = 3;
+    block->summaries[2].party_codes[0] = 10;
+    s.write_file(file);
+    ASSERT_TRUE(s.to_slot_choice());
+    EXPECT_EQ(save_selected_slot, 0);
+    auto* list = (save_slot_list_record*)screen_place(&s.panel()->task, PANEL_LIST);
+    auto list_text = [&](int32_t n) { return text_of((message_window*)screen_place(&list->task, n)); };
+    s.h.frame();
+    EXPECT_EQ(list_text(STGMCARD_LIST_LABELS + 2), "") << "slot 1 is empty";
+    EXPECT_EQ(list_text(0), entry("m", 32)) << "its labels";
+    s.press(RIGHT);
+    s.h.frame();
+    EXPECT_EQ(list_text(STGMCARD_LIST_LABELS + 2), std::string(24, 'N')) << "24 bytes without a terminator";
+    EXPECT_EQ(list_text(STGMCARD_LIST_LABELS), "") << "area 200 draws nothing";
+    EXPECT_EQ(list_text(STGMCARD_LIST_LABELS + 1), entry("p", 44));
+    s.press(RIGHT);
+    s.h.frame();
+    EXPECT_EQ(list_text(STGMCARD_LIST_LABELS), entry("a", 3));
+    EXPECT_EQ(save_portrait_frame(42), -1);
+    EXPECT_EQ(save_portrait_frame(2), -1);
+    EXPECT_EQ(save_portrait_frame(10), 46);
+    EXPECT_EQ(save_portrait_frame(3), 42);
+
+    // The slot list's picture: slot 2's box without a portrait, slot 3's with one.
+    s.h.frames(20);
+    std::vector<std::vector<int32_t>> portraits;
+    for (const screen_draw& d : s.h.records.back().draws)
+        if (d.frame >= 40 && d.frame <= 47) portraits.push_back({d.frame, d.x, d.y});
+    EXPECT_EQ(portraits, (std::vector<std::vector<int32_t>>{{46, 245, 35}})) << "only code 10 of slot 3, in its box";
+    // The layer is not cleared: the backdrop's 48 x 48 tile covers the whole screen every frame,
+    // wherever its scroll stands, so nothing drawn before shows through.
+    for (size_t f = s.h.records.size() - 3; f < s.h.records.size(); f++) {
+        std::vector<uint8_t> covered(320 * 240, 0);
+        for (const screen_draw& d : s.h.records[f].draws) {
+            if (d.frame != 30) continue;
+            EXPECT_EQ(d.w, 48) << "one whole tile";
+            EXPECT_EQ(d.h, 48);
+            for (int32_t y = std::max(d.y, 0); y < std::min(d.y + d.h, 240); y++)
+                for (int32_t x = std::max(d.x, 0); x < std::min(d.x + d.w, 320); x++) covered[y * 320 + x] = 1;
+        }
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), 0), 0) << "frame " << f << ": pixels without backdrop";
+    }
+    ASSERT_TRUE(s.h.write_picture(testing::TempDir() + "memory_card_slot_list.ppm"));
+    std::fprintf(stderr, "picture: %smemory_card_slot_list.ppm\n", testing::TempDir().c_str());
+}
+
+} // namespace

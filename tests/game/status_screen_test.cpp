@@ -1,0 +1,549 @@
+// The status screens through the screen harness on synthetic files and tables: the page the
+// field menu's choice opens and the field menu coming back when it ends, the option and card
+// pages, the party order, using items, techniques, and the region map with fast travel; and a
+// picture of the region map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/screen_harness.h"
+#include "port/game/patches.h"
+#include "src/main/field_screens.h"
+#include "src/main/flags.h"
+#include "src/main/gamestate.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/main/standin_calls.h"
+#include "src/ststatus/ststatus_80083654.h"
+#include "src/ststatus/ststatus_80085000.h"
+#include "src/ststatus/ststatus_80087000.h"
+#include "src/ststatus/ststatus_8008D000.h"
+#include "src/ststatus/ststatus_80090000.h"
+#include "src/ststatus/ststatus_80093000.h"
+#include "support/picture_builder.h"
+#include "support/status_map_tables.h"
+#include "support/test_support.h"
+#include "support/text_pack_builder.h"
+
+namespace {
+
+enum : uint16_t {
+    UP = PAD_UP,
+    RIGHT = PAD_RIGHT,
+    DOWN = PAD_DOWN,
+    LEFT = PAD_LEFT,
+    CIRCLE = PAD_CIRCLE,
+    CROSS = PAD_CROSS,
+    SQUARE = PAD_SQUARE,
+};
+enum : uint32_t {
+    SOUND_CURSOR = 0x8004513E,
+    SOUND_CONFIRM = 0x8004503C,
+    SOUND_CANCEL = 0x800450BD,
+    SOUND_LIST_MOVE = 0x4001B,
+    SOUND_LIST_CONFIRM = 0x4001C,
+    SOUND_USED = 0x40014,
+};
+enum : int32_t { STATUS_MAP = 0x1000, FIELD_MAP = 0x0203 };
+
+// Entry n of a text file reads its letter and n.
+std::vector<uint8_t> texts(char letter) {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < 120; n++) entries.push_back(letter + std::to_string(n));
+    return string_table(entries);
+}
+
+// The single TIM of a set's picture strips, as an entry of its own.
+std::vector<uint8_t> tim_of(const screen_picture_set& set) {
+    std::vector<uint8_t> strips = set.strips();
+    uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
+    return std::vector<uint8_t>(strips.begin() + at, strips.end());
+}
+
+// The region map's pictures: the map (frame 0) on the picture at (640, 0), the area icons
+// (12 x 12) on the one at (896, 256), the markers and cursors (6 x 6) on the one at (768, 256),
+// all three with their palette at (320, 256).
+struct map_pictures {
+    screen_picture_set map, icons, marks;
+    map_pictures() {
+        map.image_x = 640, map.image_y = 0, map.palette_x = 320, map.palette_y = 256;
+        map.frames = {{0, 250, 120}};
+        icons.image_x = 896, icons.image_y = 256, icons.palette_x = 320, icons.palette_y = 256, icons.first_v = 128;
+        for (uint8_t f = 0; f <= 37; f++) icons.frames.push_back({f, 12, 12});
+        marks.image_x = 768, marks.image_y = 256, marks.palette_x = 320, marks.palette_y = 256, marks.first_v = 176;
+        for (uint8_t f = 0; f <= 62; f++) marks.frames.push_back({f, 6, 6});
+        marks.frames[59].w = 64; // the name box
+        marks.frames[59].h = 12;
+    }
+    std::vector<uint8_t> data_file() { return entry_file({map.description(), icons.description(), marks.description()}); }
+    std::vector<uint8_t> picture_file() const { return entry_file({tim_of(map), tim_of(icons), tim_of(marks)}); }
+};
+
+// Three creatures in the party: creature n has HP 40 + n of 100, MP 20 of 30, level 5 + n.
+void party_of(int32_t members) {
+    for (int32_t n = 0; n < 3; n++) {
+        vexling_record& v = gamestate_data.creatures[n].vexling;
+        memset(&v, 0, sizeof v);
+        v.name[0] = (char)(0x41 + n);
+        v.stats[0] = (int16_t)(5 + n);
+        v.stats[2] = (int16_t)(40 + n);
+        v.stats[3] = 100;
+        v.stats[4] = 20;
+        v.stats[5] = 30;
+        gamestate_data.party[n] = n < members ? n : -1;
+    }
+}
+
+struct status_run {
+    map_pictures pictures;
+    screen_picture_set sheet; // file 1028's description on file 1029's picture at (640, 256)
+    screen_harness h;
+
+    // Opened for the choice and row from the map, with the party's first members. The overlay's
+    // tables are filled once its first frame has loaded it (which restores its data).
+    status_run(int32_t choice, int32_t row, int32_t from = FIELD_MAP, int32_t members = 3) : h(STATUS_MAP) {
+        records_language = 0;
+        memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
+        party_of(members);
+        gamestate_data.return_map = from;
+        records_field_menu_choice[0] = choice;
+        records_field_menu_choice[1] = row;
+        patches.fast_travel_active = 0;
+        patches.tr_images = -1;
+        // The labels, item names, technique names and descriptions, the regions' area names.
+        const std::pair<int32_t, char> text_files[] = {{176, 'L'}, {106, 'I'}, {99, 'X'}, {78, 'X'}, {71, 'X'},
+                                                       {162, 'T'}, {155, 'D'}, {120, 'X'}, {8, 'R'},  {1, 'S'}};
+        for (const auto& [file, letter] : text_files) h.serve(file, texts(letter));
+        std::vector<sprite_frame> window_frames;
+        for (uint8_t id = 0; id <= 60; id++) window_frames.push_back({id, 0, -1, {{0, 0, 0}}});
+        h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, window_frames)}));
+        sheet.image_x = 640, sheet.image_y = 256, sheet.palette_y = 499, sheet.first_v = 224;
+        for (uint8_t f = 0; f <= 60; f++) sheet.frames.push_back({f, 4, 4});
+        h.serve(1028, entry_file({sheet.description()}));
+        h.name_frames(sheet);
+        h.serve(1029, entry_file({tim_of(sheet)}));
+        for (int32_t file : {1945, 1946, 1947, 1948}) // each region's data and pictures
+            h.serve(file, file % 2 ? pictures.data_file() : pictures.picture_file());
+        h.name_frames(pictures.map);
+        h.name_frames(pictures.icons);
+        h.name_frames(pictures.marks);
+        h.frame();
+        status_map_tables_fill();
+    }
+
+    status_task_record* status() const {
+        return h.scene() ? (status_task_record*)screen_place(h.scene(), 0) : nullptr;
+    }
+    task_object* page() const { return status() ? screen_place(&status()->task, STATUS_PLACE_PAGE) : nullptr; }
+    task_object* menu() const { return status() ? screen_place(&status()->task, STATUS_PLACE_MENU) : nullptr; }
+    template <typename T> T* page_as() const { return (T*)page(); }
+
+    // Frames until the page is in the sub-state; whether it got there.
+    bool run_to(int32_t substate, int32_t limit = 120) {
+        for (int32_t n = 0; n < limit; n++) {
+            if (page() && page()->state == 1 && page()->substate == substate) return true;
+            h.frame();
+        }
+        return false;
+    }
+    // A press: one frame held, one released; the sounds of both frames.
+    std::vector<uint32_t> press(uint16_t buttons) {
+        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
+        const std::vector<uint32_t>& more = h.frame().sounds;
+        sounds.insert(sounds.end(), more.begin(), more.end());
+        return sounds;
+    }
+    bool shown_since(size_t first, const std::string& text) const {
+        for (size_t r = first; r < h.records.size(); r++)
+            for (const auto& t : h.records[r].texts)
+                if (t.text == text) return true;
+        return false;
+    }
+};
+
+class StatusScreen : public ::testing::Test {
+protected:
+    void TearDown() override {
+        memset(status_map_area_table, 0, sizeof status_map_area_table);
+        memset(status_map_area_of_map, 0, sizeof status_map_area_of_map);
+        memset(status_map_marker_lists, 0, sizeof status_map_marker_lists);
+        memset(status_map_marker_positions, 0, sizeof status_map_marker_positions);
+        memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
+        patches.fast_travel_active = 0;
+        records_field_menu_choice[0] = records_field_menu_choice[1] = 0;
+    }
+};
+
+TEST_F(StatusScreen, TheMenuChoiceOpensItsPage) {
+    const struct {
+        int32_t choice, row;
+        task_main_fn page;
+        const char* shows;
+    } cases[] = {
+        {6, 0, status_items_page_task, "row 0 choice 6: no page, using items"},
+        {0, 0, status_items_page_task, "choice 0: using items"},
+        {1, 1, status_order_page_task, "choice 1: the party order"},
+        {2, 0, status_map_page_task, "choice 2: the region map"},
+        {3, 1, status_techniques_page_task, "choice 3: techniques"},
+        {5, 0, status_option_page_task, "row 0 choice 5: the option page"},
+        {5, 1, status_cards_page_task, "row 1 choice 5: the card page"},
+        {6, 1, status_option_page_task, "row 1 choice 6: the option page"},
+    };
+    for (const auto& c : cases) {
+        status_run run(c.choice, c.row);
+        for (int32_t n = 0; n < 30 && !run.page(); n++) run.h.frame();
+
+        ASSERT_NE(run.page(), nullptr) << c.shows;
+        EXPECT_EQ(run.page()->main_fn, c.page) << c.shows;
+        EXPECT_EQ(run.menu(), nullptr) << c.shows;
+    }
+}
+
+TEST_F(StatusScreen, ThePartyPageStandInEndsAndTheFieldMenuComesBack) {
+    uint32_t before = standin_call_count("status_party_page_new");
+    status_run run(4, 0);
+    for (int32_t n = 0; n < 30 && !run.menu(); n++) run.h.frame();
+    EXPECT_EQ(standin_call_count("status_party_page_new"), before + 1);
+    ASSERT_NE(run.menu(), nullptr);
+    EXPECT_EQ(((fieldmenu_record*)run.menu())->cursor, 4) << "the field menu opens on the same choice";
+    EXPECT_TRUE(screen_maps(run.h.records).empty());
+}
+
+TEST_F(StatusScreen, AnEndedPageBringsTheFieldMenuBackWithTheSameChoiceThenItsNextPage) {
+    status_run run(5, 1); // the card page, which the field menu's sixth option opens
+    gamestate_data.bag[FIELDMENU_EXTRA_ITEM] = 1;
+    ASSERT_TRUE(run.run_to(STATUS_MENU_CHOOSING));
+    run.press(CROSS);
+    for (int32_t n = 0; n < 60 && !run.menu(); n++) run.h.frame();
+    ASSERT_NE(run.menu(), nullptr);
+    EXPECT_EQ(run.page(), nullptr);
+    EXPECT_EQ(((fieldmenu_record*)run.menu())->cursor, 5);
+    // The field menu takes its choice, ends, and the status screen opens that page.
+    for (int32_t n = 0; n < 60 && run.menu()->substate != 3; n++) run.h.frame();
+    run.press(UP);
+    run.press(UP);
+    run.press(CIRCLE);
+    for (int32_t n = 0; n < 60 && !run.page(); n++) run.h.frame();
+    ASSERT_NE(run.page(), nullptr);
+    EXPECT_EQ(records_field_menu_choice[0], 3);
+    EXPECT_EQ(run.page()->main_fn, status_techniques_page_task);
+    EXPECT_TRUE(screen_maps(run.h.records).empty()) << "the status screen asks for no map itself";
+}
+
+TEST_F(StatusScreen, TheOptionPageStartsOffTheStoredValueAndStoresTheConfirmedOne) {
+    const struct {
+        const char* shows;
+        uint8_t stored;
+        std::vector<uint16_t> presses;
+        int32_t start, after;
+    } cases[] = {
+        {"stored 1: the cursor starts on choice 0; confirming it stores 1", 1, {CIRCLE}, 0, 1},
+        {"stored 0: the cursor starts on choice 1; confirming it stores 0", 0, {CIRCLE}, 1, 0},
+        {"choice 0 from stored 0 stores 1", 0, {UP, CIRCLE}, 1, 1},
+        {"choice 1 from stored 1 stores 0", 1, {DOWN, CIRCLE}, 0, 0},
+        {"cancelling stores nothing", 1, {DOWN, CROSS}, 0, 1},
+        {"cancelling stores nothing either way", 0, {UP, CROSS}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        status_run run(5, 0);
+        gamestate_data.started = c.stored;
+        ASSERT_TRUE(run.run_to(STATUS_MENU_CHOOSING)) << c.shows;
+        EXPECT_EQ(run.page_as<status_menu_page>()->choice, c.start) << c.shows;
+        for (uint16_t b : c.presses) run.press(b);
+        for (int32_t n = 0; n < 60 && run.page(); n++) run.h.frame();
+        EXPECT_EQ(run.page(), nullptr) << c.shows << ": the page ends";
+        EXPECT_EQ(gamestate_data.started, c.after) << c.shows;
+    }
+}
+
+TEST_F(StatusScreen, HoldingDownRepeatsOnTheCardPageButNotOnTheOptionPage) {
+    const struct {
+        const char* shows;
+        int32_t choice, row;
+        uint8_t stored;
+        int32_t after;
+        size_t cursor_sounds;
+    } cases[] = {
+        {"the card page moves on the repeat pulse", 5, 1, 0, 1, 1},
+        {"the option page takes new presses only", 5, 0, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        status_run run(c.choice, c.row);
+        gamestate_data.started = c.stored;
+        // Down is held from before the menu is ready: never a new press there.
+        for (int32_t n = 0; n < 40; n++) run.h.frame({DOWN});
+        ASSERT_TRUE(run.page() && run.page()->substate == STATUS_MENU_CHOOSING) << c.shows;
+        for (int32_t n = 0; n < 60; n++) run.h.frame({DOWN});
+        EXPECT_EQ(run.page_as<status_menu_page>()->choice, c.after) << c.shows;
+        size_t moves = 0;
+        for (const auto& r : run.h.records) moves += (size_t)std::count(r.sounds.begin(), r.sounds.end(), SOUND_CURSOR);
+        EXPECT_EQ(moves, c.cursor_sounds) << c.shows;
+    }
+}
+
+TEST_F(StatusScreen, TheCardPageRequestsTheAlbumOrTheDeckEditorAfterAFadeOrEndsOnCancel) {
+    const struct {
+        const char* shows;
+        std::vector<uint16_t> presses;
+        std::vector<screen_map_request> maps;
+    } cases[] = {
+        {"choice 0: the card album", {CIRCLE}, {{0x1200, 0}}},
+        {"choice 1: the deck editor", {DOWN, CIRCLE}, {{0x0400, 0}}},
+        {"cancel: no map change", {CROSS}, {}},
+    };
+    for (const auto& c : cases) {
+        status_run run(5, 1);
+        ASSERT_TRUE(run.run_to(STATUS_MENU_CHOOSING)) << c.shows;
+        size_t first = run.h.records.size();
+        for (uint16_t b : c.presses) run.press(b);
+        int32_t frames = 0;
+        for (; frames < 60 && screen_maps(run.h.records).empty() && run.page(); frames++) run.h.frame();
+        EXPECT_EQ(screen_maps(run.h.records), c.maps) << c.shows;
+        std::vector<screen_fade> fades;
+        for (size_t r = first; r < run.h.records.size(); r++)
+            fades.insert(fades.end(), run.h.records[r].fades.begin(), run.h.records[r].fades.end());
+        if (c.maps.empty()) {
+            EXPECT_TRUE(fades.empty()) << c.shows;
+            EXPECT_EQ(run.page(), nullptr) << c.shows << ": the page ended";
+        } else {
+            ASSERT_EQ(fades.size(), 1u) << c.shows;
+            EXPECT_EQ(fades[0].direction, 0) << c.shows << ": a fade-out";
+            EXPECT_EQ(fades[0].step, 0xFF00 / 10) << c.shows << ": over 10 frames";
+            EXPECT_GE(frames, 10) << c.shows << ": the map waits for the fade";
+        }
+    }
+}
+
+TEST_F(StatusScreen, PartyOrderExchangesTwoChosenSlots) {
+    const struct {
+        const char* shows;
+        int32_t members;
+        std::vector<uint16_t> presses;
+        std::vector<int32_t> party;
+        bool ends;
+    } cases[] = {
+        {"slots 0 and 2", 3, {CIRCLE, DOWN, CIRCLE}, {2, 1, 0}, false},
+        {"slots 0 and 1: the second cursor starts after the first", 3, {CIRCLE, CIRCLE}, {1, 0, 2}, false},
+        {"the first cursor wraps upwards; the second wraps past the end", 3, {UP, CIRCLE, DOWN, CIRCLE}, {0, 2, 1}, false},
+        {"two members: the second cursor has one place", 2, {CIRCLE, DOWN, DOWN, UP, CIRCLE}, {1, 0, -1}, false},
+        {"cancelling the second choice changes nothing", 3, {CIRCLE, DOWN, CROSS}, {0, 1, 2}, false},
+        {"one member: Circle does nothing", 1, {CIRCLE, DOWN, CIRCLE}, {0, -1, -1}, false},
+        {"one member: Cross closes the page", 1, {CIRCLE, CROSS}, {0, -1, -1}, true},
+        {"Cross closes the page", 3, {CROSS}, {0, 1, 2}, true},
+    };
+    for (const auto& c : cases) {
+        status_run run(1, 0, FIELD_MAP, c.members);
+        int32_t ready = c.members > 1 ? STATUS_ORDER_FIRST : STATUS_ORDER_ALONE;
+        ASSERT_TRUE(run.run_to(ready)) << c.shows;
+        for (uint16_t b : c.presses) run.press(b);
+        for (int32_t n = 0; n < 30; n++) run.h.frame();
+        EXPECT_EQ(std::vector<int32_t>(gamestate_data.party, gamestate_data.party + 3), c.party) << c.shows;
+        EXPECT_EQ(run.page() == nullptr, c.ends) << c.shows;
+    }
+}
+
+TEST_F(StatusScreen, UsingItemsOnTheParty) {
+    static uint8_t potion[8] = {1, 1, 30, 0, 0};  // kind 1: 30 HP
+    static uint8_t tonic[8] = {1, 4, 5, 0, 0};    // kind 4: stat 6 up by 1 to 5
+    static uint16_t list1[] = {60, 61, 0}, empty[] = {0};
+    const struct {
+        const char* shows;
+        int32_t members;
+        int32_t owned;
+        std::vector<uint16_t> presses;
+        std::vector<std::string> seen; // texts shown, in order
+        int32_t hp_member0, hp_member1, owned_after;
+        int32_t substate;
+    } cases[] = {
+        {"a category without items shows entry 100 + cursor and keeps the cursor", 3, 1, {DOWN, CIRCLE},
+         {"L28", "L101"}, 40, 41, 1, STATUS_ITEMS_CATEGORY},
+        {"the potion on member 1", 3, 2, {CIRCLE, CIRCLE, DOWN, CIRCLE}, {"L83"}, 40, 71, 1, STATUS_ITEMS_RESULT},
+        {"after the last one, Circle returns to the category choice", 3, 1, {CIRCLE, CIRCLE, CIRCLE, CIRCLE},
+         {"L83"}, 70, 41, 0, STATUS_ITEMS_CATEGORY},
+        {"with one member the member cursor cannot move", 1, 2, {CIRCLE, CIRCLE, DOWN, DOWN, CIRCLE}, {"L83"}, 70, 41, 1,
+         STATUS_ITEMS_RESULT},
+    };
+    for (const auto& c : cases) {
+        status_run run(0, 0, FIELD_MAP, c.members);
+        records_item_count = RECORDS_ITEMS;
+        records_items[60 - 1] = {potion, 0, 0, 1, 1};
+        records_items[61 - 1] = {tonic, 0, 0, 1, 1};
+        records_categories[0] = empty;
+        records_categories[1] = list1;
+        for (int32_t n = 2; n < 5; n++) records_categories[n] = empty;
+        gamestate_data.bag[60] = (uint8_t)c.owned;
+        ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY)) << c.shows;
+        size_t first = run.h.records.size();
+        for (uint16_t b : c.presses) {
+            run.press(b);
+            for (int32_t n = 0; n < 20; n++) run.h.frame();
+        }
+        size_t at = first;
+        for (const std::string& t : c.seen) {
+            bool found = false;
+            for (; at < run.h.records.size() && !found; at++)
+                for (const auto& r : run.h.records[at].texts) found = found || r.text == t;
+            EXPECT_TRUE(found) << c.shows << ": " << t;
+        }
+        EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[2], c.hp_member0) << c.shows;
+        EXPECT_EQ(gamestate_data.creatures[1].vexling.stats[2], c.hp_member1) << c.shows;
+        EXPECT_EQ(gamestate_data.bag[60], c.owned_after) << c.shows;
+        ASSERT_NE(run.page(), nullptr) << c.shows;
+        EXPECT_EQ(run.page()->substate, c.substate) << c.shows;
+        for (auto& cat : records_categories) cat = nullptr;
+        memset(records_items, 0, sizeof records_items);
+    }
+    records_item_count = 0;
+}
+
+TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) {
+    status_run run(3, 0);
+    vexling_record& v = gamestate_data.creatures[0].vexling;
+    v.skills[0].id = 400;
+    v.set_skills[0] = 400;
+    v.set_skills[1] = v.set_skills[2] = -1;
+    v.skills[0].state[5] = 185; // the first technique slot
+    uint8_t* r = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
+    memset(r, 0, STATUS_TECHNIQUE_BYTES);
+    r[0] = 21; // cost 21 > MP 20
+    r[5] = 3;  // one member
+    r[12] = 2;
+    ASSERT_TRUE(run.run_to(STATUS_TECH_USER));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.run_to(STATUS_TECH_CHOICE, 5));
+    size_t first = run.h.records.size();
+    run.press(CIRCLE);
+    EXPECT_EQ(run.page()->substate, STATUS_TECH_SHORT) << "no target prompt";
+    EXPECT_TRUE(run.shown_since(first, "L105"));
+    EXPECT_FALSE(run.shown_since(first, "L43"));
+    EXPECT_EQ(v.stats[4], 20);
+    run.press(CIRCLE);
+    EXPECT_EQ(run.page()->substate, STATUS_TECH_CHOICE) << "Circle clears the message";
+    memset(r, 0, STATUS_TECHNIQUE_BYTES);
+}
+
+TEST_F(StatusScreen, ARegionMapOpenedFromAboveTheRegionsShowsRegionOneWithoutAPlayerMarker) {
+    // Region 1's map 0x270 (area 1) and region 0's 0x203 (area 4) are visited.
+    status_run run(2, 0, 0x02E0);
+    gamestate_flags.gamestate_flag_set(0x2000 | 0x70, 1);
+    gamestate_flags.gamestate_flag_set(0x2000 | 0x03, 1);
+    ASSERT_TRUE(run.run_to(0));
+    run.h.frame();
+    auto* m = run.page_as<status_map_task>();
+    EXPECT_EQ(m->region, 1);
+    EXPECT_EQ(m->picture_file, 1948);
+    EXPECT_EQ(m->data_file, 1947);
+    EXPECT_EQ(m->marker_region, -1) << "no player marker";
+    std::vector<int32_t> visited;
+    for (int32_t i = 1; i <= STATUS_MAP_LAST_AREA; i++)
+        if (m->visited[i]) visited.push_back(i);
+    EXPECT_EQ(visited, std::vector<int32_t>{1}) << "the flags of 0x270 to 0x2D6";
+    run.h.frame();
+    for (const auto& d : run.h.records.back().draws)
+        EXPECT_FALSE(d.frame >= 53 && d.frame <= 55 && d.w == 6) << "no player marker is drawn";
+}
+
+// From area 4's centre (186, 91), the cursor at the middle: 17 presses right scroll the map
+// 34 pixels and 9 up move the cursor 18, to (220, 73) on the map, inside area 5 at (208, 61);
+// then Circle.
+std::vector<uint16_t> to_area5() {
+    std::vector<uint16_t> presses(17, RIGHT);
+    presses.insert(presses.end(), 9, UP);
+    presses.push_back(CIRCLE);
+    return presses;
+}
+
+// Square to region 1, where the cursor stays at (220, 73) on the map after the presses to area
+// 5; Circle travels there; Square twice comes back to region 1.
+std::vector<uint16_t> in_region1_area5_then_square_twice() {
+    std::vector<uint16_t> presses{SQUARE};
+    for (uint16_t b : to_area5()) presses.push_back(b);
+    presses.insert(presses.end(), {SQUARE, SQUARE});
+    return presses;
+}
+
+TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
+    const struct {
+        const char* shows;
+        int32_t mod;
+        std::vector<uint16_t> presses;
+        int32_t region, marker_region, marker_x;
+        bool travelled, ends;
+        int32_t resume_map = 0x262; // the hook's resume map of area 4 in region 0
+    } cases[] = {
+        {"without the mod Circle does nothing", 0, {CIRCLE}, 0, 0, 186, false, false},
+        {"without the mod Square does nothing", 0, {SQUARE}, 0, 0, 186, false, false},
+        {"without the mod Cross ends the page", 0, {CROSS}, 0, 0, 186, false, true},
+        {"with the mod Cross ends the page", 1, {CROSS}, 0, 0, 186, false, true},
+        {"with the mod Circle on the hovered area travels there", 1, {CIRCLE}, 0, 0, 186, true, false},
+        {"Circle on another visited area moves the marker there", 1, to_area5(), 0, 0, 220, true, false, 0x264},
+        {"Square switches to the other region without the marker", 1, {SQUARE}, 1, 0, 186, false, false},
+        {"Square twice brings the first region and its marker back", 1, {SQUARE, SQUARE}, 0, 0, 186, false, false},
+        {"after travelling in the other region Square twice brings the marker back to the new area", 1,
+         in_region1_area5_then_square_twice(), 1, 1, 220, true, false, 0x2CC},
+    };
+    for (const auto& c : cases) {
+        status_run run(2, 0, FIELD_MAP); // area 4 at (174, 79): the marker at (186, 91)
+        patches.fast_travel_active = c.mod;
+        gamestate_flags.gamestate_flag_set(0x2000 | 0x03, 1);
+        gamestate_flags.gamestate_flag_set(0x2000 | 0x04, 1); // area 5
+        gamestate_flags.gamestate_flag_set(0x2000 | 0x71, 1); // region 1's area 2
+        gamestate_flags.gamestate_flag_set(0x2000 | 0x74, 1); // region 1's area 5
+        ASSERT_TRUE(run.run_to(0));
+        run.h.frame();
+        auto* m = run.page_as<status_map_task>();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->hovered, 4) << c.shows << ": the cursor starts on the opened-from area";
+        EXPECT_TRUE(run.shown_since(0, "R4")) << c.shows << ": its name from region 0's text file";
+        std::vector<uint32_t> sounds;
+        for (uint16_t b : c.presses) {
+            std::vector<uint32_t> s = run.press(b);
+            sounds.insert(sounds.end(), s.begin(), s.end());
+        }
+        run.h.frame();
+        EXPECT_EQ(run.page() == nullptr, c.ends) << c.shows;
+        if (c.ends) {
+            EXPECT_EQ(sounds, std::vector<uint32_t>{SOUND_CANCEL}) << c.shows;
+            continue;
+        }
+        EXPECT_EQ(m->region, c.region) << c.shows;
+        EXPECT_EQ(m->marker_region, c.marker_region) << c.shows;
+        EXPECT_EQ(m->marker_x, c.marker_x) << c.shows;
+        std::vector<int32_t> visited;
+        for (int32_t i = 1; i <= STATUS_MAP_LAST_AREA; i++)
+            if (m->visited[i]) visited.push_back(i);
+        const std::vector<int32_t> expected = c.region == 0 ? std::vector<int32_t>{4, 5} : std::vector<int32_t>{2, 5};
+        EXPECT_EQ(visited, expected) << c.shows;
+        bool travel_sound = std::count(sounds.begin(), sounds.end(), SOUND_CONFIRM) == 1;
+        EXPECT_EQ(travel_sound, c.travelled) << c.shows;
+        EXPECT_EQ(gamestate_data.return_map, c.travelled ? c.resume_map : FIELD_MAP) << c.shows;
+    }
+}
+
+TEST_F(StatusScreen, TheRegionMapPicture) {
+    status_run run(2, 0, FIELD_MAP);
+    gamestate_data.game_mode = 7; // stage 1: markers 1 to 5 and 7 to 12
+    for (int32_t low : {0x00, 0x01, 0x03, 0x08}) gamestate_flags.gamestate_flag_set(0x2000 | low, 1);
+    ASSERT_TRUE(run.run_to(0));
+    for (int32_t n = 0; n < 8; n++) run.h.frame({LEFT});
+    run.h.frame();
+    run.h.frame();
+    const std::string path = make_scratch_dir() + "/status_region_map.ppm";
+    ASSERT_TRUE(run.h.write_picture(path));
+    const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
+    std::vector<int32_t> icons, marks;
+    for (const auto& d : r.draws) {
+        if (d.w == 12) icons.push_back(d.frame);
+        if (d.w == 6) marks.push_back(d.frame);
+    }
+    std::sort(icons.begin(), icons.end());
+    EXPECT_EQ(icons, (std::vector<int32_t>{1, 2, 4, 8})) << "the visited areas' icons (areas 1, 2, 4 and 9)";
+    for (int32_t marker : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11})
+        EXPECT_NE(std::find(marks.begin(), marks.end(), marker), marks.end()) << "stage 1's marker " << marker + 1;
+}
+
+} // namespace

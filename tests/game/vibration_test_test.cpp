@@ -1,0 +1,251 @@
+// The vibration test: the conversion of synthetic text tables into the binary table, its
+// refusals, the tool's return to the stage select when the host's table cannot be opened, and
+// the pattern editor playing and stopping the motors of port 0.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/screen_harness.h"
+#include "runtime/core/bytes.h"
+#include "src/main/gamestate.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/shocktst/shocktst_80082E98.h"
+
+namespace {
+
+int32_t le32(const std::vector<uint8_t>& b, size_t at) { return (int32_t)::le32(b.data() + at); }
+
+// The converted table of a text, or the refusal with the buffer's bytes left as they were.
+struct converted {
+    int32_t n;
+    std::vector<uint8_t> table;
+};
+converted convert(const std::string& text) {
+    converted c{0, std::vector<uint8_t>(VIB_BUFFER_BYTES, 0xEE)};
+    c.n = vib_table_convert((const uint8_t*)text.data(), (int32_t)text.size(), c.table.data());
+    return c;
+}
+
+TEST(VibrationTable, TheBinaryTableOfUsedRows) {
+    struct table_case {
+        const char* what;
+        std::string text;
+        int32_t n;
+        std::vector<int32_t> flags;
+        std::vector<uint8_t> times, powers; // per pattern: actuator 0, actuator 1
+    } cases[] = {
+        {"no patterns before the end line", "3\r\n/\r\n", 3, {0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"two used rows",
+         "2\na\tb\t1\t10\t1\t20\t200\nc\td\t1\t5\t0\t6\t7\n/\n",
+         2,
+         {1, 1},
+         {10, 20, 5, 6},
+         {1, 200, 0, 7}},
+        {"a row with third field 0 is skipped",
+         "2\nx\ty\t0\t99\t1\t99\t99\nx\ty\t1\t3\t1\t4\t50\n/\n",
+         2,
+         {1, 0},
+         {3, 4, 0, 0},
+         {1, 50, 0, 0}},
+        {"numbers keep their low 8 bits", "1\nx\ty\t1\t300\t257\t511\t1024\n/\n", 1, {1}, {44, 255}, {1, 0}},
+        {"the four numbers may run over line ends",
+         "1\nx\ty\t1\t8\n1\n9\t2\n/\n",
+         1,
+         {1},
+         {8, 9},
+         {1, 2}},
+        {"a count of 0", "0\n/\n", 0, {}, {}, {}},
+        {"the largest count", "2046\n/\n", 2046, std::vector<int32_t>(2046, 0), std::vector<uint8_t>(4092, 0),
+         std::vector<uint8_t>(4092, 0)},
+    };
+    for (const table_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const converted got = convert(c.text);
+        ASSERT_EQ(got.n, c.n);
+        const int32_t n = c.n;
+        EXPECT_EQ(le32(got.table, 0), n);
+        EXPECT_EQ(le32(got.table, 4), 16);
+        EXPECT_EQ(le32(got.table, 8), 4 * n + 16);
+        EXPECT_EQ(le32(got.table, 12), 6 * n + 16);
+        std::vector<int32_t> flags;
+        for (int32_t k = 0; k < n; k++) flags.push_back(le32(got.table, 16 + 4 * (size_t)k));
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(std::vector<uint8_t>(got.table.begin() + 4 * n + 16, got.table.begin() + 6 * n + 16), c.times);
+        EXPECT_EQ(std::vector<uint8_t>(got.table.begin() + 6 * n + 16, got.table.begin() + 8 * n + 16), c.powers);
+        if (8 * (size_t)n + 16 < got.table.size()) {
+            EXPECT_EQ(got.table[8 * (size_t)n + 16], 0xEE); // nothing past it
+        }
+    }
+}
+
+TEST(VibrationTable, RefusedTablesWriteNothing) {
+    struct refusal_case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a count above 2046", "2047\n/\n"},
+        {"a negative count", "-1\n/\n"},
+        {"more used rows than the count", "1\nx\ty\t1\t1\t1\t1\t1\nx\ty\t1\t2\t1\t2\t2\n/\n"},
+        {"no end line", "1\nx\ty\t1\t1\t1\t1\t1\n"},
+        {"an end line only past the bytes read", std::string("0\n") + std::string(VIB_BUFFER_BYTES, '\n')},
+        {"nothing read", ""},
+    };
+    for (const refusal_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.text;
+        int32_t bytes = (int32_t)text.size();
+        if (bytes > VIB_BUFFER_BYTES) {
+            text += "/\n";
+            bytes = VIB_BUFFER_BYTES;
+        }
+        std::vector<uint8_t> table(VIB_BUFFER_BYTES, 0xEE);
+        EXPECT_EQ(vib_table_convert((const uint8_t*)text.data(), bytes, table.data()), -1);
+        EXPECT_EQ(table, std::vector<uint8_t>(VIB_BUFFER_BYTES, 0xEE));
+    }
+}
+
+TEST(VibrationTool, WithTheRuntimesBiosItIsBackAtTheStageSelectInItsFirstFrame) {
+    screen_harness h(0x0900);
+    h.frame();
+    // The stage's first frame: the tool cannot open the host's table and ends at once ...
+    task_object* tool = h.scene() ? screen_place(h.scene(), 0) : nullptr;
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->state, TASK_STATE_END);
+    // ... and its end requests the stage select.
+    h.frame();
+    EXPECT_EQ(screen_place(h.scene(), 0), nullptr);
+    EXPECT_EQ(screen_maps(h.records), (std::vector<screen_map_request>{{0x1500, 0}}));
+}
+
+// The editor run in the tool's scene after the tool itself has ended (its return to the stage
+// select held back), with the motors' calls recorded.
+struct actuator_call {
+    int32_t pad, motor, duration, level;
+    bool operator==(const actuator_call&) const = default;
+};
+std::vector<actuator_call> actuator_calls;
+int32_t record_actuator(int32_t pad, int32_t motor, int32_t duration, int32_t level) {
+    actuator_calls.push_back({pad, motor, duration, level});
+    return 1;
+}
+void no_map(int32_t, int32_t) {}
+
+struct editor_run {
+    screen_harness h;
+    vib_pattern_record* editor = nullptr;
+    // Patterns of {time, power} per actuator.
+    editor_run(const std::vector<std::vector<uint8_t>>& actuator0, const std::vector<std::vector<uint8_t>>& actuator1)
+        : h(0x0900) {
+        records_language = 0;
+        h.serve(VIB_EDITOR_FILE, {0, 0, 0, 0});
+        gamestate_data.funcs.gamestate_set_pending_map = no_map;
+        h.frames(3);
+        EXPECT_EQ(screen_place(h.scene(), 0), nullptr);
+        editor = vib_pattern_new((int32_t)actuator0.size());
+        for (size_t k = 0; k < actuator0.size(); k++) {
+            memcpy(editor->arrays[0] + 2 * k, actuator0[k].data(), 2);
+            memcpy(editor->arrays[1] + 2 * k, actuator1[k].data(), 2);
+        }
+        task_places(h.scene())[0] = &editor->task;
+        pad_state.pad_set_actuator = record_actuator;
+        actuator_calls.clear();
+        h.frames(2);
+    }
+    void press(uint16_t buttons) {
+        h.frame({buttons, 0});
+        h.frame();
+    }
+    // The cursor from the pattern-number cell to the play cell.
+    void to_play() { press(PAD_UP); }
+};
+
+TEST(VibrationEditor, APatternPlaysOnlyActuatorsWithTimeAndPower) {
+    struct play_case {
+        const char* what;
+        std::vector<uint8_t> a0, a1;
+        std::vector<actuator_call> started;
+    } cases[] = {
+        {"both play", {3, 1}, {4, 200}, {{0, 0, 3, 1}, {0, 1, 4, 200}}},
+        {"time 0 leaves actuator 0 idle", {0, 1}, {4, 200}, {{0, 1, 4, 200}}},
+        {"power 0 leaves actuator 1 idle", {3, 1}, {4, 0}, {{0, 0, 3, 1}}},
+        {"neither plays", {0, 0}, {0, 0}, {}},
+    };
+    for (const play_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor_run run({c.a0}, {c.a1});
+        run.to_play();
+        EXPECT_EQ(run.editor->row, 3);
+        run.h.frame({PAD_CIRCLE, 0});
+        run.h.frames(2); // the press is seen, then the pattern starts
+        EXPECT_EQ(actuator_calls, c.started);
+        run.h.frames(12);
+        std::vector<actuator_call> all = c.started;
+        all.push_back({0, 0, 0, 0});
+        all.push_back({0, 1, 0, 0});
+        EXPECT_EQ(actuator_calls, all);
+        EXPECT_EQ(run.editor->task.substate, 0);
+    }
+}
+
+TEST(VibrationEditor, CrossStopsBothMotors) {
+    editor_run run({{200, 1}}, {{200, 90}});
+    run.to_play();
+    run.press(PAD_CIRCLE);
+    run.h.frames(5);
+    EXPECT_EQ(actuator_calls.size(), 2u);
+    run.press(PAD_CROSS);
+    EXPECT_EQ(actuator_calls, (std::vector<actuator_call>{{0, 0, 200, 1}, {0, 1, 200, 90}, {0, 0, 0, 0}, {0, 1, 0, 0}}));
+    EXPECT_EQ(run.editor->task.substate, 0);
+}
+
+TEST(VibrationEditor, L1HeldPlaysEveryPatternInTurn) {
+    editor_run run({{2, 1}, {0, 0}, {1, 1}}, {{0, 0}, {3, 9}, {0, 0}});
+    run.to_play();
+    run.h.frame({(uint16_t)(PAD_CIRCLE | PAD_L1), 0});
+    run.h.frames(30);
+    EXPECT_EQ(actuator_calls,
+              (std::vector<actuator_call>{{0, 0, 2, 1}, {0, 1, 3, 9}, {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 1, 0, 0}}));
+    EXPECT_EQ(run.editor->task.substate, 0);
+}
+
+TEST(VibrationEditor, EditingTheTimeAndThePowerBytes) {
+    editor_run run({{250, 1}, {7, 1}}, {{5, 100}, {6, 7}});
+    run.press(PAD_DOWN); // the time row
+    EXPECT_EQ(run.editor->row, 1);
+    run.press(PAD_CIRCLE);
+    EXPECT_EQ(run.editor->task.substate, 1);
+    for (int32_t n = 0; n < 6; n++) run.press(PAD_UP);
+    EXPECT_EQ(run.editor->arrays[0][0], 0); // 250 + 6 in 8 bits
+    run.press(PAD_CROSS);
+    run.press(PAD_DOWN); // the power row
+    run.press(PAD_CIRCLE);
+    run.press(PAD_DOWN);
+    EXPECT_EQ(run.editor->arrays[0][1], 0); // actuator 0's power toggles
+    run.press(PAD_UP);
+    EXPECT_EQ(run.editor->arrays[0][1], 1);
+    run.press(PAD_CIRCLE);
+    run.press(PAD_RIGHT);
+    EXPECT_EQ(run.editor->column, 1);
+    run.press(PAD_CIRCLE);
+    run.press(PAD_DOWN);
+    EXPECT_EQ(run.editor->arrays[1][1], 99);
+    run.press(PAD_CROSS);
+    // Row 0 has no second column: Up from the power row reaches the time row, then the
+    // pattern row only in column 0.
+    run.press(PAD_UP);
+    run.press(PAD_UP);
+    EXPECT_EQ(run.editor->row, 2);
+    run.press(PAD_LEFT);
+    run.press(PAD_UP);
+    run.press(PAD_UP);
+    EXPECT_EQ(run.editor->row, 0);
+    run.press(PAD_CIRCLE);
+    run.press(PAD_UP);
+    run.press(PAD_UP);
+    EXPECT_EQ(run.editor->pattern, 1); // within 0..n - 1
+}
+
+} // namespace
