@@ -1128,39 +1128,42 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
      .destination = &title_backdrop_scripts, .code_at_function = true, .in_overlay = "STQLTITL",
      .check = title_scripts_item_check},
     // The memory-card screen's table of the field maps' areas and its card icon lie in
-    // STGMCARD's initial data, reached through its code from the overlay's entry: the items
-    // fail by name like the title's scripts, so a save names area 0 and the icon is blank.
+    // STGMCARD's initial data, reached through its code from the overlay's entry, which is
+    // followed in the overlay's image: an item not found fails by name like the title's
+    // scripts, so a save names area 0 and the icon is blank.
     {.name = "save_map_area_table", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_map_area_table, .count = SAVE_MAP_AREA_ROWS,
-     .destination = &save_map_area_table, .code_at_function = true, .check = map_area_table_check},
+     .destination = &save_map_area_table, .code_at_function = true, .in_overlay = "STGMCARD",
+     .check = map_area_table_check},
     // The icon is raw pixels and palette colours: any bytes are a picture, so there is nothing
     // to check.
     {.name = "save_icon_frames", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_icon_frames, .count = SAVE_ICON_FRAMES,
-     .destination = &save_icon_frames, .code_at_function = true},
+     .destination = &save_icon_frames, .code_at_function = true, .in_overlay = "STGMCARD"},
     // The region map's tables lie in STSTATUS's initial data, reached through its code from the
-    // overlay's entry. The code locators follow only the executable's code so far, so the items
-    // fail by name and the map shows no areas or markers.
+    // overlay's entry, which is followed in the overlay's image. An item not found fails by name
+    // and the map shows no areas or markers.
     {.name = "status_map_area_table", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_area_table, .count = STATUS_MAP_AREAS,
-     .destination = status_map_area_table, .code_at_function = true},
+     .destination = status_map_area_table, .code_at_function = true, .in_overlay = "STSTATUS"},
     {.name = "status_map_area_of_map", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_area_of_map, .count = STATUS_MAP_LOW_BYTES,
-     .destination = status_map_area_of_map, .code_at_function = true},
+     .destination = status_map_area_of_map, .code_at_function = true, .in_overlay = "STSTATUS"},
     {.name = "status_map_marker_lists", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_marker_lists,
-     .count = STATUS_MAP_REGIONS * STATUS_MAP_STAGES, .destination = status_map_marker_lists, .code_at_function = true},
+     .count = STATUS_MAP_REGIONS * STATUS_MAP_STAGES, .destination = status_map_marker_lists, .code_at_function = true,
+     .in_overlay = "STSTATUS"},
     {.name = "status_map_marker_positions", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_marker_positions, .count = STATUS_MAP_MARKERS,
-     .destination = status_map_marker_positions, .code_at_function = true},
+     .destination = status_map_marker_positions, .code_at_function = true, .in_overlay = "STSTATUS"},
     // The sound test's sound ids lie in SOUNDTST's initial data, reached through its code from
-    // the overlay's entry. The code locators follow only the executable's code so far, so the
-    // item fails by name and only the common bank's system sounds are listed. No check: the
+    // the overlay's entry, which is followed in the overlay's image. An item not found fails by
+    // name and only the common bank's system sounds are listed. No check: the
     // sound module takes any id, playing nothing for a bank not loaded, a sequence file the
     // bank lacks or a program its sound bank lacks, so no id reaches past a table.
     {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
-     .destination = &soundtst_sound_ids, .code_at_function = true},
+     .destination = &soundtst_sound_ids, .code_at_function = true, .in_overlay = "SOUNDTST"},
 };
 char owners[OVERLAYS_MOST][12];
 

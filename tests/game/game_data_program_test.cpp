@@ -198,20 +198,22 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
     EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "owner"), "stqltitl");
     for (const char* name : {"save_map_area_table", "save_icon_frames"}) {
         EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "the function 0x80082DC8: the code at 0x80082DC8 is outside the executable (0x80010000..0x80060000)")
-            << "optional: " << name << " lies in the memory-card screen's overlay, whose code is not followed";
+                  "STGMCARD: the function 0x80082DC8: the word 0xEE00EE00 at 0x80082DC8 is no instruction")
+            << "optional: the memory-card screen's overlay file holds no code at its entry";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "stgmcard");
     }
     for (const char* name : {"status_map_area_table", "status_map_area_of_map", "status_map_marker_lists",
                              "status_map_marker_positions"}) {
         EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "the function 0x80083654: the code at 0x80083654 is outside the executable (0x80010000..0x80060000)")
-            << name << " is optional: the region map's tables lie in its overlay, whose code is not followed";
+                  "STSTATUS: the function 0x80083654: the bgez at 0x80083658 sits in the delay slot of the bgez at "
+                  "0x80083654")
+            << name << " is optional: the status screens' overlay file holds no code at its entry";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "ststatus") << name;
     }
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "status"),
-              "the function 0x80084410: the code at 0x80084410 is outside the executable (0x80010000..0x80060000)")
-        << "optional: the sound test's ids lie in its overlay, whose code is not followed";
+              "SOUNDTST: the function 0x80084410: the code at 0x80084410 is outside the executable "
+              "(0x80082CB0..0x80083CB0)")
+        << "optional: the sound test's entry lies past the end of its two-sector file";
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
 
     int overlays = 0;
