@@ -139,6 +139,7 @@ struct wstag_tables {
     field_event_record events[WSTAG_EVENTS_MOST + 1]; // the table field_stage_info.events names
     // The import's alternatives of a table that stage_init chooses by game_mode, in code order.
     const uint8_t* encounter_choices[3];
+    int32_t encounter_records[3]; // the records of each, which field_find_entry reads no further than
     const uint8_t* map_object_choices[2];
     int32_t start[3]; // x, y (pixels) and facing, for an overlay with a WSTAG_ITEM_START
     bool start_known; // the import found the start point

@@ -20,8 +20,12 @@
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_frame_list.h"
 #include "src/wstag/wstag_roles.h"
+#include "src/wstag/wstag_sprite_task.h"
 
 wstag_field_tables wstag_field_table_addresses;
 // The stage slot stands in the console's memory beside the resident code: its tables are kept
@@ -70,6 +74,15 @@ enum : uint32_t { PLACEMENT_CONDITIONS, PLACEMENT_TALK, PLACEMENT_KIND, PLACEMEN
 constexpr uint8_t talk_fields[] = {RECORD_POINTER, RECORD_POINTER, 4, 4};
 constexpr record_layout talk_layout{talk_fields, 4};
 enum : uint32_t { TALK_CONDITIONS, TALK_FLAGS, TALK_MESSAGE };
+// unread, key, unread, areas 1 to 3, battle list: 48 bytes wide, as field_find_entry steps
+constexpr uint8_t encounter_fields[] = {4, 4, 8, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout encounter_layout{encounter_fields, 7};
+enum : uint32_t { ENCOUNTER_AREAS = 3, ENCOUNTER_BATTLE_LIST = 6 };
+// rate class, 4 bytes, the eight battle entries
+constexpr uint8_t area_fields[] = {4, 4, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER,
+                                   RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout area_layout{area_fields, 10};
+enum : uint32_t { AREA_RATE_CLASS, AREA_ENTRIES = 2 };
 // The actor list: placement pointers ended by null.
 constexpr uint8_t actor_list_fields[] = {RECORD_POINTER};
 constexpr record_layout actor_list_layout{actor_list_fields, 1};
@@ -86,6 +99,9 @@ enum : uint32_t {
     TALKS_MOST = 64,
     LIST_PAIRS_MOST = 256,
     SCRIPT_WORDS_MOST = 16384,
+    BATTLE_LIST_HEAD = 8,     // a battle list's entry n follows 8 bytes
+    BATTLE_LIST_MOST = 512,   // a story flag of group 0x74 names entries 0 to 511
+    BATTLE_ENTRY_BYTES = 12,
     ROLE_BYTES = 40,
     // On the maps of WSTAG745 and WSTAG746 the field's transport calls event 8000's constructor
     // by this address.
@@ -249,11 +265,16 @@ struct overlay_import {
     record_form form = RECORD_PACKED; // of the records with pointers
     std::vector<std::string> roles;
     std::vector<uint32_t> addresses;
+    uint32_t gp;
+    std::vector<uint32_t> item_tables; // where each item's table lies (0 for a start item)
+    std::vector<uint32_t> palettes;    // the sprite task's first table, for a flame list; 0 for other items
 
     bool failed(const char* item) {
         if (pool.failed) return fail(failure, size, "%s: %s", item, pool.failed);
         return false;
     }
+
+    bool known(uint32_t address) const { return std::find(bounds.begin(), bounds.end(), address) != bounds.end(); }
 
     uint32_t room(uint32_t address) const {
         uint32_t end = WSTAG_SLOT_ADDRESS + image.size;
@@ -293,6 +314,130 @@ struct overlay_import {
         }
         memcpy(out, image.at(address), count * OBJECT_BYTES);
         return out;
+    }
+
+    // A pointer field of the record at `at` in form f: null or an address of the file that
+    // holds n bytes (a wide pointer's high word 0). False otherwise.
+    bool pointer_to(uint32_t at, record_form f, uint32_t n, uint32_t* value) const {
+        *value = le32(image.at(at));
+        if (f == RECORD_WIDE && le32(image.at(at + 4))) return false;
+        return !*value || image.holds(*value, n);
+    }
+
+    // An encounter table: its records up to the next address the import knows of, at most as
+    // many as field_find_entry scans, each record's areas, battle list and battle entries
+    // converted with it. A record is one whose pointers all lie in the file and lead somewhere;
+    // the table ends before the first that is not, and its first must be one that ends before
+    // the next table. Every address followed bounds the table.
+    bool encounter_table(uint32_t address, uint32_t alternative, wstag_tables& t) {
+        const record_form f = RECORD_WIDE; // the records are always 48 bytes
+        const uint32_t stride = record_stride(encounter_layout, f), ptr = record_field_width(RECORD_POINTER, form);
+        const uint32_t area_stride = record_stride(area_layout, form);
+        char what[48];
+        snprintf(what, sizeof what, "encounter_areas (table %u)", alternative + 1);
+        // The records and every address they lead to, which end the table and the lists.
+        std::vector<uint32_t> areas, lists;
+        uint32_t records = 0;
+        for (; records < MAP_ENTRY_RECORDS; records++) {
+            const uint32_t at = address + stride * records;
+            if (records && (known(at) || stride * (records + 1) > room(address))) break;
+            if (!image.holds(at, stride)) break;
+            if (!records && stride > room(address))
+                return fail(failure, size, "%s: the record at 0x%08X runs into the table at 0x%08X", what, address,
+                            address + room(address));
+            uint32_t fields[4];
+            bool whole = true;
+            for (uint32_t k = 0; k < 3 && whole; k++)
+                whole = pointer_to(at + record_offset(encounter_layout, f, ENCOUNTER_AREAS + k), f, area_stride, &fields[k]);
+            whole = whole && pointer_to(at + record_offset(encounter_layout, f, ENCOUNTER_BATTLE_LIST), f,
+                                        BATTLE_LIST_HEAD, &fields[3]);
+            // Zero bytes after a table are no record: a record leads to an area or a battle list.
+            if (!whole || (records && !(fields[0] | fields[1] | fields[2] | fields[3]))) break;
+            for (uint32_t k = 0; k < 4; k++)
+                if (fields[k]) {
+                    bounds.push_back(fields[k]);
+                    (k < 3 ? areas : lists).push_back(fields[k]);
+                }
+        }
+        if (!records)
+            return fail(failure, size, "%s: no whole record at 0x%08X, its pointers in the file", what, address);
+        // The battle entries the areas and lists name, each converted once.
+        std::map<uint32_t, const field_battle_entry*> entries;
+        for (uint32_t a : areas)
+            for (uint32_t k = 0; k < FIELD_AREA_ENTRIES; k++) {
+                const uint32_t at = a + record_offset(area_layout, form, AREA_ENTRIES + k);
+                uint32_t e = 0;
+                if (!pointer_to(at, form, BATTLE_ENTRY_BYTES, &e))
+                    return fail(failure, size, "%s: the area at 0x%08X names 0x%08X, no battle entry in the file", what,
+                                a, e);
+                if (e) {
+                    entries[e] = nullptr;
+                    bounds.push_back(e);
+                }
+            }
+        // A list runs to the next address known, its entries pointers of the file.
+        std::map<uint32_t, uint32_t> list_lengths;
+        for (uint32_t l : lists) {
+            uint32_t n = 0;
+            for (; n < BATTLE_LIST_MOST; n++) {
+                const uint32_t at = l + BATTLE_LIST_HEAD + ptr * n;
+                uint32_t e = 0;
+                if (!image.holds(at, ptr) || known(at) || ptr > room(at) ||
+                    !pointer_to(at, form, BATTLE_ENTRY_BYTES, &e))
+                    break;
+                if (e) {
+                    entries[e] = nullptr;
+                    bounds.push_back(e);
+                }
+            }
+            list_lengths[l] = n;
+        }
+        for (auto& [at, out] : entries) {
+            auto* e = (field_battle_entry*)pool.take(sizeof(field_battle_entry));
+            if (!e) return failed(what);
+            e->battle_id = (int32_t)le32(image.at(at));
+            e->params[0] = (int32_t)le32(image.at(at + 4));
+            e->params[1] = (int32_t)le32(image.at(at + 8));
+            out = e;
+        }
+        std::map<uint32_t, const field_encounter_area*> converted_areas;
+        for (uint32_t a : areas) {
+            if (converted_areas.count(a)) continue;
+            auto* out = (field_encounter_area*)pool.take(sizeof(field_encounter_area));
+            if (!out) return failed(what);
+            out->rate_class = (int32_t)le32(image.at(a + record_offset(area_layout, form, AREA_RATE_CLASS)));
+            for (uint32_t k = 0; k < FIELD_AREA_ENTRIES; k++) {
+                const uint32_t e = le32(image.at(a + record_offset(area_layout, form, AREA_ENTRIES + k)));
+                out->entries[k] = e ? entries[e] : nullptr;
+            }
+            converted_areas[a] = out;
+        }
+        std::map<uint32_t, const field_battle_entry* const*> converted_lists;
+        for (const auto& [l, n] : list_lengths) {
+            // The head's place and the entries, ended by null.
+            auto* out = (const field_battle_entry**)pool.take((n + 2) * (uint32_t)sizeof(void*));
+            if (!out) return failed(what);
+            for (uint32_t k = 0; k < n; k++) {
+                const uint32_t e = le32(image.at(l + BATTLE_LIST_HEAD + ptr * k));
+                out[1 + k] = e ? entries[e] : nullptr;
+            }
+            converted_lists[l] = out;
+        }
+        auto* out = (field_encounter_record*)pool.take(records * (uint32_t)sizeof(field_encounter_record));
+        if (!out) return failed(what);
+        for (uint32_t r = 0; r < records; r++) {
+            const uint8_t* c = image.at(address + stride * r);
+            memcpy(&out[r], c, offsetof(field_encounter_record, areas));
+            for (uint32_t k = 0; k < 3; k++) {
+                const uint32_t a = le32(c + record_offset(encounter_layout, f, ENCOUNTER_AREAS + k));
+                out[r].areas[k] = a ? converted_areas[a] : nullptr;
+            }
+            const uint32_t l = le32(c + record_offset(encounter_layout, f, ENCOUNTER_BATTLE_LIST));
+            out[r].battle_list = l ? converted_lists[l] : nullptr;
+        }
+        t.encounter_choices[alternative] = (const uint8_t*)out;
+        t.encounter_records[alternative] = (int32_t)records;
+        return true;
     }
 
     // Every record up to the next table, and at least the shadow's, the curtain's and one per
@@ -566,6 +711,164 @@ struct overlay_import {
         return true;
     }
 
+    // An item's name in failures.
+    static std::string item_name(const wstag_item& item) {
+        switch (item.form) {
+        case WSTAG_ITEM_START: return "start";
+        case WSTAG_ITEM_SPRITE_RECORDS: return "sprite_records";
+        default: return "frame list " + std::to_string(item.slot);
+        }
+    }
+
+    // The tables the code of an item's routine addresses: the routine bound to its role, or the
+    // n-th distinct routine of the overlay the role's code passes as a call's first argument;
+    // the distinct addresses of the image it loads from or computes, in the order followed,
+    // routines (bound ones, call targets, the ones passed) left out.
+    bool item_code(const wstag_item& item, const char* what, std::vector<uint32_t>* tables) {
+        const auto bound = std::find(roles.begin(), roles.end(), item.role);
+        if (bound == roles.end()) return fail(failure, size, "%s: no address for %s", what, item.role);
+        uint32_t at = addresses[(size_t)(bound - roles.begin())];
+        code_follow_result r;
+        if (!follow(image, gp, at, &r)) return fail(failure, size, "%s: %s at 0x%08X: %s", what, item.role, at, r.failure);
+        std::set<uint32_t> routines(addresses.begin(), addresses.end());
+        std::vector<uint32_t> tasks;
+        for (const code_call& c : r.calls) {
+            if (c.target) routines.insert(c.target);
+            if ((c.args_known & 1) && image.holds(c.args[0], 4)) {
+                routines.insert(c.args[0]);
+                if (std::find(tasks.begin(), tasks.end(), c.args[0]) == tasks.end()) tasks.push_back(c.args[0]);
+            }
+        }
+        if (item.task) {
+            if ((size_t)item.task > tasks.size())
+                return fail(failure, size, "%s: %s passes %zu routine(s) of the overlay, not %d", what, item.role,
+                            tasks.size(), (int)item.task);
+            at = tasks[(size_t)item.task - 1];
+            if (!follow(image, gp, at, &r))
+                return fail(failure, size, "%s: %s's task %d at 0x%08X: %s", what, item.role, (int)item.task, at,
+                            r.failure);
+            for (const code_call& c : r.calls)
+                if (c.target) routines.insert(c.target);
+        }
+        tables->clear();
+        for (const code_table_ref& ref : r.refs)
+            if (!ref.store && image.holds(ref.address, 1) && !routines.count(ref.address) &&
+                std::find(tables->begin(), tables->end(), ref.address) == tables->end())
+                tables->push_back(ref.address);
+        if ((size_t)item.table >= tables->size())
+            return fail(failure, size, "%s: %s%s addresses %zu table(s) of the file, not one at place %d", what,
+                        item.role, item.task ? (" task " + std::to_string(item.task)).c_str() : "", tables->size(),
+                        (int)item.table);
+        return true;
+    }
+
+    // Where each item's table lies, before the tables are sized: each bounds the others.
+    bool locate_items() {
+        for (int32_t i = 0; i < d.item_count; i++) {
+            const wstag_item& item = d.items[i];
+            const std::string what = item_name(item);
+            std::vector<uint32_t> tables;
+            uint32_t at = 0, palette = 0;
+            if (item.form != WSTAG_ITEM_START) {
+                if (!item_code(item, what.c_str(), &tables)) return false;
+                at = tables[(size_t)item.table];
+                bounds.push_back(at);
+                // A sprite task's flame: the task's first table is its palette cycle.
+                if (item.slot == WSTAG_LIST_FLAME && item.form == WSTAG_ITEM_ONE_SHOT_LIST && item.table) {
+                    palette = tables[0];
+                    bounds.push_back(palette);
+                }
+            }
+            item_tables.push_back(at);
+            palettes.push_back(palette);
+        }
+        return true;
+    }
+
+    // A frame list at `at` up to and with its end entry, which must be the form's.
+    const frame_list_entry* frame_list(uint32_t at, bool looping, const char* what) {
+        for (uint32_t n = 0; n < LIST_PAIRS_MOST && image.holds(at + 4 * n, 4); n++) {
+            if ((int16_t)le16(image.at(at + 4 * n)) != FRAME_LIST_END) continue;
+            const int16_t duration = (int16_t)le16(image.at(at + 4 * n + 2)), want = looping ? 0 : 999;
+            if (duration != want) {
+                fail(failure, size, "%s: the list at 0x%08X ends with (255, %d), not (255, %d)", what, at, duration, want);
+                return nullptr;
+            }
+            auto* out = (frame_list_entry*)pool.take(4 * (n + 1));
+            if (!out) {
+                failed(what);
+                return nullptr;
+            }
+            for (uint32_t k = 0; k <= n; k++)
+                out[k] = {(int16_t)le16(image.at(at + 4 * k)), (int16_t)le16(image.at(at + 4 * k + 2))};
+            return out;
+        }
+        fail(failure, size, "%s: the list at 0x%08X has no end (255) in the file", what, at);
+        return nullptr;
+    }
+
+    // The items' tables converted into the pool; the start point taken from stage_init's stores.
+    bool items(const wstag_stage_code& code, wstag_tables& t) {
+        for (int32_t i = 0; i < d.item_count; i++) {
+            const wstag_item& item = d.items[i];
+            const std::string what = item_name(item);
+            const uint32_t at = item_tables[(size_t)i];
+            switch (item.form) {
+            case WSTAG_ITEM_START: {
+                const struct {
+                    const char* name;
+                    uint32_t offset;
+                    int32_t scale;
+                } fields[] = {{"start_x", INFO_START_X, 256}, {"start_y", INFO_START_Y, 256}, {"start_dir", INFO_START_DIR, 1}};
+                for (uint32_t k = 0; k < 3; k++) {
+                    std::vector<const wstag_stage_store*> found = stores_at(code, fields[k].offset);
+                    if (found.size() != 1 || !found[0]->known)
+                        return fail(failure, size, "start: stage_init writes %s %zu time(s)%s, not once as a constant",
+                                    fields[k].name, found.size(), found.size() == 1 ? ", no constant" : "");
+                    t.start[k] = (int32_t)found[0]->value / fields[k].scale;
+                }
+                t.start_known = true;
+                break;
+            }
+            case WSTAG_ITEM_SPRITE_RECORDS: {
+                const uint32_t bytes = (uint32_t)item.count * (uint32_t)sizeof(wstag_sprite_record);
+                if (!image.holds(at, bytes))
+                    return fail(failure, size, "%s: the file ends within the %d record(s) at 0x%08X", what.c_str(),
+                                (int)item.count, at);
+                auto* out = (wstag_sprite_record*)pool.take(bytes);
+                if (!out) return failed(what.c_str());
+                for (int32_t k = 0; k < item.count; k++) {
+                    const uint8_t* c = image.at(at + (uint32_t)sizeof(wstag_sprite_record) * (uint32_t)k);
+                    out[k] = {(int16_t)le16(c), (int16_t)le16(c + 2), (int32_t)le32(c + 4), (int32_t)le32(c + 8)};
+                }
+                t.sprite_records = out;
+                t.sprite_record_count = item.count;
+                break;
+            }
+            case WSTAG_ITEM_LOOPING_LIST:
+            case WSTAG_ITEM_ONE_SHOT_LIST: {
+                if (uint32_t palette = palettes[(size_t)i]) {
+                    const frame_list_entry* cycle = wstag310_palette_list;
+                    uint32_t n = 0;
+                    while (cycle[n].frame != FRAME_LIST_END) n++;
+                    bool same = image.holds(palette, 4 * (n + 1));
+                    for (uint32_t k = 0; same && k <= n; k++)
+                        same = (int16_t)le16(image.at(palette + 4 * k)) == cycle[k].frame &&
+                               (int16_t)le16(image.at(palette + 4 * k + 2)) == cycle[k].duration;
+                    if (!same)
+                        return fail(failure, size, "%s: the sprite task's first table at 0x%08X is not its palette cycle",
+                                    what.c_str(), palette);
+                }
+                const frame_list_entry* list = frame_list(at, item.form == WSTAG_ITEM_LOOPING_LIST, what.c_str());
+                if (!list) return false;
+                t.frame_lists[item.slot] = list;
+                break;
+            }
+            }
+        }
+        return true;
+    }
+
     // The first store of a pointer field, or 0.
     static uint32_t pointer(const wstag_stage_code& code, uint32_t offset, uint32_t alternative = 0) {
         std::vector<const wstag_stage_store*> found = stores_at(code, offset);
@@ -579,6 +882,12 @@ struct overlay_import {
         t.sprite_sheet_records = 0;
         t.actors = nullptr;
         memset(t.encounter_choices, 0, sizeof t.encounter_choices);
+        memset(t.encounter_records, 0, sizeof t.encounter_records);
+        memset(t.start, 0, sizeof t.start);
+        t.start_known = false;
+        t.sprite_records = nullptr;
+        t.sprite_record_count = 0;
+        memset(t.frame_lists, 0, sizeof t.frame_lists);
         memset(t.map_object_choices, 0, sizeof t.map_object_choices);
         for (const auto& f : pointer_fields)
             for (const wstag_stage_store* s : stores_at(code, f.offset)) {
@@ -589,6 +898,10 @@ struct overlay_import {
             }
         if (!measure_form(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS))) return false;
         follow_bounds(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS));
+        // The encounter tables first: the addresses they lead to bound the tables sized below.
+        for (uint32_t i = 0; i < 3; i++)
+            if (uint32_t at = pointer(code, INFO_ENCOUNTERS, i); at && !encounter_table(at, i, t)) return false;
+        t.encounter_areas = t.encounter_choices[0];
         if (uint32_t at = pointer(code, INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
         for (uint32_t i = 0; i < 2; i++)
             if (uint32_t at = pointer(code, INFO_MAP_OBJECTS, i)) {
@@ -696,8 +1009,11 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
         {"texture_file", INFO_TEXTURE_FILE, in.texture_file}, {"start_x", INFO_START_X, in.start_x * 256},
         {"start_y", INFO_START_Y, in.start_y * 256},      {"start_dir", INFO_START_DIR, in.start_dir},
     };
+    // An overlay whose start point is an item of its data takes it from these stores instead.
+    const bool start_taken = wstag_item_of(&d, WSTAG_ITEM_START) != nullptr;
     for (const auto& s : scalars)
-        if (!check_scalar(code, s.name, s.offset, &s.value, 1, what, sizeof what))
+        if (!(start_taken && (s.offset == INFO_START_X || s.offset == INFO_START_Y || s.offset == INFO_START_DIR)) &&
+            !check_scalar(code, s.name, s.offset, &s.value, 1, what, sizeof what))
             return fail(failure, size, "stage_init: %s", what);
     // The tint is one word or four bytes.
     uint8_t tint[4] = {};
@@ -759,25 +1075,25 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
         return fail(failure, failure_size, "tables: %s's tables record holds %s's imported tables", d.name,
                     it->second.overlay.c_str());
     imported_tables.erase(d.data);
-    overlay_import o{d, {image, size}, {wstag_live_pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}};
+    overlay_import o{d, {image, size}, {wstag_live_pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}, gp, {}, {}};
     o.role("stage_entry", entry);
     o.role("stage_init", code.stage_init);
     if (code.stage_task) o.role("stage_task", code.stage_task);
-    o.bounds = o.addresses; // code ends the table before it
-    if (!o.convert(code)) return false;
     // The script objects the overlay implements keep their routines at the field table's addresses.
     for (const field_script_object& s : field_script_objects) {
         if (!s.id) break;
         const struct {
             const char* kind;
             uint64_t address;
-        } routines[] = {{"constructor", s.constructor}, {"handler", s.handler}};
+        } routines[] = {{"constructor", s.constructor}, {"command", s.handler}};
         for (const auto& r : routines) {
             char role[ROLE_BYTES];
             snprintf(role, sizeof role, "object %d %s", (int)s.id, r.kind);
             if (in_overlays(r.address) && wstag_routine_of(&d, role)) o.role(role, (uint32_t)r.address);
         }
     }
+    o.bounds = o.addresses; // code ends the table before it
+    if (!o.locate_items() || !o.convert(code) || !o.items(code, *d.data)) return false;
     if (!o.roles_check()) return false;
     imported_tables[d.data] = {d.name, std::vector<uint8_t>(wstag_live_pool, wstag_live_pool + o.pool.used)};
     std::vector<wstag_role_address> pairs;
@@ -815,7 +1131,7 @@ void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, 
         const struct {
             const char* kind;
             uint64_t address;
-        } routines[] = {{"constructor", s.constructor}, {"handler", s.handler}};
+        } routines[] = {{"constructor", s.constructor}, {"command", s.handler}};
         for (const auto& r : routines) {
             if (!in_overlays(r.address)) continue;
             char role[ROLE_BYTES];
@@ -835,6 +1151,10 @@ void wstag_tables_enter(const wstag_desc& d) {
     memset(wstag_live_pool, 0, WSTAG_POOL_BYTES);
     auto it = imported_tables.find(d.data);
     if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.pool.data(), it->second.pool.size());
+    // field_find_entry reads each encounter table no further than its records.
+    memset(field_entry_tables, 0, sizeof field_entry_tables);
+    for (uint32_t i = 0; it != imported_tables.end() && i < 3; i++)
+        field_entry_tables[i] = {d.data->encounter_choices[i], d.data->encounter_records[i]};
 }
 
 uint32_t wstag_unusable_count() { return unusable_marks_used; }

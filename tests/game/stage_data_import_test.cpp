@@ -18,10 +18,12 @@
 #include "runtime/core/state_stream.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/records.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_frame_list.h"
 #include "src/wstag/wstag_import.h"
 #include "port/game_data.h"
 #include "support/game_disc.h"
@@ -57,6 +59,9 @@ enum : uint32_t {
     TALK_FLAGS = 0x800A6670,
     EVENTS = 0x800A6700, // room for three wide records
     TALKS = 0x800A6780,  // room for two wide entries
+    AREA = 0x800A6800,          // an encounter area (room for a wide one)
+    BATTLE_LIST = 0x800A6880,
+    BATTLE_ENTRIES = 0x800A68C0, // two 12-byte battle entries
     // Outside the overlay: the field's function tables (where the synthetic disc's FIELDSTG has
     // them: table 3 after table 1's 7 slots and table 2's 6 step costs and 3 slots), the
     // executable's task_create slot, game_mode and records_language.
@@ -86,6 +91,10 @@ struct stage_recipe {
     std::vector<std::pair<int32_t, int32_t>> slots;
     bool map_is_new = true;
     std::vector<uint32_t> encounters = {ENCOUNTERS}; // all but the first behind a branch on game_mode
+    // The keys of each encounter table's records; each record names AREA as area 1 and BATTLE_LIST.
+    std::vector<std::vector<int32_t>> encounter_keys = {{7}};
+    uint32_t area = AREA;            // what the records name as area 1
+    uint32_t area_entry_1 = BATTLE_ENTRIES + 12; // the area's second entry
     std::vector<uint32_t> map_objects = {OBJECTS};   // the same
     std::vector<event_recipe> events;
     uint16_t actor_sheet = 1;
@@ -307,6 +316,22 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
         put16(image, PLACEMENT + 8, placed);
         put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, r.talk_end_flags, 9, 0});
     }
+    // Encounter records (48 bytes, 8-byte pointer fields), an area of rate class 2 whose eight
+    // entries alternate the two battles, a battle list of the second battle then the first.
+    for (size_t i = 0; i < r.encounter_keys.size() && i < r.encounters.size(); i++)
+        for (size_t k = 0; k < r.encounter_keys[i].size(); k++)
+            put_words(image, r.encounters[i] + 48 * (uint32_t)k,
+                      {0, (uint32_t)r.encounter_keys[i][k], 0, 0, r.area, 0, 0, 0, 0, 0, BATTLE_LIST, 0});
+    const uint32_t entry_0 = BATTLE_ENTRIES, entry_1 = r.area_entry_1;
+    if (r.wide) {
+        put_words(image, AREA, {2, 0, entry_0, 0, entry_1, 0, entry_0, 0, entry_1, 0, entry_0, 0, entry_1, 0,
+                                entry_0, 0, entry_1, 0});
+        put_words(image, BATTLE_LIST, {0, 0, entry_1, 0, entry_0, 0});
+    } else {
+        put_words(image, AREA, {2, 0, entry_0, entry_1, entry_0, entry_1, entry_0, entry_1, entry_0, entry_1});
+        put_words(image, BATTLE_LIST, {0, 0, entry_1, entry_0});
+    }
+    put_words(image, BATTLE_ENTRIES, {12, 3, 4, 300, 5, 6});
     put16(image, PLACEMENT_CONDITIONS, {0x400D, 0, 0xFFFF});
     put16(image, TALK_CONDITIONS, {0x1234, 1, 0xFFFF});
     put16(image, TALK_FLAGS, {0x4001, 1, 0xFFFF});
@@ -626,6 +651,253 @@ TEST_F(StageDataImport, AlternativesAreFoundInCodeOrder) {
     EXPECT_STREQ(text, "stage_init: encounter_areas is set 3 time(s), not 1");
 }
 
+// An encounter table is converted with its areas, battle lists and battle entries, in either
+// form of the overlay's records; a battle entry named twice is converted once.
+TEST_F(StageDataImport, EncounterTablesAreConvertedWithTheirAreasAndBattleLists) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "packed");
+        stage_recipe r = wstag200_recipe();
+        r.wide = wide;
+        std::string failure;
+        ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+        const wstag_tables& t = *wstag_desc_named("WSTAG200")->data;
+        ASSERT_NE(t.encounter_areas, nullptr);
+        EXPECT_EQ(t.encounter_areas, t.encounter_choices[0]);
+        EXPECT_EQ(t.encounter_records[0], 1);
+        const auto* e = (const field_encounter_record*)t.encounter_areas;
+        EXPECT_EQ(e->key, 7);
+        EXPECT_EQ(e->areas[1], nullptr);
+        EXPECT_EQ(e->areas[2], nullptr);
+        const field_encounter_area* area = e->areas[0];
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->rate_class, 2);
+        const struct {
+            const field_battle_entry* entry;
+            int32_t battle, a, b;
+        } entries[] = {
+            {area->entries[0], 12, 3, 4}, {area->entries[1], 300, 5, 6}, {area->entries[6], 12, 3, 4},
+            {area->entries[7], 300, 5, 6}, {e->battle_list[1], 300, 5, 6}, {e->battle_list[2], 12, 3, 4},
+        };
+        for (const auto& c : entries) {
+            ASSERT_NE(c.entry, nullptr);
+            EXPECT_EQ(c.entry->battle_id, c.battle);
+            EXPECT_EQ(c.entry->params[0], c.a);
+            EXPECT_EQ(c.entry->params[1], c.b);
+        }
+        EXPECT_EQ(area->entries[0], e->battle_list[2]);
+        EXPECT_EQ(e->battle_list[3], nullptr);
+        // The tables lie in the live pool.
+        EXPECT_GE((const uint8_t*)area, wstag_live_pool);
+        EXPECT_LT((const uint8_t*)area, wstag_live_pool + WSTAG_POOL_BYTES);
+    }
+}
+
+// Three tables chosen by game_mode keep their own record counts, and on entering the overlay
+// field_find_entry reads each no further than them: a table of two records never yields what
+// lies after it.
+TEST_F(StageDataImport, EncounterTablesKeepTheirRecordCounts) {
+    wstag_desc three = *wstag_desc_named("WSTAG200");
+    three.init.tables |= WSTAG_ENCOUNTERS_THREE;
+    stage_recipe r = wstag200_recipe();
+    r.encounters = {0x800A6900, 0x800A6960, 0x800A6990};
+    r.encounter_keys = {{7, 8}, {9}, {10}};
+    std::vector<uint8_t> image = stage_image(r);
+    char text[240] = "";
+    ASSERT_TRUE(wstag_import_overlay(three, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text)) << text;
+    const wstag_tables& t = *three.data;
+    const int32_t counts[3] = {2, 1, 1};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(t.encounter_records[i], counts[i]) << "table " << i + 1;
+        ASSERT_NE(t.encounter_choices[i], nullptr) << "table " << i + 1;
+    }
+    wstag_tables_enter(three);
+    const struct {
+        int table;
+        int32_t key;
+        int record; // -1: none
+    } cases[] = {{0, 7, 0}, {0, 8, 1}, {0, 9, -1}, {0, 10, -1}, {1, 9, 0}, {1, 7, -1}, {2, 10, 0}};
+    // What follows the first table in the pool, as a third record would lie, holds key 9.
+    uint8_t* after = (uint8_t*)t.encounter_choices[0] + 2 * 48;
+    ASSERT_LE(after + 48, wstag_live_pool + WSTAG_POOL_BYTES);
+    const int32_t nine = 9;
+    memcpy(after + 4, &nine, 4);
+    for (const auto& c : cases) {
+        const uint8_t* found = field_lookup_funcs.field_find_entry(t.encounter_choices[c.table], c.key);
+        EXPECT_EQ(found, c.record < 0 ? nullptr : t.encounter_choices[c.table] + 48 * c.record)
+            << "table " << c.table + 1 << ", key " << c.key;
+    }
+}
+
+// An encounter table that breaks a bound makes its overlay unusable by name.
+TEST_F(StageDataImport, AnEncounterTableOutOfBoundsFailsByName) {
+    const struct {
+        const char* shows;
+        void (*change)(stage_recipe&);
+        const char* failure;
+    } cases[] = {
+        {"an area outside the file", [](stage_recipe& r) { r.area = 0x80001000; },
+         "encounter_areas (table 1): no whole record at 0x800A65C0, its pointers in the file"},
+        {"an area's battle entry outside the file", [](stage_recipe& r) { r.area_entry_1 = 0x80002000; },
+         "encounter_areas (table 1): the area at 0x800A6800 names 0x80002000, no battle entry in the file"},
+        {"a record running into the actors",
+         [](stage_recipe& r) {
+             r.encounters = {ACTORS - 16};
+             r.encounter_keys = {{}};
+         },
+         "encounter_areas (table 1): the record at 0x800A65F0 runs into the table at 0x800A6600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag200_recipe();
+        c.change(r);
+        std::string failure;
+        EXPECT_FALSE(import("WSTAG200", r, &failure));
+        EXPECT_EQ(failure, c.failure);
+    }
+}
+
+// The tables only an overlay's own routines read: a stage task that addresses its sprite records
+// and creates two tasks, the first addressing a looping list, the second (a sprite task) its
+// palette cycle and then its flame.
+enum : uint32_t {
+    ITEM_STAGE_TASK = 0x800A6A00,
+    ITEM_TASK_1 = 0x800A6A80,
+    ITEM_TASK_2 = 0x800A6AC0,
+    ITEM_RECORDS = 0x800A6B00,
+    ITEM_TILES = 0x800A6B20,
+    ITEM_PALETTE = 0x800A6B40,
+    ITEM_FLAME = 0x800A6B60,
+};
+struct item_fixture {
+    int16_t tiles_end = 0, flame_end = 999;
+    int16_t palette_third = 68; // the cycle's third duration
+    bool task_1_addresses = true;
+};
+
+std::vector<uint8_t> item_image(const item_fixture& f) {
+    stage_recipe r = wstag200_recipe();
+    r.stage_task = ITEM_STAGE_TASK;
+    std::vector<uint8_t> image = stage_image(r);
+    code task;
+    task.li(v0, ITEM_RECORDS);
+    task.w.push_back(lw(v1, 0, v0));
+    for (uint32_t routine : {ITEM_TASK_1, ITEM_TASK_2}) {
+        task.li(a0, routine);
+        task.w.push_back(lui(t0, hi(TASK_CREATE_SLOT)));
+        task.w.push_back(lw(t0, lo(TASK_CREATE_SLOT), t0));
+        task.w.push_back(jalr(ra, t0));
+        task.w.push_back(nop());
+    }
+    task.w.push_back(jr(ra));
+    task.w.push_back(nop());
+    put_words(image, ITEM_STAGE_TASK, task.w);
+    code one;
+    if (f.task_1_addresses) one.li(a1, ITEM_TILES);
+    one.w.push_back(jr(ra));
+    one.w.push_back(nop());
+    put_words(image, ITEM_TASK_1, one.w);
+    code two;
+    two.li(a1, ITEM_PALETTE);
+    two.li(a1, ITEM_FLAME);
+    two.w.push_back(jr(ra));
+    two.w.push_back(nop());
+    put_words(image, ITEM_TASK_2, two.w);
+    put_words(image, ITEM_RECORDS, {0x00020000 | 40, 1000, 500, 0x00000000 | 41, 20, 30});
+    put16(image, ITEM_TILES, {56, 60, 47, 6, 255, (uint16_t)f.tiles_end});
+    put16(image, ITEM_PALETTE, {0, 6, 1, 6, 2, (uint16_t)f.palette_third, 1, 4, 0, 4, 255, 0});
+    put16(image, ITEM_FLAME, {3, 4, 4, 4, 255, (uint16_t)f.flame_end});
+    return image;
+}
+
+const wstag_item fixture_items[] = {
+    {WSTAG_ITEM_SPRITE_RECORDS, "stage_task", 0, 0, 0, 2},
+    {WSTAG_ITEM_LOOPING_LIST, "stage_task", 1, 0, WSTAG_LIST_TILES, 0},
+    {WSTAG_ITEM_ONE_SHOT_LIST, "stage_task", 2, 1, WSTAG_LIST_FLAME, 0},
+    {WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0},
+};
+
+std::vector<int16_t> entries_of(const frame_list_entry* list) {
+    std::vector<int16_t> out;
+    for (size_t i = 0; list; i++) {
+        out.push_back(list[i].frame);
+        out.push_back(list[i].duration);
+        if (list[i].frame == 255) break;
+    }
+    return out;
+}
+
+// Each item is found through the code of its routine or the task it creates, its end entry
+// checked against its form and the sprite task's first table against the palette cycle; the
+// start point is stage_init's (here the descriptor's own values, taken rather than checked).
+TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
+    const struct {
+        const char* shows;
+        item_fixture fixture;
+        const char* failure; // null: imported
+    } cases[] = {
+        {"found", {}, nullptr},
+        {"a one-shot list ending as a looping one", {0, 0, 68, true},
+         "frame list 0: the list at 0x800A6B60 ends with (255, 0), not (255, 999)"},
+        {"a looping list ending as a one-shot one", {999, 999, 68, true},
+         "frame list 3: the list at 0x800A6B20 ends with (255, 999), not (255, 0)"},
+        {"the sprite task's first table not the palette cycle", {0, 999, 67, true},
+         "frame list 0: the sprite task's first table at 0x800A6B40 is not its palette cycle"},
+        {"the task addressing no table", {0, 999, 68, false},
+         "frame list 3: stage_task task 1 addresses 0 table(s) of the file, not one at place 0"},
+    };
+    wstag_desc d = *wstag_desc_named("WSTAG200");
+    d.items = fixture_items;
+    d.item_count = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        std::vector<uint8_t> image = item_image(c.fixture);
+        char text[240] = "";
+        const bool ok = wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text);
+        if (c.failure) {
+            EXPECT_FALSE(ok);
+            EXPECT_STREQ(text, c.failure);
+            continue;
+        }
+        ASSERT_TRUE(ok) << text;
+        const wstag_tables& t = *d.data;
+        ASSERT_EQ(t.sprite_record_count, 2);
+        ASSERT_NE(t.sprite_records, nullptr);
+        const wstag_sprite_record want[2] = {{40, 2, 1000, 500}, {41, 0, 20, 30}};
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(t.sprite_records[i].base_image, want[i].base_image) << i;
+            EXPECT_EQ(t.sprite_records[i].presence, want[i].presence) << i;
+            EXPECT_EQ(t.sprite_records[i].x, want[i].x) << i;
+            EXPECT_EQ(t.sprite_records[i].y, want[i].y) << i;
+        }
+        EXPECT_EQ(entries_of(t.frame_lists[WSTAG_LIST_TILES]), (std::vector<int16_t>{56, 60, 47, 6, 255, 0}));
+        EXPECT_EQ(entries_of(t.frame_lists[WSTAG_LIST_FLAME]), (std::vector<int16_t>{3, 4, 4, 4, 255, 999}));
+        EXPECT_EQ(t.frame_lists[WSTAG_LIST_BURST_PALETTE], nullptr);
+        EXPECT_TRUE(t.start_known);
+        EXPECT_EQ(t.start[0], 1000);
+        EXPECT_EQ(t.start[1], 236);
+        EXPECT_EQ(t.start[2], 1);
+    }
+}
+
+// A start item takes what stage_init stores, where the descriptor's own start would fail.
+TEST_F(StageDataImport, AStartItemTakesTheInitsStores) {
+    static const wstag_item start_only[] = {{WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0}};
+    wstag_desc d = *wstag_desc_named("WSTAG200");
+    stage_recipe r = wstag200_recipe();
+    r.start_x = 640, r.start_y = 320, r.dir = 3;
+    std::vector<uint8_t> image = stage_image(r);
+    char text[240] = "";
+    EXPECT_FALSE(wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text));
+    EXPECT_STREQ(text, "stage_init: start_x is 163840, not 256000");
+    d.items = start_only;
+    d.item_count = 1;
+    ASSERT_TRUE(wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text)) << text;
+    EXPECT_TRUE(d.data->start_known);
+    EXPECT_EQ(d.data->start[0], 640);
+    EXPECT_EQ(d.data->start[1], 320);
+    EXPECT_EQ(d.data->start[2], 3);
+}
+
 // The second sound pair in each shape stage_init may give it: both values of each field are
 // found, in code order, and match the descriptor's pair whichever side comes first.
 TEST_F(StageDataImport, TheSecondSoundPairIsFoundInEveryBranchShape) {
@@ -895,20 +1167,28 @@ TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
     images[466] = stage_image(wstag200_recipe());
     field_map_table[0] = {0x200, 466, ENTRY};
     field_map_table[1] = {};
-    field_script_objects[0] = {831, 0, 0x800A6300, 0x800A6340};
-    field_script_objects[1] = {803, 0, 0x87654321, 0}; // a routine of the field itself
-    field_script_objects[2] = {};
+    // Object 840 is no overlay's; WSTAG310 implements both routines of 831 and 832; 803's routine
+    // is the field's own.
+    field_script_objects[0] = {840, 0, 0x800A6300, 0x800A6340};
+    field_script_objects[1] = {831, 0, 0x800A6380, 0x800A63C0};
+    field_script_objects[2] = {832, 0, 0x800A6380, 0};
+    field_script_objects[3] = {803, 0, 0x87654321, 0};
+    field_script_objects[4] = {};
     testing::internal::CaptureStderr();
     wstag_import_all(0, image_of);
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(wstag_unusable_count(), 0u) << log;
-    EXPECT_NE(log.find("game data: script object 831: its constructor at 0x800A6300 is no stage script's routine"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("game data: script object 831: its handler at 0x800A6340 is no stage script's routine"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("script object 803"), std::string::npos) << log;
+    const struct {
+        const char* line;
+        bool logged;
+    } cases[] = {
+        {"game data: script object 840: its constructor at 0x800A6300 is no stage script's routine", true},
+        {"game data: script object 840: its command at 0x800A6340 is no stage script's routine", true},
+        {"script object 831", false},
+        {"script object 832", false},
+        {"script object 803", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(log.find(c.line) != std::string::npos, c.logged) << c.line << "\n" << log;
 }
 
 } // namespace
