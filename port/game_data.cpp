@@ -123,29 +123,46 @@ const boot_executable* overlay_image(const game_data_catalog& c, const game_data
 // The address of a field at offset bytes into the earlier item named within, which must have been found.
 bool field_within(const game_data_catalog& c, const game_data_item& item, const import_run& run, item_result& r,
                   uint32_t* address) {
+    const char* what = item.locator == GAME_DATA_POINTER_IN_EXECUTABLE ? "pointer" : "code's slot";
     for (uint32_t i = 0; i < c.count && &c.items[i] != &item; i++) {
         if (strcmp(c.items[i].name, item.within) != 0) continue;
         if (!run.results[i].ok) {
-            fail(r, "its pointer lies in %s, which was not found", item.within);
+            fail(r, "its %s lies in %s, which was not found", what, item.within);
             return false;
         }
         *address = run.results[i].address + item.address;
         return true;
     }
-    fail(r, "its pointer lies in %s, which is no earlier item", item.within);
+    fail(r, "its %s lies in %s, which is no earlier item", what, item.within);
     return false;
 }
 
 // The one table of the function's records whose whole content passes the item's check.
-bool locate_code_records(const game_data_item& item, const boot_executable& exe, item_result& r, uint32_t* address,
-                         uint32_t* size) {
+bool locate_code_records(const game_data_item& item, const boot_executable& exe, uint32_t slot, item_result& r,
+                         uint32_t* address, uint32_t* size) {
     locate_result where;
     std::vector<code_table> tables;
-    if (!locate_code_tables(exe, item.address, item.code_access, &tables, &where)) {
+    if (!locate_code_tables(exe, slot, item.code_access, &tables, &where)) {
         fail_located(r, item, where);
         return false;
     }
     uint32_t function = where.address;
+    if (item.code_callees) {
+        code_follow_result code;
+        if (!code_follow(exe, function, &code)) {
+            fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, slot, code.failure);
+            return false;
+        }
+        for (const code_call& call : code.calls) {
+            if (!call.target || call.slot || !boot_executable_at(exe, call.target, 4)) continue;
+            std::vector<code_table> more;
+            if (!locate_code_tables(exe, call.target, item.code_access, &more, &where, true)) {
+                fail_located(r, item, where);
+                return false;
+            }
+            tables.insert(tables.end(), more.begin(), more.end());
+        }
+    }
     std::vector<code_table> plausible;
     char first_failure[sizeof r.failure] = "";
     for (const code_table& t : tables) {
@@ -169,16 +186,16 @@ bool locate_code_records(const game_data_item& item, const boot_executable& exe,
     }
     if (plausible.size() > 1)
         fail(r, "the function 0x%08X of the slot at 0x%08X: two plausible tables of records: %u bytes apart at 0x%08X "
-                "and %u bytes apart at 0x%08X", function, item.address, plausible[0].stride, plausible[0].address,
+                "and %u bytes apart at 0x%08X", function, slot, plausible[0].stride, plausible[0].address,
              plausible[1].stride, plausible[1].address);
     else if (first_failure[0])
-        fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, item.address, first_failure);
+        fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, slot, first_failure);
     else if (item.code_access)
         fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte values with a stride of %u or more",
-             function, item.address, item.code_access, item.code_stride);
+             function, slot, item.code_access, item.code_stride);
     else
         fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of addresses with a stride of %u or more",
-             function, item.address, item.code_stride);
+             function, slot, item.code_stride);
     return false;
 }
 
@@ -203,15 +220,18 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
         uint32_t field = item.address;
         if (item.within && !field_within(c, item, run, r, &field)) return;
         bool located = item.locator == GAME_DATA_CODE_IN_EXECUTABLE
-                           ? locate_code(exe, item.address, {item.code_access, item.code_stride, item.code_at_function}, &where)
+                           ? locate_code(exe, field, {item.code_access, item.code_stride, item.code_at_function}, &where)
                            : locate_pointer(exe, field, &where);
         if (!located) return fail_located(r, item, where);
         address = where.address + item.code_stride * item.code_lead_records;
         break;
     }
-    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE:
-        if (!locate_code_records(item, exe, r, &address, &size)) return;
+    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: {
+        uint32_t slot = item.address;
+        if (item.within && !field_within(c, item, run, r, &slot)) return;
+        if (!locate_code_records(item, exe, slot, r, &address, &size)) return;
         break;
+    }
     case GAME_DATA_CODE_VALUES_IN_EXECUTABLE: {
         locate_result where;
         code_values values;

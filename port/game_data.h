@@ -53,10 +53,15 @@ struct game_data_item {
     bool code_at_function = false; // address is the function's own (pinned), not a slot's
     // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
     uint32_t code_lead_records = 0;
+    // GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: the tables of the functions the slot's function
+    // calls by constant address are taken too, beside its own.
+    bool code_callees = false;
     uint8_t code_use = 0; // GAME_DATA_CODE_VALUES_IN_EXECUTABLE
     bool code_index_loaded = false;
     code_values* values_found = nullptr;
-    const char* within = nullptr; // GAME_DATA_POINTER_IN_EXECUTABLE: an earlier item the field lies in
+    // GAME_DATA_POINTER_IN_EXECUTABLE and the code locators: an earlier item the field or slot
+    // at address lies in (address then counts from that item's address, wrapping)
+    const char* within = nullptr;
     // A GAME_DATA_OVERLAY_FILE item whose slot image the locator reads in place of the
     // executable (its code, tables and pointers at their console addresses), taken after that
     // item; the item fails when the overlay's file did.

@@ -23,6 +23,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_80092000.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -121,6 +122,11 @@ enum : uint32_t {
     // field_event_layout), ended by id -1.
     FIELD_EVENT_STRIDE_MOST = 48,
     FIELD_BUILTIN_ROWS = FIELD_BUILTIN_EVENTS - 1,
+    // Slots beside table 2's step costs, where the field_funcs item lies: table 1's
+    // field_dir_vector (which reads the walk table's row 0) and table 2's field_battle_start
+    // (whose callee field_battle reads the battle table).
+    FIELD_DIR_VECTOR_SLOT = (uint32_t)(-4 * (FIELD_FUNCS_1 - 3)),
+    FIELD_BATTLE_START_SLOT = 4 * ((uint32_t)FIELD_RATE_CLASSES + 1),
 };
 
 // The field's records with pointers, packed or wide as each table's stride says.
@@ -133,6 +139,12 @@ enum : uint32_t { OBJECT_CONSTRUCTOR = 1, OBJECT_HANDLER = 2 };
 constexpr uint8_t field_event_fields[] = {4, RECORD_POINTER, 4, RECORD_POINTER, RECORD_POINTER};
 constexpr record_layout field_event_layout{field_event_fields, 5};
 enum : uint32_t { EVENT_SCRIPT = 1, EVENT_TEXT = 2, EVENT_CONSTRUCTOR = 3, EVENT_COMPLETION = 4 };
+// A battle: three enemy record pointers, then its settings (u16, 8 bytes, 4 bytes, 2 bytes).
+constexpr uint8_t field_battle_fields[] = {RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, 2, 1, 1, 1, 1, 1, 1,
+                                           1, 1, 1, 1, 1, 1, 1, 1};
+constexpr record_layout field_battle_layout{field_battle_fields, 18};
+enum : uint32_t { BATTLE_SETTING = 3 };
+static_assert(record_stride(field_battle_layout, RECORD_WIDE) == sizeof(field_battle_record));
 
 // The built-in stage's scene table (16 records of 16 bytes and the end) and prompt table (16 of
 // 8 bytes), found by their game modes and text entries.
@@ -934,6 +946,57 @@ bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_
     return true;
 }
 
+// The walk table: row 0 (flat ground) and row 7 (no way through, all zero) are the field's
+// own; rows 1 to 6 are the slopes of the game's data.
+bool field_walk_rows_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+    for (uint32_t row : {0u, (uint32_t)FIELD_WALK_ROW_BLOCKED})
+        for (uint32_t facing = 0; facing < FIELD_FACINGS; facing++) {
+            const uint8_t* at = bytes + 8 * (FIELD_FACINGS * row + facing);
+            int32_t x = (int32_t)le32(at), y = (int32_t)le32(at + 4);
+            int32_t want_x = row ? 0 : field_walk_rows[0][facing][0], want_y = row ? 0 : field_walk_rows[0][facing][1];
+            if (x != want_x || y != want_y) {
+                snprintf(failure, failure_size, "row %u, facing %u is (%d, %d), not (%d, %d)", row, facing, x, y,
+                         want_x, want_y);
+                return false;
+            }
+        }
+    return true;
+}
+
+// The battle table, indexed by battle id: each record's three enemy records must lie in
+// FIELDSTG's image; they are copied beside the table, which points at the copies.
+bool field_battles_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size,
+                           char* failure, size_t failure_size) {
+    const uint32_t stride = size / FIELD_BATTLES;
+    record_form form;
+    if (!record_form_of(field_battle_layout, stride, "battle records", &form, failure, failure_size)) return false;
+    for (uint32_t b = 0; b < FIELD_BATTLES; b++)
+        for (uint32_t k = 0; k < FIELD_BATTLE_ENEMIES; k++) {
+            uint32_t address = le32(bytes + b * stride + record_offset(field_battle_layout, form, k));
+            if (!boot_executable_at(fieldstg, address, sizeof(records_enemy_entry))) {
+                snprintf(failure, failure_size, "battle %u: enemy %u's record 0x%08X is not in FIELDSTG's image", b, k,
+                         address);
+                return false;
+            }
+        }
+    const uint32_t settings_at = record_offset(field_battle_layout, form, BATTLE_SETTING);
+    for (uint32_t b = 0; b < FIELD_BATTLES; b++) {
+        const uint8_t* record = bytes + b * stride;
+        field_battle_record& here = field_battles[b];
+        for (uint32_t k = 0; k < FIELD_BATTLE_ENEMIES; k++) {
+            uint32_t address = le32(record + record_offset(field_battle_layout, form, k));
+            memcpy(&field_battle_enemies[b][k], boot_executable_at(fieldstg, address, sizeof(records_enemy_entry)),
+                   sizeof(records_enemy_entry));
+            here.enemies[k] = &field_battle_enemies[b][k];
+        }
+        here.setting = le16(record + settings_at);
+        memcpy(here.settings_8, record + settings_at + 2, sizeof here.settings_8);
+        memcpy(here.settings_4, record + settings_at + 10, sizeof here.settings_4);
+        memcpy(here.settings_2, record + settings_at + 14, sizeof here.settings_2);
+    }
+    return true;
+}
+
 // The field's tables in FIELDSTG's image, after the overlays' files.
 const game_data_item field_items[] = {
     // Both map tables, by the registry's series of map ids.
@@ -966,6 +1029,16 @@ const game_data_item field_items[] = {
     {.name = "field_choice_records", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_PROMPT_BYTES,
      .count = FIELD_BUILTIN_SCENES, .code_stride = FIELD_PROMPT_BYTES, .in_overlay = "FIELDSTG",
      .series = field_prompt_texts, .series_count = FIELD_BUILTIN_SCENES, .convert = field_prompts_compare},
+    // field_dir_vector reads row 0 of the walk table by the facing.
+    {.name = "field_walk_rows", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_DIR_VECTOR_SLOT, .size = sizeof field_walk_rows, .count = FIELD_WALK_ROWS,
+     .destination = field_walk_rows, .required = true, .code_access = 4, .code_stride = 8, .within = "field_funcs",
+     .in_overlay = "FIELDSTG", .check = field_walk_rows_check},
+    // field_battle_start requests its battle through field_battle, which reads the table.
+    {.name = "field_battles", .owner = "fieldstg", .locator = GAME_DATA_CODE_RECORDS_IN_EXECUTABLE,
+     .address = FIELD_BATTLE_START_SLOT, .count = FIELD_BATTLES, .required = true, .code_access = 4,
+     .code_stride = record_stride(field_battle_layout, RECORD_PACKED), .code_callees = true, .within = "field_funcs",
+     .in_overlay = "FIELDSTG", .convert = field_battles_convert},
 };
 constexpr uint32_t FIELD_ITEMS = sizeof field_items / sizeof field_items[0];
 

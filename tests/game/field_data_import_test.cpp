@@ -16,6 +16,8 @@
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_builtin.h"
+#include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_80092000.h"
 #include "src/screens/keyboard.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
@@ -32,6 +34,8 @@ const char* const field_item_names[] = {
     "field_builtin_events",
     "field_builtin_scenes",
     "field_choice_records",
+    "field_walk_rows",
+    "field_battles",
 };
 
 // A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
@@ -90,6 +94,8 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_builtin_events", GAME_DISC_FIELD_BUILTIN_EVENTS},
         {"field_builtin_scenes", GAME_DISC_FIELD_SCENES},
         {"field_choice_records", GAME_DISC_FIELD_PROMPTS},
+        {"field_walk_rows", GAME_DISC_FIELD_WALK_ROWS},
+        {"field_battles", GAME_DISC_FIELD_BATTLES},
     };
     for (const char* name : field_item_names) {
         EXPECT_EQ(doc.field(name, "status"), "ok") << name;
@@ -112,6 +118,8 @@ std::array<uint32_t, 3>& map_row(game_disc_field_recipe& r, uint32_t map, bool t
 }
 
 TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
+    // The tables found through table 1's and table 2's slots fail with the function tables.
+    const std::vector<std::string> through_funcs = {"field_walk_rows", "field_battles"};
     struct row {
         const char* shows;
         void (*change)(game_disc_field_recipe&);
@@ -178,6 +186,33 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          "field_script_objects", "object records of 16 bytes are neither packed (12 bytes) nor wide (24)"},
         {"built-in events of neither form", [](game_disc_field_recipe& r) { r.packed = true, r.event_pad_words = 1; },
          "field_builtin_events", "event records of 24 bytes are neither packed (20 bytes) nor wide (40)"},
+        {"walk row 0 facing 3 not (-2896, -1448)", [](game_disc_field_recipe& r) { r.walk_rows[3] = {-2896, -1447}; },
+         "field_walk_rows", "row 0, facing 3 is (-2896, -1447), not (-2896, -1448)"},
+        {"walk row 7 not all zero", [](game_disc_field_recipe& r) { r.walk_rows[7 * 8 + 6] = {4096, 0}; },
+         "field_walk_rows", "row 7, facing 6 is (4096, 0), not (0, 0)"},
+        {"field_dir_vector reading no table by the facing",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_FUNCTIONS + 32 * 3 + 8, mips::bytes({mips::sll(mips::t1, mips::a1, 2)})});
+         },
+         "field_walk_rows", "FIELDSTG: the function 0x8008D060 of the slot at 0x80091C0C uses no table of 4-byte values "
+                            "with stride 8"},
+        {"battle 334's third enemy past the image",
+         [](game_disc_field_recipe& r) { r.battle_enemies[334][2] = 0x80092CA8; }, "field_battles",
+         "battle 334: enemy 2's record 0x80092CA8 is not in FIELDSTG's image"},
+        {"battle 0's first enemy a null pointer", [](game_disc_field_recipe& r) { r.battle_enemies[0][0] = 0; },
+         "field_battles", "battle 0: enemy 0's record 0x00000000 is not in FIELDSTG's image"},
+        {"battle records 32 bytes apart",
+         [](game_disc_field_recipe& r) {
+             r.packed = true;
+             r.plants.push_back({GAME_DISC_FIELD_BATTLE, mips::bytes({mips::addiu(mips::t1, mips::zero, 32)})});
+         },
+         "field_battles", "battle records of 32 bytes are neither packed (28 bytes) nor wide (40)"},
+        {"field_battle_start calling no function that reads a table",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_FUNCTIONS + 32 * 8, mips::bytes({mips::nop()})});
+         },
+         "field_battles", "the function 0x8008D100 of the slot at 0x80091C38 uses no table of 4-byte values with a "
+                          "stride of 28 or more"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
@@ -188,7 +223,11 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         EXPECT_EQ(doc.field(c.item, "status"), c.failure) << c.shows;
         for (const char* name : field_item_names) {
             if (name == c.item) continue;
-            EXPECT_EQ(doc.field(name, "status"), "ok") << c.shows << ": " << name;
+            bool through = c.item == "field_funcs" &&
+                           std::find(through_funcs.begin(), through_funcs.end(), name) != through_funcs.end();
+            EXPECT_EQ(doc.field(name, "status"),
+                      through ? "its code's slot lies in field_funcs, which was not found" : "ok")
+                << c.shows << ": " << name;
         }
     }
 }
@@ -289,6 +328,8 @@ class FieldDataInProcess : public ::testing::Test {
 protected:
     void TearDown() override {
         game_disc_eject();
+        memset(field_battles, 0, sizeof field_battles);
+        memset(field_battle_enemies, 0, sizeof field_battle_enemies);
         memset(field_map_table, 0, sizeof field_map_table);
         memset(field_map_table_45, 0, sizeof field_map_table_45);
         memset(field_script_objects, 0, sizeof field_script_objects);
@@ -413,6 +454,61 @@ TEST_F(FieldDataInProcess, TheBuiltInStagesScriptsPointIntoTheStageSlot) {
         }
     }
     std::copy(before.begin(), before.end(), field_builtin_events);
+}
+
+TEST_F(FieldDataInProcess, TheBattleTablePointsAtCopiesOfItsEnemyRecords) {
+    for (const auto& form : record_forms) {
+        SCOPED_TRACE(form.name);
+        import(field_tables_in(form.packed));
+        const struct {
+            uint32_t battle, enemy;
+            int32_t species;
+            int16_t stat0;
+            uint16_t hp, gauge;
+            int16_t scale;
+        } enemies[] = {
+            {0, 0, 100, 0, 0, 1, 4096},  {0, 2, 102, 2, 20, 3, 4096},   {15, 1, 100, 0, 0, 1, 4096},
+            {200, 0, 108, 8, 80, 9, 4096}, {334, 1, 115, 15, 150, 16, 4096},
+        };
+        for (const auto& c : enemies) {
+            SCOPED_TRACE(testing::Message() << "battle " << c.battle << ", enemy " << c.enemy);
+            const records_enemy_entry* e = field_battles[c.battle].enemies[c.enemy];
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->species, c.species);
+            EXPECT_EQ(e->stat0, c.stat0);
+            EXPECT_EQ(e->hp, c.hp);
+            EXPECT_EQ(e->gauge, c.gauge);
+            EXPECT_EQ(e->scale, c.scale);
+        }
+        const struct {
+            uint32_t battle;
+            uint16_t setting;
+            uint8_t first_8, last_4, last_2;
+        } settings[] = {{0, 0x0100, 2, 13, 15}, {7, 0x0807, 9, 20, 22}, {334, 0x4F4E, 80, 91, 93}};
+        for (const auto& c : settings) {
+            SCOPED_TRACE(testing::Message() << "battle " << c.battle);
+            const field_battle_record& b = field_battles[c.battle];
+            EXPECT_EQ(b.setting, c.setting);
+            EXPECT_EQ(b.settings_8[0], c.first_8);
+            EXPECT_EQ(b.settings_4[3], c.last_4);
+            EXPECT_EQ(b.settings_2[1], c.last_2);
+        }
+    }
+}
+
+TEST_F(FieldDataInProcess, TheWalkTableIsTheOneFieldDirVectorReads) {
+    int32_t before[FIELD_WALK_ROWS][FIELD_FACINGS][2];
+    memcpy(before, field_walk_rows, sizeof before);
+    import(game_disc_field_tables());
+    const struct {
+        uint32_t row, facing;
+        int32_t x, y;
+    } cases[] = {{0, 1, -2896, 1448}, {1, 0, 100, -100}, {3, 5, 305, -305}, {6, 7, 607, -607}, {7, 4, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(field_walk_rows[c.row][c.facing][0], c.x) << "row " << c.row << ", facing " << c.facing;
+        EXPECT_EQ(field_walk_rows[c.row][c.facing][1], c.y) << "row " << c.row << ", facing " << c.facing;
+    }
+    memcpy(field_walk_rows, before, sizeof before);
 }
 
 TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {

@@ -552,6 +552,26 @@ game_disc_field_recipe game_disc_field_tables() {
         r.builtin_events.push_back({(uint32_t)e.id, e.constructor ? 0 : 0x800A5E00 + 64 * n, 0x1190000 + n,
                                     e.constructor ? 0x8008E000 + 16 * n : 0, e.completion ? 0x8008F000 + 16 * n : 0});
     }
+    const std::array<int32_t, 2> flat[8] = {{0, 2048},  {-2896, 1448}, {-4096, 0}, {-2896, -1448},
+                                            {0, -2048}, {2896, -1448}, {4096, 0},  {2896, 1448}};
+    for (int32_t row = 0; row < 8; row++)
+        for (int32_t f = 0; f < 8; f++)
+            r.walk_rows.push_back(row == 0   ? flat[f]
+                                  : row == 7 ? std::array<int32_t, 2>{0, 0}
+                                             : std::array<int32_t, 2>{100 * row + f, -100 * row - f});
+    for (uint32_t b = 0; b < 335; b++) {
+        std::array<uint32_t, 3> enemies;
+        for (uint32_t k = 0; k < 3; k++) enemies[k] = GAME_DISC_FIELD_ENEMIES + 12 * ((b + k) % 16);
+        r.battle_enemies.push_back(enemies);
+        std::array<uint8_t, 16> settings;
+        for (uint32_t i = 0; i < 16; i++) settings[i] = (uint8_t)(b + i);
+        r.battle_settings.push_back(settings);
+    }
+    for (uint32_t n = 0; n < 16; n++) {
+        const std::vector<uint8_t> record =
+            mips::bytes({100 + n, n | (10 * n) << 16, (n + 1) | 4096u << 16});
+        r.enemies.insert(r.enemies.end(), record.begin(), record.end());
+    }
     const auto* scenes = (const uint8_t*)field_builtin_scenes;
     r.scenes.assign(scenes, scenes + sizeof(field_builtin_scene) * (FIELD_BUILTIN_SCENES + 1));
     const auto* prompts = (const uint8_t*)field_choice_records;
@@ -589,6 +609,32 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
     std::vector<uint8_t> event_by_id =
         bytes({lui(t0, hi(GAME_DISC_FIELD_EVENT_IDS)), addiu(t0, t0, lo(GAME_DISC_FIELD_EVENT_IDS)), sll(t1, a0, 1),
                addu(t0, t0, t1), lh(a0, 0, t0), jr(ra), nop()});
+    std::vector<uint8_t> walk_rows;
+    for (const auto& v : recipe.walk_rows) {
+        const std::vector<uint8_t> pair = bytes({(uint32_t)v[0], (uint32_t)v[1]});
+        walk_rows.insert(walk_rows.end(), pair.begin(), pair.end());
+    }
+    // field_dir_vector(speed, facing, out) reads the facing's vector of row 0.
+    std::vector<uint8_t> dir_vector =
+        bytes({lui(t0, hi(GAME_DISC_FIELD_WALK_ROWS)), addiu(t0, t0, lo(GAME_DISC_FIELD_WALK_ROWS)), sll(t1, a1, 3),
+               addu(t0, t0, t1), lw(t2, 0, t0), lw(t3, 4, t0), jr(ra), nop()});
+    std::vector<uint32_t> battle_words;
+    for (size_t b = 0; b < recipe.battle_enemies.size(); b++) {
+        for (uint32_t address : recipe.battle_enemies[b]) {
+            battle_words.push_back(address);
+            if (!recipe.packed) battle_words.push_back(0);
+        }
+        const auto& settings = recipe.battle_settings[b];
+        for (size_t i = 0; i < settings.size(); i += 4)
+            battle_words.push_back(settings[i] | settings[i + 1] << 8 | settings[i + 2] << 16 |
+                                   (uint32_t)settings[i + 3] << 24);
+    }
+    // field_battle_start(n) calls field_battle(id), which reads the id's record.
+    std::vector<uint8_t> battle_start = bytes({jal(GAME_DISC_FIELD_BATTLE), nop(), jr(ra), nop()});
+    std::vector<uint8_t> battle =
+        bytes({addiu(t1, zero, recipe.packed ? 28 : 40), mult(a0, t1), mflo(t2), lui(t0, hi(GAME_DISC_FIELD_BATTLES)),
+               addiu(t0, t0, lo(GAME_DISC_FIELD_BATTLES)), addu(t0, t0, t2), lw(t3, 0, t0), lw(t4, 4, t0), jr(ra),
+               nop()});
     std::vector<uint8_t> builtin_entry =
         bytes({lui(t0, hi(0x8004B600)), lw(t0, lo(0x8004B600), t0), jalr(ra, t0), nop(),
                lui(t1, hi(recipe.builtin_init_slot)), lw(t1, lo(recipe.builtin_init_slot), t1), jalr(ra, t1), nop(),
@@ -602,7 +648,13 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
                                          {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)},
                                          {GAME_DISC_FIELD_BUILTIN_EVENTS, bytes(builtin_events)},
                                          {GAME_DISC_FIELD_SCENES, recipe.scenes},
-                                         {GAME_DISC_FIELD_PROMPTS, recipe.prompts}};
+                                         {GAME_DISC_FIELD_PROMPTS, recipe.prompts},
+                                         {GAME_DISC_FIELD_WALK_ROWS, walk_rows},
+                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 3, dir_vector},
+                                         {GAME_DISC_FIELD_BATTLES, bytes(battle_words)},
+                                         {GAME_DISC_FIELD_ENEMIES, recipe.enemies},
+                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 8, battle_start},
+                                         {GAME_DISC_FIELD_BATTLE, battle}};
     plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
     return {(int32_t)GAME_DISC_FIELDSTG_FILE,
             console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};

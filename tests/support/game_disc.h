@@ -228,6 +228,10 @@ enum : uint32_t {
     GAME_DISC_FIELD_BUILTIN_EVENTS = 0x80091D00, // 68 records of 40 bytes (wide)
     GAME_DISC_FIELD_SCENES = 0x80092800,  // the built-in stage's scenes, 17 records of 16 bytes
     GAME_DISC_FIELD_PROMPTS = 0x80092A00, // its prompts, 16 of 8
+    GAME_DISC_FIELD_WALK_ROWS = 0x80092A80, // 8 rows of 8 facings (x, y), read by table 1's field_dir_vector
+    GAME_DISC_FIELD_BATTLES = 0x80083000,   // 335 records of 40 bytes (wide), read by field_battle
+    GAME_DISC_FIELD_ENEMIES = 0x80086800,   // the enemy records the battles point at, 12 bytes each
+    GAME_DISC_FIELD_BATTLE = 0x8008D400,    // field_battle, which table 2's field_battle_start calls
     GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
 };
 struct game_disc_field_recipe {
@@ -255,8 +259,18 @@ struct game_disc_field_recipe {
     std::vector<std::array<uint32_t, 5>> builtin_events;
     // The built-in stage's scene and prompt tables as bytes: the program's own.
     std::vector<uint8_t> scenes, prompts;
-    // The map, object and event records packed (4-byte pointers: 12, 12 and 20 bytes) rather
-    // than wide (8-byte pointers: 16, 24 and 40 bytes); zero words after each object or event.
+    // The walk table, 8 rows of 8 facings (x, y): row 0 the field's flat ground, row n of 1 to 6
+    // facing f (100n + f, -100n - f), row 7 zero.
+    std::vector<std::array<int32_t, 2>> walk_rows;
+    // The battle table: battle b's three enemy record addresses, enemy k at
+    // GAME_DISC_FIELD_ENEMIES + 12 ((b + k) mod 16), and its 16 setting bytes, byte i b + i.
+    std::vector<std::array<uint32_t, 3>> battle_enemies;
+    std::vector<std::array<uint8_t, 16>> battle_settings;
+    // The 16 enemy records: record n species 100 + n, then the halfwords n, 10n, n + 1, 4096.
+    std::vector<uint8_t> enemies;
+    // The map, object, event and battle records packed (4-byte pointers: 12, 12, 20 and 28
+    // bytes) rather than wide (8-byte pointers: 16, 24, 40 and 40 bytes); zero words after each
+    // object or event.
     bool packed = false;
     uint32_t object_pad_words = 0, event_pad_words = 0;
     std::vector<console_bytes> plants; // over the tables
