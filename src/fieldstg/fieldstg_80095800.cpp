@@ -178,6 +178,12 @@ void field_battle_start(int32_t n) {
         no_record("battle", n);
         return;
     }
+    // The list ends with null: an entry at or past its end has no record.
+    for (int32_t k = 1; k < 1 + n; k++)
+        if (!e->battle_list[k]) {
+            no_record("battle", n);
+            return;
+        }
     request_entry(e->battle_list[1 + n], n);
 }
 
