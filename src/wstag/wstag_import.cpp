@@ -318,7 +318,7 @@ struct overlay_import {
 
     // A pointer field of the record at `at` in form f: null or an address of the file that
     // holds n bytes (a wide pointer's high word 0). False otherwise.
-    bool pointer_to(uint32_t at, record_form f, uint32_t n, uint32_t* value) const {
+    bool pointer_in_image(uint32_t at, record_form f, uint32_t* value, uint32_t n = 1) const {
         *value = le32(image.at(at));
         if (f == RECORD_WIDE && le32(image.at(at + 4))) return false;
         return !*value || image.holds(*value, n);
@@ -348,9 +348,10 @@ struct overlay_import {
             uint32_t fields[4];
             bool whole = true;
             for (uint32_t k = 0; k < 3 && whole; k++)
-                whole = pointer_to(at + record_offset(encounter_layout, f, ENCOUNTER_AREAS + k), f, area_stride, &fields[k]);
-            whole = whole && pointer_to(at + record_offset(encounter_layout, f, ENCOUNTER_BATTLE_LIST), f,
-                                        BATTLE_LIST_HEAD, &fields[3]);
+                whole = pointer_in_image(at + record_offset(encounter_layout, f, ENCOUNTER_AREAS + k), f, &fields[k],
+                                         area_stride);
+            whole = whole && pointer_in_image(at + record_offset(encounter_layout, f, ENCOUNTER_BATTLE_LIST), f,
+                                              &fields[3], BATTLE_LIST_HEAD);
             // Zero bytes after a table are no record: a record leads to an area or a battle list.
             if (!whole || (records && !(fields[0] | fields[1] | fields[2] | fields[3]))) break;
             for (uint32_t k = 0; k < 4; k++)
@@ -367,7 +368,7 @@ struct overlay_import {
             for (uint32_t k = 0; k < FIELD_AREA_ENTRIES; k++) {
                 const uint32_t at = a + record_offset(area_layout, form, AREA_ENTRIES + k);
                 uint32_t e = 0;
-                if (!pointer_to(at, form, BATTLE_ENTRY_BYTES, &e))
+                if (!pointer_in_image(at, form, &e, BATTLE_ENTRY_BYTES))
                     return fail(failure, size, "%s: the area at 0x%08X names 0x%08X, no battle entry in the file", what,
                                 a, e);
                 if (e) {
@@ -383,7 +384,7 @@ struct overlay_import {
                 const uint32_t at = l + BATTLE_LIST_HEAD + ptr * n;
                 uint32_t e = 0;
                 if (!image.holds(at, ptr) || known(at) || ptr > room(at) ||
-                    !pointer_to(at, form, BATTLE_ENTRY_BYTES, &e))
+                    !pointer_in_image(at, form, &e, BATTLE_ENTRY_BYTES))
                     break;
                 if (e) {
                     entries[e] = nullptr;
@@ -574,14 +575,6 @@ struct overlay_import {
             t.scripts[i] = out;
         }
         return true;
-    }
-
-    // A pointer field of a record in form f: null or an address in the image (a wide pointer's
-    // high word 0); false otherwise.
-    bool pointer_in_image(uint32_t at, record_form f, uint32_t* value) const {
-        *value = le32(image.at(at));
-        if (f == RECORD_WIDE && le32(image.at(at + 4))) return false;
-        return !*value || image.holds(*value, 1);
     }
 
     // Whether the actor list reads whole in form f: ended by null, every placement, condition,
