@@ -818,7 +818,11 @@ struct overlay_import {
                     if (found.size() != 1 || !found[0]->known)
                         return fail(failure, size, "start: stage_init writes %s %zu time(s)%s, not once as a constant",
                                     fields[k].name, found.size(), found.size() == 1 ? ", no constant" : "");
-                    t.start[k] = (int32_t)found[0]->value / fields[k].scale;
+                    const int32_t value = (int32_t)found[0]->value;
+                    if (value % fields[k].scale)
+                        return fail(failure, size, "start: stage_init writes %s %d, not a multiple of %d", fields[k].name,
+                                    (int)value, (int)fields[k].scale);
+                    t.start[k] = value / fields[k].scale;
                 }
                 t.start_known = true;
                 break;

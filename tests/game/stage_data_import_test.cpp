@@ -85,6 +85,7 @@ struct stage_recipe {
     uint32_t entry = ENTRY;
     bool init_through_table = false;
     int32_t tiles, sprites, texture, text_base, start_x, start_y, dir;
+    int32_t start_x_fraction = 0; // added to start_x * 256 in stage_init's store
     uint8_t tint[4];
     int32_t bank, music;
     std::vector<std::pair<int32_t, int32_t>> second_pairs; // each behind a branch on game_mode
@@ -252,7 +253,7 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
         init.store(0x20, r.encounters[i]);
     }
     if (!r.events.empty()) init.store(0x24, EVENTS);
-    init.store(0x2C, (uint32_t)r.start_x * 256);
+    init.store(0x2C, (uint32_t)(r.start_x * 256 + r.start_x_fraction));
     init.store(0x30, (uint32_t)r.start_y * 256);
     init.store(0x34, (uint32_t)r.dir);
     init.store(0x38, (uint32_t)(r.tint[0] | r.tint[1] << 8 | r.tint[2] << 16 | r.tint[3] << 24));
@@ -772,11 +773,13 @@ struct item_fixture {
     int16_t tiles_end = 0, flame_end = 999;
     int16_t palette_third = 68; // the cycle's third duration
     bool task_1_addresses = true;
+    int32_t start_x_fraction = 0; // of stage_init's start_x store
 };
 
 std::vector<uint8_t> item_image(const item_fixture& f) {
     stage_recipe r = wstag200_recipe();
     r.stage_task = ITEM_STAGE_TASK;
+    r.start_x_fraction = f.start_x_fraction;
     std::vector<uint8_t> image = stage_image(r);
     code task;
     task.li(v0, ITEM_RECORDS);
@@ -828,7 +831,8 @@ std::vector<int16_t> entries_of(const frame_list_entry* list) {
 
 // Each item is found through the code of its routine or the task it creates, its end entry
 // checked against its form and the sprite task's first table against the palette cycle; the
-// start point is stage_init's (here the descriptor's own values, taken rather than checked).
+// start point is stage_init's (here the descriptor's own values, taken rather than checked),
+// a coordinate that is no whole pixel failing.
 TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
     const struct {
         const char* shows;
@@ -844,6 +848,8 @@ TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
          "frame list 0: the sprite task's first table at 0x800A6B40 is not its palette cycle"},
         {"the task addressing no table", {0, 999, 68, false},
          "frame list 3: stage_task task 1 addresses 0 table(s) of the file, not one at place 0"},
+        {"a start x between two of the field's pixels", {0, 999, 68, true, 0x80},
+         "start: stage_init writes start_x 256128, not a multiple of 256"},
     };
     wstag_desc d = *wstag_desc_named("WSTAG200");
     d.items = fixture_items;
