@@ -95,7 +95,7 @@ struct follower {
         if (v.two || !address_like(v.value)) return false;
         auto index = v.unknown ? loaded.find(v.unknown) : loaded.end();
         uint8_t index_access = index == loaded.end() ? 0 : out.refs[index->second].access;
-        out.refs.push_back({at, v.value, v.unknown ? v.scale : 0, access, store, sign_extends, 0, index_access});
+        out.refs.push_back({at, v.value, v.unknown ? v.scale : 0, access, store, sign_extends, 0, index_access, false, 0});
         return true;
     }
 
@@ -143,6 +143,23 @@ struct follower {
     // The constant result of op on two constants, or an unknown.
     reg_value both_constant(const reg_value& a, const reg_value& b, uint32_t (*op)(uint32_t, uint32_t)) {
         return a.constant() && b.constant() ? konst(op(a.value, b.value)) : fresh();
+    }
+
+    // The call's target and the constant arguments it is given (the delay slot has run).
+    void note_call(uint32_t at, const mips_insn& in, const reg_value& jump_register, const path_state& s) {
+        code_call c{at, 0, 0, {0, 0, 0, 0}, 0};
+        if (in.op == MIPS_JAL) {
+            c.target = ((at + 4) & 0xF0000000) | in.target << 2;
+        } else if (in.op == MIPS_JALR) {
+            if (jump_register.constant()) c.target = jump_register.value;
+            else if (const code_table_ref* load = load_of(jump_register); load && !load->stride) c.slot = load->address;
+        }
+        for (int a = 0; a < 4; a++)
+            if (s.r[4 + a].constant()) {
+                c.args[a] = s.r[4 + a].value;
+                c.args_known |= (uint8_t)(1 << a);
+            }
+        out.calls.push_back(c);
     }
 
     void call(path_state& s) {
@@ -245,7 +262,20 @@ struct follower {
         case MIPS_MFLO: result = r[lo_reg]; break;
         default:
             computed = mips_is_load(in.op);
-            if ((mips_is_load(in.op) || mips_is_store(in.op)) && !access(at, in, rs, &result)) return false;
+            if (mips_is_load(in.op) || mips_is_store(in.op)) {
+                size_t before = out.refs.size();
+                if (!access(at, in, rs, &result)) return false;
+                // A value chosen by a branch before the store is two stores, in the order the
+                // paths that met gave them.
+                if (mips_is_store(in.op) && out.refs.size() > before && (rt.constant() || rt.two)) {
+                    out.refs.back().stored_known = true;
+                    out.refs.back().stored = rt.value;
+                    if (rt.two) {
+                        out.refs.push_back(out.refs.back());
+                        out.refs.back().stored = rt.other;
+                    }
+                }
+            }
             break;
         }
         int d = mips_destination(in);
@@ -287,6 +317,7 @@ struct follower {
         case MIPS_JALR:
         case MIPS_BLTZAL:
         case MIPS_BGEZAL:
+            note_call(at, in, jump_register, s);
             call(s);
             arrive(after, s);
             return true;
@@ -322,6 +353,7 @@ struct follower {
 
 bool code_follow(const boot_executable& exe, uint32_t entry, code_follow_result* out) {
     out->refs.clear();
+    out->calls.clear();
     out->failure[0] = 0;
     follower f{exe, *out, {}, {}, 1, false};
     return f.run(entry);

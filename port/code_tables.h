@@ -27,10 +27,23 @@ struct code_table_ref {
     bool sign_extends;    // a load of lb or lh
     uint8_t uses;         // a load: the code_use bits of its value
     uint8_t index_access; // the width of the load whose value is the index; 0: no loaded value
+    bool stored_known;    // a store of a constant: stored holds it
+    uint32_t stored;
+};
+
+// A call the code makes: to a constant address, or through a word it loaded from a constant
+// address (a function table's slot), with the argument registers $a0 to $a3 that hold constants.
+struct code_call {
+    uint32_t at;     // the jump's address
+    uint32_t target; // 0: no constant
+    uint32_t slot;   // the address the target was loaded from; 0: none
+    uint32_t args[4];
+    uint8_t args_known; // bit n: args[n] is a constant
 };
 
 struct code_follow_result {
     std::vector<code_table_ref> refs; // in the order the code was followed
+    std::vector<code_call> calls;     // in the order the code was followed
     char failure[192];                // set when false was returned
 };
 

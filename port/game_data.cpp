@@ -29,6 +29,7 @@ constexpr uint32_t tim_has_clut = 0x08;
 constexpr uint32_t tim_block_header = 12; // length, x, y, w, h
 
 struct item_result {
+    const boot_executable* image; // the executable, or the overlay's slot image, the item lies in
     const uint8_t* bytes;
     uint32_t address;
     uint32_t size;
@@ -40,7 +41,7 @@ struct item_result {
 struct import_run {
     boot_executable exe;
     const char* exe_failure;
-    std::vector<std::vector<uint8_t>> files;
+    std::vector<boot_executable> files; // reserved for every item: pointers into them stay
     std::vector<item_result> results;
 };
 
@@ -85,38 +86,83 @@ void locate_overlay_file(const game_data_catalog& c, const game_data_item& item,
         return fail(r, "file %u of %u sectors (%llu bytes) is longer than its slot (%u bytes) by a whole sector or more",
                     item.file_id, sectors, (unsigned long long)bytes, item.size);
     uint32_t kept = bytes < item.size ? (uint32_t)bytes : item.size;
-    std::vector<uint8_t>& image = run.files.emplace_back(kept);
-    if (!disc_data_read(lba, image.data(), kept))
+    boot_executable& image = run.files.emplace_back();
+    image.bytes.resize(kept);
+    if (!disc_data_read(lba, image.bytes.data(), kept))
         return fail(r, "file %u: its sectors %u to %u cannot be read", item.file_id, lba, lba + sectors - 1);
-    found(r, image.data(), item.address, kept);
+    snprintf(image.path, sizeof image.path, "%s", item.name);
+    image.address = item.address;
+    image.size = kept;
+    image.gp = run.exe.gp; // an overlay's code addresses the executable's small data as it does
+    r.image = &image;
+    found(r, image.bytes.data(), item.address, kept);
+}
+
+// A locator's failure, in an overlay's image named by it.
+void fail_located(item_result& r, const game_data_item& item, const locate_result& where) {
+    if (item.in_overlay) fail(r, "%s: %s", item.in_overlay, where.failure);
+    else fail(r, "%s", where.failure);
+}
+
+// The index of the overlay item named in_overlay; the count when there is none.
+uint32_t overlay_item(const game_data_catalog& c, const game_data_item& item) {
+    for (uint32_t i = 0; i < c.count; i++)
+        if (c.items[i].locator == GAME_DATA_OVERLAY_FILE && !strcmp(c.items[i].name, item.in_overlay)) return i;
+    return c.count;
+}
+
+// The slot image of the overlay item named in_overlay, imported before the item.
+const boot_executable* overlay_image(const game_data_catalog& c, const game_data_item& item, const import_run& run,
+                                     item_result& r) {
+    uint32_t i = overlay_item(c, item);
+    if (i == c.count) fail(r, "it lies in %s, which is no overlay item", item.in_overlay);
+    else if (!run.results[i].ok) fail(r, "it lies in %s, whose file was not found", item.in_overlay);
+    return i < c.count && run.results[i].ok ? run.results[i].image : nullptr;
 }
 
 // The address of a field at offset bytes into the earlier item named within, which must have been found.
 bool field_within(const game_data_catalog& c, const game_data_item& item, const import_run& run, item_result& r,
                   uint32_t* address) {
+    const char* what = item.locator == GAME_DATA_POINTER_IN_EXECUTABLE ? "pointer" : "code's slot";
     for (uint32_t i = 0; i < c.count && &c.items[i] != &item; i++) {
         if (strcmp(c.items[i].name, item.within) != 0) continue;
         if (!run.results[i].ok) {
-            fail(r, "its pointer lies in %s, which was not found", item.within);
+            fail(r, "its %s lies in %s, which was not found", what, item.within);
             return false;
         }
         *address = run.results[i].address + item.address;
         return true;
     }
-    fail(r, "its pointer lies in %s, which is no earlier item", item.within);
+    fail(r, "its %s lies in %s, which is no earlier item", what, item.within);
     return false;
 }
 
 // The one table of the function's records whose whole content passes the item's check.
-bool locate_code_records(const game_data_item& item, const boot_executable& exe, item_result& r, uint32_t* address,
-                         uint32_t* size) {
+bool locate_code_records(const game_data_item& item, const boot_executable& exe, uint32_t slot, item_result& r,
+                         uint32_t* address, uint32_t* size) {
     locate_result where;
     std::vector<code_table> tables;
-    if (!locate_code_tables(exe, item.address, item.code_access, &tables, &where)) {
-        fail(r, "%s", where.failure);
+    if (!locate_code_tables(exe, slot, item.code_access, &tables, &where)) {
+        fail_located(r, item, where);
         return false;
     }
     uint32_t function = where.address;
+    if (item.code_callees) {
+        code_follow_result code;
+        if (!code_follow(exe, function, &code)) {
+            fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, slot, code.failure);
+            return false;
+        }
+        for (const code_call& call : code.calls) {
+            if (!call.target || call.slot || !boot_executable_at(exe, call.target, 4)) continue;
+            std::vector<code_table> more;
+            if (!locate_code_tables(exe, call.target, item.code_access, &more, &where, true)) {
+                fail_located(r, item, where);
+                return false;
+            }
+            tables.insert(tables.end(), more.begin(), more.end());
+        }
+    }
     std::vector<code_table> plausible;
     char first_failure[sizeof r.failure] = "";
     for (const code_table& t : tables) {
@@ -140,26 +186,30 @@ bool locate_code_records(const game_data_item& item, const boot_executable& exe,
     }
     if (plausible.size() > 1)
         fail(r, "the function 0x%08X of the slot at 0x%08X: two plausible tables of records: %u bytes apart at 0x%08X "
-                "and %u bytes apart at 0x%08X", function, item.address, plausible[0].stride, plausible[0].address,
+                "and %u bytes apart at 0x%08X", function, slot, plausible[0].stride, plausible[0].address,
              plausible[1].stride, plausible[1].address);
     else if (first_failure[0])
-        fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, item.address, first_failure);
+        fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, slot, first_failure);
     else if (item.code_access)
         fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte values with a stride of %u or more",
-             function, item.address, item.code_access, item.code_stride);
+             function, slot, item.code_access, item.code_stride);
     else
         fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of addresses with a stride of %u or more",
-             function, item.address, item.code_stride);
+             function, slot, item.code_stride);
     return false;
 }
 
 void locate(const game_data_catalog& c, const game_data_item& item, import_run& run, item_result& r) {
     if (item.locator == GAME_DATA_OVERLAY_FILE) return locate_overlay_file(c, item, run, r);
-    if (run.exe_failure) {
+    const boot_executable* image = &run.exe;
+    if (item.in_overlay) {
+        if (!(image = overlay_image(c, item, run, r))) return;
+    } else if (run.exe_failure) {
         if (item.locator == GAME_DATA_EXECUTABLE) return fail(r, "%s", run.exe_failure);
         return fail(r, "no executable");
     }
-    const boot_executable& exe = run.exe;
+    r.image = image;
+    const boot_executable& exe = *image;
     uint32_t size = item.size;
     uint32_t address = item.address;
     switch (item.locator) {
@@ -170,23 +220,35 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
         uint32_t field = item.address;
         if (item.within && !field_within(c, item, run, r, &field)) return;
         bool located = item.locator == GAME_DATA_CODE_IN_EXECUTABLE
-                           ? locate_code(exe, item.address, {item.code_access, item.code_stride, item.code_at_function}, &where)
+                           ? locate_code(exe, field, {item.code_access, item.code_stride, item.code_at_function}, &where)
                            : locate_pointer(exe, field, &where);
-        if (!located) return fail(r, "%s", where.failure);
+        if (!located) return fail_located(r, item, where);
         address = where.address + item.code_stride * item.code_lead_records;
         break;
     }
-    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE:
-        if (!locate_code_records(item, exe, r, &address, &size)) return;
+    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: {
+        uint32_t slot = item.address;
+        if (item.within && !field_within(c, item, run, r, &slot)) return;
+        if (!locate_code_records(item, exe, slot, r, &address, &size)) return;
         break;
+    }
     case GAME_DATA_CODE_VALUES_IN_EXECUTABLE: {
         locate_result where;
         code_values values;
         if (!locate_code_values(exe, item.address, item.code_use, item.code_index_loaded, &values, &where))
-            return fail(r, "%s", where.failure);
+            return fail_located(r, item, where);
         if (item.values_found) *item.values_found = values;
         address = values.address;
         size = std::min(item.count, values.room) * values.width;
+        break;
+    }
+    case GAME_DATA_SERIES: {
+        locate_result where;
+        uint32_t stride = 0;
+        if (!locate_series(exe, item.series, item.series_count, item.code_stride, item.size, &stride, &where))
+            return fail_located(r, item, where);
+        address = where.address - item.series_first * stride;
+        size = item.count * stride;
         break;
     }
     case GAME_DATA_TIM_IN_EXECUTABLE:
@@ -197,8 +259,8 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     }
     const uint8_t* at = boot_executable_at(exe, address, size);
     if (!at)
-        return fail(r, "0x%08X..0x%08X is not in the executable (0x%08X..0x%08X)", address, address + size,
-                    exe.address, exe.address + exe.size);
+        return fail(r, "0x%08X..0x%08X is not in %s (0x%08X..0x%08X)", address, address + size,
+                    item.in_overlay ? item.in_overlay : "the executable", exe.address, exe.address + exe.size);
     found(r, at, address, size);
 }
 
@@ -253,17 +315,45 @@ void store(const game_data_item& item, const boot_executable& exe, item_result& 
     if (item.power_on) port_arena_set_power_on(r.address, r.bytes, r.size);
 }
 
+// The run whose overlay images after_items reads.
+const game_data_catalog* images_catalog;
+const import_run* images_run;
+
+const uint8_t* image_of(uint32_t file_id, uint32_t* size) {
+    for (uint32_t i = 0; i < images_catalog->count; i++) {
+        const game_data_item& item = images_catalog->items[i];
+        const item_result& r = images_run->results[i];
+        if (item.locator != GAME_DATA_OVERLAY_FILE || item.file_id != file_id || !r.ok) continue;
+        *size = r.size;
+        return r.bytes;
+    }
+    return nullptr;
+}
+
 void import_items(const game_data_catalog& c, import_run& run) {
     run.exe_failure = boot_executable_read(&run.exe);
     run.files.reserve(c.count);
     run.results.assign(c.count, item_result{});
+    // An item in an overlay's image that comes before the overlay's file is taken after it.
+    std::vector<uint32_t> order, later;
     for (uint32_t i = 0; i < c.count; i++) {
+        uint32_t overlay = c.items[i].in_overlay ? overlay_item(c, c.items[i]) : c.count;
+        (overlay > i && overlay < c.count ? later : order).push_back(i);
+    }
+    order.insert(order.end(), later.begin(), later.end());
+    for (uint32_t i : order) {
         item_result& r = run.results[i];
         locate(c, c.items[i], run, r);
         if (r.ok && c.items[i].check && !c.items[i].check(r.bytes, r.size, r.failure, sizeof r.failure)) r.ok = false;
         if (r.ok && c.items[i].slot_functions && !slots_check(c.items[i], r)) r.ok = false;
-        if (r.ok) store(c.items[i], run.exe, r);
+        if (r.ok) store(c.items[i], *r.image, r);
     }
+    if (!c.after_items) return;
+    images_catalog = &c;
+    images_run = &run;
+    c.after_items(run.exe.gp, image_of);
+    images_catalog = nullptr;
+    images_run = nullptr;
 }
 
 // The executable and what lies in it identify the game's disc when the build has no digest.
@@ -280,6 +370,7 @@ void write_item(FILE* out, const game_data_item& item, const item_result* r) {
     case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE:
     case GAME_DATA_CODE_VALUES_IN_EXECUTABLE: snprintf(locator, sizeof locator, "code"); break;
     case GAME_DATA_POINTER_IN_EXECUTABLE: snprintf(locator, sizeof locator, "pointer"); break;
+    case GAME_DATA_SERIES: snprintf(locator, sizeof locator, "series"); break;
     default: snprintf(locator, sizeof locator, "executable"); break;
     }
     bool ok = r && r->ok;
@@ -358,7 +449,17 @@ int game_data_print(FILE* out) {
         fprintf(out, i ? ",\n" : "\n");
         write_item(out, c.items[i], disc ? &run.results[i] : nullptr);
     }
-    fprintf(out, "%s]\n}\n", c.count ? "\n  " : "");
+    fprintf(out, "%s]", c.count ? "\n  " : "");
+    if (c.unusable_count) {
+        uint32_t unusable = disc ? c.unusable_count() : 0;
+        fprintf(out, ",\n  \"unusable\": [");
+        for (uint32_t i = 0; i < unusable; i++) {
+            fprintf(out, i ? ",\n    " : "\n    ");
+            port_json_write_string(out, c.unusable(i));
+        }
+        fprintf(out, "%s]", unusable ? "\n  " : "");
+    }
+    fprintf(out, "\n}\n");
     fflush(out);
     return required_found ? 0 : 1;
 }

@@ -31,6 +31,9 @@ enum game_data_locator : uint32_t {
     // size bytes of the executable where the word at address points (at address bytes into
     // the item named by within, when it names one)
     GAME_DATA_POINTER_IN_EXECUTABLE,
+    // count records of a stride of code_stride to size bytes, found at the one place where the
+    // records from series_first on begin with the series_count words of series in order
+    GAME_DATA_SERIES,
 };
 
 // One item, declared once by the game library.
@@ -50,10 +53,22 @@ struct game_data_item {
     bool code_at_function = false; // address is the function's own (pinned), not a slot's
     // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
     uint32_t code_lead_records = 0;
+    // GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: the tables of the functions the slot's function
+    // calls by constant address are taken too, beside its own.
+    bool code_callees = false;
     uint8_t code_use = 0; // GAME_DATA_CODE_VALUES_IN_EXECUTABLE
     bool code_index_loaded = false;
     code_values* values_found = nullptr;
-    const char* within = nullptr; // GAME_DATA_POINTER_IN_EXECUTABLE: an earlier item the field lies in
+    // GAME_DATA_POINTER_IN_EXECUTABLE and the code locators: an earlier item the field or slot
+    // at address lies in (address then counts from that item's address, wrapping)
+    const char* within = nullptr;
+    // A GAME_DATA_OVERLAY_FILE item whose slot image the locator reads in place of the
+    // executable (its code, tables and pointers at their console addresses), taken after that
+    // item; the item fails when the overlay's file did.
+    const char* in_overlay = nullptr;
+    const uint32_t* series = nullptr; // GAME_DATA_SERIES
+    uint32_t series_count = 0;
+    uint32_t series_first = 0;
     // A module record's count function slots: the native functions in slot order (null: a slot
     // without one). Each slot must hold a function's console address that no other slot and no
     // other function of the executable's table holds; the table then maps each native function
@@ -62,7 +77,8 @@ struct game_data_item {
     // Confirms the bytes found, or writes what is wrong with them and answers false.
     bool (*check)(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) = nullptr;
     // Takes the checked bytes at address into the game when a copy to destination is not
-    // enough; false with what failed (data they point at that is not there).
+    // enough; false with what failed (data they point at that is not there). exe is the image
+    // the item lies in: the executable, or the overlay's of in_overlay.
     bool (*convert)(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t size, char* failure,
                     size_t failure_size) = nullptr;
 };
@@ -72,6 +88,12 @@ struct game_data_catalog {
     uint32_t count;
     // A disc file's first sector and sector count from the file table the items imported.
     void (*locate_file)(uint32_t file_id, uint32_t* lba, uint32_t* sectors);
+    // Run after the items with the executable's gp and the slot image of an overlay file whose
+    // item was found (null otherwise): the data that needs several items at once. The parts it
+    // leaves unusable do not stop the start-up; each is named with what failed.
+    void (*after_items)(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size));
+    uint32_t (*unusable_count)();
+    const char* (*unusable)(uint32_t i);
 };
 
 // Supplied by the game library: the items it takes from the disc, in import order (the file
@@ -87,6 +109,7 @@ extern bool (*game_data_fixture_hook)();
 // identified by its data, a failure of the executable or its items refuses the disc), so one
 // run reports them all. Without a disc it logs and imports nothing.
 void game_data_import();
-// --print-game-data: imports and writes one JSON object (the disc and every item with the
-// SHA-256 of its bytes, never the bytes). Returns 0 when every required item was found, else 1.
+// --print-game-data: imports and writes one JSON object (the disc, every item with the SHA-256
+// of its bytes, never the bytes, and the unusable parts). Returns 0 when every required item
+// was found, else 1.
 int game_data_print(FILE* out);

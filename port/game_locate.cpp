@@ -183,6 +183,32 @@ bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t 
     return one_match(matches, out);
 }
 
+bool locate_series(const boot_executable& exe, const uint32_t* series, uint32_t count, uint32_t least, uint32_t most,
+                   uint32_t* stride, locate_result* out) {
+    if (!count) return fail(out, "an empty series");
+    std::vector<uint32_t> matches;
+    std::vector<uint32_t> strides;
+    for (uint32_t at = 0; at + 4 <= exe.size && matches.size() < 2; at += 4) {
+        if (le32(exe.bytes.data() + at) != series[0]) continue;
+        for (uint32_t s = least; s <= most && matches.size() < 2; s += 4) {
+            if ((uint64_t)at + (uint64_t)(count - 1) * s + 4 > exe.size) break;
+            uint32_t n = 1;
+            while (n < count && le32(exe.bytes.data() + at + n * s) == series[n]) n++;
+            if (n < count) continue;
+            matches.push_back(exe.address + at);
+            strides.push_back(s);
+        }
+    }
+    if (matches.empty())
+        return fail(out, "no %u records of %u to %u bytes begin with the words 0x%X, 0x%X ... 0x%X", count, least, most,
+                    series[0], count > 1 ? series[1] : 0, series[count - 1]);
+    if (matches.size() > 1)
+        return fail(out, "the series lies at 0x%08X (%u bytes apart) and at 0x%08X (%u bytes apart)", matches[0],
+                    strides[0], matches[1], strides[1]);
+    *stride = strides[0];
+    return found(out, matches[0]);
+}
+
 bool check_permutation16(const uint8_t* values, uint32_t count, char* failure, size_t failure_size) {
     std::vector<bool> seen(count);
     for (uint32_t i = 0; i < count; i++) {
@@ -198,4 +224,16 @@ bool check_permutation16(const uint8_t* values, uint32_t count, char* failure, s
         seen[v] = true;
     }
     return true;
+}
+
+bool record_form_of(const record_layout& r, uint32_t stride, const char* what, record_form* form, char* failure,
+                    size_t failure_size) {
+    for (record_form f : {RECORD_PACKED, RECORD_WIDE})
+        if (stride == record_stride(r, f)) {
+            *form = f;
+            return true;
+        }
+    snprintf(failure, failure_size, "%s of %u bytes are neither packed (%u bytes) nor wide (%u)", what, stride,
+             record_stride(r, RECORD_PACKED), record_stride(r, RECORD_WIDE));
+    return false;
 }

@@ -62,6 +62,15 @@ struct field_sprite_sheet {
 };
 static_assert(sizeof(field_sprite_sheet) == 16);
 
+// The number of records of a sheet table whose file the loader does not know (a stage
+// overlay's imported table): actors bound their sheet numbers by it while the stage uses that
+// table.
+struct field_sheet_table {
+    const uint8_t* sheets;
+    uint32_t records;
+};
+extern field_sheet_table field_counted_sheets;
+
 using field_actor_controller = void (*)(field_actor* a);
 
 // The method slots in their order; slot 6 is empty.

@@ -76,6 +76,8 @@ struct field_encounter_table {
 extern field_encounter_table field_encounter_funcs;
 // The game's data: filled by the import, tests and fixture providers.
 extern field_battle_record field_battles[FIELD_BATTLES];
+// The enemy records the imported battle table points at, one per battle and enemy.
+extern records_enemy_entry field_battle_enemies[FIELD_BATTLES][FIELD_BATTLE_ENEMIES];
 
 // One counted step of the running player.
 void field_encounter_step();

@@ -29,6 +29,7 @@ GAME_DATA(fieldstg) int32_t field_walk_rows[FIELD_WALK_ROWS][FIELD_FACINGS][2] =
 GAME_BSS(fieldstg) int32_t field_actor_sprite_entries[FIELD_ACTOR_KINDS];
 GAME_BSS(fieldstg) uint8_t field_actor_sizes[FIELD_ACTOR_KINDS];
 GAME_BSS(fieldstg) uint16_t field_grounds_logged;
+GAME_BSS(fieldstg) field_sheet_table field_counted_sheets;
 
 const uint8_t field_pad_facings[16] = {0, 4, 6, 5, 0, 0, 7, 0, 2, 3, 0, 0, 1, 0, 0, 0};
 const int8_t field_facing_points[FIELD_FACINGS][2] = {{0, 16},  {-11, 11}, {-16, 0}, {-11, -11},
@@ -718,10 +719,14 @@ field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const fie
     a->half_size = field_lookup_funcs.field_actor_size(kind) / 2;
     if (a->anim_entry) cdload_module.cdload_request(a->anim_entry >> 16);
     a->sheets = (const field_sprite_sheet*)field_stage_info.sprite_sheets;
-    // A sheet number outside the table (before it, or past the end of the file that holds it)
-    // gives no sheet, and the actor is not drawn.
+    // A sheet number outside the table (before it, or past the end of the file that holds it or
+    // of its counted records) gives no sheet, and the actor is not drawn.
     uint32_t sheet_bytes = 0;
-    const bool bounded = a->sheets && cdload_file_holding(a->sheets, &sheet_bytes);
+    bool bounded = a->sheets && cdload_file_holding(a->sheets, &sheet_bytes);
+    if (!bounded && a->sheets && (const uint8_t*)a->sheets == field_counted_sheets.sheets) {
+        sheet_bytes = field_counted_sheets.records * (uint32_t)sizeof(field_sprite_sheet);
+        bounded = true;
+    }
     if (a->sheets && (sheet < 0 || (bounded && (uint32_t)(sheet + 3) * sizeof(field_sprite_sheet) > sheet_bytes))) {
         port_log("field: actor kind %d: sheet %d is not in the sheet table: not drawn", kind, sheet);
         a->sheet = nullptr;

@@ -17,6 +17,7 @@
 GAME_DATA(fieldstg) field_encounter_table field_encounter_funcs = {
     {2000, 3, 4, 6, 9, 18}, field_encounter_start, field_battle_start, field_encounter_step};
 GAME_BSS(fieldstg) field_battle_record field_battles[FIELD_BATTLES];
+GAME_BSS(fieldstg) records_enemy_entry field_battle_enemies[FIELD_BATTLES][FIELD_BATTLE_ENEMIES];
 
 namespace {
 
@@ -177,6 +178,12 @@ void field_battle_start(int32_t n) {
         no_record("battle", n);
         return;
     }
+    // The list ends with null: an entry at or past its end has no record.
+    for (int32_t k = 1; k < 1 + n; k++)
+        if (!e->battle_list[k]) {
+            no_record("battle", n);
+            return;
+        }
     request_entry(e->battle_list[1 + n], n);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "port/boot_executable.h"
+#include "port/code_tables.h"
 #include "port/game_data.h"
 #include "port/game_locate.h"
 #include "port/record_convert.h"
@@ -19,6 +20,10 @@
 #include "runtime/core/game_view.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_builtin.h"
+#include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_80092000.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -36,6 +41,8 @@
 #include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/ststatus/ststatus_80093000.h"
+#include "src/wstag/wstag_import.h"
+#include "src/wstag/wstag_registry.h"
 
 namespace {
 
@@ -90,7 +97,59 @@ enum : uint32_t {
     FIXED_ITEMS = 54,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
+    // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
+    // entries within the first part of their common slot.
+    FIELD_MAP_STRIDE_MOST = 32,
+    FIELD_MAP_ROWS = FIELD_MAP_RECORDS - 1,
+    FIELD_MAP_ROWS_45 = FIELD_MAP_RECORDS_45 - 1,
+    FIELD_STAGE_ENTRY_LOWEST = 0x800A5E28,
+    FIELD_STAGE_ENTRY_HIGHEST = 0x800A75B0,
+    FIELD_FIRST_STAGE_ENTRY = 0x800A5E7C, // WSTAG200's, the first row's
+    // The script objects (id, constructor, handler; field_object_layout), ended by id 0.
+    FIELD_OBJECT_FIRST = 800,
+    FIELD_OBJECT_STRIDE_MOST = 32,
+    // field_event_by_id(b) reads entry b of the event-id table; entries 0x6D to 0x7B are given.
+    FIELD_EVENT_BY_ID_CODE = 0x8008BFA4,
+    FIELD_GIVEN_EVENT_FIRST = 0x6D,
+    FIELD_GIVEN_EVENTS = 15,
+    // The field's four function tables, one after the other: 7 slots; the six step costs and
+    // 3 slots; 4 slots; 3 slots.
+    FIELD_FUNCS_1 = 7,
+    FIELD_FUNCS_2 = (uint32_t)FIELD_RATE_CLASSES + 3,
+    FIELD_FUNCS_3 = 4,
+    FIELD_FUNCS_4 = 3,
+    // The built-in stage's events (id, script, text entry, constructor, completion handler;
+    // field_event_layout), ended by id -1.
+    FIELD_EVENT_STRIDE_MOST = 48,
+    FIELD_BUILTIN_ROWS = FIELD_BUILTIN_EVENTS - 1,
+    // Slots beside table 2's step costs, where the field_funcs item lies: table 1's
+    // field_dir_vector (which reads the walk table's row 0) and table 2's field_battle_start
+    // (whose callee field_battle reads the battle table).
+    FIELD_DIR_VECTOR_SLOT = (uint32_t)(-4 * (FIELD_FUNCS_1 - 3)),
+    FIELD_BATTLE_START_SLOT = 4 * ((uint32_t)FIELD_RATE_CLASSES + 1),
 };
+
+// The field's records with pointers, packed or wide as each table's stride says.
+constexpr uint8_t field_map_fields[] = {4, 4, RECORD_POINTER};
+constexpr record_layout field_map_layout{field_map_fields, 3};
+enum : uint32_t { MAP_FILE = 1, MAP_ENTRY = 2 };
+constexpr uint8_t field_object_fields[] = {4, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout field_object_layout{field_object_fields, 3};
+enum : uint32_t { OBJECT_CONSTRUCTOR = 1, OBJECT_HANDLER = 2 };
+constexpr uint8_t field_event_fields[] = {4, RECORD_POINTER, 4, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout field_event_layout{field_event_fields, 5};
+enum : uint32_t { EVENT_SCRIPT = 1, EVENT_TEXT = 2, EVENT_CONSTRUCTOR = 3, EVENT_COMPLETION = 4 };
+// A battle: three enemy record pointers, then its settings (u16, 8 bytes, 4 bytes, 2 bytes).
+constexpr uint8_t field_battle_fields[] = {RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, 2, 1, 1, 1, 1, 1, 1,
+                                           1, 1, 1, 1, 1, 1, 1, 1};
+constexpr record_layout field_battle_layout{field_battle_fields, 18};
+enum : uint32_t { BATTLE_SETTING = 3 };
+static_assert(record_stride(field_battle_layout, RECORD_WIDE) == sizeof(field_battle_record));
+
+// The built-in stage's scene table (16 records of 16 bytes and the end) and prompt table (16 of
+// 8 bytes), found by their game modes and text entries.
+constexpr uint32_t FIELD_SCENE_BYTES = sizeof(field_builtin_scene);
+constexpr uint32_t FIELD_PROMPT_BYTES = sizeof(field_choice_record);
 
 // The tables at the addresses config/symbol_addrs.txt pins, copied as they are, with their
 // record counts.
@@ -582,7 +641,408 @@ bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, 
     return true;
 }
 
-game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
+// The script objects' ids, 800 to 855, and the built-in stage's event ids, which find their
+// tables.
+uint32_t field_object_ids[FIELD_SCRIPT_OBJECTS];
+uint32_t field_builtin_event_ids[FIELD_BUILTIN_ROWS];
+uint32_t field_scene_modes[FIELD_BUILTIN_SCENES];
+uint32_t field_prompt_texts[FIELD_BUILTIN_SCENES];
+
+// The field's map tables: the registry's rows of each table, in map order, whose map ids find
+// the table in FIELDSTG's image and whose files and overlays it must name.
+struct field_map_series {
+    field_map_record* table;
+    uint32_t rows;
+    int32_t registry_table; // wstag_map_row's table
+    uint32_t maps[FIELD_MAP_ROWS];
+    const wstag_map_row* registry[FIELD_MAP_ROWS];
+};
+field_map_series field_map_tables[] = {
+    {field_map_table, FIELD_MAP_ROWS, 0, {}, {}},
+    {field_map_table_45, FIELD_MAP_ROWS_45, FIELD_GAME_MODE_45, {}, {}},
+};
+
+void field_series_fill() {
+    for (uint32_t n = 0; n < FIELD_SCRIPT_OBJECTS; n++) field_object_ids[n] = FIELD_OBJECT_FIRST + n;
+    for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) field_builtin_event_ids[n] = (uint32_t)field_builtin_events[n].id;
+    for (uint32_t k = 0; k < FIELD_BUILTIN_SCENES; k++) {
+        field_scene_modes[k] = (uint32_t)field_builtin_scenes[k].game_mode;
+        field_prompt_texts[k] = field_choice_records[k].text_entry;
+    }
+    for (field_map_series& t : field_map_tables) {
+        uint32_t n = 0;
+        for (const wstag_map_row& row : wstag_registry)
+            if (row.table == t.registry_table && n < t.rows) {
+                t.maps[n] = (uint32_t)row.map;
+                t.registry[n++] = &row;
+            }
+    }
+}
+
+// The console address of the built-in stage's entry, as the map table gives it.
+uint32_t field_builtin_entry_address;
+
+// A function of the field's own code: a word-aligned address in FIELDSTG's image.
+bool is_field_code(const boot_executable& fieldstg, uint32_t address) {
+    return !(address & 3) && boot_executable_at(fieldstg, address, 4);
+}
+
+// Each row must name the registry's file, and its entry the overlay's stage_entry within the
+// stage slot (WSTAG200's at its known address) or, for the built-in stage's map, a function
+// of the field, which becomes the field's native entry so that it passes overlay_resolve.
+template <int Table>
+bool field_map_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                       size_t failure_size) {
+    const field_map_series& t = field_map_tables[Table];
+    uint32_t stride = size / (t.rows + 1);
+    record_form form;
+    if (!record_form_of(field_map_layout, stride, "map records", &form, failure, failure_size)) return false;
+    const uint32_t file_at = record_offset(field_map_layout, form, MAP_FILE);
+    const uint32_t entry_at = record_offset(field_map_layout, form, MAP_ENTRY);
+    for (uint32_t n = 0; n < t.rows; n++) {
+        const wstag_map_row& row = *t.registry[n];
+        int32_t file = (int32_t)le32(bytes + n * stride + file_at);
+        uint32_t entry = le32(bytes + n * stride + entry_at);
+        const char* overlay = row.overlay ? row.overlay : "the built-in stage";
+        if (file != row.file) {
+            snprintf(failure, failure_size, "row 0x%X names file %d, not %s's %d", row.map, file, overlay, row.file);
+            return false;
+        }
+        bool entry_ok = !row.overlay ? is_field_code(fieldstg, entry)
+                        : !strcmp(row.overlay, "WSTAG200")
+                            ? entry == FIELD_FIRST_STAGE_ENTRY
+                            : entry >= FIELD_STAGE_ENTRY_LOWEST && entry <= FIELD_STAGE_ENTRY_HIGHEST;
+        if (!entry_ok) {
+            if (!row.overlay)
+                snprintf(failure, failure_size, "row 0x%X: entry 0x%08X is no function of FIELDSTG", row.map, entry);
+            else if (!strcmp(row.overlay, "WSTAG200"))
+                snprintf(failure, failure_size, "row 0x%X: entry 0x%08X is not WSTAG200's 0x%08X", row.map, entry,
+                         (unsigned)FIELD_FIRST_STAGE_ENTRY);
+            else
+                snprintf(failure, failure_size, "row 0x%X: entry 0x%08X of %s is not in 0x%08X..0x%08X", row.map, entry,
+                         overlay, (unsigned)FIELD_STAGE_ENTRY_LOWEST, (unsigned)FIELD_STAGE_ENTRY_HIGHEST);
+            return false;
+        }
+    }
+    uint32_t end = le32(bytes + t.rows * stride);
+    if (end) {
+        snprintf(failure, failure_size, "the record after row 0x%X has map id 0x%X, not the end (0)",
+                 t.registry[t.rows - 1]->map, end);
+        return false;
+    }
+    for (uint32_t n = 0; n < t.rows; n++) {
+        const wstag_map_row& row = *t.registry[n];
+        if (!row.overlay) field_builtin_entry_address = le32(bytes + n * stride + entry_at);
+        uint64_t entry = row.overlay ? le32(bytes + n * stride + entry_at) : (uint64_t)(uintptr_t)field_builtin_stage_entry;
+        t.table[n] = {row.map, row.file, entry};
+    }
+    t.table[t.rows] = {0, 0, 0};
+    return true;
+}
+
+// The script objects 800 to 855 in order and the end record; the field's own objects' routines
+// become its native functions, which pass overlay_resolve, the others stay console addresses
+// in the stage overlay that implements them.
+
+struct field_object_role {
+    int32_t first, last;
+    task_object* (*constructor)(int32_t id);
+    void (*handler)(task_object* object, int32_t code, int32_t argument);
+};
+const field_object_role field_object_roles[] = {
+    {FIELD_OBJECT_MARK_FIRST, FIELD_OBJECT_MARK_LAST, field_mark_object_new, field_mark_object_command},
+    {FIELD_OBJECT_EFFECTS, FIELD_OBJECT_EFFECTS, field_effects_new, field_effects_command},
+    {FIELD_OBJECT_LIFT, FIELD_OBJECT_LIFT, field_lift_new, field_lift_command},
+};
+
+const field_object_role* field_object_role_of(int32_t id) {
+    for (const field_object_role& role : field_object_roles)
+        if (id >= role.first && id <= role.last) return &role;
+    return nullptr;
+}
+
+bool field_objects_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size,
+                           char* failure, size_t failure_size) {
+    uint32_t stride = size / (FIELD_SCRIPT_OBJECTS + 1);
+    record_form form;
+    if (!record_form_of(field_object_layout, stride, "object records", &form, failure, failure_size)) return false;
+    const uint32_t constructor_at = record_offset(field_object_layout, form, OBJECT_CONSTRUCTOR);
+    const uint32_t handler_at = record_offset(field_object_layout, form, OBJECT_HANDLER);
+    if (uint32_t end = le32(bytes + FIELD_SCRIPT_OBJECTS * stride)) {
+        snprintf(failure, failure_size, "the record after object %u has id %u, not the end (0)",
+                 FIELD_OBJECT_FIRST + (uint32_t)FIELD_SCRIPT_OBJECTS - 1, end);
+        return false;
+    }
+    for (uint32_t n = 0; n < FIELD_SCRIPT_OBJECTS; n++) {
+        const uint8_t* record = bytes + n * stride;
+        int32_t id = (int32_t)le32(record);
+        const field_object_role* role = field_object_role_of(id);
+        for (uint32_t offset : {constructor_at, handler_at}) {
+            uint32_t address = le32(record + offset);
+            if (role && !is_field_code(fieldstg, address)) {
+                snprintf(failure, failure_size, "object %d's %s 0x%08X is no function of FIELDSTG", id,
+                         offset == constructor_at ? "constructor" : "handler", address);
+                return false;
+            }
+        }
+    }
+    for (uint32_t n = 0; n < FIELD_SCRIPT_OBJECTS; n++) {
+        const uint8_t* record = bytes + n * stride;
+        int32_t id = (int32_t)le32(record);
+        const field_object_role* role = field_object_role_of(id);
+        field_script_objects[n] = {id, 0,
+                                   role ? (uint64_t)(uintptr_t)role->constructor : le32(record + constructor_at),
+                                   role ? (uint64_t)(uintptr_t)role->handler : le32(record + handler_at)};
+    }
+    return true;
+}
+
+// The events that talk entries start on the maps of game mode 45.
+const int16_t field_given_events[FIELD_GIVEN_EVENTS] = {1602, 1604, 1606, 1612, 1614, 1616, 1618, 1620,
+                                                        1622, 1624, 1626, 1628, 1646, 1648, 785};
+
+bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+    for (uint32_t i = 0; i < FIELD_GIVEN_EVENTS; i++) {
+        uint32_t entry = FIELD_GIVEN_EVENT_FIRST + i;
+        int16_t id = (int16_t)le16(bytes + 2 * entry);
+        if (id != field_given_events[i]) {
+            snprintf(failure, failure_size, "entry 0x%X is %d, not %d", entry, id, field_given_events[i]);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The function tables. Table 2 is found by its step costs (the compiled ones) and must hold
+// functions of the field's own code. Table 4 is the one the built-in stage's entry calls its
+// init through (the first call through a word of FIELDSTG); when the entry shows none, it is
+// taken after table 3, with a note. Tables 1 and 3 are taken where the field links them, table
+// 1 before table 2 and table 3 after it. Each is checked on its own: one that does not hold
+// functions of the field is logged and left out (the stage overlays' calls through tables 1
+// and 3 then cannot be told, which leaves each overlay unusable by name). The native tables
+// keep the field's functions.
+const uint32_t field_step_costs[FIELD_RATE_CLASSES] = {2000, 3, 4, 6, 9, 18};
+
+uint32_t field_table_4(const boot_executable& fieldstg, uint32_t beside) {
+    code_follow_result r;
+    if (field_builtin_entry_address && code_follow(fieldstg, field_builtin_entry_address, &r))
+        for (const code_call& c : r.calls)
+            if (c.slot && boot_executable_at(fieldstg, c.slot, 4)) return c.slot;
+    port_log("game data: field_funcs: table 4: the built-in stage's entry calls through no table of FIELDSTG: taken "
+             "after table 3, at 0x%08X", beside);
+    return beside;
+}
+
+bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t address, uint32_t, char* failure,
+                       size_t failure_size) {
+    const struct {
+        uint32_t table, at, slots;
+    } tables[] = {
+        {1, address - 4 * FIELD_FUNCS_1, FIELD_FUNCS_1},
+        {2, address + 4 * (uint32_t)FIELD_RATE_CLASSES, FIELD_FUNCS_2 - (uint32_t)FIELD_RATE_CLASSES},
+        {3, address + 4 * FIELD_FUNCS_2, FIELD_FUNCS_3},
+        {4, field_table_4(fieldstg, address + 4 * (FIELD_FUNCS_2 + FIELD_FUNCS_3)), FIELD_FUNCS_4},
+    };
+    bool held[5] = {};
+    for (const auto& t : tables) {
+        char what[120] = "";
+        for (uint32_t slot = 0; slot < t.slots && !what[0]; slot++) {
+            const uint8_t* word = boot_executable_at(fieldstg, t.at + 4 * slot, 4);
+            if (!word)
+                snprintf(what, sizeof what, "table %u, slot %u: 0x%08X is past FIELDSTG's image", t.table, slot,
+                         t.at + 4 * slot);
+            else if (!is_field_code(fieldstg, le32(word)))
+                snprintf(what, sizeof what, "table %u, slot %u: 0x%08X is no function of FIELDSTG", t.table, slot,
+                         le32(word));
+        }
+        if (what[0] && t.table == 2) {
+            snprintf(failure, failure_size, "%s", what);
+            return false;
+        }
+        if (what[0]) port_log("game data: field_funcs: %s: the table is left out", what);
+        held[t.table] = !what[0];
+    }
+    // The stage overlays call tables 1 and 3: their import tells those calls by these addresses.
+    wstag_field_table_addresses = {held[1] && held[3] ? tables[0].at : 0, held[1] && held[3] ? tables[2].at : 0};
+    return true;
+}
+
+// The built-in stage's events, found by their ids: their scripts lie in file 477, which the
+// stage's map loads into the tier-2 slot, so each becomes the arena pointer of its console
+// address there; the text entries are taken; the constructors and handlers are the field's
+// own, and the disc's must be functions of the field where the field has one and 0 elsewhere.
+bool field_builtin_events_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size,
+                                  char* failure, size_t failure_size) {
+    uint32_t stride = size / FIELD_BUILTIN_EVENTS;
+    record_form form;
+    if (!record_form_of(field_event_layout, stride, "event records", &form, failure, failure_size)) return false;
+    auto field_at = [&](uint32_t field) { return record_offset(field_event_layout, form, field); };
+    if (int32_t end = (int32_t)le32(bytes + FIELD_BUILTIN_ROWS * stride); end != -1) {
+        snprintf(failure, failure_size, "the record after event %d has id %d, not the end (-1)",
+                 field_builtin_events[FIELD_BUILTIN_ROWS - 1].id, end);
+        return false;
+    }
+    for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) {
+        const uint8_t* record = bytes + n * stride;
+        const field_event_record& here = field_builtin_events[n];
+        uint32_t script = le32(record + field_at(EVENT_SCRIPT));
+        if (script && (script < ARENA_TIER2_SLOT || script - ARENA_TIER2_SLOT >= TIER2_SLOT_SIZE || (script & 1))) {
+            snprintf(failure, failure_size, "event %d's script 0x%08X is not in the stage slot (0x%08X..0x%08X)",
+                     here.id, script, (unsigned)ARENA_TIER2_SLOT, (unsigned)ARENA_HEAP);
+            return false;
+        }
+        const struct {
+            const char* what;
+            uint32_t offset;
+            bool field_has;
+        } routines[] = {{"constructor", field_at(EVENT_CONSTRUCTOR), here.constructor != nullptr},
+                        {"completion handler", field_at(EVENT_COMPLETION), here.completion != nullptr}};
+        for (const auto& routine : routines) {
+            uint32_t address = le32(record + routine.offset);
+            if (routine.field_has ? !is_field_code(fieldstg, address) : address != 0) {
+                snprintf(failure, failure_size, "event %d's %s 0x%08X is %s", here.id, routine.what, address,
+                         routine.field_has ? "no function of FIELDSTG" : "not 0, and the field has none");
+                return false;
+            }
+        }
+        if (!script && !here.constructor) {
+            snprintf(failure, failure_size, "event %d has neither a script nor a constructor", here.id);
+            return false;
+        }
+    }
+    for (uint32_t n = 0; n < FIELD_BUILTIN_ROWS; n++) {
+        const uint8_t* record = bytes + n * stride;
+        field_builtin_events[n].script = (const int16_t*)S32_TO_PTR(le32(record + field_at(EVENT_SCRIPT)));
+        field_builtin_events[n].text_entry = le32(record + field_at(EVENT_TEXT));
+    }
+    return true;
+}
+
+// The scene and prompt tables are compiled in; the disc's copies only show a disc that differs.
+bool field_scenes_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t k = 0; k <= FIELD_BUILTIN_SCENES; k++) {
+        field_builtin_scene disc;
+        memcpy(&disc, bytes + k * FIELD_SCENE_BYTES, FIELD_SCENE_BYTES);
+        const field_builtin_scene& here = field_builtin_scenes[k];
+        if (memcmp(&disc, &here, FIELD_SCENE_BYTES))
+            port_log("game data: field_builtin_scenes: scene %u is mode %d, flags 0x%X and 0x%X, events %d and %d on "
+                     "the disc, mode %d, flags 0x%X and 0x%X, events %d and %d here: the game keeps its own", k,
+                     disc.game_mode, disc.clear_flag, disc.set_flag, disc.first_event, disc.follow_event, here.game_mode,
+                     here.clear_flag, here.set_flag, here.first_event, here.follow_event);
+    }
+    return true;
+}
+
+bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t k = 0; k < FIELD_BUILTIN_SCENES; k++) {
+        field_choice_record disc;
+        memcpy(&disc, bytes + k * FIELD_PROMPT_BYTES, FIELD_PROMPT_BYTES);
+        const field_choice_record& here = field_choice_records[k];
+        if (memcmp(&disc, &here, FIELD_PROMPT_BYTES))
+            port_log("game data: field_choice_records: prompt %u is 0x%08X, events %d and %d on the disc, 0x%08X, "
+                     "events %d and %d here: the game keeps its own", k, disc.text_entry, disc.events[0],
+                     disc.events[1], here.text_entry, here.events[0], here.events[1]);
+    }
+    return true;
+}
+
+// The walk table: row 0 (flat ground) and row 7 (no way through, all zero) are the field's
+// own; rows 1 to 6 are the slopes of the game's data.
+bool field_walk_rows_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+    for (uint32_t row : {0u, (uint32_t)FIELD_WALK_ROW_BLOCKED})
+        for (uint32_t facing = 0; facing < FIELD_FACINGS; facing++) {
+            const uint8_t* at = bytes + 8 * (FIELD_FACINGS * row + facing);
+            int32_t x = (int32_t)le32(at), y = (int32_t)le32(at + 4);
+            int32_t want_x = row ? 0 : field_walk_rows[0][facing][0], want_y = row ? 0 : field_walk_rows[0][facing][1];
+            if (x != want_x || y != want_y) {
+                snprintf(failure, failure_size, "row %u, facing %u is (%d, %d), not (%d, %d)", row, facing, x, y,
+                         want_x, want_y);
+                return false;
+            }
+        }
+    return true;
+}
+
+// The battle table, indexed by battle id: each record's three enemy records must lie in
+// FIELDSTG's image; they are copied beside the table, which points at the copies.
+bool field_battles_convert(const boot_executable& fieldstg, const uint8_t* bytes, uint32_t, uint32_t size,
+                           char* failure, size_t failure_size) {
+    const uint32_t stride = size / FIELD_BATTLES;
+    record_form form;
+    if (!record_form_of(field_battle_layout, stride, "battle records", &form, failure, failure_size)) return false;
+    for (uint32_t b = 0; b < FIELD_BATTLES; b++)
+        for (uint32_t k = 0; k < FIELD_BATTLE_ENEMIES; k++) {
+            uint32_t address = le32(bytes + b * stride + record_offset(field_battle_layout, form, k));
+            if (!boot_executable_at(fieldstg, address, sizeof(records_enemy_entry))) {
+                snprintf(failure, failure_size, "battle %u: enemy %u's record 0x%08X is not in FIELDSTG's image", b, k,
+                         address);
+                return false;
+            }
+        }
+    const uint32_t settings_at = record_offset(field_battle_layout, form, BATTLE_SETTING);
+    for (uint32_t b = 0; b < FIELD_BATTLES; b++) {
+        const uint8_t* record = bytes + b * stride;
+        field_battle_record& here = field_battles[b];
+        for (uint32_t k = 0; k < FIELD_BATTLE_ENEMIES; k++) {
+            uint32_t address = le32(record + record_offset(field_battle_layout, form, k));
+            memcpy(&field_battle_enemies[b][k], boot_executable_at(fieldstg, address, sizeof(records_enemy_entry)),
+                   sizeof(records_enemy_entry));
+            here.enemies[k] = &field_battle_enemies[b][k];
+        }
+        here.setting = le16(record + settings_at);
+        memcpy(here.settings_8, record + settings_at + 2, sizeof here.settings_8);
+        memcpy(here.settings_4, record + settings_at + 10, sizeof here.settings_4);
+        memcpy(here.settings_2, record + settings_at + 14, sizeof here.settings_2);
+    }
+    return true;
+}
+
+// The field's tables in FIELDSTG's image, after the overlays' files.
+const game_data_item field_items[] = {
+    // Both map tables, by the registry's series of map ids.
+    {.name = "field_map_table", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
+     .count = FIELD_MAP_RECORDS, .required = true, .code_stride = record_stride(field_map_layout, RECORD_PACKED), .in_overlay = "FIELDSTG",
+     .series = field_map_tables[0].maps, .series_count = FIELD_MAP_ROWS, .convert = field_map_convert<0>},
+    {.name = "field_map_table_45", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
+     .count = FIELD_MAP_RECORDS_45, .required = true, .code_stride = record_stride(field_map_layout, RECORD_PACKED), .in_overlay = "FIELDSTG",
+     .series = field_map_tables[1].maps, .series_count = FIELD_MAP_ROWS_45, .convert = field_map_convert<1>},
+    {.name = "field_script_objects", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_OBJECT_STRIDE_MOST,
+     .count = FIELD_SCRIPT_OBJECTS + 1, .required = true, .code_stride = record_stride(field_object_layout, RECORD_PACKED),
+     .in_overlay = "FIELDSTG", .series = field_object_ids, .series_count = FIELD_SCRIPT_OBJECTS,
+     .convert = field_objects_convert},
+    // A flag of group 72 starts the event field_event_by_id reads by the flag's index.
+    {.name = "field_event_ids", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_EVENT_BY_ID_CODE, .size = sizeof field_event_ids, .count = FLAGS_FIELD_EVENT_IDS,
+     .destination = field_event_ids, .required = true, .code_access = 2, .code_stride = 2, .code_at_function = true,
+     .in_overlay = "FIELDSTG", .check = field_event_ids_check},
+    // Table 2, by its step costs; the other three beside it.
+    {.name = "field_funcs", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = 4, .count = FIELD_FUNCS_2,
+     .required = true, .code_stride = 4, .in_overlay = "FIELDSTG", .series = field_step_costs,
+     .series_count = FIELD_RATE_CLASSES, .convert = field_funcs_check},
+    {.name = "field_builtin_events", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_EVENT_STRIDE_MOST,
+     .count = FIELD_BUILTIN_EVENTS, .required = true, .code_stride = record_stride(field_event_layout, RECORD_PACKED), .in_overlay = "FIELDSTG",
+     .series = field_builtin_event_ids, .series_count = FIELD_BUILTIN_ROWS, .convert = field_builtin_events_convert},
+    // Given tables, only compared.
+    {.name = "field_builtin_scenes", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_SCENE_BYTES,
+     .count = FIELD_BUILTIN_SCENES + 1, .code_stride = FIELD_SCENE_BYTES, .in_overlay = "FIELDSTG",
+     .series = field_scene_modes, .series_count = FIELD_BUILTIN_SCENES, .convert = field_scenes_compare},
+    {.name = "field_choice_records", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_PROMPT_BYTES,
+     .count = FIELD_BUILTIN_SCENES, .code_stride = FIELD_PROMPT_BYTES, .in_overlay = "FIELDSTG",
+     .series = field_prompt_texts, .series_count = FIELD_BUILTIN_SCENES, .convert = field_prompts_compare},
+    // field_dir_vector reads row 0 of the walk table by the facing.
+    {.name = "field_walk_rows", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_DIR_VECTOR_SLOT, .size = sizeof field_walk_rows, .count = FIELD_WALK_ROWS,
+     .destination = field_walk_rows, .required = true, .code_access = 4, .code_stride = 8, .within = "field_funcs",
+     .in_overlay = "FIELDSTG", .check = field_walk_rows_check},
+    // field_battle_start requests its battle through field_battle, which reads the table.
+    {.name = "field_battles", .owner = "fieldstg", .locator = GAME_DATA_CODE_RECORDS_IN_EXECUTABLE,
+     .address = FIELD_BATTLE_START_SLOT, .count = FIELD_BATTLES, .required = true, .code_access = 4,
+     .code_stride = record_stride(field_battle_layout, RECORD_PACKED), .code_callees = true, .within = "field_funcs",
+     .in_overlay = "FIELDSTG", .convert = field_battles_convert},
+};
+constexpr uint32_t FIELD_ITEMS = sizeof field_items / sizeof field_items[0];
+
+game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] = {
     {.name = "executable", .owner = "main", .locator = GAME_DATA_EXECUTABLE, .count = 1, .required = true},
     {.name = "filetable_lba", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = FILETABLE_LBA_ADDRESS,
      .size = sizeof filetable_lba, .count = FILETABLE_FILES, .destination = filetable_lba, .required = true},
@@ -730,51 +1190,53 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "boot_picture", .owner = "main", .locator = GAME_DATA_TIM_IN_EXECUTABLE, .address = ARENA_TIER2_SLOT,
      .count = 1, .power_on = true},
     // The deck editor's keyboard grids lie in STCRDDEK's initial data: its keyboard task sets
-    // the pointers to them. The code locators follow only the executable's code so far, so the
-    // item fails by name and the grids stay empty.
+    // the pointers to them. Its code is followed in the overlay's image.
     {.name = "stcrddek_keyboard_grids", .owner = "stcrddek", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STCRDDEK_KEYBOARD_TASK_ADDRESS, .size = sizeof stcrddek_keyboard_grids, .count = KEYBOARD_PAGES,
-     .destination = &stcrddek_keyboard_grids, .code_at_function = true},
+     .destination = &stcrddek_keyboard_grids, .code_at_function = true, .in_overlay = "STCRDDEK"},
     // The title's backdrop scripts lie in STQLTITL's initial data, reached through its code from
-    // the overlay's entry. The code locators follow only the executable's code so far, so the
-    // item fails by name and the backdrop shows no scripts.
+    // the overlay's entry.
     {.name = "title_backdrop_scripts", .owner = "stqltitl", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STQLTITL_ENTRY_ADDRESS, .size = sizeof title_backdrop_scripts, .count = TITLE_SCRIPTS,
-     .destination = &title_backdrop_scripts, .code_at_function = true, .check = title_scripts_item_check},
+     .destination = &title_backdrop_scripts, .code_at_function = true, .in_overlay = "STQLTITL",
+     .check = title_scripts_item_check},
     // The memory-card screen's table of the field maps' areas and its card icon lie in
-    // STGMCARD's initial data, reached through its code from the overlay's entry: the items
-    // fail by name like the title's scripts, so a save names area 0 and the icon is blank.
+    // STGMCARD's initial data, reached through its code from the overlay's entry, which is
+    // followed in the overlay's image: an item not found fails by name like the title's
+    // scripts, so a save names area 0 and the icon is blank.
     {.name = "save_map_area_table", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_map_area_table, .count = SAVE_MAP_AREA_ROWS,
-     .destination = &save_map_area_table, .code_at_function = true, .check = map_area_table_check},
+     .destination = &save_map_area_table, .code_at_function = true, .in_overlay = "STGMCARD",
+     .check = map_area_table_check},
     // The icon is raw pixels and palette colours: any bytes are a picture, so there is nothing
     // to check.
     {.name = "save_icon_frames", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_icon_frames, .count = SAVE_ICON_FRAMES,
-     .destination = &save_icon_frames, .code_at_function = true},
+     .destination = &save_icon_frames, .code_at_function = true, .in_overlay = "STGMCARD"},
     // The region map's tables lie in STSTATUS's initial data, reached through its code from the
-    // overlay's entry. The code locators follow only the executable's code so far, so the items
-    // fail by name and the map shows no areas or markers.
+    // overlay's entry, which is followed in the overlay's image. An item not found fails by name
+    // and the map shows no areas or markers.
     {.name = "status_map_area_table", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_area_table, .count = STATUS_MAP_AREAS,
-     .destination = status_map_area_table, .code_at_function = true},
+     .destination = status_map_area_table, .code_at_function = true, .in_overlay = "STSTATUS"},
     {.name = "status_map_area_of_map", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_area_of_map, .count = STATUS_MAP_LOW_BYTES,
-     .destination = status_map_area_of_map, .code_at_function = true},
+     .destination = status_map_area_of_map, .code_at_function = true, .in_overlay = "STSTATUS"},
     {.name = "status_map_marker_lists", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_marker_lists,
-     .count = STATUS_MAP_REGIONS * STATUS_MAP_STAGES, .destination = status_map_marker_lists, .code_at_function = true},
+     .count = STATUS_MAP_REGIONS * STATUS_MAP_STAGES, .destination = status_map_marker_lists, .code_at_function = true,
+     .in_overlay = "STSTATUS"},
     {.name = "status_map_marker_positions", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STSTATUS_ENTRY_ADDRESS, .size = sizeof status_map_marker_positions, .count = STATUS_MAP_MARKERS,
-     .destination = status_map_marker_positions, .code_at_function = true},
+     .destination = status_map_marker_positions, .code_at_function = true, .in_overlay = "STSTATUS"},
     // The sound test's sound ids lie in SOUNDTST's initial data, reached through its code from
-    // the overlay's entry. The code locators follow only the executable's code so far, so the
-    // item fails by name and only the common bank's system sounds are listed. No check: the
+    // the overlay's entry, which is followed in the overlay's image. An item not found fails by
+    // name and only the common bank's system sounds are listed. No check: the
     // sound module takes any id, playing nothing for a bank not loaded, a sequence file the
     // bank lacks or a program its sound bank lacks, so no id reaches past a table.
     {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
-     .destination = &soundtst_sound_ids, .code_at_function = true},
+     .destination = &soundtst_sound_ids, .code_at_function = true, .in_overlay = "SOUNDTST"},
 };
 char owners[OVERLAYS_MOST][12];
 
@@ -811,5 +1273,8 @@ game_data_catalog game_data_declare() {
                                     .count = 1,
                                     .required = true};
     }
-    return {items, first_overlay + overlays, locate_file};
+    field_series_fill();
+    for (uint32_t i = 0; i < FIELD_ITEMS; i++) items[first_overlay + overlays + i] = field_items[i];
+    return {items, first_overlay + overlays + FIELD_ITEMS, locate_file, wstag_import_all, wstag_unusable_count,
+            wstag_unusable};
 }

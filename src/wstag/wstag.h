@@ -18,6 +18,7 @@ enum : int32_t {
     WSTAG_EVENTS_MOST = 19,  // events of one overlay
     WSTAG_FRAME_LISTS_MOST = 24, // frame lists of one overlay's animators
     WSTAG_NO_MODE = -1,      // a completion that leaves game_mode alone
+    WSTAG_POOL_BYTES = 48 * 1024, // the entered overlay's tables imported from the disc, natively
 };
 
 // A condition of the stage task: game_mode in [a, b] (one mode: a == b), or a story flag set
@@ -66,6 +67,10 @@ enum wstag_table_bit : uint8_t {
     WSTAG_HAS_SPRITE_SHEETS = 4,
     WSTAG_HAS_ACTORS = 8,
     WSTAG_HAS_ENCOUNTERS = 16,
+    // Alternatives that stage_init chooses by game_mode, beyond one table each.
+    WSTAG_ENCOUNTERS_TWO = 32,
+    WSTAG_ENCOUNTERS_THREE = 64,
+    WSTAG_MAP_OBJECTS_TWO = 128,
 };
 struct wstag_slot {
     int32_t slot;
@@ -120,16 +125,22 @@ enum wstag_list : int32_t {
 };
 
 // The tables of an overlay's data section that the import fills from the disc (fixtures in
-// tests): they start from their imported values at every load of the overlay.
+// tests): they start from their imported values at every load of the overlay. The imported
+// tables they point at lie in the live pool (wstag_import.h), which holds the entered overlay's.
 struct wstag_tables {
     const uint8_t* map_sprites;
     const uint8_t* map_objects;
     const uint8_t* encounter_areas;
     const uint8_t* sprite_sheets;
+    uint32_t sprite_sheet_records; // of an imported table; 0: not counted
     const field_actor_placement* const* actors;
     const int16_t* scripts[WSTAG_EVENTS_MOST];   // in the order of the descriptor's events
     uint16_t text_entries[WSTAG_EVENTS_MOST];    // entry within the event's text file
     field_event_record events[WSTAG_EVENTS_MOST + 1]; // the table field_stage_info.events names
+    // The import's alternatives of a table that stage_init chooses by game_mode, in code order.
+    const uint8_t* encounter_choices[3];
+    int32_t encounter_records[3]; // the records of each, which field_find_entry reads no further than
+    const uint8_t* map_object_choices[2];
     int32_t start[3]; // x, y (pixels) and facing, for an overlay with a WSTAG_ITEM_START
     bool start_known; // the import found the start point
     const wstag_sprite_record* sprite_records;

@@ -10,10 +10,12 @@
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "src/fieldstg/field_actor.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/records.h"
 #include "src/main/task.h"
+#include "src/wstag/wstag_import.h"
 
 namespace {
 
@@ -122,6 +124,8 @@ bool wstag_tests_hold(const wstag_test* tests) {
 
 task_object* stage_entry(task_object* parent) {
     const wstag_desc* d = wstag_current();
+    wstag_check_usable(d->name);
+    wstag_tables_enter(*d);
     int32_t work = d->places * (int32_t)TASK_PLACE_SIZE;
     task_object* task = task_create(stage_task, sizeof(wstag_stage), work);
     ((wstag_stage*)task)->parent = parent;
@@ -138,7 +142,10 @@ void stage_init() {
     field_stage_info.texture_file = in.texture_file;
     if (in.tables & WSTAG_HAS_MAP_SPRITES) field_stage_info.map_sprites = t.map_sprites;
     if (in.tables & WSTAG_HAS_MAP_OBJECTS) field_stage_info.map_objects = t.map_objects;
-    if (in.tables & WSTAG_HAS_SPRITE_SHEETS) field_stage_info.sprite_sheets = t.sprite_sheets;
+    if (in.tables & WSTAG_HAS_SPRITE_SHEETS) {
+        field_stage_info.sprite_sheets = t.sprite_sheets;
+        if (t.sprite_sheet_records) field_counted_sheets = {t.sprite_sheets, t.sprite_sheet_records};
+    }
     if (in.tables & WSTAG_HAS_ACTORS) field_stage_info.actors = t.actors;
     field_stage_info.text_file = records_language + in.text_base;
     if (in.tables & WSTAG_HAS_ENCOUNTERS) field_stage_info.encounter_areas = t.encounter_areas;

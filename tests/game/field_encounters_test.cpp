@@ -46,12 +46,13 @@ std::vector<uint8_t> encounter_map() {
 }
 
 // Battle entry n of an area of class c names battle 10c + n with parameters (100c + n,
-// 1000c + n); entry n of the battle list names battle 200 + n with (300 + n, 400 + n).
+// 1000c + n); entry n of the battle list names battle 200 + n with (300 + n, 400 + n), the list
+// ended by null as the import builds it.
 struct encounter_data {
     field_battle_entry area_entries[FIELD_ENCOUNTER_AREAS][FIELD_AREA_ENTRIES];
     field_encounter_area areas[FIELD_ENCOUNTER_AREAS];
     field_battle_entry list_entries[8];
-    const field_battle_entry* list[1 + 8];
+    const field_battle_entry* list[1 + 8 + 1];
     field_encounter_record record;
 };
 encounter_data data;
@@ -403,6 +404,11 @@ TEST_F(FieldEncounters, AMissingAreaOrEntryOrABattleBeyondTheTableStartsNoBattle
          "encounters: map 0x200: battle 3 has no record"},
         {"the battle list's null entry", [] { data.list[1 + 4] = nullptr; }, [](field_actor*) { field_battle_start(4); },
          "encounters: map 0x200: battle 4 has no record"},
+        {"flag 0x7405 past the end of a two-entry list", [] { data.list[1 + 2] = nullptr; },
+         [](field_actor*) { gamestate_flags.gamestate_flag_set(0x7405, 1); },
+         "encounters: map 0x200: battle 5 has no record"},
+        {"entry 8 past the list's last", [] {}, [](field_actor*) { field_battle_start(8); },
+         "encounters: map 0x200: battle 8 has no record"},
         {"battle id 335", [] { data.list_entries[4].battle_id = 335; }, [](field_actor*) { field_battle_start(4); },
          "encounters: map 0x200: battle 335 has no record"},
         {"battle id 1000", [] { data.list_entries[4].battle_id = 1000; },

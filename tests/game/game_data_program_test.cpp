@@ -189,28 +189,31 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
     EXPECT_EQ(text_of(doc.item("boot_picture"), "status"), "no whole TIM image at 0x800A5DE0 in the executable")
         << "optional: the run still passes";
     EXPECT_EQ(text_of(doc.item("stcrddek_keyboard_grids"), "status"),
-              "the function 0x800884E8: the code at 0x800884E8 is outside the executable (0x80010000..0x80060000)")
-        << "optional: the deck editor's keyboard grids lie in its overlay, whose code is not followed";
+              "STCRDDEK: the function 0x800884E8: the code at 0x800884E8 is outside the executable "
+              "(0x80082CB0..0x80083CB0)")
+        << "optional: the deck editor's keyboard grids lie past the end of its two-sector file";
     EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "status"),
-              "the function 0x80083028: the code at 0x80083028 is outside the executable (0x80010000..0x80060000)")
-        << "optional: the title's backdrop scripts lie in its overlay, whose code is not followed";
+              "STQLTITL: the function 0x80083028: the word 0xD000D000 at 0x80083028 is no instruction")
+        << "optional: the title's overlay file holds no code at its entry";
     EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "owner"), "stqltitl");
     for (const char* name : {"save_map_area_table", "save_icon_frames"}) {
         EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "the function 0x80082DC8: the code at 0x80082DC8 is outside the executable (0x80010000..0x80060000)")
-            << "optional: " << name << " lies in the memory-card screen's overlay, whose code is not followed";
+                  "STGMCARD: the function 0x80082DC8: the word 0xEE00EE00 at 0x80082DC8 is no instruction")
+            << "optional: the memory-card screen's overlay file holds no code at its entry";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "stgmcard");
     }
     for (const char* name : {"status_map_area_table", "status_map_area_of_map", "status_map_marker_lists",
                              "status_map_marker_positions"}) {
         EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "the function 0x80083654: the code at 0x80083654 is outside the executable (0x80010000..0x80060000)")
-            << name << " is optional: the region map's tables lie in its overlay, whose code is not followed";
+                  "STSTATUS: the function 0x80083654: the bgez at 0x80083658 sits in the delay slot of the bgez at "
+                  "0x80083654")
+            << name << " is optional: the status screens' overlay file holds no code at its entry";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "ststatus") << name;
     }
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "status"),
-              "the function 0x80084410: the code at 0x80084410 is outside the executable (0x80010000..0x80060000)")
-        << "optional: the sound test's ids lie in its overlay, whose code is not followed";
+              "SOUNDTST: the function 0x80084410: the code at 0x80084410 is outside the executable "
+              "(0x80082CB0..0x80083CB0)")
+        << "optional: the sound test's entry lies past the end of its two-sector file";
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
 
     int overlays = 0;
@@ -229,10 +232,10 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 376u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 386u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the region map's four tables, the "
-                                     "sound test's ids and the overlays";
+                                     "sound test's ids, the overlays and the field's ten tables";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -463,7 +466,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 376u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 386u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

@@ -151,4 +151,40 @@ TEST(CodeTables, SaysWhatTheCodeDoesWithTheValuesItLoads) {
     }
 }
 
+TEST(CodeTables, RecordsTheConstantsEachStoreWrites) {
+    struct store {
+        uint32_t address, value;
+        bool known;
+        bool operator==(const store&) const = default;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint32_t> code; // $s0 holds 0x80099D80
+        std::vector<store> stores;
+    } cases[] = {
+        {"a constant", {lui(s0, 0x8009), ori(s0, s0, 0x9D80), addiu(v0, zero, 4), sw(v0, 0x3C, s0), jr(ra), nop()},
+         {{0x80099DBC, 4, true}}},
+        {"a value loaded", {lui(s0, 0x8009), ori(s0, s0, 0x9D80), lw(v0, 0, a0), nop(), sw(v0, 0x3C, s0), jr(ra), nop()},
+         {{0x80099DBC, 0, false}}},
+        {"a value chosen by a branch: both, in code order",
+         {lui(s0, 0x8009), ori(s0, s0, 0x9D80), addiu(v0, zero, 4), beq(a0, zero, 2), nop(), addiu(v0, zero, 31),
+          sw(v0, 0x3C, s0), jr(ra), nop()},
+         {{0x80099DBC, 4, true}, {0x80099DBC, 31, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot_executable exe{};
+        exe.address = code_address;
+        exe.gp = header_gp;
+        exe.bytes = bytes(c.code);
+        exe.size = (uint32_t)exe.bytes.size();
+        code_follow_result r;
+        ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
+        std::vector<store> stores;
+        for (const code_table_ref& t : r.refs)
+            if (t.store) stores.push_back({t.address, t.stored_known ? t.stored : 0, t.stored_known});
+        EXPECT_EQ(stores, c.stores);
+    }
+}
+
 } // namespace

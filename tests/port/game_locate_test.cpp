@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "port/game_locate.h"
 #include "support/mips_assembler.h"
@@ -187,6 +188,41 @@ TEST(GameLocate, SearchFindsASequenceThatOccursExactlyOnce) {
     }
 }
 
+TEST(GameLocate, SeriesFindsTheRecordsAndTheirStride) {
+    const uint32_t series[] = {0x200, 0x201, 0x203};
+    const struct {
+        const char* name;
+        std::vector<plant> plants;
+        uint32_t least, most;
+        uint32_t address, stride;
+        const char* failure;
+    } cases[] = {
+        {"16 bytes apart", {{0x80010400, words({0x200, 7, 7, 7, 0x201, 7, 7, 7, 0x203})}}, 12, 32, 0x80010400, 16,
+         nullptr},
+        {"12 bytes apart, the last record at the image's end",
+         {{0x80011FE4, words({0x200, 7, 7, 0x201, 7, 7, 0x203})}}, 12, 32, 0x80011FE4, 12, nullptr},
+        {"closer than the least stride", {{0x80010400, words({0x200, 0x201, 0x203})}}, 12, 32, 0, 0,
+         "no 3 records of 12 to 32 bytes begin with the words 0x200, 0x201 ... 0x203"},
+        {"a record out of order", {{0x80010400, words({0x200, 7, 7, 0x203, 7, 7, 0x201})}}, 12, 32, 0, 0,
+         "no 3 records of 12 to 32 bytes begin with the words 0x200, 0x201 ... 0x203"},
+        {"twice",
+         {{0x80010400, words({0x200, 7, 7, 0x201, 7, 7, 0x203})}, {0x80011000, words({0x200, 7, 7, 0x201, 7, 7, 0x203})}},
+         12, 32, 0, 0, "the series lies at 0x80010400 (12 bytes apart) and at 0x80011000 (12 bytes apart)"},
+        {"at two strides from one start",
+         {{0x80010400, words({0x200, 7, 7, 0x201, 0x201, 7, 0x203, 7, 0x203})}}, 12, 32, 0, 0,
+         "the series lies at 0x80010400 (12 bytes apart) and at 0x80010400 (16 bytes apart)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot_executable exe = executable(c.plants);
+        locate_result r;
+        uint32_t stride = 0;
+        expect_result(locate_series(exe, series, 3, c.least, c.most, &stride, &r), r, c.address, c.failure);
+        if (c.failure) continue;
+        EXPECT_EQ(stride, c.stride);
+    }
+}
+
 TEST(GameLocate, APermutationHoldsEveryValueOnce) {
     const struct {
         const char* name;
@@ -210,6 +246,55 @@ TEST(GameLocate, APermutationHoldsEveryValueOnce) {
         char failure[96] = "";
         EXPECT_EQ(check_permutation16(table.data(), 4096, failure, sizeof failure), c.failure == nullptr);
         EXPECT_STREQ(failure, c.failure ? c.failure : "");
+    }
+}
+
+// A record described once is read packed (4-byte pointers) or wide (8-byte pointers, aligned).
+TEST(GameLocate, ARecordsFieldsLieWhereEachFormPutsThem) {
+    const uint8_t event[] = {4, RECORD_POINTER, 4, RECORD_POINTER, RECORD_POINTER};
+    const uint8_t placement[] = {RECORD_POINTER, RECORD_POINTER, 2, 2, 2, 2, 2, 6};
+    const uint8_t talk[] = {RECORD_POINTER, RECORD_POINTER, 4, 4};
+    const uint8_t map[] = {4, 4, RECORD_POINTER};
+    const uint8_t bytes[] = {1, 2, 1, 4};
+    const struct {
+        const char* name;
+        record_layout layout;
+        std::vector<uint32_t> packed, wide; // each field's offset, then the stride
+    } cases[] = {
+        {"event", {event, 5}, {0, 4, 8, 12, 16, 20}, {0, 8, 16, 24, 32, 40}},
+        {"placement", {placement, 8}, {0, 4, 8, 10, 12, 14, 16, 18, 24}, {0, 8, 16, 18, 20, 22, 24, 26, 32}},
+        {"talk entry", {talk, 4}, {0, 4, 8, 12, 16}, {0, 8, 16, 20, 24}},
+        {"map record", {map, 3}, {0, 4, 8, 12}, {0, 4, 8, 16}},
+        {"no pointer", {bytes, 4}, {0, 2, 4, 8, 12}, {0, 2, 4, 8, 12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t f = 0; f < c.layout.count; f++) {
+            EXPECT_EQ(record_offset(c.layout, RECORD_PACKED, f), c.packed[f]) << "field " << f;
+            EXPECT_EQ(record_offset(c.layout, RECORD_WIDE, f), c.wide[f]) << "field " << f;
+        }
+        EXPECT_EQ(record_stride(c.layout, RECORD_PACKED), c.packed.back());
+        EXPECT_EQ(record_stride(c.layout, RECORD_WIDE), c.wide.back());
+    }
+}
+
+TEST(GameLocate, AStrideOfNeitherFormFailsByName) {
+    const uint8_t object[] = {4, RECORD_POINTER, RECORD_POINTER};
+    const record_layout layout{object, 3};
+    const struct {
+        uint32_t stride;
+        bool ok;
+        record_form form;
+    } cases[] = {{12, true, RECORD_PACKED}, {24, true, RECORD_WIDE}, {16, false, RECORD_PACKED}, {20, false, RECORD_PACKED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stride);
+        record_form form = c.ok ? (c.form == RECORD_WIDE ? RECORD_PACKED : RECORD_WIDE) : RECORD_PACKED;
+        char failure[128] = "";
+        EXPECT_EQ(record_form_of(layout, c.stride, "object records", &form, failure, sizeof failure), c.ok);
+        if (c.ok) EXPECT_EQ(form, c.form);
+        else
+            EXPECT_EQ(std::string(failure), "object records of " + std::to_string(c.stride) +
+                                                " bytes are neither packed (12 bytes) nor wide (24)");
     }
 }
 

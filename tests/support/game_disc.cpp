@@ -12,6 +12,7 @@
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/snd_fixture.h"
+#include "src/fieldstg/field_builtin.h"
 #include "src/main/cdload.h"
 #include "src/main/flags.h"
 #include "src/main/gfx.h"
@@ -23,6 +24,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
+#include "src/wstag/wstag_registry.h"
 #include "support/disc_builder.h"
 #include "support/mips_assembler.h"
 #include "support/picture_builder.h"
@@ -517,11 +519,154 @@ game_disc game_disc_build_bootable(const game_disc_recipe& r) {
     return disc;
 }
 
+game_disc_field_recipe game_disc_field_tables() {
+    game_disc_field_recipe r;
+    for (const wstag_map_row& row : wstag_registry) {
+        auto& rows = row.table ? r.map_rows_45 : r.map_rows;
+        uint32_t n = (uint32_t)rows.size();
+        uint32_t entry = !row.overlay                         ? GAME_DISC_FIELD_BUILTIN_ENTRY
+                         : std::string(row.overlay) == "WSTAG200" ? 0x800A5E7C
+                         : row.table                          ? 0x800A6000 + 8 * n
+                                                              : 0x800A5E28 + 8 * n;
+        rows.push_back({(uint32_t)row.map, (uint32_t)row.file, entry});
+    }
+    for (uint32_t id = 800; id <= 855; id++) {
+        bool own = (id >= 803 && id <= 806) || id == 813 || id == 826;
+        uint32_t n = id - 800;
+        r.objects.push_back({id, own ? GAME_DISC_FIELD_OWN_OBJECTS + 16 * n : 0x800A6800 + 8 * n,
+                             own ? GAME_DISC_FIELD_OWN_OBJECTS + 16 * n + 8 : 0x800A6804 + 8 * n});
+    }
+    const int16_t given[] = {1602, 1604, 1606, 1612, 1614, 1616, 1618, 1620, 1622, 1624, 1626, 1628, 1646, 1648, 785};
+    for (int16_t b = 0; b < 124; b++) r.event_ids.push_back(b >= 0x6D && b <= 0x7B ? given[b - 0x6D] : 2000 + b);
+    uint32_t slot = 0;
+    auto slots = [&](uint32_t count) {
+        for (uint32_t i = 0; i < count; i++) r.funcs.push_back(GAME_DISC_FIELD_FUNCTIONS + 32 * slot++);
+    };
+    slots(7);
+    r.funcs.insert(r.funcs.end(), {2000, 3, 4, 6, 9, 18});
+    slots(3);
+    slots(4);
+    slots(3);
+    for (uint32_t n = 0; field_builtin_events[n].id != -1; n++) {
+        const field_event_record& e = field_builtin_events[n];
+        r.builtin_events.push_back({(uint32_t)e.id, e.constructor ? 0 : 0x800A5E00 + 64 * n, 0x1190000 + n,
+                                    e.constructor ? 0x8008E000 + 16 * n : 0, e.completion ? 0x8008F000 + 16 * n : 0});
+    }
+    const std::array<int32_t, 2> flat[8] = {{0, 2048},  {-2896, 1448}, {-4096, 0}, {-2896, -1448},
+                                            {0, -2048}, {2896, -1448}, {4096, 0},  {2896, 1448}};
+    for (int32_t row = 0; row < 8; row++)
+        for (int32_t f = 0; f < 8; f++)
+            r.walk_rows.push_back(row == 0   ? flat[f]
+                                  : row == 7 ? std::array<int32_t, 2>{0, 0}
+                                             : std::array<int32_t, 2>{100 * row + f, -100 * row - f});
+    for (uint32_t b = 0; b < 335; b++) {
+        std::array<uint32_t, 3> enemies;
+        for (uint32_t k = 0; k < 3; k++) enemies[k] = GAME_DISC_FIELD_ENEMIES + 12 * ((b + k) % 16);
+        r.battle_enemies.push_back(enemies);
+        std::array<uint8_t, 16> settings;
+        for (uint32_t i = 0; i < 16; i++) settings[i] = (uint8_t)(b + i);
+        r.battle_settings.push_back(settings);
+    }
+    for (uint32_t n = 0; n < 16; n++) {
+        const std::vector<uint8_t> record =
+            mips::bytes({100 + n, n | (10 * n) << 16, (n + 1) | 4096u << 16});
+        r.enemies.insert(r.enemies.end(), record.begin(), record.end());
+    }
+    const auto* scenes = (const uint8_t*)field_builtin_scenes;
+    r.scenes.assign(scenes, scenes + sizeof(field_builtin_scene) * (FIELD_BUILTIN_SCENES + 1));
+    const auto* prompts = (const uint8_t*)field_choice_records;
+    r.prompts.assign(prompts, prompts + sizeof(field_choice_record) * FIELD_BUILTIN_SCENES);
+    return r;
+}
+
+game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
+    // A record's words: packed, its fields one after the other; wide, each pointer of two words
+    // and the id before it padded to two.
+    auto record = [&](std::vector<uint32_t>& words, std::vector<uint32_t> packed, std::vector<uint32_t> wide,
+                      uint32_t pad_words = 0) {
+        for (uint32_t w : recipe.packed ? packed : wide) words.push_back(w);
+        words.insert(words.end(), pad_words, 0);
+    };
+    auto records = [&](const std::vector<std::array<uint32_t, 3>>& rows) {
+        std::vector<uint32_t> words;
+        for (const auto& row : rows) record(words, {row[0], row[1], row[2]}, {row[0], row[1], row[2], 0});
+        record(words, {0, 0, 0}, {0, 0, 0, 0});
+        return mips::bytes(words);
+    };
+    std::vector<uint32_t> objects;
+    for (const auto& o : recipe.objects)
+        record(objects, {o[0], o[1], o[2]}, {o[0], 0, o[1], 0, o[2], 0}, recipe.object_pad_words);
+    record(objects, {0, 0, 0}, {0, 0, 0, 0, 0, 0}, recipe.object_pad_words);
+    std::vector<uint32_t> builtin_events;
+    for (const auto& e : recipe.builtin_events)
+        record(builtin_events, {e[0], e[1], e[2], e[3], e[4]}, {e[0], 0, e[1], 0, e[2], 0, e[3], 0, e[4], 0},
+               recipe.event_pad_words);
+    record(builtin_events, {0xFFFFFFFF, 0, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0}, recipe.event_pad_words);
+    std::vector<uint8_t> event_ids;
+    for (int16_t id : recipe.event_ids) event_ids.insert(event_ids.end(), {(uint8_t)id, (uint8_t)((uint16_t)id >> 8)});
+    using namespace mips;
+    // field_event_by_id(b): the entry b of the event-id table.
+    std::vector<uint8_t> event_by_id =
+        bytes({lui(t0, hi(GAME_DISC_FIELD_EVENT_IDS)), addiu(t0, t0, lo(GAME_DISC_FIELD_EVENT_IDS)), sll(t1, a0, 1),
+               addu(t0, t0, t1), lh(a0, 0, t0), jr(ra), nop()});
+    std::vector<uint8_t> walk_rows;
+    for (const auto& v : recipe.walk_rows) {
+        const std::vector<uint8_t> pair = bytes({(uint32_t)v[0], (uint32_t)v[1]});
+        walk_rows.insert(walk_rows.end(), pair.begin(), pair.end());
+    }
+    // field_dir_vector(speed, facing, out) reads the facing's vector of row 0.
+    std::vector<uint8_t> dir_vector =
+        bytes({lui(t0, hi(GAME_DISC_FIELD_WALK_ROWS)), addiu(t0, t0, lo(GAME_DISC_FIELD_WALK_ROWS)), sll(t1, a1, 3),
+               addu(t0, t0, t1), lw(t2, 0, t0), lw(t3, 4, t0), jr(ra), nop()});
+    std::vector<uint32_t> battle_words;
+    for (size_t b = 0; b < recipe.battle_enemies.size(); b++) {
+        for (uint32_t address : recipe.battle_enemies[b]) {
+            battle_words.push_back(address);
+            if (!recipe.packed) battle_words.push_back(0);
+        }
+        const auto& settings = recipe.battle_settings[b];
+        for (size_t i = 0; i < settings.size(); i += 4)
+            battle_words.push_back(settings[i] | settings[i + 1] << 8 | settings[i + 2] << 16 |
+                                   (uint32_t)settings[i + 3] << 24);
+    }
+    // field_battle_start(n) calls field_battle(id), which reads the id's record.
+    std::vector<uint8_t> battle_start = bytes({jal(GAME_DISC_FIELD_BATTLE), nop(), jr(ra), nop()});
+    std::vector<uint8_t> battle =
+        bytes({addiu(t1, zero, recipe.packed ? 28 : 40), mult(a0, t1), mflo(t2), lui(t0, hi(GAME_DISC_FIELD_BATTLES)),
+               addiu(t0, t0, lo(GAME_DISC_FIELD_BATTLES)), addu(t0, t0, t2), lw(t3, 0, t0), lw(t4, 4, t0), jr(ra),
+               nop()});
+    std::vector<uint8_t> builtin_entry =
+        bytes({lui(t0, hi(0x8004B600)), lw(t0, lo(0x8004B600), t0), jalr(ra, t0), nop(),
+               lui(t1, hi(recipe.builtin_init_slot)), lw(t1, lo(recipe.builtin_init_slot), t1), jalr(ra, t1), nop(),
+               jr(ra), nop()});
+    std::vector<console_bytes> plants = {{GAME_DISC_FIELD_MAP_TABLE, records(recipe.map_rows)},
+                                         {GAME_DISC_FIELD_BUILTIN_ENTRY, builtin_entry},
+                                         {GAME_DISC_FIELD_MAP_TABLE_45, records(recipe.map_rows_45)},
+                                         {GAME_DISC_FIELD_SCRIPT_OBJECTS, bytes(objects)},
+                                         {GAME_DISC_FIELD_EVENT_IDS, event_ids},
+                                         {GAME_DISC_FIELD_EVENT_BY_ID, event_by_id},
+                                         {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)},
+                                         {GAME_DISC_FIELD_BUILTIN_EVENTS, bytes(builtin_events)},
+                                         {GAME_DISC_FIELD_SCENES, recipe.scenes},
+                                         {GAME_DISC_FIELD_PROMPTS, recipe.prompts},
+                                         {GAME_DISC_FIELD_WALK_ROWS, walk_rows},
+                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 3, dir_vector},
+                                         {GAME_DISC_FIELD_BATTLES, bytes(battle_words)},
+                                         {GAME_DISC_FIELD_ENEMIES, recipe.enemies},
+                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 8, battle_start},
+                                         {GAME_DISC_FIELD_BATTLE, battle}};
+    plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
+    return {(int32_t)GAME_DISC_FIELDSTG_FILE,
+            console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};
+}
+
 std::vector<game_disc_file> game_disc_overlay_files(uint32_t tier1_sectors, uint32_t tier2_sectors) {
     std::vector<game_disc_file> files;
     for (uint32_t i = 0; i < game_overlay_count; i++)
-        files.push_back(game_disc_numbered_file((int32_t)game_overlays[i].file_id,
-                                                game_overlays[i].tier == 1 ? tier1_sectors : tier2_sectors));
+        files.push_back(game_overlays[i].file_id == GAME_DISC_FIELDSTG_FILE
+                            ? game_disc_fieldstg()
+                            : game_disc_numbered_file((int32_t)game_overlays[i].file_id,
+                                                      game_overlays[i].tier == 1 ? tier1_sectors : tier2_sectors));
     return files;
 }
 

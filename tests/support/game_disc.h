@@ -3,6 +3,7 @@
 // test process (the drive reads the image, the game's table gets the entries) or written for a
 // run of quilmo-fixtures (image, cue sheet and the fixture variable that carries the table).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -209,8 +210,77 @@ struct game_disc_recipe {
     std::vector<game_disc_entry> table_overrides;
 };
 game_disc game_disc_build_bootable(const game_disc_recipe& recipe);
+
+// FIELDSTG's file: its slot image (linked at GAME_DISC_FIELDSTG) holding the field's tables
+// that the import finds in it, at these places.
+enum : uint32_t {
+    GAME_DISC_FIELDSTG_FILE = 358,
+    GAME_DISC_FIELDSTG = 0x80082CB0,
+    GAME_DISC_FIELD_BUILTIN_ENTRY = 0x8008C040, // the built-in stage's row names it
+    GAME_DISC_FIELD_MAP_TABLE = 0x80090000,     // 240 records of 16 bytes (wide)
+    GAME_DISC_FIELD_MAP_TABLE_45 = 0x80091000,  // 56
+    GAME_DISC_FIELD_SCRIPT_OBJECTS = 0x80091400, // 57 records of 24 bytes (wide)
+    GAME_DISC_FIELD_EVENT_IDS = 0x80091A00,     // read by the stub of field_event_by_id
+    GAME_DISC_FIELD_EVENT_BY_ID = 0x8008BFA4,
+    GAME_DISC_FIELD_FUNCS = 0x80091C00, // the four function tables, 23 words
+    GAME_DISC_FIELD_OWN_OBJECTS = 0x8008C100, // object n's constructor at + 16 (n - 800), its handler 8 on
+    GAME_DISC_FIELD_FUNCTIONS = 0x8008D000,   // the function tables' slot k holds + 32k
+    GAME_DISC_FIELD_BUILTIN_EVENTS = 0x80091D00, // 68 records of 40 bytes (wide)
+    GAME_DISC_FIELD_SCENES = 0x80092800,  // the built-in stage's scenes, 17 records of 16 bytes
+    GAME_DISC_FIELD_PROMPTS = 0x80092A00, // its prompts, 16 of 8
+    GAME_DISC_FIELD_WALK_ROWS = 0x80092A80, // 8 rows of 8 facings (x, y), read by table 1's field_dir_vector
+    GAME_DISC_FIELD_BATTLES = 0x80083000,   // 335 records of 40 bytes (wide), read by field_battle
+    GAME_DISC_FIELD_ENEMIES = 0x80086800,   // the enemy records the battles point at, 12 bytes each
+    GAME_DISC_FIELD_BATTLE = 0x8008D400,    // field_battle, which table 2's field_battle_start calls
+    GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
+};
+struct game_disc_field_recipe {
+    // Each table's rows (map, file, entry), the end record added: the registry's maps and
+    // files; WSTAG200's entry 0x800A5E7C, the built-in stage's GAME_DISC_FIELD_BUILTIN_ENTRY,
+    // row n's 0x800A5E28 + 8n in the first table and 0x800A6000 + 8n in the second.
+    std::vector<std::array<uint32_t, 3>> map_rows, map_rows_45;
+    // The script objects (id, constructor, handler), the end record added: ids 800 to 855; the
+    // field's own (803 to 806, 813, 826) at GAME_DISC_FIELD_OWN_OBJECTS, object n's others at
+    // 0x800A6800 + 8n and 0x800A6804 + 8n in the stage slot.
+    std::vector<std::array<uint32_t, 3>> objects;
+    // The event-id table: entry b is 2000 + b, entries 0x6D to 0x7B the given events.
+    std::vector<int16_t> event_ids;
+    // The function tables: 7 slots, the step costs 2000, 3, 4, 6, 9, 18 and 3 slots, 4 slots,
+    // 3 slots; slot k of them all GAME_DISC_FIELD_FUNCTIONS + 32k.
+    std::vector<uint32_t> funcs;
+    // The word the built-in stage's entry (at GAME_DISC_FIELD_BUILTIN_ENTRY, after creating its
+    // task through the executable's slot 0x8004B600) loads its init from and calls: table 4's
+    // first slot.
+    uint32_t builtin_init_slot = GAME_DISC_FIELD_FUNCS + 4 * 20;
+    // The built-in stage's events (id, script, text entry, constructor, completion handler), the
+    // end record added: the field's ids; event n's script 0x800A5E00 + 64n in the stage slot
+    // unless the field gives it a constructor (0x8008E000 + 16n then), its text entry
+    // 0x1190000 + n, its handler 0x8008F000 + 16n where the field has one.
+    std::vector<std::array<uint32_t, 5>> builtin_events;
+    // The built-in stage's scene and prompt tables as bytes: the program's own.
+    std::vector<uint8_t> scenes, prompts;
+    // The walk table, 8 rows of 8 facings (x, y): row 0 the field's flat ground, row n of 1 to 6
+    // facing f (100n + f, -100n - f), row 7 zero.
+    std::vector<std::array<int32_t, 2>> walk_rows;
+    // The battle table: battle b's three enemy record addresses, enemy k at
+    // GAME_DISC_FIELD_ENEMIES + 12 ((b + k) mod 16), and its 16 setting bytes, byte i b + i.
+    std::vector<std::array<uint32_t, 3>> battle_enemies;
+    std::vector<std::array<uint8_t, 16>> battle_settings;
+    // The 16 enemy records: record n species 100 + n, then the halfwords n, 10n, n + 1, 4096.
+    std::vector<uint8_t> enemies;
+    // The map, object, event and battle records packed (4-byte pointers: 12, 12, 20 and 28
+    // bytes) rather than wide (8-byte pointers: 16, 24, 40 and 40 bytes); zero words after each
+    // object or event.
+    bool packed = false;
+    uint32_t object_pad_words = 0, event_pad_words = 0;
+    std::vector<console_bytes> plants; // over the tables
+};
+game_disc_field_recipe game_disc_field_tables();
+game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe = game_disc_field_tables());
+
 // Every overlay's file (ids and tiers from the game's descriptors): tier-1 overlays of
-// tier1_sectors sectors, tier-2 ones of tier2_sectors, bytes numbered as game_disc_numbered_file.
+// tier1_sectors sectors, tier-2 ones of tier2_sectors, bytes numbered as game_disc_numbered_file;
+// FIELDSTG's the default game_disc_fieldstg.
 std::vector<game_disc_file> game_disc_overlay_files(uint32_t tier1_sectors, uint32_t tier2_sectors);
 // A cue sheet and image in a scratch folder; the arguments that open it (no fixture).
 std::vector<std::string> game_disc_write_plain(const game_disc& disc, std::string* image_path = nullptr);

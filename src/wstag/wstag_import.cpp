@@ -1,0 +1,1174 @@
+// The stage overlays' data and routine addresses from the disc: stage_entry and stage_init
+// followed in the overlay's file, their stores and field calls checked against the descriptor,
+// the tables they point at converted into the overlay's pool, the routines bound by address.
+#include "src/wstag/wstag_import.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+#include "port/boot_executable.h"
+#include "port/code_tables.h"
+#include "port/game_locate.h"
+#include "runtime/core/bytes.h"
+#include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_frame_list.h"
+#include "src/wstag/wstag_roles.h"
+#include "src/wstag/wstag_sprite_task.h"
+
+wstag_field_tables wstag_field_table_addresses;
+// The stage slot stands in the console's memory beside the resident code: its tables are kept
+// with the executable's state.
+GAME_BSS(main) uint8_t wstag_live_pool[WSTAG_POOL_BYTES];
+
+namespace {
+
+// field_stage_info's fields on the console, by offset from its address.
+enum : uint32_t {
+    INFO_TILES_FILE = 0x08,
+    INFO_SPRITES_ENTRY = 0x0C,
+    INFO_MAP_SPRITES = 0x10,
+    INFO_MAP_OBJECTS = 0x14,
+    INFO_TEXTURE_FILE = 0x1C,
+    INFO_ENCOUNTERS = 0x20,
+    INFO_EVENTS = 0x24,
+    INFO_SPRITE_SHEETS = 0x28,
+    INFO_START_X = 0x2C,
+    INFO_START_Y = 0x30,
+    INFO_START_DIR = 0x34,
+    INFO_TINT = 0x38,
+    INFO_SOUND_BANK = 0x3C,
+    INFO_MUSIC = 0x40,
+    INFO_ACTORS = 0x4C,
+};
+
+// The field's function-table slots a stage_init calls.
+enum : uint32_t {
+    SLOT_SET_MAP_DATA = 0,
+    SLOT_MAP_IS_NEW = 4 * 4,
+    SLOT_FIND_ENTRY = 3 * 4,
+};
+
+// The console records the pointers name. Those with pointers are read packed or wide
+// (port/game_locate.h), as the overlay's event table measures.
+constexpr uint8_t event_fields[] = {4, RECORD_POINTER, 4, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout event_layout{event_fields, 5};
+enum : uint32_t { EVENT_ID, EVENT_SCRIPT, EVENT_TEXT, EVENT_CONSTRUCTOR, EVENT_COMPLETION };
+// conditions, talk list, kind, sheet, x, y, facing, 6 zero bytes
+constexpr uint8_t placement_fields[] = {RECORD_POINTER, RECORD_POINTER, 2, 2, 2, 2, 2, 6};
+constexpr record_layout placement_layout{placement_fields, 8};
+enum : uint32_t { PLACEMENT_CONDITIONS, PLACEMENT_TALK, PLACEMENT_KIND, PLACEMENT_SHEET, PLACEMENT_X, PLACEMENT_Y,
+                  PLACEMENT_FACING };
+// conditions, flags, message, 4 bytes
+constexpr uint8_t talk_fields[] = {RECORD_POINTER, RECORD_POINTER, 4, 4};
+constexpr record_layout talk_layout{talk_fields, 4};
+enum : uint32_t { TALK_CONDITIONS, TALK_FLAGS, TALK_MESSAGE };
+// unread, key, unread, areas 1 to 3, battle list: 48 bytes wide, as field_find_entry steps
+constexpr uint8_t encounter_fields[] = {4, 4, 8, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout encounter_layout{encounter_fields, 7};
+enum : uint32_t { ENCOUNTER_AREAS = 3, ENCOUNTER_BATTLE_LIST = 6 };
+// rate class, 4 bytes, the eight battle entries
+constexpr uint8_t area_fields[] = {4, 4, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER,
+                                   RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER};
+constexpr record_layout area_layout{area_fields, 10};
+enum : uint32_t { AREA_RATE_CLASS, AREA_ENTRIES = 2 };
+// The actor list: placement pointers ended by null.
+constexpr uint8_t actor_list_fields[] = {RECORD_POINTER};
+constexpr record_layout actor_list_layout{actor_list_fields, 1};
+
+enum : uint32_t {
+    PIECE_BYTES = 18,
+    PIECE_MARGIN = 2,         // a margin of 0 ends the table
+    OBJECT_BYTES = 24,
+    OBJECTS_MOST = 32,        // the object map's index has 5 bits
+    SHEET_BYTES = 16,
+    SHEET_FIRST_ACTOR = 2,    // actor sheet n uses record n + 2
+    PARTY_SHEET_LAST = 3,     // the field creates the player with sheet 0, its partners with 1 to 3
+    ACTORS_MOST = 64,
+    TALKS_MOST = 64,
+    LIST_PAIRS_MOST = 256,
+    SCRIPT_WORDS_MOST = 16384,
+    BATTLE_LIST_HEAD = 8,     // a battle list's entry n follows 8 bytes
+    BATTLE_LIST_MOST = 512,   // a story flag of group 0x74 names entries 0 to 511
+    BATTLE_ENTRY_BYTES = 12,
+    ROLE_BYTES = 40,
+    // On the maps of WSTAG745 and WSTAG746 the field's transport calls event 8000's constructor
+    // by this address.
+    TRANSPORT_EVENT = 8000,
+    TRANSPORT_CONSTRUCTOR = 0x800A6024,
+};
+
+constexpr uint16_t list_end = 0xFFFF;
+
+__attribute__((format(printf, 3, 4))) bool fail(char* failure, size_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(failure, size, format, args);
+    va_end(args);
+    return false;
+}
+
+// An overlay's slot image, addressed by console address.
+struct slot_image {
+    const uint8_t* bytes;
+    uint32_t size;
+    bool holds(uint32_t address, uint32_t n) const {
+        return address >= WSTAG_SLOT_ADDRESS && address - WSTAG_SLOT_ADDRESS <= size &&
+               n <= size - (address - WSTAG_SLOT_ADDRESS);
+    }
+    const uint8_t* at(uint32_t address) const { return bytes + (address - WSTAG_SLOT_ADDRESS); }
+};
+
+bool follow(const slot_image& image, uint32_t gp, uint32_t entry, code_follow_result* r) {
+    boot_executable code{};
+    code.gp = gp;
+    code.pc = entry;
+    code.address = WSTAG_SLOT_ADDRESS;
+    code.size = image.size;
+    code.bytes.assign(image.bytes, image.bytes + image.size);
+    return code_follow(code, entry, r);
+}
+
+const struct {
+    const char* name;
+    uint32_t offset;
+} pointer_fields[] = {
+    {"map_sprites", INFO_MAP_SPRITES}, {"map_objects", INFO_MAP_OBJECTS}, {"encounter_areas", INFO_ENCOUNTERS},
+    {"events", INFO_EVENTS},           {"sprite_sheets", INFO_SPRITE_SHEETS}, {"actors", INFO_ACTORS},
+};
+
+// The values stage_init stores at an offset, in code order.
+std::vector<const wstag_stage_store*> stores_at(const wstag_stage_code& code, uint32_t offset, uint32_t width = 4) {
+    std::vector<const wstag_stage_store*> found;
+    for (const wstag_stage_store& s : code.stores)
+        if (s.offset == offset && s.width == width) found.push_back(&s);
+    return found;
+}
+
+// A scalar written once (or once per alternative) with the descriptor's values.
+bool check_scalar(const wstag_stage_code& code, const char* name, uint32_t offset, const int32_t* values,
+                  uint32_t count, char* failure, size_t size) {
+    std::vector<const wstag_stage_store*> found = stores_at(code, offset);
+    if (found.empty() && count == 1 && values[0] == 0) return true;
+    if (found.size() != count)
+        return fail(failure, size, "%s is written %zu time(s), not %u", name, found.size(), count);
+    // Two values chosen by a branch may come in either order: a store in each side of it puts
+    // either side first.
+    if (count == 2 && found[0]->known && found[1]->known && (int32_t)found[0]->value == values[1] &&
+        (int32_t)found[1]->value == values[0])
+        return true;
+    for (uint32_t i = 0; i < count; i++) {
+        const char* which = i ? " (its second value)" : "";
+        if (!found[i]->known) return fail(failure, size, "%s%s is no constant", name, which);
+        if ((int32_t)found[i]->value != values[i])
+            return fail(failure, size, "%s%s is %d, not %d", name, which, (int32_t)found[i]->value, values[i]);
+    }
+    return true;
+}
+
+uint32_t pointer_count(const wstag_desc& d, uint32_t offset) {
+    uint8_t t = d.init.tables;
+    switch (offset) {
+    case INFO_MAP_SPRITES: return t & WSTAG_HAS_MAP_SPRITES ? 1 : 0;
+    case INFO_MAP_OBJECTS: return t & WSTAG_HAS_MAP_OBJECTS ? (t & WSTAG_MAP_OBJECTS_TWO ? 2 : 1) : 0;
+    case INFO_ENCOUNTERS:
+        return t & WSTAG_HAS_ENCOUNTERS ? (t & WSTAG_ENCOUNTERS_THREE ? 3 : t & WSTAG_ENCOUNTERS_TWO ? 2 : 1) : 0;
+    case INFO_EVENTS: return d.event_count ? 1 : 0;
+    case INFO_SPRITE_SHEETS: return t & WSTAG_HAS_SPRITE_SHEETS ? 1 : 0;
+    case INFO_ACTORS: return t & WSTAG_HAS_ACTORS ? 1 : 0;
+    default: return 0;
+    }
+}
+
+// Each overlay's imported tables, as the import converted them into the live pool, by the
+// record that holds the pointers into them, with the overlay that record was imported for.
+struct imported_copy {
+    std::string overlay;
+    std::vector<uint8_t> pool;
+};
+std::map<const wstag_tables*, imported_copy> imported_tables;
+
+// The tables an overlay's import converts into the live pool, from its start.
+struct pool_writer {
+    uint8_t* pool;
+    uint32_t used = 0;
+    const char* failed = nullptr;
+    uint8_t* take(uint32_t bytes) {
+        uint32_t start = (used + 7) & ~7u;
+        if (start > WSTAG_POOL_BYTES || bytes > WSTAG_POOL_BYTES - start) {
+            failed = "the overlay's tables do not fit the stage slot's pool";
+            return nullptr;
+        }
+        used = start + bytes;
+        return pool + start;
+    }
+};
+
+// Copies a list of (flag, value) pairs up to and with its end; null for a null pointer.
+const uint16_t* convert_pairs(const slot_image& image, pool_writer& pool, uint32_t address, const char* what,
+                              char* failure, size_t size, bool* ok) {
+    if (!address) return nullptr;
+    for (uint32_t n = 0; n < LIST_PAIRS_MOST; n++) {
+        if (!image.holds(address + 4 * n, 2)) break;
+        if (le16(image.at(address + 4 * n)) != list_end) continue;
+        uint32_t bytes = 4 * n + 2;
+        auto* out = (uint16_t*)pool.take(bytes);
+        if (!out) break;
+        for (uint32_t w = 0; w < bytes / 2; w++) out[w] = le16(image.at(address + 2 * w));
+        return out;
+    }
+    *ok = pool.failed ? fail(failure, size, "%s: %s", what, pool.failed)
+                      : fail(failure, size, "%s: the list at 0x%08X has no end (0xFFFF) in the file", what, address);
+    return nullptr;
+}
+
+// The number of words of an event script up to and with its end (or its map change, after
+// which the event idles); 0 when the file ends first.
+uint32_t script_words(const slot_image& image, uint32_t address) {
+    uint32_t n = 0;
+    while (n < SCRIPT_WORDS_MOST && image.holds(address + 2 * n, 2)) {
+        int16_t word = (int16_t)le16(image.at(address + 2 * n));
+        int32_t major = word >> 8, minor = word & 0xFF;
+        uint32_t length = 0;
+        bool last = false;
+        switch (major) {
+        case 1: length = minor == 2 ? 5 : 4; break;
+        case 2: length = 5; break;
+        case 3: length = minor == 1 ? 1 : minor == 4 ? 5 : 2; last = minor == 4; break;
+        case 6: length = minor == 1 ? 4 : 3; break;
+        default: length = 1; last = true; break;
+        }
+        n += length;
+        if (last) return image.holds(address, 2 * n) ? n : 0;
+    }
+    return 0;
+}
+
+struct overlay_import {
+    const wstag_desc& d;
+    slot_image image;
+    pool_writer pool;
+    char* failure;
+    size_t size;
+    std::vector<uint32_t> bounds; // every table's start: a table without an end runs to the next
+    record_form form = RECORD_PACKED; // of the records with pointers
+    std::vector<std::string> roles;
+    std::vector<uint32_t> addresses;
+    uint32_t gp;
+    std::vector<uint32_t> item_tables; // where each item's table lies (0 for a start item)
+    std::vector<uint32_t> palettes;    // the sprite task's first table, for a flame list; 0 for other items
+
+    bool failed(const char* item) {
+        if (pool.failed) return fail(failure, size, "%s: %s", item, pool.failed);
+        return false;
+    }
+
+    bool known(uint32_t address) const { return std::find(bounds.begin(), bounds.end(), address) != bounds.end(); }
+
+    uint32_t room(uint32_t address) const {
+        uint32_t end = WSTAG_SLOT_ADDRESS + image.size;
+        for (uint32_t b : bounds)
+            if (b > address && b < end) end = b;
+        return end - address;
+    }
+
+    void role(const std::string& name, uint32_t address) {
+        roles.push_back(name);
+        addresses.push_back(address);
+    }
+
+    bool pieces(uint32_t address, wstag_tables& t) {
+        for (uint32_t n = 0; image.holds(address + PIECE_BYTES * n, PIECE_BYTES); n++) {
+            if (image.at(address + PIECE_BYTES * n)[PIECE_MARGIN]) continue;
+            uint32_t bytes = PIECE_BYTES * (n + 1);
+            uint8_t* out = pool.take(bytes);
+            if (!out) return failed("map_sprites");
+            memcpy(out, image.at(address), bytes);
+            t.map_sprites = out;
+            return true;
+        }
+        return fail(failure, size, "map_sprites: the table at 0x%08X has no end (a margin of 0) in the file", address);
+    }
+
+    const uint8_t* objects(uint32_t address) {
+        uint32_t count = std::min<uint32_t>(OBJECTS_MOST, room(address) / OBJECT_BYTES);
+        if (!count) {
+            fail(failure, size, "map_objects: no whole record at 0x%08X", address);
+            return nullptr;
+        }
+        uint8_t* out = pool.take(count * OBJECT_BYTES);
+        if (!out) {
+            failed("map_objects");
+            return nullptr;
+        }
+        memcpy(out, image.at(address), count * OBJECT_BYTES);
+        return out;
+    }
+
+    // A pointer field of the record at `at` in form f: null or an address of the file that
+    // holds n bytes (a wide pointer's high word 0). False otherwise.
+    bool pointer_in_image(uint32_t at, record_form f, uint32_t* value, uint32_t n = 1) const {
+        *value = le32(image.at(at));
+        if (f == RECORD_WIDE && le32(image.at(at + 4))) return false;
+        return !*value || image.holds(*value, n);
+    }
+
+    // An encounter table: its records up to the next address the import knows of, at most as
+    // many as field_find_entry scans, each record's areas, battle list and battle entries
+    // converted with it. A record is one whose pointers all lie in the file and lead somewhere;
+    // the table ends before the first that is not, and its first must be one that ends before
+    // the next table. Every address followed bounds the table.
+    bool encounter_table(uint32_t address, uint32_t alternative, wstag_tables& t) {
+        const record_form f = RECORD_WIDE; // the records are always 48 bytes
+        const uint32_t stride = record_stride(encounter_layout, f), ptr = record_field_width(RECORD_POINTER, form);
+        const uint32_t area_stride = record_stride(area_layout, form);
+        char what[48];
+        snprintf(what, sizeof what, "encounter_areas (table %u)", alternative + 1);
+        // The records and every address they lead to, which end the table and the lists.
+        std::vector<uint32_t> areas, lists;
+        uint32_t records = 0;
+        for (; records < MAP_ENTRY_RECORDS; records++) {
+            const uint32_t at = address + stride * records;
+            if (records && (known(at) || stride * (records + 1) > room(address))) break;
+            if (!image.holds(at, stride)) break;
+            if (!records && stride > room(address))
+                return fail(failure, size, "%s: the record at 0x%08X runs into the table at 0x%08X", what, address,
+                            address + room(address));
+            uint32_t fields[4];
+            bool whole = true;
+            for (uint32_t k = 0; k < 3 && whole; k++)
+                whole = pointer_in_image(at + record_offset(encounter_layout, f, ENCOUNTER_AREAS + k), f, &fields[k],
+                                         area_stride);
+            whole = whole && pointer_in_image(at + record_offset(encounter_layout, f, ENCOUNTER_BATTLE_LIST), f,
+                                              &fields[3], BATTLE_LIST_HEAD);
+            // Zero bytes after a table are no record: a record leads to an area or a battle list.
+            if (!whole || (records && !(fields[0] | fields[1] | fields[2] | fields[3]))) break;
+            for (uint32_t k = 0; k < 4; k++)
+                if (fields[k]) {
+                    bounds.push_back(fields[k]);
+                    (k < 3 ? areas : lists).push_back(fields[k]);
+                }
+        }
+        if (!records)
+            return fail(failure, size, "%s: no whole record at 0x%08X, its pointers in the file", what, address);
+        // The battle entries the areas and lists name, each converted once.
+        std::map<uint32_t, const field_battle_entry*> entries;
+        for (uint32_t a : areas)
+            for (uint32_t k = 0; k < FIELD_AREA_ENTRIES; k++) {
+                const uint32_t at = a + record_offset(area_layout, form, AREA_ENTRIES + k);
+                uint32_t e = 0;
+                if (!pointer_in_image(at, form, &e, BATTLE_ENTRY_BYTES))
+                    return fail(failure, size, "%s: the area at 0x%08X names 0x%08X, no battle entry in the file", what,
+                                a, e);
+                if (e) {
+                    entries[e] = nullptr;
+                    bounds.push_back(e);
+                }
+            }
+        // A list runs to the next address known, its entries pointers of the file.
+        std::map<uint32_t, uint32_t> list_lengths;
+        for (uint32_t l : lists) {
+            uint32_t n = 0;
+            for (; n < BATTLE_LIST_MOST; n++) {
+                const uint32_t at = l + BATTLE_LIST_HEAD + ptr * n;
+                uint32_t e = 0;
+                if (!image.holds(at, ptr) || known(at) || ptr > room(at) ||
+                    !pointer_in_image(at, form, &e, BATTLE_ENTRY_BYTES))
+                    break;
+                if (e) {
+                    entries[e] = nullptr;
+                    bounds.push_back(e);
+                }
+            }
+            list_lengths[l] = n;
+        }
+        for (auto& [at, out] : entries) {
+            auto* e = (field_battle_entry*)pool.take(sizeof(field_battle_entry));
+            if (!e) return failed(what);
+            e->battle_id = (int32_t)le32(image.at(at));
+            e->params[0] = (int32_t)le32(image.at(at + 4));
+            e->params[1] = (int32_t)le32(image.at(at + 8));
+            out = e;
+        }
+        std::map<uint32_t, const field_encounter_area*> converted_areas;
+        for (uint32_t a : areas) {
+            if (converted_areas.count(a)) continue;
+            auto* out = (field_encounter_area*)pool.take(sizeof(field_encounter_area));
+            if (!out) return failed(what);
+            out->rate_class = (int32_t)le32(image.at(a + record_offset(area_layout, form, AREA_RATE_CLASS)));
+            for (uint32_t k = 0; k < FIELD_AREA_ENTRIES; k++) {
+                const uint32_t e = le32(image.at(a + record_offset(area_layout, form, AREA_ENTRIES + k)));
+                out->entries[k] = e ? entries[e] : nullptr;
+            }
+            converted_areas[a] = out;
+        }
+        std::map<uint32_t, const field_battle_entry* const*> converted_lists;
+        for (const auto& [l, n] : list_lengths) {
+            // The head's place and the entries, ended by null.
+            auto* out = (const field_battle_entry**)pool.take((n + 2) * (uint32_t)sizeof(void*));
+            if (!out) return failed(what);
+            for (uint32_t k = 0; k < n; k++) {
+                const uint32_t e = le32(image.at(l + BATTLE_LIST_HEAD + ptr * k));
+                out[1 + k] = e ? entries[e] : nullptr;
+            }
+            converted_lists[l] = out;
+        }
+        auto* out = (field_encounter_record*)pool.take(records * (uint32_t)sizeof(field_encounter_record));
+        if (!out) return failed(what);
+        for (uint32_t r = 0; r < records; r++) {
+            const uint8_t* c = image.at(address + stride * r);
+            memcpy(&out[r], c, offsetof(field_encounter_record, areas));
+            for (uint32_t k = 0; k < 3; k++) {
+                const uint32_t a = le32(c + record_offset(encounter_layout, f, ENCOUNTER_AREAS + k));
+                out[r].areas[k] = a ? converted_areas[a] : nullptr;
+            }
+            const uint32_t l = le32(c + record_offset(encounter_layout, f, ENCOUNTER_BATTLE_LIST));
+            out[r].battle_list = l ? converted_lists[l] : nullptr;
+        }
+        t.encounter_choices[alternative] = (const uint8_t*)out;
+        t.encounter_records[alternative] = (int32_t)records;
+        return true;
+    }
+
+    // Every record up to the next table, and at least the shadow's, the curtain's and one per
+    // sheet an actor is created with: the placed actors' and the partners' (sheets 1 to 3,
+    // the player's 0), whatever lies after the table on a map where it is shorter.
+    bool sheets(uint32_t address, wstag_tables& t, int32_t highest_sheet) {
+        const uint32_t least = SHEET_FIRST_ACTOR + (uint32_t)std::max<int32_t>(highest_sheet, PARTY_SHEET_LAST) + 1;
+        const uint32_t records = std::max<uint32_t>(room(address) / SHEET_BYTES, least);
+        if (!image.holds(address, records * SHEET_BYTES))
+            return fail(failure, size, "sprite_sheets: the file ends within %u record(s) at 0x%08X, which the actors "
+                        "use", records, address);
+        uint8_t* out = pool.take(records * SHEET_BYTES);
+        if (!out) return failed("sprite_sheets");
+        memcpy(out, image.at(address), records * SHEET_BYTES);
+        t.sprite_sheets = out;
+        t.sprite_sheet_records = records;
+        return true;
+    }
+
+    const field_talk_entry* talks(uint32_t address, uint32_t actor) {
+        if (!address) return nullptr;
+        char what[48];
+        snprintf(what, sizeof what, "actors: placement %u's talk list", actor);
+        const uint32_t stride = record_stride(talk_layout, form);
+        uint32_t n = 0;
+        for (;; n++) {
+            if (n == TALKS_MOST || !image.holds(address + stride * n, stride)) {
+                fail(failure, size, "%s at 0x%08X has no end (a null condition list) in the file", what, address);
+                return nullptr;
+            }
+            if (!le32(image.at(address + stride * n))) break;
+        }
+        auto* out = (field_talk_entry*)pool.take((n + 1) * (uint32_t)sizeof(field_talk_entry));
+        if (!out) {
+            failed(what);
+            return nullptr;
+        }
+        bool ok = true;
+        for (uint32_t i = 0; i <= n && ok; i++) {
+            const uint8_t* c = image.at(address + stride * i);
+            auto field = [&](uint32_t f) { return le32(c + record_offset(talk_layout, form, f)); };
+            out[i] = {};
+            out[i].message = (int32_t)field(TALK_MESSAGE);
+            if (i == n) break; // the end entry: only its message is taken
+            out[i].conditions = convert_pairs(image, pool, field(TALK_CONDITIONS), what, failure, size, &ok);
+            if (ok) out[i].flags = convert_pairs(image, pool, field(TALK_FLAGS), what, failure, size, &ok);
+        }
+        return ok ? out : nullptr;
+    }
+
+    bool actors(uint32_t address, wstag_tables& t, int32_t* highest_sheet) {
+        const uint32_t entry = record_stride(actor_list_layout, form);
+        const uint32_t stride = record_stride(placement_layout, form);
+        uint32_t n = 0;
+        for (;; n++) {
+            if (n == ACTORS_MOST || !image.holds(address + entry * n, 4))
+                return fail(failure, size, "actors: the list at 0x%08X has no end (null) in the file", address);
+            if (!le32(image.at(address + entry * n))) break;
+        }
+        auto* list = (const field_actor_placement**)pool.take((n + 1) * (uint32_t)sizeof(void*));
+        if (!list) return failed("actors");
+        for (uint32_t i = 0; i < n; i++) {
+            uint32_t at = le32(image.at(address + entry * i));
+            if (!image.holds(at, stride))
+                return fail(failure, size, "actors: placement %u at 0x%08X is not in the file", i, at);
+            const uint8_t* c = image.at(at);
+            auto field = [&](uint32_t f) { return c + record_offset(placement_layout, form, f); };
+            auto* p = (field_actor_placement*)pool.take(sizeof(field_actor_placement));
+            if (!p) return failed("actors");
+            *p = {};
+            bool ok = true;
+            char what[40];
+            snprintf(what, sizeof what, "actors: placement %u's conditions", i);
+            p->conditions = convert_pairs(image, pool, le32(field(PLACEMENT_CONDITIONS)), what, failure, size, &ok);
+            if (!ok) return false;
+            if (uint32_t talk = le32(field(PLACEMENT_TALK)); talk && !(p->talk = talks(talk, i))) return false;
+            p->kind = (int16_t)le16(field(PLACEMENT_KIND));
+            p->sheet = (int16_t)le16(field(PLACEMENT_SHEET));
+            p->x = (int16_t)le16(field(PLACEMENT_X));
+            p->y = (int16_t)le16(field(PLACEMENT_Y));
+            p->facing = (int16_t)le16(field(PLACEMENT_FACING));
+            *highest_sheet = std::max<int32_t>(*highest_sheet, p->sheet);
+            list[i] = p;
+        }
+        list[n] = nullptr;
+        t.actors = list;
+        return true;
+    }
+
+    bool events(uint32_t address, wstag_tables& t) {
+        const uint32_t stride = record_stride(event_layout, form);
+        const uint32_t n = (uint32_t)d.event_count;
+        for (uint32_t i = 0; i < n; i++) {
+            const uint8_t* r = image.at(address + stride * i);
+            auto field = [&](uint32_t f) { return le32(r + record_offset(event_layout, form, f)); };
+            const wstag_event& e = d.events[i];
+            int32_t id = (int32_t)field(EVENT_ID);
+            uint32_t script = field(EVENT_SCRIPT), text = field(EVENT_TEXT), constructor = field(EVENT_CONSTRUCTOR),
+                     handler = field(EVENT_COMPLETION);
+            if (id != e.id) return fail(failure, size, "events: record %u is event %d, not %d", i, id, (int)e.id);
+            if ((text >> 16) != (uint32_t)e.text_file)
+                return fail(failure, size, "events: event %d's texts are in file %u, not %d", id, text >> 16,
+                            (int)e.text_file);
+            if (!handler != !e.has_handler)
+                return fail(failure, size, e.has_handler ? "events: event %d has no completion handler, where one is listed"
+                                                         : "events: event %d has a completion handler, where none is listed",
+                            id);
+            if (!constructor != !e.constructed)
+                return fail(failure, size, e.constructed ? "events: event %d has no constructor, where one is listed"
+                                                         : "events: event %d has a constructor, where none is listed",
+                            id);
+            if (e.id == TRANSPORT_EVENT && constructor != TRANSPORT_CONSTRUCTOR &&
+                (!strcmp(d.name, "WSTAG745") || !strcmp(d.name, "WSTAG746")))
+                return fail(failure, size, "events: event %d's constructor is at 0x%08X, not at 0x%08X where the "
+                            "field's transport calls it", id, constructor, (uint32_t)TRANSPORT_CONSTRUCTOR);
+            char name[ROLE_BYTES];
+            if (handler) {
+                snprintf(name, sizeof name, "event %d handler", id);
+                role(name, handler);
+            }
+            if (constructor) {
+                snprintf(name, sizeof name, "event %d constructor", id);
+                role(name, constructor);
+            }
+            t.text_entries[i] = (uint16_t)text;
+            t.scripts[i] = nullptr;
+            if (e.constructed) continue;
+            uint32_t words = script_words(image, script);
+            if (!words)
+                return fail(failure, size, "events: event %d's script at 0x%08X has no end in the file", id, script);
+            auto* out = (int16_t*)pool.take(2 * words);
+            if (!out) return failed("events");
+            for (uint32_t w = 0; w < words; w++) out[w] = (int16_t)le16(image.at(script + 2 * w));
+            t.scripts[i] = out;
+        }
+        return true;
+    }
+
+    // Whether the actor list reads whole in form f: ended by null, every placement, condition,
+    // talk and flag pointer null or in the image, every placement's zero bytes zero. *empty: the
+    // list has no placement.
+    bool actors_fit(uint32_t actors, record_form f, bool* empty) const {
+        const uint32_t entry = record_stride(actor_list_layout, f), stride = record_stride(placement_layout, f);
+        const uint32_t talk_stride = record_stride(talk_layout, f);
+        const uint32_t zero_at = record_offset(placement_layout, f, PLACEMENT_FACING + 1);
+        for (uint32_t n = 0; n < ACTORS_MOST; n++) {
+            uint32_t placement = 0, conditions = 0, talk = 0;
+            if (!image.holds(actors + entry * n, entry) || !pointer_in_image(actors + entry * n, f, &placement))
+                return false;
+            *empty = n == 0 && !placement;
+            if (!placement) return true;
+            if (!image.holds(placement, stride)) return false;
+            for (uint32_t k = zero_at; k < stride; k++)
+                if (image.at(placement)[k]) return false;
+            if (!pointer_in_image(placement + record_offset(placement_layout, f, PLACEMENT_CONDITIONS), f, &conditions) ||
+                !pointer_in_image(placement + record_offset(placement_layout, f, PLACEMENT_TALK), f, &talk))
+                return false;
+            for (uint32_t t = 0; talk; t++) {
+                const uint32_t at = talk + talk_stride * t;
+                uint32_t flags = 0;
+                if (t == TALKS_MOST || !image.holds(at, talk_stride) ||
+                    !pointer_in_image(at + record_offset(talk_layout, f, TALK_CONDITIONS), f, &conditions))
+                    return false;
+                if (!conditions) break;
+                if (!pointer_in_image(at + record_offset(talk_layout, f, TALK_FLAGS), f, &flags)) return false;
+            }
+        }
+        return false;
+    }
+
+    // The form of the overlay's records with pointers, measured on its event table: the form
+    // whose records hold the descriptor's events and then the end (id -1). Without events, on
+    // its actor list: the form in which the list reads whole.
+    bool measure_form(uint32_t events, uint32_t actors) {
+        const uint32_t count = (uint32_t)d.event_count;
+        if (events) {
+            for (record_form f : {RECORD_PACKED, RECORD_WIDE}) {
+                const uint32_t stride = record_stride(event_layout, f);
+                if (!image.holds(events, stride * (count + 1))) continue;
+                bool ends = (int32_t)le32(image.at(events + stride * count)) == -1;
+                if (ends && (!count || (int32_t)le32(image.at(events)) == d.events[0].id)) {
+                    form = f;
+                    return true;
+                }
+            }
+            return fail(failure, size, "events: the table at 0x%08X holds %d event(s) and the end (id -1) in neither "
+                        "packed (%u-byte) nor wide (%u-byte) records", events, (int)count,
+                        record_stride(event_layout, RECORD_PACKED), record_stride(event_layout, RECORD_WIDE));
+        }
+        form = RECORD_PACKED;
+        if (!actors) return true;
+        bool packed_empty = false, wide_empty = false;
+        const bool packed = actors_fit(actors, RECORD_PACKED, &packed_empty);
+        const bool wide = actors_fit(actors, RECORD_WIDE, &wide_empty);
+        if (packed && wide && packed_empty && wide_empty) return true; // no placement: the forms agree
+        if (packed != wide) {
+            form = wide ? RECORD_WIDE : RECORD_PACKED;
+            return true;
+        }
+        return fail(failure, size, "actors: the list at 0x%08X reads whole %s", actors,
+                    packed ? "both as packed and as wide records" : "neither as packed nor as wide records");
+    }
+
+    // Every address the conversion follows from the events and the actors (scripts, routines,
+    // placements, condition, talk and flag lists) bounds the tables sized by their room.
+    void follow_bounds(uint32_t events, uint32_t actors) {
+        auto word = [&](uint32_t address) { return image.holds(address, 4) ? le32(image.at(address)) : 0; };
+        const uint32_t event_stride = record_stride(event_layout, form);
+        for (int32_t i = 0; events && i < d.event_count; i++)
+            for (uint32_t f : {EVENT_SCRIPT, EVENT_CONSTRUCTOR, EVENT_COMPLETION})
+                if (uint32_t at = word(events + event_stride * i + record_offset(event_layout, form, f)))
+                    bounds.push_back(at);
+        const uint32_t entry = record_stride(actor_list_layout, form), talk_stride = record_stride(talk_layout, form);
+        for (uint32_t i = 0; actors && i < ACTORS_MOST; i++) {
+            uint32_t placement = word(actors + entry * i);
+            if (!placement) break;
+            bounds.push_back(placement);
+            if (uint32_t c = word(placement + record_offset(placement_layout, form, PLACEMENT_CONDITIONS)))
+                bounds.push_back(c);
+            uint32_t talk = word(placement + record_offset(placement_layout, form, PLACEMENT_TALK));
+            if (talk) bounds.push_back(talk);
+            for (uint32_t n = 0; talk && n < TALKS_MOST; n++) {
+                uint32_t at = talk + talk_stride * n;
+                uint32_t conditions = word(at + record_offset(talk_layout, form, TALK_CONDITIONS));
+                if (!conditions) break;
+                bounds.push_back(conditions);
+                if (uint32_t flags = word(at + record_offset(talk_layout, form, TALK_FLAGS))) bounds.push_back(flags);
+            }
+        }
+    }
+
+    // Every routine address a word of the image, no address under two roles with different
+    // routines, and an address for each routine the overlay's code reaches by address: its
+    // framework's three, its events' handlers and constructors.
+    bool roles_check() const {
+        for (size_t i = 0; i < roles.size(); i++) {
+            if ((addresses[i] & 3) || !image.holds(addresses[i], 4))
+                return fail(failure, size, "roles: %s at 0x%08X is not a word of the file", roles[i].c_str(),
+                            addresses[i]);
+            for (size_t j = 0; j < i; j++) {
+                if (addresses[j] != addresses[i] || roles[j] == roles[i]) continue;
+                void (*first)() = wstag_routine_of(&d, roles[j].c_str());
+                if (!first || first != wstag_routine_of(&d, roles[i].c_str()))
+                    return fail(failure, size, "roles: 0x%08X is both %s and %s", addresses[i], roles[j].c_str(),
+                                roles[i].c_str());
+            }
+        }
+        std::vector<std::string> needed = {"stage_entry", "stage_init", "stage_task"};
+        for (int32_t i = 0; i < d.event_count; i++) {
+            char name[ROLE_BYTES];
+            if (d.events[i].has_handler) {
+                snprintf(name, sizeof name, "event %d handler", (int)d.events[i].id);
+                needed.push_back(name);
+            }
+            if (d.events[i].constructed) {
+                snprintf(name, sizeof name, "event %d constructor", (int)d.events[i].id);
+                needed.push_back(name);
+            }
+        }
+        for (const std::string& role : needed)
+            if (std::find(roles.begin(), roles.end(), role) == roles.end())
+                return fail(failure, size, "roles: no address for %s", role.c_str());
+        return true;
+    }
+
+    // An item's name in failures.
+    static std::string item_name(const wstag_item& item) {
+        switch (item.form) {
+        case WSTAG_ITEM_START: return "start";
+        case WSTAG_ITEM_SPRITE_RECORDS: return "sprite_records";
+        default: return "frame list " + std::to_string(item.slot);
+        }
+    }
+
+    // The tables the code of an item's routine addresses: the routine bound to its role, or the
+    // n-th distinct routine of the overlay the role's code passes as a call's first argument;
+    // the distinct addresses of the image it loads from or computes, in the order followed,
+    // routines (bound ones, call targets, the ones passed) left out.
+    bool item_code(const wstag_item& item, const char* what, std::vector<uint32_t>* tables) {
+        const auto bound = std::find(roles.begin(), roles.end(), item.role);
+        if (bound == roles.end()) return fail(failure, size, "%s: no address for %s", what, item.role);
+        uint32_t at = addresses[(size_t)(bound - roles.begin())];
+        code_follow_result r;
+        if (!follow(image, gp, at, &r)) return fail(failure, size, "%s: %s at 0x%08X: %s", what, item.role, at, r.failure);
+        std::set<uint32_t> routines(addresses.begin(), addresses.end());
+        std::vector<uint32_t> tasks;
+        for (const code_call& c : r.calls) {
+            if (c.target) routines.insert(c.target);
+            if ((c.args_known & 1) && image.holds(c.args[0], 4)) {
+                routines.insert(c.args[0]);
+                if (std::find(tasks.begin(), tasks.end(), c.args[0]) == tasks.end()) tasks.push_back(c.args[0]);
+            }
+        }
+        if (item.task) {
+            if ((size_t)item.task > tasks.size())
+                return fail(failure, size, "%s: %s passes %zu routine(s) of the overlay, not %d", what, item.role,
+                            tasks.size(), (int)item.task);
+            at = tasks[(size_t)item.task - 1];
+            if (!follow(image, gp, at, &r))
+                return fail(failure, size, "%s: %s's task %d at 0x%08X: %s", what, item.role, (int)item.task, at,
+                            r.failure);
+            for (const code_call& c : r.calls)
+                if (c.target) routines.insert(c.target);
+        }
+        tables->clear();
+        for (const code_table_ref& ref : r.refs)
+            if (!ref.store && image.holds(ref.address, 1) && !routines.count(ref.address) &&
+                std::find(tables->begin(), tables->end(), ref.address) == tables->end())
+                tables->push_back(ref.address);
+        if ((size_t)item.table >= tables->size())
+            return fail(failure, size, "%s: %s%s addresses %zu table(s) of the file, not one at place %d", what,
+                        item.role, item.task ? (" task " + std::to_string(item.task)).c_str() : "", tables->size(),
+                        (int)item.table);
+        return true;
+    }
+
+    // Where each item's table lies, before the tables are sized: each bounds the others.
+    bool locate_items() {
+        for (int32_t i = 0; i < d.item_count; i++) {
+            const wstag_item& item = d.items[i];
+            const std::string what = item_name(item);
+            std::vector<uint32_t> tables;
+            uint32_t at = 0, palette = 0;
+            if (item.form != WSTAG_ITEM_START) {
+                if (!item_code(item, what.c_str(), &tables)) return false;
+                at = tables[(size_t)item.table];
+                bounds.push_back(at);
+                // A sprite task's flame: the task's first table is its palette cycle.
+                if (item.slot == WSTAG_LIST_FLAME && item.form == WSTAG_ITEM_ONE_SHOT_LIST && item.table) {
+                    palette = tables[0];
+                    bounds.push_back(palette);
+                }
+            }
+            item_tables.push_back(at);
+            palettes.push_back(palette);
+        }
+        return true;
+    }
+
+    // A frame list at `at` up to and with its end entry, which must be the form's.
+    const frame_list_entry* frame_list(uint32_t at, bool looping, const char* what) {
+        for (uint32_t n = 0; n < LIST_PAIRS_MOST && image.holds(at + 4 * n, 4); n++) {
+            if ((int16_t)le16(image.at(at + 4 * n)) != FRAME_LIST_END) continue;
+            const int16_t duration = (int16_t)le16(image.at(at + 4 * n + 2)), want = looping ? 0 : 999;
+            if (duration != want) {
+                fail(failure, size, "%s: the list at 0x%08X ends with (255, %d), not (255, %d)", what, at, duration, want);
+                return nullptr;
+            }
+            auto* out = (frame_list_entry*)pool.take(4 * (n + 1));
+            if (!out) {
+                failed(what);
+                return nullptr;
+            }
+            for (uint32_t k = 0; k <= n; k++)
+                out[k] = {(int16_t)le16(image.at(at + 4 * k)), (int16_t)le16(image.at(at + 4 * k + 2))};
+            return out;
+        }
+        fail(failure, size, "%s: the list at 0x%08X has no end (255) in the file", what, at);
+        return nullptr;
+    }
+
+    // The items' tables converted into the pool; the start point taken from stage_init's stores.
+    bool items(const wstag_stage_code& code, wstag_tables& t) {
+        for (int32_t i = 0; i < d.item_count; i++) {
+            const wstag_item& item = d.items[i];
+            const std::string what = item_name(item);
+            const uint32_t at = item_tables[(size_t)i];
+            switch (item.form) {
+            case WSTAG_ITEM_START: {
+                const struct {
+                    const char* name;
+                    uint32_t offset;
+                    int32_t scale;
+                } fields[] = {{"start_x", INFO_START_X, 256}, {"start_y", INFO_START_Y, 256}, {"start_dir", INFO_START_DIR, 1}};
+                for (uint32_t k = 0; k < 3; k++) {
+                    std::vector<const wstag_stage_store*> found = stores_at(code, fields[k].offset);
+                    if (found.size() != 1 || !found[0]->known)
+                        return fail(failure, size, "start: stage_init writes %s %zu time(s)%s, not once as a constant",
+                                    fields[k].name, found.size(), found.size() == 1 ? ", no constant" : "");
+                    const int32_t value = (int32_t)found[0]->value;
+                    if (value % fields[k].scale)
+                        return fail(failure, size, "start: stage_init writes %s %d, not a multiple of %d", fields[k].name,
+                                    (int)value, (int)fields[k].scale);
+                    t.start[k] = value / fields[k].scale;
+                }
+                t.start_known = true;
+                break;
+            }
+            case WSTAG_ITEM_SPRITE_RECORDS: {
+                const uint32_t bytes = (uint32_t)item.count * (uint32_t)sizeof(wstag_sprite_record);
+                if (!image.holds(at, bytes))
+                    return fail(failure, size, "%s: the file ends within the %d record(s) at 0x%08X", what.c_str(),
+                                (int)item.count, at);
+                auto* out = (wstag_sprite_record*)pool.take(bytes);
+                if (!out) return failed(what.c_str());
+                for (int32_t k = 0; k < item.count; k++) {
+                    const uint8_t* c = image.at(at + (uint32_t)sizeof(wstag_sprite_record) * (uint32_t)k);
+                    out[k] = {(int16_t)le16(c), (int16_t)le16(c + 2), (int32_t)le32(c + 4), (int32_t)le32(c + 8)};
+                }
+                t.sprite_records = out;
+                t.sprite_record_count = item.count;
+                break;
+            }
+            case WSTAG_ITEM_LOOPING_LIST:
+            case WSTAG_ITEM_ONE_SHOT_LIST: {
+                if (uint32_t palette = palettes[(size_t)i]) {
+                    const frame_list_entry* cycle = wstag310_palette_list;
+                    uint32_t n = 0;
+                    while (cycle[n].frame != FRAME_LIST_END) n++;
+                    bool same = image.holds(palette, 4 * (n + 1));
+                    for (uint32_t k = 0; same && k <= n; k++)
+                        same = (int16_t)le16(image.at(palette + 4 * k)) == cycle[k].frame &&
+                               (int16_t)le16(image.at(palette + 4 * k + 2)) == cycle[k].duration;
+                    if (!same)
+                        return fail(failure, size, "%s: the sprite task's first table at 0x%08X is not its palette cycle",
+                                    what.c_str(), palette);
+                }
+                const frame_list_entry* list = frame_list(at, item.form == WSTAG_ITEM_LOOPING_LIST, what.c_str());
+                if (!list) return false;
+                t.frame_lists[item.slot] = list;
+                break;
+            }
+            }
+        }
+        return true;
+    }
+
+    // The first store of a pointer field, or 0.
+    static uint32_t pointer(const wstag_stage_code& code, uint32_t offset, uint32_t alternative = 0) {
+        std::vector<const wstag_stage_store*> found = stores_at(code, offset);
+        return alternative < found.size() ? found[alternative]->value : 0;
+    }
+
+    bool convert(const wstag_stage_code& code) {
+        wstag_tables& t = *d.data;
+        memset(pool.pool, 0, WSTAG_POOL_BYTES);
+        t.map_sprites = t.map_objects = t.encounter_areas = t.sprite_sheets = nullptr;
+        t.sprite_sheet_records = 0;
+        t.actors = nullptr;
+        memset(t.encounter_choices, 0, sizeof t.encounter_choices);
+        memset(t.encounter_records, 0, sizeof t.encounter_records);
+        memset(t.start, 0, sizeof t.start);
+        t.start_known = false;
+        t.sprite_records = nullptr;
+        t.sprite_record_count = 0;
+        memset(t.frame_lists, 0, sizeof t.frame_lists);
+        memset(t.map_object_choices, 0, sizeof t.map_object_choices);
+        for (const auto& f : pointer_fields)
+            for (const wstag_stage_store* s : stores_at(code, f.offset)) {
+                if (!s->known || !image.holds(s->value, 1))
+                    return fail(failure, size, "stage_init: %s is %s0x%08X, not an address in the file", f.name,
+                                s->known ? "" : "no constant, ", s->value);
+                bounds.push_back(s->value);
+            }
+        if (!measure_form(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS))) return false;
+        follow_bounds(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS));
+        // The encounter tables first: the addresses they lead to bound the tables sized below.
+        for (uint32_t i = 0; i < 3; i++)
+            if (uint32_t at = pointer(code, INFO_ENCOUNTERS, i); at && !encounter_table(at, i, t)) return false;
+        t.encounter_areas = t.encounter_choices[0];
+        if (uint32_t at = pointer(code, INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
+        for (uint32_t i = 0; i < 2; i++)
+            if (uint32_t at = pointer(code, INFO_MAP_OBJECTS, i)) {
+                if (!(t.map_object_choices[i] = objects(at))) return false;
+            }
+        t.map_objects = t.map_object_choices[0];
+        int32_t highest_sheet = -1;
+        if (uint32_t at = pointer(code, INFO_ACTORS); at && !actors(at, t, &highest_sheet)) return false;
+        if (uint32_t at = pointer(code, INFO_SPRITE_SHEETS); at && !sheets(at, t, highest_sheet)) return false;
+        if (uint32_t at = pointer(code, INFO_EVENTS); at && !events(at, t)) return false;
+        return true;
+    }
+};
+
+struct unusable_mark {
+    char name[12];
+    char why[240];
+    host_fn entry[2]; // the map table's entry, which ends the game with why
+    overlay_desc* overlay; // its function table before the mark, restored when the mark is cleared
+    const host_fn* functions;
+    uint64_t function_count;
+};
+unusable_mark unusable_marks[WSTAG_UNUSABLE_MOST];
+uint32_t unusable_marks_used;
+
+void mark_unusable(const wstag_desc& d, uint32_t entry, const char* why) {
+    if (unusable_marks_used == WSTAG_UNUSABLE_MOST) port_fatal("wstag: more than %u unusable overlays", (unsigned)WSTAG_UNUSABLE_MOST);
+    unusable_mark& m = unusable_marks[unusable_marks_used++];
+    snprintf(m.name, sizeof m.name, "%s", d.name);
+    snprintf(m.why, sizeof m.why, "%s is unusable: %s", d.name, why);
+    port_log("game data: %s", m.why);
+    m.overlay = overlay_named(d.name);
+    if (overlay_desc* o = m.overlay) {
+        m.functions = o->functions;
+        m.function_count = o->function_count;
+        m.entry[0] = {entry, (void (*)())stage_entry};
+        m.entry[1] = {0, nullptr};
+        o->functions = m.entry;
+        o->function_count = 1;
+    }
+}
+
+bool in_overlays(uint64_t address) { return address >= WSTAG_SLOT_ADDRESS && address < CONSOLE_RAM_END; }
+
+} // namespace
+
+bool wstag_stage_code_read(const uint8_t* bytes, uint32_t size, uint32_t gp, uint32_t entry,
+                           const wstag_field_tables& tables, wstag_stage_code* out, char* failure,
+                           size_t failure_size) {
+    *out = {};
+    slot_image image{bytes, size};
+    if (!tables.map_funcs || !tables.lookup_funcs)
+        return fail(failure, failure_size, "stage_init: the field's function tables were not found, so its calls "
+                                           "cannot be told apart");
+    if (!image.holds(entry, 4))
+        return fail(failure, failure_size, "stage_entry: 0x%08X is not in the file (0x%08X..0x%08X)", entry,
+                    (uint32_t)WSTAG_SLOT_ADDRESS, (uint32_t)WSTAG_SLOT_ADDRESS + size);
+    code_follow_result r;
+    if (!follow(image, gp, entry, &r)) return fail(failure, failure_size, "stage_entry: %s", r.failure);
+    for (const code_call& c : r.calls) {
+        uint32_t target = c.target;
+        if (!target && c.slot && image.holds(c.slot, 4)) target = le32(image.at(c.slot));
+        if (target && image.holds(target, 4)) {
+            if (out->stage_init && out->stage_init != target)
+                return fail(failure, failure_size, "stage_entry: it calls 0x%08X and 0x%08X of its own, not one init",
+                            out->stage_init, target);
+            out->stage_init = target;
+        } else if ((c.args_known & 1) && image.holds(c.args[0], 4) && !out->stage_task) {
+            out->stage_task = c.args[0];
+        }
+    }
+    if (!out->stage_init)
+        return fail(failure, failure_size, "stage_entry: it calls no routine of the overlay (its stage_init)");
+    if (!follow(image, gp, out->stage_init, &r))
+        return fail(failure, failure_size, "stage_init at 0x%08X: %s", out->stage_init, r.failure);
+    for (const code_table_ref& ref : r.refs)
+        if (ref.store && !ref.stride && ref.address >= WSTAG_STAGE_INFO_ADDRESS &&
+            ref.address < WSTAG_STAGE_INFO_ADDRESS + WSTAG_STAGE_INFO_BYTES)
+            out->stores.push_back({ref.address - WSTAG_STAGE_INFO_ADDRESS, ref.access, ref.stored, ref.stored_known});
+    for (const code_call& c : r.calls) {
+        wstag_field_call call{};
+        if (c.slot == tables.map_funcs + SLOT_SET_MAP_DATA) {
+            call = {WSTAG_CALL_SET_MAP_DATA, (int32_t)c.args[0], (int32_t)c.args[1], (c.args_known & 3) == 3};
+        } else if (c.slot == tables.map_funcs + SLOT_MAP_IS_NEW) {
+            call = {WSTAG_CALL_MAP_IS_NEW, (int32_t)c.args[0], 0, (c.args_known & 1) == 1};
+        } else if (c.slot == tables.lookup_funcs + SLOT_FIND_ENTRY) {
+            call = {WSTAG_CALL_FIND_ENTRY, (int32_t)c.args[0], (int32_t)c.args[1], (c.args_known & 3) == 3};
+        } else {
+            continue;
+        }
+        out->calls.push_back(call);
+    }
+    return true;
+}
+
+bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, char* failure, size_t size) {
+    char what[200];
+    const wstag_init& in = d.init;
+    const struct {
+        const char* name;
+        uint32_t offset;
+        int32_t value;
+    } scalars[] = {
+        {"tiles_file", INFO_TILES_FILE, in.tiles_file},   {"sprites_entry", INFO_SPRITES_ENTRY, in.sprites_entry},
+        {"texture_file", INFO_TEXTURE_FILE, in.texture_file}, {"start_x", INFO_START_X, in.start_x * 256},
+        {"start_y", INFO_START_Y, in.start_y * 256},      {"start_dir", INFO_START_DIR, in.start_dir},
+    };
+    // An overlay whose start point is an item of its data takes it from these stores instead.
+    const bool start_taken = wstag_item_of(&d, WSTAG_ITEM_START) != nullptr;
+    for (const auto& s : scalars)
+        if (!(start_taken && (s.offset == INFO_START_X || s.offset == INFO_START_Y || s.offset == INFO_START_DIR)) &&
+            !check_scalar(code, s.name, s.offset, &s.value, 1, what, sizeof what))
+            return fail(failure, size, "stage_init: %s", what);
+    // The tint is one word or four bytes.
+    uint8_t tint[4] = {};
+    std::vector<const wstag_stage_store*> word = stores_at(code, INFO_TINT);
+    for (uint32_t b = 0; b < 4; b++) {
+        std::vector<const wstag_stage_store*> one = stores_at(code, INFO_TINT + b, 1);
+        if (!one.empty()) tint[b] = (uint8_t)one[0]->value;
+        else if (!word.empty()) tint[b] = (uint8_t)(word[0]->value >> (8 * b));
+    }
+    if (memcmp(tint, in.tint, sizeof tint))
+        return fail(failure, size, "stage_init: tint is %u, %u, %u, %u, not %u, %u, %u, %u", tint[0], tint[1], tint[2],
+                    tint[3], in.tint[0], in.tint[1], in.tint[2], in.tint[3]);
+    bool second = in.choice.kind == WSTAG_CHOICE_SOUND_IN_MODES || in.choice.kind == WSTAG_CHOICE_SOUND_UNLESS_FLAG;
+    const int32_t banks[2] = {in.sound_bank, in.choice.sound_bank}, music[2] = {in.music, in.choice.music};
+    if (!check_scalar(code, "sound_bank", INFO_SOUND_BANK, banks, second ? 2 : 1, what, sizeof what) ||
+        !check_scalar(code, "music", INFO_MUSIC, music, second ? 2 : 1, what, sizeof what))
+        return fail(failure, size, "stage_init: %s", what);
+    for (const auto& f : pointer_fields) {
+        size_t found = stores_at(code, f.offset).size();
+        if (found != pointer_count(d, f.offset))
+            return fail(failure, size, "stage_init: %s is set %zu time(s), not %u", f.name, found,
+                        pointer_count(d, f.offset));
+    }
+    uint32_t slot = 0;
+    bool is_new = false;
+    for (const wstag_field_call& c : code.calls) {
+        if (c.kind == WSTAG_CALL_MAP_IS_NEW) {
+            is_new = c.known && c.a0 == 0;
+            continue;
+        }
+        if (c.kind != WSTAG_CALL_SET_MAP_DATA) continue;
+        is_new = false;
+        const wstag_slot* want = slot < WSTAG_SLOTS_MOST && in.slots[slot].slot >= 0 ? &in.slots[slot] : nullptr;
+        if (!c.known) return fail(failure, size, "stage_init: field_set_map_data call %u has no constant slot or entry", slot);
+        if (!want)
+            return fail(failure, size, "stage_init: field_set_map_data call %u sets slot %d to 0x%X, beyond the %u listed",
+                        slot, (int)c.a0, (uint32_t)c.a1, slot);
+        if (c.a0 != want->slot || c.a1 != want->entry)
+            return fail(failure, size, "stage_init: field_set_map_data call %u sets slot %d to 0x%X, not slot %d to 0x%X",
+                        slot, (int)c.a0, (uint32_t)c.a1, (int)want->slot, (uint32_t)want->entry);
+        slot++;
+    }
+    if (slot < WSTAG_SLOTS_MOST && in.slots[slot].slot >= 0)
+        return fail(failure, size, "stage_init: slot %d is not set (field_set_map_data is called %u time(s))",
+                    (int)in.slots[slot].slot, slot);
+    if (!is_new) return fail(failure, size, "stage_init: field_map_is_new(0) is not called after the map-data slots");
+    return true;
+}
+
+bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t size, uint32_t gp, uint32_t entry,
+                          char* failure, size_t failure_size) {
+    wstag_stage_code code;
+    if (!wstag_stage_code_read(image, size, gp, entry, wstag_field_table_addresses, &code, failure, failure_size) ||
+        !wstag_stage_code_check(d, code, failure, failure_size))
+        return false;
+    // The pointers into the pool are kept in the overlay's tables record: one record serves one
+    // overlay.
+    if (auto it = imported_tables.find(d.data); it != imported_tables.end() && it->second.overlay != d.name)
+        return fail(failure, failure_size, "tables: %s's tables record holds %s's imported tables", d.name,
+                    it->second.overlay.c_str());
+    imported_tables.erase(d.data);
+    overlay_import o{d, {image, size}, {wstag_live_pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}, gp, {}, {}};
+    o.role("stage_entry", entry);
+    o.role("stage_init", code.stage_init);
+    if (code.stage_task) o.role("stage_task", code.stage_task);
+    // The script objects the overlay implements keep their routines at the field table's addresses.
+    for (const field_script_object& s : field_script_objects) {
+        if (!s.id) break;
+        const struct {
+            const char* kind;
+            uint64_t address;
+        } routines[] = {{"constructor", s.constructor}, {"command", s.handler}};
+        for (const auto& r : routines) {
+            char role[ROLE_BYTES];
+            snprintf(role, sizeof role, "object %d %s", (int)s.id, r.kind);
+            if (in_overlays(r.address) && wstag_routine_of(&d, role)) o.role(role, (uint32_t)r.address);
+        }
+    }
+    o.bounds = o.addresses; // code ends the table before it
+    if (!o.locate_items() || !o.convert(code) || !o.items(code, *d.data)) return false;
+    if (!o.roles_check()) return false;
+    imported_tables[d.data] = {d.name, std::vector<uint8_t>(wstag_live_pool, wstag_live_pool + o.pool.used)};
+    std::vector<wstag_role_address> pairs;
+    for (size_t i = 0; i < o.roles.size(); i++) pairs.push_back({o.roles[i].c_str(), o.addresses[i]});
+    wstag_bind(d.name, pairs.data(), (int32_t)pairs.size());
+    return true;
+}
+
+void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size)) {
+    wstag_unusable_clear();
+    std::set<const wstag_desc*> done;
+    const struct {
+        const field_map_record* rows;
+        uint32_t count;
+    } tables[] = {{field_map_table, FIELD_MAP_RECORDS}, {field_map_table_45, FIELD_MAP_RECORDS_45}};
+    for (const auto& table : tables)
+        for (uint32_t i = 0; i < table.count && table.rows[i].map; i++) {
+            const field_map_record& row = table.rows[i];
+            if (!in_overlays(row.entry)) continue; // the field's own stage
+            const wstag_desc* d = nullptr;
+            for (uint32_t o = 0; o < game_overlay_count && !d; o++)
+                if (game_overlays[o].tier == 2 && game_overlays[o].file_id == (uint32_t)row.file)
+                    d = wstag_desc_named(game_overlays[o].name);
+            if (!d || !done.insert(d).second) continue;
+            char failure[200];
+            uint32_t size = 0;
+            const uint8_t* image = image_of((uint32_t)row.file, &size);
+            if (!image) snprintf(failure, sizeof failure, "file: file %d was not read from the disc", (int)row.file);
+            if (!image || !wstag_import_overlay(*d, image, size, gp, (uint32_t)row.entry, failure, sizeof failure))
+                mark_unusable(*d, (uint32_t)row.entry, failure);
+        }
+    // Every script-object routine that the table puts in the overlays' slot must be some overlay's.
+    for (const field_script_object& s : field_script_objects) {
+        if (!s.id) break;
+        const struct {
+            const char* kind;
+            uint64_t address;
+        } routines[] = {{"constructor", s.constructor}, {"command", s.handler}};
+        for (const auto& r : routines) {
+            if (!in_overlays(r.address)) continue;
+            char role[ROLE_BYTES];
+            snprintf(role, sizeof role, "object %d %s", (int)s.id, r.kind);
+            bool implemented = false;
+            for (int32_t i = 0; i < wstag_desc_count && !implemented; i++)
+                implemented = wstag_routine_of(&wstag_descs[i], role) != nullptr;
+            if (!implemented)
+                port_log("game data: script object %d: its %s at 0x%08X is no stage script's routine", (int)s.id, r.kind,
+                         (uint32_t)r.address);
+        }
+    }
+}
+
+void wstag_tables_enter(const wstag_desc& d) {
+    field_counted_sheets = {};
+    memset(wstag_live_pool, 0, WSTAG_POOL_BYTES);
+    auto it = imported_tables.find(d.data);
+    if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.pool.data(), it->second.pool.size());
+    // field_find_entry reads each encounter table no further than its records.
+    memset(field_entry_tables, 0, sizeof field_entry_tables);
+    for (uint32_t i = 0; it != imported_tables.end() && i < 3; i++)
+        field_entry_tables[i] = {d.data->encounter_choices[i], d.data->encounter_records[i]};
+}
+
+uint32_t wstag_unusable_count() { return unusable_marks_used; }
+
+const char* wstag_unusable(uint32_t i) { return i < unusable_marks_used ? unusable_marks[i].why : nullptr; }
+
+void wstag_check_usable(const char* name) {
+    for (uint32_t i = 0; i < unusable_marks_used; i++)
+        if (!strcmp(unusable_marks[i].name, name)) port_fatal("game data: %s", unusable_marks[i].why);
+}
+
+void wstag_unusable_clear() {
+    while (unusable_marks_used) {
+        const unusable_mark& m = unusable_marks[--unusable_marks_used];
+        if (m.overlay) {
+            m.overlay->functions = m.functions;
+            m.overlay->function_count = m.function_count;
+        }
+    }
+}

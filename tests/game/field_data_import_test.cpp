@@ -1,0 +1,538 @@
+// The field's tables come from FIELDSTG's file on the user's disc: found in its slot image,
+// checked and converted before the game starts; a table that does not hold what the field
+// relies on ends the start-up with its name and what is wrong.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "port/game_data.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/json.h"
+#include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_builtin.h"
+#include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_80092000.h"
+#include "src/screens/keyboard.h"
+#include "support/game_disc.h"
+#include "support/mips_assembler.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char* const field_item_names[] = {
+    "field_map_table",
+    "field_map_table_45",
+    "field_script_objects",
+    "field_event_ids",
+    "field_funcs",
+    "field_builtin_events",
+    "field_builtin_scenes",
+    "field_choice_records",
+    "field_walk_rows",
+    "field_battles",
+};
+
+// A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
+game_disc field_disc(const game_disc_field_recipe& field) {
+    game_disc_recipe recipe;
+    recipe.files = game_disc_overlay_files(1, 1);
+    for (auto& f : recipe.files)
+        if (f.id == (int32_t)GAME_DISC_FIELDSTG_FILE) f = game_disc_fieldstg(field);
+    return game_disc_build_bootable(recipe);
+}
+
+struct json_doc {
+    json_node* root = nullptr;
+    explicit json_doc(const std::string& text) {
+        char err[128];
+        root = port_json_parse(text.data(), text.size(), err, sizeof err);
+        EXPECT_NE(root, nullptr) << err << "\n" << text.substr(0, 2000);
+    }
+    ~json_doc() { port_json_free(root); }
+    std::string field(const std::string& name, const char* key) const {
+        const json_node* items = port_json_get(root, "items");
+        for (size_t i = 0; items && i < items->count; i++) {
+            if (name != port_json_get(&items->children[i], "name")->string) continue;
+            const json_node* n = port_json_get(&items->children[i], key);
+            return n && n->kind == JSON_STRING ? n->string : "(none)";
+        }
+        return "(no item)";
+    }
+};
+
+class FieldDataImport : public ::testing::Test {
+protected:
+    void SetUp() override { cache = "XDG_CACHE_HOME=" + make_scratch_dir(); }
+    program_run run(const game_disc& disc, std::vector<std::string> more) {
+        std::vector<std::string> args = game_disc_write_plain(disc);
+        args.push_back("--no-disc-check");
+        args.insert(args.end(), more.begin(), more.end());
+        return run_program(QLM_GAME_BINARY, args, {cache});
+    }
+    std::string cache;
+};
+
+TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
+    program_run r = run(field_disc(game_disc_field_tables()), {"--print-game-data"});
+    ASSERT_EQ(r.exit_status, 0) << r.err << r.out.substr(0, 3000);
+    json_doc doc(r.out);
+    const struct {
+        const char* name;
+        uint32_t address;
+    } places[] = {
+        {"field_map_table", GAME_DISC_FIELD_MAP_TABLE},
+        {"field_map_table_45", GAME_DISC_FIELD_MAP_TABLE_45},
+        {"field_script_objects", GAME_DISC_FIELD_SCRIPT_OBJECTS},
+        {"field_event_ids", GAME_DISC_FIELD_EVENT_IDS},
+        {"field_funcs", GAME_DISC_FIELD_FUNCS + 4 * 7}, // table 2, after table 1's 7 slots
+        {"field_builtin_events", GAME_DISC_FIELD_BUILTIN_EVENTS},
+        {"field_builtin_scenes", GAME_DISC_FIELD_SCENES},
+        {"field_choice_records", GAME_DISC_FIELD_PROMPTS},
+        {"field_walk_rows", GAME_DISC_FIELD_WALK_ROWS},
+        {"field_battles", GAME_DISC_FIELD_BATTLES},
+    };
+    for (const char* name : field_item_names) {
+        EXPECT_EQ(doc.field(name, "status"), "ok") << name;
+        EXPECT_EQ(doc.field(name, "owner"), "fieldstg") << name;
+    }
+    for (const auto& p : places) {
+        char address[16];
+        snprintf(address, sizeof address, "0x%08X", p.address);
+        EXPECT_EQ(doc.field(p.name, "address"), address) << p.name;
+    }
+}
+
+// A row of a map table: the first table's row of map, or the second's.
+std::array<uint32_t, 3>& map_row(game_disc_field_recipe& r, uint32_t map, bool table_45 = false) {
+    auto& rows = table_45 ? r.map_rows_45 : r.map_rows;
+    for (auto& row : rows)
+        if (row[0] == map) return row;
+    ADD_FAILURE() << "no row for map 0x" << std::hex << map;
+    return rows[0];
+}
+
+TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
+    // The tables found through table 1's and table 2's slots fail with the function tables.
+    const std::vector<std::string> through_funcs = {"field_walk_rows", "field_battles"};
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+        std::string item, failure;
+    };
+    const row rows[] = {
+        {"map 0x201 naming WSTAG203's file", [](game_disc_field_recipe& r) { map_row(r, 0x201)[1] = 524; },
+         "field_map_table", "row 0x201 names file 524, not WSTAG202's 523"},
+        {"an entry past the stage slot's routines", [](game_disc_field_recipe& r) { map_row(r, 0x2A0)[2] = 0x800A7600; },
+         "field_map_table", "row 0x2A0: entry 0x800A7600 of WSTAG441 is not in 0x800A5E28..0x800A75B0"},
+        {"WSTAG200's entry moved", [](game_disc_field_recipe& r) { map_row(r, 0x200)[2] = 0x800A5E80; },
+         "field_map_table", "row 0x200: entry 0x800A5E80 is not WSTAG200's 0x800A5E7C"},
+        {"the built-in stage's entry outside the field",
+         [](game_disc_field_recipe& r) { map_row(r, 0x210)[2] = 0x800A5E7C; }, "field_map_table",
+         "row 0x210: entry 0x800A5E7C is no function of FIELDSTG"},
+        {"the second table's entry at 0x800A5E24",
+         [](game_disc_field_recipe& r) { map_row(r, 0x2EE, true)[2] = 0x800A5E24; }, "field_map_table_45",
+         "row 0x2EE: entry 0x800A5E24 of WSTAG974 is not in 0x800A5E28..0x800A75B0"},
+        {"the first table without its end record",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_MAP_TABLE + 16 * 239, mips::bytes({0x2EF, 1, 0x800A6000, 0})});
+         },
+         "field_map_table", "the record after row 0x2EE has map id 0x2EF, not the end (0)"},
+        {"a map id missing from the second table",
+         [](game_disc_field_recipe& r) { map_row(r, 0x28A, true)[0] = 0x28B; }, "field_map_table_45",
+         "FIELDSTG: no 55 records of 12 to 32 bytes begin with the words 0x270, 0x271 ... 0x2EE"},
+        {"script objects 810 and 811 swapped", [](game_disc_field_recipe& r) { std::swap(r.objects[10], r.objects[11]); },
+         "field_script_objects", "FIELDSTG: no 56 records of 12 to 32 bytes begin with the words 0x320, 0x321 ... 0x357"},
+        {"a script object after 855",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_SCRIPT_OBJECTS + 24 * 56, mips::bytes({856, 0, 0x800A6000, 0, 0, 0})});
+         },
+         "field_script_objects", "the record after object 855 has id 856, not the end (0)"},
+        {"the map effects' handler in the stage slot",
+         [](game_disc_field_recipe& r) { r.objects[13][2] = 0x800A6000; }, "field_script_objects",
+         "object 813's handler 0x800A6000 is no function of FIELDSTG"},
+        {"event-id entry 0x70 not 1612", [](game_disc_field_recipe& r) { r.event_ids[0x70] = 1613; }, "field_event_ids",
+         "entry 0x70 is 1613, not 1612"},
+        {"event-id entry 0x7B not 785", [](game_disc_field_recipe& r) { r.event_ids[0x7B] = -1; }, "field_event_ids",
+         "entry 0x7B is -1, not 785"},
+        {"step costs starting 2001", [](game_disc_field_recipe& r) { r.funcs[7] = 2001; }, "field_funcs",
+         "FIELDSTG: no 6 records of 4 to 4 bytes begin with the words 0x7D0, 0x3 ... 0x12"},
+        {"table 2's second slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 6 + 1] = 0x800A6000; }, "field_funcs",
+         "table 2, slot 1: 0x800A6000 is no function of FIELDSTG"},
+        {"table 2's last slot a halfword address",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 6 + 2] = 0x8008D002; }, "field_funcs",
+         "table 2, slot 2: 0x8008D002 is no function of FIELDSTG"},
+        {"event 1320's script past the stage slot",
+         [](game_disc_field_recipe& r) { r.builtin_events[0][1] = 0x800AB800; }, "field_builtin_events",
+         "event 1320's script 0x800AB800 is not in the stage slot (0x800A5DE0..0x800AB800)"},
+        {"event 1333 without its completion handler",
+         [](game_disc_field_recipe& r) { r.builtin_events[4][4] = 0; }, "field_builtin_events",
+         "event 1333's completion handler 0x00000000 is no function of FIELDSTG"},
+        {"event 1336 with a completion handler",
+         [](game_disc_field_recipe& r) { r.builtin_events[6][4] = 0x8008F060; }, "field_builtin_events",
+         "event 1336's completion handler 0x8008F060 is not 0, and the field has none"},
+        {"the prompt event 1332 with neither script nor constructor",
+         [](game_disc_field_recipe& r) { r.builtin_events[3][3] = 0; }, "field_builtin_events",
+         "event 1332's constructor 0x00000000 is no function of FIELDSTG"},
+        {"event 1325 without a script", [](game_disc_field_recipe& r) { r.builtin_events[1][1] = 0; },
+         "field_builtin_events", "event 1325 has neither a script nor a constructor"},
+        {"script objects of neither form", [](game_disc_field_recipe& r) { r.packed = true, r.object_pad_words = 1; },
+         "field_script_objects", "object records of 16 bytes are neither packed (12 bytes) nor wide (24)"},
+        {"built-in events of neither form", [](game_disc_field_recipe& r) { r.packed = true, r.event_pad_words = 1; },
+         "field_builtin_events", "event records of 24 bytes are neither packed (20 bytes) nor wide (40)"},
+        {"walk row 0 facing 3 not (-2896, -1448)", [](game_disc_field_recipe& r) { r.walk_rows[3] = {-2896, -1447}; },
+         "field_walk_rows", "row 0, facing 3 is (-2896, -1447), not (-2896, -1448)"},
+        {"walk row 7 not all zero", [](game_disc_field_recipe& r) { r.walk_rows[7 * 8 + 6] = {4096, 0}; },
+         "field_walk_rows", "row 7, facing 6 is (4096, 0), not (0, 0)"},
+        {"field_dir_vector reading no table by the facing",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_FUNCTIONS + 32 * 3 + 8, mips::bytes({mips::sll(mips::t1, mips::a1, 2)})});
+         },
+         "field_walk_rows", "FIELDSTG: the function 0x8008D060 of the slot at 0x80091C0C uses no table of 4-byte values "
+                            "with stride 8"},
+        {"battle 334's third enemy past the image",
+         [](game_disc_field_recipe& r) { r.battle_enemies[334][2] = 0x80092CA8; }, "field_battles",
+         "battle 334: enemy 2's record 0x80092CA8 is not in FIELDSTG's image"},
+        {"battle 0's first enemy a null pointer", [](game_disc_field_recipe& r) { r.battle_enemies[0][0] = 0; },
+         "field_battles", "battle 0: enemy 0's record 0x00000000 is not in FIELDSTG's image"},
+        {"battle records 32 bytes apart",
+         [](game_disc_field_recipe& r) {
+             r.packed = true;
+             r.plants.push_back({GAME_DISC_FIELD_BATTLE, mips::bytes({mips::addiu(mips::t1, mips::zero, 32)})});
+         },
+         "field_battles", "battle records of 32 bytes are neither packed (28 bytes) nor wide (40)"},
+        {"field_battle_start calling no function that reads a table",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_FUNCTIONS + 32 * 8, mips::bytes({mips::nop()})});
+         },
+         "field_battles", "the function 0x8008D100 of the slot at 0x80091C38 uses no table of 4-byte values with a "
+                          "stride of 28 or more"},
+    };
+    for (const row& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        program_run report = run(field_disc(field), {"--print-game-data"});
+        EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
+        json_doc doc(report.out);
+        EXPECT_EQ(doc.field(c.item, "status"), c.failure) << c.shows;
+        for (const char* name : field_item_names) {
+            if (name == c.item) continue;
+            bool through = c.item == "field_funcs" &&
+                           std::find(through_funcs.begin(), through_funcs.end(), name) != through_funcs.end();
+            EXPECT_EQ(doc.field(name, "status"),
+                      through ? "its code's slot lies in field_funcs, which was not found" : "ok")
+                << c.shows << ": " << name;
+        }
+    }
+}
+
+TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.event_ids[0x70] = 1613;
+    program_run start = run(field_disc(field), {"--max-frames", "5"});
+    EXPECT_EQ(start.exit_status, 1) << start.err;
+    EXPECT_EQ(count_lines_containing(start.err, "port: fatal: game data: field_event_ids: entry 0x70 is 1613, not 1612"),
+              1)
+        << start.err;
+}
+
+// Tables 1 and 3 beside table 2 and table 4 where the built-in stage's entry calls it (else
+// after table 3, with a note) are checked each on its own: one that does not hold the field's
+// functions is logged and left out, and without table 1 or 3 the stage overlays' calls cannot
+// be told, so each overlay is unusable by name; the start-up goes on. One function in two slots
+// is no fault.
+TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
+    const char* const no_tables = "stage_init: the field's function tables were not found";
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+        std::string line; // logged; empty: nothing
+        bool overlays_unusable;
+    };
+    const row rows[] = {
+        {"table 1's first slot outside the field", [](game_disc_field_recipe& r) { r.funcs[0] = 0x800A6000; },
+         "game data: field_funcs: table 1, slot 0: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
+        {"table 3's second slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; },
+         "game data: field_funcs: table 3, slot 1: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
+        {"table 4's first slot a halfword address",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; },
+         "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false},
+        {"table 1's last slot holding table 2's first", [](game_disc_field_recipe& r) { r.funcs[6] = r.funcs[13]; }, "",
+         false},
+        // Table 4 is where the built-in stage's entry calls it: the words after table 3 are then
+        // not looked at.
+        {"table 4 elsewhere, where the built-in entry calls it",
+         [](game_disc_field_recipe& r) {
+             r.builtin_init_slot = 0x80092C00;
+             r.plants.push_back({0x80092C00, mips::bytes({r.funcs[20], r.funcs[21], r.funcs[22]})});
+             r.funcs[20] = 0x800A6000;
+         },
+         "", false},
+        {"the built-in entry calling through no table of the field",
+         [](game_disc_field_recipe& r) { r.builtin_init_slot = 0x8004B604; },
+         "game data: field_funcs: table 4: the built-in stage's entry calls through no table of FIELDSTG: taken after "
+         "table 3, at 0x80091C50",
+         false},
+    };
+    for (const row& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        program_run report = run(field_disc(field), {"--print-game-data"});
+        EXPECT_EQ(report.exit_status, 0) << c.shows << "\n" << report.err;
+        json_doc doc(report.out);
+        EXPECT_EQ(doc.field("field_funcs", "status"), "ok") << c.shows;
+        EXPECT_EQ(count_lines_containing(report.err, "game data: field_funcs:"), c.line.empty() ? 0 : 1)
+            << c.shows << "\n" << report.err;
+        if (!c.line.empty()) {
+            EXPECT_EQ(count_lines_containing(report.err, c.line), 1) << c.shows << "\n" << report.err;
+        }
+        EXPECT_EQ(report.out.find(no_tables) != std::string::npos, c.overlays_unusable) << c.shows;
+    }
+}
+
+TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+        std::string name, line;
+    };
+    const row rows[] = {
+        {"scene 3's follow-up event", [](game_disc_field_recipe& r) { r.scenes[16 * 3 + 14] = 0x44; },
+         "field_builtin_scenes",
+         "game data: field_builtin_scenes: scene 3 is mode 14, flags 0x403 and 0x7075, events 1346 and 1348 on the "
+         "disc, mode 14, flags 0x403 and 0x7075, events 1346 and 1347 here: the game keeps its own"},
+        {"prompt 15's second event", [](game_disc_field_recipe& r) { r.prompts[8 * 15 + 6] = 0x82; },
+         "field_choice_records",
+         "game data: field_choice_records: prompt 15 is 0x0119003D, events 1408 and 1410 on the disc, 0x0119003D, "
+         "events 1408 and 1409 here: the game keeps its own"},
+    };
+    for (const row& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        program_run start = run(field_disc(field), {"--max-frames", "5"});
+        EXPECT_EQ(start.exit_status, 0) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, c.line), 1) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: " + c.name + ":"), 1) << c.shows << ": the others agree";
+    }
+}
+
+// The import in this process: the converted tables as the field reads them.
+class FieldDataInProcess : public ::testing::Test {
+protected:
+    void TearDown() override {
+        game_disc_eject();
+        memset(field_battles, 0, sizeof field_battles);
+        memset(field_battle_enemies, 0, sizeof field_battle_enemies);
+        memset(field_map_table, 0, sizeof field_map_table);
+        memset(field_map_table_45, 0, sizeof field_map_table_45);
+        memset(field_script_objects, 0, sizeof field_script_objects);
+        memset(field_event_ids, 0, sizeof field_event_ids);
+    }
+    void import(const game_disc_field_recipe& field) {
+        game_disc disc = field_disc(field);
+        game_disc_eject();
+        game_power_on();
+        game_disc_insert(disc);
+        game_data_import();
+    }
+};
+
+// Each table is read in the form its stride measures: wide (8-byte pointers) or packed.
+const struct {
+    const char* name;
+    bool packed;
+} record_forms[] = {{"wide records", false}, {"packed records", true}};
+
+game_disc_field_recipe field_tables_in(bool packed) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.packed = packed;
+    return field;
+}
+
+TEST_F(FieldDataInProcess, MapTablesHoldTheDiscsRowsAndTheFieldsOwnEntry) {
+    for (const auto& form : record_forms) {
+        SCOPED_TRACE(form.name);
+        import(field_tables_in(form.packed));
+        const struct {
+            const field_map_record* table;
+            uint32_t row;
+            int32_t map, file;
+            uint64_t entry;
+        } cases[] = {
+            {field_map_table, 0, 0x200, 466, 0x800A5E7C},
+            {field_map_table, 1, 0x201, 523, 0x800A5E30},
+            {field_map_table, 0x10, 0x210, 477, (uint64_t)(uintptr_t)field_builtin_stage_entry},
+            {field_map_table, 238, 0x2EE, 1693, 0x800A5E28 + 8 * 238},
+            {field_map_table, 239, 0, 0, 0},
+            {field_map_table_45, 0, 0x270, 1851, 0x800A6000},
+            {field_map_table_45, 54, 0x2EE, 2271, 0x800A6000 + 8 * 54},
+            {field_map_table_45, 55, 0, 0, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.map);
+            EXPECT_EQ(c.table[c.row].map, c.map);
+            EXPECT_EQ(c.table[c.row].file, c.file);
+            EXPECT_EQ(c.table[c.row].entry, c.entry);
+        }
+        EXPECT_EQ(overlay_resolve(2, field_map_table[0x10].entry), (void (*)())field_builtin_stage_entry)
+            << "the field's own entry passes the resolver unchanged";
+    }
+}
+
+TEST_F(FieldDataInProcess, ScriptObjectsKeepStageAddressesAndTakeTheFieldsOwnRoutines) {
+    for (const auto& form : record_forms) {
+        SCOPED_TRACE(form.name);
+        import(field_tables_in(form.packed));
+        const struct {
+            uint32_t index;
+            int32_t id;
+            uint64_t constructor, handler;
+        } cases[] = {
+            {0, 800, 0x800A6800, 0x800A6804},
+            {3, 803, (uint64_t)(uintptr_t)field_mark_object_new, (uint64_t)(uintptr_t)field_mark_object_command},
+            {6, 806, (uint64_t)(uintptr_t)field_mark_object_new, (uint64_t)(uintptr_t)field_mark_object_command},
+            {7, 807, 0x800A6800 + 8 * 7, 0x800A6804 + 8 * 7},
+            {13, 813, (uint64_t)(uintptr_t)field_effects_new, (uint64_t)(uintptr_t)field_effects_command},
+            {26, 826, (uint64_t)(uintptr_t)field_lift_new, (uint64_t)(uintptr_t)field_lift_command},
+            {55, 855, 0x800A6800 + 8 * 55, 0x800A6804 + 8 * 55},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.id);
+            EXPECT_EQ(field_script_objects[c.index].id, c.id);
+            EXPECT_EQ(field_script_objects[c.index].constructor, c.constructor);
+            EXPECT_EQ(field_script_objects[c.index].handler, c.handler);
+        }
+        EXPECT_EQ(overlay_resolve(2, field_script_objects[13].handler), (void (*)())field_effects_command)
+            << "the field's own routine passes the resolver unchanged";
+    }
+}
+
+TEST_F(FieldDataInProcess, TheEventIdTableIsTheOneFieldEventByIdReads) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.event_ids[0] = 77;
+    field.event_ids[0x6C] = -5;
+    import(field);
+    const struct {
+        uint32_t entry;
+        int16_t id;
+    } cases[] = {{0, 77}, {1, 2001}, {0x6B, 2107}, {0x6C, -5}, {0x6D, 1602}, {0x70, 1612}, {0x7B, 785}};
+    for (const auto& c : cases) EXPECT_EQ(field_event_ids[c.entry], c.id) << "entry " << c.entry;
+}
+
+TEST_F(FieldDataInProcess, TheBuiltInStagesScriptsPointIntoTheStageSlot) {
+    std::vector<field_event_record> before(field_builtin_events, field_builtin_events + FIELD_BUILTIN_EVENTS);
+    for (const auto& form : record_forms) {
+        SCOPED_TRACE(form.name);
+        std::copy(before.begin(), before.end(), field_builtin_events);
+        import(field_tables_in(form.packed));
+        const struct {
+            uint32_t index;
+            int32_t id;
+            uint32_t script, text_entry;
+        } cases[] = {
+            {0, 1320, 0x800A5E00, 0x1190000},
+            {2, 1331, 0x800A5E00 + 64 * 2, 0x1190002},
+            {3, 1332, 0, 0x1190003}, // the prompt's constructor event
+            {4, 1333, 0x800A5E00 + 64 * 4, 0x1190004},
+            {66, 1411, 0x800A5E00 + 64 * 66, 0x1190000 + 66},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.id);
+            const field_event_record& e = field_builtin_events[c.index];
+            EXPECT_EQ(e.id, c.id);
+            EXPECT_EQ(e.script, c.script ? (const int16_t*)S32_TO_PTR(c.script) : nullptr);
+            EXPECT_EQ(e.text_entry, c.text_entry);
+            EXPECT_EQ(e.constructor, before[c.index].constructor) << "the field's own";
+            EXPECT_EQ(e.completion, before[c.index].completion) << "the field's own";
+        }
+    }
+    std::copy(before.begin(), before.end(), field_builtin_events);
+}
+
+TEST_F(FieldDataInProcess, TheBattleTablePointsAtCopiesOfItsEnemyRecords) {
+    for (const auto& form : record_forms) {
+        SCOPED_TRACE(form.name);
+        import(field_tables_in(form.packed));
+        const struct {
+            uint32_t battle, enemy;
+            int32_t species;
+            int16_t stat0;
+            uint16_t hp, gauge;
+            int16_t scale;
+        } enemies[] = {
+            {0, 0, 100, 0, 0, 1, 4096},  {0, 2, 102, 2, 20, 3, 4096},   {15, 1, 100, 0, 0, 1, 4096},
+            {200, 0, 108, 8, 80, 9, 4096}, {334, 1, 115, 15, 150, 16, 4096},
+        };
+        for (const auto& c : enemies) {
+            SCOPED_TRACE(testing::Message() << "battle " << c.battle << ", enemy " << c.enemy);
+            const records_enemy_entry* e = field_battles[c.battle].enemies[c.enemy];
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->species, c.species);
+            EXPECT_EQ(e->stat0, c.stat0);
+            EXPECT_EQ(e->hp, c.hp);
+            EXPECT_EQ(e->gauge, c.gauge);
+            EXPECT_EQ(e->scale, c.scale);
+        }
+        const struct {
+            uint32_t battle;
+            uint16_t setting;
+            uint8_t first_8, last_4, last_2;
+        } settings[] = {{0, 0x0100, 2, 13, 15}, {7, 0x0807, 9, 20, 22}, {334, 0x4F4E, 80, 91, 93}};
+        for (const auto& c : settings) {
+            SCOPED_TRACE(testing::Message() << "battle " << c.battle);
+            const field_battle_record& b = field_battles[c.battle];
+            EXPECT_EQ(b.setting, c.setting);
+            EXPECT_EQ(b.settings_8[0], c.first_8);
+            EXPECT_EQ(b.settings_4[3], c.last_4);
+            EXPECT_EQ(b.settings_2[1], c.last_2);
+        }
+    }
+}
+
+TEST_F(FieldDataInProcess, TheWalkTableIsTheOneFieldDirVectorReads) {
+    int32_t before[FIELD_WALK_ROWS][FIELD_FACINGS][2];
+    memcpy(before, field_walk_rows, sizeof before);
+    import(game_disc_field_tables());
+    const struct {
+        uint32_t row, facing;
+        int32_t x, y;
+    } cases[] = {{0, 1, -2896, 1448}, {1, 0, 100, -100}, {3, 5, 305, -305}, {6, 7, 607, -607}, {7, 4, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(field_walk_rows[c.row][c.facing][0], c.x) << "row " << c.row << ", facing " << c.facing;
+        EXPECT_EQ(field_walk_rows[c.row][c.facing][1], c.y) << "row " << c.row << ", facing " << c.facing;
+    }
+    memcpy(field_walk_rows, before, sizeof before);
+}
+
+TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
+    const overlay_desc* stcrddek = overlay_named("STCRDDEK");
+    ASSERT_NE(stcrddek, nullptr);
+    constexpr uint32_t slot = 0x80082CB0, task = 0x800884E8, grids = 0x80089000;
+    std::vector<uint8_t> planted(sizeof(keyboard_grids));
+    for (size_t i = 0; i < planted.size(); i++) planted[i] = (uint8_t)(i * 7 + 1);
+    using namespace mips;
+    // The keyboard task computes the grids' address.
+    game_disc_file file{(int32_t)stcrddek->file_id,
+                        console_image_write(slot, 16 * 2048,
+                                            {{task, bytes({lui(a0, hi(grids)), addiu(a0, a0, lo(grids)), jr(ra), nop()})},
+                                             {grids, planted}})};
+    game_disc_recipe recipe;
+    recipe.files = game_disc_overlay_files(1, 1);
+    for (auto& f : recipe.files)
+        if (f.id == file.id) f = file;
+    keyboard_grids before = stcrddek_keyboard_grids;
+    game_power_on();
+    game_disc_insert(game_disc_build_bootable(recipe));
+    game_data_import();
+    EXPECT_EQ(memcmp(&stcrddek_keyboard_grids, planted.data(), planted.size()), 0);
+    stcrddek_keyboard_grids = before;
+}
+
+} // namespace

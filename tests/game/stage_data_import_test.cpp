@@ -1,0 +1,1331 @@
+// The stage overlays' data and routines from the disc: synthetic overlay files whose
+// stage_entry and stage_init stubs store a map's values and pointers into field_stage_info and
+// call the field's function tables; the import reads them, checks them against the overlay's
+// descriptor, converts the tables into the overlay's pool and binds its routines, and leaves an
+// overlay that does not match unusable while every other map works.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/field_fixtures.h"
+#include "game/stage_script_fixtures.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/log.h"
+#include "runtime/core/overlay.h"
+#include "runtime/core/state_stream.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_encounters.h"
+#include "src/main/flags.h"
+#include "src/main/gamestate.h"
+#include "src/main/records.h"
+#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_frame_list.h"
+#include "src/wstag/wstag_import.h"
+#include "port/game_data.h"
+#include "support/game_disc.h"
+#include "support/mips_assembler.h"
+
+namespace {
+
+using namespace mips;
+
+// The overlay's slot image and what lies in it.
+enum : uint32_t {
+    BASE = 0x800A5DE0,
+    IMAGE_BYTES = 0x1000,
+    ENTRY = 0x800A5E7C,
+    STAGE_TASK = 0x800A5EC0,
+    INIT = 0x800A5F00,
+    INIT_POINTER = 0x800A63F0, // the overlay's own table of routine addresses
+    HANDLER_50 = 0x800A6124,
+    HANDLER_52 = 0x800A6170,
+    SCRIPT_A = 0x800A6440,
+    SCRIPT_B = 0x800A6460,
+    PIECES = 0x800A6480,
+    OBJECTS = 0x800A6500,
+    OBJECTS_2 = 0x800A6540,
+    SHEETS = 0x800A6580,
+    ENCOUNTERS = 0x800A65C0,
+    ENCOUNTERS_2 = 0x800A65D0,
+    ENCOUNTERS_3 = 0x800A65E0,
+    ACTORS = 0x800A6600,
+    PLACEMENT = 0x800A6610,
+    PLACEMENT_CONDITIONS = 0x800A6630,
+    TALK_CONDITIONS = 0x800A6660,
+    TALK_FLAGS = 0x800A6670,
+    EVENTS = 0x800A6700, // room for three wide records
+    TALKS = 0x800A6780,  // room for two wide entries
+    AREA = 0x800A6800,          // an encounter area (room for a wide one)
+    BATTLE_LIST = 0x800A6880,
+    BATTLE_ENTRIES = 0x800A68C0, // two 12-byte battle entries
+    // Outside the overlay: the field's function tables (where the synthetic disc's FIELDSTG has
+    // them: table 3 after table 1's 7 slots and table 2's 6 step costs and 3 slots), the
+    // executable's task_create slot, game_mode and records_language.
+    FIELD_TABLE_1 = GAME_DISC_FIELD_FUNCS,
+    FIELD_TABLE_3 = GAME_DISC_FIELD_FUNCS + 4 * 16,
+    TASK_CREATE_SLOT = 0x8004B600,
+    GAME_MODE = 0x80049000,
+    LANGUAGE = 0x8005CD00,
+    INFO = 0x80099D80,
+};
+
+struct event_recipe {
+    int32_t id;
+    uint32_t script;
+    uint32_t text;
+    uint32_t constructor, handler;
+};
+
+// What the stubs store and call, and the data they point at.
+struct stage_recipe {
+    uint32_t entry = ENTRY;
+    bool init_through_table = false;
+    int32_t tiles, sprites, texture, text_base, start_x, start_y, dir;
+    int32_t start_x_fraction = 0; // added to start_x * 256 in stage_init's store
+    uint8_t tint[4];
+    int32_t bank, music;
+    std::vector<std::pair<int32_t, int32_t>> second_pairs; // each behind a branch on game_mode
+    std::vector<std::pair<int32_t, int32_t>> slots;
+    bool map_is_new = true;
+    std::vector<uint32_t> encounters = {ENCOUNTERS}; // all but the first behind a branch on game_mode
+    // The keys of each encounter table's records; each record names AREA as area 1 and BATTLE_LIST.
+    std::vector<std::vector<int32_t>> encounter_keys = {{7}};
+    uint32_t area = AREA;            // what the records name as area 1
+    uint32_t area_entry_1 = BATTLE_ENTRIES + 12; // the area's second entry
+    std::vector<uint32_t> map_objects = {OBJECTS};   // the same
+    std::vector<event_recipe> events;
+    uint16_t actor_sheet = 1;
+    uint16_t actor_kind = 77;
+    int16_t actor_x = 120, actor_y = 130;
+    bool actor_talks = true;          // the placement has a talk list
+    uint32_t placement = PLACEMENT;   // what the actor list points at
+    // The records with pointers (events, the actor list, placements, talk entries) wide, with
+    // 8-byte pointers, rather than packed; an event stride of neither form when not 0.
+    bool wide = false;
+    uint32_t event_stride = 0;
+    uint32_t stage_task = STAGE_TASK; // the routine stage_entry creates its task with
+    uint32_t sheets = SHEETS;
+    uint32_t script_b_at = SCRIPT_B;  // where the image holds script_b
+    uint32_t talk_end_flags = 0;      // the flags word of the talk list's end entry
+    // How stage_init writes the sound pairs: the first pair stored, then the second behind a
+    // branch (second_pairs); or one store of each field, its value chosen by a branch before
+    // it; or a store in each side of a branch, the first pair's side first or the second's.
+    enum { SOUND_SECOND_BEHIND_BRANCH, SOUND_VALUE_BY_BRANCH, SOUND_STORE_IN_EACH_SIDE,
+           SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST } sound_shape = SOUND_SECOND_BEHIND_BRANCH;
+};
+
+stage_recipe wstag200_recipe() {
+    stage_recipe r{};
+    r.tiles = 406, r.sprites = 0x1970000, r.texture = 798, r.text_base = 197, r.start_x = 1000, r.start_y = 236;
+    r.dir = 1;
+    r.tint[0] = 84, r.tint[1] = 103, r.tint[2] = 150, r.tint[3] = 0;
+    r.bank = 4, r.music = 0x60100000;
+    r.second_pairs = {{31, 0x607C0000}};
+    r.slots = {{0, 0x1970001}, {7, 0x1970002}};
+    r.events = {{50, SCRIPT_A, 274u << 16 | 0x21, 0, HANDLER_50}, {52, SCRIPT_B, 274u << 16 | 0x22, 0, HANDLER_52}};
+    return r;
+}
+
+stage_recipe wstag201_recipe() {
+    stage_recipe r{};
+    r.tiles = 1313, r.sprites = 0x5220000, r.texture = 1315, r.text_base = 218, r.start_x = 363, r.start_y = 645;
+    r.tint[0] = r.tint[1] = r.tint[2] = 128;
+    r.bank = 4, r.music = 0x60100000;
+    r.second_pairs = {{31, 0x607C0000}};
+    r.slots = {{0, 0x5220001}, {7, 0x5220002}};
+    return r;
+}
+
+stage_recipe wstag202_recipe() {
+    stage_recipe r{};
+    r.entry = 0x800A5E90;
+    r.tiles = 824, r.sprites = 0x3390001, r.texture = 823, r.text_base = 197, r.start_x = 309, r.start_y = 293;
+    r.tint[0] = 84, r.tint[1] = 103, r.tint[2] = 150;
+    r.bank = 4, r.music = 0x60100000;
+    r.second_pairs = {{31, 0x607C0000}};
+    r.slots = {{0, 0x3390000}, {7, 0x3390002}};
+    r.events = {{220, SCRIPT_A, 274u << 16 | 0x30, 0, 0}};
+    return r;
+}
+
+struct code {
+    std::vector<uint32_t> w;
+    void li(reg r, uint32_t value) {
+        w.push_back(lui(r, (uint16_t)(value >> 16)));
+        w.push_back(ori(r, r, (uint16_t)value));
+    }
+    void store(uint32_t offset, uint32_t value) {
+        li(t0, value);
+        w.push_back(sw(t0, (int16_t)offset, s0));
+    }
+    void call_slot(uint32_t slot, std::vector<uint32_t> args) {
+        w.push_back(lui(t2, hi(slot)));
+        w.push_back(lw(t2, lo(slot), t2));
+        for (size_t i = 0; i < args.size(); i++) li((reg)(a0 + i), args[i]);
+        w.push_back(jalr(ra, t2));
+        w.push_back(nop());
+    }
+    // A value the branch chooses: first, or second when game_mode is 20 or more; one store.
+    void store_chosen(uint32_t offset, uint32_t first, uint32_t second) {
+        li(t0, first);
+        unless_mode_below_20(2);
+        li(t0, second);
+        w.push_back(sw(t0, (int16_t)offset, s0));
+    }
+    // A store in each side of a branch on game_mode: below 20 skips to the other side.
+    void store_in_each_side(uint32_t offset, uint32_t then_value, uint32_t else_value) {
+        unless_mode_below_20(5);
+        store(offset, then_value);
+        w.push_back(beq(zero, zero, 4)); // past the other side
+        w.push_back(nop());
+        store(offset, else_value);
+    }
+    // Skips the next `words` words unless game_mode is 20 or more.
+    void unless_mode_below_20(int16_t words) {
+        w.push_back(lui(t3, hi(GAME_MODE)));
+        w.push_back(lw(t3, lo(GAME_MODE), t3));
+        w.push_back(slti(t3, t3, 20));
+        w.push_back(bne(t3, zero, (int16_t)(words + 1)));
+        w.push_back(nop());
+    }
+};
+
+void put_words(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> b = bytes(words);
+    memcpy(image.data() + (address - BASE), b.data(), b.size());
+}
+
+void put16(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint16_t>& halves) {
+    for (size_t i = 0; i < halves.size(); i++) {
+        image[address - BASE + 2 * i] = (uint8_t)halves[i];
+        image[address - BASE + 2 * i + 1] = (uint8_t)(halves[i] >> 8);
+    }
+}
+
+// The stage tables of the recipes: two pieces and the end, six object records, four sheets,
+// one actor with conditions and a talk list of two entries.
+const std::vector<uint16_t> script_a = {0x0102, 2, 100, 200, 3, 0x0302, 2, 0x0000};
+const std::vector<uint16_t> script_b = {0x0300, 30, 0x0304, 0x201, 10, 20, 0, 0x0101, 9, 9, 9};
+
+std::vector<uint8_t> stage_image(const stage_recipe& r) {
+    std::vector<uint8_t> image(IMAGE_BYTES, 0);
+    code entry;
+    entry.li(a0, r.stage_task);
+    entry.w.push_back(lui(t0, hi(TASK_CREATE_SLOT)));
+    entry.w.push_back(lw(t0, lo(TASK_CREATE_SLOT), t0));
+    entry.w.push_back(jalr(ra, t0));
+    entry.w.push_back(nop());
+    if (r.init_through_table) {
+        entry.w.push_back(lui(t1, hi(INIT_POINTER)));
+        entry.w.push_back(lw(t1, lo(INIT_POINTER), t1));
+        entry.w.push_back(jalr(ra, t1));
+    } else {
+        entry.w.push_back(jal(INIT));
+    }
+    entry.w.push_back(nop());
+    entry.w.push_back(jr(ra));
+    entry.w.push_back(nop());
+    put_words(image, r.entry, entry.w);
+    put_words(image, INIT_POINTER, {INIT});
+
+    code init;
+    init.li(s0, INFO);
+    init.store(0x08, (uint32_t)r.tiles);
+    init.store(0x0C, (uint32_t)r.sprites);
+    init.store(0x10, PIECES);
+    for (size_t i = 0; i < r.map_objects.size(); i++) {
+        if (i) init.unless_mode_below_20(3);
+        init.store(0x14, r.map_objects[i]);
+    }
+    init.store(0x1C, (uint32_t)r.texture);
+    init.store(0x28, r.sheets);
+    init.store(0x4C, ACTORS);
+    init.w.push_back(lui(t1, hi(LANGUAGE)));
+    init.w.push_back(lw(t1, lo(LANGUAGE), t1));
+    init.w.push_back(addiu(t1, t1, (int16_t)r.text_base));
+    init.w.push_back(sw(t1, 0x44, s0));
+    for (size_t i = 0; i < r.encounters.size(); i++) {
+        if (i) init.unless_mode_below_20(3);
+        init.store(0x20, r.encounters[i]);
+    }
+    if (!r.events.empty()) init.store(0x24, EVENTS);
+    init.store(0x2C, (uint32_t)(r.start_x * 256 + r.start_x_fraction));
+    init.store(0x30, (uint32_t)r.start_y * 256);
+    init.store(0x34, (uint32_t)r.dir);
+    init.store(0x38, (uint32_t)(r.tint[0] | r.tint[1] << 8 | r.tint[2] << 16 | r.tint[3] << 24));
+    const bool pair_by_branch = r.sound_shape != stage_recipe::SOUND_SECOND_BEHIND_BRANCH;
+    const uint32_t bank_2 = r.second_pairs.empty() ? 0 : (uint32_t)r.second_pairs[0].first;
+    const uint32_t music_2 = r.second_pairs.empty() ? 0 : (uint32_t)r.second_pairs[0].second;
+    for (uint32_t offset : {0x3Cu, 0x40u}) {
+        const uint32_t first = offset == 0x3C ? (uint32_t)r.bank : (uint32_t)r.music;
+        const uint32_t second = offset == 0x3C ? bank_2 : music_2;
+        switch (r.sound_shape) {
+        case stage_recipe::SOUND_SECOND_BEHIND_BRANCH: init.store(offset, first); break;
+        case stage_recipe::SOUND_VALUE_BY_BRANCH: init.store_chosen(offset, first, second); break;
+        case stage_recipe::SOUND_STORE_IN_EACH_SIDE: init.store_in_each_side(offset, first, second); break;
+        case stage_recipe::SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST: init.store_in_each_side(offset, second, first); break;
+        }
+    }
+    for (const auto& [slot, value] : r.slots) init.call_slot(FIELD_TABLE_1, {(uint32_t)slot, (uint32_t)value});
+    if (r.map_is_new) init.call_slot(FIELD_TABLE_1 + 16, {0});
+    for (const auto& [bank, music] : r.second_pairs) {
+        if (pair_by_branch) break;
+        init.unless_mode_below_20(6);
+        init.store(0x3C, (uint32_t)bank);
+        init.store(0x40, (uint32_t)music);
+    }
+    init.w.push_back(jr(ra));
+    init.w.push_back(nop());
+    put_words(image, INIT, init.w);
+
+    // Packed records hold their fields one after the other; wide ones give every pointer 8
+    // bytes at a multiple of 8.
+    uint32_t event_stride = r.event_stride ? r.event_stride : r.wide ? 40 : 20;
+    for (size_t i = 0; i <= r.events.size(); i++) {
+        event_recipe e = i < r.events.size() ? r.events[i] : event_recipe{-1, 0, 0, 0, 0};
+        uint32_t at = EVENTS + event_stride * (uint32_t)i;
+        if (r.wide) {
+            put_words(image, at, {(uint32_t)e.id, 0, e.script, 0, e.text, 0, e.constructor, 0, e.handler, 0});
+        } else {
+            put_words(image, at, {(uint32_t)e.id, e.script, e.text, e.constructor, e.handler});
+        }
+    }
+    put16(image, SCRIPT_A, script_a);
+    for (uint32_t p = 0; p < 3; p++) {
+        uint8_t* piece = image.data() + (PIECES - BASE) + 18 * p;
+        for (uint32_t k = 0; k < 18; k++) piece[k] = (uint8_t)(0x10 * p + k + 1);
+        piece[2] = p < 2 ? (uint8_t)(8 + p) : 0;
+    }
+    for (uint32_t k = 0; k < 0x80; k++) image[OBJECTS - BASE + k] = (uint8_t)(k ^ 0x5A);
+    for (uint32_t k = 0; k < 0x40; k++) image[r.sheets - BASE + k] = (uint8_t)(k + 0x80);
+    put16(image, r.script_b_at, script_b);
+    const uint32_t talks = r.actor_talks ? (uint32_t)TALKS : 0u;
+    const std::vector<uint16_t> placed = {r.actor_kind, r.actor_sheet, (uint16_t)r.actor_x, (uint16_t)r.actor_y, 2, 0,
+                                          0, 0};
+    if (r.wide) {
+        put_words(image, ACTORS, {r.placement, 0, 0, 0});
+        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, 0, talks, 0});
+        put16(image, PLACEMENT + 16, placed);
+        put_words(image, TALKS, {TALK_CONDITIONS, 0, TALK_FLAGS, 0, 7, 0, 0, 0, r.talk_end_flags, 0, 9, 0});
+    } else {
+        put_words(image, ACTORS, {r.placement, 0});
+        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, talks});
+        put16(image, PLACEMENT + 8, placed);
+        put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, r.talk_end_flags, 9, 0});
+    }
+    // Encounter records (48 bytes, 8-byte pointer fields), an area of rate class 2 whose eight
+    // entries alternate the two battles, a battle list of the second battle then the first.
+    for (size_t i = 0; i < r.encounter_keys.size() && i < r.encounters.size(); i++)
+        for (size_t k = 0; k < r.encounter_keys[i].size(); k++)
+            put_words(image, r.encounters[i] + 48 * (uint32_t)k,
+                      {0, (uint32_t)r.encounter_keys[i][k], 0, 0, r.area, 0, 0, 0, 0, 0, BATTLE_LIST, 0});
+    const uint32_t entry_0 = BATTLE_ENTRIES, entry_1 = r.area_entry_1;
+    if (r.wide) {
+        put_words(image, AREA, {2, 0, entry_0, 0, entry_1, 0, entry_0, 0, entry_1, 0, entry_0, 0, entry_1, 0,
+                                entry_0, 0, entry_1, 0});
+        put_words(image, BATTLE_LIST, {0, 0, entry_1, 0, entry_0, 0});
+    } else {
+        put_words(image, AREA, {2, 0, entry_0, entry_1, entry_0, entry_1, entry_0, entry_1, entry_0, entry_1});
+        put_words(image, BATTLE_LIST, {0, 0, entry_1, entry_0});
+    }
+    put_words(image, BATTLE_ENTRIES, {12, 3, 4, 300, 5, 6});
+    put16(image, PLACEMENT_CONDITIONS, {0x400D, 0, 0xFFFF});
+    put16(image, TALK_CONDITIONS, {0x1234, 1, 0xFFFF});
+    put16(image, TALK_FLAGS, {0x4001, 1, 0xFFFF});
+    return image;
+}
+
+class StageDataImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field_power_on();
+        for (const char* name : {"WSTAG200", "WSTAG201", "WSTAG202"}) {
+            overlay_desc* o = overlay_named(name);
+            ASSERT_NE(o, nullptr) << name;
+            saved_.push_back({o, o->functions, o->function_count});
+        }
+        tables_ = wstag_field_table_addresses;
+        wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
+    }
+    void TearDown() override {
+        wstag_unusable_clear();
+        for (const saved& s : saved_) {
+            s.o->functions = s.functions;
+            s.o->function_count = s.count;
+        }
+        wstag_field_table_addresses = tables_;
+        images.clear();
+        field_power_on(); // the overlays' data and the field's tables as at start-up
+    }
+    bool import(const char* name, const stage_recipe& r, std::string* failure) {
+        std::vector<uint8_t> image = stage_image(r);
+        char text[240] = "";
+        bool ok = wstag_import_overlay(*wstag_desc_named(name), image.data(), (uint32_t)image.size(), 0, r.entry, text,
+                                       sizeof text);
+        *failure = text;
+        return ok;
+    }
+    static const uint8_t* image_of(uint32_t file_id, uint32_t* size) {
+        auto it = images.find(file_id);
+        if (it == images.end()) return nullptr;
+        *size = (uint32_t)it->second.size();
+        return it->second.data();
+    }
+    struct saved {
+        overlay_desc* o;
+        const host_fn* functions;
+        uint64_t count;
+    };
+    std::vector<saved> saved_;
+    std::string failure_;
+    wstag_field_tables tables_{};
+    static std::map<uint32_t, std::vector<uint8_t>> images;
+};
+std::map<uint32_t, std::vector<uint8_t>> StageDataImport::images;
+
+std::vector<uint16_t> list_of(const uint16_t* list) {
+    std::vector<uint16_t> out;
+    if (!list) return out;
+    for (size_t i = 0;; i += 2) {
+        out.push_back(list[i]);
+        if (list[i] == 0xFFFF) return out;
+        out.push_back(list[i + 1]);
+    }
+}
+
+TEST_F(StageDataImport, Wstag200IsConvertedAndBound) {
+    const struct {
+        const char* shows;
+        bool through_table, wide;
+    } cases[] = {
+        {"stage_init called directly, packed records", false, false},
+        {"stage_init through the overlay's table, packed records", true, false},
+        {"stage_init called directly, wide records", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        field_power_on();
+        stage_recipe r = wstag200_recipe();
+        r.init_through_table = c.through_table;
+        r.wide = c.wide;
+        std::string failure;
+        // Loading restores the overlay's data as at start-up: the import comes after it here.
+        overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+        EXPECT_EQ(overlay_resolve(2, ENTRY), (void (*)())stage_entry);
+        EXPECT_EQ(overlay_resolve(2, INIT), stage_init);
+        EXPECT_EQ(overlay_resolve(2, STAGE_TASK), (void (*)())stage_task);
+        gamestate_data.game_mode = 3;
+        overlay_resolve(2, HANDLER_50)();
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400D, 1), 1);
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x7401, 1), 1);
+        overlay_resolve(2, HANDLER_52)();
+        EXPECT_EQ(gamestate_data.game_mode, 4);
+
+        // stage_init hands the field the converted tables.
+        fake_field field;
+        stage_init();
+        const field_event_record* events = field_stage_info.events;
+        ASSERT_NE(events, nullptr);
+        EXPECT_EQ(events[0].id, 50);
+        EXPECT_EQ(events[0].text_entry, 274u << 16 | 0x21);
+        EXPECT_EQ(std::vector<int16_t>(events[0].script, events[0].script + 8),
+                  std::vector<int16_t>(script_a.begin(), script_a.end()));
+        EXPECT_EQ(events[1].id, 52);
+        // A map change ends the copy: the event idles after it.
+        EXPECT_EQ(std::vector<int16_t>(events[1].script, events[1].script + 7),
+                  std::vector<int16_t>(script_b.begin(), script_b.begin() + 7));
+        EXPECT_EQ(events[2].id, -1);
+        const uint8_t* pieces = field_stage_info.map_sprites;
+        ASSERT_NE(pieces, nullptr);
+        EXPECT_EQ(pieces[2], 8);
+        EXPECT_EQ(pieces[18 + 2], 9);
+        EXPECT_EQ(pieces[36 + 2], 0) << "the end record is kept";
+        EXPECT_EQ(pieces[18 + 10], 0x10 + 11);
+        ASSERT_NE(field_stage_info.map_objects, nullptr);
+        EXPECT_EQ(field_stage_info.map_objects[0], 0x5A);
+        EXPECT_EQ(field_stage_info.map_objects[5 * 24 - 1], (5 * 24 - 1) ^ 0x5A) << "five records before the sheets";
+        ASSERT_NE(field_stage_info.sprite_sheets, nullptr);
+        EXPECT_EQ(field_stage_info.sprite_sheets[63], 0x80 + 63);
+        const field_actor_placement* const* actors = field_stage_info.actors;
+        ASSERT_NE(actors, nullptr);
+        ASSERT_NE(actors[0], nullptr);
+        EXPECT_EQ(actors[1], nullptr);
+        EXPECT_EQ(actors[0]->kind, 77);
+        EXPECT_EQ(actors[0]->sheet, 1);
+        EXPECT_EQ(actors[0]->x, 120);
+        EXPECT_EQ(actors[0]->y, 130);
+        EXPECT_EQ(actors[0]->facing, 2);
+        EXPECT_EQ(list_of(actors[0]->conditions), (std::vector<uint16_t>{0x400D, 0, 0xFFFF}));
+        const field_talk_entry* talk = actors[0]->talk;
+        ASSERT_NE(talk, nullptr);
+        EXPECT_EQ(list_of(talk[0].conditions), (std::vector<uint16_t>{0x1234, 1, 0xFFFF}));
+        EXPECT_EQ(list_of(talk[0].flags), (std::vector<uint16_t>{0x4001, 1, 0xFFFF}));
+        EXPECT_EQ(talk[0].message, 7);
+        EXPECT_EQ(talk[1].conditions, nullptr) << "the entry that ends the list";
+        EXPECT_EQ(talk[1].message, 9);
+        EXPECT_EQ(field_stage_info.tiles_file, 406);
+    }
+}
+
+// Without events the first placement tells the form: a wide one has 0 where a packed one has
+// its talk list and its position.
+TEST_F(StageDataImport, AnOverlayWithoutEventsReadsItsActorsInTheirForm) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide records" : "packed records");
+        stage_recipe r = wstag201_recipe();
+        r.wide = wide;
+        std::string failure;
+        ASSERT_TRUE(import("WSTAG201", r, &failure)) << failure;
+        const field_actor_placement* const* actors = wstag_desc_named("WSTAG201")->data->actors;
+        ASSERT_NE(actors, nullptr);
+        ASSERT_NE(actors[0], nullptr);
+        EXPECT_EQ(actors[1], nullptr);
+        EXPECT_EQ(actors[0]->kind, 77);
+        EXPECT_EQ(actors[0]->x, 120);
+        EXPECT_EQ(actors[0]->facing, 2);
+        EXPECT_EQ(list_of(actors[0]->conditions), (std::vector<uint16_t>{0x400D, 0, 0xFFFF}));
+        ASSERT_NE(actors[0]->talk, nullptr);
+        EXPECT_EQ(actors[0]->talk[0].message, 7);
+        EXPECT_EQ(list_of(actors[0]->talk[0].flags), (std::vector<uint16_t>{0x4001, 1, 0xFFFF}));
+        EXPECT_EQ(actors[0]->talk[1].conditions, nullptr);
+    }
+}
+
+// Without events the form is the one in which the whole actor list reads: its end, and every
+// placement, list and talk pointer in the file. An actor at (0, 0) without a talk list, read
+// packed, has zero words where a wide placement has its pointers' high halves.
+TEST_F(StageDataImport, AnOverlayWithoutEventsTakesTheFormItsActorListReadsIn) {
+    const struct {
+        const char* shows;
+        bool wide;
+        uint16_t kind, sheet;
+        uint32_t placement;
+        const char* failure; // null: imported
+    } cases[] = {
+        {"packed, at (0, 0) without a talk list", false, 77, 1, PLACEMENT, nullptr},
+        {"wide, at (0, 0) without a talk list", true, 77, 1, PLACEMENT, nullptr},
+        {"packed, kind 0 on sheet 0 at (0, 0): both forms read", false, 0, 0, PLACEMENT,
+         "actors: the list at 0x800A6600 reads whole both as packed and as wide records"},
+        {"a placement outside the file: neither form reads", false, 77, 1, 0x800A7000,
+         "actors: the list at 0x800A6600 reads whole neither as packed nor as wide records"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag201_recipe();
+        r.wide = c.wide;
+        r.actor_x = r.actor_y = 0;
+        r.actor_talks = false;
+        r.actor_kind = c.kind;
+        r.actor_sheet = c.sheet;
+        r.placement = c.placement;
+        std::string failure;
+        EXPECT_EQ(import("WSTAG201", r, &failure), c.failure == nullptr) << failure;
+        if (c.failure) {
+            EXPECT_EQ(failure, c.failure);
+            continue;
+        }
+        const field_actor_placement* const* actors = wstag_desc_named("WSTAG201")->data->actors;
+        ASSERT_NE(actors, nullptr);
+        ASSERT_NE(actors[0], nullptr);
+        EXPECT_EQ(actors[1], nullptr);
+        EXPECT_EQ(actors[0]->kind, 77);
+        EXPECT_EQ(actors[0]->sheet, 1);
+        EXPECT_EQ(actors[0]->x, 0);
+        EXPECT_EQ(actors[0]->y, 0);
+        EXPECT_EQ(actors[0]->facing, 2);
+        EXPECT_EQ(actors[0]->talk, nullptr);
+        EXPECT_EQ(list_of(actors[0]->conditions), (std::vector<uint16_t>{0x400D, 0, 0xFFFF}));
+    }
+}
+
+// A table without an end runs to the next address the import knows of: every table's start
+// and every script, routine, placement and list the conversion follows; the sprite sheets hold
+// every record up to the next table, and at least the shadow's, the curtain's and those of the
+// sheets the field creates actors with (the party's 0 to 3, the placed actors').
+TEST_F(StageDataImport, TablesSizedByTheirRoomStopAtEveryAddressFollowed) {
+    const struct {
+        const char* shows;
+        uint32_t sheets, script_b;
+        uint16_t actor_sheet;
+        ptrdiff_t object_bytes, sheet_bytes; // of the pool, up to the next table
+    } cases[] = {
+        // Four records before the encounters, the party's sheets reaching two past them.
+        {"the sheets before the encounters", SHEETS, SCRIPT_B, 1, 5 * 24, 6 * 16},
+        {"a script after the first three object records", SHEETS, OBJECTS + 3 * 24, 1, 3 * 24, 6 * 16},
+        {"the sheets before the encounters, sheet 5 placed", SHEETS, SCRIPT_B, 5, 5 * 24, 8 * 16},
+        // The map objects then run to the encounters, the sheets to the end of the file.
+        {"the sheets the highest table", 0x800A6D00, SCRIPT_B, 1, 8 * 24, 14 * 16},
+        {"the sheets the highest table, sheet 5 placed", 0x800A6D00, SCRIPT_B, 5, 8 * 24, 14 * 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag200_recipe();
+        r.sheets = c.sheets;
+        r.script_b_at = r.events[1].script = c.script_b;
+        r.actor_sheet = c.actor_sheet;
+        std::string failure;
+        ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+        const wstag_tables& t = *wstag_desc_named("WSTAG200")->data;
+        // The pool holds the pieces, the map objects, the actors, the sheets, then the scripts.
+        EXPECT_EQ((const uint8_t*)t.actors - t.map_objects, c.object_bytes);
+        EXPECT_EQ((const uint8_t*)t.scripts[0] - t.sprite_sheets, c.sheet_bytes);
+        EXPECT_EQ(t.sprite_sheets[0], 0x80);
+        EXPECT_EQ(t.sprite_sheet_records * 16, (uint32_t)c.sheet_bytes);
+    }
+}
+
+// The field bounds the sheet numbers of the actors it creates by the imported table's records:
+// one past them gives no sheet, with a line in the log.
+TEST_F(StageDataImport, ActorsTakeOnlyTheImportedSheets) {
+    stage_recipe r = wstag200_recipe();
+    r.sheets = 0x800A6D00; // fourteen records to the end of the file
+    std::string failure;
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+    fake_field field;
+    stage_init();
+    const auto* sheets = (const field_sprite_sheet*)field_stage_info.sprite_sheets;
+    ASSERT_NE(sheets, nullptr);
+    const struct {
+        int32_t sheet;
+        const field_sprite_sheet* want;
+        bool logged;
+    } cases[] = {{0, sheets + 2, false}, {3, sheets + 5, false}, {11, sheets + 13, false}, {12, nullptr, true},
+                 {40, nullptr, true},    {-1, nullptr, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        testing::internal::CaptureStderr();
+        field_actor* a = field_player_new(90, ACTOR_ID_CHARACTER, c.sheet, nullptr);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(a->sheet, c.want);
+        EXPECT_EQ(log.find("is not in the sheet table: not drawn") != std::string::npos, c.logged) << log;
+    }
+}
+
+// The talk list's end entry is taken for its message alone.
+TEST_F(StageDataImport, TheTalkListsEndEntryKeepsOnlyItsMessage) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide records" : "packed records");
+        stage_recipe r = wstag200_recipe();
+        r.wide = wide;
+        r.talk_end_flags = 0x12345678; // no list: nothing follows it
+        std::string failure;
+        ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+        const field_talk_entry* talk = wstag_desc_named("WSTAG200")->data->actors[0]->talk;
+        EXPECT_EQ(talk[1].conditions, nullptr);
+        EXPECT_EQ(talk[1].flags, nullptr);
+        EXPECT_EQ(talk[1].message, 9);
+    }
+}
+
+TEST_F(StageDataImport, AlternativesAreFoundInCodeOrder) {
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG201", wstag201_recipe(), &failure)) << failure;
+
+    // A descriptor that lists three encounter tables chosen by game_mode.
+    wstag_desc three = *wstag_desc_named("WSTAG201");
+    three.init.tables |= WSTAG_ENCOUNTERS_THREE;
+    stage_recipe r = wstag201_recipe();
+    r.encounters = {ENCOUNTERS, ENCOUNTERS_2, ENCOUNTERS_3};
+    std::vector<uint8_t> image = stage_image(r);
+    wstag_stage_code stage;
+    char text[240] = "";
+    ASSERT_TRUE(wstag_stage_code_read(image.data(), IMAGE_BYTES, 0, ENTRY, {FIELD_TABLE_1, FIELD_TABLE_3}, &stage,
+                                      text, sizeof text))
+        << text;
+    std::vector<uint32_t> encounters, banks;
+    for (const wstag_stage_store& s : stage.stores) {
+        if (s.offset == 0x20) encounters.push_back(s.value);
+        if (s.offset == 0x3C) banks.push_back(s.value);
+    }
+    EXPECT_EQ(encounters, (std::vector<uint32_t>{ENCOUNTERS, ENCOUNTERS_2, ENCOUNTERS_3}));
+    EXPECT_EQ(banks, (std::vector<uint32_t>{4, 31}));
+    EXPECT_EQ(stage.stage_init, (uint32_t)INIT);
+    EXPECT_EQ(stage.stage_task, (uint32_t)STAGE_TASK);
+    EXPECT_TRUE(wstag_stage_code_check(three, stage, text, sizeof text)) << text;
+    EXPECT_FALSE(wstag_stage_code_check(*wstag_desc_named("WSTAG201"), stage, text, sizeof text));
+    EXPECT_STREQ(text, "stage_init: encounter_areas is set 3 time(s), not 1");
+}
+
+// An encounter table is converted with its areas, battle lists and battle entries, in either
+// form of the overlay's records; a battle entry named twice is converted once.
+TEST_F(StageDataImport, EncounterTablesAreConvertedWithTheirAreasAndBattleLists) {
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "packed");
+        stage_recipe r = wstag200_recipe();
+        r.wide = wide;
+        std::string failure;
+        ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+        const wstag_tables& t = *wstag_desc_named("WSTAG200")->data;
+        ASSERT_NE(t.encounter_areas, nullptr);
+        EXPECT_EQ(t.encounter_areas, t.encounter_choices[0]);
+        EXPECT_EQ(t.encounter_records[0], 1);
+        const auto* e = (const field_encounter_record*)t.encounter_areas;
+        EXPECT_EQ(e->key, 7);
+        EXPECT_EQ(e->areas[1], nullptr);
+        EXPECT_EQ(e->areas[2], nullptr);
+        const field_encounter_area* area = e->areas[0];
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->rate_class, 2);
+        const struct {
+            const field_battle_entry* entry;
+            int32_t battle, a, b;
+        } entries[] = {
+            {area->entries[0], 12, 3, 4}, {area->entries[1], 300, 5, 6}, {area->entries[6], 12, 3, 4},
+            {area->entries[7], 300, 5, 6}, {e->battle_list[1], 300, 5, 6}, {e->battle_list[2], 12, 3, 4},
+        };
+        for (const auto& c : entries) {
+            ASSERT_NE(c.entry, nullptr);
+            EXPECT_EQ(c.entry->battle_id, c.battle);
+            EXPECT_EQ(c.entry->params[0], c.a);
+            EXPECT_EQ(c.entry->params[1], c.b);
+        }
+        EXPECT_EQ(area->entries[0], e->battle_list[2]);
+        EXPECT_EQ(e->battle_list[3], nullptr);
+        // The tables lie in the live pool.
+        EXPECT_GE((const uint8_t*)area, wstag_live_pool);
+        EXPECT_LT((const uint8_t*)area, wstag_live_pool + WSTAG_POOL_BYTES);
+    }
+}
+
+// Three tables chosen by game_mode keep their own record counts, and on entering the overlay
+// field_find_entry reads each no further than them: a table of two records never yields what
+// lies after it.
+TEST_F(StageDataImport, EncounterTablesKeepTheirRecordCounts) {
+    wstag_desc three = *wstag_desc_named("WSTAG200");
+    three.init.tables |= WSTAG_ENCOUNTERS_THREE;
+    stage_recipe r = wstag200_recipe();
+    r.encounters = {0x800A6900, 0x800A6960, 0x800A6990};
+    r.encounter_keys = {{7, 8}, {9}, {10}};
+    std::vector<uint8_t> image = stage_image(r);
+    char text[240] = "";
+    ASSERT_TRUE(wstag_import_overlay(three, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text)) << text;
+    const wstag_tables& t = *three.data;
+    const int32_t counts[3] = {2, 1, 1};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(t.encounter_records[i], counts[i]) << "table " << i + 1;
+        ASSERT_NE(t.encounter_choices[i], nullptr) << "table " << i + 1;
+    }
+    wstag_tables_enter(three);
+    const struct {
+        int table;
+        int32_t key;
+        int record; // -1: none
+    } cases[] = {{0, 7, 0}, {0, 8, 1}, {0, 9, -1}, {0, 10, -1}, {1, 9, 0}, {1, 7, -1}, {2, 10, 0}};
+    // What follows the first table in the pool, as a third record would lie, holds key 9.
+    uint8_t* after = (uint8_t*)t.encounter_choices[0] + 2 * 48;
+    ASSERT_LE(after + 48, wstag_live_pool + WSTAG_POOL_BYTES);
+    const int32_t nine = 9;
+    memcpy(after + 4, &nine, 4);
+    for (const auto& c : cases) {
+        const uint8_t* found = field_lookup_funcs.field_find_entry(t.encounter_choices[c.table], c.key);
+        EXPECT_EQ(found, c.record < 0 ? nullptr : t.encounter_choices[c.table] + 48 * c.record)
+            << "table " << c.table + 1 << ", key " << c.key;
+    }
+}
+
+// An encounter table that breaks a bound makes its overlay unusable by name.
+TEST_F(StageDataImport, AnEncounterTableOutOfBoundsFailsByName) {
+    const struct {
+        const char* shows;
+        void (*change)(stage_recipe&);
+        const char* failure;
+    } cases[] = {
+        {"an area outside the file", [](stage_recipe& r) { r.area = 0x80001000; },
+         "encounter_areas (table 1): no whole record at 0x800A65C0, its pointers in the file"},
+        {"an area's battle entry outside the file", [](stage_recipe& r) { r.area_entry_1 = 0x80002000; },
+         "encounter_areas (table 1): the area at 0x800A6800 names 0x80002000, no battle entry in the file"},
+        {"a record running into the actors",
+         [](stage_recipe& r) {
+             r.encounters = {ACTORS - 16};
+             r.encounter_keys = {{}};
+         },
+         "encounter_areas (table 1): the record at 0x800A65F0 runs into the table at 0x800A6600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag200_recipe();
+        c.change(r);
+        std::string failure;
+        EXPECT_FALSE(import("WSTAG200", r, &failure));
+        EXPECT_EQ(failure, c.failure);
+    }
+}
+
+// The tables only an overlay's own routines read: a stage task that addresses its sprite records
+// and creates two tasks, the first addressing a looping list, the second (a sprite task) its
+// palette cycle and then its flame.
+enum : uint32_t {
+    ITEM_STAGE_TASK = 0x800A6A00,
+    ITEM_TASK_1 = 0x800A6A80,
+    ITEM_TASK_2 = 0x800A6AC0,
+    ITEM_RECORDS = 0x800A6B00,
+    ITEM_TILES = 0x800A6B20,
+    ITEM_PALETTE = 0x800A6B40,
+    ITEM_FLAME = 0x800A6B60,
+};
+struct item_fixture {
+    int16_t tiles_end = 0, flame_end = 999;
+    int16_t palette_third = 68; // the cycle's third duration
+    bool task_1_addresses = true;
+    int32_t start_x_fraction = 0; // of stage_init's start_x store
+};
+
+std::vector<uint8_t> item_image(const item_fixture& f) {
+    stage_recipe r = wstag200_recipe();
+    r.stage_task = ITEM_STAGE_TASK;
+    r.start_x_fraction = f.start_x_fraction;
+    std::vector<uint8_t> image = stage_image(r);
+    code task;
+    task.li(v0, ITEM_RECORDS);
+    task.w.push_back(lw(v1, 0, v0));
+    for (uint32_t routine : {ITEM_TASK_1, ITEM_TASK_2}) {
+        task.li(a0, routine);
+        task.w.push_back(lui(t0, hi(TASK_CREATE_SLOT)));
+        task.w.push_back(lw(t0, lo(TASK_CREATE_SLOT), t0));
+        task.w.push_back(jalr(ra, t0));
+        task.w.push_back(nop());
+    }
+    task.w.push_back(jr(ra));
+    task.w.push_back(nop());
+    put_words(image, ITEM_STAGE_TASK, task.w);
+    code one;
+    if (f.task_1_addresses) one.li(a1, ITEM_TILES);
+    one.w.push_back(jr(ra));
+    one.w.push_back(nop());
+    put_words(image, ITEM_TASK_1, one.w);
+    code two;
+    two.li(a1, ITEM_PALETTE);
+    two.li(a1, ITEM_FLAME);
+    two.w.push_back(jr(ra));
+    two.w.push_back(nop());
+    put_words(image, ITEM_TASK_2, two.w);
+    put_words(image, ITEM_RECORDS, {0x00020000 | 40, 1000, 500, 0x00000000 | 41, 20, 30});
+    put16(image, ITEM_TILES, {56, 60, 47, 6, 255, (uint16_t)f.tiles_end});
+    put16(image, ITEM_PALETTE, {0, 6, 1, 6, 2, (uint16_t)f.palette_third, 1, 4, 0, 4, 255, 0});
+    put16(image, ITEM_FLAME, {3, 4, 4, 4, 255, (uint16_t)f.flame_end});
+    return image;
+}
+
+const wstag_item fixture_items[] = {
+    {WSTAG_ITEM_SPRITE_RECORDS, "stage_task", 0, 0, 0, 2},
+    {WSTAG_ITEM_LOOPING_LIST, "stage_task", 1, 0, WSTAG_LIST_TILES, 0},
+    {WSTAG_ITEM_ONE_SHOT_LIST, "stage_task", 2, 1, WSTAG_LIST_FLAME, 0},
+    {WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0},
+};
+
+std::vector<int16_t> entries_of(const frame_list_entry* list) {
+    std::vector<int16_t> out;
+    for (size_t i = 0; list; i++) {
+        out.push_back(list[i].frame);
+        out.push_back(list[i].duration);
+        if (list[i].frame == 255) break;
+    }
+    return out;
+}
+
+// Each item is found through the code of its routine or the task it creates, its end entry
+// checked against its form and the sprite task's first table against the palette cycle; the
+// start point is stage_init's (here the descriptor's own values, taken rather than checked),
+// a coordinate that is no whole pixel failing.
+TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
+    const struct {
+        const char* shows;
+        item_fixture fixture;
+        const char* failure; // null: imported
+    } cases[] = {
+        {"found", {}, nullptr},
+        {"a one-shot list ending as a looping one", {0, 0, 68, true},
+         "frame list 0: the list at 0x800A6B60 ends with (255, 0), not (255, 999)"},
+        {"a looping list ending as a one-shot one", {999, 999, 68, true},
+         "frame list 3: the list at 0x800A6B20 ends with (255, 999), not (255, 0)"},
+        {"the sprite task's first table not the palette cycle", {0, 999, 67, true},
+         "frame list 0: the sprite task's first table at 0x800A6B40 is not its palette cycle"},
+        {"the task addressing no table", {0, 999, 68, false},
+         "frame list 3: stage_task task 1 addresses 0 table(s) of the file, not one at place 0"},
+        {"a start x between two of the field's pixels", {0, 999, 68, true, 0x80},
+         "start: stage_init writes start_x 256128, not a multiple of 256"},
+    };
+    wstag_desc d = *wstag_desc_named("WSTAG200");
+    d.items = fixture_items;
+    d.item_count = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        std::vector<uint8_t> image = item_image(c.fixture);
+        char text[240] = "";
+        const bool ok = wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text);
+        if (c.failure) {
+            EXPECT_FALSE(ok);
+            EXPECT_STREQ(text, c.failure);
+            continue;
+        }
+        ASSERT_TRUE(ok) << text;
+        const wstag_tables& t = *d.data;
+        ASSERT_EQ(t.sprite_record_count, 2);
+        ASSERT_NE(t.sprite_records, nullptr);
+        const wstag_sprite_record want[2] = {{40, 2, 1000, 500}, {41, 0, 20, 30}};
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(t.sprite_records[i].base_image, want[i].base_image) << i;
+            EXPECT_EQ(t.sprite_records[i].presence, want[i].presence) << i;
+            EXPECT_EQ(t.sprite_records[i].x, want[i].x) << i;
+            EXPECT_EQ(t.sprite_records[i].y, want[i].y) << i;
+        }
+        EXPECT_EQ(entries_of(t.frame_lists[WSTAG_LIST_TILES]), (std::vector<int16_t>{56, 60, 47, 6, 255, 0}));
+        EXPECT_EQ(entries_of(t.frame_lists[WSTAG_LIST_FLAME]), (std::vector<int16_t>{3, 4, 4, 4, 255, 999}));
+        EXPECT_EQ(t.frame_lists[WSTAG_LIST_BURST_PALETTE], nullptr);
+        EXPECT_TRUE(t.start_known);
+        EXPECT_EQ(t.start[0], 1000);
+        EXPECT_EQ(t.start[1], 236);
+        EXPECT_EQ(t.start[2], 1);
+    }
+}
+
+// A start item takes what stage_init stores, where the descriptor's own start would fail.
+TEST_F(StageDataImport, AStartItemTakesTheInitsStores) {
+    static const wstag_item start_only[] = {{WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0}};
+    wstag_desc d = *wstag_desc_named("WSTAG200");
+    stage_recipe r = wstag200_recipe();
+    r.start_x = 640, r.start_y = 320, r.dir = 3;
+    std::vector<uint8_t> image = stage_image(r);
+    char text[240] = "";
+    EXPECT_FALSE(wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text));
+    EXPECT_STREQ(text, "stage_init: start_x is 163840, not 256000");
+    d.items = start_only;
+    d.item_count = 1;
+    ASSERT_TRUE(wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text)) << text;
+    EXPECT_TRUE(d.data->start_known);
+    EXPECT_EQ(d.data->start[0], 640);
+    EXPECT_EQ(d.data->start[1], 320);
+    EXPECT_EQ(d.data->start[2], 3);
+}
+
+// The second sound pair in each shape stage_init may give it: both values of each field are
+// found, in code order, and match the descriptor's pair whichever side comes first.
+TEST_F(StageDataImport, TheSecondSoundPairIsFoundInEveryBranchShape) {
+    const struct {
+        const char* shows;
+        decltype(stage_recipe::sound_shape) shape;
+        std::vector<uint32_t> banks, music; // as found, in code order
+        const char* wrong_bank;             // the failure with a second bank of 32
+    } cases[] = {
+        {"the second pair stored behind a branch", stage_recipe::SOUND_SECOND_BEHIND_BRANCH, {4, 31},
+         {0x60100000, 0x607C0000}, "stage_init: sound_bank (its second value) is 32, not 31"},
+        {"each value chosen by a branch before its one store", stage_recipe::SOUND_VALUE_BY_BRANCH, {4, 31},
+         {0x60100000, 0x607C0000}, "stage_init: sound_bank (its second value) is 32, not 31"},
+        {"a store in each side, the first pair's side first", stage_recipe::SOUND_STORE_IN_EACH_SIDE, {4, 31},
+         {0x60100000, 0x607C0000}, "stage_init: sound_bank (its second value) is 32, not 31"},
+        {"a store in each side, the second pair's side first", stage_recipe::SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST,
+         {31, 4}, {0x607C0000, 0x60100000}, "stage_init: sound_bank is 32, not 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag200_recipe();
+        r.sound_shape = c.shape;
+        std::vector<uint8_t> image = stage_image(r);
+        wstag_stage_code stage;
+        char text[240] = "";
+        ASSERT_TRUE(wstag_stage_code_read(image.data(), IMAGE_BYTES, 0, ENTRY, {FIELD_TABLE_1, FIELD_TABLE_3}, &stage,
+                                          text, sizeof text))
+            << text;
+        std::vector<uint32_t> banks, music;
+        for (const wstag_stage_store& s : stage.stores) {
+            if (s.offset == 0x3C) banks.push_back(s.value);
+            if (s.offset == 0x40) music.push_back(s.value);
+        }
+        EXPECT_EQ(banks, c.banks);
+        EXPECT_EQ(music, c.music);
+        EXPECT_TRUE(wstag_stage_code_check(*wstag_desc_named("WSTAG200"), stage, text, sizeof text)) << text;
+        std::string failure;
+        EXPECT_TRUE(import("WSTAG200", r, &failure)) << failure;
+
+        // A second value that is not the descriptor's fails in every shape.
+        r.second_pairs = {{32, 0x607C0000}};
+        EXPECT_FALSE(import("WSTAG200", r, &failure));
+        EXPECT_EQ(failure, c.wrong_bank);
+    }
+}
+
+// Two map-object tables chosen by game_mode: each is converted up to the table after it.
+TEST_F(StageDataImport, BothMapObjectTablesAreConverted) {
+    static wstag_tables tables;
+    wstag_desc two = *wstag_desc_named("WSTAG201");
+    two.init.tables |= WSTAG_MAP_OBJECTS_TWO;
+    two.data = &tables;
+    stage_recipe r = wstag201_recipe();
+    r.map_objects = {OBJECTS, OBJECTS_2};
+    std::vector<uint8_t> image = stage_image(r);
+    char failure[240] = "";
+    testing::internal::CaptureStderr();
+    bool ok = wstag_import_overlay(two, image.data(), IMAGE_BYTES, 0, ENTRY, failure, sizeof failure);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << failure;
+    ASSERT_NE(tables.map_object_choices[0], nullptr);
+    ASSERT_NE(tables.map_object_choices[1], nullptr);
+    EXPECT_EQ(tables.map_objects, tables.map_object_choices[0]);
+    EXPECT_EQ(tables.map_object_choices[0][0], 0x5A);
+    EXPECT_EQ(tables.map_object_choices[1][0], 0x40 ^ 0x5A);
+    // Two records fit before the second table, and two before the sprite sheets.
+    EXPECT_EQ(tables.map_object_choices[0][47], 47 ^ 0x5A);
+    EXPECT_EQ(tables.map_object_choices[1][47], (0x40 + 47) ^ 0x5A);
+    EXPECT_EQ(tables.map_object_choices[1] - tables.map_object_choices[0], 48) << "the first holds two records";
+
+    EXPECT_FALSE(import("WSTAG201", r, &failure_));
+    EXPECT_EQ(failure_, "stage_init: map_objects is set 2 time(s), not 1");
+}
+
+TEST_F(StageDataImport, AnOverlayThatDiffersFromItsDescriptorFailsByName) {
+    const struct {
+        const char* name;
+        void (*change)(stage_recipe& r);
+        const char* failure;
+    } cases[] = {
+        {"tiles_file", [](stage_recipe& r) { r.tiles = 407; }, "stage_init: tiles_file is 407, not 406"},
+        {"start", [](stage_recipe& r) { r.start_y = 237; }, "stage_init: start_y is 60672, not 60416"},
+        {"tint", [](stage_recipe& r) { r.tint[3] = 1; }, "stage_init: tint is 84, 103, 150, 1, not 84, 103, 150, 0"},
+        {"no second pair", [](stage_recipe& r) { r.second_pairs.clear(); },
+         "stage_init: sound_bank is written 1 time(s), not 2"},
+        {"second music", [](stage_recipe& r) { r.second_pairs = {{31, 0x60800000}}; },
+         "stage_init: music (its second value) is 1619001344, not 1618739200"},
+        {"slot", [](stage_recipe& r) { r.slots[1].second = 0x1970003; },
+         "stage_init: field_set_map_data call 1 sets slot 7 to 0x1970003, not slot 7 to 0x1970002"},
+        {"missing slot", [](stage_recipe& r) { r.slots.pop_back(); },
+         "stage_init: slot 7 is not set (field_set_map_data is called 1 time(s))"},
+        {"no new-map test", [](stage_recipe& r) { r.map_is_new = false; },
+         "stage_init: field_map_is_new(0) is not called after the map-data slots"},
+        {"two encounter tables", [](stage_recipe& r) { r.encounters = {ENCOUNTERS, ENCOUNTERS_2}; },
+         "stage_init: encounter_areas is set 2 time(s), not 1"},
+        {"null handler", [](stage_recipe& r) { r.events[0].handler = 0; },
+         "events: event 50 has no completion handler, where one is listed"},
+        {"event id", [](stage_recipe& r) { r.events[1].id = 53; }, "events: record 1 is event 53, not 52"},
+        {"text file", [](stage_recipe& r) { r.events[0].text = 275u << 16 | 0x21; },
+         "events: event 50's texts are in file 275, not 274"},
+        {"constructor", [](stage_recipe& r) { r.events[1].constructor = 0x800A6200; },
+         "events: event 52 has a constructor, where none is listed"},
+        {"the file ends within the sheets", [](stage_recipe& r) { r.sheets = 0x800A6DA0; },
+         "sprite_sheets: the file ends within 6 record(s) at 0x800A6DA0, which the actors use"},
+        {"the file ends within a placed actor's sheet", [](stage_recipe& r) { r.sheets = 0x800A6D80, r.actor_sheet = 4; },
+         "sprite_sheets: the file ends within 7 record(s) at 0x800A6D80, which the actors use"},
+        {"entry outside the file", [](stage_recipe& r) { r.entry = 0x800A7600; },
+         "stage_entry: 0x800A7600 is not in the file (0x800A5DE0..0x800A6DE0)"},
+        {"a handler off a word", [](stage_recipe& r) { r.events[1].handler = HANDLER_52 + 2; },
+         "roles: event 52 handler at 0x800A6172 is not a word of the file"},
+        {"a handler outside the file", [](stage_recipe& r) { r.events[1].handler = 0x800A7000; },
+         "roles: event 52 handler at 0x800A7000 is not a word of the file"},
+        {"one address for two handlers", [](stage_recipe& r) { r.events[1].handler = HANDLER_50; },
+         "roles: 0x800A6124 is both event 50 handler and event 52 handler"},
+        {"the stage task the entry's init", [](stage_recipe& r) { r.stage_task = INIT; },
+         "roles: 0x800A5F00 is both stage_init and stage_task"},
+        {"no stage task", [](stage_recipe& r) { r.stage_task = 0; }, "roles: no address for stage_task"},
+        {"events of neither form", [](stage_recipe& r) { r.event_stride = 28; },
+         "events: the table at 0x800A6700 holds 2 event(s) and the end (id -1) in neither packed (20-byte) nor wide "
+         "(40-byte) records"},
+        {"an event more than listed", [](stage_recipe& r) { r.events.push_back({54, SCRIPT_A, 274u << 16, 0, 0}); },
+         "events: the table at 0x800A6700 holds 2 event(s) and the end (id -1) in neither packed (20-byte) nor wide "
+         "(40-byte) records"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage_recipe r = wstag200_recipe();
+        c.change(r);
+        std::string failure;
+        EXPECT_FALSE(import("WSTAG200", r, &failure));
+        EXPECT_EQ(failure, c.failure);
+    }
+}
+
+TEST_F(StageDataImport, OnlyTheFailingOverlaysMapIsUnusable) {
+    stage_recipe broken = wstag200_recipe();
+    broken.tiles = 407;
+    images[466] = stage_image(broken);
+    images[523] = stage_image(wstag202_recipe());
+    field_map_table[0] = {0x200, 466, ENTRY};
+    field_map_table[1] = {0x201, 523, 0x800A5E90};
+    field_map_table[2] = {};
+    overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    testing::internal::CaptureStderr();
+    wstag_import_all(0, image_of);
+    std::string log = testing::internal::GetCapturedStderr();
+    const char* why = "WSTAG200 is unusable: stage_init: tiles_file is 407, not 406";
+    EXPECT_NE(log.find(std::string("game data: ") + why), std::string::npos) << log;
+    ASSERT_EQ(wstag_unusable_count(), 1u);
+    EXPECT_STREQ(wstag_unusable(0), why);
+
+    // Map 0x201's overlay works.
+    EXPECT_EQ(overlay_resolve(2, 0x800A5E90), (void (*)())stage_entry);
+    {
+        fake_field field;
+        stage_init();
+        EXPECT_EQ(field_stage_info.tiles_file, 824);
+        ASSERT_NE(field_stage_info.events, nullptr);
+        EXPECT_EQ(field_stage_info.events[0].id, 220);
+        EXPECT_EQ(field_stage_info.events[0].completion, nullptr);
+    }
+    // Entering map 0x200 ends the game with what failed.
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    auto enter = (task_object * (*)(task_object*)) overlay_resolve(2, ENTRY);
+    EXPECT_EXIT(enter(nullptr), ::testing::ExitedWithCode(PORT_EXIT_FATAL),
+                "game data: WSTAG200 is unusable: stage_init: tiles_file is 407, not 406");
+}
+
+// The live pool holds one overlay's tables: entering an overlay gives it that overlay's.
+TEST_F(StageDataImport, EnteringAnOverlayGivesTheLivePoolItsTables) {
+    // Loading restores the overlays' data as at start-up: the imports come after it here, the
+    // second leaving its own tables in the live pool.
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG200", wstag200_recipe(), &failure)) << failure;
+    ASSERT_TRUE(import("WSTAG202", wstag202_recipe(), &failure)) << failure;
+    memset(wstag_live_pool, 0xEE, WSTAG_POOL_BYTES); // what a visit of another map left there
+    fake_field field;
+    records_language = 0;
+    gamestate_data.game_mode = 3;
+    ASSERT_NE(stage_entry(field_owner_new(1)), nullptr);
+    const field_event_record* events = field_stage_info.events;
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events[0].id, 50);
+    ASSERT_NE(events[0].script, nullptr);
+    EXPECT_EQ(std::vector<int16_t>(events[0].script, events[0].script + 8),
+              std::vector<int16_t>(script_a.begin(), script_a.end()));
+    ASSERT_NE(field_stage_info.map_sprites, nullptr);
+    EXPECT_EQ(field_stage_info.map_sprites[2], 8);
+    EXPECT_EQ(field_stage_info.actors[0]->kind, 77);
+    EXPECT_EQ(list_of(field_stage_info.actors[0]->talk[0].flags), (std::vector<uint16_t>{0x4001, 1, 0xFFFF}));
+}
+
+// Entering an overlay without imported tables after one with them leaves nothing of the first:
+// the pool is cleared, and the field's actors no longer go by the first one's sheet count.
+TEST_F(StageDataImport, AnOverlayWithoutImportedTablesSeesNothingOfThePrevious) {
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG200", wstag200_recipe(), &failure)) << failure;
+    fake_field field;
+    records_language = 0;
+    gamestate_data.game_mode = 3;
+    ASSERT_NE(stage_entry(field_owner_new(1)), nullptr);
+    ASSERT_NE(field_counted_sheets.records, 0u);
+    const std::vector<uint8_t> cleared(WSTAG_POOL_BYTES, 0);
+    ASSERT_NE(std::vector<uint8_t>(wstag_live_pool, wstag_live_pool + WSTAG_POOL_BYTES), cleared);
+
+    overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0); // WSTAG202, not imported
+    ASSERT_NE(stage_entry(field_owner_new(1)), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(wstag_live_pool, wstag_live_pool + WSTAG_POOL_BYTES), cleared);
+    EXPECT_EQ(field_counted_sheets.sheets, nullptr);
+    EXPECT_EQ(field_counted_sheets.records, 0u);
+    EXPECT_EQ(field_stage_info.tiles_file, 824);
+}
+
+// Two descriptors that share one tables record cannot both be imported: the second fails by
+// name and the first keeps its tables; importing the first again replaces its own.
+TEST_F(StageDataImport, TwoOverlaysSharingOneTablesRecordFailByName) {
+    overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG201", wstag201_recipe(), &failure)) << failure;
+    const wstag_desc& wstag201 = *wstag_desc_named("WSTAG201");
+    const field_actor_placement* const* actors = wstag201.data->actors;
+    wstag_desc sharing = wstag201;
+    sharing.name = "WSTAG202";
+    stage_recipe other = wstag201_recipe();
+    other.actor_kind = 78;
+    std::vector<uint8_t> image = stage_image(other);
+    char text[240] = "";
+    EXPECT_FALSE(wstag_import_overlay(sharing, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text));
+    EXPECT_STREQ(text, "tables: WSTAG202's tables record holds WSTAG201's imported tables");
+    EXPECT_EQ(wstag201.data->actors, actors);
+    memset(wstag_live_pool, 0xEE, WSTAG_POOL_BYTES);
+    wstag_tables_enter(wstag201);
+    ASSERT_NE(wstag201.data->actors[0], nullptr);
+    EXPECT_EQ(wstag201.data->actors[0]->kind, 77);
+
+    stage_recipe again = wstag201_recipe();
+    again.actor_kind = 79;
+    ASSERT_TRUE(import("WSTAG201", again, &failure)) << failure;
+    wstag_tables_enter(wstag201);
+    EXPECT_EQ(wstag201.data->actors[0]->kind, 79);
+}
+
+// A new import starts from the overlays' function tables as they were before the marks.
+TEST_F(StageDataImport, ClearingTheMarksGivesBackTheOverlaysFunctionTables) {
+    overlay_desc* wstag200 = overlay_named("WSTAG200");
+    const host_fn* before = wstag200->functions;
+    uint64_t count = wstag200->function_count;
+    stage_recipe broken = wstag200_recipe();
+    broken.tiles = 407;
+    images[466] = stage_image(broken);
+    field_map_table[0] = {0x200, 466, ENTRY};
+    field_map_table[1] = {};
+    testing::internal::CaptureStderr();
+    wstag_import_all(0, image_of);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(wstag_unusable_count(), 1u);
+    EXPECT_NE(wstag200->functions, before) << "the mark's entry";
+    wstag_unusable_clear();
+    EXPECT_EQ(wstag_unusable_count(), 0u);
+    EXPECT_EQ(wstag200->functions, before);
+    EXPECT_EQ(wstag200->function_count, count);
+}
+
+TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
+    images[466] = stage_image(wstag200_recipe());
+    field_map_table[0] = {0x200, 466, ENTRY};
+    field_map_table[1] = {};
+    // Object 840 is no overlay's; WSTAG310 implements both routines of 831 and 832; 803's routine
+    // is the field's own.
+    field_script_objects[0] = {840, 0, 0x800A6300, 0x800A6340};
+    field_script_objects[1] = {831, 0, 0x800A6380, 0x800A63C0};
+    field_script_objects[2] = {832, 0, 0x800A6380, 0};
+    field_script_objects[3] = {803, 0, 0x87654321, 0};
+    field_script_objects[4] = {};
+    testing::internal::CaptureStderr();
+    wstag_import_all(0, image_of);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(wstag_unusable_count(), 0u) << log;
+    const struct {
+        const char* line;
+        bool logged;
+    } cases[] = {
+        {"game data: script object 840: its constructor at 0x800A6300 is no stage script's routine", true},
+        {"game data: script object 840: its command at 0x800A6340 is no stage script's routine", true},
+        {"script object 831", false},
+        {"script object 832", false},
+        {"script object 803", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(log.find(c.line) != std::string::npos, c.logged) << c.line << "\n" << log;
+}
+
+} // namespace
+
+// The field's transport calls event 8000's constructor of WSTAG745 and WSTAG746 at 0x800A6024:
+// their event records must put it there.
+TEST_F(StageDataImport, TheTransportsConstructorIsAtItsFixedAddress) {
+    static wstag_tables tables[5]; // one per case: a tables record serves one overlay
+    static const wstag_event transport_event = {8000, 0, true, false, {}, {}, WSTAG_NO_MODE};
+    const struct {
+        const char* overlay;
+        uint32_t constructor;
+        const char* failure; // null: imported
+    } cases[] = {
+        {"WSTAG745", 0x800A6024, nullptr},
+        {"WSTAG746", 0x800A6024, nullptr},
+        {"WSTAG745", 0x800A6028,
+         "events: event 8000's constructor is at 0x800A6028, not at 0x800A6024 where the field's transport calls it"},
+        {"WSTAG746", 0x800A6200,
+         "events: event 8000's constructor is at 0x800A6200, not at 0x800A6024 where the field's transport calls it"},
+        {"WSTAG201", 0x800A6200, nullptr}, // another overlay keeps its constructors anywhere
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.overlay) + " " + std::to_string(c.constructor));
+        wstag_desc d = *wstag_desc_named("WSTAG201");
+        d.name = c.overlay;
+        d.events = &transport_event;
+        d.event_count = 1;
+        d.data = &tables[&c - cases];
+        stage_recipe r = wstag201_recipe();
+        r.events = {{8000, 0, 0, c.constructor, 0}};
+        std::vector<uint8_t> image = stage_image(r);
+        char failure[240] = "";
+        testing::internal::CaptureStderr();
+        bool ok = wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, failure, sizeof failure);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.failure == nullptr) << failure;
+        if (c.failure) EXPECT_STREQ(failure, c.failure);
+        else EXPECT_EQ(d.data->scripts[0], nullptr) << "a constructed event has no script";
+    }
+}
+
+// --print-game-data lists the overlays the start-up's import left unusable with what failed:
+// WSTAG200's stub stores another tiles_file, WSTAG202 matches, the other overlays' files are
+// no stage scripts at all.
+TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
+    const host_fn* exe_functions = game_exe_functions;
+    stage_recipe broken = wstag200_recipe();
+    broken.tiles = 407;
+    stage_recipe wstag202 = wstag202_recipe();
+    wstag202.entry = 0x800A5E30; // the disc's map table's entry of map 0x201
+    game_disc_recipe recipe;
+    recipe.files = game_disc_overlay_files(1, 1);
+    for (game_disc_file& f : recipe.files) {
+        if (f.id == 466) f.data = stage_image(broken);
+        if (f.id == 523) f.data = stage_image(wstag202);
+    }
+    game_disc disc = game_disc_build_bootable(recipe);
+    game_power_on();
+    game_disc_insert(disc);
+    wstag_field_table_addresses = {}; // the disc's field_funcs item gives them
+    FILE* out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(game_data_print(out), 0) << "an unusable overlay does not fail the report";
+    std::string log = testing::internal::GetCapturedStderr();
+    rewind(out);
+    std::string report;
+    for (int c; (c = fgetc(out)) != EOF;) report.push_back((char)c);
+    fclose(out);
+    game_disc_eject();
+    game_exe_functions = exe_functions;
+    size_t unusable = report.find("\"unusable\": [\n");
+    ASSERT_NE(unusable, std::string::npos) << report;
+    EXPECT_NE(report.find("\n    \"WSTAG200 is unusable: stage_init: tiles_file is 407, not 406\"", unusable),
+              std::string::npos)
+        << report.substr(unusable);
+    EXPECT_NE(report.find("\n    \"WSTAG201 is unusable: stage_", unusable), std::string::npos) << report.substr(unusable);
+    EXPECT_EQ(report.find("WSTAG202 is unusable", unusable), std::string::npos) << report.substr(unusable);
+}
+
+// In a process of its own, as the program does it: the import before the start-up snapshot,
+// then visits of the map. A piece moved during one visit is back at its imported place on the
+// next, and on the next after loading a state saved during the visit, since every load
+// restores the overlay's data as the snapshot holds it.
+TEST(StageDataImportSnapshot, AMovedPieceIsBackOnTheNextVisit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, whose snapshot is not taken yet
+    auto visits = [] {
+        wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
+        std::vector<uint8_t> image = stage_image(wstag200_recipe());
+        char failure[240] = "";
+        if (!wstag_import_overlay(*wstag_desc_named("WSTAG200"), image.data(), IMAGE_BYTES, 0, ENTRY, failure,
+                                  sizeof failure)) {
+            fprintf(stderr, "import: %s\n", failure);
+            exit(1);
+        }
+        field_power_on(); // takes the snapshot
+        const wstag_desc& d = *wstag_desc_named("WSTAG200");
+        // A visit loads the overlay, and stage_entry gives the live pool its imported tables.
+        auto visit = [&d] {
+            overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+            wstag_tables_enter(d);
+        };
+        visit();
+        auto* piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
+        int16_t x = (int16_t)(piece[10] | piece[11] << 8);
+        piece[10] = 0x34, piece[11] = 0x12; // the piece moves to x 0x1234
+        overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        visit();
+        piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
+        int16_t back = (int16_t)(piece[10] | piece[11] << 8);
+
+        // A state saved while the piece is moved, loaded during another map's visit.
+        piece[10] = 0x78, piece[11] = 0x06;
+        state_stream saved{};
+        overlay_state(&saved);
+        overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        memset(wstag_live_pool, 0, WSTAG_POOL_BYTES); // another overlay's tables
+        saved.loading = 1;
+        overlay_state(&saved);
+        free(saved.data);
+        piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
+        int16_t in_state = (int16_t)(piece[10] | piece[11] << 8);
+        overlay_load(2, 523, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        visit();
+        piece = const_cast<uint8_t*>(wstag_desc_named("WSTAG200")->data->map_sprites);
+        int16_t after_state = (int16_t)(piece[10] | piece[11] << 8);
+        fprintf(stderr, "piece x %d imported, %d on the next visit, %d in the loaded state, %d on the visit after\n", x,
+                back, in_state, after_state);
+        exit(0);
+    };
+    EXPECT_EXIT(visits(), ::testing::ExitedWithCode(0),
+                "piece x 3083 imported, 3083 on the next visit, 1656 in the loaded state, 3083 on the visit after");
+}
