@@ -20,87 +20,87 @@
 #include "src/stitshop/stitshop_8008A000.h"
 
 // shop 0
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_0[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_0[] = {
     92, 106, 157, 167, 190, 215, 226, 236, 249, 262, 275,
 };
 // shops 1, 8, 23
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_1[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_1[] = {
     292, 294, 296, 298, 300, 302, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313,
     314, 315,
 };
 // shops 2, 6, 9
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_2[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_2[] = {
     43, 66, 67, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81,
     82, 83, 84,
 };
 // shops 3, 20
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_3[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_3[] = {
     96, 110, 122, 134, 147, 161, 171, 178, 185, 194, 201, 209, 219, 230, 240, 253,
     266, 279,
 };
 // shop 4
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_4[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_4[] = {
     43, 44,
 };
 // shop 5
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_5[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_5[] = {
     93, 107, 158, 168, 191, 216, 227, 237, 250, 263, 276,
 };
 // shop 7
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_7[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_7[] = {
     94, 108, 159, 169, 192, 217, 228, 238, 251, 264, 277,
 };
 // shops 10, 11
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_10[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_10[] = {
     95, 109, 120, 132, 145, 160, 170, 176, 183, 193, 199, 207, 218, 229, 239, 252,
     265, 278,
 };
 // shops 12, 14, 21, 24, 27, 29
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_12[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_12[] = {
     43, 44, 66, 67, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80,
     81, 82, 83, 84,
 };
 // shops 13, 22
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_13[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_13[] = {
     97, 111, 123, 135, 148, 162, 172, 179, 186, 195, 202, 210, 220, 231, 241, 254,
     267, 280,
 };
 // shop 15
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_15[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_15[] = {
     101, 115, 127, 140, 152, 166, 175, 182, 189, 198, 206, 214, 225, 235, 248, 261,
     274, 291,
 };
 // shop 16
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_16[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_16[] = {
     293, 295, 297, 299, 301, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313,
     314, 315,
 };
 // shop 17
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_17[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_17[] = {
     43, 44, 45, 66, 67, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79,
     80, 81, 82, 83, 84,
 };
 // shop 18
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_18[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_18[] = {
     98, 112, 124, 136, 137, 149, 163, 203, 211, 221, 222, 232, 242, 243, 244, 245,
     255, 256, 257, 258, 268, 269, 270, 271, 281, 282, 283, 284, 285, 286, 287, 288,
 };
 // shop 19
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_19[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_19[] = {
     47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61,
 };
 // shop 25
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_25[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_25[] = {
     99, 113, 125, 138, 150, 164, 173, 180, 187, 196, 204, 212, 223, 233, 246, 259,
     272, 289,
 };
 // shops 26, 28
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_26[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_26[] = {
     100, 114, 126, 139, 151, 165, 174, 181, 188, 197, 205, 213, 224, 234, 247, 260,
     273, 290,
 };
 // shop 30
-GAME_DATA(stitshop) constexpr uint16_t item_shop_stock_30[] = {
+GAME_DATA(stitshop) uint16_t item_shop_stock_30[] = {
     1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
     17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
     33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 360, 394, 395, 396, 397, 398,
@@ -141,7 +141,7 @@ GAME_DATA(stitshop) item_shop_stock_record item_shop_stock_table[SHOP_COUNT] = {
     {std::size(item_shop_stock_30), item_shop_stock_30},
 };
 
-GAME_DATA(stitshop) const uint32_t item_shop_greetings[SHOP_GREETINGS] = {
+GAME_DATA(stitshop) uint32_t item_shop_greetings[SHOP_GREETINGS] = {
     17, 1, 5, 18, 6, 25, 13, 24, 4, 12, 29, 30, 16, 21, 9, 19, 2, 7, 20, 8, 26, 14, 23, 3, 11, 27, 28, 15, 22, 10, 0, 0,
 };
 

@@ -96,7 +96,7 @@ struct stitshop_screen_funcs_record {
 extern stitshop_screen_funcs_record stitshop_screen_funcs;
 
 extern item_shop_stock_record item_shop_stock_table[SHOP_COUNT];
-extern const uint32_t item_shop_greetings[SHOP_GREETINGS];
+extern uint32_t item_shop_greetings[SHOP_GREETINGS];
 // The stock count of the last item_shop_stock.
 extern int32_t item_shop_stock_count;
 

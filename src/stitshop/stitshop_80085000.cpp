@@ -25,10 +25,8 @@ enum : int32_t {
     CURSOR_STEP = 16,
     ENTRY_QUANTITY = 17,
     ENTRY_TIMES = 8,
-    ENTRY_PRICE = 18,
-    ENTRY_ASK = 19,
-    ENTRY_YES_NO = 20,
-    ENTRY_EQUIP = 21, // and 22, 23
+    ENTRY_PRICE = 18,  // the price question, then entries 19 and 20
+    ENTRY_EQUIP = 21,  // the equip question, then entries 22 and 23
     ENTRY_WHO = 16,
     ENTRY_EQUIPPED = 9,
     ENTRY_NO_MONEY = 27,

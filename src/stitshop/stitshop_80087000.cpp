@@ -265,6 +265,8 @@ void item_list_collect(task_object* list) {
 int32_t item_list_pages(int32_t count, int32_t size) { return count / size + (count % size ? 1 : 0); }
 
 int32_t item_list_move(int32_t index, int32_t count, int32_t size, int32_t action) {
+    // Changed from the console, whose cursor left the list when it had no items: it stays.
+    if (count <= 0) return index;
     int32_t first = index / size * size;
     int32_t last = first + size - 1 < count - 1 ? first + size - 1 : count - 1;
     switch (action) {

@@ -55,6 +55,13 @@ std::vector<uint8_t> tim_of(const screen_picture_set& set) {
     return std::vector<uint8_t>(strips.begin() + at, strips.end());
 }
 
+// A number as a window shows it: the game's digit d is the byte d + 4.
+std::string digits(const std::string& number) {
+    std::string out;
+    for (char c : number) out.push_back((char)(c - '0' + 4));
+    return out;
+}
+
 std::array<std::array<uint8_t, 16>, RECORDS_ITEMS + 1> item_bytes;
 
 struct shop_item {
@@ -207,11 +214,16 @@ TEST(ItemShopScreen, EachShopGreetsAndListsItsStock) {
         EXPECT_TRUE(run.shown_since(0, c.greeting)) << c.shop;
         EXPECT_EQ(log_lines_with("stitshop: shop 31 does not exist") - logged_before, c.logged) << c.shop;
         run.press(CIRCLE);
-        ASSERT_TRUE(run.to_screen(c.count ? BROWSING : 2)) << c.shop;
+        ASSERT_TRUE(run.to_screen(BROWSING)) << c.shop;
         for (int32_t n = 0; n < 30; n++) run.h.frame();
         ASSERT_NE(run.list(), nullptr) << c.shop;
         EXPECT_EQ(run.list()->count, c.count) << c.shop;
-        if (c.count == 0) continue;
+        if (c.count == 0) {
+            run.press(DOWN);
+            run.press(RIGHT);
+            EXPECT_EQ(run.list()->index, 0) << "an empty list keeps its cursor";
+            continue;
+        }
         EXPECT_EQ(run.list()->stock[0], c.first) << c.shop;
         EXPECT_EQ(run.list()->stock[c.count - 1], c.last) << c.shop;
     }
@@ -264,7 +276,7 @@ TEST(ItemShopScreen, TheQuantityFollowsItsKeysAndItsMaximum) {
         for (uint16_t key : c.keys) run.press(key);
         EXPECT_EQ(run.buy()->quantity, c.quantity) << "maximum " << c.maximum;
         EXPECT_EQ(run.panel()->quantity, c.quantity) << "the panel's price counts it";
-        EXPECT_EQ(run.text_of(run.window(&run.buy()->task, 4)), std::to_string(c.quantity));
+        EXPECT_EQ(run.text_of(run.window(&run.buy()->task, 4)), digits(std::to_string(c.quantity)));
     }
 }
 
@@ -304,7 +316,7 @@ TEST(ItemShopScreen, APurchaseTakesTheMoneyAddsTheItemsAndShowsTheMoney) {
     ASSERT_TRUE(run.to_screen(BROWSING));
     EXPECT_EQ(gamestate_data.money, 910);
     EXPECT_EQ(gamestate_data.bag[43], 7);
-    EXPECT_EQ(run.text_of(run.window(&run.shop()->task, SHOP_PLACE_MONEY)), "910");
+    EXPECT_EQ(run.text_of(run.window(&run.shop()->task, SHOP_PLACE_MONEY)), digits("910"));
 }
 
 TEST(ItemShopScreen, AWeaponNobodyMayUseSkipsTheEquipQuestion) {
@@ -380,9 +392,9 @@ TEST(ItemShopScreen, TheComparisonShowsWhoMayNotUseTheItemAndTheChanges) {
             continue;
         }
         // The first compared stat is displayed stat 1 (stat 7): before, separator, after.
-        EXPECT_EQ(run.text_of(run.window(panel, base + 1)), c.before) << c.member;
+        EXPECT_EQ(run.text_of(run.window(panel, base + 1)), digits(c.before)) << c.member;
         EXPECT_EQ(run.window(panel, base + 1)->palette_row, 0) << c.member;
-        EXPECT_EQ(run.text_of(run.window(panel, base + 3)), c.after) << c.member;
+        EXPECT_EQ(run.text_of(run.window(panel, base + 3)), digits(c.after)) << c.member;
         EXPECT_EQ(run.window(panel, base + 3)->palette_row, c.after_colour) << c.member;
     }
 }
