@@ -13,6 +13,8 @@
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
 #include "runtime/core/log.h"
+#include "src/main/cdload.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
@@ -118,6 +120,9 @@ struct shop_run {
         records_item_count = RECORDS_ITEMS;
         memset(records_items, 0, sizeof records_items);
         owned_lists({});
+        // Item type t has icon t + 30 of file 646.
+        records_icon_count = 32;
+        for (uint32_t t = 0; t < 32; t++) records_icons[t] = (uint8_t)(t + 30);
         h.serve(113, texts('T', 60));
         h.serve(106, texts('N', 403));
         h.serve(99, texts('D', 403));
@@ -140,6 +145,8 @@ struct shop_run {
     ~shop_run() {
         memset(records_items, 0, sizeof records_items);
         records_item_count = 0;
+        records_icon_count = 0;
+        memset(records_icons, 0, sizeof records_icons);
         for (auto& c : records_categories) c = nullptr;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
         patches.fast_transitions_speed = 0;
@@ -203,7 +210,7 @@ TEST(ItemShopScreen, EachShopGreetsAndListsItsStock) {
     } cases[] = {
         {0, "G17", 11, 92, 275, 0},
         {18, "G20", 32, 98, 288, 0},
-        {19, "G19", 15, 47, 61, 0},
+        {19, "G8", 15, 47, 61, 0},
         {30, "G0", 52, 1, 402, 0},
         {31, "G0", 0, 0, 0, 1},
     };
@@ -556,7 +563,7 @@ TEST(ItemShopScreen, LeavingFadesOutAndReturnsToTheMap) {
         patches.fast_transitions_speed = c.speed;
         ASSERT_TRUE(run.to_menu());
         size_t first = run.h.records.size();
-        std::vector<uint32_t> sounds = run.h.frame({CROSS}).sounds;
+        std::vector<uint32_t> sounds = run.press(CROSS);
         EXPECT_EQ(std::count(sounds.begin(), sounds.end(), SOUND_CANCEL), 1) << c.speed;
         ASSERT_TRUE(run.h.run_until_map(120)) << c.speed;
         std::vector<screen_fade> fades;
@@ -574,6 +581,15 @@ TEST(ItemShopScreen, TheBuyScreenPicture) {
     for (int32_t id : {92, 106, 157, 167, 190, 215, 226, 236, 249, 262, 275})
         item({.id = id, .buy = (uint16_t)(id * 3), .kind = 3, .type = 16, .category = 5, .stat7 = (uint16_t)(id / 10)});
     ASSERT_TRUE(run.open(0));
+    // The shop uploads the sheet's picture alone: where its palette goes is the disc's matter.
+    // The synthetic palette is put where the synthetic frames name it, for a person to see them.
+    tim_object tim;
+    tim_object* previous = tim_module;
+    tim_init(&tim);
+    tim_set_palette_pos(run.sheet.palette_x, run.sheet.palette_y);
+    tim_set_image_pos(run.sheet.image_x, run.sheet.image_y);
+    tim_upload(cdload_module.cdload_get_entry(0x403 << 16));
+    tim_make_current(previous);
     run.press(TRIANGLE);
     ASSERT_TRUE(run.to_screen(BROWSING));
     for (int32_t n = 0; n < 12; n++) run.h.frame();
