@@ -90,9 +90,15 @@ protected:
 };
 
 enum : uint32_t { STITSHOP_FILE = 517 };
-const overlay_function shop_functions[] = {{0x80083318, fn(stitshop_entry)}};
+// The item shop's functions that are reached by console address: the entry and the copy of
+// the slide.
+const overlay_function shop_functions[] = {
+    {0x80083318, fn(stitshop_entry)},
+    {0x8008C3DC, fn(slide_start)},
+    {0x8008C41C, fn(slide_step)},
+};
 
-TEST_F(ItemShopRules, TheEntryResolvesWhileStitshopIsCurrent) {
+TEST_F(ItemShopRules, EveryShopAddressResolvesWhileStitshopIsCurrent) {
     overlay_snapshot();
     overlay_load(1, STITSHOP_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
     expect_overlay_functions("STITSHOP", shop_functions);
