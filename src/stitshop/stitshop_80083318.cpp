@@ -9,7 +9,6 @@
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
-#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
@@ -190,19 +189,9 @@ struct menu_frame {
 const menu_frame menu_frames[SHOP_ANIMS] = {
     {1, 22, 18, 87, 25}, {2, 214, 15, 320, 24}, {5, 169, 38, 320, 59}, {0, 198, 196, 320, 210}};
 
-GAME_BSS(stitshop) sprite_object background_sprite;
-
+// The background picture, whole, scrolling diagonally by one pixel every other frame.
 void draw_background(item_shop_task_record* s) {
-    const uint8_t* bank = cdload_module.cdload_get_entry(SHOP_FRAMES_FILE << 16);
-    gfx_layer* layer = gfx_module.gfx_find_layer(s->layer_key);
-    if (bank && layer) {
-        sprite_object* previous = sprite_current;
-        sprite_init(&background_sprite);
-        sprite_set_texture(SHOP_SHEET_X, SHOP_SHEET_Y);
-        sprite_bind_layer_object(layer, BACKGROUND_DEPTH);
-        sprite_draw(bank, BACKGROUND_FRAME, s->scroll, s->scroll);
-        sprite_make_current(previous);
-    }
+    shop_frame_draw(BACKGROUND_FRAME, s->scroll, s->scroll, BACKGROUND_DEPTH, WINDOW_ANIM_OPEN, s->scroll, s->scroll);
     s->scroll_toggle ^= 1;
     if (s->scroll_toggle == 0 && ++s->scroll >= BACKGROUND_PERIOD) s->scroll = 0;
 }
