@@ -57,6 +57,33 @@ std::vector<uint8_t> tim_of(const screen_picture_set& set) {
     return std::vector<uint8_t>(strips.begin() + at, strips.end());
 }
 
+// The sheet's sprite description with its background, frame 20, as a tile repeated over the
+// whole screen wherever the background scrolls (it is drawn at (p, p), p from 0 to 95), since
+// the shop's layer is not cleared between frames, on a darker palette row to set it apart from
+// the windows; every other frame is its one part.
+enum : int32_t { BACKGROUND_FRAME = 20, BACKGROUND_SCROLLS = 96, BACKGROUND_PALETTE_ROW = 8, SCREEN_W = 320, SCREEN_H = 240 };
+std::vector<uint8_t> sheet_description(screen_picture_set& sheet) {
+    sheet.description(); // lays the frames out on the picture
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> frames;
+    for (size_t k = 0; k < sheet.frames.size(); k++) {
+        const screen_picture_frame& f = sheet.frames[k];
+        parts.push_back({(int16_t)sheet.us[k], (int16_t)sheet.vs[k], f.w, f.h, (int16_t)(sheet.palette_x - sheet.image_x),
+                         (int16_t)(sheet.palette_y - sheet.image_y), 0});
+        sprite_frame frame{f.id, 0, -1, {}};
+        if (f.id != BACKGROUND_FRAME) {
+            frame.parts.push_back({(int16_t)k, f.dx, f.dy});
+        } else {
+            frame.palette_row = BACKGROUND_PALETTE_ROW;
+            for (int32_t y = -BACKGROUND_SCROLLS; y < SCREEN_H; y += f.h)
+                for (int32_t x = -BACKGROUND_SCROLLS; x < SCREEN_W; x += f.w)
+                    frame.parts.push_back({(int16_t)k, (int16_t)x, (int16_t)y});
+        }
+        frames.push_back(frame);
+    }
+    return sprite_bank_build(parts, frames);
+}
+
 // A number as a window shows it: the game's digit d is the byte d + 4.
 std::string digits(const std::string& number) {
     std::string out;
@@ -131,11 +158,11 @@ struct shop_run {
             {6, 250, 56},  {7, 250, 56},  {14, 250, 40}, {3, 250, 36},  {1, 110, 20}, {2, 70, 14},
             {5, 70, 30},   {0, 100, 20},  {21, 90, 24},  {10, 60, 20},  {11, 40, 12}, {12, 40, 12},
             {4, 60, 12},   {15, 12, 12},  {49, 10, 10},  {16, 6, 8},    {17, 6, 8},   {18, 6, 6},
-            {19, 6, 6},    {20, 14, 12},
+            {19, 6, 6},    {20, 56, 14},
         };
         sheet.image_x = 640, sheet.image_y = 256, sheet.palette_y = 499;
         sheet.frames.assign(std::begin(frames), std::end(frames));
-        h.serve(0x402, entry_file({sheet.description()}));
+        h.serve(0x402, entry_file({sheet_description(sheet)}));
         h.name_frames(sheet);
         h.serve(0x403, entry_file({tim_of(sheet)}));
         std::vector<sprite_frame> icons;
