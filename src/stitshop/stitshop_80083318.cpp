@@ -445,10 +445,12 @@ void item_shop_sell_items(int32_t item, int32_t n) {
 }
 
 int32_t item_shop_sellable(int32_t list, uint16_t* out) {
-    uint16_t raw[SHOP_LIST_MOST];
+    // A list read from the disc may be longer than the sell list: the owned ids of the longest
+    // are all looked at, and the sell list keeps its first SHOP_LIST_MOST sellable ones.
+    uint16_t raw[RECORDS_LIST_MOST];
     int32_t listed = records_funcs.records_list_owned(list, raw);
     int32_t count = 0;
-    for (int32_t i = 0; i < listed && i < SHOP_LIST_MOST; i++) {
+    for (int32_t i = 0; i < listed && count < SHOP_LIST_MOST; i++) {
         const records_item_record* r = records_funcs.records_item(raw[i]);
         if (r && r->value1 != 0) out[count++] = raw[i];
     }

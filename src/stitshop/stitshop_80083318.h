@@ -133,7 +133,8 @@ void item_shop_buy_items(int32_t item, int32_t n);
 // The sale of n: the money rises by n x the sell price to at most 9,999,999, the owned count
 // falls to at least 0.
 void item_shop_sell_items(int32_t item, int32_t n);
-// The ids of the owned-item list whose sell price is not 0, into out; their count.
+// The ids of the owned-item list whose sell price is not 0, into out (the first SHOP_LIST_MOST);
+// their count.
 int32_t item_shop_sellable(int32_t list, uint16_t* out);
 // The owned-item list that sell list 0-3 offers: lists 1 to 4.
 int32_t item_shop_sell_list(int32_t choice);

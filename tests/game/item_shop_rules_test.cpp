@@ -234,6 +234,37 @@ TEST_F(ItemShopRules, TheSellListLeavesOutItemsThatCannotBeSold) {
     EXPECT_EQ(item_shop_sell_list(3), 4);
 }
 
+TEST_F(ItemShopRules, TheSellListOfTheLongestOwnedList) {
+    // The import's room holds five lists of 2,015 ids with their ends: one list of 2,010 ids.
+    enum : int32_t { LONGEST_LIST = 2010, SELLABLE = 10 };
+    item({.id = 11, .category = 0, .sell = 0});
+    gamestate_data.bag[11] = 1;
+    for (uint16_t id = 20; id < 20 + SELLABLE; id++) {
+        item({.id = id, .category = 0, .sell = id});
+        gamestate_data.bag[id] = 1;
+    }
+    const struct {
+        const char* what;
+        uint16_t filler; // every entry but the last ten, which are 20 to 29
+        int32_t count;
+        uint16_t first, last;
+    } cases[] = {
+        {"the sellable items past the sell list's length", 11, 10, 20, 29},
+        {"more sellable items than the sell list holds", 20, 404, 20, 20},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint16_t> longest(LONGEST_LIST - SELLABLE, c.filler);
+        for (uint16_t id = 20; id < 20 + SELLABLE; id++) longest.push_back(id);
+        item_lists({std::vector<uint16_t>{}, longest, {}, {}, {}});
+        std::array<uint16_t, SHOP_LIST_MOST + 1> out;
+        out.fill(0xFFFF);
+        ASSERT_EQ(item_shop_sellable(item_shop_sell_list(0), out.data()), c.count) << c.what;
+        EXPECT_EQ(out[0], c.first) << c.what;
+        EXPECT_EQ(out[(size_t)c.count - 1], c.last) << c.what;
+        EXPECT_EQ(out[SHOP_LIST_MOST], 0xFFFF) << c.what << ": written past the sell list";
+    }
+}
+
 TEST_F(ItemShopRules, PagesAndMovesInTheList) {
     const struct {
         int32_t count, size, pages;
