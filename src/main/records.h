@@ -13,6 +13,8 @@ enum : uint32_t {
     RECORDS_CATEGORIES = 5,
     RECORDS_EQUIPMENT_BYTES = 402 * 64, // room for the items' equipment data
     RECORDS_CATEGORY_IDS = 5 * 403,     // room for the category lists with their ends
+    // The longest list that room holds: all of it but its own end and the other lists' ends.
+    RECORDS_LIST_MOST = RECORDS_CATEGORY_IDS - RECORDS_CATEGORIES,
     RECORDS_ICONS = 256, // by item type
     RECORDS_OWNED_EQUIPPED = 0x80000000u, // records_list_owned also lists what is only worn
 };

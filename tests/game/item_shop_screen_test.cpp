@@ -1,0 +1,633 @@
+// The item shop through the screen harness on synthetic files and item records: the greeting and
+// stock a shop index opens, buying with its refusals, quantities and purchase, equipping a
+// purchase at once, selling, the item list's pages, the details panel's comparison, leaving with
+// its fade; and a picture of the buy screen with the details panel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/screen_harness.h"
+#include "port/game/patches.h"
+#include "runtime/core/log.h"
+#include "src/main/cdload.h"
+#include "src/main/draw_objects.h"
+#include "src/main/gamestate.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/stitshop/stitshop_80083318.h"
+#include "src/stitshop/stitshop_80085000.h"
+#include "src/stitshop/stitshop_80086000.h"
+#include "src/stitshop/stitshop_80087000.h"
+#include "src/stitshop/stitshop_80088000.h"
+#include "support/picture_builder.h"
+#include "support/test_support.h"
+#include "support/text_pack_builder.h"
+
+namespace {
+
+enum : uint16_t {
+    UP = PAD_UP,
+    RIGHT = PAD_RIGHT,
+    DOWN = PAD_DOWN,
+    LEFT = PAD_LEFT,
+    L1 = PAD_L1,
+    R1 = PAD_R1,
+    TRIANGLE = PAD_TRIANGLE,
+    CIRCLE = PAD_CIRCLE,
+    CROSS = PAD_CROSS,
+};
+enum : uint32_t { SOUND_CANCEL = 0x800450BD };
+enum : int32_t { SHOP_MAP = 0x0F00, FIELD_MAP = 0x0203, MENU = 3, BROWSING = 3, QUANTITY = 8, MEMBER = 32, LISTS = 2 };
+
+// Entry n of a text file reads its letter and n.
+std::vector<uint8_t> texts(char letter, int32_t count) {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < count; n++) entries.push_back(letter + std::to_string(n));
+    return string_table(entries);
+}
+
+std::vector<uint8_t> tim_of(const screen_picture_set& set) {
+    std::vector<uint8_t> strips = set.strips();
+    uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
+    return std::vector<uint8_t>(strips.begin() + at, strips.end());
+}
+
+// The sheet's sprite description with its background, frame 20, as a tile repeated over the
+// whole screen wherever the background scrolls (it is drawn at (p, p), p from 0 to 95), since
+// the shop's layer is not cleared between frames, on a darker palette row to set it apart from
+// the windows; every other frame is its one part.
+enum : int32_t { BACKGROUND_FRAME = 20, BACKGROUND_SCROLLS = 96, BACKGROUND_PALETTE_ROW = 8, SCREEN_W = 320, SCREEN_H = 240 };
+std::vector<uint8_t> sheet_description(screen_picture_set& sheet) {
+    sheet.description(); // lays the frames out on the picture
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> frames;
+    for (size_t k = 0; k < sheet.frames.size(); k++) {
+        const screen_picture_frame& f = sheet.frames[k];
+        parts.push_back({(int16_t)sheet.us[k], (int16_t)sheet.vs[k], f.w, f.h, (int16_t)(sheet.palette_x - sheet.image_x),
+                         (int16_t)(sheet.palette_y - sheet.image_y), 0});
+        sprite_frame frame{f.id, 0, -1, {}};
+        if (f.id != BACKGROUND_FRAME) {
+            frame.parts.push_back({(int16_t)k, f.dx, f.dy});
+        } else {
+            frame.palette_row = BACKGROUND_PALETTE_ROW;
+            for (int32_t y = -BACKGROUND_SCROLLS; y < SCREEN_H; y += f.h)
+                for (int32_t x = -BACKGROUND_SCROLLS; x < SCREEN_W; x += f.w)
+                    frame.parts.push_back({(int16_t)k, (int16_t)x, (int16_t)y});
+        }
+        frames.push_back(frame);
+    }
+    return sprite_bank_build(parts, frames);
+}
+
+// A number as a window shows it: the game's digit d is the byte d + 4.
+std::string digits(const std::string& number) {
+    std::string out;
+    for (char c : number) out.push_back((char)(c - '0' + 4));
+    return out;
+}
+
+std::array<std::array<uint8_t, 16>, RECORDS_ITEMS + 1> item_bytes;
+
+struct shop_item {
+    int32_t id;
+    uint16_t buy = 10, sell = 5;
+    uint8_t kind = 1, type = 0, category = 0, users = 0xFF;
+    uint16_t stat7 = 0; // an armour's bonus (type 15-20, data +12)
+};
+
+void item(const shop_item& s) {
+    auto& d = item_bytes[s.id];
+    d = {};
+    d[2] = s.category;
+    d[4] = s.users;
+    d[12] = (uint8_t)s.stat7;
+    d[13] = (uint8_t)(s.stat7 >> 8);
+    records_items[s.id - 1] = {d.data(), s.buy, s.sell, s.kind, s.type};
+}
+
+std::array<std::vector<uint16_t>, RECORDS_CATEGORIES> lists;
+
+void owned_lists(const std::array<std::vector<uint16_t>, RECORDS_CATEGORIES>& ids) {
+    lists = ids;
+    for (uint32_t n = 0; n < RECORDS_CATEGORIES; n++) {
+        lists[n].push_back(0);
+        records_categories[n] = lists[n].data();
+    }
+}
+
+int32_t log_lines_with(const std::string& text) {
+    int32_t n = 0;
+    for (int i = 0; i < log_ring_count(); i++)
+        if (std::string(log_ring_line(i)).find(text) != std::string::npos) n++;
+    return n;
+}
+
+struct shop_run {
+    screen_picture_set sheet; // file 0x402's frames on file 0x403's picture at (640, 256)
+    screen_harness h;
+
+    explicit shop_run(int32_t shop, int32_t money = 1000) : h(SHOP_MAP) {
+        records_language = 0;
+        memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
+        gamestate_data.scene_param = shop;
+        gamestate_data.return_map = FIELD_MAP;
+        gamestate_data.money = money;
+        for (int32_t n = 0; n < 3; n++) {
+            vexling_record& v = gamestate_data.creatures[n].vexling;
+            memset(&v, 0, sizeof v);
+            v.name[0] = (char)(0x41 + n);
+            v.stats[7] = 20;
+            gamestate_data.party[n] = n;
+        }
+        records_item_count = RECORDS_ITEMS;
+        memset(records_items, 0, sizeof records_items);
+        owned_lists({});
+        // Item type t has icon t + 30 of file 646.
+        records_icon_count = 32;
+        for (uint32_t t = 0; t < 32; t++) records_icons[t] = (uint8_t)(t + 30);
+        h.serve(113, texts('T', 60));
+        h.serve(106, texts('N', 403));
+        h.serve(99, texts('D', 403));
+        h.serve(148, texts('G', 40));
+        const screen_picture_frame frames[] = {
+            {6, 250, 56},  {7, 250, 56},  {14, 250, 40}, {3, 250, 36},  {1, 110, 20}, {2, 70, 14},
+            {5, 70, 30},   {0, 100, 20},  {21, 90, 24},  {10, 60, 20},  {11, 40, 12}, {12, 40, 12},
+            {4, 60, 12},   {15, 12, 12},  {49, 10, 10},  {16, 6, 8},    {17, 6, 8},   {18, 6, 6},
+            {19, 6, 6},    {20, 56, 14},
+        };
+        sheet.image_x = 640, sheet.image_y = 256, sheet.palette_y = 499;
+        sheet.frames.assign(std::begin(frames), std::end(frames));
+        h.serve(0x402, entry_file({sheet_description(sheet)}));
+        h.name_frames(sheet);
+        h.serve(0x403, entry_file({tim_of(sheet)}));
+        std::vector<sprite_frame> icons;
+        for (uint8_t id = 0; id <= 60; id++) icons.push_back({id, 0, -1, {{0, 0, 0}}});
+        h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, icons)}));
+    }
+    ~shop_run() {
+        memset(records_items, 0, sizeof records_items);
+        records_item_count = 0;
+        records_icon_count = 0;
+        memset(records_icons, 0, sizeof records_icons);
+        for (auto& c : records_categories) c = nullptr;
+        memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
+        patches.fast_transitions_speed = 0;
+    }
+
+    item_shop_task_record* shop() const { return h.scene() ? (item_shop_task_record*)screen_place(h.scene(), 0) : nullptr; }
+    task_object* screen() const { return shop() ? screen_place(&shop()->task, SHOP_PLACE_SCREEN) : nullptr; }
+    item_shop_buy_record* buy() const { return (item_shop_buy_record*)screen(); }
+    item_shop_sell_record* sell() const { return (item_shop_sell_record*)screen(); }
+    item_list_record* list() const { return screen() ? (item_list_record*)screen_place(screen(), 0) : nullptr; }
+    item_info_record* panel() const { return screen() ? (item_info_record*)screen_place(screen(), 1) : nullptr; }
+    message_window* window(task_object* task, int32_t n) const { return (message_window*)screen_place(task, n); }
+
+    // Frames until the task is running in the sub-state; whether it got there.
+    bool run_to(task_object* (shop_run::*which)() const, int32_t substate, int32_t limit = 150) {
+        for (int32_t n = 0; n < limit; n++) {
+            task_object* t = (this->*which)();
+            if (t && t->state == 1 && t->substate == substate) return true;
+            h.frame();
+        }
+        return false;
+    }
+    task_object* shop_task() const { return shop() ? &shop()->task : nullptr; }
+    task_object* screen_task() const { return screen(); }
+    bool to_menu() { return run_to(&shop_run::shop_task, MENU); }
+    bool to_screen(int32_t substate) { return run_to(&shop_run::screen_task, substate); }
+    // From the menu into the buy (choice 0) or sell (1) screen's first waiting step.
+    bool open(int32_t choice) {
+        if (!to_menu()) return false;
+        if (choice == 1) press(DOWN);
+        press(CIRCLE);
+        return to_screen(choice == 1 ? LISTS : BROWSING);
+    }
+    std::vector<uint32_t> press(uint16_t buttons) {
+        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
+        const std::vector<uint32_t>& more = h.frame().sounds;
+        sounds.insert(sounds.end(), more.begin(), more.end());
+        return sounds;
+    }
+    bool shown_since(size_t first, const std::string& text) const {
+        for (size_t r = first; r < h.records.size(); r++)
+            for (const auto& t : h.records[r].texts)
+                if (t.text == text) return true;
+        return false;
+    }
+    // The text that a window shows now.
+    std::string text_of(const message_window* w) const {
+        std::string found;
+        for (const auto& r : h.records)
+            for (const auto& t : r.texts)
+                if (t.window == &w->task) found = t.text;
+        return found;
+    }
+};
+
+TEST(ItemShopScreen, EachShopGreetsAndListsItsStock) {
+    const struct {
+        int32_t shop;
+        const char* greeting;
+        int32_t count, first, last, logged;
+    } cases[] = {
+        {0, "G17", 11, 92, 275, 0},
+        {18, "G20", 32, 98, 288, 0},
+        {19, "G8", 15, 47, 61, 0},
+        {30, "G0", 52, 1, 402, 0},
+        {31, "G0", 0, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        int32_t logged_before = log_lines_with("stitshop: shop 31 does not exist");
+        shop_run run(c.shop);
+        ASSERT_TRUE(run.to_menu()) << c.shop;
+        EXPECT_TRUE(run.shown_since(0, c.greeting)) << c.shop;
+        EXPECT_EQ(log_lines_with("stitshop: shop 31 does not exist") - logged_before, c.logged) << c.shop;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.to_screen(BROWSING)) << c.shop;
+        for (int32_t n = 0; n < 30; n++) run.h.frame();
+        ASSERT_NE(run.list(), nullptr) << c.shop;
+        EXPECT_EQ(run.list()->count, c.count) << c.shop;
+        if (c.count == 0) {
+            run.press(DOWN);
+            run.press(RIGHT);
+            EXPECT_EQ(run.list()->index, 0) << "an empty list keeps its cursor";
+            continue;
+        }
+        EXPECT_EQ(run.list()->stock[0], c.first) << c.shop;
+        EXPECT_EQ(run.list()->stock[c.count - 1], c.last) << c.shop;
+    }
+}
+
+TEST(ItemShopScreen, CirclePressedOnAnItemThatCannotBeBoughtSaysWhy) {
+    const struct {
+        int32_t money, owned;
+        const char* says;
+    } cases[] = {{0, 0, "T27"}, {5, 3, "T27"}, {1000, 99, "T28"}};
+    for (const auto& c : cases) {
+        shop_run run(4, c.money); // items 43 and 44
+        item({.id = 43, .buy = 10});
+        gamestate_data.bag[43] = (uint8_t)c.owned;
+        ASSERT_TRUE(run.open(0));
+        size_t first = run.h.records.size();
+        run.press(CIRCLE);
+        for (int32_t n = 0; n < 20; n++) run.h.frame();
+        EXPECT_TRUE(run.shown_since(first, c.says)) << c.says;
+        EXPECT_FALSE(run.shown_since(first, "T17")) << c.says << ": no quantity";
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.to_screen(BROWSING)) << c.says;
+        EXPECT_EQ(run.list()->active, 1) << c.says;
+        EXPECT_EQ(gamestate_data.money, c.money) << c.says;
+        EXPECT_EQ(gamestate_data.bag[43], c.owned) << c.says;
+    }
+}
+
+TEST(ItemShopScreen, TheQuantityFollowsItsKeysAndItsMaximum) {
+    const struct {
+        int32_t money, owned;
+        std::vector<uint16_t> keys;
+        int32_t maximum, quantity;
+    } cases[] = {
+        {1000, 97, {UP, UP, UP}, 2, 2},        // an item owned 97 times: at most twice
+        {120, 0, {RIGHT, RIGHT}, 12, 12},      // 5 + 10 with a maximum of 12 gives 12
+        {120, 0, {RIGHT, RIGHT, LEFT}, 12, 1}, // 12 - 10 is 9 or less
+        {1000, 0, {RIGHT, UP, UP, UP, UP, LEFT}, 99, 1},
+        {1000, 0, {RIGHT, RIGHT, LEFT}, 99, 11},
+        {1000, 0, {UP, DOWN, DOWN}, 99, 1},
+    };
+    for (const auto& c : cases) {
+        shop_run run(4, c.money);
+        item({.id = 43, .buy = 10});
+        gamestate_data.bag[43] = (uint8_t)c.owned;
+        ASSERT_TRUE(run.open(0));
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.to_screen(QUANTITY));
+        EXPECT_EQ(run.buy()->maximum, c.maximum);
+        for (uint16_t key : c.keys) run.press(key);
+        EXPECT_EQ(run.buy()->quantity, c.quantity) << "maximum " << c.maximum;
+        EXPECT_EQ(run.panel()->quantity, c.quantity) << "the panel's price counts it";
+        EXPECT_EQ(run.text_of(run.window(&run.buy()->task, 4)), digits(std::to_string(c.quantity)));
+    }
+}
+
+TEST(ItemShopScreen, CrossInTheQuantityStepReturnsToTheListWithoutBuying) {
+    shop_run run(4, 1000);
+    item({.id = 43, .buy = 10});
+    ASSERT_TRUE(run.open(0));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(QUANTITY));
+    run.press(UP);
+    run.press(UP);
+    ASSERT_EQ(run.buy()->quantity, 3);
+    run.press(CROSS);
+    ASSERT_TRUE(run.to_screen(BROWSING));
+    EXPECT_EQ(run.buy()->quantity, 1);
+    EXPECT_EQ(run.panel()->quantity, 1);
+    EXPECT_EQ(gamestate_data.money, 1000);
+    EXPECT_EQ(gamestate_data.bag[43], 0);
+}
+
+// Buys the list's first item: Circle, the quantity keys, Circle, yes.
+void buy_first(shop_run& run, std::vector<uint16_t> keys) {
+    ASSERT_TRUE(run.open(0));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(QUANTITY));
+    for (uint16_t key : keys) run.press(key);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(17));
+    run.press(CIRCLE);
+}
+
+TEST(ItemShopScreen, APurchaseTakesTheMoneyAddsTheItemsAndShowsTheMoney) {
+    shop_run run(4, 1000);
+    item({.id = 43, .buy = 30});
+    gamestate_data.bag[43] = 4;
+    buy_first(run, {UP, UP});
+    ASSERT_TRUE(run.to_screen(BROWSING));
+    EXPECT_EQ(gamestate_data.money, 910);
+    EXPECT_EQ(gamestate_data.bag[43], 7);
+    EXPECT_EQ(run.text_of(run.window(&run.shop()->task, SHOP_PLACE_MONEY)), digits("910"));
+}
+
+TEST(ItemShopScreen, AWeaponNobodyMayUseSkipsTheEquipQuestion) {
+    shop_run run(4, 1000);
+    item({.id = 43, .buy = 30, .kind = 3, .category = 1, .users = 0x00});
+    size_t first = run.h.records.size();
+    buy_first(run, {});
+    ASSERT_TRUE(run.to_screen(BROWSING));
+    EXPECT_FALSE(run.shown_since(first, "T21"));
+    EXPECT_EQ(gamestate_data.bag[43], 1);
+}
+
+TEST(ItemShopScreen, EquippingAPurchaseOffersTheMemberChoiceWhileCopiesAreLeft) {
+    shop_run run(4, 1000);
+    item({.id = 43, .buy = 30, .kind = 3, .type = 16, .category = 4, .users = 0x07});
+    buy_first(run, {UP});
+    ASSERT_TRUE(run.to_screen(27));
+    EXPECT_TRUE(run.shown_since(0, "T21"));
+    run.press(CIRCLE); // yes
+    ASSERT_TRUE(run.to_screen(MEMBER));
+    EXPECT_EQ(run.buy()->member, 0);
+    run.press(RIGHT);
+    EXPECT_EQ(run.buy()->member, 1);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(39));
+    EXPECT_EQ(gamestate_data.creatures[1].vexling.equipped[0], 43);
+    EXPECT_EQ(gamestate_data.bag[43], 1);
+    EXPECT_EQ(gamestate_data.equipped[43], 1);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(MEMBER)) << "one copy is left";
+    EXPECT_EQ(run.buy()->member, 1) << "the previous member is preselected";
+    run.press(RIGHT);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(39));
+    EXPECT_EQ(gamestate_data.creatures[2].vexling.equipped[0], 43);
+    EXPECT_EQ(gamestate_data.bag[43], 0);
+    EXPECT_EQ(gamestate_data.equipped[43], 2);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(BROWSING)) << "none left: back to the list";
+}
+
+TEST(ItemShopScreen, TheComparisonShowsWhoMayNotUseTheItemAndTheChanges) {
+    shop_run run(4, 1000);
+    item({.id = 43, .buy = 30, .kind = 4, .type = 16, .category = 5, .users = 0x05, .stat7 = 8});
+    item({.id = 44, .buy = 30, .kind = 4, .type = 16, .category = 5, .stat7 = 30});
+    gamestate_data.creatures[2].vexling.equipped[1] = 44; // creature 2 loses 30 and gains 8
+    ASSERT_TRUE(run.open(0));
+    run.press(TRIANGLE);
+    ASSERT_TRUE(run.to_screen(BROWSING));
+    ASSERT_EQ(run.panel()->page, 1);
+    for (int32_t n = 0; n < 10; n++) run.h.frame();
+    task_object* panel = &run.panel()->task;
+    const struct {
+        int32_t member;
+        int32_t name_colour;
+        bool values;
+        const char* before;
+        const char* after;
+        int32_t after_colour;
+    } cases[] = {
+        {0, 0, true, "20", "28", 1},
+        {1, 7, false, "", "", 0},
+        {2, 0, true, "50", "28", 5},
+    };
+    for (const auto& c : cases) {
+        int32_t base = ITEM_INFO_PLACE_MEMBERS + ITEM_INFO_MEMBER_WINDOWS * c.member;
+        message_window* name = run.window(panel, base);
+        EXPECT_EQ(name->visible, 1) << c.member;
+        EXPECT_EQ(name->palette_row, c.name_colour) << c.member;
+        if (!c.values) {
+            for (int32_t k = 1; k < ITEM_INFO_MEMBER_WINDOWS; k++)
+                EXPECT_EQ(run.window(panel, base + k)->visible, 0) << c.member << " window " << k;
+            continue;
+        }
+        // The first compared stat is displayed stat 1 (stat 7): before, separator, after.
+        EXPECT_EQ(run.text_of(run.window(panel, base + 1)), digits(c.before)) << c.member;
+        EXPECT_EQ(run.window(panel, base + 1)->palette_row, 0) << c.member;
+        EXPECT_EQ(run.text_of(run.window(panel, base + 3)), digits(c.after)) << c.member;
+        EXPECT_EQ(run.window(panel, base + 3)->palette_row, c.after_colour) << c.member;
+    }
+}
+
+TEST(ItemShopScreen, TheBuyListsPagesAndCursor) {
+    shop_run run(0, 1000); // its stock cut to 9 items
+    run.h.frame();
+    item_shop_stock_table[0].count = 9;
+    ASSERT_TRUE(run.open(0));
+    item_list_record* l = run.list();
+    EXPECT_EQ(l->pages, 2);
+    run.press(L1);
+    EXPECT_EQ(l->page, 0) << "L1 on page 0";
+    run.press(R1);
+    ASSERT_EQ(l->page, 1);
+    EXPECT_EQ(l->index, 8);
+    int32_t shown = 0;
+    for (int32_t i = 0; i < ITEM_LIST_BUY_PAGE; i++) shown += run.window(&l->task, i)->visible;
+    EXPECT_EQ(shown, 1) << "page 2 shows one name";
+    EXPECT_EQ(run.text_of(run.window(&l->task, 0)), "N249");
+    run.press(DOWN);
+    EXPECT_EQ(l->index, 8) << "Down on the last row";
+    run.press(LEFT);
+    EXPECT_EQ(l->index, 8) << "Left at a page's first position";
+    EXPECT_EQ(l->page, 1);
+    run.press(L1);
+    EXPECT_EQ(l->page, 0);
+    EXPECT_EQ(l->index, 0);
+    run.press(DOWN);
+    run.press(RIGHT);
+    EXPECT_EQ(l->index, 3);
+    EXPECT_EQ(run.panel()->item, 167) << "the panel follows the cursor";
+}
+
+TEST(ItemShopScreen, ASellListWithoutSellableItemsSaysSo) {
+    shop_run run(0, 1000);
+    item({.id = 60, .sell = 0});
+    owned_lists({std::vector<uint16_t>{}, {60}, {}, {}, {}});
+    gamestate_data.bag[60] = 3; // owned but cannot be sold
+    ASSERT_TRUE(run.open(1));
+    size_t first = run.h.records.size();
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(SELL_NO_ITEMS + 2));
+    bool said = false;
+    for (size_t r = first; r < run.h.records.size(); r++)
+        for (const auto& t : run.h.records[r].texts)
+            if (t.text == "T1" && t.inserts.size() > 0 && t.inserts[0] == "T29") said = true;
+    EXPECT_TRUE(said) << "entry 1 naming sell list 0";
+    EXPECT_FALSE(run.list() && run.list()->task.state == 2) << "no item list opened";
+    EXPECT_FALSE(run.shown_since(first, "N60"));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(LISTS));
+}
+
+// Opens sell list 0 and its item list.
+void open_sell_list(shop_run& run) {
+    ASSERT_TRUE(run.open(1));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(6));
+}
+
+// Sells the current item: Circle, the quantity keys, Circle, yes.
+void sell_current(shop_run& run, std::vector<uint16_t> keys) {
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(23));
+    for (uint16_t key : keys) run.press(key);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(32));
+    run.press(CIRCLE);
+}
+
+TEST(ItemShopScreen, SellingTakesTheItemsAndPaysUpToTheMoneysLimit) {
+    const struct {
+        int32_t money, owned;
+        std::vector<uint16_t> keys;
+        int32_t money_after, owned_after;
+    } cases[] = {
+        {1000, 5, {UP, UP}, 1075, 2},
+        {9999999, 5, {UP}, 9999999, 3},
+        {9999990, 5, {}, 9999999, 4},
+    };
+    for (const auto& c : cases) {
+        shop_run run(0, c.money);
+        item({.id = 60, .sell = 25});
+        item({.id = 61, .sell = 0});
+        owned_lists({std::vector<uint16_t>{}, {61, 60}, {}, {}, {}});
+        gamestate_data.bag[60] = (uint8_t)c.owned;
+        gamestate_data.bag[61] = 4;
+        open_sell_list(run);
+        EXPECT_EQ(run.list()->count, 1) << "the item without a sell price is left out";
+        EXPECT_EQ(item_list_current(&run.list()->task), 60);
+        sell_current(run, c.keys);
+        ASSERT_TRUE(run.to_screen(6)) << "some copies are left: the list stays";
+        EXPECT_EQ(gamestate_data.money, c.money_after);
+        EXPECT_EQ(gamestate_data.bag[60], c.owned_after);
+        EXPECT_EQ(gamestate_data.bag[61], 4);
+    }
+}
+
+TEST(ItemShopScreen, SellingTheQuantityKeys) {
+    shop_run run(0, 0);
+    item({.id = 60, .sell = 1});
+    owned_lists({std::vector<uint16_t>{}, {60}, {}, {}, {}});
+    gamestate_data.bag[60] = 20;
+    open_sell_list(run);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(23));
+    run.press(RIGHT);
+    run.press(UP);
+    EXPECT_EQ(run.sell()->quantity, 12);
+    run.press(LEFT);
+    EXPECT_EQ(run.sell()->quantity, 1) << "12 - 10 is 9 or less";
+    run.press(RIGHT);
+    run.press(RIGHT);
+    run.press(RIGHT);
+    EXPECT_EQ(run.sell()->quantity, 20) << "at most the owned count";
+}
+
+TEST(ItemShopScreen, SellingTheLastListedItemsReturnsToTheSellLists) {
+    shop_run run(0, 0);
+    item({.id = 60, .sell = 1});
+    owned_lists({std::vector<uint16_t>{}, {60}, {}, {}, {}});
+    gamestate_data.bag[60] = 2;
+    open_sell_list(run);
+    sell_current(run, {UP});
+    ASSERT_TRUE(run.to_screen(LISTS));
+    EXPECT_EQ(gamestate_data.bag[60], 0);
+    EXPECT_EQ(gamestate_data.money, 2);
+    for (int32_t n = 0; n < 5; n++) run.h.frame();
+    EXPECT_EQ(run.list(), nullptr);
+    EXPECT_EQ(run.panel(), nullptr);
+}
+
+TEST(ItemShopScreen, SellingAllCopiesOfOneOfSeveralClampsTheIndex) {
+    shop_run run(0, 0);
+    item({.id = 60, .sell = 1});
+    item({.id = 62, .sell = 3});
+    owned_lists({std::vector<uint16_t>{}, {60, 62}, {}, {}, {}});
+    gamestate_data.bag[60] = 2;
+    gamestate_data.bag[62] = 1;
+    open_sell_list(run);
+    run.press(RIGHT);
+    ASSERT_EQ(item_list_current(&run.list()->task), 62);
+    sell_current(run, {});
+    ASSERT_TRUE(run.to_screen(6));
+    EXPECT_EQ(run.list()->count, 1);
+    EXPECT_EQ(run.list()->index, 0);
+    EXPECT_EQ(item_list_current(&run.list()->task), 60);
+    EXPECT_EQ(run.panel()->item, 60);
+    EXPECT_EQ(gamestate_data.money, 3);
+}
+
+TEST(ItemShopScreen, LeavingFadesOutAndReturnsToTheMap) {
+    const struct {
+        int32_t speed, step;
+    } cases[] = {{0, 0xFF00 / 30}, {1, 0xFF00 / 15}, {2, 0xFF00}};
+    for (const auto& c : cases) {
+        shop_run run(3);
+        patches.fast_transitions_speed = c.speed;
+        ASSERT_TRUE(run.to_menu());
+        size_t first = run.h.records.size();
+        std::vector<uint32_t> sounds = run.press(CROSS);
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), SOUND_CANCEL), 1) << c.speed;
+        ASSERT_TRUE(run.h.run_until_map(120)) << c.speed;
+        std::vector<screen_fade> fades;
+        for (size_t r = first; r < run.h.records.size(); r++)
+            fades.insert(fades.end(), run.h.records[r].fades.begin(), run.h.records[r].fades.end());
+        ASSERT_EQ(fades.size(), 1u) << c.speed;
+        EXPECT_EQ(fades[0].direction, 0) << c.speed;
+        EXPECT_EQ(fades[0].step, c.step) << c.speed;
+        EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{FIELD_MAP, 0}})) << c.speed;
+    }
+}
+
+TEST(ItemShopScreen, TheBuyScreenPicture) {
+    shop_run run(0, 5000);
+    for (int32_t id : {92, 106, 157, 167, 190, 215, 226, 236, 249, 262, 275})
+        item({.id = id, .buy = (uint16_t)(id * 3), .kind = 3, .type = 16, .category = 5, .stat7 = (uint16_t)(id / 10)});
+    ASSERT_TRUE(run.open(0));
+    // The shop uploads the sheet's picture alone: where its palette goes is the disc's matter.
+    // The synthetic palette is put where the synthetic frames name it, for a person to see them.
+    tim_object tim;
+    tim_object* previous = tim_module;
+    tim_init(&tim);
+    tim_set_palette_pos(run.sheet.palette_x, run.sheet.palette_y);
+    tim_set_image_pos(run.sheet.image_x, run.sheet.image_y);
+    tim_upload(cdload_module.cdload_get_entry(0x403 << 16));
+    tim_make_current(previous);
+    run.press(TRIANGLE);
+    ASSERT_TRUE(run.to_screen(BROWSING));
+    for (int32_t n = 0; n < 12; n++) run.h.frame();
+    const std::string path = make_scratch_dir() + "/item_shop_buy.ppm";
+    ASSERT_TRUE(run.h.write_picture(path));
+    const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
+    std::vector<int32_t> frames;
+    for (const auto& d : r.draws) frames.push_back(d.frame);
+    for (int32_t f : {6, 14, 49, 17, 20, 1, 2})
+        EXPECT_NE(std::find(frames.begin(), frames.end(), f), frames.end()) << "frame " << f;
+    EXPECT_EQ(std::find(frames.begin(), frames.end(), 3), frames.end()) << "the description frame is closed";
+}
+
+} // namespace
