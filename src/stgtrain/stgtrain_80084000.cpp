@@ -207,6 +207,7 @@ int16_t raised(int32_t value, int32_t gain, int32_t limit) { return (int16_t)(va
 training_trial_change training_apply_success(int32_t creature, const training_menu_entry_record& kinds,
                                              int32_t course, int32_t bonus) {
     training_trial_change c = {-1, 0, -1, 0, 0, 0, 0, 0, 0};
+    if (creature < 0 || creature >= (int32_t)GAMESTATE_CREATURES) return c;
     if (course < 0 || course >= TRAINING_COURSES) course = 0;
     int32_t advanced = training_is_advanced(kinds.id) ? 1 : 0;
     int16_t* stats = gamestate_data.creatures[creature].vexling.stats;

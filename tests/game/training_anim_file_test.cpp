@@ -52,7 +52,7 @@ TEST(TrainingAnimFile, ARecordParsesIntoItsSetAnimationsAndPictures) {
 
 TEST(TrainingAnimFile, RecordsWithoutContentAreAbsent) {
     training_anim_layout file = training_anim_build({creature_spec()}); // no apparatus, no other creature
-    for (int32_t r : {1, 7, TRAINING_ANIM_APPARATUS}) {
+    for (int32_t r : {1, 7, (int32_t)TRAINING_ANIM_APPARATUS}) {
         training_anim_record rec;
         const char* why = nullptr;
         EXPECT_EQ(training_anim_parse_bytes(file.bytes.data(), (uint32_t)file.bytes.size(), r, &rec, &why),

@@ -1,0 +1,509 @@
+// The training screen through the screen harness on synthetic texts and animation files, with
+// a stubbed random sequence: the member choice, the menu of a place, the course with its points
+// check and payment, the trials with their gains and the bonus trial, the animation's records,
+// leaving, and a picture of the training animation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/screen_harness.h"
+#include "port/game/patches.h"
+#include "src/main/gamestate.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/stgtrain/stgtrain_80083AC0.h"
+#include "src/stgtrain/stgtrain_80085000.h"
+#include "src/stgtrain/stgtrain_80086000.h"
+#include "src/stgtrain/stgtrain_80087000.h"
+#include "src/stgtrain/stgtrain_80088000.h"
+#include "src/stgtrain/stgtrain_80089000.h"
+#include "support/picture_builder.h"
+#include "support/test_support.h"
+#include "support/text_pack_builder.h"
+#include "support/training_anim_builder.h"
+
+namespace {
+
+enum : uint16_t {
+    UP = PAD_UP,
+    RIGHT = PAD_RIGHT,
+    DOWN = PAD_DOWN,
+    LEFT = PAD_LEFT,
+    L1 = PAD_L1,
+    R1 = PAD_R1,
+    CIRCLE = PAD_CIRCLE,
+    CROSS = PAD_CROSS,
+};
+enum : int32_t { FIELD_MAP = 0x0203, ANIM_FILE = 606, CHOOSE_MEMBER = 5 }; // trainings 1 and 13 share file 606
+
+std::deque<uint16_t> draws;
+// The stubbed random sequence: past its end every draw is 0 (a success, the least gain).
+uint16_t next_draw() {
+    if (draws.empty()) return 0;
+    uint16_t v = draws.front();
+    draws.pop_front();
+    return v;
+}
+
+std::vector<uint8_t> texts() {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
+    return string_table(entries);
+}
+
+// A record whose animation k draws one 4k + 8 pixels wide part at (k, 0) of the frame, so a
+// draw's width tells which animation plays; the ending after a failure is left out.
+training_record_spec anim_record(uint16_t colour1, uint16_t colour2, bool with_failure_ending = false) {
+    training_record_spec r;
+    r.present = true;
+    for (uint8_t k = 0; k < 6; k++)
+        r.cells.push_back({{(uint8_t)(8 * k), 0, k, 0, 0, 0, (uint16_t)(4 * k + 8), 24}});
+    for (int16_t k = 0; k < 6; k++) r.animations.push_back({{k, 1, 0, 0}});
+    if (!with_failure_ending) r.animations[5].clear();
+    r.pictures = {rlen_pack(training_picture(64, 32, colour1, colour2))};
+    return r;
+}
+
+// The party: creature n has points (stat 1) 40, stats 6-18 of 100 + n and a name.
+void party_of(int32_t members) {
+    for (int32_t n = 0; n < 3; n++) {
+        vexling_record& v = gamestate_data.creatures[n].vexling;
+        memset(&v, 0, sizeof v);
+        v.name[0] = (char)('A' + n);
+        v.stats[0] = 10;
+        v.stats[1] = 40;
+        v.stats[3] = 500;
+        v.stats[5] = 300;
+        for (int32_t s = 6; s < (int32_t)VEXLING_STATS; s++) v.stats[s] = (int16_t)(100 + n);
+        gamestate_data.party[n] = n < members ? n : -1;
+    }
+}
+
+struct training_run {
+    screen_harness h;
+    uint16_t (*saved_next)();
+
+    // The training stage opened with the scene parameter, from the field map, with the party's
+    // first members and the animation file of the trainings 1 and 13.
+    training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {}) : h(TRAINING_MAP_STAGE) {
+        records_language = 0;
+        memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
+        party_of(members);
+        gamestate_data.return_map = FIELD_MAP;
+        gamestate_data.scene_param = param;
+        records_species_count = 8;
+        memset(records_species, 3, sizeof records_species[0] * 8); // aptitude 3
+        if (file.empty())
+            file = training_anim_build({anim_record(0x7C00, 0x001F), {}, {}, {}, {}, {}, {}, {}, anim_record(0x03E0, 0x7FFF)}).bytes;
+        h.serve(TRAINING_TEXT_FILE, texts());
+        h.serve(ANIM_FILE, file);
+        saved_next = pad_random.pad_random_next;
+        pad_random.pad_random_next = next_draw;
+        draws.clear();
+    }
+    ~training_run() {
+        pad_random.pad_random_next = saved_next;
+        patches.training_success_active = 0;
+        patches.training_bonus_round = 0;
+    }
+
+    training_task_record* training() const {
+        return h.scene() ? (training_task_record*)screen_place(h.scene(), 0) : nullptr;
+    }
+    task_object* place(int32_t n) const { return training() ? screen_place(&training()->task, n) : nullptr; }
+    training_menu_record* menu() const { return (training_menu_record*)place(TRAINING_PLACE_MENU); }
+    training_course_record* course() const { return (training_course_record*)place(TRAINING_PLACE_COURSE); }
+    training_run_record* run() const { return (training_run_record*)place(TRAINING_PLACE_RUN); }
+    training_anim_task_record* anim() const {
+        return run() ? (training_anim_task_record*)screen_place(&run()->task, TRAINING_RUN_ANIM) : nullptr;
+    }
+
+    // Frames until the condition holds; whether it did.
+    template <typename F> bool until(F done, int32_t limit = 200) {
+        for (int32_t n = 0; n < limit; n++) {
+            if (done()) return true;
+            h.frame();
+        }
+        return done();
+    }
+    bool to_member_choice() {
+        return until([&] { return training() && training()->task.state == 1 && training()->task.substate == CHOOSE_MEMBER; });
+    }
+    bool to_menu_input() {
+        return until([&] { return menu() && menu()->task.state == 1 && menu()->task.substate == TRAINING_MENU_INPUT; });
+    }
+    bool to_course_choice() {
+        return until([&] { return course() && course()->task.state == 1 && course()->task.substate == TRAINING_COURSE_CHOICE; });
+    }
+    // A press: one frame held, one released; the sounds of both frames.
+    std::vector<uint32_t> press(uint16_t buttons) {
+        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
+        const std::vector<uint32_t>& more = h.frame().sounds;
+        sounds.insert(sounds.end(), more.begin(), more.end());
+        return sounds;
+    }
+    // From the member choice to the course paid: the menu's cursor training, the course.
+    bool pay(int32_t course_index) {
+        if (!to_member_choice()) return false;
+        press(CIRCLE);
+        if (!to_menu_input()) return false;
+        press(CIRCLE);
+        if (!to_course_choice()) return false;
+        for (int32_t k = 0; k < course_index; k++) press(RIGHT);
+        press(CIRCLE);
+        if (!until([&] { return course() && course()->task.substate == TRAINING_COURSE_CONFIRM; })) return false;
+        press(CIRCLE);
+        return until([&] { return run() != nullptr; });
+    }
+    // The run to its summary, answering the bonus question; whether it got there.
+    bool to_summary(bool accept_bonus = true, int32_t limit = 600) {
+        for (int32_t n = 0; n < limit && run(); n++) {
+            if (run()->task.state == 1 && run()->task.substate == TRAINING_RUN_SUMMARY) return true;
+            if (run()->task.state == 1 && run()->task.substate == 14) {
+                press(accept_bonus ? CIRCLE : CROSS);
+                continue;
+            }
+            h.frame();
+        }
+        return false;
+    }
+    // The summary read and the run over, back at the member choice.
+    bool close_run() {
+        press(CIRCLE);
+        for (int32_t n = 0; n < 200 && run(); n++) press(CIRCLE);
+        return !run() && to_member_choice();
+    }
+    bool shown_since(size_t first, const std::string& text) const {
+        for (size_t r = first; r < h.records.size(); r++)
+            for (const auto& t : h.records[r].texts)
+                if (t.text == text && t.window) return true;
+        return false;
+    }
+    // The widths of the animation's parts drawn on layer 0x1000 in the last frame.
+    std::vector<int32_t> part_widths() const {
+        std::vector<int32_t> widths;
+        for (const screen_draw& d : h.records.back().draws)
+            if (d.layer_key == TRAINING_LAYER && (d.slot == 3 || d.slot == 2) && (d.kind == 's' || d.kind == 'q'))
+                widths.push_back(d.w);
+        return widths;
+    }
+};
+
+class TrainingScreen : public ::testing::Test {
+protected:
+    void TearDown() override {
+        memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
+        patches.training_success_active = 0;
+    }
+};
+
+TEST_F(TrainingScreen, APlaceOffersItsRowAndAPageMarkOnlyWithMoreThanFive) {
+    struct menu_case {
+        int32_t param;
+        int32_t count;
+        bool page_mark;
+    } cases[] = {{0, 5, false}, {14, 5, false}, {1, 10, true}, {13, 12, true}};
+    for (const menu_case& c : cases) {
+        training_run t(c.param);
+        ASSERT_TRUE(t.to_member_choice()) << "parameter " << c.param;
+        t.press(CIRCLE);
+        size_t first = t.h.records.size();
+        ASSERT_TRUE(t.to_menu_input()) << "parameter " << c.param;
+        EXPECT_EQ(t.menu()->count, c.count) << "parameter " << c.param;
+        EXPECT_EQ(t.menu()->page_mark_shown != 0, c.page_mark) << "parameter " << c.param;
+        EXPECT_EQ(t.shown_since(first, "T69"), c.page_mark) << "parameter " << c.param;
+        EXPECT_TRUE(t.shown_since(first, "T19")) << "the first training's name, parameter " << c.param;
+    }
+}
+
+TEST_F(TrainingScreen, R1MovesTheCursorToTheSecondPagesFirstTraining) {
+    training_run t(1);
+    ASSERT_TRUE(t.to_member_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    size_t first = t.h.records.size();
+    std::vector<uint32_t> sounds = t.press(R1);
+    EXPECT_EQ(sounds, std::vector<uint32_t>{TRAINING_SOUND_LIST_MOVE});
+    EXPECT_EQ(t.menu()->page, 1);
+    EXPECT_EQ(t.menu()->cells[training_menu_cell(t.menu()->page, t.menu()->row, t.menu()->column)], 6);
+    EXPECT_TRUE(t.shown_since(first, "T29")) << "training 6's name";
+    EXPECT_TRUE(t.shown_since(first, "T53")) << "its description";
+    EXPECT_TRUE(t.shown_since(first, "T68")) << "the page mark of page 1";
+    t.press(L1);
+    EXPECT_EQ(t.menu()->page, 0);
+    EXPECT_EQ(t.menu()->cells[training_menu_cell(0, t.menu()->row, t.menu()->column)], 1);
+}
+
+TEST_F(TrainingScreen, LeftAndRightChangeTheMemberOnlyWithinTheParty) {
+    struct member_case {
+        int32_t members;
+        std::vector<uint16_t> presses;
+        int32_t member;
+        int32_t moves; // list-cursor sounds
+    } cases[] = {
+        {1, {LEFT, RIGHT, RIGHT}, 0, 0},
+        {3, {RIGHT, RIGHT, RIGHT}, 2, 2},
+        {3, {LEFT}, 0, 0},
+        {2, {RIGHT, LEFT, LEFT}, 0, 2},
+    };
+    for (const member_case& c : cases) {
+        training_run t(0, c.members);
+        ASSERT_TRUE(t.to_member_choice());
+        int32_t moves = 0;
+        for (uint16_t b : c.presses)
+            for (uint32_t s : t.press(b)) moves += s == TRAINING_SOUND_LIST_MOVE;
+        EXPECT_EQ(t.training()->member_count, c.members);
+        EXPECT_EQ(t.training()->member, c.member) << c.members << " members";
+        EXPECT_EQ(moves, c.moves) << c.members << " members";
+    }
+}
+
+TEST_F(TrainingScreen, CancellingTheMenuReopensTheMemberChoiceAndCancellingTheCourseTheMenu) {
+    training_run t(0);
+    ASSERT_TRUE(t.to_member_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    size_t first = t.h.records.size();
+    EXPECT_EQ(t.press(CROSS), std::vector<uint32_t>{TRAINING_SOUND_CANCEL});
+    ASSERT_TRUE(t.to_member_choice());
+    EXPECT_EQ(t.menu(), nullptr);
+    EXPECT_EQ(t.training()->training, 0);
+    EXPECT_TRUE(t.shown_since(first, "T5")) << "the title again";
+    EXPECT_TRUE(t.shown_since(first, "T6")) << "the member prompt again";
+    EXPECT_TRUE(t.training()->marker_shown);
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_course_choice());
+    t.press(CROSS);
+    ASSERT_TRUE(t.to_menu_input()) << "the menu again";
+    EXPECT_EQ(t.course(), nullptr);
+}
+
+TEST_F(TrainingScreen, ACourseBeyondThePointsIsRefusedAndPayingTakesItsCost) {
+    struct pay_case {
+        int16_t points;
+        int32_t course;
+        bool refused;
+        int16_t after;
+    } cases[] = {{4, 1, true, 4}, {4, 2, true, 4}, {4, 0, false, 3}, {40, 2, false, 30}, {10, 2, false, 0}, {40, 0, false, 39}};
+    for (const pay_case& c : cases) {
+        training_run t(0);
+        gamestate_data.creatures[0].vexling.stats[1] = c.points;
+        ASSERT_TRUE(t.to_member_choice());
+        t.press(CIRCLE);
+        ASSERT_TRUE(t.to_menu_input());
+        t.press(CIRCLE);
+        ASSERT_TRUE(t.to_course_choice());
+        for (int32_t k = 0; k < c.course; k++) t.press(RIGHT);
+        size_t first = t.h.records.size();
+        t.press(CIRCLE);
+        if (c.refused) {
+            ASSERT_TRUE(t.until([&] { return t.course()->task.substate == 12; })) << c.points << " points, course " << c.course;
+            EXPECT_TRUE(t.shown_since(first, "T18"));
+            t.press(CIRCLE);
+            EXPECT_TRUE(t.to_course_choice()) << "back to the course choice";
+            EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[1], c.after);
+            continue;
+        }
+        ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CONFIRM; }));
+        EXPECT_FALSE(t.shown_since(first, "T18"));
+        t.press(CIRCLE);
+        EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[1], c.after) << c.points << " points, course " << c.course;
+        EXPECT_EQ(t.training()->course, c.course);
+    }
+}
+
+TEST_F(TrainingScreen, TheTrialsOfABasicAndAnAdvancedTraining) {
+    struct trials_case {
+        const char* what;
+        int32_t param;
+        int32_t training; // the menu's first cell
+        std::vector<uint16_t> draws;
+        bool accept;
+        std::vector<int32_t> results;
+        int32_t mark;
+    } cases[] = {
+        // Course 0 of training 1: a success draws its chance, then its gain.
+        {"basic, two successes: no bonus", 0, 1, {0, 0, 99, 0, 0}, true, {1, 0, 1, -1, -1}, 0},
+        {"basic, three successes: the bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 0}, true, {1, 1, 1, 1, -1}, 1},
+        {"basic, a failed bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 99}, true, {1, 1, 1, 0, -1}, 0},
+        {"advanced, a failure: five trials", 4, 13, {0, 0, 99, 0, 0, 99, 0, 0}, true, {1, 0, 1, 0, 1}, 0},
+        {"advanced, bonus accepted", 4, 13, {0, 0, 0, 0, 0, 0, 49}, true, {1, 1, 1, 1, -1}, 13},
+        {"advanced, bonus declined: five trials", 4, 13, {0, 0, 0, 0, 0, 0, 99, 0, 0}, false, {1, 1, 1, 0, 1}, 0},
+    };
+    for (const trials_case& c : cases) {
+        training_run t(c.param);
+        gamestate_data.creatures[0].vexling.tail[0] = 7; // another training's mark
+        ASSERT_TRUE(t.pay(0)) << c.what;
+        EXPECT_EQ(t.run()->training, c.training) << c.what;
+        draws.assign(c.draws.begin(), c.draws.end());
+        ASSERT_TRUE(t.to_summary(c.accept)) << c.what;
+        EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + TRAINING_TRIALS), c.results) << c.what;
+        EXPECT_EQ(gamestate_data.creatures[0].vexling.tail[0], c.mark) << c.what;
+        EXPECT_TRUE(t.close_run()) << c.what;
+    }
+}
+
+TEST_F(TrainingScreen, AFailedTrialChangesNothingAndGainsStopAtTheLimit) {
+    training_run t(0);
+    gamestate_data.creatures[0].vexling.stats[6] = 998;
+    ASSERT_TRUE(t.pay(2));
+    // Trial 0 fails; trials 1 and 2 succeed with 14 + 0 each.
+    draws = {99, 0, 0, 0, 0};
+    size_t first = t.h.records.size();
+    ASSERT_TRUE(t.to_summary());
+    training_run_record* r = t.run();
+    EXPECT_EQ(std::vector<int32_t>(r->gains, r->gains + TRAINING_TRIALS), (std::vector<int32_t>{0, 14, 14, 0, 0}));
+    EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[6], 999);
+    EXPECT_TRUE(t.shown_since(first, "T70")) << "the failed trial";
+    t.press(CIRCLE);
+    bool summary = false;
+    for (const screen_text& s : t.h.records[t.h.records.size() - 2].texts)
+        if (s.text == "T94") {
+            summary = true;
+            ASSERT_GE(s.inserts.size(), 1u);
+            EXPECT_EQ(s.inserts[0], "1") << "998 shows a gain of 1";
+        }
+    EXPECT_TRUE(summary);
+}
+
+TEST_F(TrainingScreen, AFailedTrialAloneStoresNoGain) {
+    training_run t(0);
+    int16_t before[VEXLING_STATS];
+    ASSERT_TRUE(t.pay(0));
+    memcpy(before, gamestate_data.creatures[0].vexling.stats, sizeof before);
+    draws = {99, 99, 99};
+    ASSERT_TRUE(t.to_summary());
+    EXPECT_EQ(memcmp(before, gamestate_data.creatures[0].vexling.stats, sizeof before), 0);
+    for (int32_t n = 0; n < TRAINING_TRIALS; n++) EXPECT_EQ(t.run()->gains[n], 0) << "trial " << n;
+    t.press(CIRCLE);
+    EXPECT_TRUE(t.shown_since(t.h.records.size() - 2, "T113"));
+}
+
+TEST_F(TrainingScreen, TheModMakesEveryNormalTrialSucceed) {
+    training_run t(0);
+    patches.training_success_active = 1;
+    ASSERT_TRUE(t.pay(0));
+    draws = {99, 0, 99, 0, 99, 0, 0};
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->chance == 100; }));
+    ASSERT_TRUE(t.to_summary());
+    EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + 3), (std::vector<int32_t>{1, 1, 1}));
+}
+
+TEST_F(TrainingScreen, AChanceOf100PlaysTheSuccessAnimationEveryTrial) {
+    training_run t(0);
+    patches.training_success_active = 1;
+    ASSERT_TRUE(t.pay(0));
+    draws = {4095, 0, 4095, 0, 4095, 0};
+    std::vector<int32_t> seen;
+    for (int32_t n = 0; n < 400 && t.run() && t.run()->task.substate != TRAINING_RUN_SUMMARY; n++) {
+        t.h.frame();
+        if (t.anim() && t.anim()->mode == TRAINING_MODE_TRIAL && t.anim()->result >= 0) seen.push_back(t.anim()->result);
+    }
+    ASSERT_FALSE(seen.empty());
+    for (int32_t r : seen) EXPECT_EQ(r, 1);
+}
+
+TEST_F(TrainingScreen, AFileWithoutAnApparatusPlaysTheCreatureAlone) {
+    training_run t(0, 3, training_anim_build({anim_record(0x7C00, 0x001F)}).bytes);
+    ASSERT_TRUE(t.pay(0));
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE; }));
+    EXPECT_NE(screen_place(&t.anim()->task, TRAINING_PLACE_CREATURE), nullptr);
+    EXPECT_EQ(screen_place(&t.anim()->task, TRAINING_PLACE_APPARATUS), nullptr);
+    t.h.frame();
+    t.h.frame();
+    EXPECT_EQ(t.part_widths(), std::vector<int32_t>{8}) << "the creature's idle part alone";
+}
+
+TEST_F(TrainingScreen, AnEndingTheRecordLacksLeavesTheTaskIdleAtOnce) {
+    training_run t(0);
+    ASSERT_TRUE(t.pay(0));
+    draws = {99, 99, 99}; // three failures: the ending after a failure, which the records lack
+    ASSERT_TRUE(t.until([&] { return t.run()->task.substate == 3; }, 400));
+    t.h.frame(); // the run asks for the ending
+    t.h.frame(); // the animation task finds no animation 5
+    EXPECT_EQ(t.anim()->mode, TRAINING_MODE_IDLE);
+    EXPECT_EQ(t.anim()->animation, 0);
+}
+
+TEST_F(TrainingScreen, ARecordThatBreaksABoundIsNotDrawnAndIsLoggedOnce) {
+    struct refused_case {
+        const char* what;
+        void (*spoil_record)(training_record_spec& r);
+        void (*spoil_file)(training_anim_layout& f);
+        std::string line;
+    } cases[] = {
+        {"a picture that unpacks past the work buffer",
+         [](training_record_spec& r) {
+             std::vector<uint8_t> big = training_picture(256, 256, 1, 2);
+             big.resize(TRAINING_ANIM_WORK_BYTES + 64, 0);
+             r.pictures = {rlen_pack(big)};
+         },
+         nullptr, "port: training: file 606: record 0: a packed picture unpacks past the 43008-byte work buffer: not drawn"},
+        {"n = 12", nullptr, [](training_anim_layout& f) { f.bytes[f.records[0]] = 12; },
+         "port: training: file 606: record 0: its last offset index is not 0 or 7 to 11: not drawn"},
+        {"a frame count past the file", nullptr, [](training_anim_layout& f) { f.bytes[f.animations[0][0] + 3] = 0x40; },
+         "port: training: file 606: record 0: an animation's frames run past the file: not drawn"},
+        // Past the file's last sector, which the file cache holds whole.
+        {"a record offset past the file", nullptr, [](training_anim_layout& f) { f.bytes[2] = 0x10; },
+         "port: training: file 606: record 0: its offset lies past the file: not drawn"},
+    };
+    for (const refused_case& c : cases) {
+        training_record_spec creature = anim_record(0x7C00, 0x001F);
+        if (c.spoil_record) c.spoil_record(creature);
+        training_anim_layout file = training_anim_build({creature, {}, {}, {}, {}, {}, {}, {}, anim_record(0x03E0, 0x7FFF)});
+        if (c.spoil_file) c.spoil_file(file);
+        training_run t(0, 3, file.bytes);
+        ASSERT_TRUE(t.pay(0)) << c.what;
+        testing::internal::CaptureStderr();
+        t.until([&] { return t.anim() && t.anim()->task.state == 1; });
+        for (int32_t n = 0; n < 3; n++) t.h.frame();
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_lines_containing(log, c.line), 1) << c.what << "\n" << log;
+        ASSERT_NE(t.anim(), nullptr) << c.what;
+        EXPECT_EQ(screen_place(&t.anim()->task, TRAINING_PLACE_CREATURE), nullptr) << c.what;
+        EXPECT_EQ(t.anim()->records[0], nullptr) << c.what;
+        EXPECT_NE(screen_place(&t.anim()->task, TRAINING_PLACE_APPARATUS), nullptr) << c.what << ": the apparatus still plays";
+    }
+}
+
+TEST_F(TrainingScreen, LeavingStopsTheMusicFadesOutAndRequestsTheFieldMap) {
+    training_run t(0);
+    ASSERT_TRUE(t.to_member_choice());
+    EXPECT_EQ(t.h.records.front().banks_loaded, std::vector<int32_t>{TRAINING_SOUND_BANK});
+    t.press(CROSS);
+    bool faded = false, stopped = false;
+    ASSERT_TRUE(t.until([&] {
+        const screen_frame_record& r = t.h.records.back();
+        faded = faded || !r.fades.empty();
+        for (uint32_t id : r.sounds_stopped) stopped = stopped || id == (uint32_t)TRAINING_MUSIC;
+        return !r.maps.empty();
+    }));
+    EXPECT_TRUE(faded);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(screen_maps(t.h.records), (std::vector<screen_map_request>{{FIELD_MAP, 0}}));
+}
+
+TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
+    training_run t(0);
+    ASSERT_TRUE(t.pay(0));
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE; }));
+    t.h.frame();
+    t.h.frame();
+    std::vector<int32_t> widths = t.part_widths();
+    EXPECT_EQ(widths, (std::vector<int32_t>{8, 8})) << "the creature and the apparatus, idle";
+    std::string path = make_scratch_dir() + "/training_animation.ppm";
+    ASSERT_TRUE(t.h.write_picture(path));
+    ppm_picture p = read_ppm(path);
+    ASSERT_GT(p.width, 0);
+    // The creature's checker at its origin (82, 31): palette colours 1 and 2 of its picture.
+    EXPECT_NE(p.at(83, 32), p.at(83 + 8, 32)) << "two checker colours side by side";
+    EXPECT_NE(p.at(83, 32), (std::vector<int>{0, 0, 0})) << "the creature is drawn";
+}
+
+} // namespace
