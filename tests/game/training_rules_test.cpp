@@ -20,11 +20,9 @@
 namespace {
 
 std::deque<uint16_t> draws;
-int32_t draws_taken;
 
 // The stubbed random sequence; running out of it is a fault of the test's case.
 uint16_t next_draw() {
-    draws_taken++;
     if (draws.empty()) {
         ADD_FAILURE() << "more random draws than the case gives";
         return 0;
@@ -42,7 +40,6 @@ protected:
         saved_next = pad_random.pad_random_next;
         pad_random.pad_random_next = next_draw;
         draws.clear();
-        draws_taken = 0;
     }
     void TearDown() override {
         pad_random.pad_random_next = saved_next;

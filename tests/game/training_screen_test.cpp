@@ -55,16 +55,24 @@ std::vector<uint8_t> texts() {
     return string_table(entries);
 }
 
-// A record whose animation k draws one 4k + 8 pixels wide part at (k, 0) of the frame, so a
-// draw's width tells which animation plays; the ending after a failure is left out.
-training_record_spec anim_record(uint16_t colour1, uint16_t colour2, bool with_failure_ending = false) {
+// A record whose animation k draws one 4k + 8 pixels wide part at (k + dx, 0), so a draw's
+// width tells which animation plays; the ending after a failure is left out.
+training_record_spec anim_record(uint16_t colour1, uint16_t colour2, int16_t dx = 0) {
     training_record_spec r;
     r.present = true;
     for (uint8_t k = 0; k < 6; k++)
         r.cells.push_back({{(uint8_t)(8 * k), 0, k, 0, 0, 0, (uint16_t)(4 * k + 8), 24}});
-    for (int16_t k = 0; k < 6; k++) r.animations.push_back({{k, 1, 0, 0}});
-    if (!with_failure_ending) r.animations[5].clear();
+    for (int16_t k = 0; k < 5; k++) r.animations.push_back({{k, 1, dx, 0}});
     r.pictures = {rlen_pack(training_picture(64, 32, colour1, colour2))};
+    return r;
+}
+
+// The apparatus 40 pixels right of the creature: its parts on its second picture (page word 1),
+// whose palette lies 16 pixels right of the creature's; its first picture's palette further on.
+training_record_spec apparatus_record() {
+    training_record_spec r = anim_record(0x03E0, 0x7FFF, 40);
+    for (auto& cell : r.cells) cell[0].page_word = 1;
+    r.pictures = {training_picture(64, 32, 0, 0, 32), training_picture(64, 32, 0x03E0, 0x7FFF, 16)};
     return r;
 }
 
@@ -98,7 +106,7 @@ struct training_run {
         records_species_count = 8;
         memset(records_species, 3, sizeof records_species[0] * 8); // aptitude 3
         if (file.empty())
-            file = training_anim_build({anim_record(0x7C00, 0x001F), {}, {}, {}, {}, {}, {}, {}, anim_record(0x03E0, 0x7FFF)}).bytes;
+            file = training_anim_build({anim_record(0x7C00, 0x001F), {}, {}, {}, {}, {}, {}, {}, apparatus_record()}).bytes;
         h.serve(TRAINING_TEXT_FILE, texts());
         h.serve(ANIM_FILE, file);
         saved_next = pad_random.pad_random_next;
@@ -206,7 +214,8 @@ TEST_F(TrainingScreen, APlaceOffersItsRowAndAPageMarkOnlyWithMoreThanFive) {
         int32_t param;
         int32_t count;
         bool page_mark;
-    } cases[] = {{0, 5, false}, {14, 5, false}, {1, 10, true}, {13, 12, true}};
+        std::string first_name; // of the training in the first cell
+    } cases[] = {{0, 5, false, "T19"}, {14, 5, false, "T19"}, {1, 10, true, "T19"}, {13, 12, true, "T24"}};
     for (const menu_case& c : cases) {
         training_run t(c.param);
         ASSERT_TRUE(t.to_member_choice()) << "parameter " << c.param;
@@ -216,7 +225,7 @@ TEST_F(TrainingScreen, APlaceOffersItsRowAndAPageMarkOnlyWithMoreThanFive) {
         EXPECT_EQ(t.menu()->count, c.count) << "parameter " << c.param;
         EXPECT_EQ(t.menu()->page_mark_shown != 0, c.page_mark) << "parameter " << c.param;
         EXPECT_EQ(t.shown_since(first, "T69"), c.page_mark) << "parameter " << c.param;
-        EXPECT_TRUE(t.shown_since(first, "T19")) << "the first training's name, parameter " << c.param;
+        EXPECT_TRUE(t.shown_since(first, c.first_name)) << "the first training's name, parameter " << c.param;
     }
 }
 
@@ -329,12 +338,12 @@ TEST_F(TrainingScreen, TheTrialsOfABasicAndAnAdvancedTraining) {
         int32_t mark;
     } cases[] = {
         // Course 0 of training 1: a success draws its chance, then its gain.
-        {"basic, two successes: no bonus", 0, 1, {0, 0, 99, 0, 0}, true, {1, 0, 1, -1, -1}, 0},
+        {"basic, two successes: no bonus", 0, 1, {0, 0, 99, 0, 0}, true, {1, 0, 1, -1, -1}, 7},
         {"basic, three successes: the bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 0}, true, {1, 1, 1, 1, -1}, 1},
         {"basic, a failed bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 99}, true, {1, 1, 1, 0, -1}, 0},
-        {"advanced, a failure: five trials", 4, 13, {0, 0, 99, 0, 0, 99, 0, 0}, true, {1, 0, 1, 0, 1}, 0},
+        {"advanced, a failure: five trials", 4, 13, {0, 0, 99, 0, 0, 99, 0, 0}, true, {1, 0, 1, 0, 1}, 7},
         {"advanced, bonus accepted", 4, 13, {0, 0, 0, 0, 0, 0, 49}, true, {1, 1, 1, 1, -1}, 13},
-        {"advanced, bonus declined: five trials", 4, 13, {0, 0, 0, 0, 0, 0, 99, 0, 0}, false, {1, 1, 1, 0, 1}, 0},
+        {"advanced, bonus declined: five trials", 4, 13, {0, 0, 0, 0, 0, 0, 99, 0, 0}, false, {1, 1, 1, 0, 1}, 7},
     };
     for (const trials_case& c : cases) {
         training_run t(c.param);
@@ -400,23 +409,29 @@ TEST_F(TrainingScreen, AChanceOf100PlaysTheSuccessAnimationEveryTrial) {
     patches.training_success_active = 1;
     ASSERT_TRUE(t.pay(0));
     draws = {4095, 0, 4095, 0, 4095, 0};
+    // The widths drawn while a trial's outcome plays: animation 2's parts are 16 wide, 3's 20.
     std::vector<int32_t> seen;
-    for (int32_t n = 0; n < 400 && t.run() && t.run()->task.substate != TRAINING_RUN_SUMMARY; n++) {
+    int32_t outcomes = 0;
+    for (int32_t n = 0; n < 400 && t.run() && t.run()->trial < 3; n++) {
         t.h.frame();
-        if (t.anim() && t.anim()->mode == TRAINING_MODE_TRIAL && t.anim()->result >= 0) seen.push_back(t.anim()->result);
+        if (!t.anim() || t.anim()->mode != TRAINING_MODE_TRIAL || t.anim()->substep != 1) continue;
+        outcomes++;
+        std::vector<int32_t> widths = t.part_widths();
+        seen.insert(seen.end(), widths.begin(), widths.end());
     }
+    ASSERT_GT(outcomes, 0);
     ASSERT_FALSE(seen.empty());
-    for (int32_t r : seen) EXPECT_EQ(r, 1);
+    for (int32_t w : seen) EXPECT_EQ(w, 16);
+    EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + 3), (std::vector<int32_t>{1, 1, 1}));
 }
 
 TEST_F(TrainingScreen, AFileWithoutAnApparatusPlaysTheCreatureAlone) {
     training_run t(0, 3, training_anim_build({anim_record(0x7C00, 0x001F)}).bytes);
     ASSERT_TRUE(t.pay(0));
-    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE; }));
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE &&
+                                     t.anim()->scale_value == TRAINING_SCALE_ONE; }));
     EXPECT_NE(screen_place(&t.anim()->task, TRAINING_PLACE_CREATURE), nullptr);
     EXPECT_EQ(screen_place(&t.anim()->task, TRAINING_PLACE_APPARATUS), nullptr);
-    t.h.frame();
-    t.h.frame();
     EXPECT_EQ(t.part_widths(), std::vector<int32_t>{8}) << "the creature's idle part alone";
 }
 
@@ -425,8 +440,7 @@ TEST_F(TrainingScreen, AnEndingTheRecordLacksLeavesTheTaskIdleAtOnce) {
     ASSERT_TRUE(t.pay(0));
     draws = {99, 99, 99}; // three failures: the ending after a failure, which the records lack
     ASSERT_TRUE(t.until([&] { return t.run()->task.substate == 3; }, 400));
-    t.h.frame(); // the run asks for the ending
-    t.h.frame(); // the animation task finds no animation 5
+    t.h.frame(); // the run asks for the ending, which the animation task does not find
     EXPECT_EQ(t.anim()->mode, TRAINING_MODE_IDLE);
     EXPECT_EQ(t.anim()->animation, 0);
 }
@@ -456,14 +470,15 @@ TEST_F(TrainingScreen, ARecordThatBreaksABoundIsNotDrawnAndIsLoggedOnce) {
     for (const refused_case& c : cases) {
         training_record_spec creature = anim_record(0x7C00, 0x001F);
         if (c.spoil_record) c.spoil_record(creature);
-        training_anim_layout file = training_anim_build({creature, {}, {}, {}, {}, {}, {}, {}, anim_record(0x03E0, 0x7FFF)});
+        training_anim_layout file = training_anim_build({creature, {}, {}, {}, {}, {}, {}, {}, apparatus_record()});
         if (c.spoil_file) c.spoil_file(file);
         training_run t(0, 3, file.bytes);
-        ASSERT_TRUE(t.pay(0)) << c.what;
         testing::internal::CaptureStderr();
+        bool paid = t.pay(0);
         t.until([&] { return t.anim() && t.anim()->task.state == 1; });
         for (int32_t n = 0; n < 3; n++) t.h.frame();
         std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(paid) << c.what;
         EXPECT_EQ(count_lines_containing(log, c.line), 1) << c.what << "\n" << log;
         ASSERT_NE(t.anim(), nullptr) << c.what;
         EXPECT_EQ(screen_place(&t.anim()->task, TRAINING_PLACE_CREATURE), nullptr) << c.what;
@@ -475,7 +490,9 @@ TEST_F(TrainingScreen, ARecordThatBreaksABoundIsNotDrawnAndIsLoggedOnce) {
 TEST_F(TrainingScreen, LeavingStopsTheMusicFadesOutAndRequestsTheFieldMap) {
     training_run t(0);
     ASSERT_TRUE(t.to_member_choice());
-    EXPECT_EQ(t.h.records.front().banks_loaded, std::vector<int32_t>{TRAINING_SOUND_BANK});
+    std::vector<int32_t> banks;
+    for (const screen_frame_record& r : t.h.records) banks.insert(banks.end(), r.banks_loaded.begin(), r.banks_loaded.end());
+    EXPECT_EQ(banks, std::vector<int32_t>{TRAINING_SOUND_BANK});
     t.press(CROSS);
     bool faded = false, stopped = false;
     ASSERT_TRUE(t.until([&] {
@@ -492,18 +509,19 @@ TEST_F(TrainingScreen, LeavingStopsTheMusicFadesOutAndRequestsTheFieldMap) {
 TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
     training_run t(0);
     ASSERT_TRUE(t.pay(0));
-    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE; }));
-    t.h.frame();
-    t.h.frame();
-    std::vector<int32_t> widths = t.part_widths();
-    EXPECT_EQ(widths, (std::vector<int32_t>{8, 8})) << "the creature and the apparatus, idle";
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE &&
+                                     t.anim()->scale_value == TRAINING_SCALE_ONE; }));
+    EXPECT_EQ(t.part_widths(), (std::vector<int32_t>{8, 8})) << "the creature and the apparatus, idle";
+    t.h.frame(); // the frame drawn shows on the next
     std::string path = make_scratch_dir() + "/training_animation.ppm";
     ASSERT_TRUE(t.h.write_picture(path));
     ppm_picture p = read_ppm(path);
     ASSERT_GT(p.width, 0);
-    // The creature's checker at its origin (82, 31): palette colours 1 and 2 of its picture.
-    EXPECT_NE(p.at(83, 32), p.at(83 + 8, 32)) << "two checker colours side by side";
-    EXPECT_NE(p.at(83, 32), (std::vector<int>{0, 0, 0})) << "the creature is drawn";
+    // The creature's checker at its origin (82, 31) and the apparatus's 40 pixels right of it.
+    EXPECT_NE(p.at(84, 33), p.at(84 + 8, 33)) << "the creature's two checker colours side by side";
+    EXPECT_NE(p.at(84, 33), (std::vector<int>{0, 0, 0})) << "the creature is drawn";
+    EXPECT_NE(p.at(124, 33), p.at(124 + 8, 33)) << "the apparatus's two checker colours";
+    EXPECT_NE(p.at(124, 33), p.at(84, 33)) << "the apparatus has its own palette";
 }
 
 } // namespace
