@@ -336,8 +336,13 @@ void training_step(training_task_record* t) {
     }
 }
 
+// Entry n of a file once it is loaded; null before, so that drawing never waits for a file.
+const uint8_t* loaded_entry(int32_t file, int32_t n) {
+    return cdload_file_bytes(file) ? cdload_module.cdload_get_entry(file << 16 | n) : nullptr;
+}
+
 void draw_background(training_task_record* t) {
-    const uint8_t* bank = cdload_module.cdload_get_entry(TRAINING_SHEET_FILE << 16 | 3);
+    const uint8_t* bank = loaded_entry(TRAINING_SHEET_FILE, 3);
     gfx_layer* layer = gfx_module.gfx_find_layer(t->layer_key);
     if (bank && layer) {
         sprite_object* previous = sprite_current;
@@ -353,7 +358,7 @@ void draw_background(training_task_record* t) {
 
 void training_draw(training_task_record* t) {
     if (t->marker_shown) {
-        const uint8_t* icons = cdload_module.cdload_get_entry(TRAINING_ICON_FILE << 16);
+        const uint8_t* icons = loaded_entry(TRAINING_ICON_FILE, 0);
         gfx_layer* layer = gfx_module.gfx_find_layer(t->layer_key);
         if (icons && layer) {
             sprite_object marker;
@@ -458,6 +463,8 @@ void training_show_result_stats(task_object* task, const int16_t* snapshot) {
 }
 
 void training_load() {
+    cdload_module.cdload_request(TRAINING_SHEET_FILE);
+    cdload_module.cdload_request(TRAINING_ICON_FILE);
     tim_object* previous = tim_module;
     tim_object tim;
     tim_init(&tim);

@@ -56,6 +56,9 @@ bool cells_fit(const uint8_t* file, uint32_t size, uint32_t first, int32_t last)
     return true;
 }
 
+training_anim_status parse_record(const uint8_t* file, uint32_t size, int32_t r, training_anim_record* out,
+                                  const char** why);
+
 void log_refusal(int32_t r, const char* why) {
     if (training_held.logged & (1u << r)) return;
     training_held.logged |= 1u << r;
@@ -66,6 +69,15 @@ void log_refusal(int32_t r, const char* why) {
 
 training_anim_status training_anim_parse_bytes(const uint8_t* file, uint32_t size, int32_t r,
                                                training_anim_record* out, const char** why) {
+    training_anim_status status = parse_record(file, size, r, out, why);
+    if (status != TRAINING_ANIM_PRESENT) memset(out, 0, sizeof *out);
+    return status;
+}
+
+namespace {
+
+training_anim_status parse_record(const uint8_t* file, uint32_t size, int32_t r, training_anim_record* out,
+                                  const char** why) {
     memset(out, 0, sizeof *out);
     *why = "";
     if (r < 0 || r >= TRAINING_ANIM_RECORDS) return TRAINING_ANIM_ABSENT;
@@ -119,14 +131,12 @@ training_anim_status training_anim_parse_bytes(const uint8_t* file, uint32_t siz
     }
     if (!cells_fit(file, size, cells + parameter, last_cell)) {
         *why = "the cells its frames name run past the file";
-        memset(out, 0, sizeof *out);
         return TRAINING_ANIM_REFUSED;
     }
     for (uint32_t k = TRAINING_ANIM_FIRST_PICTURE; k <= n; k++) {
         uint32_t offset = word(k);
         if (!inside(size, offset, 1)) {
             *why = "a picture lies past the file";
-            memset(out, 0, sizeof *out);
             return TRAINING_ANIM_REFUSED;
         }
         out->pictures[out->picture_count++] = file + offset;
@@ -137,6 +147,8 @@ training_anim_status training_anim_parse_bytes(const uint8_t* file, uint32_t siz
     out->unread = word(n + 2);
     return TRAINING_ANIM_PRESENT;
 }
+
+} // namespace
 
 bool training_tim_fits(const uint8_t* tim, uint32_t size, int32_t* palette_x) {
     *palette_x = 0;

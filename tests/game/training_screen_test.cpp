@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/field_fixtures.h"
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
 #include "src/main/gamestate.h"
@@ -39,15 +40,6 @@ enum : uint16_t {
     CROSS = PAD_CROSS,
 };
 enum : int32_t { FIELD_MAP = 0x0203, ANIM_FILE = 606, CHOOSE_MEMBER = 5 }; // trainings 1 and 13 share file 606
-
-std::deque<uint16_t> draws;
-// The stubbed random sequence: past its end every draw is 0 (a success, the least gain).
-uint16_t next_draw() {
-    if (draws.empty()) return 0;
-    uint16_t v = draws.front();
-    draws.pop_front();
-    return v;
-}
 
 std::vector<uint8_t> texts() {
     std::vector<std::string> entries;
@@ -92,8 +84,8 @@ void party_of(int32_t members) {
 }
 
 struct training_run {
+    screen_picture_set sheet;
     screen_harness h;
-    uint16_t (*saved_next)();
 
     // The training stage opened with the scene parameter, from the field map, with the party's
     // first members and the animation file of the trainings 1 and 13.
@@ -109,12 +101,20 @@ struct training_run {
             file = training_anim_build({anim_record(0x7C00, 0x001F), {}, {}, {}, {}, {}, {}, {}, apparatus_record()}).bytes;
         h.serve(TRAINING_TEXT_FILE, texts());
         h.serve(ANIM_FILE, file);
-        saved_next = pad_random.pad_random_next;
-        pad_random.pad_random_next = next_draw;
-        draws.clear();
+        // The background's frames 45-52 in file 0x28C entry 3 on the picture of file 0x28D, and
+        // the member marker, frame 13 of file 646.
+        sheet.image_x = 576, sheet.image_y = 256, sheet.palette_x = 0, sheet.palette_y = 0;
+        for (uint8_t f = 45; f <= 52; f++) sheet.frames.push_back({f, 32, 32});
+        h.serve(TRAINING_SHEET_FILE, entry_file({{0}, {0}, {0}, sheet.description()}));
+        h.name_frames(sheet);
+        std::vector<uint8_t> strips = sheet.strips();
+        uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
+        h.serve(TRAINING_PICTURE_FILE, entry_file({std::vector<uint8_t>(strips.begin() + at, strips.end())}));
+        h.serve(TRAINING_ICON_FILE, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, {{13, 0, -1, {{0, 0, 0}}}})}));
+        // The screen's draws: past the case's sequence every one is 0 (a success, the least gain).
+        h.random_stubbed = true;
     }
     ~training_run() {
-        pad_random.pad_random_next = saved_next;
         patches.training_success_active = 0;
         patches.training_bonus_round = 0;
     }
@@ -190,6 +190,10 @@ struct training_run {
             for (const auto& t : h.records[r].texts)
                 if (t.text == text && t.window) return true;
         return false;
+    }
+    bool visible(int32_t place_n) const {
+        auto* w = (message_window*)place(place_n);
+        return w && w->message_is_visible(w);
     }
     // The widths of the animation's parts drawn on layer 0x1000 in the last frame.
     std::vector<int32_t> part_widths() const {
@@ -276,13 +280,15 @@ TEST_F(TrainingScreen, CancellingTheMenuReopensTheMemberChoiceAndCancellingTheCo
     ASSERT_TRUE(t.to_member_choice());
     t.press(CIRCLE);
     ASSERT_TRUE(t.to_menu_input());
-    size_t first = t.h.records.size();
+    EXPECT_FALSE(t.visible(TRAINING_PLACE_TITLE)) << "the title is hidden under the menu";
+    EXPECT_FALSE(t.visible(TRAINING_PLACE_MESSAGE));
     EXPECT_EQ(t.press(CROSS), std::vector<uint32_t>{TRAINING_SOUND_CANCEL});
     ASSERT_TRUE(t.to_member_choice());
     EXPECT_EQ(t.menu(), nullptr);
     EXPECT_EQ(t.training()->training, 0);
-    EXPECT_TRUE(t.shown_since(first, "T5")) << "the title again";
-    EXPECT_TRUE(t.shown_since(first, "T6")) << "the member prompt again";
+    EXPECT_TRUE(t.visible(TRAINING_PLACE_TITLE)) << "the title again";
+    EXPECT_TRUE(t.visible(TRAINING_PLACE_MESSAGE)) << "the member prompt again";
+    for (int32_t n : {0, 3, 4, 5, 6}) EXPECT_EQ(t.training()->anims[n].value, 4096) << "window frame " << n << " open";
     EXPECT_TRUE(t.training()->marker_shown);
     t.press(CIRCLE);
     ASSERT_TRUE(t.to_menu_input());
@@ -350,7 +356,7 @@ TEST_F(TrainingScreen, TheTrialsOfABasicAndAnAdvancedTraining) {
         gamestate_data.creatures[0].vexling.tail[0] = 7; // another training's mark
         ASSERT_TRUE(t.pay(0)) << c.what;
         EXPECT_EQ(t.run()->training, c.training) << c.what;
-        draws.assign(c.draws.begin(), c.draws.end());
+        t.h.random_draws.assign(c.draws.begin(), c.draws.end());
         ASSERT_TRUE(t.to_summary(c.accept)) << c.what;
         EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + TRAINING_TRIALS), c.results) << c.what;
         EXPECT_EQ(gamestate_data.creatures[0].vexling.tail[0], c.mark) << c.what;
@@ -363,21 +369,24 @@ TEST_F(TrainingScreen, AFailedTrialChangesNothingAndGainsStopAtTheLimit) {
     gamestate_data.creatures[0].vexling.stats[6] = 998;
     ASSERT_TRUE(t.pay(2));
     // Trial 0 fails; trials 1 and 2 succeed with 14 + 0 each.
-    draws = {99, 0, 0, 0, 0};
+    t.h.random_draws = {99, 0, 0, 0, 0};
     size_t first = t.h.records.size();
     ASSERT_TRUE(t.to_summary());
     training_run_record* r = t.run();
     EXPECT_EQ(std::vector<int32_t>(r->gains, r->gains + TRAINING_TRIALS), (std::vector<int32_t>{0, 14, 14, 0, 0}));
     EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[6], 999);
     EXPECT_TRUE(t.shown_since(first, "T70")) << "the failed trial";
+    size_t pressed = t.h.records.size();
     t.press(CIRCLE);
+    t.h.frames(3);
     bool summary = false;
-    for (const screen_text& s : t.h.records[t.h.records.size() - 2].texts)
-        if (s.text == "T94") {
-            summary = true;
-            ASSERT_GE(s.inserts.size(), 1u);
-            EXPECT_EQ(s.inserts[0], "1") << "998 shows a gain of 1";
-        }
+    for (size_t r = pressed; r < t.h.records.size(); r++)
+        for (const screen_text& s : t.h.records[r].texts)
+            if (s.text == "T94") {
+                summary = true;
+                ASSERT_GE(s.inserts.size(), 1u);
+                EXPECT_EQ(s.inserts[0], digits(1)) << "998 shows a gain of 1";
+            }
     EXPECT_TRUE(summary);
 }
 
@@ -386,7 +395,7 @@ TEST_F(TrainingScreen, AFailedTrialAloneStoresNoGain) {
     int16_t before[VEXLING_STATS];
     ASSERT_TRUE(t.pay(0));
     memcpy(before, gamestate_data.creatures[0].vexling.stats, sizeof before);
-    draws = {99, 99, 99};
+    t.h.random_draws = {99, 99, 99};
     ASSERT_TRUE(t.to_summary());
     EXPECT_EQ(memcmp(before, gamestate_data.creatures[0].vexling.stats, sizeof before), 0);
     for (int32_t n = 0; n < TRAINING_TRIALS; n++) EXPECT_EQ(t.run()->gains[n], 0) << "trial " << n;
@@ -398,7 +407,7 @@ TEST_F(TrainingScreen, TheModMakesEveryNormalTrialSucceed) {
     training_run t(0);
     patches.training_success_active = 1;
     ASSERT_TRUE(t.pay(0));
-    draws = {99, 0, 99, 0, 99, 0, 0};
+    t.h.random_draws = {99, 0, 99, 0, 99, 0, 0};
     ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->chance == 100; }));
     ASSERT_TRUE(t.to_summary());
     EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + 3), (std::vector<int32_t>{1, 1, 1}));
@@ -408,7 +417,7 @@ TEST_F(TrainingScreen, AChanceOf100PlaysTheSuccessAnimationEveryTrial) {
     training_run t(0);
     patches.training_success_active = 1;
     ASSERT_TRUE(t.pay(0));
-    draws = {4095, 0, 4095, 0, 4095, 0};
+    t.h.random_draws = {4095, 0, 4095, 0, 4095, 0};
     // The widths drawn while a trial's outcome plays: animation 2's parts are 16 wide, 3's 20.
     std::vector<int32_t> seen;
     int32_t outcomes = 0;
@@ -438,7 +447,7 @@ TEST_F(TrainingScreen, AFileWithoutAnApparatusPlaysTheCreatureAlone) {
 TEST_F(TrainingScreen, AnEndingTheRecordLacksLeavesTheTaskIdleAtOnce) {
     training_run t(0);
     ASSERT_TRUE(t.pay(0));
-    draws = {99, 99, 99}; // three failures: the ending after a failure, which the records lack
+    t.h.random_draws = {99, 99, 99}; // three failures: the ending after a failure, which the records lack
     ASSERT_TRUE(t.until([&] { return t.run()->task.substate == 3; }, 400));
     t.h.frame(); // the run asks for the ending, which the animation task does not find
     EXPECT_EQ(t.anim()->mode, TRAINING_MODE_IDLE);
