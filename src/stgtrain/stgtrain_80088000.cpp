@@ -1,7 +1,7 @@
 // The training animation task.
 #include "src/stgtrain/stgtrain_80088000.h"
 
-#include "src/main/pad.h"
+#include "src/stgtrain/stgtrain_80084000.h"
 #include "src/stgtrain/stgtrain_80086000.h"
 #include "src/stgtrain/stgtrain_80087000.h"
 
@@ -162,7 +162,7 @@ void step_trial(task_object* task) {
         a->result = -1;
         return;
     }
-    if (pad_random.pad_random_next() % 100 > a->chance) {
+    if (!training_draw_succeeds(a->chance)) {
         play_all(task, ANIM_FAILURE);
         a->result = 0;
     } else {

@@ -3,6 +3,7 @@
 // and palette words of a cell's part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,8 +148,9 @@ TEST(TrainingAnimFile, PackedPicturesUnpackIntoTheWorkBuffer) {
         {"a stream without its end", {0x82, 6}, 16, {}, "a packed picture's stream runs past the file"},
     };
     for (const unpack_case& c : cases) {
-        std::vector<uint8_t> file = {'R', 'L', 'E', 'N', 0, 0, 0, 0};
-        file.insert(file.end(), c.stream.begin(), c.stream.end());
+        std::vector<uint8_t> file(8 + c.stream.size(), 0);
+        memcpy(file.data(), "RLEN", 4);
+        std::copy(c.stream.begin(), c.stream.end(), file.begin() + 8);
         std::vector<uint8_t> work(c.work, 0xEE);
         uint32_t size = 0;
         const char* why = "";
