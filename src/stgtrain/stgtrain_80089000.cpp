@@ -120,7 +120,6 @@ void summary_wait(training_run_record* r) {
     bool circle = pad_action_pressed(TRAINING_ACTION_CONFIRM);
     if (w->message_end_reached(w)) {
         r->press_mark = 0;
-        if (!circle) return;
         sound_module.sound_play(TRAINING_SOUND_LIST_CONFIRM);
         task->set_substate(task, ENDING);
         parent->training_show_result_stats(&parent->task, nullptr);

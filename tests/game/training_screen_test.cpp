@@ -179,11 +179,11 @@ struct training_run {
         }
         return false;
     }
-    // The summary read and the run over, back at the member choice.
+    // The summary shown with one Circle; once its text is done the run ends with no further
+    // press, back at the member choice.
     bool close_run() {
         press(CIRCLE);
-        for (int32_t n = 0; n < 200 && run(); n++) press(CIRCLE);
-        return !run() && to_member_choice();
+        return until([&] { return !run(); }, 400) && to_member_choice();
     }
     bool shown_since(size_t first, const std::string& text) const {
         for (size_t r = first; r < h.records.size(); r++)
@@ -401,6 +401,31 @@ TEST_F(TrainingScreen, AFailedTrialAloneStoresNoGain) {
     for (int32_t n = 0; n < TRAINING_TRIALS; n++) EXPECT_EQ(t.run()->gains[n], 0) << "trial " << n;
     t.press(CIRCLE);
     EXPECT_TRUE(t.shown_since(t.h.records.size() - 2, "T113"));
+}
+
+TEST_F(TrainingScreen, TheRunEndsWithoutAPressOnceTheSummaryIsDone) {
+    training_run t(0);
+    ASSERT_TRUE(t.pay(0));
+    t.h.random_draws = {99, 99, 99};
+    ASSERT_TRUE(t.to_summary());
+    t.press(CIRCLE);
+    ASSERT_EQ(t.run()->task.substate, TRAINING_RUN_SUMMARY + 1);
+    auto* text = (message_window*)screen_place(&t.run()->task, 0);
+    size_t first = t.h.records.size();
+    // No button from here: the run waits while the summary prints, then ends by itself.
+    int32_t printing = 0;
+    for (int32_t n = 0; n < 400 && t.run() && t.run()->task.substate == TRAINING_RUN_SUMMARY + 1; n++) {
+        if (!text->message_end_reached(text)) printing++;
+        t.h.frame();
+    }
+    EXPECT_GT(printing, 6) << "the summary prints at one character per 7 frames";
+    ASSERT_TRUE(t.until([&] { return !t.run(); }, 10)) << "the run ends once its text is done";
+    std::vector<uint32_t> sounds;
+    for (size_t r = first; r < t.h.records.size(); r++)
+        for (uint32_t id : t.h.records[r].sounds)
+            if (id == 0x4001C) sounds.push_back(id);
+    EXPECT_EQ(sounds.size(), 1u) << "the end of the summary plays its sound once";
+    EXPECT_TRUE(t.to_member_choice());
 }
 
 TEST_F(TrainingScreen, TheModMakesEveryNormalTrialSucceed) {
