@@ -69,7 +69,7 @@ enum : int32_t {
 };
 
 const screen_layer_spec training_layers[] = {{3, TRAINING_LAYER}, {3, TRAINING_VIEW_LAYER}, {3, TRAINING_TOP_LAYER}};
-const screen_display_spec training_display = {0x14000, training_layers, 3, 0, 0, 0};
+const screen_display_spec training_display = {TRAINING_PACKET_BYTES, training_layers, 3, 0, 0, 0};
 
 struct panel_window {
     int16_t set, x, y;

@@ -27,6 +27,7 @@ enum : int32_t {
     TRAINING_PLACE_FADE = 31,
     TRAINING_PANEL_WINDOWS = 26,
     TRAINING_ANIMS = 7,
+    TRAINING_PACKET_BYTES = 0x14000, // each of the screen's two primitive buffers
     TRAINING_TEXT_FILE = 267, // + records_language
     TRAINING_PICTURE_FILE = 0x28D,
     TRAINING_SHEET_FILE = 0x28C, // entry 3: the frames of the screen

@@ -11,6 +11,7 @@
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/heap.h"
+#include "src/stgtrain/stgtrain_80083AC0.h"
 
 GAME_DATA(stgtrain) training_anim_entry training_anim_table[25] = {
     {606, 82, 31, 0},  {606, 82, 31, 0},  {1086, 79, 31, 0}, {640, 78, 27, 0},  {641, 79, 24, 1},
@@ -31,7 +32,17 @@ enum : uint32_t {
     TIM_HEADER_BYTES = 8,
     TIM_BLOCK_HEADER_BYTES = 12,
     TIM_HAS_PALETTE = 0x08,
+    // The most a part writes: a quadrangle when turned or scaled, else a sprite with the draw
+    // mode of the page before it; a cell adds one draw mode after its last part.
+    PART_PACKET_MOST = sizeof(poly_ft4_packet) > sizeof(sprt_packet) + sizeof(draw_mode_packet)
+                           ? sizeof(poly_ft4_packet)
+                           : sizeof(sprt_packet) + sizeof(draw_mode_packet),
+    // The creature's and the apparatus's cells each fit in a quarter of the primitive buffer,
+    // which leaves half of it to the rest of the screen.
+    CELL_PARTS_MOST = (TRAINING_PACKET_BYTES / 4 - sizeof(draw_mode_packet)) / PART_PACKET_MOST,
 };
+static_assert(CELL_PARTS_MOST == 511, "the refusal below names the count");
+constexpr const char* TOO_MANY_PARTS = "a cell holds more than 511 parts";
 
 struct held_file {
     int32_t file; // 0: none
@@ -44,13 +55,20 @@ GAME_BSS(stgtrain) held_file training_held;
 
 bool inside(uint32_t size, uint32_t offset, uint64_t bytes) { return offset <= size && bytes <= size - offset; }
 
-// The cells from the set's first on, up to cell last, each within the file.
-bool cells_fit(const uint8_t* file, uint32_t size, uint32_t first, int32_t last) {
+// The cells from the set's first on, up to cell last, each within the file and with no more
+// parts than a draw can put in the primitive buffer; why not when one is not.
+bool cells_fit(const uint8_t* file, uint32_t size, uint32_t first, int32_t last, const char** why) {
     uint32_t at = first;
     for (int32_t c = 0; c <= last; c++) {
-        if (!inside(size, at, 4)) return false;
-        int32_t parts = (int32_t)le32(file + at);
-        if (parts < 0 || !inside(size, at + 4, (uint64_t)parts * TRAINING_ANIM_PART_BYTES)) return false;
+        int32_t parts = inside(size, at, 4) ? (int32_t)le32(file + at) : -1;
+        if (parts < 0 || !inside(size, at + 4, (uint64_t)parts * TRAINING_ANIM_PART_BYTES)) {
+            *why = "the cells its frames name run past the file";
+            return false;
+        }
+        if ((uint32_t)parts > CELL_PARTS_MOST) {
+            *why = TOO_MANY_PARTS;
+            return false;
+        }
         at += 4 + (uint32_t)parts * TRAINING_ANIM_PART_BYTES;
     }
     return true;
@@ -129,10 +147,7 @@ training_anim_status parse_record(const uint8_t* file, uint32_t size, int32_t r,
         }
         out->animations[a] = file + offset;
     }
-    if (!cells_fit(file, size, cells + parameter, last_cell)) {
-        *why = "the cells its frames name run past the file";
-        return TRAINING_ANIM_REFUSED;
-    }
+    if (!cells_fit(file, size, cells + parameter, last_cell, why)) return TRAINING_ANIM_REFUSED;
     for (uint32_t k = TRAINING_ANIM_FIRST_PICTURE; k <= n; k++) {
         uint32_t offset = word(k);
         if (!inside(size, offset, 1)) {

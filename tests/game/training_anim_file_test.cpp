@@ -113,6 +113,31 @@ TEST(TrainingAnimFile, ARecordThatBreaksABoundIsRefused) {
     EXPECT_EQ(std::string(why), "the record table runs past the file");
 }
 
+TEST(TrainingAnimFile, ACellWithMorePartsThanAFrameCanDrawIsRefused) {
+    // A draw writes at most 40 bytes a part and 8 after the last: 511 parts fit in a quarter of
+    // the screen's 81920-byte primitive buffer, 512 do not.
+    struct parts_case {
+        size_t parts;
+        training_anim_status status;
+        std::string why;
+    } cases[] = {
+        {511, TRAINING_ANIM_PRESENT, ""},
+        {512, TRAINING_ANIM_REFUSED, "a cell holds more than 511 parts"},
+        {4000, TRAINING_ANIM_REFUSED, "a cell holds more than 511 parts"},
+    };
+    for (const parts_case& c : cases) {
+        training_record_spec spec = creature_spec();
+        spec.cells[1].assign(c.parts, {0, 0, 0, 0, 0, 0, 8, 8}); // cell 1, which the attempt names
+        training_anim_layout file = training_anim_build({spec});
+        training_anim_record rec;
+        const char* why = nullptr;
+        EXPECT_EQ(training_anim_parse_bytes(file.bytes.data(), (uint32_t)file.bytes.size(), 0, &rec, &why), c.status)
+            << c.parts << " parts";
+        EXPECT_EQ(std::string(why), c.why) << c.parts << " parts";
+        EXPECT_EQ(rec.animations[1] != nullptr, c.status == TRAINING_ANIM_PRESENT) << c.parts << " parts";
+    }
+}
+
 TEST(TrainingAnimFile, FourPicturesAreTheMost) {
     training_record_spec spec = creature_spec();
     spec.pictures.assign(4, training_picture(8, 8, 1, 2));

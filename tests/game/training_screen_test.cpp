@@ -493,6 +493,9 @@ TEST_F(TrainingScreen, ARecordThatBreaksABoundIsNotDrawnAndIsLoggedOnce) {
              r.pictures = {rlen_pack(big)};
          },
          nullptr, "port: training: file 606: record 0: a packed picture unpacks past the 43008-byte work buffer: not drawn"},
+        {"a cell with more parts than a frame can draw",
+         [](training_record_spec& r) { r.cells[2].assign(600, {0, 0, 0, 0, 0, 0, 8, 8}); }, nullptr,
+         "port: training: file 606: record 0: a cell holds more than 511 parts: not drawn"},
         {"n = 12", nullptr, [](training_anim_layout& f) { f.bytes[f.records[0]] = 12; },
          "port: training: file 606: record 0: its last offset index is not 0 or 7 to 11: not drawn"},
         {"a frame count past the file", nullptr, [](training_anim_layout& f) { f.bytes[f.animations[0][0] + 3] = 0x40; },
