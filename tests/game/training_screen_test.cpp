@@ -12,10 +12,12 @@
 #include "game/field_fixtures.h"
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/main/gamestate.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/screens/screen_scene.h"
 #include "src/stgtrain/stgtrain_80083AC0.h"
 #include "src/stgtrain/stgtrain_80085000.h"
 #include "src/stgtrain/stgtrain_80086000.h"
@@ -83,6 +85,24 @@ void party_of(int32_t members) {
     }
 }
 
+// The background's bank: frame k repeats set tile k over the whole screen wherever the scroll
+// (0 to 95 down and right) puts it, as the game's background covers the layer every frame.
+std::vector<uint8_t> background_bank(screen_picture_set& set) {
+    set.description(); // lays the tiles out on the picture
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> frames;
+    for (size_t k = 0; k < set.frames.size(); k++) {
+        const screen_picture_frame& tile = set.frames[k];
+        parts.push_back({(int16_t)set.us[k], (int16_t)set.vs[k], tile.w, tile.h, (int16_t)(set.palette_x - set.image_x),
+                         (int16_t)(set.palette_y - set.image_y), 0});
+        sprite_frame f = {tile.id, 0, -1, {}};
+        for (int16_t y = -96; y < SCREEN_H; y = (int16_t)(y + tile.h))
+            for (int16_t x = -96; x < SCREEN_W; x = (int16_t)(x + tile.w)) f.parts.push_back({(int16_t)k, x, y});
+        frames.push_back(f);
+    }
+    return sprite_bank_build(parts, frames);
+}
+
 struct training_run {
     screen_picture_set sheet;
     screen_harness h;
@@ -103,13 +123,20 @@ struct training_run {
         h.serve(ANIM_FILE, file);
         // The background's frames 45-52 in file 0x28C entry 3 on the picture of file 0x28D, and
         // the member marker, frame 13 of file 646.
-        sheet.image_x = 576, sheet.image_y = 256, sheet.palette_x = 0, sheet.palette_y = 0;
-        for (uint8_t f = 45; f <= 52; f++) sheet.frames.push_back({f, 32, 32});
-        h.serve(TRAINING_SHEET_FILE, entry_file({{0}, {0}, {0}, sheet.description()}));
+        sheet.image_x = 576, sheet.image_y = 256, sheet.palette_x = 320, sheet.palette_y = 480;
+        for (uint8_t f = 45; f <= 52; f++) sheet.frames.push_back({f, 64, 64});
+        h.serve(TRAINING_SHEET_FILE, entry_file({{0}, {0}, {0}, background_bank(sheet)}));
         h.name_frames(sheet);
         std::vector<uint8_t> strips = sheet.strips();
         uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
         h.serve(TRAINING_PICTURE_FILE, entry_file({std::vector<uint8_t>(strips.begin() + at, strips.end())}));
+        // The screen places the picture's pixels only (its palette block lands at (0, 0), where
+        // the drawing buffer overwrites it); the background's parts read their palette at
+        // (320, 480), which holds the set's palette rows from before the screen opened.
+        const uint8_t* palette = strips.data() + at + 8;
+        const vram_rect rows = {(int16_t)sheet.palette_x, (int16_t)sheet.palette_y, (int16_t)(palette[8] | palette[9] << 8),
+                                (int16_t)(palette[10] | palette[11] << 8)};
+        LoadImage(&rows, palette + 12);
         h.serve(TRAINING_ICON_FILE, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, {{13, 0, -1, {{0, 0, 0}}}})}));
         // The screen's draws: past the case's sequence every one is 0 (a success, the least gain).
         h.random_stubbed = true;
@@ -559,6 +586,10 @@ TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
     EXPECT_NE(p.at(84, 33), (std::vector<int>{0, 0, 0})) << "the creature is drawn";
     EXPECT_NE(p.at(124, 33), p.at(124 + 8, 33)) << "the apparatus's two checker colours";
     EXPECT_NE(p.at(124, 33), p.at(84, 33)) << "the apparatus has its own palette";
+    // The background covers the screen every frame, so the animation's earlier frames leave
+    // nothing behind.
+    for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {96, 46}, {200, 150}})
+        EXPECT_NE(p.at(x, y), (std::vector<int>{0, 0, 0})) << "the background at (" << x << ", " << y << ")";
 }
 
 } // namespace
