@@ -228,6 +228,7 @@ training_trial_change training_apply_success(int32_t creature, const training_me
     if (s == SECONDARY_NONE) return c;
     c.secondary_stat = training_stat_of_kind(s);
     if (s <= 5) {
+        // The odd/even test makes a draw of its own, before table D's.
         if (pad_random.pad_random_next() & 1) return c;
         c.secondary = training_gain_amount(training_gains_d[course]);
         c.secondary_loss = 1;
