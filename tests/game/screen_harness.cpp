@@ -34,6 +34,14 @@ namespace {
 screen_frame_record* current = nullptr;
 void (*set_pending_map)(int32_t map, int32_t param) = nullptr;
 
+std::deque<uint16_t>* stubbed_draws = nullptr;
+uint16_t stubbed_draw() {
+    if (stubbed_draws->empty()) return 0;
+    uint16_t v = stubbed_draws->front();
+    stubbed_draws->pop_front();
+    return v;
+}
+
 int32_t record_play(uint32_t id) {
     current->sounds.push_back(id);
     return 0;
@@ -222,7 +230,13 @@ const screen_frame_record& screen_harness::frame(screen_buttons buttons) {
     pad_set_host_state(0, 1, buttons.port0);
     pad_set_host_state(1, 1, buttons.port1);
     // One pass of game_main's endless loop, which a test cannot enter.
+    uint16_t (*random_next)() = pad_random.pad_random_next;
+    if (random_stubbed) {
+        stubbed_draws = &random_draws;
+        pad_random.pad_random_next = stubbed_draw;
+    }
     game_run_tasks();
+    pad_random.pad_random_next = random_next;
     texts_now_.clear();
     fades_now_.clear();
     if (game_root_task) record_windows_and_fades(game_root_task);

@@ -6,6 +6,7 @@
 // a person to look at.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -141,6 +142,10 @@ public:
     bool write_picture(const std::string& path);
 
     std::vector<screen_frame_record> records;
+    // While random_stubbed, the draws of pad_random_next made by the stage's tasks (not the one
+    // the game's loop makes at each frame's end) come from random_draws, 0 past its end.
+    bool random_stubbed = false;
+    std::deque<uint16_t> random_draws;
     task_object* root() const;
     // The root's place 0, the stage's scene task, or null.
     task_object* scene() const;

@@ -1,0 +1,595 @@
+// The training screen through the screen harness on synthetic texts and animation files, with
+// a stubbed random sequence: the member choice, the menu of a place, the course with its points
+// check and payment, the trials with their gains and the bonus trial, the animation's records,
+// leaving, and a picture of the training animation.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/field_fixtures.h"
+#include "game/screen_harness.h"
+#include "port/game/patches.h"
+#include "runtime/psyq/vram_images.h"
+#include "src/main/gamestate.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
+#include "src/main/records.h"
+#include "src/screens/screen_scene.h"
+#include "src/stgtrain/stgtrain_80083AC0.h"
+#include "src/stgtrain/stgtrain_80085000.h"
+#include "src/stgtrain/stgtrain_80086000.h"
+#include "src/stgtrain/stgtrain_80087000.h"
+#include "src/stgtrain/stgtrain_80088000.h"
+#include "src/stgtrain/stgtrain_80089000.h"
+#include "support/picture_builder.h"
+#include "support/test_support.h"
+#include "support/text_pack_builder.h"
+#include "support/training_anim_builder.h"
+
+namespace {
+
+enum : uint16_t {
+    UP = PAD_UP,
+    RIGHT = PAD_RIGHT,
+    DOWN = PAD_DOWN,
+    LEFT = PAD_LEFT,
+    L1 = PAD_L1,
+    R1 = PAD_R1,
+    CIRCLE = PAD_CIRCLE,
+    CROSS = PAD_CROSS,
+};
+enum : int32_t { FIELD_MAP = 0x0203, ANIM_FILE = 606, CHOOSE_MEMBER = 5 }; // trainings 1 and 13 share file 606
+
+std::vector<uint8_t> texts() {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
+    return string_table(entries);
+}
+
+// A record whose animation k draws one 4k + 8 pixels wide part at (k + dx, 0), so a draw's
+// width tells which animation plays; the ending after a failure is left out.
+training_record_spec anim_record(uint16_t colour1, uint16_t colour2, int16_t dx = 0) {
+    training_record_spec r;
+    r.present = true;
+    for (uint8_t k = 0; k < 6; k++)
+        r.cells.push_back({{(uint8_t)(8 * k), 0, k, 0, 0, 0, (uint16_t)(4 * k + 8), 24}});
+    for (int16_t k = 0; k < 5; k++) r.animations.push_back({{k, 1, dx, 0}});
+    r.pictures = {rlen_pack(training_picture(64, 32, colour1, colour2))};
+    return r;
+}
+
+// The apparatus 40 pixels right of the creature: its parts on its second picture (page word 1),
+// whose palette lies 16 pixels right of the creature's; its first picture's palette further on.
+training_record_spec apparatus_record() {
+    training_record_spec r = anim_record(0x03E0, 0x7FFF, 40);
+    for (auto& cell : r.cells) cell[0].page_word = 1;
+    r.pictures = {training_picture(64, 32, 0, 0, 32), training_picture(64, 32, 0x03E0, 0x7FFF, 16)};
+    return r;
+}
+
+// The party: creature n has points (stat 1) 40, stats 6-18 of 100 + n and a name.
+void party_of(int32_t members) {
+    for (int32_t n = 0; n < 3; n++) {
+        vexling_record& v = gamestate_data.creatures[n].vexling;
+        memset(&v, 0, sizeof v);
+        v.name[0] = (char)('A' + n);
+        v.stats[0] = 10;
+        v.stats[1] = 40;
+        v.stats[3] = 500;
+        v.stats[5] = 300;
+        for (int32_t s = 6; s < (int32_t)VEXLING_STATS; s++) v.stats[s] = (int16_t)(100 + n);
+        gamestate_data.party[n] = n < members ? n : -1;
+    }
+}
+
+// The background's bank: frame k repeats set tile k over the whole screen wherever the scroll
+// (0 to 95 down and right) puts it, as the game's background covers the layer every frame.
+std::vector<uint8_t> background_bank(screen_picture_set& set) {
+    set.description(); // lays the tiles out on the picture
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> frames;
+    for (size_t k = 0; k < set.frames.size(); k++) {
+        const screen_picture_frame& tile = set.frames[k];
+        parts.push_back({(int16_t)set.us[k], (int16_t)set.vs[k], tile.w, tile.h, (int16_t)(set.palette_x - set.image_x),
+                         (int16_t)(set.palette_y - set.image_y), 0});
+        sprite_frame f = {tile.id, 0, -1, {}};
+        for (int16_t y = -96; y < SCREEN_H; y = (int16_t)(y + tile.h))
+            for (int16_t x = -96; x < SCREEN_W; x = (int16_t)(x + tile.w)) f.parts.push_back({(int16_t)k, x, y});
+        frames.push_back(f);
+    }
+    return sprite_bank_build(parts, frames);
+}
+
+struct training_run {
+    screen_picture_set sheet;
+    screen_harness h;
+
+    // The training stage opened with the scene parameter, from the field map, with the party's
+    // first members and the animation file of the trainings 1 and 13.
+    training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {}) : h(TRAINING_MAP_STAGE) {
+        records_language = 0;
+        memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
+        party_of(members);
+        gamestate_data.return_map = FIELD_MAP;
+        gamestate_data.scene_param = param;
+        records_species_count = 8;
+        memset(records_species, 3, sizeof records_species[0] * 8); // aptitude 3
+        if (file.empty())
+            file = training_anim_build({anim_record(0x7C00, 0x001F), {}, {}, {}, {}, {}, {}, {}, apparatus_record()}).bytes;
+        h.serve(TRAINING_TEXT_FILE, texts());
+        h.serve(ANIM_FILE, file);
+        // The background's frames 45-52 in file 0x28C entry 3 on the picture of file 0x28D, and
+        // the member marker, frame 13 of file 646.
+        sheet.image_x = 576, sheet.image_y = 256, sheet.palette_x = 320, sheet.palette_y = 480;
+        for (uint8_t f = 45; f <= 52; f++) sheet.frames.push_back({f, 64, 64});
+        h.serve(TRAINING_SHEET_FILE, entry_file({{0}, {0}, {0}, background_bank(sheet)}));
+        h.name_frames(sheet);
+        std::vector<uint8_t> strips = sheet.strips();
+        uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
+        h.serve(TRAINING_PICTURE_FILE, entry_file({std::vector<uint8_t>(strips.begin() + at, strips.end())}));
+        // The screen places the picture's pixels only (its palette block lands at (0, 0), where
+        // the drawing buffer overwrites it); the background's parts read their palette at
+        // (320, 480), which holds the set's palette rows from before the screen opened.
+        const uint8_t* palette = strips.data() + at + 8;
+        const vram_rect rows = {(int16_t)sheet.palette_x, (int16_t)sheet.palette_y, (int16_t)(palette[8] | palette[9] << 8),
+                                (int16_t)(palette[10] | palette[11] << 8)};
+        LoadImage(&rows, palette + 12);
+        h.serve(TRAINING_ICON_FILE, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, {{13, 0, -1, {{0, 0, 0}}}})}));
+        // The screen's draws: past the case's sequence every one is 0 (a success, the least gain).
+        h.random_stubbed = true;
+    }
+    ~training_run() {
+        patches.training_success_active = 0;
+        patches.training_bonus_round = 0;
+    }
+
+    training_task_record* training() const {
+        return h.scene() ? (training_task_record*)screen_place(h.scene(), 0) : nullptr;
+    }
+    task_object* place(int32_t n) const { return training() ? screen_place(&training()->task, n) : nullptr; }
+    training_menu_record* menu() const { return (training_menu_record*)place(TRAINING_PLACE_MENU); }
+    training_course_record* course() const { return (training_course_record*)place(TRAINING_PLACE_COURSE); }
+    training_run_record* run() const { return (training_run_record*)place(TRAINING_PLACE_RUN); }
+    training_anim_task_record* anim() const {
+        return run() ? (training_anim_task_record*)screen_place(&run()->task, TRAINING_RUN_ANIM) : nullptr;
+    }
+
+    // Frames until the condition holds; whether it did.
+    template <typename F> bool until(F done, int32_t limit = 200) {
+        for (int32_t n = 0; n < limit; n++) {
+            if (done()) return true;
+            h.frame();
+        }
+        return done();
+    }
+    bool to_member_choice() {
+        return until([&] { return training() && training()->task.state == 1 && training()->task.substate == CHOOSE_MEMBER; });
+    }
+    bool to_menu_input() {
+        return until([&] { return menu() && menu()->task.state == 1 && menu()->task.substate == TRAINING_MENU_INPUT; });
+    }
+    bool to_course_choice() {
+        return until([&] { return course() && course()->task.state == 1 && course()->task.substate == TRAINING_COURSE_CHOICE; });
+    }
+    // A press: one frame held, one released; the sounds of both frames.
+    std::vector<uint32_t> press(uint16_t buttons) {
+        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
+        const std::vector<uint32_t>& more = h.frame().sounds;
+        sounds.insert(sounds.end(), more.begin(), more.end());
+        return sounds;
+    }
+    // From the member choice to the course paid: the menu's cursor training, the course.
+    bool pay(int32_t course_index) {
+        if (!to_member_choice()) return false;
+        press(CIRCLE);
+        if (!to_menu_input()) return false;
+        press(CIRCLE);
+        if (!to_course_choice()) return false;
+        for (int32_t k = 0; k < course_index; k++) press(RIGHT);
+        press(CIRCLE);
+        if (!until([&] { return course() && course()->task.substate == TRAINING_COURSE_CONFIRM; })) return false;
+        press(CIRCLE);
+        return until([&] { return run() != nullptr; });
+    }
+    // The run to its summary, answering the bonus question; whether it got there.
+    bool to_summary(bool accept_bonus = true, int32_t limit = 600) {
+        for (int32_t n = 0; n < limit && run(); n++) {
+            if (run()->task.state == 1 && run()->task.substate == TRAINING_RUN_SUMMARY) return true;
+            if (run()->task.state == 1 && run()->task.substate == 14) {
+                press(accept_bonus ? CIRCLE : CROSS);
+                continue;
+            }
+            h.frame();
+        }
+        return false;
+    }
+    // The summary shown with one Circle; once its text is done the run ends with no further
+    // press, back at the member choice.
+    bool close_run() {
+        press(CIRCLE);
+        return until([&] { return !run(); }, 400) && to_member_choice();
+    }
+    bool shown_since(size_t first, const std::string& text) const {
+        for (size_t r = first; r < h.records.size(); r++)
+            for (const auto& t : h.records[r].texts)
+                if (t.text == text && t.window) return true;
+        return false;
+    }
+    bool visible(int32_t place_n) const {
+        auto* w = (message_window*)place(place_n);
+        return w && w->message_is_visible(w);
+    }
+    // The widths of the animation's parts drawn on layer 0x1000 in the last frame.
+    std::vector<int32_t> part_widths() const {
+        std::vector<int32_t> widths;
+        for (const screen_draw& d : h.records.back().draws)
+            if (d.layer_key == TRAINING_LAYER && (d.slot == 3 || d.slot == 2) && (d.kind == 's' || d.kind == 'q'))
+                widths.push_back(d.w);
+        return widths;
+    }
+};
+
+class TrainingScreen : public ::testing::Test {
+protected:
+    void TearDown() override {
+        memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
+        patches.training_success_active = 0;
+    }
+};
+
+TEST_F(TrainingScreen, APlaceOffersItsRowAndAPageMarkOnlyWithMoreThanFive) {
+    struct menu_case {
+        int32_t param;
+        int32_t count;
+        bool page_mark;
+        std::string first_name; // of the training in the first cell
+    } cases[] = {{0, 5, false, "T19"}, {14, 5, false, "T19"}, {1, 10, true, "T19"}, {13, 12, true, "T24"}};
+    for (const menu_case& c : cases) {
+        training_run t(c.param);
+        ASSERT_TRUE(t.to_member_choice()) << "parameter " << c.param;
+        t.press(CIRCLE);
+        size_t first = t.h.records.size();
+        ASSERT_TRUE(t.to_menu_input()) << "parameter " << c.param;
+        EXPECT_EQ(t.menu()->count, c.count) << "parameter " << c.param;
+        EXPECT_EQ(t.menu()->page_mark_shown != 0, c.page_mark) << "parameter " << c.param;
+        EXPECT_EQ(t.shown_since(first, "T69"), c.page_mark) << "parameter " << c.param;
+        EXPECT_TRUE(t.shown_since(first, c.first_name)) << "the first training's name, parameter " << c.param;
+    }
+}
+
+TEST_F(TrainingScreen, R1MovesTheCursorToTheSecondPagesFirstTraining) {
+    training_run t(1);
+    ASSERT_TRUE(t.to_member_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    size_t first = t.h.records.size();
+    std::vector<uint32_t> sounds = t.press(R1);
+    EXPECT_EQ(sounds, std::vector<uint32_t>{TRAINING_SOUND_LIST_MOVE});
+    EXPECT_EQ(t.menu()->page, 1);
+    EXPECT_EQ(t.menu()->cells[training_menu_cell(t.menu()->page, t.menu()->row, t.menu()->column)], 6);
+    EXPECT_TRUE(t.shown_since(first, "T29")) << "training 6's name";
+    EXPECT_TRUE(t.shown_since(first, "T53")) << "its description";
+    EXPECT_TRUE(t.shown_since(first, "T68")) << "the page mark of page 1";
+    t.press(L1);
+    EXPECT_EQ(t.menu()->page, 0);
+    EXPECT_EQ(t.menu()->cells[training_menu_cell(0, t.menu()->row, t.menu()->column)], 1);
+}
+
+TEST_F(TrainingScreen, LeftAndRightChangeTheMemberOnlyWithinTheParty) {
+    struct member_case {
+        int32_t members;
+        std::vector<uint16_t> presses;
+        int32_t member;
+        int32_t moves; // list-cursor sounds
+    } cases[] = {
+        {1, {LEFT, RIGHT, RIGHT}, 0, 0},
+        {3, {RIGHT, RIGHT, RIGHT}, 2, 2},
+        {3, {LEFT}, 0, 0},
+        {2, {RIGHT, LEFT, LEFT}, 0, 2},
+    };
+    for (const member_case& c : cases) {
+        training_run t(0, c.members);
+        ASSERT_TRUE(t.to_member_choice());
+        int32_t moves = 0;
+        for (uint16_t b : c.presses)
+            for (uint32_t s : t.press(b)) moves += s == TRAINING_SOUND_LIST_MOVE;
+        EXPECT_EQ(t.training()->member_count, c.members);
+        EXPECT_EQ(t.training()->member, c.member) << c.members << " members";
+        EXPECT_EQ(moves, c.moves) << c.members << " members";
+    }
+}
+
+TEST_F(TrainingScreen, CancellingTheMenuReopensTheMemberChoiceAndCancellingTheCourseTheMenu) {
+    training_run t(0);
+    ASSERT_TRUE(t.to_member_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    EXPECT_FALSE(t.visible(TRAINING_PLACE_TITLE)) << "the title is hidden under the menu";
+    EXPECT_FALSE(t.visible(TRAINING_PLACE_MESSAGE));
+    EXPECT_EQ(t.press(CROSS), std::vector<uint32_t>{TRAINING_SOUND_CANCEL});
+    ASSERT_TRUE(t.to_member_choice());
+    EXPECT_EQ(t.menu(), nullptr);
+    EXPECT_EQ(t.training()->training, 0);
+    EXPECT_TRUE(t.visible(TRAINING_PLACE_TITLE)) << "the title again";
+    EXPECT_TRUE(t.visible(TRAINING_PLACE_MESSAGE)) << "the member prompt again";
+    for (int32_t n : {0, 3, 4, 5, 6}) EXPECT_EQ(t.training()->anims[n].value, 4096) << "window frame " << n << " open";
+    EXPECT_TRUE(t.training()->marker_shown);
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_course_choice());
+    t.press(CROSS);
+    ASSERT_TRUE(t.to_menu_input()) << "the menu again";
+    EXPECT_EQ(t.course(), nullptr);
+}
+
+TEST_F(TrainingScreen, ACourseBeyondThePointsIsRefusedAndPayingTakesItsCost) {
+    struct pay_case {
+        int16_t points;
+        int32_t course;
+        bool refused;
+        int16_t after;
+    } cases[] = {{4, 1, true, 4}, {4, 2, true, 4}, {4, 0, false, 3}, {40, 2, false, 30}, {10, 2, false, 0}, {40, 0, false, 39}};
+    for (const pay_case& c : cases) {
+        training_run t(0);
+        gamestate_data.creatures[0].vexling.stats[1] = c.points;
+        ASSERT_TRUE(t.to_member_choice());
+        t.press(CIRCLE);
+        ASSERT_TRUE(t.to_menu_input());
+        t.press(CIRCLE);
+        ASSERT_TRUE(t.to_course_choice());
+        for (int32_t k = 0; k < c.course; k++) t.press(RIGHT);
+        size_t first = t.h.records.size();
+        t.press(CIRCLE);
+        if (c.refused) {
+            ASSERT_TRUE(t.until([&] { return t.course()->task.substate == 12; })) << c.points << " points, course " << c.course;
+            EXPECT_TRUE(t.shown_since(first, "T18"));
+            t.press(CIRCLE);
+            EXPECT_TRUE(t.to_course_choice()) << "back to the course choice";
+            EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[1], c.after);
+            continue;
+        }
+        ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CONFIRM; }));
+        EXPECT_FALSE(t.shown_since(first, "T18"));
+        t.press(CIRCLE);
+        EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[1], c.after) << c.points << " points, course " << c.course;
+        EXPECT_EQ(t.training()->course, c.course);
+    }
+}
+
+TEST_F(TrainingScreen, TheTrialsOfABasicAndAnAdvancedTraining) {
+    struct trials_case {
+        const char* what;
+        int32_t param;
+        int32_t training; // the menu's first cell
+        std::vector<uint16_t> draws;
+        bool accept;
+        std::vector<int32_t> results;
+        int32_t mark;
+    } cases[] = {
+        // Course 0 of training 1: a success draws its chance, then its gain.
+        {"basic, two successes: no bonus", 0, 1, {0, 0, 99, 0, 0}, true, {1, 0, 1, -1, -1}, 7},
+        {"basic, three successes: the bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 0}, true, {1, 1, 1, 1, -1}, 1},
+        {"basic, a failed bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 99}, true, {1, 1, 1, 0, -1}, 0},
+        {"advanced, a failure: five trials", 4, 13, {0, 0, 99, 0, 0, 99, 0, 0}, true, {1, 0, 1, 0, 1}, 7},
+        {"advanced, bonus accepted", 4, 13, {0, 0, 0, 0, 0, 0, 49}, true, {1, 1, 1, 1, -1}, 13},
+        {"advanced, bonus declined: five trials", 4, 13, {0, 0, 0, 0, 0, 0, 99, 0, 0}, false, {1, 1, 1, 0, 1}, 7},
+    };
+    for (const trials_case& c : cases) {
+        training_run t(c.param);
+        gamestate_data.creatures[0].vexling.tail[0] = 7; // another training's mark
+        ASSERT_TRUE(t.pay(0)) << c.what;
+        EXPECT_EQ(t.run()->training, c.training) << c.what;
+        t.h.random_draws.assign(c.draws.begin(), c.draws.end());
+        ASSERT_TRUE(t.to_summary(c.accept)) << c.what;
+        EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + TRAINING_TRIALS), c.results) << c.what;
+        EXPECT_EQ(gamestate_data.creatures[0].vexling.tail[0], c.mark) << c.what;
+        EXPECT_TRUE(t.close_run()) << c.what;
+    }
+}
+
+TEST_F(TrainingScreen, AFailedTrialChangesNothingAndGainsStopAtTheLimit) {
+    training_run t(0);
+    gamestate_data.creatures[0].vexling.stats[6] = 998;
+    ASSERT_TRUE(t.pay(2));
+    // Trial 0 fails; trials 1 and 2 succeed with 14 + 0 each.
+    t.h.random_draws = {99, 0, 0, 0, 0};
+    size_t first = t.h.records.size();
+    ASSERT_TRUE(t.to_summary());
+    training_run_record* r = t.run();
+    EXPECT_EQ(std::vector<int32_t>(r->gains, r->gains + TRAINING_TRIALS), (std::vector<int32_t>{0, 14, 14, 0, 0}));
+    EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[6], 999);
+    EXPECT_TRUE(t.shown_since(first, "T70")) << "the failed trial";
+    size_t pressed = t.h.records.size();
+    t.press(CIRCLE);
+    t.h.frames(3);
+    bool summary = false;
+    for (size_t r = pressed; r < t.h.records.size(); r++)
+        for (const screen_text& s : t.h.records[r].texts)
+            if (s.text == "T94") {
+                summary = true;
+                ASSERT_GE(s.inserts.size(), 1u);
+                EXPECT_EQ(s.inserts[0], digits(1)) << "998 shows a gain of 1";
+            }
+    EXPECT_TRUE(summary);
+}
+
+TEST_F(TrainingScreen, AFailedTrialAloneStoresNoGain) {
+    training_run t(0);
+    int16_t before[VEXLING_STATS];
+    ASSERT_TRUE(t.pay(0));
+    memcpy(before, gamestate_data.creatures[0].vexling.stats, sizeof before);
+    t.h.random_draws = {99, 99, 99};
+    ASSERT_TRUE(t.to_summary());
+    EXPECT_EQ(memcmp(before, gamestate_data.creatures[0].vexling.stats, sizeof before), 0);
+    for (int32_t n = 0; n < TRAINING_TRIALS; n++) EXPECT_EQ(t.run()->gains[n], 0) << "trial " << n;
+    t.press(CIRCLE);
+    EXPECT_TRUE(t.shown_since(t.h.records.size() - 2, "T113"));
+}
+
+TEST_F(TrainingScreen, TheRunEndsWithoutAPressOnceTheSummaryIsDone) {
+    training_run t(0);
+    ASSERT_TRUE(t.pay(0));
+    t.h.random_draws = {99, 99, 99};
+    ASSERT_TRUE(t.to_summary());
+    t.press(CIRCLE);
+    ASSERT_EQ(t.run()->task.substate, TRAINING_RUN_SUMMARY + 1);
+    auto* text = (message_window*)screen_place(&t.run()->task, 0);
+    size_t first = t.h.records.size();
+    // No button from here: the run waits while the summary prints, then ends by itself.
+    int32_t printing = 0;
+    for (int32_t n = 0; n < 400 && t.run() && t.run()->task.substate == TRAINING_RUN_SUMMARY + 1; n++) {
+        if (!text->message_end_reached(text)) printing++;
+        t.h.frame();
+    }
+    EXPECT_GT(printing, 6) << "the summary prints at one character per 7 frames";
+    ASSERT_TRUE(t.until([&] { return !t.run(); }, 10)) << "the run ends once its text is done";
+    std::vector<uint32_t> sounds;
+    for (size_t r = first; r < t.h.records.size(); r++)
+        for (uint32_t id : t.h.records[r].sounds)
+            if (id == 0x4001C) sounds.push_back(id);
+    EXPECT_EQ(sounds.size(), 1u) << "the end of the summary plays its sound once";
+    EXPECT_TRUE(t.to_member_choice());
+}
+
+TEST_F(TrainingScreen, TheModMakesEveryNormalTrialSucceed) {
+    training_run t(0);
+    patches.training_success_active = 1;
+    ASSERT_TRUE(t.pay(0));
+    t.h.random_draws = {99, 0, 99, 0, 99, 0, 0};
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->chance == 100; }));
+    ASSERT_TRUE(t.to_summary());
+    EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + 3), (std::vector<int32_t>{1, 1, 1}));
+}
+
+TEST_F(TrainingScreen, AChanceOf100PlaysTheSuccessAnimationEveryTrial) {
+    training_run t(0);
+    patches.training_success_active = 1;
+    ASSERT_TRUE(t.pay(0));
+    t.h.random_draws = {4095, 0, 4095, 0, 4095, 0};
+    // The widths drawn while a trial's outcome plays: animation 2's parts are 16 wide, 3's 20.
+    std::vector<int32_t> seen;
+    int32_t outcomes = 0;
+    for (int32_t n = 0; n < 400 && t.run() && t.run()->trial < 3; n++) {
+        t.h.frame();
+        if (!t.anim() || t.anim()->mode != TRAINING_MODE_TRIAL || t.anim()->substep != 1) continue;
+        outcomes++;
+        std::vector<int32_t> widths = t.part_widths();
+        seen.insert(seen.end(), widths.begin(), widths.end());
+    }
+    ASSERT_GT(outcomes, 0);
+    ASSERT_FALSE(seen.empty());
+    for (int32_t w : seen) EXPECT_EQ(w, 16);
+    EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + 3), (std::vector<int32_t>{1, 1, 1}));
+}
+
+TEST_F(TrainingScreen, AFileWithoutAnApparatusPlaysTheCreatureAlone) {
+    training_run t(0, 3, training_anim_build({anim_record(0x7C00, 0x001F)}).bytes);
+    ASSERT_TRUE(t.pay(0));
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE &&
+                                     t.anim()->scale_value == TRAINING_SCALE_ONE; }));
+    EXPECT_NE(screen_place(&t.anim()->task, TRAINING_PLACE_CREATURE), nullptr);
+    EXPECT_EQ(screen_place(&t.anim()->task, TRAINING_PLACE_APPARATUS), nullptr);
+    EXPECT_EQ(t.part_widths(), std::vector<int32_t>{8}) << "the creature's idle part alone";
+}
+
+TEST_F(TrainingScreen, AnEndingTheRecordLacksLeavesTheTaskIdleAtOnce) {
+    training_run t(0);
+    ASSERT_TRUE(t.pay(0));
+    t.h.random_draws = {99, 99, 99}; // three failures: the ending after a failure, which the records lack
+    ASSERT_TRUE(t.until([&] { return t.run()->task.substate == 3; }, 400));
+    t.h.frame(); // the run asks for the ending, which the animation task does not find
+    EXPECT_EQ(t.anim()->mode, TRAINING_MODE_IDLE);
+    EXPECT_EQ(t.anim()->animation, 0);
+}
+
+TEST_F(TrainingScreen, ARecordThatBreaksABoundIsNotDrawnAndIsLoggedOnce) {
+    struct refused_case {
+        const char* what;
+        void (*spoil_record)(training_record_spec& r);
+        void (*spoil_file)(training_anim_layout& f);
+        std::string line;
+    } cases[] = {
+        {"a picture that unpacks past the work buffer",
+         [](training_record_spec& r) {
+             std::vector<uint8_t> big = training_picture(256, 256, 1, 2);
+             big.resize(TRAINING_ANIM_WORK_BYTES + 64, 0);
+             r.pictures = {rlen_pack(big)};
+         },
+         nullptr, "port: training: file 606: record 0: a packed picture unpacks past the 43008-byte work buffer: not drawn"},
+        {"a cell with more parts than a frame can draw",
+         [](training_record_spec& r) { r.cells[2].assign(600, {0, 0, 0, 0, 0, 0, 8, 8}); }, nullptr,
+         "port: training: file 606: record 0: a cell holds more than 511 parts: not drawn"},
+        {"n = 12", nullptr, [](training_anim_layout& f) { f.bytes[f.records[0]] = 12; },
+         "port: training: file 606: record 0: its last offset index is not 0 or 7 to 11: not drawn"},
+        {"a frame count past the file", nullptr, [](training_anim_layout& f) { f.bytes[f.animations[0][0] + 3] = 0x40; },
+         "port: training: file 606: record 0: an animation's frames run past the file: not drawn"},
+        // Past the file's last sector, which the file cache holds whole.
+        {"a record offset past the file", nullptr, [](training_anim_layout& f) { f.bytes[2] = 0x10; },
+         "port: training: file 606: record 0: its offset lies past the file: not drawn"},
+    };
+    for (const refused_case& c : cases) {
+        training_record_spec creature = anim_record(0x7C00, 0x001F);
+        if (c.spoil_record) c.spoil_record(creature);
+        training_anim_layout file = training_anim_build({creature, {}, {}, {}, {}, {}, {}, {}, apparatus_record()});
+        if (c.spoil_file) c.spoil_file(file);
+        training_run t(0, 3, file.bytes);
+        testing::internal::CaptureStderr();
+        bool paid = t.pay(0);
+        t.until([&] { return t.anim() && t.anim()->task.state == 1; });
+        for (int32_t n = 0; n < 3; n++) t.h.frame();
+        std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(paid) << c.what;
+        EXPECT_EQ(count_lines_containing(log, c.line), 1) << c.what << "\n" << log;
+        ASSERT_NE(t.anim(), nullptr) << c.what;
+        EXPECT_EQ(screen_place(&t.anim()->task, TRAINING_PLACE_CREATURE), nullptr) << c.what;
+        EXPECT_EQ(t.anim()->records[0], nullptr) << c.what;
+        EXPECT_NE(screen_place(&t.anim()->task, TRAINING_PLACE_APPARATUS), nullptr) << c.what << ": the apparatus still plays";
+    }
+}
+
+TEST_F(TrainingScreen, LeavingStopsTheMusicFadesOutAndRequestsTheFieldMap) {
+    training_run t(0);
+    ASSERT_TRUE(t.to_member_choice());
+    std::vector<int32_t> banks;
+    for (const screen_frame_record& r : t.h.records) banks.insert(banks.end(), r.banks_loaded.begin(), r.banks_loaded.end());
+    EXPECT_EQ(banks, std::vector<int32_t>{TRAINING_SOUND_BANK});
+    t.press(CROSS);
+    bool faded = false, stopped = false;
+    ASSERT_TRUE(t.until([&] {
+        const screen_frame_record& r = t.h.records.back();
+        faded = faded || !r.fades.empty();
+        for (uint32_t id : r.sounds_stopped) stopped = stopped || id == (uint32_t)TRAINING_MUSIC;
+        return !r.maps.empty();
+    }));
+    EXPECT_TRUE(faded);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(screen_maps(t.h.records), (std::vector<screen_map_request>{{FIELD_MAP, 0}}));
+}
+
+TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
+    training_run t(0);
+    ASSERT_TRUE(t.pay(0));
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE &&
+                                     t.anim()->scale_value == TRAINING_SCALE_ONE; }));
+    EXPECT_EQ(t.part_widths(), (std::vector<int32_t>{8, 8})) << "the creature and the apparatus, idle";
+    t.h.frame(); // the frame drawn shows on the next
+    std::string path = make_scratch_dir() + "/training_animation.ppm";
+    ASSERT_TRUE(t.h.write_picture(path));
+    ppm_picture p = read_ppm(path);
+    ASSERT_GT(p.width, 0);
+    // The creature's checker at its origin (82, 31) and the apparatus's 40 pixels right of it.
+    EXPECT_NE(p.at(84, 33), p.at(84 + 8, 33)) << "the creature's two checker colours side by side";
+    EXPECT_NE(p.at(84, 33), (std::vector<int>{0, 0, 0})) << "the creature is drawn";
+    EXPECT_NE(p.at(124, 33), p.at(124 + 8, 33)) << "the apparatus's two checker colours";
+    EXPECT_NE(p.at(124, 33), p.at(84, 33)) << "the apparatus has its own palette";
+    // The background covers the screen every frame, so the animation's earlier frames leave
+    // nothing behind.
+    for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {96, 46}, {200, 150}})
+        EXPECT_NE(p.at(x, y), (std::vector<int>{0, 0, 0})) << "the background at (" << x << ", " << y << ")";
+}
+
+} // namespace
