@@ -34,6 +34,7 @@
 #include "src/screens/keyboard.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/soundtst/soundtst_80084410.h"
+#include "src/stfgtrep/stfgtrep_80088000.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/ststatus/ststatus_80093000.h"
 
@@ -59,6 +60,7 @@ enum : uint32_t {
     STGMCARD_ENTRY_ADDRESS = 0x80082DC8, // the memory-card screen's tasks start here
     STSTATUS_ENTRY_ADDRESS = 0x80083654, // the status screens' tasks, the region map among them, start here
     SOUNDTST_ENTRY_ADDRESS = 0x80084410, // the sound test's tasks, its sound lists among them, start here
+    STFGTREP_ENTRY_ADDRESS = 0x80082F6C, // the battle report's tasks, its growth rules among them, start here
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -87,7 +89,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 54,
+    FIXED_ITEMS = 56,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
 };
@@ -775,6 +777,16 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
      .destination = &soundtst_sound_ids, .code_at_function = true},
+    // The battle report's rewards and skill rules lie in STFGTREP's initial data, reached
+    // through its code from the overlay's entry. The code locators follow only the executable's
+    // code so far, so the items fail by name: a battle then rewards nothing and no new skill is
+    // learned. No check: every value is a count or is looked up with a bound.
+    {.name = "fight_report_rewards", .owner = "stfgtrep", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof fight_report_rewards, .count = FIGHT_REPORT_REWARDS,
+     .destination = fight_report_rewards, .code_at_function = true},
+    {.name = "skill_rules", .owner = "stfgtrep", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
+     .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules, .code_at_function = true},
 };
 char owners[OVERLAYS_MOST][12];
 

@@ -212,6 +212,12 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
               "the function 0x80084410: the code at 0x80084410 is outside the executable (0x80010000..0x80060000)")
         << "optional: the sound test's ids lie in its overlay, whose code is not followed";
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
+    for (const char* name : {"fight_report_rewards", "skill_rules"}) {
+        EXPECT_EQ(text_of(doc.item(name), "status"),
+                  "the function 0x80082F6C: the code at 0x80082F6C is outside the executable (0x80010000..0x80060000)")
+            << "optional: " << name << " lies in the battle report's overlay, whose code is not followed";
+        EXPECT_EQ(text_of(doc.item(name), "owner"), "stfgtrep") << name;
+    }
 
     int overlays = 0;
     const json_node* items = port_json_get(doc.root, "items");
@@ -229,10 +235,10 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 376u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 378u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the region map's four tables, the "
-                                     "sound test's ids and the overlays";
+                                     "sound test's ids, the battle report's rewards and skill rules and the overlays";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
