@@ -301,7 +301,7 @@ void fight_report_task(task_object* task, void*) {
 }
 
 void fight_report_dialog(fight_report_record* r, message_window* dialog) {
-    const bool confirm = (pad_state.pad_pressed(0) & pad_state.pad_action_bit(0, FIGHT_REPORT_CONFIRM_ACTION)) != 0;
+    const bool confirm = pad_action_pressed(FIGHT_REPORT_CONFIRM_ACTION);
     if (dialog->message_is_waiting(dialog)) {
         if (confirm) sound_module.sound_play(FIGHT_REPORT_LIST_CONFIRM_SOUND);
         else r->continue_cursor = 1;

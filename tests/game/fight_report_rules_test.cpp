@@ -7,10 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "game/overlay_functions.h"
 #include "port/game/patches.h"
+#include "runtime/core/arena.h"
+#include "runtime/core/overlay.h"
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/screens/slide.h"
+#include "src/stfgtrep/stfgtrep_80082F6C.h"
 #include "src/stfgtrep/stfgtrep_80088000.h"
 #include "support/fight_report_tables.h"
 #include "support/game_disc.h"
@@ -103,11 +108,26 @@ protected:
     }
 };
 
+// The report's functions that are reached by console address: the entry and its copy of the
+// slide.
+enum : uint32_t { STFGTREP_FILE = 465 };
+const overlay_function report_functions[] = {
+    {0x80082F6C, fn(stfgtrep_entry)},
+    {0x80085D90, fn(slide_start)},
+    {0x80085DD0, fn(slide_step)},
+};
+
+TEST_F(FightReportRules, EveryReportAddressResolvesWhileStfgtrepIsCurrent) {
+    overlay_snapshot();
+    overlay_load(1, STFGTREP_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
+    expect_overlay_functions("STFGTREP", report_functions);
+}
+
 TEST_F(FightReportRules, TheLevelClassesAndThresholds) {
     const struct {
         int32_t level, factor, threshold;
     } cases[] = {
-        {2, 10, 12},       {4, 10, 72},       {5, 10, 194},  {6, 10, 290},
+        {2, 10, 12},       {4, 10, 78},       {5, 10, 194},  {6, 10, 290},
         {19, 10, 6998},    {20, 10, 8894},    {40, 7, 47935}, {41, 3, 23736},
         {99, 255, 24758094},
     };

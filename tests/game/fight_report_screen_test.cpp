@@ -248,14 +248,17 @@ TEST_F(FightReportScreen, OnlyANewPressOfConfirmActsOnTheDialog) {
     EXPECT_LT(d->reveal, 10) << "holding confirm does not complete the page";
     EXPECT_EQ(run.sounds(SOUND_LIST_CONFIRM), 0u);
     run.h.frame();
-    run.h.frame({CIRCLE});
+    run.h.frame({CIRCLE}); // the game reads it in the next frame
     run.h.frame();
-    EXPECT_TRUE(d->message_is_waiting(d)) << "a new press completed the page";
+    EXPECT_GE(d->reveal, 10) << "a new press completed the page";
+    for (n = 0; n < 10 && !d->message_is_waiting(d); n++) run.h.frame();
+    ASSERT_TRUE(d->message_is_waiting(d)) << "the window waits at the page's end";
+    run.h.frame();
     EXPECT_EQ(run.sounds(SOUND_LIST_CONFIRM), 0u);
     EXPECT_EQ(run.report()->continue_cursor, 1) << "the continue cursor shows at the page's end";
-    const screen_frame_record& pressed = run.h.frame({CIRCLE});
-    EXPECT_EQ(std::count(pressed.sounds.begin(), pressed.sounds.end(), SOUND_LIST_CONFIRM), 1)
-        << "a press at the page's end";
+    run.h.frame({CIRCLE});
+    run.h.frame();
+    EXPECT_EQ(run.sounds(SOUND_LIST_CONFIRM), 1u) << "a press at the page's end";
     ASSERT_TRUE(run.h.run_until_map(600));
     EXPECT_EQ(gamestate_data.money, 240);
 }
@@ -348,7 +351,9 @@ TEST_F(FightReportScreen, APanelWithALevelUp) {
     for (int32_t f : {30, 31, 32, 33, 29, 34, 36})
         EXPECT_NE(std::find(frames.begin(), frames.end(), f), frames.end()) << "frame " << f;
     for (const auto& d : r.draws) {
-        if (d.frame == 34) EXPECT_EQ(d.x, 99) << "the level-up flash beside the level";
+        if (d.frame == 34) {
+            EXPECT_EQ(d.x, 99) << "the level-up flash beside the level";
+        }
     }
 }
 
