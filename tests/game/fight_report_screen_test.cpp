@@ -124,6 +124,8 @@ struct report_run {
         std::vector<sprite_frame> cursor_frames;
         for (uint8_t id = 0; id <= 10; id++) cursor_frames.push_back({id, 0, -1, {{0, 0, 0}}});
         h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, cursor_frames)}));
+        // The load gives its picture no palette place: the palette goes to (0, 0).
+        sheet.palette_x = 0, sheet.palette_y = 0;
         for (uint8_t f = 0; f <= 28; f++) sheet.frames.push_back({f, 16, 16});
         sheet.frames.push_back({29, 250, 30}); // the bottom frame
         sheet.frames.push_back({30, 64, 64});  // the background
