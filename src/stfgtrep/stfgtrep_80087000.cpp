@@ -124,6 +124,13 @@ message_window* dialog(fight_report_member_record* p, int32_t entry, int32_t sub
 
 void reveal(message_window* d) { d->message_set_visible(d, 1); }
 
+// Sets text n of the window to the creature's name, which need not end with a 0 in its field.
+void set_name(message_window* w, const vexling_record* v, int32_t n) {
+    char name[sizeof v->name + 1] = {};
+    memcpy(name, v->name, sizeof v->name);
+    w->message_set_record_entry(w, (const uint8_t*)name, -1, n);
+}
+
 // The species-name file's entry of a skill's name, or -1.
 int32_t skill_name_entry(int32_t skill) {
     const uint8_t* sp = skill > 2 ? records_get_vexling_func(skill) : nullptr;
@@ -220,9 +227,7 @@ void grow_step(fight_report_member_record* p) {
         message_window* d = dialog(p, ENTRY_LEVEL_UP, 45, DIALOG_LEVEL_UP);
         const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
         if (v) {
-            char name[sizeof v->name + 1] = {};
-            for (size_t i = 0; i < sizeof v->name && v->name[i]; i++) name[i] = v->name[i];
-            d->message_set_record_entry(d, (const uint8_t*)name, -1, 1);
+            set_name(d, v, 1);
             d->message_set_number(d, 2, v->stats[0]);
         }
         reveal(d);
@@ -319,7 +324,8 @@ void fight_report_member_task(task_object* task, void*) {
         window(p, PLACE_DIALOG)->message_set_visible(window(p, PLACE_DIALOG), 0);
         p->anim.frames = ANIM_FRAMES;
         const int32_t creature = creature_of(p);
-        const int32_t experience = fight_report_experience(creature);
+        const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
+        const int32_t experience = v ? v->experience : 0;
         p->shown = experience;
         if (experience > FIGHT_REPORT_EXPERIENCE_MOST - 1) p->rolls = FIGHT_REPORT_ROLLS;
         fight_report_member_gain(p);
@@ -342,9 +348,7 @@ void fight_report_member_show(fight_report_member_record* p, int32_t show) {
     if (!v) return;
     const uint8_t* texts = fight_report_texts();
     message_window* w = window(p, PLACE_NAME);
-    char name[sizeof v->name + 1] = {};
-    for (size_t i = 0; i < sizeof v->name && v->name[i]; i++) name[i] = v->name[i];
-    w->message_set_record_entry(w, (const uint8_t*)name, -1, 0);
+    set_name(w, v, 0);
     w->message_set_visible(w, 1);
     w = window(p, PLACE_LEVEL);
     w->message_set_number(w, 0, v->stats[0]);

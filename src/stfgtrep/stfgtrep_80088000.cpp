@@ -3,7 +3,6 @@
 #include "src/stfgtrep/stfgtrep_80088000.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "port/game/patches.h"
 #include "runtime/core/game_sections.h"
@@ -17,7 +16,6 @@ GAME_DATA(stfgtrep) fight_report_skill_rule skill_rules[FIGHT_REPORT_CREATURES][
 namespace {
 
 enum : int32_t {
-    EXPERIENCE_OFFSET = 24,
     STAT_LEVEL = 0,
     STAT_ONE = 1,
     STAT_MAX_HP = 3,
@@ -106,18 +104,6 @@ bool need_met(int32_t creature, const fight_report_skill_need& need) {
 
 } // namespace
 
-int32_t fight_report_experience(int32_t creature) {
-    const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
-    int32_t x = 0;
-    if (v) memcpy(&x, (const uint8_t*)v + EXPERIENCE_OFFSET, sizeof x);
-    return x;
-}
-
-void fight_report_set_experience(int32_t creature, int32_t experience) {
-    vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
-    if (v) memcpy((uint8_t*)v + EXPERIENCE_OFFSET, &experience, sizeof experience);
-}
-
 int32_t fight_report_level_class(int32_t level) {
     if (level <= 4) return 0;
     if (level <= 19) return 1;
@@ -133,9 +119,8 @@ int32_t fight_report_add_experience(int32_t creature, int32_t gain) {
     vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
     const uint8_t* sp = species_at(creature);
     if (!v || !sp) return 0;
-    const int32_t experience =
-        (int32_t)std::min<int64_t>((int64_t)fight_report_experience(creature) + gain, FIGHT_REPORT_EXPERIENCE_MOST);
-    fight_report_set_experience(creature, experience);
+    const int32_t experience = (int32_t)std::min<int64_t>((int64_t)v->experience + gain, FIGHT_REPORT_EXPERIENCE_MOST);
+    v->experience = experience;
     int32_t gained = 0;
     for (;;) {
         const int32_t n = v->stats[STAT_LEVEL] + 1;

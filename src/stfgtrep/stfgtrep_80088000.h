@@ -59,10 +59,6 @@ struct fight_report_skill_entry {
 };
 static_assert(sizeof(fight_report_skill_entry) == 20);
 
-// The creature's experience, which lies in the record's bytes 24 to 27.
-int32_t fight_report_experience(int32_t creature);
-void fight_report_set_experience(int32_t creature, int32_t experience);
-
 // 0 for levels up to 4, 1 up to 19, 2 up to 39, 3 from 40.
 int32_t fight_report_level_class(int32_t level);
 // The experience that a creature of experience factor g must exceed to reach level n.

@@ -155,11 +155,11 @@ TEST_F(FightReportRules, ExperienceMustExceedTheThresholdToRaiseTheLevel) {
     for (const auto& c : cases) {
         SetUp();
         creature(0).stats[0] = (int16_t)c.level;
-        fight_report_set_experience(0, c.experience);
+        creature(0).experience = c.experience;
         if (c.level == 98) species(0)[62] = 255;
         EXPECT_EQ(fight_report_add_experience(0, c.gain), c.gained) << c.level << " + " << c.gain;
         EXPECT_EQ(creature(0).stats[0], c.new_level) << c.level << " + " << c.gain;
-        EXPECT_EQ(fight_report_experience(0), c.new_experience) << c.level << " + " << c.gain;
+        EXPECT_EQ(creature(0).experience, c.new_experience) << c.level << " + " << c.gain;
         EXPECT_EQ(random_drawn, (size_t)c.draws) << c.level << " + " << c.gain;
     }
 }

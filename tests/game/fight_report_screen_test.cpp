@@ -84,7 +84,7 @@ void party() {
         v.name[0] = (char)('A' + n);
         v.stats[0] = 99;
         for (int16_t& s : v.set_skills) s = -1;
-        fight_report_set_experience(n, 1000);
+        creature(n).experience = 1000;
         gamestate_data.party[n] = n;
     }
 }
@@ -211,7 +211,7 @@ TEST_F(FightReportScreen, TheBattlesExperienceMoneyAndItem) {
         ASSERT_TRUE(run.h.run_until_map(3000)) << c.shows;
         EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{FIELD_MAP, 0}})) << c.shows;
         for (int32_t s = 0; s < 3; s++)
-            EXPECT_EQ(fight_report_experience(s), 1000 + c.experience[s]) << c.shows << ": slot " << s;
+            EXPECT_EQ(creature(s).experience, 1000 + c.experience[s]) << c.shows << ": slot " << s;
         EXPECT_EQ(gamestate_data.money, c.money) << c.shows;
         EXPECT_EQ(gamestate_data.bag[ITEM], c.count) << c.shows;
         const bool any = c.experience[0] || c.experience[1] || c.experience[2];
@@ -232,9 +232,9 @@ TEST_F(FightReportScreen, PartyExperienceGivesSittersTheirShare) {
     patches.party_xp_share = 50;
     memset(patches.px_ko, 0, sizeof patches.px_ko);
     ASSERT_TRUE(run.h.run_until_map(3000));
-    EXPECT_EQ(fight_report_experience(0), 1120);
-    EXPECT_EQ(fight_report_experience(1), 1072) << "half of 120, and a fifth more for item 321";
-    EXPECT_EQ(fight_report_experience(2), 1060);
+    EXPECT_EQ(creature(0).experience, 1120);
+    EXPECT_EQ(creature(1).experience, 1072) << "half of 120, and a fifth more for item 321";
+    EXPECT_EQ(creature(2).experience, 1060);
 }
 
 TEST_F(FightReportScreen, OnlyANewPressOfConfirmActsOnTheDialog) {
@@ -273,7 +273,7 @@ struct growth_run : report_run {
         v.stats[0] = 4;
         v.stats[2] = 10;
         v.stats[3] = 50;
-        fight_report_set_experience(0, 100);
+        creature(0).experience = 100;
         EXPECT_EQ(gamestate_learn_skill(0, SKILL), 1);
         v.set_skills[0] = SKILL;
     }
@@ -302,7 +302,7 @@ TEST_F(FightReportScreen, AMembersGrowthWithItsDialogs) {
         ASSERT_TRUE(run.h.run_until_map(3000)) << c.shows;
         const vexling_record& v = creature(0);
         EXPECT_EQ(v.stats[0], 5) << c.shows << ": 100 + 120 passes level 5's 194";
-        EXPECT_EQ(fight_report_experience(0), 220) << c.shows;
+        EXPECT_EQ(creature(0).experience, 220) << c.shows;
         EXPECT_EQ(v.stats[2], c.hp < 0 ? v.stats[3] : c.hp) << c.shows;
         fight_report_skill_entry e = {};
         ASSERT_GE(gamestate_get_skill(0, SKILL, (uint8_t*)&e), 0);
@@ -320,12 +320,28 @@ TEST_F(FightReportScreen, AMembersGrowthWithItsDialogs) {
     }
 }
 
+TEST_F(FightReportScreen, ANameFillingItsFieldShowsWithoutTheExperienceAfterIt) {
+    growth_run run;
+    const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWX";
+    ASSERT_EQ(name.size(), sizeof creature(0).name);
+    memcpy(creature(0).name, name.data(), name.size()); // no 0: the experience's 'd' follows
+    ASSERT_TRUE(run.h.run_until_map(3000));
+    EXPECT_TRUE(run.shown(name)) << "the panel's name";
+    bool level_up = false;
+    for (const auto& f : run.h.records)
+        for (const auto& t : f.texts)
+            if (t.text == "P7") level_up = level_up || t.inserts[0] == name;
+    EXPECT_TRUE(level_up) << "the level-up message's name";
+    for (const auto& f : run.h.records)
+        for (const auto& t : f.texts) EXPECT_EQ(t.text.find(name + "d"), std::string::npos) << t.text;
+}
+
 TEST_F(FightReportScreen, AFullExperienceDoesNotRoll) {
     report_run run({1, 0, 0, {1, 0, 0}});
-    fight_report_set_experience(0, 999999);
+    creature(0).experience = 999999;
     ASSERT_TRUE(run.h.run_until_map(3000));
     EXPECT_EQ(run.sounds(SOUND_ROLL), 0u);
-    EXPECT_EQ(fight_report_experience(0), 999999);
+    EXPECT_EQ(creature(0).experience, 999999);
 }
 
 TEST_F(FightReportScreen, TheRollsDigits) {
