@@ -526,6 +526,22 @@ bool map_area_table_check(const uint8_t* bytes, uint32_t size, char* failure, si
     return false;
 }
 
+// Each battle reward's skill experience base, experience and money is 0 to 9,999,999: the
+// report's shares and fifths then stay within their integers, and no reward takes experience
+// or money away.
+bool fight_report_rewards_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    static const char* const fields[] = {"skill base", "experience", "money"};
+    static_assert(sizeof fields / sizeof fields[0] * 4 == sizeof(fight_report_reward));
+    for (uint32_t i = 0; i < size / 4; i++) {
+        const int32_t value = (int32_t)le32(bytes + 4 * i);
+        if (value >= 0 && value <= FIGHT_REPORT_REWARD_MOST) continue;
+        snprintf(failure, failure_size, "reward %u: %s %d, not 0 to %d", i / 3, fields[i % 3], value,
+                 (int32_t)FIGHT_REPORT_REWARD_MOST);
+        return false;
+    }
+    return true;
+}
+
 // The cursor's frames are compiled in; the disc's texts only show a disc that differs.
 bool cursor_frames_compare(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t frame = 0; frame < MESSAGE_CURSOR_FRAMES; frame++) {
@@ -780,10 +796,10 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST] = {
     // The battle report's rewards and skill rules lie in STFGTREP's initial data, reached
     // through its code from the overlay's entry. The code locators follow only the executable's
     // code so far, so the items fail by name: a battle then rewards nothing and no new skill is
-    // learned. No check: every value is a count or is looked up with a bound.
+    // learned. The skill rules need no check: each value is a count or is looked up with a bound.
     {.name = "fight_report_rewards", .owner = "stfgtrep", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof fight_report_rewards, .count = FIGHT_REPORT_REWARDS,
-     .destination = fight_report_rewards, .code_at_function = true},
+     .destination = fight_report_rewards, .code_at_function = true, .check = fight_report_rewards_check},
     {.name = "skill_rules", .owner = "stfgtrep", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
      .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules, .code_at_function = true},

@@ -15,6 +15,7 @@ enum : int32_t {
     FIGHT_REPORT_HP_MOST = 9999,
     FIGHT_REPORT_STAT_MOST = 999,
     FIGHT_REPORT_SKILL_EXPERIENCE_MOST = 9999999,
+    FIGHT_REPORT_REWARD_MOST = 9999999, // each value of a reward the disc gives
     FIGHT_REPORT_MARK = 0x2000,      // a technique slot that may be switched on
     FIGHT_REPORT_FIXED_SLOT = 0x8000, // how slot 5 is stored
     FIGHT_REPORT_TECHNIQUE_ID = 0x1FFF,
