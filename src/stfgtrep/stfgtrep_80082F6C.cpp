@@ -66,8 +66,6 @@ enum : int32_t {
     ENTRY_MONEY = 10,
     ENTRY_ITEM = 11,
     // Pictures.
-    SHEET_X = 640,
-    SHEET_Y = 0,
     CURSOR_X = 320,
     CURSOR_Y = 0,
     FRAME_CURSOR = 10,
@@ -86,12 +84,9 @@ const screen_display_spec report_display = {0x14000, report_layers, 1, 0, 0, 0};
 
 GAME_BSS(stfgtrep) sprite_object report_sprite;
 
-message_window* window(fight_report_record* r, int32_t n) { return (message_window*)task_places(&r->task)[n]; }
 fight_report_member_record* panel(fight_report_record* r, int32_t slot) {
     return (fight_report_member_record*)task_places(&r->task)[FIGHT_REPORT_PLACE_PANELS + slot];
 }
-
-const uint8_t* file_of(int32_t base) { return cdload_module.cdload_load_file(base + records_language); }
 
 void set_up(fight_report_record* r) {
     task_object** places = task_places(&r->task);
@@ -107,10 +102,8 @@ void set_up(fight_report_record* r) {
         participants++;
         for (int32_t k = 0; k < 3; k++) r->skills_used += fight_report_fought_in(s, k) != 0;
     }
-    const int32_t reward = fight_report_results_i16(RESULTS_REWARD);
     const int32_t base =
-        fight_report_share(reward >= 0 && reward < FIGHT_REPORT_REWARDS ? fight_report_rewards[reward].experience : 0,
-                           participants);
+        fight_report_share(fight_report_reward_at(fight_report_results_i16(RESULTS_REWARD)).experience, participants);
     for (int32_t s = 0; s < r->member_count; s++) {
         const int32_t took_part = fight_report_took_part(s);
         fight_report_member_record* p = fight_report_member_new(&r->task, s, took_part ? base : 0);
@@ -153,11 +146,10 @@ void to_step(task_object* task, int32_t step) {
 void money_step(fight_report_record* r) {
     const int32_t creature = gamestate_data.funcs.gamestate_party_member(fight_report_results_i16(RESULTS_MONEY_SLOT));
     const vexling_record* v = creature >= 0 ? gamestate_data.funcs.gamestate_creature(creature) : nullptr;
-    const int32_t reward = fight_report_results_i16(RESULTS_REWARD);
-    int32_t m = reward >= 0 && reward < FIGHT_REPORT_REWARDS ? fight_report_rewards[reward].money : 0;
+    int32_t m = fight_report_reward_at(fight_report_results_i16(RESULTS_REWARD)).money;
     if (v && (v->equipped[4] == FIGHT_REPORT_MONEY_ITEM || v->equipped[5] == FIGHT_REPORT_MONEY_ITEM)) m += m / 5;
     if (patches.xp_boost_active) m = patch_xp_boost(XP_BOOST_MONEY, m);
-    message_window* dialog = window(r, FIGHT_REPORT_PLACE_DIALOG);
+    message_window* dialog = fight_report_window(&r->task, FIGHT_REPORT_PLACE_DIALOG);
     dialog->message_set_entry(dialog, fight_report_texts(), ENTRY_MONEY);
     dialog->message_set_number(dialog, 1, m);
     dialog->message_set_speed(dialog, 6);
@@ -173,9 +165,9 @@ void item_step(fight_report_record* r) {
         to_step(&r->task, STEP_FADE);
         return;
     }
-    message_window* dialog = window(r, FIGHT_REPORT_PLACE_DIALOG);
+    message_window* dialog = fight_report_window(&r->task, FIGHT_REPORT_PLACE_DIALOG);
     dialog->message_set_entry(dialog, fight_report_texts(), ENTRY_ITEM);
-    dialog->message_set_record_entry(dialog, file_of(FIGHT_REPORT_ITEM_NAME_FILE), item, 1);
+    dialog->message_set_record_entry(dialog, fight_report_file(FIGHT_REPORT_ITEM_NAME_FILE), item, 1);
     dialog->message_set_speed(dialog, 6);
     dialog->message_set_visible(dialog, 1);
     uint8_t& count = gamestate_data.bag[item];
@@ -185,23 +177,23 @@ void item_step(fight_report_record* r) {
 }
 
 void show_experience(fight_report_record* r, int32_t i) {
-    message_window* dialog = window(r, FIGHT_REPORT_PLACE_DIALOG);
+    message_window* dialog = fight_report_window(&r->task, FIGHT_REPORT_PLACE_DIALOG);
     dialog->message_set_entry(dialog, fight_report_texts(), ENTRY_EXPERIENCE);
     dialog->message_set_number(dialog, 1, r->experience[i]);
     dialog->message_set_speed(dialog, 6);
     dialog->message_set_visible(dialog, 1);
-    message_window* number = window(r, FIGHT_REPORT_PLACE_EXP_NUMBER);
+    message_window* number = fight_report_window(&r->task, FIGHT_REPORT_PLACE_EXP_NUMBER);
     number->message_set_number(number, 0, r->experience[i]);
     number->message_set_align(number, 1);
     number->message_set_visible(number, 1);
-    message_window* label = window(r, FIGHT_REPORT_PLACE_EXP_LABEL);
+    message_window* label = fight_report_window(&r->task, FIGHT_REPORT_PLACE_EXP_LABEL);
     label->message_set_entry(label, fight_report_texts(), ENTRY_EXP_LABEL);
     label->message_set_visible(label, 1);
 }
 
 // Ends a finished dialog: hidden, the cursor off. Whether it was finished.
 bool dialog_finished(fight_report_record* r) {
-    message_window* dialog = window(r, FIGHT_REPORT_PLACE_DIALOG);
+    message_window* dialog = fight_report_window(&r->task, FIGHT_REPORT_PLACE_DIALOG);
     if (!dialog->message_end_reached(dialog)) {
         fight_report_dialog(r, dialog);
         return false;
@@ -209,22 +201,6 @@ bool dialog_finished(fight_report_record* r) {
     r->continue_cursor = 0;
     dialog->message_set_visible(dialog, 0);
     return true;
-}
-
-void draw_sheet(fight_report_record* r, const uint8_t* bank, int32_t image_x, int32_t image_y, int32_t frame,
-                int32_t x, int32_t y, int32_t slot, int32_t palette, int32_t scale_x, int32_t scale_y,
-                int32_t pivot_x, int32_t pivot_y) {
-    gfx_layer* layer = gfx_module.gfx_find_layer(r->layer_key);
-    if (!bank || !layer) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&report_sprite);
-    sprite_set_texture(image_x, image_y);
-    sprite_bind_layer_object(layer, slot);
-    sprite_set_palette_row(palette);
-    sprite_set_scale(scale_x, scale_y, DRAW_SCALE_ONE);
-    sprite_set_pivot(pivot_x, pivot_y);
-    sprite_draw(bank, frame, x, y);
-    sprite_make_current(previous);
 }
 
 } // namespace
@@ -239,7 +215,31 @@ int32_t fight_report_fought_in(int32_t slot, int32_t k) {
     return records_battle_results[RESULTS_MEMBERS + 4 * slot + 1 + k];
 }
 
-const uint8_t* fight_report_texts() { return file_of(FIGHT_REPORT_TEXT_FILE); }
+fight_report_reward fight_report_reward_at(int32_t index) {
+    return index >= 0 && index < FIGHT_REPORT_REWARDS ? fight_report_rewards[index] : fight_report_reward{};
+}
+
+const uint8_t* fight_report_file(int32_t base) { return cdload_module.cdload_load_file(base + records_language); }
+
+const uint8_t* fight_report_texts() { return fight_report_file(FIGHT_REPORT_TEXT_FILE); }
+
+message_window* fight_report_window(task_object* task, int32_t n) { return (message_window*)task_places(task)[n]; }
+
+void fight_report_draw_sheet(int32_t layer_key, const uint8_t* bank, int32_t image_x, int32_t image_y, int32_t frame,
+                             int32_t x, int32_t y, int32_t slot, int32_t palette, int32_t scale_x, int32_t scale_y,
+                             int32_t pivot_x, int32_t pivot_y) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(layer_key);
+    if (!bank || !layer || frame < 0) return;
+    sprite_object* previous = sprite_current;
+    sprite_init(&report_sprite);
+    sprite_set_texture(image_x, image_y);
+    sprite_bind_layer_object(layer, slot);
+    sprite_set_palette_row(palette);
+    sprite_set_scale(scale_x, scale_y, DRAW_SCALE_ONE);
+    sprite_set_pivot(pivot_x, pivot_y);
+    sprite_draw(bank, frame, x, y);
+    sprite_make_current(previous);
+}
 
 void stfgtrep_scene(task_object* task, void*) {
     if (task->state != 0) return;
@@ -264,7 +264,7 @@ void fight_report_load() {
     tim_init(&tim);
     const uint8_t* picture = cdload_module.cdload_get_entry(FIGHT_REPORT_PICTURE_FILE << 16);
     if (picture) {
-        tim_set_image_pos(SHEET_X, SHEET_Y);
+        tim_set_image_pos(FIGHT_REPORT_SHEET_X, FIGHT_REPORT_SHEET_Y);
         tim_upload(picture);
     }
     tim_make_current(previous);
@@ -350,8 +350,8 @@ void fight_report_step(fight_report_record* r) {
     case STEP_GROWN: {
         if (panel(r, i)->task.substate != FIGHT_REPORT_MEMBER_SHOWN) return;
         stfgtrep_screen_funcs.window_anim_start(&r->header, 0);
-        message_window* number = window(r, FIGHT_REPORT_PLACE_EXP_NUMBER);
-        message_window* label = window(r, FIGHT_REPORT_PLACE_EXP_LABEL);
+        message_window* number = fight_report_window(&r->task, FIGHT_REPORT_PLACE_EXP_NUMBER);
+        message_window* label = fight_report_window(&r->task, FIGHT_REPORT_PLACE_EXP_LABEL);
         number->message_set_visible(number, 0);
         label->message_set_visible(label, 0);
         task->step = i + 1;
@@ -373,7 +373,7 @@ void fight_report_step(fight_report_record* r) {
         ((fade_task_record*)fade)->ot_entry = r->base_slot - 1;
         fade_start(fade, 0, FADE_FRAMES);
         stfgtrep_screen_funcs.window_anim_start(&r->bottom, 0);
-        message_window* dialog = window(r, FIGHT_REPORT_PLACE_DIALOG);
+        message_window* dialog = fight_report_window(&r->task, FIGHT_REPORT_PLACE_DIALOG);
         dialog->message_set_visible(dialog, 0);
         break;
     }
@@ -403,17 +403,18 @@ void fight_report_draw(fight_report_record* r) {
             r->cursor_stamp = now;
             r->cursor_palette = (r->cursor_palette + 1) % CURSOR_PALETTES;
         }
-        draw_sheet(r, cdload_module.cdload_get_entry(FIGHT_REPORT_CURSOR_FILE << 16), CURSOR_X, CURSOR_Y, FRAME_CURSOR,
-                   291, 208, slot - 2, r->cursor_palette, DRAW_SCALE_ONE, DRAW_SCALE_ONE, 0, 0);
+        fight_report_draw_sheet(r->layer_key, cdload_module.cdload_get_entry(FIGHT_REPORT_CURSOR_FILE << 16), CURSOR_X,
+                                CURSOR_Y, FRAME_CURSOR, 291, 208, slot - 2, r->cursor_palette, DRAW_SCALE_ONE,
+                                DRAW_SCALE_ONE, 0, 0);
     }
-    draw_sheet(r, sheet, SHEET_X, SHEET_Y, FRAME_BACKGROUND, r->background, r->background, slot, 0, DRAW_SCALE_ONE,
-               DRAW_SCALE_ONE, 0, 0);
+    fight_report_draw_sheet(r->layer_key, sheet, FIGHT_REPORT_SHEET_X, FIGHT_REPORT_SHEET_Y, FRAME_BACKGROUND,
+                            r->background, r->background, slot, 0, DRAW_SCALE_ONE, DRAW_SCALE_ONE, 0, 0);
     r->half_rate ^= 1;
     if (r->half_rate == 0 && ++r->background >= BACKGROUND_PERIOD) r->background = 0;
     if (r->header.value != 0)
-        draw_sheet(r, sheet, SHEET_X, SHEET_Y, FRAME_HEADER, 0, 15, slot - 1, 0, r->header.value, DRAW_SCALE_ONE, 0,
-                   24);
+        fight_report_draw_sheet(r->layer_key, sheet, FIGHT_REPORT_SHEET_X, FIGHT_REPORT_SHEET_Y, FRAME_HEADER, 0, 15,
+                                slot - 1, 0, r->header.value, DRAW_SCALE_ONE, 0, 24);
     if (r->bottom.value != 0)
-        draw_sheet(r, sheet, SHEET_X, SHEET_Y, FRAME_BOTTOM, 11, 188, slot - 1, 0, DRAW_SCALE_ONE, r->bottom.value, 160,
-                   206);
+        fight_report_draw_sheet(r->layer_key, sheet, FIGHT_REPORT_SHEET_X, FIGHT_REPORT_SHEET_Y, FRAME_BOTTOM, 11, 188,
+                                slot - 1, 0, DRAW_SCALE_ONE, r->bottom.value, 160, 206);
 }

@@ -9,6 +9,7 @@
 #include "src/main/message.h"
 #include "src/main/task.h"
 #include "src/screens/slide.h"
+#include "src/stfgtrep/stfgtrep_80088000.h"
 
 enum : int32_t {
     FIGHT_REPORT_LAYER_KEY = 0x1000,
@@ -25,6 +26,8 @@ enum : int32_t {
     FIGHT_REPORT_TECHNIQUE_NAME_FILE = 162, // + records_language
     FIGHT_REPORT_SHEET_FILE = 0x79F,     // entry 0: the sprite description of the report's frames
     FIGHT_REPORT_PICTURE_FILE = 0x7A0,   // entry 0: their picture, at (640, 0)
+    FIGHT_REPORT_SHEET_X = 640,
+    FIGHT_REPORT_SHEET_Y = 0,
     FIGHT_REPORT_CURSOR_FILE = 646,      // entry 0: the continue cursor, its picture at (320, 0)
     FIGHT_REPORT_EXPERIENCE_ITEM = 321,  // worn: a fifth more experience
     FIGHT_REPORT_MONEY_ITEM = 322,       // worn: a fifth more money
@@ -89,8 +92,19 @@ void fight_report_draw(fight_report_record* r);
 int32_t fight_report_results_i16(int32_t offset);
 int32_t fight_report_took_part(int32_t slot);
 int32_t fight_report_fought_in(int32_t slot, int32_t k);
+// The battle's reward at the index, or a reward of zeros for an index outside the table.
+fight_report_reward fight_report_reward_at(int32_t index);
+// The loaded file of the language's files that begin at base.
+const uint8_t* fight_report_file(int32_t base);
 // The report's text file, loaded.
 const uint8_t* fight_report_texts();
+// The message window in place n of the task.
+message_window* fight_report_window(task_object* task, int32_t n);
+// Draws a frame of the sprite bank, whose picture lies at the image place, in the ordering slot
+// of the layer with the key; nothing without the bank, the layer or a frame.
+void fight_report_draw_sheet(int32_t layer_key, const uint8_t* bank, int32_t image_x, int32_t image_y, int32_t frame,
+                             int32_t x, int32_t y, int32_t slot, int32_t palette, int32_t scale_x, int32_t scale_y,
+                             int32_t pivot_x, int32_t pivot_y);
 // A dialog that is not finished: a new press of confirm completes a printing page, or plays the
 // list sound at a page's end, where the report's continue cursor otherwise shows.
 void fight_report_dialog(fight_report_record* r, message_window* dialog);

@@ -50,8 +50,6 @@ enum : int32_t {
     SOUND_SKILL_UP = 0x4000C,
     SOUND_LEVEL_UP = 0x4000B,
     // Pictures of the report's sheet.
-    SHEET_X = 640,
-    SHEET_Y = 0,
     FRAME_LEVEL_FLASH = 34,
     FRAME_SKILL_FLASH = 35,
     FRAME_HIGHLIGHT = 36,
@@ -74,12 +72,8 @@ const int8_t portrait_frames[8][PORTRAIT_FRAMES] = {
     {17, 18, 19, 20, 19, 18, -1},  {21, 22, 23, 24, 23, 22, -1},
 };
 
-GAME_BSS(stfgtrep) sprite_object panel_sprite;
-
-message_window* window(fight_report_member_record* p, int32_t n) { return (message_window*)task_places(&p->task)[n]; }
 fight_report_record* report_of(fight_report_member_record* p) { return (fight_report_record*)p->report; }
 int32_t creature_of(fight_report_member_record* p) { return gamestate_data.funcs.gamestate_party_member(p->party_slot); }
-const uint8_t* file_of(int32_t base) { return cdload_module.cdload_load_file(base + records_language); }
 int32_t top_of(fight_report_member_record* p) { return ROW_HEIGHT * p->party_slot; }
 
 void open_windows(fight_report_member_record* p) {
@@ -101,7 +95,7 @@ void open_windows(fight_report_member_record* p) {
 }
 
 void show_experience(fight_report_member_record* p) {
-    message_window* w = window(p, PLACE_EXPERIENCE);
+    message_window* w = fight_report_window(&p->task, PLACE_EXPERIENCE);
     w->message_set_number(w, 0, p->shown);
     w->message_set_align(w, 1);
 }
@@ -114,7 +108,7 @@ void play(fight_report_member_record* p, int32_t id) {
 
 // Shows the report file's entry in the panel's dialog and goes to wait for it.
 message_window* dialog(fight_report_member_record* p, int32_t entry, int32_t substate, int32_t kind) {
-    message_window* d = window(p, PLACE_DIALOG);
+    message_window* d = fight_report_window(&p->task, PLACE_DIALOG);
     d->message_set_entry(d, fight_report_texts(), entry);
     d->message_set_speed(d, 6);
     p->task.substate = substate;
@@ -141,8 +135,7 @@ void skill_step(fight_report_member_record* p, int32_t creature) {
     const int32_t k = p->current_skill;
     const int32_t id = p->skills[k];
     if (fight_report_fought_in(p->party_slot, k) && id > SKILL_SHOWN_ABOVE) {
-        const int32_t reward = fight_report_results_i16(RESULTS_REWARD);
-        const int32_t base = reward >= 0 && reward < FIGHT_REPORT_REWARDS ? fight_report_rewards[reward].skill_base : 0;
+        const int32_t base = fight_report_reward_at(fight_report_results_i16(RESULTS_REWARD)).skill_base;
         const int32_t x = stfgtrep_screen_funcs.fight_report_skill_gain(creature, id, base, report_of(p)->skills_used);
         p->skill_flashes[k].active = stfgtrep_screen_funcs.fight_report_skill_experience(creature, id, x);
     }
@@ -150,7 +143,7 @@ void skill_step(fight_report_member_record* p, int32_t creature) {
 }
 
 void dialog_done(fight_report_member_record* p) {
-    message_window* d = window(p, PLACE_DIALOG);
+    message_window* d = fight_report_window(&p->task, PLACE_DIALOG);
     if (!d->message_end_reached(d)) {
         fight_report_dialog(report_of(p), d);
         return;
@@ -201,7 +194,7 @@ void grow_step(fight_report_member_record* p) {
         }
         message_window* d = dialog(p, techniques ? ENTRY_TECHNIQUE : ENTRY_MARK, 25,
                                    techniques ? DIALOG_TECHNIQUE : DIALOG_MARK);
-        d->message_set_record_entry(d, file_of(FIGHT_REPORT_TECHNIQUE_NAME_FILE), t, 1);
+        d->message_set_record_entry(d, fight_report_file(FIGHT_REPORT_TECHNIQUE_NAME_FILE), t, 1);
         reveal(d);
         return;
     }
@@ -241,7 +234,7 @@ void grow_step(fight_report_member_record* p) {
             return;
         }
         message_window* d = dialog(p, ENTRY_NEW_SKILL, 45, DIALOG_NEW_SKILL);
-        d->message_set_record_entry(d, file_of(FIGHT_REPORT_SPECIES_NAME_FILE), skill_name_entry(f), 1);
+        d->message_set_record_entry(d, fight_report_file(FIGHT_REPORT_SPECIES_NAME_FILE), skill_name_entry(f), 1);
         reveal(d);
         fight_report_member_show(p, 1);
         p->new_skill = 1;
@@ -265,20 +258,12 @@ void grow_step(fight_report_member_record* p) {
     }
 }
 
-void draw_sheet(fight_report_member_record* p, int32_t frame, int32_t x, int32_t y, int32_t palette, int32_t scale,
-                int32_t pivot_x, int32_t pivot_y) {
-    const uint8_t* sheet = cdload_module.cdload_get_entry(FIGHT_REPORT_SHEET_FILE << 16);
-    gfx_layer* layer = gfx_module.gfx_find_layer(p->layer_key);
-    if (!sheet || !layer || frame < 0) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&panel_sprite);
-    sprite_set_texture(SHEET_X, SHEET_Y);
-    sprite_bind_layer_object(layer, p->slot);
-    sprite_set_palette_row(palette);
-    sprite_set_scale(scale, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
-    sprite_set_pivot(pivot_x, pivot_y);
-    sprite_draw(sheet, frame, x, y);
-    sprite_make_current(previous);
+// Draws a frame of the report's sheet in the panel's slot.
+void draw_panel_frame(fight_report_member_record* p, int32_t frame, int32_t x, int32_t y, int32_t palette,
+                      int32_t scale, int32_t pivot_x, int32_t pivot_y) {
+    fight_report_draw_sheet(p->layer_key, cdload_module.cdload_get_entry(FIGHT_REPORT_SHEET_FILE << 16),
+                            FIGHT_REPORT_SHEET_X, FIGHT_REPORT_SHEET_Y, frame, x, y, p->slot, palette, scale,
+                            DRAW_SCALE_ONE, pivot_x, pivot_y);
 }
 
 // Counts a flash up to 10, one step when more than two clock units passed.
@@ -321,7 +306,8 @@ void fight_report_member_task(task_object* task, void*) {
     if (task->state == 0) {
         task->next_state(task);
         open_windows(p);
-        window(p, PLACE_DIALOG)->message_set_visible(window(p, PLACE_DIALOG), 0);
+        message_window* d = fight_report_window(&p->task, PLACE_DIALOG);
+        d->message_set_visible(d, 0);
         p->anim.frames = ANIM_FRAMES;
         const int32_t creature = creature_of(p);
         const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
@@ -340,34 +326,37 @@ void fight_report_member_task(task_object* task, void*) {
 
 void fight_report_member_show(fight_report_member_record* p, int32_t show) {
     if (!show) {
-        for (int32_t n = 0; n < PANEL_WINDOWS; n++) window(p, n)->message_set_visible(window(p, n), 0);
+        for (int32_t n = 0; n < PANEL_WINDOWS; n++) {
+            message_window* w = fight_report_window(&p->task, n);
+            w->message_set_visible(w, 0);
+        }
         return;
     }
     const int32_t creature = creature_of(p);
     const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
     if (!v) return;
     const uint8_t* texts = fight_report_texts();
-    message_window* w = window(p, PLACE_NAME);
+    message_window* w = fight_report_window(&p->task, PLACE_NAME);
     set_name(w, v, 0);
     w->message_set_visible(w, 1);
-    w = window(p, PLACE_LEVEL);
+    w = fight_report_window(&p->task, PLACE_LEVEL);
     w->message_set_number(w, 0, v->stats[0]);
     w->message_set_align(w, 1);
     w->message_set_visible(w, 1);
-    w = window(p, PLACE_LEVEL_LABEL);
+    w = fight_report_window(&p->task, PLACE_LEVEL_LABEL);
     w->message_set_entry(w, texts, ENTRY_LEVEL_LABEL);
     w->message_set_visible(w, 1);
-    w = window(p, PLACE_EXPERIENCE);
+    w = fight_report_window(&p->task, PLACE_EXPERIENCE);
     w->message_set_spacing(w, 7, 0);
     show_experience(p);
     w->message_set_visible(w, 1);
-    w = window(p, PLACE_EXPERIENCE_LABEL);
+    w = fight_report_window(&p->task, PLACE_EXPERIENCE_LABEL);
     w->message_set_entry(w, texts, ENTRY_EXP_LABEL);
     w->message_set_visible(w, 1);
     gamestate_data.funcs.gamestate_find_skills(creature, p->skills);
     for (int32_t k = 0; k < 3; k++) {
-        message_window* skill_name = window(p, PLACE_SKILLS + 2 * k);
-        message_window* skill_level = window(p, PLACE_SKILLS + 2 * k + 1);
+        message_window* skill_name = fight_report_window(&p->task, PLACE_SKILLS + 2 * k);
+        message_window* skill_level = fight_report_window(&p->task, PLACE_SKILLS + 2 * k + 1);
         const int32_t id = p->skills[k];
         const int32_t entry = id > SKILL_SHOWN_ABOVE ? skill_name_entry(id) : -1;
         fight_report_skill_entry e = {};
@@ -376,7 +365,7 @@ void fight_report_member_show(fight_report_member_record* p, int32_t show) {
             skill_level->message_set_visible(skill_level, 0);
             continue;
         }
-        skill_name->message_set_entry(skill_name, file_of(FIGHT_REPORT_SPECIES_NAME_FILE), entry);
+        skill_name->message_set_entry(skill_name, fight_report_file(FIGHT_REPORT_SPECIES_NAME_FILE), entry);
         skill_name->message_set_visible(skill_name, 1);
         skill_level->message_set_number(skill_level, 0, e.level);
         skill_level->message_set_align(skill_level, 1);
@@ -437,24 +426,24 @@ void fight_report_member_draw(fight_report_member_record* p) {
     const int32_t now = gfx_module.gfx_clock();
     const bool growing = p->task.substate > 19;
     if (growing && p->level_up.active) {
-        draw_sheet(p, FRAME_LEVEL_FLASH, 99, y0 + 43, p->level_up.count, DRAW_SCALE_ONE, 0, 0);
+        draw_panel_frame(p, FRAME_LEVEL_FLASH, 99, y0 + 43, p->level_up.count, DRAW_SCALE_ONE, 0, 0);
         count_flash(p->level_up, now);
     }
     for (int32_t k = 0; k < 3; k++) {
         fight_report_flash& f = p->skill_flashes[k];
         if (!growing || !f.active) continue;
-        draw_sheet(p, FRAME_SKILL_FLASH, 239, y0 + 35 + 15 * k, f.count, DRAW_SCALE_ONE, 0, 0);
+        draw_panel_frame(p, FRAME_SKILL_FLASH, 239, y0 + 35 + 15 * k, f.count, DRAW_SCALE_ONE, 0, 0);
         count_flash(f, now);
     }
     if (p->highlight) {
-        draw_sheet(p, FRAME_HIGHLIGHT, 17, y0 + 38, p->highlight_palette, DRAW_SCALE_ONE, 0, 0);
+        draw_panel_frame(p, FRAME_HIGHLIGHT, 17, y0 + 38, p->highlight_palette, DRAW_SCALE_ONE, 0, 0);
         if (now - p->highlight_stamp > HIGHLIGHT_CLOCK) {
             p->highlight_stamp = now;
             p->highlight_palette = (p->highlight_palette + 1) % 4;
         }
         const int32_t k = p->current_skill;
         if (growing && k >= 0 && p->skills[k] > SKILL_SHOWN_ABOVE)
-            draw_sheet(p, FRAME_ARROW, 135, y0 + 38 + 15 * k, 0, DRAW_SCALE_ONE, 0, 0);
+            draw_panel_frame(p, FRAME_ARROW, 135, y0 + 38 + 15 * k, 0, DRAW_SCALE_ONE, 0, 0);
     }
     const int32_t value = p->anim.value;
     if (value == 0) return;
@@ -464,7 +453,7 @@ void fight_report_member_draw(fight_report_member_record* p) {
         if (p->portrait_index < 0 || p->portrait_index >= PORTRAIT_FRAMES ||
             portrait_frames[creature][p->portrait_index] < 0)
             p->portrait_index = 0;
-        draw_sheet(p, portrait_frames[creature][p->portrait_index], 20, y0 + 40, 0, scale, 17, y0 + 58);
+        draw_panel_frame(p, portrait_frames[creature][p->portrait_index], 20, y0 + 40, 0, scale, 17, y0 + 58);
         if (now - p->portrait_stamp > PORTRAIT_CLOCK) {
             p->portrait_stamp = now;
             p->portrait_index++;
@@ -472,9 +461,10 @@ void fight_report_member_draw(fight_report_member_record* p) {
                 p->portrait_index = 0;
         }
     }
-    draw_sheet(p, FRAME_PANEL, 17, y0 + 38, p->level_up.active ? p->level_up.count : 0, scale, 17, y0 + 58);
+    draw_panel_frame(p, FRAME_PANEL, 17, y0 + 38, p->level_up.active ? p->level_up.count : 0, scale, 17, y0 + 58);
     for (int32_t k = 0; k < 3; k++) {
         const fight_report_flash& f = p->skill_flashes[k];
-        draw_sheet(p, FRAME_SKILL_ROW, 135, y0 + 38 + 15 * k, f.active ? f.count : 0, scale, 135, y0 + 45 + 15 * k);
+        draw_panel_frame(p, FRAME_SKILL_ROW, 135, y0 + 38 + 15 * k, f.active ? f.count : 0, scale, 135,
+                         y0 + 45 + 15 * k);
     }
 }

@@ -198,6 +198,8 @@ TEST_F(FightReportScreen, TheBattlesExperienceMoneyAndItem) {
         {"the dropped item", {1, ITEM, 0, {1, 0, 0}}, -1, -1, 0, 0, 3, {120, 0, 0}, 240, 4},
         {"the item count's limit", {1, ITEM, 0, {1, 0, 0}}, -1, -1, 0, 0, 99, {120, 0, 0}, 240, 99},
         {"reward index 0", {0, 0, 0, {1, 1, 0}}, -1, -1, 0, 5, 0, {0, 0, 0}, 5, 0},
+        {"a reward index past the table", {335, 0, 0, {1, 0, 0}}, -1, -1, 0, 5, 0, {0, 0, 0}, 5, 0},
+        {"a negative reward index", {-1, 0, 0, {1, 0, 0}}, -1, -1, 0, 5, 0, {0, 0, 0}, 5, 0},
     };
     for (const auto& c : cases) {
         report_run run(c.r);
@@ -222,6 +224,21 @@ TEST_F(FightReportScreen, TheBattlesExperienceMoneyAndItem) {
                                                         (c.experience[2] != 0)))
             << c.shows << ": nine frames of roll per member with experience";
         patches.xp_boost_active = 0;
+    }
+}
+
+TEST_F(FightReportScreen, ARewardIndexOutsideTheTableIsARewardOfZeros) {
+    fight_report_tables_fill();
+    const struct {
+        int32_t index, skill_base, experience, money;
+    } cases[] = {
+        {1, 12, 120, 240}, {334, 47, 235, 470}, {0, 0, 0, 0}, {335, 0, 0, 0}, {-1, 0, 0, 0}, {-32768, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const fight_report_reward r = fight_report_reward_at(c.index);
+        EXPECT_EQ(r.skill_base, c.skill_base) << c.index;
+        EXPECT_EQ(r.experience, c.experience) << c.index;
+        EXPECT_EQ(r.money, c.money) << c.index;
     }
 }
 
