@@ -11,6 +11,7 @@
 
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
+#include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
@@ -37,6 +38,7 @@ enum : int32_t {
     FIELD_MAP = 0x0203,
     SKILL = 30, // species position 20: a skill with a technique at skill level 2
     ITEM = 45,
+    SHEET_PALETTE_Y = 496, // below both draw buffers (lines 0 to 239 and 256 to 495)
 };
 
 // Entry n of a text file reads its letter and n.
@@ -124,8 +126,10 @@ struct report_run {
         std::vector<sprite_frame> cursor_frames;
         for (uint8_t id = 0; id <= 10; id++) cursor_frames.push_back({id, 0, -1, {{0, 0, 0}}});
         h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, cursor_frames)}));
-        // The load gives its picture no palette place: the palette goes to (0, 0).
-        sheet.palette_x = 0, sheet.palette_y = 0;
+        // The report's load gives its picture no palette place, so the palette lands at (0, 0),
+        // inside the draw buffer, where the first frame drawn covers it. The synthetic sheet's
+        // frames take their palette below the draw buffers instead, where it is uploaded below.
+        sheet.palette_x = 0, sheet.palette_y = SHEET_PALETTE_Y;
         for (uint8_t f = 0; f <= 28; f++) sheet.frames.push_back({f, 16, 16});
         sheet.frames.push_back({29, 250, 30}); // the bottom frame
         sheet.frames.push_back({30, 64, 64});  // the background
@@ -138,8 +142,16 @@ struct report_run {
         sheet.frames.push_back({37, 6, 8});    // the current skill's arrow
         h.serve(0x79F, entry_file({sheet.description()}));
         h.name_frames(sheet);
-        h.serve(0x7A0, entry_file({tim_of(sheet)}));
+        const std::vector<uint8_t> picture = tim_of(sheet);
+        h.serve(0x7A0, entry_file({picture}));
         h.frame();
+        tim_object* previous = tim_module;
+        tim_object palette;
+        tim_init(&palette);
+        tim_set_image_pos(sheet.image_x, sheet.image_y);
+        tim_set_palette_pos(sheet.palette_x, sheet.palette_y);
+        EXPECT_EQ(tim_upload(picture.data()), 1);
+        tim_make_current(previous);
         fight_report_tables_fill(); // the overlay's data is restored when it loads
         EXPECT_TRUE(report() && report()->task.state == 0) << "the report sets up after the tables are filled";
     }
