@@ -39,6 +39,7 @@
 #include "src/screens/keyboard.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/soundtst/soundtst_80084410.h"
+#include "src/stfgtrep/stfgtrep_80088000.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/ststatus/ststatus_80093000.h"
 #include "src/wstag/wstag_import.h"
@@ -66,6 +67,7 @@ enum : uint32_t {
     STGMCARD_ENTRY_ADDRESS = 0x80082DC8, // the memory-card screen's tasks start here
     STSTATUS_ENTRY_ADDRESS = 0x80083654, // the status screens' tasks, the region map among them, start here
     SOUNDTST_ENTRY_ADDRESS = 0x80084410, // the sound test's tasks, its sound lists among them, start here
+    STFGTREP_ENTRY_ADDRESS = 0x80082F6C, // the battle report's tasks, its growth rules among them, start here
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -94,7 +96,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 54,
+    FIXED_ITEMS = 56,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -581,6 +583,22 @@ bool map_area_table_check(const uint8_t* bytes, uint32_t size, char* failure, si
     }
     snprintf(failure, failure_size, "no row with map 0 ends the table");
     return false;
+}
+
+// Each battle reward's skill experience base, experience and money is 0 to 9,999,999: the
+// report's shares and fifths then stay within their integers, and no reward takes experience
+// or money away.
+bool fight_report_rewards_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    static const char* const fields[] = {"skill base", "experience", "money"};
+    static_assert(sizeof fields / sizeof fields[0] * 4 == sizeof(fight_report_reward));
+    for (uint32_t i = 0; i < size / 4; i++) {
+        const int32_t value = (int32_t)le32(bytes + 4 * i);
+        if (value >= 0 && value <= FIGHT_REPORT_REWARD_MOST) continue;
+        snprintf(failure, failure_size, "reward %u: %s %d, not 0 to %d", i / 3, fields[i % 3], value,
+                 (int32_t)FIGHT_REPORT_REWARD_MOST);
+        return false;
+    }
+    return true;
 }
 
 // The cursor's frames are compiled in; the disc's texts only show a disc that differs.
@@ -1237,6 +1255,17 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
      .destination = &soundtst_sound_ids, .code_at_function = true, .in_overlay = "SOUNDTST"},
+    // The battle report's rewards and skill rules lie in STFGTREP's initial data, reached
+    // through its code from the overlay's entry. Without them a battle rewards nothing and no new
+    // skill is learned. The skill rules need no check: each value is a count or is looked up with a bound.
+    {.name = "fight_report_rewards", .owner = "stfgtrep", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof fight_report_rewards, .count = FIGHT_REPORT_REWARDS,
+     .destination = fight_report_rewards, .code_at_function = true,
+     .in_overlay = "STFGTREP", .check = fight_report_rewards_check},
+    {.name = "skill_rules", .owner = "stfgtrep", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
+     .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules, .code_at_function = true,
+     .in_overlay = "STFGTREP"},
 };
 char owners[OVERLAYS_MOST][12];
 

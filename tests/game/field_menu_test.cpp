@@ -332,8 +332,8 @@ TEST_F(FieldMenu, ThePartyPanelsShowNamesAndTotals) {
     const int16_t third[19] = {3, 99, 150, 200, 61, 88};
     party_put(0, 4, first);
     party_put(2, 5, third);
-    snprintf(gamestate_data.creatures[4].vexling.name, 28, "AB");
-    snprintf(gamestate_data.creatures[5].vexling.name, 28, "CD");
+    snprintf(gamestate_data.creatures[4].vexling.name, sizeof gamestate_data.creatures[4].vexling.name, "AB");
+    snprintf(gamestate_data.creatures[5].vexling.name, sizeof gamestate_data.creatures[5].vexling.name, "CD");
     open();
     ASSERT_TRUE(run_to_input());
     const struct {
@@ -361,7 +361,7 @@ TEST_F(FieldMenu, ThePartyPanelsShowNamesAndTotals) {
 TEST_F(FieldMenu, APartySlotNamingNoCreatureShowsAsEmpty) {
     const int16_t stats[19] = {12, 0, 30, 45, 7, 9};
     party_put(0, 4, stats);
-    snprintf(gamestate_data.creatures[4].vexling.name, 28, "AB");
+    snprintf(gamestate_data.creatures[4].vexling.name, sizeof gamestate_data.creatures[4].vexling.name, "AB");
     gamestate_data.party[1] = 8; // one past the save's creatures
     gamestate_data.party[2] = 0x7FFF;
     open();

@@ -1,9 +1,11 @@
 // The game's data from the user's disc as the program imports it: --print-game-data's report,
 // the failures that end the start-up, the disc identified by its data, the imported data in
-// the snapshot, and the boot picture of the executable.
+// the snapshot, the boot picture of the executable, and the check of an item the import cannot
+// reach yet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "port/game_data.h"
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/json.h"
 #include "runtime/core/sha.h"
@@ -215,6 +218,12 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
               "(0x80082CB0..0x80083CB0)")
         << "optional: the sound test's entry lies past the end of its two-sector file";
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
+    for (const char* name : {"fight_report_rewards", "skill_rules"}) {
+        EXPECT_EQ(text_of(doc.item(name), "status"),
+                  "the function 0x80082F6C: the code at 0x80082F6C is outside the executable (0x80010000..0x80060000)")
+            << "optional: " << name << " lies in the battle report's overlay, whose code is not followed";
+        EXPECT_EQ(text_of(doc.item(name), "owner"), "stfgtrep") << name;
+    }
 
     int overlays = 0;
     const json_node* items = port_json_get(doc.root, "items");
@@ -232,10 +241,11 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 386u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 388u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the region map's four tables, the "
-                                     "sound test's ids, the overlays and the field's ten tables";
+                                     "sound test's ids, the battle report's rewards and skill rules, the overlays "
+                                     "and the field's ten tables";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -466,7 +476,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 386u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 388u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
@@ -601,6 +611,43 @@ TEST(GameDataDigest, ABuildWithADigestAcceptsThatImageAndRefusesAnother) {
         },
         testing::ExitedWithCode(1),
         "is not an accepted Quillmoor disc: SHA-1 " + sha1_of(disc.image) + ", expected " + digest);
+}
+
+// The battle rewards lie in an overlay whose code the import does not follow yet, so their check
+// is called as the import calls it, on a table of 335 rewards of skill base, experience and money.
+TEST(GameDataChecks, BattleRewardValuesOutsideZeroTo9999999AreRefused) {
+    const game_data_catalog catalog = game_data_declare();
+    const game_data_item* rewards = nullptr;
+    for (uint32_t i = 0; i < catalog.count; i++)
+        if (!strcmp(catalog.items[i].name, "fight_report_rewards")) rewards = &catalog.items[i];
+    ASSERT_NE(rewards, nullptr);
+    ASSERT_NE(rewards->check, nullptr);
+    ASSERT_EQ(rewards->size, 335u * 12);
+    const struct {
+        const char* shows;
+        uint32_t reward, field;
+        int32_t value;
+        const char* failure; // null: accepted
+    } cases[] = {
+        {"zeros", 0, 0, 0, nullptr},
+        {"the most money", 334, 2, 9999999, nullptr},
+        {"the most experience", 7, 1, 9999999, nullptr},
+        {"money past the most", 334, 2, 10000000, "reward 334: money 10000000, not 0 to 9999999"},
+        {"negative experience", 7, 1, -1, "reward 7: experience -1, not 0 to 9999999"},
+        {"a skill base that would overflow ten times over", 0, 0, 300000000,
+         "reward 0: skill base 300000000, not 0 to 9999999"},
+        {"the least integer as money", 12, 2, INT32_MIN, "reward 12: money -2147483648, not 0 to 9999999"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> table(335 * 12);
+        for (uint32_t r = 0; r < 335; r++) table[12 * r] = table[12 * r + 4] = table[12 * r + 8] = 100;
+        const uint32_t at = 12 * c.reward + 4 * c.field;
+        for (uint32_t b = 0; b < 4; b++) table[at + b] = (uint8_t)((uint32_t)c.value >> (8 * b));
+        char failure[128] = "";
+        const bool accepted = rewards->check(table.data(), (uint32_t)table.size(), failure, sizeof failure);
+        EXPECT_EQ(accepted, c.failure == nullptr) << c.shows;
+        EXPECT_EQ(std::string(failure), c.failure ? c.failure : "") << c.shows;
+    }
 }
 
 // The arena and game data checked at start-up and after a reset, with a planted entry of the

@@ -69,6 +69,7 @@
 //   status_map      the region map's tables of tests/support/status_map_tables.h
 //   sound_ids       the sound test's ids: row r of bank b an effect of bank b, 0x80000000 |
 //                   b << 18 | (r + 1)
+//   fight_report    the battle report's rewards and skill rules of tests/support/fight_report_tables.h
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -101,6 +102,7 @@
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
+#include "support/fight_report_tables.h"
 #include "support/field_tables.h"
 #include "support/keyboard_grids.h"
 #include "support/picture_builder.h"
@@ -534,6 +536,7 @@ const struct {
     {"card_match", provide_card_match},
     {"status_map", status_map_tables_fill},
     {"sound_ids", provide_sound_ids},
+    {"fight_report", fight_report_tables_fill},
 };
 
 void provide_disc_files(const char* table) {
