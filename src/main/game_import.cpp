@@ -23,6 +23,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/fightstg/fightstg_8008921C.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -65,6 +66,11 @@ enum : uint32_t {
     STGMCARD_ENTRY_ADDRESS = 0x80082DC8, // the memory-card screen's tasks start here
     STSTATUS_ENTRY_ADDRESS = 0x80083654, // the status screens' tasks, the region map among them, start here
     SOUNDTST_ENTRY_ADDRESS = 0x80084410, // the sound test's tasks, its sound lists among them, start here
+    // The battle's sprite sets look their keys up in the sprite table, the image sets are read
+    // by the look-up of a key's image set, and the effect models look up the effect table.
+    FIGHTSTG_SPRITE_SET_NEW_ADDRESS = 0x80089BE4,
+    FIGHTSTG_IMAGE_SET_ADDRESS = 0x80089978,
+    FIGHTSTG_EFFECT_NEW_ADDRESS = 0x80089844,
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -93,7 +99,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 54,
+    FIXED_ITEMS = 57,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -553,6 +559,73 @@ bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure
     }
     memcpy(scripts, bytes, sizeof scripts);
     return title_scripts_check(scripts, failure, failure_size);
+}
+
+// The battle's sprite table: its last row, and only it, holds the end key.
+bool battle_sprite_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    battle_sprite_row rows[BATTLE_SPRITE_ROWS];
+    if (size != sizeof rows) {
+        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof rows);
+        return false;
+    }
+    memcpy(rows, bytes, sizeof rows);
+    for (int32_t k = 0; k < BATTLE_SPRITE_ROWS; k++) {
+        bool last = k == BATTLE_SPRITE_ROWS - 1;
+        if ((rows[k].key == BATTLE_SPRITE_END) == last) continue;
+        snprintf(failure, failure_size, last ? "row %d is key %d, not the end -1" : "row %d ends the table early", k,
+                 rows[k].key);
+        return false;
+    }
+    return true;
+}
+
+// The image sets go to places of video memory.
+enum : int32_t { VRAM_WIDTH = 1024, VRAM_HEIGHT = 512 };
+bool battle_image_sets_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    battle_image_set sets[BATTLE_IMAGE_SETS];
+    if (size != sizeof sets) {
+        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof sets);
+        return false;
+    }
+    memcpy(sets, bytes, sizeof sets);
+    for (int32_t k = 0; k < BATTLE_IMAGE_SETS; k++) {
+        if (sets[k].x >= 0 && sets[k].x < VRAM_WIDTH && sets[k].y >= 0 && sets[k].y < VRAM_HEIGHT) continue;
+        snprintf(failure, failure_size, "set %d is at (%d, %d), outside video memory", k, sets[k].x, sets[k].y);
+        return false;
+    }
+    return true;
+}
+
+// The battle's effect table: its last row, and only it, holds the end key; key 39 plays entry
+// 26 of file 2061 on entry 0.
+bool battle_effect_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    enum : uint32_t { KNOWN_KEY = 39, KNOWN_MODEL = 2061u << 16 | 26, KNOWN_BASE = 2061u << 16 };
+    battle_effect_row rows[BATTLE_EFFECT_ROWS];
+    if (size != sizeof rows) {
+        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof rows);
+        return false;
+    }
+    memcpy(rows, bytes, sizeof rows);
+    const battle_effect_row* known = nullptr;
+    for (int32_t k = 0; k < BATTLE_EFFECT_ROWS; k++) {
+        bool last = k == BATTLE_EFFECT_ROWS - 1;
+        if ((rows[k].key == BATTLE_EFFECT_END) != last) {
+            snprintf(failure, failure_size, last ? "row %d is key %d, not the end 0" : "row %d ends the table early", k,
+                     rows[k].key);
+            return false;
+        }
+        if (rows[k].key == (int32_t)KNOWN_KEY) known = &rows[k];
+    }
+    if (!known) {
+        snprintf(failure, failure_size, "no row of key %u", KNOWN_KEY);
+        return false;
+    }
+    if (known->model != KNOWN_MODEL || known->base != KNOWN_BASE) {
+        snprintf(failure, failure_size, "key %u plays 0x%08X on 0x%08X, not 0x%08X on 0x%08X", KNOWN_KEY, known->model,
+                 known->base, (uint32_t)KNOWN_MODEL, (uint32_t)KNOWN_BASE);
+        return false;
+    }
+    return true;
 }
 
 // The memory-card screen's table from field map to area, rows of {area, map name entry, map id}:
@@ -1161,6 +1234,20 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUNDTST_ENTRY_ADDRESS, .size = sizeof soundtst_sound_ids, .count = SOUNDTST_SOUNDS,
      .destination = &soundtst_sound_ids, .code_at_function = true},
+    // The battle's sprite table, image sets and effect table lie in FIGHTSTG's initial data,
+    // reached through the code of the functions that read them by a scaled index.
+    {.name = "battle_sprite_table", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIGHTSTG_SPRITE_SET_NEW_ADDRESS, .size = sizeof battle_sprite_table, .count = BATTLE_SPRITE_ROWS,
+     .destination = battle_sprite_table, .code_access = 2, .code_stride = sizeof(battle_sprite_row),
+     .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_sprite_table_check},
+    {.name = "battle_image_sets", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIGHTSTG_IMAGE_SET_ADDRESS, .size = sizeof battle_image_sets, .count = BATTLE_IMAGE_SETS,
+     .destination = battle_image_sets, .code_access = 4, .code_stride = sizeof(battle_image_set),
+     .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_image_sets_check},
+    {.name = "battle_effect_table", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIGHTSTG_EFFECT_NEW_ADDRESS, .size = sizeof battle_effect_table, .count = BATTLE_EFFECT_ROWS,
+     .destination = battle_effect_table, .code_access = 4, .code_stride = sizeof(battle_effect_row),
+     .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_effect_table_check},
 };
 char owners[OVERLAYS_MOST][12];
 
