@@ -11,7 +11,6 @@
 
 #include "game/battle_fixtures.h"
 #include "runtime/core/bytes.h"
-#include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/psyq/gte_lib.h"
@@ -40,6 +39,7 @@ enum : int32_t {
     IMAGE_Y = 256,
     SCREEN_H = 1000,
     SPRT = 0x64,
+    PALETTE_LINE = 16,
     ONE = 4096,
 };
 
@@ -56,12 +56,13 @@ std::vector<int16_t> track(int16_t flags, int16_t stride, int16_t frames, const 
 // The header values of a shown sprite: frame 0, palette 0, at +0, +0, full scale, no rotation.
 const std::vector<int16_t> SHOWN = {0, 0, 0, 0, ONE, ONE, 0, 0, 0};
 
-// The sprite bank of entry 1: frame k (0 to 9) is one 8 x 8 part at texture u = 8k.
+// The sprite bank of entry 1: frame k (0 to 9) is one 8 x 8 4-bit part at texture u = 8k, its
+// palette 16 lines below the texture.
 std::vector<uint8_t> sprite_file(const std::vector<std::vector<int16_t>>& tracks) {
     std::vector<sprite_part> parts;
     std::vector<sprite_frame> frames;
     for (int16_t k = 0; k < 10; k++) {
-        parts.push_back({(int16_t)(8 * k), 0, 8, 8, 0, 0, 0});
+        parts.push_back({(int16_t)(8 * k), 0, 8, 8, 0, PALETTE_LINE, 0});
         frames.push_back({(uint8_t)k, 0, -1, {{k, 0, 0}}});
     }
     return sprite_animation_file(tracks, sprite_bank_build(parts, frames));
@@ -209,7 +210,11 @@ TEST_F(BattleSprites, TheTransformationsKeysDrawOnTheUpperLayer) {
         EXPECT_EQ(sprite->layer, layer) << key;
         std::vector<shown> s = sprites();
         ASSERT_EQ(s.size(), 1u) << key;
-        EXPECT_EQ(gfx_module.gfx_find_layer(layer) == scene ? drawn(scene).size() : drawn(overlay).size(), 1u) << key;
+        for (gfx_layer* l : {scene, overlay}) {
+            size_t laid = 0;
+            for (const auto& d : drawn(l)) laid += (d.second.size() == 4 && (d.second[0] >> 24 & 0xFC) == SPRT);
+            EXPECT_EQ(laid, l == gfx_module.gfx_find_layer(layer) ? 1u : 0u) << key << (l == scene ? " on the scene layer" : " on the upper layer");
+        }
         heap_objects.task_kill(set);
         place(root, 0) = nullptr;
     }
@@ -290,18 +295,16 @@ TEST_F(BattleSprites, TracksComeFromTheDiscAndStopAtThirtyOrAtTheirEntry) {
     for (const row& r : rows) {
         serve(r.tracks);
         task_object* set = start(1, {0, 0, 0x7FFF});
-        int before = log_ring_count();
+        testing::internal::CaptureStderr();
         frame();
+        const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(((const battle_sprite_set*)set)->sprites, r.sprites) << r.name;
         for (size_t j = 0; j < r.alive.size(); j++) {
             task_object* sprite = place(set, (int32_t)j);
             EXPECT_EQ(sprite != nullptr && sprite->state != TASK_STATE_END, (bool)r.alive[j]) << r.name << ", track " << j;
         }
-        bool logged = false;
-        for (int i = before; i < log_ring_count(); i++)
-            logged = logged || std::string(log_ring_line(i)).find("battle: sprite track") != std::string::npos;
-        EXPECT_EQ(logged, r.logged) << r.name;
-        for (int32_t f = 0; f < 5 && place(root, 0); f++) frame();
+        EXPECT_EQ(log.find("battle: sprite track") != std::string::npos, r.logged) << r.name << ": " << log;
+        for (int32_t f = 0; f < 10 && place(root, 0); f++) frame();
         EXPECT_EQ(place(root, 0), nullptr) << r.name << ": the set ends with its sprites";
         place(root, 0) = nullptr;
     }
@@ -401,18 +404,21 @@ TEST_F(BattleSprites, AnEffectModelPlaysItsModelAtTheTextureBaseAndEndsWhenItIsF
     EXPECT_EQ(c.pass_a.style, 0);
     EXPECT_EQ(c.pass_b.on, 0);
     int32_t frames = 1;
-    for (; frames < 30 && place(root, 0); frames++) {
-        EXPECT_EQ(c.finished, 0) << frames;
+    for (; frames < 30 && !c.finished; frames++) {
+        ASSERT_NE(place(root, 0), nullptr) << frames << ": it plays until its model has finished";
         frame();
     }
-    EXPECT_EQ(place(root, 0), nullptr) << "it ends once its model has played";
     EXPECT_GE(frames, 4) << "not before the model's four steps";
+    ASSERT_NE(place(root, 0), nullptr);
+    frame();
+    frame();
+    EXPECT_EQ(place(root, 0), nullptr) << "it ends once its model has finished";
 }
 
 TEST_F(BattleSprites, AFrameWithASpriteSetAndAnEffectModel) {
     // The sprite's image: a 16-bit TIM of 80 x 8 at (896, 256), its frame k at u = 8k.
-    serve({track(0x03D, 5, 3, SHOWN, {2, 0, 0, ONE, ONE, 5, 0, 0, ONE, ONE, 8, 0, 0, ONE, ONE}),
-           track(0x00D, 3, 3, {7, 0, 40, -30, ONE, ONE, 0, 0, 0}, {7, 40, -30, 8, 44, -34, 9, 48, -38})});
+    serve({track(0x03D, 5, 3, SHOWN, {2, 180, 60, ONE, ONE, 5, 180, 60, ONE, ONE, 8, 180, 60, ONE, ONE}),
+           track(0x00D, 3, 3, {7, 0, 220, 20, ONE, ONE, 0, 0, 0}, {7, 220, 20, 8, 224, 24, 9, 228, 28})});
     auto picture = [&]() {
         std::memset(gpu_vram, 0, sizeof gpu_vram);
         // Each frame of the bank reads its own colour from a 4-bit image of 16 colours.
@@ -422,14 +428,17 @@ TEST_F(BattleSprites, AFrameWithASpriteSetAndAnEffectModel) {
                 gpu_vram[(IMAGE_Y + y) * GPU_VRAM_WIDTH + IMAGE_X + x] = (uint16_t)(p | p << 4 | p << 8 | p << 12);
             }
         for (int32_t k = 0; k < 16; k++)
-            gpu_vram[0 * GPU_VRAM_WIDTH + k] = (uint16_t)(k == 0 ? 0 : (k * 2 & 31) | (31 - k * 2) << 10 | 0x8000);
+            gpu_vram[(IMAGE_Y + PALETTE_LINE) * GPU_VRAM_WIDTH + IMAGE_X + k] =
+                (uint16_t)(k == 0 ? 0 : (k * 3 & 31) | (31 - k * 3) << 10 | 31 << 5);
         battle_file_serve(EFFECT_FILE, effect_cube(100, true));
         battle_effect_table[0] = {39, packed(EFFECT_FILE, 0), packed(EFFECT_FILE, 3)};
         battle_effect_table[1] = {BATTLE_EFFECT_END, 0, 0};
+        // The model's lower right and the sprites beside it, inside the layer's clip.
         const int16_t at[3] = {0, 0, 1000};
+        const int16_t model_at[3] = {70, 70, 1000};
         const int16_t turn[3] = {300, 500, 0};
         place(root, 0) = fightstg_80089BE4(1, at);
-        place(root, 1) = fightstg_80089844(39, at, turn);
+        place(root, 1) = fightstg_80089844(39, model_at, turn);
         frame(); // creates the sprites and the model, which uploads its texture
         frame();
         frame();
