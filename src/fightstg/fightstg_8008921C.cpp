@@ -80,7 +80,7 @@ int16_t word_at(const uint8_t* p, int32_t word) { return (int16_t)le16(p + 2 * w
 bool read_header(battle_keyframe_sprite* s) {
     uint32_t words = s->track_bytes / 2;
     if (!s->track || words < BATTLE_SPRITE_HEADER_WORDS) {
-        port_log("battle: sprite track 0x%08X holds no header: the sprite ends", s->second);
+        port_log("battle: sprite track of %u bytes holds no header: the sprite ends", s->track_bytes);
         return false;
     }
     s->flags = word_at(s->track, 0);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/cd/disc_image.h"
@@ -213,6 +214,15 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
               "the function 0x80084410: the code at 0x80084410 is outside the executable (0x80010000..0x80060000)")
         << "optional: the sound test's ids lie in its overlay, whose code is not followed";
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
+    const std::pair<const char*, const char*> battle_tables[] = {
+        {"battle_sprite_table", "0x80089BE4"}, {"battle_image_sets", "0x80089978"}, {"battle_effect_table", "0x80089844"}};
+    for (const auto& [name, function] : battle_tables) {
+        EXPECT_EQ(text_of(doc.item(name), "status"), std::string("FIGHTSTG: the function ") + function +
+                                                         ": the code at " + function +
+                                                         " is outside the executable (0x80082CB0..0x80083CB0)")
+            << "optional: " << name << "'s function lies past the end of FIGHTSTG's two-sector file";
+        EXPECT_EQ(text_of(doc.item(name), "owner"), "fightstg") << name;
+    }
 
     int overlays = 0;
     const json_node* items = port_json_get(doc.root, "items");
