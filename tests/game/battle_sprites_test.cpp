@@ -388,10 +388,16 @@ TEST_F(BattleSprites, AnEffectModelPlaysItsModelAtTheTextureBaseAndEndsWhenItIsF
     auto* effect = (battle_effect_model*)fightstg_80089844(39, at, turn);
     place(root, 0) = &effect->task;
     frame();
-    auto* model = (const battle_model*)place(&effect->task, 0);
+    auto* model = (battle_model*)place(&effect->task, 0);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->texture_x, 640);
     EXPECT_EQ(model->texture_y, 256);
+    ASSERT_EQ(model->count, 2) << "the cube's root and its one part";
+    for (int32_t k = 1; k < model->count; k++) {
+        auto* part = (const battle_model_part*)place(&model->task, k + 1);
+        ASSERT_NE(part, nullptr) << "part " << k;
+        EXPECT_EQ(part->texture_y, 256) << "part " << k << " draws from the model's texture";
+    }
     EXPECT_EQ(model->texture_entry, 0u) << "the cube has no texture";
     EXPECT_EQ(model->sequences_entry, packed(EFFECT_FILE, 3));
     EXPECT_EQ(model->control, &effect->control);
