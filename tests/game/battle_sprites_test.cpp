@@ -196,20 +196,29 @@ TEST_F(BattleSprites, AFrameWithoutScaleIsNotDrawnButTheTrackGoesOn) {
 }
 
 TEST_F(BattleSprites, TheTransformationsKeysDrawOnTheUpperLayer) {
-    const std::pair<int32_t, int32_t> rows[] = {
-        {1000, OVERLAY_LAYER}, {1001, OVERLAY_LAYER}, {1002, OVERLAY_LAYER}, {1007, OVERLAY_LAYER},
-        {999, SCENE_LAYER},    {1003, SCENE_LAYER},   {1008, SCENE_LAYER},   {51, SCENE_LAYER},
+    struct row {
+        int32_t key, layer;
+        int16_t z;     // of the anchor (10, 20)
+        int32_t entry; // of the layer's table
+    };
+    const row rows[] = {
+        {1000, OVERLAY_LAYER, 0x7FFF, 0}, {1001, OVERLAY_LAYER, 0x7FFF, 0}, {1002, OVERLAY_LAYER, 0x7FFF, 0},
+        {1007, OVERLAY_LAYER, 0x7FFF, 0}, {999, SCENE_LAYER, 0x7FFF, 0},    {1003, SCENE_LAYER, 0x7FFF, 0},
+        {1008, SCENE_LAYER, 0x7FFF, 0},   {51, SCENE_LAYER, 0x7FFF, 0},
+        // The far depth 4095 is past the upper layer's two entries: its last entry.
+        {1000, OVERLAY_LAYER, -1, 1},
     };
     serve({track(0, 0, 4, SHOWN, {})});
-    for (const auto& [key, layer] : rows) {
+    for (const auto& [key, layer, z, entry] : rows) {
         table({{(int16_t)key, 0, packed(SPRITE_FILE, 0)}});
-        task_object* set = start(key, {10, 20, 0x7FFF});
+        task_object* set = start(key, {10, 20, z});
         frame();
         auto* sprite = (const battle_keyframe_sprite*)place(set, 0);
         ASSERT_NE(sprite, nullptr) << key;
         EXPECT_EQ(sprite->layer, layer) << key;
         std::vector<shown> s = sprites();
         ASSERT_EQ(s.size(), 1u) << key;
+        EXPECT_EQ(s[0].entry, entry) << key << " at z " << z;
         for (gfx_layer* l : {scene, overlay}) {
             size_t laid = 0;
             for (const auto& d : drawn(l)) laid += (d.second.size() == 4 && (d.second[0] >> 24 & 0xFC) == SPRT);
