@@ -434,6 +434,10 @@ TEST_F(BattleSprites, AFrameWithASpriteSetAndAnEffectModel) {
     // The sprite's image: a 16-bit TIM of 80 x 8 at (896, 256), its frame k at u = 8k.
     serve({track(0x03D, 5, 3, SHOWN, {2, 180, 60, ONE, ONE, 5, 180, 60, ONE, ONE, 8, 180, 60, ONE, ONE}),
            track(0x00D, 3, 3, {7, 0, 220, 20, ONE, ONE, 0, 0, 0}, {7, 220, 20, 8, 224, 24, 9, 228, 28})});
+    struct {
+        std::vector<shown> sprites;
+        std::vector<uint32_t> pages; // of the cube's textured polygons
+    } seen;
     auto picture = [&]() {
         std::memset(gpu_vram, 0, sizeof gpu_vram);
         // Each frame of the bank reads its own colour from a 4-bit image of 16 colours.
@@ -462,6 +466,15 @@ TEST_F(BattleSprites, AFrameWithASpriteSetAndAnEffectModel) {
         SetColorMatrix(&colours);
         SetBackColor(16, 16, 16);
         scene->list_run(scene);
+        seen.sprites = sprites();
+        seen.pages.clear();
+        for (const auto& d : drawn(scene)) {
+            const std::vector<uint32_t>& p = d.second;
+            uint32_t code = p[0] >> 24;
+            if ((code & 0xE4) != 0x24) continue; // textured polygons only
+            size_t page_word = code & 0x10 ? 5 : 4; // after a gouraud polygon's second colour
+            if (p.size() > page_word) seen.pages.push_back(p[page_word] >> 16);
+        }
         gpu_take_prim_hash(nullptr);
         uint32_t count = 0;
         scene->draw(scene);
@@ -479,6 +492,15 @@ TEST_F(BattleSprites, AFrameWithASpriteSetAndAnEffectModel) {
     auto second = picture();
     EXPECT_EQ(first, second) << "picture: " << path;
     EXPECT_GE(first.second, 5u) << "two sprites and the cube's faces: " << path;
+    // Both tracks at their last frame: the anchor (0, 0, 1000) at (0, 0), depth 1000 / 4 / 16,
+    // plus each record's offset; the second track is linked last, so it comes first.
+    EXPECT_EQ(seen.sprites, (std::vector<shown>{{9, 228, 28, 15}, {8, 180, 60, 15}})) << path;
+    // The cube's faces read its texture at (640, 256): page x 640 / 64 and the y-256 bit.
+    ASSERT_FALSE(seen.pages.empty()) << path;
+    for (uint32_t page : seen.pages) {
+        EXPECT_EQ(page & 0xF, 10u) << std::hex << page;
+        EXPECT_EQ(page & 0x10, 0x10u) << std::hex << page;
+    }
 }
 
 } // namespace
