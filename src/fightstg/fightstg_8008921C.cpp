@@ -12,6 +12,7 @@
 #include "src/fightstg/battle_model.h"
 #include "src/fightstg/battle_motion.h"
 #include "src/fightstg/battle_scripts.h"
+#include "src/fightstg/fightstg_8008B69C.h"
 #include "src/fightstg/fightstg_8009E53C.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -105,9 +106,11 @@ void read_frame(battle_keyframe_sprite* s) {
     }
 }
 
-// The byte length of track j of a block of track offsets: up to the next track or the file's end.
-uint32_t track_room(const uint8_t* track, const uint8_t* next) {
-    uint32_t room = cdload_bytes_from(track);
+// The byte length of a track of the animation data: up to the next track, else to the end of
+// the data's entry; 0 for a track outside it.
+uint32_t track_room(const uint8_t* track, const uint8_t* next, const uint8_t* data, uint32_t data_bytes) {
+    if (!track || track < data || track >= data + data_bytes) return 0;
+    uint32_t room = (uint32_t)(data + data_bytes - track);
     if (next > track && (uint32_t)(next - track) < room) room = (uint32_t)(next - track);
     return room;
 }
@@ -256,7 +259,7 @@ void fightstg_80089A24(task_object* task, void*) {
     const battle_image_set* images = image_set(set->image_set);
     uint8_t* data = set->entry ? cdload_module.cdload_get_entry((int32_t)set->entry) : nullptr;
     if (!images || !data) return;
-    uint32_t room = cdload_bytes_from(data);
+    uint32_t room = battle_entry_bytes(data);
     int32_t tracks = 0;
     while (tracks < BATTLE_SPRITE_TRACKS && (uint32_t)(tracks + 1) * 4 <= room && le32(data + 4 * tracks) != 0) tracks++;
     const int32_t position[2] = {images->x, images->y};
@@ -264,7 +267,7 @@ void fightstg_80089A24(task_object* task, void*) {
     for (int32_t j = 0; j < tracks; j++) {
         const uint8_t* track = cdload_module.cdload_buffer_entry(j, data);
         const uint8_t* next = j + 1 < tracks ? cdload_module.cdload_buffer_entry(j + 1, data) : nullptr;
-        places[j] = fightstg_8008966C(track, track_room(track, next), images->second, position, set->anchor, layer);
+        places[j] = fightstg_8008966C(track, track_room(track, next, data, room), images->second, position, set->anchor, layer);
     }
     set->sprites = tracks;
 }

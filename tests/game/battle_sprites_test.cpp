@@ -299,6 +299,9 @@ TEST_F(BattleSprites, TracksComeFromTheDiscAndStopAtThirtyOrAtTheirEntry) {
         {"a stride past the entry", {track(0x1, 400, 2, SHOWN, {0}), good}, 2, {false, true}, true},
         {"a negative stride", {track(0x1, -2, 2, SHOWN, {0, 0}), good}, 2, {false, true}, true},
         {"a header cut short", {{0, 0, 3, 0}, good}, 2, {false, true}, true},
+        // The last track's records would run past its entry into the sprite bank's.
+        {"a frame count past the entry in the last track", {good, track(0x1, 1, 200, SHOWN, {0, 0})}, 2,
+         {true, false}, true},
         {"no tracks", {}, 0, {}, false},
     };
     for (const row& r : rows) {
