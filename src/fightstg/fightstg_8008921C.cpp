@@ -45,20 +45,12 @@ enum : int32_t {
 
 bool overlay_key(int32_t key) { return (key >= 1000 && key <= 1002) || key == 1007; }
 
-// The last row of a key, or null; the tables end at their end key.
-const battle_sprite_row* sprite_row(int32_t key) {
-    const battle_sprite_row* found = nullptr;
-    for (const battle_sprite_row& row : battle_sprite_table) {
-        if (row.key == BATTLE_SPRITE_END) break;
-        if (row.key == key) found = &row;
-    }
-    return found;
-}
-
-const battle_effect_row* effect_row(int32_t key) {
-    const battle_effect_row* found = nullptr;
-    for (const battle_effect_row& row : battle_effect_table) {
-        if (row.key == BATTLE_EFFECT_END) break;
+// The last row of a key in a table that ends at its end key, or null.
+template <typename Row, size_t N>
+const Row* last_row(const Row (&table)[N], int32_t end, int32_t key) {
+    const Row* found = nullptr;
+    for (const Row& row : table) {
+        if (row.key == end) break;
         if (row.key == key) found = &row;
     }
     return found;
@@ -214,7 +206,7 @@ void fightstg_8008970C(task_object* task, void*) {
 }
 
 int32_t fightstg_800897F8(int32_t key) {
-    const battle_effect_row* row = effect_row(key);
+    const battle_effect_row* row = last_row(battle_effect_table, BATTLE_EFFECT_END, key);
     return row ? (int32_t)(row->model >> 16) : 0;
 }
 
@@ -226,7 +218,7 @@ task_object* fightstg_80089844(int32_t key, const int16_t* position, const int16
     std::memcpy(e->rotation, rotation, sizeof e->rotation);
     e->texture_x = BATTLE_EFFECT_TEXTURE_X;
     e->texture_y = BATTLE_EFFECT_TEXTURE_Y;
-    const battle_effect_row* row = effect_row(key);
+    const battle_effect_row* row = last_row(battle_effect_table, BATTLE_EFFECT_END, key);
     if (!row) {
         e->task.set_state(&e->task, TASK_STATE_END);
         return &e->task;
@@ -237,7 +229,7 @@ task_object* fightstg_80089844(int32_t key, const int16_t* position, const int16
 }
 
 void fightstg_80089978(int32_t key, uint32_t* image, uint32_t* second, int16_t* position) {
-    const battle_sprite_row* row = sprite_row(key);
+    const battle_sprite_row* row = last_row(battle_sprite_table, BATTLE_SPRITE_END, key);
     const battle_image_set* set = row ? image_set(row->image_set) : nullptr;
     *image = set ? set->image : 0;
     *second = set ? set->second : 0;
@@ -278,7 +270,7 @@ task_object* fightstg_80089BE4(int32_t key, const int16_t* position) {
     set->key = key;
     std::memcpy(set->anchor, position, 3 * sizeof(int16_t));
     set->anchor[3] = 0;
-    const battle_sprite_row* row = sprite_row(key);
+    const battle_sprite_row* row = last_row(battle_sprite_table, BATTLE_SPRITE_END, key);
     set->image_set = row ? row->image_set : -1;
     set->entry = row ? row->entry : 0;
     if (!row) set->task.set_state(&set->task, TASK_STATE_END);
