@@ -550,25 +550,28 @@ bool glyph_map_check(const uint8_t* bytes, uint32_t size, char* failure, size_t 
     return true;
 }
 
+// An item's bytes copied into a record of its exact size; false (with the failure) on any other size.
+template <typename Record>
+bool copy_exact(const uint8_t* bytes, uint32_t size, Record& record, char* failure, size_t failure_size) {
+    if (size != sizeof record) {
+        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof record);
+        return false;
+    }
+    memcpy(&record, bytes, sizeof record);
+    return true;
+}
+
 // The title's backdrop scripts, in the table's own layout: each ends within its room and lasts.
 bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     title_script_pair scripts[TITLE_SCRIPTS][TITLE_SCRIPT_PAIRS];
-    if (size != sizeof scripts) {
-        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof scripts);
-        return false;
-    }
-    memcpy(scripts, bytes, sizeof scripts);
+    if (!copy_exact(bytes, size, scripts, failure, failure_size)) return false;
     return title_scripts_check(scripts, failure, failure_size);
 }
 
 // The battle's sprite table: its last row, and only it, holds the end key.
 bool battle_sprite_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     battle_sprite_row rows[BATTLE_SPRITE_ROWS];
-    if (size != sizeof rows) {
-        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof rows);
-        return false;
-    }
-    memcpy(rows, bytes, sizeof rows);
+    if (!copy_exact(bytes, size, rows, failure, failure_size)) return false;
     for (int32_t k = 0; k < BATTLE_SPRITE_ROWS; k++) {
         bool last = k == BATTLE_SPRITE_ROWS - 1;
         if ((rows[k].key == BATTLE_SPRITE_END) == last) continue;
@@ -583,11 +586,7 @@ bool battle_sprite_table_check(const uint8_t* bytes, uint32_t size, char* failur
 enum : int32_t { VRAM_WIDTH = 1024, VRAM_HEIGHT = 512 };
 bool battle_image_sets_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     battle_image_set sets[BATTLE_IMAGE_SETS];
-    if (size != sizeof sets) {
-        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof sets);
-        return false;
-    }
-    memcpy(sets, bytes, sizeof sets);
+    if (!copy_exact(bytes, size, sets, failure, failure_size)) return false;
     for (int32_t k = 0; k < BATTLE_IMAGE_SETS; k++) {
         if (sets[k].x >= 0 && sets[k].x < VRAM_WIDTH && sets[k].y >= 0 && sets[k].y < VRAM_HEIGHT) continue;
         snprintf(failure, failure_size, "set %d is at (%d, %d), outside video memory", k, sets[k].x, sets[k].y);
@@ -601,11 +600,7 @@ bool battle_image_sets_check(const uint8_t* bytes, uint32_t size, char* failure,
 bool battle_effect_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     enum : uint32_t { KNOWN_KEY = 39, KNOWN_MODEL = 2061u << 16 | 26, KNOWN_BASE = 2061u << 16 };
     battle_effect_row rows[BATTLE_EFFECT_ROWS];
-    if (size != sizeof rows) {
-        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof rows);
-        return false;
-    }
-    memcpy(rows, bytes, sizeof rows);
+    if (!copy_exact(bytes, size, rows, failure, failure_size)) return false;
     const battle_effect_row* known = nullptr;
     for (int32_t k = 0; k < BATTLE_EFFECT_ROWS; k++) {
         bool last = k == BATTLE_EFFECT_ROWS - 1;
