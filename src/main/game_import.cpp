@@ -23,6 +23,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/fightstg/battle.h"
 #include "src/fightstg/fightstg_8008921C.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -583,12 +584,11 @@ bool battle_sprite_table_check(const uint8_t* bytes, uint32_t size, char* failur
 }
 
 // The image sets go to places of video memory.
-enum : int32_t { VRAM_WIDTH = 1024, VRAM_HEIGHT = 512 };
 bool battle_image_sets_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     battle_image_set sets[BATTLE_IMAGE_SETS];
     if (!copy_exact(bytes, size, sets, failure, failure_size)) return false;
     for (int32_t k = 0; k < BATTLE_IMAGE_SETS; k++) {
-        if (sets[k].x >= 0 && sets[k].x < VRAM_WIDTH && sets[k].y >= 0 && sets[k].y < VRAM_HEIGHT) continue;
+        if (sets[k].x >= 0 && sets[k].x < BATTLE_VRAM_WIDTH && sets[k].y >= 0 && sets[k].y < BATTLE_VRAM_HEIGHT) continue;
         snprintf(failure, failure_size, "set %d is at (%d, %d), outside video memory", k, sets[k].x, sets[k].y);
         return false;
     }
