@@ -21,6 +21,8 @@ enum : int32_t {
     BATTLE_KIND_UNHURT = 3, // the party cannot hurt the enemy
     BATTLE_KIND_LEARNS = 4, // kind_word keeps the party's technique
     BATTLE_KIND_SURE_HIT = 6, // the last phase: the party's hit tests succeed on r7 above 42
+    BATTLE_VRAM_WIDTH = 1024, // video memory, which the battle's images and texture copies stay inside
+    BATTLE_VRAM_HEIGHT = 512,
 };
 
 // Status bits of a fighter slot.

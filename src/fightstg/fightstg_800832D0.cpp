@@ -184,6 +184,8 @@ void start_model(battle_model* m) {
         battle_model_coord* r = &coords(m)[k];
         r->parent_record = r->parent >= 0 && r->parent < m->count ? &coords(m)[r->parent] : &coords(m)[0];
         battle_model_part* part = battle_model_part_new(r->mesh_entry, m->texture_x);
+        // Changed from the console, whose parts kept texture y 0: an effect model's texture is at y 256.
+        if (part) part->texture_y = m->texture_y;
         task_places(task)[k + 1] = part ? &part->task : nullptr;
     }
     battle_texture_anim* attachment = fightstg_8008B508(m, m->control->attachment);

@@ -17,8 +17,6 @@ namespace {
 
 enum : int32_t {
     LIST_END = 255,
-    VRAM_W = 1024,
-    VRAM_H = 512,
     MOVE_BYTES = 24, // a video-memory move: tag and five words
     SEQUENCE_HURT = 2,     // eyes half shut
     SEQUENCE_ACTS_FIRST = 4, // 4 to 11: eyes shut
@@ -29,7 +27,7 @@ enum : int32_t {
 };
 
 bool inside_vram(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return x >= 0 && y >= 0 && x + w <= VRAM_W && y + h <= VRAM_H;
+    return x >= 0 && y >= 0 && x + w <= BATTLE_VRAM_WIDTH && y + h <= BATTLE_VRAM_HEIGHT;
 }
 
 } // namespace

@@ -403,14 +403,7 @@ bool find_script(battle_anim_state* a) {
     if (!record) return false;
     std::memcpy(&a->set_entry, record + BATTLE_ANIM_SET_WORD, 4);
     const uint8_t* set = cdload_module.cdload_get_entry((int32_t)a->set_entry);
-    uint32_t room = 0;
-    int32_t file = set ? cdload_file_holding(set, &room) : 0;
-    uint32_t file_room = file ? cdload_file_bytes(file) : 0;
-    if (file_room < room) return false;
-    // The set ends where the file's next entry begins, else with the file's buffer.
-    const uint8_t* buffer = set + room - file_room;
-    uint32_t set_at = file_room - room;
-    room = entry_end(buffer, table_bytes(buffer, file_room), set_at, file_room) - set_at;
+    uint32_t room = battle_entry_bytes(set);
     uint32_t table = table_bytes(set, room);
     int32_t n = a->anim.script;
     if (n < 0 || (uint32_t)n >= table / 4) return false;
@@ -483,6 +476,16 @@ int32_t run_command(battle_anim_state* a, int32_t opcode) {
 }
 
 } // namespace
+
+uint32_t battle_entry_bytes(const uint8_t* entry) {
+    uint32_t room = 0;
+    int32_t file = entry ? cdload_file_holding(entry, &room) : 0;
+    uint32_t file_room = file ? cdload_file_bytes(file) : 0;
+    if (file_room < room) return 0;
+    const uint8_t* buffer = entry + room - file_room;
+    uint32_t at = file_room - room;
+    return entry_end(buffer, table_bytes(buffer, file_room), at, file_room) - at;
+}
 
 void fightstg_8008C590(task_object* task, void*) {
     auto* a = (battle_anim_state*)task;

@@ -42,5 +42,9 @@ struct battle_defeat {
     int32_t ticks;
 };
 
+// The bytes of a loaded file's entry: up to where the file's next entry begins, else to the end
+// of the file's buffer; 0 for null or an address no cached file holds.
+uint32_t battle_entry_bytes(const uint8_t* entry);
+
 void fightstg_8008C590(task_object* task, void* work);
 void fightstg_8008C93C(task_object* task, void* work);

@@ -24,6 +24,8 @@
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_80092000.h"
+#include "src/fightstg/battle.h"
+#include "src/fightstg/fightstg_8008921C.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -68,6 +70,11 @@ enum : uint32_t {
     STSTATUS_ENTRY_ADDRESS = 0x80083654, // the status screens' tasks, the region map among them, start here
     SOUNDTST_ENTRY_ADDRESS = 0x80084410, // the sound test's tasks, its sound lists among them, start here
     STFGTREP_ENTRY_ADDRESS = 0x80082F6C, // the battle report's tasks, its growth rules among them, start here
+    // The battle's sprite sets look their keys up in the sprite table, the image sets are read
+    // by the look-up of a key's image set, and the effect models look up the effect table.
+    FIGHTSTG_SPRITE_SET_NEW_ADDRESS = 0x80089BE4,
+    FIGHTSTG_IMAGE_SET_ADDRESS = 0x80089978,
+    FIGHTSTG_EFFECT_NEW_ADDRESS = 0x80089844,
     CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
@@ -96,7 +103,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 56,
+    FIXED_ITEMS = 59,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -558,15 +565,76 @@ bool glyph_map_check(const uint8_t* bytes, uint32_t size, char* failure, size_t 
     return true;
 }
 
+// An item's bytes copied into a record of its exact size; false (with the failure) on any other size.
+template <typename Record>
+bool copy_exact(const uint8_t* bytes, uint32_t size, Record& record, char* failure, size_t failure_size) {
+    if (size != sizeof record) {
+        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof record);
+        return false;
+    }
+    memcpy(&record, bytes, sizeof record);
+    return true;
+}
+
 // The title's backdrop scripts, in the table's own layout: each ends within its room and lasts.
 bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     title_script_pair scripts[TITLE_SCRIPTS][TITLE_SCRIPT_PAIRS];
-    if (size != sizeof scripts) {
-        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof scripts);
+    if (!copy_exact(bytes, size, scripts, failure, failure_size)) return false;
+    return title_scripts_check(scripts, failure, failure_size);
+}
+
+// The battle's sprite table: its last row, and only it, holds the end key.
+bool battle_sprite_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    battle_sprite_row rows[BATTLE_SPRITE_ROWS];
+    if (!copy_exact(bytes, size, rows, failure, failure_size)) return false;
+    for (int32_t k = 0; k < BATTLE_SPRITE_ROWS; k++) {
+        bool last = k == BATTLE_SPRITE_ROWS - 1;
+        if ((rows[k].key == BATTLE_SPRITE_END) == last) continue;
+        snprintf(failure, failure_size, last ? "row %d is key %d, not the end -1" : "row %d ends the table early", k,
+                 rows[k].key);
         return false;
     }
-    memcpy(scripts, bytes, sizeof scripts);
-    return title_scripts_check(scripts, failure, failure_size);
+    return true;
+}
+
+// The image sets go to places of video memory.
+bool battle_image_sets_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    battle_image_set sets[BATTLE_IMAGE_SETS];
+    if (!copy_exact(bytes, size, sets, failure, failure_size)) return false;
+    for (int32_t k = 0; k < BATTLE_IMAGE_SETS; k++) {
+        if (sets[k].x >= 0 && sets[k].x < BATTLE_VRAM_WIDTH && sets[k].y >= 0 && sets[k].y < BATTLE_VRAM_HEIGHT) continue;
+        snprintf(failure, failure_size, "set %d is at (%d, %d), outside video memory", k, sets[k].x, sets[k].y);
+        return false;
+    }
+    return true;
+}
+
+// The battle's effect table: its last row, and only it, holds the end key; key 39 plays entry
+// 26 of file 2061 on entry 0.
+bool battle_effect_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    enum : uint32_t { KNOWN_KEY = 39, KNOWN_MODEL = 2061u << 16 | 26, KNOWN_BASE = 2061u << 16 };
+    battle_effect_row rows[BATTLE_EFFECT_ROWS];
+    if (!copy_exact(bytes, size, rows, failure, failure_size)) return false;
+    const battle_effect_row* known = nullptr;
+    for (int32_t k = 0; k < BATTLE_EFFECT_ROWS; k++) {
+        bool last = k == BATTLE_EFFECT_ROWS - 1;
+        if ((rows[k].key == BATTLE_EFFECT_END) != last) {
+            snprintf(failure, failure_size, last ? "row %d is key %d, not the end 0" : "row %d ends the table early", k,
+                     rows[k].key);
+            return false;
+        }
+        if (rows[k].key == (int32_t)KNOWN_KEY) known = &rows[k];
+    }
+    if (!known) {
+        snprintf(failure, failure_size, "no row of key %u", KNOWN_KEY);
+        return false;
+    }
+    if (known->model != KNOWN_MODEL || known->base != KNOWN_BASE) {
+        snprintf(failure, failure_size, "key %u plays 0x%08X on 0x%08X, not 0x%08X on 0x%08X", KNOWN_KEY, known->model,
+                 known->base, (uint32_t)KNOWN_MODEL, (uint32_t)KNOWN_BASE);
+        return false;
+    }
+    return true;
 }
 
 // The memory-card screen's table from field map to area, rows of {area, map name entry, map id}:
@@ -1266,6 +1334,21 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
      .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
      .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules, .code_at_function = true,
      .in_overlay = "STFGTREP"},
+     .destination = &soundtst_sound_ids, .code_at_function = true},
+    // The battle's sprite table, image sets and effect table lie in FIGHTSTG's initial data,
+    // reached through the code of the functions that read them by a scaled index.
+    {.name = "battle_sprite_table", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIGHTSTG_SPRITE_SET_NEW_ADDRESS, .size = sizeof battle_sprite_table, .count = BATTLE_SPRITE_ROWS,
+     .destination = battle_sprite_table, .code_access = 2, .code_stride = sizeof(battle_sprite_row),
+     .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_sprite_table_check},
+    {.name = "battle_image_sets", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIGHTSTG_IMAGE_SET_ADDRESS, .size = sizeof battle_image_sets, .count = BATTLE_IMAGE_SETS,
+     .destination = battle_image_sets, .code_access = 4, .code_stride = sizeof(battle_image_set),
+     .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_image_sets_check},
+    {.name = "battle_effect_table", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIGHTSTG_EFFECT_NEW_ADDRESS, .size = sizeof battle_effect_table, .count = BATTLE_EFFECT_ROWS,
+     .destination = battle_effect_table, .code_access = 4, .code_stride = sizeof(battle_effect_row),
+     .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_effect_table_check},
 };
 char owners[OVERLAYS_MOST][12];
 

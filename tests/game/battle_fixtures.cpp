@@ -254,6 +254,20 @@ std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& sc
     return file;
 }
 
+std::vector<uint8_t> sprite_animation_file(const std::vector<std::vector<int16_t>>& tracks,
+                                           const std::vector<uint8_t>& bank) {
+    std::vector<uint8_t> block(4 * (tracks.size() + 1));
+    for (size_t j = 0; j < tracks.size(); j++) {
+        put32(block, 4 * j, (int32_t)block.size());
+        for (int16_t w : tracks[j]) {
+            block.push_back((uint8_t)w);
+            block.push_back((uint8_t)((uint16_t)w >> 8));
+        }
+    }
+    if (bank.empty()) return entry_file({block});
+    return entry_file({block, bank});
+}
+
 void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes) {
     uint32_t sectors = (uint32_t)(bytes.size() + CDLOAD_SECTOR_BYTES - 1) / CDLOAD_SECTOR_BYTES;
     if (sectors == 0) sectors = 1;

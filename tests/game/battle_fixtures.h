@@ -101,6 +101,11 @@ std::vector<uint8_t> battle_cube_stream();
 std::vector<uint8_t> script_set_file(const std::vector<std::vector<int16_t>>& scripts,
                                      const std::vector<size_t>& order = {}, const std::vector<int16_t>& next_entry = {});
 
+// A file whose entry 0 is a sprite set's animation data: the block of track offsets ended by 0,
+// then each track's 16-bit words; entry 1 the given bytes (a sprite bank) when not empty.
+std::vector<uint8_t> sprite_animation_file(const std::vector<std::vector<int16_t>>& tracks,
+                                           const std::vector<uint8_t>& bank = {});
+
 // The bytes as the loaded file of that id: a heap buffer of whole sectors in the file cache.
 void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes);
 

@@ -19,6 +19,7 @@
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/battle_status.h"
 #include "src/fightstg/fightstg_8008718C.h"
+#include "src/fightstg/fightstg_8008921C.h"
 #include "src/fightstg/fightstg_80087BB0.h"
 #include "src/fightstg/fightstg_80089CD8.h"
 #include "src/fightstg/fightstg_8008AAF0.h"
@@ -30,7 +31,6 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
-#include "src/main/standin_calls.h"
 
 namespace {
 
@@ -39,6 +39,7 @@ enum : int32_t {
     ENEMY = BATTLE_SIDE_ENEMY,
     MODEL_FILE = 1500,
     SCRIPT_FILE = 1501,
+    SPRITE_FILE = 1502,
     ENEMY_CALLS = 4, // every enemy's standard view: party view 3
 };
 
@@ -366,13 +367,19 @@ TEST_F(BattleScene, TheHitReactionPlaysScriptRPlusOneAfterTenUnits) {
     serve_fighters({{383}});
     serve_end_scripts(4);
     battle_scene_add(PARTY, 383, 1);
+    // Sprite key 51's animation data: no tracks, so its set ends on its second frame.
+    battle_file_serve(SPRITE_FILE, sprite_animation_file({}));
+    battle_sprite_table[0] = {51, 0, (uint32_t)SPRITE_FILE << 16};
+    battle_sprite_table[1] = {BATTLE_SPRITE_END, 0, 0};
     for (int32_t r : {1, 2}) {
         recorded_sounds().clear();
-        uint32_t sprites = standin_call_count("fightstg_80089BE4");
         task_object* reaction = battle_scene_task_new(r);
         place(root, 1) = reaction;
         frames(1, 3);
-        EXPECT_EQ(standin_call_count("fightstg_80089BE4"), sprites + 1) << r << ": the sprite set of key 51";
+        auto* sprites = (const battle_sprite_set*)place(reaction, 0);
+        ASSERT_NE(sprites, nullptr) << r << ": the sprite set of key 51";
+        EXPECT_EQ(sprites->task.main_fn, fightstg_80089A24) << r;
+        EXPECT_EQ(sprites->key, 51) << r;
         EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x800429BF}) << r;
         frames(3, 3); // nine units
         EXPECT_EQ(place(reaction, 1), nullptr) << r << ": no script before ten units";

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/game_data.h"
@@ -224,6 +225,15 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
             << "optional: " << name << " lies in the battle report's overlay, whose code is not followed";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "stfgtrep") << name;
     }
+    const std::pair<const char*, const char*> battle_tables[] = {
+        {"battle_sprite_table", "0x80089BE4"}, {"battle_image_sets", "0x80089978"}, {"battle_effect_table", "0x80089844"}};
+    for (const auto& [name, function] : battle_tables) {
+        EXPECT_EQ(text_of(doc.item(name), "status"), std::string("FIGHTSTG: the function ") + function +
+                                                         ": the code at " + function +
+                                                         " is outside the executable (0x80082CB0..0x80083CB0)")
+            << "optional: " << name << "'s function lies past the end of FIGHTSTG's two-sector file";
+        EXPECT_EQ(text_of(doc.item(name), "owner"), "fightstg") << name;
+    }
 
     int overlays = 0;
     const json_node* items = port_json_get(doc.root, "items");
@@ -241,11 +251,12 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 388u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 391u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the region map's four tables, the "
-                                     "sound test's ids, the battle report's rewards and skill rules, the overlays "
-                                     "and the field's ten tables";
+                                     "sound test's ids, the battle report's rewards and skill rules, the battle's "
+                                     "sprite table, image sets and effect table, the overlays and the field's ten "
+                                     "tables";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -476,7 +487,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 388u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 391u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
