@@ -202,7 +202,10 @@ TEST(NameEntryScreen, CancellingFadesOutAndReturnsWithoutChangingAName) {
         s.press(DOWN);
         EXPECT_EQ(name_entry_cursor, 1);
         const screen_frame_record& r = s.press(BACK);
-        EXPECT_EQ(r.sounds, std::vector<uint32_t>{0x800450BD});
+        // The cancel sound, then the six panels start closing.
+        std::vector<uint32_t> sounds(7, 0x4001A);
+        sounds[0] = 0x800450BD;
+        EXPECT_EQ(r.sounds, sounds);
         ASSERT_EQ(r.fades.size(), 1u);
         EXPECT_EQ(r.fades[0].direction, 0);
         EXPECT_EQ(r.fades[0].step, c.step);

@@ -253,7 +253,7 @@ TEST_F(NameKeyboard, Language0MovesAndPagesOverItsThreePages) {
     };
     const page_case cases[] = {
         {"right over the empty cell of page 0", 0, 5, 0, 0, RIGHT, 0, 7, 0},
-        {"down over the empty cell of page 0", 6, 1, 0, 0, DOWN, 0, 6, 3},
+        {"down over the empty cell of page 0", 0, 6, 1, 0, DOWN, 0, 6, 3},
         {"left from column 0 of page 1 wraps to column 14", 1, 0, 1, 0, LEFT, 1, 14, 1},
         {"R1 from 0 to 1", 0, 3, 3, 0, R1, 1, 3, 3},
         {"R1 from 1 to 2", 1, 3, 3, 0, R1, 2, 3, 3},

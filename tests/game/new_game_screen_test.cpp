@@ -235,11 +235,13 @@ TEST(NewGameScreen, ConfirmingCountsWritesTheNameAndThePartyAndLeaves) {
         EXPECT_EQ(confirm->row, c.downs);
         // The name shows without its leading blank: the tiny font's code 7 as two bytes.
         auto* name_window = (message_window*)screen_place(&confirm->task, 1);
-        bool shown = false;
+        std::string shown;
         for (const screen_frame_record& r : s.h.records)
             for (const screen_text& t : r.texts)
-                if (t.window == &name_window->task && t.text == "\x82\x52") shown = true;
-        EXPECT_TRUE(shown) << "the confirmation shows the name from its first character";
+                if (t.window == &name_window->task) shown = t.text;
+        std::string expected = "\x82\x52"; // then the buffer's blanks, which show nothing
+        for (int32_t n = 0; n < 10; n++) expected += "\x81\x40";
+        EXPECT_EQ(shown, expected) << "the confirmation shows the name from its first character";
         // No, then back: the party keeps its row, and the confirmation starts on yes again.
         const screen_frame_record& moved = s.press(DOWN);
         EXPECT_EQ(moved.sounds, std::vector<uint32_t>{0x8004513E});
