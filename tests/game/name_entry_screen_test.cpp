@@ -17,6 +17,7 @@
 #include "src/screens/keyboard.h"
 #include "src/stvxname/stvxname_80083084.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
 namespace {
@@ -33,11 +34,14 @@ std::vector<std::string> entries(int32_t n) {
     return e;
 }
 
-// The screen's sprite description and the keyboard's: every frame the screens draw.
+// The screen's sprite description and the keyboard's: every frame the screens draw. Each set's
+// palette has a place of its own, outside both draw buffers.
 screen_picture_set sheet_set() {
     screen_picture_set s;
     s.image_x = 640;
     s.image_y = 0;
+    s.palette_x = 0;
+    s.palette_y = 496;
     for (uint8_t f = 0; f <= 28; f++) s.frames.push_back({f, 16, 16});
     s.frames.push_back({29, 120, 16});
     s.frames.push_back({30, 40, 24});
@@ -53,7 +57,8 @@ screen_picture_set keyboard_set(int32_t image_x, int32_t image_y) {
     screen_picture_set s;
     s.image_x = image_x;
     s.image_y = image_y;
-    s.palette_y = 480;
+    s.palette_x = 16;
+    s.palette_y = 496;
     s.first_v = 0;
     for (uint8_t f = 0; f <= 28; f++) s.frames.push_back({f, 16, 16});
     s.frames.push_back({29, 250, 60});
@@ -172,8 +177,20 @@ TEST(NameEntryScreen, ANameTypedIsWrittenAndShownAndTheCursorKeepsItsSlot) {
     s.press(LEFT);
     s.press(LEFT);
     s.press(CONFIRM);
-    ASSERT_TRUE(s.h.write_picture(testing::TempDir() + "name_entry_keyboard.ppm"));
-    std::fprintf(stderr, "picture: %sname_entry_keyboard.ppm\n", testing::TempDir().c_str());
+    screen_harness::load_palette(s.sheet);
+    screen_harness::load_palette(s.keys);
+    s.h.frames(2);
+    const std::string path = make_scratch_dir() + "/name_entry_keyboard.ppm";
+    ASSERT_TRUE(s.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    // The fills are the sets' palette row 0 widened from five bits to eight: index 2 (10, 31,
+    // 15), index 5 (31, 7, 31), index 8 (10, 7, 15) and the border's index 15 (31, 31, 31).
+    screen_expect_pixels(path, {{"the keyboard panel's corner (frame 29 at (24, 21))", 24, 21, 255, 255, 255},
+                                {"the keyboard's panel", 200, 30, 82, 255, 123},
+                                {"the panel's far end", 272, 79, 82, 255, 123},
+                                {"the key grid (frame 37 at (29, 84))", 100, 130, 255, 57, 255},
+                                {"the sheet's frame 49 at (0, 0)", 10, 10, 82, 57, 123},
+                                {"nothing drawn", 300, 200, 0, 0, 0}});
     EXPECT_EQ(gamestate_data.creatures[4].vexling.name[0], 8) << "nothing written before the end key";
     s.press(START);
     s.press(CONFIRM);

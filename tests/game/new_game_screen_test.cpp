@@ -18,6 +18,7 @@
 #include "src/screens/keyboard.h"
 #include "src/stplnmet/stplnmet_80083118.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
 namespace {
@@ -33,10 +34,13 @@ std::vector<std::string> texts(int32_t n) {
     return e;
 }
 
+// Each set's palette has a place of its own, outside both draw buffers.
 screen_picture_set sheet_set() {
     screen_picture_set s;
     s.image_x = 640;
     s.image_y = 256;
+    s.palette_x = 0;
+    s.palette_y = 496;
     for (uint8_t f : {1, 2, 6, 7, 8, 9, 10}) s.frames.push_back({f, 60, 30});
     for (uint8_t f = 12; f <= 15; f++) s.frames.push_back({f, 60, 16});
     for (uint8_t f = 24; f <= 35; f++) s.frames.push_back({f, 12, 12});
@@ -49,7 +53,8 @@ screen_picture_set backdrop_set() {
     screen_picture_set s;
     s.image_x = 448;
     s.image_y = 256;
-    s.palette_y = 464;
+    s.palette_x = 32;
+    s.palette_y = 496;
     s.frames = {{0, 64, 64}, {1, 64, 64}, {2, 48, 48}};
     return s;
 }
@@ -58,7 +63,8 @@ screen_picture_set keyboard_set() {
     screen_picture_set s;
     s.image_x = 320;
     s.image_y = 256;
-    s.palette_y = 480;
+    s.palette_x = 16;
+    s.palette_y = 496;
     for (uint8_t f = 0; f <= 28; f++) s.frames.push_back({f, 16, 16});
     s.frames.push_back({29, 250, 60});
     s.frames.push_back({30, 40, 30});
@@ -288,13 +294,22 @@ TEST(NewGameScreen, TheProgressBarIs152PixelsAtTheFullCount) {
 TEST(NewGameScreen, APictureOfTheNewGameKeyboard) {
     new_game_screen s;
     ASSERT_TRUE(s.until_keyboard());
+    for (const screen_picture_set* set : {&s.sheet, &s.backdrop, &s.keys}) screen_harness::load_palette(*set);
     s.h.frames(2);
     bool panel = false;
     for (const screen_draw& d : s.h.records.back().draws)
         if (d.frame == 29 && d.layer_key == 0x1001 && d.x == 24 && d.y == 21) panel = true;
     EXPECT_TRUE(panel) << "the keyboard's panel on the new game's layer";
-    ASSERT_TRUE(s.h.write_picture(testing::TempDir() + "new_game_keyboard.ppm"));
-    std::fprintf(stderr, "picture: %snew_game_keyboard.ppm\n", testing::TempDir().c_str());
+    const std::string path = make_scratch_dir() + "/new_game_keyboard.ppm";
+    ASSERT_TRUE(s.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    // The fills are the sets' palette row 0 widened from five bits to eight: index 2 (10, 31,
+    // 15), index 5 (31, 7, 31) and the border's index 15 (31, 31, 31).
+    screen_expect_pixels(path, {{"the keyboard panel's corner (frame 29 at (24, 21))", 24, 21, 255, 255, 255},
+                                {"the keyboard's panel", 200, 30, 82, 255, 123},
+                                {"the panel's far end", 272, 79, 82, 255, 123},
+                                {"the key grid (frame 37 at (29, 84))", 100, 130, 255, 57, 255},
+                                {"nothing drawn", 300, 200, 0, 0, 0}});
 }
 
 } // namespace
