@@ -140,7 +140,7 @@ const keyboard_copy stplnmet_keyboard = {
     .suspends = 1,
 };
 
-const int8_t keyboard_icons[KEYBOARD_ICON_ROWS][KEYBOARD_ICON_FRAMES] = {
+GAME_DATA(ststatus) const int8_t keyboard_icons[KEYBOARD_ICON_ROWS][KEYBOARD_ICON_FRAMES] = {
     {7, 8, 9, 10, 9, 8, -1},      {14, 15, 16, 15, -1, -1, -1}, {11, 12, 13, 12, -1, -1, -1},
     {3, 4, 5, 6, 5, 4, -1},       {25, 26, 27, 28, 27, 26, -1}, {0, 1, 2, 1, -1, -1, -1},
     {17, 18, 19, 20, 19, 18, -1}, {21, 22, 23, 24, 23, 22, -1},
