@@ -21,8 +21,6 @@
 GAME_DATA(stplnmet) stplnmet_screen_funcs_record stplnmet_screen_funcs = {
     stplnmet_load_files, stplnmet_files_pending, window_anim_start, window_anim_step};
 
-const int32_t new_game_party_rows[3][NEW_GAME_MEMBERS] = {{0, 6, 7}, {2, 3, 6}, {1, 5, 7}};
-
 namespace {
 
 enum : int32_t {
@@ -158,11 +156,11 @@ bool elapsed(int32_t since, int32_t interval) { return now() - since > interval;
 void advance_icons(int32_t (&frames)[NEW_GAME_MEMBERS], int32_t* icon_clock, int32_t row) {
     if (!elapsed(*icon_clock, ICON_INTERVAL)) return;
     *icon_clock = now();
-    for (int32_t m = 0; m < NEW_GAME_MEMBERS; m++) frames[m] = keyboard_icon_next(new_game_party_rows[row][m], frames[m]);
+    for (int32_t m = 0; m < NEW_GAME_MEMBERS; m++) frames[m] = keyboard_icon_next(gamestate_party_rows[row][m], frames[m]);
 }
 
 void draw_icon(int32_t row, int32_t m, int32_t frame, int32_t x, int32_t y) {
-    draw(icon_sheet, keyboard_icon_frame(new_game_party_rows[row][m], frame), x, y, 6);
+    draw(icon_sheet, keyboard_icon_frame(gamestate_party_rows[row][m], frame), x, y, 6);
 }
 
 keyboard* keyboard_of(new_game_record* g) { return (keyboard*)place(&g->task, NEW_GAME_PLACE_KEYBOARD); }
@@ -479,7 +477,7 @@ void new_game_party_show(new_game_party_record* p, int32_t show) {
     set_entry(task, 4, t, ENTRY_ROW_HEADING + p->row);
     set_entry(task, 5, t, ENTRY_ROW_NOTE + p->row);
     for (int32_t m = 0; m < NEW_GAME_MEMBERS; m++) {
-        const int32_t creature = new_game_party_rows[p->row][m];
+        const int32_t creature = gamestate_party_rows[p->row][m];
         set_entry(task, 6 + 2 * m, names, creature + 1);
         set_entry(task, 7 + 2 * m, t, ENTRY_DESCRIPTION + creature);
     }

@@ -103,9 +103,6 @@ struct stplnmet_screen_funcs_record {
 };
 extern stplnmet_screen_funcs_record stplnmet_screen_funcs;
 
-// The creatures of each starting party row, as gamestate_select_party_row sets them.
-extern const int32_t new_game_party_rows[3][NEW_GAME_MEMBERS];
-
 // The progress bar's width at a count of 0 to 100.
 int32_t new_game_progress_width(int32_t count);
 
