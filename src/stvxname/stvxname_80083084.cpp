@@ -2,6 +2,8 @@
 // party's creatures with the keyboard naming the chosen one, the list screen and its input.
 #include "src/stvxname/stvxname_80083084.h"
 
+#include <cstring>
+
 #include "runtime/core/game_sections.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -237,7 +239,10 @@ void name_entry_step(name_entry_record* e) {
         auto* k = (keyboard*)place(task, NAME_ENTRY_PLACE_KEYBOARD);
         if (!k || k->task.substate != KEYBOARD_FINISHED) break;
         const int32_t creature = gamestate_data.funcs.gamestate_party_member(name_entry_cursor);
-        k->keyboard_take_text(&k->task, (uint8_t*)gamestate_data.funcs.gamestate_creature(creature)->name);
+        vexling_record* record = gamestate_data.funcs.gamestate_creature(creature);
+        // The whole name field is cleared first, so that no byte of a longer old name stays.
+        memset(record->name, 0, sizeof record->name);
+        k->keyboard_take_text(&k->task, (uint8_t*)record->name);
         k->keyboard_finish(&k->task);
         task->next_substate(task);
         break;

@@ -207,6 +207,34 @@ TEST(NameEntryScreen, ANameTypedIsWrittenAndShownAndTheCursorKeepsItsSlot) {
     EXPECT_TRUE(shown) << "the list shows the new name";
 }
 
+TEST(NameEntryScreen, ANewNameLeavesNoTailOfALongerOldNameOfTwoByteCodes) {
+    name_screen s({1, 4});
+    // Creature 4's old name: two-byte codes up to the field's last byte but its end.
+    char* name = gamestate_data.creatures[4].vexling.name;
+    const size_t field = sizeof gamestate_data.creatures[4].vexling.name;
+    memset(name, 0, field);
+    for (size_t i = 0; i + 2 < field; i += 2) {
+        name[i] = (char)0x82;
+        name[i + 1] = (char)(0x60 + i / 2);
+    }
+    ASSERT_TRUE(s.until_list());
+    s.press(DOWN);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.until_keyboard_input());
+    // Type code 7 over the first character (left from column 0 of row 0 twice), then end.
+    s.press(LEFT);
+    s.press(LEFT);
+    s.press(CONFIRM);
+    s.press(START);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.until_list());
+    const size_t written = strnlen(name, field);
+    ASSERT_LT(written, field);
+    EXPECT_EQ(name[0], 7) << "the typed character";
+    EXPECT_LE(written, 16u) << "no more than eight characters of two bytes";
+    for (size_t i = written; i < field; i++) EXPECT_EQ(name[i], 0) << "byte " << i << " after the new name";
+}
+
 TEST(NameEntryScreen, CancellingFadesOutAndReturnsWithoutChangingAName) {
     struct cancel_case {
         int32_t fast;
