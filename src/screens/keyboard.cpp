@@ -30,13 +30,135 @@ const keyboard_copy stcrddek_keyboard = {
     .image_y = 256,
     .grids = &stcrddek_keyboard_grids,
     .pages = &stcrddek_keyboard_pages,
+    .layer_key = 0x1000,
+    .depth = 3,
+    .suspends = 0,
 };
 
 namespace {
 
+// The naming grids as written: a character's text code, or one of these marks.
 enum : int32_t {
-    LAYER_KEY = 0x1000,
-    DEPTH = 3,
+    E = -1, // empty
+    K = -2, // a function key starts
+    C = -3, // continues the key to its left
+};
+using grid_rows = int32_t[KEYBOARD_ROWS][KEYBOARD_COLUMNS];
+
+constexpr grid_rows name_page0 = {
+    {0x43, 0x45, 0x47, 0x49, 0x4B, 0x85, E, 0x87, E, 0x89, 0x72, 0x75, 0x78, 0x7B, 0x7E},
+    {0x4C, 0x4E, 0x50, 0x52, 0x54, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x42, 0x44, 0x46, 0x48, 0x4A},
+    {0x56, 0x58, 0x5A, 0x5C, 0x5E, 0x90, E, 0x91, E, 0x92, 0x84, 0x86, 0x88, 0x64, E},
+    {0x60, 0x62, 0x65, 0x67, 0x69, 0x4D, 0x4F, 0x51, 0x53, 0x55, E, E, E, E, E},
+    {0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x57, 0x59, 0x5B, 0x5D, 0x5F, K, C, C, C, C},
+    {0x70, 0x73, 0x76, 0x79, 0x7C, 0x61, 0x63, 0x66, 0x68, 0x6A, K, C, C, C, C},
+    {0x7F, 0x80, 0x81, 0x82, 0x83, 0x71, 0x74, 0x77, 0x7A, 0x7D, K, K, C, K, C},
+};
+constexpr grid_rows name_page1 = {
+    {0x94, 0x96, 0x98, 0x9A, 0x9C, 0xD6, E, 0xD8, E, 0xDA, 0xC3, 0xC6, 0xC9, 0xCC, 0xCF},
+    {0x9D, 0x9F, 0xA1, 0xA3, 0xA5, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0x93, 0x95, 0x97, 0x99, 0x9B},
+    {0xA7, 0xA9, 0xAB, 0xAD, 0xAF, 0xE1, E, 0xE2, E, 0xE3, 0xD5, 0xD7, 0xD9, 0xB5, 0xE4},
+    {0xB1, 0xB3, 0xB6, 0xB8, 0xBA, 0x9E, 0xA0, 0xA2, 0xA4, 0xA6, E, E, E, E, E},
+    {0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xA8, 0xAA, 0xAC, 0xAE, 0xB0, K, C, C, C, C},
+    {0xC1, 0xC4, 0xC7, 0xCA, 0xCD, 0xB2, 0xB4, 0xB7, 0xB9, 0xBB, K, C, C, C, C},
+    {0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xC2, 0xC5, 0xC8, 0xCB, 0xCE, K, K, C, K, C},
+};
+// Also the one page of the other languages.
+constexpr grid_rows name_page2 = {
+    {0x0E, 0x0F, 0x10, 0x11, 0x12, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x04, 0x05, 0x06, 0x07, 0x08},
+    {0x13, 0x14, 0x15, 0x16, 0x17, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x09, 0x0A, 0x0B, 0x0C, 0x0D},
+    {0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x32, 0x33, 0x34, 0x35, 0x36, 0xE8, 0xE9, 0xE5, 0xE6, 0xE7},
+    {0x1D, 0x1E, 0x1F, 0x20, 0x21, 0x37, 0x38, 0x39, 0x3A, 0x3B, E, E, E, E, E},
+    {0x22, 0x23, 0x24, 0x25, 0x26, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, K, C, C, C, C},
+    {0x27, E, E, E, E, 0x41, E, E, E, E, K, C, C, C, C},
+    {E, E, E, E, E, E, E, E, E, E, K, K, C, K, C},
+};
+
+// The grids in the keyboard's cells: a continuation counts back to its key's first cell.
+constexpr keyboard_grids build_name_grids() {
+    keyboard_grids g{};
+    const grid_rows* pages[KEYBOARD_PAGES] = {&name_page0, &name_page1, &name_page2};
+    for (int32_t p = 0; p < KEYBOARD_PAGES; p++) {
+        for (int32_t r = 0; r < KEYBOARD_ROWS; r++) {
+            int32_t start = 0;
+            for (int32_t c = 0; c < KEYBOARD_COLUMNS; c++) {
+                const int32_t v = (*pages[p])[r][c];
+                keyboard_cell& out = g.cells[p][r][c];
+                if (v == E) {
+                    out = {0, 0};
+                } else if (v == C) {
+                    out = {(int8_t)(start - c), 0};
+                } else {
+                    start = c;
+                    out = {1, (uint8_t)(v == K ? 0 : v)};
+                }
+            }
+        }
+    }
+    return g;
+}
+
+} // namespace
+
+GAME_DATA(stvxname) keyboard_grids stvxname_keyboard_grids = build_name_grids();
+GAME_BSS(stvxname) keyboard_pages stvxname_keyboard_pages;
+
+const keyboard_copy stvxname_keyboard = {
+    .max_length_language0 = 5,
+    .max_length_other = 8,
+    .layout = 1,
+    .places = 13,
+    .anim_fade_steps = 0,
+    .picture = 0x0771u << 16,
+    .frames = 0x0770u << 16,
+    .image_x = 640,
+    .image_y = 256,
+    .grids = &stvxname_keyboard_grids,
+    .pages = &stvxname_keyboard_pages,
+    .layer_key = 0x1000,
+    .depth = 3,
+    .suspends = 0,
+};
+
+GAME_DATA(stplnmet) keyboard_grids stplnmet_keyboard_grids = build_name_grids();
+GAME_BSS(stplnmet) keyboard_pages stplnmet_keyboard_pages;
+
+const keyboard_copy stplnmet_keyboard = {
+    .max_length_language0 = 5,
+    .max_length_other = 8,
+    .layout = 0,
+    .places = 13,
+    .anim_fade_steps = 0,
+    .picture = 0x0771u << 16,
+    .frames = 0x0770u << 16,
+    .image_x = 320,
+    .image_y = 256,
+    .grids = &stplnmet_keyboard_grids,
+    .pages = &stplnmet_keyboard_pages,
+    .layer_key = 0x1001,
+    .depth = 6,
+    .suspends = 1,
+};
+
+GAME_DATA(ststatus) const int8_t keyboard_icons[KEYBOARD_ICON_ROWS][KEYBOARD_ICON_FRAMES] = {
+    {7, 8, 9, 10, 9, 8, -1},      {14, 15, 16, 15, -1, -1, -1}, {11, 12, 13, 12, -1, -1, -1},
+    {3, 4, 5, 6, 5, 4, -1},       {25, 26, 27, 28, 27, 26, -1}, {0, 1, 2, 1, -1, -1, -1},
+    {17, 18, 19, 20, 19, 18, -1}, {21, 22, 23, 24, 23, 22, -1},
+};
+
+int32_t keyboard_icon_frame(int32_t row, int32_t index) {
+    if (row < 0 || row >= KEYBOARD_ICON_ROWS || index < 0 || index >= KEYBOARD_ICON_FRAMES) return -1;
+    return keyboard_icons[row][index];
+}
+
+int32_t keyboard_icon_next(int32_t row, int32_t index) {
+    const int32_t next = index + 1;
+    return keyboard_icon_frame(row, next) < 0 ? 0 : next;
+}
+
+namespace {
+
+enum : int32_t {
     ANIM_FRAMES = 10,
     TEXT_FILE = 134, // plus records_language
     GLYPH_SET = 1,
@@ -103,6 +225,7 @@ enum : int32_t {
     FRAME_SPACE_KEY = 68,
     FRAME_END_KEY = 76,
     LAYOUT_PLAIN = 2,
+    ICON_INTERVAL = 12,
     FUNCTION_PALETTE = 4,
 };
 
@@ -336,8 +459,8 @@ task_object* keyboard_new(const keyboard_copy* copy, const uint8_t* text, int32_
     auto* k = (keyboard*)task_create(keyboard_task, (int32_t)sizeof(keyboard), copy->places * (int32_t)TASK_PLACE_SIZE);
     k->copy = copy;
     k->layout = copy->layout;
-    k->layer_key = LAYER_KEY;
-    k->depth = DEPTH;
+    k->layer_key = copy->layer_key;
+    k->depth = copy->depth;
     k->image_x = copy->image_x;
     k->image_y = copy->image_y;
     k->mode = mode;
@@ -345,7 +468,16 @@ task_object* keyboard_new(const keyboard_copy* copy, const uint8_t* text, int32_
     keyboard_set_text(k, text);
     k->keyboard_take_text = ::keyboard_take_text;
     k->keyboard_finish = ::keyboard_finish;
+    if (copy->suspends) k->keyboard_suspend = ::keyboard_suspend;
     return &k->task;
+}
+
+task_object* stvxname_keyboard_new(const uint8_t* text, int32_t icon_row) {
+    return keyboard_new(&stvxname_keyboard, text, icon_row);
+}
+
+task_object* stplnmet_keyboard_new(const uint8_t* text) {
+    return keyboard_new(&stplnmet_keyboard, text, KEYBOARD_NO_PICTURE);
 }
 
 task_object* stcrddek_keyboard_new(const uint8_t* text) {
@@ -506,8 +638,17 @@ void keyboard_draw(keyboard* k) {
         sprite_set_pivot(24, 32);
     }
     sprite_draw(bank, FRAME_PANEL, 24, 21);
-    // The owner's animated picture of the other modes is the name entry's, not built here.
-    if (k->mode == KEYBOARD_NO_PICTURE) sprite_draw(bank, FRAME_PICTURE, 32, 46);
+    if (k->mode == KEYBOARD_NO_PICTURE) {
+        sprite_draw(bank, FRAME_PICTURE, 32, 46);
+    } else if (k->layout != LAYOUT_PLAIN) {
+        const int32_t now = gfx_module.gfx_clock();
+        if (now - k->icon_clock > ICON_INTERVAL) {
+            k->icon_clock = now;
+            k->icon_frame = keyboard_icon_next(k->mode, k->icon_frame);
+        }
+        const int32_t frame = keyboard_icon_frame(k->mode, k->icon_frame);
+        if (frame >= 0) sprite_draw(bank, frame, 34, 48);
+    }
     if (k->open_anim.running) sprite_set_pivot(32, k->layout == LAYOUT_PLAIN ? 73 : 63);
     if (k->layout == LAYOUT_PLAIN) {
         sprite_draw(bank, FRAME_NAME_FIELD_PLAIN, 75, 64);
@@ -570,3 +711,23 @@ void keyboard_take_text(task_object* task, uint8_t* out) {
 }
 
 void keyboard_finish(task_object* task) { task->set_substate(task, KEYBOARD_CLOSING); }
+
+void keyboard_suspend(task_object* task, int32_t flag) {
+    keyboard* k = keyboard_of(task);
+    if (flag == 0) {
+        task->set_state(task, 1);
+        task->set_substate(task, INPUT);
+        keyboard_windows(k, 1);
+        return;
+    }
+    task->set_state(task, KEYBOARD_CLOSED);
+    keyboard_windows(k, 0);
+    int32_t end = k->max_length;
+    while (end > 0 && code_at(k, end - 1) == KEYBOARD_SPACE) end--;
+    k->name_cursor = end < k->max_length ? end : k->max_length - 1;
+}
+
+void keyboard_set_image_pos(keyboard* k, int32_t x, int32_t y) {
+    k->image_x = x;
+    k->image_y = y;
+}

@@ -1,7 +1,8 @@
 // The on-screen keyboard: a grid of characters and function keys typed with the pad into a
 // name field of two-byte (Shift-JIS) codes, handed back in the game's text encoding. One
-// implementation for every overlay's copy; a copy's differences (lengths, layout, child places,
-// files, the window animations' step) are its keyboard_copy record. Not the owner's screen.
+// implementation for every overlay's copy; a copy's differences (lengths, layout, layer, child
+// places, files, the window animations' step, the suspend method) are its keyboard_copy record.
+// Not the owner's screen.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,9 @@ enum : int32_t {
     KEYBOARD_FINISHED = 100, // the sub-state while the owner takes the name
     KEYBOARD_NO_PICTURE = -1, // mode: the fixed picture frame instead of an animated one
     KEYBOARD_SPACE = 0x8140,  // the full-width blank
+    KEYBOARD_ICON_ROWS = 8,
+    KEYBOARD_ICON_FRAMES = 7,
+    KEYBOARD_NAME_FIELD_BYTES = 24, // the most of a text the keyboard reads
 };
 
 // A grid cell: type 1 starts a key (code: the character's text code), 0 is empty, -n continues
@@ -53,6 +57,9 @@ struct keyboard_copy {
     int32_t image_x, image_y; // where the picture is uploaded
     keyboard_grids* grids;    // the overlay's data
     keyboard_pages* pages;    // the overlay's zero-filled data
+    int32_t layer_key;
+    int32_t depth;
+    int32_t suspends; // 1: the task has the suspend-or-resume method
 };
 
 struct keyboard {
@@ -79,6 +86,9 @@ struct keyboard {
     void (*keyboard_take_text)(task_object* task, uint8_t* out);
     // Closes the keyboard; it reaches KEYBOARD_CLOSED when its windows are closed.
     void (*keyboard_finish)(task_object* task);
+    // Of a copy that suspends: non-zero stops and hides the keyboard with the name cursor on the
+    // first trailing blank; 0 takes input again. Null in the other copies.
+    void (*keyboard_suspend)(task_object* task, int32_t flag);
 };
 static_assert(offsetof(keyboard, layout) == sizeof(task_object));
 static_assert(offsetof(keyboard, name) == sizeof(task_object) + 40);
@@ -94,9 +104,33 @@ void keyboard_set_mode(keyboard* k, int32_t mode);
 void keyboard_set_text(keyboard* k, const uint8_t* text);
 void keyboard_take_text(task_object* task, uint8_t* out);
 void keyboard_finish(task_object* task);
+void keyboard_suspend(task_object* task, int32_t flag);
+void keyboard_set_image_pos(keyboard* k, int32_t x, int32_t y);
+
+// The owners' animated pictures: eight rows of up to seven frames of the keyboard's sprite
+// description, -1 ending a row.
+extern const int8_t keyboard_icons[KEYBOARD_ICON_ROWS][KEYBOARD_ICON_FRAMES];
+// The frame of icon row row at index; -1 for a row outside the table.
+int32_t keyboard_icon_frame(int32_t row, int32_t index);
+// The index after index in row row: back to 0 after the row's last frame.
+int32_t keyboard_icon_next(int32_t row, int32_t index);
 
 // The deck editor's copy: ten characters in every language, the plain name field, no picture.
 extern const keyboard_copy stcrddek_keyboard;
 extern keyboard_grids stcrddek_keyboard_grids;
 extern keyboard_pages stcrddek_keyboard_pages;
 task_object* stcrddek_keyboard_new(const uint8_t* text);
+
+// The creature name entry's copy: five characters for language 0, else eight; the owner's
+// picture is the icon row of the creature being named.
+extern const keyboard_copy stvxname_keyboard;
+extern keyboard_grids stvxname_keyboard_grids;
+extern keyboard_pages stvxname_keyboard_pages;
+task_object* stvxname_keyboard_new(const uint8_t* text, int32_t icon_row);
+
+// The new game's copy: on layer 0x1001 at depth 6, its picture at (320, 256), no owner's
+// picture, and the suspend method.
+extern const keyboard_copy stplnmet_keyboard;
+extern keyboard_grids stplnmet_keyboard_grids;
+extern keyboard_pages stplnmet_keyboard_pages;
+task_object* stplnmet_keyboard_new(const uint8_t* text);

@@ -11,6 +11,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/screens/keyboard.h"
 #include "src/ststatus/status_windows.h"
 #include "src/ststatus/ststatus_80083654.h"
 
@@ -18,12 +19,6 @@ GAME_DATA(ststatus) const status_row_layout_record status_row_layout[STATUS_ROW_
     {12, 55, 19}, {1, 16, 28},   {2, 16, 37},   {4, 61, 37},  {3, 16, 46},  {4, 61, 46},
     {13, 44, 28}, {14, 59, 37},  {14, 94, 37},  {14, 59, 46}, {14, 94, 46}, {14, 152, 19},
     {14, 20, 198}, {3, 265, 212}, {14, 300, 212}, {22, 189, 49},
-};
-
-GAME_DATA(ststatus) const int32_t status_walk_frames[STATUS_WALK_ROWS][STATUS_WALK_FRAMES] = {
-    {7, 8, 9, 10, 9, 8, -1},       {14, 15, 16, 15, -1, -1, -1}, {11, 12, 13, 12, -1, -1, -1},
-    {3, 4, 5, 6, 5, 4, -1},        {25, 26, 27, 28, 27, 26, -1}, {0, 1, 2, 1, -1, -1, -1},
-    {17, 18, 19, 20, 19, 18, -1},  {21, 22, 23, 24, 23, 22, -1},
 };
 
 namespace {
@@ -183,16 +178,12 @@ void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t
     if (advance) rows->walk_stamp = now;
     for (int32_t r = 0; r < rows->member_count && r < STATUS_PARTY_ROWS; r++) {
         int32_t creature = gamestate_data.funcs.gamestate_party_member(r);
-        int32_t walk_row = creature >= 0 && creature < STATUS_WALK_ROWS ? creature : 0;
-        if (advance) {
-            int32_t next = rows->walk_index[r] + 1;
-            if (next >= STATUS_WALK_FRAMES || status_walk_frames[walk_row][next] < 0) next = 0;
-            rows->walk_index[r] = next;
-        }
+        int32_t walk_row = creature >= 0 && creature < KEYBOARD_ICON_ROWS ? creature : 0;
+        if (advance) rows->walk_index[r] = keyboard_icon_next(walk_row, rows->walk_index[r]);
         int32_t value = anims[r].value;
         if (value == 0) continue;
         int32_t dy = STATUS_ROW_STEP * r + (y_shift ? y_shift[r] : 0);
-        int32_t frame = status_walk_frames[walk_row][rows->walk_index[r]];
+        int32_t frame = keyboard_icon_frame(walk_row, rows->walk_index[r]);
         if (frame >= 0)
             status_sheet_draw(frame, PORTRAIT_X, PORTRAIT_Y + dy, layer_key, depth, value, value, PORTRAIT_PIVOT_X,
                               PORTRAIT_PIVOT_Y + dy);

@@ -15,8 +15,6 @@ enum : int32_t {
     STATUS_ROW_VALUES = 5,
     STATUS_ROW_STEP = 46,    // pixels between two rows
     STATUS_PARTY_ROWS = 3,
-    STATUS_WALK_ROWS = 8,
-    STATUS_WALK_FRAMES = 7,
     STATUS_WALK_TIME = 12, // clock units between two walking frames
     STATUS_PAGE_DEPTH = 6,
     STATUS_ANIM_FRAMES = 10,
@@ -52,8 +50,6 @@ struct status_row_layout_record {
 static_assert(sizeof(status_row_layout_record) == 12);
 
 extern const status_row_layout_record status_row_layout[STATUS_ROW_LAYOUTS];
-// Each creature's walking portrait: its frames, -1 ending a shorter row.
-extern const int32_t status_walk_frames[STATUS_WALK_ROWS][STATUS_WALK_FRAMES];
 
 // The party rows' state as the pages keep it.
 struct status_rows {

@@ -19,6 +19,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/cdload.h"
+#include "src/main/draw_objects.h"
 #include "src/main/fade.h"
 #include "src/main/message.h"
 #include "src/main/sound.h"
@@ -27,6 +28,7 @@
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -222,6 +224,18 @@ void screen_harness::serve_pictures(int32_t file, screen_picture_set& set) {
 
 void screen_harness::name_frames(const screen_picture_set& set) { sets_.push_back(&set); }
 
+void screen_harness::load_palette(const screen_picture_set& set) {
+    ASSERT_FALSE(set.pixels.empty()) << "the set's description is made before its palette is loaded";
+    const std::vector<uint8_t> strips = set.strips();
+    tim_object* previous = tim_module;
+    tim_object tim;
+    tim_init(&tim);
+    tim_set_image_pos(set.image_x, set.image_y);
+    tim_set_palette_pos(set.palette_x, set.palette_y);
+    tim_upload_file(strips.data());
+    tim_make_current(previous);
+}
+
 const screen_frame_record& screen_harness::frame(screen_buttons buttons) {
     records.emplace_back();
     current = &records.back();
@@ -367,6 +381,15 @@ std::vector<screen_map_request> screen_maps(const std::vector<screen_frame_recor
     std::vector<screen_map_request> all;
     for (const screen_frame_record& r : records) all.insert(all.end(), r.maps.begin(), r.maps.end());
     return all;
+}
+
+void screen_expect_pixels(const std::string& path, const std::vector<screen_pixel>& pixels) {
+    const ppm_picture p = read_ppm(path);
+    ASSERT_EQ(p.width, 320) << path;
+    ASSERT_EQ(p.height, 240) << path;
+    for (const screen_pixel& s : pixels)
+        EXPECT_EQ(p.at(s.x, s.y), (std::vector<int>{s.r, s.g, s.b}))
+            << s.what << " at (" << s.x << ", " << s.y << "), " << path;
 }
 
 task_object* screen_place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }

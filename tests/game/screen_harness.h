@@ -132,6 +132,10 @@ public:
     // One frame of the game's loop: the root task's tree, the frame's end, the pads, the
     // random numbers, the file cache. Returns that frame's record.
     const screen_frame_record& frame(screen_buttons buttons = {});
+    // Loads the set's palette at its palette place, as a screen that uploads the set's picture
+    // with the default palette place does not: once the screen has uploaded its pictures, this
+    // makes them show. The set's description must have been made.
+    static void load_palette(const screen_picture_set& set);
     // Frames until a map is requested or limit frames have run; whether one was.
     bool run_until_map(int32_t limit, screen_buttons buttons = {});
     void frames(int32_t n, screen_buttons buttons = {});
@@ -169,5 +173,13 @@ private:
 std::vector<uint8_t> screen_damaged_entries(std::vector<uint8_t> file, const std::vector<int32_t>& entries);
 // Every request of all frames so far, in order.
 std::vector<screen_map_request> screen_maps(const std::vector<screen_frame_record>& records);
+// A pixel a picture should show: what lies there and its colour.
+struct screen_pixel {
+    const char* what;
+    int32_t x, y;
+    int32_t r, g, b;
+};
+// Expects the 320 x 240 picture in the file to show each pixel.
+void screen_expect_pixels(const std::string& path, const std::vector<screen_pixel>& pixels);
 // The task kept in place n of task.
 task_object* screen_place(task_object* task, int32_t n);

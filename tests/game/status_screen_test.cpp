@@ -547,3 +547,36 @@ TEST_F(StatusScreen, TheRegionMapPicture) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StatusScreen, EachPartyRowWalksThroughItsCreaturesPortraitFramesAndStartsAgain) {
+    status_run run(5, 1); // the card page shows the party rows
+    ASSERT_TRUE(run.run_to(STATUS_MENU_CHOOSING));
+    // The portraits lie at (107, 19) and 46 pixels lower per row; creatures 0, 1 and 2 walk.
+    std::vector<int32_t> walked[3];
+    for (int32_t n = 0; n < 200; n++) {
+        const screen_frame_record& r = run.h.frame();
+        for (const screen_draw& d : r.draws)
+            for (int32_t row = 0; row < 3; row++)
+                if (d.frame >= 0 && d.frame <= 28 && d.x == 107 && d.y == 19 + 46 * row &&
+                    (walked[row].empty() || walked[row].back() != d.frame))
+                    walked[row].push_back(d.frame);
+    }
+    // Each creature's walk, which starts again after its last frame; the rows may be anywhere
+    // in it when the recording starts.
+    const std::vector<int32_t> walks[3] = {{7, 8, 9, 10, 9, 8}, {14, 15, 16, 15}, {11, 12, 13, 12}};
+    for (int32_t row = 0; row < 3; row++) {
+        const std::vector<int32_t>& walk = walks[row];
+        ASSERT_GT(walked[row].size(), 2 * walk.size()) << "row " << row << ": twice through its walk";
+        bool follows = false;
+        for (size_t start = 0; start < walk.size() && !follows; start++) {
+            follows = true;
+            for (size_t i = 0; i < walked[row].size(); i++)
+                if (walked[row][i] != walk[(start + i) % walk.size()]) follows = false;
+        }
+        EXPECT_TRUE(follows) << "row " << row << ": " << testing::PrintToString(walked[row]);
+    }
+}
+
+} // namespace
