@@ -342,7 +342,7 @@ void name_entry_screen_task(task_object* task, void*) {
         if (!name_entry_input(s)) break;
         task->next_substate(task);
         for (window_anim& r : s->anims) anim_start(&r, 0);
-        for (int32_t n = WINDOW_TITLE; n < WINDOW_MEMBER + NAME_ENTRY_MEMBERS; n++) show(s, n, 0);
+        for (int32_t n = WINDOW_TITLE; n < (int32_t)WINDOW_MEMBER + NAME_ENTRY_MEMBERS; n++) show(s, n, 0);
         break;
     case 5:
         if (anim_done(&a[ANIM_LIST])) task->next_substate(task);
