@@ -23,7 +23,7 @@
 #include "src/ststatus/ststatus_80090000.h"
 #include "src/ststatus/ststatus_80093000.h"
 #include "src/ststatus/ststatus_80099E5C.h"
-#include "src/ststatus/ststatus_party_standin.h"
+#include "src/ststatus/ststatus_80095000.h"
 #include "support/game_disc.h"
 #include "support/status_map_tables.h"
 
