@@ -18,6 +18,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/screens/scroll_bar.h"
 #include "src/ststatus/ststatus_80083654.h"
 #include "src/ststatus/ststatus_80085000.h"
 #include "src/ststatus/ststatus_80087000.h"
@@ -42,6 +43,7 @@ enum : uint16_t {
     CIRCLE = PAD_CIRCLE,
     CROSS = PAD_CROSS,
     SQUARE = PAD_SQUARE,
+    L1 = PAD_L1,
     R1 = PAD_R1,
 };
 enum : uint32_t {
@@ -932,6 +934,57 @@ TEST_F(StatusScreen, ACreatureWithoutSetSkillsKeepsTheSkillCursorOnItsBaseSpecie
     EXPECT_TRUE(run.press(RIGHT).empty());
     EXPECT_EQ(page->on_list, 0);
     EXPECT_EQ(text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_BASE), "X7") << "the base species' name";
+}
+
+TEST_F(StatusScreen, ALongEquipmentListHasAScrollbarAndTurnsByEightWithL1AndR1) {
+    party_details_run run;
+    // Ten more wearable items for slot 0: eleven entries with the take-off entry.
+    static uint16_t long_list[12] = {};
+    std::array<uint8_t, 16> data = {};
+    data[ITEM_DATA_CATEGORY] = 4;
+    data[ITEM_DATA_USERS] = 0xFF;
+    for (int32_t k = 0; k < 10; k++) {
+        long_list[k] = (uint16_t)(50 + k);
+        records_items[50 + k - 1] = {data.data(), 0, 0, 3, 2};
+        gamestate_data.bag[50 + k] = 1;
+    }
+    records_categories[2] = long_list;
+    ASSERT_TRUE(run.to_details());
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
+    task_object* e = run.sub_page();
+    auto* page = (status_equipment_page*)e;
+    EXPECT_EQ(page->count, 11);
+    auto* bar = (scrollbar*)screen_place(e, STATUS_EQUIP_PLACE_SCROLLBAR);
+    ASSERT_NE(bar, nullptr) << "a scrollbar with more than 8 entries";
+    EXPECT_EQ(bar->total, 11);
+    const struct {
+        uint16_t press;
+        int32_t top, row;
+        std::string first_row;
+        const char* shows;
+    } cases[] = {
+        {R1, 3, 0, "I52", "R1 moves down by 8, at most to count - 8"},
+        {R1, 3, 0, "I52", "R1 at the end does nothing"},
+        {L1, 0, 0, "L69", "L1 moves back up"},
+        {UP, 0, 0, "L69", "up at the top does nothing"},
+    };
+    for (const auto& c : cases) {
+        run.press(c.press);
+        EXPECT_EQ(page->top, c.top) << c.shows;
+        EXPECT_EQ(page->row, c.row) << c.shows;
+        EXPECT_EQ(bar->position, c.top) << c.shows << ": the scrollbar follows";
+        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_LIST), c.first_row) << c.shows;
+    }
+    for (int32_t n = 0; n < 8; n++) run.press(DOWN);
+    EXPECT_EQ(page->row, 7);
+    EXPECT_EQ(page->top, 1) << "down at row 7 moves the list";
+    run.press(CROSS);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    EXPECT_EQ(screen_place(e, STATUS_EQUIP_PLACE_SCROLLBAR), nullptr) << "the scrollbar ends with the list";
 }
 
 } // namespace
