@@ -1,7 +1,8 @@
 // The status screens through the screen harness on synthetic files and tables: the page the
 // field menu's choice opens and the field menu coming back when it ends, the option and card
-// pages, the party order, using items, techniques, and the region map with fast travel; and a
-// picture of the region map.
+// pages, the party order, using items, techniques, the region map with fast travel, and the
+// party page with its equipment and skill pages; and pictures of the region map and of the
+// equipment page with a preview.
 #include <gtest/gtest.h>
 
 #include <algorithm>
