@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "runtime/core/game_sections.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/message.h"
@@ -16,6 +17,8 @@
 #include "src/ststatus/ststatus_80098000.h"
 
 namespace {
+
+GAME_BSS(ststatus) int32_t spare_active_skill;
 
 enum : int32_t {
     SPECIES_NAME_FILE = 78, // + records_language
@@ -344,7 +347,14 @@ void setup(status_party_page* p) {
 
 } // namespace
 
-int32_t& status_active_skill(int32_t creature) { return gamestate_data.creatures[creature].pad; }
+int32_t& status_active_skill(int32_t creature) {
+    // A creature index out of the table (damaged party data) reads and writes a spare word.
+    if (creature < 0 || creature >= (int32_t)GAMESTATE_CREATURES) {
+        spare_active_skill = 0;
+        return spare_active_skill;
+    }
+    return gamestate_data.creatures[creature].pad;
+}
 
 int32_t status_creature_experience(int32_t creature) {
     const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);

@@ -202,7 +202,7 @@ bool anims_running(status_equipment_page* p) { return status_anims_running(p->an
 } // namespace
 
 bool status_equip_wearable(int32_t creature, int32_t slot, int32_t item) {
-    if (slot < 0 || slot >= STATUS_EQUIP_SLOTS) return false;
+    if (slot < 0 || slot >= STATUS_EQUIP_SLOTS || creature < 0 || creature >= (int32_t)GAMESTATE_CREATURES) return false;
     return ststatus_screen_funcs.status_item_usable(1 << creature, slot, item) != 0;
 }
 

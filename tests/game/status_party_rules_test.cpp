@@ -214,6 +214,16 @@ TEST_F(StatusPartyRules, ChoiceZeroSetsOrClearsTheActiveSkill) {
     }
 }
 
+TEST_F(StatusPartyRules, ACreatureIndexOutOfTheTableHasNoActiveSkillAndWearsNothing) {
+    for (int32_t n = 0; n < (int32_t)GAMESTATE_CREATURES; n++) gamestate_data.creatures[n].pad = 3;
+    for (int32_t bad : {-1, 8, 40}) {
+        status_active_skill(bad) = 12;
+        EXPECT_EQ(status_active_skill(bad), 0) << bad;
+        EXPECT_FALSE(status_equip_wearable(bad, 0, -1)) << bad;
+    }
+    for (int32_t n = 0; n < (int32_t)GAMESTATE_CREATURES; n++) EXPECT_EQ(gamestate_data.creatures[n].pad, 3) << n;
+}
+
 TEST_F(StatusPartyRules, TheTechniqueCursorSkipsEmptySlots) {
     const int16_t slots[6] = {0, 0x0005, 0, (int16_t)0x2000, 0x0007, (int16_t)(0x8000 | 9)};
     const struct {
