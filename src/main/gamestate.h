@@ -92,7 +92,8 @@ static_assert(sizeof(vexling_skill) == 20);
 
 // A creature: its name, stats, skills and equipment.
 struct vexling_record {
-    char name[28];
+    char name[24];
+    int32_t experience;
     int16_t stats[VEXLING_STATS]; // [0] level, [2]/[3] HP, [4]/[5] MP
     int16_t reductions[3];        // taken from the totals' stats 6, 7 and 10
     int16_t set_skills[3];        // -1: none
@@ -106,6 +107,7 @@ static_assert(offsetof(vexling_record, reductions) == 66);
 static_assert(offsetof(vexling_record, set_skills) == 72);
 static_assert(offsetof(vexling_record, skills) == 80);
 static_assert(offsetof(vexling_record, equipped) == 960);
+static_assert(offsetof(vexling_record, experience) == 24);
 static_assert(sizeof(vexling_record) == 976);
 
 struct gamestate_creature_block {

@@ -358,9 +358,7 @@ int32_t& status_active_skill(int32_t creature) {
 
 int32_t status_creature_experience(int32_t creature) {
     const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
-    int32_t x = 0;
-    if (v) memcpy(&x, (const uint8_t*)v + STATUS_CREATURE_EXPERIENCE, sizeof x);
-    return x;
+    return v ? v->experience : 0;
 }
 
 int32_t status_stat_shown(int32_t value) { return value > STATUS_STAT_SHOWN_MOST ? STATUS_STAT_SHOWN_MOST : value; }

@@ -42,7 +42,6 @@ enum : int32_t {
     STATUS_SHOWN_STATS = 13,          // stats 6 to 18
     STATUS_SHOWN_STAT_FIRST = 6,
     STATUS_STAT_SHOWN_MOST = 999,
-    STATUS_CREATURE_EXPERIENCE = 24, // the i32 experience in the creature record
 };
 
 // The palette rows of a stat number.

@@ -580,8 +580,7 @@ struct party_page_fixture {
         v.set_skills[1] = 14;
         v.set_skills[2] = -1;
         v.equipped[0] = 40;
-        const int32_t experience = 1234;
-        memcpy((uint8_t*)&v + STATUS_CREATURE_EXPERIENCE, &experience, sizeof experience);
+        v.experience = 1234;
         gamestate_data.creatures[1].pad = 14;
         const uint8_t users[3] = {0xFF, 0xFF, 0x01};
         const int16_t bonus[3] = {5, 20, 1}; // to stat 6
@@ -704,6 +703,18 @@ TEST_F(StatusScreen, ThePartyPageDetailsShowTheMembersValues) {
         EXPECT_EQ(text_at(run.h, p, c.place), c.text) << c.shows;
         EXPECT_EQ(palette_at(run.h, p, c.place), c.palette) << c.shows;
     }
+}
+
+TEST_F(StatusScreen, AFullLengthNameStopsBeforeTheExperience) {
+    party_details_run run;
+    vexling_record& v = gamestate_data.creatures[1].vexling;
+    memset(v.name, 'N', sizeof v.name); // no terminator in the field
+    v.experience = 0x414141;            // "AAA" were its bytes read as the name's
+    ASSERT_TRUE(run.to_details());
+    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS), std::string(24, 'N'))
+        << "the member's row shows the 24 bytes of the name only";
+    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_EXPERIENCE), number(0x414141));
+    EXPECT_EQ(v.experience, 0x414141) << "showing the name leaves the experience alone";
 }
 
 TEST_F(StatusScreen, CancellingTheDetailsReturnsToTheMemberChooserWithTheRowsOpen) {
