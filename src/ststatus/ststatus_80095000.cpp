@@ -18,7 +18,6 @@
 
 namespace {
 
-GAME_BSS(ststatus) int32_t spare_active_skill;
 
 enum : int32_t {
     SPECIES_NAME_FILE = 78, // + records_language
@@ -347,13 +346,15 @@ void setup(status_party_page* p) {
 
 } // namespace
 
-int32_t& status_active_skill(int32_t creature) {
-    // A creature index out of the table (damaged party data) reads and writes a spare word.
-    if (creature < 0 || creature >= (int32_t)GAMESTATE_CREATURES) {
-        spare_active_skill = 0;
-        return spare_active_skill;
-    }
-    return gamestate_data.creatures[creature].pad;
+// A creature index out of the table (damaged party data) has no active skill and takes none.
+static bool creature_in_table(int32_t creature) { return creature >= 0 && creature < (int32_t)GAMESTATE_CREATURES; }
+
+int32_t status_active_skill(int32_t creature) {
+    return creature_in_table(creature) ? gamestate_data.creatures[creature].active_skill : 0;
+}
+
+void status_set_active_skill(int32_t creature, int32_t skill) {
+    if (creature_in_table(creature)) gamestate_data.creatures[creature].active_skill = skill;
 }
 
 int32_t status_creature_experience(int32_t creature) {

@@ -75,7 +75,8 @@ static_assert(offsetof(status_party_page, anims) == sizeof(task_object) + 44);
 static_assert(offsetof(status_party_page, panel_constant) == sizeof(task_object) + 44 + 16 * STATUS_PARTY_ANIMS);
 
 // The creature's active skill: 0 or one of its set skills' ids.
-int32_t& status_active_skill(int32_t creature);
+int32_t status_active_skill(int32_t creature);
+void status_set_active_skill(int32_t creature, int32_t skill);
 int32_t status_creature_experience(int32_t creature);
 
 // The palette row of stat n's number: shown against the current totals (equal: plain, or the

@@ -258,8 +258,8 @@ void draw(status_skill_page* p) {
 } // namespace
 
 int32_t status_skill_make_active(int32_t creature, int32_t skill) {
-    int32_t& active = status_active_skill(creature);
-    active = active == skill ? 0 : skill;
+    int32_t active = status_active_skill(creature) == skill ? 0 : skill;
+    status_set_active_skill(creature, active);
     return active ? STATUS_SKILL_ENTRY_ACTIVE : STATUS_SKILL_ENTRY_CLEARED;
 }
 

@@ -207,21 +207,23 @@ TEST_F(StatusPartyRules, ChoiceZeroSetsOrClearsTheActiveSkill) {
         {12, 12, 0, 61, "the active skill is cleared"},
     };
     for (const auto& c : cases) {
-        status_active_skill(1) = c.active;
+        status_set_active_skill(1, c.active);
         EXPECT_EQ(status_skill_make_active(1, c.skill), c.entry) << c.shows;
         EXPECT_EQ(status_active_skill(1), c.after) << c.shows;
-        EXPECT_EQ(gamestate_data.creatures[1].pad, c.after) << c.shows << ": the creature block's word at +4";
+        EXPECT_EQ(gamestate_data.creatures[1].active_skill, c.after) << c.shows << ": the creature block's word at +4";
     }
 }
 
 TEST_F(StatusPartyRules, ACreatureIndexOutOfTheTableHasNoActiveSkillAndWearsNothing) {
-    for (int32_t n = 0; n < (int32_t)GAMESTATE_CREATURES; n++) gamestate_data.creatures[n].pad = 3;
+    for (int32_t n = 0; n < (int32_t)GAMESTATE_CREATURES; n++) gamestate_data.creatures[n].active_skill = 3;
     for (int32_t bad : {-1, 8, 40}) {
-        status_active_skill(bad) = 12;
+        status_set_active_skill(bad, 12);
+        status_skill_make_active(bad, 12);
         EXPECT_EQ(status_active_skill(bad), 0) << bad;
         EXPECT_FALSE(status_equip_wearable(bad, 0, -1)) << bad;
     }
-    for (int32_t n = 0; n < (int32_t)GAMESTATE_CREATURES; n++) EXPECT_EQ(gamestate_data.creatures[n].pad, 3) << n;
+    for (int32_t n = 0; n < (int32_t)GAMESTATE_CREATURES; n++)
+        EXPECT_EQ(gamestate_data.creatures[n].active_skill, 3) << n;
 }
 
 TEST_F(StatusPartyRules, TheTechniqueCursorSkipsEmptySlots) {

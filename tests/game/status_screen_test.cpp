@@ -581,7 +581,7 @@ struct party_page_fixture {
         v.set_skills[2] = -1;
         v.equipped[0] = 40;
         v.experience = 1234;
-        gamestate_data.creatures[1].pad = 14;
+        gamestate_data.creatures[1].active_skill = 14;
         const uint8_t users[3] = {0xFF, 0xFF, 0x01};
         const int16_t bonus[3] = {5, 20, 1}; // to stat 6
         for (int32_t k = 0; k < 3; k++) {
@@ -856,7 +856,7 @@ TEST_F(StatusScreen, TheSkillPagesChoices) {
     };
     for (const auto& c : cases) {
         party_details_run run;
-        gamestate_data.creatures[1].pad = c.active;
+        gamestate_data.creatures[1].active_skill = c.active;
         ASSERT_TRUE(run.to_details()) << c.shows;
         run.press(CIRCLE);
         ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.shows;
@@ -867,7 +867,7 @@ TEST_F(StatusScreen, TheSkillPagesChoices) {
         ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU)) << c.shows;
         EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_MENU), c.active == 12 ? "L58" : "L57") << c.shows;
         run.press(c.menu_press);
-        EXPECT_EQ(gamestate_data.creatures[1].pad, c.active_after) << c.shows;
+        EXPECT_EQ(gamestate_data.creatures[1].active_skill, c.active_after) << c.shows;
         if (c.message.empty()) {
             ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.shows;
             continue;
