@@ -107,12 +107,13 @@ static_assert(offsetof(vexling_record, reductions) == 66);
 static_assert(offsetof(vexling_record, set_skills) == 72);
 static_assert(offsetof(vexling_record, skills) == 80);
 static_assert(offsetof(vexling_record, equipped) == 960);
+static_assert(offsetof(vexling_record, experience) == 24);
 static_assert(sizeof(vexling_record) == 976);
 static_assert(offsetof(vexling_record, experience) == 24);
 
 struct gamestate_creature_block {
     int32_t code; // 0: not joined; the creature's index + 3 once it has
-    int32_t pad;
+    int32_t active_skill; // 0 or one of its set skills' ids
     vexling_record vexling;
     int32_t spare; // the last block's is game_mode
 };

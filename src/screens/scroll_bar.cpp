@@ -46,6 +46,8 @@ task_object* scrollbar_new(int32_t depth) {
 
 task_object* stcrddek_scrollbar_new() { return scrollbar_new(SCROLLBAR_DEPTH_DECK_EDITOR); }
 
+task_object* ststatus_scrollbar_new() { return scrollbar_new(0); }
+
 void scrollbar_task(task_object* task, void*) {
     auto* bar = (scrollbar*)task;
     switch (task->state) {

@@ -19,7 +19,7 @@
 #include "src/ststatus/ststatus_80090000.h"
 #include "src/ststatus/ststatus_80093000.h"
 #include "src/ststatus/ststatus_80099E5C.h"
-#include "src/ststatus/ststatus_party_standin.h"
+#include "src/ststatus/ststatus_80095000.h"
 
 GAME_DATA(ststatus) ststatus_screen_funcs_record ststatus_screen_funcs = {
     ststatus_load_files, ststatus_files_pending, window_anim_start,    window_anim_step,     ststatus_slide_start,

@@ -52,7 +52,7 @@ int32_t starting_form(int32_t m, int32_t surprised) {
     int32_t base = battle_base_form(m);
     if (surprised || m < 0 || m >= (int32_t)GAMESTATE_CREATURES) return base;
     int16_t forms[3];
-    int32_t last = gamestate_data.creatures[m].pad; // the word after the block's code
+    int32_t last = gamestate_data.creatures[m].active_skill; // the word after the block's code
     if (gamestate_data.funcs.gamestate_find_skills(m, forms) >= 1 && last != 0) return last;
     return base;
 }

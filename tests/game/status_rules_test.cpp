@@ -16,6 +16,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/screens/scroll_bar.h"
 #include "src/ststatus/ststatus_80083654.h"
 #include "src/ststatus/ststatus_80085000.h"
 #include "src/ststatus/ststatus_80087000.h"
@@ -23,7 +24,7 @@
 #include "src/ststatus/ststatus_80090000.h"
 #include "src/ststatus/ststatus_80093000.h"
 #include "src/ststatus/ststatus_80099E5C.h"
-#include "src/ststatus/ststatus_party_standin.h"
+#include "src/ststatus/ststatus_80095000.h"
 #include "support/game_disc.h"
 #include "support/status_map_tables.h"
 
@@ -91,13 +92,19 @@ protected:
     }
 };
 
-// The status screens' functions that are reached by console address: the entry and the copy
-// of the slide with its open sound.
+// The status screens' functions that are reached by console address: the entry, the copy
+// of the slide with its open sound and the copy of the scroll bar.
 enum : uint32_t { STSTATUS_FILE = 519 };
 const overlay_function status_functions[] = {
     {0x80083654, fn(ststatus_entry)},
     {0x80099E5C, fn(ststatus_slide_start)},
     {0x80099EF0, fn(slide_step)},
+    {0x80099430, fn(scrollbar_set_frame)},
+    {0x8009943C, fn(scrollbar_set_range)},
+    {0x80099450, fn(scrollbar_set_count)},
+    {0x80099464, fn(scrollbar_set_pos)},
+    {0x8009946C, fn(scrollbar_task)},
+    {0x80099684, fn(ststatus_scrollbar_new)},
 };
 
 TEST_F(StatusRules, EveryStatusScreenAddressResolvesWhileStstatusIsCurrent) {

@@ -1,10 +1,12 @@
 // The status screens through the screen harness on synthetic files and tables: the page the
 // field menu's choice opens and the field menu coming back when it ends, the option and card
-// pages, the party order, using items, techniques, and the region map with fast travel; and a
-// picture of the region map.
+// pages, the party order, using items, techniques, the region map with fast travel, and the
+// party page with its equipment and skill pages; and pictures of the region map and of the
+// equipment page with a preview.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,13 +19,16 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/main/standin_calls.h"
+#include "src/screens/scroll_bar.h"
 #include "src/ststatus/ststatus_80083654.h"
 #include "src/ststatus/ststatus_80085000.h"
 #include "src/ststatus/ststatus_80087000.h"
 #include "src/ststatus/ststatus_8008D000.h"
 #include "src/ststatus/ststatus_80090000.h"
 #include "src/ststatus/ststatus_80093000.h"
+#include "src/ststatus/ststatus_80095000.h"
+#include "src/ststatus/ststatus_80097000.h"
+#include "src/ststatus/ststatus_80098000.h"
 #include "support/picture_builder.h"
 #include "support/status_map_tables.h"
 #include "support/test_support.h"
@@ -39,6 +44,8 @@ enum : uint16_t {
     CIRCLE = PAD_CIRCLE,
     CROSS = PAD_CROSS,
     SQUARE = PAD_SQUARE,
+    L1 = PAD_L1,
+    R1 = PAD_R1,
 };
 enum : uint32_t {
     SOUND_CURSOR = 0x8004513E,
@@ -203,11 +210,12 @@ TEST_F(StatusScreen, TheMenuChoiceOpensItsPage) {
     }
 }
 
-TEST_F(StatusScreen, ThePartyPageStandInEndsAndTheFieldMenuComesBack) {
-    uint32_t before = standin_call_count("status_party_page_new");
+TEST_F(StatusScreen, CancellingThePartyPagesChooserEndsItAndTheFieldMenuComesBack) {
     status_run run(4, 0);
-    for (int32_t n = 0; n < 30 && !run.menu(); n++) run.h.frame();
-    EXPECT_EQ(standin_call_count("status_party_page_new"), before + 1);
+    ASSERT_TRUE(run.run_to(STATUS_PARTY_CHOOSING));
+    EXPECT_EQ(run.page()->main_fn, status_party_page_task);
+    EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
+    for (int32_t n = 0; n < 60 && !run.menu(); n++) run.h.frame();
     ASSERT_NE(run.menu(), nullptr);
     EXPECT_EQ(((fieldmenu_record*)run.menu())->cursor, 4) << "the field menu opens on the same choice";
     EXPECT_TRUE(screen_maps(run.h.records).empty());
@@ -544,6 +552,451 @@ TEST_F(StatusScreen, TheRegionMapPicture) {
     EXPECT_EQ(icons, (std::vector<int32_t>{1, 2, 4, 8})) << "the visited areas' icons (areas 1, 2, 4 and 9)";
     for (int32_t marker : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11})
         EXPECT_NE(std::find(marks.begin(), marks.end(), marker), marks.end()) << "stage 1's marker " << marker + 1;
+}
+
+// The party page's member: creature 1 in party slot 1, with two set skills (12 and 14, 14
+// active), stat 6 reduced, item 40 worn in slot 0 and items 41 (wearable) and 42
+// (another creature's) owned for it; stat 8 above 999; experience 1234.
+struct party_page_fixture {
+    std::array<uint8_t, 16> data[3] = {};
+    uint16_t slot0_list[4] = {41, 42, 40, 0};
+    uint16_t empty[1] = {0};
+
+    party_page_fixture() {
+        vexling_record& v = gamestate_data.creatures[1].vexling;
+        v.stats[1] = 77;
+        v.stats[6] = 100;
+        v.stats[8] = 1500;
+        v.stats[7] = 50;
+        v.reductions[0] = 1; // stat 6 is drawn reduced
+        v.skills[0].id = 12;
+        v.skills[0].learned = 4;
+        v.skills[1].id = 14;
+        v.skills[1].learned = 9;
+        // Skill 12's technique slots: 5 in slot 1 and 7 in slot 4.
+        v.skills[0].state[7] = 5; // the slots begin 5 bytes into state
+        v.skills[0].state[13] = 7;
+        v.set_skills[0] = 12;
+        v.set_skills[1] = 14;
+        v.set_skills[2] = -1;
+        v.equipped[0] = 40;
+        v.experience = 1234;
+        gamestate_data.creatures[1].active_skill = 14;
+        const uint8_t users[3] = {0xFF, 0xFF, 0x01};
+        const int16_t bonus[3] = {5, 20, 1}; // to stat 6
+        for (int32_t k = 0; k < 3; k++) {
+            data[k][ITEM_DATA_CATEGORY] = 4;
+            data[k][ITEM_DATA_USERS] = users[k];
+            data[k][10] = (uint8_t)bonus[k];
+            records_items[40 + k - 1] = {data[k].data(), 0, 0, 3, 2};
+        }
+        records_item_count = RECORDS_ITEMS;
+        for (auto& list : records_categories) list = empty;
+        records_categories[2] = slot0_list;
+        gamestate_data.bag[41] = 2;
+        gamestate_data.bag[42] = 1;
+        gamestate_data.equipped[40] = 1;
+        // Species: the base species of creature 1 at position 1 (name 7); skills 12 and 14.
+        memset(records_species, 0, sizeof records_species);
+        records_species_count = 12;
+        for (uint32_t k = 0; k < records_species_count; k++) records_species[k][SPECIES_ID] = (uint8_t)(100 + k);
+        records_species[1][SPECIES_NAME_TEXT] = 7;
+        records_species[1][30 + 10] = 9; // its sixth technique
+        records_species[10][SPECIES_ID] = 12;
+        records_species[10][SPECIES_NAME_TEXT] = 5;
+        records_species[11][SPECIES_ID] = 14;
+        records_species[11][SPECIES_NAME_TEXT] = 6;
+    }
+    ~party_page_fixture() {
+        for (auto& list : records_categories) list = nullptr;
+        memset(records_items, 0, sizeof records_items);
+        records_item_count = 0;
+        memset(records_species, 0, sizeof records_species);
+        records_species_count = 0;
+    }
+};
+
+// What a window of a task showed last, as recorded.
+const screen_text* last_text(const screen_harness& h, task_object* task, int32_t place) {
+    const task_object* w = screen_place(task, place);
+    for (size_t r = h.records.size(); r-- > 0;)
+        for (const auto& t : h.records[r].texts)
+            if (t.window == w) return &t;
+    return nullptr;
+}
+
+// A number as the game's text holds it: digit d is d + 4.
+std::string number(int32_t value) {
+    std::string digits = std::to_string(value);
+    for (char& c : digits) c = (char)(c - '0' + 4);
+    return digits;
+}
+
+std::string text_at(const screen_harness& h, task_object* task, int32_t place) {
+    const screen_text* t = last_text(h, task, place);
+    return t ? t->text : "?";
+}
+int32_t palette_at(const screen_harness& h, task_object* task, int32_t place) {
+    const screen_text* t = last_text(h, task, place);
+    return t ? t->palette_row : -1;
+}
+
+// The party page opened on member 1's details.
+// The fixture's state goes in after the run has set up its game state.
+struct party_details_run : status_run, party_page_fixture {
+    party_details_run() : status_run(4, 0), party_page_fixture() {}
+    status_party_page* party() const { return page_as<status_party_page>(); }
+    bool to_details() {
+        if (!run_to(STATUS_PARTY_CHOOSING)) return false;
+        press(DOWN);
+        press(CIRCLE);
+        return details_waiting();
+    }
+    bool details_waiting(int32_t limit = 120) {
+        for (int32_t n = 0; n < limit; n++) {
+            if (page() && page()->substate == STATUS_PARTY_DETAILS && page()->step == STATUS_PARTY_DETAILS_WAITING)
+                return true;
+            h.frame();
+        }
+        return false;
+    }
+    task_object* sub_page() const { return screen_place(page(), STATUS_PARTY_PLACE_SUB_PAGE); }
+    bool sub_page_at(int32_t substate, int32_t limit = 120) {
+        for (int32_t n = 0; n < limit; n++) {
+            if (sub_page() && sub_page()->state == 1 && sub_page()->substate == substate) return true;
+            h.frame();
+        }
+        return false;
+    }
+};
+
+TEST_F(StatusScreen, ThePartyPageDetailsShowTheMembersValues) {
+    party_details_run run;
+    ASSERT_TRUE(run.to_details());
+    task_object* p = run.page();
+    EXPECT_EQ(run.party()->selected, 1);
+    const struct {
+        int32_t place;
+        std::string text;
+        int32_t palette;
+        const char* shows;
+    } cases[] = {
+        {STATUS_PARTY_PLACE_ACTIONS, "L45", 0, "the skills action"},
+        {STATUS_PARTY_PLACE_ACTIONS + 1, "L46", 0, "the equipment action"},
+        {STATUS_PARTY_PLACE_SKILLS_LABEL, "L52", 0, "the skills label"},
+        {STATUS_PARTY_PLACE_SKILLS, "X5", 0, "set skill 12's name"},
+        {STATUS_PARTY_PLACE_SKILLS + 1, "X6", 1, "the active skill 14 is marked"},
+        {STATUS_PARTY_PLACE_EXPERIENCE, number(1234), 0, "the experience"},
+        {STATUS_PARTY_PLACE_EQUIPMENT_LABEL, "L32", 0, "the equipment label"},
+        {STATUS_PARTY_PLACE_EQUIPMENT, "I40", 0, "the worn item"},
+        {STATUS_PARTY_PLACE_EQUIPMENT + 1, "L66", 0, "empty slot 1's label"},
+        {STATUS_PARTY_PLACE_EQUIPMENT + 2, "L67", 0, "empty slot 2's label"},
+        {STATUS_PARTY_PLACE_EQUIPMENT + 3, "L77", 0, "empty slot 3's label"},
+        {STATUS_PARTY_PLACE_EQUIPMENT + 5, "L68", 0, "empty slot 5's label"},
+        {STATUS_PARTY_PLACE_STATS, number(104), 6, "stat 6 with item 40 (+5) less its reduction, flagged"},
+        {STATUS_PARTY_PLACE_STATS + 2, number(999), 0, "stat 8 above 999 shows 999"},
+        {STATUS_PARTY_PLACE_STATS + 1, number(50), 0, "stat 7"},
+        {STATUS_PARTY_PLACE_STAT1, number(77), 0, "stat 1"},
+        {STATUS_PARTY_PLACE_STAT1_LABEL, "L78", 0, "stat 1's label"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_at(run.h, p, c.place), c.text) << c.shows;
+        EXPECT_EQ(palette_at(run.h, p, c.place), c.palette) << c.shows;
+    }
+}
+
+TEST_F(StatusScreen, AFullLengthNameStopsBeforeTheExperience) {
+    party_details_run run;
+    vexling_record& v = gamestate_data.creatures[1].vexling;
+    memset(v.name, 'N', sizeof v.name); // no terminator in the field
+    v.experience = 0x414141;            // "AAA" were its bytes read as the name's
+    ASSERT_TRUE(run.to_details());
+    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS), std::string(24, 'N'))
+        << "the member's row shows the 24 bytes of the name only";
+    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_EXPERIENCE), number(0x414141));
+    EXPECT_EQ(v.experience, 0x414141) << "showing the name leaves the experience alone";
+}
+
+TEST_F(StatusScreen, CancellingTheDetailsReturnsToTheMemberChooserWithTheRowsOpen) {
+    party_details_run run;
+    ASSERT_TRUE(run.to_details());
+    EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
+    ASSERT_TRUE(run.run_to(STATUS_PARTY_CHOOSING));
+    for (int32_t n = 0; n < 12; n++) run.h.frame();
+    for (int32_t r = 0; r < 3; r++) EXPECT_EQ(run.party()->anims[r].value, 4096) << "row " << r << " is open";
+    EXPECT_EQ(run.party()->selected, 1) << "the chooser keeps the member";
+    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_ROWS + STATUS_ROW_WINDOWS * 2), "C")
+        << "the third row shows its creature again";
+}
+
+TEST_F(StatusScreen, TheEquipmentPageListsPreviewsAndWears) {
+    party_details_run run;
+    ASSERT_TRUE(run.to_details());
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    task_object* e = run.sub_page();
+    EXPECT_EQ(e->main_fn, status_equipment_page_task);
+    EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM}) << "slot 0 chosen";
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
+    run.h.frame();
+    auto* page = (status_equipment_page*)e;
+    EXPECT_EQ(std::vector<int16_t>(page->candidates, page->candidates + page->count), (std::vector<int16_t>{-1, 41, 42}))
+        << "the take-off entry, the wearable item, then the other creature's (item 40 is worn, none owned)";
+    EXPECT_EQ(screen_place(e, STATUS_EQUIP_PLACE_SCROLLBAR), nullptr) << "no scrollbar with 8 entries or fewer";
+    const struct {
+        int32_t place;
+        std::string text;
+        int32_t palette;
+        const char* shows;
+    } rows[] = {
+        {STATUS_EQUIP_PLACE_HEADER, "I40", 0, "the slot's item in the header"},
+        {STATUS_EQUIP_PLACE_LIST, "L69", 0, "the take-off entry"},
+        {STATUS_EQUIP_PLACE_LIST + 3, "I41", 0, "a wearable item"},
+        {STATUS_EQUIP_PLACE_LIST + 5, number(2), 0, "its owned count"},
+        {STATUS_EQUIP_PLACE_LIST + 6, "I42", 7, "an item the creature may not wear"},
+        {STATUS_EQUIP_PLACE_TEXT, "L81", 0, "the take-off entry's text"},
+    };
+    for (const auto& c : rows) {
+        EXPECT_EQ(text_at(run.h, e, c.place), c.text) << c.shows;
+        EXPECT_EQ(palette_at(run.h, e, c.place), c.palette) << c.shows;
+    }
+    task_object* p = run.page();
+    // The preview: stat 6 is 100 + 5 - 1 with item 40; item 41 instead gives + 20.
+    const struct {
+        uint16_t press;
+        std::string stat6, description;
+        int32_t palette;
+        const char* shows;
+    } browse[] = {
+        {DOWN, number(119), "X41", 1, "item 41 instead of item 40 raises stat 6"},
+        {DOWN, number(104), "X42", 6, "an item it may not wear restores the plain totals"},
+        {R1, number(104), "X42", 6, "R1 does nothing with three entries"},
+    };
+    for (const auto& c : browse) {
+        run.press(c.press);
+        EXPECT_EQ(text_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.stat6) << c.shows;
+        EXPECT_EQ(palette_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.palette) << c.shows;
+        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), c.description) << c.shows;
+    }
+    EXPECT_EQ(page->row, 2);
+    EXPECT_TRUE(run.press(CIRCLE).empty()) << "an item it may not wear cannot be chosen";
+    EXPECT_EQ(e->substate, STATUS_EQUIP_BROWSING);
+    run.press(UP);
+    EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM});
+    EXPECT_EQ(gamestate_data.creatures[1].vexling.equipped[0], 41);
+    EXPECT_EQ(gamestate_data.bag[40], 1) << "the former item back into the bag";
+    EXPECT_EQ(gamestate_data.bag[41], 1);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_SLOTS), "I41") << "the slot shows the new item";
+    run.press(CROSS);
+    ASSERT_TRUE(run.details_waiting());
+    EXPECT_EQ(run.sub_page(), nullptr);
+    EXPECT_EQ(text_at(run.h, p, STATUS_PARTY_PLACE_EQUIPMENT), "I41") << "the details show the new equipment";
+}
+
+TEST_F(StatusScreen, TheEquipmentPreviewsPalettes) {
+    party_details_run run;
+    ASSERT_TRUE(run.to_details());
+    task_object* p = run.page();
+    auto* party = run.party();
+    EXPECT_EQ(text_at(run.h, p, STATUS_PARTY_PLACE_STATS), number(104)) << "100 + 5 - 1";
+    const struct {
+        int32_t slot, item;
+        std::string stat6;
+        int32_t palette;
+        const char* shows;
+    } cases[] = {
+        {0, 41, number(119), 1, "a rising value"},
+        {0, 0, number(99), 5, "a falling value"},
+        {0, 40, number(104), 6, "an equal stat 6 under its flag"},
+        {-1, 0, number(104), 6, "slot -1 restores the plain totals"},
+    };
+    for (const auto& c : cases) {
+        party->status_equipment_preview(party, c.slot, c.item);
+        run.h.frame();
+        EXPECT_EQ(text_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.stat6) << c.shows;
+        EXPECT_EQ(palette_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.palette) << c.shows;
+        EXPECT_EQ(palette_at(run.h, p, STATUS_PARTY_PLACE_STATS + 1), 0) << c.shows << ": stat 7 unchanged";
+    }
+    EXPECT_EQ(gamestate_data.creatures[1].vexling.equipped[0], 40) << "the preview wears nothing";
+}
+
+TEST_F(StatusScreen, TheEquipmentPagePicture) {
+    party_details_run run;
+    ASSERT_TRUE(run.to_details());
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
+    run.press(DOWN);
+    for (int32_t n = 0; n < 4; n++) run.h.frame();
+    const std::string path = make_scratch_dir() + "/status_equipment_page.ppm";
+    ASSERT_TRUE(run.h.write_picture(path));
+    EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 1) << "the previewed rise";
+    const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
+    std::vector<int32_t> frames;
+    for (const auto& d : r.draws) frames.push_back(d.frame);
+    for (int32_t frame : {33, 43, 49}) // the stats panel, the item header, the list rows
+        EXPECT_NE(std::find(frames.begin(), frames.end(), frame), frames.end()) << "sheet frame " << frame;
+}
+
+TEST_F(StatusScreen, TheSkillPagesChoices) {
+    const struct {
+        int32_t active;
+        uint16_t menu_press; // on the first set skill's menu
+        int32_t active_after;
+        std::string message;
+        const char* shows;
+    } cases[] = {
+        {14, CIRCLE, 12, "L60", "choice 0 on another skill makes it active"},
+        {12, CIRCLE, 0, "L61", "choice 0 on the active skill clears it"},
+        {14, CROSS, 14, "", "cancelling the menu changes nothing"},
+    };
+    for (const auto& c : cases) {
+        party_details_run run;
+        gamestate_data.creatures[1].active_skill = c.active;
+        ASSERT_TRUE(run.to_details()) << c.shows;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.shows;
+        task_object* k = run.sub_page();
+        EXPECT_EQ(k->main_fn, status_skill_page_task) << c.shows;
+        run.press(RIGHT);
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU)) << c.shows;
+        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_MENU), c.active == 12 ? "L58" : "L57") << c.shows;
+        run.press(c.menu_press);
+        EXPECT_EQ(gamestate_data.creatures[1].active_skill, c.active_after) << c.shows;
+        if (c.message.empty()) {
+            ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.shows;
+            continue;
+        }
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MESSAGE)) << c.shows;
+        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), c.message) << c.shows;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.shows << ": the page opens again";
+        EXPECT_EQ(((status_skill_page*)k)->on_list, 0) << c.shows << ": on the base species entry";
+        run.press(CROSS);
+        ASSERT_TRUE(run.details_waiting()) << c.shows;
+        int32_t marked = c.active_after == 12 ? 0 : c.active_after == 14 ? 1 : -1;
+        for (int32_t s = 0; s < 2; s++)
+            EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_SKILLS + s), s == marked ? 1 : 0)
+                << c.shows << ": the details mark the active skill";
+    }
+}
+
+TEST_F(StatusScreen, TheSkillPagesTechniqueViews) {
+    party_details_run run;
+    ASSERT_TRUE(run.to_details());
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING));
+    task_object* k = run.sub_page();
+    auto* page = (status_skill_page*)k;
+    // Skill 12's techniques: slots 1 and 4.
+    run.press(RIGHT);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW));
+    EXPECT_EQ(page->technique_count, 2);
+    const int32_t rows[][2] = {{UP, 1}, {DOWN, 4}, {DOWN, 4}, {UP, 1}};
+    EXPECT_EQ(page->technique_row, 1) << "the first slot with a technique";
+    for (const auto& r : rows) {
+        run.press((uint16_t)r[0]);
+        EXPECT_EQ(page->technique_row, r[1]);
+    }
+    EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "D5") << "technique 5's description";
+    run.press(CROSS);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.press(CROSS);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING));
+    // Skill 14 has no technique: entry 62.
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW));
+    EXPECT_EQ(page->technique_count, 0);
+    EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "L62");
+    run.press(DOWN);
+    EXPECT_EQ(k->substate, STATUS_SKILL_TECHNIQUE_VIEW) << "only confirm or cancel act";
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.press(CROSS);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING));
+    // The base species entry: its sixth technique.
+    run.press(LEFT);
+    EXPECT_EQ(page->on_list, 0);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BASE_VIEW));
+    EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "D9");
+}
+
+TEST_F(StatusScreen, ACreatureWithoutSetSkillsKeepsTheSkillCursorOnItsBaseSpecies) {
+    party_details_run run;
+    gamestate_data.creatures[1].vexling.set_skills[0] = gamestate_data.creatures[1].vexling.set_skills[1] = -1;
+    ASSERT_TRUE(run.to_details());
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING));
+    auto* page = (status_skill_page*)run.sub_page();
+    EXPECT_EQ(page->count, 0);
+    EXPECT_TRUE(run.press(RIGHT).empty());
+    EXPECT_EQ(page->on_list, 0);
+    EXPECT_EQ(text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_BASE), "X7") << "the base species' name";
+}
+
+TEST_F(StatusScreen, ALongEquipmentListHasAScrollbarAndTurnsByEightWithL1AndR1) {
+    party_details_run run;
+    // Ten more wearable items for slot 0: eleven entries with the take-off entry.
+    static uint16_t long_list[12] = {};
+    std::array<uint8_t, 16> data = {};
+    data[ITEM_DATA_CATEGORY] = 4;
+    data[ITEM_DATA_USERS] = 0xFF;
+    for (int32_t k = 0; k < 10; k++) {
+        long_list[k] = (uint16_t)(50 + k);
+        records_items[50 + k - 1] = {data.data(), 0, 0, 3, 2};
+        gamestate_data.bag[50 + k] = 1;
+    }
+    records_categories[2] = long_list;
+    ASSERT_TRUE(run.to_details());
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
+    task_object* e = run.sub_page();
+    auto* page = (status_equipment_page*)e;
+    EXPECT_EQ(page->count, 11);
+    auto* bar = (scrollbar*)screen_place(e, STATUS_EQUIP_PLACE_SCROLLBAR);
+    ASSERT_NE(bar, nullptr) << "a scrollbar with more than 8 entries";
+    EXPECT_EQ(bar->total, 11);
+    const struct {
+        uint16_t press;
+        int32_t top, row;
+        std::string first_row;
+        const char* shows;
+    } cases[] = {
+        {R1, 3, 0, "I52", "R1 moves down by 8, at most to count - 8"},
+        {R1, 3, 0, "I52", "R1 at the end does nothing"},
+        {L1, 0, 0, "L69", "L1 moves back up"},
+        {UP, 0, 0, "L69", "up at the top does nothing"},
+    };
+    for (const auto& c : cases) {
+        run.press(c.press);
+        EXPECT_EQ(page->top, c.top) << c.shows;
+        EXPECT_EQ(page->row, c.row) << c.shows;
+        EXPECT_EQ(bar->position, c.top) << c.shows << ": the scrollbar follows";
+        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_LIST), c.first_row) << c.shows;
+    }
+    for (int32_t n = 0; n < 8; n++) run.press(DOWN);
+    EXPECT_EQ(page->row, 7);
+    EXPECT_EQ(page->top, 1) << "down at row 7 moves the list";
+    run.press(CROSS);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    EXPECT_EQ(screen_place(e, STATUS_EQUIP_PLACE_SCROLLBAR), nullptr) << "the scrollbar ends with the list";
 }
 
 } // namespace
