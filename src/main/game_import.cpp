@@ -1334,7 +1334,6 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
      .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
      .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules, .code_at_function = true,
      .in_overlay = "STFGTREP"},
-     .destination = &soundtst_sound_ids, .code_at_function = true},
     // The battle's sprite table, image sets and effect table lie in FIGHTSTG's initial data,
     // reached through the code of the functions that read them by a scaled index.
     {.name = "battle_sprite_table", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
