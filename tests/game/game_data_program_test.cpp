@@ -221,8 +221,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
     for (const char* name : {"fight_report_rewards", "skill_rules"}) {
         EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "the function 0x80082F6C: the code at 0x80082F6C is outside the executable (0x80010000..0x80060000)")
-            << "optional: " << name << " lies in the battle report's overlay, whose code is not followed";
+                  "STFGTREP: the function 0x80082F6C: the word 0xD100D100 at 0x80082F6C is no instruction")
+            << "optional: " << name << " lies in the battle report's overlay, whose file holds no code at its entry";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "stfgtrep") << name;
     }
     const std::pair<const char*, const char*> battle_tables[] = {
