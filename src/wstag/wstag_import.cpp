@@ -1164,6 +1164,7 @@ void wstag_check_usable(const char* name) {
 }
 
 void wstag_unusable_clear() {
+    imported_tables.clear();
     while (unusable_marks_used) {
         const unusable_mark& m = unusable_marks[--unusable_marks_used];
         if (m.overlay) {

@@ -91,6 +91,6 @@ extern uint8_t wstag_live_pool[WSTAG_POOL_BYTES];
 // the sheet count the field's actors go by is dropped here.
 void wstag_tables_enter(const wstag_desc& d);
 
-// Forgets every unusable mark (a new import), each marked overlay given back the function
-// table it had before.
+// Forgets every unusable mark and every overlay's imported tables (a new import), each marked
+// overlay given back the function table it had before.
 void wstag_unusable_clear();

@@ -5,6 +5,7 @@
 // overlay that does not match unusable while every other map works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -194,9 +195,12 @@ struct code {
     }
 };
 
+// Words past the image's end are left out: a case may place a routine outside the file.
 void put_words(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint32_t>& words) {
     std::vector<uint8_t> b = bytes(words);
-    memcpy(image.data() + (address - BASE), b.data(), b.size());
+    size_t at = address - BASE;
+    if (at >= image.size()) return;
+    memcpy(image.data() + at, b.data(), std::min(b.size(), image.size() - at));
 }
 
 void put16(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint16_t>& halves) {
