@@ -584,17 +584,23 @@ bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure
 }
 
 // The battle's sprite table: its last row, and only it, holds the end key.
-bool battle_sprite_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
-    battle_sprite_row rows[BATTLE_SPRITE_ROWS];
-    if (!copy_exact(bytes, size, rows, failure, failure_size)) return false;
-    for (int32_t k = 0; k < BATTLE_SPRITE_ROWS; k++) {
-        bool last = k == BATTLE_SPRITE_ROWS - 1;
-        if ((rows[k].key == BATTLE_SPRITE_END) == last) continue;
-        snprintf(failure, failure_size, last ? "row %d is key %d, not the end -1" : "row %d ends the table early", k,
-                 rows[k].key);
+// A battle table's last row, and only it, holds the end key.
+template <typename Row, size_t N>
+bool ends_in_last_row(const Row (&rows)[N], int32_t end, char* failure, size_t failure_size) {
+    for (size_t k = 0; k < N; k++) {
+        bool last = k == N - 1;
+        if ((rows[k].key == end) == last) continue;
+        snprintf(failure, failure_size, last ? "row %d is key %d, not the end %d" : "row %d ends the table early",
+                 (int)k, rows[k].key, end);
         return false;
     }
     return true;
+}
+
+bool battle_sprite_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    battle_sprite_row rows[BATTLE_SPRITE_ROWS];
+    return copy_exact(bytes, size, rows, failure, failure_size) &&
+           ends_in_last_row(rows, BATTLE_SPRITE_END, failure, failure_size);
 }
 
 // The image sets go to places of video memory.
@@ -614,17 +620,12 @@ bool battle_image_sets_check(const uint8_t* bytes, uint32_t size, char* failure,
 bool battle_effect_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
     enum : uint32_t { KNOWN_KEY = 39, KNOWN_MODEL = 2061u << 16 | 26, KNOWN_BASE = 2061u << 16 };
     battle_effect_row rows[BATTLE_EFFECT_ROWS];
-    if (!copy_exact(bytes, size, rows, failure, failure_size)) return false;
+    if (!copy_exact(bytes, size, rows, failure, failure_size) ||
+        !ends_in_last_row(rows, BATTLE_EFFECT_END, failure, failure_size))
+        return false;
     const battle_effect_row* known = nullptr;
-    for (int32_t k = 0; k < BATTLE_EFFECT_ROWS; k++) {
-        bool last = k == BATTLE_EFFECT_ROWS - 1;
-        if ((rows[k].key == BATTLE_EFFECT_END) != last) {
-            snprintf(failure, failure_size, last ? "row %d is key %d, not the end 0" : "row %d ends the table early", k,
-                     rows[k].key);
-            return false;
-        }
-        if (rows[k].key == (int32_t)KNOWN_KEY) known = &rows[k];
-    }
+    for (const battle_effect_row& row : rows)
+        if (row.key == (int32_t)KNOWN_KEY) known = &row; // a key that occurs twice takes the last row
     if (!known) {
         snprintf(failure, failure_size, "no row of key %u", KNOWN_KEY);
         return false;

@@ -109,7 +109,6 @@ static_assert(offsetof(vexling_record, skills) == 80);
 static_assert(offsetof(vexling_record, equipped) == 960);
 static_assert(offsetof(vexling_record, experience) == 24);
 static_assert(sizeof(vexling_record) == 976);
-static_assert(offsetof(vexling_record, experience) == 24);
 
 struct gamestate_creature_block {
     int32_t code; // 0: not joined; the creature's index + 3 once it has

@@ -156,6 +156,14 @@ int32_t keyboard_icon_next(int32_t row, int32_t index) {
     return keyboard_icon_frame(row, next) < 0 ? 0 : next;
 }
 
+bool keyboard_icon_due(int32_t* clock) {
+    constexpr int32_t ICON_INTERVAL = 12;
+    const int32_t now = gfx_module.gfx_clock();
+    if (now - *clock <= ICON_INTERVAL) return false;
+    *clock = now;
+    return true;
+}
+
 namespace {
 
 enum : int32_t {
@@ -225,7 +233,6 @@ enum : int32_t {
     FRAME_SPACE_KEY = 68,
     FRAME_END_KEY = 76,
     LAYOUT_PLAIN = 2,
-    ICON_INTERVAL = 12,
     FUNCTION_PALETTE = 4,
 };
 
@@ -641,11 +648,7 @@ void keyboard_draw(keyboard* k) {
     if (k->mode == KEYBOARD_NO_PICTURE) {
         sprite_draw(bank, FRAME_PICTURE, 32, 46);
     } else if (k->layout != LAYOUT_PLAIN) {
-        const int32_t now = gfx_module.gfx_clock();
-        if (now - k->icon_clock > ICON_INTERVAL) {
-            k->icon_clock = now;
-            k->icon_frame = keyboard_icon_next(k->mode, k->icon_frame);
-        }
+        if (keyboard_icon_due(&k->icon_clock)) k->icon_frame = keyboard_icon_next(k->mode, k->icon_frame);
         const int32_t frame = keyboard_icon_frame(k->mode, k->icon_frame);
         if (frame >= 0) sprite_draw(bank, frame, 34, 48);
     }

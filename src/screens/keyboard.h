@@ -114,6 +114,9 @@ extern const int8_t keyboard_icons[KEYBOARD_ICON_ROWS][KEYBOARD_ICON_FRAMES];
 int32_t keyboard_icon_frame(int32_t row, int32_t index);
 // The index after index in row row: back to 0 after the row's last frame.
 int32_t keyboard_icon_next(int32_t row, int32_t index);
+// True once the graphics clock has moved more than 12 since *clock, which then takes its time:
+// an icon steps to its next frame at that pace.
+bool keyboard_icon_due(int32_t* clock);
 
 // The deck editor's copy: ten characters in every language, the plain name field, no picture.
 extern const keyboard_copy stcrddek_keyboard;

@@ -41,7 +41,6 @@ enum : int32_t {
     ICON_X = 320,
     ICON_Y = 256,
     ANIM_FRAMES = 10,
-    ICON_INTERVAL = 12,
     COUNT_FULL = 100,
     COMPLETION_FRAMES = 120,
     // Sub-states of the dialogs.
@@ -154,8 +153,7 @@ bool elapsed(int32_t since, int32_t interval) { return now() - since > interval;
 
 // Each member's icon steps to its next frame when the icon clock has moved more than 12.
 void advance_icons(int32_t (&frames)[NEW_GAME_MEMBERS], int32_t* icon_clock, int32_t row) {
-    if (!elapsed(*icon_clock, ICON_INTERVAL)) return;
-    *icon_clock = now();
+    if (!keyboard_icon_due(icon_clock)) return;
     for (int32_t m = 0; m < NEW_GAME_MEMBERS; m++) frames[m] = keyboard_icon_next(gamestate_party_rows[row][m], frames[m]);
 }
 

@@ -56,7 +56,6 @@ enum : int32_t {
     SLOT_PANELS = 2,
     SLOT_BACKGROUND = 7,
     SCROLL_PERIOD = 96,
-    ICON_INTERVAL = 12,
     ACTION_UP = 4,
     ACTION_DOWN = 6,
     ACTION_CIRCLE = 13,
@@ -124,16 +123,12 @@ void draw_list(name_entry_screen_record* s) {
         draw(FRAME_CURSOR, 28, 49 + y, SLOT_PANELS, s->cursor_blink, DRAW_SCALE_ONE, a[ANIM_LIST].value, 109, 71 + y);
     }
     if (tick) s->name_blink = (s->name_blink + 1) % 14;
-    const int32_t now = gfx_module.gfx_clock();
     for (int32_t slot = 0; slot < NAME_ENTRY_MEMBERS; slot++) {
         const int32_t kind = gamestate_data.funcs.gamestate_party_member_kind(slot);
         const int32_t value = a[ANIM_MEMBER + slot].value;
         if (kind < 0 || value == 0) continue;
         auto& m = s->members[slot];
-        if (now - m.clock > ICON_INTERVAL) {
-            m.clock = now;
-            m.frame = keyboard_icon_next(kind, m.frame);
-        }
+        if (keyboard_icon_due(&m.clock)) m.frame = keyboard_icon_next(kind, m.frame);
         const int32_t y = ROW_STEP * slot;
         draw(keyboard_icon_frame(kind, m.frame), 34, 55 + y, SLOT_PANELS, 0, value, DRAW_SCALE_ONE, 34, 55 + y);
         draw(FRAME_NAME_FRONT, 32, 53 + y, SLOT_NAME_FRONT, s->name_blink, value, DRAW_SCALE_ONE, 32, 79 + y);

@@ -53,33 +53,9 @@ screen_picture_set sheet_set() {
     return s;
 }
 
-screen_picture_set keyboard_set(int32_t image_x, int32_t image_y) {
-    screen_picture_set s;
-    s.image_x = image_x;
-    s.image_y = image_y;
-    s.palette_x = 16;
-    s.palette_y = 496;
-    s.first_v = 0;
-    for (uint8_t f = 0; f <= 28; f++) s.frames.push_back({f, 16, 16});
-    s.frames.push_back({29, 250, 60});
-    s.frames.push_back({30, 40, 30});
-    s.frames.push_back({31, 40, 30});
-    s.frames.push_back({37, 200, 60});
-    s.frames.push_back({38, 200, 20});
-    s.frames.push_back({39, 14, 16});
-    s.frames.push_back({40, 16, 16});
-    s.frames.push_back({44, 16, 16});
-    s.frames.push_back({45, 20, 16});
-    s.frames.push_back({50, 8, 16});
-    s.frames.push_back({51, 8, 16});
-    for (uint8_t f = 52; f <= 55; f++) s.frames.push_back({f, 60, 14});
-    for (uint8_t f = 60; f <= 82; f++) s.frames.push_back({f, 20, 12});
-    return s;
-}
-
 struct name_screen {
     screen_picture_set sheet = sheet_set();
-    screen_picture_set keys = keyboard_set(640, 256);
+    screen_picture_set keys = keyboard_picture_set(640, 256);
     screen_harness h;
 
     // The party's slots hold these creatures (-1 none); creature n's name is code 5 + n.

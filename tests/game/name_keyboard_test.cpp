@@ -10,24 +10,13 @@
 
 #include "game/battle_fixtures.h"
 #include "game/message_fixture.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/screens/keyboard.h"
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
 namespace {
-
-enum : uint16_t {
-    START = 1u << 3,
-    UP = 1u << 4,
-    RIGHT = 1u << 5,
-    DOWN = 1u << 6,
-    LEFT = 1u << 7,
-    L1 = 1u << 10,
-    R1 = 1u << 11,
-    CIRCLE = 1u << 13,
-    CROSS = 1u << 14,
-};
 
 enum : uint16_t {
     SP = KEYBOARD_SPACE,
@@ -216,21 +205,21 @@ TEST_F(NameKeyboard, MovesOverTheOnePageOfTheOtherLanguages) {
         int32_t to_column, to_row;
     };
     const move_case cases[] = {
-        {"right over the empty cells of row 5", 0, 5, RIGHT, 5, 5},
-        {"left over them", 5, 5, LEFT, 0, 5},
-        {"left from column 0 wraps to the space key", 0, 5, LEFT, 10, 5},
-        {"right from the space key wraps to column 0", 12, 5, RIGHT, 0, 5},
-        {"left from column 12 of cursor right reaches cursor left", 12, 6, LEFT, 10, 6},
-        {"right from cursor left reaches cursor right", 10, 6, RIGHT, 11, 6},
-        {"right from cursor right reaches the end key", 12, 6, RIGHT, 13, 6},
-        {"right from the end key wraps to cursor left", 14, 6, RIGHT, 10, 6},
-        {"left from cursor left wraps to the end key", 10, 6, LEFT, 13, 6},
-        {"right within row 0 wraps from column 14", 14, 0, RIGHT, 0, 0},
-        {"down skips the empty cells of column 1", 1, 4, DOWN, 1, 0},
-        {"up from row 0 wraps to the last cell in use", 1, 0, UP, 1, 4},
-        {"up over the empty row 3 of column 12", 12, 4, UP, 12, 2},
-        {"down from row 6 wraps to row 0", 13, 6, DOWN, 13, 0},
-        {"up from row 0 of column 13 wraps to row 6", 13, 0, UP, 13, 6},
+        {"right over the empty cells of row 5", 0, 5, PAD_RIGHT, 5, 5},
+        {"left over them", 5, 5, PAD_LEFT, 0, 5},
+        {"left from column 0 wraps to the space key", 0, 5, PAD_LEFT, 10, 5},
+        {"right from the space key wraps to column 0", 12, 5, PAD_RIGHT, 0, 5},
+        {"left from column 12 of cursor right reaches cursor left", 12, 6, PAD_LEFT, 10, 6},
+        {"right from cursor left reaches cursor right", 10, 6, PAD_RIGHT, 11, 6},
+        {"right from cursor right reaches the end key", 12, 6, PAD_RIGHT, 13, 6},
+        {"right from the end key wraps to cursor left", 14, 6, PAD_RIGHT, 10, 6},
+        {"left from cursor left wraps to the end key", 10, 6, PAD_LEFT, 13, 6},
+        {"right within row 0 wraps from column 14", 14, 0, PAD_RIGHT, 0, 0},
+        {"down skips the empty cells of column 1", 1, 4, PAD_DOWN, 1, 0},
+        {"up from row 0 wraps to the last cell in use", 1, 0, PAD_UP, 1, 4},
+        {"up over the empty row 3 of column 12", 12, 4, PAD_UP, 12, 2},
+        {"down from row 6 wraps to row 0", 13, 6, PAD_DOWN, 13, 0},
+        {"up from row 0 of column 13 wraps to row 6", 13, 0, PAD_UP, 13, 6},
     };
     keyboard* k = start("");
     for (const move_case& c : cases) {
@@ -252,23 +241,23 @@ TEST_F(NameKeyboard, Language0MovesAndPagesOverItsThreePages) {
         int32_t to_page, to_column, to_row;
     };
     const page_case cases[] = {
-        {"right over the empty cell of page 0", 0, 5, 0, 0, RIGHT, 0, 7, 0},
-        {"down over the empty cell of page 0", 0, 6, 1, 0, DOWN, 0, 6, 3},
-        {"left from column 0 of page 1 wraps to column 14", 1, 0, 1, 0, LEFT, 1, 14, 1},
-        {"R1 from 0 to 1", 0, 3, 3, 0, R1, 1, 3, 3},
-        {"R1 from 1 to 2", 1, 3, 3, 0, R1, 2, 3, 3},
-        {"R1 from 2 to 0", 2, 3, 3, 0, R1, 0, 3, 3},
-        {"L1 from 0 to 2", 0, 3, 3, 0, L1, 2, 3, 3},
-        {"L1 from 2 to 1", 2, 3, 3, 0, L1, 1, 3, 3},
-        {"R1 with L1 held does nothing", 1, 3, 3, L1, R1, 1, 3, 3},
-        {"L1 with R1 held does nothing", 1, 3, 3, R1, L1, 1, 3, 3},
-        {"onto page 0 on its empty cell: left to the key start", 1, 6, 0, 0, L1, 0, 5, 0},
-        {"onto page 0 on a continuation: left to the key start", 2, 12, 6, 0, R1, 0, 11, 6},
-        {"onto page 1 on the empty row 3: left round to column 9", 0, 12, 3, 0, R1, 1, 9, 3},
-        {"onto page 2 on an empty cell: up to the nearest cell in use", 1, 3, 6, 0, R1, 2, 3, 4},
-        {"onto page 2 from row 5: up", 1, 2, 5, 0, R1, 2, 2, 4},
-        {"onto page 0 on row 2's empty column 14: left to column 13", 1, 14, 2, 0, L1, 0, 13, 2},
-        {"onto page 2 on a cell in use: stays", 1, 14, 2, 0, R1, 2, 14, 2},
+        {"right over the empty cell of page 0", 0, 5, 0, 0, PAD_RIGHT, 0, 7, 0},
+        {"down over the empty cell of page 0", 0, 6, 1, 0, PAD_DOWN, 0, 6, 3},
+        {"left from column 0 of page 1 wraps to column 14", 1, 0, 1, 0, PAD_LEFT, 1, 14, 1},
+        {"PAD_R1 from 0 to 1", 0, 3, 3, 0, PAD_R1, 1, 3, 3},
+        {"PAD_R1 from 1 to 2", 1, 3, 3, 0, PAD_R1, 2, 3, 3},
+        {"PAD_R1 from 2 to 0", 2, 3, 3, 0, PAD_R1, 0, 3, 3},
+        {"PAD_L1 from 0 to 2", 0, 3, 3, 0, PAD_L1, 2, 3, 3},
+        {"PAD_L1 from 2 to 1", 2, 3, 3, 0, PAD_L1, 1, 3, 3},
+        {"PAD_R1 with PAD_L1 held does nothing", 1, 3, 3, PAD_L1, PAD_R1, 1, 3, 3},
+        {"PAD_L1 with PAD_R1 held does nothing", 1, 3, 3, PAD_R1, PAD_L1, 1, 3, 3},
+        {"onto page 0 on its empty cell: left to the key start", 1, 6, 0, 0, PAD_L1, 0, 5, 0},
+        {"onto page 0 on a continuation: left to the key start", 2, 12, 6, 0, PAD_R1, 0, 11, 6},
+        {"onto page 1 on the empty row 3: left round to column 9", 0, 12, 3, 0, PAD_R1, 1, 9, 3},
+        {"onto page 2 on an empty cell: up to the nearest cell in use", 1, 3, 6, 0, PAD_R1, 2, 3, 4},
+        {"onto page 2 from row 5: up", 1, 2, 5, 0, PAD_R1, 2, 2, 4},
+        {"onto page 0 on row 2's empty column 14: left to column 13", 1, 14, 2, 0, PAD_L1, 0, 13, 2},
+        {"onto page 2 on a cell in use: stays", 1, 14, 2, 0, PAD_R1, 2, 14, 2},
     };
     records_language = 0;
     keyboard* k = start("");
@@ -284,7 +273,7 @@ TEST_F(NameKeyboard, Language0MovesAndPagesOverItsThreePages) {
         EXPECT_EQ(k->page, c.to_page) << c.what;
         EXPECT_EQ(k->grid_column, c.to_column) << c.what;
         EXPECT_EQ(k->grid_row, c.to_row) << c.what;
-        const bool changed = c.page != c.to_page || c.pressed == RIGHT || c.pressed == LEFT || c.pressed == DOWN;
+        const bool changed = c.page != c.to_page || c.pressed == PAD_RIGHT || c.pressed == PAD_LEFT || c.pressed == PAD_DOWN;
         EXPECT_EQ(recorded_sounds().size(), changed ? 1u : 0u) << c.what;
     }
 }
@@ -293,8 +282,8 @@ TEST_F(NameKeyboard, OtherLanguagesHaveOnePageAndNoHints) {
     keyboard* k = start("");
     EXPECT_EQ(stvxname_keyboard_pages.count, 1);
     recorded_sounds().clear();
-    press(R1);
-    press(L1);
+    press(PAD_R1);
+    press(PAD_L1);
     EXPECT_EQ(k->page, 0);
     EXPECT_TRUE(recorded_sounds().empty());
     for (int32_t place : {10, 11}) {
@@ -309,7 +298,7 @@ TEST_F(NameKeyboard, StartJumpsToTheEndKeyAndDoesNothingElse) {
     k->grid_column = 0;
     k->grid_row = 0;
     recorded_sounds().clear();
-    press(START | CIRCLE | RIGHT);
+    press(PAD_START | PAD_CIRCLE | PAD_RIGHT);
     EXPECT_EQ(k->grid_column, 13);
     EXPECT_EQ(k->grid_row, 6);
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x4001B});
@@ -326,13 +315,13 @@ TEST_F(NameKeyboard, TypingPastTheMaximumOverwritesTheLastPlace) {
     for (const length_case& c : {length_case{1, 8, 10, 0}, length_case{0, 5, 10, 0}}) {
         records_language = c.language;
         keyboard* k = start("");
-        if (c.language == 0) press(L1);
+        if (c.language == 0) press(PAD_L1);
         k->grid_column = c.column;
         k->grid_row = c.row;
         for (int32_t n = 0; n < c.max_length; n++) {
             k->grid_column = c.column;
             k->grid_row = c.row;
-            press(CIRCLE);
+            press(PAD_CIRCLE);
         }
         EXPECT_EQ(name(k), std::vector<uint16_t>(c.max_length, C4));
         EXPECT_EQ(k->name_cursor, c.max_length - 1);
@@ -340,7 +329,7 @@ TEST_F(NameKeyboard, TypingPastTheMaximumOverwritesTheLastPlace) {
         EXPECT_EQ(k->grid_row, 6);
         k->grid_column = 11; // code 5
         k->grid_row = 0;
-        press(CIRCLE);
+        press(PAD_CIRCLE);
         std::vector<uint16_t> expected(c.max_length, C4);
         expected.back() = C5;
         EXPECT_EQ(name(k), expected) << "language " << c.language;
@@ -361,10 +350,10 @@ TEST_F(NameKeyboard, DeletesEraseBackwardsAndCrossDeletesAfterItsSound) {
         std::vector<uint32_t> sounds;
     };
     const delete_case cases[] = {
-        {"delete on a character clears it", {C4, C5, C6}, 1, CIRCLE, {C4, SP, C6, SP, SP, SP, SP, SP}, 1, {0x4001C}},
-        {"delete on a blank steps back first", {C4, C5}, 2, CIRCLE, {C4, SP, SP, SP, SP, SP, SP, SP}, 1, {0x4001C}},
-        {"delete at place 0 on a blank stays", {}, 0, CIRCLE, {SP, SP, SP, SP, SP, SP, SP, SP}, 0, {0x4001C}},
-        {"cross on a blank steps back and clears", {C4, C5}, 2, CROSS, {C4, SP, SP, SP, SP, SP, SP, SP}, 1, {0x800450BD}},
+        {"delete on a character clears it", {C4, C5, C6}, 1, PAD_CIRCLE, {C4, SP, C6, SP, SP, SP, SP, SP}, 1, {0x4001C}},
+        {"delete on a blank steps back first", {C4, C5}, 2, PAD_CIRCLE, {C4, SP, SP, SP, SP, SP, SP, SP}, 1, {0x4001C}},
+        {"delete at place 0 on a blank stays", {}, 0, PAD_CIRCLE, {SP, SP, SP, SP, SP, SP, SP, SP}, 0, {0x4001C}},
+        {"cross on a blank steps back and clears", {C4, C5}, 2, PAD_CROSS, {C4, SP, SP, SP, SP, SP, SP, SP}, 1, {0x800450BD}},
     };
     keyboard* k = start("");
     for (const delete_case& c : cases) {
@@ -381,7 +370,7 @@ TEST_F(NameKeyboard, DeletesEraseBackwardsAndCrossDeletesAfterItsSound) {
     // Repeated deletes erase the name backwards.
     set_name(k, {C4, C5, C6});
     k->name_cursor = 3;
-    for (int32_t n = 0; n < 3; n++) press(CROSS);
+    for (int32_t n = 0; n < 3; n++) press(PAD_CROSS);
     EXPECT_EQ(name(k), std::vector<uint16_t>(8, SP));
     EXPECT_EQ(k->name_cursor, 0);
 }
@@ -402,14 +391,14 @@ TEST_F(NameKeyboard, TheEndKeyWarnsOfABlankNameAndKeepsTheBuffer) {
         set_name(k, c.typed);
         k->grid_column = 14;
         k->grid_row = 6;
-        press(CIRCLE);
+        press(PAD_CIRCLE);
         EXPECT_EQ(k->task.substate, c.substate) << c.what;
         if (c.substate == 20) {
             for (int32_t f = 0; f < 40 && k->task.substate != 22; f++) frame();
             ASSERT_EQ(k->task.substate, 22) << c.what;
             auto* warning = (message_window*)task_places(&k->task)[12];
             EXPECT_EQ(warning->visible, 1) << c.what;
-            press(CIRCLE);
+            press(PAD_CIRCLE);
             for (int32_t f = 0; f < 40 && k->task.substate != 2; f++) frame();
             EXPECT_EQ(k->task.substate, 2) << c.what;
             EXPECT_EQ(k->input_active, 1) << c.what;
@@ -440,7 +429,7 @@ TEST_F(NameKeyboard, TheNewGameCopySuspendsOnTheFirstTrailingBlank) {
         k->name_cursor = 0;
         k->grid_column = 13;
         k->grid_row = 6;
-        press(CIRCLE);
+        press(PAD_CIRCLE);
         ASSERT_EQ(k->task.substate, KEYBOARD_FINISHED) << c.what;
         k->keyboard_suspend(&k->task, 1);
         EXPECT_EQ(k->task.state, 2) << c.what;
@@ -450,7 +439,7 @@ TEST_F(NameKeyboard, TheNewGameCopySuspendsOnTheFirstTrailingBlank) {
         EXPECT_EQ(k->task.state, 1) << c.what;
         EXPECT_EQ(k->task.substate, 2) << c.what;
         EXPECT_EQ(((message_window*)task_places(&k->task)[1])->visible, 1) << c.what;
-        press(CIRCLE); // the end key again
+        press(PAD_CIRCLE); // the end key again
         EXPECT_EQ(k->task.substate, KEYBOARD_FINISHED) << c.what;
         task_destroy(&k->task);
         root = nullptr;

@@ -59,36 +59,13 @@ screen_picture_set backdrop_set() {
     return s;
 }
 
-screen_picture_set keyboard_set() {
-    screen_picture_set s;
-    s.image_x = 320;
-    s.image_y = 256;
-    s.palette_x = 16;
-    s.palette_y = 496;
-    for (uint8_t f = 0; f <= 28; f++) s.frames.push_back({f, 16, 16});
-    s.frames.push_back({29, 250, 60});
-    s.frames.push_back({30, 40, 30});
-    s.frames.push_back({31, 40, 30});
-    s.frames.push_back({37, 200, 60});
-    s.frames.push_back({38, 200, 20});
-    s.frames.push_back({39, 14, 16});
-    s.frames.push_back({40, 16, 16});
-    s.frames.push_back({44, 16, 16});
-    s.frames.push_back({45, 20, 16});
-    s.frames.push_back({50, 8, 16});
-    s.frames.push_back({51, 8, 16});
-    for (uint8_t f = 52; f <= 55; f++) s.frames.push_back({f, 60, 14});
-    for (uint8_t f = 60; f <= 82; f++) s.frames.push_back({f, 20, 12});
-    return s;
-}
-
 int32_t busy_frames_left = 0;
 int32_t busy_stub() { return busy_frames_left-- > 0 ? 1 : 0; }
 
 struct new_game_screen {
     screen_picture_set sheet = sheet_set();
     screen_picture_set backdrop = backdrop_set();
-    screen_picture_set keys = keyboard_set();
+    screen_picture_set keys = keyboard_picture_set(320, 256);
     screen_harness h;
 
     explicit new_game_screen(int32_t busy = 0) : h(NEW_GAME_MAP) {

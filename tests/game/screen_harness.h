@@ -116,6 +116,10 @@ struct screen_picture_set {
     std::vector<uint8_t> pixels;
 };
 
+// The naming keyboards' picture (file 0x0771) at (image_x, image_y) with its palette at (16, 496):
+// the panel, the key grid, the name field and the function keys.
+screen_picture_set keyboard_picture_set(int32_t image_x, int32_t image_y);
+
 class screen_harness {
 public:
     // The game as after power-on at 60 Hz, with map current: the stages' overlay files served.

@@ -343,6 +343,24 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     return image;
 }
 
+// Reads the recipe's stage_entry and stage_init as the import does.
+::testing::AssertionResult read_stage(const stage_recipe& r, wstag_stage_code* stage) {
+    std::vector<uint8_t> image = stage_image(r);
+    char text[240] = "";
+    if (wstag_stage_code_read(image.data(), IMAGE_BYTES, 0, ENTRY, {FIELD_TABLE_1, FIELD_TABLE_3}, stage, text,
+                              sizeof text))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << text;
+}
+
+// The values stage_init stores at offset of field_stage_info, in code order.
+std::vector<uint32_t> stored_at(const wstag_stage_code& stage, uint32_t offset) {
+    std::vector<uint32_t> values;
+    for (const wstag_stage_store& s : stage.stores)
+        if (s.offset == offset) values.push_back(s.value);
+    return values;
+}
+
 class StageDataImport : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -636,21 +654,13 @@ TEST_F(StageDataImport, AlternativesAreFoundInCodeOrder) {
     three.init.tables |= WSTAG_ENCOUNTERS_THREE;
     stage_recipe r = wstag201_recipe();
     r.encounters = {ENCOUNTERS, ENCOUNTERS_2, ENCOUNTERS_3};
-    std::vector<uint8_t> image = stage_image(r);
     wstag_stage_code stage;
-    char text[240] = "";
-    ASSERT_TRUE(wstag_stage_code_read(image.data(), IMAGE_BYTES, 0, ENTRY, {FIELD_TABLE_1, FIELD_TABLE_3}, &stage,
-                                      text, sizeof text))
-        << text;
-    std::vector<uint32_t> encounters, banks;
-    for (const wstag_stage_store& s : stage.stores) {
-        if (s.offset == 0x20) encounters.push_back(s.value);
-        if (s.offset == 0x3C) banks.push_back(s.value);
-    }
-    EXPECT_EQ(encounters, (std::vector<uint32_t>{ENCOUNTERS, ENCOUNTERS_2, ENCOUNTERS_3}));
-    EXPECT_EQ(banks, (std::vector<uint32_t>{4, 31}));
+    ASSERT_TRUE(read_stage(r, &stage));
+    EXPECT_EQ(stored_at(stage, 0x20), (std::vector<uint32_t>{ENCOUNTERS, ENCOUNTERS_2, ENCOUNTERS_3}));
+    EXPECT_EQ(stored_at(stage, 0x3C), (std::vector<uint32_t>{4, 31}));
     EXPECT_EQ(stage.stage_init, (uint32_t)INIT);
     EXPECT_EQ(stage.stage_task, (uint32_t)STAGE_TASK);
+    char text[240] = "";
     EXPECT_TRUE(wstag_stage_code_check(three, stage, text, sizeof text)) << text;
     EXPECT_FALSE(wstag_stage_code_check(*wstag_desc_named("WSTAG201"), stage, text, sizeof text));
     EXPECT_STREQ(text, "stage_init: encounter_areas is set 3 time(s), not 1");
@@ -930,19 +940,11 @@ TEST_F(StageDataImport, TheSecondSoundPairIsFoundInEveryBranchShape) {
         SCOPED_TRACE(c.shows);
         stage_recipe r = wstag200_recipe();
         r.sound_shape = c.shape;
-        std::vector<uint8_t> image = stage_image(r);
         wstag_stage_code stage;
+        ASSERT_TRUE(read_stage(r, &stage));
+        EXPECT_EQ(stored_at(stage, 0x3C), c.banks);
+        EXPECT_EQ(stored_at(stage, 0x40), c.music);
         char text[240] = "";
-        ASSERT_TRUE(wstag_stage_code_read(image.data(), IMAGE_BYTES, 0, ENTRY, {FIELD_TABLE_1, FIELD_TABLE_3}, &stage,
-                                          text, sizeof text))
-            << text;
-        std::vector<uint32_t> banks, music;
-        for (const wstag_stage_store& s : stage.stores) {
-            if (s.offset == 0x3C) banks.push_back(s.value);
-            if (s.offset == 0x40) music.push_back(s.value);
-        }
-        EXPECT_EQ(banks, c.banks);
-        EXPECT_EQ(music, c.music);
         EXPECT_TRUE(wstag_stage_code_check(*wstag_desc_named("WSTAG200"), stage, text, sizeof text)) << text;
         std::string failure;
         EXPECT_TRUE(import("WSTAG200", r, &failure)) << failure;
