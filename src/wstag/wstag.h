@@ -207,14 +207,30 @@ struct wstag_first_frame {
     const char* overlay;
     void (*work)(task_object* stage, int32_t event);
 };
-extern const wstag_first_frame wstag_first_frames[];
-extern const int32_t wstag_first_frame_count;
 
-// The descriptors of every overlay the framework runs, and all their events in one list.
-extern const wstag_desc wstag_descs[];
-extern const int32_t wstag_desc_count;
-extern const wstag_event* const wstag_all_events;
-extern const int32_t wstag_all_event_count;
+// One file's stage scripts: its descriptors, all their events in one list and what their stage
+// tasks start on the first frame. A file of stage scripts defines its group and names it in
+// wstag_groups.cpp; the framework sees every descriptor and event through the groups, in order.
+struct wstag_group {
+    const wstag_desc* descs;
+    int32_t desc_count;
+    const wstag_event* events;
+    int32_t event_count;
+    const wstag_first_frame* first_frames;
+    int32_t first_frame_count;
+};
+extern const wstag_group* const wstag_groups[];
+extern const int32_t wstag_group_count;
+
+// The descriptors of every group, numbered from 0 in the groups' order.
+int32_t wstag_desc_total();
+const wstag_desc& wstag_desc_at(int32_t i);
+int32_t wstag_desc_index(const wstag_desc* d);
+// The events of every group, numbered the same way (a completion handler's number); -1 for an
+// event of no group.
+int32_t wstag_event_total();
+const wstag_event& wstag_event_at(int32_t n);
+int32_t wstag_event_index(const wstag_event* e);
 
 // The descriptor of an overlay by name; null when the framework does not run it.
 const wstag_desc* wstag_desc_named(const char* name);
@@ -231,7 +247,7 @@ void stage_task(task_object* task, void* work);
 void wstag_build_events(const wstag_desc& d);
 // The completion of an event: its flags set, then cleared, then game_mode.
 void wstag_event_done(const wstag_event& event);
-// The native completion handler of event n of wstag_all_events.
+// The native completion handler of event n of the groups' events.
 using wstag_handler_fn = void (*)();
 wstag_handler_fn wstag_event_handler(int32_t n);
 // List n of the current overlay's animators; null when its data has none, which is logged once

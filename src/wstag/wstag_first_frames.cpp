@@ -2,6 +2,7 @@
 // animator, the sprite tasks of the sprite records and, with event 681 of map 0x219, the two
 // prop actors.
 #include <cstdint>
+#include <iterator>
 
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_piece_animators.h"
@@ -40,10 +41,14 @@ void wstag735_first_frame(task_object* stage, int32_t) {
     wstag_sprite_records_create(stage, WSTAG735_SPRITES_PLACE, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
 }
 
-} // namespace
-
-const wstag_first_frame wstag_first_frames[] = {
+const wstag_first_frame first_frames[] = {
     {"WSTAG310", wstag310_first_frame}, {"WSTAG311", wstag311_first_frame}, {"WSTAG730", wstag730_first_frame},
     {"WSTAG731", wstag730_first_frame}, {"WSTAG735", wstag735_first_frame}, {"WSTAG736", wstag735_first_frame},
 };
-const int32_t wstag_first_frame_count = sizeof wstag_first_frames / sizeof wstag_first_frames[0];
+
+} // namespace
+
+// The shape-only overlays' scenery: a group of first frames alone (their descriptors are the
+// shape group's).
+extern const wstag_group wstag_scenery_group;
+const wstag_group wstag_scenery_group = {nullptr, 0, nullptr, 0, first_frames, (int32_t)std::size(first_frames)};

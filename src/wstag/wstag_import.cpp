@@ -1134,8 +1134,8 @@ void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, 
             char role[ROLE_BYTES];
             snprintf(role, sizeof role, "object %d %s", (int)s.id, r.kind);
             bool implemented = false;
-            for (int32_t i = 0; i < wstag_desc_count && !implemented; i++)
-                implemented = wstag_routine_of(&wstag_descs[i], role) != nullptr;
+            for (int32_t i = 0; i < wstag_desc_total() && !implemented; i++)
+                implemented = wstag_routine_of(&wstag_desc_at(i), role) != nullptr;
             if (!implemented)
                 port_log("game data: script object %d: its %s at 0x%08X is no stage script's routine", (int)s.id, r.kind,
                          (uint32_t)r.address);

@@ -8,10 +8,11 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_registry.h"
 
 namespace {
 
-enum : int32_t { ROLE_NAME_MOST = 40, DESCS_MOST = 293 };
+enum : int32_t { ROLE_NAME_MOST = 40, DESCS_MOST = WSTAG_REGISTRY_MAPS + WSTAG_REGISTRY_MAPS_45 };
 
 struct role_function {
     char role[ROLE_NAME_MOST];
@@ -35,7 +36,7 @@ int32_t roles_of(const wstag_desc& d, role_function* out) {
         if (!d.events[i].has_handler) continue;
         char role[ROLE_NAME_MOST];
         snprintf(role, sizeof role, "event %d handler", (int)d.events[i].id);
-        add(role, wstag_event_handler((int32_t)(&d.events[i] - wstag_all_events)));
+        add(role, wstag_event_handler(wstag_event_index(&d.events[i])));
     }
     for (int32_t i = 0; i < d.routine_count; i++) add(d.routines[i].role, d.routines[i].function);
     return n;
@@ -54,7 +55,9 @@ void wstag_bind(const char* name, const wstag_role_address* pairs, int32_t count
     }
     role_function roles[WSTAG_ROLES_MOST];
     int32_t role_count = roles_of(*d, roles);
-    host_fn* table = tables[d - wstag_descs];
+    int32_t index = wstag_desc_index(d);
+    if (index < 0 || index >= DESCS_MOST) port_fatal("wstag: %s is stage script %d of at most %d", name, (int)index, (int)DESCS_MOST);
+    host_fn* table = tables[index];
     int32_t n = 0;
     for (int32_t r = 0; r < role_count; r++) {
         const wstag_role_address* pair = nullptr;

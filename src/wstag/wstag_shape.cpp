@@ -266,7 +266,9 @@ const wstag_item later_map_items[] = {START};
 
 } // namespace
 
-const wstag_desc wstag_descs[] = {
+namespace {
+
+const wstag_desc shape_descs[] = {
     {"WSTAG200", 1,
      {406, 0x1970000, 798, 197, 1000, 236, 1, {84, 103, 150, 0}, 4, 0x60100000,
       MAP_TABLES | WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS,
@@ -537,6 +539,10 @@ const wstag_desc wstag_descs[] = {
       {{0, 0x6D80001}, {7, 0x6D80002}, {-1, 0}}, SECOND_PAIR_UNLESS_1A0A},
      nullptr, 0, all_events + 39, 1, nullptr, 0, &wstag761_tables, later_map_items, 1},
 };
-const int32_t wstag_desc_count = sizeof wstag_descs / sizeof wstag_descs[0];
-const wstag_event* const wstag_all_events = all_events;
-const int32_t wstag_all_event_count = sizeof all_events / sizeof all_events[0];
+
+} // namespace
+
+extern const wstag_group wstag_shape_group;
+const wstag_group wstag_shape_group = {shape_descs,          (int32_t)std::size(shape_descs),
+                                       all_events,           (int32_t)std::size(all_events),
+                                       nullptr,              0};

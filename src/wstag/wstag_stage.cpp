@@ -25,8 +25,8 @@ enum : int32_t {
 };
 
 // A completion handler takes nothing, so each event of each overlay has a native function of its
-// own, which finds the event's descriptor by its place in wstag_all_events.
-template <size_t N> void handler() { wstag_event_done(wstag_all_events[N]); }
+// own, which finds the event's descriptor by its number among the groups' events.
+template <size_t N> void handler() { wstag_event_done(wstag_event_at((int32_t)N)); }
 
 template <size_t... N> constexpr auto handler_table(std::index_sequence<N...>) {
     return std::array<wstag_handler_fn, sizeof...(N)>{handler<N>...};
@@ -83,8 +83,9 @@ void apply_choice(const wstag_desc& d) {
 } // namespace
 
 const wstag_desc* wstag_desc_named(const char* name) {
-    for (int32_t i = 0; i < wstag_desc_count; i++)
-        if (strcmp(wstag_descs[i].name, name) == 0) return &wstag_descs[i];
+    for (int32_t g = 0; g < wstag_group_count; g++)
+        for (int32_t i = 0; i < wstag_groups[g]->desc_count; i++)
+            if (strcmp(wstag_groups[g]->descs[i].name, name) == 0) return &wstag_groups[g]->descs[i];
     return nullptr;
 }
 
@@ -185,7 +186,7 @@ void wstag_build_events(const wstag_desc& d) {
             r.constructor = (field_event_constructor)wstag_routine_of(&d, role);
             if (!r.constructor) port_fatal("wstag: %s has no routine for the role \"%s\"", d.name, role);
         }
-        if (e.has_handler) r.completion = wstag_event_handler((int32_t)(&e - wstag_all_events));
+        if (e.has_handler) r.completion = wstag_event_handler(wstag_event_index(&e));
     }
     t->events[d.event_count] = {};
     t->events[d.event_count].id = -1;
@@ -206,9 +207,11 @@ void stage_task(task_object* task, void* work) {
     if (task->state != 0) return;
     const wstag_desc& d = *wstag_current();
     const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count);
-    for (int32_t i = 0; i < wstag_first_frame_count; i++)
-        if (strcmp(wstag_first_frames[i].overlay, d.name) == 0)
-            wstag_first_frames[i].work(task, chosen ? chosen->event : 0);
+    for (int32_t g = 0; g < wstag_group_count; g++)
+        for (int32_t i = 0; i < wstag_groups[g]->first_frame_count; i++) {
+            const wstag_first_frame& f = wstag_groups[g]->first_frames[i];
+            if (strcmp(f.overlay, d.name) == 0) f.work(task, chosen ? chosen->event : 0);
+        }
     if (chosen) field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
     task->next_state(task);
 }
@@ -222,7 +225,7 @@ void wstag_event_done(const wstag_event& event) {
 }
 
 wstag_handler_fn wstag_event_handler(int32_t n) {
-    if (n < 0 || n >= wstag_all_event_count || n >= HANDLERS_MOST)
-        port_fatal("wstag: no completion handler for event %d of %d", (int)n, (int)wstag_all_event_count);
+    if (n < 0 || n >= wstag_event_total() || n >= HANDLERS_MOST)
+        port_fatal("wstag: no completion handler for event %d of %d", (int)n, (int)wstag_event_total());
     return handlers[(size_t)n];
 }

@@ -547,8 +547,8 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG721", later}, {"WSTAG725", later}, {"WSTAG726", later}, {"WSTAG730", later}, {"WSTAG731", later},
         {"WSTAG755", later}, {"WSTAG756", later}, {"WSTAG760", later}, {"WSTAG761", later},
     };
-    for (int32_t i = 0; i < wstag_desc_count; i++) {
-        const wstag_desc& d = wstag_descs[i];
+    for (int32_t i = 0; i < wstag_desc_total(); i++) {
+        const wstag_desc& d = wstag_desc_at(i);
         expected want = {{}, 0, false};
         for (const auto& [name, e] : cases)
             if (std::string(name) == d.name) want = e;
