@@ -222,45 +222,51 @@ int32_t status_item_usable(int32_t creature_bit, int32_t slot_kind, int32_t id) 
     return 1;
 }
 
-namespace {
-
-int32_t category_of(int32_t id) {
+int32_t status_item_category(int32_t id) {
     const uint8_t* data = status_item_data(id);
     return data ? data[ITEM_DATA_CATEGORY] : -1;
 }
 
-// Moves the slot's item back into the bag and clears the slot (both halves of a two-handed one).
-void take_off(int16_t* equipped, int32_t slot) {
+namespace {
+
+// Clears the slot (both halves of a two-handed item), moving its item back into the bag when
+// the counts move.
+void take_off(int16_t* equipped, int32_t slot, bool move_counts) {
     int32_t id = equipped[slot];
     if (id <= 0) return;
-    if (id < (int32_t)GAMESTATE_ITEMS) {
+    if (move_counts && id < (int32_t)GAMESTATE_ITEMS) {
         gamestate_data.equipped[id]--;
         gamestate_data.bag[id]++;
     }
     equipped[slot] = 0;
-    if (category_of(id) == ITEM_CATEGORY_TWO_HANDED) equipped[2] = equipped[3] = 0;
+    if (status_item_category(id) == ITEM_CATEGORY_TWO_HANDED) equipped[2] = equipped[3] = 0;
 }
 
 } // namespace
 
-void status_equip_item(int32_t creature, int32_t slot, int32_t id) {
-    if (creature < 0 || creature >= (int32_t)GAMESTATE_CREATURES || slot < 0 || slot >= STATUS_EQUIP_SLOTS) return;
-    int16_t* equipped = gamestate_data.creatures[creature].vexling.equipped;
-    take_off(equipped, slot);
+void status_equipment_change(int16_t* equipped, int32_t slot, int32_t id, bool move_counts) {
+    take_off(equipped, slot, move_counts);
     if (id <= 0 || id >= (int32_t)GAMESTATE_ITEMS) return;
-    int32_t category = category_of(id);
+    int32_t category = status_item_category(id);
     if (category == ITEM_CATEGORY_TWO_HANDED) {
-        if (equipped[2] > 0) take_off(equipped, 2);
-        else if (equipped[3] > 0) take_off(equipped, 3);
+        if (equipped[2] > 0) take_off(equipped, 2, move_counts);
+        else if (equipped[3] > 0) take_off(equipped, 3, move_counts);
     } else if (category == ITEM_CATEGORY_ACCESSORY) {
         int32_t sub_kind = status_item_data(id)[ITEM_DATA_SUB_KIND];
         for (int32_t s = 4; s <= 5; s++) {
             const uint8_t* worn = equipped[s] > 0 ? status_item_data(equipped[s]) : nullptr;
-            if (worn && worn[ITEM_DATA_SUB_KIND] == sub_kind) take_off(equipped, s);
+            if (worn && worn[ITEM_DATA_SUB_KIND] == sub_kind) take_off(equipped, s, move_counts);
         }
     }
-    gamestate_data.equipped[id]++;
-    gamestate_data.bag[id]--;
+    if (move_counts) {
+        gamestate_data.equipped[id]++;
+        gamestate_data.bag[id]--;
+    }
     equipped[slot] = (int16_t)id;
     if (category == ITEM_CATEGORY_TWO_HANDED) equipped[2] = equipped[3] = (int16_t)id;
+}
+
+void status_equip_item(int32_t creature, int32_t slot, int32_t id) {
+    if (creature < 0 || creature >= (int32_t)GAMESTATE_CREATURES || slot < 0 || slot >= STATUS_EQUIP_SLOTS) return;
+    status_equipment_change(gamestate_data.creatures[creature].vexling.equipped, slot, id, true);
 }

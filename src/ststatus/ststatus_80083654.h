@@ -108,7 +108,14 @@ int32_t status_item_usable(int32_t creature_bit, int32_t slot_kind, int32_t id);
 // Takes off what the slot holds and puts the item on (0: only takes off), moving one copy
 // between the owned and the equipped counts each way; two-handed items fill slots 2 and 3.
 void status_equip_item(int32_t creature, int32_t slot, int32_t id);
+// The wearing rules on six equipment words: what the slot holds comes off (both halves of a
+// two-handed item), a two-handed item takes off what slot 2 or 3 holds and fills both, an
+// accessory takes off a worn one of its sub-kind; the owned and equipped counts move only with
+// move_counts.
+void status_equipment_change(int16_t* equipped, int32_t slot, int32_t id, bool move_counts);
 // The item's data, or null for an id without a record or data.
 const uint8_t* status_item_data(int32_t id);
+// The item's category, or -1 for an id without data.
+int32_t status_item_category(int32_t id);
 // The creature's stat n (0 level, 1, 2 HP, 3 max HP, 4 MP, 5 max MP, ...).
 int16_t& status_stat(int32_t creature, int32_t n);

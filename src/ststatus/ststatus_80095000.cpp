@@ -29,12 +29,9 @@ enum : int32_t {
     ENTRY_EXPERIENCE = 53,
     ENTRY_EQUIPMENT = 32,
     ENTRY_STAT1 = 78,
-    GLYPHS_TEXT = 1,
     GLYPHS_NUMBERS = 3,
     CURSOR_X = 152,
     CURSOR_Y = 19,
-    LINE_STEP = 14,
-    CURSOR_DEPTH = 5,
     SKILL_SHOWN_ABOVE = 3,
     PANEL_TITLE = 0, // the details panels, after the rows, text box and chooser
     PANEL_STATS = 1,
@@ -42,7 +39,6 @@ enum : int32_t {
     PANEL_EQUIPMENT = 3,
     PANEL_FRAME = 4,
     PANEL_TEXT = 5,
-    FRAME_TITLE = 24,     // of file 646
     FRAME_STATS_TOP = 15, // of file 646
     FRAME_STATS_LEFT = 26,
     FRAME_TEXT_EDGE = 60, // of file 646
@@ -50,7 +46,6 @@ enum : int32_t {
     FRAME_SKILLS = 34,
     FRAME_EQUIPMENT = 35,
     FRAME_DETAILS = 31,
-    FRAME_TEXT_BOX = 32,
     FRAME_CHOOSER = 44,
 };
 
@@ -65,75 +60,35 @@ int32_t reduced_flag_of(int32_t stat) {
     return -1;
 }
 
-int32_t category_of(int32_t id) {
-    const uint8_t* data = id > 0 ? status_item_data(id) : nullptr;
-    return data ? data[ITEM_DATA_CATEGORY] : -1;
-}
-
-// The equipment words after taking off what the slot holds and putting on the item, as the
-// preview sees them: no counts move.
-void preview_wear(int16_t* equipped, int32_t slot, int32_t item) {
-    if (category_of(equipped[slot]) == ITEM_CATEGORY_TWO_HANDED) equipped[2] = equipped[3] = 0;
-    equipped[slot] = 0;
-    if (item <= 0) return;
-    int32_t category = category_of(item);
-    if (category == ITEM_CATEGORY_TWO_HANDED) {
-        equipped[2] = equipped[3] = (int16_t)item; // whatever either half held comes off
-        return;
-    }
-    if (category == ITEM_CATEGORY_ACCESSORY) {
-        int32_t sub_kind = status_item_data(item)[ITEM_DATA_SUB_KIND];
-        for (int32_t s = 4; s <= 5; s++) {
-            const uint8_t* worn = equipped[s] > 0 ? status_item_data(equipped[s]) : nullptr;
-            if (worn && worn[ITEM_DATA_SUB_KIND] == sub_kind) equipped[s] = 0;
-        }
-    }
-    equipped[slot] = (int16_t)item;
-}
-
-message_window* place_window(status_party_page* p, int32_t n) { return status_window(&p->task, n); }
 task_object** row_windows(status_party_page* p) { return task_places(&p->task) + STATUS_PARTY_PLACE_ROWS; }
-message_cursor* cursor_of(status_party_page* p) {
-    return (message_cursor*)task_places(&p->task)[STATUS_PARTY_PLACE_CURSOR];
-}
-
-void show_number(message_window* w, int32_t value, int32_t palette_row) {
-    w->message_set_palette_row(w, palette_row);
-    w->message_set_number(w, 0, value);
-    w->message_set_visible(w, 1);
-}
-
-void show_text(message_window* w, const uint8_t* table, int32_t entry, int32_t palette_row) {
-    w->message_set_palette_row(w, palette_row);
-    status_window_show(w, table, entry);
-}
 
 void windows_open(status_party_page* p) {
     task_object* task = &p->task;
     int32_t key = p->layer_key;
-    status_window_open(task, STATUS_PARTY_PLACE_PROMPT, key, GLYPHS_TEXT, 152, 19);
+    status_window_open(task, STATUS_PARTY_PLACE_PROMPT, key, STATUS_GLYPHS_TEXT, 152, 19);
     status_party_rows_open(task, STATUS_PARTY_PLACE_ROWS, key);
-    status_window_open(task, STATUS_PARTY_PLACE_TEXT, key, GLYPHS_TEXT, 20, 198);
-    status_window_open(task, STATUS_PARTY_PLACE_TEXT + 1, key, GLYPHS_TEXT, 20, 212);
-    status_window_open(task, STATUS_PARTY_PLACE_ACTIONS, key, GLYPHS_TEXT, 172, 19);
-    status_window_open(task, STATUS_PARTY_PLACE_ACTIONS + 1, key, GLYPHS_TEXT, 172, 33);
-    message_cursor* c = message_cursor_new(key, CURSOR_DEPTH, CURSOR_X, CURSOR_Y);
-    c->cursor_set_visible(c, 0);
-    task_places(task)[STATUS_PARTY_PLACE_CURSOR] = &c->task;
+    status_window_open(task, STATUS_PARTY_PLACE_TEXT, key, STATUS_GLYPHS_TEXT, 20, 198);
+    status_window_open(task, STATUS_PARTY_PLACE_TEXT + 1, key, STATUS_GLYPHS_TEXT, 20, 212);
+    status_window_open(task, STATUS_PARTY_PLACE_ACTIONS, key, STATUS_GLYPHS_TEXT, 172, 19);
+    status_window_open(task, STATUS_PARTY_PLACE_ACTIONS + 1, key, STATUS_GLYPHS_TEXT, 172, 33);
+    status_cursor_open(task, STATUS_PARTY_PLACE_CURSOR, key, STATUS_CURSOR_DEPTH, CURSOR_X, CURSOR_Y);
     status_window_open(task, STATUS_PARTY_PLACE_EXPERIENCE, key, GLYPHS_NUMBERS, 66, 69);
     status_window_open(task, STATUS_PARTY_PLACE_EXPERIENCE_LABEL, key, GLYPHS_NUMBERS, 70, 69);
-    status_window_open(task, STATUS_PARTY_PLACE_SKILLS_LABEL, key, GLYPHS_TEXT, 167, 55);
+    status_window_open(task, STATUS_PARTY_PLACE_SKILLS_LABEL, key, STATUS_GLYPHS_TEXT, 167, 55);
     for (int32_t k = 0; k < 3; k++)
-        status_window_open(task, STATUS_PARTY_PLACE_SKILLS + k, key, GLYPHS_TEXT, 178, 71 + LINE_STEP * k);
-    status_window_open(task, STATUS_PARTY_PLACE_EQUIPMENT_LABEL, key, GLYPHS_TEXT, 167, 121);
+        status_window_open(task, STATUS_PARTY_PLACE_SKILLS + k, key, STATUS_GLYPHS_TEXT, 178,
+                           71 + STATUS_LINE_STEP * k);
+    status_window_open(task, STATUS_PARTY_PLACE_EQUIPMENT_LABEL, key, STATUS_GLYPHS_TEXT, 167, 121);
     for (int32_t s = 0; s < STATUS_EQUIP_SLOTS; s++)
-        status_window_open(task, STATUS_PARTY_PLACE_EQUIPMENT + s, key, GLYPHS_TEXT, 192, 137 + LINE_STEP * s);
+        status_window_open(task, STATUS_PARTY_PLACE_EQUIPMENT + s, key, STATUS_GLYPHS_TEXT, 192,
+                           137 + STATUS_LINE_STEP * s);
     for (int32_t i = 0; i < 6; i++)
-        status_window_open(task, STATUS_PARTY_PLACE_STATS + i, key, GLYPHS_TEXT, 50, 91 + LINE_STEP * i);
+        status_window_open(task, STATUS_PARTY_PLACE_STATS + i, key, STATUS_GLYPHS_TEXT, 50, 91 + STATUS_LINE_STEP * i);
     for (int32_t i = 0; i < 7; i++)
-        status_window_open(task, STATUS_PARTY_PLACE_STATS + 6 + i, key, GLYPHS_TEXT, 91, 91 + LINE_STEP * i);
-    status_window_open(task, STATUS_PARTY_PLACE_STAT1, key, GLYPHS_TEXT, 45, 203);
-    status_window_open(task, STATUS_PARTY_PLACE_STAT1_LABEL, key, GLYPHS_TEXT, 16, 203);
+        status_window_open(task, STATUS_PARTY_PLACE_STATS + 6 + i, key, STATUS_GLYPHS_TEXT, 91,
+                           91 + STATUS_LINE_STEP * i);
+    status_window_open(task, STATUS_PARTY_PLACE_STAT1, key, STATUS_GLYPHS_TEXT, 45, 203);
+    status_window_open(task, STATUS_PARTY_PLACE_STAT1_LABEL, key, STATUS_GLYPHS_TEXT, 16, 203);
 }
 
 // The member panels (its row, experience and stats) stay while the equipment page previews on
@@ -147,7 +102,7 @@ bool member_place(int32_t n) {
 void hide_details(status_party_page* p, bool keep_member) {
     for (int32_t n = STATUS_PARTY_PLACE_ACTIONS; n < STATUS_PARTY_PLACE_SUB_PAGE; n++)
         if (n != STATUS_PARTY_PLACE_CURSOR && !(keep_member && member_place(n))) status_window_hide(&p->task, n);
-    cursor_of(p)->cursor_set_visible(cursor_of(p), 0);
+    status_cursor_hide(&p->task, STATUS_PARTY_PLACE_CURSOR);
     if (!keep_member) status_party_row_show(row_windows(p), p->selected, 0);
 }
 
@@ -176,10 +131,6 @@ void details_panels_start(status_party_page* p, int32_t open, bool keep_member) 
 bool details_panels_running(status_party_page* p) {
     return p->anims[p->selected].running ||
            status_anims_running(&p->anims[STATUS_PARTY_ANIM_DETAILS], STATUS_PARTY_DETAIL_ANIMS);
-}
-
-void place_cursor(status_party_page* p) {
-    cursor_of(p)->cursor_set_position(cursor_of(p), CURSOR_X, CURSOR_Y + LINE_STEP * p->choice);
 }
 
 void step_anims(status_party_page* p) {
@@ -264,11 +215,10 @@ void details(status_party_page* p) {
         return;
     case 2:
         status_party_skills_fill(p);
-        show_number(place_window(p, STATUS_PARTY_PLACE_EXPERIENCE),
-                    status_creature_experience(status_party_selected_creature(p)), 0);
+        status_number_show(status_window(task, STATUS_PARTY_PLACE_EXPERIENCE),
+                           status_creature_experience(status_party_selected_creature(p)), 0);
         status_label_show(task, STATUS_PARTY_PLACE_EXPERIENCE_LABEL, ENTRY_EXPERIENCE);
-        place_cursor(p);
-        cursor_of(p)->cursor_set_visible(cursor_of(p), 1);
+        status_cursor_place(task, STATUS_PARTY_PLACE_CURSOR, CURSOR_X, CURSOR_Y + STATUS_LINE_STEP * p->choice, 1);
         step_on(task);
         return;
     case 3:
@@ -283,7 +233,8 @@ void details(status_party_page* p) {
         if (choice != p->choice) {
             p->choice = choice;
             sound_module.sound_play(STATUS_SOUND_CURSOR);
-            place_cursor(p);
+            message_cursor* c = status_cursor(task, STATUS_PARTY_PLACE_CURSOR);
+            c->cursor_set_position(c, CURSOR_X, CURSOR_Y + STATUS_LINE_STEP * choice);
             return;
         }
         if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
@@ -376,9 +327,17 @@ void status_preview_totals(int32_t creature, int32_t slot, int32_t item, int16_t
     if (!v) return;
     int16_t kept[VEXLING_EQUIPPED];
     memcpy(kept, v->equipped, sizeof kept);
-    if (slot >= 0 && slot < STATUS_EQUIP_SLOTS) preview_wear(v->equipped, slot, item);
+    if (slot >= 0 && slot < STATUS_EQUIP_SLOTS) status_equipment_change(v->equipped, slot, item, false);
     gamestate_data.funcs.gamestate_creature_totals(creature, out);
     memcpy(v->equipped, kept, sizeof kept);
+}
+
+void status_stats_show(task_object* task, int32_t first, const int16_t* values, const int16_t* current) {
+    for (int32_t i = 0; i < STATUS_SHOWN_STATS; i++) {
+        int32_t stat = STATUS_SHOWN_STAT_FIRST + i;
+        status_number_show(status_window(task, first + i), status_stat_shown(values[stat]),
+                           status_stat_palette(stat, values[stat], current));
+    }
 }
 
 int32_t status_party_selected_creature(const status_party_page* page) {
@@ -409,11 +368,7 @@ void status_equipment_preview(status_party_page* p, int32_t slot, int32_t item) 
     int16_t preview[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, current);
     status_preview_totals(creature, slot, item, preview);
-    for (int32_t i = 0; i < STATUS_SHOWN_STATS; i++) {
-        int32_t stat = STATUS_SHOWN_STAT_FIRST + i;
-        show_number(place_window(p, STATUS_PARTY_PLACE_STATS + i), status_stat_shown(preview[stat]),
-                    status_stat_palette(stat, preview[stat], current));
-    }
+    status_stats_show(&p->task, STATUS_PARTY_PLACE_STATS, preview, current);
 }
 
 void status_party_stats_fill(status_party_page* p) {
@@ -421,12 +376,8 @@ void status_party_stats_fill(status_party_page* p) {
     if (creature < 0) return;
     int16_t totals[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, totals);
-    for (int32_t i = 0; i < STATUS_SHOWN_STATS; i++) {
-        int32_t stat = STATUS_SHOWN_STAT_FIRST + i;
-        show_number(place_window(p, STATUS_PARTY_PLACE_STATS + i), status_stat_shown(totals[stat]),
-                    status_stat_palette(stat, totals[stat], totals));
-    }
-    show_number(place_window(p, STATUS_PARTY_PLACE_STAT1), totals[1], 0);
+    status_stats_show(&p->task, STATUS_PARTY_PLACE_STATS, totals, totals);
+    status_number_show(status_window(&p->task, STATUS_PARTY_PLACE_STAT1), totals[1], 0);
     status_label_show(&p->task, STATUS_PARTY_PLACE_STAT1_LABEL, ENTRY_STAT1);
 }
 
@@ -437,13 +388,13 @@ void status_party_skills_fill(status_party_page* p) {
     if (creature >= 0) gamestate_data.funcs.gamestate_find_skills(creature, skills);
     int32_t active = creature >= 0 ? status_active_skill(creature) : 0;
     for (int32_t k = 0; k < 3; k++) {
-        message_window* w = place_window(p, STATUS_PARTY_PLACE_SKILLS + k);
+        message_window* w = status_window(&p->task, STATUS_PARTY_PLACE_SKILLS + k);
         int32_t entry = skills[k] > SKILL_SHOWN_ABOVE ? status_species_name_entry(skills[k]) : -1;
         if (entry < 0) {
             w->message_set_visible(w, 0);
             continue;
         }
-        show_text(w, status_species_names(), entry, skills[k] == active ? 1 : 0);
+        status_text_show(w, status_species_names(), entry, skills[k] == active ? 1 : 0);
     }
 }
 
@@ -453,10 +404,10 @@ void status_party_equipment_fill(status_party_page* p) {
     if (!v) return;
     status_label_show(&p->task, STATUS_PARTY_PLACE_EQUIPMENT_LABEL, ENTRY_EQUIPMENT);
     for (int32_t s = 0; s < STATUS_EQUIP_SLOTS; s++) {
-        message_window* w = place_window(p, STATUS_PARTY_PLACE_EQUIPMENT + s);
+        message_window* w = status_window(&p->task, STATUS_PARTY_PLACE_EQUIPMENT + s);
         int32_t id = v->equipped[s];
-        if (id > 0) show_text(w, status_item_names(), id, 0);
-        else show_text(w, status_labels(), status_empty_slot_entry(s), 0);
+        if (id > 0) status_text_show(w, status_item_names(), id, 0);
+        else status_text_show(w, status_labels(), status_empty_slot_entry(s), 0);
     }
 }
 
@@ -508,11 +459,12 @@ void status_party_page_draw(status_party_page* p) {
         status_window_frame_draw(23, 0, 17 + STATUS_ROW_STEP * p->selected, key, depth - 1);
     }
     int32_t text = p->anims[STATUS_PARTY_ANIM_TEXT].value;
-    if (text) status_sheet_draw(FRAME_TEXT_BOX, 0, 194, key, depth, text, DRAW_SCALE_ONE, 0, 211);
+    if (text) status_sheet_draw(STATUS_FRAME_TEXT_BOX, 0, 194, key, depth, text, DRAW_SCALE_ONE, 0, 211);
     int32_t chooser = p->anims[STATUS_PARTY_ANIM_CHOOSER].value;
     if (chooser) status_sheet_draw(FRAME_CHOOSER, 160, 17, key, depth, chooser, DRAW_SCALE_ONE, 240, 24);
     const window_anim* panels = &p->anims[STATUS_PARTY_ANIM_DETAILS];
-    if (int32_t v = panels[PANEL_TITLE].value) status_window_frame_draw(FRAME_TITLE, 34, 13, key, depth, v, 34, 13);
+    if (int32_t v = panels[PANEL_TITLE].value)
+        status_window_frame_draw(STATUS_FRAME_TITLE, 34, 13, key, depth, v, 34, 13);
     if (int32_t v = panels[PANEL_STATS].value) {
         status_sheet_draw(FRAME_STATS, 0, 84, key, depth, v, DRAW_SCALE_ONE, 0, 84);
         status_window_frame_draw(FRAME_STATS_TOP, 0, 87, key, depth, v);
@@ -523,7 +475,7 @@ void status_party_page_draw(status_party_page* p) {
         status_sheet_draw(FRAME_EQUIPMENT, 160, 119, key, depth, v, DRAW_SCALE_ONE, 240, 119);
     if (int32_t v = panels[PANEL_FRAME].value) status_sheet_draw(FRAME_DETAILS, 20, 13, key, depth, v, DRAW_SCALE_ONE, 20, 13);
     if (int32_t v = panels[PANEL_TEXT].value) {
-        status_sheet_draw(FRAME_TEXT_BOX, 0, 194, key, depth, v, DRAW_SCALE_ONE, 0, 211);
+        status_sheet_draw(STATUS_FRAME_TEXT_BOX, 0, 194, key, depth, v, DRAW_SCALE_ONE, 0, 211);
         status_window_frame_draw(FRAME_TEXT_EDGE, 0, 196, key, depth, v);
     }
 }

@@ -88,6 +88,9 @@ int32_t status_stat_palette(int32_t stat, int32_t value, const int16_t* current)
 void status_preview_totals(int32_t creature, int32_t slot, int32_t item, int16_t* out);
 // Shows a stat number at most 999.
 int32_t status_stat_shown(int32_t value);
+// Shows stats 6 to 18 of the values in the task's places first to first + 12, at most 999, each
+// in its palette row against the current totals.
+void status_stats_show(task_object* task, int32_t first, const int16_t* values, const int16_t* current);
 
 task_object* status_party_page_new(int32_t argument);
 void status_party_page_task(task_object* task, void* work);

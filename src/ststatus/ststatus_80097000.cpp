@@ -26,29 +26,22 @@ enum : int32_t {
     ENTRY_COUNT_MARK = 64,
     ENTRY_TAKE_OFF = 69,
     ENTRY_TAKE_OFF_TEXT = 81,
-    GLYPHS_TEXT = 1,
-    LINE_STEP = 14,
     SLOT_CURSOR_X = 165,
     SLOT_CURSOR_Y = 49,
     LIST_CURSOR_X = 134,
     LIST_Y = 75,
-    CURSOR_DEPTH = 5,
     ROW_NAME = 0,
     ROW_MARK = 1,
     ROW_COUNT = 2,
     ROW_WINDOWS = 3,
-    FRAME_TITLE = 24, // of file 646
     FRAME_TOP = 44,
     FRAME_SLOTS = 42,
     FRAME_HEADER = 43,
     FRAME_LIST_ROW = 49,
     FRAME_SCROLL_UP = 50,
     FRAME_SCROLL_DOWN = 51,
-    FRAME_TEXT_BOX = 32,
 };
 
-message_window* place_window(status_equipment_page* p, int32_t n) { return status_window(&p->task, n); }
-message_cursor* cursor_at(status_equipment_page* p, int32_t n) { return (message_cursor*)task_places(&p->task)[n]; }
 scrollbar* scrollbar_of(status_equipment_page* p) {
     return (scrollbar*)task_places(&p->task)[STATUS_EQUIP_PLACE_SCROLLBAR];
 }
@@ -64,29 +57,21 @@ void show_item_name(message_window* w, int32_t slot, int32_t id, int32_t palette
 void windows_open(status_equipment_page* p) {
     task_object* task = &p->task;
     int32_t key = p->layer_key;
-    status_window_open(task, STATUS_EQUIP_PLACE_TITLE, key, GLYPHS_TEXT, 152, 19);
+    status_window_open(task, STATUS_EQUIP_PLACE_TITLE, key, STATUS_GLYPHS_TEXT, 152, 19);
     for (int32_t s = 0; s < STATUS_EQUIP_SLOTS; s++)
-        status_window_open(task, STATUS_EQUIP_PLACE_SLOTS + s, key, GLYPHS_TEXT, 192, 49 + LINE_STEP * s);
-    message_cursor* c = message_cursor_new(key, CURSOR_DEPTH, SLOT_CURSOR_X, SLOT_CURSOR_Y);
-    c->cursor_set_visible(c, 0);
-    task_places(task)[STATUS_EQUIP_PLACE_SLOT_CURSOR] = &c->task;
-    status_window_open(task, STATUS_EQUIP_PLACE_HEADER, key, GLYPHS_TEXT, 127, 59);
-    c = message_cursor_new(key, CURSOR_DEPTH, LIST_CURSOR_X, LIST_Y);
-    c->cursor_set_visible(c, 0);
-    task_places(task)[STATUS_EQUIP_PLACE_LIST_CURSOR] = &c->task;
+        status_window_open(task, STATUS_EQUIP_PLACE_SLOTS + s, key, STATUS_GLYPHS_TEXT, 192, 49 + STATUS_LINE_STEP * s);
+    status_cursor_open(task, STATUS_EQUIP_PLACE_SLOT_CURSOR, key, STATUS_CURSOR_DEPTH, SLOT_CURSOR_X, SLOT_CURSOR_Y);
+    status_window_open(task, STATUS_EQUIP_PLACE_HEADER, key, STATUS_GLYPHS_TEXT, 127, 59);
+    status_cursor_open(task, STATUS_EQUIP_PLACE_LIST_CURSOR, key, STATUS_CURSOR_DEPTH, LIST_CURSOR_X, LIST_Y);
     const int32_t row_x[ROW_WINDOWS] = {160, 269, 288};
     for (int32_t r = 0; r < STATUS_EQUIP_ROWS; r++)
         for (int32_t k = 0; k < ROW_WINDOWS; k++)
-            status_window_open(task, STATUS_EQUIP_PLACE_LIST + ROW_WINDOWS * r + k, key, GLYPHS_TEXT, row_x[k],
-                               LIST_Y + LINE_STEP * r);
-    status_window_open(task, STATUS_EQUIP_PLACE_TEXT, key, GLYPHS_TEXT, 20, 198);
-    status_window_open(task, STATUS_EQUIP_PLACE_TEXT + 1, key, GLYPHS_TEXT, 20, 213);
-    status_window_open(task, STATUS_EQUIP_PLACE_LABELS, key, GLYPHS_TEXT, 167, 19);
-    status_window_open(task, STATUS_EQUIP_PLACE_LABELS + 1, key, GLYPHS_TEXT, 192, 35);
-}
-
-void hide_range(status_equipment_page* p, int32_t first, int32_t end) {
-    for (int32_t n = first; n < end; n++) status_window_hide(&p->task, n);
+            status_window_open(task, STATUS_EQUIP_PLACE_LIST + ROW_WINDOWS * r + k, key, STATUS_GLYPHS_TEXT, row_x[k],
+                               LIST_Y + STATUS_LINE_STEP * r);
+    status_window_open(task, STATUS_EQUIP_PLACE_TEXT, key, STATUS_GLYPHS_TEXT, 20, 198);
+    status_window_open(task, STATUS_EQUIP_PLACE_TEXT + 1, key, STATUS_GLYPHS_TEXT, 20, 213);
+    status_window_open(task, STATUS_EQUIP_PLACE_LABELS, key, STATUS_GLYPHS_TEXT, 167, 19);
+    status_window_open(task, STATUS_EQUIP_PLACE_LABELS + 1, key, STATUS_GLYPHS_TEXT, 192, 35);
 }
 
 void scrollbar_end(status_equipment_page* p) {
@@ -99,14 +84,13 @@ void entry_show(status_equipment_page* p) {
     int32_t item = item_under_cursor(p);
     if (status_equip_wearable(p->creature, p->slot, item)) p->party->status_equipment_preview(p->party, p->slot, item);
     else p->party->status_equipment_preview(p->party, -1, 0);
-    message_window* text = place_window(p, STATUS_EQUIP_PLACE_TEXT);
+    message_window* text = status_window(&p->task, STATUS_EQUIP_PLACE_TEXT);
     if (item == STATUS_EQUIP_TAKE_OFF) {
         status_window_show(text, status_labels(), ENTRY_TAKE_OFF_TEXT);
     } else {
         status_window_show(text, cdload_module.cdload_load_file(records_language + ITEM_TEXT_FILE), item);
     }
-    const uint8_t* data = item > 0 ? status_item_data(item) : nullptr;
-    int32_t category = data ? data[ITEM_DATA_CATEGORY] : 0;
+    int32_t category = item > 0 ? status_item_category(item) : 0;
     if ((p->slot == 2 || p->slot == 3) && category >= 1 && category <= 8)
         status_label_show(&p->task, STATUS_EQUIP_PLACE_TEXT + 1, status_equip_category_labels[category - 1]);
     else status_window_hide(&p->task, STATUS_EQUIP_PLACE_TEXT + 1);
@@ -126,8 +110,8 @@ void browsing(status_equipment_page* p) {
     else if (pad_action_moved(STATUS_ACTION_DOWN)) status_equip_list_move(&p->row, &p->top, p->count, 1);
     if (p->row != row) {
         sound_module.sound_play(STATUS_SOUND_CURSOR);
-        message_cursor* c = cursor_at(p, STATUS_EQUIP_PLACE_LIST_CURSOR);
-        c->cursor_set_position(c, LIST_CURSOR_X, LIST_Y + LINE_STEP * p->row);
+        message_cursor* c = status_cursor(&p->task, STATUS_EQUIP_PLACE_LIST_CURSOR);
+        c->cursor_set_position(c, LIST_CURSOR_X, LIST_Y + STATUS_LINE_STEP * p->row);
     }
     if (p->top != top) {
         status_equipment_list_show(p);
@@ -161,8 +145,8 @@ void slot_choosing(status_equipment_page* p) {
     if (slot != p->slot) {
         p->slot = slot;
         sound_module.sound_play(STATUS_SOUND_CURSOR);
-        message_cursor* c = cursor_at(p, STATUS_EQUIP_PLACE_SLOT_CURSOR);
-        c->cursor_set_position(c, SLOT_CURSOR_X, SLOT_CURSOR_Y + LINE_STEP * slot);
+        message_cursor* c = status_cursor(&p->task, STATUS_EQUIP_PLACE_SLOT_CURSOR);
+        c->cursor_set_position(c, SLOT_CURSOR_X, SLOT_CURSOR_Y + STATUS_LINE_STEP * slot);
         return;
     }
     if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
@@ -179,7 +163,7 @@ void slot_choosing(status_equipment_page* p) {
 
 void draw(status_equipment_page* p) {
     int32_t key = p->layer_key, depth = p->ot_slot;
-    status_window_frame_draw(FRAME_TITLE, 34, 13, key, depth);
+    status_window_frame_draw(STATUS_FRAME_TITLE, 34, 13, key, depth);
     status_sheet_draw(FRAME_TOP, 160, 17, key, depth);
     if (int32_t v = p->anims[STATUS_EQUIP_ANIM_SLOTS].value)
         status_sheet_draw(FRAME_SLOTS, 157, 40, key, depth, v, DRAW_SCALE_ONE, 237, 40);
@@ -187,14 +171,15 @@ void draw(status_equipment_page* p) {
         status_sheet_draw(FRAME_HEADER, 119, 57, key, depth, v, DRAW_SCALE_ONE, 219, 57);
     if (int32_t v = p->anims[STATUS_EQUIP_ANIM_LIST].value) {
         for (int32_t r = 0; r < STATUS_EQUIP_ROWS; r++)
-            status_sheet_draw(FRAME_LIST_ROW, 145, LIST_Y - 2 + LINE_STEP * r, key, depth, v, DRAW_SCALE_ONE, 225, 0);
+            status_sheet_draw(FRAME_LIST_ROW, 145, LIST_Y - 2 + STATUS_LINE_STEP * r, key, depth, v, DRAW_SCALE_ONE,
+                              225, 0);
         if (p->count > STATUS_EQUIP_ROWS) {
             status_sheet_draw(FRAME_SCROLL_UP, 294, 69, key, depth);
             status_sheet_draw(FRAME_SCROLL_DOWN, 294, 179, key, depth);
         }
     }
     if (int32_t v = p->anims[STATUS_EQUIP_ANIM_TEXT].value)
-        status_sheet_draw(FRAME_TEXT_BOX, 0, 194, key, depth, v, DRAW_SCALE_ONE, 0, 211);
+        status_sheet_draw(STATUS_FRAME_TEXT_BOX, 0, 194, key, depth, v, DRAW_SCALE_ONE, 0, 211);
 }
 
 bool anims_running(status_equipment_page* p) { return status_anims_running(p->anims, STATUS_EQUIP_ANIMS); }
@@ -247,12 +232,12 @@ void status_equipment_slots_fill(status_equipment_page* p) {
     const vexling_record* v = gamestate_data.funcs.gamestate_creature(p->creature);
     if (!v) return;
     for (int32_t s = 0; s < STATUS_EQUIP_SLOTS; s++)
-        show_item_name(place_window(p, STATUS_EQUIP_PLACE_SLOTS + s), s, v->equipped[s], 0);
+        show_item_name(status_window(&p->task, STATUS_EQUIP_PLACE_SLOTS + s), s, v->equipped[s], 0);
 }
 
 void status_equipment_slot_fill(status_equipment_page* p) {
     const vexling_record* v = gamestate_data.funcs.gamestate_creature(p->creature);
-    if (v) show_item_name(place_window(p, STATUS_EQUIP_PLACE_HEADER), p->slot, v->equipped[p->slot], 0);
+    if (v) show_item_name(status_window(&p->task, STATUS_EQUIP_PLACE_HEADER), p->slot, v->equipped[p->slot], 0);
 }
 
 void status_equipment_list_show(status_equipment_page* p) {
@@ -260,23 +245,23 @@ void status_equipment_list_show(status_equipment_page* p) {
         int32_t base = STATUS_EQUIP_PLACE_LIST + ROW_WINDOWS * r;
         int32_t entry = p->top + r;
         if (entry >= p->count) {
-            hide_range(p, base, base + ROW_WINDOWS);
+            status_windows_hide(&p->task, base, base + ROW_WINDOWS);
             continue;
         }
         int32_t item = p->candidates[entry];
-        message_window* name = place_window(p, base + ROW_NAME);
+        message_window* name = status_window(&p->task, base + ROW_NAME);
         if (item > 0) {
             int32_t palette = status_equip_wearable(p->creature, p->slot, item) ? 0 : STATUS_PALETTE_UNWEARABLE;
             name->message_set_palette_row(name, palette);
             status_window_show(name, status_item_names(), item);
             status_label_show(&p->task, base + ROW_MARK, ENTRY_COUNT_MARK);
-            message_window* count = place_window(p, base + ROW_COUNT);
+            message_window* count = status_window(&p->task, base + ROW_COUNT);
             count->message_set_number(count, 0, gamestate_data.bag[item < (int32_t)GAMESTATE_ITEMS ? item : 0]);
             count->message_set_visible(count, 1);
         } else {
             name->message_set_palette_row(name, 0);
             status_label_show(&p->task, base + ROW_NAME, ENTRY_TAKE_OFF);
-            hide_range(p, base + ROW_MARK, base + ROW_WINDOWS);
+            status_windows_hide(&p->task, base + ROW_MARK, base + ROW_WINDOWS);
         }
     }
 }
@@ -284,8 +269,8 @@ void status_equipment_list_show(status_equipment_page* p) {
 void status_equipment_page_step(status_equipment_page* p) {
     task_object* task = &p->task;
     for (window_anim& a : p->anims) ststatus_screen_funcs.window_anim_step(&a);
-    message_cursor* slot_cursor = cursor_at(p, STATUS_EQUIP_PLACE_SLOT_CURSOR);
-    message_cursor* list_cursor = cursor_at(p, STATUS_EQUIP_PLACE_LIST_CURSOR);
+    message_cursor* slot_cursor = status_cursor(task, STATUS_EQUIP_PLACE_SLOT_CURSOR);
+    message_cursor* list_cursor = status_cursor(task, STATUS_EQUIP_PLACE_LIST_CURSOR);
     switch (task->substate) {
     case 0:
         window_anim_start(&p->anims[STATUS_EQUIP_ANIM_TEXT], 1);
@@ -300,13 +285,13 @@ void status_equipment_page_step(status_equipment_page* p) {
     case 2:
         if (anims_running(p)) return;
         status_equipment_slots_fill(p);
-        slot_cursor->cursor_set_position(slot_cursor, SLOT_CURSOR_X, SLOT_CURSOR_Y + LINE_STEP * p->slot);
+        slot_cursor->cursor_set_position(slot_cursor, SLOT_CURSOR_X, SLOT_CURSOR_Y + STATUS_LINE_STEP * p->slot);
         slot_cursor->cursor_set_visible(slot_cursor, 1);
         task->next_substate(task);
         return;
     case STATUS_EQUIP_CHOOSING_SLOT: slot_choosing(p); return;
     case 10:
-        hide_range(p, STATUS_EQUIP_PLACE_SLOTS, STATUS_EQUIP_PLACE_SLOTS + (int32_t)STATUS_EQUIP_SLOTS);
+        status_windows_hide(task, STATUS_EQUIP_PLACE_SLOTS, STATUS_EQUIP_PLACE_SLOTS + (int32_t)STATUS_EQUIP_SLOTS);
         slot_cursor->cursor_set_visible(slot_cursor, 0);
         window_anim_start(&p->anims[STATUS_EQUIP_ANIM_SLOTS], 0);
         p->row = p->top = 0;
@@ -347,8 +332,8 @@ void status_equipment_page_step(status_equipment_page* p) {
     }
     case STATUS_EQUIP_BROWSING: browsing(p); return;
     case STATUS_EQUIP_LEAVING_LIST:
-        hide_range(p, STATUS_EQUIP_PLACE_HEADER, STATUS_EQUIP_PLACE_HEADER + 1);
-        hide_range(p, STATUS_EQUIP_PLACE_LIST, STATUS_EQUIP_PLACE_TEXT + 2);
+        status_windows_hide(task, STATUS_EQUIP_PLACE_HEADER, STATUS_EQUIP_PLACE_HEADER + 1);
+        status_windows_hide(task, STATUS_EQUIP_PLACE_LIST, STATUS_EQUIP_PLACE_TEXT + 2);
         list_cursor->cursor_set_visible(list_cursor, 0);
         window_anim_start(&p->anims[STATUS_EQUIP_ANIM_LIST], 0);
         window_anim_start(&p->anims[STATUS_EQUIP_ANIM_HEADER], 0);
@@ -366,8 +351,8 @@ void status_equipment_page_step(status_equipment_page* p) {
         task->set_substate(task, 2);
         return;
     case STATUS_EQUIP_CLOSING:
-        hide_range(p, STATUS_EQUIP_PLACE_TITLE, STATUS_EQUIP_PLACE_SLOT_CURSOR);
-        hide_range(p, STATUS_EQUIP_PLACE_TEXT, STATUS_EQUIP_PLACE_SCROLLBAR);
+        status_windows_hide(task, STATUS_EQUIP_PLACE_TITLE, STATUS_EQUIP_PLACE_SLOT_CURSOR);
+        status_windows_hide(task, STATUS_EQUIP_PLACE_TEXT, STATUS_EQUIP_PLACE_SCROLLBAR);
         slot_cursor->cursor_set_visible(slot_cursor, 0);
         for (window_anim& a : p->anims)
             if (a.value) window_anim_start(&a, 0);
@@ -382,15 +367,7 @@ void status_equipment_page_step(status_equipment_page* p) {
 
 void status_equipment_page_task(task_object* task, void*) {
     auto* p = (status_equipment_page*)task;
-    if (task->state == 0) {
-        task->next_state(task);
-        for (window_anim& a : p->anims) a.frames = STATUS_ANIM_FRAMES;
-        windows_open(p);
-        return;
-    }
-    if (task->state != 1) return;
-    status_equipment_page_step(p);
-    draw(p);
+    status_page_run(p, p->anims, windows_open, status_equipment_page_step, draw);
 }
 
 task_object* status_equipment_page_new(status_party_page* party) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "runtime/core/bytes.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
@@ -37,8 +38,6 @@ enum : int32_t {
     ENTRY_MAKE_ACTIVE = 57,
     ENTRY_CLEAR_ACTIVE = 58,
     ENTRY_TECHNIQUES = 59,
-    GLYPHS_TEXT = 1,
-    LINE_STEP = 14,
     LIST_CURSOR_X = 176,
     LIST_Y = 49,
     BASE_CURSOR_X = 80,
@@ -47,65 +46,41 @@ enum : int32_t {
     MENU_Y = 58,
     TECHNIQUE_CURSOR_X = 169,
     TECHNIQUE_Y = 136,
-    CURSOR_DEPTH = 5,
     SLIDE_FRAMES = 4,
-    FRAME_TITLE = 24,    // of file 646
     FRAME_DETAIL = 20,   // of file 646
     FRAME_CONTINUE = 10, // of file 646
     FRAME_LIST = 36,
     FRAME_MENU = 38,
     FRAME_DETAIL_EDGE = 39,
-    FRAME_TEXT_BOX = 32,
 };
-
-message_window* place_window(status_skill_page* p, int32_t n) { return status_window(&p->task, n); }
-message_cursor* cursor_at(status_skill_page* p, int32_t n) { return (message_cursor*)task_places(&p->task)[n]; }
 
 int32_t creature_of(status_skill_page* p) { return gamestate_data.funcs.gamestate_party_member(p->party_slot); }
 
-int16_t u16_at(const uint8_t* at) { return (int16_t)(at[0] | at[1] << 8); }
-
-void show_text(message_window* w, const uint8_t* table, int32_t entry, int32_t palette_row) {
-    w->message_set_palette_row(w, palette_row);
-    status_window_show(w, table, entry);
-}
-
-void cursor_show(status_skill_page* p, int32_t n, int32_t x, int32_t y, int32_t visible) {
-    message_cursor* c = cursor_at(p, n);
-    c->cursor_set_position(c, x, y);
-    c->cursor_set_visible(c, visible);
-}
-
 void list_cursor_place(status_skill_page* p) {
-    if (p->on_list) cursor_show(p, STATUS_SKILL_PLACE_CURSOR, LIST_CURSOR_X, LIST_Y + LINE_STEP * p->row, 1);
-    else cursor_show(p, STATUS_SKILL_PLACE_CURSOR, BASE_CURSOR_X, BASE_CURSOR_Y, 1);
+    if (p->on_list)
+        status_cursor_place(&p->task, STATUS_SKILL_PLACE_CURSOR, LIST_CURSOR_X, LIST_Y + STATUS_LINE_STEP * p->row, 1);
+    else status_cursor_place(&p->task, STATUS_SKILL_PLACE_CURSOR, BASE_CURSOR_X, BASE_CURSOR_Y, 1);
 }
 
 void windows_open(status_skill_page* p) {
     task_object* task = &p->task;
     int32_t key = p->layer_key;
     for (int32_t k = 0; k < 3; k++)
-        status_window_open(task, STATUS_SKILL_PLACE_NAMES + k, key, GLYPHS_TEXT, 189, LIST_Y + LINE_STEP * k);
-    for (int32_t n : {STATUS_SKILL_PLACE_CURSOR, STATUS_SKILL_PLACE_MENU_CURSOR, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR}) {
-        message_cursor* c = message_cursor_new(key, CURSOR_DEPTH, BASE_CURSOR_X, BASE_CURSOR_Y);
-        c->cursor_set_visible(c, 0);
-        task_places(task)[n] = &c->task;
-    }
-    status_window_open(task, STATUS_SKILL_PLACE_BASE, key, GLYPHS_TEXT, 94, 77);
-    status_window_open(task, STATUS_SKILL_PLACE_MENU_TITLE, key, GLYPHS_TEXT, 178, 42);
-    status_window_open(task, STATUS_SKILL_PLACE_MENU, key, GLYPHS_TEXT, 189, 58);
-    status_window_open(task, STATUS_SKILL_PLACE_MENU + 1, key, GLYPHS_TEXT, 189, 72);
+        status_window_open(task, STATUS_SKILL_PLACE_NAMES + k, key, STATUS_GLYPHS_TEXT, 189,
+                           LIST_Y + STATUS_LINE_STEP * k);
+    for (int32_t n : {STATUS_SKILL_PLACE_CURSOR, STATUS_SKILL_PLACE_MENU_CURSOR, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR})
+        status_cursor_open(task, n, key, STATUS_CURSOR_DEPTH, BASE_CURSOR_X, BASE_CURSOR_Y);
+    status_window_open(task, STATUS_SKILL_PLACE_BASE, key, STATUS_GLYPHS_TEXT, 94, 77);
+    status_window_open(task, STATUS_SKILL_PLACE_MENU_TITLE, key, STATUS_GLYPHS_TEXT, 178, 42);
+    status_window_open(task, STATUS_SKILL_PLACE_MENU, key, STATUS_GLYPHS_TEXT, 189, 58);
+    status_window_open(task, STATUS_SKILL_PLACE_MENU + 1, key, STATUS_GLYPHS_TEXT, 189, 72);
     for (int32_t n = STATUS_SKILL_PLACE_DETAIL_NAME; n < STATUS_SKILL_PLACE_TITLE; n++)
-        status_window_open(task, n, key, GLYPHS_TEXT, 0, 0);
-    status_window_open(task, STATUS_SKILL_PLACE_TITLE, key, GLYPHS_TEXT, 152, 19);
-    status_window_open(task, STATUS_SKILL_PLACE_TEXT, key, GLYPHS_TEXT, 20, 198);
-    status_window_open(task, STATUS_SKILL_PLACE_LABEL, key, GLYPHS_TEXT, 265, 212);
-    status_window_open(task, STATUS_SKILL_PLACE_NUMBER, key, GLYPHS_TEXT, 300, 212);
+        status_window_open(task, n, key, STATUS_GLYPHS_TEXT, 0, 0);
+    status_window_open(task, STATUS_SKILL_PLACE_TITLE, key, STATUS_GLYPHS_TEXT, 152, 19);
+    status_window_open(task, STATUS_SKILL_PLACE_TEXT, key, STATUS_GLYPHS_TEXT, 20, 198);
+    status_window_open(task, STATUS_SKILL_PLACE_LABEL, key, STATUS_GLYPHS_TEXT, 265, 212);
+    status_window_open(task, STATUS_SKILL_PLACE_NUMBER, key, STATUS_GLYPHS_TEXT, 300, 212);
     status_skill_detail_show(p);
-}
-
-void hide_range(status_skill_page* p, int32_t first, int32_t end) {
-    for (int32_t n = first; n < end; n++) status_window_hide(&p->task, n);
 }
 
 void anim(status_skill_page* p, int32_t n, int32_t open) { window_anim_start(&p->anims[n], open); }
@@ -124,17 +99,17 @@ bool slide_done(status_skill_page* p) {
 }
 
 void technique_text(status_skill_page* p, int32_t technique) {
-    status_window_show(place_window(p, STATUS_SKILL_PLACE_TEXT),
+    status_window_show(status_window(&p->task, STATUS_SKILL_PLACE_TEXT),
                        cdload_module.cdload_load_file(records_language + STATUS_TECHNIQUE_TEXT_FILE), technique);
     status_label_show(&p->task, STATUS_SKILL_PLACE_LABEL, ENTRY_TECHNIQUE_NUMBER);
-    message_window* number = place_window(p, STATUS_SKILL_PLACE_NUMBER);
+    message_window* number = status_window(&p->task, STATUS_SKILL_PLACE_NUMBER);
     number->message_set_number(number, 0, status_technique_number(technique));
     number->message_set_visible(number, 1);
 }
 
 void technique_cursor(status_skill_page* p) {
-    cursor_show(p, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR, TECHNIQUE_CURSOR_X,
-                TECHNIQUE_Y + LINE_STEP * p->technique_row + p->slide.value, 1);
+    status_cursor_place(&p->task, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR, TECHNIQUE_CURSOR_X,
+                TECHNIQUE_Y + STATUS_LINE_STEP * p->technique_row + p->slide.value, 1);
 }
 
 int16_t current_skill(status_skill_page* p) { return p->skills[p->row]; }
@@ -190,7 +165,8 @@ void menu(status_skill_page* p) {
     if (choice != p->choice) {
         p->choice = choice;
         sound_module.sound_play(STATUS_SOUND_CURSOR);
-        cursor_show(p, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X, MENU_Y + LINE_STEP * choice, 1);
+        status_cursor_place(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X,
+                            MENU_Y + STATUS_LINE_STEP * choice, 1);
         return;
     }
     if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
@@ -235,15 +211,16 @@ void technique_view(status_skill_page* p) {
 // Leaving a technique view: the title back, the cursor and texts hidden, the slide back to 0.
 void technique_view_leave(status_skill_page* p, int32_t title_entry) {
     title(p, title_entry);
-    cursor_at(p, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR)->cursor_set_visible(cursor_at(p, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR), 0);
-    hide_range(p, STATUS_SKILL_PLACE_TEXT, STATUS_SKILL_PLACES);
+    status_cursor_hide(&p->task, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR);
+    status_windows_hide(&p->task, STATUS_SKILL_PLACE_TEXT, STATUS_SKILL_PLACES);
     slide_to(p, STATUS_SKILL_SLIDE, 0);
     anim(p, STATUS_SKILL_ANIM_TECHNIQUES, 0);
 }
 
 void draw(status_skill_page* p) {
     int32_t key = p->layer_key, depth = p->ot_slot;
-    if (int32_t v = p->anims[STATUS_SKILL_ANIM_TITLE].value) status_window_frame_draw(FRAME_TITLE, 34, 13, key, depth, v, 34, 13);
+    if (int32_t v = p->anims[STATUS_SKILL_ANIM_TITLE].value)
+        status_window_frame_draw(STATUS_FRAME_TITLE, 34, 13, key, depth, v, 34, 13);
     if (int32_t v = p->anims[STATUS_SKILL_ANIM_LIST].value) status_sheet_draw(FRAME_LIST, 168, 40, key, depth, v, DRAW_SCALE_ONE, 240, 40);
     if (int32_t v = p->anims[STATUS_SKILL_ANIM_MENU].value) status_sheet_draw(FRAME_MENU, 168, 40, key, depth, v, DRAW_SCALE_ONE, 240, 40);
     if (int32_t v = p->anims[STATUS_SKILL_ANIM_DETAIL].value) {
@@ -251,7 +228,7 @@ void draw(status_skill_page* p) {
         status_sheet_draw(FRAME_DETAIL_EDGE, 72, 96 + p->slide.value, key, depth, v, DRAW_SCALE_ONE, 160, 96);
     }
     if (int32_t v = p->anims[STATUS_SKILL_ANIM_TECHNIQUES].value)
-        status_sheet_draw(FRAME_TEXT_BOX, 0, 194, key, depth, v, DRAW_SCALE_ONE, 0, 211);
+        status_sheet_draw(STATUS_FRAME_TEXT_BOX, 0, 194, key, depth, v, DRAW_SCALE_ONE, 0, 211);
     if (p->message) status_window_frame_draw(FRAME_CONTINUE, 291, 214, key, depth);
 }
 
@@ -266,7 +243,7 @@ int32_t status_skill_make_active(int32_t creature, int32_t skill) {
 bool status_skill_techniques(int32_t creature, int32_t skill, int16_t* slots) {
     uint8_t learned[sizeof(vexling_skill)] = {};
     if (gamestate_data.funcs.gamestate_get_skill(creature, skill, learned) < 0) return false;
-    for (int32_t k = 0; k < STATUS_SKILL_TECHNIQUES; k++) slots[k] = u16_at(learned + SKILL_TECHNIQUES + 2 * k);
+    for (int32_t k = 0; k < STATUS_SKILL_TECHNIQUES; k++) slots[k] = (int16_t)le16(learned + SKILL_TECHNIQUES + 2 * k);
     return true;
 }
 
@@ -284,43 +261,45 @@ int32_t status_skill_technique_palette(int32_t value) {
 
 int32_t status_technique_number(int32_t technique) {
     if (technique < 1 || technique * TECHNIQUE_RECORD_BYTES > (int32_t)sizeof records_techniques) return 0;
-    return (uint16_t)u16_at(records_techniques + (technique - 1) * TECHNIQUE_RECORD_BYTES);
+    return le16(records_techniques + (technique - 1) * TECHNIQUE_RECORD_BYTES);
 }
 
 void status_skill_detail_show(status_skill_page* p) {
     int32_t dy = p->slide.value;
     auto at = [p, dy](int32_t n, int32_t x, int32_t y) {
-        message_window* w = place_window(p, n);
+        message_window* w = status_window(&p->task, n);
         w->message_set_position(w, x, y + dy);
     };
     at(STATUS_SKILL_PLACE_DETAIL_NAME, 79, 104);
     at(STATUS_SKILL_PLACE_LEVEL_LABEL, 235, 104);
     at(STATUS_SKILL_PLACE_LEVEL, 303, 104);
-    for (int32_t i = 0; i < 6; i++) at(STATUS_SKILL_PLACE_STATS + i, 113, 124 + LINE_STEP * i);
-    for (int32_t i = 0; i < 7; i++) at(STATUS_SKILL_PLACE_STATS + 6 + i, 155, 124 + LINE_STEP * i);
-    for (int32_t i = 0; i < STATUS_SKILL_TECHNIQUES; i++) at(STATUS_SKILL_PLACE_TECHNIQUES + i, 196, TECHNIQUE_Y + LINE_STEP * i);
+    for (int32_t i = 0; i < 6; i++) at(STATUS_SKILL_PLACE_STATS + i, 113, 124 + STATUS_LINE_STEP * i);
+    for (int32_t i = 0; i < 7; i++) at(STATUS_SKILL_PLACE_STATS + 6 + i, 155, 124 + STATUS_LINE_STEP * i);
+    for (int32_t i = 0; i < STATUS_SKILL_TECHNIQUES; i++)
+        at(STATUS_SKILL_PLACE_TECHNIQUES + i, 196, TECHNIQUE_Y + STATUS_LINE_STEP * i);
 }
 
 void status_skill_list_fill(status_skill_page* p) {
     int32_t creature = creature_of(p);
     int32_t active = creature >= 0 ? status_active_skill(creature) : 0;
     for (int32_t k = 0; k < 3; k++) {
-        message_window* w = place_window(p, STATUS_SKILL_PLACE_NAMES + k);
+        message_window* w = status_window(&p->task, STATUS_SKILL_PLACE_NAMES + k);
         int32_t entry = k < p->count ? status_species_name_entry(p->skills[k]) : -1;
         if (entry < 0) w->message_set_visible(w, 0);
-        else show_text(w, status_species_names(), entry, p->skills[k] == active ? 1 : 0);
+        else status_text_show(w, status_species_names(), entry, p->skills[k] == active ? 1 : 0);
     }
     // The base species is the species record at the creature's own index.
     const uint8_t* record = creature >= 0 && creature < (int32_t)records_species_count ? records_species[creature] : nullptr;
     int32_t base = record ? record[SPECIES_NAME_TEXT] : -1;
-    if (base >= 0) show_text(place_window(p, STATUS_SKILL_PLACE_BASE), status_species_names(), base, 0);
+    if (base >= 0) status_text_show(status_window(&p->task, STATUS_SKILL_PLACE_BASE), status_species_names(), base, 0);
 }
 
 void status_skill_list_mark(status_skill_page* p) {
     int32_t creature = creature_of(p);
     int32_t skill = current_skill(p);
     int32_t entry = status_species_name_entry(skill);
-    if (entry >= 0) show_text(place_window(p, STATUS_SKILL_PLACE_MENU_TITLE), status_species_names(), entry, 0);
+    if (entry >= 0)
+        status_text_show(status_window(&p->task, STATUS_SKILL_PLACE_MENU_TITLE), status_species_names(), entry, 0);
     bool active = creature >= 0 && status_active_skill(creature) == skill;
     status_label_show(&p->task, STATUS_SKILL_PLACE_MENU, active ? ENTRY_CLEAR_ACTIVE : ENTRY_MAKE_ACTIVE);
     status_label_show(&p->task, STATUS_SKILL_PLACE_MENU + 1, ENTRY_TECHNIQUES);
@@ -328,24 +307,18 @@ void status_skill_list_mark(status_skill_page* p) {
 
 void status_skill_detail_fill(status_skill_page* p, int32_t show) {
     if (!show) {
-        hide_range(p, STATUS_SKILL_PLACE_DETAIL_NAME, STATUS_SKILL_PLACE_TITLE);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_DETAIL_NAME, STATUS_SKILL_PLACE_TITLE);
         return;
     }
     int32_t creature = creature_of(p);
     if (creature < 0) return;
     int16_t totals[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, totals);
-    for (int32_t i = 0; i < STATUS_SHOWN_STATS; i++) {
-        int32_t stat = STATUS_SHOWN_STAT_FIRST + i;
-        message_window* w = place_window(p, STATUS_SKILL_PLACE_STATS + i);
-        w->message_set_palette_row(w, status_stat_palette(stat, totals[stat], totals));
-        w->message_set_number(w, 0, status_stat_shown(totals[stat]));
-        w->message_set_visible(w, 1);
-    }
+    status_stats_show(&p->task, STATUS_SKILL_PLACE_STATS, totals, totals);
     const uint8_t* technique_names = cdload_module.cdload_load_file(records_language + STATUS_TECHNIQUE_NAME_FILE);
     int16_t slots[STATUS_SKILL_TECHNIQUES] = {};
     int32_t name_entry = -1;
-    message_window* level = place_window(p, STATUS_SKILL_PLACE_LEVEL);
+    message_window* level = status_window(&p->task, STATUS_SKILL_PLACE_LEVEL);
     if (p->on_list) {
         int32_t skill = current_skill(p);
         name_entry = status_species_name_entry(skill);
@@ -360,26 +333,28 @@ void status_skill_detail_fill(status_skill_page* p, int32_t show) {
         if (record) {
             name_entry = record[SPECIES_NAME_TEXT];
             for (int32_t k = 0; k < STATUS_SKILL_TECHNIQUES; k++)
-                slots[k] = (int16_t)(u16_at(record + SPECIES_TECHNIQUES + 2 * k) | TECHNIQUE_FIXED);
+                slots[k] = (int16_t)(le16(record + SPECIES_TECHNIQUES + 2 * k) | TECHNIQUE_FIXED);
         }
         status_label_show(&p->task, STATUS_SKILL_PLACE_LEVEL_LABEL, ENTRY_LEVEL);
         status_label_show(&p->task, STATUS_SKILL_PLACE_LEVEL, ENTRY_BASE_LEVEL);
     }
-    if (name_entry >= 0) show_text(place_window(p, STATUS_SKILL_PLACE_DETAIL_NAME), status_species_names(), name_entry, 0);
+    if (name_entry >= 0)
+        status_text_show(status_window(&p->task, STATUS_SKILL_PLACE_DETAIL_NAME), status_species_names(), name_entry,
+                         0);
     for (int32_t k = 0; k < STATUS_SKILL_TECHNIQUES; k++) {
-        message_window* w = place_window(p, STATUS_SKILL_PLACE_TECHNIQUES + k);
+        message_window* w = status_window(&p->task, STATUS_SKILL_PLACE_TECHNIQUES + k);
         int32_t technique = slots[k] & TECHNIQUE_ID_MASK;
         if (!technique) {
             w->message_set_visible(w, 0);
             continue;
         }
-        show_text(w, technique_names, technique, status_skill_technique_palette(slots[k]));
+        status_text_show(w, technique_names, technique, status_skill_technique_palette(slots[k]));
     }
 }
 
 void status_skill_technique_fill(status_skill_page* p, int32_t show) {
     if (!show) {
-        hide_range(p, STATUS_SKILL_PLACE_TEXT, STATUS_SKILL_PLACES);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_TEXT, STATUS_SKILL_PLACES);
         return;
     }
     int16_t slots[STATUS_SKILL_TECHNIQUES] = {};
@@ -411,9 +386,9 @@ void status_skill_page_step(status_skill_page* p) {
     case STATUS_SKILL_BROWSING: browsing(p); return;
     case 10:
         anim(p, STATUS_SKILL_ANIM_LIST, 0);
-        hide_range(p, STATUS_SKILL_PLACE_NAMES, STATUS_SKILL_PLACE_CURSOR);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_NAMES, STATUS_SKILL_PLACE_CURSOR);
         status_window_hide(task, STATUS_SKILL_PLACE_BASE);
-        cursor_at(p, STATUS_SKILL_PLACE_CURSOR)->cursor_set_visible(cursor_at(p, STATUS_SKILL_PLACE_CURSOR), 0);
+        status_cursor_hide(&p->task, STATUS_SKILL_PLACE_CURSOR);
         title(p, ENTRY_TITLE_MENU);
         break;
     case 11:
@@ -424,13 +399,13 @@ void status_skill_page_step(status_skill_page* p) {
         if (running(p)) return;
         p->choice = 0;
         status_skill_list_mark(p);
-        cursor_show(p, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X, MENU_Y, 1);
+        status_cursor_place(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X, MENU_Y, 1);
         break;
     case STATUS_SKILL_MENU: menu(p); return;
     case 20:
         anim(p, STATUS_SKILL_ANIM_MENU, 0);
-        hide_range(p, STATUS_SKILL_PLACE_MENU_TITLE, STATUS_SKILL_PLACE_MENU_CURSOR);
-        cursor_at(p, STATUS_SKILL_PLACE_MENU_CURSOR)->cursor_set_visible(cursor_at(p, STATUS_SKILL_PLACE_MENU_CURSOR), 0);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_MENU_TITLE, STATUS_SKILL_PLACE_MENU_CURSOR);
+        status_cursor_hide(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR);
         title(p, ENTRY_TITLE_LIST);
         break;
     case 21:
@@ -447,9 +422,9 @@ void status_skill_page_step(status_skill_page* p) {
     case 25:
         anim(p, STATUS_SKILL_ANIM_TITLE, 0);
         anim(p, STATUS_SKILL_ANIM_MENU, 0);
-        hide_range(p, STATUS_SKILL_PLACE_MENU_TITLE, STATUS_SKILL_PLACE_MENU_CURSOR);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_MENU_TITLE, STATUS_SKILL_PLACE_MENU_CURSOR);
         status_window_hide(task, STATUS_SKILL_PLACE_TITLE);
-        cursor_at(p, STATUS_SKILL_PLACE_MENU_CURSOR)->cursor_set_visible(cursor_at(p, STATUS_SKILL_PLACE_MENU_CURSOR), 0);
+        status_cursor_hide(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR);
         break;
     case 26:
     case 41:
@@ -492,8 +467,8 @@ void status_skill_page_step(status_skill_page* p) {
         return;
     case 40:
         anim(p, STATUS_SKILL_ANIM_MENU, 0);
-        hide_range(p, STATUS_SKILL_PLACE_MENU_TITLE, STATUS_SKILL_PLACE_MENU_CURSOR);
-        cursor_at(p, STATUS_SKILL_PLACE_MENU_CURSOR)->cursor_set_visible(cursor_at(p, STATUS_SKILL_PLACE_MENU_CURSOR), 0);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_MENU_TITLE, STATUS_SKILL_PLACE_MENU_CURSOR);
+        status_cursor_hide(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR);
         title(p, ENTRY_TITLE_TECHNIQUES);
         break;
     case 43: {
@@ -525,36 +500,38 @@ void status_skill_page_step(status_skill_page* p) {
     case 47:
         if (running(p)) return;
         status_skill_list_mark(p);
-        cursor_show(p, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X, MENU_Y + LINE_STEP * p->choice, 1);
+        status_cursor_place(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X,
+                            MENU_Y + STATUS_LINE_STEP * p->choice, 1);
         task->set_substate(task, STATUS_SKILL_MENU);
         return;
     case 50:
         anim(p, STATUS_SKILL_ANIM_TITLE, 0);
         anim(p, STATUS_SKILL_ANIM_LIST, 0);
         anim(p, STATUS_SKILL_ANIM_DETAIL, 0);
-        hide_range(p, STATUS_SKILL_PLACE_NAMES, STATUS_SKILL_PLACE_CURSOR);
-        hide_range(p, STATUS_SKILL_PLACE_BASE, STATUS_SKILL_PLACE_MENU_CURSOR);
-        hide_range(p, STATUS_SKILL_PLACE_DETAIL_NAME, STATUS_SKILL_PLACES);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_NAMES, STATUS_SKILL_PLACE_CURSOR);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_BASE, STATUS_SKILL_PLACE_MENU_CURSOR);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_DETAIL_NAME, STATUS_SKILL_PLACES);
         for (int32_t n : {STATUS_SKILL_PLACE_CURSOR, STATUS_SKILL_PLACE_MENU_CURSOR, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR})
-            cursor_at(p, n)->cursor_set_visible(cursor_at(p, n), 0);
+            status_cursor_hide(&p->task, n);
         break;
     case 51:
         if (!running(p)) task->set_state(task, TASK_STATE_END);
         return;
     case 60:
         anim(p, STATUS_SKILL_ANIM_LIST, 0);
-        hide_range(p, STATUS_SKILL_PLACE_NAMES, STATUS_SKILL_PLACE_CURSOR);
+        status_windows_hide(&p->task, STATUS_SKILL_PLACE_NAMES, STATUS_SKILL_PLACE_CURSOR);
         status_window_hide(task, STATUS_SKILL_PLACE_BASE);
-        cursor_at(p, STATUS_SKILL_PLACE_CURSOR)->cursor_set_visible(cursor_at(p, STATUS_SKILL_PLACE_CURSOR), 0);
+        status_cursor_hide(&p->task, STATUS_SKILL_PLACE_CURSOR);
         title(p, ENTRY_TITLE_TECHNIQUES);
         break;
     case 63: {
         if (running(p)) return;
         p->technique_row = STATUS_SKILL_TECHNIQUES - 1;
         const uint8_t* record = creature >= 0 && creature < (int32_t)records_species_count ? records_species[creature] : nullptr;
-        int32_t sixth = record ? u16_at(record + SPECIES_TECHNIQUES + 2 * (STATUS_SKILL_TECHNIQUES - 1)) & TECHNIQUE_ID_MASK : 0;
+        int32_t sixth =
+            record ? le16(record + SPECIES_TECHNIQUES + 2 * (STATUS_SKILL_TECHNIQUES - 1)) & TECHNIQUE_ID_MASK : 0;
         technique_text(p, sixth);
-        cursor_show(p, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR, TECHNIQUE_CURSOR_X, 206 + p->slide.value, 1);
+        status_cursor_place(&p->task, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR, TECHNIQUE_CURSOR_X, 206 + p->slide.value, 1);
         break;
     }
     case STATUS_SKILL_BASE_VIEW:
@@ -574,15 +551,7 @@ void status_skill_page_step(status_skill_page* p) {
 
 void status_skill_page_task(task_object* task, void*) {
     auto* p = (status_skill_page*)task;
-    if (task->state == 0) {
-        task->next_state(task);
-        for (window_anim& a : p->anims) a.frames = STATUS_ANIM_FRAMES;
-        windows_open(p);
-        return;
-    }
-    if (task->state != 1) return;
-    status_skill_page_step(p);
-    draw(p);
+    status_page_run(p, p->anims, windows_open, status_skill_page_step, draw);
 }
 
 task_object* status_skill_page_new(status_party_page* party, int32_t party_slot) {
