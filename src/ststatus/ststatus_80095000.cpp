@@ -91,12 +91,12 @@ void windows_open(status_party_page* p) {
     status_window_open(task, STATUS_PARTY_PLACE_STAT1_LABEL, key, STATUS_GLYPHS_TEXT, 16, 203);
 }
 
-// The member panels (its row, experience and stats) stay while the equipment page previews on
-// them; everything else of the details hides.
+// The member's row and the stats panel's 13 stats stay while the equipment page previews on
+// them; every other window of the details hides, stat 1 and the experience too (stat 1 would lie
+// across the equipment page's text lines).
 bool member_panel(int32_t anim) { return anim == STATUS_PARTY_ANIM_DETAILS + (int32_t)PANEL_STATS; }
 bool member_place(int32_t n) {
-    return n == STATUS_PARTY_PLACE_EXPERIENCE || n == STATUS_PARTY_PLACE_EXPERIENCE_LABEL ||
-           n >= STATUS_PARTY_PLACE_STATS;
+    return n >= STATUS_PARTY_PLACE_STATS && n < STATUS_PARTY_PLACE_STATS + STATUS_SHOWN_STATS;
 }
 
 void hide_details(status_party_page* p, bool keep_member) {

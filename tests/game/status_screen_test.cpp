@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/main/field_screens.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
@@ -105,14 +107,47 @@ void party_of(int32_t members) {
     }
 }
 
+// The frames the party and equipment pages draw, at a size to see: the sheet's text box, stats
+// panel, slot panel, item header, top frame, list row and scroll marks.
+const screen_picture_frame sheet_panels[] = {{32, 256, 40}, {33, 120, 100}, {42, 100, 90}, {43, 100, 14},
+                                             {44, 150, 20}, {49, 140, 12},  {50, 10, 8},   {51, 10, 8}};
+
+// The pages' own pictures: the sheet (file 1028's description on file 1029's picture at
+// (640, 256)) and the window frames (file 646 on the picture at (320, 0)), their palettes at
+// (0, 496) and (16, 496). By default the sheet's frames are dots in the picture's last rows and
+// file 646's frames all one part, leaving the rest of the picture to the region map's sets. For
+// a picture to see, the walking portraits, the sheet's panels and file 646's title box get
+// their sizes and the region map's sets go unnamed, since they would share the sheet's texture
+// places.
+struct page_pictures {
+    screen_picture_set sheet, windows;
+    explicit page_pictures(bool to_see) {
+        sheet.image_x = 640, sheet.image_y = 256, sheet.palette_x = 0, sheet.palette_y = 496;
+        sheet.first_v = to_see ? 0 : 224;
+        windows.image_x = 320, windows.image_y = 0, windows.palette_x = 16, windows.palette_y = 496;
+        windows.first_v = 208;
+        for (uint8_t f = 0; f <= 60; f++) {
+            screen_picture_frame frame = {f, 4, 4};
+            if (to_see && f <= 28) frame = {f, 16, 16};
+            for (const screen_picture_frame& panel : sheet_panels)
+                if (to_see && panel.id == f) frame = panel;
+            sheet.frames.push_back(frame);
+            bool title_box = to_see && f == 24; // of file 646
+            windows.frames.push_back({f, (int16_t)(title_box ? 110 : 4), (int16_t)(title_box ? 20 : 4)});
+        }
+    }
+};
+
 struct status_run {
     map_pictures pictures;
-    screen_picture_set sheet; // file 1028's description on file 1029's picture at (640, 256)
+    page_pictures pages;
     screen_harness h;
 
     // Opened for the choice and row from the map, with the party's first members. The overlay's
-    // tables are filled once its first frame has loaded it (which restores its data).
-    status_run(int32_t choice, int32_t row, int32_t from = FIELD_MAP, int32_t members = 3) : h(STATUS_MAP) {
+    // tables are filled once its first frame has loaded it (which restores its data). With
+    // pictures_to_see the pages' frames get sizes to see (page_pictures).
+    status_run(int32_t choice, int32_t row, int32_t from = FIELD_MAP, int32_t members = 3, bool pictures_to_see = false)
+        : pages(pictures_to_see), h(STATUS_MAP) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
         party_of(members);
@@ -125,19 +160,24 @@ struct status_run {
         const std::pair<int32_t, char> text_files[] = {{176, 'L'}, {106, 'I'}, {99, 'X'}, {78, 'X'}, {71, 'X'},
                                                        {162, 'T'}, {155, 'D'}, {120, 'X'}, {8, 'R'},  {1, 'S'}};
         for (const auto& [file, letter] : text_files) h.serve(file, texts(letter));
-        std::vector<sprite_frame> window_frames;
-        for (uint8_t id = 0; id <= 60; id++) window_frames.push_back({id, 0, -1, {{0, 0, 0}}});
-        h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, window_frames)}));
-        sheet.image_x = 640, sheet.image_y = 256, sheet.palette_y = 499, sheet.first_v = 224;
-        for (uint8_t f = 0; f <= 60; f++) sheet.frames.push_back({f, 4, 4});
-        h.serve(1028, entry_file({sheet.description()}));
-        h.name_frames(sheet);
-        h.serve(1029, entry_file({tim_of(sheet)}));
+        if (pictures_to_see) {
+            h.serve(646, entry_file({pages.windows.description()}));
+            h.name_frames(pages.windows);
+        } else {
+            std::vector<sprite_frame> window_frames;
+            for (uint8_t id = 0; id <= 60; id++) window_frames.push_back({id, 0, -1, {{0, 0, 0}}});
+            h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, window_frames)}));
+        }
+        h.serve(1028, entry_file({pages.sheet.description()}));
+        h.name_frames(pages.sheet);
+        h.serve(1029, entry_file({tim_of(pages.sheet)}));
         for (int32_t file : {1945, 1946, 1947, 1948}) // each region's data and pictures
             h.serve(file, file % 2 ? pictures.data_file() : pictures.picture_file());
-        h.name_frames(pictures.map);
-        h.name_frames(pictures.icons);
-        h.name_frames(pictures.marks);
+        if (!pictures_to_see) {
+            h.name_frames(pictures.map);
+            h.name_frames(pictures.icons);
+            h.name_frames(pictures.marks);
+        }
         h.frame();
         status_map_tables_fill();
     }
@@ -561,6 +601,8 @@ struct party_page_fixture {
     std::array<uint8_t, 16> data[3] = {};
     uint16_t slot0_list[4] = {41, 42, 40, 0};
     uint16_t empty[1] = {0};
+    std::array<uint8_t, 16> wearable = {};
+    uint16_t long_list[12] = {};
 
     party_page_fixture() {
         vexling_record& v = gamestate_data.creatures[1].vexling;
@@ -607,6 +649,18 @@ struct party_page_fixture {
         records_species[11][SPECIES_ID] = 14;
         records_species[11][SPECIES_NAME_TEXT] = 6;
     }
+    // Slot 0's list becomes count wearable items (50 on, owned once each), for a list of count
+    // + 1 entries with the take-off entry.
+    void slot0_items(int32_t count) {
+        wearable[ITEM_DATA_CATEGORY] = 4;
+        wearable[ITEM_DATA_USERS] = 0xFF;
+        for (int32_t k = 0; k < count; k++) {
+            long_list[k] = (uint16_t)(50 + k);
+            records_items[50 + k - 1] = {wearable.data(), 0, 0, 3, 2};
+            gamestate_data.bag[50 + k] = 1;
+        }
+        records_categories[2] = long_list;
+    }
     ~party_page_fixture() {
         for (auto& list : records_categories) list = nullptr;
         memset(records_items, 0, sizeof records_items);
@@ -641,10 +695,25 @@ int32_t palette_at(const screen_harness& h, task_object* task, int32_t place) {
     return t ? t->palette_row : -1;
 }
 
+// What a window of a page shows last: its text in a palette row.
+struct window_case {
+    int32_t place;
+    std::string text;
+    int32_t palette;
+    const char* shows;
+};
+void expect_windows(const screen_harness& h, task_object* task, const std::vector<window_case>& cases) {
+    for (const window_case& c : cases) {
+        EXPECT_EQ(text_at(h, task, c.place), c.text) << c.shows;
+        EXPECT_EQ(palette_at(h, task, c.place), c.palette) << c.shows;
+    }
+}
+
 // The party page opened on member 1's details.
 // The fixture's state goes in after the run has set up its game state.
 struct party_details_run : status_run, party_page_fixture {
-    party_details_run() : status_run(4, 0), party_page_fixture() {}
+    explicit party_details_run(bool pictures_to_see = false)
+        : status_run(4, 0, FIELD_MAP, 3, pictures_to_see), party_page_fixture() {}
     status_party_page* party() const { return page_as<status_party_page>(); }
     bool to_details() {
         if (!run_to(STATUS_PARTY_CHOOSING)) return false;
@@ -675,12 +744,7 @@ TEST_F(StatusScreen, ThePartyPageDetailsShowTheMembersValues) {
     ASSERT_TRUE(run.to_details());
     task_object* p = run.page();
     EXPECT_EQ(run.party()->selected, 1);
-    const struct {
-        int32_t place;
-        std::string text;
-        int32_t palette;
-        const char* shows;
-    } cases[] = {
+    expect_windows(run.h, p, {
         {STATUS_PARTY_PLACE_ACTIONS, "L45", 0, "the skills action"},
         {STATUS_PARTY_PLACE_ACTIONS + 1, "L46", 0, "the equipment action"},
         {STATUS_PARTY_PLACE_SKILLS_LABEL, "L52", 0, "the skills label"},
@@ -698,11 +762,7 @@ TEST_F(StatusScreen, ThePartyPageDetailsShowTheMembersValues) {
         {STATUS_PARTY_PLACE_STATS + 1, number(50), 0, "stat 7"},
         {STATUS_PARTY_PLACE_STAT1, number(77), 0, "stat 1"},
         {STATUS_PARTY_PLACE_STAT1_LABEL, "L78", 0, "stat 1's label"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(text_at(run.h, p, c.place), c.text) << c.shows;
-        EXPECT_EQ(palette_at(run.h, p, c.place), c.palette) << c.shows;
-    }
+    });
 }
 
 TEST_F(StatusScreen, AFullLengthNameStopsBeforeTheExperience) {
@@ -744,23 +804,14 @@ TEST_F(StatusScreen, TheEquipmentPageListsPreviewsAndWears) {
     EXPECT_EQ(std::vector<int16_t>(page->candidates, page->candidates + page->count), (std::vector<int16_t>{-1, 41, 42}))
         << "the take-off entry, the wearable item, then the other creature's (item 40 is worn, none owned)";
     EXPECT_EQ(screen_place(e, STATUS_EQUIP_PLACE_SCROLLBAR), nullptr) << "no scrollbar with 8 entries or fewer";
-    const struct {
-        int32_t place;
-        std::string text;
-        int32_t palette;
-        const char* shows;
-    } rows[] = {
+    expect_windows(run.h, e, {
         {STATUS_EQUIP_PLACE_HEADER, "I40", 0, "the slot's item in the header"},
         {STATUS_EQUIP_PLACE_LIST, "L69", 0, "the take-off entry"},
         {STATUS_EQUIP_PLACE_LIST + 3, "I41", 0, "a wearable item"},
         {STATUS_EQUIP_PLACE_LIST + 5, number(2), 0, "its owned count"},
         {STATUS_EQUIP_PLACE_LIST + 6, "I42", 7, "an item the creature may not wear"},
         {STATUS_EQUIP_PLACE_TEXT, "L81", 0, "the take-off entry's text"},
-    };
-    for (const auto& c : rows) {
-        EXPECT_EQ(text_at(run.h, e, c.place), c.text) << c.shows;
-        EXPECT_EQ(palette_at(run.h, e, c.place), c.palette) << c.shows;
-    }
+    });
     task_object* p = run.page();
     // The preview: stat 6 is 100 + 5 - 1 with item 40; item 41 instead gives + 20.
     const struct {
@@ -822,24 +873,104 @@ TEST_F(StatusScreen, TheEquipmentPreviewsPalettes) {
     EXPECT_EQ(gamestate_data.creatures[1].vexling.equipped[0], 40) << "the preview wears nothing";
 }
 
-TEST_F(StatusScreen, TheEquipmentPagePicture) {
+TEST_F(StatusScreen, TheEquipmentPageKeepsOnlyTheStatsOfTheDetailsOpen) {
     party_details_run run;
     ASSERT_TRUE(run.to_details());
     run.press(DOWN);
     run.press(CIRCLE);
     ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
-    run.press(DOWN);
-    for (int32_t n = 0; n < 4; n++) run.h.frame();
-    const std::string path = make_scratch_dir() + "/status_equipment_page.ppm";
-    ASSERT_TRUE(run.h.write_picture(path));
-    EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 1) << "the previewed rise";
-    const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
-    std::vector<int32_t> frames;
-    for (const auto& d : r.draws) frames.push_back(d.frame);
-    for (int32_t frame : {33, 43, 49}) // the stats panel, the item header, the list rows
-        EXPECT_NE(std::find(frames.begin(), frames.end(), frame), frames.end()) << "sheet frame " << frame;
+    auto visible = [&run](int32_t place) {
+        return (int32_t)((message_window*)screen_place(run.page(), place))->visible;
+    };
+    const struct {
+        int32_t first, end; // places
+        int32_t on_the_equipment_page, back_on_the_details;
+        const char* shows;
+    } cases[] = {
+        {STATUS_PARTY_PLACE_STATS, STATUS_PARTY_PLACE_STATS + 13, 1, 1, "the stats panel's stats 6 to 18"},
+        {STATUS_PARTY_PLACE_STAT1, STATUS_PARTY_PLACE_STAT1 + 1, 0, 1, "stat 1, across the page's text lines"},
+        {STATUS_PARTY_PLACE_STAT1_LABEL, STATUS_PARTY_PLACE_STAT1_LABEL + 1, 0, 1, "stat 1's label"},
+        {STATUS_PARTY_PLACE_EXPERIENCE, STATUS_PARTY_PLACE_EXPERIENCE + 1, 0, 1, "the experience"},
+        {STATUS_PARTY_PLACE_EXPERIENCE_LABEL, STATUS_PARTY_PLACE_EXPERIENCE_LABEL + 1, 0, 1, "the experience's label"},
+        {STATUS_PARTY_PLACE_ACTIONS, STATUS_PARTY_PLACE_ACTIONS + 2, 0, 1, "the two actions"},
+        {STATUS_PARTY_PLACE_EQUIPMENT, STATUS_PARTY_PLACE_EQUIPMENT + 6, 0, 1, "the six equipment slots"},
+    };
+    for (const auto& c : cases)
+        for (int32_t n = c.first; n < c.end; n++)
+            EXPECT_EQ(visible(n), c.on_the_equipment_page) << c.shows << ", place " << n;
+    run.press(CROSS);
+    ASSERT_TRUE(run.details_waiting());
+    for (const auto& c : cases)
+        for (int32_t n = c.first; n < c.end; n++)
+            EXPECT_EQ(visible(n), c.back_on_the_details) << c.shows << ", place " << n << " back on the details";
+    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_STAT1), number(77)) << "stat 1 shown again";
+    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_EXPERIENCE), number(1234)) << "the experience shown again";
+}
+
+// The equipment page browsing slot 0's list on the party page's stats panel, its palettes loaded:
+// the title box (frame 24 of file 646) at (34, 13), the item header (frame 43) at (119, 57), the
+// eight list rows (frame 49) at x 145, the scroll marks (frames 50 and 51) at (294, 69) and
+// (294, 179) only with more than 8 entries.
+TEST_F(StatusScreen, TheEquipmentPagePicture) {
+    const struct {
+        int32_t items; // wearable items in slot 0's list, after the take-off entry
+        bool marks;
+        const char* name;
+    } cases[] = {
+        {7, false, "eight_entries"},
+        {8, true, "nine_entries"},
+    };
+    using places = std::vector<std::pair<int32_t, int32_t>>;
+    const places rows = {{145, 73}, {145, 87}, {145, 101}, {145, 115}, {145, 129}, {145, 143}, {145, 157}, {145, 171}};
+    for (const auto& c : cases) {
+        party_details_run run(true);
+        run.slot0_items(c.items);
+        ASSERT_TRUE(run.to_details()) << c.name;
+        run.press(DOWN);
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT)) << c.name;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING)) << c.name;
+        EXPECT_EQ(((status_equipment_page*)run.sub_page())->count, c.items + 1) << c.name;
+        run.press(DOWN);
+        screen_harness::load_palette(run.pages.sheet);
+        screen_harness::load_palette(run.pages.windows);
+        // The stage's scrolling background (frame 29, a dot here) does not cover the screen as
+        // the disc's does: the two draw buffers start black for the two frames pictured.
+        const vram_rect buffers = {0, 0, 320, 480};
+        ClearImage(&buffers, 0, 0, 0);
+        run.h.frames(2);
+        const std::string path = make_scratch_dir() + "/status_equipment_page_" + c.name + ".ppm";
+        ASSERT_TRUE(run.h.write_picture(path)) << c.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 5)
+            << c.name << ": item 50 in place of item 40 lowers stat 6 in the preview";
+        const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
+        auto places_of = [&r](int32_t frame) {
+            places at;
+            for (const screen_draw& d : r.draws)
+                if (d.frame == frame) at.push_back({d.x, d.y});
+            std::sort(at.begin(), at.end());
+            return at;
+        };
+        const places none;
+        EXPECT_EQ(places_of(24), (places{{34, 13}})) << c.name << ": the title box";
+        EXPECT_EQ(places_of(43), (places{{119, 57}})) << c.name << ": the item header";
+        EXPECT_EQ(places_of(49), rows) << c.name << ": the list rows";
+        EXPECT_EQ(places_of(50), (c.marks ? places{{294, 69}} : none)) << c.name << ": the upper scroll mark";
+        EXPECT_EQ(places_of(51), (c.marks ? places{{294, 179}} : none)) << c.name << ": the lower scroll mark";
+        // The fills are palette row 0 widened from five bits to eight: frame 24 of file 646 index
+        // 11 (31, 31, 15), the sheet's frame 43 index 2 (10, 31, 15), 49 index 8 (10, 7, 15) and
+        // 50 index 9 (31, 7, 15); the borders' index 15 is white.
+        const screen_pixel mark = c.marks ? screen_pixel{"the upper scroll mark", 298, 72, 255, 57, 123}
+                                          : screen_pixel{"no upper scroll mark", 298, 72, 0, 0, 0};
+        screen_expect_pixels(path, {{"the title box's corner", 34, 13, 255, 255, 255},
+                                    {"the title box", 60, 25, 255, 255, 123},
+                                    {"the item header", 150, 62, 82, 255, 123},
+                                    {"the first list row", 200, 79, 82, 57, 123},
+                                    {"the last list row", 200, 177, 82, 57, 123},
+                                    mark});
+    }
 }
 
 TEST_F(StatusScreen, TheSkillPagesChoices) {
@@ -950,17 +1081,7 @@ TEST_F(StatusScreen, ACreatureWithoutSetSkillsKeepsTheSkillCursorOnItsBaseSpecie
 
 TEST_F(StatusScreen, ALongEquipmentListHasAScrollbarAndTurnsByEightWithL1AndR1) {
     party_details_run run;
-    // Ten more wearable items for slot 0: eleven entries with the take-off entry.
-    static uint16_t long_list[12] = {};
-    std::array<uint8_t, 16> data = {};
-    data[ITEM_DATA_CATEGORY] = 4;
-    data[ITEM_DATA_USERS] = 0xFF;
-    for (int32_t k = 0; k < 10; k++) {
-        long_list[k] = (uint16_t)(50 + k);
-        records_items[50 + k - 1] = {data.data(), 0, 0, 3, 2};
-        gamestate_data.bag[50 + k] = 1;
-    }
-    records_categories[2] = long_list;
+    run.slot0_items(10); // eleven entries with the take-off entry
     ASSERT_TRUE(run.to_details());
     run.press(DOWN);
     run.press(CIRCLE);
