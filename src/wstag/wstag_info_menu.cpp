@@ -168,7 +168,6 @@ void run(wstag210_info_menu_task* m) {
     case CLOSE_TEXT:
         window_anim_start(&m->text_box, 0);
         text->message_set_visible(text, 0);
-        m->arrow = 0;
         task->next_substate(task);
         break;
     case TEXT_CLOSED:

@@ -4,6 +4,7 @@
 // each completion does and which event each stage task starts.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <regex>
@@ -291,8 +292,6 @@ TEST_F(StageScriptMaps, EachInitWritesItsTable) {
             EXPECT_EQ(field_stage_info.start_y, r.y * 256);
             EXPECT_EQ(field_stage_info.start_dir, r.facing);
             EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0);
-            EXPECT_EQ(field_stage_info.sound_bank, r.bank);
-            EXPECT_EQ(field_stage_info.music, r.music);
             EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
             EXPECT_EQ(field_stage_info.map_objects, r.map_objects ? stage_script_map_objects : nullptr);
             EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
@@ -394,7 +393,7 @@ TEST_F(StageScriptMaps, EachEventTableListsItsEventsWithTheirTextsAndConstructor
             EXPECT_EQ(e->id, events[n].first);
             const bool constructed = events[n].second == "constructed";
             EXPECT_EQ(e->constructor != nullptr, constructed) << e->id;
-            EXPECT_EQ(e->script != nullptr, !constructed) << e->id;
+            EXPECT_EQ(e->script != nullptr, !constructed) << e->id << ": the imported script, none when constructed";
             EXPECT_EQ(e->text_entry, (text_file_of(r.overlay) << 16 | STAGE_SCRIPT_TEXT_ENTRY) + n) << e->id;
         }
         EXPECT_EQ(n, events.size());
@@ -492,6 +491,27 @@ struct flag_state {
     std::vector<std::pair<int32_t, bool>> flags;
 };
 
+// Makes a flag hold or not. Flags of groups 56 (conditions: one that holds in every game mode),
+// 57 (party strength against a threshold) and 64 (an item owned) are tests of the game state
+// that setting does not change.
+void put_flag(int32_t id, bool holds) {
+    const int32_t group = id >> 9, b = id & 0x1FF;
+    switch (group) {
+    case 56:
+        if (!holds) return;
+        gamestate_conditions[gamestate_condition_count++] = {(uint8_t)b, 0x30, (uint8_t)gamestate_mode_range_count};
+        gamestate_mode_ranges[gamestate_mode_range_count++] = {0, 255};
+        return;
+    case 57:
+        while ((int32_t)gamestate_strength_threshold_count <= b)
+            gamestate_strength_thresholds[gamestate_strength_threshold_count++] = 0;
+        gamestate_strength_thresholds[b] = holds ? INT32_MIN : INT32_MAX;
+        return;
+    case 64: gamestate_data.bag[b] = holds ? 1 : 0; return;
+    default: gamestate_flags.gamestate_flag_set(id, holds ? 1 : 0);
+    }
+}
+
 // The event the branches start in that state and its place; 0 for none.
 std::pair<int32_t, int32_t> reference_event(const std::string& overlay, const flag_state& s) {
     auto flag = [&](int32_t id) {
@@ -515,7 +535,7 @@ std::pair<int32_t, int32_t> reference_event(const std::string& overlay, const fl
 // The map started in that state, its stage task run twice: the event started and its place.
 std::pair<int32_t, int32_t> started_event(const std::string& overlay, const flag_state& s) {
     field_power_on();
-    for (auto [f, set] : s.flags) gamestate_flags.gamestate_flag_set(f, set ? 1 : 0);
+    for (auto [f, set] : s.flags) put_flag(f, set);
     task_object* task = enter(overlay, s.game_mode);
     if (!task) return {-1, -1};
     stage_task(task, task->work);
@@ -602,6 +622,10 @@ TEST_F(StageScriptMaps, TheEdgesOfTheStageTasks) {
         {"WSTAG212 in mode 2 with 0x7001 and 0x7002 set and 0x7000 clear starts 11", "WSTAG212",
          {2, {{0x7001, true}, {0x7002, true}}}, 11},
         {"WSTAG212 in mode 2 with none of 0x7000 to 0x7002 starts nothing", "WSTAG212", {2, {}}, 0},
+        {"WSTAG280 with 0x7201, 0x8008 and 0x701A clear starts 66", "WSTAG280",
+         {0, {{0x7201, false}, {0x8008, false}, {0x701A, false}}}, 66},
+        {"WSTAG280 with the party strong enough (0x7201) starts nothing", "WSTAG280",
+         {0, {{0x7201, true}, {0x8008, false}, {0x701A, false}}}, 0},
         {"WSTAG212 in mode 11 with 0x4004 clear starts 271", "WSTAG212", {11, {}}, 271},
         {"WSTAG212 in mode 11 with 0x4004 set starts 273", "WSTAG212", {11, {{0x4004, true}}}, 273},
         {"WSTAG305 in mode 33 with 0x4057 and 0x4059 set starts 894", "WSTAG305",

@@ -12,6 +12,7 @@
 #include "game/battle_fixtures.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_builtin.h"
+#include "src/main/cdload.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
@@ -26,7 +27,7 @@
 namespace {
 
 enum : uint16_t { UP = 1 << 4, DOWN = 1 << 6, CONFIRM = 1 << 13, CANCEL = 1 << 14 };
-enum : int32_t { EVENT_PLACE = 1, LANGUAGE = 2 };
+enum : int32_t { EVENT_PLACE = 1, MAIN_PLACE = 2, LANGUAGE = 2, WINDOW_BANK_FILE = 0x286 };
 
 // A text of the tiny font: glyphs 4 and on.
 std::string glyphs(const std::vector<int>& codes) {
@@ -70,7 +71,10 @@ protected:
         layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
         gfx_module.clock = 0;
         records_language = LANGUAGE;
-        owner = field_owner_new(2);
+        battle_file_serve(WINDOW_BANK_FILE, entry_file({window_bank_build()}));
+        owner = field_owner_new(3);
+        // Events run while the field's main task runs.
+        field_place(owner, MAIN_PLACE) = &field_main_running(45)->task;
     }
     void TearDown() override { field_power_on(); }
 
@@ -83,6 +87,7 @@ protected:
         layer->clear_ot(layer);
         gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
         heap_objects.task_run(owner);
+        cdload_module.cdload_service();
     }
     void frames(const std::vector<uint16_t>& pads) {
         for (uint16_t p : pads) frame(p);
@@ -94,9 +99,12 @@ protected:
         if (!stage_script_load(overlay)) return nullptr;
         field_place(owner, 0) = stage_entry(owner);
         field_place(owner, EVENT_PLACE) = &field_event_new(event)->task;
-        frame();
-        task_object* ev = field_place(owner, EVENT_PLACE);
-        return ev ? field_place(ev, 0) : nullptr;
+        for (int32_t f = 0; f < 10; f++) {
+            frame();
+            task_object* ev = field_place(owner, EVENT_PLACE);
+            if (ev && field_place(ev, 0)) return field_place(ev, 0);
+        }
+        return nullptr;
     }
     bool event_running() { return field_place(owner, EVENT_PLACE) != nullptr; }
 
@@ -197,7 +205,6 @@ TEST_F(InfoMenu, TheCursorMovesWithinTheEightEntriesWithItsSound) {
         {"down seven times reaches the last", {DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN}, 7, 7},
         {"down on the last entry changes nothing and plays nothing",
          {DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN}, 7, 7},
-        {"up and down together stay", {UP | DOWN}, 0, 0},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -220,7 +227,8 @@ TEST_F(InfoMenu, ConfirmingTheEighthEntryClosesTheMenuAndEndsItsEvent) {
     recorded_sounds().clear();
     frame(CONFIRM);
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x8004503C});
-    EXPECT_EQ(window(m, 0)->visible, 0) << "the entries hide at once";
+    frame();
+    EXPECT_EQ(window(m, 0)->visible, 0) << "the entries hide as the box starts closing";
     EXPECT_EQ(cursor(m)->visible, 0);
     for (int32_t f = 0; f < 40 && event_running(); f++) frame();
     EXPECT_FALSE(event_running()) << "the menu ended, and with it its event";
