@@ -73,6 +73,7 @@ struct field_choice {
     int32_t kind;
     int32_t cursor;
     window_anim anim;
+    const field_choice_record* record; // its question and answers
 };
 
 // A mark over an actor.
@@ -112,6 +113,8 @@ void field_builtin_stage_init();
 void field_builtin_stage_task(task_object* task, void* work);
 // The event constructor of the prompts: the kind follows from the event's id.
 task_object* field_choice_new(task_object* event);
+// A choice prompt with the question and answers of a record (a stage script's own prompts).
+task_object* field_choice_open(const field_choice_record* record);
 void field_choice_task(task_object* task, void* work);
 
 // A mark over the player (class 6; its registry id holds the style), shown again in a style,

@@ -97,7 +97,7 @@ void show_windows(task_object* task, int32_t visible) {
 void fill_windows(field_choice* c) {
     task_object* task = &c->task;
     const uint8_t* texts =
-        cdload_module.cdload_get_entry((int32_t)(field_choice_records[c->kind].text_entry + records_language * 0x10000));
+        cdload_module.cdload_get_entry((int32_t)(c->record->text_entry + records_language * 0x10000));
     // Line 1 asks, lines 2 and 3 answer.
     const int32_t places[3] = {PLACE_QUESTION, PLACE_ANSWER, PLACE_ANSWER + 1};
     for (int32_t line = 1; line <= 3; line++) {
@@ -240,16 +240,27 @@ void field_builtin_stage_task(task_object* task, void*) {
 }
 
 task_object* field_choice_new(task_object* event) {
-    auto* c = (field_choice*)task_create(field_choice_task, sizeof(field_choice),
-                                         FIELD_CHOICE_PLACES * (int32_t)TASK_PLACE_SIZE);
     const int32_t id = ((field_event*)event)->id;
-    c->kind = id >= FIRST_PROMPT_EVENT ? (id - FIRST_PROMPT_EVENT) / EVENTS_PER_SCENE : -1;
+    const int32_t kind = id >= FIRST_PROMPT_EVENT ? (id - FIRST_PROMPT_EVENT) / EVENTS_PER_SCENE : -1;
     // An event outside the scenes' prompts has no texts or answers: its prompt ends at once.
-    if (c->kind < 0 || c->kind >= FIELD_BUILTIN_SCENES) {
+    if (kind < 0 || kind >= FIELD_BUILTIN_SCENES) {
+        auto* c = (field_choice*)task_create(field_choice_task, sizeof(field_choice),
+                                             FIELD_CHOICE_PLACES * (int32_t)TASK_PLACE_SIZE);
+        c->kind = kind;
         port_log("field: event %d has no prompt", id);
         c->task.set_state(&c->task, TASK_STATE_END);
         return &c->task;
     }
+    task_object* task = field_choice_open(&field_choice_records[kind]);
+    ((field_choice*)task)->kind = kind;
+    return task;
+}
+
+task_object* field_choice_open(const field_choice_record* record) {
+    auto* c = (field_choice*)task_create(field_choice_task, sizeof(field_choice),
+                                         FIELD_CHOICE_PLACES * (int32_t)TASK_PLACE_SIZE);
+    c->kind = -1;
+    c->record = record;
     c->cursor = 0;
     c->anim = {ANIM_FRAMES, 0, 0, 0};
     task_object* task = &c->task;
@@ -285,7 +296,7 @@ void field_choice_task(task_object* task, void*) {
         if (field_builtin_funcs.window_anim_step(&c->anim)) task->set_substate(task, STARTING_ANSWER);
         break;
     case STARTING_ANSWER:
-        field_place(task, PLACE_EVENT) = &field_event_new(field_choice_records[c->kind].events[c->cursor])->task;
+        field_place(task, PLACE_EVENT) = &field_event_new(c->record->events[c->cursor])->task;
         task->set_substate(task, ANSWERING);
         break;
     case ANSWERING:

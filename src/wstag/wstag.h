@@ -122,6 +122,9 @@ enum wstag_list : int32_t {
     WSTAG_LIST_PROP_831 = 7,       // object 831: opening of slots 0 and 1, closing of slots 0 and
                                    // 1 (one-shot), steady palette rows of slots 2 and 3 (looping)
     WSTAG_LIST_PROP_832 = 13,      // object 832, in the same order
+    WSTAG_LIST_PIECE_A = 19,       // the piece pair's looping lists of piece types 1 and 2
+    WSTAG_LIST_PIECE_B = 20,
+    WSTAG_LIST_PROP_PIECES = 21,   // the three-piece prop's one-shot lists of slots 0 to 2
 };
 
 // The tables of an overlay's data section that the import fills from the disc (fixtures in
@@ -186,7 +189,7 @@ struct wstag_desc {
     wstag_init init;
     const wstag_rule* rules;
     int32_t rule_count;
-    const wstag_event* events;
+    const wstag_event* events; // null: no event table; with event_count 0, a table of only its end
     int32_t event_count;
     const wstag_routine* routines; // its own routines beyond the framework's
     int32_t routine_count;

@@ -184,7 +184,7 @@ uint32_t pointer_count(const wstag_desc& d, uint32_t offset) {
     case INFO_MAP_OBJECTS: return t & WSTAG_HAS_MAP_OBJECTS ? (t & WSTAG_MAP_OBJECTS_TWO ? 2 : 1) : 0;
     case INFO_ENCOUNTERS:
         return t & WSTAG_HAS_ENCOUNTERS ? (t & WSTAG_ENCOUNTERS_THREE ? 3 : t & WSTAG_ENCOUNTERS_TWO ? 2 : 1) : 0;
-    case INFO_EVENTS: return d.event_count ? 1 : 0;
+    case INFO_EVENTS: return d.events ? 1 : 0;
     case INFO_SPRITE_SHEETS: return t & WSTAG_HAS_SPRITE_SHEETS ? 1 : 0;
     case INFO_ACTORS: return t & WSTAG_HAS_ACTORS ? 1 : 0;
     default: return 0;

@@ -150,7 +150,7 @@ void stage_init() {
     if (in.tables & WSTAG_HAS_ACTORS) field_stage_info.actors = t.actors;
     field_stage_info.text_file = records_language + in.text_base;
     if (in.tables & WSTAG_HAS_ENCOUNTERS) field_stage_info.encounter_areas = t.encounter_areas;
-    if (d.event_count) {
+    if (d.events) {
         wstag_build_events(d);
         field_stage_info.events = d.data->events;
     }

@@ -546,6 +546,8 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG710", later}, {"WSTAG711", later}, {"WSTAG715", later}, {"WSTAG716", later}, {"WSTAG720", later},
         {"WSTAG721", later}, {"WSTAG725", later}, {"WSTAG726", later}, {"WSTAG730", later}, {"WSTAG731", later},
         {"WSTAG755", later}, {"WSTAG756", later}, {"WSTAG760", later}, {"WSTAG761", later},
+        {"WSTAG212", {{21, 22, 23}, 0, false}}, {"WSTAG225", {{21, 22, 23}, 0, false}},
+        {"WSTAG232", {{19, 20}, 0, false}},     {"WSTAG233", {{19, 20}, 0, false}},
     };
     for (int32_t i = 0; i < wstag_desc_total(); i++) {
         const wstag_desc& d = wstag_desc_at(i);
