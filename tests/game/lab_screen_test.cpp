@@ -718,4 +718,80 @@ TEST(LabScreen, TheSkillChartHidesTiersWithoutALearnedKeyAndPagesBetweenTiers0An
     EXPECT_EQ(gamestate_data.creatures[0].vexling.skills[0].id, 386) << "the chart changes nothing";
 }
 
+TEST(LabScreen, ACandidatesSkillViewKeepsTheExchangeOpen) {
+    lab_run run(0, 1);
+    for (int32_t n : {0, 1, 5}) creature(n, {skill(1)}, {skill(1)});
+    ASSERT_TRUE(run.to_screen(0));
+    ASSERT_TRUE(run.screen_at(LAB_PARTY_CHOOSING));
+    auto* s = run.screen_as<lab_party_screen_record>();
+    EXPECT_EQ(s->candidates[0], 5);
+    EXPECT_EQ(run.press(TRIANGLE), std::vector<uint32_t>{SOUND_LIST_CONFIRM});
+    auto view = [&] { return (lab_skill_view_record*)screen_place(&s->task, LAB_PARTY_PLACE_VIEW); };
+    ASSERT_TRUE(run.run_until([&] { return view() && lab_run::in(&view()->task, LAB_VIEW_BROWSING); }));
+    EXPECT_EQ(view()->creature, 5);
+    EXPECT_EQ(s->position, 0) << "the panel moves up";
+    std::vector<uint32_t> sounds = run.press(CROSS);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), SOUND_CANCEL), 1) << "the view's, as its panel and the screen's close";
+    ASSERT_TRUE(run.screen_at(LAB_PARTY_CHOOSING));
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_EQ(s->position, 1);
+    EXPECT_EQ(s->cursor, 0);
+    EXPECT_EQ(gamestate_data.party[0], 0) << "looking changes nothing";
+    EXPECT_EQ(gamestate_data.party[1], 1);
+}
+
+TEST(LabScreen, LeavingTheSkillSettingsBringsThePickerBack) {
+    settings_run run(0, 1);
+    creature(0, {skill(1)}, {skill(1)});
+    creature(1, {skill(2)}, {skill(2)});
+    ASSERT_TRUE(run.to_screen(1, 1));
+    ASSERT_TRUE(run.screen_at(LAB_SETTINGS_CHOOSING));
+    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_SKILLS), "N2") << "the second member's set skill";
+    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS), number(101)) << "its stat 6";
+    EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL);
+    ASSERT_TRUE(run.menu_at(LAB_MENU_PICKING));
+    EXPECT_EQ(run.screen(), nullptr);
+    EXPECT_EQ(run.menu()->choice, 1);
+    EXPECT_EQ(run.lab()->selected_place, 1);
+    EXPECT_EQ(text_at(run.h, &run.menu()->task, LAB_MENU_PLACE_PANEL + 10), "A1");
+}
+
+TEST(LabScreen, TheChartDescribesTheSkillUnderTheCursor) {
+    lab_run run(0);
+    // 386, the key of creature 0's first node, named by entry 9 of the species files.
+    creature(0, {386});
+    records_species[3][SPECIES_ID] = 386 & 0xFF;
+    records_species[3][SPECIES_ID + 1] = 386 >> 8;
+    records_species[3][SPECIES_NAME_TEXT] = 9;
+    ASSERT_TRUE(run.to_screen(2));
+    ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING));
+    task_object* t = run.screen();
+    EXPECT_EQ(first_sound(run.press(CIRCLE)), SOUND_LIST_CONFIRM);
+    ASSERT_TRUE(run.screen_at(LAB_CHART_DESCRIBING));
+    EXPECT_EQ(text_at(run.h, t, LAB_CHART_PLACE_NAME), "N9");
+    EXPECT_EQ(text_at(run.h, t, LAB_CHART_PLACE_TEXT), "D9");
+    EXPECT_TRUE(visible(t, LAB_CHART_PLACE_NAME));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING));
+    EXPECT_FALSE(visible(t, LAB_CHART_PLACE_NAME));
+    EXPECT_FALSE(visible(t, LAB_CHART_PLACE_TEXT));
+}
+
+TEST(LabScreen, TheBackgroundScrollsDiagonallyEverySecondFrame) {
+    lab_run run(0);
+    creature(0);
+    ASSERT_TRUE(run.menu_at(LAB_MENU_CHOOSING));
+    std::vector<int32_t> xs;
+    for (int32_t n = 0; n < 5; n++) {
+        const screen_frame_record& r = run.h.frame();
+        for (const screen_draw& d : r.draws)
+            if (d.layer_key == LAB_LAYER_KEY && d.slot == 7 && d.frame == 55) {
+                EXPECT_EQ(d.x, d.y) << "drawn at (n, n)";
+                xs.push_back(d.x);
+            }
+        ASSERT_EQ(xs.size(), (size_t)n + 1) << "one background a frame";
+    }
+    EXPECT_EQ(xs[4] - xs[0], 2) << "one pixel every second frame";
+}
+
 } // namespace
