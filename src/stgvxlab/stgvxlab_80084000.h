@@ -88,6 +88,8 @@ int32_t lab_chooser_page(int32_t pair, int32_t direction, int32_t count);
 // The learned ids of the creature's list, the count of those above 2 (the list zero-filled).
 int32_t lab_learned_list(int32_t creature, int16_t* out);
 
+// How many of the six slots are switched on, and what Circle on a slot leads to (the message
+// entry of a refusal in entry).
 int32_t lab_slots_on(const int16_t* slots);
 lab_slot_action lab_slot_circle(int32_t slot, int32_t on_count, int32_t* entry);
 // The palette row of a slot's name: 4 on, else 3 fixed, 0 may be switched on, 7 neither.

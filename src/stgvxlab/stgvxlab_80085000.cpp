@@ -209,10 +209,6 @@ void lab_panel_fill(task_object* task, int32_t first, int32_t creature, int32_t 
     w->message_set_visible(w, 1);
 }
 
-void lab_panel_hide(task_object* task, int32_t first) {
-    for (int32_t k = 0; k < LAB_PANEL_WINDOWS; k++) lab_window_hide(task, first + k);
-}
-
 task_object* lab_menu_new(lab_task_record* lab) {
     auto* m = (lab_menu_record*)task_create(lab_menu_task, (int32_t)sizeof(lab_menu_record),
                                             LAB_MENU_PLACES * (int32_t)TASK_PLACE_SIZE);

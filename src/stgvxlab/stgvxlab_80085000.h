@@ -59,7 +59,6 @@ void lab_menu_show_member(lab_menu_record* menu);
 // creature (-1: the empty panel), y_offset pixels lower than the table's places.
 void lab_panel_open(task_object* task, int32_t first);
 void lab_panel_fill(task_object* task, int32_t first, int32_t creature, int32_t y_offset);
-void lab_panel_hide(task_object* task, int32_t first);
 
 // A window of the lab opened hidden on the ordering slot (1 unless given) into the task's place n.
 message_window* lab_window_open(task_object* task, int32_t n, int32_t set, int32_t x, int32_t y, int32_t depth = 1);

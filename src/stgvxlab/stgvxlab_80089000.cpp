@@ -250,18 +250,19 @@ void lab_slots_fill(lab_slots_record* s) {
     if (id < LAB_SKILL_FIRST) return;
     int32_t name = status_species_name_entry(id);
     if (name >= 0) lab_window_show(task, LAB_SLOTS_PLACE_NAME, lab_species_names(), name);
-    s->on_count = 0;
+    int16_t slots[LAB_SLOTS];
+    for (int32_t i = 0; i < LAB_SLOTS; i++) slots[i] = (int16_t)lab_slots_slot(s, i);
+    s->on_count = lab_slots_on(slots);
     const uint8_t* names = lab_technique_names();
     const uint8_t* texts = lab_texts();
     for (int32_t i = 0; i < LAB_SLOTS; i++) {
-        int32_t slot = lab_slots_slot(s, i);
+        int32_t slot = (uint16_t)slots[i];
         if (slot == 0) {
             lab_window_hide(task, LAB_SLOTS_PLACE_TECHNIQUES + i);
             lab_window_hide(task, LAB_SLOTS_PLACE_WORDS + i);
             continue;
         }
         bool on = slot & LAB_SLOT_ON;
-        if (on) s->on_count++;
         lab_window_show(task, LAB_SLOTS_PLACE_TECHNIQUES + i, names, slot & LAB_SLOT_ID, lab_slot_palette(slot));
         lab_window_show(task, LAB_SLOTS_PLACE_WORDS + i, texts, on ? ENTRY_ON : ENTRY_OFF);
     }
