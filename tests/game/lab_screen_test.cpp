@@ -629,6 +629,7 @@ TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeav
         EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM}) << c.shows;
         ASSERT_TRUE(at(LAB_SLOTS_REFUSED)) << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L9") << c.shows;
+        EXPECT_EQ(lab_slots_slot(slots(), 3), 0x2004) << "refused: the slot stays off, " << c.shows;
         run.press(CIRCLE);
         ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
         run.press(DOWN);
