@@ -48,8 +48,6 @@ task_object* stcrddek_scrollbar_new() { return scrollbar_new(SCROLLBAR_DEPTH_DEC
 
 task_object* ststatus_scrollbar_new() { return scrollbar_new(0); }
 
-task_object* stgvxlab_scrollbar_new() { return scrollbar_new(0); }
-
 void scrollbar_task(task_object* task, void*) {
     auto* bar = (scrollbar*)task;
     switch (task->state) {
