@@ -475,9 +475,11 @@ void chooser_draw(lab_skill_chooser_record* c) {
         c->arrow_mark = now;
         c->arrow_blink ^= 1;
     }
-    if (c->arrow_blink && c->count > CHOOSER_ARROWS_ABOVE) {
+    // The up arrow shows below the first pair; the down arrow for any list longer than the
+    // window holds, on its last page too.
+    if (c->arrow_blink) {
         if (c->pair > 0) lab_frame_draw(0, CHOOSER_ARROW_UP, 291, 19, c->ot_base);
-        if (c->pair + LAB_CHOOSER_ROWS < lab_chooser_rows(c->count)) lab_frame_draw(0, CHOOSER_ARROW_DOWN, 291, 85, c->ot_base);
+        if (c->count > CHOOSER_ARROWS_ABOVE) lab_frame_draw(0, CHOOSER_ARROW_DOWN, 291, 85, c->ot_base);
     }
     lab_skill_icons_draw(c->creature, chooser_entry(c, c->column, c->row), 180, 139, c->ot_base);
 }

@@ -600,6 +600,42 @@ TEST(LabScreen, R1InAChooserOf11EntriesMovesToTheLastPair) {
     }
 }
 
+TEST(LabScreen, TheChoosersDownArrowShowsForMoreThan9EntriesOnTheLastPageToo) {
+    const struct {
+        const char* shows;
+        int32_t entries;
+        uint16_t to_last_page; // 0: the list's one page
+        int32_t pair;
+        bool arrow;
+    } cases[] = {
+        {"9 entries", 9, 0, 0, false},
+        {"10 entries, one page", 10, 0, 0, true},
+        {"11 entries, R1 to the last page", 11, R1, 1, true},
+    };
+    for (const auto& c : cases) {
+        settings_run run(0);
+        std::vector<int16_t> learned;
+        for (int32_t k = 1; k <= c.entries; k++) learned.push_back(skill(k));
+        creature(0, learned, {skill(1), skill(2), skill(3)});
+        ASSERT_TRUE(run.pick(0)) << c.shows;
+        auto chooser = [&] { return (lab_skill_chooser_record*)run.child(LAB_SETTINGS_PLACE_CHOOSER); };
+        ASSERT_TRUE(run.run_until([&] { return chooser() && lab_run::in(&chooser()->task, LAB_CHOOSER_LISTING); }))
+            << c.shows;
+        if (c.to_last_page) run.press(c.to_last_page);
+        EXPECT_EQ(chooser()->pair, c.pair) << c.shows;
+        // The arrows blink every 8 clock units: 40 frames see them on.
+        int32_t down = 0, up = 0;
+        for (int32_t n = 0; n < 40; n++)
+            for (const screen_draw& d : run.h.frame().draws) {
+                if (d.layer_key != LAB_LAYER_KEY || d.x != 291) continue;
+                if (d.frame == 53 && d.y == 85) down++;
+                if (d.frame == 52 && d.y == 19) up++;
+            }
+        EXPECT_EQ(down > 0, c.arrow) << c.shows;
+        EXPECT_EQ(up > 0, c.pair > 0) << c.shows << ": the up arrow below the first pair";
+    }
+}
+
 TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeaving) {
     const struct {
         const char* shows;
