@@ -81,10 +81,9 @@ int32_t lab_skill_view_list(int32_t creature, int32_t list_all, int32_t* out) {
     return count;
 }
 
-int32_t lab_stat_with_bonus(int32_t total, int32_t bonus) {
-    int32_t shown = total + bonus;
-    return shown > LAB_STAT_SHOWN_MOST ? LAB_STAT_SHOWN_MOST : shown;
-}
+int32_t lab_stat_shown(int32_t value) { return value > LAB_STAT_SHOWN_MOST ? LAB_STAT_SHOWN_MOST : value; }
+
+int32_t lab_stat_with_bonus(int32_t total, int32_t bonus) { return lab_stat_shown(total + bonus); }
 
 int32_t lab_chooser_rows(int32_t count) { return count - count / 2; }
 

@@ -77,7 +77,9 @@ int32_t lab_exchange_candidates(int32_t place, int32_t party_count, int32_t* out
 // The skill view's list: the set skills in order up to the first that is not a skill, then with
 // list_all every other learned skill in entry order. Returns the count.
 int32_t lab_skill_view_list(int32_t creature, int32_t list_all, int32_t* out);
-// A shown stat: the total plus the species' bonus, at most 999.
+// A stat as the panels show it: at most 999.
+int32_t lab_stat_shown(int32_t value);
+// A shown stat of a skill: the total plus the species' bonus, at most 999.
 int32_t lab_stat_with_bonus(int32_t total, int32_t bonus);
 
 // The chooser's rows of two entries, its entry at (column, row) below the first visible pair,

@@ -314,7 +314,7 @@ void lab_skill_settings_fill(lab_skill_settings_record* s) {
         int32_t stat = STAT_FIRST + i;
         int32_t flag = stat == 6 ? 19 : stat == 7 ? 20 : stat == 10 ? 21 : -1;
         int32_t palette = flag >= 0 && totals[flag] != 0 ? PALETTE_REDUCED : 0;
-        lab_window_number(task, LAB_SETTINGS_PLACE_STATS + i, lab_stat_with_bonus(totals[stat], 0), palette);
+        lab_window_number(task, LAB_SETTINGS_PLACE_STATS + i, lab_stat_shown(totals[stat]), palette);
     }
     cursor(s, 1);
 }

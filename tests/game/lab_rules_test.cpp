@@ -143,6 +143,13 @@ TEST_F(LabRules, AShownStatIsTheTotalAndTheBonusAtMost999) {
     for (const auto& c : cases) EXPECT_EQ(lab_stat_with_bonus(c.total, c.bonus), c.shown) << c.total << " + " << c.bonus;
 }
 
+TEST_F(LabRules, AShownStatIsAtMost999) {
+    const struct {
+        int32_t value, shown;
+    } cases[] = {{0, 0}, {998, 998}, {999, 999}, {1000, 999}, {32767, 999}};
+    for (const auto& c : cases) EXPECT_EQ(lab_stat_shown(c.value), c.shown) << c.value;
+}
+
 TEST_F(LabRules, TheChoosersRowsIndexAndPaging) {
     const struct {
         int32_t count, rows;

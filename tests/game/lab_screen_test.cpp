@@ -793,6 +793,16 @@ TEST(LabScreen, LeavingTheSkillSettingsBringsThePickerBack) {
     EXPECT_EQ(text_at(run.h, &run.menu()->task, LAB_MENU_PLACE_PANEL + 10), "A1");
 }
 
+TEST(LabScreen, TheSkillSettingsShowAStatTotalAbove999As999) {
+    settings_run run(0);
+    creature(0, {skill(1)}, {skill(1)});
+    gamestate_data.creatures[0].vexling.stats[6] = 1500;
+    gamestate_data.creatures[0].vexling.stats[7] = 999;
+    ASSERT_TRUE(run.open());
+    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS), number(999)) << "1500";
+    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS + 1), number(999)) << "999";
+}
+
 TEST(LabScreen, TheChartDescribesTheSkillUnderTheCursor) {
     lab_run run(0);
     // 386, the key of creature 0's first node, named by entry 9 of the species files.
