@@ -755,6 +755,50 @@ TEST(LabScreen, TheSkillChartHidesTiersWithoutALearnedKeyAndPagesBetweenTiers0An
     EXPECT_EQ(gamestate_data.creatures[0].vexling.skills[0].id, 386) << "the chart changes nothing";
 }
 
+TEST(LabScreen, AHiddenTierBetweenVisibleOnesTakesNoMoveAndPagingStopsAtItsEnds) {
+    lab_run run(0);
+    // Creature 0's chart: the keys 386 (tier 0) and 234 and 20 (tier 2, two nodes) are learned;
+    // tiers 1 and 3 are hidden.
+    creature(0, {386, 234, 20});
+    ASSERT_TRUE(run.to_screen(2));
+    auto* chart = run.screen_as<lab_chart_record>();
+    ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING));
+    task_object* t = &chart->task;
+    EXPECT_TRUE(run.press(L1).empty()) << "no tier before 0";
+    EXPECT_EQ(chart->tier, 0);
+    EXPECT_FALSE(visible(t, LAB_CHART_PLACE_EARLIER));
+
+    EXPECT_EQ(run.press(R1), std::vector<uint32_t>{SOUND_LIST_MOVE});
+    ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING));
+    ASSERT_EQ(chart->tier, 1);
+    for (uint16_t b : {UP, DOWN, LEFT, RIGHT, CIRCLE}) {
+        EXPECT_TRUE(run.press(b).empty()) << "a hidden tier, button " << b;
+        EXPECT_EQ(t->substate, LAB_CHART_MOVING) << "no description on a hidden tier, button " << b;
+    }
+    EXPECT_FALSE(visible(t, LAB_CHART_PLACE_NAME));
+
+    EXPECT_EQ(run.press(R1), std::vector<uint32_t>{SOUND_LIST_MOVE}) << "paging goes on past the hidden tier";
+    ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING));
+    ASSERT_EQ(chart->tier, 2);
+    EXPECT_EQ(chart->view.visible[2], 2);
+    EXPECT_EQ(run.press(DOWN), std::vector<uint32_t>{SOUND_LIST_MOVE}) << "a visible tier takes moves again";
+    EXPECT_EQ(chart->node, 1);
+
+    EXPECT_EQ(run.press(R1), std::vector<uint32_t>{SOUND_LIST_MOVE});
+    ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING));
+    EXPECT_TRUE(run.press(R1).empty()) << "no tier after 3";
+    EXPECT_EQ(chart->tier, 3);
+    EXPECT_FALSE(visible(t, LAB_CHART_PLACE_LATER));
+    EXPECT_TRUE(visible(t, LAB_CHART_PLACE_EARLIER));
+    for (int32_t tier : {2, 1, 0}) {
+        EXPECT_EQ(run.press(L1), std::vector<uint32_t>{SOUND_LIST_MOVE}) << tier;
+        ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING)) << tier;
+        EXPECT_EQ(chart->tier, tier);
+    }
+    EXPECT_FALSE(visible(t, LAB_CHART_PLACE_EARLIER)) << "the earlier hint gone again at tier 0";
+    EXPECT_TRUE(visible(t, LAB_CHART_PLACE_LATER));
+}
+
 TEST(LabScreen, ACandidatesSkillViewKeepsTheExchangeOpen) {
     lab_run run(0, 1);
     for (int32_t n : {0, 1, 5}) creature(n, {skill(1)}, {skill(1)});
