@@ -209,6 +209,34 @@ bool locate_series(const boot_executable& exe, const uint32_t* series, uint32_t 
     return found(out, matches[0]);
 }
 
+bool locate_keyed_rows(const boot_executable& exe, const uint16_t* keys, uint32_t count, uint32_t row_bytes,
+                       uint32_t key_offset, uint16_t end, locate_result* out) {
+    if (!count || key_offset + 2 > row_bytes)
+        return fail(out, "no rows of %u keys at byte %u of %u", count, key_offset, row_bytes);
+    std::vector<uint16_t> wanted(keys, keys + count);
+    std::sort(wanted.begin(), wanted.end());
+    const uint64_t span = (uint64_t)(count + 1) * row_bytes;
+    std::vector<uint32_t> matches;
+    std::vector<uint16_t> held(count);
+    for (uint32_t at = 0; at + span <= exe.size && matches.size() < 2; at += 2) {
+        const uint8_t* key = exe.bytes.data() + at + key_offset;
+        if (le16(key + count * row_bytes) != end) continue;
+        uint32_t n = 0;
+        for (; n < count; n++) {
+            held[n] = le16(key + n * row_bytes);
+            if (!std::binary_search(wanted.begin(), wanted.end(), held[n])) break;
+        }
+        if (n < count) continue;
+        std::sort(held.begin(), held.end());
+        if (held == wanted) matches.push_back(exe.address + at);
+    }
+    if (matches.empty())
+        return fail(out, "no %u rows of %u bytes hold the keys %u, %u ... %u at byte %u, each once, then a row of key %u",
+                    count, row_bytes, keys[0], count > 1 ? keys[1] : keys[0], keys[count - 1], key_offset, end);
+    if (matches.size() > 1) return fail(out, "the rows lie at 0x%08X and at 0x%08X", matches[0], matches[1]);
+    return found(out, matches[0]);
+}
+
 bool check_permutation16(const uint8_t* values, uint32_t count, char* failure, size_t failure_size) {
     std::vector<bool> seen(count);
     for (uint32_t i = 0; i < count; i++) {

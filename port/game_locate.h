@@ -1,7 +1,7 @@
 // Finding the tables of the executable (or of an overlay's slot image, read the same way) that
 // config/symbol_addrs.txt does not pin: through a field of a record already found, through
 // the code of a function a module record names, or by the one place a known value sequence
-// occurs. Each answers an address or a failure naming the step
+// or set of row keys occurs. Each answers an address or a failure naming the step
 // that failed. Not the copying (port/record_convert.h) nor the item list (port/game_data.h).
 #pragma once
 #include <cstddef>
@@ -65,6 +65,12 @@ bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t 
 // 4) begin with the words of the series in order; the stride is written to stride.
 bool locate_series(const boot_executable& exe, const uint32_t* series, uint32_t count, uint32_t least, uint32_t most,
                    uint32_t* stride, locate_result* out);
+
+// keyed rows: the one place, at a multiple of 2, where count rows of row_bytes each hold in
+// their 16-bit field at key_offset the count keys given, each once and in any order, and the row
+// after them holds the key end.
+bool locate_keyed_rows(const boot_executable& exe, const uint16_t* keys, uint32_t count, uint32_t row_bytes,
+                       uint32_t key_offset, uint16_t end, locate_result* out);
 
 // The check of a permutation: each of 0..count-1 exactly once; else the failure names the
 // first value that repeats or lies outside.

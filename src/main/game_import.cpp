@@ -42,6 +42,7 @@
 #include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/soundtst/soundtst_80084410.h"
 #include "src/stfgtrep/stfgtrep_80088000.h"
+#include "src/stgvxlab/stgvxlab_80083040.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/ststatus/ststatus_80093000.h"
 #include "src/wstag/wstag_import.h"
@@ -103,7 +104,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 59,
+    FIXED_ITEMS = 60,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -667,6 +668,40 @@ bool fight_report_rewards_check(const uint8_t* bytes, uint32_t size, char* failu
                  (int32_t)FIGHT_REPORT_REWARD_MOST);
         return false;
     }
+    return true;
+}
+
+// The lab's species table: rows of its 52 species ids, in any order, then the end row of
+// species 0, found in STGVXLAB's image by those ids (no code the port pins reads it). Each
+// picture frame of entry 1 of file 0x2C5 occurs once and each value lies in 256 to 309. The
+// disc's rows replace the compiled-in ones whole, which keeps the set of ids the search uses.
+bool lab_species_table_convert(const boot_executable& stgvxlab, const uint8_t*, uint32_t, uint32_t, char* failure,
+                               size_t failure_size) {
+    enum : uint32_t { ROW = sizeof(lab_species_row), VALUE_LEAST = 256, VALUE_MOST = 309 };
+    uint16_t ids[LAB_SPECIES];
+    for (uint32_t i = 0; i < LAB_SPECIES; i++) ids[i] = (uint16_t)lab_species_table[i].species;
+    locate_result where;
+    if (!locate_keyed_rows(stgvxlab, ids, LAB_SPECIES, ROW, offsetof(lab_species_row, species), 0, &where)) {
+        snprintf(failure, failure_size, "%s: %s", stgvxlab.path, where.failure);
+        return false;
+    }
+    const uint8_t* rows = boot_executable_at(stgvxlab, where.address, sizeof lab_species_table);
+    uint8_t pictures[2 * LAB_SPECIES];
+    for (uint32_t i = 0; i < LAB_SPECIES; i++)
+        memcpy(pictures + 2 * i, rows + i * ROW + offsetof(lab_species_row, picture), 2);
+    char why[96];
+    if (!check_permutation16(pictures, LAB_SPECIES, why, sizeof why)) {
+        snprintf(failure, failure_size, "the pictures of the rows at 0x%08X: %s", where.address, why);
+        return false;
+    }
+    for (uint32_t i = 0; i < LAB_SPECIES; i++) {
+        int32_t value = (int16_t)le16(rows + i * ROW + offsetof(lab_species_row, value));
+        if (value >= (int32_t)VALUE_LEAST && value <= (int32_t)VALUE_MOST) continue;
+        snprintf(failure, failure_size, "row %u (species %u): value %d, not %u to %u", i,
+                 le16(rows + i * ROW + offsetof(lab_species_row, species)), value, VALUE_LEAST, VALUE_MOST);
+        return false;
+    }
+    memcpy(lab_species_table, rows, sizeof lab_species_table);
     return true;
 }
 
@@ -1335,6 +1370,11 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
      .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
      .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules, .code_at_function = true,
      .in_overlay = "STFGTREP"},
+    // The lab's species table lies in STGVXLAB's initial data, which no pinned code reaches: the
+    // item's bytes are the overlay's image, searched for the table's rows. Without it every
+    // species shows picture 0 and value 0.
+    {.name = "lab_species_table", .owner = "stgvxlab", .locator = GAME_DATA_EXECUTABLE, .count = LAB_SPECIES + 1,
+     .in_overlay = "STGVXLAB", .convert = lab_species_table_convert},
     // The battle's sprite table, image sets and effect table lie in FIGHTSTG's initial data,
     // reached through the code of the functions that read them by a scaled index.
     {.name = "battle_sprite_table", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,

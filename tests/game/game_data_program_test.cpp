@@ -225,6 +225,10 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
             << "optional: " << name << " lies in the battle report's overlay, whose file holds no code at its entry";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "stfgtrep") << name;
     }
+    EXPECT_EQ(text_of(doc.item("lab_species_table"), "status"),
+              "STGVXLAB: no 52 rows of 6 bytes hold the keys 383, 385 ... 394 at byte 0, each once, then a row of key 0")
+        << "optional: the lab's overlay file holds no species table";
+    EXPECT_EQ(text_of(doc.item("lab_species_table"), "owner"), "stgvxlab");
     const std::pair<const char*, const char*> battle_tables[] = {
         {"battle_sprite_table", "0x80089BE4"}, {"battle_image_sets", "0x80089978"}, {"battle_effect_table", "0x80089844"}};
     for (const auto& [name, function] : battle_tables) {
@@ -251,12 +255,12 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 391u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 392u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the region map's four tables, the "
-                                     "sound test's ids, the battle report's rewards and skill rules, the battle's "
-                                     "sprite table, image sets and effect table, the overlays and the field's ten "
-                                     "tables";
+                                     "sound test's ids, the battle report's rewards and skill rules, the lab's "
+                                     "species table, the battle's sprite table, image sets and effect table, the "
+                                     "overlays and the field's ten tables";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -487,7 +491,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         json_doc doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 391u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 392u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }

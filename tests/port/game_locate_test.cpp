@@ -223,6 +223,49 @@ TEST(GameLocate, SeriesFindsTheRecordsAndTheirStride) {
     }
 }
 
+// Rows of three halfwords {a, key, b}, 6 bytes apart.
+std::vector<uint8_t> keyed_rows(std::initializer_list<uint16_t> keys) {
+    std::vector<uint8_t> rows;
+    for (uint16_t k : keys)
+        for (uint16_t v : {(uint16_t)0x7777, k, (uint16_t)0x5555}) {
+            rows.push_back((uint8_t)v);
+            rows.push_back((uint8_t)(v >> 8));
+        }
+    return rows;
+}
+
+TEST(GameLocate, KeyedRowsHoldTheSetOfKeysInAnyOrderThenTheEnd) {
+    const uint16_t keys[] = {0x300, 0x105, 0x2A0};
+    const struct {
+        const char* name;
+        std::vector<plant> plants;
+        uint32_t address;
+        const char* failure;
+    } cases[] = {
+        {"in the given order", {{0x80010402, keyed_rows({0x300, 0x105, 0x2A0, 0})}}, 0x80010402, nullptr},
+        {"in another order, at the image's end", {{0x80011FE8, keyed_rows({0x2A0, 0x300, 0x105, 0})}}, 0x80011FE8,
+         nullptr},
+        {"a key twice, another missing", {{0x80010400, keyed_rows({0x300, 0x300, 0x2A0, 0})}}, 0,
+         "no 3 rows of 6 bytes hold the keys 768, 261 ... 672 at byte 2, each once, then a row of key 0"},
+        {"a key of another set", {{0x80010400, keyed_rows({0x300, 0x106, 0x2A0, 0})}}, 0,
+         "no 3 rows of 6 bytes hold the keys 768, 261 ... 672 at byte 2, each once, then a row of key 0"},
+        {"no end row", {{0x80010400, keyed_rows({0x300, 0x105, 0x2A0, 0x400})}}, 0,
+         "no 3 rows of 6 bytes hold the keys 768, 261 ... 672 at byte 2, each once, then a row of key 0"},
+        {"twice",
+         {{0x80010400, keyed_rows({0x300, 0x105, 0x2A0, 0})}, {0x80011000, keyed_rows({0x105, 0x2A0, 0x300, 0})}}, 0,
+         "the rows lie at 0x80010400 and at 0x80011000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Elsewhere the image holds 0x7777, never a key nor the end.
+        std::vector<plant> plants = {{base, std::vector<uint8_t>(0x2000, 0x77)}};
+        plants.insert(plants.end(), c.plants.begin(), c.plants.end());
+        boot_executable exe = executable(plants);
+        locate_result r;
+        expect_result(locate_keyed_rows(exe, keys, 3, 6, 2, 0, &r), r, c.address, c.failure);
+    }
+}
+
 TEST(GameLocate, APermutationHoldsEveryValueOnce) {
     const struct {
         const char* name;
