@@ -119,6 +119,24 @@ struct wstag_placed_record {
 };
 static_assert(sizeof(wstag_placed_record) == 12);
 
+// A quad of a textured floor: corners top-left, top-right, bottom-left, bottom-right (map
+// pixels) and a texture kind.
+struct wstag_floor_quad {
+    int16_t corners[4][2];
+    int16_t kind;
+};
+static_assert(sizeof(wstag_floor_quad) == 18);
+// A texture of a textured floor: its page and palette in video memory and its corner (u, v).
+struct wstag_floor_texture {
+    int16_t image_x, image_y;
+    uint8_t unused[4];
+    int16_t u, v; // the low bytes count
+    int16_t palette_x, palette_y;
+};
+static_assert(sizeof(wstag_floor_texture) == 16);
+struct frame_list_pair;
+enum : int32_t { WSTAG_PAIR_LISTS_MOST = 6 };
+
 // The numbers of the animators' lists in an overlay's data.
 enum wstag_list : int32_t {
     WSTAG_LIST_FLAME = 0,          // the sprite tasks' flame, one-shot
@@ -156,6 +174,14 @@ struct wstag_tables {
     // A table of placed things that an overlay's own task reads (the conductor's pieces).
     const wstag_placed_record* placed_records;
     int32_t placed_record_count;
+    // A textured floor's quads and textures, and its channels' sequences of byte pairs (each with
+    // its entries).
+    const wstag_floor_quad* floor_quads;
+    int32_t floor_quad_count;
+    const wstag_floor_texture* floor_textures;
+    int32_t floor_texture_count;
+    const frame_list_pair* pair_lists[WSTAG_PAIR_LISTS_MOST];
+    int32_t pair_list_counts[WSTAG_PAIR_LISTS_MOST];
 };
 
 // The tables of an overlay's data that only its own routines read (wstag_tables' start,

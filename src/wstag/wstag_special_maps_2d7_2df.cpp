@@ -12,6 +12,7 @@
 #include "src/wstag/wstag_gate.h"
 #include "src/wstag/wstag_map_2df_objects.h"
 #include "src/wstag/wstag_map_variant.h"
+#include "src/wstag/wstag_quad_floor.h"
 #include "src/wstag/wstag_sprite_task.h"
 
 namespace {
@@ -76,6 +77,10 @@ constexpr wstag_rule wstag820_rules[] = {
 // WSTAG780's music: 0x60A40000 with 1, 2 or 3 in these game modes.
 constexpr wstag_mode_value wstag780_music[] = {{27, 1}, {32, 2}, {39, 3}};
 
+const wstag_routine wstag780_routines[] = {
+    {"object 801 constructor", (void (*)())wstag780_floor_new},
+    {"object 801 command", (void (*)())wstag780_floor_command},
+};
 const wstag_routine wstag805_routines[] = {
     {"object 841 command", (void (*)())wstag805_conductor_command},
 };
@@ -96,6 +101,9 @@ const wstag_routine wstag820_routines[] = {
 const struct {
     int32_t place, type, flag, object;
 } gates[] = {{62, 1, 0x406E, 844}, {63, 3, 0x406F, 843}, {64, 5, 0x406D, 842}};
+
+// The floor in place 1 whatever event the mode starts.
+void wstag780_first_frame(task_object* stage, int32_t) { field_place(stage, 1) = wstag780_floor_new(WSTAG780_FLOOR_OBJECT); }
 
 // The conductor answers as object 841 from the first frame on.
 void wstag805_first_frame(task_object* stage, int32_t) { field_place(stage, 0) = wstag805_conductor_new(); }
@@ -131,6 +139,7 @@ void wstag820_first_frame(task_object* stage, int32_t) {
 }
 
 const wstag_first_frame first_frames[] = {
+    {"WSTAG780", wstag780_first_frame},
     {"WSTAG805", wstag805_first_frame},
     {"WSTAG810", wstag810_first_frame},
     {"WSTAG815", wstag815_first_frame},
@@ -148,7 +157,7 @@ const wstag_desc descs[] = {
     {"WSTAG780", 3,
      {0x1C4, 0x1C50000, 0x320, TEXT_BASE, 0, 0, 0, {0, 0, 0, 0}, 41, 0x60A40000, SCENE_TABLES,
       {{0, 0x1C50001}, {-1, 0}}, NO_SECOND_PAIR},
-     wstag780_rules, (int32_t)std::size(wstag780_rules), all_events + 0, 6, nullptr, 0, &wstag780_tables,
+     wstag780_rules, (int32_t)std::size(wstag780_rules), all_events + 0, 6, wstag780_routines, (int32_t)std::size(wstag780_routines), &wstag780_tables,
      start_items, 1, wstag780_music, (int32_t)std::size(wstag780_music)},
     {"WSTAG805", 3,
      {0x671, 0x6720000, 0x670, TEXT_BASE, 0, 0, 0, {128, 128, 128, 0}, 13, 0x60340000,

@@ -222,7 +222,9 @@ TEST_F(SpecialMapTables, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays
             const event_row& want = o.events[n];
             EXPECT_EQ(e->id, want.id);
             EXPECT_EQ(e->constructor != nullptr, want.constructed);
-            if (!want.constructed) EXPECT_NE(e->script, nullptr) << "the imported script";
+            if (!want.constructed) {
+                EXPECT_NE(e->script, nullptr) << "the imported script";
+            }
             EXPECT_EQ(e->text_entry, want.text_file ? (uint32_t)want.text_file << 16 | (uint32_t)(STAGE_SCRIPT_TEXT_ENTRY + n) : 0u);
             if (want.flags.empty() && want.game_mode < 0) {
                 EXPECT_EQ(e->completion, nullptr);
