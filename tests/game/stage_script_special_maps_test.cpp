@@ -353,4 +353,27 @@ TEST_F(SpecialMapTables, TheLateEventOfMap2DEStartsOnceItsHandlerHasNotRun) {
     EXPECT_EQ(field_stage_info.event_running, 0);
 }
 
+// Map 0x2D7 creates its floor as object 801 in place 1 whether or not its mode starts an event;
+// map 0x2DC its conductor as object 841 in place 0 whatever its flags.
+TEST_F(SpecialMapTables, TheFloorAndTheConductorStandInTheirPlacesWhateverStarts) {
+    for (int32_t mode : {0, 22, 27, 44}) {
+        field_power_on();
+        task_object* task = enter("WSTAG780", mode);
+        ASSERT_NE(task, nullptr);
+        stage_task(task, task->work);
+        ASSERT_NE(field_place(task, 1), nullptr) << "mode " << mode;
+        EXPECT_EQ(field_place(task, 1)->cls, 801);
+    }
+    for (bool flags : {false, true}) {
+        field_power_on();
+        gamestate_flags.gamestate_flag_set(0x4048, flags);
+        gamestate_flags.gamestate_flag_set(0x4046, flags);
+        task_object* task = enter("WSTAG805", 0);
+        ASSERT_NE(task, nullptr);
+        stage_task(task, task->work);
+        ASSERT_NE(field_place(task, 0), nullptr);
+        EXPECT_EQ(field_place(task, 0)->cls, 841);
+    }
+}
+
 } // namespace
