@@ -113,6 +113,30 @@ static_assert(sizeof(wstag_sprite_record) == 12);
 
 struct frame_list_entry;
 
+// A thing an overlay's own task places: map pixels and its kind.
+struct wstag_placed_record {
+    int32_t x, y, kind;
+};
+static_assert(sizeof(wstag_placed_record) == 12);
+
+// A quad of a textured floor: corners top-left, top-right, bottom-left, bottom-right (map
+// pixels) and a texture kind.
+struct wstag_floor_quad {
+    int16_t corners[4][2];
+    int16_t kind;
+};
+static_assert(sizeof(wstag_floor_quad) == 18);
+// A texture of a textured floor: its page and palette in video memory and its corner (u, v).
+struct wstag_floor_texture {
+    int16_t image_x, image_y;
+    uint8_t unused[4];
+    int16_t u, v; // the low bytes count
+    int16_t palette_x, palette_y;
+};
+static_assert(sizeof(wstag_floor_texture) == 16);
+struct frame_list_pair;
+enum : int32_t { WSTAG_PAIR_LISTS_MOST = 6 };
+
 // The numbers of the animators' lists in an overlay's data.
 enum wstag_list : int32_t {
     WSTAG_LIST_FLAME = 0,          // the sprite tasks' flame, one-shot
@@ -150,6 +174,17 @@ struct wstag_tables {
     int32_t sprite_record_count;
     // The animators' lists, numbered by wstag_list.
     const frame_list_entry* frame_lists[WSTAG_FRAME_LISTS_MOST];
+    // A table of placed things that an overlay's own task reads (the conductor's pieces).
+    const wstag_placed_record* placed_records;
+    int32_t placed_record_count;
+    // A textured floor's quads and textures, and its channels' sequences of byte pairs (each with
+    // its entries).
+    const wstag_floor_quad* floor_quads;
+    int32_t floor_quad_count;
+    const wstag_floor_texture* floor_textures;
+    int32_t floor_texture_count;
+    const frame_list_pair* pair_lists[WSTAG_PAIR_LISTS_MOST];
+    int32_t pair_list_counts[WSTAG_PAIR_LISTS_MOST];
 };
 
 // The tables of an overlay's data that only its own routines read (wstag_tables' start,
@@ -182,6 +217,12 @@ struct wstag_routine {
     void (*function)();
 };
 
+// A value that stage_init takes by game_mode: the first entry whose mode is game_mode.
+struct wstag_mode_value {
+    int32_t mode;
+    int32_t value;
+};
+
 // One overlay's stage script.
 struct wstag_desc {
     const char* name;
@@ -196,6 +237,11 @@ struct wstag_desc {
     wstag_tables* data;
     const wstag_item* items; // what the import fills of its data beyond field_stage_info's tables
     int32_t item_count;
+    // Bits stage_init adds to init.music by game_mode; a mode not listed adds none.
+    const wstag_mode_value* music_by_mode = nullptr;
+    int32_t music_by_mode_count = 0;
+    // The overlay's own stores after field_map_is_new (map-data slots or tables it picks itself).
+    void (*init_more)() = nullptr;
 };
 
 // The stage task: the field main task it was started for, then its child places.

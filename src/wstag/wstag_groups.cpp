@@ -9,6 +9,7 @@ extern const wstag_group wstag_scenery_group;
 extern const wstag_group wstag_prompt_maps_group;
 extern const wstag_group wstag_piece_maps_group;
 extern const wstag_group wstag_mode45_maps_group;
+extern const wstag_group wstag_special_maps_group;
 
 const wstag_group* const wstag_groups[] = {
     &wstag_shape_group,
@@ -16,6 +17,7 @@ const wstag_group* const wstag_groups[] = {
     &wstag_prompt_maps_group,
     &wstag_piece_maps_group,
     &wstag_mode45_maps_group,
+    &wstag_special_maps_group,
 };
 const int32_t wstag_group_count = sizeof wstag_groups / sizeof wstag_groups[0];
 

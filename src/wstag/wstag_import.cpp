@@ -1026,8 +1026,15 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
     bool second = in.choice.kind == WSTAG_CHOICE_SOUND_IN_MODES || in.choice.kind == WSTAG_CHOICE_SOUND_UNLESS_FLAG;
     const int32_t banks[2] = {in.sound_bank, in.choice.sound_bank}, music[2] = {in.music, in.choice.music};
     if (!check_scalar(code, "sound_bank", INFO_SOUND_BANK, banks, second ? 2 : 1, what, sizeof what) ||
-        !check_scalar(code, "music", INFO_MUSIC, music, second ? 2 : 1, what, sizeof what))
+        (!d.music_by_mode_count && !check_scalar(code, "music", INFO_MUSIC, music, second ? 2 : 1, what, sizeof what)))
         return fail(failure, size, "stage_init: %s", what);
+    // Music chosen by game_mode: each constant store is the base or the base with a listed mode's bits.
+    for (const wstag_stage_store* s : d.music_by_mode_count ? stores_at(code, INFO_MUSIC) : std::vector<const wstag_stage_store*>{}) {
+        bool listed = !s->known || (int32_t)s->value == in.music;
+        for (int32_t i = 0; i < d.music_by_mode_count && !listed; i++)
+            listed = (int32_t)s->value == (in.music | d.music_by_mode[i].value);
+        if (!listed) return fail(failure, size, "stage_init: music is 0x%X, not one chosen by game_mode", s->value);
+    }
     for (const auto& f : pointer_fields) {
         size_t found = stores_at(code, f.offset).size();
         if (found != pointer_count(d, f.offset))
@@ -1042,6 +1049,8 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
             continue;
         }
         if (c.kind != WSTAG_CALL_SET_MAP_DATA) continue;
+        // An overlay's own init sets its further slots after field_map_is_new.
+        if (is_new && d.init_more) continue;
         is_new = false;
         const wstag_slot* want = slot < WSTAG_SLOTS_MOST && in.slots[slot].slot >= 0 ? &in.slots[slot] : nullptr;
         if (!c.known) return fail(failure, size, "stage_init: field_set_map_data call %u has no constant slot or entry", slot);

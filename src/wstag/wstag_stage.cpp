@@ -164,10 +164,16 @@ void stage_init() {
     memcpy(field_stage_info.tint, in.tint, sizeof in.tint);
     field_stage_info.sound_bank = in.sound_bank;
     field_stage_info.music = in.music;
+    for (int32_t i = 0; i < d.music_by_mode_count; i++)
+        if (d.music_by_mode[i].mode == gamestate_data.game_mode) {
+            field_stage_info.music = in.music | d.music_by_mode[i].value;
+            break;
+        }
     for (int32_t i = 0; i < WSTAG_SLOTS_MOST && in.slots[i].slot >= 0; i++)
         field_map_funcs.field_set_map_data(in.slots[i].slot, in.slots[i].entry);
     field_map_funcs.field_map_is_new(0);
     apply_choice(d);
+    if (d.init_more) d.init_more();
 }
 
 void wstag_build_events(const wstag_desc& d) {

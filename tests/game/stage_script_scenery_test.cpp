@@ -548,6 +548,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG755", later}, {"WSTAG756", later}, {"WSTAG760", later}, {"WSTAG761", later},
         {"WSTAG212", {{21, 22, 23}, 0, false}}, {"WSTAG225", {{21, 22, 23}, 0, false}},
         {"WSTAG232", {{19, 20}, 0, false}},     {"WSTAG233", {{19, 20}, 0, false}},
+        {"WSTAG780", later}, {"WSTAG805", later},
     };
     for (int32_t i = 0; i < wstag_desc_total(); i++) {
         const wstag_desc& d = wstag_desc_at(i);
