@@ -109,7 +109,7 @@ void wstag780_first_frame(task_object* stage, int32_t) { field_place(stage, 1) =
 void wstag805_first_frame(task_object* stage, int32_t) { field_place(stage, 0) = wstag805_conductor_new(); }
 
 void wstag810_first_frame(task_object* stage, int32_t) {
-    wstag_sprite_records_create(stage, 0, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
+    wstag_sprite_records_create_before(stage, 0, gates[0].place, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
     for (const auto& g : gates) field_place(stage, g.place) = wstag810_gate_new(g.type, g.flag, g.object);
 }
 

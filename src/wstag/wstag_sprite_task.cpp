@@ -169,12 +169,18 @@ wstag310_sprite* wstag310_sprite_new(int32_t cls, int32_t base_image, int32_t x,
 }
 
 void wstag_sprite_records_create(task_object* stage, int32_t first_place, int32_t cls, wstag_presence presence) {
+    // The records' places run up to the event's, the stage task's last.
+    wstag_sprite_records_create_before(stage, first_place, stage->places - 1, cls, presence);
+}
+
+void wstag_sprite_records_create_before(task_object* stage, int32_t first_place, int32_t end_place, int32_t cls,
+                                        wstag_presence presence) {
     const wstag_desc& d = *wstag_current();
     const wstag_tables& t = *d.data;
     if (!t.sprite_records) return;
-    // The records' places run up to the event's, the stage task's last: a table with more
-    // records than that has its extra ones left out rather than written past the work area.
-    int32_t room = stage->places - 1 - first_place;
+    // A table with more records than places before end_place has its extra ones left out rather
+    // than written past the work area or over the places of the stage task's other children.
+    int32_t room = end_place - first_place;
     int32_t count = t.sprite_record_count;
     if (count > room) {
         if (logged_records != t.sprite_records)

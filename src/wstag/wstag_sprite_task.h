@@ -41,6 +41,10 @@ enum wstag_presence : uint8_t { WSTAG_PRESENT_AT_0, WSTAG_PRESENT_LATE_AT_2 };
 // The records fill at most the places before the stage task's last (its event's); more are left
 // out and logged. A table that is null creates nothing.
 void wstag_sprite_records_create(task_object* stage, int32_t first_place, int32_t cls, wstag_presence presence);
+// The same with the records' places ending before end_place (the first place of the stage task's
+// other children).
+void wstag_sprite_records_create_before(task_object* stage, int32_t first_place, int32_t end_place, int32_t cls,
+                                        wstag_presence presence);
 
 // The constructors of script objects 852 (the burst at (620, 252)) and 838 (a sprite at
 // (271, 411) playing at once); both play sound 0x4001D.

@@ -158,6 +158,22 @@ TEST_F(StageGates, Map2DDsStageTaskPlacesItsSpriteTasksAndGatesByTheirFlags) {
     }
 }
 
+// A sprite-record table longer than the 62 places before the gates leaves its extra records out:
+// the gates keep their places, which the extra sprite tasks would otherwise take.
+TEST_F(StageGates, Map2DDsExtraSpriteRecordsLeaveTheGatesTheirPlaces) {
+    for (int32_t count : {63, 64}) {
+        field_power_on();
+        std::vector<wstag_sprite_record> records((size_t)count, {44, 0, 100, 200});
+        task_object* stage = enter("WSTAG810", records, {piece(1), piece(2), piece(3), piece(4), piece(5), piece(6)});
+        ASSERT_NE(stage, nullptr);
+        for (int32_t g = 0; g < 3; g++) {
+            ASSERT_NE(field_place(stage, 62 + g), nullptr) << count;
+            EXPECT_EQ(field_place(stage, 62 + g)->cls, 844 - g) << count << " records, gate in place " << 62 + g;
+        }
+        for (int32_t i = 0; i < 62; i++) ASSERT_NE(field_place(stage, i), nullptr) << count << " records, sprite " << i;
+    }
+}
+
 TEST_F(StageGates, Map2DEsStageTaskIsPlainWithItsBackdropAndSpriteTasks) {
     task_object* stage = enter("WSTAG815",
                                {{60, 0, 792, 166}, {60, 0, 1016, 278}, {60, 1, 168, 622}, {60, 0, 392, 734}, {44, 0, 1016, 710}},
