@@ -11,6 +11,7 @@
 #include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scene.h"
+#include "src/fightstg/battle_screen.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/fightstg/fightstg_8009E53C.h"
 #include "src/main/cdload.h"
@@ -25,14 +26,10 @@
 namespace {
 
 enum : int32_t {
-    SCREEN_BUFFER_BYTES = 102400,
-    LAYER_FIRST = 0x1000,
-    LAYERS = 7,
+    TOP_LIST = 5, // layer 0x1006's call list
     SCENE_LAYER = 0x1001,
     ARENA_FADE = 60,
     GLIDE_FRAMES = 60,
-    IMAGE_FILE = 1110, // entry 1 the image, entry 0 its palette
-    SHEET_FILES = 4,
     // The pad actions of the display offset.
     ACTION_RESET = 3,
     ACTION_UP = 4,
@@ -52,32 +49,11 @@ enum : int32_t {
     SCRIPT_SOUND = 57,
 };
 
-struct layer_row {
-    int32_t cls;
-    int16_t offset_x, offset_y;
-    int32_t list; // the call list's size; 0 for none
-};
-
-// The battle's layers 0x1000 to 0x1006, but for the last one's call list.
-const layer_row layer_rows[LAYERS] = {
-    {1, 160, 120, 0}, {1, 160, 120, 100}, {8, 160, 120, 40}, {1, 160, 120, 100},
-    {12, 160, 120, 100}, {1, 0, 0, 0}, {1, 0, 0, 5},
-};
-
-struct sheet_row {
-    int32_t file;
-    int16_t x, y;
-};
-
-const sheet_row sheet_rows[SHEET_FILES] = {{1950, 320, 256}, {1966, 448, 256}, {2017, 512, 256}, {2019, 576, 256}};
-
 const int32_t script_outcomes[4] = {3, 3, 3, 2};
 
 task_object* (*const page_constructors[VIEWER_PAGES])(wfightts_main_record* main) = {
     wfightts_800A7FCC, wfightts_800A8438, wfightts_800A8760, wfightts_800A8CE8, wfightts_800A931C,
 };
-
-GAME_DATA(wfightts) vram_rect viewer_screen_rect = {0, 0, DISPLAY_W, DISPLAY_H};
 
 task_object*& place(task_object* task, int32_t n) { return task_places(task)[n]; }
 
@@ -247,22 +223,6 @@ void display_step() {
     gfx_module.gfx_set_display_area(offset[0], offset[1], DISPLAY_W, DISPLAY_H);
 }
 
-void upload_image_entry(tim_object* tim, int32_t n, int32_t x, int32_t y) {
-    tim_object* previous = tim_module;
-    tim_make_current(tim);
-    tim_set_image_pos(x, y);
-    if (const uint8_t* entry = cdload_module.cdload_get_entry(IMAGE_FILE << 16 | n)) tim_upload(entry);
-    tim_make_current(previous);
-}
-
-void upload_sheet(tim_object* tim, const sheet_row& row) {
-    tim_object* previous = tim_module;
-    tim_make_current(tim);
-    tim_set_image_pos(row.x, row.y);
-    tim_upload_file(cdload_module.cdload_load_file(row.file));
-    tim_make_current(previous);
-}
-
 } // namespace
 
 GAME_DATA(wfightts) int16_t wfightts_fighter_pairs[VIEWER_PAIRS][2] = {
@@ -278,28 +238,15 @@ const int16_t* wfightts_fighter_pair(int32_t param) {
     return wfightts_fighter_pairs[param];
 }
 
-void wfightts_800A67B8() {
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(SCREEN_BUFFER_BYTES);
-    gfx_module.gfx_init_display(DISPLAY_W, DISPLAY_H, 0, 0);
-    for (int32_t i = 0; i < LAYERS; i++) {
-        const layer_row& row = layer_rows[i];
-        gfx_layer* layer = gfx_module.gfx_add_layer(&viewer_screen_rect, row.cls, LAYER_FIRST + i);
-        layer->set_clip_pos(layer, row.offset_x, row.offset_y);
-        if (row.list) layer->list_create(layer, row.list);
-    }
-}
+void wfightts_800A67B8() { battle_screen_build(TOP_LIST); }
 
 void wfightts_800A6A28() {
     tim_object tim;
     tim_object* previous = tim_module;
     tim_init(&tim);
     tim_make_current(previous);
-    upload_image_entry(&tim, 1, 512, 0);
-    upload_image_entry(&tim, 0, 0, 244);
-    for (const sheet_row& row : sheet_rows) upload_sheet(&tim, row);
-    cdload_module.cdload_free(IMAGE_FILE);
-    for (const sheet_row& row : sheet_rows) cdload_module.cdload_free(row.file);
+    for (int32_t n = 0; n < BATTLE_IMAGES; n++) battle_image_upload(&tim, n);
+    battle_images_free();
 }
 
 void wfightts_main_task(task_object* task, void*) {

@@ -13,6 +13,7 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/overlay.h"
+#include "runtime/gpu/gpu_state.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
@@ -29,8 +30,10 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/wfightmn/wfightmn_800A5ECC.h"
 #include "src/wfightts/wfightts_800A67B8.h"
 #include "src/wfightts/wfightts_800A7A90.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -474,6 +477,90 @@ TEST_F(BattleViewer, APageReopensWhereItWasLeftButMotionsStartAgainForANewSpecie
     taps({PAD_DOWN, PAD_CIRCLE});
     until_answered();
     EXPECT_EQ(battle_scene_find(PARTY)->requested, 2) << "a new species: from the first row again";
+}
+
+TEST_F(BattleViewer, TheViewersScreenIsTheBattlesButForTheTopLayersCallList) {
+    struct {
+        const char* what;
+        void (*build)();
+        int32_t top_list;
+    } screens[] = {{"the battle", wfightmn_screen_build, 10}, {"the viewer", wfightts_800A67B8, 5}};
+    struct {
+        int32_t cls;
+        int16_t x, y;
+        int32_t list;
+    } layers[] = {{1, 160, 120, 0}, {1, 160, 120, 100}, {8, 160, 120, 40}, {1, 160, 120, 100},
+                  {12, 160, 120, 100}, {1, 0, 0, 0}, {1, 0, 0, -1}};
+    for (const auto& s : screens) {
+        battle_power_on();
+        s.build();
+        for (int32_t i = 0; i < 7; i++) {
+            const gfx_layer* layer = gfx_module.gfx_find_layer(0x1000 + i);
+            ASSERT_NE(layer, nullptr) << s.what << " " << i;
+            EXPECT_EQ(layer->cls, layers[i].cls) << s.what << " " << i;
+            EXPECT_EQ(layer->env.ofs[0], layers[i].x) << s.what << " " << i;
+            EXPECT_EQ(layer->env.ofs[1], layers[i].y) << s.what << " " << i;
+            EXPECT_EQ(layer->list_capacity, layers[i].list < 0 ? s.top_list : layers[i].list) << s.what << " " << i;
+        }
+        EXPECT_EQ(gfx_module.gfx_find_layer(0x1007), nullptr) << s.what;
+    }
+}
+
+std::vector<uint16_t> vram_units(int32_t x, int32_t y, int32_t w, int32_t h) {
+    std::vector<uint16_t> units;
+    for (int32_t line = y; line < y + h; line++)
+        for (int32_t col = x; col < x + w; col++) units.push_back(gpu_vram[line * GPU_VRAM_WIDTH + col]);
+    return units;
+}
+
+bool file_cached(int32_t file) {
+    for (const cdload_slot& slot : cdload_module.slots)
+        if (slot.file == file) return true;
+    return false;
+}
+
+// The battle's loader frame by frame and the viewer at once put the same images in the same
+// places: file 1110's entry 1 and its palette, entry 0, then the four sheets; the files go.
+TEST_F(BattleViewer, TheViewerAndTheBattleUploadTheSameImagesToTheSamePlaces) {
+    const tim_spec image = {2, false, 4, 2, 0, 1}, palette = {2, false, 16, 1, 0, 2};
+    struct {
+        int32_t file;
+        int32_t x, y;
+    } sheets[] = {{1950, 320, 256}, {1966, 448, 256}, {2017, 512, 256}, {2019, 576, 256}};
+    const char* names[] = {"the battle", "the viewer"};
+    // Each run → a task to end after the checks, or null.
+    task_object* (*const runs[])() = {
+        []() -> task_object* {
+            // Up to the texts' turn: the images are in and their files freed.
+            task_object* root = battle_idle_task();
+            task_object*& loader = task_places(root)[0];
+            loader = wfightmn_load_new();
+            for (int32_t i = 0; i < 12 && loader && loader->substate == 0; i++) battle_run_frames(root, 1);
+            EXPECT_EQ(loader ? loader->substate : -1, 1) << "the loader has gone on to the texts";
+            return root;
+        },
+        []() -> task_object* {
+            wfightts_800A6A28();
+            return nullptr;
+        },
+    };
+    for (size_t r = 0; r < 2; r++) {
+        battle_power_on();
+        memset(gpu_vram, 0, sizeof gpu_vram);
+        battle_file_serve(1110, entry_file({tim_build(palette), tim_build(image)}));
+        for (uint8_t k = 0; k < 4; k++)
+            battle_file_serve(sheets[k].file, entry_file({tim_build({2, false, 4, 2, 0, (uint8_t)(3 + k)})}));
+        task_object* running = runs[r]();
+        EXPECT_EQ(vram_units(512, 0, 4, 2), tim_pixel_units(image)) << names[r];
+        EXPECT_EQ(vram_units(0, 244, 16, 1), tim_pixel_units(palette)) << names[r];
+        for (uint8_t k = 0; k < 4; k++) {
+            EXPECT_EQ(vram_units(sheets[k].x, sheets[k].y, 4, 2), tim_pixel_units({2, false, 4, 2, 0, (uint8_t)(3 + k)}))
+                << names[r] << " sheet " << sheets[k].file;
+            EXPECT_FALSE(file_cached(sheets[k].file)) << names[r] << " sheet " << sheets[k].file;
+        }
+        EXPECT_FALSE(file_cached(1110)) << names[r];
+        if (running) heap_objects.task_kill(running);
+    }
 }
 
 TEST_F(BattleViewer, TheViewerRequestsNoMap) {
