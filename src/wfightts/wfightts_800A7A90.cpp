@@ -79,16 +79,12 @@ bool add_entries(wfightts_page_record* p, int32_t column, int32_t first, int32_t
     return true;
 }
 
-// The numbers k + base of the non-zero words k (0 to limit - 1) of an entry's offset table; the
-// table ends where the lowest offset it holds points, and within the entry.
+// The numbers k + base of the non-zero words k (0 to limit - 1) of an entry's offset table,
+// bounded as the battle bounds the table when it plays an entry.
 void add_table_members(wfightts_page_record* p, int32_t column, const uint8_t* table, int32_t limit, int32_t base) {
-    uint32_t end = battle_entry_bytes(table);
-    for (int32_t k = 0; k < limit && 4u * (uint32_t)k + 4 <= end; k++) {
-        uint32_t at = le32(table + 4 * k);
-        if (at == 0) continue;
-        if (at < end) end = at;
-        add(p, column, k + base);
-    }
+    uint32_t words = battle_offset_table_bytes(table, battle_entry_bytes(table)) / 4;
+    for (int32_t k = 0; k < limit && (uint32_t)k < words; k++)
+        if (le32(table + 4 * k) != 0) add(p, column, k + base);
 }
 
 // The entry that a word of the species' file-460 record names; null for none.

@@ -297,6 +297,29 @@ TEST_F(BattleViewer, ThePagesListFromFile460AndTheSpeciesScriptsAndSequences) {
     }
 }
 
+// A word that points back into the script table is no offset: the table still runs up to its
+// first script, so page 5 lists the scripts after it, which the battle plays.
+TEST_F(BattleViewer, PageFiveListsPastAWordPointingBackIntoTheTable) {
+    start(1);
+    if (HasFatalFailure()) return;
+    uint8_t* set = cdload_module.cdload_get_entry(SCRIPT_FILE << 16);
+    ASSERT_NE(set, nullptr);
+    const uint32_t back = 8; // inside the table, before word 3's own end
+    memcpy(set + 4 * 3, &back, 4);
+    open(5);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(column(0), (std::vector<int16_t>{0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}));
+    taps({(uint16_t)(PAD_DOWN | PAD_SQUARE), PAD_CIRCLE});
+    until_answered();
+    auto* tried = (battle_anim_state*)place(&viewer->task, VIEWER_PLACE_TRY);
+    ASSERT_NE(tried, nullptr);
+    ASSERT_EQ(tried->anim.task.main_fn, fightstg_8008C590);
+    EXPECT_EQ(tried->anim.script, 11);
+    frames(1);
+    ASSERT_EQ(place(&viewer->task, VIEWER_PLACE_TRY), &tried->anim.task) << "still playing";
+    EXPECT_EQ(tried->cursor, (const int16_t*)(set + 4 * 19 + 2 * 11)) << "the battle found script 11";
+}
+
 TEST_F(BattleViewer, PageOneNamesTheSpeciesOfTheBattlesNameFile) {
     start(1);
     if (HasFatalFailure()) return;
