@@ -132,7 +132,7 @@ void apply_answer(task_object* task) {
     case 5: {
         // One try at a time: the place's task is only ever replaced once it has ended.
         if (place(task, VIEWER_PLACE_TRY)) {
-            port_log("battle: the viewer's script %d waits for none: the last one still plays", value);
+            port_log("battle: the viewer's script %d is not started: the last one still plays", value);
             break;
         }
         if (value == HIT_SCRIPT) {

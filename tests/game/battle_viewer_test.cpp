@@ -409,6 +409,28 @@ TEST_F(BattleViewer, PageFivePlaysTheScriptOrTheHitReactionForScript18) {
     }
 }
 
+TEST_F(BattleViewer, AScriptChosenWhileTheFirstTryPlaysIsNotStartedWithOneLogLine) {
+    start(1);
+    if (HasFatalFailure()) return;
+    press(PAD_R1);
+    task_object* first = place(&viewer->task, VIEWER_PLACE_TRY);
+    ASSERT_NE(first, nullptr) << "the entrance plays";
+    testing::internal::CaptureStderr();
+    open(5);
+    if (!HasFatalFailure()) {
+        taps({PAD_DOWN, PAD_CIRCLE});
+        until_answered();
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(viewer->task.substate, 0) << "page 5 has answered";
+    EXPECT_EQ(place(&viewer->task, VIEWER_PLACE_TRY), first) << "the first try still holds the place";
+    const std::string line = "battle: the viewer's script 1 is not started: the last one still plays";
+    size_t lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) lines++;
+    EXPECT_EQ(lines, 1u) << log;
+}
+
 TEST_F(BattleViewer, WithNoPageOpenTheShoulderButtonsStartOneTryAtATime) {
     struct {
         uint16_t button;
