@@ -5,6 +5,8 @@
 // species names from the battle's species name file on page 1, numbers elsewhere.
 #include "src/wfightts/wfightts_800A7A90.h"
 
+#include <algorithm>
+
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
 #include "src/fightstg/battle.h"
@@ -69,14 +71,12 @@ void add_range(wfightts_page_record* p, int32_t column, int32_t first, int32_t l
     for (int32_t v = first; v <= last; v++) add(p, column, v);
 }
 
-// The species of file 460's index entries first to last - 1 that exist; false once past the
-// index's end.
-bool add_entries(wfightts_page_record* p, int32_t column, int32_t first, int32_t last) {
-    for (int32_t n = first; n < last; n++) {
-        if (!battle_fighter_funcs.battle_setup_load(n)) return false;
-        add(p, column, battle_fighter_cache.id);
-    }
-    return true;
+// The species of file 460's index positions first to last - 1, up to the index's end; a
+// position whose record lies outside the file is left out (with the loader's log line).
+void add_entries(wfightts_page_record* p, int32_t column, int32_t first, int32_t last) {
+    int32_t end = std::min(last, battle_fighter_positions());
+    for (int32_t n = first; n < end; n++)
+        if (battle_fighter_funcs.battle_setup_load(n)) add(p, column, battle_fighter_cache.id);
 }
 
 // The numbers k + base of the non-zero words k (0 to limit - 1) of an entry's offset table,
@@ -97,7 +97,8 @@ const uint8_t* species_entry(int32_t species, int32_t word) {
 }
 
 void fill_species(wfightts_page_record* p) {
-    if (add_entries(p, PARTY, 0, PARTY_ENTRIES)) add_entries(p, ENEMY, PARTY_ENTRIES, FIGHTER_ENTRIES);
+    add_entries(p, PARTY, 0, PARTY_ENTRIES);
+    add_entries(p, ENEMY, PARTY_ENTRIES, FIGHTER_ENTRIES);
 }
 
 void fill_views(wfightts_page_record* p) {

@@ -34,6 +34,7 @@
 #include "src/wfightts/wfightts_800A67B8.h"
 #include "src/wfightts/wfightts_800A7A90.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -318,6 +319,31 @@ TEST_F(BattleViewer, PageFiveListsPastAWordPointingBackIntoTheTable) {
     frames(1);
     ASSERT_EQ(place(&viewer->task, VIEWER_PLACE_TRY), &tried->anim.task) << "still playing";
     EXPECT_EQ(tried->cursor, (const int16_t*)(set + 4 * 19 + 2 * 11)) << "the battle found script 11";
+}
+
+// Positions 1 (species 151) and 56 (species 108) of file 460's index name records past the
+// file's end: page 1 leaves them out, lists the rest of both columns and logs each once.
+TEST_F(BattleViewer, PageOneSkipsAnIndexEntryWhoseRecordIsOutsideTheFile) {
+    start(1);
+    if (HasFatalFailure()) return;
+    uint8_t* file = cdload_module.cdload_load_file(BATTLE_FIGHTER_FILE);
+    ASSERT_NE(file, nullptr);
+    for (uint32_t position : {1u, 56u}) file[le32(file + 4) + 4 * position + 2] = 200; // record 200 of 2
+    battle_fighter_cache.id = -1;
+    testing::internal::CaptureStderr();
+    open(1);
+    std::string log = testing::internal::GetCapturedStderr();
+    if (HasFatalFailure()) return;
+    std::vector<int16_t> party = {NAMED_SPECIES, 378};
+    for (int16_t n = 3; n < 55; n++) party.push_back((int16_t)(1000 + n));
+    EXPECT_EQ(column(0), party);
+    EXPECT_EQ(column(1), (std::vector<int16_t>{115, 441, 2058, 2059}));
+    for (int32_t position : {1, 56})
+        EXPECT_EQ(count_lines_containing(log, "battle: position " + std::to_string(position) +
+                                                  " of the index of file 460 names a record outside it"),
+                  1)
+            << log;
+    EXPECT_EQ(count_lines_containing(log, "past the index"), 0) << "the lists stop at the index's end: " << log;
 }
 
 TEST_F(BattleViewer, PageOneNamesTheSpeciesOfTheBattlesNameFile) {
