@@ -10,7 +10,7 @@
 #include "src/main/stage.h"
 #include "src/main/task.h"
 #include "src/wfightmn/wfightmn_800A9FF0.h"
-#include "src/wfightts/wfightts_800A7A60.h"
+#include "src/wfightts/wfightts_800A67B8.h"
 
 void battle_stage_task(task_object* task, void* work) {
     switch (task->state) {

@@ -372,17 +372,6 @@ uint32_t offset_at(const uint8_t* block, uint32_t n) {
     return (uint32_t)offset;
 }
 
-// A block of room bytes that begins with a table of i32 offsets of its entries: the table runs
-// up to the lowest offset it holds (a word that points back into it is no offset); → its bytes.
-uint32_t table_bytes(const uint8_t* block, uint32_t room) {
-    uint32_t lowest = room, n = 0;
-    for (; 4 * n + 4 <= lowest; n++) {
-        uint32_t at = offset_at(block, n);
-        if (at >= 4 * n + 4 && at < lowest) lowest = at;
-    }
-    return 4 * n;
-}
-
 // The end of the block's entry at start: the lowest offset in the table above it, else room.
 // Entries need not lie in the order of their numbers.
 uint32_t entry_end(const uint8_t* block, uint32_t table, uint32_t start, uint32_t room) {
@@ -404,7 +393,7 @@ bool find_script(battle_anim_state* a) {
     std::memcpy(&a->set_entry, record + BATTLE_ANIM_SET_WORD, 4);
     const uint8_t* set = cdload_module.cdload_get_entry((int32_t)a->set_entry);
     uint32_t room = battle_entry_bytes(set);
-    uint32_t table = table_bytes(set, room);
+    uint32_t table = battle_offset_table_bytes(set, room);
     int32_t n = a->anim.script;
     if (n < 0 || (uint32_t)n >= table / 4) return false;
     // A script lies past the table, within the set, and starts on a word.
@@ -477,6 +466,15 @@ int32_t run_command(battle_anim_state* a, int32_t opcode) {
 
 } // namespace
 
+uint32_t battle_offset_table_bytes(const uint8_t* block, uint32_t room) {
+    uint32_t lowest = room, n = 0;
+    for (; 4 * n + 4 <= lowest; n++) {
+        uint32_t at = offset_at(block, n);
+        if (at >= 4 * n + 4 && at < lowest) lowest = at;
+    }
+    return 4 * n;
+}
+
 uint32_t battle_entry_bytes(const uint8_t* entry) {
     uint32_t room = 0;
     int32_t file = entry ? cdload_file_holding(entry, &room) : 0;
@@ -484,7 +482,7 @@ uint32_t battle_entry_bytes(const uint8_t* entry) {
     if (file_room < room) return 0;
     const uint8_t* buffer = entry + room - file_room;
     uint32_t at = file_room - room;
-    return entry_end(buffer, table_bytes(buffer, file_room), at, file_room) - at;
+    return entry_end(buffer, battle_offset_table_bytes(buffer, file_room), at, file_room) - at;
 }
 
 void fightstg_8008C590(task_object* task, void*) {

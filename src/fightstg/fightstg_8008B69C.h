@@ -45,6 +45,9 @@ struct battle_defeat {
 // The bytes of a loaded file's entry: up to where the file's next entry begins, else to the end
 // of the file's buffer; 0 for null or an address no cached file holds.
 uint32_t battle_entry_bytes(const uint8_t* entry);
+// A block of room bytes that begins with a table of i32 offsets of its entries: the table runs
+// up to the lowest offset it holds (a word that points back into it is no offset); → its bytes.
+uint32_t battle_offset_table_bytes(const uint8_t* block, uint32_t room);
 
 void fightstg_8008C590(task_object* task, void* work);
 void fightstg_8008C93C(task_object* task, void* work);

@@ -98,10 +98,23 @@ uint8_t* battle_setup_load(int32_t n) {
     for (int32_t k = 0; k >= 0 && k <= n; k++) {
         index_entry e = entry_at(f, k);
         if (!e.present || e.id == 0) break;
-        if (k == n && e.record) return cache_fill(e);
+        if (k < n) continue;
+        if (e.record) return cache_fill(e);
+        port_log("battle: position %d of the index of file %d names a record outside it", n, BATTLE_FIGHTER_FILE);
+        return nullptr;
     }
     port_log("battle: position %d is past the index of file %d", n, BATTLE_FIGHTER_FILE);
     return nullptr;
+}
+
+int32_t battle_fighter_positions() {
+    fighter_file f = fighter_file_load();
+    int32_t n = 0;
+    for (;; n++) {
+        index_entry e = entry_at(f, n);
+        if (!e.present || e.id == 0) break;
+    }
+    return n;
 }
 
 void battle_fighter_range(int32_t cls, int32_t* out_low, int32_t* out_high) {

@@ -40,8 +40,10 @@ extern battle_fighter_funcs_record battle_fighter_funcs;
 
 // The record of an id, or null when file 460's index lacks it.
 uint8_t* battle_fighter_data(int32_t id);
-// The record at index position n, or null past the index's end.
+// The record at index position n, or null past the index's end or when it lies outside the file.
 uint8_t* battle_setup_load(int32_t n);
+// The number of positions of the index up to its end (an id of 0 or the end of the file).
+int32_t battle_fighter_positions();
 // The lowest and highest index positions of a class (1: the 72-byte table); 255 and 0 for none.
 void battle_fighter_range(int32_t cls, int32_t* out_low, int32_t* out_high);
 // The block a record refers to, or null when the id or the reference is not in the file.

@@ -7,9 +7,6 @@
 #include "src/main/task.h"
 
 enum : int32_t {
-    BATTLE_SCREEN_BUFFER_BYTES = 102400,
-    BATTLE_LAYER_FIRST = 0x1000,
-    BATTLE_LAYERS = 7,
     BATTLE_SURPRISE_ROLL = 128,
 };
 
