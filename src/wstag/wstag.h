@@ -122,7 +122,24 @@ enum wstag_list : int32_t {
     WSTAG_LIST_PROP_831 = 7,       // object 831: opening of slots 0 and 1, closing of slots 0 and
                                    // 1 (one-shot), steady palette rows of slots 2 and 3 (looping)
     WSTAG_LIST_PROP_832 = 13,      // object 832, in the same order
+    WSTAG_LIST_PIECE_IMAGES = 19,  // the image animator of the type-1 pieces, looping
+    WSTAG_LIST_PIECE_ONCE = 20,    // object 828's piece animation, one-shot
 };
+
+// An entry of the far-sprite table: where a distant sprite stands before the layer's share of
+// the scroll is added.
+struct wstag_far_sprite {
+    int32_t x, y;
+};
+static_assert(sizeof(wstag_far_sprite) == 8);
+
+// A step of a sub-list animator's list: the image and palette row a piece shows for `duration`
+// 1/60 s; a non-zero `last` ends its sub-list.
+struct wstag_sub_step {
+    uint8_t image, duration, palette_row, last;
+};
+static_assert(sizeof(wstag_sub_step) == 4);
+enum : int32_t { WSTAG_SUB_LIST_TYPES = 5 }; // piece types 1 to 5, a list each
 
 // The tables of an overlay's data section that the import fills from the disc (fixtures in
 // tests): they start from their imported values at every load of the overlay. The imported
@@ -147,6 +164,12 @@ struct wstag_tables {
     int32_t sprite_record_count;
     // The animators' lists, numbered by wstag_list.
     const frame_list_entry* frame_lists[WSTAG_FRAME_LISTS_MOST];
+    // The far-sprite task's table and its entries.
+    const wstag_far_sprite* far_sprites;
+    int32_t far_sprite_count;
+    // The sub-list animator's lists, one per piece type 1 to 5: each a null-ended array of
+    // sub-lists, a sub-list the steps up to the one marked last.
+    const wstag_sub_step* const* sub_lists[WSTAG_SUB_LIST_TYPES];
 };
 
 // The tables of an overlay's data that only its own routines read (wstag_tables' start,
@@ -179,6 +202,14 @@ struct wstag_routine {
     void (*function)();
 };
 
+// A value that stage_init picks by game_mode and story flags after field_map_is_new: the first
+// pick whose conditions all hold gives it (one without conditions always holds). The value is
+// the number of an alternative of a table, in the order the import keeps them.
+struct wstag_pick {
+    wstag_test tests[WSTAG_TESTS_MOST];
+    int32_t value;
+};
+
 // One overlay's stage script.
 struct wstag_desc {
     const char* name;
@@ -193,6 +224,15 @@ struct wstag_desc {
     wstag_tables* data;
     const wstag_item* items; // what the import fills of its data beyond field_stage_info's tables
     int32_t item_count;
+    // encounter_areas and map_objects picked among their alternatives; none: the first.
+    const wstag_pick* encounter_picks = nullptr;
+    int32_t encounter_pick_count = 0;
+    const wstag_pick* map_object_picks = nullptr;
+    int32_t map_object_pick_count = 0;
+    // Routines of the field that its records name by the field's address (an event's
+    // constructor): bound by role like its own, never looked for in its file.
+    const wstag_routine* field_routines = nullptr;
+    int32_t field_routine_count = 0;
 };
 
 // The stage task: the field main task it was started for, then its child places.
@@ -261,3 +301,7 @@ void (*wstag_routine_of(const wstag_desc* d, const char* role))();
 const wstag_branch* wstag_choose(const wstag_rule* rules, int32_t count);
 // Whether all conditions of a list hold.
 bool wstag_tests_hold(const wstag_test* tests);
+// The value of the first pick that holds; fallback when none does.
+int32_t wstag_pick_value(const wstag_pick* picks, int32_t count, int32_t fallback);
+// The field's routine of an overlay's role among its field_routines; null when it has none.
+void (*wstag_field_routine_of(const wstag_desc* d, const char* role))();

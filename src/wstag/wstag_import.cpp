@@ -561,7 +561,14 @@ struct overlay_import {
             }
             if (constructor) {
                 snprintf(name, sizeof name, "event %d constructor", id);
-                role(name, constructor);
+                // A routine of the field lies outside the overlay and is bound by its role alone.
+                if (wstag_field_routine_of(&d, name)) {
+                    if (image.holds(constructor, 1))
+                        return fail(failure, size, "events: event %d's constructor at 0x%08X is in the file, where the "
+                                    "field's routine is listed", id, constructor);
+                } else {
+                    role(name, constructor);
+                }
             }
             t.text_entries[i] = (uint16_t)text;
             t.scripts[i] = nullptr;
@@ -695,7 +702,7 @@ struct overlay_import {
             }
             if (d.events[i].constructed) {
                 snprintf(name, sizeof name, "event %d constructor", (int)d.events[i].id);
-                needed.push_back(name);
+                if (!wstag_field_routine_of(&d, name)) needed.push_back(name);
             }
         }
         for (const std::string& role : needed)

@@ -110,6 +110,18 @@ void (*wstag_routine_of(const wstag_desc* d, const char* role))() {
     return nullptr;
 }
 
+void (*wstag_field_routine_of(const wstag_desc* d, const char* role))() {
+    for (int32_t i = 0; i < d->field_routine_count; i++)
+        if (strcmp(d->field_routines[i].role, role) == 0) return d->field_routines[i].function;
+    return nullptr;
+}
+
+int32_t wstag_pick_value(const wstag_pick* picks, int32_t count, int32_t fallback) {
+    for (int32_t i = 0; i < count; i++)
+        if (wstag_tests_hold(picks[i].tests)) return picks[i].value;
+    return fallback;
+}
+
 const frame_list_entry* wstag_list_of(int32_t n) {
     const wstag_desc* d = wstag_current();
     const frame_list_entry* list = n >= 0 && n < WSTAG_FRAME_LISTS_MOST ? d->data->frame_lists[n] : nullptr;
@@ -168,6 +180,10 @@ void stage_init() {
         field_map_funcs.field_set_map_data(in.slots[i].slot, in.slots[i].entry);
     field_map_funcs.field_map_is_new(0);
     apply_choice(d);
+    if (d.encounter_pick_count)
+        field_stage_info.encounter_areas = t.encounter_choices[wstag_pick_value(d.encounter_picks, d.encounter_pick_count, 0)];
+    if (d.map_object_pick_count)
+        field_stage_info.map_objects = t.map_object_choices[wstag_pick_value(d.map_object_picks, d.map_object_pick_count, 0)];
 }
 
 void wstag_build_events(const wstag_desc& d) {
@@ -183,7 +199,9 @@ void wstag_build_events(const wstag_desc& d) {
             char role[32];
             snprintf(role, sizeof role, "event %d constructor", (int)e.id);
             // Such an event has no script: without its constructor the event task has nothing to run.
-            r.constructor = (field_event_constructor)wstag_routine_of(&d, role);
+            void (*routine)() = wstag_routine_of(&d, role);
+            if (!routine) routine = wstag_field_routine_of(&d, role);
+            r.constructor = (field_event_constructor)routine;
             if (!r.constructor) port_fatal("wstag: %s has no routine for the role \"%s\"", d.name, role);
         }
         if (e.has_handler) r.completion = wstag_event_handler(wstag_event_index(&e));

@@ -34,6 +34,13 @@ const field_encounter_record stage_script_encounter_record = {};
 
 const uint8_t stage_script_map_sprites[1] = {1}, stage_script_map_objects[1] = {2}, stage_script_sheets[1] = {4};
 const uint8_t* const stage_script_encounters = (const uint8_t*)&stage_script_encounter_record;
+namespace {
+const field_encounter_record second_encounter_set = {}, third_encounter_set = {};
+const uint8_t second_map_objects[1] = {3};
+} // namespace
+const uint8_t* const stage_script_encounter_sets[3] = {stage_script_encounters, (const uint8_t*)&second_encounter_set,
+                                                       (const uint8_t*)&third_encounter_set};
+const uint8_t* const stage_script_map_object_sets[2] = {stage_script_map_objects, second_map_objects};
 const field_actor_placement* const stage_script_actors[1] = {nullptr};
 
 fake_field::fake_field() : map_(field_map_funcs), flags_(gamestate_flags) {
@@ -72,6 +79,8 @@ const wstag_desc* stage_script_load(const char* name) {
     t->encounter_areas = stage_script_encounters;
     t->sprite_sheets = stage_script_sheets;
     t->actors = stage_script_actors;
+    for (int32_t i = 0; i < 3; i++) t->encounter_choices[i] = stage_script_encounter_sets[i];
+    for (int32_t i = 0; i < 2; i++) t->map_object_choices[i] = stage_script_map_object_sets[i];
     t->start[0] = STAGE_SCRIPT_START_X;
     t->start[1] = STAGE_SCRIPT_START_Y;
     t->start[2] = STAGE_SCRIPT_START_DIR;

@@ -42,3 +42,7 @@ const wstag_desc* stage_script_load(const char* name);
 extern const uint8_t stage_script_map_sprites[1], stage_script_map_objects[1], stage_script_sheets[1];
 extern const uint8_t* const stage_script_encounters;
 extern const field_actor_placement* const stage_script_actors[1];
+// The alternatives of the tables that stage_init picks by game_mode, as stage_script_load puts
+// them: the first of each is the table above, the others distinct records.
+extern const uint8_t* const stage_script_encounter_sets[3];
+extern const uint8_t* const stage_script_map_object_sets[2];
