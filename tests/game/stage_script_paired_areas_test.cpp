@@ -400,6 +400,30 @@ TEST_F(PairedAreas, WSTAG530PicksItsSecondMapObjectTableUpToMode25) {
     EXPECT_EQ(field_stage_info.map_objects, stage_script_map_objects) << "its counterpart has one table";
 }
 
+TEST_F(PairedAreas, APickListGivesTheValueOfTheFirstPickThatHolds) {
+    const wstag_pick picks[] = {
+        {{{WSTAG_TEST_MODE, 38, 38}, {WSTAG_TEST_FLAG_SET, 0x1A0A, 0}}, 5},
+        {{{WSTAG_TEST_MODE, 20, 23}, {WSTAG_TEST_FLAG_CLEAR, 0x4002, 0}}, 6},
+        {{}, 7},
+    };
+    const struct {
+        int32_t game_mode;
+        std::vector<int32_t> flags_set;
+        int32_t count; // of the picks, the last without conditions
+        int32_t value;
+    } cases[] = {
+        {38, {0x1A0A}, 3, 5}, {38, {}, 3, 7},     {37, {0x1A0A}, 3, 7}, {20, {}, 3, 6},   {23, {0x1A0A}, 3, 6},
+        {23, {0x4002}, 3, 7}, {24, {}, 3, 7},     {19, {}, 3, 7},       {38, {}, 2, -1}, {38, {0x1A0A}, 1, 5},
+        {0, {}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        field_power_on();
+        gamestate_data.game_mode = c.game_mode;
+        for (int32_t f : c.flags_set) gamestate_flags.gamestate_flag_set(f, 1);
+        EXPECT_EQ(wstag_pick_value(picks, c.count, -1), c.value) << "mode " << c.game_mode << ", " << c.count << " picks";
+    }
+}
+
 TEST_F(PairedAreas, WSTAG335InMode39UsesEncounterSet3AndBank31) {
     ASSERT_NE(enter("WSTAG335", 39), nullptr);
     EXPECT_EQ(field_stage_info.encounter_areas, stage_script_encounter_sets[2]);
