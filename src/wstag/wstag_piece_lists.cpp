@@ -81,6 +81,8 @@ void wstag455_piece_once_task(task_object* task, void*) {
         }
         // A map without its list has nothing to play: the piece is hidden as at the list's end.
         const int32_t image = list ? frame_list_step_once(&o->channel.state, list) : FRAME_LIST_END;
+        // A map without a type-1 piece binds none: nothing is written, where the game would write
+        // through a null piece.
         map_piece* p = o->channel.piece;
         if (image == FRAME_LIST_END) {
             if (p) p->visible = 0;

@@ -775,6 +775,16 @@ TEST_F(PairedAreasPieces, Object828PlaysItsPieceOnceWithASoundThenHidesItAndEnds
     EXPECT_EQ(pieces()[0].frame, 0);
 }
 
+TEST_F(PairedAreasPieces, Object828OnAMapWithoutATypeOnePieceEndsWithoutWritingOne) {
+    enter_with("WSTAG455", 0, {piece(2, 1)});
+    wstag_current()->data->frame_lists[WSTAG_LIST_PIECE_ONCE] = once_list;
+    task_object* t = wstag455_piece_once_new(828);
+    for (int32_t n = 0; n < 4; n++) run(t);
+    EXPECT_EQ(t->state, TASK_STATE_END) << "it plays its list through";
+    EXPECT_EQ(pieces()[0].visible, 1) << "the other type is left alone";
+    EXPECT_EQ(pieces()[0].frame, 0);
+}
+
 // The sub-list lists of piece types 1 to 3: type 1 has two sub-lists, type 2 one of two steps,
 // type 3 one step that lasts nothing.
 const wstag_sub_step type1_a[] = {{10, 2, 1, 0}, {11, 1, 2, 1}};
