@@ -139,7 +139,11 @@ struct wstag_sub_step {
     uint8_t image, duration, palette_row, last;
 };
 static_assert(sizeof(wstag_sub_step) == 4);
-enum : int32_t { WSTAG_SUB_LIST_TYPES = 5 }; // piece types 1 to 5, a list each
+enum : int32_t {
+    WSTAG_SUB_LIST_TYPES = 5,    // piece types 1 to 5, a list each
+    WSTAG_SUB_LISTS_MOST = 127,  // sub-lists of one list, its null apart
+    WSTAG_SUB_STEPS_MOST = 256,  // steps of one sub-list, its last one among them
+};
 
 // The tables of an overlay's data section that the import fills from the disc (fixtures in
 // tests): they start from their imported values at every load of the overlay. The imported
@@ -180,6 +184,9 @@ enum wstag_item_form : uint8_t {
     WSTAG_ITEM_SPRITE_RECORDS, // `count` 12-byte sprite records
     WSTAG_ITEM_LOOPING_LIST,   // a frame list ending with (255, 0), for frame_lists[slot]
     WSTAG_ITEM_ONE_SHOT_LIST,  // a frame list ending with (255, 999), for frame_lists[slot]
+    WSTAG_ITEM_FAR_SPRITES,    // `count` far-sprite entries of 8 bytes, for far_sprites
+    WSTAG_ITEM_SUB_LISTS,      // sub-list pointers ended by null, for sub_lists[slot]; each
+                               // sub-list's 4-byte steps up to the one marked last
 };
 // A table lies where the code of one of the overlay's routines addresses it: the code of the
 // routine bound to `role` (task 0), or of the n-th distinct routine of the overlay that the role's
@@ -192,8 +199,8 @@ struct wstag_item {
     const char* role;
     int32_t task;
     int32_t table;
-    int32_t slot;  // a list's wstag_list number
-    int32_t count; // sprite records
+    int32_t slot;  // a list's wstag_list number; a sub-list list's piece type - 1
+    int32_t count; // sprite records, far-sprite entries
 };
 
 // A native routine of one overlay and the role it has ("event 50 constructor", ...).

@@ -17,6 +17,7 @@ enum : int32_t {
     WSTAG_FAR_PALETTE_X = 0,
     WSTAG_FAR_PALETTE_Y = 496,
     WSTAG_FAR_BANK = 0x1BF0000, // the sprite bank entry, image 0 of it
+    WSTAG_FAR_SPRITES = 36,     // entries of the far-sprite table
 };
 
 void wstag375_far_sprite_task(task_object* task, void* work);

@@ -459,6 +459,19 @@ const wstag_routine field_battle_routines[] = {
     {"event 9000 constructor", (void (*)())field_battle_five},
 };
 
+// What the import fills of their data (wstag_item): each table is the first the code of the task
+// the stage task (or object 828's constructor) creates addresses; the sub-list animator reads
+// the lists of piece types 1 to 5 in that order.
+const wstag_item far_sprite_items[] = {{WSTAG_ITEM_FAR_SPRITES, "stage_task", 1, 0, 0, WSTAG_FAR_SPRITES}};
+const wstag_item image_animator_items[] = {{WSTAG_ITEM_LOOPING_LIST, "stage_task", 1, 0, WSTAG_LIST_PIECE_IMAGES, 0}};
+const wstag_item piece_once_items[] = {
+    {WSTAG_ITEM_ONE_SHOT_LIST, "object 828 constructor", 1, 0, WSTAG_LIST_PIECE_ONCE, 0}};
+const wstag_item sub_list_items[] = {
+    {WSTAG_ITEM_SUB_LISTS, "stage_task", 1, 0, 0, 0}, {WSTAG_ITEM_SUB_LISTS, "stage_task", 1, 1, 1, 0},
+    {WSTAG_ITEM_SUB_LISTS, "stage_task", 1, 2, 2, 0}, {WSTAG_ITEM_SUB_LISTS, "stage_task", 1, 3, 3, 0},
+    {WSTAG_ITEM_SUB_LISTS, "stage_task", 1, 4, 4, 0},
+};
+
 const wstag_desc descs[] = {
     {"WSTAG315", 0, map_row(0x748, 315, 441, 6, 0xE8).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag315_tables, nullptr, 0},
@@ -491,7 +504,7 @@ const wstag_desc descs[] = {
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag370_tables, nullptr, 0,
      SPLIT_13, (int32_t)std::size(SPLIT_13)},
     {"WSTAG375", 2, map_row(0x1BF, 431, 948, 11, 0xEF).slots({{0, 1}, {1, 4}, {7, 2}, {4, 3}}).texture(0x2D1).tint(NEUTRAL).encounter_sets(2).in,
-     wstag375_rules, 1, all_events + 8, 3, nullptr, 0, &wstag375_tables, nullptr, 0,
+     wstag375_rules, 1, all_events + 8, 3, nullptr, 0, &wstag375_tables, far_sprite_items, 1,
      SPLIT_13, (int32_t)std::size(SPLIT_13), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
     {"WSTAG380", 0, map_row(0x2BB, 317, 832, 9, 0xEF).encounter_map().texture(0x32F).tint(DIM).encounter_sets(3).choice(MUSIC_A).in,
      nullptr, 0, all_events + 11, 2, nullptr, 0, &wstag380_tables, nullptr, 0,
@@ -504,7 +517,7 @@ const wstag_desc descs[] = {
      wstag400_rules, 1, all_events + 24, 9, nullptr, 0, &wstag400_tables, nullptr, 0,
      SPLIT_13, (int32_t)std::size(SPLIT_13), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
     {"WSTAG405", 2, map_row(0x257, 363, 1092, 47, 0xEF).encounter_map().texture(0x3D9).in,
-     wstag405_rules, 1, all_events + 33, 2, nullptr, 0, &wstag405_tables, nullptr, 0},
+     wstag405_rules, 1, all_events + 33, 2, nullptr, 0, &wstag405_tables, image_animator_items, 1},
     {"WSTAG410", 0, map_row(0x39D, 623, 168, 14, 0xEF).tint(NEUTRAL).choice(MUSIC_A).in,
      nullptr, 0, all_events + 35, 4, nullptr, 0, &wstag410_tables, nullptr, 0},
     {"WSTAG420", 1, map_row(0x784, 465, 502, 12, 0xCC).choice(MUSIC_A).in,
@@ -524,7 +537,7 @@ const wstag_desc descs[] = {
      wstag450_rules, 1, all_events + 47, 2, nullptr, 0, &wstag450_tables, nullptr, 0,
      SPLIT_23, (int32_t)std::size(SPLIT_23)},
     {"WSTAG455", 1, map_row(0x391, 506, 543, 52, 0xEF).encounter_map().tint(NEUTRAL).in,
-     wstag455_rules, 1, all_events + 49, 1, piece_once_routines, (int32_t)std::size(piece_once_routines), &wstag455_tables, nullptr, 0},
+     wstag455_rules, 1, all_events + 49, 1, piece_once_routines, (int32_t)std::size(piece_once_routines), &wstag455_tables, piece_once_items, 1},
     {"WSTAG465", 0, map_row(0x1C3, 895, 502, 52, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3E1).tint(NEUTRAL).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag465_tables, nullptr, 0},
     {"WSTAG470", 0, map_row(0x235, 475, 316, 7, 0xEF).tiles(0x233).texture(0x2D5).without(WSTAG_HAS_ENCOUNTERS).in,
@@ -532,7 +545,8 @@ const wstag_desc descs[] = {
     {"WSTAG475", 1, map_row(0x232, 142, 256, 15, 0xEF).slots({{0, 2}, {7, 1}}).texture(0x3DA).without(WSTAG_HAS_ENCOUNTERS).in,
      wstag475_rules, 4, all_events + 51, 6, nullptr, 0, &wstag475_tables, nullptr, 0},
     {"WSTAG480", 2, map_row(0x366, 496, 836, 17, 0xEF).slots({{0, 1}, {1, 3}, {7, 2}, {4, 4}}).texture(0x638).tint(NEUTRAL).encounter_sets(3).in,
-     wstag480_rules, 1, all_events + 57, 3, nullptr, 0, &wstag480_tables, nullptr, 0,
+     wstag480_rules, 1, all_events + 57, 3, nullptr, 0, &wstag480_tables, sub_list_items,
+     (int32_t)std::size(sub_list_items),
      SPLITS_9_23, (int32_t)std::size(SPLITS_9_23)},
     {"WSTAG316", 0, map_row(0x56D, 288, 691, 6, 0xDA).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag316_tables, nullptr, 0},
@@ -572,7 +586,7 @@ const wstag_desc descs[] = {
      nullptr, 0, all_events + 76, 1, nullptr, 0, &wstag401_tables, nullptr, 0,
      nullptr, 0, nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
     {"WSTAG406", 2, map_row(0x744, 378, 1093, 47, 0xE1).encounter_map().in,
-     wstag406_rules, 1, all_events + 77, 2, nullptr, 0, &wstag406_tables, nullptr, 0},
+     wstag406_rules, 1, all_events + 77, 2, nullptr, 0, &wstag406_tables, image_animator_items, 1},
     {"WSTAG411", 0, map_row(0x5AE, 580, 184, 14, 0xE1).tint(NEUTRAL).without(WSTAG_HAS_ENCOUNTERS).choice(MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag411_tables, nullptr, 0},
     {"WSTAG421", 1, map_row(0x787, 465, 502, 12, 0xDA).choice(MUSIC_B).in,
@@ -598,7 +612,7 @@ const wstag_desc descs[] = {
     {"WSTAG476", 0, map_row(0x70D, 177, 299, 15, 0xF6).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag476_tables, nullptr, 0},
     {"WSTAG481", 1, map_row(0x5FB, 1158, 230, 17, 0xF6).slots({{0, 1}, {1, 3}, {7, 2}, {4, 4}}).tint(NEUTRAL).without(WSTAG_HAS_ACTORS).in,
-     nullptr, 0, nullptr, 0, nullptr, 0, &wstag481_tables, nullptr, 0},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag481_tables, sub_list_items, (int32_t)std::size(sub_list_items)},
     {"WSTAG485", 0, map_row(0x3B6, 1425, 745, 54, 0xEF).encounter_map().tint(NEUTRAL).in,
      nullptr, 0, all_events + 84, 1, nullptr, 0, &wstag485_tables, nullptr, 0},
     {"WSTAG486", 0, map_row(0x5BE, 405, 208, 54, 0xF6).encounter_map().tint(NEUTRAL).in,

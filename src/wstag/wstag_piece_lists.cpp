@@ -17,6 +17,9 @@ enum : int32_t {
     STEPS_MOST = 1 << STEP_BITS,
     SUB_LISTS_MOST = INT16_MAX >> STEP_BITS,
 };
+// The import takes no list beyond what the place holds.
+static_assert((int32_t)WSTAG_SUB_STEPS_MOST == (int32_t)STEPS_MOST &&
+              (int32_t)WSTAG_SUB_LISTS_MOST == (int32_t)SUB_LISTS_MOST);
 
 const wstag_sub_step* const* sub_lists_of(const frame_list_form& f) { return (const wstag_sub_step* const*)f.list; }
 const wstag_sub_step& sub_step_at(const frame_list_form& f, int32_t i) {
