@@ -300,6 +300,15 @@ wstag_handler_fn wstag_event_handler(int32_t n);
 // List n of the current overlay's animators; null when its data has none, which is logged once
 // (the caller treats the list as ended).
 const frame_list_entry* wstag_list_of(int32_t n);
+// The tables of an overlay's own routines beyond its frame lists, numbered after them for
+// wstag_table_present.
+enum : int32_t {
+    WSTAG_TABLE_FAR_SPRITES = WSTAG_FRAME_LISTS_MOST,
+    WSTAG_TABLE_SUB_LISTS, // and the next four: piece types 1 to 5
+};
+// Whether table n of the current overlay's data (`table`, named `what` in the log) is there; one
+// that is not is logged once as a missing list is (the caller treats it as empty).
+bool wstag_table_present(int32_t n, const void* table, const char* what);
 // The overlay's item of that form; null when it has none (the first one for lists).
 const wstag_item* wstag_item_of(const wstag_desc* d, wstag_item_form form);
 // The native routine of an overlay's role among its own routines; null when it has none.

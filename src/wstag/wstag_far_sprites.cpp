@@ -12,7 +12,7 @@ namespace {
 void draw_far_sprites() {
     const wstag_tables& t = *wstag_current()->data;
     gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
-    if (!layer || !t.far_sprites) return;
+    if (!wstag_table_present(WSTAG_TABLE_FAR_SPRITES, t.far_sprites, "far-sprite table") || !layer) return;
     sprite_object* previous = sprite_current;
     sprite_object sprite;
     sprite_init(&sprite);

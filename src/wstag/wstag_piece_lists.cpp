@@ -3,6 +3,8 @@
 // field's pieces task draws.
 #include "src/wstag/wstag_piece_lists.h"
 
+#include <cstdio>
+
 #include "src/main/sound.h"
 
 namespace {
@@ -122,7 +124,13 @@ void wstag480_sub_list_task(task_object* task, void*) {
     const wstag_tables& t = *wstag_current()->data;
     switch (task->state) {
     case TASK_STATE_START:
-        for (int32_t n = 0; n < WSTAG_SUB_LIST_TYPES; n++) sub_list_reset(&a->states[n], t.sub_lists[n]);
+        for (int32_t n = 0; n < WSTAG_SUB_LIST_TYPES; n++) {
+            // A piece type without its list is left alone.
+            char what[40];
+            snprintf(what, sizeof what, "sub-list list for piece type %d", (int)n + 1);
+            wstag_table_present(WSTAG_TABLE_SUB_LISTS + n, t.sub_lists[n], what);
+            sub_list_reset(&a->states[n], t.sub_lists[n]);
+        }
         task->next_state(task);
         break;
     case 1:

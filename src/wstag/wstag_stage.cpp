@@ -44,12 +44,17 @@ struct missing_list {
 GAME_BSS(fieldstg) missing_list missing_lists[MISSING_LISTS_MOST];
 GAME_BSS(fieldstg) int32_t missing_next;
 
-void log_missing_list(const wstag_desc* d, int32_t n) {
+// Whether list or table n of the overlay is newly found missing (then noted).
+bool newly_missing(const wstag_desc* d, int32_t n) {
     for (const missing_list& m : missing_lists)
-        if (m.overlay == d && m.n == n) return;
+        if (m.overlay == d && m.n == n) return false;
     missing_lists[missing_next] = {d, n};
     missing_next = (missing_next + 1) % MISSING_LISTS_MOST;
-    port_log("wstag: %s has no frame list %d: it is treated as ended", d->name, (int)n);
+    return true;
+}
+
+void log_missing_list(const wstag_desc* d, int32_t n) {
+    if (newly_missing(d, n)) port_log("wstag: %s has no frame list %d: it is treated as ended", d->name, (int)n);
 }
 
 bool test_holds(const wstag_test& test) {
@@ -127,6 +132,12 @@ const frame_list_entry* wstag_list_of(int32_t n) {
     const frame_list_entry* list = n >= 0 && n < WSTAG_FRAME_LISTS_MOST ? d->data->frame_lists[n] : nullptr;
     if (!list) log_missing_list(d, n);
     return list;
+}
+
+bool wstag_table_present(int32_t n, const void* table, const char* what) {
+    const wstag_desc* d = wstag_current();
+    if (!table && newly_missing(d, n)) port_log("wstag: %s has no %s: it is treated as empty", d->name, what);
+    return table != nullptr;
 }
 
 bool wstag_tests_hold(const wstag_test* tests) {

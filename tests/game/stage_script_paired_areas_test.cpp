@@ -869,6 +869,29 @@ TEST_F(SubListAnimator, ASubListOfZeroDurationsDoesNotHangTheFrame) {
     EXPECT_NE(err.find("has no duration"), std::string::npos) << err;
 }
 
+size_t lines_with(const std::string& log, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) n++;
+    return n;
+}
+
+// A piece type without its list is named once per overlay, however often its stepper runs.
+TEST_F(SubListAnimator, ATypeWithoutItsListIsNamedOncePerOverlay) {
+    testing::internal::CaptureStderr();
+    for (auto [overlay, place] : {std::pair{"WSTAG480", 1}, {"WSTAG481", 0}}) {
+        task_object* a = start(overlay, place);
+        ASSERT_NE(a, nullptr);
+        for (int32_t n = 0; n < 4; n++) run(a);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const char* overlay : {"WSTAG480", "WSTAG481"})
+        for (int32_t type = 1; type <= 5; type++) {
+            const std::string line = std::string(overlay) + " has no sub-list list for piece type " +
+                                     std::to_string(type) + ": it is treated as empty";
+            EXPECT_EQ(lines_with(err, line), type <= 2 ? 0u : 1u) << line << "\n" << err;
+        }
+}
+
 // The far sprites: image 0 of the bank drawn at an eighth of the layer's way from (704, 640).
 class FarSprites : public PairedAreas {
 protected:
@@ -945,6 +968,19 @@ TEST_F(FarSprites, EachEntryIsDrawnAtAnEighthOfTheLayersWay) {
             expected.push_back({table[(size_t)i].x + c.dx - c.px, table[(size_t)i].y + c.dy - c.py, 7, 0, 240});
         EXPECT_EQ(seen, expected);
     }
+}
+
+TEST_F(FarSprites, WithoutItsTableItDrawsNothingAndSaysSoOnce) {
+    task_object* stage = enter_here("WSTAG375");
+    ASSERT_NE(stage, nullptr);
+    wstag_current()->data->far_sprites = nullptr;
+    wstag_current()->data->far_sprite_count = 0;
+    task_object* far = wstag375_far_sprites_new();
+    testing::internal::CaptureStderr();
+    for (int32_t n = 0; n < 4; n++) heap_objects.task_run(far);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(err, "WSTAG375 has no far-sprite table: it is treated as empty"), 1u) << err;
+    EXPECT_TRUE(linked_packets(layer->ot_entry(layer, WSTAG_FAR_OT_ENTRY), layer->ot_current(layer), (uint32_t)layer->length).empty());
 }
 
 TEST_F(FarSprites, StateTwoDrawsNothing) {
