@@ -9,7 +9,10 @@
 
 #include "game/field_fixtures.h"
 #include "game/stage_script_fixtures.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_import.h"
 
@@ -27,7 +30,8 @@ enum : uint32_t {
 
 // A file for the overlay's descriptor: its init's values and its events (scripts, handlers, a
 // field routine for each constructor), whose stage task creates one task addressing `tables`.
-std::vector<uint8_t> overlay_file(const wstag_desc& d, const std::vector<uint32_t>& tables) {
+std::vector<uint8_t> overlay_file(const wstag_desc& d, const std::vector<uint32_t>& tables,
+                                  uint32_t field_routine = FIELD_ROUTINE) {
     const wstag_init& in = d.init;
     stage_recipe r{};
     r.tiles = in.tiles_file, r.sprites = in.sprites_entry, r.texture = in.texture_file, r.text_base = in.text_base;
@@ -48,7 +52,7 @@ std::vector<uint8_t> overlay_file(const wstag_desc& d, const std::vector<uint32_
         EXPECT_LE(handler + e.has_handler, std::size(handlers)) << d.name;
         r.events.push_back({e.id, e.constructed ? 0u : (uint32_t)SCRIPT_A,
                             e.text_file ? (uint32_t)e.text_file << 16 | (uint32_t)i : 0u,
-                            e.constructed ? (uint32_t)FIELD_ROUTINE : 0u,
+                            e.constructed ? field_routine : 0u,
                             e.has_handler ? handlers[handler++ % std::size(handlers)] : 0u});
     }
     r.stage_task = OWN_STAGE_TASK;
@@ -133,6 +137,37 @@ TEST_F(PairedAreasImport, TheFarSpriteTableIsItsTasksFirstTableOf36Entries) {
     const uint32_t late = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE - 35 * 8;
     EXPECT_EQ(import("WSTAG375", overlay_file(d, {late})),
               "far_sprites: the file ends within the 36 entries at 0x800A7CC8");
+}
+
+// Event 9000's constructor is the field's battle routine: the record names an address of the
+// field, and one inside the overlay's file fails the overlay by name.
+TEST_F(PairedAreasImport, Event9000sConstructorIsTheFieldsBattleRoutine) {
+    const struct {
+        const char* shows;
+        uint32_t constructor;
+        const char* failure; // null: imported
+    } cases[] = {
+        {"an address of the field", FIELD_ROUTINE, nullptr},
+        {"an address in the overlay's file", 0x800A6200,
+         "events: event 9000's constructor at 0x800A6200 is in the file, where the field's routine is listed"},
+    };
+    const wstag_desc& d = *wstag_desc_named("WSTAG375");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        // Loading restores the overlay's data as at start-up: the import comes after it.
+        overlay_load(2, 486, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+        const std::string failure = import("WSTAG375", overlay_file(d, {TABLES}, c.constructor));
+        EXPECT_EQ(failure, c.failure ? c.failure : "");
+        if (c.failure) continue;
+        fake_field field;
+        stage_init();
+        const field_event_record* events = field_stage_info.events;
+        ASSERT_NE(events, nullptr);
+        ASSERT_EQ(events[2].id, 9000);
+        EXPECT_EQ(events[2].constructor, (field_event_constructor)field_battle_five);
+        EXPECT_EQ(events[2].script, nullptr);
+        EXPECT_EQ(events[2].text_entry, 0u);
+    }
 }
 
 // Sub-lists of two and one steps; the lists of piece types 1 and 2 share them.
