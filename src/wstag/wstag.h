@@ -249,10 +249,11 @@ struct wstag_stage {
 };
 
 // An overlay's own work on its stage task's first frame, before the event its rules chose (0 for
-// none) starts.
+// none) starts, or after it when `after_event`.
 struct wstag_first_frame {
     const char* overlay;
     void (*work)(task_object* stage, int32_t event);
+    bool after_event = false;
 };
 
 // One file's stage scripts: its descriptors, all their events in one list and what their stage

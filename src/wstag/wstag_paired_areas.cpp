@@ -659,26 +659,23 @@ const wstag_desc descs[] = {
 
 enum : int32_t { FIRST_PLACE = 0, SECOND_PLACE = 1 };
 
+// A task of the overlay's own made into a child place of the stage task.
+template <task_object* (*MAKE)(), int32_t PLACE> void start_into_place(task_object* stage, int32_t) {
+    field_place(stage, PLACE) = MAKE();
+}
 void wstag320_first_frame(task_object*, int32_t) { wstag320_hide_late_pieces(); }
-void wstag375_first_frame(task_object* stage, int32_t) { field_place(stage, FIRST_PLACE) = wstag375_far_sprites_new(); }
-void wstag405_first_frame(task_object* stage, int32_t) {
-    field_place(stage, SECOND_PLACE) = wstag405_image_animator_new();
-}
-void wstag406_first_frame(task_object* stage, int32_t) {
-    field_place(stage, FIRST_PLACE) = wstag405_image_animator_new();
-}
 void wstag421_first_frame(task_object*, int32_t) { wstag421_copy_flag(); }
-void wstag480_first_frame(task_object* stage, int32_t) {
-    field_place(stage, SECOND_PLACE) = wstag480_sub_list_animator_new();
-}
-void wstag481_first_frame(task_object* stage, int32_t) {
-    field_place(stage, FIRST_PLACE) = wstag480_sub_list_animator_new();
-}
 
+// WSTAG405 starts its event into place 0 before the image animator; the others start their task
+// first.
 const wstag_first_frame first_frames[] = {
-    {"WSTAG320", wstag320_first_frame}, {"WSTAG375", wstag375_first_frame}, {"WSTAG405", wstag405_first_frame},
-    {"WSTAG406", wstag406_first_frame}, {"WSTAG421", wstag421_first_frame}, {"WSTAG480", wstag480_first_frame},
-    {"WSTAG481", wstag481_first_frame},
+    {"WSTAG320", wstag320_first_frame},
+    {"WSTAG375", start_into_place<wstag375_far_sprites_new, FIRST_PLACE>},
+    {"WSTAG405", start_into_place<wstag405_image_animator_new, SECOND_PLACE>, true},
+    {"WSTAG406", start_into_place<wstag405_image_animator_new, FIRST_PLACE>},
+    {"WSTAG421", wstag421_first_frame},
+    {"WSTAG480", start_into_place<wstag480_sub_list_animator_new, SECOND_PLACE>},
+    {"WSTAG481", start_into_place<wstag480_sub_list_animator_new, FIRST_PLACE>},
 };
 
 } // namespace

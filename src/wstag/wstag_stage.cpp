@@ -236,12 +236,17 @@ void stage_task(task_object* task, void* work) {
     if (task->state != 0) return;
     const wstag_desc& d = *wstag_current();
     const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count);
-    for (int32_t g = 0; g < wstag_group_count; g++)
-        for (int32_t i = 0; i < wstag_groups[g]->first_frame_count; i++) {
-            const wstag_first_frame& f = wstag_groups[g]->first_frames[i];
-            if (strcmp(f.overlay, d.name) == 0) f.work(task, chosen ? chosen->event : 0);
-        }
+    auto first_frames = [&](bool after_event) {
+        for (int32_t g = 0; g < wstag_group_count; g++)
+            for (int32_t i = 0; i < wstag_groups[g]->first_frame_count; i++) {
+                const wstag_first_frame& f = wstag_groups[g]->first_frames[i];
+                if (f.after_event == after_event && strcmp(f.overlay, d.name) == 0)
+                    f.work(task, chosen ? chosen->event : 0);
+            }
+    };
+    first_frames(false);
     if (chosen) field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
+    first_frames(true);
     task->next_state(task);
 }
 

@@ -5,6 +5,7 @@
 // the stage tasks' first frames, and the small tasks some of them run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -703,6 +704,46 @@ TEST_F(PairedAreasPieces, WSTAG405InMode4WithItsEventDoneStartsNoEventButTheImag
     // One stepper, moved on once for each type-1 piece: 30 (1 left), 31, then 30 and 30 again.
     EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{30, 31}, {30, 30}, {31, 30}}));
     EXPECT_EQ(pieces()[1].frame, 0) << "other types stay";
+}
+
+// What the heap hands out, in order.
+std::vector<void*> allocated;
+void* (*heap_alloc_before)(uint32_t, int32_t);
+void* recording_alloc(uint32_t size, int32_t tag) {
+    void* p = heap_alloc_before(size, tag);
+    allocated.push_back(p);
+    return p;
+}
+
+// WSTAG405 starts its event into place 0 first, then the image animator into place 1; WSTAG406
+// the animator first.
+TEST_F(PairedAreasPieces, WSTAG405StartsItsEventBeforeItsImageAnimator) {
+    const struct {
+        const char* overlay;
+        int32_t mode;
+        std::vector<int32_t> flags;
+        int32_t event_place, animator_place;
+        bool event_first;
+    } cases[] = {{"WSTAG405", 4, {0x400F}, 0, 1, true}, {"WSTAG406", 0, {0x407A}, 1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlay);
+        task_object* stage = enter_with(c.overlay, c.mode, {piece(1)}, c.flags);
+        allocated.clear();
+        heap_alloc_before = heap_funcs.heap_alloc;
+        heap_funcs.heap_alloc = recording_alloc;
+        stage_task(stage, stage->work);
+        heap_funcs.heap_alloc = heap_alloc_before;
+        task_object* event = field_place(stage, c.event_place);
+        task_object* animator = field_place(stage, c.animator_place);
+        ASSERT_NE(event, nullptr);
+        ASSERT_NE(animator, nullptr);
+        EXPECT_EQ(animator->main_fn, wstag405_image_task);
+        const auto event_at = std::find(allocated.begin(), allocated.end(), (void*)event);
+        const auto animator_at = std::find(allocated.begin(), allocated.end(), (void*)animator);
+        ASSERT_NE(event_at, allocated.end());
+        ASSERT_NE(animator_at, allocated.end());
+        EXPECT_EQ(event_at < animator_at, c.event_first);
+    }
 }
 
 TEST_F(PairedAreasPieces, WSTAG406CreatesItsImageAnimatorInPlaceZero) {
