@@ -96,12 +96,15 @@ struct map_row {
         r.in.tables = (uint8_t)(r.in.tables & ~tables);
         return r;
     }
-    constexpr map_row encounter_sets(int32_t n) const {
+    // Two or three encounter tables, chosen by game mode.
+    template <int32_t N> constexpr map_row encounter_sets() const {
+        static_assert(N == 2 || N == 3, "an overlay picks among two or three encounter tables");
         map_row r = *this;
-        r.in.tables |= n == 3 ? WSTAG_ENCOUNTERS_THREE : WSTAG_ENCOUNTERS_TWO;
+        r.in.tables |= N == 3 ? WSTAG_ENCOUNTERS_THREE : WSTAG_ENCOUNTERS_TWO;
         return r;
     }
-    constexpr map_row map_object_sets(int32_t) const {
+    // Two map-object tables, chosen by game mode.
+    constexpr map_row two_map_object_sets() const {
         map_row r = *this;
         r.in.tables |= WSTAG_MAP_OBJECTS_TWO;
         return r;
@@ -481,39 +484,39 @@ const wstag_desc descs[] = {
      wstag325_rules, 1, all_events + 1, 3, switch_routines, (int32_t)std::size(switch_routines), &wstag325_tables, nullptr, 0},
     {"WSTAG330", 1, map_row(0x1B5, 900, 1000, 9, 0xD3).encounter_map().texture(0x328).tint(NEUTRAL).choice(MUSIC_A).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag330_tables, nullptr, 0},
-    {"WSTAG335", 14, map_row(0x1B7, 400, 300, 9, 0xD3).encounter_map().texture(0x2D2).tint(DIM).encounter_sets(3).choice(MUSIC_A).in,
+    {"WSTAG335", 14, map_row(0x1B7, 400, 300, 9, 0xD3).encounter_map().texture(0x2D2).tint(DIM).encounter_sets<3>().choice(MUSIC_A).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag335_tables, nullptr, 0,
      SPLITS_10_23, (int32_t)std::size(SPLITS_10_23)},
-    {"WSTAG340", 0, map_row(0x3A2, 775, 154, 54, 0xD3).encounter_map().tint(DIM).encounter_sets(2).choice(MUSIC_A).in,
+    {"WSTAG340", 0, map_row(0x3A2, 775, 154, 54, 0xD3).encounter_map().tint(DIM).encounter_sets<2>().choice(MUSIC_A).in,
      nullptr, 0, all_events + 4, 1, nullptr, 0, &wstag340_tables, nullptr, 0,
      SPLIT_10, (int32_t)std::size(SPLIT_10)},
-    {"WSTAG345", 0, map_row(0x3A6, 110, 182, 54, 0xD3).encounter_map().tint(DIM).encounter_sets(2).choice(MUSIC_A).in,
+    {"WSTAG345", 0, map_row(0x3A6, 110, 182, 54, 0xD3).encounter_map().tint(DIM).encounter_sets<2>().choice(MUSIC_A).in,
      nullptr, 0, all_events + 5, 1, nullptr, 0, &wstag345_tables, nullptr, 0,
      SPLIT_10, (int32_t)std::size(SPLIT_10)},
-    {"WSTAG350", 0, map_row(0x1B9, 726, 128, 45, 0xEF).encounter_map().texture(0x3D4).encounter_sets(3).choice(MUSIC_A).in,
+    {"WSTAG350", 0, map_row(0x1B9, 726, 128, 45, 0xEF).encounter_map().texture(0x3D4).encounter_sets<3>().choice(MUSIC_A).in,
      nullptr, 0, all_events + 6, 1, nullptr, 0, &wstag350_tables, nullptr, 0,
      SPLITS_10_23, (int32_t)std::size(SPLITS_10_23), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG355", 20, map_row(0x1BB, 312, 625, 45, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3D5).encounter_sets(3).in,
+    {"WSTAG355", 20, map_row(0x1BB, 312, 625, 45, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3D5).encounter_sets<3>().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag355_tables, nullptr, 0,
      SPLITS_10_23, (int32_t)std::size(SPLITS_10_23)},
     {"WSTAG360", 0, map_row(0x21F, 403, 328, 7, 0xEF).texture(0x3D6).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 7, 1, nullptr, 0, &wstag360_tables, nullptr, 0},
     {"WSTAG365", 0, map_row(0x23A, 183, 211, 49, 0xEF).slots({{0, 2}, {7, 1}}).texture(0x3D7).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag365_tables, nullptr, 0},
-    {"WSTAG370", 0, map_row(0x1BD, 411, 565, 50, 0xEF).encounter_map().texture(0x3D8).encounter_sets(2).in,
+    {"WSTAG370", 0, map_row(0x1BD, 411, 565, 50, 0xEF).encounter_map().texture(0x3D8).encounter_sets<2>().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag370_tables, nullptr, 0,
      SPLIT_13, (int32_t)std::size(SPLIT_13)},
-    {"WSTAG375", 2, map_row(0x1BF, 431, 948, 11, 0xEF).slots({{0, 1}, {1, 4}, {7, 2}, {4, 3}}).texture(0x2D1).tint(NEUTRAL).encounter_sets(2).in,
+    {"WSTAG375", 2, map_row(0x1BF, 431, 948, 11, 0xEF).slots({{0, 1}, {1, 4}, {7, 2}, {4, 3}}).texture(0x2D1).tint(NEUTRAL).encounter_sets<2>().in,
      wstag375_rules, 1, all_events + 8, 3, nullptr, 0, &wstag375_tables, far_sprite_items, 1,
      SPLIT_13, (int32_t)std::size(SPLIT_13), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG380", 0, map_row(0x2BB, 317, 832, 9, 0xEF).encounter_map().texture(0x32F).tint(DIM).encounter_sets(3).choice(MUSIC_A).in,
+    {"WSTAG380", 0, map_row(0x2BB, 317, 832, 9, 0xEF).encounter_map().texture(0x32F).tint(DIM).encounter_sets<3>().choice(MUSIC_A).in,
      nullptr, 0, all_events + 11, 2, nullptr, 0, &wstag380_tables, nullptr, 0,
      SPLITS_10_23, (int32_t)std::size(SPLITS_10_23), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
     {"WSTAG385", 1, map_row(0x4F8, 965, 978, 10, 0xEF).tiles(0x513).texture(0x4F7).tint(DIM).in,
      wstag385_rules, 1, all_events + 13, 8, nullptr, 0, &wstag385_tables, nullptr, 0},
     {"WSTAG395", 1, map_row(0x21B, 770, 565, 46, 0xEF).encounter_map().texture(0x31F).in,
      wstag395_rules, 1, all_events + 21, 3, nullptr, 0, &wstag395_tables, nullptr, 0},
-    {"WSTAG400", 1, map_row(0x40A, 300, 300, 45, 0xEF).encounter_map().tint(DIM).encounter_sets(2).in,
+    {"WSTAG400", 1, map_row(0x40A, 300, 300, 45, 0xEF).encounter_map().tint(DIM).encounter_sets<2>().in,
      wstag400_rules, 1, all_events + 24, 9, nullptr, 0, &wstag400_tables, nullptr, 0,
      SPLIT_13, (int32_t)std::size(SPLIT_13), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
     {"WSTAG405", 2, map_row(0x257, 363, 1092, 47, 0xEF).encounter_map().texture(0x3D9).in,
@@ -530,10 +533,10 @@ const wstag_desc descs[] = {
      nullptr, 0, all_events + 42, 1, nullptr, 0, &wstag435_tables, nullptr, 0},
     {"WSTAG440", 1, map_row(0x37D, 416, 540, 14, 0xEF).tint(NEUTRAL).choice(MUSIC_A).in,
      wstag440_rules, 1, all_events + 43, 2, nullptr, 0, &wstag440_tables, nullptr, 0},
-    {"WSTAG445", 1, map_row(0x511, 332, 324, 52, 0xEF).encounter_map().tint(NEUTRAL).encounter_sets(2).in,
+    {"WSTAG445", 1, map_row(0x511, 332, 324, 52, 0xEF).encounter_map().tint(NEUTRAL).encounter_sets<2>().in,
      wstag445_rules, 1, all_events + 45, 2, nullptr, 0, &wstag445_tables, nullptr, 0,
      SPLIT_23, (int32_t)std::size(SPLIT_23)},
-    {"WSTAG450", 1, map_row(0x399, 488, 763, 52, 0xEF).encounter_map().tint(NEUTRAL).encounter_sets(2).in,
+    {"WSTAG450", 1, map_row(0x399, 488, 763, 52, 0xEF).encounter_map().tint(NEUTRAL).encounter_sets<2>().in,
      wstag450_rules, 1, all_events + 47, 2, nullptr, 0, &wstag450_tables, nullptr, 0,
      SPLIT_23, (int32_t)std::size(SPLIT_23)},
     {"WSTAG455", 1, map_row(0x391, 506, 543, 52, 0xEF).encounter_map().tint(NEUTRAL).in,
@@ -544,7 +547,7 @@ const wstag_desc descs[] = {
      nullptr, 0, all_events + 50, 1, nullptr, 0, &wstag470_tables, nullptr, 0},
     {"WSTAG475", 1, map_row(0x232, 142, 256, 15, 0xEF).slots({{0, 2}, {7, 1}}).texture(0x3DA).without(WSTAG_HAS_ENCOUNTERS).in,
      wstag475_rules, 4, all_events + 51, 6, nullptr, 0, &wstag475_tables, nullptr, 0},
-    {"WSTAG480", 2, map_row(0x366, 496, 836, 17, 0xEF).slots({{0, 1}, {1, 3}, {7, 2}, {4, 4}}).texture(0x638).tint(NEUTRAL).encounter_sets(3).in,
+    {"WSTAG480", 2, map_row(0x366, 496, 836, 17, 0xEF).slots({{0, 1}, {1, 3}, {7, 2}, {4, 4}}).texture(0x638).tint(NEUTRAL).encounter_sets<3>().in,
      wstag480_rules, 1, all_events + 57, 3, nullptr, 0, &wstag480_tables, sub_list_items,
      (int32_t)std::size(sub_list_items),
      SPLITS_9_23, (int32_t)std::size(SPLITS_9_23)},
@@ -639,7 +642,7 @@ const wstag_desc descs[] = {
      wstag521_rules, 1, all_events + 97, 2, nullptr, 0, &wstag521_tables, nullptr, 0},
     {"WSTAG525", 1, map_row(0x3C3, 390, 390, 55, 0xEF).encounter_map().in,
      wstag525_rules, 1, all_events + 99, 3, nullptr, 0, &wstag525_tables, nullptr, 0},
-    {"WSTAG530", 0, map_row(0x279, 264, 237, 17, 0xEF).encounter_map().texture(0x3DD).map_object_sets(2).in,
+    {"WSTAG530", 0, map_row(0x279, 264, 237, 17, 0xEF).encounter_map().texture(0x3DD).two_map_object_sets().in,
      nullptr, 0, all_events + 102, 1, nullptr, 0, &wstag530_tables, nullptr, 0,
      nullptr, 0, OBJECTS_25_26, (int32_t)std::size(OBJECTS_25_26), field_battle_routines, (int32_t)std::size(field_battle_routines)},
     {"WSTAG531", 0, map_row(0x74E, 251, 237, 17, 0xF6).encounter_map().in,
