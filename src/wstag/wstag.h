@@ -16,7 +16,7 @@ enum : int32_t {
     WSTAG_BRANCHES_MOST = 3, // branches of one stage-task rule
     WSTAG_FLAGS_MOST = 5,    // flags one completion sets or clears
     WSTAG_EVENTS_MOST = 19,  // events of one overlay
-    WSTAG_FRAME_LISTS_MOST = 24, // frame lists of one overlay's animators
+    WSTAG_FRAME_LISTS_MOST = 32, // frame lists of one overlay's animators
     WSTAG_NO_MODE = -1,      // a completion that leaves game_mode alone
     WSTAG_POOL_BYTES = 48 * 1024, // the entered overlay's tables imported from the disc, natively
 };
@@ -149,6 +149,27 @@ enum wstag_list : int32_t {
     WSTAG_LIST_PIECE_A = 19,       // the piece pair's looping lists of piece types 1 and 2
     WSTAG_LIST_PIECE_B = 20,
     WSTAG_LIST_PROP_PIECES = 21,   // the three-piece prop's one-shot lists of slots 0 to 2
+    WSTAG_LIST_PIECE_IMAGES = 24,  // the image animator of the type-1 pieces, looping
+    WSTAG_LIST_PIECE_ONCE = 25,    // object 828's piece animation, one-shot
+};
+
+// An entry of the far-sprite table: where a distant sprite stands before the layer's share of
+// the scroll is added.
+struct wstag_far_sprite {
+    int32_t x, y;
+};
+static_assert(sizeof(wstag_far_sprite) == 8);
+
+// A step of a sub-list animator's list: the image and palette row a piece shows for `duration`
+// 1/60 s; a non-zero `last` ends its sub-list.
+struct wstag_sub_step {
+    uint8_t image, duration, palette_row, last;
+};
+static_assert(sizeof(wstag_sub_step) == 4);
+enum : int32_t {
+    WSTAG_SUB_LIST_TYPES = 5,    // piece types 1 to 5, a list each
+    WSTAG_SUB_LISTS_MOST = 127,  // sub-lists of one list, its null apart
+    WSTAG_SUB_STEPS_MOST = 256,  // steps of one sub-list, its last one among them
 };
 
 // The tables of an overlay's data section that the import fills from the disc (fixtures in
@@ -185,6 +206,12 @@ struct wstag_tables {
     int32_t floor_texture_count;
     const frame_list_pair* pair_lists[WSTAG_PAIR_LISTS_MOST];
     int32_t pair_list_counts[WSTAG_PAIR_LISTS_MOST];
+    // The far-sprite task's table and its entries.
+    const wstag_far_sprite* far_sprites;
+    int32_t far_sprite_count;
+    // The sub-list animator's lists, one per piece type 1 to 5: each a null-ended array of
+    // sub-lists, a sub-list the steps up to the one marked last.
+    const wstag_sub_step* const* sub_lists[WSTAG_SUB_LIST_TYPES];
 };
 
 // The tables of an overlay's data that only its own routines read (wstag_tables' start,
@@ -195,6 +222,9 @@ enum wstag_item_form : uint8_t {
     WSTAG_ITEM_SPRITE_RECORDS, // `count` 12-byte sprite records
     WSTAG_ITEM_LOOPING_LIST,   // a frame list ending with (255, 0), for frame_lists[slot]
     WSTAG_ITEM_ONE_SHOT_LIST,  // a frame list ending with (255, 999), for frame_lists[slot]
+    WSTAG_ITEM_FAR_SPRITES,    // `count` far-sprite entries of 8 bytes, for far_sprites
+    WSTAG_ITEM_SUB_LISTS,      // sub-list pointers ended by null, for sub_lists[slot]; each
+                               // sub-list's 4-byte steps up to the one marked last
 };
 // A table lies where the code of one of the overlay's routines addresses it: the code of the
 // routine bound to `role` (task 0), or of the n-th distinct routine of the overlay that the role's
@@ -207,8 +237,8 @@ struct wstag_item {
     const char* role;
     int32_t task;
     int32_t table;
-    int32_t slot;  // a list's wstag_list number
-    int32_t count; // sprite records
+    int32_t slot;  // a list's wstag_list number; a sub-list list's piece type - 1
+    int32_t count; // sprite records, far-sprite entries
 };
 
 // A native routine of one overlay and the role it has ("event 50 constructor", ...).
@@ -220,6 +250,14 @@ struct wstag_routine {
 // A value that stage_init takes by game_mode: the first entry whose mode is game_mode.
 struct wstag_mode_value {
     int32_t mode;
+    int32_t value;
+};
+
+// A value that stage_init picks by game_mode and story flags after field_map_is_new: the first
+// pick whose conditions all hold gives it (one without conditions always holds). The value is
+// the number of an alternative of a table, in the order the import keeps them.
+struct wstag_pick {
+    wstag_test tests[WSTAG_TESTS_MOST];
     int32_t value;
 };
 
@@ -237,6 +275,15 @@ struct wstag_desc {
     wstag_tables* data;
     const wstag_item* items; // what the import fills of its data beyond field_stage_info's tables
     int32_t item_count;
+    // encounter_areas and map_objects picked among their alternatives; none: the first.
+    const wstag_pick* encounter_picks = nullptr;
+    int32_t encounter_pick_count = 0;
+    const wstag_pick* map_object_picks = nullptr;
+    int32_t map_object_pick_count = 0;
+    // Routines of the field that its records name by the field's address (an event's
+    // constructor): bound by role like its own, never looked for in its file.
+    const wstag_routine* field_routines = nullptr;
+    int32_t field_routine_count = 0;
     // Bits stage_init adds to init.music by game_mode; a mode not listed adds none.
     const wstag_mode_value* music_by_mode = nullptr;
     int32_t music_by_mode_count = 0;
@@ -251,10 +298,11 @@ struct wstag_stage {
 };
 
 // An overlay's own work on its stage task's first frame, before the event its rules chose (0 for
-// none) starts.
+// none) starts, or after it when `after_event`.
 struct wstag_first_frame {
     const char* overlay;
     void (*work)(task_object* stage, int32_t event);
+    bool after_event = false;
 };
 
 // One file's stage scripts: its descriptors, all their events in one list and what their stage
@@ -302,6 +350,15 @@ wstag_handler_fn wstag_event_handler(int32_t n);
 // List n of the current overlay's animators; null when its data has none, which is logged once
 // (the caller treats the list as ended).
 const frame_list_entry* wstag_list_of(int32_t n);
+// The tables of an overlay's own routines beyond its frame lists, numbered after them for
+// wstag_table_present.
+enum : int32_t {
+    WSTAG_TABLE_FAR_SPRITES = WSTAG_FRAME_LISTS_MOST,
+    WSTAG_TABLE_SUB_LISTS, // and the next four: piece types 1 to 5
+};
+// Whether table n of the current overlay's data (`table`, named `what` in the log) is there; one
+// that is not is logged once as a missing list is (the caller treats it as empty).
+bool wstag_table_present(int32_t n, const void* table, const char* what);
 // The overlay's item of that form; null when it has none (the first one for lists).
 const wstag_item* wstag_item_of(const wstag_desc* d, wstag_item_form form);
 // The native routine of an overlay's role among its own routines; null when it has none.
@@ -310,3 +367,7 @@ void (*wstag_routine_of(const wstag_desc* d, const char* role))();
 const wstag_branch* wstag_choose(const wstag_rule* rules, int32_t count);
 // Whether all conditions of a list hold.
 bool wstag_tests_hold(const wstag_test* tests);
+// The value of the first pick that holds; fallback when none does.
+int32_t wstag_pick_value(const wstag_pick* picks, int32_t count, int32_t fallback);
+// The field's routine of an overlay's role among its field_routines; null when it has none.
+void (*wstag_field_routine_of(const wstag_desc* d, const char* role))();

@@ -10,6 +10,7 @@ extern const wstag_group wstag_prompt_maps_group;
 extern const wstag_group wstag_piece_maps_group;
 extern const wstag_group wstag_mode45_maps_group;
 extern const wstag_group wstag_special_maps_group;
+extern const wstag_group wstag_paired_areas_group;
 
 const wstag_group* const wstag_groups[] = {
     &wstag_shape_group,
@@ -18,6 +19,7 @@ const wstag_group* const wstag_groups[] = {
     &wstag_piece_maps_group,
     &wstag_mode45_maps_group,
     &wstag_special_maps_group,
+    &wstag_paired_areas_group,
 };
 const int32_t wstag_group_count = sizeof wstag_groups / sizeof wstag_groups[0];
 

@@ -561,7 +561,14 @@ struct overlay_import {
             }
             if (constructor) {
                 snprintf(name, sizeof name, "event %d constructor", id);
-                role(name, constructor);
+                // A routine of the field lies outside the overlay and is bound by its role alone.
+                if (wstag_field_routine_of(&d, name)) {
+                    if (image.holds(constructor, 1))
+                        return fail(failure, size, "events: event %d's constructor at 0x%08X is in the file, where the "
+                                    "field's routine is listed", id, constructor);
+                } else {
+                    role(name, constructor);
+                }
             }
             t.text_entries[i] = (uint16_t)text;
             t.scripts[i] = nullptr;
@@ -695,7 +702,7 @@ struct overlay_import {
             }
             if (d.events[i].constructed) {
                 snprintf(name, sizeof name, "event %d constructor", (int)d.events[i].id);
-                needed.push_back(name);
+                if (!wstag_field_routine_of(&d, name)) needed.push_back(name);
             }
         }
         for (const std::string& role : needed)
@@ -709,6 +716,8 @@ struct overlay_import {
         switch (item.form) {
         case WSTAG_ITEM_START: return "start";
         case WSTAG_ITEM_SPRITE_RECORDS: return "sprite_records";
+        case WSTAG_ITEM_FAR_SPRITES: return "far_sprites";
+        case WSTAG_ITEM_SUB_LISTS: return "sub-lists " + std::to_string(item.slot);
         default: return "frame list " + std::to_string(item.slot);
         }
     }
@@ -800,6 +809,67 @@ struct overlay_import {
         return nullptr;
     }
 
+    // A sub-list animator's list at `at`: its sub-list pointers up to the null, at most
+    // WSTAG_SUB_LISTS_MOST, each sub-list's steps up to the one marked last, at most
+    // WSTAG_SUB_STEPS_MOST; a sub-list named twice is converted once.
+    const wstag_sub_step* const* sub_lists(uint32_t at, const char* what) {
+        const uint32_t ptr = record_field_width(RECORD_POINTER, form);
+        std::vector<uint32_t> subs;
+        for (;;) {
+            const uint32_t entry = at + ptr * (uint32_t)subs.size();
+            uint32_t address = 0;
+            if (!image.holds(entry, ptr)) {
+                fail(failure, size, "%s: the list at 0x%08X has no end (null) in the file", what, at);
+                return nullptr;
+            }
+            if (!pointer_in_image(entry, form, &address, sizeof(wstag_sub_step))) {
+                fail(failure, size, "%s: sub-list %zu at 0x%08X is not in the file", what, subs.size(), address);
+                return nullptr;
+            }
+            if (!address) break;
+            if (subs.size() == WSTAG_SUB_LISTS_MOST) {
+                fail(failure, size, "%s: the list at 0x%08X has no end (null) within %d sub-lists", what, at,
+                     (int)WSTAG_SUB_LISTS_MOST);
+                return nullptr;
+            }
+            subs.push_back(address);
+        }
+        auto* out = (const wstag_sub_step**)pool.take(((uint32_t)subs.size() + 1) * (uint32_t)sizeof(void*));
+        if (!out) {
+            failed(what);
+            return nullptr;
+        }
+        std::map<uint32_t, const wstag_sub_step*> converted;
+        for (size_t k = 0; k < subs.size(); k++) {
+            const uint32_t sub = subs[k];
+            if (!converted.count(sub)) {
+                uint32_t n = 0;
+                for (; n < WSTAG_SUB_STEPS_MOST && image.holds(sub + 4 * n, 4) && !image.at(sub + 4 * n)[3]; n++) {}
+                if (n == WSTAG_SUB_STEPS_MOST || !image.holds(sub + 4 * n, 4)) {
+                    if (n == WSTAG_SUB_STEPS_MOST)
+                        fail(failure, size, "%s: sub-list %zu at 0x%08X has no last step within %d steps", what, k,
+                             sub, (int)WSTAG_SUB_STEPS_MOST);
+                    else
+                        fail(failure, size, "%s: sub-list %zu at 0x%08X has no last step in the file", what, k, sub);
+                    return nullptr;
+                }
+                auto* steps = (wstag_sub_step*)pool.take(4 * (n + 1));
+                if (!steps) {
+                    failed(what);
+                    return nullptr;
+                }
+                for (uint32_t s = 0; s <= n; s++) {
+                    const uint8_t* b = image.at(sub + 4 * s);
+                    steps[s] = {b[0], b[1], b[2], b[3]};
+                }
+                converted[sub] = steps;
+            }
+            out[k] = converted[sub];
+        }
+        out[subs.size()] = nullptr;
+        return out;
+    }
+
     // The items' tables converted into the pool; the start point taken from stage_init's stores.
     bool items(const wstag_stage_code& code, wstag_tables& t) {
         for (int32_t i = 0; i < d.item_count; i++) {
@@ -861,6 +931,24 @@ struct overlay_import {
                 t.frame_lists[item.slot] = list;
                 break;
             }
+            case WSTAG_ITEM_FAR_SPRITES: {
+                const uint32_t bytes = (uint32_t)item.count * (uint32_t)sizeof(wstag_far_sprite);
+                if (!image.holds(at, bytes))
+                    return fail(failure, size, "%s: the file ends within the %d entries at 0x%08X", what.c_str(),
+                                (int)item.count, at);
+                auto* out = (wstag_far_sprite*)pool.take(bytes);
+                if (!out) return failed(what.c_str());
+                for (int32_t k = 0; k < item.count; k++) {
+                    const uint8_t* c = image.at(at + (uint32_t)sizeof(wstag_far_sprite) * (uint32_t)k);
+                    out[k] = {(int32_t)le32(c), (int32_t)le32(c + 4)};
+                }
+                t.far_sprites = out;
+                t.far_sprite_count = item.count;
+                break;
+            }
+            case WSTAG_ITEM_SUB_LISTS:
+                if (!(t.sub_lists[item.slot] = sub_lists(at, what.c_str()))) return false;
+                break;
             }
         }
         return true;
@@ -885,6 +973,9 @@ struct overlay_import {
         t.sprite_records = nullptr;
         t.sprite_record_count = 0;
         memset(t.frame_lists, 0, sizeof t.frame_lists);
+        t.far_sprites = nullptr;
+        t.far_sprite_count = 0;
+        memset(t.sub_lists, 0, sizeof t.sub_lists);
         memset(t.map_object_choices, 0, sizeof t.map_object_choices);
         for (const auto& f : pointer_fields)
             for (const wstag_stage_store* s : stores_at(code, f.offset)) {

@@ -44,12 +44,17 @@ struct missing_list {
 GAME_BSS(fieldstg) missing_list missing_lists[MISSING_LISTS_MOST];
 GAME_BSS(fieldstg) int32_t missing_next;
 
-void log_missing_list(const wstag_desc* d, int32_t n) {
+// Whether list or table n of the overlay is newly found missing (then noted).
+bool newly_missing(const wstag_desc* d, int32_t n) {
     for (const missing_list& m : missing_lists)
-        if (m.overlay == d && m.n == n) return;
+        if (m.overlay == d && m.n == n) return false;
     missing_lists[missing_next] = {d, n};
     missing_next = (missing_next + 1) % MISSING_LISTS_MOST;
-    port_log("wstag: %s has no frame list %d: it is treated as ended", d->name, (int)n);
+    return true;
+}
+
+void log_missing_list(const wstag_desc* d, int32_t n) {
+    if (newly_missing(d, n)) port_log("wstag: %s has no frame list %d: it is treated as ended", d->name, (int)n);
 }
 
 bool test_holds(const wstag_test& test) {
@@ -110,11 +115,29 @@ void (*wstag_routine_of(const wstag_desc* d, const char* role))() {
     return nullptr;
 }
 
+void (*wstag_field_routine_of(const wstag_desc* d, const char* role))() {
+    for (int32_t i = 0; i < d->field_routine_count; i++)
+        if (strcmp(d->field_routines[i].role, role) == 0) return d->field_routines[i].function;
+    return nullptr;
+}
+
+int32_t wstag_pick_value(const wstag_pick* picks, int32_t count, int32_t fallback) {
+    for (int32_t i = 0; i < count; i++)
+        if (wstag_tests_hold(picks[i].tests)) return picks[i].value;
+    return fallback;
+}
+
 const frame_list_entry* wstag_list_of(int32_t n) {
     const wstag_desc* d = wstag_current();
     const frame_list_entry* list = n >= 0 && n < WSTAG_FRAME_LISTS_MOST ? d->data->frame_lists[n] : nullptr;
     if (!list) log_missing_list(d, n);
     return list;
+}
+
+bool wstag_table_present(int32_t n, const void* table, const char* what) {
+    const wstag_desc* d = wstag_current();
+    if (!table && newly_missing(d, n)) port_log("wstag: %s has no %s: it is treated as empty", d->name, what);
+    return table != nullptr;
 }
 
 bool wstag_tests_hold(const wstag_test* tests) {
@@ -173,6 +196,10 @@ void stage_init() {
         field_map_funcs.field_set_map_data(in.slots[i].slot, in.slots[i].entry);
     field_map_funcs.field_map_is_new(0);
     apply_choice(d);
+    if (d.encounter_pick_count)
+        field_stage_info.encounter_areas = t.encounter_choices[wstag_pick_value(d.encounter_picks, d.encounter_pick_count, 0)];
+    if (d.map_object_pick_count)
+        field_stage_info.map_objects = t.map_object_choices[wstag_pick_value(d.map_object_picks, d.map_object_pick_count, 0)];
     if (d.init_more) d.init_more();
 }
 
@@ -189,7 +216,9 @@ void wstag_build_events(const wstag_desc& d) {
             char role[32];
             snprintf(role, sizeof role, "event %d constructor", (int)e.id);
             // Such an event has no script: without its constructor the event task has nothing to run.
-            r.constructor = (field_event_constructor)wstag_routine_of(&d, role);
+            void (*routine)() = wstag_routine_of(&d, role);
+            if (!routine) routine = wstag_field_routine_of(&d, role);
+            r.constructor = (field_event_constructor)routine;
             if (!r.constructor) port_fatal("wstag: %s has no routine for the role \"%s\"", d.name, role);
         }
         if (e.has_handler) r.completion = wstag_event_handler(wstag_event_index(&e));
@@ -213,12 +242,17 @@ void stage_task(task_object* task, void* work) {
     if (task->state != 0) return;
     const wstag_desc& d = *wstag_current();
     const wstag_branch* chosen = wstag_choose(d.rules, d.rule_count);
-    for (int32_t g = 0; g < wstag_group_count; g++)
-        for (int32_t i = 0; i < wstag_groups[g]->first_frame_count; i++) {
-            const wstag_first_frame& f = wstag_groups[g]->first_frames[i];
-            if (strcmp(f.overlay, d.name) == 0) f.work(task, chosen ? chosen->event : 0);
-        }
+    auto first_frames = [&](bool after_event) {
+        for (int32_t g = 0; g < wstag_group_count; g++)
+            for (int32_t i = 0; i < wstag_groups[g]->first_frame_count; i++) {
+                const wstag_first_frame& f = wstag_groups[g]->first_frames[i];
+                if (f.after_event == after_event && strcmp(f.overlay, d.name) == 0)
+                    f.work(task, chosen ? chosen->event : 0);
+            }
+    };
+    first_frames(false);
     if (chosen) field_place(task, chosen->place) = &field_event_new(chosen->event)->task;
+    first_frames(true);
     task->next_state(task);
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field_encounters.h"
@@ -34,6 +37,13 @@ const field_encounter_record stage_script_encounter_record = {};
 
 const uint8_t stage_script_map_sprites[1] = {1}, stage_script_map_objects[1] = {2}, stage_script_sheets[1] = {4};
 const uint8_t* const stage_script_encounters = (const uint8_t*)&stage_script_encounter_record;
+namespace {
+const field_encounter_record second_encounter_set = {}, third_encounter_set = {};
+const uint8_t second_map_objects[1] = {3};
+} // namespace
+const uint8_t* const stage_script_encounter_sets[3] = {stage_script_encounters, (const uint8_t*)&second_encounter_set,
+                                                       (const uint8_t*)&third_encounter_set};
+const uint8_t* const stage_script_map_object_sets[2] = {stage_script_map_objects, second_map_objects};
 const field_actor_placement* const stage_script_actors[1] = {nullptr};
 
 fake_field::fake_field() : map_(field_map_funcs), flags_(gamestate_flags) {
@@ -72,9 +82,160 @@ const wstag_desc* stage_script_load(const char* name) {
     t->encounter_areas = stage_script_encounters;
     t->sprite_sheets = stage_script_sheets;
     t->actors = stage_script_actors;
+    for (int32_t i = 0; i < 3; i++) t->encounter_choices[i] = stage_script_encounter_sets[i];
+    for (int32_t i = 0; i < 2; i++) t->map_object_choices[i] = stage_script_map_object_sets[i];
     t->start[0] = STAGE_SCRIPT_START_X;
     t->start[1] = STAGE_SCRIPT_START_Y;
     t->start[2] = STAGE_SCRIPT_START_DIR;
     t->start_known = true;
     return d;
 }
+
+namespace stage_file {
+
+void put_words(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> b = bytes(words);
+    size_t at = address - BASE;
+    if (at >= image.size()) return;
+    memcpy(image.data() + at, b.data(), std::min(b.size(), image.size() - at));
+}
+
+void put16(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint16_t>& halves) {
+    for (size_t i = 0; i < halves.size(); i++) {
+        image[address - BASE + 2 * i] = (uint8_t)halves[i];
+        image[address - BASE + 2 * i + 1] = (uint8_t)(halves[i] >> 8);
+    }
+}
+
+const std::vector<uint16_t> script_a = {0x0102, 2, 100, 200, 3, 0x0302, 2, 0x0000};
+const std::vector<uint16_t> script_b = {0x0300, 30, 0x0304, 0x201, 10, 20, 0, 0x0101, 9, 9, 9};
+
+std::vector<uint8_t> stage_image(const stage_recipe& r) {
+    std::vector<uint8_t> image(IMAGE_BYTES, 0);
+    code entry;
+    entry.li(a0, r.stage_task);
+    entry.w.push_back(lui(t0, hi(TASK_CREATE_SLOT)));
+    entry.w.push_back(lw(t0, lo(TASK_CREATE_SLOT), t0));
+    entry.w.push_back(jalr(ra, t0));
+    entry.w.push_back(nop());
+    if (r.init_through_table) {
+        entry.w.push_back(lui(t1, hi(INIT_POINTER)));
+        entry.w.push_back(lw(t1, lo(INIT_POINTER), t1));
+        entry.w.push_back(jalr(ra, t1));
+    } else {
+        entry.w.push_back(jal(INIT));
+    }
+    entry.w.push_back(nop());
+    entry.w.push_back(jr(ra));
+    entry.w.push_back(nop());
+    put_words(image, r.entry, entry.w);
+    put_words(image, INIT_POINTER, {INIT});
+
+    code init;
+    init.li(s0, INFO);
+    init.store(0x08, (uint32_t)r.tiles);
+    init.store(0x0C, (uint32_t)r.sprites);
+    init.store(0x10, PIECES);
+    for (size_t i = 0; i < r.map_objects.size(); i++) {
+        if (i) init.unless_mode_below_20(3);
+        init.store(0x14, r.map_objects[i]);
+    }
+    init.store(0x1C, (uint32_t)r.texture);
+    init.store(0x28, r.sheets);
+    init.store(0x4C, ACTORS);
+    init.w.push_back(lui(t1, hi(LANGUAGE)));
+    init.w.push_back(lw(t1, lo(LANGUAGE), t1));
+    init.w.push_back(addiu(t1, t1, (int16_t)r.text_base));
+    init.w.push_back(sw(t1, 0x44, s0));
+    for (size_t i = 0; i < r.encounters.size(); i++) {
+        if (i) init.unless_mode_below_20(3);
+        init.store(0x20, r.encounters[i]);
+    }
+    if (!r.events.empty()) init.store(0x24, EVENTS);
+    init.store(0x2C, (uint32_t)(r.start_x * 256 + r.start_x_fraction));
+    init.store(0x30, (uint32_t)r.start_y * 256);
+    init.store(0x34, (uint32_t)r.dir);
+    init.store(0x38, (uint32_t)(r.tint[0] | r.tint[1] << 8 | r.tint[2] << 16 | r.tint[3] << 24));
+    const bool pair_by_branch = r.sound_shape != stage_recipe::SOUND_SECOND_BEHIND_BRANCH;
+    const uint32_t bank_2 = r.second_pairs.empty() ? 0 : (uint32_t)r.second_pairs[0].first;
+    const uint32_t music_2 = r.second_pairs.empty() ? 0 : (uint32_t)r.second_pairs[0].second;
+    for (uint32_t offset : {0x3Cu, 0x40u}) {
+        const uint32_t first = offset == 0x3C ? (uint32_t)r.bank : (uint32_t)r.music;
+        const uint32_t second = offset == 0x3C ? bank_2 : music_2;
+        switch (r.sound_shape) {
+        case stage_recipe::SOUND_SECOND_BEHIND_BRANCH: init.store(offset, first); break;
+        case stage_recipe::SOUND_VALUE_BY_BRANCH: init.store_chosen(offset, first, second); break;
+        case stage_recipe::SOUND_STORE_IN_EACH_SIDE: init.store_in_each_side(offset, first, second); break;
+        case stage_recipe::SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST: init.store_in_each_side(offset, second, first); break;
+        }
+    }
+    for (const auto& [slot, value] : r.slots) init.call_slot(FIELD_TABLE_1, {(uint32_t)slot, (uint32_t)value});
+    if (r.map_is_new) init.call_slot(FIELD_TABLE_1 + 16, {0});
+    for (const auto& [bank, music] : r.second_pairs) {
+        if (pair_by_branch) break;
+        init.unless_mode_below_20(6);
+        init.store(0x3C, (uint32_t)bank);
+        init.store(0x40, (uint32_t)music);
+    }
+    init.w.push_back(jr(ra));
+    init.w.push_back(nop());
+    put_words(image, INIT, init.w);
+
+    // Packed records hold their fields one after the other; wide ones give every pointer 8
+    // bytes at a multiple of 8.
+    uint32_t event_stride = r.event_stride ? r.event_stride : r.wide ? 40 : 20;
+    for (size_t i = 0; i <= r.events.size(); i++) {
+        event_recipe e = i < r.events.size() ? r.events[i] : event_recipe{-1, 0, 0, 0, 0};
+        uint32_t at = EVENTS + event_stride * (uint32_t)i;
+        if (r.wide) {
+            put_words(image, at, {(uint32_t)e.id, 0, e.script, 0, e.text, 0, e.constructor, 0, e.handler, 0});
+        } else {
+            put_words(image, at, {(uint32_t)e.id, e.script, e.text, e.constructor, e.handler});
+        }
+    }
+    put16(image, SCRIPT_A, script_a);
+    for (uint32_t p = 0; p < 3; p++) {
+        uint8_t* piece = image.data() + (PIECES - BASE) + 18 * p;
+        for (uint32_t k = 0; k < 18; k++) piece[k] = (uint8_t)(0x10 * p + k + 1);
+        piece[2] = p < 2 ? (uint8_t)(8 + p) : 0;
+    }
+    for (uint32_t k = 0; k < 0x80; k++) image[OBJECTS - BASE + k] = (uint8_t)(k ^ 0x5A);
+    for (uint32_t k = 0; k < 0x40; k++) image[r.sheets - BASE + k] = (uint8_t)(k + 0x80);
+    put16(image, r.script_b_at, script_b);
+    const uint32_t talks = r.actor_talks ? (uint32_t)TALKS : 0u;
+    const std::vector<uint16_t> placed = {r.actor_kind, r.actor_sheet, (uint16_t)r.actor_x, (uint16_t)r.actor_y, 2, 0,
+                                          0, 0};
+    if (r.wide) {
+        put_words(image, ACTORS, {r.placement, 0, 0, 0});
+        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, 0, talks, 0});
+        put16(image, PLACEMENT + 16, placed);
+        put_words(image, TALKS, {TALK_CONDITIONS, 0, TALK_FLAGS, 0, 7, 0, 0, 0, r.talk_end_flags, 0, 9, 0});
+    } else {
+        put_words(image, ACTORS, {r.placement, 0});
+        put_words(image, PLACEMENT, {PLACEMENT_CONDITIONS, talks});
+        put16(image, PLACEMENT + 8, placed);
+        put_words(image, TALKS, {TALK_CONDITIONS, TALK_FLAGS, 7, 0, 0, r.talk_end_flags, 9, 0});
+    }
+    // Encounter records (48 bytes, 8-byte pointer fields), an area of rate class 2 whose eight
+    // entries alternate the two battles, a battle list of the second battle then the first.
+    for (size_t i = 0; i < r.encounter_keys.size() && i < r.encounters.size(); i++)
+        for (size_t k = 0; k < r.encounter_keys[i].size(); k++)
+            put_words(image, r.encounters[i] + 48 * (uint32_t)k,
+                      {0, (uint32_t)r.encounter_keys[i][k], 0, 0, r.area, 0, 0, 0, 0, 0, BATTLE_LIST, 0});
+    const uint32_t entry_0 = BATTLE_ENTRIES, entry_1 = r.area_entry_1;
+    if (r.wide) {
+        put_words(image, AREA, {2, 0, entry_0, 0, entry_1, 0, entry_0, 0, entry_1, 0, entry_0, 0, entry_1, 0,
+                                entry_0, 0, entry_1, 0});
+        put_words(image, BATTLE_LIST, {0, 0, entry_1, 0, entry_0, 0});
+    } else {
+        put_words(image, AREA, {2, 0, entry_0, entry_1, entry_0, entry_1, entry_0, entry_1, entry_0, entry_1});
+        put_words(image, BATTLE_LIST, {0, 0, entry_1, entry_0});
+    }
+    put_words(image, BATTLE_ENTRIES, {12, 3, 4, 300, 5, 6});
+    put16(image, PLACEMENT_CONDITIONS, {0x400D, 0, 0xFFFF});
+    put16(image, TALK_CONDITIONS, {0x1234, 1, 0xFFFF});
+    put16(image, TALK_FLAGS, {0x4001, 1, 0xFFFF});
+    return image;
+}
+
+} // namespace stage_file

@@ -8,6 +8,8 @@
 
 #include "src/fieldstg/field.h"
 #include "src/main/flags.h"
+#include "support/game_disc.h"
+#include "support/mips_assembler.h"
 
 struct fake_field_call {
     std::string name; // "field_set_map_data", "field_map_is_new" or "gamestate_flag_set"
@@ -42,3 +44,153 @@ const wstag_desc* stage_script_load(const char* name);
 extern const uint8_t stage_script_map_sprites[1], stage_script_map_objects[1], stage_script_sheets[1];
 extern const uint8_t* const stage_script_encounters;
 extern const field_actor_placement* const stage_script_actors[1];
+// The alternatives of the tables that stage_init picks by game_mode, as stage_script_load puts
+// them: the first of each is the table above, the others distinct records.
+extern const uint8_t* const stage_script_encounter_sets[3];
+extern const uint8_t* const stage_script_map_object_sets[2];
+
+// The synthetic stage-file builder: an overlay's slot image whose stage_entry and stage_init
+// stubs store a map's values and pointers into field_stage_info and call the field's function
+// tables, with the tables they point at, for the import's tests.
+namespace stage_file {
+
+using namespace mips;
+
+// The overlay's slot image and what lies in it.
+enum : uint32_t {
+    BASE = 0x800A5DE0,
+    IMAGE_BYTES = 0x1000,
+    ENTRY = 0x800A5E7C,
+    STAGE_TASK = 0x800A5EC0,
+    INIT = 0x800A5F00,
+    INIT_POINTER = 0x800A63F0, // the overlay's own table of routine addresses
+    HANDLER_50 = 0x800A6124,
+    HANDLER_52 = 0x800A6170,
+    SCRIPT_A = 0x800A6440,
+    SCRIPT_B = 0x800A6460,
+    PIECES = 0x800A6480,
+    OBJECTS = 0x800A6500,
+    OBJECTS_2 = 0x800A6540,
+    SHEETS = 0x800A6580,
+    ENCOUNTERS = 0x800A65C0,
+    ENCOUNTERS_2 = 0x800A65D0,
+    ENCOUNTERS_3 = 0x800A65E0,
+    ACTORS = 0x800A6600,
+    PLACEMENT = 0x800A6610,
+    PLACEMENT_CONDITIONS = 0x800A6630,
+    TALK_CONDITIONS = 0x800A6660,
+    TALK_FLAGS = 0x800A6670,
+    EVENTS = 0x800A6700, // room for three wide records
+    TALKS = 0x800A6780,  // room for two wide entries
+    AREA = 0x800A6800,          // an encounter area (room for a wide one)
+    BATTLE_LIST = 0x800A6880,
+    BATTLE_ENTRIES = 0x800A68C0, // two 12-byte battle entries
+    // Outside the overlay: the field's function tables (where the synthetic disc's FIELDSTG has
+    // them: table 3 after table 1's 7 slots and table 2's 6 step costs and 3 slots), the
+    // executable's task_create slot, game_mode and records_language.
+    FIELD_TABLE_1 = GAME_DISC_FIELD_FUNCS,
+    FIELD_TABLE_3 = GAME_DISC_FIELD_FUNCS + 4 * 16,
+    TASK_CREATE_SLOT = 0x8004B600,
+    GAME_MODE = 0x80049000,
+    LANGUAGE = 0x8005CD00,
+    INFO = 0x80099D80,
+};
+
+struct event_recipe {
+    int32_t id;
+    uint32_t script;
+    uint32_t text;
+    uint32_t constructor, handler;
+};
+
+// What the stubs store and call, and the data they point at.
+struct stage_recipe {
+    uint32_t entry = ENTRY;
+    bool init_through_table = false;
+    int32_t tiles, sprites, texture, text_base, start_x, start_y, dir;
+    int32_t start_x_fraction = 0; // added to start_x * 256 in stage_init's store
+    uint8_t tint[4];
+    int32_t bank, music;
+    std::vector<std::pair<int32_t, int32_t>> second_pairs; // each behind a branch on game_mode
+    std::vector<std::pair<int32_t, int32_t>> slots;
+    bool map_is_new = true;
+    std::vector<uint32_t> encounters = {ENCOUNTERS}; // all but the first behind a branch on game_mode
+    // The keys of each encounter table's records; each record names AREA as area 1 and BATTLE_LIST.
+    std::vector<std::vector<int32_t>> encounter_keys = {{7}};
+    uint32_t area = AREA;            // what the records name as area 1
+    uint32_t area_entry_1 = BATTLE_ENTRIES + 12; // the area's second entry
+    std::vector<uint32_t> map_objects = {OBJECTS};   // the same
+    std::vector<event_recipe> events;
+    uint16_t actor_sheet = 1;
+    uint16_t actor_kind = 77;
+    int16_t actor_x = 120, actor_y = 130;
+    bool actor_talks = true;          // the placement has a talk list
+    uint32_t placement = PLACEMENT;   // what the actor list points at
+    // The records with pointers (events, the actor list, placements, talk entries) wide, with
+    // 8-byte pointers, rather than packed; an event stride of neither form when not 0.
+    bool wide = false;
+    uint32_t event_stride = 0;
+    uint32_t stage_task = STAGE_TASK; // the routine stage_entry creates its task with
+    uint32_t sheets = SHEETS;
+    uint32_t script_b_at = SCRIPT_B;  // where the image holds script_b
+    uint32_t talk_end_flags = 0;      // the flags word of the talk list's end entry
+    // How stage_init writes the sound pairs: the first pair stored, then the second behind a
+    // branch (second_pairs); or one store of each field, its value chosen by a branch before
+    // it; or a store in each side of a branch, the first pair's side first or the second's.
+    enum { SOUND_SECOND_BEHIND_BRANCH, SOUND_VALUE_BY_BRANCH, SOUND_STORE_IN_EACH_SIDE,
+           SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST } sound_shape = SOUND_SECOND_BEHIND_BRANCH;
+};
+
+struct code {
+    std::vector<uint32_t> w;
+    void li(reg r, uint32_t value) {
+        w.push_back(lui(r, (uint16_t)(value >> 16)));
+        w.push_back(ori(r, r, (uint16_t)value));
+    }
+    void store(uint32_t offset, uint32_t value) {
+        li(t0, value);
+        w.push_back(sw(t0, (int16_t)offset, s0));
+    }
+    void call_slot(uint32_t slot, std::vector<uint32_t> args) {
+        w.push_back(lui(t2, hi(slot)));
+        w.push_back(lw(t2, lo(slot), t2));
+        for (size_t i = 0; i < args.size(); i++) li((reg)(a0 + i), args[i]);
+        w.push_back(jalr(ra, t2));
+        w.push_back(nop());
+    }
+    // A value the branch chooses: first, or second when game_mode is 20 or more; one store.
+    void store_chosen(uint32_t offset, uint32_t first, uint32_t second) {
+        li(t0, first);
+        unless_mode_below_20(2);
+        li(t0, second);
+        w.push_back(sw(t0, (int16_t)offset, s0));
+    }
+    // A store in each side of a branch on game_mode: below 20 skips to the other side.
+    void store_in_each_side(uint32_t offset, uint32_t then_value, uint32_t else_value) {
+        unless_mode_below_20(5);
+        store(offset, then_value);
+        w.push_back(beq(zero, zero, 4)); // past the other side
+        w.push_back(nop());
+        store(offset, else_value);
+    }
+    // Skips the next `words` words unless game_mode is 20 or more.
+    void unless_mode_below_20(int16_t words) {
+        w.push_back(lui(t3, hi(GAME_MODE)));
+        w.push_back(lw(t3, lo(GAME_MODE), t3));
+        w.push_back(slti(t3, t3, 20));
+        w.push_back(bne(t3, zero, (int16_t)(words + 1)));
+        w.push_back(nop());
+    }
+};
+
+// Words past the image's end are left out: a case may place a routine outside the file.
+void put_words(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint32_t>& words);
+void put16(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint16_t>& halves);
+// The scripts the recipes' events 0 and 1 of the image hold.
+extern const std::vector<uint16_t> script_a, script_b;
+// The overlay file of a recipe: its stubs, its event records, two pieces and the end, six object
+// records, four sheets, one actor with conditions and a talk list of two entries, the
+// encounter records with an area and a battle list.
+std::vector<uint8_t> stage_image(const stage_recipe& r);
+
+} // namespace stage_file

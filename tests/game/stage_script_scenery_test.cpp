@@ -536,6 +536,8 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         std::vector<int32_t> lists;
         int32_t records;
         bool start;
+        int32_t far_sprites = 0;
+        std::vector<int32_t> sub_lists = {}; // piece type - 1 of each
     };
     std::vector<int32_t> wstag310_lists;
     for (int32_t n = 0; n <= 18; n++) wstag310_lists.push_back(n);
@@ -549,6 +551,9 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG212", {{21, 22, 23}, 0, false}}, {"WSTAG225", {{21, 22, 23}, 0, false}},
         {"WSTAG232", {{19, 20}, 0, false}},     {"WSTAG233", {{19, 20}, 0, false}},
         {"WSTAG780", later}, {"WSTAG805", later},
+        {"WSTAG375", {{}, 0, false, 36}},          {"WSTAG405", {{24}, 0, false}},
+        {"WSTAG406", {{24}, 0, false}},            {"WSTAG455", {{25}, 0, false}},
+        {"WSTAG480", {{}, 0, false, 0, {0, 1, 2, 3, 4}}}, {"WSTAG481", {{}, 0, false, 0, {0, 1, 2, 3, 4}}},
     };
     for (int32_t i = 0; i < wstag_desc_total(); i++) {
         const wstag_desc& d = wstag_desc_at(i);
@@ -571,6 +576,8 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
                 EXPECT_LE(item.count, d.places - 1) << d.name;
                 got.records = item.count;
                 break;
+            case WSTAG_ITEM_FAR_SPRITES: got.far_sprites = item.count; break;
+            case WSTAG_ITEM_SUB_LISTS: got.sub_lists.push_back(item.slot); break;
             default: got.lists.push_back(item.slot); break;
             }
         }
@@ -578,6 +585,8 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         EXPECT_EQ(got.lists, want.lists) << d.name;
         EXPECT_EQ(got.records, want.records) << d.name;
         EXPECT_EQ(got.start, want.start) << d.name;
+        EXPECT_EQ(got.far_sprites, want.far_sprites) << d.name;
+        EXPECT_EQ(got.sub_lists, want.sub_lists) << d.name;
     }
 }
 
