@@ -19,6 +19,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/screens/slide.h"
+#include "src/stcrdshp/card_shop_windows.h"
 #include "src/stcrdshp/stcrdshp_80085678.h"
 #include "src/stcrdshp/stcrdshp_80086074.h"
 #include "src/stcrdshp/stcrdshp_80087BDC.h"
