@@ -205,7 +205,10 @@ void card_shop_list_page(card_shop_list_record* l) {
         if (at < l->count) card_shop_entry_show(task, CARD_LIST_PLACE_NAMES + i, CARD_SHOP_ITEM_FILE, l->packs[at]);
         else card_shop_window_hide(task, CARD_LIST_PLACE_NAMES + i);
     }
-    if (l->pages < 2) return;
+    if (l->pages < 2) {
+        card_shop_windows_hide(task, CARD_LIST_PLACE_HINT_BACK, CARD_LIST_PLACE_CARD - CARD_LIST_PLACE_HINT_BACK);
+        return;
+    }
     card_shop_number_show(task, CARD_LIST_PLACE_PAGE, l->page + 1);
     card_shop_entry_show(task, CARD_LIST_PLACE_OF, CARD_SHOP_TEXT_FILE, ENTRY_OF);
     card_shop_number_show(task, CARD_LIST_PLACE_PAGES, l->pages);

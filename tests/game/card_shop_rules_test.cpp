@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "port/game_data.h"
 #include "runtime/core/log.h"
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
@@ -245,6 +246,51 @@ TEST_F(CardShopRules, ACardNumberOutsideTheCollectionIsNotAdded) {
                                    "stcrdshp: pack item 91 gives card 0, which does not exist: not added",
                                    "stcrdshp: pack item 91 gives card -2, which does not exist: not added",
                                }));
+}
+
+// The pack table lies in the overlay's image, found through the pack list's code: its check is
+// called as the import calls it, on a synthetic table of the 35 items in the game's order.
+TEST(CardShopPackCheck, ThePackItemsInOrderTheEndAndTheFirstPacksListsAreChecked) {
+    const game_data_catalog catalog = game_data_declare();
+    const game_data_item* packs = nullptr;
+    for (uint32_t i = 0; i < catalog.count; i++)
+        if (!strcmp(catalog.items[i].name, "card_shop_packs")) packs = &catalog.items[i];
+    ASSERT_NE(packs, nullptr);
+    ASSERT_NE(packs->check, nullptr);
+    EXPECT_EQ(packs->size, 35u * 194 + 2);
+    EXPECT_STREQ(packs->in_overlay, "STCRDSHP");
+    EXPECT_EQ(packs->address, 0x800844B8u);
+    const int16_t first[16] = {225, 101, 139, 184, 101, 139, 225, 184, 138, 139, 101, 184, 225, 139, 184, 225};
+    const int16_t sixth[16] = {146, 189, 232, 275, 146, 189, 232, 275, 146, 189, 232, 275, 146, 189, 232, 275};
+    const struct {
+        const char* shows;
+        void (*change)(card_shop_pack_table&);
+        uint32_t size; // 0: the whole table
+        const char* failure; // null: accepted
+    } cases[] = {
+        {"the game's table", nullptr, 0, nullptr},
+        {"a record out of order", [](card_shop_pack_table& t) { t.packs[5].item = 367; }, 0, "record 5: item 367, not 366"},
+        {"the first record's item", [](card_shop_pack_table& t) { t.packs[0].item = 360; }, 0, "record 0: item 360, not 91"},
+        {"no end", [](card_shop_pack_table& t) { t.end_item = 395; }, 0, "item 395 after the last record, not 0"},
+        {"a card of the first list", [](card_shop_pack_table& t) { t.packs[0].cards[0][8] = 139; }, 0,
+         "item 91's list 1 differs from the game's"},
+        {"a card of the sixth list", [](card_shop_pack_table& t) { t.packs[0].cards[5][15] = 276; }, 0,
+         "item 91's list 6 differs from the game's"},
+        {"the other lists are the disc's", [](card_shop_pack_table& t) { t.packs[0].cards[2][0] = 999; }, 0, nullptr},
+        {"a short table", nullptr, 100, "100 bytes, not 6792"},
+    };
+    for (const auto& c : cases) {
+        card_shop_pack_table table{};
+        for (int32_t r = 0; r < CARD_SHOP_PACKS; r++) table.packs[r].item = (int16_t)(r == 0 ? 91 : 360 + r);
+        memcpy(table.packs[0].cards[0], first, sizeof first);
+        memcpy(table.packs[0].cards[5], sixth, sizeof sixth);
+        if (c.change) c.change(table);
+        char failure[128] = "";
+        const bool accepted =
+            packs->check((const uint8_t*)&table, c.size ? c.size : (uint32_t)sizeof table, failure, sizeof failure);
+        EXPECT_EQ(accepted, c.failure == nullptr) << c.shows;
+        EXPECT_EQ(std::string(failure), c.failure ? c.failure : "") << c.shows;
+    }
 }
 
 } // namespace

@@ -214,8 +214,8 @@ struct shop_run {
 };
 
 TEST(CardShopOverlay, EveryShopAddressResolvesWhileStcrdshpIsCurrent) {
-    overlay_snapshot();
     game_power_on();
+    overlay_snapshot();
     overlay_load(1, STCRDSHP_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
     const overlay_function functions[] = {
         {0x8008300C, fn(card_shop_list_text)},    {0x800832C8, fn(card_shop_list_page)},
@@ -265,23 +265,34 @@ TEST(CardShopScreen, TheKeeperGreetsByTheMapTheShopWasOpenedFrom) {
     }
 }
 
+// The fades started in every frame so far, with the frame each started in.
+std::vector<std::pair<size_t, screen_fade>> fades_of(const std::vector<screen_frame_record>& records) {
+    std::vector<std::pair<size_t, screen_fade>> out;
+    for (size_t r = 0; r < records.size(); r++)
+        for (const screen_fade& f : records[r].fades) out.push_back({r, f});
+    return out;
+}
+
+// The frame of the first map request, or the count of frames.
+size_t first_map_frame(const std::vector<screen_frame_record>& records) {
+    for (size_t r = 0; r < records.size(); r++)
+        if (!records[r].maps.empty()) return r;
+    return records.size();
+}
+
 TEST(CardShopScreen, LeavingFadesOutOverThirtyFramesAndReturnsToTheFieldMap) {
     shop_run run(57);
     ASSERT_TRUE(run.to_menu());
     EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
-    std::vector<screen_fade> fades;
-    int32_t frames = 0;
-    while (screen_maps(run.h.records).empty() && frames++ < 100) {
-        for (const screen_fade& f : run.h.frame().fades) fades.push_back(f);
-        if (screen_maps(run.h.records).empty()) continue;
-        EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_MENU].value, 0) << "the menu window has closed";
-        EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_TOP].value, 0) << "the top window has closed";
-    }
-    ASSERT_EQ(fades.size(), 1u);
-    EXPECT_EQ(fades[0].direction, 0);
-    EXPECT_EQ(fades[0].step, FADE_LEVEL_FULL / 30);
-    EXPECT_GE(frames, 30);
+    for (int32_t n = 0; n < 100 && screen_maps(run.h.records).empty(); n++) run.h.frame();
     EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{FIELD_MAP, 0}}));
+    EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_MENU].value, 0) << "the menu window has closed";
+    EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_TOP].value, 0) << "the top window has closed";
+    const auto fades = fades_of(run.h.records);
+    ASSERT_EQ(fades.size(), 1u);
+    EXPECT_EQ(fades[0].second.direction, 0);
+    EXPECT_EQ(fades[0].second.step, FADE_LEVEL_FULL / 30);
+    EXPECT_GE(first_map_frame(run.h.records) - fades[0].first, 30u);
 }
 
 TEST(CardShopScreen, BackFromTheDeckEditorTheCursorIsOnItsRowAndItFadesWithoutClosing) {
@@ -292,11 +303,11 @@ TEST(CardShopScreen, BackFromTheDeckEditorTheCursorIsOnItsRowAndItFadesWithoutCl
     auto* cursor = (message_cursor*)screen_place(&run.shop()->task, CARD_SHOP_PLACE_CURSOR);
     EXPECT_EQ(cursor->y, 53 + 14 * 2);
     run.press(CIRCLE);
-    std::vector<screen_fade> fades;
-    for (int32_t n = 0; n < 60 && screen_maps(run.h.records).empty(); n++)
-        for (const screen_fade& f : run.h.frame().fades) fades.push_back(f);
+    for (int32_t n = 0; n < 60 && screen_maps(run.h.records).empty(); n++) run.h.frame();
+    const auto fades = fades_of(run.h.records);
     ASSERT_EQ(fades.size(), 1u);
-    EXPECT_EQ(fades[0].step, FADE_LEVEL_FULL / 10);
+    EXPECT_EQ(fades[0].second.step, FADE_LEVEL_FULL / 10);
+    EXPECT_GE(first_map_frame(run.h.records) - fades[0].first, 10u);
     EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_MENU].value, WINDOW_ANIM_OPEN) << "the windows stay open";
     EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_TOP].value, WINDOW_ANIM_OPEN);
     EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{CARD_SHOP_DECK_EDITOR_MAP, 61}}));
@@ -515,8 +526,8 @@ TEST(CardShopPacks, AUsedUpPackLeavesTheListAndTheCursorGoesBack) {
         int32_t count, position_after, page_after;
     } cases[] = {
         {"the next pack moves up to the position", 3, 9, 3, 0},
-        {"the last pack of a page goes back by one", 8, 9, 7, 0},
-        {"the last of the list goes back by one", 9, 10, 8, 1},
+        {"the first of a page and the last of the list: the page before", 8, 8, 7, 0},
+        {"the last of the list goes back by one", 10, 10, 9, 1},
     };
     for (const auto& c : cases) {
         shop_run run;
