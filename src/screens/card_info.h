@@ -1,25 +1,19 @@
-// What the card screens show of a card in their information windows: the card's data record and
-// picture class through a card object, and whether a card of class 0 shows its description in
-// place of its two values. Not the windows themselves, which each screen keeps.
+// What the card screens' information panels show of a card: its card data and picture class,
+// and whether its two numbers or its description show. The deck editor's panels and the album's
+// follow the same rule.
 #pragma once
 #include <cstdint>
 
-enum : int32_t {
-    CARD_INFO_FIRST = 1,
-    CARD_INFO_LAST = 314,
-    CARD_INFO_NAME_FILE = 22, // plus the language: the cards' names
-    CARD_INFO_TEXT_FILE = 29, // plus the language: the cards' descriptions
+enum : int32_t { CARD_INFO_LAST_CARD = 314 }; // the last card number the card screens show
+
+struct card_facts {
+    const uint8_t* record; // null: no card data for the number
+    int32_t picture_class;
 };
 
-struct card_info_facts {
-    const uint8_t* record; // the card's data bytes; null: no card data for the number
-    int32_t picture_class; // 0: a card with values, 1 and 2 the other classes
-};
-
-// Whether a number is a card number, 1 to 314.
-bool card_info_is_card(int32_t number);
-// The card's record and class; no record for a number that is no card number.
-card_info_facts card_info_of(int32_t number);
-// Whether a card shows its description: a class other than 0, or one of the five class-0 cards
-// whose text stands in for their values.
-bool card_info_shows_description(int32_t number, int32_t picture_class);
+// The card data and picture class of a card number; a number outside 1 to 314 has no card data.
+card_facts card_facts_of(int32_t number);
+// Class-0 cards that show their description in place of bytes 1 and 2.
+bool card_shows_description(int32_t number);
+// Whether the panel shows bytes 1 and 2: a class-0 card with card data that is not one of those.
+bool card_shows_numbers(int32_t number, const card_facts& facts);

@@ -8,6 +8,7 @@
 #include "src/main/gfx.h"
 #include "src/main/records.h"
 #include "src/screens/card_info.h"
+#include "src/stcrdshp/stcrdshp_80089160.h"
 
 namespace {
 
@@ -93,14 +94,14 @@ void card_shop_card_windows(task_object* task, int32_t first) {
 }
 
 void card_shop_card_texts(task_object* task, int32_t first, int32_t card, int32_t show) {
-    if (!show || !card_info_is_card(card)) {
+    if (!show || !card_shop_is_card(card)) {
         card_shop_windows_hide(task, first, CARD_TEXTS);
         return;
     }
-    card_shop_entry_show(task, first + CARD_TEXT_NAME, CARD_INFO_NAME_FILE, card);
+    card_shop_entry_show(task, first + CARD_TEXT_NAME, CARD_SHOP_CARD_NAME_FILE, card);
     card_shop_entry_show(task, first + CARD_TEXT_LABEL_OWNED, CARD_SHOP_TEXT_FILE, CARD_SHOP_ENTRY_LABEL);
     card_shop_number_show(task, first + CARD_TEXT_OWNED, gamestate_data.cards[card]);
-    card_info_facts f = card_info_of(card);
+    card_facts f = card_facts_of(card);
     // A card whose data is missing from the card files shows its name and count only.
     if (!f.record) {
         card_shop_windows_hide(task, first + CARD_TEXT_LABEL_5, 2);
@@ -113,8 +114,8 @@ void card_shop_card_texts(task_object* task, int32_t first, int32_t card, int32_
     } else {
         card_shop_windows_hide(task, first + CARD_TEXT_LABEL_5, 2);
     }
-    if (card_info_shows_description(card, f.picture_class)) {
-        card_shop_entry_show(task, first + CARD_TEXT_DESCRIPTION, CARD_INFO_TEXT_FILE, card);
+    if (!card_shows_numbers(card, f)) {
+        card_shop_entry_show(task, first + CARD_TEXT_DESCRIPTION, CARD_SHOP_CARD_TEXT_FILE, card);
         card_shop_windows_hide(task, first + CARD_TEXT_LABEL_1, 4);
         return;
     }
@@ -126,7 +127,7 @@ void card_shop_card_texts(task_object* task, int32_t first, int32_t card, int32_
 }
 
 void card_shop_card_frames(int32_t card, int32_t depth) {
-    card_info_facts f = card_info_of(card);
+    card_facts f = card_facts_of(card);
     if (!f.record) return;
     int32_t icon = f.picture_class == 1 ? FRAME_CLASS_1 : f.picture_class == 2 ? FRAME_KIND : FRAME_KIND + f.record[0];
     card_shop_sheet_draw(icon, 259, 126, depth);
@@ -134,6 +135,6 @@ void card_shop_card_frames(int32_t card, int32_t depth) {
     card_shop_sheet_draw(FRAME_CARD_BOX, 252, 162, depth);
     card_shop_sheet_draw(FRAME_NAME_BOX, 130, 124, depth);
     card_shop_sheet_draw(FRAME_OWNED_BOX, 259, 164, depth);
-    if (card_info_shows_description(card, f.picture_class)) card_shop_sheet_draw(FRAME_DESCRIPTION_BOX, 74, 146, depth);
+    if (!card_shows_numbers(card, f)) card_shop_sheet_draw(FRAME_DESCRIPTION_BOX, 74, 146, depth);
     else card_shop_sheet_draw(FRAME_VALUES_BOX, 199, 146, depth);
 }

@@ -12,6 +12,8 @@ enum : int32_t {
     CARD_SHOP_TEXT_FILE = 50,      // plus the language: the shop's messages
     CARD_SHOP_GREETING_FILE = 148, // plus the language
     CARD_SHOP_ITEM_FILE = 106,     // plus the language: item names
+    CARD_SHOP_CARD_NAME_FILE = 22, // plus the language
+    CARD_SHOP_CARD_TEXT_FILE = 29, // plus the language: the cards' descriptions
     CARD_SHOP_SHEET_FILE = 1602,   // entry 0: the picture of the shop's frames
     CARD_SHOP_SHEET_X = 640,
     CARD_SHOP_SHEET_Y = 0,

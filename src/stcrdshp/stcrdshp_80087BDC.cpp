@@ -8,7 +8,6 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
-#include "src/screens/card_info.h"
 #include "src/screens/screen_scene.h"
 #include "src/stcrdshp/card_shop_windows.h"
 #include "src/stcrdshp/stcrdshp_8008300C.h"
@@ -50,7 +49,7 @@ const screen_layer_spec shop_layers[] = {{3, CARD_SHOP_LAYER_KEY}};
 const screen_display_spec shop_display = {0xF000, shop_layers, 1, 0, 0, 0};
 
 // The text files, each plus the language, that the shop loads and waits for.
-const int32_t text_files[] = {CARD_SHOP_TEXT_FILE, CARD_INFO_NAME_FILE, CARD_INFO_TEXT_FILE, CARD_SHOP_GREETING_FILE,
+const int32_t text_files[] = {CARD_SHOP_TEXT_FILE, CARD_SHOP_CARD_NAME_FILE, CARD_SHOP_CARD_TEXT_FILE, CARD_SHOP_GREETING_FILE,
                               CARD_SHOP_ITEM_FILE};
 
 window_anim* anim(card_shop_record* s, int32_t n) { return &s->anims[n]; }
@@ -313,8 +312,8 @@ task_object* card_shop_new() {
     s->keeper = card_shop_keeper(gamestate_data.return_map);
     if (gamestate_data.funcs.gamestate_previous_map() == CARD_SHOP_DECK_EDITOR_MAP) s->row = CARD_SHOP_ROW_DECK_EDITOR;
     for (int32_t k = 0; k < CARD_FILES; k++) cdload_module.cdload_request(CARD_FILE_FIRST + k);
-    cdload_module.cdload_request(records_language + CARD_INFO_NAME_FILE);
-    cdload_module.cdload_request(records_language + CARD_INFO_TEXT_FILE);
+    cdload_module.cdload_request(records_language + CARD_SHOP_CARD_NAME_FILE);
+    cdload_module.cdload_request(records_language + CARD_SHOP_CARD_TEXT_FILE);
     return &s->task;
 }
 
