@@ -221,7 +221,7 @@ void card_shop_buy_step(card_shop_buy_record* b) {
         if (!card_shop_anim_done(anim(b, CARD_BUY_ANIM_QUESTION_FRAME)) || !question) return;
         card_shop_entry_show(task, CARD_BUY_PLACE_QUESTION, CARD_SHOP_TEXT_FILE, ENTRY_QUESTION);
         message_window* w = card_shop_window(task, CARD_BUY_PLACE_QUESTION);
-        w->message_set_number(w, 0, b->price);
+        w->message_set_number(w, 1, b->price); // the price after the question
         card_shop_entry_show(task, CARD_BUY_PLACE_ANSWERS, CARD_SHOP_TEXT_FILE, ENTRY_YES);
         card_shop_entry_show(task, CARD_BUY_PLACE_ANSWERS + 1, CARD_SHOP_TEXT_FILE, ENTRY_NO);
         message_cursor* c = card_shop_cursor(task, CARD_BUY_PLACE_ANSWER_CURSOR);

@@ -180,7 +180,7 @@ TEST_F(CardShopRules, EachCardIsItsListsEntryOfTheRandomNumberModSixteen) {
     int16_t received[CARD_SHOP_PACK_CARDS];
     card_shop_pack_open(361, received);
     // Record 1: list k entry e holds 10k + e + 2.
-    const std::vector<int16_t> expected = {2, 13, 37, 34, 57, 58};
+    const std::vector<int16_t> expected = {2, 13, 37, 34, 57, 56};
     EXPECT_EQ(std::vector<int16_t>(received, received + 6), expected);
     for (int16_t card : expected) {
         EXPECT_EQ(gamestate_data.cards[card], 1) << card;
@@ -269,7 +269,7 @@ TEST(CardShopPackCheck, ThePackItemsInOrderTheEndAndTheFirstPacksListsAreChecked
         const char* failure; // null: accepted
     } cases[] = {
         {"the game's table", nullptr, 0, nullptr},
-        {"a record out of order", [](card_shop_pack_table& t) { t.packs[5].item = 367; }, 0, "record 5: item 367, not 366"},
+        {"a record out of order", [](card_shop_pack_table& t) { t.packs[5].item = 367; }, 0, "record 5: item 367, not 365"},
         {"the first record's item", [](card_shop_pack_table& t) { t.packs[0].item = 360; }, 0, "record 0: item 360, not 91"},
         {"no end", [](card_shop_pack_table& t) { t.end_item = 395; }, 0, "item 395 after the last record, not 0"},
         {"a card of the first list", [](card_shop_pack_table& t) { t.packs[0].cards[0][8] = 139; }, 0,

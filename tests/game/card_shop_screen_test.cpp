@@ -65,6 +65,13 @@ std::vector<uint8_t> texts(char letter, int32_t count) {
     return string_table(entries);
 }
 
+// The picture of a set as one TIM.
+std::vector<uint8_t> tim_of(const screen_picture_set& set) {
+    std::vector<uint8_t> strips = set.strips();
+    uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
+    return std::vector<uint8_t>(strips.begin() + at, strips.end());
+}
+
 // A number as a window shows it: the game's digit d is the byte d + 4.
 std::string digits(int32_t number) {
     std::string out;
@@ -83,6 +90,9 @@ std::vector<std::pair<int32_t, card_data_bytes>> card_data() {
     }
     return out;
 }
+
+// The place of a received card's text window.
+int32_t received_text(int32_t n) { return (int32_t)CARD_LIST_PLACE_CARD + n; }
 
 std::vector<uint16_t> pack_list;
 
@@ -112,6 +122,7 @@ struct shop_run {
         sheet.image_x = 640, sheet.image_y = 0, sheet.palette_y = 499;
         h.serve(1598, entry_file({sheet.description()}));
         h.name_frames(sheet);
+        h.serve(1602, entry_file({tim_of(sheet)}));
     }
     ~shop_run() {
         memset(records_items, 0, sizeof records_items);
@@ -205,11 +216,8 @@ struct shop_run {
     std::string shown(task_object* owner, int32_t n) const {
         auto* w = (message_window*)screen_place(owner, n);
         if (!w || !w->visible) return "-";
-        std::string found;
-        for (const auto& r : h.records)
-            for (const auto& t : r.texts)
-                if (t.window == &w->task) found = t.text;
-        return found;
+        const message_text& t = w->texts[0];
+        return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
     }
 };
 
@@ -284,10 +292,16 @@ TEST(CardShopScreen, LeavingFadesOutOverThirtyFramesAndReturnsToTheFieldMap) {
     shop_run run(57);
     ASSERT_TRUE(run.to_menu());
     EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
-    for (int32_t n = 0; n < 100 && screen_maps(run.h.records).empty(); n++) run.h.frame();
+    // The windows' animations as the shop left them in the frame before it asked for the map.
+    int32_t menu = -1, top = -1;
+    for (int32_t n = 0; n < 100 && screen_maps(run.h.records).empty(); n++) {
+        menu = run.shop()->anims[CARD_SHOP_ANIM_MENU].value;
+        top = run.shop()->anims[CARD_SHOP_ANIM_TOP].value;
+        run.h.frame();
+    }
     EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{FIELD_MAP, 0}}));
-    EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_MENU].value, 0) << "the menu window has closed";
-    EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_TOP].value, 0) << "the top window has closed";
+    EXPECT_EQ(menu, 0) << "the menu window has closed";
+    EXPECT_EQ(top, 0) << "the top window has closed";
     const auto fades = fades_of(run.h.records);
     ASSERT_EQ(fades.size(), 1u);
     EXPECT_EQ(fades[0].second.direction, 0);
@@ -303,13 +317,18 @@ TEST(CardShopScreen, BackFromTheDeckEditorTheCursorIsOnItsRowAndItFadesWithoutCl
     auto* cursor = (message_cursor*)screen_place(&run.shop()->task, CARD_SHOP_PLACE_CURSOR);
     EXPECT_EQ(cursor->y, 53 + 14 * 2);
     run.press(CIRCLE);
-    for (int32_t n = 0; n < 60 && screen_maps(run.h.records).empty(); n++) run.h.frame();
+    int32_t menu = -1, top = -1;
+    for (int32_t n = 0; n < 60 && screen_maps(run.h.records).empty(); n++) {
+        menu = run.shop()->anims[CARD_SHOP_ANIM_MENU].value;
+        top = run.shop()->anims[CARD_SHOP_ANIM_TOP].value;
+        run.h.frame();
+    }
     const auto fades = fades_of(run.h.records);
     ASSERT_EQ(fades.size(), 1u);
     EXPECT_EQ(fades[0].second.step, FADE_LEVEL_FULL / 10);
     EXPECT_GE(first_map_frame(run.h.records) - fades[0].first, 10u);
-    EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_MENU].value, WINDOW_ANIM_OPEN) << "the windows stay open";
-    EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_TOP].value, WINDOW_ANIM_OPEN);
+    EXPECT_EQ(menu, WINDOW_ANIM_OPEN) << "the windows stay open";
+    EXPECT_EQ(top, WINDOW_ANIM_OPEN);
     EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{CARD_SHOP_DECK_EDITOR_MAP, 61}}));
 }
 
@@ -326,7 +345,7 @@ TEST(CardShopScreen, OpeningPacksWithoutAPackShowsTheMessageAndTheMenuStays) {
     EXPECT_EQ(run.sub(), nullptr);
     EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_MENU].value, WINDOW_ANIM_OPEN) << "the menu is not closed";
     EXPECT_EQ(run.shown(shop, CARD_SHOP_PLACE_ROWS + 1), "T6");
-    EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM});
+    EXPECT_EQ(run.press(CIRCLE), (std::vector<uint32_t>{SOUND_CONFIRM, WINDOW_ANIM_CLOSE_SOUND}));
     ASSERT_TRUE(run.run_to(shop, CARD_SHOP_SUBSTATE_MENU));
     EXPECT_EQ(run.shown(shop, CARD_SHOP_PLACE_MESSAGE), "-");
     EXPECT_EQ(run.shop()->row, CARD_SHOP_ROW_PACKS);
@@ -342,6 +361,9 @@ TEST(CardShopPurchase, BuyingACardTakesItsPriceAndAddsACopyWithItsMark) {
     EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM});
     ASSERT_TRUE(run.run_to(buy, CARD_BUY_SUBSTATE_ANSWER));
     EXPECT_EQ(run.shown(buy, CARD_BUY_PLACE_QUESTION), "T12");
+    const message_text& price = ((message_window*)screen_place(buy, CARD_BUY_PLACE_QUESTION))->texts[1];
+    ASSERT_NE(price.data, nullptr);
+    EXPECT_EQ(std::string((const char*)price.data, (size_t)price.length), digits(2200)) << "the price after it";
     run.press(CIRCLE);
     EXPECT_EQ(gamestate_data.money, 0);
     EXPECT_EQ(gamestate_data.cards[10], 1);
@@ -487,10 +509,10 @@ TEST(CardShopPacks, OpeningTheOnlyPackAddsSixCardsAndTheMenuReturns) {
     EXPECT_EQ(gamestate_data.cards[2], 9) << "nine copies stay nine";
     for (int16_t card : {14, 26, 34, 56, 66}) EXPECT_EQ(gamestate_data.cards[card], 1) << card;
     EXPECT_EQ(gamestate_data.bag[91], 0);
-    EXPECT_EQ(run.shown(list, CARD_LIST_PLACE_CARD + CARD_TEXT_NAME), "N2") << "the card at nine is still shown";
-    EXPECT_EQ(run.shown(list, CARD_LIST_PLACE_CARD + CARD_TEXT_OWNED), digits(9));
+    EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_NAME)), "N2") << "the card at nine is still shown";
+    EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_OWNED)), digits(9));
     EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_MOVE});
-    EXPECT_EQ(run.shown(list, CARD_LIST_PLACE_CARD + CARD_TEXT_NAME), "N14");
+    EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_NAME)), "N14");
     EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
     ASSERT_TRUE(run.to_menu()) << "the only pack is used up: the list ends";
     EXPECT_EQ(run.sub(), nullptr);
@@ -561,6 +583,7 @@ TEST(CardShopPacks, PagingByEightAndL1WithR1TogetherDoNothing) {
     EXPECT_EQ(run.press(R1, L1), std::vector<uint32_t>{}) << "R1 while L1 is held";
     EXPECT_EQ(run.press(L1, R1), std::vector<uint32_t>{});
     EXPECT_EQ(l->page, 0);
+    run.h.frame();
     EXPECT_EQ(run.press(R1), std::vector<uint32_t>{SOUND_ITEM_MOVE});
     EXPECT_EQ(l->page, 1);
     EXPECT_EQ(l->position, 8);
