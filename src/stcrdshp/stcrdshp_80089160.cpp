@@ -80,6 +80,11 @@ void card_shop_buy_card(int32_t card, int32_t price) {
 }
 
 int32_t card_shop_pack_items(int16_t* out) {
+    // Without the disc's pack table every pack would be used up and give nothing: none is listed.
+    if (card_shop_packs.packs[0].item == 0) {
+        port_log("stcrdshp: the card pack table was not imported: no pack can be opened");
+        return 0;
+    }
     uint16_t owned[RECORDS_LIST_MOST];
     int32_t listed = records_funcs.records_list_owned(CARD_SHOP_PACK_CATEGORY, owned);
     int32_t count = 0;

@@ -76,7 +76,8 @@ int32_t card_shop_buy_notice(int32_t card, int32_t price);
 void card_shop_buy_card(int32_t card, int32_t price);
 
 // The owned card packs, in the order of the owned list of their category, into out (room for
-// RECORDS_LIST_MOST); their count.
+// RECORDS_LIST_MOST); their count. None, with one log line, while the pack table is empty (not
+// imported from the disc).
 int32_t card_shop_pack_items(int16_t* out);
 // The pack record of the item; the first record for an item without one.
 const card_shop_pack* card_shop_pack_of(int32_t item);

@@ -148,6 +148,7 @@ TEST_F(CardShopRules, PurchaseSellsOrRefusesWithItsNotice) {
 }
 
 TEST_F(CardShopRules, OwnedPacksAreTheCategoryItemsWithThePackCode) {
+    synthetic_pack(0, 91);
     records_item_count = RECORDS_ITEMS;
     records_icon_count = RECORDS_ICONS;
     records_icons[PACK_TYPE] = CARD_SHOP_PACK_CODE;
@@ -169,6 +170,28 @@ TEST_F(CardShopRules, OwnedPacksAreTheCategoryItemsWithThePackCode) {
     gamestate_data.bag[91] = 0;
     gamestate_data.bag[394] = 0;
     EXPECT_EQ(card_shop_pack_items(packs), 0);
+}
+
+TEST_F(CardShopRules, WithoutThePackTableNoPackIsListedOrUsedUp) {
+    records_item_count = RECORDS_ITEMS;
+    records_icon_count = RECORDS_ICONS;
+    records_icons[PACK_TYPE] = CARD_SHOP_PACK_CODE;
+    records_items[91 - 1].type = PACK_TYPE;
+    static uint16_t list[] = {91, 0};
+    records_categories[CARD_SHOP_PACK_CATEGORY] = list;
+    gamestate_data.bag[91] = 2;
+
+    int16_t packs[RECORDS_LIST_MOST] = {};
+    port_log("test: before the pack list");
+    EXPECT_EQ(card_shop_pack_items(packs), 0);
+    EXPECT_EQ(last_log_lines(2),
+              (std::vector<std::string>{"test: before the pack list",
+                                        "stcrdshp: the card pack table was not imported: no pack can be opened"}));
+    EXPECT_EQ(gamestate_data.bag[91], 2);
+
+    synthetic_pack(0, 91);
+    ASSERT_EQ(card_shop_pack_items(packs), 1);
+    EXPECT_EQ(packs[0], 91);
 }
 
 TEST_F(CardShopRules, EachCardIsItsListsEntryOfTheRandomNumberModSixteen) {

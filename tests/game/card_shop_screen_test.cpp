@@ -336,6 +336,8 @@ TEST(CardShopScreen, OpeningPacksWithoutAPackShowsTheMessageAndTheMenuStays) {
     shop_run run;
     run.packs({});
     gamestate_data.bag[5] = 3; // an item of no pack code is no pack
+    run.h.frame();
+    run.pack_table({91});
     ASSERT_TRUE(run.to_menu());
     run.press(DOWN);
     run.press(CIRCLE);
@@ -350,6 +352,19 @@ TEST(CardShopScreen, OpeningPacksWithoutAPackShowsTheMessageAndTheMenuStays) {
     EXPECT_EQ(run.shown(shop, CARD_SHOP_PLACE_MESSAGE), "-");
     EXPECT_EQ(run.shop()->row, CARD_SHOP_ROW_PACKS);
     EXPECT_TRUE(screen_maps(run.h.records).empty());
+}
+
+TEST(CardShopScreen, WithoutThePackTableAnOwnedPackIsNotOpenedAndStaysOwned) {
+    shop_run run;
+    run.packs({{91, 2}});
+    ASSERT_TRUE(run.to_menu());
+    run.press(DOWN);
+    run.press(CIRCLE);
+    task_object* shop = &run.shop()->task;
+    ASSERT_TRUE(run.run_to(shop, 22));
+    EXPECT_EQ(run.shown(shop, CARD_SHOP_PLACE_MESSAGE), "T21");
+    EXPECT_EQ(run.sub(), nullptr);
+    EXPECT_EQ(gamestate_data.bag[91], 2);
 }
 
 TEST(CardShopPurchase, BuyingACardTakesItsPriceAndAddsACopyWithItsMark) {
@@ -577,6 +592,8 @@ TEST(CardShopPacks, PagingByEightAndL1WithR1TogetherDoNothing) {
     std::vector<std::pair<uint16_t, uint8_t>> owned;
     for (uint16_t i = 0; i < 11; i++) owned.push_back({(uint16_t)(361 + i), 1});
     run.packs(owned);
+    run.h.frame();
+    run.pack_table({91});
     ASSERT_TRUE(run.to_list());
     card_shop_list_record* l = run.list();
     EXPECT_EQ(l->pages, 2);
