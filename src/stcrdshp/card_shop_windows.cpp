@@ -10,9 +10,9 @@
 #include "src/screens/card_info.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 
-namespace {
-
 GAME_BSS(stcrdshp) sprite_object card_shop_sprite;
+
+namespace {
 
 enum : int32_t {
     FRAME_VALUES_BOX = 12,

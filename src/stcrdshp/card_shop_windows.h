@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "src/main/draw_objects.h"
 #include "src/main/message.h"
 #include "src/main/task.h"
 
@@ -69,6 +70,9 @@ void card_shop_number_show(task_object* task, int32_t n, int32_t value);
 void card_shop_window_hide(task_object* task, int32_t n);
 void card_shop_windows_hide(task_object* task, int32_t first, int32_t count);
 void card_shop_cursor_show(task_object* task, int32_t n, int32_t show);
+
+// The sprite object the shop draws its sheet's frames and the pack icons with.
+extern sprite_object card_shop_sprite;
 
 // Draws frame n of the sheet on the shop's layer at the depth, with the palette row, scaled
 // about the pivot.

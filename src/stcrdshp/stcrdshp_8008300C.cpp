@@ -6,6 +6,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
+#include "src/screens/item_icon.h"
 #include "src/stcrdshp/card_shop_windows.h"
 #include "src/stcrdshp/stcrdshp_80085678.h"
 #include "src/stcrdshp/stcrdshp_80087BDC.h"
@@ -18,6 +19,8 @@ enum : int32_t {
     NAME_X_ODD = 186,
     NAME_Y = 57,
     NAME_STEP = 14,
+    ICON_X = 40, // the icon and the row's frame
+    ICON_X_ODD = 171,
     CURSOR_X = 29,
     CURSOR_STEP_X = 131,
     ENTRY_PROMPT = 4,
@@ -236,12 +239,18 @@ void card_shop_card_info(card_shop_list_record* l) {
 void card_shop_list_draw(card_shop_list_record* l) {
     int32_t list = anim(l, CARD_LIST_ANIM_LIST)->value;
     if (list == WINDOW_ANIM_OPEN) {
-        for (int32_t i = 0; i < CARD_LIST_PAGE && page_first(l) + i < l->count; i++)
-            card_shop_sheet_draw(FRAME_ROW, i % 2 == 0 ? 40 : 171, row_y(i), DEPTH);
+        for (int32_t i = 0; i < CARD_LIST_PAGE && page_first(l) + i < l->count; i++) {
+            int32_t x = i % 2 == 0 ? ICON_X : ICON_X_ODD;
+            shop_icon_draw(&card_shop_sprite, CARD_SHOP_LAYER_KEY, l->packs[page_first(l) + i], x, row_y(i), DEPTH);
+            card_shop_sheet_draw(FRAME_ROW, x, row_y(i), DEPTH);
+        }
         draw_arrows(l);
     }
     if (list != 0) card_shop_sheet_draw(FRAME_LIST, 0, 50, DEPTH, 0, DRAW_SCALE_ONE, list, 160, 92);
-    if (anim(l, CARD_LIST_ANIM_PROMPT)->value != 0) card_shop_sheet_draw(FRAME_ITEM_BOX, 121, 131, DEPTH);
+    if (anim(l, CARD_LIST_ANIM_PROMPT)->value != 0) {
+        shop_icon_draw(&card_shop_sprite, CARD_SHOP_LAYER_KEY, l->packs[l->position], 128, 138, DEPTH);
+        card_shop_sheet_draw(FRAME_ITEM_BOX, 121, 131, DEPTH);
+    }
     if (anim(l, CARD_LIST_ANIM_FRAME)->value != 0) card_shop_sheet_draw(FRAME_PROMPTS, 0, 189, DEPTH);
     if (anim(l, CARD_LIST_ANIM_CARD)->value != 0) card_shop_card_frames(l->received[l->browse], DEPTH);
 }

@@ -4,6 +4,7 @@
 // list going on after a pack is used up, and the card view's dealing and card information.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,6 +99,7 @@ std::vector<uint16_t> pack_list;
 
 struct shop_run {
     screen_picture_set sheet;
+    screen_picture_set icons; // the item icons, file 646
     screen_harness h;
 
     explicit shop_run(int32_t key = 50, int32_t money = 10000, int32_t return_map = FIELD_MAP) : h(SHOP_MAP) {
@@ -123,6 +125,9 @@ struct shop_run {
         h.serve(1598, entry_file({sheet.description()}));
         h.name_frames(sheet);
         h.serve(1602, entry_file({tim_of(sheet)}));
+        icons.frames = {{40, 8, 8}, {CARD_SHOP_PACK_CODE, 8, 8}};
+        icons.image_x = 320, icons.image_y = 0, icons.first_v = 128; // apart from the sheet's frames
+        h.serve_pictures(646, icons);
     }
     ~shop_run() {
         memset(records_items, 0, sizeof records_items);
@@ -585,6 +590,26 @@ TEST(CardShopPacks, AUsedUpPackLeavesTheListAndTheCursorGoesBack) {
         EXPECT_EQ(l->position, c.position_after) << c.what;
         EXPECT_EQ(l->page, c.page_after) << c.what;
     }
+}
+
+TEST(CardShopPacks, EachListedPackAndTheChosenOneShowTheirIcon) {
+    shop_run run;
+    run.packs({{361, 1}, {362, 2}, {363, 1}});
+    run.h.frame();
+    run.pack_table({91});
+    ASSERT_TRUE(run.to_list());
+    const screen_frame_record& r = run.h.frame();
+    std::vector<std::pair<int32_t, int32_t>> icons, rows;
+    for (const screen_draw& d : r.draws) {
+        if (d.layer_key != CARD_SHOP_LAYER_KEY) continue;
+        if (d.frame == CARD_SHOP_PACK_CODE) icons.push_back({d.x, d.y});
+        if (d.frame == 49) rows.push_back({d.x, d.y});
+    }
+    // The layer's draws of one depth come last drawn first: compared in order of place.
+    std::sort(icons.begin(), icons.end());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(icons, (std::vector<std::pair<int32_t, int32_t>>{{40, 57}, {40, 71}, {128, 138}, {171, 57}}));
+    EXPECT_EQ(rows, (std::vector<std::pair<int32_t, int32_t>>{{40, 57}, {40, 71}, {171, 57}}));
 }
 
 TEST(CardShopPacks, PagingByEightAndL1WithR1TogetherDoNothing) {
