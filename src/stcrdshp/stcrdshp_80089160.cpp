@@ -7,7 +7,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/screens/card_info.h"
+#include "src/screens/card_number.h"
 
 GAME_DATA(stcrdshp) card_shop_stock_record card_shop_stock_lists[CARD_SHOP_STOCK_LISTS] = {
     {49, 0, {65, 235, 277, 194, 204, 59, 0}},   {50, 0, {10, 210, 80, 168, 30, 59, 0}},
@@ -40,8 +40,6 @@ GAME_DATA(stcrdshp) card_shop_keeper_record card_shop_keepers[CARD_SHOP_KEEPERS]
 
 // Imported from the overlay's data on the disc.
 GAME_DATA(stcrdshp) card_shop_pack_table card_shop_packs;
-
-bool card_shop_is_card(int32_t number) { return number >= 1 && number <= CARD_INFO_LAST_CARD; }
 
 card_shop_stock_record* card_shop_stock(int32_t key) {
     card_shop_stock_record* list = &card_shop_stock_lists[0];
@@ -108,7 +106,7 @@ void card_shop_pack_open(int32_t item, int16_t received[CARD_SHOP_PACK_CARDS]) {
         received[k] = card;
         // Changed from the console, which wrote a count and a mark for any number: one outside
         // the collection's card numbers is not added.
-        if (card_shop_is_card(card)) gamestate_data.funcs.gamestate_add_point(card, 1);
+        if (card_number_valid(card)) gamestate_data.funcs.gamestate_add_point(card, 1);
         else port_log("stcrdshp: pack item %d gives card %d, which does not exist: not added", item, card);
     }
     if (item > 0 && item < (int32_t)GAMESTATE_ITEMS) gamestate_data.bag[item]--;

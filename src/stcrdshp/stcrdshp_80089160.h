@@ -60,8 +60,6 @@ extern card_shop_price_record card_shop_prices[CARD_SHOP_PRICES];
 extern card_shop_keeper_record card_shop_keepers[CARD_SHOP_KEEPERS];
 extern card_shop_pack_table card_shop_packs;
 
-// Whether a number is a card number, 1 to 314: one the collection counts.
-bool card_shop_is_card(int32_t number);
 // The stock list of the key, its count filled; the first list for a key not in the table.
 card_shop_stock_record* card_shop_stock(int32_t key);
 // The price of a card; CARD_SHOP_PRICE_UNLISTED for one not in the table.
