@@ -118,7 +118,7 @@ void draw_opening(int32_t frame, int32_t x, int32_t y, int32_t value, int32_t pi
 
 } // namespace
 
-void card_shop_greeting(card_shop_record* s, int32_t show) {
+void stcrdshp_80087E8C(card_shop_record* s, int32_t show) {
     task_object* task = &s->task;
     if (!show) {
         card_shop_window_hide(task, CARD_SHOP_PLACE_GREETING);
@@ -131,7 +131,7 @@ void card_shop_greeting(card_shop_record* s, int32_t show) {
     s->card_shop_show_money(task);
 }
 
-void card_shop_menu_text(card_shop_record* s, int32_t show) {
+void stcrdshp_80087FAC(card_shop_record* s, int32_t show) {
     task_object* task = &s->task;
     message_cursor* c = card_shop_cursor(task, CARD_SHOP_PLACE_CURSOR);
     if (!show) {
@@ -194,13 +194,13 @@ void card_shop_step(card_shop_record* s) {
     switch (task->substate) {
     case 1:
         if (!card_shop_anim_done(anim(s, CARD_SHOP_ANIM_TOP))) return;
-        card_shop_greeting(s, 1);
+        stcrdshp_80087E8C(s, 1);
         card_shop_anim(anim(s, CARD_SHOP_ANIM_MENU), 1);
         task->next_substate(task);
         return;
     case 2:
         if (!card_shop_anim_done(anim(s, CARD_SHOP_ANIM_MENU))) return;
-        card_shop_menu_text(s, 1);
+        stcrdshp_80087FAC(s, 1);
         task->next_substate(task);
         return;
     case CARD_SHOP_SUBSTATE_MENU: menu_input(s); return;
@@ -234,7 +234,7 @@ void card_shop_step(card_shop_record* s) {
         return;
     case 50:
         if (!s->row_chosen) start_fade(s, CARD_SHOP_LEAVE_FADE, true);
-        card_shop_menu_text(s, 0);
+        stcrdshp_80087FAC(s, 0);
         card_shop_anim(anim(s, CARD_SHOP_ANIM_MENU), 0);
         task->next_substate(task);
         return;
@@ -244,7 +244,7 @@ void card_shop_step(card_shop_record* s) {
             task->set_substate(task, 11);
             return;
         }
-        card_shop_greeting(s, 0);
+        stcrdshp_80087E8C(s, 0);
         card_shop_anim(anim(s, CARD_SHOP_ANIM_TOP), 0);
         task->next_substate(task);
         return;

@@ -75,9 +75,9 @@ task_object* stcrdshp_entry();
 void card_shop_text(card_shop_record* shop);
 void card_shop_draw(card_shop_record* shop);
 // The greeting, the money label and the money, shown (1) or hidden (0).
-void card_shop_greeting(card_shop_record* shop, int32_t show);
+void stcrdshp_80087E8C(card_shop_record* shop, int32_t show);
 // The three menu rows, the title and the cursor on the row, shown (1) or hidden (0).
-void card_shop_menu_text(card_shop_record* shop, int32_t show);
+void stcrdshp_80087FAC(card_shop_record* shop, int32_t show);
 void card_shop_step(card_shop_record* shop);
 void card_shop_show_money(task_object* shop);
 void card_shop_task(task_object* task, void* work);

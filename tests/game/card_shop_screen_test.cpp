@@ -246,7 +246,7 @@ TEST(CardShopOverlay, EveryShopAddressResolvesWhileStcrdshpIsCurrent) {
         {0x80086DC4, fn(stcrdshp_80086DC4)},      {0x80087A2C, fn(card_shop_buy_task)},
         {0x80087B84, fn(card_shop_buy_new)},      {0x80087BDC, fn(stcrdshp_scene)},
         {0x80087CD4, fn(stcrdshp_entry)},         {0x80087D00, fn(card_shop_text)},
-        {0x80087E8C, fn(card_shop_greeting)},     {0x80087FAC, fn(card_shop_menu_text)},
+        {0x80087E8C, fn(stcrdshp_80087E8C)},     {0x80087FAC, fn(stcrdshp_80087FAC)},
         {0x800880C4, fn(card_shop_draw)},         {0x8008838C, fn(card_shop_step)},
         {0x80088AFC, fn(card_shop_show_money)},   {0x80088B50, fn(card_shop_task)},
         {0x80088CA0, fn(card_shop_new)},          {0x80088E24, fn(card_shop_load)},
