@@ -13,6 +13,7 @@
 #include "game/screen_harness.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "runtime/gpu/gpu_state.h"
 #include "src/main/draw_objects.h"
 #include "src/main/fade.h"
 #include "src/main/gamestate.h"
@@ -370,6 +371,30 @@ TEST(CardShopScreen, WithoutThePackTableAnOwnedPackIsNotOpenedAndStaysOwned) {
     EXPECT_EQ(run.shown(shop, CARD_SHOP_PLACE_MESSAGE), "T21");
     EXPECT_EQ(run.sub(), nullptr);
     EXPECT_EQ(gamestate_data.bag[91], 2);
+}
+
+TEST(CardShopView, TheFirstNumberThatIsNoCardStopsThePictureUpload) {
+    shop_run run;
+    ASSERT_TRUE(run.to_menu()); // the card picture files are in
+    // Slot i: the picture at (320, 256 + 32 i), 16 units wide.
+    auto slot_written = [](int32_t i) {
+        for (int32_t y = 256 + 32 * i; y < 288 + 32 * i; y++)
+            for (int32_t x = 320; x < 336; x++)
+                if (gpu_vram[y * GPU_VRAM_WIDTH + x] != 0) return true;
+        return false;
+    };
+    for (int32_t y = 256; y < 256 + 32 * CARD_VIEW_CARDS; y++)
+        memset(&gpu_vram[y * GPU_VRAM_WIDTH + 320], 0, 16 * sizeof(uint16_t));
+    card_shop_view_record view{};
+    const int16_t cards[CARD_VIEW_CARDS] = {5, 0, 7, 8, 9, 10};
+    memcpy(view.cards, cards, sizeof cards);
+    card_shop_view_upload(&view);
+    EXPECT_TRUE(slot_written(0));
+    for (int32_t i = 1; i < CARD_VIEW_CARDS; i++) EXPECT_FALSE(slot_written(i)) << "slot " << i;
+
+    view.cards[1] = 6; // all six cards: every slot is written
+    card_shop_view_upload(&view);
+    for (int32_t i = 0; i < CARD_VIEW_CARDS; i++) EXPECT_TRUE(slot_written(i)) << "slot " << i;
 }
 
 TEST(CardShopPurchase, BuyingACardTakesItsPriceAndAddsACopyWithItsMark) {
