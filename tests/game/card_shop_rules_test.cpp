@@ -46,7 +46,7 @@ protected:
         for (size_t i = 0; i < values.size(); i++) pad_random_table[(i + 1) & (PAD_RANDOM_VALUES - 1)] = values[i];
         pad_random.index = 0;
     }
-    // Pack record r: item, and in list k entry e the card 100 x (k + 1) + e + r.
+    // Pack record r: item, and in list k entry e the card 10 x k + e + r + 1.
     static void synthetic_pack(int32_t r, int16_t item) {
         card_shop_pack& p = card_shop_packs.packs[r];
         p.item = item;
