@@ -99,7 +99,7 @@ void input(card_shop_buy_record* b) {
     }
     if (pad_action_pressed(CARD_SHOP_ACTION_CONFIRM)) {
         b->card = chosen_card(b);
-        b->price = card_shop_price(b->card);
+        b->price = stcrdshp_stock_funcs.card_shop_price(b->card);
         sound_module.sound_play(CARD_SHOP_SOUND_CONFIRM);
         b->message = card_shop_buy_notice(b->card, b->price);
         task->set_substate(task, b->message ? 10 : 5);

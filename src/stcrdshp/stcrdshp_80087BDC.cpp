@@ -177,7 +177,6 @@ void card_shop_text(card_shop_record* s) {
 
 void card_shop_draw(card_shop_record* s) {
     card_shop_sheet_draw(FRAME_BACKGROUND, s->scroll, s->scroll, s->depth);
-    s->scroll_started = 1;
     s->scroll = (s->scroll + 1) % SCROLL_PERIOD;
     int32_t top = anim(s, CARD_SHOP_ANIM_TOP)->value;
     draw_opening(FRAME_GREETING, 22, 20, top, 87, 27);

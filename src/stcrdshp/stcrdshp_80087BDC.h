@@ -46,7 +46,6 @@ struct card_shop_record {
     int32_t deck_editor;
     int32_t row;
     int16_t packs[RECORDS_LIST_MOST];
-    int32_t scroll_started;
     int32_t scroll; // 0 to 95
     window_anim anims[CARD_SHOP_ANIMS];
     void (*card_shop_show_money)(task_object* shop);

@@ -418,6 +418,24 @@ TEST(CardShopPurchase, BuyingACardTakesItsPriceAndAddsACopyWithItsMark) {
     EXPECT_EQ(run.shown(buy, CARD_TEXT_OWNED), digits(1));
 }
 
+TEST(CardShopPurchase, ThePriceChargedIsTheOneOfThePriceSlot) {
+    shop_run run(50, 5000);
+    ASSERT_TRUE(run.to_buy());
+    // The overlay's second table of routines gives the price: a routine put in its slot prices
+    // the sale, the question and the charge alike.
+    stcrdshp_stock_funcs.card_shop_price = [](int32_t card) { return card == 10 ? 1500 : 9999; };
+    task_object* buy = &run.buy()->task;
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.run_to(buy, CARD_BUY_SUBSTATE_ANSWER));
+    const message_text& price = ((message_window*)screen_place(buy, CARD_BUY_PLACE_QUESTION))->texts[1];
+    ASSERT_NE(price.data, nullptr);
+    EXPECT_EQ(std::string((const char*)price.data, (size_t)price.length), digits(1500));
+    run.press(CIRCLE);
+    stcrdshp_stock_funcs.card_shop_price = card_shop_price;
+    EXPECT_EQ(gamestate_data.money, 3500);
+    EXPECT_EQ(gamestate_data.cards[10], 1);
+}
+
 TEST(CardShopPurchase, RefusalsAndAnswersThatBuyNothing) {
     const struct {
         const char* what;
