@@ -39,6 +39,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/screens/keyboard.h"
+#include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/soundtst/soundtst_80084410.h"
 #include "src/stfgtrep/stfgtrep_80088000.h"
@@ -71,6 +72,7 @@ enum : uint32_t {
     STSTATUS_ENTRY_ADDRESS = 0x80083654, // the status screens' tasks, the region map among them, start here
     SOUNDTST_ENTRY_ADDRESS = 0x80084410, // the sound test's tasks, its sound lists among them, start here
     STFGTREP_ENTRY_ADDRESS = 0x80082F6C, // the battle report's tasks, its growth rules among them, start here
+    STCRDSHP_LIST_STEP_ADDRESS = 0x800844B8, // the card shop's pack list opens a pack here
     // The battle's sprite sets look their keys up in the sprite table, the image sets are read
     // by the look-up of a key's image set, and the effect models look up the effect table.
     FIGHTSTG_SPRITE_SET_NEW_ADDRESS = 0x80089BE4,
@@ -104,7 +106,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 60,
+    FIXED_ITEMS = 61,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -702,6 +704,46 @@ bool lab_species_table_convert(const boot_executable& stgvxlab, const uint8_t*, 
         return false;
     }
     memcpy(lab_species_table, rows, sizeof lab_species_table);
+    return true;
+}
+
+// The card packs: the 35 pack items in their order, item 0 after them, and the first pack's
+// first and sixth lists as the game's (its candidates in any order).
+bool card_shop_packs_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    static const int16_t items[CARD_SHOP_PACKS] = {91,  361, 362, 363, 364, 365, 366, 367, 368, 369, 370, 371,
+                                                   372, 373, 374, 375, 376, 377, 378, 379, 380, 381, 382, 383,
+                                                   384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 394};
+    static const int16_t first_list[CARD_SHOP_PACK_LIST] = {101, 101, 101, 138, 139, 139, 139, 139,
+                                                            184, 184, 184, 184, 225, 225, 225, 225};
+    static const int16_t sixth_list[CARD_SHOP_PACK_LIST] = {146, 146, 146, 146, 189, 189, 189, 189,
+                                                            232, 232, 232, 232, 275, 275, 275, 275};
+    card_shop_pack_table table;
+    if (size < sizeof table) {
+        snprintf(failure, failure_size, "%u bytes, not %u", size, (uint32_t)sizeof table);
+        return false;
+    }
+    memcpy(&table, bytes, sizeof table);
+    for (uint32_t i = 0; i < CARD_SHOP_PACKS; i++) {
+        if (table.packs[i].item == items[i]) continue;
+        snprintf(failure, failure_size, "record %u: item %d, not %d", i, table.packs[i].item, items[i]);
+        return false;
+    }
+    if (table.end_item != 0) {
+        snprintf(failure, failure_size, "item %d after the last record, not 0", table.end_item);
+        return false;
+    }
+    const struct {
+        uint32_t list;
+        const int16_t* cards;
+    } lists[] = {{0, first_list}, {5, sixth_list}};
+    for (const auto& l : lists) {
+        int16_t cards[CARD_SHOP_PACK_LIST];
+        memcpy(cards, table.packs[0].cards[l.list], sizeof cards);
+        std::sort(cards, cards + CARD_SHOP_PACK_LIST);
+        if (std::equal(cards, cards + CARD_SHOP_PACK_LIST, l.cards)) continue;
+        snprintf(failure, failure_size, "item 91's list %u differs from the game's", l.list + 1);
+        return false;
+    }
     return true;
 }
 
@@ -1389,6 +1431,12 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
      .address = FIGHTSTG_EFFECT_NEW_ADDRESS, .size = sizeof battle_effect_table, .count = BATTLE_EFFECT_ROWS,
      .destination = battle_effect_table, .code_access = 4, .code_stride = sizeof(battle_effect_row),
      .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_effect_table_check},
+    // The card packs lie in STCRDSHP's initial data, reached through the code of the pack list's
+    // step, which opens a pack. Without them a pack gives no cards.
+    {.name = "card_shop_packs", .owner = "stcrdshp", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = STCRDSHP_LIST_STEP_ADDRESS, .size = sizeof card_shop_packs, .count = CARD_SHOP_PACKS,
+     .destination = &card_shop_packs, .code_at_function = true, .in_overlay = "STCRDSHP",
+     .check = card_shop_packs_check},
 };
 char owners[OVERLAYS_MOST][12];
 

@@ -14,6 +14,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/screens/card_number.h"
 #include "src/screens/keyboard.h"
 #include "src/screens/slide.h"
 #include "src/stcrddek/stcrddek_800831F0.h"
@@ -173,8 +174,6 @@ deck_edit_name deck_edit_read_name(int32_t deck) {
     return name;
 }
 
-bool deck_edit_is_card(int32_t number) { return number >= 1 && number <= DECK_EDIT_CARD_LAST; }
-
 void deck_edit_sheet_draw(int32_t n, int32_t x, int32_t y, int32_t depth, int32_t palette_row, int32_t scale_x,
                           int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
     const uint8_t* bank = cdload_module.cdload_get_entry(DECK_EDIT_FRAMES_FILE << 16);
@@ -268,7 +267,7 @@ void deck_count_kinds(deck_edit_record* e) {
         int32_t* counts = e->kind_counts[d];
         for (int32_t i = 0; i < DECK_EDIT_KINDS; i++) counts[i] = 0;
         for (int16_t number : gamestate_data.decks[d].cards) {
-            if (!deck_edit_is_card(number)) continue;
+            if (!card_number_valid(number)) continue;
             card_select_picture(number);
             if (!card.picture) continue;
             int32_t kind = card.picture[0];

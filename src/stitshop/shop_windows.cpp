@@ -5,12 +5,11 @@
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
-#include "src/main/records.h"
 #include "src/stitshop/stitshop_80083318.h"
 
-namespace {
-
 GAME_BSS(stitshop) sprite_object shop_sprite;
+
+namespace {
 
 void draw(int32_t file, int32_t image_x, int32_t image_y, int32_t frame, int32_t x, int32_t y, int32_t depth,
           int32_t scale_x, int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
@@ -88,11 +87,6 @@ void shop_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t
 void shop_frame_draw_scaled(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t scale_x, int32_t scale_y,
                             int32_t pivot_x, int32_t pivot_y) {
     draw(SHOP_FRAMES_FILE, SHOP_SHEET_X, SHOP_SHEET_Y, frame, x, y, depth, scale_x, scale_y, pivot_x, pivot_y);
-}
-
-void shop_icon_draw(int32_t item, int32_t x, int32_t y, int32_t depth) {
-    draw(SHOP_ICON_FILE, SHOP_ICON_X, SHOP_ICON_Y, records_funcs.records_char_table(item), x, y, depth, DRAW_SCALE_ONE,
-         DRAW_SCALE_ONE, x, y);
 }
 
 bool shop_anims_running(const window_anim* anims, int32_t count) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "src/main/draw_objects.h"
 #include "src/main/fade.h"
 #include "src/main/message.h"
 #include "src/main/task.h"
@@ -13,6 +14,9 @@
 void shop_advance(task_object* task);
 // Goes to the sub-state with the step word set to flag.
 void shop_go(task_object* task, int32_t substate, int32_t flag);
+
+// The sprite object the shop draws its frames and icons with.
+extern sprite_object shop_sprite;
 
 message_window* shop_window(task_object* task, int32_t n);
 message_window* shop_window_open(task_object* task, int32_t n, int32_t set, int32_t x, int32_t y);
@@ -33,6 +37,4 @@ void shop_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t
 // A frame scaled by (scale_x, scale_y) about the pivot, 4096 = 1.
 void shop_frame_draw_scaled(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t scale_x, int32_t scale_y,
                             int32_t pivot_x, int32_t pivot_y);
-// The item's icon (its frame of file 646 entry 0) at (x, y) in the shop layer at depth.
-void shop_icon_draw(int32_t item, int32_t x, int32_t y, int32_t depth);
 bool shop_anims_running(const window_anim* anims, int32_t count);

@@ -21,9 +21,6 @@ enum : int32_t {
     SHOP_SHEET_X = 640,
     SHOP_SHEET_Y = 256,
     SHOP_FRAMES_FILE = 0x402, // entry 0: the frames on that picture
-    SHOP_ICON_FILE = 646,     // entry 0: the item icons, on the picture at (320, 0)
-    SHOP_ICON_X = 320,
-    SHOP_ICON_Y = 0,
     SHOP_OWNED_MOST = 99,
     SHOP_MONEY_MOST = 9999999,
     SHOP_SELL_LISTS = 4,

@@ -6,6 +6,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
+#include "src/screens/item_icon.h"
 #include "src/stitshop/shop_windows.h"
 #include "src/stitshop/stitshop_80083318.h"
 #include "src/stitshop/stitshop_8008A000.h"
@@ -172,7 +173,7 @@ void draw(item_list_record* l) {
             int32_t item = at(l, l->page * l->page_size + i);
             if (item == 0) continue;
             int32_t x = ICON_X + COLUMN * (i % 2), y = ROW_Y + ROW_STEP * ((i % l->page_size) / 2);
-            shop_icon_draw(item, x, y, DEPTH);
+            shop_icon_draw(&shop_sprite, SHOP_LAYER_KEY, item, x, y, DEPTH);
             shop_frame_draw(FRAME_ICON_BOX, x, y, DEPTH, WINDOW_ANIM_OPEN, x, y);
         }
         if (l->pages >= 2) {

@@ -6,6 +6,7 @@
 #include "src/main/message.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/screens/item_icon.h"
 #include "src/stitshop/shop_windows.h"
 #include "src/stitshop/stitshop_80083318.h"
 #include "src/stitshop/stitshop_8008A000.h"
@@ -318,7 +319,7 @@ void step_buy(item_info_record* p) {
 void draw(item_info_record* p) {
     int32_t l = p->layout;
     int32_t value = p->anims[ANIM_MAIN].value;
-    if (value >= WINDOW_ANIM_OPEN) shop_icon_draw(p->item, 22, 115 + 42 * l, DEPTH);
+    if (value >= WINDOW_ANIM_OPEN) shop_icon_draw(&shop_sprite, SHOP_LAYER_KEY, p->item, 22, 115 + 42 * l, DEPTH);
     shop_frame_draw(FRAME_MAIN, 15, 108 + 42 * l, DEPTH, value, 320, 129 + 40 * l);
     int32_t about = p->anims[ANIM_ABOUT].value;
     if (about > 0)

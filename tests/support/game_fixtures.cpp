@@ -70,6 +70,9 @@
 //   sound_ids       the sound test's ids: row r of bank b an effect of bank b, 0x80000000 |
 //                   b << 18 | (r + 1)
 //   fight_report    the battle report's rewards and skill rules of tests/support/fight_report_tables.h
+//   card_shop       item 91 a card pack (its type's icon code 98) and the only item of the card
+//                   packs' owned list, and the pack table's one record, item 91, whose list k
+//                   holds card 20 + k sixteen times
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -97,6 +100,7 @@
 #include "src/main/stage.h"
 #include "src/main/task.h"
 #include "src/screens/keyboard.h"
+#include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
@@ -508,6 +512,21 @@ void provide_sound_ids() {
             soundtst_sound_ids[k] = 0x80000000u | (uint32_t)(b + 1) << 18 | (uint32_t)(k - soundtst_sound_firsts[b] + 1);
 }
 
+enum : int32_t { CARD_SHOP_PACK_ITEM = 91, CARD_SHOP_PACK_TYPE = 9, CARD_SHOP_FIRST_CARD = 20 };
+const uint16_t card_shop_pack_list[] = {CARD_SHOP_PACK_ITEM, 0};
+
+void provide_card_shop() {
+    records_item_count = RECORDS_ITEMS;
+    records_items[CARD_SHOP_PACK_ITEM - 1].type = CARD_SHOP_PACK_TYPE;
+    records_icon_count = CARD_SHOP_PACK_TYPE + 1;
+    records_icons[CARD_SHOP_PACK_TYPE] = CARD_SHOP_PACK_CODE;
+    records_categories[CARD_SHOP_PACK_CATEGORY] = card_shop_pack_list;
+    card_shop_pack& pack = card_shop_packs.packs[0];
+    pack.item = CARD_SHOP_PACK_ITEM;
+    for (int32_t k = 0; k < CARD_SHOP_PACK_CARDS; k++)
+        for (int16_t& card : pack.cards[k]) card = (int16_t)(CARD_SHOP_FIRST_CARD + k);
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -537,6 +556,7 @@ const struct {
     {"status_map", status_map_tables_fill},
     {"sound_ids", provide_sound_ids},
     {"fight_report", fight_report_tables_fill},
+    {"card_shop", provide_card_shop},
 };
 
 void provide_disc_files(const char* table) {
