@@ -193,6 +193,8 @@ struct wstag_desc {
     wstag_tables* data;
     const wstag_item* items; // what the import fills of its data beyond field_stage_info's tables
     int32_t item_count;
+    // The overlay's own work in stage_init after field_map_is_new; null for none.
+    void (*after_map_is_new)() = nullptr;
 };
 
 // The stage task: the field main task it was started for, then its child places.

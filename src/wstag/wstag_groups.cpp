@@ -6,10 +6,12 @@
 
 extern const wstag_group wstag_shape_group;
 extern const wstag_group wstag_scenery_group;
+extern const wstag_group wstag_story_maps_26b_2db_group;
 
 const wstag_group* const wstag_groups[] = {
     &wstag_shape_group,
     &wstag_scenery_group,
+    &wstag_story_maps_26b_2db_group,
 };
 const int32_t wstag_group_count = sizeof wstag_groups / sizeof wstag_groups[0];
 

@@ -167,6 +167,7 @@ void stage_init() {
     for (int32_t i = 0; i < WSTAG_SLOTS_MOST && in.slots[i].slot >= 0; i++)
         field_map_funcs.field_set_map_data(in.slots[i].slot, in.slots[i].entry);
     field_map_funcs.field_map_is_new(0);
+    if (d.after_map_is_new) d.after_map_is_new();
     apply_choice(d);
 }
 
