@@ -64,7 +64,7 @@ const wstag_desc* stage_script_load(const char* name) {
     overlay_load(2, o->file_id, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
     wstag_tables* t = d->data;
     for (int32_t i = 0; i < d->event_count; i++) {
-        t->scripts[i] = end_script;
+        t->scripts[i] = d->events[i].constructed ? nullptr : end_script;
         t->text_entries[i] = (uint16_t)(STAGE_SCRIPT_TEXT_ENTRY + i);
     }
     t->map_sprites = stage_script_map_sprites;

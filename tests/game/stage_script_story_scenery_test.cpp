@@ -243,9 +243,9 @@ TEST_F(StoryScenery, TheEffectPlaysItsTwoListsAboveAndBelowTheCreature) {
         EXPECT_EQ(seen, expected) << "frame " << frames;
         if (frames == 2) drawn_first = sprites(4);
     }
-    std::vector<int32_t> want_first(1, 0), want_second(1, 0); // state 0's frame draws nothing
-    for (int32_t f = 50; f <= 55; f++) want_first.insert(want_first.end(), 4, f);
-    want_second.insert(want_second.end(), 4, 0);
+    // State 0's frame draws nothing; a list's first entry has spent one unit in the first step.
+    std::vector<int32_t> want_first = {0, 50, 50, 50}, want_second = {0, 0, 0, 0};
+    for (int32_t f = 51; f <= 55; f++) want_first.insert(want_first.end(), 4, f);
     for (int32_t f = 56; f <= 67; f++) want_second.insert(want_second.end(), 4, f);
     want_first.resize(want_second.size() + 1, 0);
     want_second.push_back(0);
@@ -432,7 +432,7 @@ namespace {
 // ---- The three-piece prop of map 0x26D ----
 
 // Slot 0 hidden for 2 units, then images 72 and 73; slot 1 image 74 for 3; slot 2 hidden for 4,
-// then image 75 for 1.
+// then image 75 for 1. The first step of each list spends one unit of its first entry.
 const frame_list_entry prop_lists[3][4] = {
     {{WSTAG_THREE_PIECE_HIDDEN, 2}, {72, 2}, {73, 2}, {FRAME_LIST_END, 999}},
     {{74, 3}, {FRAME_LIST_END, 999}},
@@ -498,8 +498,8 @@ TEST_F(StoryProp, Command821PlacesThePiecesAndPlaysTheListsOnce) {
     EXPECT_EQ(pieces[0].x, 0) << "the type-4 piece is not the prop's";
     using s = std::vector<std::pair<int32_t, int32_t>>;
     const std::vector<s> expected = {
-        {{0, 0}, {1, 74}, {0, 0}}, {{0, 0}, {1, 74}, {0, 0}}, {{1, 72}, {1, 74}, {0, 0}}, {{1, 72}, {0, 0}, {0, 0}},
-        {{1, 73}, {0, 0}, {1, 75}}, {{1, 73}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}},
+        {{0, 0}, {1, 74}, {0, 0}}, {{1, 72}, {1, 74}, {0, 0}}, {{1, 72}, {0, 0}, {0, 0}}, {{1, 73}, {0, 0}, {1, 75}},
+        {{1, 73}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}},
     };
     EXPECT_EQ(frames, expected);
     EXPECT_EQ(prop->substate, 0) << "waiting again";
@@ -517,7 +517,7 @@ TEST_F(StoryProp, ASecondCommandPlacesThePiecesAgainWhileItsListsGoOn) {
     run(prop);
     EXPECT_EQ(recorded_sounds(), (std::vector<uint32_t>{WSTAG750_PROP_SOUND, WSTAG750_PROP_SOUND}));
     EXPECT_EQ(pieces[1].y, 186) << "placed again";
-    EXPECT_EQ(shown(), (std::vector<std::pair<int32_t, int32_t>>{{1, 72}, {1, 74}, {0, 0}})) << "the third step of each list";
+    EXPECT_EQ(shown(), (std::vector<std::pair<int32_t, int32_t>>{{1, 72}, {0, 0}, {0, 0}})) << "the third step of each list";
 }
 
 TEST_F(StoryProp, OtherCommandsAndANullTaskDoNothing) {
@@ -541,6 +541,13 @@ namespace {
 std::vector<int32_t> rows_of(const std::vector<std::pair<int32_t, int32_t>>& runs) {
     std::vector<int32_t> out;
     for (auto [row, units] : runs) out.insert(out.end(), (size_t)units, row);
+    return out;
+}
+
+// The same, as a list steps it from its reset: the first step has spent one unit of its first entry.
+std::vector<int32_t> stepped(const std::vector<std::pair<int32_t, int32_t>>& runs) {
+    std::vector<int32_t> out = rows_of(runs);
+    out.erase(out.begin());
     return out;
 }
 
@@ -568,19 +575,18 @@ TEST_F(StoryScenery, TheLightLightsUpThenCyclesItsRows) {
     EXPECT_EQ(heap_objects.heap_objects_find(WSTAG_LIGHT_OBJECT, -1, -1), light);
     run(light);
     std::vector<int32_t> type1, type3, type4;
-    std::vector<int32_t> type4_visible;
     for (int32_t n = 0; n < 60; n++) {
         run(light);
         type1.push_back(p[4].palette_row);
         type3.push_back(p[6].visible ? p[6].palette_row : -1);
         type4.push_back(p[7].visible ? p[7].palette_row : -1);
     }
-    std::vector<int32_t> want1 = rows_of(joined(each(0, 5, 8), each(0, 5, 8)));
+    std::vector<int32_t> want1 = stepped(joined(each(0, 5, 8), each(0, 5, 8)));
     want1.resize(60);
     EXPECT_EQ(type1, want1) << "rows 0 to 5 looping";
-    std::vector<int32_t> want4 = joined(rows_of(each(0, 7, 4)), std::vector<int32_t>(28, -1));
+    std::vector<int32_t> want4 = joined(stepped(each(0, 7, 4)), std::vector<int32_t>(29, -1));
     EXPECT_EQ(type4, want4) << "rows 0 to 7 once, then hidden";
-    std::vector<int32_t> want3 = joined(std::vector<int32_t>(33, -1), rows_of(each(0, 11, 4)));
+    std::vector<int32_t> want3 = joined(std::vector<int32_t>(32, -1), stepped(each(0, 11, 4)));
     want3.resize(60);
     EXPECT_EQ(type3, want3) << "rows 0 to 11 from the frame after";
     for (int32_t n : {0, 1, 2, 3, 5}) EXPECT_EQ(p[n].visible, 0) << "piece " << n;
@@ -597,7 +603,7 @@ TEST_F(StoryScenery, ALitLightCyclesTypesTwoAndOne) {
         type1.push_back(p[0].palette_row);
         type2.push_back(p[1].visible ? p[1].palette_row : -1);
     }
-    std::vector<int32_t> want = rows_of(joined(each(0, 5, 8), each(0, 5, 8)));
+    std::vector<int32_t> want = stepped(joined(each(0, 5, 8), each(0, 5, 8)));
     want.resize(50);
     EXPECT_EQ(type1, want);
     EXPECT_EQ(type2, want);
@@ -831,16 +837,18 @@ TEST_F(StoryCountdown, CrossingFromAHundredBorrowsTwiceInOneFrame) {
 }
 
 TEST_F(StoryCountdown, TheDigitsAreDrawnAtTheirPlaceOnTheScreen) {
-    task_object* countdown = countdown_of("WSTAG800", {4, 0, 7, 30});
-    ASSERT_NE(countdown, nullptr);
-    layer->set_pos(layer, 500, 300);
-    int32_t pos[2];
-    layer->get_pos(layer, pos);
-    run(countdown);
-    EXPECT_EQ(sprites(0), (std::vector<drawn>{{1, pos[0] + 224, pos[1] + 22},
-                                              {6, pos[0] + 226, pos[1] + 25},
-                                              {2, pos[0] + 253, pos[1] + 25},
-                                              {9, pos[0] + 280, pos[1] + 25}}));
+    // The layer's position in pixels x 256; sprites on the map layer are drawn less its position.
+    for (auto [x, y] : {std::pair<int32_t, int32_t>{0, 0}, {500 * 256, 300 * 256}}) {
+        SCOPED_TRACE("layer at " + std::to_string(x / 256) + ", " + std::to_string(y / 256));
+        fresh();
+        task_object* countdown = countdown_of("WSTAG800", {4, 0, 7, 30});
+        ASSERT_NE(countdown, nullptr);
+        layer->set_pos(layer, x, y);
+        run(countdown);
+        std::vector<drawn> d = sprites(0);
+        std::reverse(d.begin(), d.end()); // linked at the entry's head: the last drawn comes first
+        EXPECT_EQ(d, (std::vector<drawn>{{1, 224, 22}, {6, 226, 25}, {2, 253, 25}, {9, 280, 25}}));
+    }
 }
 
 TEST_F(StoryCountdown, TheCountdownGoesOnAcrossTheTwoMaps) {
@@ -854,7 +862,7 @@ TEST_F(StoryCountdown, TheCountdownGoesOnAcrossTheTwoMaps) {
     run(countdown, 4);
     std::vector<drawn> d = sprites(0);
     ASSERT_EQ(d.size(), 4u);
-    EXPECT_EQ((std::vector<int32_t>{d[1].image, d[2].image, d[3].image}), (std::vector<int32_t>{3, 4, 5})) << "123";
+    EXPECT_EQ((std::vector<int32_t>{d[2].image, d[1].image, d[0].image}), (std::vector<int32_t>{3, 4, 5})) << "123";
     for (int32_t n = 0; n < 15; n++) run(countdown, 4);
     EXPECT_EQ(digits(), (std::vector<uint8_t>{1, 2, 2, 55})) << "64 units after 59";
 }
@@ -887,7 +895,7 @@ TEST_F(StoryCountdown, AClosedSwitchOpensOn859) {
         EXPECT_EQ(p[1].visible, 0);
         rows.push_back(p[0].palette_row);
     }
-    EXPECT_EQ(rows, rows_of({{0, 8}, {1, 8}, {0, 1}}));
+    EXPECT_EQ(rows, stepped({{0, 8}, {1, 8}, {0, 2}}));
     auto command = (void (*)(task_object*, int32_t, int32_t))wstag_routine_of(wstag_current(), "object 837 command");
     ASSERT_NE(command, nullptr);
     command(sw, 858, 0);
@@ -905,8 +913,8 @@ TEST_F(StoryCountdown, AClosedSwitchOpensOn859) {
         EXPECT_EQ(p[1].visible, 1);
         EXPECT_EQ(p[0].palette_row, 0);
     }
-    EXPECT_EQ(images, joined(rows_of(each(71, 80, 4)), std::vector<int32_t>(4, 80)));
-    std::vector<int32_t> want = rows_of(joined(each(0, 5, 6), joined(each(0, 5, 6), each(0, 5, 6))));
+    EXPECT_EQ(images, joined(stepped(each(71, 80, 4)), std::vector<int32_t>(5, 80)));
+    std::vector<int32_t> want = stepped(joined(each(0, 5, 6), joined(each(0, 5, 6), each(0, 5, 6))));
     want.resize(44);
     EXPECT_EQ(light_rows, want);
 }
@@ -958,14 +966,15 @@ TEST_F(StoryCountdown, TheTwoPieceAnimationPlaysOnceAndEnds) {
         rows.push_back({p[3].visible, p[3].visible ? p[3].palette_row : -1});
     }
     using v = std::vector<std::pair<int32_t, int32_t>>;
-    v want_images = joined(v(6, {1, 52}), v(6, {1, 53}));
+    // The first step of each list spends one unit of its first entry.
+    v want_images = joined(v(5, {1, 52}), v(6, {1, 53}));
     want_images.insert(want_images.end(), 2, {0, 53});
-    v want_rows = {{1, 0}, {1, 0}, {1, 1}, {1, 1}};
+    v want_rows = {{1, 0}, {1, 1}, {1, 1}};
     want_rows.insert(want_rows.end(), 10, {0, -1});
     EXPECT_EQ(images, want_images);
     EXPECT_EQ(rows, want_rows);
     EXPECT_EQ(p[3].frame, WSTAG800_PAIR_ROWS_IMAGE);
-    EXPECT_EQ(frames, 14) << "it ends when both lists have";
+    EXPECT_EQ(frames, 13) << "it ends when both lists have";
     EXPECT_EQ(p[0].visible, 0) << "the last pieces of the types only";
 }
 
