@@ -546,6 +546,9 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG710", later}, {"WSTAG711", later}, {"WSTAG715", later}, {"WSTAG716", later}, {"WSTAG720", later},
         {"WSTAG721", later}, {"WSTAG725", later}, {"WSTAG726", later}, {"WSTAG730", later}, {"WSTAG731", later},
         {"WSTAG755", later}, {"WSTAG756", later}, {"WSTAG760", later}, {"WSTAG761", later},
+        {"WSTAG740", later}, {"WSTAG741", later}, {"WSTAG745", {{0}, 20, true}}, {"WSTAG746", {{0}, 20, true}},
+        {"WSTAG750", {{0}, 1, true}}, {"WSTAG785", later}, {"WSTAG790", later}, {"WSTAG795", later},
+        {"WSTAG800", {{0}, 4, true}},
     };
     for (int32_t i = 0; i < wstag_desc_total(); i++) {
         const wstag_desc& d = wstag_desc_at(i);
