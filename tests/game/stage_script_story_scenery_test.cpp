@@ -979,3 +979,68 @@ TEST_F(StoryCountdown, TheTwoPieceAnimationPlaysOnceAndEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- What the stage tasks start on their first frame ----
+
+TEST_F(StoryScenery, TheDarkMapsStageTaskMakesItsSpritesTheDarknessAndTheEvent) {
+    std::vector<wstag_sprite_record> records;
+    for (int32_t n = 0; n < 20; n++) records.push_back({(int16_t)(n % 2 ? 20 : 68), (int16_t)(n == 7 ? 1 : 0), 100 + 10 * n, 200});
+    ASSERT_NE(load("WSTAG746", records), nullptr);
+    gamestate_flags.gamestate_flag_set(0x4086, 1);
+    task_object* stage = enter(0);
+    ASSERT_EQ(stage->places, 22);
+    for (int32_t n = 0; n < 20; n++) {
+        task_object* t = field_place(stage, n);
+        if (n == 7) {
+            EXPECT_EQ(t, nullptr) << "a record whose presence word is not 0";
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << n;
+        EXPECT_EQ(t->cls, WSTAG_SPRITE_CLASS) << n;
+        EXPECT_EQ(((wstag310_sprite*)t)->x, 100 + 10 * n);
+    }
+    ASSERT_NE(field_place(stage, 20), nullptr);
+    EXPECT_EQ(field_place(stage, 20)->cls, WSTAG746_DARKNESS_CLASS);
+    ASSERT_NE(field_place(stage, 21), nullptr);
+    EXPECT_EQ(((field_event*)field_place(stage, 21))->id, 1298);
+}
+
+TEST_F(StoryScenery, Map2DBsStageTaskMakesTheCountdownItsSpritesTheSwitchAndTheEvent) {
+    ASSERT_NE(load("WSTAG800", {{28, 0, 1212, 627}, {28, 0, 924, 883}, {20, 0, 700, 211}, {20, 0, 1084, 803}}), nullptr);
+    gamestate_flags.gamestate_flag_set(0x4044, 1);
+    task_object* stage = enter(0);
+    ASSERT_EQ(stage->places, 8);
+    ASSERT_NE(field_place(stage, 0), nullptr);
+    EXPECT_EQ(field_place(stage, 0)->cls, 0) << "the countdown is not registered";
+    const int32_t xs[4] = {1212, 924, 700, 1084};
+    for (int32_t n = 0; n < 4; n++) {
+        task_object* t = field_place(stage, 1 + n);
+        ASSERT_NE(t, nullptr) << n;
+        EXPECT_EQ(t->cls, WSTAG_SPRITE_CLASS);
+        EXPECT_EQ(((wstag310_sprite*)t)->x, xs[n]);
+    }
+    ASSERT_NE(field_place(stage, 5), nullptr);
+    EXPECT_EQ(field_place(stage, 5)->cls, WSTAG800_SWITCH_CLASS);
+    EXPECT_EQ(field_place(stage, 6), nullptr);
+    ASSERT_NE(field_place(stage, 7), nullptr);
+    EXPECT_EQ(((field_event*)field_place(stage, 7))->id, 871);
+}
+
+TEST_F(StoryScenery, Map2D9sStageTaskMakesTheSlideAndTheLeverInEveryMode) {
+    for (int32_t mode : {0, 1, 5}) {
+        SCOPED_TRACE(mode);
+        fresh();
+        ASSERT_NE(load("WSTAG790"), nullptr);
+        task_object* stage = enter(mode);
+        ASSERT_NE(field_place(stage, 2), nullptr);
+        EXPECT_EQ(field_place(stage, 2)->cls, WSTAG_SLIDE_OBJECT);
+        ASSERT_NE(field_place(stage, 1), nullptr);
+        EXPECT_EQ(field_place(stage, 1)->cls, 808);
+        task_object* event = field_place(stage, 0);
+        EXPECT_EQ(event ? ((field_event*)event)->id : 0, mode == 1 ? 4 : 0);
+    }
+}
+
+} // namespace
