@@ -210,7 +210,7 @@ enum : int32_t {
     WSTAG745_DARKNESS_PLACE = 20,
     WSTAG750_SPRITE_PLACE = 0,
     WSTAG750_PROP_PLACE = 1,
-    WSTAG785_LIT_EVENT = 3,
+    WSTAG785_LIT_MODE = 1,
     WSTAG790_LEVER_PLACE = 1,
     WSTAG790_SLIDE_PLACE = 2,
     WSTAG790_LEVER_OBJECT = 808,
@@ -237,8 +237,8 @@ void wstag750_first_frame(task_object* stage, int32_t) {
 }
 
 // The lit light task of game mode 1 is made and kept in no child place, so it never runs.
-void wstag785_first_frame(task_object*, int32_t event) {
-    if (event == WSTAG785_LIT_EVENT) wstag785_light_new(true);
+void wstag785_first_frame(task_object*, int32_t) {
+    if (gamestate_data.game_mode == WSTAG785_LIT_MODE) wstag785_light_new(true);
 }
 
 void wstag790_first_frame(task_object* stage, int32_t) {
