@@ -3,7 +3,9 @@
 #include "src/wstag/wstag_piece_objects.h"
 
 #include <initializer_list>
+#include <string>
 
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/main/sound.h"
 #include "src/wstag/wstag.h"
@@ -28,6 +30,19 @@ enum : int32_t {
     SLIDE_STEP_DEEP = 16, // and of the second
 };
 
+// The bit of a piece type that the map lacks.
+uint32_t absent(int32_t type, const map_piece* p) { return p ? 0 : 1u << type; }
+
+// A piece the map lacks leaves its part of the animation out rather than being written through
+// null: the task says so once, when it binds its pieces.
+void log_absent(const char* task, uint32_t types) {
+    if (!types) return;
+    std::string list;
+    for (int32_t type = 0; type < 32; type++)
+        if (types >> type & 1) list += " " + std::to_string(type);
+    port_log("wstag: the %s's map has no piece of type%s: its part is left out", task, list.c_str());
+}
+
 void show(map_piece* p, int32_t row) {
     if (!p) return;
     p->visible = 1;
@@ -42,9 +57,11 @@ void light_start(wstag785_light* l) {
     for (int32_t n = 0; n < WSTAG_LIGHT_TYPES; n++) l->pieces[n] = wstag_last_piece(WSTAG_LIGHT_TYPES - n);
     frame_list_reset(&l->channels[1], wstag785_light_rows_1);
     if (l->start_lit) {
+        log_absent("lit light", absent(2, l->pieces[TYPE_2]) | absent(1, l->pieces[TYPE_1]));
         l->task.set_state(&l->task, LIT);
         return;
     }
+    log_absent("light", absent(4, l->pieces[TYPE_4]) | absent(3, l->pieces[TYPE_3]) | absent(1, l->pieces[TYPE_1]));
     frame_list_reset(&l->channels[0], wstag785_light_rows_4);
     l->task.next_state(&l->task);
 }
@@ -85,6 +102,7 @@ void slide_down(wstag790_slide* s, std::initializer_list<int32_t> types) {
         if (map_piece* p = slide_piece(s, type)) p->y++;
 }
 
+// A piece the map lacks (logged at bind time) has no animation to wait for.
 bool row_done(const map_piece* p) { return !p || p->palette_row == WSTAG_PIECE_ROW_DONE; }
 
 // One frame of the slide's sequence; steps 0 to 2 go on into the next step in the same frame.
@@ -171,10 +189,16 @@ task_object* wstag785_light_object_new(int32_t) { return wstag785_light_new(fals
 void wstag790_slide_task(task_object* task, void*) {
     auto* s = (wstag790_slide*)task;
     switch (task->state) {
-    case TASK_STATE_START:
-        for (int32_t n = 0; n < WSTAG_SLIDE_TYPES; n++) s->pieces[n] = first_piece(SLIDE_FIRST_TYPE + n);
+    case TASK_STATE_START: {
+        uint32_t missing = 0;
+        for (int32_t n = 0; n < WSTAG_SLIDE_TYPES; n++) {
+            s->pieces[n] = first_piece(SLIDE_FIRST_TYPE + n);
+            missing |= absent(SLIDE_FIRST_TYPE + n, s->pieces[n]);
+        }
+        log_absent("slide", missing);
         task->next_state(task);
         break;
+    }
     case RUNNING:
         if (task->substate == STARTED) slide_run(s);
         break;
@@ -193,6 +217,8 @@ void wstag790_slide_command(task_object* task, int32_t a, int32_t) {
 void wstag790_lever_task(task_object* task, void*) {
     auto* l = (wstag790_lever*)task;
     if (task->state == TASK_STATE_START) {
+        l->piece = first_piece(LEVER_TYPE);
+        log_absent("lever", absent(LEVER_TYPE, l->piece));
         task->next_state(task);
         return;
     }
@@ -200,7 +226,7 @@ void wstag790_lever_task(task_object* task, void*) {
     l->frame = task->counter / LEVER_FRAMES_EACH + LEVER_FIRST_FRAME;
     task->count(task);
     if (task->counter <= WSTAG_LEVER_LAST_COUNT) {
-        if (map_piece* p = first_piece(LEVER_TYPE)) p->frame = (uint8_t)l->frame;
+        if (l->piece) l->piece->frame = (uint8_t)l->frame;
         return;
     }
     sound_module.sound_play(WSTAG_LEVER_SOUND);
@@ -217,16 +243,20 @@ void wstag800_pair_task(task_object* task, void*) {
     auto* p = (wstag800_pair*)task;
     const frame_list_entry* lists[2] = {wstag_list_of(WSTAG800_LIST_PAIR_IMAGES), wstag_list_of(WSTAG800_LIST_PAIR_ROWS)};
     switch (task->state) {
-    case TASK_STATE_START:
+    case TASK_STATE_START: {
+        uint32_t missing = 0;
         for (int32_t n = 0; n < 2; n++) {
             wstag800_pair_channel& c = p->channels[n];
             c.piece = wstag_last_piece(3 + n);
             c.state = {};
             if (lists[n]) frame_list_reset(&c.state, lists[n]);
             c.running = 1;
+            missing |= absent(3 + n, c.piece);
         }
+        log_absent("two-piece animation", missing);
         task->next_state(task);
         break;
+    }
     case RUNNING: {
         for (int32_t n = 0; n < 2; n++) {
             wstag800_pair_channel& c = p->channels[n];

@@ -55,6 +55,7 @@ static_assert(sizeof(wstag790_slide) <= WSTAG_SLIDE_BYTES);
 struct wstag790_lever {
     task_object task;
     int32_t frame;
+    map_piece* piece; // the first of type 1
 };
 static_assert(sizeof(wstag790_lever) <= WSTAG_LEVER_BYTES);
 

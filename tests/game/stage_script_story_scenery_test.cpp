@@ -978,6 +978,63 @@ TEST_F(StoryCountdown, TheTwoPieceAnimationPlaysOnceAndEnds) {
     EXPECT_EQ(p[0].visible, 0) << "the last pieces of the types only";
 }
 
+// A task whose map lacks a piece it animates: it writes through no null piece, names the missing
+// types in one log line when it binds its pieces, and its sequence still ends.
+struct absent_case {
+    const char* shows;
+    const char* overlay;
+    std::vector<map_piece> pieces;
+    task_object* (*make)();
+    void (*command)(task_object*, int32_t, int32_t); // sent after the first frame, when not null
+    int32_t a;
+    const char* line;
+    bool (*ended)(const task_object*); // null once the task is gone
+};
+
+bool lighting_done(const task_object* t) { return t && t->substate == 1; }
+bool slide_done(const task_object* t) { return t && t->step == 5; }
+bool lever_done(const task_object* t) { return t && t->step == 1; }
+bool gone(const task_object* t) { return t == nullptr; }
+
+TEST_F(StoryCountdown, ATaskWhoseMapLacksAPieceLogsItOnceAndEnds) {
+    const absent_case cases[] = {
+        {"the light without type 4 still lights up", "WSTAG785", {piece(1), piece(2), piece(3)},
+         [] { return wstag785_light_new(false); }, nullptr, 0, "the light's map has no piece of type 4:", lighting_done},
+        {"the slide without the types it waits for", "WSTAG790",
+         {piece(2), piece(3), piece(4), piece(6), piece(7), piece(9)}, [] { return wstag790_slide_new(809); },
+         wstag790_slide_command, WSTAG_SLIDE_COMMAND, "the slide's map has no piece of type 5 8:", slide_done},
+        {"the slide on a map without pieces", "WSTAG790", {}, [] { return wstag790_slide_new(809); },
+         wstag790_slide_command, WSTAG_SLIDE_COMMAND, "the slide's map has no piece of type 2 3 4 5 6 7 8 9:",
+         slide_done},
+        {"the lever without type 1", "WSTAG790", {piece(2)}, [] { return wstag790_lever_new(808); },
+         wstag790_lever_command, WSTAG_LEVER_COMMAND, "the lever's map has no piece of type 1:", lever_done},
+        {"the two-piece animation without type 4", "WSTAG800", {piece(3)}, [] { return wstag800_pair_new(839); },
+         nullptr, 0, "the two-piece animation's map has no piece of type 4:", gone},
+    };
+    for (const absent_case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        fresh();
+        ASSERT_NE(load(c.overlay), nullptr);
+        wstag_current()->data->frame_lists[WSTAG800_LIST_PAIR_IMAGES] = pair_images;
+        wstag_current()->data->frame_lists[WSTAG800_LIST_PAIR_ROWS] = pair_rows;
+        if (!c.pieces.empty()) put_pieces(c.pieces);
+        testing::internal::CaptureStderr();
+        task_object* task = c.make();
+        task = run(task);
+        if (c.command) c.command(task, c.a, 0);
+        int32_t frames = 0;
+        while (!c.ended(task) && frames < 60) {
+            task = run(task);
+            frames++;
+        }
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(c.ended(task)) << "after " << frames << " frames";
+        size_t at = log.find(c.line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find("map has no piece"), log.rfind("map has no piece")) << "one line\n" << log;
+    }
+}
+
 } // namespace
 
 namespace {
