@@ -7,6 +7,7 @@
 
 #include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/field_map_tasks.h"
 #include "src/main/sound.h"
 #include "src/wstag/wstag.h"
 
@@ -151,15 +152,6 @@ void slide_run(wstag790_slide* s) {
     }
 }
 
-// The first piece of the type in the current map's table; null when there is none.
-map_piece* first_piece(int32_t type) {
-    map_piece* first = nullptr;
-    wstag_pieces_of_type(type, [&](map_piece* p) {
-        if (!first) first = p;
-    });
-    return first;
-}
-
 } // namespace
 
 const frame_list_entry wstag785_light_rows_1[] = {{0, 8}, {1, 8}, {2, 8}, {3, 8}, {4, 8}, {5, 8}, {FRAME_LIST_END, 0}};
@@ -192,7 +184,7 @@ void wstag790_slide_task(task_object* task, void*) {
     case TASK_STATE_START: {
         uint32_t missing = 0;
         for (int32_t n = 0; n < WSTAG_SLIDE_TYPES; n++) {
-            s->pieces[n] = first_piece(SLIDE_FIRST_TYPE + n);
+            s->pieces[n] = (map_piece*)field_find_type(SLIDE_FIRST_TYPE + n);
             missing |= absent(SLIDE_FIRST_TYPE + n, s->pieces[n]);
         }
         log_absent("slide", missing);
@@ -217,7 +209,7 @@ void wstag790_slide_command(task_object* task, int32_t a, int32_t) {
 void wstag790_lever_task(task_object* task, void*) {
     auto* l = (wstag790_lever*)task;
     if (task->state == TASK_STATE_START) {
-        l->piece = first_piece(LEVER_TYPE);
+        l->piece = (map_piece*)field_find_type(LEVER_TYPE);
         log_absent("lever", absent(LEVER_TYPE, l->piece));
         task->next_state(task);
         return;
