@@ -29,6 +29,7 @@ enum : int32_t {
     SLIDE_FIRST_TYPE = 2,
     SLIDE_STEP_DOWN = 8,  // counter values of the first move
     SLIDE_STEP_DEEP = 16, // and of the second
+    PAIR_FIRST_TYPE = 3,  // the two-piece animation's pieces: types 3 and 4
 };
 
 // The bit of a piece type that the map lacks.
@@ -238,12 +239,9 @@ void wstag800_pair_task(task_object* task, void*) {
     case TASK_STATE_START: {
         uint32_t missing = 0;
         for (int32_t n = 0; n < 2; n++) {
-            wstag800_pair_channel& c = p->channels[n];
-            c.piece = wstag_last_piece(3 + n);
-            c.state = {};
-            if (lists[n]) frame_list_reset(&c.state, lists[n]);
-            c.running = 1;
-            missing |= absent(3 + n, c.piece);
+            wstag_channel_bind(&p->channels[n], PAIR_FIRST_TYPE + n, lists[n]);
+            p->running[n] = 1;
+            missing |= absent(PAIR_FIRST_TYPE + n, p->channels[n].piece);
         }
         log_absent("two-piece animation", missing);
         task->next_state(task);
@@ -251,12 +249,12 @@ void wstag800_pair_task(task_object* task, void*) {
     }
     case RUNNING: {
         for (int32_t n = 0; n < 2; n++) {
-            wstag800_pair_channel& c = p->channels[n];
-            if (!c.running) continue;
+            wstag_channel& c = p->channels[n];
+            if (!p->running[n]) continue;
             int32_t value = lists[n] ? frame_list_step_once(&c.state, lists[n]) : FRAME_LIST_END;
             map_piece* piece = c.piece;
             if (value == FRAME_LIST_END) {
-                c.running = 0;
+                p->running[n] = 0;
                 hide(piece);
                 continue;
             }
@@ -265,7 +263,7 @@ void wstag800_pair_task(task_object* task, void*) {
             piece->frame = (uint8_t)(n == 0 ? value : WSTAG800_PAIR_ROWS_IMAGE);
             piece->palette_row = (uint8_t)(n == 0 ? 0 : value);
         }
-        if (!p->channels[0].running && !p->channels[1].running) task->set_state(task, TASK_STATE_END);
+        if (!p->running[0] && !p->running[1]) task->set_state(task, TASK_STATE_END);
         break;
     }
     default: break;

@@ -59,14 +59,10 @@ struct wstag790_lever {
 };
 static_assert(sizeof(wstag790_lever) <= WSTAG_LEVER_BYTES);
 
-struct wstag800_pair_channel {
-    map_piece* piece;
-    frame_list_state state;
-    int32_t running;
-};
 struct wstag800_pair {
     task_object task;
-    wstag800_pair_channel channels[2]; // the last pieces of types 3 and 4
+    wstag_channel channels[2]; // the last pieces of types 3 and 4
+    int32_t running[2];        // while the channel's list plays
 };
 static_assert(sizeof(wstag800_pair) <= WSTAG_PAIR_BYTES);
 
