@@ -200,7 +200,31 @@ TEST_F(StoryMapTables, TheBattleEventOfMap26BRequestsBattleEntryFive) {
     const field_event_record* e = field_stage_info.events;
     while (e->id != -1 && e->id != 9016) e++;
     ASSERT_EQ(e->id, 9016);
-    EXPECT_EQ(e->constructor, field_battle_five);
+    ASSERT_NE(e->constructor, nullptr);
+    // The field main task runs; entry n of the map's battle list names battle 200 + n with the
+    // arena 300 + n and the music 400 + n, the list ended by null.
+    task_object* owner = field_owner_new(1);
+    field_main* main = field_main_running(0);
+    field_place(owner, 0) = &main->task;
+    field_battle_entry entries[8];
+    const field_battle_entry* list[1 + 8 + 1] = {};
+    for (int32_t n = 0; n < 8; n++) {
+        entries[n] = {200 + n, {300 + n, 400 + n}};
+        list[1 + n] = &entries[n];
+    }
+    field_encounter_record record = {};
+    record.battle_list = list;
+    field_stage_info.encounter_areas = (const uint8_t*)&record;
+    records_state.battle_id = -1;
+    ASSERT_EQ(gamestate_flags.gamestate_flag_test(0x0F, 1), 0);
+
+    EXPECT_EQ(e->constructor(nullptr), nullptr) << "it ends at once";
+    EXPECT_EQ(records_state.battle_id, 205);
+    EXPECT_EQ(records_state.arena_id, 305);
+    EXPECT_EQ(records_state.battle_music, 405);
+    EXPECT_EQ(field_stage_info.battle_pending, 1);
+    EXPECT_EQ(main->task.state, FIELD_MAIN_LEAVING);
+    EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x0F, 1), 1);
 }
 
 // The event a stage task starts in a state, and the child place it goes into.
