@@ -15,7 +15,7 @@ enum : int32_t {
     WSTAG_DARKNESS_FLASH = 5, // frames a flash stays lit
     WSTAG_DARKNESS_OT_ENTRY = 6,
 };
-enum : uint32_t { WSTAG_DARKNESS_SOUND = 0x800410BD, WSTAG_DARKNESS_MODE_WORD = 0xE1000245 };
+enum : uint32_t { WSTAG_DARKNESS_SOUND = 0x800410BD };
 
 void wstag745_darkness_task(task_object* task, void* work);
 // A darkness task registered under the class.

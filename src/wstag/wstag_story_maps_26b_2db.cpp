@@ -115,6 +115,8 @@ using routine = void (*)();
 const wstag_routine wstag740_routines[] = {TRAP_ROLES, {"event 9016 constructor", (routine)field_battle_five}};
 const wstag_routine wstag741_routines[] = {TRAP_ROLES};
 #undef TRAP_ROLES
+static_assert(std::size(wstag741_routines) == WSTAG_TRAP_COUNT, "a constructor for each trap event");
+static_assert(BATTLE_EVENT == WSTAG_TRAP_EVENT_FIRST + WSTAG_TRAP_COUNT, "the battle event follows the traps");
 const wstag_routine wstag745_routines[] = {
     {"event 8000 constructor", (routine)wstag745_light_event_new},
     {"event 8001 constructor", (routine)wstag745_dark_event_new},
