@@ -25,19 +25,21 @@ enum : int32_t {
     FLASHING = 1,
 };
 
-int32_t darkness_class() {
-    const overlay_desc* o = overlay_current(2);
-    return o && strcmp(o->name, "WSTAG746") == 0 ? WSTAG746_DARKNESS_CLASS : WSTAG745_DARKNESS_CLASS;
-}
+// The class of the darkness task on each dark map's overlay.
+struct dark_map {
+    const char* overlay;
+    int32_t cls;
+};
+const dark_map dark_maps[] = {{"WSTAG745", WSTAG745_DARKNESS_CLASS}, {"WSTAG746", WSTAG746_DARKNESS_CLASS}};
 
 // The darkness task switched to the state; the sound plays unless it is already there.
-task_object* switch_to(int32_t state, int32_t flash) {
-    task_object* t = heap_objects.heap_objects_find(darkness_class(), -1, -1);
-    if (!t) return nullptr;
+void switch_to(int32_t state, int32_t flash) {
+    const int32_t cls = wstag745_darkness_class();
+    task_object* t = cls ? heap_objects.heap_objects_find(cls, -1, -1) : nullptr;
+    if (!t) return;
     if (t->state != state) sound_module.sound_play(WSTAG_DARKNESS_SOUND);
     t->set_state(t, state);
     t->kind = flash;
-    return nullptr;
 }
 
 // The rectangle first and the draw-mode word after it, each linked at the entry's head: the
@@ -89,9 +91,25 @@ task_object* wstag745_darkness_new(int32_t cls) {
     return task_create_registered(wstag745_darkness_task, WSTAG_DARKNESS_BYTES, 0, cls);
 }
 
-task_object* wstag745_light_event_new(task_object*) { return switch_to(WSTAG_DARKNESS_LIT, NO_FLASH); }
-task_object* wstag745_dark_event_new(task_object*) { return switch_to(WSTAG_DARKNESS_DARK, NO_FLASH); }
-task_object* wstag745_flash_event_new(task_object*) { return switch_to(WSTAG_DARKNESS_LIT, FLASHING); }
+int32_t wstag745_darkness_class() {
+    const overlay_desc* o = overlay_current(2);
+    for (const dark_map& m : dark_maps)
+        if (o && strcmp(o->name, m.overlay) == 0) return m.cls;
+    return 0;
+}
+
+task_object* wstag745_light_event_new(task_object*) {
+    switch_to(WSTAG_DARKNESS_LIT, NO_FLASH);
+    return nullptr;
+}
+task_object* wstag745_dark_event_new(task_object*) {
+    switch_to(WSTAG_DARKNESS_DARK, NO_FLASH);
+    return nullptr;
+}
+task_object* wstag745_flash_event_new(task_object*) {
+    switch_to(WSTAG_DARKNESS_LIT, FLASHING);
+    return nullptr;
+}
 
 void wstag745_init_darkness() {
     if (gamestate_data.new_map) gamestate_data.darkness = 0;

@@ -18,6 +18,9 @@ enum : int32_t {
 enum : uint32_t { WSTAG_DARKNESS_SOUND = 0x800410BD };
 
 void wstag745_darkness_task(task_object* task, void* work);
+// The class of the darkness task on the current overlay's map: 24 on WSTAG745, 25 on WSTAG746, 0
+// on any other map.
+int32_t wstag745_darkness_class();
 // A darkness task registered under the class.
 task_object* wstag745_darkness_new(int32_t cls);
 // The constructors of events 8000 (light), 8001 (dark) and 8002 (light for five frames): they act

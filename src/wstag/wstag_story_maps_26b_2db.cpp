@@ -226,12 +226,10 @@ enum : int32_t {
     WSTAG800_OPEN_FLAG = 0x4061,
 };
 
-void dark_map_first_frame(task_object* stage, int32_t darkness_class) {
-    field_place(stage, WSTAG745_DARKNESS_PLACE) = wstag745_darkness_new(darkness_class);
+void dark_map_first_frame(task_object* stage, int32_t) {
+    field_place(stage, WSTAG745_DARKNESS_PLACE) = wstag745_darkness_new(wstag745_darkness_class());
     wstag_sprite_records_create(stage, 0, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
 }
-void wstag745_first_frame(task_object* stage, int32_t) { dark_map_first_frame(stage, WSTAG745_DARKNESS_CLASS); }
-void wstag746_first_frame(task_object* stage, int32_t) { dark_map_first_frame(stage, WSTAG746_DARKNESS_CLASS); }
 
 void wstag750_first_frame(task_object* stage, int32_t) {
     wstag_sprite_records_create(stage, WSTAG750_SPRITE_PLACE, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
@@ -264,7 +262,7 @@ void wstag800_first_frame(task_object* stage, int32_t) {
 }
 
 const wstag_first_frame first_frames[] = {
-    {"WSTAG745", wstag745_first_frame}, {"WSTAG746", wstag746_first_frame}, {"WSTAG750", wstag750_first_frame},
+    {"WSTAG745", dark_map_first_frame}, {"WSTAG746", dark_map_first_frame}, {"WSTAG750", wstag750_first_frame},
     {"WSTAG785", wstag785_first_frame}, {"WSTAG790", wstag790_first_frame}, {"WSTAG795", wstag795_first_frame},
     {"WSTAG800", wstag800_first_frame},
 };

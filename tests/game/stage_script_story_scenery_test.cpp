@@ -388,6 +388,24 @@ TEST_F(StoryScenery, TheSwitchEventsLightDarkenOrFlashTheMap) {
     }
 }
 
+TEST_F(StoryScenery, TheSwitchEventsFindTheDarknessClassOfTheCurrentMapOnly) {
+    struct {
+        const char* overlay;
+        int32_t cls;
+    } cases[] = {{"WSTAG745", 24}, {"WSTAG746", 25}, {"WSTAG740", 0}, {"WSTAG750", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlay);
+        fresh();
+        ASSERT_NE(load(c.overlay), nullptr);
+        EXPECT_EQ(wstag745_darkness_class(), c.cls);
+        // A darkness task of the other dark map's class is not this map's.
+        task_object* other = wstag745_darkness_new(c.cls == 24 ? 25 : 24);
+        EXPECT_EQ(wstag745_dark_event_new(nullptr), nullptr);
+        EXPECT_EQ(other->state, TASK_STATE_START);
+        EXPECT_TRUE(recorded_sounds().empty());
+    }
+}
+
 TEST_F(StoryScenery, TheSwitchEventsOfAMapWithoutItsDarknessTaskDoNothing) {
     ASSERT_NE(load("WSTAG745"), nullptr);
     stage_entry(field_owner_new(1));
