@@ -32,8 +32,9 @@ private:
 
 struct wstag_desc;
 // Loads the named stage script as the current tier-2 overlay and gives each of its events a
-// script that ends at once (none to the events its routines construct) and text entry STAGE_SCRIPT_TEXT_ENTRY + its place in the overlay's
-// events; the data tables point at distinct marker bytes.
+// script that ends at once (a constructed event none, as the import leaves it) and text entry
+// STAGE_SCRIPT_TEXT_ENTRY + its place in the overlay's events; the data tables point at distinct
+// marker bytes.
 enum : uint16_t { STAGE_SCRIPT_TEXT_ENTRY = 0x0A30 };
 // The start point and facing stage_script_load puts in the data of every overlay, for the maps
 // whose start is their data.

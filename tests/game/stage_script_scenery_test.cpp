@@ -554,6 +554,9 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG375", {{}, 0, false, 36}},          {"WSTAG405", {{24}, 0, false}},
         {"WSTAG406", {{24}, 0, false}},            {"WSTAG455", {{25}, 0, false}},
         {"WSTAG480", {{}, 0, false, 0, {0, 1, 2, 3, 4}}}, {"WSTAG481", {{}, 0, false, 0, {0, 1, 2, 3, 4}}},
+        {"WSTAG740", later}, {"WSTAG741", later}, {"WSTAG745", {{0}, 20, true}}, {"WSTAG746", {{0}, 20, true}},
+        {"WSTAG750", {{0}, 1, true}}, {"WSTAG785", later}, {"WSTAG790", later}, {"WSTAG795", later},
+        {"WSTAG800", {{0}, 4, true}},
     };
     for (int32_t i = 0; i < wstag_desc_total(); i++) {
         const wstag_desc& d = wstag_desc_at(i);
