@@ -149,8 +149,8 @@ void wstag800_switch_task(task_object* task, void*) {
 }
 
 task_object* wstag800_switch_new(int32_t cls, bool open) {
-    task_object* t = open ? task_create(wstag800_switch_task, WSTAG_SWITCH_BYTES, 0)
-                          : task_create_registered(wstag800_switch_task, WSTAG_SWITCH_BYTES, 0, cls);
+    task_object* t = open ? task_create(wstag800_switch_task, WSTAG800_SWITCH_BYTES, 0)
+                          : task_create_registered(wstag800_switch_task, WSTAG800_SWITCH_BYTES, 0, cls);
     ((wstag800_switch*)t)->start_open = open ? 1 : 0;
     return t;
 }

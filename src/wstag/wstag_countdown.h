@@ -11,7 +11,7 @@ enum : int32_t {
     WSTAG_COUNTDOWN_PLACES = 1,
     WSTAG_COUNTDOWN_FLAG = 0x4043, // the countdown runs while it is set
     WSTAG_COUNTDOWN_TICKS = 60,    // of one second
-    WSTAG_SWITCH_BYTES = 168,
+    WSTAG800_SWITCH_BYTES = 168,
     WSTAG_SWITCH_OPEN_COMMAND = 859,
     WSTAG795_SWITCH_CLASS = 836,
     WSTAG800_SWITCH_CLASS = 837,
@@ -31,7 +31,7 @@ struct wstag800_switch {
     wstag_channel lever; // the last piece of type 1
     wstag_channel light; // the last piece of type 2
 };
-static_assert(sizeof(wstag800_switch) <= WSTAG_SWITCH_BYTES);
+static_assert(sizeof(wstag800_switch) <= WSTAG800_SWITCH_BYTES);
 
 // Its lists, in the byte-duration form: idle palette rows, the opening's images, the light's rows.
 extern const frame_list_entry wstag800_switch_idle[];

@@ -39,7 +39,7 @@ void wstag325_switch_task(task_object* task, void*) {
 }
 
 task_object* wstag325_switch_new(int32_t id) {
-    return task_create_registered(wstag325_switch_task, WSTAG_SWITCH_BYTES, 0, id);
+    return task_create_registered(wstag325_switch_task, WSTAG325_SWITCH_BYTES, 0, id);
 }
 
 void wstag325_switch_command(task_object* task, int32_t a, int32_t) {

@@ -7,7 +7,7 @@
 #include "src/main/task.h"
 
 enum : int32_t {
-    WSTAG_SWITCH_BYTES = 128,
+    WSTAG325_SWITCH_BYTES = 128,
     WSTAG_SWITCH_A = 833,
     WSTAG_SWITCH_B = 834,
     WSTAG_SWITCH_TO_SECOND = 858, // the command that shows the second set
