@@ -93,15 +93,14 @@ void hide(map_piece* piece) {
 void place(wstag212_prop* p) {
     const prop_form& f = form_of(&p->task);
     int32_t k = 0;
-    for (auto* piece = (map_piece*)const_cast<uint8_t*>(field_stage_info.map_sprites);
-         piece && piece->margin && k < WSTAG_PROP_PIECES; piece++) {
-        if (piece->type < 1 || piece->type > WSTAG_PROP_PIECES) continue;
+    wstag_pieces_of_types(1, WSTAG_PROP_PIECES, [&](map_piece* piece) {
+        if (k == WSTAG_PROP_PIECES) return;
         p->slots[k].piece = piece;
         piece->x = (int16_t)p->x;
         piece->y = (int16_t)(p->y + f.dy[k]);
         piece->depth = (int16_t)(p->y + f.depth[k]);
         k++;
-    }
+    });
     if (f.placed_sound) sound_module.sound_play(f.placed_sound);
 }
 
@@ -148,10 +147,10 @@ void run(wstag212_prop* p) {
 }
 
 void step_pieces(frame_list_state* steppers, const frame_list_entry* a, const frame_list_entry* b) {
-    for (auto* p = (map_piece*)const_cast<uint8_t*>(field_stage_info.map_sprites); p && p->margin; p++) {
+    wstag_pieces_of_types(PIECE_A, PIECE_B, [&](map_piece* p) {
         if (p->type == PIECE_A && a) p->frame = (uint8_t)frame_list_step(&steppers[0], a);
         if (p->type == PIECE_B && b) p->frame = (uint8_t)frame_list_step(&steppers[1], b);
-    }
+    });
 }
 
 void piece_pair(task_object* task, const frame_list_entry* a, const frame_list_entry* b) {
