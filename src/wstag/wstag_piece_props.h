@@ -65,6 +65,7 @@ void wstag212_prop_task(task_object* task, void* work);
 task_object* wstag212_prop_new(int32_t id);
 void wstag212_prop_command(task_object* task, int32_t code, int32_t argument);
 // Object 855: the prop's run once at (336, 274), then the task ends.
+void wstag925_effect_task(task_object* task, void* work);
 task_object* wstag925_effect_new(int32_t id);
 
 // Objects 850 and 851: created by the stage task, run on code 821.

@@ -3,6 +3,7 @@
 // WSTAG305/306, the platform 854 and the lift of WSTAG261 and WSTAG934.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
@@ -31,6 +33,13 @@ map_piece piece(uint8_t type, int16_t y = 0) {
     p.margin = 1;
     p.y = y;
     return p;
+}
+
+// The kept log lines that hold the text.
+int32_t log_lines_with(const char* text) {
+    int32_t n = 0;
+    for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
+    return n;
 }
 
 // The sounds stopped, as (id, handle).
@@ -262,6 +271,21 @@ TEST_F(StagePropObjects, ASecondCommandDuringARunRestartsAtTheNewPositionWithout
     EXPECT_EQ(prop->step, 2) << "ended one unit later, as the first run would have";
 }
 
+TEST_F(StagePropObjects, APropOfAClassWithoutAFormLogsOnceAndChangesNothing) {
+    map_piece* p = prepare("WSTAG212");
+    ASSERT_NE(p, nullptr);
+    const int32_t before = log_lines_with("registered as class 816 has no form");
+    task_object* prop = create(816);
+    recorded_sounds().clear();
+    wstag212_prop_command(prop, 815, 0);
+    for (int32_t f = 0; f < 4; f++) frame(prop);
+    EXPECT_EQ(log_lines_with("registered as class 816 has no form") - before, 1);
+    EXPECT_EQ(prop->state, 0) << "not started";
+    EXPECT_EQ(p[1].x, 0);
+    EXPECT_EQ(slots(p), (std::vector<shown>{{0, 0}, {0, 0}, {0, 0}}));
+    EXPECT_TRUE(recorded_sounds().empty());
+}
+
 TEST_F(StageProps, TheEffectEndsInTheFrameItsLongestChannelEndsAndTheEarlierOnesStayHidden) {
     ASSERT_NE(load("WSTAG925"), nullptr);
     map_piece* p = put_pieces({piece(2), piece(1), piece(3), piece(4)});
@@ -270,6 +294,7 @@ TEST_F(StageProps, TheEffectEndsInTheFrameItsLongestChannelEndsAndTheEarlierOnes
     task_object* effect = wstag925_effect_new(WSTAG_OBJECT_EFFECT);
     field_place(owner, 1) = effect;
     EXPECT_EQ(heap_objects.heap_objects_find(WSTAG_OBJECT_EFFECT, -1, -1), effect);
+    EXPECT_EQ(effect->main_fn, wstag925_effect_task);
     frame(effect); // state 0
     int32_t units = 0;
     while (effect->state != TASK_STATE_END && units < 400) {
