@@ -44,6 +44,9 @@ template <class Visit> void wstag_pieces_of_types(int32_t first, int32_t last, V
 template <class Visit> void wstag_pieces_of_type(int32_t type, Visit visit) { wstag_pieces_of_types(type, type, visit); }
 // The last piece of the type in the current map's table; null when there is none.
 map_piece* wstag_last_piece(int32_t type);
+// Logs that a task found fewer of the map's pieces than it drives, when it binds them: it leaves
+// the missing ones out, since the map is the game's data and a piece may lack.
+void wstag_log_missing_pieces(const task_object* task, const char* what, int32_t found, int32_t wanted);
 // Binds the channel to the last piece of the type and resets it on the list.
 void wstag_channel_bind(wstag_channel* channel, int32_t type, const frame_list_entry* list);
 

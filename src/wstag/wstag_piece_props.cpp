@@ -119,6 +119,7 @@ void place(wstag212_prop* p, const prop_form& f) {
         piece->depth = (int16_t)(p->y + f.depth[k]);
         k++;
     });
+    if (k < WSTAG_PROP_PIECES) wstag_log_missing_pieces(&p->task, "the three-piece prop", k, WSTAG_PROP_PIECES);
     if (f.placed_sound) sound_module.sound_play(f.placed_sound);
 }
 
@@ -261,6 +262,7 @@ void wstag305_piece_runner(task_object* task, void*) {
     switch (task->state) {
     case TASK_STATE_START:
         r->piece = wstag_last_piece(RUNNER_PIECE);
+        if (!r->piece) wstag_log_missing_pieces(task, "the piece runner", 0, 1);
         r->stepper = {0, RUNNER_FIRST_REMAINING};
         task->next_state(task);
         break;
@@ -306,6 +308,7 @@ void wstag926_platform_task(task_object* task, void*) {
             piece->y--;
             p->piece = piece;
         });
+        if (!p->piece) wstag_log_missing_pieces(task, "the platform", 0, 1);
         p->counter = 0;
         break;
     case 1: {

@@ -418,6 +418,45 @@ TEST_F(StageProps, TheRunnerExistsInTheModesOfItsMap) {
     EXPECT_EQ(((field_event*)field_place(stage, 1))->id, 930);
 }
 
+TEST_F(StagePropObjects, ATaskWhoseMapLacksItsPiecesLogsOnceWhenItBindsThemAndRunsOn) {
+    struct {
+        const char* what;
+        std::vector<map_piece> pieces;
+        task_object* (*create)(int32_t id);
+        void (*command)(task_object* task, int32_t code, int32_t argument);
+        int32_t id, code;
+        const char* line;
+    } cases[] = {
+        {"a runner without a type-1 piece", {piece(2), piece(3)}, wstag305_piece_runner_new,
+         wstag305_piece_runner_command, 850, 821, "the piece runner (class 850) found 0 of its 1 map piece(s)"},
+        {"a platform without a type-1 piece", {piece(2)}, wstag926_platform_new, nullptr, 854, 0,
+         "the platform (class 854) found 0 of its 1 map piece(s)"},
+        {"a prop with two of its three pieces", {piece(7), piece(1), piece(3)}, wstag212_prop_new,
+         wstag212_prop_command, 810, 826, "the three-piece prop (class 810) found 2 of its 3 map piece(s)"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_NE(prepare("WSTAG212"), nullptr);
+        std::vector<map_piece> kept = c.pieces;
+        map_piece* p = put_pieces(c.pieces);
+        const int32_t before = log_lines_with(c.line), before_any = log_lines_with("map piece(s)");
+        task_object* task = c.create(c.id);
+        field_place(owner, 1) = task;
+        frame(task);
+        if (c.command) c.command(task, c.code, 0);
+        for (int32_t f = 0; f < 40; f++) frame(task);
+        EXPECT_EQ(log_lines_with(c.line) - before, 1) << c.what;
+        EXPECT_EQ(log_lines_with("map piece(s)") - before_any, 1) << c.what << ": no other line";
+        for (size_t k = 0; k < kept.size(); k++) {
+            if (kept[k].type != 1 && kept[k].type != 3) {
+                EXPECT_EQ(p[k].visible, 0) << c.what << ": piece " << k << " left alone";
+                EXPECT_EQ(p[k].y, 0) << c.what << ": piece " << k << " left alone";
+            }
+        }
+        TearDown();
+    }
+}
+
 TEST_F(StageProps, ThePlatformMovesItsPiece149PixelsAndThePlayer150PixelsDownOver150Frames) {
     ASSERT_NE(load("WSTAG926"), nullptr);
     map_piece* p = put_pieces({piece(1, 100), piece(2, 50), piece(1, 200)});
