@@ -2,6 +2,7 @@
 // three-piece prop that plays at a commanded position (objects 810, 815) and its one-run form, the
 // effect of object 855; the piece runner of objects 850/851 and the sinking platform of object 854.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "src/main/task.h"
@@ -43,6 +44,10 @@ struct wstag305_runner {
     map_piece* piece;
     frame_list_state stepper;
 };
+// Its own fields follow the header in this order.
+static_assert(offsetof(wstag305_runner, sound) == sizeof(task_object));
+static_assert(offsetof(wstag305_runner, piece) > offsetof(wstag305_runner, sound));
+static_assert(offsetof(wstag305_runner, stepper) == offsetof(wstag305_runner, piece) + sizeof(map_piece*));
 
 struct wstag926_platform {
     task_object task;
