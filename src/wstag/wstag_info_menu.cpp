@@ -91,14 +91,12 @@ const uint8_t* texts(const wstag210_info_menu_task* m) {
     return cdload_module.cdload_get_entry((int32_t)((t.file + (uint32_t)records_language) << 16 | t.entry));
 }
 
-bool pressed(uint16_t buttons, int32_t action) { return pad_action(buttons, action); }
-
 void choose(wstag210_info_menu_task* m) {
     task_object* task = &m->task;
     const uint16_t moved = (uint16_t)(pad_state.pad_pressed(0) | pad_state.pad_repeat(0));
     int32_t cursor = m->cursor;
-    if (pressed(moved, ACTION_UP) && cursor > 0) cursor--;
-    if (pressed(moved, ACTION_DOWN) && cursor < m->count - 1) cursor++;
+    if (pad_action(moved, ACTION_UP) && cursor > 0) cursor--;
+    if (pad_action(moved, ACTION_DOWN) && cursor < m->count - 1) cursor++;
     if (cursor != m->cursor) {
         m->cursor = cursor;
         sound_module.sound_play(SOUND_CURSOR);
@@ -106,10 +104,10 @@ void choose(wstag210_info_menu_task* m) {
         return;
     }
     const uint16_t now = pad_state.pad_pressed(0);
-    if (pressed(now, ACTION_CONFIRM)) {
+    if (pad_action(now, ACTION_CONFIRM)) {
         sound_module.sound_play(SOUND_CONFIRM);
         task->set_substate(task, m->cursor == m->count - 1 ? CLOSE_LIST : OPEN_TEXT);
-    } else if (pressed(now, ACTION_CANCEL)) {
+    } else if (pad_action(now, ACTION_CANCEL)) {
         sound_module.sound_play(SOUND_CANCEL);
         task->set_substate(task, CLOSE_LIST);
     }
@@ -122,7 +120,7 @@ void read_text(wstag210_info_menu_task* m) {
         task->next_substate(task);
         return;
     }
-    const bool confirm = pressed(pad_state.pad_pressed(0), ACTION_CONFIRM);
+    const bool confirm = pad_action(pad_state.pad_pressed(0), ACTION_CONFIRM);
     if (text->message_is_waiting(text)) {
         if (confirm) {
             sound_module.sound_play(SOUND_PAGE);

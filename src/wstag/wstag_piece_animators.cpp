@@ -2,6 +2,7 @@
 // pieces' image bytes, which the field's pieces task draws.
 #include "src/wstag/wstag_piece_animators.h"
 
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/wstag/wstag.h"
 
@@ -11,6 +12,11 @@ map_piece* wstag_last_piece(int32_t type) {
     map_piece* last = nullptr;
     wstag_pieces_of_type(type, [&](map_piece* p) { last = p; });
     return last;
+}
+
+void wstag_log_missing_pieces(const task_object* task, const char* what, int32_t found, int32_t wanted) {
+    port_log("wstag: %s (class %d) found %d of its %d map piece(s): the missing ones are left out", what,
+             (int)task->cls, (int)found, (int)wanted);
 }
 
 void wstag_channel_bind(wstag_channel* channel, int32_t type, const frame_list_entry* list) {

@@ -34,14 +34,19 @@ struct wstag730_animator {
 };
 static_assert(sizeof(wstag730_animator) <= WSTAG_ALL_OF_TYPE_BYTES);
 
-// Calls visit(piece) for each piece of the type in the current map's table, in table order; the
-// table ends at the record whose margin byte is 0.
-template <class Visit> void wstag_pieces_of_type(int32_t type, Visit visit) {
+// Calls visit(piece) for each piece whose type is in [first, last] in the current map's table, in
+// table order; the table ends at the record whose margin byte is 0.
+template <class Visit> void wstag_pieces_of_types(int32_t first, int32_t last, Visit visit) {
     for (auto* p = (map_piece*)const_cast<uint8_t*>(field_stage_info.map_sprites); p && p->margin; p++)
-        if (p->type == type) visit(p);
+        if (p->type >= first && p->type <= last) visit(p);
 }
+// The same for the pieces of one type.
+template <class Visit> void wstag_pieces_of_type(int32_t type, Visit visit) { wstag_pieces_of_types(type, type, visit); }
 // The last piece of the type in the current map's table; null when there is none.
 map_piece* wstag_last_piece(int32_t type);
+// Logs that a task found fewer of the map's pieces than it drives, when it binds them: it leaves
+// the missing ones out, since the map is the game's data and a piece may lack.
+void wstag_log_missing_pieces(const task_object* task, const char* what, int32_t found, int32_t wanted);
 // Binds the channel to the last piece of the type and resets it on the list.
 void wstag_channel_bind(wstag_channel* channel, int32_t type, const frame_list_entry* list);
 

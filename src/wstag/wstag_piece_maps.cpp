@@ -101,8 +101,10 @@ const wstag_routine wstag261_routines[] = {
 const wstag_routine wstag305_routines[] = {{"object 850 command", (void (*)())wstag305_piece_runner_command}};
 const wstag_routine wstag306_routines[] = {{"object 851 command", (void (*)())wstag305_piece_runner_command}};
 
-// The animators' lists in the overlays' data: the pair animator that stage_task creates addresses
-// list A then B; the prop's main routine resets its three slots' lists first.
+// The animators' lists in the overlays' data, each in the code of task 1 of its role: the pair
+// animator that stage_task passes to task_create, whose first state resets list A then B; the
+// prop's main routine that the object's constructor passes to task_create_registered, whose first
+// state resets its three slots' lists in slot order.
 constexpr wstag_item list(wstag_item_form form, const char* role, int32_t table, int32_t slot) {
     return {form, role, 1, table, slot, 0};
 }

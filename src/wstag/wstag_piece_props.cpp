@@ -2,6 +2,10 @@
 // frame, position, sort depth), which the field's pieces task draws.
 #include "src/wstag/wstag_piece_props.h"
 
+#include <iterator>
+
+#include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/main/heap.h"
@@ -45,7 +49,7 @@ struct prop_form {
     bool once;
 };
 
-const prop_form forms[] = {
+constexpr prop_form forms[] = {
     {WSTAG_OBJECT_PROP_212, {815, 826, 827}, {{217, 292}, {257, 272}, {297, 252}}, {0x10C0000, 0x10C0001, 0x10C0002}, 0,
      {0, 0, 0}, {-1, 1, 2}, false},
     {WSTAG_OBJECT_PROP_225, {838, 839, -1}, {{336, 274}, {112, 274}, {0, 0}}, {0, 0, 0}, PLACED_SOUND,
@@ -64,18 +68,33 @@ const frame_list_entry effect_channel_2[] = {{300, 56}, {85, 6}, {86, 6}, {87, 4
                                              {90, 4},   {88, 4}, {89, 4}, {90, 4}, {FRAME_LIST_END, 999}};
 const frame_list_entry* const effect_lists[WSTAG_PROP_PIECES] = {effect_channel_0, effect_channel_1, effect_channel_2};
 
-const prop_form& form_of(const task_object* task) {
-    for (const prop_form& f : forms)
-        if (f.object == task->cls) return f;
-    return forms[0];
+// The index among forms of an object id's form; -1 for an id that has none.
+constexpr int32_t form_index(int32_t object) {
+    for (int32_t i = 0; i < (int32_t)std::size(forms); i++)
+        if (forms[i].object == object) return i;
+    return -1;
+}
+static_assert(form_index(WSTAG_OBJECT_EFFECT) >= 0 && forms[form_index(WSTAG_OBJECT_EFFECT)].once);
+constexpr const prop_form& effect_form = forms[form_index(WSTAG_OBJECT_EFFECT)];
+
+// The form of a prop task by its registry class; a class with none is logged once per class in a
+// row and the task does nothing.
+GAME_BSS(fieldstg) int32_t formless_class_logged;
+const prop_form* form_of_prop(const task_object* task) {
+    int32_t i = form_index(task->cls);
+    const prop_form* f = i < 0 ? nullptr : &forms[i];
+    if (!f && formless_class_logged != task->cls) {
+        formless_class_logged = task->cls;
+        port_log("wstag: a three-piece prop registered as class %d has no form: it does nothing", (int)task->cls);
+    }
+    return f;
 }
 
 const frame_list_entry* slot_list(const prop_form& f, int32_t n) {
     return f.once ? effect_lists[n] : wstag_list_of(WSTAG_LIST_PROP_PIECES + n);
 }
 
-void reset_slots(wstag212_prop* p) {
-    const prop_form& f = form_of(&p->task);
+void reset_slots(wstag212_prop* p, const prop_form& f) {
     for (int32_t n = 0; n < WSTAG_PROP_PIECES; n++) {
         p->slots[n].state = {};
         if (const frame_list_entry* list = slot_list(f, n)) frame_list_reset(&p->slots[n].state, list);
@@ -90,24 +109,22 @@ void hide(map_piece* piece) {
 
 // The pieces of types 1, 2 and 3 become slots 0, 1, 2 in table order, placed at the prop's
 // position with the slot's offsets.
-void place(wstag212_prop* p) {
-    const prop_form& f = form_of(&p->task);
+void place(wstag212_prop* p, const prop_form& f) {
     int32_t k = 0;
-    for (auto* piece = (map_piece*)const_cast<uint8_t*>(field_stage_info.map_sprites);
-         piece && piece->margin && k < WSTAG_PROP_PIECES; piece++) {
-        if (piece->type < 1 || piece->type > WSTAG_PROP_PIECES) continue;
+    wstag_pieces_of_types(1, WSTAG_PROP_PIECES, [&](map_piece* piece) {
+        if (k == WSTAG_PROP_PIECES) return;
         p->slots[k].piece = piece;
         piece->x = (int16_t)p->x;
         piece->y = (int16_t)(p->y + f.dy[k]);
         piece->depth = (int16_t)(p->y + f.depth[k]);
         k++;
-    }
+    });
+    if (k < WSTAG_PROP_PIECES) wstag_log_missing_pieces(&p->task, "the three-piece prop", k, WSTAG_PROP_PIECES);
     if (f.placed_sound) sound_module.sound_play(f.placed_sound);
 }
 
 // One frame of the three slots; true when all three have ended.
-bool step_slots(wstag212_prop* p) {
-    const prop_form& f = form_of(&p->task);
+bool step_slots(wstag212_prop* p, const prop_form& f) {
     int32_t ended = 0;
     for (int32_t n = 0; n < WSTAG_PROP_PIECES; n++) {
         wstag_channel& slot = p->slots[n];
@@ -124,22 +141,21 @@ bool step_slots(wstag212_prop* p) {
     return ended == WSTAG_PROP_PIECES;
 }
 
-void run(wstag212_prop* p) {
+void run(wstag212_prop* p, const prop_form& f) {
     task_object* task = &p->task;
-    const prop_form& f = form_of(task);
     if (task->step == PLACING) {
-        place(p);
+        place(p, f);
         task->next_step(task);
     }
     if (task->step == STEPPING) {
-        if (!step_slots(p)) return;
+        if (!step_slots(p, f)) return;
         task->next_step(task);
         // The one-run form ends in the frame its last list ends.
         if (!f.once) return;
     }
     if (task->step == ENDING) {
         for (wstag_channel& slot : p->slots) hide(slot.piece);
-        reset_slots(p);
+        reset_slots(p, f);
         if (f.once)
             task->set_state(task, TASK_STATE_END);
         else
@@ -147,11 +163,27 @@ void run(wstag212_prop* p) {
     }
 }
 
+// The prop's and the effect's task over their form.
+void prop_task(task_object* task, const prop_form& f) {
+    auto* p = (wstag212_prop*)task;
+    switch (task->state) {
+    case TASK_STATE_START:
+        reset_slots(p, f);
+        task->next_state(task);
+        if (f.once) task->set_substate(task, RUNNING);
+        break;
+    case 1:
+        if (task->substate == RUNNING) run(p, f);
+        break;
+    default: break;
+    }
+}
+
 void step_pieces(frame_list_state* steppers, const frame_list_entry* a, const frame_list_entry* b) {
-    for (auto* p = (map_piece*)const_cast<uint8_t*>(field_stage_info.map_sprites); p && p->margin; p++) {
+    wstag_pieces_of_types(PIECE_A, PIECE_B, [&](map_piece* p) {
         if (p->type == PIECE_A && a) p->frame = (uint8_t)frame_list_step(&steppers[0], a);
         if (p->type == PIECE_B && b) p->frame = (uint8_t)frame_list_step(&steppers[1], b);
-    }
+    });
 }
 
 void piece_pair(task_object* task, const frame_list_entry* a, const frame_list_entry* b) {
@@ -194,18 +226,7 @@ task_object* wstag927_piece_animator_new() {
 }
 
 void wstag212_prop_task(task_object* task, void*) {
-    auto* p = (wstag212_prop*)task;
-    switch (task->state) {
-    case TASK_STATE_START:
-        reset_slots(p);
-        task->next_state(task);
-        if (form_of(task).once) task->set_substate(task, RUNNING);
-        break;
-    case 1:
-        if (task->substate == RUNNING) run(p);
-        break;
-    default: break;
-    }
+    if (const prop_form* f = form_of_prop(task)) prop_task(task, *f);
 }
 
 task_object* wstag212_prop_new(int32_t id) {
@@ -215,21 +236,24 @@ task_object* wstag212_prop_new(int32_t id) {
 void wstag212_prop_command(task_object* task, int32_t code, int32_t) {
     if (!task) return;
     auto* p = (wstag212_prop*)task;
-    const prop_form& f = form_of(task);
+    const prop_form* f = form_of_prop(task);
+    if (!f) return;
     for (int32_t n = 0; n < 3; n++) {
-        if (f.codes[n] != code) continue;
-        p->x = f.positions[n][0];
-        p->y = f.positions[n][1];
+        if (f->codes[n] != code) continue;
+        p->x = f->positions[n][0];
+        p->y = f->positions[n][1];
         task->set_substate(task, RUNNING);
-        if (f.position_sounds[n]) sound_module.sound_play(f.position_sounds[n]);
+        if (f->position_sounds[n]) sound_module.sound_play(f->position_sounds[n]);
         return;
     }
 }
 
+void wstag925_effect_task(task_object* task, void*) { prop_task(task, effect_form); }
+
 task_object* wstag925_effect_new(int32_t id) {
-    auto* p = (wstag212_prop*)task_create_registered(wstag212_prop_task, WSTAG_EFFECT_BYTES, 0, id);
-    p->x = forms[2].positions[0][0];
-    p->y = forms[2].positions[0][1];
+    auto* p = (wstag212_prop*)task_create_registered(wstag925_effect_task, WSTAG_EFFECT_BYTES, 0, id);
+    p->x = effect_form.positions[0][0];
+    p->y = effect_form.positions[0][1];
     return &p->task;
 }
 
@@ -238,6 +262,7 @@ void wstag305_piece_runner(task_object* task, void*) {
     switch (task->state) {
     case TASK_STATE_START:
         r->piece = wstag_last_piece(RUNNER_PIECE);
+        if (!r->piece) wstag_log_missing_pieces(task, "the piece runner", 0, 1);
         r->stepper = {0, RUNNER_FIRST_REMAINING};
         task->next_state(task);
         break;
@@ -283,6 +308,7 @@ void wstag926_platform_task(task_object* task, void*) {
             piece->y--;
             p->piece = piece;
         });
+        if (!p->piece) wstag_log_missing_pieces(task, "the platform", 0, 1);
         p->counter = 0;
         break;
     case 1: {

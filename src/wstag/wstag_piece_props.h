@@ -2,6 +2,7 @@
 // three-piece prop that plays at a commanded position (objects 810, 815) and its one-run form, the
 // effect of object 855; the piece runner of objects 850/851 and the sinking platform of object 854.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "src/main/task.h"
@@ -43,6 +44,10 @@ struct wstag305_runner {
     map_piece* piece;
     frame_list_state stepper;
 };
+// Its own fields follow the header in this order.
+static_assert(offsetof(wstag305_runner, sound) == sizeof(task_object));
+static_assert(offsetof(wstag305_runner, piece) > offsetof(wstag305_runner, sound));
+static_assert(offsetof(wstag305_runner, stepper) == offsetof(wstag305_runner, piece) + sizeof(map_piece*));
 
 struct wstag926_platform {
     task_object task;
@@ -65,6 +70,7 @@ void wstag212_prop_task(task_object* task, void* work);
 task_object* wstag212_prop_new(int32_t id);
 void wstag212_prop_command(task_object* task, int32_t code, int32_t argument);
 // Object 855: the prop's run once at (336, 274), then the task ends.
+void wstag925_effect_task(task_object* task, void* work);
 task_object* wstag925_effect_new(int32_t id);
 
 // Objects 850 and 851: created by the stage task, run on code 821.

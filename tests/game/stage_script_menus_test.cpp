@@ -59,7 +59,12 @@ std::string window_text(task_object* owner, int32_t place) {
 
 class StageMenus : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { power_on(); }
+    void TearDown() override { field_power_on(); }
+
+    // A powered-on game with the menus' fonts, window bank, screen layer and a running field: each
+    // test starts from it, and each row of a table of cases too.
+    void power_on() {
         field_power_on();
         tiny_font_install();
         for (glyph_set& set : message_glyph_sets) set.blend = 255;
@@ -76,7 +81,6 @@ protected:
         // Events run while the field's main task runs.
         field_place(owner, MAIN_PLACE) = &field_main_running(45)->task;
     }
-    void TearDown() override { field_power_on(); }
 
     // One frame: the clock and frame time move by one unit, these buttons newly pressed.
     void frame(uint16_t pressed = 0) {
@@ -126,7 +130,7 @@ const struct {
 TEST_F(StageMenus, EachPromptAsksItsQuestionAndItsAnswerStartsTheTablesEvent) {
     for (const auto& p : prompts)
         for (int32_t cursor : {0, 1}) {
-            SetUp();
+            power_on();
             const std::string row = std::string(p.overlay) + " event " + std::to_string(p.event) + " cursor " +
                                     std::to_string(cursor);
             battle_file_serve(p.file + LANGUAGE, text_file(60));
@@ -145,7 +149,6 @@ TEST_F(StageMenus, EachPromptAsksItsQuestionAndItsAnswerStartsTheTablesEvent) {
             }
             ASSERT_NE(answer, nullptr) << row;
             EXPECT_EQ(answer->id, p.answers[cursor]) << row;
-            TearDown();
         }
 }
 
@@ -207,7 +210,7 @@ TEST_F(InfoMenu, TheCursorMovesWithinTheEightEntriesWithItsSound) {
          {DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN, 0, DOWN}, 7, 7},
     };
     for (const auto& c : cases) {
-        SetUp();
+        power_on();
         wstag210_info_menu_task* m = open("WSTAG210", 8, 274, 1);
         ASSERT_NE(m, nullptr) << c.shows;
         frames(c.pads);
@@ -216,7 +219,6 @@ TEST_F(InfoMenu, TheCursorMovesWithinTheEightEntriesWithItsSound) {
         EXPECT_EQ(cursor(m)->y, 33 + 14 * c.cursor) << c.shows;
         EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>(c.sounds, 0x8004513E)) << c.shows;
         EXPECT_EQ(m->task.substate, 2) << c.shows;
-        TearDown();
     }
 }
 
@@ -236,7 +238,7 @@ TEST_F(InfoMenu, ConfirmingTheEighthEntryClosesTheMenuAndEndsItsEvent) {
 
 TEST_F(InfoMenu, CancelClosesTheMenuFromAnyEntry) {
     for (int32_t entry : {0, 3, 7}) {
-        SetUp();
+        power_on();
         wstag210_info_menu_task* m = open("WSTAG210", 8, 274, 1);
         ASSERT_NE(m, nullptr);
         for (int32_t n = 0; n < entry; n++) frames({DOWN, 0});
@@ -245,13 +247,12 @@ TEST_F(InfoMenu, CancelClosesTheMenuFromAnyEntry) {
         EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x800450BD}) << entry;
         for (int32_t f = 0; f < 40 && event_running(); f++) frame();
         EXPECT_FALSE(event_running()) << entry;
-        TearDown();
     }
 }
 
 TEST_F(InfoMenu, AnotherEntryShowsItsDescriptionAndReturnsToTheListWhenItHasRunToItsEnd) {
     for (int32_t entry : {0, 2, 6}) {
-        SetUp();
+        power_on();
         wstag210_info_menu_task* m = open("WSTAG210", 8, 274, 1);
         ASSERT_NE(m, nullptr);
         for (int32_t n = 0; n < entry; n++) frames({DOWN, 0});
@@ -277,7 +278,6 @@ TEST_F(InfoMenu, AnotherEntryShowsItsDescriptionAndReturnsToTheListWhenItHasRunT
         EXPECT_EQ(cursor(m)->palette_row, 0) << entry;
         EXPECT_EQ(text->visible, 0) << entry;
         EXPECT_EQ(m->cursor, entry) << entry;
-        TearDown();
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(InfoMenu, TheMode45MenusReadTheirEntryOfFile0x158AndEntry8OrCancelEndsThe
     } menus[] = {{"WSTAG924", 1602, 1}, {"WSTAG924", 1604, 2}, {"WSTAG935", 1616, 8}, {"WSTAG935", 1618, 9}};
     for (const auto& c : menus)
         for (bool cancel : {false, true}) {
-            SetUp();
+            power_on();
             const std::string row = std::string(c.overlay) + " event " + std::to_string(c.event);
             wstag210_info_menu_task* m = open(c.overlay, c.event, 0x158, c.entry);
             ASSERT_NE(m, nullptr) << row;
@@ -329,7 +329,6 @@ TEST_F(InfoMenu, TheMode45MenusReadTheirEntryOfFile0x158AndEntry8OrCancelEndsThe
             }
             for (int32_t f = 0; f < 40 && event_running(); f++) frame();
             EXPECT_FALSE(event_running()) << row << (cancel ? ": cancel" : ": entry 8");
-            TearDown();
         }
 }
 

@@ -3,6 +3,7 @@
 // WSTAG305/306, the platform 854 and the lift of WSTAG261 and WSTAG934.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
@@ -31,6 +33,13 @@ map_piece piece(uint8_t type, int16_t y = 0) {
     p.margin = 1;
     p.y = y;
     return p;
+}
+
+// The kept log lines that hold the text.
+int32_t log_lines_with(const char* text) {
+    int32_t n = 0;
+    for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
+    return n;
 }
 
 // The sounds stopped, as (id, handle).
@@ -262,6 +271,21 @@ TEST_F(StagePropObjects, ASecondCommandDuringARunRestartsAtTheNewPositionWithout
     EXPECT_EQ(prop->step, 2) << "ended one unit later, as the first run would have";
 }
 
+TEST_F(StagePropObjects, APropOfAClassWithoutAFormLogsOnceAndChangesNothing) {
+    map_piece* p = prepare("WSTAG212");
+    ASSERT_NE(p, nullptr);
+    const int32_t before = log_lines_with("registered as class 816 has no form");
+    task_object* prop = create(816);
+    recorded_sounds().clear();
+    wstag212_prop_command(prop, 815, 0);
+    for (int32_t f = 0; f < 4; f++) frame(prop);
+    EXPECT_EQ(log_lines_with("registered as class 816 has no form") - before, 1);
+    EXPECT_EQ(prop->state, 0) << "not started";
+    EXPECT_EQ(p[1].x, 0);
+    EXPECT_EQ(slots(p), (std::vector<shown>{{0, 0}, {0, 0}, {0, 0}}));
+    EXPECT_TRUE(recorded_sounds().empty());
+}
+
 TEST_F(StageProps, TheEffectEndsInTheFrameItsLongestChannelEndsAndTheEarlierOnesStayHidden) {
     ASSERT_NE(load("WSTAG925"), nullptr);
     map_piece* p = put_pieces({piece(2), piece(1), piece(3), piece(4)});
@@ -270,6 +294,7 @@ TEST_F(StageProps, TheEffectEndsInTheFrameItsLongestChannelEndsAndTheEarlierOnes
     task_object* effect = wstag925_effect_new(WSTAG_OBJECT_EFFECT);
     field_place(owner, 1) = effect;
     EXPECT_EQ(heap_objects.heap_objects_find(WSTAG_OBJECT_EFFECT, -1, -1), effect);
+    EXPECT_EQ(effect->main_fn, wstag925_effect_task);
     frame(effect); // state 0
     int32_t units = 0;
     while (effect->state != TASK_STATE_END && units < 400) {
@@ -391,6 +416,45 @@ TEST_F(StageProps, TheRunnerExistsInTheModesOfItsMap) {
     task_object* stage = enter(37);
     ASSERT_NE(field_place(stage, 1), nullptr);
     EXPECT_EQ(((field_event*)field_place(stage, 1))->id, 930);
+}
+
+TEST_F(StagePropObjects, ATaskWhoseMapLacksItsPiecesLogsOnceWhenItBindsThemAndRunsOn) {
+    struct {
+        const char* what;
+        std::vector<map_piece> pieces;
+        task_object* (*create)(int32_t id);
+        void (*command)(task_object* task, int32_t code, int32_t argument);
+        int32_t id, code;
+        const char* line;
+    } cases[] = {
+        {"a runner without a type-1 piece", {piece(2), piece(3)}, wstag305_piece_runner_new,
+         wstag305_piece_runner_command, 850, 821, "the piece runner (class 850) found 0 of its 1 map piece(s)"},
+        {"a platform without a type-1 piece", {piece(2)}, wstag926_platform_new, nullptr, 854, 0,
+         "the platform (class 854) found 0 of its 1 map piece(s)"},
+        {"a prop with two of its three pieces", {piece(7), piece(1), piece(3)}, wstag212_prop_new,
+         wstag212_prop_command, 810, 826, "the three-piece prop (class 810) found 2 of its 3 map piece(s)"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_NE(prepare("WSTAG212"), nullptr);
+        std::vector<map_piece> kept = c.pieces;
+        map_piece* p = put_pieces(c.pieces);
+        const int32_t before = log_lines_with(c.line), before_any = log_lines_with("map piece(s)");
+        task_object* task = c.create(c.id);
+        field_place(owner, 1) = task;
+        frame(task);
+        if (c.command) c.command(task, c.code, 0);
+        for (int32_t f = 0; f < 40; f++) frame(task);
+        EXPECT_EQ(log_lines_with(c.line) - before, 1) << c.what;
+        EXPECT_EQ(log_lines_with("map piece(s)") - before_any, 1) << c.what << ": no other line";
+        for (size_t k = 0; k < kept.size(); k++) {
+            if (kept[k].type != 1 && kept[k].type != 3) {
+                EXPECT_EQ(p[k].visible, 0) << c.what << ": piece " << k << " left alone";
+                EXPECT_EQ(p[k].y, 0) << c.what << ": piece " << k << " left alone";
+            }
+        }
+        TearDown();
+    }
 }
 
 TEST_F(StageProps, ThePlatformMovesItsPiece149PixelsAndThePlayer150PixelsDownOver150Frames) {
