@@ -11,6 +11,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/screens/card_info.h"
 #include "src/screens/scroll_bar.h"
 #include "src/stcrddek/stcrddek_800835D8.h"
 #include "src/stcrddek/stcrddek_80088B34.h"
@@ -60,29 +61,6 @@ enum : int32_t {
 // The grid cursor's palette rows, one per blink phase.
 GAME_DATA(stcrddek) int32_t deck_list_blink_rows[BLINK_PHASES] = {0, 1, 2, 3, 2, 1};
 
-// Class-0 cards that show their description in place of bytes 1 and 2.
-bool shows_description(int32_t number) {
-    return number == 69 || number == 112 || number == 155 || number == 198 || number == 241;
-}
-
-// What the information panels show of a card.
-struct card_facts {
-    const uint8_t* record; // null: no card data for the number
-    int32_t picture_class;
-};
-
-// A number that is no card number (a deck entry from save data) has no card data here.
-card_facts facts_of(int32_t number) {
-    if (!deck_edit_is_card(number)) return {nullptr, 0};
-    card_object* previous = card_module;
-    card_object card;
-    card_init(&card);
-    card_select_picture(number);
-    card_facts f = {card.picture, card_picture_class()};
-    card_make_current(previous);
-    return f;
-}
-
 task_object*& place(deck_list_record* l, int32_t n) { return task_places(&l->task)[n]; }
 message_window* window_of(deck_list_record* l, int32_t n) { return (message_window*)place(l, n); }
 message_cursor* cursor_of(deck_list_record* l) { return (message_cursor*)place(l, DECK_LIST_PLACE_CURSOR); }
@@ -125,7 +103,7 @@ void show_card(deck_list_record* l, int32_t first, int32_t number, bool numbers)
         return;
     }
     show_entry(l, first + CARD_INFO_NAME, DECK_EDIT_CARD_NAME_FILE, number);
-    card_facts f = facts_of(number);
+    card_facts f = card_facts_of(number);
     // A card whose data is missing from the card files shows its name only.
     if (!numbers || !f.record) {
         hide_range(l, first + CARD_INFO_LABEL_5, CARD_INFO_WINDOWS - 1);
@@ -138,7 +116,7 @@ void show_card(deck_list_record* l, int32_t first, int32_t number, bool numbers)
     }
     show_entry(l, first + CARD_INFO_LABEL_5, DECK_EDIT_TEXT_FILE, ENTRY_LABEL_5);
     show_number(l, first + CARD_INFO_BYTE_5, f.record[5]);
-    if (shows_description(number)) {
+    if (card_shows_description(number)) {
         show_entry(l, first + CARD_INFO_DESCRIPTION, DECK_EDIT_CARD_TEXT_FILE, number);
         hide_range(l, first + CARD_INFO_LABEL_1, 4);
         return;
@@ -278,11 +256,11 @@ void deck_sort(deck_list_record* l) {
 // its box, then the numbers' box or the description's.
 void draw_card_panel(deck_list_record* l, int32_t number, int32_t value, int32_t pivot_y, int32_t class_y,
                      int32_t box_y, int32_t text_y) {
-    card_facts f = facts_of(number);
+    card_facts f = card_facts_of(number);
     auto draw = [&](int32_t frame, int32_t x, int32_t y) {
         deck_edit_sheet_draw(frame, x, y, l->depth, 0, value, DRAW_SCALE_ONE, 320, pivot_y);
     };
-    bool numbers = f.record && f.picture_class == 0 && !shows_description(number);
+    bool numbers = card_shows_numbers(number, f);
     if (f.record) draw(f.picture_class != 0 ? FRAME_CLASS + f.picture_class : FRAME_KIND + f.record[0], 259, class_y);
     draw(FRAME_CARD_BOX, 252, box_y);
     if (numbers) draw(FRAME_NUMBERS_BOX, 199, text_y);

@@ -1,0 +1,23 @@
+// The card screens' rule of what a card's information panel shows.
+#include "src/screens/card_info.h"
+
+#include "src/main/draw_objects.h"
+
+card_facts card_facts_of(int32_t number) {
+    if (number < 1 || number > CARD_INFO_LAST_CARD) return {nullptr, 0};
+    card_object* previous = card_module;
+    card_object card;
+    card_init(&card);
+    card_select_picture(number);
+    card_facts f = {card.picture, card_picture_class()};
+    card_make_current(previous);
+    return f;
+}
+
+bool card_shows_description(int32_t number) {
+    return number == 69 || number == 112 || number == 155 || number == 198 || number == 241;
+}
+
+bool card_shows_numbers(int32_t number, const card_facts& facts) {
+    return facts.record && facts.picture_class == 0 && !card_shows_description(number);
+}

@@ -1,0 +1,19 @@
+// What the card screens' information panels show of a card: its card data and picture class,
+// and whether its two numbers or its description show. The deck editor's panels and the album's
+// follow the same rule.
+#pragma once
+#include <cstdint>
+
+enum : int32_t { CARD_INFO_LAST_CARD = 314 }; // the last card number the card screens show
+
+struct card_facts {
+    const uint8_t* record; // null: no card data for the number
+    int32_t picture_class;
+};
+
+// The card data and picture class of a card number; a number outside 1 to 314 has no card data.
+card_facts card_facts_of(int32_t number);
+// Class-0 cards that show their description in place of bytes 1 and 2.
+bool card_shows_description(int32_t number);
+// Whether the panel shows bytes 1 and 2: a class-0 card with card data that is not one of those.
+bool card_shows_numbers(int32_t number, const card_facts& facts);
