@@ -141,7 +141,12 @@ struct album_run {
         h.serve(CARD_ALBUM_FRAMES_FILE, entry_file({sheet.description()}));
         h.name_frames(sheet);
         h.serve(CARD_ALBUM_SHEET_FILE, entry_file({tim_of(sheet)}));
-        for (int32_t k = 0; k < CARD_FILES; k++) h.serve(CARD_FILE_FIRST + k, card_file_build(k, cards));
+        // A marked card without data of its own is of kind 1.
+        std::vector<std::pair<int32_t, card_data_bytes>> data = cards;
+        for (int32_t id : marked)
+            if (std::none_of(cards.begin(), cards.end(), [&](const auto& c) { return c.first == id; }))
+                data.push_back({id, {1, 0, 0, CLASS_0, 0, 0}});
+        for (int32_t k = 0; k < CARD_FILES; k++) h.serve(CARD_FILE_FIRST + k, card_file_build(k, data));
         h.serve(22, texts('N', 320));
         h.serve(29, texts('D', 320));
         h.serve(36, texts('A', 10));
@@ -318,7 +323,8 @@ TEST(CardInformation, ClassZeroShowsTheNumbersButForFiveCardsEveryOtherClassTheD
 // The overlay and the screen.
 
 TEST(CardAlbumOverlay, EveryAlbumAddressResolvesWhileStcrdabmIsCurrent) {
-    screen_harness h(ALBUM_MAP);
+    album_run run({});
+    run.h.frame();
     expect_overlay_functions("STCRDABM", album_functions);
 }
 
