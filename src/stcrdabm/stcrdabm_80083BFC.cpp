@@ -12,6 +12,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "src/screens/card_info.h"
+#include "src/screens/sheet.h"
 #include "src/stcrdabm/stcrdabm_80083008.h"
 #include "src/stcrdabm/stcrdabm_8008304C.h"
 #include "src/stcrdabm/stcrdabm_80084BC8.h"
@@ -27,6 +28,8 @@ enum : int32_t { CURSOR_PHASES = 6 };
 // The cursor's palette rows, one per phase.
 GAME_DATA(stcrdabm) int32_t card_album_blink_rows[CURSOR_PHASES] = {0, 1, 2, 3, 2, 1};
 GAME_BSS(stcrdabm) sprite_object card_album_sprite;
+const screen_sheet card_album_sheet = {CARD_ALBUM_SHEET_FILE, CARD_ALBUM_FRAMES_FILE, CARD_ALBUM_LAYER_KEY,
+                                       CARD_ALBUM_SHEET_X, CARD_ALBUM_SHEET_Y};
 
 enum : int32_t {
     DEPTH_BACKGROUND = 7,
@@ -249,18 +252,8 @@ void draw_info_panel(const card_album_record* a) {
 
 void card_album_sheet_draw(int32_t n, int32_t x, int32_t y, int32_t depth, int32_t palette_row, int32_t scale_x,
                            int32_t pivot_x, int32_t pivot_y) {
-    const uint8_t* bank = cdload_module.cdload_get_entry(CARD_ALBUM_FRAMES_FILE << 16);
-    gfx_layer* layer = gfx_module.gfx_find_layer(CARD_ALBUM_LAYER_KEY);
-    if (!bank || !layer) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&card_album_sprite);
-    sprite_set_texture(CARD_ALBUM_SHEET_X, CARD_ALBUM_SHEET_Y);
-    sprite_set_palette_row(palette_row);
-    sprite_bind_layer_object(layer, depth);
-    sprite_set_scale(scale_x, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
-    sprite_set_pivot(pivot_x, pivot_y);
-    sprite_draw(bank, n, x, y);
-    sprite_make_current(previous);
+    screen_sheet_draw(card_album_sheet, &card_album_sprite, n, x, y, depth, palette_row, scale_x, DRAW_SCALE_ONE,
+                      pivot_x, pivot_y);
 }
 
 void card_album_text(card_album_record* a) {
@@ -431,15 +424,7 @@ task_object* card_album_new() {
 }
 
 void stcrdabm_load_files() {
-    const uint8_t* sheet = cdload_module.cdload_get_entry(CARD_ALBUM_SHEET_FILE << 16);
-    if (sheet) {
-        tim_object* previous = tim_module;
-        tim_object tim;
-        tim_init(&tim);
-        tim_set_image_pos(CARD_ALBUM_SHEET_X, CARD_ALBUM_SHEET_Y);
-        tim_upload(sheet);
-        tim_make_current(previous);
-    }
+    screen_sheet_upload(card_album_sheet);
     for (int32_t k = 0; k < CARD_FILES; k++) cdload_module.cdload_request(CARD_FILE_FIRST + k);
     for (int32_t file : text_files) cdload_module.cdload_request(records_language + file);
 }

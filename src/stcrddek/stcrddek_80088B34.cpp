@@ -15,6 +15,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "src/screens/keyboard.h"
+#include "src/screens/sheet.h"
 #include "src/screens/slide.h"
 #include "src/stcrddek/stcrddek_800831F0.h"
 #include "src/stcrddek/stcrddek_8008397C.h"
@@ -31,6 +32,8 @@ GAME_DATA(stcrddek) stcrddek_screen_funcs_record stcrddek_screen_funcs = {
 namespace {
 
 GAME_BSS(stcrddek) sprite_object deck_edit_sprite;
+const screen_sheet deck_edit_sheet = {DECK_EDIT_SHEET_FILE, DECK_EDIT_FRAMES_FILE, DECK_EDIT_LAYER_KEY,
+                                      DECK_EDIT_SHEET_X, DECK_EDIT_SHEET_Y};
 
 enum : int32_t {
     DEPTH_BACKGROUND = 7,
@@ -177,18 +180,8 @@ bool deck_edit_is_card(int32_t number) { return number >= 1 && number <= DECK_ED
 
 void deck_edit_sheet_draw(int32_t n, int32_t x, int32_t y, int32_t depth, int32_t palette_row, int32_t scale_x,
                           int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
-    const uint8_t* bank = cdload_module.cdload_get_entry(DECK_EDIT_FRAMES_FILE << 16);
-    gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
-    if (!bank || !layer) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&deck_edit_sprite);
-    sprite_set_texture(DECK_EDIT_SHEET_X, DECK_EDIT_SHEET_Y);
-    sprite_set_palette_row(palette_row);
-    sprite_bind_layer_object(layer, depth);
-    sprite_set_scale(scale_x, scale_y, DRAW_SCALE_ONE);
-    sprite_set_pivot(pivot_x, pivot_y);
-    sprite_draw(bank, n, x, y);
-    sprite_make_current(previous);
+    screen_sheet_draw(deck_edit_sheet, &deck_edit_sprite, n, x, y, depth, palette_row, scale_x, scale_y, pivot_x,
+                      pivot_y);
 }
 
 void deck_edit_text(deck_edit_record* e) {
@@ -452,15 +445,7 @@ task_object* deck_edit_new() {
 }
 
 void stcrddek_load_files() {
-    const uint8_t* sheet = cdload_module.cdload_get_entry(DECK_EDIT_SHEET_FILE << 16);
-    if (sheet) {
-        tim_object* previous = tim_module;
-        tim_object tim;
-        tim_init(&tim);
-        tim_set_image_pos(DECK_EDIT_SHEET_X, DECK_EDIT_SHEET_Y);
-        tim_upload(sheet);
-        tim_make_current(previous);
-    }
+    screen_sheet_upload(deck_edit_sheet);
     for (int32_t k = 0; k < CARD_FILES; k++) cdload_module.cdload_request(CARD_FILE_FIRST + k);
     for (int32_t file : text_files)
         cdload_module.cdload_request(records_language + file);

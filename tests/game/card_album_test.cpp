@@ -12,6 +12,7 @@
 
 #include "game/overlay_functions.h"
 #include "game/screen_harness.h"
+#include "runtime/gpu/gpu_state.h"
 #include "port/game/patches.h"
 #include "src/main/draw_objects.h"
 #include "src/main/fade.h"
@@ -326,6 +327,23 @@ TEST(CardAlbumOverlay, EveryAlbumAddressResolvesWhileStcrdabmIsCurrent) {
     album_run run({});
     run.h.frame();
     expect_overlay_functions("STCRDABM", album_functions);
+}
+
+TEST(CardAlbum, TheSheetsPictureGoesTo640_0BeforeTheFirstPage) {
+    album_run run({1});
+    memset(gpu_vram, 0, sizeof gpu_vram);
+    ASSERT_TRUE(run.to_input());
+    // Four 4-bit pixels to a unit of video memory, the first in the low bits.
+    auto unit = [&](int32_t u, int32_t v) {
+        const uint8_t* p = &run.sheet.pixels[(size_t)(256 * v + 4 * u)];
+        return (uint16_t)(p[0] | p[1] << 4 | p[2] << 8 | p[3] << 12);
+    };
+    const struct {
+        const char* what;
+        int32_t u, v;
+    } cases[] = {{"the first unit", 0, 0}, {"the last of the first line", 63, 0}, {"inside", 20, 100}, {"the last unit", 63, 255}};
+    ASSERT_NE(unit(0, 0), 0) << "the first frame's border";
+    for (const auto& c : cases) EXPECT_EQ(gpu_vram[(640 + c.u) + GPU_VRAM_WIDTH * c.v], unit(c.u, c.v)) << c.what;
 }
 
 TEST(CardAlbum, APageWithoutCardsShowsNoPanelAndNoCursorUntilAPageWithACard) {
