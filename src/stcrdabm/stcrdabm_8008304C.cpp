@@ -55,7 +55,7 @@ void card_album_view_upload(card_album_view* view) {
     card_object card;
     for (int32_t k = 0; k < CARD_ALBUM_SLOTS; k++) {
         int32_t id = view->first_id + k;
-        if (id > CARD_ALBUM_LAST_CARD) break;
+        if (id > CARD_INFO_LAST_CARD) break;
         card_in_cell(&card, k);
         card_select_picture(id);
         card_upload_picture();
@@ -78,7 +78,7 @@ void card_album_view_cards(card_album_view* view, int32_t first_id) {
     card_object card;
     for (int32_t k = 0; k < view->shown_count; k++) {
         int32_t id = first_id + k;
-        if (id > CARD_ALBUM_LAST_CARD) break;
+        if (id > CARD_INFO_LAST_CARD) break;
         int32_t x = slot_x(k), y = slot_y(k);
         if (!card_album_shows(id)) {
             card_album_sheet_draw(FRAME_SLOT, x, y, view->depth);
@@ -104,7 +104,7 @@ void card_album_view_cards(card_album_view* view, int32_t first_id) {
 void card_album_view_slots(card_album_view* view) {
     for (int32_t k = 0; k < view->slot_count; k++) {
         int32_t id = view->first_id + k;
-        int32_t flashing = id > CARD_ALBUM_LAST_CARD || card_album_shows(id);
+        int32_t flashing = id > CARD_INFO_LAST_CARD || card_album_shows(id);
         card_album_sheet_draw(FRAME_SLOT, slot_x(k), slot_y(k), DEPTH_SLOTS, flashing ? view->flash_step : 0);
     }
 }

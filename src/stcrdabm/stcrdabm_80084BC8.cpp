@@ -3,11 +3,12 @@
 #include "src/stcrdabm/stcrdabm_80084BC8.h"
 
 #include "src/main/gamestate.h"
+#include "src/screens/card_info.h"
 
 int32_t card_album_first_id(int32_t page) { return CARD_ALBUM_SLOTS * page + 1; }
 
 bool card_album_shows(int32_t number) {
-    return number >= 1 && number <= CARD_ALBUM_LAST_CARD && gamestate_data.card_marks[number] != 0;
+    return card_is_number(number) && gamestate_data.card_marks[number] != 0;
 }
 
 void card_album_page_flags(card_album_record* album) {
@@ -38,7 +39,7 @@ int32_t card_album_move_cursor(int32_t page, int32_t cursor, const int32_t (&slo
     } else if (keys.right) {
         if (to < CARD_ALBUM_SLOTS - 1) to++;
     }
-    int32_t last = CARD_ALBUM_LAST_CARD - 1 - CARD_ALBUM_SLOTS * page; // the slot of card 314
+    int32_t last = CARD_INFO_LAST_CARD - 1 - CARD_ALBUM_SLOTS * page; // the slot of card 314
     if (to > last) to = last;
     if (to == cursor) return cursor;
     if (to < cursor) {

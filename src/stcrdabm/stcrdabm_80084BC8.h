@@ -13,7 +13,6 @@ enum : int32_t {
     CARD_ALBUM_SLOTS = 12, // per page
     CARD_ALBUM_COLUMNS = 6,
     CARD_ALBUM_PAGES = 27,
-    CARD_ALBUM_LAST_CARD = 314,
     CARD_ALBUM_PLACES = 19,
 };
 

@@ -98,7 +98,7 @@ void hide_range(deck_list_record* l, int32_t first, int32_t count) {
 // the byte-5 number with bytes 1 and 2 or the description. With numbers 0 only the name shows;
 // a number that is no card number shows nothing.
 void show_card(deck_list_record* l, int32_t first, int32_t number, bool numbers) {
-    if (!deck_edit_is_card(number)) {
+    if (!card_is_number(number)) {
         hide_range(l, first, CARD_INFO_WINDOWS);
         return;
     }
@@ -364,10 +364,10 @@ void deck_list_rebuild(deck_list_record* l) {
         l->list[id] = 0;
     }
     for (int16_t number : gamestate_data.decks[l->deck].cards)
-        if (deck_edit_is_card(number) && l->free[number] > INT8_MIN) l->free[number]--;
+        if (card_is_number(number) && l->free[number] > INT8_MIN) l->free[number]--;
     l->list_count = 0;
     for (int32_t id = 0; id < DECK_LIST_IDS; id++)
-        if (deck_edit_is_card(id) && l->free[id] > 0) l->list[l->list_count++] = (int16_t)id;
+        if (card_is_number(id) && l->free[id] > 0) l->list[l->list_count++] = (int16_t)id;
 }
 
 void deck_list_draw(deck_list_record* l) {

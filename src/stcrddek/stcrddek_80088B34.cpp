@@ -14,6 +14,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/screens/card_info.h"
 #include "src/screens/keyboard.h"
 #include "src/screens/sheet.h"
 #include "src/screens/slide.h"
@@ -176,8 +177,6 @@ deck_edit_name deck_edit_read_name(int32_t deck) {
     return name;
 }
 
-bool deck_edit_is_card(int32_t number) { return number >= 1 && number <= DECK_EDIT_CARD_LAST; }
-
 void deck_edit_sheet_draw(int32_t n, int32_t x, int32_t y, int32_t depth, int32_t palette_row, int32_t scale_x,
                           int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
     screen_sheet_draw(deck_edit_sheet, &deck_edit_sprite, n, x, y, depth, palette_row, scale_x, scale_y, pivot_x,
@@ -261,7 +260,7 @@ void deck_count_kinds(deck_edit_record* e) {
         int32_t* counts = e->kind_counts[d];
         for (int32_t i = 0; i < DECK_EDIT_KINDS; i++) counts[i] = 0;
         for (int16_t number : gamestate_data.decks[d].cards) {
-            if (!deck_edit_is_card(number)) continue;
+            if (!card_is_number(number)) continue;
             card_select_picture(number);
             if (!card.picture) continue;
             int32_t kind = card.picture[0];

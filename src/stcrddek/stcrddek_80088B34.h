@@ -13,7 +13,6 @@ enum : int32_t {
     DECK_EDIT_LAYER_KEY = 4096,
     DECK_EDIT_DECKS = 3,
     DECK_EDIT_KINDS = 6,       // card kinds 1 to 6
-    DECK_EDIT_CARD_LAST = 314, // the last card number the editor's tables cover
     DECK_EDIT_NAME_BYTES = 22,
     DECK_EDIT_TEXT_FILE = 50, // plus the language: the editor's own messages
     DECK_EDIT_SHEET_FILE = 1602,
@@ -110,9 +109,6 @@ struct deck_edit_name {
     uint8_t bytes[DECK_EDIT_NAME_BYTES + 1];
 };
 deck_edit_name deck_edit_read_name(int32_t deck);
-
-// Whether a number (a deck entry or an owned count's index) is a card number, 1 to 314.
-bool deck_edit_is_card(int32_t number);
 
 // Draws frame n of the overlay's sprite sheet on the screen's layer at the depth, with the
 // palette row, scaled about the pivot.

@@ -301,6 +301,14 @@ TEST_F(CardAlbumRules, TheCursorStopsOnlyOnSlotsThatShowACard) {
     }
 }
 
+TEST(CardInformation, CardNumbersRunFrom1To314) {
+    const struct {
+        int32_t number;
+        bool is_card;
+    } cases[] = {{-1, false}, {0, false}, {1, true}, {157, true}, {314, true}, {315, false}, {32767, false}};
+    for (const auto& c : cases) EXPECT_EQ(card_is_number(c.number), c.is_card) << c.number;
+}
+
 TEST(CardInformation, ClassZeroShowsTheNumbersButForFiveCardsEveryOtherClassTheDescription) {
     screen_harness h(ALBUM_MAP);
     for (int32_t k = 0; k < CARD_FILES; k++) h.serve(CARD_FILE_FIRST + k, card_file_build(k, cards));
