@@ -77,7 +77,7 @@ const std::vector<std::pair<int32_t, card_data_bytes>> cards = {
     {13, {3, 2, 2, CLASS_0, 0, 1}},   {14, {3, 4, 6, CLASS_0, 0, 1}},   {16, {4, 25, 9, CLASS_0, 0, 3}},
     {17, {5, 0, 0, CLASS_1, 0, 6}},   {18, {6, 0, 0, CLASS_2, 0, 7}},   {24, {1, 1, 1, CLASS_0, 0, 1}},
     {69, {1, 5, 5, CLASS_0, 0, 4}},   {112, {1, 5, 5, CLASS_0, 0, 4}}, {155, {1, 5, 5, CLASS_0, 0, 4}},
-    {198, {1, 5, 5, CLASS_0, 0, 4}}, {241, {1, 5, 5, CLASS_0, 0, 4}}, {313, {2, 9, 9, CLASS_0, 0, 9}},
+    {198, {1, 5, 5, CLASS_0, 0, 4}}, {241, {1, 5, 5, CLASS_0, 0, 4}}, {63, {4, 7, 31, CLASS_0, 0, 2}},  {313, {2, 9, 9, CLASS_0, 0, 9}},
     {314, {2, 8, 8, CLASS_0, 0, 8}},
 };
 
@@ -122,13 +122,18 @@ std::vector<screen_picture_frame> sheet_frames() {
     return f;
 }
 
+bool has(const std::vector<int32_t>& v, int32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
+
 // The album opened from a field map with a scene parameter, the named cards given their album
-// marks and owned counts.
+// marks and owned counts; each card file ends before the record of the first card it would hold
+// that is named without data.
 struct album_run {
     screen_picture_set sheet;
     screen_harness h;
 
-    explicit album_run(const std::vector<int32_t>& marked, int8_t owned = 2) : h(ALBUM_MAP) {
+    explicit album_run(const std::vector<int32_t>& marked, int8_t owned = 2,
+                       const std::vector<int32_t>& without_data = {})
+        : h(ALBUM_MAP) {
         records_language = 0;
         patches.fast_transitions_speed = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
@@ -147,7 +152,15 @@ struct album_run {
         for (int32_t id : marked)
             if (std::none_of(cards.begin(), cards.end(), [&](const auto& c) { return c.first == id; }))
                 data.push_back({id, {1, 0, 0, CLASS_0, 0, 0}});
-        for (int32_t k = 0; k < CARD_FILES; k++) h.serve(CARD_FILE_FIRST + k, card_file_build(k, data));
+        for (int32_t k = 0; k < CARD_FILES; k++) {
+            std::vector<uint8_t> file = card_file_build(k, data);
+            for (int32_t id : without_data) {
+                size_t record = (size_t)(id - 1) % CARD_FILE_FIXTURE_RECORDS;
+                if ((id - 1) / (int32_t)CARD_FILE_FIXTURE_RECORDS == k)
+                    file.resize(std::min(file.size(), record * CARD_RECORD_FIXTURE_BYTES));
+            }
+            h.serve(CARD_FILE_FIRST + k, file);
+        }
         h.serve(22, texts('N', 320));
         h.serve(29, texts('D', 320));
         h.serve(36, texts('A', 10));
@@ -205,7 +218,6 @@ struct album_run {
     }
 };
 
-bool has(const std::vector<int32_t>& v, int32_t x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 int64_t count_of(const std::vector<uint32_t>& v, uint32_t x) { return std::count(v.begin(), v.end(), x); }
 
 // The rules.
@@ -524,6 +536,51 @@ TEST(CardAlbum, TheInformationFollowsTheCardsClass) {
         std::vector<int32_t> frames = run.frames_drawn();
         EXPECT_EQ(has(frames, 12), c.numbers) << c.id << ": the numbers' box";
         EXPECT_EQ(has(frames, 11), !c.numbers) << c.id << ": the description's box";
+    }
+}
+
+TEST(CardAlbum, AMarkedCardWithoutCardDataShowsItsNameAndOwnedCountOnly) {
+    // Card 63 has its data (kind 4, bytes 7 and 31); card 64, the last record of the first card
+    // file, is marked but its file ends before it. Both lie on page 5, in slots 2 and 3.
+    album_run run({63, 64}, 5, {64});
+    ASSERT_TRUE(run.to_input());
+    ASSERT_TRUE(run.to_page(5));
+    card_album_record* a = run.album();
+    ASSERT_EQ(a->card, 63);
+    for (int32_t n : {9, 14, 16}) ASSERT_TRUE(run.shown(n)) << "card 63's place " << n;
+
+    EXPECT_EQ(count_of(run.press(RIGHT), SOUND_MOVE), 1);
+    ASSERT_EQ(a->cursor, 3);
+    EXPECT_EQ(a->card, 64);
+    EXPECT_EQ(run.text_of(CARD_ALBUM_PLACE_NAME), "N64");
+    EXPECT_TRUE(run.shown(CARD_ALBUM_PLACE_NAME));
+    EXPECT_EQ(run.text_of(CARD_ALBUM_PLACE_OWNED_LABEL), "A8");
+    EXPECT_EQ(run.text_of(CARD_ALBUM_PLACE_OWNED), digits(5));
+    EXPECT_TRUE(run.shown(CARD_ALBUM_PLACE_OWNED_LABEL));
+    EXPECT_TRUE(run.shown(CARD_ALBUM_PLACE_OWNED));
+    for (int32_t n : {8, 9, 12, 13, 14, 15, 16}) EXPECT_FALSE(run.shown(n)) << "place " << n;
+
+    run.h.frame();
+    // Slot 2 (card 63) at (119, 50): its kind and its digits; slot 3 (card 64) at (161, 50):
+    // neither, and the panel shows no kind or class frame.
+    struct sprite {
+        int32_t frame, x, y;
+    };
+    std::vector<sprite> sprites;
+    for (const auto& d : run.h.records.back().draws) sprites.push_back({d.frame, d.x, d.y});
+    auto drawn = [&](int32_t frame, int32_t x, int32_t y) {
+        return std::any_of(sprites.begin(), sprites.end(),
+                           [&](const sprite& s) { return s.frame == frame && s.x == x && s.y == y; });
+    };
+    EXPECT_TRUE(drawn(3, 119, 50)) << "card 63's kind";
+    EXPECT_TRUE(drawn(37, 130, 83)) << "card 63's byte 1, units only";
+    EXPECT_TRUE(drawn(33, 142, 83)) << "card 63's byte 2, tens";
+    EXPECT_TRUE(drawn(31, 149, 83)) << "card 63's byte 2, units";
+    for (const sprite& s : sprites) {
+        bool in_slot_3 = s.x >= 161 && s.x < 203 && s.y >= 50 && s.y < 104;
+        EXPECT_FALSE(in_slot_3 && s.frame >= 0 && s.frame <= 5) << "a kind frame in card 64's slot: " << s.frame;
+        EXPECT_FALSE(in_slot_3 && s.frame >= 29 && s.frame <= 39) << "a number frame in card 64's slot: " << s.frame;
+        EXPECT_FALSE(s.frame >= 18 && s.frame <= 25) << "a kind or class frame in the panel: " << s.frame;
     }
 }
 
