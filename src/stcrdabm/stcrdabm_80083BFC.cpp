@@ -201,11 +201,12 @@ void draw_scaled(int32_t frame, int32_t x, int32_t y, int32_t value, int32_t piv
     card_album_sheet_draw(frame, x, y, DEPTH_FRAMES, 0, value, pivot_x, pivot_y);
 }
 
+// The titles open from their left edges, the page box about a point of its own.
 void draw_page_window(const card_album_record* a) {
     int32_t value = a->page_window.value;
     if (value == 0) return;
-    draw_scaled(FRAME_TITLE, 0, 21, value, 58, 165);
-    draw_scaled(FRAME_TITLE_RIGHT, 200, 21, value, 58, 165);
+    draw_scaled(FRAME_TITLE, 0, 21, value, 0, 21);
+    draw_scaled(FRAME_TITLE_RIGHT, 200, 21, value, 200, 21);
     draw_scaled(FRAME_PAGE_BOX, 34, 154, value, 58, 165);
 }
 

@@ -416,6 +416,33 @@ TEST(CardAlbum, APageWithoutCardsShowsNoPanelAndNoCursorUntilAPageWithACard) {
     EXPECT_FALSE(has(run.frames_drawn(), 7));
 }
 
+TEST(CardAlbum, ThePageWindowOpensItsTitlesFromTheirLeftEdgesAndItsPageBoxAboutItsPivot) {
+    album_run run({});
+    // The frames' widths: titles 200 and 100, the page box 50 (16 high).
+    const struct {
+        int32_t value, frame;
+        char kind;
+        int32_t x, y, w, h;
+    } cases[] = {
+        {WINDOW_ANIM_OPEN / 2, 9, 'q', 0, 21, 100, 20},  {WINDOW_ANIM_OPEN / 2, 15, 'q', 200, 21, 50, 20},
+        {WINDOW_ANIM_OPEN / 2, 14, 'q', 46, 154, 25, 16}, {WINDOW_ANIM_OPEN, 9, 's', 0, 21, 200, 20},
+        {WINDOW_ANIM_OPEN, 15, 's', 200, 21, 100, 20},   {WINDOW_ANIM_OPEN, 14, 's', 34, 154, 50, 16},
+    };
+    for (const auto& c : cases) {
+        for (int32_t n = 0; n < 60 && !(run.album() && run.album()->page_window.value >= c.value); n++) run.h.frame();
+        ASSERT_EQ(run.album()->page_window.value, c.value) << "the page window's value after a frame";
+        std::vector<screen_draw> seen;
+        for (const auto& d : run.h.records.back().draws)
+            if (d.frame == c.frame) seen.push_back(d);
+        ASSERT_EQ(seen.size(), 1u) << "frame " << c.frame << " at " << c.value;
+        EXPECT_EQ(seen[0].kind, c.kind) << "frame " << c.frame << " at " << c.value;
+        EXPECT_EQ(seen[0].x, c.x) << "frame " << c.frame << " at " << c.value;
+        EXPECT_EQ(seen[0].y, c.y) << "frame " << c.frame << " at " << c.value;
+        EXPECT_EQ(seen[0].w, c.w) << "frame " << c.frame << " at " << c.value;
+        EXPECT_EQ(seen[0].h, c.h) << "frame " << c.frame << " at " << c.value;
+    }
+}
+
 TEST(CardAlbum, EachPageShowsItsTwelveCardNumbers) {
     // Each page's first and last card numbers are marked, and card 314 on the last page.
     std::vector<int32_t> marked;
