@@ -3,8 +3,10 @@
 
 #include "src/main/draw_objects.h"
 
+bool card_is_number(int32_t number) { return number >= 1 && number <= CARD_INFO_LAST_CARD; }
+
 card_facts card_facts_of(int32_t number) {
-    if (number < 1 || number > CARD_INFO_LAST_CARD) return {nullptr, 0};
+    if (!card_is_number(number)) return {nullptr, 0};
     card_object* previous = card_module;
     card_object card;
     card_init(&card);

@@ -1,10 +1,14 @@
-// What the card screens' information panels show of a card: its card data and picture class,
-// and whether its two numbers or its description show. The deck editor's panels and the album's
-// follow the same rule.
+// The card screens' card numbers, and what their information panels show of a card: its card
+// data and picture class, and whether its two numbers or its description show. The deck
+// editor's panels and the album's follow the same rule.
 #pragma once
 #include <cstdint>
 
-enum : int32_t { CARD_INFO_LAST_CARD = 314 }; // the last card number the card screens show
+enum : int32_t { CARD_INFO_LAST_CARD = 314 }; // the last card number the card screens cover
+
+// Whether a number (a deck entry, an owned count's or an album mark's index) is a card number,
+// 1 to 314.
+bool card_is_number(int32_t number);
 
 struct card_facts {
     const uint8_t* record; // null: no card data for the number

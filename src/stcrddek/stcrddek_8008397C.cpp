@@ -12,7 +12,6 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "src/screens/card_info.h"
-#include "src/screens/card_number.h"
 #include "src/screens/scroll_bar.h"
 #include "src/stcrddek/stcrddek_800835D8.h"
 #include "src/stcrddek/stcrddek_80088B34.h"
@@ -99,7 +98,7 @@ void hide_range(deck_list_record* l, int32_t first, int32_t count) {
 // the byte-5 number with bytes 1 and 2 or the description. With numbers 0 only the name shows;
 // a number that is no card number shows nothing.
 void show_card(deck_list_record* l, int32_t first, int32_t number, bool numbers) {
-    if (!card_number_valid(number)) {
+    if (!card_is_number(number)) {
         hide_range(l, first, CARD_INFO_WINDOWS);
         return;
     }
@@ -365,10 +364,10 @@ void deck_list_rebuild(deck_list_record* l) {
         l->list[id] = 0;
     }
     for (int16_t number : gamestate_data.decks[l->deck].cards)
-        if (card_number_valid(number) && l->free[number] > INT8_MIN) l->free[number]--;
+        if (card_is_number(number) && l->free[number] > INT8_MIN) l->free[number]--;
     l->list_count = 0;
     for (int32_t id = 0; id < DECK_LIST_IDS; id++)
-        if (card_number_valid(id) && l->free[id] > 0) l->list[l->list_count++] = (int16_t)id;
+        if (card_is_number(id) && l->free[id] > 0) l->list[l->list_count++] = (int16_t)id;
 }
 
 void deck_list_draw(deck_list_record* l) {

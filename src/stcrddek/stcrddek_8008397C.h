@@ -8,10 +8,11 @@
 
 #include "src/main/fade.h"
 #include "src/main/task.h"
+#include "src/screens/card_info.h"
 #include "src/stcrddek/stcrddek_80088B34.h"
 
 enum : int32_t {
-    DECK_LIST_IDS = DECK_EDIT_CARD_LAST + 1, // indexed by card number: the free counts and the list
+    DECK_LIST_IDS = CARD_INFO_LAST_CARD + 1, // indexed by card number: the free counts and the list
     DECK_LIST_PLACES = 53,
     DECK_LIST_ROWS = 8, // list rows visible at once
     DECK_LIST_GRID_COLUMNS = 9,

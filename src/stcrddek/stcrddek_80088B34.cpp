@@ -14,8 +14,9 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
-#include "src/screens/card_number.h"
+#include "src/screens/card_info.h"
 #include "src/screens/keyboard.h"
+#include "src/screens/sheet.h"
 #include "src/screens/slide.h"
 #include "src/stcrddek/stcrddek_800831F0.h"
 #include "src/stcrddek/stcrddek_8008397C.h"
@@ -32,6 +33,8 @@ GAME_DATA(stcrddek) stcrddek_screen_funcs_record stcrddek_screen_funcs = {
 namespace {
 
 GAME_BSS(stcrddek) sprite_object deck_edit_sprite;
+const screen_sheet deck_edit_sheet = {DECK_EDIT_SHEET_FILE, DECK_EDIT_FRAMES_FILE, DECK_EDIT_LAYER_KEY,
+                                      DECK_EDIT_SHEET_X, DECK_EDIT_SHEET_Y};
 
 enum : int32_t {
     DEPTH_BACKGROUND = 7,
@@ -176,18 +179,8 @@ deck_edit_name deck_edit_read_name(int32_t deck) {
 
 void deck_edit_sheet_draw(int32_t n, int32_t x, int32_t y, int32_t depth, int32_t palette_row, int32_t scale_x,
                           int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
-    const uint8_t* bank = cdload_module.cdload_get_entry(DECK_EDIT_FRAMES_FILE << 16);
-    gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
-    if (!bank || !layer) return;
-    sprite_object* previous = sprite_current;
-    sprite_init(&deck_edit_sprite);
-    sprite_set_texture(DECK_EDIT_SHEET_X, DECK_EDIT_SHEET_Y);
-    sprite_set_palette_row(palette_row);
-    sprite_bind_layer_object(layer, depth);
-    sprite_set_scale(scale_x, scale_y, DRAW_SCALE_ONE);
-    sprite_set_pivot(pivot_x, pivot_y);
-    sprite_draw(bank, n, x, y);
-    sprite_make_current(previous);
+    screen_sheet_draw(deck_edit_sheet, &deck_edit_sprite, n, x, y, depth, palette_row, scale_x, scale_y, pivot_x,
+                      pivot_y);
 }
 
 void deck_edit_text(deck_edit_record* e) {
@@ -267,7 +260,7 @@ void deck_count_kinds(deck_edit_record* e) {
         int32_t* counts = e->kind_counts[d];
         for (int32_t i = 0; i < DECK_EDIT_KINDS; i++) counts[i] = 0;
         for (int16_t number : gamestate_data.decks[d].cards) {
-            if (!card_number_valid(number)) continue;
+            if (!card_is_number(number)) continue;
             card_select_picture(number);
             if (!card.picture) continue;
             int32_t kind = card.picture[0];
@@ -451,15 +444,7 @@ task_object* deck_edit_new() {
 }
 
 void stcrddek_load_files() {
-    const uint8_t* sheet = cdload_module.cdload_get_entry(DECK_EDIT_SHEET_FILE << 16);
-    if (sheet) {
-        tim_object* previous = tim_module;
-        tim_object tim;
-        tim_init(&tim);
-        tim_set_image_pos(DECK_EDIT_SHEET_X, DECK_EDIT_SHEET_Y);
-        tim_upload(sheet);
-        tim_make_current(previous);
-    }
+    screen_sheet_upload(deck_edit_sheet);
     for (int32_t k = 0; k < CARD_FILES; k++) cdload_module.cdload_request(CARD_FILE_FIRST + k);
     for (int32_t file : text_files)
         cdload_module.cdload_request(records_language + file);

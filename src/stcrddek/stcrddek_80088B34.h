@@ -7,14 +7,12 @@
 
 #include "src/main/fade.h"
 #include "src/main/task.h"
-#include "src/screens/card_info.h"
 #include "src/screens/slide.h"
 
 enum : int32_t {
     DECK_EDIT_LAYER_KEY = 4096,
     DECK_EDIT_DECKS = 3,
     DECK_EDIT_KINDS = 6,       // card kinds 1 to 6
-    DECK_EDIT_CARD_LAST = CARD_INFO_LAST_CARD, // the last card number the editor's tables cover
     DECK_EDIT_NAME_BYTES = 22,
     DECK_EDIT_TEXT_FILE = 50, // plus the language: the editor's own messages
     DECK_EDIT_SHEET_FILE = 1602,

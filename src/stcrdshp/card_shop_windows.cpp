@@ -8,7 +8,6 @@
 #include "src/main/gfx.h"
 #include "src/main/records.h"
 #include "src/screens/card_info.h"
-#include "src/screens/card_number.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 
 GAME_BSS(stcrdshp) sprite_object card_shop_sprite;
@@ -95,7 +94,7 @@ void card_shop_card_windows(task_object* task, int32_t first) {
 }
 
 void card_shop_card_texts(task_object* task, int32_t first, int32_t card, int32_t show) {
-    if (!show || !card_number_valid(card)) {
+    if (!show || !card_is_number(card)) {
         card_shop_windows_hide(task, first, CARD_TEXTS);
         return;
     }

@@ -6,7 +6,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
-#include "src/screens/card_number.h"
+#include "src/screens/card_info.h"
 #include "src/screens/item_icon.h"
 #include "src/stcrdshp/card_shop_windows.h"
 #include "src/stcrdshp/stcrdshp_80085678.h"
@@ -233,7 +233,7 @@ void card_shop_list_info(card_shop_list_record* l) {
 
 void card_shop_card_info(card_shop_list_record* l) {
     int32_t card = l->received[l->browse];
-    bool marked = card_number_valid(card) && gamestate_data.card_marks[card] != 0;
+    bool marked = card_is_number(card) && gamestate_data.card_marks[card] != 0;
     card_shop_card_texts(&l->task, CARD_LIST_PLACE_CARD, card, marked ? 1 : 0);
 }
 

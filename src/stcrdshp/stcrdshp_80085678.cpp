@@ -5,7 +5,7 @@
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "src/main/sound.h"
-#include "src/screens/card_number.h"
+#include "src/screens/card_info.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stcrdshp/card_shop_windows.h"
 
@@ -52,7 +52,7 @@ void card_shop_view_upload(card_shop_view_record* v) {
     card_object* previous = card_module;
     card_object card;
     for (int32_t i = 0; i < CARD_VIEW_CARDS; i++) {
-        if (!card_number_valid(v->cards[i])) break;
+        if (!card_is_number(v->cards[i])) break;
         card_in_slot(&card, i, v->cards[i]);
         card_upload_picture();
     }
@@ -80,7 +80,7 @@ void card_shop_view_draw_cards(card_shop_view_record* v, const int16_t* cards) {
     card_object* previous = card_module;
     card_object card;
     for (int32_t i = 0; i < v->shown; i++) {
-        if (!card_number_valid(cards[i])) continue;
+        if (!card_is_number(cards[i])) continue;
         card_in_slot(&card, i, cards[i]);
         if (!card.picture) continue;
         int32_t x = 39 + CELL_STEP_X * (i % CARD_VIEW_CARDS);

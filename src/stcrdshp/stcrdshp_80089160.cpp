@@ -7,7 +7,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/screens/card_number.h"
+#include "src/screens/card_info.h"
 
 GAME_DATA(stcrdshp) card_shop_stock_record card_shop_stock_lists[CARD_SHOP_STOCK_LISTS] = {
     {49, 0, {65, 235, 277, 194, 204, 59, 0}},   {50, 0, {10, 210, 80, 168, 30, 59, 0}},
@@ -106,7 +106,7 @@ void card_shop_pack_open(int32_t item, int16_t received[CARD_SHOP_PACK_CARDS]) {
         received[k] = card;
         // Changed from the console, which wrote a count and a mark for any number: one outside
         // the collection's card numbers is not added.
-        if (card_number_valid(card)) gamestate_data.funcs.gamestate_add_point(card, 1);
+        if (card_is_number(card)) gamestate_data.funcs.gamestate_add_point(card, 1);
         else port_log("stcrdshp: pack item %d gives card %d, which does not exist: not added", item, card);
     }
     if (item > 0 && item < (int32_t)GAMESTATE_ITEMS) gamestate_data.bag[item]--;

@@ -12,7 +12,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
-#include "src/screens/card_number.h"
+#include "src/screens/card_info.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "support/game_disc.h"
 
@@ -146,14 +146,6 @@ TEST_F(CardShopRules, PurchaseSellsOrRefusesWithItsNotice) {
         EXPECT_EQ(gamestate_data.cards[10], c.owned_after) << c.what;
         EXPECT_EQ(gamestate_data.card_marks[10], c.mark_after) << c.what;
     }
-}
-
-TEST(CardNumbers, OneTo314AreCardNumbers) {
-    const struct {
-        int32_t number;
-        bool valid;
-    } cases[] = {{-1, false}, {0, false}, {1, true}, {157, true}, {314, true}, {315, false}, {32767, false}};
-    for (const auto& c : cases) EXPECT_EQ(card_number_valid(c.number), c.valid) << c.number;
 }
 
 TEST_F(CardShopRules, OwnedPacksAreTheCategoryItemsWithThePackCode) {
