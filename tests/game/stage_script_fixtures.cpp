@@ -9,6 +9,7 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/wstag/wstag.h"
 
 namespace {
@@ -35,7 +36,10 @@ const field_encounter_record stage_script_encounter_record = {};
 
 } // namespace
 
-const uint8_t stage_script_map_sprites[1] = {1}, stage_script_map_objects[1] = {2}, stage_script_sheets[1] = {4};
+// The map pieces' marker is a whole table that ends at once (margin 0), so a routine that walks
+// the pieces reads none.
+const uint8_t stage_script_map_sprites[sizeof(map_piece)] = {1};
+const uint8_t stage_script_map_objects[1] = {2}, stage_script_sheets[1] = {4};
 const uint8_t* const stage_script_encounters = (const uint8_t*)&stage_script_encounter_record;
 namespace {
 const field_encounter_record second_encounter_set = {}, third_encounter_set = {};

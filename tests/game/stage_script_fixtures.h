@@ -42,7 +42,7 @@ enum : int32_t { STAGE_SCRIPT_START_X = 345, STAGE_SCRIPT_START_Y = 678, STAGE_S
 const wstag_desc* stage_script_load(const char* name);
 // The marker bytes that stage_script_load puts in the data tables; the encounter table is a
 // record without areas or battle list.
-extern const uint8_t stage_script_map_sprites[1], stage_script_map_objects[1], stage_script_sheets[1];
+extern const uint8_t stage_script_map_sprites[], stage_script_map_objects[1], stage_script_sheets[1];
 extern const uint8_t* const stage_script_encounters;
 extern const field_actor_placement* const stage_script_actors[1];
 // The alternatives of the tables that stage_init picks by game_mode, as stage_script_load puts
