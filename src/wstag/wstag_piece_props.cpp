@@ -33,7 +33,7 @@ enum : int32_t {
     ENDING = 2,
 };
 
-enum : uint32_t { RUNNER_SOUND = 0xA0042FCB, PLACED_SOUND = 0xCC0001 };
+enum : uint32_t { RUNNER_SOUND = 0xA0042FCB, PLACED_SOUND = 0xCC0001, PLACED_SOUND_750 = 0x1000000 };
 
 // The form of a three-piece prop: its codes' positions, the sound of each position, the sound when
 // the pieces are placed (0 for none), each slot's y and sort-depth offsets, and whether it runs once
@@ -53,6 +53,8 @@ constexpr prop_form forms[] = {
     {WSTAG_OBJECT_PROP_212, {815, 826, 827}, {{217, 292}, {257, 272}, {297, 252}}, {0x10C0000, 0x10C0001, 0x10C0002}, 0,
      {0, 0, 0}, {-1, 1, 2}, false},
     {WSTAG_OBJECT_PROP_225, {838, 839, -1}, {{336, 274}, {112, 274}, {0, 0}}, {0, 0, 0}, PLACED_SOUND,
+     {0, -47, -47}, {30, 30, 30}, false},
+    {WSTAG_OBJECT_PROP_750, {821, -1, -1}, {{320, 186}, {0, 0}, {0, 0}}, {0, 0, 0}, PLACED_SOUND_750,
      {0, -47, -47}, {30, 30, 30}, false},
     {WSTAG_OBJECT_EFFECT, {-1, -1, -1}, {{336, 274}, {0, 0}, {0, 0}}, {0, 0, 0}, PLACED_SOUND,
      {0, -47, -47}, {30, 30, 30}, true},

@@ -1,6 +1,7 @@
 // The stage scripts' map-piece props: the two-type piece animator (WSTAG232/233, WSTAG927), the
-// three-piece prop that plays at a commanded position (objects 810, 815) and its one-run form, the
-// effect of object 855; the piece runner of objects 850/851 and the sinking platform of object 854.
+// three-piece prop that plays at a commanded position (objects 810, 815, 846) and its one-run
+// form, the effect of object 855; the piece runner of objects 850/851 and the sinking platform of
+// object 854.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@ enum : int32_t {
     WSTAG_RUNNER_CODE = 821,
     WSTAG_OBJECT_PROP_212 = 810,
     WSTAG_OBJECT_PROP_225 = 815,
+    WSTAG_OBJECT_PROP_750 = 846,
     WSTAG_OBJECT_RUNNER_305 = 850,
     WSTAG_OBJECT_RUNNER_306 = 851,
     WSTAG_OBJECT_PLATFORM = 854,
@@ -65,7 +67,8 @@ task_object* wstag232_piece_animator_new();
 void wstag927_piece_animator_task(task_object* task, void* work);
 task_object* wstag927_piece_animator_new();
 
-// Objects 810 and 815: constructor and command handler (a known code places the prop and runs it).
+// Objects 810, 815 and 846: constructor and command handler (a known code places the prop and runs
+// it).
 void wstag212_prop_task(task_object* task, void* work);
 task_object* wstag212_prop_new(int32_t id);
 void wstag212_prop_command(task_object* task, int32_t code, int32_t argument);

@@ -13,8 +13,8 @@
 #include "src/wstag/wstag_darkness.h"
 #include "src/wstag/wstag_icon.h"
 #include "src/wstag/wstag_piece_objects.h"
+#include "src/wstag/wstag_piece_props.h"
 #include "src/wstag/wstag_sprite_task.h"
-#include "src/wstag/wstag_three_piece_prop.h"
 #include "src/wstag/wstag_trap.h"
 
 namespace {
@@ -123,7 +123,7 @@ const wstag_routine wstag745_routines[] = {
     {"event 8001 constructor", (routine)wstag745_dark_event_new},
     {"event 8002 constructor", (routine)wstag745_flash_event_new},
 };
-const wstag_routine wstag750_routines[] = {{"object 846 command", (routine)wstag750_prop_command}};
+const wstag_routine wstag750_routines[] = {{"object 846 command", (routine)wstag212_prop_command}};
 const wstag_routine wstag785_routines[] = {
     {"object 807 constructor", (routine)wstag785_icon_new},
     {"object 807 command", (routine)wstag785_icon_command},
@@ -236,7 +236,7 @@ void dark_map_first_frame(task_object* stage, int32_t) {
 
 void wstag750_first_frame(task_object* stage, int32_t) {
     wstag_sprite_records_create(stage, WSTAG750_SPRITE_PLACE, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
-    field_place(stage, WSTAG750_PROP_PLACE) = wstag750_prop_new();
+    field_place(stage, WSTAG750_PROP_PLACE) = wstag212_prop_new(WSTAG_OBJECT_PROP_750);
 }
 
 // The lit light task of game mode 1 is made and kept in no child place, so it never runs.

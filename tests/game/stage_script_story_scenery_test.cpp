@@ -27,8 +27,8 @@
 #include "src/wstag/wstag_darkness.h"
 #include "src/wstag/wstag_icon.h"
 #include "src/wstag/wstag_piece_objects.h"
+#include "src/wstag/wstag_piece_props.h"
 #include "src/wstag/wstag_sprite_task.h"
-#include "src/wstag/wstag_three_piece_prop.h"
 #include "src/wstag/wstag_trap.h"
 #include "support/picture_builder.h"
 
@@ -449,12 +449,16 @@ namespace {
 
 // ---- The three-piece prop of map 0x26D ----
 
+// The command that places and runs the prop, and the sound when its pieces are placed.
+enum : int32_t { PROP_COMMAND = 821 };
+enum : uint32_t { PROP_SOUND = 0x1000000 };
+
 // Slot 0 hidden for 2 units, then images 72 and 73; slot 1 image 74 for 3; slot 2 hidden for 4,
 // then image 75 for 1. The first step of each list spends one unit of its first entry.
 const frame_list_entry prop_lists[3][4] = {
-    {{WSTAG_THREE_PIECE_HIDDEN, 2}, {72, 2}, {73, 2}, {FRAME_LIST_END, 999}},
+    {{WSTAG_PROP_HIDDEN_FRAME, 2}, {72, 2}, {73, 2}, {FRAME_LIST_END, 999}},
     {{74, 3}, {FRAME_LIST_END, 999}},
-    {{WSTAG_THREE_PIECE_HIDDEN, 4}, {75, 1}, {FRAME_LIST_END, 999}},
+    {{WSTAG_PROP_HIDDEN_FRAME, 4}, {75, 1}, {FRAME_LIST_END, 999}},
 };
 
 class StoryProp : public StoryScenery {
@@ -462,7 +466,7 @@ protected:
     task_object* enter_750(int32_t game_mode) {
         const wstag_desc* d = load("WSTAG750", {{28, 0, 108, 324}});
         if (!d) return nullptr;
-        for (int32_t n = 0; n < 3; n++) d->data->frame_lists[WSTAG750_LIST_PROP + n] = prop_lists[n];
+        for (int32_t n = 0; n < 3; n++) d->data->frame_lists[WSTAG_LIST_PROP_PIECES + n] = prop_lists[n];
         pieces = put_pieces({piece(4), piece(1), piece(2), piece(3)});
         return enter(game_mode);
     }
@@ -484,7 +488,7 @@ TEST_F(StoryProp, OutsideMode32NoEventStartsButTheSpriteTaskAndThePropAreMade) {
         ASSERT_NE(field_place(stage, 0), nullptr);
         EXPECT_EQ(field_place(stage, 0)->cls, WSTAG_SPRITE_CLASS);
         ASSERT_NE(field_place(stage, 1), nullptr);
-        EXPECT_EQ(field_place(stage, 1)->cls, WSTAG750_PROP_OBJECT);
+        EXPECT_EQ(field_place(stage, 1)->cls, WSTAG_OBJECT_PROP_750);
         EXPECT_EQ(field_place(stage, 2), nullptr);
     }
     fresh();
@@ -500,18 +504,18 @@ TEST_F(StoryProp, Command821PlacesThePiecesAndPlaysTheListsOnce) {
     run(prop);
     for (int32_t n = 0; n < 5; n++) run(prop);
     EXPECT_TRUE(recorded_sounds().empty()) << "it waits for a command";
-    wstag750_prop_command(prop, WSTAG750_PROP_COMMAND, 0);
+    wstag212_prop_command(prop, PROP_COMMAND, 0);
     std::vector<std::vector<std::pair<int32_t, int32_t>>> frames;
     for (int32_t n = 0; n < 8; n++) {
         run(prop);
         frames.push_back(shown());
     }
-    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{WSTAG750_PROP_SOUND});
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{PROP_SOUND});
     const int16_t ys[3] = {186, 139, 139};
     for (int32_t n = 0; n < 3; n++) {
         EXPECT_EQ(pieces[n + 1].x, 320);
         EXPECT_EQ(pieces[n + 1].y, ys[n]);
-        EXPECT_EQ(pieces[n + 1].depth, ys[n] + 30);
+        EXPECT_EQ(pieces[n + 1].depth, 216) << "the prop's y + 30";
     }
     EXPECT_EQ(pieces[0].x, 0) << "the type-4 piece is not the prop's";
     using s = std::vector<std::pair<int32_t, int32_t>>;
@@ -527,13 +531,13 @@ TEST_F(StoryProp, ASecondCommandPlacesThePiecesAgainWhileItsListsGoOn) {
     task_object* stage = enter_750(0);
     task_object* prop = field_place(stage, 1);
     run(prop);
-    wstag750_prop_command(prop, WSTAG750_PROP_COMMAND, 0);
+    wstag212_prop_command(prop, PROP_COMMAND, 0);
     run(prop);
     run(prop);
     pieces[1].y = 5;
-    wstag750_prop_command(prop, WSTAG750_PROP_COMMAND, 0);
+    wstag212_prop_command(prop, PROP_COMMAND, 0);
     run(prop);
-    EXPECT_EQ(recorded_sounds(), (std::vector<uint32_t>{WSTAG750_PROP_SOUND, WSTAG750_PROP_SOUND}));
+    EXPECT_EQ(recorded_sounds(), (std::vector<uint32_t>{PROP_SOUND, PROP_SOUND}));
     EXPECT_EQ(pieces[1].y, 186) << "placed again";
     EXPECT_EQ(shown(), (std::vector<std::pair<int32_t, int32_t>>{{1, 72}, {0, 0}, {0, 0}})) << "the third step of each list";
 }
@@ -542,8 +546,8 @@ TEST_F(StoryProp, OtherCommandsAndANullTaskDoNothing) {
     task_object* stage = enter_750(0);
     task_object* prop = field_place(stage, 1);
     run(prop);
-    wstag750_prop_command(prop, 820, 0);
-    wstag750_prop_command(nullptr, WSTAG750_PROP_COMMAND, 0);
+    wstag212_prop_command(prop, 820, 0);
+    wstag212_prop_command(nullptr, PROP_COMMAND, 0);
     run(prop);
     EXPECT_EQ(prop->substate, 0);
     EXPECT_TRUE(recorded_sounds().empty());
