@@ -91,7 +91,7 @@ protected:
     sound_module_record saved_sound;
 };
 
-// The lists the Part gives the beginnings of, as the overlay's data.
+// The beginnings of the lists, as the overlay's data holds them.
 const frame_list_entry pair_a[] = {{50, 18}, {44, 6}, {50, 60}, {FRAME_LIST_END, 0}};
 const frame_list_entry pair_b[] = {{56, 60}, {47, 6}, {56, 18}, {FRAME_LIST_END, 0}};
 
