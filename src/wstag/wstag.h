@@ -247,12 +247,6 @@ struct wstag_routine {
     void (*function)();
 };
 
-// A value that stage_init takes by game_mode: the first entry whose mode is game_mode.
-struct wstag_mode_value {
-    int32_t mode;
-    int32_t value;
-};
-
 // A value that stage_init picks by game_mode and story flags after field_map_is_new: the first
 // pick whose conditions all hold gives it (one without conditions always holds). The value is
 // the number of an alternative of a table, in the order the import keeps them.
@@ -284,9 +278,9 @@ struct wstag_desc {
     // constructor): bound by role like its own, never looked for in its file.
     const wstag_routine* field_routines = nullptr;
     int32_t field_routine_count = 0;
-    // Bits stage_init adds to init.music by game_mode; a mode not listed adds none.
-    const wstag_mode_value* music_by_mode = nullptr;
-    int32_t music_by_mode_count = 0;
+    // Bits stage_init adds to init.music, picked the same way; none holding adds none.
+    const wstag_pick* music_picks = nullptr;
+    int32_t music_pick_count = 0;
     // The overlay's own stores after field_map_is_new (map-data slots or tables it picks itself).
     void (*init_more)() = nullptr;
 };

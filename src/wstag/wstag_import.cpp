@@ -1117,13 +1117,13 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
     bool second = in.choice.kind == WSTAG_CHOICE_SOUND_IN_MODES || in.choice.kind == WSTAG_CHOICE_SOUND_UNLESS_FLAG;
     const int32_t banks[2] = {in.sound_bank, in.choice.sound_bank}, music[2] = {in.music, in.choice.music};
     if (!check_scalar(code, "sound_bank", INFO_SOUND_BANK, banks, second ? 2 : 1, what, sizeof what) ||
-        (!d.music_by_mode_count && !check_scalar(code, "music", INFO_MUSIC, music, second ? 2 : 1, what, sizeof what)))
+        (!d.music_pick_count && !check_scalar(code, "music", INFO_MUSIC, music, second ? 2 : 1, what, sizeof what)))
         return fail(failure, size, "stage_init: %s", what);
     // Music chosen by game_mode: each constant store is the base or the base with a listed mode's bits.
-    for (const wstag_stage_store* s : d.music_by_mode_count ? stores_at(code, INFO_MUSIC) : std::vector<const wstag_stage_store*>{}) {
+    for (const wstag_stage_store* s : d.music_pick_count ? stores_at(code, INFO_MUSIC) : std::vector<const wstag_stage_store*>{}) {
         bool listed = !s->known || (int32_t)s->value == in.music;
-        for (int32_t i = 0; i < d.music_by_mode_count && !listed; i++)
-            listed = (int32_t)s->value == (in.music | d.music_by_mode[i].value);
+        for (int32_t i = 0; i < d.music_pick_count && !listed; i++)
+            listed = (int32_t)s->value == (in.music | d.music_picks[i].value);
         if (!listed) return fail(failure, size, "stage_init: music is 0x%X, not one chosen by game_mode", s->value);
     }
     for (const auto& f : pointer_fields) {

@@ -75,7 +75,9 @@ constexpr wstag_rule wstag820_rules[] = {
 };
 
 // WSTAG780's music: 0x60A40000 with 1, 2 or 3 in these game modes.
-constexpr wstag_mode_value wstag780_music[] = {{27, 1}, {32, 2}, {39, 3}};
+constexpr wstag_pick wstag780_music[] = {{{{WSTAG_TEST_MODE, 27, 27}}, 1},
+                                         {{{WSTAG_TEST_MODE, 32, 32}}, 2},
+                                         {{{WSTAG_TEST_MODE, 39, 39}}, 3}};
 
 const wstag_routine wstag780_routines[] = {
     {"object 801 constructor", (void (*)())wstag780_floor_new},

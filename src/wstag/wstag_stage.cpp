@@ -186,12 +186,7 @@ void stage_init() {
     field_stage_info.start_dir = start_from_data ? t.start[2] : in.start_dir;
     memcpy(field_stage_info.tint, in.tint, sizeof in.tint);
     field_stage_info.sound_bank = in.sound_bank;
-    field_stage_info.music = in.music;
-    for (int32_t i = 0; i < d.music_by_mode_count; i++)
-        if (d.music_by_mode[i].mode == gamestate_data.game_mode) {
-            field_stage_info.music = in.music | d.music_by_mode[i].value;
-            break;
-        }
+    field_stage_info.music = in.music | (uint32_t)wstag_pick_value(d.music_picks, d.music_pick_count, 0);
     for (int32_t i = 0; i < WSTAG_SLOTS_MOST && in.slots[i].slot >= 0; i++)
         field_map_funcs.field_set_map_data(in.slots[i].slot, in.slots[i].entry);
     field_map_funcs.field_map_is_new(0);
