@@ -617,7 +617,6 @@ TEST_F(BattleViewer, TheViewerAndTheBattleUploadTheSameImagesToTheSamePlaces) {
     };
     for (size_t r = 0; r < 2; r++) {
         battle_power_on();
-        gpu_reset(); // the GPU is the runtime's, not the game's: it is as an earlier test's frames left it
         memset(gpu_vram, 0, sizeof gpu_vram);
         battle_file_serve(1110, entry_file({tim_build(palette), tim_build(image)}));
         for (uint8_t k = 0; k < 4; k++)
