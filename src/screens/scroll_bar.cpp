@@ -46,7 +46,7 @@ task_object* scrollbar_new(int32_t depth) {
 
 task_object* stcrddek_scrollbar_new() { return scrollbar_new(SCROLLBAR_DEPTH_DECK_EDITOR); }
 
-task_object* ststatus_scrollbar_new() { return scrollbar_new(0); }
+task_object* scrollbar_new_at_depth_0() { return scrollbar_new(0); }
 
 void scrollbar_task(task_object* task, void*) {
     auto* bar = (scrollbar*)task;

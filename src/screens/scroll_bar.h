@@ -48,5 +48,5 @@ void scrollbar_set_pos(scrollbar* bar, int32_t position);
 
 // The deck editor's copy.
 task_object* stcrddek_scrollbar_new();
-// The status screens' and the lab's copy, at depth 0.
-task_object* ststatus_scrollbar_new();
+// The status screens' and the lab's copies, at depth 0.
+task_object* scrollbar_new_at_depth_0();

@@ -145,7 +145,7 @@ void lab_skill_view_step(lab_skill_view_record* v) {
         lab_skill_view_fill(v);
         lab_cursor_place(task, LAB_VIEW_PLACE_CURSOR, CURSOR_X, ROW_Y + LINE_STEP * v->row, 1);
         if (v->count > LAB_VIEW_ROWS) {
-            auto* bar = (scrollbar*)ststatus_scrollbar_new();
+            auto* bar = (scrollbar*)scrollbar_new_at_depth_0();
             bar->scrollbar_set_frame(bar, SCROLLBAR_X, SCROLLBAR_WIDTH);
             bar->scrollbar_set_range(bar, SCROLLBAR_TOP, SCROLLBAR_BOTTOM);
             bar->scrollbar_set_count(bar, LAB_VIEW_ROWS, v->count);

@@ -320,7 +320,7 @@ void status_equipment_page_step(status_equipment_page* p) {
         p->party->status_equipment_preview(p->party, p->slot, 0);
         p->previewed = -1;
         if (p->count > STATUS_EQUIP_ROWS) {
-            auto* bar = (scrollbar*)ststatus_scrollbar_new();
+            auto* bar = (scrollbar*)scrollbar_new_at_depth_0();
             bar->scrollbar_set_frame(bar, 293, 12);
             bar->scrollbar_set_range(bar, 78, 179);
             bar->scrollbar_set_count(bar, STATUS_EQUIP_ROWS, p->count);

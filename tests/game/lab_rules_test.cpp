@@ -56,7 +56,7 @@ const overlay_function lab_functions[] = {
     {0x8008A690, fn(scrollbar_set_count)},
     {0x8008A6A4, fn(scrollbar_set_pos)},
     {0x8008A6AC, fn(scrollbar_task)},
-    {0x8008A8C4, fn(ststatus_scrollbar_new)},
+    {0x8008A8C4, fn(scrollbar_new_at_depth_0)},
 };
 
 TEST_F(LabRules, EveryLabAddressResolvesWhileStgvxlabIsCurrent) {

@@ -104,7 +104,7 @@ const overlay_function status_functions[] = {
     {0x80099450, fn(scrollbar_set_count)},
     {0x80099464, fn(scrollbar_set_pos)},
     {0x8009946C, fn(scrollbar_task)},
-    {0x80099684, fn(ststatus_scrollbar_new)},
+    {0x80099684, fn(scrollbar_new_at_depth_0)},
 };
 
 TEST_F(StatusRules, EveryStatusScreenAddressResolvesWhileStstatusIsCurrent) {
