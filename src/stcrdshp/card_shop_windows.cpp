@@ -6,7 +6,9 @@
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/main/sound.h"
 #include "src/screens/card_info.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 
@@ -70,6 +72,16 @@ void card_shop_windows_hide(task_object* task, int32_t first, int32_t count) {
 void card_shop_cursor_show(task_object* task, int32_t n, int32_t show) {
     message_cursor* c = card_shop_cursor(task, n);
     c->cursor_set_visible(c, show);
+}
+
+void card_shop_confirm_or_cancel(task_object* task) {
+    if (pad_action_pressed(CARD_SHOP_ACTION_CONFIRM)) {
+        sound_module.sound_play(CARD_SHOP_SOUND_ITEM_CONFIRM);
+        task->set_substate(task, 10);
+    } else if (pad_action_pressed(CARD_SHOP_ACTION_CANCEL)) {
+        sound_module.sound_play(CARD_SHOP_SOUND_CANCEL);
+        task->set_substate(task, 50);
+    }
 }
 
 void card_shop_sheet_draw(int32_t n, int32_t x, int32_t y, int32_t depth, int32_t palette_row, int32_t scale_x,

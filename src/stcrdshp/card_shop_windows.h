@@ -70,6 +70,9 @@ void card_shop_number_show(task_object* task, int32_t n, int32_t value);
 void card_shop_window_hide(task_object* task, int32_t n);
 void card_shop_windows_hide(task_object* task, int32_t first, int32_t count);
 void card_shop_cursor_show(task_object* task, int32_t n, int32_t show);
+// On a confirm press, plays its sound and moves the task to substate 10; on a cancel press,
+// plays its sound and moves it to substate 50.
+void card_shop_confirm_or_cancel(task_object* task);
 
 // The sprite object the shop draws its sheet's frames and the pack icons with.
 extern sprite_object card_shop_sprite;

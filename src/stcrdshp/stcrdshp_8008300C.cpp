@@ -102,13 +102,7 @@ void browse(card_shop_list_record* l) {
         card_shop_list_info(l);
         return;
     }
-    if (pad_action_pressed(CARD_SHOP_ACTION_CONFIRM)) {
-        sound_module.sound_play(CARD_SHOP_SOUND_ITEM_CONFIRM);
-        task->set_substate(task, 10);
-    } else if (pad_action_pressed(CARD_SHOP_ACTION_CANCEL)) {
-        sound_module.sound_play(CARD_SHOP_SOUND_CANCEL);
-        task->set_substate(task, 50);
-    }
+    card_shop_confirm_or_cancel(task);
 }
 
 void open_pack(card_shop_list_record* l) {

@@ -69,13 +69,7 @@ void menu_input(card_shop_record* s) {
         c->cursor_set_position(c, CURSOR_X, ROW_Y + ROW_STEP * row);
         return;
     }
-    if (pad_action_pressed(CARD_SHOP_ACTION_CONFIRM)) {
-        sound_module.sound_play(CARD_SHOP_SOUND_ITEM_CONFIRM);
-        task->set_substate(task, 10);
-    } else if (pad_action_pressed(CARD_SHOP_ACTION_CANCEL)) {
-        sound_module.sound_play(CARD_SHOP_SOUND_CANCEL);
-        task->set_substate(task, 50);
-    }
+    card_shop_confirm_or_cancel(task);
 }
 
 void act_on_row(card_shop_record* s) {
