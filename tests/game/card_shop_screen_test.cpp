@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/overlay_functions.h"
+#include "game/menu_screen_names.h"
 #include "game/screen_harness.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
@@ -34,23 +35,7 @@
 
 namespace {
 
-enum : uint16_t {
-    UP = PAD_UP,
-    RIGHT = PAD_RIGHT,
-    DOWN = PAD_DOWN,
-    LEFT = PAD_LEFT,
-    L1 = PAD_L1,
-    R1 = PAD_R1,
-    CIRCLE = PAD_CIRCLE,
-    CROSS = PAD_CROSS,
-};
-enum : uint32_t {
-    SOUND_MOVE = 0x4001B,
-    SOUND_CONFIRM = 0x4001C,
-    SOUND_CANCEL = 0x800450BD,
-    SOUND_ITEM_MOVE = 0x8004513E,
-    SOUND_DEAL = 0x800460BD,
-};
+enum : uint32_t { SOUND_DEAL = 0x800460BD };
 enum : int32_t {
     SHOP_MAP = 0x1300,
     FIELD_MAP = 0x0211,
@@ -353,7 +338,7 @@ TEST(CardShopScreen, OpeningPacksWithoutAPackShowsTheMessageAndTheMenuStays) {
     EXPECT_EQ(run.sub(), nullptr);
     EXPECT_EQ(run.shop()->anims[CARD_SHOP_ANIM_MENU].value, WINDOW_ANIM_OPEN) << "the menu is not closed";
     EXPECT_EQ(run.shown(shop, CARD_SHOP_PLACE_ROWS + 1), "T6");
-    EXPECT_EQ(run.press(CIRCLE), (std::vector<uint32_t>{SOUND_CONFIRM, WINDOW_ANIM_CLOSE_SOUND}));
+    EXPECT_EQ(run.press(CIRCLE), (std::vector<uint32_t>{SOUND_LIST_CONFIRM, WINDOW_ANIM_CLOSE_SOUND}));
     ASSERT_TRUE(run.run_to(shop, CARD_SHOP_SUBSTATE_MENU));
     EXPECT_EQ(run.shown(shop, CARD_SHOP_PLACE_MESSAGE), "-");
     EXPECT_EQ(run.shop()->row, CARD_SHOP_ROW_PACKS);
@@ -403,7 +388,7 @@ TEST(CardShopPurchase, BuyingACardTakesItsPriceAndAddsACopyWithItsMark) {
     task_object* buy = &run.buy()->task;
     EXPECT_EQ(run.shown(buy, CARD_TEXT_NAME), "N10");
     EXPECT_EQ(run.shown(buy, CARD_BUY_PLACE_PRICE), digits(2200));
-    EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM});
+    EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_LIST_CONFIRM});
     ASSERT_TRUE(run.run_to(buy, CARD_BUY_SUBSTATE_ANSWER));
     EXPECT_EQ(run.shown(buy, CARD_BUY_PLACE_QUESTION), "T12");
     const message_text& price = ((message_window*)screen_place(buy, CARD_BUY_PLACE_QUESTION))->texts[1];
@@ -485,7 +470,7 @@ TEST(CardShopPurchase, MovingAlongTheSixCardsAndPagingThatDoesNothing) {
         const char* name;
     } cards[] = {{1, "N116"}, {2, "N153"}, {3, "N284"}, {4, "N27"}, {5, "N30"}};
     for (const auto& c : cards) {
-        EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_MOVE});
+        EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_LIST_MOVE});
         EXPECT_EQ(run.buy()->position, c.position);
         EXPECT_EQ(run.shown(buy, CARD_TEXT_NAME), c.name);
     }
@@ -537,7 +522,7 @@ TEST(CardShopView, SixCardsAreDealtThenTurnedAtTheClocksPace) {
         const screen_frame_record& r = run.h.frame();
         for (uint32_t s : r.sounds) {
             if (s == SOUND_DEAL) deal_frames.push_back(n);
-            if (s == SOUND_CONFIRM && turned < 0) turned = n;
+            if (s == SOUND_LIST_CONFIRM && turned < 0) turned = n;
         }
         card_shop_view_record* v = run.buy() ? run.view(&run.buy()->task, CARD_BUY_PLACE_VIEW) : nullptr;
         if (v && v->task.state == CARD_VIEW_STATE_STEADY) steady = n;
@@ -574,7 +559,7 @@ TEST(CardShopPacks, OpeningTheOnlyPackAddsSixCardsAndTheMenuReturns) {
     EXPECT_EQ(gamestate_data.bag[91], 0);
     EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_NAME)), "N2") << "the card at nine is still shown";
     EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_OWNED)), digits(9));
-    EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_MOVE});
+    EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_LIST_MOVE});
     EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_NAME)), "N14");
     EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
     ASSERT_TRUE(run.to_menu()) << "the only pack is used up: the list ends";
@@ -669,16 +654,16 @@ TEST(CardShopPacks, PagingByEightAndL1WithR1TogetherDoNothing) {
     EXPECT_EQ(run.press(L1, R1), std::vector<uint32_t>{});
     EXPECT_EQ(l->page, 0);
     run.h.frame();
-    EXPECT_EQ(run.press(R1), std::vector<uint32_t>{SOUND_ITEM_MOVE});
+    EXPECT_EQ(run.press(R1), std::vector<uint32_t>{SOUND_CURSOR});
     EXPECT_EQ(l->page, 1);
     EXPECT_EQ(l->position, 8);
     EXPECT_EQ(run.shown(&l->task, CARD_LIST_PLACE_NAMES), "I369");
     EXPECT_EQ(run.shown(&l->task, CARD_LIST_PLACE_NAMES + 3), "-");
-    EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_ITEM_MOVE});
+    EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_CURSOR});
     EXPECT_EQ(run.press(DOWN), std::vector<uint32_t>{}) << "no item two further on this page";
     EXPECT_EQ(l->position, 9);
     EXPECT_EQ(run.press(R1), std::vector<uint32_t>{}) << "the last page";
-    EXPECT_EQ(run.press(L1), std::vector<uint32_t>{SOUND_ITEM_MOVE});
+    EXPECT_EQ(run.press(L1), std::vector<uint32_t>{SOUND_CURSOR});
     EXPECT_EQ(l->page, 0);
     EXPECT_EQ(l->position, 0);
 }

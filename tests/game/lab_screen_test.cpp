@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/menu_screen_names.h"
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
 #include "src/main/gamestate.h"
@@ -27,32 +28,7 @@
 
 namespace {
 
-enum : uint16_t {
-    UP = PAD_UP,
-    RIGHT = PAD_RIGHT,
-    DOWN = PAD_DOWN,
-    LEFT = PAD_LEFT,
-    CIRCLE = PAD_CIRCLE,
-    CROSS = PAD_CROSS,
-    TRIANGLE = PAD_TRIANGLE,
-    L1 = PAD_L1,
-    R1 = PAD_R1,
-};
-enum : uint32_t {
-    SOUND_CURSOR = 0x8004513E,
-    SOUND_CONFIRM = 0x8004503C,
-    SOUND_CANCEL = 0x800450BD,
-    SOUND_LIST_MOVE = 0x4001B,
-    SOUND_LIST_CONFIRM = 0x4001C,
-};
 enum : int32_t { LAB_MAP = 0x0D00, FIELD_MAP = 0x0203 };
-
-// Entry n of a text file reads its letter and n.
-std::vector<uint8_t> texts(char letter) {
-    std::vector<std::string> entries;
-    for (int32_t n = 0; n < 120; n++) entries.push_back(letter + std::to_string(n));
-    return string_table(entries);
-}
 
 // A number as the game's text holds it: digit d is d + 4.
 std::string number(int32_t value) {
@@ -117,7 +93,7 @@ struct lab_run {
         gamestate_data.party[1] = b;
         gamestate_data.party[2] = c;
         const std::pair<int32_t, char> text_files[] = {{57, 'L'}, {78, 'N'}, {71, 'D'}, {162, 'T'}, {155, 'E'}};
-        for (const auto& [file, letter] : text_files) h.serve(file, texts(letter));
+        for (const auto& [file, letter] : text_files) h.serve(file, screen_lettered_texts(letter));
         std::vector<sprite_frame> window_frames;
         for (uint8_t id = 0; id <= 70; id++) window_frames.push_back({id, 0, -1, {{0, 0, 0}}});
         h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, window_frames)}));

@@ -28,12 +28,6 @@ enum : int32_t { NAME_ENTRY_MAP = 0x0B00, RETURN_MAP = 0x0231 };
 // and triangle into cross (back).
 enum : uint16_t { CONFIRM = PAD_CROSS, BACK = PAD_TRIANGLE, UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, START = PAD_START };
 
-std::vector<std::string> entries(int32_t n) {
-    std::vector<std::string> e;
-    for (int32_t i = 0; i < n; i++) e.push_back(code_text({4, (uint8_t)(5 + i % 4)}));
-    return e;
-}
-
 // The screen's sprite description and the keyboard's: every frame the screens draw. Each set's
 // palette has a place of its own, outside both draw buffers.
 screen_picture_set sheet_set() {
@@ -71,8 +65,8 @@ struct name_screen {
             gamestate_data.creatures[n].vexling.name[0] = (char)(4 + n % 5);
         }
         for (int32_t s = 0; s < 3; s++) gamestate_data.party[s] = s < (int32_t)party.size() ? party[s] : -1;
-        h.serve(64 + LANGUAGE, string_table(entries(4)));
-        h.serve(134 + LANGUAGE, string_table(entries(20)));
+        h.serve(64 + LANGUAGE, string_table(screen_filler_texts(4)));
+        h.serve(134 + LANGUAGE, string_table(screen_filler_texts(20)));
         const std::vector<uint8_t> description = sheet.description();
         h.serve(0x0288, entry_file({description}));
         h.serve(0x0289, entry_file({sheet.strips()}));

@@ -4,6 +4,8 @@
 // the owners' icon rows.
 #include <gtest/gtest.h>
 
+#include "game/screen_harness.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,19 +66,8 @@ protected:
         frame(buttons);
     }
 
-    static std::vector<uint16_t> name(const keyboard* k) {
-        std::vector<uint16_t> codes;
-        for (int32_t i = 0; i < k->max_length; i++) codes.push_back((uint16_t)(k->name[i][0] << 8 | k->name[i][1]));
-        return codes;
-    }
-
-    static void set_name(keyboard* k, const std::vector<uint16_t>& codes) {
-        for (int32_t i = 0; i < KEYBOARD_NAME_PLACES; i++) {
-            uint16_t c = i < (int32_t)codes.size() ? codes[i] : (uint16_t)SP;
-            k->name[i][0] = (uint8_t)(c >> 8);
-            k->name[i][1] = (uint8_t)c;
-        }
-    }
+    static std::vector<uint16_t> name(const keyboard* k) { return keyboard_name_codes(k); }
+    static void set_name(keyboard* k, const std::vector<uint16_t>& codes) { keyboard_set_name_codes(k, codes); }
 };
 
 TEST(NameKeyboardGrids, BothCopiesHoldTheGridsAsWritten) {

@@ -28,12 +28,6 @@ enum : int32_t { NEW_GAME_MAP = 0x0500 };
 enum : uint16_t { CONFIRM = PAD_CROSS, BACK = PAD_TRIANGLE, UP = PAD_UP, DOWN = PAD_DOWN, LEFT = PAD_LEFT, START = PAD_START };
 enum : uint32_t { MUSIC = 0x60800000 };
 
-std::vector<std::string> texts(int32_t n) {
-    std::vector<std::string> e;
-    for (int32_t i = 0; i < n; i++) e.push_back(code_text({4, (uint8_t)(5 + i % 4)}));
-    return e;
-}
-
 // Each set's palette has a place of its own, outside both draw buffers.
 screen_picture_set sheet_set() {
     screen_picture_set s;
@@ -77,9 +71,9 @@ struct new_game_screen {
         gamestate_data.name[0] = 5;
         busy_frames_left = busy;
         sound_module.sound_busy = busy_stub;
-        h.serve(141 + LANGUAGE, string_table(texts(31)));
-        h.serve(78 + LANGUAGE, string_table(texts(9)));
-        h.serve(134 + LANGUAGE, string_table(texts(20)));
+        h.serve(141 + LANGUAGE, string_table(screen_filler_texts(31)));
+        h.serve(78 + LANGUAGE, string_table(screen_filler_texts(9)));
+        h.serve(134 + LANGUAGE, string_table(screen_filler_texts(20)));
         const std::vector<uint8_t> d = sheet.description();
         h.serve(0x028A, entry_file({d}));
         h.serve(0x028B, entry_file({sheet.strips()}));

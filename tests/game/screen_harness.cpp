@@ -21,6 +21,9 @@
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/fade.h"
+#include "src/screens/keyboard.h"
+#include "support/picture_builder.h"
+#include "support/text_pack_builder.h"
 #include "src/main/message.h"
 #include "src/main/sound.h"
 #include "src/main/stage.h"
@@ -416,3 +419,29 @@ void screen_expect_pixels(const std::string& path, const std::vector<screen_pixe
 }
 
 task_object* screen_place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
+
+std::vector<uint16_t> keyboard_name_codes(const keyboard* k) {
+    std::vector<uint16_t> codes;
+    for (int32_t i = 0; i < k->max_length; i++) codes.push_back((uint16_t)(k->name[i][0] << 8 | k->name[i][1]));
+    return codes;
+}
+
+void keyboard_set_name_codes(keyboard* k, const std::vector<uint16_t>& codes) {
+    for (int32_t i = 0; i < KEYBOARD_NAME_PLACES; i++) {
+        uint16_t c = i < (int32_t)codes.size() ? codes[i] : (uint16_t)KEYBOARD_SPACE;
+        k->name[i][0] = (uint8_t)(c >> 8);
+        k->name[i][1] = (uint8_t)c;
+    }
+}
+
+std::vector<std::string> screen_filler_texts(int32_t n) {
+    std::vector<std::string> e;
+    for (int32_t i = 0; i < n; i++) e.push_back(code_text({4, (uint8_t)(5 + i % 4)}));
+    return e;
+}
+
+std::vector<uint8_t> screen_lettered_texts(char letter) {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < 120; n++) entries.push_back(letter + std::to_string(n));
+    return string_table(entries);
+}

@@ -14,6 +14,8 @@
 
 #include "src/main/task.h"
 
+struct keyboard;
+
 struct screen_map_request {
     int32_t map, param;
     bool operator==(const screen_map_request&) const = default;
@@ -187,3 +189,12 @@ struct screen_pixel {
 void screen_expect_pixels(const std::string& path, const std::vector<screen_pixel>& pixels);
 // The task kept in place n of task.
 task_object* screen_place(task_object* task, int32_t n);
+
+// A keyboard's name as one code per place, lead byte high, for its first max_length places.
+std::vector<uint16_t> keyboard_name_codes(const keyboard* k);
+// Writes codes into a keyboard's name places, the places past them the full-width blank.
+void keyboard_set_name_codes(keyboard* k, const std::vector<uint16_t>& codes);
+// n short texts of the game's digit codes, for text files whose wording a test does not read.
+std::vector<std::string> screen_filler_texts(int32_t n);
+// A text file of 120 entries: entry n reads the letter and n.
+std::vector<uint8_t> screen_lettered_texts(char letter);

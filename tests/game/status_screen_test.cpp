@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/menu_screen_names.h"
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
 #include "runtime/psyq/vram_images.h"
@@ -38,33 +39,8 @@
 
 namespace {
 
-enum : uint16_t {
-    UP = PAD_UP,
-    RIGHT = PAD_RIGHT,
-    DOWN = PAD_DOWN,
-    LEFT = PAD_LEFT,
-    CIRCLE = PAD_CIRCLE,
-    CROSS = PAD_CROSS,
-    SQUARE = PAD_SQUARE,
-    L1 = PAD_L1,
-    R1 = PAD_R1,
-};
-enum : uint32_t {
-    SOUND_CURSOR = 0x8004513E,
-    SOUND_CONFIRM = 0x8004503C,
-    SOUND_CANCEL = 0x800450BD,
-    SOUND_LIST_MOVE = 0x4001B,
-    SOUND_LIST_CONFIRM = 0x4001C,
-    SOUND_USED = 0x40014,
-};
+enum : uint32_t { SOUND_USED = 0x40014 };
 enum : int32_t { STATUS_MAP = 0x1000, FIELD_MAP = 0x0203 };
-
-// Entry n of a text file reads its letter and n.
-std::vector<uint8_t> texts(char letter) {
-    std::vector<std::string> entries;
-    for (int32_t n = 0; n < 120; n++) entries.push_back(letter + std::to_string(n));
-    return string_table(entries);
-}
 
 // The single TIM of a set's picture strips, as an entry of its own.
 std::vector<uint8_t> tim_of(const screen_picture_set& set) {
@@ -159,7 +135,7 @@ struct status_run {
         // The labels, item names, technique names and descriptions, the regions' area names.
         const std::pair<int32_t, char> text_files[] = {{176, 'L'}, {106, 'I'}, {99, 'X'}, {78, 'X'}, {71, 'X'},
                                                        {162, 'T'}, {155, 'D'}, {120, 'X'}, {8, 'R'},  {1, 'S'}};
-        for (const auto& [file, letter] : text_files) h.serve(file, texts(letter));
+        for (const auto& [file, letter] : text_files) h.serve(file, screen_lettered_texts(letter));
         if (pictures_to_see) {
             h.serve(646, entry_file({pages.windows.description()}));
             h.name_frames(pages.windows);
