@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/main/gfx.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_registry.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -243,3 +247,94 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
 }
 
 } // namespace stage_file
+
+void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t map) {
+    SCOPED_TRACE(overlay);
+    const wstag_desc* d = wstag_desc_named(overlay);
+    ASSERT_NE(d, nullptr);
+    const overlay_desc* o = wstag_overlay(d);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->file_id, (uint32_t)disc_file);
+    const wstag_map_row* row = wstag_registry_find(map, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->overlay, nullptr);
+    EXPECT_STREQ(row->overlay, overlay);
+}
+
+std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width) {
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> frames;
+    for (int16_t n = 0; n < count; n++) {
+        parts.push_back({0, 0, width, (int16_t)(n + 1), 0, 0, 0});
+        frames.push_back({(uint8_t)n, 0, -1, {{n, 0, 0}}});
+    }
+    return sprite_bank_build(parts, frames);
+}
+
+gfx_layer* stage_script_map_layer() {
+    gfx_module.gfx_reset();
+    gfx_module.gfx_create_buffers(0x6400);
+    const vram_rect screen = {0, 0, 320, 240};
+    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+    layer->list_create(layer, 32);
+    return layer;
+}
+
+std::vector<std::pair<std::string, stage_flag_state>> stage_branch_cases(
+    const std::vector<std::vector<stage_condition>>& overlay_branches, size_t index) {
+    const std::vector<stage_condition>& own = overlay_branches[index];
+    stage_flag_state holds{0, {}};
+    for (const auto& other : overlay_branches)
+        for (const stage_condition& c : other)
+            if (c.kind != 'm') holds.flags.push_back({c.value, true});
+    auto put = [&](const stage_condition& c, bool make_true) {
+        if (c.kind == 'm') holds.game_mode = make_true ? c.value : c.value + 1;
+        for (auto& f : holds.flags)
+            if (c.kind != 'm' && f.first == c.value) f.second = (c.kind == 's') == make_true;
+    };
+    auto tested_by_own = [&](const stage_condition& c) {
+        for (const stage_condition& o : own)
+            if (o.kind != 'm' && c.kind != 'm' && o.value == c.value) return true;
+        return false;
+    };
+    for (const stage_condition& c : own) put(c, true);
+    for (size_t earlier = 0; earlier < index; earlier++)
+        for (const stage_condition& c : overlay_branches[earlier])
+            if (c.kind != 'm' && !tested_by_own(c)) {
+                put(c, false);
+                break;
+            }
+    std::vector<std::pair<std::string, stage_flag_state>> cases = {{"all conditions hold", holds}};
+    for (const stage_condition& c : own) {
+        stage_flag_state s = holds;
+        if (c.kind == 'm') s.game_mode = c.value + 1;
+        for (auto& f : s.flags)
+            if (c.kind != 'm' && f.first == c.value) f.second = !f.second;
+        cases.push_back({std::string("condition ") + c.kind + " " + std::to_string(c.value) + " false", s});
+    }
+    return cases;
+}
+
+int32_t stage_table_number(const std::string& s) { return (int32_t)std::stoll(s, nullptr, 0); }
+
+std::vector<fake_field_call> stage_completion_calls(const std::string& text, int32_t* game_mode) {
+    std::vector<fake_field_call> calls;
+    *game_mode = -1;
+    std::smatch m;
+    if (std::regex_match(text, m, std::regex("`game_mode` = ([0-9]+)"))) {
+        *game_mode = stage_table_number(m[1]);
+        return calls;
+    }
+    if (std::regex_match(text, m, std::regex("(.*), `game_mode` = ([0-9]+)"))) {
+        calls = stage_completion_calls(m[1].str(), game_mode);
+        *game_mode = stage_table_number(m[2]);
+        return calls;
+    }
+    if (text == "-" || text == "constructed") return calls;
+    const int32_t value = text.rfind("sets", 0) == 0 ? 1 : 0;
+    EXPECT_TRUE(text.rfind("sets flag", 0) == 0 || text.rfind("clears flag", 0) == 0) << text;
+    const std::regex flag("0x[0-9a-f]+");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), flag); it != std::sregex_iterator(); ++it)
+        calls.push_back({"gamestate_flag_set", stage_table_number(it->str()), value});
+    return calls;
+}

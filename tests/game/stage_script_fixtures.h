@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/fieldstg/field.h"
@@ -49,6 +50,41 @@ extern const field_actor_placement* const stage_script_actors[1];
 // them: the first of each is the table above, the others distinct records.
 extern const uint8_t* const stage_script_encounter_sets[3];
 extern const uint8_t* const stage_script_map_object_sets[2];
+
+// Checks that the named stage script is a known overlay on disc file `disc_file` and that the
+// registry's row of `map` (game mode 0) names it.
+void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t map);
+
+// A condition of a stage task's branch: 'm' the game mode equals the value; 's' the story flag
+// of that number is set, any other kind that it is clear.
+struct stage_condition {
+    char kind;
+    int32_t value;
+};
+// A game mode and the flags set ('true') or clear.
+struct stage_flag_state {
+    int32_t game_mode;
+    std::vector<std::pair<int32_t, bool>> flags;
+};
+// The cases of the branch `index` among an overlay's branches (their conditions, in the stage
+// task's order): first "all conditions hold" (every flag the branches test starts set; the
+// branch's conditions hold, and a flag of each earlier branch that this one does not test is
+// turned against that branch), then that state with each of the branch's conditions false.
+std::vector<std::pair<std::string, stage_flag_state>> stage_branch_cases(
+    const std::vector<std::vector<stage_condition>>& overlay_branches, size_t index);
+
+// A number of a test table's text, decimal or 0x hexadecimal.
+int32_t stage_table_number(const std::string& s);
+// The flag calls a completion's text asks for, in order ("sets flag 0x.." or "clears flag 0x..",
+// each flag named), and the game_mode it stores (-1: none); "-" and "constructed" ask for none.
+std::vector<fake_field_call> stage_completion_calls(const std::string& text, int32_t* game_mode);
+
+// A sprite bank of `count` sprites in which sprite n is one part of `width` x (n + 1) pixels, so
+// a drawn rectangle's height names its sprite.
+std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);
+// Resets the graphics to fresh buffers with one 320 x 240 map layer and its list: that layer.
+struct gfx_layer;
+gfx_layer* stage_script_map_layer();
 
 // The synthetic stage-file builder: an overlay's slot image whose stage_entry and stage_init
 // stubs store a map's values and pointers into field_stage_info and call the field's function

@@ -88,7 +88,6 @@ bool listed(const char* const* list, size_t n, const std::string& name) {
     return false;
 }
 
-int32_t number(const std::string& s) { return (int32_t)std::stoll(s, nullptr, 0); }
 
 std::vector<std::string> cells(const std::string& line) {
     std::vector<std::string> out;
@@ -120,27 +119,27 @@ struct init_row {
 void put_common(init_row& r, const std::vector<std::string>& c) {
     std::smatch m;
     r.overlay = c[0];
-    r.map = number(c[1]);
-    r.tiles = number(c[2]);
-    r.sprites = number(c[3]);
-    r.texture = number(c[4]);
+    r.map = stage_table_number(c[1]);
+    r.tiles = stage_table_number(c[2]);
+    r.sprites = stage_table_number(c[3]);
+    r.texture = stage_table_number(c[4]);
     std::regex_match(c[5], m, std::regex("(records_)?language \\+ ([0-9]+)"));
-    r.text_base = number(m[2]);
+    r.text_base = stage_table_number(m[2]);
     std::regex_match(c[6], m, std::regex("\\(([0-9]+), ([0-9]+)\\), ([0-9])"));
-    r.x = number(m[1]);
-    r.y = number(m[2]);
-    r.facing = number(m[3]);
+    r.x = stage_table_number(m[1]);
+    r.y = stage_table_number(m[2]);
+    r.facing = stage_table_number(m[3]);
     std::regex_match(c[7], m, std::regex("([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"));
-    for (int i = 0; i < 4; i++) r.tint[i] = (uint8_t)number(m[i + 1]);
+    for (int i = 0; i < 4; i++) r.tint[i] = (uint8_t)stage_table_number(m[i + 1]);
     std::regex_match(c[8], m, std::regex("([0-9]+), (0x[0-9A-Fa-f]+)"));
-    r.bank = number(m[1]);
-    r.music = number(m[2]);
+    r.bank = stage_table_number(m[1]);
+    r.music = stage_table_number(m[2]);
 }
 
 void put_slots(init_row& r, const std::string& slots) {
     const std::regex slot("([0-9]+) ?[:=] (0x[0-9A-Fa-f]+|[0-9]+)");
     for (auto it = std::sregex_iterator(slots.begin(), slots.end(), slot); it != std::sregex_iterator(); ++it)
-        r.slots.push_back({number((*it)[1]), number((*it)[2])});
+        r.slots.push_back({stage_table_number((*it)[1]), stage_table_number((*it)[2])});
 }
 
 void put_first_series(init_row& r) {
@@ -160,7 +159,7 @@ std::vector<init_row> rows() {
         r.encounters = c[10] == "yes";
         std::smatch m;
         std::regex_match(c[11], m, std::regex("(0x[0-9A-F]+), (0x[0-9A-F]+)"));
-        r.slots = {{0, number(m[1])}, {7, number(m[2])}};
+        r.slots = {{0, stage_table_number(m[1])}, {7, stage_table_number(m[2])}};
         put_first_series(r);
         out.push_back(r);
     }
@@ -188,23 +187,23 @@ std::vector<init_row> rows() {
         init_row r{};
         std::smatch m;
         r.overlay = c[0];
-        r.map = number(c[1]);
+        r.map = stage_table_number(c[1]);
         r.table_mode = 45;
-        r.texture = number(c[2]);
-        r.tiles = number(c[3]);
+        r.texture = stage_table_number(c[2]);
+        r.tiles = stage_table_number(c[3]);
         std::regex_match(c[4], m, std::regex("(0x[0-9a-f]+): ([0-9]+); (.*)"));
-        const int32_t file = number(m[1]);
-        r.sprites = file << 16 | number(m[2]);
+        const int32_t file = stage_table_number(m[1]);
+        r.sprites = file << 16 | stage_table_number(m[2]);
         put_slots(r, m[3].str());
         for (auto& s : r.slots) s.second |= file << 16;
         r.text_base = 0xFD;
         std::regex_match(c[5], m, std::regex("\\(([0-9]+), ([0-9]+)\\)"));
-        r.x = number(m[1]);
-        r.y = number(m[2]);
+        r.x = stage_table_number(m[1]);
+        r.y = stage_table_number(m[2]);
         r.facing = r.overlay == "WSTAG920" ? 1 : 0;
         std::regex_match(c[6], m, std::regex("([0-9]+), (0x[0-9a-f]+)"));
-        r.bank = number(m[1]);
-        r.music = number(m[2]);
+        r.bank = stage_table_number(m[1]);
+        r.music = stage_table_number(m[2]);
         const uint8_t t1[4] = {0x54, 0x67, 0x96, 0}, t2[4] = {0x80, 0x80, 0x80, 0};
         if (c[7] == "T1") memcpy(r.tint, t1, 4);
         if (c[7] == "T2") memcpy(r.tint, t2, 4);
@@ -213,7 +212,7 @@ std::vector<init_row> rows() {
         r.map_objects = !listed(no_map_objects, std::size(no_map_objects), r.overlay);
         r.actors = !listed(no_actors, std::size(no_actors), r.overlay);
         std::regex_search(c[8], m, std::regex("\\(([0-9]+)"));
-        r.places = number(m[1]);
+        r.places = stage_table_number(m[1]);
         out.push_back(r);
     }
     return out;
@@ -229,12 +228,13 @@ std::vector<sound_case> sound_cases(const std::string& rule) {
     std::smatch m;
     if (rule == "-") return {{0, false, false}, {21, false, false}, {38, false, false}, {45, false, false}};
     if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+), ([0-9]+)-([0-9]+)"))) {
-        const int32_t a = number(m[1]), b = number(m[2]), c = number(m[3]), d = number(m[4]);
+        const int32_t a = stage_table_number(m[1]), b = stage_table_number(m[2]);
+        const int32_t c = stage_table_number(m[3]), d = stage_table_number(m[4]);
         return {{a - 1, false, false}, {a, false, true}, {b, false, true}, {b + 1, false, false},
                 {c - 1, false, false}, {c, false, true}, {d, false, true}, {d + 1, false, false}};
     }
     if (std::regex_match(rule, m, std::regex("31, 0x607C0000 unless `game_mode` ([0-9]+) and flag 0x1a0a set"))) {
-        const int32_t mode = number(m[1]);
+        const int32_t mode = stage_table_number(m[1]);
         return {{mode, true, false}, {mode, false, true}, {mode - 1, true, true}, {mode + 1, true, true}};
     }
     ADD_FAILURE() << "cannot read the second pair: " << rule;
@@ -365,7 +365,7 @@ std::vector<std::pair<int32_t, std::string>> events_of(const std::string& overla
         std::string text = row.events;
         const std::regex event("([0-9]+): ([^;]+)");
         for (auto it = std::sregex_iterator(text.begin(), text.end(), event); it != std::sregex_iterator(); ++it)
-            out.push_back({number((*it)[1]), (*it)[2].str()});
+            out.push_back({stage_table_number((*it)[1]), (*it)[2].str()});
     }
     return out;
 }
@@ -400,28 +400,6 @@ TEST_F(StageScriptMaps, EachEventTableListsItsEventsWithTheirTextsAndConstructor
     }
 }
 
-std::vector<fake_field_call> handler_calls(const std::string& text, int32_t* game_mode) {
-    std::vector<fake_field_call> calls;
-    *game_mode = -1;
-    std::smatch m;
-    if (std::regex_match(text, m, std::regex("`game_mode` = ([0-9]+)"))) {
-        *game_mode = number(m[1]);
-        return calls;
-    }
-    if (std::regex_match(text, m, std::regex("(.*), `game_mode` = ([0-9]+)"))) {
-        calls = handler_calls(m[1].str(), game_mode);
-        *game_mode = number(m[2]);
-        return calls;
-    }
-    if (text == "-" || text == "constructed") return calls;
-    const int32_t value = text.rfind("sets", 0) == 0 ? 1 : 0;
-    EXPECT_TRUE(text.rfind("sets flag", 0) == 0 || text.rfind("clears flag", 0) == 0) << text;
-    const std::regex flag("0x[0-9a-f]+");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), flag); it != std::sregex_iterator(); ++it)
-        calls.push_back({"gamestate_flag_set", number(it->str()), value});
-    return calls;
-}
-
 TEST_F(StageScriptMaps, EachCompletionSetsItsFlagsOrGameMode) {
     for (const auto& row : event_table) {
         for (const auto& [id, text] : events_of(row.overlay)) {
@@ -432,7 +410,7 @@ TEST_F(StageScriptMaps, EachCompletionSetsItsFlagsOrGameMode) {
             while (e->id != -1 && e->id != id) e++;
             ASSERT_EQ(e->id, id);
             int32_t game_mode;
-            const std::vector<fake_field_call> expected = handler_calls(text, &game_mode);
+            const std::vector<fake_field_call> expected = stage_completion_calls(text, &game_mode);
             if (text == "-" || text == "constructed") {
                 EXPECT_EQ(e->completion, nullptr);
                 continue;
@@ -448,10 +426,7 @@ TEST_F(StageScriptMaps, EachCompletionSetsItsFlagsOrGameMode) {
 
 // The stage tasks' first frame, as branches in order: the first whose conditions all hold starts
 // its event into its place. 'm' game_mode equal, 's' flag set, 'c' flag clear.
-struct condition {
-    char kind;
-    int32_t value;
-};
+using condition = stage_condition;
 struct branch {
     const char* overlay;
     std::vector<condition> conditions;
@@ -486,10 +461,7 @@ const branch stage_tasks[] = {
     {"WSTAG927", {}, 1610, 1},
 };
 
-struct flag_state {
-    int32_t game_mode;
-    std::vector<std::pair<int32_t, bool>> flags;
-};
+using flag_state = stage_flag_state;
 
 // Makes a flag hold or not. Flags of groups 56 (conditions: one that holds in every game mode),
 // 57 (party strength against a threshold) and 64 (an item owned) are tests of the game state
@@ -558,42 +530,17 @@ std::pair<int32_t, int32_t> started_event(const std::string& overlay, const flag
 
 TEST_F(StageScriptMaps, EachBranchStartsItsEventAndEachConditionFalseChangesTheOutcome) {
     for (const branch& b : stage_tasks) {
-        // The branch's conditions hold, every other flag the overlay tests is set, and a flag of each
-        // earlier branch that this one does not test is turned against that branch.
-        flag_state holds{0, {}};
+        std::vector<std::vector<condition>> overlay_branches;
+        size_t index = 0;
         for (const branch& other : stage_tasks)
-            if (std::string(other.overlay) == b.overlay)
-                for (const condition& c : other.conditions)
-                    if (c.kind != 'm') holds.flags.push_back({c.value, true});
-        auto put = [&](const condition& c, bool make_true) {
-            if (c.kind == 'm') holds.game_mode = make_true ? c.value : c.value + 1;
-            for (auto& f : holds.flags)
-                if (c.kind != 'm' && f.first == c.value) f.second = (c.kind == 's') == make_true;
-        };
-        auto tested_by_b = [&](const condition& c) {
-            for (const condition& own : b.conditions)
-                if (own.kind != 'm' && c.kind != 'm' && own.value == c.value) return true;
-            return false;
-        };
-        for (const condition& c : b.conditions) put(c, true);
-        for (const branch* earlier = stage_tasks; earlier != &b; earlier++) {
-            if (std::string(earlier->overlay) != b.overlay) continue;
-            for (const condition& c : earlier->conditions)
-                if (c.kind != 'm' && !tested_by_b(c)) {
-                    put(c, false);
-                    break;
-                }
-        }
+            if (std::string(other.overlay) == b.overlay) {
+                if (&other == &b) index = overlay_branches.size();
+                overlay_branches.push_back(other.conditions);
+            }
+        const auto cases = stage_branch_cases(overlay_branches, index);
+        const flag_state& holds = cases.front().second;
         const std::string name = std::string(b.overlay) + " branch to " + std::to_string(b.event);
         EXPECT_EQ(reference_event(b.overlay, holds), std::make_pair(b.event, b.place)) << name;
-        std::vector<std::pair<std::string, flag_state>> cases = {{"all conditions hold", holds}};
-        for (const condition& c : b.conditions) {
-            flag_state s = holds;
-            if (c.kind == 'm') s.game_mode = c.value + 1;
-            for (auto& f : s.flags)
-                if (c.kind != 'm' && f.first == c.value) f.second = !f.second;
-            cases.push_back({std::string("condition ") + c.kind + " " + std::to_string(c.value) + " false", s});
-        }
         for (const auto& [what, s] : cases)
             EXPECT_EQ(started_event(b.overlay, s), reference_event(b.overlay, s)) << name << ": " << what;
     }

@@ -282,17 +282,10 @@ task_object* enter(const char* overlay, int32_t game_mode, const std::vector<int
 
 TEST_F(PairedAreas, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
     for (const init_row& r : init_table) {
-        SCOPED_TRACE(r.overlay);
-        const wstag_desc* d = wstag_desc_named(r.overlay);
-        ASSERT_NE(d, nullptr);
-        const overlay_desc* o = wstag_overlay(d);
-        ASSERT_NE(o, nullptr);
-        EXPECT_EQ(o->file_id, (uint32_t)r.file);
+        expect_stage_script_of_map(r.overlay, r.file, r.map);
         const wstag_map_row* row = wstag_registry_find(r.map, 0);
-        ASSERT_NE(row, nullptr);
-        ASSERT_NE(row->overlay, nullptr);
-        EXPECT_STREQ(row->overlay, r.overlay);
-        EXPECT_EQ(row->file, r.file);
+        ASSERT_NE(row, nullptr) << r.overlay;
+        EXPECT_EQ(row->file, r.file) << r.overlay;
     }
 }
 

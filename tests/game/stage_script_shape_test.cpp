@@ -113,10 +113,7 @@ const struct {
 
 // The stage tasks' first frame, as branches in order: the first whose conditions all hold starts
 // its event. 'm' game_mode equal, 's' flag set, 'c' flag clear.
-struct condition {
-    char kind;
-    int32_t value;
-};
+using condition = stage_condition;
 struct branch {
     const char* overlay;
     std::vector<condition> conditions;
@@ -178,7 +175,6 @@ bool listed(const char* const* list, size_t n, const std::string& name) {
     return false;
 }
 
-int32_t number(const std::string& s) { return (int32_t)std::stoll(s, nullptr, 0); }
 
 int32_t places_of(const std::string& overlay) {
     for (const auto& p : places_table)
@@ -228,35 +224,35 @@ init_row parse(const char* line) {
     std::vector<std::string> c = cells(line);
     init_row r{};
     r.overlay = c[0];
-    r.map = number(c[1]);
-    r.file = number(c[2]);
-    r.tiles = number(c[3]);
-    r.sprites = number(c[4]);
-    r.texture = number(c[5]);
+    r.map = stage_table_number(c[1]);
+    r.file = stage_table_number(c[2]);
+    r.tiles = stage_table_number(c[3]);
+    r.sprites = stage_table_number(c[4]);
+    r.texture = stage_table_number(c[5]);
     std::smatch m;
     std::regex_match(c[6], m, std::regex("language \\+ ([0-9]+)"));
-    r.text_base = number(m[1]);
+    r.text_base = stage_table_number(m[1]);
     if (c[7] == "data") {
         r.x = STAGE_SCRIPT_START_X;
         r.y = STAGE_SCRIPT_START_Y;
         r.facing = STAGE_SCRIPT_START_DIR;
     } else {
         std::regex_match(c[7], m, std::regex("\\(([0-9]+), ([0-9]+)\\), ([0-9])"));
-        r.x = number(m[1]);
-        r.y = number(m[2]);
-        r.facing = number(m[3]);
+        r.x = stage_table_number(m[1]);
+        r.y = stage_table_number(m[2]);
+        r.facing = stage_table_number(m[3]);
     }
     std::regex_match(c[8], m, std::regex("([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"));
-    for (int i = 0; i < 4; i++) r.tint[i] = (uint8_t)number(m[i + 1]);
+    for (int i = 0; i < 4; i++) r.tint[i] = (uint8_t)stage_table_number(m[i + 1]);
     std::regex_match(c[9], m, std::regex("([0-9]+), (0x[0-9A-F]+)"));
-    r.bank = number(m[1]);
-    r.music = number(m[2]);
+    r.bank = stage_table_number(m[1]);
+    r.music = stage_table_number(m[2]);
     r.second = c[10];
     r.encounters = c[11] == "yes";
     std::string slots = c[12];
     const std::regex slot("([0-9]+): (0x[0-9A-F]+)");
     for (auto it = std::sregex_iterator(slots.begin(), slots.end(), slot); it != std::sregex_iterator(); ++it)
-        r.slots.push_back({number((*it)[1]), number((*it)[2])});
+        r.slots.push_back({stage_table_number((*it)[1]), stage_table_number((*it)[2])});
     return r;
 }
 
@@ -273,7 +269,8 @@ std::vector<sound_case> sound_cases(const std::string& rule) {
     if (rule == "-") return {{0, false, false}, {20, false, false}, {38, true, false}, {45, false, false}};
     if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+), ([0-9]+)-([0-9]+)"))) {
         std::vector<sound_case> out;
-        int32_t r[2][2] = {{number(m[1]), number(m[2])}, {number(m[3]), number(m[4])}};
+        int32_t r[2][2] = {{stage_table_number(m[1]), stage_table_number(m[2])},
+                           {stage_table_number(m[3]), stage_table_number(m[4])}};
         auto inside = [&](int32_t mode) {
             return (mode >= r[0][0] && mode <= r[0][1]) || (mode >= r[1][0] && mode <= r[1][1]);
         };
@@ -282,11 +279,11 @@ std::vector<sound_case> sound_cases(const std::string& rule) {
         return out;
     }
     if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+)"))) {
-        int32_t low = number(m[1]), high = number(m[2]);
+        int32_t low = stage_table_number(m[1]), high = stage_table_number(m[2]);
         return {{low - 1, false, false}, {low, false, true}, {high, false, true}, {high + 1, false, false}};
     }
     if (std::regex_match(rule, m, std::regex("31, 0x607C0000 unless `game_mode` ([0-9]+) and flag 0x1a0a set"))) {
-        int32_t mode = number(m[1]);
+        int32_t mode = stage_table_number(m[1]);
         return {{mode, true, false}, {mode, false, true}, {mode - 1, true, true}, {mode + 1, true, true}};
     }
     ADD_FAILURE() << "cannot read the second pair: " << rule;
@@ -409,7 +406,7 @@ std::vector<std::pair<int32_t, std::string>> events_of(const std::string& overla
         std::string text = row.events;
         const std::regex event("([0-9]+): ([^;]+)");
         for (auto it = std::sregex_iterator(text.begin(), text.end(), event); it != std::sregex_iterator(); ++it)
-            out.push_back({number((*it)[1]), (*it)[2].str()});
+            out.push_back({stage_table_number((*it)[1]), (*it)[2].str()});
     }
     return out;
 }
@@ -438,29 +435,6 @@ TEST_F(StageScripts, EventsAreSetOnlyForOverlaysWithEventsAndListTheirIds) {
     }
 }
 
-// The flag calls a completion's text asks for, in order, and the game_mode it stores (-1: none).
-std::vector<fake_field_call> handler_calls(const std::string& text, int32_t* game_mode) {
-    std::vector<fake_field_call> calls;
-    *game_mode = -1;
-    std::smatch m;
-    if (std::regex_match(text, m, std::regex("`game_mode` = ([0-9]+)"))) {
-        *game_mode = number(m[1]);
-        return calls;
-    }
-    if (std::regex_match(text, m, std::regex("(.*), `game_mode` = ([0-9]+)"))) {
-        calls = handler_calls(m[1].str(), game_mode);
-        *game_mode = number(m[2]);
-        return calls;
-    }
-    if (text == "-") return calls;
-    int32_t value = text.rfind("sets", 0) == 0 ? 1 : 0;
-    EXPECT_TRUE(text.rfind("sets flag", 0) == 0 || text.rfind("clears flag", 0) == 0) << text;
-    const std::regex flag("0x[0-9a-f]+");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), flag); it != std::sregex_iterator(); ++it)
-        calls.push_back({"gamestate_flag_set", number(it->str()), value});
-    return calls;
-}
-
 TEST_F(StageScripts, EachCompletionSetsItsFlagsOrGameMode) {
     for (const auto& row : event_table) {
         for (const auto& [id, text] : events_of(row.overlay)) {
@@ -471,7 +445,7 @@ TEST_F(StageScripts, EachCompletionSetsItsFlagsOrGameMode) {
             while (e->id != -1 && e->id != id) e++;
             ASSERT_EQ(e->id, id);
             int32_t game_mode;
-            std::vector<fake_field_call> expected = handler_calls(text, &game_mode);
+            std::vector<fake_field_call> expected = stage_completion_calls(text, &game_mode);
             if (text == "-") {
                 EXPECT_EQ(e->completion, nullptr);
                 continue;
@@ -488,10 +462,7 @@ TEST_F(StageScripts, EachCompletionSetsItsFlagsOrGameMode) {
 }
 
 // The event the branches start in that state, 0 for none.
-struct flag_state {
-    int32_t game_mode;
-    std::vector<std::pair<int32_t, bool>> flags;
-};
+using flag_state = stage_flag_state;
 
 // An event id that the overlay's table lacks starts an event task that ends at once, with no id.
 enum : int32_t { ENDED_AT_ONCE = -2 };
@@ -550,41 +521,16 @@ int32_t started_event(const std::string& overlay, const flag_state& s) {
 
 TEST_F(StageScripts, EachBranchStartsItsEventAndEachConditionFalseChangesTheOutcome) {
     for (const branch& b : stage_tasks) {
-        // Every flag the overlay's branches test starts set; then the branch's conditions hold, and a
-        // flag of each earlier branch that the branch does not test is turned against that branch.
-        flag_state holds{0, {}};
+        std::vector<std::vector<condition>> overlay_branches;
+        size_t index = 0;
         for (const branch& other : stage_tasks)
-            if (std::string(other.overlay) == b.overlay)
-                for (const condition& c : other.conditions)
-                    if (c.kind != 'm') holds.flags.push_back({c.value, true});
-        auto put = [&](const condition& c, bool make_true) {
-            if (c.kind == 'm') holds.game_mode = make_true ? c.value : c.value + 1;
-            for (auto& f : holds.flags)
-                if (c.kind != 'm' && f.first == c.value) f.second = (c.kind == 's') == make_true;
-        };
-        auto tested_by_b = [&](const condition& c) {
-            for (const condition& own : b.conditions)
-                if (own.kind != 'm' && c.kind != 'm' && own.value == c.value) return true;
-            return false;
-        };
-        for (const condition& c : b.conditions) put(c, true);
-        for (const branch* earlier = stage_tasks; earlier != &b; earlier++) {
-            if (std::string(earlier->overlay) != b.overlay) continue;
-            for (const condition& c : earlier->conditions)
-                if (c.kind != 'm' && !tested_by_b(c)) {
-                    put(c, false);
-                    break;
-                }
-        }
+            if (std::string(other.overlay) == b.overlay) {
+                if (&other == &b) index = overlay_branches.size();
+                overlay_branches.push_back(other.conditions);
+            }
+        const auto cases = stage_branch_cases(overlay_branches, index);
+        const flag_state& holds = cases.front().second;
         EXPECT_EQ(reference_event(b.overlay, holds), as_started(b.overlay, b.event)) << b.overlay << " branch to " << b.event;
-        std::vector<std::pair<std::string, flag_state>> cases = {{"all conditions hold", holds}};
-        for (const condition& c : b.conditions) {
-            flag_state s = holds;
-            if (c.kind == 'm') s.game_mode = c.value + 1;
-            for (auto& f : s.flags)
-                if (c.kind != 'm' && f.first == c.value) f.second = !f.second;
-            cases.push_back({std::string("condition ") + c.kind + " " + std::to_string(c.value) + " false", s});
-        }
         for (const auto& [name, s] : cases) {
             int32_t expected = reference_event(b.overlay, s);
             EXPECT_EQ(started_event(b.overlay, s), expected) << b.overlay << " branch to " << b.event << ": " << name;

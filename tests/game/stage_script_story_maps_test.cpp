@@ -105,15 +105,7 @@ task_object* enter(const char* overlay, int32_t game_mode, int32_t language = 0)
 
 TEST_F(StoryMapTables, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
     for (const init_row& r : init_table) {
-        SCOPED_TRACE(r.overlay);
-        const wstag_desc* d = wstag_desc_named(r.overlay);
-        ASSERT_NE(d, nullptr);
-        const overlay_desc* o = wstag_overlay(d);
-        ASSERT_NE(o, nullptr);
-        EXPECT_EQ(o->file_id, (uint32_t)r.disc_file);
-        const wstag_map_row* row = wstag_registry_find(r.map, 0);
-        ASSERT_NE(row, nullptr);
-        EXPECT_STREQ(row->overlay, r.overlay);
+        expect_stage_script_of_map(r.overlay, r.disc_file, r.map);
     }
 }
 

@@ -37,15 +37,7 @@ namespace {
 enum : int32_t { BANK_IMAGES = 96, FRAME_LIMIT = 400 };
 
 // Sprite n of the test bank is one part of 4 x (n + 1) pixels, so a rectangle's height names it.
-std::vector<uint8_t> numbered_bank() {
-    std::vector<sprite_part> parts;
-    std::vector<sprite_frame> frames;
-    for (int16_t n = 0; n < BANK_IMAGES; n++) {
-        parts.push_back({0, 0, 4, (int16_t)(n + 1), 0, 0, 0});
-        frames.push_back({(uint8_t)n, 0, -1, {{n, 0, 0}}});
-    }
-    return sprite_bank_build(parts, frames);
-}
+std::vector<uint8_t> numbered_bank() { return stage_script_numbered_bank(BANK_IMAGES, 4); }
 
 const frame_list_entry flame[] = {{WSTAG_SPRITE_NO_IMAGE, 3}, {1, 2}, {FRAME_LIST_END, 999}};
 
@@ -64,11 +56,7 @@ class StoryScenery : public ::testing::Test {
 protected:
     void SetUp() override {
         field_power_on();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
-        layer->list_create(layer, 32);
+        layer = stage_script_map_layer();
         sound_recorder_install();
         gamestate_data.game_mode = 0;
         gamestate_data.new_map = 0;
