@@ -7,11 +7,14 @@
 #include <cstring>
 #include <regex>
 
+#include "game/field_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/main/gamestate.h"
 #include "src/main/gfx.h"
+#include "src/main/records.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_registry.h"
 #include "support/picture_builder.h"
@@ -337,4 +340,192 @@ std::vector<fake_field_call> stage_completion_calls(const std::string& text, int
     for (auto it = std::sregex_iterator(text.begin(), text.end(), flag); it != std::sregex_iterator(); ++it)
         calls.push_back({"gamestate_flag_set", stage_table_number(it->str()), value});
     return calls;
+}
+
+std::vector<std::string> stage_table_cells(const std::string& line) {
+    std::vector<std::string> out;
+    size_t at = 1;
+    while (true) {
+        size_t bar = line.find('|', at);
+        if (bar == std::string::npos) break;
+        std::string c = line.substr(at, bar - at);
+        c.erase(0, c.find_first_not_of(' '));
+        c.erase(c.find_last_not_of(' ') + 1);
+        out.push_back(c);
+        at = bar + 1;
+    }
+    return out;
+}
+
+int32_t stage_table_text_base(const std::string& cell) {
+    std::smatch m;
+    if (!std::regex_match(cell, m, std::regex("(records_)?language \\+ ([0-9]+)"))) {
+        ADD_FAILURE() << "cannot read the text file: " << cell;
+        return 0;
+    }
+    return stage_table_number(m[2]);
+}
+
+stage_table_start_point stage_table_start(const std::string& cell) {
+    if (cell == "data") return {STAGE_SCRIPT_START_X, STAGE_SCRIPT_START_Y, STAGE_SCRIPT_START_DIR};
+    std::smatch m;
+    if (!std::regex_match(cell, m, std::regex("\\(([0-9]+), ([0-9]+)\\), ([0-9])"))) {
+        ADD_FAILURE() << "cannot read the start: " << cell;
+        return {};
+    }
+    return {stage_table_number(m[1]), stage_table_number(m[2]), stage_table_number(m[3])};
+}
+
+void stage_table_tint(const std::string& cell, uint8_t tint[4]) {
+    std::smatch m;
+    if (!std::regex_match(cell, m, std::regex("([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"))) {
+        ADD_FAILURE() << "cannot read the tint: " << cell;
+        return;
+    }
+    for (int i = 0; i < 4; i++) tint[i] = (uint8_t)stage_table_number(m[i + 1]);
+}
+
+std::pair<int32_t, int32_t> stage_table_sound(const std::string& cell) {
+    std::smatch m;
+    if (!std::regex_match(cell, m, std::regex("([0-9]+), (0x[0-9A-Fa-f]+)"))) {
+        ADD_FAILURE() << "cannot read the sound pair: " << cell;
+        return {};
+    }
+    return {stage_table_number(m[1]), stage_table_number(m[2])};
+}
+
+std::vector<std::pair<int32_t, int32_t>> stage_table_slots(const std::string& cell) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    const std::regex slot("([0-9]+) ?[:=] (0x[0-9A-Fa-f]+|[0-9]+)");
+    for (auto it = std::sregex_iterator(cell.begin(), cell.end(), slot); it != std::sregex_iterator(); ++it)
+        out.push_back({stage_table_number((*it)[1]), stage_table_number((*it)[2])});
+    return out;
+}
+
+std::vector<std::pair<int32_t, std::string>> stage_table_events(const std::string& text) {
+    std::vector<std::pair<int32_t, std::string>> out;
+    const std::regex event("([0-9]+): ([^;]+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), event); it != std::sregex_iterator(); ++it)
+        out.push_back({stage_table_number((*it)[1]), (*it)[2].str()});
+    return out;
+}
+
+std::vector<stage_sound_case> stage_sound_cases(const std::string& rule) {
+    std::smatch m;
+    if (rule == "-")
+        return {{0, false, false}, {20, false, false}, {21, false, false}, {38, false, false}, {38, true, false},
+                {45, false, false}};
+    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+), ([0-9]+)-([0-9]+)"))) {
+        const int32_t a = stage_table_number(m[1]), b = stage_table_number(m[2]);
+        const int32_t c = stage_table_number(m[3]), d = stage_table_number(m[4]);
+        return {{a - 1, false, false}, {a, false, true}, {b, false, true}, {b + 1, false, false},
+                {c - 1, false, false}, {c, false, true}, {d, false, true}, {d + 1, false, false}};
+    }
+    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+)"))) {
+        const int32_t low = stage_table_number(m[1]), high = stage_table_number(m[2]);
+        return {{low - 1, false, false}, {low, false, true}, {high, false, true}, {high + 1, false, false}};
+    }
+    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 unless `game_mode` ([0-9]+) and flag 0x1a0a set"))) {
+        const int32_t mode = stage_table_number(m[1]);
+        return {{mode, true, false}, {mode, false, true}, {mode - 1, true, true}, {mode + 1, true, true}};
+    }
+    ADD_FAILURE() << "cannot read the second pair: " << rule;
+    return {};
+}
+
+bool stage_conditions_hold(const std::vector<stage_condition>& conditions, const stage_flag_state& s) {
+    auto flag = [&](int32_t id) {
+        for (auto [f, set] : s.flags)
+            if (f == id) return set;
+        return false;
+    };
+    bool holds = true;
+    for (const stage_condition& c : conditions) {
+        if (c.kind == 'm') holds &= s.game_mode == c.value;
+        if (c.kind == 's') holds &= flag(c.value);
+        if (c.kind == 'c') holds &= !flag(c.value);
+    }
+    return holds;
+}
+
+task_object* stage_script_enter(const char* overlay, int32_t game_mode, int32_t language,
+                                stage_script_prepare prepare) {
+    records_language = language;
+    gamestate_data.game_mode = game_mode;
+    const wstag_desc* d = stage_script_load(overlay);
+    if (!d) return nullptr;
+    if (prepare) prepare(d);
+    return stage_entry(field_owner_new(1));
+}
+
+std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots) {
+    std::vector<fake_field_call> calls;
+    for (auto [slot, entry] : slots) calls.push_back({"field_set_map_data", slot, entry});
+    calls.push_back({"field_map_is_new", 0, 0});
+    return calls;
+}
+
+void expect_stage_init(const char* overlay, int32_t language, const stage_init_expectation& want,
+                       stage_script_prepare prepare) {
+    SCOPED_TRACE(std::string(overlay) + " language " + std::to_string(language));
+    field_power_on();
+    memset(&field_stage_info, 0, sizeof field_stage_info);
+    fake_field field;
+    records_language = language;
+    gamestate_data.game_mode = 0;
+    const wstag_desc* d = stage_script_load(overlay);
+    ASSERT_NE(d, nullptr);
+    if (prepare) prepare(d);
+    task_object* parent = field_owner_new(1);
+    task_object* task = stage_entry(parent);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(((wstag_stage*)task)->parent, parent);
+    EXPECT_EQ(task->places, want.places);
+    EXPECT_EQ(field_stage_info.tiles_file, want.tiles_file);
+    EXPECT_EQ(field_stage_info.sprites_entry, want.sprites_entry);
+    EXPECT_EQ(field_stage_info.texture_file, want.texture_file);
+    EXPECT_EQ(field_stage_info.text_file, language + want.text_base);
+    EXPECT_EQ(field_stage_info.start_x, want.start_x * 256);
+    EXPECT_EQ(field_stage_info.start_y, want.start_y * 256);
+    EXPECT_EQ(field_stage_info.start_dir, want.start_dir);
+    EXPECT_EQ(memcmp(field_stage_info.tint, want.tint, 4), 0);
+    if (want.sound_checked) {
+        EXPECT_EQ(field_stage_info.sound_bank, want.sound_bank);
+        EXPECT_EQ(field_stage_info.music, want.music);
+    }
+    EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
+    EXPECT_EQ(field_stage_info.map_objects, want.map_objects);
+    EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
+    EXPECT_EQ(field_stage_info.actors, want.actors);
+    EXPECT_EQ(field_stage_info.encounter_areas, want.encounter_areas);
+    EXPECT_EQ(field.calls, want.calls);
+    EXPECT_EQ(field_stage_info.script_file, 0) << "the field's own fields stay";
+}
+
+void expect_stage_completion(const char* overlay, int32_t id, const std::vector<fake_field_call>& calls,
+                             int32_t game_mode, const std::vector<int32_t>& set_before) {
+    field_power_on();
+    ASSERT_NE(stage_script_enter(overlay, 99), nullptr);
+    for (int32_t f : set_before) gamestate_flags.gamestate_flag_set(f, 1);
+    const field_event_record* e = field_stage_info.events;
+    ASSERT_NE(e, nullptr);
+    while (e->id != -1 && e->id != id) e++;
+    ASSERT_EQ(e->id, id);
+    if (calls.empty() && game_mode < 0) {
+        EXPECT_EQ(e->completion, nullptr);
+        return;
+    }
+    ASSERT_NE(e->completion, nullptr);
+    fake_field field;
+    e->completion();
+    EXPECT_EQ(field.calls, calls);
+    EXPECT_EQ(gamestate_data.game_mode, game_mode < 0 ? 99 : game_mode);
+    for (const fake_field_call& c : calls)
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.a, c.b), 1) << std::hex << c.a;
+}
+
+void expect_stage_completion(const char* overlay, int32_t id, const std::string& text) {
+    int32_t game_mode;
+    const std::vector<fake_field_call> calls = stage_completion_calls(text, &game_mode);
+    expect_stage_completion(overlay, id, calls, game_mode);
 }

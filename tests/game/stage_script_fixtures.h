@@ -32,6 +32,7 @@ private:
 };
 
 struct wstag_desc;
+struct task_object;
 // Loads the named stage script as the current tier-2 overlay and gives each of its events a
 // script that ends at once (a constructed event none, as the import leaves it) and text entry
 // STAGE_SCRIPT_TEXT_ENTRY + its place in the overlay's events; the data tables point at distinct
@@ -78,6 +79,83 @@ int32_t stage_table_number(const std::string& s);
 // The flag calls a completion's text asks for, in order ("sets flag 0x.." or "clears flag 0x..",
 // each flag named), and the game_mode it stores (-1: none); "-" and "constructed" ask for none.
 std::vector<fake_field_call> stage_completion_calls(const std::string& text, int32_t* game_mode);
+
+// The cells of a test table's row "| a | b | ... |", each trimmed.
+std::vector<std::string> stage_table_cells(const std::string& line);
+// Whether `name` is one of the list's.
+template <size_t N> bool stage_table_lists(const char* const (&list)[N], const std::string& name) {
+    for (const char* entry : list)
+        if (name == entry) return true;
+    return false;
+}
+// The n of a text-file cell "language + n" or "records_language + n".
+int32_t stage_table_text_base(const std::string& cell);
+// A start cell "(x, y), facing", or "data": the start that stage_script_load puts in the data.
+struct stage_table_start_point {
+    int32_t x, y, facing;
+};
+stage_table_start_point stage_table_start(const std::string& cell);
+// A tint cell "r, g, b, on".
+void stage_table_tint(const std::string& cell, uint8_t tint[4]);
+// A sound cell "bank, 0xmusic" as (bank, music).
+std::pair<int32_t, int32_t> stage_table_sound(const std::string& cell);
+// The map-data slots of a cell "slot: entry, ..." (or "slot = entry"), as (slot, entry) in order.
+std::vector<std::pair<int32_t, int32_t>> stage_table_slots(const std::string& cell);
+// The events of a table's text "id: completion; ...", as (id, completion text) in order.
+std::vector<std::pair<int32_t, std::string>> stage_table_events(const std::string& text);
+
+// A game mode and flag 0x1A0A, and whether the second sound pair (bank 31, music 0x607C0000)
+// plays there.
+struct stage_sound_case {
+    int32_t game_mode;
+    bool flag_1a0a;
+    bool second;
+};
+// The cases at the boundaries of a second-pair rule as the tables write it: "-" (never), "31,
+// 0x607C0000 in `game_mode` a-b[, c-d]" or "31, 0x607C0000 unless `game_mode` m and flag 0x1a0a
+// set".
+std::vector<stage_sound_case> stage_sound_cases(const std::string& rule);
+
+// Whether a branch's conditions all hold in that state (a flag the state does not name is clear).
+bool stage_conditions_hold(const std::vector<stage_condition>& conditions, const stage_flag_state& s);
+
+// Runs between a stage script's load and its stage_entry, to change the loaded tables.
+using stage_script_prepare = void (*)(const wstag_desc*);
+// Enters the map of the named stage script in that game mode and language: the overlay loaded
+// and stage_entry run for a new field owner; its stage task, or null when the load failed.
+task_object* stage_script_enter(const char* overlay, int32_t game_mode, int32_t language = 0,
+                                stage_script_prepare prepare = nullptr);
+
+// What a stage script's init writes into field_stage_info and the map-data calls it makes.
+struct stage_init_expectation {
+    int32_t places;
+    int32_t tiles_file, sprites_entry, texture_file, text_base; // text_file: language + text_base
+    int32_t start_x, start_y, start_dir;                          // in pixels
+    uint8_t tint[4];
+    bool sound_checked; // the sound pair below is checked
+    int32_t sound_bank, music;
+    const uint8_t* map_objects;
+    const field_actor_placement* const* actors;
+    const uint8_t* encounter_areas;
+    std::vector<fake_field_call> calls;
+};
+// The map-data calls of slots set in order, then the test for a new map.
+std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots);
+// Powers the field on, enters the overlay's map in game mode 0 and that language on a cleared
+// field_stage_info under a fake field, and checks what its init wrote against `want`: the stage
+// task (its parent, its places), the info's fields (the field's own script_file left 0) and the
+// calls.
+void expect_stage_init(const char* overlay, int32_t language, const stage_init_expectation& want,
+                       stage_script_prepare prepare = nullptr);
+
+// Enters the overlay's map in game mode 99 on a powered-on field, sets the flags `set_before`,
+// and checks the completion of its event `id`: none when it is to make no calls and store no
+// mode (game_mode < 0), else under a fake field it makes those flag calls in order, leaves each
+// flag as its call put it and stores the game mode (99 kept when < 0).
+void expect_stage_completion(const char* overlay, int32_t id, const std::vector<fake_field_call>& calls,
+                             int32_t game_mode, const std::vector<int32_t>& set_before = {});
+// The same for a completion written as the tables write it (see stage_completion_calls).
+void expect_stage_completion(const char* overlay, int32_t id, const std::string& text);
 
 // A sprite bank of `count` sprites in which sprite n is one part of `width` x (n + 1) pixels, so
 // a drawn rectangle's height names its sprite.
