@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -82,28 +83,6 @@ const struct {
     {"WSTAG306", 2},
 };
 
-bool listed(const char* const* list, size_t n, const std::string& name) {
-    for (size_t i = 0; i < n; i++)
-        if (name == list[i]) return true;
-    return false;
-}
-
-
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    size_t at = 1;
-    while (true) {
-        size_t bar = line.find('|', at);
-        if (bar == std::string::npos) break;
-        std::string c = line.substr(at, bar - at);
-        c.erase(0, c.find_first_not_of(' '));
-        c.erase(c.find_last_not_of(' ') + 1);
-        out.push_back(c);
-        at = bar + 1;
-    }
-    return out;
-}
-
 struct init_row {
     std::string overlay;
     int32_t map, table_mode; // the map table: 0 the first, 45 the second
@@ -117,34 +96,23 @@ struct init_row {
 };
 
 void put_common(init_row& r, const std::vector<std::string>& c) {
-    std::smatch m;
     r.overlay = c[0];
     r.map = stage_table_number(c[1]);
     r.tiles = stage_table_number(c[2]);
     r.sprites = stage_table_number(c[3]);
     r.texture = stage_table_number(c[4]);
-    std::regex_match(c[5], m, std::regex("(records_)?language \\+ ([0-9]+)"));
-    r.text_base = stage_table_number(m[2]);
-    std::regex_match(c[6], m, std::regex("\\(([0-9]+), ([0-9]+)\\), ([0-9])"));
-    r.x = stage_table_number(m[1]);
-    r.y = stage_table_number(m[2]);
-    r.facing = stage_table_number(m[3]);
-    std::regex_match(c[7], m, std::regex("([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"));
-    for (int i = 0; i < 4; i++) r.tint[i] = (uint8_t)stage_table_number(m[i + 1]);
-    std::regex_match(c[8], m, std::regex("([0-9]+), (0x[0-9A-Fa-f]+)"));
-    r.bank = stage_table_number(m[1]);
-    r.music = stage_table_number(m[2]);
-}
-
-void put_slots(init_row& r, const std::string& slots) {
-    const std::regex slot("([0-9]+) ?[:=] (0x[0-9A-Fa-f]+|[0-9]+)");
-    for (auto it = std::sregex_iterator(slots.begin(), slots.end(), slot); it != std::sregex_iterator(); ++it)
-        r.slots.push_back({stage_table_number((*it)[1]), stage_table_number((*it)[2])});
+    r.text_base = stage_table_text_base(c[5]);
+    const stage_table_start_point start = stage_table_start(c[6]);
+    r.x = start.x;
+    r.y = start.y;
+    r.facing = start.facing;
+    stage_table_tint(c[7], r.tint);
+    std::tie(r.bank, r.music) = stage_table_sound(c[8]);
 }
 
 void put_first_series(init_row& r) {
-    r.map_objects = !listed(no_map_objects, std::size(no_map_objects), r.overlay);
-    r.actors = !listed(no_actors, std::size(no_actors), r.overlay);
+    r.map_objects = !stage_table_lists(no_map_objects, r.overlay);
+    r.actors = !stage_table_lists(no_actors, r.overlay);
     for (const auto& p : first_series_places)
         if (r.overlay == p.overlay) r.places = p.places;
 }
@@ -152,7 +120,7 @@ void put_first_series(init_row& r) {
 std::vector<init_row> rows() {
     std::vector<init_row> out;
     for (const char* line : question_maps) {
-        std::vector<std::string> c = cells(line);
+        std::vector<std::string> c = stage_table_cells(line);
         init_row r{};
         put_common(r, c);
         r.second = c[9] == "(no test)" ? "-" : c[9] + " in `game_mode` 20-23, 39-40";
@@ -164,26 +132,26 @@ std::vector<init_row> rows() {
         out.push_back(r);
     }
     for (const char* line : piece_maps) {
-        std::vector<std::string> c = cells(line);
+        std::vector<std::string> c = stage_table_cells(line);
         init_row r{};
         put_common(r, c);
         r.second = c[9];
         r.encounters = c[10] == "yes";
-        put_slots(r, c[11]);
+        r.slots = stage_table_slots(c[11]);
         put_first_series(r);
         out.push_back(r);
     }
     for (const char* line : runner_maps) {
-        std::vector<std::string> c = cells(line);
+        std::vector<std::string> c = stage_table_cells(line);
         init_row r{};
         put_common(r, c);
         r.second = c[9];
-        put_slots(r, c[10]);
+        r.slots = stage_table_slots(c[10]);
         put_first_series(r);
         out.push_back(r);
     }
     for (const char* line : mode45_maps) {
-        std::vector<std::string> c = cells(line);
+        std::vector<std::string> c = stage_table_cells(line);
         init_row r{};
         std::smatch m;
         r.overlay = c[0];
@@ -194,51 +162,26 @@ std::vector<init_row> rows() {
         std::regex_match(c[4], m, std::regex("(0x[0-9a-f]+): ([0-9]+); (.*)"));
         const int32_t file = stage_table_number(m[1]);
         r.sprites = file << 16 | stage_table_number(m[2]);
-        put_slots(r, m[3].str());
+        r.slots = stage_table_slots(m[3].str());
         for (auto& s : r.slots) s.second |= file << 16;
         r.text_base = 0xFD;
         std::regex_match(c[5], m, std::regex("\\(([0-9]+), ([0-9]+)\\)"));
         r.x = stage_table_number(m[1]);
         r.y = stage_table_number(m[2]);
         r.facing = r.overlay == "WSTAG920" ? 1 : 0;
-        std::regex_match(c[6], m, std::regex("([0-9]+), (0x[0-9a-f]+)"));
-        r.bank = stage_table_number(m[1]);
-        r.music = stage_table_number(m[2]);
+        std::tie(r.bank, r.music) = stage_table_sound(c[6]);
         const uint8_t t1[4] = {0x54, 0x67, 0x96, 0}, t2[4] = {0x80, 0x80, 0x80, 0};
         if (c[7] == "T1") memcpy(r.tint, t1, 4);
         if (c[7] == "T2") memcpy(r.tint, t2, 4);
         r.second = "-";
         r.encounters = c[9].find("`encounter_areas` set") != std::string::npos;
-        r.map_objects = !listed(no_map_objects, std::size(no_map_objects), r.overlay);
-        r.actors = !listed(no_actors, std::size(no_actors), r.overlay);
+        r.map_objects = !stage_table_lists(no_map_objects, r.overlay);
+        r.actors = !stage_table_lists(no_actors, r.overlay);
         std::regex_search(c[8], m, std::regex("\\(([0-9]+)"));
         r.places = stage_table_number(m[1]);
         out.push_back(r);
     }
     return out;
-}
-
-struct sound_case {
-    int32_t game_mode;
-    bool flag_1a0a;
-    bool second;
-};
-
-std::vector<sound_case> sound_cases(const std::string& rule) {
-    std::smatch m;
-    if (rule == "-") return {{0, false, false}, {21, false, false}, {38, false, false}, {45, false, false}};
-    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+), ([0-9]+)-([0-9]+)"))) {
-        const int32_t a = stage_table_number(m[1]), b = stage_table_number(m[2]);
-        const int32_t c = stage_table_number(m[3]), d = stage_table_number(m[4]);
-        return {{a - 1, false, false}, {a, false, true}, {b, false, true}, {b + 1, false, false},
-                {c - 1, false, false}, {c, false, true}, {d, false, true}, {d + 1, false, false}};
-    }
-    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 unless `game_mode` ([0-9]+) and flag 0x1a0a set"))) {
-        const int32_t mode = stage_table_number(m[1]);
-        return {{mode, true, false}, {mode, false, true}, {mode - 1, true, true}, {mode + 1, true, true}};
-    }
-    ADD_FAILURE() << "cannot read the second pair: " << rule;
-    return {};
 }
 
 class StageScriptMaps : public ::testing::Test {
@@ -247,11 +190,8 @@ protected:
     void TearDown() override { field_power_on(); }
 };
 
-task_object* enter(const std::string& overlay, int32_t game_mode, int32_t language = 0) {
-    records_language = language;
-    gamestate_data.game_mode = game_mode;
-    if (!stage_script_load(overlay.c_str())) return nullptr;
-    return stage_entry(field_owner_new(1));
+task_object* enter(const std::string& overlay, int32_t game_mode) {
+    return stage_script_enter(overlay.c_str(), game_mode);
 }
 
 TEST_F(StageScriptMaps, TheThirtyOneOverlaysAreTheirMapsOverlays) {
@@ -274,40 +214,20 @@ TEST_F(StageScriptMaps, TheThirtyOneOverlaysAreTheirMapsOverlays) {
 TEST_F(StageScriptMaps, EachInitWritesItsTable) {
     for (const init_row& r : rows()) {
         for (int32_t language : {0, 4}) {
-            SCOPED_TRACE(r.overlay + " language " + std::to_string(language));
-            memset(&field_stage_info, 0, sizeof field_stage_info);
-            fake_field field;
-            records_language = language;
-            gamestate_data.game_mode = 0;
-            ASSERT_NE(stage_script_load(r.overlay.c_str()), nullptr);
-            task_object* parent = field_owner_new(1);
-            task_object* task = stage_entry(parent);
-            EXPECT_EQ(((wstag_stage*)task)->parent, parent);
-            EXPECT_EQ(task->places, r.places);
-            EXPECT_EQ(field_stage_info.tiles_file, r.tiles);
-            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites);
-            EXPECT_EQ(field_stage_info.texture_file, r.texture);
-            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
-            EXPECT_EQ(field_stage_info.start_x, r.x * 256);
-            EXPECT_EQ(field_stage_info.start_y, r.y * 256);
-            EXPECT_EQ(field_stage_info.start_dir, r.facing);
-            EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0);
-            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
-            EXPECT_EQ(field_stage_info.map_objects, r.map_objects ? stage_script_map_objects : nullptr);
-            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
-            EXPECT_EQ(field_stage_info.actors, r.actors ? stage_script_actors : nullptr);
-            EXPECT_EQ(field_stage_info.encounter_areas, r.encounters ? stage_script_encounters : nullptr);
-            std::vector<fake_field_call> expected;
-            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, entry});
-            expected.push_back({"field_map_is_new", 0, 0});
-            EXPECT_EQ(field.calls, expected);
+            stage_init_expectation want{r.places, r.tiles, r.sprites, r.texture, r.text_base, r.x, r.y, r.facing};
+            memcpy(want.tint, r.tint, 4);
+            want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
+            want.actors = r.actors ? stage_script_actors : nullptr;
+            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            want.calls = stage_map_data_calls(r.slots);
+            expect_stage_init(r.overlay.c_str(), language, want);
         }
     }
 }
 
 TEST_F(StageScriptMaps, TheSecondSoundPairAtTheBoundariesOfItsRule) {
     for (const init_row& r : rows()) {
-        for (const sound_case& c : sound_cases(r.second)) {
+        for (const stage_sound_case& c : stage_sound_cases(r.second)) {
             SCOPED_TRACE(r.overlay + " game mode " + std::to_string(c.game_mode) + (c.flag_1a0a ? " flag set" : ""));
             field_power_on();
             gamestate_flags.gamestate_flag_set(0x1A0A, c.flag_1a0a ? 1 : 0);
@@ -359,15 +279,9 @@ const char* const no_event_table[] = {"WSTAG232", "WSTAG233", "WSTAG929", "WSTAG
                                       "WSTAG934", "WSTAG936", "WSTAG937"};
 
 std::vector<std::pair<int32_t, std::string>> events_of(const std::string& overlay) {
-    std::vector<std::pair<int32_t, std::string>> out;
-    for (const auto& row : event_table) {
-        if (overlay != row.overlay) continue;
-        std::string text = row.events;
-        const std::regex event("([0-9]+): ([^;]+)");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), event); it != std::sregex_iterator(); ++it)
-            out.push_back({stage_table_number((*it)[1]), (*it)[2].str()});
-    }
-    return out;
+    for (const auto& row : event_table)
+        if (overlay == row.overlay) return stage_table_events(row.events);
+    return {};
 }
 
 uint32_t text_file_of(const std::string& overlay) {
@@ -381,7 +295,7 @@ TEST_F(StageScriptMaps, EachEventTableListsItsEventsWithTheirTextsAndConstructor
         SCOPED_TRACE(r.overlay);
         memset(&field_stage_info, 0, sizeof field_stage_info);
         ASSERT_NE(enter(r.overlay, 0), nullptr);
-        if (listed(no_event_table, std::size(no_event_table), r.overlay)) {
+        if (stage_table_lists(no_event_table, r.overlay)) {
             EXPECT_EQ(field_stage_info.events, nullptr);
             continue;
         }
@@ -404,22 +318,7 @@ TEST_F(StageScriptMaps, EachCompletionSetsItsFlagsOrGameMode) {
     for (const auto& row : event_table) {
         for (const auto& [id, text] : events_of(row.overlay)) {
             SCOPED_TRACE(std::string(row.overlay) + " event " + std::to_string(id) + ": " + text);
-            field_power_on();
-            ASSERT_NE(enter(row.overlay, 99), nullptr);
-            const field_event_record* e = field_stage_info.events;
-            while (e->id != -1 && e->id != id) e++;
-            ASSERT_EQ(e->id, id);
-            int32_t game_mode;
-            const std::vector<fake_field_call> expected = stage_completion_calls(text, &game_mode);
-            if (text == "-" || text == "constructed") {
-                EXPECT_EQ(e->completion, nullptr);
-                continue;
-            }
-            ASSERT_NE(e->completion, nullptr);
-            fake_field field;
-            e->completion();
-            EXPECT_EQ(field.calls, expected);
-            EXPECT_EQ(gamestate_data.game_mode, game_mode < 0 ? 99 : game_mode);
+            expect_stage_completion(row.overlay, id, text);
         }
     }
 }
@@ -486,21 +385,8 @@ void put_flag(int32_t id, bool holds) {
 
 // The event the branches start in that state and its place; 0 for none.
 std::pair<int32_t, int32_t> reference_event(const std::string& overlay, const flag_state& s) {
-    auto flag = [&](int32_t id) {
-        for (auto [f, set] : s.flags)
-            if (f == id) return set;
-        return false;
-    };
-    for (const branch& b : stage_tasks) {
-        if (overlay != b.overlay) continue;
-        bool holds = true;
-        for (const condition& c : b.conditions) {
-            if (c.kind == 'm') holds &= s.game_mode == c.value;
-            if (c.kind == 's') holds &= flag(c.value);
-            if (c.kind == 'c') holds &= !flag(c.value);
-        }
-        if (holds) return {b.event, b.place};
-    }
+    for (const branch& b : stage_tasks)
+        if (overlay == b.overlay && stage_conditions_hold(b.conditions, s)) return {b.event, b.place};
     return {0, 0};
 }
 

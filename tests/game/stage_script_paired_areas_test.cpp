@@ -292,41 +292,19 @@ TEST_F(PairedAreas, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
 TEST_F(PairedAreas, EachInitWritesItsRowForEveryLanguage) {
     for (const init_row& r : init_table) {
         for (int32_t language : {0, 4}) {
-            SCOPED_TRACE(std::string(r.overlay) + " language " + std::to_string(language));
-            field_power_on();
-            memset(&field_stage_info, 0, sizeof field_stage_info);
-            records_language = language;
-            gamestate_data.game_mode = 0;
-            fake_field field;
-            ASSERT_NE(stage_script_load(r.overlay), nullptr);
-            task_object* parent = field_owner_new(1);
-            task_object* task = stage_entry(parent);
-            EXPECT_EQ(((wstag_stage*)task)->parent, parent);
-            EXPECT_EQ(task->places, r.places);
-            EXPECT_EQ(field_stage_info.tiles_file, r.tiles);
-            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites);
-            EXPECT_EQ(field_stage_info.texture_file, r.texture);
-            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
-            EXPECT_EQ(field_stage_info.start_x, r.x * 256);
-            EXPECT_EQ(field_stage_info.start_y, r.y * 256);
-            EXPECT_EQ(field_stage_info.start_dir, 0);
-            EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0) << "tint only where the row gives one";
             // Override B plays bank 31 in mode 0 too.
             const bool late = r.music_override == 'B';
-            EXPECT_EQ(field_stage_info.sound_bank, late ? LATE_BANK : r.bank);
-            EXPECT_EQ(field_stage_info.music, late ? LATE_MUSIC : r.music);
-            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
-            EXPECT_EQ(field_stage_info.map_objects, r.two_map_objects ? stage_script_map_object_sets[1] : stage_script_map_objects)
-                << "mode 0";
-            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
-            EXPECT_EQ(field_stage_info.actors, r.actors ? stage_script_actors : nullptr);
-            EXPECT_EQ(field_stage_info.encounter_areas, r.encounters ? stage_script_encounters : nullptr)
-                << "the first set in mode 0";
-            EXPECT_EQ(field_stage_info.events != nullptr, r.events);
-            std::vector<fake_field_call> expected;
-            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, entry});
-            expected.push_back({"field_map_is_new", 0, 0});
-            EXPECT_EQ(field.calls, expected);
+            stage_init_expectation want{r.places, r.tiles, r.sprites, r.texture, r.text_base, r.x, r.y, 0};
+            memcpy(want.tint, r.tint, 4); // a tint only where the row gives one
+            want.sound_checked = true;
+            want.sound_bank = late ? LATE_BANK : r.bank;
+            want.music = late ? LATE_MUSIC : r.music;
+            want.map_objects = r.two_map_objects ? stage_script_map_object_sets[1] : stage_script_map_objects; // mode 0
+            want.actors = r.actors ? stage_script_actors : nullptr;
+            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr; // the first set in mode 0
+            want.calls = stage_map_data_calls(r.slots);
+            expect_stage_init(r.overlay, language, want);
+            EXPECT_EQ(field_stage_info.events != nullptr, r.events) << r.overlay << " language " << language;
         }
     }
 }
@@ -459,21 +437,10 @@ TEST_F(PairedAreas, EachCompletionSetsAndClearsItsFlagsAndStoresItsMode) {
     for (const event_row& row : event_table) {
         if (!row.has_handler) continue;
         SCOPED_TRACE(std::string(row.overlay) + " event " + std::to_string(row.id));
-        ASSERT_NE(enter(row.overlay, 99), nullptr);
-        for (int32_t f : row.clears) gamestate_flags.gamestate_flag_set(f, 1);
-        const field_event_record* e = field_stage_info.events;
-        while (e->id != -1 && e->id != row.id) e++;
-        ASSERT_EQ(e->id, row.id);
-        ASSERT_NE(e->completion, nullptr);
-        fake_field field;
-        e->completion();
-        std::vector<fake_field_call> expected;
-        for (int32_t f : row.sets) expected.push_back({"gamestate_flag_set", f, 1});
-        for (int32_t f : row.clears) expected.push_back({"gamestate_flag_set", f, 0});
-        EXPECT_EQ(field.calls, expected);
-        EXPECT_EQ(gamestate_data.game_mode, row.game_mode < 0 ? 99 : row.game_mode);
-        for (int32_t f : row.sets) EXPECT_EQ(gamestate_flags.gamestate_flag_test(f, 1), 1) << std::hex << f;
-        for (int32_t f : row.clears) EXPECT_EQ(gamestate_flags.gamestate_flag_test(f, 0), 1) << std::hex << f;
+        std::vector<fake_field_call> calls;
+        for (int32_t f : row.sets) calls.push_back({"gamestate_flag_set", f, 1});
+        for (int32_t f : row.clears) calls.push_back({"gamestate_flag_set", f, 0});
+        expect_stage_completion(row.overlay, row.id, calls, row.game_mode, row.clears);
     }
 }
 

@@ -61,6 +61,11 @@ protected:
         sound_module = saved_sound;
         field_power_on();
     }
+    // A row of a table test starts as a test does: the sound module restored, then set up again.
+    void fresh() {
+        TearDown();
+        SetUp();
+    }
 
     const wstag_desc* load(const char* name) {
         const wstag_desc* d = stage_script_load(name);
@@ -97,7 +102,7 @@ const frame_list_entry pair_b[] = {{56, 60}, {47, 6}, {56, 18}, {FRAME_LIST_END,
 
 TEST_F(StageProps, ThePieceAnimatorShowsFrame50For18UnitsAndFrame56For60UnitsAfterTheMapOpens) {
     for (const char* overlay : {"WSTAG232", "WSTAG233"}) {
-        SetUp();
+        fresh();
         const wstag_desc* d = load(overlay);
         ASSERT_NE(d, nullptr);
         d->data->frame_lists[WSTAG_LIST_PIECE_A] = pair_a;
@@ -118,7 +123,6 @@ TEST_F(StageProps, ThePieceAnimatorShowsFrame50For18UnitsAndFrame56For60UnitsAft
             EXPECT_EQ(a[(size_t)unit - 1], unit < 18 ? 50 : unit < 24 ? 44 : 50) << overlay << " unit " << unit;
             EXPECT_EQ(b[(size_t)unit - 1], unit < 60 ? 56 : 47) << overlay << " unit " << unit;
         }
-        TearDown();
     }
 }
 
@@ -209,7 +213,7 @@ TEST_F(StagePropObjects, ACommandPlacesThePropAtItsPositionAndPlaysItsThreeLists
     const std::vector<std::vector<shown>> run = {
         {{0, 0}, {1, 2}, {1, 4}}, {{1, 1}, {1, 2}, {0, 0}}, {{1, 1}, {0, 0}, {0, 0}}, {{0, 0}, {0, 0}, {0, 0}}};
     for (const auto& c : cases) {
-        SetUp();
+        fresh();
         const std::string row = std::string(c.overlay) + " code " + std::to_string(c.code);
         map_piece* p = prepare(c.overlay);
         ASSERT_NE(p, nullptr);
@@ -233,13 +237,12 @@ TEST_F(StagePropObjects, ACommandPlacesThePropAtItsPositionAndPlaysItsThreeLists
         frame(prop);
         EXPECT_EQ(prop->substate, 0) << row << ": idle again";
         EXPECT_EQ(slots(p), run.back()) << row;
-        TearDown();
     }
 }
 
 TEST_F(StagePropObjects, AnUnknownCodeChangesNothing) {
     for (auto [overlay, object, code] : {std::tuple{"WSTAG212", 810, 828}, std::tuple{"WSTAG225", 815, 837}}) {
-        SetUp();
+        fresh();
         map_piece* p = prepare(overlay);
         ASSERT_NE(p, nullptr);
         task_object* prop = create(object);
@@ -251,7 +254,6 @@ TEST_F(StagePropObjects, AnUnknownCodeChangesNothing) {
         EXPECT_EQ(p[1].x, 0) << overlay;
         EXPECT_EQ(slots(p), (std::vector<shown>{{0, 0}, {0, 0}, {0, 0}})) << overlay;
         EXPECT_TRUE(recorded_sounds().empty()) << overlay;
-        TearDown();
     }
 }
 
@@ -336,7 +338,7 @@ TEST_F(StageProps, APieceRunLasts20UnitsOfFrameTimeThenShowsFrame10AndStopsItsSo
         int32_t frames; // until frame 10 shows
     } cases[] = {{1, 20}, {2, 10}, {4, 5}, {9, 5}};
     for (const auto& c : cases) {
-        SetUp();
+        fresh();
         ASSERT_NE(load("WSTAG305"), nullptr);
         map_piece* p = put_pieces({piece(1), piece(3), piece(1)});
         task_object* stage = enter(33);
@@ -371,7 +373,6 @@ TEST_F(StageProps, APieceRunLasts20UnitsOfFrameTimeThenShowsFrame10AndStopsItsSo
         frame(runner, c.ticks);
         EXPECT_EQ(p[2].frame, 10) << "done";
         EXPECT_EQ(stopped.size(), 1u);
-        TearDown();
     }
 }
 
@@ -400,7 +401,7 @@ TEST_F(StageProps, TheRunnerExistsInTheModesOfItsMap) {
         {"WSTAG306", 37, 0, 851}, {"WSTAG306", 38, 0, 851}, {"WSTAG306", 39, 0, 0},
     };
     for (const auto& c : cases) {
-        SetUp();
+        fresh();
         ASSERT_NE(load(c.overlay), nullptr);
         put_pieces({piece(1)});
         task_object* runner = field_place(enter(c.game_mode), c.place);
@@ -410,7 +411,6 @@ TEST_F(StageProps, TheRunnerExistsInTheModesOfItsMap) {
             ASSERT_NE(runner, nullptr) << c.overlay << " mode " << c.game_mode;
             EXPECT_EQ(runner->cls, c.cls) << c.overlay << " mode " << c.game_mode;
         }
-        TearDown();
     }
     ASSERT_NE(load("WSTAG306"), nullptr);
     task_object* stage = enter(37);
@@ -435,7 +435,7 @@ TEST_F(StagePropObjects, ATaskWhoseMapLacksItsPiecesLogsOnceWhenItBindsThemAndRu
          wstag212_prop_command, 810, 826, "the three-piece prop (class 810) found 2 of its 3 map piece(s)"},
     };
     for (const auto& c : cases) {
-        SetUp();
+        fresh();
         ASSERT_NE(prepare("WSTAG212"), nullptr);
         std::vector<map_piece> kept = c.pieces;
         map_piece* p = put_pieces(c.pieces);
@@ -453,7 +453,6 @@ TEST_F(StagePropObjects, ATaskWhoseMapLacksItsPiecesLogsOnceWhenItBindsThemAndRu
                 EXPECT_EQ(p[k].y, 0) << c.what << ": piece " << k << " left alone";
             }
         }
-        TearDown();
     }
 }
 
@@ -484,7 +483,7 @@ TEST_F(StageProps, ThePlatformMovesItsPiece149PixelsAndThePlayer150PixelsDownOve
 
 TEST_F(StageProps, WSTAG261StartsWithTheLiftRaisedWhenFlag0x1C3DIsSetAndMovesItAsTheFieldDoes) {
     for (bool raised : {false, true}) {
-        SetUp();
+        fresh();
         gamestate_flags.gamestate_flag_set(0x1C3D, raised ? 1 : 0);
         ASSERT_NE(load("WSTAG261"), nullptr);
         map_piece* p = put_pieces({piece(3, 200), piece(2, 210)});
@@ -503,7 +502,6 @@ TEST_F(StageProps, WSTAG261StartsWithTheLiftRaisedWhenFlag0x1C3DIsSetAndMovesItA
         EXPECT_EQ(p[0].y, raised ? 200 : 73) << "code " << code;
         EXPECT_EQ(p[1].y, raised ? 210 : 83) << "code " << code;
         EXPECT_EQ(player->y, (raised ? 300 + 127 : 300 - 127) * 256) << "code " << code;
-        TearDown();
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <iterator>
-#include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/field_fixtures.h"
@@ -169,17 +169,10 @@ const struct {
 const char* const one_place[] = {"WSTAG200", "WSTAG206", "WSTAG245", "WSTAG285", "WSTAG295", "WSTAG300"};
 const char* const no_actors[] = {"WSTAG219", "WSTAG238", "WSTAG275"};
 
-bool listed(const char* const* list, size_t n, const std::string& name) {
-    for (size_t i = 0; i < n; i++)
-        if (name == list[i]) return true;
-    return false;
-}
-
-
 int32_t places_of(const std::string& overlay) {
     for (const auto& p : places_table)
         if (overlay == p.overlay) return p.places;
-    return listed(one_place, std::size(one_place), overlay) ? 1 : 0;
+    return stage_table_lists(one_place, overlay) ? 1 : 0;
 }
 
 int32_t event_place_of(const std::string& overlay) {
@@ -205,23 +198,8 @@ struct init_row {
     std::vector<std::pair<int32_t, int32_t>> slots;
 };
 
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    size_t at = 1;
-    while (true) {
-        size_t bar = line.find('|', at);
-        if (bar == std::string::npos) break;
-        std::string c = line.substr(at, bar - at);
-        c.erase(0, c.find_first_not_of(' '));
-        c.erase(c.find_last_not_of(' ') + 1);
-        out.push_back(c);
-        at = bar + 1;
-    }
-    return out;
-}
-
 init_row parse(const char* line) {
-    std::vector<std::string> c = cells(line);
+    std::vector<std::string> c = stage_table_cells(line);
     init_row r{};
     r.overlay = c[0];
     r.map = stage_table_number(c[1]);
@@ -229,65 +207,17 @@ init_row parse(const char* line) {
     r.tiles = stage_table_number(c[3]);
     r.sprites = stage_table_number(c[4]);
     r.texture = stage_table_number(c[5]);
-    std::smatch m;
-    std::regex_match(c[6], m, std::regex("language \\+ ([0-9]+)"));
-    r.text_base = stage_table_number(m[1]);
-    if (c[7] == "data") {
-        r.x = STAGE_SCRIPT_START_X;
-        r.y = STAGE_SCRIPT_START_Y;
-        r.facing = STAGE_SCRIPT_START_DIR;
-    } else {
-        std::regex_match(c[7], m, std::regex("\\(([0-9]+), ([0-9]+)\\), ([0-9])"));
-        r.x = stage_table_number(m[1]);
-        r.y = stage_table_number(m[2]);
-        r.facing = stage_table_number(m[3]);
-    }
-    std::regex_match(c[8], m, std::regex("([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)"));
-    for (int i = 0; i < 4; i++) r.tint[i] = (uint8_t)stage_table_number(m[i + 1]);
-    std::regex_match(c[9], m, std::regex("([0-9]+), (0x[0-9A-F]+)"));
-    r.bank = stage_table_number(m[1]);
-    r.music = stage_table_number(m[2]);
+    r.text_base = stage_table_text_base(c[6]);
+    const stage_table_start_point start = stage_table_start(c[7]);
+    r.x = start.x;
+    r.y = start.y;
+    r.facing = start.facing;
+    stage_table_tint(c[8], r.tint);
+    std::tie(r.bank, r.music) = stage_table_sound(c[9]);
     r.second = c[10];
     r.encounters = c[11] == "yes";
-    std::string slots = c[12];
-    const std::regex slot("([0-9]+): (0x[0-9A-F]+)");
-    for (auto it = std::sregex_iterator(slots.begin(), slots.end(), slot); it != std::sregex_iterator(); ++it)
-        r.slots.push_back({stage_table_number((*it)[1]), stage_table_number((*it)[2])});
+    r.slots = stage_table_slots(c[12]);
     return r;
-}
-
-// A game mode and flag 0x1A0A, and whether the second pair (bank 31, music 0x607C0000) applies,
-// at the boundaries of the row's second-pair rule.
-struct sound_case {
-    int32_t game_mode;
-    bool flag_1a0a;
-    bool second;
-};
-
-std::vector<sound_case> sound_cases(const std::string& rule) {
-    std::smatch m;
-    if (rule == "-") return {{0, false, false}, {20, false, false}, {38, true, false}, {45, false, false}};
-    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+), ([0-9]+)-([0-9]+)"))) {
-        std::vector<sound_case> out;
-        int32_t r[2][2] = {{stage_table_number(m[1]), stage_table_number(m[2])},
-                           {stage_table_number(m[3]), stage_table_number(m[4])}};
-        auto inside = [&](int32_t mode) {
-            return (mode >= r[0][0] && mode <= r[0][1]) || (mode >= r[1][0] && mode <= r[1][1]);
-        };
-        for (auto& range : r)
-            for (int32_t mode : {range[0] - 1, range[0], range[1], range[1] + 1}) out.push_back({mode, false, inside(mode)});
-        return out;
-    }
-    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 in `game_mode` ([0-9]+)-([0-9]+)"))) {
-        int32_t low = stage_table_number(m[1]), high = stage_table_number(m[2]);
-        return {{low - 1, false, false}, {low, false, true}, {high, false, true}, {high + 1, false, false}};
-    }
-    if (std::regex_match(rule, m, std::regex("31, 0x607C0000 unless `game_mode` ([0-9]+) and flag 0x1a0a set"))) {
-        int32_t mode = stage_table_number(m[1]);
-        return {{mode, true, false}, {mode, false, true}, {mode - 1, true, true}, {mode + 1, true, true}};
-    }
-    ADD_FAILURE() << "cannot read the second pair: " << rule;
-    return {};
 }
 
 class StageScripts : public ::testing::Test {
@@ -296,13 +226,7 @@ protected:
     void TearDown() override { field_power_on(); }
 };
 
-task_object* enter(const char* overlay, int32_t game_mode, int32_t language = 0) {
-    records_language = language;
-    gamestate_data.game_mode = game_mode;
-    const wstag_desc* d = stage_script_load(overlay);
-    if (!d) return nullptr;
-    return stage_entry(field_owner_new(1));
-}
+task_object* enter(const char* overlay, int32_t game_mode) { return stage_script_enter(overlay, game_mode); }
 
 TEST_F(StageScripts, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
     for (const char* line : init_table) {
@@ -326,35 +250,13 @@ TEST_F(StageScripts, EachInitWritesItsTableForEveryLanguage) {
     for (const char* line : init_table) {
         init_row r = parse(line);
         for (int32_t language = 0; language <= 6; language++) {
-            SCOPED_TRACE(r.overlay + " language " + std::to_string(language));
-            memset(&field_stage_info, 0, sizeof field_stage_info);
-            fake_field field;
-            task_object* parent = field_owner_new(1);
-            records_language = language;
-            gamestate_data.game_mode = 0;
-            ASSERT_NE(stage_script_load(r.overlay.c_str()), nullptr);
-            task_object* task = stage_entry(parent);
-            EXPECT_EQ(((wstag_stage*)task)->parent, parent);
-            EXPECT_EQ(task->places, places_of(r.overlay));
-            EXPECT_EQ(field_stage_info.tiles_file, r.tiles);
-            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites);
-            EXPECT_EQ(field_stage_info.texture_file, r.texture);
-            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
-            EXPECT_EQ(field_stage_info.start_x, r.x * 256);
-            EXPECT_EQ(field_stage_info.start_y, r.y * 256);
-            EXPECT_EQ(field_stage_info.start_dir, r.facing);
-            EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0);
-            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
-            EXPECT_EQ(field_stage_info.map_objects, stage_script_map_objects);
-            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
-            EXPECT_EQ(field_stage_info.actors,
-                      listed(no_actors, std::size(no_actors), r.overlay) ? nullptr : stage_script_actors);
-            EXPECT_EQ(field_stage_info.encounter_areas, r.encounters ? stage_script_encounters : nullptr);
-            std::vector<fake_field_call> expected;
-            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, entry});
-            expected.push_back({"field_map_is_new", 0, 0});
-            EXPECT_EQ(field.calls, expected);
-            EXPECT_EQ(field_stage_info.script_file, 0) << "the field's own fields stay";
+            stage_init_expectation want{places_of(r.overlay), r.tiles, r.sprites, r.texture, r.text_base, r.x, r.y, r.facing};
+            memcpy(want.tint, r.tint, 4);
+            want.map_objects = stage_script_map_objects;
+            want.actors = stage_table_lists(no_actors, r.overlay) ? nullptr : stage_script_actors;
+            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            want.calls = stage_map_data_calls(r.slots);
+            expect_stage_init(r.overlay.c_str(), language, want);
         }
     }
 }
@@ -362,7 +264,7 @@ TEST_F(StageScripts, EachInitWritesItsTableForEveryLanguage) {
 TEST_F(StageScripts, TheSecondSoundPairAtTheBoundariesOfItsRule) {
     for (const char* line : init_table) {
         init_row r = parse(line);
-        for (const sound_case& c : sound_cases(r.second)) {
+        for (const stage_sound_case& c : stage_sound_cases(r.second)) {
             SCOPED_TRACE(r.overlay + " game mode " + std::to_string(c.game_mode) + (c.flag_1a0a ? " flag set" : ""));
             field_power_on();
             gamestate_flags.gamestate_flag_set(0x1A0A, c.flag_1a0a ? 1 : 0);
@@ -400,15 +302,9 @@ TEST_F(StageScripts, TheSecondPairOfTheFirstTwoOverlaysByMode) {
 
 // The events listed for an overlay as (id, handler text); none when it is not listed.
 std::vector<std::pair<int32_t, std::string>> events_of(const std::string& overlay) {
-    std::vector<std::pair<int32_t, std::string>> out;
-    for (const auto& row : event_table) {
-        if (overlay != row.overlay) continue;
-        std::string text = row.events;
-        const std::regex event("([0-9]+): ([^;]+)");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), event); it != std::sregex_iterator(); ++it)
-            out.push_back({stage_table_number((*it)[1]), (*it)[2].str()});
-    }
-    return out;
+    for (const auto& row : event_table)
+        if (overlay == row.overlay) return stage_table_events(row.events);
+    return {};
 }
 
 TEST_F(StageScripts, EventsAreSetOnlyForOverlaysWithEventsAndListTheirIds) {
@@ -439,24 +335,7 @@ TEST_F(StageScripts, EachCompletionSetsItsFlagsOrGameMode) {
     for (const auto& row : event_table) {
         for (const auto& [id, text] : events_of(row.overlay)) {
             SCOPED_TRACE(std::string(row.overlay) + " event " + std::to_string(id) + ": " + text);
-            field_power_on();
-            ASSERT_NE(enter(row.overlay, 99), nullptr);
-            const field_event_record* e = field_stage_info.events;
-            while (e->id != -1 && e->id != id) e++;
-            ASSERT_EQ(e->id, id);
-            int32_t game_mode;
-            std::vector<fake_field_call> expected = stage_completion_calls(text, &game_mode);
-            if (text == "-") {
-                EXPECT_EQ(e->completion, nullptr);
-                continue;
-            }
-            ASSERT_NE(e->completion, nullptr);
-            fake_field field;
-            e->completion();
-            EXPECT_EQ(field.calls, expected);
-            EXPECT_EQ(gamestate_data.game_mode, game_mode < 0 ? 99 : game_mode);
-            for (const fake_field_call& c : expected)
-                EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.a, c.b), 1) << std::hex << c.a;
+            expect_stage_completion(row.overlay, id, text);
         }
     }
 }
@@ -478,21 +357,8 @@ int32_t as_started(const std::string& overlay, int32_t event) {
 }
 
 int32_t reference_event(const std::string& overlay, const flag_state& s) {
-    auto flag = [&](int32_t id) {
-        for (auto [f, set] : s.flags)
-            if (f == id) return set;
-        return false;
-    };
-    for (const branch& b : stage_tasks) {
-        if (overlay != b.overlay) continue;
-        bool holds = true;
-        for (const condition& c : b.conditions) {
-            if (c.kind == 'm') holds &= s.game_mode == c.value;
-            if (c.kind == 's') holds &= flag(c.value);
-            if (c.kind == 'c') holds &= !flag(c.value);
-        }
-        if (holds) return as_started(overlay, b.event);
-    }
+    for (const branch& b : stage_tasks)
+        if (overlay == b.overlay && stage_conditions_hold(b.conditions, s)) return as_started(overlay, b.event);
     return 0;
 }
 

@@ -135,14 +135,14 @@ protected:
     void TearDown() override { field_power_on(); }
 };
 
-task_object* enter(const char* overlay, int32_t game_mode, int32_t language = 0) {
-    records_language = language;
-    gamestate_data.game_mode = game_mode;
-    const wstag_desc* d = stage_script_load(overlay);
-    if (!d) return nullptr;
+// Gives the loaded overlay the two marker map-object tables.
+void put_marker_objects(const wstag_desc* d) {
     d->data->map_object_choices[0] = first_objects;
     d->data->map_object_choices[1] = second_objects;
-    return stage_entry(field_owner_new(1));
+}
+
+task_object* enter(const char* overlay, int32_t game_mode) {
+    return stage_script_enter(overlay, game_mode, 0, put_marker_objects);
 }
 
 const field_event_record* event_record(int32_t id) {
@@ -160,36 +160,26 @@ TEST_F(SpecialMapTables, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
 TEST_F(SpecialMapTables, EachInitWritesItsTableForEveryLanguage) {
     for (const init_row& r : init_table) {
         for (int32_t language : {0, 3, 6}) {
-            SCOPED_TRACE(std::string(r.overlay) + " language " + std::to_string(language));
-            field_power_on();
-            memset(&field_stage_info, 0, sizeof field_stage_info);
-            fake_field field;
-            task_object* task = enter(r.overlay, 0, language);
-            ASSERT_NE(task, nullptr);
-            EXPECT_EQ(task->places, r.places);
-            EXPECT_EQ(field_stage_info.tiles_file, r.tiles_file);
-            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites_entry);
-            EXPECT_EQ(field_stage_info.texture_file, r.texture_file);
-            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
             const bool from_data = r.start_x < 0;
-            EXPECT_EQ(field_stage_info.start_x, (from_data ? STAGE_SCRIPT_START_X : r.start_x) * 256);
-            EXPECT_EQ(field_stage_info.start_y, (from_data ? STAGE_SCRIPT_START_Y : r.start_y) * 256);
-            EXPECT_EQ(field_stage_info.start_dir, from_data ? STAGE_SCRIPT_START_DIR : 0);
-            EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0);
-            EXPECT_EQ(field_stage_info.sound_bank, r.sound_bank);
-            EXPECT_EQ(field_stage_info.music, r.music);
-            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
             const bool variant = std::string(r.overlay) == "WSTAG810";
-            EXPECT_EQ(field_stage_info.map_objects,
-                      variant ? first_objects : r.map_objects ? stage_script_map_objects : nullptr);
-            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
-            EXPECT_EQ(field_stage_info.actors, stage_script_actors);
-            EXPECT_EQ(field_stage_info.encounter_areas, r.encounters ? stage_script_encounters : nullptr);
-            std::vector<fake_field_call> expected;
-            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, entry});
-            expected.push_back({"field_map_is_new", 0, 0});
-            if (variant) expected.push_back({"field_set_map_data", 7, 0x6ed0003});
-            EXPECT_EQ(field.calls, expected);
+            stage_init_expectation want{r.places,
+                                        r.tiles_file,
+                                        r.sprites_entry,
+                                        r.texture_file,
+                                        r.text_base,
+                                        from_data ? STAGE_SCRIPT_START_X : r.start_x,
+                                        from_data ? STAGE_SCRIPT_START_Y : r.start_y,
+                                        from_data ? STAGE_SCRIPT_START_DIR : 0};
+            memcpy(want.tint, r.tint, 4);
+            want.sound_checked = true;
+            want.sound_bank = r.sound_bank;
+            want.music = r.music;
+            want.map_objects = variant ? first_objects : r.map_objects ? stage_script_map_objects : nullptr;
+            want.actors = stage_script_actors;
+            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            want.calls = stage_map_data_calls(r.slots);
+            if (variant) want.calls.push_back({"field_set_map_data", 7, 0x6ed0003});
+            expect_stage_init(r.overlay, language, want, put_marker_objects);
         }
     }
 }
@@ -218,20 +208,14 @@ TEST_F(SpecialMapTables, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays
                 EXPECT_NE(e->script, nullptr) << "the imported script";
             }
             EXPECT_EQ(e->text_entry, want.text_file ? (uint32_t)want.text_file << 16 | (uint32_t)(STAGE_SCRIPT_TEXT_ENTRY + n) : 0u);
-            if (want.flags.empty() && want.game_mode < 0) {
-                EXPECT_EQ(e->completion, nullptr);
-                continue;
-            }
-            ASSERT_NE(e->completion, nullptr);
-            gamestate_data.game_mode = 99;
-            fake_field field;
-            e->completion();
-            std::vector<fake_field_call> expected;
-            for (int32_t flag : want.flags) expected.push_back({"gamestate_flag_set", flag, 1});
-            EXPECT_EQ(field.calls, expected);
-            EXPECT_EQ(gamestate_data.game_mode, want.game_mode < 0 ? 99 : want.game_mode);
         }
         EXPECT_EQ(n, o.events.size()) << o.overlay;
+        for (const event_row& want : o.events) {
+            SCOPED_TRACE(std::string(o.overlay) + " event " + std::to_string(want.id) + "'s completion");
+            std::vector<fake_field_call> calls;
+            for (int32_t flag : want.flags) calls.push_back({"gamestate_flag_set", flag, 1});
+            expect_stage_completion(o.overlay, want.id, calls, want.game_mode);
+        }
     }
 }
 

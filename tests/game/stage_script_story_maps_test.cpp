@@ -96,12 +96,7 @@ protected:
     void TearDown() override { field_power_on(); }
 };
 
-task_object* enter(const char* overlay, int32_t game_mode, int32_t language = 0) {
-    records_language = language;
-    gamestate_data.game_mode = game_mode;
-    if (!stage_script_load(overlay)) return nullptr;
-    return stage_entry(field_owner_new(1));
-}
+task_object* enter(const char* overlay, int32_t game_mode) { return stage_script_enter(overlay, game_mode); }
 
 TEST_F(StoryMapTables, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
     for (const init_row& r : init_table) {
@@ -112,31 +107,21 @@ TEST_F(StoryMapTables, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
 TEST_F(StoryMapTables, EachInitWritesItsTableForEveryLanguage) {
     for (const init_row& r : init_table) {
         for (int32_t language : {0, 3, 6}) {
-            SCOPED_TRACE(std::string(r.overlay) + " language " + std::to_string(language));
-            memset(&field_stage_info, 0, sizeof field_stage_info);
-            fake_field field;
-            task_object* task = enter(r.overlay, 0, language);
-            ASSERT_NE(task, nullptr);
-            EXPECT_EQ(task->places, r.places);
-            EXPECT_EQ(field_stage_info.tiles_file, r.tiles_file);
-            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites_file << 16 | r.sprites_entry);
-            EXPECT_EQ(field_stage_info.texture_file, r.texture_file);
-            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
-            EXPECT_EQ(field_stage_info.start_x, STAGE_SCRIPT_START_X * 256) << "the start is the overlay's data";
-            EXPECT_EQ(field_stage_info.start_y, STAGE_SCRIPT_START_Y * 256);
-            EXPECT_EQ(field_stage_info.start_dir, STAGE_SCRIPT_START_DIR);
-            EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0);
-            EXPECT_EQ(field_stage_info.sound_bank, r.sound_bank);
-            EXPECT_EQ(field_stage_info.music, r.music);
-            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
-            EXPECT_EQ(field_stage_info.map_objects, r.map_objects ? stage_script_map_objects : nullptr);
-            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
-            EXPECT_EQ(field_stage_info.actors, stage_script_actors);
-            EXPECT_EQ(field_stage_info.encounter_areas, r.encounters ? stage_script_encounters : nullptr);
-            std::vector<fake_field_call> expected;
-            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, r.sprites_file << 16 | entry});
-            expected.push_back({"field_map_is_new", 0, 0});
-            EXPECT_EQ(field.calls, expected);
+            // The start is the overlay's data.
+            stage_init_expectation want{r.places,           r.tiles_file,         r.sprites_file << 16 | r.sprites_entry,
+                                        r.texture_file,     r.text_base,          STAGE_SCRIPT_START_X,
+                                        STAGE_SCRIPT_START_Y, STAGE_SCRIPT_START_DIR};
+            memcpy(want.tint, r.tint, 4);
+            want.sound_checked = true;
+            want.sound_bank = r.sound_bank;
+            want.music = r.music;
+            want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
+            want.actors = stage_script_actors;
+            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            std::vector<std::pair<int32_t, int32_t>> slots;
+            for (auto [slot, entry] : r.slots) slots.push_back({slot, r.sprites_file << 16 | entry});
+            want.calls = stage_map_data_calls(slots);
+            expect_stage_init(r.overlay, language, want);
         }
     }
 }
@@ -166,23 +151,10 @@ TEST_F(StoryMapTables, EachCompletionSetsItsFlagsOrGameMode) {
     for (const overlay_events& row : event_table()) {
         for (const event_row& want : row.events) {
             SCOPED_TRACE(std::string(row.overlay) + " event " + std::to_string(want.id));
-            field_power_on();
-            ASSERT_NE(enter(row.overlay, 99), nullptr);
-            const field_event_record* e = field_stage_info.events;
-            while (e->id != -1 && e->id != want.id) e++;
-            ASSERT_EQ(e->id, want.id);
-            if (want.does == '-') {
-                EXPECT_EQ(e->completion, nullptr);
-                continue;
-            }
-            ASSERT_NE(e->completion, nullptr);
-            fake_field field;
-            e->completion();
-            std::vector<fake_field_call> expected;
+            std::vector<fake_field_call> calls;
             if (want.does == 's')
-                for (int32_t flag : want.values) expected.push_back({"gamestate_flag_set", flag, 1});
-            EXPECT_EQ(field.calls, expected);
-            EXPECT_EQ(gamestate_data.game_mode, want.does == 'm' ? want.values[0] : 99);
+                for (int32_t flag : want.values) calls.push_back({"gamestate_flag_set", flag, 1});
+            expect_stage_completion(row.overlay, want.id, calls, want.does == 'm' ? want.values[0] : -1);
         }
     }
 }
