@@ -7,6 +7,7 @@
 #include <cstring>
 #include <regex>
 
+#include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
@@ -16,6 +17,7 @@
 #include "src/main/gfx.h"
 #include "src/main/records.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_frame_list.h"
 #include "src/wstag/wstag_registry.h"
 #include "support/picture_builder.h"
 
@@ -528,4 +530,36 @@ void expect_stage_completion(const char* overlay, int32_t id, const std::string&
     int32_t game_mode;
     const std::vector<fake_field_call> calls = stage_completion_calls(text, &game_mode);
     expect_stage_completion(overlay, id, calls, game_mode);
+}
+
+const wstag_desc* stage_scenery_map::load(const char* name, const std::vector<wstag_sprite_record>& records,
+                                          const frame_list_entry* flame,
+                                          const std::vector<std::vector<uint8_t>>& banks) {
+    const wstag_desc* d = stage_script_load(name);
+    if (!d) return nullptr;
+    records_ = records;
+    wstag_tables& t = *d->data;
+    t.sprite_records = records_.data();
+    t.sprite_record_count = (int32_t)records_.size();
+    t.frame_lists[WSTAG_LIST_FLAME] = flame;
+    pieces_.clear();
+    field_stage_info.map_sprites = nullptr;
+    field_stage_info.sprites_entry = d->init.sprites_entry;
+    battle_file_serve(d->init.sprites_entry >> 16, entry_file(banks));
+    return d;
+}
+
+map_piece* stage_scenery_map::put_pieces(const std::vector<map_piece>& pieces) {
+    pieces_ = map_pieces_build(pieces);
+    field_stage_info.map_sprites = pieces_.data();
+    return (map_piece*)pieces_.data();
+}
+
+task_object* stage_scenery_map::enter(int32_t game_mode) {
+    gamestate_data.game_mode = game_mode;
+    task_object* stage = stage_entry(field_owner_new(1));
+    field_stage_info.map_sprites = pieces_.empty() ? nullptr : pieces_.data();
+    field_stage_info.sprites_entry = wstag_current()->init.sprites_entry;
+    stage_task(stage, stage->work);
+    return stage;
 }

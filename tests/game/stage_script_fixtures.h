@@ -9,6 +9,7 @@
 
 #include "src/fieldstg/field.h"
 #include "src/main/flags.h"
+#include "src/wstag/wstag.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 
@@ -163,6 +164,24 @@ std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);
 // Resets the graphics to fresh buffers with one 320 x 240 map layer and its list: that layer.
 struct gfx_layer;
 gfx_layer* stage_script_map_layer();
+
+// The map of the scenery tests: a loaded overlay with the test's sprite records and flame, sprite
+// banks served as its sprites file, the map pieces the test puts, and the map's entry.
+class stage_scenery_map {
+protected:
+    // Loads the overlay with those sprite records (kept here), the flame as its flame list and
+    // `banks` as the entries of its sprites file; the map has no pieces until put.
+    const wstag_desc* load(const char* name, const std::vector<wstag_sprite_record>& records,
+                           const frame_list_entry* flame, const std::vector<std::vector<uint8_t>>& banks);
+    // The map pieces of the current map, then the end record.
+    map_piece* put_pieces(const std::vector<map_piece>& pieces);
+    // stage_entry in that game mode, then the stage task's first frame.
+    task_object* enter(int32_t game_mode);
+
+private:
+    std::vector<wstag_sprite_record> records_;
+    std::vector<uint8_t> pieces_;
+};
 
 // The synthetic stage-file builder: an overlay's slot image whose stage_entry and stage_init
 // stubs store a map's values and pointers into field_stage_info and call the field's function

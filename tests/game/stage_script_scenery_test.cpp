@@ -69,7 +69,7 @@ struct drawn {
     bool operator==(const drawn&) const = default;
 };
 
-class StageScenery : public ::testing::Test {
+class StageScenery : public ::testing::Test, protected stage_scenery_map {
 protected:
     void SetUp() override {
         field_power_on();
@@ -88,13 +88,9 @@ protected:
 
     // Loads the overlay with the test's lists and sprite records, and the bank as its sprites.
     const wstag_desc* load(const char* name, const std::vector<wstag_sprite_record>& records = {}) {
-        const wstag_desc* d = stage_script_load(name);
+        const wstag_desc* d = stage_scenery_map::load(name, records, flame, {numbered_bank()});
         if (!d) return nullptr;
-        records_ = records;
         wstag_tables& t = *d->data;
-        t.sprite_records = records_.data();
-        t.sprite_record_count = (int32_t)records_.size();
-        t.frame_lists[WSTAG_LIST_FLAME] = flame;
         t.frame_lists[WSTAG_LIST_BURST_PALETTE] = burst_palette;
         t.frame_lists[WSTAG_LIST_BURST_FLAME] = burst_flame;
         for (int32_t n = 0; n < 4; n++) t.frame_lists[WSTAG_LIST_TILES + n] = tiles[n];
@@ -102,28 +98,8 @@ protected:
             t.frame_lists[WSTAG_LIST_PROP_831 + n] = prop_a[n];
             t.frame_lists[WSTAG_LIST_PROP_832 + n] = prop_b[n];
         }
-        pieces_.clear();
         t.map_sprites = nullptr;
-        field_stage_info.map_sprites = nullptr;
-        field_stage_info.sprites_entry = d->init.sprites_entry;
-        battle_file_serve(d->init.sprites_entry >> 16, entry_file({numbered_bank()}));
         return d;
-    }
-
-    // The map pieces of the current map, then the end record.
-    map_piece* put_pieces(const std::vector<map_piece>& pieces) {
-        pieces_ = map_pieces_build(pieces);
-        field_stage_info.map_sprites = pieces_.data();
-        return (map_piece*)pieces_.data();
-    }
-
-    task_object* enter(int32_t game_mode) {
-        gamestate_data.game_mode = game_mode;
-        task_object* stage = stage_entry(field_owner_new(1));
-        field_stage_info.map_sprites = pieces_.empty() ? nullptr : pieces_.data();
-        field_stage_info.sprites_entry = wstag_current()->init.sprites_entry;
-        stage_task(stage, stage->work);
-        return stage;
     }
 
     // One frame of ticks units: the task runs, then the map layer runs its call list; the sprites
@@ -159,9 +135,6 @@ protected:
     std::vector<node_seen> nodes;
     static vram_rect view;
 
-private:
-    std::vector<wstag_sprite_record> records_;
-    std::vector<uint8_t> pieces_;
 };
 vram_rect StageScenery::view;
 

@@ -52,7 +52,7 @@ std::ostream& operator<<(std::ostream& out, const drawn& d) {
     return out << "{" << d.image << ", " << d.x << ", " << d.y << "}";
 }
 
-class StoryScenery : public ::testing::Test {
+class StoryScenery : public ::testing::Test, protected stage_scenery_map {
 protected:
     void SetUp() override {
         field_power_on();
@@ -70,34 +70,7 @@ protected:
 
     // Loads the overlay with the sprite records, the flame and the bank as its sprites.
     const wstag_desc* load(const char* name, const std::vector<wstag_sprite_record>& records = {}) {
-        const wstag_desc* d = stage_script_load(name);
-        if (!d) return nullptr;
-        records_ = records;
-        wstag_tables& t = *d->data;
-        t.sprite_records = records_.data();
-        t.sprite_record_count = (int32_t)records_.size();
-        t.frame_lists[WSTAG_LIST_FLAME] = flame;
-        pieces_.clear();
-        field_stage_info.map_sprites = nullptr;
-        field_stage_info.sprites_entry = d->init.sprites_entry;
-        battle_file_serve(d->init.sprites_entry >> 16, entry_file({numbered_bank(), numbered_bank()}));
-        return d;
-    }
-
-    map_piece* put_pieces(const std::vector<map_piece>& pieces) {
-        pieces_ = map_pieces_build(pieces);
-        field_stage_info.map_sprites = pieces_.data();
-        return (map_piece*)pieces_.data();
-    }
-
-    // stage_entry, then the stage task's first frame.
-    task_object* enter(int32_t game_mode) {
-        gamestate_data.game_mode = game_mode;
-        task_object* stage = stage_entry(field_owner_new(1));
-        field_stage_info.map_sprites = pieces_.empty() ? nullptr : pieces_.data();
-        field_stage_info.sprites_entry = wstag_current()->init.sprites_entry;
-        stage_task(stage, stage->work);
-        return stage;
+        return stage_scenery_map::load(name, records, flame, {numbered_bank(), numbered_bank()});
     }
 
     // One frame of ticks units: the task and its children run, then the layer's call list.
@@ -130,10 +103,6 @@ protected:
     };
     gfx_layer* layer = nullptr;
     std::vector<node_seen> nodes;
-
-private:
-    std::vector<wstag_sprite_record> records_;
-    std::vector<uint8_t> pieces_;
 };
 
 } // namespace
