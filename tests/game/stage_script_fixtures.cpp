@@ -460,6 +460,20 @@ task_object* stage_script_enter(const char* overlay, int32_t game_mode, int32_t 
     return stage_entry(field_owner_new(1));
 }
 
+task_object* stage_script_enter_with_flags(const char* overlay, int32_t game_mode, const std::vector<int32_t>& flags_set,
+                                           int32_t language, stage_script_prepare prepare) {
+    field_power_on();
+    for (int32_t f : flags_set) gamestate_flags.gamestate_flag_set(f, 1);
+    memset(&field_stage_info, 0, sizeof field_stage_info);
+    return stage_script_enter(overlay, game_mode, language, prepare);
+}
+
+std::string stage_start_case_name(const stage_start_case& c) {
+    std::string name = std::string(c.overlay) + " mode " + std::to_string(c.game_mode) + " flags set:";
+    for (int32_t f : c.flags_set) name += " " + std::to_string(f);
+    return name;
+}
+
 std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots) {
     std::vector<fake_field_call> calls;
     for (auto [slot, entry] : slots) calls.push_back({"field_set_map_data", slot, entry});

@@ -127,6 +127,22 @@ using stage_script_prepare = void (*)(const wstag_desc*);
 task_object* stage_script_enter(const char* overlay, int32_t game_mode, int32_t language = 0,
                                 stage_script_prepare prepare = nullptr);
 
+// Powers the field on, sets the flags `flags_set` and enters the overlay's map as
+// stage_script_enter does, on a cleared field_stage_info.
+task_object* stage_script_enter_with_flags(const char* overlay, int32_t game_mode, const std::vector<int32_t>& flags_set,
+                                           int32_t language = 0, stage_script_prepare prepare = nullptr);
+
+// A case of a stage task's first frame: in that game mode with those flags set (all others
+// clear), the event it starts and its place (each table says how it marks "none").
+struct stage_start_case {
+    const char* overlay;
+    int32_t game_mode;
+    std::vector<int32_t> flags_set;
+    int32_t event, place;
+};
+// The case's name for a trace: "overlay mode m flags set: f ...".
+std::string stage_start_case_name(const stage_start_case& c);
+
 // What a stage script's init writes into field_stage_info and the map-data calls it makes.
 struct stage_init_expectation {
     int32_t places;

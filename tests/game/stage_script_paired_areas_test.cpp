@@ -271,13 +271,7 @@ protected:
 // Enters the overlay's map in that game mode with those flags set: its stage task.
 task_object* enter(const char* overlay, int32_t game_mode, const std::vector<int32_t>& flags_set = {},
                    int32_t language = 0) {
-    field_power_on();
-    for (int32_t f : flags_set) gamestate_flags.gamestate_flag_set(f, 1);
-    records_language = language;
-    gamestate_data.game_mode = game_mode;
-    memset(&field_stage_info, 0, sizeof field_stage_info);
-    if (!stage_script_load(overlay)) return nullptr;
-    return stage_entry(field_owner_new(1));
+    return stage_script_enter_with_flags(overlay, game_mode, flags_set, language);
 }
 
 TEST_F(PairedAreas, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
@@ -461,13 +455,8 @@ bool any_event(task_object* stage) {
     return false;
 }
 
-struct start_case {
-    const char* overlay;
-    int32_t game_mode;
-    std::vector<int32_t> flags_set;
-    int32_t event; // 0: none
-    int32_t place;
-};
+// Event 0: none.
+using start_case = stage_start_case;
 const start_case start_cases[] = {
     {"WSTAG325", 0, {0x4008}, 376, 1},
     {"WSTAG325", 0, {0x4008, 0x4009}, 0, 0},
@@ -552,9 +541,7 @@ const start_case start_cases[] = {
 
 TEST_F(PairedAreas, EachStageTaskStartsItsEventIntoItsPlaceOnItsFirstFrame) {
     for (const start_case& c : start_cases) {
-        std::string flags;
-        for (int32_t f : c.flags_set) flags += " " + std::to_string(f);
-        SCOPED_TRACE(std::string(c.overlay) + " mode " + std::to_string(c.game_mode) + " flags set:" + flags);
+        SCOPED_TRACE(stage_start_case_name(c));
         task_object* stage = enter(c.overlay, c.game_mode, c.flags_set);
         ASSERT_NE(stage, nullptr);
         if (c.event) {

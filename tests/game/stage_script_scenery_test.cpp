@@ -134,7 +134,6 @@ protected:
     gfx_layer* layer = nullptr;
     std::vector<node_seen> nodes;
     static vram_rect view;
-
 };
 vram_rect StageScenery::view;
 

@@ -73,12 +73,7 @@ const overlay_events event_table[] = {
 
 // The stage task's first frame: in that game mode with those flags set (all others clear), the
 // event it starts into its place (-1: none).
-struct start_case {
-    const char* overlay;
-    int32_t game_mode;
-    std::vector<int32_t> flags;
-    int32_t event, place;
-};
+using start_case = stage_start_case;
 const start_case start_cases[] = {
     {"WSTAG780", 0, {}, 0, 0},
     {"WSTAG780", 23, {}, 684, 0},
@@ -221,12 +216,8 @@ TEST_F(SpecialMapTables, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays
 
 TEST_F(SpecialMapTables, EachStageTaskStartsTheEventOfItsModeAndFlags) {
     for (const start_case& c : start_cases) {
-        std::string name = std::string(c.overlay) + " mode " + std::to_string(c.game_mode) + " flags";
-        for (int32_t f : c.flags) name += " " + std::to_string(f);
-        SCOPED_TRACE(name);
-        field_power_on();
-        for (int32_t f : c.flags) gamestate_flags.gamestate_flag_set(f, 1);
-        task_object* task = enter(c.overlay, c.game_mode);
+        SCOPED_TRACE(stage_start_case_name(c));
+        task_object* task = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set, 0, put_marker_objects);
         ASSERT_NE(task, nullptr);
         field_stage_info.event_running = 0;
         stage_task(task, task->work);

@@ -192,12 +192,8 @@ TEST_F(StoryMapTables, TheBattleEventOfMap26BRequestsBattleEntryFive) {
 }
 
 // The event a stage task starts in a state, and the child place it goes into.
-struct start_case {
-    const char* overlay;
-    int32_t game_mode;
-    std::vector<int32_t> set_flags;
-    int32_t event, place; // event 0: none
-};
+// Event 0: none.
+using start_case = stage_start_case;
 
 const start_case start_cases[] = {
     {"WSTAG740", 0, {0x403f}, 801, 0},
@@ -238,11 +234,9 @@ const start_case start_cases[] = {
 
 TEST_F(StoryMapTables, EachStageTaskStartsItsEventByGameModeAndFlags) {
     for (const start_case& c : start_cases) {
-        std::string name = std::string(c.overlay) + " mode " + std::to_string(c.game_mode);
-        for (int32_t f : c.set_flags) name += " " + std::to_string(f);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(stage_start_case_name(c));
         field_power_on();
-        for (int32_t f : c.set_flags) gamestate_flags.gamestate_flag_set(f, 1);
+        for (int32_t f : c.flags_set) gamestate_flags.gamestate_flag_set(f, 1);
         const wstag_desc* d = wstag_desc_named(c.overlay);
         ASSERT_NE(d, nullptr);
         gamestate_data.game_mode = c.game_mode;
