@@ -74,6 +74,19 @@ struct stage_flag_state {
 // turned against that branch), then that state with each of the branch's conditions false.
 std::vector<std::pair<std::string, stage_flag_state>> stage_branch_cases(
     const std::vector<std::vector<stage_condition>>& overlay_branches, size_t index);
+// The same for the branch `b` of a table of every overlay's branches (rows with `overlay` and
+// `conditions`), among the rows of its overlay.
+template <class Branch, size_t N>
+std::vector<std::pair<std::string, stage_flag_state>> stage_branch_cases(const Branch (&table)[N], const Branch& b) {
+    std::vector<std::vector<stage_condition>> overlay_branches;
+    size_t index = 0;
+    for (const Branch& other : table)
+        if (std::string(other.overlay) == b.overlay) {
+            if (&other == &b) index = overlay_branches.size();
+            overlay_branches.push_back(other.conditions);
+        }
+    return stage_branch_cases(overlay_branches, index);
+}
 
 // A number of a test table's text, decimal or 0x hexadecimal.
 int32_t stage_table_number(const std::string& s);

@@ -416,14 +416,7 @@ std::pair<int32_t, int32_t> started_event(const std::string& overlay, const flag
 
 TEST_F(StageScriptMaps, EachBranchStartsItsEventAndEachConditionFalseChangesTheOutcome) {
     for (const branch& b : stage_tasks) {
-        std::vector<std::vector<condition>> overlay_branches;
-        size_t index = 0;
-        for (const branch& other : stage_tasks)
-            if (std::string(other.overlay) == b.overlay) {
-                if (&other == &b) index = overlay_branches.size();
-                overlay_branches.push_back(other.conditions);
-            }
-        const auto cases = stage_branch_cases(overlay_branches, index);
+        const auto cases = stage_branch_cases(stage_tasks, b);
         const flag_state& holds = cases.front().second;
         const std::string name = std::string(b.overlay) + " branch to " + std::to_string(b.event);
         EXPECT_EQ(reference_event(b.overlay, holds), std::make_pair(b.event, b.place)) << name;

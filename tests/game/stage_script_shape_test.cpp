@@ -387,14 +387,7 @@ int32_t started_event(const std::string& overlay, const flag_state& s) {
 
 TEST_F(StageScripts, EachBranchStartsItsEventAndEachConditionFalseChangesTheOutcome) {
     for (const branch& b : stage_tasks) {
-        std::vector<std::vector<condition>> overlay_branches;
-        size_t index = 0;
-        for (const branch& other : stage_tasks)
-            if (std::string(other.overlay) == b.overlay) {
-                if (&other == &b) index = overlay_branches.size();
-                overlay_branches.push_back(other.conditions);
-            }
-        const auto cases = stage_branch_cases(overlay_branches, index);
+        const auto cases = stage_branch_cases(stage_tasks, b);
         const flag_state& holds = cases.front().second;
         EXPECT_EQ(reference_event(b.overlay, holds), as_started(b.overlay, b.event)) << b.overlay << " branch to " << b.event;
         for (const auto& [name, s] : cases) {
