@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
 #include "src/wstag/wstag.h"
 #include "support/game_disc.h"
@@ -161,13 +162,13 @@ struct stage_init_expectation {
     int32_t places;
     int32_t tiles_file, sprites_entry, texture_file, text_base; // text_file: language + text_base
     int32_t start_x, start_y, start_dir;                          // in pixels
-    uint8_t tint[4];
-    bool sound_checked; // the sound pair below is checked
-    int32_t sound_bank, music;
-    const uint8_t* map_objects;
-    const field_actor_placement* const* actors;
-    const uint8_t* encounter_areas;
-    std::vector<fake_field_call> calls;
+    uint8_t tint[4] = {};
+    bool sound_checked = false; // the sound pair below is checked
+    int32_t sound_bank = 0, music = 0;
+    const uint8_t* map_objects = nullptr;
+    const field_actor_placement* const* actors = nullptr;
+    const uint8_t* encounter_areas = nullptr;
+    std::vector<fake_field_call> calls = {};
 };
 // The map-data calls of slots set in order, then the test for a new map.
 std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots);
