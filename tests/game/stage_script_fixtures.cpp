@@ -536,8 +536,11 @@ void expect_stage_completion(const char* overlay, int32_t id, const std::vector<
     e->completion();
     EXPECT_EQ(field.calls, calls);
     EXPECT_EQ(gamestate_data.game_mode, game_mode < 0 ? 99 : game_mode);
+    // Flags of groups 56 (conditions), 57 (party strength) and 64 (items owned) test the game
+    // state, which a flag write does not change.
     for (const fake_field_call& c : calls)
-        EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.a, c.b), 1) << std::hex << c.a;
+        if (c.a >> 9 != 56 && c.a >> 9 != 57 && c.a >> 9 != 64)
+            EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.a, c.b), 1) << std::hex << c.a;
 }
 
 void expect_stage_completion(const char* overlay, int32_t id, const std::string& text) {

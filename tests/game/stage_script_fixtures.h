@@ -182,7 +182,7 @@ void expect_stage_init(const char* overlay, int32_t language, const stage_init_e
 // Enters the overlay's map in game mode 99 on a powered-on field, sets the flags `set_before`,
 // and checks the completion of its event `id`: none when it is to make no calls and store no
 // mode (game_mode < 0), else under a fake field it makes those flag calls in order, leaves each
-// flag as its call put it and stores the game mode (99 kept when < 0).
+// flag that a write changes as its call put it and stores the game mode (99 kept when < 0).
 void expect_stage_completion(const char* overlay, int32_t id, const std::vector<fake_field_call>& calls,
                              int32_t game_mode, const std::vector<int32_t>& set_before = {});
 // The same for a completion written as the tables write it (see stage_completion_calls).
