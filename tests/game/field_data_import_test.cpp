@@ -19,6 +19,7 @@
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/screens/keyboard.h"
+#include "src/wstag/wstag_import.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
@@ -334,6 +335,7 @@ protected:
         memset(field_map_table_45, 0, sizeof field_map_table_45);
         memset(field_script_objects, 0, sizeof field_script_objects);
         memset(field_event_ids, 0, sizeof field_event_ids);
+        wstag_unusable_clear(); // the disc's missing stage overlays marked unusable
     }
     void import(const game_disc_field_recipe& field) {
         game_disc disc = field_disc(field);

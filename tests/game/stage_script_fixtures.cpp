@@ -338,9 +338,10 @@ std::vector<fake_field_call> stage_completion_calls(const std::string& text, int
     if (text == "-" || text == "constructed") return calls;
     const int32_t value = text.rfind("sets", 0) == 0 ? 1 : 0;
     EXPECT_TRUE(text.rfind("sets flag", 0) == 0 || text.rfind("clears flag", 0) == 0) << text;
-    const std::regex flag("0x[0-9a-f]+");
+    const std::regex flag("0x[0-9a-fA-F]+");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), flag); it != std::sregex_iterator(); ++it)
         calls.push_back({"gamestate_flag_set", stage_table_number(it->str()), value});
+    EXPECT_FALSE(calls.empty()) << "no flag in: " << text;
     return calls;
 }
 
@@ -536,10 +537,10 @@ void expect_stage_completion(const char* overlay, int32_t id, const std::vector<
     e->completion();
     EXPECT_EQ(field.calls, calls);
     EXPECT_EQ(gamestate_data.game_mode, game_mode < 0 ? 99 : game_mode);
-    // Flags of groups 56 (conditions), 57 (party strength) and 64 (items owned) test the game
-    // state, which a flag write does not change.
+    // Flags of groups 56 (conditions) and 57 (party strength) only test the game state: a write
+    // to them stores nothing.
     for (const fake_field_call& c : calls)
-        if (c.a >> 9 != 56 && c.a >> 9 != 57 && c.a >> 9 != 64)
+        if (c.a >> 9 != 56 && c.a >> 9 != 57)
             EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.a, c.b), 1) << std::hex << c.a;
 }
 

@@ -98,7 +98,7 @@ std::vector<fake_field_call> stage_completion_calls(const std::string& text, int
 // The cells of a test table's row "| a | b | ... |", each trimmed.
 std::vector<std::string> stage_table_cells(const std::string& line);
 // Whether `name` is one of the list's.
-template <size_t N> bool stage_table_lists(const char* const (&list)[N], const std::string& name) {
+template <size_t N> bool stage_table_listed_in(const char* const (&list)[N], const std::string& name) {
     for (const char* entry : list)
         if (name == entry) return true;
     return false;
@@ -143,8 +143,8 @@ task_object* stage_script_enter(const char* overlay, int32_t game_mode, int32_t 
 
 // Powers the field on, sets the flags `flags_set` and enters the overlay's map as
 // stage_script_enter does, on a cleared field_stage_info.
-task_object* stage_script_enter_with_flags(const char* overlay, int32_t game_mode, const std::vector<int32_t>& flags_set,
-                                           int32_t language = 0, stage_script_prepare prepare = nullptr);
+task_object* stage_script_enter_with_flags(const char* overlay, int32_t game_mode,
+                                           const std::vector<int32_t>& flags_set = {}, int32_t language = 0, stage_script_prepare prepare = nullptr);
 
 // A case of a stage task's first frame: in that game mode with those flags set (all others
 // clear), the event it starts and its place (each table says how it marks "none").

@@ -111,8 +111,8 @@ void put_common(init_row& r, const std::vector<std::string>& c) {
 }
 
 void put_first_series(init_row& r) {
-    r.map_objects = !stage_table_lists(no_map_objects, r.overlay);
-    r.actors = !stage_table_lists(no_actors, r.overlay);
+    r.map_objects = !stage_table_listed_in(no_map_objects, r.overlay);
+    r.actors = !stage_table_listed_in(no_actors, r.overlay);
     for (const auto& p : first_series_places)
         if (r.overlay == p.overlay) r.places = p.places;
 }
@@ -175,8 +175,8 @@ std::vector<init_row> rows() {
         if (c[7] == "T2") memcpy(r.tint, t2, 4);
         r.second = "-";
         r.encounters = c[9].find("`encounter_areas` set") != std::string::npos;
-        r.map_objects = !stage_table_lists(no_map_objects, r.overlay);
-        r.actors = !stage_table_lists(no_actors, r.overlay);
+        r.map_objects = !stage_table_listed_in(no_map_objects, r.overlay);
+        r.actors = !stage_table_listed_in(no_actors, r.overlay);
         std::regex_search(c[8], m, std::regex("\\(([0-9]+)"));
         r.places = stage_table_number(m[1]);
         out.push_back(r);
@@ -295,7 +295,7 @@ TEST_F(StageScriptMaps, EachEventTableListsItsEventsWithTheirTextsAndConstructor
         SCOPED_TRACE(r.overlay);
         memset(&field_stage_info, 0, sizeof field_stage_info);
         ASSERT_NE(enter(r.overlay, 0), nullptr);
-        if (stage_table_lists(no_event_table, r.overlay)) {
+        if (stage_table_listed_in(no_event_table, r.overlay)) {
             EXPECT_EQ(field_stage_info.events, nullptr);
             continue;
         }

@@ -268,12 +268,6 @@ protected:
     void TearDown() override { field_power_on(); }
 };
 
-// Enters the overlay's map in that game mode with those flags set: its stage task.
-task_object* enter(const char* overlay, int32_t game_mode, const std::vector<int32_t>& flags_set = {},
-                   int32_t language = 0) {
-    return stage_script_enter_with_flags(overlay, game_mode, flags_set, language);
-}
-
 TEST_F(PairedAreas, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
     for (const init_row& r : init_table) {
         expect_stage_script_of_map(r.overlay, r.file, r.map);
@@ -326,7 +320,7 @@ TEST_F(PairedAreas, EachMusicOverrideAtItsModeBoundaries) {
         for (const music_case& c : music_cases(r.music_override)) {
             SCOPED_TRACE(std::string(r.overlay) + " override " + r.music_override + " mode " +
                          std::to_string(c.game_mode) + (c.flag_1a0a ? " with 0x1A0A" : ""));
-            ASSERT_NE(enter(r.overlay, c.game_mode, c.flag_1a0a ? std::vector<int32_t>{0x1A0A} : std::vector<int32_t>{}),
+            ASSERT_NE(stage_script_enter_with_flags(r.overlay, c.game_mode, c.flag_1a0a ? std::vector<int32_t>{0x1A0A} : std::vector<int32_t>{}),
                       nullptr);
             EXPECT_EQ(field_stage_info.sound_bank, c.late ? LATE_BANK : r.bank);
             EXPECT_EQ(field_stage_info.music, c.late ? LATE_MUSIC : r.music);
@@ -349,7 +343,7 @@ TEST_F(PairedAreas, EachEncounterSplitAtItsModeBoundaries) {
         if (!r.encounters) continue;
         for (auto [mode, set] : split_cases(r.splits)) {
             SCOPED_TRACE(std::string(r.overlay) + " splits " + r.splits + " mode " + std::to_string(mode));
-            ASSERT_NE(enter(r.overlay, mode), nullptr);
+            ASSERT_NE(stage_script_enter_with_flags(r.overlay, mode), nullptr);
             EXPECT_EQ(field_stage_info.encounter_areas, stage_script_encounter_sets[set]);
         }
     }
@@ -358,11 +352,11 @@ TEST_F(PairedAreas, EachEncounterSplitAtItsModeBoundaries) {
 TEST_F(PairedAreas, WSTAG530PicksItsSecondMapObjectTableUpToMode25) {
     const std::pair<int32_t, int32_t> cases[] = {{0, 1}, {25, 1}, {26, 0}, {45, 0}};
     for (auto [mode, table] : cases) {
-        ASSERT_NE(enter("WSTAG530", mode), nullptr);
+        ASSERT_NE(stage_script_enter_with_flags("WSTAG530", mode), nullptr);
         EXPECT_EQ(field_stage_info.map_objects, stage_script_map_object_sets[table]) << "mode " << mode;
         EXPECT_EQ(field_stage_info.sound_bank, 17) << "the music stays";
     }
-    ASSERT_NE(enter("WSTAG531", 0), nullptr);
+    ASSERT_NE(stage_script_enter_with_flags("WSTAG531", 0), nullptr);
     EXPECT_EQ(field_stage_info.map_objects, stage_script_map_objects) << "its counterpart has one table";
 }
 
@@ -391,7 +385,7 @@ TEST_F(PairedAreas, APickListGivesTheValueOfTheFirstPickThatHolds) {
 }
 
 TEST_F(PairedAreas, WSTAG335InMode39UsesEncounterSet3AndBank31) {
-    ASSERT_NE(enter("WSTAG335", 39), nullptr);
+    ASSERT_NE(stage_script_enter_with_flags("WSTAG335", 39), nullptr);
     EXPECT_EQ(field_stage_info.encounter_areas, stage_script_encounter_sets[2]);
     EXPECT_EQ(field_stage_info.sound_bank, LATE_BANK);
     EXPECT_EQ(field_stage_info.music, LATE_MUSIC);
@@ -400,7 +394,7 @@ TEST_F(PairedAreas, WSTAG335InMode39UsesEncounterSet3AndBank31) {
 TEST_F(PairedAreas, EventsAreListedInOrderWithTheirTextFiles) {
     for (const init_row& r : init_table) {
         SCOPED_TRACE(r.overlay);
-        ASSERT_NE(enter(r.overlay, 0), nullptr);
+        ASSERT_NE(stage_script_enter_with_flags(r.overlay, 0), nullptr);
         std::vector<const event_row*> rows;
         for (const event_row& e : event_table)
             if (std::string(e.overlay) == r.overlay) rows.push_back(&e);
@@ -456,8 +450,7 @@ bool any_event(task_object* stage) {
 }
 
 // Event 0: none.
-using start_case = stage_start_case;
-const start_case start_cases[] = {
+const stage_start_case start_cases[] = {
     {"WSTAG325", 0, {0x4008}, 376, 1},
     {"WSTAG325", 0, {0x4008, 0x4009}, 0, 0},
     {"WSTAG325", 0, {}, 0, 0},
@@ -540,9 +533,9 @@ const start_case start_cases[] = {
 };
 
 TEST_F(PairedAreas, EachStageTaskStartsItsEventIntoItsPlaceOnItsFirstFrame) {
-    for (const start_case& c : start_cases) {
+    for (const stage_start_case& c : start_cases) {
         SCOPED_TRACE(stage_start_case_name(c));
-        task_object* stage = enter(c.overlay, c.game_mode, c.flags_set);
+        task_object* stage = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set);
         ASSERT_NE(stage, nullptr);
         if (c.event) {
             EXPECT_EQ(event_in(stage, c.place), c.event);
@@ -559,10 +552,10 @@ TEST_F(PairedAreas, EachStageTaskStartsItsEventIntoItsPlaceOnItsFirstFrame) {
 TEST_F(PairedAreas, OverlaysWithoutRulesStartNothing) {
     for (const init_row& r : init_table) {
         bool ruled = false;
-        for (const start_case& c : start_cases) ruled |= std::string(c.overlay) == r.overlay;
+        for (const stage_start_case& c : start_cases) ruled |= std::string(c.overlay) == r.overlay;
         if (ruled) continue;
         for (int32_t mode : {0, 4, 8, 14, 27, 38}) {
-            task_object* stage = enter(r.overlay, mode, {0x4002, 0x4008, 0x4053, 0x1A17, 0x800E});
+            task_object* stage = stage_script_enter_with_flags(r.overlay, mode, {0x4002, 0x4008, 0x4053, 0x1A17, 0x800E});
             ASSERT_NE(stage, nullptr);
             stage_task(stage, stage->work);
             EXPECT_FALSE(any_event(stage)) << r.overlay << " mode " << mode;
@@ -577,7 +570,7 @@ class PairedAreasPieces : public PairedAreas {
 protected:
     task_object* enter_with(const char* overlay, int32_t game_mode, const std::vector<map_piece>& pieces,
                             const std::vector<int32_t>& flags_set = {}) {
-        task_object* stage = enter(overlay, game_mode, flags_set);
+        task_object* stage = stage_script_enter_with_flags(overlay, game_mode, flags_set);
         pieces_ = map_pieces_build(pieces);
         field_stage_info.map_sprites = pieces_.data();
         return stage;

@@ -172,7 +172,7 @@ const char* const no_actors[] = {"WSTAG219", "WSTAG238", "WSTAG275"};
 int32_t places_of(const std::string& overlay) {
     for (const auto& p : places_table)
         if (overlay == p.overlay) return p.places;
-    return stage_table_lists(one_place, overlay) ? 1 : 0;
+    return stage_table_listed_in(one_place, overlay) ? 1 : 0;
 }
 
 int32_t event_place_of(const std::string& overlay) {
@@ -226,8 +226,6 @@ protected:
     void TearDown() override { field_power_on(); }
 };
 
-task_object* enter(const char* overlay, int32_t game_mode) { return stage_script_enter(overlay, game_mode); }
-
 TEST_F(StageScripts, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
     for (const char* line : init_table) {
         init_row r = parse(line);
@@ -253,7 +251,7 @@ TEST_F(StageScripts, EachInitWritesItsTableForEveryLanguage) {
             stage_init_expectation want{places_of(r.overlay), r.tiles, r.sprites, r.texture, r.text_base, r.x, r.y, r.facing};
             memcpy(want.tint, r.tint, 4);
             want.map_objects = stage_script_map_objects;
-            want.actors = stage_table_lists(no_actors, r.overlay) ? nullptr : stage_script_actors;
+            want.actors = stage_table_listed_in(no_actors, r.overlay) ? nullptr : stage_script_actors;
             want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
             want.calls = stage_map_data_calls(r.slots);
             expect_stage_init(r.overlay.c_str(), language, want);
@@ -269,7 +267,7 @@ TEST_F(StageScripts, TheSecondSoundPairAtTheBoundariesOfItsRule) {
             field_power_on();
             gamestate_flags.gamestate_flag_set(0x1A0A, c.flag_1a0a ? 1 : 0);
             memset(&field_stage_info, 0, sizeof field_stage_info);
-            ASSERT_NE(enter(r.overlay.c_str(), c.game_mode), nullptr);
+            ASSERT_NE(stage_script_enter(r.overlay.c_str(), c.game_mode), nullptr);
             EXPECT_EQ(field_stage_info.sound_bank, c.second ? 31 : r.bank);
             EXPECT_EQ(field_stage_info.music, c.second ? 0x607C0000 : r.music);
         }
@@ -294,7 +292,7 @@ TEST_F(StageScripts, TheSecondPairOfTheFirstTwoOverlaysByMode) {
         field_power_on();
         gamestate_flags.gamestate_flag_set(0x1A0A, c.flag ? 1 : 0);
         memset(&field_stage_info, 0, sizeof field_stage_info);
-        ASSERT_NE(enter(c.overlay, c.game_mode), nullptr);
+        ASSERT_NE(stage_script_enter(c.overlay, c.game_mode), nullptr);
         EXPECT_EQ(field_stage_info.sound_bank, c.bank) << c.overlay << " mode " << c.game_mode << " flag " << c.flag;
         EXPECT_EQ(field_stage_info.music, c.music) << c.overlay << " mode " << c.game_mode << " flag " << c.flag;
     }
@@ -312,7 +310,7 @@ TEST_F(StageScripts, EventsAreSetOnlyForOverlaysWithEventsAndListTheirIds) {
         init_row r = parse(line);
         SCOPED_TRACE(r.overlay);
         memset(&field_stage_info, 0, sizeof field_stage_info);
-        ASSERT_NE(enter(r.overlay.c_str(), 0), nullptr);
+        ASSERT_NE(stage_script_enter(r.overlay.c_str(), 0), nullptr);
         auto events = events_of(r.overlay);
         if (events.empty()) {
             EXPECT_EQ(field_stage_info.events, nullptr);
@@ -367,7 +365,7 @@ int32_t reference_event(const std::string& overlay, const flag_state& s) {
 int32_t started_event(const std::string& overlay, const flag_state& s) {
     field_power_on();
     for (auto [f, set] : s.flags) gamestate_flags.gamestate_flag_set(f, set ? 1 : 0);
-    task_object* task = enter(overlay.c_str(), s.game_mode);
+    task_object* task = stage_script_enter(overlay.c_str(), s.game_mode);
     if (!task) return -1;
     field_stage_info.event_running = 0;
     stage_task(task, task->work);
@@ -515,7 +513,7 @@ TEST_F(StageScripts, AConstructedEventTakesItsRoutineAndOneWithoutItIsFatal) {
 
 TEST_F(StageScripts, AMapWithoutEventsOrTestLeavesEventsAndEncountersZero) {
     memset(&field_stage_info, 0, sizeof field_stage_info);
-    task_object* task = enter("WSTAG221", 3);
+    task_object* task = stage_script_enter("WSTAG221", 3);
     ASSERT_NE(task, nullptr);
     EXPECT_EQ(field_stage_info.events, nullptr);
     EXPECT_EQ(field_stage_info.encounter_areas, nullptr);
@@ -529,7 +527,7 @@ TEST_F(StageScripts, AnOverlaysDataStartsFromItsStartUpValuesOnEachLoad) {
     ASSERT_NE(d, nullptr);
     overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
     std::vector<uint8_t> start((uint8_t*)d->data, (uint8_t*)d->data + sizeof(wstag_tables));
-    ASSERT_NE(enter("WSTAG200", 3), nullptr);
+    ASSERT_NE(stage_script_enter("WSTAG200", 3), nullptr);
     ((uint8_t*)d->data)[8] ^= 0x5A;
     overlay_load(2, 522, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
     overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);

@@ -73,8 +73,7 @@ const overlay_events event_table[] = {
 
 // The stage task's first frame: in that game mode with those flags set (all others clear), the
 // event it starts into its place (-1: none).
-using start_case = stage_start_case;
-const start_case start_cases[] = {
+const stage_start_case start_cases[] = {
     {"WSTAG780", 0, {}, 0, 0},
     {"WSTAG780", 23, {}, 684, 0},
     {"WSTAG780", 27, {}, 742, 0},
@@ -215,7 +214,7 @@ TEST_F(SpecialMapTables, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays
 }
 
 TEST_F(SpecialMapTables, EachStageTaskStartsTheEventOfItsModeAndFlags) {
-    for (const start_case& c : start_cases) {
+    for (const stage_start_case& c : start_cases) {
         SCOPED_TRACE(stage_start_case_name(c));
         task_object* task = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set, 0, put_marker_objects);
         ASSERT_NE(task, nullptr);

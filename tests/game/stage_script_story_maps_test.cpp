@@ -96,8 +96,6 @@ protected:
     void TearDown() override { field_power_on(); }
 };
 
-task_object* enter(const char* overlay, int32_t game_mode) { return stage_script_enter(overlay, game_mode); }
-
 TEST_F(StoryMapTables, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
     for (const init_row& r : init_table) {
         expect_stage_script_of_map(r.overlay, r.disc_file, r.map);
@@ -130,7 +128,7 @@ TEST_F(StoryMapTables, EachOverlayListsItsEventsAndTheirTexts) {
     for (const overlay_events& row : event_table()) {
         SCOPED_TRACE(row.overlay);
         memset(&field_stage_info, 0, sizeof field_stage_info);
-        ASSERT_NE(enter(row.overlay, 0), nullptr);
+        ASSERT_NE(stage_script_enter(row.overlay, 0), nullptr);
         const field_event_record* e = field_stage_info.events;
         ASSERT_NE(e, nullptr);
         size_t n = 0;
@@ -160,7 +158,7 @@ TEST_F(StoryMapTables, EachCompletionSetsItsFlagsOrGameMode) {
 }
 
 TEST_F(StoryMapTables, TheBattleEventOfMap26BRequestsBattleEntryFive) {
-    ASSERT_NE(enter("WSTAG740", 0), nullptr);
+    ASSERT_NE(stage_script_enter("WSTAG740", 0), nullptr);
     const field_event_record* e = field_stage_info.events;
     while (e->id != -1 && e->id != 9016) e++;
     ASSERT_EQ(e->id, 9016);
@@ -193,9 +191,8 @@ TEST_F(StoryMapTables, TheBattleEventOfMap26BRequestsBattleEntryFive) {
 
 // The event a stage task starts in a state, and the child place it goes into.
 // Event 0: none.
-using start_case = stage_start_case;
 
-const start_case start_cases[] = {
+const stage_start_case start_cases[] = {
     {"WSTAG740", 0, {0x403f}, 801, 0},
     {"WSTAG740", 0, {0x403f, 0x4040}, 0, 0},
     {"WSTAG740", 0, {}, 0, 0},
@@ -233,7 +230,7 @@ const start_case start_cases[] = {
 };
 
 TEST_F(StoryMapTables, EachStageTaskStartsItsEventByGameModeAndFlags) {
-    for (const start_case& c : start_cases) {
+    for (const stage_start_case& c : start_cases) {
         SCOPED_TRACE(stage_start_case_name(c));
         field_power_on();
         for (int32_t f : c.flags_set) gamestate_flags.gamestate_flag_set(f, 1);
