@@ -539,9 +539,10 @@ void expect_stage_completion(const char* overlay, int32_t id, const std::vector<
     EXPECT_EQ(gamestate_data.game_mode, game_mode < 0 ? 99 : game_mode);
     // Flags of groups 56 (conditions) and 57 (party strength) only test the game state: a write
     // to them stores nothing.
-    for (const fake_field_call& c : calls)
+    for (const fake_field_call& c : calls) {
         if (c.a >> 9 != 56 && c.a >> 9 != 57)
             EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.a, c.b), 1) << std::hex << c.a;
+    }
 }
 
 void expect_stage_completion(const char* overlay, int32_t id, const std::string& text) {
