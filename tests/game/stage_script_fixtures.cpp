@@ -540,8 +540,9 @@ void expect_stage_completion(const char* overlay, int32_t id, const std::vector<
     // Flags of groups 56 (conditions) and 57 (party strength) only test the game state: a write
     // to them stores nothing.
     for (const fake_field_call& c : calls) {
-        if (c.a >> 9 != 56 && c.a >> 9 != 57)
+        if (c.a >> 9 != 56 && c.a >> 9 != 57) {
             EXPECT_EQ(gamestate_flags.gamestate_flag_test(c.a, c.b), 1) << std::hex << c.a;
+        }
     }
 }
 
