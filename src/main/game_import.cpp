@@ -1126,15 +1126,29 @@ bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_
 // a constant, the tables converted as a stage overlay's are into the field's pool. The other
 // values it stores and the map-data slots it sets are the field's own: a disc that differs is
 // logged, and the field keeps its own.
-// The values the init stores at an offset, in code order ("a store of no constant" for one it computes).
-std::string field_builtin_stored(const wstag_stage_code& code, uint32_t offset, uint32_t width) {
+
+// The words the init stores at an offset, in code order ("no constant" for one it computes); the
+// tint may be stored as its four bytes, which count as one word.
+std::string field_builtin_stored(const wstag_stage_code& code, uint32_t offset) {
     std::string values;
-    for (const wstag_stage_store& s : code.stores) {
-        if (s.offset != offset || s.width != width) continue;
+    auto add = [&](bool known, uint32_t value) {
         char one[32];
-        if (s.known) snprintf(one, sizeof one, "%s0x%X", values.empty() ? "" : ", ", s.value);
+        if (known) snprintf(one, sizeof one, "%s0x%X", values.empty() ? "" : ", ", value);
         else snprintf(one, sizeof one, "%sno constant", values.empty() ? "" : ", ");
         values += one;
+    };
+    for (const wstag_stage_store& s : code.stores)
+        if (s.offset == offset && s.width == 4) add(s.known, s.value);
+    if (offset == WSTAG_INFO_TINT) {
+        uint32_t word = 0, bytes = 0;
+        bool known = true;
+        for (const wstag_stage_store& s : code.stores)
+            if (s.width == 1 && s.offset >= offset && s.offset < offset + 4) {
+                word |= (s.value & 0xFF) << (8 * (s.offset - offset));
+                known = known && s.known;
+                bytes++;
+            }
+        if (bytes) add(known, word);
     }
     return values.empty() ? "none" : values;
 }
@@ -1165,7 +1179,7 @@ void field_builtin_compare(const wstag_stage_code& code) {
             here += one;
         }
         // The music's two values are chosen by a branch: either may come first.
-        const std::string disc = field_builtin_stored(code, g.offset, 4);
+        const std::string disc = field_builtin_stored(code, g.offset);
         const size_t comma = disc.find(", ");
         const bool swapped = g.count == 2 && comma != std::string::npos &&
                              disc.substr(comma + 2) + ", " + disc.substr(0, comma) == here;
@@ -1185,11 +1199,16 @@ void field_builtin_compare(const wstag_stage_code& code) {
     here += "then field_map_is_new(0)";
     for (const wstag_field_call& c : code.calls) {
         char one[48];
-        if (c.kind == WSTAG_CALL_SET_MAP_DATA && c.known) snprintf(one, sizeof one, "%d: 0x%X, ", (int)c.a0, (uint32_t)c.a1);
-        else if (c.kind == WSTAG_CALL_SET_MAP_DATA) snprintf(one, sizeof one, "a slot of no constant, ");
-        else if (c.kind == WSTAG_CALL_MAP_IS_NEW && c.known) snprintf(one, sizeof one, "then field_map_is_new(%d), ", (int)c.a0);
-        else if (c.kind == WSTAG_CALL_MAP_IS_NEW) snprintf(one, sizeof one, "then field_map_is_new(no constant), ");
-        else continue;
+        if (c.kind == WSTAG_CALL_SET_MAP_DATA && c.known)
+            snprintf(one, sizeof one, "%d: 0x%X, ", (int)c.a0, (uint32_t)c.a1);
+        else if (c.kind == WSTAG_CALL_SET_MAP_DATA)
+            snprintf(one, sizeof one, "a slot of no constant, ");
+        else if (c.kind == WSTAG_CALL_MAP_IS_NEW && c.known)
+            snprintf(one, sizeof one, "then field_map_is_new(%d), ", (int)c.a0);
+        else if (c.kind == WSTAG_CALL_MAP_IS_NEW)
+            snprintf(one, sizeof one, "then field_map_is_new(no constant), ");
+        else
+            continue;
         disc += one;
     }
     if (disc.size() >= 2) disc.resize(disc.size() - 2);
@@ -1217,7 +1236,9 @@ bool field_builtin_tables_convert(const boot_executable& fieldstg, const uint8_t
     const struct {
         const char* name;
         uint32_t offset;
-    } pointers[] = {{"map_sprites", WSTAG_INFO_MAP_SPRITES}, {"map_objects", WSTAG_INFO_MAP_OBJECTS}, {"actors", WSTAG_INFO_ACTORS},
+    } pointers[] = {{"map_sprites", WSTAG_INFO_MAP_SPRITES},
+                    {"map_objects", WSTAG_INFO_MAP_OBJECTS},
+                    {"actors", WSTAG_INFO_ACTORS},
                     {"sprite_sheets", WSTAG_INFO_SPRITE_SHEETS}};
     uint32_t found[4] = {};
     for (uint32_t i = 0; i < 4; i++) {
@@ -1225,7 +1246,8 @@ bool field_builtin_tables_convert(const boot_executable& fieldstg, const uint8_t
         for (const wstag_stage_store& s : code.stores)
             if (s.offset == pointers[i].offset && s.width == 4) stores.push_back(&s);
         if (stores.size() != 1 || !stores[0]->known) {
-            snprintf(failure, failure_size, "the built-in init at 0x%08X stores %s %zu time(s)%s, not once as a constant",
+            snprintf(failure, failure_size,
+                     "the built-in init at 0x%08X stores %s %zu time(s)%s, not once as a constant",
                      field_builtin_init.address, pointers[i].name, stores.size(),
                      stores.size() == 1 ? ", no constant" : "");
             return false;
