@@ -335,6 +335,14 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores tiles_file 0x1AD on the disc, 0x1AC here: the game "
          "keeps its own"},
+        {"the built-in init's tint stored as bytes, its red 127",
+         [](game_disc_field_recipe& r) {
+             r.builtin_tint_bytes = true;
+             r.builtin_stores[10][1] = 0x80807F;
+         },
+         "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init stores tint 0x80807F on the disc, 0x808080 here: the game "
+         "keeps its own"},
         {"the built-in init's scene music missing", [](game_disc_field_recipe& r) { r.builtin_second_music = 0; },
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores music 0x61080002 on the disc, 0x61080002, "

@@ -680,6 +680,12 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
         }
     };
     for (const auto& [offset, value] : recipe.builtin_stores) {
+        if (offset == 0x38 && recipe.builtin_tint_bytes) {
+            for (uint32_t b = 0; b < 4; b++)
+                init.insert(init.end(), {addiu(t0, zero, (int16_t)((value >> (8 * b)) & 0xFF)),
+                                         sb(t0, (int16_t)(offset + b), s0)});
+            continue;
+        }
         constant(t0, value);
         init.push_back(sw(t0, (int16_t)offset, s0));
         if (offset != 0x40 || !recipe.builtin_second_music) continue;

@@ -285,6 +285,7 @@ struct game_disc_field_recipe {
     uint32_t builtin_second_music = 0;
     std::vector<std::array<uint32_t, 2>> builtin_slots;
     bool builtin_calls_direct = false;
+    bool builtin_tint_bytes = false; // the tint (offset 0x38) stored as its four bytes
     // Its tables: three map pieces of types 1, 3 and 2 (piece n at (100 + 10n, 200), margin 8)
     // and the end; four map objects (kind 1 + n, p0 0x300 + n); the actor list of one placement
     // (kind 77, sheet builtin_actor_sheet, at (120, 130) facing 2, shown while flag 0x1C3D is
