@@ -30,6 +30,28 @@ enum : int32_t {
     FIELD_LIFT_BYTES = 168,
     FIELD_LIFT_RISE = 127,     // pixels
     FIELD_LIFT_UP_FLAG = 0x1C3D,
+    FIELD_BUILTIN_POOL_BYTES = 8 * 1024, // the built-in stage's map tables imported from the disc
+};
+
+// What the built-in init stores into field_stage_info (the start in pixels; the text file is
+// records_language + its base; the scene music while game_mode is a scene's) and the map-data
+// slots it sets.
+enum : int32_t {
+    FIELD_BUILTIN_TILES_FILE = 428,
+    FIELD_BUILTIN_SPRITES_ENTRY = 0x1AD0000,
+    FIELD_BUILTIN_TEXTURE_FILE = 812,
+    FIELD_BUILTIN_START_X = 103,
+    FIELD_BUILTIN_START_Y = 291,
+    FIELD_BUILTIN_TINT = 128, // red, green and blue; off
+    FIELD_BUILTIN_SOUND_BANK = 66,
+    FIELD_BUILTIN_TEXT_FILE_BASE = 232,
+    FIELD_BUILTIN_MAP_DATA_WALK = 0x1AD0002,     // slot 0
+    FIELD_BUILTIN_MAP_DATA_SLOT_1 = 0x1AD0003,   // slot 1
+    FIELD_BUILTIN_MAP_DATA_OBJECTS = 0x1AD0001,  // slot 7
+};
+enum : uint32_t {
+    FIELD_BUILTIN_MUSIC = 0x61080002,
+    FIELD_BUILTIN_SCENE_MUSIC = 0x61080000,
 };
 
 // A scene of the built-in stage, ended by game mode -1.
@@ -57,6 +79,7 @@ struct field_builtin_data_record {
     const uint8_t* map_objects;
     const field_actor_placement* const* actors;
     const uint8_t* sprite_sheets;
+    uint32_t sprite_sheet_records; // of an imported table, which actors bound their sheets by; 0: not counted
     const int16_t* scripts[FIELD_BUILTIN_EVENTS];
     uint32_t text_entries[FIELD_BUILTIN_EVENTS];
 };
@@ -106,6 +129,9 @@ extern const field_builtin_scene field_builtin_scenes[FIELD_BUILTIN_SCENES + 1];
 extern const field_choice_record field_choice_records[FIELD_BUILTIN_SCENES];
 extern field_event_record field_builtin_events[FIELD_BUILTIN_EVENTS];
 extern field_builtin_data_record field_builtin_data;
+// The tables field_builtin_data points at, as the import converted them: in the field's data, so
+// every load of the field starts from them.
+extern uint8_t field_builtin_pool[FIELD_BUILTIN_POOL_BYTES];
 
 // The stage entry of map 0x210 (its map-table row names it), its init and task.
 task_object* field_builtin_stage_entry(task_object* main);

@@ -3,6 +3,7 @@
 // completion handlers that set the scene's story flags.
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
+#include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
@@ -17,17 +18,6 @@
 namespace {
 
 enum : int32_t {
-    TILES_FILE = 428,
-    SPRITES_ENTRY = 0x1AD0000,
-    TEXTURE_FILE = 812,
-    START_X = 103,
-    START_Y = 291,
-    NEUTRAL = 128,
-    SOUND_BANK = 66,
-    TEXT_FILE_BASE = 232, // + records_language
-    MAP_DATA_WALK = 0x1AD0002,
-    MAP_DATA_SLOT_1 = 0x1AD0003,
-    MAP_DATA_OBJECTS = 0x1AD0001,
     SCENE_PIECE_TYPE = 1,
     SCENE_FLAG_BASE = 0x400, // + scene: the scene has been played
     FIRST_PROMPT_EVENT = 1332, // + 5 x kind
@@ -58,8 +48,6 @@ enum : int32_t {
 };
 
 enum : uint32_t {
-    MUSIC = 0x61080002,
-    SCENE_MUSIC = 0x61080000,
     SOUND_CURSOR = 0x8004513E,
     SOUND_CONFIRM = 0x8004503C,
 };
@@ -173,6 +161,7 @@ GAME_DATA(fieldstg) field_event_record field_builtin_events[FIELD_BUILTIN_EVENTS
 #undef FIELD_SCENE_EVENTS
 
 GAME_BSS(fieldstg) field_builtin_data_record field_builtin_data;
+GAME_BSS(fieldstg) uint8_t field_builtin_pool[FIELD_BUILTIN_POOL_BYTES];
 
 // The field main task it is given is not kept: nothing of the stage reads it.
 task_object* field_builtin_stage_entry(task_object*) {
@@ -185,26 +174,28 @@ task_object* field_builtin_stage_entry(task_object*) {
 
 void field_builtin_stage_init() {
     field_stage_info_record& s = field_stage_info;
-    s.tiles_file = TILES_FILE;
-    s.sprites_entry = SPRITES_ENTRY;
+    s.tiles_file = FIELD_BUILTIN_TILES_FILE;
+    s.sprites_entry = FIELD_BUILTIN_SPRITES_ENTRY;
     s.map_sprites = field_builtin_data.map_sprites;
     s.map_objects = field_builtin_data.map_objects;
     s.actors = field_builtin_data.actors;
     s.sprite_sheets = field_builtin_data.sprite_sheets;
+    if (field_builtin_data.sprite_sheet_records)
+        field_counted_sheets = {field_builtin_data.sprite_sheets, field_builtin_data.sprite_sheet_records};
     s.events = field_builtin_events;
-    s.texture_file = TEXTURE_FILE;
-    s.start_x = START_X * 256;
-    s.start_y = START_Y * 256;
+    s.texture_file = FIELD_BUILTIN_TEXTURE_FILE;
+    s.start_x = FIELD_BUILTIN_START_X * 256;
+    s.start_y = FIELD_BUILTIN_START_Y * 256;
     s.start_dir = 0;
-    s.tint[0] = s.tint[1] = s.tint[2] = NEUTRAL;
+    s.tint[0] = s.tint[1] = s.tint[2] = FIELD_BUILTIN_TINT;
     s.tint[3] = 0;
-    s.sound_bank = SOUND_BANK;
-    s.music = (int32_t)(scene_mode(gamestate_data.game_mode) ? SCENE_MUSIC : MUSIC);
-    s.text_file = records_language + TEXT_FILE_BASE;
+    s.sound_bank = FIELD_BUILTIN_SOUND_BANK;
+    s.music = (int32_t)(scene_mode(gamestate_data.game_mode) ? FIELD_BUILTIN_SCENE_MUSIC : FIELD_BUILTIN_MUSIC);
+    s.text_file = records_language + FIELD_BUILTIN_TEXT_FILE_BASE;
     s.encounter_areas = nullptr;
-    field_map_funcs.field_set_map_data(0, MAP_DATA_WALK);
-    field_map_funcs.field_set_map_data(1, MAP_DATA_SLOT_1);
-    field_map_funcs.field_set_map_data(7, MAP_DATA_OBJECTS);
+    field_map_funcs.field_set_map_data(0, FIELD_BUILTIN_MAP_DATA_WALK);
+    field_map_funcs.field_set_map_data(1, FIELD_BUILTIN_MAP_DATA_SLOT_1);
+    field_map_funcs.field_set_map_data(7, FIELD_BUILTIN_MAP_DATA_OBJECTS);
     field_map_funcs.field_map_is_new(0);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "port/boot_executable.h"
@@ -987,6 +988,13 @@ bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t
 // keep the field's functions.
 const uint32_t field_step_costs[FIELD_RATE_CLASSES] = {2000, 3, 4, 6, 9, 18};
 
+// The built-in stage's init as the function tables give it (0: table 4 was left out) and the
+// tables whose functions it calls.
+struct {
+    uint32_t address;
+    wstag_field_tables tables;
+} field_builtin_init;
+
 uint32_t field_table_4(const boot_executable& fieldstg, uint32_t beside) {
     code_follow_result r;
     if (field_builtin_entry_address && code_follow(fieldstg, field_builtin_entry_address, &r))
@@ -1028,6 +1036,9 @@ bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t
     }
     // The stage overlays call tables 1 and 3: their import tells those calls by these addresses.
     wstag_field_table_addresses = {held[1] && held[3] ? tables[0].at : 0, held[1] && held[3] ? tables[2].at : 0};
+    // The built-in stage's init is table 4's first slot; it calls table 1's functions.
+    field_builtin_init = {held[4] ? le32(boot_executable_at(fieldstg, tables[3].at, 4)) : 0,
+                          {held[1] ? tables[0].at : 0, held[3] ? tables[2].at : 0}};
     return true;
 }
 
@@ -1110,6 +1121,153 @@ bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_
     return true;
 }
 
+// The built-in stage's map pieces, map objects, characters and sprite sheets lie in the field's
+// data, where its init (table 4's first slot) points field_stage_info: each pointer stored once as
+// a constant, the tables converted as a stage overlay's are into the field's pool. The other
+// values it stores and the map-data slots it sets are the field's own: a disc that differs is
+// logged, and the field keeps its own.
+
+// The words the init stores at an offset, in code order ("no constant" for one it computes); the
+// tint may be stored as its four bytes, which count as one word.
+std::string field_builtin_stored(const wstag_stage_code& code, uint32_t offset) {
+    std::string values;
+    auto add = [&](bool known, uint32_t value) {
+        char one[32];
+        if (known) snprintf(one, sizeof one, "%s0x%X", values.empty() ? "" : ", ", value);
+        else snprintf(one, sizeof one, "%sno constant", values.empty() ? "" : ", ");
+        values += one;
+    };
+    for (const wstag_stage_store& s : code.stores)
+        if (s.offset == offset && s.width == 4) add(s.known, s.value);
+    if (offset == WSTAG_INFO_TINT) {
+        uint32_t word = 0, bytes = 0;
+        bool known = true;
+        for (const wstag_stage_store& s : code.stores)
+            if (s.width == 1 && s.offset >= offset && s.offset < offset + 4) {
+                word |= (s.value & 0xFF) << (8 * (s.offset - offset));
+                known = known && s.known;
+                bytes++;
+            }
+        if (bytes) add(known, word);
+    }
+    return values.empty() ? "none" : values;
+}
+
+void field_builtin_compare(const wstag_stage_code& code) {
+    const uint32_t tint = FIELD_BUILTIN_TINT | FIELD_BUILTIN_TINT << 8 | FIELD_BUILTIN_TINT << 16;
+    const struct {
+        const char* name;
+        uint32_t offset;
+        uint32_t values[2];
+        uint32_t count;
+    } given[] = {
+        {"tiles_file", WSTAG_INFO_TILES_FILE, {FIELD_BUILTIN_TILES_FILE}, 1},
+        {"sprites_entry", WSTAG_INFO_SPRITES_ENTRY, {FIELD_BUILTIN_SPRITES_ENTRY}, 1},
+        {"texture_file", WSTAG_INFO_TEXTURE_FILE, {FIELD_BUILTIN_TEXTURE_FILE}, 1},
+        {"start_x", WSTAG_INFO_START_X, {FIELD_BUILTIN_START_X * 256}, 1},
+        {"start_y", WSTAG_INFO_START_Y, {FIELD_BUILTIN_START_Y * 256}, 1},
+        {"start_dir", WSTAG_INFO_START_DIR, {0}, 1},
+        {"tint", WSTAG_INFO_TINT, {tint}, 1},
+        {"sound_bank", WSTAG_INFO_SOUND_BANK, {FIELD_BUILTIN_SOUND_BANK}, 1},
+        {"music", WSTAG_INFO_MUSIC, {FIELD_BUILTIN_MUSIC, FIELD_BUILTIN_SCENE_MUSIC}, 2},
+    };
+    for (const auto& g : given) {
+        std::string here;
+        for (uint32_t i = 0; i < g.count; i++) {
+            char one[32];
+            snprintf(one, sizeof one, "%s0x%X", i ? ", " : "", g.values[i]);
+            here += one;
+        }
+        // The music's two values are chosen by a branch: either may come first.
+        const std::string disc = field_builtin_stored(code, g.offset);
+        const size_t comma = disc.find(", ");
+        const bool swapped = g.count == 2 && comma != std::string::npos &&
+                             disc.substr(comma + 2) + ", " + disc.substr(0, comma) == here;
+        if (disc != here && !swapped)
+            port_log("game data: field_builtin_tables: the built-in init stores %s %s on the disc, %s here: the game "
+                     "keeps its own", g.name, disc.c_str(), here.c_str());
+    }
+    // The map-data slots in order, then field_map_is_new(0).
+    const int32_t slots[3][2] = {{0, FIELD_BUILTIN_MAP_DATA_WALK}, {1, FIELD_BUILTIN_MAP_DATA_SLOT_1},
+                                 {7, FIELD_BUILTIN_MAP_DATA_OBJECTS}};
+    std::string disc, here;
+    for (const auto& s : slots) {
+        char one[40];
+        snprintf(one, sizeof one, "%d: 0x%X, ", s[0], (uint32_t)s[1]);
+        here += one;
+    }
+    here += "then field_map_is_new(0)";
+    for (const wstag_field_call& c : code.calls) {
+        char one[48];
+        if (c.kind == WSTAG_CALL_SET_MAP_DATA && c.known)
+            snprintf(one, sizeof one, "%d: 0x%X, ", (int)c.a0, (uint32_t)c.a1);
+        else if (c.kind == WSTAG_CALL_SET_MAP_DATA)
+            snprintf(one, sizeof one, "a slot of no constant, ");
+        else if (c.kind == WSTAG_CALL_MAP_IS_NEW && c.known)
+            snprintf(one, sizeof one, "then field_map_is_new(%d), ", (int)c.a0);
+        else if (c.kind == WSTAG_CALL_MAP_IS_NEW)
+            snprintf(one, sizeof one, "then field_map_is_new(no constant), ");
+        else
+            continue;
+        disc += one;
+    }
+    if (disc.size() >= 2) disc.resize(disc.size() - 2);
+    if (disc != here)
+        port_log("game data: field_builtin_tables: the built-in init sets the map-data slots %s on the disc, %s here: "
+                 "the game keeps its own", disc.empty() ? "(none)" : disc.c_str(), here.c_str());
+}
+
+bool field_builtin_tables_convert(const boot_executable& fieldstg, const uint8_t*, uint32_t, uint32_t, char* failure,
+                                  size_t failure_size) {
+    field_builtin_data.map_sprites = nullptr;
+    field_builtin_data.map_objects = nullptr;
+    field_builtin_data.actors = nullptr;
+    field_builtin_data.sprite_sheets = nullptr;
+    field_builtin_data.sprite_sheet_records = 0;
+    if (!field_builtin_init.address) {
+        port_log("game data: field_builtin_tables: table 4 of field_funcs was left out, so the built-in init is not "
+                 "known: the built-in stage's map tables are not taken");
+        return true;
+    }
+    wstag_stage_code code;
+    if (!wstag_init_code_read(fieldstg, field_builtin_init.address, field_builtin_init.tables, &code, failure,
+                              failure_size))
+        return false;
+    const struct {
+        const char* name;
+        uint32_t offset;
+    } pointers[] = {{"map_sprites", WSTAG_INFO_MAP_SPRITES},
+                    {"map_objects", WSTAG_INFO_MAP_OBJECTS},
+                    {"actors", WSTAG_INFO_ACTORS},
+                    {"sprite_sheets", WSTAG_INFO_SPRITE_SHEETS}};
+    uint32_t found[4] = {};
+    for (uint32_t i = 0; i < 4; i++) {
+        std::vector<const wstag_stage_store*> stores;
+        for (const wstag_stage_store& s : code.stores)
+            if (s.offset == pointers[i].offset && s.width == 4) stores.push_back(&s);
+        if (stores.size() != 1 || !stores[0]->known) {
+            snprintf(failure, failure_size,
+                     "the built-in init at 0x%08X stores %s %zu time(s)%s, not once as a constant",
+                     field_builtin_init.address, pointers[i].name, stores.size(),
+                     stores.size() == 1 ? ", no constant" : "");
+            return false;
+        }
+        found[i] = stores[0]->value;
+    }
+    field_builtin_compare(code);
+    wstag_map_tables tables;
+    if (!wstag_map_tables_import(fieldstg.bytes.data(), fieldstg.address, fieldstg.size,
+                                 {found[0], found[1], found[2], found[3]}, field_builtin_pool, FIELD_BUILTIN_POOL_BYTES,
+                                 &tables, failure, failure_size))
+        return false;
+    field_builtin_data.map_sprites = tables.map_sprites;
+    field_builtin_data.map_objects = tables.map_objects;
+    field_builtin_data.actors = tables.actors;
+    field_builtin_data.sprite_sheets = tables.sprite_sheets;
+    field_builtin_data.sprite_sheet_records = tables.sprite_sheet_records;
+    return true;
+}
+
 // The walk table: row 0 (flat ground) and row 7 (no way through, all zero) are the field's
 // own; rows 1 to 6 are the slopes of the game's data.
 bool field_walk_rows_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
@@ -1186,6 +1344,9 @@ const game_data_item field_items[] = {
     {.name = "field_builtin_events", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_EVENT_STRIDE_MOST,
      .count = FIELD_BUILTIN_EVENTS, .required = true, .code_stride = record_stride(field_event_layout, RECORD_PACKED), .in_overlay = "FIELDSTG",
      .series = field_builtin_event_ids, .series_count = FIELD_BUILTIN_ROWS, .convert = field_builtin_events_convert},
+    // The built-in stage's map tables, where the init of table 4 points field_stage_info.
+    {.name = "field_builtin_tables", .owner = "fieldstg", .locator = GAME_DATA_EXECUTABLE, .count = 1,
+     .required = true, .in_overlay = "FIELDSTG", .convert = field_builtin_tables_convert},
     // Given tables, only compared.
     {.name = "field_builtin_scenes", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_SCENE_BYTES,
      .count = FIELD_BUILTIN_SCENES + 1, .code_stride = FIELD_SCENE_BYTES, .in_overlay = "FIELDSTG",

@@ -34,24 +34,6 @@ GAME_BSS(main) uint8_t wstag_live_pool[WSTAG_POOL_BYTES];
 
 namespace {
 
-// field_stage_info's fields on the console, by offset from its address.
-enum : uint32_t {
-    INFO_TILES_FILE = 0x08,
-    INFO_SPRITES_ENTRY = 0x0C,
-    INFO_MAP_SPRITES = 0x10,
-    INFO_MAP_OBJECTS = 0x14,
-    INFO_TEXTURE_FILE = 0x1C,
-    INFO_ENCOUNTERS = 0x20,
-    INFO_EVENTS = 0x24,
-    INFO_SPRITE_SHEETS = 0x28,
-    INFO_START_X = 0x2C,
-    INFO_START_Y = 0x30,
-    INFO_START_DIR = 0x34,
-    INFO_TINT = 0x38,
-    INFO_SOUND_BANK = 0x3C,
-    INFO_MUSIC = 0x40,
-    INFO_ACTORS = 0x4C,
-};
 
 // The field's function-table slots a stage_init calls.
 enum : uint32_t {
@@ -119,22 +101,22 @@ __attribute__((format(printf, 3, 4))) bool fail(char* failure, size_t size, cons
     return false;
 }
 
-// An overlay's slot image, addressed by console address.
+// An overlay's slot image (or the field's, for its built-in stage), addressed by console address.
 struct slot_image {
     const uint8_t* bytes;
     uint32_t size;
+    uint32_t base = WSTAG_SLOT_ADDRESS;
     bool holds(uint32_t address, uint32_t n) const {
-        return address >= WSTAG_SLOT_ADDRESS && address - WSTAG_SLOT_ADDRESS <= size &&
-               n <= size - (address - WSTAG_SLOT_ADDRESS);
+        return address >= base && address - base <= size && n <= size - (address - base);
     }
-    const uint8_t* at(uint32_t address) const { return bytes + (address - WSTAG_SLOT_ADDRESS); }
+    const uint8_t* at(uint32_t address) const { return bytes + (address - base); }
 };
 
 bool follow(const slot_image& image, uint32_t gp, uint32_t entry, code_follow_result* r) {
     boot_executable code{};
     code.gp = gp;
     code.pc = entry;
-    code.address = WSTAG_SLOT_ADDRESS;
+    code.address = image.base;
     code.size = image.size;
     code.bytes.assign(image.bytes, image.bytes + image.size);
     return code_follow(code, entry, r);
@@ -144,8 +126,8 @@ const struct {
     const char* name;
     uint32_t offset;
 } pointer_fields[] = {
-    {"map_sprites", INFO_MAP_SPRITES}, {"map_objects", INFO_MAP_OBJECTS}, {"encounter_areas", INFO_ENCOUNTERS},
-    {"events", INFO_EVENTS},           {"sprite_sheets", INFO_SPRITE_SHEETS}, {"actors", INFO_ACTORS},
+    {"map_sprites", WSTAG_INFO_MAP_SPRITES}, {"map_objects", WSTAG_INFO_MAP_OBJECTS}, {"encounter_areas", WSTAG_INFO_ENCOUNTERS},
+    {"events", WSTAG_INFO_EVENTS},           {"sprite_sheets", WSTAG_INFO_SPRITE_SHEETS}, {"actors", WSTAG_INFO_ACTORS},
 };
 
 // The values stage_init stores at an offset, in code order.
@@ -180,13 +162,13 @@ bool check_scalar(const wstag_stage_code& code, const char* name, uint32_t offse
 uint32_t pointer_count(const wstag_desc& d, uint32_t offset) {
     uint8_t t = d.init.tables;
     switch (offset) {
-    case INFO_MAP_SPRITES: return t & WSTAG_HAS_MAP_SPRITES ? 1 : 0;
-    case INFO_MAP_OBJECTS: return t & WSTAG_HAS_MAP_OBJECTS ? (t & WSTAG_MAP_OBJECTS_TWO ? 2 : 1) : 0;
-    case INFO_ENCOUNTERS:
+    case WSTAG_INFO_MAP_SPRITES: return t & WSTAG_HAS_MAP_SPRITES ? 1 : 0;
+    case WSTAG_INFO_MAP_OBJECTS: return t & WSTAG_HAS_MAP_OBJECTS ? (t & WSTAG_MAP_OBJECTS_TWO ? 2 : 1) : 0;
+    case WSTAG_INFO_ENCOUNTERS:
         return t & WSTAG_HAS_ENCOUNTERS ? (t & WSTAG_ENCOUNTERS_THREE ? 3 : t & WSTAG_ENCOUNTERS_TWO ? 2 : 1) : 0;
-    case INFO_EVENTS: return d.events ? 1 : 0;
-    case INFO_SPRITE_SHEETS: return t & WSTAG_HAS_SPRITE_SHEETS ? 1 : 0;
-    case INFO_ACTORS: return t & WSTAG_HAS_ACTORS ? 1 : 0;
+    case WSTAG_INFO_EVENTS: return d.events ? 1 : 0;
+    case WSTAG_INFO_SPRITE_SHEETS: return t & WSTAG_HAS_SPRITE_SHEETS ? 1 : 0;
+    case WSTAG_INFO_ACTORS: return t & WSTAG_HAS_ACTORS ? 1 : 0;
     default: return 0;
     }
 }
@@ -204,10 +186,12 @@ struct pool_writer {
     uint8_t* pool;
     uint32_t used = 0;
     const char* failed = nullptr;
+    uint32_t capacity = WSTAG_POOL_BYTES;
     uint8_t* take(uint32_t bytes) {
         uint32_t start = (used + 7) & ~7u;
-        if (start > WSTAG_POOL_BYTES || bytes > WSTAG_POOL_BYTES - start) {
-            failed = "the overlay's tables do not fit the stage slot's pool";
+        if (start > capacity || bytes > capacity - start) {
+            failed = capacity == WSTAG_POOL_BYTES ? "the overlay's tables do not fit the stage slot's pool"
+                                                  : "the tables do not fit their pool";
             return nullptr;
         }
         used = start + bytes;
@@ -268,6 +252,8 @@ struct overlay_import {
     uint32_t gp;
     std::vector<uint32_t> item_tables; // where each item's table lies (0 for a start item)
     std::vector<uint32_t> palettes;    // the sprite task's first table, for a flame list; 0 for other items
+    // The sprite sheets run to the next table; else only as far as the actors' sheets reach.
+    bool sheets_by_room = true;
 
     bool failed(const char* item) {
         if (pool.failed) return fail(failure, size, "%s: %s", item, pool.failed);
@@ -277,7 +263,7 @@ struct overlay_import {
     bool known(uint32_t address) const { return std::find(bounds.begin(), bounds.end(), address) != bounds.end(); }
 
     uint32_t room(uint32_t address) const {
-        uint32_t end = WSTAG_SLOT_ADDRESS + image.size;
+        uint32_t end = image.base + image.size;
         for (uint32_t b : bounds)
             if (b > address && b < end) end = b;
         return end - address;
@@ -446,7 +432,7 @@ struct overlay_import {
     // the player's 0), whatever lies after the table on a map where it is shorter.
     bool sheets(uint32_t address, wstag_tables& t, int32_t highest_sheet) {
         const uint32_t least = SHEET_FIRST_ACTOR + (uint32_t)std::max<int32_t>(highest_sheet, PARTY_SHEET_LAST) + 1;
-        const uint32_t records = std::max<uint32_t>(room(address) / SHEET_BYTES, least);
+        const uint32_t records = std::max<uint32_t>(sheets_by_room ? room(address) / SHEET_BYTES : 0, least);
         if (!image.holds(address, records * SHEET_BYTES))
             return fail(failure, size, "sprite_sheets: the file ends within %u record(s) at 0x%08X, which the actors "
                         "use", records, address);
@@ -882,7 +868,7 @@ struct overlay_import {
                     const char* name;
                     uint32_t offset;
                     int32_t scale;
-                } fields[] = {{"start_x", INFO_START_X, 256}, {"start_y", INFO_START_Y, 256}, {"start_dir", INFO_START_DIR, 1}};
+                } fields[] = {{"start_x", WSTAG_INFO_START_X, 256}, {"start_y", WSTAG_INFO_START_Y, 256}, {"start_dir", WSTAG_INFO_START_DIR, 1}};
                 for (uint32_t k = 0; k < 3; k++) {
                     std::vector<const wstag_stage_store*> found = stores_at(code, fields[k].offset);
                     if (found.size() != 1 || !found[0]->known)
@@ -984,22 +970,22 @@ struct overlay_import {
                                 s->known ? "" : "no constant, ", s->value);
                 bounds.push_back(s->value);
             }
-        if (!measure_form(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS))) return false;
-        follow_bounds(pointer(code, INFO_EVENTS), pointer(code, INFO_ACTORS));
+        if (!measure_form(pointer(code, WSTAG_INFO_EVENTS), pointer(code, WSTAG_INFO_ACTORS))) return false;
+        follow_bounds(pointer(code, WSTAG_INFO_EVENTS), pointer(code, WSTAG_INFO_ACTORS));
         // The encounter tables first: the addresses they lead to bound the tables sized below.
         for (uint32_t i = 0; i < 3; i++)
-            if (uint32_t at = pointer(code, INFO_ENCOUNTERS, i); at && !encounter_table(at, i, t)) return false;
+            if (uint32_t at = pointer(code, WSTAG_INFO_ENCOUNTERS, i); at && !encounter_table(at, i, t)) return false;
         t.encounter_areas = t.encounter_choices[0];
-        if (uint32_t at = pointer(code, INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
+        if (uint32_t at = pointer(code, WSTAG_INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
         for (uint32_t i = 0; i < 2; i++)
-            if (uint32_t at = pointer(code, INFO_MAP_OBJECTS, i)) {
+            if (uint32_t at = pointer(code, WSTAG_INFO_MAP_OBJECTS, i)) {
                 if (!(t.map_object_choices[i] = objects(at))) return false;
             }
         t.map_objects = t.map_object_choices[0];
         int32_t highest_sheet = -1;
-        if (uint32_t at = pointer(code, INFO_ACTORS); at && !actors(at, t, &highest_sheet)) return false;
-        if (uint32_t at = pointer(code, INFO_SPRITE_SHEETS); at && !sheets(at, t, highest_sheet)) return false;
-        if (uint32_t at = pointer(code, INFO_EVENTS); at && !events(at, t)) return false;
+        if (uint32_t at = pointer(code, WSTAG_INFO_ACTORS); at && !actors(at, t, &highest_sheet)) return false;
+        if (uint32_t at = pointer(code, WSTAG_INFO_SPRITE_SHEETS); at && !sheets(at, t, highest_sheet)) return false;
+        if (uint32_t at = pointer(code, WSTAG_INFO_EVENTS); at && !events(at, t)) return false;
         return true;
     }
 };
@@ -1063,19 +1049,39 @@ bool wstag_stage_code_read(const uint8_t* bytes, uint32_t size, uint32_t gp, uin
     }
     if (!out->stage_init)
         return fail(failure, failure_size, "stage_entry: it calls no routine of the overlay (its stage_init)");
-    if (!follow(image, gp, out->stage_init, &r))
-        return fail(failure, failure_size, "stage_init at 0x%08X: %s", out->stage_init, r.failure);
+    boot_executable code{};
+    code.gp = gp;
+    code.address = WSTAG_SLOT_ADDRESS;
+    code.size = size;
+    code.bytes.assign(bytes, bytes + size);
+    return wstag_init_code_read(code, out->stage_init, tables, out, failure, failure_size);
+}
+
+bool wstag_init_code_read(const boot_executable& code, uint32_t init, const wstag_field_tables& tables,
+                          wstag_stage_code* out, char* failure, size_t failure_size) {
+    code_follow_result r;
+    if (!code_follow(code, init, &r))
+        return fail(failure, failure_size, "stage_init at 0x%08X: %s", init, r.failure);
     for (const code_table_ref& ref : r.refs)
         if (ref.store && !ref.stride && ref.address >= WSTAG_STAGE_INFO_ADDRESS &&
             ref.address < WSTAG_STAGE_INFO_ADDRESS + WSTAG_STAGE_INFO_BYTES)
             out->stores.push_back({ref.address - WSTAG_STAGE_INFO_ADDRESS, ref.access, ref.stored, ref.stored_known});
+    // A call through a table's slot, or straight to the function the slot holds (the field's own
+    // code may call its functions directly).
+    auto calls = [&](const code_call& c, uint32_t table, uint32_t offset) {
+        if (!table) return false; // not found: no call can be told
+        const uint32_t slot = table + offset;
+        if (c.slot == slot) return true;
+        const uint8_t* word = c.target && !c.slot ? boot_executable_at(code, slot, 4) : nullptr;
+        return word && le32(word) == c.target;
+    };
     for (const code_call& c : r.calls) {
         wstag_field_call call{};
-        if (c.slot == tables.map_funcs + SLOT_SET_MAP_DATA) {
+        if (calls(c, tables.map_funcs, SLOT_SET_MAP_DATA)) {
             call = {WSTAG_CALL_SET_MAP_DATA, (int32_t)c.args[0], (int32_t)c.args[1], (c.args_known & 3) == 3};
-        } else if (c.slot == tables.map_funcs + SLOT_MAP_IS_NEW) {
+        } else if (calls(c, tables.map_funcs, SLOT_MAP_IS_NEW)) {
             call = {WSTAG_CALL_MAP_IS_NEW, (int32_t)c.args[0], 0, (c.args_known & 1) == 1};
-        } else if (c.slot == tables.lookup_funcs + SLOT_FIND_ENTRY) {
+        } else if (calls(c, tables.lookup_funcs, SLOT_FIND_ENTRY)) {
             call = {WSTAG_CALL_FIND_ENTRY, (int32_t)c.args[0], (int32_t)c.args[1], (c.args_known & 3) == 3};
         } else {
             continue;
@@ -1093,21 +1099,21 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
         uint32_t offset;
         int32_t value;
     } scalars[] = {
-        {"tiles_file", INFO_TILES_FILE, in.tiles_file},   {"sprites_entry", INFO_SPRITES_ENTRY, in.sprites_entry},
-        {"texture_file", INFO_TEXTURE_FILE, in.texture_file}, {"start_x", INFO_START_X, in.start_x * 256},
-        {"start_y", INFO_START_Y, in.start_y * 256},      {"start_dir", INFO_START_DIR, in.start_dir},
+        {"tiles_file", WSTAG_INFO_TILES_FILE, in.tiles_file},   {"sprites_entry", WSTAG_INFO_SPRITES_ENTRY, in.sprites_entry},
+        {"texture_file", WSTAG_INFO_TEXTURE_FILE, in.texture_file}, {"start_x", WSTAG_INFO_START_X, in.start_x * 256},
+        {"start_y", WSTAG_INFO_START_Y, in.start_y * 256},      {"start_dir", WSTAG_INFO_START_DIR, in.start_dir},
     };
     // An overlay whose start point is an item of its data takes it from these stores instead.
     const bool start_taken = wstag_item_of(&d, WSTAG_ITEM_START) != nullptr;
     for (const auto& s : scalars)
-        if (!(start_taken && (s.offset == INFO_START_X || s.offset == INFO_START_Y || s.offset == INFO_START_DIR)) &&
+        if (!(start_taken && (s.offset == WSTAG_INFO_START_X || s.offset == WSTAG_INFO_START_Y || s.offset == WSTAG_INFO_START_DIR)) &&
             !check_scalar(code, s.name, s.offset, &s.value, 1, what, sizeof what))
             return fail(failure, size, "stage_init: %s", what);
     // The tint is one word or four bytes.
     uint8_t tint[4] = {};
-    std::vector<const wstag_stage_store*> word = stores_at(code, INFO_TINT);
+    std::vector<const wstag_stage_store*> word = stores_at(code, WSTAG_INFO_TINT);
     for (uint32_t b = 0; b < 4; b++) {
-        std::vector<const wstag_stage_store*> one = stores_at(code, INFO_TINT + b, 1);
+        std::vector<const wstag_stage_store*> one = stores_at(code, WSTAG_INFO_TINT + b, 1);
         if (!one.empty()) tint[b] = (uint8_t)one[0]->value;
         else if (!word.empty()) tint[b] = (uint8_t)(word[0]->value >> (8 * b));
     }
@@ -1116,11 +1122,11 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
                     tint[3], in.tint[0], in.tint[1], in.tint[2], in.tint[3]);
     bool second = in.choice.kind == WSTAG_CHOICE_SOUND_IN_MODES || in.choice.kind == WSTAG_CHOICE_SOUND_UNLESS_FLAG;
     const int32_t banks[2] = {in.sound_bank, in.choice.sound_bank}, music[2] = {in.music, in.choice.music};
-    if (!check_scalar(code, "sound_bank", INFO_SOUND_BANK, banks, second ? 2 : 1, what, sizeof what) ||
-        (!d.music_pick_count && !check_scalar(code, "music", INFO_MUSIC, music, second ? 2 : 1, what, sizeof what)))
+    if (!check_scalar(code, "sound_bank", WSTAG_INFO_SOUND_BANK, banks, second ? 2 : 1, what, sizeof what) ||
+        (!d.music_pick_count && !check_scalar(code, "music", WSTAG_INFO_MUSIC, music, second ? 2 : 1, what, sizeof what)))
         return fail(failure, size, "stage_init: %s", what);
     // Music chosen by game_mode: each constant store is the base or the base with a listed mode's bits.
-    for (const wstag_stage_store* s : d.music_pick_count ? stores_at(code, INFO_MUSIC) : std::vector<const wstag_stage_store*>{}) {
+    for (const wstag_stage_store* s : d.music_pick_count ? stores_at(code, WSTAG_INFO_MUSIC) : std::vector<const wstag_stage_store*>{}) {
         bool listed = !s->known || (int32_t)s->value == in.music;
         for (int32_t i = 0; i < d.music_pick_count && !listed; i++)
             listed = (int32_t)s->value == (in.music | d.music_picks[i].value);
@@ -1196,6 +1202,38 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
     std::vector<wstag_role_address> pairs;
     for (size_t i = 0; i < o.roles.size(); i++) pairs.push_back({o.roles[i].c_str(), o.addresses[i]});
     wstag_bind(d.name, pairs.data(), (int32_t)pairs.size());
+    return true;
+}
+
+bool wstag_map_tables_import(const uint8_t* bytes, uint32_t base, uint32_t size, const wstag_map_table_addresses& at,
+                             uint8_t* pool, uint32_t pool_bytes, wstag_map_tables* out, char* failure,
+                             size_t failure_size) {
+    static const wstag_desc no_overlay{};
+    *out = {};
+    memset(pool, 0, pool_bytes);
+    overlay_import o{no_overlay, {bytes, size, base}, {pool, 0, nullptr, pool_bytes}, failure, failure_size, {},
+                     RECORD_PACKED, {}, {}, 0, {}, {}};
+    o.sheets_by_room = false;
+    const struct {
+        const char* name;
+        uint32_t address;
+    } fields[] = {{"map_sprites", at.map_sprites}, {"map_objects", at.map_objects}, {"actors", at.actors},
+                  {"sprite_sheets", at.sprite_sheets}};
+    for (const auto& f : fields) {
+        if (!f.address) continue;
+        if (!o.image.holds(f.address, 1))
+            return fail(failure, failure_size, "%s: 0x%08X is not an address in the file", f.name, f.address);
+        o.bounds.push_back(f.address);
+    }
+    if (!o.measure_form(0, at.actors)) return false;
+    o.follow_bounds(0, at.actors);
+    wstag_tables t{};
+    int32_t highest_sheet = -1;
+    if (at.map_sprites && !o.pieces(at.map_sprites, t)) return false;
+    if (at.map_objects && !(t.map_objects = o.objects(at.map_objects))) return false;
+    if (at.actors && !o.actors(at.actors, t, &highest_sheet)) return false;
+    if (at.sprite_sheets && !o.sheets(at.sprite_sheets, t, highest_sheet)) return false;
+    *out = {(uint8_t*)t.map_sprites, t.map_objects, t.actors, t.sprite_sheets, t.sprite_sheet_records, o.pool.used};
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "port/boot_executable.h"
 #include "src/wstag/wstag.h"
 
 enum : uint32_t {
@@ -17,6 +18,25 @@ enum : uint32_t {
     WSTAG_STAGE_INFO_BYTES = 0x70,
     WSTAG_SLOT_ADDRESS = 0x800A5DE0,       // where every stage overlay is linked
     WSTAG_UNUSABLE_MOST = 293,
+};
+
+// field_stage_info's fields on the console, by offset from its address.
+enum : uint32_t {
+    WSTAG_INFO_TILES_FILE = 0x08,
+    WSTAG_INFO_SPRITES_ENTRY = 0x0C,
+    WSTAG_INFO_MAP_SPRITES = 0x10,
+    WSTAG_INFO_MAP_OBJECTS = 0x14,
+    WSTAG_INFO_TEXTURE_FILE = 0x1C,
+    WSTAG_INFO_ENCOUNTERS = 0x20,
+    WSTAG_INFO_EVENTS = 0x24,
+    WSTAG_INFO_SPRITE_SHEETS = 0x28,
+    WSTAG_INFO_START_X = 0x2C,
+    WSTAG_INFO_START_Y = 0x30,
+    WSTAG_INFO_START_DIR = 0x34,
+    WSTAG_INFO_TINT = 0x38,
+    WSTAG_INFO_SOUND_BANK = 0x3C,
+    WSTAG_INFO_MUSIC = 0x40,
+    WSTAG_INFO_ACTORS = 0x4C,
 };
 
 // The console addresses of the field's function tables that stage overlays call: table 1
@@ -57,6 +77,11 @@ struct wstag_stage_code {
 bool wstag_stage_code_read(const uint8_t* image, uint32_t size, uint32_t gp, uint32_t entry,
                            const wstag_field_tables& tables, wstag_stage_code* out, char* failure,
                            size_t failure_size);
+// Reads a stage init at init in code (an overlay's slot image, or the field's own for its
+// built-in stage): its stores into field_stage_info and, in code order, its calls of the field's
+// functions, through tables 1 and 3 or straight to the functions they hold. False with what failed.
+bool wstag_init_code_read(const boot_executable& code, uint32_t init, const wstag_field_tables& tables,
+                          wstag_stage_code* out, char* failure, size_t failure_size);
 // Whether the code writes what the descriptor says: each scalar's value, the number of
 // alternatives of each pointer and sound field, the map-data slots in order and
 // field_map_is_new(0) after them. False with "stage_init: <what differs>".
@@ -66,6 +91,25 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
 // and its routines bound. False with "<item>: <what failed>"; the overlay is then unusable.
 bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t size, uint32_t gp, uint32_t entry,
                           char* failure, size_t failure_size);
+
+// The map tables a stage init points field_stage_info at in an image linked at base (the
+// field's built-in stage, whose tables lie in the field's own image), 0 for none; converted as
+// an overlay's are into a pool of pool_bytes (cleared first), the sprite sheets as far as the
+// placed actors' and the party's sheets reach. False with "<table>: <what failed>".
+struct wstag_map_table_addresses {
+    uint32_t map_sprites, map_objects, actors, sprite_sheets;
+};
+struct wstag_map_tables {
+    uint8_t* map_sprites;
+    const uint8_t* map_objects;
+    const field_actor_placement* const* actors;
+    const uint8_t* sprite_sheets;
+    uint32_t sprite_sheet_records;
+    uint32_t pool_used; // bytes
+};
+bool wstag_map_tables_import(const uint8_t* bytes, uint32_t base, uint32_t size, const wstag_map_table_addresses& at,
+                             uint8_t* pool, uint32_t pool_bytes, wstag_map_tables* out, char* failure,
+                             size_t failure_size);
 
 // Imports every overlay that a row of the field's map tables names and the framework runs;
 // image_of gives a tier-2 file's slot image (null when the disc has none). Each failure is

@@ -15,6 +15,7 @@
 #include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_80092000.h"
@@ -37,6 +38,7 @@ const char* const field_item_names[] = {
     "field_choice_records",
     "field_walk_rows",
     "field_battles",
+    "field_builtin_tables",
 };
 
 // A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
@@ -97,6 +99,7 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_choice_records", GAME_DISC_FIELD_PROMPTS},
         {"field_walk_rows", GAME_DISC_FIELD_WALK_ROWS},
         {"field_battles", GAME_DISC_FIELD_BATTLES},
+        {"field_builtin_tables", GAME_DISC_FIELDSTG}, // followed from the init in the whole image
     };
     for (const char* name : field_item_names) {
         EXPECT_EQ(doc.field(name, "status"), "ok") << name;
@@ -214,6 +217,21 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          },
          "field_battles", "the function 0x8008D100 of the slot at 0x80091C38 uses no table of 4-byte values with a "
                           "stride of 28 or more"},
+        {"the built-in init storing map_sprites twice",
+         [](game_disc_field_recipe& r) { r.builtin_stores.push_back({0x10, GAME_DISC_FIELD_BUILTIN_PIECES}); },
+         "field_builtin_tables", "the built-in init at 0x8008D1C0 stores map_sprites 2 time(s), not once as a constant"},
+        {"the built-in init storing no actors",
+         [](game_disc_field_recipe& r) { r.builtin_stores.pop_back(); }, "field_builtin_tables",
+         "the built-in init at 0x8008D1C0 stores actors 0 time(s), not once as a constant"},
+        {"the built-in map pieces in the stage slot",
+         [](game_disc_field_recipe& r) { r.builtin_stores[2][1] = 0x800A6000; }, "field_builtin_tables",
+         "map_sprites: 0x800A6000 is not an address in the file"},
+        {"the built-in actor list naming a placement outside the field",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_BUILTIN_ACTORS, mips::bytes({0x800A6000})});
+         },
+         "field_builtin_tables",
+         "actors: the list at 0x80087200 reads whole neither as packed nor as wide records"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
@@ -313,6 +331,27 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
          "field_choice_records",
          "game data: field_choice_records: prompt 15 is 0x0119003D, events 1408 and 1410 on the disc, 0x0119003D, "
          "events 1408 and 1409 here: the game keeps its own"},
+        {"the built-in init's tiles file", [](game_disc_field_recipe& r) { r.builtin_stores[0][1] = 429; },
+         "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init stores tiles_file 0x1AD on the disc, 0x1AC here: the game "
+         "keeps its own"},
+        {"the built-in init's tint stored as bytes, its red 127",
+         [](game_disc_field_recipe& r) {
+             r.builtin_tint_bytes = true;
+             r.builtin_stores[10][1] = 0x80807F;
+         },
+         "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init stores tint 0x80807F on the disc, 0x808080 here: the game "
+         "keeps its own"},
+        {"the built-in init's scene music missing", [](game_disc_field_recipe& r) { r.builtin_second_music = 0; },
+         "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init stores music 0x61080002 on the disc, 0x61080002, "
+         "0x61080000 here: the game keeps its own"},
+        {"the built-in init's second walk map", [](game_disc_field_recipe& r) { r.builtin_slots[1][1] = 0x1AD0004; },
+         "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init sets the map-data slots 0: 0x1AD0002, 1: 0x1AD0004, 7: "
+         "0x1AD0001, then field_map_is_new(0) on the disc, 0: 0x1AD0002, 1: 0x1AD0003, 7: 0x1AD0001, then "
+         "field_map_is_new(0) here: the game keeps its own"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
@@ -336,6 +375,8 @@ protected:
         memset(field_script_objects, 0, sizeof field_script_objects);
         memset(field_event_ids, 0, sizeof field_event_ids);
         wstag_unusable_clear(); // the disc's missing stage overlays marked unusable
+        field_builtin_data = {};
+        memset(field_builtin_pool, 0, sizeof field_builtin_pool);
     }
     void import(const game_disc_field_recipe& field) {
         game_disc disc = field_disc(field);
@@ -456,6 +497,55 @@ TEST_F(FieldDataInProcess, TheBuiltInStagesScriptsPointIntoTheStageSlot) {
         }
     }
     std::copy(before.begin(), before.end(), field_builtin_events);
+}
+
+// The built-in stage's map tables lie in the field's data where its init points: converted as a
+// stage overlay's are, into the field's pool, whether the init calls table 1's functions through
+// the table or directly.
+TEST_F(FieldDataInProcess, TheBuiltInStagesMapTablesAreWhereItsInitPoints) {
+    const struct {
+        const char* shows;
+        bool packed, direct;
+    } forms[] = {{"wide records, calls through table 1", false, false}, {"packed records, direct calls", true, true}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.shows);
+        game_disc_field_recipe field = field_tables_in(form.packed);
+        field.builtin_calls_direct = form.direct;
+        import(field);
+        const field_builtin_data_record& d = field_builtin_data;
+        auto in_pool = [](const void* p) {
+            return p >= (const void*)field_builtin_pool && p < (const void*)(field_builtin_pool + FIELD_BUILTIN_POOL_BYTES);
+        };
+        ASSERT_TRUE(in_pool(d.map_sprites));
+        EXPECT_EQ(std::vector<uint8_t>(d.map_sprites, d.map_sprites + 4 * 18), field.builtin_pieces)
+            << "three pieces and the end";
+        ASSERT_TRUE(in_pool(d.map_objects));
+        EXPECT_EQ(std::vector<uint8_t>(d.map_objects, d.map_objects + 4 * 24), field.builtin_objects);
+        ASSERT_TRUE(in_pool(d.actors));
+        ASSERT_NE(d.actors[0], nullptr);
+        EXPECT_EQ(d.actors[1], nullptr) << "one placement";
+        const field_actor_placement& p = *d.actors[0];
+        EXPECT_EQ(p.kind, 77);
+        EXPECT_EQ(p.sheet, 4);
+        EXPECT_EQ(p.x, 120);
+        EXPECT_EQ(p.y, 130);
+        EXPECT_EQ(p.facing, 2);
+        ASSERT_NE(p.conditions, nullptr);
+        EXPECT_EQ(std::vector<uint16_t>(p.conditions, p.conditions + 3), (std::vector<uint16_t>{0x1C3D, 0, 0xFFFF}));
+        EXPECT_EQ(p.talk, nullptr);
+        // The shadow's and the curtain's records, then one for each of sheets 0 to 4.
+        EXPECT_EQ(d.sprite_sheet_records, 7u);
+        ASSERT_TRUE(in_pool(d.sprite_sheets));
+        EXPECT_EQ(std::vector<uint8_t>(d.sprite_sheets, d.sprite_sheets + 7 * 16),
+                  std::vector<uint8_t>(field.builtin_sheets.begin(), field.builtin_sheets.begin() + 7 * 16));
+        // The init points the field at them, and the actors go by the sheets' count.
+        field_builtin_stage_init();
+        EXPECT_EQ(field_stage_info.map_sprites, d.map_sprites);
+        EXPECT_EQ(field_stage_info.actors, d.actors);
+        EXPECT_EQ(field_counted_sheets.sheets, d.sprite_sheets);
+        EXPECT_EQ(field_counted_sheets.records, 7u);
+        field_counted_sheets = {};
+    }
 }
 
 TEST_F(FieldDataInProcess, TheBattleTablePointsAtCopiesOfItsEnemyRecords) {

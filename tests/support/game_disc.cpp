@@ -572,6 +572,35 @@ game_disc_field_recipe game_disc_field_tables() {
             mips::bytes({100 + n, n | (10 * n) << 16, (n + 1) | 4096u << 16});
         r.enemies.insert(r.enemies.end(), record.begin(), record.end());
     }
+    r.builtin_stores = {{0x08, 428},
+                        {0x0C, 0x1AD0000},
+                        {0x10, GAME_DISC_FIELD_BUILTIN_PIECES},
+                        {0x14, GAME_DISC_FIELD_BUILTIN_OBJECTS},
+                        {0x1C, 812},
+                        {0x24, GAME_DISC_FIELD_BUILTIN_EVENTS},
+                        {0x28, GAME_DISC_FIELD_BUILTIN_SHEETS},
+                        {0x2C, 103 * 256},
+                        {0x30, 291 * 256},
+                        {0x34, 0},
+                        {0x38, 0x808080},
+                        {0x3C, 66},
+                        {0x40, 0x61080002},
+                        {0x4C, GAME_DISC_FIELD_BUILTIN_ACTORS}};
+    r.builtin_second_music = 0x61080000;
+    r.builtin_slots = {{0, 0x1AD0002}, {1, 0x1AD0003}, {7, 0x1AD0001}};
+    for (uint8_t n = 0; n < 3; n++) {
+        const uint8_t type = n == 0 ? 1 : n == 1 ? 3 : 2;
+        const uint16_t x = (uint16_t)(100 + 10 * n), y = 200;
+        const uint8_t piece[18] = {1, type, 8, 2, 0, 0, 0, 0, 0, 0, (uint8_t)x, (uint8_t)(x >> 8), (uint8_t)y,
+                                   (uint8_t)(y >> 8), 0, 0, 0, 0};
+        r.builtin_pieces.insert(r.builtin_pieces.end(), piece, piece + 18);
+    }
+    r.builtin_pieces.insert(r.builtin_pieces.end(), 18, 0);
+    for (uint8_t n = 0; n < 4; n++) {
+        const uint8_t object[24] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, (uint8_t)(1 + n), 0, (uint8_t)n, 3};
+        r.builtin_objects.insert(r.builtin_objects.end(), object, object + 24);
+    }
+    for (uint32_t i = 0; i < 9 * 16; i++) r.builtin_sheets.push_back((uint8_t)(16 * (i / 16) + i % 16));
     const auto* scenes = (const uint8_t*)field_builtin_scenes;
     r.scenes.assign(scenes, scenes + sizeof(field_builtin_scene) * (FIELD_BUILTIN_SCENES + 1));
     const auto* prompts = (const uint8_t*)field_choice_records;
@@ -639,6 +668,53 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
         bytes({lui(t0, hi(0x8004B600)), lw(t0, lo(0x8004B600), t0), jalr(ra, t0), nop(),
                lui(t1, hi(recipe.builtin_init_slot)), lw(t1, lo(recipe.builtin_init_slot), t1), jalr(ra, t1), nop(),
                jr(ra), nop()});
+    // The built-in init: constants in t0 (one word when they fit a signed halfword), stored
+    // through s0 = field_stage_info.
+    std::vector<uint32_t> init = {lui(s0, hi(0x80099D80)), addiu(s0, s0, lo(0x80099D80))};
+    auto constant = [&](reg r, uint32_t value) {
+        if ((int32_t)value >= -32768 && (int32_t)value <= 32767) {
+            init.push_back(addiu(r, zero, (int16_t)value));
+        } else {
+            init.push_back(lui(r, (uint16_t)(value >> 16)));
+            if (value & 0xFFFF) init.push_back(ori(r, r, (uint16_t)value));
+        }
+    };
+    for (const auto& [offset, value] : recipe.builtin_stores) {
+        if (offset == 0x38 && recipe.builtin_tint_bytes) {
+            for (uint32_t b = 0; b < 4; b++)
+                init.insert(init.end(), {addiu(t0, zero, (int16_t)((value >> (8 * b)) & 0xFF)),
+                                         sb(t0, (int16_t)(offset + b), s0)});
+            continue;
+        }
+        constant(t0, value);
+        init.push_back(sw(t0, (int16_t)offset, s0));
+        if (offset != 0x40 || !recipe.builtin_second_music) continue;
+        // The second music unless game_mode is below 20.
+        init.insert(init.end(), {lui(t3, hi(0x80049000)), lw(t3, lo(0x80049000), t3), slti(t3, t3, 20)});
+        const size_t branch = init.size();
+        init.insert(init.end(), {0, nop()});
+        constant(t0, recipe.builtin_second_music);
+        init.push_back(sw(t0, 0x40, s0));
+        init[branch] = bne(t3, zero, (int16_t)(init.size() - branch - 1));
+    }
+    init.insert(init.end(), {lui(t1, hi(0x8005CD00)), lw(t1, lo(0x8005CD00), t1), addiu(t1, t1, 232), sw(t1, 0x44, s0)});
+    auto call = [&](uint32_t slot, const std::vector<uint32_t>& args) {
+        if (!recipe.builtin_calls_direct) init.insert(init.end(), {lui(t2, hi(slot)), lw(t2, lo(slot), t2)});
+        for (size_t i = 0; i < args.size(); i++) constant((reg)(a0 + i), args[i]);
+        init.push_back(recipe.builtin_calls_direct ? jal(recipe.funcs[(slot - GAME_DISC_FIELD_FUNCS) / 4]) : jalr(ra, t2));
+        init.push_back(nop());
+    };
+    for (const auto& [slot, entry] : recipe.builtin_slots) call(GAME_DISC_FIELD_FUNCS, {slot, entry});
+    call(GAME_DISC_FIELD_FUNCS + 16, {0});
+    init.insert(init.end(), {jr(ra), nop()});
+    // The actor list, its placement and the placement's conditions, packed or wide.
+    const uint32_t ptr_words = recipe.packed ? 1 : 2;
+    std::vector<uint32_t> actor_list = {GAME_DISC_FIELD_BUILTIN_PLACEMENT};
+    actor_list.resize(2 * ptr_words, 0); // then the null that ends it
+    std::vector<uint32_t> placement = {GAME_DISC_FIELD_BUILTIN_CONDITIONS};
+    placement.resize(2 * ptr_words, 0); // the conditions, then no talk list
+    placement.insert(placement.end(), {77u | (uint32_t)recipe.builtin_actor_sheet << 16, 120u | 130u << 16, 2, 0});
+    std::vector<uint32_t> conditions = {0x1C3D, 0xFFFF};
     std::vector<console_bytes> plants = {{GAME_DISC_FIELD_MAP_TABLE, records(recipe.map_rows)},
                                          {GAME_DISC_FIELD_BUILTIN_ENTRY, builtin_entry},
                                          {GAME_DISC_FIELD_MAP_TABLE_45, records(recipe.map_rows_45)},
@@ -654,7 +730,14 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
                                          {GAME_DISC_FIELD_BATTLES, bytes(battle_words)},
                                          {GAME_DISC_FIELD_ENEMIES, recipe.enemies},
                                          {GAME_DISC_FIELD_FUNCTIONS + 32 * 8, battle_start},
-                                         {GAME_DISC_FIELD_BATTLE, battle}};
+                                         {GAME_DISC_FIELD_BATTLE, battle},
+                                         {GAME_DISC_FIELD_BUILTIN_INIT, bytes(init)},
+                                         {GAME_DISC_FIELD_BUILTIN_PIECES, recipe.builtin_pieces},
+                                         {GAME_DISC_FIELD_BUILTIN_OBJECTS, recipe.builtin_objects},
+                                         {GAME_DISC_FIELD_BUILTIN_ACTORS, bytes(actor_list)},
+                                         {GAME_DISC_FIELD_BUILTIN_PLACEMENT, bytes(placement)},
+                                         {GAME_DISC_FIELD_BUILTIN_CONDITIONS, bytes(conditions)},
+                                         {GAME_DISC_FIELD_BUILTIN_SHEETS, recipe.builtin_sheets}};
     plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
     return {(int32_t)GAME_DISC_FIELDSTG_FILE,
             console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};

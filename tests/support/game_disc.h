@@ -233,6 +233,14 @@ enum : uint32_t {
     GAME_DISC_FIELD_ENEMIES = 0x80086800,   // the enemy records the battles point at, 12 bytes each
     GAME_DISC_FIELD_BATTLE = 0x8008D400,    // field_battle, which table 2's field_battle_start calls
     GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
+    // The built-in stage's init (table 4's first slot) and the tables it points at.
+    GAME_DISC_FIELD_BUILTIN_INIT = 0x8008D1C0, // GAME_DISC_FIELD_FUNCTIONS + 32 x 14
+    GAME_DISC_FIELD_BUILTIN_PIECES = 0x80087000,
+    GAME_DISC_FIELD_BUILTIN_OBJECTS = 0x80087100,
+    GAME_DISC_FIELD_BUILTIN_ACTORS = 0x80087200,
+    GAME_DISC_FIELD_BUILTIN_PLACEMENT = 0x80087240,
+    GAME_DISC_FIELD_BUILTIN_CONDITIONS = 0x80087280,
+    GAME_DISC_FIELD_BUILTIN_SHEETS = 0x80087300,
 };
 struct game_disc_field_recipe {
     // Each table's rows (map, file, entry), the end record added: the registry's maps and
@@ -268,6 +276,22 @@ struct game_disc_field_recipe {
     std::vector<std::array<uint8_t, 16>> battle_settings;
     // The 16 enemy records: record n species 100 + n, then the halfwords n, 10n, n + 1, 4096.
     std::vector<uint8_t> enemies;
+    // The built-in stage's init at GAME_DISC_FIELD_BUILTIN_INIT: its stores into
+    // field_stage_info (offset, word) in order, the music's second value behind a branch on
+    // game_mode (none when 0), the text file (records_language + 232), then field_set_map_data
+    // of each (slot, entry) and field_map_is_new(0), through table 1's slots or, when direct, by
+    // calls to the functions they hold. By default the field's own values and its tables.
+    std::vector<std::array<uint32_t, 2>> builtin_stores;
+    uint32_t builtin_second_music = 0;
+    std::vector<std::array<uint32_t, 2>> builtin_slots;
+    bool builtin_calls_direct = false;
+    bool builtin_tint_bytes = false; // the tint (offset 0x38) stored as its four bytes
+    // Its tables: three map pieces of types 1, 3 and 2 (piece n at (100 + 10n, 200), margin 8)
+    // and the end; four map objects (kind 1 + n, p0 0x300 + n); the actor list of one placement
+    // (kind 77, sheet builtin_actor_sheet, at (120, 130) facing 2, shown while flag 0x1C3D is
+    // clear), packed or wide as the other records; nine sprite sheets, byte i of sheet n 16n + i.
+    std::vector<uint8_t> builtin_pieces, builtin_objects, builtin_sheets;
+    uint16_t builtin_actor_sheet = 4;
     // The map, object, event and battle records packed (4-byte pointers: 12, 12, 20 and 28
     // bytes) rather than wide (8-byte pointers: 16, 24, 40 and 40 bytes); zero words after each
     // object or event.
