@@ -1248,10 +1248,12 @@ void wstag_tables_enter(const wstag_desc& d) {
     memset(wstag_live_pool, 0, WSTAG_POOL_BYTES);
     auto it = imported_tables.find(d.data);
     if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.pool.data(), it->second.pool.size());
-    // field_find_entry reads each encounter table no further than its records.
+    // field_find_entry reads each encounter table no further than its records (the import's
+    // count, or the one the data gives).
     memset(field_entry_tables, 0, sizeof field_entry_tables);
-    for (uint32_t i = 0; it != imported_tables.end() && i < 3; i++)
-        field_entry_tables[i] = {d.data->encounter_choices[i], d.data->encounter_records[i]};
+    for (uint32_t i = 0; i < 3; i++)
+        if (it != imported_tables.end() || d.data->encounter_records[i])
+            field_entry_tables[i] = {d.data->encounter_choices[i], d.data->encounter_records[i]};
 }
 
 uint32_t wstag_unusable_count() { return unusable_marks_used; }
