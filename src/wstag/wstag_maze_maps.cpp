@@ -9,7 +9,7 @@
 #include "src/main/gamestate.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_exit_patch.h"
-#include "src/wstag/wstag_map_row.h"
+#include "src/wstag/wstag_init_row.h"
 
 namespace {
 

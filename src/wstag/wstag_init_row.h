@@ -32,67 +32,67 @@ constexpr wstag_choice wstag_music_also_in(int32_t first, int32_t last) {
 }
 
 // An init by the common rules for map data file F; each override returns the changed row.
-struct wstag_map_row {
+struct wstag_init_row {
     wstag_init in;
     int32_t file;
-    constexpr wstag_map_row(int32_t f, int32_t x, int32_t y, int32_t bank, int32_t text_base)
+    constexpr wstag_init_row(int32_t f, int32_t x, int32_t y, int32_t bank, int32_t text_base)
         : in{f - 1, f << 16, f - 2, text_base, x, y, 0, {0, 0, 0, 0}, bank, WSTAG_MUSIC_BASE + bank * WSTAG_MUSIC_BANK_STEP,
              WSTAG_ALL_TABLES, {{0, f << 16 | 1}, {7, f << 16 | 2}, {-1, 0}, {-1, 0}}, WSTAG_NO_SECOND_PAIR},
           file(f) {}
     // Slot 4 (the encounter map) after the others: F:3.
-    constexpr wstag_map_row encounter_map() const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row encounter_map() const {
+        wstag_init_row r = *this;
         r.in.slots[2] = {4, file << 16 | 3};
         return r;
     }
     // The slots in the order set, each with its entry of F.
-    constexpr wstag_map_row slots(std::initializer_list<wstag_slot> list) const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row slots(std::initializer_list<wstag_slot> list) const {
+        wstag_init_row r = *this;
         int32_t i = 0;
         for (const wstag_slot& s : list) r.in.slots[i++] = {s.slot, file << 16 | s.entry};
         for (; i < WSTAG_SLOTS_MOST; i++) r.in.slots[i] = {-1, 0};
         return r;
     }
-    constexpr wstag_map_row sprites(int32_t entry) const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row sprites(int32_t entry) const {
+        wstag_init_row r = *this;
         r.in.sprites_entry = file << 16 | entry;
         return r;
     }
-    constexpr wstag_map_row tiles(int32_t id) const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row tiles(int32_t id) const {
+        wstag_init_row r = *this;
         r.in.tiles_file = id;
         return r;
     }
-    constexpr wstag_map_row texture(int32_t id) const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row texture(int32_t id) const {
+        wstag_init_row r = *this;
         r.in.texture_file = id;
         return r;
     }
-    constexpr wstag_map_row tint(const uint8_t (&rgb)[4]) const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row tint(const uint8_t (&rgb)[4]) const {
+        wstag_init_row r = *this;
         for (int32_t i = 0; i < 4; i++) r.in.tint[i] = rgb[i];
         return r;
     }
-    constexpr wstag_map_row without(uint8_t tables) const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row without(uint8_t tables) const {
+        wstag_init_row r = *this;
         r.in.tables = (uint8_t)(r.in.tables & ~tables);
         return r;
     }
     // Two or three encounter tables, chosen by game mode.
-    template <int32_t N> constexpr wstag_map_row encounter_sets() const {
+    template <int32_t N> constexpr wstag_init_row encounter_sets() const {
         static_assert(N == 2 || N == 3, "an overlay picks among two or three encounter tables");
-        wstag_map_row r = *this;
+        wstag_init_row r = *this;
         r.in.tables |= N == 3 ? WSTAG_ENCOUNTERS_THREE : WSTAG_ENCOUNTERS_TWO;
         return r;
     }
     // Two map-object tables, chosen by game mode.
-    constexpr wstag_map_row two_map_object_sets() const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row two_map_object_sets() const {
+        wstag_init_row r = *this;
         r.in.tables |= WSTAG_MAP_OBJECTS_TWO;
         return r;
     }
-    constexpr wstag_map_row choice(const wstag_choice& c) const {
-        wstag_map_row r = *this;
+    constexpr wstag_init_row choice(const wstag_choice& c) const {
+        wstag_init_row r = *this;
         r.in.choice = c;
         return r;
     }
