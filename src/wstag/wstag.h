@@ -228,6 +228,11 @@ enum wstag_item_form : uint8_t {
     WSTAG_ITEM_FAR_SPRITES,    // `count` far-sprite entries of 8 bytes, for far_sprites
     WSTAG_ITEM_SUB_LISTS,      // sub-list pointers ended by null, for sub_lists[slot]; each
                                // sub-list's 4-byte steps up to the one marked last
+    WSTAG_ITEM_EXIT_VARIANTS,  // variant pointers ended by null, for exit_variants; each variant's
+                               // chain of patch records up to the null
+};
+enum : int32_t {
+    WSTAG_EXIT_VARIANTS_MOST = 128, // variants of one list, its null apart
 };
 // A table lies where the code of one of the overlay's routines addresses it: the code of the
 // routine bound to `role` (task 0), or of the n-th distinct routine of the overlay that the role's

@@ -95,10 +95,13 @@ constexpr wstag_init wstag885_init = main_init(0x691, 0x692, 0x693, 882, 462, fa
 constexpr wstag_init wstag890_init = main_init(0x694, 0x695, 0x696, 386, 126, false);
 constexpr wstag_init wstag895_init = main_init(0x697, 0x698, 0x699, 315, 528, false);
 
+// The doors' variant list is the first table the stage task's code addresses.
+constexpr wstag_item exit_items[] = {{WSTAG_ITEM_EXIT_VARIANTS, "stage_task", 0, 0, 0, 0}};
+
 // A maze overlay: no child places, no rules, no events; the encounter record by gate value A.
 constexpr wstag_desc maze(const char* name, const wstag_init& in, wstag_tables* data) {
-    return {name, 0, in, nullptr, 0, nullptr, 0, nullptr, 0, data, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
-            nullptr, 0, nullptr, gate_value_a};
+    return {name, 0, in, nullptr, 0, nullptr, 0, nullptr, 0, data, exit_items, (int32_t)std::size(exit_items), nullptr, 0,
+            nullptr, 0, nullptr, 0, nullptr, 0, nullptr, gate_value_a};
 }
 
 const wstag_desc descs[] = {

@@ -179,6 +179,9 @@ constexpr wstag_rule wstag685_rules[] = {
     {{}, 1, {{{{WSTAG_TEST_MODE, 15, 15}}, 413, 0}}},
 };
 
+// The exits' variant list is the first table the stage task's code addresses.
+const wstag_item exit_items[] = {{WSTAG_ITEM_EXIT_VARIANTS, "stage_task", 0, 0, 0, 0}};
+
 // Event 9000's constructor is the field's.
 const wstag_routine field_battle_routines[] = {
     {"event 9000 constructor", (void (*)())field_battle_five},
@@ -253,13 +256,13 @@ const wstag_desc descs[] = {
     {"WSTAG631", 0, wstag_init_row(0x61F, 352, 561, 56, 0xF6).encounter_map().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag631_tables, nullptr, 0},
     {"WSTAG635", 1, wstag_init_row(0x49C, 521, 795, 56, 0xD3).encounter_map().in,
-     nullptr, 0, nullptr, 0, nullptr, 0, &wstag635_tables, nullptr, 0},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag635_tables, exit_items, (int32_t)std::size(exit_items)},
     {"WSTAG636", 0, wstag_init_row(0x637, 287, 753, 56, 0xF6).encounter_map().in,
-     nullptr, 0, nullptr, 0, nullptr, 0, &wstag636_tables, nullptr, 0},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag636_tables, exit_items, (int32_t)std::size(exit_items)},
     {"WSTAG640", 1, wstag_init_row(0x4A0, 500, 800, 56, 0xEF).encounter_map().without(WSTAG_HAS_ACTORS).in,
-     nullptr, 0, nullptr, 0, nullptr, 0, &wstag640_tables, nullptr, 0},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag640_tables, exit_items, (int32_t)std::size(exit_items)},
     {"WSTAG641", 0, wstag_init_row(0x633, 245, 762, 56, 0xF6).encounter_map().without(WSTAG_HAS_ACTORS).in,
-     nullptr, 0, nullptr, 0, nullptr, 0, &wstag641_tables, nullptr, 0},
+     nullptr, 0, nullptr, 0, nullptr, 0, &wstag641_tables, exit_items, (int32_t)std::size(exit_items)},
     {"WSTAG645", 1, wstag_init_row(0x4A8, 396, 557, 56, 0xD3).encounter_map().without(WSTAG_HAS_ACTORS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag645_tables, nullptr, 0},
     {"WSTAG646", 0, wstag_init_row(0x62B, 713, 571, 56, 0xF6).encounter_map().in,
