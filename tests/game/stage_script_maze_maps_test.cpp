@@ -11,9 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/stage_script_fixtures.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/main/gamestate.h"
@@ -21,6 +24,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_exit_patch.h"
 #include "src/wstag/wstag_registry.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -393,6 +397,55 @@ TEST_F(MazeMaps, GateValues0And0ApplyTheZeroVariantOnTheMainTablesFirstEightMaps
         const std::vector<map_object> p = patched(r.overlay, 1, 1, exits);
         EXPECT_EQ(p[0].p[0], 0x2e1) << "every maze patches its doors";
     }
+}
+
+// Going through a door: the player stands in a zone of the map-object map whose attribute names
+// object 1 and confirms; the door leaves to its map and hands on its gate values, which the next
+// map's patch then chooses its variant by.
+TEST_F(MazeMaps, GoingThroughAPatchedDoorHandsTheNextMapItsGateValues) {
+    enum : int32_t { MAP_FILE = 700, X = 40, Y = 20, CONFIRM = 1 << 13 };
+    const exit_list from_825({{1, 1, {{0x22a, 0, 0, 812, 562, 0}, {0x2e6, 1, 1, 1104, 584, 1}}}});
+    const map_object doors[2] = {door(0), door(1)};
+    std::vector<uint8_t> objects = map_objects_build({doors[0], doors[1]});
+    field_power_on();
+    memset(&field_stage_info, 0, sizeof field_stage_info);
+    const wstag_desc* d = stage_script_load("WSTAG825");
+    ASSERT_NE(d, nullptr);
+    d->data->map_objects = objects.data();
+    d->data->exit_variants = from_825.list.data();
+    gamestate_data.gate_a = 1;
+    gamestate_data.gate_b = 1;
+    task_object* stage = stage_entry(field_owner_new(1));
+    stage_task(stage, stage->work);
+
+    // A running field with the patched objects; the map-object map: the player's square names
+    // object 1.
+    field_power_on();
+    memset(&field_map_data_open, 0, sizeof field_map_data_open);
+    std::vector<uint8_t> pixels(128 * 128, 0);
+    for (int32_t y = Y - 4; y < Y + 4; y++)
+        for (int32_t x = X - 4; x < X + 4; x++) pixels[(size_t)y * 128 + x] = 1;
+    battle_file_serve(MAP_FILE, entry_file({{0}, map_data_entry_build(1, 1, pixels)}));
+    field_map_data[MAP_OBJECT_SLOT] = MAP_FILE << 16 | 1;
+    field_main* main = field_main_running(5);
+    task_object* owner = field_owner_new(3);
+    field_actor_put(owner, 0, 2, 0, X, Y)->facing = 0;
+    field_stage_info.map_objects = objects.data();
+    field_place(owner, 1) = field_map_objects_new(0);
+    battle_run_frames(owner, 2);
+    battle_run_frames(owner, 2, {CONFIRM, 0});
+    EXPECT_EQ(main->next_map, 0x2e6);
+    EXPECT_EQ(field_stage_info.entry_x, 1104 * 256);
+    EXPECT_EQ(field_stage_info.entry_y, 584 * 256);
+    EXPECT_EQ(gamestate_data.gate_a, 1);
+    EXPECT_EQ(gamestate_data.gate_b, 1);
+
+    // Map 0x2E6 patches its doors with its (1, 1) variant, not its (3, 1) one.
+    const exit_list from_855({{3, 1, {{0x2e2, 3, 1, 10, 20, 2}}}, {1, 1, {{0x2e7, 1, 1, 30, 40, 4}}}});
+    const std::vector<map_object> next = patched("WSTAG855", gamestate_data.gate_a, gamestate_data.gate_b, from_855);
+    ASSERT_EQ(next.size(), 4u);
+    EXPECT_EQ(next[0].p[0], 0x2e7);
+    EXPECT_EQ(next[0].p[3], 4);
 }
 
 } // namespace
