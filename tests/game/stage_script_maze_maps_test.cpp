@@ -67,17 +67,6 @@ const char* const mode_45_rows[] = {
     "| WSTAG974 | 0x2ee | 0x94a | 0x94b | entry 4; entries 6, 7, 5 | 1 (1-4), 2 (1-9), 3 (1-5), 4 (1-3), 5 (1-5), 6 (1-9) | 3 | 1 to 6 |",
 };
 
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    for (size_t at = 1, bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) {
-        std::string c = line.substr(at, bar - at);
-        c.erase(0, c.find_first_not_of(' '));
-        c.erase(c.find_last_not_of(' ') + 1);
-        out.push_back(c);
-    }
-    return out;
-}
-
 // The values a list names: "1, 4-6, 9", "1 to 30 except 14 and 27".
 std::vector<int32_t> values(const std::string& text) {
     std::smatch m;
@@ -122,7 +111,7 @@ std::vector<maze_row> rows() {
     std::vector<maze_row> out;
     std::smatch m;
     for (size_t i = 0; i < std::size(main_rows); i++) {
-        const std::vector<std::string> c = cells(main_rows[i]);
+        const std::vector<std::string> c = stage_table_cells(main_rows[i]);
         maze_row r{};
         r.overlay = c[0];
         r.map = stage_table_number(c[1]);
@@ -149,7 +138,7 @@ std::vector<maze_row> rows() {
         out.push_back(r);
     }
     for (size_t i = 0; i < std::size(mode_45_rows); i++) {
-        const std::vector<std::string> c = cells(mode_45_rows[i]);
+        const std::vector<std::string> c = stage_table_cells(mode_45_rows[i]);
         maze_row r = out[i]; // tiles, start, bank, music and tint as the main table's map
         r.overlay = c[0];
         EXPECT_EQ(stage_table_number(c[1]), r.map) << r.overlay;
@@ -192,35 +181,20 @@ TEST_F(MazeMaps, TheThirtyOverlaysAreTheirMapsOverlaysInTheirMapTables) {
 
 TEST_F(MazeMaps, EachInitWritesItsRowForEveryLanguage) {
     for (const maze_row& r : rows()) {
+        // No places; the maps have no events. With gate value A 0 the lookup finds the loaded
+        // data's encounter record, whose key is 0.
+        stage_init_expectation want{0, r.tiles, r.sprites, r.texture, r.text_base, r.x, r.y, 0};
+        memcpy(want.tint, r.tint, 4);
+        want.sound_checked = true;
+        want.sound_bank = r.bank;
+        want.music = r.music;
+        want.map_objects = stage_script_map_objects;
+        want.actors = stage_script_actors;
+        want.encounter_areas = stage_script_encounters;
+        want.calls = stage_map_data_calls(r.slots);
         for (int32_t language : {0, 5}) {
-            SCOPED_TRACE(r.overlay + " language " + std::to_string(language));
-            field_power_on();
-            memset(&field_stage_info, 0, sizeof field_stage_info);
-            records_language = language;
-            gamestate_data.game_mode = r.table_mode;
-            fake_field field;
-            ASSERT_NE(stage_script_load(r.overlay.c_str()), nullptr);
-            task_object* task = stage_entry(field_owner_new(1));
-            EXPECT_EQ(task->places, 0);
-            EXPECT_EQ(field_stage_info.tiles_file, r.tiles);
-            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites);
-            EXPECT_EQ(field_stage_info.texture_file, r.texture);
-            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
-            EXPECT_EQ(field_stage_info.start_x, r.x * 256);
-            EXPECT_EQ(field_stage_info.start_y, r.y * 256);
-            EXPECT_EQ(field_stage_info.start_dir, 0);
-            EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0);
-            EXPECT_EQ(field_stage_info.sound_bank, r.bank);
-            EXPECT_EQ(field_stage_info.music, r.music);
-            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
-            EXPECT_EQ(field_stage_info.map_objects, stage_script_map_objects);
-            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
-            EXPECT_EQ(field_stage_info.actors, stage_script_actors);
-            EXPECT_EQ(field_stage_info.events, nullptr) << "the maps have no events";
-            std::vector<fake_field_call> expected;
-            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, entry});
-            expected.push_back({"field_map_is_new", 0, 0});
-            EXPECT_EQ(field.calls, expected);
+            expect_stage_init(r.overlay.c_str(), language, want);
+            EXPECT_EQ(field_stage_info.events, nullptr) << r.overlay;
         }
     }
 }

@@ -106,19 +106,8 @@ struct init_row {
     int32_t places;
 };
 
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    for (size_t at = 1, bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) {
-        std::string c = line.substr(at, bar - at);
-        c.erase(0, c.find_first_not_of(' '));
-        c.erase(c.find_last_not_of(' ') + 1);
-        out.push_back(c);
-    }
-    return out;
-}
-
 init_row parse(const std::string& line) {
-    const std::vector<std::string> c = cells(line);
+    const std::vector<std::string> c = stage_table_cells(line);
     init_row r{};
     r.overlay = c[0];
     r.map = stage_table_number(c[1]);
@@ -236,15 +225,8 @@ protected:
 };
 
 // Enters the overlay's map in that game mode with those flags set: its stage task.
-task_object* enter(const std::string& overlay, int32_t game_mode, const std::vector<int32_t>& flags_set = {},
-                   int32_t language = 0) {
-    field_power_on();
-    for (int32_t f : flags_set) gamestate_flags.gamestate_flag_set(f, 1);
-    records_language = language;
-    gamestate_data.game_mode = game_mode;
-    memset(&field_stage_info, 0, sizeof field_stage_info);
-    if (!stage_script_load(overlay.c_str())) return nullptr;
-    return stage_entry(field_owner_new(1));
+task_object* enter(const std::string& overlay, int32_t game_mode, const std::vector<int32_t>& flags_set = {}) {
+    return stage_script_enter_with_flags(overlay.c_str(), game_mode, flags_set);
 }
 
 TEST_F(PairedAreas247, TheTablesHoldFiftySixOverlays) { EXPECT_EQ(rows().size(), 56u); }
@@ -255,73 +237,41 @@ TEST_F(PairedAreas247, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
 
 TEST_F(PairedAreas247, EachInitWritesItsRowForEveryLanguage) {
     for (const init_row& r : rows()) {
-        for (int32_t language : {0, 4}) {
-            SCOPED_TRACE(r.overlay + " language " + std::to_string(language));
-            field_power_on();
-            memset(&field_stage_info, 0, sizeof field_stage_info);
-            records_language = language;
-            gamestate_data.game_mode = 0;
-            fake_field field;
-            ASSERT_NE(stage_script_load(r.overlay.c_str()), nullptr);
-            task_object* parent = field_owner_new(1);
-            task_object* task = stage_entry(parent);
-            EXPECT_EQ(((wstag_stage*)task)->parent, parent);
-            EXPECT_EQ(task->places, r.places);
-            EXPECT_EQ(field_stage_info.tiles_file, r.tiles);
-            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites);
-            EXPECT_EQ(field_stage_info.texture_file, r.texture);
-            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
-            EXPECT_EQ(field_stage_info.start_x, r.x * 256);
-            EXPECT_EQ(field_stage_info.start_y, r.y * 256);
-            EXPECT_EQ(field_stage_info.start_dir, 0);
-            EXPECT_EQ(memcmp(field_stage_info.tint, r.tint, 4), 0) << "tint only where the row gives one";
-            // Override B plays bank 31 in mode 0 too.
-            const bool late = r.music_override == 'B';
-            EXPECT_EQ(field_stage_info.sound_bank, late ? LATE_BANK : r.bank);
-            EXPECT_EQ(field_stage_info.music, late ? LATE_MUSIC : r.music);
-            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
-            EXPECT_EQ(field_stage_info.map_objects, r.two_map_objects ? stage_script_map_object_sets[1] : stage_script_map_objects)
-                << "mode 0";
-            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
-            EXPECT_EQ(field_stage_info.actors, r.actors ? stage_script_actors : nullptr);
-            EXPECT_EQ(field_stage_info.encounter_areas, r.encounters ? stage_script_encounters : nullptr);
-            EXPECT_EQ(field_stage_info.events != nullptr, r.events);
-            std::vector<fake_field_call> expected;
-            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, entry});
-            expected.push_back({"field_map_is_new", 0, 0});
-            EXPECT_EQ(field.calls, expected);
-        }
+        // Override B plays bank 31 in mode 0 too.
+        const bool late = r.music_override == 'B';
+        stage_init_expectation want{r.places, r.tiles, r.sprites, r.texture, r.text_base, r.x, r.y, 0};
+        memcpy(want.tint, r.tint, 4);
+        want.sound_checked = true;
+        want.sound_bank = late ? LATE_BANK : r.bank;
+        want.music = late ? LATE_MUSIC : r.music;
+        want.map_objects = r.two_map_objects ? stage_script_map_object_sets[1] : stage_script_map_objects; // mode 0
+        want.actors = r.actors ? stage_script_actors : nullptr;
+        want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+        want.calls = stage_map_data_calls(r.slots);
+        for (int32_t language : {0, 4}) expect_stage_init(r.overlay.c_str(), language, want);
     }
 }
 
-// A game mode, flag 0x1A0A, and whether bank 31 plays.
-struct music_case {
-    int32_t game_mode;
-    bool flag_1a0a;
-    bool late;
-};
-
-std::vector<music_case> music_cases(char override_kind) {
+// The second pair's rule of each music override as the tables write it.
+std::string sound_rule(char override_kind) {
     switch (override_kind) {
-    case 'A': return {{38, false, false}, {39, false, true}, {40, false, true}, {41, false, false}, {15, false, false}, {21, false, false}};
+    case 'A': return "31, 0x607C0000 in `game_mode` 39-40";
+    case 'B': return "31, 0x607C0000 unless `game_mode` 38 and flag 0x1a0a set";
     // Override C keeps the map's bank in modes 0 to 14, 24 to 38 and from 41 on.
-    case 'C':
-        return {{0, false, false},  {14, false, false}, {15, false, true}, {19, false, true}, {23, false, true},
-                {24, false, false}, {38, false, false}, {39, false, true}, {40, false, true}, {41, false, false}};
-    case 'B': return {{38, true, false}, {38, false, true}, {37, true, true}, {39, true, true}, {0, false, true}};
-    default: return {{0, false, false}, {15, false, false}, {20, false, false}, {38, false, false}, {39, false, false}, {40, true, false}};
+    case 'C': return "31, 0x607C0000 in `game_mode` 15-23, 39-40";
+    default: return "-";
     }
 }
 
 TEST_F(PairedAreas247, EachMusicOverrideAtItsModeBoundaries) {
     for (const init_row& r : rows()) {
-        for (const music_case& c : music_cases(r.music_override)) {
+        for (const stage_sound_case& c : stage_sound_cases(sound_rule(r.music_override))) {
             SCOPED_TRACE(r.overlay + " override " + r.music_override + " mode " + std::to_string(c.game_mode) +
                          (c.flag_1a0a ? " with 0x1A0A" : ""));
             ASSERT_NE(enter(r.overlay, c.game_mode, c.flag_1a0a ? std::vector<int32_t>{0x1A0A} : std::vector<int32_t>{}),
                       nullptr);
-            EXPECT_EQ(field_stage_info.sound_bank, c.late ? LATE_BANK : r.bank);
-            EXPECT_EQ(field_stage_info.music, c.late ? LATE_MUSIC : r.music);
+            EXPECT_EQ(field_stage_info.sound_bank, c.second ? LATE_BANK : r.bank);
+            EXPECT_EQ(field_stage_info.music, c.second ? LATE_MUSIC : r.music);
         }
     }
 }
@@ -372,19 +322,11 @@ TEST_F(PairedAreas247, EventsAreListedInOrderWithTheirTextFiles) {
 
 TEST_F(PairedAreas247, EachCompletionSetsItsFlagsAndStoresItsMode) {
     for (const event_row& row : event_table) {
-        if (!row.has_handler) continue;
+        if (row.constructed) continue;
         SCOPED_TRACE(std::string(row.overlay) + " event " + std::to_string(row.id));
-        ASSERT_NE(enter(row.overlay, 99), nullptr);
-        const field_event_record* e = field_stage_info.events;
-        while (e->id != -1 && e->id != row.id) e++;
-        ASSERT_EQ(e->id, row.id);
-        ASSERT_NE(e->completion, nullptr);
-        fake_field field;
-        e->completion();
-        std::vector<fake_field_call> expected;
-        for (int32_t f : row.sets) expected.push_back({"gamestate_flag_set", f, 1});
-        EXPECT_EQ(field.calls, expected);
-        EXPECT_EQ(gamestate_data.game_mode, row.game_mode < 0 ? 99 : row.game_mode);
+        std::vector<fake_field_call> calls;
+        for (int32_t f : row.sets) calls.push_back({"gamestate_flag_set", f, 1});
+        expect_stage_completion(row.overlay, row.id, calls, row.game_mode);
     }
 }
 
@@ -400,14 +342,8 @@ std::vector<int32_t> first_frame_events(task_object* stage) {
     return out;
 }
 
-struct start_case {
-    const char* overlay;
-    int32_t game_mode;
-    std::vector<int32_t> flags_set;
-    int32_t event; // 0: none
-    int32_t place;
-};
-const start_case start_cases[] = {
+// Event 0: none.
+const stage_start_case start_cases[] = {
     {"WSTAG550", 0, {0x4027}, 1270, 0},
     {"WSTAG550", 0, {0x4027, 0x4028}, 0, 0},
     {"WSTAG550", 0, {}, 0, 0},
@@ -456,10 +392,8 @@ const start_case start_cases[] = {
 };
 
 TEST_F(PairedAreas247, EachStageTaskStartsItsEventIntoItsPlaceOnItsFirstFrame) {
-    for (const start_case& c : start_cases) {
-        std::string flags;
-        for (int32_t f : c.flags_set) flags += " " + std::to_string(f);
-        SCOPED_TRACE(std::string(c.overlay) + " mode " + std::to_string(c.game_mode) + " flags set:" + flags);
+    for (const stage_start_case& c : start_cases) {
+        SCOPED_TRACE(stage_start_case_name(c));
         task_object* stage = enter(c.overlay, c.game_mode, c.flags_set);
         ASSERT_NE(stage, nullptr);
         std::vector<int32_t> want(stage->places, 0);
@@ -482,7 +416,7 @@ TEST_F(PairedAreas247, WSTAG625WithFlag403DSetStartsNothingInAnyMode) {
 TEST_F(PairedAreas247, OverlaysWithoutRulesStartNothing) {
     for (const init_row& r : rows()) {
         bool ruled = false;
-        for (const start_case& c : start_cases) ruled |= r.overlay == c.overlay;
+        for (const stage_start_case& c : start_cases) ruled |= r.overlay == c.overlay;
         if (ruled) continue;
         for (int32_t mode : {0, 15, 16, 17, 18, 21, 34, 38}) {
             task_object* stage = enter(r.overlay, mode, {0x4027, 0x4029, 0x1C20, 0x40A6, 0x407E, 0x4039, 0x4080, 0x403E, 0x401E});
