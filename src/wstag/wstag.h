@@ -135,6 +135,7 @@ struct wstag_floor_texture {
 };
 static_assert(sizeof(wstag_floor_texture) == 16);
 struct frame_list_pair;
+struct wstag_exit_variant;
 enum : int32_t { WSTAG_PAIR_LISTS_MOST = 6 };
 
 // The numbers of the animators' lists in an overlay's data.
@@ -212,6 +213,8 @@ struct wstag_tables {
     // The sub-list animator's lists, one per piece type 1 to 5: each a null-ended array of
     // sub-lists, a sub-list the steps up to the one marked last.
     const wstag_sub_step* const* sub_lists[WSTAG_SUB_LIST_TYPES];
+    // The gate-value exits' variant list, null-ended (wstag_exit_patch.h).
+    const wstag_exit_variant* const* exit_variants;
 };
 
 // The tables of an overlay's data that only its own routines read (wstag_tables' start,
@@ -225,6 +228,11 @@ enum wstag_item_form : uint8_t {
     WSTAG_ITEM_FAR_SPRITES,    // `count` far-sprite entries of 8 bytes, for far_sprites
     WSTAG_ITEM_SUB_LISTS,      // sub-list pointers ended by null, for sub_lists[slot]; each
                                // sub-list's 4-byte steps up to the one marked last
+    WSTAG_ITEM_EXIT_VARIANTS,  // variant pointers ended by null, for exit_variants; each variant's
+                               // chain of patch records up to the null
+};
+enum : int32_t {
+    WSTAG_EXIT_VARIANTS_MOST = 128, // variants of one list, its null apart
 };
 // A table lies where the code of one of the overlay's routines addresses it: the code of the
 // routine bound to `role` (task 0), or of the n-th distinct routine of the overlay that the role's
@@ -283,6 +291,10 @@ struct wstag_desc {
     int32_t music_pick_count = 0;
     // The overlay's own stores after field_map_is_new (map-data slots or tables it picks itself).
     void (*init_more)() = nullptr;
+    // The key by which stage_init looks its encounter table's record up with field_find_entry
+    // (before the map-data slots): encounter_areas is that record, null when there is none.
+    // Null: encounter_areas is the table.
+    int32_t (*encounter_key)() = nullptr;
 };
 
 // The stage task: the field main task it was started for, then its child places.
@@ -349,6 +361,7 @@ const frame_list_entry* wstag_list_of(int32_t n);
 enum : int32_t {
     WSTAG_TABLE_FAR_SPRITES = WSTAG_FRAME_LISTS_MOST,
     WSTAG_TABLE_SUB_LISTS, // and the next four: piece types 1 to 5
+    WSTAG_TABLE_EXIT_VARIANTS = WSTAG_TABLE_SUB_LISTS + WSTAG_SUB_LIST_TYPES,
 };
 // Whether table n of the current overlay's data (`table`, named `what` in the log) is there; one
 // that is not is logged once as a missing list is (the caller treats it as empty).

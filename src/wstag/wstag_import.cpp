@@ -23,6 +23,7 @@
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_exit_patch.h"
 #include "src/wstag/wstag_frame_list.h"
 #include "src/wstag/wstag_roles.h"
 #include "src/wstag/wstag_sprite_task.h"
@@ -68,6 +69,13 @@ enum : uint32_t { AREA_RATE_CLASS, AREA_ENTRIES = 2 };
 // The actor list: placement pointers ended by null.
 constexpr uint8_t actor_list_fields[] = {RECORD_POINTER};
 constexpr record_layout actor_list_layout{actor_list_fields, 1};
+
+// The gate-value exits' records, linked by pointers: a variant (value A, value B, 4 bytes, its
+// first patch record) and a patch record (v0 to v5, 4 bytes, the next record).
+enum : uint32_t {
+    VARIANT_FIRST = 8,
+    PATCH_NEXT = 16,
+};
 
 enum : uint32_t {
     PIECE_BYTES = 18,
@@ -704,6 +712,7 @@ struct overlay_import {
         case WSTAG_ITEM_SPRITE_RECORDS: return "sprite_records";
         case WSTAG_ITEM_FAR_SPRITES: return "far_sprites";
         case WSTAG_ITEM_SUB_LISTS: return "sub-lists " + std::to_string(item.slot);
+        case WSTAG_ITEM_EXIT_VARIANTS: return "exit_variants";
         default: return "frame list " + std::to_string(item.slot);
         }
     }
@@ -766,6 +775,13 @@ struct overlay_import {
                     palette = tables[0];
                     bounds.push_back(palette);
                 }
+            }
+            // The variant and patch records bound the other tables too.
+            if (item.form == WSTAG_ITEM_EXIT_VARIANTS) {
+                std::vector<uint32_t> variants, patches;
+                if (!exit_records(at, what.c_str(), &variants, &patches)) return false;
+                bounds.insert(bounds.end(), variants.begin(), variants.end());
+                bounds.insert(bounds.end(), patches.begin(), patches.end());
             }
             item_tables.push_back(at);
             palettes.push_back(palette);
@@ -856,6 +872,72 @@ struct overlay_import {
         return out;
     }
 
+    // The gate-value exits' list at `at`: its variant records up to the null, at most
+    // WSTAG_EXIT_VARIANTS_MOST, and the patch records their chains reach, each chain at most as
+    // long as a map has objects (a chain that runs on is no chain of this data). In list order,
+    // each record once.
+    bool exit_records(uint32_t at, const char* what, std::vector<uint32_t>* variants, std::vector<uint32_t>* patches) {
+        const uint32_t ptr = record_field_width(RECORD_POINTER, form);
+        for (;;) {
+            const uint32_t entry = at + ptr * (uint32_t)variants->size();
+            uint32_t address = 0;
+            if (!image.holds(entry, ptr))
+                return fail(failure, size, "%s: the list at 0x%08X has no end (null) in the file", what, at);
+            if (!pointer_in_image(entry, form, &address, VARIANT_FIRST + ptr))
+                return fail(failure, size, "%s: variant %zu at 0x%08X is not in the file", what, variants->size(), address);
+            if (!address) break;
+            if (variants->size() == WSTAG_EXIT_VARIANTS_MOST)
+                return fail(failure, size, "%s: the list at 0x%08X has no end (null) within %d variants", what, at,
+                            (int)WSTAG_EXIT_VARIANTS_MOST);
+            variants->push_back(address);
+        }
+        for (size_t k = 0; k < variants->size(); k++) {
+            uint32_t p = 0, n = 0;
+            if (!pointer_in_image((*variants)[k] + VARIANT_FIRST, form, &p, PATCH_NEXT + ptr))
+                return fail(failure, size, "%s: variant %zu's first patch record at 0x%08X is not in the file", what, k, p);
+            for (; p; n++) {
+                if (n == OBJECTS_MOST)
+                    return fail(failure, size, "%s: variant %zu's chain has no end (null) within %d records", what, k,
+                                (int)OBJECTS_MOST);
+                if (std::find(patches->begin(), patches->end(), p) == patches->end()) patches->push_back(p);
+                const uint32_t record = p;
+                if (!pointer_in_image(record + PATCH_NEXT, form, &p, PATCH_NEXT + ptr))
+                    return fail(failure, size, "%s: the patch record after 0x%08X is not in the file", what, record);
+            }
+        }
+        return true;
+    }
+
+    // The list converted: variant pointers ended by null, the variants and their patch records.
+    const wstag_exit_variant* const* exit_variants(uint32_t at, const char* what) {
+        std::vector<uint32_t> variants, patches;
+        if (!exit_records(at, what, &variants, &patches)) return nullptr;
+        auto* list = (const wstag_exit_variant**)pool.take(((uint32_t)variants.size() + 1) * (uint32_t)sizeof(void*));
+        auto* out = (wstag_exit_variant*)pool.take((uint32_t)(variants.size() * sizeof(wstag_exit_variant)));
+        auto* records = (wstag_exit_patch*)pool.take((uint32_t)(patches.size() * sizeof(wstag_exit_patch)));
+        if (!list || (!variants.empty() && !out) || (!patches.empty() && !records)) {
+            failed(what);
+            return nullptr;
+        }
+        auto converted = [&](uint32_t address) -> const wstag_exit_patch* {
+            if (!address) return nullptr;
+            return &records[std::find(patches.begin(), patches.end(), address) - patches.begin()];
+        };
+        for (size_t k = 0; k < patches.size(); k++) {
+            const uint8_t* c = image.at(patches[k]);
+            records[k] = {};
+            for (uint32_t v = 0; v < 6; v++) records[k].v[v] = (int16_t)le16(c + 2 * v);
+            records[k].next = converted(le32(c + PATCH_NEXT));
+        }
+        for (size_t k = 0; k < variants.size(); k++) {
+            const uint8_t* c = image.at(variants[k]);
+            out[k] = {(int16_t)le16(c), (int16_t)le16(c + 2), {}, converted(le32(c + VARIANT_FIRST))};
+            list[k] = &out[k];
+        }
+        list[variants.size()] = nullptr;
+        return list;
+    }
+
     // The items' tables converted into the pool; the start point taken from stage_init's stores.
     bool items(const wstag_stage_code& code, wstag_tables& t) {
         for (int32_t i = 0; i < d.item_count; i++) {
@@ -935,9 +1017,19 @@ struct overlay_import {
             case WSTAG_ITEM_SUB_LISTS:
                 if (!(t.sub_lists[item.slot] = sub_lists(at, what.c_str()))) return false;
                 break;
+            case WSTAG_ITEM_EXIT_VARIANTS:
+                if (!(t.exit_variants = exit_variants(at, what.c_str()))) return false;
+                break;
             }
         }
         return true;
+    }
+
+    // The table of stage_init's field_find_entry call, or 0.
+    static uint32_t lookup_table(const wstag_stage_code& code) {
+        for (const wstag_field_call& c : code.calls)
+            if (c.kind == WSTAG_CALL_FIND_ENTRY && c.first_known) return (uint32_t)c.a0;
+        return 0;
     }
 
     // The first store of a pointer field, or 0.
@@ -963,8 +1055,11 @@ struct overlay_import {
         t.far_sprite_count = 0;
         memset(t.sub_lists, 0, sizeof t.sub_lists);
         memset(t.map_object_choices, 0, sizeof t.map_object_choices);
+        t.exit_variants = nullptr;
         for (const auto& f : pointer_fields)
             for (const wstag_stage_store* s : stores_at(code, f.offset)) {
+                // A looked-up record is the lookup's result; its table is the call's.
+                if (f.offset == WSTAG_INFO_ENCOUNTERS && d.encounter_key) continue;
                 if (!s->known || !image.holds(s->value, 1))
                     return fail(failure, size, "stage_init: %s is %s0x%08X, not an address in the file", f.name,
                                 s->known ? "" : "no constant, ", s->value);
@@ -972,9 +1067,18 @@ struct overlay_import {
             }
         if (!measure_form(pointer(code, WSTAG_INFO_EVENTS), pointer(code, WSTAG_INFO_ACTORS))) return false;
         follow_bounds(pointer(code, WSTAG_INFO_EVENTS), pointer(code, WSTAG_INFO_ACTORS));
+        const uint32_t lookup = lookup_table(code);
+        if (d.encounter_key) {
+            if (!image.holds(lookup, 1))
+                return fail(failure, size, "stage_init: field_find_entry's table 0x%08X is not an address in the file",
+                            lookup);
+            bounds.push_back(lookup);
+        }
         // The encounter tables first: the addresses they lead to bound the tables sized below.
         for (uint32_t i = 0; i < 3; i++)
-            if (uint32_t at = pointer(code, WSTAG_INFO_ENCOUNTERS, i); at && !encounter_table(at, i, t)) return false;
+            if (uint32_t at = d.encounter_key ? (i ? 0 : lookup) : pointer(code, WSTAG_INFO_ENCOUNTERS, i);
+                at && !encounter_table(at, i, t))
+                return false;
         t.encounter_areas = t.encounter_choices[0];
         if (uint32_t at = pointer(code, WSTAG_INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
         for (uint32_t i = 0; i < 2; i++)
@@ -1082,7 +1186,8 @@ bool wstag_init_code_read(const boot_executable& code, uint32_t init, const wsta
         } else if (calls(c, tables.map_funcs, SLOT_MAP_IS_NEW)) {
             call = {WSTAG_CALL_MAP_IS_NEW, (int32_t)c.args[0], 0, (c.args_known & 1) == 1};
         } else if (calls(c, tables.lookup_funcs, SLOT_FIND_ENTRY)) {
-            call = {WSTAG_CALL_FIND_ENTRY, (int32_t)c.args[0], (int32_t)c.args[1], (c.args_known & 3) == 3};
+            call = {WSTAG_CALL_FIND_ENTRY, (int32_t)c.args[0], (int32_t)c.args[1], (c.args_known & 3) == 3,
+                    (c.args_known & 1) == 1};
         } else {
             continue;
         }
@@ -1137,6 +1242,15 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
         if (found != pointer_count(d, f.offset))
             return fail(failure, size, "stage_init: %s is set %zu time(s), not %u", f.name, found,
                         pointer_count(d, f.offset));
+    }
+    // An encounter record looked up: field_find_entry with the table as a constant, before the slots.
+    if (d.encounter_key && (in.tables & WSTAG_HAS_ENCOUNTERS)) {
+        const auto lookup = std::find_if(code.calls.begin(), code.calls.end(),
+                                         [](const wstag_field_call& c) { return c.kind == WSTAG_CALL_FIND_ENTRY; });
+        if (lookup == code.calls.end() || !lookup->first_known)
+            return fail(failure, size, "stage_init: field_find_entry is not called with a constant table");
+        if (std::any_of(code.calls.begin(), lookup, [](const wstag_field_call& c) { return c.kind != WSTAG_CALL_FIND_ENTRY; }))
+            return fail(failure, size, "stage_init: field_find_entry is called after the map-data slots");
     }
     uint32_t slot = 0;
     bool is_new = false;
@@ -1286,10 +1400,12 @@ void wstag_tables_enter(const wstag_desc& d) {
     memset(wstag_live_pool, 0, WSTAG_POOL_BYTES);
     auto it = imported_tables.find(d.data);
     if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.pool.data(), it->second.pool.size());
-    // field_find_entry reads each encounter table no further than its records.
+    // field_find_entry reads each encounter table no further than its records (the import's
+    // count, or the one the data gives).
     memset(field_entry_tables, 0, sizeof field_entry_tables);
-    for (uint32_t i = 0; it != imported_tables.end() && i < 3; i++)
-        field_entry_tables[i] = {d.data->encounter_choices[i], d.data->encounter_records[i]};
+    for (uint32_t i = 0; i < 3; i++)
+        if (it != imported_tables.end() || d.data->encounter_records[i])
+            field_entry_tables[i] = {d.data->encounter_choices[i], d.data->encounter_records[i]};
 }
 
 uint32_t wstag_unusable_count() { return unusable_marks_used; }

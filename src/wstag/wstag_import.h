@@ -61,6 +61,7 @@ struct wstag_field_call {
     wstag_field_call_kind kind;
     int32_t a0, a1;
     bool known; // the arguments the function takes are constants
+    bool first_known = false; // its first argument is a constant (field_find_entry's table)
 };
 
 // What an overlay's entry and init do, in code order (both sides of every branch).

@@ -172,7 +172,9 @@ void stage_init() {
     }
     if (in.tables & WSTAG_HAS_ACTORS) field_stage_info.actors = t.actors;
     field_stage_info.text_file = records_language + in.text_base;
-    if (in.tables & WSTAG_HAS_ENCOUNTERS) field_stage_info.encounter_areas = t.encounter_areas;
+    if (in.tables & WSTAG_HAS_ENCOUNTERS)
+        field_stage_info.encounter_areas =
+            d.encounter_key ? field_lookup_funcs.field_find_entry(t.encounter_areas, d.encounter_key()) : t.encounter_areas;
     if (d.events) {
         wstag_build_events(d);
         field_stage_info.events = d.data->events;

@@ -160,9 +160,19 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     init.w.push_back(lw(t1, lo(LANGUAGE), t1));
     init.w.push_back(addiu(t1, t1, (int16_t)r.text_base));
     init.w.push_back(sw(t1, 0x44, s0));
-    for (size_t i = 0; i < r.encounters.size(); i++) {
+    for (size_t i = 0; i < r.encounters.size() && !r.encounter_lookup; i++) {
         if (i) init.unless_mode_below_20(3);
         init.store(0x20, r.encounters[i]);
+    }
+    if (r.encounter_lookup) {
+        init.w.push_back(lui(t2, hi(FIELD_TABLE_3 + 12)));
+        init.w.push_back(lw(t2, lo(FIELD_TABLE_3 + 12), t2));
+        init.li(a0, r.encounters[0]);
+        init.w.push_back(lui(a1, hi(GATE_A)));
+        init.w.push_back(lhu(a1, lo(GATE_A), a1));
+        init.w.push_back(jalr(ra, t2));
+        init.w.push_back(nop());
+        init.w.push_back(sw(v0, 0x20, s0));
     }
     if (!r.events.empty()) init.store(0x24, EVENTS);
     init.store(0x2C, (uint32_t)(r.start_x * 256 + r.start_x_fraction));

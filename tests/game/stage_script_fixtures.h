@@ -256,6 +256,7 @@ enum : uint32_t {
     FIELD_TABLE_3 = GAME_DISC_FIELD_FUNCS + 4 * 16,
     TASK_CREATE_SLOT = 0x8004B600,
     GAME_MODE = 0x80049000,
+    GATE_A = 0x80049044,
     LANGUAGE = 0x8005CD00,
     INFO = 0x80099D80,
 };
@@ -303,6 +304,9 @@ struct stage_recipe {
     // it; or a store in each side of a branch, the first pair's side first or the second's.
     enum { SOUND_SECOND_BEHIND_BRANCH, SOUND_VALUE_BY_BRANCH, SOUND_STORE_IN_EACH_SIDE,
            SOUND_STORE_IN_EACH_SIDE_SECOND_FIRST } sound_shape = SOUND_SECOND_BEHIND_BRANCH;
+    // encounter_areas is field_find_entry(the first encounter table, the game state's gate value
+    // A), called before the map-data slots, rather than the table.
+    bool encounter_lookup = false;
 };
 
 struct code {

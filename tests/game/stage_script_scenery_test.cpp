@@ -498,7 +498,12 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         bool start;
         int32_t far_sprites = 0;
         std::vector<int32_t> sub_lists = {}; // piece type - 1 of each
+        bool exit_variants = false;
     };
+    // The overlays whose doors the gate values patch: maps 0x258, 0x259, 0x2C1, 0x2C2 and the mazes.
+    std::vector<std::string> exit_overlays = {"WSTAG635", "WSTAG636", "WSTAG640", "WSTAG641"};
+    for (int32_t n = 825; n <= 895; n += 5) exit_overlays.push_back("WSTAG" + std::to_string(n));
+    for (int32_t n = 960; n <= 974; n++) exit_overlays.push_back("WSTAG" + std::to_string(n));
     std::vector<int32_t> wstag310_lists;
     for (int32_t n = 0; n <= 18; n++) wstag310_lists.push_back(n);
     const expected later = {{}, 0, true};
@@ -523,6 +528,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         expected want = {{}, 0, false};
         for (const auto& [name, e] : cases)
             if (std::string(name) == d.name) want = e;
+        want.exit_variants = std::find(exit_overlays.begin(), exit_overlays.end(), d.name) != exit_overlays.end();
         expected got = {{}, 0, false};
         for (int32_t k = 0; k < d.item_count; k++) {
             const wstag_item& item = d.items[k];
@@ -541,6 +547,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
                 break;
             case WSTAG_ITEM_FAR_SPRITES: got.far_sprites = item.count; break;
             case WSTAG_ITEM_SUB_LISTS: got.sub_lists.push_back(item.slot); break;
+            case WSTAG_ITEM_EXIT_VARIANTS: got.exit_variants = true; break;
             default: got.lists.push_back(item.slot); break;
             }
         }
@@ -550,6 +557,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         EXPECT_EQ(got.start, want.start) << d.name;
         EXPECT_EQ(got.far_sprites, want.far_sprites) << d.name;
         EXPECT_EQ(got.sub_lists, want.sub_lists) << d.name;
+        EXPECT_EQ(got.exit_variants, want.exit_variants) << d.name;
     }
 }
 

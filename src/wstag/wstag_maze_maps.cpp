@@ -1,0 +1,178 @@
+// The maze maps 0x2E0 to 0x2EE, in both map tables (WSTAG825 to WSTAG895 one every five, and
+// WSTAG960 to WSTAG974 in game mode 45): one body of code with the maps' own data. The encounter
+// record is looked up by gate value A, and the first frame patches the doors by both gate values
+// (wstag_exit_patch), so each door hands the next map the values that choose its variant.
+#include <cstdint>
+#include <iterator>
+
+#include "runtime/core/game_sections.h"
+#include "src/main/gamestate.h"
+#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_exit_patch.h"
+#include "src/wstag/wstag_init_row.h"
+
+namespace {
+
+enum : int32_t {
+    MAIN_TEXT = 0xE1,
+    MODE_45_TEXT = 0x104,
+    DIM_BANK = 29, // maps 0x2E0 to 0x2E7, tinted
+    DARK_BANK = 30,
+};
+constexpr uint8_t DIM_TINT[4] = {0x54, 0x67, 0x96, 1}, NO_TINT[4] = {0, 0, 0, 0};
+
+// A maze map's init: sprites from entry `sprites` of the map file, slots 0, 7 and 4 from the
+// entries given, facing 0, every table but the events.
+constexpr wstag_init maze_init(int32_t tiles, int32_t file, int32_t texture, int32_t x, int32_t y, bool dim,
+                               int32_t text_base, int32_t sprites, int32_t walk, int32_t objects, int32_t encounters) {
+    const int32_t bank = dim ? DIM_BANK : DARK_BANK;
+    const uint8_t* tint = dim ? DIM_TINT : NO_TINT;
+    return {tiles, file << 16 | sprites, texture, text_base, x, y, 0, {tint[0], tint[1], tint[2], tint[3]}, bank,
+            WSTAG_MUSIC_BASE + bank * WSTAG_MUSIC_BANK_STEP, WSTAG_ALL_TABLES,
+            {{0, file << 16 | walk}, {7, file << 16 | objects}, {4, file << 16 | encounters}, {-1, 0}}, WSTAG_NO_SECOND_PAIR};
+}
+// The main table's map: the map file's entries 0 to 3.
+constexpr wstag_init main_init(int32_t texture, int32_t tiles, int32_t file, int32_t x, int32_t y, bool dim) {
+    return maze_init(tiles, file, texture, x, y, dim, MAIN_TEXT, 0, 1, 2, 3);
+}
+// Game mode 45's map: the tiles, start, music and tint of the main table's map of the same id.
+constexpr wstag_init mode_45_init(const wstag_init& main, int32_t texture, int32_t file, bool first) {
+    wstag_init in = first ? maze_init(main.tiles_file, file, texture, main.start_x, main.start_y, false, MODE_45_TEXT, 0, 2, 3, 1)
+                          : maze_init(main.tiles_file, file, texture, main.start_x, main.start_y, false, MODE_45_TEXT, 4, 6, 7, 5);
+    for (int32_t i = 0; i < 4; i++) in.tint[i] = main.tint[i];
+    in.sound_bank = main.sound_bank;
+    in.music = main.music;
+    return in;
+}
+
+int32_t gate_value_a() { return gamestate_data.gate_a; }
+
+
+GAME_DATA(wstag825) wstag_tables wstag825_tables;
+GAME_DATA(wstag830) wstag_tables wstag830_tables;
+GAME_DATA(wstag835) wstag_tables wstag835_tables;
+GAME_DATA(wstag840) wstag_tables wstag840_tables;
+GAME_DATA(wstag845) wstag_tables wstag845_tables;
+GAME_DATA(wstag850) wstag_tables wstag850_tables;
+GAME_DATA(wstag855) wstag_tables wstag855_tables;
+GAME_DATA(wstag860) wstag_tables wstag860_tables;
+GAME_DATA(wstag865) wstag_tables wstag865_tables;
+GAME_DATA(wstag870) wstag_tables wstag870_tables;
+GAME_DATA(wstag875) wstag_tables wstag875_tables;
+GAME_DATA(wstag880) wstag_tables wstag880_tables;
+GAME_DATA(wstag885) wstag_tables wstag885_tables;
+GAME_DATA(wstag890) wstag_tables wstag890_tables;
+GAME_DATA(wstag895) wstag_tables wstag895_tables;
+GAME_DATA(wstag960) wstag_tables wstag960_tables;
+GAME_DATA(wstag961) wstag_tables wstag961_tables;
+GAME_DATA(wstag962) wstag_tables wstag962_tables;
+GAME_DATA(wstag963) wstag_tables wstag963_tables;
+GAME_DATA(wstag964) wstag_tables wstag964_tables;
+GAME_DATA(wstag965) wstag_tables wstag965_tables;
+GAME_DATA(wstag966) wstag_tables wstag966_tables;
+GAME_DATA(wstag967) wstag_tables wstag967_tables;
+GAME_DATA(wstag968) wstag_tables wstag968_tables;
+GAME_DATA(wstag969) wstag_tables wstag969_tables;
+GAME_DATA(wstag970) wstag_tables wstag970_tables;
+GAME_DATA(wstag971) wstag_tables wstag971_tables;
+GAME_DATA(wstag972) wstag_tables wstag972_tables;
+GAME_DATA(wstag973) wstag_tables wstag973_tables;
+GAME_DATA(wstag974) wstag_tables wstag974_tables;
+
+constexpr wstag_init wstag825_init = main_init(0x69e, 0x69f, 0x6a0, 157, 383, true);
+constexpr wstag_init wstag830_init = main_init(0x6ff, 0x700, 0x701, 219, 291, true);
+constexpr wstag_init wstag835_init = main_init(0x6e3, 0x6e4, 0x6e5, 199, 365, true);
+constexpr wstag_init wstag840_init = main_init(0x749, 0x74a, 0x74b, 339, 313, true);
+constexpr wstag_init wstag845_init = main_init(0x703, 0x704, 0x705, 229, 361, true);
+constexpr wstag_init wstag850_init = main_init(0x6df, 0x6e0, 0x6e1, 576, 338, true);
+constexpr wstag_init wstag855_init = main_init(0x6ef, 0x6f0, 0x6f1, 307, 315, true);
+constexpr wstag_init wstag860_init = main_init(0x6f3, 0x6f4, 0x6f5, 236, 333, true);
+constexpr wstag_init wstag865_init = main_init(0x6ae, 0x6af, 0x6b0, 249, 320, false);
+constexpr wstag_init wstag870_init = main_init(0x6b2, 0x6b3, 0x6b4, 377, 371, false);
+constexpr wstag_init wstag875_init = main_init(0x68a, 0x68b, 0x68c, 512, 185, false);
+constexpr wstag_init wstag880_init = main_init(0x68e, 0x68f, 0x690, 235, 501, false);
+constexpr wstag_init wstag885_init = main_init(0x691, 0x692, 0x693, 882, 462, false);
+constexpr wstag_init wstag890_init = main_init(0x694, 0x695, 0x696, 386, 126, false);
+constexpr wstag_init wstag895_init = main_init(0x697, 0x698, 0x699, 315, 528, false);
+
+// The doors' variant list is the first table the stage task's code addresses.
+constexpr wstag_item exit_items[] = {{WSTAG_ITEM_EXIT_VARIANTS, "stage_task", 0, 0, 0, 0}};
+
+// A maze overlay: no child places, no rules, no events; the encounter record by gate value A.
+constexpr wstag_desc maze(const char* name, const wstag_init& in, wstag_tables* data) {
+    return {name, 0, in, nullptr, 0, nullptr, 0, nullptr, 0, data, exit_items, (int32_t)std::size(exit_items), nullptr, 0,
+            nullptr, 0, nullptr, 0, nullptr, 0, nullptr, gate_value_a};
+}
+
+const wstag_desc descs[] = {
+    maze("WSTAG825", wstag825_init, &wstag825_tables),
+    maze("WSTAG830", wstag830_init, &wstag830_tables),
+    maze("WSTAG835", wstag835_init, &wstag835_tables),
+    maze("WSTAG840", wstag840_init, &wstag840_tables),
+    maze("WSTAG845", wstag845_init, &wstag845_tables),
+    maze("WSTAG850", wstag850_init, &wstag850_tables),
+    maze("WSTAG855", wstag855_init, &wstag855_tables),
+    maze("WSTAG860", wstag860_init, &wstag860_tables),
+    maze("WSTAG865", wstag865_init, &wstag865_tables),
+    maze("WSTAG870", wstag870_init, &wstag870_tables),
+    maze("WSTAG875", wstag875_init, &wstag875_tables),
+    maze("WSTAG880", wstag880_init, &wstag880_tables),
+    maze("WSTAG885", wstag885_init, &wstag885_tables),
+    maze("WSTAG890", wstag890_init, &wstag890_tables),
+    maze("WSTAG895", wstag895_init, &wstag895_tables),
+    maze("WSTAG960", mode_45_init(wstag825_init, 0x92e, 0x92f, true), &wstag960_tables),
+    maze("WSTAG961", mode_45_init(wstag830_init, 0x930, 0x931, false), &wstag961_tables),
+    maze("WSTAG962", mode_45_init(wstag835_init, 0x932, 0x933, false), &wstag962_tables),
+    maze("WSTAG963", mode_45_init(wstag840_init, 0x934, 0x935, false), &wstag963_tables),
+    maze("WSTAG964", mode_45_init(wstag845_init, 0x936, 0x937, false), &wstag964_tables),
+    maze("WSTAG965", mode_45_init(wstag850_init, 0x938, 0x939, false), &wstag965_tables),
+    maze("WSTAG966", mode_45_init(wstag855_init, 0x93a, 0x93b, false), &wstag966_tables),
+    maze("WSTAG967", mode_45_init(wstag860_init, 0x93c, 0x93d, false), &wstag967_tables),
+    maze("WSTAG968", mode_45_init(wstag865_init, 0x93e, 0x93f, false), &wstag968_tables),
+    maze("WSTAG969", mode_45_init(wstag870_init, 0x940, 0x941, false), &wstag969_tables),
+    maze("WSTAG970", mode_45_init(wstag875_init, 0x942, 0x943, false), &wstag970_tables),
+    maze("WSTAG971", mode_45_init(wstag880_init, 0x944, 0x945, false), &wstag971_tables),
+    maze("WSTAG972", mode_45_init(wstag885_init, 0x946, 0x947, false), &wstag972_tables),
+    maze("WSTAG973", mode_45_init(wstag890_init, 0x948, 0x949, false), &wstag973_tables),
+    maze("WSTAG974", mode_45_init(wstag895_init, 0x94a, 0x94b, false), &wstag974_tables),
+};
+
+void patch_exits(task_object*, int32_t) { wstag635_patch_map_exits(); }
+
+const wstag_first_frame first_frames[] = {
+    {"WSTAG825", patch_exits},
+    {"WSTAG830", patch_exits},
+    {"WSTAG835", patch_exits},
+    {"WSTAG840", patch_exits},
+    {"WSTAG845", patch_exits},
+    {"WSTAG850", patch_exits},
+    {"WSTAG855", patch_exits},
+    {"WSTAG860", patch_exits},
+    {"WSTAG865", patch_exits},
+    {"WSTAG870", patch_exits},
+    {"WSTAG875", patch_exits},
+    {"WSTAG880", patch_exits},
+    {"WSTAG885", patch_exits},
+    {"WSTAG890", patch_exits},
+    {"WSTAG895", patch_exits},
+    {"WSTAG960", patch_exits},
+    {"WSTAG961", patch_exits},
+    {"WSTAG962", patch_exits},
+    {"WSTAG963", patch_exits},
+    {"WSTAG964", patch_exits},
+    {"WSTAG965", patch_exits},
+    {"WSTAG966", patch_exits},
+    {"WSTAG967", patch_exits},
+    {"WSTAG968", patch_exits},
+    {"WSTAG969", patch_exits},
+    {"WSTAG970", patch_exits},
+    {"WSTAG971", patch_exits},
+    {"WSTAG972", patch_exits},
+    {"WSTAG973", patch_exits},
+    {"WSTAG974", patch_exits},
+};
+
+} // namespace
+
+extern const wstag_group wstag_maze_maps_group;
+const wstag_group wstag_maze_maps_group = {descs, (int32_t)std::size(descs), nullptr, 0, first_frames, (int32_t)std::size(first_frames)};
