@@ -793,15 +793,12 @@ struct overlay_import {
         return true;
     }
 
-    // A frame list at `at` up to and with its end entry, which must be the form's.
-    const frame_list_entry* frame_list(uint32_t at, bool looping, const char* what) {
+    // A list of 4-byte entries at `at` up to and with its end entry (frame 255), which `ends`
+    // checks (the entry's index and its duration word); null, with the failure, otherwise.
+    template <class Ends> const frame_list_entry* four_byte_list(uint32_t at, const char* what, Ends ends) {
         for (uint32_t n = 0; n < LIST_PAIRS_MOST && image.holds(at + 4 * n, 4); n++) {
             if ((int16_t)le16(image.at(at + 4 * n)) != FRAME_LIST_END) continue;
-            const int16_t duration = (int16_t)le16(image.at(at + 4 * n + 2)), want = looping ? 0 : 999;
-            if (duration != want) {
-                fail(failure, size, "%s: the list at 0x%08X ends with (255, %d), not (255, %d)", what, at, duration, want);
-                return nullptr;
-            }
+            if (!ends(n, le16(image.at(at + 4 * n + 2)))) return nullptr;
             auto* out = (frame_list_entry*)pool.take(4 * (n + 1));
             if (!out) {
                 failed(what);
@@ -815,28 +812,26 @@ struct overlay_import {
         return nullptr;
     }
 
+    // A frame list at `at` up to and with its end entry, which must be the form's.
+    const frame_list_entry* frame_list(uint32_t at, bool looping, const char* what) {
+        return four_byte_list(at, what, [&](uint32_t, uint16_t word) {
+            const int16_t duration = (int16_t)word, want = looping ? 0 : 999;
+            if (duration == want) return true;
+            fail(failure, size, "%s: the list at 0x%08X ends with (255, %d), not (255, %d)", what, at, duration, want);
+            return false;
+        });
+    }
+
     // A loop-to list at `at` up to and with its end entry, whose loop index (the high byte of its
     // duration word) must name an entry before it.
     const frame_list_entry* loop_to_list(uint32_t at, const char* what) {
-        for (uint32_t n = 0; n < LIST_PAIRS_MOST && image.holds(at + 4 * n, 4); n++) {
-            if ((int16_t)le16(image.at(at + 4 * n)) != FRAME_LIST_END) continue;
-            const uint32_t loop_to = image.at(at + 4 * n)[3];
-            if (loop_to >= n) {
-                fail(failure, size, "%s: the list at 0x%08X loops to entry %u, not one of its %u before its end", what,
-                     at, loop_to, n);
-                return nullptr;
-            }
-            auto* out = (frame_list_entry*)pool.take(4 * (n + 1));
-            if (!out) {
-                failed(what);
-                return nullptr;
-            }
-            for (uint32_t k = 0; k <= n; k++)
-                out[k] = {(int16_t)le16(image.at(at + 4 * k)), (int16_t)le16(image.at(at + 4 * k + 2))};
-            return out;
-        }
-        fail(failure, size, "%s: the list at 0x%08X has no end (255) in the file", what, at);
-        return nullptr;
+        return four_byte_list(at, what, [&](uint32_t n, uint16_t word) {
+            const uint32_t loop_to = word >> 8;
+            if (loop_to < n) return true;
+            fail(failure, size, "%s: the list at 0x%08X loops to entry %u, not one of its %u before its end", what, at,
+                 loop_to, n);
+            return false;
+        });
     }
 
     // Records of `bytes` each at `at`: `count` of them, or as many as lie before the next table
