@@ -57,7 +57,8 @@ const flyer_start spawn_set_2[] = {{0, 432, 176, 0, 0, 1, 0},
                                    {1, 448, 392, 1, 0, 0, 0},
                                    {2, 0, 224, 0, 1, 0, -1}};
 
-void begin(const uint8_t** bank) {
+// The scene's sprites: entry 2 of the map layer, the map bank's texture and 8-bit palette.
+void bind_sprite(const uint8_t** bank) {
     sprite_bind_layer(FIELD_LAYER_MAP, OT_ENTRY);
     sprite_set_texture(TEXTURE_X, TEXTURE_Y);
     sprite_set_palette8(PALETTE8_X, PALETTE8_Y);
@@ -69,7 +70,7 @@ void draw_figures(const wstag780_figures* s) {
     sprite_object sprite;
     sprite_init(&sprite);
     const uint8_t* bank;
-    begin(&bank);
+    bind_sprite(&bank);
     // A two-frame blink.
     sprite_set_palette_row((gfx_module.gfx_clock() >> 1) & 1);
     for (const figure& f : figures) {
@@ -129,7 +130,7 @@ void draw_flyer(const wstag780_flyer* f) {
     sprite_object sprite;
     sprite_init(&sprite);
     const uint8_t* bank;
-    begin(&bank);
+    bind_sprite(&bank);
     const int32_t x = f->x >> 8, y = f->y >> 8;
     sprite_set_pivot(x, y);
     if (f->mirrored) sprite_set_scale(-DRAW_SCALE_ONE, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
