@@ -34,32 +34,23 @@ const frame_list_entry type_2_images[] = {{9, 3}, {FRAME_LIST_END, 0}};
 
 map_piece piece(uint8_t type) { return {0, type, 1, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0}; }
 
-class FloorScene : public ::testing::Test {
+// Map 0x2D7 without sprite records, its bank (file 0x1C5's entry 0) the numbered one.
+class FloorScene : public ::testing::Test, public stage_scenery_map {
 protected:
     void SetUp() override {
         field_power_on();
         layer = stage_script_map_layer();
         sound_recorder_install();
         gamestate_data.game_mode = 0;
-        const wstag_desc* d = stage_script_load("WSTAG780");
+        const wstag_desc* d = load("WSTAG780", {}, nullptr, {stage_script_numbered_bank(BANK_IMAGES, 4)});
         ASSERT_NE(d, nullptr);
         wstag_tables& t = *d->data;
         t.frame_lists[WSTAG780_LIST_FLAME_NEAR] = near_flame;
         t.frame_lists[WSTAG780_LIST_FLAME_FAR] = far_flame;
         t.frame_lists[WSTAG780_LIST_PIECE_TYPE_1] = type_1_images;
         t.frame_lists[WSTAG780_LIST_PIECE_TYPE_2] = type_2_images;
-        field_stage_info.sprites_entry = d->init.sprites_entry;
-        field_stage_info.map_sprites = nullptr;
-        const std::vector<uint8_t> bank = stage_script_numbered_bank(BANK_IMAGES, 4);
-        battle_file_serve(0x1C5, entry_file({bank}));
     }
     void TearDown() override { field_power_on(); }
-
-    map_piece* put_pieces(const std::vector<map_piece>& pieces) {
-        pieces_ = map_pieces_build(pieces);
-        field_stage_info.map_sprites = pieces_.data();
-        return (map_piece*)pieces_.data();
-    }
     // One frame of `ticks` units: the task and its children, then the layer's call list.
     task_object* run(task_object* task, int32_t ticks = 1) {
         gfx_module.frame_ticks = ticks;
@@ -71,9 +62,6 @@ protected:
     std::vector<stage_sprite_drawn> drawn(int32_t entry) const { return stage_script_sprites_drawn(layer, entry); }
 
     gfx_layer* layer = nullptr;
-
-private:
-    std::vector<uint8_t> pieces_;
 };
 
 // The flames' container stands in place 2 only when the map is entered in game mode 27.
@@ -83,9 +71,7 @@ TEST_F(FloorScene, OnlyTheFlamesModeStartsTheFlames) {
         bool flames;
     } cases[] = {{27, true}, {0, false}, {23, false}, {26, false}, {28, false}, {32, false}, {39, false}, {43, false}};
     for (const auto& c : cases) {
-        gamestate_data.game_mode = c.game_mode;
-        task_object* stage = stage_entry(field_owner_new(1));
-        stage_task(stage, stage->work);
+        task_object* stage = enter(c.game_mode);
         EXPECT_EQ(field_place(stage, 2) != nullptr, c.flames) << "game mode " << c.game_mode;
         EXPECT_EQ(field_place(stage, 1)->cls, 801) << "the floor in every mode";
     }

@@ -28,23 +28,17 @@ struct piece_look {
 };
 void PrintTo(const piece_look& l, std::ostream* out) { *out << "{" << l.visible << ", " << l.frame << ", " << l.row << "}"; }
 
-class StageMechanism : public ::testing::Test {
+class StageMechanism : public ::testing::Test, public stage_scenery_map {
 protected:
     void SetUp() override {
         field_power_on();
         sound_recorder_install();
         gfx_module.frame_ticks = 1;
-        const wstag_desc* d = stage_script_load("WSTAG805");
+        const wstag_desc* d = load("WSTAG805", {}, nullptr, {});
         ASSERT_NE(d, nullptr);
         d->data->frame_lists[WSTAG805_LIST_MECHANISM_ROWS] = third_rows;
     }
     void TearDown() override { field_power_on(); }
-
-    map_piece* put_pieces(const std::vector<map_piece>& pieces) {
-        bytes_ = map_pieces_build(pieces);
-        field_stage_info.map_sprites = bytes_.data();
-        return (map_piece*)bytes_.data();
-    }
     piece_look look(const map_piece& p) { return {p.visible, p.frame, p.palette_row}; }
     // One frame of `ticks` units.
     void frame(int32_t ticks = 1) {
@@ -53,12 +47,10 @@ protected:
     }
 
     task_object* mechanism = nullptr;
-    std::vector<uint8_t> bytes_;
 };
 
 TEST_F(StageMechanism, TheStageTaskCreatesItAsObject840InPlace1) {
-    task_object* stage = stage_entry(field_owner_new(1));
-    stage_task(stage, stage->work);
+    task_object* stage = enter(0);
     ASSERT_NE(field_place(stage, 1), nullptr);
     EXPECT_EQ(field_place(stage, 1)->cls, 840);
     EXPECT_EQ(field_place(stage, 0)->cls, 841);
