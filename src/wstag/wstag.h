@@ -230,9 +230,20 @@ enum wstag_item_form : uint8_t {
                                // sub-list's 4-byte steps up to the one marked last
     WSTAG_ITEM_EXIT_VARIANTS,  // variant pointers ended by null, for exit_variants; each variant's
                                // chain of patch records up to the null
+    WSTAG_ITEM_PLACED_RECORDS, // `count` 12-byte placed records, for placed_records
+    WSTAG_ITEM_FLOOR_QUADS,    // `count` 18-byte quads (at most WSTAG_FLOOR_QUADS_MOST), for floor_quads
+    WSTAG_ITEM_FLOOR_TEXTURES, // 16-byte textures up to the next table, for floor_textures; every
+                               // quad's kind and sequence's frame must name one
+    WSTAG_ITEM_PAIR_LISTS,     // WSTAG_PAIR_LISTS_MOST pointers to byte-pair lists, for pair_lists;
+                               // each list's pairs up to the next table, its jumps within them
+    WSTAG_ITEM_LOOP_TO_LIST,   // a frame list in the loop-to form (its end entry's loop index before
+                               // it), for frame_lists[slot]
 };
 enum : int32_t {
-    WSTAG_EXIT_VARIANTS_MOST = 128, // variants of one list, its null apart
+    WSTAG_EXIT_VARIANTS_MOST = 128,  // variants of one list, its null apart
+    WSTAG_FLOOR_QUADS_MOST = 40,     // the quads a floor builds each frame
+    WSTAG_FLOOR_TEXTURES_MOST = 256, // textures a floor's table holds at most
+    WSTAG_PAIRS_MOST = 256,          // pairs of one list: a jump names its target in a byte
 };
 // A table lies where the code of one of the overlay's routines addresses it: the code of the
 // routine bound to `role` (task 0), or of the n-th distinct routine of the overlay that the role's

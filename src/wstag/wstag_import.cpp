@@ -25,6 +25,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_exit_patch.h"
 #include "src/wstag/wstag_frame_list.h"
+#include "src/wstag/wstag_list_forms.h"
 #include "src/wstag/wstag_roles.h"
 #include "src/wstag/wstag_sprite_task.h"
 
@@ -262,6 +263,7 @@ struct overlay_import {
     std::vector<uint32_t> palettes;    // the sprite task's first table, for a flame list; 0 for other items
     // The sprite sheets run to the next table; else only as far as the actors' sheets reach.
     bool sheets_by_room = true;
+    uint32_t pair_starts[WSTAG_PAIR_LISTS_MOST] = {}; // where a pair-list item's lists begin
 
     bool failed(const char* item) {
         if (pool.failed) return fail(failure, size, "%s: %s", item, pool.failed);
@@ -713,6 +715,10 @@ struct overlay_import {
         case WSTAG_ITEM_FAR_SPRITES: return "far_sprites";
         case WSTAG_ITEM_SUB_LISTS: return "sub-lists " + std::to_string(item.slot);
         case WSTAG_ITEM_EXIT_VARIANTS: return "exit_variants";
+        case WSTAG_ITEM_PLACED_RECORDS: return "placed_records";
+        case WSTAG_ITEM_FLOOR_QUADS: return "floor_quads";
+        case WSTAG_ITEM_FLOOR_TEXTURES: return "floor_textures";
+        case WSTAG_ITEM_PAIR_LISTS: return "pair_lists";
         default: return "frame list " + std::to_string(item.slot);
         }
     }
@@ -789,15 +795,12 @@ struct overlay_import {
         return true;
     }
 
-    // A frame list at `at` up to and with its end entry, which must be the form's.
-    const frame_list_entry* frame_list(uint32_t at, bool looping, const char* what) {
+    // A list of 4-byte entries at `at` up to and with its end entry (frame 255), which `ends`
+    // checks (the entry's index and its duration word); null, with the failure, otherwise.
+    template <class Ends> const frame_list_entry* four_byte_list(uint32_t at, const char* what, Ends ends) {
         for (uint32_t n = 0; n < LIST_PAIRS_MOST && image.holds(at + 4 * n, 4); n++) {
             if ((int16_t)le16(image.at(at + 4 * n)) != FRAME_LIST_END) continue;
-            const int16_t duration = (int16_t)le16(image.at(at + 4 * n + 2)), want = looping ? 0 : 999;
-            if (duration != want) {
-                fail(failure, size, "%s: the list at 0x%08X ends with (255, %d), not (255, %d)", what, at, duration, want);
-                return nullptr;
-            }
+            if (!ends(n, le16(image.at(at + 4 * n + 2)))) return nullptr;
             auto* out = (frame_list_entry*)pool.take(4 * (n + 1));
             if (!out) {
                 failed(what);
@@ -809,6 +812,107 @@ struct overlay_import {
         }
         fail(failure, size, "%s: the list at 0x%08X has no end (255) in the file", what, at);
         return nullptr;
+    }
+
+    // A frame list at `at` up to and with its end entry, which must be the form's.
+    const frame_list_entry* frame_list(uint32_t at, bool looping, const char* what) {
+        return four_byte_list(at, what, [&](uint32_t, uint16_t word) {
+            const int16_t duration = (int16_t)word, want = looping ? 0 : 999;
+            if (duration == want) return true;
+            fail(failure, size, "%s: the list at 0x%08X ends with (255, %d), not (255, %d)", what, at, duration, want);
+            return false;
+        });
+    }
+
+    // A loop-to list at `at` up to and with its end entry, whose loop index (the high byte of its
+    // duration word) must name an entry before it.
+    const frame_list_entry* loop_to_list(uint32_t at, const char* what) {
+        return four_byte_list(at, what, [&](uint32_t n, uint16_t word) {
+            const uint32_t loop_to = word >> 8;
+            if (loop_to < n) return true;
+            fail(failure, size, "%s: the list at 0x%08X loops to entry %u, not one of its %u before its end", what, at,
+                 loop_to, n);
+            return false;
+        });
+    }
+
+    // Records of `bytes` each at `at`: `count` of them, or as many as lie before the next table
+    // (at most `most`) when count is 0. Null, with the failure, when the file ends within them or
+    // none lies there.
+    const uint8_t* records(uint32_t at, uint32_t bytes, int32_t count, uint32_t most, const char* what, int32_t* taken) {
+        uint32_t n = count ? (uint32_t)count : std::min(most, room(at) / bytes);
+        if (!n) {
+            fail(failure, size, "%s: no whole record at 0x%08X", what, at);
+            return nullptr;
+        }
+        if (!image.holds(at, n * bytes)) {
+            fail(failure, size, "%s: the file ends within the %u record(s) at 0x%08X", what, n, at);
+            return nullptr;
+        }
+        uint8_t* out = pool.take(n * bytes);
+        if (!out) {
+            failed(what);
+            return nullptr;
+        }
+        memcpy(out, image.at(at), n * bytes);
+        *taken = (int32_t)n;
+        return out;
+    }
+
+    // The byte-pair lists a pointer table names: each list's start bounds the others, so their
+    // starts are known before any table is sized.
+    bool pair_list_starts(uint32_t at, const char* what, uint32_t* starts) {
+        const uint32_t ptr = record_field_width(RECORD_POINTER, form);
+        for (uint32_t k = 0; k < WSTAG_PAIR_LISTS_MOST; k++) {
+            if (!image.holds(at + ptr * k, ptr))
+                return fail(failure, size, "%s: the file ends within the %d pointers at 0x%08X", what,
+                            (int)WSTAG_PAIR_LISTS_MOST, at);
+            if (!pointer_in_image(at + ptr * k, form, &starts[k], sizeof(frame_list_pair)))
+                return fail(failure, size, "%s: list %u at 0x%08X is not in the file", what, k, starts[k]);
+            if (starts[k]) bounds.push_back(starts[k]);
+        }
+        return true;
+    }
+
+    // Each list's pairs up to the next table, at most WSTAG_PAIRS_MOST; a jump must name one of them.
+    bool pair_lists(const uint32_t* starts, const char* what, wstag_tables& t) {
+        for (uint32_t k = 0; k < WSTAG_PAIR_LISTS_MOST; k++) {
+            t.pair_lists[k] = nullptr;
+            t.pair_list_counts[k] = 0;
+            if (!starts[k]) continue;
+            const uint32_t n = std::min<uint32_t>(WSTAG_PAIRS_MOST, room(starts[k]) / sizeof(frame_list_pair));
+            if (!n) return fail(failure, size, "%s: list %u at 0x%08X holds no pair", what, k, starts[k]);
+            auto* out = (frame_list_pair*)pool.take(n * (uint32_t)sizeof(frame_list_pair));
+            if (!out) return failed(what);
+            for (uint32_t e = 0; e < n; e++) {
+                const uint8_t* b = image.at(starts[k] + 2 * e);
+                out[e] = {b[0], b[1]};
+                if (b[1] == 0 && b[0] >= n)
+                    return fail(failure, size, "%s: list %u's pair %u jumps to pair %u of its %u", what, k, e, b[0], n);
+            }
+            t.pair_lists[k] = out;
+            t.pair_list_counts[k] = (int32_t)n;
+        }
+        return true;
+    }
+
+    // Every texture the floor's quads and its sequences' pairs name must be a record of the table.
+    bool floor_textures_named(const wstag_tables& t) {
+        if (!t.floor_textures) return true;
+        for (int32_t q = 0; t.floor_quads && q < t.floor_quad_count; q++) {
+            const int32_t kind = t.floor_quads[q].kind;
+            if (kind < 0 || kind >= t.floor_texture_count)
+                return fail(failure, size, "floor_quads: quad %d's kind %d is not one of the %d textures", (int)q,
+                            (int)kind, (int)t.floor_texture_count);
+        }
+        for (int32_t k = 0; k < WSTAG_PAIR_LISTS_MOST; k++)
+            for (int32_t e = 0; t.pair_lists[k] && e < t.pair_list_counts[k]; e++) {
+                const frame_list_pair& p = t.pair_lists[k][e];
+                if (p.duration && p.frame >= t.floor_texture_count)
+                    return fail(failure, size, "pair_lists: list %d's pair %d shows texture %d, not one of the %d",
+                                (int)k, (int)e, (int)p.frame, (int)t.floor_texture_count);
+            }
+        return true;
     }
 
     // A sub-list animator's list at `at`: its sub-list pointers up to the null, at most
@@ -1020,9 +1124,37 @@ struct overlay_import {
             case WSTAG_ITEM_EXIT_VARIANTS:
                 if (!(t.exit_variants = exit_variants(at, what.c_str()))) return false;
                 break;
+            case WSTAG_ITEM_PLACED_RECORDS: {
+                t.placed_records = (const wstag_placed_record*)records(at, sizeof(wstag_placed_record), item.count, 0,
+                                                                       what.c_str(), &t.placed_record_count);
+                if (!t.placed_records) return false;
+                break;
+            }
+            case WSTAG_ITEM_FLOOR_QUADS: {
+                if (item.count > WSTAG_FLOOR_QUADS_MOST)
+                    return fail(failure, size, "%s: %d quads, more than the %d a floor builds", what.c_str(),
+                                (int)item.count, (int)WSTAG_FLOOR_QUADS_MOST);
+                t.floor_quads = (const wstag_floor_quad*)records(at, sizeof(wstag_floor_quad), item.count, 0,
+                                                                 what.c_str(), &t.floor_quad_count);
+                if (!t.floor_quads) return false;
+                break;
+            }
+            case WSTAG_ITEM_FLOOR_TEXTURES: {
+                t.floor_textures = (const wstag_floor_texture*)records(at, sizeof(wstag_floor_texture), 0,
+                                                                       WSTAG_FLOOR_TEXTURES_MOST, what.c_str(),
+                                                                       &t.floor_texture_count);
+                if (!t.floor_textures) return false;
+                break;
+            }
+            case WSTAG_ITEM_PAIR_LISTS:
+                if (!pair_lists(pair_starts, what.c_str(), t)) return false;
+                break;
+            case WSTAG_ITEM_LOOP_TO_LIST:
+                if (!(t.frame_lists[item.slot] = loop_to_list(at, what.c_str()))) return false;
+                break;
             }
         }
-        return true;
+        return floor_textures_named(t);
     }
 
     // The table of stage_init's field_find_entry call, or 0.
@@ -1054,6 +1186,14 @@ struct overlay_import {
         t.far_sprites = nullptr;
         t.far_sprite_count = 0;
         memset(t.sub_lists, 0, sizeof t.sub_lists);
+        t.placed_records = nullptr;
+        t.placed_record_count = 0;
+        t.floor_quads = nullptr;
+        t.floor_quad_count = 0;
+        t.floor_textures = nullptr;
+        t.floor_texture_count = 0;
+        memset(t.pair_lists, 0, sizeof t.pair_lists);
+        memset(t.pair_list_counts, 0, sizeof t.pair_list_counts);
         memset(t.map_object_choices, 0, sizeof t.map_object_choices);
         t.exit_variants = nullptr;
         for (const auto& f : pointer_fields)
@@ -1074,6 +1214,10 @@ struct overlay_import {
                             lookup);
             bounds.push_back(lookup);
         }
+        for (int32_t i = 0; i < d.item_count; i++)
+            if (d.items[i].form == WSTAG_ITEM_PAIR_LISTS &&
+                !pair_list_starts(item_tables[(size_t)i], item_name(d.items[i]).c_str(), pair_starts))
+                return false;
         // The encounter tables first: the addresses they lead to bound the tables sized below.
         for (uint32_t i = 0; i < 3; i++)
             if (uint32_t at = d.encounter_key ? (i ? 0 : lookup) : pointer(code, WSTAG_INFO_ENCOUNTERS, i);

@@ -6,14 +6,19 @@
 #include <iterator>
 
 #include "runtime/core/game_sections.h"
+#include "src/main/gamestate.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_backdrop.h"
 #include "src/wstag/wstag_conductor.h"
+#include "src/wstag/wstag_figure_scene.h"
+#include "src/wstag/wstag_flames.h"
 #include "src/wstag/wstag_gate.h"
 #include "src/wstag/wstag_map_2df_objects.h"
 #include "src/wstag/wstag_map_variant.h"
+#include "src/wstag/wstag_mechanism.h"
 #include "src/wstag/wstag_quad_floor.h"
 #include "src/wstag/wstag_sprite_task.h"
+#include "src/wstag/wstag_swelling_sprite.h"
 
 namespace {
 
@@ -24,6 +29,9 @@ GAME_DATA(wstag815) wstag_tables wstag815_tables;
 GAME_DATA(wstag820) wstag_tables wstag820_tables;
 
 enum : int32_t {
+    WSTAG810_SPRITE_RECORDS = 62, // the sprite records of each map
+    WSTAG815_SPRITE_RECORDS = 5,
+    WSTAG820_RECORDS_MOST = 4,
     FLOOR_TEXTS = 330, // WSTAG780's events' text file
     TEXTS = 337,       // the other overlays'
     TEXT_BASE = 246,   // the map's text file is records_language + 246
@@ -80,10 +88,14 @@ constexpr wstag_pick wstag780_music[] = {{{{WSTAG_TEST_MODE, 27, 27}}, 1},
                                          {{{WSTAG_TEST_MODE, 39, 39}}, 3}};
 
 const wstag_routine wstag780_routines[] = {
+    {"object 800 constructor", (void (*)())wstag780_figures_new},
+    {"object 800 command", (void (*)())wstag780_figures_command},
     {"object 801 constructor", (void (*)())wstag780_floor_new},
     {"object 801 command", (void (*)())wstag780_floor_command},
+    {"object 802 constructor", (void (*)())wstag780_swell_new},
 };
 const wstag_routine wstag805_routines[] = {
+    {"object 840 command", (void (*)())wstag805_mechanism_command},
     {"object 841 command", (void (*)())wstag805_conductor_command},
 };
 const wstag_routine wstag810_routines[] = {
@@ -104,11 +116,17 @@ const struct {
     int32_t place, type, flag, object;
 } gates[] = {{62, 1, 0x406E, 844}, {63, 3, 0x406F, 843}, {64, 5, 0x406D, 842}};
 
-// The floor in place 1 whatever event the mode starts.
-void wstag780_first_frame(task_object* stage, int32_t) { field_place(stage, 1) = wstag780_floor_new(WSTAG780_FLOOR_OBJECT); }
+// The floor in place 1 whatever event the mode starts; the flames in place 2 in their mode.
+void wstag780_first_frame(task_object* stage, int32_t) {
+    field_place(stage, 1) = wstag780_floor_new(WSTAG780_FLOOR_OBJECT);
+    if (gamestate_data.game_mode == WSTAG780_FLAMES_MODE) field_place(stage, 2) = wstag780_flame_container_new();
+}
 
-// The conductor answers as object 841 from the first frame on.
-void wstag805_first_frame(task_object* stage, int32_t) { field_place(stage, 0) = wstag805_conductor_new(); }
+// The conductor and the mechanism answer as objects 841 and 840 from the first frame on.
+void wstag805_first_frame(task_object* stage, int32_t) {
+    field_place(stage, 0) = wstag805_conductor_new();
+    field_place(stage, 1) = wstag805_mechanism_new();
+}
 
 void wstag810_first_frame(task_object* stage, int32_t) {
     wstag_sprite_records_create_before(stage, 0, gates[0].place, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
@@ -124,8 +142,8 @@ void wstag815_first_frame(task_object* stage, int32_t) {
 
 // Records into places 1 to 4: presence 0 a sprite task the transport finds; presence 2 the
 // sprite of object 845 at the first record's place, which the transport never picks.
-enum : int32_t { WSTAG820_RECORDS_MOST = 4, WSTAG820_OBJECT_PRESENCE = 2, WSTAG820_OBJECT_BASE = 60,
-                 WSTAG820_OBJECT_X = 460, WSTAG820_OBJECT_Y = 436 };
+enum : int32_t { WSTAG820_OBJECT_PRESENCE = 2, WSTAG820_OBJECT_BASE = 60, WSTAG820_OBJECT_X = 460,
+                 WSTAG820_OBJECT_Y = 436 };
 void wstag820_first_frame(task_object* stage, int32_t) {
     const wstag_tables& t = wstag820_tables;
     if (!t.sprite_records) return;
@@ -153,34 +171,56 @@ constexpr uint8_t SCENE_TABLES = WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_SPRITE_SHEETS
 constexpr uint8_t MAP_TABLES = SCENE_TABLES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_ENCOUNTERS;
 // The start point of the two scene maps is what their stage_init stores.
 constexpr wstag_item START = {WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0};
-const wstag_item start_items[] = {START};
+// The floor's task (the one object 801's constructor creates) reads its sequences, then each
+// quad and its texture.
+const wstag_item wstag780_items[] = {
+    START,
+    {WSTAG_ITEM_PAIR_LISTS, "object 801 constructor", 1, 0, 0, 0},
+    {WSTAG_ITEM_FLOOR_QUADS, "object 801 constructor", 1, 1, 0, WSTAG780_FLOOR_QUADS},
+    {WSTAG_ITEM_FLOOR_TEXTURES, "object 801 constructor", 1, 2, 0, 0},
+};
+// The stage task creates the conductor, whose first frame reads the piece table, then the
+// mechanism, which resets its four pieces' lists in type order: the third piece's is the data's.
+const wstag_item wstag805_items[] = {
+    START,
+    {WSTAG_ITEM_PLACED_RECORDS, "stage_task", 1, 0, 0, WSTAG805_PIECES},
+    {WSTAG_ITEM_LOOP_TO_LIST, "stage_task", 2, 2, WSTAG805_LIST_MECHANISM_ROWS, 0},
+};
+// The sprite records are the stage task's first table, and the flame the sprite task's second
+// (after its palette cycle); the sprite task is the first task the stage task creates, on map
+// 0x2DE the second, after the backdrop.
+constexpr wstag_item records(int32_t count) { return {WSTAG_ITEM_SPRITE_RECORDS, "stage_task", 0, 0, 0, count}; }
+constexpr wstag_item flame(int32_t task) { return {WSTAG_ITEM_ONE_SHOT_LIST, "stage_task", task, 1, WSTAG_LIST_FLAME, 0}; }
+const wstag_item wstag810_items[] = {records(WSTAG810_SPRITE_RECORDS), flame(1)};
+const wstag_item wstag815_items[] = {records(WSTAG815_SPRITE_RECORDS), flame(2)};
+const wstag_item wstag820_items[] = {records(WSTAG820_RECORDS_MOST), flame(1)};
 
 const wstag_desc descs[] = {
     {"WSTAG780", 3,
      {0x1C4, 0x1C50000, 0x320, TEXT_BASE, 0, 0, 0, {0, 0, 0, 0}, 41, 0x60A40000, SCENE_TABLES,
       {{0, 0x1C50001}, {-1, 0}}, NO_SECOND_PAIR},
      wstag780_rules, (int32_t)std::size(wstag780_rules), all_events + 0, 6, wstag780_routines, (int32_t)std::size(wstag780_routines), &wstag780_tables,
-     start_items, 1, nullptr, 0, nullptr, 0, nullptr, 0, wstag780_music, (int32_t)std::size(wstag780_music)},
+     wstag780_items, (int32_t)std::size(wstag780_items), nullptr, 0, nullptr, 0, nullptr, 0, wstag780_music, (int32_t)std::size(wstag780_music)},
     {"WSTAG805", 3,
      {0x671, 0x6720000, 0x670, TEXT_BASE, 0, 0, 0, {128, 128, 128, 0}, 13, 0x60340000,
       SCENE_TABLES | WSTAG_HAS_ENCOUNTERS, {{0, 0x6720001}, {-1, 0}}, NO_SECOND_PAIR},
      wstag805_rules, (int32_t)std::size(wstag805_rules), all_events + 6, 3, wstag805_routines, (int32_t)std::size(wstag805_routines), &wstag805_tables,
-     start_items, 1},
+     wstag805_items, (int32_t)std::size(wstag805_items)},
     {"WSTAG810", 65,
      {0x6EC, 0x6ED0000, 0x6EB, TEXT_BASE, 784, 504, 0, {0, 0, 0, 0}, 28, 0x60700000,
       MAP_TABLES | WSTAG_MAP_OBJECTS_TWO, {{0, 0x6ED0001}, {4, 0x6ED0002}, {-1, 0}}, NO_SECOND_PAIR},
      nullptr, 0, all_events + 9, 6, wstag810_routines, (int32_t)std::size(wstag810_routines), &wstag810_tables,
-     nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, wstag810_init_variant},
+     wstag810_items, (int32_t)std::size(wstag810_items), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, wstag810_init_variant},
     {"WSTAG815", 7,
      {0, 0x7760000, 0x774, TEXT_BASE, 980, 827, 0, {0, 0, 0, 0}, 28, 0x60700000, MAP_TABLES,
       {{0, 0x7760001}, {7, 0x7760004}, {-1, 0}}, NO_SECOND_PAIR},
      wstag815_rules, (int32_t)std::size(wstag815_rules), all_events + 15, 5, nullptr, 0, &wstag815_tables,
-     nullptr, 0},
+     wstag815_items, (int32_t)std::size(wstag815_items)},
     {"WSTAG820", 5,
      {0x714, 0x7150000, 0x713, TEXT_BASE, 583, 396, 0, {0, 0, 0, 0}, 68, 0x61100001, MAP_TABLES,
       {{0, 0x7150001}, {7, 0x7150002}, {-1, 0}}, NO_SECOND_PAIR},
      wstag820_rules, (int32_t)std::size(wstag820_rules), all_events + 20, 3, wstag820_routines, (int32_t)std::size(wstag820_routines), &wstag820_tables,
-     nullptr, 0},
+     wstag820_items, (int32_t)std::size(wstag820_items)},
 };
 
 } // namespace

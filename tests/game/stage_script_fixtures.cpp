@@ -18,6 +18,7 @@
 #include "src/main/records.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_frame_list.h"
+#include "src/wstag/wstag_import.h"
 #include "src/wstag/wstag_registry.h"
 #include "support/picture_builder.h"
 
@@ -174,7 +175,7 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
         init.w.push_back(nop());
         init.w.push_back(sw(v0, 0x20, s0));
     }
-    if (!r.events.empty()) init.store(0x24, EVENTS);
+    if (!r.events.empty()) init.store(0x24, r.events_at);
     init.store(0x2C, (uint32_t)(r.start_x * 256 + r.start_x_fraction));
     init.store(0x30, (uint32_t)r.start_y * 256);
     init.store(0x34, (uint32_t)r.dir);
@@ -209,7 +210,7 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     uint32_t event_stride = r.event_stride ? r.event_stride : r.wide ? 40 : 20;
     for (size_t i = 0; i <= r.events.size(); i++) {
         event_recipe e = i < r.events.size() ? r.events[i] : event_recipe{-1, 0, 0, 0, 0};
-        uint32_t at = EVENTS + event_stride * (uint32_t)i;
+        uint32_t at = r.events_at + event_stride * (uint32_t)i;
         if (r.wide) {
             put_words(image, at, {(uint32_t)e.id, 0, e.script, 0, e.text, 0, e.constructor, 0, e.handler, 0});
         } else {
@@ -261,6 +262,99 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     return image;
 }
 
+stage_recipe descriptor_recipe(const wstag_desc& d, const std::vector<uint32_t>& handlers,
+                               const std::vector<uint32_t>& constructors) {
+    const wstag_init& in = d.init;
+    stage_recipe r{};
+    r.tiles = in.tiles_file, r.sprites = in.sprites_entry, r.texture = in.texture_file, r.text_base = in.text_base;
+    r.start_x = in.start_x, r.start_y = in.start_y, r.dir = in.start_dir;
+    memcpy(r.tint, in.tint, sizeof r.tint);
+    r.bank = in.sound_bank, r.music = in.music;
+    if (in.choice.kind != WSTAG_CHOICE_NONE) r.second_pairs = {{in.choice.sound_bank, in.choice.music}};
+    for (const wstag_slot& s : in.slots) {
+        if (s.slot < 0) break;
+        r.slots.push_back({s.slot, s.entry});
+    }
+    r.encounters.clear();
+    if (in.tables & WSTAG_HAS_ENCOUNTERS) {
+        const size_t sets = in.tables & WSTAG_ENCOUNTERS_THREE ? 3 : in.tables & WSTAG_ENCOUNTERS_TWO ? 2 : 1;
+        r.encounters = std::vector<uint32_t>{ENCOUNTERS, ENCOUNTERS_2, ENCOUNTERS_3};
+        r.encounters.resize(sets);
+        r.encounter_keys = {{7}, {8}, {9}};
+    }
+    r.map_objects.clear();
+    if (in.tables & WSTAG_HAS_MAP_OBJECTS) r.map_objects = {OBJECTS};
+    if (in.tables & WSTAG_MAP_OBJECTS_TWO) r.map_objects.push_back(OBJECTS_2);
+    size_t handler = 0, constructor = 0;
+    for (int32_t i = 0; i < d.event_count; i++) {
+        const wstag_event& e = d.events[i];
+        const uint32_t h = e.has_handler && handler < handlers.size() ? handlers[handler++] : 0u;
+        const uint32_t c = e.constructed && constructor < constructors.size() ? constructors[constructor++] : 0u;
+        r.events.push_back({e.id, e.constructed ? 0u : (uint32_t)SCRIPT_A,
+                            e.text_file ? (uint32_t)e.text_file << 16 | (uint32_t)i : 0u, c, h});
+    }
+    return r;
+}
+
+void put_routine(std::vector<uint8_t>& image, const routine_recipe& r) {
+    code c;
+    for (uint32_t t : r.tables) c.li(a1, t);
+    for (uint32_t t : r.tasks) {
+        c.li(a0, t);
+        c.w.push_back(lui(t0, hi(TASK_CREATE_SLOT)));
+        c.w.push_back(lw(t0, lo(TASK_CREATE_SLOT), t0));
+        c.w.push_back(jalr(ra, t0));
+        c.w.push_back(nop());
+    }
+    c.w.push_back(jr(ra));
+    c.w.push_back(nop());
+    put_words(image, r.address, c.w);
+}
+
+std::string import_image(const char* name, const std::vector<uint8_t>& image) {
+    char text[240] = "";
+    testing::internal::CaptureStderr();
+    const bool ok = wstag_import_overlay(*wstag_desc_named(name), image.data(), (uint32_t)image.size(), 0, ENTRY, text,
+                                         sizeof text);
+    testing::internal::GetCapturedStderr();
+    if (ok) {
+        EXPECT_STREQ(text, "");
+    }
+    return ok ? "" : text;
+}
+
+struct import_scope::saved {
+    overlay_desc* overlay;
+    const host_fn* functions;
+    uint64_t count;
+};
+
+namespace {
+wstag_field_tables scope_tables;
+field_script_object scope_objects[FIELD_SCRIPT_OBJECTS];
+} // namespace
+
+import_scope::import_scope(const std::vector<const char*>& overlays) {
+    for (const char* name : overlays) {
+        overlay_desc* o = overlay_named(name);
+        EXPECT_NE(o, nullptr) << name;
+        if (o) saved_.push_back({o, o->functions, o->function_count});
+    }
+    scope_tables = wstag_field_table_addresses;
+    wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
+    memcpy(scope_objects, field_script_objects, sizeof scope_objects);
+}
+
+import_scope::~import_scope() {
+    wstag_unusable_clear();
+    for (const saved& s : saved_) {
+        s.overlay->functions = s.functions;
+        s.overlay->function_count = s.count;
+    }
+    wstag_field_table_addresses = scope_tables;
+    memcpy(field_script_objects, scope_objects, sizeof scope_objects);
+}
+
 } // namespace stage_file
 
 void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t map) {
@@ -293,6 +387,14 @@ gfx_layer* stage_script_map_layer() {
     gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
     layer->list_create(layer, 32);
     return layer;
+}
+
+std::vector<stage_sprite_drawn> stage_script_sprites_drawn(gfx_layer* layer, int32_t entry) {
+    std::vector<stage_sprite_drawn> out;
+    for (const auto& w : linked_packets(layer->ot_entry(layer, entry), layer->ot_current(layer), (uint32_t)layer->length))
+        if (w.size() == 4 && (w[0] >> 24 & 0xFC) == 0x64)
+            out.push_back({(int32_t)(w[3] >> 16) - 1, (int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16)});
+    return out;
 }
 
 std::vector<std::pair<std::string, stage_flag_state>> stage_branch_cases(

@@ -3,6 +3,7 @@
 // script as the current tier-2 overlay with an end-at-once script for each of its events.
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +195,16 @@ std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);
 // Resets the graphics to fresh buffers with one 320 x 240 map layer and its list: that layer.
 struct gfx_layer;
 gfx_layer* stage_script_map_layer();
+// A sprite of stage_script_numbered_bank drawn as a textured rectangle: its image and screen place.
+struct stage_sprite_drawn {
+    int32_t image, x, y;
+    bool operator==(const stage_sprite_drawn&) const = default;
+};
+inline void PrintTo(const stage_sprite_drawn& d, std::ostream* out) {
+    *out << "{" << d.image << ", " << d.x << ", " << d.y << "}";
+}
+// The numbered bank's sprites drawn at an entry of the layer's ordering table, in drawing order.
+std::vector<stage_sprite_drawn> stage_script_sprites_drawn(gfx_layer* layer, int32_t entry);
 
 // The map of the scenery tests: a loaded overlay with the test's sprite records and flame, sprite
 // banks served as its sprites file, the map pieces the test puts, and the map's entry.
@@ -307,6 +318,7 @@ struct stage_recipe {
     // encounter_areas is field_find_entry(the first encounter table, the game state's gate value
     // A), called before the map-data slots, rather than the table.
     bool encounter_lookup = false;
+    uint32_t events_at = EVENTS; // where the event table lies (room for more events elsewhere)
 };
 
 struct code {
@@ -360,5 +372,37 @@ extern const std::vector<uint16_t> script_a, script_b;
 // records, four sheets, one actor with conditions and a talk list of two entries, the
 // encounter records with an area and a battle list.
 std::vector<uint8_t> stage_image(const stage_recipe& r);
+
+// The recipe of a descriptor's overlay: its init's values and the table stores its bits ask for
+// (its alternatives of the encounter and map-object tables behind branches), and its events, each
+// with script A and text entry n of its file, a handler from `handlers` and a constructor from
+// `constructors` in turn as it has them.
+stage_recipe descriptor_recipe(const wstag_desc& d, const std::vector<uint32_t>& handlers,
+                               const std::vector<uint32_t>& constructors);
+// A routine of an overlay file: it loads the address of each of `tables`, then passes each of
+// `tasks` as the first argument of a call through the task_create slot, and returns.
+struct routine_recipe {
+    uint32_t address;
+    std::vector<uint32_t> tables;
+    std::vector<uint32_t> tasks;
+};
+void put_routine(std::vector<uint8_t>& image, const routine_recipe& r);
+
+// The import of the named overlay from an image; the failure, or "" when it is imported.
+std::string import_image(const char* name, const std::vector<uint8_t>& image);
+// While it lives, the import's field tables are the synthetic ones (FIELD_TABLE_1 and 3); on its
+// end the named overlays get their function tables back, the unusable marks are cleared and the
+// field tables are as before.
+class import_scope {
+public:
+    explicit import_scope(const std::vector<const char*>& overlays);
+    ~import_scope();
+    import_scope(const import_scope&) = delete;
+    import_scope& operator=(const import_scope&) = delete;
+
+private:
+    struct saved;
+    std::vector<saved> saved_;
+};
 
 } // namespace stage_file

@@ -25,6 +25,7 @@
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_mechanism.h"
 #include "src/wstag/wstag_piece_animators.h"
 #include "src/wstag/wstag_prop_actor.h"
 #include "src/wstag/wstag_roles.h"
@@ -498,6 +499,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         bool start;
         int32_t far_sprites = 0;
         std::vector<int32_t> sub_lists = {}; // piece type - 1 of each
+        std::vector<std::pair<int32_t, int32_t>> tables = {}; // the floor's and the pieces': form, count
         bool exit_variants = false;
     };
     // The overlays whose doors the gate values patch: maps 0x258, 0x259, 0x2C1, 0x2C2 and the mazes.
@@ -515,7 +517,10 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG755", later}, {"WSTAG756", later}, {"WSTAG760", later}, {"WSTAG761", later},
         {"WSTAG212", {{21, 22, 23}, 0, false}}, {"WSTAG225", {{21, 22, 23}, 0, false}},
         {"WSTAG232", {{19, 20}, 0, false}},     {"WSTAG233", {{19, 20}, 0, false}},
-        {"WSTAG780", later}, {"WSTAG805", later},
+        {"WSTAG780", {{}, 0, true, 0, {}, {{WSTAG_ITEM_PAIR_LISTS, 0}, {WSTAG_ITEM_FLOOR_QUADS, 40},
+                                              {WSTAG_ITEM_FLOOR_TEXTURES, 0}}}},
+        {"WSTAG805", {{WSTAG805_LIST_MECHANISM_ROWS}, 0, true, 0, {}, {{WSTAG_ITEM_PLACED_RECORDS, 27}}}},
+        {"WSTAG810", {{0}, 62, false}}, {"WSTAG815", {{0}, 5, false}}, {"WSTAG820", {{0}, 4, false}},
         {"WSTAG375", {{}, 0, false, 36}},          {"WSTAG405", {{24}, 0, false}},
         {"WSTAG406", {{24}, 0, false}},            {"WSTAG455", {{25}, 0, false}},
         {"WSTAG480", {{}, 0, false, 0, {0, 1, 2, 3, 4}}}, {"WSTAG481", {{}, 0, false, 0, {0, 1, 2, 3, 4}}},
@@ -548,6 +553,10 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
             case WSTAG_ITEM_FAR_SPRITES: got.far_sprites = item.count; break;
             case WSTAG_ITEM_SUB_LISTS: got.sub_lists.push_back(item.slot); break;
             case WSTAG_ITEM_EXIT_VARIANTS: got.exit_variants = true; break;
+            case WSTAG_ITEM_PLACED_RECORDS:
+            case WSTAG_ITEM_FLOOR_QUADS:
+            case WSTAG_ITEM_FLOOR_TEXTURES:
+            case WSTAG_ITEM_PAIR_LISTS: got.tables.push_back({item.form, item.count}); break;
             default: got.lists.push_back(item.slot); break;
             }
         }
@@ -558,6 +567,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         EXPECT_EQ(got.far_sprites, want.far_sprites) << d.name;
         EXPECT_EQ(got.sub_lists, want.sub_lists) << d.name;
         EXPECT_EQ(got.exit_variants, want.exit_variants) << d.name;
+        EXPECT_EQ(got.tables, want.tables) << d.name;
     }
 }
 

@@ -1,0 +1,291 @@
+// The import of the special maps' own tables from synthetic overlay files: map 0x2D7's floor
+// (quads, textures and the channels' byte-pair lists) through object 801's task, map 0x2DC's
+// piece table and the mechanism's data list through the stage task's tasks, and the sprite
+// records and flame of maps 0x2DD to 0x2DF; each converted, or the overlay failed by name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/field_fixtures.h"
+#include "game/stage_script_fixtures.h"
+#include "runtime/core/overlay.h"
+#include "src/fieldstg/field.h"
+#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_import.h"
+#include "src/wstag/wstag_list_forms.h"
+#include "src/wstag/wstag_mechanism.h"
+
+namespace {
+
+using namespace stage_file;
+
+enum : uint32_t {
+    OWN_STAGE_TASK = 0x800A6A00,
+    TASK_1 = 0x800A6A80, // the tasks the stage task (or object 801's constructor) creates
+    TASK_2 = 0x800A6B00,
+    CONSTRUCTOR_801 = 0x800A6B80,
+    CONSTRUCTOR_A = 0x800A6BC0, // events 9000 and 9001
+    CONSTRUCTOR_B = 0x800A6BE0,
+    MANY_EVENTS = 0x800A6D00, // room for seven packed event records in the stub image
+    TABLES = 0x800A7000,
+    HANDLERS = TABLES + 0x3DC, // a word each: right after the floor's last list, and past the other tables
+    LARGE_IMAGE = 0x2000,
+};
+
+// The file of an overlay whose stage task loads `stage_tables` and creates `tasks`, each task
+// loading its tables; its event table at `events_at`.
+std::vector<uint8_t> overlay_file(const char* name, const std::vector<uint32_t>& stage_tables,
+                                  const std::vector<routine_recipe>& tasks, uint32_t events_at) {
+    const wstag_desc& d = *wstag_desc_named(name);
+    stage_recipe r = descriptor_recipe(d, {HANDLERS, HANDLERS + 8, HANDLERS + 16, HANDLERS + 24, HANDLERS + 32},
+                                       {CONSTRUCTOR_A, CONSTRUCTOR_B});
+    r.stage_task = OWN_STAGE_TASK;
+    r.events_at = events_at;
+    std::vector<uint8_t> image = stage_image(r);
+    image.resize(LARGE_IMAGE);
+    std::vector<uint32_t> task_addresses;
+    for (const routine_recipe& t : tasks) {
+        put_routine(image, t);
+        task_addresses.push_back(t.address);
+    }
+    put_routine(image, {OWN_STAGE_TASK, stage_tables, task_addresses});
+    for (uint32_t a : {CONSTRUCTOR_A, CONSTRUCTOR_B}) put_routine(image, {a, {}, {}});
+    return image;
+}
+
+class SpecialMapsImport : public ::testing::Test {
+protected:
+    void SetUp() override { field_power_on(); }
+    void TearDown() override { field_power_on(); }
+    import_scope scope{{"WSTAG780", "WSTAG805", "WSTAG810", "WSTAG815", "WSTAG820"}};
+};
+
+// --- map 0x2D7: the floor -------------------------------------------------------------------
+
+// Where the floor's tables lie: the sequences' pointers, 40 quads, 12 textures, then the lists
+// one after the other, and the first handler right after the last list.
+enum : uint32_t {
+    SEQUENCES = TABLES,
+    QUADS = TABLES + 0x20,
+    TEXTURES = TABLES + 0x300,
+    LIST_1 = TEXTURES + 12 * 16,
+    LIST_2 = LIST_1 + 8,
+    LIST_4 = LIST_2 + 6,
+    LIST_5 = LIST_4 + 6,
+};
+static_assert(LIST_5 + 8 == HANDLERS);
+
+struct floor_file {
+    std::vector<uint32_t> sequences = {0, LIST_1, LIST_2, 0, LIST_4, LIST_5};
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> bytes; // written last
+};
+
+std::vector<uint8_t> floor_image(const floor_file& f) {
+    std::vector<uint8_t> image =
+        overlay_file("WSTAG780", {}, {{TASK_1, {SEQUENCES, QUADS, TEXTURES}, {}}}, MANY_EVENTS);
+    put_routine(image, {CONSTRUCTOR_801, {}, {TASK_1}});
+    put_words(image, SEQUENCES, f.sequences);
+    // Quad n: corners (n, 2n) (n + 40, 2n) (n, 2n + 40) (n + 40, 2n + 40), kind n % 12.
+    for (uint32_t n = 0; n < 40; n++) {
+        const uint16_t x = (uint16_t)n, y = (uint16_t)(2 * n);
+        put16(image, QUADS + 18 * n, {x, y, (uint16_t)(x + 40), y, x, (uint16_t)(y + 40), (uint16_t)(x + 40),
+                                      (uint16_t)(y + 40), (uint16_t)(n % 12)});
+    }
+    // Texture n: image (64n, 256), corner (n, 2n), palette (16n, 480).
+    for (uint32_t n = 0; n < 12; n++)
+        put16(image, TEXTURES + 16 * n, {(uint16_t)(64 * n), 256, 0, 0, (uint16_t)n, (uint16_t)(2 * n),
+                                         (uint16_t)(16 * n), 480});
+    const std::pair<uint32_t, std::vector<uint8_t>> lists[] = {
+        {LIST_1, {9, 9, 3, 2, 4, 2, 1, 0}}, {LIST_2, {9, 9, 8, 3, 1, 0}}, {LIST_4, {9, 9, 6, 5, 1, 0}},
+        {LIST_5, {9, 9, 4, 3, 5, 3, 1, 0}}};
+    for (const auto& [at, b] : lists) std::copy(b.begin(), b.end(), image.begin() + (at - BASE));
+    for (const auto& [at, b] : f.bytes) std::copy(b.begin(), b.end(), image.begin() + (at - BASE));
+    return image;
+}
+
+// Object 801's constructor at its table's address in the overlay.
+void name_object_801() {
+    for (field_script_object& o : field_script_objects)
+        if (o.id == 801 || o.id == 0) {
+            const bool end = o.id == 0;
+            o = {801, 0, CONSTRUCTOR_801, 0};
+            if (end && &o + 1 < std::end(field_script_objects)) *(&o + 1) = {};
+            return;
+        }
+}
+
+std::vector<int32_t> pairs_of(const frame_list_pair* list, int32_t count) {
+    std::vector<int32_t> out;
+    for (int32_t n = 0; list && n < count; n++) {
+        out.push_back(list[n].frame);
+        out.push_back(list[n].duration);
+    }
+    return out;
+}
+
+TEST_F(SpecialMapsImport, TheFloorsQuadsTexturesAndListsAreItsTasksTables) {
+    name_object_801();
+    ASSERT_EQ(import_image("WSTAG780", floor_image({})), "");
+    const wstag_tables& t = *wstag_desc_named("WSTAG780")->data;
+    ASSERT_EQ(t.floor_quad_count, 40);
+    const struct {
+        int32_t quad, x0, y0, x3, y3, kind;
+    } quads[] = {{0, 0, 0, 40, 40, 0}, {13, 13, 26, 53, 66, 1}, {39, 39, 78, 79, 118, 3}};
+    for (const auto& q : quads) {
+        const wstag_floor_quad& got = t.floor_quads[q.quad];
+        EXPECT_EQ(got.corners[0][0], q.x0) << q.quad;
+        EXPECT_EQ(got.corners[0][1], q.y0) << q.quad;
+        EXPECT_EQ(got.corners[3][0], q.x3) << q.quad;
+        EXPECT_EQ(got.corners[3][1], q.y3) << q.quad;
+        EXPECT_EQ(got.kind, q.kind) << q.quad;
+    }
+    EXPECT_EQ(t.floor_texture_count, 12) << "up to the first list";
+    EXPECT_EQ(t.floor_textures[11].image_x, 704);
+    EXPECT_EQ(t.floor_textures[11].u, 11);
+    EXPECT_EQ(t.floor_textures[11].v, 22);
+    EXPECT_EQ(t.floor_textures[11].palette_x, 176);
+    EXPECT_EQ(t.floor_textures[11].palette_y, 480);
+    const std::vector<int32_t> lists[6] = {{}, {9, 9, 3, 2, 4, 2, 1, 0}, {9, 9, 8, 3, 1, 0}, {},
+                                           {9, 9, 6, 5, 1, 0}, {9, 9, 4, 3, 5, 3, 1, 0}};
+    for (int32_t k = 0; k < 6; k++) {
+        EXPECT_EQ(pairs_of(t.pair_lists[k], t.pair_list_counts[k]), lists[k]) << "sequence " << k;
+        EXPECT_EQ(t.pair_lists[k] == nullptr, lists[k].empty()) << "sequence " << k;
+    }
+}
+
+TEST_F(SpecialMapsImport, AFloorWhoseIndexesLeaveItsTablesFailsByName) {
+    name_object_801();
+    const uint32_t file_end = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE;
+    const struct {
+        const char* shows;
+        floor_file file;
+        const char* failure;
+    } cases[] = {
+        {"a quad of kind 12", {{0, LIST_1, LIST_2, 0, LIST_4, LIST_5}, {{QUADS + 18 * 5 + 16, {12, 0}}}},
+         "floor_quads: quad 5's kind 12 is not one of the 12 textures"},
+        {"a quad of a negative kind", {{0, LIST_1, LIST_2, 0, LIST_4, LIST_5}, {{QUADS + 16, {0xFF, 0xFF}}}},
+         "floor_quads: quad 0's kind -1 is not one of the 12 textures"},
+        {"a pair showing texture 12", {{0, LIST_1, LIST_2, 0, LIST_4, LIST_5}, {{LIST_2 + 2, {12, 3}}}},
+         "pair_lists: list 2's pair 1 shows texture 12, not one of the 12"},
+        {"a jump past its list", {{0, LIST_1, LIST_2, 0, LIST_4, LIST_5}, {{LIST_4 + 4, {3, 0}}}},
+         "pair_lists: list 4's pair 2 jumps to pair 3 of its 3"},
+        {"a list outside the file", {{0, LIST_1, 0x80001000, 0, LIST_4, LIST_5}, {}},
+         "pair_lists: list 2 at 0x80001000 is not in the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(import_image("WSTAG780", floor_image(c.file)), c.failure);
+    }
+    // The sequences' pointers lie at the file's end.
+    std::vector<uint8_t> image = overlay_file("WSTAG780", {}, {{TASK_1, {file_end - 8, QUADS, TEXTURES}, {}}}, MANY_EVENTS);
+    put_routine(image, {CONSTRUCTOR_801, {}, {TASK_1}});
+    EXPECT_EQ(import_image("WSTAG780", image), "pair_lists: the file ends within the 6 pointers at 0x800A7DD8");
+}
+
+// --- map 0x2DC: the conductor's pieces and the mechanism's list ------------------------------
+
+enum : uint32_t {
+    PIECE_TABLE = TABLES,
+    TIMETABLE = TABLES + 27 * 12,
+    OPENING = TABLES + 0x200,
+    SECOND_ROWS = TABLES + 0x240,
+    THIRD_ROWS = TABLES + 0x280,
+    FOURTH_ROWS = TABLES + 0x2C0,
+};
+
+std::vector<uint8_t> mechanism_image(uint32_t pieces, const std::vector<uint32_t>& third_rows) {
+    std::vector<uint8_t> image = overlay_file(
+        "WSTAG805", {},
+        {{TASK_1, {pieces, TIMETABLE}, {}}, {TASK_2, {OPENING, SECOND_ROWS, THIRD_ROWS, FOURTH_ROWS}, {}}}, EVENTS);
+    for (uint32_t n = 0; n < 27 && pieces + 12 * n + 12 <= (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE; n++)
+        put_words(image, pieces + 12 * n, {8 + 20 * n, n % 3 ? 300u : 140u, n % 3 ? 1u : 0u});
+    put_words(image, THIRD_ROWS, third_rows);
+    return image;
+}
+
+// Rows: nothing (300) for 4 units, rows 0 and 1 at 5, back to entry 1.
+const std::vector<uint32_t> third_rows = {300 | 4u << 16, 0 | 5u << 16, 1 | 5u << 16, 255 | 1u << 24};
+
+TEST_F(SpecialMapsImport, ThePieceTableAndTheMechanismsListAreTheStageTasksTasksTables) {
+    ASSERT_EQ(import_image("WSTAG805", mechanism_image(PIECE_TABLE, third_rows)), "");
+    const wstag_tables& t = *wstag_desc_named("WSTAG805")->data;
+    ASSERT_EQ(t.placed_record_count, 27);
+    const struct {
+        int32_t n, x, y, kind;
+    } pieces[] = {{0, 8, 140, 0}, {1, 28, 300, 1}, {3, 68, 140, 0}, {26, 528, 300, 1}};
+    for (const auto& p : pieces) {
+        EXPECT_EQ(t.placed_records[p.n].x, p.x) << p.n;
+        EXPECT_EQ(t.placed_records[p.n].y, p.y) << p.n;
+        EXPECT_EQ(t.placed_records[p.n].kind, p.kind) << p.n;
+    }
+    const frame_list_entry* rows = t.frame_lists[WSTAG805_LIST_MECHANISM_ROWS];
+    ASSERT_NE(rows, nullptr);
+    const auto* loop = (const frame_list_loop_entry*)rows;
+    EXPECT_EQ(loop[0].frame, 300);
+    EXPECT_EQ(loop[0].duration, 4);
+    EXPECT_EQ(loop[2].frame, 1);
+    EXPECT_EQ(loop[3].frame, 255);
+    EXPECT_EQ(loop[3].loop_to, 1);
+}
+
+TEST_F(SpecialMapsImport, APieceTableOrMechanismListThatLeavesTheFileFailsByName) {
+    const uint32_t file_end = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE;
+    const struct {
+        const char* shows;
+        uint32_t pieces;
+        std::vector<uint32_t> rows;
+        const char* failure;
+    } cases[] = {
+        {"a list looping to its end entry", PIECE_TABLE, {300 | 4u << 16, 0 | 5u << 16, 255 | 2u << 24},
+         "frame list 1: the list at 0x800A7280 loops to entry 2, not one of its 2 before its end"},
+        {"a list looping to entry 0", PIECE_TABLE, {300 | 4u << 16, 0 | 5u << 16, 255}, nullptr},
+        {"a piece table the file ends within", file_end - 26 * 12, third_rows,
+         "placed_records: the file ends within the 27 record(s) at 0x800A7CA8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(import_image("WSTAG805", mechanism_image(c.pieces, c.rows)), c.failure ? c.failure : "");
+    }
+}
+
+// --- maps 0x2DD to 0x2DF: sprite records and the flame ----------------------------------------
+
+enum : uint32_t { RECORDS = TABLES, PALETTE = TABLES + 0x400, FLAME = TABLES + 0x440 };
+
+TEST_F(SpecialMapsImport, EachGateMapsSpriteRecordsAndFlameAreItsStageTasksTables) {
+    const struct {
+        const char* overlay;
+        int32_t records;
+        std::vector<routine_recipe> tasks; // the sprite task (TASK_1) and the other one, in creation order
+    } cases[] = {
+        {"WSTAG810", 62, {{TASK_1, {PALETTE, FLAME}, {}}, {TASK_2, {}, {}}}},
+        {"WSTAG815", 5, {{TASK_2, {}, {}}, {TASK_1, {PALETTE, FLAME}, {}}}}, // the backdrop first
+        {"WSTAG820", 4, {{TASK_1, {PALETTE, FLAME}, {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlay);
+        const std::vector<routine_recipe>& tasks = c.tasks;
+        std::vector<uint8_t> image = overlay_file(c.overlay, {RECORDS}, tasks, MANY_EVENTS);
+        for (uint32_t n = 0; n < (uint32_t)c.records + 1; n++)
+            put_words(image, RECORDS + 12 * n, {(uint32_t)(60 - n % 2 * 16) | (n == 1 ? 2u << 16 : 0u), 100 + n, 200 + 2 * n});
+        put_words(image, PALETTE, {0 | 6u << 16, 1 | 6u << 16, 2 | 68u << 16, 1 | 4u << 16, 0 | 4u << 16, 255});
+        put_words(image, FLAME, {300 | 18u << 16, 1 | 6u << 16, 255 | 999u << 16});
+        ASSERT_EQ(import_image(c.overlay, image), "");
+        const wstag_tables& t = *wstag_desc_named(c.overlay)->data;
+        ASSERT_EQ(t.sprite_record_count, c.records);
+        EXPECT_EQ(t.sprite_records[0].base_image, 60);
+        EXPECT_EQ(t.sprite_records[1].base_image, 44);
+        EXPECT_EQ(t.sprite_records[1].presence, 2);
+        EXPECT_EQ(t.sprite_records[c.records - 1].x, 100 + c.records - 1);
+        EXPECT_EQ(t.sprite_records[c.records - 1].y, 200 + 2 * (c.records - 1));
+        const frame_list_entry* flame = t.frame_lists[WSTAG_LIST_FLAME];
+        ASSERT_NE(flame, nullptr);
+        EXPECT_EQ(flame[1].frame, 1);
+        EXPECT_EQ(flame[2].duration, 999);
+    }
+}
+
+} // namespace
