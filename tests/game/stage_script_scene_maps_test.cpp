@@ -4,6 +4,7 @@
 // sounds, and the debris' flights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -228,8 +229,9 @@ protected:
     void SetUp() override {
         SceneMaps::SetUp();
         layer = stage_script_map_layer();
-        const std::vector<uint8_t> bank = stage_script_numbered_bank(2, 8);
-        battle_file_serve(0x75E, entry_file({bank, bank, bank, bank, bank}));
+        // The upper image's bank draws 8 pixels wide, the lower's 16.
+        const std::vector<uint8_t> upper = stage_script_numbered_bank(2, 8), lower = stage_script_numbered_bank(2, 16);
+        battle_file_serve(0x75E, entry_file({upper, upper, upper, lower, lower}));
         ASSERT_NE(stage_script_load("WSTAG415"), nullptr);
         backdrop = (wstag415_scroll_task*)wstag415_backdrop_new(0);
         // Its uploads are past: it scrolls from the first frame of state 1.
@@ -270,6 +272,50 @@ TEST_F(StagedBackdrop, ItScrollsUntil822AndThenGlidesToRestIn128FramesWithOneSou
     for (int32_t f = 0; f < 10; f++) frame();
     EXPECT_EQ(backdrop->x, x) << "it stays still";
     EXPECT_EQ(backdrop->y, y);
+}
+
+// Each frame the four images go into entry 7 of the map layer: the upper at (X, Y + 256) and
+// (X - 512, Y + 512), the lower at (X + 256, Y + 256) and (X - 256, Y + 512).
+TEST_F(StagedBackdrop, ItDrawsItsTwoImagesTwiceEachAtItsPosition) {
+    backdrop->x = 100 * 256 - 2048;
+    backdrop->y = 20 * 256 + 1024;
+    frame();
+    std::vector<std::vector<int32_t>> drawn; // width, x, y
+    for (const auto& w : linked_packets(layer->ot_entry(layer, 7), layer->ot_current(layer), (uint32_t)layer->length))
+        if (w.size() == 4 && (w[0] >> 24 & 0xFC) == 0x64)
+            drawn.push_back({(int32_t)(w[3] & 0xFFFF), (int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16)});
+    std::sort(drawn.begin(), drawn.end());
+    const std::vector<std::vector<int32_t>> expected = {{8, -412, 532}, {8, 100, 276}, {16, -156, 532}, {16, 356, 276}};
+    EXPECT_EQ(drawn, expected);
+}
+
+// A piece of debris draws its image from the map's sprite bank at its pixel position, sorted by
+// its y; image 0 draws nothing.
+const frame_list_entry drawn_list[] = {{0, 2}, {1, 8}, {FRAME_LIST_END, 0}};
+const wstag_debris_kind drawn_kinds[] = {{drawn_list, 0, 230, 450, 512, 72, 4, {0, 0}}};
+
+TEST_F(StagedBackdrop, DebrisDrawsItsImageFromTheMapsBankAtItsPixelPosition) {
+    wstag_tables& t = *wstag_current()->data;
+    t.debris_kinds = drawn_kinds;
+    t.debris_kind_count = 1;
+    field_stage_info.sprites_entry = 0x75E0000;
+    field_place(owner, 1) = wstag415_debris_new(816);
+    std::vector<int32_t> keys[3];
+    std::vector<std::vector<int32_t>> drawn[3]; // height, x, y
+    for (int32_t f = 0; f < 3; f++) {
+        layer->clear_ot(layer);
+        run(owner);
+        for (gfx_call_node* n = layer->nodes[0].next; n; n = n->next) keys[f].push_back(n->key);
+        layer->list_run(layer);
+        for (const auto& w : linked_packets(layer->ot_entry(layer, 4), layer->ot_current(layer), (uint32_t)layer->length))
+            if (w.size() == 4 && (w[0] >> 24 & 0xFC) == 0x64)
+                drawn[f].push_back({(int32_t)(w[3] >> 16), (int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16)});
+    }
+    EXPECT_TRUE(keys[0].empty()) << "its first frame places it";
+    EXPECT_TRUE(keys[1].empty()) << "image 0";
+    EXPECT_TRUE(drawn[1].empty()) << "image 0";
+    EXPECT_EQ(keys[2], std::vector<int32_t>{230});
+    EXPECT_EQ(drawn[2], (std::vector<std::vector<int32_t>>{{2, 4, 230}})) << "image 1 at (4, 230)";
 }
 
 TEST_F(StagedBackdrop, CrossingX512MovesItBack512AcrossAnd256Down) {

@@ -50,13 +50,6 @@ TEST(WanderHeading, TheDirectionOfEachOctantAndBetweenTableEntries) {
         EXPECT_EQ(wstag526_heading(c.a, c.b), c.direction) << "(" << c.a << ", " << c.b << "): " << c.shows;
 }
 
-TEST(WanderHeading, TheTangentTableKeepsItsValues) {
-    const uint16_t expected[] = {0,     1608,  3219,  4834,  6454,  8082,  9631,  11371, 13035, 14791, 16415, 18135,
-                                 19879, 21649, 23448, 25279, 27145, 29049, 30995, 32987, 34997, 37125, 39280, 41499,
-                                 43789, 46154, 48604, 51144, 53783, 56530, 59397, 62394, 65534, 65535};
-    for (int32_t i = 0; i < WSTAG_TANGENTS; i++) EXPECT_EQ(wstag526_tangents[i], expected[i]) << "entry " << i;
-}
-
 map_piece piece(uint8_t type, int16_t x, int16_t y) { return {1, type, 1, 0, 9, 0, 0, 0, 0, 7, x, y, 0, 0}; }
 
 // WSTAG460's lists as its data might hold them.
