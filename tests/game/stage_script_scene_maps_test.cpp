@@ -14,6 +14,7 @@
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
+#include "runtime/gpu/gpu_state.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
@@ -223,6 +224,9 @@ TEST_F(SceneMaps, Map22DStartsItsBackdropAndOnceSeenItsFallenObject) {
     }
 }
 
+// The backdrop's pictures: 8-bit images of 2 x 1 units with their palettes.
+const tim_spec upper_tim = {1, true, 2, 1, 16, 3}, lower_tim = {1, true, 2, 1, 16, 4};
+
 // The backdrop's images are bank entries of the map's file; a sprite bank serves them all.
 class StagedBackdrop : public SceneMaps {
 protected:
@@ -232,6 +236,8 @@ protected:
         // The upper image's bank draws 8 pixels wide, the lower's 16.
         const std::vector<uint8_t> upper = stage_script_numbered_bank(2, 8), lower = stage_script_numbered_bank(2, 16);
         battle_file_serve(0x75E, entry_file({upper, upper, upper, lower, lower}));
+        battle_file_serve(1897, entry_file({tim_build(upper_tim)}));
+        battle_file_serve(1898, entry_file({tim_build(lower_tim)}));
         ASSERT_NE(stage_script_load("WSTAG415"), nullptr);
         backdrop = (wstag415_scroll_task*)wstag415_backdrop_new(0);
         // Its uploads are past: it scrolls from the first frame of state 1.
@@ -244,6 +250,37 @@ protected:
     gfx_layer* layer = nullptr;
     wstag415_scroll_task* backdrop = nullptr;
 };
+
+// Its first frame uploads file 1897 to (640, 0) with its palette at (0, 240) and file 1898 to
+// (640, 256) with its palette at (0, 248); a kind 1 backdrop then stands still.
+TEST_F(StagedBackdrop, ItUploadsItsPicturesAndOfKind1StandsStill) {
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        memset(gpu_vram, 0, sizeof gpu_vram);
+        recorded_sounds().clear();
+        auto* b = (wstag415_scroll_task*)wstag415_backdrop_new(kind);
+        field_place(owner, 1) = &b->task;
+        run(owner);
+        const std::vector<uint16_t> upper = tim_pixel_units(upper_tim), lower = tim_pixel_units(lower_tim);
+        EXPECT_EQ(gpu_vram[640], upper[0]);
+        EXPECT_EQ(gpu_vram[641], upper[1]);
+        EXPECT_EQ(gpu_vram[256 * GPU_VRAM_WIDTH + 640], lower[0]);
+        EXPECT_EQ(gpu_vram[256 * GPU_VRAM_WIDTH + 641], lower[1]);
+        EXPECT_EQ(gpu_vram[240 * GPU_VRAM_WIDTH], tim_palette_units(upper_tim)[0]);
+        EXPECT_EQ(gpu_vram[248 * GPU_VRAM_WIDTH + 15], tim_palette_units(lower_tim)[15]);
+        EXPECT_EQ(b->task.state, 1);
+        EXPECT_EQ(b->task.substate, kind);
+        for (int32_t f = 0; f < 10; f++) {
+            layer->clear_ot(layer);
+            run(owner);
+        }
+        EXPECT_EQ(b->x, kind ? 0 : 10 * 2048);
+        EXPECT_EQ(b->y, kind ? 0 : -10 * 1024);
+        EXPECT_TRUE(recorded_sounds().empty());
+        field_place(owner, 1) = nullptr;
+        heap_objects.task_kill(&b->task);
+    }
+}
 
 TEST_F(StagedBackdrop, ItScrollsUntil822AndThenGlidesToRestIn128FramesWithOneSound) {
     frame();
