@@ -422,6 +422,19 @@ TEST_F(FallingObject, ItBindsTheFirstPieceOfType1AndFallsToLandAtPixel430) {
     EXPECT_EQ(recorded_sounds().size(), 1u) << "a quiet landing";
 }
 
+// A later visit's fallen object (kind 1) stands on the floor at (150, 430) from its first frame.
+TEST_F(FallingObject, AFallenObjectStandsOnTheFloorFromItsFirstFrame) {
+    auto* fallen = (wstag415_drop_actor*)wstag415_drop_new(1);
+    field_place(owner, 1) = &fallen->task;
+    run(&fallen->task);
+    EXPECT_EQ(at(1)->x, 150);
+    EXPECT_EQ(at(1)->y, 430);
+    run(&fallen->task, 5);
+    EXPECT_EQ(fallen->y, 430 * 256);
+    EXPECT_EQ(at(1)->y, 430);
+    EXPECT_EQ(at(1)->frame, 50);
+}
+
 const frame_list_entry mode_2_list[] = {{51, 4}, {53, 4}, {59, 4}, {53, 4}, {59, 4}, {FRAME_LIST_END, 0}};
 const frame_list_entry mode_3_list[] = {{60, 4}, {61, 4}, {FRAME_LIST_END, 0}};
 const frame_list_entry mode_4_list[] = {{2, 4}, {32, 4}, {42, 4}, {7, 200}, {FRAME_LIST_END, 0}};
