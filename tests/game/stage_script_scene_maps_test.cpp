@@ -17,11 +17,9 @@
 #include "runtime/gpu/gpu_state.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
-#include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
-#include "src/main/records.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_staged_scene.h"
 #include "support/picture_builder.h"
@@ -61,18 +59,14 @@ const struct {
     {"WSTAG526", {{760, 0x13c, {0x8011}, 30}}},
 };
 
-// The stage task's first frame: in that game mode with those flags set, the event it starts into
-// place 1 of map 0x22D (-1: none); the other two maps start none.
-const struct {
-    const char* overlay;
-    int32_t game_mode;
-    std::vector<int32_t> flags;
-    int32_t event;
-} start_cases[] = {
-    {"WSTAG415", 6, {}, 150},       {"WSTAG415", 6, {0x4018}, 151}, {"WSTAG415", 5, {}, -1},
-    {"WSTAG415", 7, {}, -1},        {"WSTAG415", 0, {0x4018}, -1},  {"WSTAG415", 45, {}, -1},
-    {"WSTAG460", 0, {}, -1},        {"WSTAG460", 14, {}, -1},       {"WSTAG460", 15, {}, -1},
-    {"WSTAG526", 0, {}, -1},        {"WSTAG526", 30, {}, -1},
+// The stage task's first frame: in that game mode with those flags set (all others clear), the
+// event it starts into its place (-1: none, and map 0x22D's three places stay empty); the other
+// two maps start none.
+const stage_start_case start_cases[] = {
+    {"WSTAG415", 6, {}, 150, 1},       {"WSTAG415", 6, {0x4018}, 151, 1}, {"WSTAG415", 5, {}, -1, 1},
+    {"WSTAG415", 7, {}, -1, 1},        {"WSTAG415", 0, {0x4018}, -1, 1},  {"WSTAG415", 45, {}, -1, 1},
+    {"WSTAG460", 0, {}, -1, 0},        {"WSTAG460", 14, {}, -1, 0},       {"WSTAG460", 15, {}, -1, 0},
+    {"WSTAG526", 0, {}, -1, 0},        {"WSTAG526", 30, {}, -1, 0},
 };
 
 class SceneMaps : public ::testing::Test {
@@ -85,14 +79,6 @@ protected:
     }
     void TearDown() override { field_power_on(); }
 
-    task_object* enter(const char* overlay, int32_t game_mode, int32_t language = 0) {
-        records_language = language;
-        gamestate_data.game_mode = game_mode;
-        if (!stage_script_load(overlay)) return nullptr;
-        task_object* stage = stage_entry(owner);
-        field_place(owner, 0) = stage;
-        return stage;
-    }
     void run(task_object* task, int32_t frames = 1) {
         for (int32_t f = 0; f < frames; f++) {
             gfx_module.frame_ticks = 1;
@@ -110,35 +96,17 @@ TEST_F(SceneMaps, EachOverlayIsItsMapsOverlayAndHasItsDiscFile) {
 TEST_F(SceneMaps, EachInitWritesItsTableForEveryLanguage) {
     for (const init_row& r : init_table) {
         for (int32_t language : {0, 4}) {
-            SCOPED_TRACE(std::string(r.overlay) + " language " + std::to_string(language));
-            field_power_on();
-            owner = field_owner_new(2);
-            memset(&field_stage_info, 0, sizeof field_stage_info);
-            fake_field field;
-            task_object* task = enter(r.overlay, 0, language);
-            ASSERT_NE(task, nullptr);
-            EXPECT_EQ(task->places, r.places);
-            EXPECT_EQ(field_stage_info.tiles_file, r.tiles_file);
-            EXPECT_EQ(field_stage_info.sprites_entry, r.sprites_entry);
-            EXPECT_EQ(field_stage_info.texture_file, r.texture_file);
-            EXPECT_EQ(field_stage_info.text_file, language + r.text_base);
-            EXPECT_EQ(field_stage_info.start_x, r.start_x * 256);
-            EXPECT_EQ(field_stage_info.start_y, r.start_y * 256);
-            EXPECT_EQ(field_stage_info.start_dir, 0);
-            const uint8_t no_tint[4] = {0, 0, 0, 0};
-            EXPECT_EQ(memcmp(field_stage_info.tint, no_tint, 4), 0);
-            EXPECT_EQ(field_stage_info.sound_bank, r.sound_bank);
-            EXPECT_EQ(field_stage_info.music, r.music);
-            EXPECT_EQ(field_stage_info.map_sprites, stage_script_map_sprites);
-            EXPECT_EQ(field_stage_info.map_objects, r.map_objects ? stage_script_map_objects : nullptr);
-            EXPECT_EQ(field_stage_info.sprite_sheets, stage_script_sheets);
-            EXPECT_EQ(field_stage_info.actors, stage_script_actors);
-            EXPECT_EQ(field_stage_info.encounter_areas, r.encounters ? stage_script_encounters : nullptr);
-            EXPECT_NE(field_stage_info.events, nullptr);
-            std::vector<fake_field_call> expected;
-            for (auto [slot, entry] : r.slots) expected.push_back({"field_set_map_data", slot, entry});
-            expected.push_back({"field_map_is_new", 0, 0});
-            EXPECT_EQ(field.calls, expected);
+            stage_init_expectation want{r.places,  r.tiles_file, r.sprites_entry, r.texture_file,
+                                        r.text_base, r.start_x,  r.start_y,       0};
+            want.sound_checked = true;
+            want.sound_bank = r.sound_bank;
+            want.music = r.music;
+            want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
+            want.actors = stage_script_actors;
+            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            want.calls = stage_map_data_calls(r.slots);
+            expect_stage_init(r.overlay, language, want);
+            EXPECT_NE(field_stage_info.events, nullptr) << r.overlay;
         }
     }
 }
@@ -146,41 +114,30 @@ TEST_F(SceneMaps, EachInitWritesItsTableForEveryLanguage) {
 TEST_F(SceneMaps, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays) {
     for (const auto& o : event_table) {
         SetUp();
-        ASSERT_NE(enter(o.overlay, 99), nullptr);
+        ASSERT_NE(stage_script_enter(o.overlay, 99), nullptr);
         size_t n = 0;
         for (const field_event_record* e = field_stage_info.events; e && e->id != -1; e++, n++) {
             SCOPED_TRACE(std::string(o.overlay) + " event " + std::to_string(e->id));
             ASSERT_LT(n, o.events.size());
-            const event_row& want = o.events[n];
-            EXPECT_EQ(e->id, want.id);
+            EXPECT_EQ(e->id, o.events[n].id);
             EXPECT_EQ(e->constructor, nullptr);
             EXPECT_NE(e->script, nullptr) << "the imported script";
-            EXPECT_EQ(e->text_entry, (uint32_t)want.text_file << 16 | (uint32_t)(STAGE_SCRIPT_TEXT_ENTRY + n));
-            if (want.flags.empty() && want.game_mode < 0) {
-                EXPECT_EQ(e->completion, nullptr);
-                continue;
-            }
-            ASSERT_NE(e->completion, nullptr);
-            gamestate_data.game_mode = 99;
-            fake_field field;
-            e->completion();
-            std::vector<fake_field_call> expected;
-            for (int32_t flag : want.flags) expected.push_back({"gamestate_flag_set", flag, 1});
-            EXPECT_EQ(field.calls, expected);
-            EXPECT_EQ(gamestate_data.game_mode, want.game_mode < 0 ? 99 : want.game_mode);
+            EXPECT_EQ(e->text_entry, (uint32_t)o.events[n].text_file << 16 | (uint32_t)(STAGE_SCRIPT_TEXT_ENTRY + n));
         }
         EXPECT_EQ(n, o.events.size()) << o.overlay;
+        for (const event_row& want : o.events) {
+            SCOPED_TRACE(std::string(o.overlay) + " event " + std::to_string(want.id) + "'s completion");
+            std::vector<fake_field_call> calls;
+            for (int32_t flag : want.flags) calls.push_back({"gamestate_flag_set", flag, 1});
+            expect_stage_completion(o.overlay, want.id, calls, want.game_mode);
+        }
     }
 }
 
 TEST_F(SceneMaps, EachStageTaskStartsTheEventOfItsModeAndFlags) {
-    for (const auto& c : start_cases) {
-        std::string name = std::string(c.overlay) + " mode " + std::to_string(c.game_mode) + " flags";
-        for (int32_t f : c.flags) name += " " + std::to_string(f);
-        SCOPED_TRACE(name);
-        SetUp();
-        for (int32_t f : c.flags) gamestate_flags.gamestate_flag_set(f, 1);
-        task_object* stage = enter(c.overlay, c.game_mode);
+    for (const stage_start_case& c : start_cases) {
+        SCOPED_TRACE(stage_start_case_name(c));
+        task_object* stage = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set);
         ASSERT_NE(stage, nullptr);
         field_stage_info.event_running = 0;
         stage_task(stage, stage->work);
@@ -192,9 +149,10 @@ TEST_F(SceneMaps, EachStageTaskStartsTheEventOfItsModeAndFlags) {
             }
             continue;
         }
-        task_object* placed = field_place(stage, 1);
+        task_object* placed = field_place(stage, c.place);
         ASSERT_NE(placed, nullptr);
         EXPECT_EQ(((field_event*)placed)->id, c.event);
+        EXPECT_NE(placed->state, TASK_STATE_END) << "a listed event";
         EXPECT_EQ(field_stage_info.event_running, 1);
     }
 }
@@ -204,9 +162,7 @@ TEST_F(SceneMaps, EachStageTaskStartsTheEventOfItsModeAndFlags) {
 TEST_F(SceneMaps, Map22DStartsItsBackdropAndOnceSeenItsFallenObject) {
     for (bool seen : {false, true}) {
         SCOPED_TRACE(seen ? "seen" : "first visit");
-        SetUp();
-        gamestate_flags.gamestate_flag_set(0x4018, seen ? 1 : 0);
-        task_object* stage = enter("WSTAG415", 6);
+        task_object* stage = stage_script_enter_with_flags("WSTAG415", 6, seen ? std::vector<int32_t>{0x4018} : std::vector<int32_t>{});
         ASSERT_NE(stage, nullptr);
         stage_task(stage, stage->work);
         task_object* backdrop = field_place(stage, 0);
