@@ -151,11 +151,9 @@ enum wstag_list : int32_t {
     WSTAG_LIST_PROP_PIECES = 21,   // the three-piece prop's one-shot lists of slots 0 to 2
     WSTAG_LIST_PIECE_IMAGES = 24,  // the image animator of the type-1 pieces, looping
     WSTAG_LIST_PIECE_ONCE = 25,    // object 828's piece animation, one-shot
-    WSTAG_LIST_SCENE_SINGLE = 26,  // map 0x236's scene: the single prop's idle (looping) and
-                                   // closing (one-shot) lists
-    WSTAG_LIST_SCENE_PAIR = 28,    // the pair's idle lists of its two props (looping), then their
-                                   // closing lists (one-shot)
-    WSTAG_LIST_SCENE_FLYER = 32,   // the flyers' idle (looping) and vanishing (one-shot) lists
+    WSTAG_LIST_SCENE_SINGLE = 26,  // map 0x236's scene, eight lists: the single prop's idle
+                                   // (looping) and closing (one-shot), the pair's two idle, then
+                                   // its two closing, the flyers' idle and vanishing (one-shot)
     WSTAG_LIST_DROP = 34,          // map 0x22D's falling object: its looping lists of modes 2 to 4
 };
 
@@ -172,7 +170,6 @@ struct wstag_debris_kind {
     int16_t unused[2];
 };
 static_assert(sizeof(wstag_debris_kind) == 24);
-enum : int32_t { WSTAG_DEBRIS_KINDS = 10 };
 
 // An entry of the far-sprite table: where a distant sprite stands before the layer's share of
 // the scroll is added.

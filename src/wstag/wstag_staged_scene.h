@@ -16,7 +16,6 @@ enum : int32_t {
     WSTAG415_DROP_OBJECT = 811,
     WSTAG415_DEBRIS_BYTES = 168,
     WSTAG415_DEBRIS_FIRST = 816,
-    WSTAG415_DEBRIS_LAST = 825,
     WSTAG415_DEBRIS_GONE_BELOW = 580, // pixels: a piece below this ends
 };
 
