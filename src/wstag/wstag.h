@@ -16,7 +16,7 @@ enum : int32_t {
     WSTAG_BRANCHES_MOST = 3, // branches of one stage-task rule
     WSTAG_FLAGS_MOST = 5,    // flags one completion sets or clears
     WSTAG_EVENTS_MOST = 19,  // events of one overlay
-    WSTAG_FRAME_LISTS_MOST = 32, // frame lists of one overlay's animators
+    WSTAG_FRAME_LISTS_MOST = 48, // frame lists of one overlay's animators
     WSTAG_NO_MODE = -1,      // a completion that leaves game_mode alone
     WSTAG_POOL_BYTES = 48 * 1024, // the entered overlay's tables imported from the disc, natively
 };
@@ -152,7 +152,25 @@ enum wstag_list : int32_t {
     WSTAG_LIST_PROP_PIECES = 21,   // the three-piece prop's one-shot lists of slots 0 to 2
     WSTAG_LIST_PIECE_IMAGES = 24,  // the image animator of the type-1 pieces, looping
     WSTAG_LIST_PIECE_ONCE = 25,    // object 828's piece animation, one-shot
+    WSTAG_LIST_SCENE_SINGLE = 26,  // map 0x236's scene, eight lists: the single prop's idle
+                                   // (looping) and closing (one-shot), the pair's two idle, then
+                                   // its two closing, the flyers' idle and vanishing (one-shot)
+    WSTAG_LIST_DROP = 34,          // map 0x22D's falling object: its looping lists of modes 2 to 4
 };
+
+// A kind of debris of map 0x22D's staged scene: its looping list, where it starts (pixels), the
+// floor it bounces on, its horizontal speed (1/256 pixel per frame), its gravity (1/256 pixel per
+// time unit per frame) and the divisor of its bounce (0: it falls through the floor).
+struct wstag_debris_kind {
+    const frame_list_entry* list;
+    int16_t start_x, start_y;
+    int16_t floor_y;
+    int16_t speed;
+    int16_t gravity;
+    int16_t divisor;
+    int16_t unused[2];
+};
+static_assert(sizeof(wstag_debris_kind) == 24);
 
 // An entry of the far-sprite table: where a distant sprite stands before the layer's share of
 // the scroll is added.
@@ -215,6 +233,12 @@ struct wstag_tables {
     const wstag_sub_step* const* sub_lists[WSTAG_SUB_LIST_TYPES];
     // The gate-value exits' variant list, null-ended (wstag_exit_patch.h).
     const wstag_exit_variant* const* exit_variants;
+    // The image bytes of map 0x236's pair of props: the first prop's while idle and while closing,
+    // then the second's.
+    const uint8_t* scene_images;
+    // Map 0x22D's debris kinds, indexed by kind.
+    const wstag_debris_kind* debris_kinds;
+    int32_t debris_kind_count;
 };
 
 // The tables of an overlay's data that only its own routines read (wstag_tables' start,
@@ -373,6 +397,8 @@ enum : int32_t {
     WSTAG_TABLE_FAR_SPRITES = WSTAG_FRAME_LISTS_MOST,
     WSTAG_TABLE_SUB_LISTS, // and the next four: piece types 1 to 5
     WSTAG_TABLE_EXIT_VARIANTS = WSTAG_TABLE_SUB_LISTS + WSTAG_SUB_LIST_TYPES,
+    WSTAG_TABLE_SCENE_IMAGES,
+    WSTAG_TABLE_DEBRIS_KINDS,
 };
 // Whether table n of the current overlay's data (`table`, named `what` in the log) is there; one
 // that is not is logged once as a missing list is (the caller treats it as empty).
