@@ -3,6 +3,7 @@
 // when it first shows image 52.
 #include "src/wstag/wstag_four_slot_actor.h"
 
+#include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/main/sound.h"
 #include "src/wstag/wstag_piece_animators.h"
@@ -90,7 +91,7 @@ void start(wstag620_actor* a) {
 
 } // namespace
 
-const wstag620_mode_row wstag620_modes[WSTAG620_SLOTS * WSTAG620_MODES] = {
+GAME_DATA(wstag620) wstag620_mode_row wstag620_modes[WSTAG620_SLOTS * WSTAG620_MODES] = {
     {}, {}, {slot0_opening, 1, LOOP_MODE}, {slot0_loop, 0, 0},
     {}, {}, {slot1_opening, 1, LOOP_MODE}, {slot1_loop, 0, 0},
     {}, {slot2_once, 1, 0}, {}, {},

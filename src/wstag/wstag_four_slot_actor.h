@@ -23,7 +23,8 @@ struct wstag620_mode_row {
     int16_t once;
     int16_t then;
 };
-extern const wstag620_mode_row wstag620_modes[WSTAG620_SLOTS * WSTAG620_MODES];
+// In the overlay's data, so each load of the map starts from it.
+extern wstag620_mode_row wstag620_modes[WSTAG620_SLOTS * WSTAG620_MODES];
 
 struct wstag620_slot {
     int16_t mode;       // 0: ended

@@ -3,6 +3,7 @@
 // field player is carried forward with a growing speed.
 #include "src/wstag/wstag_moving_pieces.h"
 
+#include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
@@ -105,7 +106,7 @@ void start_slider(wstag680_actor* a, int32_t n) {
 
 } // namespace
 
-const wstag680_walk_step* const wstag680_slot_lists[WSTAG680_PIECES] = {
+GAME_DATA(wstag680) const wstag680_walk_step* wstag680_slot_lists[WSTAG680_PIECES] = {
     walk_14_to_16, walk_10_to_12, walk_14_to_16, walk_10_to_12, walk_10_to_12, walk_14_to_16,
     walk_5_to_8,   walk_14_to_16, walk_10_to_12, walk_5_to_8,   walk_5_to_8,
 };

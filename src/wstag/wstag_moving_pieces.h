@@ -30,8 +30,9 @@ struct wstag680_walk_step {
     uint8_t advance;
 };
 static_assert(sizeof(wstag680_walk_step) == 4);
-// The walk list of each animated piece, in table order.
-extern const wstag680_walk_step* const wstag680_slot_lists[WSTAG680_PIECES];
+// The walk list of each animated piece, in table order; in the overlay's data, so each load of
+// the map starts from it.
+extern const wstag680_walk_step* wstag680_slot_lists[WSTAG680_PIECES];
 
 struct wstag680_piece {
     int32_t pending_advance;
