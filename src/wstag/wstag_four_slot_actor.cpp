@@ -79,7 +79,7 @@ void start(wstag620_actor* a) {
         if (bound < WSTAG620_SLOTS) a->slots[bound].piece = p;
         bound++;
     });
-    if (bound != WSTAG620_SLOTS) wstag_log_missing_pieces(&a->task, "the four-slot actor", bound, WSTAG620_SLOTS);
+    if (bound < WSTAG620_SLOTS) wstag_log_missing_pieces(&a->task, "the four-slot actor", bound, WSTAG620_SLOTS);
     const int16_t modes[WSTAG620_SLOTS] = {OPENING_MODE, OPENING_MODE, ONCE_MODE, ONCE_MODE};
     for (int32_t n = 0; n < WSTAG620_SLOTS; n++) {
         a->slots[n].mode = modes[n];

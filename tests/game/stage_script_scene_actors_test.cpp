@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
+#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
@@ -37,6 +39,13 @@ map_piece piece(uint8_t type, int16_t x = 0, int16_t y = 0) {
     p.x = x;
     p.y = y;
     return p;
+}
+
+// The kept log lines that hold the text.
+int32_t log_lines_with(const char* text) {
+    int32_t n = 0;
+    for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
+    return n;
 }
 
 class SceneActors : public ::testing::Test {
@@ -345,6 +354,21 @@ TEST_F(Machine, ARevealCommandDuringTheOpeningRestartsIt) {
     EXPECT_EQ(m->substate, 1);
 }
 
+TEST_F(Machine, PiecesTheMapLacksAreNamedAndLeftOut) {
+    // No machine piece (type 2) and no piece of type 5: the rest still runs.
+    p = load("WSTAG545", {piece(1), piece(3), piece(4), piece(6), piece(7)});
+    ASSERT_NE(p, nullptr);
+    task_object* m = machine();
+    EXPECT_EQ(log_lines_with("object 848: the map has no piece of type 2"), 1);
+    EXPECT_EQ(log_lines_with("no piece of type 5"), 1);
+    for (int32_t command : {861, 866, 864}) {
+        wstag545_machine_command(m, command, 0);
+        frames(m, 3);
+    }
+    EXPECT_EQ(p[1].frame, 11) << "the first row's piece is revealed";
+    EXPECT_EQ(p[1].x, 648);
+}
+
 // ---- WSTAG620: the four-slot scene actor ----
 
 class FourSlots : public SceneActors {
@@ -470,6 +494,17 @@ TEST_F(FourSlots, AFrameLongerThanAStepAdvancesSeveralStepsAndShowsTheFirstReach
     EXPECT_EQ(slot(0).palette_row, 4);
     frame(a, 4);
     EXPECT_EQ(slot(0).palette_row, 5);
+}
+
+TEST_F(FourSlots, SlotsWithoutAPieceAreNamedAndLeftOut) {
+    p = load("WSTAG620", {piece(0), piece(1), piece(2)});
+    ASSERT_NE(p, nullptr);
+    task_object* a = actor();
+    EXPECT_EQ(log_lines_with("the four-slot actor (class 849) found 2 of its 4 map piece(s)"), 1);
+    frames(a, 200);
+    EXPECT_EQ(p[1].palette_row, 1) << "slot 0 still loops";
+    EXPECT_EQ(p[2].palette_row, 8) << "and slot 1";
+    EXPECT_TRUE(recorded_sounds().empty()) << "slot 3 has no piece to show its image 52";
 }
 
 // ---- WSTAG680: the moving pieces ----
@@ -612,6 +647,35 @@ TEST_F(MovingPieces, ASliderSpeedsUpAndStopsPastY400) {
     EXPECT_EQ(p[SLIDER_9].y, 100) << "slider 2 was not started";
     frame(&a->task, 4);
     EXPECT_EQ(p[SLIDER_8].y, 9 + (768 + 512) / 256) << "the speed grows with the frame time";
+}
+
+TEST_F(MovingPieces, AMapWithMorePiecesThanTheActorHoldsLeavesTheRestStill) {
+    std::vector<map_piece> list;
+    for (uint8_t type : moving_types) list.push_back(piece(type, 0, 100));
+    list.push_back(piece(1, 0, 100)); // a twelfth animated piece
+    list.push_back(piece(8, 0, 100)); // a fourth slider
+    p = load("WSTAG680", list);
+    ASSERT_NE(p, nullptr);
+    wstag680_actor* a = actor();
+    EXPECT_EQ(log_lines_with("2 piece(s) more than the actor holds"), 1);
+    wstag680_pieces_command(&a->task, 829, 0);
+    wstag680_pieces_command(&a->task, 831, 0);
+    frames(&a->task, 18);
+    EXPECT_EQ(p[FIRST_ANIMATED].y, 172);
+    EXPECT_EQ(p[17].y, 100);
+    EXPECT_EQ(p[18].y, 100);
+}
+
+TEST_F(MovingPieces, WithoutSlidersOrPlayerTheCommandsStillStartTheGroups) {
+    p = load("WSTAG680", {piece(1, 0, 100), piece(7, 0, 100)});
+    ASSERT_NE(p, nullptr);
+    wstag680_actor* a = actor();
+    for (int32_t command : {831, 833, 835, 891}) wstag680_pieces_command(&a->task, command, 0);
+    frames(&a->task, 130);
+    EXPECT_EQ(p[1].frame, 10) << "group 7's piece walks its list";
+    EXPECT_EQ(p[1].y, 420) << "and stops past y 400";
+    EXPECT_EQ(a->push_active, 0) << "the push runs out without a player";
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>(3, GROUP_SOUND));
 }
 
 TEST_F(MovingPieces, Command835DropsThePlayersShadow) {
