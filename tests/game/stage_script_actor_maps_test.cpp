@@ -159,8 +159,11 @@ TEST_F(ActorMapTables, EachStageTaskStartsItsEventOnItsFirstFrameByGameModeAndFl
         EXPECT_EQ(event ? ((field_event*)event)->id : 0, c.event);
         // One event at most; WSTAG545's place 0 holds its one-piece actor.
         const bool actor_place = std::string(c.overlay) == "WSTAG545";
-        for (int32_t place = 0; place < stage->places; place++)
-            if (place != c.place && !(actor_place && place == 0)) EXPECT_EQ(field_place(stage, place), nullptr) << place;
+        for (int32_t place = 0; place < stage->places; place++) {
+            if (place != c.place && !(actor_place && place == 0)) {
+                EXPECT_EQ(field_place(stage, place), nullptr) << place;
+            }
+        }
         stage_task(stage, stage->work);
         EXPECT_EQ(field_place(stage, c.place), event) << "it decides once";
     }

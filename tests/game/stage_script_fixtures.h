@@ -188,6 +188,9 @@ void expect_stage_completion(const char* overlay, int32_t id, const std::vector<
 // The same for a completion written as the tables write it (see stage_completion_calls).
 void expect_stage_completion(const char* overlay, int32_t id, const std::string& text);
 
+// The kept log lines that hold the text.
+int32_t stage_script_log_lines(const char* text);
+
 // A sprite bank of `count` sprites in which sprite n is one part of `width` x (n + 1) pixels, so
 // a drawn rectangle's height names its sprite.
 std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);

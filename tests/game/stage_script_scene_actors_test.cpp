@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
-#include "runtime/core/log.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
@@ -39,13 +37,6 @@ map_piece piece(uint8_t type, int16_t x = 0, int16_t y = 0) {
     p.x = x;
     p.y = y;
     return p;
-}
-
-// The kept log lines that hold the text.
-int32_t log_lines_with(const char* text) {
-    int32_t n = 0;
-    for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
-    return n;
 }
 
 class SceneActors : public ::testing::Test {
@@ -359,8 +350,8 @@ TEST_F(Machine, PiecesTheMapLacksAreNamedAndLeftOut) {
     p = load("WSTAG545", {piece(1), piece(3), piece(4), piece(6), piece(7)});
     ASSERT_NE(p, nullptr);
     task_object* m = machine();
-    EXPECT_EQ(log_lines_with("object 848: the map has no piece of type 2"), 1);
-    EXPECT_EQ(log_lines_with("no piece of type 5"), 1);
+    EXPECT_EQ(stage_script_log_lines("object 848: the map has no piece of type 2"), 1);
+    EXPECT_EQ(stage_script_log_lines("no piece of type 5"), 1);
     for (int32_t command : {861, 866, 864}) {
         wstag545_machine_command(m, command, 0);
         frames(m, 3);
@@ -500,7 +491,7 @@ TEST_F(FourSlots, SlotsWithoutAPieceAreNamedAndLeftOut) {
     p = load("WSTAG620", {piece(0), piece(1), piece(2)});
     ASSERT_NE(p, nullptr);
     task_object* a = actor();
-    EXPECT_EQ(log_lines_with("the four-slot actor (class 849) found 2 of its 4 map piece(s)"), 1);
+    EXPECT_EQ(stage_script_log_lines("the four-slot actor (class 849) found 2 of its 4 map piece(s)"), 1);
     frames(a, 200);
     EXPECT_EQ(p[1].palette_row, 1) << "slot 0 still loops";
     EXPECT_EQ(p[2].palette_row, 8) << "and slot 1";
@@ -657,7 +648,7 @@ TEST_F(MovingPieces, AMapWithMorePiecesThanTheActorHoldsLeavesTheRestStill) {
     p = load("WSTAG680", list);
     ASSERT_NE(p, nullptr);
     wstag680_actor* a = actor();
-    EXPECT_EQ(log_lines_with("2 piece(s) more than the actor holds"), 1);
+    EXPECT_EQ(stage_script_log_lines("2 piece(s) more than the actor holds"), 1);
     wstag680_pieces_command(&a->task, 829, 0);
     wstag680_pieces_command(&a->task, 831, 0);
     frames(&a->task, 18);
