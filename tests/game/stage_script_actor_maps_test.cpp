@@ -169,6 +169,50 @@ TEST_F(ActorMapTables, EachStageTaskStartsItsEventOnItsFirstFrameByGameModeAndFl
     }
 }
 
+// Each stage task's branches in the order it tries them ('m' game mode, 's' flag set, 'c' flag
+// clear): in game mode 19 one of WSTAG620's first two always holds, so the first that holds
+// starts its event.
+struct branch {
+    const char* overlay;
+    std::vector<stage_condition> conditions;
+    int32_t event, place;
+};
+const branch branches[] = {
+    {"WSTAG545", {{'m', 26}, {'s', 0x4051}}, 711, 2},
+    {"WSTAG620", {{'m', 19}, {'c', 0x403B}}, 532, 0},
+    {"WSTAG620", {{'m', 19}, {'s', 0x403B}}, 534, 0},
+    {"WSTAG620", {{'c', 0x403A}, {'s', 0x1C1B}}, 540, 0},
+    {"WSTAG620", {{'m', 20}, {'s', 0x4003}}, 551, 0},
+    {"WSTAG680", {{'m', 15}}, 412, 0},
+};
+
+int32_t reference_event(const std::string& overlay, const stage_flag_state& s) {
+    for (const branch& b : branches)
+        if (overlay == b.overlay && stage_conditions_hold(b.conditions, s)) return b.event;
+    return 0;
+}
+
+// The event the overlay's stage task starts into the place in that state, 0 for none.
+int32_t started_event(const char* overlay, int32_t place, const stage_flag_state& s) {
+    field_power_on();
+    for (auto [f, set] : s.flags) gamestate_flags.gamestate_flag_set(f, set ? 1 : 0);
+    task_object* stage = stage_script_enter(overlay, s.game_mode);
+    if (!stage) return -1;
+    stage_task(stage, stage->work);
+    task_object* event = field_place(stage, place);
+    return event ? ((field_event*)event)->id : 0;
+}
+
+TEST_F(ActorMapTables, EachBranchStartsItsEventAndEachConditionFalseChangesTheOutcome) {
+    for (const branch& b : branches) {
+        const auto cases = stage_branch_cases(branches, b);
+        EXPECT_EQ(reference_event(b.overlay, cases.front().second), b.event) << b.overlay << " branch to " << b.event;
+        for (const auto& [name, s] : cases)
+            EXPECT_EQ(started_event(b.overlay, b.place, s), reference_event(b.overlay, s))
+                << b.overlay << " branch to " << b.event << ": " << name;
+    }
+}
+
 TEST_F(ActorMapTables, OutsideGameMode15Map25FStaysStill) {
     for (int32_t game_mode : {0, 14, 16, 45}) {
         SCOPED_TRACE(game_mode);
