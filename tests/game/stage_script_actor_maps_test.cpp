@@ -3,16 +3,19 @@
 // completions do, the events each stage task starts and the script objects each overlay serves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/field_fixtures.h"
 #include "game/stage_script_fixtures.h"
+#include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/heap.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_import.h"
 
 namespace {
 
@@ -260,6 +263,98 @@ TEST_F(ActorMapTables, EachConstructorRegistersItsActorUnderTheObjectId) {
         EXPECT_EQ(t->cls, id);
         EXPECT_EQ(heap_objects.heap_objects_find(id, -1, -1), t);
     }
+}
+
+} // namespace
+
+// ---- The import of the three overlays from synthetic overlay files ----
+
+namespace {
+
+using namespace stage_file;
+
+enum : uint32_t { MORE_HANDLERS = 0x800A6A00 }; // past the stub's tables
+
+// A file for the overlay's descriptor: its init's values and tables, its events' scripts and
+// handlers.
+std::vector<uint8_t> overlay_file(const wstag_desc& d) {
+    const wstag_init& in = d.init;
+    stage_recipe r{};
+    r.tiles = in.tiles_file, r.sprites = in.sprites_entry, r.texture = in.texture_file, r.text_base = in.text_base;
+    r.start_x = in.start_x, r.start_y = in.start_y, r.dir = in.start_dir;
+    memcpy(r.tint, in.tint, sizeof r.tint);
+    r.bank = in.sound_bank, r.music = in.music;
+    for (int32_t i = 0; i < WSTAG_SLOTS_MOST && in.slots[i].slot >= 0; i++) r.slots.push_back({in.slots[i].slot, in.slots[i].entry});
+    if (!(in.tables & WSTAG_HAS_MAP_OBJECTS)) r.map_objects.clear();
+    if (!(in.tables & WSTAG_HAS_ENCOUNTERS)) r.encounters.clear();
+    // Each handler a routine of its own: the stub's two and two that only return.
+    const uint32_t handlers[] = {HANDLER_50, HANDLER_52, MORE_HANDLERS, MORE_HANDLERS + 0x40};
+    size_t handler = 0;
+    for (int32_t i = 0; i < d.event_count; i++) {
+        const wstag_event& e = d.events[i];
+        EXPECT_LE(handler + e.has_handler, std::size(handlers)) << d.name;
+        r.events.push_back({e.id, (uint32_t)SCRIPT_A, (uint32_t)e.text_file << 16 | (uint32_t)i, 0u,
+                            e.has_handler ? handlers[handler++ % std::size(handlers)] : 0u});
+    }
+    std::vector<uint8_t> image = stage_image(r);
+    for (uint32_t at : {handlers[2], handlers[3]}) put_words(image, at, {jr(ra), nop()});
+    return image;
+}
+
+class ActorMapsImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field_power_on();
+        for (const char* name : {"WSTAG545", "WSTAG620", "WSTAG680"}) {
+            overlay_desc* o = overlay_named(name);
+            ASSERT_NE(o, nullptr) << name;
+            saved_.push_back({o, o->functions, o->function_count});
+        }
+        tables_ = wstag_field_table_addresses;
+        wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
+    }
+    void TearDown() override {
+        wstag_unusable_clear();
+        for (const saved& s : saved_) {
+            s.o->functions = s.functions;
+            s.o->function_count = s.count;
+        }
+        wstag_field_table_addresses = tables_;
+        field_power_on();
+    }
+    // The import of the named overlay from its file; the failure, or "" when it is imported.
+    static std::string import(const char* name, const std::vector<uint8_t>& image) {
+        char text[240] = "";
+        testing::internal::CaptureStderr();
+        const bool ok = wstag_import_overlay(*wstag_desc_named(name), image.data(), (uint32_t)image.size(), 0, ENTRY,
+                                             text, sizeof text);
+        testing::internal::GetCapturedStderr();
+        return ok ? "" : text;
+    }
+    struct saved {
+        overlay_desc* o;
+        const host_fn* functions;
+        uint64_t count;
+    };
+    std::vector<saved> saved_;
+    wstag_field_tables tables_{};
+};
+
+TEST_F(ActorMapsImport, EachOverlayImportsFromAFileOfItsValuesAndTables) {
+    for (const char* name : {"WSTAG545", "WSTAG620", "WSTAG680"}) {
+        const wstag_desc& d = *wstag_desc_named(name);
+        EXPECT_EQ(import(name, overlay_file(d)), "") << name;
+        const wstag_tables& t = *d.data;
+        EXPECT_NE(t.map_sprites, nullptr) << name;
+        EXPECT_EQ(t.map_objects != nullptr, (d.init.tables & WSTAG_HAS_MAP_OBJECTS) != 0) << name;
+        for (int32_t i = 0; i < d.event_count; i++) EXPECT_NE(t.scripts[i], nullptr) << name << " event " << i;
+    }
+}
+
+TEST_F(ActorMapsImport, AnotherMapsFileFailsTheOverlayByName) {
+    // 0x63C and 0x488: the first value the import compares.
+    EXPECT_EQ(import("WSTAG620", overlay_file(*wstag_desc_named("WSTAG680"))), "stage_init: tiles_file is 1596, not 1160");
+    EXPECT_NE(import("WSTAG680", overlay_file(*wstag_desc_named("WSTAG620"))), "");
 }
 
 } // namespace
