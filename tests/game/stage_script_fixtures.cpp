@@ -19,6 +19,7 @@
 #include "src/main/records.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_frame_list.h"
+#include "src/wstag/wstag_import.h"
 #include "src/wstag/wstag_registry.h"
 #include "support/picture_builder.h"
 
@@ -250,6 +251,35 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     put16(image, TALK_CONDITIONS, {0x1234, 1, 0xFFFF});
     put16(image, TALK_FLAGS, {0x4001, 1, 0xFFFF});
     return image;
+}
+
+import_guard::import_guard(const std::vector<const char*>& overlays) {
+    for (const char* name : overlays) {
+        overlay_desc* o = overlay_named(name);
+        EXPECT_NE(o, nullptr) << name;
+        if (o) saved_.push_back({o, o->functions, o->function_count});
+    }
+    map_funcs_ = wstag_field_table_addresses.map_funcs;
+    lookup_funcs_ = wstag_field_table_addresses.lookup_funcs;
+    wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
+}
+
+import_guard::~import_guard() {
+    wstag_unusable_clear();
+    for (const saved& s : saved_) {
+        s.o->functions = s.functions;
+        s.o->function_count = s.count;
+    }
+    wstag_field_table_addresses = {map_funcs_, lookup_funcs_};
+}
+
+std::string import_file(const char* name, const std::vector<uint8_t>& image) {
+    char text[240] = "";
+    testing::internal::CaptureStderr();
+    const bool ok =
+        wstag_import_overlay(*wstag_desc_named(name), image.data(), (uint32_t)image.size(), 0, ENTRY, text, sizeof text);
+    testing::internal::GetCapturedStderr();
+    return ok ? "" : text;
 }
 
 } // namespace stage_file

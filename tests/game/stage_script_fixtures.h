@@ -10,6 +10,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
+#include "runtime/core/overlay.h"
 #include "src/wstag/wstag.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
@@ -349,6 +350,29 @@ struct code {
         w.push_back(nop());
     }
 };
+
+// While it lives, the named overlays' function tables (which an import rebinds) and the field's
+// table addresses are kept, and the import reads the stub's field tables; on its end the marks
+// of unusable overlays are cleared and all is given back.
+class import_guard {
+public:
+    explicit import_guard(const std::vector<const char*>& overlays);
+    ~import_guard();
+    import_guard(const import_guard&) = delete;
+    import_guard& operator=(const import_guard&) = delete;
+
+private:
+    struct saved {
+        overlay_desc* o;
+        const host_fn* functions;
+        uint64_t count;
+    };
+    std::vector<saved> saved_;
+    uint32_t map_funcs_, lookup_funcs_;
+};
+// The import of the named overlay from its file through the stub's entry; the failure, or "" when
+// it is imported.
+std::string import_file(const char* name, const std::vector<uint8_t>& image);
 
 // Words past the image's end are left out: a case may place a routine outside the file.
 void put_words(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint32_t>& words);
