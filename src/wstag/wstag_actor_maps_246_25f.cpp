@@ -30,13 +30,18 @@ constexpr wstag_event scripted(int32_t id, int32_t text_file, uint16_t a, uint16
 constexpr wstag_event to_mode(int32_t id, int32_t text_file, int32_t game_mode) {
     return {id, text_file, false, true, {}, {}, game_mode};
 }
-constexpr wstag_event plain(int32_t id, int32_t text_file) { return {id, text_file, false, false, {}, {}, WSTAG_NO_MODE}; }
+constexpr wstag_event plain(int32_t id, int32_t text_file) {
+    return {id, text_file, false, false, {}, {}, WSTAG_NO_MODE};
+}
 
 constexpr wstag_event all_events[] = {
     // WSTAG545: 0
-    scripted(710, WSTAG545_TEXTS, MACHINE_FLAG, 0x7400), to_mode(711, WSTAG545_TEXTS, 27),
+    scripted(710, WSTAG545_TEXTS, MACHINE_FLAG, 0x7400),
+    to_mode(711, WSTAG545_TEXTS, 27),
     // WSTAG620: 2
-    scripted(532, SCENE_TEXTS, 0x403B, 0x7400), to_mode(534, SCENE_TEXTS, 20), scripted(540, SCENE_TEXTS, 0x1C1C, 0x403A),
+    scripted(532, SCENE_TEXTS, 0x403B, 0x7400),
+    to_mode(534, SCENE_TEXTS, 20),
+    scripted(540, SCENE_TEXTS, 0x1C1C, 0x403A),
     to_mode(551, SCENE_TEXTS, 21),
     // WSTAG680: 6
     plain(412, SCENE_TEXTS),

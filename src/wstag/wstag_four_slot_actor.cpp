@@ -16,7 +16,8 @@ const frame_list_entry slot0_opening[] = {
     {0, 6}, {0, 6}, {0, 6}, {1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}, {7, 6},
     {6, 6}, {5, 6}, {4, 6}, {3, 6}, {2, 6}, {1, 6}, {0, 6}, {0, 6}, {FRAME_LIST_END, 999},
 };
-const frame_list_entry slot0_loop[] = {{0, 6}, {1, 6}, {2, 6}, {1, 6}, {0, 6}, {1, 6}, {2, 6}, {1, 6}, {FRAME_LIST_END, 0}};
+const frame_list_entry slot0_loop[] = {
+    {0, 6}, {1, 6}, {2, 6}, {1, 6}, {0, 6}, {1, 6}, {2, 6}, {1, 6}, {FRAME_LIST_END, 0}};
 const frame_list_entry slot1_opening[] = {
     {2, 12}, {3, 12}, {4, 12}, {5, 12}, {6, 12}, {7, 12}, {8, 12}, {9, 12}, {10, 12}, {FRAME_LIST_END, 999},
 };

@@ -55,7 +55,8 @@ void start(wstag680_actor* a) {
         pieces++;
     }
     // The actor holds eleven pieces and three sliders; a map with more leaves the rest still.
-    if (extra) port_log("wstag: the moving pieces' map has %d piece(s) more than the actor holds: left still", (int)extra);
+    if (extra)
+        port_log("wstag: the moving pieces' map has %d piece(s) more than the actor holds: left still", (int)extra);
 }
 
 // The walk list's steps; each wrap sets the pending advance, so a frame moves the piece by one

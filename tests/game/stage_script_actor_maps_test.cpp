@@ -105,7 +105,8 @@ TEST_F(ActorMapTables, EachOverlayListsItsScriptedEventsAndTheirTexts) {
             EXPECT_EQ(e->id, want.id);
             EXPECT_EQ(e->constructor, nullptr) << want.id;
             EXPECT_NE(e->script, nullptr) << want.id;
-            EXPECT_EQ(e->text_entry, (uint32_t)want.text_file << 16 | (uint32_t)(STAGE_SCRIPT_TEXT_ENTRY + n)) << want.id;
+            EXPECT_EQ(e->text_entry, (uint32_t)want.text_file << 16 | (uint32_t)(STAGE_SCRIPT_TEXT_ENTRY + n))
+                << want.id;
         }
         EXPECT_EQ(n, row.events.size());
     }
