@@ -81,7 +81,7 @@ enum : int32_t { FIRST_1 = 0, PIECE1 = 2, MACHINE = 3, FIRST_3 = 4, REVEALED_3 =
 // The record each revealed piece binds, by its row.
 const int32_t revealed_record[5] = {REVEALED_3, 6, 7, 8, 9};
 
-class Machine : public SceneActors {
+class RevealMachine : public SceneActors {
 protected:
     void SetUp() override {
         SceneActors::SetUp();
@@ -101,7 +101,7 @@ protected:
     map_piece* p = nullptr;
 };
 
-TEST_F(Machine, TheStageTaskMakesTheOnePieceActorWhileFlag4051IsClear) {
+TEST_F(RevealMachine, TheStageTaskMakesTheOnePieceActorWhileFlag4051IsClear) {
     struct row {
         const char* name;
         int32_t game_mode;
@@ -136,7 +136,7 @@ TEST_F(Machine, TheStageTaskMakesTheOnePieceActorWhileFlag4051IsClear) {
     }
 }
 
-TEST_F(Machine, TheOnePieceActorStandsStillThenPlaysItsPaletteRowsOnCommand858) {
+TEST_F(RevealMachine, TheOnePieceActorStandsStillThenPlaysItsPaletteRowsOnCommand858) {
     task_object* a = wstag545_piece1_new();
     frames(a, 2);
     EXPECT_EQ(p[PIECE1].frame, 24);
@@ -170,7 +170,7 @@ TEST_F(Machine, TheOnePieceActorStandsStillThenPlaysItsPaletteRowsOnCommand858) 
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{PLAY_SOUND});
 }
 
-TEST_F(Machine, ItsFirstFrameMovesEveryPieceOfEachRowsTypeToTheRowAndHidesTheBoundOnes) {
+TEST_F(RevealMachine, ItsFirstFrameMovesEveryPieceOfEachRowsTypeToTheRowAndHidesTheBoundOnes) {
     task_object* m = wstag545_spawn_machine(WSTAG545_MACHINE_CLASS);
     EXPECT_EQ(heap_objects.heap_objects_find(WSTAG545_MACHINE_CLASS, -1, -1), m);
     frame(m);
@@ -187,7 +187,7 @@ TEST_F(Machine, ItsFirstFrameMovesEveryPieceOfEachRowsTypeToTheRowAndHidesTheBou
     EXPECT_EQ(p[MACHINE].visible, 0) << "the machine is hidden until commanded";
 }
 
-TEST_F(Machine, EachCommandChoosesAnAnimationOrAPieceToReveal) {
+TEST_F(RevealMachine, EachCommandChoosesAnAnimationOrAPieceToReveal) {
     struct row {
         int32_t command;
         bool shown;
@@ -232,7 +232,7 @@ TEST_F(Machine, EachCommandChoosesAnAnimationOrAPieceToReveal) {
     EXPECT_TRUE(recorded_sounds().empty()) << "a null task does nothing";
 }
 
-TEST_F(Machine, OpeningAndClosingPlayOnceAndKeepTheirLastImage) {
+TEST_F(RevealMachine, OpeningAndClosingPlayOnceAndKeepTheirLastImage) {
     struct row {
         int32_t command;
         std::vector<std::pair<int32_t, int32_t>> images; // (frame, image) after the command
@@ -264,7 +264,7 @@ TEST_F(Machine, OpeningAndClosingPlayOnceAndKeepTheirLastImage) {
     }
 }
 
-TEST_F(Machine, RunningLoopsItsTwoImagesWithOneSound) {
+TEST_F(RevealMachine, RunningLoopsItsTwoImagesWithOneSound) {
     task_object* m = machine();
     wstag545_machine_command(m, 863, 0);
     std::vector<int32_t> images;
@@ -277,7 +277,7 @@ TEST_F(Machine, RunningLoopsItsTwoImagesWithOneSound) {
     EXPECT_EQ(recorded_sounds(), (std::vector<uint32_t>{COMMAND_SOUND, RUN_SOUND}));
 }
 
-TEST_F(Machine, ARevealedPieceStepsItsImagesAndHoldsTheLast) {
+TEST_F(RevealMachine, ARevealedPieceStepsItsImagesAndHoldsTheLast) {
     task_object* m = machine();
     wstag545_machine_command(m, 864, 0);
     map_piece& r = p[revealed_record[0]];
@@ -296,7 +296,7 @@ TEST_F(Machine, ARevealedPieceStepsItsImagesAndHoldsTheLast) {
     }
 }
 
-TEST_F(Machine, Command864AgainReplaysTheFirstPiecesRevealFromTheStart) {
+TEST_F(RevealMachine, Command864AgainReplaysTheFirstPiecesRevealFromTheStart) {
     task_object* m = machine();
     wstag545_machine_command(m, 864, 0);
     frames(m, 20);
@@ -307,7 +307,7 @@ TEST_F(Machine, Command864AgainReplaysTheFirstPiecesRevealFromTheStart) {
     EXPECT_EQ(revealed(m, 0)->state, 2);
 }
 
-TEST_F(Machine, OfTwoCommandsInOneFrameTheLastRevealAndTheLastAnimationWin) {
+TEST_F(RevealMachine, OfTwoCommandsInOneFrameTheLastRevealAndTheLastAnimationWin) {
     task_object* m = machine();
     for (int32_t command : {865, 861, 866, 862}) wstag545_machine_command(m, command, 0);
     frame(m);
@@ -320,7 +320,7 @@ TEST_F(Machine, OfTwoCommandsInOneFrameTheLastRevealAndTheLastAnimationWin) {
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>(4, COMMAND_SOUND));
 }
 
-TEST_F(Machine, Command862DuringTheOpeningStartsTheClosingAtOnce) {
+TEST_F(RevealMachine, Command862DuringTheOpeningStartsTheClosingAtOnce) {
     task_object* m = machine();
     wstag545_machine_command(m, 861, 0);
     frames(m, 5);
@@ -333,7 +333,7 @@ TEST_F(Machine, Command862DuringTheOpeningStartsTheClosingAtOnce) {
     EXPECT_EQ(p[MACHINE].frame, 9);
 }
 
-TEST_F(Machine, ARevealCommandDuringTheOpeningRestartsIt) {
+TEST_F(RevealMachine, ARevealCommandDuringTheOpeningRestartsIt) {
     // Every command sets the step to 0, and the opening's step 0 resets its stepper.
     task_object* m = machine();
     wstag545_machine_command(m, 861, 0);
@@ -345,7 +345,7 @@ TEST_F(Machine, ARevealCommandDuringTheOpeningRestartsIt) {
     EXPECT_EQ(m->substate, 1);
 }
 
-TEST_F(Machine, PiecesTheMapLacksAreNamedAndLeftOut) {
+TEST_F(RevealMachine, PiecesTheMapLacksAreNamedAndLeftOut) {
     // No machine piece (type 2) and no piece of type 5: the rest still runs.
     p = load("WSTAG545", {piece(1), piece(3), piece(4), piece(6), piece(7)});
     ASSERT_NE(p, nullptr);
@@ -362,7 +362,7 @@ TEST_F(Machine, PiecesTheMapLacksAreNamedAndLeftOut) {
 
 // ---- WSTAG620: the four-slot scene actor ----
 
-class FourSlots : public SceneActors {
+class FourSlotActor : public SceneActors {
 protected:
     void SetUp() override {
         SceneActors::SetUp();
@@ -388,7 +388,7 @@ protected:
     map_piece* p = nullptr;
 };
 
-TEST_F(FourSlots, SlotsZeroAndOnePlayTheirOpeningsThenLoopInThePaletteRow) {
+TEST_F(FourSlotActor, SlotsZeroAndOnePlayTheirOpeningsThenLoopInThePaletteRow) {
     task_object* a = actor();
     EXPECT_EQ(heap_objects.heap_objects_find(849, -1, -1), a);
     // (frame, slot 0's row, slot 1's row): slot 0's opening 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4,
@@ -414,7 +414,7 @@ TEST_F(FourSlots, SlotsZeroAndOnePlayTheirOpeningsThenLoopInThePaletteRow) {
     EXPECT_EQ(slot(1).frame, 0);
 }
 
-TEST_F(FourSlots, Slot2Waits90UnitsHiddenAndSlot3108BeforeTheyPlayAndBothEndHidden) {
+TEST_F(FourSlotActor, Slot2Waits90UnitsHiddenAndSlot3108BeforeTheyPlayAndBothEndHidden) {
     task_object* a = actor();
     struct row {
         int32_t frame;
@@ -452,7 +452,7 @@ TEST_F(FourSlots, Slot2Waits90UnitsHiddenAndSlot3108BeforeTheyPlayAndBothEndHidd
     EXPECT_EQ(actor->slots[3].mode, 0);
 }
 
-TEST_F(FourSlots, Slot3PlaysItsSoundOnceOnImage52) {
+TEST_F(FourSlotActor, Slot3PlaysItsSoundOnceOnImage52) {
     task_object* a = actor();
     frames(a, 119);
     EXPECT_TRUE(recorded_sounds().empty());
@@ -463,7 +463,7 @@ TEST_F(FourSlots, Slot3PlaysItsSoundOnceOnImage52) {
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{SCENE_SOUND});
 }
 
-TEST_F(FourSlots, TheSoundPlaysOncePerActorEvenWhenTheListShows52Again) {
+TEST_F(FourSlotActor, TheSoundPlaysOncePerActorEvenWhenTheListShows52Again) {
     const frame_list_entry twice[] = {{52, 6}, {53, 6}, {52, 6}, {52, 6}, {FRAME_LIST_END, 999}};
     wstag620_modes[3 * WSTAG620_MODES + 1].list = twice;
     task_object* a = actor();
@@ -475,7 +475,7 @@ TEST_F(FourSlots, TheSoundPlaysOncePerActorEvenWhenTheListShows52Again) {
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>(2, SCENE_SOUND)) << "each actor has its own";
 }
 
-TEST_F(FourSlots, AFrameLongerThanAStepAdvancesSeveralStepsAndShowsTheFirstReached) {
+TEST_F(FourSlotActor, AFrameLongerThanAStepAdvancesSeveralStepsAndShowsTheFirstReached) {
     const frame_list_entry short_steps[] = {{1, 2}, {2, 1}, {3, 1}, {4, 6}, {5, 6}, {FRAME_LIST_END, 999}};
     wstag620_modes[0 * WSTAG620_MODES + 2].list = short_steps;
     task_object* a = actor();
@@ -487,7 +487,7 @@ TEST_F(FourSlots, AFrameLongerThanAStepAdvancesSeveralStepsAndShowsTheFirstReach
     EXPECT_EQ(slot(0).palette_row, 5);
 }
 
-TEST_F(FourSlots, SlotsWithoutAPieceAreNamedAndLeftOut) {
+TEST_F(FourSlotActor, SlotsWithoutAPieceAreNamedAndLeftOut) {
     p = load("WSTAG620", {piece(0), piece(1), piece(2)});
     ASSERT_NE(p, nullptr);
     task_object* a = actor();
@@ -505,7 +505,7 @@ TEST_F(FourSlots, SlotsWithoutAPieceAreNamedAndLeftOut) {
 const uint8_t moving_types[] = {0, 0, 0, 1, 2, 3, 3, 4, 3, 4, 5, 4, 6, 7, 8, 10, 9};
 enum : int32_t { FIRST_ANIMATED = 3, SLIDER_8 = 14, SLIDER_10 = 15, SLIDER_9 = 16 };
 
-class MovingPieces : public SceneActors {
+class MovingPiecesActor : public SceneActors {
 protected:
     void SetUp() override {
         SceneActors::SetUp();
@@ -531,7 +531,7 @@ protected:
     task_object* owner = nullptr;
 };
 
-TEST_F(MovingPieces, EachGroupCommandStartsItsPiecesAndSlidersWithTheSoundEvenOnARepeat) {
+TEST_F(MovingPiecesActor, EachGroupCommandStartsItsPiecesAndSlidersWithTheSoundEvenOnARepeat) {
     struct row {
         int32_t command;
         std::vector<int32_t> slots; // the piece slots started, in table order
@@ -558,7 +558,7 @@ TEST_F(MovingPieces, EachGroupCommandStartsItsPiecesAndSlidersWithTheSoundEvenOn
     }
 }
 
-TEST_F(MovingPieces, OtherCommandsAndANullActorDoNothing) {
+TEST_F(MovingPiecesActor, OtherCommandsAndANullActorDoNothing) {
     wstag680_actor* a = actor();
     for (int32_t command : {828, 836, 890, 892, 0}) wstag680_pieces_command(&a->task, command, 0);
     wstag680_pieces_command(nullptr, 829, 0);
@@ -568,7 +568,7 @@ TEST_F(MovingPieces, OtherCommandsAndANullActorDoNothing) {
     EXPECT_EQ(a->push_active, 0);
 }
 
-TEST_F(MovingPieces, AStartedPieceWalksItsImagesAndStepsForwardOnEachWrap) {
+TEST_F(MovingPiecesActor, AStartedPieceWalksItsImagesAndStepsForwardOnEachWrap) {
     wstag680_actor* a = actor();
     wstag680_pieces_command(&a->task, 829, 0); // slot 0: images 14 to 16, advance 72
     map_piece& s = p[FIRST_ANIMATED];
@@ -596,7 +596,7 @@ TEST_F(MovingPieces, AStartedPieceWalksItsImagesAndStepsForwardOnEachWrap) {
     EXPECT_EQ(p[FIRST_ANIMATED + 1].y, 100) << "another group stays still";
 }
 
-TEST_F(MovingPieces, APieceStartedPastY400StopsAfterOneStep) {
+TEST_F(MovingPiecesActor, APieceStartedPastY400StopsAfterOneStep) {
     p[FIRST_ANIMATED].y = 401;
     p[FIRST_ANIMATED].frame = 99;
     wstag680_actor* a = actor();
@@ -609,7 +609,7 @@ TEST_F(MovingPieces, APieceStartedPastY400StopsAfterOneStep) {
     EXPECT_EQ(p[FIRST_ANIMATED].y, 401);
 }
 
-TEST_F(MovingPieces, SeveralWrapsInOneFrameGiveOneAdvance) {
+TEST_F(MovingPiecesActor, SeveralWrapsInOneFrameGiveOneAdvance) {
     const wstag680_walk_step short_walk[] = {{1, 1, 0}, {2, 1, 0}, {FRAME_LIST_END, 0, 40}};
     wstag680_slot_lists[0] = short_walk;
     wstag680_actor* a = actor();
@@ -619,7 +619,7 @@ TEST_F(MovingPieces, SeveralWrapsInOneFrameGiveOneAdvance) {
     EXPECT_EQ(p[FIRST_ANIMATED].frame, 2) << "the first step reached shows";
 }
 
-TEST_F(MovingPieces, ASliderSpeedsUpAndStopsPastY400) {
+TEST_F(MovingPiecesActor, ASliderSpeedsUpAndStopsPastY400) {
     p[SLIDER_8].y = 0;
     p[SLIDER_10].y = 399;
     wstag680_actor* a = actor();
@@ -640,7 +640,7 @@ TEST_F(MovingPieces, ASliderSpeedsUpAndStopsPastY400) {
     EXPECT_EQ(p[SLIDER_8].y, 9 + (768 + 512) / 256) << "the speed grows with the frame time";
 }
 
-TEST_F(MovingPieces, AMapWithMorePiecesThanTheActorHoldsLeavesTheRestStill) {
+TEST_F(MovingPiecesActor, AMapWithMorePiecesThanTheActorHoldsLeavesTheRestStill) {
     std::vector<map_piece> list;
     for (uint8_t type : moving_types) list.push_back(piece(type, 0, 100));
     list.push_back(piece(1, 0, 100)); // a twelfth animated piece
@@ -657,7 +657,7 @@ TEST_F(MovingPieces, AMapWithMorePiecesThanTheActorHoldsLeavesTheRestStill) {
     EXPECT_EQ(p[18].y, 100);
 }
 
-TEST_F(MovingPieces, WithoutSlidersOrPlayerTheCommandsStillStartTheGroups) {
+TEST_F(MovingPiecesActor, WithoutSlidersOrPlayerTheCommandsStillStartTheGroups) {
     p = load("WSTAG680", {piece(1, 0, 100), piece(7, 0, 100)});
     ASSERT_NE(p, nullptr);
     wstag680_actor* a = actor();
@@ -669,7 +669,7 @@ TEST_F(MovingPieces, WithoutSlidersOrPlayerTheCommandsStillStartTheGroups) {
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>(3, GROUP_SOUND));
 }
 
-TEST_F(MovingPieces, Command835DropsThePlayersShadow) {
+TEST_F(MovingPiecesActor, Command835DropsThePlayersShadow) {
     field_actor* player = field_actor_put(owner, 0, 2, 0, 100, 100);
     player->shadow = 1;
     wstag680_actor* a = actor();
@@ -679,7 +679,7 @@ TEST_F(MovingPieces, Command835DropsThePlayersShadow) {
     EXPECT_EQ(player->shadow, 0);
 }
 
-TEST_F(MovingPieces, ThePushCarriesThePlayerFor122FramesAndALaterPushForOneMore) {
+TEST_F(MovingPiecesActor, ThePushCarriesThePlayerFor122FramesAndALaterPushForOneMore) {
     field_actor* player = field_actor_put(owner, 0, 2, 0, 100, 100);
     wstag680_actor* a = actor();
     wstag680_pieces_command(&a->task, 891, 0);
