@@ -30,6 +30,14 @@ frame_list_landing motion_next(const frame_list_form& f, int32_t i) {
     return {0, motion_duration(f, i + 1) + motion_duration(f, 0), false, false, false};
 }
 
+const frame_list_entry* held_entries(const frame_list_form& f) { return (const frame_list_entry*)f.list; }
+int32_t held_frame(const frame_list_form& f, int32_t i) { return held_entries(f)[i].frame; }
+int32_t held_duration(const frame_list_form& f, int32_t i) { return held_entries(f)[i].duration; }
+frame_list_landing held_next(const frame_list_form& f, int32_t i) {
+    if (held_entries(f)[i + 1].frame != FRAME_LIST_END) return {i + 1, held_duration(f, i + 1), false, false, false};
+    return {i, held_duration(f, i), false, false, false};
+}
+
 const frame_list_pair* pairs(const frame_list_form& f) { return (const frame_list_pair*)f.list; }
 int32_t pair_frame(const frame_list_form& f, int32_t i) { return pairs(f)[i].frame; }
 int32_t pair_duration(const frame_list_form& f, int32_t i) { return pairs(f)[i].duration; }
@@ -68,6 +76,10 @@ void frame_list_reset_motion(frame_list_state* state, const frame_list_motion_en
 
 int32_t frame_list_step_motion(frame_list_state* state, const frame_list_motion_entry* list, bool hold) {
     return frame_list_walk(state, {list, 0, !hold, false, motion_frame, motion_duration, nullptr, motion_next});
+}
+
+int32_t frame_list_step_hold(frame_list_state* state, const frame_list_entry* list) {
+    return frame_list_walk(state, {list, 0, false, false, held_frame, held_duration, nullptr, held_next});
 }
 
 void frame_list_reset_pairs(frame_list_state* state, const frame_list_pair* list) {

@@ -42,6 +42,9 @@ int32_t frame_list_step_loop_to(frame_list_state* state, const frame_list_loop_e
 // duration is added again).
 void frame_list_reset_motion(frame_list_state* state, const frame_list_motion_entry* list);
 int32_t frame_list_step_motion(frame_list_state* state, const frame_list_motion_entry* list, bool hold);
+// Family lists held on their last step: at the end entry the last real entry stays and its
+// duration is added again, so the list goes on showing its last frame.
+int32_t frame_list_step_hold(frame_list_state* state, const frame_list_entry* list);
 // Byte pairs: time is not capped, and a jump entry shows nothing of its own. count is the list's
 // entries: a jump or a step past them is logged once and the walk stops.
 void frame_list_reset_pairs(frame_list_state* state, const frame_list_pair* list);

@@ -10,6 +10,7 @@
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
@@ -368,6 +369,12 @@ void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t 
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->overlay, nullptr);
     EXPECT_STREQ(row->overlay, overlay);
+}
+
+int32_t stage_script_log_lines(const char* text) {
+    int32_t n = 0;
+    for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
+    return n;
 }
 
 std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width) {

@@ -11,6 +11,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
+#include "runtime/core/overlay.h"
 #include "src/wstag/wstag.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
@@ -189,6 +190,9 @@ void expect_stage_completion(const char* overlay, int32_t id, const std::vector<
 // The same for a completion written as the tables write it (see stage_completion_calls).
 void expect_stage_completion(const char* overlay, int32_t id, const std::string& text);
 
+// The kept log lines that hold the text.
+int32_t stage_script_log_lines(const char* text);
+
 // A sprite bank of `count` sprites in which sprite n is one part of `width` x (n + 1) pixels, so
 // a drawn rectangle's height names its sprite.
 std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);
@@ -362,6 +366,7 @@ struct code {
         w.push_back(nop());
     }
 };
+
 
 // Words past the image's end are left out: a case may place a routine outside the file.
 void put_words(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint32_t>& words);
