@@ -12,6 +12,7 @@ extern const wstag_group wstag_mode45_maps_group;
 extern const wstag_group wstag_special_maps_group;
 extern const wstag_group wstag_paired_areas_group;
 extern const wstag_group wstag_story_maps_26b_2db_group;
+extern const wstag_group wstag_mode45_maps_28a_29f_group;
 
 const wstag_group* const wstag_groups[] = {
     &wstag_shape_group,
@@ -22,6 +23,7 @@ const wstag_group* const wstag_groups[] = {
     &wstag_special_maps_group,
     &wstag_paired_areas_group,
     &wstag_story_maps_26b_2db_group,
+    &wstag_mode45_maps_28a_29f_group,
 };
 const int32_t wstag_group_count = sizeof wstag_groups / sizeof wstag_groups[0];
 
