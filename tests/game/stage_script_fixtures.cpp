@@ -475,6 +475,12 @@ std::string stage_start_case_name(const stage_start_case& c) {
     return name;
 }
 
+bool stage_script_any_event(task_object* stage) {
+    for (int32_t p = 0; p < stage->places; p++)
+        if (field_place(stage, p) && field_place(stage, p)->main_fn == field_event_task) return true;
+    return false;
+}
+
 std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots) {
     std::vector<fake_field_call> calls;
     for (auto [slot, entry] : slots) calls.push_back({"field_set_map_data", slot, entry});

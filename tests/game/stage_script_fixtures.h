@@ -156,6 +156,8 @@ struct stage_start_case {
 };
 // The case's name for a trace: "overlay mode m flags set: f ...".
 std::string stage_start_case_name(const stage_start_case& c);
+// Whether any child place of the stage task holds an event.
+bool stage_script_any_event(task_object* stage);
 
 // What a stage script's init writes into field_stage_info and the map-data calls it makes.
 struct stage_init_expectation {

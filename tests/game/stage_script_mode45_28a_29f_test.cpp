@@ -109,15 +109,6 @@ std::vector<std::pair<int32_t, std::string>> events_of(const std::string& overla
     return {};
 }
 
-// Any event task in the stage task's places.
-bool any_event(task_object* stage) {
-    for (int32_t place = 0; place < stage->places; place++) {
-        task_object* t = field_place(stage, place);
-        if (t && t->main_fn == field_event_task) return true;
-    }
-    return false;
-}
-
 class Mode45Late : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
@@ -170,9 +161,8 @@ TEST_F(Mode45Late, TheSoundIsTheRowsInEveryGameMode) {
     for (const init_row& r : rows()) {
         for (const stage_sound_case& c : stage_sound_cases("-")) {
             SCOPED_TRACE(r.overlay + " game mode " + std::to_string(c.game_mode) + (c.flag_1a0a ? " flag set" : ""));
-            field_power_on();
-            gamestate_flags.gamestate_flag_set(0x1A0A, c.flag_1a0a ? 1 : 0);
-            ASSERT_NE(stage_script_enter(r.overlay.c_str(), c.game_mode), nullptr);
+            const std::vector<int32_t> flags_set = c.flag_1a0a ? std::vector<int32_t>{0x1A0A} : std::vector<int32_t>{};
+            ASSERT_NE(stage_script_enter_with_flags(r.overlay.c_str(), c.game_mode, flags_set), nullptr);
             EXPECT_EQ(field_stage_info.sound_bank, r.bank);
             EXPECT_EQ(field_stage_info.music, r.music);
         }
@@ -182,8 +172,7 @@ TEST_F(Mode45Late, TheSoundIsTheRowsInEveryGameMode) {
 TEST_F(Mode45Late, EachEventTableListsItsEventsWithTheirTextsAndConstructors) {
     for (const init_row& r : rows()) {
         SCOPED_TRACE(r.overlay);
-        memset(&field_stage_info, 0, sizeof field_stage_info);
-        ASSERT_NE(stage_script_enter(r.overlay.c_str(), 45), nullptr);
+        ASSERT_NE(stage_script_enter_with_flags(r.overlay.c_str(), 45, {}), nullptr);
         const auto events = events_of(r.overlay);
         if (events.empty()) {
             EXPECT_EQ(field_stage_info.events, nullptr);
@@ -217,23 +206,21 @@ TEST_F(Mode45Late, EachCompletionSetsItsFlagOrNothing) {
         }
 }
 
-// Game modes and flags to enter in: no flag, the flag the fixed battle sets when it has run, and
-// the flags with which map 0x226's script of the first table starts its event.
-const stage_flag_state entry_states[] = {
-    {45, {}}, {45, {{0x0F, true}}}, {45, {{0x4053, true}}}, {0, {}}, {44, {}}, {46, {{0x4053, true}, {0x0F, true}}},
+// Game modes and flags set to enter with: none, the flag the fixed battle sets when it has run, and
+// the flag with which map 0x226's script of the first table starts its event.
+const std::pair<int32_t, std::vector<int32_t>> entry_states[] = {
+    {45, {}}, {45, {0x0F}}, {45, {0x4053}}, {0, {}}, {44, {}}, {46, {0x4053, 0x0F}},
 };
 
 TEST_F(Mode45Late, NoStageTaskStartsAnEvent) {
     for (const init_row& r : rows()) {
-        for (const stage_flag_state& s : entry_states) {
-            SCOPED_TRACE(r.overlay + " game mode " + std::to_string(s.game_mode));
-            field_power_on();
-            for (auto [flag, set] : s.flags) gamestate_flags.gamestate_flag_set(flag, set ? 1 : 0);
-            task_object* stage = stage_script_enter(r.overlay.c_str(), s.game_mode);
+        for (const auto& [game_mode, flags_set] : entry_states) {
+            SCOPED_TRACE(stage_start_case_name({r.overlay.c_str(), game_mode, flags_set, 0, 0}));
+            task_object* stage = stage_script_enter_with_flags(r.overlay.c_str(), game_mode, flags_set);
             ASSERT_NE(stage, nullptr);
             for (int32_t frame = 0; frame < 3; frame++) {
                 stage_task(stage, stage->work);
-                EXPECT_FALSE(any_event(stage)) << "frame " << frame;
+                EXPECT_FALSE(stage_script_any_event(stage)) << "frame " << frame;
                 EXPECT_EQ(stage->state, 1) << "decided once";
             }
         }
@@ -247,12 +234,10 @@ TEST_F(Mode45Late, EnteringMaps295And299InGameMode45NeverStartsEvent9000) {
         const wstag_map_row* row = wstag_registry_find(map, 45);
         ASSERT_NE(row, nullptr);
         ASSERT_NE(row->overlay, nullptr);
-        for (const stage_flag_state& s : entry_states) {
-            if (s.game_mode != 45) continue;
-            SCOPED_TRACE(std::string(row->overlay) + " flags " + std::to_string(s.flags.size()));
-            field_power_on();
-            for (auto [flag, set] : s.flags) gamestate_flags.gamestate_flag_set(flag, set ? 1 : 0);
-            task_object* stage = stage_script_enter(row->overlay, 45);
+        for (const auto& [game_mode, flags_set] : entry_states) {
+            if (game_mode != 45) continue;
+            SCOPED_TRACE(stage_start_case_name({row->overlay, game_mode, flags_set, 0, 0}));
+            task_object* stage = stage_script_enter_with_flags(row->overlay, 45, flags_set);
             ASSERT_NE(stage, nullptr);
             const field_event_record* e = field_stage_info.events;
             ASSERT_NE(e, nullptr);
@@ -261,7 +246,7 @@ TEST_F(Mode45Late, EnteringMaps295And299InGameMode45NeverStartsEvent9000) {
             const int32_t battle_flag = gamestate_flags.gamestate_flag_test(0x0F, 1);
             stage_task(stage, stage->work);
             stage_task(stage, stage->work);
-            EXPECT_FALSE(any_event(stage));
+            EXPECT_FALSE(stage_script_any_event(stage));
             EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x0F, 1), battle_flag) << "no battle was asked for";
         }
     }

@@ -442,13 +442,6 @@ int32_t event_in(task_object* stage, int32_t place) {
     return ((field_event*)t)->id;
 }
 
-// Whether any place of the stage task holds an event.
-bool any_event(task_object* stage) {
-    for (int32_t p = 0; p < stage->places; p++)
-        if (field_place(stage, p) && field_place(stage, p)->main_fn == field_event_task) return true;
-    return false;
-}
-
 // Event 0: none.
 const stage_start_case start_cases[] = {
     {"WSTAG325", 0, {0x4008}, 376, 1},
@@ -541,11 +534,11 @@ TEST_F(PairedAreas, EachStageTaskStartsItsEventIntoItsPlaceOnItsFirstFrame) {
             EXPECT_EQ(event_in(stage, c.place), c.event);
         } else {
             stage_task(stage, stage->work);
-            EXPECT_FALSE(any_event(stage));
+            EXPECT_FALSE(stage_script_any_event(stage));
         }
         for (int32_t p = 0; p < stage->places; p++) field_place(stage, p) = nullptr;
         stage_task(stage, stage->work);
-        EXPECT_FALSE(any_event(stage)) << "nothing on the next frame";
+        EXPECT_FALSE(stage_script_any_event(stage)) << "nothing on the next frame";
     }
 }
 
@@ -558,7 +551,7 @@ TEST_F(PairedAreas, OverlaysWithoutRulesStartNothing) {
             task_object* stage = stage_script_enter_with_flags(r.overlay, mode, {0x4002, 0x4008, 0x4053, 0x1A17, 0x800E});
             ASSERT_NE(stage, nullptr);
             stage_task(stage, stage->work);
-            EXPECT_FALSE(any_event(stage)) << r.overlay << " mode " << mode;
+            EXPECT_FALSE(stage_script_any_event(stage)) << r.overlay << " mode " << mode;
         }
     }
 }
@@ -607,7 +600,7 @@ TEST_F(PairedAreasPieces, WSTAG421CopiesFlag1A0AIntoByteFiveOfItsTypeOnePieces) 
             EXPECT_EQ(pieces()[0].mode, set ? 1 : 0) << "mode " << mode;
             EXPECT_EQ(pieces()[2].mode, set ? 1 : 0) << "mode " << mode;
             EXPECT_EQ(pieces()[1].mode, 7) << "other types stay";
-            EXPECT_FALSE(any_event(stage)) << "no event without its flags";
+            EXPECT_FALSE(stage_script_any_event(stage)) << "no event without its flags";
         }
     }
 }
@@ -631,7 +624,7 @@ TEST_F(PairedAreasPieces, WSTAG405InMode4WithItsEventDoneStartsNoEventButTheImag
     task_object* stage = enter_with("WSTAG405", 4, {piece(1), piece(2, 1), piece(1)}, {0x400F, 0x4010});
     wstag_current()->data->frame_lists[WSTAG_LIST_PIECE_IMAGES] = image_list;
     stage_task(stage, stage->work);
-    EXPECT_FALSE(any_event(stage));
+    EXPECT_FALSE(stage_script_any_event(stage));
     task_object* animator = field_place(stage, 1);
     ASSERT_NE(animator, nullptr);
     EXPECT_EQ(animator->main_fn, wstag405_image_task);
