@@ -323,8 +323,10 @@ TEST_F(Mode45FarLayer, ItsImagesStandAtTheirPlacesAtTheOriginAndMoveOneMapPixelP
         // Linked at the entry's head, the last image comes first; the screen is the map less the
         // layer's position.
         std::vector<drawn_sprite> expected;
-        for (int32_t i = WSTAG_FAR_SPRITES - 1; i >= 0; i--)
-            expected.push_back({places[(size_t)i].x + c.map_dx - c.px, places[(size_t)i].y + c.map_dy - c.py, MAP_BANK_WIDTH});
+        for (int32_t i = WSTAG_FAR_SPRITES - 1; i >= 0; i--) {
+            const wstag_far_sprite& at = places[(size_t)i];
+            expected.push_back({at.x + c.map_dx - c.px, at.y + c.map_dy - c.py, MAP_BANK_WIDTH});
+        }
         EXPECT_EQ(drawn(layer), expected);
     }
 }
