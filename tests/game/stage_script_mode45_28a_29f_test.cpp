@@ -243,11 +243,16 @@ TEST_F(Mode45Late, EnteringMaps295And299InGameMode45NeverStartsEvent9000) {
             ASSERT_NE(e, nullptr);
             EXPECT_EQ(e[0].id, 9000) << "the map has the event";
             EXPECT_EQ(e[1].id, -1);
-            const int32_t battle_flag = gamestate_flags.gamestate_flag_test(0x0F, 1);
+            const bool battle_flag_clear = gamestate_flags.gamestate_flag_test(0x0F, 1) == 0;
             stage_task(stage, stage->work);
             stage_task(stage, stage->work);
             EXPECT_FALSE(stage_script_any_event(stage));
-            EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x0F, 1), battle_flag) << "no battle was asked for";
+            for (int32_t p = 0; p < stage->places; p++)
+                if (field_place(stage, p)) heap_objects.task_run(field_place(stage, p));
+            EXPECT_FALSE(stage_script_any_event(stage));
+            if (battle_flag_clear) {
+                EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x0F, 1), 0) << "no battle was asked for";
+            }
         }
     }
 }
