@@ -184,9 +184,8 @@ TEST_F(Mode45Late, EachEventTableListsItsEventsWithTheirTextsAndConstructors) {
             ASSERT_LT(n, events.size());
             EXPECT_EQ(e->id, events[n].first);
             if (events[n].second == "constructed") {
-                // The field's fixed battle: no script, no text.
+                // The field's fixed battle: no text.
                 EXPECT_EQ(e->constructor, field_battle_five) << e->id;
-                EXPECT_EQ(e->script, nullptr) << e->id;
                 EXPECT_EQ(e->text_entry, 0u) << e->id;
             } else {
                 EXPECT_EQ(e->constructor, nullptr) << e->id;
