@@ -17,6 +17,7 @@
 #include "src/main/gfx.h"
 #include "src/main/records.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_far_sprites.h"
 #include "src/wstag/wstag_frame_list.h"
 #include "src/wstag/wstag_registry.h"
 #include "support/picture_builder.h"
@@ -283,6 +284,27 @@ gfx_layer* stage_script_map_layer() {
     gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
     layer->list_create(layer, 32);
     return layer;
+}
+
+int32_t stage_script_layer_position[2];
+
+gfx_layer* stage_script_fixed_map_layer() {
+    gfx_layer* layer = stage_script_map_layer();
+    layer->get_pos = [](gfx_layer*, int32_t* out) {
+        out[0] = stage_script_layer_position[0];
+        out[1] = stage_script_layer_position[1];
+    };
+    return layer;
+}
+
+std::vector<stage_drawn_sprite> stage_script_drawn_far_sprites(gfx_layer* layer) {
+    std::vector<stage_drawn_sprite> seen;
+    for (const auto& w : linked_packets(layer->ot_entry(layer, WSTAG_FAR_OT_ENTRY), layer->ot_current(layer),
+                                        (uint32_t)layer->length))
+        if (w.size() == 4 && (w[0] >> 24 & 0xFC) == 0x64)
+            seen.push_back({(int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16), (int32_t)(w[3] & 0xFFFF),
+                            (int32_t)(w[3] >> 16), (int32_t)(w[2] >> 16 & 0x3F) * 16, (int32_t)(w[2] >> 22 & 0x1FF)});
+    return seen;
 }
 
 std::vector<std::pair<std::string, stage_flag_state>> stage_branch_cases(

@@ -196,6 +196,16 @@ std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);
 // Resets the graphics to fresh buffers with one 320 x 240 map layer and its list: that layer.
 struct gfx_layer;
 gfx_layer* stage_script_map_layer();
+// The same layer standing where stage_script_layer_position says.
+extern int32_t stage_script_layer_position[2];
+gfx_layer* stage_script_fixed_map_layer();
+// A sprite drawn on a layer: its screen place, its size and its palette's place.
+struct stage_drawn_sprite {
+    int32_t x, y, width, height, clut_x, clut_y;
+    bool operator==(const stage_drawn_sprite&) const = default;
+};
+// The sprites linked at the far sprites' entry of the layer's ordering table, in list order.
+std::vector<stage_drawn_sprite> stage_script_drawn_far_sprites(gfx_layer* layer);
 
 // The map of the scenery tests: a loaded overlay with the test's sprite records and flame, sprite
 // banks served as its sprites file, the map pieces the test puts, and the map's entry.

@@ -256,59 +256,51 @@ TEST_F(Mode45Late, EnteringMaps295And299InGameMode45NeverStartsEvent9000) {
     }
 }
 
+enum : int16_t { MAP_BANK_WIDTH = 16, OTHER_BANK_WIDTH = 24 };
+
 // WSTAG949's far layer on a map layer whose position the test sets.
 class Mode45FarLayer : public Mode45Late {
 protected:
     void SetUp() override {
         Mode45Late::SetUp();
-        layer = stage_script_map_layer();
-        layer->get_pos = fixed_pos;
+        layer = stage_script_fixed_map_layer();
     }
-    static void fixed_pos(gfx_layer*, int32_t* out) {
-        out[0] = position[0];
-        out[1] = position[1];
+    // Enters map 0x295 with these places in its far-sprite table, serves the map's own bank and
+    // map 0x226's (which this map must not draw from), each with an image 0 whose width names it,
+    // and runs the stage task and then the far layer it starts once.
+    task_object* start_far_layer(const std::vector<wstag_far_sprite>& places) {
+        task_object* stage = stage_script_enter("WSTAG949", 45);
+        if (!stage) return nullptr;
+        wstag_tables& t = *wstag_current()->data;
+        t.far_sprites = places.data();
+        t.far_sprite_count = (int32_t)places.size();
+        battle_file_serve(0x919, entry_file({stage_script_numbered_bank(1, MAP_BANK_WIDTH)}));
+        battle_file_serve(WSTAG_FAR_BANK >> 16, entry_file({stage_script_numbered_bank(1, OTHER_BANK_WIDTH)}));
+        stage_task(stage, stage->work);
+        task_object* far = field_place(stage, 0);
+        if (!far) return nullptr;
+        EXPECT_EQ(far->main_fn, wstag949_far_layer);
+        EXPECT_EQ(field_place(stage, 1), nullptr);
+        heap_objects.task_run(far);
+        return far;
+    }
+    // The far layer's frame with the layer at (x, y): the sprites it draws.
+    std::vector<stage_drawn_sprite> frame_at(task_object* far, int32_t x, int32_t y) {
+        stage_script_layer_position[0] = x;
+        stage_script_layer_position[1] = y;
+        layer->clear_ot(layer);
+        heap_objects.task_run(far);
+        return stage_script_drawn_far_sprites(layer);
     }
     gfx_layer* layer = nullptr;
-    static int32_t position[2];
 };
-int32_t Mode45FarLayer::position[2];
-
-// A sprite drawn on the layer: its screen place and its size (the bank's image 0 is one part whose
-// width names the bank).
-struct drawn_sprite {
-    int32_t x, y, w;
-    bool operator==(const drawn_sprite&) const = default;
-};
-
-std::vector<drawn_sprite> drawn(gfx_layer* layer) {
-    std::vector<drawn_sprite> seen;
-    for (const auto& w : linked_packets(layer->ot_entry(layer, WSTAG_FAR_OT_ENTRY), layer->ot_current(layer),
-                                        (uint32_t)layer->length))
-        if (w.size() == 4 && (w[0] >> 24 & 0xFC) == 0x64)
-            seen.push_back({(int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16), (int32_t)(w[3] & 0xFFFF)});
-    return seen;
-}
-
-enum : int16_t { MAP_BANK_WIDTH = 16, OTHER_BANK_WIDTH = 24 };
 
 TEST_F(Mode45FarLayer, ItsImagesStandAtTheirPlacesAtTheOriginAndMoveOneMapPixelPerEightOfTheLayer) {
     // The first position is the map's; the others spread over the map.
     std::vector<wstag_far_sprite> places = {{596, 399}};
     for (int32_t i = 1; i < WSTAG_FAR_SPRITES; i++) places.push_back({40 + 37 * i, 1100 - 33 * i});
-    task_object* stage = stage_script_enter("WSTAG949", 45);
-    ASSERT_NE(stage, nullptr);
-    wstag_tables& t = *wstag_current()->data;
-    t.far_sprites = places.data();
-    t.far_sprite_count = (int32_t)places.size();
-    // The map's own bank, and map 0x226's, which this map must not draw from.
-    battle_file_serve(0x919, entry_file({stage_script_numbered_bank(1, MAP_BANK_WIDTH)}));
-    battle_file_serve(WSTAG_FAR_BANK >> 16, entry_file({stage_script_numbered_bank(1, OTHER_BANK_WIDTH)}));
-    stage_task(stage, stage->work);
-    task_object* far = field_place(stage, 0);
+    task_object* far = start_far_layer(places);
     ASSERT_NE(far, nullptr);
-    EXPECT_EQ(far->main_fn, wstag949_far_layer);
-    EXPECT_EQ(field_place(stage, 1), nullptr);
-    heap_objects.task_run(far);
     // Layer positions and where on the map each image then stands, from its listed place: at the
     // origin (704, 640) the listed place; 8 pixels of the layer move it 1 pixel (arithmetic
     // shifts round toward minus infinity).
@@ -320,40 +312,29 @@ TEST_F(Mode45FarLayer, ItsImagesStandAtTheirPlacesAtTheOriginAndMoveOneMapPixelP
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("layer at " + std::to_string(c.px) + ", " + std::to_string(c.py));
-        position[0] = c.px;
-        position[1] = c.py;
-        layer->clear_ot(layer);
-        heap_objects.task_run(far);
+        const std::vector<stage_drawn_sprite> seen = frame_at(far, c.px, c.py);
         // Linked at the entry's head, the last image comes first; the screen is the map less the
-        // layer's position.
-        std::vector<drawn_sprite> expected;
-        for (int32_t i = WSTAG_FAR_SPRITES - 1; i >= 0; i--) {
-            const wstag_far_sprite& at = places[(size_t)i];
-            expected.push_back({at.x + c.map_dx - c.px, at.y + c.map_dy - c.py, MAP_BANK_WIDTH});
+        // layer's position; image 0 of the map's bank, one pixel high.
+        ASSERT_EQ(seen.size(), (size_t)WSTAG_FAR_SPRITES);
+        for (int32_t i = 0; i < WSTAG_FAR_SPRITES; i++) {
+            const wstag_far_sprite& at = places[(size_t)(WSTAG_FAR_SPRITES - 1 - i)];
+            const stage_drawn_sprite& s = seen[(size_t)i];
+            EXPECT_EQ(s.x, at.x + c.map_dx - c.px) << "image " << i;
+            EXPECT_EQ(s.y, at.y + c.map_dy - c.py) << "image " << i;
+            EXPECT_EQ(s.width, MAP_BANK_WIDTH) << "image " << i;
+            EXPECT_EQ(s.height, 1) << "image " << i;
         }
-        EXPECT_EQ(drawn(layer), expected);
     }
 }
 
 TEST_F(Mode45FarLayer, MovingTheLayerEightPixelsRightMovesEachImageSevenPixelsLeftOnTheScreen) {
     std::vector<wstag_far_sprite> places;
     for (int32_t i = 0; i < WSTAG_FAR_SPRITES; i++) places.push_back({596 + 30 * i, 399 + 20 * i});
-    task_object* stage = stage_script_enter("WSTAG949", 45);
-    ASSERT_NE(stage, nullptr);
-    wstag_current()->data->far_sprites = places.data();
-    wstag_current()->data->far_sprite_count = WSTAG_FAR_SPRITES;
-    battle_file_serve(0x919, entry_file({stage_script_numbered_bank(1, MAP_BANK_WIDTH)}));
-    stage_task(stage, stage->work);
-    task_object* far = field_place(stage, 0);
+    task_object* far = start_far_layer(places);
     ASSERT_NE(far, nullptr);
-    heap_objects.task_run(far);
-    std::vector<std::vector<drawn_sprite>> frames;
+    std::vector<std::vector<stage_drawn_sprite>> frames;
     for (int32_t px : {704, 712, 720}) {
-        position[0] = px;
-        position[1] = 640;
-        layer->clear_ot(layer);
-        heap_objects.task_run(far);
-        frames.push_back(drawn(layer));
+        frames.push_back(frame_at(far, px, 640));
         ASSERT_EQ(frames.back().size(), (size_t)WSTAG_FAR_SPRITES);
     }
     for (size_t f = 1; f < frames.size(); f++)
