@@ -2,7 +2,7 @@
 // the map up, their events started from the characters' talk; WSTAG949 draws its layer of distant
 // sprites and WSTAG954 animates its type-1 pieces. The event 9000 of WSTAG949 and WSTAG953 is the
 // field's fixed battle, which nothing on their maps starts.
-#include <initializer_list>
+#include <cstddef>
 #include <iterator>
 
 #include "runtime/core/game_sections.h"
@@ -72,25 +72,25 @@ constexpr uint8_t MAP_TABLES =
     WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS;
 
 // The init of a map of file `file`: its sprites at entry 0, the slots in the order given, each an
-// entry of the file; encounter areas on the maps that have them.
+// entry of the file, the rest unset; encounter areas on the maps that have them.
 struct map_row {
     wstag_init in;
-    constexpr map_row(int32_t texture, int32_t tiles, int32_t file, std::initializer_list<wstag_slot> slots,
-                      int32_t x, int32_t y, int32_t bank, int32_t music, const uint8_t* tint, int32_t text_base,
-                      bool encounters)
+    template <size_t N>
+    constexpr map_row(int32_t texture, int32_t tiles, int32_t file, const wstag_slot (&slots)[N], int32_t x,
+                      int32_t y, int32_t bank, int32_t music, const uint8_t* tint, int32_t text_base, bool encounters)
         : in{tiles, file << 16, texture, text_base, x, y, 0, {0, 0, 0, 0}, bank, music,
-             (uint8_t)(MAP_TABLES | (encounters ? WSTAG_HAS_ENCOUNTERS : 0)), {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}},
-             NO_SECOND_PAIR} {
-        int32_t i = 0;
-        for (const wstag_slot& s : slots) in.slots[i++] = {s.slot, file << 16 | s.entry};
+             (uint8_t)(MAP_TABLES | (encounters ? WSTAG_HAS_ENCOUNTERS : 0)), {}, NO_SECOND_PAIR} {
+        static_assert(N <= WSTAG_SLOTS_MOST, "more slots than an init sets");
+        for (size_t i = 0; i < WSTAG_SLOTS_MOST; i++)
+            in.slots[i] = i < N ? wstag_slot{slots[i].slot, file << 16 | slots[i].entry} : wstag_slot{-1, 0};
         if (tint)
             for (int32_t k = 0; k < 4; k++) in.tint[k] = tint[k];
     }
 };
 
 // Slots 0, 7 and 4 (the encounter map), or 0 and 7 alone.
-constexpr std::initializer_list<wstag_slot> WITH_ENCOUNTER_MAP = {{0, 2}, {7, 3}, {4, 1}};
-constexpr std::initializer_list<wstag_slot> WALK_AND_OBJECTS = {{0, 1}, {7, 2}};
+constexpr wstag_slot WITH_ENCOUNTER_MAP[] = {{0, 2}, {7, 3}, {4, 1}};
+constexpr wstag_slot WALK_AND_OBJECTS[] = {{0, 1}, {7, 2}};
 constexpr bool ENCOUNTERS = true, NO_ENCOUNTERS = false;
 
 #define ROUTINES(r) r, (int32_t)std::size(r)
