@@ -16,7 +16,7 @@ enum : int32_t {
     WSTAG_FAR_TEXTURE_Y = 256,
     WSTAG_FAR_PALETTE_X = 0,
     WSTAG_FAR_PALETTE_Y = 496,
-    WSTAG_FAR_BANK = 0x1BF0000, // the sprite bank entry, image 0 of it
+    WSTAG_FAR_BANK = 0x1BF0000, // map 0x226's sprite bank entry, image 0 of it
     WSTAG949_FAR_BANK = 0x9190000, // the same on map 0x295
     WSTAG_FAR_SPRITES = 36,     // entries of the far-sprite table
 };

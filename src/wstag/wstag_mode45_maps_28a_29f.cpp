@@ -151,7 +151,7 @@ static_assert(std::size(descs) == 22);
 #undef ITEMS
 
 void wstag949_first_frame(task_object* stage, int32_t) { field_place(stage, FAR_LAYER_PLACE) = wstag949_far_layer_new(); }
-// The same image animator as map 0x22B's.
+// Map 0x29A's piece animator is map 0x22B's image task.
 void wstag954_first_frame(task_object* stage, int32_t) { field_place(stage, ANIMATOR_PLACE) = wstag405_image_animator_new(); }
 
 const wstag_first_frame first_frames[] = {{"WSTAG949", wstag949_first_frame}, {"WSTAG954", wstag954_first_frame}};
