@@ -16,6 +16,7 @@ extern const wstag_group wstag_paired_areas_247_2cc_group;
 extern const wstag_group wstag_maze_maps_group;
 extern const wstag_group wstag_scene_maps_group;
 extern const wstag_group wstag_actor_maps_246_25f_group;
+extern const wstag_group wstag_mode45_maps_28a_29f_group;
 
 const wstag_group* const wstag_groups[] = {
     &wstag_shape_group,
@@ -30,6 +31,7 @@ const wstag_group* const wstag_groups[] = {
     &wstag_maze_maps_group,
     &wstag_scene_maps_group,
     &wstag_actor_maps_246_25f_group,
+    &wstag_mode45_maps_28a_29f_group,
 };
 const int32_t wstag_group_count = sizeof wstag_groups / sizeof wstag_groups[0];
 

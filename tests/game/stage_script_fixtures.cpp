@@ -18,6 +18,7 @@
 #include "src/main/gfx.h"
 #include "src/main/records.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_far_sprites.h"
 #include "src/wstag/wstag_frame_list.h"
 #include "src/wstag/wstag_import.h"
 #include "src/wstag/wstag_registry.h"
@@ -398,10 +399,31 @@ gfx_layer* stage_script_map_layer() {
 
 std::vector<stage_sprite_drawn> stage_script_sprites_drawn(gfx_layer* layer, int32_t entry) {
     std::vector<stage_sprite_drawn> out;
+    for (const stage_drawn_sprite& d : stage_script_drawn_sprites(layer, entry)) out.push_back({d.height - 1, d.x, d.y});
+    return out;
+
+int32_t stage_script_layer_position[2];
+
+gfx_layer* stage_script_fixed_map_layer() {
+    gfx_layer* layer = stage_script_map_layer();
+    layer->get_pos = [](gfx_layer*, int32_t* out) {
+        out[0] = stage_script_layer_position[0];
+        out[1] = stage_script_layer_position[1];
+    };
+    return layer;
+}
+
+std::vector<stage_drawn_sprite> stage_script_drawn_far_sprites(gfx_layer* layer) {
+    return stage_script_drawn_sprites(layer, WSTAG_FAR_OT_ENTRY);
+}
+
+std::vector<stage_drawn_sprite> stage_script_drawn_sprites(gfx_layer* layer, int32_t entry) {
+    std::vector<stage_drawn_sprite> seen;
     for (const auto& w : linked_packets(layer->ot_entry(layer, entry), layer->ot_current(layer), (uint32_t)layer->length))
         if (w.size() == 4 && (w[0] >> 24 & 0xFC) == 0x64)
-            out.push_back({(int32_t)(w[3] >> 16) - 1, (int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16)});
-    return out;
+            seen.push_back({(int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16), (int32_t)(w[3] & 0xFFFF),
+                            (int32_t)(w[3] >> 16), (int32_t)(w[2] >> 16 & 0x3F) * 16, (int32_t)(w[2] >> 22 & 0x1FF)});
+    return seen;
 }
 
 std::vector<std::pair<std::string, stage_flag_state>> stage_branch_cases(
@@ -592,6 +614,12 @@ std::string stage_start_case_name(const stage_start_case& c) {
     std::string name = std::string(c.overlay) + " mode " + std::to_string(c.game_mode) + " flags set:";
     for (int32_t f : c.flags_set) name += " " + std::to_string(f);
     return name;
+}
+
+bool stage_script_any_event(task_object* stage) {
+    for (int32_t p = 0; p < stage->places; p++)
+        if (field_place(stage, p) && field_place(stage, p)->main_fn == field_event_task) return true;
+    return false;
 }
 
 std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots) {

@@ -158,6 +158,8 @@ struct stage_start_case {
 };
 // The case's name for a trace: "overlay mode m flags set: f ...".
 std::string stage_start_case_name(const stage_start_case& c);
+// Whether any child place of the stage task holds an event.
+bool stage_script_any_event(task_object* stage);
 
 // What a stage script's init writes into field_stage_info and the map-data calls it makes.
 struct stage_init_expectation {
@@ -209,6 +211,19 @@ inline void PrintTo(const stage_sprite_drawn& d, std::ostream* out) {
 }
 // The numbered bank's sprites drawn at an entry of the layer's ordering table, in drawing order.
 std::vector<stage_sprite_drawn> stage_script_sprites_drawn(gfx_layer* layer, int32_t entry);
+
+// The same layer standing where stage_script_layer_position says.
+extern int32_t stage_script_layer_position[2];
+gfx_layer* stage_script_fixed_map_layer();
+// A sprite drawn on a layer: its screen place, its size and its palette's place.
+struct stage_drawn_sprite {
+    int32_t x, y, width, height, clut_x, clut_y;
+    bool operator==(const stage_drawn_sprite&) const = default;
+};
+// The sprites (textured rectangles) linked at an entry of the layer's ordering table, in list order.
+std::vector<stage_drawn_sprite> stage_script_drawn_sprites(gfx_layer* layer, int32_t entry);
+// Those at the far sprites' entry.
+std::vector<stage_drawn_sprite> stage_script_drawn_far_sprites(gfx_layer* layer);
 
 // The map of the scenery tests: a loaded overlay with the test's sprite records and flame, sprite
 // banks served as its sprites file, the map pieces the test puts, and the map's entry.

@@ -442,13 +442,6 @@ int32_t event_in(task_object* stage, int32_t place) {
     return ((field_event*)t)->id;
 }
 
-// Whether any place of the stage task holds an event.
-bool any_event(task_object* stage) {
-    for (int32_t p = 0; p < stage->places; p++)
-        if (field_place(stage, p) && field_place(stage, p)->main_fn == field_event_task) return true;
-    return false;
-}
-
 // Event 0: none.
 const stage_start_case start_cases[] = {
     {"WSTAG325", 0, {0x4008}, 376, 1},
@@ -541,11 +534,11 @@ TEST_F(PairedAreas, EachStageTaskStartsItsEventIntoItsPlaceOnItsFirstFrame) {
             EXPECT_EQ(event_in(stage, c.place), c.event);
         } else {
             stage_task(stage, stage->work);
-            EXPECT_FALSE(any_event(stage));
+            EXPECT_FALSE(stage_script_any_event(stage));
         }
         for (int32_t p = 0; p < stage->places; p++) field_place(stage, p) = nullptr;
         stage_task(stage, stage->work);
-        EXPECT_FALSE(any_event(stage)) << "nothing on the next frame";
+        EXPECT_FALSE(stage_script_any_event(stage)) << "nothing on the next frame";
     }
 }
 
@@ -558,7 +551,7 @@ TEST_F(PairedAreas, OverlaysWithoutRulesStartNothing) {
             task_object* stage = stage_script_enter_with_flags(r.overlay, mode, {0x4002, 0x4008, 0x4053, 0x1A17, 0x800E});
             ASSERT_NE(stage, nullptr);
             stage_task(stage, stage->work);
-            EXPECT_FALSE(any_event(stage)) << r.overlay << " mode " << mode;
+            EXPECT_FALSE(stage_script_any_event(stage)) << r.overlay << " mode " << mode;
         }
     }
 }
@@ -607,7 +600,7 @@ TEST_F(PairedAreasPieces, WSTAG421CopiesFlag1A0AIntoByteFiveOfItsTypeOnePieces) 
             EXPECT_EQ(pieces()[0].mode, set ? 1 : 0) << "mode " << mode;
             EXPECT_EQ(pieces()[2].mode, set ? 1 : 0) << "mode " << mode;
             EXPECT_EQ(pieces()[1].mode, 7) << "other types stay";
-            EXPECT_FALSE(any_event(stage)) << "no event without its flags";
+            EXPECT_FALSE(stage_script_any_event(stage)) << "no event without its flags";
         }
     }
 }
@@ -631,7 +624,7 @@ TEST_F(PairedAreasPieces, WSTAG405InMode4WithItsEventDoneStartsNoEventButTheImag
     task_object* stage = enter_with("WSTAG405", 4, {piece(1), piece(2, 1), piece(1)}, {0x400F, 0x4010});
     wstag_current()->data->frame_lists[WSTAG_LIST_PIECE_IMAGES] = image_list;
     stage_task(stage, stage->work);
-    EXPECT_FALSE(any_event(stage));
+    EXPECT_FALSE(stage_script_any_event(stage));
     task_object* animator = field_place(stage, 1);
     ASSERT_NE(animator, nullptr);
     EXPECT_EQ(animator->main_fn, wstag405_image_task);
@@ -878,12 +871,7 @@ class FarSprites : public PairedAreas {
 protected:
     void SetUp() override {
         PairedAreas::SetUp();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
-        layer->list_create(layer, 32);
-        layer->get_pos = fixed_pos;
+        layer = stage_script_fixed_map_layer();
     }
     // The stage task of the overlay's map, entered without powering the game on again (which would
     // take the layer away).
@@ -891,18 +879,7 @@ protected:
         if (!stage_script_load(overlay)) return nullptr;
         return stage_entry(field_owner_new(1));
     }
-    static void fixed_pos(gfx_layer*, int32_t* out) {
-        out[0] = position[0];
-        out[1] = position[1];
-    }
     gfx_layer* layer = nullptr;
-    static int32_t position[2];
-};
-int32_t FarSprites::position[2];
-
-struct drawn_sprite {
-    int32_t x, y, height, clut_x, clut_y;
-    bool operator==(const drawn_sprite&) const = default;
 };
 
 TEST_F(FarSprites, EachEntryIsDrawnAtAnEighthOfTheLayersWay) {
@@ -932,22 +909,16 @@ TEST_F(FarSprites, EachEntryIsDrawnAtAnEighthOfTheLayersWay) {
     heap_objects.task_run(far);
     for (const auto& c : cases) {
         SCOPED_TRACE("layer at " + std::to_string(c.px) + ", " + std::to_string(c.py));
-        position[0] = c.px;
-        position[1] = c.py;
+        stage_script_layer_position[0] = c.px;
+        stage_script_layer_position[1] = c.py;
         layer->clear_ot(layer);
         heap_objects.task_run(far);
-        std::vector<drawn_sprite> seen;
-        for (const auto& w : linked_packets(layer->ot_entry(layer, WSTAG_FAR_OT_ENTRY), layer->ot_current(layer),
-                                            (uint32_t)layer->length))
-            if (w.size() == 4 && (w[0] >> 24 & 0xFC) == 0x64)
-                seen.push_back({(int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16), (int32_t)(w[3] >> 16),
-                                (int32_t)(w[2] >> 16 & 0x3F) * 16, (int32_t)(w[2] >> 22 & 0x1FF)});
         // Linked at the entry's head, the last entry comes first; the sprite takes the layer's
         // position off at drawing. Palette (0, 496): 8-bit rows count from 256 lines above.
-        std::vector<drawn_sprite> expected;
+        std::vector<stage_drawn_sprite> expected;
         for (int32_t i = 35; i >= 0; i--)
-            expected.push_back({table[(size_t)i].x + c.dx - c.px, table[(size_t)i].y + c.dy - c.py, 7, 0, 240});
-        EXPECT_EQ(seen, expected);
+            expected.push_back({table[(size_t)i].x + c.dx - c.px, table[(size_t)i].y + c.dy - c.py, 16, 7, 0, 240});
+        EXPECT_EQ(stage_script_drawn_far_sprites(layer), expected);
     }
 }
 

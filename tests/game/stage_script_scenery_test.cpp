@@ -527,6 +527,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG740", later}, {"WSTAG741", later}, {"WSTAG745", {{0}, 20, true}}, {"WSTAG746", {{0}, 20, true}},
         {"WSTAG750", {{0}, 1, true}}, {"WSTAG785", later}, {"WSTAG790", later}, {"WSTAG795", later},
         {"WSTAG800", {{0}, 4, true}},
+        {"WSTAG949", {{}, 0, false, 36}}, {"WSTAG954", {{24}, 0, false}},
     };
     for (int32_t i = 0; i < wstag_desc_total(); i++) {
         const wstag_desc& d = wstag_desc_at(i);
