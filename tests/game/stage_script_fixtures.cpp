@@ -401,6 +401,7 @@ std::vector<stage_sprite_drawn> stage_script_sprites_drawn(gfx_layer* layer, int
     std::vector<stage_sprite_drawn> out;
     for (const stage_drawn_sprite& d : stage_script_drawn_sprites(layer, entry)) out.push_back({d.height - 1, d.x, d.y});
     return out;
+}
 
 int32_t stage_script_layer_position[2];
 
