@@ -38,7 +38,9 @@ enum : uint32_t {
     MODEL_FILE = 2302,
     SCRIPT_FILE = 2303,
     SCRIPTS = 20,
-    RECORD_SCRIPTS = 8, // a fighter record's word: its script set's entry
+    RECORD_SEQUENCES = 4, // a fighter record's word: its model's sequence table
+    RECORD_SCRIPTS = 8,   // and its script set's entry
+    MODEL_SEQUENCES = 20,
 };
 enum : int32_t { LANGUAGE = 2 };
 
@@ -61,6 +63,7 @@ std::vector<uint8_t> fighters_file() {
     for (uint32_t n = 0; n < 2; n++) {
         const uint32_t record = fighter_data_record_offset(file, false, n);
         put32(file, record, (uint32_t)MODEL_FILE << 16);
+        put32(file, record + RECORD_SEQUENCES, (uint32_t)MODEL_FILE << 16 | 3);
         put32(file, record + RECORD_SCRIPTS, (uint32_t)SCRIPT_FILE << 16);
         fighter_views_put(file.data() + record, 1);
     }
@@ -79,7 +82,9 @@ game_disc battle_disc() {
     enemy.actions[0].kind = 1; // a plain attack, always (condition 0)
     for (int16_t& s : enemy.stats) s = 10;
     files.push_back({463, enemy_table_file({enemy})});
-    files.push_back({MODEL_FILE, battle_cube_model_file({})});
+    cube_fixture cube; // every sequence loops ten key frames
+    cube.sequences.assign(MODEL_SEQUENCES, cube.sequences[0]);
+    files.push_back({MODEL_FILE, battle_cube_model_file(cube)});
     files.push_back({BATTLE_RUN_EFFECT_FILE, battle_cube_model_file({})});
     // Every script waits 5 frames and ends.
     files.push_back({SCRIPT_FILE, script_set_file(std::vector<std::vector<int16_t>>(SCRIPTS, {11, 5, 0}))});
@@ -233,9 +238,10 @@ TEST(BattleProgram, AStrongAttackWinsAndTheEnemyDropsItsItem) {
 // A slower party (speed 5 against the enemy's 10) takes the enemy's blow first, then chooses
 // the last row of the command list, flight, which every random value 0 lets succeed at once:
 // the battle returns to the map it was entered from, records no battle, and the creature leaves
-// wounded. The enemy's captions take 56 presses; the command list is open 16 frames later.
+// wounded. The enemy's turn takes 57 presses and the command list opens 16 frames after the last:
+// 58 presses, then 20 frames, reach it.
 TEST(BattleProgram, AFlightReturnsToTheMapItLeftWithTheWoundsTaken) {
-    const battle_run b = run_twice(entering(1, 300, 5) + ",\n" + pressing("CROSS", 56) + ",\n" + waiting(20) + ",\n" +
+    const battle_run b = run_twice(entering(1, 300, 5) + ",\n" + pressing("CROSS", 58) + ",\n" + waiting(20) + ",\n" +
                                    pressing("DOWN", 5) + ",\n" + pressing("CROSS", 1) + ",\n" +
                                    ending(START_MAP, 0, 0));
     expect_battle_then(b.log, START_MAP);
@@ -254,3 +260,4 @@ TEST(BattleProgram, ADefeatGoesToTheTitleWithOneHitPointLeft) {
 }
 
 } // namespace
+

@@ -10,6 +10,7 @@
 #include "game/battle_fixtures.h"
 #include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
+#include "runtime/psyq/vsync.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
@@ -31,6 +32,7 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "support/game_disc.h"
 
 namespace {
 
@@ -211,6 +213,20 @@ TEST_F(BattleScene, AFighterWhoseModelFileIsNotInTakesItsPlaceWithoutAModel) {
     EXPECT_EQ(model_place(0), nullptr) << "without a model";
     frames(2);
     EXPECT_EQ(battle_scene_value(PARTY), 383);
+}
+
+// The battle's set-up adds its fighters before anything has asked for their files: a model file
+// on the disc is loaded then and there, as the console's read of the header did.
+TEST_F(BattleScene, AFighterWhoseModelFileIsOnTheDiscIsLoadedAndTakesItsModel) {
+    serve_fighters({{383, 0, 0, MODEL_FILE + 7}});
+    game_disc_insert(game_disc_build({{MODEL_FILE + 7, scene_model_file()}}));
+    vsync_set_post_hook(game_disc_drive_tick);
+    battle_scene_add(PARTY, 383, 1);
+    vsync_set_post_hook(nullptr);
+    EXPECT_NE(cdload_file_bytes(MODEL_FILE + 7), 0u) << "the file is in";
+    game_disc_eject();
+    ASSERT_NE(model_place(0), nullptr) << "with its model";
+    EXPECT_EQ(((battle_model*)model_place(0))->control, battle_scene_find(PARTY));
 }
 
 TEST_F(BattleScene, EmptyKeysAnswerNothingAndAFullSceneTakesNoMore) {
