@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "src/fightstg/fightstg_8008921C.h"
+#include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 
@@ -37,11 +38,13 @@ const uint8_t drop_item_data[20] = {};
 
 void battle_tables_fill() {
     memset(pad_random_table, 0, sizeof pad_random_table);
-    uint8_t* species = records_species[0];
-    memset(species, 0, RECORDS_SPECIES_BYTES);
-    put16(species + SPECIES_ID, BATTLE_RUN_PARTY_SPECIES);
-    put16(species + SPECIES_ATTACK, BATTLE_RUN_PARTY_TECHNIQUE);
-    records_species_count = 1;
+    for (uint32_t n = 0; n < SPECIES_SEEDED; n++) {
+        uint8_t* species = records_species[n];
+        memset(species, 0, RECORDS_SPECIES_BYTES);
+        put16(species + SPECIES_ID, BATTLE_RUN_PARTY_SPECIES + (int32_t)n);
+        put16(species + SPECIES_ATTACK, BATTLE_RUN_PARTY_TECHNIQUE);
+    }
+    records_species_count = SPECIES_SEEDED;
     technique_fill(BATTLE_RUN_PARTY_TECHNIQUE);
     technique_fill(BATTLE_RUN_ENEMY_TECHNIQUE);
     records_items[BATTLE_RUN_DROP_ITEM - 1] = {drop_item_data, 0, 0, 0, 1};
