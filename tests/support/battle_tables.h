@@ -2,10 +2,10 @@
 // quilmo-fixtures (provider "battle"): the eight species records that seed the creatures, record
 // n of id BATTLE_RUN_PARTY_SPECIES + n, name text 0 and the plain attack technique 1 (a single
 // blow of power 40, full accuracy); the enemy's attack technique 2 (the same); item
-// BATTLE_RUN_DROP_ITEM; every random value 0, so that every roll succeeds; the battle overlay's
-// sprite table, image sets and effect table, each row naming the one sprite file or effect model
-// file the disc holds; and the encounter record: battle BATTLE_RUN_ID on arena 1 without music,
-// its one enemy BATTLE_RUN_ENEMY_KEY at level 1 with 1 hit point.
+// BATTLE_RUN_DROP_ITEM; every random value 0 (each roll draws its lowest value); the battle
+// overlay's sprite table, image sets and effect table, each row naming the one sprite file or
+// effect model file the disc holds; and the encounter record: battle BATTLE_RUN_ID on arena 1
+// without music, its one enemy BATTLE_RUN_ENEMY_KEY at level 1 with 1 hit point.
 #pragma once
 #include <cstdint>
 
