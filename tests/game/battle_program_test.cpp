@@ -120,6 +120,8 @@ std::string party_of(int32_t level, int32_t hp, int32_t stat) {
     return steps;
 }
 
+// The steps into the battle: the party written once the start-up's new game has cleared the game
+// state (a few frames after map 0x1600 shows), the map to return to, and the battle's map.
 std::string entering(int32_t level, int32_t hp, int32_t stat) {
     return R"({"type": "wait_map", "map": )" + std::to_string(START_MAP) + R"(, "timeout": 200},
         {"type": "wait_frames", "frames": 30},
@@ -252,7 +254,8 @@ TEST(BattleProgram, AFlightReturnsToTheMapItLeftWithTheWoundsTaken) {
 }
 
 // A party of 20 hit points and every stat 1 is felled by the faster enemy's first blow: after
-// the defeat the title's map follows, and the creature is left with 1 hit point.
+// the defeat the title's map follows, and the creature is left with 1 hit point. A loss records
+// the battle and its drop as a win does.
 TEST(BattleProgram, ADefeatGoesToTheTitleWithOneHitPointLeft) {
     const battle_run b = run_twice(entering(1, 20, 1) + ",\n" + ending(TITLE_MAP, BATTLE_RUN_ID, BATTLE_RUN_DROP_ITEM));
     expect_battle_then(b.log, TITLE_MAP);
