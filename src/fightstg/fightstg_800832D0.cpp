@@ -52,6 +52,18 @@ uint8_t* loaded_entry(uint32_t id) {
     return cdload_module.cdload_get_entry((int32_t)id);
 }
 
+// The model's header, read as the console reads it: a file on the disc that is not in yet is
+// loaded and waited for (the battle's set-up adds its fighters before anything has asked for
+// their files); a file the disc does not hold (no first sector or no sectors: the loader never
+// reads it) gives none rather than a wait for ever.
+uint8_t* header_entry_of(uint32_t id) {
+    int32_t file = (int32_t)(id >> 16);
+    if (!file) return nullptr;
+    bool on_disc = filetable_funcs.filetable_exists(file) && filetable_funcs.filetable_sectors_of(file) != 0;
+    if (!cdload_file_bytes(file) && !on_disc) return nullptr;
+    return cdload_module.cdload_get_entry((int32_t)id);
+}
+
 // A key list: channel c of a part's key entry, its keys bounded by the next channel or the file.
 struct key_list {
     const uint8_t* keys;
@@ -388,10 +400,11 @@ int32_t battle_model_is_done(battle_model* m) { return m->done; }
 
 battle_model* battle_model_create(uint32_t header_entry, uint32_t sequences, int32_t texture_x,
                                   battle_model_control* control, int32_t variant) {
-    const uint8_t* header = loaded_entry(header_entry);
+    const uint8_t* header = header_entry_of(header_entry);
     uint32_t room = cdload_bytes_from(header);
     if (!header || room < HEADER_BYTES) {
-        port_log("battle: model 0x%08X is not loaded: no model", header_entry);
+        port_log("battle: model 0x%08X: no model header (file not on the disc, entry not in it or too short): no model",
+                 header_entry);
         return nullptr;
     }
     int32_t parts = (int32_t)le32(header + 4);

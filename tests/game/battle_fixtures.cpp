@@ -385,13 +385,33 @@ duel_fixture duel_even() {
     return d;
 }
 
-void battle_caption_files() {
-    const std::pair<int32_t, char> texts[] = {{127, 'M'}, {78, 'S'}, {162, 'K'}, {106, 'I'}};
+namespace {
+
+enum : size_t { CAPTION_TEXT_FILES = 4 }; // the first of battle_text_files: what a caption reads
+
+} // namespace
+
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> battle_text_files(int32_t language) {
+    const std::pair<int32_t, char> texts[] = {{127, 'M'}, {78, 'S'}, {162, 'K'}, {106, 'I'}, {99, 'D'}, {155, 'T'}};
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> files;
     for (const auto& [base, letter] : texts) {
         std::vector<std::string> entries;
         for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(letter + std::to_string(n));
-        battle_file_serve(base + records_language, string_table(entries));
+        files.push_back({base + language, string_table(entries)});
     }
+    return files;
+}
+
+std::vector<uint8_t> battle_menu_sprite_file() {
+    const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
+    std::vector<sprite_frame> frames;
+    for (uint8_t id : {2, 31, 32, 34, 36, 39, 40, 41, 43, 47, 48, 49}) frames.push_back({id, 0, -1, {{0, 0, 0}}});
+    return entry_file({sprite_bank_build({part}, frames)});
+}
+
+void battle_caption_files() {
+    const std::vector<std::pair<int32_t, std::vector<uint8_t>>> texts = battle_text_files(records_language);
+    for (size_t k = 0; k < CAPTION_TEXT_FILES; k++) battle_file_serve(texts[k].first, texts[k].second);
     battle_file_serve(646, entry_file({window_bank_build()}));
     const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
     battle_file_serve(1109, entry_file({sprite_bank_build({part}, {{49, 0, -1, {{0, 0, 0}}}})}));
@@ -400,22 +420,15 @@ void battle_caption_files() {
 
 void battle_menu_files() {
     battle_caption_files();
-    const std::pair<int32_t, char> texts[] = {{99, 'D'}, {155, 'T'}};
-    for (const auto& [base, letter] : texts) {
-        std::vector<std::string> entries;
-        for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(letter + std::to_string(n));
-        battle_file_serve(base + records_language, string_table(entries));
-    }
+    const std::vector<std::pair<int32_t, std::vector<uint8_t>>> texts = battle_text_files(records_language);
+    for (size_t k = CAPTION_TEXT_FILES; k < texts.size(); k++) battle_file_serve(texts[k].first, texts[k].second);
     // The caption's bank of file 1109 gives way to the menus' fuller one.
     for (cdload_slot& slot : cdload_module.slots) {
         if (slot.file != 1109) continue;
         heap_funcs.heap_free(slot.buffer);
         slot = {};
     }
-    const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
-    std::vector<sprite_frame> frames;
-    for (uint8_t id : {2, 31, 32, 34, 36, 39, 40, 41, 43, 47, 48, 49}) frames.push_back({id, 0, -1, {{0, 0, 0}}});
-    battle_file_serve(1109, entry_file({sprite_bank_build({part}, frames)}));
+    battle_file_serve(1109, battle_menu_sprite_file());
 }
 
 void battle_menu_party_put() {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct task_object;
@@ -180,6 +181,14 @@ duel_fixture duel_even();
 // caption frame's sprite 49 (file 1109); and the battle's drawing layers.
 enum : int32_t { CAPTION_TEXT_ENTRIES = 200 };
 void battle_caption_files();
+// The battle's text files of a language as files of the disc: the battle message file and the
+// species, technique, item, item description and technique description files (each + language)
+// of CAPTION_TEXT_ENTRIES entries, entry n reading "M<n>", "S<n>", "K<n>", "I<n>", "D<n>" and
+// "T<n>".
+std::vector<std::pair<int32_t, std::vector<uint8_t>>> battle_text_files(int32_t language);
+// File 1109 as battle_menu_files serves it: a bank of the battle interface sprites that holds
+// every sprite the menus draw.
+std::vector<uint8_t> battle_menu_sprite_file();
 // What the battle menus read besides: the caption's files, the item and technique description
 // files (+ records_language) whose entry n reads "D<n>" and "T<n>", and a bank of the battle
 // interface sprites (file 1109) that holds every sprite the menus draw.

@@ -10,6 +10,7 @@
 #include "game/battle_fixtures.h"
 #include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
+#include "runtime/psyq/vsync.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
@@ -31,6 +32,7 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "support/game_disc.h"
 
 namespace {
 
@@ -204,13 +206,45 @@ TEST_F(BattleScene, AnAddedModelIsSteeredByItsPlaceRecord) {
     EXPECT_EQ(battle_scene_value(PARTY), 383);
 }
 
-TEST_F(BattleScene, AFighterWhoseModelFileIsNotInTakesItsPlaceWithoutAModel) {
+// The loader reads only a file with both a first sector and sectors: any other is not on the
+// disc, and its fighter is added at once, without waiting for a read that never comes.
+TEST_F(BattleScene, AFighterWhoseModelFileIsNotOnTheDiscTakesItsPlaceWithoutAModel) {
+    const struct {
+        const char* shows;
+        int32_t first_sector;
+        uint16_t sectors;
+    } cases[] = {
+        {"no row in the file table", 0, 0},
+        {"sectors but no first sector", 0, 4},
+        {"a first sector but no sectors", 900, 0},
+    };
+    for (const auto& c : cases) {
+        filetable_lba[MODEL_FILE + 7] = c.first_sector;
+        filetable_sectors[MODEL_FILE + 7] = c.sectors;
+        serve_fighters({{383, 0, 0, MODEL_FILE + 7}});
+        battle_scene_add(PARTY, 383, 1);
+        ASSERT_NE(battle_scene_find(PARTY), nullptr) << c.shows << ": the place is taken";
+        EXPECT_EQ(model_place(0), nullptr) << c.shows << ": without a model";
+        EXPECT_EQ(cdload_file_bytes(MODEL_FILE + 7), 0u) << c.shows << ": nothing read";
+        frames(2);
+        EXPECT_EQ(battle_scene_value(PARTY), 383) << c.shows;
+        battle_scene_remove(PARTY);
+        frames(1);
+    }
+}
+
+// The battle's set-up adds its fighters before anything has asked for their files: a model file
+// on the disc is loaded then and there, as the console's read of the header did.
+TEST_F(BattleScene, AFighterWhoseModelFileIsOnTheDiscIsLoadedAndTakesItsModel) {
     serve_fighters({{383, 0, 0, MODEL_FILE + 7}});
+    game_disc_insert(game_disc_build({{MODEL_FILE + 7, scene_model_file()}}));
+    vsync_set_post_hook(game_disc_drive_tick);
     battle_scene_add(PARTY, 383, 1);
-    ASSERT_NE(battle_scene_find(PARTY), nullptr) << "the place is taken";
-    EXPECT_EQ(model_place(0), nullptr) << "without a model";
-    frames(2);
-    EXPECT_EQ(battle_scene_value(PARTY), 383);
+    vsync_set_post_hook(nullptr);
+    EXPECT_NE(cdload_file_bytes(MODEL_FILE + 7), 0u) << "the file is in";
+    game_disc_eject();
+    ASSERT_NE(model_place(0), nullptr) << "with its model";
+    EXPECT_EQ(((battle_model*)model_place(0))->control, battle_scene_find(PARTY));
 }
 
 TEST_F(BattleScene, EmptyKeysAnswerNothingAndAFullSceneTakesNoMore) {

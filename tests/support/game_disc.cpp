@@ -96,6 +96,8 @@ void game_disc_eject() {
     memset(filetable_sectors, 0, sizeof filetable_sectors);
 }
 
+void game_disc_drive_tick() { cd_tick(); }
+
 std::vector<std::string> game_disc_write_plain(const game_disc& disc, std::string* image_path) {
     std::string dir = make_scratch_dir();
     EXPECT_TRUE(disc_write_file(dir + "/game.bin", disc.image));

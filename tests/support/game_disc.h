@@ -37,6 +37,9 @@ void game_power_on();
 // ejecting takes the reader away and clears the table.
 void game_disc_insert(const game_disc& disc);
 void game_disc_eject();
+// The drive's step of a vsync, for a test that waits on a load as the game does: hook it with
+// vsync_set_post_hook while the disc is inserted.
+void game_disc_drive_tick();
 // The sector reader over the inserted image, for a test that wraps it.
 bool game_disc_read(uint32_t lba, uint8_t* raw);
 

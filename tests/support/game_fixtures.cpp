@@ -70,6 +70,7 @@
 //   sound_ids       the sound test's ids: row r of bank b an effect of bank b, 0x80000000 |
 //                   b << 18 | (r + 1)
 //   fight_report    the battle report's rewards and skill rules of tests/support/fight_report_tables.h
+//   battle          the scripted battle's tables of tests/support/battle_tables.h
 //   card_shop       item 91 a card pack (its type's icon code 98) and the only item of the card
 //                   packs' owned list, and the pack table's one record, item 91, whose list k
 //                   holds card 20 + k sixteen times
@@ -106,6 +107,7 @@
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
+#include "support/battle_tables.h"
 #include "support/fight_report_tables.h"
 #include "support/field_tables.h"
 #include "support/keyboard_grids.h"
@@ -557,6 +559,7 @@ const struct {
     {"sound_ids", provide_sound_ids},
     {"fight_report", fight_report_tables_fill},
     {"card_shop", provide_card_shop},
+    {"battle", battle_tables_fill},
 };
 
 void provide_disc_files(const char* table) {
