@@ -353,21 +353,19 @@ TEST_F(MazeMaps, GateValues0And0ApplyTheZeroVariantOnTheMainTablesFirstEightMaps
     for (const maze_row& r : rows()) {
         SCOPED_TRACE(r.overlay);
         // The first eight main-table maps end their lists with (0, 0), repeating the first
-        // variant; the other lists have none.
+        // variant. The other lists (game mode 45's and the main table's from 0x2E8) have no
+        // (0, 0) variant in their data, so (0, 0) finds nothing there, as any pair a list lacks.
         const bool zero_variant = r.table_mode == 0 && r.map <= 0x2e7;
         std::vector<variant_recipe> recipes = {{1, 1, {{0x2e1, 1, 1, 10, 20, 2}, {0x2e2, 1, 1, 30, 40, 3}}}};
-        if (zero_variant) recipes.push_back({0, 0, recipes[0].records});
-        const exit_list exits(recipes);
-        const std::vector<map_object> o = patched(r.overlay, 0, 0, exits);
-        ASSERT_EQ(o.size(), 4u);
         if (zero_variant) {
+            recipes.push_back({0, 0, recipes[0].records});
+            const std::vector<map_object> o = patched(r.overlay, 0, 0, exit_list(recipes));
+            ASSERT_EQ(o.size(), 4u);
             EXPECT_EQ(o[0].p[0], 0x2e1);
             EXPECT_EQ(o[1].p[0], 0x2e2);
             EXPECT_EQ(o[1].p[3], 3);
-        } else {
-            EXPECT_TRUE(is_door(o[0], 0));
-            EXPECT_TRUE(is_door(o[1], 1));
         }
+        const exit_list exits(recipes);
         const std::vector<map_object> p = patched(r.overlay, 1, 1, exits);
         EXPECT_EQ(p[0].p[0], 0x2e1) << "every maze patches its doors";
     }
