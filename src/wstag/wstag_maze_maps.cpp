@@ -19,14 +19,14 @@ enum : int32_t {
     DIM_BANK = 29, // maps 0x2E0 to 0x2E7, tinted
     DARK_BANK = 30,
 };
-constexpr uint8_t DIM_TINT[4] = {0x54, 0x67, 0x96, 1}, NO_TINT[4] = {0, 0, 0, 0};
+constexpr uint8_t NO_TINT[4] = {0, 0, 0, 0};
 
 // A maze map's init: sprites from entry `sprites` of the map file, slots 0, 7 and 4 from the
 // entries given, facing 0, every table but the events.
 constexpr wstag_init maze_init(int32_t tiles, int32_t file, int32_t texture, int32_t x, int32_t y, bool dim,
                                int32_t text_base, int32_t sprites, int32_t walk, int32_t objects, int32_t encounters) {
     const int32_t bank = dim ? DIM_BANK : DARK_BANK;
-    const uint8_t* tint = dim ? DIM_TINT : NO_TINT;
+    const uint8_t* tint = dim ? WSTAG_TINT_DIM_ON : NO_TINT;
     return {tiles, file << 16 | sprites, texture, text_base, x, y, 0, {tint[0], tint[1], tint[2], tint[3]}, bank,
             WSTAG_MUSIC_BASE + bank * WSTAG_MUSIC_BANK_STEP, WSTAG_ALL_TABLES,
             {{0, file << 16 | walk}, {7, file << 16 | objects}, {4, file << 16 | encounters}, {-1, 0}}, WSTAG_NO_SECOND_PAIR};
