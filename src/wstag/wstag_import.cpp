@@ -1545,10 +1545,11 @@ void wstag_tables_enter(const wstag_desc& d) {
     auto it = imported_tables.find(d.data);
     if (it != imported_tables.end()) memcpy(wstag_live_pool, it->second.pool.data(), it->second.pool.size());
     // field_find_entry reads each encounter table no further than its records (the import's
-    // count, or the one the data gives).
+    // count, or the one the data gives). A table the init looks its record up in is always
+    // bounded: without a count it holds no record to find.
     memset(field_entry_tables, 0, sizeof field_entry_tables);
     for (uint32_t i = 0; i < 3; i++)
-        if (it != imported_tables.end() || d.data->encounter_records[i])
+        if (it != imported_tables.end() || d.data->encounter_records[i] || d.encounter_key)
             field_entry_tables[i] = {d.data->encounter_choices[i], d.data->encounter_records[i]};
 }
 

@@ -18,6 +18,8 @@ enum : int32_t {
 inline constexpr uint8_t WSTAG_ALL_TABLES = WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS |
                                             WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS;
 inline constexpr uint8_t WSTAG_TINT_DIM[4] = {0x54, 0x67, 0x96, 0}, WSTAG_TINT_NEUTRAL[4] = {0x80, 0x80, 0x80, 0};
+// The dim tint with its fourth byte 1.
+inline constexpr uint8_t WSTAG_TINT_DIM_ON[4] = {0x54, 0x67, 0x96, 1};
 
 // The music choices: bank 31 in modes 39 and 40 (A); always but in mode 38 with flag 0x1A0A set
 // (B).

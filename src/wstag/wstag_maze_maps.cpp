@@ -19,30 +19,23 @@ enum : int32_t {
     DIM_BANK = 29, // maps 0x2E0 to 0x2E7, tinted
     DARK_BANK = 30,
 };
-constexpr uint8_t DIM_TINT[4] = {0x54, 0x67, 0x96, 1}, NO_TINT[4] = {0, 0, 0, 0};
-
-// A maze map's init: sprites from entry `sprites` of the map file, slots 0, 7 and 4 from the
-// entries given, facing 0, every table but the events.
-constexpr wstag_init maze_init(int32_t tiles, int32_t file, int32_t texture, int32_t x, int32_t y, bool dim,
-                               int32_t text_base, int32_t sprites, int32_t walk, int32_t objects, int32_t encounters) {
-    const int32_t bank = dim ? DIM_BANK : DARK_BANK;
-    const uint8_t* tint = dim ? DIM_TINT : NO_TINT;
-    return {tiles, file << 16 | sprites, texture, text_base, x, y, 0, {tint[0], tint[1], tint[2], tint[3]}, bank,
-            WSTAG_MUSIC_BASE + bank * WSTAG_MUSIC_BANK_STEP, WSTAG_ALL_TABLES,
-            {{0, file << 16 | walk}, {7, file << 16 | objects}, {4, file << 16 | encounters}, {-1, 0}}, WSTAG_NO_SECOND_PAIR};
+// A maze map's init: the common rules for map file `file`, with the text base and the sound bank
+// given, and its map file's entries in slots 0, 7 and 4.
+constexpr wstag_init_row maze_row(int32_t file, int32_t x, int32_t y, int32_t bank, int32_t text_base, int32_t walk,
+                                  int32_t objects, int32_t encounters) {
+    return wstag_init_row(file, x, y, bank, text_base).slots({{0, walk}, {7, objects}, {4, encounters}});
 }
-// The main table's map: the map file's entries 0 to 3.
+// The main table's map: the map file's entries 0 to 3; the first eight dim, the rest dark.
 constexpr wstag_init main_init(int32_t texture, int32_t tiles, int32_t file, int32_t x, int32_t y, bool dim) {
-    return maze_init(tiles, file, texture, x, y, dim, MAIN_TEXT, 0, 1, 2, 3);
+    const wstag_init_row r = maze_row(file, x, y, dim ? DIM_BANK : DARK_BANK, MAIN_TEXT, 1, 2, 3).tiles(tiles).texture(texture);
+    return dim ? r.tint(WSTAG_TINT_DIM_ON).in : r.in;
 }
-// Game mode 45's map: the tiles, start, music and tint of the main table's map of the same id.
+// Game mode 45's map: the tiles, start, sound bank (so music) and tint of the main table's map of
+// the same id; the first map's entries 0 to 3, the others' 4 to 7.
 constexpr wstag_init mode_45_init(const wstag_init& main, int32_t texture, int32_t file, bool first) {
-    wstag_init in = first ? maze_init(main.tiles_file, file, texture, main.start_x, main.start_y, false, MODE_45_TEXT, 0, 2, 3, 1)
-                          : maze_init(main.tiles_file, file, texture, main.start_x, main.start_y, false, MODE_45_TEXT, 4, 6, 7, 5);
-    for (int32_t i = 0; i < 4; i++) in.tint[i] = main.tint[i];
-    in.sound_bank = main.sound_bank;
-    in.music = main.music;
-    return in;
+    const wstag_init_row r = first ? maze_row(file, main.start_x, main.start_y, main.sound_bank, MODE_45_TEXT, 2, 3, 1)
+                                   : maze_row(file, main.start_x, main.start_y, main.sound_bank, MODE_45_TEXT, 6, 7, 5).sprites(4);
+    return r.tiles(main.tiles_file).texture(texture).tint(main.tint).in;
 }
 
 int32_t gate_value_a() { return gamestate_data.gate_a; }

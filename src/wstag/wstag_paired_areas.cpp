@@ -4,36 +4,22 @@
 // encounter areas, map objects or music by game_mode, and a few start small tasks of their own
 // on the first frame (wstag_piece_switches, wstag_far_sprites, wstag_piece_lists).
 #include <cstdint>
-#include <initializer_list>
 #include <iterator>
 
 #include "runtime/core/game_sections.h"
 #include "src/fieldstg/field_encounters.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_far_sprites.h"
+#include "src/wstag/wstag_init_row.h"
 #include "src/wstag/wstag_piece_lists.h"
 #include "src/wstag/wstag_piece_switches.h"
 
 namespace {
 
-enum : int32_t {
-    MUSIC_BASE = 0x60000000, // a bank's first sequence as the map's music
-    MUSIC_BANK_STEP = 0x40000,
-    LATE_BANK = 31,
-    MODE_LOWEST = INT32_MIN,
-};
+enum : int32_t { MODE_LOWEST = INT32_MIN };
 
-constexpr uint8_t ALL_TABLES = WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS |
-                               WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS;
-constexpr uint8_t DIM[4] = {0x54, 0x67, 0x96, 0}, NEUTRAL[4] = {0x80, 0x80, 0x80, 0};
-
-// The music choices: bank 31 in modes 39 and 40 (A), always but in mode 38 with flag 0x1A0A set
-// (B), in modes 20 to 23 and 39 and 40 (C).
-constexpr wstag_choice NO_SECOND_PAIR = {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0};
-constexpr int32_t LATE_MUSIC = MUSIC_BASE + LATE_BANK * MUSIC_BANK_STEP;
-constexpr wstag_choice MUSIC_A = {WSTAG_CHOICE_SOUND_IN_MODES, {{39, 40}, {1, 0}}, 0, 0, LATE_BANK, LATE_MUSIC};
-constexpr wstag_choice MUSIC_B = {WSTAG_CHOICE_SOUND_UNLESS_FLAG, {{1, 0}, {1, 0}}, 38, 0x1A0A, LATE_BANK, LATE_MUSIC};
-constexpr wstag_choice MUSIC_C = {WSTAG_CHOICE_SOUND_IN_MODES, {{20, 23}, {39, 40}}, 0, 0, LATE_BANK, LATE_MUSIC};
+// Bank 31 in modes 20 to 23 and in 39 and 40.
+constexpr wstag_choice MUSIC_C = wstag_music_also_in(20, 23);
 
 // The encounter sets by game mode: the first up to the first split, the second up to the second,
 // the last above.
@@ -46,75 +32,6 @@ constexpr wstag_pick SPLIT_13[] = {{{{WSTAG_TEST_MODE, MODE_LOWEST, 13}}, 0}, {{
 constexpr wstag_pick SPLIT_23[] = {{{{WSTAG_TEST_MODE, MODE_LOWEST, 23}}, 0}, {{}, 1}};
 // WSTAG530's map objects: the second table up to mode 25, the first from 26 on.
 constexpr wstag_pick OBJECTS_25_26[] = {{{{WSTAG_TEST_MODE, MODE_LOWEST, 25}}, 1}, {{}, 0}};
-
-// The common rules of an init for map data file F: sprites F:0, walk map F:1, map objects F:2,
-// tiles F - 1, texture F - 2, facing 0, no tint, the bank's first sequence, every table; a row
-// overrides what differs.
-struct map_row {
-    wstag_init in;
-    int32_t file;
-    constexpr map_row(int32_t f, int32_t x, int32_t y, int32_t bank, int32_t text_base)
-        : in{f - 1, f << 16, f - 2, text_base, x, y, 0, {0, 0, 0, 0}, bank, MUSIC_BASE + bank * MUSIC_BANK_STEP,
-             ALL_TABLES, {{0, f << 16 | 1}, {7, f << 16 | 2}, {-1, 0}, {-1, 0}}, NO_SECOND_PAIR},
-          file(f) {}
-    // Slot 4 (the encounter map) after the others: F:3.
-    constexpr map_row encounter_map() const {
-        map_row r = *this;
-        r.in.slots[2] = {4, file << 16 | 3};
-        return r;
-    }
-    // The slots in the order set, each with its entry of F.
-    constexpr map_row slots(std::initializer_list<wstag_slot> list) const {
-        map_row r = *this;
-        int32_t i = 0;
-        for (const wstag_slot& s : list) r.in.slots[i++] = {s.slot, file << 16 | s.entry};
-        for (; i < WSTAG_SLOTS_MOST; i++) r.in.slots[i] = {-1, 0};
-        return r;
-    }
-    constexpr map_row sprites(int32_t entry) const {
-        map_row r = *this;
-        r.in.sprites_entry = file << 16 | entry;
-        return r;
-    }
-    constexpr map_row tiles(int32_t id) const {
-        map_row r = *this;
-        r.in.tiles_file = id;
-        return r;
-    }
-    constexpr map_row texture(int32_t id) const {
-        map_row r = *this;
-        r.in.texture_file = id;
-        return r;
-    }
-    constexpr map_row tint(const uint8_t (&rgb)[4]) const {
-        map_row r = *this;
-        for (int32_t i = 0; i < 4; i++) r.in.tint[i] = rgb[i];
-        return r;
-    }
-    constexpr map_row without(uint8_t tables) const {
-        map_row r = *this;
-        r.in.tables = (uint8_t)(r.in.tables & ~tables);
-        return r;
-    }
-    // Two or three encounter tables, chosen by game mode.
-    template <int32_t N> constexpr map_row encounter_sets() const {
-        static_assert(N == 2 || N == 3, "an overlay picks among two or three encounter tables");
-        map_row r = *this;
-        r.in.tables |= N == 3 ? WSTAG_ENCOUNTERS_THREE : WSTAG_ENCOUNTERS_TWO;
-        return r;
-    }
-    // Two map-object tables, chosen by game mode.
-    constexpr map_row two_map_object_sets() const {
-        map_row r = *this;
-        r.in.tables |= WSTAG_MAP_OBJECTS_TWO;
-        return r;
-    }
-    constexpr map_row choice(const wstag_choice& c) const {
-        map_row r = *this;
-        r.in.choice = c;
-        return r;
-    }
-};
 
 GAME_DATA(wstag315) wstag_tables wstag315_tables;
 GAME_DATA(wstag320) wstag_tables wstag320_tables;
@@ -476,187 +393,187 @@ const wstag_item sub_list_items[] = {
 };
 
 const wstag_desc descs[] = {
-    {"WSTAG315", 0, map_row(0x748, 315, 441, 6, 0xE8).in,
+    {"WSTAG315", 0, wstag_init_row(0x748, 315, 441, 6, 0xE8).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag315_tables, nullptr, 0},
-    {"WSTAG320", 0, map_row(0x2A4, 623, 495, 6, 0xE8).encounter_map().texture(0x326).tint(DIM).choice(MUSIC_C).in,
+    {"WSTAG320", 0, wstag_init_row(0x2A4, 623, 495, 6, 0xE8).encounter_map().texture(0x326).tint(WSTAG_TINT_DIM).choice(MUSIC_C).in,
      nullptr, 0, all_events + 0, 1, nullptr, 0, &wstag320_tables, nullptr, 0},
-    {"WSTAG325", 2, map_row(0x765, 245, 378, 43, 0xE8).in,
+    {"WSTAG325", 2, wstag_init_row(0x765, 245, 378, 43, 0xE8).in,
      wstag325_rules, 1, all_events + 1, 3, switch_routines, (int32_t)std::size(switch_routines), &wstag325_tables, nullptr, 0},
-    {"WSTAG330", 1, map_row(0x1B5, 900, 1000, 9, 0xD3).encounter_map().texture(0x328).tint(NEUTRAL).choice(MUSIC_A).in,
+    {"WSTAG330", 1, wstag_init_row(0x1B5, 900, 1000, 9, 0xD3).encounter_map().texture(0x328).tint(WSTAG_TINT_NEUTRAL).choice(WSTAG_MUSIC_A).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag330_tables, nullptr, 0},
-    {"WSTAG335", 14, map_row(0x1B7, 400, 300, 9, 0xD3).encounter_map().texture(0x2D2).tint(DIM).encounter_sets<3>().choice(MUSIC_A).in,
+    {"WSTAG335", 14, wstag_init_row(0x1B7, 400, 300, 9, 0xD3).encounter_map().texture(0x2D2).tint(WSTAG_TINT_DIM).encounter_sets<3>().choice(WSTAG_MUSIC_A).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag335_tables, nullptr, 0,
      SPLITS_10_23, (int32_t)std::size(SPLITS_10_23)},
-    {"WSTAG340", 0, map_row(0x3A2, 775, 154, 54, 0xD3).encounter_map().tint(DIM).encounter_sets<2>().choice(MUSIC_A).in,
+    {"WSTAG340", 0, wstag_init_row(0x3A2, 775, 154, 54, 0xD3).encounter_map().tint(WSTAG_TINT_DIM).encounter_sets<2>().choice(WSTAG_MUSIC_A).in,
      nullptr, 0, all_events + 4, 1, nullptr, 0, &wstag340_tables, nullptr, 0,
      SPLIT_10, (int32_t)std::size(SPLIT_10)},
-    {"WSTAG345", 0, map_row(0x3A6, 110, 182, 54, 0xD3).encounter_map().tint(DIM).encounter_sets<2>().choice(MUSIC_A).in,
+    {"WSTAG345", 0, wstag_init_row(0x3A6, 110, 182, 54, 0xD3).encounter_map().tint(WSTAG_TINT_DIM).encounter_sets<2>().choice(WSTAG_MUSIC_A).in,
      nullptr, 0, all_events + 5, 1, nullptr, 0, &wstag345_tables, nullptr, 0,
      SPLIT_10, (int32_t)std::size(SPLIT_10)},
-    {"WSTAG350", 0, map_row(0x1B9, 726, 128, 45, 0xEF).encounter_map().texture(0x3D4).encounter_sets<3>().choice(MUSIC_A).in,
+    {"WSTAG350", 0, wstag_init_row(0x1B9, 726, 128, 45, 0xEF).encounter_map().texture(0x3D4).encounter_sets<3>().choice(WSTAG_MUSIC_A).in,
      nullptr, 0, all_events + 6, 1, nullptr, 0, &wstag350_tables, nullptr, 0,
      SPLITS_10_23, (int32_t)std::size(SPLITS_10_23), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG355", 20, map_row(0x1BB, 312, 625, 45, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3D5).encounter_sets<3>().in,
+    {"WSTAG355", 20, wstag_init_row(0x1BB, 312, 625, 45, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3D5).encounter_sets<3>().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag355_tables, nullptr, 0,
      SPLITS_10_23, (int32_t)std::size(SPLITS_10_23)},
-    {"WSTAG360", 0, map_row(0x21F, 403, 328, 7, 0xEF).texture(0x3D6).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG360", 0, wstag_init_row(0x21F, 403, 328, 7, 0xEF).texture(0x3D6).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 7, 1, nullptr, 0, &wstag360_tables, nullptr, 0},
-    {"WSTAG365", 0, map_row(0x23A, 183, 211, 49, 0xEF).slots({{0, 2}, {7, 1}}).texture(0x3D7).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG365", 0, wstag_init_row(0x23A, 183, 211, 49, 0xEF).slots({{0, 2}, {7, 1}}).texture(0x3D7).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag365_tables, nullptr, 0},
-    {"WSTAG370", 0, map_row(0x1BD, 411, 565, 50, 0xEF).encounter_map().texture(0x3D8).encounter_sets<2>().in,
+    {"WSTAG370", 0, wstag_init_row(0x1BD, 411, 565, 50, 0xEF).encounter_map().texture(0x3D8).encounter_sets<2>().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag370_tables, nullptr, 0,
      SPLIT_13, (int32_t)std::size(SPLIT_13)},
-    {"WSTAG375", 2, map_row(0x1BF, 431, 948, 11, 0xEF).slots({{0, 1}, {1, 4}, {7, 2}, {4, 3}}).texture(0x2D1).tint(NEUTRAL).encounter_sets<2>().in,
+    {"WSTAG375", 2, wstag_init_row(0x1BF, 431, 948, 11, 0xEF).slots({{0, 1}, {1, 4}, {7, 2}, {4, 3}}).texture(0x2D1).tint(WSTAG_TINT_NEUTRAL).encounter_sets<2>().in,
      wstag375_rules, 1, all_events + 8, 3, nullptr, 0, &wstag375_tables, far_sprite_items, 1,
      SPLIT_13, (int32_t)std::size(SPLIT_13), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG380", 0, map_row(0x2BB, 317, 832, 9, 0xEF).encounter_map().texture(0x32F).tint(DIM).encounter_sets<3>().choice(MUSIC_A).in,
+    {"WSTAG380", 0, wstag_init_row(0x2BB, 317, 832, 9, 0xEF).encounter_map().texture(0x32F).tint(WSTAG_TINT_DIM).encounter_sets<3>().choice(WSTAG_MUSIC_A).in,
      nullptr, 0, all_events + 11, 2, nullptr, 0, &wstag380_tables, nullptr, 0,
      SPLITS_10_23, (int32_t)std::size(SPLITS_10_23), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG385", 1, map_row(0x4F8, 965, 978, 10, 0xEF).tiles(0x513).texture(0x4F7).tint(DIM).in,
+    {"WSTAG385", 1, wstag_init_row(0x4F8, 965, 978, 10, 0xEF).tiles(0x513).texture(0x4F7).tint(WSTAG_TINT_DIM).in,
      wstag385_rules, 1, all_events + 13, 8, nullptr, 0, &wstag385_tables, nullptr, 0},
-    {"WSTAG395", 1, map_row(0x21B, 770, 565, 46, 0xEF).encounter_map().texture(0x31F).in,
+    {"WSTAG395", 1, wstag_init_row(0x21B, 770, 565, 46, 0xEF).encounter_map().texture(0x31F).in,
      wstag395_rules, 1, all_events + 21, 3, nullptr, 0, &wstag395_tables, nullptr, 0},
-    {"WSTAG400", 1, map_row(0x40A, 300, 300, 45, 0xEF).encounter_map().tint(DIM).encounter_sets<2>().in,
+    {"WSTAG400", 1, wstag_init_row(0x40A, 300, 300, 45, 0xEF).encounter_map().tint(WSTAG_TINT_DIM).encounter_sets<2>().in,
      wstag400_rules, 1, all_events + 24, 9, nullptr, 0, &wstag400_tables, nullptr, 0,
      SPLIT_13, (int32_t)std::size(SPLIT_13), nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG405", 2, map_row(0x257, 363, 1092, 47, 0xEF).encounter_map().texture(0x3D9).in,
+    {"WSTAG405", 2, wstag_init_row(0x257, 363, 1092, 47, 0xEF).encounter_map().texture(0x3D9).in,
      wstag405_rules, 1, all_events + 33, 2, nullptr, 0, &wstag405_tables, image_animator_items, 1},
-    {"WSTAG410", 0, map_row(0x39D, 623, 168, 14, 0xEF).tint(NEUTRAL).choice(MUSIC_A).in,
+    {"WSTAG410", 0, wstag_init_row(0x39D, 623, 168, 14, 0xEF).tint(WSTAG_TINT_NEUTRAL).choice(WSTAG_MUSIC_A).in,
      nullptr, 0, all_events + 35, 4, nullptr, 0, &wstag410_tables, nullptr, 0},
-    {"WSTAG420", 1, map_row(0x784, 465, 502, 12, 0xCC).choice(MUSIC_A).in,
+    {"WSTAG420", 1, wstag_init_row(0x784, 465, 502, 12, 0xCC).choice(WSTAG_MUSIC_A).in,
      wstag420_rules, 1, all_events + 39, 2, nullptr, 0, &wstag420_tables, nullptr, 0},
-    {"WSTAG425", 0, map_row(0x254, 418, 378, 7, 0xCC).tiles(0x24C).texture(0x330).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG425", 0, wstag_init_row(0x254, 418, 378, 7, 0xCC).tiles(0x24C).texture(0x330).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag425_tables, nullptr, 0},
-    {"WSTAG430", 0, map_row(0x222, 387, 486, 7, 0xCC).texture(0x325).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG430", 0, wstag_init_row(0x222, 387, 486, 7, 0xCC).texture(0x325).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 41, 1, nullptr, 0, &wstag430_tables, nullptr, 0},
-    {"WSTAG435", 0, map_row(0x1C1, 337, 392, 48, 0xCC).slots({{0, 0}, {7, 2}}).sprites(1).texture(0x3E0).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG435", 0, wstag_init_row(0x1C1, 337, 392, 48, 0xCC).slots({{0, 0}, {7, 2}}).sprites(1).texture(0x3E0).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 42, 1, nullptr, 0, &wstag435_tables, nullptr, 0},
-    {"WSTAG440", 1, map_row(0x37D, 416, 540, 14, 0xEF).tint(NEUTRAL).choice(MUSIC_A).in,
+    {"WSTAG440", 1, wstag_init_row(0x37D, 416, 540, 14, 0xEF).tint(WSTAG_TINT_NEUTRAL).choice(WSTAG_MUSIC_A).in,
      wstag440_rules, 1, all_events + 43, 2, nullptr, 0, &wstag440_tables, nullptr, 0},
-    {"WSTAG445", 1, map_row(0x511, 332, 324, 52, 0xEF).encounter_map().tint(NEUTRAL).encounter_sets<2>().in,
+    {"WSTAG445", 1, wstag_init_row(0x511, 332, 324, 52, 0xEF).encounter_map().tint(WSTAG_TINT_NEUTRAL).encounter_sets<2>().in,
      wstag445_rules, 1, all_events + 45, 2, nullptr, 0, &wstag445_tables, nullptr, 0,
      SPLIT_23, (int32_t)std::size(SPLIT_23)},
-    {"WSTAG450", 1, map_row(0x399, 488, 763, 52, 0xEF).encounter_map().tint(NEUTRAL).encounter_sets<2>().in,
+    {"WSTAG450", 1, wstag_init_row(0x399, 488, 763, 52, 0xEF).encounter_map().tint(WSTAG_TINT_NEUTRAL).encounter_sets<2>().in,
      wstag450_rules, 1, all_events + 47, 2, nullptr, 0, &wstag450_tables, nullptr, 0,
      SPLIT_23, (int32_t)std::size(SPLIT_23)},
-    {"WSTAG455", 1, map_row(0x391, 506, 543, 52, 0xEF).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG455", 1, wstag_init_row(0x391, 506, 543, 52, 0xEF).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      wstag455_rules, 1, all_events + 49, 1, piece_once_routines, (int32_t)std::size(piece_once_routines), &wstag455_tables, piece_once_items, 1},
-    {"WSTAG465", 0, map_row(0x1C3, 895, 502, 52, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3E1).tint(NEUTRAL).in,
+    {"WSTAG465", 0, wstag_init_row(0x1C3, 895, 502, 52, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3E1).tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag465_tables, nullptr, 0},
-    {"WSTAG470", 0, map_row(0x235, 475, 316, 7, 0xEF).tiles(0x233).texture(0x2D5).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG470", 0, wstag_init_row(0x235, 475, 316, 7, 0xEF).tiles(0x233).texture(0x2D5).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 50, 1, nullptr, 0, &wstag470_tables, nullptr, 0},
-    {"WSTAG475", 1, map_row(0x232, 142, 256, 15, 0xEF).slots({{0, 2}, {7, 1}}).texture(0x3DA).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG475", 1, wstag_init_row(0x232, 142, 256, 15, 0xEF).slots({{0, 2}, {7, 1}}).texture(0x3DA).without(WSTAG_HAS_ENCOUNTERS).in,
      wstag475_rules, 4, all_events + 51, 6, nullptr, 0, &wstag475_tables, nullptr, 0},
-    {"WSTAG480", 2, map_row(0x366, 496, 836, 17, 0xEF).slots({{0, 1}, {1, 3}, {7, 2}, {4, 4}}).texture(0x638).tint(NEUTRAL).encounter_sets<3>().in,
+    {"WSTAG480", 2, wstag_init_row(0x366, 496, 836, 17, 0xEF).slots({{0, 1}, {1, 3}, {7, 2}, {4, 4}}).texture(0x638).tint(WSTAG_TINT_NEUTRAL).encounter_sets<3>().in,
      wstag480_rules, 1, all_events + 57, 3, nullptr, 0, &wstag480_tables, sub_list_items,
      (int32_t)std::size(sub_list_items),
      SPLITS_9_23, (int32_t)std::size(SPLITS_9_23)},
-    {"WSTAG316", 0, map_row(0x56D, 288, 691, 6, 0xDA).in,
+    {"WSTAG316", 0, wstag_init_row(0x56D, 288, 691, 6, 0xDA).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag316_tables, nullptr, 0},
-    {"WSTAG321", 0, map_row(0x540, 785, 551, 6, 0xDA).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG321", 0, wstag_init_row(0x540, 785, 551, 6, 0xDA).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag321_tables, nullptr, 0},
-    {"WSTAG326", 2, map_row(0x53A, 243, 378, 43, 0xDA).in,
+    {"WSTAG326", 2, wstag_init_row(0x53A, 243, 378, 43, 0xDA).in,
      wstag326_rules, 1, all_events + 60, 2, switch_routines, (int32_t)std::size(switch_routines), &wstag326_tables, nullptr, 0},
-    {"WSTAG331", 0, map_row(0x569, 1179, 483, 9, 0xE1).encounter_map().tint(NEUTRAL).choice(MUSIC_B).in,
+    {"WSTAG331", 0, wstag_init_row(0x569, 1179, 483, 9, 0xE1).encounter_map().tint(WSTAG_TINT_NEUTRAL).choice(WSTAG_MUSIC_B).in,
      nullptr, 0, all_events + 62, 2, nullptr, 0, &wstag331_tables, nullptr, 0},
-    {"WSTAG336", 0, map_row(0x571, 228, 166, 9, 0xE1).encounter_map().choice(MUSIC_B).in,
+    {"WSTAG336", 0, wstag_init_row(0x571, 228, 166, 9, 0xE1).encounter_map().choice(WSTAG_MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag336_tables, nullptr, 0},
-    {"WSTAG341", 0, map_row(0x575, 501, 259, 9, 0xE1).encounter_map().choice(MUSIC_B).in,
+    {"WSTAG341", 0, wstag_init_row(0x575, 501, 259, 9, 0xE1).encounter_map().choice(WSTAG_MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag341_tables, nullptr, 0},
-    {"WSTAG346", 0, map_row(0x579, 202, 130, 9, 0xE1).encounter_map().choice(MUSIC_B).in,
+    {"WSTAG346", 0, wstag_init_row(0x579, 202, 130, 9, 0xE1).encounter_map().choice(WSTAG_MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag346_tables, nullptr, 0},
-    {"WSTAG351", 0, map_row(0x6A8, 756, 156, 9, 0xE1).encounter_map().choice(MUSIC_B).in,
+    {"WSTAG351", 0, wstag_init_row(0x6A8, 756, 156, 9, 0xE1).encounter_map().choice(WSTAG_MUSIC_B).in,
      nullptr, 0, all_events + 64, 1, nullptr, 0, &wstag351_tables, nullptr, 0,
      nullptr, 0, nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG356", 0, map_row(0x6AC, 241, 216, 9, 0xE1).encounter_map().choice(MUSIC_B).in,
+    {"WSTAG356", 0, wstag_init_row(0x6AC, 241, 216, 9, 0xE1).encounter_map().choice(WSTAG_MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag356_tables, nullptr, 0},
-    {"WSTAG361", 0, map_row(0x595, 380, 335, 7, 0xE1).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG361", 0, wstag_init_row(0x595, 380, 335, 7, 0xE1).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 65, 1, nullptr, 0, &wstag361_tables, nullptr, 0},
-    {"WSTAG366", 0, map_row(0x585, 203, 219, 49, 0xE1).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG366", 0, wstag_init_row(0x585, 203, 219, 49, 0xE1).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 66, 1, nullptr, 0, &wstag366_tables, nullptr, 0},
-    {"WSTAG371", 0, map_row(0x6BE, 262, 700, 50, 0xE1).encounter_map().in,
+    {"WSTAG371", 0, wstag_init_row(0x6BE, 262, 700, 50, 0xE1).encounter_map().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag371_tables, nullptr, 0},
-    {"WSTAG376", 1, map_row(0x589, 282, 941, 11, 0xE1).slots({{0, 1}, {1, 2}, {7, 3}, {4, 4}}).tint(NEUTRAL).in,
+    {"WSTAG376", 1, wstag_init_row(0x589, 282, 941, 11, 0xE1).slots({{0, 1}, {1, 2}, {7, 3}, {4, 4}}).tint(WSTAG_TINT_NEUTRAL).in,
      wstag376_rules, 1, all_events + 67, 3, nullptr, 0, &wstag376_tables, nullptr, 0,
      nullptr, 0, nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG381", 0, map_row(0x581, 418, 160, 9, 0xE1).encounter_map().tint(NEUTRAL).choice(MUSIC_B).in,
+    {"WSTAG381", 0, wstag_init_row(0x581, 418, 160, 9, 0xE1).encounter_map().tint(WSTAG_TINT_NEUTRAL).choice(WSTAG_MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag381_tables, nullptr, 0},
-    {"WSTAG386", 0, map_row(0x58D, 805, 873, 10, 0xE1).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG386", 0, wstag_init_row(0x58D, 805, 873, 10, 0xE1).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 70, 6, nullptr, 0, &wstag386_tables, nullptr, 0},
-    {"WSTAG396", 0, map_row(0x591, 254, 166, 46, 0xE1).slots({{0, 2}, {7, 1}, {4, 3}}).in,
+    {"WSTAG396", 0, wstag_init_row(0x591, 254, 166, 46, 0xE1).slots({{0, 2}, {7, 1}, {4, 3}}).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag396_tables, nullptr, 0},
-    {"WSTAG401", 0, map_row(0x59A, 222, 222, 45, 0xE1).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG401", 0, wstag_init_row(0x59A, 222, 222, 45, 0xE1).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, all_events + 76, 1, nullptr, 0, &wstag401_tables, nullptr, 0,
      nullptr, 0, nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG406", 2, map_row(0x744, 378, 1093, 47, 0xE1).encounter_map().in,
+    {"WSTAG406", 2, wstag_init_row(0x744, 378, 1093, 47, 0xE1).encounter_map().in,
      wstag406_rules, 1, all_events + 77, 2, nullptr, 0, &wstag406_tables, image_animator_items, 1},
-    {"WSTAG411", 0, map_row(0x5AE, 580, 184, 14, 0xE1).tint(NEUTRAL).without(WSTAG_HAS_ENCOUNTERS).choice(MUSIC_B).in,
+    {"WSTAG411", 0, wstag_init_row(0x5AE, 580, 184, 14, 0xE1).tint(WSTAG_TINT_NEUTRAL).without(WSTAG_HAS_ENCOUNTERS).choice(WSTAG_MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag411_tables, nullptr, 0},
-    {"WSTAG421", 1, map_row(0x787, 465, 502, 12, 0xDA).choice(MUSIC_B).in,
+    {"WSTAG421", 1, wstag_init_row(0x787, 465, 502, 12, 0xDA).choice(WSTAG_MUSIC_B).in,
      wstag421_rules, 1, all_events + 79, 3, nullptr, 0, &wstag421_tables, nullptr, 0},
-    {"WSTAG426", 0, map_row(0x5A2, 442, 383, 7, 0xDA).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG426", 0, wstag_init_row(0x5A2, 442, 383, 7, 0xDA).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag426_tables, nullptr, 0},
-    {"WSTAG431", 0, map_row(0x59E, 401, 487, 7, 0xDA).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG431", 0, wstag_init_row(0x59E, 401, 487, 7, 0xDA).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 82, 1, nullptr, 0, &wstag431_tables, nullptr, 0},
-    {"WSTAG436", 0, map_row(0x5AA, 433, 474, 48, 0xDA).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG436", 0, wstag_init_row(0x5AA, 433, 474, 48, 0xDA).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag436_tables, nullptr, 0},
-    {"WSTAG441", 0, map_row(0x6FD, 145, 364, 14, 0xF6).tint(NEUTRAL).without(WSTAG_HAS_ENCOUNTERS).choice(MUSIC_B).in,
+    {"WSTAG441", 0, wstag_init_row(0x6FD, 145, 364, 14, 0xF6).tint(WSTAG_TINT_NEUTRAL).without(WSTAG_HAS_ENCOUNTERS).choice(WSTAG_MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag441_tables, nullptr, 0},
-    {"WSTAG446", 0, map_row(0x5A6, 259, 312, 52, 0xF6).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG446", 0, wstag_init_row(0x5A6, 259, 312, 52, 0xF6).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag446_tables, nullptr, 0},
-    {"WSTAG451", 0, map_row(0x5F7, 478, 754, 52, 0xF6).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG451", 0, wstag_init_row(0x5F7, 478, 754, 52, 0xF6).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag451_tables, nullptr, 0},
-    {"WSTAG456", 0, map_row(0x6E9, 350, 216, 52, 0xF6).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG456", 0, wstag_init_row(0x6E9, 350, 216, 52, 0xF6).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag456_tables, nullptr, 0},
-    {"WSTAG466", 0, map_row(0x5B2, 935, 468, 52, 0xF6).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG466", 0, wstag_init_row(0x5B2, 935, 468, 52, 0xF6).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag466_tables, nullptr, 0},
-    {"WSTAG471", 0, map_row(0x57D, 468, 340, 7, 0xF6).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG471", 0, wstag_init_row(0x57D, 468, 340, 7, 0xF6).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 83, 1, nullptr, 0, &wstag471_tables, nullptr, 0},
-    {"WSTAG476", 0, map_row(0x70D, 177, 299, 15, 0xF6).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG476", 0, wstag_init_row(0x70D, 177, 299, 15, 0xF6).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag476_tables, nullptr, 0},
-    {"WSTAG481", 1, map_row(0x5FB, 1158, 230, 17, 0xF6).slots({{0, 1}, {1, 3}, {7, 2}, {4, 4}}).tint(NEUTRAL).without(WSTAG_HAS_ACTORS).in,
+    {"WSTAG481", 1, wstag_init_row(0x5FB, 1158, 230, 17, 0xF6).slots({{0, 1}, {1, 3}, {7, 2}, {4, 4}}).tint(WSTAG_TINT_NEUTRAL).without(WSTAG_HAS_ACTORS).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag481_tables, sub_list_items, (int32_t)std::size(sub_list_items)},
-    {"WSTAG485", 0, map_row(0x3B6, 1425, 745, 54, 0xEF).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG485", 0, wstag_init_row(0x3B6, 1425, 745, 54, 0xEF).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, all_events + 84, 1, nullptr, 0, &wstag485_tables, nullptr, 0},
-    {"WSTAG486", 0, map_row(0x5BE, 405, 208, 54, 0xF6).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG486", 0, wstag_init_row(0x5BE, 405, 208, 54, 0xF6).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      nullptr, 0, all_events + 85, 1, nullptr, 0, &wstag486_tables, nullptr, 0},
-    {"WSTAG490", 1, map_row(0x3FF, 825, 978, 53, 0xEF).encounter_map().tint(NEUTRAL).in,
+    {"WSTAG490", 1, wstag_init_row(0x3FF, 825, 978, 53, 0xEF).encounter_map().tint(WSTAG_TINT_NEUTRAL).in,
      wstag490_rules, 1, all_events + 86, 4, nullptr, 0, &wstag490_tables, nullptr, 0},
-    {"WSTAG491", 0, map_row(0x5BA, 937, 893, 53, 0xF6).encounter_map().in,
+    {"WSTAG491", 0, wstag_init_row(0x5BA, 937, 893, 53, 0xF6).encounter_map().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag491_tables, nullptr, 0},
-    {"WSTAG495", 0, map_row(0x3C7, 259, 492, 54, 0xEF).encounter_map().in,
+    {"WSTAG495", 0, wstag_init_row(0x3C7, 259, 492, 54, 0xEF).encounter_map().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag495_tables, nullptr, 0},
-    {"WSTAG496", 0, map_row(0x5B6, 236, 428, 54, 0xF6).encounter_map().in,
+    {"WSTAG496", 0, wstag_init_row(0x5B6, 236, 428, 54, 0xF6).encounter_map().in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag496_tables, nullptr, 0},
-    {"WSTAG500", 1, map_row(0x40E, 273, 851, 18, 0xCC).choice(MUSIC_A).in,
+    {"WSTAG500", 1, wstag_init_row(0x40E, 273, 851, 18, 0xCC).choice(WSTAG_MUSIC_A).in,
      nullptr, 0, all_events + 90, 2, nullptr, 0, &wstag500_tables, nullptr, 0},
-    {"WSTAG501", 0, map_row(0x5C6, 512, 682, 18, 0xDA).choice(MUSIC_B).in,
+    {"WSTAG501", 0, wstag_init_row(0x5C6, 512, 682, 18, 0xDA).choice(WSTAG_MUSIC_B).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag501_tables, nullptr, 0},
-    {"WSTAG505", 0, map_row(0x23C, 645, 418, 7, 0xCC).slots({{0, 2}, {7, 1}}).texture(0x3DB).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG505", 0, wstag_init_row(0x23C, 645, 418, 7, 0xCC).slots({{0, 2}, {7, 1}}).texture(0x3DB).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 92, 1, nullptr, 0, &wstag505_tables, nullptr, 0},
-    {"WSTAG506", 0, map_row(0x5C2, 628, 420, 7, 0xDA).without(WSTAG_HAS_ENCOUNTERS).in,
+    {"WSTAG506", 0, wstag_init_row(0x5C2, 628, 420, 7, 0xDA).without(WSTAG_HAS_ENCOUNTERS).in,
      nullptr, 0, all_events + 93, 1, nullptr, 0, &wstag506_tables, nullptr, 0},
-    {"WSTAG520", 1, map_row(0x24B, 277, 220, 18, 0xCC).texture(0x3DC).choice(MUSIC_A).in,
+    {"WSTAG520", 1, wstag_init_row(0x24B, 277, 220, 18, 0xCC).texture(0x3DC).choice(WSTAG_MUSIC_A).in,
      wstag520_rules, 1, all_events + 94, 3, nullptr, 0, &wstag520_tables, nullptr, 0},
-    {"WSTAG521", 1, map_row(0x5CA, 326, 234, 18, 0xDA).choice(MUSIC_B).in,
+    {"WSTAG521", 1, wstag_init_row(0x5CA, 326, 234, 18, 0xDA).choice(WSTAG_MUSIC_B).in,
      wstag521_rules, 1, all_events + 97, 2, nullptr, 0, &wstag521_tables, nullptr, 0},
-    {"WSTAG525", 1, map_row(0x3C3, 390, 390, 55, 0xEF).encounter_map().in,
+    {"WSTAG525", 1, wstag_init_row(0x3C3, 390, 390, 55, 0xEF).encounter_map().in,
      wstag525_rules, 1, all_events + 99, 3, nullptr, 0, &wstag525_tables, nullptr, 0},
-    {"WSTAG530", 0, map_row(0x279, 264, 237, 17, 0xEF).encounter_map().texture(0x3DD).two_map_object_sets().in,
+    {"WSTAG530", 0, wstag_init_row(0x279, 264, 237, 17, 0xEF).encounter_map().texture(0x3DD).two_map_object_sets().in,
      nullptr, 0, all_events + 102, 1, nullptr, 0, &wstag530_tables, nullptr, 0,
      nullptr, 0, OBJECTS_25_26, (int32_t)std::size(OBJECTS_25_26), field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG531", 0, map_row(0x74E, 251, 237, 17, 0xF6).encounter_map().in,
+    {"WSTAG531", 0, wstag_init_row(0x74E, 251, 237, 17, 0xF6).encounter_map().in,
      nullptr, 0, all_events + 103, 1, nullptr, 0, &wstag531_tables, nullptr, 0,
      nullptr, 0, nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG535", 1, map_row(0x294, 414, 275, 17, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3DE).in,
+    {"WSTAG535", 1, wstag_init_row(0x294, 414, 275, 17, 0xEF).slots({{0, 0}, {7, 2}, {4, 3}}).sprites(1).texture(0x3DE).in,
      wstag535_rules, 1, all_events + 104, 3, nullptr, 0, &wstag535_tables, nullptr, 0,
      nullptr, 0, nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG537", 1, map_row(0x554, 212, 167, 17, 0xEF).encounter_map().in,
+    {"WSTAG537", 1, wstag_init_row(0x554, 212, 167, 17, 0xEF).encounter_map().in,
      wstag537_rules, 1, all_events + 107, 3, nullptr, 0, &wstag537_tables, nullptr, 0},
-    {"WSTAG538", 1, map_row(0x5CE, 206, 167, 17, 0xF6).encounter_map().in,
+    {"WSTAG538", 1, wstag_init_row(0x5CE, 206, 167, 17, 0xF6).encounter_map().in,
      wstag538_rules, 1, all_events + 110, 3, nullptr, 0, &wstag538_tables, nullptr, 0,
      nullptr, 0, nullptr, 0, field_battle_routines, (int32_t)std::size(field_battle_routines)},
-    {"WSTAG540", 0, map_row(0x6F9, 338, 448, 19, 0xEF).slots({{0, 2}, {1, 1}, {7, 3}, {4, 4}}).in,
+    {"WSTAG540", 0, wstag_init_row(0x6F9, 338, 448, 19, 0xEF).slots({{0, 2}, {1, 1}, {7, 3}, {4, 4}}).in,
      nullptr, 0, nullptr, 0, nullptr, 0, &wstag540_tables, nullptr, 0},
 };
 

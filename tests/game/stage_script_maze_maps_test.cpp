@@ -182,7 +182,7 @@ TEST_F(MazeMaps, TheThirtyOverlaysAreTheirMapsOverlaysInTheirMapTables) {
 TEST_F(MazeMaps, EachInitWritesItsRowForEveryLanguage) {
     for (const maze_row& r : rows()) {
         // No places; the maps have no events. With gate value A 0 the lookup finds the loaded
-        // data's encounter record, whose key is 0.
+        // data's encounter record, whose key is 0, the table's one record.
         stage_init_expectation want{0, r.tiles, r.sprites, r.texture, r.text_base, r.x, r.y, 0};
         memcpy(want.tint, r.tint, 4);
         want.sound_checked = true;
@@ -193,7 +193,8 @@ TEST_F(MazeMaps, EachInitWritesItsRowForEveryLanguage) {
         want.encounter_areas = stage_script_encounters;
         want.calls = stage_map_data_calls(r.slots);
         for (int32_t language : {0, 5}) {
-            expect_stage_init(r.overlay.c_str(), language, want);
+            expect_stage_init(r.overlay.c_str(), language, want,
+                              [](const wstag_desc* d) { d->data->encounter_records[0] = 1; });
             EXPECT_EQ(field_stage_info.events, nullptr) << r.overlay;
         }
     }
@@ -238,6 +239,21 @@ TEST_F(MazeMaps, TheEncounterRecordIsTheOneOfGateValueAAmongTheTablesOwnRecords)
             EXPECT_EQ(encounter_record(r, r.encounter_values[i], table, records), (int32_t)i) << "value A " << r.encounter_values[i];
         EXPECT_EQ(encounter_record(r, 31, table, records), -1) << "the next table's record is not the maze's";
         EXPECT_EQ(encounter_record(r, 0, table, records), -1);
+    }
+}
+
+TEST_F(MazeMaps, ATableWithoutACountHoldsNoRecordToFind) {
+    // Without the import's count the lookup reads nothing: the records after the table's start
+    // may be other data.
+    for (const char* overlay : {"WSTAG850", "WSTAG961"}) {
+        SCOPED_TRACE(overlay);
+        maze_row r = rows()[0];
+        for (const maze_row& row : rows())
+            if (row.overlay == overlay) r = row;
+        ASSERT_EQ(r.overlay, overlay);
+        const std::vector<uint8_t> table = encounter_table({1, 4}, 11);
+        for (int32_t value_a : {1, 4, 11}) EXPECT_EQ(encounter_record(r, value_a, table, 0), -1) << "value A " << value_a;
+        EXPECT_EQ(encounter_record(r, 4, table, 2), 1);
     }
 }
 
@@ -353,21 +369,19 @@ TEST_F(MazeMaps, GateValues0And0ApplyTheZeroVariantOnTheMainTablesFirstEightMaps
     for (const maze_row& r : rows()) {
         SCOPED_TRACE(r.overlay);
         // The first eight main-table maps end their lists with (0, 0), repeating the first
-        // variant; the other lists have none.
+        // variant. The other lists (game mode 45's and the main table's from 0x2E8) have no
+        // (0, 0) variant in their data, so (0, 0) finds nothing there, as any pair a list lacks.
         const bool zero_variant = r.table_mode == 0 && r.map <= 0x2e7;
         std::vector<variant_recipe> recipes = {{1, 1, {{0x2e1, 1, 1, 10, 20, 2}, {0x2e2, 1, 1, 30, 40, 3}}}};
-        if (zero_variant) recipes.push_back({0, 0, recipes[0].records});
-        const exit_list exits(recipes);
-        const std::vector<map_object> o = patched(r.overlay, 0, 0, exits);
-        ASSERT_EQ(o.size(), 4u);
         if (zero_variant) {
+            recipes.push_back({0, 0, recipes[0].records});
+            const std::vector<map_object> o = patched(r.overlay, 0, 0, exit_list(recipes));
+            ASSERT_EQ(o.size(), 4u);
             EXPECT_EQ(o[0].p[0], 0x2e1);
             EXPECT_EQ(o[1].p[0], 0x2e2);
             EXPECT_EQ(o[1].p[3], 3);
-        } else {
-            EXPECT_TRUE(is_door(o[0], 0));
-            EXPECT_TRUE(is_door(o[1], 1));
         }
+        const exit_list exits(recipes);
         const std::vector<map_object> p = patched(r.overlay, 1, 1, exits);
         EXPECT_EQ(p[0].p[0], 0x2e1) << "every maze patches its doors";
     }

@@ -452,6 +452,23 @@ TEST_F(PairedAreas247, TheSevenEventsOfWSTAG580sChainSetTheirPairedFlags) {
     EXPECT_EQ(first_frame_events(again), std::vector<int32_t>{0});
 }
 
+// WSTAG585's event waits for the flag that WSTAG580's event 450 sets.
+TEST_F(PairedAreas247, WSTAG580sEvent450LetsWSTAG585StartEvent460) {
+    task_object* before = enter("WSTAG585", 0);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(first_frame_events(before), std::vector<int32_t>{0});
+    ASSERT_NE(enter("WSTAG580", 0), nullptr);
+    const field_event_record* e = field_stage_info.events;
+    while (e->id != -1 && e->id != 450) e++;
+    ASSERT_NE(e->completion, nullptr);
+    e->completion();
+    // Into the next map with the flags the event left.
+    memset(&field_stage_info, 0, sizeof field_stage_info);
+    task_object* after = stage_script_enter("WSTAG585", 0);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(first_frame_events(after), std::vector<int32_t>{460});
+}
+
 TEST_F(PairedAreas247, WSTAG685StartsEvent413OnEveryEntryInMode15AndItsCompletionMovesOnToMode16) {
     for (int32_t visit = 0; visit < 2; visit++) {
         task_object* stage = enter("WSTAG685", 15);
