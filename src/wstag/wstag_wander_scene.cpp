@@ -211,10 +211,13 @@ void prop_leave(wstag_scene_prop* p) {
         wstag_channel& c = p->parts[n];
         int32_t image = step_once(&c.state, list_of(s, kind.parts[n].lists[LEAVING]));
         if (image == FRAME_LIST_END) {
+            // The first list to end ends the leaving at once: a later piece is not stepped.
             hide(c.piece);
             p->mode = WSTAG_SCENE_GONE;
             p->task.set_state(&p->task, 1);
-        } else if (image == WSTAG_SCENE_HIDDEN_IMAGE) {
+            return;
+        }
+        if (image == WSTAG_SCENE_HIDDEN_IMAGE) {
             hide(c.piece);
         } else if (c.piece) {
             show_part(c.piece, kind.parts[n], LEAVING, image, true);

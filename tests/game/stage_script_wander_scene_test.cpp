@@ -440,11 +440,14 @@ TEST_F(WanderScenes, TheSingleAndPairedPropsOfMap236ShowTheirImagesAndClose) {
     EXPECT_EQ(b->frame, 81);
     EXPECT_EQ(b->palette_row, 12);
     run(controller, 3);
-    // The first list to end hides its piece and ends the closing of both.
+    // The first list to end hides its piece and ends the closing of both that frame: the second
+    // piece keeps its image and its list does not step on.
     EXPECT_EQ(a->visible, 0);
     EXPECT_EQ(b->visible, 1);
-    EXPECT_EQ(b->palette_row, 13);
+    EXPECT_EQ(b->palette_row, 12) << "not its next image 13";
+    EXPECT_EQ(prop(controller, 1)->parts[1].state.index, 0) << "its list stays at its first image";
     EXPECT_EQ(prop(controller, 1)->mode, WSTAG_SCENE_GONE);
+    EXPECT_EQ(prop(controller, 1)->task.state, 1);
     run(controller);
     EXPECT_EQ(b->visible, 0);
 }
