@@ -203,7 +203,7 @@ void drop_select(wstag415_drop_actor* d, int32_t mode) {
 const wstag_debris_kind* debris_kind(const task_object* task) {
     const wstag_tables& t = *wstag_current()->data;
     if (!wstag_table_present(WSTAG_TABLE_DEBRIS_KINDS, t.debris_kinds, "debris kind table")) return nullptr;
-    return task->kind < t.debris_kind_count ? &t.debris_kinds[task->kind] : nullptr;
+    return task->kind >= 0 && task->kind < t.debris_kind_count ? &t.debris_kinds[task->kind] : nullptr;
 }
 
 void debris_draw(void* object, gfx_layer* layer, int32_t) {

@@ -3,7 +3,6 @@
 #include "src/wstag/wstag_wander_scene.h"
 
 #include <cstdlib>
-#include <initializer_list>
 
 #include "runtime/core/game_sections.h"
 #include "runtime/psyq/gte_lib.h"
@@ -32,7 +31,7 @@ const frame_list_entry wstag526_walker_leaving[] = {{0, 4}, {1, 4}, {2, 4}, {3, 
 namespace {
 
 enum : int32_t {
-    SCENE_460 = 0, // a task's kind word: its scene
+    SCENE_460 = 0, // a scene's row in the table
     SCENE_526 = 1,
     PROPS_MOST = 3,
     WANDERERS_MOST = 9,
@@ -65,6 +64,7 @@ struct scene_prop {
     int32_t part_count;
     scene_part parts[WSTAG_SCENE_PARTS_MOST];
     int32_t delay; // after the command
+    task_main_fn task;
 };
 
 struct scene_wanderer {
@@ -84,6 +84,7 @@ struct wander_scene {
     int32_t wanderer_lists[2]; // idle, leaving
     const frame_list_entry* (*list)(int32_t n);
     map_piece* spare; // what a wanderer binds when the map lacks its piece; null: nothing
+    task_main_fn wanderer_task;
 };
 
 const frame_list_entry* wstag460_list(int32_t n) { return wstag_list_of(WSTAG_LIST_SCENE_SINGLE + n); }
@@ -102,26 +103,29 @@ const int16_t wstag526_speeds[] = {96, 80, 72, 64};
 // closing lists, the flyers' idle and vanishing (wstag_list from WSTAG_LIST_SCENE_SINGLE).
 const wander_scene scenes[] = {
     {WSTAG460_SCENE_COMMAND, 9, 2,
-     {{1, {{10, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {60, 61}}}, 20},
+     {{1, {{10, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {60, 61}}}, 20, wstag460_single_prop},
       {2,
        {{8, {2, 4}, {ROW_FROM_LIST, ROW_FROM_LIST}, {IMAGE_BYTE + 0, IMAGE_BYTE + 1}},
         {9, {3, 5}, {ROW_FROM_LIST, ROW_FROM_LIST}, {IMAGE_BYTE + 2, IMAGE_BYTE + 3}}},
-       150}},
+       150, wstag460_pair_prop}},
      {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0}, {7, 1, 0}},
-     60, wstag460_speeds, false, {6, 7}, wstag460_list, &wstag460_spare_piece},
+     60, wstag460_speeds, false, {6, 7}, wstag460_list, &wstag460_spare_piece, wstag460_flyer_task},
     {WSTAG526_SCENE_COMMAND, 12, 3,
-     {{1, {{21, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {2, 2}}}, 150},
+     {{1, {{21, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {2, 2}}}, 150, wstag526_piece21_task},
       {2,
        {{19, {2, 4}, {IMAGE_FROM_LIST, IMAGE_FROM_LIST}, {0, 0}},
         {20, {3, 5}, {IMAGE_FROM_LIST, IMAGE_FROM_LIST}, {0, 0}}},
-       90},
-      {1, {{22, {NO_LIST, 6}, {IMAGE_ONLY, IMAGE_FROM_LIST}, {33, 0}}}, 40}},
+       90, wstag526_piece19_task},
+      {1, {{22, {NO_LIST, 6}, {IMAGE_ONLY, IMAGE_FROM_LIST}, {33, 0}}}, 40, wstag526_piece22_task}},
      {{1, 0, 0}, {2, 0, 5}, {3, 1, 0}, {4, 1, 5}, {5, 1, 0}, {6, 2, 0}, {7, 2, 2}, {8, 3, 5}, {9, 3, 3}},
-     60, wstag526_speeds, true, {7, 8}, wstag526_list, nullptr},
+     60, wstag526_speeds, true, {7, 8}, wstag526_list, nullptr, wstag526_walker},
 };
 
-const wander_scene& scene_of(const task_object* task) { return scenes[task->kind]; }
 int32_t wanderer_count(const wander_scene& s) { return s.places - s.prop_count; }
+
+// A wanderer's channels: its body, and a walker's shadow (a flyer's record ends before it).
+int32_t channel_count(const wander_scene& s) { return s.shadows ? 2 : 1; }
+wstag_channel* channel(wstag_scene_wanderer* w, int32_t n) { return n ? &w->shadow : &w->body; }
 
 const frame_list_entry* list_of(const wander_scene& s, int32_t n) { return n == NO_LIST ? nullptr : s.list(n); }
 
@@ -168,14 +172,13 @@ int32_t step_once(frame_list_state* state, const frame_list_entry* list) {
 
 // --- props ---
 
-void prop_start(wstag_scene_prop* p) {
-    const scene_prop& kind = scene_of(&p->task).props[p->task.id];
+void prop_start(wstag_scene_prop* p, const wander_scene& s, const scene_prop& kind) {
     p->mode = WSTAG_SCENE_IDLE;
     int32_t found = 0;
     for (int32_t n = 0; n < kind.part_count; n++) {
         wstag_channel& c = p->parts[n];
         c.piece = wstag_last_piece(kind.parts[n].type);
-        reset(&c.state, list_of(scene_of(&p->task), kind.parts[n].lists[IDLE]));
+        reset(&c.state, list_of(s, kind.parts[n].lists[IDLE]));
         found += c.piece != nullptr;
     }
     // A piece the map lacks is left out rather than written through a null pointer.
@@ -183,9 +186,7 @@ void prop_start(wstag_scene_prop* p) {
     p->task.next_state(&p->task);
 }
 
-void prop_idle(wstag_scene_prop* p) {
-    const wander_scene& s = scene_of(&p->task);
-    const scene_prop& kind = s.props[p->task.id];
+void prop_idle(wstag_scene_prop* p, const wander_scene& s, const scene_prop& kind) {
     for (int32_t n = 0; n < kind.part_count; n++) {
         wstag_channel& c = p->parts[n];
         if (p->mode == WSTAG_SCENE_GONE) {
@@ -200,9 +201,7 @@ void prop_idle(wstag_scene_prop* p) {
     if (p->mode == WSTAG_SCENE_DELAY && --p->delay <= 0) p->task.set_state(&p->task, STATE_LEAVING);
 }
 
-void prop_leave(wstag_scene_prop* p) {
-    const wander_scene& s = scene_of(&p->task);
-    const scene_prop& kind = s.props[p->task.id];
+void prop_leave(wstag_scene_prop* p, const wander_scene& s, const scene_prop& kind) {
     if (p->task.substate == 0) {
         for (int32_t n = 0; n < kind.part_count; n++) reset(&p->parts[n].state, list_of(s, kind.parts[n].lists[LEAVING]));
         p->task.set_substate(&p->task, 1);
@@ -211,10 +210,13 @@ void prop_leave(wstag_scene_prop* p) {
         wstag_channel& c = p->parts[n];
         int32_t image = step_once(&c.state, list_of(s, kind.parts[n].lists[LEAVING]));
         if (image == FRAME_LIST_END) {
+            // The first list to end ends the leaving at once: a later piece is not stepped.
             hide(c.piece);
             p->mode = WSTAG_SCENE_GONE;
             p->task.set_state(&p->task, 1);
-        } else if (image == WSTAG_SCENE_HIDDEN_IMAGE) {
+            return;
+        }
+        if (image == WSTAG_SCENE_HIDDEN_IMAGE) {
             hide(c.piece);
         } else if (c.piece) {
             show_part(c.piece, kind.parts[n], LEAVING, image, true);
@@ -252,12 +254,10 @@ void show_at(wstag_scene_wanderer* w, map_piece* piece, int32_t row) {
     piece->y = w->current_y;
 }
 
-void wanderer_start(wstag_scene_wanderer* w) {
-    const wander_scene& s = scene_of(&w->task);
+void wanderer_start(wstag_scene_wanderer* w, const wander_scene& s) {
     const frame_list_entry* idle = list_of(s, s.wanderer_lists[IDLE]);
     const int16_t first = idle ? idle[0].duration : 0;
-    w->body.state = {(int16_t)w->phase, first};
-    w->shadow.state = {(int16_t)w->phase, first};
+    for (int32_t n = 0; n < channel_count(s); n++) channel(w, n)->state = {(int16_t)w->phase, first};
     w->mode = WSTAG_SCENE_IDLE;
     wstag_pieces_of_type(w->type, [&](map_piece* p) {
         w->body.piece = p;
@@ -271,13 +271,10 @@ void wanderer_start(wstag_scene_wanderer* w) {
     }
     w->x = w->home_x * 256;
     w->y = w->home_y * 256;
-    int32_t wanted = 1;
-    if (s.shadows) {
-        w->shadow.piece = wstag_last_piece(w->type + WSTAG_SCENE_SHADOW_TYPES);
-        wanted = 2;
-    }
-    const int32_t found = (w->body.piece != nullptr) + (w->shadow.piece != nullptr);
-    if (found < wanted) wstag_log_missing_pieces(&w->task, "scene wanderer", found, wanted);
+    if (s.shadows) w->shadow.piece = wstag_last_piece(w->type + WSTAG_SCENE_SHADOW_TYPES);
+    int32_t found = 0;
+    for (int32_t n = 0; n < channel_count(s); n++) found += channel(w, n)->piece != nullptr;
+    if (found < channel_count(s)) wstag_log_missing_pieces(&w->task, "scene wanderer", found, channel_count(s));
     w->timer = (int16_t)w->phase;
     w->period = WSTAG_SCENE_PERIOD;
     w->speed = s.speeds[w->group];
@@ -285,16 +282,16 @@ void wanderer_start(wstag_scene_wanderer* w) {
     w->task.next_state(&w->task);
 }
 
-void wanderer_idle(wstag_scene_wanderer* w) {
-    const wander_scene& s = scene_of(&w->task);
-    if (w->mode != WSTAG_SCENE_GONE) {
-        wander(w);
-        const frame_list_entry* idle = list_of(s, s.wanderer_lists[IDLE]);
-        for (wstag_channel* c : {&w->body, &w->shadow})
-            if (c->piece) show_at(w, c->piece, idle ? frame_list_step(&c->state, idle) : c->piece->palette_row);
-    } else {
-        hide(w->body.piece);
-        hide(w->shadow.piece);
+void wanderer_idle(wstag_scene_wanderer* w, const wander_scene& s) {
+    const bool gone = w->mode == WSTAG_SCENE_GONE;
+    if (!gone) wander(w);
+    const frame_list_entry* idle = list_of(s, s.wanderer_lists[IDLE]);
+    for (int32_t n = 0; n < channel_count(s); n++) {
+        wstag_channel* c = channel(w, n);
+        if (gone)
+            hide(c->piece);
+        else if (c->piece)
+            show_at(w, c->piece, idle ? frame_list_step(&c->state, idle) : c->piece->palette_row);
     }
     if (w->mode == WSTAG_SCENE_SLOWING) {
         w->speed = (int16_t)(w->speed - SLOWING_STEP);
@@ -304,17 +301,15 @@ void wanderer_idle(wstag_scene_wanderer* w) {
     }
 }
 
-void wanderer_leave(wstag_scene_wanderer* w) {
-    const wander_scene& s = scene_of(&w->task);
+void wanderer_leave(wstag_scene_wanderer* w, const wander_scene& s) {
     const frame_list_entry* leaving = list_of(s, s.wanderer_lists[LEAVING]);
     if (w->task.substate == 0) {
-        reset(&w->body.state, leaving);
-        reset(&w->shadow.state, leaving);
+        for (int32_t n = 0; n < channel_count(s); n++) reset(&channel(w, n)->state, leaving);
         w->task.set_substate(&w->task, 1);
     }
     wander(w);
-    for (wstag_channel* c : {&w->body, &w->shadow}) {
-        if (c == &w->shadow && !s.shadows) break;
+    for (int32_t n = 0; n < channel_count(s); n++) {
+        wstag_channel* c = channel(w, n);
         int32_t image = step_once(&c->state, leaving);
         if (image == FRAME_LIST_END) {
             hide(c->piece);
@@ -330,19 +325,14 @@ void wanderer_leave(wstag_scene_wanderer* w) {
 
 // --- the controller ---
 
-void controller_start(task_object* task) {
-    const wander_scene& s = scene_of(task);
+void controller_start(task_object* task, const wander_scene& s) {
     for (int32_t n = 0; n < s.prop_count; n++) {
         const int32_t bytes = WSTAG_SCENE_PROP_BYTES + (s.props[n].part_count - 1) * (int32_t)sizeof(wstag_channel);
-        task_object* prop = task_create(wstag_scene_prop_task, bytes, 0);
-        prop->kind = task->kind;
-        prop->id = n;
-        field_place(task, n) = prop;
+        field_place(task, n) = task_create(s.props[n].task, bytes, 0);
     }
+    const int32_t wanderer_bytes = WSTAG_SCENE_FLYER_BYTES + (channel_count(s) - 1) * (int32_t)sizeof(wstag_channel);
     for (int32_t n = 0; n < wanderer_count(s); n++) {
-        auto* w = (wstag_scene_wanderer*)task_create(wstag_scene_wanderer_task, WSTAG_SCENE_WANDERER_BYTES, 0);
-        w->task.kind = task->kind;
-        w->task.id = n;
+        auto* w = (wstag_scene_wanderer*)task_create(s.wanderer_task, wanderer_bytes, 0);
         w->type = s.wanderers[n].type;
         w->group = s.wanderers[n].group;
         w->phase = s.wanderers[n].phase;
@@ -352,8 +342,7 @@ void controller_start(task_object* task) {
 }
 
 // Everything still there is sent away again, a hidden one as well (it shows until its delay ends).
-void controller_send_away(task_object* task) {
-    const wander_scene& s = scene_of(task);
+void controller_send_away(task_object* task, const wander_scene& s) {
     for (int32_t n = 0; n < s.places; n++) {
         task_object* child = field_place(task, n);
         if (!child) continue;
@@ -370,49 +359,56 @@ void controller_send_away(task_object* task) {
     task->set_state(task, 1);
 }
 
-task_object* controller_new(int32_t scene, int32_t id) {
-    task_object* task = task_create_registered(wstag_scene_controller, WSTAG_SCENE_CONTROLLER_BYTES,
-                                               scenes[scene].places * (int32_t)TASK_PLACE_SIZE, id);
-    task->kind = scene;
-    return task;
+void controller_task(task_object* task, const wander_scene& s) {
+    switch (task->state) {
+    case TASK_STATE_START: controller_start(task, s); break;
+    case STATE_LEAVING: controller_send_away(task, s); break;
+    default: break;
+    }
 }
 
-void controller_command(task_object* task, int32_t a) {
-    if (!task || a != scene_of(task).command) return;
+task_object* controller_new(task_main_fn controller, const wander_scene& s, int32_t id) {
+    return task_create_registered(controller, WSTAG_SCENE_CONTROLLER_BYTES, s.places * (int32_t)TASK_PLACE_SIZE, id);
+}
+
+void controller_command(task_object* task, const wander_scene& s, int32_t a) {
+    if (!task || a != s.command) return;
     task->set_state(task, STATE_LEAVING);
+}
+
+void prop_task(task_object* task, const wander_scene& s, int32_t prop) {
+    auto* p = (wstag_scene_prop*)task;
+    switch (task->state) {
+    case TASK_STATE_START: prop_start(p, s, s.props[prop]); break;
+    case 1: prop_idle(p, s, s.props[prop]); break;
+    case STATE_LEAVING: prop_leave(p, s, s.props[prop]); break;
+    default: break;
+    }
+}
+
+void wanderer_task(task_object* task, const wander_scene& s) {
+    auto* w = (wstag_scene_wanderer*)task;
+    switch (task->state) {
+    case TASK_STATE_START: wanderer_start(w, s); break;
+    case 1: wanderer_idle(w, s); break;
+    case STATE_LEAVING: wanderer_leave(w, s); break;
+    default: break;
+    }
 }
 
 } // namespace
 
-void wstag_scene_controller(task_object* task, void*) {
-    switch (task->state) {
-    case TASK_STATE_START: controller_start(task); break;
-    case STATE_LEAVING: controller_send_away(task); break;
-    default: break;
-    }
-}
+void wstag460_scene_task(task_object* task, void*) { controller_task(task, scenes[SCENE_460]); }
+void wstag460_single_prop(task_object* task, void*) { prop_task(task, scenes[SCENE_460], 0); }
+void wstag460_pair_prop(task_object* task, void*) { prop_task(task, scenes[SCENE_460], 1); }
+void wstag460_flyer_task(task_object* task, void*) { wanderer_task(task, scenes[SCENE_460]); }
+task_object* wstag460_spawn_controller(int32_t id) { return controller_new(wstag460_scene_task, scenes[SCENE_460], id); }
+void wstag460_controller_command(task_object* task, int32_t a, int32_t) { controller_command(task, scenes[SCENE_460], a); }
 
-void wstag_scene_prop_task(task_object* task, void*) {
-    auto* p = (wstag_scene_prop*)task;
-    switch (task->state) {
-    case TASK_STATE_START: prop_start(p); break;
-    case 1: prop_idle(p); break;
-    case STATE_LEAVING: prop_leave(p); break;
-    default: break;
-    }
-}
-
-void wstag_scene_wanderer_task(task_object* task, void*) {
-    auto* w = (wstag_scene_wanderer*)task;
-    switch (task->state) {
-    case TASK_STATE_START: wanderer_start(w); break;
-    case 1: wanderer_idle(w); break;
-    case STATE_LEAVING: wanderer_leave(w); break;
-    default: break;
-    }
-}
-
-task_object* wstag460_spawn_controller(int32_t id) { return controller_new(SCENE_460, id); }
-void wstag460_controller_command(task_object* task, int32_t a, int32_t) { controller_command(task, a); }
-task_object* wstag526_spawn_controller(int32_t id) { return controller_new(SCENE_526, id); }
-void wstag526_controller_command(task_object* task, int32_t a, int32_t) { controller_command(task, a); }
+void wstag526_scene_controller(task_object* task, void*) { controller_task(task, scenes[SCENE_526]); }
+void wstag526_piece21_task(task_object* task, void*) { prop_task(task, scenes[SCENE_526], 0); }
+void wstag526_piece19_task(task_object* task, void*) { prop_task(task, scenes[SCENE_526], 1); }
+void wstag526_piece22_task(task_object* task, void*) { prop_task(task, scenes[SCENE_526], 2); }
+void wstag526_walker(task_object* task, void*) { wanderer_task(task, scenes[SCENE_526]); }
+task_object* wstag526_spawn_controller(int32_t id) { return controller_new(wstag526_scene_controller, scenes[SCENE_526], id); }
+void wstag526_controller_command(task_object* task, int32_t a, int32_t) { controller_command(task, scenes[SCENE_526], a); }

@@ -14,7 +14,8 @@
 enum : int32_t {
     WSTAG_SCENE_CONTROLLER_BYTES = 128,
     WSTAG_SCENE_PROP_BYTES = 152, // a prop of one piece; each further piece adds its channel
-    WSTAG_SCENE_WANDERER_BYTES = 200,
+    WSTAG_SCENE_FLYER_BYTES = 184,  // a wanderer without a shadow
+    WSTAG_SCENE_WALKER_BYTES = 200, // a wanderer with its shadow
     WSTAG_SCENE_PARTS_MOST = 2,
     WSTAG_SCENE_HIDDEN_IMAGE = 300, // a leaving list's entry that hides its piece
     WSTAG_SCENE_HOME_REACH = 30,    // pixels (summed) from home within which a wanderer roams at random
@@ -37,7 +38,7 @@ enum wstag_scene_mode : int16_t {
 };
 
 struct wstag_scene_prop {
-    task_object task; // kind: the scene, id: the prop
+    task_object task;
     int16_t mode;     // wstag_scene_mode
     int16_t delay;    // frames
     wstag_channel parts[WSTAG_SCENE_PARTS_MOST]; // only the prop's own pieces lie in its record
@@ -45,7 +46,7 @@ struct wstag_scene_prop {
 static_assert(offsetof(wstag_scene_prop, parts) + sizeof(wstag_channel) == WSTAG_SCENE_PROP_BYTES);
 
 struct wstag_scene_wanderer {
-    task_object task; // kind: the scene, id: the wanderer
+    task_object task;
     int16_t mode;     // wstag_scene_mode
     uint8_t type;     // of its body piece
     uint8_t group;    // which speed it has
@@ -54,11 +55,13 @@ struct wstag_scene_wanderer {
     int32_t home_x, home_y; // pixels
     int32_t x, y;           // 1/256 pixel
     int16_t current_x, current_y; // pixels
-    wstag_channel body, shadow;
+    wstag_channel body;
     int16_t timer, period, speed;
-    int16_t heading; // 1/4096 turn
+    int16_t heading;      // 1/4096 turn
+    wstag_channel shadow; // only a walker's record holds it
 };
-static_assert(sizeof(wstag_scene_wanderer) == WSTAG_SCENE_WANDERER_BYTES);
+static_assert(offsetof(wstag_scene_wanderer, shadow) == WSTAG_SCENE_FLYER_BYTES);
+static_assert(sizeof(wstag_scene_wanderer) == WSTAG_SCENE_WALKER_BYTES);
 
 // The piece a flyer of map 0x236 binds when the map has none of its type: it moves, but no map
 // table holds it, so nothing shows.
@@ -70,9 +73,17 @@ extern const frame_list_entry wstag526_piece19_idle[], wstag526_piece20_idle[];
 extern const frame_list_entry wstag526_piece19_leaving[], wstag526_piece20_leaving[], wstag526_piece22_leaving[];
 extern const frame_list_entry wstag526_walker_idle[], wstag526_walker_leaving[];
 
-void wstag_scene_controller(task_object* task, void* work);
-void wstag_scene_prop_task(task_object* task, void* work);
-void wstag_scene_wanderer_task(task_object* task, void* work);
+// The tasks of map 0x236's scene: the controller, its props and its flyers.
+void wstag460_scene_task(task_object* task, void* work);
+void wstag460_single_prop(task_object* task, void* work);
+void wstag460_pair_prop(task_object* task, void* work);
+void wstag460_flyer_task(task_object* task, void* work);
+// The tasks of map 0x2AE's scene: the controller, its props and its walkers.
+void wstag526_scene_controller(task_object* task, void* work);
+void wstag526_piece21_task(task_object* task, void* work);
+void wstag526_piece19_task(task_object* task, void* work);
+void wstag526_piece22_task(task_object* task, void* work);
+void wstag526_walker(task_object* task, void* work);
 
 // The controllers, registered under the id; the commands send everything away (another value or
 // a null task does nothing).

@@ -486,4 +486,22 @@ TEST_F(SceneMaps, DebrisOfKind1BouncesOnceAndKind0FallsThroughItsFloor) {
     EXPECT_TRUE(below_floor) << "kind 0 passes its floor";
 }
 
+// A constructor id below or beyond the kind table names no kind: the piece ends without reading
+// outside the table.
+TEST_F(SceneMaps, DebrisOfAnIdOutsideItsKindsEndsAtOnce) {
+    const wstag_desc* d = stage_script_load("WSTAG415");
+    ASSERT_NE(d, nullptr);
+    d->data->debris_kinds = debris_kinds;
+    d->data->debris_kind_count = 2;
+    for (int32_t id : {815, 800, 818}) {
+        SCOPED_TRACE("id " + std::to_string(id));
+        task_object* debris = wstag415_debris_new(id);
+        ASSERT_EQ(debris->kind, id - 816);
+        run(debris);
+        EXPECT_EQ(debris->state, TASK_STATE_END);
+        EXPECT_EQ(((wstag415_debris_task*)debris)->pixel_y, 0) << "it never placed itself";
+        task_kill(debris);
+    }
+}
+
 } // namespace

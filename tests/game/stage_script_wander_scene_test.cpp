@@ -50,6 +50,12 @@ TEST(WanderHeading, TheDirectionOfEachOctantAndBetweenTableEntries) {
         EXPECT_EQ(wstag526_heading(c.a, c.b), c.direction) << "(" << c.a << ", " << c.b << "): " << c.shows;
 }
 
+// The bytes of a task's record: the span of its heap block up to the next block's header.
+int32_t record_bytes(const void* record) {
+    const heap_block* block = (const heap_block*)record - 1;
+    return (int32_t)((const uint8_t*)block->next - (const uint8_t*)record);
+}
+
 map_piece piece(uint8_t type, int16_t x, int16_t y) { return {1, type, 1, 0, 9, 0, 0, 0, 0, 7, x, y, 0, 0}; }
 
 // WSTAG460's lists as its data might hold them.
@@ -194,7 +200,36 @@ TEST_F(WanderScenes, TheControllerMakesItsPropsAndWanderersWithTheirTypesGroupsA
         EXPECT_EQ(w->type, n + 1) << "flyer " << n;
         EXPECT_EQ(w->speed, n < 3 ? 96 : 80) << "flyer " << n << ": words 1 to 3 variant 0, 260 to 263 variant 1";
         EXPECT_EQ(w->phase, 0) << "flyer " << n;
-        EXPECT_EQ(w->shadow.piece, nullptr) << "flyer " << n << ": no shadow";
+        EXPECT_EQ(record_bytes(w), WSTAG_SCENE_FLYER_BYTES) << "flyer " << n << ": no shadow in its record";
+    }
+}
+
+TEST_F(WanderScenes, EachTaskRunsItsOwnRoutineInARecordOfItsSize) {
+    using main_fn = void (*)(task_object*, void*);
+    const struct {
+        const char* overlay;
+        int32_t place; // -1: the controller
+        main_fn task;
+        int32_t bytes;
+    } cases[] = {
+        {"WSTAG460", -1, wstag460_scene_task, 128},   {"WSTAG460", 0, wstag460_single_prop, 152},
+        {"WSTAG460", 1, wstag460_pair_prop, 168},     {"WSTAG460", 2, wstag460_flyer_task, 184},
+        {"WSTAG460", 8, wstag460_flyer_task, 184},    {"WSTAG526", -1, wstag526_scene_controller, 128},
+        {"WSTAG526", 0, wstag526_piece21_task, 152},  {"WSTAG526", 1, wstag526_piece19_task, 168},
+        {"WSTAG526", 2, wstag526_piece22_task, 152},  {"WSTAG526", 3, wstag526_walker, 200},
+        {"WSTAG526", 11, wstag526_walker, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.overlay) + " place " + std::to_string(c.place));
+        SetUp();
+        ASSERT_NE(load(c.overlay, std::string(c.overlay) == "WSTAG526" ? walker_map() : flyer_map()), nullptr);
+        task_object* controller = enter(0);
+        ASSERT_NE(controller, nullptr);
+        run(controller, 2);
+        task_object* task = c.place < 0 ? controller : field_place(controller, c.place);
+        ASSERT_NE(task, nullptr);
+        EXPECT_EQ(task->main_fn, c.task);
+        EXPECT_EQ(record_bytes(task), c.bytes);
     }
 }
 
@@ -440,11 +475,14 @@ TEST_F(WanderScenes, TheSingleAndPairedPropsOfMap236ShowTheirImagesAndClose) {
     EXPECT_EQ(b->frame, 81);
     EXPECT_EQ(b->palette_row, 12);
     run(controller, 3);
-    // The first list to end hides its piece and ends the closing of both.
+    // The first list to end hides its piece and ends the closing of both that frame: the second
+    // piece keeps its image and its list does not step on.
     EXPECT_EQ(a->visible, 0);
     EXPECT_EQ(b->visible, 1);
-    EXPECT_EQ(b->palette_row, 13);
+    EXPECT_EQ(b->palette_row, 12) << "not its next image 13";
+    EXPECT_EQ(prop(controller, 1)->parts[1].state.index, 0) << "its list stays at its first image";
     EXPECT_EQ(prop(controller, 1)->mode, WSTAG_SCENE_GONE);
+    EXPECT_EQ(prop(controller, 1)->task.state, 1);
     run(controller);
     EXPECT_EQ(b->visible, 0);
 }
