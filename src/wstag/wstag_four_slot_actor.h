@@ -3,9 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/task.h"
 #include "src/wstag/wstag_frame_list.h"
-#include "src/fieldstg/fieldstg_8008C0A0.h"
 
 enum : int32_t {
     WSTAG620_ACTOR_BYTES = 224,

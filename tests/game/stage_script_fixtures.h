@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
-#include "runtime/core/overlay.h"
 #include "src/wstag/wstag.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
