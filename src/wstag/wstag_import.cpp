@@ -922,13 +922,13 @@ struct overlay_import {
         return true;
     }
 
-    // Every texture the floor's quads and its sequences' reachable pairs name must be a record of
-    // the table.
+    // Every texture the floor's quads of a record kind (2 and above; kinds 0 and 1 show their
+    // channel's frame) and its sequences' reachable pairs name must be a record of the table.
     bool floor_textures_named(const wstag_tables& t) {
         if (!t.floor_textures) return true;
         for (int32_t q = 0; t.floor_quads && q < t.floor_quad_count; q++) {
             const int32_t kind = t.floor_quads[q].kind;
-            if (kind < 0 || kind >= t.floor_texture_count)
+            if (kind < 0 || (kind >= WSTAG_FLOOR_CHANNEL_KINDS && kind >= t.floor_texture_count))
                 return fail(failure, size, "floor_quads: quad %d's kind %d is not one of the %d textures", (int)q,
                             (int)kind, (int)t.floor_texture_count);
         }

@@ -174,6 +174,22 @@ TEST_F(SpecialMapsImport, AListsPairsAreThoseItsWalkReaches) {
     EXPECT_EQ(pairs_of(t.pair_lists[4], t.pair_list_counts[4]), (std::vector<int32_t>{5, 4, 0, 0}));
 }
 
+// Quads of kinds 0 and 1 show their channel's frame: with one texture they still import.
+TEST_F(SpecialMapsImport, AChannelsQuadNeedsNoTextureOfItsKind) {
+    name_object_801();
+    floor_file f;
+    f.sequences = {0, TEXTURES + 16, 0, 0, 0, 0};
+    f.bytes = {{TEXTURES + 16, {0, 5, 0, 0}}};
+    for (uint32_t n = 0; n < 40; n++) f.bytes.push_back({QUADS + 18 * n + 16, {(uint8_t)(n % 2), 0}});
+    ASSERT_EQ(import_image("WSTAG780", floor_image(f)), "");
+    const wstag_tables& t = *wstag_desc_named("WSTAG780")->data;
+    EXPECT_EQ(t.floor_texture_count, 1);
+    EXPECT_EQ(t.floor_quads[1].kind, 1);
+    // A record kind of 2 names a texture the table lacks.
+    f.bytes.push_back({QUADS + 18 * 7 + 16, {2, 0}});
+    EXPECT_EQ(import_image("WSTAG780", floor_image(f)), "floor_quads: quad 7's kind 2 is not one of the 1 textures");
+}
+
 TEST_F(SpecialMapsImport, AFloorWhoseIndexesLeaveItsTablesFailsByName) {
     name_object_801();
     const uint32_t file_end = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE;
