@@ -1094,9 +1094,6 @@ struct overlay_import {
                 break;
             }
             case WSTAG_ITEM_FLOOR_QUADS: {
-                if (item.count > WSTAG_FLOOR_QUADS_MOST)
-                    return fail(failure, size, "%s: %d quads, more than the %d a floor builds", what.c_str(),
-                                (int)item.count, (int)WSTAG_FLOOR_QUADS_MOST);
                 t.floor_quads = (const wstag_floor_quad*)records(at, sizeof(wstag_floor_quad), item.count, 0,
                                                                  what.c_str(), &t.floor_quad_count);
                 if (!t.floor_quads) return false;
