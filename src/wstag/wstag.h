@@ -257,9 +257,10 @@ enum wstag_item_form : uint8_t {
     WSTAG_ITEM_PLACED_RECORDS, // `count` 12-byte placed records, for placed_records
     WSTAG_ITEM_FLOOR_QUADS,    // `count` 18-byte quads (at most WSTAG_FLOOR_QUADS_MOST), for floor_quads
     WSTAG_ITEM_FLOOR_TEXTURES, // 16-byte textures up to the next table, for floor_textures; every
-                               // quad's kind and sequence's frame must name one
+                               // quad's record kind and reachable pair's frame must name one
     WSTAG_ITEM_PAIR_LISTS,     // WSTAG_PAIR_LISTS_MOST pointers to byte-pair lists, for pair_lists;
-                               // each list's pairs up to the next table, its jumps within them
+                               // each list's pairs reachable from its first, within those before
+                               // the next table
     WSTAG_ITEM_LOOP_TO_LIST,   // a frame list in the loop-to form (its end entry's loop index before
                                // it), for frame_lists[slot]
 };
@@ -268,6 +269,7 @@ enum : int32_t {
     WSTAG_FLOOR_QUADS_MOST = 40,     // the quads a floor builds each frame
     WSTAG_FLOOR_TEXTURES_MOST = 256, // textures a floor's table holds at most
     WSTAG_PAIRS_MOST = 256,          // pairs of one list: a jump names its target in a byte
+    WSTAG_FLOOR_CHANNEL_KINDS = 2,   // quad kinds below this show a channel's frame, not a texture
 };
 // A table lies where the code of one of the overlay's routines addresses it: the code of the
 // routine bound to `role` (task 0), or of the n-th distinct routine of the overlay that the role's

@@ -6,11 +6,10 @@
 #include <initializer_list>
 
 #include "src/fieldstg/field.h"
-#include "src/main/cdload.h"
-#include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "src/main/sound.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_map_sprite.h"
 
 namespace {
 
@@ -18,8 +17,6 @@ enum : int32_t {
     STATE_IDLE = 1,
     STATE_RUNNING = 2,
     SECOND_IMAGE = 40,
-    TEXTURE_X = 320,
-    TEXTURE_Y = 256,
     OT_ENTRY = 10,
     BOX_WIDTH = 32,
     BOX_HEIGHT = 100,
@@ -35,17 +32,6 @@ bool visible(const wstag805_piece* p, gfx_layer* layer) {
     vram_rect r;
     layer->get_rect(layer, &r);
     return p->x + BOX_WIDTH >= r.x && p->x <= r.x + r.w && p->y + BOX_HEIGHT >= r.y && p->y <= r.y + r.h;
-}
-
-void draw(const wstag805_piece* p, gfx_layer* layer, int32_t image, int32_t row) {
-    sprite_object* previous = sprite_current;
-    sprite_object sprite;
-    sprite_init(&sprite);
-    sprite_set_texture(TEXTURE_X, TEXTURE_Y);
-    sprite_bind_layer_object(layer, OT_ENTRY);
-    sprite_set_palette_row(row);
-    sprite_draw(cdload_module.cdload_get_entry(field_stage_info.sprites_entry), image, p->x, p->y);
-    sprite_make_current(previous);
 }
 
 void idle(wstag805_piece* p) {
@@ -65,7 +51,8 @@ void idle(wstag805_piece* p) {
     gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
     if (!layer || !visible(p, layer)) return;
     for (int32_t g : {IMAGES, SECOND_ROWS})
-        if (p->groups[g].image) draw(p, layer, p->groups[g].image, p->groups[g].palette_row);
+        if (p->groups[g].image)
+            wstag_stage_sprite_draw(layer, OT_ENTRY, p->groups[g].palette_row, p->groups[g].image, p->x, p->y);
 }
 
 void fly(wstag805_piece* p) {
@@ -86,7 +73,8 @@ void fly(wstag805_piece* p) {
     }
     gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
     if (layer && p->groups[IMAGES].image && visible(p, layer))
-        draw(p, layer, p->groups[IMAGES].image, p->groups[IMAGES].palette_row);
+        wstag_stage_sprite_draw(layer, OT_ENTRY, p->groups[IMAGES].palette_row, p->groups[IMAGES].image, p->x,
+                                p->y);
 }
 
 task_object* piece_new(const wstag_placed_record& r) {

@@ -5,10 +5,10 @@
 #include <iterator>
 
 #include "src/fieldstg/field.h"
-#include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
+#include "src/wstag/wstag_map_sprite.h"
 
 namespace {
 
@@ -16,12 +16,7 @@ enum : int32_t {
     POSE_CHANGE = 1, // sub-states of state 1
     SPAWN_SET_2 = 2,
     POSE_CHANGE_TICKS = 120,
-    BANK = 0x1C50000,
     OT_ENTRY = 2,
-    TEXTURE_X = 320,
-    TEXTURE_Y = 256,
-    PALETTE8_X = 0,
-    PALETTE8_Y = 0x1F0,
     FIGURE_IMAGE = 0x44, // figures 1 and 2; + the pose
     THIRD_IMAGE = 0x41,  // figure 3
     FLYER_STEP_X = 0x500,
@@ -57,20 +52,11 @@ const flyer_start spawn_set_2[] = {{0, 432, 176, 0, 0, 1, 0},
                                    {1, 448, 392, 1, 0, 0, 0},
                                    {2, 0, 224, 0, 1, 0, -1}};
 
-// The scene's sprites: entry 2 of the map layer, the map bank's texture and 8-bit palette.
-void bind_sprite(const uint8_t** bank) {
-    sprite_bind_layer(FIELD_LAYER_MAP, OT_ENTRY);
-    sprite_set_texture(TEXTURE_X, TEXTURE_Y);
-    sprite_set_palette8(PALETTE8_X, PALETTE8_Y);
-    *bank = cdload_module.cdload_get_entry(BANK);
-}
-
 void draw_figures(const wstag780_figures* s) {
     sprite_object* previous = sprite_current;
     sprite_object sprite;
     sprite_init(&sprite);
-    const uint8_t* bank;
-    bind_sprite(&bank);
+    const uint8_t* bank = wstag780_scene_sprite_bind(OT_ENTRY);
     // A two-frame blink.
     sprite_set_palette_row((gfx_module.gfx_clock() >> 1) & 1);
     for (const figure& f : figures) {
@@ -129,8 +115,7 @@ void draw_flyer(const wstag780_flyer* f) {
     sprite_object* previous = sprite_current;
     sprite_object sprite;
     sprite_init(&sprite);
-    const uint8_t* bank;
-    bind_sprite(&bank);
+    const uint8_t* bank = wstag780_scene_sprite_bind(OT_ENTRY);
     const int32_t x = f->x >> 8, y = f->y >> 8;
     sprite_set_pivot(x, y);
     if (f->mirrored) sprite_set_scale(-DRAW_SCALE_ONE, DRAW_SCALE_ONE, DRAW_SCALE_ONE);

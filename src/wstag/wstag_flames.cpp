@@ -2,19 +2,16 @@
 #include "src/wstag/wstag_flames.h"
 
 #include "src/fieldstg/field.h"
-#include "src/main/cdload.h"
-#include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_map_sprite.h"
 
 namespace {
 
 enum : int32_t {
     CONTAINER_PLACES = WSTAG780_FLAMES + 1,
     ANIMATOR_PLACE = WSTAG780_FLAMES,
-    TEXTURE_X = 320,
-    TEXTURE_Y = 256,
     OT_ENTRY = 4,
     FIRST_REMAINING = 2, // a flame starts with 2 to 4 units left on its entry
     REMAINING_SPREAD = 3,
@@ -23,14 +20,7 @@ enum : int32_t {
 void draw_flame(void* object, gfx_layer* layer, int32_t) {
     auto* f = (wstag780_flame*)object;
     if (f->task.state != 1) return;
-    sprite_object* previous = sprite_current;
-    sprite_object sprite;
-    sprite_init(&sprite);
-    sprite_set_texture(TEXTURE_X, TEXTURE_Y);
-    sprite_bind_layer_object(layer, OT_ENTRY);
-    sprite_set_palette_row(0);
-    sprite_draw(cdload_module.cdload_get_entry(field_stage_info.sprites_entry), f->image, f->x, f->y);
-    sprite_make_current(previous);
+    wstag_stage_sprite_draw(layer, OT_ENTRY, 0, f->image, f->x, f->y);
 }
 
 // Each flame starts on entry 0 or 1 of its list with a few units left, so the six do not flicker

@@ -110,6 +110,25 @@ __attribute__((format(printf, 3, 4))) bool fail(char* failure, size_t size, cons
     return false;
 }
 
+// The pairs of a byte-pair list of `span` pairs that a walk from pair 0 reaches, in walk order:
+// each pair leads to the next one, or with duration 0 jumps to the pair its frame byte names. The
+// walk ends where it comes back to a pair it passed or leaves the span; `left_to` is where it left
+// to (span or beyond), or 0 when it came back.
+template <typename Pair>
+std::vector<uint32_t> pairs_reached(uint32_t span, Pair pair, uint32_t* left_to) {
+    std::vector<bool> passed(span);
+    std::vector<uint32_t> reached;
+    uint32_t e = 0;
+    while (e < span && !passed[e]) {
+        passed[e] = true;
+        reached.push_back(e);
+        const frame_list_pair p = pair(e);
+        e = p.duration == 0 ? p.frame : e + 1;
+    }
+    *left_to = e < span ? 0 : e;
+    return reached;
+}
+
 // An overlay's slot image (or the field's, for its built-in stage), addressed by console address.
 struct slot_image {
     const uint8_t* bytes;
@@ -874,44 +893,59 @@ struct overlay_import {
         return true;
     }
 
-    // Each list's pairs up to the next table, at most WSTAG_PAIRS_MOST; a jump must name one of them.
+    // Each list's pairs a walk from pair 0 reaches, by steps and jumps, within the pairs before the
+    // next table (at most WSTAG_PAIRS_MOST): the list has no end mark, so what follows its last
+    // reachable pair may be padding or another table. A jump must name a pair within that span.
     bool pair_lists(const uint32_t* starts, const char* what, wstag_tables& t) {
         for (uint32_t k = 0; k < WSTAG_PAIR_LISTS_MOST; k++) {
             t.pair_lists[k] = nullptr;
             t.pair_list_counts[k] = 0;
             if (!starts[k]) continue;
-            const uint32_t n = std::min<uint32_t>(WSTAG_PAIRS_MOST, room(starts[k]) / sizeof(frame_list_pair));
-            if (!n) return fail(failure, size, "%s: list %u at 0x%08X holds no pair", what, k, starts[k]);
+            const uint32_t span = std::min<uint32_t>(WSTAG_PAIRS_MOST, room(starts[k]) / sizeof(frame_list_pair));
+            if (!span) return fail(failure, size, "%s: list %u at 0x%08X holds no pair", what, k, starts[k]);
+            const auto pair = [&](uint32_t e) {
+                const uint8_t* b = image.at(starts[k] + 2 * e);
+                return frame_list_pair{b[0], b[1]};
+            };
+            uint32_t last = 0, left_to = 0;
+            const std::vector<uint32_t> reached = pairs_reached(span, pair, &left_to);
+            for (uint32_t e : reached) last = std::max(last, e);
+            const frame_list_pair leaving = pair(reached.back());
+            if (left_to >= span && leaving.duration == 0)
+                return fail(failure, size, "%s: list %u's pair %u jumps to pair %u of its %u", what, k,
+                            reached.back(), left_to, span);
+            const uint32_t n = last + 1;
             auto* out = (frame_list_pair*)pool.take(n * (uint32_t)sizeof(frame_list_pair));
             if (!out) return failed(what);
-            for (uint32_t e = 0; e < n; e++) {
-                const uint8_t* b = image.at(starts[k] + 2 * e);
-                out[e] = {b[0], b[1]};
-                if (b[1] == 0 && b[0] >= n)
-                    return fail(failure, size, "%s: list %u's pair %u jumps to pair %u of its %u", what, k, e, b[0], n);
-            }
+            for (uint32_t e = 0; e < n; e++) out[e] = pair(e);
             t.pair_lists[k] = out;
             t.pair_list_counts[k] = (int32_t)n;
         }
         return true;
     }
 
-    // Every texture the floor's quads and its sequences' pairs name must be a record of the table.
+    // Every texture the floor's quads of a record kind (2 and above; kinds 0 and 1 show their
+    // channel's frame) and its sequences' reachable pairs name must be a record of the table.
     bool floor_textures_named(const wstag_tables& t) {
         if (!t.floor_textures) return true;
         for (int32_t q = 0; t.floor_quads && q < t.floor_quad_count; q++) {
             const int32_t kind = t.floor_quads[q].kind;
-            if (kind < 0 || kind >= t.floor_texture_count)
+            if (kind < 0 || (kind >= WSTAG_FLOOR_CHANNEL_KINDS && kind >= t.floor_texture_count))
                 return fail(failure, size, "floor_quads: quad %d's kind %d is not one of the %d textures", (int)q,
                             (int)kind, (int)t.floor_texture_count);
         }
-        for (int32_t k = 0; k < WSTAG_PAIR_LISTS_MOST; k++)
-            for (int32_t e = 0; t.pair_lists[k] && e < t.pair_list_counts[k]; e++) {
-                const frame_list_pair& p = t.pair_lists[k][e];
+        for (int32_t k = 0; k < WSTAG_PAIR_LISTS_MOST; k++) {
+            const frame_list_pair* list = t.pair_lists[k];
+            if (!list) continue;
+            uint32_t left_to = 0;
+            for (uint32_t e : pairs_reached((uint32_t)t.pair_list_counts[k], [&](uint32_t i) { return list[i]; },
+                                            &left_to)) {
+                const frame_list_pair& p = list[e];
                 if (p.duration && p.frame >= t.floor_texture_count)
-                    return fail(failure, size, "pair_lists: list %d's pair %d shows texture %d, not one of the %d",
-                                (int)k, (int)e, (int)p.frame, (int)t.floor_texture_count);
+                    return fail(failure, size, "pair_lists: list %d's pair %u shows texture %d, not one of the %d",
+                                (int)k, e, (int)p.frame, (int)t.floor_texture_count);
             }
+        }
         return true;
     }
 
@@ -1131,9 +1165,6 @@ struct overlay_import {
                 break;
             }
             case WSTAG_ITEM_FLOOR_QUADS: {
-                if (item.count > WSTAG_FLOOR_QUADS_MOST)
-                    return fail(failure, size, "%s: %d quads, more than the %d a floor builds", what.c_str(),
-                                (int)item.count, (int)WSTAG_FLOOR_QUADS_MOST);
                 t.floor_quads = (const wstag_floor_quad*)records(at, sizeof(wstag_floor_quad), item.count, 0,
                                                                  what.c_str(), &t.floor_quad_count);
                 if (!t.floor_quads) return false;

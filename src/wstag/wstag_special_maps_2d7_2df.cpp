@@ -179,6 +179,7 @@ const wstag_item wstag780_items[] = {
     {WSTAG_ITEM_FLOOR_QUADS, "object 801 constructor", 1, 1, 0, WSTAG780_FLOOR_QUADS},
     {WSTAG_ITEM_FLOOR_TEXTURES, "object 801 constructor", 1, 2, 0, 0},
 };
+static_assert((int32_t)WSTAG780_FLOOR_QUADS <= (int32_t)WSTAG_FLOOR_QUADS_MOST, "more quads than a floor builds");
 // The stage task creates the conductor, whose first frame reads the piece table, then the
 // mechanism, which resets its four pieces' lists in type order: the third piece's is the data's.
 const wstag_item wstag805_items[] = {

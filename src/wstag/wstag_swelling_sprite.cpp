@@ -1,12 +1,11 @@
 // The swelling sprite of map 0x2D7.
 #include "src/wstag/wstag_swelling_sprite.h"
 
-#include "src/fieldstg/field.h"
-#include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/sound.h"
+#include "src/wstag/wstag_map_sprite.h"
 
 namespace {
 
@@ -17,12 +16,7 @@ enum : int32_t {
     GROWN_ABOVE = 27,
     HELD_ABOVE = 139,
     LATE_MODE = 39, // the game mode with its own sound
-    BANK = 0x1C50000,
     OT_ENTRY = 7,
-    TEXTURE_X = 320,
-    TEXTURE_Y = 256,
-    PALETTE8_X = 0,
-    PALETTE8_Y = 0x1F0,
     X = 218,
     Y = 71,
 };
@@ -32,10 +26,7 @@ void draw(const wstag780_swell* s) {
     sprite_object* previous = sprite_current;
     sprite_object sprite;
     sprite_init(&sprite);
-    sprite_bind_layer(FIELD_LAYER_MAP, OT_ENTRY);
-    sprite_set_texture(TEXTURE_X, TEXTURE_Y);
-    sprite_set_palette8(PALETTE8_X, PALETTE8_Y);
-    sprite_draw(cdload_module.cdload_get_entry(BANK), s->size / 4, X, Y);
+    sprite_draw(wstag780_scene_sprite_bind(OT_ENTRY), s->size / 4, X, Y);
     sprite_make_current(previous);
 }
 

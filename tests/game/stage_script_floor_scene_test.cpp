@@ -338,6 +338,30 @@ TEST_F(FloorScene, AnUnmirroredFlyerIsDrawnAtItsPlace) {
     EXPECT_EQ(drawn(2), (std::vector<stage_sprite_drawn>{{50, 100, 120}}));
 }
 
+// A mirrored flyer turns about its place: image 50 (4 x 51 pixels) is drawn as a quadrilateral
+// reaching left of x = 100 instead of right, and no rectangle is drawn.
+TEST_F(FloorScene, AMirroredFlyerIsDrawnTurnedAboutItsPlace) {
+    auto* f = (wstag780_flyer*)task_create(wstag780_flyer_task, WSTAG780_FLYER_BYTES, 0);
+    f->held = 1;
+    f->mirrored = 1;
+    f->x = 100 << 8;
+    f->y = 120 << 8;
+    run(&f->task);
+    run(&f->task);
+    std::vector<std::vector<int32_t>> corners;
+    for (const auto& w : linked_packets(layer->ot_entry(layer, 2), layer->ot_current(layer), (uint32_t)layer->length))
+        if (w.size() == 9 && (w[0] >> 24 & 0xFC) == 0x2C) {
+            std::vector<int32_t> xy;
+            for (int32_t c : {1, 3, 5, 7}) {
+                xy.push_back((int16_t)(w[c] & 0xFFFF));
+                xy.push_back((int16_t)(w[c] >> 16));
+            }
+            corners.push_back(xy);
+        }
+    EXPECT_EQ(corners, (std::vector<std::vector<int32_t>>{{100, 120, 96, 120, 100, 171, 96, 171}}));
+    EXPECT_TRUE(drawn(2).empty());
+}
+
 // The sprite grows from 12 to 28 units, holds for 140, shrinks back to 12 and ends; it shows
 // image size / 4 at (218, 71) every frame.
 TEST_F(FloorScene, TheSwellingSpriteGrowsHoldsShrinksAndEnds) {

@@ -156,6 +156,40 @@ TEST_F(SpecialMapsImport, TheFloorsQuadsTexturesAndListsAreItsTasksTables) {
     }
 }
 
+// A list has no end mark: the pairs after those its walk reaches (here a jump far past the list
+// and a texture the table lacks) are not its own and are neither checked nor kept.
+TEST_F(SpecialMapsImport, AListsPairsAreThoseItsWalkReaches) {
+    name_object_801();
+    floor_file f;
+    f.bytes = {{LIST_1 + 2, {0, 0, 200, 0, 77, 5}}};
+    ASSERT_EQ(import_image("WSTAG780", floor_image(f)), "");
+    const wstag_tables& t = *wstag_desc_named("WSTAG780")->data;
+    EXPECT_EQ(pairs_of(t.pair_lists[1], t.pair_list_counts[1]), (std::vector<int32_t>{9, 9, 0, 0}));
+    // A jump over pairs keeps the list up to the last pair reached.
+    f.bytes = {{LIST_1, {9, 9, 3, 0, 200, 0, 4, 3, 0, 0, 5, 4, 0, 0}}};
+    f.sequences = {0, LIST_1, 0, 0, LIST_1 + 10, 0};
+    ASSERT_EQ(import_image("WSTAG780", floor_image(f)), "");
+    EXPECT_EQ(pairs_of(t.pair_lists[1], t.pair_list_counts[1]),
+              (std::vector<int32_t>{9, 9, 3, 0, 200, 0, 4, 3, 0, 0}));
+    EXPECT_EQ(pairs_of(t.pair_lists[4], t.pair_list_counts[4]), (std::vector<int32_t>{5, 4, 0, 0}));
+}
+
+// Quads of kinds 0 and 1 show their channel's frame: with one texture they still import.
+TEST_F(SpecialMapsImport, AChannelsQuadNeedsNoTextureOfItsKind) {
+    name_object_801();
+    floor_file f;
+    f.sequences = {0, TEXTURES + 16, 0, 0, 0, 0};
+    f.bytes = {{TEXTURES + 16, {0, 5, 0, 0}}};
+    for (uint32_t n = 0; n < 40; n++) f.bytes.push_back({QUADS + 18 * n + 16, {(uint8_t)(n % 2), 0}});
+    ASSERT_EQ(import_image("WSTAG780", floor_image(f)), "");
+    const wstag_tables& t = *wstag_desc_named("WSTAG780")->data;
+    EXPECT_EQ(t.floor_texture_count, 1);
+    EXPECT_EQ(t.floor_quads[1].kind, 1);
+    // A record kind of 2 names a texture the table lacks.
+    f.bytes.push_back({QUADS + 18 * 7 + 16, {2, 0}});
+    EXPECT_EQ(import_image("WSTAG780", floor_image(f)), "floor_quads: quad 7's kind 2 is not one of the 1 textures");
+}
+
 TEST_F(SpecialMapsImport, AFloorWhoseIndexesLeaveItsTablesFailsByName) {
     name_object_801();
     const uint32_t file_end = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE;
