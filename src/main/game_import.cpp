@@ -989,11 +989,18 @@ bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t
 const uint32_t field_step_costs[FIELD_RATE_CLASSES] = {2000, 3, 4, 6, 9, 18};
 
 // The built-in stage's init as the function tables give it (0: table 4 was left out) and the
-// tables whose functions it calls.
+// tables whose functions it calls; checked once field_funcs_check has taken the tables.
 struct {
+    bool checked;
     uint32_t address;
     wstag_field_tables tables;
 } field_builtin_init;
+
+// A new import: nothing the function tables give is known until field_funcs_check takes them.
+void field_funcs_forget() {
+    field_builtin_init = {};
+    wstag_field_table_addresses = {};
+}
 
 uint32_t field_table_4(const boot_executable& fieldstg, uint32_t beside) {
     code_follow_result r;
@@ -1007,6 +1014,7 @@ uint32_t field_table_4(const boot_executable& fieldstg, uint32_t beside) {
 
 bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t address, uint32_t, char* failure,
                        size_t failure_size) {
+    field_funcs_forget();
     const struct {
         uint32_t table, at, slots;
     } tables[] = {
@@ -1037,7 +1045,7 @@ bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t
     // The stage overlays call tables 1 and 3: their import tells those calls by these addresses.
     wstag_field_table_addresses = {held[1] && held[3] ? tables[0].at : 0, held[1] && held[3] ? tables[2].at : 0};
     // The built-in stage's init is table 4's first slot; it calls table 1's functions.
-    field_builtin_init = {held[4] ? le32(boot_executable_at(fieldstg, tables[3].at, 4)) : 0,
+    field_builtin_init = {true, held[4] ? le32(boot_executable_at(fieldstg, tables[3].at, 4)) : 0,
                           {held[1] ? tables[0].at : 0, held[3] ? tables[2].at : 0}};
     return true;
 }
@@ -1224,6 +1232,11 @@ bool field_builtin_tables_convert(const boot_executable& fieldstg, const uint8_t
     field_builtin_data.actors = nullptr;
     field_builtin_data.sprite_sheets = nullptr;
     field_builtin_data.sprite_sheet_records = 0;
+    if (!field_builtin_init.checked) {
+        snprintf(failure, failure_size, "the built-in init lies in field_funcs, which was not found");
+        return false;
+    }
+    // Table 4 left out: the start-up goes on without the built-in stage's tables.
     if (!field_builtin_init.address) {
         port_log("game data: field_builtin_tables: table 4 of field_funcs was left out, so the built-in init is not "
                  "known: the built-in stage's map tables are not taken");
@@ -1635,6 +1648,7 @@ game_data_catalog game_data_declare() {
                                     .required = true};
     }
     field_series_fill();
+    field_funcs_forget();
     for (uint32_t i = 0; i < FIELD_ITEMS; i++) items[first_overlay + overlays + i] = field_items[i];
     return {items, first_overlay + overlays + FIELD_ITEMS, locate_file, wstag_import_all, wstag_unusable_count,
             wstag_unusable};

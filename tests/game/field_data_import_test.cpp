@@ -122,8 +122,13 @@ std::array<uint32_t, 3>& map_row(game_disc_field_recipe& r, uint32_t map, bool t
 }
 
 TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
-    // The tables found through table 1's and table 2's slots fail with the function tables.
-    const std::vector<std::string> through_funcs = {"field_walk_rows", "field_battles"};
+    // The tables found through table 1's and table 2's slots, and the built-in stage's through
+    // its init in table 4, fail with the function tables.
+    const std::vector<std::pair<std::string, std::string>> through_funcs = {
+        {"field_walk_rows", "its code's slot lies in field_funcs, which was not found"},
+        {"field_battles", "its code's slot lies in field_funcs, which was not found"},
+        {"field_builtin_tables", "the built-in init lies in field_funcs, which was not found"},
+    };
     struct row {
         const char* shows;
         void (*change)(game_disc_field_recipe&);
@@ -242,11 +247,10 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         EXPECT_EQ(doc.field(c.item, "status"), c.failure) << c.shows;
         for (const char* name : field_item_names) {
             if (name == c.item) continue;
-            bool through = c.item == "field_funcs" &&
-                           std::find(through_funcs.begin(), through_funcs.end(), name) != through_funcs.end();
-            EXPECT_EQ(doc.field(name, "status"),
-                      through ? "its code's slot lies in field_funcs, which was not found" : "ok")
-                << c.shows << ": " << name;
+            std::string status = "ok";
+            for (const auto& [item, failure] : through_funcs)
+                if (c.item == "field_funcs" && item == name) status = failure;
+            EXPECT_EQ(doc.field(name, "status"), status) << c.shows << ": " << name;
         }
     }
 }
@@ -264,15 +268,19 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
 // Tables 1 and 3 beside table 2 and table 4 where the built-in stage's entry calls it (else
 // after table 3, with a note) are checked each on its own: one that does not hold the field's
 // functions is logged and left out, and without table 1 or 3 the stage overlays' calls cannot
-// be told, so each overlay is unusable by name; the start-up goes on. One function in two slots
-// is no fault.
+// be told, so each overlay is unusable by name; without table 4 the built-in init is not known
+// and the built-in stage's map tables are not taken, with a line. The start-up goes on. One
+// function in two slots is no fault.
 TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
     const char* const no_tables = "stage_init: the field's function tables were not found";
+    const char* const no_builtin = "game data: field_builtin_tables: table 4 of field_funcs was left out, so the "
+                                   "built-in init is not known: the built-in stage's map tables are not taken";
     struct row {
         const char* shows;
         void (*change)(game_disc_field_recipe&);
         std::string line; // logged; empty: nothing
         bool overlays_unusable;
+        bool builtin_unknown = false;
     };
     const row rows[] = {
         {"table 1's first slot outside the field", [](game_disc_field_recipe& r) { r.funcs[0] = 0x800A6000; },
@@ -282,7 +290,8 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
          "game data: field_funcs: table 3, slot 1: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
         {"table 4's first slot a halfword address",
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; },
-         "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false},
+         "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false,
+         true},
         {"table 1's last slot holding table 2's first", [](game_disc_field_recipe& r) { r.funcs[6] = r.funcs[13]; }, "",
          false},
         // Table 4 is where the built-in stage's entry calls it: the words after table 3 are then
@@ -313,6 +322,9 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
             EXPECT_EQ(count_lines_containing(report.err, c.line), 1) << c.shows << "\n" << report.err;
         }
         EXPECT_EQ(report.out.find(no_tables) != std::string::npos, c.overlays_unusable) << c.shows;
+        EXPECT_EQ(doc.field("field_builtin_tables", "status"), "ok") << c.shows;
+        EXPECT_EQ(count_lines_containing(report.err, no_builtin), c.builtin_unknown ? 1 : 0)
+            << c.shows << "\n" << report.err;
     }
 }
 
@@ -545,6 +557,44 @@ TEST_F(FieldDataInProcess, TheBuiltInStagesMapTablesAreWhereItsInitPoints) {
         EXPECT_EQ(field_counted_sheets.sheets, d.sprite_sheets);
         EXPECT_EQ(field_counted_sheets.records, 7u);
         field_counted_sheets = {};
+    }
+}
+
+// A second import in one process knows nothing of the first disc's function tables: a disc
+// whose table 2 fails leaves the built-in init unknown, a failure by name, and its tables none.
+TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
+    const struct {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+    } rows[] = {
+        {"step costs starting 2001: no field_funcs", [](game_disc_field_recipe& r) { r.funcs[7] = 2001; }},
+        {"table 2's second slot outside the field", [](game_disc_field_recipe& r) { r.funcs[7 + 6 + 1] = 0x800A6000; }},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.shows);
+        import(game_disc_field_tables());
+        ASSERT_NE(field_builtin_data.map_sprites, nullptr) << "the first disc's tables";
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        game_disc_eject();
+        game_disc_insert(field_disc(field));
+        FILE* out = tmpfile();
+        ASSERT_NE(out, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(game_data_print(out), 1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        rewind(out);
+        std::string report;
+        for (int ch; (ch = fgetc(out)) != EOF;) report.push_back((char)ch);
+        fclose(out);
+        json_doc doc(report);
+        EXPECT_EQ(doc.field("field_builtin_tables", "status"),
+                  "the built-in init lies in field_funcs, which was not found");
+        EXPECT_EQ(count_lines_containing(log, "game data: field_builtin_tables:"), 0) << log;
+        EXPECT_EQ(field_builtin_data.map_sprites, nullptr);
+        EXPECT_EQ(field_builtin_data.actors, nullptr);
+        EXPECT_EQ(wstag_field_table_addresses.map_funcs, 0u);
+        EXPECT_EQ(wstag_field_table_addresses.lookup_funcs, 0u);
     }
 }
 
