@@ -112,14 +112,18 @@ struct slot_image {
     const uint8_t* at(uint32_t address) const { return bytes + (address - base); }
 };
 
-bool follow(const slot_image& image, uint32_t gp, uint32_t entry, code_follow_result* r) {
+// The image as code to follow, with the executable's gp.
+boot_executable slot_code(const slot_image& image, uint32_t gp) {
     boot_executable code{};
     code.gp = gp;
-    code.pc = entry;
     code.address = image.base;
     code.size = image.size;
     code.bytes.assign(image.bytes, image.bytes + image.size);
-    return code_follow(code, entry, r);
+    return code;
+}
+
+bool follow(const slot_image& image, uint32_t gp, uint32_t entry, code_follow_result* r) {
+    return code_follow(slot_code(image, gp), entry, r);
 }
 
 const struct {
@@ -1049,12 +1053,7 @@ bool wstag_stage_code_read(const uint8_t* bytes, uint32_t size, uint32_t gp, uin
     }
     if (!out->stage_init)
         return fail(failure, failure_size, "stage_entry: it calls no routine of the overlay (its stage_init)");
-    boot_executable code{};
-    code.gp = gp;
-    code.address = WSTAG_SLOT_ADDRESS;
-    code.size = size;
-    code.bytes.assign(bytes, bytes + size);
-    return wstag_init_code_read(code, out->stage_init, tables, out, failure, failure_size);
+    return wstag_init_code_read(slot_code(image, gp), out->stage_init, tables, out, failure, failure_size);
 }
 
 bool wstag_init_code_read(const boot_executable& code, uint32_t init, const wstag_field_tables& tables,
