@@ -188,14 +188,14 @@ std::map<const wstag_tables*, imported_copy> imported_tables;
 // The tables an overlay's import converts into the live pool, from its start.
 struct pool_writer {
     uint8_t* pool;
+    uint32_t capacity;
+    const char* full; // what failed when a table does not fit
     uint32_t used = 0;
     const char* failed = nullptr;
-    uint32_t capacity = WSTAG_POOL_BYTES;
     uint8_t* take(uint32_t bytes) {
         uint32_t start = (used + 7) & ~7u;
         if (start > capacity || bytes > capacity - start) {
-            failed = capacity == WSTAG_POOL_BYTES ? "the overlay's tables do not fit the stage slot's pool"
-                                                  : "the tables do not fit their pool";
+            failed = full;
             return nullptr;
         }
         used = start + bytes;
@@ -1177,7 +1177,8 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
         return fail(failure, failure_size, "tables: %s's tables record holds %s's imported tables", d.name,
                     it->second.overlay.c_str());
     imported_tables.erase(d.data);
-    overlay_import o{d, {image, size}, {wstag_live_pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}, gp, {}, {}};
+    const pool_writer pool{wstag_live_pool, WSTAG_POOL_BYTES, "the overlay's tables do not fit the stage slot's pool"};
+    overlay_import o{d, {image, size}, pool, failure, failure_size, {}, RECORD_PACKED, {}, {}, gp, {}, {}};
     o.role("stage_entry", entry);
     o.role("stage_init", code.stage_init);
     if (code.stage_task) o.role("stage_task", code.stage_task);
@@ -1210,8 +1211,8 @@ bool wstag_map_tables_import(const uint8_t* bytes, uint32_t base, uint32_t size,
     static const wstag_desc no_overlay{};
     *out = {};
     memset(pool, 0, pool_bytes);
-    overlay_import o{no_overlay, {bytes, size, base}, {pool, 0, nullptr, pool_bytes}, failure, failure_size, {},
-                     RECORD_PACKED, {}, {}, 0, {}, {}};
+    const pool_writer writer{pool, pool_bytes, "the tables do not fit their pool"};
+    overlay_import o{no_overlay, {bytes, size, base}, writer, failure, failure_size, {}, RECORD_PACKED, {}, {}, 0, {}, {}};
     o.sheets_by_room = false;
     const struct {
         const char* name;

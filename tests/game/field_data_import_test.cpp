@@ -375,6 +375,35 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
     }
 }
 
+// The map tables are converted into the pool they are given: a table that does not fit it is
+// a failure naming the table and the pool, and nothing is written past it.
+TEST(FieldBuiltinPool, ATableThatDoesNotFitItsPoolIsNamed) {
+    // Three 18-byte map pieces, the third of margin 0 ending the table, in an image at 0x80087000.
+    std::vector<uint8_t> image(3 * 18, 0);
+    image[2] = 8;
+    image[18 + 2] = 8;
+    const struct {
+        uint32_t pool_bytes;
+        bool fits;
+    } rows[] = {{3 * 18, true}, {3 * 18 - 1, false}};
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.pool_bytes);
+        std::vector<uint8_t> pool(3 * 18 + 8, 0xEE);
+        wstag_map_tables tables;
+        char failure[200] = "";
+        EXPECT_EQ(wstag_map_tables_import(image.data(), 0x80087000, (uint32_t)image.size(), {0x80087000, 0, 0, 0},
+                                          pool.data(), c.pool_bytes, &tables, failure, sizeof failure),
+                  c.fits);
+        if (c.fits) {
+            EXPECT_EQ(tables.map_sprites, pool.data());
+            EXPECT_EQ(std::vector<uint8_t>(pool.begin(), pool.begin() + 3 * 18), image);
+        } else {
+            EXPECT_STREQ(failure, "map_sprites: the tables do not fit their pool");
+        }
+        EXPECT_EQ(pool[c.pool_bytes], 0xEE) << "the byte after the pool";
+    }
+}
+
 // The import in this process: the converted tables as the field reads them.
 class FieldDataInProcess : public ::testing::Test {
 protected:
