@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -1135,30 +1136,45 @@ bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_
 // values it stores and the map-data slots it sets are the field's own: a disc that differs is
 // logged, and the field keeps its own.
 
-// The words the init stores at an offset, in code order ("no constant" for one it computes); the
-// tint may be stored as its four bytes, which count as one word.
+// The values the init stores at an offset, in code order: a constant, a word of the game's
+// with a constant added ("records_language + 0xE8"), or "no constant"; the tint may be stored as
+// its four bytes, which count as one word.
 std::string field_builtin_stored(const wstag_stage_code& code, uint32_t offset) {
+    const uint32_t language = symbol_named("records_language").ps1_address;
     std::string values;
-    auto add = [&](bool known, uint32_t value) {
-        char one[32];
-        if (known) snprintf(one, sizeof one, "%s0x%X", values.empty() ? "" : ", ", value);
-        else snprintf(one, sizeof one, "%sno constant", values.empty() ? "" : ", ");
+    auto add = [&](const wstag_stage_store& s) {
+        char one[64];
+        const char* comma = values.empty() ? "" : ", ";
+        if (s.known) snprintf(one, sizeof one, "%s0x%X", comma, s.value);
+        else if (s.from == language) snprintf(one, sizeof one, "%srecords_language + 0x%X", comma, s.value);
+        else if (s.from) snprintf(one, sizeof one, "%sthe word at 0x%08X + 0x%X", comma, s.from, s.value);
+        else snprintf(one, sizeof one, "%sno constant", comma);
         values += one;
     };
     for (const wstag_stage_store& s : code.stores)
-        if (s.offset == offset && s.width == 4) add(s.known, s.value);
+        if (s.offset == offset && s.width == 4) add(s);
     if (offset == WSTAG_INFO_TINT) {
-        uint32_t word = 0, bytes = 0;
-        bool known = true;
+        wstag_stage_store word{offset, 4, 0, true, 0};
+        uint32_t bytes = 0;
         for (const wstag_stage_store& s : code.stores)
             if (s.width == 1 && s.offset >= offset && s.offset < offset + 4) {
-                word |= (s.value & 0xFF) << (8 * (s.offset - offset));
-                known = known && s.known;
+                word.value |= (s.value & 0xFF) << (8 * (s.offset - offset));
+                word.known = word.known && s.known;
                 bytes++;
             }
-        if (bytes) add(known, word);
+        if (bytes) add(word);
     }
     return values.empty() ? "none" : values;
+}
+
+std::string field_builtin_words(std::initializer_list<uint32_t> values) {
+    std::string words;
+    for (uint32_t value : values) {
+        char one[32];
+        snprintf(one, sizeof one, "%s0x%X", words.empty() ? "" : ", ", value);
+        words += one;
+    }
+    return words;
 }
 
 void field_builtin_compare(const wstag_stage_code& code) {
@@ -1166,34 +1182,31 @@ void field_builtin_compare(const wstag_stage_code& code) {
     const struct {
         const char* name;
         uint32_t offset;
-        uint32_t values[2];
-        uint32_t count;
+        std::string here;
     } given[] = {
-        {"tiles_file", WSTAG_INFO_TILES_FILE, {FIELD_BUILTIN_TILES_FILE}, 1},
-        {"sprites_entry", WSTAG_INFO_SPRITES_ENTRY, {FIELD_BUILTIN_SPRITES_ENTRY}, 1},
-        {"texture_file", WSTAG_INFO_TEXTURE_FILE, {FIELD_BUILTIN_TEXTURE_FILE}, 1},
-        {"start_x", WSTAG_INFO_START_X, {FIELD_BUILTIN_START_X * 256}, 1},
-        {"start_y", WSTAG_INFO_START_Y, {FIELD_BUILTIN_START_Y * 256}, 1},
-        {"start_dir", WSTAG_INFO_START_DIR, {0}, 1},
-        {"tint", WSTAG_INFO_TINT, {tint}, 1},
-        {"sound_bank", WSTAG_INFO_SOUND_BANK, {FIELD_BUILTIN_SOUND_BANK}, 1},
-        {"music", WSTAG_INFO_MUSIC, {FIELD_BUILTIN_MUSIC, FIELD_BUILTIN_SCENE_MUSIC}, 2},
+        {"tiles_file", WSTAG_INFO_TILES_FILE, field_builtin_words({FIELD_BUILTIN_TILES_FILE})},
+        {"sprites_entry", WSTAG_INFO_SPRITES_ENTRY, field_builtin_words({FIELD_BUILTIN_SPRITES_ENTRY})},
+        {"texture_file", WSTAG_INFO_TEXTURE_FILE, field_builtin_words({FIELD_BUILTIN_TEXTURE_FILE})},
+        {"encounter_areas", WSTAG_INFO_ENCOUNTERS, "none"},
+        {"start_x", WSTAG_INFO_START_X, field_builtin_words({FIELD_BUILTIN_START_X * 256})},
+        {"start_y", WSTAG_INFO_START_Y, field_builtin_words({FIELD_BUILTIN_START_Y * 256})},
+        {"start_dir", WSTAG_INFO_START_DIR, field_builtin_words({0})},
+        {"tint", WSTAG_INFO_TINT, field_builtin_words({tint})},
+        {"sound_bank", WSTAG_INFO_SOUND_BANK, field_builtin_words({FIELD_BUILTIN_SOUND_BANK})},
+        {"music", WSTAG_INFO_MUSIC, field_builtin_words({FIELD_BUILTIN_MUSIC, FIELD_BUILTIN_SCENE_MUSIC})},
+        {"text_file", WSTAG_INFO_TEXT_FILE, "records_language + " + field_builtin_words({FIELD_BUILTIN_TEXT_FILE_BASE})},
     };
     for (const auto& g : given) {
-        std::string here;
-        for (uint32_t i = 0; i < g.count; i++) {
-            char one[32];
-            snprintf(one, sizeof one, "%s0x%X", i ? ", " : "", g.values[i]);
-            here += one;
-        }
+        std::string disc = field_builtin_stored(code, g.offset);
+        // A null stored is no encounter areas as well (field_stage_of_map leaves it null).
+        if (g.offset == WSTAG_INFO_ENCOUNTERS && disc == "0x0") disc = "none";
         // The music's two values are chosen by a branch: either may come first.
-        const std::string disc = field_builtin_stored(code, g.offset);
         const size_t comma = disc.find(", ");
-        const bool swapped = g.count == 2 && comma != std::string::npos &&
-                             disc.substr(comma + 2) + ", " + disc.substr(0, comma) == here;
-        if (disc != here && !swapped)
+        const bool swapped = comma != std::string::npos && g.here.find(", ") != std::string::npos &&
+                             disc.substr(comma + 2) + ", " + disc.substr(0, comma) == g.here;
+        if (disc != g.here && !swapped)
             port_log("game data: field_builtin_tables: the built-in init stores %s %s on the disc, %s here: the game "
-                     "keeps its own", g.name, disc.c_str(), here.c_str());
+                     "keeps its own", g.name, disc.c_str(), g.here.c_str());
     }
     // The map-data slots in order, then field_map_is_new(0).
     const int32_t slots[3][2] = {{0, FIELD_BUILTIN_MAP_DATA_WALK}, {1, FIELD_BUILTIN_MAP_DATA_SLOT_1},

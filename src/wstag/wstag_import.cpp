@@ -1064,7 +1064,8 @@ bool wstag_init_code_read(const boot_executable& code, uint32_t init, const wsta
     for (const code_table_ref& ref : r.refs)
         if (ref.store && !ref.stride && ref.address >= WSTAG_STAGE_INFO_ADDRESS &&
             ref.address < WSTAG_STAGE_INFO_ADDRESS + WSTAG_STAGE_INFO_BYTES)
-            out->stores.push_back({ref.address - WSTAG_STAGE_INFO_ADDRESS, ref.access, ref.stored, ref.stored_known});
+            out->stores.push_back({ref.address - WSTAG_STAGE_INFO_ADDRESS, ref.access, ref.stored, ref.stored_known,
+                                   ref.stored_from});
     // A call through a table's slot, or straight to the function the slot holds (the field's own
     // code may call its functions directly).
     auto calls = [&](const code_call& c, uint32_t table, uint32_t offset) {

@@ -355,6 +355,14 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores tint 0x80807F on the disc, 0x808080 here: the game "
          "keeps its own"},
+        {"the built-in init's encounter areas",
+         [](game_disc_field_recipe& r) { r.builtin_stores.push_back({0x20, 0x80087400}); }, "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init stores encounter_areas 0x80087400 on the disc, none here: "
+         "the game keeps its own"},
+        {"the built-in init's text file records_language + 233",
+         [](game_disc_field_recipe& r) { r.builtin_text_base = 233; }, "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init stores text_file records_language + 0xE9 on the disc, "
+         "records_language + 0xE8 here: the game keeps its own"},
         {"the built-in init's scene music missing", [](game_disc_field_recipe& r) { r.builtin_second_music = 0; },
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores music 0x61080002 on the disc, 0x61080002, "
