@@ -121,6 +121,21 @@ std::array<uint32_t, 3>& map_row(game_disc_field_recipe& r, uint32_t map, bool t
     return rows[0];
 }
 
+// The word the built-in init stores at an offset of field_stage_info.
+uint32_t& builtin_store(game_disc_field_recipe& r, uint32_t offset) {
+    for (auto& store : r.builtin_stores)
+        if (store[0] == offset) return store[1];
+    ADD_FAILURE() << "no store at 0x" << std::hex << offset;
+    return r.builtin_stores[0][1];
+}
+
+// The init without its store at an offset.
+void builtin_store_drop(game_disc_field_recipe& r, uint32_t offset) {
+    const size_t before = r.builtin_stores.size();
+    std::erase_if(r.builtin_stores, [offset](const std::array<uint32_t, 2>& store) { return store[0] == offset; });
+    EXPECT_EQ(r.builtin_stores.size(), before - 1) << "one store at 0x" << std::hex << offset;
+}
+
 TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
     // The tables found through table 1's and table 2's slots, and the built-in stage's through
     // its init in table 4, fail with the function tables.
@@ -226,10 +241,10 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          [](game_disc_field_recipe& r) { r.builtin_stores.push_back({0x10, GAME_DISC_FIELD_BUILTIN_PIECES}); },
          "field_builtin_tables", "the built-in init at 0x8008D1C0 stores map_sprites 2 time(s), not once as a constant"},
         {"the built-in init storing no actors",
-         [](game_disc_field_recipe& r) { r.builtin_stores.pop_back(); }, "field_builtin_tables",
+         [](game_disc_field_recipe& r) { builtin_store_drop(r, 0x4C); }, "field_builtin_tables",
          "the built-in init at 0x8008D1C0 stores actors 0 time(s), not once as a constant"},
         {"the built-in map pieces in the stage slot",
-         [](game_disc_field_recipe& r) { r.builtin_stores[2][1] = 0x800A6000; }, "field_builtin_tables",
+         [](game_disc_field_recipe& r) { builtin_store(r, 0x10) = 0x800A6000; }, "field_builtin_tables",
          "map_sprites: 0x800A6000 is not an address in the file"},
         {"the built-in actor list naming a placement outside the field",
          [](game_disc_field_recipe& r) {
@@ -343,14 +358,14 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
          "field_choice_records",
          "game data: field_choice_records: prompt 15 is 0x0119003D, events 1408 and 1410 on the disc, 0x0119003D, "
          "events 1408 and 1409 here: the game keeps its own"},
-        {"the built-in init's tiles file", [](game_disc_field_recipe& r) { r.builtin_stores[0][1] = 429; },
+        {"the built-in init's tiles file", [](game_disc_field_recipe& r) { builtin_store(r, 0x08) = 429; },
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores tiles_file 0x1AD on the disc, 0x1AC here: the game "
          "keeps its own"},
         {"the built-in init's tint stored as bytes, its red 127",
          [](game_disc_field_recipe& r) {
              r.builtin_tint_bytes = true;
-             r.builtin_stores[10][1] = 0x80807F;
+             builtin_store(r, 0x38) = 0x80807F;
          },
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores tint 0x80807F on the disc, 0x808080 here: the game "
