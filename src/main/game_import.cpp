@@ -1167,6 +1167,7 @@ std::string field_builtin_stored(const wstag_stage_code& code, uint32_t offset) 
     return values.empty() ? "none" : values;
 }
 
+// The field's own values as field_builtin_stored writes the disc's.
 std::string field_builtin_words(std::initializer_list<uint32_t> values) {
     std::string words;
     for (uint32_t value : values) {

@@ -427,6 +427,15 @@ TEST(FieldBuiltinPool, ATableThatDoesNotFitItsPoolIsNamed) {
     }
 }
 
+// A null stored as the encounter areas is none, as the field has: no line.
+TEST_F(FieldDataImport, TheBuiltInInitStoringNullEncounterAreasAgrees) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.builtin_stores.push_back({0x20, 0});
+    program_run start = run(field_disc(field), {"--max-frames", "5"});
+    EXPECT_EQ(start.exit_status, 0) << start.err;
+    EXPECT_EQ(count_lines_containing(start.err, "game data: field_builtin_tables:"), 0) << start.err;
+}
+
 // The import in this process: the converted tables as the field reads them.
 class FieldDataInProcess : public ::testing::Test {
 protected:
