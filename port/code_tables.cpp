@@ -274,6 +274,14 @@ struct follower {
                         out.refs.push_back(out.refs.back());
                         out.refs.back().stored = rt.other;
                     }
+                } else if (mips_is_store(in.op) && out.refs.size() > before) {
+                    // A word of a constant address with a constant added (a base the game
+                    // keeps in a variable): where it was loaded from.
+                    const code_table_ref* load = load_of(reg_value{0, rt.scale, rt.unknown, 0, false});
+                    if (load && !load->stride && !load->store) {
+                        out.refs.back().stored_from = load->address;
+                        out.refs.back().stored = rt.value;
+                    }
                 }
             }
             break;

@@ -29,6 +29,9 @@ struct code_table_ref {
     uint8_t index_access; // the width of the load whose value is the index; 0: no loaded value
     bool stored_known;    // a store of a constant: stored holds it
     uint32_t stored;
+    // A store of a word loaded from a constant address plus a constant: the word's address
+    // (stored holds the constant); 0: none.
+    uint32_t stored_from = 0;
 };
 
 // A call the code makes: to a constant address, or through a word it loaded from a constant

@@ -1,7 +1,6 @@
 // Save time of a full state of the game with the stage slot's pool full, as entering an overlay
 // with full-size imported tables leaves it: the one live pool lies in a section every state
-// holds, each overlay's imported copy outside the state; the built-in stage's pool, in the
-// field's data, full too (target: 20 ms, the runtime's own).
+// holds, each overlay's imported copy outside the state (target: 20 ms, the runtime's own).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +13,6 @@
 #include "runtime/core/overlay.h"
 #include "runtime/core/state_file.h"
 #include "runtime/core/tick.h"
-#include "src/fieldstg/field_builtin.h"
 #include "src/wstag/wstag_import.h"
 
 namespace {
@@ -40,7 +38,6 @@ void prepare() {
     if (saver) return;
     port_arena_init();
     memset(wstag_live_pool, 0xA5, WSTAG_POOL_BYTES);
-    memset(field_builtin_pool, 0xA5, FIELD_BUILTIN_POOL_BYTES); // the built-in stage's, in the field's data
     overlay_snapshot();
     port_pause(); // the state step copies the stack while a pause is requested
     saver = port_fiber_create(save_on_fiber, nullptr);

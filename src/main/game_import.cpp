@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -989,11 +990,18 @@ bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t
 const uint32_t field_step_costs[FIELD_RATE_CLASSES] = {2000, 3, 4, 6, 9, 18};
 
 // The built-in stage's init as the function tables give it (0: table 4 was left out) and the
-// tables whose functions it calls.
+// tables whose functions it calls; checked once field_funcs_check has taken the tables.
 struct {
+    bool checked;
     uint32_t address;
     wstag_field_tables tables;
 } field_builtin_init;
+
+// A new import: nothing the function tables give is known until field_funcs_check takes them.
+void field_funcs_forget() {
+    field_builtin_init = {};
+    wstag_field_table_addresses = {};
+}
 
 uint32_t field_table_4(const boot_executable& fieldstg, uint32_t beside) {
     code_follow_result r;
@@ -1007,6 +1015,7 @@ uint32_t field_table_4(const boot_executable& fieldstg, uint32_t beside) {
 
 bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t address, uint32_t, char* failure,
                        size_t failure_size) {
+    field_funcs_forget();
     const struct {
         uint32_t table, at, slots;
     } tables[] = {
@@ -1037,7 +1046,7 @@ bool field_funcs_check(const boot_executable& fieldstg, const uint8_t*, uint32_t
     // The stage overlays call tables 1 and 3: their import tells those calls by these addresses.
     wstag_field_table_addresses = {held[1] && held[3] ? tables[0].at : 0, held[1] && held[3] ? tables[2].at : 0};
     // The built-in stage's init is table 4's first slot; it calls table 1's functions.
-    field_builtin_init = {held[4] ? le32(boot_executable_at(fieldstg, tables[3].at, 4)) : 0,
+    field_builtin_init = {true, held[4] ? le32(boot_executable_at(fieldstg, tables[3].at, 4)) : 0,
                           {held[1] ? tables[0].at : 0, held[3] ? tables[2].at : 0}};
     return true;
 }
@@ -1127,30 +1136,46 @@ bool field_prompts_compare(const boot_executable&, const uint8_t* bytes, uint32_
 // values it stores and the map-data slots it sets are the field's own: a disc that differs is
 // logged, and the field keeps its own.
 
-// The words the init stores at an offset, in code order ("no constant" for one it computes); the
-// tint may be stored as its four bytes, which count as one word.
+// The values the init stores at an offset, in code order: a constant, a word of the game's
+// with a constant added ("records_language + 0xE8"), or "no constant"; the tint may be stored as
+// its four bytes, which count as one word.
 std::string field_builtin_stored(const wstag_stage_code& code, uint32_t offset) {
+    const uint32_t language = symbol_named("records_language").ps1_address;
     std::string values;
-    auto add = [&](bool known, uint32_t value) {
-        char one[32];
-        if (known) snprintf(one, sizeof one, "%s0x%X", values.empty() ? "" : ", ", value);
-        else snprintf(one, sizeof one, "%sno constant", values.empty() ? "" : ", ");
+    auto add = [&](const wstag_stage_store& s) {
+        char one[64];
+        const char* comma = values.empty() ? "" : ", ";
+        if (s.known) snprintf(one, sizeof one, "%s0x%X", comma, s.value);
+        else if (s.from == language) snprintf(one, sizeof one, "%srecords_language + 0x%X", comma, s.value);
+        else if (s.from) snprintf(one, sizeof one, "%sthe word at 0x%08X + 0x%X", comma, s.from, s.value);
+        else snprintf(one, sizeof one, "%sno constant", comma);
         values += one;
     };
     for (const wstag_stage_store& s : code.stores)
-        if (s.offset == offset && s.width == 4) add(s.known, s.value);
+        if (s.offset == offset && s.width == 4) add(s);
     if (offset == WSTAG_INFO_TINT) {
-        uint32_t word = 0, bytes = 0;
-        bool known = true;
+        wstag_stage_store word{offset, 4, 0, true, 0};
+        uint32_t bytes = 0;
         for (const wstag_stage_store& s : code.stores)
             if (s.width == 1 && s.offset >= offset && s.offset < offset + 4) {
-                word |= (s.value & 0xFF) << (8 * (s.offset - offset));
-                known = known && s.known;
+                word.value |= (s.value & 0xFF) << (8 * (s.offset - offset));
+                word.known = word.known && s.known;
                 bytes++;
             }
-        if (bytes) add(known, word);
+        if (bytes) add(word);
     }
     return values.empty() ? "none" : values;
+}
+
+// The field's own values as field_builtin_stored writes the disc's.
+std::string field_builtin_words(std::initializer_list<uint32_t> values) {
+    std::string words;
+    for (uint32_t value : values) {
+        char one[32];
+        snprintf(one, sizeof one, "%s0x%X", words.empty() ? "" : ", ", value);
+        words += one;
+    }
+    return words;
 }
 
 void field_builtin_compare(const wstag_stage_code& code) {
@@ -1158,34 +1183,31 @@ void field_builtin_compare(const wstag_stage_code& code) {
     const struct {
         const char* name;
         uint32_t offset;
-        uint32_t values[2];
-        uint32_t count;
+        std::string here;
     } given[] = {
-        {"tiles_file", WSTAG_INFO_TILES_FILE, {FIELD_BUILTIN_TILES_FILE}, 1},
-        {"sprites_entry", WSTAG_INFO_SPRITES_ENTRY, {FIELD_BUILTIN_SPRITES_ENTRY}, 1},
-        {"texture_file", WSTAG_INFO_TEXTURE_FILE, {FIELD_BUILTIN_TEXTURE_FILE}, 1},
-        {"start_x", WSTAG_INFO_START_X, {FIELD_BUILTIN_START_X * 256}, 1},
-        {"start_y", WSTAG_INFO_START_Y, {FIELD_BUILTIN_START_Y * 256}, 1},
-        {"start_dir", WSTAG_INFO_START_DIR, {0}, 1},
-        {"tint", WSTAG_INFO_TINT, {tint}, 1},
-        {"sound_bank", WSTAG_INFO_SOUND_BANK, {FIELD_BUILTIN_SOUND_BANK}, 1},
-        {"music", WSTAG_INFO_MUSIC, {FIELD_BUILTIN_MUSIC, FIELD_BUILTIN_SCENE_MUSIC}, 2},
+        {"tiles_file", WSTAG_INFO_TILES_FILE, field_builtin_words({FIELD_BUILTIN_TILES_FILE})},
+        {"sprites_entry", WSTAG_INFO_SPRITES_ENTRY, field_builtin_words({FIELD_BUILTIN_SPRITES_ENTRY})},
+        {"texture_file", WSTAG_INFO_TEXTURE_FILE, field_builtin_words({FIELD_BUILTIN_TEXTURE_FILE})},
+        {"encounter_areas", WSTAG_INFO_ENCOUNTERS, "none"},
+        {"start_x", WSTAG_INFO_START_X, field_builtin_words({FIELD_BUILTIN_START_X * 256})},
+        {"start_y", WSTAG_INFO_START_Y, field_builtin_words({FIELD_BUILTIN_START_Y * 256})},
+        {"start_dir", WSTAG_INFO_START_DIR, field_builtin_words({0})},
+        {"tint", WSTAG_INFO_TINT, field_builtin_words({tint})},
+        {"sound_bank", WSTAG_INFO_SOUND_BANK, field_builtin_words({FIELD_BUILTIN_SOUND_BANK})},
+        {"music", WSTAG_INFO_MUSIC, field_builtin_words({FIELD_BUILTIN_MUSIC, FIELD_BUILTIN_SCENE_MUSIC})},
+        {"text_file", WSTAG_INFO_TEXT_FILE, "records_language + " + field_builtin_words({FIELD_BUILTIN_TEXT_FILE_BASE})},
     };
     for (const auto& g : given) {
-        std::string here;
-        for (uint32_t i = 0; i < g.count; i++) {
-            char one[32];
-            snprintf(one, sizeof one, "%s0x%X", i ? ", " : "", g.values[i]);
-            here += one;
-        }
+        std::string disc = field_builtin_stored(code, g.offset);
+        // A null stored is no encounter areas as well (field_stage_of_map leaves it null).
+        if (g.offset == WSTAG_INFO_ENCOUNTERS && disc == "0x0") disc = "none";
         // The music's two values are chosen by a branch: either may come first.
-        const std::string disc = field_builtin_stored(code, g.offset);
         const size_t comma = disc.find(", ");
-        const bool swapped = g.count == 2 && comma != std::string::npos &&
-                             disc.substr(comma + 2) + ", " + disc.substr(0, comma) == here;
-        if (disc != here && !swapped)
+        const bool swapped = comma != std::string::npos && g.here.find(", ") != std::string::npos &&
+                             disc.substr(comma + 2) + ", " + disc.substr(0, comma) == g.here;
+        if (disc != g.here && !swapped)
             port_log("game data: field_builtin_tables: the built-in init stores %s %s on the disc, %s here: the game "
-                     "keeps its own", g.name, disc.c_str(), here.c_str());
+                     "keeps its own", g.name, disc.c_str(), g.here.c_str());
     }
     // The map-data slots in order, then field_map_is_new(0).
     const int32_t slots[3][2] = {{0, FIELD_BUILTIN_MAP_DATA_WALK}, {1, FIELD_BUILTIN_MAP_DATA_SLOT_1},
@@ -1224,6 +1246,11 @@ bool field_builtin_tables_convert(const boot_executable& fieldstg, const uint8_t
     field_builtin_data.actors = nullptr;
     field_builtin_data.sprite_sheets = nullptr;
     field_builtin_data.sprite_sheet_records = 0;
+    if (!field_builtin_init.checked) {
+        snprintf(failure, failure_size, "the built-in init lies in field_funcs, which was not found");
+        return false;
+    }
+    // Table 4 left out: the start-up goes on without the built-in stage's tables.
     if (!field_builtin_init.address) {
         port_log("game data: field_builtin_tables: table 4 of field_funcs was left out, so the built-in init is not "
                  "known: the built-in stage's map tables are not taken");
@@ -1635,6 +1662,7 @@ game_data_catalog game_data_declare() {
                                     .required = true};
     }
     field_series_fill();
+    field_funcs_forget();
     for (uint32_t i = 0; i < FIELD_ITEMS; i++) items[first_overlay + overlays + i] = field_items[i];
     return {items, first_overlay + overlays + FIELD_ITEMS, locate_file, wstag_import_all, wstag_unusable_count,
             wstag_unusable};

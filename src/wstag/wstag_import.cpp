@@ -140,14 +140,18 @@ struct slot_image {
     const uint8_t* at(uint32_t address) const { return bytes + (address - base); }
 };
 
-bool follow(const slot_image& image, uint32_t gp, uint32_t entry, code_follow_result* r) {
+// The image as code to follow, with the executable's gp.
+boot_executable slot_code(const slot_image& image, uint32_t gp) {
     boot_executable code{};
     code.gp = gp;
-    code.pc = entry;
     code.address = image.base;
     code.size = image.size;
     code.bytes.assign(image.bytes, image.bytes + image.size);
-    return code_follow(code, entry, r);
+    return code;
+}
+
+bool follow(const slot_image& image, uint32_t gp, uint32_t entry, code_follow_result* r) {
+    return code_follow(slot_code(image, gp), entry, r);
 }
 
 const struct {
@@ -212,14 +216,14 @@ std::map<const wstag_tables*, imported_copy> imported_tables;
 // The tables an overlay's import converts into the live pool, from its start.
 struct pool_writer {
     uint8_t* pool;
+    uint32_t capacity;
+    const char* full; // what failed when a table does not fit
     uint32_t used = 0;
     const char* failed = nullptr;
-    uint32_t capacity = WSTAG_POOL_BYTES;
     uint8_t* take(uint32_t bytes) {
         uint32_t start = (used + 7) & ~7u;
         if (start > capacity || bytes > capacity - start) {
-            failed = capacity == WSTAG_POOL_BYTES ? "the overlay's tables do not fit the stage slot's pool"
-                                                  : "the tables do not fit their pool";
+            failed = full;
             return nullptr;
         }
         used = start + bytes;
@@ -1328,12 +1332,7 @@ bool wstag_stage_code_read(const uint8_t* bytes, uint32_t size, uint32_t gp, uin
     }
     if (!out->stage_init)
         return fail(failure, failure_size, "stage_entry: it calls no routine of the overlay (its stage_init)");
-    boot_executable code{};
-    code.gp = gp;
-    code.address = WSTAG_SLOT_ADDRESS;
-    code.size = size;
-    code.bytes.assign(bytes, bytes + size);
-    return wstag_init_code_read(code, out->stage_init, tables, out, failure, failure_size);
+    return wstag_init_code_read(slot_code(image, gp), out->stage_init, tables, out, failure, failure_size);
 }
 
 bool wstag_init_code_read(const boot_executable& code, uint32_t init, const wstag_field_tables& tables,
@@ -1344,7 +1343,8 @@ bool wstag_init_code_read(const boot_executable& code, uint32_t init, const wsta
     for (const code_table_ref& ref : r.refs)
         if (ref.store && !ref.stride && ref.address >= WSTAG_STAGE_INFO_ADDRESS &&
             ref.address < WSTAG_STAGE_INFO_ADDRESS + WSTAG_STAGE_INFO_BYTES)
-            out->stores.push_back({ref.address - WSTAG_STAGE_INFO_ADDRESS, ref.access, ref.stored, ref.stored_known});
+            out->stores.push_back({ref.address - WSTAG_STAGE_INFO_ADDRESS, ref.access, ref.stored, ref.stored_known,
+                                   ref.stored_from});
     // A call through a table's slot, or straight to the function the slot holds (the field's own
     // code may call its functions directly).
     auto calls = [&](const code_call& c, uint32_t table, uint32_t offset) {
@@ -1467,7 +1467,8 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
         return fail(failure, failure_size, "tables: %s's tables record holds %s's imported tables", d.name,
                     it->second.overlay.c_str());
     imported_tables.erase(d.data);
-    overlay_import o{d, {image, size}, {wstag_live_pool}, failure, failure_size, {}, RECORD_PACKED, {}, {}, gp, {}, {}};
+    const pool_writer pool{wstag_live_pool, WSTAG_POOL_BYTES, "the overlay's tables do not fit the stage slot's pool"};
+    overlay_import o{d, {image, size}, pool, failure, failure_size, {}, RECORD_PACKED, {}, {}, gp, {}, {}};
     o.role("stage_entry", entry);
     o.role("stage_init", code.stage_init);
     if (code.stage_task) o.role("stage_task", code.stage_task);
@@ -1500,8 +1501,8 @@ bool wstag_map_tables_import(const uint8_t* bytes, uint32_t base, uint32_t size,
     static const wstag_desc no_overlay{};
     *out = {};
     memset(pool, 0, pool_bytes);
-    overlay_import o{no_overlay, {bytes, size, base}, {pool, 0, nullptr, pool_bytes}, failure, failure_size, {},
-                     RECORD_PACKED, {}, {}, 0, {}, {}};
+    const pool_writer writer{pool, pool_bytes, "the tables do not fit their pool"};
+    overlay_import o{no_overlay, {bytes, size, base}, writer, failure, failure_size, {}, RECORD_PACKED, {}, {}, 0, {}, {}};
     o.sheets_by_room = false;
     const struct {
         const char* name;

@@ -36,6 +36,7 @@ enum : uint32_t {
     WSTAG_INFO_TINT = 0x38,
     WSTAG_INFO_SOUND_BANK = 0x3C,
     WSTAG_INFO_MUSIC = 0x40,
+    WSTAG_INFO_TEXT_FILE = 0x44,
     WSTAG_INFO_ACTORS = 0x4C,
 };
 
@@ -53,7 +54,8 @@ struct wstag_stage_store {
     uint32_t offset;
     uint32_t width;
     uint32_t value;
-    bool known; // a constant
+    bool known;    // a constant
+    uint32_t from; // else the console address of the word value is added to, when it has one; 0: none
 };
 
 enum wstag_field_call_kind : uint8_t { WSTAG_CALL_SET_MAP_DATA, WSTAG_CALL_MAP_IS_NEW, WSTAG_CALL_FIND_ENTRY };

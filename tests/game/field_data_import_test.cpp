@@ -121,9 +121,29 @@ std::array<uint32_t, 3>& map_row(game_disc_field_recipe& r, uint32_t map, bool t
     return rows[0];
 }
 
+// The word the built-in init stores at an offset of field_stage_info.
+uint32_t& builtin_store(game_disc_field_recipe& r, uint32_t offset) {
+    for (auto& store : r.builtin_stores)
+        if (store[0] == offset) return store[1];
+    ADD_FAILURE() << "no store at 0x" << std::hex << offset;
+    return r.builtin_stores[0][1];
+}
+
+// The init without its store at an offset.
+void builtin_store_drop(game_disc_field_recipe& r, uint32_t offset) {
+    const size_t before = r.builtin_stores.size();
+    std::erase_if(r.builtin_stores, [offset](const std::array<uint32_t, 2>& store) { return store[0] == offset; });
+    EXPECT_EQ(r.builtin_stores.size(), before - 1) << "one store at 0x" << std::hex << offset;
+}
+
 TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
-    // The tables found through table 1's and table 2's slots fail with the function tables.
-    const std::vector<std::string> through_funcs = {"field_walk_rows", "field_battles"};
+    // The tables found through table 1's and table 2's slots, and the built-in stage's through
+    // its init in table 4, fail with the function tables.
+    const std::vector<std::pair<std::string, std::string>> through_funcs = {
+        {"field_walk_rows", "its code's slot lies in field_funcs, which was not found"},
+        {"field_battles", "its code's slot lies in field_funcs, which was not found"},
+        {"field_builtin_tables", "the built-in init lies in field_funcs, which was not found"},
+    };
     struct row {
         const char* shows;
         void (*change)(game_disc_field_recipe&);
@@ -221,10 +241,10 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          [](game_disc_field_recipe& r) { r.builtin_stores.push_back({0x10, GAME_DISC_FIELD_BUILTIN_PIECES}); },
          "field_builtin_tables", "the built-in init at 0x8008D1C0 stores map_sprites 2 time(s), not once as a constant"},
         {"the built-in init storing no actors",
-         [](game_disc_field_recipe& r) { r.builtin_stores.pop_back(); }, "field_builtin_tables",
+         [](game_disc_field_recipe& r) { builtin_store_drop(r, 0x4C); }, "field_builtin_tables",
          "the built-in init at 0x8008D1C0 stores actors 0 time(s), not once as a constant"},
         {"the built-in map pieces in the stage slot",
-         [](game_disc_field_recipe& r) { r.builtin_stores[2][1] = 0x800A6000; }, "field_builtin_tables",
+         [](game_disc_field_recipe& r) { builtin_store(r, 0x10) = 0x800A6000; }, "field_builtin_tables",
          "map_sprites: 0x800A6000 is not an address in the file"},
         {"the built-in actor list naming a placement outside the field",
          [](game_disc_field_recipe& r) {
@@ -242,11 +262,10 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         EXPECT_EQ(doc.field(c.item, "status"), c.failure) << c.shows;
         for (const char* name : field_item_names) {
             if (name == c.item) continue;
-            bool through = c.item == "field_funcs" &&
-                           std::find(through_funcs.begin(), through_funcs.end(), name) != through_funcs.end();
-            EXPECT_EQ(doc.field(name, "status"),
-                      through ? "its code's slot lies in field_funcs, which was not found" : "ok")
-                << c.shows << ": " << name;
+            std::string status = "ok";
+            for (const auto& [item, failure] : through_funcs)
+                if (c.item == "field_funcs" && item == name) status = failure;
+            EXPECT_EQ(doc.field(name, "status"), status) << c.shows << ": " << name;
         }
     }
 }
@@ -264,15 +283,19 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
 // Tables 1 and 3 beside table 2 and table 4 where the built-in stage's entry calls it (else
 // after table 3, with a note) are checked each on its own: one that does not hold the field's
 // functions is logged and left out, and without table 1 or 3 the stage overlays' calls cannot
-// be told, so each overlay is unusable by name; the start-up goes on. One function in two slots
-// is no fault.
+// be told, so each overlay is unusable by name; without table 4 the built-in init is not known
+// and the built-in stage's map tables are not taken, with a line. The start-up goes on. One
+// function in two slots is no fault.
 TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
     const char* const no_tables = "stage_init: the field's function tables were not found";
+    const char* const no_builtin = "game data: field_builtin_tables: table 4 of field_funcs was left out, so the "
+                                   "built-in init is not known: the built-in stage's map tables are not taken";
     struct row {
         const char* shows;
         void (*change)(game_disc_field_recipe&);
         std::string line; // logged; empty: nothing
         bool overlays_unusable;
+        bool builtin_unknown = false;
     };
     const row rows[] = {
         {"table 1's first slot outside the field", [](game_disc_field_recipe& r) { r.funcs[0] = 0x800A6000; },
@@ -282,7 +305,8 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
          "game data: field_funcs: table 3, slot 1: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
         {"table 4's first slot a halfword address",
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; },
-         "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false},
+         "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false,
+         true},
         {"table 1's last slot holding table 2's first", [](game_disc_field_recipe& r) { r.funcs[6] = r.funcs[13]; }, "",
          false},
         // Table 4 is where the built-in stage's entry calls it: the words after table 3 are then
@@ -313,6 +337,9 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
             EXPECT_EQ(count_lines_containing(report.err, c.line), 1) << c.shows << "\n" << report.err;
         }
         EXPECT_EQ(report.out.find(no_tables) != std::string::npos, c.overlays_unusable) << c.shows;
+        EXPECT_EQ(doc.field("field_builtin_tables", "status"), "ok") << c.shows;
+        EXPECT_EQ(count_lines_containing(report.err, no_builtin), c.builtin_unknown ? 1 : 0)
+            << c.shows << "\n" << report.err;
     }
 }
 
@@ -331,18 +358,26 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
          "field_choice_records",
          "game data: field_choice_records: prompt 15 is 0x0119003D, events 1408 and 1410 on the disc, 0x0119003D, "
          "events 1408 and 1409 here: the game keeps its own"},
-        {"the built-in init's tiles file", [](game_disc_field_recipe& r) { r.builtin_stores[0][1] = 429; },
+        {"the built-in init's tiles file", [](game_disc_field_recipe& r) { builtin_store(r, 0x08) = 429; },
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores tiles_file 0x1AD on the disc, 0x1AC here: the game "
          "keeps its own"},
         {"the built-in init's tint stored as bytes, its red 127",
          [](game_disc_field_recipe& r) {
              r.builtin_tint_bytes = true;
-             r.builtin_stores[10][1] = 0x80807F;
+             builtin_store(r, 0x38) = 0x80807F;
          },
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores tint 0x80807F on the disc, 0x808080 here: the game "
          "keeps its own"},
+        {"the built-in init's encounter areas",
+         [](game_disc_field_recipe& r) { r.builtin_stores.push_back({0x20, 0x80087400}); }, "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init stores encounter_areas 0x80087400 on the disc, none here: "
+         "the game keeps its own"},
+        {"the built-in init's text file records_language + 233",
+         [](game_disc_field_recipe& r) { r.builtin_text_base = 233; }, "field_builtin_tables",
+         "game data: field_builtin_tables: the built-in init stores text_file records_language + 0xE9 on the disc, "
+         "records_language + 0xE8 here: the game keeps its own"},
         {"the built-in init's scene music missing", [](game_disc_field_recipe& r) { r.builtin_second_music = 0; },
          "field_builtin_tables",
          "game data: field_builtin_tables: the built-in init stores music 0x61080002 on the disc, 0x61080002, "
@@ -361,6 +396,44 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
         EXPECT_EQ(count_lines_containing(start.err, c.line), 1) << c.shows << "\n" << start.err;
         EXPECT_EQ(count_lines_containing(start.err, "game data: " + c.name + ":"), 1) << c.shows << ": the others agree";
     }
+}
+
+// The map tables are converted into the pool they are given: a table that does not fit it is
+// a failure naming the table and the pool, and nothing is written past it.
+TEST(FieldBuiltinPool, ATableThatDoesNotFitItsPoolIsNamed) {
+    // Three 18-byte map pieces, the third of margin 0 ending the table, in an image at 0x80087000.
+    std::vector<uint8_t> image(3 * 18, 0);
+    image[2] = 8;
+    image[18 + 2] = 8;
+    const struct {
+        uint32_t pool_bytes;
+        bool fits;
+    } rows[] = {{3 * 18, true}, {3 * 18 - 1, false}};
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.pool_bytes);
+        std::vector<uint8_t> pool(3 * 18 + 8, 0xEE);
+        wstag_map_tables tables;
+        char failure[200] = "";
+        EXPECT_EQ(wstag_map_tables_import(image.data(), 0x80087000, (uint32_t)image.size(), {0x80087000, 0, 0, 0},
+                                          pool.data(), c.pool_bytes, &tables, failure, sizeof failure),
+                  c.fits);
+        if (c.fits) {
+            EXPECT_EQ(tables.map_sprites, pool.data());
+            EXPECT_EQ(std::vector<uint8_t>(pool.begin(), pool.begin() + 3 * 18), image);
+        } else {
+            EXPECT_STREQ(failure, "map_sprites: the tables do not fit their pool");
+        }
+        EXPECT_EQ(pool[c.pool_bytes], 0xEE) << "the byte after the pool";
+    }
+}
+
+// A null stored as the encounter areas is none, as the field has: no line.
+TEST_F(FieldDataImport, TheBuiltInInitStoringNullEncounterAreasAgrees) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.builtin_stores.push_back({0x20, 0});
+    program_run start = run(field_disc(field), {"--max-frames", "5"});
+    EXPECT_EQ(start.exit_status, 0) << start.err;
+    EXPECT_EQ(count_lines_containing(start.err, "game data: field_builtin_tables:"), 0) << start.err;
 }
 
 // The import in this process: the converted tables as the field reads them.
@@ -545,6 +618,44 @@ TEST_F(FieldDataInProcess, TheBuiltInStagesMapTablesAreWhereItsInitPoints) {
         EXPECT_EQ(field_counted_sheets.sheets, d.sprite_sheets);
         EXPECT_EQ(field_counted_sheets.records, 7u);
         field_counted_sheets = {};
+    }
+}
+
+// A second import in one process knows nothing of the first disc's function tables: a disc
+// whose table 2 fails leaves the built-in init unknown, a failure by name, and its tables none.
+TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
+    const struct {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+    } rows[] = {
+        {"step costs starting 2001: no field_funcs", [](game_disc_field_recipe& r) { r.funcs[7] = 2001; }},
+        {"table 2's second slot outside the field", [](game_disc_field_recipe& r) { r.funcs[7 + 6 + 1] = 0x800A6000; }},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.shows);
+        import(game_disc_field_tables());
+        ASSERT_NE(field_builtin_data.map_sprites, nullptr) << "the first disc's tables";
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        game_disc_eject();
+        game_disc_insert(field_disc(field));
+        FILE* out = tmpfile();
+        ASSERT_NE(out, nullptr);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(game_data_print(out), 1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        rewind(out);
+        std::string report;
+        for (int ch; (ch = fgetc(out)) != EOF;) report.push_back((char)ch);
+        fclose(out);
+        json_doc doc(report);
+        EXPECT_EQ(doc.field("field_builtin_tables", "status"),
+                  "the built-in init lies in field_funcs, which was not found");
+        EXPECT_EQ(count_lines_containing(log, "game data: field_builtin_tables:"), 0) << log;
+        EXPECT_EQ(field_builtin_data.map_sprites, nullptr);
+        EXPECT_EQ(field_builtin_data.actors, nullptr);
+        EXPECT_EQ(wstag_field_table_addresses.map_funcs, 0u);
+        EXPECT_EQ(wstag_field_table_addresses.lookup_funcs, 0u);
     }
 }
 

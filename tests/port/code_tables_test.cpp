@@ -155,6 +155,7 @@ TEST(CodeTables, RecordsTheConstantsEachStoreWrites) {
     struct store {
         uint32_t address, value;
         bool known;
+        uint32_t from = 0; // the word the value was loaded from, a constant added
         bool operator==(const store&) const = default;
     };
     const struct {
@@ -170,6 +171,14 @@ TEST(CodeTables, RecordsTheConstantsEachStoreWrites) {
          {lui(s0, 0x8009), ori(s0, s0, 0x9D80), addiu(v0, zero, 4), beq(a0, zero, 2), nop(), addiu(v0, zero, 31),
           sw(v0, 0x3C, s0), jr(ra), nop()},
          {{0x80099DBC, 4, true}, {0x80099DBC, 31, true}}},
+        {"a word of a constant address, 232 added",
+         {lui(s0, 0x8009), ori(s0, s0, 0x9D80), lui(t1, 0x8006), lw(t1, -0x3358, t1), nop(), addiu(t1, t1, 232),
+          sw(t1, 0x44, s0), jr(ra), nop()},
+         {{0x80099DC4, 232, false, 0x8005CCA8}}},
+        {"a word of a table by an index, 232 added",
+         {lui(s0, 0x8009), ori(s0, s0, 0x9D80), sll(t0, a0, 2), lui(t1, 0x8006), addu(t1, t1, t0),
+          lw(t1, -0x3358, t1), nop(), addiu(t1, t1, 232), sw(t1, 0x44, s0), jr(ra), nop()},
+         {{0x80099DC4, 0, false, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +191,9 @@ TEST(CodeTables, RecordsTheConstantsEachStoreWrites) {
         ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
         std::vector<store> stores;
         for (const code_table_ref& t : r.refs)
-            if (t.store) stores.push_back({t.address, t.stored_known ? t.stored : 0, t.stored_known});
+            if (t.store)
+                stores.push_back({t.address, t.stored_known || t.stored_from ? t.stored : 0, t.stored_known,
+                                  t.stored_from});
         EXPECT_EQ(stores, c.stores);
     }
 }

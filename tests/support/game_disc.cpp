@@ -699,7 +699,8 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
         init.push_back(sw(t0, 0x40, s0));
         init[branch] = bne(t3, zero, (int16_t)(init.size() - branch - 1));
     }
-    init.insert(init.end(), {lui(t1, hi(0x8005CD00)), lw(t1, lo(0x8005CD00), t1), addiu(t1, t1, 232), sw(t1, 0x44, s0)});
+    init.insert(init.end(), {lui(t1, hi(0x8005CCA8)), lw(t1, lo(0x8005CCA8), t1),
+                             addiu(t1, t1, (int16_t)recipe.builtin_text_base), sw(t1, 0x44, s0)});
     auto call = [&](uint32_t slot, const std::vector<uint32_t>& args) {
         if (!recipe.builtin_calls_direct) init.insert(init.end(), {lui(t2, hi(slot)), lw(t2, lo(slot), t2)});
         for (size_t i = 0; i < args.size(); i++) constant((reg)(a0 + i), args[i]);

@@ -281,11 +281,13 @@ struct game_disc_field_recipe {
     std::vector<uint8_t> enemies;
     // The built-in stage's init at GAME_DISC_FIELD_BUILTIN_INIT: its stores into
     // field_stage_info (offset, word) in order, the music's second value behind a branch on
-    // game_mode (none when 0), the text file (records_language + 232), then field_set_map_data
-    // of each (slot, entry) and field_map_is_new(0), through table 1's slots or, when direct, by
-    // calls to the functions they hold. By default the field's own values and its tables.
+    // game_mode (none when 0), the text file (records_language at 0x8005CCA8 + builtin_text_base),
+    // then field_set_map_data of each (slot, entry) and field_map_is_new(0), through table 1's
+    // slots or, when direct, by calls to the functions they hold. By default the field's own
+    // values and its tables.
     std::vector<std::array<uint32_t, 2>> builtin_stores;
     uint32_t builtin_second_music = 0;
+    uint16_t builtin_text_base = 232;
     std::vector<std::array<uint32_t, 2>> builtin_slots;
     bool builtin_calls_direct = false;
     bool builtin_tint_bytes = false; // the tint (offset 0x38) stored as its four bytes
