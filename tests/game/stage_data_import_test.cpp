@@ -904,9 +904,9 @@ TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
     images[466] = stage_image(wstag200_recipe());
     field_map_table[0] = {0x200, 466, ENTRY};
     field_map_table[1] = {};
-    // Object 817 is no overlay's; WSTAG310 implements both routines of 831 and 832; 803's routine
-    // is the field's own.
-    field_script_objects[0] = {817, 0, 0x800A6300, 0x800A6340};
+    // Object 899 is no overlay's (the ids end at 855); WSTAG310 implements both routines of 831
+    // and 832; 803's routine is the field's own.
+    field_script_objects[0] = {899, 0, 0x800A6300, 0x800A6340};
     field_script_objects[1] = {831, 0, 0x800A6380, 0x800A63C0};
     field_script_objects[2] = {832, 0, 0x800A6380, 0};
     field_script_objects[3] = {803, 0, 0x87654321, 0};
@@ -919,8 +919,8 @@ TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
         const char* line;
         bool logged;
     } cases[] = {
-        {"game data: script object 817: its constructor at 0x800A6300 is no stage script's routine", true},
-        {"game data: script object 817: its command at 0x800A6340 is no stage script's routine", true},
+        {"game data: script object 899: its constructor at 0x800A6300 is no stage script's routine", true},
+        {"game data: script object 899: its command at 0x800A6340 is no stage script's routine", true},
         {"script object 831", false},
         {"script object 832", false},
         {"script object 803", false},
