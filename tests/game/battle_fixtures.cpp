@@ -329,18 +329,27 @@ duel_fixture duel_even() {
 
 namespace {
 
-enum : size_t { CAPTION_TEXT_FILES = 4 }; // the first of battle_text_files: what a caption reads
+// A battle text file: its base file id (the language is added) and the letter its entries
+// begin with.
+struct battle_text {
+    int32_t base;
+    char letter;
+};
+const battle_text caption_texts[] = {{127, 'M'}, {78, 'S'}, {162, 'K'}, {106, 'I'}}; // what a caption reads
+const battle_text menu_texts[] = {{99, 'D'}, {155, 'T'}};                            // what only the menus read
+
+std::pair<int32_t, std::vector<uint8_t>> battle_text_file(const battle_text& text, int32_t language) {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(text.letter + std::to_string(n));
+    return {text.base + language, string_table(entries)};
+}
 
 } // namespace
 
 std::vector<std::pair<int32_t, std::vector<uint8_t>>> battle_text_files(int32_t language) {
-    const std::pair<int32_t, char> texts[] = {{127, 'M'}, {78, 'S'}, {162, 'K'}, {106, 'I'}, {99, 'D'}, {155, 'T'}};
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> files;
-    for (const auto& [base, letter] : texts) {
-        std::vector<std::string> entries;
-        for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(letter + std::to_string(n));
-        files.push_back({base + language, string_table(entries)});
-    }
+    for (const battle_text& text : caption_texts) files.push_back(battle_text_file(text, language));
+    for (const battle_text& text : menu_texts) files.push_back(battle_text_file(text, language));
     return files;
 }
 
@@ -352,8 +361,10 @@ std::vector<uint8_t> battle_menu_sprite_file() {
 }
 
 void battle_caption_files() {
-    const std::vector<std::pair<int32_t, std::vector<uint8_t>>> texts = battle_text_files(records_language);
-    for (size_t k = 0; k < CAPTION_TEXT_FILES; k++) battle_file_serve(texts[k].first, texts[k].second);
+    for (const battle_text& text : caption_texts) {
+        const auto [file, bytes] = battle_text_file(text, records_language);
+        battle_file_serve(file, bytes);
+    }
     battle_file_serve(646, entry_file({window_bank_build()}));
     const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
     battle_file_serve(1109, entry_file({sprite_bank_build({part}, {{49, 0, -1, {{0, 0, 0}}}})}));
@@ -362,8 +373,10 @@ void battle_caption_files() {
 
 void battle_menu_files() {
     battle_caption_files();
-    const std::vector<std::pair<int32_t, std::vector<uint8_t>>> texts = battle_text_files(records_language);
-    for (size_t k = CAPTION_TEXT_FILES; k < texts.size(); k++) battle_file_serve(texts[k].first, texts[k].second);
+    for (const battle_text& text : menu_texts) {
+        const auto [file, bytes] = battle_text_file(text, records_language);
+        battle_file_serve(file, bytes);
+    }
     // The caption's bank of file 1109 gives way to the menus' fuller one.
     for (cdload_slot& slot : cdload_module.slots) {
         if (slot.file != 1109) continue;
