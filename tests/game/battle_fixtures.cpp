@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 
 #include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
@@ -287,68 +286,11 @@ void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes) {
     FAIL() << "the file cache is full";
 }
 
-void species_put(uint32_t index, const species_fixture& s) {
-    uint8_t* r = records_species[index];
-    memset(r, 0, RECORDS_SPECIES_BYTES);
-    r[0] = (uint8_t)s.id;
-    r[1] = (uint8_t)(s.id >> 8);
-    for (int k = 0; k < 5; k++) memcpy(r + 2 + 2 * k, &s.bonus_6_10[k], 2);
-    for (int k = 0; k < 7; k++) memcpy(r + 14 + 2 * k, &s.bonus_12_18[k], 2);
-    memcpy(r + 44, s.resist, 5);
-    r[86] = s.byte86;
-    if (records_species_count < index + 1) records_species_count = index + 1;
-}
-
-void technique_put(int32_t technique, const technique_fixture& t) {
-    uint8_t* r = records_techniques + (technique - 1) * 18;
-    memset(r, 0, 18);
-    r[0] = (uint8_t)t.mp_cost;
-    r[1] = (uint8_t)(t.mp_cost >> 8);
-    r[2] = (uint8_t)t.power;
-    r[3] = (uint8_t)(t.power >> 8);
-    r[4] = t.attack_kind;
-    r[6] = t.accuracy;
-    r[7] = t.element;
-    r[8] = t.element_power;
-    r[9] = t.bane;
-    r[10] = t.effect_type;
-    r[11] = t.effect_chance;
-    r[12] = t.effect_strength;
-    r[13] = t.anim_arena;
-    r[14] = t.sprite_key;
-    r[15] = t.sound;
-    r[16] = t.motion_kind;
-    r[17] = t.hit_count;
-}
-
-void item_put(int32_t id, const item_fixture& item) {
-    // Item data outlives the test's records: a deque keeps every block in place.
-    static std::deque<std::vector<uint8_t>> data;
-    std::vector<uint8_t>& d = data.emplace_back(20);
-    put16(d, 2, item.use_value);
-    put16(d, 6, item.value);
-    d[8] = item.stat;
-    d[14] = item.sum_a;
-    d[16] = item.pair[0];
-    d[17] = item.pair[1];
-    d[18] = item.effect;
-    records_items[id - 1] = {d.data(), 0, 0, 0, item.type};
-    if (records_item_count < (uint32_t)id) records_item_count = (uint32_t)id;
-}
-
 void party_put(int32_t slot, int32_t creature, const int16_t (&stats)[19], const int16_t (&items)[6]) {
     gamestate_data.party[slot] = creature;
     vexling_record& v = gamestate_data.creatures[creature].vexling;
     memcpy(v.stats, stats, sizeof v.stats);
     memcpy(v.equipped, items, sizeof v.equipped);
-}
-
-void encounter_enemy_put(int32_t entry, int32_t species, int16_t stat0, int16_t scale) {
-    records_enemy_entry& e = records_state.enemies[entry];
-    e = {};
-    e.species = species;
-    e.stat0 = stat0;
-    e.scale = scale;
 }
 
 void duel_put(const duel_fixture& duel) {
@@ -387,18 +329,27 @@ duel_fixture duel_even() {
 
 namespace {
 
-enum : size_t { CAPTION_TEXT_FILES = 4 }; // the first of battle_text_files: what a caption reads
+// A battle text file: its base file id (the language is added) and the letter its entries
+// begin with.
+struct battle_text {
+    int32_t base;
+    char letter;
+};
+const battle_text caption_texts[] = {{127, 'M'}, {78, 'S'}, {162, 'K'}, {106, 'I'}}; // what a caption reads
+const battle_text menu_texts[] = {{99, 'D'}, {155, 'T'}};                            // what only the menus read
+
+std::pair<int32_t, std::vector<uint8_t>> battle_text_file(const battle_text& text, int32_t language) {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(text.letter + std::to_string(n));
+    return {text.base + language, string_table(entries)};
+}
 
 } // namespace
 
 std::vector<std::pair<int32_t, std::vector<uint8_t>>> battle_text_files(int32_t language) {
-    const std::pair<int32_t, char> texts[] = {{127, 'M'}, {78, 'S'}, {162, 'K'}, {106, 'I'}, {99, 'D'}, {155, 'T'}};
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> files;
-    for (const auto& [base, letter] : texts) {
-        std::vector<std::string> entries;
-        for (int32_t n = 0; n < CAPTION_TEXT_ENTRIES; n++) entries.push_back(letter + std::to_string(n));
-        files.push_back({base + language, string_table(entries)});
-    }
+    for (const battle_text& text : caption_texts) files.push_back(battle_text_file(text, language));
+    for (const battle_text& text : menu_texts) files.push_back(battle_text_file(text, language));
     return files;
 }
 
@@ -410,8 +361,10 @@ std::vector<uint8_t> battle_menu_sprite_file() {
 }
 
 void battle_caption_files() {
-    const std::vector<std::pair<int32_t, std::vector<uint8_t>>> texts = battle_text_files(records_language);
-    for (size_t k = 0; k < CAPTION_TEXT_FILES; k++) battle_file_serve(texts[k].first, texts[k].second);
+    for (const battle_text& text : caption_texts) {
+        const auto [file, bytes] = battle_text_file(text, records_language);
+        battle_file_serve(file, bytes);
+    }
     battle_file_serve(646, entry_file({window_bank_build()}));
     const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
     battle_file_serve(1109, entry_file({sprite_bank_build({part}, {{49, 0, -1, {{0, 0, 0}}}})}));
@@ -420,8 +373,10 @@ void battle_caption_files() {
 
 void battle_menu_files() {
     battle_caption_files();
-    const std::vector<std::pair<int32_t, std::vector<uint8_t>>> texts = battle_text_files(records_language);
-    for (size_t k = CAPTION_TEXT_FILES; k < texts.size(); k++) battle_file_serve(texts[k].first, texts[k].second);
+    for (const battle_text& text : menu_texts) {
+        const auto [file, bytes] = battle_text_file(text, records_language);
+        battle_file_serve(file, bytes);
+    }
     // The caption's bank of file 1109 gives way to the menus' fuller one.
     for (cdload_slot& slot : cdload_module.slots) {
         if (slot.file != 1109) continue;
@@ -496,11 +451,6 @@ std::vector<std::string> battle_caption_texts(const task_object* caption, int32_
         out.push_back(t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string());
     }
     return out;
-}
-
-void battle_random_table(const std::vector<uint16_t>& values) {
-    for (uint32_t i = 0; i < PAD_RANDOM_VALUES; i++) pad_random_table[i] = values[i % values.size()];
-    pad_random.index = PAD_RANDOM_VALUES - 1; // the next value is entry 0
 }
 
 task_object* battle_run_frames(task_object* root, int32_t frames, const std::vector<uint16_t>& pad_words) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/battle_records.h"
+
 struct task_object;
 struct battle_action;
 
@@ -110,54 +112,10 @@ std::vector<uint8_t> sprite_animation_file(const std::vector<std::vector<int16_t
 // The bytes as the loaded file of that id: a heap buffer of whole sectors in the file cache.
 void battle_file_serve(int32_t file, const std::vector<uint8_t>& bytes);
 
-// Species record at table index (the table counts at least index + 1): its id, five bonuses of
-// creature stats 6 to 10, seven of 12 to 18, the five resistance bytes and byte 86.
-struct species_fixture {
-    uint16_t id;
-    int16_t bonus_6_10[5] = {};
-    int16_t bonus_12_18[7] = {};
-    uint8_t resist[5] = {};
-    uint8_t byte86 = 0;
-};
-void species_put(uint32_t index, const species_fixture& species);
-
-// Technique t (1-based) of records_techniques.
-struct technique_fixture {
-    uint8_t effect_type = 0;
-    uint8_t effect_strength = 0;
-    uint16_t power = 0;
-    uint8_t attack_kind = 0;
-    uint8_t accuracy = 0;
-    uint8_t element = 0;
-    uint8_t element_power = 0;
-    uint8_t bane = 0;
-    uint8_t effect_chance = 0;
-    uint8_t motion_kind = 0;
-    uint8_t hit_count = 0;
-    uint16_t mp_cost = 0;
-    uint8_t anim_arena = 0; // byte 13
-    uint8_t sprite_key = 0; // byte 14
-    uint8_t sound = 0;      // byte 15
-};
-void technique_put(int32_t technique, const technique_fixture& t);
-
-// Item id (1-based) with its type and equipment data bytes (the fixture keeps the bytes).
-struct item_fixture {
-    uint8_t type = 0;
-    int16_t value = 0;    // data bytes 6-7
-    uint8_t stat = 0;     // data byte 8
-    uint8_t sum_a = 0;    // data byte 14
-    uint8_t pair[2] = {}; // data bytes 16, 17 (16 is also the second gear sum)
-    uint8_t effect = 0;   // data byte 18
-    uint16_t use_value = 0; // data bytes 2-3: what a used item gives
-};
-void item_put(int32_t id, const item_fixture& item);
 
 // Party slot p holds creature c with the 19 stats and six item slots.
 void party_put(int32_t slot, int32_t creature, const int16_t (&stats)[19], const int16_t (&items)[6] = {});
 
-// Enemy entry e of the encounter record.
-void encounter_enemy_put(int32_t entry, int32_t species, int16_t stat0, int16_t scale);
 
 // A duel of two current fighters: party slot 0 holds creature 0 of species record 0 (id 383)
 // whose built stats are party[0..17] (13 to 17 from the species' resistance bytes, 0 to 255),
@@ -209,9 +167,8 @@ task_object* battle_menu_frame(task_object* root, uint16_t pressed = 0, uint16_t
 // "M<n>"), then its parameters 1 to count - 1 (names, and numbers as the window stores them).
 std::vector<std::string> battle_caption_texts(const task_object* caption, int32_t window, size_t count);
 
-// The random table repeats values from index 0; the runner's pads give words[frame] (the last
-// word repeats) as pressed, held and repeat words of port 0.
-void battle_random_table(const std::vector<uint16_t>& values);
+// The runner's pads give words[frame] (the last word repeats) as pressed, held and repeat words
+// of port 0.
 // Runs the tree of root for frames frames as the game's frame loop does (the tree, the frame's
 // end, one random value, the file cache), with the vsync callback installed only meanwhile;
 // → the root after them (null once it has ended).

@@ -228,13 +228,16 @@ battle_run run_twice(const std::string& steps) {
     return first;
 }
 
-// A party far stronger and faster than the enemy strikes first: the enemy's one hit point is
-// gone, the battle report's map follows, the results hold the battle and the dropped item
-// (drop chance 1023 of 1024), and the creature leaves with the hit points it came with.
-TEST(BattleProgram, AStrongAttackWinsAndTheEnemyDropsItsItem) {
-    const battle_run b = run_twice(entering(10, 300, 300) + ",\n" + ending(REPORT_MAP, BATTLE_RUN_ID, BATTLE_RUN_DROP_ITEM));
+// A party slower than the enemy (speed 5 against its 10) takes the enemy's blow first, then
+// strikes: the enemy's one hit point is gone, the battle report's map follows, the results hold
+// the battle and the dropped item (drop chance 1023 of 1024), and the creature leaves with the
+// wounds it took, written back from the battle.
+TEST(BattleProgram, AnAttackWinsAfterTheEnemysBlowAndTheEnemyDropsItsItem) {
+    const battle_run b = run_twice(entering(10, 300, 5) + ",\n" + ending(REPORT_MAP, BATTLE_RUN_ID, BATTLE_RUN_DROP_ITEM));
     expect_battle_then(b.log, REPORT_MAP);
-    EXPECT_EQ(hit_points_in(read_binary(b.dir + "/cp01_after.bin")), 300);
+    const int32_t hp = hit_points_in(read_binary(b.dir + "/cp01_after.bin"));
+    EXPECT_GT(hp, 0);
+    EXPECT_LT(hp, 300) << "the blow taken stays";
 }
 
 // A slower party (speed 5 against the enemy's 10) takes the enemy's blow first, then chooses
