@@ -210,8 +210,13 @@ void prop_leave(wstag_scene_prop* p, const wander_scene& s, const scene_prop& ki
         wstag_channel& c = p->parts[n];
         int32_t image = step_once(&c.state, list_of(s, kind.parts[n].lists[LEAVING]));
         if (image == FRAME_LIST_END) {
-            // The first list to end ends the leaving at once: a later piece is not stepped.
+            // The first list to end ends the leaving at once: a later piece is not stepped. The
+            // channels start their idle lists afresh, so a later command does not step an idle
+            // list from where the leaving list stopped, past its end.
             hide(c.piece);
+            for (int32_t m = 0; m < kind.part_count; m++)
+                if (kind.parts[m].writes[IDLE] != IMAGE_ONLY)
+                    reset(&p->parts[m].state, list_of(s, kind.parts[m].lists[IDLE]));
             p->mode = WSTAG_SCENE_GONE;
             p->task.set_state(&p->task, 1);
             return;
@@ -321,6 +326,10 @@ void wanderer_leave(wstag_scene_wanderer* w, const wander_scene& s) {
             show_at(w, c->piece, image);
         }
     }
+    // Gone: the idle lists start afresh, so a later command does not step them from where the
+    // leaving list stopped, past their end.
+    if (w->mode == WSTAG_SCENE_GONE)
+        for (int32_t n = 0; n < channel_count(s); n++) reset(&channel(w, n)->state, list_of(s, s.wanderer_lists[IDLE]));
 }
 
 // --- the controller ---

@@ -127,7 +127,8 @@ std::vector<uint8_t> battle_fighters_serve(const std::vector<int16_t>& species) 
 std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& records) {
     std::vector<uint8_t> file(records.size() * ARENA_BYTES);
     for (size_t n = 0; n < records.size(); n++)
-        memcpy(file.data() + n * ARENA_BYTES, records[n].data(), std::min<size_t>(records[n].size(), ARENA_BYTES));
+        if (!records[n].empty()) // an empty record stays zero-filled
+            memcpy(file.data() + n * ARENA_BYTES, records[n].data(), std::min<size_t>(records[n].size(), ARENA_BYTES));
     return file;
 }
 
