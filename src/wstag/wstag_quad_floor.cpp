@@ -48,7 +48,7 @@ void draw(const wstag780_floor* f, const wstag_tables& t) {
     for (int32_t n = 0; n < t.floor_quad_count && n < WSTAG780_FLOOR_QUADS; n++, q++) {
         const wstag_floor_quad& quad = t.floor_quads[n];
         const int32_t k = quad.kind;
-        const bool channel = k == 0 || k == 1;
+        const bool channel = k >= 0 && k < WSTAG_FLOOR_CHANNEL_KINDS;
         const int32_t record = channel ? f->channels[k].frame : k;
         const int32_t size = k == 1 ? CHANNEL_SIZE_1 : CHANNEL_SIZE_0;
         if (record < 0 || record >= t.floor_texture_count) continue;

@@ -67,41 +67,10 @@ std::vector<uint8_t> overlay_file(const wstag_desc& d, bool lookup, uint32_t lis
 
 class GateExitsImport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        field_power_on();
-        for (const char* name : {"WSTAG636", "WSTAG850", "WSTAG961"}) {
-            overlay_desc* o = overlay_named(name);
-            ASSERT_NE(o, nullptr) << name;
-            saved_.push_back({o, o->functions, o->function_count});
-        }
-        tables_ = wstag_field_table_addresses;
-        wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
-    }
-    void TearDown() override {
-        wstag_unusable_clear();
-        for (const saved& s : saved_) {
-            s.o->functions = s.functions;
-            s.o->function_count = s.count;
-        }
-        wstag_field_table_addresses = tables_;
-        field_power_on();
-    }
-    // The import of the named overlay from its file; the failure, or "" when it is imported.
-    static std::string import(const char* name, const std::vector<uint8_t>& image) {
-        char text[240] = "";
-        testing::internal::CaptureStderr();
-        const bool ok = wstag_import_overlay(*wstag_desc_named(name), image.data(), (uint32_t)image.size(), 0, ENTRY,
-                                             text, sizeof text);
-        testing::internal::GetCapturedStderr();
-        return ok ? "" : text;
-    }
-    struct saved {
-        overlay_desc* o;
-        const host_fn* functions;
-        uint64_t count;
-    };
-    std::vector<saved> saved_;
-    wstag_field_tables tables_{};
+    void SetUp() override { field_power_on(); }
+    void TearDown() override { field_power_on(); }
+    import_scope scope{{"WSTAG636", "WSTAG850", "WSTAG961"}};
+    static std::string import(const char* name, const std::vector<uint8_t>& image) { return import_image(name, image); }
 };
 
 TEST_F(GateExitsImport, TheVariantListIsTheStageTasksFirstTableWithItsChains) {
