@@ -2,6 +2,8 @@
 // writes that a stage script makes (the writes still reach the game state), and loads a stage
 // script as the current tier-2 overlay with an end-at-once script for each of its events.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -191,6 +193,16 @@ void expect_stage_completion(const char* overlay, int32_t id, const std::vector<
                              int32_t game_mode, const std::vector<int32_t>& set_before = {});
 // The same for a completion written as the tables write it (see stage_completion_calls).
 void expect_stage_completion(const char* overlay, int32_t id, const std::string& text);
+// Each event's completion as its row gives it: the flags it sets and the game mode it writes (rows
+// with `id`, `flags` and `game_mode`).
+template <typename Row> void expect_stage_completions(const char* overlay, const std::vector<Row>& rows) {
+    for (const Row& want : rows) {
+        SCOPED_TRACE(std::string(overlay) + " event " + std::to_string(want.id) + "'s completion");
+        std::vector<fake_field_call> calls;
+        for (int32_t flag : want.flags) calls.push_back({"gamestate_flag_set", flag, 1});
+        expect_stage_completion(overlay, want.id, calls, want.game_mode);
+    }
+}
 
 // The kept log lines that hold the text.
 int32_t stage_script_log_lines(const char* text);

@@ -204,12 +204,7 @@ TEST_F(SpecialMapTables, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays
             EXPECT_EQ(e->text_entry, want.text_file ? (uint32_t)want.text_file << 16 | (uint32_t)(STAGE_SCRIPT_TEXT_ENTRY + n) : 0u);
         }
         EXPECT_EQ(n, o.events.size()) << o.overlay;
-        for (const event_row& want : o.events) {
-            SCOPED_TRACE(std::string(o.overlay) + " event " + std::to_string(want.id) + "'s completion");
-            std::vector<fake_field_call> calls;
-            for (int32_t flag : want.flags) calls.push_back({"gamestate_flag_set", flag, 1});
-            expect_stage_completion(o.overlay, want.id, calls, want.game_mode);
-        }
+        expect_stage_completions(o.overlay, o.events);
     }
 }
 
