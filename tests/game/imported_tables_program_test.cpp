@@ -4,7 +4,6 @@
 // checkpoint's saved-game image ends with the console addresses of gamestate_data's slots.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -35,21 +34,8 @@ uint16_t get16(const std::string& bytes, size_t at) {
 
 uint32_t get32(const std::string& bytes, size_t at) { return get16(bytes, at) | (uint32_t)get16(bytes, at + 2) << 16; }
 
-// Every overlay, the name texts, the window files and bank 1's head (371) and body (384).
-game_disc_recipe playable_recipe() {
-    game_disc_recipe r;
-    r.files = game_disc_name_texts();
-    for (const game_disc_file& f : game_disc_window_files()) r.files.push_back(f);
-    r.files.push_back({371, game_disc_bank_head()});
-    r.files.push_back({384, game_disc_bank_body(1)});
-    for (const game_disc_file& f : game_disc_overlay_files(1, 1))
-        if (std::none_of(r.files.begin(), r.files.end(), [&](const game_disc_file& g) { return g.id == f.id; }))
-            r.files.push_back(f);
-    return r;
-}
-
 TEST(ImportedTablesProgram, TheStartUpAndTheNewGameUseThePlantedTables) {
-    game_disc_recipe recipe = playable_recipe();
+    game_disc_recipe recipe = game_disc_playable_recipe();
     for (uint32_t i = 0; i < 24; i++) recipe.gamestate_slots.push_back(0x80025000 + 0x40 * (23 - i));
     // Species record 0: stats 6 to 13, 14 to 17 and 18, hit points, magic points, name text 4.
     for (uint16_t k = 0; k < 8; k++) put16(recipe.species, 2 + 2 * k, (uint16_t)(101 + k));

@@ -126,6 +126,30 @@ void put16(std::vector<uint8_t>& image, uint32_t address, const std::vector<uint
 const std::vector<uint16_t> script_a = {0x0102, 2, 100, 200, 3, 0x0302, 2, 0x0000};
 const std::vector<uint16_t> script_b = {0x0300, 30, 0x0304, 0x201, 10, 20, 0, 0x0101, 9, 9, 9};
 
+stage_recipe wstag200_recipe() {
+    stage_recipe r{};
+    r.tiles = 406, r.sprites = 0x1970000, r.texture = 798, r.text_base = 197, r.start_x = 1000, r.start_y = 236;
+    r.dir = 1;
+    r.tint[0] = 84, r.tint[1] = 103, r.tint[2] = 150, r.tint[3] = 0;
+    r.bank = 4, r.music = 0x60100000;
+    r.second_pairs = {{31, 0x607C0000}};
+    r.slots = {{0, 0x1970001}, {7, 0x1970002}};
+    r.events = {{50, SCRIPT_A, 274u << 16 | 0x21, 0, HANDLER_50}, {52, SCRIPT_B, 274u << 16 | 0x22, 0, HANDLER_52}};
+    return r;
+}
+
+stage_recipe wstag202_recipe() {
+    stage_recipe r{};
+    r.entry = 0x800A5E90;
+    r.tiles = 824, r.sprites = 0x3390001, r.texture = 823, r.text_base = 197, r.start_x = 309, r.start_y = 293;
+    r.tint[0] = 84, r.tint[1] = 103, r.tint[2] = 150;
+    r.bank = 4, r.music = 0x60100000;
+    r.second_pairs = {{31, 0x607C0000}};
+    r.slots = {{0, 0x3390000}, {7, 0x3390002}};
+    r.events = {{220, SCRIPT_A, 274u << 16 | 0x30, 0, 0}};
+    return r;
+}
+
 std::vector<uint8_t> stage_image(const stage_recipe& r) {
     std::vector<uint8_t> image(IMAGE_BYTES, 0);
     code entry;

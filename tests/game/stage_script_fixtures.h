@@ -405,6 +405,10 @@ extern const std::vector<uint16_t> script_a, script_b;
 // encounter records with an area and a battle list.
 std::vector<uint8_t> stage_image(const stage_recipe& r);
 
+// WSTAG200's and WSTAG202's stubs with their maps' values, events 50 and 52 (scripts A and B,
+// both handlers) and event 220 (script A, no handler); WSTAG202's stage_entry at 0x800A5E90.
+stage_recipe wstag200_recipe();
+stage_recipe wstag202_recipe();
 // The recipe of a descriptor's overlay: its init's values and the table stores its bits ask for
 // (its alternatives of the encounter and map-object tables behind branches), and its events, each
 // with script A and text entry n of its file, a handler from `handlers` and a constructor from

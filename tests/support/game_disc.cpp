@@ -521,6 +521,18 @@ game_disc game_disc_build_bootable(const game_disc_recipe& r) {
     return disc;
 }
 
+game_disc_recipe game_disc_playable_recipe() {
+    game_disc_recipe r;
+    r.files = game_disc_name_texts();
+    for (const game_disc_file& f : game_disc_window_files()) r.files.push_back(f);
+    r.files.push_back({371, game_disc_bank_head()});
+    r.files.push_back({384, game_disc_bank_body(1)});
+    for (const game_disc_file& f : game_disc_overlay_files(1, 1))
+        if (std::none_of(r.files.begin(), r.files.end(), [&](const game_disc_file& g) { return g.id == f.id; }))
+            r.files.push_back(f);
+    return r;
+}
+
 game_disc_field_recipe game_disc_field_tables() {
     game_disc_field_recipe r;
     for (const wstag_map_row& row : wstag_registry) {

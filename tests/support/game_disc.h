@@ -214,6 +214,10 @@ struct game_disc_recipe {
 };
 game_disc game_disc_build_bootable(const game_disc_recipe& recipe);
 
+// A bootable recipe the program plays on: every overlay's file (game_disc_overlay_files(1, 1)),
+// the name texts, the window files and bank 1's head (371) and body (384).
+game_disc_recipe game_disc_playable_recipe();
+
 // FIELDSTG's file: its slot image (linked at GAME_DISC_FIELDSTG) holding the field's tables
 // that the import finds in it, at these places.
 enum : uint32_t {

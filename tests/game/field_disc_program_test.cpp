@@ -1,0 +1,238 @@
+// The field on a user's disc, end to end: a bootable synthetic disc whose executable, FIELDSTG
+// and stage overlays carry the field's tables, run by the program itself. Map 0x200 (WSTAG200)
+// runs event 50 from the disc's script in game mode 3; its completion sets flags 0x400D and
+// 0x7401; the player walks to the door the overlay's map objects hold and leaves for map 0x201
+// (WSTAG202), where running counts no encounter step. A second disc's overlay sets an encounter
+// map, and running over its area counts the steps by the area's rate class.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/field_fixtures.h"
+#include "game/stage_script_fixtures.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
+#include "support/disc_builder.h"
+#include "support/game_disc.h"
+#include "support/picture_builder.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace stage_file;
+
+enum : int32_t {
+    LANGUAGE = 2,
+    BLOCK = 128, // pixels of a map-data block
+};
+
+// Game state 0x80048D34: the encounter counter at +0x30, game_mode at +0x263C, the pending map
+// at +0x26C8, flag 0x400D in bit 5 of +0x26AB; records_state's first word turns encounters on.
+const char* const ENCOUNTER_COUNTER = "0x80048D64";
+const char* const GAME_MODE_WORD = "0x8004B370";
+const char* const PENDING_MAP = "0x8004B3FC";
+const char* const FLAG_400D_BYTE = "0x8004B3DF";
+const char* const ENCOUNTERS_ON = "0x80042B1C";
+
+std::string read_text(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
+
+// A map-data entry of w x h blocks holding `fill` but for the rectangle [x0, x1) x [y0, y1),
+// which holds `zone`.
+struct zone_rect {
+    int32_t x0, y0, x1, y1;
+    uint8_t value;
+};
+std::vector<uint8_t> map_entry(int32_t w, int32_t h, uint8_t fill, const std::vector<zone_rect>& zones = {}) {
+    std::vector<uint8_t> pixels((size_t)w * BLOCK * h * BLOCK, fill);
+    for (const zone_rect& z : zones)
+        for (int32_t y = z.y0; y < z.y1; y++)
+            for (int32_t x = z.x0; x < z.x1; x++) pixels[(size_t)y * w * BLOCK + x] = z.value;
+    return map_data_entry_build(w, h, pixels);
+}
+
+// The map table's entry of a map in the disc's FIELDSTG.
+uint32_t map_entry_of(uint32_t map) {
+    for (const auto& row : game_disc_field_tables().map_rows)
+        if (row[0] == map) return row[2];
+    ADD_FAILURE() << "no row for map 0x" << std::hex << map;
+    return 0;
+}
+
+// The overlay file of a recipe with `objects` as its map-object table.
+std::vector<uint8_t> overlay_with_objects(const stage_recipe& r, const std::vector<map_object>& objects) {
+    std::vector<uint8_t> image = stage_image(r);
+    std::vector<uint8_t> table = map_objects_build(objects);
+    table.resize(OBJECTS_2 - OBJECTS, 0);
+    memcpy(image.data() + (OBJECTS - BASE), table.data(), table.size());
+    return image;
+}
+
+// A run of the program on the disc with the script's steps; its frame log.
+struct disc_run {
+    program_run run;
+    std::string log;
+};
+disc_run run_on(const game_disc& disc, const std::string& steps, int32_t max_frames) {
+    disc_run r;
+    const std::string dir = make_scratch_dir();
+    EXPECT_TRUE(disc_write_file(dir + "/s.json", R"({"steps": [)" + steps + "]}"));
+    std::vector<std::string> args = game_disc_write_plain(disc);
+    args.insert(args.end(), {"--no-disc-check", "--max-frames", std::to_string(max_frames), "--script",
+                             dir + "/s.json", "--log", dir + "/frames.log"});
+    r.run = run_program(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + dir});
+    r.log = read_text(dir + "/frames.log");
+    return r;
+}
+
+// The frame of the first log line that matches, -1 when none does.
+long frame_of(const std::string& log, const std::string& pattern) {
+    std::smatch m;
+    if (!std::regex_search(log, m, std::regex("\n[A-Z] ([0-9]+) " + pattern + "\n"))) return -1;
+    return std::stol(m[1].str());
+}
+
+// Map 0x200: a walk map of 10 x 4 blocks, flat ground everywhere; the map-object map holds the
+// door (object 0, facing class 6: the player faces right) at x 1100 to 1139.
+enum : int32_t { DOOR_X0 = 1100, DOOR_X1 = 1140, DOOR_Y0 = 200, DOOR_Y1 = 272 };
+
+game_disc door_disc() {
+    game_disc_recipe recipe = game_disc_playable_recipe();
+    game_disc_field_recipe field = game_disc_field_tables();
+    // Ground type 1 walks as the flat ground of row 0.
+    for (int32_t f = 0; f < 8; f++) field.walk_rows[8 + f] = field.walk_rows[f];
+    stage_recipe wstag200 = wstag200_recipe();
+    stage_recipe wstag202 = wstag202_recipe();
+    wstag202.entry = map_entry_of(0x201);
+    // The door leaves for map 0x201, arriving at (309, 293) facing down.
+    map_object door{0xFFFF, 0, 0xFFFF, 0, 1, {0x201, 309, 293, 0, 0, 0, 0}};
+    std::vector<uint8_t> wstag200_file = overlay_with_objects(wstag200, {door});
+    // Its battle list names entry 0 alone: event 50's flag 0x7401 asks for entry 1, which the
+    // list does not have, so no battle leaves the map before the walk.
+    put_words(wstag200_file, BATTLE_LIST + 8 + 4, {0});
+    for (game_disc_file& f : recipe.files) {
+        if (f.id == (int32_t)GAME_DISC_FIELDSTG_FILE) f = game_disc_fieldstg(field);
+        if (f.id == 466) f.data = wstag200_file;
+        if (f.id == 523) f.data = overlay_with_objects(wstag202, {});
+    }
+    for (const game_disc_file& f : field_loader_files()) recipe.files.push_back(f);
+    const std::vector<uint8_t> bank = stage_script_numbered_bank(32, 8);
+    const std::vector<uint8_t> walk = map_entry(10, 4, 1);
+    const std::vector<uint8_t> objects = map_entry(10, 4, 0, {{DOOR_X0, DOOR_Y0, DOOR_X1, DOOR_Y1, 6 << 5 | 0}});
+    recipe.files.push_back({407, entry_file({bank, walk, objects})});
+    recipe.files.push_back({798, tim_build({0, true, 4, 4, 16, 1})});
+    recipe.files.push_back({406, field_tiles_file(10, 4, 2048, std::vector<field_tile_block_fixture>(40, {true}))});
+    // The map's texts (197 + language) and the events' (274 + language).
+    for (int32_t id : {197 + LANGUAGE, 274 + LANGUAGE}) recipe.files.push_back(game_disc_numbered_file(id, 1));
+    // Map 0x201: file 825 holds the walk map (entry 0), the bank (1) and an empty object map (2).
+    recipe.files.push_back({825, entry_file({walk, bank, map_entry(10, 4, 0)})});
+    recipe.files.push_back({823, tim_build({0, true, 4, 4, 16, 2})});
+    return game_disc_build_bootable(recipe);
+}
+
+// Map 0x201's init sets no encounter map (slots 0 and 7 only) and the field clears slot 4 on
+// every map, so running there counts no step: the counter stays at 9 and no battle is requested.
+TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
+    const std::string steps = std::string(R"(
+        {"type": "wait_map", "map": 5632, "timeout": 300},
+        {"type": "wait_frames", "frames": 30},
+        {"type": "write_mem", "addr": ")") + GAME_MODE_WORD + R"(", "value": 3},
+        {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x200"},
+        {"type": "wait_map", "map": 512, "timeout": 200},
+        {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 32, "timeout": 1500},
+        {"type": "checkpoint", "name": "event done", "image": false},
+        {"type": "walk", "x": 1120, "y": 236, "tol": 8, "timeout": 300},
+        {"type": "checkpoint", "name": "at the door", "image": false},
+        {"type": "press", "buttons": ["CROSS"], "frames": 1, "release": 3, "timeout": 200,
+         "until": {"type": "wait_map", "map": 513}},
+        {"type": "wait_frames", "frames": 300},
+        {"type": "write_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 9},
+        {"type": "walk", "x": 250, "y": 293, "tol": 4, "timeout": 200},
+        {"type": "wait_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 9, "timeout": 1},
+        {"type": "checkpoint", "name": "ran on 0x201", "image": false})";
+    const game_disc disc = door_disc();
+    const disc_run r = run_on(disc, steps, 3000);
+    ASSERT_EQ(r.run.exit_status, 0) << tail(r.run.err);
+    const long entered = frame_of(r.log, "map 0x200");
+    const long done = frame_of(r.log, "event done stage .*");
+    ASSERT_NE(entered, -1) << tail(r.log);
+    ASSERT_GT(done, entered) << tail(r.log);
+    // Event 50's completion set flag 0x7401 too: it asked for battle-list entry 1.
+    EXPECT_EQ(count_lines_containing(r.run.err, "encounters: map 0x200: battle 1 has no record"), 1) << tail(r.run.err);
+    const long at_door = frame_of(r.log, "at the door stage .*");
+    const long through = frame_of(r.log, "map 0x201");
+    EXPECT_GT(at_door, done) << r.log;
+    EXPECT_GT(through, at_door) << r.log;
+    EXPECT_NE(frame_of(r.log, "ran on 0x201 stage .*"), -1) << r.log;
+    EXPECT_EQ(frame_of(r.log, "map 0x600"), -1) << "no battle request\n" << r.log;
+    const disc_run again = run_on(disc, steps, 3000);
+    EXPECT_EQ(again.run.exit_status, 0) << tail(again.run.err);
+    EXPECT_TRUE(again.log == r.log) << "the same inputs play the same run";
+}
+
+// Map 0x21D (WSTAG330, no events, one encounter table): its init sets the encounter map (slot
+// 4, file 437 entry 3), which holds area 1 (rate class 2, step cost 4) everywhere; the map table
+// names its stage_entry where the stub lies.
+game_disc encounter_disc() {
+    game_disc_recipe recipe = game_disc_playable_recipe();
+    game_disc_field_recipe field = game_disc_field_tables();
+    for (int32_t f = 0; f < 8; f++) field.walk_rows[8 + f] = field.walk_rows[f];
+    for (auto& row : field.map_rows)
+        if (row[0] == 0x21D) row[2] = ENTRY;
+    stage_recipe wstag330 = descriptor_recipe(*wstag_desc_named("WSTAG330"), {}, {});
+    for (game_disc_file& f : recipe.files) {
+        if (f.id == (int32_t)GAME_DISC_FIELDSTG_FILE) f = game_disc_fieldstg(field);
+        if (f.id == 481) f.data = overlay_with_objects(wstag330, {});
+    }
+    for (const game_disc_file& f : field_loader_files()) recipe.files.push_back(f);
+    const std::vector<uint8_t> bank = stage_script_numbered_bank(32, 8);
+    recipe.files.push_back(
+        {437, entry_file({bank, map_entry(8, 8, 1), map_entry(8, 8, 0), map_entry(8, 8, 1)})});
+    recipe.files.push_back({436, field_tiles_file(8, 8, 2048, std::vector<field_tile_block_fixture>(64, {true}))});
+    recipe.files.push_back({0x328, tim_build({0, true, 4, 4, 16, 3})});
+    recipe.files.push_back(game_disc_numbered_file(0xD3 + LANGUAGE, 1));
+    return game_disc_build_bootable(recipe);
+}
+
+// Running counts a step on its first frame and every 8th: from 9 the counter reads 5, then 1,
+// then runs out and is drawn anew. The encounters-on word stays 0 in a new game (only the
+// stage select turns it on), so the map is not left for a battle.
+TEST(FieldDiscProgram, RunningOverTheEncounterAreaCountsItsSteps) {
+    const std::string steps = std::string(R"(
+        {"type": "wait_map", "map": 5632, "timeout": 300},
+        {"type": "wait_frames", "frames": 30},
+        {"type": "write_mem", "addr": ")") + PENDING_MAP + R"(", "value": "0x21D"},
+        {"type": "wait_map", "map": 541, "timeout": 200},
+        {"type": "wait_frames", "frames": 300},
+        {"type": "write_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 9},
+        {"type": "checkpoint", "name": "running", "image": false},
+        {"type": "press", "buttons": ["LEFT"], "frames": 1, "release": 0, "timeout": 40,
+         "until": {"type": "wait_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 5}},
+        {"type": "checkpoint", "name": "one step", "image": false},
+        {"type": "press", "buttons": ["LEFT"], "frames": 1, "release": 0, "timeout": 40,
+         "until": {"type": "wait_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 1}},
+        {"type": "checkpoint", "name": "two steps", "image": false},
+        {"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 1, "repeat": 1},
+        {"type": "checkpoint", "name": "three steps", "image": false})";
+    const disc_run r = run_on(encounter_disc(), steps, 2000);
+    ASSERT_EQ(r.run.exit_status, 0) << tail(r.run.err);
+    const long running = frame_of(r.log, "running stage .*");
+    ASSERT_NE(running, -1) << tail(r.log);
+    const long one = frame_of(r.log, "one step stage .*");
+    // The pad reaches the player a frame after the press; the run's first frame counts.
+    EXPECT_EQ(one - running, 2) << r.log;
+    EXPECT_EQ(frame_of(r.log, "two steps stage .*") - one, 8) << r.log;
+    EXPECT_EQ(frame_of(r.log, "map 0x600"), -1) << r.log;
+}
+
+} // namespace
