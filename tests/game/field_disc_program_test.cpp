@@ -2,8 +2,9 @@
 // and stage overlays carry the field's tables, run by the program itself. Map 0x200 (WSTAG200)
 // runs event 50 from the disc's script in game mode 3; its completion sets flags 0x400D and
 // 0x7401; the player walks to the door the overlay's map objects hold and leaves for map 0x201
-// (WSTAG202), where running counts no encounter step. A second disc's overlay sets an encounter
-// map, and running over its area counts the steps by the area's rate class.
+// (WSTAG202), where running counts no encounter step. On a second disc the stage select turns
+// random encounters on and enters map 0x21D (WSTAG330), whose init sets an encounter map:
+// running over its area requests a battle on the step that runs the counter out.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,12 +32,16 @@ enum : int32_t {
 };
 
 // Game state 0x80048D34: the encounter counter at +0x30, game_mode at +0x263C, the pending map
-// at +0x26C8, flag 0x400D in bit 5 of +0x26AB; records_state's first word turns encounters on.
+// at +0x26C8, flag 0x400D in bit 5 of +0x26AB.
 const char* const ENCOUNTER_COUNTER = "0x80048D64";
 const char* const GAME_MODE_WORD = "0x8004B370";
 const char* const PENDING_MAP = "0x8004B3FC";
 const char* const FLAG_400D_BYTE = "0x8004B3DF";
-const char* const ENCOUNTERS_ON = "0x80042B1C";
+// The stage select's first visible row and cursor row (game state +0x28, +0x2C); the field's
+// battle_pending (field_stage_info +0x5C).
+const char* const STAGE_SELECT_FIRST_ROW = "0x80048D5C";
+const char* const STAGE_SELECT_CURSOR = "0x80048D60";
+const char* const BATTLE_PENDING = "0x80099DDC";
 
 std::string read_text(const std::string& path) {
     std::ifstream f(path);
@@ -47,8 +52,8 @@ std::string read_text(const std::string& path) {
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
 
-// A map-data entry of w x h blocks holding `fill` but for the rectangle [x0, x1) x [y0, y1),
-// which holds `zone`.
+// A map-data entry of w x h blocks holding `fill` but for the zones: each rectangle [x0, x1) x
+// [y0, y1) holds its value.
 struct zone_rect {
     int32_t x0, y0, x1, y1;
     uint8_t value;
@@ -59,6 +64,14 @@ std::vector<uint8_t> map_entry(int32_t w, int32_t h, uint8_t fill, const std::ve
         for (int32_t y = z.y0; y < z.y1; y++)
             for (int32_t x = z.x0; x < z.x1; x++) pixels[(size_t)y * w * BLOCK + x] = z.value;
     return map_data_entry_build(w, h, pixels);
+}
+
+// A tiles file of columns x rows empty blocks.
+std::vector<uint8_t> empty_tiles(int32_t columns, int32_t rows) {
+    field_tile_block_fixture empty;
+    empty.empty = true;
+    const std::vector<field_tile_block_fixture> blocks((size_t)(columns * rows), empty);
+    return field_tiles_file(columns, rows, 2048, blocks);
 }
 
 // The map table's entry of a map in the disc's FIELDSTG.
@@ -120,6 +133,8 @@ game_disc door_disc() {
     // Its battle list names entry 0 alone: event 50's flag 0x7401 asks for entry 1, which the
     // list does not have, so no battle leaves the map before the walk.
     put_words(wstag200_file, BATTLE_LIST + 8 + 4, {0});
+    // Event 50's script puts the player (kind 2) at (1060, 236) and waits 20 frames.
+    put16(wstag200_file, SCRIPT_A, {0x0100, 2, 1060, 236, 0x0300, 20, 0x0000});
     for (game_disc_file& f : recipe.files) {
         if (f.id == (int32_t)GAME_DISC_FIELDSTG_FILE) f = game_disc_fieldstg(field);
         if (f.id == 466) f.data = wstag200_file;
@@ -131,7 +146,7 @@ game_disc door_disc() {
     const std::vector<uint8_t> objects = map_entry(10, 4, 0, {{DOOR_X0, DOOR_Y0, DOOR_X1, DOOR_Y1, 6 << 5 | 0}});
     recipe.files.push_back({407, entry_file({bank, walk, objects})});
     recipe.files.push_back({798, tim_build({0, true, 4, 4, 16, 1})});
-    recipe.files.push_back({406, field_tiles_file(10, 4, 2048, std::vector<field_tile_block_fixture>(40, {true}))});
+    recipe.files.push_back({406, empty_tiles(10, 4)});
     // The map's texts (197 + language) and the events' (274 + language).
     for (int32_t id : {197 + LANGUAGE, 274 + LANGUAGE}) recipe.files.push_back(game_disc_numbered_file(id, 1));
     // Map 0x201: file 825 holds the walk map (entry 0), the bank (1) and an empty object map (2).
@@ -140,8 +155,11 @@ game_disc door_disc() {
     return game_disc_build_bootable(recipe);
 }
 
-// Map 0x201's init sets no encounter map (slots 0 and 7 only) and the field clears slot 4 on
-// every map, so running there counts no step: the counter stays at 9 and no battle is requested.
+// In game mode 3 map 0x200 starts event 50 (flag 0x400D clear): the disc's script moves the
+// player, and the completion sets flag 0x400D within 200 frames of the entry, and 0x7401. The
+// player walks into the door's zone and confirms: map 0x201 follows. Its init sets no encounter
+// map (slots 0 and 7 only) and the field clears slot 4 on every map, so running there counts no
+// step: the counter stays at 9 and no battle is requested. A second run logs the same.
 TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
     const std::string steps = std::string(R"(
         {"type": "wait_map", "map": 5632, "timeout": 300},
@@ -149,8 +167,9 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
         {"type": "write_mem", "addr": ")") + GAME_MODE_WORD + R"(", "value": 3},
         {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x200"},
         {"type": "wait_map", "map": 512, "timeout": 200},
-        {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 32, "timeout": 1500},
+        {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 32, "timeout": 200},
         {"type": "checkpoint", "name": "event done", "image": false},
+        {"type": "walk", "x": 1060, "y": 236, "tol": 0, "timeout": 1},
         {"type": "walk", "x": 1120, "y": 236, "tol": 8, "timeout": 300},
         {"type": "checkpoint", "name": "at the door", "image": false},
         {"type": "press", "buttons": ["CROSS"], "frames": 1, "release": 3, "timeout": 200,
@@ -198,41 +217,58 @@ game_disc encounter_disc() {
     const std::vector<uint8_t> bank = stage_script_numbered_bank(32, 8);
     recipe.files.push_back(
         {437, entry_file({bank, map_entry(8, 8, 1), map_entry(8, 8, 0), map_entry(8, 8, 1)})});
-    recipe.files.push_back({436, field_tiles_file(8, 8, 2048, std::vector<field_tile_block_fixture>(64, {true}))});
+    recipe.files.push_back({436, empty_tiles(8, 8)});
     recipe.files.push_back({0x328, tim_build({0, true, 4, 4, 16, 3})});
     recipe.files.push_back(game_disc_numbered_file(0xD3 + LANGUAGE, 1));
     return game_disc_build_bootable(recipe);
 }
 
-// Running counts a step on its first frame and every 8th: from 9 the counter reads 5, then 1,
-// then runs out and is drawn anew. The encounters-on word stays 0 in a new game (only the
-// stage select turns it on), so the map is not left for a battle.
-TEST(FieldDiscProgram, RunningOverTheEncounterAreaCountsItsSteps) {
+// The stage select (whose list row 80 is map 0x21D: the first visible row is kept in the game
+// state at +0x28, the cursor at +0x2C) turns random encounters on with SELECT and enters the
+// map with confirm. Running counts a step on its first frame and every 8th: from 9 the counter
+// reads 5, then 1, and the third step runs it out: a battle from area 1's entries is requested
+// (battle_pending, field_stage_info +0x5C) and the field leaves for the battle's map 0x600.
+TEST(FieldDiscProgram, RunningOverTheEncounterAreaStartsABattle) {
+    const std::string counter_is = std::string(R"("until": {"type": "wait_mem", "addr": ")") + ENCOUNTER_COUNTER +
+                                   R"(", "value": )";
     const std::string steps = std::string(R"(
         {"type": "wait_map", "map": 5632, "timeout": 300},
         {"type": "wait_frames", "frames": 30},
-        {"type": "write_mem", "addr": ")") + PENDING_MAP + R"(", "value": "0x21D"},
+        {"type": "write_mem", "addr": ")") + STAGE_SELECT_FIRST_ROW + R"(", "value": 80},
+        {"type": "write_mem", "addr": ")" + STAGE_SELECT_CURSOR + R"(", "value": 0},
+        {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x1500"},
+        {"type": "wait_map", "map": 5376, "timeout": 200},
+        {"type": "wait_frames", "frames": 30},
+        {"type": "press", "buttons": ["SELECT"], "frames": 2, "release": 10, "repeat": 1},
+        {"type": "press", "buttons": ["CROSS"], "frames": 2, "release": 10, "repeat": 1},
         {"type": "wait_map", "map": 541, "timeout": 200},
         {"type": "wait_frames", "frames": 300},
         {"type": "write_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 9},
         {"type": "checkpoint", "name": "running", "image": false},
-        {"type": "press", "buttons": ["LEFT"], "frames": 1, "release": 0, "timeout": 40,
-         "until": {"type": "wait_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 5}},
+        {"type": "press", "buttons": ["LEFT"], "frames": 1, "release": 0, "timeout": 40, )" + counter_is + R"(5}},
         {"type": "checkpoint", "name": "one step", "image": false},
-        {"type": "press", "buttons": ["LEFT"], "frames": 1, "release": 0, "timeout": 40,
-         "until": {"type": "wait_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 1}},
+        {"type": "press", "buttons": ["LEFT"], "frames": 1, "release": 0, "timeout": 40, )" + counter_is + R"(1}},
         {"type": "checkpoint", "name": "two steps", "image": false},
-        {"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 1, "repeat": 1},
-        {"type": "checkpoint", "name": "three steps", "image": false})";
-    const disc_run r = run_on(encounter_disc(), steps, 2000);
+        {"type": "press", "buttons": ["LEFT"], "frames": 1, "release": 0, "timeout": 40,
+         "until": {"type": "wait_mem", "addr": ")" + BATTLE_PENDING + R"(", "value": 1}},
+        {"type": "checkpoint", "name": "battle requested", "image": false},
+        {"type": "wait_map", "map": 1536, "timeout": 300})";
+    const game_disc disc = encounter_disc();
+    const disc_run r = run_on(disc, steps, 2000);
     ASSERT_EQ(r.run.exit_status, 0) << tail(r.run.err);
     const long running = frame_of(r.log, "running stage .*");
-    ASSERT_NE(running, -1) << tail(r.log);
     const long one = frame_of(r.log, "one step stage .*");
+    const long two = frame_of(r.log, "two steps stage .*");
+    const long requested = frame_of(r.log, "battle requested stage 2 map 0x21D .*");
+    ASSERT_NE(running, -1) << r.log;
     // The pad reaches the player a frame after the press; the run's first frame counts.
     EXPECT_EQ(one - running, 2) << r.log;
-    EXPECT_EQ(frame_of(r.log, "two steps stage .*") - one, 8) << r.log;
-    EXPECT_EQ(frame_of(r.log, "map 0x600"), -1) << r.log;
+    EXPECT_EQ(two - one, 8) << r.log;
+    EXPECT_EQ(requested - two, 8) << r.log;
+    EXPECT_GT(frame_of(r.log, "map 0x600"), requested) << r.log;
+    const disc_run again = run_on(disc, steps, 2000);
+    EXPECT_EQ(again.run.exit_status, 0) << tail(again.run.err);
+    EXPECT_TRUE(again.log == r.log) << "the same inputs play the same run";
 }
 
 } // namespace
