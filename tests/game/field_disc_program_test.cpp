@@ -130,8 +130,10 @@ game_disc door_disc() {
     // The door leaves for map 0x201, arriving at (309, 293) facing down.
     map_object door{0xFFFF, 0, 0xFFFF, 0, 1, {0x201, 309, 293, 0, 0, 0, 0}};
     std::vector<uint8_t> wstag200_file = overlay_with_objects(wstag200, {door});
-    // Its battle list names entry 0 alone: event 50's flag 0x7401 asks for entry 1, which the
-    // list does not have, so no battle leaves the map before the walk.
+    // Its battle list is cut after entry 0, so it is shorter than entry 1, the entry event 50's
+    // flag 0x7401 asks for: the field's guard absorbs the request ("battle 1 has no record") and
+    // the run stays on the map for the walk to the door. A battle's round trip needs the battle's
+    // own files; the battle program test runs it.
     put_words(wstag200_file, BATTLE_LIST + 8 + 4, {0});
     // Event 50's script puts the player (kind 2) at (1060, 236) and waits 20 frames.
     put16(wstag200_file, SCRIPT_A, {0x0100, 2, 1060, 236, 0x0300, 20, 0x0000});
@@ -186,7 +188,8 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
     const long done = frame_of(r.log, "event done stage .*");
     ASSERT_NE(entered, -1) << tail(r.log);
     ASSERT_GT(done, entered) << tail(r.log);
-    // Event 50's completion set flag 0x7401 too: it asked for battle-list entry 1.
+    // Event 50's completion set flag 0x7401 too: it asked for battle-list entry 1, which the
+    // shortened list lacks, so the field's guard logged it and started no battle.
     EXPECT_EQ(count_lines_containing(r.run.err, "encounters: map 0x200: battle 1 has no record"), 1) << tail(r.run.err);
     const long at_door = frame_of(r.log, "at the door stage .*");
     const long through = frame_of(r.log, "map 0x201");
