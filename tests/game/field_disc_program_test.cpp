@@ -86,6 +86,7 @@ uint32_t map_entry_of(uint32_t map) {
 std::vector<uint8_t> overlay_with_objects(const stage_recipe& r, const std::vector<map_object>& objects) {
     std::vector<uint8_t> image = stage_image(r);
     std::vector<uint8_t> table = map_objects_build(objects);
+    EXPECT_LE(table.size(), (size_t)(OBJECTS_2 - OBJECTS)) << "the map-object table does not fit its room in the overlay";
     table.resize(OBJECTS_2 - OBJECTS, 0);
     memcpy(image.data() + (OBJECTS - BASE), table.data(), table.size());
     return image;
