@@ -116,15 +116,30 @@ long frame_of(const std::string& log, const std::string& pattern) {
     return std::stol(m[1].str());
 }
 
+// The playable disc with the field's tables in its FIELDSTG (ground type 1 walking as the flat
+// ground of row 0), the field loader's files, and each of `overlays` in place of the file of its
+// id; and the sprite bank the maps' data files hold.
+struct field_disc_recipe {
+    game_disc_recipe recipe;
+    std::vector<uint8_t> bank;
+};
+field_disc_recipe field_disc(game_disc_field_recipe field, const std::vector<game_disc_file>& overlays) {
+    field_disc_recipe r{game_disc_playable_recipe(), stage_script_numbered_bank(32, 8)};
+    for (int32_t f = 0; f < 8; f++) field.walk_rows[8 + f] = field.walk_rows[f];
+    for (game_disc_file& f : r.recipe.files) {
+        if (f.id == (int32_t)GAME_DISC_FIELDSTG_FILE) f = game_disc_fieldstg(field);
+        for (const game_disc_file& o : overlays)
+            if (f.id == o.id) f.data = o.data;
+    }
+    for (const game_disc_file& f : field_loader_files()) r.recipe.files.push_back(f);
+    return r;
+}
+
 // Map 0x200: a walk map of 10 x 4 blocks, flat ground everywhere; the map-object map holds the
 // door (object 0, facing class 6: the player faces right) at x 1100 to 1139.
 enum : int32_t { DOOR_X0 = 1100, DOOR_X1 = 1140, DOOR_Y0 = 200, DOOR_Y1 = 272 };
 
 game_disc door_disc() {
-    game_disc_recipe recipe = game_disc_playable_recipe();
-    game_disc_field_recipe field = game_disc_field_tables();
-    // Ground type 1 walks as the flat ground of row 0.
-    for (int32_t f = 0; f < 8; f++) field.walk_rows[8 + f] = field.walk_rows[f];
     stage_recipe wstag200 = wstag200_recipe();
     stage_recipe wstag202 = wstag202_recipe();
     wstag202.entry = map_entry_of(0x201);
@@ -138,13 +153,10 @@ game_disc door_disc() {
     put_words(wstag200_file, BATTLE_LIST + 8 + 4, {0});
     // Event 50's script puts the player (kind 2) at (1060, 236) and waits 20 frames.
     put16(wstag200_file, SCRIPT_A, {0x0100, 2, 1060, 236, 0x0300, 20, 0x0000});
-    for (game_disc_file& f : recipe.files) {
-        if (f.id == (int32_t)GAME_DISC_FIELDSTG_FILE) f = game_disc_fieldstg(field);
-        if (f.id == 466) f.data = wstag200_file;
-        if (f.id == 523) f.data = overlay_with_objects(wstag202, {});
-    }
-    for (const game_disc_file& f : field_loader_files()) recipe.files.push_back(f);
-    const std::vector<uint8_t> bank = stage_script_numbered_bank(32, 8);
+    field_disc_recipe disc =
+        field_disc(game_disc_field_tables(), {{466, wstag200_file}, {523, overlay_with_objects(wstag202, {})}});
+    game_disc_recipe& recipe = disc.recipe;
+    const std::vector<uint8_t>& bank = disc.bank;
     const std::vector<uint8_t> walk = map_entry(10, 4, 1);
     const std::vector<uint8_t> objects = map_entry(10, 4, 0, {{DOOR_X0, DOOR_Y0, DOOR_X1, DOOR_Y1, 6 << 5 | 0}});
     recipe.files.push_back({407, entry_file({bank, walk, objects})});
@@ -207,20 +219,14 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
 // 4, file 437 entry 3), which holds area 1 (rate class 2, step cost 4) everywhere; the map table
 // names its stage_entry where the stub lies.
 game_disc encounter_disc() {
-    game_disc_recipe recipe = game_disc_playable_recipe();
     game_disc_field_recipe field = game_disc_field_tables();
-    for (int32_t f = 0; f < 8; f++) field.walk_rows[8 + f] = field.walk_rows[f];
     for (auto& row : field.map_rows)
         if (row[0] == 0x21D) row[2] = ENTRY;
-    stage_recipe wstag330 = descriptor_recipe(*wstag_desc_named("WSTAG330"), {}, {});
-    for (game_disc_file& f : recipe.files) {
-        if (f.id == (int32_t)GAME_DISC_FIELDSTG_FILE) f = game_disc_fieldstg(field);
-        if (f.id == 481) f.data = overlay_with_objects(wstag330, {});
-    }
-    for (const game_disc_file& f : field_loader_files()) recipe.files.push_back(f);
-    const std::vector<uint8_t> bank = stage_script_numbered_bank(32, 8);
+    const stage_recipe wstag330 = descriptor_recipe(*wstag_desc_named("WSTAG330"), {}, {});
+    field_disc_recipe disc = field_disc(field, {{481, overlay_with_objects(wstag330, {})}});
+    game_disc_recipe& recipe = disc.recipe;
     recipe.files.push_back(
-        {437, entry_file({bank, map_entry(8, 8, 1), map_entry(8, 8, 0), map_entry(8, 8, 1)})});
+        {437, entry_file({disc.bank, map_entry(8, 8, 1), map_entry(8, 8, 0), map_entry(8, 8, 1)})});
     recipe.files.push_back({436, empty_tiles(8, 8)});
     recipe.files.push_back({0x328, tim_build({0, true, 4, 4, 16, 3})});
     recipe.files.push_back(game_disc_numbered_file(0xD3 + LANGUAGE, 1));
