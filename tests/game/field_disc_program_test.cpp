@@ -139,6 +139,15 @@ field_disc_recipe field_disc(game_disc_field_recipe field, const std::vector<gam
 // door (object 0, facing class 6: the player faces right) at x 1100 to 1139.
 enum : int32_t { DOOR_X0 = 1100, DOOR_X1 = 1140, DOOR_Y0 = 200, DOOR_Y1 = 272 };
 
+enum : int32_t {
+    EVENT_WAIT = 20, // frames event 50's script waits
+    // Frames from map 0x200's first frame to event 50's completion: the field's start-up (FIELDSTG
+    // loads 26 frames in, WSTAG200 10 frames later, then the map's files load and the field opens
+    // before the event's task runs its first command) takes 111, then the script's wait runs out
+    // (a wait of 1 frame completes 112 frames in).
+    EVENT_DONE_FRAMES = 111 + EVENT_WAIT,
+};
+
 game_disc door_disc() {
     stage_recipe wstag200 = wstag200_recipe();
     stage_recipe wstag202 = wstag202_recipe();
@@ -151,8 +160,8 @@ game_disc door_disc() {
     // the run stays on the map for the walk to the door. A battle's round trip needs the battle's
     // own files; the battle program test runs it.
     put_words(wstag200_file, BATTLE_LIST + 8 + 4, {0});
-    // Event 50's script puts the player (kind 2) at (1060, 236) and waits 20 frames.
-    put16(wstag200_file, SCRIPT_A, {0x0100, 2, 1060, 236, 0x0300, 20, 0x0000});
+    // Event 50's script puts the player (kind 2) at (1060, 236) and waits.
+    put16(wstag200_file, SCRIPT_A, {0x0100, 2, 1060, 236, 0x0300, EVENT_WAIT, 0x0000});
     field_disc_recipe disc =
         field_disc(game_disc_field_tables(), {{466, wstag200_file}, {523, overlay_with_objects(wstag202, {})}});
     game_disc_recipe& recipe = disc.recipe;
@@ -171,8 +180,8 @@ game_disc door_disc() {
 }
 
 // In game mode 3 map 0x200 starts event 50 (flag 0x400D clear): the disc's script moves the
-// player, and the completion sets flag 0x400D within 200 frames of the entry, and 0x7401. The
-// player walks into the door's zone and confirms: map 0x201 follows. Its init sets no encounter
+// player, and the completion sets flags 0x400D and 0x7401 on the frame EVENT_DONE_FRAMES after the
+// map's first: the frame before, flag 0x400D is still clear. The player walks into the door's zone and confirms: map 0x201 follows. Its init sets no encounter
 // map (slots 0 and 7 only) and the field clears slot 4 on every map, so running there counts no
 // step: the counter stays at 9 and no battle is requested. A second run logs the same.
 TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
@@ -182,7 +191,10 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
         {"type": "write_mem", "addr": ")") + GAME_MODE_WORD + R"(", "value": 3},
         {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x200"},
         {"type": "wait_map", "map": 512, "timeout": 200},
-        {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 32, "timeout": 200},
+        {"type": "wait_frames", "frames": )" + std::to_string(EVENT_DONE_FRAMES - 1) + R"(},
+        {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 0, "timeout": 1},
+        {"type": "checkpoint", "name": "before the completion", "image": false},
+        {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 32, "timeout": 2},
         {"type": "checkpoint", "name": "event done", "image": false},
         {"type": "walk", "x": 1060, "y": 236, "tol": 0, "timeout": 1},
         {"type": "walk", "x": 1120, "y": 236, "tol": 8, "timeout": 300},
@@ -198,12 +210,23 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
     const disc_run r = run_on(disc, steps, 3000);
     ASSERT_EQ(r.run.exit_status, 0) << tail(r.run.err);
     const long entered = frame_of(r.log, "map 0x200");
+    const long before = frame_of(r.log, "before the completion stage .*");
     const long done = frame_of(r.log, "event done stage .*");
     ASSERT_NE(entered, -1) << tail(r.log);
-    ASSERT_GT(done, entered) << tail(r.log);
-    // Event 50's completion set flag 0x7401 too: it asked for battle-list entry 1, which the
-    // shortened list lacks, so the field's guard logged it and started no battle.
-    EXPECT_EQ(count_lines_containing(r.run.err, "encounters: map 0x200: battle 1 has no record"), 1) << tail(r.run.err);
+    EXPECT_EQ(before - entered, EVENT_DONE_FRAMES - 1) << r.log;
+    EXPECT_EQ(done - entered, EVENT_DONE_FRAMES) << r.log;
+    // Event 50's completion set flag 0x7401 on that frame too: it asked for battle-list entry 1,
+    // which the shortened list lacks, so the field's guard logged it, between the script's two
+    // checkpoints, and started no battle.
+    const std::string no_battle = "port: encounters: map 0x200: battle 1 has no record\n";
+    EXPECT_EQ(count_lines_containing(r.run.err, no_battle.substr(0, no_battle.size() - 1)), 1) << tail(r.run.err);
+    const size_t before_at = r.run.err.find(" checkpoint frame=" + std::to_string(before) + " ");
+    const size_t no_battle_at = r.run.err.find(no_battle);
+    const size_t done_at = r.run.err.find(" checkpoint frame=" + std::to_string(done) + " ");
+    ASSERT_NE(before_at, std::string::npos) << tail(r.run.err);
+    ASSERT_NE(done_at, std::string::npos) << tail(r.run.err);
+    EXPECT_GT(no_battle_at, before_at) << tail(r.run.err);
+    EXPECT_LT(no_battle_at, done_at) << tail(r.run.err);
     const long at_door = frame_of(r.log, "at the door stage .*");
     const long through = frame_of(r.log, "map 0x201");
     EXPECT_GT(at_door, done) << r.log;
