@@ -42,6 +42,8 @@ const char* const FLAG_400D_BYTE = "0x8004B3DF";
 const char* const STAGE_SELECT_FIRST_ROW = "0x80048D5C";
 const char* const STAGE_SELECT_CURSOR = "0x80048D60";
 const char* const BATTLE_PENDING = "0x80099DDC";
+// The battle request's record (records_state): the battle id at +20.
+const char* const REQUESTED_BATTLE = "0x80042B30";
 
 std::string read_text(const std::string& path) {
     std::ifstream f(path);
@@ -241,12 +243,16 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
 // Map 0x21D (WSTAG330, no events, one encounter table): its init sets the encounter map (slot
 // 4, file 437 entry 3), which holds area 1 (rate class 2, step cost 4) everywhere; the map table
 // names its stage_entry where the stub lies.
+enum : uint32_t { AREA_BATTLE = 77 };
 game_disc encounter_disc() {
     game_disc_field_recipe field = game_disc_field_tables();
     for (auto& row : field.map_rows)
         if (row[0] == 0x21D) row[2] = ENTRY;
     const stage_recipe wstag330 = descriptor_recipe(*wstag_desc_named("WSTAG330"), {}, {});
-    field_disc_recipe disc = field_disc(field, {{481, overlay_with_objects(wstag330, {})}});
+    std::vector<uint8_t> wstag330_file = overlay_with_objects(wstag330, {});
+    // Both battle entries the area draws from name one battle, whatever the draw.
+    put_words(wstag330_file, BATTLE_ENTRIES, {AREA_BATTLE, 3, 4, AREA_BATTLE, 5, 6});
+    field_disc_recipe disc = field_disc(field, {{481, wstag330_file}});
     game_disc_recipe& recipe = disc.recipe;
     recipe.files.push_back(
         {437, entry_file({disc.bank, map_entry(8, 8, 1), map_entry(8, 8, 0), map_entry(8, 8, 1)})});
@@ -260,7 +266,8 @@ game_disc encounter_disc() {
 // state at +0x28, the cursor at +0x2C) turns random encounters on with SELECT and enters the
 // map with confirm. Running counts a step on its first frame and every 8th: from 9 the counter
 // reads 5, then 1, and the third step runs it out: a battle from area 1's entries is requested
-// (battle_pending, field_stage_info +0x5C) and the field leaves for the battle's map 0x600.
+// (battle_pending, field_stage_info +0x5C), the request's record names the entries' battle, and
+// the field leaves for the battle's map 0x600.
 TEST(FieldDiscProgram, RunningOverTheEncounterAreaStartsABattle) {
     const std::string counter_is = std::string(R"("until": {"type": "wait_mem", "addr": ")") + ENCOUNTER_COUNTER +
                                    R"(", "value": )";
@@ -284,6 +291,8 @@ TEST(FieldDiscProgram, RunningOverTheEncounterAreaStartsABattle) {
         {"type": "checkpoint", "name": "two steps", "image": false},
         {"type": "press", "buttons": ["LEFT"], "frames": 1, "release": 0, "timeout": 40,
          "until": {"type": "wait_mem", "addr": ")" + BATTLE_PENDING + R"(", "value": 1}},
+        {"type": "wait_mem", "addr": ")" + REQUESTED_BATTLE + R"(", "value": )" + std::to_string(AREA_BATTLE) +
+                               R"(, "timeout": 1},
         {"type": "checkpoint", "name": "battle requested", "image": false},
         {"type": "wait_map", "map": 1536, "timeout": 300})";
     const game_disc disc = encounter_disc();
