@@ -558,16 +558,6 @@ const wstag_item fixture_items[] = {
     {WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0},
 };
 
-std::vector<int16_t> entries_of(const frame_list_entry* list) {
-    std::vector<int16_t> out;
-    for (size_t i = 0; list; i++) {
-        out.push_back(list[i].frame);
-        out.push_back(list[i].duration);
-        if (list[i].frame == 255) break;
-    }
-    return out;
-}
-
 // Each item is found through the code of its routine or the task it creates, its end entry
 // checked against its form and the sprite task's first table against the palette cycle; the
 // start point is stage_init's (here the descriptor's own values, taken rather than checked),
@@ -614,8 +604,8 @@ TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
             EXPECT_EQ(t.sprite_records[i].x, want[i].x) << i;
             EXPECT_EQ(t.sprite_records[i].y, want[i].y) << i;
         }
-        EXPECT_EQ(entries_of(t.frame_lists[WSTAG_LIST_TILES]), (std::vector<int16_t>{56, 60, 47, 6, 255, 0}));
-        EXPECT_EQ(entries_of(t.frame_lists[WSTAG_LIST_FLAME]), (std::vector<int16_t>{3, 4, 4, 4, 255, 999}));
+        EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_TILES]), (std::vector<int16_t>{56, 60, 47, 6, 255, 0}));
+        EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_FLAME]), (std::vector<int16_t>{3, 4, 4, 4, 255, 999}));
         EXPECT_EQ(t.frame_lists[WSTAG_LIST_BURST_PALETTE], nullptr);
         EXPECT_TRUE(t.start_known);
         EXPECT_EQ(t.start[0], 1000);

@@ -26,9 +26,14 @@ namespace {
 
 enum : int32_t { BANK_IMAGES = 96 };
 
-// Lists of the overlay's data, as the tests give them.
+// Lists and the flame table of the overlay's data, as the tests give them: four flames share a
+// list of images 53 and 54, two one of 50 and 51.
 const frame_list_entry near_flame[] = {{53, 4}, {54, 4}, {FRAME_LIST_END, 0}};
 const frame_list_entry far_flame[] = {{50, 4}, {51, 4}, {FRAME_LIST_END, 0}};
+const wstag_flame_record flame_table[WSTAG780_FLAMES] = {
+    {near_flame, 20, 130}, {near_flame, 80, 180}, {near_flame, 120, 230},
+    {near_flame, 170, 280}, {far_flame, 350, 210}, {far_flame, 300, 240},
+};
 const frame_list_entry type_1_images[] = {{7, 2}, {8, 2}, {FRAME_LIST_END, 0}};
 const frame_list_entry type_2_images[] = {{9, 3}, {FRAME_LIST_END, 0}};
 
@@ -45,8 +50,8 @@ protected:
         const wstag_desc* d = load("WSTAG780", {}, nullptr, {stage_script_numbered_bank(BANK_IMAGES, 4)});
         ASSERT_NE(d, nullptr);
         wstag_tables& t = *d->data;
-        t.frame_lists[WSTAG780_LIST_FLAME_NEAR] = near_flame;
-        t.frame_lists[WSTAG780_LIST_FLAME_FAR] = far_flame;
+        t.flame_records = flame_table;
+        t.flame_record_count = WSTAG780_FLAMES;
         t.frame_lists[WSTAG780_LIST_PIECE_TYPE_1] = type_1_images;
         t.frame_lists[WSTAG780_LIST_PIECE_TYPE_2] = type_2_images;
     }
@@ -134,12 +139,24 @@ TEST_F(FloorScene, EachFlameLoopsItsImagesAtItsPlaceThroughTheLayersList) {
     }
 }
 
-TEST_F(FloorScene, AFlameWhoseListTheDataLacksDrawsNothing) {
-    wstag_current()->data->frame_lists[WSTAG780_LIST_FLAME_FAR] = nullptr;
+// Without the flame table the flames run but draw nothing, and the table is named once in the log.
+TEST_F(FloorScene, FlamesWithoutTheirTableDrawNothing) {
+    wstag_current()->data->flame_records = nullptr;
+    const int32_t logged = stage_script_log_lines("WSTAG780 has no flame table");
+    task_object* container = wstag780_flame_container_new();
+    for (int32_t frame = 0; frame < 4; frame++) run(container);
+    EXPECT_TRUE(drawn(4).empty());
+    EXPECT_EQ(field_place(container, 0)->state, 1);
+    EXPECT_EQ(stage_script_log_lines("WSTAG780 has no flame table"), logged + 1);
+}
+
+// A table of fewer records than flames leaves the flames past its end undrawn.
+TEST_F(FloorScene, AFlamePastTheTablesRecordsDrawsNothing) {
+    wstag_current()->data->flame_record_count = 4;
     task_object* container = wstag780_flame_container_new();
     run(container);
     run(container);
-    EXPECT_EQ(drawn(4).size(), 4u) << "the four flames of the other list";
+    EXPECT_EQ(drawn(4).size(), 4u) << "the four flames with records";
 }
 
 // The animator shows the last piece of type 1 and of type 2 with the frames of their lists and
