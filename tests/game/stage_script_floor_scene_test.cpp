@@ -241,6 +241,32 @@ TEST_F(FloorScene, TheFiguresPoseByTheScriptsCodes) {
     EXPECT_EQ(look(scene), (figure_look{2, 0, 1, 0})) << "code 804 starts over";
 }
 
+// The figures blink between two palette rows: row 1 while bit 1 of the clock is set, so each
+// row shows for two units of the clock.
+TEST_F(FloorScene, TheFiguresBlinkBetweenTwoPaletteRowsByTheClock) {
+    const auto figure_rows = [&]() {
+        std::vector<int32_t> rows;
+        for (const stage_drawn_sprite& d : stage_script_drawn_sprites(layer, 2))
+            if (d.height - 1 >= 0x41 && d.height - 1 <= 0x46) rows.push_back(d.clut_y);
+        return rows;
+    };
+    task_object* scene = wstag780_figures_new(800);
+    gfx_module.clock = 0;
+    run(scene);
+    const std::vector<int32_t> row_0 = figure_rows();
+    ASSERT_EQ(row_0.size(), 3u);
+    const struct {
+        int32_t clock, row;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {1024, 0}, {1026, 1}, {0x7FFFFFFF, 1}};
+    for (const auto& c : cases) {
+        gfx_module.clock = c.clock;
+        run(scene);
+        std::vector<int32_t> want = row_0;
+        for (int32_t& y : want) y += c.row;
+        EXPECT_EQ(figure_rows(), want) << "clock " << c.clock;
+    }
+}
+
 struct flyer_look {
     int32_t x, y, rising, mirrored, held, variant;
     bool operator==(const flyer_look&) const = default;
