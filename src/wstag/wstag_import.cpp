@@ -814,7 +814,7 @@ struct overlay_import {
                 std::find(tables->begin(), tables->end(), ref.address) == tables->end())
                 tables->push_back(ref.address);
         if ((size_t)item.table >= tables->size()) {
-            // The task's own code keeps its old name ("stage_task task 1").
+            // Named as the role's task n, then that task's task m ("stage_task task 2's task 1").
             std::string name = item.role;
             if (item.task) name += " task " + std::to_string(item.task);
             if (item.task && item.subtask) name += "'s task " + std::to_string(item.subtask);
@@ -944,7 +944,7 @@ struct overlay_import {
     }
 
     // The lists the `count` records at `at` point at, in record order: each record in the file and
-    // its pointer an address of the file (a null one names no list). Each list bounds the tables.
+    // its pointer a (non-null) address of the file. Each list bounds the tables.
     bool record_list_starts(uint32_t at, const record_layout& layout, int32_t count, const char* what,
                             std::vector<uint32_t>* lists) {
         const uint32_t stride = record_stride(layout, form);
