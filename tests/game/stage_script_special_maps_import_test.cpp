@@ -284,6 +284,37 @@ TEST_F(SpecialMapsImport, TheFlamesAndThePieceListsAreTheFlameContainersTasksTab
     EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG780_LIST_PIECE_TYPE_2]), (std::vector<int16_t>{9, 3, 255, 0}));
 }
 
+// In wide records a flame is 16 bytes: its pointer of 8, x and y, then 4 bytes of padding.
+TEST_F(SpecialMapsImport, WideFlameRecordsAreSixteenBytesApart) {
+    static const wstag_item flames_only[] = {{WSTAG_ITEM_FLAME_RECORDS, "stage_task", 2, 0, 0, 6, 1}};
+    wstag_desc d = *wstag_desc_named("WSTAG780");
+    d.items = flames_only;
+    d.item_count = 1;
+    std::vector<uint8_t> image = routines_file(
+        {"WSTAG780", OWN_STAGE_TASK, {}, {{TASK_1, {}, {}}, {FLAME_CONTAINER, {}, {FLAME_TASK}}},
+         {HANDLERS, HANDLERS + 8, HANDLERS + 16, HANDLERS + 24, HANDLERS + 32}, {}, MANY_EVENTS, LARGE_IMAGE, true});
+    put_routine(image, {FLAME_TASK, {FLAMES}, {}});
+    for (uint32_t n = 0; n < 6; n++)
+        put_words(image, FLAMES + 16 * n, {n % 2 ? NEAR_FLAME : FAR_FLAME, 0, (10 * n + 1) | (10 * n + 2) << 16, 0xFFFF});
+    put_words(image, NEAR_FLAME, {53 | 4u << 16, 255});
+    put_words(image, FAR_FLAME, {50 | 4u << 16, 255});
+    char failure[240] = "";
+    ASSERT_TRUE(wstag_import_overlay(d, image.data(), (uint32_t)image.size(), 0, ENTRY, failure, sizeof failure))
+        << failure;
+    const wstag_tables& t = *d.data;
+    ASSERT_EQ(t.flame_record_count, 6);
+    const struct {
+        int32_t x, y;
+        std::vector<int16_t> list;
+    } flames[] = {{1, 2, {50, 4, 255, 0}}, {11, 12, {53, 4, 255, 0}}, {51, 52, {53, 4, 255, 0}}};
+    for (int32_t n : {0, 1, 5}) {
+        const auto& want = flames[n == 5 ? 2 : n];
+        EXPECT_EQ(t.flame_records[n].x, want.x) << n;
+        EXPECT_EQ(t.flame_records[n].y, want.y) << n;
+        EXPECT_EQ(stage_list_entries(t.flame_records[n].list), want.list) << n;
+    }
+}
+
 TEST_F(SpecialMapsImport, FlamesOrPieceListsThatAreNoLoopingListsFailByName) {
     name_object_801();
     const uint32_t file_end = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE;
