@@ -814,10 +814,9 @@ struct overlay_import {
                 std::find(tables->begin(), tables->end(), ref.address) == tables->end())
                 tables->push_back(ref.address);
         if ((size_t)item.table >= tables->size()) {
-            // Named as the role's task n, then that task's task m ("stage_task task 2's task 1").
-            std::string name = item.role;
-            if (item.task) name += " task " + std::to_string(item.task);
-            if (item.task && item.subtask) name += "'s task " + std::to_string(item.subtask);
+            // One level is named "stage_task task 2" as it always was; a deeper one by its path.
+            const std::string name =
+                item.task && !item.subtask ? std::string(item.role) + " task " + std::to_string(item.task) : path;
             return fail(failure, size, "%s: %s addresses %zu table(s) of the file, not one at place %d", what,
                         name.c_str(), tables->size(), (int)item.table);
         }

@@ -351,7 +351,7 @@ TEST_F(SpecialMapsImport, FlamesOrPieceListsThatAreNoLoopingListsFailByName) {
         {"a container creating nothing", none_created,
          "flame_records: stage_task's task 2 passes 0 routine(s) of the overlay, not 1"},
         {"a flame task addressing no table", no_table,
-         "flame_records: stage_task task 2's task 1 addresses 0 table(s) of the file, not one at place 0"},
+         "flame_records: stage_task's task 2's task 1 addresses 0 table(s) of the file, not one at place 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
