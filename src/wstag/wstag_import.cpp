@@ -787,7 +787,10 @@ struct overlay_import {
         };
         // The path followed so far, as failures name it ("stage_task's task 2's task 1").
         std::string path = item.role;
-        const int32_t steps[2] = {item.task, item.task ? item.subtask : 0};
+        // A created task's task is of a task: never of the role's own code.
+        if (item.subtask && !item.task)
+            return fail(failure, size, "%s: %s names task %d of a task but no task", what, item.role, (int)item.subtask);
+        const int32_t steps[2] = {item.task, item.subtask};
         bool deeper = false;
         for (int32_t step : steps) {
             if (!step) break;

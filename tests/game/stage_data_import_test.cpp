@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -567,6 +568,7 @@ TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
         const char* shows;
         item_fixture fixture;
         const char* failure; // null: imported
+        std::vector<wstag_item> items = {std::begin(fixture_items), std::end(fixture_items)};
     } cases[] = {
         {"found", {}, nullptr},
         {"a one-shot list ending as a looping one", {0, 0, 68, true},
@@ -579,12 +581,15 @@ TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
          "frame list 3: stage_task task 1 addresses 0 table(s) of the file, not one at place 0"},
         {"a start x between two of the field's pixels", {0, 999, 68, true, 0x80},
          "start: stage_init writes start_x 256128, not a multiple of 256"},
+        {"a created task's task named without its task", {},
+         "frame list 3: stage_task names task 1 of a task but no task",
+         {{WSTAG_ITEM_LOOPING_LIST, "stage_task", 0, 0, WSTAG_LIST_TILES, 0, 1}}},
     };
     wstag_desc d = *wstag_desc_named("WSTAG200");
-    d.items = fixture_items;
-    d.item_count = 4;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
+        d.items = c.items.data();
+        d.item_count = (int32_t)c.items.size();
         std::vector<uint8_t> image = item_image(c.fixture);
         char text[240] = "";
         const bool ok = wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text);
