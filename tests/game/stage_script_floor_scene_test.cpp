@@ -200,6 +200,10 @@ figure_look look(task_object* task) {
     return {s->pose_a, s->pose_b, s->spawn_1, s->spawn_2};
 }
 
+// The figures' images, one by pose: figure 3's from 0x41, figures 1 and 2's from 0x44 to 0x46.
+enum : int32_t { FIRST_FIGURE_IMAGE = 0x41, LAST_FIGURE_IMAGE = 0x46 };
+bool is_figure_image(int32_t image) { return image >= FIRST_FIGURE_IMAGE && image <= LAST_FIGURE_IMAGE; }
+
 // The figures' images and places by pose (figures 1 and 2 by pose A, figure 3 by pose B).
 std::vector<stage_sprite_drawn> figures(int32_t pose_a, int32_t pose_b) {
     const int32_t y12[3] = {179, 188, 196}, y2[3] = {251, 260, 268};
@@ -208,7 +212,7 @@ std::vector<stage_sprite_drawn> figures(int32_t pose_a, int32_t pose_b) {
 std::vector<stage_sprite_drawn> figures_drawn(const std::vector<stage_sprite_drawn>& all) {
     std::vector<stage_sprite_drawn> out;
     for (const stage_sprite_drawn& s : all)
-        if (s.image >= 0x41 && s.image <= 0x46) out.push_back(s);
+        if (is_figure_image(s.image)) out.push_back(s);
     std::reverse(out.begin(), out.end()); // linked at the entry's head: the last drawn comes first
     return out;
 }
@@ -247,7 +251,7 @@ TEST_F(FloorScene, TheFiguresBlinkBetweenTwoPaletteRowsByTheClock) {
     const auto figure_rows = [&]() {
         std::vector<int32_t> rows;
         for (const stage_drawn_sprite& d : stage_script_drawn_sprites(layer, 2))
-            if (d.height - 1 >= 0x41 && d.height - 1 <= 0x46) rows.push_back(d.clut_y);
+            if (is_figure_image(d.height - 1)) rows.push_back(d.clut_y); // a bank sprite's height is its image + 1
         return rows;
     };
     task_object* scene = wstag780_figures_new(800);
