@@ -193,6 +193,7 @@ enum : uint32_t {
 };
 
 struct wander_file {
+    bool wide = false;
     std::vector<uint32_t> controller_tasks = {TASK_2, TASK_3, TASK_4, TASK_4, TASK_4}; // flyers share a routine
     uint32_t images = PAIR_IMAGES;
     std::vector<uint32_t> pair_closing_b = {23 | 4u << 16, 255 | 999u << 16};
@@ -201,7 +202,8 @@ struct wander_file {
 
 std::vector<uint8_t> wander_image(const wander_file& f) {
     name_objects({{830, 0, CONSTRUCTOR_A, 0}});
-    std::vector<uint8_t> image = routines_file({"WSTAG460", OWN_STAGE_TASK, {}, {}, {HANDLERS}, {}, EVENTS, FILE_BYTES});
+    std::vector<uint8_t> image = routines_file({"WSTAG460", OWN_STAGE_TASK, {}, {}, {HANDLERS}, {}, EVENTS, FILE_BYTES,
+                                                f.wide});
     put_routine(image, {CONSTRUCTOR_A, {}, {TASK_1}});
     put_routine(image, {TASK_1, {}, f.controller_tasks});
     put_routine(image, {TASK_2, {SINGLE_IDLE, SINGLE_CLOSING}, {}});
@@ -220,17 +222,24 @@ std::vector<uint8_t> wander_image(const wander_file& f) {
     return image;
 }
 
+// Image bytes are bytes in either form of the file's records.
 TEST_F(SceneMapsImport, TheScenesListsAndImageBytesAreTheControllersTasksTables) {
-    ASSERT_EQ(import_image("WSTAG460", wander_image({})), "");
-    const wstag_tables& t = *wstag_desc_named("WSTAG460")->data;
-    const std::vector<int16_t> lists[8] = {
-        {3, 10, 4, 10, 255, 0},   {300, 5, 6, 5, 255, 999}, {11, 12, 255, 0},          {12, 12, 13, 12, 255, 0},
-        {21, 4, 22, 4, 255, 999}, {23, 4, 255, 999},        {1, 8, 2, 8, 255, 0}, {0, 4, 10, 4, 255, 999},
-    };
-    for (int32_t n = 0; n < 8; n++)
-        EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_SCENE_SINGLE + n]), lists[n]) << "list " << n;
-    ASSERT_NE(t.scene_images, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(t.scene_images, t.scene_images + 4), (std::vector<uint8_t>{0x30, 0x31, 0x53, 0x54}));
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "packed");
+        wander_file f;
+        f.wide = wide;
+        ASSERT_EQ(import_image("WSTAG460", wander_image(f)), "");
+        const wstag_tables& t = *wstag_desc_named("WSTAG460")->data;
+        const std::vector<int16_t> lists[8] = {
+            {3, 10, 4, 10, 255, 0},   {300, 5, 6, 5, 255, 999}, {11, 12, 255, 0},     {12, 12, 13, 12, 255, 0},
+            {21, 4, 22, 4, 255, 999}, {23, 4, 255, 999},        {1, 8, 2, 8, 255, 0}, {0, 4, 10, 4, 255, 999},
+        };
+        for (int32_t n = 0; n < 8; n++)
+            EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_SCENE_SINGLE + n]), lists[n]) << "list " << n;
+        ASSERT_NE(t.scene_images, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(t.scene_images, t.scene_images + 4),
+                  (std::vector<uint8_t>{0x30, 0x31, 0x53, 0x54}));
+    }
 }
 
 TEST_F(SceneMapsImport, SceneTablesOutOfPlaceOrFormFailByName) {

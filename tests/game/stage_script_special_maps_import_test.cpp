@@ -284,16 +284,23 @@ TEST_F(SpecialMapsImport, TheFlamesAndThePieceListsAreTheFlameContainersTasksTab
     EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG780_LIST_PIECE_TYPE_2]), (std::vector<int16_t>{9, 3, 255, 0}));
 }
 
-// In wide records a flame is 16 bytes: its pointer of 8, x and y, then 4 bytes of padding.
-TEST_F(SpecialMapsImport, WideFlameRecordsAreSixteenBytesApart) {
-    static const wstag_item flames_only[] = {{WSTAG_ITEM_FLAME_RECORDS, "stage_task", 2, 0, 0, 6, 1}};
+// In wide records a flame is 16 bytes: its pointer of 8, x and y, then 4 bytes of padding; the
+// piece animator's list pointers are 8 bytes each.
+TEST_F(SpecialMapsImport, WideFlameRecordsAndPieceListPointersLieTheirWidthApart) {
+    static const wstag_item flames_and_pieces[] = {
+        {WSTAG_ITEM_FLAME_RECORDS, "stage_task", 2, 0, 0, 6, 1},
+        {WSTAG_ITEM_LIST_POINTERS, "stage_task", 2, 0, WSTAG780_LIST_PIECE_TYPE_1, 2, 2}};
     wstag_desc d = *wstag_desc_named("WSTAG780");
-    d.items = flames_only;
-    d.item_count = 1;
+    d.items = flames_and_pieces;
+    d.item_count = 2;
     std::vector<uint8_t> image = routines_file(
-        {"WSTAG780", OWN_STAGE_TASK, {}, {{TASK_1, {}, {}}, {FLAME_CONTAINER, {}, {FLAME_TASK}}},
+        {"WSTAG780", OWN_STAGE_TASK, {}, {{TASK_1, {}, {}}, {FLAME_CONTAINER, {}, {FLAME_TASK, PIECE_ANIMATOR}}},
          {HANDLERS, HANDLERS + 8, HANDLERS + 16, HANDLERS + 24, HANDLERS + 32}, {}, MANY_EVENTS, LARGE_IMAGE, true});
     put_routine(image, {FLAME_TASK, {FLAMES}, {}});
+    put_routine(image, {PIECE_ANIMATOR, {PIECE_LISTS}, {}});
+    put_words(image, PIECE_LISTS, {TYPE_2_LIST, 0, TYPE_1_LIST, 0}); // swapped: each type shows its pointer
+    put_words(image, TYPE_1_LIST, {7 | 2u << 16, 255});
+    put_words(image, TYPE_2_LIST, {9 | 3u << 16, 255});
     for (uint32_t n = 0; n < 6; n++)
         put_words(image, FLAMES + 16 * n, {n % 2 ? NEAR_FLAME : FAR_FLAME, 0, (10 * n + 1) | (10 * n + 2) << 16, 0xFFFF});
     put_words(image, NEAR_FLAME, {53 | 4u << 16, 255});
@@ -313,13 +320,15 @@ TEST_F(SpecialMapsImport, WideFlameRecordsAreSixteenBytesApart) {
         EXPECT_EQ(t.flame_records[n].y, want.y) << n;
         EXPECT_EQ(stage_list_entries(t.flame_records[n].list), want.list) << n;
     }
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG780_LIST_PIECE_TYPE_1]), (std::vector<int16_t>{9, 3, 255, 0}));
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG780_LIST_PIECE_TYPE_2]), (std::vector<int16_t>{7, 2, 255, 0}));
 }
 
 TEST_F(SpecialMapsImport, FlamesOrPieceListsThatAreNoLoopingListsFailByName) {
     name_object_801();
     const uint32_t file_end = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE;
     flames_file one_shot_flame, list_without_end, list_outside, record_outside, one_shot_piece, null_piece,
-        one_created, none_created, no_table;
+        piece_outside, one_created, none_created, no_table;
     one_shot_flame.far_flame = {50 | 4u << 16, 51 | 4u << 16, 255 | 999u << 16};
     list_without_end.records[5].first = file_end - 8;
     list_outside.records[2].first = 0x80001000;
@@ -327,6 +336,7 @@ TEST_F(SpecialMapsImport, FlamesOrPieceListsThatAreNoLoopingListsFailByName) {
     record_outside.flame_task_tables = {file_end - 40};
     one_shot_piece.type_2_list = {9 | 3u << 16, 255 | 999u << 16};
     null_piece.piece_lists = {TYPE_1_LIST, 0};
+    piece_outside.piece_lists = {TYPE_1_LIST, 0x80001000};
     one_created.container_tasks = {FLAME_TASK};
     none_created.container_tasks = {};
     no_table.flame_task_tables = {};
@@ -346,6 +356,8 @@ TEST_F(SpecialMapsImport, FlamesOrPieceListsThatAreNoLoopingListsFailByName) {
         {"a piece list ending as a one-shot one", one_shot_piece,
          "list pointers 3: the list at 0x800A7500 ends with (255, 999), not (255, 0)"},
         {"a null piece list", null_piece, "list pointers 3: record 1's list at 0x00000000 is not in the file"},
+        {"a piece list outside the file", piece_outside,
+         "list pointers 3: record 1's list at 0x80001000 is not in the file"},
         {"a container creating the flames alone", one_created,
          "list pointers 3: stage_task's task 2 passes 1 routine(s) of the overlay, not 2"},
         {"a container creating nothing", none_created,
