@@ -789,7 +789,8 @@ struct overlay_import {
         std::string path = item.role;
         // A created task's task is of a task: never of the role's own code.
         if (item.subtask && !item.task)
-            return fail(failure, size, "%s: %s names task %d of a task but no task", what, item.role, (int)item.subtask);
+            return fail(failure, size, "%s: %s names task %d of a task but no task", what, item.role,
+                        (int)item.subtask);
         const int32_t steps[2] = {item.task, item.subtask};
         bool deeper = false;
         for (int32_t step : steps) {
