@@ -172,6 +172,13 @@ struct wstag_debris_kind {
 };
 static_assert(sizeof(wstag_debris_kind) == 24);
 
+// A flame of map 0x2D7: its looping list and where it stands (map pixels).
+struct wstag_flame_record {
+    const frame_list_entry* list;
+    int16_t x, y;
+};
+static_assert(sizeof(wstag_flame_record) == 16);
+
 // An entry of the far-sprite table: where a distant sprite stands before the layer's share of
 // the scroll is added.
 struct wstag_far_sprite {
@@ -239,6 +246,9 @@ struct wstag_tables {
     // Map 0x22D's debris kinds, indexed by kind.
     const wstag_debris_kind* debris_kinds;
     int32_t debris_kind_count;
+    // Map 0x2D7's flames, indexed by flame.
+    const wstag_flame_record* flame_records;
+    int32_t flame_record_count;
 };
 
 // The tables of an overlay's data that only its own routines read (wstag_tables' start,
@@ -263,6 +273,12 @@ enum wstag_item_form : uint8_t {
                                // the next table
     WSTAG_ITEM_LOOP_TO_LIST,   // a frame list in the loop-to form (its end entry's loop index before
                                // it), for frame_lists[slot]
+    WSTAG_ITEM_SCENE_IMAGES,   // `count` image bytes, for scene_images
+    WSTAG_ITEM_DEBRIS_KINDS,   // `count` debris kinds (a looping list's pointer, then eight i16), for
+                               // debris_kinds
+    WSTAG_ITEM_FLAME_RECORDS,  // `count` flames (a looping list's pointer, i16 x, i16 y), for
+                               // flame_records
+    WSTAG_ITEM_LIST_POINTERS,  // `count` pointers to looping frame lists, for frame_lists[slot] on
 };
 enum : int32_t {
     WSTAG_EXIT_VARIANTS_MOST = 128,  // variants of one list, its null apart
@@ -274,8 +290,9 @@ enum : int32_t {
 // A table lies where the code of one of the overlay's routines addresses it: the code of the
 // routine bound to `role` (task 0), or of the n-th distinct routine of the overlay that the role's
 // code passes as a call's first argument (task n: the task it creates, as stage_entry creates
-// the stage task); among the distinct addresses in the overlay's image that this code loads
-// from or computes, routines left out, in the order the code is followed, the one at `table`.
+// the stage task), or of the m-th such routine of that task's code (its task m: the task the task
+// creates); among the distinct addresses in the overlay's image that this code loads from or
+// computes, routines left out, in the order the code is followed, the one at `table`.
 // A start item takes stage_init's stores instead of checking them against the descriptor.
 struct wstag_item {
     wstag_item_form form;
@@ -284,6 +301,7 @@ struct wstag_item {
     int32_t table;
     int32_t slot;  // a list's wstag_list number; a sub-list list's piece type - 1
     int32_t count; // sprite records, far-sprite entries
+    int32_t subtask = 0; // with task n, the task that task creates (m), 0: task n itself
 };
 
 // A native routine of one overlay and the role it has ("event 50 constructor", ...).
@@ -401,6 +419,7 @@ enum : int32_t {
     WSTAG_TABLE_EXIT_VARIANTS = WSTAG_TABLE_SUB_LISTS + WSTAG_SUB_LIST_TYPES,
     WSTAG_TABLE_SCENE_IMAGES,
     WSTAG_TABLE_DEBRIS_KINDS,
+    WSTAG_TABLE_FLAME_RECORDS,
 };
 // Whether table n of the current overlay's data (`table`, named `what` in the log) is there; one
 // that is not is logged once as a missing list is (the caller treats it as empty).

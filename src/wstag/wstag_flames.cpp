@@ -23,21 +23,30 @@ void draw_flame(void* object, gfx_layer* layer, int32_t) {
     wstag_stage_sprite_draw(layer, OT_ENTRY, 0, f->image, f->x, f->y);
 }
 
+// The flame's record of the overlay's flame table; null when the data lacks the table (named
+// once in the log): the flame then draws nothing.
+const wstag_flame_record* flame_record(const wstag780_flame* f) {
+    const wstag_tables& t = *wstag_current()->data;
+    if (!wstag_table_present(WSTAG_TABLE_FLAME_RECORDS, t.flame_records, "flame table")) return nullptr;
+    return f->task.kind >= 0 && f->task.kind < t.flame_record_count ? &t.flame_records[f->task.kind] : nullptr;
+}
+
 // Each flame starts on entry 0 or 1 of its list with a few units left, so the six do not flicker
 // in step.
 void flame_start(wstag780_flame* f) {
-    const wstag780_flame_place& p = wstag780_flame_places[f->task.kind];
-    f->x = p.x;
-    f->y = p.y;
+    if (const wstag_flame_record* r = flame_record(f)) {
+        f->x = r->x;
+        f->y = r->y;
+    }
     f->state.index = (int16_t)(pad_random.pad_random_next() & 1);
     f->state.remaining = (int16_t)(pad_random.pad_random_next() % REMAINING_SPREAD + FIRST_REMAINING);
     f->task.next_state(&f->task);
 }
 
 void flame_run(wstag780_flame* f) {
-    const frame_list_entry* list = wstag_list_of(wstag780_flame_places[f->task.kind].list);
-    if (!list) return;
-    f->image = frame_list_step(&f->state, list);
+    const wstag_flame_record* r = flame_record(f);
+    if (!r || !r->list) return;
+    f->image = frame_list_step(&f->state, r->list);
     gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
     if (f->image && layer) layer->list_insert(layer, draw_flame, f, f->y, 0);
 }
@@ -75,11 +84,6 @@ void animator_run(wstag780_piece_animator* a) {
 }
 
 } // namespace
-
-const wstag780_flame_place wstag780_flame_places[WSTAG780_FLAMES] = {
-    {20, 130, WSTAG780_LIST_FLAME_NEAR},  {80, 180, WSTAG780_LIST_FLAME_NEAR}, {120, 230, WSTAG780_LIST_FLAME_NEAR},
-    {170, 280, WSTAG780_LIST_FLAME_NEAR}, {350, 210, WSTAG780_LIST_FLAME_FAR}, {300, 240, WSTAG780_LIST_FLAME_FAR},
-};
 
 void wstag780_flame_task(task_object* task, void*) {
     auto* f = (wstag780_flame*)task;

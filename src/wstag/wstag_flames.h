@@ -14,10 +14,8 @@ enum : int32_t {
     WSTAG780_PIECE_ANIMATOR_BYTES = 160,
     WSTAG780_PIECE_CHANNELS = 2, // the last pieces of types 1 and 2
     WSTAG780_FLAMES_MODE = 27,   // the game mode whose entry starts the flames
-    // The overlay's own lists: the flames' two (the first four flames share one, the other two
-    // the other) and the piece animator's, one per piece type.
-    WSTAG780_LIST_FLAME_NEAR = 1,
-    WSTAG780_LIST_FLAME_FAR = 2,
+    // The overlay's own lists of the piece animator, one per piece type (the flames' lists are
+    // their records', wstag_tables.flame_records).
     WSTAG780_LIST_PIECE_TYPE_1 = 3,
     WSTAG780_LIST_PIECE_TYPE_2 = 4,
 };
@@ -35,13 +33,6 @@ struct wstag780_piece_animator {
     wstag_channel channels[WSTAG780_PIECE_CHANNELS];
 };
 static_assert(sizeof(wstag780_piece_animator) <= WSTAG780_PIECE_ANIMATOR_BYTES);
-
-// Where each flame stands: map pixels.
-struct wstag780_flame_place {
-    int16_t x, y;
-    int32_t list;
-};
-extern const wstag780_flame_place wstag780_flame_places[WSTAG780_FLAMES];
 
 void wstag780_flame_container_task(task_object* task, void* work);
 void wstag780_flame_task(task_object* task, void* work);

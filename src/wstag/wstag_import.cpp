@@ -71,6 +71,16 @@ enum : uint32_t { AREA_RATE_CLASS, AREA_ENTRIES = 2 };
 constexpr uint8_t actor_list_fields[] = {RECORD_POINTER};
 constexpr record_layout actor_list_layout{actor_list_fields, 1};
 
+// The records that begin with a pointer to a looping frame list: a debris kind (then start x and
+// y, floor y, speed, gravity, divisor and two unread words), a flame (then x and y) and a bare
+// list pointer.
+constexpr uint8_t debris_fields[] = {RECORD_POINTER, 2, 2, 2, 2, 2, 2, 2, 2};
+constexpr uint8_t flame_fields[] = {RECORD_POINTER, 2, 2};
+constexpr uint8_t list_pointer_fields[] = {RECORD_POINTER};
+constexpr record_layout debris_layout{debris_fields, 9};
+constexpr record_layout flame_layout{flame_fields, 3};
+constexpr record_layout list_pointer_layout{list_pointer_fields, 1};
+
 // The gate-value exits' records, linked by pointers: a variant (value A, value B, 4 bytes, its
 // first patch record) and a patch record (v0 to v5, 4 bytes, the next record).
 enum : uint32_t {
@@ -287,6 +297,7 @@ struct overlay_import {
     // The sprite sheets run to the next table; else only as far as the actors' sheets reach.
     bool sheets_by_room = true;
     uint32_t pair_starts[WSTAG_PAIR_LISTS_MOST] = {}; // where a pair-list item's lists begin
+    std::map<int32_t, std::vector<uint32_t>> record_lists = {}; // the lists each list-record item names
 
     bool failed(const char* item) {
         if (pool.failed) return fail(failure, size, "%s: %s", item, pool.failed);
@@ -742,14 +753,19 @@ struct overlay_import {
         case WSTAG_ITEM_FLOOR_QUADS: return "floor_quads";
         case WSTAG_ITEM_FLOOR_TEXTURES: return "floor_textures";
         case WSTAG_ITEM_PAIR_LISTS: return "pair_lists";
+        case WSTAG_ITEM_SCENE_IMAGES: return "scene_images";
+        case WSTAG_ITEM_DEBRIS_KINDS: return "debris_kinds";
+        case WSTAG_ITEM_FLAME_RECORDS: return "flame_records";
+        case WSTAG_ITEM_LIST_POINTERS: return "list pointers " + std::to_string(item.slot);
         default: return "frame list " + std::to_string(item.slot);
         }
     }
 
     // The tables the code of an item's routine addresses: the routine bound to its role, or the
-    // n-th distinct routine of the overlay the role's code passes as a call's first argument;
-    // the distinct addresses of the image it loads from or computes, in the order followed,
-    // routines (bound ones, call targets, the ones passed) left out.
+    // n-th distinct routine of the overlay the role's code passes as a call's first argument, or
+    // the m-th one that routine's code passes; the distinct addresses of the image it loads from
+    // or computes, in the order followed, routines (bound ones, call targets, the ones passed)
+    // left out.
     bool item_code(const wstag_item& item, const char* what, std::vector<uint32_t>* tables) {
         const auto bound = std::find(roles.begin(), roles.end(), item.role);
         if (bound == roles.end()) return fail(failure, size, "%s: no address for %s", what, item.role);
@@ -757,34 +773,57 @@ struct overlay_import {
         code_follow_result r;
         if (!follow(image, gp, at, &r)) return fail(failure, size, "%s: %s at 0x%08X: %s", what, item.role, at, r.failure);
         std::set<uint32_t> routines(addresses.begin(), addresses.end());
-        std::vector<uint32_t> tasks;
-        for (const code_call& c : r.calls) {
-            if (c.target) routines.insert(c.target);
-            if ((c.args_known & 1) && image.holds(c.args[0], 4)) {
-                routines.insert(c.args[0]);
-                if (std::find(tasks.begin(), tasks.end(), c.args[0]) == tasks.end()) tasks.push_back(c.args[0]);
+        // The routines this code passes, in order, each counted once; call targets are routines too.
+        const auto passed = [&](const code_follow_result& code) {
+            std::vector<uint32_t> tasks;
+            for (const code_call& c : code.calls) {
+                if (c.target) routines.insert(c.target);
+                if ((c.args_known & 1) && image.holds(c.args[0], 4)) {
+                    routines.insert(c.args[0]);
+                    if (std::find(tasks.begin(), tasks.end(), c.args[0]) == tasks.end()) tasks.push_back(c.args[0]);
+                }
             }
-        }
-        if (item.task) {
-            if ((size_t)item.task > tasks.size())
-                return fail(failure, size, "%s: %s passes %zu routine(s) of the overlay, not %d", what, item.role,
-                            tasks.size(), (int)item.task);
-            at = tasks[(size_t)item.task - 1];
+            return tasks;
+        };
+        // The path followed so far, as failures name it ("stage_task's task 2's task 1").
+        std::string path = item.role;
+        // A created task's task is of a task: never of the role's own code.
+        if (item.subtask && !item.task)
+            return fail(failure, size, "%s: %s names task %d of a task but no task", what, item.role,
+                        (int)item.subtask);
+        const int32_t steps[2] = {item.task, item.subtask};
+        bool deeper = false;
+        for (int32_t step : steps) {
+            if (!step) break;
+            const std::vector<uint32_t> tasks = passed(r);
+            if ((size_t)step > tasks.size())
+                return fail(failure, size, "%s: %s passes %zu routine(s) of the overlay, not %d", what, path.c_str(),
+                            tasks.size(), (int)step);
+            at = tasks[(size_t)step - 1];
+            path += "'s task " + std::to_string(step);
             if (!follow(image, gp, at, &r))
-                return fail(failure, size, "%s: %s's task %d at 0x%08X: %s", what, item.role, (int)item.task, at,
-                            r.failure);
+                return fail(failure, size, "%s: %s at 0x%08X: %s", what, path.c_str(), at, r.failure);
+            deeper = true;
+        }
+        // A created task's own code leaves out the routines it calls; the role's, those it passes too.
+        if (deeper) {
             for (const code_call& c : r.calls)
                 if (c.target) routines.insert(c.target);
+        } else {
+            passed(r);
         }
         tables->clear();
         for (const code_table_ref& ref : r.refs)
             if (!ref.store && image.holds(ref.address, 1) && !routines.count(ref.address) &&
                 std::find(tables->begin(), tables->end(), ref.address) == tables->end())
                 tables->push_back(ref.address);
-        if ((size_t)item.table >= tables->size())
-            return fail(failure, size, "%s: %s%s addresses %zu table(s) of the file, not one at place %d", what,
-                        item.role, item.task ? (" task " + std::to_string(item.task)).c_str() : "", tables->size(),
-                        (int)item.table);
+        if ((size_t)item.table >= tables->size()) {
+            // One level is named "stage_task task 2" as it always was; a deeper one by its path.
+            const std::string name =
+                item.task && !item.subtask ? std::string(item.role) + " task " + std::to_string(item.task) : path;
+            return fail(failure, size, "%s: %s addresses %zu table(s) of the file, not one at place %d", what,
+                        name.c_str(), tables->size(), (int)item.table);
+        }
         return true;
     }
 
@@ -893,6 +932,44 @@ struct overlay_import {
             if (!pointer_in_image(at + ptr * k, form, &starts[k], sizeof(frame_list_pair)))
                 return fail(failure, size, "%s: list %u at 0x%08X is not in the file", what, k, starts[k]);
             if (starts[k]) bounds.push_back(starts[k]);
+        }
+        return true;
+    }
+
+    // The layout of an item whose records begin with a list pointer; null for other forms.
+    static const record_layout* list_record_layout(wstag_item_form f) {
+        switch (f) {
+        case WSTAG_ITEM_DEBRIS_KINDS: return &debris_layout;
+        case WSTAG_ITEM_FLAME_RECORDS: return &flame_layout;
+        case WSTAG_ITEM_LIST_POINTERS: return &list_pointer_layout;
+        default: return nullptr;
+        }
+    }
+
+    // The lists the `count` records at `at` point at, in record order: each record in the file and
+    // its pointer a (non-null) address of the file. Each list bounds the tables.
+    bool record_list_starts(uint32_t at, const record_layout& layout, int32_t count, const char* what,
+                            std::vector<uint32_t>* lists) {
+        const uint32_t stride = record_stride(layout, form);
+        if (!image.holds(at, stride * (uint32_t)count))
+            return fail(failure, size, "%s: the file ends within the %d record(s) at 0x%08X", what, (int)count, at);
+        for (uint32_t k = 0; k < (uint32_t)count; k++) {
+            uint32_t list = 0;
+            if (!pointer_in_image(at + stride * k, form, &list, sizeof(frame_list_entry)) || !list)
+                return fail(failure, size, "%s: record %u's list at 0x%08X is not in the file", what, k, list);
+            lists->push_back(list);
+            bounds.push_back(list);
+        }
+        return true;
+    }
+
+    // The looping lists of a list-record item, converted once each, in record order.
+    bool record_list_entries(const std::vector<uint32_t>& lists, const char* what,
+                             std::vector<const frame_list_entry*>* out) {
+        std::map<uint32_t, const frame_list_entry*> converted;
+        for (uint32_t list : lists) {
+            if (!converted.count(list) && !(converted[list] = frame_list(list, true, what))) return false;
+            out->push_back(converted[list]);
         }
         return true;
     }
@@ -1080,6 +1157,42 @@ struct overlay_import {
         return list;
     }
 
+    // A list-record item converted: its lists, then its records with them.
+    bool list_records(const wstag_item& item, uint32_t at, const char* what, wstag_tables& t) {
+        std::vector<const frame_list_entry*> lists;
+        if (!record_list_entries(record_lists[(int32_t)(&item - d.items)], what, &lists)) return false;
+        const record_layout& layout = *list_record_layout(item.form);
+        const uint32_t stride = record_stride(layout, form);
+        const auto field = [&](int32_t k, uint32_t f) {
+            return (int16_t)le16(image.at(at + stride * (uint32_t)k + record_offset(layout, form, f)));
+        };
+        const uint32_t n = (uint32_t)item.count;
+        switch (item.form) {
+        case WSTAG_ITEM_DEBRIS_KINDS: {
+            auto* out = (wstag_debris_kind*)pool.take(n * (uint32_t)sizeof(wstag_debris_kind));
+            if (!out) return failed(what);
+            for (int32_t k = 0; k < item.count; k++)
+                out[k] = {lists[(size_t)k], field(k, 1), field(k, 2), field(k, 3), field(k, 4), field(k, 5), field(k, 6),
+                          {field(k, 7), field(k, 8)}};
+            t.debris_kinds = out;
+            t.debris_kind_count = item.count;
+            break;
+        }
+        case WSTAG_ITEM_FLAME_RECORDS: {
+            auto* out = (wstag_flame_record*)pool.take(n * (uint32_t)sizeof(wstag_flame_record));
+            if (!out) return failed(what);
+            for (int32_t k = 0; k < item.count; k++) out[k] = {lists[(size_t)k], field(k, 1), field(k, 2)};
+            t.flame_records = out;
+            t.flame_record_count = item.count;
+            break;
+        }
+        default:
+            for (int32_t k = 0; k < item.count; k++) t.frame_lists[item.slot + k] = lists[(size_t)k];
+            break;
+        }
+        return true;
+    }
+
     // The items' tables converted into the pool; the start point taken from stage_init's stores.
     bool items(const wstag_stage_code& code, wstag_tables& t) {
         for (int32_t i = 0; i < d.item_count; i++) {
@@ -1187,6 +1300,16 @@ struct overlay_import {
             case WSTAG_ITEM_LOOP_TO_LIST:
                 if (!(t.frame_lists[item.slot] = loop_to_list(at, what.c_str()))) return false;
                 break;
+            case WSTAG_ITEM_SCENE_IMAGES: {
+                int32_t taken = 0;
+                if (!(t.scene_images = records(at, 1, item.count, 0, what.c_str(), &taken))) return false;
+                break;
+            }
+            case WSTAG_ITEM_DEBRIS_KINDS:
+            case WSTAG_ITEM_FLAME_RECORDS:
+            case WSTAG_ITEM_LIST_POINTERS:
+                if (!list_records(item, at, what.c_str(), t)) return false;
+                break;
             }
         }
         return floor_textures_named(t);
@@ -1249,10 +1372,16 @@ struct overlay_import {
                             lookup);
             bounds.push_back(lookup);
         }
-        for (int32_t i = 0; i < d.item_count; i++)
-            if (d.items[i].form == WSTAG_ITEM_PAIR_LISTS &&
-                !pair_list_starts(item_tables[(size_t)i], item_name(d.items[i]).c_str(), pair_starts))
+        for (int32_t i = 0; i < d.item_count; i++) {
+            const wstag_item& item = d.items[i];
+            if (item.form == WSTAG_ITEM_PAIR_LISTS &&
+                !pair_list_starts(item_tables[(size_t)i], item_name(item).c_str(), pair_starts))
                 return false;
+            if (const record_layout* layout = list_record_layout(item.form);
+                layout && !record_list_starts(item_tables[(size_t)i], *layout, item.count, item_name(item).c_str(),
+                                              &record_lists[i]))
+                return false;
+        }
         // The encounter tables first: the addresses they lead to bound the tables sized below.
         for (uint32_t i = 0; i < 3; i++)
             if (uint32_t at = d.encounter_key ? (i ? 0 : lookup) : pointer(code, WSTAG_INFO_ENCOUNTERS, i);

@@ -93,6 +93,33 @@ const wstag_first_frame first_frames[] = {
     {"WSTAG526", wstag526_first_frame},
 };
 
+// The scenes' lists and tables lie in the code of the tasks their objects' constructors create,
+// in the order that code reads them. Map 0x22D: the falling object's mode lists 2 to 4, and the
+// debris kinds (any debris constructor creates the same task). Map 0x236: the controller creates
+// the single prop (its idle list in state 0, its closing list in state 2), the pair (the two idle
+// lists in state 0, the image bytes in state 1, the two closing lists in state 2) and the flyers
+// (the speed table in state 0, the idle list in state 1, the vanishing list in state 2).
+const wstag_item wstag415_items[] = {
+    {WSTAG_ITEM_LOOPING_LIST, "object 811 constructor", 1, 0, WSTAG_LIST_DROP, 0},
+    {WSTAG_ITEM_LOOPING_LIST, "object 811 constructor", 1, 1, WSTAG_LIST_DROP + 1, 0},
+    {WSTAG_ITEM_LOOPING_LIST, "object 811 constructor", 1, 2, WSTAG_LIST_DROP + 2, 0},
+    {WSTAG_ITEM_DEBRIS_KINDS, "object 816 constructor", 1, 0, 0, WSTAG415_DEBRIS_KINDS},
+};
+constexpr wstag_item scene_list(wstag_item_form form, int32_t task, int32_t table, int32_t n) {
+    return {form, "object 830 constructor", 1, table, WSTAG_LIST_SCENE_SINGLE + n, 0, task};
+}
+const wstag_item wstag460_items[] = {
+    scene_list(WSTAG_ITEM_LOOPING_LIST, 1, 0, 0),
+    scene_list(WSTAG_ITEM_ONE_SHOT_LIST, 1, 1, 1),
+    scene_list(WSTAG_ITEM_LOOPING_LIST, 2, 0, 2),
+    scene_list(WSTAG_ITEM_LOOPING_LIST, 2, 1, 3),
+    {WSTAG_ITEM_SCENE_IMAGES, "object 830 constructor", 1, 2, 0, WSTAG460_SCENE_IMAGES, 2},
+    scene_list(WSTAG_ITEM_ONE_SHOT_LIST, 2, 3, 4),
+    scene_list(WSTAG_ITEM_ONE_SHOT_LIST, 2, 4, 5),
+    scene_list(WSTAG_ITEM_LOOPING_LIST, 3, 1, 6),
+    scene_list(WSTAG_ITEM_ONE_SHOT_LIST, 3, 2, 7),
+};
+
 constexpr wstag_choice NO_SECOND_PAIR = {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0};
 constexpr uint8_t SCENE_TABLES = WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS;
 
@@ -102,12 +129,12 @@ const wstag_desc descs[] = {
      {0, 0x75E0000, 0x75F, 0xEF, 277, 341, 0, {0, 0, 0, 0}, 13, 0x60340000, SCENE_TABLES | WSTAG_HAS_ENCOUNTERS,
       {{-1, 0}}, NO_SECOND_PAIR},
      wstag415_rules, (int32_t)std::size(wstag415_rules), all_events + 0, 2, wstag415_routines,
-     (int32_t)std::size(wstag415_routines), &wstag415_tables, nullptr, 0},
+     (int32_t)std::size(wstag415_routines), &wstag415_tables, wstag415_items, (int32_t)std::size(wstag415_items)},
     {"WSTAG460", 1,
      {0x362, 0x3630000, 0x45F, 0xEF, 194, 421, 0, {0, 0, 0, 0}, 16, 0x60400000, SCENE_TABLES | WSTAG_HAS_MAP_OBJECTS,
       {{0, 0x3630001}, {7, 0x3630002}, {-1, 0}}, NO_SECOND_PAIR},
      nullptr, 0, all_events + 2, 1, wstag460_routines, (int32_t)std::size(wstag460_routines), &wstag460_tables,
-     nullptr, 0},
+     wstag460_items, (int32_t)std::size(wstag460_items)},
     {"WSTAG526", 1,
      {0x6B7, 0x6B80000, 0x6B6, 0xF6, 317, 901, 0, {0, 0, 0, 0}, 55, 0x60DC0000,
       SCENE_TABLES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_ENCOUNTERS, {{0, 0x6B80001}, {7, 0x6B80002}, {4, 0x6B80003}, {-1, 0}},

@@ -172,12 +172,16 @@ constexpr uint8_t MAP_TABLES = SCENE_TABLES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_
 // The start point of the two scene maps is what their stage_init stores.
 constexpr wstag_item START = {WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0};
 // The floor's task (the one object 801's constructor creates) reads its sequences, then each
-// quad and its texture.
+// quad and its texture. The stage task creates the floor, then the flame container, which creates
+// the flames (each reads its record of the flame table first) and then the piece animator (whose
+// first table is its two list pointers, piece types 1 and 2).
 const wstag_item wstag780_items[] = {
     START,
     {WSTAG_ITEM_PAIR_LISTS, "object 801 constructor", 1, 0, 0, 0},
     {WSTAG_ITEM_FLOOR_QUADS, "object 801 constructor", 1, 1, 0, WSTAG780_FLOOR_QUADS},
     {WSTAG_ITEM_FLOOR_TEXTURES, "object 801 constructor", 1, 2, 0, 0},
+    {WSTAG_ITEM_FLAME_RECORDS, "stage_task", 2, 0, 0, WSTAG780_FLAMES, 1},
+    {WSTAG_ITEM_LIST_POINTERS, "stage_task", 2, 0, WSTAG780_LIST_PIECE_TYPE_1, WSTAG780_PIECE_CHANNELS, 2},
 };
 static_assert((int32_t)WSTAG780_FLOOR_QUADS <= (int32_t)WSTAG_FLOOR_QUADS_MOST, "more quads than a floor builds");
 // The stage task creates the conductor, whose first frame reads the piece table, then the

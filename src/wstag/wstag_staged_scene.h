@@ -17,6 +17,7 @@ enum : int32_t {
     WSTAG415_DEBRIS_BYTES = 168,
     WSTAG415_DEBRIS_FIRST = 816,
     WSTAG415_DEBRIS_GONE_BELOW = 580, // pixels: a piece below this ends
+    WSTAG415_DEBRIS_KINDS = 10,       // objects 816 to 825, kind = object - 816
 };
 
 // The drop actor's commands.

@@ -24,6 +24,7 @@ enum : int32_t {
     WSTAG460_SCENE_OBJECT = 830,
     WSTAG460_SCENE_COMMAND = 844,
     WSTAG460_SCENE_MODES_BELOW = 15, // the stage task creates the controller below this game mode
+    WSTAG460_SCENE_IMAGES = 4,       // the pair's image bytes: each prop's idle and closing image
     WSTAG526_SCENE_OBJECT = 829,
     WSTAG526_SCENE_COMMAND = 843,
     WSTAG526_SCENE_MODES_BELOW = 30,

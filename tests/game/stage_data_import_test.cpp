@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -534,16 +535,6 @@ const wstag_item fixture_items[] = {
     {WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0},
 };
 
-std::vector<int16_t> entries_of(const frame_list_entry* list) {
-    std::vector<int16_t> out;
-    for (size_t i = 0; list; i++) {
-        out.push_back(list[i].frame);
-        out.push_back(list[i].duration);
-        if (list[i].frame == 255) break;
-    }
-    return out;
-}
-
 // Each item is found through the code of its routine or the task it creates, its end entry
 // checked against its form and the sprite task's first table against the palette cycle; the
 // start point is stage_init's (here the descriptor's own values, taken rather than checked),
@@ -553,6 +544,7 @@ TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
         const char* shows;
         item_fixture fixture;
         const char* failure; // null: imported
+        std::vector<wstag_item> items = {std::begin(fixture_items), std::end(fixture_items)};
     } cases[] = {
         {"found", {}, nullptr},
         {"a one-shot list ending as a looping one", {0, 0, 68, true},
@@ -565,12 +557,15 @@ TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
          "frame list 3: stage_task task 1 addresses 0 table(s) of the file, not one at place 0"},
         {"a start x between two of the field's pixels", {0, 999, 68, true, 0x80},
          "start: stage_init writes start_x 256128, not a multiple of 256"},
+        {"a created task's task named without its task", {},
+         "frame list 3: stage_task names task 1 of a task but no task",
+         {{WSTAG_ITEM_LOOPING_LIST, "stage_task", 0, 0, WSTAG_LIST_TILES, 0, 1}}},
     };
     wstag_desc d = *wstag_desc_named("WSTAG200");
-    d.items = fixture_items;
-    d.item_count = 4;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
+        d.items = c.items.data();
+        d.item_count = (int32_t)c.items.size();
         std::vector<uint8_t> image = item_image(c.fixture);
         char text[240] = "";
         const bool ok = wstag_import_overlay(d, image.data(), IMAGE_BYTES, 0, ENTRY, text, sizeof text);
@@ -590,8 +585,8 @@ TEST_F(StageDataImport, ItemsAreFoundThroughTheirRoutinesCode) {
             EXPECT_EQ(t.sprite_records[i].x, want[i].x) << i;
             EXPECT_EQ(t.sprite_records[i].y, want[i].y) << i;
         }
-        EXPECT_EQ(entries_of(t.frame_lists[WSTAG_LIST_TILES]), (std::vector<int16_t>{56, 60, 47, 6, 255, 0}));
-        EXPECT_EQ(entries_of(t.frame_lists[WSTAG_LIST_FLAME]), (std::vector<int16_t>{3, 4, 4, 4, 255, 999}));
+        EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_TILES]), (std::vector<int16_t>{56, 60, 47, 6, 255, 0}));
+        EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_FLAME]), (std::vector<int16_t>{3, 4, 4, 4, 255, 999}));
         EXPECT_EQ(t.frame_lists[WSTAG_LIST_BURST_PALETTE], nullptr);
         EXPECT_TRUE(t.start_known);
         EXPECT_EQ(t.start[0], 1000);

@@ -151,7 +151,7 @@ stage_recipe wstag202_recipe() {
 }
 
 std::vector<uint8_t> stage_image(const stage_recipe& r) {
-    std::vector<uint8_t> image(IMAGE_BYTES, 0);
+    std::vector<uint8_t> image(r.image_bytes, 0);
     code entry;
     entry.li(a0, r.stage_task);
     entry.w.push_back(lui(t0, hi(TASK_CREATE_SLOT)));
@@ -337,6 +337,23 @@ void put_routine(std::vector<uint8_t>& image, const routine_recipe& r) {
     put_words(image, r.address, c.w);
 }
 
+std::vector<uint8_t> routines_file(const routines_file_recipe& f) {
+    stage_recipe r = descriptor_recipe(*wstag_desc_named(f.name), f.handlers, f.constructors);
+    r.stage_task = f.stage_task;
+    r.events_at = f.events_at;
+    r.wide = f.wide;
+    r.image_bytes = f.bytes;
+    std::vector<uint8_t> image = stage_image(r);
+    std::vector<uint32_t> task_addresses;
+    for (const routine_recipe& t : f.tasks) {
+        put_routine(image, t);
+        task_addresses.push_back(t.address);
+    }
+    put_routine(image, {f.stage_task, f.stage_tables, task_addresses});
+    for (uint32_t a : f.constructors) put_routine(image, {a, {}, {}});
+    return image;
+}
+
 std::string import_image(const char* name, const std::vector<uint8_t>& image) {
     char text[240] = "";
     testing::internal::CaptureStderr();
@@ -394,6 +411,16 @@ void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t 
     ASSERT_NE(row, nullptr);
     ASSERT_NE(row->overlay, nullptr);
     EXPECT_STREQ(row->overlay, overlay);
+}
+
+std::vector<int16_t> stage_list_entries(const frame_list_entry* list) {
+    std::vector<int16_t> out;
+    for (size_t i = 0; list; i++) {
+        out.push_back(list[i].frame);
+        out.push_back(list[i].duration);
+        if (list[i].frame == 255) break;
+    }
+    return out;
 }
 
 int32_t stage_script_log_lines(const char* text) {

@@ -204,6 +204,10 @@ template <typename Row> void expect_stage_completions(const char* overlay, const
     }
 }
 
+// A frame list's entries up to and with its end (frame 255), as (frame, duration) numbers in
+// turn; none for a null list.
+std::vector<int16_t> stage_list_entries(const frame_list_entry* list);
+
 // The kept log lines that hold the text.
 int32_t stage_script_log_lines(const char* text);
 
@@ -350,6 +354,7 @@ struct stage_recipe {
     // A), called before the map-data slots, rather than the table.
     bool encounter_lookup = false;
     uint32_t events_at = EVENTS; // where the event table lies (room for more events elsewhere)
+    uint32_t image_bytes = IMAGE_BYTES; // the file's length
 };
 
 struct code {
@@ -423,6 +428,22 @@ struct routine_recipe {
     std::vector<uint32_t> tasks;
 };
 void put_routine(std::vector<uint8_t>& image, const routine_recipe& r);
+
+// The file of the named overlay, `bytes` long, as descriptor_recipe makes it with its events'
+// handlers and constructors at those addresses (the constructors empty routines), its event table
+// at `events_at` and its records with pointers wide when asked: its stage task, at `stage_task`,
+// loads `stage_tables` and creates `tasks`, each put as put_routine does.
+struct routines_file_recipe {
+    const char* name;
+    uint32_t stage_task;
+    std::vector<uint32_t> stage_tables;
+    std::vector<routine_recipe> tasks;
+    std::vector<uint32_t> handlers, constructors;
+    uint32_t events_at = EVENTS;
+    uint32_t bytes = IMAGE_BYTES;
+    bool wide = false;
+};
+std::vector<uint8_t> routines_file(const routines_file_recipe& f);
 
 // The import of the named overlay from an image; the failure, or "" when it is imported.
 std::string import_image(const char* name, const std::vector<uint8_t>& image);

@@ -26,9 +26,14 @@ namespace {
 
 enum : int32_t { BANK_IMAGES = 96 };
 
-// Lists of the overlay's data, as the tests give them.
+// Lists and the flame table of the overlay's data, as the tests give them: four flames share a
+// list of images 53 and 54, two one of 50 and 51.
 const frame_list_entry near_flame[] = {{53, 4}, {54, 4}, {FRAME_LIST_END, 0}};
 const frame_list_entry far_flame[] = {{50, 4}, {51, 4}, {FRAME_LIST_END, 0}};
+const wstag_flame_record flame_table[WSTAG780_FLAMES] = {
+    {near_flame, 20, 130}, {near_flame, 80, 180}, {near_flame, 120, 230},
+    {near_flame, 170, 280}, {far_flame, 350, 210}, {far_flame, 300, 240},
+};
 const frame_list_entry type_1_images[] = {{7, 2}, {8, 2}, {FRAME_LIST_END, 0}};
 const frame_list_entry type_2_images[] = {{9, 3}, {FRAME_LIST_END, 0}};
 
@@ -45,8 +50,8 @@ protected:
         const wstag_desc* d = load("WSTAG780", {}, nullptr, {stage_script_numbered_bank(BANK_IMAGES, 4)});
         ASSERT_NE(d, nullptr);
         wstag_tables& t = *d->data;
-        t.frame_lists[WSTAG780_LIST_FLAME_NEAR] = near_flame;
-        t.frame_lists[WSTAG780_LIST_FLAME_FAR] = far_flame;
+        t.flame_records = flame_table;
+        t.flame_record_count = WSTAG780_FLAMES;
         t.frame_lists[WSTAG780_LIST_PIECE_TYPE_1] = type_1_images;
         t.frame_lists[WSTAG780_LIST_PIECE_TYPE_2] = type_2_images;
     }
@@ -134,12 +139,24 @@ TEST_F(FloorScene, EachFlameLoopsItsImagesAtItsPlaceThroughTheLayersList) {
     }
 }
 
-TEST_F(FloorScene, AFlameWhoseListTheDataLacksDrawsNothing) {
-    wstag_current()->data->frame_lists[WSTAG780_LIST_FLAME_FAR] = nullptr;
+// Without the flame table the flames run but draw nothing, and the table is named once in the log.
+TEST_F(FloorScene, FlamesWithoutTheirTableDrawNothing) {
+    wstag_current()->data->flame_records = nullptr;
+    const int32_t logged = stage_script_log_lines("WSTAG780 has no flame table");
+    task_object* container = wstag780_flame_container_new();
+    for (int32_t frame = 0; frame < 4; frame++) run(container);
+    EXPECT_TRUE(drawn(4).empty());
+    EXPECT_EQ(field_place(container, 0)->state, 1);
+    EXPECT_EQ(stage_script_log_lines("WSTAG780 has no flame table"), logged + 1);
+}
+
+// A table of fewer records than flames leaves the flames past its end undrawn.
+TEST_F(FloorScene, AFlamePastTheTablesRecordsDrawsNothing) {
+    wstag_current()->data->flame_record_count = 4;
     task_object* container = wstag780_flame_container_new();
     run(container);
     run(container);
-    EXPECT_EQ(drawn(4).size(), 4u) << "the four flames of the other list";
+    EXPECT_EQ(drawn(4).size(), 4u) << "the four flames with records";
 }
 
 // The animator shows the last piece of type 1 and of type 2 with the frames of their lists and
@@ -183,6 +200,10 @@ figure_look look(task_object* task) {
     return {s->pose_a, s->pose_b, s->spawn_1, s->spawn_2};
 }
 
+// The figures' images, one by pose: figure 3's from 0x41, figures 1 and 2's from 0x44 to 0x46.
+enum : int32_t { FIRST_FIGURE_IMAGE = 0x41, LAST_FIGURE_IMAGE = 0x46 };
+bool is_figure_image(int32_t image) { return image >= FIRST_FIGURE_IMAGE && image <= LAST_FIGURE_IMAGE; }
+
 // The figures' images and places by pose (figures 1 and 2 by pose A, figure 3 by pose B).
 std::vector<stage_sprite_drawn> figures(int32_t pose_a, int32_t pose_b) {
     const int32_t y12[3] = {179, 188, 196}, y2[3] = {251, 260, 268};
@@ -191,7 +212,7 @@ std::vector<stage_sprite_drawn> figures(int32_t pose_a, int32_t pose_b) {
 std::vector<stage_sprite_drawn> figures_drawn(const std::vector<stage_sprite_drawn>& all) {
     std::vector<stage_sprite_drawn> out;
     for (const stage_sprite_drawn& s : all)
-        if (s.image >= 0x41 && s.image <= 0x46) out.push_back(s);
+        if (is_figure_image(s.image)) out.push_back(s);
     std::reverse(out.begin(), out.end()); // linked at the entry's head: the last drawn comes first
     return out;
 }
@@ -222,6 +243,32 @@ TEST_F(FloorScene, TheFiguresPoseByTheScriptsCodes) {
     wstag780_figures_command(scene, 804, 0);
     run(scene);
     EXPECT_EQ(look(scene), (figure_look{2, 0, 1, 0})) << "code 804 starts over";
+}
+
+// The figures blink between two palette rows: row 1 while bit 1 of the clock is set, so each
+// row shows for two units of the clock.
+TEST_F(FloorScene, TheFiguresBlinkBetweenTwoPaletteRowsByTheClock) {
+    const auto figure_rows = [&]() {
+        std::vector<int32_t> rows;
+        for (const stage_drawn_sprite& d : stage_script_drawn_sprites(layer, 2))
+            if (is_figure_image(d.height - 1)) rows.push_back(d.clut_y); // a bank sprite's height is its image + 1
+        return rows;
+    };
+    task_object* scene = wstag780_figures_new(800);
+    gfx_module.clock = 0;
+    run(scene);
+    const std::vector<int32_t> row_0 = figure_rows();
+    ASSERT_EQ(row_0.size(), 3u);
+    const struct {
+        int32_t clock, row;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 0}, {5, 0}, {6, 1}, {7, 1}, {1024, 0}, {1026, 1}, {0x7FFFFFFF, 1}};
+    for (const auto& c : cases) {
+        gfx_module.clock = c.clock;
+        run(scene);
+        std::vector<int32_t> want = row_0;
+        for (int32_t& y : want) y += c.row;
+        EXPECT_EQ(figure_rows(), want) << "clock " << c.clock;
+    }
 }
 
 struct flyer_look {

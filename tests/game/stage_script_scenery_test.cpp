@@ -499,7 +499,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         bool start;
         int32_t far_sprites = 0;
         std::vector<int32_t> sub_lists = {}; // piece type - 1 of each
-        std::vector<std::pair<int32_t, int32_t>> tables = {}; // the floor's and the pieces': form, count
+        std::vector<std::pair<int32_t, int32_t>> tables = {}; // the tables of records and the scenes' bytes: form, count
         bool exit_variants = false;
     };
     // The overlays whose doors the gate values patch: maps 0x258, 0x259, 0x2C1, 0x2C2 and the mazes.
@@ -517,8 +517,10 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG755", later}, {"WSTAG756", later}, {"WSTAG760", later}, {"WSTAG761", later},
         {"WSTAG212", {{21, 22, 23}, 0, false}}, {"WSTAG225", {{21, 22, 23}, 0, false}},
         {"WSTAG232", {{19, 20}, 0, false}},     {"WSTAG233", {{19, 20}, 0, false}},
-        {"WSTAG780", {{}, 0, true, 0, {}, {{WSTAG_ITEM_PAIR_LISTS, 0}, {WSTAG_ITEM_FLOOR_QUADS, 40},
-                                              {WSTAG_ITEM_FLOOR_TEXTURES, 0}}}},
+        {"WSTAG780", {{3, 4}, 0, true, 0, {}, {{WSTAG_ITEM_PAIR_LISTS, 0}, {WSTAG_ITEM_FLOOR_QUADS, 40},
+                                                {WSTAG_ITEM_FLOOR_TEXTURES, 0}, {WSTAG_ITEM_FLAME_RECORDS, 6}}}},
+        {"WSTAG415", {{34, 35, 36}, 0, false, 0, {}, {{WSTAG_ITEM_DEBRIS_KINDS, 10}}}},
+        {"WSTAG460", {{26, 27, 28, 29, 30, 31, 32, 33}, 0, false, 0, {}, {{WSTAG_ITEM_SCENE_IMAGES, 4}}}},
         {"WSTAG805", {{WSTAG805_LIST_MECHANISM_ROWS}, 0, true, 0, {}, {{WSTAG_ITEM_PLACED_RECORDS, 27}}}},
         {"WSTAG810", {{0}, 62, false}}, {"WSTAG815", {{0}, 5, false}}, {"WSTAG820", {{0}, 4, false}},
         {"WSTAG375", {{}, 0, false, 36}},          {"WSTAG405", {{24}, 0, false}},
@@ -557,7 +559,13 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
             case WSTAG_ITEM_PLACED_RECORDS:
             case WSTAG_ITEM_FLOOR_QUADS:
             case WSTAG_ITEM_FLOOR_TEXTURES:
-            case WSTAG_ITEM_PAIR_LISTS: got.tables.push_back({item.form, item.count}); break;
+            case WSTAG_ITEM_PAIR_LISTS:
+            case WSTAG_ITEM_SCENE_IMAGES:
+            case WSTAG_ITEM_DEBRIS_KINDS:
+            case WSTAG_ITEM_FLAME_RECORDS: got.tables.push_back({item.form, item.count}); break;
+            case WSTAG_ITEM_LIST_POINTERS:
+                for (int32_t n = 0; n < item.count; n++) got.lists.push_back(item.slot + n);
+                break;
             default: got.lists.push_back(item.slot); break;
             }
         }

@@ -1,5 +1,6 @@
 // The import of the special maps' own tables from synthetic overlay files: map 0x2D7's floor
-// (quads, textures and the channels' byte-pair lists) through object 801's task, map 0x2DC's
+// (quads, textures and the channels' byte-pair lists) through object 801's task and its flames'
+// table and flame pieces' lists through the tasks of the stage task's flame container, map 0x2DC's
 // piece table and the mechanism's data list through the stage task's tasks, and the sprite
 // records and flame of maps 0x2DD to 0x2DF; each converted, or the overlay failed by name.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_flames.h"
 #include "src/wstag/wstag_import.h"
 #include "src/wstag/wstag_list_forms.h"
 #include "src/wstag/wstag_mechanism.h"
@@ -29,6 +31,9 @@ enum : uint32_t {
     CONSTRUCTOR_801 = 0x800A6B80,
     CONSTRUCTOR_A = 0x800A6BC0, // events 9000 and 9001
     CONSTRUCTOR_B = 0x800A6BE0,
+    FLAME_CONTAINER = 0x800A6C00, // map 0x2D7's, the stage task's second task, and the two it creates
+    FLAME_TASK = 0x800A6C40,
+    PIECE_ANIMATOR = 0x800A6C80,
     MANY_EVENTS = 0x800A6D00, // room for seven packed event records in the stub image
     TABLES = 0x800A7000,
     HANDLERS = TABLES + 0x3DC, // a word each: right after the floor's last list, and past the other tables
@@ -39,21 +44,9 @@ enum : uint32_t {
 // loading its tables; its event table at `events_at`.
 std::vector<uint8_t> overlay_file(const char* name, const std::vector<uint32_t>& stage_tables,
                                   const std::vector<routine_recipe>& tasks, uint32_t events_at) {
-    const wstag_desc& d = *wstag_desc_named(name);
-    stage_recipe r = descriptor_recipe(d, {HANDLERS, HANDLERS + 8, HANDLERS + 16, HANDLERS + 24, HANDLERS + 32},
-                                       {CONSTRUCTOR_A, CONSTRUCTOR_B});
-    r.stage_task = OWN_STAGE_TASK;
-    r.events_at = events_at;
-    std::vector<uint8_t> image = stage_image(r);
-    image.resize(LARGE_IMAGE);
-    std::vector<uint32_t> task_addresses;
-    for (const routine_recipe& t : tasks) {
-        put_routine(image, t);
-        task_addresses.push_back(t.address);
-    }
-    put_routine(image, {OWN_STAGE_TASK, stage_tables, task_addresses});
-    for (uint32_t a : {CONSTRUCTOR_A, CONSTRUCTOR_B}) put_routine(image, {a, {}, {}});
-    return image;
+    return routines_file({name, OWN_STAGE_TASK, stage_tables, tasks,
+                          {HANDLERS, HANDLERS + 8, HANDLERS + 16, HANDLERS + 24, HANDLERS + 32},
+                          {CONSTRUCTOR_A, CONSTRUCTOR_B}, events_at, LARGE_IMAGE});
 }
 
 class SpecialMapsImport : public ::testing::Test {
@@ -78,14 +71,59 @@ enum : uint32_t {
 };
 static_assert(LIST_5 + 8 == HANDLERS);
 
+// Where the flames' tables lie, after the floor's: the flame table (six records), the two lists
+// its records share, the piece animator's two pointers and its lists.
+enum : uint32_t {
+    FLAMES = TABLES + 0x400,
+    NEAR_FLAME = TABLES + 0x480,
+    FAR_FLAME = TABLES + 0x4A0,
+    PIECE_LISTS = TABLES + 0x4C0,
+    TYPE_1_LIST = TABLES + 0x4E0,
+    TYPE_2_LIST = TABLES + 0x500,
+};
+
+// The flames as the map's data gives them, in packed records (a pointer, x and y).
+struct flames_file {
+    std::vector<std::pair<uint32_t, int32_t>> records = {{NEAR_FLAME, 20 | 130 << 16}, {NEAR_FLAME, 80 | 180 << 16},
+                                                         {NEAR_FLAME, 120 | 230 << 16}, {NEAR_FLAME, 170 | 280 << 16},
+                                                         {FAR_FLAME, 350 | 210 << 16}, {FAR_FLAME, 300 | 240 << 16}};
+    std::vector<uint32_t> piece_lists = {TYPE_1_LIST, TYPE_2_LIST};
+    std::vector<uint32_t> far_flame = {50 | 4u << 16, 51 | 4u << 16, 255};
+    std::vector<uint32_t> type_2_list = {9 | 3u << 16, 255};
+    std::vector<uint32_t> container_tasks = {FLAME_TASK, PIECE_ANIMATOR}; // what the container creates
+    std::vector<uint32_t> flame_task_tables = {FLAMES};
+    uint32_t table = FLAMES; // where the records are written
+};
+
+// The stage task's tasks on map 0x2D7: the floor's task, then the flame container.
+std::vector<routine_recipe> wstag780_tasks(const flames_file& f) {
+    return {{TASK_1, {SEQUENCES, QUADS, TEXTURES}, {}}, {FLAME_CONTAINER, {}, f.container_tasks}};
+}
+
+// The flame task's and the piece animator's routines and tables.
+void put_flames(std::vector<uint8_t>& image, const flames_file& f) {
+    put_routine(image, {FLAME_TASK, f.flame_task_tables, {}});
+    put_routine(image, {PIECE_ANIMATOR, {PIECE_LISTS}, {}});
+    for (size_t n = 0; n < f.records.size(); n++)
+        put_words(image, f.table + 8 * (uint32_t)n, {f.records[n].first, (uint32_t)f.records[n].second});
+    put_words(image, PIECE_LISTS, f.piece_lists);
+    put_words(image, NEAR_FLAME, {53 | 4u << 16, 54 | 4u << 16, 255});
+    put_words(image, FAR_FLAME, f.far_flame);
+    put_words(image, TYPE_1_LIST, {7 | 2u << 16, 8 | 2u << 16, 255});
+    put_words(image, TYPE_2_LIST, f.type_2_list);
+}
+
 struct floor_file {
     std::vector<uint32_t> sequences = {0, LIST_1, LIST_2, 0, LIST_4, LIST_5};
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> bytes; // written last
+    flames_file flames = {};
 };
 
 std::vector<uint8_t> floor_image(const floor_file& f) {
-    std::vector<uint8_t> image =
-        overlay_file("WSTAG780", {}, {{TASK_1, {SEQUENCES, QUADS, TEXTURES}, {}}}, MANY_EVENTS);
+    std::vector<uint8_t> image = routines_file({"WSTAG780", OWN_STAGE_TASK, {}, wstag780_tasks(f.flames),
+                                                {HANDLERS, HANDLERS + 8, HANDLERS + 16, HANDLERS + 24, HANDLERS + 32},
+                                                {}, MANY_EVENTS, LARGE_IMAGE});
+    put_flames(image, f.flames);
     put_routine(image, {CONSTRUCTOR_801, {}, {TASK_1}});
     put_words(image, SEQUENCES, f.sequences);
     // Quad n: corners (n, 2n) (n + 40, 2n) (n, 2n + 40) (n + 40, 2n + 40), kind n % 12.
@@ -214,9 +252,127 @@ TEST_F(SpecialMapsImport, AFloorWhoseIndexesLeaveItsTablesFailsByName) {
         EXPECT_EQ(import_image("WSTAG780", floor_image(c.file)), c.failure);
     }
     // The sequences' pointers lie at the file's end.
-    std::vector<uint8_t> image = overlay_file("WSTAG780", {}, {{TASK_1, {file_end - 8, QUADS, TEXTURES}, {}}}, MANY_EVENTS);
+    std::vector<routine_recipe> tasks = wstag780_tasks({});
+    tasks[0].tables[0] = file_end - 8;
+    std::vector<uint8_t> image = overlay_file("WSTAG780", {}, tasks, MANY_EVENTS);
+    put_flames(image, {});
     put_routine(image, {CONSTRUCTOR_801, {}, {TASK_1}});
     EXPECT_EQ(import_image("WSTAG780", image), "pair_lists: the file ends within the 6 pointers at 0x800A7DD8");
+}
+
+// The flames' table and the piece animator's lists lie in the code of the tasks the flame
+// container (the stage task's second task) creates: each flame's list, x and y, and the two
+// looping lists of piece types 1 and 2.
+TEST_F(SpecialMapsImport, TheFlamesAndThePieceListsAreTheFlameContainersTasksTables) {
+    name_object_801();
+    ASSERT_EQ(import_image("WSTAG780", floor_image({})), "");
+    const wstag_tables& t = *wstag_desc_named("WSTAG780")->data;
+    ASSERT_EQ(t.flame_record_count, 6);
+    const struct {
+        int32_t x, y;
+        std::vector<int16_t> list;
+    } flames[6] = {{20, 130, {53, 4, 54, 4, 255, 0}},  {80, 180, {53, 4, 54, 4, 255, 0}},
+                   {120, 230, {53, 4, 54, 4, 255, 0}}, {170, 280, {53, 4, 54, 4, 255, 0}},
+                   {350, 210, {50, 4, 51, 4, 255, 0}}, {300, 240, {50, 4, 51, 4, 255, 0}}};
+    for (int32_t n = 0; n < 6; n++) {
+        EXPECT_EQ(t.flame_records[n].x, flames[n].x) << n;
+        EXPECT_EQ(t.flame_records[n].y, flames[n].y) << n;
+        EXPECT_EQ(stage_list_entries(t.flame_records[n].list), flames[n].list) << n;
+    }
+    EXPECT_EQ(t.flame_records[0].list, t.flame_records[3].list) << "a shared list is converted once";
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG780_LIST_PIECE_TYPE_1]), (std::vector<int16_t>{7, 2, 8, 2, 255, 0}));
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG780_LIST_PIECE_TYPE_2]), (std::vector<int16_t>{9, 3, 255, 0}));
+}
+
+// In wide records a flame is 16 bytes: its pointer of 8, x and y, then 4 bytes of padding; the
+// piece animator's list pointers are 8 bytes each.
+TEST_F(SpecialMapsImport, WideFlameRecordsAndPieceListPointersLieTheirWidthApart) {
+    static const wstag_item flames_and_pieces[] = {
+        {WSTAG_ITEM_FLAME_RECORDS, "stage_task", 2, 0, 0, 6, 1},
+        {WSTAG_ITEM_LIST_POINTERS, "stage_task", 2, 0, WSTAG780_LIST_PIECE_TYPE_1, 2, 2}};
+    wstag_desc d = *wstag_desc_named("WSTAG780");
+    d.items = flames_and_pieces;
+    d.item_count = 2;
+    std::vector<uint8_t> image = routines_file(
+        {"WSTAG780", OWN_STAGE_TASK, {}, {{TASK_1, {}, {}}, {FLAME_CONTAINER, {}, {FLAME_TASK, PIECE_ANIMATOR}}},
+         {HANDLERS, HANDLERS + 8, HANDLERS + 16, HANDLERS + 24, HANDLERS + 32}, {}, MANY_EVENTS, LARGE_IMAGE, true});
+    put_routine(image, {FLAME_TASK, {FLAMES}, {}});
+    put_routine(image, {PIECE_ANIMATOR, {PIECE_LISTS}, {}});
+    put_words(image, PIECE_LISTS, {TYPE_2_LIST, 0, TYPE_1_LIST, 0}); // swapped: each type shows its pointer
+    put_words(image, TYPE_1_LIST, {7 | 2u << 16, 255});
+    put_words(image, TYPE_2_LIST, {9 | 3u << 16, 255});
+    for (uint32_t n = 0; n < 6; n++)
+        put_words(image, FLAMES + 16 * n, {n % 2 ? NEAR_FLAME : FAR_FLAME, 0, (10 * n + 1) | (10 * n + 2) << 16, 0xFFFF});
+    put_words(image, NEAR_FLAME, {53 | 4u << 16, 255});
+    put_words(image, FAR_FLAME, {50 | 4u << 16, 255});
+    char failure[240] = "";
+    ASSERT_TRUE(wstag_import_overlay(d, image.data(), (uint32_t)image.size(), 0, ENTRY, failure, sizeof failure))
+        << failure;
+    const wstag_tables& t = *d.data;
+    ASSERT_EQ(t.flame_record_count, 6);
+    const struct {
+        int32_t x, y;
+        std::vector<int16_t> list;
+    } flames[] = {{1, 2, {50, 4, 255, 0}}, {11, 12, {53, 4, 255, 0}}, {51, 52, {53, 4, 255, 0}}};
+    for (int32_t n : {0, 1, 5}) {
+        const auto& want = flames[n == 5 ? 2 : n];
+        EXPECT_EQ(t.flame_records[n].x, want.x) << n;
+        EXPECT_EQ(t.flame_records[n].y, want.y) << n;
+        EXPECT_EQ(stage_list_entries(t.flame_records[n].list), want.list) << n;
+    }
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG780_LIST_PIECE_TYPE_1]), (std::vector<int16_t>{9, 3, 255, 0}));
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG780_LIST_PIECE_TYPE_2]), (std::vector<int16_t>{7, 2, 255, 0}));
+}
+
+TEST_F(SpecialMapsImport, FlamesOrPieceListsThatAreNoLoopingListsFailByName) {
+    name_object_801();
+    const uint32_t file_end = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE;
+    flames_file one_shot_flame, list_without_end, list_outside, record_outside, one_shot_piece, null_piece,
+        piece_outside, one_created, none_created, no_table;
+    one_shot_flame.far_flame = {50 | 4u << 16, 51 | 4u << 16, 255 | 999u << 16};
+    list_without_end.records[5].first = file_end - 8;
+    list_outside.records[2].first = 0x80001000;
+    record_outside.table = file_end - 40;
+    record_outside.flame_task_tables = {file_end - 40};
+    one_shot_piece.type_2_list = {9 | 3u << 16, 255 | 999u << 16};
+    null_piece.piece_lists = {TYPE_1_LIST, 0};
+    piece_outside.piece_lists = {TYPE_1_LIST, 0x80001000};
+    one_created.container_tasks = {FLAME_TASK};
+    none_created.container_tasks = {};
+    no_table.flame_task_tables = {};
+    const struct {
+        const char* shows;
+        const flames_file& flames;
+        const char* failure;
+    } cases[] = {
+        {"a flame's list ending as a one-shot one", one_shot_flame,
+         "flame_records: the list at 0x800A74A0 ends with (255, 999), not (255, 0)"},
+        {"a flame's list without its end", list_without_end,
+         "flame_records: the list at 0x800A7DD8 has no end (255) in the file"},
+        {"a flame's list outside the file", list_outside,
+         "flame_records: record 2's list at 0x80001000 is not in the file"},
+        {"a flame table the file ends within", record_outside,
+         "flame_records: the file ends within the 6 record(s) at 0x800A7DB8"},
+        {"a piece list ending as a one-shot one", one_shot_piece,
+         "list pointers 3: the list at 0x800A7500 ends with (255, 999), not (255, 0)"},
+        {"a null piece list", null_piece, "list pointers 3: record 1's list at 0x00000000 is not in the file"},
+        {"a piece list outside the file", piece_outside,
+         "list pointers 3: record 1's list at 0x80001000 is not in the file"},
+        {"a container creating the flames alone", one_created,
+         "list pointers 3: stage_task's task 2 passes 1 routine(s) of the overlay, not 2"},
+        {"a container creating nothing", none_created,
+         "flame_records: stage_task's task 2 passes 0 routine(s) of the overlay, not 1"},
+        {"a flame task addressing no table", no_table,
+         "flame_records: stage_task's task 2's task 1 addresses 0 table(s) of the file, not one at place 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        floor_file f;
+        f.flames = c.flames;
+        std::vector<uint8_t> image = floor_image(f);
+        if (&c.flames == &list_without_end) put_words(image, file_end - 8, {1 | 4u << 16, 2 | 4u << 16});
+        EXPECT_EQ(import_image("WSTAG780", image), c.failure);
+    }
 }
 
 // --- map 0x2DC: the conductor's pieces and the mechanism's list ------------------------------
