@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/import_scope.h"
 #include "port/game_data.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/json.h"
@@ -439,18 +440,7 @@ TEST_F(FieldDataImport, TheBuiltInInitStoringNullEncounterAreasAgrees) {
 // The import in this process: the converted tables as the field reads them.
 class FieldDataInProcess : public ::testing::Test {
 protected:
-    void TearDown() override {
-        game_disc_eject();
-        memset(field_battles, 0, sizeof field_battles);
-        memset(field_battle_enemies, 0, sizeof field_battle_enemies);
-        memset(field_map_table, 0, sizeof field_map_table);
-        memset(field_map_table_45, 0, sizeof field_map_table_45);
-        memset(field_script_objects, 0, sizeof field_script_objects);
-        memset(field_event_ids, 0, sizeof field_event_ids);
-        wstag_unusable_clear(); // the disc's missing stage overlays marked unusable
-        field_builtin_data = {};
-        memset(field_builtin_pool, 0, sizeof field_builtin_pool);
-    }
+    import_scope scope;
     void import(const game_disc_field_recipe& field) {
         game_disc disc = field_disc(field);
         game_disc_eject();
@@ -700,8 +690,6 @@ TEST_F(FieldDataInProcess, TheBattleTablePointsAtCopiesOfItsEnemyRecords) {
 }
 
 TEST_F(FieldDataInProcess, TheWalkTableIsTheOneFieldDirVectorReads) {
-    int32_t before[FIELD_WALK_ROWS][FIELD_FACINGS][2];
-    memcpy(before, field_walk_rows, sizeof before);
     import(game_disc_field_tables());
     const struct {
         uint32_t row, facing;
@@ -711,7 +699,6 @@ TEST_F(FieldDataInProcess, TheWalkTableIsTheOneFieldDirVectorReads) {
         EXPECT_EQ(field_walk_rows[c.row][c.facing][0], c.x) << "row " << c.row << ", facing " << c.facing;
         EXPECT_EQ(field_walk_rows[c.row][c.facing][1], c.y) << "row " << c.row << ", facing " << c.facing;
     }
-    memcpy(field_walk_rows, before, sizeof before);
 }
 
 TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
@@ -730,12 +717,10 @@ TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
     recipe.files = game_disc_overlay_files(1, 1);
     for (auto& f : recipe.files)
         if (f.id == file.id) f = file;
-    keyboard_grids before = stcrddek_keyboard_grids;
     game_power_on();
     game_disc_insert(game_disc_build_bootable(recipe));
     game_data_import();
     EXPECT_EQ(memcmp(&stcrddek_keyboard_grids, planted.data(), planted.size()), 0);
-    stcrddek_keyboard_grids = before;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/log.h"
@@ -88,26 +89,8 @@ std::vector<uint32_t> stored_at(const wstag_stage_code& stage, uint32_t offset) 
 
 class StageDataImport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        field_power_on();
-        for (const char* name : {"WSTAG200", "WSTAG201", "WSTAG202"}) {
-            overlay_desc* o = overlay_named(name);
-            ASSERT_NE(o, nullptr) << name;
-            saved_.push_back({o, o->functions, o->function_count});
-        }
-        tables_ = wstag_field_table_addresses;
-        wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
-    }
-    void TearDown() override {
-        wstag_unusable_clear();
-        for (const saved& s : saved_) {
-            s.o->functions = s.functions;
-            s.o->function_count = s.count;
-        }
-        wstag_field_table_addresses = tables_;
-        images.clear();
-        field_power_on(); // the overlays' data and the field's tables as at start-up
-    }
+    void SetUp() override { field_power_on(); }
+    void TearDown() override { images.clear(); }
     bool import(const char* name, const stage_recipe& r, std::string* failure) {
         std::vector<uint8_t> image = stage_image(r);
         char text[240] = "";
@@ -122,14 +105,8 @@ protected:
         *size = (uint32_t)it->second.size();
         return it->second.data();
     }
-    struct saved {
-        overlay_desc* o;
-        const host_fn* functions;
-        uint64_t count;
-    };
-    std::vector<saved> saved_;
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
     std::string failure_;
-    wstag_field_tables tables_{};
     static std::map<uint32_t, std::vector<uint8_t>> images;
 };
 std::map<uint32_t, std::vector<uint8_t>> StageDataImport::images;

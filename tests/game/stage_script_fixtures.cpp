@@ -325,38 +325,6 @@ std::string import_image(const char* name, const std::vector<uint8_t>& image) {
     return ok ? "" : text;
 }
 
-struct import_scope::saved {
-    overlay_desc* overlay;
-    const host_fn* functions;
-    uint64_t count;
-};
-
-namespace {
-wstag_field_tables scope_tables;
-field_script_object scope_objects[FIELD_SCRIPT_OBJECTS];
-} // namespace
-
-import_scope::import_scope(const std::vector<const char*>& overlays) {
-    for (const char* name : overlays) {
-        overlay_desc* o = overlay_named(name);
-        EXPECT_NE(o, nullptr) << name;
-        if (o) saved_.push_back({o, o->functions, o->function_count});
-    }
-    scope_tables = wstag_field_table_addresses;
-    wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
-    memcpy(scope_objects, field_script_objects, sizeof scope_objects);
-}
-
-import_scope::~import_scope() {
-    wstag_unusable_clear();
-    for (const saved& s : saved_) {
-        s.overlay->functions = s.functions;
-        s.overlay->function_count = s.count;
-    }
-    wstag_field_table_addresses = scope_tables;
-    memcpy(field_script_objects, scope_objects, sizeof scope_objects);
-}
-
 } // namespace stage_file
 
 void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t map) {

@@ -422,19 +422,4 @@ void put_routine(std::vector<uint8_t>& image, const routine_recipe& r);
 
 // The import of the named overlay from an image; the failure, or "" when it is imported.
 std::string import_image(const char* name, const std::vector<uint8_t>& image);
-// While it lives, the import's field tables are the synthetic ones (FIELD_TABLE_1 and 3); on its
-// end the named overlays get their function tables back, the unusable marks are cleared and the
-// field tables are as before.
-class import_scope {
-public:
-    explicit import_scope(const std::vector<const char*>& overlays);
-    ~import_scope();
-    import_scope(const import_scope&) = delete;
-    import_scope& operator=(const import_scope&) = delete;
-
-private:
-    struct saved;
-    std::vector<saved> saved_;
-};
-
 } // namespace stage_file

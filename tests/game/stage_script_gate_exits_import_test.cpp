@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
@@ -68,8 +69,7 @@ std::vector<uint8_t> overlay_file(const wstag_desc& d, bool lookup, uint32_t lis
 class GateExitsImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
-    void TearDown() override { field_power_on(); }
-    import_scope scope{{"WSTAG636", "WSTAG850", "WSTAG961"}};
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
     static std::string import(const char* name, const std::vector<uint8_t>& image) { return import_image(name, image); }
 };
 

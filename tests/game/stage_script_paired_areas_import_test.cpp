@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
@@ -78,8 +79,7 @@ std::vector<uint8_t> overlay_file(const wstag_desc& d, const std::vector<uint32_
 class PairedAreasImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
-    void TearDown() override { field_power_on(); }
-    import_scope scope{{"WSTAG375", "WSTAG480"}};
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
     static std::string import(const char* name, const std::vector<uint8_t>& image) { return import_image(name, image); }
 };
 
