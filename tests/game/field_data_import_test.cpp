@@ -611,6 +611,22 @@ TEST_F(FieldDataInProcess, TheBuiltInStagesMapTablesAreWhereItsInitPoints) {
     }
 }
 
+// The import of the inserted disc in this process as --print-game-data runs it: its status,
+// with the report and the log it wrote.
+int print_report(std::string* report, std::string* log) {
+    FILE* out = tmpfile();
+    EXPECT_NE(out, nullptr);
+    if (!out) return -1;
+    testing::internal::CaptureStderr();
+    const int status = game_data_print(out);
+    *log = testing::internal::GetCapturedStderr();
+    rewind(out);
+    report->clear();
+    for (int ch; (ch = fgetc(out)) != EOF;) report->push_back((char)ch);
+    fclose(out);
+    return status;
+}
+
 // A second import in one process knows nothing of the first disc's function tables: a disc
 // whose table 2 fails leaves the built-in init unknown, a failure by name, and its tables none.
 TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
@@ -629,15 +645,8 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
         c.change(field);
         game_disc_eject();
         game_disc_insert(field_disc(field));
-        FILE* out = tmpfile();
-        ASSERT_NE(out, nullptr);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(game_data_print(out), 1);
-        const std::string log = testing::internal::GetCapturedStderr();
-        rewind(out);
-        std::string report;
-        for (int ch; (ch = fgetc(out)) != EOF;) report.push_back((char)ch);
-        fclose(out);
+        std::string report, log;
+        EXPECT_EQ(print_report(&report, &log), 1);
         json_doc doc(report);
         EXPECT_EQ(doc.field("field_builtin_tables", "status"),
                   "the built-in init lies in field_funcs, which was not found");
@@ -646,6 +655,39 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
         EXPECT_EQ(field_builtin_data.actors, nullptr);
         EXPECT_EQ(wstag_field_table_addresses.map_funcs, 0u);
         EXPECT_EQ(wstag_field_table_addresses.lookup_funcs, 0u);
+    }
+}
+
+// Nor of the first disc's built-in entry: a disc whose map table does not convert gives none, so
+// table 4 cannot be found through the entry and is taken after table 3.
+TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInEntry) {
+    const std::string taken_after_table_3 =
+        "game data: field_funcs: table 4: the built-in stage's entry calls through no table of FIELDSTG: taken "
+        "after table 3";
+    const struct {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+    } rows[] = {
+        {"map 0x201 naming WSTAG203's file", [](game_disc_field_recipe& r) { map_row(r, 0x201)[1] = 524; }},
+        {"the built-in stage's entry outside the field",
+         [](game_disc_field_recipe& r) { map_row(r, 0x210)[2] = 0x800A5E7C; }},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.shows);
+        testing::internal::CaptureStderr();
+        import(game_disc_field_tables());
+        const std::string first_log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_lines_containing(first_log, taken_after_table_3), 0) << "the first disc's entry shows table 4";
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        game_disc_eject();
+        game_disc_insert(field_disc(field));
+        std::string report, log;
+        EXPECT_EQ(print_report(&report, &log), 1);
+        json_doc doc(report);
+        EXPECT_NE(doc.field("field_map_table", "status"), "ok");
+        EXPECT_EQ(doc.field("field_funcs", "status"), "ok");
+        EXPECT_EQ(count_lines_containing(log, taken_after_table_3), 1) << log;
     }
 }
 
