@@ -611,9 +611,13 @@ TEST_F(FieldDataInProcess, TheBuiltInStagesMapTablesAreWhereItsInitPoints) {
     }
 }
 
-// The import of the inserted disc in this process as --print-game-data runs it: its status,
-// with the report and the log it wrote.
-int print_report(std::string* report, std::string* log) {
+// The import of a second disc in this process, the field's tables with the change, as
+// --print-game-data runs it: its status, with the report and the log it wrote.
+int second_disc_report(void (*change)(game_disc_field_recipe&), std::string* report, std::string* log) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    change(field);
+    game_disc_eject();
+    game_disc_insert(field_disc(field));
     FILE* out = tmpfile();
     EXPECT_NE(out, nullptr);
     if (!out) return -1;
@@ -641,12 +645,8 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
         SCOPED_TRACE(c.shows);
         import(game_disc_field_tables());
         ASSERT_NE(field_builtin_data.map_sprites, nullptr) << "the first disc's tables";
-        game_disc_field_recipe field = game_disc_field_tables();
-        c.change(field);
-        game_disc_eject();
-        game_disc_insert(field_disc(field));
         std::string report, log;
-        EXPECT_EQ(print_report(&report, &log), 1);
+        EXPECT_EQ(second_disc_report(c.change, &report, &log), 1);
         json_doc doc(report);
         EXPECT_EQ(doc.field("field_builtin_tables", "status"),
                   "the built-in init lies in field_funcs, which was not found");
@@ -678,12 +678,8 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInEntry) {
         import(game_disc_field_tables());
         const std::string first_log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(count_lines_containing(first_log, taken_after_table_3), 0) << "the first disc's entry shows table 4";
-        game_disc_field_recipe field = game_disc_field_tables();
-        c.change(field);
-        game_disc_eject();
-        game_disc_insert(field_disc(field));
         std::string report, log;
-        EXPECT_EQ(print_report(&report, &log), 1);
+        EXPECT_EQ(second_disc_report(c.change, &report, &log), 1);
         json_doc doc(report);
         EXPECT_NE(doc.field("field_map_table", "status"), "ok");
         EXPECT_EQ(doc.field("field_funcs", "status"), "ok");
