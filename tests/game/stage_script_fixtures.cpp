@@ -340,6 +340,18 @@ void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t 
     EXPECT_STREQ(row->overlay, overlay);
 }
 
+void expect_stage_script_in_registry(const std::string& overlay, int32_t map, int32_t game_mode) {
+    SCOPED_TRACE(overlay);
+    const wstag_desc* d = wstag_desc_named(overlay.c_str());
+    ASSERT_NE(d, nullptr);
+    const wstag_map_row* row = wstag_registry_find(map, game_mode);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->overlay, nullptr);
+    EXPECT_EQ(row->overlay, overlay);
+    ASSERT_NE(wstag_overlay(d), nullptr);
+    EXPECT_EQ(wstag_overlay(d)->file_id, (uint32_t)row->file);
+}
+
 int32_t stage_script_log_lines(const char* text) {
     int32_t n = 0;
     for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
@@ -589,6 +601,26 @@ bool stage_script_any_event(task_object* stage) {
     for (int32_t p = 0; p < stage->places; p++)
         if (field_place(stage, p) && field_place(stage, p)->main_fn == field_event_task) return true;
     return false;
+}
+
+task_object* expect_stage_start(const stage_start_case& c, stage_script_prepare prepare) {
+    task_object* stage = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set, 0, prepare);
+    EXPECT_NE(stage, nullptr);
+    if (!stage) return nullptr;
+    field_stage_info.event_running = 0;
+    stage_task(stage, stage->work);
+    EXPECT_EQ(stage->state, 1);
+    if (c.event < 0) {
+        EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
+        return stage;
+    }
+    task_object* placed = field_place(stage, c.place);
+    EXPECT_NE(placed, nullptr);
+    if (!placed) return nullptr;
+    EXPECT_EQ(((field_event*)placed)->id, c.event);
+    EXPECT_NE(placed->state, TASK_STATE_END) << "a listed event";
+    EXPECT_EQ(field_stage_info.event_running, 1);
+    return stage;
 }
 
 std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots) {

@@ -61,6 +61,9 @@ extern const uint8_t* const stage_script_map_object_sets[2];
 // Checks that the named stage script is a known overlay on disc file `disc_file` and that the
 // registry's row of `map` (game mode 0) names it.
 void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t map);
+// Checks that the named stage script is a known overlay and that the registry's row of `map` in
+// that game mode names it and the overlay's disc file.
+void expect_stage_script_in_registry(const std::string& overlay, int32_t map, int32_t game_mode);
 
 // A condition of a stage task's branch: 'm' the game mode equals the value; 's' the story flag
 // of that number is set, any other kind that it is clear.
@@ -162,6 +165,12 @@ struct stage_start_case {
 std::string stage_start_case_name(const stage_start_case& c);
 // Whether any child place of the stage task holds an event.
 bool stage_script_any_event(task_object* stage);
+// Enters the case's map as stage_script_enter_with_flags does (`prepare` changing the loaded
+// tables) with no event running and runs the stage task's first frame: it has decided (state 1),
+// and the case's event, listed and not ended, is in the case's place with event_running set, or
+// for event -1 no event was started. The stage task, for the case's own checks; null when the map
+// could not be entered or the event is not there.
+task_object* expect_stage_start(const stage_start_case& c, stage_script_prepare prepare = nullptr);
 
 // What a stage script's init writes into field_stage_info and the map-data calls it makes.
 struct stage_init_expectation {

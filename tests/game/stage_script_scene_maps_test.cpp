@@ -132,23 +132,10 @@ TEST_F(SceneMaps, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays) {
 TEST_F(SceneMaps, EachStageTaskStartsTheEventOfItsModeAndFlags) {
     for (const stage_start_case& c : start_cases) {
         SCOPED_TRACE(stage_start_case_name(c));
-        task_object* stage = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set);
-        ASSERT_NE(stage, nullptr);
-        field_stage_info.event_running = 0;
-        stage_task(stage, stage->work);
-        EXPECT_EQ(stage->state, 1);
-        if (c.event < 0) {
-            EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
-            if (std::string(c.overlay) == "WSTAG415") {
-                for (int32_t p = 0; p < 3; p++) EXPECT_EQ(field_place(stage, p), nullptr) << "place " << p;
-            }
-            continue;
+        task_object* stage = expect_stage_start(c);
+        if (stage && c.event < 0 && std::string(c.overlay) == "WSTAG415") {
+            for (int32_t p = 0; p < 3; p++) EXPECT_EQ(field_place(stage, p), nullptr) << "place " << p;
         }
-        task_object* placed = field_place(stage, c.place);
-        ASSERT_NE(placed, nullptr);
-        EXPECT_EQ(((field_event*)placed)->id, c.event);
-        EXPECT_NE(placed->state, TASK_STATE_END) << "a listed event";
-        EXPECT_EQ(field_stage_info.event_running, 1);
     }
 }
 

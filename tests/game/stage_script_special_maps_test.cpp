@@ -211,21 +211,10 @@ TEST_F(SpecialMapTables, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays
 TEST_F(SpecialMapTables, EachStageTaskStartsTheEventOfItsModeAndFlags) {
     for (const stage_start_case& c : start_cases) {
         SCOPED_TRACE(stage_start_case_name(c));
-        task_object* task = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set, 0, put_marker_objects);
-        ASSERT_NE(task, nullptr);
-        field_stage_info.event_running = 0;
-        stage_task(task, task->work);
-        EXPECT_EQ(task->state, 1);
-        task_object* placed = field_place(task, c.place);
-        if (c.event < 0) {
-            EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
-            EXPECT_EQ(placed, nullptr);
-            continue;
+        task_object* task = expect_stage_start(c, put_marker_objects);
+        if (task && c.event < 0) {
+            EXPECT_EQ(field_place(task, c.place), nullptr);
         }
-        ASSERT_NE(placed, nullptr);
-        EXPECT_EQ(((field_event*)placed)->id, c.event);
-        EXPECT_NE(placed->state, TASK_STATE_END) << "a listed event";
-        EXPECT_EQ(field_stage_info.event_running, 1);
     }
 }
 
