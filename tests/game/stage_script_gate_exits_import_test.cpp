@@ -35,15 +35,7 @@ enum : uint32_t {
 
 // A file for the descriptor's init (no events), whose stage task addresses the list at `list`.
 std::vector<uint8_t> overlay_file(const wstag_desc& d, bool lookup, uint32_t list = LIST) {
-    const wstag_init& in = d.init;
-    stage_recipe r{};
-    r.tiles = in.tiles_file, r.sprites = in.sprites_entry, r.texture = in.texture_file, r.text_base = in.text_base;
-    r.start_x = in.start_x, r.start_y = in.start_y, r.dir = in.start_dir;
-    memcpy(r.tint, in.tint, sizeof r.tint);
-    r.bank = in.sound_bank, r.music = in.music;
-    if (in.choice.kind != WSTAG_CHOICE_NONE) r.second_pairs = {{in.choice.sound_bank, in.choice.music}};
-    for (const wstag_slot& s : in.slots)
-        if (s.slot >= 0) r.slots.push_back({s.slot, s.entry});
+    stage_recipe r = descriptor_recipe(d, {}, {});
     r.encounters = {TABLE};
     r.encounter_keys = {{1, 4, 11, 14}};
     r.encounter_lookup = lookup;
