@@ -70,12 +70,7 @@ TEST_F(ActorMapTables, EachInitWritesItsValuesForEveryLanguage) {
         for (int32_t language : {0, 2, 5}) {
             stage_init_expectation want{r.places,    r.tiles_file, r.sprites_entry, r.texture_file,
                                         r.text_base, r.start_x,    r.start_y,       0};
-            want.sound_checked = true;
-            want.sound_bank = r.sound_bank;
-            want.music = r.music;
-            want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
-            want.actors = stage_script_actors;
-            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            stage_init_tables_of(want, r);
             want.calls = stage_map_data_calls(r.slots);
             expect_stage_init(r.overlay, language, want);
         }

@@ -187,6 +187,17 @@ struct stage_init_expectation {
 };
 // The map-data calls of slots set in order, then the test for a new map.
 std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots);
+// The expectation's sound pair, checked, and its tables as a table's row gives them (rows with
+// sound_bank, music, map_objects and encounters): the marker map objects and encounter table
+// where the row has them, and the actor list, which every map of such a table has.
+template <typename Row> void stage_init_tables_of(stage_init_expectation& want, const Row& r) {
+    want.sound_checked = true;
+    want.sound_bank = r.sound_bank;
+    want.music = r.music;
+    want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
+    want.actors = stage_script_actors;
+    want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+}
 // Powers the field on, enters the overlay's map in game mode 0 and that language on a cleared
 // field_stage_info under a fake field, and checks what its init wrote against `want`: the stage
 // task (its parent, its places), the info's fields (the field's own script_file left 0) and the

@@ -165,12 +165,8 @@ TEST_F(SpecialMapTables, EachInitWritesItsTableForEveryLanguage) {
                                         from_data ? STAGE_SCRIPT_START_Y : r.start_y,
                                         from_data ? STAGE_SCRIPT_START_DIR : 0};
             memcpy(want.tint, r.tint, 4);
-            want.sound_checked = true;
-            want.sound_bank = r.sound_bank;
-            want.music = r.music;
-            want.map_objects = variant ? first_objects : r.map_objects ? stage_script_map_objects : nullptr;
-            want.actors = stage_script_actors;
-            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            stage_init_tables_of(want, r);
+            if (variant) want.map_objects = first_objects;
             want.calls = stage_map_data_calls(r.slots);
             if (variant) want.calls.push_back({"field_set_map_data", 7, 0x6ed0003});
             expect_stage_init(r.overlay, language, want, put_marker_objects);
