@@ -618,17 +618,7 @@ int second_disc_report(void (*change)(game_disc_field_recipe&), std::string* rep
     change(field);
     game_disc_eject();
     game_disc_insert(field_disc(field));
-    FILE* out = tmpfile();
-    EXPECT_NE(out, nullptr);
-    if (!out) return -1;
-    testing::internal::CaptureStderr();
-    const int status = game_data_print(out);
-    *log = testing::internal::GetCapturedStderr();
-    rewind(out);
-    report->clear();
-    for (int ch; (ch = fgetc(out)) != EOF;) report->push_back((char)ch);
-    fclose(out);
-    return status;
+    return printed_game_data(report, log);
 }
 
 // A second import in one process knows nothing of the first disc's function tables: a disc

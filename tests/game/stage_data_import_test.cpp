@@ -27,7 +27,6 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_frame_list.h"
 #include "src/wstag/wstag_import.h"
-#include "port/game_data.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 
@@ -949,7 +948,6 @@ TEST_F(StageDataImport, TheTransportsConstructorIsAtItsFixedAddress) {
 // WSTAG200's stub stores another tiles_file, WSTAG202 matches, the other overlays' files are
 // no stage scripts at all.
 TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
-    const host_fn* exe_functions = game_exe_functions;
     stage_recipe broken = wstag200_recipe();
     broken.tiles = 407;
     stage_recipe wstag202 = wstag202_recipe();
@@ -964,17 +962,8 @@ TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
     game_power_on();
     game_disc_insert(disc);
     wstag_field_table_addresses = {}; // the disc's field_funcs item gives them
-    FILE* out = tmpfile();
-    ASSERT_NE(out, nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(game_data_print(out), 0) << "an unusable overlay does not fail the report";
-    std::string log = testing::internal::GetCapturedStderr();
-    rewind(out);
-    std::string report;
-    for (int c; (c = fgetc(out)) != EOF;) report.push_back((char)c);
-    fclose(out);
-    game_disc_eject();
-    game_exe_functions = exe_functions;
+    std::string report, log;
+    EXPECT_EQ(printed_game_data(&report, &log), 0) << "an unusable overlay does not fail the report";
     size_t unusable = report.find("\"unusable\": [\n");
     ASSERT_NE(unusable, std::string::npos) << report;
     EXPECT_NE(report.find("\n    \"WSTAG200 is unusable: stage_init: tiles_file is 407, not 406\"", unusable),
