@@ -75,10 +75,12 @@ protected:
     }
     // Steps the task one frame at a time from frame 1 to the last row's (the rows have a frame, in
     // order): after each step `each` checks what holds on every frame (a fatal failure stops the
-    // steps), and on a row's frame `at_row` checks that row.
+    // steps), and on a row's frame `at_row` checks that row. Every row must be reached: rows out
+    // of order or on a frame before 1 fail. No rows, no steps.
     template <class Rows, class AtRow>
     void step_rows(task_object* task, const Rows& rows, AtRow at_row,
                    const std::function<void(int32_t frame)>& each = nullptr) {
+        if (std::size(rows) == 0) return;
         size_t next = 0;
         for (int32_t f = 1; f <= std::data(rows)[std::size(rows) - 1].frame; f++) {
             frame(task);
@@ -86,6 +88,7 @@ protected:
             if (HasFatalFailure()) return;
             if (next < std::size(rows) && std::data(rows)[next].frame == f) at_row(std::data(rows)[next++]);
         }
+        EXPECT_EQ(next, std::size(rows)) << "a row's frame was never reached: the rows go by frame, from 1";
     }
 
     std::vector<uint8_t> pieces;
