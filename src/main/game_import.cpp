@@ -845,7 +845,8 @@ void field_series_fill() {
     }
 }
 
-// The console address of the built-in stage's entry, as the map table gives it.
+// The console address of the built-in stage's entry, as the map table gives it; 0 until this
+// import's map table converts.
 uint32_t field_builtin_entry_address;
 
 // A function of the field's own code: a word-aligned address in FIELDSTG's image.
@@ -1662,6 +1663,8 @@ game_data_catalog game_data_declare() {
                                     .required = true};
     }
     field_series_fill();
+    // A new import: a previous disc's built-in entry would find table 4 in this disc's field.
+    field_builtin_entry_address = 0;
     field_funcs_forget();
     for (uint32_t i = 0; i < FIELD_ITEMS; i++) items[first_overlay + overlays + i] = field_items[i];
     return {items, first_overlay + overlays + FIELD_ITEMS, locate_file, wstag_import_all, wstag_unusable_count,

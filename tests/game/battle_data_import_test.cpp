@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/import_scope.h"
 #include "port/game_data.h"
 #include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
@@ -184,12 +185,7 @@ TEST_F(BattleDataImport, ATableWithoutItsEndOrKnownRowFailsByName) {
 }
 
 TEST_F(BattleDataImport, TheImportedTablesAreTheBattlesOwn) {
-    // The import writes the battle's own tables: the other tests get theirs back.
-    std::vector<uint8_t> kept(sizeof battle_sprite_table + sizeof battle_image_sets + sizeof battle_effect_table);
-    std::memcpy(kept.data(), battle_sprite_table, sizeof battle_sprite_table);
-    std::memcpy(kept.data() + sizeof battle_sprite_table, battle_image_sets, sizeof battle_image_sets);
-    std::memcpy(kept.data() + sizeof battle_sprite_table + sizeof battle_image_sets, battle_effect_table,
-                sizeof battle_effect_table);
+    import_scope scope; // the import writes the battle's own tables: the other tests get theirs back
     battle_tables t = tables();
     game_disc disc = battle_disc(t);
     game_disc_eject();
@@ -199,12 +195,6 @@ TEST_F(BattleDataImport, TheImportedTablesAreTheBattlesOwn) {
     EXPECT_EQ(std::memcmp(battle_sprite_table, t.sprites.data(), sizeof battle_sprite_table), 0);
     EXPECT_EQ(std::memcmp(battle_image_sets, t.images.data(), sizeof battle_image_sets), 0);
     EXPECT_EQ(std::memcmp(battle_effect_table, t.effects.data(), sizeof battle_effect_table), 0);
-    game_disc_eject();
-    std::memcpy(battle_sprite_table, kept.data(), sizeof battle_sprite_table);
-    std::memcpy(battle_image_sets, kept.data() + sizeof battle_sprite_table, sizeof battle_image_sets);
-    std::memcpy(battle_effect_table, kept.data() + sizeof battle_sprite_table + sizeof battle_image_sets,
-                sizeof battle_effect_table);
-    game_power_on();
 }
 
 } // namespace

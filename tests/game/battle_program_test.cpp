@@ -8,14 +8,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/fixture_script_run.h"
 #include "support/battle_tables.h"
-#include "support/disc_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
@@ -98,13 +96,6 @@ game_disc battle_disc() {
     return game_disc_of_stages(files);
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::string write_mem(uint32_t offset, int64_t value, int32_t size = 4) {
     return R"({"type": "write_mem", "addr": )" + std::to_string(GAMESTATE + offset) + R"(, "value": )" +
            std::to_string(value) + R"(, "size": )" + std::to_string(size) + "}";
@@ -131,51 +122,27 @@ std::string entering(int32_t level, int32_t hp, int32_t stat) {
         {"type": "wait_map", "map": )" + std::to_string(BATTLE_MAP) + R"(, "timeout": 200})";
 }
 
-struct battle_run {
-    program_run run;
-    std::string log;
-    std::string dir;
-};
+using battle_run = fixture_script_run;
 
 battle_run run_battle(const std::string& steps, int32_t max_frames) {
     static const game_disc disc = battle_disc();
-    const game_disc_run written = game_disc_write(disc);
-    battle_run b;
-    b.dir = make_scratch_dir();
-    EXPECT_TRUE(disc_write_file(b.dir + "/battle.json", R"({"steps": [)" + steps + "]}"));
-    std::vector<std::string> args = {"--no-disc-check", "--max-frames", std::to_string(max_frames), "--script",
-                                     b.dir + "/battle.json", "--log", b.dir + "/frames.log"};
-    args.insert(args.end(), written.args.begin(), written.args.end());
-    std::vector<std::string> env = written.env;
-    env.push_back("QLM_FIXTURE=battle");
-    env.push_back("QLM_PORT_CHECKPOINT_DIR=" + b.dir);
-    b.run = run_program(QLM_FIXTURES_BINARY, args, env);
-    b.log = read_text(b.dir + "/frames.log");
-    return b;
+    return fixture_script_run_on(disc, "battle", steps, max_frames);
 }
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
 
-// Where a line matching the pattern starts in the log, from a place on; npos when none does.
-size_t line_at(const std::string& log, const std::string& pattern, size_t from = 0) {
-    std::smatch m;
-    const std::string rest = log.substr(from);
-    if (!std::regex_search(rest, m, std::regex("(^|\n)" + pattern + "\n"))) return std::string::npos;
-    return from + (size_t)m.position(0);
-}
-
 // The frame log: the battle's map with FIGHTSTG and WFIGHTMN loaded, then the map after it,
 // and the script's end as the last line.
 void expect_battle_then(const std::string& log, int32_t next_map) {
-    const size_t battle_map = line_at(log, "M [0-9]+ map 0x600");
+    const size_t battle_map = frame_log_line_at(log, "M [0-9]+ map 0x600");
     ASSERT_NE(battle_map, std::string::npos) << tail(log);
-    const size_t main = line_at(log, "L [0-9]+ tier 1 file 0x167 FIGHTSTG .*", battle_map);
+    const size_t main = frame_log_line_at(log, "L [0-9]+ tier 1 file 0x167 FIGHTSTG .*", battle_map);
     EXPECT_NE(main, std::string::npos) << tail(log);
-    EXPECT_NE(line_at(log, "L [0-9]+ tier 2 file 0x208 WFIGHTMN .*", main), std::string::npos) << tail(log);
+    EXPECT_NE(frame_log_line_at(log, "L [0-9]+ tier 2 file 0x208 WFIGHTMN .*", main), std::string::npos) << tail(log);
     char next[32];
     snprintf(next, sizeof next, "M [0-9]+ map 0x%X", (unsigned)next_map);
-    EXPECT_NE(line_at(log, next, battle_map), std::string::npos) << tail(log);
-    EXPECT_NE(line_at(log, "X [0-9]+ status 0 script complete"), std::string::npos) << tail(log);
+    EXPECT_NE(frame_log_line_at(log, next, battle_map), std::string::npos) << tail(log);
+    EXPECT_NE(frame_log_line_at(log, "X [0-9]+ status 0 script complete"), std::string::npos) << tail(log);
     EXPECT_EQ(log.rfind("\nX "), log.rfind('\n', log.size() - 2)) << "the exit line is the last";
 }
 
@@ -250,7 +217,7 @@ TEST(BattleProgram, AFlightReturnsToTheMapItLeftWithTheWoundsTaken) {
                                    pressing("DOWN", 5) + ",\n" + pressing("CROSS", 1) + ",\n" +
                                    ending(START_MAP, 0, 0));
     expect_battle_then(b.log, START_MAP);
-    EXPECT_EQ(line_at(b.log, "M [0-9]+ map 0x1400"), std::string::npos) << "no battle report";
+    EXPECT_EQ(frame_log_line_at(b.log, "M [0-9]+ map 0x1400"), std::string::npos) << "no battle report";
     const int32_t hp = hit_points_in(read_binary(b.dir + "/cp01_after.bin"));
     EXPECT_GT(hp, 0);
     EXPECT_LT(hp, 300) << "the blows taken stay";

@@ -6,14 +6,11 @@
 // item; quitting from the battle menu at the first question gives nothing.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/fixture_script_run.h"
 #include "support/card_data_builder.h"
-#include "support/disc_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
@@ -52,13 +49,6 @@ game_disc card_match_disc() {
     for (int32_t file : {15, 22, 29, 43, 106})
         files.push_back({file + LANGUAGE, string_table(std::vector<std::string>(120, "AB"))});
     return game_disc_of_stages(files);
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 std::string write_mem(uint32_t offset, int64_t value, int32_t size = 4) {
@@ -134,45 +124,24 @@ std::string quit_script() {
         )" + reward_count_is(ITEMS_BEFORE, 10);
 }
 
-struct match_run {
-    program_run run;
-    std::string log;
-};
+using match_run = fixture_script_run;
 
 match_run run_match(const std::string& steps, int32_t max_frames) {
     static const game_disc disc = card_match_disc();
-    const game_disc_run written = game_disc_write(disc);
-    const std::string dir = make_scratch_dir();
-    EXPECT_TRUE(disc_write_file(dir + "/match.json", R"({"steps": [)" + steps + "]}"));
-    std::vector<std::string> args = {"--no-disc-check", "--max-frames", std::to_string(max_frames), "--script",
-                                     dir + "/match.json", "--log", dir + "/frames.log"};
-    args.insert(args.end(), written.args.begin(), written.args.end());
-    std::vector<std::string> env = written.env;
-    env.push_back("QLM_FIXTURE=card_match");
-    match_run m;
-    m.run = run_program(QLM_FIXTURES_BINARY, args, env);
-    m.log = read_text(dir + "/frames.log");
-    return m;
+    return fixture_script_run_on(disc, "card_match", steps, max_frames);
 }
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 4000 ? text.size() - 4000 : 0); }
 
-// Where a line matching the pattern starts in the log, from a place on; npos when none does.
-size_t line_at(const std::string& log, const std::string& pattern, size_t from = 0) {
-    std::smatch m;
-    const std::string rest = log.substr(from);
-    if (!std::regex_search(rest, m, std::regex("(^|\n)" + pattern + "\n"))) return std::string::npos;
-    return from + (size_t)m.position(0);
-}
-
 // The frame log: CARDGAME loaded as the card battle's map begins, then the map returned to.
 void expect_match_then_return(const std::string& log) {
-    const size_t card_map = line_at(log, "M [0-9]+ map 0x700");
+    const size_t card_map = frame_log_line_at(log, "M [0-9]+ map 0x700");
     ASSERT_NE(card_map, std::string::npos) << tail(log);
-    EXPECT_NE(line_at(log, "L [0-9]+ tier 1 file 0x161 CARDGAME .*", card_map), std::string::npos) << tail(log);
-    EXPECT_NE(line_at(log, "M [0-9]+ map 0x1600", card_map), std::string::npos) << "back where it started\n"
-                                                                                 << tail(log);
-    EXPECT_NE(line_at(log, "X [0-9]+ status 0 script complete"), std::string::npos) << tail(log);
+    EXPECT_NE(frame_log_line_at(log, "L [0-9]+ tier 1 file 0x161 CARDGAME .*", card_map), std::string::npos)
+        << tail(log);
+    EXPECT_NE(frame_log_line_at(log, "M [0-9]+ map 0x1600", card_map), std::string::npos)
+        << "back where it started\n" << tail(log);
+    EXPECT_NE(frame_log_line_at(log, "X [0-9]+ status 0 script complete"), std::string::npos) << tail(log);
     EXPECT_EQ(log.rfind("\nX "), log.rfind('\n', log.size() - 2)) << "the exit line is the last";
 }
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <utility>
 #include <vector>
 
+#include "game/import_scope.h"
 #include "port/game_data.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
@@ -24,66 +24,18 @@
 
 namespace {
 
-// Imports a disc of the recipe into this process and puts back what the import changed.
+// Imports a disc of the recipe into this process; the scope puts back what the import changed.
 class ExecutableTablesImport : public ::testing::Test {
 protected:
-    // What the import writes besides the data symbols: the tables it converts and their counts.
-    static std::vector<std::pair<void*, size_t>> imported_regions() {
-        return {
-            {pad_random_table, sizeof pad_random_table},
-            {records_species, sizeof records_species},
-            {&records_species_count, sizeof records_species_count},
-            {records_items, sizeof records_items},
-            {&records_item_count, sizeof records_item_count},
-            {records_categories, sizeof records_categories},
-            {sound_bank_table, sizeof sound_bank_table},
-            {&game_exe_functions, sizeof game_exe_functions},
-            {gamestate_conditions, sizeof gamestate_conditions},
-            {&gamestate_condition_count, sizeof gamestate_condition_count},
-            {gamestate_mode_ranges, sizeof gamestate_mode_ranges},
-            {&gamestate_mode_range_count, sizeof gamestate_mode_range_count},
-            {&gamestate_prices_a, sizeof gamestate_prices_a},
-            {&gamestate_prices_b, sizeof gamestate_prices_b},
-            {&gamestate_prices_c, sizeof gamestate_prices_c},
-            {gamestate_strength_thresholds, sizeof gamestate_strength_thresholds},
-            {&gamestate_strength_threshold_count, sizeof gamestate_strength_threshold_count},
-            {records_icons, sizeof records_icons},
-            {&records_icon_count, sizeof records_icon_count},
-            {message_glyph_sets, sizeof message_glyph_sets},
-            {glyph_map_main, sizeof glyph_map_main},
-            {glyph_map_ext, sizeof glyph_map_ext},
-            {gamestate_starter_list, sizeof gamestate_starter_list},
-            {gamestate_equipment_sets, sizeof gamestate_equipment_sets},
-            {gamestate_set_bonuses, sizeof gamestate_set_bonuses},
-        };
-    }
-    void SetUp() override {
-        for (uint32_t i = 0; i < game_symbol_count; i++) {
-            const game_symbol& g = game_symbols[i];
-            const uint8_t* native = (const uint8_t*)g.native;
-            symbols_before.emplace_back(native, native + g.readable);
-        }
-        for (const auto& [at, size] : imported_regions())
-            regions_before.emplace_back((const uint8_t*)at, (const uint8_t*)at + size);
-        recipe.files = game_disc_overlay_files(1, 1);
-    }
-    void TearDown() override {
-        game_disc_eject();
-        for (uint32_t i = 0; i < game_symbol_count; i++)
-            if (!symbols_before[i].empty())
-                memcpy(game_symbols[i].native, symbols_before[i].data(), symbols_before[i].size());
-        std::vector<std::pair<void*, size_t>> regions = imported_regions();
-        for (size_t i = 0; i < regions.size(); i++) memcpy(regions[i].first, regions_before[i].data(), regions[i].second);
-    }
+    void SetUp() override { recipe.files = game_disc_overlay_files(1, 1); }
     void import() {
         game_disc disc = game_disc_build_bootable(recipe);
         game_power_on();
         game_disc_insert(disc);
         game_data_import();
     }
+    import_scope scope;
     game_disc_recipe recipe;
-    std::vector<std::vector<uint8_t>> symbols_before; // the readable bytes of every data symbol
-    std::vector<std::vector<uint8_t>> regions_before; // those of imported_regions()
 };
 
 TEST_F(ExecutableTablesImport, TheGameDrawsThePlantedRandomTable) {

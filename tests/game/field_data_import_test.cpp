@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/import_scope.h"
 #include "port/game_data.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/json.h"
@@ -439,18 +440,7 @@ TEST_F(FieldDataImport, TheBuiltInInitStoringNullEncounterAreasAgrees) {
 // The import in this process: the converted tables as the field reads them.
 class FieldDataInProcess : public ::testing::Test {
 protected:
-    void TearDown() override {
-        game_disc_eject();
-        memset(field_battles, 0, sizeof field_battles);
-        memset(field_battle_enemies, 0, sizeof field_battle_enemies);
-        memset(field_map_table, 0, sizeof field_map_table);
-        memset(field_map_table_45, 0, sizeof field_map_table_45);
-        memset(field_script_objects, 0, sizeof field_script_objects);
-        memset(field_event_ids, 0, sizeof field_event_ids);
-        wstag_unusable_clear(); // the disc's missing stage overlays marked unusable
-        field_builtin_data = {};
-        memset(field_builtin_pool, 0, sizeof field_builtin_pool);
-    }
+    import_scope scope;
     void import(const game_disc_field_recipe& field) {
         game_disc disc = field_disc(field);
         game_disc_eject();
@@ -621,6 +611,16 @@ TEST_F(FieldDataInProcess, TheBuiltInStagesMapTablesAreWhereItsInitPoints) {
     }
 }
 
+// The import of a second disc in this process, the field's tables with the change, as
+// --print-game-data runs it: its status, with the report and the log it wrote.
+int second_disc_report(void (*change)(game_disc_field_recipe&), std::string* report, std::string* log) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    change(field);
+    game_disc_eject();
+    game_disc_insert(field_disc(field));
+    return printed_game_data(report, log);
+}
+
 // A second import in one process knows nothing of the first disc's function tables: a disc
 // whose table 2 fails leaves the built-in init unknown, a failure by name, and its tables none.
 TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
@@ -635,19 +635,8 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
         SCOPED_TRACE(c.shows);
         import(game_disc_field_tables());
         ASSERT_NE(field_builtin_data.map_sprites, nullptr) << "the first disc's tables";
-        game_disc_field_recipe field = game_disc_field_tables();
-        c.change(field);
-        game_disc_eject();
-        game_disc_insert(field_disc(field));
-        FILE* out = tmpfile();
-        ASSERT_NE(out, nullptr);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(game_data_print(out), 1);
-        const std::string log = testing::internal::GetCapturedStderr();
-        rewind(out);
-        std::string report;
-        for (int ch; (ch = fgetc(out)) != EOF;) report.push_back((char)ch);
-        fclose(out);
+        std::string report, log;
+        EXPECT_EQ(second_disc_report(c.change, &report, &log), 1);
         json_doc doc(report);
         EXPECT_EQ(doc.field("field_builtin_tables", "status"),
                   "the built-in init lies in field_funcs, which was not found");
@@ -656,6 +645,35 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
         EXPECT_EQ(field_builtin_data.actors, nullptr);
         EXPECT_EQ(wstag_field_table_addresses.map_funcs, 0u);
         EXPECT_EQ(wstag_field_table_addresses.lookup_funcs, 0u);
+    }
+}
+
+// Nor of the first disc's built-in entry: a disc whose map table does not convert gives none, so
+// table 4 cannot be found through the entry and is taken after table 3.
+TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInEntry) {
+    const std::string taken_after_table_3 =
+        "game data: field_funcs: table 4: the built-in stage's entry calls through no table of FIELDSTG: taken "
+        "after table 3";
+    const struct {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+    } rows[] = {
+        {"map 0x201 naming WSTAG203's file", [](game_disc_field_recipe& r) { map_row(r, 0x201)[1] = 524; }},
+        {"the built-in stage's entry outside the field",
+         [](game_disc_field_recipe& r) { map_row(r, 0x210)[2] = 0x800A5E7C; }},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.shows);
+        testing::internal::CaptureStderr();
+        import(game_disc_field_tables());
+        const std::string first_log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_lines_containing(first_log, taken_after_table_3), 0) << "the first disc's entry shows table 4";
+        std::string report, log;
+        EXPECT_EQ(second_disc_report(c.change, &report, &log), 1);
+        json_doc doc(report);
+        EXPECT_NE(doc.field("field_map_table", "status"), "ok");
+        EXPECT_EQ(doc.field("field_funcs", "status"), "ok");
+        EXPECT_EQ(count_lines_containing(log, taken_after_table_3), 1) << log;
     }
 }
 
@@ -700,8 +718,6 @@ TEST_F(FieldDataInProcess, TheBattleTablePointsAtCopiesOfItsEnemyRecords) {
 }
 
 TEST_F(FieldDataInProcess, TheWalkTableIsTheOneFieldDirVectorReads) {
-    int32_t before[FIELD_WALK_ROWS][FIELD_FACINGS][2];
-    memcpy(before, field_walk_rows, sizeof before);
     import(game_disc_field_tables());
     const struct {
         uint32_t row, facing;
@@ -711,7 +727,6 @@ TEST_F(FieldDataInProcess, TheWalkTableIsTheOneFieldDirVectorReads) {
         EXPECT_EQ(field_walk_rows[c.row][c.facing][0], c.x) << "row " << c.row << ", facing " << c.facing;
         EXPECT_EQ(field_walk_rows[c.row][c.facing][1], c.y) << "row " << c.row << ", facing " << c.facing;
     }
-    memcpy(field_walk_rows, before, sizeof before);
 }
 
 TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
@@ -730,12 +745,10 @@ TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
     recipe.files = game_disc_overlay_files(1, 1);
     for (auto& f : recipe.files)
         if (f.id == file.id) f = file;
-    keyboard_grids before = stcrddek_keyboard_grids;
     game_power_on();
     game_disc_insert(game_disc_build_bootable(recipe));
     game_data_import();
     EXPECT_EQ(memcmp(&stcrddek_keyboard_grids, planted.data(), planted.size()), 0);
-    stcrddek_keyboard_grids = before;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/import_scope.h"
 #include "port/game_data.h"
 #include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
@@ -117,9 +118,7 @@ TEST_F(LabDataImport, TheTableIsFoundByItsSpeciesInAnyOrderOrFailsByName) {
 }
 
 TEST_F(LabDataImport, TheLabShowsTheImportedPicturesAndValues) {
-    // The import writes the lab's own table: the other tests get theirs back.
-    lab_species_row kept[LAB_SPECIES + 1];
-    std::memcpy(kept, lab_species_table, sizeof kept);
+    import_scope scope; // the import writes the lab's own table: the other tests get theirs back
     game_disc disc = lab_disc(table());
     game_disc_eject();
     game_power_on();
@@ -138,9 +137,6 @@ TEST_F(LabDataImport, TheLabShowsTheImportedPicturesAndValues) {
         EXPECT_EQ(lab_species_picture(c.species), c.picture) << c.species;
         EXPECT_EQ(lab_species_value(c.species), c.value) << c.species;
     }
-    game_disc_eject();
-    std::memcpy(lab_species_table, kept, sizeof kept);
-    game_power_on();
 }
 
 } // namespace

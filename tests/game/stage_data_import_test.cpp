@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/log.h"
@@ -27,7 +28,6 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_frame_list.h"
 #include "src/wstag/wstag_import.h"
-#include "port/game_data.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 
@@ -65,26 +65,8 @@ std::vector<uint32_t> stored_at(const wstag_stage_code& stage, uint32_t offset) 
 
 class StageDataImport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        field_power_on();
-        for (const char* name : {"WSTAG200", "WSTAG201", "WSTAG202"}) {
-            overlay_desc* o = overlay_named(name);
-            ASSERT_NE(o, nullptr) << name;
-            saved_.push_back({o, o->functions, o->function_count});
-        }
-        tables_ = wstag_field_table_addresses;
-        wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
-    }
-    void TearDown() override {
-        wstag_unusable_clear();
-        for (const saved& s : saved_) {
-            s.o->functions = s.functions;
-            s.o->function_count = s.count;
-        }
-        wstag_field_table_addresses = tables_;
-        images.clear();
-        field_power_on(); // the overlays' data and the field's tables as at start-up
-    }
+    void SetUp() override { field_power_on(); }
+    void TearDown() override { images.clear(); }
     bool import(const char* name, const stage_recipe& r, std::string* failure) {
         std::vector<uint8_t> image = stage_image(r);
         char text[240] = "";
@@ -99,14 +81,8 @@ protected:
         *size = (uint32_t)it->second.size();
         return it->second.data();
     }
-    struct saved {
-        overlay_desc* o;
-        const host_fn* functions;
-        uint64_t count;
-    };
-    std::vector<saved> saved_;
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
     std::string failure_;
-    wstag_field_tables tables_{};
     static std::map<uint32_t, std::vector<uint8_t>> images;
 };
 std::map<uint32_t, std::vector<uint8_t>> StageDataImport::images;
@@ -943,7 +919,6 @@ TEST_F(StageDataImport, TheTransportsConstructorIsAtItsFixedAddress) {
 // WSTAG200's stub stores another tiles_file, WSTAG202 matches, the other overlays' files are
 // no stage scripts at all.
 TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
-    const host_fn* exe_functions = game_exe_functions;
     stage_recipe broken = wstag200_recipe();
     broken.tiles = 407;
     stage_recipe wstag202 = wstag202_recipe();
@@ -958,17 +933,8 @@ TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
     game_power_on();
     game_disc_insert(disc);
     wstag_field_table_addresses = {}; // the disc's field_funcs item gives them
-    FILE* out = tmpfile();
-    ASSERT_NE(out, nullptr);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(game_data_print(out), 0) << "an unusable overlay does not fail the report";
-    std::string log = testing::internal::GetCapturedStderr();
-    rewind(out);
-    std::string report;
-    for (int c; (c = fgetc(out)) != EOF;) report.push_back((char)c);
-    fclose(out);
-    game_disc_eject();
-    game_exe_functions = exe_functions;
+    std::string report, log;
+    EXPECT_EQ(printed_game_data(&report, &log), 0) << "an unusable overlay does not fail the report";
     size_t unusable = report.find("\"unusable\": [\n");
     ASSERT_NE(unusable, std::string::npos) << report;
     EXPECT_NE(report.find("\n    \"WSTAG200 is unusable: stage_init: tiles_file is 407, not 406\"", unusable),

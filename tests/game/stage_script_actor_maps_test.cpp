@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "src/fieldstg/field.h"
 #include "src/main/flags.h"
@@ -69,12 +70,7 @@ TEST_F(ActorMapTables, EachInitWritesItsValuesForEveryLanguage) {
         for (int32_t language : {0, 2, 5}) {
             stage_init_expectation want{r.places,    r.tiles_file, r.sprites_entry, r.texture_file,
                                         r.text_base, r.start_x,    r.start_y,       0};
-            want.sound_checked = true;
-            want.sound_bank = r.sound_bank;
-            want.music = r.music;
-            want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
-            want.actors = stage_script_actors;
-            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            stage_init_tables_of(want, r);
             want.calls = stage_map_data_calls(r.slots);
             expect_stage_init(r.overlay, language, want);
         }
@@ -291,8 +287,7 @@ std::vector<uint8_t> overlay_file(const wstag_desc& d) {
 class ActorMapsImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
-    void TearDown() override { field_power_on(); }
-    import_scope scope{{"WSTAG545", "WSTAG620", "WSTAG680"}};
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
     static std::string import(const char* name, const std::vector<uint8_t>& image) { return import_image(name, image); }
 };
 

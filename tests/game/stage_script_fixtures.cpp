@@ -366,38 +366,6 @@ std::string import_image(const char* name, const std::vector<uint8_t>& image) {
     return ok ? "" : text;
 }
 
-struct import_scope::saved {
-    overlay_desc* overlay;
-    const host_fn* functions;
-    uint64_t count;
-};
-
-namespace {
-wstag_field_tables scope_tables;
-field_script_object scope_objects[FIELD_SCRIPT_OBJECTS];
-} // namespace
-
-import_scope::import_scope(const std::vector<const char*>& overlays) {
-    for (const char* name : overlays) {
-        overlay_desc* o = overlay_named(name);
-        EXPECT_NE(o, nullptr) << name;
-        if (o) saved_.push_back({o, o->functions, o->function_count});
-    }
-    scope_tables = wstag_field_table_addresses;
-    wstag_field_table_addresses = {FIELD_TABLE_1, FIELD_TABLE_3};
-    memcpy(scope_objects, field_script_objects, sizeof scope_objects);
-}
-
-import_scope::~import_scope() {
-    wstag_unusable_clear();
-    for (const saved& s : saved_) {
-        s.overlay->functions = s.functions;
-        s.overlay->function_count = s.count;
-    }
-    wstag_field_table_addresses = scope_tables;
-    memcpy(field_script_objects, scope_objects, sizeof scope_objects);
-}
-
 } // namespace stage_file
 
 void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t map) {
@@ -421,6 +389,18 @@ std::vector<int16_t> stage_list_entries(const frame_list_entry* list) {
         if (list[i].frame == 255) break;
     }
     return out;
+}
+
+void expect_stage_script_in_registry(const std::string& overlay, int32_t map, int32_t game_mode) {
+    SCOPED_TRACE(overlay);
+    const wstag_desc* d = wstag_desc_named(overlay.c_str());
+    ASSERT_NE(d, nullptr);
+    const wstag_map_row* row = wstag_registry_find(map, game_mode);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->overlay, nullptr);
+    EXPECT_EQ(row->overlay, overlay);
+    ASSERT_NE(wstag_overlay(d), nullptr);
+    EXPECT_EQ(wstag_overlay(d)->file_id, (uint32_t)row->file);
 }
 
 int32_t stage_script_log_lines(const char* text) {
@@ -672,6 +652,26 @@ bool stage_script_any_event(task_object* stage) {
     for (int32_t p = 0; p < stage->places; p++)
         if (field_place(stage, p) && field_place(stage, p)->main_fn == field_event_task) return true;
     return false;
+}
+
+task_object* expect_stage_start(const stage_start_case& c, stage_script_prepare prepare) {
+    task_object* stage = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set, 0, prepare);
+    EXPECT_NE(stage, nullptr);
+    if (!stage) return nullptr;
+    field_stage_info.event_running = 0;
+    stage_task(stage, stage->work);
+    EXPECT_EQ(stage->state, 1);
+    if (c.event < 0) {
+        EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
+        return stage;
+    }
+    task_object* placed = field_place(stage, c.place);
+    EXPECT_NE(placed, nullptr);
+    if (!placed) return nullptr;
+    EXPECT_EQ(((field_event*)placed)->id, c.event);
+    EXPECT_NE(placed->state, TASK_STATE_END) << "a listed event";
+    EXPECT_EQ(field_stage_info.event_running, 1);
+    return stage;
 }
 
 std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots) {

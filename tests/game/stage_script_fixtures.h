@@ -61,6 +61,9 @@ extern const uint8_t* const stage_script_map_object_sets[2];
 // Checks that the named stage script is a known overlay on disc file `disc_file` and that the
 // registry's row of `map` (game mode 0) names it.
 void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t map);
+// Checks that the named stage script is a known overlay and that the registry's row of `map` in
+// that game mode names it and the overlay's disc file.
+void expect_stage_script_in_registry(const std::string& overlay, int32_t map, int32_t game_mode);
 
 // A condition of a stage task's branch: 'm' the game mode equals the value; 's' the story flag
 // of that number is set, any other kind that it is clear.
@@ -162,6 +165,12 @@ struct stage_start_case {
 std::string stage_start_case_name(const stage_start_case& c);
 // Whether any child place of the stage task holds an event.
 bool stage_script_any_event(task_object* stage);
+// Enters the case's map as stage_script_enter_with_flags does (`prepare` changing the loaded
+// tables) with no event running and runs the stage task's first frame: it has decided (state 1),
+// and the case's event, listed and not ended, is in the case's place with event_running set, or
+// for event -1 no event was started. The stage task, for the case's own checks; null when the map
+// could not be entered or the event is not there.
+task_object* expect_stage_start(const stage_start_case& c, stage_script_prepare prepare = nullptr);
 
 // What a stage script's init writes into field_stage_info and the map-data calls it makes.
 struct stage_init_expectation {
@@ -178,6 +187,17 @@ struct stage_init_expectation {
 };
 // The map-data calls of slots set in order, then the test for a new map.
 std::vector<fake_field_call> stage_map_data_calls(const std::vector<std::pair<int32_t, int32_t>>& slots);
+// The expectation's sound pair, checked, and its tables as a table's row gives them (rows with
+// sound_bank, music, map_objects and encounters): the marker map objects and encounter table
+// where the row has them, and the actor list, which every map of such a table has.
+template <typename Row> void stage_init_tables_of(stage_init_expectation& want, const Row& r) {
+    want.sound_checked = true;
+    want.sound_bank = r.sound_bank;
+    want.music = r.music;
+    want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
+    want.actors = stage_script_actors;
+    want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+}
 // Powers the field on, enters the overlay's map in game mode 0 and that language on a cleared
 // field_stage_info under a fake field, and checks what its init wrote against `want`: the stage
 // task (its parent, its places), the info's fields (the field's own script_file left 0) and the
@@ -447,19 +467,4 @@ std::vector<uint8_t> routines_file(const routines_file_recipe& f);
 
 // The import of the named overlay from an image; the failure, or "" when it is imported.
 std::string import_image(const char* name, const std::vector<uint8_t>& image);
-// While it lives, the import's field tables are the synthetic ones (FIELD_TABLE_1 and 3); on its
-// end the named overlays get their function tables back, the unusable marks are cleared and the
-// field tables are as before.
-class import_scope {
-public:
-    explicit import_scope(const std::vector<const char*>& overlays);
-    ~import_scope();
-    import_scope(const import_scope&) = delete;
-    import_scope& operator=(const import_scope&) = delete;
-
-private:
-    struct saved;
-    std::vector<saved> saved_;
-};
-
 } // namespace stage_file

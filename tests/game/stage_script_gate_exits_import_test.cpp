@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
@@ -34,15 +35,7 @@ enum : uint32_t {
 
 // A file for the descriptor's init (no events), whose stage task addresses the list at `list`.
 std::vector<uint8_t> overlay_file(const wstag_desc& d, bool lookup, uint32_t list = LIST) {
-    const wstag_init& in = d.init;
-    stage_recipe r{};
-    r.tiles = in.tiles_file, r.sprites = in.sprites_entry, r.texture = in.texture_file, r.text_base = in.text_base;
-    r.start_x = in.start_x, r.start_y = in.start_y, r.dir = in.start_dir;
-    memcpy(r.tint, in.tint, sizeof r.tint);
-    r.bank = in.sound_bank, r.music = in.music;
-    if (in.choice.kind != WSTAG_CHOICE_NONE) r.second_pairs = {{in.choice.sound_bank, in.choice.music}};
-    for (const wstag_slot& s : in.slots)
-        if (s.slot >= 0) r.slots.push_back({s.slot, s.entry});
+    stage_recipe r = descriptor_recipe(d, {}, {});
     r.encounters = {TABLE};
     r.encounter_keys = {{1, 4, 11, 14}};
     r.encounter_lookup = lookup;
@@ -68,8 +61,7 @@ std::vector<uint8_t> overlay_file(const wstag_desc& d, bool lookup, uint32_t lis
 class GateExitsImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
-    void TearDown() override { field_power_on(); }
-    import_scope scope{{"WSTAG636", "WSTAG850", "WSTAG961"}};
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
     static std::string import(const char* name, const std::vector<uint8_t>& image) { return import_image(name, image); }
 };
 

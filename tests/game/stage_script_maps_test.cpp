@@ -197,16 +197,8 @@ task_object* enter(const std::string& overlay, int32_t game_mode) {
 TEST_F(StageScriptMaps, TheThirtyOneOverlaysAreTheirMapsOverlays) {
     std::set<std::string> seen;
     for (const init_row& r : rows()) {
-        SCOPED_TRACE(r.overlay);
         seen.insert(r.overlay);
-        const wstag_desc* d = wstag_desc_named(r.overlay.c_str());
-        ASSERT_NE(d, nullptr);
-        const wstag_map_row* row = wstag_registry_find(r.map, r.table_mode);
-        ASSERT_NE(row, nullptr);
-        ASSERT_NE(row->overlay, nullptr);
-        EXPECT_STREQ(row->overlay, r.overlay.c_str());
-        ASSERT_NE(wstag_overlay(d), nullptr);
-        EXPECT_EQ(wstag_overlay(d)->file_id, (uint32_t)row->file);
+        expect_stage_script_in_registry(r.overlay, r.map, r.table_mode);
     }
     EXPECT_EQ(seen.size(), 31u);
 }

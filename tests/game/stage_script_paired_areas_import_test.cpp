@@ -3,11 +3,12 @@
 // task their stage task creates and converted, or the overlay failed by name.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
@@ -32,29 +33,14 @@ enum : uint32_t {
 // field routine for each constructor), whose stage task creates one task addressing `tables`.
 std::vector<uint8_t> overlay_file(const wstag_desc& d, const std::vector<uint32_t>& tables,
                                   uint32_t field_routine = FIELD_ROUTINE) {
-    const wstag_init& in = d.init;
-    stage_recipe r{};
-    r.tiles = in.tiles_file, r.sprites = in.sprites_entry, r.texture = in.texture_file, r.text_base = in.text_base;
-    r.start_x = in.start_x, r.start_y = in.start_y, r.dir = in.start_dir;
-    memcpy(r.tint, in.tint, sizeof r.tint);
-    r.bank = in.sound_bank, r.music = in.music;
-    if (in.choice.kind != WSTAG_CHOICE_NONE) r.second_pairs = {{in.choice.sound_bank, in.choice.music}};
-    for (const wstag_slot& s : in.slots)
-        if (s.slot >= 0) r.slots.push_back({s.slot, s.entry});
-    const size_t sets = in.tables & WSTAG_ENCOUNTERS_THREE ? 3 : in.tables & WSTAG_ENCOUNTERS_TWO ? 2 : 1;
-    r.encounters = std::vector<uint32_t>{0x800A6900, 0x800A6960, 0x800A6990};
-    r.encounters.resize(sets);
-    r.encounter_keys = {{7}, {8}, {9}};
-    const uint32_t handlers[] = {HANDLER_50, HANDLER_52};
-    size_t handler = 0;
-    for (int32_t i = 0; i < d.event_count; i++) {
-        const wstag_event& e = d.events[i];
-        EXPECT_LE(handler + e.has_handler, std::size(handlers)) << d.name;
-        r.events.push_back({e.id, e.constructed ? 0u : (uint32_t)SCRIPT_A,
-                            e.text_file ? (uint32_t)e.text_file << 16 | (uint32_t)i : 0u,
-                            e.constructed ? field_routine : 0u,
-                            e.has_handler ? handlers[handler++ % std::size(handlers)] : 0u});
-    }
+    const std::vector<uint32_t> handlers = {HANDLER_50, HANDLER_52};
+    int32_t handled = 0;
+    for (int32_t i = 0; i < d.event_count; i++) handled += d.events[i].has_handler;
+    EXPECT_LE(handled, (int32_t)handlers.size()) << d.name;
+    stage_recipe r = descriptor_recipe(d, handlers, std::vector<uint32_t>(d.event_count, field_routine));
+    // Room for the encounter tables' 48-byte records, one after the other.
+    const uint32_t encounter_tables[] = {0x800A6900, 0x800A6960, 0x800A6990};
+    std::copy(encounter_tables, encounter_tables + r.encounters.size(), r.encounters.begin());
     r.stage_task = OWN_STAGE_TASK;
     std::vector<uint8_t> image = stage_image(r);
     image.resize(LARGE_IMAGE);
@@ -78,8 +64,7 @@ std::vector<uint8_t> overlay_file(const wstag_desc& d, const std::vector<uint32_
 class PairedAreasImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
-    void TearDown() override { field_power_on(); }
-    import_scope scope{{"WSTAG375", "WSTAG480"}};
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
     static std::string import(const char* name, const std::vector<uint8_t>& image) { return import_image(name, image); }
 };
 

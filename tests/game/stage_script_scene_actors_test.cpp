@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ namespace {
 
 constexpr uint32_t COMMAND_SOUND = 0x8004474A, RUN_SOUND = 0x4C0001, PLAY_SOUND = 0x4C0002;
 constexpr uint32_t SCENE_SOUND = 0x540001, GROUP_SOUND = 0xEC0001;
+
+// The image (or palette row) a piece shows on a frame.
+struct frame_image {
+    int32_t frame, image;
+};
 
 // A shown piece of that type at (x, y).
 map_piece piece(uint8_t type, int16_t x = 0, int16_t y = 0) {
@@ -66,6 +72,23 @@ protected:
     }
     void frames(task_object* task, int32_t n, int32_t ticks = 1) {
         for (int32_t i = 0; i < n; i++) frame(task, ticks);
+    }
+    // Steps the task one frame at a time from frame 1 to the last row's (the rows have a frame, in
+    // order): after each step `each` checks what holds on every frame (a fatal failure stops the
+    // steps), and on a row's frame `at_row` checks that row. Every row must be reached: rows out
+    // of order or on a frame before 1 fail. No rows, no steps.
+    template <class Rows, class AtRow>
+    void step_rows(task_object* task, const Rows& rows, AtRow at_row,
+                   const std::function<void(int32_t frame)>& each = nullptr) {
+        if (std::size(rows) == 0) return;
+        size_t next = 0;
+        for (int32_t f = 1; f <= std::data(rows)[std::size(rows) - 1].frame; f++) {
+            frame(task);
+            if (each) each(f);
+            if (HasFatalFailure()) return;
+            if (next < std::size(rows) && std::data(rows)[next].frame == f) at_row(std::data(rows)[next++]);
+        }
+        EXPECT_EQ(next, std::size(rows)) << "a row's frame was never reached: the rows go by frame, from 1";
     }
 
     std::vector<uint8_t> pieces;
@@ -151,19 +174,15 @@ TEST_F(RevealMachine, TheOnePieceActorStandsStillThenPlaysItsPaletteRowsOnComman
     wstag545_piece1_command(a, 858, 0);
     // The palette row shown on frames of the animation (the command's first frame is 1): image 9
     // for 25 units, 8 to 4 for 4, 3 for 6, 2 for 7, 1 and 0 for 8, then 1 to 8 for 10 each.
-    const std::pair<int32_t, int32_t> rows[] = {{1, 9},   {24, 9},  {25, 8},  {28, 8},  {29, 7},  {41, 4},
-                                                {45, 3},  {51, 2},  {58, 1},  {66, 0},  {73, 0},  {74, 1},
-                                                {84, 2},  {104, 4}, {143, 7}, {144, 8}, {153, 8}};
-    size_t next = 0;
-    for (int32_t f = 1; f <= 153; f++) {
-        frame(a);
-        ASSERT_EQ(a->state, 2) << "frame " << f;
-        EXPECT_EQ(p[PIECE1].frame, 24);
-        if (next < std::size(rows) && rows[next].first == f) {
-            EXPECT_EQ(p[PIECE1].palette_row, rows[next].second) << "frame " << f;
-            next++;
-        }
-    }
+    const frame_image rows[] = {{1, 9},  {24, 9}, {25, 8}, {28, 8},  {29, 7},   {41, 4},  {45, 3},  {51, 2}, {58, 1},
+                                {66, 0}, {73, 0}, {74, 1}, {84, 2},  {104, 4}, {143, 7}, {144, 8}, {153, 8}};
+    step_rows(
+        a, rows, [&](const frame_image& r) { EXPECT_EQ(p[PIECE1].palette_row, r.image) << "frame " << r.frame; },
+        [&](int32_t f) {
+            ASSERT_EQ(a->state, 2) << "frame " << f;
+            EXPECT_EQ(p[PIECE1].frame, 24);
+        });
+    if (HasFatalFailure()) return;
     frame(a);
     EXPECT_EQ(a->state, 1) << "the list ends on frame 154";
     EXPECT_EQ(p[PIECE1].palette_row, 9);
@@ -235,7 +254,7 @@ TEST_F(RevealMachine, EachCommandChoosesAnAnimationOrAPieceToReveal) {
 TEST_F(RevealMachine, OpeningAndClosingPlayOnceAndKeepTheirLastImage) {
     struct row {
         int32_t command;
-        std::vector<std::pair<int32_t, int32_t>> images; // (frame, image) after the command
+        std::vector<frame_image> images; // after the command
         int32_t end_frame, end_image, end_substate;
     };
     const row rows[] = {
@@ -247,15 +266,9 @@ TEST_F(RevealMachine, OpeningAndClosingPlayOnceAndKeepTheirLastImage) {
         SetUp();
         task_object* m = machine();
         wstag545_machine_command(m, r.command, 0);
-        size_t next = 0;
-        for (int32_t f = 1; f < r.end_frame; f++) {
-            frame(m);
-            if (next < r.images.size() && r.images[next].first == f) {
-                EXPECT_EQ(p[MACHINE].frame, r.images[next].second) << "frame " << f;
-                next++;
-            }
-        }
-        frame(m);
+        step_rows(m, r.images,
+                  [&](const frame_image& i) { EXPECT_EQ(p[MACHINE].frame, i.image) << "frame " << i.frame; });
+        frames(m, r.end_frame - r.images.back().frame);
         EXPECT_EQ(m->substate, r.end_substate);
         EXPECT_EQ(p[MACHINE].frame, r.end_image);
         frames(m, 50);
@@ -282,18 +295,12 @@ TEST_F(RevealMachine, ARevealedPieceStepsItsImagesAndHoldsTheLast) {
     wstag545_machine_command(m, 864, 0);
     map_piece& r = p[revealed_record[0]];
     // Images 11 and 12 for 4 units, 13 for 7, 14 for 9, 15 for 10, 16 for 8, 17 to 22 for 4, 23.
-    const std::pair<int32_t, int32_t> rows[] = {{1, 11},  {3, 11},  {4, 12},  {8, 13},  {14, 13}, {15, 14},
-                                                {24, 15}, {34, 16}, {42, 17}, {62, 22}, {65, 22}, {66, 23},
-                                                {165, 23}, {166, 23}, {400, 23}};
-    size_t next = 0;
-    for (int32_t f = 1; f <= 400; f++) {
-        frame(m);
-        if (next < std::size(rows) && rows[next].first == f) {
-            EXPECT_EQ(r.frame, rows[next].second) << "frame " << f;
-            EXPECT_EQ(r.visible, 1);
-            next++;
-        }
-    }
+    const frame_image rows[] = {{1, 11},  {3, 11},  {4, 12},  {8, 13},  {14, 13},  {15, 14},  {24, 15}, {34, 16},
+                                {42, 17}, {62, 22}, {65, 22}, {66, 23}, {165, 23}, {166, 23}, {400, 23}};
+    step_rows(m, rows, [&](const frame_image& row) {
+        EXPECT_EQ(r.frame, row.image) << "frame " << row.frame;
+        EXPECT_EQ(r.visible, 1);
+    });
 }
 
 TEST_F(RevealMachine, Command864AgainReplaysTheFirstPiecesRevealFromTheStart) {
@@ -399,17 +406,12 @@ TEST_F(FourSlotActor, SlotsZeroAndOnePlayTheirOpeningsThenLoopInThePaletteRow) {
     const row rows[] = {{1, 0, 2},     {5, 0, 2},    {18, 1, 3},   {20, 1, 3},    {60, 6, 7},   {102, 0, 10},
                         {107, 0, 10},  {108, 0, 10}, {109, 0, 9},  {114, 1, 9},   {120, 2, 10}, {126, 1, 10},
                         {132, 0, 9},   {144, 2, 8},  {156, 0, 9},  {157, 0, 9}};
-    size_t next = 0;
-    for (int32_t f = 1; f <= 157; f++) {
-        frame(a);
-        if (next < std::size(rows) && rows[next].frame == f) {
-            EXPECT_EQ(slot(0).palette_row, rows[next].slot0) << "frame " << f;
-            EXPECT_EQ(slot(1).palette_row, rows[next].slot1) << "frame " << f;
-            EXPECT_EQ(slot(0).visible, 1);
-            EXPECT_EQ(slot(1).visible, 1);
-            next++;
-        }
-    }
+    step_rows(a, rows, [&](const row& r) {
+        EXPECT_EQ(slot(0).palette_row, r.slot0) << "frame " << r.frame;
+        EXPECT_EQ(slot(1).palette_row, r.slot1) << "frame " << r.frame;
+        EXPECT_EQ(slot(0).visible, 1);
+        EXPECT_EQ(slot(1).visible, 1);
+    });
     EXPECT_EQ(slot(0).frame, 0) << "slots 0 to 2 leave the image byte alone";
     EXPECT_EQ(slot(1).frame, 0);
 }
@@ -430,22 +432,16 @@ TEST_F(FourSlotActor, Slot2Waits90UnitsHiddenAndSlot3108BeforeTheyPlayAndBothEnd
                         {120, true, 3, true, 52},   {138, true, 4, true, 56},  {161, true, 1, true, 59},
                         {162, true, 2, false, 59},  {185, true, 1, false, 59}, {186, false, 1, false, 59},
                         {300, false, 1, false, 59}};
-    size_t next = 0;
-    for (int32_t f = 1; f <= 300; f++) {
-        frame(a);
-        if (next < std::size(rows) && rows[next].frame == f) {
-            const row& r = rows[next];
-            EXPECT_EQ(slot(2).visible, r.shown2 ? 1 : 0) << "frame " << f;
-            if (r.shown2) {
-                EXPECT_EQ(slot(2).palette_row, r.row2) << "frame " << f;
-            }
-            EXPECT_EQ(slot(3).visible, r.shown3 ? 1 : 0) << "frame " << f;
-            if (r.shown3) {
-                EXPECT_EQ(slot(3).frame, r.image3) << "frame " << f;
-            }
-            next++;
+    step_rows(a, rows, [&](const row& r) {
+        EXPECT_EQ(slot(2).visible, r.shown2 ? 1 : 0) << "frame " << r.frame;
+        if (r.shown2) {
+            EXPECT_EQ(slot(2).palette_row, r.row2) << "frame " << r.frame;
         }
-    }
+        EXPECT_EQ(slot(3).visible, r.shown3 ? 1 : 0) << "frame " << r.frame;
+        if (r.shown3) {
+            EXPECT_EQ(slot(3).frame, r.image3) << "frame " << r.frame;
+        }
+    });
     EXPECT_EQ(slot(3).palette_row, 0) << "slot 3 writes the image byte";
     const auto* actor = (const wstag620_actor*)a;
     EXPECT_EQ(actor->slots[2].mode, 0);
@@ -577,15 +573,10 @@ TEST_F(MovingPiecesActor, AStartedPieceWalksItsImagesAndStepsForwardOnEachWrap) 
     };
     const row rows[] = {{1, 14, 100},  {5, 14, 100},  {6, 15, 100},  {12, 16, 100}, {17, 16, 100},
                         {18, 14, 172}, {35, 16, 172}, {36, 14, 244}, {54, 14, 316}, {72, 14, 388}};
-    size_t next = 0;
-    for (int32_t f = 1; f <= 72; f++) {
-        frame(&a->task);
-        if (next < std::size(rows) && rows[next].frame == f) {
-            EXPECT_EQ(s.frame, rows[next].image) << "frame " << f;
-            EXPECT_EQ(s.y, rows[next].y) << "frame " << f;
-            next++;
-        }
-    }
+    step_rows(&a->task, rows, [&](const row& r) {
+        EXPECT_EQ(s.frame, r.image) << "frame " << r.frame;
+        EXPECT_EQ(s.y, r.y) << "frame " << r.frame;
+    });
     EXPECT_EQ(a->pieces[0].active, 1) << "y 388 is not past 400";
     frames(&a->task, 18);
     EXPECT_EQ(s.y, 460);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "src/fieldstg/field.h"
 #include "src/wstag/wstag.h"
@@ -44,7 +45,7 @@ class SceneMapsImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
     void TearDown() override { field_power_on(); }
-    import_scope scope{{"WSTAG415", "WSTAG460"}};
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
 };
 
 // The words of a packed or wide record that begins with a pointer: the pointer (its high word 0

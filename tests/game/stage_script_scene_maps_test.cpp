@@ -98,12 +98,7 @@ TEST_F(SceneMaps, EachInitWritesItsTableForEveryLanguage) {
         for (int32_t language : {0, 4}) {
             stage_init_expectation want{r.places,  r.tiles_file, r.sprites_entry, r.texture_file,
                                         r.text_base, r.start_x,  r.start_y,       0};
-            want.sound_checked = true;
-            want.sound_bank = r.sound_bank;
-            want.music = r.music;
-            want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
-            want.actors = stage_script_actors;
-            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            stage_init_tables_of(want, r);
             want.calls = stage_map_data_calls(r.slots);
             expect_stage_init(r.overlay, language, want);
             EXPECT_NE(field_stage_info.events, nullptr) << r.overlay;
@@ -132,23 +127,10 @@ TEST_F(SceneMaps, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays) {
 TEST_F(SceneMaps, EachStageTaskStartsTheEventOfItsModeAndFlags) {
     for (const stage_start_case& c : start_cases) {
         SCOPED_TRACE(stage_start_case_name(c));
-        task_object* stage = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set);
-        ASSERT_NE(stage, nullptr);
-        field_stage_info.event_running = 0;
-        stage_task(stage, stage->work);
-        EXPECT_EQ(stage->state, 1);
-        if (c.event < 0) {
-            EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
-            if (std::string(c.overlay) == "WSTAG415") {
-                for (int32_t p = 0; p < 3; p++) EXPECT_EQ(field_place(stage, p), nullptr) << "place " << p;
-            }
-            continue;
+        task_object* stage = expect_stage_start(c);
+        if (stage && c.event < 0 && std::string(c.overlay) == "WSTAG415") {
+            for (int32_t p = 0; p < 3; p++) EXPECT_EQ(field_place(stage, p), nullptr) << "place " << p;
         }
-        task_object* placed = field_place(stage, c.place);
-        ASSERT_NE(placed, nullptr);
-        EXPECT_EQ(((field_event*)placed)->id, c.event);
-        EXPECT_NE(placed->state, TASK_STATE_END) << "a listed event";
-        EXPECT_EQ(field_stage_info.event_running, 1);
     }
 }
 

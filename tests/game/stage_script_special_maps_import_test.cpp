@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
@@ -52,8 +53,7 @@ std::vector<uint8_t> overlay_file(const char* name, const std::vector<uint32_t>&
 class SpecialMapsImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
-    void TearDown() override { field_power_on(); }
-    import_scope scope{{"WSTAG780", "WSTAG805", "WSTAG810", "WSTAG815", "WSTAG820"}};
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
 };
 
 // --- map 0x2D7: the floor -------------------------------------------------------------------

@@ -165,12 +165,8 @@ TEST_F(SpecialMapTables, EachInitWritesItsTableForEveryLanguage) {
                                         from_data ? STAGE_SCRIPT_START_Y : r.start_y,
                                         from_data ? STAGE_SCRIPT_START_DIR : 0};
             memcpy(want.tint, r.tint, 4);
-            want.sound_checked = true;
-            want.sound_bank = r.sound_bank;
-            want.music = r.music;
-            want.map_objects = variant ? first_objects : r.map_objects ? stage_script_map_objects : nullptr;
-            want.actors = stage_script_actors;
-            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            stage_init_tables_of(want, r);
+            if (variant) want.map_objects = first_objects;
             want.calls = stage_map_data_calls(r.slots);
             if (variant) want.calls.push_back({"field_set_map_data", 7, 0x6ed0003});
             expect_stage_init(r.overlay, language, want, put_marker_objects);
@@ -211,21 +207,10 @@ TEST_F(SpecialMapTables, EachEventHasItsTextAndItsCompletionDoesWhatItsTableSays
 TEST_F(SpecialMapTables, EachStageTaskStartsTheEventOfItsModeAndFlags) {
     for (const stage_start_case& c : start_cases) {
         SCOPED_TRACE(stage_start_case_name(c));
-        task_object* task = stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set, 0, put_marker_objects);
-        ASSERT_NE(task, nullptr);
-        field_stage_info.event_running = 0;
-        stage_task(task, task->work);
-        EXPECT_EQ(task->state, 1);
-        task_object* placed = field_place(task, c.place);
-        if (c.event < 0) {
-            EXPECT_EQ(field_stage_info.event_running, 0) << "no event was started";
-            EXPECT_EQ(placed, nullptr);
-            continue;
+        task_object* task = expect_stage_start(c, put_marker_objects);
+        if (task && c.event < 0) {
+            EXPECT_EQ(field_place(task, c.place), nullptr);
         }
-        ASSERT_NE(placed, nullptr);
-        EXPECT_EQ(((field_event*)placed)->id, c.event);
-        EXPECT_NE(placed->state, TASK_STATE_END) << "a listed event";
-        EXPECT_EQ(field_stage_info.event_running, 1);
     }
 }
 

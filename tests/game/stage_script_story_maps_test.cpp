@@ -110,12 +110,7 @@ TEST_F(StoryMapTables, EachInitWritesItsTableForEveryLanguage) {
                                         r.texture_file,     r.text_base,          STAGE_SCRIPT_START_X,
                                         STAGE_SCRIPT_START_Y, STAGE_SCRIPT_START_DIR};
             memcpy(want.tint, r.tint, 4);
-            want.sound_checked = true;
-            want.sound_bank = r.sound_bank;
-            want.music = r.music;
-            want.map_objects = r.map_objects ? stage_script_map_objects : nullptr;
-            want.actors = stage_script_actors;
-            want.encounter_areas = r.encounters ? stage_script_encounters : nullptr;
+            stage_init_tables_of(want, r);
             std::vector<std::pair<int32_t, int32_t>> slots;
             for (auto [slot, entry] : r.slots) slots.push_back({slot, r.sprites_file << 16 | entry});
             want.calls = stage_map_data_calls(slots);
