@@ -141,6 +141,9 @@ enum : uint32_t {
     // (whose callee field_battle reads the battle table).
     FIELD_DIR_VECTOR_SLOT = (uint32_t)(-4 * (FIELD_FUNCS_1 - 3)),
     FIELD_BATTLE_START_SLOT = 4 * ((uint32_t)FIELD_RATE_CLASSES + 1),
+    // Table 3's field_actor_sprite_entry and field_actor_size, which read the per-kind tables.
+    FIELD_ACTOR_SPRITE_ENTRY_SLOT = 4 * (FIELD_FUNCS_2 + 1),
+    FIELD_ACTOR_SIZE_SLOT = 4 * (FIELD_FUNCS_2 + 2),
 };
 
 // The field's records with pointers, packed or wide as each table's stride says.
@@ -1391,6 +1394,16 @@ const game_data_item field_items[] = {
      .address = FIELD_BATTLE_START_SLOT, .count = FIELD_BATTLES, .required = true, .code_access = 4,
      .code_stride = record_stride(field_battle_layout, RECORD_PACKED), .code_callees = true, .within = "field_funcs",
      .in_overlay = "FIELDSTG", .convert = field_battles_convert},
+    // The per-kind tables, read by the kind: their length is not known, so a table that the
+    // image ends sooner gives the kinds it holds and the others stay 0.
+    {.name = "field_actor_sprite_entries", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_ACTOR_SPRITE_ENTRY_SLOT, .size = sizeof field_actor_sprite_entries, .count = FIELD_ACTOR_KINDS,
+     .destination = field_actor_sprite_entries, .required = true, .code_access = 4, .code_stride = 4,
+     .code_up_to_image_end = true, .within = "field_funcs", .in_overlay = "FIELDSTG"},
+    {.name = "field_actor_sizes", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_ACTOR_SIZE_SLOT, .size = sizeof field_actor_sizes, .count = FIELD_ACTOR_KINDS,
+     .destination = field_actor_sizes, .required = true, .code_access = 1, .code_stride = 1,
+     .code_up_to_image_end = true, .within = "field_funcs", .in_overlay = "FIELDSTG"},
 };
 constexpr uint32_t FIELD_ITEMS = sizeof field_items / sizeof field_items[0];
 

@@ -39,6 +39,8 @@ const char* const field_item_names[] = {
     "field_walk_rows",
     "field_battles",
     "field_builtin_tables",
+    "field_actor_sprite_entries",
+    "field_actor_sizes",
 };
 
 // A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
@@ -66,6 +68,16 @@ struct json_doc {
             return n && n->kind == JSON_STRING ? n->string : "(none)";
         }
         return "(no item)";
+    }
+    // A number of an item's; -1 when the item or the number is missing.
+    double number(const std::string& name, const char* key) const {
+        const json_node* items = port_json_get(root, "items");
+        for (size_t i = 0; items && i < items->count; i++) {
+            if (name != port_json_get(&items->children[i], "name")->string) continue;
+            const json_node* n = port_json_get(&items->children[i], key);
+            return n && n->kind == JSON_NUMBER ? n->number : -1;
+        }
+        return -1;
     }
 };
 
@@ -100,6 +112,8 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_walk_rows", GAME_DISC_FIELD_WALK_ROWS},
         {"field_battles", GAME_DISC_FIELD_BATTLES},
         {"field_builtin_tables", GAME_DISC_FIELDSTG}, // followed from the init in the whole image
+        {"field_actor_sprite_entries", GAME_DISC_FIELD_KIND_ENTRIES},
+        {"field_actor_sizes", GAME_DISC_FIELD_KIND_SIZES},
     };
     for (const char* name : field_item_names) {
         EXPECT_EQ(doc.field(name, "status"), "ok") << name;
@@ -143,6 +157,8 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         {"field_walk_rows", "its code's slot lies in field_funcs, which was not found"},
         {"field_battles", "its code's slot lies in field_funcs, which was not found"},
         {"field_builtin_tables", "the built-in init lies in field_funcs, which was not found"},
+        {"field_actor_sprite_entries", "its code's slot lies in field_funcs, which was not found"},
+        {"field_actor_sizes", "its code's slot lies in field_funcs, which was not found"},
     };
     struct row {
         const char* shows;
@@ -237,6 +253,31 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          },
          "field_battles", "the function 0x8008D100 of the slot at 0x80091C38 uses no table of 4-byte values with a "
                           "stride of 28 or more"},
+        {"field_actor_sprite_entry scaling the kind by 8",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_FUNCTIONS + 32 * 11 + 8, mips::bytes({mips::sll(mips::t1, mips::a0, 3)})});
+         },
+         "field_actor_sprite_entries", "FIELDSTG: the function 0x8008D160 of the slot at 0x80091C44 uses no table of "
+                                       "4-byte values with stride 4"},
+        {"field_actor_size loading a halfword by the kind",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back(
+                 {GAME_DISC_FIELD_FUNCTIONS + 32 * 12 + 12, mips::bytes({mips::lhu(mips::v0, 0, mips::t0)})});
+         },
+         "field_actor_sizes", "FIELDSTG: the function 0x8008D180 of the slot at 0x80091C48 uses no table of 1-byte "
+                              "values with stride 1"},
+        {"field_actor_sprite_entry reading past FIELDSTG's image",
+         [](game_disc_field_recipe& r) {
+             r.kind_entries_at = 0x800A0000;
+             r.kind_entries.clear();
+         },
+         "field_actor_sprite_entries", "0x800A0000..0x800A0640 is not in FIELDSTG (0x80082CB0..0x80092CB0)"},
+        {"field_actor_size reading before FIELDSTG's image",
+         [](game_disc_field_recipe& r) {
+             r.kind_sizes_at = 0x80082000;
+             r.kind_sizes.clear();
+         },
+         "field_actor_sizes", "0x80082000..0x80082190 is not in FIELDSTG (0x80082CB0..0x80092CB0)"},
         {"the built-in init storing map_sprites twice",
          [](game_disc_field_recipe& r) { r.builtin_stores.push_back({0x10, GAME_DISC_FIELD_BUILTIN_PIECES}); },
          "field_builtin_tables", "the built-in init at 0x8008D1C0 stores map_sprites 2 time(s), not once as a constant"},
@@ -300,9 +341,9 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
     const row rows[] = {
         {"table 1's first slot outside the field", [](game_disc_field_recipe& r) { r.funcs[0] = 0x800A6000; },
          "game data: field_funcs: table 1, slot 0: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
-        {"table 3's second slot outside the field",
-         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; },
-         "game data: field_funcs: table 3, slot 1: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
+        {"table 3's last slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 3] = 0x800A6000; },
+         "game data: field_funcs: table 3, slot 3: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
         {"table 4's first slot a halfword address",
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; },
          "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false,
@@ -427,6 +468,51 @@ TEST(FieldBuiltinPool, ATableThatDoesNotFitItsPoolIsNamed) {
     }
 }
 
+// Per-kind tables of 400 kinds: kind k's entry 0x1F40000 + k, its size k + 16 (a byte).
+void kind_tables(game_disc_field_recipe& r) {
+    r.kind_entries.clear();
+    r.kind_sizes.clear();
+    for (uint32_t k = 0; k < 400; k++) {
+        r.kind_entries.push_back((int32_t)(0x1F40000 + k));
+        r.kind_sizes.push_back((uint8_t)(k + 16));
+    }
+}
+// The entries' table where FIELDSTG's image ends after 10 of them, after the walk table.
+void kind_entries_at_the_end(game_disc_field_recipe& r) {
+    kind_tables(r);
+    r.kind_entries_at = GAME_DISC_FIELDSTG_END - 40;
+    r.kind_entries.resize(10);
+}
+// The sizes' table where the image ends after 8 of them.
+void kind_sizes_at_the_end(game_disc_field_recipe& r) {
+    kind_tables(r);
+    r.kind_sizes_at = GAME_DISC_FIELDSTG_END - 8;
+    r.kind_sizes.resize(8);
+}
+
+// Nothing gives the per-kind tables' length: one that the image ends sooner is found with the
+// whole values it holds.
+TEST_F(FieldDataImport, APerKindTableTheImageEndsSoonerHoldsTheValuesBeforeTheEnd) {
+    const struct {
+        void (*change)(game_disc_field_recipe&);
+        const char* name;
+        const char* address;
+        double size;
+    } rows[] = {{kind_entries_at_the_end, "field_actor_sprite_entries", "0x80092C88", 40},
+                {kind_sizes_at_the_end, "field_actor_sizes", "0x80092CA8", 8}};
+    for (const auto& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        program_run report = run(field_disc(field), {"--print-game-data"});
+        ASSERT_EQ(report.exit_status, 0) << c.name << "\n" << report.err;
+        json_doc doc(report.out);
+        EXPECT_EQ(doc.field(c.name, "status"), "ok") << c.name;
+        EXPECT_EQ(doc.field(c.name, "address"), c.address) << c.name;
+        EXPECT_EQ(doc.number(c.name, "size"), c.size) << c.name;
+        EXPECT_EQ(doc.number(c.name, "count"), 400) << c.name;
+    }
+}
+
 // A null stored as the encounter areas is none, as the field has: no line.
 TEST_F(FieldDataImport, TheBuiltInInitStoringNullEncounterAreasAgrees) {
     game_disc_field_recipe field = game_disc_field_tables();
@@ -450,6 +536,8 @@ protected:
         wstag_unusable_clear(); // the disc's missing stage overlays marked unusable
         field_builtin_data = {};
         memset(field_builtin_pool, 0, sizeof field_builtin_pool);
+        memset(field_actor_sprite_entries, 0, sizeof field_actor_sprite_entries);
+        memset(field_actor_sizes, 0, sizeof field_actor_sizes);
     }
     void import(const game_disc_field_recipe& field) {
         game_disc disc = field_disc(field);
@@ -736,6 +824,39 @@ TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
     game_data_import();
     EXPECT_EQ(memcmp(&stcrddek_keyboard_grids, planted.data(), planted.size()), 0);
     stcrddek_keyboard_grids = before;
+}
+
+// The per-kind tables are the ones table 3's field_actor_sprite_entry and field_actor_size read
+// by the kind; kinds past a table that the image ends sooner read 0, whatever an earlier
+// import left there.
+TEST_F(FieldDataInProcess, ThePerKindTablesAreTheOnesTable3ReadsByTheKind) {
+    struct kind {
+        int32_t kind, entry, size;
+    };
+    const struct {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+        std::vector<kind> kinds;
+    } rows[] = {
+        {"whole tables", kind_tables,
+         {{0, 0x1F40000, 16}, {1, 0x1F40001, 17}, {200, 0x1F400C8, 216}, {399, 0x1F4018F, 159}}},
+        {"entries the image ends after 10", kind_entries_at_the_end,
+         {{0, 0x1F40000, 16}, {9, 0x1F40009, 25}, {10, 0, 26}, {399, 0, 159}}},
+        {"sizes the image ends after 8", kind_sizes_at_the_end,
+         {{0, 0x1F40000, 16}, {7, 0x1F40007, 23}, {8, 0x1F40008, 0}, {399, 0x1F4018F, 0}}},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.shows);
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        memset(field_actor_sprite_entries, 0x55, sizeof field_actor_sprite_entries);
+        memset(field_actor_sizes, 0x55, sizeof field_actor_sizes);
+        import(field);
+        for (const kind& k : c.kinds) {
+            EXPECT_EQ(field_actor_sprite_entry(k.kind), k.entry) << "kind " << k.kind;
+            EXPECT_EQ(field_actor_size(k.kind), k.size) << "kind " << k.kind;
+        }
+    }
 }
 
 } // namespace
