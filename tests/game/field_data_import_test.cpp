@@ -255,7 +255,8 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
                           "stride of 28 or more"},
         {"field_actor_sprite_entry scaling the kind by 8",
          [](game_disc_field_recipe& r) {
-             r.plants.push_back({GAME_DISC_FIELD_FUNCTIONS + 32 * 11 + 8, mips::bytes({mips::sll(mips::t1, mips::a0, 3)})});
+             r.plants.push_back(
+                 {GAME_DISC_FIELD_FUNCTIONS + 32 * 11 + 8, mips::bytes({mips::sll(mips::t1, mips::a0, 3)})});
          },
          "field_actor_sprite_entries", "FIELDSTG: the function 0x8008D160 of the slot at 0x80091C44 uses no table of "
                                        "4-byte values with stride 4"},
