@@ -96,6 +96,7 @@ protected:
 TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
     program_run r = run(field_disc(game_disc_field_tables()), {"--print-game-data"});
     ASSERT_EQ(r.exit_status, 0) << r.err << r.out.substr(0, 3000);
+    EXPECT_EQ(r.err.find(" ends after "), std::string::npos) << "whole per-kind tables are not shortened\n" << r.err;
     json_doc doc(r.out);
     const struct {
         const char* name;
@@ -499,8 +500,11 @@ TEST_F(FieldDataImport, APerKindTableTheImageEndsSoonerHoldsTheValuesBeforeTheEn
         const char* name;
         const char* address;
         double size;
-    } rows[] = {{kind_entries_at_the_end, "field_actor_sprite_entries", "0x80092C88", 40},
-                {kind_sizes_at_the_end, "field_actor_sizes", "0x80092CA8", 8}};
+        const char* log;
+    } rows[] = {{kind_entries_at_the_end, "field_actor_sprite_entries", "0x80092C88", 40,
+                 "port: game data: field_actor_sprite_entries: FIELDSTG ends after 10 value(s): the rest read 0\n"},
+                {kind_sizes_at_the_end, "field_actor_sizes", "0x80092CA8", 8,
+                 "port: game data: field_actor_sizes: FIELDSTG ends after 8 value(s): the rest read 0\n"}};
     for (const auto& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
         c.change(field);
@@ -511,6 +515,9 @@ TEST_F(FieldDataImport, APerKindTableTheImageEndsSoonerHoldsTheValuesBeforeTheEn
         EXPECT_EQ(doc.field(c.name, "address"), c.address) << c.name;
         EXPECT_EQ(doc.number(c.name, "size"), c.size) << c.name;
         EXPECT_EQ(doc.number(c.name, "count"), 400) << c.name;
+        EXPECT_NE(report.err.find(c.log), std::string::npos) << c.name << "\n" << report.err;
+        EXPECT_EQ(report.err.find(" ends after "), report.err.rfind(" ends after "))
+            << c.name << ": the other table is whole";
     }
 }
 
