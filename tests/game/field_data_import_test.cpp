@@ -268,6 +268,14 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          },
          "field_actor_sizes", "FIELDSTG: the function 0x8008D180 of the slot at 0x80091C48 uses no table of 1-byte "
                               "values with stride 1"},
+        {"table 3's field_actor_sprite_entry slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; }, "field_actor_sprite_entries",
+         "FIELDSTG: the function 0x800A6000 of the slot at 0x80091C44: the code at 0x800A6000 is outside the "
+         "executable (0x80082CB0..0x80092CB0)"},
+        {"table 3's field_actor_size slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 2] = 0x800A6000; }, "field_actor_sizes",
+         "FIELDSTG: the function 0x800A6000 of the slot at 0x80091C48: the code at 0x800A6000 is outside the "
+         "executable (0x80082CB0..0x80092CB0)"},
         {"field_actor_sprite_entry reading past FIELDSTG's image",
          [](game_disc_field_recipe& r) {
              r.kind_entries_at = 0x800A0000;
