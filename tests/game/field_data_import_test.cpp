@@ -12,7 +12,6 @@
 
 #include "port/game_data.h"
 #include "runtime/core/arena.h"
-#include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
@@ -21,6 +20,7 @@
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/screens/keyboard.h"
 #include "src/wstag/wstag_import.h"
+#include "support/game_data_report.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
@@ -52,35 +52,6 @@ game_disc field_disc(const game_disc_field_recipe& field) {
     return game_disc_build_bootable(recipe);
 }
 
-struct json_doc {
-    json_node* root = nullptr;
-    explicit json_doc(const std::string& text) {
-        char err[128];
-        root = port_json_parse(text.data(), text.size(), err, sizeof err);
-        EXPECT_NE(root, nullptr) << err << "\n" << text.substr(0, 2000);
-    }
-    ~json_doc() { port_json_free(root); }
-    std::string field(const std::string& name, const char* key) const {
-        const json_node* items = port_json_get(root, "items");
-        for (size_t i = 0; items && i < items->count; i++) {
-            if (name != port_json_get(&items->children[i], "name")->string) continue;
-            const json_node* n = port_json_get(&items->children[i], key);
-            return n && n->kind == JSON_STRING ? n->string : "(none)";
-        }
-        return "(no item)";
-    }
-    // A number of an item's; -1 when the item or the number is missing.
-    double number(const std::string& name, const char* key) const {
-        const json_node* items = port_json_get(root, "items");
-        for (size_t i = 0; items && i < items->count; i++) {
-            if (name != port_json_get(&items->children[i], "name")->string) continue;
-            const json_node* n = port_json_get(&items->children[i], key);
-            return n && n->kind == JSON_NUMBER ? n->number : -1;
-        }
-        return -1;
-    }
-};
-
 class FieldDataImport : public ::testing::Test {
 protected:
     void SetUp() override { cache = "XDG_CACHE_HOME=" + make_scratch_dir(); }
@@ -97,7 +68,7 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
     program_run r = run(field_disc(game_disc_field_tables()), {"--print-game-data"});
     ASSERT_EQ(r.exit_status, 0) << r.err << r.out.substr(0, 3000);
     EXPECT_EQ(r.err.find(" ends after "), std::string::npos) << "whole per-kind tables are not shortened\n" << r.err;
-    json_doc doc(r.out);
+    game_data_report doc(r.out);
     const struct {
         const char* name;
         uint32_t address;
@@ -117,13 +88,13 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_actor_sizes", GAME_DISC_FIELD_KIND_SIZES},
     };
     for (const char* name : field_item_names) {
-        EXPECT_EQ(doc.field(name, "status"), "ok") << name;
-        EXPECT_EQ(doc.field(name, "owner"), "fieldstg") << name;
+        EXPECT_EQ(doc.text(name, "status"), "ok") << name;
+        EXPECT_EQ(doc.text(name, "owner"), "fieldstg") << name;
     }
     for (const auto& p : places) {
         char address[16];
         snprintf(address, sizeof address, "0x%08X", p.address);
-        EXPECT_EQ(doc.field(p.name, "address"), address) << p.name;
+        EXPECT_EQ(doc.text(p.name, "address"), address) << p.name;
     }
 }
 
@@ -309,14 +280,14 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         c.change(field);
         program_run report = run(field_disc(field), {"--print-game-data"});
         EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
-        json_doc doc(report.out);
-        EXPECT_EQ(doc.field(c.item, "status"), c.failure) << c.shows;
+        game_data_report doc(report.out);
+        EXPECT_EQ(doc.text(c.item, "status"), c.failure) << c.shows;
         for (const char* name : field_item_names) {
             if (name == c.item) continue;
             std::string status = "ok";
             for (const auto& [item, failure] : through_funcs)
                 if (c.item == "field_funcs" && item == name) status = failure;
-            EXPECT_EQ(doc.field(name, "status"), status) << c.shows << ": " << name;
+            EXPECT_EQ(doc.text(name, "status"), status) << c.shows << ": " << name;
         }
     }
 }
@@ -380,15 +351,15 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
         c.change(field);
         program_run report = run(field_disc(field), {"--print-game-data"});
         EXPECT_EQ(report.exit_status, 0) << c.shows << "\n" << report.err;
-        json_doc doc(report.out);
-        EXPECT_EQ(doc.field("field_funcs", "status"), "ok") << c.shows;
+        game_data_report doc(report.out);
+        EXPECT_EQ(doc.text("field_funcs", "status"), "ok") << c.shows;
         EXPECT_EQ(count_lines_containing(report.err, "game data: field_funcs:"), c.line.empty() ? 0 : 1)
             << c.shows << "\n" << report.err;
         if (!c.line.empty()) {
             EXPECT_EQ(count_lines_containing(report.err, c.line), 1) << c.shows << "\n" << report.err;
         }
         EXPECT_EQ(report.out.find(no_tables) != std::string::npos, c.overlays_unusable) << c.shows;
-        EXPECT_EQ(doc.field("field_builtin_tables", "status"), "ok") << c.shows;
+        EXPECT_EQ(doc.text("field_builtin_tables", "status"), "ok") << c.shows;
         EXPECT_EQ(count_lines_containing(report.err, no_builtin), c.builtin_unknown ? 1 : 0)
             << c.shows << "\n" << report.err;
     }
@@ -518,9 +489,9 @@ TEST_F(FieldDataImport, APerKindTableTheImageEndsSoonerHoldsTheValuesBeforeTheEn
         c.change(field);
         program_run report = run(field_disc(field), {"--print-game-data"});
         ASSERT_EQ(report.exit_status, 0) << c.name << "\n" << report.err;
-        json_doc doc(report.out);
-        EXPECT_EQ(doc.field(c.name, "status"), "ok") << c.name;
-        EXPECT_EQ(doc.field(c.name, "address"), c.address) << c.name;
+        game_data_report doc(report.out);
+        EXPECT_EQ(doc.text(c.name, "status"), "ok") << c.name;
+        EXPECT_EQ(doc.text(c.name, "address"), c.address) << c.name;
         EXPECT_EQ(doc.number(c.name, "size"), c.size) << c.name;
         EXPECT_EQ(doc.number(c.name, "count"), 400) << c.name;
         EXPECT_NE(report.err.find(c.log), std::string::npos) << c.name << "\n" << report.err;
@@ -752,8 +723,8 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
         std::string report;
         for (int ch; (ch = fgetc(out)) != EOF;) report.push_back((char)ch);
         fclose(out);
-        json_doc doc(report);
-        EXPECT_EQ(doc.field("field_builtin_tables", "status"),
+        game_data_report doc(report);
+        EXPECT_EQ(doc.text("field_builtin_tables", "status"),
                   "the built-in init lies in field_funcs, which was not found");
         EXPECT_EQ(count_lines_containing(log, "game data: field_builtin_tables:"), 0) << log;
         EXPECT_EQ(field_builtin_data.map_sprites, nullptr);

@@ -20,6 +20,7 @@
 #include "runtime/core/sha.h"
 #include "support/debug_client.h"
 #include "support/disc_builder.h"
+#include "support/game_data_report.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
@@ -84,32 +85,6 @@ void patch_executable(game_disc& disc, uint32_t offset, uint32_t word) {
     for (int i = 0; i < 4; i++) at[i] = (uint8_t)(word >> (8 * i));
 }
 
-struct json_doc {
-    json_node* root = nullptr;
-    explicit json_doc(const std::string& text) {
-        char err[128];
-        root = port_json_parse(text.data(), text.size(), err, sizeof err);
-        EXPECT_NE(root, nullptr) << err << "\n" << text.substr(0, 2000);
-    }
-    ~json_doc() { port_json_free(root); }
-    const json_node* item(const std::string& name) const {
-        const json_node* items = port_json_get(root, "items");
-        for (size_t i = 0; items && i < items->count; i++)
-            if (name == port_json_get(&items->children[i], "name")->string) return &items->children[i];
-        return nullptr;
-    }
-};
-
-std::string text_of(const json_node* object, const char* key) {
-    const json_node* n = port_json_get(object, key);
-    return n && n->kind == JSON_STRING ? n->string : "(none)";
-}
-
-double number_of(const json_node* object, const char* key) {
-    const json_node* n = port_json_get(object, key);
-    return n && n->kind == JSON_NUMBER ? n->number : -1;
-}
-
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -132,7 +107,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
     std::vector<std::string> args = game_disc_write_plain(disc, &image);
     program_run r = run(with(args, {"--no-disc-check", "--print-game-data"}));
     ASSERT_EQ(r.exit_status, 0) << r.err << r.out.substr(0, 3000);
-    json_doc doc(r.out);
+    game_data_report doc(r.out);
     const json_node* d = port_json_get(doc.root, "disc");
     EXPECT_EQ(text_of(d, "sha1"), sha1_of(disc.image)) << "the image's digest, hashed though unchecked";
     EXPECT_EQ(number_of(d, "size"), (double)disc.image.size());
@@ -493,7 +468,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
 
         program_run report = run(with(args, {"--print-game-data"}));
         EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
-        json_doc doc(report.out);
+        game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
         EXPECT_EQ(items->count, 396u) << c.shows << ": every item is reported";
@@ -513,7 +488,7 @@ TEST_F(GameData, AnAreaOfZerosTheItemLookupAlsoIndexesIsNoItemTable) {
     std::vector<std::string> args = with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check"});
     program_run report = run(with(args, {"--print-game-data"}));
     ASSERT_EQ(report.exit_status, 0) << report.err;
-    json_doc doc(report.out);
+    game_data_report doc(report.out);
     EXPECT_EQ(text_of(doc.item("records_items"), "status"), "ok");
     EXPECT_EQ(text_of(doc.item("records_items"), "address"), "0x80034200");
 }
