@@ -108,7 +108,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 61,
+    FIXED_ITEMS = 62,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -1426,6 +1426,10 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     // The other module records' slots, each record's last words (after its data), bound the same way.
     {.name = "records_funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = RECORDS_ITEM_SLOT_ADDRESS, .size = 4 * 4,
      .count = 4, .required = true, .slot_functions = (void (*const*)())(&records_funcs.records_item)},
+    // The encounter record's data before its slot, as the executable starts it: the
+    // encounters-on word and the stage select's debug values among it. Nothing gives its values.
+    {.name = "records_state", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80042B1C, .size = 84,
+     .count = 1, .destination = &records_state, .required = true},
     {.name = "records_state.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80042B1C + 84, .size = 4 * 1,
      .count = 1, .required = true, .slot_functions = (void (*const*)())(&records_state.records_clear_choice)},
     {.name = "cdload_reader.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80044B04 + 44, .size = 4 * 2,

@@ -130,6 +130,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_equipment_sets", GAME_DISC_EQUIPMENT_SETS, 64, 8},
         {"gamestate_set_bonuses", GAME_DISC_SET_BONUSES, 96, 8},
         {"pad_state.funcs", 0x8004B7D0 + 992, 68, 17},
+        {"records_state", 0x80042B1C, 84, 1}, // the encounter record's data before its slot
         {"records_get_vexling_func", 0x8005CCA0, 4, 1},
         {"gamestate_conditions", GAME_DISC_CONDITIONS, 765, 255},
         {"gamestate_mode_ranges", GAME_DISC_MODE_RANGES, 512, 256},
@@ -235,7 +236,8 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 396u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 397u) << "the executable, the encounter record's data, thirty-four tables, seventeen "
+                                     "module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the region map's four tables, the "
                                      "sound test's ids, the battle report's rewards and skill rules, the lab's "
@@ -471,7 +473,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 396u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 397u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
