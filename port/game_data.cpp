@@ -224,6 +224,15 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
                            : locate_pointer(exe, field, &where);
         if (!located) return fail_located(r, item, where);
         address = where.address + item.code_stride * item.code_lead_records;
+        if (item.locator == GAME_DATA_CODE_IN_EXECUTABLE && item.code_up_to_image_end && item.code_stride &&
+            address >= exe.address && address - exe.address < exe.size) {
+            uint32_t held = (exe.size - (address - exe.address)) / item.code_stride * item.code_stride;
+            if (held && held < size) {
+                size = held;
+                port_log("game data: %s: %s ends after %u value(s): the rest read 0", item.name,
+                         item.in_overlay ? item.in_overlay : "the executable", held / item.code_stride);
+            }
+        }
         break;
     }
     case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: {
@@ -311,6 +320,8 @@ void slots_bind(const game_data_item& item, const uint8_t* bytes) {
 void store(const game_data_item& item, const boot_executable& exe, item_result& r) {
     if (item.slot_functions) slots_bind(item, r.bytes);
     if (item.destination) memcpy(item.destination, r.bytes, r.size);
+    if (item.destination && item.code_up_to_image_end && r.size < item.size)
+        memset((uint8_t*)item.destination + r.size, 0, item.size - r.size);
     if (item.convert && !item.convert(exe, r.bytes, r.address, r.size, r.failure, sizeof r.failure)) r.ok = false;
     if (item.power_on) port_arena_set_power_on(r.address, r.bytes, r.size);
 }

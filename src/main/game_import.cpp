@@ -108,7 +108,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 61,
+    FIXED_ITEMS = 62,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -141,6 +141,9 @@ enum : uint32_t {
     // (whose callee field_battle reads the battle table).
     FIELD_DIR_VECTOR_SLOT = (uint32_t)(-4 * (FIELD_FUNCS_1 - 3)),
     FIELD_BATTLE_START_SLOT = 4 * ((uint32_t)FIELD_RATE_CLASSES + 1),
+    // Table 3's field_actor_sprite_entry and field_actor_size, which read the per-kind tables.
+    FIELD_ACTOR_SPRITE_ENTRY_SLOT = 4 * (FIELD_FUNCS_2 + 1),
+    FIELD_ACTOR_SIZE_SLOT = 4 * (FIELD_FUNCS_2 + 2),
 };
 
 // The field's records with pointers, packed or wide as each table's stride says.
@@ -1392,6 +1395,16 @@ const game_data_item field_items[] = {
      .address = FIELD_BATTLE_START_SLOT, .count = FIELD_BATTLES, .required = true, .code_access = 4,
      .code_stride = record_stride(field_battle_layout, RECORD_PACKED), .code_callees = true, .within = "field_funcs",
      .in_overlay = "FIELDSTG", .convert = field_battles_convert},
+    // The per-kind tables, read by the kind: their length is not known, so a table that the
+    // image ends sooner gives the kinds it holds and the others stay 0.
+    {.name = "field_actor_sprite_entries", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_ACTOR_SPRITE_ENTRY_SLOT, .size = sizeof field_actor_sprite_entries, .count = FIELD_ACTOR_KINDS,
+     .destination = field_actor_sprite_entries, .required = true, .code_access = 4, .code_stride = 4,
+     .code_up_to_image_end = true, .within = "field_funcs", .in_overlay = "FIELDSTG"},
+    {.name = "field_actor_sizes", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_ACTOR_SIZE_SLOT, .size = sizeof field_actor_sizes, .count = FIELD_ACTOR_KINDS,
+     .destination = field_actor_sizes, .required = true, .code_access = 1, .code_stride = 1,
+     .code_up_to_image_end = true, .within = "field_funcs", .in_overlay = "FIELDSTG"},
 };
 constexpr uint32_t FIELD_ITEMS = sizeof field_items / sizeof field_items[0];
 
@@ -1414,6 +1427,10 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     // The other module records' slots, each record's last words (after its data), bound the same way.
     {.name = "records_funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = RECORDS_ITEM_SLOT_ADDRESS, .size = 4 * 4,
      .count = 4, .required = true, .slot_functions = (void (*const*)())(&records_funcs.records_item)},
+    // The encounter record's data before its slot, as the executable starts it: the
+    // encounters-on word and the stage select's debug values among it. Nothing gives its values.
+    {.name = "records_state", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80042B1C, .size = 84,
+     .count = 1, .destination = &records_state, .required = true},
     {.name = "records_state.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80042B1C + 84, .size = 4 * 1,
      .count = 1, .required = true, .slot_functions = (void (*const*)())(&records_state.records_clear_choice)},
     {.name = "cdload_reader.funcs", .owner = "main", .locator = GAME_DATA_IN_EXECUTABLE, .address = 0x80044B04 + 44, .size = 4 * 2,

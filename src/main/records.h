@@ -51,7 +51,8 @@ struct records_enemy_entry {
 static_assert(sizeof(records_enemy_entry) == 12);
 
 // The encounter record: what the field's battle request leaves for the battle. The console
-// offsets of its 104 bytes are noted; natively the function slot is wider.
+// offsets of its 104 bytes are noted; its first 84 bytes are laid as on the console, natively
+// the function slot is wider.
 struct records_state_record {
     int32_t encounters_on;           // 0
     int32_t debug_values[2];         // 4, 8: the stage select's; -1 = none
@@ -67,10 +68,17 @@ struct records_state_record {
     void (*records_clear_choice)();  // 84
     int16_t form_gauges[8];          // 88: by creature index, 0 to 1000 in battle
 };
+static_assert(offsetof(records_state_record, encounters_on) == 0);
+static_assert(offsetof(records_state_record, debug_values) == 4);
+static_assert(offsetof(records_state_record, arena_id) == 12);
+static_assert(offsetof(records_state_record, battle_music) == 16);
+static_assert(offsetof(records_state_record, battle_id) == 20);
 static_assert(offsetof(records_state_record, enemies) == 24);
 static_assert(offsetof(records_state_record, surprise) == 60);
+static_assert(offsetof(records_state_record, encounter_byte) == 61);
 static_assert(offsetof(records_state_record, restrictions) == 62);
 static_assert(offsetof(records_state_record, forced_drop) == 76);
+static_assert(offsetof(records_state_record, forced_item) == 80);
 static_assert(offsetof(records_state_record, records_clear_choice) % alignof(void (*)()) == 0);
 
 struct records_funcs_record {

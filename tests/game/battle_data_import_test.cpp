@@ -9,9 +9,9 @@
 
 #include "game/import_scope.h"
 #include "port/game_data.h"
-#include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
 #include "src/fightstg/fightstg_8008921C.h"
+#include "support/game_data_report.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
@@ -89,30 +89,6 @@ game_disc battle_disc(const battle_tables& t) {
     return game_disc_build_bootable(recipe);
 }
 
-struct json_doc {
-    json_node* root = nullptr;
-    explicit json_doc(const std::string& text) {
-        char err[128];
-        root = port_json_parse(text.data(), text.size(), err, sizeof err);
-        EXPECT_NE(root, nullptr) << err << "\n" << text.substr(0, 2000);
-    }
-    ~json_doc() { port_json_free(root); }
-    const json_node* item(const std::string& name) const {
-        const json_node* items = port_json_get(root, "items");
-        for (size_t i = 0; items && i < items->count; i++)
-            if (name == port_json_get(&items->children[i], "name")->string) return &items->children[i];
-        return nullptr;
-    }
-    std::string text(const std::string& name, const char* key) const {
-        const json_node* n = item(name) ? port_json_get(item(name), key) : nullptr;
-        return n && n->kind == JSON_STRING ? n->string : "(none)";
-    }
-    double number(const std::string& name, const char* key) const {
-        const json_node* n = item(name) ? port_json_get(item(name), key) : nullptr;
-        return n && n->kind == JSON_NUMBER ? n->number : -1;
-    }
-};
-
 class BattleDataImport : public ::testing::Test {
 protected:
     void SetUp() override { cache = "XDG_CACHE_HOME=" + make_scratch_dir(); }
@@ -128,7 +104,7 @@ protected:
 TEST_F(BattleDataImport, TheThreeTablesAreFoundThroughTheirFunctionsCode) {
     program_run r = report(tables());
     ASSERT_EQ(r.exit_status, 0) << r.err << r.out.substr(0, 3000);
-    json_doc doc(r.out);
+    game_data_report doc(r.out);
     const struct {
         const char* name;
         uint32_t address;
@@ -175,7 +151,7 @@ TEST_F(BattleDataImport, ATableWithoutItsEndOrKnownRowFailsByName) {
         c.change(t);
         program_run r = report(t);
         EXPECT_EQ(r.exit_status, 0) << c.shows << ": the tables are optional\n" << r.err;
-        json_doc doc(r.out);
+        game_data_report doc(r.out);
         EXPECT_EQ(doc.text(c.item, "status"), c.failure) << c.shows;
         for (const char* name : battle_item_names) {
             if (std::string(name) == c.item) continue;

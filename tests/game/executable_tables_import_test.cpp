@@ -342,6 +342,44 @@ TEST_F(ExecutableTablesImport, TheStarterListAndTheEquipmentSetsAreThePlanted) {
     }
 }
 
+// The encounter record starts as the executable's 84 bytes before its slot say: random
+// encounters on, no debug stage values, the battle set-up words.
+TEST_F(ExecutableTablesImport, TheEncounterRecordStartsWithTheExecutablesValues) {
+    std::vector<uint8_t> record = mips::bytes({1, 0xFFFFFFFF, 0xFFFFFFFF, 7, 0x5A, 120});
+    std::vector<uint8_t> enemies(36);
+    const uint8_t second_enemy[12] = {0x2D, 0x01, 0, 0, 0x0C, 0, 0x2C, 0x01, 0x28, 0, 0x10, 0};
+    memcpy(enemies.data() + 12, second_enemy, sizeof second_enemy);
+    record.insert(record.end(), enemies.begin(), enemies.end());
+    record.insert(record.end(), {0x03, 0x0D, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0});
+    std::vector<uint8_t> tail = mips::bytes({1, 0x11});
+    record.insert(record.end(), tail.begin(), tail.end());
+    ASSERT_EQ(record.size(), 84u);
+    recipe.exe_plants.push_back({0x80042B1C, record});
+    records_state = {};
+    records_state.records_clear_choice = records_clear_choice;
+    import();
+    EXPECT_EQ(records_state.encounters_on, 1);
+    EXPECT_EQ(records_state.debug_values[0], -1);
+    EXPECT_EQ(records_state.debug_values[1], -1);
+    EXPECT_EQ(records_state.arena_id, 7);
+    EXPECT_EQ(records_state.battle_music, 0x5A);
+    EXPECT_EQ(records_state.battle_id, 120);
+    EXPECT_EQ(records_state.enemies[0].species, 0);
+    EXPECT_EQ(records_state.enemies[1].species, 301);
+    EXPECT_EQ(records_state.enemies[1].stat0, 12);
+    EXPECT_EQ(records_state.enemies[1].hp, 300);
+    EXPECT_EQ(records_state.enemies[1].gauge, 40);
+    EXPECT_EQ(records_state.enemies[1].scale, 16);
+    EXPECT_EQ(records_state.surprise, 3);
+    EXPECT_EQ(records_state.encounter_byte, 13);
+    EXPECT_EQ(records_state.restrictions[0], 1);
+    EXPECT_EQ(records_state.restrictions[11], 12);
+    EXPECT_EQ(records_state.forced_drop, 1);
+    EXPECT_EQ(records_state.forced_item, 0x11);
+    EXPECT_EQ(records_state.records_clear_choice, records_clear_choice) << "the slot stays the native function";
+    EXPECT_EQ(records_state.form_gauges[0], 0) << "past the 84 bytes nothing is taken";
+}
+
 TEST_F(ExecutableTablesImport, EveryModulesSlotFunctionsTakeTheAddressesItsRecordHolds) {
     recipe.exe_plants.push_back({0x8004DE00 + 8, mips::bytes({0x80021100})}); // message_module's message_init
     import();

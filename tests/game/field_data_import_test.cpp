@@ -13,7 +13,6 @@
 #include "game/import_scope.h"
 #include "port/game_data.h"
 #include "runtime/core/arena.h"
-#include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
@@ -22,6 +21,7 @@
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/screens/keyboard.h"
 #include "src/wstag/wstag_import.h"
+#include "support/game_data_report.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
@@ -40,6 +40,8 @@ const char* const field_item_names[] = {
     "field_walk_rows",
     "field_battles",
     "field_builtin_tables",
+    "field_actor_sprite_entries",
+    "field_actor_sizes",
 };
 
 // A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
@@ -50,25 +52,6 @@ game_disc field_disc(const game_disc_field_recipe& field) {
         if (f.id == (int32_t)GAME_DISC_FIELDSTG_FILE) f = game_disc_fieldstg(field);
     return game_disc_build_bootable(recipe);
 }
-
-struct json_doc {
-    json_node* root = nullptr;
-    explicit json_doc(const std::string& text) {
-        char err[128];
-        root = port_json_parse(text.data(), text.size(), err, sizeof err);
-        EXPECT_NE(root, nullptr) << err << "\n" << text.substr(0, 2000);
-    }
-    ~json_doc() { port_json_free(root); }
-    std::string field(const std::string& name, const char* key) const {
-        const json_node* items = port_json_get(root, "items");
-        for (size_t i = 0; items && i < items->count; i++) {
-            if (name != port_json_get(&items->children[i], "name")->string) continue;
-            const json_node* n = port_json_get(&items->children[i], key);
-            return n && n->kind == JSON_STRING ? n->string : "(none)";
-        }
-        return "(no item)";
-    }
-};
 
 class FieldDataImport : public ::testing::Test {
 protected:
@@ -85,7 +68,8 @@ protected:
 TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
     program_run r = run(field_disc(game_disc_field_tables()), {"--print-game-data"});
     ASSERT_EQ(r.exit_status, 0) << r.err << r.out.substr(0, 3000);
-    json_doc doc(r.out);
+    EXPECT_EQ(r.err.find(" ends after "), std::string::npos) << "whole per-kind tables are not shortened\n" << r.err;
+    game_data_report doc(r.out);
     const struct {
         const char* name;
         uint32_t address;
@@ -101,15 +85,17 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_walk_rows", GAME_DISC_FIELD_WALK_ROWS},
         {"field_battles", GAME_DISC_FIELD_BATTLES},
         {"field_builtin_tables", GAME_DISC_FIELDSTG}, // followed from the init in the whole image
+        {"field_actor_sprite_entries", GAME_DISC_FIELD_KIND_ENTRIES},
+        {"field_actor_sizes", GAME_DISC_FIELD_KIND_SIZES},
     };
     for (const char* name : field_item_names) {
-        EXPECT_EQ(doc.field(name, "status"), "ok") << name;
-        EXPECT_EQ(doc.field(name, "owner"), "fieldstg") << name;
+        EXPECT_EQ(doc.text(name, "status"), "ok") << name;
+        EXPECT_EQ(doc.text(name, "owner"), "fieldstg") << name;
     }
     for (const auto& p : places) {
         char address[16];
         snprintf(address, sizeof address, "0x%08X", p.address);
-        EXPECT_EQ(doc.field(p.name, "address"), address) << p.name;
+        EXPECT_EQ(doc.text(p.name, "address"), address) << p.name;
     }
 }
 
@@ -144,6 +130,8 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         {"field_walk_rows", "its code's slot lies in field_funcs, which was not found"},
         {"field_battles", "its code's slot lies in field_funcs, which was not found"},
         {"field_builtin_tables", "the built-in init lies in field_funcs, which was not found"},
+        {"field_actor_sprite_entries", "its code's slot lies in field_funcs, which was not found"},
+        {"field_actor_sizes", "its code's slot lies in field_funcs, which was not found"},
     };
     struct row {
         const char* shows;
@@ -238,6 +226,40 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          },
          "field_battles", "the function 0x8008D100 of the slot at 0x80091C38 uses no table of 4-byte values with a "
                           "stride of 28 or more"},
+        {"field_actor_sprite_entry scaling the kind by 8",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back(
+                 {GAME_DISC_FIELD_FUNCTIONS + 32 * 11 + 8, mips::bytes({mips::sll(mips::t1, mips::a0, 3)})});
+         },
+         "field_actor_sprite_entries", "FIELDSTG: the function 0x8008D160 of the slot at 0x80091C44 uses no table of "
+                                       "4-byte values with stride 4"},
+        {"field_actor_size loading a halfword by the kind",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back(
+                 {GAME_DISC_FIELD_FUNCTIONS + 32 * 12 + 12, mips::bytes({mips::lhu(mips::v0, 0, mips::t0)})});
+         },
+         "field_actor_sizes", "FIELDSTG: the function 0x8008D180 of the slot at 0x80091C48 uses no table of 1-byte "
+                              "values with stride 1"},
+        {"table 3's field_actor_sprite_entry slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; }, "field_actor_sprite_entries",
+         "FIELDSTG: the function 0x800A6000 of the slot at 0x80091C44: the code at 0x800A6000 is outside the "
+         "executable (0x80082CB0..0x80092CB0)"},
+        {"table 3's field_actor_size slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 2] = 0x800A6000; }, "field_actor_sizes",
+         "FIELDSTG: the function 0x800A6000 of the slot at 0x80091C48: the code at 0x800A6000 is outside the "
+         "executable (0x80082CB0..0x80092CB0)"},
+        {"field_actor_sprite_entry reading past FIELDSTG's image",
+         [](game_disc_field_recipe& r) {
+             r.kind_entries_at = 0x800A0000;
+             r.kind_entries.clear();
+         },
+         "field_actor_sprite_entries", "0x800A0000..0x800A0640 is not in FIELDSTG (0x80082CB0..0x80092CB0)"},
+        {"field_actor_size reading before FIELDSTG's image",
+         [](game_disc_field_recipe& r) {
+             r.kind_sizes_at = 0x80082000;
+             r.kind_sizes.clear();
+         },
+         "field_actor_sizes", "0x80082000..0x80082190 is not in FIELDSTG (0x80082CB0..0x80092CB0)"},
         {"the built-in init storing map_sprites twice",
          [](game_disc_field_recipe& r) { r.builtin_stores.push_back({0x10, GAME_DISC_FIELD_BUILTIN_PIECES}); },
          "field_builtin_tables", "the built-in init at 0x8008D1C0 stores map_sprites 2 time(s), not once as a constant"},
@@ -259,14 +281,14 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         c.change(field);
         program_run report = run(field_disc(field), {"--print-game-data"});
         EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
-        json_doc doc(report.out);
-        EXPECT_EQ(doc.field(c.item, "status"), c.failure) << c.shows;
+        game_data_report doc(report.out);
+        EXPECT_EQ(doc.text(c.item, "status"), c.failure) << c.shows;
         for (const char* name : field_item_names) {
             if (name == c.item) continue;
             std::string status = "ok";
             for (const auto& [item, failure] : through_funcs)
                 if (c.item == "field_funcs" && item == name) status = failure;
-            EXPECT_EQ(doc.field(name, "status"), status) << c.shows << ": " << name;
+            EXPECT_EQ(doc.text(name, "status"), status) << c.shows << ": " << name;
         }
     }
 }
@@ -301,9 +323,9 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
     const row rows[] = {
         {"table 1's first slot outside the field", [](game_disc_field_recipe& r) { r.funcs[0] = 0x800A6000; },
          "game data: field_funcs: table 1, slot 0: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
-        {"table 3's second slot outside the field",
-         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; },
-         "game data: field_funcs: table 3, slot 1: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
+        {"table 3's last slot outside the field",
+         [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 3] = 0x800A6000; },
+         "game data: field_funcs: table 3, slot 3: 0x800A6000 is no function of FIELDSTG: the table is left out", true},
         {"table 4's first slot a halfword address",
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 4] = 0x8008D002; },
          "game data: field_funcs: table 4, slot 0: 0x8008D002 is no function of FIELDSTG: the table is left out", false,
@@ -330,15 +352,15 @@ TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
         c.change(field);
         program_run report = run(field_disc(field), {"--print-game-data"});
         EXPECT_EQ(report.exit_status, 0) << c.shows << "\n" << report.err;
-        json_doc doc(report.out);
-        EXPECT_EQ(doc.field("field_funcs", "status"), "ok") << c.shows;
+        game_data_report doc(report.out);
+        EXPECT_EQ(doc.text("field_funcs", "status"), "ok") << c.shows;
         EXPECT_EQ(count_lines_containing(report.err, "game data: field_funcs:"), c.line.empty() ? 0 : 1)
             << c.shows << "\n" << report.err;
         if (!c.line.empty()) {
             EXPECT_EQ(count_lines_containing(report.err, c.line), 1) << c.shows << "\n" << report.err;
         }
         EXPECT_EQ(report.out.find(no_tables) != std::string::npos, c.overlays_unusable) << c.shows;
-        EXPECT_EQ(doc.field("field_builtin_tables", "status"), "ok") << c.shows;
+        EXPECT_EQ(doc.text("field_builtin_tables", "status"), "ok") << c.shows;
         EXPECT_EQ(count_lines_containing(report.err, no_builtin), c.builtin_unknown ? 1 : 0)
             << c.shows << "\n" << report.err;
     }
@@ -425,6 +447,57 @@ TEST(FieldBuiltinPool, ATableThatDoesNotFitItsPoolIsNamed) {
             EXPECT_STREQ(failure, "map_sprites: the tables do not fit their pool");
         }
         EXPECT_EQ(pool[c.pool_bytes], 0xEE) << "the byte after the pool";
+    }
+}
+
+// Per-kind tables of 400 kinds: kind k's entry 0x1F40000 + k, its size k + 16 (a byte).
+void kind_tables(game_disc_field_recipe& r) {
+    r.kind_entries.clear();
+    r.kind_sizes.clear();
+    for (uint32_t k = 0; k < 400; k++) {
+        r.kind_entries.push_back((int32_t)(0x1F40000 + k));
+        r.kind_sizes.push_back((uint8_t)(k + 16));
+    }
+}
+// The entries' table where FIELDSTG's image ends after 10 of them, after the walk table.
+void kind_entries_at_the_end(game_disc_field_recipe& r) {
+    kind_tables(r);
+    r.kind_entries_at = GAME_DISC_FIELDSTG_END - 40;
+    r.kind_entries.resize(10);
+}
+// The sizes' table where the image ends after 8 of them.
+void kind_sizes_at_the_end(game_disc_field_recipe& r) {
+    kind_tables(r);
+    r.kind_sizes_at = GAME_DISC_FIELDSTG_END - 8;
+    r.kind_sizes.resize(8);
+}
+
+// Nothing gives the per-kind tables' length: one that the image ends sooner is found with the
+// whole values it holds.
+TEST_F(FieldDataImport, APerKindTableTheImageEndsSoonerHoldsTheValuesBeforeTheEnd) {
+    const struct {
+        void (*change)(game_disc_field_recipe&);
+        const char* name;
+        const char* address;
+        double size;
+        const char* log;
+    } rows[] = {{kind_entries_at_the_end, "field_actor_sprite_entries", "0x80092C88", 40,
+                 "port: game data: field_actor_sprite_entries: FIELDSTG ends after 10 value(s): the rest read 0\n"},
+                {kind_sizes_at_the_end, "field_actor_sizes", "0x80092CA8", 8,
+                 "port: game data: field_actor_sizes: FIELDSTG ends after 8 value(s): the rest read 0\n"}};
+    for (const auto& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        program_run report = run(field_disc(field), {"--print-game-data"});
+        ASSERT_EQ(report.exit_status, 0) << c.name << "\n" << report.err;
+        game_data_report doc(report.out);
+        EXPECT_EQ(doc.text(c.name, "status"), "ok") << c.name;
+        EXPECT_EQ(doc.text(c.name, "address"), c.address) << c.name;
+        EXPECT_EQ(doc.number(c.name, "size"), c.size) << c.name;
+        EXPECT_EQ(doc.number(c.name, "count"), 400) << c.name;
+        EXPECT_NE(report.err.find(c.log), std::string::npos) << c.name << "\n" << report.err;
+        EXPECT_EQ(report.err.find(" ends after "), report.err.rfind(" ends after "))
+            << c.name << ": the other table is whole";
     }
 }
 
@@ -637,8 +710,8 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInInit) {
         ASSERT_NE(field_builtin_data.map_sprites, nullptr) << "the first disc's tables";
         std::string report, log;
         EXPECT_EQ(second_disc_report(c.change, &report, &log), 1);
-        json_doc doc(report);
-        EXPECT_EQ(doc.field("field_builtin_tables", "status"),
+        game_data_report doc(report);
+        EXPECT_EQ(doc.text("field_builtin_tables", "status"),
                   "the built-in init lies in field_funcs, which was not found");
         EXPECT_EQ(count_lines_containing(log, "game data: field_builtin_tables:"), 0) << log;
         EXPECT_EQ(field_builtin_data.map_sprites, nullptr);
@@ -670,9 +743,9 @@ TEST_F(FieldDataInProcess, ASecondImportForgetsTheFirstDiscsBuiltInEntry) {
         EXPECT_EQ(count_lines_containing(first_log, taken_after_table_3), 0) << "the first disc's entry shows table 4";
         std::string report, log;
         EXPECT_EQ(second_disc_report(c.change, &report, &log), 1);
-        json_doc doc(report);
-        EXPECT_NE(doc.field("field_map_table", "status"), "ok");
-        EXPECT_EQ(doc.field("field_funcs", "status"), "ok");
+        game_data_report doc(report);
+        EXPECT_NE(doc.text("field_map_table", "status"), "ok");
+        EXPECT_EQ(doc.text("field_funcs", "status"), "ok");
         EXPECT_EQ(count_lines_containing(log, taken_after_table_3), 1) << log;
     }
 }
@@ -749,6 +822,39 @@ TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
     game_disc_insert(game_disc_build_bootable(recipe));
     game_data_import();
     EXPECT_EQ(memcmp(&stcrddek_keyboard_grids, planted.data(), planted.size()), 0);
+}
+
+// The per-kind tables are the ones table 3's field_actor_sprite_entry and field_actor_size read
+// by the kind; kinds past a table that the image ends sooner read 0, whatever an earlier
+// import left there.
+TEST_F(FieldDataInProcess, ThePerKindTablesAreTheOnesTable3ReadsByTheKind) {
+    struct kind {
+        int32_t kind, entry, size;
+    };
+    const struct {
+        const char* shows;
+        void (*change)(game_disc_field_recipe&);
+        std::vector<kind> kinds;
+    } rows[] = {
+        {"whole tables", kind_tables,
+         {{0, 0x1F40000, 16}, {1, 0x1F40001, 17}, {200, 0x1F400C8, 216}, {399, 0x1F4018F, 159}}},
+        {"entries the image ends after 10", kind_entries_at_the_end,
+         {{0, 0x1F40000, 16}, {9, 0x1F40009, 25}, {10, 0, 26}, {399, 0, 159}}},
+        {"sizes the image ends after 8", kind_sizes_at_the_end,
+         {{0, 0x1F40000, 16}, {7, 0x1F40007, 23}, {8, 0x1F40008, 0}, {399, 0x1F4018F, 0}}},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.shows);
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field);
+        memset(field_actor_sprite_entries, 0x55, sizeof field_actor_sprite_entries);
+        memset(field_actor_sizes, 0x55, sizeof field_actor_sizes);
+        import(field);
+        for (const kind& k : c.kinds) {
+            EXPECT_EQ(field_actor_sprite_entry(k.kind), k.entry) << "kind " << k.kind;
+            EXPECT_EQ(field_actor_size(k.kind), k.size) << "kind " << k.kind;
+        }
+    }
 }
 
 } // namespace

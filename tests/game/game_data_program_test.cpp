@@ -20,6 +20,7 @@
 #include "runtime/core/sha.h"
 #include "support/debug_client.h"
 #include "support/disc_builder.h"
+#include "support/game_data_report.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
@@ -84,32 +85,6 @@ void patch_executable(game_disc& disc, uint32_t offset, uint32_t word) {
     for (int i = 0; i < 4; i++) at[i] = (uint8_t)(word >> (8 * i));
 }
 
-struct json_doc {
-    json_node* root = nullptr;
-    explicit json_doc(const std::string& text) {
-        char err[128];
-        root = port_json_parse(text.data(), text.size(), err, sizeof err);
-        EXPECT_NE(root, nullptr) << err << "\n" << text.substr(0, 2000);
-    }
-    ~json_doc() { port_json_free(root); }
-    const json_node* item(const std::string& name) const {
-        const json_node* items = port_json_get(root, "items");
-        for (size_t i = 0; items && i < items->count; i++)
-            if (name == port_json_get(&items->children[i], "name")->string) return &items->children[i];
-        return nullptr;
-    }
-};
-
-std::string text_of(const json_node* object, const char* key) {
-    const json_node* n = port_json_get(object, key);
-    return n && n->kind == JSON_STRING ? n->string : "(none)";
-}
-
-double number_of(const json_node* object, const char* key) {
-    const json_node* n = port_json_get(object, key);
-    return n && n->kind == JSON_NUMBER ? n->number : -1;
-}
-
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -132,7 +107,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
     std::vector<std::string> args = game_disc_write_plain(disc, &image);
     program_run r = run(with(args, {"--no-disc-check", "--print-game-data"}));
     ASSERT_EQ(r.exit_status, 0) << r.err << r.out.substr(0, 3000);
-    json_doc doc(r.out);
+    game_data_report doc(r.out);
     const json_node* d = port_json_get(doc.root, "disc");
     EXPECT_EQ(text_of(d, "sha1"), sha1_of(disc.image)) << "the image's digest, hashed though unchecked";
     EXPECT_EQ(number_of(d, "size"), (double)disc.image.size());
@@ -155,6 +130,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_equipment_sets", GAME_DISC_EQUIPMENT_SETS, 64, 8},
         {"gamestate_set_bonuses", GAME_DISC_SET_BONUSES, 96, 8},
         {"pad_state.funcs", 0x8004B7D0 + 992, 68, 17},
+        {"records_state", 0x80042B1C, 84, 1}, // the encounter record's data before its slot
         {"records_get_vexling_func", 0x8005CCA0, 4, 1},
         {"gamestate_conditions", GAME_DISC_CONDITIONS, 765, 255},
         {"gamestate_mode_ranges", GAME_DISC_MODE_RANGES, 512, 256},
@@ -260,12 +236,13 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 394u) << "the executable, thirty-four tables, seventeen module records' slots, the boot "
+    EXPECT_EQ(items->count, 397u) << "the executable, the encounter record's data, thirty-four tables, seventeen "
+                                     "module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the region map's four tables, the "
                                      "sound test's ids, the battle report's rewards and skill rules, the lab's "
                                      "species table, the battle's sprite table, image sets and effect table, the "
-                                     "card shop's packs, the overlays and the field's eleven tables";
+                                     "card shop's packs, the overlays and the field's thirteen tables";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
     EXPECT_EQ(text_of(doc.item("FIELDSTG"), "owner"), "fieldstg");
     EXPECT_EQ(r.out.find("\"data\""), std::string::npos);
@@ -493,10 +470,10 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
 
         program_run report = run(with(args, {"--print-game-data"}));
         EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
-        json_doc doc(report.out);
+        game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 394u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 397u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
     }
@@ -513,7 +490,7 @@ TEST_F(GameData, AnAreaOfZerosTheItemLookupAlsoIndexesIsNoItemTable) {
     std::vector<std::string> args = with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check"});
     program_run report = run(with(args, {"--print-game-data"}));
     ASSERT_EQ(report.exit_status, 0) << report.err;
-    json_doc doc(report.out);
+    game_data_report doc(report.out);
     EXPECT_EQ(text_of(doc.item("records_items"), "status"), "ok");
     EXPECT_EQ(text_of(doc.item("records_items"), "address"), "0x80034200");
 }

@@ -9,9 +9,9 @@
 
 #include "game/import_scope.h"
 #include "port/game_data.h"
-#include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
 #include "src/stgvxlab/stgvxlab_80083040.h"
+#include "support/game_data_report.h"
 #include "support/game_disc.h"
 #include "support/test_support.h"
 
@@ -56,19 +56,7 @@ game_disc lab_disc(const std::vector<lab_species_row>& rows, bool twice = false)
 }
 
 std::string status_of(const std::string& report, const char* key) {
-    char err[128];
-    json_node* root = port_json_parse(report.data(), report.size(), err, sizeof err);
-    EXPECT_NE(root, nullptr) << err << "\n" << report.substr(0, 2000);
-    std::string text = "(none)";
-    const json_node* items = root ? port_json_get(root, "items") : nullptr;
-    for (size_t i = 0; items && i < items->count; i++) {
-        const json_node* item = &items->children[i];
-        if (std::string(port_json_get(item, "name")->string) != "lab_species_table") continue;
-        const json_node* n = port_json_get(item, key);
-        if (n && n->kind == JSON_STRING) text = n->string;
-    }
-    port_json_free(root);
-    return text;
+    return game_data_report(report).text("lab_species_table", key);
 }
 
 class LabDataImport : public ::testing::Test {

@@ -678,6 +678,14 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
         bytes({addiu(t1, zero, recipe.packed ? 28 : 40), mult(a0, t1), mflo(t2), lui(t0, hi(GAME_DISC_FIELD_BATTLES)),
                addiu(t0, t0, lo(GAME_DISC_FIELD_BATTLES)), addu(t0, t0, t2), lw(t3, 0, t0), lw(t4, 4, t0), jr(ra),
                nop()});
+    // field_actor_sprite_entry(kind) and field_actor_size(kind) read the kind's value.
+    std::vector<uint8_t> sprite_entry =
+        bytes({lui(t0, hi(recipe.kind_entries_at)), addiu(t0, t0, lo(recipe.kind_entries_at)), sll(t1, a0, 2),
+               addu(t0, t0, t1), lw(v0, 0, t0), jr(ra), nop()});
+    std::vector<uint8_t> actor_size =
+        bytes({lui(t0, hi(recipe.kind_sizes_at)), addiu(t0, t0, lo(recipe.kind_sizes_at)), addu(t0, t0, a0),
+               lbu(v0, 0, t0), jr(ra), nop()});
+    std::vector<uint32_t> kind_entries(recipe.kind_entries.begin(), recipe.kind_entries.end());
     std::vector<uint8_t> builtin_entry =
         bytes({lui(t0, hi(0x8004B600)), lw(t0, lo(0x8004B600), t0), jalr(ra, t0), nop(),
                lui(t1, hi(recipe.builtin_init_slot)), lw(t1, lo(recipe.builtin_init_slot), t1), jalr(ra, t1), nop(),
@@ -746,6 +754,8 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
                                          {GAME_DISC_FIELD_ENEMIES, recipe.enemies},
                                          {GAME_DISC_FIELD_FUNCTIONS + 32 * 8, battle_start},
                                          {GAME_DISC_FIELD_BATTLE, battle},
+                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 11, sprite_entry},
+                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 12, actor_size},
                                          {GAME_DISC_FIELD_BUILTIN_INIT, bytes(init)},
                                          {GAME_DISC_FIELD_BUILTIN_PIECES, recipe.builtin_pieces},
                                          {GAME_DISC_FIELD_BUILTIN_OBJECTS, recipe.builtin_objects},
@@ -753,6 +763,9 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
                                          {GAME_DISC_FIELD_BUILTIN_PLACEMENT, bytes(placement)},
                                          {GAME_DISC_FIELD_BUILTIN_CONDITIONS, bytes(conditions)},
                                          {GAME_DISC_FIELD_BUILTIN_SHEETS, recipe.builtin_sheets}};
+    // No values: a table the function reads where the image has none.
+    if (!kind_entries.empty()) plants.push_back({recipe.kind_entries_at, bytes(kind_entries)});
+    if (!recipe.kind_sizes.empty()) plants.push_back({recipe.kind_sizes_at, recipe.kind_sizes});
     plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
     return {(int32_t)GAME_DISC_FIELDSTG_FILE,
             console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};

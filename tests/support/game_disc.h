@@ -239,6 +239,8 @@ enum : uint32_t {
     GAME_DISC_FIELD_BATTLES = 0x80083000,   // 335 records of 40 bytes (wide), read by field_battle
     GAME_DISC_FIELD_ENEMIES = 0x80086800,   // the enemy records the battles point at, 12 bytes each
     GAME_DISC_FIELD_BATTLE = 0x8008D400,    // field_battle, which table 2's field_battle_start calls
+    GAME_DISC_FIELD_KIND_ENTRIES = 0x80088000, // 400 i32, read by table 3's field_actor_sprite_entry
+    GAME_DISC_FIELD_KIND_SIZES = 0x80088800,   // 400 u8, read by table 3's field_actor_size
     GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
     // The built-in stage's init (table 4's first slot) and the tables it points at.
     GAME_DISC_FIELD_BUILTIN_INIT = 0x8008D1C0, // GAME_DISC_FIELD_FUNCTIONS + 32 x 14
@@ -283,6 +285,12 @@ struct game_disc_field_recipe {
     std::vector<std::array<uint8_t, 16>> battle_settings;
     // The 16 enemy records: record n species 100 + n, then the halfwords n, 10n, n + 1, 4096.
     std::vector<uint8_t> enemies;
+    // The per-kind tables, animation-table entry ids and sizes, planted at kind_entries_at and
+    // kind_sizes_at, where table 3's field_actor_sprite_entry and field_actor_size read them by
+    // the kind (the values planted, however many): 400 zeros each, no actor drawn.
+    std::vector<int32_t> kind_entries = std::vector<int32_t>(400);
+    std::vector<uint8_t> kind_sizes = std::vector<uint8_t>(400);
+    uint32_t kind_entries_at = GAME_DISC_FIELD_KIND_ENTRIES, kind_sizes_at = GAME_DISC_FIELD_KIND_SIZES;
     // The built-in stage's init at GAME_DISC_FIELD_BUILTIN_INIT: its stores into
     // field_stage_info (offset, word) in order, the music's second value behind a branch on
     // game_mode (none when 0), the text file (records_language at 0x8005CCA8 + builtin_text_base),

@@ -1,0 +1,28 @@
+#include "support/game_data_report.h"
+
+#include <gtest/gtest.h>
+
+std::string text_of(const json_node* object, const char* key) {
+    const json_node* n = port_json_get(object, key);
+    return n && n->kind == JSON_STRING ? n->string : "(none)";
+}
+
+double number_of(const json_node* object, const char* key) {
+    const json_node* n = port_json_get(object, key);
+    return n && n->kind == JSON_NUMBER ? n->number : -1;
+}
+
+game_data_report::game_data_report(const std::string& text) {
+    char err[128];
+    root = port_json_parse(text.data(), text.size(), err, sizeof err);
+    EXPECT_NE(root, nullptr) << err << "\n" << text.substr(0, 2000);
+}
+
+game_data_report::~game_data_report() { port_json_free(root); }
+
+const json_node* game_data_report::item(const std::string& name) const {
+    const json_node* items = port_json_get(root, "items");
+    for (size_t i = 0; items && i < items->count; i++)
+        if (name == port_json_get(&items->children[i], "name")->string) return &items->children[i];
+    return nullptr;
+}
