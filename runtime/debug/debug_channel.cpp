@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "runtime/core/clock.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
 #include "runtime/core/tick.h"
@@ -233,6 +234,17 @@ void debug_listen(const char* socket_path) {
 }
 
 int debug_open() { return ch.listener >= 0; }
+
+void debug_wait(int32_t ms) {
+    // Requests held back behind a pending operation stay unread: the socket would stay readable
+    // and the wait would not last.
+    if (debug_ops_busy()) {
+        sys_sleep_ms(ms);
+        return;
+    }
+    pollfd p = {ch.client >= 0 ? ch.client : ch.listener, POLLIN, 0};
+    if (poll(&p, 1, ms) < 0 && errno != EINTR) sys_sleep_ms(ms);
+}
 
 void debug_poll() {
     debug_ops_poll();
