@@ -146,13 +146,24 @@ const wstag_routine wstag800_routines[] = {
 // What the import fills beyond field_stage_info's tables: the start point stage_init stores, and
 // on the maps with sprite tasks their records (the stage task's first table) and the flame (the
 // sprite task's second table; the darkness task and the countdown are created before it).
+// WSTAG750's stage task creates the prop after the sprite task (its task 2), whose first state
+// resets its three slots' one-shot lists in slot order. The two-piece animation's task, which
+// object 807's (and 839's) constructor creates, reads the type-3 piece's image list, then the
+// type-4 piece's palette rows.
 constexpr wstag_item START = {WSTAG_ITEM_START, "stage_init", 0, 0, 0, 0};
 constexpr wstag_item records(int32_t count) { return {WSTAG_ITEM_SPRITE_RECORDS, "stage_task", 0, 0, 0, count}; }
 constexpr wstag_item flame(int32_t task) { return {WSTAG_ITEM_ONE_SHOT_LIST, "stage_task", task, 1, WSTAG_LIST_FLAME, 0}; }
+constexpr wstag_item prop_list(int32_t n) {
+    return {WSTAG_ITEM_ONE_SHOT_LIST, "stage_task", 2, n, WSTAG_LIST_PROP_PIECES + n, 0};
+}
+constexpr wstag_item pair_list(int32_t table, int32_t slot) {
+    return {WSTAG_ITEM_ONE_SHOT_LIST, "object 807 constructor", 1, table, slot, 0};
+}
 const wstag_item start_items[] = {START};
 const wstag_item wstag745_items[] = {START, records(20), flame(2)};
-const wstag_item wstag750_items[] = {START, records(1), flame(1)};
-const wstag_item wstag800_items[] = {START, records(4), flame(2)};
+const wstag_item wstag750_items[] = {START, records(1), flame(1), prop_list(0), prop_list(1), prop_list(2)};
+const wstag_item wstag800_items[] = {START, records(4), flame(2), pair_list(0, WSTAG800_LIST_PAIR_IMAGES),
+                                     pair_list(1, WSTAG800_LIST_PAIR_ROWS)};
 
 constexpr uint8_t ALL_TABLES = WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS |
                                WSTAG_HAS_ACTORS | WSTAG_HAS_ENCOUNTERS;

@@ -354,6 +354,12 @@ std::vector<uint8_t> routines_file(const routines_file_recipe& f) {
     return image;
 }
 
+void name_objects(const std::vector<field_script_object>& objects) {
+    size_t n = 0;
+    for (const field_script_object& o : objects) field_script_objects[n++] = o;
+    field_script_objects[n] = {};
+}
+
 std::string import_image(const char* name, const std::vector<uint8_t>& image) {
     char text[240] = "";
     testing::internal::CaptureStderr();

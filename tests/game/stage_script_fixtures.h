@@ -464,6 +464,9 @@ struct routines_file_recipe {
     bool wide = false;
 };
 std::vector<uint8_t> routines_file(const routines_file_recipe& f);
+// Puts the script objects' routines at their table's addresses in the overlay: the table holds
+// these objects, then its end.
+void name_objects(const std::vector<field_script_object>& objects);
 
 // The import of the named overlay from an image; the failure, or "" when it is imported.
 std::string import_image(const char* name, const std::vector<uint8_t>& image);

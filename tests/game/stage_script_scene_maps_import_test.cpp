@@ -34,13 +34,6 @@ enum : uint32_t {
     FILE_END = WSTAG_SLOT_ADDRESS + FILE_BYTES,
 };
 
-// The script objects' routines at their table's addresses in the overlay.
-void name_objects(const std::vector<field_script_object>& objects) {
-    size_t n = 0;
-    for (const field_script_object& o : objects) field_script_objects[n++] = o;
-    field_script_objects[n] = {};
-}
-
 class SceneMapsImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }

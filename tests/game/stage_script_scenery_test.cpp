@@ -527,8 +527,8 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG406", {{24}, 0, false}},            {"WSTAG455", {{25}, 0, false}},
         {"WSTAG480", {{}, 0, false, 0, {0, 1, 2, 3, 4}}}, {"WSTAG481", {{}, 0, false, 0, {0, 1, 2, 3, 4}}},
         {"WSTAG740", later}, {"WSTAG741", later}, {"WSTAG745", {{0}, 20, true}}, {"WSTAG746", {{0}, 20, true}},
-        {"WSTAG750", {{0}, 1, true}}, {"WSTAG785", later}, {"WSTAG790", later}, {"WSTAG795", later},
-        {"WSTAG800", {{0}, 4, true}},
+        {"WSTAG750", {{0, 21, 22, 23}, 1, true}}, {"WSTAG785", later}, {"WSTAG790", later}, {"WSTAG795", later},
+        {"WSTAG800", {{0, 1, 2}, 4, true}},
         {"WSTAG949", {{}, 0, false, 36}}, {"WSTAG954", {{24}, 0, false}},
     };
     for (int32_t i = 0; i < wstag_desc_total(); i++) {

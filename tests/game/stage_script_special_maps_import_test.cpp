@@ -2,7 +2,9 @@
 // (quads, textures and the channels' byte-pair lists) through object 801's task and its flames'
 // table and flame pieces' lists through the tasks of the stage task's flame container, map 0x2DC's
 // piece table and the mechanism's data list through the stage task's tasks, and the sprite
-// records and flame of maps 0x2DD to 0x2DF; each converted, or the overlay failed by name.
+// records and flame of maps 0x2DD to 0x2DF, and the lists of map 0x26D's prop (the stage task's
+// second task) and of map 0x2DB's two-piece animation (the task object 807's constructor
+// creates); each converted, or the overlay failed by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "src/wstag/wstag_import.h"
 #include "src/wstag/wstag_list_forms.h"
 #include "src/wstag/wstag_mechanism.h"
+#include "src/wstag/wstag_piece_objects.h"
 
 namespace {
 
@@ -475,6 +478,123 @@ TEST_F(SpecialMapsImport, EachGateMapsSpriteRecordsAndFlameAreItsStageTasksTable
         ASSERT_NE(flame, nullptr);
         EXPECT_EQ(flame[1].frame, 1);
         EXPECT_EQ(flame[2].duration, 999);
+    }
+}
+
+// --- maps 0x26D and 0x2DB: the prop's and the two-piece animation's lists -------------------
+
+// Where the lists lie: the prop's three (then its positions), or the animation's two; the routines
+// of the prop and of the animation take the place of map 0x2D7's flame routines.
+enum : uint32_t {
+    PROP_TASK = FLAME_CONTAINER,
+    PROP_LIST_0 = TABLES + 0x100,
+    PROP_LIST_1 = TABLES + 0x120,
+    PROP_LIST_2 = TABLES + 0x140,
+    PROP_POSITIONS = TABLES + 0x160,
+    PROP_HANDLERS = TABLES + 0x200,
+    PAIR_CONSTRUCTOR = FLAME_TASK,
+    PAIR_TASK = PIECE_ANIMATOR,
+    PAIR_IMAGES = TABLES + 0x100,
+    PAIR_ROWS = TABLES + 0x140,
+};
+
+// The sprite records (base image 28) and the sprite task's palette cycle and flame.
+void put_sprites(std::vector<uint8_t>& image, uint32_t records) {
+    for (uint32_t n = 0; n < records + 1; n++) put_words(image, RECORDS + 12 * n, {28, 108 + n, 324 + n});
+    put_words(image, PALETTE, {0 | 6u << 16, 1 | 6u << 16, 2 | 68u << 16, 1 | 4u << 16, 0 | 4u << 16, 255});
+    put_words(image, FLAME, {300 | 18u << 16, 1 | 6u << 16, 255 | 999u << 16});
+}
+
+struct prop_file {
+    bool prop_created = true; // the stage task creates the prop after the sprite task
+    uint32_t list_2 = PROP_LIST_2;
+    std::vector<uint32_t> list_2_words = {76 | 6u << 16, 255 | 999u << 16};
+    std::vector<uint32_t> list_1 = {300 | 16u << 16, 74 | 4u << 16, 75 | 14u << 16, 255 | 999u << 16};
+};
+
+std::vector<uint8_t> prop_image(const prop_file& f) {
+    std::vector<routine_recipe> tasks = {{TASK_1, {PALETTE, FLAME}, {}}};
+    if (f.prop_created) tasks.push_back({PROP_TASK, {PROP_LIST_0, PROP_LIST_1, f.list_2, PROP_POSITIONS}, {}});
+    // Six events, each with its completion handler.
+    std::vector<uint32_t> handlers;
+    for (uint32_t n = 0; n < 6; n++) handlers.push_back(PROP_HANDLERS + 8 * n);
+    std::vector<uint8_t> image =
+        routines_file({"WSTAG750", OWN_STAGE_TASK, {RECORDS}, tasks, handlers, {}, MANY_EVENTS, LARGE_IMAGE});
+    put_sprites(image, 1);
+    put_words(image, PROP_LIST_0, {300 | 16u << 16, 72 | 4u << 16, 73 | 114u << 16, 255 | 999u << 16});
+    put_words(image, PROP_LIST_1, f.list_1);
+    put_words(image, f.list_2, f.list_2_words);
+    put_words(image, PROP_POSITIONS, {320 | 186u << 16});
+    return image;
+}
+
+struct pair_file {
+    std::vector<uint32_t> constructor_tasks = {PAIR_TASK};
+    std::vector<uint32_t> rows = {0 | 6u << 16, 1 | 6u << 16, 2 | 6u << 16, 255 | 999u << 16};
+};
+
+std::vector<uint8_t> pair_image(const pair_file& f) {
+    name_objects({{807, 0, PAIR_CONSTRUCTOR, 0}, {839, 0, PAIR_CONSTRUCTOR, 0}});
+    // The countdown first, then the sprite task.
+    std::vector<uint8_t> image =
+        overlay_file("WSTAG800", {RECORDS}, {{TASK_2, {}, {}}, {TASK_1, {PALETTE, FLAME}, {}}}, MANY_EVENTS);
+    put_sprites(image, 4);
+    put_routine(image, {PAIR_CONSTRUCTOR, {}, f.constructor_tasks});
+    put_routine(image, {PAIR_TASK, {PAIR_IMAGES, PAIR_ROWS}, {}});
+    put_words(image, PAIR_IMAGES, {52 | 6u << 16, 53 | 6u << 16, 54 | 6u << 16, 255 | 999u << 16});
+    put_words(image, PAIR_ROWS, f.rows);
+    return image;
+}
+
+TEST_F(SpecialMapsImport, ThePropsListsAreTheStageTasksSecondTasksTables) {
+    ASSERT_EQ(import_image("WSTAG750", prop_image({})), "");
+    const wstag_tables& t = *wstag_desc_named("WSTAG750")->data;
+    const std::vector<int16_t> lists[3] = {
+        {300, 16, 72, 4, 73, 114, 255, 999}, {300, 16, 74, 4, 75, 14, 255, 999}, {76, 6, 255, 999}};
+    for (int32_t n = 0; n < 3; n++)
+        EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_PROP_PIECES + n]), lists[n]) << "slot " << n;
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_FLAME]), (std::vector<int16_t>{300, 18, 1, 6, 255, 999}));
+}
+
+TEST_F(SpecialMapsImport, TheTwoPieceAnimationsListsAreItsTasksTables) {
+    ASSERT_EQ(import_image("WSTAG800", pair_image({})), "");
+    const wstag_tables& t = *wstag_desc_named("WSTAG800")->data;
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG800_LIST_PAIR_IMAGES]),
+              (std::vector<int16_t>{52, 6, 53, 6, 54, 6, 255, 999}));
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG800_LIST_PAIR_ROWS]),
+              (std::vector<int16_t>{0, 6, 1, 6, 2, 6, 255, 999}));
+    EXPECT_EQ(stage_list_entries(t.frame_lists[WSTAG_LIST_FLAME]), (std::vector<int16_t>{300, 18, 1, 6, 255, 999}));
+}
+
+TEST_F(SpecialMapsImport, PropOrAnimationListsOutOfPlaceOrFormFailByName) {
+    prop_file no_prop, looping_prop, endless_prop;
+    no_prop.prop_created = false;
+    looping_prop.list_1 = {74 | 4u << 16, 255};
+    endless_prop.list_2 = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE - 8;
+    endless_prop.list_2_words = {76 | 6u << 16, 77 | 6u << 16}; // the file ends before its end
+    pair_file no_pair_task, looping_rows;
+    no_pair_task.constructor_tasks = {};
+    looping_rows.rows = {0 | 6u << 16, 255};
+    const struct {
+        const char* shows;
+        const char* overlay;
+        std::vector<uint8_t> image;
+        const char* failure;
+    } cases[] = {
+        {"a stage task creating no prop", "WSTAG750", prop_image(no_prop),
+         "frame list 21: stage_task passes 1 routine(s) of the overlay, not 2"},
+        {"a prop list ending as a looping one", "WSTAG750", prop_image(looping_prop),
+         "frame list 22: the list at 0x800A7120 ends with (255, 0), not (255, 999)"},
+        {"a prop list without its end", "WSTAG750", prop_image(endless_prop),
+         "frame list 23: the list at 0x800A7DD8 has no end (255) in the file"},
+        {"a constructor creating no task", "WSTAG800", pair_image(no_pair_task),
+         "frame list 1: object 807 constructor passes 0 routine(s) of the overlay, not 1"},
+        {"a row list ending as a looping one", "WSTAG800", pair_image(looping_rows),
+         "frame list 2: the list at 0x800A7140 ends with (255, 0), not (255, 999)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        EXPECT_EQ(import_image(c.overlay, c.image), c.failure);
     }
 }
 
