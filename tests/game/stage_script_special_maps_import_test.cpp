@@ -507,6 +507,7 @@ void put_sprites(std::vector<uint8_t>& image, uint32_t records) {
 
 struct prop_file {
     bool prop_created = true; // the stage task creates the prop after the sprite task
+    std::vector<uint32_t> list_0 = {300 | 16u << 16, 72 | 4u << 16, 73 | 114u << 16, 255 | 999u << 16};
     uint32_t list_2 = PROP_LIST_2;
     std::vector<uint32_t> list_2_words = {76 | 6u << 16, 255 | 999u << 16};
     std::vector<uint32_t> list_1 = {300 | 16u << 16, 74 | 4u << 16, 75 | 14u << 16, 255 | 999u << 16};
@@ -521,7 +522,7 @@ std::vector<uint8_t> prop_image(const prop_file& f) {
     std::vector<uint8_t> image =
         routines_file({"WSTAG750", OWN_STAGE_TASK, {RECORDS}, tasks, handlers, {}, MANY_EVENTS, LARGE_IMAGE});
     put_sprites(image, 1);
-    put_words(image, PROP_LIST_0, {300 | 16u << 16, 72 | 4u << 16, 73 | 114u << 16, 255 | 999u << 16});
+    put_words(image, PROP_LIST_0, f.list_0);
     put_words(image, PROP_LIST_1, f.list_1);
     put_words(image, f.list_2, f.list_2_words);
     put_words(image, PROP_POSITIONS, {320 | 186u << 16});
@@ -530,6 +531,8 @@ std::vector<uint8_t> prop_image(const prop_file& f) {
 
 struct pair_file {
     std::vector<uint32_t> constructor_tasks = {PAIR_TASK};
+    std::vector<uint32_t> images = {52 | 6u << 16, 53 | 6u << 16, 54 | 6u << 16, 255 | 999u << 16};
+    uint32_t rows_at = PAIR_ROWS;
     std::vector<uint32_t> rows = {0 | 6u << 16, 1 | 6u << 16, 2 | 6u << 16, 255 | 999u << 16};
 };
 
@@ -540,9 +543,9 @@ std::vector<uint8_t> pair_image(const pair_file& f) {
         overlay_file("WSTAG800", {RECORDS}, {{TASK_2, {}, {}}, {TASK_1, {PALETTE, FLAME}, {}}}, MANY_EVENTS);
     put_sprites(image, 4);
     put_routine(image, {PAIR_CONSTRUCTOR, {}, f.constructor_tasks});
-    put_routine(image, {PAIR_TASK, {PAIR_IMAGES, PAIR_ROWS}, {}});
-    put_words(image, PAIR_IMAGES, {52 | 6u << 16, 53 | 6u << 16, 54 | 6u << 16, 255 | 999u << 16});
-    put_words(image, PAIR_ROWS, f.rows);
+    put_routine(image, {PAIR_TASK, {PAIR_IMAGES, f.rows_at}, {}});
+    put_words(image, PAIR_IMAGES, f.images);
+    put_words(image, f.rows_at, f.rows);
     return image;
 }
 
@@ -567,14 +570,18 @@ TEST_F(SpecialMapsImport, TheTwoPieceAnimationsListsAreItsTasksTables) {
 }
 
 TEST_F(SpecialMapsImport, PropOrAnimationListsOutOfPlaceOrFormFailByName) {
-    prop_file no_prop, looping_prop, endless_prop;
+    prop_file no_prop, looping_first_prop, looping_prop, endless_prop;
     no_prop.prop_created = false;
+    looping_first_prop.list_0 = {72 | 4u << 16, 73 | 114u << 16, 255};
     looping_prop.list_1 = {74 | 4u << 16, 255};
     endless_prop.list_2 = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE - 8;
     endless_prop.list_2_words = {76 | 6u << 16, 77 | 6u << 16}; // the file ends before its end
-    pair_file no_pair_task, looping_rows;
+    pair_file no_pair_task, looping_images, looping_rows, endless_rows;
     no_pair_task.constructor_tasks = {};
+    looping_images.images = {52 | 6u << 16, 53 | 6u << 16, 255};
     looping_rows.rows = {0 | 6u << 16, 255};
+    endless_rows.rows_at = (uint32_t)WSTAG_SLOT_ADDRESS + LARGE_IMAGE - 8;
+    endless_rows.rows = {0 | 6u << 16, 1 | 6u << 16}; // the file ends before its end
     const struct {
         const char* shows;
         const char* overlay;
@@ -583,6 +590,8 @@ TEST_F(SpecialMapsImport, PropOrAnimationListsOutOfPlaceOrFormFailByName) {
     } cases[] = {
         {"a stage task creating no prop", "WSTAG750", prop_image(no_prop),
          "frame list 21: stage_task passes 1 routine(s) of the overlay, not 2"},
+        {"the prop's first list ending as a looping one", "WSTAG750", prop_image(looping_first_prop),
+         "frame list 21: the list at 0x800A7100 ends with (255, 0), not (255, 999)"},
         {"a prop list ending as a looping one", "WSTAG750", prop_image(looping_prop),
          "frame list 22: the list at 0x800A7120 ends with (255, 0), not (255, 999)"},
         {"a prop list without its end", "WSTAG750", prop_image(endless_prop),
@@ -591,6 +600,10 @@ TEST_F(SpecialMapsImport, PropOrAnimationListsOutOfPlaceOrFormFailByName) {
          "frame list 1: object 807 constructor passes 0 routine(s) of the overlay, not 1"},
         {"a row list ending as a looping one", "WSTAG800", pair_image(looping_rows),
          "frame list 2: the list at 0x800A7140 ends with (255, 0), not (255, 999)"},
+        {"an image list ending as a looping one", "WSTAG800", pair_image(looping_images),
+         "frame list 1: the list at 0x800A7100 ends with (255, 0), not (255, 999)"},
+        {"a row list without its end", "WSTAG800", pair_image(endless_rows),
+         "frame list 2: the list at 0x800A7DD8 has no end (255) in the file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
