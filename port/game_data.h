@@ -52,7 +52,7 @@ struct game_data_item {
     uint32_t code_stride = 0;
     bool code_at_function = false; // address is the function's own (pinned), not a slot's
     // GAME_DATA_CODE_IN_EXECUTABLE only: a table whose length nothing gives: size bytes, or as
-    // many whole values of code_stride bytes as the image holds from its start when it ends
+    // many whole values of code_stride bytes as the image holds from the table's start when it ends
     // sooner (logged); the destination's rest is zeroed.
     bool code_up_to_image_end = false;
     // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.

@@ -278,7 +278,8 @@ enum wstag_item_form : uint8_t {
                                // debris_kinds
     WSTAG_ITEM_FLAME_RECORDS,  // `count` flames (a looping list's pointer, i16 x, i16 y), for
                                // flame_records
-    WSTAG_ITEM_LIST_POINTERS,  // `count` pointers to looping frame lists, for frame_lists[slot] on
+    WSTAG_ITEM_LIST_POINTERS,  // `count` pointers to looping frame lists, for frame_lists[slot] and
+                               // the `count` - 1 after it
 };
 enum : int32_t {
     WSTAG_EXIT_VARIANTS_MOST = 128,  // variants of one list, its null apart
@@ -300,7 +301,7 @@ struct wstag_item {
     int32_t task;
     int32_t table;
     int32_t slot;  // a list's wstag_list number; a sub-list list's piece type - 1
-    int32_t count; // sprite records, far-sprite entries
+    int32_t count; // sprite records, far-sprite entries, list records, list pointers, image bytes
     int32_t subtask = 0; // with task n, the task that task creates (m), 0: task n itself
 };
 

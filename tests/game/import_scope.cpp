@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "port/game_data.h"
 #include "support/game_disc.h"
 
@@ -31,18 +29,4 @@ import_scope::~import_scope() {
     game_exe_function_count = exe_function_count_;
     wstag_field_table_addresses = field_tables_;
     game_power_on();
-}
-
-int printed_game_data(std::string* report, std::string* log) {
-    FILE* out = tmpfile();
-    EXPECT_NE(out, nullptr);
-    if (!out) return -1;
-    testing::internal::CaptureStderr();
-    const int status = game_data_print(out);
-    *log = testing::internal::GetCapturedStderr();
-    rewind(out);
-    report->clear();
-    for (int ch; (ch = fgetc(out)) != EOF;) report->push_back((char)ch);
-    fclose(out);
-    return status;
 }

@@ -34,7 +34,3 @@ private:
     uint32_t exe_function_count_;
     wstag_field_tables field_tables_;
 };
-
-// Runs --print-game-data's import and report on the disc in the drive, in this process: its
-// status, with the report it wrote and what it logged on stderr.
-int printed_game_data(std::string* report, std::string* log);

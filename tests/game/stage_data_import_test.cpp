@@ -30,6 +30,7 @@
 #include "src/wstag/wstag_import.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
+#include "support/game_data_report.h"
 
 namespace {
 

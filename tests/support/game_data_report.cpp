@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "port/game_data.h"
+
 std::string text_of(const json_node* object, const char* key) {
     const json_node* n = port_json_get(object, key);
     return n && n->kind == JSON_STRING ? n->string : "(none)";
@@ -23,6 +27,20 @@ game_data_report::~game_data_report() { port_json_free(root); }
 const json_node* game_data_report::item(const std::string& name) const {
     const json_node* items = port_json_get(root, "items");
     for (size_t i = 0; items && i < items->count; i++)
-        if (name == port_json_get(&items->children[i], "name")->string) return &items->children[i];
+        if (name == text_of(&items->children[i], "name")) return &items->children[i];
     return nullptr;
+}
+
+int printed_game_data(std::string* report, std::string* log) {
+    FILE* out = tmpfile();
+    EXPECT_NE(out, nullptr);
+    if (!out) return -1;
+    testing::internal::CaptureStderr();
+    const int status = game_data_print(out);
+    *log = testing::internal::GetCapturedStderr();
+    rewind(out);
+    report->clear();
+    for (int ch; (ch = fgetc(out)) != EOF;) report->push_back((char)ch);
+    fclose(out);
+    return status;
 }

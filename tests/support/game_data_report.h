@@ -21,3 +21,7 @@ struct game_data_report {
     std::string text(const std::string& name, const char* key) const { return text_of(item(name), key); }
     double number(const std::string& name, const char* key) const { return number_of(item(name), key); }
 };
+
+// Runs --print-game-data's import and report on the disc in the drive, in this process: its
+// status, with the report it wrote and what it logged on stderr.
+int printed_game_data(std::string* report, std::string* log);
