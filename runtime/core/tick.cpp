@@ -118,11 +118,7 @@ void pause_loop() {
             if (!pause_request) break;
         }
         if (watchdog_armed) watchdog_rearm();
-        if (debug_open()) {
-            debug_wait(pause_poll_ms);
-        } else {
-            sys_sleep_ms(pause_poll_ms);
-        }
+        debug_wait(pause_poll_ms);
     }
     audio_pause(0);
     window_update_title(0);

@@ -238,7 +238,7 @@ int debug_open() { return ch.listener >= 0; }
 void debug_wait(int32_t ms) {
     // Requests held back behind a pending operation stay unread: the socket would stay readable
     // and the wait would not last.
-    if (debug_ops_busy()) {
+    if (!debug_open() || debug_ops_busy()) {
         sys_sleep_ms(ms);
         return;
     }

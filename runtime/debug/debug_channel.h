@@ -14,7 +14,7 @@ void debug_poll();
 // From the pause loop, every 20 ms while paused.
 void debug_serve();
 // The pause loop's wait between polls: up to ms, ended early by a request or a client that
-// connects or leaves, so a paused game answers at once.
+// connects or leaves, so a paused game answers at once; a plain sleep without a channel.
 void debug_wait(int32_t ms);
 // After the pause loop ends: a pending reset or state load.
 void debug_take_jumps();

@@ -10,11 +10,6 @@ namespace {
 
 enum : int32_t { BYTE_MASK = 0xFF, LOGGED_LISTS_MOST = 16 };
 
-int32_t frame_list_time() {
-    int32_t t = gfx_module.gfx_frame_ticks();
-    return t < FRAME_LIST_TICKS_MOST ? t : FRAME_LIST_TICKS_MOST;
-}
-
 // The lists named last are remembered in a ring, so a few faulty lists stepped in turn do not
 // fill the log; kept with the field's variables, so each load of the field names them again.
 GAME_BSS(fieldstg) const void* logged_lists[LOGGED_LISTS_MOST];
@@ -55,6 +50,11 @@ frame_list_landing family_next(const frame_list_form& f, int32_t i) {
 }
 
 } // namespace
+
+int32_t frame_list_time() {
+    int32_t t = gfx_module.gfx_frame_ticks();
+    return t < FRAME_LIST_TICKS_MOST ? t : FRAME_LIST_TICKS_MOST;
+}
 
 frame_list_form frame_list_family_form(const frame_list_entry* list, bool looping, bool bytes) {
     int32_t (*duration)(const frame_list_form&, int32_t) = bytes ? byte_duration : family_duration;

@@ -21,6 +21,8 @@ struct frame_list_state {
 };
 static_assert(sizeof(frame_list_state) == 4);
 
+// The units a step counts this frame: gfx_frame_ticks, at most FRAME_LIST_TICKS_MOST.
+int32_t frame_list_time();
 // Index 0 with entry 0's whole duration.
 void frame_list_reset(frame_list_state* state, const frame_list_entry* list);
 // The frame to show after min(gfx_frame_ticks, 4) more units; a looping list starts again after

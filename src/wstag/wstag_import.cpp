@@ -1158,9 +1158,9 @@ struct overlay_import {
     }
 
     // A list-record item converted: its lists, then its records with them.
-    bool list_records(const wstag_item& item, uint32_t at, const char* what, wstag_tables& t) {
+    bool list_records(const wstag_item& item, int32_t index, uint32_t at, const char* what, wstag_tables& t) {
         std::vector<const frame_list_entry*> lists;
-        if (!record_list_entries(record_lists[(int32_t)(&item - d.items)], what, &lists)) return false;
+        if (!record_list_entries(record_lists[index], what, &lists)) return false;
         const record_layout& layout = *list_record_layout(item.form);
         const uint32_t stride = record_stride(layout, form);
         const auto field = [&](int32_t k, uint32_t f) {
@@ -1308,7 +1308,7 @@ struct overlay_import {
             case WSTAG_ITEM_DEBRIS_KINDS:
             case WSTAG_ITEM_FLAME_RECORDS:
             case WSTAG_ITEM_LIST_POINTERS:
-                if (!list_records(item, at, what.c_str(), t)) return false;
+                if (!list_records(item, i, at, what.c_str(), t)) return false;
                 break;
             }
         }

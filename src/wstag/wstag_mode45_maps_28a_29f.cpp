@@ -9,6 +9,7 @@
 #include "src/fieldstg/field_encounters.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_far_sprites.h"
+#include "src/wstag/wstag_init_row.h"
 #include "src/wstag/wstag_piece_lists.h"
 
 namespace {
@@ -66,8 +67,7 @@ const wstag_routine field_battle_routines[] = {{"event 9000 constructor", (void 
 const wstag_item far_layer_items[] = {{WSTAG_ITEM_FAR_SPRITES, "stage_task", 1, 0, 0, WSTAG_FAR_SPRITES}};
 const wstag_item animator_items[] = {{WSTAG_ITEM_LOOPING_LIST, "stage_task", 1, 0, WSTAG_LIST_PIECE_IMAGES, 0}};
 
-constexpr wstag_choice NO_SECOND_PAIR = {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0};
-constexpr uint8_t T1[4] = {0x54, 0x67, 0x96, 0}, T2[4] = {0x80, 0x80, 0x80, 0};
+constexpr const uint8_t *T1 = WSTAG_TINT_DIM, *T2 = WSTAG_TINT_NEUTRAL;
 constexpr uint8_t MAP_TABLES =
     WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS;
 
@@ -79,7 +79,7 @@ struct map_row {
     constexpr map_row(int32_t texture, int32_t tiles, int32_t file, const wstag_slot (&slots)[N], int32_t x,
                       int32_t y, int32_t bank, int32_t music, const uint8_t* tint, int32_t text_base, bool encounters)
         : in{tiles, file << 16, texture, text_base, x, y, 0, {0, 0, 0, 0}, bank, music,
-             (uint8_t)(MAP_TABLES | (encounters ? WSTAG_HAS_ENCOUNTERS : 0)), {}, NO_SECOND_PAIR} {
+             (uint8_t)(MAP_TABLES | (encounters ? WSTAG_HAS_ENCOUNTERS : 0)), {}, WSTAG_NO_SECOND_PAIR} {
         static_assert(N <= WSTAG_SLOTS_MOST, "more slots than an init sets");
         for (size_t i = 0; i < WSTAG_SLOTS_MOST; i++)
             in.slots[i] = i < N ? wstag_slot{slots[i].slot, file << 16 | slots[i].entry} : wstag_slot{-1, 0};

@@ -10,6 +10,7 @@
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/sound.h"
+#include "src/wstag/wstag_frame_list.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ const wstag680_walk_step walk_14_to_16[] = {{14, 6, 0}, {15, 6, 0}, {16, 6, 0}, 
 
 field_actor* player() {
     return (field_actor*)heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, ACTOR_ID_PLAYER);
-}
-
-int32_t frame_time() {
-    int32_t t = gfx_module.gfx_frame_ticks();
-    return t < FRAME_LIST_TICKS_MOST ? t : FRAME_LIST_TICKS_MOST;
 }
 
 void start(wstag680_actor* a) {
@@ -62,7 +58,7 @@ void start(wstag680_actor* a) {
 // The walk list's steps; each wrap sets the pending advance, so a frame moves the piece by one
 // advance at most.
 void walk(wstag680_piece& s, const wstag680_walk_step* list) {
-    s.state.remaining = (int16_t)(s.state.remaining - frame_time());
+    s.state.remaining = (int16_t)(s.state.remaining - frame_list_time());
     int32_t shown = -1;
     while (s.state.remaining <= 0) {
         s.state.index++;

@@ -106,6 +106,14 @@ void backdrop_frame(wstag415_scroll_task* b) {
 
 const frame_list_entry* drop_list(int32_t mode) { return wstag_list_of(WSTAG_LIST_DROP + mode - 2); }
 
+// The falling object at rest at its top, as it starts (kind 0) and as command 817 puts it.
+void drop_at_top(wstag415_drop_actor* d) {
+    d->x = DROP_X * 256;
+    d->y = DROP_TOP * 256;
+    d->speed_x = 0;
+    d->speed_y = 0;
+}
+
 void drop_start(wstag415_drop_actor* d) {
     d->mode = 0;
     d->task.substate = 0;
@@ -115,10 +123,7 @@ void drop_start(wstag415_drop_actor* d) {
         d->pixel_x = DROP_X;
         d->pixel_y = DROP_FLOOR;
     } else {
-        d->x = DROP_X * 256;
-        d->y = DROP_TOP * 256;
-        d->speed_x = 0;
-        d->speed_y = 0;
+        drop_at_top(d);
     }
     map_piece* first = nullptr;
     wstag_pieces_of_type(DROP_PIECE_TYPE, [&](map_piece* p) {
@@ -321,10 +326,7 @@ void wstag415_drop_command(task_object* task, int32_t a, int32_t) {
     auto* d = (wstag415_drop_actor*)task;
     switch (a) {
     case WSTAG415_DROP_FALL:
-        d->x = DROP_X * 256;
-        d->y = DROP_TOP * 256;
-        d->speed_x = 0;
-        d->speed_y = 0;
+        drop_at_top(d);
         d->mode = 1;
         break;
     case WSTAG415_DROP_MODE_2:

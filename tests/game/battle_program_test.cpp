@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
+#include "support/web_requests.h"
 
 namespace {
 
@@ -146,11 +145,6 @@ void expect_battle_then(const std::string& log, int32_t next_map) {
     EXPECT_EQ(log.rfind("\nX "), log.rfind('\n', log.size() - 2)) << "the exit line is the last";
 }
 
-std::string read_binary(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
 // Creature 0's hit points in a checkpoint's game-state image; -1 when the image is short.
 int32_t hit_points_in(const std::string& image) {
     const size_t at = CREATURE_0_STATS + 2 * 2;
@@ -202,7 +196,7 @@ battle_run run_twice(const std::string& steps) {
 TEST(BattleProgram, AnAttackWinsAfterTheEnemysBlowAndTheEnemyDropsItsItem) {
     const battle_run b = run_twice(entering(10, 300, 5) + ",\n" + ending(REPORT_MAP, BATTLE_RUN_ID, BATTLE_RUN_DROP_ITEM));
     expect_battle_then(b.log, REPORT_MAP);
-    const int32_t hp = hit_points_in(read_binary(b.dir + "/cp01_after.bin"));
+    const int32_t hp = hit_points_in(read_file(b.dir + "/cp01_after.bin"));
     EXPECT_GT(hp, 0);
     EXPECT_LT(hp, 300) << "the blow taken stays";
 }
@@ -218,7 +212,7 @@ TEST(BattleProgram, AFlightReturnsToTheMapItLeftWithTheWoundsTaken) {
                                    ending(START_MAP, 0, 0));
     expect_battle_then(b.log, START_MAP);
     EXPECT_EQ(frame_log_line_at(b.log, "M [0-9]+ map 0x1400"), std::string::npos) << "no battle report";
-    const int32_t hp = hit_points_in(read_binary(b.dir + "/cp01_after.bin"));
+    const int32_t hp = hit_points_in(read_file(b.dir + "/cp01_after.bin"));
     EXPECT_GT(hp, 0);
     EXPECT_LT(hp, 300) << "the blows taken stay";
 }
@@ -229,7 +223,7 @@ TEST(BattleProgram, AFlightReturnsToTheMapItLeftWithTheWoundsTaken) {
 TEST(BattleProgram, ADefeatGoesToTheTitleWithOneHitPointLeft) {
     const battle_run b = run_twice(entering(1, 20, 1) + ",\n" + ending(TITLE_MAP, BATTLE_RUN_ID, BATTLE_RUN_DROP_ITEM));
     expect_battle_then(b.log, TITLE_MAP);
-    EXPECT_EQ(hit_points_in(read_binary(b.dir + "/cp01_after.bin")), 1);
+    EXPECT_EQ(hit_points_in(read_file(b.dir + "/cp01_after.bin")), 1);
 }
 
 } // namespace

@@ -389,12 +389,12 @@ void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t 
 
 std::vector<int16_t> stage_list_entries(const frame_list_entry* list) {
     std::vector<int16_t> out;
-    for (size_t i = 0; list; i++) {
+    if (!list) return out;
+    for (size_t i = 0;; i++) {
         out.push_back(list[i].frame);
         out.push_back(list[i].duration);
-        if (list[i].frame == 255) break;
+        if (list[i].frame == FRAME_LIST_END) return out;
     }
-    return out;
 }
 
 void expect_stage_script_in_registry(const std::string& overlay, int32_t map, int32_t game_mode) {

@@ -37,7 +37,6 @@ enum : uint32_t {
 class SceneMapsImport : public ::testing::Test {
 protected:
     void SetUp() override { field_power_on(); }
-    void TearDown() override { field_power_on(); }
     import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
 };
 
