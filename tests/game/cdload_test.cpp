@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "port/game/game_links.h"
 #include "port/text_pack.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/arena.h"
@@ -263,6 +264,34 @@ TEST_F(FileCache, AnotherBuffersEntriesAreTheCallers) {
     const int32_t offset = 4096;
     memcpy(own, &offset, 4);
     EXPECT_EQ(cdload_module.cdload_buffer_entry(0, own), own + 4096) << "no file bounds it";
+}
+
+TEST_F(FileCache, TheTestDiscReadsItsOwnSectorsOnly) {
+    const game_disc disc = game_disc_build(numbered_files(1000, 1, 1000, 5));
+    game_disc_insert(disc);
+    const uint32_t sectors = (uint32_t)(disc.image.size() / CD_RAW_SECTOR);
+    struct {
+        const char* shows;
+        uint32_t lba;
+        bool read;
+    } cases[] = {
+        {"the first sector", 0, true},
+        {"the last sector", sectors - 1, true},
+        {"one past the last", sectors, false},
+        {"the last sector number, whose next one wraps to 0", 0xFFFFFFFF, false},
+    };
+    static uint8_t raw[CD_RAW_SECTOR];
+    for (const auto& c : cases) EXPECT_EQ(game_disc_read(c.lba, raw), c.read) << c.shows;
+    game_disc_eject();
+}
+
+TEST_F(FileCache, ThePortReadsASectorCountThroughTheGamesFileTableSlot) {
+    const game_disc disc = game_disc_build(numbered_files(1000, 1, 1000, 5));
+    game_disc_insert(disc);
+    // Through the slot's declared type: a call through another type ends a sanitized run.
+    EXPECT_EQ(game_file_sectors(1000), 5u);
+    EXPECT_EQ(game_file_sectors(1001), 0u) << "a file not on the disc";
+    game_disc_eject();
 }
 
 // A disturbance of the read of file 1000 (5 sectors from sector FIRST), once.

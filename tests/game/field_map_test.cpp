@@ -221,6 +221,21 @@ TEST_F(FieldMap, SlotValueZeroGivesZeroAndOpensNothing) {
     EXPECT_EQ(field_map_data_open.sections[0], nullptr);
 }
 
+TEST_F(FieldMap, ASlotPastTheEightReadsZeroAndLogsOnce) {
+    serve_map(7, 1, 1, {{10, 10, 3}});
+    for (int32_t slot : {8, -1, 0x01000000}) {
+        port_log("test mark");
+        EXPECT_EQ(attribute(slot, 10, 10), 0) << slot;
+        EXPECT_TRUE(logged_since_mark(
+            ("field: map-data slot " + std::to_string(slot) + " is not one of the 8: read as 0").c_str()))
+            << slot;
+        port_log("test mark");
+        EXPECT_EQ(attribute(slot, 10, 10), 0) << slot;
+        EXPECT_FALSE(logged_since_mark("field: map-data slot")) << slot << ": logged once";
+    }
+    EXPECT_EQ(attribute(7, 10, 10), 3) << "the slots themselves still read";
+}
+
 TEST_F(FieldMap, PieceAnimationStepsByMode) {
     struct {
         const char* name;

@@ -75,7 +75,7 @@ game_disc_entry game_disc_entry_of(const game_disc& disc, int32_t id) {
 }
 
 bool game_disc_read(uint32_t lba, uint8_t* raw) {
-    if ((uint64_t)(lba + 1) * CD_RAW_SECTOR > inserted.size()) return false;
+    if (((uint64_t)lba + 1) * CD_RAW_SECTOR > inserted.size()) return false;
     memcpy(raw, inserted.data() + (size_t)lba * CD_RAW_SECTOR, CD_RAW_SECTOR);
     return true;
 }
