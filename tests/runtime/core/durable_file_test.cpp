@@ -171,6 +171,22 @@ std::vector<std::string> temps_of(const std::string& folder, const std::string& 
     return temps;
 }
 
+// A texture dump into dir of one 4 x 4 image drawn, with the GPU and the texture tracking as a
+// fresh run has them and the drawing area open.
+void dump_a_texture(const std::string& dir) {
+    gpu_set_prim_hook(nullptr);
+    gpu_set_reference_spans(0);
+    gpu_reset();
+    feed_words({0xE3000000, 0xE407FFFF});
+    texture_packs_clear();
+    texture_dump_finish();
+    texture_dump_start(dir.c_str());
+    upload_words(640, 0, 4, 4, pattern(4, 4, 9));
+    set_page(640, 0, 2);
+    sprite(0, 0, 4, 4, 0, 0);
+    texture_dump_tick();
+}
+
 const char* const live_settings = "{\"schema\": 1, \"watchdog\": 5}\n";
 
 struct writer_case {
@@ -218,20 +234,7 @@ const writer_case writers[] = {
      [](const std::string& dir) {
          ASSERT_TRUE(disc_write_file(dir + "/index.json", std::string("{\"schema\": 1, \"textures\": []}\n")));
      },
-     [](const std::string& dir) {
-         // The GPU and the texture tracking as a fresh run has them, the drawing area open.
-         gpu_set_prim_hook(nullptr);
-         gpu_set_reference_spans(0);
-         gpu_reset();
-         feed_words({0xE3000000, 0xE407FFFF});
-         texture_packs_clear();
-         texture_dump_finish();
-         texture_dump_start(dir.c_str());
-         upload_words(640, 0, 4, 4, pattern(4, 4, 9));
-         set_page(640, 0, 2);
-         sprite(0, 0, 4, 4, 0, 0);
-         texture_dump_tick();
-     }},
+     dump_a_texture},
     {"the input test's live settings file", "settings.json",
      [](const std::string& dir) {
          ASSERT_TRUE(disc_write_file(dir + "/settings.json", std::string("{\"schema\": 1}\n")));
@@ -307,19 +310,8 @@ TEST(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStaysWh
 TEST(DurableWritersDeathTest, ATextureDumpKilledBeforeItsRenameLeavesNoShortImage) {
     scoped_death_test_style forked("fast");
     const std::string dir = make_scratch_dir();
-    // The GPU and the texture tracking as a fresh run has them, one 4 x 4 image drawn.
     const auto dump = [&dir] {
-        gpu_set_prim_hook(nullptr);
-        gpu_set_reference_spans(0);
-        gpu_reset();
-        feed_words({0xE3000000, 0xE407FFFF});
-        texture_packs_clear();
-        texture_dump_finish();
-        texture_dump_start(dir.c_str());
-        upload_words(640, 0, 4, 4, pattern(4, 4, 9));
-        set_page(640, 0, 2);
-        sprite(0, 0, 4, 4, 0, 0);
-        texture_dump_tick();
+        dump_a_texture(dir);
         texture_dump_finish();
     };
     const std::string name = hex_key(key_of(pattern(4, 4, 9))) + "-15bpp-4x4.png";
