@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -149,6 +150,30 @@ TEST(DurableFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     durable_discard(&f);
     EXPECT_EQ(read_text(dir + "/f"), "old");
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"f"});
+}
+
+TEST(DurableFile, AWriteRemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {
+    // A process that has ended, and one that runs.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
+    struct {
+        std::string name;
+        bool stays;
+    } siblings[] = {
+        {"f.tmp" + dead, false},  {"f.tmp" + alive, true},  {"ff.tmp" + dead, true}, {"f.tmp" + dead + "x", true},
+        {"f.tmp", true},          {"f.tmp+" + dead, true},  {"g.tmp" + dead, true},
+    };
+    const std::string dir = make_scratch_dir();
+    for (const auto& s : siblings) ASSERT_TRUE(disc_write_file(dir + "/" + s.name, std::string("left")));
+    durable_file f;
+    ASSERT_EQ(durable_write(&f, (dir + "/f").c_str(), "new", 3, 0666), DURABLE_OK);
+    const std::vector<std::string> names = names_in(dir);
+    for (const auto& s : siblings)
+        EXPECT_EQ(std::find(names.begin(), names.end(), s.name) != names.end(), s.stays) << s.name;
+    EXPECT_EQ(read_text(dir + "/f"), "new");
 }
 
 // ---- every writer of a durable file, stopped where a crash would stop it
