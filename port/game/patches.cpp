@@ -106,7 +106,8 @@ int32_t record_word(const uint8_t* record, int32_t k) { return game_read_i32(rec
 // layer picks one of the walk slots, the variant is 0 or 0x20, the darkness 0 or 1.
 bool map_state_in_range(const uint8_t* record) {
     const int32_t layer = record_word(record, 1), variant = record_word(record, 2), dark = record_word(record, 5);
-    return layer >= 0 && layer < (int32_t)FIELD_WALK_SLOTS && (variant == 0 || variant == 0x20) && (dark == 0 || dark == 1);
+    return layer >= 0 && layer < (int32_t)FIELD_WALK_SLOTS && (variant == 0 || variant == 0x20) &&
+           (dark == 0 || dark == 1);
 }
 
 int32_t player_map() { return game_read_i32(game_gamestate() + GAMESTATE_PLAYER_MAP); }
