@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the release build's tests, then the unit tests once
-# more under AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder, the game
-# tests under clang's in a third, then each fuzz target for a fixed time (scripts/fuzz.sh).
+# Installs, builds and runs every test: the release build's tests, then the tests once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer, GCC's in a second build folder and, for
+# the game's suites, clang's in a third; then each fuzz target for a fixed time (scripts/fuzz.sh).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -32,10 +32,10 @@ fi
 
 bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON
 echo "test: build-sanitize (AddressSanitizer, UndefinedBehaviorSanitizer)"
-(cd "$repo/build-sanitize" && ctest --output-on-failure --no-tests=error -j "$jobs")
+(cd "$repo/build-sanitize" && ctest --output-on-failure --no-tests=error -j "$jobs" -E '^game:')
 
-# The game tests once more under clang's sanitizers, which also check every call through a
-# function pointer against the called function's own type.
+# The game's test suites run under clang's sanitizers instead, which also check every call
+# through a function pointer against the called function's own type.
 QLM_BUILD_TARGET=quilmo-game-tests bash "$repo/scripts/build.sh" build-sanitize-clang -DQLM_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 echo "test: build-sanitize-clang (the game tests under clang's sanitizers)"
