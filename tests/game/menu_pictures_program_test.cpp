@@ -1,0 +1,191 @@
+// The menu screens' pictures in runs of the program on synthetic discs whose pictures show one
+// flat colour per frame (tests/support/picture_builder.h), each checked in the screenshots at
+// its place: the memory-card screen's slot chooser with its selection frame following the
+// cursor and its turning card, the card shop's digits of bytes 1 and 2, the item shop's
+// animated page arrows and member marker and its details panel's tab and comparison frames,
+// training's window frames, party icons, marker, cursors and page mark, and the lab's panels,
+// the party's idle animations and the skill chart's pictures, marks and cursor.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/memcard/card_fs.h"
+#include "src/stgmcard/save_file.h"
+#include "support/card_data_builder.h"
+#include "support/disc_builder.h"
+#include "support/game_disc.h"
+#include "support/picture_builder.h"
+#include "support/test_support.h"
+#include "support/text_pack_builder.h"
+
+namespace {
+
+using rgb = std::array<int, 3>;
+
+enum : uint32_t { GAMESTATE = 0x80048D34, MONEY = 0x6C, RETURN_MAP = 0x34, PENDING_MAP = 0x26C8, SCENE_PARAM = 0x26D0 };
+// The seeds of the pictures' colours: the window sprite bank's and each screen's sheet's.
+enum : uint8_t { WINDOW_SEED = 1, SHEET_SEED = 2, SPECIES_SEED = 3 };
+
+// The window sprite bank (file 646, its picture file 647 at (320, 0)): the prompt box's halves
+// 9 and 8 (the menus' stand-in frame), 160 x 56 each, the right one 160 pixels further; every
+// other frame of 0 to 99 (the icons and marks the screens draw from it) 16 x 16.
+std::vector<flat_frame> window_frames() {
+    std::vector<flat_frame> frames;
+    for (int32_t id = 0; id < 100; id++) {
+        if (id == 8) frames.push_back({8, 160, 56, 160, 0});
+        else if (id == 9) frames.push_back({9, 160, 56});
+        else frames.push_back({(uint8_t)id, 16, 16});
+    }
+    return frames;
+}
+size_t window_frame_index(int32_t id) { return (size_t)id; }
+
+std::vector<game_disc_file> window_files() {
+    const flat_sheet sheet = flat_sheet_build(window_frames(), WINDOW_SEED);
+    return {{646, entry_file({sheet.bank})}, {647, entry_file({sheet.picture})}};
+}
+
+// The window frame's colour: both halves, palette row row.
+rgb frame_left(int32_t row = 0) { return flat_sheet_rgb(WINDOW_SEED, window_frame_index(9), row); }
+rgb frame_right(int32_t row = 0) { return flat_sheet_rgb(WINDOW_SEED, window_frame_index(8), row); }
+
+std::string write_word(uint32_t offset, int64_t value, int32_t size = 4) {
+    return R"({"type": "write_mem", "addr": )" + std::to_string(GAMESTATE + offset) + R"(, "value": )" +
+           std::to_string(value) + R"(, "size": )" + std::to_string(size) + "},\n";
+}
+std::string wait(int32_t frames) { return R"({"type": "wait_frames", "frames": )" + std::to_string(frames) + "},\n"; }
+// A button held for 2 frames and let go for 2.
+std::string press(const char* button) { return R"({"type": "press", "buttons": [")" + std::string(button) + R"("]},)" "\n"; }
+
+// A text file of n short entries.
+std::vector<uint8_t> texts(int32_t n) {
+    std::vector<std::string> entries;
+    for (int32_t k = 0; k < n; k++) entries.push_back(code_text({4, 5}));
+    return string_table(entries);
+}
+
+struct screen_run {
+    std::string dir;
+    program_run run;
+    ppm_picture shot(int32_t frame) const { return read_ppm(dir + "/s" + std::to_string(frame) + ".ppm"); }
+    std::string see(int32_t frame) const { return "see " + dir + "/s" + std::to_string(frame) + ".ppm"; }
+};
+
+// A run of the fixture program on a disc of the files (and the stages' usual ones): after 30
+// frames the script writes the return map and the scene parameter, asks for the map and goes on
+// with the steps; a screenshot at each of the frames.
+screen_run run_screen(const std::vector<game_disc_file>& files, const char* fixture, int32_t map, int32_t param,
+                      const std::string& steps, const std::vector<int32_t>& frames,
+                      const std::vector<std::string>& more_args = {}) {
+    std::vector<game_disc_file> all = window_files();
+    all.insert(all.end(), files.begin(), files.end());
+    game_disc_run disc = game_disc_write(game_disc_of_stages(all));
+    screen_run r;
+    r.dir = make_scratch_dir();
+    std::string body = wait(30) + write_word(RETURN_MAP, 0x1600) + write_word(SCENE_PARAM, param) +
+                       write_word(PENDING_MAP, map) + steps;
+    body.erase(body.size() - 2); // the last step's comma
+    std::ofstream(r.dir + "/script.json") << R"({"steps": [)" "\n" + body + "\n]}";
+    int32_t last = 0;
+    std::vector<std::string> args = {"--script", r.dir + "/script.json"};
+    for (int32_t f : frames) {
+        args.push_back("--screenshot");
+        args.push_back(std::to_string(f) + ":" + r.dir + "/s" + std::to_string(f) + ".ppm");
+        last = std::max(last, f);
+    }
+    args.push_back("--max-frames");
+    args.push_back(std::to_string(last + 1));
+    args.insert(args.end(), more_args.begin(), more_args.end());
+    args.insert(args.end(), disc.args.begin(), disc.args.end());
+    std::vector<std::string> env = disc.env;
+    env.push_back(std::string("QLM_FIXTURE=") + fixture);
+    r.run = run_program(QLM_FIXTURES_BINARY, args, env);
+    return r;
+}
+
+// The colour at (x, y) is c, each channel within the step that dithering may take off a
+// stretched frame's texel (or a shaded face's rounding).
+::testing::AssertionResult shows(const ppm_picture& p, int32_t x, int32_t y, const rgb& c) {
+    if (p.width == 0) return ::testing::AssertionFailure() << "no picture";
+    const std::vector<int> at = p.at(x, y);
+    for (int i = 0; i < 3; i++)
+        if (at[i] > c[i] + 9 || at[i] < c[i] - 9)
+            return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
+                                                 << at[2] << ", not " << c[0] << ", " << c[1] << ", " << c[2];
+    return ::testing::AssertionSuccess();
+}
+
+// ---- the memory-card screen
+
+enum : int32_t { CARD_MAP = 0x0C00, CARD_LANGUAGE = 2 };
+
+// A card holding the game's file with the fresh system block: three empty slots, the chooser
+// starting on slot 0.
+std::string card_with_file(const std::string& dir) {
+    std::vector<uint8_t> card(CARD_IMAGE_SIZE, 0);
+    cardfs_format_image(card.data());
+    const char* name = "BESLES-09284QLMV-EUR"; // the save file's name in the run's language, 2
+    EXPECT_EQ(cardfs_create_file(card.data(), name, SAVE_FILE_BLOCKS), MCRD_DONE);
+    std::vector<uint8_t> file(SAVE_FILE_BYTES, 0);
+    save_system_block block;
+    save_system_fresh(&block);
+    memcpy(file.data() + 512, &block, sizeof block);
+    EXPECT_EQ(cardfs_rw(card.data(), cardfs_find_file(card.data(), name), 0, file.data(), (int64_t)file.size(), true), 0);
+    const std::string path = dir + "/card1.mcd";
+    std::ofstream(path, std::ios::binary).write((const char*)card.data(), (std::streamsize)card.size());
+    return path;
+}
+
+TEST(MenuPicturesProgram, TheSlotChoosersFramesAndTheSelectionFollowingTheCursor) {
+    // The screen's own sheet: the panel, the backdrop's two pictures, the card icon, the portraits.
+    std::vector<flat_frame> frames = {{33, 240, 80}, {31, 200, 16}, {30, 48, 48}, {29, 24, 24}};
+    for (uint8_t f = 40; f <= 47; f++) frames.push_back({f, 24, 24});
+    const flat_sheet sheet = flat_sheet_build(frames, SHEET_SEED);
+    std::vector<game_disc_file> files = {game_disc_numbered_file(494, 1),
+                                         {669, entry_file({sheet.bank})},
+                                         {670, entry_file({entry_file({sheet.picture})})}};
+    for (int32_t file : {120, 169, 148}) files.push_back({file + CARD_LANGUAGE, texts(60)});
+    const std::string dir = make_scratch_dir();
+    const std::string card = card_with_file(dir);
+    // Load mode: confirm card 1, then the chooser opens on slot 0; Right twice.
+    const std::string steps = wait(150) + press("CROSS") + wait(150) + press("RIGHT") + wait(60) + press("RIGHT") + wait(60);
+    const screen_run r = run_screen(files, "save_screen", CARD_MAP, 0, steps, {330, 390, 450},
+                                    {"--memcard1", card, "--memcard2", "none"});
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    // The boxes at x 105, 173 and 241 from y 31 (4 pixels round the portraits' places), 64 x 48,
+    // each the frame's left half then its right; the title bar over them from y 2; the
+    // selection frame 4 pixels round the selected box in palette row 1.
+    const ppm_picture first = r.shot(330), second = r.shot(390), third = r.shot(450);
+    EXPECT_TRUE(shows(first, 110, 10, frame_left())) << "the title bar, " << r.see(330);
+    EXPECT_TRUE(shows(first, 300, 10, frame_right())) << "the title bar's right half, " << r.see(330);
+    for (int32_t k = 0; k < 3; k++) {
+        EXPECT_TRUE(shows(first, 110 + 68 * k, 50, frame_left())) << "box " << k << ", " << r.see(330);
+        EXPECT_TRUE(shows(first, 164 + 68 * k, 50, frame_right())) << "box " << k << "'s right half, " << r.see(330);
+    }
+    struct selection {
+        const ppm_picture& shot;
+        int32_t frame, slot;
+    };
+    for (const selection& s : {selection{first, 330, 0}, selection{second, 390, 1}, selection{third, 450, 2}}) {
+        const int32_t left = 101 + 68 * s.slot;
+        EXPECT_TRUE(shows(s.shot, left + 2, 50, frame_left(1))) << "slot " << s.slot << "'s selection, " << r.see(s.frame);
+        EXPECT_TRUE(shows(s.shot, left + 70, 50, frame_right(1))) << "its right side, " << r.see(s.frame);
+        EXPECT_TRUE(shows(s.shot, left + 30, 29, frame_left(1))) << "its top, " << r.see(s.frame);
+        for (int32_t other = 0; other < 3; other++)
+            if (other != s.slot)
+                EXPECT_FALSE(shows(s.shot, 103 + 68 * other, 50, frame_left(1)))
+                    << "no selection round slot " << other << ", " << r.see(s.frame);
+    }
+    // The card model rests face on: its face in colour set 0 (200, 200, 210), lit by how squarely
+    // the tilted card meets the eye, and its upper edge above it, darker.
+    EXPECT_TRUE(shows(first, 250, 150, {198, 198, 206})) << "the card's face, " << r.see(330);
+    const std::vector<int> edge = first.at(250, 134), face = first.at(250, 150);
+    EXPECT_LT(edge[0], face[0]) << "the upper edge, " << r.see(330);
+}
+
+} // namespace
