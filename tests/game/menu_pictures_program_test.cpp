@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,35 @@ std::string wait(int32_t frames) { return R"({"type": "wait_frames", "frames": )
 // A button held for 2 frames and let go for 2.
 std::string press(const char* button) { return R"({"type": "press", "buttons": [")" + std::string(button) + R"("]},)" "\n"; }
 
+// The field menus' party, written into the game state (a new game at start-up clears it):
+// creatures 1, 3 and 4 (whose icon frames are 14 to 16, 3 to 6 and 25 to 28) in party slots 0
+// to 2, each at level 5 with HP 30, MP 40, 99 points (stat 1) and stats 6 to 18 of 100 + n;
+// creature 1 has learned the skills of its chart's first tier (388, 391, 394; 374, 375, 376; 56;
+// 259, 254, 148, 359, 381), its set skills 388, 374 and 56.
+enum : uint32_t { PARTY = 0x70, CREATURES = 0x760, CREATURE_BYTES = 988, VEXLING = 8 };
+const int32_t party_creatures[3] = {1, 3, 4};
+std::string party_steps() {
+    const int16_t skills[] = {388, 391, 394, 374, 375, 376, 56, 259, 254, 148, 359, 381};
+    const int16_t set_skills[3] = {388, 374, 56};
+    std::string steps;
+    for (int32_t slot = 0; slot < 3; slot++) {
+        const int32_t c = party_creatures[slot];
+        const uint32_t block = CREATURES + CREATURE_BYTES * (uint32_t)c, v = block + VEXLING;
+        steps += write_word(PARTY + 4 * (uint32_t)slot, c) + write_word(block, c + 3) + write_word(v, 4 + slot, 1);
+        const int32_t stats[7] = {5, 99, 30, 30, 40, 40, 0};
+        for (uint32_t n = 0; n < 19; n++) steps += write_word(v + 28 + 2 * n, n < 6 ? stats[n] : 100 + (int32_t)n, 2);
+        for (uint32_t k = 0; k < 3; k++) steps += write_word(v + 72 + 2 * k, slot == 0 ? set_skills[k] : -1, 2);
+    }
+    const uint32_t first = CREATURES + CREATURE_BYTES * (uint32_t)party_creatures[0] + VEXLING;
+    for (uint32_t k = 0; k < std::size(skills); k++)
+        steps += write_word(first + 80 + 20 * k, skills[k], 2) + write_word(first + 82 + 20 * k, 1, 1);
+    return steps;
+}
+
+// A screen's scrolling background, drawn at (p, p) for p of 0 to 95: it covers the screen
+// whatever p is, so that nothing of an earlier frame shows through.
+flat_frame background_frame(int32_t id) { return {(uint8_t)id, 320 + 96, 240 + 96, -96, -96}; }
+
 // A text file of n short entries.
 std::vector<uint8_t> texts(int32_t n) {
     std::vector<std::string> entries;
@@ -78,7 +108,7 @@ struct screen_run {
 
 // A run of the fixture program on a disc of the files (and the stages' usual ones): after 30
 // frames the script writes the return map and the scene parameter, asks for the map and goes on
-// with the steps; a screenshot at each of the frames.
+// with the steps (2 frames a button is held, 2 it is let go); a screenshot at each of the frames.
 screen_run run_screen(const std::vector<game_disc_file>& files, const char* fixture, int32_t map, int32_t param,
                       const std::string& steps, const std::vector<int32_t>& frames,
                       const std::vector<std::string>& more_args = {}) {
@@ -87,8 +117,9 @@ screen_run run_screen(const std::vector<game_disc_file>& files, const char* fixt
     game_disc_run disc = game_disc_write(game_disc_of_stages(all));
     screen_run r;
     r.dir = make_scratch_dir();
+    // The script waits on past its steps: the run ends at the frame cap, after the last picture.
     std::string body = wait(30) + write_word(RETURN_MAP, 0x1600) + write_word(SCENE_PARAM, param) +
-                       write_word(PENDING_MAP, map) + steps;
+                       write_word(PENDING_MAP, map) + steps + wait(10000);
     body.erase(body.size() - 2); // the last step's comma
     std::ofstream(r.dir + "/script.json") << R"({"steps": [)" "\n" + body + "\n]}";
     int32_t last = 0;
@@ -186,6 +217,99 @@ TEST(MenuPicturesProgram, TheSlotChoosersFramesAndTheSelectionFollowingTheCursor
     EXPECT_TRUE(shows(first, 250, 150, {198, 198, 206})) << "the card's face, " << r.see(330);
     const std::vector<int> edge = first.at(250, 134), face = first.at(250, 150);
     EXPECT_LT(edge[0], face[0]) << "the upper edge, " << r.see(330);
+}
+
+// ---- the card shop
+
+enum : int32_t { CARD_SHOP_MAP = 0x1300, CARD_SHOP_BACKGROUND = 8, PACK_ITEM = 91, BAG = 0x7C, FIRST_PACK_CARD = 20 };
+
+TEST(MenuPicturesProgram, TheCardShopsViewShowsBytesOneAndTwoAsDigits) {
+    // The shop's sheet: its frames 0 to 99, the digits 30 to 39 6 x 8, the background the
+    // screen, the others 16 x 16.
+    std::vector<flat_frame> frames;
+    for (int32_t id = 0; id < 100; id++)
+        frames.push_back(id == CARD_SHOP_BACKGROUND ? background_frame(id)
+                                                    : flat_frame{(uint8_t)id, (int16_t)(id >= 30 && id < 40 ? 6 : 16),
+                                                                 (int16_t)(id >= 30 && id < 40 ? 8 : 16)});
+    const flat_sheet sheet = flat_sheet_build(frames, SHEET_SEED);
+    std::vector<game_disc_file> files = {game_disc_numbered_file(462, 1),
+                                         {1602, entry_file({sheet.picture})},
+                                         {1598, entry_file({sheet.bank})}};
+    // The card_shop fixture's pack gives cards 20 to 25; card 20 + k (kind 1, numbered) has byte
+    // 1 = 23 + k and byte 2 = 4 + k.
+    std::vector<std::pair<int32_t, card_data_bytes>> cards;
+    for (int32_t n = 1; n <= 64; n++) {
+        const int32_t k = n - FIRST_PACK_CARD;
+        const bool pack = k >= 0 && k < 6;
+        cards.push_back({n, {1, (uint8_t)(pack ? 23 + k : 1), (uint8_t)(pack ? 4 + k : 2), 16, 0, 3}});
+    }
+    for (int32_t k = 0; k < 5; k++) files.push_back({2038 + k, card_file_build(k, cards)});
+    for (int32_t file : {22, 29, 50, 106, 148}) files.push_back({file + CARD_LANGUAGE, texts(403)});
+    // The menu's second row opens the pack list; the pack is opened and its cards dealt.
+    const std::string steps = write_word(MONEY, 5000) + write_word(BAG + PACK_ITEM, 1, 1) + wait(330) + press("DOWN") +
+                              wait(4) + press("CROSS") + wait(60) + press("CROSS") + wait(150);
+    const screen_run r = run_screen(files, "card_shop", CARD_SHOP_MAP, 50, steps, {640});
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    const ppm_picture p = r.shot(640);
+    // Card i's digits at y 101: byte 1's tens from x 39 + 42 i, its units 7 further; byte 2's
+    // units at 65 + 42 i, its tens of 0 left out.
+    for (int32_t i = 0; i < 6; i++) {
+        const int32_t x = 39 + 42 * i;
+        EXPECT_TRUE(shows(p, x + 3, 105, flat_sheet_rgb(SHEET_SEED, 32))) << "card " << i << "'s byte 1 tens, " << r.see(640);
+        EXPECT_TRUE(shows(p, x + 10, 105, flat_sheet_rgb(SHEET_SEED, 33 + i))) << "its units, " << r.see(640);
+        EXPECT_TRUE(shows(p, x + 29, 105, flat_sheet_rgb(SHEET_SEED, 34 + i))) << "byte 2's units, " << r.see(640);
+        for (int32_t d = 30; d < 40; d++)
+            EXPECT_FALSE(shows(p, x + 22, 105, flat_sheet_rgb(SHEET_SEED, (size_t)d))) << "no tens of byte 2, " << r.see(640);
+    }
+}
+
+// ---- the item shop
+
+enum : int32_t { ITEM_SHOP_MAP = 0x0F00, ITEM_SHOP_BACKGROUND = 20, SHOP_LANGUAGE = 2 };
+
+TEST(MenuPicturesProgram, TheItemShopsArrowsMarkerTabAndComparison) {
+    std::vector<flat_frame> frames;
+    for (int32_t id = 0; id < 60; id++)
+        frames.push_back(id == ITEM_SHOP_BACKGROUND ? background_frame(id) : flat_frame{(uint8_t)id, 16, 16});
+    const flat_sheet sheet = flat_sheet_build(frames, SHEET_SEED);
+    std::vector<game_disc_file> files = {game_disc_numbered_file(517, 1),
+                                         {0x403, entry_file({sheet.picture})},
+                                         {0x402, entry_file({sheet.bank})}};
+    for (int32_t file : {113, 106, 99, 148}) files.push_back({file + SHOP_LANGUAGE, texts(403)});
+    const std::string steps = write_word(MONEY, 1000) + party_steps() + wait(200) + press("CROSS") + wait(100) +
+                              press("CROSS") + wait(50) + press("CROSS") + wait(50) + press("CROSS") + wait(80) +
+                              press("CROSS") + wait(80);
+    const std::vector<int32_t> browsing = {290, 300, 310, 320, 330}, equipping = {570, 580, 590, 600, 610};
+    std::vector<int32_t> shots = browsing;
+    shots.insert(shots.end(), {340, 500});
+    shots.insert(shots.end(), equipping.begin(), equipping.end());
+    const screen_run r = run_screen(files, "item_shop", ITEM_SHOP_MAP, 0, steps, shots);
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    // Frame (id) shows one of its palette rows below rows in each shot, and not always the same.
+    auto animated = [&](const std::vector<int32_t>& frames, int32_t x, int32_t y, int32_t id, int32_t rows) {
+        std::set<int32_t> seen;
+        for (int32_t f : frames) {
+            int32_t row = -1;
+            for (int32_t k = 0; k < rows && row < 0; k++)
+                if (shows(r.shot(f), x, y, flat_sheet_rgb(SHEET_SEED, (size_t)id, k))) row = k;
+            EXPECT_GE(row, 0) << "frame " << id << " in one of its rows, " << r.see(f);
+            seen.insert(row);
+        }
+        EXPECT_GE(seen.size(), 2u) << "frame " << id << "'s rows step";
+    };
+    // Browsing the first of two pages: the next page's arrow (frame 17 at (253, 95)) steps its
+    // palette rows 0 to 3; the weapon's details show the tab round its label at (19, 135).
+    animated(browsing, 261, 103, 17, 4);
+    const ppm_picture details = r.shot(340), comparing = r.shot(500);
+    EXPECT_TRUE(shows(details, 16, 140, frame_left())) << "the tab, " << r.see(340);
+    EXPECT_TRUE(shows(details, 80, 140, frame_right())) << "its right half, " << r.see(340);
+    EXPECT_FALSE(shows(details, 16, 190, frame_left())) << "no comparison page yet, " << r.see(340);
+    // Bought, the weapon's comparison page comes up with the equip question: its frame over the
+    // rows from y 152 to 232; then the member marker (frame 15 at (16, 156) for the first
+    // member) steps its palette rows 0 to 7.
+    EXPECT_TRUE(shows(comparing, 16, 190, frame_left())) << "the comparison page, " << r.see(500);
+    EXPECT_TRUE(shows(comparing, 300, 228, frame_right())) << "its right half, " << r.see(500);
+    animated(equipping, 24, 164, 15, 8);
 }
 
 } // namespace

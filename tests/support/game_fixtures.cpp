@@ -74,22 +74,16 @@
 //   card_shop       item 91 a card pack (its type's icon code 98) and the only item of the card
 //                   packs' owned list, and the pack table's one record, item 91, whose list k
 //                   holds card 20 + k sixteen times
-//   menu_party      the field menus' party: creatures 1, 3 and 4 (whose icon frames are 14 to
-//                   16, 3 to 6 and 25 to 28) in party slots 0 to 2, each at level 5 with HP 30,
-//                   MP 40, 99 points (stat 1) and stats 6 to 18 of 100 + n; creature 1 has
-//                   learned the skills of its chart's first tier (388, 391, 394; 374, 375, 376;
-//                   56; 259, 254, 148, 359, 381), its set skills 388, 374 and 56; the lab's
-//                   species table gives species k of its list picture frame k and value 256 + k
-//   item_shop       menu_party with 1,000 money, and every item a price of 10 and type 1, whose
-//                   icon code is 70; item 92 (shop 0's first) equipment of kind 3 for weapon
-//                   slot 0 that every creature may use
+//   lab_species     the lab's species table: species k of its list gets picture frame k and value
+//                   256 + k
+//   item_shop       every item a price of 10 and type 1, whose icon code is 70; item 92 (shop 0's
+//                   first) equipment of kind 3 for weapon slot 0 that every creature may use
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "port/game_data.h"
 #include "runtime/core/log.h"
@@ -540,39 +534,16 @@ void provide_card_shop() {
         for (int16_t& card : pack.cards[k]) card = (int16_t)(CARD_SHOP_FIRST_CARD + k);
 }
 
-enum : int32_t { SHOP_ICON_TYPE = 1, SHOP_ICON_CODE = 70, SHOP_WEAPON = 92, SHOP_MONEY = 1000 };
-const int32_t menu_party_creatures[3] = {1, 3, 4};
-const int16_t menu_party_skills[] = {388, 391, 394, 374, 375, 376, 56, 259, 254, 148, 359, 381};
-const int16_t menu_party_set_skills[3] = {388, 374, 56};
-
-void provide_menu_party() {
-    for (int32_t slot = 0; slot < 3; slot++) {
-        const int32_t c = menu_party_creatures[slot];
-        gamestate_creature_block& block = gamestate_data.creatures[c];
-        memset(&block, 0, sizeof block);
-        block.code = c + 3;
-        vexling_record& v = block.vexling;
-        v.name[0] = (char)(4 + slot);
-        v.stats[0] = 5;
-        v.stats[1] = 99;
-        v.stats[2] = v.stats[3] = 30;
-        v.stats[4] = v.stats[5] = 40;
-        for (int32_t n = 6; n < (int32_t)VEXLING_STATS; n++) v.stats[n] = (int16_t)(100 + n);
-        for (int16_t& s : v.set_skills) s = -1;
-        gamestate_data.party[slot] = c;
-    }
-    vexling_record& first = gamestate_data.creatures[menu_party_creatures[0]].vexling;
-    for (size_t k = 0; k < std::size(menu_party_skills); k++) first.skills[k] = {menu_party_skills[k], 1, {}};
-    memcpy(first.set_skills, menu_party_set_skills, sizeof first.set_skills);
+void provide_lab_species() {
     for (int32_t k = 0; k < LAB_SPECIES; k++) {
         lab_species_table[k].picture = (int16_t)k;
         lab_species_table[k].value = (int16_t)(256 + k);
     }
 }
 
+enum : int32_t { SHOP_ICON_TYPE = 1, SHOP_ICON_CODE = 70, SHOP_WEAPON = 92 };
+
 void provide_item_shop() {
-    provide_menu_party();
-    gamestate_data.money = SHOP_MONEY;
     records_item_count = RECORDS_ITEMS;
     for (records_item_record& item : records_items) item = {nullptr, 10, 5, 0, SHOP_ICON_TYPE};
     records_icon_count = SHOP_ICON_TYPE + 1;
@@ -615,7 +586,7 @@ const struct {
     {"fight_report", fight_report_tables_fill},
     {"card_shop", provide_card_shop},
     {"battle", battle_tables_fill},
-    {"menu_party", provide_menu_party},
+    {"lab_species", provide_lab_species},
     {"item_shop", provide_item_shop},
 };
 

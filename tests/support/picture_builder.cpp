@@ -118,11 +118,11 @@ std::array<int, 3> flat_sheet_rgb(uint8_t seed, size_t k, int32_t row) {
 }
 
 flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed) {
-    enum : int32_t { PALETTES_PER_LINE = 16, PALETTE_UNITS = 16 };
+    enum : int32_t { PALETTES_PER_LINE = 16, PALETTE_UNITS = 16, PART_W = 256, PART_H = 128 };
     int32_t pixel_w = 0, pixel_h = 0;
     for (const flat_frame& f : frames) {
-        pixel_w = std::max(pixel_w, (int32_t)f.w);
-        pixel_h = std::max(pixel_h, (int32_t)f.h);
+        pixel_w = std::max(pixel_w, std::min((int32_t)f.w, (int32_t)PART_W));
+        pixel_h = std::max(pixel_h, std::min((int32_t)f.h, (int32_t)PART_H));
     }
     const int32_t groups = ((int32_t)frames.size() + PALETTES_PER_LINE - 1) / PALETTES_PER_LINE;
     const int32_t units_w = std::max((pixel_w + 3) / 4, PALETTE_UNITS * std::min((int32_t)frames.size(), 16));
@@ -137,8 +137,15 @@ flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed)
         const int16_t py = (int16_t)(pixel_h + FLAT_SHEET_ROWS * (int32_t)(k / PALETTES_PER_LINE));
         for (int32_t r = 0; r < FLAT_SHEET_ROWS; r++)
             units[(size_t)(py + r) * units_w + px + 1] = flat_sheet_colour(seed, k, r);
-        parts.push_back({0, 0, frames[k].w, frames[k].h, px, py, 0});
-        sprite_frames.push_back({frames[k].id, 0, -1, {{(int16_t)k, frames[k].dx, frames[k].dy}}});
+        // A frame larger than a part is tiled with parts of the same palette.
+        sprite_frame frame = {frames[k].id, 0, -1, {}};
+        for (int32_t y = 0; y < frames[k].h; y += PART_H)
+            for (int32_t x = 0; x < frames[k].w; x += PART_W) {
+                frame.parts.push_back({(int16_t)parts.size(), (int16_t)(frames[k].dx + x), (int16_t)(frames[k].dy + y)});
+                parts.push_back({0, 0, (int16_t)std::min((int32_t)PART_W, frames[k].w - x),
+                                 (int16_t)std::min((int32_t)PART_H, frames[k].h - y), px, py, 0});
+            }
+        sprite_frames.push_back(frame);
     }
     flat_sheet sheet;
     sheet.bank = sprite_bank_build(parts, sprite_frames);
