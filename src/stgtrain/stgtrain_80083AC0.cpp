@@ -78,7 +78,7 @@ enum : int32_t {
 // stats, the points, the title, the message, the party icons' strip and the view (the picture
 // layer's rectangle).
 const screen_box anim_boxes[TRAINING_ANIMS] = {
-    {44, 15, 112, 50}, {44, 74, 100, 104}, {10, 182, 80, 20}, {154, 18, 150, 20},
+    {44, 15, 112, 50}, {44, 74, 76, 104}, {10, 182, 80, 20}, {154, 18, 150, 20},
     {166, 69, 138, 16}, {156, 95, 148, 40}, {119, 81, 176, 92},
 };
 
@@ -390,7 +390,7 @@ void training_draw(training_task_record* t) {
         }
         training_icon_draw(MARKER_FRAME, MARKER_X + MARKER_STEP * t->member, MARKER_Y, t->marker_frame);
     }
-    const int32_t frame_order[TRAINING_ANIMS] = {ICON_ANIM, 6, 0, 1, 2, 3, 4}; // the view's last, under the strip
+    const int32_t frame_order[TRAINING_ANIMS] = {ICON_ANIM, 4, 3, 0, 1, 2, 6}; // the view's last, under the others
     for (int32_t n : frame_order) training_frame_draw(t->anims[n], anim_boxes[n]);
     draw_background(t);
 }

@@ -71,6 +71,7 @@ enum : int32_t {
     COURSE_LINE_H = 16,
     COURSE_BOX_X = 154,
     COURSE_BOX_W = 150,
+    FRAMES_FORWARD = -1, // one ordering slot in front of the training screen's frames they lie over
 };
 const screen_box view_box = {119, 81, 176, 92};
 // The menu's frames 0, 1 and 3: the prompt, the view and the training's name and description
@@ -182,15 +183,16 @@ screen_box cell_box(int32_t row, int32_t column) {
 // each linked after what it lies over.
 void menu_draw(training_menu_record* m) {
     sprite_object sprite;
-    if (m->cursor_shown) window_frame_draw(&sprite, m->layer_key, m->slot, cell_box(m->row, m->column), CURSOR_ROW);
+    const int32_t depth = m->slot + FRAMES_FORWARD;
+    if (m->cursor_shown) window_frame_draw(&sprite, m->layer_key, depth, cell_box(m->row, m->column), CURSOR_ROW);
     if (m->page_mark_shown)
-        window_frame_draw(&sprite, m->layer_key, m->slot, {(m->page == 1 ? 163 : 228) - 6, PAGE_MARK_Y, PAGE_MARK_W, 16});
+        window_frame_draw(&sprite, m->layer_key, depth, {(m->page == 1 ? 163 : 228) - 6, PAGE_MARK_Y, PAGE_MARK_W, 16});
     for (int32_t row = 0; row < 2; row++)
         for (int32_t column = 0; column < 4; column++)
             if (m->cells[training_menu_cell(m->page, row, column)] > 0)
-                window_frame_draw_opening(&sprite, m->layer_key, m->slot, cell_box(row, column),
+                window_frame_draw_opening(&sprite, m->layer_key, depth, cell_box(row, column),
                                           m->anims[MENU_GRID_FRAME].value, GRID_MIDDLE);
-    for (int32_t n : {0, 3, 1}) training_frame_draw(m->anims[n], menu_boxes[n], m->slot);
+    for (int32_t n : {0, 3, 1}) training_frame_draw(m->anims[n], menu_boxes[n], depth);
 }
 
 void menu_step(training_menu_record* m) {
@@ -318,11 +320,11 @@ void confirm_choice(training_course_record* c) {
 void course_draw(training_course_record* c) {
     if (c->cursor_shown) {
         sprite_object sprite;
-        window_frame_draw(&sprite, c->layer_key, c->slot,
+        window_frame_draw(&sprite, c->layer_key, c->slot + FRAMES_FORWARD,
                           {COURSE_BOX_X, course_windows[COURSE_NAMES + c->course][1] - 4, COURSE_BOX_W, COURSE_LINE_H},
                           CURSOR_ROW);
     }
-    for (int32_t n : {0, 2, 5, 6, 7, 4, 3, 1}) training_frame_draw(c->anims[n], course_boxes[n], c->slot);
+    for (int32_t n : {0, 2, 5, 6, 7, 4, 3, 1}) training_frame_draw(c->anims[n], course_boxes[n], c->slot + FRAMES_FORWARD);
 }
 
 void course_step(training_course_record* c) {

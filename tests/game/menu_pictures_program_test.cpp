@@ -33,13 +33,16 @@ enum : uint32_t { GAMESTATE = 0x80048D34, MONEY = 0x6C, RETURN_MAP = 0x34, PENDI
 enum : uint8_t { WINDOW_SEED = 1, SHEET_SEED = 2, SPECIES_SEED = 3 };
 
 // The window sprite bank (file 646, its picture file 647 at (320, 0)): the prompt box's halves
-// 9 and 8 (the menus' stand-in frame), 160 x 56 each, the right one 160 pixels further; every
-// other frame of 0 to 99 (the icons and marks the screens draw from it) 16 x 16.
+// 9 and 8 (the menus' stand-in frame), 160 x 56 each, the right one 160 pixels further; the
+// training's member marker 13 4 pixels round the icon it marks; every other frame of 0 to 99
+// (the icons and marks the screens draw from it) 16 x 16.
+enum : int32_t { TRAINING_MARKER = 13 };
 std::vector<flat_frame> window_frames() {
     std::vector<flat_frame> frames;
     for (int32_t id = 0; id < 100; id++) {
         if (id == 8) frames.push_back({8, 160, 56, 160, 0});
         else if (id == 9) frames.push_back({9, 160, 56});
+        else if (id == TRAINING_MARKER) frames.push_back({(uint8_t)id, 24, 24, -4, -4});
         else frames.push_back({(uint8_t)id, 16, 16});
     }
     return frames;
@@ -310,6 +313,72 @@ TEST(MenuPicturesProgram, TheItemShopsArrowsMarkerTabAndComparison) {
     EXPECT_TRUE(shows(comparing, 16, 190, frame_left())) << "the comparison page, " << r.see(500);
     EXPECT_TRUE(shows(comparing, 300, 228, frame_right())) << "its right half, " << r.see(500);
     animated(equipping, 24, 164, 15, 8);
+}
+
+// ---- training
+
+enum : int32_t { TRAINING_MAP = 0x0A00, TRAINING_BACKGROUND = 45, TRAINING_LANGUAGE = 2 };
+
+TEST(MenuPicturesProgram, TrainingsFramesIconsMarkerCursorsAndPageMark) {
+    const flat_sheet sheet = flat_sheet_build({background_frame(TRAINING_BACKGROUND)}, SHEET_SEED);
+    const std::vector<uint8_t> nothing(4, 0);
+    std::vector<game_disc_file> files = {game_disc_numbered_file(498, 1),
+                                         {0x28D, entry_file({sheet.picture})},
+                                         {0x28C, entry_file({nothing, nothing, nothing, sheet.bank})},
+                                         {267 + TRAINING_LANGUAGE, texts(80)}};
+    // Row 1's ten trainings on two pages. The member choice, Right to the second member; the
+    // training menu, R1 to its second page; the course screen, Right to the second course.
+    const std::string steps = party_steps() + wait(200) + press("RIGHT") + wait(40) + press("CROSS") + wait(100) +
+                              press("R1") + wait(40) + press("CROSS") + wait(120) + press("RIGHT") + wait(40);
+    enum : int32_t { MEMBER_0 = 225, MEMBER_1 = 270, PAGE_0 = 370, PAGE_1 = 415, COURSE_0 = 540, COURSE_1 = 585 };
+    // Training reads none of the fixture providers' tables; the lab's species table serves.
+    const screen_run r = run_screen(files, "lab_species", TRAINING_MAP, 1, steps,
+                                    {MEMBER_0, MEMBER_1, PAGE_0, PAGE_1, COURSE_0, COURSE_1});
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    // The window frames round the status panel's header, stats and points, the title, the
+    // message, the view (the picture layer's rectangle) and, past the view's right edge, the
+    // icons' strip.
+    const ppm_picture member_0 = r.shot(MEMBER_0), member_1 = r.shot(MEMBER_1);
+    const struct {
+        const char* what;
+        int32_t x, y;
+        rgb colour;
+    } frames[] = {{"the header", 48, 40, frame_left()},    {"the stats", 48, 120, frame_left()},
+                  {"the points", 14, 190, frame_left()},   {"the title", 158, 28, frame_left()},
+                  {"the title's right", 300, 28, frame_right()}, {"the message", 170, 72, frame_left()},
+                  {"the view", 125, 165, frame_left()},    {"the icons' strip", 300, 125, frame_right()}};
+    for (const auto& f : frames) EXPECT_TRUE(shows(member_0, f.x, f.y, f.colour)) << f.what << ", " << r.see(MEMBER_0);
+    // Each member's walking icon (creatures 1, 3 and 4's frames) at (164 + 48 m, 101); the
+    // marker round the chosen member's, in one of its palette rows 0 to 3.
+    const std::vector<std::vector<int32_t>> icon_frames = {{14, 15, 16}, {3, 4, 5, 6}, {25, 26, 27, 28}};
+    auto shows_one_of = [&](const ppm_picture& p, int32_t x, int32_t y, const std::vector<int32_t>& ids, int32_t rows) {
+        for (int32_t id : ids)
+            for (int32_t row = 0; row < rows; row++)
+                if (shows(p, x, y, flat_sheet_rgb(WINDOW_SEED, window_frame_index(id), row))) return true;
+        return false;
+    };
+    for (int32_t m = 0; m < 3; m++)
+        EXPECT_TRUE(shows_one_of(member_0, 172 + 48 * m, 109, icon_frames[m], 1)) << "member " << m << "'s icon, "
+                                                                                  << r.see(MEMBER_0);
+    EXPECT_TRUE(shows_one_of(member_0, 162, 109, {TRAINING_MARKER}, 4)) << "the marker, " << r.see(MEMBER_0);
+    EXPECT_TRUE(shows_one_of(member_1, 210, 109, {TRAINING_MARKER}, 4)) << "the marker, " << r.see(MEMBER_1);
+    EXPECT_FALSE(shows_one_of(member_1, 162, 109, {TRAINING_MARKER}, 4)) << "moved off, " << r.see(MEMBER_1);
+    // The menu's cells in a grid over the view from (131, 90), 40 by 33 apart: on page 0 cells 0
+    // to 2 and 4 and 5 hold trainings, on page 1 cells 8 to 11 and 13. The cursor's frame (palette
+    // row 1) lies over cell 0 of each page; the page mark's frame round its text, at (228, 160)
+    // on page 0 and (163, 160) on page 1.
+    const ppm_picture page_0 = r.shot(PAGE_0), page_1 = r.shot(PAGE_1);
+    EXPECT_TRUE(shows(page_0, 133, 100, frame_left(1))) << "the cursor, " << r.see(PAGE_0);
+    EXPECT_TRUE(shows(page_0, 200, 100, frame_right())) << "cell 1's right half, " << r.see(PAGE_0);
+    EXPECT_TRUE(shows(page_0, 255, 100, frame_right())) << "no cell 3: the view's right half, " << r.see(PAGE_0);
+    EXPECT_TRUE(shows(page_0, 226, 163, frame_left())) << "the page mark, " << r.see(PAGE_0);
+    EXPECT_TRUE(shows(page_1, 133, 100, frame_left(1))) << "the cursor, " << r.see(PAGE_1);
+    EXPECT_TRUE(shows(page_1, 255, 100, frame_left())) << "cell 11's left half, " << r.see(PAGE_1);
+    EXPECT_TRUE(shows(page_1, 195, 163, frame_right())) << "the page mark, " << r.see(PAGE_1);
+    // The course cursor's frame round the chosen course's name, at y 115 + 14 x course.
+    EXPECT_TRUE(shows(r.shot(COURSE_0), 158, 118, frame_left(1))) << "course 0, " << r.see(COURSE_0);
+    EXPECT_TRUE(shows(r.shot(COURSE_1), 158, 132, frame_left(1))) << "course 1, " << r.see(COURSE_1);
+    EXPECT_FALSE(shows(r.shot(COURSE_1), 158, 118, frame_left(1))) << "moved off course 0, " << r.see(COURSE_1);
 }
 
 } // namespace
