@@ -40,15 +40,15 @@ enum : int32_t {
 
 const int32_t panel_frames[LAB_MENU_PANELS] = {10, 10, 8, 10, 10, 10, 10, 8, 8};
 
-// The panels' boxes, round the windows each opens (A the right-hand panel the menu and the
-// picker stand on, B the choices, C the help, D the creature panel, E the picker's help, F the
-// party's idle animations, G the picker's title, H the selection, I the exchange hint); the
+// The panels' boxes, round the windows each opens (A the title bar, which stays open under the
+// screens' own titles, B the choices, C the help bar, D the creature panel, E the picker's help,
+// F the party's idle animations, G the picker's title, H the selection, I the exchange hint); the
 // party's pictures stand in a row on F, H round the selected one. Places of this port's
 // choosing: the lab's own are not known.
 enum : int32_t { IDLE_X = 172, IDLE_Y = 104, IDLE_STEP = 48, SELECTION_ROW = 1 };
 const screen_box panel_boxes[LAB_MENU_PANELS] = {
-    {146, 14, 166, 134}, {150, 44, 156, 50}, {203, 200, 110, 18}, {40, 18, 112, 52}, {153, 19, 150, 18},
-    {156, 96, 148, 44},  {166, 69, 140, 18}, {IDLE_X - 8, IDLE_Y - 4, 40, 40},     {8, 81, 140, 18},
+    {154, 17, 158, 20}, {146, 44, 166, 50}, {203, 200, 110, 18}, {40, 18, 112, 52}, {153, 19, 159, 18},
+    {156, 96, 148, 44}, {166, 69, 140, 18}, {IDLE_X - 8, IDLE_Y - 4, 40, 40},     {8, 81, 140, 18},
 };
 
 // The party's idle animations on panel F, the selection round the picker's place, then the

@@ -197,15 +197,17 @@ void draw(lab_chart_record* c) {
         c->cursor_frame = (c->cursor_frame + 1) % CURSOR_FRAMES;
     }
     const bool nodes_shown = c->panels[PANEL_NODES].value > 0 && !lab_chart_tier_hidden(c->view, c->tier);
-    if (nodes_shown && c->task.substate == LAB_CHART_MOVING && c->task.state == 1)
-        lab_panel_draw(c->panels[PANEL_NODES],
-                       shifted(cursor_box, SKILL_STEP * c->position, NODE_STEP * c->node), depth, c->cursor_frame);
-    for (int32_t n = 0; nodes_shown && n < c->visible; n++) {
+    for (int32_t n = 0; nodes_shown && n < c->visible; n++)
         for (int32_t k = 0; k < LAB_CHART_IDS; k++) {
             const int32_t id = c->view.ids[c->tier][n][k];
             if (id > 0) lab_frame_draw(1, stgvxlab_screen_funcs.lab_species_picture(id), NODE_X + SKILL_STEP * k,
                                        NODE_Y + NODE_STEP * n, depth);
         }
+    // Linked after the pictures, the cursor lies under the one it marks.
+    if (nodes_shown && c->task.substate == LAB_CHART_MOVING && c->task.state == 1)
+        lab_panel_draw(c->panels[PANEL_NODES],
+                       shifted(cursor_box, SKILL_STEP * c->position, NODE_STEP * c->node), depth, c->cursor_frame);
+    for (int32_t n = 0; nodes_shown && n < c->visible; n++) {
         if (c->view.complete[c->tier])
             lab_panel_draw(c->panels[PANEL_NODES], shifted(complete_box, 0, NODE_STEP * n), depth, COMPLETE_ROW);
     }

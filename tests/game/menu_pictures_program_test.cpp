@@ -381,4 +381,84 @@ TEST(MenuPicturesProgram, TrainingsFramesIconsMarkerCursorsAndPageMark) {
     EXPECT_FALSE(shows(r.shot(COURSE_1), 158, 118, frame_left(1))) << "moved off course 0, " << r.see(COURSE_1);
 }
 
+// ---- the lab
+
+enum : int32_t { LAB_MAP = 0x0D00, LAB_BACKGROUND = 55, LAB_LANGUAGE = 2 };
+
+TEST(MenuPicturesProgram, TheLabsPanelsIdleAnimationsAndSkillChart) {
+    std::vector<flat_frame> frames;
+    for (int32_t id = 0; id < 63; id++)
+        frames.push_back(id == LAB_BACKGROUND ? background_frame(id) : flat_frame{(uint8_t)id, 16, 16});
+    const flat_sheet sheet = flat_sheet_build(frames, SHEET_SEED);
+    std::vector<flat_frame> pictures;
+    for (int32_t id = 0; id < 52; id++) pictures.push_back({(uint8_t)id, 16, 16});
+    const flat_sheet species = flat_sheet_build(pictures, SPECIES_SEED);
+    const std::vector<uint8_t> nothing(4, 0);
+    std::vector<game_disc_file> files = {
+        game_disc_numbered_file(492, 1),
+        {0x2C5, entry_file({sheet.bank, species.bank})},
+        {0x2C6, entry_file({entry_file({sheet.picture}), nothing, entry_file({species.picture})})}};
+    for (int32_t file : {57, 78, 71, 162, 155}) files.push_back({file + LAB_LANGUAGE, texts(403)});
+    const std::string steps = party_steps() + wait(150) + press("CROSS") + wait(80) + press("RIGHT") + wait(30) +
+                              press("TRIANGLE") + wait(80) + press("DOWN") + wait(10) + press("DOWN") + wait(10) +
+                              press("CROSS") + wait(80) + press("CROSS") + wait(100);
+    enum : int32_t { MENU = 170, PICK_0 = 250, PICK_1 = 290 };
+    const std::vector<int32_t> chart = {570, 580, 590, 600};
+    std::vector<int32_t> shots = {MENU, PICK_0, PICK_1};
+    shots.insert(shots.end(), chart.begin(), chart.end());
+    const screen_run r = run_screen(files, "lab_species", LAB_MAP, 0, steps, shots);
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    auto sheet_frame = [](int32_t id, int32_t row = 0) { return flat_sheet_rgb(SHEET_SEED, (size_t)id, row); };
+    auto shows_one_of = [&](const ppm_picture& p, int32_t x, int32_t y, const std::vector<rgb>& colours) {
+        for (const rgb& c : colours)
+            if (shows(p, x, y, c)) return true;
+        return false;
+    };
+    // The lab menu: the title bar, the choices and the help bar.
+    const ppm_picture menu = r.shot(MENU);
+    EXPECT_TRUE(shows(menu, 158, 25, frame_left())) << "the title bar, " << r.see(MENU);
+    EXPECT_TRUE(shows(menu, 220, 60, frame_left())) << "the choices, " << r.see(MENU);
+    EXPECT_TRUE(shows(menu, 207, 205, frame_left())) << "the help bar, " << r.see(MENU);
+    // The picker: the creature panel, the hint, the party's idle animations on their strip
+    // (creatures 1, 3 and 4 at (172 + 48 k, 104)) and the selection round place 0, then 1.
+    const ppm_picture pick_0 = r.shot(PICK_0), pick_1 = r.shot(PICK_1);
+    EXPECT_TRUE(shows(pick_0, 44, 40, frame_left())) << "the creature panel, " << r.see(PICK_0);
+    EXPECT_TRUE(shows(pick_0, 12, 88, frame_left())) << "the exchange hint, " << r.see(PICK_0);
+    EXPECT_TRUE(shows(pick_0, 300, 120, frame_right())) << "the strip, " << r.see(PICK_0);
+    const std::vector<std::vector<rgb>> idle = {{sheet_frame(14), sheet_frame(15), sheet_frame(16)},
+                                                {sheet_frame(3), sheet_frame(4), sheet_frame(5), sheet_frame(6)},
+                                                {sheet_frame(25), sheet_frame(26), sheet_frame(27), sheet_frame(28)}};
+    for (int32_t k = 0; k < 3; k++)
+        EXPECT_TRUE(shows_one_of(pick_0, 180 + 48 * k, 112, idle[k])) << "place " << k << "'s idle animation, "
+                                                                      << r.see(PICK_0);
+    EXPECT_TRUE(shows(pick_0, 166, 120, frame_left(1))) << "the selection, " << r.see(PICK_0);
+    EXPECT_TRUE(shows(pick_1, 214, 120, frame_left(1))) << "the selection, " << r.see(PICK_1);
+    EXPECT_FALSE(shows(pick_1, 166, 120, frame_left(1))) << "moved off place 0, " << r.see(PICK_1);
+    // The skill chart of creature 1: its base species (385, picture 1) at (20, 52); its first
+    // tier's four nodes, all learned, from (96, 48), 40 and 36 apart, with the complete mark at
+    // each node's end; the cursor round the first skill, stepping its palette rows; the title,
+    // the chart's panel and the hint of the later tier (none of the earlier on tier 0).
+    const ppm_picture first = r.shot(chart[0]);
+    const std::string see = r.see(chart[0]);
+    auto picture = [](int32_t frame) { return flat_sheet_rgb(SPECIES_SEED, (size_t)frame); };
+    EXPECT_TRUE(shows(first, 28, 60, picture(1))) << "the base species, " << see;
+    const std::vector<std::vector<int32_t>> nodes = {{45, 48, 51}, {37, 38, 39}, {15}, {29, 28, 19, 32, 42}};
+    for (int32_t n = 0; n < 4; n++) {
+        for (int32_t k = 0; k < (int32_t)nodes[n].size(); k++)
+            EXPECT_TRUE(shows(first, 104 + 40 * k, 56 + 36 * n, picture(nodes[n][k]))) << "node " << n << " skill " << k
+                                                                                         << ", " << see;
+        EXPECT_TRUE(shows(first, 292, 60 + 36 * n, frame_left(2))) << "node " << n << "'s complete mark, " << see;
+        EXPECT_TRUE(shows(first, 250, 62 + 36 * n, frame_right())) << "node " << n << "'s panel, " << see;
+    }
+    std::set<int32_t> cursor_rows;
+    for (int32_t f : chart)
+        for (int32_t row = 0; row < 4; row++)
+            if (shows(r.shot(f), 94, 60, frame_left(row))) cursor_rows.insert(row);
+    EXPECT_GE(cursor_rows.size(), 2u) << "the cursor steps its rows, " << see;
+    EXPECT_TRUE(shows(first, 16, 28, frame_left())) << "the title, " << see;
+    EXPECT_TRUE(shows(first, 16, 100, frame_left())) << "the chart's panel, " << see;
+    EXPECT_TRUE(shows(first, 271, 195, frame_left())) << "the later tier's hint, " << see;
+    EXPECT_FALSE(shows(first, 33, 195, frame_left())) << "no earlier tier's hint, " << see;
+}
+
 } // namespace
