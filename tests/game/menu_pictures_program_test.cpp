@@ -399,12 +399,20 @@ TEST(MenuPicturesProgram, TheLabsPanelsIdleAnimationsAndSkillChart) {
         {0x2C5, entry_file({sheet.bank, species.bank})},
         {0x2C6, entry_file({entry_file({sheet.picture}), nothing, entry_file({species.picture})})}};
     for (int32_t file : {57, 78, 71, 162, 155}) files.push_back({file + LAB_LANGUAGE, texts(403)});
-    const std::string steps = party_steps() + wait(150) + press("CROSS") + wait(80) + press("RIGHT") + wait(30) +
+    // Creature 0 is kept at the lab: the exchange's candidate. The lab menu with its first choice,
+    // the picker, Right, the exchange and back (the picker opens again) and back; the third
+    // choice, the picker and the chart, and back twice; the second choice, the picker and the
+    // skill settings, whose first action opens the view of the set skills.
+    const std::string candidate = write_word(CREATURES, 3);
+    const std::string steps = party_steps() + candidate + wait(150) + press("CROSS") + wait(80) + press("RIGHT") +
+                              wait(30) + press("CROSS") + wait(100) + press("TRIANGLE") + wait(100) +
                               press("TRIANGLE") + wait(80) + press("DOWN") + wait(10) + press("DOWN") + wait(10) +
-                              press("CROSS") + wait(80) + press("CROSS") + wait(100);
-    enum : int32_t { MENU = 170, PICK_0 = 250, PICK_1 = 290 };
-    const std::vector<int32_t> chart = {570, 580, 590, 600};
-    std::vector<int32_t> shots = {MENU, PICK_0, PICK_1};
+                              press("CROSS") + wait(80) + press("CROSS") + wait(100) + press("TRIANGLE") +
+                              wait(100) + press("TRIANGLE") + wait(80) + press("UP") + wait(10) + press("CROSS") +
+                              wait(80) + press("CROSS") + wait(100) + press("CROSS") + wait(150);
+    enum : int32_t { MENU = 170, PICK_0 = 250, PICK_1 = 290, EXCHANGE = 380, SETTINGS = 1160, VIEW = 1300 };
+    const std::vector<int32_t> chart = {770, 780, 790, 800, 810};
+    std::vector<int32_t> shots = {MENU, PICK_0, PICK_1, EXCHANGE, SETTINGS, VIEW};
     shots.insert(shots.end(), chart.begin(), chart.end());
     const screen_run r = run_screen(files, "lab_species", LAB_MAP, 0, steps, shots);
     ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
@@ -434,6 +442,17 @@ TEST(MenuPicturesProgram, TheLabsPanelsIdleAnimationsAndSkillChart) {
     EXPECT_TRUE(shows(pick_0, 166, 120, frame_left(1))) << "the selection, " << r.see(PICK_0);
     EXPECT_TRUE(shows(pick_1, 214, 120, frame_left(1))) << "the selection, " << r.see(PICK_1);
     EXPECT_FALSE(shows(pick_1, 166, 120, frame_left(1))) << "moved off place 0, " << r.see(PICK_1);
+    // The exchange for place 1: the party's idle animations on their strip, the candidate's
+    // (creature 0) beside its creature panel, both at the panel's lower position, and the help.
+    const ppm_picture exchange = r.shot(EXCHANGE);
+    for (int32_t k = 0; k < 3; k++)
+        EXPECT_TRUE(shows_one_of(exchange, 180 + 48 * k, 112, idle[k])) << "place " << k << "'s idle animation, "
+                                                                        << r.see(EXCHANGE);
+    EXPECT_TRUE(shows_one_of(exchange, 172, 156, {sheet_frame(7), sheet_frame(8), sheet_frame(9), sheet_frame(10)}))
+        << "the candidate's idle animation, " << r.see(EXCHANGE);
+    EXPECT_TRUE(shows(exchange, 158, 180, frame_left())) << "its picture's panel, " << r.see(EXCHANGE);
+    EXPECT_TRUE(shows(exchange, 44, 160, frame_left())) << "its creature panel, " << r.see(EXCHANGE);
+    EXPECT_TRUE(shows(exchange, 12, 205, frame_left())) << "the help, " << r.see(EXCHANGE);
     // The skill chart of creature 1: its base species (385, picture 1) at (20, 52); its first
     // tier's four nodes, all learned, from (96, 48), 40 and 36 apart, with the complete mark at
     // each node's end; the cursor round the first skill, stepping its palette rows; the title,
@@ -459,6 +478,15 @@ TEST(MenuPicturesProgram, TheLabsPanelsIdleAnimationsAndSkillChart) {
     EXPECT_TRUE(shows(first, 16, 100, frame_left())) << "the chart's panel, " << see;
     EXPECT_TRUE(shows(first, 271, 195, frame_left())) << "the later tier's hint, " << see;
     EXPECT_FALSE(shows(first, 33, 195, frame_left())) << "no earlier tier's hint, " << see;
+    // The skill settings' panels round the set skills, the stats, the title and the actions; the
+    // set skills' view round its list and its details.
+    const ppm_picture settings = r.shot(SETTINGS), view = r.shot(VIEW);
+    EXPECT_TRUE(shows(settings, 160, 50, frame_left())) << "the set skills, " << r.see(SETTINGS);
+    EXPECT_TRUE(shows(settings, 48, 120, frame_left())) << "the stats, " << r.see(SETTINGS);
+    EXPECT_TRUE(shows(settings, 170, 90, frame_left())) << "the title, " << r.see(SETTINGS);
+    EXPECT_TRUE(shows(settings, 150, 120, frame_left())) << "the actions, " << r.see(SETTINGS);
+    EXPECT_TRUE(shows(view, 160, 60, frame_left())) << "the view's list, " << r.see(VIEW);
+    EXPECT_TRUE(shows(view, 87, 150, frame_left())) << "its details, " << r.see(VIEW);
 }
 
 } // namespace
