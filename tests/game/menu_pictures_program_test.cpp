@@ -95,6 +95,14 @@ std::string party_steps() {
 // whatever p is, so that nothing of an earlier frame shows through.
 flat_frame background_frame(int32_t id) { return {(uint8_t)id, 320 + 96, 240 + 96, -96, -96}; }
 
+// A screen's sheet: frames 0 to count - 1, 16 x 16 each but the background.
+std::vector<flat_frame> sheet_frames(int32_t count, int32_t background) {
+    std::vector<flat_frame> frames;
+    for (int32_t id = 0; id < count; id++)
+        frames.push_back(id == background ? background_frame(id) : flat_frame{(uint8_t)id, 16, 16});
+    return frames;
+}
+
 // A text file of n short entries.
 std::vector<uint8_t> texts(int32_t n) {
     std::vector<std::string> entries;
@@ -227,13 +235,9 @@ TEST(MenuPicturesProgram, TheSlotChoosersFramesAndTheSelectionFollowingTheCursor
 enum : int32_t { CARD_SHOP_MAP = 0x1300, CARD_SHOP_BACKGROUND = 8, PACK_ITEM = 91, BAG = 0x7C, FIRST_PACK_CARD = 20 };
 
 TEST(MenuPicturesProgram, TheCardShopsViewShowsBytesOneAndTwoAsDigits) {
-    // The shop's sheet: its frames 0 to 99, the digits 30 to 39 6 x 8, the background the
-    // screen, the others 16 x 16.
-    std::vector<flat_frame> frames;
-    for (int32_t id = 0; id < 100; id++)
-        frames.push_back(id == CARD_SHOP_BACKGROUND ? background_frame(id)
-                                                    : flat_frame{(uint8_t)id, (int16_t)(id >= 30 && id < 40 ? 6 : 16),
-                                                                 (int16_t)(id >= 30 && id < 40 ? 8 : 16)});
+    // The shop's sheet, its digits 30 to 39 6 x 8.
+    std::vector<flat_frame> frames = sheet_frames(100, CARD_SHOP_BACKGROUND);
+    for (int32_t id = 30; id < 40; id++) frames[(size_t)id] = {(uint8_t)id, 6, 8};
     const flat_sheet sheet = flat_sheet_build(frames, SHEET_SEED);
     std::vector<game_disc_file> files = {game_disc_numbered_file(462, 1),
                                          {1602, entry_file({sheet.picture})},
@@ -271,10 +275,7 @@ TEST(MenuPicturesProgram, TheCardShopsViewShowsBytesOneAndTwoAsDigits) {
 enum : int32_t { ITEM_SHOP_MAP = 0x0F00, ITEM_SHOP_BACKGROUND = 20, SHOP_LANGUAGE = 2 };
 
 TEST(MenuPicturesProgram, TheItemShopsArrowsMarkerTabAndComparison) {
-    std::vector<flat_frame> frames;
-    for (int32_t id = 0; id < 60; id++)
-        frames.push_back(id == ITEM_SHOP_BACKGROUND ? background_frame(id) : flat_frame{(uint8_t)id, 16, 16});
-    const flat_sheet sheet = flat_sheet_build(frames, SHEET_SEED);
+    const flat_sheet sheet = flat_sheet_build(sheet_frames(60, ITEM_SHOP_BACKGROUND), SHEET_SEED);
     std::vector<game_disc_file> files = {game_disc_numbered_file(517, 1),
                                          {0x403, entry_file({sheet.picture})},
                                          {0x402, entry_file({sheet.bank})}};
@@ -386,10 +387,7 @@ TEST(MenuPicturesProgram, TrainingsFramesIconsMarkerCursorsAndPageMark) {
 enum : int32_t { LAB_MAP = 0x0D00, LAB_BACKGROUND = 55, LAB_LANGUAGE = 2 };
 
 TEST(MenuPicturesProgram, TheLabsPanelsIdleAnimationsAndSkillChart) {
-    std::vector<flat_frame> frames;
-    for (int32_t id = 0; id < 63; id++)
-        frames.push_back(id == LAB_BACKGROUND ? background_frame(id) : flat_frame{(uint8_t)id, 16, 16});
-    const flat_sheet sheet = flat_sheet_build(frames, SHEET_SEED);
+    const flat_sheet sheet = flat_sheet_build(sheet_frames(63, LAB_BACKGROUND), SHEET_SEED);
     std::vector<flat_frame> pictures;
     for (int32_t id = 0; id < 52; id++) pictures.push_back({(uint8_t)id, 16, 16});
     const flat_sheet species = flat_sheet_build(pictures, SPECIES_SEED);
