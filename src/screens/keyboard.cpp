@@ -455,7 +455,8 @@ void blink(int32_t* counter, int32_t* clock, int32_t interval, int32_t period) {
 } // namespace
 
 task_object* keyboard_new(const keyboard_copy* copy, const uint8_t* text, int32_t mode) {
-    auto* k = (keyboard*)task_create(keyboard_task, (int32_t)sizeof(keyboard), KEYBOARD_PLACES * (int32_t)TASK_PLACE_SIZE);
+    auto* k =
+        (keyboard*)task_create(keyboard_task, (int32_t)sizeof(keyboard), KEYBOARD_PLACES * (int32_t)TASK_PLACE_SIZE);
     k->copy = copy;
     k->layout = copy->layout;
     k->layer_key = copy->layer_key;

@@ -4,9 +4,11 @@
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
 
-screen_box screen_box_scaled(const screen_box& box, int32_t scale_x, int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
-    return {pivot_x + (box.x - pivot_x) * scale_x / DRAW_SCALE_ONE, pivot_y + (box.y - pivot_y) * scale_y / DRAW_SCALE_ONE,
-            box.w * scale_x / DRAW_SCALE_ONE, box.h * scale_y / DRAW_SCALE_ONE};
+screen_box screen_box_scaled(const screen_box& box, int32_t scale_x, int32_t scale_y, int32_t pivot_x,
+                             int32_t pivot_y) {
+    return {pivot_x + (box.x - pivot_x) * scale_x / DRAW_SCALE_ONE,
+            pivot_y + (box.y - pivot_y) * scale_y / DRAW_SCALE_ONE, box.w * scale_x / DRAW_SCALE_ONE,
+            box.h * scale_y / DRAW_SCALE_ONE};
 }
 
 void window_frame_draw(sprite_object* sprite, int32_t layer_key, int32_t depth, const screen_box& box,

@@ -21,7 +21,8 @@ struct screen_box {
 };
 
 // The box scaled by (scale_x, scale_y) / 4096 about the pivot: a window animation's look.
-screen_box screen_box_scaled(const screen_box& box, int32_t scale_x, int32_t scale_y, int32_t pivot_x, int32_t pivot_y);
+screen_box screen_box_scaled(const screen_box& box, int32_t scale_x, int32_t scale_y, int32_t pivot_x,
+                             int32_t pivot_y);
 // Draws the frame over the box into the layer at depth with the palette row, through the
 // caller's sprite object; nothing for a box without width or height, nor while the bank or the
 // layer is missing.

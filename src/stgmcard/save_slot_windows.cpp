@@ -64,7 +64,7 @@ enum : int32_t {
     MODEL_HALF_W = 12,
     MODEL_HALF_H = 16,
     MODEL_HALF_D = 2,
-    MODEL_TILT = 192,       // about the horizontal axis, so that an edge shows face on
+    MODEL_TILT = 192,       // about the horizontal axis, so that the upper edge shows as it faces the eye
     MODEL_DISTANCE = 512,   // from the eye, where the card shows at its own size
     MODEL_SPIN_STEP = 160,
 };
@@ -111,17 +111,17 @@ bool boxes_shown(const save_window_record* c) { return c->boxes_slide.value < BO
 // the selection frame behind the selected box, each while its part is out of hiding.
 void chooser_draw(save_window_record* c) {
     sprite_object s;
-    if (title_shown(c))
-        window_frame_draw(&s, STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL, {TITLE_X, c->title_slide.value + 2, TITLE_W, TITLE_H});
+    auto frame = [&](const screen_box& box, int32_t palette_row) {
+        window_frame_draw(&s, STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL, box, palette_row);
+    };
+    if (title_shown(c)) frame({TITLE_X, c->title_slide.value + 2, TITLE_W, TITLE_H}, 0);
     if (!boxes_shown(c)) return;
     const int32_t top = c->boxes_slide.value - BOX_MARGIN;
-    for (int32_t k = 0; k < SAVE_SLOTS; k++)
-        window_frame_draw(&s, STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL, {BOX_X + BOX_STEP * k - BOX_MARGIN, top, BOX_W, BOX_H});
+    for (int32_t k = 0; k < SAVE_SLOTS; k++) frame({BOX_X + BOX_STEP * k - BOX_MARGIN, top, BOX_W, BOX_H}, 0);
     // Linked after the boxes into the same slot, the selection frame is drawn before them.
-    window_frame_draw(&s, STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL,
-                      {c->frame_slide.value - BOX_MARGIN - SELECTION_MARGIN, top - SELECTION_MARGIN,
-                       BOX_W + 2 * SELECTION_MARGIN, BOX_H + 2 * SELECTION_MARGIN},
-                      SELECTION_PALETTE_ROW);
+    frame({c->frame_slide.value - BOX_MARGIN - SELECTION_MARGIN, top - SELECTION_MARGIN, BOX_W + 2 * SELECTION_MARGIN,
+           BOX_H + 2 * SELECTION_MARGIN},
+          SELECTION_PALETTE_ROW);
     const uint8_t* sprites = save_sprites();
     if (!sprites) return;
     save_sprite_begin(&s, SAVE_SLOT_WINDOWS);

@@ -324,7 +324,8 @@ void course_draw(training_course_record* c) {
                           {COURSE_BOX_X, course_windows[COURSE_NAMES + c->course][1] - 4, COURSE_BOX_W, COURSE_LINE_H},
                           CURSOR_ROW);
     }
-    for (int32_t n : {0, 2, 5, 6, 7, 4, 3, 1}) training_frame_draw(c->anims[n], course_boxes[n], c->slot + FRAMES_FORWARD);
+    for (int32_t n : {0, 2, 5, 6, 7, 4, 3, 1})
+        training_frame_draw(c->anims[n], course_boxes[n], c->slot + FRAMES_FORWARD);
 }
 
 void course_step(training_course_record* c) {

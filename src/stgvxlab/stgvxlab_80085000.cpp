@@ -62,7 +62,8 @@ void menu_draw(lab_menu_record* m) {
     screen_box selection = panel_boxes[LAB_H];
     selection.x += IDLE_STEP * m->lab->selected_place;
     lab_panel_draw(m->panels[LAB_H], selection, depth, SELECTION_ROW);
-    for (int32_t p : {LAB_I, LAB_G, LAB_E, LAB_F, LAB_D, LAB_C, LAB_B, LAB_A}) lab_panel_draw(m->panels[p], panel_boxes[p], depth);
+    for (int32_t p : {LAB_I, LAB_G, LAB_E, LAB_F, LAB_D, LAB_C, LAB_B, LAB_A})
+        lab_panel_draw(m->panels[p], panel_boxes[p], depth);
 }
 
 void open(lab_menu_record* m, int32_t panel) { window_anim_start(&m->panels[panel], 1); }

@@ -29,7 +29,8 @@ const int32_t panel_frames[LAB_PARTY_PANELS] = {10, 8, 10, 10, 8};
 // of this port's choosing: the lab's own are not known.
 enum : int32_t { IDLE_X = 172, IDLE_Y = 104, IDLE_STEP = 48, IDLE_TIME = 12, CANDIDATE_X = 164, CANDIDATE_Y = 26 };
 const screen_box panel_boxes[LAB_PARTY_PANELS] = {
-    {40, 18, 112, 52}, {156, 96, 148, 44}, {166, 17, 140, 18}, {8, 200, 150, 18}, {CANDIDATE_X - 8, CANDIDATE_Y - 6, 40, 44},
+    {40, 18, 112, 52}, {156, 96, 148, 44}, {166, 17, 140, 18}, {8, 200, 150, 18},
+    {CANDIDATE_X - 8, CANDIDATE_Y - 6, 40, 44},
 };
 const int32_t candidate_place = LAB_PARTY_PLACES; // the candidate's idle animation, after the party's
 

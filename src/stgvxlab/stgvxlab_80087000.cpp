@@ -251,7 +251,8 @@ void lab_skill_icons_draw(int32_t creature, int32_t skill, int32_t x, int32_t y,
 
 void lab_skill_view_draw(lab_skill_view_record* v) {
     int32_t k = v->first + v->row;
-    if (v->panel.value > 0 && k < v->count) lab_skill_icons_draw(v->creature, v->list[k], ICON_X, TECHNIQUE_Y, v->ot_base);
+    if (v->panel.value > 0 && k < v->count)
+        lab_skill_icons_draw(v->creature, v->list[k], ICON_X, TECHNIQUE_Y, v->ot_base);
     lab_panel_draw(v->panel, list_box, v->ot_base);
     lab_panel_draw(v->panel, lab_skill_details_box, v->ot_base);
 }

@@ -59,7 +59,8 @@ enum : int32_t {
 // own frames are not known): the settings' set skills, stats, title and actions, its two
 // message panels; the chooser's list with the chosen skill's details, and its question.
 const screen_box settings_boxes[LAB_SETTINGS_PANELS] = {
-    {146, 17, 166, 46}, {40, 74, 100, 102}, {166, 83, 140, 18}, {146, 110, 166, 34}, {156, 180, 156, 20}, {156, 180, 156, 20},
+    {146, 17, 166, 46}, {40, 74, 100, 102},  {166, 83, 140, 18},
+    {146, 110, 166, 34}, {156, 180, 156, 20}, {156, 180, 156, 20},
 };
 const screen_box chooser_list_box = {16, 17, 290, 76};
 const screen_box chooser_question_box = {146, 112, 166, 76};
@@ -189,8 +190,8 @@ void lab_skill_settings_task(task_object* task, void*) {
     case 1:
         for (window_anim& a : s->panels) stgvxlab_screen_funcs.window_anim_step(&a);
         lab_skill_settings_step(s);
-        if (task->state == 1)
-            for (int32_t p = 0; p < LAB_SETTINGS_PANELS; p++) lab_panel_draw(s->panels[p], settings_boxes[p], s->ot_base);
+        if (task->state != 1) return;
+        for (int32_t p = 0; p < LAB_SETTINGS_PANELS; p++) lab_panel_draw(s->panels[p], settings_boxes[p], s->ot_base);
         return;
     default: return;
     }

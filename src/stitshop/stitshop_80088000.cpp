@@ -340,10 +340,11 @@ void draw(item_info_record* p) {
                               p->anims[ANIM_TAB].value, TAB_X);
     // Like the description frame it takes the place of, the comparison page opens vertically.
     int32_t compare = p->anims[ANIM_COMPARE].value;
-    if (compare > 0)
-        window_frame_draw(&shop_sprite, SHOP_LAYER_KEY, DEPTH,
-                          screen_box_scaled({0, COMPARE_Y, WINDOW_FRAME_SPAN, COMPARE_H}, DRAW_SCALE_ONE,
-                                            compare < WINDOW_ANIM_OPEN ? compare : WINDOW_ANIM_OPEN, 0, COMPARE_PIVOT_Y));
+    if (compare <= 0) return;
+    const int32_t scale = compare < WINDOW_ANIM_OPEN ? compare : WINDOW_ANIM_OPEN;
+    window_frame_draw(&shop_sprite, SHOP_LAYER_KEY, DEPTH,
+                      screen_box_scaled({0, COMPARE_Y, WINDOW_FRAME_SPAN, COMPARE_H}, DRAW_SCALE_ONE, scale, 0,
+                                        COMPARE_PIVOT_Y));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The menu screens' pictures in runs of the program on synthetic discs whose pictures show one
 // flat colour per frame (tests/support/picture_builder.h), each checked in the screenshots at
 // its place: the memory-card screen's slot chooser with its selection frame following the
-// cursor and its turning card, the card shop's digits of bytes 1 and 2, the item shop's
-// animated page arrows and member marker and its details panel's tab and comparison frames,
-// training's window frames, party icons, marker, cursors and page mark, and the lab's panels,
-// the party's idle animations and the skill chart's pictures, marks and cursor.
+// cursor and its turned card, the card shop's digits of bytes 1 and 2, the item shop's animated
+// page arrows and member marker and its details panel's tab and comparison frames, training's
+// window frames, party icons, marker, cursors and page mark, and the lab's panels, the party's
+// and the exchange candidate's idle animations and the skill chart's pictures, marks and cursor.
+// The frames whose own pictures are not known are the window sprite bank's prompt box (9 and 8)
+// stretched over their boxes, so their colours are those two frames', in a palette row.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -64,7 +66,9 @@ std::string write_word(uint32_t offset, int64_t value, int32_t size = 4) {
 }
 std::string wait(int32_t frames) { return R"({"type": "wait_frames", "frames": )" + std::to_string(frames) + "},\n"; }
 // A button held for 2 frames and let go for 2.
-std::string press(const char* button) { return R"({"type": "press", "buttons": [")" + std::string(button) + R"("]},)" "\n"; }
+std::string press(const char* button) {
+    return R"({"type": "press", "buttons": [")" + std::string(button) + R"("]},)" "\n";
+}
 
 // The field menus' party, written into the game state (a new game at start-up clears it):
 // creatures 1, 3 and 4 (whose icon frames are 14 to 16, 3 to 6 and 25 to 28) in party slots 0
@@ -157,8 +161,8 @@ screen_run run_screen(const std::vector<game_disc_file>& files, const char* fixt
     const std::vector<int> at = p.at(x, y);
     for (int i = 0; i < 3; i++)
         if (at[i] > c[i] + 9 || at[i] < c[i] - 9)
-            return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
-                                                 << at[2] << ", not " << c[0] << ", " << c[1] << ", " << c[2];
+            return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1]
+                                                 << ", " << at[2] << ", not " << c[0] << ", " << c[1] << ", " << c[2];
     return ::testing::AssertionSuccess();
 }
 
@@ -177,7 +181,8 @@ std::string card_with_file(const std::string& dir) {
     save_system_block block;
     save_system_fresh(&block);
     memcpy(file.data() + 512, &block, sizeof block);
-    EXPECT_EQ(cardfs_rw(card.data(), cardfs_find_file(card.data(), name), 0, file.data(), (int64_t)file.size(), true), 0);
+    const int first = cardfs_find_file(card.data(), name);
+    EXPECT_EQ(cardfs_rw(card.data(), first, 0, file.data(), (int64_t)file.size(), true), 0);
     const std::string path = dir + "/card1.mcd";
     std::ofstream(path, std::ios::binary).write((const char*)card.data(), (std::streamsize)card.size());
     return path;
@@ -195,7 +200,8 @@ TEST(MenuPicturesProgram, TheSlotChoosersFramesAndTheSelectionFollowingTheCursor
     const std::string dir = make_scratch_dir();
     const std::string card = card_with_file(dir);
     // Load mode: confirm card 1, then the chooser opens on slot 0; Right twice.
-    const std::string steps = wait(150) + press("CROSS") + wait(150) + press("RIGHT") + wait(60) + press("RIGHT") + wait(60);
+    const std::string steps =
+        wait(150) + press("CROSS") + wait(150) + press("RIGHT") + wait(60) + press("RIGHT") + wait(60);
     const screen_run r = run_screen(files, "save_screen", CARD_MAP, 0, steps, {330, 390, 450},
                                     {"--memcard1", card, "--memcard2", "none"});
     ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
@@ -215,13 +221,15 @@ TEST(MenuPicturesProgram, TheSlotChoosersFramesAndTheSelectionFollowingTheCursor
     };
     for (const selection& s : {selection{first, 330, 0}, selection{second, 390, 1}, selection{third, 450, 2}}) {
         const int32_t left = 101 + 68 * s.slot;
-        EXPECT_TRUE(shows(s.shot, left + 2, 50, frame_left(1))) << "slot " << s.slot << "'s selection, " << r.see(s.frame);
+        EXPECT_TRUE(shows(s.shot, left + 2, 50, frame_left(1)))
+            << "slot " << s.slot << "'s selection, " << r.see(s.frame);
         EXPECT_TRUE(shows(s.shot, left + 70, 50, frame_right(1))) << "its right side, " << r.see(s.frame);
         EXPECT_TRUE(shows(s.shot, left + 30, 29, frame_left(1))) << "its top, " << r.see(s.frame);
-        for (int32_t other = 0; other < 3; other++)
-            if (other != s.slot)
-                EXPECT_FALSE(shows(s.shot, 103 + 68 * other, 50, frame_left(1)))
-                    << "no selection round slot " << other << ", " << r.see(s.frame);
+        for (int32_t other = 0; other < 3; other++) {
+            if (other == s.slot) continue;
+            EXPECT_FALSE(shows(s.shot, 103 + 68 * other, 50, frame_left(1)))
+                << "no selection round slot " << other << ", " << r.see(s.frame);
+        }
     }
     // The card model rests face on: its face in colour set 0 (200, 200, 210), lit by how squarely
     // the tilted card meets the eye, and its upper edge above it, darker.
@@ -262,11 +270,13 @@ TEST(MenuPicturesProgram, TheCardShopsViewShowsBytesOneAndTwoAsDigits) {
     // units at 65 + 42 i, its tens of 0 left out.
     for (int32_t i = 0; i < 6; i++) {
         const int32_t x = 39 + 42 * i;
-        EXPECT_TRUE(shows(p, x + 3, 105, flat_sheet_rgb(SHEET_SEED, 32))) << "card " << i << "'s byte 1 tens, " << r.see(640);
+        EXPECT_TRUE(shows(p, x + 3, 105, flat_sheet_rgb(SHEET_SEED, 32)))
+            << "card " << i << "'s byte 1 tens, " << r.see(640);
         EXPECT_TRUE(shows(p, x + 10, 105, flat_sheet_rgb(SHEET_SEED, 33 + i))) << "its units, " << r.see(640);
         EXPECT_TRUE(shows(p, x + 29, 105, flat_sheet_rgb(SHEET_SEED, 34 + i))) << "byte 2's units, " << r.see(640);
         for (int32_t d = 30; d < 40; d++)
-            EXPECT_FALSE(shows(p, x + 22, 105, flat_sheet_rgb(SHEET_SEED, (size_t)d))) << "no tens of byte 2, " << r.see(640);
+            EXPECT_FALSE(shows(p, x + 22, 105, flat_sheet_rgb(SHEET_SEED, (size_t)d)))
+                << "no tens of byte 2, " << r.see(640);
     }
 }
 

@@ -141,7 +141,8 @@ flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed)
         sprite_frame frame = {frames[k].id, 0, -1, {}};
         for (int32_t y = 0; y < frames[k].h; y += PART_H)
             for (int32_t x = 0; x < frames[k].w; x += PART_W) {
-                frame.parts.push_back({(int16_t)parts.size(), (int16_t)(frames[k].dx + x), (int16_t)(frames[k].dy + y)});
+                frame.parts.push_back(
+                    {(int16_t)parts.size(), (int16_t)(frames[k].dx + x), (int16_t)(frames[k].dy + y)});
                 parts.push_back({0, 0, (int16_t)std::min((int32_t)PART_W, frames[k].w - x),
                                  (int16_t)std::min((int32_t)PART_H, frames[k].h - y), px, py, 0});
             }
