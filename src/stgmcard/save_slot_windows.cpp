@@ -3,7 +3,6 @@
 // model that spins while the card works.
 #include "src/stgmcard/save_slot_windows.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/game_sections.h"

@@ -207,10 +207,8 @@ void draw(lab_chart_record* c) {
     if (nodes_shown && c->task.substate == LAB_CHART_MOVING && c->task.state == 1)
         lab_panel_draw(c->panels[PANEL_NODES],
                        shifted(cursor_box, SKILL_STEP * c->position, NODE_STEP * c->node), depth, c->cursor_frame);
-    for (int32_t n = 0; nodes_shown && n < c->visible; n++) {
-        if (c->view.complete[c->tier])
-            lab_panel_draw(c->panels[PANEL_NODES], shifted(complete_box, 0, NODE_STEP * n), depth, COMPLETE_ROW);
-    }
+    for (int32_t n = 0; nodes_shown && c->view.complete[c->tier] && n < c->visible; n++)
+        lab_panel_draw(c->panels[PANEL_NODES], shifted(complete_box, 0, NODE_STEP * n), depth, COMPLETE_ROW);
     if (c->panels[PANEL_CHART].value > 0 && c->creature >= 0 && c->creature < LAB_CREATURES)
         lab_frame_draw(1, stgvxlab_screen_funcs.lab_species_picture(lab_base_species[c->creature]), BASE_X, BASE_Y,
                        depth);
