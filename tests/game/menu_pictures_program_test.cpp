@@ -37,7 +37,7 @@ enum : uint8_t { WINDOW_SEED = 1, SHEET_SEED = 2, SPECIES_SEED = 3 };
 // The window sprite bank (file 646, its picture file 647 at (320, 0)): the prompt box's halves
 // 9 and 8 (the menus' stand-in frame), 160 x 56 each, the right one 160 pixels further; the
 // training's member marker 13 4 pixels round the icon it marks; every other frame of 0 to 99
-// (the icons and marks the screens draw from it) 16 x 16.
+// (the icons and marks the screens draw from it) 16 x 16. Frame n is the list's n-th.
 enum : int32_t { TRAINING_MARKER = 13 };
 std::vector<flat_frame> window_frames() {
     std::vector<flat_frame> frames;
@@ -49,7 +49,6 @@ std::vector<flat_frame> window_frames() {
     }
     return frames;
 }
-size_t window_frame_index(int32_t id) { return (size_t)id; }
 
 std::vector<game_disc_file> window_files() {
     const flat_sheet sheet = flat_sheet_build(window_frames(), WINDOW_SEED);
@@ -57,8 +56,8 @@ std::vector<game_disc_file> window_files() {
 }
 
 // The window frame's colour: both halves, palette row row.
-rgb frame_left(int32_t row = 0) { return flat_sheet_rgb(WINDOW_SEED, window_frame_index(9), row); }
-rgb frame_right(int32_t row = 0) { return flat_sheet_rgb(WINDOW_SEED, window_frame_index(8), row); }
+rgb frame_left(int32_t row = 0) { return flat_sheet_rgb(WINDOW_SEED, 9, row); }
+rgb frame_right(int32_t row = 0) { return flat_sheet_rgb(WINDOW_SEED, 8, row); }
 
 std::string write_word(uint32_t offset, int64_t value, int32_t size = 4) {
     return R"({"type": "write_mem", "addr": )" + std::to_string(GAMESTATE + offset) + R"(, "value": )" +
@@ -365,7 +364,7 @@ TEST(MenuPicturesProgram, TrainingsFramesIconsMarkerCursorsAndPageMark) {
     auto shows_one_of = [&](const ppm_picture& p, int32_t x, int32_t y, const std::vector<int32_t>& ids, int32_t rows) {
         for (int32_t id : ids)
             for (int32_t row = 0; row < rows; row++)
-                if (shows(p, x, y, flat_sheet_rgb(WINDOW_SEED, window_frame_index(id), row))) return true;
+                if (shows(p, x, y, flat_sheet_rgb(WINDOW_SEED, (size_t)id, row))) return true;
         return false;
     };
     for (int32_t m = 0; m < 3; m++)

@@ -747,7 +747,7 @@ TEST_F(StatusScreen, TheRowsNumbersTheExperienceAndStat1ArePlacedByTheirWidth) {
     tiny_font_install();
     for (font_glyph* glyphs : {font_glyphs_14, font_glyphs_11, font_glyphs_9})
         for (int32_t c = TINY_FONT_MAIN_LAST + 1; c < 14; c++)
-            glyphs[c - GLYPH_MAIN_FIRST] = glyphs[TINY_FONT_MAIN_LAST - GLYPH_MAIN_FIRST];
+            glyphs[c - GLYPH_MAIN_FIRST] = glyphs[(int32_t)TINY_FONT_MAIN_LAST - (int32_t)GLYPH_MAIN_FIRST];
     ASSERT_TRUE(run.to_details());
     task_object* p = run.page();
     auto window = [&](int32_t place) { return (message_window*)screen_place(p, place); };

@@ -45,10 +45,10 @@ std::vector<uint8_t> sprite_bank_build(const std::vector<sprite_part>& parts, co
 
 // A sprite bank whose every frame shows one flat colour, and its picture: frame k is a part (or
 // a tiling of parts of up to 256 x 128) at (0, 0) of a 4-bit picture whose every pixel is
-// index 1, with palette lines of its own, so
-// that frame k drawn with palette row r (0 to 15) shows flat_sheet_colour(seed, k, r), a colour
-// no other frame, row or seed below 8 shows. The picture is a TIM without a palette block: its
-// image holds the pixels and, below them, the palette lines, so it shows wherever it is uploaded.
+// index 1, with palette lines of its own, so that frame k drawn with palette row r (0 to 15)
+// shows flat_sheet_colour(seed, k, r), a colour no other frame, row or seed below 8 shows. The
+// picture is a TIM without a palette block: its image holds the pixels and, below them, the
+// palette lines, so it shows wherever it is uploaded.
 struct flat_frame {
     uint8_t id;
     int16_t w, h;
