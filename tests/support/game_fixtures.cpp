@@ -74,6 +74,10 @@
 //   card_shop       item 91 a card pack (its type's icon code 98) and the only item of the card
 //                   packs' owned list, and the pack table's one record, item 91, whose list k
 //                   holds card 20 + k sixteen times
+//   lab_species     the lab's species table: species k of its list gets picture frame k and value
+//                   256 + k
+//   item_shop       every item a price of 10 and type 1, whose icon code is 70; item 92 (shop 0's
+//                   first) equipment of kind 3 for weapon slot 0 that every creature may use
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -103,6 +107,7 @@
 #include "src/screens/keyboard.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
+#include "src/stgvxlab/stgvxlab_80083040.h"
 #include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
@@ -529,6 +534,27 @@ void provide_card_shop() {
         for (int16_t& card : pack.cards[k]) card = (int16_t)(CARD_SHOP_FIRST_CARD + k);
 }
 
+void provide_lab_species() {
+    for (int32_t k = 0; k < LAB_SPECIES; k++) {
+        lab_species_table[k].picture = (int16_t)k;
+        lab_species_table[k].value = (int16_t)(256 + k);
+    }
+}
+
+enum : int32_t { SHOP_ICON_TYPE = 1, SHOP_ICON_CODE = 70, SHOP_WEAPON = 92 };
+
+void provide_item_shop() {
+    records_item_count = RECORDS_ITEMS;
+    for (records_item_record& item : records_items) item = {nullptr, 10, 5, 0, SHOP_ICON_TYPE};
+    records_icon_count = SHOP_ICON_TYPE + 1;
+    records_icons[SHOP_ICON_TYPE] = SHOP_ICON_CODE;
+    uint8_t* weapon = records_equipment;
+    weapon[2] = 4;    // the category of weapon slot 0
+    weapon[4] = 0xFF; // every creature may use it
+    records_items[SHOP_WEAPON - 1].equipment = weapon;
+    records_items[SHOP_WEAPON - 1].kind = 3;
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -560,6 +586,8 @@ const struct {
     {"fight_report", fight_report_tables_fill},
     {"card_shop", provide_card_shop},
     {"battle", battle_tables_fill},
+    {"lab_species", provide_lab_species},
+    {"item_shop", provide_item_shop},
 };
 
 void provide_disc_files(const char* table) {
