@@ -11,7 +11,7 @@
 #include "support/disc_builder.h"
 
 fixture_script_run fixture_script_run_on(const game_disc& disc, const char* fixture, const std::string& steps,
-                                         int32_t max_frames) {
+                                         int32_t max_frames, const std::vector<std::string>& more_args) {
     const game_disc_run written = game_disc_write(disc);
     fixture_script_run r;
     r.dir = make_scratch_dir();
@@ -19,6 +19,7 @@ fixture_script_run fixture_script_run_on(const game_disc& disc, const char* fixt
     std::vector<std::string> args = {"--no-disc-check", "--max-frames", std::to_string(max_frames), "--script",
                                      r.dir + "/script.json", "--log", r.dir + "/frames.log"};
     args.insert(args.end(), written.args.begin(), written.args.end());
+    args.insert(args.end(), more_args.begin(), more_args.end());
     std::vector<std::string> env = written.env;
     env.push_back(std::string("QLM_FIXTURE=") + fixture);
     env.push_back("QLM_PORT_CHECKPOINT_DIR=" + r.dir);
@@ -26,6 +27,26 @@ fixture_script_run fixture_script_run_on(const game_disc& disc, const char* fixt
     std::ifstream log(r.dir + "/frames.log");
     r.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     return r;
+}
+
+fixture_script_screens fixture_script_screens_at(const game_disc& disc, const char* fixture, const std::string& steps,
+                                                 int32_t max_frames, const std::vector<std::string>& checkpoints) {
+    enum : long { SHOT_AFTER = 2 };
+    const fixture_script_run first = fixture_script_run_on(disc, fixture, steps, max_frames);
+    fixture_script_screens screens;
+    screens.shots = make_scratch_dir();
+    std::vector<std::string> args;
+    for (const std::string& name : checkpoints) {
+        std::smatch m;
+        if (!std::regex_search(first.log, m, std::regex("\nC ([0-9]+) " + name + " "))) {
+            ADD_FAILURE() << "no checkpoint " << name << " in the frame log:\n" << first.log.substr(first.log.size() > 4000 ? first.log.size() - 4000 : 0);
+            continue;
+        }
+        args.push_back("--screenshot");
+        args.push_back(std::to_string(std::stol(m[1].str()) + SHOT_AFTER) + ":" + screens.shots + "/" + name + ".ppm");
+    }
+    screens.run = fixture_script_run_on(disc, fixture, steps, max_frames, args);
+    return screens;
 }
 
 size_t frame_log_line_at(const std::string& log, const std::string& pattern, size_t from) {

@@ -1,6 +1,7 @@
 // Synthetic pictures and texts of the game's formats for tests.
 #include "support/picture_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/arena.h"
@@ -102,6 +103,48 @@ std::vector<uint8_t> sprite_bank_build(const std::vector<sprite_part>& parts, co
             for (int16_t v : ref) put_i16(b, v);
     }
     return b;
+}
+
+// Each channel of a flat colour keeps its top bit, so every frame shows plainly against black;
+// the low four bits of the three channels number the colours through a permutation of 12 bits
+// (an odd multiplier), which scatters neighbouring frames' colours.
+uint16_t flat_sheet_colour(uint8_t seed, size_t k, int32_t row) {
+    const uint32_t n = ((uint32_t)(seed & 7) * 32 + (uint32_t)(k & 31)) * FLAT_SHEET_ROWS + (uint32_t)(row & 15);
+    const uint32_t p = (n * 1597 + 1) & 0xFFF;
+    return (uint16_t)((16 + (p & 15)) | (16 + (p >> 4 & 15)) << 5 | (16 + (p >> 8)) << 10);
+}
+
+std::array<int, 3> flat_sheet_rgb(uint8_t seed, size_t k, int32_t row) {
+    const uint16_t c = flat_sheet_colour(seed, k, row);
+    auto widen = [](uint32_t v) { return (int)(v << 3 | v >> 2); };
+    return {widen(c & 31), widen(c >> 5 & 31), widen(c >> 10 & 31)};
+}
+
+flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed) {
+    int16_t max_w = 0, max_h = 0;
+    for (const flat_frame& f : frames) {
+        max_w = std::max(max_w, f.w);
+        max_h = std::max(max_h, f.h);
+    }
+    // A palette line is 16 units; the pixels take a unit for every four.
+    const uint16_t w = (uint16_t)std::max(16, (max_w + 3) / 4);
+    const uint16_t h = (uint16_t)(max_h + FLAT_SHEET_ROWS * frames.size());
+    std::vector<uint16_t> units((size_t)w * h, 0);
+    for (size_t i = 0; i < (size_t)w * max_h; i++) units[i] = 0x1111;
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> bank_frames;
+    for (size_t k = 0; k < frames.size(); k++) {
+        const int16_t line = (int16_t)(max_h + FLAT_SHEET_ROWS * k);
+        for (int32_t r = 0; r < FLAT_SHEET_ROWS; r++) units[(size_t)(line + r) * w + 1] = flat_sheet_colour(seed, k, r);
+        parts.push_back({0, 0, frames[k].w, frames[k].h, 0, line, 0});
+        bank_frames.push_back({frames[k].id, 0, -1, {{(int16_t)k, frames[k].dx, frames[k].dy}}});
+    }
+    flat_sheet sheet;
+    sheet.bank = sprite_bank_build(parts, bank_frames);
+    put_u32(sheet.picture, 0x10);
+    put_u32(sheet.picture, 0); // 4-bit, no palette block
+    put_block(sheet.picture, w, h, units);
+    return sheet;
 }
 
 std::vector<std::vector<uint32_t>> linked_packets(const uint32_t* entry, const uint32_t* table, uint32_t entries) {
