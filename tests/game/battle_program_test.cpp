@@ -5,7 +5,6 @@
 // show a flat colour per frame, the screens of a caption and of the menus show their frames.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -187,13 +186,6 @@ const std::vector<flat_frame> interface_frames = {
 const std::vector<flat_frame> shared_frames = {{10, 16, 16}, {35, 12, 12}, {55, 12, 12}, {58, 12, 12},
                                                {BATTLE_RUN_ITEM_ICON, 12, 12}};
 
-size_t place_of(const std::vector<flat_frame>& frames, uint8_t id) {
-    for (size_t k = 0; k < frames.size(); k++)
-        if (frames[k].id == id) return k;
-    ADD_FAILURE() << "no frame " << (int)id;
-    return 0;
-}
-
 game_disc flat_picture_disc() {
     const flat_sheet interface = flat_sheet_build(interface_frames, INTERFACE_SEED);
     const flat_sheet shared = flat_sheet_build(shared_frames, SHARED_SEED);
@@ -206,22 +198,13 @@ game_disc flat_picture_disc() {
     return game_disc_of_stages(files);
 }
 
-// The palette row a frame shows at (x, y), -1 when the pixel is none of its colours (the row
-// icons and the prompt arrow step through rows).
-int32_t row_shown(const ppm_picture& p, int x, int y, uint8_t seed, const std::vector<flat_frame>& frames, uint8_t id) {
-    const size_t k = place_of(frames, id);
-    for (int32_t row = 0; row < FLAT_SHEET_ROWS; row++) {
-        const std::array<int, 3> rgb = flat_sheet_rgb(seed, k, row);
-        if (p.at(x, y) == std::vector<int>(rgb.begin(), rgb.end())) return row;
-    }
-    return -1;
-}
-
+// The palette row a frame shows at (x, y), -1 for none (the row icons and the prompt arrow step
+// through rows).
 int32_t interface_row(const ppm_picture& p, int x, int y, uint8_t id) {
-    return row_shown(p, x, y, INTERFACE_SEED, interface_frames, id);
+    return flat_sheet_row_at(p, x, y, INTERFACE_SEED, interface_frames, id);
 }
 int32_t shared_row(const ppm_picture& p, int x, int y, uint8_t id) {
-    return row_shown(p, x, y, SHARED_SEED, shared_frames, id);
+    return flat_sheet_row_at(p, x, y, SHARED_SEED, shared_frames, id);
 }
 
 // A party faster than the enemy (speed 20 against its 10), owning two of the item it can use in
@@ -249,13 +232,7 @@ protected:
         screens = nullptr;
     }
 
-    static ppm_picture screen(const char* name) {
-        const std::string path = screens->shots + "/" + name + ".ppm";
-        ppm_picture p = read_ppm(path);
-        EXPECT_EQ(p.width, 320) << path << "\n" << tail(screens->run.run.err);
-        if (p.width != 320) p = {320, 240, std::vector<uint8_t>(320 * 240 * 3)};
-        return p;
-    }
+    static ppm_picture screen(const char* name) { return fixture_script_screen(*screens, name); }
 
     static fixture_script_screens* screens;
 };

@@ -3,7 +3,6 @@
 // completion sets its story flag within a fixed number of frames, and the frame log follows.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -108,16 +107,8 @@ const std::vector<flat_frame> window_frames = {
     {8, 160, 56, 160}, {9, 160, 56}, {10, 8, 8}, {69, 240, 60}};
 enum : uint8_t { WINDOW_SEED = 3 };
 
-size_t window_frame(uint8_t id) {
-    for (size_t k = 0; k < window_frames.size(); k++)
-        if (window_frames[k].id == id) return k;
-    ADD_FAILURE() << "no frame " << (int)id;
-    return 0;
-}
-
 bool shows(const ppm_picture& p, int x, int y, uint8_t id) {
-    const std::array<int, 3> rgb = flat_sheet_rgb(WINDOW_SEED, window_frame(id));
-    return p.at(x, y) == std::vector<int>(rgb.begin(), rgb.end());
+    return flat_sheet_row_at(p, x, y, WINDOW_SEED, window_frames, id) == 0;
 }
 
 // Map 0x200 on a disc whose window sprites show a flat colour per frame, with the texts of the
@@ -138,13 +129,8 @@ ppm_picture field_screen(const char* fixture, const char* name, int32_t frames) 
         {"type": "wait_frames", "frames": )" + std::to_string(frames) + R"(},
         {"type": "checkpoint", "name": ")" + name + R"("},
         {"type": "wait_frames", "frames": 10})";
-    const fixture_script_screens screens =
-        fixture_script_screens_at(game_disc_of_stages(files), fixture, steps, 1000, {name});
-    const std::string path = screens.shots + "/" + name + ".ppm";
-    ppm_picture p = read_ppm(path);
-    EXPECT_EQ(p.width, 320) << path << "\n" << screens.run.run.err;
-    if (p.width != 320) p = {320, 240, std::vector<uint8_t>(320 * 240 * 3)};
-    return p;
+    return fixture_script_screen(fixture_script_screens_at(game_disc_of_stages(files), fixture, steps, 1000, {name}),
+                                 name);
 }
 
 // A stage script's yes/no prompt, open and waiting for its answer, stands in its frame: image 69

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -39,7 +41,7 @@ fixture_script_screens fixture_script_screens_at(const game_disc& disc, const ch
     for (const std::string& name : checkpoints) {
         std::smatch m;
         if (!std::regex_search(first.log, m, std::regex("\nC ([0-9]+) " + name + " "))) {
-            ADD_FAILURE() << "no checkpoint " << name << " in the frame log:\n" << first.log.substr(first.log.size() > 4000 ? first.log.size() - 4000 : 0);
+            ADD_FAILURE() << "no checkpoint " << name << " in the frame log:\n" << first.log;
             continue;
         }
         args.push_back("--screenshot");
@@ -47,6 +49,28 @@ fixture_script_screens fixture_script_screens_at(const game_disc& disc, const ch
     }
     screens.run = fixture_script_run_on(disc, fixture, steps, max_frames, args);
     return screens;
+}
+
+ppm_picture fixture_script_screen(const fixture_script_screens& screens, const std::string& name) {
+    const std::string path = screens.shots + "/" + name + ".ppm";
+    ppm_picture p = read_ppm(path);
+    if (p.width == 320) return p;
+    ADD_FAILURE() << "no screen of 320 x 240 in " << path << "\n" << screens.run.run.err;
+    return {320, 240, std::vector<uint8_t>(320 * 240 * 3)};
+}
+
+int32_t flat_sheet_row_at(const ppm_picture& p, int x, int y, uint8_t seed, const std::vector<flat_frame>& frames,
+                          uint8_t id) {
+    const auto frame = std::find_if(frames.begin(), frames.end(), [&](const flat_frame& f) { return f.id == id; });
+    if (frame == frames.end()) {
+        ADD_FAILURE() << "no frame " << (int)id << " in the sheet";
+        return -1;
+    }
+    for (int32_t row = 0; row < FLAT_SHEET_ROWS; row++) {
+        const std::array<int, 3> rgb = flat_sheet_rgb(seed, (size_t)(frame - frames.begin()), row);
+        if (p.at(x, y) == std::vector<int>(rgb.begin(), rgb.end())) return row;
+    }
+    return -1;
 }
 
 size_t frame_log_line_at(const std::string& log, const std::string& pattern, size_t from) {

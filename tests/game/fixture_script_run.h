@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/game_disc.h"
+#include "support/picture_builder.h"
 #include "support/test_support.h"
 
 // A run: how the program ended and what it wrote, its frame log, and the scratch folder the
@@ -30,6 +31,12 @@ struct fixture_script_screens {
 };
 fixture_script_screens fixture_script_screens_at(const game_disc& disc, const char* fixture, const std::string& steps,
                                                  int32_t max_frames, const std::vector<std::string>& checkpoints);
+// The screen of a checkpoint; a black 320 x 240 one, and a failure, when the run wrote none.
+ppm_picture fixture_script_screen(const fixture_script_screens& screens, const std::string& name);
+// The palette row in which a flat sheet's frame id (support/picture_builder.h) shows at (x, y) of
+// a screen; -1 when the pixel is none of its colours (a failure when the sheet has no frame id).
+int32_t flat_sheet_row_at(const ppm_picture& p, int x, int y, uint8_t seed, const std::vector<flat_frame>& frames,
+                          uint8_t id);
 
 // Where a whole line of the frame log that matches the pattern starts, from a place on; npos when
 // none does.
