@@ -13,6 +13,7 @@
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
+#include "src/cardgame/cardgame_8009F998.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
@@ -57,11 +58,7 @@ void enter_command(card_battle_state* state, card_screen* screen, int32_t next) 
     case 4:
     case 6: state->command_substep = 0; break;
     case 5:
-    case 7:
-        state->choice.state = 0;
-        card_show_counters(state, screen);
-        state->funcs.sort(state, state->players[0].hand, state->players[0].hand_count << 16, 0);
-        break;
+    case 7: cardgame_800A0548(state, screen); break;
     case 8: cardgame_800A0F4C(state, screen); break;
     case 9: card_next_bout(state, screen); break;
     default: break;
