@@ -328,18 +328,6 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 sll(t0, t0, 2), lui(t1, hi(GAME_DISC_STAGE_FILES)), addu(t0, t0, t1), jr(ra),
                 lw(a0, lo(GAME_DISC_STAGE_FILES), t0)})},
         {GAME_DISC_STAGE_FILES, mips::bytes(r.stage_files)},
-        // overlay_root_task: the entry of the current map's stage (map >> 8, x 4).
-        {GAME_DISC_ROOT_TASK_CODE,
-         bytes({lui(t0, hi(0x80048D34 + 0x26C4)), lw(t0, lo(0x80048D34 + 0x26C4), t0), nop(), sra(t0, t0, 8),
-                sll(t0, t0, 2), lui(t1, hi(GAME_DISC_STAGE_ENTRIES)), addu(t0, t0, t1), jr(ra),
-                lw(t9, lo(GAME_DISC_STAGE_ENTRIES), t0)})},
-        {GAME_DISC_STAGE_ENTRIES, mips::bytes(r.stage_entries)},
-        // card_picture_class: byte 3 of the selected picture, then its class (x 4).
-        {GAME_DISC_PICTURE_CLASS_CODE,
-         bytes({lui(t0, hi(GAME_DISC_CARD_OBJECT)), lw(t0, lo(GAME_DISC_CARD_OBJECT), t0), nop(), lbu(t0, 3, t0), nop(),
-                sll(t0, t0, 2), lui(t1, hi(GAME_DISC_PICTURE_CLASSES)), addu(t0, t0, t1), jr(ra),
-                lw(v0, lo(GAME_DISC_PICTURE_CLASSES), t0)})},
-        {GAME_DISC_PICTURE_CLASSES, mips::bytes(r.picture_classes)},
         // gamestate_creature_totals: the creature's set (n x 8) and bonuses (n x 12), field by field.
         {slots[14],
          bytes({sll(t0, a0, 3), lui(t1, hi(GAME_DISC_EQUIPMENT_SETS)), addu(t1, t1, t0),

@@ -119,12 +119,6 @@ enum : uint32_t {
     GAME_DISC_PRICES_B = 0x80039B40,
     GAME_DISC_PRICES_C = 0x80039B80,
     GAME_DISC_STRENGTH = 0x80039C00,
-    // the pinned overlay_root_task reads the stage entries, card_picture_class the picture classes
-    GAME_DISC_ROOT_TASK_CODE = 0x80014100,
-    GAME_DISC_PICTURE_CLASS_CODE = 0x8001BAC0,
-    GAME_DISC_CARD_OBJECT = 0x8003C000, // the word card_picture_class's stub reads the picture from
-    GAME_DISC_STAGE_ENTRIES = 0x8003C100,
-    GAME_DISC_PICTURE_CLASSES = 0x8003C200,
     GAME_DISC_CURSOR_FRAMES = 0x8004DCE0, // message_cursor_frames
     GAME_DISC_CURSOR_TEXTS = 0x80032800,  // its five texts, 4 bytes apart
 };
@@ -190,11 +184,6 @@ struct game_disc_recipe {
     std::vector<uint8_t> party_rows = {0, 6, 7, 2, 3, 6, 1, 5, 7};
     std::vector<uint32_t> stage_files = {0,   0,   358, 358, 458, 518, 359, 353, 361, 360, 498, 354,
                                          494, 492, 464, 517, 519, 0,   389, 462, 465, 388, 357, 0};
-    std::vector<uint32_t> stage_entries = {
-        0,          0,          0x80087580, 0x80087580, 0x800832E8, 0x80083118, 0x80087160, 0x80095E2C,
-        0x80084410, 0x80082E98, 0x80083AC0, 0x80083084, 0x80082DC8, 0x80083040, 0x80083028, 0x80083318,
-        0x80083654, 0,          0x80083BD0, 0x80087CD4, 0x80082F6C, 0x80084A30, 0x80082E8C, 0};
-    std::vector<uint32_t> picture_classes = {0, 1, 1, 1, 2, 1, 1, 2, 2, 1, 1, 2, 1, 1, 2};
     // The icon of type t: 0x4A + t (types 0 to 24), then zeros to 256 bytes.
     std::vector<uint8_t> icons = game_disc_icons();
     // The two bytes of each of message_cursor_frames' texts (each ended by 0).
