@@ -247,14 +247,7 @@ static int32_t gamestate_flag_test(int32_t id, int32_t want) {
     case GROUP_GATE:
         r = b < 30 ? gamestate_data.gate_a == b + 1 : gamestate_data.gate_b == b - 29;
         break;
-    case GROUP_ITEMS_FIRST:
-    case GROUP_ITEMS_FIRST + 1:
-    case GROUP_ITEMS_FIRST + 2:
-    case GROUP_ITEMS_FIRST + 3:
-    case GROUP_ITEMS_FIRST + 4:
-    case GROUP_ITEMS_FIRST + 5:
-    case GROUP_ITEMS_FIRST + 6:
-    case GROUP_ITEMS_LAST:
+    case GROUP_ITEMS_FIRST ... GROUP_ITEMS_LAST:
         r = item_owned(b);
         break;
     case GROUP_CARDS:
@@ -297,14 +290,7 @@ static void gamestate_flag_set(int32_t id, int32_t value) {
         if (b == 0) FIELD_LEAVE(0x0D00, 0, 0, 0, 0);
         if (b == 1) FIELD_LEAVE(0x0B00, 0, 0, 0, 0);
         break;
-    case GROUP_ITEMS_FIRST:
-    case GROUP_ITEMS_FIRST + 1:
-    case GROUP_ITEMS_FIRST + 2:
-    case GROUP_ITEMS_FIRST + 3:
-    case GROUP_ITEMS_FIRST + 4:
-    case GROUP_ITEMS_FIRST + 5:
-    case GROUP_ITEMS_FIRST + 6:
-    case GROUP_ITEMS_LAST:
+    case GROUP_ITEMS_FIRST ... GROUP_ITEMS_LAST:
         if (!value)
             item_take(b);
         else if (gamestate_data.bag[b] < 99)
