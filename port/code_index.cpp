@@ -21,9 +21,13 @@ void insert_sorted(std::vector<uint32_t>& v, uint32_t x) {
     if (it == v.end() || *it != x) v.insert(it, x);
 }
 
+uint64_t written_by(const void* owner, uint32_t function) {
+    return code_index_written(*const_cast<code_index*>(static_cast<const code_index*>(owner)), function);
+}
+
 code_function follow_one(const code_index& index, uint32_t entry) {
     code_function f;
-    code_follow_context context{&index.starts};
+    code_follow_context context{&index.starts, written_by, &index};
     f.followed = code_follow(*index.image, entry, &f.code, context);
     if (!f.followed) {
         snprintf(f.failure, sizeof f.failure, "%s", f.code.failure);
@@ -45,15 +49,19 @@ uint32_t call_target(const boot_executable& image, const code_call& c) {
 void code_index_build(code_index* index, const boot_executable& image, const std::vector<uint32_t>& seeds) {
     *index = {};
     index->image = &image;
-    std::vector<uint32_t> work;
-    for (uint32_t s : seeds)
-        if (is_code_address(image, s)) insert_sorted(index->starts, s), work.push_back(s);
+    code_index_extend(index, seeds);
+}
+
+void code_index_extend(code_index* index, const std::vector<uint32_t>& seeds) {
+    const boot_executable& image = *index->image;
     // Every call leads to a function of its own.
-    std::set<uint32_t> followed;
+    std::vector<uint32_t> work, found;
+    for (uint32_t s : seeds)
+        if (is_code_address(image, s) && !std::binary_search(index->starts.begin(), index->starts.end(), s))
+            insert_sorted(index->starts, s), work.push_back(s), found.push_back(s);
     while (!work.empty()) {
         uint32_t entry = work.back();
         work.pop_back();
-        if (!followed.insert(entry).second) continue;
         code_function f = follow_one(*index, entry);
         for (const code_call& c : f.code.calls) {
             uint32_t to = call_target(image, c);
@@ -61,16 +69,20 @@ void code_index_build(code_index* index, const boot_executable& image, const std
                 continue;
             insert_sorted(index->starts, to);
             work.push_back(to);
+            found.push_back(to);
         }
     }
+    if (found.empty()) return;
     // Again with every entry known: a jump into another function is a tail call, not its code.
-    std::vector<uint32_t> visited;
-    for (uint32_t entry : index->starts) {
+    for (uint32_t entry : found) {
         code_function& f = index->functions[entry] = follow_one(*index, entry);
-        visited.insert(visited.end(), f.code.visited.begin(), f.code.visited.end());
         for (const code_table_ref& r : f.code.refs) index->addresses.push_back(r.address);
     }
+    std::vector<uint32_t> visited;
+    for (const auto& [entry, f] : index->functions)
+        visited.insert(visited.end(), f.code.visited.begin(), f.code.visited.end());
     std::sort(visited.begin(), visited.end());
+    index->code.clear();
     for (uint32_t at : visited) {
         if (!index->code.empty() && at <= index->code.back().second) {
             index->code.back().second = std::max(index->code.back().second, at + 4);
@@ -86,6 +98,29 @@ const code_function& code_index_function(code_index& index, uint32_t entry) {
     auto it = index.functions.find(entry);
     if (it != index.functions.end()) return it->second;
     return index.functions[entry] = follow_one(index, entry);
+}
+
+uint64_t code_index_written(code_index& index, uint32_t entry) {
+    if (auto it = index.written.find(entry); it != index.written.end()) return it->second;
+    if (!is_code_address(*index.image, entry) ||
+        std::find(index.writing.begin(), index.writing.end(), entry) != index.writing.end())
+        return CODE_CALL_CHANGES; // not the image's code, or a call back into a sum under way
+    index.writing.push_back(entry);
+    const code_function& f = code_index_function(index, entry);
+    uint64_t mask = f.followed ? 0 : CODE_CALL_CHANGES;
+    for (uint32_t at : f.code.visited) {
+        const mips_insn in = mips_decode(le32(boot_executable_at(*index.image, at, 4)));
+        int d = mips_destination(in);
+        if (d == MIPS_HI_LO) mask |= 3ull << 32;
+        else if (d != MIPS_NO_REGISTER) mask |= 1ull << d;
+    }
+    for (const code_call& c : f.code.calls) {
+        const uint32_t to = call_target(*index.image, c);
+        mask |= to ? code_index_written(index, to) : CODE_CALL_CHANGES;
+    }
+    index.writing.pop_back();
+    // The registers a callee must give back as it got them (s0-s7, gp, sp, fp) are restored.
+    return index.written[entry] = mask & CODE_CALL_CHANGES;
 }
 
 bool code_index_is_code(const code_index& index, uint32_t address, uint32_t size) {
@@ -105,28 +140,39 @@ bool code_index_candidates(code_index& index, uint32_t entry, uint32_t depth, bo
                            std::vector<code_candidate>* out, char* failure, size_t failure_size) {
     out->clear();
     const boot_executable& image = *index.image;
+    // A function reached through a call, with the widths of the loads whose values the call
+    // passed as its arguments: an index that is such an argument is a loaded value there too.
+    struct reached {
+        uint32_t function;
+        uint8_t args_loaded[4];
+    };
     std::set<uint32_t> seen = {entry};
-    std::vector<uint32_t> level = {entry};
+    std::vector<reached> level = {{entry, {}}};
     for (uint32_t d = 0; d <= depth && !level.empty(); d++) {
-        std::vector<uint32_t> next;
-        for (uint32_t function : level) {
-            const code_function& f = code_index_function(index, function);
+        std::vector<reached> next;
+        for (const reached& at : level) {
+            const code_function& f = code_index_function(index, at.function);
             if (!f.followed) {
-                if (function == entry) {
+                if (at.function == entry) {
                     snprintf(failure, failure_size, "the function 0x%08X: %s", entry, f.failure);
                     return false;
                 }
                 continue; // a callee that cannot be followed offers nothing
             }
-            for (const code_table_ref& r : f.code.refs) out->push_back({r, function, d});
-            auto reach = [&](uint32_t to) {
-                if (is_code_address(image, to) && seen.insert(to).second) next.push_back(to);
+            for (code_table_ref r : f.code.refs) {
+                if (r.index_argument && !r.index_access) r.index_access = at.args_loaded[r.index_argument - 1];
+                out->push_back({r, at.function, d});
+            }
+            auto reach = [&](uint32_t to, const uint8_t* args_loaded) {
+                if (!is_code_address(image, to) || !seen.insert(to).second) return;
+                next.push_back({to, {}});
+                if (args_loaded) std::copy(args_loaded, args_loaded + 4, next.back().args_loaded);
             };
             for (const code_call& c : f.code.calls) {
-                reach(call_target(image, c));
+                reach(call_target(image, c), c.args_loaded);
                 if (routines)
                     for (int a = 0; a < 4; a++)
-                        if (c.args_known & (1 << a)) reach(c.args[a]);
+                        if (c.args_known & (1 << a)) reach(c.args[a], nullptr);
             }
         }
         level = std::move(next);

@@ -23,6 +23,8 @@ struct code_index {
     std::map<uint32_t, code_function> functions;   // by entry
     std::vector<std::pair<uint32_t, uint32_t>> code; // spans [from, to) of followed instructions, ascending
     std::vector<uint32_t> addresses;               // every address the code forms, ascending, each once
+    std::map<uint32_t, uint64_t> written;          // registers a function and its calls write, by entry
+    std::vector<uint32_t> writing;                 // the functions whose registers are being summed up
 };
 
 // Follows the image's functions from the seeds (entries known without reading the code) and
@@ -31,8 +33,15 @@ struct code_index {
 // failure and has no refs.
 void code_index_build(code_index* index, const boot_executable& image, const std::vector<uint32_t>& seeds);
 
+// Adds the seeds the index does not know yet, and the functions they call, as the build does.
+void code_index_extend(code_index* index, const std::vector<uint32_t>& seeds);
+
 // The function at entry, followed now when the index does not hold it yet.
 const code_function& code_index_function(code_index& index, uint32_t entry);
+
+// The registers the function at entry and the functions it calls write (bit n: register n, 32
+// hi, 33 lo); CODE_CALL_CHANGES when its code or a call's target is not known.
+uint64_t code_index_written(code_index& index, uint32_t entry);
 
 // Whether any of size bytes from address lies in followed code.
 bool code_index_is_code(const code_index& index, uint32_t address, uint32_t size);

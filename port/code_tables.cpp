@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t most_steps = 1u << 18;
+constexpr uint32_t most_steps = 1u << 15;
 constexpr uint32_t joins_before_widening = 12;
 constexpr uint32_t most_cases = 1024;
 constexpr int hi_reg = 32, lo_reg = 33, registers = 34;
@@ -28,9 +28,10 @@ const char* const register_names[registers] = {
     "s1",   "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra", "hi", "lo",
 };
 
-// value + scale * unknown `unknown` (0: a constant), or the count constants of set (count > 1),
-// the alternatives of the choice `id` (0: of several choices) in the order the choice gives them:
-// values derived from one choice keep its alternatives side by side.
+// A base plus scale * unknown `unknown` (0: none, a constant). The base is value, or one of the
+// count bases of set (count > 1): the alternatives of the choice `id` (0: of several choices) in
+// the order the choice gives them, so that values derived from one choice keep its alternatives
+// side by side.
 struct reg_value {
     uint32_t value = 0;
     uint32_t scale = 0;
@@ -40,8 +41,8 @@ struct reg_value {
     uint32_t set[set_most] = {};
     bool operator==(const reg_value&) const = default;
     bool constant() const { return !unknown && count == 1; }
-    bool choice() const { return count > 1; }
-    bool known() const { return !unknown; } // one constant or a choice of them
+    bool choice() const { return count > 1; } // of constants, or of bases
+    bool known() const { return !unknown; }   // one constant or a choice of them
     uint32_t member(uint32_t i) const { return count > 1 ? set[i] : value; }
     uint32_t members() const { return count; }
 };
@@ -51,20 +52,32 @@ reg_value affine(uint32_t value, uint32_t scale, uint32_t unknown) {
     return scale && unknown ? reg_value{value, scale, unknown, 1, 0, {}} : konst(value);
 }
 
-// The alternatives of a choice; one value is a constant, more than set_most none. Without an id
-// the values are taken each once.
-bool choice_of(std::vector<uint32_t> values, uint32_t id, reg_value* out) {
-    if (!id) {
-        std::sort(values.begin(), values.end());
-        values.erase(std::unique(values.begin(), values.end()), values.end());
+// The bases two values combine into: at most every pair of theirs (no allocation: the follower
+// makes one for nearly every instruction).
+struct base_list {
+    uint32_t v[set_most * set_most];
+    uint32_t n = 0;
+    void add(uint32_t x) { v[n++] = x; }
+    void add_new(uint32_t x) {
+        if (std::find(v, v + n, x) == v + n) add(x);
     }
-    if (values.size() > (size_t)set_most) return false;
-    if (std::all_of(values.begin(), values.end(), [&](uint32_t v) { return v == values[0]; })) {
-        *out = konst(values[0]);
+};
+
+// The alternatives of a choice of bases, each with scale times unknown added (none: constants);
+// one base is no choice, more than set_most none. Without an id the bases are taken each once.
+bool choice_of(base_list& values, uint32_t id, reg_value* out, uint32_t scale = 0, uint32_t unknown = 0) {
+    if (!id) {
+        std::sort(values.v, values.v + values.n);
+        values.n = (uint32_t)(std::unique(values.v, values.v + values.n) - values.v);
+    }
+    if (!values.n || values.n > (uint32_t)set_most) return false;
+    if (!scale || !unknown) scale = unknown = 0;
+    if (std::all_of(values.v, values.v + values.n, [&](uint32_t v) { return v == values.v[0]; })) {
+        *out = reg_value{values.v[0], scale, unknown, 1, 0, {}};
         return true;
     }
-    *out = reg_value{values[0], 0, 0, (uint32_t)values.size(), id, {}};
-    std::copy(values.begin(), values.end(), out->set);
+    *out = reg_value{values.v[0], scale, unknown, values.n, id, {}};
+    std::copy(values.v, values.v + values.n, out->set);
     return true;
 }
 
@@ -99,15 +112,17 @@ struct follower {
     uint32_t extent = 0; // the next function's entry, or the image's end
     std::map<uint32_t, block> blocks;
     std::set<uint32_t> queue;
-    std::unordered_map<uint32_t, uint32_t> run_of; // an instruction: the block whose run followed it
-    std::unordered_map<uint64_t, uint32_t> unknown_names;
+    // The block whose run followed an instruction, plus one (0: none): by the instruction's word
+    // from the entry on, and the few before it (a branch back past the entry) aside.
+    std::vector<uint32_t> run_of;
+    std::map<uint32_t, uint32_t> run_before;
     std::unordered_map<uint32_t, std::vector<size_t>> loaded; // an unknown a load gave: its refs
+    std::unordered_map<uint32_t, uint8_t> load_widths;        // an unknown a load gave: the load's width
     std::unordered_map<uint32_t, uint32_t> pointee;           // an unknown a word of the image gave: that word
     std::unordered_map<uint32_t, std::pair<int32_t, uint32_t>> bounds; // an unknown: its least value and count
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint8_t, bool, bool, uint32_t, uint32_t>, size_t> ref_index;
     std::map<uint32_t, size_t> call_index;
     std::unordered_map<size_t, uint32_t> index_of; // a ref of an indexed access: the unknown of its index
-    std::set<uint32_t> visited;
     uint32_t steps = 0;
     bool failed = false;
 
@@ -117,8 +132,7 @@ struct follower {
     // The unknown an instruction (or a join, or the entry) makes for a register: one name per
     // place and kind, whatever path reaches it.
     uint32_t name(uint32_t at, uint32_t kind) {
-        auto [it, inserted] = unknown_names.try_emplace((uint64_t)at << 8 | kind, (uint32_t)unknown_names.size() + 1);
-        return it->second;
+        return (((at - exe.address) >> 2) << 8 | kind) + 1; // each place of the image has its own
     }
     reg_value unknown_at(uint32_t at, uint32_t kind) { return affine(0, 1, name(at, kind)); }
 
@@ -176,6 +190,7 @@ struct follower {
         } else {
             code_table_ref& old = out.refs[it->second];
             old.index_access = std::max(old.index_access, r.index_access);
+            old.index_argument = old.index_argument ? old.index_argument : r.index_argument;
         }
         return it->second;
     }
@@ -183,16 +198,19 @@ struct follower {
     // The refs of an access at v: one per constant of a choice. Their indices in out.refs.
     std::vector<size_t> note(uint32_t at, const reg_value& v, uint8_t access, bool store, bool sign_extends = false) {
         std::vector<size_t> noted;
-        uint8_t index_access = 0;
-        if (v.unknown)
-            if (auto it = loaded.find(v.unknown); it != loaded.end() && !it->second.empty())
-                index_access = out.refs[it->second.front()].access;
+        uint8_t index_access = 0, index_argument = 0;
+        if (v.unknown) {
+            if (auto it = load_widths.find(v.unknown); it != load_widths.end()) index_access = it->second;
+            for (uint32_t a = 0; a < 4; a++)
+                if (v.unknown == name(entry, 128 + 4 + a)) index_argument = (uint8_t)(a + 1);
+        }
         for (uint32_t i = 0; i < v.members(); i++) {
             uint32_t address = v.member(i);
             if (!address_like(address)) continue;
             // A step down a table is a stride all the same.
             uint32_t stride = v.unknown ? ((int32_t)v.scale < 0 ? 0 - v.scale : v.scale) : 0;
-            noted.push_back(note_one({at, address, stride, access, store, sign_extends, 0, index_access, false, 0}));
+            noted.push_back(note_one({at, address, stride, access, store, sign_extends, 0, index_access, index_argument,
+                                      false, 0}));
             if (v.unknown) index_of[noted.back()] = v.unknown;
         }
         return noted;
@@ -209,6 +227,8 @@ struct follower {
         std::vector<size_t> noted = note(at, a, width, store, in.op == MIPS_LB || in.op == MIPS_LH);
         *value = unknown_at(at, 0);
         if (!store) {
+            // A word the function spilled to its stack and reads back is no table's value.
+            if (!(base.unknown == name(entry, 128 + MIPS_SP) && base.scale == 1)) load_widths[value->unknown] = width;
             if (!noted.empty()) loaded[value->unknown] = noted;
             if (width == 4 && a.constant())
                 if (const uint8_t* word = boot_executable_at(exe, a.value, 4); word && in_image(le32(word) & ~3u))
@@ -242,51 +262,70 @@ struct follower {
         }
     }
 
-    // op applied to constants and choices: alternative by alternative for values of one choice
-    // (or a choice and a constant), else to every pair; none when too many.
+    // op applied to the bases of two values: alternative by alternative for values of one choice
+    // (or a choice and one base), else to every pair; false when too many.
+    template <typename Op>
+    bool bases(const reg_value& a, const reg_value& b, Op op, base_list* values, uint32_t* id) {
+        values->n = 0;
+        if (a.choice() && b.choice() && a.id && a.id == b.id && a.count == b.count) {
+            *id = a.id;
+            for (uint32_t i = 0; i < a.count; i++) values->add(op(a.set[i], b.set[i]));
+        } else {
+            *id = a.choice() && !b.choice() ? a.id : !a.choice() && b.choice() ? b.id : 0;
+            for (uint32_t i = 0; i < a.members(); i++)
+                for (uint32_t j = 0; j < b.members(); j++) values->add(op(a.member(i), b.member(j)));
+        }
+        return true;
+    }
+
+    // op applied to constants and choices of them; false for any other value, or too many.
     template <typename Op>
     bool pairwise(const reg_value& a, const reg_value& b, Op op, reg_value* out_value) {
-        if (!a.known() || !b.known()) return false;
-        std::vector<uint32_t> values;
+        base_list values;
         uint32_t id = 0;
-        if (a.choice() && b.choice() && a.id && a.id == b.id && a.count == b.count) {
-            id = a.id;
-            for (uint32_t i = 0; i < a.count; i++) values.push_back(op(a.set[i], b.set[i]));
-        } else {
-            id = a.choice() && !b.choice() ? a.id : !a.choice() && b.choice() ? b.id : 0;
-            for (uint32_t i = 0; i < a.members(); i++)
-                for (uint32_t j = 0; j < b.members(); j++) values.push_back(op(a.member(i), b.member(j)));
-        }
-        return choice_of(values, id, out_value);
+        return a.known() && b.known() && bases(a, b, op, &values, &id) && choice_of(values, id, out_value);
     }
 
     reg_value add(uint32_t at, const reg_value& a, const reg_value& b) {
         reg_value r;
         if (pairwise(a, b, [](uint32_t x, uint32_t y) { return x + y; }, &r)) return r;
-        if (a.choice() || b.choice()) return unknown_at(at, 0);
-        if (!a.unknown) return affine(a.value + b.value, b.scale, b.unknown);
-        if (!b.unknown) return affine(a.value + b.value, a.scale, a.unknown);
-        if (a.unknown == b.unknown) return affine(a.value + b.value, a.scale + b.scale, a.unknown);
+        // One unknown, or the same one on both sides: the bases add, the scales too.
+        base_list values;
+        uint32_t id = 0;
+        const auto plus = [](uint32_t x, uint32_t y) { return x + y; };
+        if (!a.unknown || !b.unknown || a.unknown == b.unknown) {
+            const uint32_t unknown = a.unknown ? a.unknown : b.unknown;
+            const uint32_t scale = (a.unknown ? a.scale : 0) + (b.unknown ? b.scale : 0);
+            if (bases(a, b, plus, &values, &id) && choice_of(values, id, &r, scale, unknown)) return r;
+            return unknown_at(at, 0);
+        }
         // A pointer from a word of the image plus an index: the index into what it points at.
-        if (uint32_t p = pointer_of(a)) return affine(p + b.value, b.scale, b.unknown);
-        if (uint32_t p = pointer_of(b)) return affine(p + a.value, a.scale, a.unknown);
+        if (uint32_t p = pointer_of(a)) return add(at, konst(p), b);
+        if (uint32_t p = pointer_of(b)) return add(at, a, konst(p));
         return unknown_at(at, 0);
     }
 
     reg_value subtract(uint32_t at, const reg_value& a, const reg_value& b) {
         reg_value r;
         if (pairwise(a, b, [](uint32_t x, uint32_t y) { return x - y; }, &r)) return r;
-        if (a.choice() || b.choice()) return unknown_at(at, 0);
-        if (!b.unknown) return affine(a.value - b.value, a.scale, a.unknown);
-        if (a.unknown == b.unknown) return affine(a.value - b.value, a.scale - b.scale, a.unknown);
+        base_list values;
+        uint32_t id = 0;
+        const auto minus = [](uint32_t x, uint32_t y) { return x - y; };
+        if (!b.unknown || a.unknown == b.unknown) {
+            const uint32_t scale = a.scale - (b.unknown ? b.scale : 0);
+            if (bases(a, b, minus, &values, &id) && choice_of(values, id, &r, scale, a.unknown)) return r;
+        }
         return unknown_at(at, 0);
     }
 
     reg_value scaled(uint32_t at, const reg_value& a, uint32_t factor) {
         reg_value r;
-        if (pairwise(a, konst(factor), [](uint32_t x, uint32_t y) { return x * y; }, &r)) return r;
-        if (a.choice()) return unknown_at(at, 0);
-        return affine(a.value * factor, a.scale * factor, a.unknown);
+        base_list values;
+        uint32_t id = 0;
+        if (bases(a, konst(factor), [](uint32_t x, uint32_t y) { return x * y; }, &values, &id) &&
+            choice_of(values, id, &r, a.scale * factor, a.unknown))
+            return r;
+        return unknown_at(at, 0);
     }
 
     template <typename Op>
@@ -324,20 +363,26 @@ struct follower {
                 if (!from.stride) c.slot = from.address;
             }
         }
-        for (int a = 0; a < 4; a++)
+        for (int a = 0; a < 4; a++) {
             if (s.r[4 + a].constant()) {
                 c.args[a] = s.r[4 + a].value;
                 c.args_known |= (uint8_t)(1 << a);
             }
+            const reg_value& arg = s.r[4 + a];
+            if (!arg.choice() && arg.unknown && !arg.value && arg.scale == 1)
+                if (auto it = load_widths.find(arg.unknown); it != load_widths.end()) c.args_loaded[a] = it->second;
+        }
         auto [it, inserted] = call_index.try_emplace(at, out.calls.size());
         if (inserted) out.calls.push_back(c);
         else out.calls[it->second] = c; // the latest pass holds what every path gives
     }
 
-    void clobber(uint32_t at, path_state& s) {
-        // The registers a call may change: at, v0-v1, a0-a3, t0-t9, ra, hi and lo.
-        static constexpr int clobbered[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 31, 32, 33};
-        for (int reg : clobbered) s.r[reg] = unknown_at(at, 16 + (uint32_t)reg);
+    // The registers a call to target (0: not known) may have changed when it returns.
+    void clobber(uint32_t at, uint32_t target, path_state& s) {
+        uint64_t changed = target && context.written ? context.written(context.owner, target) : CODE_CALL_CHANGES;
+        changed |= 1ull << MIPS_RA;
+        for (int reg = 1; reg < registers; reg++)
+            if (changed & (1ull << reg)) s.r[reg] = unknown_at(at, 16 + (uint32_t)reg);
     }
 
     // Runs one instruction that is neither a branch nor a jump.
@@ -457,27 +502,38 @@ struct follower {
         return true;
     }
 
-    // One register where two paths meet. Constants met on the way into a block become a choice;
-    // met again after the block was followed (a loop), a constant stepping by d becomes the lower
-    // value plus d times the loop's unknown. Values of a base and a step meet as the lower base
-    // with the greatest common step; anything else becomes the loop's unknown.
+    // One register where two paths meet. Constants (or bases of one index) met on the way into a
+    // block become a choice; met again after the block was followed (a loop), or too many, they
+    // become the lowest of them plus the greatest common step times the loop's unknown (a pointer
+    // stepping through a table); anything else becomes the loop's unknown.
     reg_value join_one(uint32_t where, int reg, const reg_value& mine, const reg_value& theirs, bool again, bool widen) {
         if (mine == theirs) return mine;
         const uint32_t loop = name(where, 64 + (uint32_t)reg);
         reg_value r;
         if (!widen && !again && mine.known() && theirs.known()) {
             // The join's own choice: the paths' values, each once, in the order they came.
-            std::vector<uint32_t> values;
-            for (uint32_t i = 0; i < mine.members(); i++) values.push_back(mine.member(i));
-            for (uint32_t i = 0; i < theirs.members(); i++)
-                if (std::find(values.begin(), values.end(), theirs.member(i)) == values.end())
-                    values.push_back(theirs.member(i));
+            base_list values;
+            for (uint32_t i = 0; i < mine.members(); i++) values.add(mine.member(i));
+            for (uint32_t i = 0; i < theirs.members(); i++) values.add_new(theirs.member(i));
             if (choice_of(values, loop, &r)) return r;
         }
-        if (!widen && !mine.choice() && !theirs.choice()) {
-            uint32_t step = gcd(gcd(mine.unknown ? mine.scale : 0, theirs.unknown ? theirs.scale : 0),
-                                theirs.value - mine.value);
-            if (step) return affine(std::min(mine.value, theirs.value), step, loop);
+        // One index on two bases (a table chosen by a branch): the bases become a choice.
+        if (!widen && !again && mine.unknown && mine.unknown == theirs.unknown && mine.scale == theirs.scale) {
+            base_list values;
+            for (uint32_t i = 0; i < mine.members(); i++) values.add(mine.member(i));
+            for (uint32_t i = 0; i < theirs.members(); i++) values.add_new(theirs.member(i));
+            if (choice_of(values, loop, &r, mine.scale, mine.unknown)) return r;
+        }
+        // The lowest base with the greatest step between every base and the scales there are.
+        if (!widen || mine.unknown == theirs.unknown) {
+            uint32_t step = 0, least = mine.member(0);
+            for (const reg_value* v : {&mine, &theirs}) {
+                if (v->unknown) step = gcd(step, v->scale);
+                for (uint32_t i = 0; i < v->members(); i++) least = std::min(least, v->member(i));
+            }
+            for (const reg_value* v : {&mine, &theirs})
+                for (uint32_t i = 0; i < v->members(); i++) step = gcd(step, v->member(i) - least);
+            if (step) return affine(least, step, loop);
         }
         return affine(0, 1, loop);
     }
@@ -485,13 +541,12 @@ struct follower {
     void arrive(uint32_t target, const path_state& s) {
         auto it = blocks.find(target);
         if (it == blocks.end()) {
-            auto run = run_of.find(target);
-            if (run != run_of.end()) {
+            if (uint32_t run = run_at(target)) {
                 // A branch into the middle of a run already followed: the run's state there
-                // starts a block of its own.
+                // starts a block of its own, which meets this path for the first time.
                 path_state there;
-                if (!state_within(run->second, target, &there)) return;
-                it = blocks.emplace(target, block{there, true, 0}).first;
+                if (!state_within(run - 1, target, &there)) return;
+                it = blocks.emplace(target, block{there, false, 0}).first;
             } else {
                 blocks.emplace(target, block{s, false, 0});
                 queue.insert(target);
@@ -519,6 +574,25 @@ struct follower {
     }
 
     bool inside(uint32_t address) const { return address >= entry && address < extent; }
+
+    // The run that followed an instruction (its start plus one; 0: none), and marking it.
+    uint32_t run_at(uint32_t at) const {
+        if (at < entry) {
+            auto it = run_before.find(at);
+            return it == run_before.end() ? 0 : it->second;
+        }
+        uint32_t i = (at - entry) >> 2;
+        return i < run_of.size() ? run_of[i] : 0;
+    }
+    void mark_run(uint32_t at, uint32_t start) {
+        if (at < entry) {
+            run_before[at] = start + 1;
+            return;
+        }
+        uint32_t i = (at - entry) >> 2;
+        if (i >= run_of.size()) run_of.resize(std::max<size_t>(i + 1, run_of.size() * 2));
+        run_of[i] = start + 1;
+    }
 
     // The cases of a jump through a table: the words of the table that its bound check allows,
     // or else those from its start that lie in this function.
@@ -564,8 +638,7 @@ struct follower {
             if (++steps > most_steps) return fail("the code from 0x%08X runs on past %u instructions", entry, most_steps);
             uint32_t word = 0;
             if (!word_at(at, &word)) return false;
-            run_of[at] = start;
-            visited.insert(at);
+            mark_run(at, start);
             mips_insn in = mips_decode(word);
             if (!mips_is_branch(in.op) && !mips_is_jump(in.op)) {
                 if (!execute(at, in, s)) return false;
@@ -584,8 +657,8 @@ struct follower {
             return fail("the %s at 0x%08X sits in the delay slot of the %s at 0x%08X", mips_op_name(slot.op), at + 4,
                         mips_op_name(in.op), at);
         const reg_value through = s.r[in.rs];
-        run_of[at + 4] = run_of[at];
-        visited.insert(at + 4);
+        const reg_value branch_rt = s.r[in.rt];
+        mark_run(at + 4, run_at(at) - 1);
         if (!execute(at + 4, slot, s)) return false;
         const uint32_t after = at + 8;
         const uint32_t branch_target = at + 4 + ((uint32_t)in.imm << 2);
@@ -613,12 +686,12 @@ struct follower {
         }
         case MIPS_JAL:
             note_call(at, (after & 0xF0000000) | in.target << 2, through, s, false);
-            clobber(at, s);
+            clobber(at, (after & 0xF0000000) | in.target << 2, s);
             arrive(after, s);
             return true;
         case MIPS_JALR:
             note_call(at, 0, through, s, false);
-            clobber(at, s);
+            clobber(at, out.calls[call_index.at(at)].target, s);
             arrive(after, s);
             return true;
         case MIPS_BLTZAL:
@@ -628,10 +701,12 @@ struct follower {
                 return true;
             }
             note_call(at, branch_target, through, s, false);
-            clobber(at, s);
+            clobber(at, branch_target, s);
             arrive(after, s);
             return true;
         default: {
+            use(through, CODE_USE_COMPARED);
+            if (in.op == MIPS_BEQ || in.op == MIPS_BNE) use(branch_rt, CODE_USE_COMPARED);
             // beq/bne of a register with itself, and the branches on $zero, go one way only.
             bool always = false, never = false;
             switch (in.op) {
@@ -670,18 +745,21 @@ struct follower {
             if (!step(at, b.in)) return false;
         }
         drop_first_steps();
-        out.visited.assign(visited.begin(), visited.end());
+        for (const auto& [at, run] : run_before) out.visited.push_back(at);
+        for (uint32_t i = 0; i < run_of.size(); i++)
+            if (run_of[i]) out.visited.push_back(entry + 4 * i);
         return true;
     }
 
-    // A loop's first pass gives its pointer's second place as a constant before the pointer
-    // becomes a base plus a step: that place is the table's, not one of its own.
+    // A loop's first passes give its pointer's next places as constants before the pointer
+    // becomes a base plus a step: those places are the table's records, not places of their own.
     void drop_first_steps() {
         std::vector<code_table_ref> kept;
         for (const code_table_ref& r : out.refs) {
             bool step = !r.stride && std::any_of(out.refs.begin(), out.refs.end(), [&](const code_table_ref& t) {
                 return t.stride && r.address >= t.address && (r.address - t.address) % t.stride == 0 &&
-                       (t.at == r.at || r.address - t.address == t.stride);
+                       (t.at == r.at ||
+                        (r.address > t.address && (r.address - t.address) / t.stride <= (uint32_t)set_most));
             });
             if (!step) kept.push_back(r);
         }

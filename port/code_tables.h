@@ -10,7 +10,8 @@
 #include "port/boot_executable.h"
 
 // What the code does with a value it loaded, before it changes it: compares it (slt, sltu,
-// slti, sltiu), adds it (add, addu; not a move through $zero) or subtracts it (sub, subu).
+// slti, sltiu, or a branch on it), adds it (add, addu; not a move through $zero) or subtracts it
+// (sub, subu).
 enum code_use : uint8_t {
     CODE_USE_COMPARED = 1,
     CODE_USE_ADDED = 2,
@@ -29,6 +30,7 @@ struct code_table_ref {
     bool sign_extends;    // a load of lb or lh
     uint8_t uses;         // a load: the code_use bits of its value
     uint8_t index_access; // the width of the load whose value is the index; 0: no loaded value
+    uint8_t index_argument; // n + 1 when the index is argument register $an as the function got it; 0: none
     bool stored_known;    // a store of a constant: stored holds it
     uint32_t stored;
     // A store of a word loaded from a constant address plus a constant: the word's address
@@ -47,6 +49,7 @@ struct code_call {
     uint32_t args[4];
     uint8_t args_known; // bit n: args[n] is a constant
     bool tail = false;
+    uint8_t args_loaded[4] = {}; // the width of the load whose value $a0..$a3 hold; 0: none
 };
 
 struct code_follow_result {
@@ -56,10 +59,18 @@ struct code_follow_result {
     char failure[192];                // set when false was returned
 };
 
+// The registers a call may change: at, v0-v1, a0-a3, t0-t9, ra, hi and lo (bit n: register n,
+// 32 hi, 33 lo), as the calling convention lets any callee.
+constexpr uint64_t CODE_CALL_CHANGES = 0x3'8300'FFFEull;
+
 // What the follower may know of the image beyond the function: the sorted entries of its other
-// functions (a jump to one is a tail call, and a jump table's cases end before the next).
+// functions (a jump to one is a tail call, and a jump table's cases end before the next), and
+// the registers a function of the image and its calls write (a compiler that sees a callee's
+// code keeps values in the registers it leaves alone); CODE_CALL_CHANGES where that is unknown.
 struct code_follow_context {
     const std::vector<uint32_t>* function_starts = nullptr;
+    uint64_t (*written)(const void* owner, uint32_t function) = nullptr;
+    const void* owner = nullptr;
 };
 
 // Follows the code from entry: every block reachable through branches (backward ones too, to a

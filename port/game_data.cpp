@@ -218,16 +218,15 @@ std::vector<uint32_t> index_seeds(const game_data_catalog& c, const import_run& 
     return seeds;
 }
 
-// The image's index, built again when the items found since name functions it does not know.
+// The image's index, extended when the items found since name functions it does not know.
 code_index& index_of(const game_data_catalog& c, import_run& run, const boot_executable& image) {
     std::unique_ptr<code_index>& index = run.indexes[&image];
     std::vector<uint32_t> seeds = index_seeds(c, run, image);
-    const bool known = index && std::all_of(seeds.begin(), seeds.end(), [&](uint32_t s) {
-        return std::binary_search(index->starts.begin(), index->starts.end(), s) || !boot_executable_at(image, s, 4);
-    });
-    if (!known) {
+    if (!index) {
         index = std::make_unique<code_index>();
         code_index_build(index.get(), image, seeds);
+    } else {
+        code_index_extend(index.get(), seeds);
     }
     return *index;
 }
@@ -243,6 +242,14 @@ const game_symbol* symbol_over(const game_data_item& item, uint32_t address, uin
             return &s;
     }
     return nullptr;
+}
+
+// Whether the code uses a table's values as asked: compared and never added or subtracted; added
+// and never subtracted; subtracted and never added.
+bool used_as(uint8_t use, uint8_t uses) {
+    if (use == CODE_USE_COMPARED) return uses == CODE_USE_COMPARED;
+    uint8_t other = use == CODE_USE_ADDED ? CODE_USE_SUBTRACTED : CODE_USE_ADDED;
+    return (uses & use) && !(uses & other);
 }
 
 // Whether a candidate's stride fits a record size: equal, a field's step inside it, or a whole
@@ -268,17 +275,19 @@ const char* refused(const game_data_item& item, const import_run& run, const cod
         snprintf(why, why_size, "0x%08X..0x%08X is not in %s", address, address + size, image_name(item));
         return why;
     }
-    if (code_index_is_code(index, address, size)) {
-        snprintf(why, why_size, "0x%08X..0x%08X holds code", address, address + size);
+    // A table whose room is more than its length is judged by its first record where it lies.
+    const uint32_t extent = item.code_room && item.code_stride ? std::min(size, item.code_stride) : size;
+    if (code_index_is_code(index, address, extent)) {
+        snprintf(why, why_size, "0x%08X..0x%08X holds code", address, address + extent);
         return why;
     }
-    if (const game_symbol* s = symbol_over(item, address, size)) {
-        snprintf(why, why_size, "0x%08X..0x%08X lies in the game's %s", address, address + size, s->name);
+    if (const game_symbol* s = symbol_over(item, address, extent)) {
+        snprintf(why, why_size, "0x%08X..0x%08X lies in the game's %s", address, address + extent, s->name);
         return why;
     }
     for (const auto& [taken, name] : run.taken)
-        if (taken.image == &image && address < taken.address + taken.size && taken.address < address + size) {
-            snprintf(why, why_size, "0x%08X..0x%08X lies in %s", address, address + size, name);
+        if (taken.image == &image && address < taken.address + taken.size && taken.address < address + extent) {
+            snprintf(why, why_size, "0x%08X..0x%08X lies in %s", address, address + extent, name);
             return why;
         }
     return nullptr;
@@ -302,10 +311,11 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
         sorted = std::move(tables);
     }
     std::vector<std::pair<candidate, uint32_t>> passed;
-    // What failed: the first candidate whose bytes the check refused, else the first refused for
-    // where it lies.
+    // What failed: the first candidate whose bytes the check refused (one the code indexes by the
+    // item's own record size before others), else the first refused for where it lies.
     char checked[256] = "", placed[256] = "";
     uint32_t failed_checks = 0;
+    bool checked_by_record = false;
     // A place the code reaches in several ways (its address formed, then loaded by an index)
     // is one candidate while it gives the same bytes.
     std::vector<std::pair<uint32_t, uint32_t>> tried;
@@ -327,7 +337,11 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
             passed.push_back({k, size});
             continue;
         }
-        if (!failed_checks++) snprintf(checked, sizeof checked, "0x%08X: %s", k.address, why);
+        const bool by_record = record && k.stride == record;
+        if (!failed_checks++ || (by_record && !checked_by_record)) {
+            snprintf(checked, sizeof checked, "0x%08X: %s", k.address, why);
+            checked_by_record = by_record;
+        }
     }
     char where[64];
     snprintf(where, sizeof where, "the function 0x%08X and its calls", function);
@@ -388,8 +402,10 @@ void locate_code_table(const game_data_catalog& c, const game_data_item& item, i
     std::vector<candidate> all;
     for (const code_candidate& k : refs) {
         const code_table_ref& t = k.ref;
-        if (t.store) continue;
-        if (item.code_access && t.access && t.access != item.code_access) continue;
+        // Loads of the item's width, or any address the code forms when the item names none;
+        // read as the item's values are used, when it says how.
+        if (t.store || (item.code_access && t.access != item.code_access)) continue;
+        if (item.code_use && !used_as(item.code_use, t.uses)) continue;
         if (by_records) {
             if (t.stride < item.code_stride) continue;
             all.push_back({t.address + t.stride * item.code_lead_records, t.stride, t.access, t.sign_extends});
@@ -404,6 +420,8 @@ void locate_code_table(const game_data_catalog& c, const game_data_item& item, i
     // A table whose length nothing gives takes what the image holds of it.
     auto size_of = [&](const candidate& k) {
         if (by_records) return item.count * k.stride;
+        if (item.code_room && k.address >= image.address && k.address - image.address < image.size)
+            return std::min(item.size, image.size - (k.address - image.address));
         if (!item.code_up_to_image_end || !item.code_stride || k.address < image.address ||
             k.address - image.address >= image.size)
             return item.size;
@@ -439,16 +457,10 @@ void locate_code_values(const game_data_catalog& c, const game_data_item& item, 
         same->uses |= t.uses;
         same->index_access = std::max(same->index_access, t.index_access);
     }
-    // The use a table matches: compared and never added or subtracted; added and never
-    // subtracted; subtracted and never added.
-    auto used_as = [&](uint8_t uses) {
-        if (item.code_use == CODE_USE_COMPARED) return uses == CODE_USE_COMPARED;
-        uint8_t other = item.code_use == CODE_USE_ADDED ? CODE_USE_SUBTRACTED : CODE_USE_ADDED;
-        return (uses & item.code_use) && !(uses & other);
-    };
     std::vector<candidate> all;
     for (const table& t : tables)
-        if (!t.mixed && used_as(t.uses) && (item.code_index_loaded ? t.index_access == 1 : t.index_access == 0))
+        if (!t.mixed && used_as(item.code_use, t.uses) &&
+            (item.code_index_loaded ? t.index_access == 1 : t.index_access == 0))
             all.push_back(t.k);
     const code_index& index = index_of(c, run, image);
     // A table's room runs to the next address the image's code uses.
@@ -487,6 +499,8 @@ void locate_pinned(const game_data_item& item, const manifest_entry& m, const bo
     if (m.sha256 != hex)
         return fail(r, "the game data manifest pins 0x%08X (%u bytes) with SHA-256 %s, but the disc's bytes there have %s",
                     m.address, m.size, m.sha256.c_str(), hex);
+    if (item.values_found && !m.stride)
+        return fail(r, "the game data manifest pins it without the width of its values (\"stride\")");
     r.pinned = true;
     r.stride = m.stride;
     r.sign_extends = m.sign_extends;

@@ -66,7 +66,7 @@ struct game_data_item {
     bool code_room = false;
     // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
     uint32_t code_lead_records = 0;
-    uint8_t code_use = 0; // GAME_DATA_CODE_VALUES_IN_EXECUTABLE
+    uint8_t code_use = 0; // the code locators: how the code uses the values it loads (0: any)
     bool code_index_loaded = false;
     code_values* values_found = nullptr;
     // GAME_DATA_POINTER_IN_EXECUTABLE and the code locators: an earlier item the field or slot

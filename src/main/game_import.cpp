@@ -349,14 +349,18 @@ bool items_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t ad
 
 // The icon table holds a glyph code for every type the items have: its count is the highest
 // type of the converted items plus one, and each of those codes is an icon's.
-bool icons_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure, size_t failure_size) {
+bool icons_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                 size_t failure_size) {
     if (records_item_count != RECORDS_ITEMS) {
         snprintf(failure, failure_size, "its count comes from records_items, which was not converted");
         return false;
     }
     // The whole room of a byte index is read on purpose; only the types the items use are kept.
     for (const records_item_record& item : records_items)
-        if (bytes[item.type] < ICON_FIRST_CODE || bytes[item.type] > ICON_LAST_CODE) {
+        if (item.type >= size) {
+            snprintf(failure, failure_size, "type %u lies past the table's room of %u", item.type, size);
+            return false;
+        } else if (bytes[item.type] < ICON_FIRST_CODE || bytes[item.type] > ICON_LAST_CODE) {
             snprintf(failure, failure_size, "type %u: code 0x%02X is no icon (0x%02X to 0x%02X)", item.type,
                      bytes[item.type], (unsigned)ICON_FIRST_CODE, (unsigned)ICON_LAST_CODE);
             return false;
@@ -374,9 +378,10 @@ bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint3
 
 // The condition records up to and with the one whose id ends the table, each of a kind the flag
 // code knows (its op's high nibble 0 to 5).
-bool conditions_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+bool conditions_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
                       size_t failure_size) {
-    for (uint32_t i = 0; i < FLAGS_CONDITIONS; i++) {
+    const uint32_t records = std::min<uint32_t>(FLAGS_CONDITIONS, size / 3);
+    for (uint32_t i = 0; i < records; i++) {
         if (bytes[3 * i] == CONDITION_END) return true;
         if ((bytes[3 * i + 1] >> 4) > CONDITION_KIND_LAST >> 4) {
             snprintf(failure, failure_size, "record %u (id %u): op 0x%02X is of no kind", i, bytes[3 * i],
@@ -384,15 +389,14 @@ bool conditions_check(const boot_executable&, const uint8_t* bytes, uint32_t, ui
             return false;
         }
     }
-    snprintf(failure, failure_size, "no end (an id of 0x%02X) in %u records", (unsigned)CONDITION_END,
-             (unsigned)FLAGS_CONDITIONS);
+    snprintf(failure, failure_size, "no end (an id of 0x%02X) in %u records", (unsigned)CONDITION_END, records);
     return false;
 }
 
-bool conditions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+bool conditions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
                         size_t failure_size) {
     // The whole room of 255 records is read on purpose: the end is found only in the bytes.
-    for (uint32_t i = 0; i < FLAGS_CONDITIONS; i++) {
+    for (uint32_t i = 0; i < size / 3 && i < FLAGS_CONDITIONS; i++) {
         if (bytes[3 * i] != CONDITION_END) continue;
         memcpy(gamestate_conditions, bytes, 3 * (i + 1));
         gamestate_condition_count = i + 1;
@@ -421,11 +425,15 @@ bool mode_ranges_check(const boot_executable&, const uint8_t* bytes, uint32_t, u
         return false;
     }
     const uint32_t count = condition_arguments(0xF0, CONDITION_KIND_RANGE);
-    if (count && all_zero(bytes, std::min(size, 2 * count))) {
+    if (2 * count > size) {
+        snprintf(failure, failure_size, "a condition reads range %u, past the table's room of %u", count - 1, size / 2);
+        return false;
+    }
+    if (count && all_zero(bytes, 2 * count)) {
         snprintf(failure, failure_size, "every range the conditions name is game mode 0 alone");
         return false;
     }
-    for (uint32_t i = 0; i < count && 2 * i + 1 < size; i++)
+    for (uint32_t i = 0; i < count; i++)
         if (bytes[2 * i] > bytes[2 * i + 1]) {
             snprintf(failure, failure_size, "range %u runs from %u down to %u", i, bytes[2 * i], bytes[2 * i + 1]);
             return false;
@@ -1634,12 +1642,12 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     {.name = "gamestate_equipment_sets", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = CREATURE_TOTALS_SLOT_ADDRESS, .size = sizeof gamestate_equipment_sets, .count = GAMESTATE_CREATURES,
      .destination = gamestate_equipment_sets, .required = true, .code_access = 2,
-     .code_stride = sizeof gamestate_equipment_sets[0], .check = equipment_sets_check},
+     .code_stride = sizeof gamestate_equipment_sets[0], .code_use = CODE_USE_COMPARED, .check = equipment_sets_check},
     // No range is known for the six bonuses: any i16 is taken as it is.
     {.name = "gamestate_set_bonuses", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = CREATURE_TOTALS_SLOT_ADDRESS, .size = sizeof gamestate_set_bonuses, .count = GAMESTATE_CREATURES,
      .destination = gamestate_set_bonuses, .required = true, .code_access = 2,
-     .code_stride = sizeof gamestate_set_bonuses[0], .check = set_bonuses_check},
+     .code_stride = sizeof gamestate_set_bonuses[0], .code_use = CODE_USE_ADDED, .check = set_bonuses_check},
     // records_get_vexling reads each record's id as it walks the table.
     {.name = "records_species", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = RECORDS_GET_VEXLING_SLOT_ADDRESS, .size = sizeof records_species, .count = RECORDS_SPECIES,

@@ -52,7 +52,8 @@ const idiom idioms[] = {
     {"TwoTablesOfOneShape", "idiom_same_shape", {{"idiom_shape_a", 2, 2}, {"idiom_shape_b", 2, 2}}},
 };
 
-// The image as the console boots it: the PS-X EXE header's gp is 0.
+// The image as the console boots it and the import reads it: the PS-X EXE header's gp is 0, the
+// start-up code sets $gp.
 boot_executable boot_of(const elf_image& image) {
     boot_executable exe{};
     snprintf(exe.path, sizeof exe.path, "\\IDIOMS.EXE;1");
@@ -61,6 +62,7 @@ boot_executable boot_of(const elf_image& image) {
     exe.address = elf_image_start(image);
     exe.size = elf_image_end(image) - exe.address;
     exe.bytes = elf_image_bytes(image, exe.address, exe.address + exe.size);
+    exe.gp = code_entry_gp(exe);
     return exe;
 }
 

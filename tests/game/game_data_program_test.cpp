@@ -326,9 +326,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          [](game_disc_recipe& r) { r.conditions = std::vector<uint8_t>(765, 1); }, nullptr, "gamestate_conditions",
          "the table at 0x80039600: no end (an id of 0xFF) in 255 records"},
         {"species whose first id is 382", [](game_disc_recipe& r) { r.species[0] = 382 & 0xFF; }, nullptr,
-         "records_species",
-         "the function 0x80020080 and its calls use 2 places, none of them this table: 0x80033000: record 0 has id "
-         "382, not 383"},
+         "records_species", "the table at 0x80033000: record 0 has id 382, not 383"},
         {"records_get_vexling reading no table",
          [](game_disc_recipe& r) {
              r.exe_plants.push_back({GAME_DISC_GET_VEXLING_CODE, mips::bytes({mips::jr(mips::ra), mips::nop()})});
@@ -374,11 +372,10 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          nullptr, "records_items",
          "the table at 0x80034200: the equipment data spans 10752 records of 16 bytes, more than 25728 bytes"},
         {"an icon code outside the icons", [](game_disc_recipe& r) { r.icons[7] = 0x64; }, nullptr, "records_icons",
-         "the table at 0x80039300: type 7: code 0x64 is no icon (0x4A to 0x63)"},
+         "the function 0x80020180 and its calls use 2 places, none of them this table: 0x80039300: type 7: code 0x64 "
+         "is no icon (0x4A to 0x63)"},
         {"the starter list naming card 317", [](game_disc_recipe& r) { r.starter_list[3] = 317; }, nullptr,
-         "gamestate_starter_list",
-         "the function 0x80015500 and its calls use 3 places, none of them this table: 0x80039000: id 317 at 3 is no "
-         "card (0 to 316)"},
+         "gamestate_starter_list", "the table at 0x80039000: id 317 at 3 is no card (0 to 316)"},
         {"an equipment set naming item 403", [](game_disc_recipe& r) { r.equipment_sets[4 * 5 + 2] = 403; }, nullptr,
          "gamestate_equipment_sets", "the table at 0x80039100: creature 5, place 2: 403 is no item id"},
         {"message_module pointing outside the executable",
@@ -526,6 +523,89 @@ TEST_F(GameData, OneRunReportsEveryFailedItem) {
     EXPECT_NE(logged, std::string::npos) << start.err;
     EXPECT_NE(fatal, std::string::npos) << start.err;
     EXPECT_LT(logged, fatal) << "the later failure is logged before the first ends the run";
+}
+
+// A manifest pins items by address, size and digest: the import takes them from there (even where
+// its code would not lead), fails one whose bytes differ by name, and logs a name no item has.
+TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
+    game_disc_recipe recipe = complete_recipe();
+    // pad_random_next reads no table: located, the random table is not found.
+    recipe.exe_plants.push_back({GAME_DISC_RANDOM_NEXT_CODE, mips::bytes({mips::jr(mips::ra), mips::nop()})});
+    std::vector<uint8_t> table;
+    for (uint16_t v : recipe.random_table) table.insert(table.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
+    const std::string digest = sha256_of(table.data(), table.size());
+    std::vector<uint8_t> other = table;
+    std::swap(other[0], other[2]);
+    const std::string dir = make_scratch_dir();
+    auto manifest = [&](const std::string& items) {
+        static int n;
+        const std::string path = dir + "/manifest" + std::to_string(n++) + ".json";
+        EXPECT_TRUE(disc_write_file(path, "{\"items\": [" + items + "]}"));
+        return path;
+    };
+    auto pin = [](const char* name, uint32_t address, size_t size, const std::string& sha) {
+        char line[256];
+        snprintf(line, sizeof line, "{\"name\": \"%s\", \"address\": \"0x%08X\", \"size\": %zu, \"sha256\": \"%s\"}",
+                 name, address, size, sha.c_str());
+        return std::string(line);
+    };
+    std::vector<std::string> args = with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check"});
+    const struct {
+        const char* shows;
+        std::string manifest; // empty: none
+        int status;
+        std::string random_status, random_locator, logged;
+    } rows[] = {
+        {"without a manifest the table is not found", "", 1,
+         "the function 0x80020040 and its calls use no table of this form", "code", ""},
+        {"pinned, it is taken from there", manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), digest)),
+         0, "ok", "manifest", ""},
+        {"pinned with another digest, it fails by name",
+         manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), sha256_of(other.data(), other.size()))),
+         1,
+         "the game data manifest pins 0x80030000 (8192 bytes) with SHA-256 " + sha256_of(other.data(), other.size()) +
+             ", but the disc's bytes there have " + digest,
+         "code", ""},
+        {"pinned where its bytes are no permutation, the item's check still refuses it",
+         manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE + 2, table.size() - 2,
+                      sha256_of(table.data() + 2, table.size() - 2))),
+         1, "value 4095 (at 1297) is not below 4095", "code", ""},
+        {"a name no item has is logged and passed over",
+         manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), digest) + ", " +
+                  pin("no_such_table", 0x80030000, 4, digest)),
+         0, "ok", "manifest", "game data: the game data manifest names no_such_table, which is no item of this build"},
+    };
+    for (const auto& c : rows) {
+        std::vector<std::string> call = with(args, {"--print-game-data"});
+        if (!c.manifest.empty()) call = with(call, {"--game-data-manifest", c.manifest});
+        program_run report = run(call);
+        EXPECT_EQ(report.exit_status, c.status) << c.shows << "\n" << report.err;
+        game_data_report doc(report.out);
+        EXPECT_EQ(doc.text("pad_random_table", "status"), c.random_status) << c.shows;
+        EXPECT_EQ(doc.text("pad_random_table", "locator"), c.random_locator) << c.shows;
+        if (!c.logged.empty()) {
+            EXPECT_EQ(count_lines_containing(report.err, c.logged), 1) << c.shows << "\n" << report.err;
+        }
+    }
+}
+
+// The report of a disc whose items were all found pins each of them as it was found.
+TEST_F(GameData, AReportServesAsTheManifestOfItsDisc) {
+    std::vector<std::string> args = with(game_disc_write_plain(game_disc_build_bootable(complete_recipe())),
+                                         {"--no-disc-check", "--print-game-data"});
+    program_run first = run(args);
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    const std::string path = make_scratch_dir() + "/report.json";
+    ASSERT_TRUE(disc_write_file(path, first.out));
+    program_run second = run(with(args, {"--game-data-manifest", path}));
+    ASSERT_EQ(second.exit_status, 0) << second.err;
+    game_data_report before(first.out), after(second.out);
+    for (const char* name : {"pad_random_table", "records_items", "gamestate_prices_b", "gamestate_strength_thresholds",
+                             "field_map_table", "field_battles"}) {
+        EXPECT_EQ(after.text(name, "locator"), "manifest") << name;
+        for (const char* key : {"address", "sha256", "status"}) EXPECT_EQ(after.text(name, key), before.text(name, key)) << name;
+        EXPECT_EQ(after.number(name, "size"), before.number(name, "size")) << name;
+    }
 }
 
 TEST_F(GameData, WithoutADigestTheDiscIsIdentifiedByItsData) {

@@ -314,12 +314,15 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
          bytes({lui(t0, hi(0x80048D34 + 0x26C4)), lw(t0, lo(0x80048D34 + 0x26C4), t0), nop(), sra(t0, t0, 8),
                 sll(t0, t0, 2), lui(t1, hi(GAME_DISC_STAGE_FILES)), addu(t0, t0, t1), jr(ra),
                 lw(a0, lo(GAME_DISC_STAGE_FILES), t0)})},
-        // gamestate_creature_totals: the creature's set (n x 8) and bonuses (n x 12), field by field.
+        // gamestate_creature_totals: the creature's set (n x 8) compared with its items (a1, a2),
+        // its bonuses (n x 12) added to its totals (a3), field by field.
         {slots[14],
          bytes({sll(t0, a0, 3), lui(t1, hi(GAME_DISC_EQUIPMENT_SETS)), addu(t1, t1, t0),
                 lh(t2, lo(GAME_DISC_EQUIPMENT_SETS), t1), lh(t3, (int16_t)(lo(GAME_DISC_EQUIPMENT_SETS) + 6), t1),
+                slt(v0, t2, a1), slt(v1, t3, a2),
                 sll(t0, a0, 1), addu(t0, t0, a0), sll(t0, t0, 2), lui(t1, hi(GAME_DISC_SET_BONUSES)), addu(t1, t1, t0),
-                lh(t4, lo(GAME_DISC_SET_BONUSES), t1), jr(ra), lh(t5, (int16_t)(lo(GAME_DISC_SET_BONUSES) + 10), t1)})},
+                lh(t4, lo(GAME_DISC_SET_BONUSES), t1), lh(t5, (int16_t)(lo(GAME_DISC_SET_BONUSES) + 10), t1),
+                addu(a3, a3, t4), jr(ra), addu(a3, a3, t5)})},
         word_plant(GAME_DISC_MESSAGE_MODULE + 4, GAME_DISC_MESSAGE_CODE_LENGTHS),
         word_plant(GAME_DISC_MESSAGE_MODULE, GAME_DISC_GLYPH_SETS),
         word_plant(GAME_DISC_GET_VEXLING_SLOT, GAME_DISC_GET_VEXLING_CODE),
