@@ -847,6 +847,17 @@ char owners[OVERLAYS_MOST][12];
 // that lie in those files.
 std::vector<game_data_item> items;
 
+// The entries of the stages whose file is file_id.
+uint32_t entries_of(uint32_t file_id, uint32_t* entries, uint32_t most) {
+    uint32_t n = 0;
+    for (uint32_t stage = 0; stage < STAGE_COUNT; stage++)
+        if (overlay_stage_files[stage] == (int32_t)file_id && overlay_stage_entries[stage]) {
+            if (n < most) entries[n] = overlay_stage_entries[stage];
+            n++;
+        }
+    return n;
+}
+
 void locate_file(uint32_t file_id, uint32_t* lba, uint32_t* sectors) {
     *lba = file_id < FILETABLE_FILES ? (uint32_t)filetable_lba[file_id] : 0;
     *sectors = file_id < FILETABLE_FILES ? filetable_sectors[file_id] : 0;
@@ -885,5 +896,5 @@ game_data_catalog game_data_declare() {
     items.insert(items.end(), battle_import_items, battle_import_items + battle_import_item_count);
     items.insert(items.end(), screen_import_items, screen_import_items + screen_import_item_count);
     return {items.data(), (uint32_t)items.size(), locate_file, wstag_import_all, wstag_unusable_count, wstag_unusable,
-            wstag_stages_write};
+            wstag_stages_write, entries_of};
 }
