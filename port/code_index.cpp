@@ -63,13 +63,20 @@ void code_index_extend(code_index* index, const std::vector<uint32_t>& seeds) {
         uint32_t entry = work.back();
         work.pop_back();
         code_function f = follow_one(*index, entry);
-        for (const code_call& c : f.code.calls) {
-            uint32_t to = call_target(image, c);
+        // A call's target is a function; so is a routine of the image it passes (a task's
+        // routine given to the task's creation), when its code can be followed.
+        auto add = [&](uint32_t to, bool routine) {
             if (!is_code_address(image, to) || std::binary_search(index->starts.begin(), index->starts.end(), to))
-                continue;
+                return;
+            if (routine && !follow_one(*index, to).followed) return;
             insert_sorted(index->starts, to);
             work.push_back(to);
             found.push_back(to);
+        };
+        for (const code_call& c : f.code.calls) {
+            add(call_target(image, c), false);
+            for (int a = 0; a < 4; a++)
+                if (c.args_known & (1 << a)) add(c.args[a], true);
         }
     }
     if (found.empty()) return;

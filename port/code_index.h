@@ -28,9 +28,9 @@ struct code_index {
 };
 
 // Follows the image's functions from the seeds (entries known without reading the code) and
-// every function they call, transitively; then each again knowing all the entries, so that a
-// jump to another function is a tail call. A function that cannot be followed is kept with its
-// failure and has no refs.
+// every function they call or pass as an argument (a task's routine) whose code can be followed,
+// transitively; then each again knowing all the entries, so that a jump to another function is a
+// tail call. A function that cannot be followed is kept with its failure and has no refs.
 void code_index_build(code_index* index, const boot_executable& image, const std::vector<uint32_t>& seeds);
 
 // Adds the seeds the index does not know yet, and the functions they call, as the build does.

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint32_t most_steps = 1u << 15;
+constexpr uint32_t most_nops = 8;
 constexpr uint32_t joins_before_widening = 12;
 constexpr uint32_t most_cases = 1024;
 constexpr int hi_reg = 32, lo_reg = 33, registers = 34;
@@ -630,6 +631,7 @@ struct follower {
     }
 
     bool step(uint32_t start, path_state s) {
+        uint32_t zeros = 0;
         for (uint32_t at = start;; at += 4) {
             if (at != start && blocks.count(at)) {
                 arrive(at, s);
@@ -638,6 +640,9 @@ struct follower {
             if (++steps > most_steps) return fail("the code from 0x%08X runs on past %u instructions", entry, most_steps);
             uint32_t word = 0;
             if (!word_at(at, &word)) return false;
+            // A compiler puts no long run of nops in a function: that is zero-filled data.
+            if (!word && ++zeros == most_nops) return fail("the code at 0x%08X runs into zeros", at - 4 * (most_nops - 1));
+            if (word) zeros = 0;
             mark_run(at, start);
             mips_insn in = mips_decode(word);
             if (!mips_is_branch(in.op) && !mips_is_jump(in.op)) {

@@ -203,6 +203,13 @@ std::vector<uint32_t> index_seeds(const game_data_catalog& c, const import_run& 
     std::vector<uint32_t> seeds;
     const bool exe = &image == &run.exe;
     if (exe) seeds.push_back(image.pc);
+    if (!exe && c.entries_of)
+        for (uint32_t i = 0; i < c.count; i++)
+            if (c.items[i].locator == GAME_DATA_OVERLAY_FILE && !strcmp(c.items[i].name, image.path)) {
+                uint32_t entries[8];
+                uint32_t n = std::min<uint32_t>(c.entries_of(c.items[i].file_id, entries, 8), 8);
+                seeds.insert(seeds.end(), entries, entries + n);
+            }
     for (uint32_t i = 0; i < c.count; i++) {
         const game_data_item& item = c.items[i];
         const bool here = item.in_overlay ? !exe && !strcmp(item.in_overlay, image.path) : exe;
@@ -210,7 +217,7 @@ std::vector<uint32_t> index_seeds(const game_data_catalog& c, const import_run& 
         if (item.slot_functions)
             for (uint32_t s = 0; s < item.count; s++)
                 if (const uint8_t* word = boot_executable_at(image, item.address + 4 * s, 4)) seeds.push_back(le32(word));
-        if (!is_code_item(item)) continue;
+        if (!is_code_item(item) || item.code_whole_image) continue;
         item_result scratch{};
         uint32_t function = 0;
         if (item_function(c, item, run, image, scratch, &function)) seeds.push_back(function);
@@ -344,7 +351,8 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
         }
     }
     char where[64];
-    snprintf(where, sizeof where, "the function 0x%08X and its calls", function);
+    if (function) snprintf(where, sizeof where, "the function 0x%08X and its calls", function);
+    else snprintf(where, sizeof where, "the code of %s", image_name(item));
     if (passed.size() == 1) {
         *chosen = passed[0].first;
         *chosen_size = passed[0].second;
@@ -382,6 +390,14 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
 bool code_candidates(const game_data_catalog& c, const game_data_item& item, import_run& run,
                      const boot_executable& image, item_result& r, std::vector<code_candidate>* out,
                      uint32_t* function) {
+    if (item.code_whole_image) {
+        *function = 0;
+        code_index& index = index_of(c, run, image);
+        out->clear();
+        for (const auto& [entry, f] : index.functions)
+            for (const code_table_ref& ref : f.code.refs) out->push_back({ref, entry, 0});
+        return true;
+    }
     if (!item_function(c, item, run, image, r, function)) return false;
     char failure[192];
     if (!code_index_candidates(index_of(c, run, image), *function, item.code_depth, item.code_routines, out, failure,

@@ -56,6 +56,9 @@ struct game_data_item {
     uint32_t code_stride = 0;
     bool code_at_function = false; // address is the function's own (pinned), not a slot's
     uint8_t code_depth = 1;        // calls away from the function whose tables are candidates
+    // No function is named: every place the image's code addresses is a candidate (the image's
+    // functions as the index finds them from its entries).
+    bool code_whole_image = false;
     bool code_routines = false;    // the routines the function passes as arguments count as calls
     // GAME_DATA_CODE_IN_EXECUTABLE only: a table whose length nothing gives: size bytes, or as
     // many whole values of code_stride bytes as the image holds from the table's start when it ends
@@ -110,6 +113,9 @@ struct game_data_catalog {
     // Writes what after_items read of each stage overlay as JSON objects joined by commas (the
     // report's "stages"); null when the game has none.
     void (*stages_write)(FILE* out) = nullptr;
+    // The console addresses of the entries the game calls in the file's overlay (its stages'
+    // entries), at most `most` of them written to entries; how many there are.
+    uint32_t (*entries_of)(uint32_t file_id, uint32_t* entries, uint32_t most) = nullptr;
 };
 
 // Supplied by the game library: the items it takes from the disc, in import order (the file

@@ -53,14 +53,28 @@ TEST(CodeIndex, FunctionsAreFoundThroughTheirCallsAndTheirCodeIsKnown) {
     boot_executable exe = image();
     code_index index;
     code_index_build(&index, exe, {f});
-    EXPECT_EQ(index.starts, (std::vector<uint32_t>{f, g, h})) << "the routine is passed, never called";
-    for (uint32_t at : {f, f + 40, g + 8, h})
+    EXPECT_EQ(index.starts, (std::vector<uint32_t>{f, g, h, routine})) << "called, tail-called and passed";
+    for (uint32_t at : {f, f + 40, g + 8, h, routine})
         EXPECT_TRUE(code_index_is_code(index, at, 4)) << std::hex << at;
-    for (uint32_t at : {f + 44, table_f, slot, routine})
+    for (uint32_t at : {f + 44, table_f, slot})
         EXPECT_FALSE(code_index_is_code(index, at, 4)) << std::hex << at;
     EXPECT_TRUE(code_index_is_code(index, g - 4, 8)) << "a span that reaches into code";
     EXPECT_EQ(code_index_next_address(index, table_f), table_g);
-    EXPECT_EQ(code_index_next_address(index, table_h), base + 0x600) << "the image's end";
+    EXPECT_EQ(code_index_next_address(index, table_h), table_r);
+    EXPECT_EQ(code_index_next_address(index, table_r), base + 0x600) << "the image's end";
+}
+
+TEST(CodeIndex, AnArgumentThatIsNoCodeIsNoFunction) {
+    // f passes the address of a run of zeros and of a table of small numbers: data, not routines.
+    boot_executable exe = image();
+    const std::vector<uint8_t> code = bytes({lui(a0, hi(table_g)), addiu(a0, a0, lo(table_g)), lui(a1, hi(table_h)),
+                                             jal(0x80090000), addiu(a1, a1, lo(table_h)), jr(ra), nop()});
+    std::copy(code.begin(), code.end(), exe.bytes.begin() + (f - base));
+    for (uint32_t i = 0; i < 16; i++) exe.bytes[table_h - base + 4 * i] = (uint8_t)(i + 1);
+    code_index index;
+    code_index_build(&index, exe, {f});
+    EXPECT_EQ(index.starts, (std::vector<uint32_t>{f}));
+    EXPECT_FALSE(code_index_is_code(index, table_g, 4));
 }
 
 TEST(CodeIndex, ACandidateComesFromTheFunctionOrWhatItCallsUpToTheDepth) {

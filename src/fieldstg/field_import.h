@@ -1,0 +1,15 @@
+// The field's tables that the game takes from the user's disc, in FIELDSTG's image: the map
+// tables, the script objects, the event ids, the function tables, the built-in stage's events,
+// scenes, prompts and map tables, the walk, battle and per-kind tables. Not the field's own code
+// nor the import (port/game_data.h).
+#pragma once
+#include <cstdint>
+
+#include "port/game_data.h"
+
+extern const game_data_item field_import_items[];
+extern const uint32_t field_import_item_count;
+
+// Before each import: the series the items find their tables by, from the field's registry, and
+// nothing a previous disc's import gave.
+void field_import_begin();

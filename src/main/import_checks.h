@@ -1,0 +1,40 @@
+// What the game's import items share: small checks of found bytes and the logging of a table
+// the game holds itself whose disc copy differs. Not the items (src/main/game_import.cpp and
+// each overlay's import file) nor the import (port/game_data.h).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/core/game_view.h"
+#include "runtime/core/log.h"
+
+// Whether every byte is 0.
+bool all_zero(const uint8_t* bytes, uint32_t size);
+
+// The data symbol of config/symbol_addrs.txt of that name; fatal when there is none.
+const game_symbol& symbol_named(const char* name);
+
+// An item's bytes copied into a record of its exact size; false (with the failure) on any other size.
+template <typename Record>
+bool copy_exact(const uint8_t* bytes, uint32_t size, Record& record, char* failure, size_t failure_size) {
+    if (size != sizeof record) {
+        snprintf(failure, failure_size, "%u bytes, not %u", size, (unsigned)sizeof record);
+        return false;
+    }
+    memcpy(&record, bytes, sizeof record);
+    return true;
+}
+
+// A table the code holds is compiled in; the disc's copy only shows a disc that differs.
+template <typename T>
+void compare_given(const char* name, const uint8_t* disc, const T* here, uint32_t count) {
+    for (uint32_t i = 0; i < count; i++) {
+        T on_disc;
+        memcpy(&on_disc, disc + i * sizeof(T), sizeof(T));
+        if (on_disc != here[i])
+            port_log("game data: %s: value %u is %lld on the disc, %lld here: the game keeps %lld", name, i,
+                     (long long)on_disc, (long long)here[i], (long long)here[i]);
+    }
+}
