@@ -125,9 +125,9 @@ int launcher_main(int argc, char** argv) {
     options.args.assign(argv + 1, argv + argc);
     if (const char* now = SDL_getenv("QLM_LAUNCHER_UPDATE_NOW")) options.update_now = std::strcmp(now, "1") == 0;
     options.releases_api = releases_api_from_environment(options.releases_api);
-    update_cleanup_at_start();
 
     SettingsDir settings_dir = settings_dir_resolve(dir_lookup_from_system(config_dir));
+    update_cleanup_at_start(settings_dir.dir);
     if (!settings_dir.dir.empty())
         std::fprintf(stderr, "launcher: settings in %s (%s)\n", settings_dir.dir.c_str(),
                      settings_dir_source_name(settings_dir.source));

@@ -11,6 +11,8 @@
 
 namespace kestrune {
 
+const char kUpdateRepository[] = QLM_UPDATE_REPOSITORY;
+
 namespace {
 
 // Reads 1 to 9 decimal digits at text[at]; moves at past them.

@@ -41,6 +41,9 @@ enum class CheckState : int32_t {
 // Where the releases API and the release pages live; AppOptions' default for the API.
 inline constexpr const char* kDefaultReleasesApi = "https://api.github.com";
 inline constexpr const char* kReleasesWeb = "https://github.com";
+// The repository (owner/name) whose releases this build checks, chosen when the build is
+// configured (QLM_UPDATE_REPOSITORY); empty, the default: no update checks at all.
+extern const char kUpdateRepository[];
 
 struct UpdateCheck {
     std::string repository;    // owner/name; empty means no update checks at all
