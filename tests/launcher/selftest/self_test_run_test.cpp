@@ -70,17 +70,18 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     program_run run = run_self_test(dir.path, "run", {"QLM_SELFTEST_GAME=beside"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::string screens = dir / "run/launcher-self-test/screens";
-    // The Steam section logs each of its status lines, the play group's game runs their start
-    // and end, and the update clean-up the staging folder it must keep; the rest is the
-    // self-test's own.
-    const std::string err = std::regex_replace(run.err, std::regex("launcher: [^\\n]*\\n"), "");
-    std::smatch counts;
+    // The real game's group says what it found. The Steam section logs each of its status
+    // lines, the play group's game runs their start and end, and the update clean-up the
+    // staging folder it must keep; the rest is the self-test's own.
     const std::string real_game = "self-test: the game beside the launcher: " +
                                   std::filesystem::path(QLM_LAUNCHER_BINARY).parent_path().string() +
                                   "/quilmo\nself-test: the real game accepts the file (22 mod options set)\n";
-    ASSERT_EQ(err.substr(0, real_game.size()), real_game) << run.err;
-    const std::string rest = err.substr(real_game.size());
-    ASSERT_TRUE(std::regex_match(rest, counts,
+    const size_t real_game_at = run.err.find(real_game);
+    ASSERT_NE(real_game_at, std::string::npos) << run.err;
+    const std::string err = std::regex_replace(std::string(run.err).erase(real_game_at, real_game.size()),
+                                               std::regex("launcher: [^\\n]*\\n"), "");
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_match(err, counts,
                                  std::regex(std::string(kUpdateNotes) +
                                             "self-test: video driver offscreen, renderer software\n"
                                             "self-test: ([0-9]+) of ([0-9]+) checks passed; pictures in (.*)\n")))

@@ -427,6 +427,7 @@ TEST(UpdatesSection, ANewerSchemaDisablesOnlyWhatWouldWriteTheFile) {
 // nothing asks the releases service, and the Updates section says so plainly.
 TEST(UpdatesSection, ABuildWithoutASourceMakesNoRequestAndSaysSo) {
     EXPECT_STREQ(kUpdateRepository, "") << "a default build (QLM_UPDATE_REPOSITORY unset)";
+    EXPECT_TRUE(update_repository_valid(kUpdateRepository));
     EXPECT_EQ(AppOptions{}.repository, kUpdateRepository);
     UpdateWorld world;
     const std::string args = world.dir / "curl-args.txt";
