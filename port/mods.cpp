@@ -75,7 +75,7 @@ builtin_mod fast_forward_mod = {
     nullptr, 0};
 builtin_mod fast_loading_mod = {
     "fast_loading", "0.1", fl_options, 1, fl_apply, fl_apply, nullptr, 0, {}, nullptr, fl_stop, "Fast loading",
-    "Reads the game's data from the disc faster than the console's drive did, so loading takes less time.", nullptr,
+    "Reads the game's data from the disc faster than the console's drive, so loading takes less time.", nullptr,
     0};
 
 builtin_mod* registry[BUILTIN_MODS_MAX];

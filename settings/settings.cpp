@@ -267,7 +267,8 @@ void read_identified_disc(const Reader& r, const JsonValue& disc, IdentifiedDisc
 
 void read_launcher(const Reader& r, const JsonValue& launcher, Settings::Launcher& out) {
     read_string(r, launcher, "launcher", "last_dir", out.last_dir);
-    if (const JsonValue* disc = json_find_const(launcher, "identified_disc")) read_identified_disc(r, *disc, out.identified_disc);
+    if (const JsonValue* disc = json_find_const(launcher, "identified_disc"))
+        read_identified_disc(r, *disc, out.identified_disc);
     if (const JsonValue* updates = json_find_const(launcher, "updates")) {
         if (updates->type == JSON_OBJECT) {
             read_bool(r, *updates, "launcher.updates", "check", out.updates.check);

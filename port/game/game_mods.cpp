@@ -73,7 +73,7 @@ void skip_dialogues_stop(builtin_mod*) {
 // battle_animations
 const builtin_mod_option battle_animations_options[] = {
     OPTION_BOOL("hit_reaction", "true", "Show the target's reaction",
-                "Off: the animation ends at the hit (a second hit still shows the reaction).")};
+                "Off: the animation ends at the hit (a two-hit attack still shows it).")};
 void battle_animations_start(builtin_mod* m) {
     patches.battle_animations_active = 1;
     patches.hit_reaction = value_of(m, 0);
