@@ -10,14 +10,16 @@ bash "$repo/scripts/build.sh" build
 echo "test: build"
 (cd "$repo/build" && ctest --output-on-failure --no-tests=error -j "$jobs")
 
-# The launcher's self-test as a user runs it, in a virtual X display: its count line becomes
-# "P passed, F failed"; a failed check fails the run. Its pictures stay in
+# The launcher's self-test as a user runs it, in a virtual X display, with the game program and
+# its built-in mods' manifests found beside the launcher: its count line becomes "P passed, F
+# failed"; a failed check fails the run. Its pictures stay in
 # build/self-test/launcher-self-test/screens.
 echo "test: launcher self-test"
 selftest_dir="$repo/build/self-test"
 mkdir -p "$selftest_dir"
 set +e
-xvfb-run -a "$repo/build/quilmo-launcher" --self-test "$selftest_dir" 2>&1 | tee "$repo/build/self-test.txt"
+QLM_SELFTEST_GAME=beside xvfb-run -a "$repo/build/quilmo-launcher" --self-test "$selftest_dir" 2>&1 |
+    tee "$repo/build/self-test.txt"
 selftest_status=${PIPESTATUS[0]}
 set -e
 count=$(sed -n 's/^self-test: \([0-9]*\) of \([0-9]*\) checks passed.*/\1 \2/p' "$repo/build/self-test.txt")
