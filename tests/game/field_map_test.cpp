@@ -25,7 +25,6 @@
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
-#include "src/main/standin_calls.h"
 #include "support/picture_builder.h"
 
 namespace {
