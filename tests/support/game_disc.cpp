@@ -52,6 +52,7 @@ std::vector<game_disc_entry> laid_out_table(const disc_builder& b, const std::ve
 } // namespace
 
 void game_power_on() {
+    overlay_snapshot(); // the first power-on of the process keeps the game's data as it starts
     overlay_reset();
     port_arena_clear();
     cd_reset();
