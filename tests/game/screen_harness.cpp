@@ -8,7 +8,6 @@
 #include "game/battle_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
-#include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/draw_env.h"
 #include "runtime/psyq/pads.h"
 #include "runtime/psyq/vsync.h"
@@ -187,7 +186,6 @@ int32_t screen_picture_set::frame_at(int32_t u, int32_t v) const {
 screen_harness::screen_harness(int32_t map) {
     overlay_snapshot();
     game_power_on();
-    gpu_reset(); // the GPU is the runtime's, not the game's: not as an earlier test's frames left it
     psyq_pad_reset();
     pad_state.pad_init(0, 18);
     // At 60 Hz a frame is one tick of the game's clock, so frames and ticks agree.
