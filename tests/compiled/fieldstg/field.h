@@ -100,6 +100,8 @@ task_object* arrival_effect_new(int32_t kind);
 void field_tiles_wanted(task_object* tiles, int32_t camera_x, int32_t camera_y, int32_t columns, int32_t rows,
                         uint8_t* wanted);
 task_object* field_gauge_new(task_object* player);
+task_object* field_tiles_new(int32_t file);
+task_object* field_objects_new(void);
 
 task_object* field_mark_new(int32_t id);
 void field_mark_command(task_object* object, int32_t code, int32_t argument);

@@ -52,6 +52,11 @@ static void main_setup(struct field_main* m, task_object** places) {
             task->next_substate(task);
         }
         break;
+    case 2:
+        if (field_stage_info.map_objects) places[26] = field_objects_new();
+        places[28] = field_tiles_new(field_stage_info.tiles_file);
+        task->next_substate(task);
+        break;
     default:
         task->set_state(task, MAIN_RUNNING);
         break;
