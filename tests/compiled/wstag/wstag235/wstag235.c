@@ -1,5 +1,5 @@
-/* WSTAG235, map 0x20A: an init that ends in field_map_is_new, a stage task that starts
-   nothing, one event without a handler (a map object starts it). */
+/* WSTAG235, map 0x20A (with shape.c): an init that ends in field_map_is_new, a stage task
+   that starts nothing, one event without a handler (a map object starts it). */
 #include "../stage.h"
 
 static const int16_t script_1200[] = {0x0300, 20, 0x0000};
@@ -8,11 +8,6 @@ uint8_t wstag235_pieces[18];
 uint8_t wstag235_objects[24];
 const int16_t wstag235_sheets[3 * 8] = {768, 256, 768, 256, 0, 0, 0, 480};
 const void* const wstag235_actors[1];
-
-static void stage_task(task_object* task, void* work) {
-    (void)work;
-    if (task->state == 0) task->next_state(task);
-}
 
 void stage_init(void) {
     field_stage_info.tiles_file = 418;
@@ -33,11 +28,4 @@ void stage_init(void) {
     field_map_funcs.set_map_data(0, 0x1A30002);
     field_map_funcs.set_map_data(7, 0x1A30001);
     field_map_funcs.map_is_new(0);
-}
-
-PINNED(stage_entry) task_object* stage_entry(task_object* parent) {
-    struct stage_task* s = (struct stage_task*)task_create(stage_task, sizeof *s, 0);
-    s->parent = parent;
-    stage_init();
-    return &s->task;
 }

@@ -1,4 +1,4 @@
-/* WSTAG240, map 0x20C: the shape alone, no events; its data before its code. */
+/* WSTAG240, map 0x20C (with shape.c): no events; its data before its code. */
 #include "../stage.h"
 
 __attribute__((section(".rodata.early"))) const int16_t wstag240_sheets[3 * 8] = {768, 256, 768, 256, 0, 0, 0, 480};
@@ -6,11 +6,6 @@ uint8_t wstag240_pieces[2 * 18] = {1, 2, 8, 2, 0, 1, 0, 3, 6, 0, 60, 0, 80, 0, 0
 uint8_t wstag240_objects[24];
 static const struct actor_placement guard = {0, 0, 30, 0, 150, 200, 4, {0, 0, 0}};
 const void* const wstag240_actors[2] = {&guard, 0};
-
-static void stage_task(task_object* task, void* work) {
-    (void)work;
-    if (task->state == 0) task->next_state(task);
-}
 
 void stage_init(void) {
     struct field_stage_info_record* s = &field_stage_info;
@@ -31,11 +26,4 @@ void stage_init(void) {
     field_map_funcs.set_map_data(0, 0x1A50001);
     field_map_funcs.set_map_data(7, 0x1A50002);
     field_map_funcs.map_is_new(0);
-}
-
-PINNED(stage_entry) task_object* stage_entry(task_object* parent) {
-    struct stage_task* s = (struct stage_task*)task_create(stage_task, sizeof *s, 0);
-    s->parent = parent;
-    stage_init();
-    return &s->task;
 }
