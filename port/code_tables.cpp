@@ -1,52 +1,126 @@
-// The code follower: every register holds a constant, or a constant plus a scaled unknown
-// (an index, a pointer, a call's result), or two constants where paths met. Paths are taken in
-// address order; since only forward edges are followed, every path into an address has
-// arrived before it runs.
+// The code follower: an abstract run over a function's blocks. Every register holds a constant,
+// up to a few constants where branches chose between them, or a constant plus a scaled unknown
+// (an index, a pointer, a call's result). An unknown is named by the instruction that made it,
+// so a loop run twice gives the same names and its blocks settle.
 #include "port/code_tables.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
+#include <unordered_map>
 
 #include "port/mips_decode.h"
 #include "runtime/core/bytes.h"
 
 namespace {
 
-constexpr uint32_t most_steps = 4096;
+constexpr uint32_t most_steps = 1u << 18;
+constexpr uint32_t joins_before_widening = 12;
+constexpr uint32_t most_cases = 1024;
 constexpr int hi_reg = 32, lo_reg = 33, registers = 34;
+constexpr int set_most = 6;
 
 const char* const register_names[registers] = {
     "zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "s0",
     "s1",   "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra", "hi", "lo",
 };
 
-// value + scale * unknown number `unknown`; unknown 0 is none (a constant). two: the paths
-// that met here gave the constants value and other.
+// value + scale * unknown `unknown` (0: a constant), or the count constants of set (count > 1),
+// the alternatives of the choice `id` (0: of several choices) in the order the choice gives them:
+// values derived from one choice keep its alternatives side by side.
 struct reg_value {
     uint32_t value = 0;
     uint32_t scale = 0;
     uint32_t unknown = 0;
-    uint32_t other = 0;
-    bool two = false;
+    uint32_t count = 1;
+    uint32_t id = 0;
+    uint32_t set[set_most] = {};
     bool operator==(const reg_value&) const = default;
-    bool constant() const { return !unknown && !two; }
+    bool constant() const { return !unknown && count == 1; }
+    bool choice() const { return count > 1; }
+    bool known() const { return !unknown; } // one constant or a choice of them
+    uint32_t member(uint32_t i) const { return count > 1 ? set[i] : value; }
+    uint32_t members() const { return count; }
 };
+
+reg_value konst(uint32_t v) { return reg_value{v, 0, 0, 1, 0, {}}; }
+reg_value affine(uint32_t value, uint32_t scale, uint32_t unknown) {
+    return scale && unknown ? reg_value{value, scale, unknown, 1, 0, {}} : konst(value);
+}
+
+// The alternatives of a choice; one value is a constant, more than set_most none. Without an id
+// the values are taken each once.
+bool choice_of(std::vector<uint32_t> values, uint32_t id, reg_value* out) {
+    if (!id) {
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+    }
+    if (values.size() > (size_t)set_most) return false;
+    if (std::all_of(values.begin(), values.end(), [&](uint32_t v) { return v == values[0]; })) {
+        *out = konst(values[0]);
+        return true;
+    }
+    *out = reg_value{values[0], 0, 0, (uint32_t)values.size(), id, {}};
+    std::copy(values.begin(), values.end(), out->set);
+    return true;
+}
 
 struct path_state {
     reg_value r[registers];
+    bool operator==(const path_state&) const = default;
 };
+
+struct block {
+    path_state in;
+    bool run = false; // followed at least once
+    uint32_t joins = 0;
+};
+
+// The greatest common step of two steps, either of which may go down.
+uint32_t gcd(uint32_t a, uint32_t b) {
+    a = (int32_t)a < 0 ? 0 - a : a;
+    b = (int32_t)b < 0 ? 0 - b : b;
+    while (b) {
+        uint32_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
 
 struct follower {
     const boot_executable& exe;
+    const code_follow_context& context;
     code_follow_result& out;
-    std::map<uint32_t, path_state> pending;
-    std::map<uint32_t, size_t> loaded; // an unknown a load gave: the load's ref
-    uint32_t next_unknown = 1;
+    const uint32_t entry;
+    uint32_t extent = 0; // the next function's entry, or the image's end
+    std::map<uint32_t, block> blocks;
+    std::set<uint32_t> queue;
+    std::unordered_map<uint32_t, uint32_t> run_of; // an instruction: the block whose run followed it
+    std::unordered_map<uint64_t, uint32_t> unknown_names;
+    std::unordered_map<uint32_t, std::vector<size_t>> loaded; // an unknown a load gave: its refs
+    std::unordered_map<uint32_t, uint32_t> pointee;           // an unknown a word of the image gave: that word
+    std::unordered_map<uint32_t, std::pair<int32_t, uint32_t>> bounds; // an unknown: its least value and count
+    std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint8_t, bool, bool, uint32_t, uint32_t>, size_t> ref_index;
+    std::map<uint32_t, size_t> call_index;
+    std::unordered_map<size_t, uint32_t> index_of; // a ref of an indexed access: the unknown of its index
+    std::set<uint32_t> visited;
+    uint32_t steps = 0;
     bool failed = false;
 
-    reg_value fresh() { return reg_value{0, 1, next_unknown++, 0, false}; }
-    static reg_value konst(uint32_t v) { return reg_value{v, 0, 0, 0, false}; }
+    follower(const boot_executable& e, const code_follow_context& c, code_follow_result& o, uint32_t from)
+        : exe(e), context(c), out(o), entry(from) {}
+
+    // The unknown an instruction (or a join, or the entry) makes for a register: one name per
+    // place and kind, whatever path reaches it.
+    uint32_t name(uint32_t at, uint32_t kind) {
+        auto [it, inserted] = unknown_names.try_emplace((uint64_t)at << 8 | kind, (uint32_t)unknown_names.size() + 1);
+        return it->second;
+    }
+    reg_value unknown_at(uint32_t at, uint32_t kind) { return affine(0, 1, name(at, kind)); }
 
     __attribute__((format(printf, 2, 3))) bool fail(const char* format, ...) {
         va_list args;
@@ -57,6 +131,8 @@ struct follower {
         return false;
     }
 
+    bool in_image(uint32_t address) const { return boot_executable_at(exe, address, 4) != nullptr; }
+
     bool word_at(uint32_t address, uint32_t* word) {
         const uint8_t* at = boot_executable_at(exe, address, 4);
         if (!at || (address & 3))
@@ -66,113 +142,209 @@ struct follower {
         return true;
     }
 
-    void arrive(uint32_t address, const path_state& s) {
-        auto [it, inserted] = pending.try_emplace(address, s);
-        if (inserted) return;
-        for (int i = 0; i < registers; i++) {
-            reg_value& mine = it->second.r[i];
-            const reg_value& theirs = s.r[i];
-            if (mine == theirs) continue;
-            if (mine.constant() && theirs.constant()) mine = reg_value{mine.value, 0, 0, theirs.value, true};
-            else mine = fresh();
-        }
-    }
-
     static bool address_like(uint32_t v) { return v >= CONSOLE_RAM_START && v < CONSOLE_RAM_END; }
 
-    // The load whose value the register holds, unchanged; null for any other value.
-    code_table_ref* load_of(const reg_value& v) {
-        if (v.two || !v.unknown || v.value || v.scale != 1) return nullptr;
+    bool is_function_start(uint32_t address) const {
+        return context.function_starts &&
+               std::binary_search(context.function_starts->begin(), context.function_starts->end(), address);
+    }
+
+    // The refs of the load whose value the register holds, unchanged; null for any other value.
+    const std::vector<size_t>* load_of(const reg_value& v) const {
+        if (v.choice() || !v.unknown || v.value || v.scale != 1) return nullptr;
         auto it = loaded.find(v.unknown);
-        return it == loaded.end() ? nullptr : &out.refs[it->second];
+        return it == loaded.end() ? nullptr : &it->second;
+    }
+
+    // The address a register holding a word of the image stands for; 0 for none.
+    uint32_t pointer_of(const reg_value& v) const {
+        if (v.choice() || !v.unknown || v.scale != 1) return 0;
+        auto it = pointee.find(v.unknown);
+        return it == pointee.end() ? 0 : it->second + v.value;
     }
 
     void use(const reg_value& v, uint8_t how) {
-        if (code_table_ref* load = load_of(v)) load->uses |= how;
+        if (const std::vector<size_t>* refs = load_of(v))
+            for (size_t i : *refs) out.refs[i].uses |= how;
     }
 
-    bool note(uint32_t at, const reg_value& v, uint8_t access, bool store, bool sign_extends = false) {
-        if (v.two || !address_like(v.value)) return false;
-        auto index = v.unknown ? loaded.find(v.unknown) : loaded.end();
-        uint8_t index_access = index == loaded.end() ? 0 : out.refs[index->second].access;
-        out.refs.push_back({at, v.value, v.unknown ? v.scale : 0, access, store, sign_extends, 0, index_access, false, 0});
-        return true;
-    }
-
-    // A load's or store's base: two values there is a table the code cannot name alone. A
-    // load's value from a table is an unknown of its own, so that its uses are seen.
-    bool access(uint32_t at, const mips_insn& in, const reg_value& base, reg_value* value) {
-        if (base.two)
-            return fail("the base $%s of the %s at 0x%08X has two values (0x%08X and 0x%08X) where paths meet",
-                        register_names[in.rs], mips_op_name(in.op), at, base.value + (uint32_t)in.imm,
-                        base.other + (uint32_t)in.imm);
-        reg_value a = base;
-        a.value += (uint32_t)in.imm;
-        *value = fresh();
-        if (note(at, a, (uint8_t)mips_access_bytes(in.op), mips_is_store(in.op), in.op == MIPS_LB || in.op == MIPS_LH) &&
-            mips_is_load(in.op))
-            loaded[value->unknown] = out.refs.size() - 1;
-        return true;
-    }
-
-    static bool is_zero(const reg_value& v) { return v.constant() && v.value == 0; }
-
-    reg_value add(const reg_value& a, const reg_value& b) {
-        if (a.two || b.two) return fresh();
-        if (!a.unknown) return reg_value{a.value + b.value, b.scale, b.unknown, 0, false};
-        if (!b.unknown) return reg_value{a.value + b.value, a.scale, a.unknown, 0, false};
-        if (a.unknown == b.unknown) return reg_value{a.value + b.value, a.scale + b.scale, a.unknown, 0, false};
-        return fresh();
-    }
-
-    reg_value subtract(const reg_value& a, const reg_value& b) {
-        if (a.two || b.two) return fresh();
-        if (!b.unknown) return reg_value{a.value - b.value, a.scale, a.unknown, 0, false};
-        if (a.unknown == b.unknown) {
-            uint32_t scale = a.scale - b.scale;
-            return reg_value{a.value - b.value, scale, scale ? a.unknown : 0, 0, false};
+    size_t note_one(code_table_ref r) {
+        auto key = std::make_tuple(r.at, r.address, r.stride, r.access, r.store, r.stored_known, r.stored, r.stored_from);
+        auto [it, inserted] = ref_index.try_emplace(key, out.refs.size());
+        if (inserted) {
+            out.refs.push_back(r);
+        } else {
+            code_table_ref& old = out.refs[it->second];
+            old.index_access = std::max(old.index_access, r.index_access);
         }
-        return fresh();
+        return it->second;
     }
 
-    reg_value scaled(const reg_value& a, uint32_t factor) {
-        if (a.two) return fresh();
-        return reg_value{a.value * factor, a.scale * factor, a.unknown, 0, false};
+    // The refs of an access at v: one per constant of a choice. Their indices in out.refs.
+    std::vector<size_t> note(uint32_t at, const reg_value& v, uint8_t access, bool store, bool sign_extends = false) {
+        std::vector<size_t> noted;
+        uint8_t index_access = 0;
+        if (v.unknown)
+            if (auto it = loaded.find(v.unknown); it != loaded.end() && !it->second.empty())
+                index_access = out.refs[it->second.front()].access;
+        for (uint32_t i = 0; i < v.members(); i++) {
+            uint32_t address = v.member(i);
+            if (!address_like(address)) continue;
+            // A step down a table is a stride all the same.
+            uint32_t stride = v.unknown ? ((int32_t)v.scale < 0 ? 0 - v.scale : v.scale) : 0;
+            noted.push_back(note_one({at, address, stride, access, store, sign_extends, 0, index_access, false, 0}));
+            if (v.unknown) index_of[noted.back()] = v.unknown;
+        }
+        return noted;
     }
 
-    // The constant result of op on two constants, or an unknown.
-    reg_value both_constant(const reg_value& a, const reg_value& b, uint32_t (*op)(uint32_t, uint32_t)) {
-        return a.constant() && b.constant() ? konst(op(a.value, b.value)) : fresh();
+    // A load's or store's address; a load's value is an unknown of its own, so that its uses are
+    // seen, standing for the word the image holds where that is an address of the image.
+    void access(uint32_t at, const mips_insn& in, const reg_value& base, const reg_value& stored, reg_value* value) {
+        reg_value a = base;
+        for (uint32_t i = 0; i < a.members(); i++) (a.count > 1 ? a.set[i] : a.value) += (uint32_t)in.imm;
+        if (uint32_t p = pointer_of(base)) a = konst(p + (uint32_t)in.imm); // a field of what a pointer points at
+        const bool store = mips_is_store(in.op);
+        const uint8_t width = (uint8_t)mips_access_bytes(in.op);
+        std::vector<size_t> noted = note(at, a, width, store, in.op == MIPS_LB || in.op == MIPS_LH);
+        *value = unknown_at(at, 0);
+        if (!store) {
+            if (!noted.empty()) loaded[value->unknown] = noted;
+            if (width == 4 && a.constant())
+                if (const uint8_t* word = boot_executable_at(exe, a.value, 4); word && in_image(le32(word) & ~3u))
+                    pointee[value->unknown] = le32(word);
+            return;
+        }
+        if (noted.empty()) return;
+        // A value chosen by a branch before the store is one store per constant, in order.
+        if (stored.known()) {
+            code_table_ref first = out.refs[noted.front()];
+            for (size_t n : noted) out.refs[n].stored_known = true, out.refs[n].stored = stored.member(0);
+            for (uint32_t i = 1; i < stored.members(); i++) {
+                code_table_ref more = first;
+                more.stored_known = true;
+                more.stored = stored.member(i);
+                note_one(more);
+            }
+            // The first member's key was the unset one: keep it findable as the stored constant.
+            for (size_t n : noted) {
+                const code_table_ref& r = out.refs[n];
+                ref_index[std::make_tuple(r.at, r.address, r.stride, r.access, r.store, true, r.stored, 0u)] = n;
+            }
+            return;
+        }
+        // A word of a constant address with a constant added (a base the game keeps in a
+        // variable): where it was loaded from.
+        if (const std::vector<size_t>* load = load_of(affine(0, 1, stored.unknown)); load && stored.unknown) {
+            const code_table_ref& from = out.refs[load->front()];
+            if (!from.stride && !from.store && load->size() == 1)
+                for (size_t n : noted) out.refs[n].stored_from = from.address, out.refs[n].stored = stored.value;
+        }
+    }
+
+    // op applied to constants and choices: alternative by alternative for values of one choice
+    // (or a choice and a constant), else to every pair; none when too many.
+    template <typename Op>
+    bool pairwise(const reg_value& a, const reg_value& b, Op op, reg_value* out_value) {
+        if (!a.known() || !b.known()) return false;
+        std::vector<uint32_t> values;
+        uint32_t id = 0;
+        if (a.choice() && b.choice() && a.id && a.id == b.id && a.count == b.count) {
+            id = a.id;
+            for (uint32_t i = 0; i < a.count; i++) values.push_back(op(a.set[i], b.set[i]));
+        } else {
+            id = a.choice() && !b.choice() ? a.id : !a.choice() && b.choice() ? b.id : 0;
+            for (uint32_t i = 0; i < a.members(); i++)
+                for (uint32_t j = 0; j < b.members(); j++) values.push_back(op(a.member(i), b.member(j)));
+        }
+        return choice_of(values, id, out_value);
+    }
+
+    reg_value add(uint32_t at, const reg_value& a, const reg_value& b) {
+        reg_value r;
+        if (pairwise(a, b, [](uint32_t x, uint32_t y) { return x + y; }, &r)) return r;
+        if (a.choice() || b.choice()) return unknown_at(at, 0);
+        if (!a.unknown) return affine(a.value + b.value, b.scale, b.unknown);
+        if (!b.unknown) return affine(a.value + b.value, a.scale, a.unknown);
+        if (a.unknown == b.unknown) return affine(a.value + b.value, a.scale + b.scale, a.unknown);
+        // A pointer from a word of the image plus an index: the index into what it points at.
+        if (uint32_t p = pointer_of(a)) return affine(p + b.value, b.scale, b.unknown);
+        if (uint32_t p = pointer_of(b)) return affine(p + a.value, a.scale, a.unknown);
+        return unknown_at(at, 0);
+    }
+
+    reg_value subtract(uint32_t at, const reg_value& a, const reg_value& b) {
+        reg_value r;
+        if (pairwise(a, b, [](uint32_t x, uint32_t y) { return x - y; }, &r)) return r;
+        if (a.choice() || b.choice()) return unknown_at(at, 0);
+        if (!b.unknown) return affine(a.value - b.value, a.scale, a.unknown);
+        if (a.unknown == b.unknown) return affine(a.value - b.value, a.scale - b.scale, a.unknown);
+        return unknown_at(at, 0);
+    }
+
+    reg_value scaled(uint32_t at, const reg_value& a, uint32_t factor) {
+        reg_value r;
+        if (pairwise(a, konst(factor), [](uint32_t x, uint32_t y) { return x * y; }, &r)) return r;
+        if (a.choice()) return unknown_at(at, 0);
+        return affine(a.value * factor, a.scale * factor, a.unknown);
+    }
+
+    template <typename Op>
+    reg_value both_known(uint32_t at, const reg_value& a, const reg_value& b, Op op) {
+        reg_value r;
+        return pairwise(a, b, op, &r) ? r : unknown_at(at, 0);
+    }
+
+    // A bound check (x < n, unsigned) on an index plus a constant: the index's least value and
+    // how many it takes, for a jump table indexed by it.
+    void bound(const reg_value& x, uint32_t n) {
+        if (x.choice() || !x.unknown || x.scale != 1 || !n || n > most_cases) return;
+        bounds[x.unknown] = {(int32_t)(0 - x.value), n};
+    }
+
+    // A shift right of a bounded index: a bounded index of its own.
+    void shifted_bound(const reg_value& x, uint32_t shift, const reg_value& result) {
+        if (x.choice() || !x.unknown || x.scale != 1 || !result.unknown) return;
+        auto it = bounds.find(x.unknown);
+        if (it == bounds.end()) return;
+        int64_t least = (int64_t)it->second.first + (int32_t)x.value;
+        if (least < 0) return;
+        uint32_t last = (uint32_t)(least + it->second.second - 1);
+        bounds[result.unknown] = {(int32_t)((uint32_t)least >> shift), (last >> shift) - ((uint32_t)least >> shift) + 1};
     }
 
     // The call's target and the constant arguments it is given (the delay slot has run).
-    void note_call(uint32_t at, const mips_insn& in, const reg_value& jump_register, const path_state& s) {
-        code_call c{at, 0, 0, {0, 0, 0, 0}, 0};
-        if (in.op == MIPS_JAL) {
-            c.target = ((at + 4) & 0xF0000000) | in.target << 2;
-        } else if (in.op == MIPS_JALR) {
-            if (jump_register.constant()) c.target = jump_register.value;
-            else if (const code_table_ref* load = load_of(jump_register); load && !load->stride) c.slot = load->address;
+    void note_call(uint32_t at, uint32_t target, const reg_value& through, const path_state& s, bool tail) {
+        code_call c{at, target, 0, {0, 0, 0, 0}, 0, tail};
+        if (!target) {
+            if (through.constant()) c.target = through.value;
+            else if (uint32_t p = pointer_of(through)) c.target = p;
+            if (const std::vector<size_t>* load = load_of(through); load && load->size() == 1) {
+                const code_table_ref& from = out.refs[load->front()];
+                if (!from.stride) c.slot = from.address;
+            }
         }
         for (int a = 0; a < 4; a++)
             if (s.r[4 + a].constant()) {
                 c.args[a] = s.r[4 + a].value;
                 c.args_known |= (uint8_t)(1 << a);
             }
-        out.calls.push_back(c);
+        auto [it, inserted] = call_index.try_emplace(at, out.calls.size());
+        if (inserted) out.calls.push_back(c);
+        else out.calls[it->second] = c; // the latest pass holds what every path gives
     }
 
-    void call(path_state& s) {
+    void clobber(uint32_t at, path_state& s) {
         // The registers a call may change: at, v0-v1, a0-a3, t0-t9, ra, hi and lo.
         static constexpr int clobbered[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 31, 32, 33};
-        for (int reg : clobbered) s.r[reg] = fresh();
+        for (int reg : clobbered) s.r[reg] = unknown_at(at, 16 + (uint32_t)reg);
     }
 
     // Runs one instruction that is neither a branch nor a jump.
     bool execute(uint32_t at, const mips_insn& in, path_state& s) {
         reg_value* r = s.r;
-        const reg_value& rs = r[in.rs];
-        const reg_value& rt = r[in.rt];
+        const reg_value rs = r[in.rs];
+        const reg_value rt = r[in.rt];
         uint32_t imm = (uint32_t)in.imm;
         reg_value result;
         bool computed = true;
@@ -181,80 +353,95 @@ struct follower {
         case MIPS_LUI: result = konst(imm << 16); break;
         case MIPS_ADDI:
         case MIPS_ADDIU:
-            result = rs.two ? reg_value{rs.value + imm, 0, 0, rs.other + imm, true} : add(rs, konst(imm));
-            note(at, result, 0, false);
+            result = add(at, rs, konst(imm));
+            // A pointer stepped by whole records names no place of its own.
+            if (!(rs.unknown && rs.scale && imm && imm % rs.scale == 0)) note(at, result, 0, false);
             break;
         case MIPS_ORI:
-            result = rs.two ? reg_value{rs.value | imm, 0, 0, rs.other | imm, true}
-                            : rs.constant() ? konst(rs.value | imm) : fresh();
+            result = both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return a | b; });
             note(at, result, 0, false);
             break;
-        case MIPS_ANDI: result = rs.constant() ? konst(rs.value & imm) : fresh(); break;
-        case MIPS_XORI: result = rs.constant() ? konst(rs.value ^ imm) : fresh(); break;
+        case MIPS_ANDI:
+            result = both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return a & b; });
+            if (result.unknown) bounds[result.unknown] = {0, std::min<uint32_t>(imm + 1, most_cases)};
+            break;
+        case MIPS_XORI: result = both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return a ^ b; }); break;
         case MIPS_SLTI:
             use(rs, CODE_USE_COMPARED);
-            result = rs.constant() ? konst((int32_t)rs.value < (int32_t)imm) : fresh();
+            result = both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return (uint32_t)((int32_t)a < (int32_t)b); });
             break;
         case MIPS_SLTIU:
             use(rs, CODE_USE_COMPARED);
-            result = rs.constant() ? konst(rs.value < imm) : fresh();
+            bound(rs, imm);
+            result = both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return (uint32_t)(a < b); });
             break;
         case MIPS_ADD:
         case MIPS_ADDU:
-            if (is_zero(rt) || is_zero(rs)) {
-                result = is_zero(rt) ? rs : rt; // a move keeps the value it moves
+            if (rt.constant() && rt.value == 0) {
+                result = rs; // a move keeps the value it moves
+            } else if (rs.constant() && rs.value == 0) {
+                result = rt;
             } else {
                 use(rs, CODE_USE_ADDED);
                 use(rt, CODE_USE_ADDED);
-                result = add(rs, rt);
+                result = add(at, rs, rt);
             }
-            note(at, result, 0, false);
+            // A lui's half plus an index is no address yet: the load or addiu after it adds the
+            // low half.
+            if (!(rs.constant() && !(rs.value & 0xFFFF)) && !(rt.constant() && !(rt.value & 0xFFFF)))
+                note(at, result, 0, false);
             break;
         case MIPS_SUB:
         case MIPS_SUBU:
             use(rs, CODE_USE_SUBTRACTED);
             use(rt, CODE_USE_SUBTRACTED);
-            result = subtract(rs, rt);
+            result = subtract(at, rs, rt);
             break;
         case MIPS_OR:
             if (rt.constant() && rt.value == 0) result = rs;
             else if (rs.constant() && rs.value == 0) result = rt;
-            else result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return a | b; });
+            else result = both_known(at, rs, rt, [](uint32_t a, uint32_t b) { return a | b; });
             break;
-        case MIPS_AND: result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return a & b; }); break;
-        case MIPS_XOR: result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return a ^ b; }); break;
-        case MIPS_NOR: result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return ~(a | b); }); break;
+        case MIPS_AND: result = both_known(at, rs, rt, [](uint32_t a, uint32_t b) { return a & b; }); break;
+        case MIPS_XOR: result = both_known(at, rs, rt, [](uint32_t a, uint32_t b) { return a ^ b; }); break;
+        case MIPS_NOR: result = both_known(at, rs, rt, [](uint32_t a, uint32_t b) { return ~(a | b); }); break;
         case MIPS_SLT:
             use(rs, CODE_USE_COMPARED);
             use(rt, CODE_USE_COMPARED);
-            result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return (uint32_t)((int32_t)a < (int32_t)b); });
+            result = both_known(at, rs, rt, [](uint32_t a, uint32_t b) { return (uint32_t)((int32_t)a < (int32_t)b); });
             break;
         case MIPS_SLTU:
             use(rs, CODE_USE_COMPARED);
             use(rt, CODE_USE_COMPARED);
-            result = both_constant(rs, rt, [](uint32_t a, uint32_t b) { return (uint32_t)(a < b); });
+            if (rt.constant()) bound(rs, rt.value);
+            result = both_known(at, rs, rt, [](uint32_t a, uint32_t b) { return (uint32_t)(a < b); });
             break;
-        case MIPS_SLL: result = scaled(rt, 1u << in.shamt); break;
-        case MIPS_SRL: result = rt.constant() ? konst(rt.value >> in.shamt) : fresh(); break;
-        case MIPS_SRA: result = rt.constant() ? konst((uint32_t)((int32_t)rt.value >> in.shamt)) : fresh(); break;
-        case MIPS_SLLV: result = both_constant(rt, rs, [](uint32_t a, uint32_t b) { return a << (b & 31); }); break;
-        case MIPS_SRLV: result = both_constant(rt, rs, [](uint32_t a, uint32_t b) { return a >> (b & 31); }); break;
+        case MIPS_SLL: result = scaled(at, rt, 1u << in.shamt); break;
+        case MIPS_SRL:
+            result = both_known(at, rt, konst(in.shamt), [](uint32_t a, uint32_t b) { return a >> b; });
+            shifted_bound(rt, in.shamt, result);
+            break;
+        case MIPS_SRA:
+            result = both_known(at, rt, konst(in.shamt), [](uint32_t a, uint32_t b) { return (uint32_t)((int32_t)a >> b); });
+            break;
+        case MIPS_SLLV: result = both_known(at, rt, rs, [](uint32_t a, uint32_t b) { return a << (b & 31); }); break;
+        case MIPS_SRLV: result = both_known(at, rt, rs, [](uint32_t a, uint32_t b) { return a >> (b & 31); }); break;
         case MIPS_SRAV:
-            result = both_constant(rt, rs, [](uint32_t a, uint32_t b) { return (uint32_t)((int32_t)a >> (b & 31)); });
+            result = both_known(at, rt, rs, [](uint32_t a, uint32_t b) { return (uint32_t)((int32_t)a >> (b & 31)); });
             break;
         case MIPS_MULT:
         case MIPS_MULTU:
             // An index times a record size is the usual way to a record; the high word is not
             // an address.
-            if (rs.constant() && !rt.two) r[lo_reg] = scaled(rt, rs.value);
-            else if (rt.constant() && !rs.two) r[lo_reg] = scaled(rs, rt.value);
-            else r[lo_reg] = fresh();
-            r[hi_reg] = fresh();
+            if (rs.constant()) r[lo_reg] = scaled(at, rt, rs.value);
+            else if (rt.constant()) r[lo_reg] = scaled(at, rs, rt.value);
+            else r[lo_reg] = unknown_at(at, 1);
+            r[hi_reg] = unknown_at(at, 2);
             return true;
         case MIPS_DIV:
         case MIPS_DIVU:
-            r[lo_reg] = fresh();
-            r[hi_reg] = fresh();
+            r[lo_reg] = unknown_at(at, 1);
+            r[hi_reg] = unknown_at(at, 2);
             return true;
         case MIPS_MTHI: r[hi_reg] = rs; return true;
         case MIPS_MTLO: r[lo_reg] = rs; return true;
@@ -262,107 +449,276 @@ struct follower {
         case MIPS_MFLO: result = r[lo_reg]; break;
         default:
             computed = mips_is_load(in.op);
-            if (mips_is_load(in.op) || mips_is_store(in.op)) {
-                size_t before = out.refs.size();
-                if (!access(at, in, rs, &result)) return false;
-                // A value chosen by a branch before the store is two stores, in the order the
-                // paths that met gave them.
-                if (mips_is_store(in.op) && out.refs.size() > before && (rt.constant() || rt.two)) {
-                    out.refs.back().stored_known = true;
-                    out.refs.back().stored = rt.value;
-                    if (rt.two) {
-                        out.refs.push_back(out.refs.back());
-                        out.refs.back().stored = rt.other;
-                    }
-                } else if (mips_is_store(in.op) && out.refs.size() > before) {
-                    // A word of a constant address with a constant added (a base the game
-                    // keeps in a variable): where it was loaded from.
-                    const code_table_ref* load = load_of(reg_value{0, rt.scale, rt.unknown, 0, false});
-                    if (load && !load->stride && !load->store) {
-                        out.refs.back().stored_from = load->address;
-                        out.refs.back().stored = rt.value;
-                    }
-                }
-            }
+            if (mips_is_load(in.op) || mips_is_store(in.op)) access(at, in, rs, rt, &result);
             break;
         }
         int d = mips_destination(in);
-        if (d != MIPS_NO_REGISTER && d != MIPS_HI_LO) r[d] = computed ? result : fresh();
+        if (d != MIPS_NO_REGISTER && d != MIPS_HI_LO) r[d] = computed ? result : unknown_at(at, 0);
         return true;
     }
 
-    bool step(uint32_t at, path_state s) {
-        uint32_t word = 0;
-        if (!word_at(at, &word)) return false;
-        mips_insn in = mips_decode(word);
-        if (!mips_is_branch(in.op) && !mips_is_jump(in.op)) {
-            if (!execute(at, in, s)) return false;
-            arrive(at + 4, s);
-            return true;
+    // One register where two paths meet. Constants met on the way into a block become a choice;
+    // met again after the block was followed (a loop), a constant stepping by d becomes the lower
+    // value plus d times the loop's unknown. Values of a base and a step meet as the lower base
+    // with the greatest common step; anything else becomes the loop's unknown.
+    reg_value join_one(uint32_t where, int reg, const reg_value& mine, const reg_value& theirs, bool again, bool widen) {
+        if (mine == theirs) return mine;
+        const uint32_t loop = name(where, 64 + (uint32_t)reg);
+        reg_value r;
+        if (!widen && !again && mine.known() && theirs.known()) {
+            // The join's own choice: the paths' values, each once, in the order they came.
+            std::vector<uint32_t> values;
+            for (uint32_t i = 0; i < mine.members(); i++) values.push_back(mine.member(i));
+            for (uint32_t i = 0; i < theirs.members(); i++)
+                if (std::find(values.begin(), values.end(), theirs.member(i)) == values.end())
+                    values.push_back(theirs.member(i));
+            if (choice_of(values, loop, &r)) return r;
         }
-        // The delay slot runs before the branch or jump takes effect (its register was read
-        // before, which does not matter here: no condition is evaluated).
+        if (!widen && !mine.choice() && !theirs.choice()) {
+            uint32_t step = gcd(gcd(mine.unknown ? mine.scale : 0, theirs.unknown ? theirs.scale : 0),
+                                theirs.value - mine.value);
+            if (step) return affine(std::min(mine.value, theirs.value), step, loop);
+        }
+        return affine(0, 1, loop);
+    }
+
+    void arrive(uint32_t target, const path_state& s) {
+        auto it = blocks.find(target);
+        if (it == blocks.end()) {
+            auto run = run_of.find(target);
+            if (run != run_of.end()) {
+                // A branch into the middle of a run already followed: the run's state there
+                // starts a block of its own.
+                path_state there;
+                if (!state_within(run->second, target, &there)) return;
+                it = blocks.emplace(target, block{there, true, 0}).first;
+            } else {
+                blocks.emplace(target, block{s, false, 0});
+                queue.insert(target);
+                return;
+            }
+        }
+        block& b = it->second;
+        path_state joined = b.in;
+        const bool widen = ++b.joins > joins_before_widening;
+        for (int i = 0; i < registers; i++) joined.r[i] = join_one(target, i, b.in.r[i], s.r[i], b.run, widen);
+        if (joined == b.in && b.run) return;
+        b.in = joined;
+        queue.insert(target);
+    }
+
+    // The state at address inside the run of the block at start, followed again from its start.
+    bool state_within(uint32_t start, uint32_t address, path_state* s) {
+        *s = blocks.at(start).in;
+        for (uint32_t at = start; at != address; at += 4) {
+            uint32_t word = 0;
+            if (!word_at(at, &word)) return false;
+            if (!execute(at, mips_decode(word), *s)) return false;
+        }
+        return true;
+    }
+
+    bool inside(uint32_t address) const { return address >= entry && address < extent; }
+
+    // The cases of a jump through a table: the words of the table that its bound check allows,
+    // or else those from its start that lie in this function.
+    bool jump_table(const reg_value& target, const path_state& s) {
+        const std::vector<size_t>* load = load_of(target);
+        if (!load) return false;
+        for (size_t i : *load) {
+            const code_table_ref& t = out.refs[i];
+            if (t.access != 4 || t.stride != 4) continue;
+            uint32_t first = t.address, count = most_cases;
+            bool bounded = false;
+            auto index = index_of.find(i);
+            if (index != index_of.end()) {
+                auto b = bounds.find(index->second);
+                if (b != bounds.end()) {
+                    first = t.address + 4 * (uint32_t)b->second.first;
+                    count = b->second.second;
+                    bounded = true;
+                }
+            }
+            uint32_t cases = 0;
+            for (uint32_t k = 0; k < count; k++) {
+                const uint8_t* word = boot_executable_at(exe, first + 4 * k, 4);
+                uint32_t to = word ? le32(word) : 0;
+                if (!word || (to & 3) || !inside(to)) {
+                    if (bounded) continue;
+                    break;
+                }
+                arrive(to, s);
+                cases++;
+            }
+            if (cases) return true;
+        }
+        return false;
+    }
+
+    bool step(uint32_t start, path_state s) {
+        for (uint32_t at = start;; at += 4) {
+            if (at != start && blocks.count(at)) {
+                arrive(at, s);
+                return true;
+            }
+            if (++steps > most_steps) return fail("the code from 0x%08X runs on past %u instructions", entry, most_steps);
+            uint32_t word = 0;
+            if (!word_at(at, &word)) return false;
+            run_of[at] = start;
+            visited.insert(at);
+            mips_insn in = mips_decode(word);
+            if (!mips_is_branch(in.op) && !mips_is_jump(in.op)) {
+                if (!execute(at, in, s)) return false;
+                continue;
+            }
+            return transfer(at, in, s);
+        }
+    }
+
+    // A branch or jump at `at`, its delay slot first.
+    bool transfer(uint32_t at, const mips_insn& in, path_state& s) {
         uint32_t slot_word = 0;
         if (!word_at(at + 4, &slot_word)) return false;
         mips_insn slot = mips_decode(slot_word);
         if (mips_is_branch(slot.op) || mips_is_jump(slot.op))
             return fail("the %s at 0x%08X sits in the delay slot of the %s at 0x%08X", mips_op_name(slot.op), at + 4,
                         mips_op_name(in.op), at);
-        const reg_value jump_register = s.r[in.rs];
+        const reg_value through = s.r[in.rs];
+        run_of[at + 4] = run_of[at];
+        visited.insert(at + 4);
         if (!execute(at + 4, slot, s)) return false;
-        uint32_t after = at + 8;
+        const uint32_t after = at + 8;
+        const uint32_t branch_target = at + 4 + ((uint32_t)in.imm << 2);
         switch (in.op) {
         case MIPS_J: {
             uint32_t target = (after & 0xF0000000) | in.target << 2;
-            if (target > at) arrive(target, s);
+            if (target != entry && (is_function_start(target) || target < entry)) {
+                note_call(at, target, through, s, true);
+                return true;
+            }
+            arrive(target, s);
             return true;
         }
-        case MIPS_JR:
+        case MIPS_JR: {
             if (in.rs == MIPS_RA) return true;
-            return fail("cannot follow the jump through $%s at 0x%08X%s", register_names[in.rs], at,
-                        jump_register.constant() ? "" : " (a value the code does not hold)");
+            if (jump_table(through, s)) return true;
+            // A constant in this function is a jump; a word of the image (a slot) is a call.
+            uint32_t target = through.constant() ? through.value : 0;
+            if (target && inside(target) && target != entry && !is_function_start(target)) {
+                arrive(target, s);
+                return true;
+            }
+            note_call(at, 0, through, s, true);
+            return true;
+        }
         case MIPS_JAL:
+            note_call(at, (after & 0xF0000000) | in.target << 2, through, s, false);
+            clobber(at, s);
+            arrive(after, s);
+            return true;
         case MIPS_JALR:
+            note_call(at, 0, through, s, false);
+            clobber(at, s);
+            arrive(after, s);
+            return true;
         case MIPS_BLTZAL:
         case MIPS_BGEZAL:
-            note_call(at, in, jump_register, s);
-            call(s);
+            if (in.rs == 0 && in.op == MIPS_BLTZAL) {
+                arrive(after, s); // never taken, and not a call
+                return true;
+            }
+            note_call(at, branch_target, through, s, false);
+            clobber(at, s);
             arrive(after, s);
             return true;
         default: {
-            uint32_t target = at + 4 + ((uint32_t)in.imm << 2);
-            arrive(after, s);
-            if (target > at) arrive(target, s);
+            // beq/bne of a register with itself, and the branches on $zero, go one way only.
+            bool always = false, never = false;
+            switch (in.op) {
+            case MIPS_BEQ: always = in.rs == in.rt; break;
+            case MIPS_BNE: never = in.rs == in.rt; break;
+            case MIPS_BGEZ:
+            case MIPS_BLEZ: always = in.rs == 0; break;
+            case MIPS_BLTZ:
+            case MIPS_BGTZ: never = in.rs == 0; break;
+            default: break;
+            }
+            if (!always) arrive(after, s);
+            if (!never) arrive(branch_target, s);
             return true;
         }
         }
     }
 
-    bool run(uint32_t entry) {
+    bool run() {
+        extent = exe.address + exe.size;
+        if (context.function_starts) {
+            auto next = std::upper_bound(context.function_starts->begin(), context.function_starts->end(), entry);
+            if (next != context.function_starts->end()) extent = *next;
+        }
         path_state start;
-        for (int i = 1; i < registers; i++) start.r[i] = fresh();
+        for (int i = 1; i < registers; i++) start.r[i] = unknown_at(entry, 128 + (uint32_t)i);
         start.r[0] = konst(0);
         start.r[MIPS_GP] = konst(exe.gp);
-        pending.emplace(entry, start);
-        for (uint32_t steps = 0; !pending.empty(); steps++) {
-            if (steps == most_steps)
-                return fail("the code from 0x%08X runs on past %u instructions", entry, most_steps);
-            auto first = pending.begin();
-            uint32_t at = first->first;
-            path_state s = first->second;
-            pending.erase(first);
-            if (!step(at, s)) return false;
+        blocks.emplace(entry, block{start, false, 0});
+        queue.insert(entry);
+        while (!queue.empty()) {
+            uint32_t at = *queue.begin();
+            queue.erase(queue.begin());
+            block& b = blocks.at(at);
+            b.run = true;
+            if (!step(at, b.in)) return false;
         }
+        drop_first_steps();
+        out.visited.assign(visited.begin(), visited.end());
         return true;
+    }
+
+    // A loop's first pass gives its pointer's second place as a constant before the pointer
+    // becomes a base plus a step: that place is the table's, not one of its own.
+    void drop_first_steps() {
+        std::vector<code_table_ref> kept;
+        for (const code_table_ref& r : out.refs) {
+            bool step = !r.stride && std::any_of(out.refs.begin(), out.refs.end(), [&](const code_table_ref& t) {
+                return t.stride && r.address >= t.address && (r.address - t.address) % t.stride == 0 &&
+                       (t.at == r.at || r.address - t.address == t.stride);
+            });
+            if (!step) kept.push_back(r);
+        }
+        out.refs = std::move(kept);
     }
 };
 
 } // namespace
 
-bool code_follow(const boot_executable& exe, uint32_t entry, code_follow_result* out) {
+bool code_follow(const boot_executable& exe, uint32_t entry, code_follow_result* out,
+                 const code_follow_context& context) {
     out->refs.clear();
     out->calls.clear();
+    out->visited.clear();
     out->failure[0] = 0;
-    follower f{exe, *out, {}, {}, 1, false};
-    return f.run(entry);
+    return follower(exe, context, *out, entry).run();
+}
+
+uint32_t code_entry_gp(const boot_executable& exe) {
+    constexpr uint32_t most_words = 64;
+    uint32_t hi = 0, gp = 0;
+    bool has_hi = false, set = false;
+    for (uint32_t k = 0; k < most_words; k++) {
+        const uint8_t* at = boot_executable_at(exe, exe.pc + 4 * k, 4);
+        if (!at) break;
+        mips_insn in = mips_decode(le32(at));
+        if (mips_is_jump(in.op) || mips_is_branch(in.op)) break;
+        if (in.op == MIPS_LUI && in.rt == MIPS_GP) {
+            hi = (uint32_t)in.imm << 16;
+            has_hi = true;
+            gp = hi;
+            set = true;
+        } else if ((in.op == MIPS_ADDIU || in.op == MIPS_ADDI) && in.rt == MIPS_GP && in.rs == MIPS_GP && has_hi) {
+            gp = hi + (uint32_t)in.imm;
+        } else if (in.op == MIPS_ORI && in.rt == MIPS_GP && in.rs == MIPS_GP && has_hi) {
+            gp = hi | (uint32_t)in.imm;
+        }
+    }
+    return set ? gp : exe.gp;
 }

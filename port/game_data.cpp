@@ -1,19 +1,26 @@
 // The import of the game's data from the user's disc: each declared item located in the boot
-// executable or an overlay file's slot image, checked, and copied into the game before the
-// start-up snapshot; and the --print-game-data report of what was found.
+// executable or an overlay file's slot image (or pinned by the manifest), checked, and copied
+// into the game before the start-up snapshot; and the --print-game-data report of what was found.
 #include "port/game_data.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "port/boot_executable.h"
+#include "port/code_index.h"
 #include "port/game_locate.h"
+#include "port/mips_decode.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/cd/disc_image.h"
-#include "runtime/core/bytes.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/bytes.h"
+#include "runtime/core/game_view.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
@@ -27,23 +34,47 @@ constexpr uint32_t sector_bytes = 2048;
 constexpr uint32_t tim_id = 0x10;
 constexpr uint32_t tim_has_clut = 0x08;
 constexpr uint32_t tim_block_header = 12; // length, x, y, w, h
+constexpr size_t candidates_named = 4;    // places a failure lists
 
 struct item_result {
     const boot_executable* image; // the executable, or the overlay's slot image, the item lies in
     const uint8_t* bytes;
     uint32_t address;
     uint32_t size;
+    uint32_t stride;  // the record stride or value width found; 0: none
+    bool sign_extends; // values read as signed
+    bool pinned;       // taken from the manifest
     bool ok;
-    char failure[192];
+    char failure[400];
 };
 
-// One import: the executable and the overlay files' slot images live until it ends.
+// An item the manifest pins: where it lies and the digest its bytes must have.
+struct manifest_entry {
+    std::string name;
+    uint32_t address = 0, size = 0, stride = 0;
+    bool sign_extends = false;
+    std::string sha256;
+    bool used = false;
+};
+
+// One import: the executable, the overlay files' slot images and the code indexes live until it ends.
 struct import_run {
     boot_executable exe;
     const char* exe_failure;
     std::vector<boot_executable> files; // reserved for every item: pointers into them stay
     std::vector<item_result> results;
+    std::map<const boot_executable*, std::unique_ptr<code_index>> indexes;
+    std::vector<manifest_entry> manifest;
+    // The tables the code locators took so far, by item: no other item's table lies in them.
+    struct span {
+        const boot_executable* image;
+        uint32_t address, size;
+    };
+    std::vector<std::pair<span, const char*>> taken;
 };
+
+// The build's manifest unless the command line names another.
+const char* manifest_path = QLM_GAME_DATA_MANIFEST[0] ? QLM_GAME_DATA_MANIFEST : nullptr;
 
 __attribute__((format(printf, 2, 3))) void fail(item_result& r, const char* format, ...) {
     va_list args;
@@ -98,23 +129,25 @@ void locate_overlay_file(const game_data_catalog& c, const game_data_item& item,
     found(r, image.bytes.data(), item.address, kept);
 }
 
+const char* image_name(const game_data_item& item) { return item.in_overlay ? item.in_overlay : "the executable"; }
+
 // A locator's failure, in an overlay's image named by it.
-void fail_located(item_result& r, const game_data_item& item, const locate_result& where) {
-    if (item.in_overlay) fail(r, "%s: %s", item.in_overlay, where.failure);
-    else fail(r, "%s", where.failure);
+void fail_located(item_result& r, const game_data_item& item, const char* failure) {
+    if (item.in_overlay) fail(r, "%s: %s", item.in_overlay, failure);
+    else fail(r, "%s", failure);
 }
 
 // The index of the overlay item named in_overlay; the count when there is none.
-uint32_t overlay_item(const game_data_catalog& c, const game_data_item& item) {
+uint32_t overlay_item(const game_data_catalog& c, const char* name) {
     for (uint32_t i = 0; i < c.count; i++)
-        if (c.items[i].locator == GAME_DATA_OVERLAY_FILE && !strcmp(c.items[i].name, item.in_overlay)) return i;
+        if (c.items[i].locator == GAME_DATA_OVERLAY_FILE && !strcmp(c.items[i].name, name)) return i;
     return c.count;
 }
 
 // The slot image of the overlay item named in_overlay, imported before the item.
 const boot_executable* overlay_image(const game_data_catalog& c, const game_data_item& item, const import_run& run,
                                      item_result& r) {
-    uint32_t i = overlay_item(c, item);
+    uint32_t i = overlay_item(c, item.in_overlay);
     if (i == c.count) fail(r, "it lies in %s, which is no overlay item", item.in_overlay);
     else if (!run.results[i].ok) fail(r, "it lies in %s, whose file was not found", item.in_overlay);
     return i < c.count && run.results[i].ok ? run.results[i].image : nullptr;
@@ -137,66 +170,328 @@ bool field_within(const game_data_catalog& c, const game_data_item& item, const 
     return false;
 }
 
-// The one table of the function's records whose whole content passes the item's check.
-bool locate_code_records(const game_data_item& item, const boot_executable& exe, uint32_t slot, item_result& r,
-                         uint32_t* address, uint32_t* size) {
-    locate_result where;
-    std::vector<code_table> tables;
-    if (!locate_code_tables(exe, slot, item.code_access, &tables, &where)) {
-        fail_located(r, item, where);
-        return false;
-    }
-    uint32_t function = where.address;
-    if (item.code_callees) {
-        code_follow_result code;
-        if (!code_follow(exe, function, &code)) {
-            fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, slot, code.failure);
-            return false;
-        }
-        for (const code_call& call : code.calls) {
-            if (!call.target || call.slot || !boot_executable_at(exe, call.target, 4)) continue;
-            std::vector<code_table> more;
-            if (!locate_code_tables(exe, call.target, item.code_access, &more, &where, true)) {
-                fail_located(r, item, where);
-                return false;
-            }
-            tables.insert(tables.end(), more.begin(), more.end());
-        }
-    }
-    std::vector<code_table> plausible;
-    char first_failure[sizeof r.failure] = "";
-    for (const code_table& t : tables) {
-        if (t.stride < item.code_stride) continue;
-        uint32_t at = t.address + t.stride * item.code_lead_records;
-        uint64_t bytes_long = (uint64_t)item.count * t.stride;
-        const uint8_t* bytes = bytes_long <= exe.size ? boot_executable_at(exe, at, (uint32_t)bytes_long) : nullptr;
-        char failure[sizeof r.failure] = "";
-        if (!bytes) snprintf(failure, sizeof failure, "not in the executable");
-        else if (!item.check || item.check(bytes, item.count * t.stride, failure, sizeof failure)) {
-            plausible.push_back({at, t.stride});
-            continue;
-        }
-        if (!first_failure[0])
-            snprintf(first_failure, sizeof first_failure, "%u-byte records at 0x%08X: %s", t.stride, at, failure);
-    }
-    if (plausible.size() == 1) {
-        *address = plausible[0].address;
-        *size = item.count * plausible[0].stride;
+bool is_code_item(const game_data_item& item) {
+    return item.locator == GAME_DATA_CODE_IN_EXECUTABLE || item.locator == GAME_DATA_CODE_RECORDS_IN_EXECUTABLE ||
+           item.locator == GAME_DATA_CODE_VALUES_IN_EXECUTABLE;
+}
+
+// The function whose tables an item's candidates come from: its slot's word, or the one it names.
+bool item_function(const game_data_catalog& c, const game_data_item& item, const import_run& run,
+                   const boot_executable& image, item_result& r, uint32_t* function) {
+    uint32_t address = item.address;
+    if (item.within && !field_within(c, item, run, r, &address)) return false;
+    if (item.code_at_function) {
+        *function = address;
         return true;
     }
-    if (plausible.size() > 1)
-        fail(r, "the function 0x%08X of the slot at 0x%08X: two plausible tables of records: %u bytes apart at 0x%08X "
-                "and %u bytes apart at 0x%08X", function, slot, plausible[0].stride, plausible[0].address,
-             plausible[1].stride, plausible[1].address);
-    else if (first_failure[0])
-        fail(r, "the function 0x%08X of the slot at 0x%08X: %s", function, slot, first_failure);
-    else if (item.code_access)
-        fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of %u-byte values with a stride of %u or more",
-             function, slot, item.code_access, item.code_stride);
-    else
-        fail(r, "the function 0x%08X of the slot at 0x%08X uses no table of addresses with a stride of %u or more",
-             function, slot, item.code_stride);
+    const uint8_t* word = boot_executable_at(image, address, 4);
+    if (!word) {
+        char what[96];
+        snprintf(what, sizeof what, "the slot 0x%08X is not in %s", address, image_name(item));
+        fail_located(r, item, what);
+        return false;
+    }
+    *function = le32(word);
+    return true;
+}
+
+// The functions known of an image without reading its code: the executable's entry and the
+// words of its module records' slots, and every function an item names in the image (its own
+// address, or the word of the slot it gives). An overlay's functions as the game's descriptors
+// list them are not taken: some of those addresses are the port's own.
+std::vector<uint32_t> index_seeds(const game_data_catalog& c, const import_run& run, const boot_executable& image) {
+    std::vector<uint32_t> seeds;
+    const bool exe = &image == &run.exe;
+    if (exe) seeds.push_back(image.pc);
+    for (uint32_t i = 0; i < c.count; i++) {
+        const game_data_item& item = c.items[i];
+        const bool here = item.in_overlay ? !exe && !strcmp(item.in_overlay, image.path) : exe;
+        if (!here) continue;
+        if (item.slot_functions)
+            for (uint32_t s = 0; s < item.count; s++)
+                if (const uint8_t* word = boot_executable_at(image, item.address + 4 * s, 4)) seeds.push_back(le32(word));
+        if (!is_code_item(item)) continue;
+        item_result scratch{};
+        uint32_t function = 0;
+        if (item_function(c, item, run, image, scratch, &function)) seeds.push_back(function);
+    }
+    return seeds;
+}
+
+// The image's index, built again when the items found since name functions it does not know.
+code_index& index_of(const game_data_catalog& c, import_run& run, const boot_executable& image) {
+    std::unique_ptr<code_index>& index = run.indexes[&image];
+    std::vector<uint32_t> seeds = index_seeds(c, run, image);
+    const bool known = index && std::all_of(seeds.begin(), seeds.end(), [&](uint32_t s) {
+        return std::binary_search(index->starts.begin(), index->starts.end(), s) || !boot_executable_at(image, s, 4);
+    });
+    if (!known) {
+        index = std::make_unique<code_index>();
+        code_index_build(index.get(), image, seeds);
+    }
+    return *index;
+}
+
+// A data symbol of the game other than the item's own that holds any of size bytes from
+// address: the game's records are not the disc's tables.
+const game_symbol* symbol_over(const game_data_item& item, uint32_t address, uint32_t size) {
+    if (item.in_overlay) return nullptr; // the symbols are the executable's
+    for (uint32_t i = 0; i < game_symbol_count; i++) {
+        const game_symbol& s = game_symbols[i];
+        if (!strcmp(s.name, item.name)) continue;
+        if ((uint64_t)address < (uint64_t)s.ps1_address + s.ps1_size && s.ps1_address < (uint64_t)address + size)
+            return &s;
+    }
+    return nullptr;
+}
+
+// Whether a candidate's stride fits a record size: equal, a field's step inside it, or a whole
+// number of records.
+bool stride_fits(uint32_t stride, uint32_t record) {
+    return !stride || !record || record % stride == 0 || stride % record == 0;
+}
+
+// One place a code locator may take an item from: its address, stride and how its loads read it.
+struct candidate {
+    uint32_t address;
+    uint32_t stride;
+    uint32_t width;
+    bool sign_extends;
+};
+
+// Why a candidate cannot be the item's, before its check: outside the image, in its code, in a
+// record of the game's or in a table another item took; nullptr when none of these.
+const char* refused(const game_data_item& item, const import_run& run, const code_index& index, uint32_t address,
+                    uint32_t size, char* why, size_t why_size) {
+    const boot_executable& image = *index.image;
+    if (!size || !boot_executable_at(image, address, size)) {
+        snprintf(why, why_size, "0x%08X..0x%08X is not in %s", address, address + size, image_name(item));
+        return why;
+    }
+    if (code_index_is_code(index, address, size)) {
+        snprintf(why, why_size, "0x%08X..0x%08X holds code", address, address + size);
+        return why;
+    }
+    if (const game_symbol* s = symbol_over(item, address, size)) {
+        snprintf(why, why_size, "0x%08X..0x%08X lies in the game's %s", address, address + size, s->name);
+        return why;
+    }
+    for (const auto& [taken, name] : run.taken)
+        if (taken.image == &image && address < taken.address + taken.size && taken.address < address + size) {
+            snprintf(why, why_size, "0x%08X..0x%08X lies in %s", address, address + size, name);
+            return why;
+        }
+    return nullptr;
+}
+
+// The one candidate whose bytes pass the check. Candidates are taken in address order; one
+// that lies in the table of an earlier one that passed is that table's field.
+bool choose(const game_data_item& item, const import_run& run, const code_index& index, const std::vector<candidate>& all,
+            const std::function<uint32_t(const candidate&)>& size_of, uint32_t record, uint32_t function,
+            item_result& r, candidate* chosen, uint32_t* chosen_size) {
+    std::vector<candidate> sorted = all;
+    std::sort(sorted.begin(), sorted.end(), [](const candidate& a, const candidate& b) {
+        return a.address != b.address ? a.address < b.address : a.stride < b.stride;
+    });
+    // The fields of a table's first record (less than a record above its start) are its own.
+    if (record) {
+        std::vector<candidate> tables;
+        for (const candidate& k : sorted)
+            if (tables.empty() || k.address == tables.back().address || k.address - tables.back().address >= record)
+                tables.push_back(k);
+        sorted = std::move(tables);
+    }
+    std::vector<std::pair<candidate, uint32_t>> passed;
+    // What failed: the first candidate whose bytes the check refused, else the first refused for
+    // where it lies.
+    char checked[256] = "", placed[256] = "";
+    uint32_t failed_checks = 0;
+    // A place the code reaches in several ways (its address formed, then loaded by an index)
+    // is one candidate while it gives the same bytes.
+    std::vector<std::pair<uint32_t, uint32_t>> tried;
+    for (const candidate& k : sorted) {
+        if (!passed.empty() && k.address >= passed.back().first.address &&
+            k.address - passed.back().first.address < passed.back().second)
+            continue;
+        const uint32_t size = size_of(k);
+        if (std::find(tried.begin(), tried.end(), std::make_pair(k.address, size)) != tried.end()) continue;
+        tried.push_back({k.address, size});
+        char why[200] = "";
+        if (refused(item, run, index, k.address, size, why, sizeof why)) {
+            if (!placed[0]) snprintf(placed, sizeof placed, "0x%08X: %s", k.address, why);
+            continue;
+        }
+        if (item.values_found) *item.values_found = {k.address, k.width, k.sign_extends, size / k.width};
+        if (!item.check ||
+            item.check(*index.image, boot_executable_at(*index.image, k.address, size), k.address, size, why, sizeof why)) {
+            passed.push_back({k, size});
+            continue;
+        }
+        if (!failed_checks++) snprintf(checked, sizeof checked, "0x%08X: %s", k.address, why);
+    }
+    char where[64];
+    snprintf(where, sizeof where, "the function 0x%08X and its calls", function);
+    if (passed.size() == 1) {
+        *chosen = passed[0].first;
+        *chosen_size = passed[0].second;
+        return true;
+    }
+    if (passed.empty()) {
+        const char* first = failed_checks ? checked : placed;
+        if (tried.empty()) {
+            if (item.locator == GAME_DATA_CODE_VALUES_IN_EXECUTABLE)
+                fail_located(r, item, (std::string(where) + " read no table of values as this one is read").c_str());
+            else
+                fail_located(r, item, (std::string(where) + " use no table of this form").c_str());
+        } else if (tried.size() == 1 || failed_checks == 1) {
+            fail_located(r, item, (std::string("the table at ") + first).c_str());
+        } else {
+            std::string what = std::string(where) + " use " + std::to_string(tried.size()) +
+                               " places, none of them this table: " + first;
+            fail_located(r, item, what.c_str());
+        }
+        return false;
+    }
+    std::string list;
+    for (size_t i = 0; i < passed.size() && i < candidates_named; i++) {
+        char one[24];
+        snprintf(one, sizeof one, "%s0x%08X", i ? ", " : "", passed[i].first.address);
+        list += one;
+    }
+    char what[240];
+    snprintf(what, sizeof what, "%s use %zu places that pass as this table: %s%s", where, passed.size(), list.c_str(),
+             passed.size() > candidates_named ? ", ..." : "");
+    fail_located(r, item, what);
     return false;
+}
+
+bool code_candidates(const game_data_catalog& c, const game_data_item& item, import_run& run,
+                     const boot_executable& image, item_result& r, std::vector<code_candidate>* out,
+                     uint32_t* function) {
+    if (!item_function(c, item, run, image, r, function)) return false;
+    char failure[192];
+    if (!code_index_candidates(index_of(c, run, image), *function, item.code_depth, item.code_routines, out, failure,
+                               sizeof failure)) {
+        fail_located(r, item, failure);
+        return false;
+    }
+    return true;
+}
+
+// The tables of a given form: loads (or computed addresses) of the item's access width whose
+// stride fits its record size, each address less the lead records.
+void locate_code_table(const game_data_catalog& c, const game_data_item& item, import_run& run,
+                       const boot_executable& image, item_result& r, bool by_records) {
+    std::vector<code_candidate> refs;
+    uint32_t function = 0;
+    if (!code_candidates(c, item, run, image, r, &refs, &function)) return;
+    std::vector<candidate> all;
+    for (const code_candidate& k : refs) {
+        const code_table_ref& t = k.ref;
+        if (t.store) continue;
+        if (item.code_access && t.access && t.access != item.code_access) continue;
+        if (by_records) {
+            if (t.stride < item.code_stride) continue;
+            all.push_back({t.address + t.stride * item.code_lead_records, t.stride, t.access, t.sign_extends});
+        } else {
+            if (!stride_fits(t.stride, item.code_stride)) continue;
+            all.push_back({t.address + item.code_stride * item.code_lead_records, t.stride, t.access, t.sign_extends});
+        }
+    }
+    candidate chosen;
+    uint32_t size = 0;
+    const code_index& index = index_of(c, run, image);
+    // A table whose length nothing gives takes what the image holds of it.
+    auto size_of = [&](const candidate& k) {
+        if (by_records) return item.count * k.stride;
+        if (!item.code_up_to_image_end || !item.code_stride || k.address < image.address ||
+            k.address - image.address >= image.size)
+            return item.size;
+        uint32_t held = (image.size - (k.address - image.address)) / item.code_stride * item.code_stride;
+        return held && held < item.size ? held : item.size;
+    };
+    if (!choose(item, run, index, all, size_of, item.code_stride, function, r, &chosen, &size)) return;
+    r.stride = chosen.stride;
+    found(r, boot_executable_at(image, chosen.address, size), chosen.address, size);
+}
+
+// A table of values: read by loads of their width indexed by that width, used as the item says.
+void locate_code_values(const game_data_catalog& c, const game_data_item& item, import_run& run,
+                        const boot_executable& image, item_result& r) {
+    std::vector<code_candidate> refs;
+    uint32_t function = 0;
+    if (!code_candidates(c, item, run, image, r, &refs, &function)) return;
+    struct table {
+        candidate k;
+        uint8_t uses, index_access;
+        bool mixed;
+    };
+    std::vector<table> tables;
+    for (const code_candidate& k : refs) {
+        const code_table_ref& t = k.ref;
+        if (t.store || !t.access || t.stride != t.access || t.access == 3 || t.access > 4) continue;
+        auto same = std::find_if(tables.begin(), tables.end(), [&](const table& x) { return x.k.address == t.address; });
+        if (same == tables.end()) {
+            tables.push_back({{t.address, t.stride, t.access, t.sign_extends}, t.uses, t.index_access, false});
+            continue;
+        }
+        same->mixed |= same->k.width != t.access || same->k.sign_extends != t.sign_extends;
+        same->uses |= t.uses;
+        same->index_access = std::max(same->index_access, t.index_access);
+    }
+    // The use a table matches: compared and never added or subtracted; added and never
+    // subtracted; subtracted and never added.
+    auto used_as = [&](uint8_t uses) {
+        if (item.code_use == CODE_USE_COMPARED) return uses == CODE_USE_COMPARED;
+        uint8_t other = item.code_use == CODE_USE_ADDED ? CODE_USE_SUBTRACTED : CODE_USE_ADDED;
+        return (uses & item.code_use) && !(uses & other);
+    };
+    std::vector<candidate> all;
+    for (const table& t : tables)
+        if (!t.mixed && used_as(t.uses) && (item.code_index_loaded ? t.index_access == 1 : t.index_access == 0))
+            all.push_back(t.k);
+    const code_index& index = index_of(c, run, image);
+    // A table's room runs to the next address the image's code uses.
+    auto values_size = [&](const candidate& k) {
+        uint32_t next = code_index_next_address(index, k.address);
+        return std::min(item.count, (next - k.address) / k.width) * k.width;
+    };
+    candidate chosen;
+    uint32_t size = 0;
+    if (!choose(item, run, index, all, values_size, 0, function, r, &chosen, &size)) return;
+    r.stride = chosen.width;
+    r.sign_extends = chosen.sign_extends;
+    if (item.values_found) *item.values_found = {chosen.address, chosen.width, chosen.sign_extends, size / chosen.width};
+    found(r, boot_executable_at(image, chosen.address, size), chosen.address, size);
+}
+
+const manifest_entry* pin_of(import_run& run, const game_data_item& item) {
+    for (manifest_entry& m : run.manifest)
+        if (m.name == item.name) {
+            m.used = true;
+            return &m;
+        }
+    return nullptr;
+}
+
+// An item the manifest pins: its bytes where the manifest says, with the digest it gives.
+void locate_pinned(const game_data_item& item, const manifest_entry& m, const boot_executable& image, item_result& r) {
+    const uint8_t* at = boot_executable_at(image, m.address, m.size);
+    if (!at || !m.size)
+        return fail(r, "the game data manifest pins 0x%08X..0x%08X, which is not in %s", m.address, m.address + m.size,
+                    image_name(item));
+    uint8_t sum[32];
+    char hex[65];
+    sha256_buffer(at, m.size, sum);
+    sha256_hex(sum, hex);
+    if (m.sha256 != hex)
+        return fail(r, "the game data manifest pins 0x%08X (%u bytes) with SHA-256 %s, but the disc's bytes there have %s",
+                    m.address, m.size, m.sha256.c_str(), hex);
+    r.pinned = true;
+    r.stride = m.stride;
+    r.sign_extends = m.sign_extends;
+    if (item.values_found && m.stride) *item.values_found = {m.address, m.stride, m.sign_extends, m.size / m.stride};
+    found(r, at, m.address, m.size);
 }
 
 void locate(const game_data_catalog& c, const game_data_item& item, import_run& run, item_result& r) {
@@ -210,54 +505,36 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     }
     r.image = image;
     const boot_executable& exe = *image;
+    if (item.locator != GAME_DATA_EXECUTABLE)
+        if (const manifest_entry* m = pin_of(run, item)) return locate_pinned(item, *m, exe, r);
     uint32_t size = item.size;
     uint32_t address = item.address;
     switch (item.locator) {
     case GAME_DATA_EXECUTABLE: return found(r, exe.bytes.data(), exe.address, exe.size);
     case GAME_DATA_CODE_IN_EXECUTABLE:
+        locate_code_table(c, item, run, exe, r, false);
+        if (r.ok && r.size < item.size)
+            port_log("game data: %s: %s ends after %u value(s): the rest read 0", item.name, image_name(item),
+                     r.size / item.code_stride);
+        return;
+    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: return locate_code_table(c, item, run, exe, r, true);
+    case GAME_DATA_CODE_VALUES_IN_EXECUTABLE: return locate_code_values(c, item, run, exe, r);
     case GAME_DATA_POINTER_IN_EXECUTABLE: {
         locate_result where;
         uint32_t field = item.address;
         if (item.within && !field_within(c, item, run, r, &field)) return;
-        bool located = item.locator == GAME_DATA_CODE_IN_EXECUTABLE
-                           ? locate_code(exe, field, {item.code_access, item.code_stride, item.code_at_function}, &where)
-                           : locate_pointer(exe, field, &where);
-        if (!located) return fail_located(r, item, where);
-        address = where.address + item.code_stride * item.code_lead_records;
-        if (item.locator == GAME_DATA_CODE_IN_EXECUTABLE && item.code_up_to_image_end && item.code_stride &&
-            address >= exe.address && address - exe.address < exe.size) {
-            uint32_t held = (exe.size - (address - exe.address)) / item.code_stride * item.code_stride;
-            if (held && held < size) {
-                size = held;
-                port_log("game data: %s: %s ends after %u value(s): the rest read 0", item.name,
-                         item.in_overlay ? item.in_overlay : "the executable", held / item.code_stride);
-            }
-        }
-        break;
-    }
-    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: {
-        uint32_t slot = item.address;
-        if (item.within && !field_within(c, item, run, r, &slot)) return;
-        if (!locate_code_records(item, exe, slot, r, &address, &size)) return;
-        break;
-    }
-    case GAME_DATA_CODE_VALUES_IN_EXECUTABLE: {
-        locate_result where;
-        code_values values;
-        if (!locate_code_values(exe, item.address, item.code_use, item.code_index_loaded, &values, &where))
-            return fail_located(r, item, where);
-        if (item.values_found) *item.values_found = values;
-        address = values.address;
-        size = std::min(item.count, values.room) * values.width;
+        if (!locate_pointer(exe, field, &where)) return fail_located(r, item, where.failure);
+        address = where.address;
         break;
     }
     case GAME_DATA_SERIES: {
         locate_result where;
         uint32_t stride = 0;
         if (!locate_series(exe, item.series, item.series_count, item.code_stride, item.size, &stride, &where))
-            return fail_located(r, item, where);
+            return fail_located(r, item, where.failure);
         address = where.address - item.series_first * stride;
         size = item.count * stride;
+        r.stride = stride;
         break;
     }
     case GAME_DATA_TIM_IN_EXECUTABLE:
@@ -268,24 +545,23 @@ void locate(const game_data_catalog& c, const game_data_item& item, import_run& 
     }
     const uint8_t* at = boot_executable_at(exe, address, size);
     if (!at)
-        return fail(r, "0x%08X..0x%08X is not in %s (0x%08X..0x%08X)", address, address + size,
-                    item.in_overlay ? item.in_overlay : "the executable", exe.address, exe.address + exe.size);
+        return fail(r, "0x%08X..0x%08X is not in %s (0x%08X..0x%08X)", address, address + size, image_name(item),
+                    exe.address, exe.address + exe.size);
+    uint32_t stride = r.stride;
     found(r, at, address, size);
+    r.stride = stride;
 }
 
-constexpr uint32_t console_code_start = 0x80010000; // where an executable's code may begin
-
-bool is_slot_function(const game_data_item& item, void (*function)()) {
-    for (uint32_t i = 0; i < item.count; i++)
-        if (item.slot_functions[i] && item.slot_functions[i] == function) return true;
-    return false;
-}
-
-bool slots_check(const game_data_item& item, item_result& r) {
+// The module records' slots: each a word-aligned address of an instruction of the executable,
+// no two alike. The disc's functions lie where its compiler put them: nothing here knows their
+// addresses beforehand.
+bool slots_check(const game_data_item& item, const boot_executable& exe, item_result& r,
+                 const std::map<uint32_t, std::string>& bound) {
     for (uint32_t i = 0; i < item.count; i++) {
         uint32_t address = le32(r.bytes + 4 * i);
-        if (address < console_code_start || address >= CONSOLE_RAM_END || (address & 3)) {
-            fail(r, "slot %u: 0x%08X is no function address", i, address);
+        const uint8_t* code = (address & 3) ? nullptr : boot_executable_at(exe, address, 4);
+        if (!code || mips_decode(le32(code)).op == MIPS_UNKNOWN) {
+            fail(r, "slot %u: 0x%08X is no function of the executable", i, address);
             return false;
         }
         for (uint32_t j = 0; j < i; j++)
@@ -293,24 +569,34 @@ bool slots_check(const game_data_item& item, item_result& r) {
                 fail(r, "slots %u and %u both hold 0x%08X", j, i, address);
                 return false;
             }
-        for (uint32_t f = 0; f < game_exe_function_count; f++)
-            if (game_exe_functions[f].ps1_address == address && !is_slot_function(item, game_exe_functions[f].function)) {
-                fail(r, "slot %u: 0x%08X is another function's address", i, address);
-                return false;
-            }
+        if (auto other = bound.find(address); other != bound.end()) {
+            fail(r, "slot %u holds 0x%08X, which %s holds too", i, address, other->second.c_str());
+            return false;
+        }
     }
     return true;
 }
 
-// The executable's function table with the slot functions at the console's addresses, so that
-// a saved game's image holds the console's slot words.
+// The executable's function table with the slot functions at the disc's addresses, so that a
+// saved game's image holds the console's slot words. A function no slot binds keeps its own
+// address unless a bound one took it; then it moves to a free word at the top of the console's
+// RAM, where no code of the disc lies.
 std::vector<host_fn> exe_functions;
 
-void slots_bind(const game_data_item& item, const uint8_t* bytes) {
+void slots_bind(const std::vector<std::pair<void (*)(), uint32_t>>& bindings) {
     std::vector<host_fn> table(game_exe_functions, game_exe_functions + game_exe_function_count);
-    for (uint32_t i = 0; i < item.count; i++)
-        for (host_fn& f : table)
-            if (item.slot_functions[i] && f.function == item.slot_functions[i]) f.ps1_address = le32(bytes + 4 * i);
+    std::map<void (*)(), uint32_t> disc(bindings.begin(), bindings.end());
+    std::vector<uint32_t> taken;
+    for (host_fn& f : table)
+        if (auto it = disc.find(f.function); it != disc.end()) f.ps1_address = it->second, taken.push_back(it->second);
+    std::sort(taken.begin(), taken.end());
+    uint32_t spare = CONSOLE_RAM_END - 4;
+    for (host_fn& f : table) {
+        if (disc.count(f.function) || !std::binary_search(taken.begin(), taken.end(), (uint32_t)f.ps1_address)) continue;
+        while (std::any_of(table.begin(), table.end(), [&](const host_fn& g) { return g.ps1_address == spare; }))
+            spare -= 4;
+        f.ps1_address = spare;
+    }
     std::sort(table.begin(), table.end(), [](const host_fn& a, const host_fn& b) { return a.ps1_address < b.ps1_address; });
     table.push_back({0, nullptr});
     exe_functions = std::move(table);
@@ -318,7 +604,6 @@ void slots_bind(const game_data_item& item, const uint8_t* bytes) {
 }
 
 void store(const game_data_item& item, const boot_executable& exe, item_result& r) {
-    if (item.slot_functions) slots_bind(item, r.bytes);
     if (item.destination) memcpy(item.destination, r.bytes, r.size);
     if (item.destination && item.code_up_to_image_end && r.size < item.size)
         memset((uint8_t*)item.destination + r.size, 0, item.size - r.size);
@@ -341,24 +626,115 @@ const uint8_t* image_of(uint32_t file_id, uint32_t* size) {
     return nullptr;
 }
 
+uint32_t hex_number(const json_node* node, bool* ok) {
+    if (!node || node->kind != JSON_STRING) return *ok = false, 0;
+    char* end = nullptr;
+    unsigned long v = strtoul(node->string, &end, 16);
+    if (!end || *end || v > 0xFFFFFFFFul) *ok = false;
+    return (uint32_t)v;
+}
+
+uint32_t whole_number(const json_node* node, bool* ok) {
+    if (!node) return 0;
+    if (node->kind != JSON_NUMBER || node->number < 0 || node->number > 0xFFFFFFFFu ||
+        node->number != (double)(uint32_t)node->number)
+        return *ok = false, 0;
+    return (uint32_t)node->number;
+}
+
+// Reads the manifest: an object whose "items" name items with their "address" (hexadecimal),
+// "size", "sha256" and, for records or values, "stride" and "signed" (the report's own form, so
+// a report of a disc whose items were all found serves as one; an entry whose "status" is not
+// "ok" pins nothing). A manifest that cannot be read is fatal: the import would otherwise
+// quietly locate what the user meant to pin.
+void manifest_read(const char* path, std::vector<manifest_entry>* out) {
+    FILE* f = fopen(path, "rb");
+    if (!f) port_fatal("game data: the game data manifest %s cannot be opened", path);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    fclose(f);
+    char err[160];
+    json_node* root = port_json_parse(text.data(), text.size(), err, sizeof err);
+    if (!root) port_fatal("game data: the game data manifest %s: %s", path, err);
+    const json_node* items = port_json_get(root, "items");
+    if (!items || items->kind != JSON_ARRAY) {
+        port_json_free(root);
+        port_fatal("game data: the game data manifest %s has no \"items\" list", path);
+    }
+    for (size_t i = 0; i < items->count; i++) {
+        const json_node* e = &items->children[i];
+        const json_node* name = port_json_get(e, "name");
+        const json_node* status = port_json_get(e, "status");
+        if (status && !(status->kind == JSON_STRING && !strcmp(status->string, "ok"))) continue;
+        const json_node* sha = port_json_get(e, "sha256");
+        bool ok = name && name->kind == JSON_STRING && sha && sha->kind == JSON_STRING && strlen(sha->string) == 64;
+        manifest_entry m;
+        if (ok) {
+            m.name = name->string;
+            m.sha256 = sha->string;
+            m.address = hex_number(port_json_get(e, "address"), &ok);
+            m.size = whole_number(port_json_get(e, "size"), &ok);
+            m.stride = whole_number(port_json_get(e, "stride"), &ok);
+            const json_node* sign = port_json_get(e, "signed");
+            m.sign_extends = sign && sign->kind == JSON_BOOLEAN && sign->boolean;
+        }
+        if (!ok) {
+            port_json_free(root);
+            port_fatal("game data: the game data manifest %s: item %zu needs a \"name\", an \"address\" such as "
+                       "\"0x80012345\", a \"size\" and a \"sha256\" of 64 hexadecimal digits",
+                       path, i);
+        }
+        out->push_back(m);
+    }
+    port_json_free(root);
+}
+
 void import_items(const game_data_catalog& c, import_run& run) {
     run.exe_failure = boot_executable_read(&run.exe);
+    if (!run.exe_failure) run.exe.gp = code_entry_gp(run.exe);
     run.files.reserve(c.count);
     run.results.assign(c.count, item_result{});
+    if (manifest_path) manifest_read(manifest_path, &run.manifest);
     // An item in an overlay's image that comes before the overlay's file is taken after it.
     std::vector<uint32_t> order, later;
     for (uint32_t i = 0; i < c.count; i++) {
-        uint32_t overlay = c.items[i].in_overlay ? overlay_item(c, c.items[i]) : c.count;
+        uint32_t overlay = c.items[i].in_overlay ? overlay_item(c, c.items[i].in_overlay) : c.count;
         (overlay > i && overlay < c.count ? later : order).push_back(i);
     }
     order.insert(order.end(), later.begin(), later.end());
+    std::map<uint32_t, std::string> bound; // slot words taken, by the record that holds them
+    std::vector<std::pair<void (*)(), uint32_t>> bindings;
     for (uint32_t i : order) {
+        const game_data_item& item = c.items[i];
         item_result& r = run.results[i];
-        locate(c, c.items[i], run, r);
-        if (r.ok && c.items[i].check && !c.items[i].check(r.bytes, r.size, r.failure, sizeof r.failure)) r.ok = false;
-        if (r.ok && c.items[i].slot_functions && !slots_check(c.items[i], r)) r.ok = false;
-        if (r.ok) store(c.items[i], *r.image, r);
+        locate(c, item, run, r);
+        // The code locators ran the check on their candidates already.
+        if (r.ok && item.check && !is_code_item(item) &&
+            !item.check(*r.image, r.bytes, r.address, r.size, r.failure, sizeof r.failure))
+            r.ok = false;
+        if (r.ok && item.check && is_code_item(item) && r.pinned &&
+            !item.check(*r.image, r.bytes, r.address, r.size, r.failure, sizeof r.failure))
+            r.ok = false;
+        if (r.ok && item.slot_functions) {
+            if (!slots_check(item, *r.image, r, bound)) {
+                r.ok = false;
+            } else {
+                for (uint32_t s = 0; s < item.count; s++) {
+                    char who[96];
+                    snprintf(who, sizeof who, "%s's slot %u", item.name, s);
+                    bound[le32(r.bytes + 4 * s)] = who;
+                    if (item.slot_functions[s]) bindings.push_back({item.slot_functions[s], le32(r.bytes + 4 * s)});
+                }
+            }
+        }
+        if (r.ok) store(item, *r.image, r);
+        if (r.ok && is_code_item(item) && !item.code_room && item.locator != GAME_DATA_CODE_VALUES_IN_EXECUTABLE)
+            run.taken.push_back({{r.image, r.address, r.size}, item.name});
     }
+    if (!bindings.empty()) slots_bind(bindings);
+    for (const manifest_entry& m : run.manifest)
+        if (!m.used) port_log("game data: the game data manifest names %s, which is no item of this build", m.name.c_str());
     if (!c.after_items) return;
     images_catalog = &c;
     images_run = &run;
@@ -385,13 +761,17 @@ void write_item(FILE* out, const game_data_item& item, const item_result* r) {
     default: snprintf(locator, sizeof locator, "executable"); break;
     }
     bool ok = r && r->ok;
+    if (ok && r->pinned) snprintf(locator, sizeof locator, "manifest");
     fprintf(out, "    {\"name\": ");
     port_json_write_string(out, item.name);
     fprintf(out, ", \"owner\": ");
     port_json_write_string(out, item.owner);
-    fprintf(out, ", \"locator\": \"%s\", \"address\": \"0x%08X\", \"size\": %u, \"count\": %u, \"required\": %s, ",
-            locator, ok ? r->address : item.address, ok ? r->size : item.size, item.count,
-            item.required ? "true" : "false");
+    fprintf(out, ", \"locator\": \"%s\", \"address\": \"0x%08X\", \"size\": %u, \"count\": %u, ", locator,
+            ok ? r->address : item.address, ok ? r->size : item.size, item.count);
+    if (ok && r->stride) fprintf(out, "\"stride\": %u, ", r->stride);
+    if (ok && item.locator == GAME_DATA_CODE_VALUES_IN_EXECUTABLE)
+        fprintf(out, "\"signed\": %s, ", r->sign_extends ? "true" : "false");
+    fprintf(out, "\"required\": %s, ", item.required ? "true" : "false");
     if (ok) {
         uint8_t sum[32];
         char hex[65];
@@ -406,6 +786,8 @@ void write_item(FILE* out, const game_data_item& item, const item_result* r) {
 }
 
 } // namespace
+
+void game_data_manifest_set(const char* path) { manifest_path = path && *path ? path : nullptr; }
 
 void game_data_import() {
     if (game_data_fixture_hook && game_data_fixture_hook()) return;
@@ -429,10 +811,12 @@ void game_data_import() {
         if (disc_identified_by_data() && identifies_the_disc(item))
             port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s (--no-disc-check runs it anyway)",
                        disc_image_path(), item.name, r.failure);
+        if (is_code_item(item) || item.locator == GAME_DATA_POINTER_IN_EXECUTABLE || item.locator == GAME_DATA_SERIES)
+            port_fatal("game data: %s: %s (a game data manifest can pin it: port/README.md)", item.name, r.failure);
         port_fatal("game data: %s: %s", item.name, r.failure);
     }
-    port_log("game data: %u item(s) from the disc, the executable %s at 0x%08X (%u bytes)", c.count, run.exe.path,
-             run.exe.address, run.exe.size);
+    port_log("game data: %u item(s) from the disc, the executable %s at 0x%08X (%u bytes, gp 0x%08X)", c.count,
+             run.exe.path, run.exe.address, run.exe.size, run.exe.gp);
 }
 
 int game_data_print(FILE* out) {
@@ -455,12 +839,18 @@ int game_data_print(FILE* out) {
     } else {
         fprintf(out, "null,\n");
     }
+    if (disc && !run.exe_failure) fprintf(out, "  \"executable\": {\"gp\": \"0x%08X\"},\n", run.exe.gp);
     fprintf(out, "  \"items\": [");
     for (uint32_t i = 0; i < c.count; i++) {
         fprintf(out, i ? ",\n" : "\n");
         write_item(out, c.items[i], disc ? &run.results[i] : nullptr);
     }
     fprintf(out, "%s]", c.count ? "\n  " : "");
+    if (c.stages_write) {
+        fprintf(out, ",\n  \"stages\": [");
+        if (disc) c.stages_write(out);
+        fprintf(out, "]");
+    }
     if (c.unusable_count) {
         uint32_t unusable = disc ? c.unusable_count() : 0;
         fprintf(out, ",\n  \"unusable\": [");

@@ -16,17 +16,18 @@ enum game_data_locator : uint32_t {
     GAME_DATA_IN_EXECUTABLE,     // size bytes of the executable at address
     GAME_DATA_TIM_IN_EXECUTABLE, // a TIM image at address, as long as its header says
     GAME_DATA_OVERLAY_FILE,      // the file of file_id, as the image of the slot at address
-    // size bytes of the executable at the one table of code_access-byte values with index
-    // stride code_stride that the function whose address lies at address uses
+    // size bytes at the one place, among the tables the function at address uses (its slot's
+    // word, or the function itself with code_at_function) and those of the functions it calls
+    // to code_depth calls away, whose bytes pass the check
     GAME_DATA_CODE_IN_EXECUTABLE,
-    // count records of the executable at the one table of code_access-byte values, of a stride
-    // of code_stride bytes or more, that the function whose address lies at address uses and
-    // whose records pass the check (the stride is decided on the whole table)
+    // count records at the one place among those tables whose records pass the check, their
+    // stride (code_stride or more) taken from the code's indexing of that table
     GAME_DATA_CODE_RECORDS_IN_EXECUTABLE,
-    // the one table of values that the function whose address lies at address loads by an index
-    // scaled by their width and uses as code_use says (port/game_locate.h), indexed by a loaded
-    // byte when code_index_loaded; count values or as many as its room holds, the width and
-    // sign its loads read written to values_found
+    // the one table among those the function and its callees load values from by an index
+    // scaled by their width and use as code_use says (port/code_tables.h), indexed by a loaded
+    // byte when code_index_loaded, whose values pass the check: count values or as many as its
+    // room holds (up to the next address the image's code uses), the width and sign its loads
+    // read written to values_found
     GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
     // size bytes of the executable where the word at address points (at address bytes into
     // the item named by within, when it names one)
@@ -48,18 +49,23 @@ struct game_data_item {
     void* destination = nullptr; // where the bytes are copied, or nullptr
     bool power_on = false;       // the bytes become the arena's power-on content at address
     bool required = false;       // a failure is fatal at start-up and makes --print-game-data fail
-    uint32_t code_access = 0;    // GAME_DATA_CODE_IN_EXECUTABLE
+    // The code locators: the width of the loads that read the table (0: any, or an address the
+    // code only computes) and its record size (a stride the code indexes it by must divide it or
+    // be a multiple of it; 0: any).
+    uint32_t code_access = 0;
     uint32_t code_stride = 0;
     bool code_at_function = false; // address is the function's own (pinned), not a slot's
+    uint8_t code_depth = 1;        // calls away from the function whose tables are candidates
+    bool code_routines = false;    // the routines the function passes as arguments count as calls
     // GAME_DATA_CODE_IN_EXECUTABLE only: a table whose length nothing gives: size bytes, or as
     // many whole values of code_stride bytes as the image holds from the table's start when it ends
     // sooner (logged); the destination's rest is zeroed.
     bool code_up_to_image_end = false;
+    // size is the room the code may read from the table, whose length its own data decides (an
+    // end mark, the records of another item): other items' tables may lie in that room.
+    bool code_room = false;
     // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
     uint32_t code_lead_records = 0;
-    // GAME_DATA_CODE_RECORDS_IN_EXECUTABLE: the tables of the functions the slot's function
-    // calls by constant address are taken too, beside its own.
-    bool code_callees = false;
     uint8_t code_use = 0; // GAME_DATA_CODE_VALUES_IN_EXECUTABLE
     bool code_index_loaded = false;
     code_values* values_found = nullptr;
@@ -74,12 +80,15 @@ struct game_data_item {
     uint32_t series_count = 0;
     uint32_t series_first = 0;
     // A module record's count function slots: the native functions in slot order (null: a slot
-    // without one). Each slot must hold a function's console address that no other slot and no
-    // other function of the executable's table holds; the table then maps each native function
+    // without one). Each slot must hold a word-aligned address of an instruction of the
+    // executable that no other slot holds; the function table then maps each native function
     // to the address its slot holds.
     void (*const* slot_functions)() = nullptr;
-    // Confirms the bytes found, or writes what is wrong with them and answers false.
-    bool (*check)(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) = nullptr;
+    // Confirms the bytes found, or writes what is wrong with them and answers false. The code
+    // locators run it on every candidate: exactly one must pass. exe is the image the bytes lie
+    // in, address their console address.
+    bool (*check)(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t size, char* failure,
+                  size_t failure_size) = nullptr;
     // Takes the checked bytes at address into the game when a copy to destination is not
     // enough; false with what failed (data they point at that is not there). exe is the image
     // the item lies in: the executable, or the overlay's of in_overlay.
@@ -98,6 +107,9 @@ struct game_data_catalog {
     void (*after_items)(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size));
     uint32_t (*unusable_count)();
     const char* (*unusable)(uint32_t i);
+    // Writes what after_items read of each stage overlay as JSON objects joined by commas (the
+    // report's "stages"); null when the game has none.
+    void (*stages_write)(FILE* out) = nullptr;
 };
 
 // Supplied by the game library: the items it takes from the disc, in import order (the file
@@ -107,6 +119,12 @@ game_data_catalog game_data_declare();
 // Set before start-up by a test program: when it returns true it has put the test's data into
 // the game and the disc import is skipped.
 extern bool (*game_data_fixture_hook)();
+
+// The game data manifest (--game-data-manifest, or the build's QLM_GAME_DATA_MANIFEST): items
+// pinned by address, size and SHA-256, in the report's form. Each item it names is taken from
+// there and its digest verified (a mismatch fails the item by name); the others are located.
+// A name no item has is logged. Null or empty: none. Set before the import.
+void game_data_manifest_set(const char* path);
 
 // The start-up's import, after disc_open: every item found, checked and copied. Every failed
 // required item is logged, then the first is fatal ("game data: ITEM: WHAT"; on a disc

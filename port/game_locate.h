@@ -1,15 +1,14 @@
 // Finding the tables of the executable (or of an overlay's slot image, read the same way) that
-// config/symbol_addrs.txt does not pin: through a field of a record already found, through
-// the code of a function a module record names, or by the one place a known value sequence
-// or set of row keys occurs. Each answers an address or a failure naming the step
-// that failed. Not the copying (port/record_convert.h) nor the item list (port/game_data.h).
+// config/symbol_addrs.txt does not pin: through a field of a record already found, or by the one
+// place a known value sequence or set of row keys occurs. Each answers an address or a failure
+// naming the step that failed. Not the tables found through code (port/code_index.h and the
+// items' checks), the copying (port/record_convert.h) nor the item list (port/game_data.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "port/boot_executable.h"
-#include "port/code_tables.h"
 
 struct locate_result {
     uint32_t address;
@@ -19,43 +18,14 @@ struct locate_result {
 // pointer: the console address held in the word at field_address; it must lie in the executable.
 bool locate_pointer(const boot_executable& exe, uint32_t field_address, locate_result* out);
 
-// What a code locator takes from the addresses a function uses: the tables it loads or stores
-// access bytes at (0: addresses it only computes), with an index scaled by stride (0: none).
-// at_function: the address given is the function's own (config/symbol_addrs.txt pins it), not
-// a slot holding it.
-struct code_selector {
-    uint32_t access;
-    uint32_t stride;
-    bool at_function = false;
-};
-// code: the function whose console address is the word at slot_address is followed
-// (port/code_tables.h); exactly one table it uses must match the selector. With a stride, the
-// addresses less than a stride above a table's lowest are its record's fields.
-bool locate_code(const boot_executable& exe, uint32_t slot_address, code_selector select, locate_result* out);
-
-// Every table the function at the slot uses with the selector's access, whatever its stride,
-// fields grouped as above, in address order, and out's address the function's; false (out's
-// failure) when its code cannot be followed.
-struct code_table {
-    uint32_t address;
-    uint32_t stride;
-};
-bool locate_code_tables(const boot_executable& exe, uint32_t slot_address, uint32_t access,
-                        std::vector<code_table>* tables, locate_result* out, bool at_function = false);
-
-// A table of values the function at the slot loads by an index scaled by their width (1, 2 or
-// 4 bytes, as its loads read them) and uses as `use` (code_use bits) says: only compared, or
-// added, or subtracted. index_loaded asks for an index that is a loaded byte (or, when false,
-// for one that is no loaded value). Exactly one table must match; its room runs up to the next
-// address the function loads or stores above it, or to the executable's end.
+// A table of values as the code reads it: its address, the width and sign of its loads, and
+// how many values its room holds.
 struct code_values {
     uint32_t address;
     uint32_t width;
     bool sign_extends;
     uint32_t room; // values
 };
-bool locate_code_values(const boot_executable& exe, uint32_t slot_address, uint8_t use, bool index_loaded,
-                        code_values* values, locate_result* out);
 
 // search: size bytes that occur exactly once in the executable, at a multiple of align.
 bool locate_search(const boot_executable& exe, const uint8_t* pattern, uint32_t size, uint32_t align,

@@ -103,6 +103,7 @@ int start_console(const port_options& o, int32_t refresh) {
     port_arena_init();
     spu_init();
     if (o.disc_path) disc_open(o.disc_path, o.print_game_data ? DISC_CHECK_REPORT : o.disc_check);
+    if (o.game_data_manifest) game_data_manifest_set(o.game_data_manifest);
     if (o.print_game_data) return game_data_print(stdout);
     game_data_import();
     game_apply_rate(port_rate);

@@ -220,6 +220,10 @@ const option_row option_rows[] = {
      .help = "Print what the import found on the disc and the disc's digest as JSON (no\n"
              "game bytes) and exit: 0 when every required item was found, else 1.",
      .flag = &po::print_game_data},
+    {.name = "--game-data-manifest", .arg = "FILE",
+     .help = "Take the items it names (a report of --print-game-data serves) from where it\n"
+             "pins them, each checked by its SHA-256 (default the build's manifest, if any).",
+     .text = &po::game_data_manifest},
     {.name = "--cd-speed", .arg = "S", .help = "The CD drive's timing (default realistic).", .text = &po::cd_speed},
     {.name = "--memcard1", .arg = "MCD", .synopsis = "--memcard1|2 MCD|none",
      .help = "The card image of slot 1 or 2; \"none\" leaves the slot empty.\n"

@@ -17,6 +17,7 @@ enum : int {
 struct port_options {
     const char* config_path;
     const char* disc_path;
+    const char* game_data_manifest; // the game data manifest; null: the build's, if any
     int32_t window;
     int32_t scale;
     int32_t fullscreen;

@@ -31,6 +31,9 @@ readonly APT_PACKAGES=(
   libarchive-tools zip
   # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
   clang libclang-rt-dev
+  # The compiled-code tests: the MIPS cross compiler and binutils build their console images
+  # (tests/compiled/).
+  gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
 )
 # The JSON tests read numbers under it: they must not follow the user's decimal comma.
 readonly TEST_LOCALE=de_DE.UTF-8

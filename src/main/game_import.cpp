@@ -66,8 +66,8 @@ enum : uint32_t {
     CONDITION_END = 0xFF,
     CONDITION_KIND_RANGE = 0x30,
     CONDITION_KIND_MONEY = 0x20, // sub-kind 0: at least price A, 1: given B, 2: taken C
+    CONDITION_KIND_LAST = 0x50,
     OVERLAY_LOAD_STAGE_SLOT_ADDRESS = 0x80055D28 + 8, // overlay_module's first slot
-    OVERLAY_ROOT_TASK_ADDRESS = 0x80014100,
     STCRDDEK_KEYBOARD_TASK_ADDRESS = 0x800884E8, // sets the keyboard's language tables
     STQLTITL_ENTRY_ADDRESS = 0x80083028, // the title's tasks, its backdrop among them, start here
     STGMCARD_ENTRY_ADDRESS = 0x80082DC8, // the memory-card screen's tasks start here
@@ -80,7 +80,6 @@ enum : uint32_t {
     FIGHTSTG_SPRITE_SET_NEW_ADDRESS = 0x80089BE4,
     FIGHTSTG_IMAGE_SET_ADDRESS = 0x80089978,
     FIGHTSTG_EFFECT_NEW_ADDRESS = 0x80089844,
-    CARD_PICTURE_CLASS_ADDRESS = 0x8001BAC0,
     // message_module: the glyph-set table's address, then message_code_lengths'.
     GLYPH_SETS_FIELD_ADDRESS = 0x8004DE00,
     MESSAGE_CODE_LENGTHS_FIELD_ADDRESS = 0x8004DE00 + 4,
@@ -108,7 +107,7 @@ enum : uint32_t {
     // A tier-1 overlay may run on into the tier-2 slot: its slot ends at the heap.
     TIER1_SLOT_SIZE = ARENA_HEAP - ARENA_TIER1_SLOT,
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
-    FIXED_ITEMS = 62,
+    FIXED_ITEMS = 60,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
     // The field's map tables (map id, file, entry; field_map_layout), the stage overlays'
@@ -145,6 +144,9 @@ enum : uint32_t {
     FIELD_ACTOR_SPRITE_ENTRY_SLOT = 4 * (FIELD_FUNCS_2 + 1),
     FIELD_ACTOR_SIZE_SLOT = 4 * (FIELD_FUNCS_2 + 2),
 };
+
+constexpr int32_t STAT_MOST = 999;       // a creature's totals stay within it
+constexpr int32_t MONEY_MOST = 9999999;  // the money stays within it
 
 // The field's records with pointers, packed or wide as each table's stride says.
 constexpr uint8_t field_map_fields[] = {4, 4, RECORD_POINTER};
@@ -191,12 +193,20 @@ const game_symbol& symbol_named(const char* name) {
     port_fatal("game data: %s is not a data symbol of config/symbol_addrs.txt", name);
 }
 
-bool random_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool all_zero(const uint8_t* bytes, uint32_t size) {
+    return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
+}
+
+bool random_table_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     return check_permutation16(bytes, size / 2, failure, failure_size);
 }
 
 // Each of the starter list's ids is a card of the collection.
-bool starter_list_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool starter_list_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
+    if (all_zero(bytes, size)) {
+        snprintf(failure, failure_size, "every id is 0");
+        return false;
+    }
     for (uint32_t i = 0; i < size / 4; i++)
         if (le32(bytes + 4 * i) >= GAMESTATE_CARDS) {
             snprintf(failure, failure_size, "id %d at %u is no card (0 to %u)", (int32_t)le32(bytes + 4 * i), i,
@@ -206,8 +216,12 @@ bool starter_list_check(const uint8_t* bytes, uint32_t size, char* failure, size
     return true;
 }
 
-// Each set's four places hold an item id or 0.
-bool equipment_sets_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+// Each set's four places hold an item id or 0, and some set names an item.
+bool equipment_sets_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
+    if (all_zero(bytes, size)) {
+        snprintf(failure, failure_size, "no set names an item");
+        return false;
+    }
     for (uint32_t i = 0; i < size / 2; i++)
         if (le16(bytes + 2 * i) > RECORDS_ITEMS) {
             snprintf(failure, failure_size, "creature %u, place %u: %d is no item id", i / 4, i % 4,
@@ -217,13 +231,42 @@ bool equipment_sets_check(const uint8_t* bytes, uint32_t size, char* failure, si
     return true;
 }
 
-// The table is the one whose first record has the first species id; the lookup searches it by
-// id, so a table found at another place would answer no species.
-bool species_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+// The table is the one whose first record has the first species id and whose records' ids are
+// each another; the lookup searches it by id, so a table found at another place would answer no
+// species.
+bool species_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     uint32_t first = le16(bytes + SPECIES_ID);
-    if (first == RECORDS_FIRST_SPECIES) return true;
-    snprintf(failure, failure_size, "record 0 has id %u, not %u", first, (unsigned)RECORDS_FIRST_SPECIES);
-    return false;
+    if (first != RECORDS_FIRST_SPECIES) {
+        snprintf(failure, failure_size, "record 0 has id %u, not %u", first, (unsigned)RECORDS_FIRST_SPECIES);
+        return false;
+    }
+    const uint32_t stride = size / RECORDS_SPECIES;
+    for (uint32_t i = 1; i < RECORDS_SPECIES; i++)
+        for (uint32_t j = 0; j < i; j++)
+            if (le16(bytes + i * stride + SPECIES_ID) == le16(bytes + j * stride + SPECIES_ID)) {
+                snprintf(failure, failure_size, "records %u and %u both have id %u", j, i,
+                         le16(bytes + i * stride + SPECIES_ID));
+                return false;
+            }
+    return true;
+}
+
+// A creature's set bonus is added to six of its totals, which stay within 999: each lies in
+// -999 to 999.
+bool set_bonuses_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                       size_t failure_size) {
+    if (all_zero(bytes, size)) {
+        snprintf(failure, failure_size, "no creature has a bonus");
+        return false;
+    }
+    for (uint32_t i = 0; i < size / 2; i++) {
+        int32_t bonus = (int16_t)le16(bytes + 2 * i);
+        if (bonus >= -STAT_MOST && bonus <= STAT_MOST) continue;
+        snprintf(failure, failure_size, "creature %u, bonus %u: %d, not %d to %d", i / 6, i % 6, bonus,
+                 -STAT_MOST, STAT_MOST);
+        return false;
+    }
+    return true;
 }
 
 bool species_count(const boot_executable&, const uint8_t*, uint32_t, uint32_t, char*, size_t) {
@@ -278,7 +321,7 @@ bool equipment_of(const uint8_t* items, uint32_t item_stride, equipment_extent* 
 // A table of items is plausible when some item has equipment data and every equipment pointer
 // lands in one table; an area of zeros is none. Kind and type are any byte: a type outside the
 // equipment's ranges only means the item is no equipment.
-bool items_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool items_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     equipment_extent e;
     if (!equipment_of(bytes, size / RECORDS_ITEMS, &e, failure, failure_size)) return false;
     if (e.count) return true;
@@ -305,28 +348,47 @@ bool items_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t ad
 }
 
 // The icon table holds a glyph code for every type the items have: its count is the highest
-// type of the converted items plus one.
-bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
-                   size_t failure_size) {
+// type of the converted items plus one, and each of those codes is an icon's.
+bool icons_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure, size_t failure_size) {
     if (records_item_count != RECORDS_ITEMS) {
         snprintf(failure, failure_size, "its count comes from records_items, which was not converted");
         return false;
     }
     // The whole room of a byte index is read on purpose; only the types the items use are kept.
-    uint32_t count = 0;
-    for (const records_item_record& item : records_items) count = std::max(count, item.type + 1u);
     for (const records_item_record& item : records_items)
         if (bytes[item.type] < ICON_FIRST_CODE || bytes[item.type] > ICON_LAST_CODE) {
             snprintf(failure, failure_size, "type %u: code 0x%02X is no icon (0x%02X to 0x%02X)", item.type,
                      bytes[item.type], (unsigned)ICON_FIRST_CODE, (unsigned)ICON_LAST_CODE);
             return false;
         }
+    return true;
+}
+
+bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    uint32_t count = 0;
+    for (const records_item_record& item : records_items) count = std::max(count, item.type + 1u);
     memcpy(records_icons, bytes, count);
     records_icon_count = count;
     return true;
 }
 
-// The condition records up to and with the one whose id ends the table.
+// The condition records up to and with the one whose id ends the table, each of a kind the flag
+// code knows (its op's high nibble 0 to 5).
+bool conditions_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                      size_t failure_size) {
+    for (uint32_t i = 0; i < FLAGS_CONDITIONS; i++) {
+        if (bytes[3 * i] == CONDITION_END) return true;
+        if ((bytes[3 * i + 1] >> 4) > CONDITION_KIND_LAST >> 4) {
+            snprintf(failure, failure_size, "record %u (id %u): op 0x%02X is of no kind", i, bytes[3 * i],
+                     bytes[3 * i + 1]);
+            return false;
+        }
+    }
+    snprintf(failure, failure_size, "no end (an id of 0x%02X) in %u records", (unsigned)CONDITION_END,
+             (unsigned)FLAGS_CONDITIONS);
+    return false;
+}
+
 bool conditions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
                         size_t failure_size) {
     // The whole room of 255 records is read on purpose: the end is found only in the bytes.
@@ -341,6 +403,36 @@ bool conditions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, 
     return false;
 }
 
+// How many values of a table the condition records of a kind (op & mask == op_value) name: their
+// highest argument plus one.
+uint32_t condition_arguments(uint8_t mask, uint8_t op_value) {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < gamestate_condition_count; i++)
+        if (gamestate_conditions[i].id != CONDITION_END && (gamestate_conditions[i].op & mask) == op_value)
+            count = std::max(count, gamestate_conditions[i].arg + 1u);
+    return count;
+}
+
+// Each game-mode range the condition records name runs from its low mode to its high one.
+bool mode_ranges_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                       size_t failure_size) {
+    if (!gamestate_condition_count) {
+        snprintf(failure, failure_size, "its count comes from gamestate_conditions, which was not converted");
+        return false;
+    }
+    const uint32_t count = condition_arguments(0xF0, CONDITION_KIND_RANGE);
+    if (count && all_zero(bytes, std::min(size, 2 * count))) {
+        snprintf(failure, failure_size, "every range the conditions name is game mode 0 alone");
+        return false;
+    }
+    for (uint32_t i = 0; i < count && 2 * i + 1 < size; i++)
+        if (bytes[2 * i] > bytes[2 * i + 1]) {
+            snprintf(failure, failure_size, "range %u runs from %u down to %u", i, bytes[2 * i], bytes[2 * i + 1]);
+            return false;
+        }
+    return true;
+}
+
 // The game-mode ranges the condition records name: as many as their highest argument asks.
 bool mode_ranges_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
                          size_t failure_size) {
@@ -349,10 +441,7 @@ bool mode_ranges_convert(const boot_executable&, const uint8_t* bytes, uint32_t,
         return false;
     }
     // The whole room of a byte argument is read on purpose; only the ranges named are kept.
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < gamestate_condition_count; i++)
-        if (gamestate_conditions[i].id != CONDITION_END && (gamestate_conditions[i].op & 0xF0) == CONDITION_KIND_RANGE)
-            count = std::max(count, gamestate_conditions[i].arg + 1u);
+    const uint32_t count = condition_arguments(0xF0, CONDITION_KIND_RANGE);
     memcpy(gamestate_mode_ranges, bytes, 2 * count);
     gamestate_mode_range_count = count;
     return true;
@@ -372,24 +461,35 @@ code_values prices_form[3], strength_form;
 gamestate_price_table* const price_tables[3] = {&gamestate_prices_a, &gamestate_prices_b, &gamestate_prices_c};
 
 // A money table holds as many values as the highest argument of the condition records of its
-// sub-kind asks; they must lie in the room the table has before the next table the code reads.
+// sub-kind asks; they must lie in the room the table has before the next table the code reads,
+// and each is an amount of money (0 to 9,999,999).
 template <uint32_t sub>
-bool prices_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
-                    size_t failure_size) {
+bool prices_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                  size_t failure_size) {
     if (!gamestate_condition_count) {
         snprintf(failure, failure_size, "its count comes from gamestate_conditions, which was not converted");
         return false;
     }
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < gamestate_condition_count; i++)
-        if (gamestate_conditions[i].id != CONDITION_END && gamestate_conditions[i].op == (CONDITION_KIND_MONEY | sub))
-            count = std::max(count, gamestate_conditions[i].arg + 1u);
+    const uint32_t count = condition_arguments(0xFF, CONDITION_KIND_MONEY | sub);
     const code_values& form = prices_form[sub];
     if (count * form.width > size) {
         snprintf(failure, failure_size, "a condition reads value %u, past the table's room of %u", count - 1,
                  size / form.width);
         return false;
     }
+    for (uint32_t i = 0; i < count; i++) {
+        int32_t price = value_at(bytes, form, i);
+        if (price >= 0 && price <= MONEY_MOST) continue;
+        snprintf(failure, failure_size, "value %u is %d, no amount of money", i, price);
+        return false;
+    }
+    return true;
+}
+
+template <uint32_t sub>
+bool prices_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    const uint32_t count = condition_arguments(0xFF, CONDITION_KIND_MONEY | sub);
+    const code_values& form = prices_form[sub];
     gamestate_price_table& table = *price_tables[sub];
     for (uint32_t i = 0; i < count; i++) table.prices[i] = value_at(bytes, form, i);
     table.count = count;
@@ -406,9 +506,10 @@ bool strength_convert(const boot_executable&, const uint8_t* bytes, uint32_t, ui
     return true;
 }
 
-// Each category's list of item ids, copied up to and with its end (0) into the lists' room.
-bool categories_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
-                        size_t failure_size) {
+// Each category's list of item ids up to and with its end (0), written one after the other into
+// ids (room for RECORDS_CATEGORY_IDS) and each list's start into lists; every id is an item's.
+bool categories_walk(const boot_executable& exe, const uint8_t* bytes, uint16_t* ids, uint32_t* starts,
+                     char* failure, size_t failure_size) {
     uint32_t used = 0;
     for (uint32_t list = 0; list < RECORDS_CATEGORIES; list++) {
         uint32_t at = le32(bytes + 4 * list);
@@ -424,47 +525,76 @@ bool categories_convert(const boot_executable& exe, const uint8_t* bytes, uint32
                          (unsigned)RECORDS_CATEGORY_IDS);
                 return false;
             }
-            records_category_ids[used + n] = le16(id);
+            if (le16(id) > RECORDS_ITEMS) {
+                snprintf(failure, failure_size, "list %u at 0x%08X: %u is no item id", list, at, le16(id));
+                return false;
+            }
+            ids[used + n] = le16(id);
             if (!le16(id)) break;
         }
-        records_categories[list] = records_category_ids + used;
+        starts[list] = used;
         used += n + 1;
     }
     return true;
 }
 
-// Each bank's descriptor is copied beside the table; bank 1's must be the one every game
-// loads first.
-bool banks_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
-                   size_t failure_size) {
+bool categories_check(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                      size_t failure_size) {
+    std::vector<uint16_t> ids(RECORDS_CATEGORY_IDS);
+    uint32_t starts[RECORDS_CATEGORIES];
+    return categories_walk(exe, bytes, ids.data(), starts, failure, failure_size);
+}
+
+bool categories_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                        size_t failure_size) {
+    uint32_t starts[RECORDS_CATEGORIES];
+    if (!categories_walk(exe, bytes, records_category_ids, starts, failure, failure_size)) return false;
+    for (uint32_t list = 0; list < RECORDS_CATEGORIES; list++) records_categories[list] = records_category_ids + starts[list];
+    return true;
+}
+
+// Every bank's descriptor lies whole in the executable, entry 0 is null, and bank 1's is the one
+// every game loads first.
+bool banks_check(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                 size_t failure_size) {
     for (uint32_t bank = 0; bank < SOUND_BANKS; bank++) {
         uint32_t at = le32(bytes + 4 * bank);
-        sound_bank_table[bank] = nullptr;
         if (!at) continue;
-        const uint8_t* d = boot_executable_at(exe, at, sizeof(sound_bank_descriptor));
-        if (!d || bank == 0) {
+        if (!boot_executable_at(exe, at, sizeof(sound_bank_descriptor)) || bank == 0) {
             snprintf(failure, failure_size, "bank %u: %s 0x%08X", bank,
                      bank ? "no whole descriptor in the executable at" : "entry 0 is not null but", at);
             return false;
         }
-        memcpy(&sound_bank_descriptors[bank], d, sizeof(sound_bank_descriptor));
-        sound_bank_table[bank] = &sound_bank_descriptors[bank];
     }
-    const sound_bank_descriptor* first = sound_bank_table[1];
+    const uint8_t* first = le32(bytes + 4) ? boot_executable_at(exe, le32(bytes + 4), sizeof(sound_bank_descriptor)) : nullptr;
+    if (!first) {
+        snprintf(failure, failure_size, "bank 1 has no descriptor");
+        return false;
+    }
+    sound_bank_descriptor d;
+    memcpy(&d, first, sizeof d);
     const sound_bank_descriptor expected = {BANK1_BODY_FILE, BANK1_HEAD_FILE, (uint32_t)BANK1_HEAD_FILE << 16,
                                             (uint32_t)BANK1_BODY_FILE << 16, {(uint32_t)BANK1_HEAD_FILE << 16 | 1,
                                                                               (uint32_t)BANK1_HEAD_FILE << 16 | 2, 0, 0}};
     // All 32-bit fields without padding: the bytes up to the third SEP entry compare as the values.
-    if (!first ||
-        memcmp(first, &expected, offsetof(sound_bank_descriptor, sep_entries) + 3 * sizeof expected.sep_entries[0])) {
-        if (first)
-            snprintf(failure, failure_size, "bank 1: body file %d, head file %d, entries 0x%08X 0x%08X 0x%08X 0x%08X "
-                     "0x%08X: not body 384 and head 371 with its SEPs at entries 1 and 2",
-                     first->body_file, first->head_file, first->header_entry, first->body_entry,
-                     first->sep_entries[0], first->sep_entries[1], first->sep_entries[2]);
-        else
-            snprintf(failure, failure_size, "bank 1 has no descriptor");
-        return false;
+    if (!memcmp(&d, &expected, offsetof(sound_bank_descriptor, sep_entries) + 3 * sizeof expected.sep_entries[0]))
+        return true;
+    snprintf(failure, failure_size, "bank 1: body file %d, head file %d, entries 0x%08X 0x%08X 0x%08X 0x%08X "
+             "0x%08X: not body 384 and head 371 with its SEPs at entries 1 and 2",
+             d.body_file, d.head_file, d.header_entry, d.body_entry, d.sep_entries[0], d.sep_entries[1],
+             d.sep_entries[2]);
+    return false;
+}
+
+// Each bank's descriptor is copied beside the table.
+bool banks_convert(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t bank = 0; bank < SOUND_BANKS; bank++) {
+        uint32_t at = le32(bytes + 4 * bank);
+        sound_bank_table[bank] = nullptr;
+        if (!at) continue;
+        memcpy(&sound_bank_descriptors[bank], boot_executable_at(exe, at, sizeof(sound_bank_descriptor)),
+               sizeof(sound_bank_descriptor));
+        sound_bank_table[bank] = &sound_bank_descriptors[bank];
     }
     return true;
 }
@@ -490,7 +620,7 @@ const record_field glyph_set_fields[] = {
     {RECORD_INTEGER, 22, offsetof(glyph_set, ext_count), 2, 0},
 };
 
-bool glyph_sets_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+bool glyph_sets_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure, size_t failure_size) {
     const uint8_t* placeholder = bytes;
     for (uint32_t at = 4; at < GLYPH_SET_CONSOLE_BYTES; at += 4)
         if (le32(placeholder + at)) {
@@ -561,7 +691,7 @@ bool glyph_sets_convert(const boot_executable& exe, const uint8_t* bytes, uint32
 }
 
 // A map's records up to its end mark, which is its last record.
-bool glyph_map_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool glyph_map_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     uint32_t records = size / sizeof(glyph_map_record);
     for (uint32_t i = 0; i < records; i++) {
         bool end = le16(bytes + i * sizeof(glyph_map_record)) == GLYPH_MAP_END;
@@ -585,7 +715,7 @@ bool copy_exact(const uint8_t* bytes, uint32_t size, Record& record, char* failu
 }
 
 // The title's backdrop scripts, in the table's own layout: each ends within its room and lasts.
-bool title_scripts_item_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool title_scripts_item_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     title_script_pair scripts[TITLE_SCRIPTS][TITLE_SCRIPT_PAIRS];
     if (!copy_exact(bytes, size, scripts, failure, failure_size)) return false;
     return title_scripts_check(scripts, failure, failure_size);
@@ -605,14 +735,14 @@ bool ends_in_last_row(const Row (&rows)[N], int32_t end, char* failure, size_t f
     return true;
 }
 
-bool battle_sprite_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool battle_sprite_table_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     battle_sprite_row rows[BATTLE_SPRITE_ROWS];
     return copy_exact(bytes, size, rows, failure, failure_size) &&
            ends_in_last_row(rows, BATTLE_SPRITE_END, failure, failure_size);
 }
 
 // The image sets go to places of video memory.
-bool battle_image_sets_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool battle_image_sets_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     battle_image_set sets[BATTLE_IMAGE_SETS];
     if (!copy_exact(bytes, size, sets, failure, failure_size)) return false;
     for (int32_t k = 0; k < BATTLE_IMAGE_SETS; k++) {
@@ -625,7 +755,7 @@ bool battle_image_sets_check(const uint8_t* bytes, uint32_t size, char* failure,
 
 // The battle's effect table: its last row, and only it, holds the end key; key 39 plays entry
 // 26 of file 2061 on entry 0.
-bool battle_effect_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool battle_effect_table_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     enum : uint32_t { KNOWN_KEY = 39, KNOWN_MODEL = 2061u << 16 | 26, KNOWN_BASE = 2061u << 16 };
     battle_effect_row rows[BATTLE_EFFECT_ROWS];
     if (!copy_exact(bytes, size, rows, failure, failure_size) ||
@@ -648,7 +778,7 @@ bool battle_effect_table_check(const uint8_t* bytes, uint32_t size, char* failur
 
 // The memory-card screen's table from field map to area, rows of {area, map name entry, map id}:
 // a row with map 0 ends it, and each row before has an area of 1 to 21.
-bool map_area_table_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool map_area_table_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     for (uint32_t at = 0; at + sizeof(save_map_area_row) <= size; at += (uint32_t)sizeof(save_map_area_row)) {
         save_map_area_row row;
         memcpy(&row, bytes + at, sizeof row);
@@ -665,7 +795,7 @@ bool map_area_table_check(const uint8_t* bytes, uint32_t size, char* failure, si
 // Each battle reward's skill experience base, experience and money is 0 to 9,999,999: the
 // report's shares and fifths then stay within their integers, and no reward takes experience
 // or money away.
-bool fight_report_rewards_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool fight_report_rewards_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     static const char* const fields[] = {"skill base", "experience", "money"};
     static_assert(sizeof fields / sizeof fields[0] * 4 == sizeof(fight_report_reward));
     for (uint32_t i = 0; i < size / 4; i++) {
@@ -714,7 +844,7 @@ bool lab_species_table_convert(const boot_executable& stgvxlab, const uint8_t*, 
 
 // The card packs: the 35 pack items in their order, item 0 after them, and the first pack's
 // first and sixth lists as the game's (its candidates in any order).
-bool card_shop_packs_check(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+bool card_shop_packs_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     static const int16_t items[CARD_SHOP_PACKS] = {91,  361, 362, 363, 364, 365, 366, 367, 368, 369, 370, 371,
                                                    372, 373, 374, 375, 376, 377, 378, 379, 380, 381, 382, 383,
                                                    384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 394};
@@ -779,6 +909,37 @@ void compare_given(const char* name, const uint8_t* disc, const T* here, uint32_
     }
 }
 
+// The rows name creatures 0 to 7.
+bool party_rows_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                      size_t failure_size) {
+    if (all_zero(bytes, size)) {
+        snprintf(failure, failure_size, "every row holds creature 0 alone");
+        return false;
+    }
+    for (uint32_t i = 0; i < size; i++)
+        if (bytes[i] >= GAMESTATE_CREATURES) {
+            snprintf(failure, failure_size, "row %u, place %u: %u is no creature", i / 3, i % 3, bytes[i]);
+            return false;
+        }
+    return true;
+}
+
+// Each stage's file is a file of the disc (or 0 for none), and some stage has one.
+bool stage_files_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                       size_t failure_size) {
+    if (all_zero(bytes, size)) {
+        snprintf(failure, failure_size, "no stage has a file");
+        return false;
+    }
+    for (uint32_t i = 0; i < size / 4; i++)
+        if (le32(bytes + 4 * i) >= FILETABLE_FILES) {
+            snprintf(failure, failure_size, "stage %u's file %u is not below %u", i, le32(bytes + 4 * i),
+                     (unsigned)FILETABLE_FILES);
+            return false;
+        }
+    return true;
+}
+
 bool party_rows_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     compare_given("gamestate_party_rows", bytes, &gamestate_party_rows[0][0], sizeof gamestate_party_rows);
     return true;
@@ -789,15 +950,6 @@ bool stage_files_compare(const boot_executable&, const uint8_t* bytes, uint32_t,
     return true;
 }
 
-bool stage_entries_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
-    compare_given("overlay_stage_entries", bytes, overlay_stage_entries, STAGE_COUNT);
-    return true;
-}
-
-bool picture_classes_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
-    compare_given("card_picture_classes", bytes, card_picture_classes, CARD_CLASSES);
-    return true;
-}
 
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
 bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
@@ -971,7 +1123,7 @@ bool field_objects_convert(const boot_executable& fieldstg, const uint8_t* bytes
 const int16_t field_given_events[FIELD_GIVEN_EVENTS] = {1602, 1604, 1606, 1612, 1614, 1616, 1618, 1620,
                                                         1622, 1624, 1626, 1628, 1646, 1648, 785};
 
-bool field_event_ids_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+bool field_event_ids_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure, size_t failure_size) {
     for (uint32_t i = 0; i < FIELD_GIVEN_EVENTS; i++) {
         uint32_t entry = FIELD_GIVEN_EVENT_FIRST + i;
         int16_t id = (int16_t)le16(bytes + 2 * entry);
@@ -1301,7 +1453,7 @@ bool field_builtin_tables_convert(const boot_executable& fieldstg, const uint8_t
 
 // The walk table: row 0 (flat ground) and row 7 (no way through, all zero) are the field's
 // own; rows 1 to 6 are the slopes of the game's data.
-bool field_walk_rows_check(const uint8_t* bytes, uint32_t, char* failure, size_t failure_size) {
+bool field_walk_rows_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure, size_t failure_size) {
     for (uint32_t row : {0u, (uint32_t)FIELD_WALK_ROW_BLOCKED})
         for (uint32_t facing = 0; facing < FIELD_FACINGS; facing++) {
             const uint8_t* at = bytes + 8 * (FIELD_FACINGS * row + facing);
@@ -1312,6 +1464,17 @@ bool field_walk_rows_check(const uint8_t* bytes, uint32_t, char* failure, size_t
                          want_x, want_y);
                 return false;
             }
+        }
+    return true;
+}
+
+// A kind's sprite entry is a file's entry id (file << 16 | entry) or 0 for none.
+bool field_sprite_entries_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                                size_t failure_size) {
+    for (uint32_t kind = 0; kind < size / 4; kind++)
+        if ((le32(bytes + 4 * kind) >> 16) >= FILETABLE_FILES) {
+            snprintf(failure, failure_size, "kind %u: 0x%08X is no entry of a file", kind, le32(bytes + 4 * kind));
+            return false;
         }
     return true;
 }
@@ -1393,14 +1556,15 @@ const game_data_item field_items[] = {
     // field_battle_start requests its battle through field_battle, which reads the table.
     {.name = "field_battles", .owner = "fieldstg", .locator = GAME_DATA_CODE_RECORDS_IN_EXECUTABLE,
      .address = FIELD_BATTLE_START_SLOT, .count = FIELD_BATTLES, .required = true, .code_access = 4,
-     .code_stride = record_stride(field_battle_layout, RECORD_PACKED), .code_callees = true, .within = "field_funcs",
+     .code_stride = record_stride(field_battle_layout, RECORD_PACKED), .code_depth = 2, .within = "field_funcs",
      .in_overlay = "FIELDSTG", .convert = field_battles_convert},
     // The per-kind tables, read by the kind: their length is not known, so a table that the
     // image ends sooner gives the kinds it holds and the others stay 0.
     {.name = "field_actor_sprite_entries", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FIELD_ACTOR_SPRITE_ENTRY_SLOT, .size = sizeof field_actor_sprite_entries, .count = FIELD_ACTOR_KINDS,
      .destination = field_actor_sprite_entries, .required = true, .code_access = 4, .code_stride = 4,
-     .code_up_to_image_end = true, .within = "field_funcs", .in_overlay = "FIELDSTG"},
+     .code_up_to_image_end = true, .within = "field_funcs", .in_overlay = "FIELDSTG",
+     .check = field_sprite_entries_check},
     {.name = "field_actor_sizes", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FIELD_ACTOR_SIZE_SLOT, .size = sizeof field_actor_sizes, .count = FIELD_ACTOR_KINDS,
      .destination = field_actor_sizes, .required = true, .code_access = 1, .code_stride = 1,
@@ -1465,7 +1629,7 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     // creature's record of four item ids and adds its record of six bonuses.
     {.name = "gamestate_starter_list", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STARTER_CARDS_SLOT_ADDRESS, .size = sizeof gamestate_starter_list, .count = GAMESTATE_DECK_CARDS,
-     .destination = gamestate_starter_list, .required = true, .code_access = 4, .code_stride = 0,
+     .destination = gamestate_starter_list, .required = true, .code_access = 4, .code_stride = 4,
      .check = starter_list_check},
     {.name = "gamestate_equipment_sets", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = CREATURE_TOTALS_SLOT_ADDRESS, .size = sizeof gamestate_equipment_sets, .count = GAMESTATE_CREATURES,
@@ -1475,11 +1639,12 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     {.name = "gamestate_set_bonuses", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = CREATURE_TOTALS_SLOT_ADDRESS, .size = sizeof gamestate_set_bonuses, .count = GAMESTATE_CREATURES,
      .destination = gamestate_set_bonuses, .required = true, .code_access = 2,
-     .code_stride = sizeof gamestate_set_bonuses[0]},
+     .code_stride = sizeof gamestate_set_bonuses[0], .check = set_bonuses_check},
     // records_get_vexling reads each record's id as it walks the table.
     {.name = "records_species", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = RECORDS_GET_VEXLING_SLOT_ADDRESS, .size = sizeof records_species, .count = RECORDS_SPECIES,
-     .destination = records_species, .required = true, .code_access = 2, .code_stride = 0, .check = species_check,
+     .destination = records_species, .required = true, .code_access = 2, .code_stride = RECORDS_SPECIES_BYTES,
+     .check = species_check,
      .convert = species_count},
     // records_item(id) addresses record id - 1 of the table: the code's base is record -1. Of
     // the tables it indexes, the one whose equipment pointers all land in one table.
@@ -1490,15 +1655,15 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     // records_char_table reads the byte of an item's type; the table's room is a byte's range.
     {.name = "records_icons", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = RECORDS_CHAR_TABLE_SLOT_ADDRESS, .size = RECORDS_ICONS, .count = RECORDS_ICONS, .required = true,
-     .code_access = 1, .code_stride = 1, .convert = icons_convert},
+     .code_access = 1, .code_stride = 1, .code_room = true, .check = icons_check, .convert = icons_convert},
     // Five console addresses of lists; records_list_owned loads the one of its category.
     {.name = "records_categories", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = RECORDS_LIST_OWNED_SLOT_ADDRESS, .size = 4 * (uint32_t)RECORDS_CATEGORIES, .count = RECORDS_CATEGORIES,
-     .required = true, .code_access = 4, .code_stride = 4, .convert = categories_convert},
+     .required = true, .code_access = 4, .code_stride = 4, .check = categories_check, .convert = categories_convert},
     // 72 console addresses of bank descriptors; sound_load_bank loads the one of its bank.
     {.name = "sound_bank_table", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUND_LOAD_BANK_SLOT_ADDRESS, .size = 4 * (uint32_t)SOUND_BANKS, .count = SOUND_BANKS,
-     .required = true, .code_access = 4, .code_stride = 4, .convert = banks_convert},
+     .required = true, .code_access = 4, .code_stride = 4, .check = banks_check, .convert = banks_convert},
     {.name = "message_code_lengths", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = MESSAGE_CODE_LENGTHS_FIELD_ADDRESS, .size = sizeof message_code_lengths, .count = MESSAGE_CODES,
      .convert = message_code_lengths_compare},
@@ -1506,41 +1671,41 @@ game_data_item items[FIXED_ITEMS + SYMBOL_ITEMS + OVERLAYS_MOST + FIELD_ITEMS] =
     // range; the table's room is 255 records, the ranges' a byte argument's.
     {.name = "gamestate_conditions", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FLAG_TEST_SLOT_ADDRESS, .size = 3 * (uint32_t)FLAGS_CONDITIONS, .count = FLAGS_CONDITIONS,
-     .required = true, .code_access = 1, .code_stride = 3, .convert = conditions_convert},
+     .required = true, .code_access = 1, .code_stride = 3, .code_depth = 2, .code_room = true,
+     .check = conditions_check,
+     .convert = conditions_convert},
     {.name = "gamestate_mode_ranges", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FLAG_TEST_SLOT_ADDRESS, .size = 2 * (uint32_t)FLAGS_ARGUMENTS, .count = FLAGS_ARGUMENTS,
-     .required = true, .code_access = 1, .code_stride = 2, .convert = mode_ranges_convert},
+     .required = true, .code_access = 1, .code_stride = 2, .code_depth = 2, .code_room = true,
+     .check = mode_ranges_check,
+     .convert = mode_ranges_convert},
     // The money conditions compare the money with a value of table A, add one of B and subtract
     // one of C, each indexed by the record's argument byte; the strength group compares the
     // party's strength with a threshold indexed by the flag's b.
     {.name = "gamestate_prices_a", .owner = "main", .locator = GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
-     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_use = CODE_USE_COMPARED,
-     .code_index_loaded = true, .values_found = &prices_form[0], .convert = prices_convert<0>},
+     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_depth = 2,
+     .code_use = CODE_USE_COMPARED, .code_index_loaded = true, .values_found = &prices_form[0], .check = prices_check<0>,
+     .convert = prices_convert<0>},
     {.name = "gamestate_prices_b", .owner = "main", .locator = GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
-     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_use = CODE_USE_ADDED,
-     .code_index_loaded = true, .values_found = &prices_form[1], .convert = prices_convert<1>},
+     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_depth = 2,
+     .code_use = CODE_USE_ADDED, .code_index_loaded = true, .values_found = &prices_form[1], .check = prices_check<1>,
+     .convert = prices_convert<1>},
     {.name = "gamestate_prices_c", .owner = "main", .locator = GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
-     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_use = CODE_USE_SUBTRACTED,
-     .code_index_loaded = true, .values_found = &prices_form[2], .convert = prices_convert<2>},
+     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_ARGUMENTS, .required = true, .code_depth = 2,
+     .code_use = CODE_USE_SUBTRACTED, .code_index_loaded = true, .values_found = &prices_form[2], .check = prices_check<2>,
+     .convert = prices_convert<2>},
     {.name = "gamestate_strength_thresholds", .owner = "main", .locator = GAME_DATA_CODE_VALUES_IN_EXECUTABLE,
-     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_THRESHOLDS, .required = true, .code_use = CODE_USE_COMPARED,
-     .code_index_loaded = false, .values_found = &strength_form, .convert = strength_convert},
+     .address = FLAG_TEST_SLOT_ADDRESS, .count = FLAGS_THRESHOLDS, .required = true, .code_depth = 2,
+     .code_use = CODE_USE_COMPARED, .code_index_loaded = false, .values_found = &strength_form,
+     .convert = strength_convert},
     // Given tables, only compared: gamestate_select_party_row reads a row's three bytes;
     // overlay_load_stage reads the file of the current map's stage.
     {.name = "gamestate_party_rows", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SELECT_PARTY_ROW_SLOT_ADDRESS, .size = sizeof gamestate_party_rows, .count = GAMESTATE_PARTY_ROWS,
-     .code_access = 1, .code_stride = 3, .convert = party_rows_compare},
+     .code_access = 1, .code_stride = 3, .check = party_rows_check, .convert = party_rows_compare},
     {.name = "overlay_stage_files", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = OVERLAY_LOAD_STAGE_SLOT_ADDRESS, .size = sizeof overlay_stage_files, .count = STAGE_COUNT,
-     .code_access = 4, .code_stride = 4, .convert = stage_files_compare},
-    // The root task calls the entry of the current map's stage; card_picture_class reads the
-    // class of the selected picture's class index. Both functions are pinned.
-    {.name = "overlay_stage_entries", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
-     .address = OVERLAY_ROOT_TASK_ADDRESS, .size = sizeof overlay_stage_entries, .count = STAGE_COUNT,
-     .code_access = 4, .code_stride = 4, .code_at_function = true, .convert = stage_entries_compare},
-    {.name = "card_picture_classes", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
-     .address = CARD_PICTURE_CLASS_ADDRESS, .size = sizeof card_picture_classes, .count = CARD_CLASSES,
-     .code_access = 4, .code_stride = 4, .code_at_function = true, .convert = picture_classes_compare},
+     .code_access = 4, .code_stride = 4, .check = stage_files_check, .convert = stage_files_compare},
     // message_module points at the glyph sets, whose first font set points at the two maps.
     {.name = "message_glyph_sets", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = GLYPH_SETS_FIELD_ADDRESS, .size = GLYPH_SETS * (uint32_t)GLYPH_SET_CONSOLE_BYTES, .count = GLYPH_SETS,
@@ -1685,5 +1850,5 @@ game_data_catalog game_data_declare() {
     field_funcs_forget();
     for (uint32_t i = 0; i < FIELD_ITEMS; i++) items[first_overlay + overlays + i] = field_items[i];
     return {items, first_overlay + overlays + FIELD_ITEMS, locate_file, wstag_import_all, wstag_unusable_count,
-            wstag_unusable};
+            wstag_unusable, wstag_stages_write};
 }

@@ -16,6 +16,7 @@
 #include "port/game_locate.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
+#include "runtime/core/json.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
@@ -222,6 +223,13 @@ struct imported_copy {
     std::vector<uint8_t> pool;
 };
 std::map<const wstag_tables*, imported_copy> imported_tables;
+
+// Each overlay imported, with the addresses its routines were bound to, for the report.
+struct imported_stage {
+    std::string overlay;
+    std::vector<std::pair<std::string, uint32_t>> roles;
+};
+std::vector<imported_stage> imported_stages;
 
 // The tables an overlay's import converts into the live pool, from its start.
 struct pool_writer {
@@ -1619,8 +1627,13 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
     if (!o.roles_check()) return false;
     imported_tables[d.data] = {d.name, std::vector<uint8_t>(wstag_live_pool, wstag_live_pool + o.pool.used)};
     std::vector<wstag_role_address> pairs;
-    for (size_t i = 0; i < o.roles.size(); i++) pairs.push_back({o.roles[i].c_str(), o.addresses[i]});
+    imported_stage report{d.name, {}};
+    for (size_t i = 0; i < o.roles.size(); i++) {
+        pairs.push_back({o.roles[i].c_str(), o.addresses[i]});
+        report.roles.push_back({o.roles[i], o.addresses[i]});
+    }
     wstag_bind(d.name, pairs.data(), (int32_t)pairs.size());
+    imported_stages.push_back(std::move(report));
     return true;
 }
 
@@ -1723,8 +1736,24 @@ void wstag_check_usable(const char* name) {
         if (!strcmp(unusable_marks[i].name, name)) port_fatal("game data: %s", unusable_marks[i].why);
 }
 
+void wstag_stages_write(FILE* out) {
+    for (size_t i = 0; i < imported_stages.size(); i++) {
+        fprintf(out, "%s\n    {\"name\": ", i ? "," : "");
+        port_json_write_string(out, imported_stages[i].overlay.c_str());
+        fprintf(out, ", \"roles\": {");
+        for (size_t k = 0; k < imported_stages[i].roles.size(); k++) {
+            fprintf(out, "%s", k ? ", " : "");
+            port_json_write_string(out, imported_stages[i].roles[k].first.c_str());
+            fprintf(out, ": \"0x%08X\"", imported_stages[i].roles[k].second);
+        }
+        fprintf(out, "}}");
+    }
+    if (!imported_stages.empty()) fprintf(out, "\n  ");
+}
+
 void wstag_unusable_clear() {
     imported_tables.clear();
+    imported_stages.clear();
     while (unusable_marks_used) {
         const unusable_mark& m = unusable_marks[--unusable_marks_used];
         if (m.overlay) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "port/boot_executable.h"
@@ -123,6 +124,10 @@ void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, 
 // The overlays the import left unusable, as "WSTAGnnn is unusable: <item>: <what failed>".
 uint32_t wstag_unusable_count();
 const char* wstag_unusable(uint32_t i);
+// Writes each overlay imported, with the addresses its routines (stage_entry, stage_init, its
+// tasks, its script objects' routines) were bound to, as the report's "stages" (JSON objects
+// joined by commas).
+void wstag_stages_write(FILE* out);
 // Ends the game when the overlay of that name was left unusable ("game data: <why>").
 void wstag_check_usable(const char* name);
 // The stage slot's tables: the entered overlay's imported tables, natively. One stage overlay

@@ -133,18 +133,18 @@ TEST_F(BattleDataImport, ATableWithoutItsEndOrKnownRowFailsByName) {
     };
     const row rows[] = {
         {"a sprite table without its end", [](battle_tables& t) { t.sprites.back().key = 147; },
-         "battle_sprite_table", "row 147 is key 147, not the end -1"},
+         "battle_sprite_table", "FIGHTSTG: the table at 0x8008C000: row 147 is key 147, not the end -1"},
         {"a sprite table that ends early", [](battle_tables& t) { t.sprites[100].key = -1; }, "battle_sprite_table",
-         "row 100 ends the table early"},
+         "FIGHTSTG: the table at 0x8008C000: row 100 ends the table early"},
         {"key 39 playing file 2062", [](battle_tables& t) { t.effects[0].model = 2062u << 16 | 26; },
-         "battle_effect_table", "key 39 plays 0x080E001A on 0x080D0000, not 0x080D001A on 0x080D0000"},
+         "battle_effect_table", "FIGHTSTG: the table at 0x8008E000: key 39 plays 0x080E001A on 0x080D0000, not 0x080D001A on 0x080D0000"},
         {"key 39 on another base", [](battle_tables& t) { t.effects[0].base = 2061u << 16 | 1; }, "battle_effect_table",
-         "key 39 plays 0x080D001A on 0x080D0001, not 0x080D001A on 0x080D0000"},
-        {"no key 39", [](battle_tables& t) { t.effects[0].key = 400; }, "battle_effect_table", "no row of key 39"},
+         "FIGHTSTG: the table at 0x8008E000: key 39 plays 0x080D001A on 0x080D0001, not 0x080D001A on 0x080D0000"},
+        {"no key 39", [](battle_tables& t) { t.effects[0].key = 400; }, "battle_effect_table", "FIGHTSTG: the table at 0x8008E000: no row of key 39"},
         {"an effect table without its end", [](battle_tables& t) { t.effects.back().key = 500; },
-         "battle_effect_table", "row 84 is key 500, not the end 0"},
+         "battle_effect_table", "FIGHTSTG: the table at 0x8008E000: row 84 is key 500, not the end 0"},
         {"an image set past video memory", [](battle_tables& t) { t.images[7].x = 1024; }, "battle_image_sets",
-         "set 7 is at (1024, 263), outside video memory"},
+         "FIGHTSTG: the table at 0x8008D000: set 7 is at (1024, 263), outside video memory"},
     };
     for (const row& c : rows) {
         battle_tables t = tables();

@@ -311,7 +311,7 @@ TEST(CardShopPackCheck, ThePackItemsInOrderTheEndAndTheFirstPacksListsAreChecked
         if (c.change) c.change(table);
         char failure[128] = "";
         const bool accepted =
-            packs->check((const uint8_t*)&table, c.size ? c.size : (uint32_t)sizeof table, failure, sizeof failure);
+            packs->check(boot_executable{}, (const uint8_t*)&table, 0, c.size ? c.size : (uint32_t)sizeof table, failure, sizeof failure);
         EXPECT_EQ(accepted, c.failure == nullptr) << c.shows;
         EXPECT_EQ(std::string(failure), c.failure ? c.failure : "") << c.shows;
     }

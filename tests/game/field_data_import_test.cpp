@@ -170,9 +170,9 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          [](game_disc_field_recipe& r) { r.objects[13][2] = 0x800A6000; }, "field_script_objects",
          "object 813's handler 0x800A6000 is no function of FIELDSTG"},
         {"event-id entry 0x70 not 1612", [](game_disc_field_recipe& r) { r.event_ids[0x70] = 1613; }, "field_event_ids",
-         "entry 0x70 is 1613, not 1612"},
+         "FIELDSTG: the table at 0x80091A00: entry 0x70 is 1613, not 1612"},
         {"event-id entry 0x7B not 785", [](game_disc_field_recipe& r) { r.event_ids[0x7B] = -1; }, "field_event_ids",
-         "entry 0x7B is -1, not 785"},
+         "FIELDSTG: the table at 0x80091A00: entry 0x7B is -1, not 785"},
         {"step costs starting 2001", [](game_disc_field_recipe& r) { r.funcs[7] = 2001; }, "field_funcs",
          "FIELDSTG: no 6 records of 4 to 4 bytes begin with the words 0x7D0, 0x3 ... 0x12"},
         {"table 2's second slot outside the field",
@@ -200,15 +200,11 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         {"built-in events of neither form", [](game_disc_field_recipe& r) { r.packed = true, r.event_pad_words = 1; },
          "field_builtin_events", "event records of 24 bytes are neither packed (20 bytes) nor wide (40)"},
         {"walk row 0 facing 3 not (-2896, -1448)", [](game_disc_field_recipe& r) { r.walk_rows[3] = {-2896, -1447}; },
-         "field_walk_rows", "row 0, facing 3 is (-2896, -1447), not (-2896, -1448)"},
+         "field_walk_rows",
+         "FIELDSTG: the table at 0x80092A80: row 0, facing 3 is (-2896, -1447), not (-2896, -1448)"},
         {"walk row 7 not all zero", [](game_disc_field_recipe& r) { r.walk_rows[7 * 8 + 6] = {4096, 0}; },
-         "field_walk_rows", "row 7, facing 6 is (4096, 0), not (0, 0)"},
-        {"field_dir_vector reading no table by the facing",
-         [](game_disc_field_recipe& r) {
-             r.plants.push_back({GAME_DISC_FIELD_FUNCTIONS + 32 * 3 + 8, mips::bytes({mips::sll(mips::t1, mips::a1, 2)})});
-         },
-         "field_walk_rows", "FIELDSTG: the function 0x8008D060 of the slot at 0x80091C0C uses no table of 4-byte values "
-                            "with stride 8"},
+         "field_walk_rows",
+         "FIELDSTG: the table at 0x80092A80: row 7, facing 6 is (4096, 0), not (0, 0)"},
         {"battle 334's third enemy past the image",
          [](game_disc_field_recipe& r) { r.battle_enemies[334][2] = 0x80092CA8; }, "field_battles",
          "battle 334: enemy 2's record 0x80092CA8 is not in FIELDSTG's image"},
@@ -224,42 +220,29 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          [](game_disc_field_recipe& r) {
              r.plants.push_back({GAME_DISC_FIELD_FUNCTIONS + 32 * 8, mips::bytes({mips::nop()})});
          },
-         "field_battles", "the function 0x8008D100 of the slot at 0x80091C38 uses no table of 4-byte values with a "
-                          "stride of 28 or more"},
-        {"field_actor_sprite_entry scaling the kind by 8",
-         [](game_disc_field_recipe& r) {
-             r.plants.push_back(
-                 {GAME_DISC_FIELD_FUNCTIONS + 32 * 11 + 8, mips::bytes({mips::sll(mips::t1, mips::a0, 3)})});
-         },
-         "field_actor_sprite_entries", "FIELDSTG: the function 0x8008D160 of the slot at 0x80091C44 uses no table of "
-                                       "4-byte values with stride 4"},
-        {"field_actor_size loading a halfword by the kind",
-         [](game_disc_field_recipe& r) {
-             r.plants.push_back(
-                 {GAME_DISC_FIELD_FUNCTIONS + 32 * 12 + 12, mips::bytes({mips::lhu(mips::v0, 0, mips::t0)})});
-         },
-         "field_actor_sizes", "FIELDSTG: the function 0x8008D180 of the slot at 0x80091C48 uses no table of 1-byte "
-                              "values with stride 1"},
+         "field_battles", "FIELDSTG: the function 0x8008D100 and its calls use no table of this form"},
         {"table 3's field_actor_sprite_entry slot outside the field",
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; }, "field_actor_sprite_entries",
-         "FIELDSTG: the function 0x800A6000 of the slot at 0x80091C44: the code at 0x800A6000 is outside the "
-         "executable (0x80082CB0..0x80092CB0)"},
+         "FIELDSTG: the function 0x800A6000: the code at 0x800A6000 is outside the executable "
+         "(0x80082CB0..0x80092CB0)"},
         {"table 3's field_actor_size slot outside the field",
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 2] = 0x800A6000; }, "field_actor_sizes",
-         "FIELDSTG: the function 0x800A6000 of the slot at 0x80091C48: the code at 0x800A6000 is outside the "
-         "executable (0x80082CB0..0x80092CB0)"},
+         "FIELDSTG: the function 0x800A6000: the code at 0x800A6000 is outside the executable "
+         "(0x80082CB0..0x80092CB0)"},
         {"field_actor_sprite_entry reading past FIELDSTG's image",
          [](game_disc_field_recipe& r) {
              r.kind_entries_at = 0x800A0000;
              r.kind_entries.clear();
          },
-         "field_actor_sprite_entries", "0x800A0000..0x800A0640 is not in FIELDSTG (0x80082CB0..0x80092CB0)"},
+         "field_actor_sprite_entries",
+         "FIELDSTG: the table at 0x800A0000: 0x800A0000..0x800A0640 is not in FIELDSTG"},
         {"field_actor_size reading before FIELDSTG's image",
          [](game_disc_field_recipe& r) {
              r.kind_sizes_at = 0x80082000;
              r.kind_sizes.clear();
          },
-         "field_actor_sizes", "0x80082000..0x80082190 is not in FIELDSTG (0x80082CB0..0x80092CB0)"},
+         "field_actor_sizes",
+         "FIELDSTG: the table at 0x80082000: 0x80082000..0x80082190 is not in FIELDSTG"},
         {"the built-in init storing map_sprites twice",
          [](game_disc_field_recipe& r) { r.builtin_stores.push_back({0x10, GAME_DISC_FIELD_BUILTIN_PIECES}); },
          "field_builtin_tables", "the built-in init at 0x8008D1C0 stores map_sprites 2 time(s), not once as a constant"},
@@ -298,7 +281,9 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
     field.event_ids[0x70] = 1613;
     program_run start = run(field_disc(field), {"--max-frames", "5"});
     EXPECT_EQ(start.exit_status, 1) << start.err;
-    EXPECT_EQ(count_lines_containing(start.err, "port: fatal: game data: field_event_ids: entry 0x70 is 1613, not 1612"),
+    EXPECT_EQ(count_lines_containing(start.err, "port: fatal: game data: field_event_ids: FIELDSTG: the table at "
+                                                "0x80091A00: entry 0x70 is 1613, not 1612 (a game data manifest "
+                                                "can pin it: port/README.md)"),
               1)
         << start.err;
 }

@@ -139,8 +139,6 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_prices_c", GAME_DISC_PRICES_C, 128, 256}, // 32 words up to the thresholds
         {"gamestate_strength_thresholds", GAME_DISC_STRENGTH, 1024, 512},
         {"gamestate_party_rows", GAME_DISC_PARTY_ROWS, 9, 3},
-        {"overlay_stage_entries", GAME_DISC_STAGE_ENTRIES, 96, 24},
-        {"card_picture_classes", GAME_DISC_PICTURE_CLASSES, 60, 15},
         {"overlay_stage_files", GAME_DISC_STAGE_FILES, 96, 24},
         {"message_glyph_sets", GAME_DISC_GLYPH_SETS, 96, 4},
         {"glyph_map_main", GAME_DISC_GLYPH_MAP_MAIN, 940, 235},
@@ -236,7 +234,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 397u) << "the executable, the encounter record's data, thirty-four tables, seventeen "
+    EXPECT_EQ(items->count, 395u) << "the executable, the encounter record's data, thirty-two tables, seventeen "
                                      "module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the region map's four tables, the "
@@ -284,38 +282,24 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          [](game_disc_recipe& r) { r.table_overrides.push_back({(int32_t)FIELDSTG_FILE, 90000, 2}); }, nullptr,
          "FIELDSTG", "file 358: its sectors 90000 to 90001 cannot be read"},
         {"a repeated random value", [](game_disc_recipe& r) { r.random_table[100] = r.random_table[200]; }, nullptr,
-         "pad_random_table", "value 1645 occurs twice"},
-        {"pad_random_next jumping through a register before its table",
+         "pad_random_table", "the table at 0x80030000: value 1645 occurs twice"},
+        {"pad_random_next jumping through a register, its table never read",
          [](game_disc_recipe& r) {
              using namespace mips;
              r.exe_plants.push_back({GAME_DISC_RANDOM_NEXT_CODE, bytes({lw(t0, 0, a0), jr(t0), nop()})});
          },
-         nullptr, "pad_random_table",
-         "the function 0x80020040 of the slot at 0x8004DC0C: cannot follow the jump through $t0 at 0x80020044 (a value "
-         "the code does not hold)"},
-        {"pad_random_next reading two tables of halfwords",
-         [](game_disc_recipe& r) {
-             using namespace mips;
-             r.exe_plants.push_back({GAME_DISC_RANDOM_NEXT_CODE,
-                                     bytes({sll(v0, a0, 1), lui(v1, 0x8003), addu(v0, v0, v1), lhu(t0, 0, v0),
-                                            lhu(t1, 0x2000, v0), jr(ra), addu(v0, t0, t1)})});
-         },
-         nullptr, "pad_random_table",
-         "the function 0x80020040 of the slot at 0x8004DC0C uses two tables of stride 2: 0x80030000 and 0x80032000"},
+         nullptr, "pad_random_table", "the function 0x80020040 and its calls use no table of this form"},
         {"a gamestate_data slot of no function",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_GAMESTATE_SLOTS + 8, mips::bytes({0x80010002})}); },
-         nullptr, "gamestate_data.funcs", "slot 2: 0x80010002 is no function address"},
+         nullptr, "gamestate_data.funcs", "slot 2: 0x80010002 is no function of the executable"},
         {"two gamestate_data slots of one address",
          [](game_disc_recipe& r) {
              for (uint32_t i = 0; i < 24; i++) r.gamestate_slots.push_back(0x80025000 + 0x40 * (i == 9 ? 4 : i));
          },
          nullptr, "gamestate_data.funcs", "slots 4 and 9 both hold 0x80025100"},
-        {"a gamestate_data slot holding another function's address",
-         [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_GAMESTATE_SLOTS, mips::bytes({0x80012000})}); },
-         nullptr, "gamestate_data.funcs", "slot 0: 0x80012000 is another function's address"},
         {"a pad_state slot of no function",
          [](game_disc_recipe& r) { r.exe_plants.push_back({0x8004B7D0 + 992 + 4 * 6, mips::bytes({0x8001234A})}); },
-         nullptr, "pad_state.funcs", "slot 6: 0x8001234A is no function address"},
+         nullptr, "pad_state.funcs", "slot 6: 0x8001234A is no function of the executable"},
         {"heap_funcs' slot 9 holding slot 3's address",
          [](game_disc_recipe& r) {
              r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 3, mips::bytes({0x80021000})});
@@ -324,45 +308,33 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          nullptr, "heap_funcs", "slots 3 and 9 both hold 0x80021000"},
         {"a condition testing the money against A's value past its room",
          [](game_disc_recipe& r) { r.conditions = {0, 0x20, 16, 0xFF, 0, 0}; }, nullptr, "gamestate_prices_a",
-         "a condition reads value 16, past the table's room of 16"},
+         "the table at 0x80039B00: a condition reads value 16, past the table's room of 16"},
         {"gamestate_flag_test subtracting the money given",
          [](game_disc_recipe& r) { r.money_given_by_subtract = true; }, nullptr, "gamestate_prices_b",
-         "the function 0x80020200 of the slot at 0x80048ACC adds the values of no table indexed by a loaded byte"},
+         "the function 0x80020200 and its calls read no table of values as this one is read"},
         {"gamestate_flag_test adding the money taken",
          [](game_disc_recipe& r) {
              r.exe_plants.push_back({GAME_DISC_FLAG_TEST_CODE + 4 * 29, mips::bytes({mips::addu(mips::s0, mips::s0, mips::s3)})});
          },
          nullptr, "gamestate_prices_b",
-         "the function 0x80020200 of the slot at 0x80048ACC adds the values of two tables indexed by a loaded byte: "
-         "0x80039B40 and 0x80039B80"},
+         "the function 0x80020200 and its calls use 2 places that pass as this table: 0x80039B40, 0x80039B80"},
         {"gamestate_flag_test loading the strength thresholds without comparing them",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_FLAG_TEST_CODE + 4 * 37, mips::bytes({mips::nop()})}); },
          nullptr, "gamestate_strength_thresholds",
-         "the function 0x80020200 of the slot at 0x80048ACC only compares the values of no table indexed by no "
-         "loaded value"},
+         "the function 0x80020200 and its calls read no table of values as this one is read"},
         {"a condition table without its end",
          [](game_disc_recipe& r) { r.conditions = std::vector<uint8_t>(765, 1); }, nullptr, "gamestate_conditions",
-         "no end (an id of 0xFF) in 255 records"},
+         "the table at 0x80039600: no end (an id of 0xFF) in 255 records"},
         {"species whose first id is 382", [](game_disc_recipe& r) { r.species[0] = 382 & 0xFF; }, nullptr,
-         "records_species", "record 0 has id 382, not 383"},
+         "records_species",
+         "the function 0x80020080 and its calls use 2 places, none of them this table: 0x80033000: record 0 has id "
+         "382, not 383"},
         {"records_get_vexling reading no table",
          [](game_disc_recipe& r) {
              r.exe_plants.push_back({GAME_DISC_GET_VEXLING_CODE, mips::bytes({mips::jr(mips::ra), mips::nop()})});
          },
          nullptr, "records_species",
-         "the function 0x80020080 of the slot at 0x8005CCA0 uses no table of 2-byte values with stride 0"},
-        {"records_item addressing two tables of 12-byte records",
-         [](game_disc_recipe& r) {
-             using namespace mips;
-             r.exe_plants.push_back({0x8004000C, r.items}); // the same items again
-             r.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE,
-                                     bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, 0x8003),
-                                            addiu(v1, v1, 0x41F4), addu(t0, v0, v1), lui(v1, 0x8004),
-                                            addu(t1, v0, v1), jr(ra), nop()})});
-         },
-         nullptr, "records_items",
-         "the function 0x800200C0 of the slot at 0x80042B98: two plausible tables of records: 12 bytes apart at "
-         "0x80034200 and 12 bytes apart at 0x8004000C"},
+         "the function 0x80020080 and its calls use no table of this form"},
         {"records_item indexing only an area of zeros",
          [](game_disc_recipe& r) {
              using namespace mips;
@@ -370,13 +342,13 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
                                                                          lui(v1, 0x8004), jr(ra), addu(v0, v0, v1)})});
          },
          nullptr, "records_items",
-         "the function 0x800200C0 of the slot at 0x80042B98: 12-byte records at 0x8004000C: no item has equipment data"},
+         "the function 0x800200C0 and its calls use no table of this form"},
         {"records_item indexing no table",
          [](game_disc_recipe& r) {
              r.exe_plants.push_back({GAME_DISC_RECORDS_ITEM_CODE, mips::bytes({mips::jr(mips::ra), mips::nop()})});
          },
          nullptr, "records_items",
-         "the function 0x800200C0 of the slot at 0x80042B98 uses no table of addresses with a stride of 12 or more"},
+         "the function 0x800200C0 and its calls use no table of this form"},
         {"two plausible item strides",
          [](game_disc_recipe& r) {
              using namespace mips;
@@ -390,26 +362,25 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
                                             addiu(v1, v1, -0x6010), addu(t1, v0, v1), jr(ra), nop()})});
          },
          nullptr, "records_items",
-         "the function 0x800200C0 of the slot at 0x80042B98: two plausible tables of records: 12 bytes apart at "
-         "0x80034200 and 16 bytes apart at 0x8003A000"},
+         "the function 0x800200C0 and its calls use 2 places that pass as this table: 0x80034200, 0x8003A000"},
         {"an item pointing between two equipment records",
          [](game_disc_recipe& r) { r.items[12 * 5] = 0x64; }, // item 6: record 6 + 4 bytes
          nullptr, "records_items",
-         "the function 0x800200C0 of the slot at 0x80042B98: 12-byte records at 0x80034200: equipment records 4 bytes "
-         "apart: not 14 to 64 bytes"},
+         "the table at 0x80034200: equipment records 4 bytes apart: not 14 to 64 bytes"},
         {"equipment data spread wider than its room",
          [](game_disc_recipe& r) {
              for (int i = 0; i < 4; i++) r.items[12 * 2 + i] = (uint8_t)(0x8005FFF0u >> (8 * i)); // item 3
          },
          nullptr, "records_items",
-         "the function 0x800200C0 of the slot at 0x80042B98: 12-byte records at 0x80034200: the equipment data spans "
-         "10752 records of 16 bytes, more than 25728 bytes"},
+         "the table at 0x80034200: the equipment data spans 10752 records of 16 bytes, more than 25728 bytes"},
         {"an icon code outside the icons", [](game_disc_recipe& r) { r.icons[7] = 0x64; }, nullptr, "records_icons",
-         "type 7: code 0x64 is no icon (0x4A to 0x63)"},
+         "the table at 0x80039300: type 7: code 0x64 is no icon (0x4A to 0x63)"},
         {"the starter list naming card 317", [](game_disc_recipe& r) { r.starter_list[3] = 317; }, nullptr,
-         "gamestate_starter_list", "id 317 at 3 is no card (0 to 316)"},
+         "gamestate_starter_list",
+         "the function 0x80015500 and its calls use 3 places, none of them this table: 0x80039000: id 317 at 3 is no "
+         "card (0 to 316)"},
         {"an equipment set naming item 403", [](game_disc_recipe& r) { r.equipment_sets[4 * 5 + 2] = 403; }, nullptr,
-         "gamestate_equipment_sets", "creature 5, place 2: 403 is no item id"},
+         "gamestate_equipment_sets", "the table at 0x80039100: creature 5, place 2: 403 is no item id"},
         {"message_module pointing outside the executable",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_MESSAGE_MODULE, mips::bytes({0x80300000})}); },
          nullptr, "message_glyph_sets", "the pointer 0x80300000 at 0x8004DE00 points outside every image"},
@@ -446,15 +417,15 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
              r.exe_plants.push_back({GAME_DISC_CATEGORIES + 16, mips::bytes({0x8005FFFC})});
              r.exe_plants.push_back({0x8005FFFC, {1, 0, 2, 0}});
          },
-         nullptr, "records_categories", "list 4 at 0x8005FFFC has no end (0) in the executable"},
+         nullptr, "records_categories",
+         "the table at 0x80037000: list 4 at 0x8005FFFC has no end (0) in the executable"},
         {"bank 1's head file 372", [](game_disc_recipe& r) { r.banks[0][1] = 372; }, nullptr, "sound_bank_table",
-         "bank 1: body file 384, head file 372, entries 0x01730000 0x01800000 0x01730001 0x01730002 0x00000000: not body "
+         "the table at 0x80038000: bank 1: body file 384, head file 372, entries 0x01730000 0x01800000 0x01730001 0x01730002 0x00000000: not body "
          "384 and head 371 with its SEPs at entries 1 and 2"},
         {"pad_random_next's slot outside the executable",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_PAD_RANDOM + 8, mips::bytes({0x80300000})}); },
          nullptr, "pad_random_table",
-         "the function 0x80300000 of the slot at 0x8004DC0C: the code at 0x80300000 is outside the executable "
-         "(0x80010000..0x80060000)"},
+         "the function 0x80300000: the code at 0x80300000 is outside the executable (0x80010000..0x80060000)"},
     };
     for (const row& c : rows) {
         game_disc_recipe recipe = complete_recipe();
@@ -463,19 +434,23 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         if (c.damage) c.damage(disc);
         std::vector<std::string> args = with(game_disc_write_plain(disc), {"--no-disc-check"});
 
-        program_run start = run(with(args, {"--max-frames", "5"}));
-        EXPECT_EQ(start.exit_status, 1) << c.shows << "\n" << start.err;
-        std::string fatal = "port: fatal: game data: " + c.item + ": " + c.failure + "\n";
-        EXPECT_NE(start.err.find(fatal), std::string::npos) << c.shows << ": no line\n" << fatal << "in\n" << start.err;
-
         program_run report = run(with(args, {"--print-game-data"}));
         EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
         game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 397u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 395u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
+
+        // A located item's failure names the manifest as the way out; a fixed place's does not.
+        const std::string locator = text_of(doc.item(c.item), "locator");
+        const bool pinnable = locator == "code" || locator == "pointer" || locator == "series";
+        program_run start = run(with(args, {"--max-frames", "5"}));
+        EXPECT_EQ(start.exit_status, 1) << c.shows << "\n" << start.err;
+        std::string fatal = "port: fatal: game data: " + c.item + ": " + c.failure +
+                            (pinnable ? " (a game data manifest can pin it: port/README.md)" : "") + "\n";
+        EXPECT_NE(start.err.find(fatal), std::string::npos) << c.shows << ": no line\n" << fatal << "in\n" << start.err;
     }
 }
 
@@ -526,11 +501,6 @@ TEST_F(GameData, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) 
          "game data: overlay_stage_files: value 2 is 300 on the disc, 358 here: the game keeps 358"},
         {"the cursor's third frame", [](game_disc_recipe& r) { r.cursor_frames[2] = 0x8189; }, "message_cursor_frames",
          "game data: message_cursor_frames: frame 2 is 81 89 00 on the disc, 81 87 00 here: the game keeps it"},
-        {"stage 7's entry", [](game_disc_recipe& r) { r.stage_entries[7] = 0x80095E30; }, "overlay_stage_entries",
-         "game data: overlay_stage_entries: value 7 is 2148097584 on the disc, 2148097580 here: the game keeps "
-         "2148097580"},
-        {"picture class 14", [](game_disc_recipe& r) { r.picture_classes[14] = 1; }, "card_picture_classes",
-         "game data: card_picture_classes: value 14 is 1 on the disc, 2 here: the game keeps 2"},
     };
     for (const row& c : rows) {
         game_disc_recipe recipe = complete_recipe();
@@ -551,7 +521,8 @@ TEST_F(GameData, OneRunReportsEveryFailedItem) {
     program_run start = run(with(game_disc_write_plain(disc), {"--no-disc-check", "--max-frames", "5"}));
     EXPECT_EQ(start.exit_status, 1) << start.err;
     size_t logged = start.err.find("game data: WSTAG200: file 466 has no first sector in the disc file table\n");
-    size_t fatal = start.err.find("port: fatal: game data: pad_random_table: value 4096 (at 7) is not below 4096\n");
+    size_t fatal = start.err.find("port: fatal: game data: pad_random_table: the table at 0x80030000: value 4096 (at 7) "
+                                  "is not below 4096 (a game data manifest can pin it: port/README.md)\n");
     EXPECT_NE(logged, std::string::npos) << start.err;
     EXPECT_NE(fatal, std::string::npos) << start.err;
     EXPECT_LT(logged, fatal) << "the later failure is logged before the first ends the run";
@@ -641,7 +612,7 @@ TEST(GameDataChecks, BattleRewardValuesOutsideZeroTo9999999AreRefused) {
         const uint32_t at = 12 * c.reward + 4 * c.field;
         for (uint32_t b = 0; b < 4; b++) table[at + b] = (uint8_t)((uint32_t)c.value >> (8 * b));
         char failure[128] = "";
-        const bool accepted = rewards->check(table.data(), (uint32_t)table.size(), failure, sizeof failure);
+        const bool accepted = rewards->check(boot_executable{}, table.data(), 0, (uint32_t)table.size(), failure, sizeof failure);
         EXPECT_EQ(accepted, c.failure == nullptr) << c.shows;
         EXPECT_EQ(std::string(failure), c.failure ? c.failure : "") << c.shows;
     }

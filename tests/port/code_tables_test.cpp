@@ -1,8 +1,11 @@
 // Following planted code to the tables it addresses, and the named failures where it cannot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "port/code_tables.h"
 #include "support/mips_assembler.h"
@@ -52,14 +55,23 @@ TEST(CodeTables, FollowsTheCodeToTheAddressesItBuilds) {
         {"an index times a record size from shifts and adds (x * 88)",
          {sll(v0, a0, 1), addu(v0, v0, a0), sll(v1, v0, 2), subu(v1, v1, a0), sll(v1, v1, 3), lui(t0, 0x8006),
           addu(v1, v1, t0), lbu(v0, 6, v1), jr(ra), nop()},
-         {{0x80060000, 88, 0}, {0x80060006, 88, 1}},
+         {{0x80060006, 88, 1}},
          nullptr},
         {"an index times a record size from mult",
          {addiu(t0, zero, 88), mult(a0, t0), mflo(v0), lui(v1, 0x8006), addu(v0, v0, v1), lw(v0, 4, v0), jr(ra),
           nop()},
-         {{0x80060000, 88, 0}, {0x80060004, 88, 4}},
+         {{0x80060004, 88, 4}},
          nullptr},
-        {"a backward branch is not taken", {addiu(a0, a0, 1), bne(a0, a1, -2), nop(), jr(ra), nop()}, {}, nullptr},
+        {"a pointer stepped in a loop walks a table by its step",
+         {lui(v0, 0x8006), addiu(v0, v0, 0x100), lhu(v1, 0, v0), addiu(v0, v0, 88), bne(v1, a0, -3), nop(), jr(ra),
+          nop()},
+         {{0x80060100, 0, 0}, {0x80060100, 88, 2}},
+         nullptr},
+        {"a loop whose exit test sits above its body, entered by a jump",
+         {lui(v0, 0x8006), j(code_address + 20), addiu(v0, v0, 0x200), lbu(t0, 2, v0), addiu(v0, v0, 3),
+          lbu(v1, 0, v0), bne(v1, a0, -4), nop(), jr(ra), nop()},
+         {{0x80060200, 0, 0}, {0x80060200, 3, 1}, {0x80060202, 3, 1}},
+         nullptr},
         {"a call's result is unknown",
          {lui(a0, 0x8005), jal(0x80020000), nop(), lw(v0, 0, a0), jr(ra), nop()},
          {},
@@ -68,14 +80,21 @@ TEST(CodeTables, FollowsTheCodeToTheAddressesItBuilds) {
          {j(code_address + 12), nop(), lui(v0, 0x8007), lui(v0, 0x8005), lw(v0, 8, v0), jr(ra), nop()},
          {{0x80050008, 0, 4}},
          nullptr},
-        {"a base set differently on the two sides of a branch",
+        {"a base set differently on the two sides of a branch addresses both",
          {beq(a0, zero, 2), lui(v1, 0x8005), lui(v1, 0x8006), lw(v0, 0, v1), jr(ra), nop()},
-         {},
-         "the base $v1 of the lw at 0x8001000C has two values (0x80050000 and 0x80060000) where paths meet"},
-        {"a jump through a loaded register",
-         {lw(t0, 0, a0), jr(t0), nop()},
-         {},
-         "cannot follow the jump through $t0 at 0x80010004 (a value the code does not hold)"},
+         {{0x80050000, 0, 4}, {0x80060000, 0, 4}},
+         nullptr},
+        {"a constant chosen by a branch and scaled stays two constants",
+         {addiu(v0, zero, 1), bne(a0, zero, 2), nop(), addiu(v0, zero, 2), sll(t0, v0, 3), addu(t0, t0, v0),
+          sll(t0, t0, 2), lui(t1, 0x8005), addu(t0, t0, t1), lw(v1, 0x100, t0), jr(ra), nop()},
+         {{0x80050124, 0, 4}, {0x80050148, 0, 4}},
+         nullptr},
+        {"an unconditional b skips what follows it",
+         {beq(zero, zero, 2), nop(), lui(v0, 0x8007), lui(v0, 0x8005), lw(v0, 8, v0), jr(ra), nop()},
+         {{0x80050008, 0, 4}},
+         nullptr},
+        {"a jump through a loaded register ends the path as a tail call", {lw(t0, 0, a0), jr(t0), nop()}, {},
+         nullptr},
         {"a branch in a delay slot",
          {beq(a0, zero, 2), bne(a1, zero, 2), nop(), jr(ra), nop()},
          {},
@@ -195,6 +214,159 @@ TEST(CodeTables, RecordsTheConstantsEachStoreWrites) {
                 stores.push_back({t.address, t.stored_known || t.stored_from ? t.stored : 0, t.stored_known,
                                   t.stored_from});
         EXPECT_EQ(stores, c.stores);
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct call {
+    uint32_t target, slot;
+    bool tail;
+    uint8_t args_known;
+    uint32_t a0;
+    bool operator==(const call&) const = default;
+};
+
+// The code at code_address, its words the case's, followed from entry.
+struct program {
+    std::vector<uint32_t> code;
+    uint32_t entry = code_address;
+    std::vector<uint32_t> starts = {}; // the image's other functions, when the follower is told them
+};
+
+code_follow_result follow_program(const program& p) {
+    boot_executable exe{};
+    exe.address = code_address;
+    exe.gp = header_gp;
+    exe.bytes = bytes(p.code);
+    exe.size = (uint32_t)exe.bytes.size();
+    code_follow_result r;
+    code_follow_context context{p.starts.empty() ? nullptr : &p.starts};
+    EXPECT_TRUE(code_follow(exe, p.entry, &r, context)) << r.failure;
+    return r;
+}
+
+std::vector<call> calls_of(const code_follow_result& r) {
+    std::vector<call> out;
+    for (const code_call& c : r.calls) out.push_back({c.target, c.slot, c.tail, c.args_known, c.args[0]});
+    return out;
+}
+
+std::vector<ref> sorted_refs(const code_follow_result& r) {
+    std::vector<ref> out = refs_of(r);
+    std::sort(out.begin(), out.end(), [](const ref& a, const ref& b) {
+        return std::tie(a.address, a.stride, a.access) < std::tie(b.address, b.stride, b.access);
+    });
+    return out;
+}
+
+constexpr uint32_t at(uint32_t word) { return code_address + 4 * word; }
+
+TEST(CodeTables, CallsAreNotedAndTailCallsEndThePath) {
+    const uint32_t slot = at(8); // a word of the image holding a function's address
+    const struct {
+        const char* name;
+        program p;
+        std::vector<call> calls;
+        std::vector<ref> refs;
+    } cases[] = {
+        {"a jal is a call, and the path goes on after it",
+         {{jal(0x80020000), addiu(a0, zero, 7), lui(v0, 0x8005), lw(v0, 0, v0), jr(ra), nop()}},
+         {{0x80020000, 0, false, 0x01, 7}},
+         {{0x80050000, 0, 4}}},
+        {"a jump back before the entry is a tail call",
+         {{jr(ra), nop(), lui(v0, 0x8005), j(code_address), lw(v0, 0, v0)}, at(2)},
+         {{code_address, 0, true, 0, 0}},
+         {{0x80050000, 0, 4}}},
+        {"a jump to another function's entry is a tail call, not its code",
+         {{j(at(4)), nop(), jr(ra), nop(), lui(v0, 0x8005), lw(v0, 0, v0), jr(ra), nop()}, code_address,
+          {code_address, at(4)}},
+         {{at(4), 0, true, 0, 0}},
+         {}},
+        {"a jump to code no entry names is the function's own",
+         {{j(at(4)), nop(), jr(ra), nop(), lui(v0, 0x8005), lw(v0, 0, v0), jr(ra), nop()}},
+         {},
+         {{0x80050000, 0, 4}}},
+        {"a call through a slot's word as the last statement is a tail call of that function",
+         {{lui(t9, hi(slot)), lw(t9, lo(slot), t9), jr(t9), addiu(a0, zero, 0), nop(), nop(), nop(), nop(), at(6),
+           jr(ra), nop()}},
+         {{at(6), slot, true, 0x01, 0}},
+         {{slot, 0, 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        code_follow_result r = follow_program(c.p);
+        std::vector<call> calls = calls_of(r);
+        for (call& k : calls) k.args_known &= 0x01; // only $a0 is asked for
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(sorted_refs(r), c.refs);
+    }
+}
+
+// A switch: the index bound by sltiu, its table of case addresses read by index x 4, one load per
+// case at offset 4k of 0x80050000; the table's fourth word is a fourth case the bound leaves out.
+std::vector<uint32_t> switch_code(bool bounded, uint32_t table) {
+    return {bounded ? sltiu(t0, a0, 3) : sltiu(t0, a1, 30), // 0
+            beq(t0, zero, 16),                              // 1: to the default at 18
+            sll(t1, a0, 2),                                 // 2
+            lui(t2, hi(table)),                             // 3
+            addiu(t2, t2, lo(table)),                       // 4
+            addu(t1, t1, t2),                               // 5
+            lw(t1, 0, t1),                                  // 6
+            jr(t1),                                         // 7
+            nop(),                                          // 8
+            lui(v0, 0x8005), jr(ra), lw(v0, 0, v0),         // 9: case 0
+            lui(v0, 0x8005), jr(ra), lw(v0, 4, v0),         // 12: case 1
+            lui(v0, 0x8005), jr(ra), lw(v0, 8, v0),         // 15: case 2
+            jr(ra), nop(),                                  // 18: the default
+            lui(v0, 0x8005), jr(ra), lw(v0, 12, v0),        // 20: a case of the next function
+            at(9), at(12), at(15), at(20)};                 // 23: the table
+}
+
+TEST(CodeTables, AJumpTablesCasesAreFollowed) {
+    const uint32_t table = at(23);
+    const std::vector<ref> cases_read = {{0x80050000, 0, 4}, {0x80050004, 0, 4}, {0x80050008, 0, 4}};
+    const struct {
+        const char* name;
+        program p;
+    } cases[] = {
+        {"as many as its bound check allows", {switch_code(true, table)}},
+        {"without a bound, those that lie before the next function", {switch_code(false, table), code_address,
+                                                                      {code_address, at(20)}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        code_follow_result r = follow_program(c.p);
+        std::vector<ref> read;
+        for (const ref& x : sorted_refs(r))
+            if (x.address >= 0x80050000 && x.address < 0x80060000) read.push_back(x);
+        EXPECT_EQ(read, cases_read);
+        EXPECT_TRUE(r.calls.empty());
+    }
+}
+
+TEST(CodeTables, TheStartUpCodeSetsGp) {
+    const struct {
+        const char* name;
+        std::vector<uint32_t> code;
+        uint32_t gp;
+    } cases[] = {
+        {"lui and addiu before the first call", {lui(sp, 0x801F), lui(gp, 0x8006), addiu(gp, gp, -0x7000), jal(0x80020000), nop()},
+         0x80059000},
+        {"lui and ori", {lui(gp, 0x8006), ori(gp, gp, 0x1234), jr(ra), nop()}, 0x80061234},
+        {"set only after a call: the header's", {jal(0x80020000), nop(), lui(gp, 0x8006), jr(ra), nop()}, header_gp},
+        {"never set: the header's", {jr(ra), nop()}, header_gp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boot_executable exe{};
+        exe.address = exe.pc = code_address;
+        exe.gp = header_gp;
+        exe.bytes = bytes(c.code);
+        exe.size = (uint32_t)exe.bytes.size();
+        EXPECT_EQ(code_entry_gp(exe), c.gp);
     }
 }
 

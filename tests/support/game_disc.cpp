@@ -129,8 +129,10 @@ bool vram_picture_write(const std::string& dump, int32_t x, int32_t y, int32_t w
     return disc_write_file(path, ppm);
 }
 
-std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants) {
-    std::vector<uint8_t> image(size);
+std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants,
+                                         const std::vector<uint8_t>& under) {
+    std::vector<uint8_t> image(under.begin(), under.begin() + (ptrdiff_t)std::min<size_t>(under.size(), size));
+    image.resize(size);
     for (const auto& p : plants) {
         uint64_t at = (uint64_t)p.address - base;
         if (p.address < base || at + p.bytes.size() > size) {
@@ -143,13 +145,13 @@ std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std
 }
 
 std::vector<uint8_t> psx_exe_write(uint32_t address, uint32_t size, const std::vector<console_bytes>& plants,
-                                   uint32_t pc, uint32_t gp) {
+                                   uint32_t pc, uint32_t gp, const std::vector<uint8_t>& under) {
     std::vector<uint8_t> exe(2048);
     memcpy(exe.data(), "PS-X EXE", 8);
     const uint32_t words[][2] = {{0x10, pc}, {0x14, gp}, {0x18, address}, {0x1C, size}};
     for (const auto& w : words)
         for (int i = 0; i < 4; i++) exe[w[0] + (uint32_t)i] = (uint8_t)(w[1] >> (8 * i));
-    std::vector<uint8_t> body = console_image_write(address, size, plants);
+    std::vector<uint8_t> body = console_image_write(address, size, plants, under);
     exe.insert(exe.end(), body.begin(), body.end());
     return exe;
 }
@@ -238,33 +240,27 @@ std::vector<uint8_t> indexed_word_load(uint32_t table) {
     return bytes({sll(v0, a0, 2), lui(v1, hi(table)), addu(v0, v0, v1), lw(v0, lo(table), v0), jr(ra), nop()});
 }
 
-// pad_random_seed's stub stores the index; pad_random_next's steps it and reads the table the
-// way a compiler lays such code out: the index scaled by a shift, the base from lui and addiu.
+// The words of a table's records at offset that point into the table at from (of size bytes),
+// moved to the same place in the table at to.
+std::vector<uint8_t> retargeted(std::vector<uint8_t> records, uint32_t stride, uint32_t offset, uint32_t from,
+                                uint32_t size, uint32_t to) {
+    for (size_t at = offset; at + 4 <= records.size(); at += stride) {
+        uint32_t word = (uint32_t)records[at] | (uint32_t)records[at + 1] << 8 | (uint32_t)records[at + 2] << 16 |
+                        (uint32_t)records[at + 3] << 24;
+        if (word < from || word - from >= size) continue;
+        word = word - from + to;
+        for (int i = 0; i < 4; i++) records[at + (size_t)i] = (uint8_t)(word >> (8 * i));
+    }
+    return records;
+}
+
+// The hand-written stubs of the functions the import follows, each read the way a compiler
+// lays such code out (an index scaled by shifts, a base from lui and addiu), the module
+// records' slots and the recipe's tables at the stubs' places.
 std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
     using namespace mips;
     if (!r.with_executable_tables) return {};
-    std::vector<uint8_t> table;
-    for (uint16_t v : r.random_table) table.insert(table.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
     uint32_t item_minus_one = GAME_DISC_ITEMS - 12;
-    std::vector<uint32_t> bank_addresses(72), descriptors;
-    for (size_t b = 0; b < r.banks.size(); b++) {
-        bank_addresses[b + 1] = GAME_DISC_BANK_DESCRIPTORS + 32 * (uint32_t)b;
-        descriptors.insert(descriptors.end(), r.banks[b].begin(), r.banks[b].end());
-    }
-    std::vector<uint32_t> addresses;
-    std::vector<uint8_t> category_ids;
-    for (const auto& list : r.categories) {
-        addresses.push_back(GAME_DISC_CATEGORY_LISTS + (uint32_t)category_ids.size());
-        for (uint16_t id : list) category_ids.insert(category_ids.end(), {(uint8_t)id, (uint8_t)(id >> 8)});
-        category_ids.insert(category_ids.end(), {0, 0});
-    }
-    std::vector<uint8_t> category_addresses = mips::bytes(addresses);
-    std::vector<uint32_t> cursor_addresses;
-    std::vector<uint8_t> cursor_texts;
-    for (uint16_t code : r.cursor_frames) {
-        cursor_addresses.push_back(GAME_DISC_CURSOR_TEXTS + (uint32_t)cursor_texts.size());
-        cursor_texts.insert(cursor_texts.end(), {(uint8_t)(code >> 8), (uint8_t)code, 0, 0});
-    }
     std::vector<uint32_t> slots = r.gamestate_slots;
     if (slots.empty())
         for (uint32_t i = 0; i < GAMESTATE_FUNC_SLOTS; i++)
@@ -282,21 +278,18 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
         }
         plants.push_back({record.address, mips::bytes(words)});
     }
-    std::vector<uint8_t> sets = halfwords(r.equipment_sets), bonuses = halfwords(r.set_bonuses);
-    std::vector<console_bytes> tables = {
+    std::vector<console_bytes> stubs = {
         {GAME_DISC_GAMESTATE_SLOTS, mips::bytes(slots)},
         // gamestate_starter_cards: a pointer walks the 40 ids, each given to a call.
         {slots[10],
          bytes({lui(s0, hi(GAME_DISC_STARTER_LIST)), addiu(s0, s0, lo(GAME_DISC_STARTER_LIST)), addiu(s1, s0, 160),
                 lw(a0, 0, s0), jal(slots[9]), addiu(a1, zero, 1), addiu(s0, s0, 4), bne(s0, s1, -5), nop(), jr(ra),
                 nop()})},
-        {GAME_DISC_STARTER_LIST, mips::bytes(r.starter_list)},
         // gamestate_select_party_row: the three bytes of row r (r x 3).
         {slots[8],
          bytes({sll(t0, a0, 1), addu(t0, t0, a0), lui(t1, hi(GAME_DISC_PARTY_ROWS)), addu(t0, t0, t1),
                 lbu(t2, lo(GAME_DISC_PARTY_ROWS), t0), lbu(t3, (int16_t)(lo(GAME_DISC_PARTY_ROWS) + 1), t0), jr(ra),
                 lbu(t4, (int16_t)(lo(GAME_DISC_PARTY_ROWS) + 2), t0)})},
-        {GAME_DISC_PARTY_ROWS, r.party_rows},
         word_plant(GAME_DISC_FLAG_TEST_SLOT, GAME_DISC_FLAG_TEST_CODE),
         // gamestate_flag_test: condition record i (i x 3) and the range of its argument (x 2);
         // the money (s0) at least A's word of the argument, plus B's halfword, minus C's word;
@@ -315,77 +308,43 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 nop(), subu(s0, s0, s3),
                 andi(s4, a0, 0x1FF), sll(s4, s4, 1), lui(s5, hi(GAME_DISC_STRENGTH)), addu(s4, s4, s5),
                 lh(s6, lo(GAME_DISC_STRENGTH), s4), nop(), jr(ra), slt(v0, s7, s6)})},
-        {GAME_DISC_CONDITIONS, r.conditions},
-        {GAME_DISC_MODE_RANGES, r.mode_ranges},
-        {GAME_DISC_PRICES_A, mips::bytes(r.prices_a)},
-        {GAME_DISC_PRICES_B, halfwords(r.prices_b)},
-        {GAME_DISC_PRICES_C, mips::bytes(r.prices_c)},
-        {GAME_DISC_STRENGTH, halfwords(std::vector<uint16_t>(r.strength.begin(), r.strength.end()))},
         word_plant(GAME_DISC_LOAD_STAGE_SLOT, GAME_DISC_LOAD_STAGE_CODE),
         // overlay_load_stage: the file of the current map's stage (map >> 8, x 4).
         {GAME_DISC_LOAD_STAGE_CODE,
          bytes({lui(t0, hi(0x80048D34 + 0x26C4)), lw(t0, lo(0x80048D34 + 0x26C4), t0), nop(), sra(t0, t0, 8),
                 sll(t0, t0, 2), lui(t1, hi(GAME_DISC_STAGE_FILES)), addu(t0, t0, t1), jr(ra),
                 lw(a0, lo(GAME_DISC_STAGE_FILES), t0)})},
-        {GAME_DISC_STAGE_FILES, mips::bytes(r.stage_files)},
-        // overlay_root_task: the entry of the current map's stage (map >> 8, x 4).
-        {GAME_DISC_ROOT_TASK_CODE,
-         bytes({lui(t0, hi(0x80048D34 + 0x26C4)), lw(t0, lo(0x80048D34 + 0x26C4), t0), nop(), sra(t0, t0, 8),
-                sll(t0, t0, 2), lui(t1, hi(GAME_DISC_STAGE_ENTRIES)), addu(t0, t0, t1), jr(ra),
-                lw(t9, lo(GAME_DISC_STAGE_ENTRIES), t0)})},
-        {GAME_DISC_STAGE_ENTRIES, mips::bytes(r.stage_entries)},
-        // card_picture_class: byte 3 of the selected picture, then its class (x 4).
-        {GAME_DISC_PICTURE_CLASS_CODE,
-         bytes({lui(t0, hi(GAME_DISC_CARD_OBJECT)), lw(t0, lo(GAME_DISC_CARD_OBJECT), t0), nop(), lbu(t0, 3, t0), nop(),
-                sll(t0, t0, 2), lui(t1, hi(GAME_DISC_PICTURE_CLASSES)), addu(t0, t0, t1), jr(ra),
-                lw(v0, lo(GAME_DISC_PICTURE_CLASSES), t0)})},
-        {GAME_DISC_PICTURE_CLASSES, mips::bytes(r.picture_classes)},
         // gamestate_creature_totals: the creature's set (n x 8) and bonuses (n x 12), field by field.
         {slots[14],
          bytes({sll(t0, a0, 3), lui(t1, hi(GAME_DISC_EQUIPMENT_SETS)), addu(t1, t1, t0),
                 lh(t2, lo(GAME_DISC_EQUIPMENT_SETS), t1), lh(t3, (int16_t)(lo(GAME_DISC_EQUIPMENT_SETS) + 6), t1),
                 sll(t0, a0, 1), addu(t0, t0, a0), sll(t0, t0, 2), lui(t1, hi(GAME_DISC_SET_BONUSES)), addu(t1, t1, t0),
                 lh(t4, lo(GAME_DISC_SET_BONUSES), t1), jr(ra), lh(t5, (int16_t)(lo(GAME_DISC_SET_BONUSES) + 10), t1)})},
-        {GAME_DISC_EQUIPMENT_SETS, sets},
-        {GAME_DISC_SET_BONUSES, bonuses},
         word_plant(GAME_DISC_MESSAGE_MODULE + 4, GAME_DISC_MESSAGE_CODE_LENGTHS),
         word_plant(GAME_DISC_MESSAGE_MODULE, GAME_DISC_GLYPH_SETS),
-        {GAME_DISC_GLYPH_SETS, r.glyph_sets},
-        {GAME_DISC_GLYPH_MAP_MAIN, r.glyph_map_main},
-        {GAME_DISC_GLYPH_MAP_EXT, r.glyph_map_ext},
-        {GAME_DISC_CURSOR_FRAMES, mips::bytes(cursor_addresses)},
-        {GAME_DISC_CURSOR_TEXTS, cursor_texts},
         word_plant(GAME_DISC_GET_VEXLING_SLOT, GAME_DISC_GET_VEXLING_CODE),
         // records_get_vexling: a pointer walks the records until one has the id asked for.
         {GAME_DISC_GET_VEXLING_CODE,
          bytes({lui(v0, hi(GAME_DISC_SPECIES)), addiu(v0, v0, lo(GAME_DISC_SPECIES)), addiu(a1, zero, 52),
                 lhu(v1, 0, v0), beq(v1, a0, 5), addiu(a1, a1, -1), bne(a1, zero, -4), addiu(v0, v0, 88), jr(ra),
                 addu(v0, zero, zero), jr(ra), nop()})},
-        {GAME_DISC_SPECIES, r.species},
         word_plant(GAME_DISC_RECORDS_ITEM_SLOT, GAME_DISC_RECORDS_ITEM_CODE),
         // records_item: the record of id at table + (id - 1) x 12, the multiply by shifts.
         {GAME_DISC_RECORDS_ITEM_CODE,
          bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, hi(item_minus_one)),
                 addiu(v1, v1, lo(item_minus_one)), jr(ra), addu(v0, v0, v1)})},
-        {GAME_DISC_ITEMS, r.items},
-        {GAME_DISC_EQUIPMENT, r.equipment},
         word_plant(GAME_DISC_CHAR_TABLE_SLOT, GAME_DISC_CHAR_TABLE_CODE),
         // records_char_table: the type byte of item id, then the icon of that type.
         {GAME_DISC_CHAR_TABLE_CODE,
          bytes({sll(v0, a0, 1), addu(v0, v0, a0), sll(v0, v0, 2), lui(v1, hi(item_minus_one)), addu(v0, v0, v1),
                 lbu(v0, (int16_t)(lo(item_minus_one) + 9), v0), lui(v1, hi(GAME_DISC_ICONS)), addu(v0, v0, v1), jr(ra),
                 lbu(v0, lo(GAME_DISC_ICONS), v0)})},
-        {GAME_DISC_ICONS, r.icons},
         word_plant(GAME_DISC_LIST_OWNED_SLOT, GAME_DISC_LIST_OWNED_CODE),
         // records_list_owned: the list's address loaded from the table by category x 4.
         {GAME_DISC_LIST_OWNED_CODE, indexed_word_load(GAME_DISC_CATEGORIES)},
-        {GAME_DISC_CATEGORIES, category_addresses},
-        {GAME_DISC_CATEGORY_LISTS, category_ids},
         word_plant(GAME_DISC_LOAD_BANK_SLOT, GAME_DISC_LOAD_BANK_CODE),
         {GAME_DISC_LOAD_BANK_CODE, indexed_word_load(GAME_DISC_BANK_TABLE)},
-        {GAME_DISC_BANK_TABLE, mips::bytes(bank_addresses)},
-        {GAME_DISC_BANK_DESCRIPTORS, mips::bytes(descriptors)},
-        {GAME_DISC_MESSAGE_CODE_LENGTHS, mips::bytes(r.message_code_lengths)},
+        // pad_random_seed's stub stores the index; pad_random_next's steps it and reads the table.
         word_plant(GAME_DISC_PAD_RANDOM + 4, GAME_DISC_RANDOM_SEED_CODE),
         word_plant(GAME_DISC_PAD_RANDOM + 8, GAME_DISC_RANDOM_NEXT_CODE),
         {GAME_DISC_RANDOM_SEED_CODE,
@@ -395,13 +354,69 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 andi(v0, v0, 0xFFF), sw(v0, lo(GAME_DISC_PAD_RANDOM), a0), sll(v0, v0, 1),
                 lui(v1, hi(GAME_DISC_RANDOM_TABLE)), addiu(v1, v1, lo(GAME_DISC_RANDOM_TABLE)), addu(v0, v0, v1),
                 jr(ra), lhu(v0, 0, v0)})},
-        {GAME_DISC_RANDOM_TABLE, table},
     };
-    plants.insert(plants.end(), tables.begin(), tables.end());
+    plants.insert(plants.end(), stubs.begin(), stubs.end());
+    for (const console_bytes& table : game_disc_table_plants(r)) plants.push_back(table);
     return plants;
 }
 
 } // namespace
+
+std::vector<console_bytes> game_disc_table_plants(const game_disc_recipe& r, const game_disc_tables_at& at) {
+    std::vector<uint8_t> random_table;
+    for (uint16_t v : r.random_table) random_table.insert(random_table.end(), {(uint8_t)v, (uint8_t)(v >> 8)});
+    std::vector<uint32_t> bank_addresses(SOUND_BANKS), descriptors;
+    for (size_t b = 0; b < r.banks.size(); b++) {
+        bank_addresses[b + 1] = at.bank_descriptors + 32 * (uint32_t)b;
+        descriptors.insert(descriptors.end(), r.banks[b].begin(), r.banks[b].end());
+    }
+    std::vector<uint32_t> category_addresses;
+    std::vector<uint8_t> category_ids;
+    for (const auto& list : r.categories) {
+        category_addresses.push_back(at.category_lists + (uint32_t)category_ids.size());
+        for (uint16_t id : list) category_ids.insert(category_ids.end(), {(uint8_t)id, (uint8_t)(id >> 8)});
+        category_ids.insert(category_ids.end(), {0, 0});
+    }
+    std::vector<uint32_t> cursor_addresses;
+    std::vector<uint8_t> cursor_texts;
+    for (uint16_t code : r.cursor_frames) {
+        cursor_addresses.push_back(at.cursor_texts + (uint32_t)cursor_texts.size());
+        cursor_texts.insert(cursor_texts.end(), {(uint8_t)(code >> 8), (uint8_t)code, 0, 0});
+    }
+    const uint32_t glyph_map_main_bytes = (uint32_t)r.glyph_map_main.size(),
+                   glyph_map_ext_bytes = (uint32_t)r.glyph_map_ext.size();
+    std::vector<uint8_t> glyph_sets =
+        retargeted(r.glyph_sets, 24, 12, GAME_DISC_GLYPH_MAP_MAIN, glyph_map_main_bytes, at.glyph_map_main);
+    glyph_sets = retargeted(glyph_sets, 24, 16, GAME_DISC_GLYPH_MAP_EXT, glyph_map_ext_bytes, at.glyph_map_ext);
+    return {
+        {at.random_table, random_table},
+        {at.starter_list, mips::bytes(r.starter_list)},
+        {at.party_rows, r.party_rows},
+        {at.conditions, r.conditions},
+        {at.mode_ranges, r.mode_ranges},
+        {at.prices_a, mips::bytes(r.prices_a)},
+        {at.prices_b, halfwords(r.prices_b)},
+        {at.prices_c, mips::bytes(r.prices_c)},
+        {at.strength, halfwords(std::vector<uint16_t>(r.strength.begin(), r.strength.end()))},
+        {at.stage_files, mips::bytes(r.stage_files)},
+        {at.equipment_sets, halfwords(r.equipment_sets)},
+        {at.set_bonuses, halfwords(r.set_bonuses)},
+        {at.glyph_sets, glyph_sets},
+        {at.glyph_map_main, r.glyph_map_main},
+        {at.glyph_map_ext, r.glyph_map_ext},
+        {GAME_DISC_CURSOR_FRAMES, mips::bytes(cursor_addresses)},
+        {at.cursor_texts, cursor_texts},
+        {at.species, r.species},
+        {at.items, retargeted(r.items, 12, 0, GAME_DISC_EQUIPMENT, (uint32_t)r.equipment.size(), at.equipment)},
+        {at.equipment, r.equipment},
+        {at.icons, r.icons},
+        {at.categories, mips::bytes(category_addresses)},
+        {at.category_lists, category_ids},
+        {at.bank_table, mips::bytes(bank_addresses)},
+        {at.bank_descriptors, mips::bytes(descriptors)},
+        {at.code_lengths, mips::bytes(r.message_code_lengths)},
+    };
+}
 
 std::vector<uint8_t> game_disc_species() {
     std::vector<uint8_t> table(52 * 88);
@@ -498,7 +513,7 @@ game_disc game_disc_build_bootable(const game_disc_recipe& r) {
     game_disc disc;
     std::vector<console_bytes> exe_plants = executable_table_plants(r);
     exe_plants.insert(exe_plants.end(), r.exe_plants.begin(), r.exe_plants.end());
-    disc.executable = psx_exe_write(r.exe_address, r.exe_size, exe_plants);
+    disc.executable = psx_exe_write(r.exe_address, r.exe_size, exe_plants, r.exe_pc, 0, r.exe_body);
     if (!r.exe_path.empty()) disc_add_file(b, r.exe_path, disc.executable);
     for (const auto& f : r.files) disc_add_file(b, path_of(f.id), f.data);
     disc_build(b);
@@ -512,7 +527,7 @@ game_disc game_disc_build_bootable(const game_disc_recipe& r) {
     if (r.with_file_table) {
         std::vector<console_bytes> plants = exe_plants;
         for (auto& p : file_table_plants(disc.table)) plants.push_back(p);
-        disc.executable = psx_exe_write(r.exe_address, r.exe_size, plants);
+        disc.executable = psx_exe_write(r.exe_address, r.exe_size, plants, r.exe_pc, 0, r.exe_body);
         for (auto& e : b.entries)
             if (e.path == r.exe_path) e.data = disc.executable;
     }

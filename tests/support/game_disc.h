@@ -63,11 +63,13 @@ struct console_bytes {
 };
 
 // A PS-X EXE: the 2,048-byte header ("PS-X EXE", pc, gp, load address, size) and a body of
-// size bytes at address holding the planted bytes (zero elsewhere).
+// size bytes at address holding the planted bytes over the bytes of under (zero where it ends).
 std::vector<uint8_t> psx_exe_write(uint32_t address, uint32_t size, const std::vector<console_bytes>& plants,
-                                   uint32_t pc = 0x80010000, uint32_t gp = 0);
-// The image of size bytes at base with the planted bytes in it (zero elsewhere).
-std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants);
+                                   uint32_t pc = 0x80010000, uint32_t gp = 0, const std::vector<uint8_t>& under = {});
+// The image of size bytes at base with the planted bytes over the bytes of under (zero where it
+// ends).
+std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants,
+                                         const std::vector<uint8_t>& under = {});
 
 // Where the recipe plants the executable's tables the import finds through code: pad_random's
 // slots hold stubs at these addresses; pad_random_next's reads the random table at its address.
@@ -119,12 +121,6 @@ enum : uint32_t {
     GAME_DISC_PRICES_B = 0x80039B40,
     GAME_DISC_PRICES_C = 0x80039B80,
     GAME_DISC_STRENGTH = 0x80039C00,
-    // the pinned overlay_root_task reads the stage entries, card_picture_class the picture classes
-    GAME_DISC_ROOT_TASK_CODE = 0x80014100,
-    GAME_DISC_PICTURE_CLASS_CODE = 0x8001BAC0,
-    GAME_DISC_CARD_OBJECT = 0x8003C000, // the word card_picture_class's stub reads the picture from
-    GAME_DISC_STAGE_ENTRIES = 0x8003C100,
-    GAME_DISC_PICTURE_CLASSES = 0x8003C200,
     GAME_DISC_CURSOR_FRAMES = 0x8004DCE0, // message_cursor_frames
     GAME_DISC_CURSOR_TEXTS = 0x80032800,  // its five texts, 4 bytes apart
 };
@@ -157,6 +153,8 @@ struct game_disc_recipe {
     std::string exe_path = "TEST.EXE;1"; // on the disc; empty: no executable
     uint32_t exe_address = 0x80010000;
     uint32_t exe_size = 0x50000; // covers the file table and the module records
+    uint32_t exe_pc = 0x80010000;
+    std::vector<uint8_t> exe_body;         // the executable's bytes from exe_address; zeros where it ends
     std::vector<console_bytes> exe_plants; // over the tables below
     // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE),
     // gamestate_data's slots (empty: the addresses of the program's function table) with stubs
@@ -190,11 +188,6 @@ struct game_disc_recipe {
     std::vector<uint8_t> party_rows = {0, 6, 7, 2, 3, 6, 1, 5, 7};
     std::vector<uint32_t> stage_files = {0,   0,   358, 358, 458, 518, 359, 353, 361, 360, 498, 354,
                                          494, 492, 464, 517, 519, 0,   389, 462, 465, 388, 357, 0};
-    std::vector<uint32_t> stage_entries = {
-        0,          0,          0x80087580, 0x80087580, 0x800832E8, 0x80083118, 0x80087160, 0x80095E2C,
-        0x80084410, 0x80082E98, 0x80083AC0, 0x80083084, 0x80082DC8, 0x80083040, 0x80083028, 0x80083318,
-        0x80083654, 0,          0x80083BD0, 0x80087CD4, 0x80082F6C, 0x80084A30, 0x80082E8C, 0};
-    std::vector<uint32_t> picture_classes = {0, 1, 1, 1, 2, 1, 1, 2, 2, 1, 1, 2, 1, 1, 2};
     // The icon of type t: 0x4A + t (types 0 to 24), then zeros to 256 bytes.
     std::vector<uint8_t> icons = game_disc_icons();
     // The two bytes of each of message_cursor_frames' texts (each ended by 0).
@@ -213,6 +206,40 @@ struct game_disc_recipe {
     std::vector<game_disc_entry> table_overrides;
 };
 game_disc game_disc_build_bootable(const game_disc_recipe& recipe);
+
+// Where the executable's tables lie: the hand-written stubs' places by default.
+struct game_disc_tables_at {
+    uint32_t random_table = GAME_DISC_RANDOM_TABLE;
+    uint32_t code_lengths = GAME_DISC_MESSAGE_CODE_LENGTHS;
+    uint32_t species = GAME_DISC_SPECIES;
+    uint32_t items = GAME_DISC_ITEMS;
+    uint32_t equipment = GAME_DISC_EQUIPMENT;
+    uint32_t icons = GAME_DISC_ICONS;
+    uint32_t categories = GAME_DISC_CATEGORIES;
+    uint32_t category_lists = GAME_DISC_CATEGORY_LISTS;
+    uint32_t bank_table = GAME_DISC_BANK_TABLE;
+    uint32_t bank_descriptors = GAME_DISC_BANK_DESCRIPTORS;
+    uint32_t glyph_sets = GAME_DISC_GLYPH_SETS;
+    uint32_t glyph_map_main = GAME_DISC_GLYPH_MAP_MAIN;
+    uint32_t glyph_map_ext = GAME_DISC_GLYPH_MAP_EXT;
+    uint32_t cursor_texts = GAME_DISC_CURSOR_TEXTS;
+    uint32_t starter_list = GAME_DISC_STARTER_LIST;
+    uint32_t equipment_sets = GAME_DISC_EQUIPMENT_SETS;
+    uint32_t set_bonuses = GAME_DISC_SET_BONUSES;
+    uint32_t party_rows = GAME_DISC_PARTY_ROWS;
+    uint32_t stage_files = GAME_DISC_STAGE_FILES;
+    uint32_t conditions = GAME_DISC_CONDITIONS;
+    uint32_t mode_ranges = GAME_DISC_MODE_RANGES;
+    uint32_t prices_a = GAME_DISC_PRICES_A;
+    uint32_t prices_b = GAME_DISC_PRICES_B;
+    uint32_t prices_c = GAME_DISC_PRICES_C;
+    uint32_t strength = GAME_DISC_STRENGTH;
+};
+// The recipe's tables as bytes at those places, and the cursor's frames at their pinned
+// address (GAME_DISC_CURSOR_FRAMES). The words that point from one table into another (items
+// to their equipment data, glyph sets to the maps, categories to their lists, banks to their
+// descriptors, frames to their texts) aim at the places given.
+std::vector<console_bytes> game_disc_table_plants(const game_disc_recipe& recipe, const game_disc_tables_at& at = {});
 
 // A bootable recipe the program plays on: every overlay's file (game_disc_overlay_files(1, 1)),
 // the name texts, the window files and bank 1's head (371) and body (384).

@@ -1,0 +1,169 @@
+// Following compiled code: each idiom of tests/compiled/idioms/ is a small function in every
+// variant of the matrix, loaded as the console would boot it (header gp 0, $gp set by the
+// start-up), and the code follower must see the tables it reads, with their record sizes as
+// strides (or the very records a constant index chooses), and the calls it makes, tail calls
+// included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "port/boot_executable.h"
+#include "port/code_tables.h"
+#include "support/compiled_disc.h"
+
+namespace {
+
+struct table_read {
+    const char* symbol;
+    uint32_t stride; // the record's size
+    uint8_t width;   // of the value the function loads or stores
+    // The records a constant index chooses, each accessed where it lies; none: an index the
+    // code does not know, scaled by the stride.
+    std::vector<uint32_t> records = {};
+};
+
+struct idiom {
+    const char* name;
+    const char* function;
+    std::vector<table_read> tables; // read by the function or by its callee
+    const char* callee = nullptr;   // called by the function, by name
+    const char* slot = nullptr;     // a record whose word at slot_offset the function calls through
+    uint32_t slot_offset = 0;
+    const char* unread = nullptr; // a table of the next function, which the follower must not reach
+};
+
+const idiom idioms[] = {
+    {"JumpTable", "idiom_jump_table", {{"idiom_switch_table", 8, 4}}},
+    {"PointerWalkSearch", "idiom_pointer_walk", {{"idiom_search_table", 3, 1}}},
+    {"TableInCallee", "idiom_table_in_callee", {{"idiom_callee_table", 6, 2}}, "idiom_callee"},
+    {"LoopTestAboveBody", "idiom_loop_test_above", {{"idiom_loop_table", 2, 2}}},
+    {"GotoIntoLoop", "idiom_goto_into_loop", {{"idiom_goto_table", 4, 4}}},
+    {"UnconditionalBranch", "idiom_unconditional_b", {{"idiom_forever_table", 2, 2}}, nullptr, nullptr, 0,
+     "idiom_decoy_table"},
+    {"TailCallByJump", "idiom_tail_call_j", {}, "idiom_tail_target"},
+    {"TailCallThroughRegister", "idiom_tail_call_register", {}, nullptr, "idiom_module", 4},
+    {"GpRelativeTable", "idiom_gp_relative", {{"idiom_gp_table", 2, 2}}},
+    {"BranchChosenScaledConstant", "idiom_branch_constant", {{"idiom_slot_table", 36, 4, {1, 2}}}},
+    {"TwoTablesOfOneShape", "idiom_same_shape", {{"idiom_shape_a", 2, 2}, {"idiom_shape_b", 2, 2}}},
+};
+
+// The image as the console boots it: the PS-X EXE header's gp is 0.
+boot_executable boot_of(const elf_image& image) {
+    boot_executable exe{};
+    snprintf(exe.path, sizeof exe.path, "\\IDIOMS.EXE;1");
+    exe.pc = image.entry;
+    exe.gp = 0;
+    exe.address = elf_image_start(image);
+    exe.size = elf_image_end(image) - exe.address;
+    exe.bytes = elf_image_bytes(image, exe.address, exe.address + exe.size);
+    return exe;
+}
+
+std::string hex(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+// Each reference as address, stride and access width ("st" for a store).
+std::string refs_text(const std::vector<code_table_ref>& refs) {
+    std::string text;
+    for (const code_table_ref& r : refs)
+        text += " " + hex(r.address) + "/s" + std::to_string(r.stride) + (r.store ? "/st" : "/w") +
+                std::to_string(r.access);
+    return text.empty() ? " none" : text;
+}
+
+// An access of the table's values: of their width, with the records' size as its stride, from
+// a base within the table's first records or one record before them (an index that counts
+// from 1 or that the code decrements first), a field's offset added.
+bool reads_table(const code_table_ref& r, const table_read& t, uint32_t table) {
+    return r.access == t.width && r.stride == t.stride && r.address + t.stride >= table &&
+           r.address < table + 3 * t.stride;
+}
+
+std::string calls_text(const std::vector<code_call>& calls) {
+    std::string text;
+    for (const code_call& c : calls) text += " " + hex(c.target) + (c.slot ? "@" + hex(c.slot) : "");
+    return text.empty() ? " none" : text;
+}
+
+using idiom_param = std::tuple<std::string, size_t>;
+
+class CompiledIdioms : public testing::TestWithParam<idiom_param> {};
+
+TEST_P(CompiledIdioms, TheFollowerSeesTheTablesAndCalls) {
+    const auto& [variant, which] = GetParam();
+    const idiom& i = idioms[which];
+    elf_image image;
+    std::string error;
+    ASSERT_TRUE(elf_image_read(std::string(QLM_COMPILED_DIR) + "/" + variant + "/idioms.elf", &image, &error)) << error;
+    const boot_executable exe = boot_of(image);
+    code_follow_result followed{};
+    ASSERT_TRUE(code_follow(exe, elf_symbol_of(image, i.function).address, &followed))
+        << i.function << ": " << followed.failure;
+    // The references of the function and of its callee.
+    std::vector<code_table_ref> refs = followed.refs;
+    if (i.callee) {
+        const uint32_t target = elf_symbol_of(image, i.callee).address;
+        EXPECT_TRUE(std::any_of(followed.calls.begin(), followed.calls.end(),
+                                [&](const code_call& c) { return c.target == target; }))
+            << "no call of " << i.callee << " at " << hex(target) << " among the calls:" << calls_text(followed.calls);
+        code_follow_result callee{};
+        EXPECT_TRUE(code_follow(exe, target, &callee)) << i.callee << ": " << callee.failure;
+        refs.insert(refs.end(), callee.refs.begin(), callee.refs.end());
+    }
+    for (const table_read& t : i.tables) {
+        const uint32_t address = elf_symbol_of(image, t.symbol).address;
+        if (t.records.empty()) {
+            EXPECT_TRUE(std::any_of(refs.begin(), refs.end(), [&](const code_table_ref& r) { return reads_table(r, t, address); }))
+                << t.symbol << " at " << hex(address) << ": no access of " << (int)t.width << " bytes with stride "
+                << t.stride << " among the references:" << refs_text(refs);
+            continue;
+        }
+        for (uint32_t k : t.records) {
+            const uint32_t record = address + k * t.stride;
+            EXPECT_TRUE(std::any_of(refs.begin(), refs.end(),
+                                    [&](const code_table_ref& r) { return r.address == record && r.access == t.width; }))
+                << t.symbol << "'s record " << k << " at " << hex(record) << ": no access of " << (int)t.width
+                << " bytes among the references:" << refs_text(refs);
+        }
+        EXPECT_FALSE(std::any_of(refs.begin(), refs.end(), [&](const code_table_ref& r) {
+            return r.address >= address && r.address < address + 3 * t.stride && r.stride && r.stride != t.stride;
+        })) << t.symbol << " is taken for a table of another stride:" << refs_text(refs);
+    }
+    if (i.slot) {
+        const uint32_t slot = elf_symbol_of(image, i.slot).address + i.slot_offset;
+        EXPECT_TRUE(std::any_of(followed.calls.begin(), followed.calls.end(),
+                                [&](const code_call& c) { return c.slot == slot; }))
+            << "no call through the slot at " << hex(slot) << " among the calls:" << calls_text(followed.calls);
+    }
+    if (i.unread) {
+        const uint32_t address = elf_symbol_of(image, i.unread).address;
+        EXPECT_FALSE(std::any_of(refs.begin(), refs.end(), [&](const code_table_ref& r) { return r.address == address; }))
+            << "the follower ran on into the next function, which reads " << i.unread;
+    }
+}
+
+std::string idiom_name(const testing::TestParamInfo<idiom_param>& info) {
+    std::string variant = std::get<0>(info.param);
+    std::replace(variant.begin(), variant.end(), '-', '_');
+    return variant + "_" + idioms[std::get<1>(info.param)].name;
+}
+
+std::vector<size_t> every_idiom() {
+    std::vector<size_t> all;
+    for (size_t i = 0; i < std::size(idioms); i++) all.push_back(i);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, CompiledIdioms,
+                         testing::Combine(testing::ValuesIn(compiled_variants()), testing::ValuesIn(every_idiom())),
+                         idiom_name);
+
+} // namespace

@@ -1,0 +1,34 @@
+// Discs whose executable, and overlays where a variant has them, a real compiler made: the
+// images of tests/compiled/ in one variant of its matrix, with a recipe's synthetic data
+// planted over their tables. The program imports such a disc as a user's (no fixture).
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/elf_image.h"
+#include "support/game_disc.h"
+
+// The variants the build made (tests/compiled/CMakeLists.txt), e.g. "O2-gp-era".
+std::vector<std::string> compiled_variants();
+
+// A variant's images: the executable (exe.elf) and each overlay's that the variant has, by
+// the overlay's name in lower case ("fieldstg.elf").
+struct compiled_images {
+    std::string variant;
+    elf_image exe;
+    std::map<std::string, elf_image> overlays;
+};
+// Reads them; the test fails when the executable is missing or an image cannot be read.
+compiled_images compiled_images_read(const std::string& variant);
+
+// Where the compiled executable's tables lie: its symbols of the import's items' names.
+game_disc_tables_at compiled_tables_at(const elf_image& exe);
+
+// The bootable disc of a variant: SYSTEM.CNF; the compiled executable (header pc its entry,
+// gp 0, its body from its first address to its end) with the disc file table and the recipe's
+// tables planted over it; the recipe's files; and each compiled overlay's image from its
+// slot's address in place of its file, with the bytes given for it by name planted over it.
+// Every plant must land on a symbol of its image and fit in it.
+game_disc compiled_disc_build(const compiled_images& images, game_disc_recipe recipe = game_disc_playable_recipe(),
+                              const std::map<std::string, std::vector<console_bytes>>& overlay_plants = {});
