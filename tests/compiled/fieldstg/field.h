@@ -1,9 +1,13 @@
 /* The field's own declarations shared by its files. */
 #ifndef FIELD_H
 #define FIELD_H
-#include "../overlays/core.h"
+#include "cdload.h"
+#include "field_shared.h"
+#include "gfx.h"
+#include "pad.h"
+#include "sound.h"
+#include "stage.h"
 
-#define PINNED(name) __attribute__((section(".text.pinned." #name)))
 
 enum {
     FIELD_MAIN_CLASS = 7,
@@ -16,7 +20,7 @@ enum {
 };
 
 struct field_main {
-    task_object task;
+    struct task_object task;
     int32_t iris_level, iris_w, iris_h;
     int32_t next_map, scene_param;
     void* reserved;
@@ -29,25 +33,21 @@ struct field_main {
 struct field_map_row {
     int32_t map;
     int32_t file;
-    task_object* (*entry)(task_object* parent);
+    struct task_object* (*entry)(struct task_object* parent);
 };
 extern struct field_map_row field_map_table[240];
 extern struct field_map_row field_map_table_45[56];
 
 struct field_script_object {
     int32_t id;
-    task_object* (*constructor)(int32_t id);
-    void (*handler)(task_object* object, int32_t code, int32_t argument);
+    struct task_object* (*constructor)(int32_t id);
+    void (*handler)(struct task_object* object, int32_t code, int32_t argument);
 };
 extern const struct field_script_object field_script_objects[57];
 
 extern int16_t field_event_ids[124];
 extern int32_t field_map_data[8];
 
-struct enemy_record {
-    int32_t id;
-    int16_t values[4];
-};
 struct field_battle_record {
     const struct enemy_record* enemies[3];
     uint16_t setting;
@@ -61,20 +61,6 @@ extern const struct enemy_record field_battle_enemies[16];
 extern int32_t field_walk_rows[8][8][2];
 extern int32_t field_actor_sprite_entries[ACTOR_KINDS];
 extern uint8_t field_actor_sizes[ACTOR_KINDS];
-
-/* The battle record of the executable that a battle request fills. */
-struct records_state_record {
-    int32_t encounters_on;
-    int32_t debug_values[2];
-    int32_t parameters[2];
-    int32_t battle_id;
-    struct enemy_record enemies[3];
-    uint16_t setting;
-    uint8_t restrictions[12];
-    int32_t special_group;
-    int32_t special_value;
-};
-extern struct records_state_record records_state;
 
 struct field_main* field_main_find(void);
 void field_stage_of_map(void);
@@ -93,21 +79,21 @@ int32_t field_actor_sprite_entry(int32_t kind);
 int32_t field_actor_size(int32_t kind);
 void* field_find_entry(void* table, int32_t key);
 void field_builtin_init(void);
-task_object* field_builtin_entry(task_object* parent);
-task_object* field_transition_new(int32_t kind);
-task_object* gate_effect_new(int32_t x, int32_t y, int32_t kind);
-task_object* arrival_effect_new(int32_t kind);
-void field_tiles_wanted(task_object* tiles, int32_t camera_x, int32_t camera_y, int32_t columns, int32_t rows,
+struct task_object* field_builtin_entry(struct task_object* parent);
+struct task_object* field_transition_new(int32_t kind);
+struct task_object* gate_effect_new(int32_t x, int32_t y, int32_t kind);
+struct task_object* arrival_effect_new(int32_t kind);
+void field_tiles_wanted(struct task_object* tiles, int32_t camera_x, int32_t camera_y, int32_t columns, int32_t rows,
                         uint8_t* wanted);
-task_object* field_gauge_new(task_object* player);
-task_object* field_tiles_new(int32_t file);
-task_object* field_objects_new(void);
+struct task_object* field_gauge_new(struct task_object* player);
+struct task_object* field_tiles_new(int32_t file);
+struct task_object* field_objects_new(void);
 
-task_object* field_mark_new(int32_t id);
-void field_mark_command(task_object* object, int32_t code, int32_t argument);
-task_object* field_effects_new(int32_t id);
-void field_effects_command(task_object* object, int32_t code, int32_t argument);
-task_object* field_lift_new(int32_t id);
-void field_lift_command(task_object* object, int32_t code, int32_t argument);
+struct task_object* field_mark_new(int32_t id);
+void field_mark_command(struct task_object* object, int32_t code, int32_t argument);
+struct task_object* field_effects_new(int32_t id);
+void field_effects_command(struct task_object* object, int32_t code, int32_t argument);
+struct task_object* field_lift_new(int32_t id);
+void field_lift_command(struct task_object* object, int32_t code, int32_t argument);
 
 #endif

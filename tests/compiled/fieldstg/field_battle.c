@@ -19,7 +19,7 @@ struct encounter_record {
 };
 
 static const int32_t* player_point(void) {
-    task_object* player = heap_objects.find(ACTOR_CLASS, -1, 0);
+    struct task_object* player = heap_objects.heap_objects_find(ACTOR_CLASS, -1, 0);
     return (const int32_t*)((uint8_t*)player + 136);
 }
 
@@ -32,7 +32,7 @@ static void request(const struct battle_entry* entry) {
 void field_encounter_start(void) {
     const struct encounter_record* r = field_stage_info.encounter_areas;
     int32_t area = field_load_map_data(4, player_point());
-    request(r->areas[area - 1]->entries[pad_random.next() & 7]);
+    request(r->areas[area - 1]->entries[pad_random.pad_random_next() & 7]);
 }
 
 void field_encounter_step(void) {
@@ -46,7 +46,7 @@ void field_encounter_step(void) {
     gamestate_data.encounter_counter -= field_funcs.step_costs[r->areas[area - 1]->rate_class];
     if (gamestate_data.encounter_counter > 0) return;
     if (records_state.encounters_on) field_encounter_start();
-    v = pad_random.next() % 2304;
+    v = pad_random.pad_random_next() % 2304;
     if (v >= 256) v = (v + 256) / 2;
     gamestate_data.encounter_counter = v;
 }
@@ -117,8 +117,8 @@ void field_battle(int32_t id) {
     first = b->enemies[0]->id;
     if (first < 457 || first > 464) return;
     records_state.special_group = 1;
-    r = pad_random.next() & (first & 1 ? 31 : 15);
-    values = first & 1 ? special_odd(gamestate_data.current_map_of(), gamestate_data.game_mode == 45)
-                       : special_even(gamestate_data.current_map_of(), gamestate_data.game_mode == 45);
+    r = pad_random.pad_random_next() & (first & 1 ? 31 : 15);
+    values = first & 1 ? special_odd(gamestate_data.funcs.gamestate_current_map(), gamestate_data.game_mode == 45)
+                       : special_even(gamestate_data.funcs.gamestate_current_map(), gamestate_data.game_mode == 45);
     records_state.special_value = r ? values & 0xFFFF : values >> 16;
 }

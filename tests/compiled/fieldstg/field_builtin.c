@@ -23,8 +23,8 @@ extern const int16_t field_builtin_sheets[9 * 8];
 extern const struct field_event_record field_builtin_events[68];
 
 struct builtin_stage {
-    task_object task;
-    task_object* parent;
+    struct task_object task;
+    struct task_object* parent;
     int32_t follow_event;
 };
 
@@ -42,9 +42,9 @@ static uint8_t* first_piece_of_type(int32_t type) {
     return 0;
 }
 
-static void builtin_stage_task(task_object* task, void* work) {
+static void builtin_stage_task(struct task_object* task, void* work) {
     struct builtin_stage* s = (struct builtin_stage*)task;
-    task_object** places = work;
+    struct task_object** places = work;
     const struct field_scene* scene;
     uint8_t* piece;
     if (task->state == 0) {
@@ -54,7 +54,7 @@ static void builtin_stage_task(task_object* task, void* work) {
         places[0] = field_lift_new(826);
         for (scene = field_builtin_scenes; scene->game_mode != -1; scene++) {
             if (scene->game_mode != gamestate_data.game_mode) continue;
-            if (!gamestate_flags.test(scene->clear_flag, 0) && gamestate_flags.test(scene->set_flag, 1)) {
+            if (!gamestate_flags.gamestate_flag_test(scene->clear_flag, 0) && gamestate_flags.gamestate_flag_test(scene->set_flag, 1)) {
                 places[1] = field_event_new(scene->first_event);
                 s->follow_event = scene->follow_event;
             }
@@ -66,8 +66,8 @@ static void builtin_stage_task(task_object* task, void* work) {
     }
 }
 
-task_object* field_builtin_entry(task_object* parent) {
-    struct builtin_stage* s = (struct builtin_stage*)task_create(builtin_stage_task, 136, 2 * 4);
+struct task_object* field_builtin_entry(struct task_object* parent) {
+    struct builtin_stage* s = (struct builtin_stage*)task_create(builtin_stage_task, 136, 2 * 8);
     s->parent = parent;
     field_builtin_funcs.builtin_init();
     return &s->task;
@@ -98,37 +98,42 @@ void field_builtin_init(void) {
 
 /* The two-way prompt of a scene. */
 struct field_choice {
-    task_object task;
+    struct task_object task;
     int32_t kind;
     int32_t cursor;
-    int32_t anim[8];
+    struct window_anim anim;
+    struct message_window* window;
 };
 
-static void field_choice_task(task_object* task, void* work) {
+static void field_choice_task(struct task_object* task, void* work) {
     struct field_choice* c = (struct field_choice*)task;
-    task_object** places = work;
+    struct task_object** places = work;
     uint16_t pressed;
     switch (task->substate) {
     case 0:
-        window_anim_start(c->anim, 1);
+        c->anim.frames = 10;
+        window_anim_start(&c->anim, 1);
         task->next_substate(task);
         break;
     case 1:
-        if (window_anim_step(c->anim)) {
-            places[0] = message_open(0x1002, field_choice_records[c->kind].text_entry + (records_language << 16), 1);
+        if (window_anim_step(&c->anim)) {
+            c->window = message_open(0x1002, 1, 40, 160);
+            message_show_entry(c->window,
+                               cdload_module.cdload_get_entry(field_choice_records[c->kind].text_entry + (records_language << 16)), -1);
+            places[0] = &c->window->task;
             task->next_substate(task);
         }
         break;
     case 2:
-        pressed = pad_state.repeat(0);
+        pressed = pad_state.pad_repeat(0);
         if ((pressed & 0x10) && c->cursor > 0) {
             c->cursor--;
-            sound_module.play(0x8004513E);
+            sound_module.sound_play(0x8004513E);
         } else if ((pressed & 0x40) && c->cursor < 1) {
             c->cursor++;
-            sound_module.play(0x8004513E);
-        } else if (pad_state.pressed(0) & 0x2000) {
-            sound_module.play(0x8004503C);
+            sound_module.sound_play(0x8004513E);
+        } else if (pad_state.pad_pressed(0) & 0x2000) {
+            sound_module.sound_play(0x8004503C);
             task->set_substate(task, 3);
         }
         break;
@@ -143,9 +148,9 @@ static void field_choice_task(task_object* task, void* work) {
 }
 
 /* The prompt of the scene whose first event's follow-up this event is. */
-task_object* field_choice_new(task_object* event) {
-    struct field_choice* c = (struct field_choice*)task_create(field_choice_task, sizeof *c, 5 * 4);
-    c->kind = (*(int32_t*)((uint8_t*)event + sizeof(task_object)) - 1332) / 5;
+struct task_object* field_choice_new(struct task_object* event) {
+    struct field_choice* c = (struct field_choice*)task_create(field_choice_task, sizeof *c, 5 * 8);
+    c->kind = (*(int32_t*)((uint8_t*)event + sizeof(struct task_object)) - 1332) / 5;
     return &c->task;
 }
 
@@ -155,13 +160,13 @@ static const uint16_t reward_flags[16] = {0x8B19, 0x8B1F, 0x8B1A, 0x8B20, 0x8489
                                           0x8ADE, 0x8AE8, 0x8AF4, 0x8AF3, 0x8B01, 0x8B0D, 0x8B02, 0x8B0F};
 
 static void answer_yes(int32_t k) {
-    gamestate_flags.set(scene_flags[k], 1);
-    gamestate_flags.set(reward_flags[k], 1);
-    gamestate_flags.set(0x400 + k, 1);
+    gamestate_flags.gamestate_flag_set(scene_flags[k], 1);
+    gamestate_flags.gamestate_flag_set(reward_flags[k], 1);
+    gamestate_flags.gamestate_flag_set(0x400 + k, 1);
 }
 
 #define ANSWERS(k) \
     void field_answer_yes_##k(void) { answer_yes(k); } \
-    void field_answer_no_##k(void) { gamestate_flags.set(0x400 + k, 1); }
+    void field_answer_no_##k(void) { gamestate_flags.gamestate_flag_set(0x400 + k, 1); }
 ANSWERS(0) ANSWERS(1) ANSWERS(2) ANSWERS(3) ANSWERS(4) ANSWERS(5) ANSWERS(6) ANSWERS(7)
 ANSWERS(8) ANSWERS(9) ANSWERS(10) ANSWERS(11) ANSWERS(12) ANSWERS(13) ANSWERS(14) ANSWERS(15)

@@ -2,7 +2,7 @@
    stage-script area; texts in file 281. */
 #include "field.h"
 
-task_object* field_choice_new(task_object* event);
+struct task_object* field_choice_new(struct task_object* event);
 #define DECLARE(k) void field_answer_yes_##k(void); void field_answer_no_##k(void);
 DECLARE(0) DECLARE(1) DECLARE(2) DECLARE(3) DECLARE(4) DECLARE(5) DECLARE(6) DECLARE(7)
 DECLARE(8) DECLARE(9) DECLARE(10) DECLARE(11) DECLARE(12) DECLARE(13) DECLARE(14) DECLARE(15)

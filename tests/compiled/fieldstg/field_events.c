@@ -2,47 +2,47 @@
 #include "field.h"
 
 struct field_event_task {
-    task_object task;
+    struct task_object task;
     int32_t id;
     const int16_t* cursor;
-    task_object* (*constructor)(task_object* event);
+    struct task_object* (*constructor)(struct task_object* event);
     void (*completion)(void);
     int32_t wait;
     struct {
         int32_t number;
-        task_object* actor;
+        struct task_object* actor;
     } actors[30];
 };
 
 struct actor_methods {
-    void (*door_move)(task_object* a, int32_t facing);
-    void (*climb_from_foot)(task_object* a, int32_t facing, int32_t x, int32_t y, int32_t h);
-    void (*climb_from_top)(task_object* a, int32_t side, int32_t x, int32_t y, int32_t h);
-    void (*drop_move)(task_object* a, int32_t facing, int32_t unused, int32_t depth);
-    void (*gauge_game)(task_object* a, int32_t facing, int32_t offset);
-    void (*enter_gate)(task_object* a, const uint16_t* record, int32_t effect);
+    void (*door_move)(struct task_object* a, int32_t facing);
+    void (*climb_from_foot)(struct task_object* a, int32_t facing, int32_t x, int32_t y, int32_t h);
+    void (*climb_from_top)(struct task_object* a, int32_t side, int32_t x, int32_t y, int32_t h);
+    void (*drop_move)(struct task_object* a, int32_t facing, int32_t unused, int32_t depth);
+    void (*gauge_game)(struct task_object* a, int32_t facing, int32_t offset);
+    void (*enter_gate)(struct task_object* a, const uint16_t* record, int32_t effect);
     void (*empty)(void);
-    void (*pause)(task_object* a);
-    void (*resume)(task_object* a);
-    void (*set_facing)(task_object* a, int32_t f);
-    int32_t (*anim_done)(task_object* a);
-    void (*walk_to)(task_object* a, int32_t x, int32_t y, int32_t dir);
-    int32_t (*is_walking)(task_object* a);
-    void (*set_anim)(task_object* a, int32_t anim);
-    void (*set_pose)(task_object* a, int32_t anim, int32_t dir);
+    void (*pause)(struct task_object* a);
+    void (*resume)(struct task_object* a);
+    void (*set_facing)(struct task_object* a, int32_t f);
+    int32_t (*anim_done)(struct task_object* a);
+    void (*walk_to)(struct task_object* a, int32_t x, int32_t y, int32_t dir);
+    int32_t (*is_walking)(struct task_object* a);
+    void (*set_anim)(struct task_object* a, int32_t anim);
+    void (*set_pose)(struct task_object* a, int32_t anim, int32_t dir);
 };
 
 /* Where an actor task keeps its method slots. */
-static const struct actor_methods* methods_of(task_object* actor) {
+static const struct actor_methods* methods_of(struct task_object* actor) {
     return (const struct actor_methods*)((uint8_t*)actor + 0x1B4);
 }
 
-static void field_event_task(task_object* task, void* work);
+static void field_event_task(struct task_object* task, void* work);
 
-task_object* field_event_new(int32_t id) {
-    struct field_event_task* e = (struct field_event_task*)task_create(field_event_task, sizeof *e, 14 * 4);
+struct task_object* field_event_new(int32_t id) {
+    struct field_event_task* e = (struct field_event_task*)task_create(field_event_task, sizeof *e, 14 * 8);
     const struct field_event_record* r = field_stage_info.events;
-    task_object* player;
+    struct task_object* player;
     while (r->id != id) {
         if (r->id == -1) {
             e->task.set_state(&e->task, 3);
@@ -57,17 +57,17 @@ task_object* field_event_new(int32_t id) {
     field_stage_info.event_text = r->text_entry;
     if (r->text_entry) {
         field_stage_info.event_text += records_language << 16;
-        cdload_module.request(field_stage_info.event_text >> 16);
+        cdload_module.cdload_request(field_stage_info.event_text >> 16);
     }
     field_stage_info.event_running = 1;
     if (id < 8000 || id > 8999) {
-        player = heap_objects.find(ACTOR_CLASS, -1, 0);
+        player = heap_objects.heap_objects_find(ACTOR_CLASS, -1, 0);
         if (player && player->state == 1) player->set_substate(player, 1);
     }
     return &e->task;
 }
 
-static task_object* actor_numbered(struct field_event_task* e, int32_t number) {
+static struct task_object* actor_numbered(struct field_event_task* e, int32_t number) {
     int32_t i;
     if (number > 799) return 0;
     for (i = 0; i < 30 && e->actors[i].number; i++)
@@ -75,15 +75,15 @@ static task_object* actor_numbered(struct field_event_task* e, int32_t number) {
     return 0;
 }
 
-static void object_command(task_object* event, int32_t id, int32_t a, int32_t b) {
+static void object_command(struct task_object* event, int32_t id, int32_t a, int32_t b) {
     const struct field_script_object* o;
-    task_object** places = PLACES(event);
-    task_object* object;
+    struct task_object** places = TASK_PLACES(event);
+    struct task_object* object;
     int32_t p;
     for (o = field_script_objects; o->id; o++)
         if (o->id == id) break;
     if (!o->id) return;
-    object = heap_objects.find(id, -1, -1);
+    object = heap_objects.heap_objects_find(id, -1, -1);
     if (!object) {
         for (p = 4; p < 14 && places[p]; p++) {
         }
@@ -97,7 +97,8 @@ static void object_command(task_object* event, int32_t id, int32_t a, int32_t b)
 /* One command: its length in words, 0 when it waits, -1 when the script ends. */
 static int32_t run_command(struct field_event_task* e, const int16_t* w) {
     int32_t major = w[0] >> 8, minor = w[0] & 0xFF, count;
-    task_object* actor;
+    struct task_object* actor;
+    struct message_window* window;
     struct field_main* m;
     switch (major) {
     case 1:
@@ -116,11 +117,13 @@ static int32_t run_command(struct field_event_task* e, const int16_t* w) {
         }
         return 4;
     case 2:
-        PLACES(&e->task)[w[1] + 1] = message_open(0x1004, field_stage_info.event_text, w[2]);
+        window = message_open(0x1004, 1, 16, 176);
+        message_show_entry(window, cdload_module.cdload_get_entry(field_stage_info.event_text), w[2]);
+        TASK_PLACES(&e->task)[w[1] + 1] = &window->task;
         return 5;
     case 3:
         switch (minor) {
-        case 1: return PLACES(&e->task)[1] ? 0 : 1;
+        case 1: return TASK_PLACES(&e->task)[1] ? 0 : 1;
         case 2: return (actor = actor_numbered(e, w[1])) && methods_of(actor)->is_walking(actor) ? 0 : 2;
         case 3: return (actor = actor_numbered(e, w[1])) && !methods_of(actor)->anim_done(actor) ? 0 : 2;
         case 4:
@@ -146,24 +149,24 @@ static int32_t run_command(struct field_event_task* e, const int16_t* w) {
 }
 
 static void take_actors(struct field_event_task* e) {
-    task_object* actor = heap_objects.find(ACTOR_CLASS, -1, -1);
+    struct task_object* actor = heap_objects.heap_objects_find(ACTOR_CLASS, -1, -1);
     int32_t n = 0;
-    for (; actor && n < 30; actor = heap_objects.next(), n++) {
+    for (; actor && n < 30; actor = heap_objects.heap_objects_next(), n++) {
         e->actors[n].number = actor->kind;
         e->actors[n].actor = actor;
         methods_of(actor)->pause(actor);
     }
 }
 
-static void field_event_task(task_object* task, void* work) {
+static void field_event_task(struct task_object* task, void* work) {
     struct field_event_task* e = (struct field_event_task*)task;
-    task_object** places = work;
-    task_object* main;
+    struct task_object** places = work;
+    struct task_object* main;
     int32_t length, i;
     switch (task->state) {
     case 0:
-        if (field_stage_info.event_text && cdload_module.pending(field_stage_info.event_text >> 16)) return;
-        main = heap_objects.find(FIELD_MAIN_CLASS, -1, -1);
+        if (field_stage_info.event_text && cdload_module.cdload_pending(field_stage_info.event_text >> 16)) return;
+        main = heap_objects.heap_objects_find(FIELD_MAIN_CLASS, -1, -1);
         if (!main || main->state != 1) return;
         take_actors(e);
         task->next_state(task);

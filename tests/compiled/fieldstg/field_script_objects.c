@@ -2,8 +2,8 @@
    (826); the others' routines lie at these addresses of the stage overlays that have them. */
 #include "field.h"
 
-#define STAGE(id) {id, (task_object * (*)(int32_t))(0x800A6800 + 8 * (id - 800)), \
-                   (void (*)(task_object*, int32_t, int32_t))(0x800A6804 + 8 * (id - 800))}
+#define STAGE(id) {id, (struct task_object * (*)(int32_t))(0x800A6800 + 8 * (id - 800)), \
+                   (void (*)(struct task_object*, int32_t, int32_t))(0x800A6804 + 8 * (id - 800))}
 #define MARK(id) {id, field_mark_new, field_mark_command}
 
 const struct field_script_object field_script_objects[57] = {

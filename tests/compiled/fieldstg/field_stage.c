@@ -4,13 +4,13 @@
 
 enum { MAIN_SETUP, MAIN_RUNNING, MAIN_LEAVING };
 
-static void field_main_task(task_object* task, void* work);
+static void field_main_task(struct task_object* task, void* work);
 
-static void field_stage_task(task_object* task, void* work) {
-    task_object** places = work;
+static void field_stage_task(struct task_object* task, void* work) {
+    struct task_object** places = work;
     int32_t map;
     if (task->state != 0) return;
-    map = gamestate_data.current_map_of();
+    map = gamestate_data.funcs.gamestate_current_map();
     if (map != gamestate_data.last_field_map) {
         gamestate_data.last_field_map = map;
         gamestate_data.new_map = 1;
@@ -18,37 +18,37 @@ static void field_stage_task(task_object* task, void* work) {
     } else {
         gamestate_data.new_map = 0;
     }
-    places[0] = task_create_registered(field_main_task, sizeof(struct field_main), 31 * 4, FIELD_MAIN_CLASS);
+    places[0] = task_create_registered(field_main_task, sizeof(struct field_main), 31 * 8, FIELD_MAIN_CLASS);
     task->next_state(task);
 }
 
-PINNED(field_stage_entry) task_object* field_stage_entry(task_object* arg) {
+PINNED_CODE(field_stage_entry) struct task_object* field_stage_entry(struct task_object* arg) {
     (void)arg;
-    return task_create(field_stage_task, 128, 3 * 4);
+    return task_create(field_stage_task, 128, 3 * 8);
 }
 
-struct field_main* field_main_find(void) { return (struct field_main*)heap_objects.find(FIELD_MAIN_CLASS, -1, -1); }
+struct field_main* field_main_find(void) { return (struct field_main*)heap_objects.heap_objects_find(FIELD_MAIN_CLASS, -1, -1); }
 
-static void main_setup(struct field_main* m, task_object** places) {
-    task_object* task = &m->task;
+static void main_setup(struct field_main* m, struct task_object** places) {
+    struct task_object* task = &m->task;
     switch (task->substate) {
     case 0:
         field_set_map_data(4, 0);
         field_lookup_funcs.stage_of_map();
-        if (field_stage_info.script_file) overlay_module.load_file(field_stage_info.script_file);
+        if (field_stage_info.script_file) overlay_module.overlay_load_file(field_stage_info.script_file);
         if (field_stage_info.script_entry) places[27] = field_stage_info.script_entry(task);
-        gamestate_flags.map_enter_flags();
-        gamestate_flags.set(0x1E00 + gamestate_data.current_map_of(), 1);
+        gamestate_flags.gamestate_map_enter_flags();
+        gamestate_flags.gamestate_flag_set(0x1E00 + gamestate_data.funcs.gamestate_current_map(), 1);
         places[5] = field_transition_new(1);
         task->next_substate(task);
         break;
     case 1:
         if (task->step == 0) {
-            if (field_stage_info.sound_bank) sound_module.load_bank(field_stage_info.sound_bank);
+            if (field_stage_info.sound_bank) sound_module.sound_load_bank(field_stage_info.sound_bank);
             task->next_step(task);
-        } else if (!sound_module.busy()) {
-            if (field_stage_info.music) sound_module.play(field_stage_info.music);
-            else sound_module.stop_all();
+        } else if (!sound_module.sound_busy()) {
+            if (field_stage_info.music) sound_module.sound_play(field_stage_info.music);
+            else sound_module.sound_stop_all();
             task->next_substate(task);
         }
         break;
@@ -63,13 +63,13 @@ static void main_setup(struct field_main* m, task_object** places) {
     }
 }
 
-static void main_running(struct field_main* m, task_object** places) {
-    task_object* task = &m->task;
+static void main_running(struct field_main* m, struct task_object** places) {
+    struct task_object* task = &m->task;
     if (task->substate == 0) {
         if (field_stage_info.screen_open || field_stage_info.event_running || field_stage_info.special_move ||
             gamestate_data.game_mode <= 3)
             return;
-        if (pad_state.pressed(0) & 8) {
+        if (pad_state.pad_pressed(0) & 8) {
             field_stage_info.screen_open = field_stage_info.event_running = 1;
             task->set_substate(task, 1);
         }
@@ -77,7 +77,7 @@ static void main_running(struct field_main* m, task_object** places) {
         switch (task->step) {
         case 0:
             places[0] = gate_effect_new(m->gate_x, m->gate_y, m->gate_kind);
-            sound_module.play(0x40004);
+            sound_module.sound_play(0x40004);
             task->next_step(task);
             break;
         case 2:
@@ -107,23 +107,23 @@ static void main_running(struct field_main* m, task_object** places) {
     }
 }
 
-static void field_main_task(task_object* task, void* work) {
+static void field_main_task(struct task_object* task, void* work) {
     struct field_main* m = (struct field_main*)task;
     switch (task->state) {
     case MAIN_SETUP: main_setup(m, work); break;
     case MAIN_RUNNING: main_running(m, work); break;
     case MAIN_LEAVING:
         if (m->leave_delay > 0) {
-            m->leave_delay -= gfx_module.frame_ticks();
+            m->leave_delay -= gfx_module.gfx_frame_ticks();
         } else {
             field_stage_info.transition_running = 1;
-            gamestate_data.set_pending_map(m->next_map, m->scene_param);
+            gamestate_data.funcs.gamestate_set_pending_map(m->next_map, m->scene_param);
         }
         break;
     }
 }
 
-PINNED(field_leave) void field_leave(int32_t map, int32_t parameter, int32_t x, int32_t y, int32_t dir) {
+PINNED_CODE(field_leave) void field_leave(int32_t map, int32_t parameter, int32_t x, int32_t y, int32_t dir) {
     struct field_main* m = field_main_find();
     m->next_map = map;
     m->scene_param = parameter;
@@ -135,16 +135,16 @@ PINNED(field_leave) void field_leave(int32_t map, int32_t parameter, int32_t x, 
 }
 
 /* A flag of group 72 starts the event its index names. */
-PINNED(field_event_by_id) void field_event_by_id(int32_t b) {
+PINNED_CODE(field_event_by_id) void field_event_by_id(int32_t b) {
     struct field_main* m = field_main_find();
-    PLACES(&m->task)[3] = field_event_new(field_event_ids[b]);
+    TASK_PLACES(&m->task)[3] = field_event_new(field_event_ids[b]);
 }
 
 /* A flag of group 61 opens the field's screen. */
-PINNED(field_open_screen) void field_open_screen(int32_t b) {
+PINNED_CODE(field_open_screen) void field_open_screen(int32_t b) {
     struct field_main* m = field_main_find();
     (void)b;
     field_stage_info.event_running = 1;
-    PLACES(&m->task)[4] = task_create(0, 128, 0);
+    TASK_PLACES(&m->task)[4] = task_create(0, 128, 0);
     m->task.set_substate(&m->task, 2);
 }

@@ -10,7 +10,7 @@ struct map_data_state {
 
 void field_stage_of_map(void) {
     const struct field_map_row* row = gamestate_data.game_mode == FIELD_MAP_45 ? field_map_table_45 : field_map_table;
-    int32_t map = gamestate_data.current_map_of();
+    int32_t map = gamestate_data.funcs.gamestate_current_map();
     int32_t* word = &field_stage_info.script_file;
     while (word <= &field_stage_info.special_move) *word++ = 0;
     for (; row->map != 0; row++) {
@@ -40,7 +40,7 @@ uint8_t field_load_map_data(int32_t slot, const int32_t* point) {
     const uint8_t* entry;
     int32_t i;
     if (field_map_data[slot] == 0) return 0;
-    entry = cdload_module.get_entry(field_map_data[slot]);
+    entry = cdload_module.cdload_get_entry(field_map_data[slot]);
     for (i = 0; i < 6; i++) field_map_state.sections[i] = entry + ((const int32_t*)entry)[i];
     field_map_state.width = field_map_state.sections[0][0];
     field_map_state.height = field_map_state.sections[0][1];

@@ -3,11 +3,11 @@
 #include "field_tiles.h"
 
 static int32_t player_facing(void) {
-    task_object* player = heap_objects.find(ACTOR_CLASS, -1, 0);
+    struct task_object* player = heap_objects.heap_objects_find(ACTOR_CLASS, -1, 0);
     return player ? *(int32_t*)((uint8_t*)player + 144) : 0;
 }
 
-void field_tiles_wanted(task_object* tiles, int32_t camera_x, int32_t camera_y, int32_t columns, int32_t rows,
+void field_tiles_wanted(struct task_object* tiles, int32_t camera_x, int32_t camera_y, int32_t columns, int32_t rows,
                         uint8_t* wanted) {
     const struct field_tile_facing* f = &field_tile_facings[player_facing()];
     int32_t quadrant = ((camera_x & 127) > 64) + ((camera_y & 127) > 16) * 2;

@@ -4,12 +4,12 @@
 #include "field_title.h"
 
 struct field_title_card {
-    task_object task;
+    struct task_object task;
     struct field_title_bar bars[10];
     int16_t clip[4];
 };
 
-void field_transition_task(task_object* task, void* work);
+void field_transition_task(struct task_object* task, void* work);
 
 static const struct field_title_caption* caption_of(int32_t map) {
     const struct field_title_caption* c = field_title_captions;
@@ -17,14 +17,20 @@ static const struct field_title_caption* caption_of(int32_t map) {
     return c->map ? c : 0;
 }
 
-static void title_open(struct field_title_card* t, task_object** places) {
+static struct task_object* caption_open(uint32_t entry, int32_t y) {
+    struct message_window* window = message_open(0x1003, 1, 160, y);
+    message_show_entry(window, cdload_module.cdload_get_entry(entry), -1);
+    return &window->task;
+}
+
+static void title_open(struct field_title_card* t, struct task_object** places) {
     const struct field_title_caption* c;
     int32_t i;
     for (i = 0; i < 10; i++) t->bars[i] = field_title_bars[i];
-    c = caption_of(gamestate_data.current_map_of());
+    c = caption_of(gamestate_data.funcs.gamestate_current_map());
     if (!c) return;
-    places[0] = message_open(0x1003, (records_language + 169) << 16 | c->name_entry, 0);
-    places[1] = message_open(0x1003, (records_language + 183) << 16 | c->subtitle_entry, 0);
+    places[0] = caption_open((records_language + 169) << 16 | c->name_entry, 96);
+    places[1] = caption_open((records_language + 183) << 16 | c->subtitle_entry, 120);
 }
 
 static int32_t edge_toward(int32_t edge, int32_t target, int32_t speed) {
@@ -55,8 +61,8 @@ static int32_t bar_step(struct field_title_bar* b) {
     return b->mode == 0;
 }
 
-__attribute__((noinline)) static void title_step(struct field_title_card* t, task_object** places) {
-    task_object* task = &t->task;
+__attribute__((noinline)) static void title_step(struct field_title_card* t, struct task_object** places) {
+    struct task_object* task = &t->task;
     int32_t i, rest = 1;
     switch (task->state) {
     case 0:
@@ -81,14 +87,14 @@ __attribute__((noinline)) static void title_step(struct field_title_card* t, tas
     }
 }
 
-PINNED(field_transition_new) task_object* field_transition_new(int32_t kind) {
-    task_object* t = task_create_registered(field_transition_task, sizeof(struct field_title_card), 2 * 4, 9);
+PINNED_CODE(field_transition_new) struct task_object* field_transition_new(int32_t kind) {
+    struct task_object* t = task_create_registered(field_transition_task, sizeof(struct field_title_card), 2 * 8, 9);
     t->kind = kind;
     field_stage_info.transition_running = 1;
     return t;
 }
 
-PINNED(field_transition_task) void field_transition_task(task_object* task, void* work) {
+PINNED_CODE(field_transition_task) void field_transition_task(struct task_object* task, void* work) {
     title_step((struct field_title_card*)task, work);
 }
 
@@ -97,17 +103,17 @@ __attribute__((noinline)) static void iris_step(struct field_main* m) {
         m->iris_level -= 8;
         return;
     }
-    gamestate_data.set_pending_map(m->next_map, m->scene_param);
+    gamestate_data.funcs.gamestate_set_pending_map(m->next_map, m->scene_param);
 }
 
-PINNED(field_exit_iris) void field_exit_iris(struct field_main* m) { iris_step(m); }
+PINNED_CODE(field_exit_iris) void field_exit_iris(struct field_main* m) { iris_step(m); }
 
 __attribute__((noinline)) static void battle_cells_step(struct field_main* m, void* work) {
     (void)work;
     if (m->task.substate == 0) m->task.next_substate(&m->task);
-    else gamestate_data.set_pending_map(m->next_map, 0);
+    else gamestate_data.funcs.gamestate_set_pending_map(m->next_map, 0);
 }
 
-PINNED(field_battle_transition) void field_battle_transition(struct field_main* m, void* work) {
+PINNED_CODE(field_battle_transition) void field_battle_transition(struct field_main* m, void* work) {
     battle_cells_step(m, work);
 }

@@ -20,9 +20,9 @@ void field_dir_vector(int32_t speed, int32_t facing, int32_t* out) {
 }
 
 int32_t field_npc_collision(const int32_t* point) {
-    task_object* actor;
+    struct task_object* actor;
     int32_t half;
-    for (actor = heap_objects.find(ACTOR_CLASS, -1, 1); actor; actor = heap_objects.next()) {
+    for (actor = heap_objects.heap_objects_find(ACTOR_CLASS, -1, 1); actor; actor = heap_objects.heap_objects_next()) {
         const int32_t* pixel = (const int32_t*)((uint8_t*)actor + 136);
         half = field_actor_size(actor->kind) / 2;
         if (point[0] > pixel[0] - half && point[0] < pixel[0] + half && point[1] > pixel[1] - half / 2 &&

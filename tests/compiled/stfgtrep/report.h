@@ -1,8 +1,12 @@
+/* The battle report's tables and its screen functions. */
 #ifndef REPORT_H
 #define REPORT_H
-#include "../overlays/core.h"
+#include "cdload.h"
+#include "gamestate.h"
+#include "gfx.h"
+#include "objects.h"
+#include "records.h"
 
-#define PINNED(name) __attribute__((section(".text.pinned." #name)))
 
 struct fight_report_reward {
     int32_t skill_base, experience, money;
@@ -17,27 +21,11 @@ struct skill_rule {
 };
 extern const struct skill_rule skill_rules[8][44];
 
-struct records_battle_results_record {
-    int16_t reward;
-    int16_t item;
-    int16_t money_slot;
-    uint8_t slots[3][4];
-    uint8_t unused[2];
-};
-extern struct records_battle_results_record records_battle_results;
-
-struct species_record {
-    uint16_t id;
-    uint8_t rest[86];
-};
-/* The executable's species table, which skill rules name by 1-based position. */
-extern const struct species_record records_species[52];
-
 struct screen_funcs_table {
     void (*load)(void);
     int32_t (*loading)(void);
-    void (*anim_start)(void* anim, int32_t opening);
-    int32_t (*anim_step)(void* anim);
+    void (*anim_start)(struct window_anim* anim, int32_t opening);
+    int32_t (*anim_step)(struct window_anim* anim);
     void (*slide_start)(void* slide, int32_t frames);
     int32_t (*slide_step)(void* slide);
     int32_t (*add_experience)(int32_t creature, int32_t gain);

@@ -2,13 +2,12 @@
    field at. */
 #ifndef STAGE_H
 #define STAGE_H
-#include "../overlays/core.h"
+#include "field_shared.h"
 
-#define PINNED(name) __attribute__((section(".text.pinned." #name)))
 
 struct stage_task {
-    task_object task;
-    task_object* parent;
+    struct task_object task;
+    struct task_object* parent;
 };
 
 struct actor_placement {

@@ -1,6 +1,6 @@
 /* A stage script in the tier-2 slot: its entry first unless the map table names another
-   address for it (the -defsym STAGE_ENTRY given per overlay), then its code and data. The
-   field's symbols come from FIELDSTG's image (--just-symbols). Inside the section "." counts
+   address for it (STAGE_ENTRY, which the overlay's own script sets), then its code and data. The
+   field's symbols come from FIELDSTG's image. Inside the section "." counts
    from the slot. */
 ENTRY(stage_entry)
 SLOT = 0x800A5DE0;

@@ -9,16 +9,16 @@ extern const int16_t wstag200_sheets[4 * 8];
 extern const void* const wstag200_actors[2];
 extern const struct encounter_record wstag200_encounters;
 
-static void stage_task(task_object* task, void* work);
+static void stage_task(struct task_object* task, void* work);
 void stage_init(void);
 
 static const struct {
     void (*init)(void);
-    task_main_fn task;
+    task_main task;
 } routines = {stage_init, stage_task};
 
-PINNED(stage_entry) task_object* stage_entry(task_object* parent) {
-    struct stage_task* s = (struct stage_task*)task_create(routines.task, sizeof *s, 1 * 4);
+PINNED_CODE(stage_entry) struct task_object* stage_entry(struct task_object* parent) {
+    struct stage_task* s = (struct stage_task*)task_create(routines.task, 136, 1 * 8);
     s->parent = parent;
     routines.init();
     return &s->task;
@@ -54,17 +54,17 @@ void stage_init(void) {
     }
 }
 
-static void stage_task(task_object* task, void* work) {
-    task_object** places = work;
+static void stage_task(struct task_object* task, void* work) {
+    struct task_object** places = work;
     if (task->state != 0) return;
     if (gamestate_data.game_mode == 3)
-        places[0] = field_event_new(gamestate_flags.test(0x400D, 0) ? 50 : 52);
+        places[0] = field_event_new(gamestate_flags.gamestate_flag_test(0x400D, 0) ? 50 : 52);
     task->next_state(task);
 }
 
 void wstag200_event_50_done(void) {
-    gamestate_flags.set(0x400D, 1);
-    gamestate_flags.set(0x7401, 1);
+    gamestate_flags.gamestate_flag_set(0x400D, 1);
+    gamestate_flags.gamestate_flag_set(0x7401, 1);
 }
 
 void wstag200_event_52_done(void) { gamestate_data.game_mode = 4; }
