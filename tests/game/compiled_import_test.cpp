@@ -110,7 +110,7 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
     for (uint32_t i = 0; i < catalog.count; i++)
         if (catalog.items[i].slot_functions) slot_records.insert(catalog.items[i].name);
     const compiled_images images = compiled_images_read(GetParam());
-    const game_disc disc = compiled_disc_build(images);
+    const game_disc disc = compiled_disc_build(images, game_disc_playable_recipe(), compiled_overlay_plants(images));
     std::vector<std::string> args = game_disc_write_plain(disc);
     args.push_back("--print-game-data");
     const program_run r = run_program(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + make_scratch_dir()});

@@ -25,6 +25,13 @@ compiled_images compiled_images_read(const std::string& variant);
 // Where the compiled executable's tables lie: its symbols of the import's items' names.
 game_disc_tables_at compiled_tables_at(const elf_image& exe);
 
+// The synthetic values the tests plant over the compiled overlays' tables, by image name (those
+// of the images the variant has): FIELDSTG's tables of game_disc_field_tables() (packed, the
+// map tables' rows naming the compiled entries of the built-in stage and of the compiled stage
+// scripts, the battles pointing at the compiled enemy records) and of tests/support/field_tables.h
+// (the captions naming map 0x200), and the battle report's of fight_report_tables_fill().
+std::map<std::string, std::vector<console_bytes>> compiled_overlay_plants(const compiled_images& images);
+
 // The bootable disc of a variant: SYSTEM.CNF; the compiled executable (header pc its entry,
 // gp 0, its body from its first address to its end) with the disc file table and the recipe's
 // tables planted over it; the recipe's files; and each compiled overlay's image from its

@@ -13,6 +13,7 @@ SECTIONS {
         KEEP(*(.text.pinned.field_event_by_id))
         . = 0x8008C000 - SLOT;
         KEEP(*(.text.pinned.field_open_screen))
+        KEEP(*(SORT_BY_NAME(.rodata.field_funcs.*)))
         EXCLUDE_FILE(*field_stage_info.c.o *field_stage_info.o) *(.rodata .rodata.* .data .data.* .bss .bss.* COMMON)
         . = 0x80098000 - SLOT;
         KEEP(*(.text.pinned.field_transition_new))
