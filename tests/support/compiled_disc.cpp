@@ -15,10 +15,14 @@
 #include "src/fieldstg/fieldstg_8008E9A0.h"
 #include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/fieldstg/fieldstg_80091800.h"
+#include "src/screens/keyboard.h"
 #include "src/stfgtrep/stfgtrep_80088000.h"
+#include "src/ststatus/ststatus_80093000.h"
 #include "src/wstag/wstag_registry.h"
 #include "support/field_tables.h"
 #include "support/fight_report_tables.h"
+#include "support/keyboard_grids.h"
+#include "support/status_map_tables.h"
 
 namespace {
 
@@ -58,7 +62,7 @@ void expect_plants_on_symbols(const elf_image& image, const std::string& name, c
 uint32_t whole_sectors(uint32_t bytes) { return (bytes + 2047) / 2048 * 2048; }
 
 // One of the program's own tables, which keep the console's layout, and the image's symbol
-// its bytes are planted on.
+// its bytes are planted on (none: a table the fill writes that the image holds otherwise).
 struct native_table {
     void* table;
     size_t size;
@@ -75,7 +79,8 @@ std::vector<console_bytes> filled_plants(const elf_image& image, std::initialize
     std::vector<console_bytes> plants;
     size_t k = 0;
     for (const native_table& t : tables) {
-        plants.push_back({elf_symbol_of(image, t.symbol).address, {(uint8_t*)t.table, (uint8_t*)t.table + t.size}});
+        if (t.symbol)
+            plants.push_back({elf_symbol_of(image, t.symbol).address, {(uint8_t*)t.table, (uint8_t*)t.table + t.size}});
         memcpy(t.table, saved[k++].data(), t.size);
     }
     return plants;
@@ -205,11 +210,34 @@ game_disc_tables_at compiled_tables_at(const elf_image& exe) {
     return at;
 }
 
+std::vector<console_bytes> stcrddek_plants(const compiled_images& images) {
+    keyboard_grids grids;
+    keyboard_grids_fill(&grids);
+    const auto* bytes = (const uint8_t*)&grids;
+    return {{elf_symbol_of(images.overlays.at("stcrddek"), "stcrddek_keyboard_grids").address,
+             {bytes, bytes + sizeof grids}}};
+}
+
+// The region map's tables but its marker lists, which the image holds as the lists of the
+// region and stage.
+std::vector<console_bytes> ststatus_plants(const compiled_images& images) {
+    return filled_plants(images.overlays.at("ststatus"),
+                         {{status_map_area_table, sizeof status_map_area_table, "status_map_area_table"},
+                          {status_map_area_of_map, sizeof status_map_area_of_map, "status_map_area_of_map"},
+                          {status_map_marker_positions, sizeof status_map_marker_positions,
+                           "status_map_marker_positions"},
+                          {status_map_marker_lists, sizeof status_map_marker_lists, nullptr}},
+                         status_map_tables_fill);
+}
+
 std::map<std::string, std::vector<console_bytes>> compiled_overlay_plants(const compiled_images& images) {
     const struct {
         const char* image;
         std::vector<console_bytes> (*plants)(const compiled_images& images);
-    } overlays[] = {{"fieldstg", fieldstg_plants}, {"stfgtrep", stfgtrep_plants}};
+    } overlays[] = {{"fieldstg", fieldstg_plants},
+                    {"stfgtrep", stfgtrep_plants},
+                    {"stcrddek", stcrddek_plants},
+                    {"ststatus", ststatus_plants}};
     std::map<std::string, std::vector<console_bytes>> plants;
     for (const auto& o : overlays)
         if (images.overlays.count(o.image)) plants[o.image] = o.plants(images);

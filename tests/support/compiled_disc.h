@@ -29,7 +29,9 @@ game_disc_tables_at compiled_tables_at(const elf_image& exe);
 // of the images the variant has): FIELDSTG's tables of game_disc_field_tables() (packed, the
 // map tables' rows naming the compiled entries of the built-in stage and of the compiled stage
 // scripts, the battles pointing at the compiled enemy records) and of tests/support/field_tables.h
-// (the captions naming map 0x200), and the battle report's of fight_report_tables_fill().
+// (the captions naming map 0x200), the battle report's of fight_report_tables_fill(), the deck
+// editor's keyboard grids of keyboard_grids_fill() and the region map's tables of
+// status_map_tables_fill(). The other overlays hold synthetic tables of their own.
 std::map<std::string, std::vector<console_bytes>> compiled_overlay_plants(const compiled_images& images);
 
 // The bootable disc of a variant: SYSTEM.CNF; the compiled executable (header pc its entry,

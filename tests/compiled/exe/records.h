@@ -74,6 +74,8 @@ _Static_assert(sizeof(struct records_battle_results_record) == 0x14, "battle res
 
 extern struct records_funcs_record records_funcs PINNED(records_funcs);
 extern struct records_battle_results_record records_battle_results PINNED(records_battle_results);
+/* The field menu's last choice and whether it offered its extra option. */
+extern int32_t records_field_menu_choice[2] PINNED(records_field_menu_choice);
 extern struct records_state_record records_state PINNED(records_state);
 extern const struct species_record *(*records_get_vexling_func)(int32_t id) PINNED(records_get_vexling_func);
 extern int32_t records_language PINNED(records_language);
