@@ -31,12 +31,6 @@ std::string lower(std::string name) {
     return name;
 }
 
-const overlay_desc* overlay_of_image(const std::string& image) {
-    for (uint32_t i = 0; i < game_overlay_count; i++)
-        if (lower(game_overlays[i].name) == image) return &game_overlays[i];
-    return nullptr;
-}
-
 elf_image image_read(const std::string& path) {
     elf_image image;
     std::string error;
@@ -147,6 +141,12 @@ std::vector<console_bytes> stfgtrep_plants(const compiled_images& images) {
 
 } // namespace
 
+const overlay_desc* compiled_overlay_of(const std::string& image) {
+    for (uint32_t i = 0; i < game_overlay_count; i++)
+        if (lower(game_overlays[i].name) == image) return &game_overlays[i];
+    return nullptr;
+}
+
 std::vector<std::string> compiled_variants() {
     std::vector<std::string> variants;
     std::string list = QLM_COMPILED_VARIANTS;
@@ -167,7 +167,7 @@ compiled_images compiled_images_read(const std::string& variant) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
         const std::string stem = entry.path().stem().string();
-        if (entry.path().extension() == ".elf" && overlay_of_image(stem))
+        if (entry.path().extension() == ".elf" && compiled_overlay_of(stem))
             images.overlays[stem] = image_read(entry.path().string());
     }
     EXPECT_FALSE(error) << dir << ": " << error.message();
@@ -256,7 +256,7 @@ game_disc compiled_disc_build(const compiled_images& images, game_disc_recipe re
     expect_plants_on_symbols(images.exe, images.variant + "/exe", tables);
     recipe.exe_plants.insert(recipe.exe_plants.begin(), tables.begin(), tables.end());
     for (const auto& [name, image] : images.overlays) {
-        const overlay_desc* overlay = overlay_of_image(name);
+        const overlay_desc* overlay = compiled_overlay_of(name);
         const uint32_t slot = overlay->tier == 1 ? (uint32_t)ARENA_TIER1_SLOT : (uint32_t)ARENA_TIER2_SLOT;
         const uint32_t size = whole_sectors(elf_image_end(image) - slot);
         const auto plants = overlay_plants.find(name);

@@ -9,6 +9,8 @@
 #include "support/elf_image.h"
 #include "support/game_disc.h"
 
+struct overlay_desc;
+
 // The variants the build made (tests/compiled/CMakeLists.txt), e.g. "O2-gp-era".
 std::vector<std::string> compiled_variants();
 
@@ -21,6 +23,9 @@ struct compiled_images {
 };
 // Reads them; the test fails when the executable is missing or an image cannot be read.
 compiled_images compiled_images_read(const std::string& variant);
+
+// The overlay whose name in lower case is the image's name, or null.
+const overlay_desc* compiled_overlay_of(const std::string& image);
 
 // Where the compiled executable's tables lie: its symbols of the import's items' names.
 game_disc_tables_at compiled_tables_at(const elf_image& exe);
