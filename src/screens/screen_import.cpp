@@ -30,6 +30,42 @@ enum : uint32_t {
     STCRDSHP_LIST_STEP_ADDRESS = 0x800844B8, // the card shop's pack list opens a pack here
 };
 
+// The deck editor's character grids: each cell starts a key (type 1), is empty (0) or continues
+// the key that starts n cells to the left (-n); each page holds a character key and the function
+// keys every keyboard has: delete and space on rows 4 and 5 from column 10 to 14, cursor left at
+// row 6 column 10, cursor right at 11 to 12 and end at 13 to 14.
+bool keyboard_grids_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                          size_t failure_size) {
+    static const struct {
+        int32_t row, column, width;
+    } function_keys[] = {{4, 10, 5}, {5, 10, 5}, {6, 10, 1}, {6, 11, 2}, {6, 13, 2}};
+    keyboard_grids grids;
+    if (!copy_exact(bytes, size, grids, failure, failure_size)) return false;
+    for (int32_t p = 0; p < KEYBOARD_PAGES; p++) {
+        const auto& page = grids.cells[p];
+        bool character = false;
+        for (int32_t r = 0; r < KEYBOARD_ROWS; r++)
+            for (int32_t c = 0; c < KEYBOARD_COLUMNS; c++) {
+                const int32_t type = page[r][c].type;
+                if (type == 1 && c < 10) character = true;
+                const bool continues = type < 0 && c + type >= 0 && page[r][c - 1].type == (type == -1 ? 1 : type + 1);
+                if (type == 0 || type == 1 || continues) continue;
+                snprintf(failure, failure_size, "page %d row %d column %d: cell type %d", p, r, c, type);
+                return false;
+            }
+        for (const auto& key : function_keys)
+            for (int32_t n = 0; n < key.width; n++) {
+                if (page[key.row][key.column + n].type == (n == 0 ? 1 : -n)) continue;
+                snprintf(failure, failure_size, "page %d: no function key at row %d column %d", p, key.row, key.column);
+                return false;
+            }
+        if (character) continue;
+        snprintf(failure, failure_size, "page %d holds no character key", p);
+        return false;
+    }
+    return true;
+}
+
 // The title's backdrop scripts, in the table's own layout: each ends within its room and lasts.
 bool title_scripts_item_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
     title_script_pair scripts[TITLE_SCRIPTS][TITLE_SCRIPT_PAIRS];
@@ -70,37 +106,41 @@ bool fight_report_rewards_check(const boot_executable&, const uint8_t* bytes, ui
 }
 
 // The lab's species table: rows of its 52 species ids, in any order, then the end row of
-// species 0, found in STGVXLAB's image by those ids (no code the port pins reads it). Each
-// picture frame of entry 1 of file 0x2C5 occurs once and each value lies in 256 to 309. The
-// disc's rows replace the compiled-in ones whole, which keeps the set of ids the search uses.
-bool lab_species_table_convert(const boot_executable& stgvxlab, const uint8_t*, uint32_t, uint32_t, char* failure,
-                               size_t failure_size) {
-    enum : uint32_t { ROW = sizeof(lab_species_row), VALUE_LEAST = 256, VALUE_MOST = 309 };
-    uint16_t ids[LAB_SPECIES];
-    for (uint32_t i = 0; i < LAB_SPECIES; i++) ids[i] = (uint16_t)lab_species_table[i].species;
-    locate_result where;
-    if (!locate_keyed_rows(stgvxlab, ids, LAB_SPECIES, ROW, offsetof(lab_species_row, species), 0, &where)) {
-        snprintf(failure, failure_size, "%s: %s", stgvxlab.path, where.failure);
-        return false;
-    }
-    const uint8_t* rows = boot_executable_at(stgvxlab, where.address, sizeof lab_species_table);
+// species 0. Each picture frame of entry 1 of file 0x2C5 occurs once and each value lies in 256
+// to 309. The ids are checked against the compiled-in rows, so the disc's rows keep the set of
+// ids the search uses.
+bool lab_species_table_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                             size_t failure_size) {
+    enum : int32_t { VALUE_LEAST = 256, VALUE_MOST = 309 };
+    lab_species_row rows[LAB_SPECIES + 1];
+    if (!copy_exact(bytes, size, rows, failure, failure_size)) return false;
+    bool listed[LAB_SPECIES] = {};
     uint8_t pictures[2 * LAB_SPECIES];
-    for (uint32_t i = 0; i < LAB_SPECIES; i++)
-        memcpy(pictures + 2 * i, rows + i * ROW + offsetof(lab_species_row, picture), 2);
-    char why[96];
-    if (!check_permutation16(pictures, LAB_SPECIES, why, sizeof why)) {
-        snprintf(failure, failure_size, "the pictures of the rows at 0x%08X: %s", where.address, why);
-        return false;
-    }
     for (uint32_t i = 0; i < LAB_SPECIES; i++) {
-        int32_t value = (int16_t)le16(rows + i * ROW + offsetof(lab_species_row, value));
-        if (value >= (int32_t)VALUE_LEAST && value <= (int32_t)VALUE_MOST) continue;
-        snprintf(failure, failure_size, "row %u (species %u): value %d, not %u to %u", i,
-                 le16(rows + i * ROW + offsetof(lab_species_row, species)), value, VALUE_LEAST, VALUE_MOST);
+        uint32_t k = 0;
+        while (k < LAB_SPECIES && lab_species_table[k].species != rows[i].species) k++;
+        if (k == LAB_SPECIES || listed[k]) {
+            snprintf(failure, failure_size, "row %u: species %d is %s", i, rows[i].species,
+                     k == LAB_SPECIES ? "not one of the lab's" : "listed twice");
+            return false;
+        }
+        listed[k] = true;
+        if (rows[i].value < VALUE_LEAST || rows[i].value > VALUE_MOST) {
+            snprintf(failure, failure_size, "row %u (species %d): value %d, not %d to %d", i, rows[i].species,
+                     rows[i].value, (int32_t)VALUE_LEAST, (int32_t)VALUE_MOST);
+            return false;
+        }
+        memcpy(pictures + 2 * i, &rows[i].picture, 2);
+    }
+    if (rows[LAB_SPECIES].species != 0) {
+        snprintf(failure, failure_size, "row %u is species %d, not the end row", (uint32_t)LAB_SPECIES,
+                 rows[LAB_SPECIES].species);
         return false;
     }
-    memcpy(lab_species_table, rows, sizeof lab_species_table);
-    return true;
+    char why[96];
+    if (check_permutation16(pictures, LAB_SPECIES, why, sizeof why)) return true;
+    snprintf(failure, failure_size, "the pictures: %s", why);
+    return false;
 }
 
 // The card packs: the 35 pack items in their order, item 0 after them, and the first pack's
@@ -150,7 +190,8 @@ const game_data_item screen_import_items[] = {
     // the pointers to them. Its code is followed in the overlay's image.
     {.name = "stcrddek_keyboard_grids", .owner = "stcrddek", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STCRDDEK_KEYBOARD_TASK_ADDRESS, .size = sizeof stcrddek_keyboard_grids, .count = KEYBOARD_PAGES,
-     .destination = &stcrddek_keyboard_grids, .code_at_function = true, .in_overlay = "STCRDDEK"},
+     .destination = &stcrddek_keyboard_grids, .code_at_function = true, .in_overlay = "STCRDDEK",
+     .check = keyboard_grids_check},
     // The title's backdrop scripts lie in STQLTITL's initial data, reached through its code from
     // the overlay's entry.
     {.name = "title_backdrop_scripts", .owner = "stqltitl", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
@@ -205,11 +246,12 @@ const game_data_item screen_import_items[] = {
      .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
      .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules, .code_at_function = true,
      .in_overlay = "STFGTREP"},
-    // The lab's species table lies in STGVXLAB's initial data, which no pinned code reaches: the
-    // item's bytes are the overlay's image, searched for the table's rows. Without it every
-    // species shows picture 0 and value 0.
-    {.name = "lab_species_table", .owner = "stgvxlab", .locator = GAME_DATA_EXECUTABLE, .count = LAB_SPECIES + 1,
-     .in_overlay = "STGVXLAB", .convert = lab_species_table_convert},
+    // The lab's species table lies in STGVXLAB's initial data, read by the search of the
+    // species pictures and values that the screen's function table holds: a place any of the
+    // overlay's code uses. Without it every species shows picture 0 and value 0.
+    {.name = "lab_species_table", .owner = "stgvxlab", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .size = sizeof lab_species_table, .count = LAB_SPECIES + 1, .destination = lab_species_table,
+     .code_whole_image = true, .in_overlay = "STGVXLAB", .check = lab_species_table_check},
     // The card packs lie in STCRDSHP's initial data, reached through the code of the pack list's
     // step, which opens a pack. Without them a pack gives no cards.
     {.name = "card_shop_packs", .owner = "stcrdshp", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
