@@ -106,41 +106,37 @@ bool fight_report_rewards_check(const boot_executable&, const uint8_t* bytes, ui
 }
 
 // The lab's species table: rows of its 52 species ids, in any order, then the end row of
-// species 0. Each picture frame of entry 1 of file 0x2C5 occurs once and each value lies in 256
-// to 309. The ids are checked against the compiled-in rows, so the disc's rows keep the set of
-// ids the search uses.
-bool lab_species_table_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
-                             size_t failure_size) {
-    enum : int32_t { VALUE_LEAST = 256, VALUE_MOST = 309 };
-    lab_species_row rows[LAB_SPECIES + 1];
-    if (!copy_exact(bytes, size, rows, failure, failure_size)) return false;
-    bool listed[LAB_SPECIES] = {};
-    uint8_t pictures[2 * LAB_SPECIES];
-    for (uint32_t i = 0; i < LAB_SPECIES; i++) {
-        uint32_t k = 0;
-        while (k < LAB_SPECIES && lab_species_table[k].species != rows[i].species) k++;
-        if (k == LAB_SPECIES || listed[k]) {
-            snprintf(failure, failure_size, "row %u: species %d is %s", i, rows[i].species,
-                     k == LAB_SPECIES ? "not one of the lab's" : "listed twice");
-            return false;
-        }
-        listed[k] = true;
-        if (rows[i].value < VALUE_LEAST || rows[i].value > VALUE_MOST) {
-            snprintf(failure, failure_size, "row %u (species %d): value %d, not %d to %d", i, rows[i].species,
-                     rows[i].value, (int32_t)VALUE_LEAST, (int32_t)VALUE_MOST);
-            return false;
-        }
-        memcpy(pictures + 2 * i, &rows[i].picture, 2);
-    }
-    if (rows[LAB_SPECIES].species != 0) {
-        snprintf(failure, failure_size, "row %u is species %d, not the end row", (uint32_t)LAB_SPECIES,
-                 rows[LAB_SPECIES].species);
+// species 0, found in STGVXLAB's image by those ids (no code the port pins reads it). Each
+// picture frame of entry 1 of file 0x2C5 occurs once and each value lies in 256 to 309. The
+// disc's rows replace the compiled-in ones whole, which keeps the set of ids the search uses.
+bool lab_species_table_convert(const boot_executable& stgvxlab, const uint8_t*, uint32_t, uint32_t, char* failure,
+                               size_t failure_size) {
+    enum : uint32_t { ROW = sizeof(lab_species_row), VALUE_LEAST = 256, VALUE_MOST = 309 };
+    uint16_t ids[LAB_SPECIES];
+    for (uint32_t i = 0; i < LAB_SPECIES; i++) ids[i] = (uint16_t)lab_species_table[i].species;
+    locate_result where;
+    if (!locate_keyed_rows(stgvxlab, ids, LAB_SPECIES, ROW, offsetof(lab_species_row, species), 0, &where)) {
+        snprintf(failure, failure_size, "%s: %s", stgvxlab.path, where.failure);
         return false;
     }
+    const uint8_t* rows = boot_executable_at(stgvxlab, where.address, sizeof lab_species_table);
+    uint8_t pictures[2 * LAB_SPECIES];
+    for (uint32_t i = 0; i < LAB_SPECIES; i++)
+        memcpy(pictures + 2 * i, rows + i * ROW + offsetof(lab_species_row, picture), 2);
     char why[96];
-    if (check_permutation16(pictures, LAB_SPECIES, why, sizeof why)) return true;
-    snprintf(failure, failure_size, "the pictures: %s", why);
-    return false;
+    if (!check_permutation16(pictures, LAB_SPECIES, why, sizeof why)) {
+        snprintf(failure, failure_size, "the pictures of the rows at 0x%08X: %s", where.address, why);
+        return false;
+    }
+    for (uint32_t i = 0; i < LAB_SPECIES; i++) {
+        int32_t value = (int16_t)le16(rows + i * ROW + offsetof(lab_species_row, value));
+        if (value >= (int32_t)VALUE_LEAST && value <= (int32_t)VALUE_MOST) continue;
+        snprintf(failure, failure_size, "row %u (species %u): value %d, not %u to %u", i,
+                 le16(rows + i * ROW + offsetof(lab_species_row, species)), value, VALUE_LEAST, VALUE_MOST);
+        return false;
+    }
+    memcpy(lab_species_table, rows, sizeof lab_species_table);
+    return true;
 }
 
 // The card packs: the 35 pack items in their order, item 0 after them, and the first pack's
@@ -246,12 +242,11 @@ const game_data_item screen_import_items[] = {
      .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
      .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules, .code_at_function = true,
      .in_overlay = "STFGTREP"},
-    // The lab's species table lies in STGVXLAB's initial data, read by the search of the
-    // species pictures and values that the screen's function table holds: a place any of the
-    // overlay's code uses. Without it every species shows picture 0 and value 0.
-    {.name = "lab_species_table", .owner = "stgvxlab", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
-     .size = sizeof lab_species_table, .count = LAB_SPECIES + 1, .destination = lab_species_table,
-     .code_whole_image = true, .in_overlay = "STGVXLAB", .check = lab_species_table_check},
+    // The lab's species table lies in STGVXLAB's initial data, which no pinned code reaches: the
+    // item's bytes are the overlay's image, searched for the table's rows. Without it every
+    // species shows picture 0 and value 0.
+    {.name = "lab_species_table", .owner = "stgvxlab", .locator = GAME_DATA_EXECUTABLE, .count = LAB_SPECIES + 1,
+     .in_overlay = "STGVXLAB", .convert = lab_species_table_convert},
     // The card packs lie in STCRDSHP's initial data, reached through the code of the pack list's
     // step, which opens a pack. Without them a pack gives no cards.
     {.name = "card_shop_packs", .owner = "stcrdshp", .locator = GAME_DATA_CODE_IN_EXECUTABLE,

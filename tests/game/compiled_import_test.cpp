@@ -153,8 +153,10 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
         const elf_image* image = &images.exe;
         for (const auto& [overlay, elf] : images.overlays)
             if (text_of(item, "owner") == overlay) image = &elf;
+        // An item read from the whole image (the lab's rows, searched by their species) has no
+        // address of its own; its content check found it.
         const auto symbol = image->symbols.find(name);
-        if (symbol == image->symbols.end()) continue;
+        if (symbol == image->symbols.end() || text_of(item, "locator") == "boot executable") continue;
         if (slot_records.count(name)) {
             const double end = symbol->second.address + symbol->second.size;
             if (std::stoul(text_of(item, "address"), nullptr, 16) + number_of(item, "size") != end)
