@@ -180,18 +180,22 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
             << "optional: the memory-card screen's overlay file holds no code at its entry";
         EXPECT_EQ(text_of(doc.item(name), "owner"), "stgmcard");
     }
-    for (const char* name : {"status_map_area_table", "status_map_area_of_map", "status_map_marker_lists",
-                             "status_map_marker_positions"}) {
-        EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "STSTATUS: the function 0x80083654: the bgez at 0x80083658 sits in the delay slot of the bgez at "
-                  "0x80083654")
-            << name << " is optional: the status screens' overlay file holds no code at its entry";
+    EXPECT_EQ(text_of(doc.item("status_page_table"), "status"),
+              "STSTATUS: the function 0x80083654: the bgez at 0x80083658 sits in the delay slot of the bgez at "
+              "0x80083654")
+        << "optional: the status screens' overlay file holds no code at its entry";
+    for (const char* name : {"status_page_table", "status_map_area_table", "status_map_area_of_map",
+                             "status_map_marker_lists", "status_map_marker_positions"}) {
+        if (strcmp(name, "status_page_table") != 0) {
+            EXPECT_EQ(text_of(doc.item(name), "status"), "its code's slot lies in status_page_table, which was not found")
+                << name << " is optional: the region map's constructor is not known";
+        }
         EXPECT_EQ(text_of(doc.item(name), "owner"), "ststatus") << name;
     }
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "status"),
-              "SOUNDTST: the function 0x80084410: the code at 0x80084410 is outside the executable "
+              "SOUNDTST: the function 0x800844A8: the code at 0x800844A8 is outside the executable "
               "(0x80082CB0..0x80083CB0)")
-        << "optional: the sound test's entry lies past the end of its two-sector file";
+        << "optional: the sound test's list step lies past the end of its two-sector file";
     EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
     for (const char* name : {"fight_report_rewards", "skill_rules"}) {
         EXPECT_EQ(text_of(doc.item(name), "status"),
@@ -234,10 +238,11 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 395u) << "the executable, the encounter record's data, thirty-two tables, seventeen "
+    EXPECT_EQ(items->count, 396u) << "the executable, the encounter record's data, thirty-two tables, seventeen "
                                      "module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
-                                     "memory-card screen's map areas and icon, the region map's four tables, the "
+                                     "memory-card screen's map areas and icon, the status screen's page table, the region "
+                                     "map's four tables, the "
                                      "sound test's ids, the battle report's rewards and skill rules, the lab's "
                                      "species table, the battle's sprite table, image sets and effect table, the "
                                      "card shop's packs, the overlays and the field's thirteen tables";
@@ -436,7 +441,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 395u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 396u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
 
@@ -661,9 +666,11 @@ TEST(GameDataDigest, ABuildWithADigestAcceptsThatImageAndRefusesAnother) {
         "is not an accepted Quillmoor disc: SHA-1 " + sha1_of(disc.image) + ", expected " + digest);
 }
 
-// The battle rewards lie in an overlay whose code the import does not follow yet, so their check
-// is called as the import calls it, on a table of 335 rewards of skill base, experience and money.
-TEST(GameDataChecks, BattleRewardValuesOutsideZeroTo9999999AreRefused) {
+// The battle rewards' check, called as the import calls it on each candidate: a table of 335
+// rewards of skill base, experience and money whose rows 0, 1, 2, 10, 324 and 334 are the game's
+// passes; a table that differs in one of those rows, or holds a value past the game's largest
+// (99, 2,365 and 5,475) or below 0, or zeros, is refused.
+TEST(GameDataChecks, BattleRewardsAreKnownByTheirRowsAndRanges) {
     const game_data_catalog catalog = game_data_declare();
     const game_data_item* rewards = nullptr;
     for (uint32_t i = 0; i < catalog.count; i++)
@@ -677,25 +684,38 @@ TEST(GameDataChecks, BattleRewardValuesOutsideZeroTo9999999AreRefused) {
         int32_t value;
         const char* failure; // null: accepted
     } cases[] = {
-        {"zeros", 0, 0, 0, nullptr},
-        {"the most money", 334, 2, 9999999, nullptr},
-        {"the most experience", 7, 1, 9999999, nullptr},
-        {"money past the most", 334, 2, 10000000, "reward 334: money 10000000, not 0 to 9999999"},
-        {"negative experience", 7, 1, -1, "reward 7: experience -1, not 0 to 9999999"},
-        {"a skill base that would overflow ten times over", 0, 0, 300000000,
-         "reward 0: skill base 300000000, not 0 to 9999999"},
-        {"the least integer as money", 12, 2, INT32_MIN, "reward 12: money -2147483648, not 0 to 9999999"},
+        {"the game's rows", 3, 0, 50, nullptr},
+        {"the largest skill base", 7, 0, 99, nullptr},
+        {"the largest experience", 7, 1, 2365, nullptr},
+        {"the largest money", 333, 2, 5475, nullptr},
+        {"money past the largest", 333, 2, 5476, "reward 333: money 5476, not 0 to 5475"},
+        {"negative experience", 7, 1, -1, "reward 7: experience -1, not 0 to 2365"},
+        {"a skill base past the largest", 5, 0, 100, "reward 5: skill base 100, not 0 to 99"},
+        {"the least integer as money", 12, 2, INT32_MIN, "reward 12: money -2147483648, not 0 to 5475"},
+        {"row 10's experience changed", 10, 1, 717, "reward 10: (35, 717, 1490), not (35, 718, 1490)"},
+        {"row 334's money changed", 334, 2, 471, "reward 334: (47, 235, 471), not (47, 235, 470)"},
+        {"row 0 not empty", 0, 1, 1, "reward 0: (0, 1, 0), not (0, 0, 0)"},
+    };
+    const int32_t known[][4] = {{1, 12, 120, 240}, {2, 14, 140, 280}, {10, 35, 718, 1490}, {324, 68, 4, 0}, {334, 47, 235, 470}};
+    auto put = [](std::vector<uint8_t>& table, uint32_t at, int32_t value) {
+        for (uint32_t b = 0; b < 4; b++) table[at + b] = (uint8_t)((uint32_t)value >> (8 * b));
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> table(335 * 12);
-        for (uint32_t r = 0; r < 335; r++) table[12 * r] = table[12 * r + 4] = table[12 * r + 8] = 100;
-        const uint32_t at = 12 * c.reward + 4 * c.field;
-        for (uint32_t b = 0; b < 4; b++) table[at + b] = (uint8_t)((uint32_t)c.value >> (8 * b));
+        for (uint32_t r = 1; r < 335; r++)
+            for (uint32_t f = 0; f < 3; f++) put(table, 12 * r + 4 * f, 10 + (int32_t)f);
+        for (const auto& k : known)
+            for (uint32_t f = 0; f < 3; f++) put(table, 12 * (uint32_t)k[0] + 4 * f, k[1 + f]);
+        put(table, 12 * c.reward + 4 * c.field, c.value);
         char failure[128] = "";
         const bool accepted = rewards->check(boot_executable{}, table.data(), 0, (uint32_t)table.size(), failure, sizeof failure);
         EXPECT_EQ(accepted, c.failure == nullptr) << c.shows;
         EXPECT_EQ(std::string(failure), c.failure ? c.failure : "") << c.shows;
     }
+    const std::vector<uint8_t> zeros(335 * 12);
+    char failure[128] = "";
+    EXPECT_FALSE(rewards->check(boot_executable{}, zeros.data(), 0, (uint32_t)zeros.size(), failure, sizeof failure));
+    EXPECT_STREQ(failure, "reward 1: (0, 0, 0), not (12, 120, 240)");
 }
 
 // The arena and game data checked at start-up and after a reset, with a planted entry of the
