@@ -23,6 +23,7 @@
 #include "support/game_data_report.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
+#include "support/screen_overlay_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -170,38 +171,33 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
               "STCRDDEK: the function 0x800884E8: the code at 0x800884E8 is outside the executable "
               "(0x80082CB0..0x80083CB0)")
         << "optional: the deck editor's keyboard grids lie past the end of its two-sector file";
-    EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "status"),
-              "STQLTITL: the function 0x80083028: the word 0xD000D000 at 0x80083028 is no instruction")
-        << "optional: the title's overlay file holds no code at its entry";
-    EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "owner"), "stqltitl");
-    for (const char* name : {"save_map_area_table", "save_icon_frames"}) {
-        EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "STGMCARD: the function 0x80082DC8: the word 0xEE00EE00 at 0x80082DC8 is no instruction")
-            << "optional: the memory-card screen's overlay file holds no code at its entry";
-        EXPECT_EQ(text_of(doc.item(name), "owner"), "stgmcard");
-    }
-    EXPECT_EQ(text_of(doc.item("status_page_table"), "status"),
-              "STSTATUS: the function 0x80083654: the bgez at 0x80083658 sits in the delay slot of the bgez at "
-              "0x80083654")
-        << "optional: the status screens' overlay file holds no code at its entry";
-    for (const char* name : {"status_page_table", "status_map_area_table", "status_map_area_of_map",
-                             "status_map_marker_lists", "status_map_marker_positions"}) {
-        if (strcmp(name, "status_page_table") != 0) {
-            EXPECT_EQ(text_of(doc.item(name), "status"), "its code's slot lies in status_page_table, which was not found")
-                << name << " is optional: the region map's constructor is not known";
-        }
-        EXPECT_EQ(text_of(doc.item(name), "owner"), "ststatus") << name;
-    }
-    EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "status"),
-              "SOUNDTST: the function 0x800844A8: the code at 0x800844A8 is outside the executable "
-              "(0x80082CB0..0x80083CB0)")
-        << "optional: the sound test's list step lies past the end of its two-sector file";
-    EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
-    for (const char* name : {"fight_report_rewards", "skill_rules"}) {
-        EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "STFGTREP: the function 0x80082F6C: the word 0xD100D100 at 0x80082F6C is no instruction")
-            << "optional: " << name << " lies in the battle report's overlay, whose file holds no code at its entry";
-        EXPECT_EQ(text_of(doc.item(name), "owner"), "stfgtrep") << name;
+    // The screen overlays' tables, each found where its synthetic image holds it.
+    const struct {
+        const char* name;
+        const char* owner;
+        uint32_t address, size;
+    } screen_items[] = {
+        {"title_backdrop_scripts", "stqltitl", SCREEN_DISC_TITLE_SCRIPTS, 32},
+        {"save_map_area_table", "stgmcard", SCREEN_DISC_CARD_MAP_AREAS, 960},
+        {"save_icon_frames", "stgmcard", SCREEN_DISC_CARD_ICON, 416},
+        {"status_page_table", "ststatus", SCREEN_DISC_STATUS_PAGES, 56},
+        {"status_map_area_table", "ststatus", SCREEN_DISC_STATUS_AREAS, 47 * 12},
+        {"status_map_area_of_map", "ststatus", SCREEN_DISC_STATUS_AREA_OF_MAP, 240},
+        {"status_map_marker_lists", "ststatus", SCREEN_DISC_STATUS_MARKER_LISTS, 40},
+        {"status_map_marker_positions", "ststatus", SCREEN_DISC_STATUS_MARKER_PLACES, 23 * 8},
+        {"soundtst_sound_ids", "soundtst", SCREEN_DISC_SOUND_LISTS, 71 * 4},
+        {"fight_report_rewards", "stfgtrep", SCREEN_DISC_REPORT_REWARDS, 335 * 12},
+        {"skill_rules", "stfgtrep", SCREEN_DISC_REPORT_RULES, 8 * 44 * 16},
+    };
+    for (const auto& e : screen_items) {
+        const json_node* item = doc.item(e.name);
+        ASSERT_NE(item, nullptr) << e.name;
+        char address[16];
+        snprintf(address, sizeof address, "0x%08X", e.address);
+        EXPECT_EQ(text_of(item, "status"), "ok") << e.name;
+        EXPECT_EQ(text_of(item, "owner"), e.owner) << e.name;
+        EXPECT_EQ(text_of(item, "address"), address) << e.name;
+        EXPECT_EQ(number_of(item, "size"), e.size) << e.name;
     }
     EXPECT_EQ(text_of(doc.item("lab_species_table"), "status"),
               "STGVXLAB: no 52 rows of 6 bytes hold the keys 383, 385 ... 394 at byte 0, each once, then a row of key 0")
