@@ -1,4 +1,4 @@
-// Synthetic region map tables for the tests and the fixture provider.
+// Synthetic region map tables for the tests.
 #include "support/status_map_tables.h"
 
 #include <cstring>
