@@ -16,7 +16,9 @@
 
 #include "port/game_data.h"
 #include "runtime/cd/disc_image.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/json.h"
+#include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
 #include "support/debug_client.h"
 #include "support/disc_builder.h"
@@ -660,6 +662,66 @@ TEST(GameDataDigest, ABuildWithADigestAcceptsThatImageAndRefusesAnother) {
         },
         testing::ExitedWithCode(1),
         "is not an accepted Quillmoor disc: SHA-1 " + sha1_of(disc.image) + ", expected " + digest);
+}
+
+// A screen overlay's table damaged on the disc: its item fails with what is wrong with it (each
+// optional: the run still passes), and the other items of the overlay stay found.
+TEST_F(GameData, AScreenTableDamagedOnTheDiscFailsByWhatIsWrong) {
+    const struct {
+        const char* item;
+        const char* overlay;
+        uint32_t address, size, value; // size bytes of the value's, repeated
+        const char* failure;
+    } cases[] = {
+        {"fight_report_rewards", "STFGTREP", SCREEN_DISC_REPORT_REWARDS + 12 * 10 + 4, 4, 717,
+         "reward 10: (35, 717, 1490), not (35, 718, 1490)"},
+        {"fight_report_rewards", "STFGTREP", SCREEN_DISC_REPORT_REWARDS + 12 * 5 + 8, 4, 5476,
+         "reward 5: money 5476, not 0 to 5475"},
+        {"skill_rules", "STFGTREP", SCREEN_DISC_REPORT_RULES + 7 * 44 * 16 + 6, 2, 19,
+         "creature 7's first rule differs from the game's"},
+        {"skill_rules", "STFGTREP", SCREEN_DISC_REPORT_RULES + 3 * 16 + 12, 2, 15, "creature 0, rule 3: out of range"},
+        {"title_backdrop_scripts", "STQLTITL", SCREEN_DISC_TITLE_SCRIPT_LISTS + 2 * 0x40, 2, 16,
+         "script 2 at 0x800834A0: pair 0 is not (15, 1)"},
+        {"title_backdrop_scripts", "STQLTITL", SCREEN_DISC_TITLE_SCRIPT_LISTS + 5 * 0x40 + 4 * 5, 4, 0x10007,
+         "script 5 at 0x80083560: pair 6 lasts no time"},
+        {"save_map_area_table", "STGMCARD", SCREEN_DISC_CARD_MAP_AREAS + 4 * 5, 1, 16, "map 0x02D7: area 16, not 17"},
+        {"save_map_area_table", "STGMCARD", SCREEN_DISC_CARD_MAP_AREAS + 4 * 1 + 2, 2, 0x0300,
+         "row 1: map 0x0300, no field map"},
+        {"save_icon_frames", "STGMCARD", SCREEN_DISC_CARD_ICON + 128, 128, 0, "frame 1 is blank"},
+        {"status_page_table", "STSTATUS", SCREEN_DISC_STATUS_PAGES + 4 * 6, 4, SCREEN_DISC_STATUS_OTHER_PAGES,
+         "row 0, choice 6 is not empty"},
+        {"status_map_area_table", "STSTATUS", SCREEN_DISC_STATUS_AREAS + 12 * 46 + 4, 4, 226,
+         "area 46: (37, 226, 253), not (37, 225, 253)"},
+        {"status_map_area_of_map", "STSTATUS", SCREEN_DISC_STATUS_AREA_OF_MAP + 0x70, 1, 5,
+         "low byte 0x70: region 0, not 1"},
+        {"status_map_marker_lists", "STSTATUS", SCREEN_DISC_STATUS_MARKER_LIST + 0x20 * 4 + 3, 1, 23,
+         "marker 23, not 1 to 22"},
+        {"status_map_marker_positions", "STSTATUS", SCREEN_DISC_STATUS_MARKER_PLACES + 8 * 22 + 4, 4, 37,
+         "marker 22: (198, 37), not (198, 36)"},
+        {"soundtst_sound_ids", "SOUNDTST", SCREEN_DISC_SOUND_ROWS + 16 * 99 + 4, 4, 0x8004503D,
+         "bank 1: sound 99 is 0x8004503D"},
+        {"soundtst_sound_ids", "SOUNDTST", SCREEN_DISC_SOUND_ROWS + 16 * 113 + 4, 4, 0x80040001,
+         "bank 1: no end after its 113 sounds at 0x80084800"},
+    };
+    for (const auto& c : cases) {
+        game_disc_recipe recipe = complete_recipe();
+        int32_t file = -1;
+        for (uint32_t i = 0; i < game_overlay_count; i++)
+            if (!strcmp(game_overlays[i].name, c.overlay)) file = (int32_t)game_overlays[i].file_id;
+        std::vector<uint8_t>& data = file_of(recipe, file)->data;
+        for (uint32_t b = 0; b < c.size; b++) data[c.address - ARENA_TIER1_SLOT + b] = (uint8_t)(c.value >> (8 * (b % 4)));
+        std::vector<std::string> args = game_disc_write_plain(game_disc_build_bootable(recipe));
+        program_run r = run(with(args, {"--no-disc-check", "--print-game-data"}));
+        EXPECT_EQ(r.exit_status, 0) << c.item << ": optional";
+        game_data_report doc(r.out);
+        const std::string status = text_of(doc.item(c.item), "status");
+        EXPECT_NE(status.find(c.failure), std::string::npos) << c.item << ": " << status;
+        for (const char* other : {"fight_report_rewards", "skill_rules", "save_map_area_table", "save_icon_frames",
+                                  "status_page_table", "status_map_area_of_map", "soundtst_sound_ids"})
+            if (strcmp(other, c.item) != 0 && text_of(doc.item(other), "owner") == text_of(doc.item(c.item), "owner") &&
+                strcmp(c.item, "status_page_table") != 0)
+                EXPECT_EQ(text_of(doc.item(other), "status"), "ok") << other << " beside the damaged " << c.item;
+    }
 }
 
 // The battle rewards' check, called as the import calls it on each candidate: a table of 335
