@@ -2,7 +2,6 @@
 #include "src/screens/screen_import.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -36,15 +35,6 @@ enum : uint32_t {
 // scene task, the scene the screen's tasks, and those their steps and children.
 enum : uint8_t { SCREEN_TASK_DEPTH = 8 };
 
-bool fail(char* failure, size_t failure_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
-bool fail(char* failure, size_t failure_size, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    vsnprintf(failure, failure_size, format, args);
-    va_end(args);
-    return false;
-}
-
 // The backdrop's scripts are a table of eight addresses, each of a list of pairs that a pair of
 // frame 255 ends. Each list begins with the pairs the game's backdrop is known by.
 struct title_script_opening {
@@ -52,10 +42,10 @@ struct title_script_opening {
     title_script_pair pairs[4];
 };
 constexpr title_script_opening title_script_openings[TITLE_SCRIPTS] = {
-    {4, {{300, 180}, {0, 2}, {1, 3}, {2, 5}}},     {4, {{300, 240}, {83, 1}, {14, 1}, {82, 1}}},
-    {3, {{15, 1}, {14, 1}, {16, 1}}},              {3, {{300, 25}, {50, 1}, {14, 1}}},
-    {3, {{300, 240}, {27, 1}, {5, 1}}},            {3, {{300, 180}, {41, 2}, {5, 1}}},
-    {4, {{300, 180}, {0, 1}, {5, 1}, {0, 2}}},     {4, {{300, 120}, {6, 1}, {5, 1}, {7, 1}}},
+    {4, {{300, 180}, {0, 2}, {1, 3}, {2, 5}}}, {4, {{300, 240}, {83, 1}, {14, 1}, {82, 1}}},
+    {3, {{15, 1}, {14, 1}, {16, 1}}},          {3, {{300, 25}, {50, 1}, {14, 1}}},
+    {3, {{300, 240}, {27, 1}, {5, 1}}},        {3, {{300, 180}, {41, 2}, {5, 1}}},
+    {4, {{300, 180}, {0, 1}, {5, 1}, {0, 2}}}, {4, {{300, 120}, {6, 1}, {5, 1}, {7, 1}}},
 };
 
 // Script k of the table at bytes copied into out (its end pair included): it lies in the image,
@@ -66,19 +56,22 @@ bool title_script_read(const boot_executable& exe, const uint8_t* table, int32_t
     const uint32_t at = le32(table + 4 * k);
     for (int32_t i = 0; i < TITLE_SCRIPT_PAIRS; i++) {
         const uint8_t* pair = boot_executable_at(exe, at + 4 * (uint32_t)i, 4);
-        if (!pair) return fail(failure, failure_size, "script %d at 0x%08X: pair %d is not in the image", k, at, i);
+        if (!pair)
+            return check_failure(failure, failure_size, "script %d at 0x%08X: pair %d is not in the image", k, at, i);
         out[i] = {le16(pair), le16(pair + 2)};
         if (out[i].frame == TITLE_SCRIPT_END) {
             const title_script_opening& o = title_script_openings[k];
             for (uint32_t p = 0; p < o.count; p++)
                 if ((int32_t)p >= i || out[p].frame != o.pairs[p].frame || out[p].duration != o.pairs[p].duration)
-                    return fail(failure, failure_size, "script %d at 0x%08X: pair %u is not (%u, %u)", k, at, p,
-                                o.pairs[p].frame, o.pairs[p].duration);
+                    return check_failure(failure, failure_size, "script %d at 0x%08X: pair %u is not (%u, %u)", k, at,
+                                         p, o.pairs[p].frame, o.pairs[p].duration);
             return true;
         }
-        if (out[i].duration == 0) return fail(failure, failure_size, "script %d at 0x%08X: pair %d lasts no time", k, at, i);
+        if (out[i].duration == 0)
+            return check_failure(failure, failure_size, "script %d at 0x%08X: pair %d lasts no time", k, at, i);
     }
-    return fail(failure, failure_size, "script %d at 0x%08X: no end within %d pairs", k, at, (int32_t)TITLE_SCRIPT_PAIRS);
+    return check_failure(failure, failure_size, "script %d at 0x%08X: no end within %d pairs", k, at,
+                         (int32_t)TITLE_SCRIPT_PAIRS);
 }
 
 bool title_scripts_item_check(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
@@ -106,27 +99,29 @@ bool map_area_table_check(const boot_executable&, const uint8_t* bytes, uint32_t
     static const struct {
         uint16_t map;
         uint8_t area;
-    } known[] = {{0x0200, 11}, {0x0203, 1}, {0x0273, 6}, {0x022F, 2}, {0x02D7, 17}, {0x02E0, 21}, {0x02E1, 21},
+    } known[] = {{0x0200, 11}, {0x0203, 1},  {0x0273, 6},  {0x022F, 2},  {0x02D7, 17}, {0x02E0, 21}, {0x02E1, 21},
                  {0x02E2, 21}, {0x02E3, 21}, {0x02E4, 21}, {0x02E5, 21}, {0x02E6, 21}, {0x02E7, 21}, {0x02E8, 21},
                  {0x02E9, 21}, {0x02EA, 21}, {0x02EB, 21}, {0x02EC, 21}, {0x02ED, 21}, {0x02EE, 21}, {0x1500, 1}};
-    const uint32_t rows = size / (uint32_t)sizeof(save_map_area_row);
+    const uint32_t rows = std::min<uint32_t>(size / (uint32_t)sizeof(save_map_area_row), SAVE_MAP_AREA_ROWS);
     for (uint32_t at = 0; at < rows; at++) {
         save_map_area_row row;
         memcpy(&row, bytes + at * sizeof row, sizeof row);
         if (row.map == 0) {
+            save_map_area_row table[SAVE_MAP_AREA_ROWS];
+            memcpy(table, bytes, at * sizeof row);
             for (const auto& k : known) {
-                const uint32_t area = save_map_area((const save_map_area_row*)bytes, (int32_t)at, k.map);
+                const uint32_t area = save_map_area(table, (int32_t)at, k.map);
                 if (area != k.area)
-                    return fail(failure, failure_size, "map 0x%04X: area %u, not %u", k.map, area, k.area);
+                    return check_failure(failure, failure_size, "map 0x%04X: area %u, not %u", k.map, area, k.area);
             }
             return true;
         }
         if (row.area < 1 || row.area > 21)
-            return fail(failure, failure_size, "row %u: area %u, not 1 to 21", at, row.area);
+            return check_failure(failure, failure_size, "row %u: area %u, not 1 to 21", at, row.area);
         if ((row.map < 0x0200 || row.map > 0x02EE) && row.map != 0x1500)
-            return fail(failure, failure_size, "row %u: map 0x%04X, no field map", at, row.map);
+            return check_failure(failure, failure_size, "row %u: map 0x%04X, no field map", at, row.map);
     }
-    return fail(failure, failure_size, "no row with map 0 ends the table");
+    return check_failure(failure, failure_size, "no row with map 0 ends the table");
 }
 
 // The card icon is pixels and colours: its frames are not blank, its palette holds more than one
@@ -136,13 +131,14 @@ bool save_icon_check(const boot_executable& exe, const uint8_t* bytes, uint32_t,
     save_icon_data icon;
     if (!copy_exact(bytes, size, icon, failure, failure_size)) return false;
     for (int32_t f = 0; f < SAVE_ICON_FRAMES; f++)
-        if (all_zero(icon.frames[f], SAVE_ICON_BYTES)) return fail(failure, failure_size, "frame %d is blank", f);
+        if (all_zero(icon.frames[f], SAVE_ICON_BYTES))
+            return check_failure(failure, failure_size, "frame %d is blank", f);
     bool colours = false;
     for (int32_t i = 2; i < SAVE_PALETTE_BYTES; i += 2) colours |= memcmp(icon.palette, icon.palette + i, 2) != 0;
-    if (!colours) return fail(failure, failure_size, "the palette holds one colour");
+    if (!colours) return check_failure(failure, failure_size, "the palette holds one colour");
     for (uint32_t at = 0; at + 4 <= size; at += 4)
         if (le32(bytes + at) - exe.address < exe.size)
-            return fail(failure, failure_size, "byte %u holds the address 0x%08X", at, le32(bytes + at));
+            return check_failure(failure, failure_size, "byte %u holds the address 0x%08X", at, le32(bytes + at));
     return true;
 }
 
@@ -150,24 +146,25 @@ bool save_icon_check(const boot_executable& exe, const uint8_t* bytes, uint32_t,
 // address in the overlay's image, the same in both rows for choices 0 to 4 (using items, party
 // order, the region map, techniques, the party page), none at row 0's choice 6, and row 1's
 // option page (choice 6) row 0's (choice 5) beside its own card page.
-enum : uint32_t { STATUS_PAGE_CHOICES = 7, STATUS_PAGE_REGION_MAP = 2 };
+enum : uint32_t { STATUS_PAGE_ROWS = 2, STATUS_PAGE_CHOICES = 7, STATUS_PAGE_REGION_MAP = 2 };
 
 bool status_page_table_check(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
                              size_t failure_size) {
-    uint32_t pages[STATUS_MAP_REGIONS][STATUS_PAGE_CHOICES];
+    uint32_t pages[STATUS_PAGE_ROWS][STATUS_PAGE_CHOICES];
     if (!copy_exact(bytes, size, pages, failure, failure_size)) return false;
-    for (uint32_t r = 0; r < STATUS_MAP_REGIONS; r++)
+    for (uint32_t r = 0; r < STATUS_PAGE_ROWS; r++)
         for (uint32_t k = 0; k < STATUS_PAGE_CHOICES; k++) {
             if (r == 0 && k == 6) continue;
             if (pages[r][k] % 4 || pages[r][k] - exe.address >= exe.size)
-                return fail(failure, failure_size, "row %u, choice %u: 0x%08X is no function of the image", r, k,
-                            pages[r][k]);
+                return check_failure(failure, failure_size, "row %u, choice %u: 0x%08X is no function of the image", r,
+                                     k, pages[r][k]);
         }
     for (uint32_t k = 0; k < 5; k++)
-        if (pages[0][k] != pages[1][k]) return fail(failure, failure_size, "choice %u differs between the rows", k);
-    if (pages[0][6] != 0) return fail(failure, failure_size, "row 0, choice 6 is not empty");
+        if (pages[0][k] != pages[1][k])
+            return check_failure(failure, failure_size, "choice %u differs between the rows", k);
+    if (pages[0][6] != 0) return check_failure(failure, failure_size, "row 0, choice 6 is not empty");
     if (pages[1][6] != pages[0][5] || pages[1][5] == pages[0][5])
-        return fail(failure, failure_size, "the option and card pages are not as the game's");
+        return check_failure(failure, failure_size, "the option and card pages are not as the game's");
     return true;
 }
 
@@ -178,21 +175,21 @@ bool status_areas_check(const boot_executable&, const uint8_t* bytes, uint32_t, 
     static const struct {
         int32_t area;
         status_map_area is;
-    } known[] = {{0, {0, 0, 0}},      {1, {1, 60, 53}},   {2, {2, 100, 59}},   {3, {3, 126, 74}},
-                 {4, {4, 174, 79}},   {5, {4, 208, 61}},  {6, {5, 209, 36}},   {7, {6, 288, 52}},
-                 {8, {7, 59, 98}},    {9, {8, 116, 102}}, {10, {9, 149, 104}}, {46, {37, 225, 253}}};
+    } known[] = {{0, {0, 0, 0}},    {1, {1, 60, 53}},   {2, {2, 100, 59}},   {3, {3, 126, 74}},
+                 {4, {4, 174, 79}}, {5, {4, 208, 61}},  {6, {5, 209, 36}},   {7, {6, 288, 52}},
+                 {8, {7, 59, 98}},  {9, {8, 116, 102}}, {10, {9, 149, 104}}, {46, {37, 225, 253}}};
     status_map_area areas[STATUS_MAP_AREAS];
     if (!copy_exact(bytes, size, areas, failure, failure_size)) return false;
     for (const auto& k : known) {
         const status_map_area& a = areas[k.area];
         if (a.frame != k.is.frame || a.x != k.is.x || a.y != k.is.y)
-            return fail(failure, failure_size, "area %d: (%d, %d, %d), not (%d, %d, %d)", k.area, a.frame, a.x, a.y,
-                        k.is.frame, k.is.x, k.is.y);
+            return check_failure(failure, failure_size, "area %d: (%d, %d, %d), not (%d, %d, %d)", k.area, a.frame, a.x,
+                                 a.y, k.is.frame, k.is.x, k.is.y);
     }
     for (int32_t i = 1; i < STATUS_MAP_AREAS; i++) {
         const status_map_area& a = areas[i];
         if (a.frame < 0 || a.x < 0 || a.x >= 392 || a.y < 0 || a.y >= 336)
-            return fail(failure, failure_size, "area %d: (%d, %d, %d) off the map", i, a.frame, a.x, a.y);
+            return check_failure(failure, failure_size, "area %d: (%d, %d, %d) off the map", i, a.frame, a.x, a.y);
     }
     return true;
 }
@@ -202,20 +199,22 @@ bool status_areas_check(const boot_executable&, const uint8_t* bytes, uint32_t, 
 // have maps.
 bool status_area_of_map_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
                               size_t failure_size) {
-    if (size != STATUS_MAP_LOW_BYTES) return fail(failure, failure_size, "%u bytes, not %d", size, (int32_t)STATUS_MAP_LOW_BYTES);
+    if (size != STATUS_MAP_LOW_BYTES)
+        return check_failure(failure, failure_size, "%u bytes, not %d", size, (int32_t)STATUS_MAP_LOW_BYTES);
     bool maps[STATUS_MAP_REGIONS] = {};
     for (uint32_t n = 0; n < size; n++) {
         const uint8_t b = bytes[n];
         if (b == STATUS_MAP_NO_FIELD) continue;
         if ((b & 0x7F) >= STATUS_MAP_LAST_AREA)
-            return fail(failure, failure_size, "low byte 0x%02X: area %u, not 1 to %d", n, (b & 0x7F) + 1,
-                        (int32_t)STATUS_MAP_LAST_AREA);
+            return check_failure(failure, failure_size, "low byte 0x%02X: area %u, not 1 to %d", n, (b & 0x7F) + 1,
+                                 (int32_t)STATUS_MAP_LAST_AREA);
         const bool region_1 = n >= 0x70 && n <= 0xD6;
         if (n <= 0xD6 && (b >> 7) != region_1)
-            return fail(failure, failure_size, "low byte 0x%02X: region %u, not %u", n, b >> 7, region_1);
+            return check_failure(failure, failure_size, "low byte 0x%02X: region %u, not %u", n, b >> 7, region_1);
         if (n <= 0xD6) maps[region_1] = true;
     }
-    if (!maps[0] || !maps[1]) return fail(failure, failure_size, "region %d has no field map", maps[0] ? 1 : 0);
+    if (!maps[0] || !maps[1])
+        return check_failure(failure, failure_size, "region %d has no field map", maps[0] ? 1 : 0);
     return true;
 }
 
@@ -226,14 +225,17 @@ bool status_marker_list_read(const boot_executable& exe, const uint8_t* table, i
     const uint32_t at = le32(table + 4 * list);
     for (int32_t i = 0; i < STATUS_MAP_MARKERS; i++) {
         const uint8_t* marker = boot_executable_at(exe, at + (uint32_t)i, 1);
-        if (!marker) return fail(failure, failure_size, "list %d at 0x%08X: marker %d is not in the image", list, at, i);
+        if (!marker)
+            return check_failure(failure, failure_size, "list %d at 0x%08X: marker %d is not in the image", list, at,
+                                 i);
         out[i] = *marker;
         if (!*marker) return true;
         if (*marker >= STATUS_MAP_MARKERS)
-            return fail(failure, failure_size, "list %d at 0x%08X: marker %u, not 1 to %d", list, at, *marker,
-                        STATUS_MAP_MARKERS - 1);
+            return check_failure(failure, failure_size, "list %d at 0x%08X: marker %u, not 1 to %d", list, at, *marker,
+                                 STATUS_MAP_MARKERS - 1);
     }
-    return fail(failure, failure_size, "list %d at 0x%08X: no end within %d markers", list, at, (int32_t)STATUS_MAP_MARKERS);
+    return check_failure(failure, failure_size, "list %d at 0x%08X: no end within %d markers", list, at,
+                         (int32_t)STATUS_MAP_MARKERS);
 }
 
 bool status_marker_lists_check(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
@@ -250,15 +252,16 @@ bool status_marker_lists_compare(const boot_executable& exe, const uint8_t* byte
         uint8_t list[STATUS_MAP_MARKERS] = {};
         if (!status_marker_list_read(exe, bytes, k, list, failure, failure_size)) return false;
         if (memcmp(list, status_map_marker_lists[k / STATUS_MAP_STAGES][k % STATUS_MAP_STAGES], sizeof list) != 0)
-            port_log("game data: status_map_marker_lists: region %d, stage %d differs on the disc: the game keeps its own",
-                     k / STATUS_MAP_STAGES, k % STATUS_MAP_STAGES);
+            port_log(
+                "game data: status_map_marker_lists: region %d, stage %d differs on the disc: the game keeps its own",
+                k / STATUS_MAP_STAGES, k % STATUS_MAP_STAGES);
     }
     return true;
 }
 
 // The markers' places: markers 1, 2 and 22 as the game's, every other on the map.
-bool status_marker_positions_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size,
-                                   char* failure, size_t failure_size) {
+bool status_marker_positions_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                                   size_t failure_size) {
     static const struct {
         int32_t marker;
         status_map_point at;
@@ -267,11 +270,11 @@ bool status_marker_positions_check(const boot_executable&, const uint8_t* bytes,
     if (!copy_exact(bytes, size, points, failure, failure_size)) return false;
     for (const auto& k : known)
         if (points[k.marker].x != k.at.x || points[k.marker].y != k.at.y)
-            return fail(failure, failure_size, "marker %d: (%d, %d), not (%d, %d)", k.marker, points[k.marker].x,
-                        points[k.marker].y, k.at.x, k.at.y);
+            return check_failure(failure, failure_size, "marker %d: (%d, %d), not (%d, %d)", k.marker,
+                                 points[k.marker].x, points[k.marker].y, k.at.x, k.at.y);
     for (int32_t n = 1; n < STATUS_MAP_MARKERS; n++)
         if (points[n].x < 0 || points[n].x >= 392 || points[n].y < 0 || points[n].y >= 336)
-            return fail(failure, failure_size, "marker %d: (%d, %d) off the map", n, points[n].x, points[n].y);
+            return check_failure(failure, failure_size, "marker %d: (%d, %d) off the map", n, points[n].x, points[n].y);
     return true;
 }
 
@@ -286,14 +289,17 @@ bool soundtst_lists_read(const boot_executable& exe, const uint8_t* bytes, uint3
         const uint32_t at = le32(bytes + 4 * b);
         const int32_t sounds = soundtst_sound_firsts[b + 1] - soundtst_sound_firsts[b];
         const uint8_t* rows = boot_executable_at(exe, at, (uint32_t)(sounds + 1) * ROW);
-        if (!rows) return fail(failure, failure_size, "bank %d: its %d sounds at 0x%08X are not in the image", b + 1, sounds, at);
+        if (!rows)
+            return check_failure(failure, failure_size, "bank %d: its %d sounds at 0x%08X are not in the image", b + 1,
+                                 sounds, at);
         if (le32(rows + sounds * ROW + ID) != 0)
-            return fail(failure, failure_size, "bank %d: no end after its %d sounds at 0x%08X", b + 1, sounds, at);
+            return check_failure(failure, failure_size, "bank %d: no end after its %d sounds at 0x%08X", b + 1, sounds,
+                                 at);
         for (int32_t n = 0; n < sounds; n++) {
             const uint32_t id = le32(rows + n * ROW + ID);
             const uint32_t known = soundtst_sound_ids[soundtst_sound_firsts[b] + n];
             if ((id >> 18 & 0x7F) != (uint32_t)b + 1 || (known && id != known))
-                return fail(failure, failure_size, "bank %d: sound %d is 0x%08X", b + 1, n, id);
+                return check_failure(failure, failure_size, "bank %d: sound %d is 0x%08X", b + 1, n, id);
         }
         for (int32_t n = 0; out && n < sounds; n++) out[soundtst_sound_firsts[b] + n] = le32(rows + n * ROW + ID);
     }
@@ -318,8 +324,8 @@ bool fight_report_rewards_check(const boot_executable&, const uint8_t* bytes, ui
     static const struct {
         int32_t row;
         fight_report_reward is;
-    } known[] = {{0, {0, 0, 0}},          {1, {12, 120, 240}},  {2, {14, 140, 280}},
-                 {10, {35, 718, 1490}},   {324, {68, 4, 0}},    {334, {47, 235, 470}}};
+    } known[] = {{0, {0, 0, 0}},        {1, {12, 120, 240}}, {2, {14, 140, 280}},
+                 {10, {35, 718, 1490}}, {324, {68, 4, 0}},   {334, {47, 235, 470}}};
     static const char* const fields[] = {"skill base", "experience", "money"};
     static const int32_t most[] = {99, 2365, 5475};
     fight_report_reward rewards[FIGHT_REPORT_REWARDS];
@@ -327,14 +333,15 @@ bool fight_report_rewards_check(const boot_executable&, const uint8_t* bytes, ui
     for (const auto& k : known) {
         const fight_report_reward& r = rewards[k.row];
         if (r.skill_base != k.is.skill_base || r.experience != k.is.experience || r.money != k.is.money)
-            return fail(failure, failure_size, "reward %d: (%d, %d, %d), not (%d, %d, %d)", k.row, r.skill_base,
-                        r.experience, r.money, k.is.skill_base, k.is.experience, k.is.money);
+            return check_failure(failure, failure_size, "reward %d: (%d, %d, %d), not (%d, %d, %d)", k.row,
+                                 r.skill_base, r.experience, r.money, k.is.skill_base, k.is.experience, k.is.money);
     }
     for (int32_t i = 0; i < FIGHT_REPORT_REWARDS; i++) {
         const int32_t values[] = {rewards[i].skill_base, rewards[i].experience, rewards[i].money};
         for (int32_t f = 0; f < 3; f++)
             if (values[f] < 0 || values[f] > most[f])
-                return fail(failure, failure_size, "reward %d: %s %d, not 0 to %d", i, fields[f], values[f], most[f]);
+                return check_failure(failure, failure_size, "reward %d: %s %d, not 0 to %d", i, fields[f], values[f],
+                                     most[f]);
     }
     return true;
 }
@@ -351,14 +358,16 @@ bool skill_rules_check(const boot_executable&, const uint8_t* bytes, uint32_t, u
     if (!copy_exact(bytes, size, rules, failure, failure_size)) return false;
     for (const auto& k : known)
         if (memcmp(&rules[k.creature][0], &k.is, sizeof k.is) != 0)
-            return fail(failure, failure_size, "creature %d's first rule differs from the game's", k.creature);
+            return check_failure(failure, failure_size, "creature %d's first rule differs from the game's", k.creature);
     for (int32_t c = 0; c < FIGHT_REPORT_CREATURES; c++)
         for (int32_t i = 0; i < FIGHT_REPORT_RULES; i++) {
             const fight_report_skill_rule& r = rules[c][i];
-            bool sound = r.target >= 0 && r.target <= (int32_t)RECORDS_SPECIES && r.stat_selector >= 0 && r.stat_selector <= 14;
+            bool sound =
+                r.target >= 0 && r.target <= (int32_t)RECORDS_SPECIES && r.stat_selector >= 0 && r.stat_selector <= 14;
             for (const fight_report_skill_need& n : r.needs)
-                sound = sound && n.position >= 0 && n.position <= (int32_t)RECORDS_SPECIES && n.level >= 0 && n.level <= 99;
-            if (!sound) return fail(failure, failure_size, "creature %d, rule %d: out of range", c, i);
+                sound =
+                    sound && n.position >= 0 && n.position <= (int32_t)RECORDS_SPECIES && n.level >= 0 && n.level <= 99;
+            if (!sound) return check_failure(failure, failure_size, "creature %d, rule %d: out of range", c, i);
         }
     return true;
 }
@@ -399,7 +408,8 @@ bool lab_species_table_convert(const boot_executable& stgvxlab, const uint8_t*, 
 
 // The card packs: the 35 pack items in their order, item 0 after them, and the first pack's
 // first and sixth lists as the game's (its candidates in any order).
-bool card_shop_packs_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure, size_t failure_size) {
+bool card_shop_packs_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                           size_t failure_size) {
     static const int16_t items[CARD_SHOP_PACKS] = {91,  361, 362, 363, 364, 365, 366, 367, 368, 369, 370, 371,
                                                    372, 373, 374, 375, 376, 377, 378, 379, 380, 381, 382, 383,
                                                    384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 394};
@@ -464,31 +474,34 @@ const game_data_item screen_import_items[] = {
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_icon_frames, .count = SAVE_ICON_FRAMES,
      .destination = &save_icon_frames, .code_at_function = true, .code_depth = SCREEN_TASK_DEPTH,
      .code_routines = true, .in_overlay = "STGMCARD", .check = save_icon_check},
-    // The region map's tables lie in STSTATUS's initial data, read by the region map's task that
-    // its constructor creates. An item not found fails by name and the map shows no areas or
-    // markers. The marker lists are the game's own; the disc's copy is compared.
     // The status screen's page table lies in STSTATUS's initial data, read by the screen's task,
-    // which the entry reaches through the tasks it creates. The region map's tables are found
-    // from the region map's constructor, its page.
+    // which the entry reaches through the tasks it creates.
     {.name = "status_page_table", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
-     .address = STSTATUS_ENTRY_ADDRESS, .size = 4 * STATUS_MAP_REGIONS * (uint32_t)STATUS_PAGE_CHOICES,
-     .count = STATUS_MAP_REGIONS * (uint32_t)STATUS_PAGE_CHOICES, .code_stride = 4, .code_at_function = true,
+     .address = STSTATUS_ENTRY_ADDRESS, .size = 4 * STATUS_PAGE_ROWS * STATUS_PAGE_CHOICES,
+     .count = STATUS_PAGE_ROWS * STATUS_PAGE_CHOICES, .code_stride = 4, .code_at_function = true,
      .code_depth = SCREEN_TASK_DEPTH, .code_routines = true, .in_overlay = "STSTATUS",
      .check = status_page_table_check},
+    // The region map's tables lie there too, read by the task that the region map's constructor
+    // (its page in the table) creates. An item not found fails by name and the map shows no areas
+    // or markers. The marker lists are the game's own; the disc's copy is compared.
     {.name = "status_map_area_table", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = 4 * STATUS_PAGE_REGION_MAP, .size = sizeof status_map_area_table, .count = STATUS_MAP_AREAS,
-     .destination = status_map_area_table, .code_stride = sizeof(status_map_area), .code_depth = SCREEN_TASK_DEPTH, .code_routines = true, .within = "status_page_table", .in_overlay = "STSTATUS", .check = status_areas_check},
+     .destination = status_map_area_table, .code_stride = sizeof(status_map_area), .code_depth = SCREEN_TASK_DEPTH,
+     .code_routines = true, .within = "status_page_table", .in_overlay = "STSTATUS", .check = status_areas_check},
     {.name = "status_map_area_of_map", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = 4 * STATUS_PAGE_REGION_MAP, .size = sizeof status_map_area_of_map, .count = STATUS_MAP_LOW_BYTES,
-     .destination = status_map_area_of_map, .code_access = 1, .code_stride = 1, .code_depth = SCREEN_TASK_DEPTH, .code_routines = true, .within = "status_page_table", .in_overlay = "STSTATUS",
+     .destination = status_map_area_of_map, .code_access = 1, .code_stride = 1, .code_depth = SCREEN_TASK_DEPTH,
+     .code_routines = true, .within = "status_page_table", .in_overlay = "STSTATUS",
      .check = status_area_of_map_check},
     {.name = "status_map_marker_lists", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = 4 * STATUS_PAGE_REGION_MAP, .size = 4 * STATUS_MAP_REGIONS * STATUS_MAP_STAGES,
-     .count = STATUS_MAP_REGIONS * STATUS_MAP_STAGES, .code_stride = 4, .code_depth = SCREEN_TASK_DEPTH, .code_routines = true, .within = "status_page_table", .in_overlay = "STSTATUS",
+     .count = STATUS_MAP_REGIONS * STATUS_MAP_STAGES, .code_stride = 4, .code_depth = SCREEN_TASK_DEPTH,
+     .code_routines = true, .within = "status_page_table", .in_overlay = "STSTATUS",
      .check = status_marker_lists_check, .convert = status_marker_lists_compare},
     {.name = "status_map_marker_positions", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = 4 * STATUS_PAGE_REGION_MAP, .size = sizeof status_map_marker_positions, .count = STATUS_MAP_MARKERS,
-     .destination = status_map_marker_positions, .code_stride = sizeof(status_map_point), .code_depth = SCREEN_TASK_DEPTH, .code_routines = true, .within = "status_page_table", .in_overlay = "STSTATUS",
+     .destination = status_map_marker_positions, .code_stride = sizeof(status_map_point),
+     .code_depth = SCREEN_TASK_DEPTH, .code_routines = true, .within = "status_page_table", .in_overlay = "STSTATUS",
      .check = status_marker_positions_check},
     // The sound test's lists lie in SOUNDTST's initial data: the sound list's step reads the list
     // of the chosen bank from a table of the banks' lists. An item not found fails by name and
@@ -507,9 +520,10 @@ const game_data_item screen_import_items[] = {
      .code_depth = SCREEN_TASK_DEPTH, .code_routines = true, .in_overlay = "STFGTREP",
      .check = fight_report_rewards_check},
     {.name = "skill_rules", .owner = "stfgtrep", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
-     .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules, .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES,
-     .destination = skill_rules, .code_stride = sizeof(fight_report_skill_rule), .code_at_function = true,
-     .code_depth = SCREEN_TASK_DEPTH, .code_routines = true, .in_overlay = "STFGTREP", .check = skill_rules_check},
+     .address = STFGTREP_ENTRY_ADDRESS, .size = sizeof skill_rules,
+     .count = FIGHT_REPORT_CREATURES * FIGHT_REPORT_RULES, .destination = skill_rules,
+     .code_stride = sizeof(fight_report_skill_rule), .code_at_function = true, .code_depth = SCREEN_TASK_DEPTH,
+     .code_routines = true, .in_overlay = "STFGTREP", .check = skill_rules_check},
     // The lab's species table lies in STGVXLAB's initial data, which no pinned code reaches: the
     // item's bytes are the overlay's image, searched for the table's rows. Without it every
     // species shows picture 0 and value 0.

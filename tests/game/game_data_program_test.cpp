@@ -156,14 +156,20 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"font_glyphs_9_ext", 0x80050D20, 114 * 11, 114},
         {"message_dialog_layouts", 0x8004DCF4, 128, 4},
     };
-    for (const auto& e : exe_items) {
-        const json_node* item = doc.item(e.name);
-        ASSERT_NE(item, nullptr) << e.name;
+    // An item found at its place with its size (null when it is not reported).
+    auto found_at = [&](const char* name, uint32_t at, double size) {
+        const json_node* item = doc.item(name);
+        if (!item) return item;
         char address[16];
-        snprintf(address, sizeof address, "0x%08X", e.address);
-        EXPECT_EQ(text_of(item, "status"), "ok") << e.name;
-        EXPECT_EQ(text_of(item, "address"), address) << e.name;
-        EXPECT_EQ(number_of(item, "size"), e.size) << e.name;
+        snprintf(address, sizeof address, "0x%08X", at);
+        EXPECT_EQ(text_of(item, "status"), "ok") << name;
+        EXPECT_EQ(text_of(item, "address"), address) << name;
+        EXPECT_EQ(number_of(item, "size"), size) << name;
+        return item;
+    };
+    for (const auto& e : exe_items) {
+        const json_node* item = found_at(e.name, e.address, e.size);
+        ASSERT_NE(item, nullptr) << e.name;
         EXPECT_EQ(number_of(item, "count"), e.count) << e.name;
         EXPECT_EQ(text_of(item, "sha256"), sha256_of(body + (e.address - 0x80010000), e.size)) << e.name;
     }
@@ -192,14 +198,9 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"skill_rules", "stfgtrep", SCREEN_DISC_REPORT_RULES, 8 * 44 * 16},
     };
     for (const auto& e : screen_items) {
-        const json_node* item = doc.item(e.name);
+        const json_node* item = found_at(e.name, e.address, e.size);
         ASSERT_NE(item, nullptr) << e.name;
-        char address[16];
-        snprintf(address, sizeof address, "0x%08X", e.address);
-        EXPECT_EQ(text_of(item, "status"), "ok") << e.name;
         EXPECT_EQ(text_of(item, "owner"), e.owner) << e.name;
-        EXPECT_EQ(text_of(item, "address"), address) << e.name;
-        EXPECT_EQ(number_of(item, "size"), e.size) << e.name;
     }
     EXPECT_EQ(text_of(doc.item("lab_species_table"), "status"),
               "STGVXLAB: no 52 rows of 6 bytes hold the keys 383, 385 ... 394 at byte 0, each once, then a row of key 0")
