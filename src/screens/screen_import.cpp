@@ -31,6 +31,42 @@ enum : uint32_t {
     STCRDSHP_LIST_STEP_ADDRESS = 0x800844B8, // the card shop's pack list opens a pack here
 };
 
+// The deck editor's character grids: each cell starts a key (type 1), is empty (0) or continues
+// the key that starts n cells to the left (-n); each page holds a character key and the function
+// keys every keyboard has: delete and space on rows 4 and 5 from column 10 to 14, cursor left at
+// row 6 column 10, cursor right at 11 to 12 and end at 13 to 14.
+bool keyboard_grids_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                          size_t failure_size) {
+    static const struct {
+        int32_t row, column, width;
+    } function_keys[] = {{4, 10, 5}, {5, 10, 5}, {6, 10, 1}, {6, 11, 2}, {6, 13, 2}};
+    keyboard_grids grids;
+    if (!copy_exact(bytes, size, grids, failure, failure_size)) return false;
+    for (int32_t p = 0; p < KEYBOARD_PAGES; p++) {
+        const auto& page = grids.cells[p];
+        bool character = false;
+        for (int32_t r = 0; r < KEYBOARD_ROWS; r++)
+            for (int32_t c = 0; c < KEYBOARD_COLUMNS; c++) {
+                const int32_t type = page[r][c].type;
+                if (type == 1 && c < 10) character = true;
+                const bool continues = type < 0 && c + type >= 0 && page[r][c - 1].type == (type == -1 ? 1 : type + 1);
+                if (type == 0 || type == 1 || continues) continue;
+                snprintf(failure, failure_size, "page %d row %d column %d: cell type %d", p, r, c, type);
+                return false;
+            }
+        for (const auto& key : function_keys)
+            for (int32_t n = 0; n < key.width; n++) {
+                if (page[key.row][key.column + n].type == (n == 0 ? 1 : -n)) continue;
+                snprintf(failure, failure_size, "page %d: no function key at row %d column %d", p, key.row, key.column);
+                return false;
+            }
+        if (character) continue;
+        snprintf(failure, failure_size, "page %d holds no character key", p);
+        return false;
+    }
+    return true;
+}
+
 // Calls from an overlay's entry to the code that reads a screen's tables: the entry creates the
 // scene task, the scene the screen's tasks, and those their steps and children.
 enum : uint8_t { SCREEN_TASK_DEPTH = 8 };
@@ -454,7 +490,8 @@ const game_data_item screen_import_items[] = {
     // the pointers to them. Its code is followed in the overlay's image.
     {.name = "stcrddek_keyboard_grids", .owner = "stcrddek", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STCRDDEK_KEYBOARD_TASK_ADDRESS, .size = sizeof stcrddek_keyboard_grids, .count = KEYBOARD_PAGES,
-     .destination = &stcrddek_keyboard_grids, .code_at_function = true, .in_overlay = "STCRDDEK"},
+     .destination = &stcrddek_keyboard_grids, .code_at_function = true, .in_overlay = "STCRDDEK",
+     .check = keyboard_grids_check},
     // The title's backdrop scripts lie in STQLTITL's initial data, read by the backdrop task that
     // the title task creates, which the overlay's entry reaches through the tasks it creates. An
     // item not found fails by name and the backdrop shows no sparkles.
