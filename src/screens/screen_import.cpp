@@ -502,7 +502,7 @@ const game_data_item screen_import_items[] = {
     // The memory-card screen's table of the field maps' areas lies in STGMCARD's initial data,
     // read when the screen's task is made, and its card icon, read by the screen's load (its
     // first screen function); the entry reaches both through the tasks it creates. An item not
-    // found fails by name, so a save names area 0 and the card file is not made.
+    // found fails by name, so a save names area 0 and the card icon is blank.
     {.name = "save_map_area_table", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_map_area_table, .count = SAVE_MAP_AREA_ROWS,
      .destination = &save_map_area_table, .code_stride = sizeof(save_map_area_row), .code_at_function = true,
