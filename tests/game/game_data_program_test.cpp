@@ -718,10 +718,12 @@ TEST_F(GameData, AScreenTableDamagedOnTheDiscFailsByWhatIsWrong) {
         const std::string status = text_of(doc.item(c.item), "status");
         EXPECT_NE(status.find(c.failure), std::string::npos) << c.item << ": " << status;
         for (const char* other : {"fight_report_rewards", "skill_rules", "save_map_area_table", "save_icon_frames",
-                                  "status_page_table", "status_map_area_of_map", "soundtst_sound_ids"})
+                                  "status_page_table", "status_map_area_of_map", "soundtst_sound_ids"}) {
             if (strcmp(other, c.item) != 0 && text_of(doc.item(other), "owner") == text_of(doc.item(c.item), "owner") &&
-                strcmp(c.item, "status_page_table") != 0)
+                strcmp(c.item, "status_page_table") != 0) {
                 EXPECT_EQ(text_of(doc.item(other), "status"), "ok") << other << " beside the damaged " << c.item;
+            }
+        }
     }
 }
 

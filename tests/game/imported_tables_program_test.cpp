@@ -116,7 +116,7 @@ TEST(ImportedTablesProgram, AWonBattlesReportGivesTheImportedRewardsRow) {
     for (int32_t file : {85, 106, 162}) {
         std::vector<std::string> texts;
         for (int32_t n = 0; n < 120; n++) texts.push_back("T" + std::to_string(n));
-        recipe.files.push_back({file + LANGUAGE, string_table(texts)});
+        recipe.files.push_back({file + (int32_t)LANGUAGE, string_table(texts)});
     }
     const game_disc disc = game_disc_build_bootable(recipe);
 
