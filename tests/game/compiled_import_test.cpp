@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "port/game_data.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
+#include "runtime/core/overlay.h"
+#include "src/main/stage.h"
 #include "support/compiled_disc.h"
 #include "support/game_data_report.h"
 #include "support/test_support.h"
@@ -81,6 +84,22 @@ TEST_P(CompiledImages, LieWhereTheConsoleHasThem) {
     EXPECT_EQ(slots, 134);
 }
 
+// Each overlay's image ends within its slot, and a stage overlay's entry lies where the stage
+// table names it.
+TEST_P(CompiledImages, OverlaysEnterWhereTheStageTableNamesThem) {
+    const compiled_images images = compiled_images_read(GetParam());
+    EXPECT_FALSE(images.overlays.empty());
+    for (const auto& [name, image] : images.overlays) {
+        const overlay_desc* overlay = compiled_overlay_of(name);
+        const uint32_t slot = overlay->tier == 1 ? (uint32_t)ARENA_TIER1_SLOT : (uint32_t)ARENA_TIER2_SLOT;
+        EXPECT_GE(image.entry, slot) << name;
+        EXPECT_LE(elf_image_end(image), (uint32_t)ARENA_HEAP) << name;
+        for (uint32_t stage = 0; stage < STAGE_COUNT; stage++)
+            if (overlay_stage_files[stage] == (int32_t)overlay->file_id)
+                EXPECT_EQ(hex(image.entry), hex(overlay_stage_entries[stage])) << name << ", stage " << stage;
+    }
+}
+
 class CompiledImport : public testing::TestWithParam<std::string> {};
 
 // An item of the executable, of an overlay the disc holds an image of (compiled, or FIELDSTG's
@@ -110,7 +129,7 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
     for (uint32_t i = 0; i < catalog.count; i++)
         if (catalog.items[i].slot_functions) slot_records.insert(catalog.items[i].name);
     const compiled_images images = compiled_images_read(GetParam());
-    const game_disc disc = compiled_disc_build(images);
+    const game_disc disc = compiled_disc_build(images, game_disc_playable_recipe(), compiled_overlay_plants(images));
     std::vector<std::string> args = game_disc_write_plain(disc);
     args.push_back("--print-game-data");
     const program_run r = run_program(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + make_scratch_dir()});
