@@ -95,7 +95,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
         return reason.empty();
     });
     pages.extra_sections = [this](float label_width) {
-        if (!update.check.repository.empty()) draw_updates_section(label_width);
+        draw_updates_section(label_width);
         steam.draw(label_width);
     };
 
@@ -172,12 +172,17 @@ void App::draw() {
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     if (!ImGui::IsAnyItemActive()) {
         const ImGuiIO& io = ImGui::GetIO();
+        int step = 0;
         if ((io.KeyCtrl && ImGui::IsKeyPressed(ImGuiKey_PageDown, false)) ||
             ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false))
-            step_page(1);
+            step = 1;
         else if ((io.KeyCtrl && ImGui::IsKeyPressed(ImGuiKey_PageUp, false)) ||
                  ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false))
-            step_page(-1);
+            step = -1;
+        if (step != 0) {
+            step_page(step);
+            drop_key_navigation();
+        }
     }
     const ImGuiStyle& style = ImGui::GetStyle();
     float reserved = ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;

@@ -17,7 +17,7 @@ struct AppOptions {
     std::string game;  // --game
     bool echo_game_output = true;
     bool check_updates = true;  // --no-update-check clears it
-    std::string repository = "kestrune/quilmo";  // empty: no update function at all
+    std::string repository = kUpdateRepository;  // empty: no update function at all
     std::string releases_api = kDefaultReleasesApi;
     std::string version = port_version;
     std::function<bool(const std::string& url)> url_opener;  // empty: SDL_OpenURL

@@ -22,6 +22,9 @@ namespace kestrune {
 namespace {
 
 constexpr const char* kCannotUpdate = "This build cannot update itself. ";
+constexpr const char* kNoSource =
+    "None: this build checks no source for new releases and asks no server for them. Get new releases where you got "
+    "this one.";
 constexpr const char* kPromptName = "Update available";
 constexpr const char* kGameTitle = "Quillmoor";
 constexpr const char* kUpdateNowVariable = "QLM_LAUNCHER_UPDATE_NOW";
@@ -56,7 +59,7 @@ ImVec4 status_color(CheckState state) {
 
 }  // namespace
 
-void update_cleanup_at_start() { update_cleanup(update_system()); }
+void update_cleanup_at_start(const std::string& settings_dir) { update_cleanup(update_system(), settings_dir); }
 
 void App::plan_update() {
     if (settings_dir.dir.empty()) {
@@ -302,6 +305,15 @@ void App::draw_updates_section(float x) {
     const bool read_only = settings_file->state == SETTINGS_NEWER_SCHEMA;
     Settings::Updates& settings = settings_file->settings.launcher.updates;
     section_heading("Updates");
+    if (update.check.repository.empty()) {
+        row_label("Version", x);
+        ImGui::Text("%s", update.check.version.c_str());
+        row_label("Source", x);
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(kNoSource);
+        ImGui::PopTextWrapPos();
+        return;
+    }
     ImGui::BeginDisabled(read_only);
     row_label("At start", x);
     if (ImGui::Checkbox("Check for updates when the launcher starts", &settings.check)) pages.changed = true;

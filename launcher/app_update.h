@@ -44,7 +44,7 @@ struct LauncherUpdate {
     bool busy() const { return check.state == CheckState::checking || downloading(); }
 };
 
-// Removes what a previous self-update left behind.
-void update_cleanup_at_start();
+// Removes what a previous self-update left behind; settings_dir: where it downloaded, or empty.
+void update_cleanup_at_start(const std::string& settings_dir);
 
 }  // namespace kestrune

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "launcher/game_exit.h"
+#include "launcher/game_process.h"
 #include "runtime/cd/accepted_disc.h"
 #include "runtime/core/sha.h"
 #include "settings/json_value.h"
@@ -16,6 +18,10 @@ namespace kestrune {
 namespace {
 
 constexpr size_t kReadSize = 4 * 1024 * 1024;
+// The identification's report is a few hundred bytes an item; the rest of a longer one is
+// dropped. The worker looks at the child and the cancel flag this often.
+constexpr size_t kReportLimit = 4 * 1024 * 1024;
+constexpr Uint32 kIdentifyPollMs = 10;
 // A .cue sheet is a few lines: anything larger is not one, and the sheet is read every frame
 // the disc state is shown.
 constexpr int64_t kCueLimit = 64 * 1024;
@@ -35,36 +41,6 @@ std::string first_failed_item(const std::string& report) {
         return (name != nullptr && name->type == JSON_STRING ? name->string : "?") + ": " + status->string;
     }
     return "";
-}
-
-// Runs "game --disc path --print-game-data"; true when it exits 0, else the reason in why.
-bool identify_by_data(const std::string& game, const std::string& path, std::string& why) {
-    if (game.empty()) {
-        why = "no game program to identify it by its data";
-        return false;
-    }
-    const char* argv[] = {game.c_str(), "--disc", path.c_str(), "--print-game-data", nullptr};
-    SDL_PropertiesID props = SDL_CreateProperties();
-    SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, (void*)argv);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDIN_NUMBER, SDL_PROCESS_STDIO_NULL);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_NUMBER, SDL_PROCESS_STDIO_NULL);
-    SDL_Process* process = SDL_CreateProcessWithProperties(props);
-    SDL_DestroyProperties(props);
-    if (process == nullptr) {
-        why = "cannot start " + game + ": " + SDL_GetError();
-        return false;
-    }
-    size_t size = 0;
-    int status = -1;
-    char* output = static_cast<char*>(SDL_ReadProcess(process, &size, &status));
-    std::string report = output != nullptr ? std::string(output, size) : std::string();
-    SDL_free(output);
-    SDL_DestroyProcess(process);
-    if (status == 0) return true;
-    why = first_failed_item(report);
-    if (why.empty()) why = game + " --print-game-data ended with status " + std::to_string(status);
-    return false;
 }
 
 }  // namespace
@@ -90,6 +66,12 @@ int64_t regular_file_size(const std::string& path) {
     SDL_PathInfo info;
     if (!SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE) return -1;
     return static_cast<int64_t>(info.size);
+}
+
+FileStamp file_stamp(const std::string& path) {
+    SDL_PathInfo info;
+    if (!SDL_GetPathInfo(path.c_str(), &info) || info.type != SDL_PATHTYPE_FILE) return {};
+    return {static_cast<int64_t>(info.size), static_cast<int64_t>(info.modify_time)};
 }
 
 bool cue_bin_path(const std::string& path, std::string& bin, std::string& error) {
@@ -164,12 +146,14 @@ void DiscCheck::start(const std::string& path) {
     done_ = false;
     bytes_done_ = 0;
     bytes_total_ = 1;
+    identifying_ = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sha1_.clear();
         message_.clear();
         passed_ = false;
         by_data_ = false;
+        stamp_ = FileStamp{};
     }
     state_ = DISC_CHECK_RUNNING;
     thread_ = SDL_CreateThread(thread_main, "disc-check", this);
@@ -187,10 +171,45 @@ int DiscCheck::thread_main(void* self) {
     return 0;
 }
 
+// Runs "game --disc path --print-game-data" on the worker; true when it exits 0, else the
+// reason in why. A cancel kills the child within a poll.
+bool DiscCheck::identify_by_data(const std::string& path, std::string& why) {
+    if (game_.empty()) {
+        why = "no game program to identify it by its data";
+        return false;
+    }
+    ChildRun child;
+    std::string error;
+    if (!child.start({game_, "--disc", path, "--print-game-data"}, false, identify_limit_ms_, kReportLimit, error)) {
+        why = "cannot start " + game_ + ": " + error;
+        return false;
+    }
+    identifying_ = true;
+    while (child.poll()) {
+        if (cancel_) {
+            child.stop();
+            break;
+        }
+        SDL_Delay(kIdentifyPollMs);
+    }
+    identifying_ = false;
+    if (cancel_) return false;
+    if (child.timed_out()) {
+        why = game_ + " --print-game-data did not end within " + std::to_string(identify_limit_ms_ / 1000) + " s";
+        return false;
+    }
+    if (child.status() == 0) return true;
+    why = first_failed_item(child.output());
+    if (why.empty()) why = game_ + " --print-game-data " + game_exit_text(child.status());
+    return false;
+}
+
 void DiscCheck::run() {
     std::string bin, message, sha1;
     bool passed = false, by_data = false;
+    FileStamp stamp;
     if (cue_bin_path(path_, bin, message)) {
+        stamp = file_stamp(bin);
         SDL_IOStream* io = SDL_IOFromFile(bin.c_str(), "rb");
         if (io == nullptr) {
             message = "cannot open " + bin + ": " + SDL_GetError();
@@ -225,8 +244,8 @@ void DiscCheck::run() {
                     if (row.sha1.empty()) undigested = &row;
                 std::string why;
                 if (!passed && undigested != nullptr) {
-                    passed = by_data = identify_by_data(game_, path_, why);
-                    if (!passed) message = bin + " is not " + undigested->name + ": " + why;
+                    passed = by_data = identify_by_data(path_, why);
+                    if (!passed && !cancel_) message = bin + " is not " + undigested->name + ": " + why;
                 }
                 if (!passed && undigested == nullptr) {
                     std::string expected;
@@ -235,6 +254,11 @@ void DiscCheck::run() {
                     message = bin + " is not " + (revisions_.empty() ? std::string("?") : revisions_[0].name) +
                               ": its SHA-1 is " + sha1 + ", expected " + expected +
                               " (a Redump dump, as one .bin with its .cue)";
+                }
+                // What passed is the file as it was read: one changed meanwhile is not proven.
+                if (passed && file_stamp(bin) != stamp) {
+                    passed = by_data = false;
+                    message = bin + " changed while it was checked: check it again";
                 }
             }
         }
@@ -248,6 +272,7 @@ void DiscCheck::run() {
     message_ = message;
     passed_ = passed;
     by_data_ = by_data;
+    stamp_ = stamp;
     done_ = true;
 }
 
@@ -279,6 +304,11 @@ std::string DiscCheck::message() {
 bool DiscCheck::identified_by_data() {
     std::lock_guard<std::mutex> lock(mutex_);
     return by_data_;
+}
+
+FileStamp DiscCheck::bin_stamp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stamp_;
 }
 
 }  // namespace kestrune

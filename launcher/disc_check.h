@@ -1,6 +1,7 @@
 // The launcher's proof of the user's disc: the known revision, the .cue reader, and the check
 // that hashes the BIN on a worker thread with progress and cancel. Not the Disc page.
 #pragma once
+#include <SDL3/SDL_stdinc.h>
 #include <SDL3/SDL_thread.h>
 
 #include <atomic>
@@ -31,6 +32,18 @@ bool disc_revision_matches(const std::vector<DiscRevision>& revisions, const std
 // SDL's size of a regular file, else -1.
 int64_t regular_file_size(const std::string& path);
 
+// A file's size and modification time (SDL's nanoseconds): what tells that a checked disc
+// image is still the file that was checked, without reading it. Size -1: not a regular file.
+struct FileStamp {
+    int64_t size = -1;
+    int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp file_stamp(const std::string& path);
+
+// How long the game program may take to identify a disc by its data.
+constexpr Uint64 kIdentifyLimitMs = 60000;
+
 // The BIN a .cue's first FILE line names (relative to the .cue's folder), or the path itself
 // when it does not end in ".cue". False with the reason in error.
 bool cue_bin_path(const std::string& path, std::string& bin, std::string& error);
@@ -57,7 +70,8 @@ enum DiscCheckState : int32_t {
 class DiscCheck {
   public:
     // revisions: what the BIN must be. game: the game program that identifies a disc by its
-    // data ("quilmo --disc PATH --print-game-data") when a revision has no digest.
+    // data ("quilmo --disc PATH --print-game-data") when a revision has no digest; it runs as a
+    // child that a cancel, the time limit or this object's end kills at once.
     DiscCheck(std::vector<DiscRevision> revisions, std::string game);
     ~DiscCheck();
     DiscCheck(const DiscCheck&) = delete;
@@ -74,6 +88,10 @@ class DiscCheck {
     std::string sha1();
     std::string message();
     bool identified_by_data();
+    // The BIN's size and time when it was checked (read before hashing, unchanged after).
+    FileStamp bin_stamp();
+    // The game program is identifying the disc now (after the hashing).
+    bool identifying() const { return identifying_; }
     // Worker threads started so far.
     int starts() const { return starts_; }
     const std::vector<DiscRevision>& revisions() const { return revisions_; }
@@ -81,15 +99,19 @@ class DiscCheck {
     // Called on the worker after each read is counted; set before a start (tests watch the
     // progress and cancel at a known point with it).
     void set_read_observer(std::function<void()> observer) { read_observer_ = std::move(observer); }
+    // The identification's time limit; set before a start.
+    void set_identify_limit_ms(Uint64 limit) { identify_limit_ms_ = limit; }
 
   private:
     static int thread_main(void* self);
     void run();
     void join();
+    bool identify_by_data(const std::string& path, std::string& why);
 
     std::vector<DiscRevision> revisions_;
     std::string game_;
     std::function<void()> read_observer_;
+    Uint64 identify_limit_ms_ = kIdentifyLimitMs;
     SDL_Thread* thread_ = nullptr;
     DiscCheckState state_ = DISC_CHECK_IDLE;
     std::string path_;
@@ -97,12 +119,14 @@ class DiscCheck {
     std::atomic<bool> done_{false};
     std::atomic<uint64_t> bytes_done_{0};
     std::atomic<uint64_t> bytes_total_{1};
+    std::atomic<bool> identifying_{false};
     int starts_ = 0;
     std::mutex mutex_;
     std::string sha1_;
     std::string message_;
     bool passed_ = false;
     bool by_data_ = false;
+    FileStamp stamp_;
 };
 
 }  // namespace kestrune

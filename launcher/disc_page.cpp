@@ -38,14 +38,18 @@ DiscState App::disc_state() const {
     if (disc.path.empty()) return DISC_NONE;
     std::string bin, error;
     if (!cue_bin_path(settings_file->resolve_path(disc.path), bin, error)) return DISC_NOT_FOUND;
-    int64_t size = regular_file_size(bin);
-    if (size < 0) return DISC_NOT_FOUND;
+    const FileStamp stamp = file_stamp(bin);
+    if (stamp.size < 0) return DISC_NOT_FOUND;
     const std::vector<DiscRevision>& rows = disc_check.revisions();
-    if (disc_revision_matches(rows, disc.sha1, static_cast<uint64_t>(size))) return DISC_VERIFIED;
-    // A build without the digest remembers a disc identified by its data by its SHA-1 alone.
+    if (disc_revision_matches(rows, disc.sha1, static_cast<uint64_t>(stamp.size))) return DISC_VERIFIED;
+    // A build without the digest counts a disc as checked only while its BIN is still the file
+    // the game identified: the same SHA-1 on record, the same size and the same time.
     bool undigested = false;
     for (const DiscRevision& row : rows) undigested = undigested || row.sha1.empty();
-    return undigested && disc.sha1.size() == 40 ? DISC_VERIFIED : DISC_NOT_CHECKED;
+    const IdentifiedDisc& proof = settings_file->settings.launcher.identified_disc;
+    const bool proven = !proof.sha1.empty() && proof.sha1 == disc.sha1 && proof.size == stamp.size &&
+                        proof.modified == stamp.modified;
+    return undigested && proven ? DISC_VERIFIED : DISC_NOT_CHECKED;
 }
 
 void App::set_disc_path(const std::string& text) {
@@ -87,8 +91,11 @@ void App::poll_disc_check() {
         if (!stored) settings.disc.path = disc_check.path();
         settings.disc.sha1 = disc_check.sha1();
         settings.launcher.last_dir = path_dir(disc_check.path());
+        settings.launcher.identified_disc = IdentifiedDisc{};
         pages.changed = true;
         if (disc_check.identified_by_data()) {
+            const FileStamp stamp = disc_check.bin_stamp();
+            settings.launcher.identified_disc = {settings.disc.sha1, stamp.size, stamp.modified};
             disc_message = "This is " + disc_revision_name() + " (identified by its data).";
         } else {
             const DiscRevision* row = disc_revision_for_sha1(disc_check.revisions(), settings.disc.sha1);
@@ -98,8 +105,9 @@ void App::poll_disc_check() {
     } else if (now == DISC_CHECK_FAILED) {
         disc_message = disc_check.message();
         disc_message_ok = false;
-        if (stored && !settings.disc.sha1.empty()) {
+        if (stored && (!settings.disc.sha1.empty() || !settings.launcher.identified_disc.sha1.empty())) {
             settings.disc.sha1.clear();
+            settings.launcher.identified_disc = IdentifiedDisc{};
             pages.changed = true;
         }
     } else if (now == DISC_CHECK_CANCELLED) {
@@ -130,6 +138,7 @@ void App::draw_disc_page() {
         char overlay[64];
         SDL_snprintf(overlay, sizeof overlay, "SHA-1 %.0f%%", progress * 100.0);
         ImGui::ProgressBar(progress, ImVec2(-1.0f, 0.0f), overlay);
+        if (disc_check.identifying()) ImGui::TextDisabled("The game program is identifying it by its data...");
         if (ImGui::Button("Cancel")) disc_check.cancel();
         return;
     }

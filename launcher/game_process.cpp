@@ -20,11 +20,11 @@ constexpr const char* kVersionPrefix = "port: version ";
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// A child with no input and its standard error in its standard output, which the launcher
-// reads. The launcher's environment is copied, with QLM_LAUNCHER=1 and extra added, so that the
-// launcher's own environment never changes.
+// A child with no input and its standard output read by the launcher; its standard error goes
+// there too, or nowhere. The launcher's environment is copied, with QLM_LAUNCHER=1 and extra
+// added, so that the launcher's own environment never changes.
 SDL_Process* create_child(const std::vector<std::string>& args,
-                          const std::vector<std::pair<std::string, std::string>>& extra) {
+                          const std::vector<std::pair<std::string, std::string>>& extra, bool with_errors = true) {
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     argv.push_back(nullptr);
@@ -48,7 +48,8 @@ SDL_Process* create_child(const std::vector<std::string>& args,
     SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ENVIRONMENT_POINTER, env);
     SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDIN_NUMBER, SDL_PROCESS_STDIO_NULL);
     SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDOUT_NUMBER, SDL_PROCESS_STDIO_APP);
-    SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
+    if (with_errors) SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_TO_STDOUT_BOOLEAN, true);
+    else SDL_SetNumberProperty(props, SDL_PROP_PROCESS_CREATE_STDERR_NUMBER, SDL_PROCESS_STDIO_NULL);
     SDL_Process* process = SDL_CreateProcessWithProperties(props);
     SDL_DestroyProperties(props);
     SDL_DestroyEnvironment(env);
@@ -98,72 +99,95 @@ std::vector<std::string> game_argv(const std::string& game, const SettingsFile& 
             "--mods-dir", launcher_mods_dir(file.dir)};
 }
 
-GameProbeRun::~GameProbeRun() {
-    if (process_ == nullptr) return;
-    SDL_KillProcess(process_, true);
-    SDL_WaitProcess(process_, true, nullptr);
-    SDL_DestroyProcess(process_);
-}
-
-bool GameProbeRun::start(const std::string& game, const std::string& settings_path) {
-    result_ = GameProbe{};
+bool ChildRun::start(const std::vector<std::string>& args, bool with_errors, Uint64 limit_ms, size_t output_limit,
+                     std::string& error) {
+    stop();
     output_.clear();
-    if (process_ != nullptr) {
-        result_.text = "the settings check is already running";
-        return false;
-    }
-    const std::vector<std::string> args = {game, "--config", settings_path, "--mods-dir",
-                                           launcher_mods_dir(path_dir(settings_path)), "--print-settings"};
-    process_ = create_child(args, {});
+    timed_out_ = false;
+    status_ = 0;
+    limit_ms_ = limit_ms;
+    output_limit_ = output_limit;
+    process_ = create_child(args, {}, with_errors);
     if (process_ == nullptr) {
-        result_.text = "cannot run " + game + ": " + SDL_GetError();
+        error = SDL_GetError();
         return false;
     }
     started_ = SDL_GetTicks();
     return true;
 }
 
-void GameProbeRun::read_output() {
+void ChildRun::read_output() {
     drain(process_, [this](const char* bytes, size_t n) {
-        if (output_.size() < kProbeOutputLimit) output_.append(bytes, std::min(n, kProbeOutputLimit - output_.size()));
+        if (output_.size() < output_limit_) output_.append(bytes, std::min(n, output_limit_ - output_.size()));
     });
 }
 
-bool GameProbeRun::poll() {
+bool ChildRun::poll() {
     if (process_ == nullptr) return false;
     read_output();
     int status = 0;
     if (SDL_WaitProcess(process_, false, &status)) {
         read_output();
-        finish(status, "");
+        SDL_DestroyProcess(process_);
+        process_ = nullptr;
+        status_ = status;
         return false;
     }
-    if (SDL_GetTicks() - started_ < kProbeLimitMs) return true;
-    // A game that hangs in its check must not hold the launcher: it is killed and reaped.
-    SDL_KillProcess(process_, true);
-    SDL_WaitProcess(process_, true, nullptr);
-    finish(kGameStatusUnknown,
-           "the settings check (--print-settings) did not end within " + std::to_string(kProbeLimitMs / 1000) + " s");
+    if (SDL_GetTicks() - started_ < limit_ms_) return true;
+    timed_out_ = true;
+    stop();
     return false;
 }
 
-void GameProbeRun::finish(int32_t status, const std::string& failure) {
+void ChildRun::stop() {
+    if (process_ == nullptr) return;
+    SDL_KillProcess(process_, true);
+    SDL_WaitProcess(process_, true, nullptr);
     SDL_DestroyProcess(process_);
     process_ = nullptr;
-    if (!failure.empty()) {
-        result_ = {PROBE_FAILED, failure};
-        return;
+    status_ = kGameStatusUnknown;
+}
+
+bool GameProbeRun::start(const std::string& game, const std::string& settings_path) {
+    result_ = GameProbe{};
+    if (child_.running()) {
+        result_.text = "the settings check is already running";
+        return false;
     }
-    if (status == 0) {
+    const std::vector<std::string> args = {game, "--config", settings_path, "--mods-dir",
+                                           launcher_mods_dir(path_dir(settings_path)), "--print-settings"};
+    std::string error;
+    if (!child_.start(args, true, kProbeLimitMs, kProbeOutputLimit, error)) {
+        result_.text = "cannot run " + game + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool GameProbeRun::poll() {
+    if (!child_.running()) return false;
+    if (child_.poll()) return true;
+    finish();
+    return false;
+}
+
+void GameProbeRun::finish() {
+    const std::string& output = child_.output();
+    const int32_t status = child_.status();
+    if (child_.timed_out()) {
+        // A game that hangs in its check must not hold the launcher: it was killed and reaped.
+        result_ = {PROBE_FAILED, "the settings check (--print-settings) did not end within " +
+                                     std::to_string(kProbeLimitMs / 1000) + " s"};
+    } else if (status == 0) {
         result_ = {PROBE_OK, ""};
     } else if (status == kStatusRejected) {
-        const bool knows_all = output_.find("--config") != std::string::npos &&
-                               output_.find("--crash-dir") != std::string::npos &&
-                               output_.find("--mods-dir") != std::string::npos;
-        if (starts_with(output_, "usage:") && !knows_all) result_ = {PROBE_TOO_OLD, ""};
-        else result_ = {PROBE_REJECTED, output_};
+        const bool knows_all = output.find("--config") != std::string::npos &&
+                               output.find("--crash-dir") != std::string::npos &&
+                               output.find("--mods-dir") != std::string::npos;
+        if (starts_with(output, "usage:") && !knows_all) result_ = {PROBE_TOO_OLD, ""};
+        else result_ = {PROBE_REJECTED, output};
     } else {
-        result_ = {PROBE_FAILED, "the settings check (--print-settings) " + game_exit_text(status) + "\n" + output_};
+        result_ = {PROBE_FAILED, "the settings check (--print-settings) " + game_exit_text(status) + "\n" + output};
     }
     trim_line_ends(result_.text);
 }

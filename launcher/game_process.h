@@ -52,29 +52,57 @@ struct GameProbe {
     std::string text;  // empty for ok and too_old
 };
 
+// A short run of the game program beside the launcher's own work, without input, watched
+// without blocking: its output is kept up to a limit, and a run that outlives its time limit
+// is killed. Whoever ends it (stop, or this object going) kills it and reaps it at once.
+class ChildRun {
+  public:
+    ChildRun() = default;
+    ~ChildRun() { stop(); }
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
+
+    // with_errors: the child's standard error is kept with its output, else dropped. False
+    // with SDL's reason when it could not be created.
+    bool start(const std::vector<std::string>& args, bool with_errors, Uint64 limit_ms, size_t output_limit,
+               std::string& error);
+    // True while the child runs; the call that sees its end, or its time run out, reaps it.
+    bool poll();
+    // Kills and reaps a child still running.
+    void stop();
+    bool running() const { return process_ != nullptr; }
+    bool timed_out() const { return timed_out_; }
+    // The ended child's status (game_exit_text's convention); kGameStatusUnknown once killed.
+    int32_t status() const { return status_; }
+    const std::string& output() const { return output_; }
+
+  private:
+    void read_output();
+
+    SDL_Process* process_ = nullptr;
+    Uint64 started_ = 0;
+    Uint64 limit_ms_ = 0;
+    size_t output_limit_ = 0;
+    bool timed_out_ = false;
+    int32_t status_ = 0;
+    std::string output_;
+};
+
 // The settings check: the game run once with --print-settings, watched without blocking. A
 // check that outlives kProbeLimitMs is killed; its output beyond kProbeOutputLimit is dropped.
 class GameProbeRun {
   public:
-    GameProbeRun() = default;
-    ~GameProbeRun();
-    GameProbeRun(const GameProbeRun&) = delete;
-    GameProbeRun& operator=(const GameProbeRun&) = delete;
-
     // Starts the check; false when it could not be created (the result then says why).
     bool start(const std::string& game, const std::string& settings_path);
     // True while the check runs; the call that sees its end classifies it. Never blocks.
     bool poll();
-    bool running() const { return process_ != nullptr; }
+    bool running() const { return child_.running(); }
     const GameProbe& result() const { return result_; }
 
   private:
-    void read_output();
-    void finish(int32_t status, const std::string& failure);
+    void finish();
 
-    SDL_Process* process_ = nullptr;
-    Uint64 started_ = 0;
-    std::string output_;
+    ChildRun child_;
     GameProbe result_;
 };
 

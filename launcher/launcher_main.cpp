@@ -43,15 +43,19 @@ void run_event_loop(App& app) {
 
 void launcher_usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--config-dir DIR] [--game PATH] [--no-update-check] [--self-test DIR]\n"
+                 "usage: %s [--config-dir DIR] [--game PATH] [--no-update-check] [--update-repository OWNER/NAME]\n"
+                 "       [--self-test DIR]\n"
                  "  --config-dir DIR  the settings directory (else $%s, portable.txt beside the launcher, a\n"
                  "                    settings.json in the current directory, the per-user directory)\n"
                  "  --game PATH       the game's executable (else $%s, %s beside the launcher,\n"
                  "                    ../port-sdl/%s from the launcher's directory)\n"
                  "  --no-update-check no check for a newer release at start (Settings' Check now still works)\n"
+                 "  --update-repository OWNER/NAME\n"
+                 "                    update from this repository's releases, not this build's (%s); \"\": none\n"
                  "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
                  "                    on any video driver (CI: SDL_VIDEO_DRIVER=offscreen); exit 0 = passed\n",
-                 program, "QLM_CONFIG_DIR", "QLM_GAME", "quilmo", "quilmo");
+                 program, "QLM_CONFIG_DIR", "QLM_GAME", "quilmo", "quilmo",
+                 kUpdateRepository[0] != '\0' ? kUpdateRepository : "none");
 }
 
 bool launcher_window_create(SDL_Window** window, SDL_Renderer** renderer, std::string& error) {
@@ -115,6 +119,8 @@ int launcher_main(int argc, char** argv) {
         if (arg == "--config-dir" && has_value) config_dir = argv[++i];
         else if (arg == "--game" && has_value) options.game = argv[++i];
         else if (arg == "--no-update-check") options.check_updates = false;
+        else if (arg == "--update-repository" && has_value && update_repository_valid(argv[i + 1]))
+            options.repository = argv[++i];
         else if (arg == "--self-test" && has_value) self_test_dir = argv[++i];
         else {
             launcher_usage(argv[0]);
@@ -125,9 +131,9 @@ int launcher_main(int argc, char** argv) {
     options.args.assign(argv + 1, argv + argc);
     if (const char* now = SDL_getenv("QLM_LAUNCHER_UPDATE_NOW")) options.update_now = std::strcmp(now, "1") == 0;
     options.releases_api = releases_api_from_environment(options.releases_api);
-    update_cleanup_at_start();
 
     SettingsDir settings_dir = settings_dir_resolve(dir_lookup_from_system(config_dir));
+    update_cleanup_at_start(settings_dir.dir);
     if (!settings_dir.dir.empty())
         std::fprintf(stderr, "launcher: settings in %s (%s)\n", settings_dir.dir.c_str(),
                      settings_dir_source_name(settings_dir.source));

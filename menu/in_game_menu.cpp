@@ -57,7 +57,9 @@ void load_pages(MenuState& m, const std::string& mod_request, const std::string&
     const port_settings* settings = port_settings_get();
     m.settings_present = settings != nullptr;
     if (settings) {
+        // The pages read and write the very file the game re-reads, whatever its name.
         dir.dir = kestrune::path_strip_slash(settings->directory);
+        dir.file = kestrune::path_base(settings->path);
         dir.source = kestrune::SETTINGS_DIR_GAME_CONFIG;
     }
     const char* base = SDL_GetBasePath();

@@ -15,6 +15,7 @@
 #include "menu/page_video.h"
 #include "menu/pages_capture.h"
 #include "menu/ui_style.h"
+#include "menu/widgets.h"
 #include "port/settings_reader.h"
 #include "runtime/core/log.h"
 #include "runtime/video/video_options.h"
@@ -36,15 +37,20 @@ float size_factor(const std::string& menu_size) {
 void switch_tab_by_keys(MenuState& m) {
     if (ImGui::IsAnyItemActive()) return;
     const bool ctrl = ImGui::GetIO().KeyCtrl;
+    int32_t step = 0;
     if (ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false) || (ctrl && ImGui::IsKeyPressed(ImGuiKey_PageDown, false)))
-        m.tab = (m.tab + 1) % MENU_TABS;
+        step = 1;
     else if (ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false) || (ctrl && ImGui::IsKeyPressed(ImGuiKey_PageUp, false)))
-        m.tab = (m.tab + MENU_TABS - 1) % MENU_TABS;
+        step = MENU_TABS - 1;
+    if (step == 0) return;
+    m.tab = (m.tab + step) % MENU_TABS;
+    kestrune::drop_key_navigation();
 }
 
 void tab_list(MenuState& m) {
     switch_tab_by_keys(m);
-    ImGui::BeginChild("nav", ImVec2(130 * m.scale, 0));
+    // The tab names keep the window padding from the list's edges, as the pages' lists do.
+    ImGui::BeginChild("nav", ImVec2(130 * m.scale, 0), ImGuiChildFlags_AlwaysUseWindowPadding);
     for (int32_t i = 0; i < MENU_TABS; i++)
         if (ImGui::Selectable(menu_tab_names[i], m.tab == i, 0, ImVec2(0, 1.2f * ImGui::GetFrameHeight()))) m.tab = i;
     ImGui::EndChild();

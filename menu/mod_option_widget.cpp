@@ -3,6 +3,7 @@
 #include "menu/mod_option_widget.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <climits>
@@ -35,19 +36,29 @@ bool enum_widget(const Mod& mod, const ModOption& option, JsonValue& document, c
             break;
         }
     }
+    // The labels are the mod's texts: drawn as written beside items with IDs of their own, since
+    // Dear ImGui would hide a label's "##" and what follows.
     bool stored = false;
     ImGui::SetNextItemWidth(width);
-    if (ImGui::BeginCombo("##v", preview.c_str())) {
+    if (ImGui::BeginCombo("##v", "", static_cast<ImGuiComboFlags>(ImGuiComboFlags_CustomPreview))) {
         for (size_t i = 0; i < option.values.size(); ++i) {
             const ModEnumValue& choice = option.values[i];
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(choice.label.c_str(), choice.id == current)) {
+            const float x = ImGui::GetCursorPosX();
+            if (ImGui::Selectable("##choose", choice.id == current)) {
                 mod_option_store(document, mod, option, json_string(choice.id));
                 stored = true;
             }
+            ImGui::SameLine(x);
+            ImGui::TextUnformatted(choice.label.data(), choice.label.data() + choice.label.size());
             ImGui::PopID();
         }
         ImGui::EndCombo();
+    }
+    if (ImGui::BeginComboPreview()) {
+        ImGui::LogSetNextTextDecoration("{", "}");  // as a combo logs its own preview
+        ImGui::TextUnformatted(preview.data(), preview.data() + preview.size());
+        ImGui::EndComboPreview();
     }
     return stored;
 }

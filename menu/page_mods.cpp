@@ -128,11 +128,11 @@ void presets_row(SettingsPages& pages, const Mod& mod) {
     for (size_t i = 0; i < mod.presets.size(); ++i) {
         const ModPreset& preset = mod.presets[i];
         ImGui::SameLine();
-        wrap_if_needed(button_width(preset.name), 0.0f);
+        wrap_if_needed(text_button_width(preset.name), 0.0f);
         const bool matches = mod_preset_matches(document, mod, preset);
         if (matches) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyle().Colors[ImGuiCol_ButtonActive]);
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Button(preset.name.c_str())) {
+        if (text_button(preset.name)) {
             mod_preset_apply(document, mod, preset);
             pages.changed = true;
         }

@@ -1,6 +1,8 @@
 // The shared widget helpers; every width is ImGui::CalcTextSize without wrapping.
 #include "menu/widgets.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "menu/ui_style.h"
@@ -46,6 +48,26 @@ void section_heading(std::string_view label) {
 }
 
 float button_width(std::string_view label) { return label_width(label) + 2.0f * ImGui::GetStyle().FramePadding.x; }
+
+float text_button_width(std::string_view text) { return text_width(text) + 2.0f * ImGui::GetStyle().FramePadding.x; }
+
+bool text_button(std::string_view text) {
+    const bool pressed = ImGui::Button("##text", ImVec2(text_button_width(text), 0.0f));
+    const ImVec2 at = ImGui::GetItemRectMin();
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    // As a button's own label is drawn (and logged), but whole.
+    ImGui::LogSetNextTextDecoration("[", "]");
+    ImGui::RenderText(ImVec2(at.x + padding.x, at.y + padding.y), text.data(), text.data() + text.size(), false);
+    return pressed;
+}
+
+void drop_key_navigation() {
+    // A first move, with nothing focused yet, is a request to focus the window's first item.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    g.NavInitRequest = g.NavInitRequestFromMove = false;
+    ImGui::NavMoveRequestCancel();
+    ImGui::SetNavCursorVisible(false);
+}
 
 float radio_width(std::string_view label) {
     return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + label_width(label);

@@ -23,6 +23,11 @@ void section_heading(std::string_view label);
 float button_width(std::string_view label);
 float radio_width(std::string_view label);
 
+// A button that shows a mod's text as written, "##" and all, with its width; the button's ID
+// is the caller's ID scope (ImGui::PushID), never the text.
+float text_button_width(std::string_view text);
+bool text_button(std::string_view text);
+
 // The widest a value widget (slider, combo, number field) of a settings row grows, x scale.
 inline constexpr float VALUE_MAX_WIDTH = 260.0f;
 // The settings pages' label column: the smaller of 0.34 of the width left and 150 x scale.
@@ -54,6 +59,11 @@ bool radio_row(Setting& setting, const RadioChoice<Value> (&choices)[N], float x
     }
     return clicked;
 }
+
+// After a key switched the page or tab: Dear ImGui's navigation took the same key press (Page
+// Down moves it a page, onto the page list as a whole); that move is dropped and the
+// navigation cursor hidden, so nothing comes out framed.
+void drop_key_navigation();
 
 // After ImGui::SameLine: starts a new line when the next widget, needed wide, does not fit in
 // what is left of this one; the new line starts at x when x is above 0.

@@ -24,20 +24,28 @@ const char* const type_names[] = {"bool", "int", "float", "enum", "binding"};
 
 // fast_forward
 const char* const ff_speeds[] = {"2x", "3x", "4x", "6x", "8x", "unlimited", nullptr};
+const char* const ff_speed_labels[] = {"2x", "3x", "4x", "6x", "8x", "Unlimited"};
 const int64_t ff_factors[] = {2, 3, 4, 6, 8, 0};
 enum : int { FF_HOLD, FF_TOGGLE, FF_SPEED, FF_MUTE };
 const builtin_mod_option ff_options[] = {
-    {"hold", MOD_OPTION_BINDING, "\"Tab\"", 0, 0, 0, 0, nullptr, nullptr, "live"},
-    {"toggle", MOD_OPTION_BINDING, "\"\"", 0, 0, 0, 0, nullptr, nullptr, "live"},
-    {"speed", MOD_OPTION_ENUM, "\"4x\"", 0, 0, 0, 0, nullptr, ff_speeds, "live"},
-    {"mute", MOD_OPTION_BOOL, "true", 0, 0, 0, 0, nullptr, nullptr, "live"},
+    {"hold", MOD_OPTION_BINDING, "\"Tab\"", 0, 0, 0, 0, nullptr, nullptr, "live", "Hold",
+     "Fast-forward while this is held.", nullptr},
+    {"toggle", MOD_OPTION_BINDING, "\"\"", 0, 0, 0, 0, nullptr, nullptr, "live", "Toggle", "Fast-forward on or off.",
+     nullptr},
+    {"speed", MOD_OPTION_ENUM, "\"4x\"", 0, 0, 0, 0, nullptr, ff_speeds, "live", "Speed",
+     "How fast, as a multiple of the normal speed (50 frames a second, or 60).", ff_speed_labels},
+    {"mute", MOD_OPTION_BOOL, "true", 0, 0, 0, 0, nullptr, nullptr, "live", "Mute", "No sound while fast-forwarding.",
+     nullptr},
 };
 
 // fast_loading
 const char* const fl_speeds[] = {"2x", "4x", "8x", "instant", nullptr};
+const char* const fl_speed_labels[] = {"2x", "4x", "8x", "Instant"};
 const int32_t fl_factors[] = {2, 4, 8, 0};
 const builtin_mod_option fl_options[] = {
-    {"speed", MOD_OPTION_ENUM, "\"4x\"", 0, 0, 0, 0, nullptr, fl_speeds, "live"},
+    {"speed", MOD_OPTION_ENUM, "\"4x\"", 0, 0, 0, 0, nullptr, fl_speeds, "live", "Speed",
+     "How much faster than the console's drive the disc's data is read; instant: no waiting at all.",
+     fl_speed_labels},
 };
 
 struct fast_forward_state {
@@ -61,9 +69,14 @@ void fl_apply(builtin_mod* m);
 void fl_stop(builtin_mod*);
 
 builtin_mod fast_forward_mod = {
-    "fast_forward", "0.1", ff_options, 4, ff_start, ff_tick, nullptr, 0, {}, "live", nullptr};
+    "fast_forward", "0.1", ff_options, 4, ff_start, ff_tick, nullptr, 0, {}, "live", nullptr, "Fast-forward",
+    "Runs the game faster while a key is held, or until it is pressed again. The game itself is unchanged: only the "
+    "wall clock is faster.",
+    nullptr, 0};
 builtin_mod fast_loading_mod = {
-    "fast_loading", "0.1", fl_options, 1, fl_apply, fl_apply, nullptr, 0, {}, nullptr, fl_stop};
+    "fast_loading", "0.1", fl_options, 1, fl_apply, fl_apply, nullptr, 0, {}, nullptr, fl_stop, "Fast loading",
+    "Reads the game's data from the disc faster than the console's drive, so loading takes less time.", nullptr,
+    0};
 
 builtin_mod* registry[BUILTIN_MODS_MAX];
 int32_t registry_count;
@@ -315,6 +328,8 @@ builtin_mod* mods_find(const char* id) {
     return nullptr;
 }
 
+const char* mods_option_type_name(int32_t type) { return type_names[type]; }
+
 const char* mods_applies(const builtin_mod* m) {
     if (m->applies) return m->applies;
     return m->on_start && !m->on_stop ? "restart" : "live";
@@ -398,12 +413,12 @@ void mods_print_registry(FILE* out) {
     for (int32_t i = 0; i < registry_count; i++) {
         const builtin_mod* m = registry[i];
         fprintf(out, "%s\n  { \"id\": \"%s\", \"version\": \"%s\", \"kind\": \"builtin\", \"requires_port\": %d, ",
-                i ? "," : "", m->id, m->version, 1);
+                i ? "," : "", m->id, m->version, (int)BUILTIN_MODS_INTERFACE);
         fprintf(out, "\"applies\": \"%s\", \"options\": [", mods_applies(m));
         for (int32_t k = 0; k < m->option_count; k++) {
             const builtin_mod_option* o = &m->options[k];
             fprintf(out, "%s\n    { \"id\": \"%s\", \"type\": \"%s\", \"default\": %s, \"applies\": \"%s\"", k ? "," : "",
-                    o->id, type_names[o->type], o->default_text, o->applies);
+                    o->id, mods_option_type_name(o->type), o->default_text, o->applies);
             if (o->type == MOD_OPTION_INT || o->type == MOD_OPTION_FLOAT)
                 fprintf(out, ", \"min\": %.17g, \"max\": %.17g, \"step\": %.17g", o->min, o->max, o->step);
             if (o->input_toggle)

@@ -19,6 +19,7 @@ enum : int {
     BUILTIN_MOD_OPTIONS_MAX = 8,
     BUILTIN_MODS_MAX = 32,
     BUILTIN_GAME_MODS_MAX = 30,
+    BUILTIN_MODS_INTERFACE = 1, // the mod interface ("requires_port") the built-in mods are written for
 };
 
 struct builtin_mod_option {
@@ -30,6 +31,19 @@ struct builtin_mod_option {
     const char* input_toggle; // a bool option of the same mod, or nullptr
     const char* const* values; // enum names, ending with nullptr
     const char* applies;      // "live" or "restart"
+    // What the settings pages show of it (the mod's generated mod.json): its name, a help text
+    // (or nullptr), and for an enum the values' labels in the order of values.
+    const char* name;
+    const char* description;
+    const char* const* labels;
+};
+
+// A set of option values the settings pages offer as one button.
+struct builtin_mod_preset {
+    const char* id;
+    const char* name;
+    const char* description; // or nullptr
+    const char* values;      // a JSON object: option id -> value
 };
 
 struct builtin_mod_slot {
@@ -50,6 +64,11 @@ struct builtin_mod {
     builtin_mod_slot slots[BUILTIN_MOD_OPTIONS_MAX];
     const char* applies; // "live", "restart", or nullptr: implied by the callbacks
     void (*on_stop)(builtin_mod* m);
+    // What the settings pages show of it (its generated mod.json).
+    const char* name;
+    const char* description;
+    const builtin_mod_preset* presets;
+    int32_t preset_count;
 };
 
 // The game's mods, in registry order after fast_forward and fast_loading (port/game).
@@ -78,6 +97,8 @@ builtin_mod* mods_registry_at(int32_t index);
 builtin_mod* mods_find(const char* id);
 // "live" or "restart" after the implied rule.
 const char* mods_applies(const builtin_mod* m);
+// "bool", "int", "float", "enum" or "binding".
+const char* mods_option_type_name(int32_t type);
 
 // skip_dialogues' request that fast-forward run during an event's waits.
 void skip_dialogues_set(int32_t on);

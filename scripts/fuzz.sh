@@ -18,21 +18,33 @@ trap 'rm -rf -- "$scratch"' EXIT
 findings="$build/findings"
 mkdir -p "$findings"
 
+# The seeds of the targets that link the translated game come from the game tests' synthetic
+# discs, written afresh for each run.
+seeds="$scratch/seeds"
+mkdir -p "$seeds"
+"$build/fuzz-game-seeds" "$seeds"
+
 # Runs one target; its log and working corpus stay in the scratch folder.
 run_target() {
   local name=$1 corpus="$scratch/corpus-$1"
   mkdir -p "$corpus" "$scratch/tmp-$1"
+  local seed_dirs=()
+  for dir in "$repo/tests/fuzz/corpus/$name" "$seeds/$name"; do
+    if [[ -d $dir ]]; then seed_dirs+=("$dir"); fi
+  done
   local status=0
   # Inside its own folder, so that nothing a target leaves behind lands in the tree.
   cd "$scratch/tmp-$name"
   TMPDIR="$scratch/tmp-$name" "$build/fuzz-$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$findings/$name-" "$corpus" "$repo/tests/fuzz/corpus/$name" \
+    -print_final_stats=1 -artifact_prefix="$findings/$name-" "$corpus" "${seed_dirs[@]}" \
     >"$scratch/$name.log" 2>&1 || status=$?
   echo "$status" >"$scratch/$name.status"
 }
 
 names=()
-for target in "$build"/fuzz-*; do names+=("${target##*/fuzz-}"); done
+for target in "$build"/fuzz-*; do
+  if [[ $target != */fuzz-game-seeds ]]; then names+=("${target##*/fuzz-}"); fi
+done
 jobs=$(nproc)
 running=0
 for name in "${names[@]}"; do

@@ -2,7 +2,9 @@
 // spares defaults the file never had. File handling is settings_file's.
 #include "settings/settings.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "settings/paths.h"
@@ -224,8 +226,49 @@ void read_steam(const Reader& r, const JsonValue* steam, SteamShortcutSettings& 
            "stays in Steam)");
 }
 
+bool is_sha1_text(const std::string& text) {
+    if (text.size() != 40) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// A whole decimal number, optionally negative, that fits 64 bits.
+bool parse_int64(const std::string& text, int64_t& out) {
+    if (text.empty() || text.size() > 20) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size() || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')))
+        return false;
+    out = value;
+    return true;
+}
+
+// Taken only whole: a part of a proof proves nothing.
+void read_identified_disc(const Reader& r, const JsonValue& disc, IdentifiedDisc& out) {
+    const JsonValue* sha1 = json_find_const(disc, "sha1");
+    const JsonValue* size = json_find_const(disc, "size");
+    const JsonValue* modified = json_find_const(disc, "modified");
+    IdentifiedDisc read;
+    const bool whole = sha1 && sha1->type == JSON_STRING && is_sha1_text(sha1->string) && size &&
+                       size->type == JSON_NUMBER && size->number >= 0 && size->number <= 9007199254740992.0 &&
+                       std::floor(size->number) == size->number && modified && modified->type == JSON_STRING &&
+                       parse_int64(modified->string, read.modified);
+    if (!whole) {
+        r.note("launcher.identified_disc: expected the disc image's sha1, size and modified time; ignored (the disc "
+               "counts as not checked)");
+        return;
+    }
+    read.sha1 = sha1->string;
+    read.size = static_cast<int64_t>(size->number);
+    out = read;
+}
+
 void read_launcher(const Reader& r, const JsonValue& launcher, Settings::Launcher& out) {
     read_string(r, launcher, "launcher", "last_dir", out.last_dir);
+    if (const JsonValue* disc = json_find_const(launcher, "identified_disc"))
+        read_identified_disc(r, *disc, out.identified_disc);
     if (const JsonValue* updates = json_find_const(launcher, "updates")) {
         if (updates->type == JSON_OBJECT) {
             read_bool(r, *updates, "launcher.updates", "check", out.updates.check);
@@ -348,6 +391,16 @@ void write_launcher(JsonValue& document, const Settings::Launcher& l) {
     const JsonValue* old_launcher = json_find_const(document, "launcher");
     if (!l.last_dir.empty() || (old_launcher && has_member(*old_launcher, "last_dir"))) {
         json_set(json_object_member(document, "launcher"), "last_dir", json_string(l.last_dir));
+    }
+    const IdentifiedDisc& disc = l.identified_disc;
+    if (!disc.sha1.empty()) {
+        JsonValue identified = json_object();
+        json_set(identified, "sha1", json_string(disc.sha1));
+        json_set(identified, "size", json_number(static_cast<double>(disc.size)));
+        json_set(identified, "modified", json_string(std::to_string(disc.modified)));
+        json_set(json_object_member(document, "launcher"), "identified_disc", std::move(identified));
+    } else if (JsonValue* launcher = json_find(document, "launcher")) {
+        json_erase(*launcher, "identified_disc");
     }
     old_launcher = json_find_const(document, "launcher");
     const JsonValue* old_updates = old_launcher ? json_find_const(*old_launcher, "updates") : nullptr;

@@ -43,6 +43,15 @@ struct SteamShortcutSettings {
     std::vector<std::string> art;
 };
 
+// The disc image that a build without the disc's digest had the game program identify by its
+// data, as its BIN was then: SHA-1, size and modification time (SDL's nanoseconds, kept as
+// decimal text). The proof holds while the BIN keeps that size and time. Empty sha1: none.
+struct IdentifiedDisc {
+    std::string sha1;
+    int64_t size = 0;
+    int64_t modified = 0;
+};
+
 struct Settings {
     struct Disc {
         std::string path;
@@ -69,6 +78,7 @@ struct Settings {
     };
     struct Launcher {
         std::string last_dir;
+        IdentifiedDisc identified_disc;
         Updates updates;
         SteamShortcutSettings steam;
     };

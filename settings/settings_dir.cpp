@@ -83,7 +83,7 @@ SettingsDir settings_dir_resolve(const DirLookup& lookup) {
         result.dir = lookup.program_dir;
         return result;
     }
-    if (!lookup.current_dir.empty() && path_is_file(path_join(lookup.current_dir, "settings.json"))) {
+    if (!lookup.current_dir.empty() && path_is_file(path_join(lookup.current_dir, SETTINGS_FILE_NAME))) {
         result.source = SETTINGS_DIR_CURRENT;
         result.dir = lookup.current_dir;
         return result;

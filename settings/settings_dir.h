@@ -31,10 +31,14 @@ enum : uint32_t {
     SETTINGS_DIR_GAME_CONFIG = 5,  // the in-game menu's directory, from the game's --config
 };
 
+// The settings file's name in its directory; the game's --config may name another file.
+constexpr const char* SETTINGS_FILE_NAME = "settings.json";
+
 struct SettingsDir {
     std::string dir;  // "" only when no directory could be found
     uint32_t source = SETTINGS_DIR_PER_USER;
     std::string error;
+    std::string file = SETTINGS_FILE_NAME;  // the settings file in dir
 };
 
 // The running process: environment, /proc/self/exe's folder and the working directory.

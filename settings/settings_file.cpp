@@ -10,15 +10,9 @@
 
 namespace kestrune {
 
-namespace {
-
-constexpr const char* SETTINGS_NAME = "settings.json";
-
-}  // namespace
-
-void SettingsFile::load(const std::string& settings_dir) {
+void SettingsFile::load(const std::string& settings_dir, const std::string& name) {
     dir = settings_dir;
-    path = path_join(dir, SETTINGS_NAME);
+    path = path_join(dir, name);
     messages.clear();
     text.clear();
     document = json_object();
@@ -37,7 +31,7 @@ void SettingsFile::load(const std::string& settings_dir) {
     if (parsed.type != JSON_OBJECT) {
         state = SETTINGS_UNREADABLE;
         messages.push_back(path + ": " + (error.empty() ? std::string("not a JSON object") : error) +
-                           "; the defaults are used, and the first save keeps the old file as " + SETTINGS_NAME +
+                           "; the defaults are used, and the first save keeps the old file as " + path_base(path) +
                            ".broken");
         return;
     }

@@ -24,13 +24,13 @@ struct SettingsFile {
     Settings settings;
     JsonValue document = json_object();  // the mods members are edited here directly
     std::string dir;
-    std::string path;  // dir joined with "settings.json"
+    std::string path;  // dir joined with the file's name, "settings.json" unless given another
     std::string text;  // the file's text as last read or written by this object
     int32_t state = SETTINGS_ABSENT;
     std::vector<std::string> messages;  // what the last load had to say
 
-    void load(const std::string& settings_dir);
-    void load(const SettingsDir& settings_dir) { load(settings_dir.dir); }
+    void load(const std::string& settings_dir, const std::string& name = SETTINGS_FILE_NAME);
+    void load(const SettingsDir& settings_dir) { load(settings_dir.dir, settings_dir.file); }
     bool save(std::string* error);
     std::string resolve_path(const std::string& stored_path) const;
 

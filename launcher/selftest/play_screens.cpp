@@ -23,7 +23,8 @@ constexpr int kDiscCheckFrames = 2000;
 constexpr int kNewCheckFrames = 6000;
 
 // disc/game.bin of the revision's size (one byte when the build knows none), its .cue, and a
-// settings file that stores it with a digest the App takes as verified without hashing.
+// settings file that stores it with a digest the App takes as verified without hashing: the
+// revision's, or in a build without one a proof of the BIN as it is now.
 bool make_disc_fixture(const std::string& play_dir) {
     const DiscRevision& revision = known_disc_revisions().front();
     create_directories(path_join(play_dir, "disc"), nullptr);
@@ -39,10 +40,14 @@ bool make_disc_fixture(const std::string& play_dir) {
     }
     selftest_write_text(path_join(play_dir, "disc/game.cue"),
                         "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
-    // A build without the digest takes any stored SHA-1 of a disc it identified earlier.
     const std::string sha1 = revision.sha1.empty() ? std::string(40, '5') : revision.sha1;
+    const FileStamp stamp = file_stamp(path_join(play_dir, "disc/game.bin"));
+    const std::string proof = revision.sha1.empty() ? ", \"launcher\": {\"identified_disc\": {\"sha1\": \"" + sha1 +
+                                                          "\", \"size\": " + std::to_string(stamp.size) +
+                                                          ", \"modified\": \"" + std::to_string(stamp.modified) + "\"}}"
+                                                    : "";
     selftest_write_text(path_join(play_dir, "settings.json"),
-                        "{\"schema\": 1, \"disc\": {\"path\": \"disc/game.cue\", \"sha1\": \"" + sha1 + "\"}}\n");
+                        "{\"schema\": 1, \"disc\": {\"path\": \"disc/game.cue\", \"sha1\": \"" + sha1 + "\"}" + proof + "}\n");
     return true;
 }
 

@@ -44,7 +44,7 @@ int unpack(const char* zip, const char* folder) {
 
 int relaunched(const char* marker) {
     // The clean-up runs first, so a new build that started properly reports "old gone".
-    update_cleanup_at_start();
+    update_cleanup_at_start("");
     SDL_PathInfo info;
     const bool old_present = SDL_GetPathInfo(old_launcher_path(own_folder()).c_str(), &info);
     const std::string text = std::string("relaunched\n") + (old_present ? "old present\n" : "old gone\n");

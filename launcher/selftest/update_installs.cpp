@@ -113,7 +113,7 @@ void test_update_appimage(const std::string& folder) {
     update_check(text.find("relaunched") != std::string::npos, "the new AppImage ran (it is executable): " + text);
 
     selftest_write_text(plan.staging, "left over");
-    update_cleanup(system);
+    update_cleanup(system, "");
     update_check(!exists(plan.staging) && path_is_file(appimage),
                  "cleanup: a temporary file beside the AppImage is removed");
 }
@@ -192,13 +192,13 @@ void test_update_install(const std::string& folder, const std::string& tar) {
                  "apply: the old launcher is .old, the staging folder and the download are gone");
 
     create_directories(path_join(plan.staging, "new"), nullptr);
-    update_cleanup(system);
+    update_cleanup(system, "");
     update_check(!exists(old_launcher) && !exists(plan.staging) && path_is_file(path_join(install, "quilmo-launcher")),
                  "cleanup: the .old and a stale staging folder are removed");
     const std::string left = path_join(plan.staging, "old/README.txt");
     create_directories(path_dir(left), nullptr);
     selftest_write_text(left, "not put back");
-    update_cleanup(system);
+    update_cleanup(system, "");
     update_check(selftest_read_text(left) == "not put back",
                  "cleanup: a staging folder holding files a failed rollback left is kept");
     remove_tree(plan.staging, nullptr);

@@ -11,6 +11,7 @@
 #include "launcher/remove_tree.h"
 #include "launcher/update/download_verify.h"
 #include "launcher/update/run_capture.h"
+#include "runtime/core/durable_file.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -93,6 +94,10 @@ InstallResult install_appimage(const UpdatePlan& plan, const std::string& downlo
         error = "cannot write the new AppImage beside the old one (" + staging + "): " + SDL_GetError();
     } else if (chmod(staging.c_str(), 0755) != 0) {
         error = "cannot make " + staging + " executable: " + std::strerror(errno);
+    } else if (!durable_sync_file(staging.c_str())) {
+        // On the disk before the rename: after a power loss the rename must not stand for a
+        // file whose data never got there.
+        error = "cannot write the new AppImage beside the old one (" + staging + "): " + std::strerror(errno);
     } else if (!staged_copy_matches(staging, digest)) {
         error = mismatch_text(staging);
     } else if (!SDL_RenamePath(staging.c_str(), plan.target.c_str())) {
@@ -103,6 +108,9 @@ InstallResult install_appimage(const UpdatePlan& plan, const std::string& downlo
         SDL_RemovePath(staging.c_str());
         return result;
     }
+    // The rename itself on the disk; should the folder not flush, the old or the new AppImage
+    // stands whole after a power loss, so the install goes on.
+    durable_sync_folder(plan.target.c_str());
     start_new_launcher(result, plan, download, args, restart, "the AppImage " + plan.target + " was replaced");
     return result;
 }

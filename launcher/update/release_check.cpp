@@ -11,6 +11,8 @@
 
 namespace kestrune {
 
+const char kUpdateRepository[] = QLM_UPDATE_REPOSITORY;
+
 namespace {
 
 // Reads 1 to 9 decimal digits at text[at]; moves at past them.
@@ -77,6 +79,18 @@ std::string release_asset_name(const std::string& prefix, const std::string& ver
 }
 
 std::string build_asset_name(const std::string& version) { return release_asset_name("quilmo", version, false); }
+
+bool update_repository_valid(const std::string& repository) {
+    if (repository.empty()) return true;
+    const size_t slash = repository.find('/');
+    if (slash == std::string::npos) return false;
+    for (const std::string& part : {repository.substr(0, slash), repository.substr(slash + 1)}) {
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part)
+            if (!SDL_isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return false;
+    }
+    return true;
+}
 
 std::string releases_api_url(const std::string& api, const std::string& repository) {
     return api + "/repos/" + repository + "/releases/latest";

@@ -41,6 +41,12 @@ enum class CheckState : int32_t {
 // Where the releases API and the release pages live; AppOptions' default for the API.
 inline constexpr const char* kDefaultReleasesApi = "https://api.github.com";
 inline constexpr const char* kReleasesWeb = "https://github.com";
+// The repository (owner/name) whose releases this build checks, chosen when the build is
+// configured (QLM_UPDATE_REPOSITORY); empty, the default: no update checks at all.
+extern const char kUpdateRepository[];
+// An update source the release URLs can be built from: empty, or an owner and a name of
+// letters, digits, "-", "_" and "." (neither "." nor "..") joined by one "/".
+bool update_repository_valid(const std::string& repository);
 
 struct UpdateCheck {
     std::string repository;    // owner/name; empty means no update checks at all

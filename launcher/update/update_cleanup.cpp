@@ -19,7 +19,11 @@ constexpr Uint32 kOldLauncherPause = 50;
 
 }  // namespace
 
-void update_cleanup(const UpdateSystem& system) {
+void update_cleanup(const UpdateSystem& system, const std::string& settings_dir) {
+    if (!settings_dir.empty()) {
+        SDL_RemovePath(path_join(settings_dir, kAppImageDownloadName).c_str());
+        SDL_RemovePath(path_join(settings_dir, kZipDownloadName).c_str());
+    }
     if (!system.appimage.empty()) SDL_RemovePath(update_temp_path(system.appimage).c_str());
     if (system.folder.empty()) return;
 

@@ -1,6 +1,7 @@
-// What an earlier self-update left beside the launcher, removed at start: the temporary
-// AppImage, the previous launcher "quilmo-launcher.old" and the staging folder, unless that
-// folder holds files a failed install could not put back.
+// What an earlier self-update left behind, removed at start: the temporary AppImage, the
+// previous launcher "quilmo-launcher.old" and the staging folder, unless that folder holds
+// files a failed install could not put back; and a download in the settings directory that
+// was never installed.
 #pragma once
 #include "launcher/update/update_plan.h"
 
@@ -8,6 +9,7 @@ namespace kestrune {
 
 // Reports on standard error what it keeps or cannot remove; never fails. With nothing left
 // over it prints nothing.
-void update_cleanup(const UpdateSystem& system);
+// settings_dir: where downloads go; empty when there is none.
+void update_cleanup(const UpdateSystem& system, const std::string& settings_dir);
 
 }  // namespace kestrune

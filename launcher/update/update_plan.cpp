@@ -34,7 +34,7 @@ UpdatePlan appimage_plan(const UpdateSystem& system, const std::string& download
     plan.target = system.appimage;
     plan.launcher = system.appimage;
     plan.staging = update_temp_path(system.appimage);
-    plan.download = path_join(download_dir, "quilmo-update.AppImage");
+    plan.download = path_join(download_dir, kAppImageDownloadName);
     return plan;
 }
 
@@ -57,7 +57,7 @@ UpdatePlan folder_plan(const UpdateSystem& system, const std::string& download_d
     plan.target = system.folder;
     plan.launcher = launcher;
     plan.staging = path_join(system.folder, "quilmo-update.tmp");
-    plan.download = path_join(download_dir, "quilmo-update.zip");
+    plan.download = path_join(download_dir, kZipDownloadName);
     plan.tar = system.tar;
     return plan;
 }

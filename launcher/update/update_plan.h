@@ -27,6 +27,10 @@ struct UpdatePlan {
     std::string tar;
 };
 
+// The file names a release's package is downloaded to in the settings directory.
+inline constexpr const char* kAppImageDownloadName = "quilmo-update.AppImage";
+inline constexpr const char* kZipDownloadName = "quilmo-update.zip";
+
 // The running launcher: os_kind 1, its folder, the trusted AppImage (running_appimage).
 UpdateSystem update_system();
 UpdatePlan update_plan(const UpdateSystem& system, const std::string& download_dir);

@@ -56,8 +56,8 @@ void game_set_pending_map(int32_t map_id, int32_t parameter) {
 }
 
 uint32_t game_file_sectors(uint32_t file_id) {
-    static auto funcs = (uint32_t(**)(uint32_t))symbol_named("filetable_funcs");
-    return funcs[FILETABLE_SECTORS_OF](file_id);
+    static auto funcs = (game_file_sectors_fn**)symbol_named("filetable_funcs");
+    return funcs[FILETABLE_SECTORS_OF]((int32_t)file_id);
 }
 
 int32_t game_field_busy() {

@@ -10,6 +10,7 @@ enum : uint32_t {
     GAMESTATE_PLAYER_Y = 0x3C,
     GAMESTATE_CURRENT_MAP = 0x26C4,
     GAMESTATE_MAP_STATE = 0x26DC, // eight words: its map, then layer, a word, depth, two words, height, a word
+    FIELD_WALK_SLOTS = 8,         // the field's map-data slots that the layer word (the walk slot) picks
     VEXLING_RECORD_SIZE = 988,
     FIELD_BUSY_ADDRESS = 0x80099DD8,
 };

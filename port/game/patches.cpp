@@ -95,8 +95,20 @@ uint8_t record_check(const uint8_t* record) {
     return x;
 }
 
-// Map-state word k (0 = the map it belongs to, 1 = layer, 3 = depth, 6 = height).
+// Map-state word k (0 = the map it belongs to, 1 = layer, 2 = variant, 3 = depth, 5 = darkness,
+// 6 = height).
 uint8_t* map_state_word(int32_t k) { return game_gamestate() + GAMESTATE_MAP_STATE + 4 * (uint32_t)k; }
+
+// The record's map-state word k as the game would read it.
+int32_t record_word(const uint8_t* record, int32_t k) { return game_read_i32(record + GS_MAP_WORDS + 4 * (k - 1)); }
+
+// The words the field takes as an index or a switch hold only what the game writes there: the
+// layer picks one of the walk slots, the variant is 0 or 0x20, the darkness 0 or 1.
+bool map_state_in_range(const uint8_t* record) {
+    const int32_t layer = record_word(record, 1), variant = record_word(record, 2), dark = record_word(record, 5);
+    return layer >= 0 && layer < (int32_t)FIELD_WALK_SLOTS && (variant == 0 || variant == 0x20) &&
+           (dark == 0 || dark == 1);
+}
 
 int32_t player_map() { return game_read_i32(game_gamestate() + GAMESTATE_PLAYER_MAP); }
 
@@ -234,6 +246,13 @@ void patch_global_save_restore(const uint8_t* slot_image) {
     }
     if (!patches.restore_map_state) {
         port_log("global save: frame %ld: the slot's map state not restored (restore_map_state off)", (long)port_frames);
+        return;
+    }
+    // A card made outside the game can carry any words behind a right check byte.
+    if (!map_state_in_range(record)) {
+        port_log("global save: frame %ld: the slot's map state is out of range (layer %d, variant 0x%X, darkness %d): "
+                 "a plain load",
+                 (long)port_frames, record_word(record, 1), (unsigned)record_word(record, 2), record_word(record, 5));
         return;
     }
     uint8_t* flags = game_story_flags();

@@ -1,11 +1,16 @@
 // The one way a file is replaced whole: temporary file, flush, rename, folder flush.
 #include "runtime/core/durable_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 void (*durable_before_rename)(const durable_file* f);
@@ -45,25 +50,39 @@ bool follow_links(const char* path, char* out, size_t size) {
     return false;
 }
 
-// Flushes the entries of the folder that holds path. File systems that cannot flush a
-// folder say EINVAL, which loses nothing.
-bool flush_folder(const char* path) {
-    char dir[DURABLE_PATH_SIZE];
+// The folder that holds path, and the name in it.
+void split_path(const char* path, char* dir, size_t dir_size, const char** name) {
     const char* slash = strrchr(path, '/');
     if (!slash) {
-        strcpy(dir, ".");
-    } else {
-        size_t length = slash == path ? 1 : (size_t)(slash - path);
-        memcpy(dir, path, length);
-        dir[length] = 0;
+        snprintf(dir, dir_size, ".");
+        *name = path;
+        return;
     }
-    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = fsync(fd) == 0 || errno == EINVAL;
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    return ok;
+    const size_t length = slash == path ? 1 : (size_t)(slash - path);
+    snprintf(dir, dir_size, "%.*s", (int)length, path);
+    *name = slash + 1;
+}
+
+// Removes "NAME.tmpPID" beside path when no process PID runs: a writer killed between its
+// write and its rename. A process that runs (or that this one may not signal) keeps its file.
+void remove_stale_temps(const char* path) {
+    char dir[DURABLE_PATH_SIZE];
+    const char* name;
+    split_path(path, dir, sizeof dir, &name);
+    DIR* d = opendir(dir);
+    if (!d) return;
+    const size_t name_length = strlen(name);
+    while (const dirent* e = readdir(d)) {
+        if (strncmp(e->d_name, name, name_length) != 0 || strncmp(e->d_name + name_length, ".tmp", 4) != 0) continue;
+        const char* digits = e->d_name + name_length + 4;
+        char* end;
+        errno = 0;
+        const long pid = strtol(digits, &end, 10);
+        if (end == digits || *end || errno || pid <= 0 || pid > INT_MAX || !isdigit((unsigned char)*digits)) continue;
+        if (pid == (long)getpid() || kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
 }
 
 durable_result fail(durable_file* f, durable_result result) {
@@ -75,6 +94,30 @@ durable_result fail(durable_file* f, durable_result result) {
 }
 
 } // namespace
+
+bool durable_sync_file(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
+
+// File systems that cannot flush a folder say EINVAL, which loses nothing.
+bool durable_sync_folder(const char* path) {
+    char dir[DURABLE_PATH_SIZE];
+    const char* name;
+    split_path(path, dir, sizeof dir, &name);
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
+}
 
 bool durable_temp_path(const char* path, char* out, size_t size) {
     return snprintf(out, size, "%s.tmp%ld", path, (long)getpid()) < (int)size;
@@ -93,6 +136,7 @@ durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) 
         f->error = ENAMETOOLONG;
         return DURABLE_NO_TEMP;
     }
+    remove_stale_temps(f->path);
     struct stat old;
     const bool replacing = stat(f->path, &old) == 0;
     // Owner-only until the mode is settled, so the new contents are never more open than meant.
@@ -128,7 +172,7 @@ durable_result durable_commit(durable_file* f) {
     if (fclose(out) != 0) return fail(f, DURABLE_NO_WRITE);
     if (durable_before_rename) durable_before_rename(f);
     if (rename(f->temp, f->path) != 0) return fail(f, DURABLE_NO_RENAME);
-    if (!flush_folder(f->path)) {
+    if (!durable_sync_folder(f->path)) {
         f->error = errno;
         return DURABLE_NO_FOLDER;
     }

@@ -27,7 +27,8 @@ struct durable_file {
 
 // Opens the temporary file for path. A symbolic link at path keeps being a link: its target
 // is replaced. The new file keeps the mode of the file it replaces; a first one gets new_mode
-// (less the umask). On failure nothing is left behind.
+// (less the umask). On failure nothing is left behind. Temporary files of path that writers
+// killed before their rename left behind ("PATH.tmpPID" of a process that is gone) are removed.
 durable_result durable_open(durable_file* f, const char* path, mode_t new_mode);
 // Flushes and closes the temporary file, renames it over the file and flushes the folder.
 // Any failure before the file is replaced removes the temporary file.
@@ -39,6 +40,12 @@ durable_result durable_write(durable_file* f, const char* path, const void* data
 
 // "PATH.tmpPID", the temporary name of path in this process; false when it does not fit.
 bool durable_temp_path(const char* path, char* out, size_t size);
+
+// For a file that another writer made under a name of its own and renames into place itself:
+// its data flushed before the rename, and the folder that holds path flushed after it. Each is
+// false with errno set; a folder its file system cannot flush counts as flushed.
+bool durable_sync_file(const char* path);
+bool durable_sync_folder(const char* path);
 
 // Called with the flushed temporary file just before the rename: tests stop the process there.
 extern void (*durable_before_rename)(const durable_file* f);

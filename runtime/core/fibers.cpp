@@ -9,7 +9,16 @@
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
 
+// GCC names an AddressSanitizer build by __SANITIZE_ADDRESS__, clang by __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QLM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QLM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QLM_ADDRESS_SANITIZER)
 #include <pthread.h>
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
@@ -204,7 +213,7 @@ void port_fiber_reset() {
 uint64_t port_fiber_switches() { return switches; }
 
 void port_stack_unpoison(void* start, size_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QLM_ADDRESS_SANITIZER)
     ASAN_UNPOISON_MEMORY_REGION(start, size);
 #else
     (void)start;
@@ -212,7 +221,7 @@ void port_stack_unpoison(void* start, size_t size) {
 #endif
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QLM_ADDRESS_SANITIZER)
 namespace {
 
 bool moving; // a move was announced and has not ended yet

@@ -72,6 +72,9 @@ extern const game_prefix game_prefixes[GAME_PREFIX_COUNT];
 extern const game_field game_fields[];
 extern const uint32_t game_field_count;
 extern void (*const* const game_gamestate_funcs)(); // the 24 function slots of gamestate_data
+// The function in slot 1 of filetable_funcs, which every game library implements with this
+// type: a disc file's size in 2,048-byte sectors.
+using game_file_sectors_fn = uint16_t(int32_t file);
 extern void* const* const game_heap_objects;        // the registry of 100 task pointers
 enum : uint32_t { GAME_HEAP_OBJECTS = 100 };
 void game_task_view_of(const void* task, game_task_view* out);

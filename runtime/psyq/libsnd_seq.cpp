@@ -2,6 +2,7 @@
 // sequencer that reads SEQ/SEP events and turns them into voice operations (libspu).
 #include "runtime/psyq/libsnd_seq.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,34 +21,50 @@ namespace {
 snd_log_sink log_sink;
 
 // What an event tells the reader to do next.
-enum event_action { READ_DELTA, RESTART, STOP_READING, LOOP_BACK, LOOP_BACK_AT_ONCE };
+enum event_action { READ_DELTA, RESTART, STOP_READING, LOOP_BACK, LOOP_BACK_AT_ONCE, PAST_THE_DATA };
+
+enum : int32_t {
+    DELTA_BYTES_MAX = 4,           // the longest variable-length number of a MIDI file
+    DELTA_TENTHS_MAX = 0x3FFFFFFF, // two of them still add up in 32 bits
+    STEP_MAX = INT16_MAX,
+};
 
 int32_t owner_of(int32_t access, int32_t sequence) { return access | sequence << 8; }
 
 int32_t be16(const uint8_t* p) { return p[0] << 8 | p[1]; }
 int32_t be24(const uint8_t* p) { return p[0] << 16 | p[1] << 8 | p[2]; }
 
-int32_t read_delta(const uint8_t** p) {
-    int32_t v = 0;
-    uint8_t b;
-    do {
-        b = *(*p)++;
+// A delta time in tenths of a unit, read from *p up to end; false when it runs past end or
+// past the four bytes a delta time has. Longer times than any sequence needs are clamped.
+bool read_delta(const uint8_t** p, const uint8_t* end, int32_t* tenths) {
+    int64_t v = 0;
+    for (int32_t n = 0; n < DELTA_BYTES_MAX && *p < end; n++) {
+        const uint8_t b = *(*p)++;
         v = v << 7 | (b & 0x7F);
-    } while (b & 0x80);
-    return v;
+        if (!(b & 0x80)) {
+            *tenths = (int32_t)std::min<int64_t>(v * 10, DELTA_TENTHS_MAX);
+            return true;
+        }
+    }
+    return false;
 }
+
+const uint8_t* data_end(const snd_sequence* s) { return s->data_start + s->data_bytes; }
 
 bool magic(const uint8_t* d) { return d[0] == 'p' || d[0] == 'S'; }
 
-// The step (time units a tick covers) and countdown (ticks a unit takes) for a tempo.
+// The step (time units a tick covers) and countdown (ticks a unit takes) for a tempo. In 64
+// bits: a fast tempo at a fine resolution passes 32; the step is kept to what an int16 holds.
 void set_step(snd_sequence* s, int32_t bpm, bool set_countdown_when_fast) {
-    int32_t r = s->resolution * bpm * 10;
-    int32_t t = snd_lib.tick_rate * 60;
+    const int64_t units = (int64_t)s->resolution * bpm;
+    const int64_t r = units * 10;
+    const int64_t t = (int64_t)snd_lib.tick_rate * 60;
     if (r < t) {
-        s->step = (int16_t)(snd_lib.tick_rate * 600 / (s->resolution * bpm));
+        s->step = (int16_t)std::min<int64_t>((int64_t)snd_lib.tick_rate * 600 / units, STEP_MAX);
         s->countdown = s->step;
     } else {
-        s->step = (int16_t)(r / t + (r % t > snd_lib.tick_rate * 30 ? 1 : 0));
+        const int64_t step = r / t + (r % t > (int64_t)snd_lib.tick_rate * 30 ? 1 : 0);
+        s->step = (int16_t)std::min<int64_t>(step, STEP_MAX);
         if (set_countdown_when_fast) s->countdown = -1;
     }
 }
@@ -60,12 +77,13 @@ void clear_slot_channels(snd_sequence* s) {
     }
 }
 
-// Loads one SEQ, or one sequence of a SEP (file_header: the SEP's first, after its magic);
-// returns the bytes a SEP sequence spans, 0 for a SEQ, -1 when refused.
-int32_t seq_load(int32_t access, int32_t sequence, int32_t vab_id, const uint8_t* data, bool sep, bool file_header,
-                 bool with_id) {
+// Loads one SEQ, or one sequence of a SEP (file_header: the SEP's first, after its magic)
+// from data, of which bytes are there; false when refused. *span: the bytes a SEP sequence
+// spans.
+bool seq_load(int32_t access, int32_t sequence, int32_t vab_id, const uint8_t* data, uint32_t bytes, bool sep,
+              bool file_header, bool with_id, uint32_t* span) {
     snd_sequence* s = snd_seq_slot(access, sequence);
-    if (!s) return -1;
+    if (!s) return false;
     s->vab_id = (int8_t)vab_id;
     s->sounding = s->loop_active = s->running_status = s->channel = 0;
     s->nrpn_state = s->nrpn_attribute = s->last_99 = 0;
@@ -74,38 +92,59 @@ int32_t seq_load(int32_t access, int32_t sequence, int32_t vab_id, const uint8_t
     clear_slot_channels(s);
     s->mute_mask = 0;
     s->elapsed = s->first_delta = 0;
+    // The headers: the file's magic and version, a SEP sequence's id, then resolution, tempo
+    // and rhythm, and a SEP sequence's length.
+    const bool has_file_header = bytes > 0 && file_header && magic(data);
+    const uint32_t file_bytes = has_file_header ? (sep ? 6 : 8) : 0;
+    const uint32_t header_bytes = file_bytes + (sep && with_id ? 2 : 0) + (sep ? 11 : 7);
+    if (bytes < header_bytes) {
+        snd_log("libsnd: SEP %d:%d: %u bytes hold no header", access, sequence, bytes);
+        return false;
+    }
     const uint8_t* h = data;
-    if (file_header && magic(data)) {
+    if (has_file_header) {
         if (data[5] != 0) {
             snd_log("libsnd: SEP %d:%d: version %d", access, 0, data[5]);
-            return -1;
+            return false;
         }
-        h = data + (sep ? 6 : 8);
+        h = data + file_bytes;
     }
     if (sep && with_id) h += 2;
     int32_t resolution = be16(h);
     int32_t tempo = be24(h + 2);
     const uint8_t* events = h + 7;
-    int32_t length = 0;
+    uint32_t length = bytes - (uint32_t)(events - data);
     if (sep) {
-        length = (int32_t)((uint32_t)h[7] << 24 | h[8] << 16 | h[9] << 8 | h[10]);
+        length = (uint32_t)h[7] << 24 | h[8] << 16 | h[9] << 8 | h[10];
         events = h + 11;
+        // Changed from the console, which moved on by any length: a sequence ends within the data.
+        const uint32_t left = bytes - (uint32_t)(events - data);
+        if (length > left) {
+            snd_log("libsnd: SEP %d:%d: a length of %u past the %u bytes left", access, sequence, length, left);
+            return false;
+        }
     }
     int32_t bpm = tempo > 0 ? 60000000 / tempo + (60000000 % tempo > (tempo >> 1) ? 1 : 0) : 0;
     // Bad data would divide by zero in the step: refused like a wrong version.
-    if (resolution <= 0 || bpm <= 0 || snd_lib.tick_rate <= 0) {
+    if (resolution <= 0 || resolution > INT16_MAX || bpm <= 0 || snd_lib.tick_rate <= 0) {
         snd_log("libsnd: SEP %d:%d: tempo %d, resolution %d refused", access, sequence, tempo, resolution);
-        return -1;
+        return false;
     }
     s->resolution = (int16_t)resolution;
     s->tempo = s->open_tempo = bpm;
     const uint8_t* p = events;
-    int32_t first = read_delta(&p) * 10;
+    int32_t first = 0;
+    if (!read_delta(&p, events + length, &first)) {
+        snd_log("libsnd: SEP %d:%d: no first delta time", access, sequence);
+        return false;
+    }
     s->first_delta = s->elapsed = s->remaining = first;
     s->data_start = s->loop_start = s->read = p;
+    s->data_bytes = (uint32_t)(events + length - p);
     set_step(s, bpm, true);
     s->open_step = s->step;
-    return sep ? (int32_t)(events - data) + length : 0;
+    *span = (uint32_t)(events - data) + length;
+    return true;
 }
 
 void seq_control(snd_sequence* s, int32_t owner, int32_t c, int32_t v, bool* loop_start_after_delta,
@@ -199,18 +238,36 @@ void tempo_change(snd_sequence* s, int32_t t) {
     set_step(s, s->tempo, false);
 }
 
-// Reads and carries out one event at the read position.
+// The bytes each status's event reads after its status byte (0xFn: its type byte, then a
+// tempo's three unless the type ends the track).
+int32_t event_bytes(uint8_t status) {
+    switch (status & 0xF0) {
+    case 0x90:
+    case 0xB0:
+    case 0xE0: return 2;
+    case 0xC0:
+    case 0xF0: return 1;
+    default: return 0;
+    }
+}
+
+// Reads and carries out one event at the read position; an event that runs past the data
+// reads nothing.
 event_action seq_event(snd_sequence* s, int32_t owner, bool* loop_start_after_delta, bool* repeat_delta) {
     const uint8_t*& p = s->read;
+    const uint8_t* end = data_end(s);
+    if (p >= end) return PAST_THE_DATA;
     uint8_t status = *p;
     if (status < 0x80 && s->running_status == 0) {
         p++; // a data byte with no running status yet: skipped
         *repeat_delta = true;
         return READ_DELTA;
     }
-    if (status < 0x80) {
-        status = (uint8_t)(s->running_status == 0xFF ? 0xFF : s->running_status | s->channel);
-    } else {
+    const int32_t status_byte = status < 0x80 ? 0 : 1;
+    if (status < 0x80) status = (uint8_t)(s->running_status == 0xFF ? 0xFF : s->running_status | s->channel);
+    if (end - p < status_byte + event_bytes(status)) return PAST_THE_DATA;
+    if ((status & 0xF0) == 0xF0 && p[status_byte] != 0x2F && end - p < status_byte + 4) return PAST_THE_DATA;
+    if (status_byte) {
         p++;
         s->channel = status & 0xF;
     }
@@ -265,8 +322,15 @@ void read_events(snd_sequence* s, int32_t owner) {
         event_action action = seq_event(s, owner, &loop_start_after_delta, &repeat_delta);
         if (action == STOP_READING) return;
         if (action == RESTART) continue;
-        if (!repeat_delta) delta = read_delta(&s->read) * 10;
-        s->elapsed += delta;
+        if (action != PAST_THE_DATA && !repeat_delta && !read_delta(&s->read, data_end(s), &delta))
+            action = PAST_THE_DATA;
+        // Changed from the console, which read on past the sequence: its end stops it.
+        if (action == PAST_THE_DATA) {
+            snd_log("libsnd: a sequence ran past its data: stopped");
+            s->flags |= SND_SEQ_STOP;
+            return;
+        }
+        s->elapsed = (int32_t)((uint32_t)s->elapsed + (uint32_t)delta); // a running count: wraps
         if (loop_start_after_delta) s->loop_start = s->read;
         if (action == LOOP_BACK_AT_ONCE) {
             s->remaining = 0;
@@ -565,32 +629,33 @@ void SsSetSerialVol(int32_t input, int32_t left, int32_t right) {
     snd_set_cd_volume((uint16_t)((left < 127 ? left : 127) * 258), (uint16_t)((right < 127 ? right : 127) * 258));
 }
 
-int32_t SsSepOpen(const void* data, int32_t vab_id, int32_t count) {
+int32_t SsSepOpen(const void* data, int32_t vab_id, int32_t count, uint32_t bytes) {
     const uint8_t* d = (const uint8_t*)data;
     const uint8_t* head = (uint32_t)vab_id < SND_VABS ? snd_lib.vabs[vab_id].header : nullptr;
     long offset = head ? (long)(d - head) : 0;
     int32_t access = free_access_number();
     if (access >= 0) {
         snd_lib.open_mask |= 1u << access;
-        bool with_id = magic(d);
-        const uint8_t* p = d;
+        bool with_id = bytes > 0 && magic(d);
+        uint32_t at = 0;
         for (int32_t i = 0; i < count; i++) {
-            int32_t span = seq_load(access, i, vab_id, p, true, i == 0, with_id);
-            if (span < 0) {
+            uint32_t span = 0;
+            if (!seq_load(access, i, vab_id, d + at, bytes - at, true, i == 0, with_id, &span)) {
                 snd_lib.open_mask &= ~(1u << access);
                 access = -1;
                 break;
             }
-            p += span;
+            at += span;
         }
     }
     snd_log("SsSepOpen(head+%ld, %d, %d) = %d", offset, vab_id, count, access);
     return access;
 }
 
-int32_t SsSeqOpen(const void* data, int32_t vab_id) {
+int32_t SsSeqOpen(const void* data, int32_t vab_id, uint32_t bytes) {
     int32_t access = free_access_number();
-    if (access >= 0 && seq_load(access, 0, vab_id, (const uint8_t*)data, false, true, false) == 0) {
+    uint32_t span = 0;
+    if (access >= 0 && seq_load(access, 0, vab_id, (const uint8_t*)data, bytes, false, true, false, &span)) {
         snd_lib.open_mask |= 1u << access;
     } else {
         access = -1;

@@ -20,8 +20,10 @@ void SsSetStereo();
 void SsSetMVol(int32_t left, int32_t right);
 void SsSetSerialAttr(int32_t input, int32_t attribute, int32_t mode);
 void SsSetSerialVol(int32_t input, int32_t left, int32_t right);
-int32_t SsSepOpen(const void* data, int32_t vab_id, int32_t count);
-int32_t SsSeqOpen(const void* data, int32_t vab_id);
+// Changed from the console, which trusted the data's lengths: bytes is how much data the
+// caller holds there; a sequence whose header or events reach past it is refused.
+int32_t SsSepOpen(const void* data, int32_t vab_id, int32_t count, uint32_t bytes);
+int32_t SsSeqOpen(const void* data, int32_t vab_id, uint32_t bytes);
 void SsSepPlay(int32_t access, int32_t sequence, int32_t mode, int32_t count);
 void SsSeqPlay(int32_t access, int32_t mode, int32_t count);
 void SsSepStop(int32_t access, int32_t sequence);

@@ -60,7 +60,7 @@ struct snd_sequence {
     int16_t fade_applied;
     int32_t fade_duration;
     int32_t fade_elapsed;
-    uint32_t zero2;
+    uint32_t data_bytes; // from data_start to the end of the sequence's events
 };
 static_assert(sizeof(snd_sequence) == 160);
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/durable_file.h"
+
 namespace {
 
 enum : uint32_t {
@@ -81,23 +83,30 @@ int write_png(const char* path, const uint8_t* data, int32_t width, int32_t heig
     job.err = err;
     job.err_size = err_size;
     if (err_size) err[0] = 0;
-    job.file = fopen(path, "wb");
-    if (!job.file) {
-        set_err(err, err_size, strerror(errno));
+    // A half-written file would be taken for a finished one by the next run: the image is
+    // written whole beside its place and renamed into it.
+    durable_file file;
+    if (durable_open(&file, path, 0666) != DURABLE_OK) {
+        set_err(err, err_size, strerror(file.error));
         return 0;
     }
+    job.file = file.out;
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, on_error, on_warning);
     if (job.png) job.info = png_create_info_struct(job.png);
     int ok = job.info && write_steps(&job, data, width, height, colour_type, palette_rgba, colours);
     if (!job.info) set_err(err, err_size, "out of memory");
     png_destroy_write_struct(&job.png, &job.info);
-    if (fclose(job.file) != 0 && ok) {
-        set_err(err, err_size, strerror(errno));
-        ok = 0;
+    if (!ok) {
+        durable_discard(&file);
+        return 0;
     }
-    // A half-written file would be taken for a finished one by the next run.
-    if (!ok) remove(path);
-    return ok;
+    const durable_result committed = durable_commit(&file);
+    // A folder that could not be flushed still holds the whole image.
+    if (committed != DURABLE_OK && committed != DURABLE_NO_FOLDER) {
+        set_err(err, err_size, strerror(file.error));
+        return 0;
+    }
+    return 1;
 }
 
 int read_steps(png_job* job, int32_t max_width, int32_t max_height, png_pixels* out) {

@@ -29,6 +29,7 @@ enum : int32_t {
     CARD_PICTURE_Y = 256,
     CARD_PICTURE_PALETTE_X = 768,
     CARD_FIXED_PICTURE_SLOT = 80, // slots 80-188 show fixed card numbers
+    CARD_HUNDRED_FIRST_SLOT = 89, // the hundred of them from slot 89
     CARD_SCREEN_DEPTH = 1,
     CARD_BACKGROUND_DEPTH = 2,
     CARD_POS_ONE = 256,      // 1 px in a card sprite's 8.8 positions
@@ -308,6 +309,36 @@ void card_screen_step_label(card_screen* s, int32_t player);
 void card_screen_draw_label(card_screen* s, int32_t player);
 void card_screen_step_panel(card_screen* s, int32_t player);
 void card_screen_draw_panel(card_screen* s, int32_t player);
+// The loops and pieces the per-frame order is made of, each also a routine of its own on the
+// console: the three badges' steps, the six popups' steps, popup n's two numbers (windows 1 and
+// 2) and a style-5 popup's centred text in window w, the banner's extra frame, one marker's move,
+// both panels' labels, slides and drawings, one card's step and its layers' drawing.
+void cardgame_80096E24(card_screen* s);
+void cardgame_800978F0(card_screen* s);
+void cardgame_80097238(card_screen* s, int32_t n);
+void cardgame_800973E4(card_screen* s, int32_t n, int32_t w);
+void cardgame_80097A24(card_screen* s);
+void cardgame_80099D18(card_marker* m);
+void cardgame_80099F60(card_screen* s);
+void card_screen_step_card(card_screen* s, int32_t card);
+void card_screen_draw_card_sprite(card_screen* s, card_sprite* c);
+// A card's layers, each drawn only while the card shows and its field is set: the highlight, the
+// icons, the overlay, the effect, the mark and the glow.
+void cardgame_8009A998(card_screen* s, card_sprite* c);
+void cardgame_8009ACAC(card_screen* s, card_sprite* c);
+void cardgame_8009AF28(card_screen* s, card_sprite* c);
+void cardgame_8009B028(card_screen* s, card_sprite* c);
+void cardgame_8009B678(card_screen* s, card_sprite* c);
+void cardgame_8009B76C(card_screen* s, card_sprite* c);
+// A card's target scale (sx, sy) from its scale; unless flag is 1 also a zoom of frames in place
+// (state 2, busy). A card's target place (x, y) from its place in frames; its state stays.
+void cardgame_8009C898(card_screen* s, int32_t card, int32_t frames, int32_t sx, int32_t sy, int32_t flag);
+void cardgame_8009C960(card_screen* s, int32_t card, int32_t frames, int32_t x, int32_t y);
+// Uploads the picture of a card number into picture slot k (as card_screen_upload_pictures does
+// for each slot); entry i (0 to 99) of the hundred fixed card numbers of slots 89 to 188, 0 past
+// them.
+void cardgame_8009D0B0(int32_t k, int32_t number);
+int32_t cardgame_8009D140(int32_t i);
 
 // The frame's ticks, by which every card battle timing counts.
 inline int32_t card_ticks() { return gfx_module.gfx_frame_ticks(); }

@@ -3,6 +3,8 @@
 // beside the cursor and the battle menu reachable in between.
 #include <initializer_list>
 
+#include "src/cardgame/cardgame_80086D78.h"
+
 #include "runtime/core/game_sections.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
@@ -77,15 +79,24 @@ void move_cursor(card_battle_state* state, card_screen* screen, int32_t step) {
     raise_cursor(state, screen, true);
 }
 
+} // namespace
+
+void cardgame_80086F24(card_battle_state* state, card_screen* screen) { move_cursor(state, screen, 1); }
+
+void cardgame_800870A4(card_battle_state* state, card_screen* screen) { move_cursor(state, screen, -1); }
+
+namespace {
+
 // Left and right within the list.
 void walk(card_battle_state* state, card_screen* screen) {
     int32_t c = state->work.cursor;
-    if (pad_action_moved(CARD_PAD_RIGHT) && c < list_count(state) - 1) move_cursor(state, screen, 1);
-    else if (pad_action_moved(CARD_PAD_LEFT) && c > 0) move_cursor(state, screen, -1);
+    if (pad_action_moved(CARD_PAD_RIGHT) && c < list_count(state) - 1) cardgame_80086F24(state, screen);
+    else if (pad_action_moved(CARD_PAD_LEFT) && c > 0) cardgame_800870A4(state, screen);
 }
 
-// The choice flags (usable and not marked) and dim flags (neither) of the block's hand.
-void refresh_flags(card_battle_state* state, const card_battle_player& block) {
+} // namespace
+
+void cardgame_8008722C(card_battle_state* state, const card_battle_player& block) {
     card_action_work& w = state->work;
     for (int32_t i = 0; i < block.hand_count && i < CARD_LIST_POSITIONS; i++) {
         bool usable = cardgame_80085FD0(state, &block, block.hand[i]) != 0;
@@ -94,7 +105,7 @@ void refresh_flags(card_battle_state* state, const card_battle_player& block) {
     }
 }
 
-bool list_full(const card_battle_state* state, const card_battle_player& block) {
+bool cardgame_80087308(const card_battle_state* state, const card_battle_player& block) {
     const card_action_work& w = state->work;
     if (w.selection_count >= MARKS_MAX) return true;
     for (int32_t i = 0; i < block.hand_count && i < CARD_LIST_POSITIONS; i++)
@@ -102,26 +113,25 @@ bool list_full(const card_battle_state* state, const card_battle_player& block) 
     return true;
 }
 
-// Pays (sign -1) or gives back (+1) a card's cost on its counter and shows it.
-void pay(card_battle_state* state, card_screen* screen, card_battle_player& block, int32_t slot, int32_t sign) {
+void cardgame_8008735C(card_battle_state* state, card_screen* screen, card_battle_player& block, int32_t slot,
+                       int32_t sign) {
     uint8_t* counter = card_cost_counter(state, &block, slot);
     if (!counter) return;
     *counter = (uint8_t)(*counter + sign * card_slot_data_byte(state, slot, CARD_DATA_COST));
     screen->card_screen_set_panel_value(screen, block.side, (int32_t)(counter - block.counters), *counter);
 }
 
-// Marks or unmarks the card under the cursor; → whether anything changed.
-bool toggle_mark(card_battle_state* state, card_screen* screen, card_battle_player& block) {
+bool cardgame_80087458(card_battle_state* state, card_screen* screen, card_battle_player& block) {
     card_action_work& w = state->work;
     int32_t c = w.cursor;
     if (c < 0 || c >= block.hand_count || c >= CARD_LIST_POSITIONS) return false;
     if (w.marks[c]) {
-        pay(state, screen, block, block.hand[c], 1);
+        cardgame_8008735C(state, screen, block, block.hand[c], 1);
         w.marks[c] = 0;
         screen->cards[c].mark = 0;
         w.selection_count--;
     } else if (w.choice_flags[c] && w.selection_count < MARKS_MAX) {
-        pay(state, screen, block, block.hand[c], -1);
+        cardgame_8008735C(state, screen, block, block.hand[c], -1);
         w.marks[c] = 1;
         screen->card_screen_glow_card(screen, c);
         w.selection_count++;
@@ -131,6 +141,8 @@ bool toggle_mark(card_battle_state* state, card_screen* screen, card_battle_play
     sound_module.sound_play(SOUND_MARK);
     return true;
 }
+
+namespace {
 
 void open_popups(card_battle_state* state, card_screen* screen) {
     card_action_work& w = state->work;
@@ -167,41 +179,57 @@ void to_menu(card_battle_state* state, card_screen* screen, int32_t side) {
     w.step = STEP_TO_MENU;
 }
 
-void choose(card_battle_state* state, card_screen* screen, card_battle_player& block, int32_t side) {
+} // namespace
+
+void cardgame_800875AC(card_battle_state* state, card_screen* screen, card_battle_player& block, int32_t side) {
     card_action_work& w = state->work;
-    int32_t code = state->current_action;
     walk(state, screen);
-    if (code == CHOOSE_ONE) {
-        // Only a card of the hand: a flag an earlier list left past it chooses nothing.
-        if (pad_action_pressed(CARD_PAD_CONFIRM) && w.cursor < block.hand_count && w.cursor < CARD_LIST_POSITIONS &&
-            w.choice_flags[w.cursor]) {
-            w.selection_result = w.cursor;
-            w.marks[w.cursor] = 1;
-            sound_module.sound_play(SOUND_MARK);
-            w.timer = 0;
-            w.words[0] = 0;
-            w.step = STEP_ZOOM;
-        } else if (pad_action_pressed(CARD_PAD_CANCEL)) {
-            sound_module.sound_play(SOUND_CANCEL);
-            w.selection_result = -1;
-            start_closing(state, screen, STEP_CLOSING);
-        } else if (pad_action_pressed(CARD_PAD_MENU)) {
-            to_menu(state, screen, side);
-        }
-    } else if (code == MARK) {
-        if (pad_action_pressed(CARD_PAD_CONFIRM)) {
-            if (toggle_mark(state, screen, block)) w.step = STEP_MARKED;
-        } else if (pad_action_pressed(CARD_PAD_LIST_DONE)) {
-            to_confirmation(state, screen);
-        } else if (pad_action_pressed(CARD_PAD_MENU)) {
-            to_menu(state, screen, side);
-        }
+    // Only a card of the hand: a flag an earlier list left past it chooses nothing.
+    if (pad_action_pressed(CARD_PAD_CONFIRM) && w.cursor < block.hand_count && w.cursor < CARD_LIST_POSITIONS &&
+        w.choice_flags[w.cursor]) {
+        w.selection_result = w.cursor;
+        w.marks[w.cursor] = 1;
+        sound_module.sound_play(SOUND_MARK);
+        w.timer = 0;
+        w.words[0] = 0;
+        w.step = STEP_ZOOM;
     } else if (pad_action_pressed(CARD_PAD_CANCEL)) {
         sound_module.sound_play(SOUND_CANCEL);
         w.selection_result = -1;
-        start_closing(state, screen, STEP_BROWSE_CLOSING);
+        start_closing(state, screen, STEP_CLOSING);
+    } else if (pad_action_pressed(CARD_PAD_MENU)) {
+        to_menu(state, screen, side);
     }
-    if (w.step == STEP_CHOOSING || w.step == STEP_MARKED) cardgame_80086A30(state, screen, 0);
+}
+
+void cardgame_800878B4(card_battle_state* state, card_screen* screen, card_battle_player& block, int32_t side) {
+    walk(state, screen);
+    if (pad_action_pressed(CARD_PAD_CONFIRM)) {
+        if (cardgame_80087458(state, screen, block)) state->work.step = STEP_MARKED;
+    } else if (pad_action_pressed(CARD_PAD_LIST_DONE)) {
+        to_confirmation(state, screen);
+    } else if (pad_action_pressed(CARD_PAD_MENU)) {
+        to_menu(state, screen, side);
+    }
+}
+
+void cardgame_80087B80(card_battle_state* state, card_screen* screen) {
+    walk(state, screen);
+    if (!pad_action_pressed(CARD_PAD_CANCEL)) return;
+    sound_module.sound_play(SOUND_CANCEL);
+    state->work.selection_result = -1;
+    start_closing(state, screen, STEP_BROWSE_CLOSING);
+}
+
+namespace {
+
+void choose(card_battle_state* state, card_screen* screen, card_battle_player& block, int32_t side) {
+    const int32_t code = state->current_action;
+    if (code == CHOOSE_ONE) cardgame_800875AC(state, screen, block, side);
+    else if (code == MARK) cardgame_800878B4(state, screen, block, side);
+    else cardgame_80087B80(state, screen);
+    const uint8_t step = state->work.step;
+    if (step == STEP_CHOOSING || step == STEP_MARKED) cardgame_80086A30(state, screen, 0);
 }
 
 void ask(card_battle_state* state, card_screen* screen) {
@@ -348,8 +376,8 @@ int32_t card_list_step(card_battle_state* state, card_screen* screen, int32_t si
     case STEP_MARKED: {
         const card_sprite& c = screen->cards[w.cursor];
         if (c.state != CARD_SPRITE_REST && c.state != CARD_SPRITE_HIDDEN) return -1;
-        refresh_flags(state, block);
-        if (list_full(state, block)) to_confirmation(state, screen);
+        cardgame_8008722C(state, block);
+        if (cardgame_80087308(state, block)) to_confirmation(state, screen);
         else w.step = STEP_CHOOSING;
         return -1;
     }

@@ -82,8 +82,8 @@ void row_input(card_battle_state* state, card_screen* screen) {
         }
     }
     int32_t offset = review_rows[row].offset;
-    if (pad_action_moved(CARD_PAD_RIGHT) && w.cursor < row_count(state, row) - 1) cardgame_8008AD78(state, screen, offset, 1);
-    else if (pad_action_moved(CARD_PAD_LEFT) && w.cursor > 0) cardgame_8008AD78(state, screen, offset, -1);
+    if (pad_action_moved(CARD_PAD_RIGHT) && w.cursor < row_count(state, row) - 1) cardgame_80089F18(state, screen, offset, 1);
+    else if (pad_action_moved(CARD_PAD_LEFT) && w.cursor > 0) cardgame_80089F18(state, screen, offset, -1);
     cardgame_80086A30(state, screen, offset);
     if (pad_action_pressed(CARD_PAD_CANCEL)) {
         sound_module.sound_play(SOUND_CANCEL);
@@ -95,6 +95,12 @@ void row_input(card_battle_state* state, card_screen* screen) {
 
 } // namespace
 
+int32_t cardgame_80089ED4(const card_battle_state* state) { return cardgame_8008AD58(state); }
+
+void cardgame_80089F18(card_battle_state* state, card_screen* screen, int32_t offset, int32_t step) {
+    cardgame_8008AD78(state, screen, offset, step);
+}
+
 void card_review_start(card_battle_state* state, card_screen*, int32_t, int32_t) {
     state->work.step = STEP_OPEN;
     state->work.words[3] = 0;
@@ -105,7 +111,7 @@ int32_t card_review_step(card_battle_state* state, card_screen* screen, int32_t,
     switch (w.step) {
     case STEP_OPEN:
         if (!w.words[3]) {
-            w.words[2] = cardgame_8008AD58(state); // the opening counter
+            w.words[2] = cardgame_80089ED4(state); // the opening counter
             w.cursor = 0;
             state->view_request = CARD_VIEW_SHOW;
             w.words[3] = 1;

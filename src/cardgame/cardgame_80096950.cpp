@@ -245,12 +245,32 @@ void card_screen_step_badge(card_screen* s, int32_t n) {
     if (b.state != CARD_RECORD_IDLE) card_screen_draw_badge(s, n);
 }
 
+void cardgame_80096E24(card_screen* s) {
+    for (int32_t n = 0; n < CARD_SCREEN_BADGES; n++) card_screen_step_badge(s, n);
+}
+
 void card_screen_draw_popup(card_screen* s, int32_t n) {
     const card_popup& p = s->popups[n];
     if (p.style < 0 || p.style > 5) return;
     const popup_frame& f = popup_frames[p.style];
     int32_t x = p.x + (p.style == 2 && p.flag == 1 ? 69 : 0);
     card_sheet_draw_scaled(f.sheet, f.frame, x, p.y, 0, DRAW_SCALE_ONE, p.scale, p.x + f.dx, p.y + f.dy);
+}
+
+void cardgame_80097238(card_screen* s, int32_t n) {
+    const card_popup& p = s->popups[n];
+    show_number(s, 1, p.numbers[0], p.x + 103, p.y + 4);
+    show_number(s, 2, p.numbers[1], p.x + 103, p.y + 17);
+}
+
+void cardgame_800973E4(card_screen* s, int32_t n, int32_t w) {
+    const card_popup& p = s->popups[n];
+    card_screen_show_message(s, w, TEXT_FILE, p.value, 0, p.y + 4);
+    message_window* window = card_screen_window(s, w);
+    if (!window) return;
+    int32_t width = text_width(window);
+    window->message_set_position(window, 160 - width / 2, p.y + 4);
+    window->message_set_palette_row(window, p.value == 31 ? 3 : 0);
 }
 
 namespace {
@@ -279,8 +299,7 @@ void popup_text(card_screen* s, int32_t n, bool opened) {
                 card_screen_show_message(s, w, TEXT_FILE, p.value, p.x + 24, p.y + 4);
             } else {
                 p.value = 64;
-                show_number(s, 1, p.numbers[0], p.x + 103, p.y + 4);
-                show_number(s, 2, p.numbers[1], p.x + 103, p.y + 17);
+                cardgame_80097238(s, n);
                 card_screen_show_message(s, w, TEXT_FILE, p.value, p.x + 73, p.y + 4);
             }
             return;
@@ -292,12 +311,7 @@ void popup_text(card_screen* s, int32_t n, bool opened) {
     case 5:
         if (!opened) return;
         if (p.style == 5) {
-            card_screen_show_message(s, w, TEXT_FILE, p.value, 0, p.y + 4);
-            message_window* window = card_screen_window(s, w);
-            if (!window) return;
-            int32_t width = text_width(window);
-            window->message_set_position(window, 160 - width / 2, p.y + 4);
-            window->message_set_palette_row(window, p.value == 31 ? 3 : 0);
+            cardgame_800973E4(s, n, w);
         } else {
             card_screen_show_message(s, w, TEXT_FILE, p.value, p.x + (p.value == 36 ? 4 : 24), p.y + 4);
         }
@@ -331,12 +345,18 @@ void card_screen_step_popup(card_screen* s, int32_t n) {
     if (p.state != CARD_RECORD_IDLE) card_screen_draw_popup(s, n);
 }
 
+void cardgame_800978F0(card_screen* s) {
+    for (int32_t n = 0; n < CARD_SCREEN_POPUPS; n++) card_screen_step_popup(s, n);
+}
+
 void card_screen_draw_banner(card_screen* s) {
     const card_banner_record& b = s->banner;
     int32_t layout = b.layout & 3;
     card_sheet_draw_scaled(SHEET_A, 26, banner_places[layout][0], banner_places[layout][1], 0,
                            bar_scale(b.state, b.count, b.duration), DRAW_SCALE_ONE, 0, 120);
 }
+
+void cardgame_80097A24(card_screen*) { card_sheet_draw(SHEET_A, 24, 28, 100, 0); }
 
 namespace {
 
@@ -397,7 +417,7 @@ void card_screen_step_banner(card_screen* s) {
         }
         break;
     case CARD_RECORD_OPEN:
-        if ((b.layout & 3) == 3) card_sheet_draw(SHEET_A, 24, 28, 100, 0);
+        if ((b.layout & 3) == 3) cardgame_80097A24(s);
         if (b.style != 0) show_cursor(s, 20, y + 14 * b.row + 17);
         break;
     case CARD_RECORD_CONFIRMING:
@@ -599,23 +619,34 @@ void card_screen_draw_marker(card_screen*, card_marker* m) {
     card_sheet_draw(SHEET_B, 8, m->x, m->y, palette);
 }
 
+// Changed from the console, whose byte count wrapped past 0 and then divided by a duration of
+// 0: a count that the ticks use up arrives at once.
+void cardgame_80099D18(card_marker* m) {
+    int32_t t = card_ticks();
+    if (m->count <= t) {
+        m->count = 0;
+        m->x = m->target_x;
+        m->y = m->target_y;
+        m->state = 1;
+    } else {
+        m->count = (uint8_t)(m->count - t);
+        m->x = (int16_t)(m->target_x - (m->target_x - m->start_x) * m->count / m->duration);
+        m->y = (int16_t)(m->target_y - (m->target_y - m->start_y) * m->count / m->duration);
+    }
+}
+
 void card_screen_step_markers(card_screen* s) {
     for (card_marker& m : s->markers) {
-        if (m.state == 2) {
-            // Changed from the console, whose byte count wrapped past 0 and then divided by a
-            // duration of 0: a count that the ticks use up arrives at once.
-            int32_t t = card_ticks();
-            if (m.count <= t) {
-                m.count = 0;
-                m.x = m.target_x;
-                m.y = m.target_y;
-                m.state = 1;
-            } else {
-                m.count = (uint8_t)(m.count - t);
-                m.x = (int16_t)(m.target_x - (m.target_x - m.start_x) * m.count / m.duration);
-                m.y = (int16_t)(m.target_y - (m.target_y - m.start_y) * m.count / m.duration);
-            }
-        }
+        if (m.state == 2) cardgame_80099D18(&m);
         if (m.state == 1 || m.state == 2) card_screen_draw_marker(s, &m);
     }
+}
+
+void cardgame_80099F60(card_screen* s) {
+    card_screen_step_label(s, 0);
+    card_screen_step_label(s, 1);
+    card_screen_step_panel(s, 0);
+    card_screen_step_panel(s, 1);
+    card_screen_draw_panel(s, 0);
+    card_screen_draw_panel(s, 1);
 }

@@ -73,23 +73,54 @@ void draw_effect(card_screen* s, card_sprite* c, const card_pen& pen) {
     c->effect_counter += card_ticks() + (c->effect == EFFECT_HOLD ? 1 : 0);
 }
 
-void draw_card(card_screen* s, card_sprite* c) {
-    if (c->face == CARD_FACE_NONE) return;
-    card_pen pen = pen_of(c);
+bool shows(const card_sprite* c) { return c->face != CARD_FACE_NONE; }
+
+} // namespace
+
+void cardgame_8009A998(card_screen* s, card_sprite* c) {
+    if (!shows(c) || !c->highlight) return;
+    const card_pen pen = pen_of(c);
     int32_t cycle = highlight_cycle[s->clock / 4 % 6];
     if (c->highlight & (HIGHLIGHT_STEADY | HIGHLIGHT_SECOND))
         pen.draw(SHEET_B, 8, 0, 0, c->highlight & HIGHLIGHT_SECOND ? 5 + cycle : 4);
     if (c->highlight & HIGHLIGHT_BLINK) pen.draw(SHEET_B, 8, 0, 0, cycle);
+}
+
+void cardgame_8009ACAC(card_screen*, card_sprite* c) {
+    if (!shows(c)) return;
+    const card_pen pen = pen_of(c);
     int32_t k = 0;
     for (int32_t i = 0; i < 3; i++)
         if (c->icons[i]) pen.draw(SHEET_A, 55 + i, 3 + 8 * k++, 21);
-    if (c->overlay) pen.draw(SHEET_A, 51 + c->overlay, 3, 2);
-    draw_effect(s, c, pen);
-    if (c->mark) pen.draw(SHEET_B, 10, 0, 0);
-    card_sprite_face(s, c, pen.x, pen.y);
 }
 
-} // namespace
+void cardgame_8009AF28(card_screen*, card_sprite* c) {
+    if (shows(c) && c->overlay) pen_of(c).draw(SHEET_A, 51 + c->overlay, 3, 2);
+}
+
+void cardgame_8009B028(card_screen* s, card_sprite* c) {
+    if (shows(c) && c->effect) draw_effect(s, c, pen_of(c));
+}
+
+void cardgame_8009B678(card_screen*, card_sprite* c) {
+    if (shows(c) && c->mark) pen_of(c).draw(SHEET_B, 10, 0, 0);
+}
+
+void cardgame_8009B76C(card_screen*, card_sprite* c) {
+    if (!shows(c) || c->state != CARD_SPRITE_GLOW) return;
+    int32_t g = c->duration;
+    pen_of(c).draw(SHEET_B, 9, 0, 0, g / 2 - g / 10 * 5);
+}
+
+void card_screen_draw_card_sprite(card_screen* s, card_sprite* c) {
+    if (c->face == CARD_FACE_NONE) return;
+    cardgame_8009A998(s, c);
+    cardgame_8009ACAC(s, c);
+    cardgame_8009AF28(s, c);
+    cardgame_8009B028(s, c);
+    cardgame_8009B678(s, c);
+    card_sprite_face(s, c, c->x >> 8, c->y >> 8);
+}
 
 GAME_DATA(cardgame) const int32_t card_shake_offsets[8] = {-1024, 512, -512, 1024, -256, 768, -768, 256};
 
@@ -287,39 +318,39 @@ void card_sprite_face(card_screen*, const card_sprite* c, int32_t x, int32_t y) 
     }
 }
 
-void card_screen_step_cards(card_screen* s) {
-    for (int32_t i = CARD_SCREEN_CARDS - 1; i >= 0; i--) {
-        card_sprite* c = &s->cards[i];
-        if (c->state >= CARD_SPRITE_MOVE && c->state <= CARD_SPRITE_GLOW) s->busy_flags |= CARD_BUSY_ANIMATING;
-        switch (c->state) {
-        case CARD_SPRITE_HIDDEN: c->face = CARD_FACE_NONE; break;
-        case CARD_SPRITE_MOVE:
-        case CARD_SPRITE_SLIDE: card_sprite_move(c); break;
-        case CARD_SPRITE_TURN: card_sprite_flip(c); break;
-        case CARD_SPRITE_PRESENT:
-            if (card_sprite_arc(c)) s->busy_flags |= CARD_BUSY_PRESENTED;
-            break;
-        case CARD_SPRITE_SHAKE: card_sprite_shake(c); break;
-        case CARD_SPRITE_WOBBLE: card_sprite_wobble(c); break;
-        case CARD_SPRITE_FLASH: card_sprite_flash(c); break;
-        case CARD_SPRITE_HOLD: card_sprite_hold(c, HOLD_END); break;
-        case CARD_SPRITE_SHORT_HOLD: card_sprite_hold(c, SHORT_HOLD_END); break;
-        case CARD_SPRITE_GLOW:
-            c->duration += card_ticks();
-            if (c->duration >= GLOW_END) c->state = CARD_SPRITE_REST;
-            break;
-        default: break;
-        }
-        if (c->face != CARD_FACE_NONE && c->state == CARD_SPRITE_GLOW) {
-            int32_t g = c->duration;
-            pen_of(c).draw(SHEET_B, 9, 0, 0, g / 2 - g / 10 * 5);
-        }
+void card_screen_step_card(card_screen* s, int32_t card) {
+    card_sprite* c = &s->cards[card];
+    if (c->state >= CARD_SPRITE_MOVE && c->state <= CARD_SPRITE_GLOW) s->busy_flags |= CARD_BUSY_ANIMATING;
+    switch (c->state) {
+    case CARD_SPRITE_HIDDEN: c->face = CARD_FACE_NONE; break;
+    case CARD_SPRITE_MOVE:
+    case CARD_SPRITE_SLIDE: card_sprite_move(c); break;
+    case CARD_SPRITE_TURN: card_sprite_flip(c); break;
+    case CARD_SPRITE_PRESENT:
+        if (card_sprite_arc(c)) s->busy_flags |= CARD_BUSY_PRESENTED;
+        break;
+    case CARD_SPRITE_SHAKE: card_sprite_shake(c); break;
+    case CARD_SPRITE_WOBBLE: card_sprite_wobble(c); break;
+    case CARD_SPRITE_FLASH: card_sprite_flash(c); break;
+    case CARD_SPRITE_HOLD: card_sprite_hold(c, HOLD_END); break;
+    case CARD_SPRITE_SHORT_HOLD: card_sprite_hold(c, SHORT_HOLD_END); break;
+    case CARD_SPRITE_GLOW:
+        c->duration += card_ticks();
+        if (c->duration >= GLOW_END) c->state = CARD_SPRITE_REST;
+        break;
+    default: break;
     }
+    // The glow is drawn with the step, before the cards' own layers.
+    cardgame_8009B76C(s, c);
+}
+
+void card_screen_step_cards(card_screen* s) {
+    for (int32_t i = CARD_SCREEN_CARDS - 1; i >= 0; i--) card_screen_step_card(s, i);
     for (int32_t pass = 0; pass < 2; pass++)
         for (int32_t i = CARD_SCREEN_CARDS - 1; i >= 0; i--) {
             card_sprite* c = &s->cards[i];
             if ((c->busy != 0) != (pass == 0) || c->scale_x == 0 || c->scale_y == 0) continue;
-            draw_card(s, c);
+            card_screen_draw_card_sprite(s, c);
         }
 }
 
@@ -344,14 +375,9 @@ void card_screen_build(task_object* task, void*) {
     card_screen_step_markers(s);
     card_screen_step_title(s);
     card_screen_step_banner(s);
-    for (int32_t n = 0; n < CARD_SCREEN_POPUPS; n++) card_screen_step_popup(s, n);
+    cardgame_800978F0(s);
     card_screen_step_cards(s);
-    for (int32_t n = 0; n < CARD_SCREEN_BADGES; n++) card_screen_step_badge(s, n);
+    cardgame_80096E24(s);
     card_screen_draw_background(s);
-    card_screen_step_label(s, 0);
-    card_screen_step_label(s, 1);
-    card_screen_step_panel(s, 0);
-    card_screen_step_panel(s, 1);
-    card_screen_draw_panel(s, 0);
-    card_screen_draw_panel(s, 1);
+    cardgame_80099F60(s);
 }

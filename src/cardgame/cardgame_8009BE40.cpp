@@ -65,13 +65,17 @@ const uint8_t* slot_card_data(const card_screen* s, int32_t slot) {
     return card_slot_data(s->slot_map, slot);
 }
 
-void arm_move(card_sprite& c, uint8_t state, int32_t frames, int32_t x, int32_t y) {
-    c.state = state;
+void retarget(card_sprite& c, int32_t frames, int32_t x, int32_t y) {
     c.remaining = c.duration = frames;
     c.target_x = x;
     c.target_y = y;
     c.start_x = c.x;
     c.start_y = c.y;
+}
+
+void arm_move(card_sprite& c, uint8_t state, int32_t frames, int32_t x, int32_t y) {
+    c.state = state;
+    retarget(c, frames, x, y);
 }
 
 void place_card(card_sprite& c, int32_t index, int32_t x, int32_t y) {
@@ -378,20 +382,27 @@ void card_screen_glow_card(card_screen* s, int32_t card) {
 }
 
 void card_screen_scale_card(card_screen* s, int32_t card, int32_t sx, int32_t sy) {
+    cardgame_8009C898(s, card, 0, sx, sy, 1);
+}
+
+void card_screen_zoom_card(card_screen* s, int32_t card, int32_t frames, int32_t sx, int32_t sy) {
+    cardgame_8009C898(s, card, frames, sx, sy, 0);
+}
+
+void cardgame_8009C898(card_screen* s, int32_t card, int32_t frames, int32_t sx, int32_t sy, int32_t flag) {
     if (!card_ok(card)) return;
     card_sprite& c = s->cards[card];
     c.target_scale_x = (int16_t)sx;
     c.target_scale_y = (int16_t)sy;
     c.start_scale_x = c.scale_x;
     c.start_scale_y = c.scale_y;
-}
-
-void card_screen_zoom_card(card_screen* s, int32_t card, int32_t frames, int32_t sx, int32_t sy) {
-    if (!card_ok(card)) return;
-    card_screen_scale_card(s, card, sx, sy);
-    card_sprite& c = s->cards[card];
+    if (flag == 1) return;
     arm_move(c, CARD_SPRITE_MOVE, frames, c.x, c.y);
     c.busy = 1;
+}
+
+void cardgame_8009C960(card_screen* s, int32_t card, int32_t frames, int32_t x, int32_t y) {
+    if (card_ok(card)) retarget(s->cards[card], frames, x, y);
 }
 
 void card_screen_flip_card(card_screen* s, int32_t card) {
@@ -449,24 +460,34 @@ int32_t card_screen_card_code(card_screen* s, int32_t slot) {
 }
 
 int32_t card_screen_upload_pictures(card_screen*, int16_t* slot_map, const int16_t* deck0, const int16_t* deck1) {
+    for (int32_t k = 0; k < CARD_MATCH_SLOTS; k++) {
+        int16_t number = k < CARD_DECK_CARDS                          ? deck0[k]
+                         : k < CARD_SIDE1_FIRST_SLOT + CARD_DECK_CARDS ? deck1[k - CARD_SIDE1_FIRST_SLOT]
+                         : k < CARD_HUNDRED_FIRST_SLOT ? card_fixed_pictures[k - CARD_FIXED_PICTURE_SLOT]
+                                                       : (int16_t)cardgame_8009D140(k - CARD_HUNDRED_FIRST_SLOT);
+        cardgame_8009D0B0(k, number);
+        slot_map[k] = number;
+    }
+    return CARD_MATCH_SLOTS;
+}
+
+void cardgame_8009D0B0(int32_t k, int32_t number) {
     card_object* previous_card = card_module;
     tim_object* previous_tim = tim_module;
     card_object card;
     card_init(&card);
     card_set_image_base(CARD_PICTURE_X, CARD_PICTURE_Y);
     card_set_palette_base(CARD_PICTURE_PALETTE_X, CARD_PICTURE_Y);
-    for (int32_t k = 0; k < CARD_MATCH_SLOTS; k++) {
-        int16_t number = k < CARD_DECK_CARDS          ? deck0[k]
-                         : k < CARD_SIDE1_FIRST_SLOT + CARD_DECK_CARDS ? deck1[k - CARD_SIDE1_FIRST_SLOT]
-                                                                       : card_fixed_pictures[k - CARD_FIXED_PICTURE_SLOT];
-        card_set_slot(k / 8, k % 8);
-        card_select_picture(number + 1);
-        card_upload_picture();
-        slot_map[k] = number;
-    }
+    card_set_slot(k / 8, k % 8);
+    card_select_picture(number + 1);
+    card_upload_picture();
     card_make_current(previous_card);
     tim_make_current(previous_tim);
-    return CARD_MATCH_SLOTS;
+}
+
+int32_t cardgame_8009D140(int32_t i) {
+    if (i < 0 || i >= (int32_t)CARD_MATCH_SLOTS - CARD_HUNDRED_FIRST_SLOT) return 0;
+    return card_fixed_pictures[CARD_HUNDRED_FIRST_SLOT - CARD_FIXED_PICTURE_SLOT + i];
 }
 
 card_screen* card_screen_create(int16_t* slot_map) {

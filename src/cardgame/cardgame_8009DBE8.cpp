@@ -112,9 +112,7 @@ void start_view(card_battle_state* state, card_screen* screen, int32_t request) 
         edge_on(screen, 0, count > 0 ? count : 1);
         return;
     }
-    int32_t count = 0;
-    list_cards(state->players[place.side], place.list, count);
-    list_view_count(state, count);
+    cardgame_8009DF68(state, place.side, place.list);
     lv[CARD_VIEW_PACE] = 0;
 }
 
@@ -145,6 +143,12 @@ void view_step(card_battle_state* state, card_screen* screen, int32_t i) {
 }
 
 } // namespace
+
+void cardgame_8009DF68(card_battle_state* state, int32_t side, int32_t list) {
+    int32_t count = 0;
+    list_cards(state->players[side], list, count);
+    list_view_count(state, count);
+}
 
 GAME_DATA(cardgame) int16_t card_record_rows[2][CARD_SIDES] = {{144, 50}, {156, 38}};
 

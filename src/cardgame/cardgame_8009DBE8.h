@@ -20,6 +20,8 @@ enum : int32_t { CARD_VIEW_TIME, CARD_VIEW_INDEX, CARD_VIEW_PACE, CARD_VIEW_COUN
 enum : int32_t { CARD_RECORD_X = 24 };
 extern int16_t card_record_rows[2][CARD_SIDES];
 
+// Sets the list view's count (of a side's list), time and length.
+void cardgame_8009DF68(card_battle_state* state, int32_t side, int32_t list);
 // Lays out a side's list on card sprites 0 to 39 at full scale.
 void card_list_view(card_battle_state* state, card_screen* screen, int32_t side, int32_t list);
 // Lays out both sides' play records (sprites 0-5 and 6-11) and the play stack (12-14).

@@ -200,6 +200,22 @@ void card_record_play(card_battle_state* state, int32_t side, int32_t slot) {
     card_record_play_at(state, side, slot, rs.count++);
 }
 
+void cardgame_800A0548(card_battle_state* state, card_screen* screen) {
+    state->choice.state = CHOOSE_START;
+    card_show_counters(state, screen);
+    state->funcs.sort(state, state->players[0].hand, state->players[0].hand_count << 16, 0);
+}
+
+void card_drop_marked(card_battle_state* state, int32_t side) {
+    card_battle_player& p = state->players[side];
+    const uint8_t* marked = state->work.marks;
+    for (int32_t i = std::min<int32_t>(p.hand_count, CARD_LIST_POSITIONS) - 1; i >= 0; i--) {
+        if (!marked[i]) continue;
+        for (int32_t k = i; k < p.hand_count - 1; k++) p.hand[k] = p.hand[k + 1];
+        p.hand_count--;
+    }
+}
+
 void card_play_selected(card_battle_state* state, int32_t side) {
     card_battle_player& p = state->players[side];
     card_side_records& rs = state->records[side];
@@ -211,11 +227,7 @@ void card_play_selected(card_battle_state* state, int32_t side) {
         if (marked[i] && rs.count < state->work.selection_count && rs.count < CARD_RECORDS_PER_SIDE)
             card_record_play_at(state, side, p.hand[i], rs.count++);
     }
-    for (int32_t i = std::min<int32_t>(p.hand_count, CARD_LIST_POSITIONS) - 1; i >= 0; i--) {
-        if (!marked[i]) continue;
-        for (int32_t k = i; k < p.hand_count - 1; k++) p.hand[k] = p.hand[k + 1];
-        p.hand_count--;
-    }
+    card_drop_marked(state, side);
 }
 
 int32_t card_choose(card_battle_state* state, card_screen* screen) {

@@ -27,3 +27,9 @@ bool card_kind_targets(card_screen* screen, int32_t kind, int32_t row, int32_t s
 bool card_entry_targets(const card_battle_state* state, card_screen* screen, const card_stack_entry& entry, int32_t place);
 // Writes a side's play record at a place for the card in a slot.
 void card_record_play_at(card_battle_state* state, int32_t side, int32_t slot, int32_t place);
+// The choice phase's start (command states 5 and 7): state 0, the counters shown and side 0's
+// hand sorted by card index.
+void cardgame_800A0548(card_battle_state* state, card_screen* screen);
+// Removes the side's hand cards whose marks are set, from the last to the first, the others
+// keeping their order.
+void card_drop_marked(card_battle_state* state, int32_t side);

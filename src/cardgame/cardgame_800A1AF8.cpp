@@ -3,8 +3,6 @@
 // card on top of the play stack, and the battle menu suspends the running action.
 #include "src/cardgame/cardgame_800A1AF8.h"
 
-#include <cstring>
-
 #include "runtime/core/game_sections.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
@@ -13,6 +11,7 @@
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
+#include "src/cardgame/cardgame_8009F998.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
@@ -57,11 +56,7 @@ void enter_command(card_battle_state* state, card_screen* screen, int32_t next) 
     case 4:
     case 6: state->command_substep = 0; break;
     case 5:
-    case 7:
-        state->choice.state = 0;
-        card_show_counters(state, screen);
-        state->funcs.sort(state, state->players[0].hand, state->players[0].hand_count << 16, 0);
-        break;
+    case 7: cardgame_800A0548(state, screen); break;
     case 8: cardgame_800A0F4C(state, screen); break;
     case 9: card_next_bout(state, screen); break;
     default: break;
@@ -254,7 +249,9 @@ int32_t card_resolve_step(card_battle_state* state, card_screen* screen) {
         }
         int8_t depth = stack_depth(state);
         if (depth > 1 && depth <= CARD_STACK_ENTRIES) state->stack[depth - 2].link = 0;
-        memset(state->work.marks, 0, CARD_RECORD_PLACES);
+        // The resolved card's marker (icon A, B or C by its level) leaves the record sprites.
+        if (depth >= 1 && depth <= CARD_STACK_ENTRIES)
+            for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) screen->cards[place].icons[depth - 1] = 0;
         rs.step = 10;
         return 0;
     }

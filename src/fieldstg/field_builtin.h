@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "src/fieldstg/field.h"
+#include "src/main/draw_objects.h"
 #include "src/main/fade.h"
 
 struct field_actor;
@@ -97,6 +98,7 @@ struct field_choice {
     int32_t cursor;
     window_anim anim;
     const field_choice_record* record; // its question and answers
+    sprite_object sprite; // of its frame
 };
 
 // A mark over an actor.
@@ -142,6 +144,15 @@ task_object* field_choice_new(task_object* event);
 // A choice prompt with the question and answers of a record (a stage script's own prompts).
 task_object* field_choice_open(const field_choice_record* record);
 void field_choice_task(task_object* task, void* work);
+
+// The field's window sprites (entry 0x2860000) as its boxes draw them: the sprite object made
+// current, bound to the map layer's ordering-table entry 2, fixed on the screen, its picture at
+// (320, 0). Null, with nothing changed, without the map layer or the bank.
+const uint8_t* field_window_sprites(sprite_object* sprite);
+// Image of the window sprites at (x, y) as a box that opens and closes with its animation:
+// nothing while the value is 0, x scaled by the value about the pivot while it is below open.
+void field_window_box(const uint8_t* bank, const window_anim& anim, int32_t image, int32_t x, int32_t y,
+                      int32_t pivot_x, int32_t pivot_y);
 
 // A mark over the player (class 6; its registry id holds the style), shown again in a style,
 // or made to disappear and end.

@@ -1,6 +1,7 @@
 // The field's built-in stage of map 0x210: its init, the stage task that offers the scene of
-// the game mode, the two-way choice prompt that an introduction leads to, and the answers'
-// completion handlers that set the scene's story flags.
+// the game mode, the two-way choice prompt that an introduction leads to (with the window
+// sprites' boxes it and the stage scripts' menus draw), and the answers' completion handlers
+// that set the scene's story flags.
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/fieldstg/field_actor.h"
@@ -8,8 +9,10 @@
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/cdload.h"
+#include "src/main/draw_objects.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -45,9 +48,19 @@ enum : int32_t {
     ANSWER_X = 56,
     QUESTION_X = 40,
     QUESTION_Y = 160,
+    // The prompt's frame, and the window sprites all the field's boxes draw with.
+    FRAME_IMAGE = 69,
+    FRAME_X = 0,
+    FRAME_Y = 172,
+    FRAME_PIVOT_X = 0,
+    FRAME_PIVOT_Y = 195,
+    WINDOW_SPRITES_OT = 2,
+    WINDOW_SPRITES_X = 320,
+    WINDOW_SPRITES_Y = 0,
 };
 
 enum : uint32_t {
+    WINDOW_SPRITES = 0x2860000,
     SOUND_CURSOR = 0x8004513E,
     SOUND_CONFIRM = 0x8004503C,
 };
@@ -114,6 +127,13 @@ void choose(field_choice* c) {
         sound_module.sound_play(SOUND_CONFIRM);
         task->set_substate(task, CLOSING);
     }
+}
+
+void draw_frame(field_choice* c) {
+    sprite_object* previous = sprite_current;
+    if (const uint8_t* bank = field_window_sprites(&c->sprite))
+        field_window_box(bank, c->anim, FRAME_IMAGE, FRAME_X, FRAME_Y, FRAME_PIVOT_X, FRAME_PIVOT_Y);
+    sprite_make_current(previous);
 }
 
 } // namespace
@@ -273,9 +293,10 @@ void field_choice_task(task_object* task, void*) {
         task->set_substate(task, OPENED);
         break;
     case OPENED:
-        if (!field_builtin_funcs.window_anim_step(&c->anim)) return;
-        fill_windows(c);
-        task->set_substate(task, CHOOSING);
+        if (field_builtin_funcs.window_anim_step(&c->anim)) {
+            fill_windows(c);
+            task->set_substate(task, CHOOSING);
+        }
         break;
     case CHOOSING: choose(c); break;
     case CLOSING:
@@ -295,4 +316,27 @@ void field_choice_task(task_object* task, void*) {
         break;
     default: break;
     }
+    draw_frame(c);
+}
+
+const uint8_t* field_window_sprites(sprite_object* sprite) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
+    if (!layer) return nullptr;
+    const uint8_t* bank = cdload_module.cdload_get_entry((int32_t)WINDOW_SPRITES);
+    if (!bank) return nullptr;
+    sprite_init(sprite);
+    sprite_bind_layer_object(layer, WINDOW_SPRITES_OT);
+    sprite_set_texture(WINDOW_SPRITES_X, WINDOW_SPRITES_Y);
+    sprite_set_follow_scroll(0);
+    return bank;
+}
+
+void field_window_box(const uint8_t* bank, const window_anim& anim, int32_t image, int32_t x, int32_t y,
+                      int32_t pivot_x, int32_t pivot_y) {
+    if (!anim.value) return;
+    const int32_t sx = anim.value < WINDOW_ANIM_OPEN ? anim.value : DRAW_SCALE_ONE;
+    sprite_set_scale(sx, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
+    sprite_set_pivot(pivot_x, pivot_y);
+    sprite_draw(bank, image, x, y);
+    sprite_set_scale(DRAW_SCALE_ONE, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
 }

@@ -49,8 +49,10 @@ const int32_t loader_entries[][3] = {{2, 512, 256}, {3, 576, 256}};
 GAME_BSS(fieldstg) tim_object field_map_tim;
 GAME_BSS(fieldstg) sprite_object field_piece_sprite;
 
-// The last map-data entry found damaged, so that it is logged once.
+// The last map-data entry found damaged, and the last slot number past the slots, so that
+// each is logged once.
 GAME_BSS(fieldstg) int32_t field_map_data_rejected;
+GAME_BSS(fieldstg) int32_t field_map_slot_rejected;
 
 // Opens the entry when its header, its section offsets and its block bytes lie inside it.
 // Changed from the console, which trusted the disc's offsets.
@@ -237,6 +239,15 @@ uint8_t field_map_attribute(int32_t x, int32_t y) {
 }
 
 uint8_t field_load_map_data(int32_t slot, const int32_t* point) {
+    // Changed from the console, which read past the slots: the walk slot comes from map objects
+    // and the game state, and a slot past the eight holds no map.
+    if (slot < 0 || slot >= (int32_t)FIELD_MAP_DATA_SLOTS) {
+        if (field_map_slot_rejected != slot) {
+            port_log("field: map-data slot %d is not one of the %d: read as 0", slot, (int32_t)FIELD_MAP_DATA_SLOTS);
+            field_map_slot_rejected = slot;
+        }
+        return 0;
+    }
     int32_t id = field_map_data[slot];
     if (id == 0) return 0;
     const uint8_t* entry = cdload_module.cdload_get_entry(id);

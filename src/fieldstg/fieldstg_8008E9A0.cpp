@@ -17,8 +17,10 @@
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
+#include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
+#include "src/screens/window_frame.h"
 
 // The game's data.
 GAME_BSS(fieldstg) uint8_t field_gauge_rows[FIELD_GAUGE_ROWS][FIELD_GAUGE_ROW_BYTES];
@@ -52,6 +54,15 @@ enum : int32_t {
     GAUGE_SOUND_STOP = 0x4001B,
     GAUGE_BATTLE_WIN = 4,
     GAUGE_BATTLE_LOSE = 7,
+    GAUGE_PLACES = 1, // its cursor
+    PLACE_GAUGE_CURSOR = 0,
+    // The gauge's stand-in picture: a box centred on its place, the cursor inside it.
+    GAUGE_BOX_W = 96,
+    GAUGE_BOX_H = 24,
+    GAUGE_BOX_DEPTH = 1,
+    GAUGE_CURSOR_DEPTH = 0,
+    GAUGE_CURSOR_INSET = 8,
+    GAUGE_CURSOR_TOP = 5,
     ACTOR_STANDING = 1,
 };
 
@@ -265,6 +276,21 @@ void gauge_move(field_gauge* g) {
     }
 }
 
+// The gauge's own frames in sprite banks 0x1600000 and 0x1600001 are not known: it shows as the
+// message-window frame round a box on its place, with the message cursor at the gauge value.
+void gauge_draw(field_gauge* g) {
+    const screen_box box = {g->x - GAUGE_BOX_W / 2, g->y - GAUGE_BOX_H / 2, GAUGE_BOX_W, GAUGE_BOX_H};
+    window_frame_draw(&g->sprite, FIELD_LAYER_MAP, GAUGE_BOX_DEPTH, box);
+    gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
+    auto* cursor = (message_cursor*)field_place(&g->task, PLACE_GAUGE_CURSOR);
+    if (!layer || !cursor) return;
+    // The cursor is a window: it stands on the screen, where the scrolled box lies.
+    int32_t scroll[2];
+    layer->get_pos(layer, scroll);
+    const int32_t x = box.x + GAUGE_CURSOR_INSET + g->value * (GAUGE_BOX_W - 2 * GAUGE_CURSOR_INSET) / FIELD_GAUGE_TOP;
+    cursor->cursor_set_position(cursor, x - scroll[0], box.y + GAUGE_CURSOR_TOP - scroll[1]);
+}
+
 void gauge_end(field_gauge* g) {
     field_stage_info.event_running = 0;
     if (field_actor* p = player()) p->task.set_substate(&p->task, ACTOR_STANDING);
@@ -331,7 +357,7 @@ void field_spots_dig_far(field_actor* digger) {
 }
 
 task_object* field_gauge_new(int32_t x, int32_t y) {
-    auto* g = (field_gauge*)task_create(field_gauge_task, sizeof(field_gauge), 0);
+    auto* g = (field_gauge*)task_create(field_gauge_task, sizeof(field_gauge), GAUGE_PLACES * (int32_t)TASK_PLACE_SIZE);
     g->x = x;
     g->y = y;
     return &g->task;
@@ -342,10 +368,13 @@ void field_gauge_task(task_object* task, void*) {
     switch (task->state) {
     case TASK_STATE_START:
         gauge_begin(g);
+        field_place(task, PLACE_GAUGE_CURSOR) =
+            &message_cursor_new(FIELD_LAYER_MAP, GAUGE_CURSOR_DEPTH, g->x, g->y)->task;
         task->set_state(task, 1);
         task->set_substate(task, GAUGE_WAITING);
+        gauge_draw(g);
         return;
-    case 1: break;
+    case 1: gauge_draw(g); break;
     default: return;
     }
     switch (task->substate) {

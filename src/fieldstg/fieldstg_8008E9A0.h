@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "src/fieldstg/field.h"
+#include "src/main/draw_objects.h"
 
 struct field_actor;
 struct map_piece;
@@ -62,6 +63,7 @@ struct field_gauge {
     int32_t direction; // 1 up, -1 down
     int32_t ticks;
     int32_t result;
+    sprite_object sprite; // of its frame
 };
 
 // The result rows of the gauge game: 2-bit cells, four to a byte (the game's data).

@@ -348,14 +348,17 @@ void read_header(field_tiles* t) {
     int64_t blocks = (int64_t)columns * rows;
     // Changed from the console: block numbers must fit the wanted list's bytes (255 is none),
     // the block table the header, and a block's sectors what a block can need (each of the 30
-    // loaders holds one); a map that passes any shows no tiles.
+    // loaders holds one); a map that passes any shows no tiles. A zero in either count is an
+    // empty map, whatever the other count says.
     if (columns < 0 || rows < 0 || blocks > FIELD_TILE_BLOCKS_MAX) {
         port_log("tiles: file 0x%X: %d x %d blocks do not fit", t->file, columns, rows);
         columns = rows = 0;
-    } else if (blocks > 0 && block_bytes < (int32_t)CDLOAD_SECTOR_BYTES) {
+    } else if (blocks == 0) {
+        columns = rows = 0;
+    } else if (block_bytes < (int32_t)CDLOAD_SECTOR_BYTES) {
         port_log("tiles: file 0x%X: blocks of %d bytes hold no sector", t->file, block_bytes);
         columns = rows = 0;
-    } else if (blocks > 0 && block_bytes > BLOCK_BYTES_MAX) {
+    } else if (block_bytes > BLOCK_BYTES_MAX) {
         port_log("tiles: file 0x%X: blocks of %d bytes are more than a block needs", t->file, block_bytes);
         columns = rows = 0;
     }

@@ -158,7 +158,9 @@ void field_transport_task(task_object* task, void*) {
 
 void actor_record_move(field_actor* a, const void* record) {
     const int32_t map = gamestate_data.funcs.gamestate_current_map();
-    if (map == MAP_26C || map == MAP_2D4) overlay_resolve(2, FIELD_TRANSPORT_HOOK)();
+    // The hook is a stage script's routine, called through that type; it takes no task here.
+    if (map == MAP_26C || map == MAP_2D4)
+        ((task_object * (*)(task_object*)) overlay_resolve(2, FIELD_TRANSPORT_HOOK))(nullptr);
     a->controller = field_script_walk;
     a->task.set_substate(&a->task, ACTOR_STAND);
     a->facing = 0;

@@ -16,6 +16,8 @@ struct battle_portrait_camera {
 };
 
 void battle_portrait_camera_task(task_object* task, void* work);
+// A portrait camera (no child places) on the fighter, whose place in the scene is viewport.
+battle_portrait_camera* battle_portrait_camera_new(int32_t fighter, battle_model_control* viewport);
 // Builds the portrait view from the fighter's record: its view 6, or 7 in the second idle pose.
 void battle_portrait_camera_setup(battle_portrait_camera* camera);
 // Hands the portrait view to the 3-D library and the portrait layer.

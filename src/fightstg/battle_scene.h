@@ -118,3 +118,6 @@ struct battle_portrait_view {
 };
 enum : int32_t { BATTLE_PORTRAIT_PLACES = 2 };
 void battle_portrait_view_task(task_object* task, void* work);
+battle_portrait_view* battle_portrait_new();
+// The portrait window's frame sprite, on the menus' layer.
+void battle_portrait_frame();

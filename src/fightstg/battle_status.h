@@ -14,9 +14,6 @@
 
 enum : int32_t {
     BATTLE_FLASH_LAYER = 0x1006,
-    BATTLE_INTERFACE_IMAGE_X = 512, // of BATTLE_MENU_SPRITES
-    BATTLE_SHARED_FILE = 646, // entry 0: the shared interface sprites
-    BATTLE_SHARED_IMAGE_X = 320,
     BATTLE_HUD_PLACES = 5, // the two name windows, the separator, the hit points and the maximum
     BATTLE_HUD_GLIDE = 30, // frame ticks of a gauge's glide
     BATTLE_HUD_RETARGET = 8,

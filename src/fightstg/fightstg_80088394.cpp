@@ -293,3 +293,5 @@ int32_t fightstg_80089148(int32_t kind) {
     default: return BATTLE_CHOICE_NONE;
     }
 }
+
+void fightstg_80089214() {}

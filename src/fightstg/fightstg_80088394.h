@@ -43,3 +43,5 @@ int32_t fightstg_80088394(int32_t choice);
 // An action kind of the enemy's current fighter's record: 1 the attack, kinds 2 and 3 its
 // techniques A and B, kinds 4 to 8 -1 to -5, any other 0.
 int32_t fightstg_80089148(int32_t kind);
+// An empty routine that follows the enemy's choice on the console; nothing calls it.
+void fightstg_80089214();

@@ -30,11 +30,7 @@ GAME_BSS(fightstg) int32_t battle_anim_kept_idle;
 
 namespace {
 
-enum : int32_t {
-    RUN_ON = 0, // the next command follows in this frame
-    WAIT = 1,   // this command runs again next frame
-    CUT = 2,    // the command's words run past the entry: the end command
-};
+enum : int32_t { RUN_ON = BATTLE_ANIM_RUN_ON, WAIT = BATTLE_ANIM_WAIT, CUT = BATTLE_ANIM_CUT };
 
 enum : int32_t {
     SCRIPT_LOADS_BANK = 12, // loads sound bank 70 before it runs
@@ -95,7 +91,9 @@ void start_reaction(battle_anim_state* a, int32_t script) {
     put(places_of(a), BATTLE_ANIM_REACTION, &r->task);
 }
 
-int32_t command_reaction(battle_anim_state* a) {
+} // namespace
+
+int32_t fightstg_8008B69C(battle_anim_state* a) {
     if (!has(a, 1)) return CUT;
     int16_t kind = next(a);
     if (kind == 0) {
@@ -109,7 +107,7 @@ int32_t command_reaction(battle_anim_state* a) {
 }
 
 // The words a model sub-command reads after its target word.
-int32_t model_words(int32_t sub, const battle_anim_state* a) {
+static int32_t model_words(int32_t sub, const battle_anim_state* a) {
     switch (sub) {
     case 1:
     case 2:
@@ -121,7 +119,7 @@ int32_t model_words(int32_t sub, const battle_anim_state* a) {
     }
 }
 
-void glide_to(battle_anim_state* a, battle_model_control* model, const int16_t* target, int32_t frames) {
+static void glide_to(battle_anim_state* a, battle_model_control* model, const int16_t* target, int32_t frames) {
     if (frames == 0) {
         std::memcpy(model->position, target, sizeof model->position);
         return;
@@ -129,7 +127,7 @@ void glide_to(battle_anim_state* a, battle_model_control* model, const int16_t* 
     put(places_of(a), BATTLE_ANIM_MOVER, battle_glide_new(model, target, frames));
 }
 
-int32_t command_model(battle_anim_state* a) {
+int32_t fightstg_8008B7F4(battle_anim_state* a) {
     if (!has(a, 2)) return CUT;
     int16_t sub = next(a);
     int32_t key = fightstg_8008B630(next(a), a->side);
@@ -198,7 +196,7 @@ int32_t command_model(battle_anim_state* a) {
     return RUN_ON;
 }
 
-int32_t command_sprites(battle_anim_state* a) {
+int32_t fightstg_8008BC80(battle_anim_state* a) {
     if (!has(a, 2)) return CUT;
     int16_t mode = a->cursor[0];
     int32_t key = a->cursor[1] == ASK_SUB_KIND ? a->anim.sub_kind : a->cursor[1];
@@ -233,7 +231,7 @@ int32_t command_sprites(battle_anim_state* a) {
     return RUN_ON;
 }
 
-int32_t command_arena(battle_anim_state* a) {
+int32_t fightstg_8008C2CC(battle_anim_state* a) {
     if (!has(a, 2)) return CUT;
     int16_t mode = a->cursor[0];
     int32_t arena = a->cursor[1] == ASK_EFFECT_INDEX ? a->anim.effect_index : a->cursor[1];
@@ -263,7 +261,7 @@ int32_t command_arena(battle_anim_state* a) {
     return RUN_ON;
 }
 
-int32_t command_camera(battle_anim_state* a) {
+int32_t fightstg_8008C004(battle_anim_state* a) {
     if (!has(a, 2)) return CUT;
     int16_t frames = a->cursor[0];
     int16_t kind = a->cursor[1];
@@ -297,7 +295,7 @@ int32_t command_camera(battle_anim_state* a) {
     return RUN_ON;
 }
 
-int32_t command_effect(battle_anim_state* a) {
+int32_t fightstg_8008BEA8(battle_anim_state* a) {
     if (!has(a, 2)) return CUT;
     int16_t mode = a->cursor[0];
     int16_t key = a->cursor[1];
@@ -321,7 +319,7 @@ int32_t command_effect(battle_anim_state* a) {
     return RUN_ON;
 }
 
-int32_t command_flash(battle_anim_state* a) {
+int32_t fightstg_8008C514(battle_anim_state* a) {
     if (!has(a, 2)) return CUT;
     int16_t mode = next(a);
     int16_t n = next(a);
@@ -331,12 +329,12 @@ int32_t command_flash(battle_anim_state* a) {
     return RUN_ON;
 }
 
-void play_sound(battle_anim_state* a, int32_t effect, int32_t frames) {
+static void play_sound(battle_anim_state* a, int32_t effect, int32_t frames) {
     task_object** places = places_of(a);
     if (!places[BATTLE_ANIM_SOUND]) places[BATTLE_ANIM_SOUND] = battle_sound_new(effect, frames);
 }
 
-int32_t command_sound(battle_anim_state* a) {
+int32_t fightstg_8008C454(battle_anim_state* a) {
     if (!has(a, 2)) return CUT;
     int32_t effect = next(a);
     int16_t frames = next(a);
@@ -350,7 +348,7 @@ int32_t command_sound(battle_anim_state* a) {
     return RUN_ON;
 }
 
-int32_t command_wait(battle_anim_state* a) {
+int32_t fightstg_8008C220(battle_anim_state* a) {
     if (!has(a, 1)) return CUT;
     if (!a->waiting) {
         a->waiting = 1;
@@ -364,6 +362,8 @@ int32_t command_wait(battle_anim_state* a) {
     a->cursor++;
     return RUN_ON;
 }
+
+namespace {
 
 // Offset word n of a block's table (a negative one reads as too large to lie inside).
 uint32_t offset_at(const uint8_t* block, uint32_t n) {
@@ -451,15 +451,15 @@ void start(battle_anim_state* a) {
 
 int32_t run_command(battle_anim_state* a, int32_t opcode) {
     switch (opcode) {
-    case 1: return command_reaction(a);
-    case 2: return command_model(a);
-    case 3: return command_sprites(a);
-    case 4: return command_arena(a);
-    case 5: return command_camera(a);
-    case 6: return command_effect(a);
-    case 7: return command_flash(a);
-    case 10: return command_sound(a);
-    case 11: return command_wait(a);
+    case 1: return fightstg_8008B69C(a);
+    case 2: return fightstg_8008B7F4(a);
+    case 3: return fightstg_8008BC80(a);
+    case 4: return fightstg_8008C2CC(a);
+    case 5: return fightstg_8008C004(a);
+    case 6: return fightstg_8008BEA8(a);
+    case 7: return fightstg_8008C514(a);
+    case 10: return fightstg_8008C454(a);
+    case 11: return fightstg_8008C220(a);
     default: return RUN_ON; // 8, 9 and unknown opcodes: one word
     }
 }

@@ -49,5 +49,19 @@ uint32_t battle_entry_bytes(const uint8_t* entry);
 // up to the lowest offset it holds (a word that points back into it is no offset); → its bytes.
 uint32_t battle_offset_table_bytes(const uint8_t* block, uint32_t room);
 
+// The interpreter's commands, each reading its words at the task's cursor: → BATTLE_ANIM_RUN_ON
+// (the next command follows in this frame), BATTLE_ANIM_WAIT (this command runs again next
+// frame) or BATTLE_ANIM_CUT (its words run past the script's entry: the end command).
+enum : int32_t { BATTLE_ANIM_RUN_ON = 0, BATTLE_ANIM_WAIT = 1, BATTLE_ANIM_CUT = 2 };
+int32_t fightstg_8008B69C(battle_anim_state* a); // 1: the other side's reaction
+int32_t fightstg_8008B7F4(battle_anim_state* a); // 2: a model command
+int32_t fightstg_8008BC80(battle_anim_state* a); // 3: an image set's load, or a sprite set
+int32_t fightstg_8008C2CC(battle_anim_state* a); // 4: an arena's load or change
+int32_t fightstg_8008C004(battle_anim_state* a); // 5: the camera
+int32_t fightstg_8008BEA8(battle_anim_state* a); // 6: an effect model's load, or the model
+int32_t fightstg_8008C514(battle_anim_state* a); // 7: the flash
+int32_t fightstg_8008C454(battle_anim_state* a); // 10: a sound
+int32_t fightstg_8008C220(battle_anim_state* a); // 11: a wait
+
 void fightstg_8008C590(task_object* task, void* work);
 void fightstg_8008C93C(task_object* task, void* work);

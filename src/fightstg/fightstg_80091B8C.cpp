@@ -138,6 +138,14 @@ void battle_portrait_camera_task(task_object* task, void*) {
     }
 }
 
+battle_portrait_camera* battle_portrait_camera_new(int32_t fighter, battle_model_control* viewport) {
+    auto* camera =
+        (battle_portrait_camera*)task_create(battle_portrait_camera_task, (int32_t)sizeof(battle_portrait_camera), 0);
+    camera->fighter = fighter;
+    camera->viewport = viewport;
+    return camera;
+}
+
 void battle_camera_task(task_object* task, void*) {
     auto* c = (battle_camera*)task;
     switch (task->state) {

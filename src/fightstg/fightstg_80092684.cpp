@@ -55,9 +55,7 @@ void ensure_hud(battle_menu_dispatcher* d) {
 }
 
 void ensure_portrait(battle_menu_dispatcher* d) {
-    if (!place(d, PORTRAIT))
-        place(d, PORTRAIT) = task_create(battle_portrait_view_task, (int32_t)sizeof(battle_portrait_view),
-                                         BATTLE_PORTRAIT_PLACES * (int32_t)TASK_PLACE_SIZE);
+    if (!place(d, PORTRAIT)) place(d, PORTRAIT) = &battle_portrait_new()->task;
 }
 
 void ensure_idle_camera(battle_menu_dispatcher* d) {

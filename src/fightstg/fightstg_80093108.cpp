@@ -95,11 +95,6 @@ void draw_gauge(const battle_hud_gauge& g, int32_t maximum, bool party) {
     else draw_bar(ENEMY_BAR_X - t, ENEMY_BAR_X, BAR_TOP, BAR_BOTTOM, c);
 }
 
-const uint8_t* interface_bank() {
-    sprite_set_texture(BATTLE_INTERFACE_IMAGE_X, 0);
-    return cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16);
-}
-
 // The party creature's form gauge, 0 to 1000.
 void draw_form_gauge() {
     int32_t m = gamestate_data.funcs.gamestate_party_member(battle_current(BATTLE_SIDE_PARTY));
@@ -107,7 +102,7 @@ void draw_form_gauge() {
     // have a gauge, the others show an empty one.
     int32_t v = m >= 0 && m < (int32_t)GAMESTATE_CREATURES ? records_state.form_gauges[m] : 0;
     int32_t frame = gfx_module.gfx_clock() / 4 % 4;
-    const uint8_t* bank = interface_bank();
+    const uint8_t* bank = battle_interface_sprites();
     sprite_draw(bank, 30, 260, 61);
     if (v < BATTLE_FORM_GAUGE_FULL) {
         // No colour is given for the form gauge's bar: it uses the hit-point gauge's green pair.
@@ -128,7 +123,7 @@ int32_t marker_state(const fighter_slot& f) {
 }
 
 void draw_markers() {
-    const uint8_t* bank = interface_bank();
+    const uint8_t* bank = battle_interface_sprites();
     for (int32_t side : {BATTLE_SIDE_PARTY, BATTLE_SIDE_ENEMY}) {
         int32_t current = battle_current(side);
         for (int32_t k = 0; k < BATTLE_SIDE_FIGHTERS; k++) {
@@ -225,7 +220,7 @@ void battle_hud_names(battle_hud* hud) {
 void battle_hud_draw(battle_hud* hud) {
     sprite_make_current(&hud->sprite);
     sprite_bind_layer(BATTLE_MENU_LAYER, 0);
-    const uint8_t* bank = interface_bank();
+    const uint8_t* bank = battle_interface_sprites();
     sprite_draw(bank, 0, 8, 15);
     sprite_draw(bank, 1, 161, 15);
     battle_hud_names(hud);

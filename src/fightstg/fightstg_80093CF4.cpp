@@ -1,10 +1,12 @@
 // The battle's command list: six rows from the battle message file under a list cursor, greyed
-// and refused by the current fighter's status; the accepted row is the answer. No cancel.
+// and refused by the current fighter's status; the accepted row is the answer. No cancel. Then
+// the frame of the menus' portrait window (battle_scene.h), the routine that follows it.
 #include "src/fightstg/fightstg_80093CF4.h"
 
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
+#include "src/fightstg/battle_scene.h"
 #include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
@@ -16,6 +18,9 @@ enum : int32_t {
     FIRST_TEXT = 1, // rows 0 to 5 show texts 1 to 6
     LAST_LOCKED_ROW = 2, // with status bit 3 rows 0 to 2 are refused
     FORM_ROW = 2,        // refused with status bit 5
+    PORTRAIT_FRAME = 10,
+    PORTRAIT_FRAME_X = 246,
+    PORTRAIT_FRAME_Y = 74,
 };
 
 bool row_refused(int32_t row, uint8_t status) {
@@ -65,4 +70,15 @@ task_object* battle_command_new(int32_t start_row, int32_t* result) {
     list->result = result;
     *result = BATTLE_MENU_OPEN;
     return &list->task;
+}
+
+// Its sprite object lives only for the call: the caller's is made current again, so that no later
+// draw goes through it.
+void battle_portrait_frame() {
+    sprite_object* previous = sprite_current;
+    sprite_object frame;
+    sprite_init(&frame);
+    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
+    sprite_draw(battle_interface_sprites(), PORTRAIT_FRAME, PORTRAIT_FRAME_X, PORTRAIT_FRAME_Y);
+    sprite_make_current(previous);
 }

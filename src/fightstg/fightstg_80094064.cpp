@@ -18,22 +18,9 @@ enum : int32_t {
     PORTRAIT_CENTRE_X = 258,
     PORTRAIT_CENTRE_Y = 106,
     PORTRAIT_LIST = 50,
-    FRAME_SPRITE = 10,
-    FRAME_X = 246,
-    FRAME_Y = 74,
 };
 
 const vram_rect portrait_rect = {208, 76, 100, 60};
-
-// The window's frame, on the menus' layer.
-void draw_frame() {
-    sprite_object frame;
-    sprite_init(&frame);
-    sprite_make_current(&frame);
-    sprite_bind_layer(BATTLE_MENU_LAYER, 0);
-    sprite_set_texture(BATTLE_INTERFACE_IMAGE_X, 0);
-    sprite_draw(cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16), FRAME_SPRITE, FRAME_X, FRAME_Y);
-}
 
 } // namespace
 
@@ -62,17 +49,14 @@ void battle_portrait_view_task(task_object* task, void* work) {
             place->pass_b.style = 0;
             place->pass_b.on = 1;
             place->pass_b.layer = PORTRAIT_LAYER;
-            auto* camera = (battle_portrait_camera*)task_create(battle_portrait_camera_task,
-                                                                 (int32_t)sizeof(battle_portrait_camera), 0);
-            camera->fighter = place->attachment;
-            camera->viewport = place;
+            battle_portrait_camera* camera = battle_portrait_camera_new(place->attachment, place);
             // The new camera takes the free place; the one it replaces ends.
             int32_t old = places[0] ? 0 : 1;
             places[1 - old] = &camera->task;
             if (places[old]) places[old]->set_state(places[old], TASK_STATE_END);
             task->next_substate(task);
         }
-        draw_frame();
+        battle_portrait_frame();
         return;
     }
     case 2:
@@ -84,4 +68,9 @@ void battle_portrait_view_task(task_object* task, void* work) {
         gfx_module.gfx_remove_layer(PORTRAIT_LAYER);
         return;
     }
+}
+
+battle_portrait_view* battle_portrait_new() {
+    return (battle_portrait_view*)task_create(battle_portrait_view_task, (int32_t)sizeof(battle_portrait_view),
+                                              BATTLE_PORTRAIT_PLACES * (int32_t)TASK_PLACE_SIZE);
 }

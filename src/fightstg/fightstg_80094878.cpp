@@ -33,8 +33,6 @@ enum : int32_t {
     SKILL_LEVEL = 2,     // signed byte of a learned skill entry
     SKILL_TECHNIQUES = 8, // bytes: words 4 to 9
     SPECIES_TECHNIQUE = 40,
-    ELEMENT_BYTE = 4,
-    ELEMENT_ICONS = 55,
 };
 
 enum : uint16_t { OWN = 0x8000, PASSED = 0x4000, NUMBER = 0x1FFF };
@@ -137,22 +135,11 @@ void gather(battle_info_panel* p) {
 
 int32_t capped(int32_t v) { return v > BATTLE_INFO_STAT_CAP ? BATTLE_INFO_STAT_CAP : v; }
 
-const uint8_t* bank(int32_t file, int32_t image_x) {
-    sprite_set_texture(image_x, 0);
-    return cdload_module.cdload_get_entry(file << 16);
-}
-
-int32_t element_of(int32_t word) {
-    int32_t t = word & NUMBER;
-    if (t < 1 || t > BATTLE_TECHNIQUES) return 0;
-    return battle_technique_record(t)[ELEMENT_BYTE];
-}
-
 } // namespace
 
 void battle_info_panel_arrows(battle_info_panel*) {
     if (!(gfx_module.gfx_clock() & 0x10)) return;
-    const uint8_t* b = bank(BATTLE_MENU_SPRITES, BATTLE_INTERFACE_IMAGE_X);
+    const uint8_t* b = battle_interface_sprites();
     sprite_draw(b, 31, 24, 171);
     sprite_draw(b, 32, 72, 171);
 }
@@ -167,8 +154,8 @@ void battle_info_panel_headers(battle_info_panel* p) {
 }
 
 void battle_info_panel_stats_frame(battle_info_panel*) {
-    sprite_draw(bank(BATTLE_SHARED_FILE, BATTLE_SHARED_IMAGE_X), 35, 24, 81);
-    sprite_draw(bank(BATTLE_MENU_SPRITES, BATTLE_INTERFACE_IMAGE_X), 37, 16, 74);
+    sprite_draw(battle_shared_sprites(), 35, 24, 81);
+    sprite_draw(battle_interface_sprites(), 37, 16, 74);
 }
 
 void battle_info_panel_stats(battle_info_panel* p) {
@@ -182,10 +169,10 @@ void battle_info_panel_stats(battle_info_panel* p) {
 }
 
 void battle_info_panel_icons(battle_info_panel* p) {
-    const uint8_t* shared = bank(BATTLE_SHARED_FILE, BATTLE_SHARED_IMAGE_X);
+    const uint8_t* shared = battle_shared_sprites();
     for (int32_t i = 0; i < BATTLE_INFO_ROWS && p->techniques[i]; i++)
-        sprite_draw(shared, ELEMENT_ICONS + element_of(p->techniques[i]), 24, 81 + ROW_STEP * i);
-    sprite_draw(bank(BATTLE_MENU_SPRITES, BATTLE_INTERFACE_IMAGE_X), 38, 16, 74);
+        sprite_draw(shared, battle_technique_icon(p->techniques[i]), 24, 81 + ROW_STEP * i);
+    sprite_draw(battle_interface_sprites(), 38, 16, 74);
 }
 
 void battle_info_panel_techniques(battle_info_panel* p) {

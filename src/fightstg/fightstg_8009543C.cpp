@@ -10,6 +10,7 @@
 #include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
+#include "src/main/records.h"
 #include "src/main/sound.h"
 
 namespace {
@@ -48,7 +49,12 @@ void describe(battle_item_menu* m) {
 
 } // namespace
 
-void battle_item_menu_draw(battle_item_menu* m) { battle_menu_page_frames(&m->sprite, m->page, m->page_count); }
+void battle_item_menu_draw(battle_item_menu* m) {
+    const int32_t first = m->page * BATTLE_ITEM_PAGE_ROWS;
+    for (int32_t i = 0; i < rows_from(m, m->page); i++)
+        battle_menu_row_icon(&m->sprite, records_funcs.records_char_table(m->usable[first + i]), i);
+    battle_menu_page_frames(&m->sprite, m->page, m->page_count);
+}
 
 void battle_item_menu_open(battle_item_menu* m) {
     battle_menu_page_windows(&m->task, BATTLE_ITEM_PAGE_ROWS);

@@ -107,7 +107,14 @@ void battle_technique_list(battle_technique_menu* m) {
         port_log("battle: the technique list is full: technique %d is left out", own & BATTLE_TECHNIQUE_NUMBER);
 }
 
-void battle_technique_menu_draw(battle_technique_menu* m) { battle_menu_page_frames(&m->sprite, m->page, m->page_count); }
+// The rows' technique icons stand where the item menu's item icons do: the two lists share their
+// rows, arrows and frames.
+void battle_technique_menu_draw(battle_technique_menu* m) {
+    const int32_t first = m->page * BATTLE_TECHNIQUE_PAGE_ROWS;
+    for (int32_t i = 0; i < rows_from(m, m->page); i++)
+        battle_menu_row_icon(&m->sprite, battle_technique_icon(m->techniques[first + i]), i);
+    battle_menu_page_frames(&m->sprite, m->page, m->page_count);
+}
 
 void battle_technique_menu_open(battle_technique_menu* m) {
     battle_menu_page_windows(&m->task, BATTLE_TECHNIQUE_PAGE_ROWS);

@@ -7,6 +7,7 @@
 #include "port/game/patches.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_caption.h"
+#include "src/fightstg/fightstg_8009ADD4.h"
 #include "src/fightstg/fightstg_8009B8D0.h"
 #include "src/main/cdload.h"
 #include "src/main/gamestate.h"
@@ -25,13 +26,11 @@ enum : int32_t {
     UPPER_Y = 194,
     LOWER_Y = 208,
     GLYPH_SET = 1,
-    PROMPT_FILE = 646,
     PROMPT_SPRITE = 10,
     PROMPT_X = 291,
     PROMPT_Y = 208,
     PROMPT_FRAMES = 5,
     PROMPT_FRAME_TIME = 3,
-    FRAME_FILE = 1109,
     FRAME_SPRITE = 49,
     FRAME_X = 11,
     FRAME_Y = 188,
@@ -303,7 +302,7 @@ void battle_caption_prompt(int32_t* frame, int32_t* time) {
         *time = gfx_module.gfx_clock();
     }
     sprite_set_palette_row(*frame);
-    sprite_draw(cdload_module.cdload_get_entry(PROMPT_FILE << 16), PROMPT_SPRITE, PROMPT_X, PROMPT_Y);
+    sprite_draw(battle_shared_sprites(), PROMPT_SPRITE, PROMPT_X, PROMPT_Y);
     sprite_set_palette_row(0);
 }
 
@@ -312,7 +311,7 @@ void battle_caption_draw(battle_caption* c) {
     sprite_bind_layer(BATTLE_CAPTION_LAYER, 0);
     if (c->prompt_shown) battle_caption_prompt(&c->prompt_frame, &c->prompt_time);
     sprite_set_palette_row(0);
-    sprite_draw(cdload_module.cdload_get_entry(FRAME_FILE << 16), FRAME_SPRITE, FRAME_X, FRAME_Y);
+    sprite_draw(battle_interface_sprites(), FRAME_SPRITE, FRAME_X, FRAME_Y);
 }
 
 void battle_caption_task2(task_object* task, void*) {

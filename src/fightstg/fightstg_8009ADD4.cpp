@@ -4,6 +4,7 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/game_sections.h"
+#include "src/fightstg/battle.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scripts.h"
 #include "src/main/cdload.h"
@@ -36,6 +37,12 @@ enum : int32_t {
     LIST_FRAME = 39,
     COUNT_FRAME = 40,
     CAPTION_FRAME = 49,
+    ROW_ICON_X = 29,
+    ROW_ICON_Y = 69,
+    ROW_ICON_STEP = 14,
+    TECHNIQUE_NUMBER = 0x1FFF, // of a technique word
+    ICON_BYTE = 4,             // of a technique record, its attack kind: it picks the icon
+    FIRST_TECHNIQUE_ICON = 55, // the icon of attack kind 0
 };
 
 } // namespace
@@ -70,6 +77,22 @@ void battle_menu_page_windows(task_object* menu, int32_t page_rows) {
     places[1 + page_rows] = &battle_menu_window(GLYPH_SET, DESCRIPTION_X, DESCRIPTION_Y)->task;
 }
 
+const uint8_t* battle_interface_sprites() {
+    sprite_set_texture(BATTLE_INTERFACE_IMAGE_X, 0);
+    return cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16);
+}
+
+const uint8_t* battle_shared_sprites() {
+    sprite_set_texture(BATTLE_SHARED_IMAGE_X, 0);
+    return cdload_module.cdload_get_entry(BATTLE_SHARED_FILE << 16);
+}
+
+int32_t battle_technique_icon(int32_t word) {
+    const int32_t t = word & TECHNIQUE_NUMBER;
+    if (t < 1 || t > BATTLE_TECHNIQUES) return FIRST_TECHNIQUE_ICON;
+    return FIRST_TECHNIQUE_ICON + battle_technique_record(t)[ICON_BYTE];
+}
+
 void battle_menu_bind(sprite_object* sprite) {
     sprite_make_current(sprite);
     sprite_bind_layer(BATTLE_MENU_LAYER, 0);
@@ -77,7 +100,7 @@ void battle_menu_bind(sprite_object* sprite) {
 
 void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y) {
     battle_menu_bind(sprite);
-    sprite_draw(cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16), id, x, y);
+    sprite_draw(battle_interface_sprites(), id, x, y);
 }
 
 void battle_menu_page_frames(sprite_object* sprite, int32_t page, int32_t page_count) {
@@ -87,6 +110,11 @@ void battle_menu_page_frames(sprite_object* sprite, int32_t page, int32_t page_c
     battle_menu_sprite(sprite, LIST_FRAME, 8, 62);
     battle_menu_sprite(sprite, COUNT_FRAME, 166, 160);
     battle_menu_sprite(sprite, CAPTION_FRAME, 11, 188);
+}
+
+void battle_menu_row_icon(sprite_object* sprite, int32_t icon, int32_t row) {
+    battle_menu_bind(sprite);
+    sprite_draw(battle_shared_sprites(), icon, ROW_ICON_X, ROW_ICON_Y + ROW_ICON_STEP * row);
 }
 
 int32_t battle_menu_page_rows(int32_t count, int32_t page, int32_t page_rows) {
@@ -110,7 +138,7 @@ bool battle_menu_turn_page(battle_cursor* cursor, uint16_t pressed, int32_t* pag
 
 void battle_cursor_draw(battle_cursor* c) {
     battle_menu_bind(&c->sprite);
-    const uint8_t* bank = cdload_module.cdload_get_entry(BATTLE_MENU_SPRITES << 16);
+    const uint8_t* bank = battle_interface_sprites();
     int32_t ticks = gfx_module.gfx_frame_ticks();
     for (int32_t i = 0; i < c->layout.rows; i++) {
         int32_t& timer = c->timers[i];

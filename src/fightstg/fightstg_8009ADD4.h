@@ -12,6 +12,9 @@ enum : int32_t {
     BATTLE_CURSOR_NO_ICONS = -1,
     BATTLE_MENU_LAYER = 4101,
     BATTLE_MENU_SPRITES = 1109, // the battle interface sprites, entry 0
+    BATTLE_INTERFACE_IMAGE_X = 512, // where BATTLE_MENU_SPRITES' picture lies
+    BATTLE_SHARED_FILE = 646,       // entry 0: the shared interface sprites
+    BATTLE_SHARED_IMAGE_X = 320,
     BATTLE_PAD_UP = 0x0010,
     BATTLE_PAD_DOWN = 0x0040,
     BATTLE_PAD_L1 = 0x0400,
@@ -72,6 +75,13 @@ void battle_menu_cancel(task_object* menu, int32_t* result);
 // The item and technique menus' windows: places 1 to page_rows the rows, 14 pixels apart from
 // (44, 68), and place page_rows + 1 the description at (20, 194), all of glyph set 1.
 void battle_menu_page_windows(task_object* menu, int32_t page_rows);
+// The current sprite object takes the picture of the battle interface sprites (file 1109) or of
+// the shared interface sprites (file 646); → the bank, null while its file is not loaded.
+const uint8_t* battle_interface_sprites();
+const uint8_t* battle_shared_sprites();
+// A technique word's icon among the shared interface sprites: 55 + byte 4 of its technique's
+// record (the attack kind); 55 for a number outside the techniques.
+int32_t battle_technique_icon(int32_t word);
 // The sprite object made current and bound to the menus' layer.
 void battle_menu_bind(sprite_object* sprite);
 // One of the battle interface sprites on the menus' layer, with the sprite object made current.
@@ -80,6 +90,8 @@ void battle_menu_sprite(sprite_object* sprite, int32_t id, int32_t x, int32_t y)
 // The paged lists (items, techniques): the arrows to the pages before and after this one,
 // blinking with the clock, and the list's frames.
 void battle_menu_page_frames(sprite_object* sprite, int32_t page, int32_t page_count);
+// The icon of a paged list's row: a shared interface sprite at the row's start.
+void battle_menu_row_icon(sprite_object* sprite, int32_t icon, int32_t row);
 // The rows of a page of page_rows rows in a list of count entries.
 int32_t battle_menu_page_rows(int32_t count, int32_t page, int32_t page_rows);
 // L1 and R1 turn the page, held within 0 .. page_count - 1; when it changes, the cursor goes to

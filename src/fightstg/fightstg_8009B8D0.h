@@ -22,6 +22,8 @@ struct battle_table_funcs_record {
 };
 extern battle_table_funcs_record battle_table_funcs;
 
+// The index of the first record of a key before the key-0 end, or -1.
+int32_t battle_table_index(int32_t key);
 // The record of a key; a key the file lacks reads as a zero record.
 uint8_t* battle_table_lookup(int32_t key);
 // The species name number (an entry of the species-name text file) of an enemy species.

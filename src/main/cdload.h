@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/game_view.h"
+
 enum : uint32_t {
     FILETABLE_FILES = 2382,
     CDLOAD_SLOTS = 64,
@@ -26,7 +28,7 @@ enum : int32_t {
 
 struct filetable_funcs_record {
     int32_t (*filetable_exists)(int32_t file);
-    uint16_t (*filetable_sectors_of)(int32_t file);
+    game_file_sectors_fn* filetable_sectors_of;
     int32_t (*filetable_lba_of)(int32_t file);
     void (*filetable_locate)(int32_t file, int32_t offset, uint8_t* loc);
 };

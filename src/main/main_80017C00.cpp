@@ -12,7 +12,7 @@ GAME_DATA(main) cdload_reader_record cdload_reader = {
     CDLOAD_IDLE, 0, 0, 0, nullptr, nullptr, {}, 0, 0, nullptr, 0, cdload_busy, cdload_read,
 };
 GAME_BSS(main) uint8_t cdload_mode;
-GAME_BSS(main) alignas(4) uint8_t cdload_sector_header[12];
+alignas(4) GAME_BSS(main) uint8_t cdload_sector_header[12];
 
 namespace {
 

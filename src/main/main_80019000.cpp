@@ -4,6 +4,7 @@
 // draws is its owner's.
 #include <cstring>
 
+#include "port/game/patches.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/psyq/draw_env.h"
@@ -29,7 +30,6 @@ namespace {
 
 enum : int32_t {
     DRAWING_BUFFER_LINES = 256, // the two drawing buffers lie one above the other in video memory
-    SCREEN_MARGIN = 0,          // the widescreen margin the runtime does not publish yet
 };
 
 int32_t vsync_units() { return records_60hz ? GFX_VSYNC_UNITS_60HZ : GFX_VSYNC_UNITS_50HZ; }
@@ -100,10 +100,13 @@ void layer_add_pos(gfx_layer* l, int32_t dx, int32_t dy) {
     l->pos[1] += dy;
 }
 
+// The rectangle takes in the columns the widescreen mod shows beside the screen, so that what is
+// drawn there is not culled.
 void layer_get_rect(gfx_layer* l, vram_rect* out) {
-    out->x = (int16_t)(l->env.clip.x + (l->pos[0] >> 8) - l->scroll[0] - SCREEN_MARGIN);
+    const int32_t margin = patches.port_field_wide;
+    out->x = (int16_t)(l->env.clip.x + (l->pos[0] >> 8) - l->scroll[0] - margin);
     out->y = (int16_t)(l->env.clip.y + (l->pos[1] >> 8) - l->scroll[1]);
-    out->w = (int16_t)(l->env.clip.w + 2 * SCREEN_MARGIN);
+    out->w = (int16_t)(l->env.clip.w + 2 * margin);
     out->h = l->env.clip.h;
 }
 

@@ -2,6 +2,7 @@
 // head file copied into the slot's own buffer, the VAB body sent to the slot's SPU address and
 // the SEP files opened, one step per frame through the file cache. Not the sequencer or the
 // voices (the runtime's sound library).
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/game_sections.h"
@@ -46,6 +47,10 @@ int32_t tone_of(uint32_t id) { return (int32_t)((id >> 7) & 0xF); }
 int32_t note_of(uint32_t id) { return (int32_t)(id & 0x7F); }
 
 uint32_t head_bytes_of(int32_t slot) { return slot == 0 ? SOUND_HEAD_BYTES_SLOT0 : SOUND_HEAD_BYTES; }
+
+uint32_t head_file_bytes(const sound_bank_descriptor* d) {
+    return (uint32_t)filetable_funcs.filetable_sectors_of(d->head_file) * CDLOAD_SECTOR_BYTES;
+}
 
 // Changed from the console, which read past the bank table and the slot's SEP ids: a sequence
 // id whose SEP index the slot does not hold finds no slot.
@@ -115,7 +120,7 @@ void copy_head_file() {
     const sound_bank_descriptor* d = sound_module.load_descriptor;
     const int32_t s = sound_module.load_slot;
     sound_slot* slot = &sound_module.slots[s];
-    uint32_t bytes = (uint32_t)filetable_funcs.filetable_sectors_of(d->head_file) * CDLOAD_SECTOR_BYTES;
+    uint32_t bytes = head_file_bytes(d);
     // Changed from the console: a head file longer than the slot's buffer is cut to it.
     if (bytes > head_bytes_of(s)) {
         port_log("sound: head file %d of %u bytes is cut to slot %d's %u", d->head_file, bytes, s, head_bytes_of(s));
@@ -147,10 +152,13 @@ void open_seps() {
     sound_slot* slot = &sound_module.slots[s];
     heap_funcs.heap_set_tag(cached_buffer(d->body_file), 0);
     cdload_module.cdload_free(d->body_file);
+    // The SEP's sequences must end within the head file's bytes that the buffer holds.
+    const uint8_t* head_end = slot->head_buffer + std::min(head_file_bytes(d), head_bytes_of(s));
     int16_t count = 0;
     for (; count < SOUND_SLOT_SEPS && d->sep_entries[count]; count++) {
         const uint8_t* sep = head_entry(s, d->sep_entries[count]);
-        slot->sep_ids[count] = (int16_t)(sep ? SsSepOpen(sep, slot->vab, SOUND_SEP_SEQUENCES) : -1);
+        const uint32_t left = sep && sep < head_end ? (uint32_t)(head_end - sep) : 0;
+        slot->sep_ids[count] = (int16_t)(sep ? SsSepOpen(sep, slot->vab, SOUND_SEP_SEQUENCES, left) : -1);
     }
     slot->sep_count = count;
     sound_module.load_state = SOUND_LOAD_IDLE;

@@ -23,3 +23,11 @@ bool card_shows_description(int32_t number) {
 bool card_shows_numbers(int32_t number, const card_facts& facts) {
     return facts.record && facts.picture_class == 0 && !card_shows_description(number);
 }
+
+int32_t card_number_digits(int32_t value, int32_t tens_x, card_digit out[2]) {
+    enum : int32_t { FRAME_DIGIT = 30, DIGIT_STEP = 7 };
+    int32_t n = 0;
+    if (value / 10 % 10 != 0) out[n++] = {FRAME_DIGIT + value / 10 % 10, tens_x};
+    out[n++] = {FRAME_DIGIT + value % 10, tens_x + DIGIT_STEP};
+    return n;
+}

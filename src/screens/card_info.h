@@ -21,3 +21,11 @@ card_facts card_facts_of(int32_t number);
 bool card_shows_description(int32_t number);
 // Whether the panel shows bytes 1 and 2: a class-0 card with card data that is not one of those.
 bool card_shows_numbers(int32_t number, const card_facts& facts);
+
+// A card's small number (0 to 99) as the card screens' sheets draw it: digit d is frame 30 + d,
+// the tens at tens_x and the units 7 pixels further; a tens digit of 0 is left out. The digits
+// go to out; their count is returned.
+struct card_digit {
+    int32_t frame, x;
+};
+int32_t card_number_digits(int32_t value, int32_t tens_x, card_digit out[2]);

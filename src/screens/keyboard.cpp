@@ -22,7 +22,6 @@ const keyboard_copy stcrddek_keyboard = {
     .max_length_language0 = 10,
     .max_length_other = 10,
     .layout = 2,
-    .places = 12,
     .anim_fade_steps = 1,
     .picture = 1905u << 16,
     .frames = 1904u << 16,
@@ -107,7 +106,6 @@ const keyboard_copy stvxname_keyboard = {
     .max_length_language0 = 5,
     .max_length_other = 8,
     .layout = 1,
-    .places = 13,
     .anim_fade_steps = 0,
     .picture = 0x0771u << 16,
     .frames = 0x0770u << 16,
@@ -127,7 +125,6 @@ const keyboard_copy stplnmet_keyboard = {
     .max_length_language0 = 5,
     .max_length_other = 8,
     .layout = 0,
-    .places = 13,
     .anim_fade_steps = 0,
     .picture = 0x0771u << 16,
     .frames = 0x0770u << 16,
@@ -257,12 +254,7 @@ const struct {
 
 keyboard* keyboard_of(task_object* task) { return (keyboard*)task; }
 
-message_window* window(keyboard* k, int32_t place) {
-    // A copy with fewer places than the warning window's (the deck editor's has 12) has no
-    // warning window: writing it would run past the task's places.
-    if (place >= k->task.places) return nullptr;
-    return (message_window*)task_places(&k->task)[place];
-}
+message_window* window(keyboard* k, int32_t place) { return (message_window*)task_places(&k->task)[place]; }
 
 uint16_t code_at(const keyboard* k, int32_t place) { return (uint16_t)(k->name[place][0] << 8 | k->name[place][1]); }
 
@@ -463,7 +455,8 @@ void blink(int32_t* counter, int32_t* clock, int32_t interval, int32_t period) {
 } // namespace
 
 task_object* keyboard_new(const keyboard_copy* copy, const uint8_t* text, int32_t mode) {
-    auto* k = (keyboard*)task_create(keyboard_task, (int32_t)sizeof(keyboard), copy->places * (int32_t)TASK_PLACE_SIZE);
+    auto* k =
+        (keyboard*)task_create(keyboard_task, (int32_t)sizeof(keyboard), KEYBOARD_PLACES * (int32_t)TASK_PLACE_SIZE);
     k->copy = copy;
     k->layout = copy->layout;
     k->layer_key = copy->layer_key;
@@ -551,12 +544,12 @@ void keyboard_input(keyboard* k) {
         break;
     case WARNING_OPENING:
         if (!window_anim_step(&k->warning_anim)) break;
-        if (message_window* w = window(k, WARNING_WINDOW)) w->message_set_entry(w, text_file(), ENTRY_WARNING);
+        window(k, WARNING_WINDOW)->message_set_entry(window(k, WARNING_WINDOW), text_file(), ENTRY_WARNING);
         task->next_substate(task);
         break;
     case WARNING_SHOWN:
         if (!pad_action(pad_state.pad_pressed(0), ACTION_CIRCLE)) break;
-        if (message_window* w = window(k, WARNING_WINDOW)) w->message_set_visible(w, 0);
+        window(k, WARNING_WINDOW)->message_set_visible(window(k, WARNING_WINDOW), 0);
         anim_close(k, &k->warning_anim);
         task->next_substate(task);
         break;
@@ -579,7 +572,6 @@ void keyboard_text(keyboard* k) {
         {HINT_WINDOW + 1, 291, 98}, {WARNING_WINDOW, 62, 114},
     };
     for (const place& p : places) {
-        if (p.place >= k->task.places) continue;
         message_window* w = message_open(k->layer_key, GLYPH_SET, p.x, p.y);
         task_places(&k->task)[p.place] = &w->task;
         if (p.place == TITLE_WINDOW) w->message_set_palette_row(w, 4);
@@ -598,14 +590,13 @@ void keyboard_windows(keyboard* k, int32_t show) {
                              LEGEND_WINDOW + 1, HINT_WINDOW, HINT_WINDOW + 1};
     if (!show) {
         for (int32_t place : shown)
-            if (message_window* w = window(k, place)) w->message_set_visible(w, 0);
+            window(k, place)->message_set_visible(window(k, place), 0);
         return;
     }
     const uint8_t* texts = text_file();
     const int32_t grid_page = k->copy->pages->first + k->page;
     for (int32_t place : shown) {
         message_window* w = window(k, place);
-        if (!w) continue;
         if (place == TITLE_WINDOW) w->message_set_entry(w, texts, ENTRY_TITLE);
         else if (place == NAME_WINDOW) show_name(k);
         else if (place < LEGEND_WINDOW) w->message_set_entry(w, texts, ENTRY_GRID + 3 * grid_page + place - GRID_WINDOW);

@@ -1,7 +1,7 @@
 // The on-screen keyboard: a grid of characters and function keys typed with the pad into a
 // name field of two-byte (Shift-JIS) codes, handed back in the game's text encoding. One
-// implementation for every overlay's copy; a copy's differences (lengths, layout, layer, child
-// places, files, the window animations' step, the suspend method) are its keyboard_copy record.
+// implementation for every overlay's copy; a copy's differences (lengths, layout, layer, files,
+// the window animations' step, the suspend method) are its keyboard_copy record.
 // Not the owner's screen.
 #pragma once
 #include <cstddef>
@@ -11,6 +11,9 @@
 #include "src/main/task.h"
 
 enum : int32_t {
+    // Child places of every copy. Changed from the console: the deck editor's copy had 12, which
+    // left out its empty-name warning's window, so the warning opened without its text.
+    KEYBOARD_PLACES = 13,
     KEYBOARD_NAME_PLACES = 12,
     KEYBOARD_PAGES = 3,
     KEYBOARD_ROWS = 7,
@@ -50,7 +53,6 @@ struct keyboard_copy {
     int32_t max_length_language0; // characters when records_language is 0
     int32_t max_length_other;
     int32_t layout; // 0 or 1: the name field beside the owner's picture; 2: the plain name field
-    int32_t places; // child places of the task
     int32_t anim_fade_steps; // 1: the window animations follow the fast-transitions setting
     uint32_t picture;        // entry id of the picture strips
     uint32_t frames;         // entry id of the sprite frame table

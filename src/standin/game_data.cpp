@@ -19,7 +19,7 @@ constexpr filetable_sectors_record::filetable_sectors_record() : sectors{} {
     sectors[STANDIN_FILE_WSTAG200] = 11;
 }
 GAME_DATA(main) filetable_sectors_record filetable_sectors;
-GAME_DATA(main) uint32_t (*filetable_funcs[2])(uint32_t) = {nullptr, filetable_sectors_of};
+GAME_DATA(main) game_file_sectors_fn* filetable_funcs[2] = {nullptr, filetable_sectors_of};
 GAME_BSS(main) memcard_state_record memcard_state;
 GAME_BSS(main) void* memcard_funcs[7];
 GAME_BSS(main) void* gamestate_flags[4];

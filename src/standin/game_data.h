@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/core/game_view.h"
+
 // Records that hold native pointers or function slots (not readable through the game view).
 struct standin_record_104 { void* slots[13]; };
 struct gamestate_record {
@@ -46,7 +48,7 @@ struct filetable_sectors_record {
     constexpr filetable_sectors_record();
 };
 extern filetable_sectors_record filetable_sectors;
-extern uint32_t (*filetable_funcs[2])(uint32_t);
+extern game_file_sectors_fn* filetable_funcs[2]; // slot 1: filetable_sectors_of
 extern memcard_state_record memcard_state;
 extern void* memcard_funcs[7];
 extern void* gamestate_flags[4];

@@ -90,7 +90,7 @@ void load_file(uint32_t file_id, uint32_t size) {
 }
 
 void load_overlay_and_enter(uint32_t file_id) {
-    load_file(file_id, filetable_sectors_of(file_id) * 2048);
+    load_file(file_id, filetable_sectors_of((int32_t)file_id) * 2048u);
     const overlay_desc* d = overlay_current(tier_of_file(file_id));
     if (!d) port_fatal("standin: file 0x%X is not an overlay", file_id);
     overlay_resolve(d->tier, d->functions[0].ps1_address)();
@@ -223,9 +223,9 @@ void gfx_vsync_callback() {
     standin_sound_tick();
 }
 
-uint32_t filetable_sectors_of(uint32_t file_id) {
-    standin_seen.sectors_of_file = file_id;
-    return file_id < 2382 ? filetable_sectors.sectors[file_id] : 0;
+uint16_t filetable_sectors_of(int32_t file_id) {
+    standin_seen.sectors_of_file = (uint32_t)file_id;
+    return file_id >= 0 && file_id < 2382 ? filetable_sectors.sectors[file_id] : 0;
 }
 
 void gamestate_set_pending_map(int32_t map_id, int32_t parameter) {

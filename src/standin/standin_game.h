@@ -34,7 +34,7 @@ void game_main();
 void gfx_vsync_callback();
 void standin_sound_start();
 void standin_sound_tick(); // the sound library's tick, once the sound is started
-uint32_t filetable_sectors_of(uint32_t file_id);
+uint16_t filetable_sectors_of(int32_t file_id);
 void gamestate_set_pending_map(int32_t map_id, int32_t parameter);
 int32_t gamestate_party_member(int32_t slot);
 // The creature index of each party slot (-1 for none); tests set it.

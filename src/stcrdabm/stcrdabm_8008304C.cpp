@@ -26,7 +26,7 @@ enum : int32_t {
 };
 
 // The frames of the album's sheet the view draws.
-enum : int32_t { FRAME_SLOT = 6, FRAME_NO_NUMBERS = 29, FRAME_DIGIT = 30 };
+enum : int32_t { FRAME_SLOT = 6, FRAME_NO_NUMBERS = 29 };
 
 enum : uint32_t { SOUND_CARDS = 0x4001C };
 
@@ -40,10 +40,10 @@ void card_in_cell(card_object* card, int32_t k) {
     card_set_slot(k % CARD_ALBUM_COLUMNS, k / CARD_ALBUM_COLUMNS);
 }
 
-// A number of 0 to 99 as its digits at tens_x and tens_x + 7; a tens digit of 0 is not drawn.
 void draw_number(int32_t value, int32_t tens_x, int32_t y, int32_t depth) {
-    if (value / 10 % 10 != 0) card_album_sheet_draw(FRAME_DIGIT + value / 10 % 10, tens_x, y, depth);
-    card_album_sheet_draw(FRAME_DIGIT + value % 10, tens_x + 7, y, depth);
+    card_digit digits[2];
+    for (int32_t k = 0, n = card_number_digits(value, tens_x, digits); k < n; k++)
+        card_album_sheet_draw(digits[k].frame, digits[k].x, y, depth);
 }
 
 int32_t now() { return gfx_module.gfx_clock(); }

@@ -46,6 +46,12 @@ bool clock_passed(int32_t* mark, int32_t n) {
     return true;
 }
 
+void draw_number(int32_t value, int32_t tens_x, int32_t y, int32_t depth) {
+    card_digit digits[2];
+    for (int32_t k = 0, n = card_number_digits(value, tens_x, digits); k < n; k++)
+        card_shop_sheet_draw(digits[k].frame, digits[k].x, y, depth);
+}
+
 } // namespace
 
 void card_shop_view_upload(card_shop_view_record* v) {
@@ -87,7 +93,12 @@ void card_shop_view_draw_cards(card_shop_view_record* v, const int16_t* cards) {
         int32_t y = 70 + CELL_STEP_Y * (i / CARD_VIEW_CARDS);
         card_bind_layer(v->layer_key, v->depth);
         card_draw(x, y);
-        if (card_picture_class() != 0) card_shop_sheet_draw(FRAME_CLASS_MARK, x, y + 31, v->depth - 1);
+        if (card_picture_class() != 0) {
+            card_shop_sheet_draw(FRAME_CLASS_MARK, x, y + 31, v->depth - 1);
+        } else {
+            draw_number(card.picture[1], x, y + 31, v->depth - 1);
+            draw_number(card.picture[2], x + 19, y + 31, v->depth - 1);
+        }
         card_shop_sheet_draw(card.picture[0] - 1, x - 4, y - 2, v->depth - 1);
     }
     card_make_current(previous);

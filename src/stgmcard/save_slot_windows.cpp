@@ -3,11 +3,11 @@
 // model that spins while the card works.
 #include "src/stgmcard/save_slot_windows.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "runtime/core/game_sections.h"
 #include "runtime/psyq/gte_lib.h"
+#include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -17,6 +17,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/screens/window_frame.h"
 
 namespace {
 
@@ -32,6 +33,22 @@ enum : int32_t {
     CLOSE_FRAMES = 5,
     FRAME_FRAMES = 5,
     CAPTION_Y = 87,
+    // The title bar, the boxes, the selection frame and the arrow are drawn with the game's
+    // message-window frame and cursor: their own frames in file 669 are not known.
+    TITLE_X = BOX_X - 8,
+    TITLE_W = 2 * BOX_STEP + 72,
+    TITLE_H = 24,
+    BOX_MARGIN = 4, // round the portrait
+    BOX_W = 64,
+    BOX_H = 48,
+    SELECTION_MARGIN = 4, // round the box
+    SELECTION_PALETTE_ROW = 1,
+    ARROW_X = -22, // from the selection frame's x
+    ARROW_Y = 14,  // from the boxes' y
+    ARROW_REACH = 10,
+    ARROW_TIME = 3,
+    CHOOSER_CAPTION = 0,
+    CHOOSER_ARROW = 1,
     PORTRAIT_CODES = 8,
     PORTRAIT_FIRST_CODE = 3,
     LIST_VALUES = 3, // the area name, the place name and the player's name
@@ -43,8 +60,11 @@ enum : int32_t {
     LIST_TIME_ROW = 12,   // rows 12 to 14: hours, minutes, seconds
     LIST_SPARE_ROW = 17,  // rows 17 and 18 show nothing beside a summary
     ENTRY_NO_MEMBER = 35,
-    MODEL_W = 24,
-    MODEL_H = 32,
+    MODEL_HALF_W = 12,
+    MODEL_HALF_H = 16,
+    MODEL_HALF_D = 2,
+    MODEL_TILT = 192,       // about the horizontal axis, so that the upper edge shows as it faces the eye
+    MODEL_DISTANCE = 512,   // from the eye, where the card shows at its own size
     MODEL_SPIN_STEP = 160,
 };
 
@@ -83,13 +103,26 @@ const save_slot_summary& summary_of(const save_panel_record* p, int32_t slot) { 
 
 // --- the slot chooser
 
-// The portraits of the used slots' first party members in their boxes. The title bar, the
-// boxes, the selection frame and its arrow are frames of the screen's sprite description that
-// are not known yet: they are not drawn.
+bool title_shown(const save_window_record* c) { return c->title_slide.value > TITLE_HIDDEN_Y; }
+bool boxes_shown(const save_window_record* c) { return c->boxes_slide.value < BOXES_HIDDEN_Y; }
+
+// The title bar, the three boxes with the portraits of the used slots' first party members and
+// the selection frame behind the selected box, each while its part is out of hiding.
 void chooser_draw(save_window_record* c) {
+    sprite_object s;
+    auto frame = [&](const screen_box& box, int32_t palette_row) {
+        window_frame_draw(&s, STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL, box, palette_row);
+    };
+    if (title_shown(c)) frame({TITLE_X, c->title_slide.value + 2, TITLE_W, TITLE_H}, 0);
+    if (!boxes_shown(c)) return;
+    const int32_t top = c->boxes_slide.value - BOX_MARGIN;
+    for (int32_t k = 0; k < SAVE_SLOTS; k++) frame({BOX_X + BOX_STEP * k - BOX_MARGIN, top, BOX_W, BOX_H}, 0);
+    // Linked after the boxes into the same slot, the selection frame is drawn before them.
+    frame({c->frame_slide.value - BOX_MARGIN - SELECTION_MARGIN, top - SELECTION_MARGIN, BOX_W + 2 * SELECTION_MARGIN,
+           BOX_H + 2 * SELECTION_MARGIN},
+          SELECTION_PALETTE_ROW);
     const uint8_t* sprites = save_sprites();
     if (!sprites) return;
-    sprite_object s;
     save_sprite_begin(&s, SAVE_SLOT_WINDOWS);
     for (int32_t k = 0; k < SAVE_SLOTS; k++) {
         const save_slot_summary& summary = summary_of(c->panel, k);
@@ -98,6 +131,21 @@ void chooser_draw(save_window_record* c) {
         const int32_t portrait = save_portrait_frame(summary.party_codes[0]);
         if (portrait >= 0) s.sprite_draw(sprites, portrait, BOX_X + BOX_STEP * k, c->boxes_slide.value);
     }
+}
+
+// The arrow beside the selection frame goes 0 to 10 pixels and back, a pixel every 3 clock
+// units, while the boxes are open.
+void chooser_arrow(save_window_record* c) {
+    auto* arrow = (message_cursor*)place(&c->task, CHOOSER_ARROW);
+    const bool shown = c->mark == CHOOSER_MARK_BOXES_OPENED;
+    const int32_t now = gfx_module.gfx_clock();
+    if (shown && now - c->arrow_clock >= ARROW_TIME) {
+        c->arrow_clock = now;
+        c->arrow_offset += c->arrow_step;
+        if (c->arrow_offset <= 0 || c->arrow_offset >= ARROW_REACH) c->arrow_step = -c->arrow_step;
+    }
+    arrow->cursor_set_position(arrow, c->frame_slide.value + ARROW_X + c->arrow_offset, c->boxes_slide.value + ARROW_Y);
+    if (arrow->visible != (int32_t)shown) arrow->cursor_set_visible(arrow, shown);
 }
 
 void chooser_input(save_window_record* c) {
@@ -116,7 +164,7 @@ void chooser_input(save_window_record* c) {
 // The caption names the selected slot while the boxes are open; its text changes only with
 // the slot, its place follows the frame.
 void chooser_caption(save_window_record* c) {
-    message_window* w = window_at(&c->task, 0);
+    message_window* w = window_at(&c->task, CHOOSER_CAPTION);
     const int32_t slot = c->mark == CHOOSER_MARK_BOXES_OPENED ? save_selected_slot : -1;
     if (slot != c->caption_slot) {
         c->caption_slot = slot;
@@ -190,17 +238,80 @@ void model_reset(save_model_record* m) {
     m->speed = 0;
 }
 
-// A card seen edge-on while it turns: its width follows the cosine of its angle, its face
-// colour which side faces the screen.
+// The card's six faces as corners (bit 0: right, 1: lower, 2: back) in turn round each face,
+// with the face's outward normal; faces 0 and 1 are the card's face and back.
+struct model_face {
+    uint8_t corners[4];
+    int16_t normal[3];
+};
+const model_face model_faces[6] = {
+    {{0, 1, 3, 2}, {0, 0, -4096}}, {{4, 5, 7, 6}, {0, 0, 4096}}, {{0, 2, 6, 4}, {-4096, 0, 0}},
+    {{1, 3, 7, 5}, {4096, 0, 0}},  {{0, 1, 5, 4}, {0, -4096, 0}}, {{2, 3, 7, 6}, {0, 4096, 0}},
+};
+
+// A face's colour: its set (the card's face or back, the edges between both darker), lit by how
+// squarely the face meets the eye.
+void model_face_colour(const save_model_record* m, int32_t face, int32_t facing, uint8_t out[3]) {
+    const int32_t light = 2048 + 2048 * facing / 4096; // half to full
+    for (int32_t i = 0; i < 3; i++) {
+        const int32_t base = face < 2 ? m->colours[face][i] : (m->colours[0][i] + m->colours[1][i]) * 3 / 10;
+        out[i] = (uint8_t)(base * light / 4096);
+    }
+}
+
+// The card turned by its angle and tilt through the geometry engine, seen from MODEL_DISTANCE
+// in front of its centre at (x, y): the faces that meet the eye, each a flat quadrilateral.
 void model_draw(save_model_record* m) {
     gfx_layer* layer = gfx_module.gfx_find_layer(STGMCARD_LAYER_KEY);
     if (!layer) return;
-    const int32_t cosine = gte_sin(m->angle + 1024);
-    const int32_t w = MODEL_W * std::abs(cosine) / 4096;
-    const uint8_t* c = m->colours[cosine < 0 ? 1 : 0];
-    const vram_rect area = {(int16_t)(m->x - w / 2), (int16_t)(m->y - MODEL_H / 2), (int16_t)(w > 0 ? w : 1),
-                            (int16_t)MODEL_H};
-    draw_flat_quad(layer->ot_entry(layer, SAVE_SLOT_WINDOWS), c[0], c[1], c[2], area, 0, gpu_tpage_word(0, 0, 640, 0));
+    const gte_svector angles = {MODEL_TILT, (int16_t)m->angle, 0, 0};
+    gte_matrix turn = {};
+    gte_rot_matrix(&angles, &turn);
+    turn.t[2] = MODEL_DISTANCE;
+    PushMatrix();
+    gte_set_rot_matrix(&turn);
+    gte_set_trans_matrix(&turn);
+    gte_lvector eye_space[8];
+    int16_t screen[8][2];
+    for (int32_t k = 0; k < 8; k++) {
+        const gte_svector corner = {(int16_t)(k & 1 ? MODEL_HALF_W : -MODEL_HALF_W),
+                                    (int16_t)(k & 2 ? MODEL_HALF_H : -MODEL_HALF_H),
+                                    (int16_t)(k & 4 ? MODEL_HALF_D : -MODEL_HALF_D), 0};
+        int32_t flag = 0;
+        gte_rot_trans(&corner, &eye_space[k], &flag);
+        const int32_t depth = eye_space[k].z > 1 ? eye_space[k].z : 1;
+        screen[k][0] = (int16_t)(m->x + eye_space[k].x * MODEL_DISTANCE / depth);
+        screen[k][1] = (int16_t)(m->y + eye_space[k].y * MODEL_DISTANCE / depth);
+    }
+    PopMatrix();
+    ot_tag* entry = layer->ot_entry(layer, SAVE_SLOT_WINDOWS);
+    uint8_t* packet = gfx_module.gfx_packet_ptr();
+    for (int32_t f = 0; f < 6; f++) {
+        const model_face& face = model_faces[f];
+        const gte_svector normal = {face.normal[0], face.normal[1], face.normal[2], 0};
+        gte_svector turned;
+        gte_apply_rot_vector(&turn, &normal, &turned);
+        // The face meets the eye when its normal points back along the line of sight to it.
+        int64_t towards = 0;
+        const int32_t n[3] = {turned.x, turned.y, turned.z};
+        for (int32_t c : face.corners) {
+            const int32_t at[3] = {eye_space[c].x, eye_space[c].y, eye_space[c].z};
+            for (int32_t i = 0; i < 3; i++) towards += (int64_t)n[i] * at[i];
+        }
+        if (towards >= 0) continue;
+        auto* quad = (poly_f4_packet*)packet;
+        prim_set_poly_f4(quad);
+        model_face_colour(m, f, turned.z < 0 ? -turned.z : turned.z, &quad->r);
+        // The corners in the quadrilateral's order: the first two, then the last two swapped.
+        const uint8_t order[4] = {face.corners[0], face.corners[1], face.corners[3], face.corners[2]};
+        for (int32_t i = 0; i < 4; i++) {
+            quad->xy[2 * i] = screen[order[i]][0];
+            quad->xy[2 * i + 1] = screen[order[i]][1];
+        }
+        ot_add_prim(entry, quad);
+        packet += sizeof(poly_f4_packet);
+    }
+    gfx_module.gfx_set_packet_ptr(packet);
 }
 
 } // namespace
@@ -264,6 +375,7 @@ task_object* save_window_new(save_panel_record* panel) {
                                                STGMCARD_CHOOSER_PLACES * (int32_t)TASK_PLACE_SIZE);
     c->panel = panel;
     c->caption_slot = -1;
+    c->arrow_step = 1;
     save_window_open(c);
     return &c->task;
 }
@@ -272,7 +384,10 @@ void save_window_task(task_object* task, void* work) {
     (void)work;
     auto* c = (save_window_record*)task;
     if (task->state == 0) {
-        place(task, 0) = &message_open(STGMCARD_LAYER_KEY, 3, BOX_X, CAPTION_Y)->task;
+        place(task, CHOOSER_CAPTION) = &message_open(STGMCARD_LAYER_KEY, 3, BOX_X, CAPTION_Y)->task;
+        message_cursor* arrow = message_cursor_new(STGMCARD_LAYER_KEY, 0, BOX_X + ARROW_X, BOX_Y + ARROW_Y);
+        arrow->cursor_set_visible(arrow, 0);
+        place(task, CHOOSER_ARROW) = &arrow->task;
         task->next_state(task);
         return;
     }
@@ -290,6 +405,7 @@ void save_window_task(task_object* task, void* work) {
     stgmcard_screen_funcs.slide_step(&c->frame_slide);
     if (c->input) chooser_input(c);
     chooser_caption(c);
+    chooser_arrow(c);
     chooser_draw(c);
 }
 

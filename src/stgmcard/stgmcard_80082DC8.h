@@ -152,10 +152,10 @@ struct save_window_record {
     save_panel_record* panel;
     int32_t mark;
     int32_t input; // 1 while Left and Right move the cursor
-    int32_t cursor;
     slide_record title_slide, boxes_slide, frame_slide;
     int32_t closing; // 1 title bar then, 2 boxes first
     int32_t caption_slot; // the slot the caption names, -1 for none
+    int32_t arrow_offset, arrow_step, arrow_clock; // the arrow beside the selection: 0 to 10 and back
 };
 
 // The selected slot's summary, or the fixed labels while the slot is empty.
@@ -167,6 +167,8 @@ struct save_slot_list_record {
 };
 
 enum : int32_t { MODEL_IDLE = 0, MODEL_SPIN = 1, MODEL_SETTLE = 2, MODEL_SETTLE_FRAMES = 20 };
+// The card model: a thin card turning about its upright axis, its face in colour set 0, its back
+// in set 1 and its edges darker.
 struct save_model_record {
     task_object task;
     int32_t mode;

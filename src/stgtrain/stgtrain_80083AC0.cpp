@@ -11,6 +11,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "src/screens/keyboard.h"
 #include "src/screens/screen_scene.h"
 #include "src/stgtrain/stgtrain_80084000.h"
 #include "src/stgtrain/stgtrain_80085000.h"
@@ -37,6 +38,11 @@ enum : int32_t {
     MARKER_X = 164,
     MARKER_STEP = 48,
     MARKER_Y = 101,
+    MARKER_ROWS = 4,
+    MARKER_TIME = 10,
+    ICON_X = MARKER_X, // the icons stand where the marker marks them
+    ICON_Y = MARKER_Y,
+    ICON_ANIM = 5, // the window animation of the icons' strip
     ANIM_FRAMES = 10,
     ANIM_SHORT = 8, // record 5's
     FADE_STEPS = 30,
@@ -66,6 +72,14 @@ enum : int32_t {
     RUN_WAIT = 36,
     COURSE_CLOSE_WAIT = 37,
     LEAVING = 50,
+};
+
+// The boxes of the window animations' frames, round the windows each opens: the header, the
+// stats, the points, the title, the message, the party icons' strip and the view (the picture
+// layer's rectangle).
+const screen_box anim_boxes[TRAINING_ANIMS] = {
+    {44, 15, 112, 50}, {44, 74, 76, 104}, {10, 182, 80, 20}, {154, 18, 150, 20},
+    {166, 69, 138, 16}, {156, 95, 148, 40}, {119, 81, 176, 92},
 };
 
 const screen_layer_spec training_layers[] = {{3, TRAINING_LAYER}, {3, TRAINING_VIEW_LAYER}, {3, TRAINING_TOP_LAYER}};
@@ -176,6 +190,8 @@ void member_choice(training_task_record* t) {
         training_show_header(t);
         training_show_stats(t);
         training_show_points(t);
+        t->marker_frame = 0;
+        t->marker_clock = gfx_module.gfx_clock();
         return;
     }
     if (pad_action_pressed(TRAINING_ACTION_CONFIRM)) {
@@ -356,19 +372,26 @@ void draw_background(training_task_record* t) {
     if (t->scroll_toggle == 0 && ++t->scroll >= SCROLL_PERIOD) t->scroll = 0;
 }
 
+// Each member's walking icon on the icons' strip, the marker behind the chosen one (its palette
+// row stepping 0 to 3), then the window frames, each linked after what it lies under.
 void training_draw(training_task_record* t) {
-    if (t->marker_shown) {
-        const uint8_t* icons = loaded_entry(TRAINING_ICON_FILE, 0);
-        gfx_layer* layer = gfx_module.gfx_find_layer(t->layer_key);
-        if (icons && layer) {
-            sprite_object marker;
-            sprite_object* previous = sprite_current;
-            sprite_init(&marker);
-            sprite_bind_layer_object(layer, t->slot);
-            sprite_draw(icons, MARKER_FRAME, MARKER_X + MARKER_STEP * t->member, MARKER_Y);
-            sprite_make_current(previous);
-        }
+    for (int32_t m = 0; m < TRAINING_MEMBERS; m++) {
+        const int32_t row = gamestate_data.funcs.gamestate_party_member(m);
+        if (row < 0) continue;
+        if (keyboard_icon_due(&t->icon_clock[m])) t->icon_index[m] = keyboard_icon_next(row, t->icon_index[m]);
+        const int32_t frame = keyboard_icon_frame(row, t->icon_index[m]);
+        if (frame >= 0 && t->anims[ICON_ANIM].value > 0) training_icon_draw(frame, ICON_X + MARKER_STEP * m, ICON_Y);
     }
+    if (t->marker_shown) {
+        const int32_t now = gfx_module.gfx_clock();
+        if (now - t->marker_clock > MARKER_TIME) {
+            t->marker_clock = now;
+            t->marker_frame = (t->marker_frame + 1) % MARKER_ROWS;
+        }
+        training_icon_draw(MARKER_FRAME, MARKER_X + MARKER_STEP * t->member, MARKER_Y, t->marker_frame);
+    }
+    const int32_t frame_order[TRAINING_ANIMS] = {ICON_ANIM, 4, 3, 0, 1, 2, 6}; // the view's last, under the others
+    for (int32_t n : frame_order) training_frame_draw(t->anims[n], anim_boxes[n]);
     draw_background(t);
 }
 
@@ -427,6 +450,25 @@ void training_window_entry(task_object* task, int32_t n, int32_t k) {
 
 void training_window_hide(task_object* task, int32_t n) {
     if (message_window* w = window_in(task, n)) w->message_set_visible(w, 0);
+}
+
+void training_frame_draw(const window_anim& anim, const screen_box& box, int32_t depth) {
+    sprite_object sprite;
+    window_frame_draw_opening(&sprite, TRAINING_LAYER, depth, box, anim.value, box.x + box.w / 2);
+}
+
+void training_icon_draw(int32_t frame, int32_t x, int32_t y, int32_t palette_row, int32_t depth) {
+    const uint8_t* bank = loaded_entry(TRAINING_ICON_FILE, 0);
+    gfx_layer* layer = gfx_module.gfx_find_layer(TRAINING_LAYER);
+    if (!bank || !layer) return;
+    sprite_object sprite;
+    sprite_object* previous = sprite_current;
+    sprite_init(&sprite);
+    sprite_set_texture(WINDOW_FRAME_X, WINDOW_FRAME_Y);
+    sprite_set_palette_row(palette_row);
+    sprite_bind_layer_object(layer, depth);
+    sprite_draw(bank, frame, x, y);
+    sprite_make_current(previous);
 }
 
 bool training_anims_idle(const window_anim* anims, std::initializer_list<int32_t> ns) {

@@ -9,6 +9,7 @@
 #include "src/main/fade.h"
 #include "src/main/task.h"
 #include "src/screens/slide.h"
+#include "src/screens/window_frame.h"
 
 struct training_anim_record;
 struct training_menu_entry_record;
@@ -27,6 +28,7 @@ enum : int32_t {
     TRAINING_PLACE_FADE = 31,
     TRAINING_PANEL_WINDOWS = 26,
     TRAINING_ANIMS = 7,
+    TRAINING_MEMBERS = 3,
     TRAINING_PACKET_BYTES = 0x14000, // each of the screen's two primitive buffers
     TRAINING_TEXT_FILE = 267, // + records_language
     TRAINING_PICTURE_FILE = 0x28D,
@@ -66,6 +68,8 @@ struct training_task_record {
     int32_t marker_shown;
     int32_t training;
     int32_t course;
+    int32_t icon_index[TRAINING_MEMBERS], icon_clock[TRAINING_MEMBERS]; // each member's walking icon
+    int32_t marker_frame, marker_clock; // the marker's palette row, 0 to 3
     window_anim anims[TRAINING_ANIMS];
 };
 static_assert(offsetof(training_task_record, training_show_result_stats) == sizeof(task_object));
@@ -117,3 +121,10 @@ void training_window_entry(task_object* task, int32_t n, int32_t k);
 void training_window_hide(task_object* task, int32_t n);
 // Whether none of the listed window animations still runs.
 bool training_anims_idle(const window_anim* anims, std::initializer_list<int32_t> ns);
+// Draws the game's message-window frame round the box in the training layer at depth, as its
+// window animation opens it (narrowed about the box's middle); the screens' window frames, whose
+// own frames in file 0x28C entry 3 are not known.
+void training_frame_draw(const window_anim& anim, const screen_box& box, int32_t depth = TRAINING_SLOT);
+// Draws frame n of the window sprite bank (file 646 entry 0, on the picture at (320, 0)) in the
+// training layer at depth, with the palette row.
+void training_icon_draw(int32_t frame, int32_t x, int32_t y, int32_t palette_row = 0, int32_t depth = TRAINING_SLOT);

@@ -5,6 +5,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
+#include "src/screens/window_frame.h"
 #include "src/stgtrain/stgtrain_80083AC0.h"
 
 namespace {
@@ -46,9 +47,43 @@ enum : int32_t {
 };
 
 // The course screen's windows; the places of 1 to 8 are not known and are laid out in a column
-// beside the prompt.
+// beside the prompt, the chosen course below the answers it is shown with.
 const int16_t course_windows[TRAINING_COURSE_PLACES - 1][2] = {
-    {162, 73}, {162, 87}, {162, 101}, {162, 115}, {162, 129}, {162, 143}, {162, 157}, {162, 100}, {162, 116},
+    {162, 73}, {162, 87}, {162, 132}, {162, 115}, {162, 129}, {162, 143}, {162, 157}, {162, 100}, {162, 116},
+};
+
+// The menu's and the course's frames, cells and cursors are drawn with the game's message-window
+// frame (the cursors in palette row 1) round the windows each frame opens: their own frames in
+// file 0x28C entry 3 are not known. A frame that opens no window lies round the view (the
+// picture layer's rectangle); the menu's cells lie in a grid over it.
+enum : int32_t {
+    CURSOR_ROW = 1,
+    CELL_X = 131,
+    CELL_Y = 90,
+    CELL_STEP_X = 40,
+    CELL_STEP_Y = 33,
+    CELL_W = 36,
+    CELL_H = 30,
+    GRID_MIDDLE = CELL_X + (3 * CELL_STEP_X + CELL_W) / 2,
+    MENU_GRID_FRAME = 2,
+    PAGE_MARK_Y = 156,
+    PAGE_MARK_W = 64,
+    COURSE_LINE_H = 16,
+    COURSE_BOX_X = 154,
+    COURSE_BOX_W = 150,
+    FRAMES_FORWARD = -1, // one ordering slot in front of the training screen's frames they lie over
+};
+const screen_box view_box = {119, 81, 176, 92};
+// The menu's frames 0, 1 and 3: the prompt, the view and the training's name and description
+// (frame 2 is the grid's cells).
+const screen_box menu_boxes[TRAINING_MENU_ANIMS] = {{166, 69, 138, 16}, view_box, {}, {108, 186, 204, 36}};
+// The course's frames 0 to 7: the training's name, the view, the prompt, round the prompt and the
+// name, the course names, the chosen course, the answers and the message.
+const screen_box course_boxes[TRAINING_COURSE_ANIMS] = {
+    {COURSE_BOX_X, 84, COURSE_BOX_W, COURSE_LINE_H},  view_box, {COURSE_BOX_X, 69, COURSE_BOX_W, COURSE_LINE_H},
+    {150, 66, 158, 38},                               {COURSE_BOX_X, 111, COURSE_BOX_W, 46},
+    {COURSE_BOX_X, 128, COURSE_BOX_W, COURSE_LINE_H}, {COURSE_BOX_X, 96, COURSE_BOX_W, 34},
+    {COURSE_BOX_X, 153, COURSE_BOX_W, COURSE_LINE_H},
 };
 // The durations of the course's window animations: frames 0-4, 5 and 6, the message frame.
 const int32_t course_anim_frames[TRAINING_COURSE_ANIMS] = {10, 10, 10, 10, 10, 6, 6, 8};
@@ -138,6 +173,26 @@ void menu_input(training_menu_record* m) {
         m->cancelled = 1;
         task->set_substate(task, MENU_CLOSING);
     }
+}
+
+screen_box cell_box(int32_t row, int32_t column) {
+    return {CELL_X + CELL_STEP_X * column, CELL_Y + CELL_STEP_Y * row, CELL_W, CELL_H};
+}
+
+// The cursor's frame over its cell, the page mark's, the page's cells and the menu's frames,
+// each linked after what it lies over.
+void menu_draw(training_menu_record* m) {
+    sprite_object sprite;
+    const int32_t depth = m->slot + FRAMES_FORWARD;
+    if (m->cursor_shown) window_frame_draw(&sprite, m->layer_key, depth, cell_box(m->row, m->column), CURSOR_ROW);
+    if (m->page_mark_shown)
+        window_frame_draw(&sprite, m->layer_key, depth, {(m->page == 1 ? 163 : 228) - 6, PAGE_MARK_Y, PAGE_MARK_W, 16});
+    for (int32_t row = 0; row < 2; row++)
+        for (int32_t column = 0; column < 4; column++)
+            if (m->cells[training_menu_cell(m->page, row, column)] > 0)
+                window_frame_draw_opening(&sprite, m->layer_key, depth, cell_box(row, column),
+                                          m->anims[MENU_GRID_FRAME].value, GRID_MIDDLE);
+    for (int32_t n : {0, 3, 1}) training_frame_draw(m->anims[n], menu_boxes[n], depth);
 }
 
 void menu_step(training_menu_record* m) {
@@ -258,6 +313,19 @@ void confirm_choice(training_course_record* c) {
         sound_module.sound_play(TRAINING_SOUND_CANCEL);
         task->next_substate(task);
     }
+}
+
+// The course cursor's frame round the course's name, then the frames, each linked after what it
+// lies over.
+void course_draw(training_course_record* c) {
+    if (c->cursor_shown) {
+        sprite_object sprite;
+        window_frame_draw(&sprite, c->layer_key, c->slot + FRAMES_FORWARD,
+                          {COURSE_BOX_X, course_windows[COURSE_NAMES + c->course][1] - 4, COURSE_BOX_W, COURSE_LINE_H},
+                          CURSOR_ROW);
+    }
+    for (int32_t n : {0, 2, 5, 6, 7, 4, 3, 1})
+        training_frame_draw(c->anims[n], course_boxes[n], c->slot + FRAMES_FORWARD);
 }
 
 void course_step(training_course_record* c) {
@@ -416,6 +484,7 @@ void training_menu_task(task_object* task, void*) {
     if (task->state != 1) return;
     for (window_anim& a : m->anims) window_anim_step(&a);
     menu_step(m);
+    menu_draw(m);
 }
 
 task_object* training_menu_new(task_object* training) {
@@ -451,6 +520,7 @@ void training_course_task(task_object* task, void*) {
     if (task->state != 1) return;
     for (window_anim& a : c->anims) window_anim_step(&a);
     course_step(c);
+    course_draw(c);
 }
 
 task_object* training_course_new(task_object* training) {

@@ -271,6 +271,15 @@ void lab_frame_draw(int32_t entry, int32_t frame, int32_t x, int32_t y, int32_t 
     sprite_make_current(previous);
 }
 
+void lab_panel_draw(const window_anim& panel, const screen_box& box, int32_t depth, int32_t palette_row) {
+    window_frame_draw_opening(&lab_sprite, LAB_LAYER_KEY, depth, box, panel.value, box.x + box.w / 2, palette_row);
+}
+
+void lab_idle_draw(int32_t creature, int32_t k, int32_t x, int32_t y, int32_t depth) {
+    const int32_t frame = lab_idle_frame(creature, k);
+    if (frame >= 0) lab_frame_draw(0, frame, x, y, depth);
+}
+
 void lab_next_substate(task_object* task) { lab_go(task, task->substate + 1); }
 
 void lab_go(task_object* task, int32_t substate) {

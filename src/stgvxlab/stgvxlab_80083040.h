@@ -9,6 +9,7 @@
 #include "src/main/fade.h"
 #include "src/main/task.h"
 #include "src/screens/slide.h"
+#include "src/screens/window_frame.h"
 
 enum : int32_t {
     LAB_LAYER_KEY = 0x1000,
@@ -137,6 +138,12 @@ int32_t lab_idle_frame(int32_t creature, int32_t k);
 
 // A frame of entry 0 (the frames) or 1 (the species pictures) of file 0x2C5 on the lab's layer.
 void lab_frame_draw(int32_t entry, int32_t frame, int32_t x, int32_t y, int32_t depth);
+// A panel's frame: the game's message-window frame round the box on the lab's layer at depth, in
+// the palette row, as the panel's animation opens it (narrowed about the box's middle). The lab's
+// own frames of its panels are not known.
+void lab_panel_draw(const window_anim& panel, const screen_box& box, int32_t depth, int32_t palette_row = 0);
+// The creature's idle animation frame at index k, at (x, y); nothing for a creature outside 0 to 7.
+void lab_idle_draw(int32_t creature, int32_t k, int32_t x, int32_t y, int32_t depth);
 
 // Sub-state changes that keep the task's step, which the lab's screens carry from the
 // sub-state that chose to the ones that act on the choice.

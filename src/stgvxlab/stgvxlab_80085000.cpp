@@ -2,6 +2,8 @@
 // lab's main task for the chosen screen; the creature panel and the lab's window helpers.
 #include "src/stgvxlab/stgvxlab_80085000.h"
 
+#include <initializer_list>
+
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
@@ -37,6 +39,32 @@ enum : int32_t {
 };
 
 const int32_t panel_frames[LAB_MENU_PANELS] = {10, 10, 8, 10, 10, 10, 10, 8, 8};
+
+// The panels' boxes, round the windows each opens (A the title bar, which stays open under the
+// screens' own titles, B the choices, C the help bar, D the creature panel, E the picker's help,
+// F the party's idle animations, G the picker's title, H the selection, I the exchange hint); the
+// party's pictures stand in a row on F, H round the selected one. Places of this port's
+// choosing: the lab's own are not known.
+enum : int32_t { IDLE_X = 172, IDLE_Y = 104, IDLE_STEP = 48, SELECTION_ROW = 1 };
+const screen_box panel_boxes[LAB_MENU_PANELS] = {
+    {154, 17, 158, 20}, {146, 44, 166, 50}, {203, 200, 110, 18}, {40, 18, 112, 52}, {153, 19, 159, 18},
+    {156, 96, 148, 44}, {166, 69, 140, 18}, {IDLE_X - 8, IDLE_Y - 4, 40, 40},     {8, 81, 140, 18},
+};
+
+// The party's idle animations on panel F, the selection round the picker's place, then the
+// panels, each linked after what it lies over.
+void menu_draw(lab_menu_record* m) {
+    const int32_t depth = m->ot_base;
+    if (m->panels[LAB_F].value > 0)
+        for (int32_t k = 0; k < LAB_PARTY_PLACES; k++)
+            lab_idle_draw(gamestate_data.funcs.gamestate_party_member_kind(k), m->idle_frame[k], IDLE_X + IDLE_STEP * k,
+                          IDLE_Y, depth);
+    screen_box selection = panel_boxes[LAB_H];
+    selection.x += IDLE_STEP * m->lab->selected_place;
+    lab_panel_draw(m->panels[LAB_H], selection, depth, SELECTION_ROW);
+    for (int32_t p : {LAB_I, LAB_G, LAB_E, LAB_F, LAB_D, LAB_C, LAB_B, LAB_A})
+        lab_panel_draw(m->panels[p], panel_boxes[p], depth);
+}
 
 void open(lab_menu_record* m, int32_t panel) { window_anim_start(&m->panels[panel], 1); }
 void close(lab_menu_record* m, int32_t panel) { window_anim_start(&m->panels[panel], 0); }
@@ -251,6 +279,7 @@ void lab_menu_task(task_object* task, void*) {
         for (window_anim& a : m->panels) stgvxlab_screen_funcs.window_anim_step(&a);
         lab_menu_step(m);
         idle_advance(m);
+        menu_draw(m);
         return;
     case STATE_PANEL:
         if (stgvxlab_screen_funcs.window_anim_step(&m->panels[LAB_D])) {
@@ -259,6 +288,7 @@ void lab_menu_task(task_object* task, void*) {
             if (task->step == STEP_OPEN) lab_menu_show_member(m);
         }
         idle_advance(m);
+        menu_draw(m);
         return;
     default: return;
     }

@@ -1,7 +1,10 @@
 // The lab's party exchange screen.
 #include "src/stgvxlab/stgvxlab_80086000.h"
 
+#include <initializer_list>
+
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 #include "src/stgvxlab/stgvxlab_80085000.h"
@@ -21,6 +24,16 @@ enum : int32_t {
 
 const int32_t panel_frames[LAB_PARTY_PANELS] = {10, 8, 10, 10, 8};
 
+// The panels' boxes (Z the candidate's creature panel and S its picture, both at the panel's
+// position; P the party's idle animations, as on the lab menu; Q the title; R the help), places
+// of this port's choosing: the lab's own are not known.
+enum : int32_t { IDLE_X = 172, IDLE_Y = 104, IDLE_STEP = 48, IDLE_TIME = 12, CANDIDATE_X = 164, CANDIDATE_Y = 26 };
+const screen_box panel_boxes[LAB_PARTY_PANELS] = {
+    {40, 18, 112, 52}, {156, 96, 148, 44}, {166, 17, 140, 18}, {8, 200, 150, 18},
+    {CANDIDATE_X - 8, CANDIDATE_Y - 6, 40, 44},
+};
+const int32_t candidate_place = LAB_PARTY_PLACES; // the candidate's idle animation, after the party's
+
 void open(lab_party_screen_record* s, int32_t panel) { window_anim_start(&s->panels[panel], 1); }
 void close(lab_party_screen_record* s, int32_t panel) { window_anim_start(&s->panels[panel], 0); }
 bool done(const lab_party_screen_record* s, int32_t panel) { return !s->panels[panel].running; }
@@ -31,6 +44,39 @@ void hide_all(lab_party_screen_record* s) {
 
 int32_t candidate(const lab_party_screen_record* s) {
     return s->cursor < s->count ? s->candidates[s->cursor] : LAB_EMPTY_ENTRY;
+}
+
+// The creature shown by idle animation k: the party places', then the candidate's.
+int32_t idle_creature(const lab_party_screen_record* s, int32_t k) {
+    return k == candidate_place ? candidate(s) : gamestate_data.funcs.gamestate_party_member_kind(k);
+}
+
+// Each idle animation steps to its next frame once more than 12 clock units have passed.
+void idle_advance(lab_party_screen_record* s) {
+    const int32_t now = gfx_module.gfx_clock();
+    for (int32_t k = 0; k <= candidate_place; k++) {
+        if (now - s->idle_mark[k] <= IDLE_TIME) continue;
+        s->idle_mark[k] = now;
+        s->idle_frame[k] = lab_idle_next(idle_creature(s, k), s->idle_frame[k]);
+    }
+}
+
+// The party's idle animations on P, the candidate's on S, then the panels, each linked after
+// what it lies over.
+void draw(lab_party_screen_record* s) {
+    idle_advance(s);
+    const int32_t depth = s->ot_base, shift = LAB_PARTY_PANEL_STEP * s->position;
+    if (s->panels[LAB_P].value > 0)
+        for (int32_t k = 0; k < LAB_PARTY_PLACES; k++)
+            lab_idle_draw(idle_creature(s, k), s->idle_frame[k], IDLE_X + IDLE_STEP * k, IDLE_Y, depth);
+    if (s->panels[LAB_S].value > 0)
+        lab_idle_draw(idle_creature(s, candidate_place), s->idle_frame[candidate_place], CANDIDATE_X,
+                      CANDIDATE_Y + shift, depth);
+    for (int32_t p : {LAB_S, LAB_Z, LAB_P, LAB_Q, LAB_R}) {
+        screen_box box = panel_boxes[p];
+        if (p == LAB_S || p == LAB_Z) box.y += shift;
+        lab_panel_draw(s->panels[p], box, depth);
+    }
 }
 
 void choosing(lab_party_screen_record* s) {
@@ -95,6 +141,7 @@ void lab_party_screen_task(task_object* task, void*) {
     case 1:
         for (window_anim& a : s->panels) stgvxlab_screen_funcs.window_anim_step(&a);
         lab_party_screen_step(s);
+        if (task->state == 1) draw(s);
         return;
     default: return;
     }

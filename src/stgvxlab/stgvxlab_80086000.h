@@ -31,6 +31,9 @@ struct lab_party_screen_record {
     window_anim panels[LAB_PARTY_PANELS];
     int32_t candidates[LAB_CANDIDATES]; // creatures; -1 the empty entry
     int32_t count;
+    // The idle animations of the three party places and of the candidate: frame index and the
+    // clock of its last step.
+    int32_t idle_frame[LAB_PARTY_PLACES + 1], idle_mark[LAB_PARTY_PLACES + 1];
 };
 static_assert(offsetof(lab_party_screen_record, panels) == sizeof(task_object) + 24);
 

@@ -39,6 +39,10 @@ enum : int32_t {
     PALETTE_ON = 4,
 };
 
+// The panel's frame lies round the list and, in a second box, round the details: the lab's own
+// frame is not known.
+const screen_box list_box = {146, 14, 166, 82};
+
 const lab_skill_details_places view_details = {LAB_VIEW_PLACE_NAME, LAB_VIEW_PLACE_LEVEL_LABEL, LAB_VIEW_PLACE_LEVEL,
                                                LAB_VIEW_PLACE_TECHNIQUES, LAB_VIEW_PLACE_STATS};
 
@@ -105,6 +109,8 @@ void browsing(lab_skill_view_record* v) {
 }
 
 } // namespace
+
+const screen_box lab_skill_details_box = {83, 100, 229, 124};
 
 task_object* lab_skill_view_new(int32_t creature, int32_t list_all, int32_t closable) {
     auto* v = (lab_skill_view_record*)task_create(lab_skill_view_task, (int32_t)sizeof(lab_skill_view_record),
@@ -244,7 +250,9 @@ void lab_skill_icons_draw(int32_t creature, int32_t skill, int32_t x, int32_t y,
 }
 
 void lab_skill_view_draw(lab_skill_view_record* v) {
-    if (v->panel.value == 0 || v->count == 0) return;
     int32_t k = v->first + v->row;
-    if (k < v->count) lab_skill_icons_draw(v->creature, v->list[k], ICON_X, TECHNIQUE_Y, v->ot_base);
+    if (v->panel.value > 0 && k < v->count)
+        lab_skill_icons_draw(v->creature, v->list[k], ICON_X, TECHNIQUE_Y, v->ot_base);
+    lab_panel_draw(v->panel, list_box, v->ot_base);
+    lab_panel_draw(v->panel, lab_skill_details_box, v->ot_base);
 }

@@ -7,6 +7,7 @@
 
 #include "src/main/fade.h"
 #include "src/main/task.h"
+#include "src/screens/window_frame.h"
 #include "src/stgvxlab/stgvxlab_80084000.h"
 
 enum : int32_t {
@@ -56,5 +57,7 @@ struct lab_skill_details_places {
     int32_t name, level_label, level, techniques, stats;
 };
 void lab_skill_details_fill(task_object* task, const lab_skill_details_places& at, int32_t creature, int32_t skill);
+// The box round a skill's details (the skill view's and the chooser's), of this port's choosing.
+extern const screen_box lab_skill_details_box;
 // The technique icons of the creature's skill at (x, y + 14 x slot).
 void lab_skill_icons_draw(int32_t creature, int32_t skill, int32_t x, int32_t y, int32_t depth);

@@ -55,6 +55,16 @@ enum : int32_t {
     ENTRY_NO_ACTIVE = 44,
 };
 
+// The panels' boxes round the windows each opens, places of this port's choosing (the lab's
+// own frames are not known): the settings' set skills, stats, title and actions, its two
+// message panels; the chooser's list with the chosen skill's details, and its question.
+const screen_box settings_boxes[LAB_SETTINGS_PANELS] = {
+    {146, 17, 166, 46}, {40, 74, 100, 102},  {166, 83, 140, 18},
+    {146, 110, 166, 34}, {156, 180, 156, 20}, {156, 180, 156, 20},
+};
+const screen_box chooser_list_box = {16, 17, 290, 76};
+const screen_box chooser_question_box = {146, 112, 166, 76};
+
 const lab_skill_details_places chooser_details = {LAB_CHOOSER_PLACE_NAME, LAB_CHOOSER_PLACE_LEVEL_LABEL, LAB_CHOOSER_PLACE_LEVEL,
                                                   LAB_CHOOSER_PLACE_TECHNIQUES, LAB_CHOOSER_PLACE_STATS};
 
@@ -180,6 +190,8 @@ void lab_skill_settings_task(task_object* task, void*) {
     case 1:
         for (window_anim& a : s->panels) stgvxlab_screen_funcs.window_anim_step(&a);
         lab_skill_settings_step(s);
+        if (task->state != 1) return;
+        for (int32_t p = 0; p < LAB_SETTINGS_PANELS; p++) lab_panel_draw(s->panels[p], settings_boxes[p], s->ot_base);
         return;
     default: return;
     }
@@ -464,24 +476,29 @@ void asking(lab_skill_chooser_record* c) {
 }
 
 void chooser_draw(lab_skill_chooser_record* c) {
-    if (c->list_panel.value == 0) return;
-    for (int32_t r = 0; r < LAB_CHOOSER_ROWS; r++)
-        for (int32_t col = 0; col < LAB_CHOOSER_COLUMNS; col++)
-            if (chooser_entry(c, col, r) >= LAB_SKILL_FIRST)
-                lab_frame_draw(0, CHOOSER_MARK_FRAME, CHOOSER_MARK_X + CHOOSER_COLUMN_STEP * col, CHOOSER_LIST_Y + LINE_STEP * r,
-                               c->ot_base);
-    int32_t now = gfx_module.gfx_clock();
-    if (now - c->arrow_mark > CHOOSER_ARROW_TIME) {
-        c->arrow_mark = now;
-        c->arrow_blink ^= 1;
+    if (c->list_panel.value > 0) {
+        for (int32_t r = 0; r < LAB_CHOOSER_ROWS; r++)
+            for (int32_t col = 0; col < LAB_CHOOSER_COLUMNS; col++)
+                if (chooser_entry(c, col, r) >= LAB_SKILL_FIRST)
+                    lab_frame_draw(0, CHOOSER_MARK_FRAME, CHOOSER_MARK_X + CHOOSER_COLUMN_STEP * col,
+                                   CHOOSER_LIST_Y + LINE_STEP * r, c->ot_base);
+        int32_t now = gfx_module.gfx_clock();
+        if (now - c->arrow_mark > CHOOSER_ARROW_TIME) {
+            c->arrow_mark = now;
+            c->arrow_blink ^= 1;
+        }
+        // The up arrow shows below the first pair; the down arrow for any list longer than the
+        // window holds, on its last page too.
+        if (c->arrow_blink) {
+            if (c->pair > 0) lab_frame_draw(0, CHOOSER_ARROW_UP, 291, 19, c->ot_base);
+            if (c->count > CHOOSER_ARROWS_ABOVE) lab_frame_draw(0, CHOOSER_ARROW_DOWN, 291, 85, c->ot_base);
+        }
+        lab_skill_icons_draw(c->creature, chooser_entry(c, c->column, c->row), 180, 139, c->ot_base);
     }
-    // The up arrow shows below the first pair; the down arrow for any list longer than the
-    // window holds, on its last page too.
-    if (c->arrow_blink) {
-        if (c->pair > 0) lab_frame_draw(0, CHOOSER_ARROW_UP, 291, 19, c->ot_base);
-        if (c->count > CHOOSER_ARROWS_ABOVE) lab_frame_draw(0, CHOOSER_ARROW_DOWN, 291, 85, c->ot_base);
-    }
-    lab_skill_icons_draw(c->creature, chooser_entry(c, c->column, c->row), 180, 139, c->ot_base);
+    // Linked after the marks, arrows and icons, the frames are drawn under them.
+    lab_panel_draw(c->question_panel, chooser_question_box, c->ot_base);
+    lab_panel_draw(c->list_panel, chooser_list_box, c->ot_base);
+    lab_panel_draw(c->list_panel, lab_skill_details_box, c->ot_base);
 }
 
 } // namespace

@@ -149,12 +149,23 @@ void answering(lab_slots_record* s, bool switch_on) {
     task->set_substate(task, 7);
 }
 
+// The panels' boxes round the windows each opens, of this port's choosing (the lab's own frames
+// are not known): the main panel round the slots and, in a second box, the technique's text;
+// the message panel round the question.
+const screen_box slots_box = {70, 64, 244, 126};
+const screen_box text_box = {12, 190, 300, 34};
+const screen_box message_box = {146, 22, 166, 68};
+
 void draw(lab_slots_record* s) {
-    if (s->main_panel.value == 0) return;
-    for (int32_t i = 0; i < LAB_SLOTS; i++) {
-        int32_t frame = lab_technique_icon(lab_slots_slot(s, i) & LAB_SLOT_ID);
-        if (frame >= 0) status_window_frame_draw(frame, ICON_X, SLOT_Y + SLOT_STEP * i, s->layer_key, s->ot_base);
-    }
+    if (s->main_panel.value > 0)
+        for (int32_t i = 0; i < LAB_SLOTS; i++) {
+            int32_t frame = lab_technique_icon(lab_slots_slot(s, i) & LAB_SLOT_ID);
+            if (frame >= 0) status_window_frame_draw(frame, ICON_X, SLOT_Y + SLOT_STEP * i, s->layer_key, s->ot_base);
+        }
+    // Linked after the icons, the frames are drawn under them.
+    lab_panel_draw(s->message_panel, message_box, s->ot_base);
+    lab_panel_draw(s->main_panel, slots_box, s->ot_base);
+    lab_panel_draw(s->main_panel, text_box, s->ot_base);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -31,6 +32,40 @@ enum : int32_t {
     ENTRY_EARLIER = 41,
     ENTRY_LATER = 42,
 };
+
+// The chart's pictures and frames, at places of this port's choosing (the lab's own frames and
+// places are not known): the base species' picture on the chart panel at the left, each visible
+// node a row of its learned skills' pictures on the node panel with the tier's complete mark at
+// its end, the cursor round the skill under it (its four frames as palette rows 0 to 3), and the
+// title, hint and description panels round their windows; all with the game's message-window
+// frame but the pictures.
+enum : int32_t {
+    BASE_X = 20,
+    BASE_Y = 52,
+    NODE_X = 96,
+    NODE_Y = 48,
+    SKILL_STEP = 40,
+    NODE_STEP = 36,
+    COMPLETE_X = 290,
+    COMPLETE_ROW = 2,
+    CURSOR_TIME = 7,
+    CURSOR_FRAMES = 4,
+};
+const screen_box chart_box = {12, 44, 72, 72};
+const screen_box node_box = {NODE_X - 8, NODE_Y - 4, 222, NODE_STEP};
+const screen_box complete_box = {COMPLETE_X, NODE_Y + 2, 16, 24};
+const screen_box cursor_box = {NODE_X - 4, NODE_Y - 4, SKILL_STEP, NODE_STEP};
+const screen_box title_box = {12, 20, 296, 20};
+const screen_box earlier_box = {31, 192, 80, 18};
+const screen_box later_box = {269, 192, 46, 18};
+const screen_box description_box = {50, 51, 240, 36}; // nodes 2 and 3: 118 pixels lower
+const int32_t description_low_shift = 118;
+
+screen_box shifted(screen_box box, int32_t dx, int32_t dy) {
+    box.x += dx;
+    box.y += dy;
+    return box;
+}
 
 void open(lab_chart_record* c, int32_t panel, int32_t flag) { window_anim_start(&c->panels[panel], flag); }
 bool done(const lab_chart_record* c, int32_t panel) { return !c->panels[panel].running; }
@@ -154,6 +189,39 @@ void paging(lab_chart_record* c) {
     task->next_step(task);
 }
 
+void draw(lab_chart_record* c) {
+    const int32_t depth = c->ot_base;
+    const int32_t now = gfx_module.gfx_clock();
+    if (now - c->cursor_mark > CURSOR_TIME) {
+        c->cursor_mark = now;
+        c->cursor_frame = (c->cursor_frame + 1) % CURSOR_FRAMES;
+    }
+    const bool nodes_shown = c->panels[PANEL_NODES].value > 0 && !lab_chart_tier_hidden(c->view, c->tier);
+    for (int32_t n = 0; nodes_shown && n < c->visible; n++)
+        for (int32_t k = 0; k < LAB_CHART_IDS; k++) {
+            const int32_t id = c->view.ids[c->tier][n][k];
+            if (id > 0) lab_frame_draw(1, stgvxlab_screen_funcs.lab_species_picture(id), NODE_X + SKILL_STEP * k,
+                                       NODE_Y + NODE_STEP * n, depth);
+        }
+    // Linked after the pictures, the cursor lies under the one it marks.
+    if (nodes_shown && c->task.substate == LAB_CHART_MOVING && c->task.state == 1)
+        lab_panel_draw(c->panels[PANEL_NODES],
+                       shifted(cursor_box, SKILL_STEP * c->position, NODE_STEP * c->node), depth, c->cursor_frame);
+    for (int32_t n = 0; nodes_shown && c->view.complete[c->tier] && n < c->visible; n++)
+        lab_panel_draw(c->panels[PANEL_NODES], shifted(complete_box, 0, NODE_STEP * n), depth, COMPLETE_ROW);
+    if (c->panels[PANEL_CHART].value > 0 && c->creature >= 0 && c->creature < LAB_CREATURES)
+        lab_frame_draw(1, stgvxlab_screen_funcs.lab_species_picture(lab_base_species[c->creature]), BASE_X, BASE_Y,
+                       depth);
+    const bool high = c->node > 1;
+    lab_panel_draw(c->panels[PANEL_DESCRIPTION], shifted(description_box, 0, high ? 0 : description_low_shift), depth);
+    for (int32_t n = 0; nodes_shown && n < c->visible; n++)
+        lab_panel_draw(c->panels[PANEL_NODES], shifted(node_box, 0, NODE_STEP * n), depth);
+    lab_panel_draw(c->panels[PANEL_CHART], chart_box, depth);
+    if (c->earlier_arrow) lab_panel_draw(c->panels[PANEL_HINTS], earlier_box, depth);
+    if (c->later_arrow) lab_panel_draw(c->panels[PANEL_HINTS], later_box, depth);
+    lab_panel_draw(c->panels[PANEL_TITLE], title_box, depth);
+}
+
 void windows_open(lab_chart_record* c) {
     task_object* task = &c->task;
     lab_window_open(task, LAB_CHART_PLACE_TITLE, GLYPHS_TEXT, 20, 25);
@@ -202,6 +270,7 @@ void lab_chart_task(task_object* task, void*) {
         for (window_anim& a : c->panels) stgvxlab_screen_funcs.window_anim_step(&a);
         if (task->state == STATE_PAGE) paging(c);
         else lab_chart_step(c);
+        if (task->state != TASK_STATE_END) draw(c);
         return;
     default: return;
     }

@@ -12,13 +12,14 @@ GAME_BSS(stitshop) sprite_object shop_sprite;
 namespace {
 
 void draw(int32_t file, int32_t image_x, int32_t image_y, int32_t frame, int32_t x, int32_t y, int32_t depth,
-          int32_t scale_x, int32_t scale_y, int32_t pivot_x, int32_t pivot_y) {
+          int32_t scale_x, int32_t scale_y, int32_t pivot_x, int32_t pivot_y, int32_t palette_row) {
     const uint8_t* bank = cdload_module.cdload_get_entry(file << 16);
     gfx_layer* layer = gfx_module.gfx_find_layer(SHOP_LAYER_KEY);
     if (!bank || !layer) return;
     sprite_object* previous = sprite_current;
     sprite_init(&shop_sprite);
     sprite_set_texture(image_x, image_y);
+    sprite_set_palette_row(palette_row);
     sprite_bind_layer_object(layer, depth);
     sprite_set_scale(scale_x, scale_y, DRAW_SCALE_ONE);
     sprite_set_pivot(pivot_x, pivot_y);
@@ -78,15 +79,16 @@ message_cursor* shop_cursor_open(task_object* task, int32_t n, int32_t depth, in
 }
 
 void shop_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t value, int32_t pivot_x,
-                     int32_t pivot_y) {
+                     int32_t pivot_y, int32_t palette_row) {
     if (value <= 0) return;
     int32_t scale = value < WINDOW_ANIM_OPEN ? value : DRAW_SCALE_ONE;
-    shop_frame_draw_scaled(frame, x, y, depth, scale, DRAW_SCALE_ONE, pivot_x, pivot_y);
+    shop_frame_draw_scaled(frame, x, y, depth, scale, DRAW_SCALE_ONE, pivot_x, pivot_y, palette_row);
 }
 
 void shop_frame_draw_scaled(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t scale_x, int32_t scale_y,
-                            int32_t pivot_x, int32_t pivot_y) {
-    draw(SHOP_FRAMES_FILE, SHOP_SHEET_X, SHOP_SHEET_Y, frame, x, y, depth, scale_x, scale_y, pivot_x, pivot_y);
+                            int32_t pivot_x, int32_t pivot_y, int32_t palette_row) {
+    draw(SHOP_FRAMES_FILE, SHOP_SHEET_X, SHOP_SHEET_Y, frame, x, y, depth, scale_x, scale_y, pivot_x, pivot_y,
+         palette_row);
 }
 
 bool shop_anims_running(const window_anim* anims, int32_t count) {

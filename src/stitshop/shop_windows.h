@@ -30,11 +30,11 @@ void shop_window_hide(task_object* task, int32_t n);
 message_cursor* shop_cursor(task_object* task, int32_t n);
 message_cursor* shop_cursor_open(task_object* task, int32_t n, int32_t depth, int32_t x, int32_t y);
 
-// A frame of the sheet (file 0x402 entry 0) in the shop layer at depth: drawn while the value is
-// above 0, scaled horizontally by value / 4096 about the pivot while below 4096.
+// A frame of the sheet (file 0x402 entry 0) in the shop layer at depth, in the palette row: drawn
+// while the value is above 0, scaled horizontally by value / 4096 about the pivot while below 4096.
 void shop_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t value, int32_t pivot_x,
-                     int32_t pivot_y);
+                     int32_t pivot_y, int32_t palette_row = 0);
 // A frame scaled by (scale_x, scale_y) about the pivot, 4096 = 1.
 void shop_frame_draw_scaled(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t scale_x, int32_t scale_y,
-                            int32_t pivot_x, int32_t pivot_y);
+                            int32_t pivot_x, int32_t pivot_y, int32_t palette_row = 0);
 bool shop_anims_running(const window_anim* anims, int32_t count);

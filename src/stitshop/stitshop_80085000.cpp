@@ -222,8 +222,8 @@ void draw(item_shop_buy_record* b) {
         b->marker_time = now;
         b->marker_frame = (b->marker_frame + 1) % MARKER_FRAMES;
     }
-    // The marker's frame is counted; how it changes the picture is not known yet: drawn still.
-    shop_frame_draw(FRAME_MARKER, 16 + 99 * b->member, 156, DEPTH, WINDOW_ANIM_OPEN, 0, 156);
+    // The marker's animation frame is its palette row, as the screens' blinking marks step theirs.
+    shop_frame_draw(FRAME_MARKER, 16 + 99 * b->member, 156, DEPTH, WINDOW_ANIM_OPEN, 0, 156, b->marker_frame);
 }
 
 void build(item_shop_buy_record* b) {

@@ -182,11 +182,11 @@ void draw(item_list_record* l) {
                 l->arrow_time = now;
                 l->arrow_frame = (l->arrow_frame + 1) % ARROW_FRAMES;
             }
+            // The arrow frame is the arrows' palette row, as the card shop's page arrows step theirs.
             int32_t y = 95 + 42 * l->mode;
-            // The arrow frame is counted; how it changes the arrows' pictures is not known yet, so
-            // they are drawn still.
-            if (l->page > 0) shop_frame_draw(FRAME_ARROW_BACK, 30, y, DEPTH, WINDOW_ANIM_OPEN, 0, y);
-            if (l->page < l->pages - 1) shop_frame_draw(FRAME_ARROW_ON, 253, y, DEPTH, WINDOW_ANIM_OPEN, 0, y);
+            if (l->page > 0) shop_frame_draw(FRAME_ARROW_BACK, 30, y, DEPTH, WINDOW_ANIM_OPEN, 0, y, l->arrow_frame);
+            if (l->page < l->pages - 1)
+                shop_frame_draw(FRAME_ARROW_ON, 253, y, DEPTH, WINDOW_ANIM_OPEN, 0, y, l->arrow_frame);
         }
     }
     shop_frame_draw(FRAME_BACKDROP + l->mode, 0, 29, DEPTH, value, 160, 71);

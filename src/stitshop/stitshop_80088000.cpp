@@ -7,6 +7,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "src/screens/item_icon.h"
+#include "src/screens/window_frame.h"
 #include "src/stitshop/shop_windows.h"
 #include "src/stitshop/stitshop_80083318.h"
 #include "src/stitshop/stitshop_8008A000.h"
@@ -27,6 +28,16 @@ enum : int32_t {
     ENTRY_SEPARATOR = 12,
     FRAME_MAIN = 14,
     FRAME_ABOUT = 3,
+    // The tab and the comparison page are drawn with the game's message-window frame, round the
+    // tab's label and the comparison rows: their own frames of the sheet are not known.
+    TAB_X = 12,
+    TAB_Y = 131,
+    TAB_W = 72,
+    TAB_H = 18,
+    TAB_DEPTH = DEPTH - 1, // over the main frame
+    COMPARE_Y = 152,
+    COMPARE_H = 80,
+    COMPARE_PIVOT_Y = COMPARE_Y + COMPARE_H / 2,
     MEMBER_X = 23,
     MEMBER_STEP = 99,
     MEMBER_Y = 158,
@@ -325,6 +336,15 @@ void draw(item_info_record* p) {
     if (about > 0)
         shop_frame_draw_scaled(FRAME_ABOUT, 0, 156 + 40 * l, DEPTH, WINDOW_ANIM_OPEN,
                                about < WINDOW_ANIM_OPEN ? about : WINDOW_ANIM_OPEN, 160, 174 + 40 * l);
+    window_frame_draw_opening(&shop_sprite, SHOP_LAYER_KEY, TAB_DEPTH, {TAB_X, TAB_Y, TAB_W, TAB_H},
+                              p->anims[ANIM_TAB].value, TAB_X);
+    // Like the description frame it takes the place of, the comparison page opens vertically.
+    int32_t compare = p->anims[ANIM_COMPARE].value;
+    if (compare <= 0) return;
+    const int32_t scale = compare < WINDOW_ANIM_OPEN ? compare : WINDOW_ANIM_OPEN;
+    window_frame_draw(&shop_sprite, SHOP_LAYER_KEY, DEPTH,
+                      screen_box_scaled({0, COMPARE_Y, WINDOW_FRAME_SPAN, COMPARE_H}, DRAW_SCALE_ONE, scale, 0,
+                                        COMPARE_PIVOT_Y));
 }
 
 } // namespace

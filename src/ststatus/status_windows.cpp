@@ -34,6 +34,11 @@ void status_number_show(message_window* window, int32_t value, int32_t palette_r
     window->message_set_visible(window, 1);
 }
 
+void status_number_show_aligned(message_window* window, int32_t value, int32_t palette_row) {
+    status_number_show(window, value, palette_row);
+    window->message_set_align(window, 1);
+}
+
 void status_window_hide(task_object* task, int32_t n) {
     message_window* w = status_window(task, n);
     w->message_set_visible(w, 0);

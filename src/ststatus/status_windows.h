@@ -34,6 +34,8 @@ void status_label_show(task_object* task, int32_t n, int32_t entry, int32_t numb
 void status_text_show(message_window* window, const uint8_t* table, int32_t entry, int32_t palette_row);
 // Shows the value as the window's first number in the palette row.
 void status_number_show(message_window* window, int32_t value, int32_t palette_row);
+// The same, placed by its width (message_set_align): the numbers the pages centre.
+void status_number_show_aligned(message_window* window, int32_t value, int32_t palette_row);
 void status_window_hide(task_object* task, int32_t n);
 // Hides the windows in the task's places first to end - 1.
 void status_windows_hide(task_object* task, int32_t first, int32_t end);

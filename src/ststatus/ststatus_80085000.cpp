@@ -11,8 +11,8 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
-#include "src/screens/keyboard.h"
 #include "src/ststatus/status_windows.h"
+#include "src/screens/keyboard.h"
 #include "src/ststatus/ststatus_80083654.h"
 
 GAME_DATA(ststatus) const status_row_layout_record status_row_layout[STATUS_ROW_LAYOUTS] = {
@@ -119,9 +119,7 @@ void status_party_row_fill(task_object** windows, int32_t slot) {
     int16_t totals[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, totals);
     for (int32_t k = 0; k < STATUS_ROW_VALUES; k++) {
-        message_window* w = window(row, LAYOUT_NUMBERS + k);
-        w->message_set_number(w, 0, totals[row_totals[k]]);
-        w->message_set_visible(w, 1);
+        status_number_show_aligned(window(row, LAYOUT_NUMBERS + k), totals[row_totals[k]], 0);
     }
 }
 

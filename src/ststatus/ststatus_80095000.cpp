@@ -215,7 +215,7 @@ void details(status_party_page* p) {
         return;
     case 2:
         status_party_skills_fill(p);
-        status_number_show(status_window(task, STATUS_PARTY_PLACE_EXPERIENCE),
+        status_number_show_aligned(status_window(task, STATUS_PARTY_PLACE_EXPERIENCE),
                            status_creature_experience(status_party_selected_creature(p)), 0);
         status_label_show(task, STATUS_PARTY_PLACE_EXPERIENCE_LABEL, ENTRY_EXPERIENCE);
         status_cursor_place(task, STATUS_PARTY_PLACE_CURSOR, CURSOR_X, CURSOR_Y + STATUS_LINE_STEP * p->choice, 1);
@@ -377,7 +377,7 @@ void status_party_stats_fill(status_party_page* p) {
     int16_t totals[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, totals);
     status_stats_show(&p->task, STATUS_PARTY_PLACE_STATS, totals, totals);
-    status_number_show(status_window(&p->task, STATUS_PARTY_PLACE_STAT1), totals[1], 0);
+    status_number_show_aligned(status_window(&p->task, STATUS_PARTY_PLACE_STAT1), totals[1], 0);
     status_label_show(&p->task, STATUS_PARTY_PLACE_STAT1_LABEL, ENTRY_STAT1);
 }
 

@@ -2,6 +2,7 @@
 // in a second box; the last entry or cancel closes it, which ends its event.
 #include "runtime/core/game_sections.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/field_builtin.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
@@ -32,9 +33,6 @@ enum : int32_t {
     ACTION_CONFIRM = 13,
     ACTION_CANCEL = 14,
     // Drawing.
-    SPRITE_OT = 2,
-    TEXTURE_X = 320,
-    TEXTURE_Y = 0,
     ARROW_IMAGE = 10,
     ARROW_X = 292,
     ARROW_Y = 205,
@@ -62,7 +60,6 @@ enum : int32_t {
 };
 
 enum : uint32_t {
-    WINDOW_BANK = 0x2860000,
     SOUND_CURSOR = 0x8004513E,
     SOUND_CONFIRM = 0x8004503C,
     SOUND_CANCEL = 0x800450BD,
@@ -190,18 +187,7 @@ void run(wstag210_info_menu_task* m) {
     }
 }
 
-// A box grows from nothing about the pivot while its animation is below fully open.
-void draw_box(const uint8_t* bank, const window_anim& anim, int32_t image, int32_t x, int32_t y) {
-    if (!anim.value) return;
-    const int32_t sx = anim.value < DRAW_SCALE_ONE ? anim.value : DRAW_SCALE_ONE;
-    sprite_set_scale(sx, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
-    sprite_set_pivot(PIVOT_X, PIVOT_Y);
-    sprite_draw(bank, image, x, y);
-    sprite_set_scale(DRAW_SCALE_ONE, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
-}
-
 void draw(wstag210_info_menu_task* m) {
-    const uint8_t* bank = cdload_module.cdload_get_entry((int32_t)WINDOW_BANK);
     if (m->arrow) {
         const int32_t now = gfx_module.gfx_clock();
         if (now - m->arrow_mark > ARROW_UNITS) {
@@ -209,19 +195,16 @@ void draw(wstag210_info_menu_task* m) {
             m->arrow_row = (m->arrow_row + 1) % ARROW_ROWS;
         }
     }
-    if (!bank) return;
     sprite_object* previous = sprite_current;
-    sprite_init(&info_menu_sprite);
-    sprite_bind_layer(FIELD_LAYER_MAP, SPRITE_OT);
-    sprite_set_texture(TEXTURE_X, TEXTURE_Y);
-    sprite_set_follow_scroll(0);
+    const uint8_t* bank = field_window_sprites(&info_menu_sprite);
+    if (!bank) return;
     if (m->arrow) {
         sprite_set_palette_row(m->arrow_row);
         sprite_draw(bank, ARROW_IMAGE, ARROW_X, ARROW_Y);
         sprite_set_palette_row(0);
     }
-    draw_box(bank, m->list_box, list_images[m->count - FEWEST_ENTRIES], LIST_X, LIST_Y);
-    draw_box(bank, m->text_box, TEXT_BOX_IMAGE, TEXT_BOX_X, TEXT_BOX_Y);
+    field_window_box(bank, m->list_box, list_images[m->count - FEWEST_ENTRIES], LIST_X, LIST_Y, PIVOT_X, PIVOT_Y);
+    field_window_box(bank, m->text_box, TEXT_BOX_IMAGE, TEXT_BOX_X, TEXT_BOX_Y, PIVOT_X, PIVOT_Y);
     sprite_make_current(previous);
 }
 

@@ -114,6 +114,27 @@ TEST_F(BattleFighters, AnEnemyMissingFromTheTableHasZeroStats) {
     }
 }
 
+// The index of a key is its record's place before the key-0 end, as the lookup finds it.
+TEST_F(BattleFighters, TheIndexOfAKeyIsItsFirstRecordsPlaceBeforeTheEnd) {
+    battle_file_serve(BATTLE_ENEMY_FILE, enemy_table_file({{12}, {ENEMY_KEY}, {12}, {0}, {34}}, false));
+    struct {
+        const char* shows;
+        int32_t key, index;
+    } cases[] = {
+        {"the first record", 12, 0},
+        {"the second", ENEMY_KEY, 1},
+        {"past the key-0 end", 34, -1},
+        {"absent", 99, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(battle_table_index(c.key), c.index) << c.shows;
+        if (c.index >= 0)
+            EXPECT_EQ(battle_table_lookup(c.key),
+                      cdload_module.cdload_load_file(BATTLE_ENEMY_FILE) + c.index * BATTLE_ENEMY_RECORD_BYTES)
+                << c.shows;
+    }
+}
+
 TEST_F(BattleFighters, PartyStatsComeFromTheCreatureAndItsForm) {
     struct {
         const char* shows;

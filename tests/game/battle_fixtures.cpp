@@ -11,7 +11,6 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/overlay.h"
-#include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fightstg/battle.h"
 #include "src/main/cdload.h"
@@ -23,6 +22,7 @@
 #include "src/main/records.h"
 #include "src/main/task.h"
 #include "src/wfightmn/wfightmn_800A5ECC.h"
+#include "support/battle_tables.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
@@ -40,13 +40,21 @@ void put32(std::vector<uint8_t>& b, size_t at, int32_t v) {
 
 enum : int32_t { BATTLE_OVERLAY_FILE = 359 };
 enum : uint32_t { ENEMY_BYTES = 70, LONG_BYTES = 196, SHORT_BYTES = 72, ARENA_BYTES = 88, HEADER_BYTES = 16 };
+// The scripted battle's files.
+enum : int32_t {
+    RUN_MODEL_FILE = 2302,
+    RUN_SCRIPT_FILE = 2303,
+    RUN_SCRIPTS = 20,
+    RUN_RECORD_SEQUENCES = 4, // a fighter record's word: its model's sequence table
+    RUN_RECORD_SCRIPTS = 8,   // and its script set's entry
+    RUN_MODEL_SEQUENCES = 20,
+};
 
 } // namespace
 
 void battle_power_on() {
     overlay_snapshot();
     game_power_on();
-    gpu_reset(); // the GPU is the runtime's, not the game's: not as an earlier test's frames left it
     overlay_load(1, BATTLE_OVERLAY_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
 }
 
@@ -496,4 +504,60 @@ std::string num(int32_t value) {
 
 task_object* battle_idle_task(int32_t places) {
     return task_create([](task_object*, void*) {}, (int32_t)sizeof(task_object), places * (int32_t)TASK_PLACE_SIZE);
+}
+
+namespace {
+
+// File 459: arena 1 the cube of RUN_MODEL_FILE, no ambient sound (arena 0 empty).
+std::vector<uint8_t> run_arena_file() {
+    std::vector<uint8_t> arena(88);
+    put32(arena, 0, RUN_MODEL_FILE << 16);
+    put32(arena, 4, (int32_t)(RUN_MODEL_FILE << 16 | 3));
+    put32(arena, 8, -1);
+    return arena_table_file({{}, arena});
+}
+
+// File 460: the party's species and the enemy, both drawn as the cube of RUN_MODEL_FILE, playing
+// the scripts of RUN_SCRIPT_FILE and seen through their marked camera views.
+std::vector<uint8_t> run_fighters_file() {
+    std::vector<uint8_t> file = fighter_data_file(
+        0x10000, {{BATTLE_RUN_PARTY_SPECIES, 0, 0}, {BATTLE_RUN_ENEMY_KEY, 1, 0}}, 2, 0);
+    for (uint32_t n = 0; n < 2; n++) {
+        const uint32_t record = fighter_data_record_offset(file, false, n);
+        put32(file, record, RUN_MODEL_FILE << 16);
+        put32(file, record + RUN_RECORD_SEQUENCES, (int32_t)(RUN_MODEL_FILE << 16 | 3));
+        put32(file, record + RUN_RECORD_SCRIPTS, RUN_SCRIPT_FILE << 16);
+        fighter_views_put(file.data() + record, 1);
+    }
+    return file;
+}
+
+} // namespace
+
+std::vector<game_disc_file> battle_run_files(int32_t language) {
+    std::vector<game_disc_file> files;
+    for (int32_t overlay : {359, 520, 465}) files.push_back(game_disc_numbered_file(overlay, 1));
+    files.push_back({459, run_arena_file()});
+    files.push_back({460, run_fighters_file()});
+    enemy_fixture enemy{(int16_t)BATTLE_RUN_ENEMY_KEY};
+    enemy.item = BATTLE_RUN_DROP_ITEM;
+    enemy.drop_chance = 1023;
+    enemy.technique = BATTLE_RUN_ENEMY_TECHNIQUE;
+    enemy.actions[0].kind = 1; // a plain attack, always (condition 0)
+    for (int16_t& s : enemy.stats) s = 10;
+    files.push_back({463, enemy_table_file({enemy})});
+    cube_fixture cube; // every sequence loops ten key frames
+    cube.sequences.assign(RUN_MODEL_SEQUENCES, cube.sequences[0]);
+    files.push_back({RUN_MODEL_FILE, battle_cube_model_file(cube)});
+    files.push_back({BATTLE_RUN_EFFECT_FILE, battle_cube_model_file({})});
+    // Every script waits 5 frames and ends.
+    files.push_back({RUN_SCRIPT_FILE, script_set_file(std::vector<std::vector<int16_t>>(RUN_SCRIPTS, {11, 5, 0}))});
+    files.push_back({BATTLE_RUN_SPRITE_FILE, sprite_animation_file({})});
+    const std::vector<uint8_t> sheet = tim_build({2, false, 4, 4, 0, 7});
+    files.push_back({1110, entry_file({tim_build({0, true, 4, 4, 16, 3}), sheet})});
+    for (int32_t file : {1950, 1966, 2017, 2019}) files.push_back({file, entry_file({sheet})});
+    files.push_back({646, entry_file({window_bank_build()})});
+    files.push_back({1109, battle_menu_sprite_file()});
+    for (auto& [file, bytes] : battle_text_files(language)) files.push_back({file, bytes});
+    return files;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/battle_records.h"
+#include "support/game_disc.h"
 
 struct task_object;
 struct battle_action;
@@ -186,3 +187,12 @@ std::string num(int32_t value);
 // A task that does nothing each frame, with places task places (a root for a test's children,
 // or a stand-in child with none).
 task_object* battle_idle_task(int32_t places = 1);
+
+// The scripted battle's files on a disc of the program tests (with the "battle" provider's
+// tables, support/battle_tables.h): the battle's three overlays; arena 1 and the party's species
+// and the enemy (file 460) drawn as a cube whose sequences loop ten key frames, every animation
+// script waiting 5 frames; the enemy's record (a plain attack, always; every stat 10; its item
+// dropped at chance 1023); the sprite and effect files; the battle's pictures (files 1110, 1950,
+// 1966, 2017, 2019), the window sprite bank (646), the menus' sprites (1109) and the battle's
+// text files of the language.
+std::vector<game_disc_file> battle_run_files(int32_t language);

@@ -10,7 +10,11 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/battle_portrait_camera.h"
+#include "src/fightstg/battle_scene.h"
 #include "src/fightstg/fightstg_80087070.h"
+#include "src/fightstg/fightstg_80088394.h"
+#include "src/fightstg/fightstg_8008B69C.h"
 #include "src/fightstg/fightstg_8009B8D0.h"
 #include "src/fightstg/fightstg_8009B930.h"
 #include "src/fightstg/fightstg_8009C4BC.h"
@@ -22,6 +26,20 @@ namespace {
 const overlay_function battle_functions[] = {
     {0x80087070, fn(battle_stage_task)},
     {0x80087160, fn(fightstg_entry)},
+    {0x80089214, fn(fightstg_80089214)},
+    {0x8008B69C, fn(fightstg_8008B69C)},
+    {0x8008B7F4, fn(fightstg_8008B7F4)},
+    {0x8008BC80, fn(fightstg_8008BC80)},
+    {0x8008BEA8, fn(fightstg_8008BEA8)},
+    {0x8008C004, fn(fightstg_8008C004)},
+    {0x8008C220, fn(fightstg_8008C220)},
+    {0x8008C2CC, fn(fightstg_8008C2CC)},
+    {0x8008C454, fn(fightstg_8008C454)},
+    {0x8008C514, fn(fightstg_8008C514)},
+    {0x80091DAC, fn(battle_portrait_camera_new)},
+    {0x80093FEC, fn(battle_portrait_frame)},
+    {0x8009426C, fn(battle_portrait_new)},
+    {0x8009B864, fn(battle_table_index)},
     {0x8009B8D0, fn(battle_table_lookup)},
     {0x8009B930, fn(battle_queue_add)},
     {0x8009B9D0, fn(battle_queue_advance_time)},

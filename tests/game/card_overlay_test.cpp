@@ -12,13 +12,17 @@
 #include "src/cardgame/cardgame_800954F8.h"
 #include "src/cardgame/cardgame_80083E34.h"
 #include "src/cardgame/cardgame_80083F48.h"
+#include "src/cardgame/cardgame_80086D78.h"
 #include "src/cardgame/cardgame_80087DC8.h"
 #include "src/cardgame/cardgame_800894E4.h"
 #include "src/cardgame/cardgame_80095BFC.h"
 #include "src/cardgame/cardgame_80095E58.h"
 #include "src/cardgame/cardgame_8008F0B4.h"
 #include "src/cardgame/cardgame_8009D6E0.h"
+#include "src/cardgame/cardgame_8008AD48.h"
+#include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/cardgame/cardgame_8009DEC4.h"
+#include "src/cardgame/cardgame_8009F998.h"
 #include "src/cardgame/cardgame_800A0844.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
@@ -41,14 +45,26 @@ const overlay_function card_functions[] = {
     {0x800A3488, fn(card_fade_step)},     {0x800A3548, fn(card_fade_set_colour)}, {0x800A3558, fn(card_fade_start)},
     {0x800A35A4, fn(card_fade_is_idle)},  {0x800A35B0, fn(card_fade_finish)},   {0x800A35BC, fn(card_fade_task)},
     {0x800A367C, fn(card_fade_new)},
+    // The choice phase's start and hand drop, the list view's count, the card list's and the
+    // review's pieces.
+    {0x800A0548, fn(cardgame_800A0548)},  {0x800A0590, fn(card_drop_marked)},   {0x8009DF68, fn(cardgame_8009DF68)},
+    {0x80086F24, fn(cardgame_80086F24)},  {0x800870A4, fn(cardgame_800870A4)},  {0x8008722C, fn(cardgame_8008722C)},
+    {0x80087308, fn(cardgame_80087308)},  {0x8008735C, fn(cardgame_8008735C)},  {0x80087458, fn(cardgame_80087458)},
+    {0x800875AC, fn(cardgame_800875AC)},  {0x800878B4, fn(cardgame_800878B4)},  {0x80087B80, fn(cardgame_80087B80)},
+    {0x80089ED4, fn(cardgame_80089ED4)},  {0x80089F18, fn(cardgame_80089F18)},
     // The card battle screen.
     {0x80096950, fn(card_screen_draw_background)},
     {0x80096A94, fn(card_sprite_digits)},
     {0x80096C20, fn(card_screen_draw_badge)},
     {0x80096CF0, fn(card_screen_step_badge)},
+    {0x80096E24, fn(cardgame_80096E24)},
     {0x80096E8C, fn(card_screen_draw_popup)},
+    {0x80097238, fn(cardgame_80097238)},
+    {0x800973E4, fn(cardgame_800973E4)},
     {0x80097508, fn(card_screen_step_popup)},
+    {0x800978F0, fn(cardgame_800978F0)},
     {0x80097958, fn(card_screen_draw_banner)},
+    {0x80097A24, fn(cardgame_80097A24)},
     {0x80097ACC, fn(card_screen_step_banner)},
     {0x8009848C, fn(card_screen_draw_title)},
     {0x80098558, fn(card_screen_step_title)},
@@ -57,8 +73,10 @@ const overlay_function card_functions[] = {
     {0x80099440, fn(card_screen_step_panel)},
     {0x800999A0, fn(card_screen_draw_label)},
     {0x80099BE4, fn(card_screen_step_label)},
+    {0x80099D18, fn(cardgame_80099D18)},
     {0x80099DE8, fn(card_screen_draw_marker)},
     {0x80099ED4, fn(card_screen_step_markers)},
+    {0x80099F60, fn(cardgame_80099F60)},
     {0x80099FFC, fn(card_sprite_move)},
     {0x8009A1A0, fn(card_sprite_arc)},
     {0x8009A454, fn(card_sprite_wobble)},
@@ -67,7 +85,15 @@ const overlay_function card_functions[] = {
     {0x8009A62C, fn(card_sprite_shake)},
     {0x8009A75C, fn(card_sprite_flip)},
     {0x8009A82C, fn(card_sprite_picture)},
+    {0x8009A998, fn(cardgame_8009A998)},
+    {0x8009ACAC, fn(cardgame_8009ACAC)},
+    {0x8009AF28, fn(cardgame_8009AF28)},
+    {0x8009B028, fn(cardgame_8009B028)},
     {0x8009B168, fn(card_sprite_face)},
+    {0x8009B678, fn(cardgame_8009B678)},
+    {0x8009B76C, fn(cardgame_8009B76C)},
+    {0x8009B890, fn(card_screen_step_card)},
+    {0x8009BA3C, fn(card_screen_draw_card_sprite)},
     {0x8009BAC8, fn(card_screen_step_cards)},
     {0x8009BBA8, fn(card_screen_build)},
     {0x8009BE40, fn(card_screen_show_badge)},
@@ -97,8 +123,10 @@ const overlay_function card_functions[] = {
     {0x8009C6E8, fn(card_screen_wobble_card)},
     {0x8009C770, fn(card_screen_flash_card)},
     {0x8009C7F8, fn(card_screen_hold_card)},
+    {0x8009C898, fn(cardgame_8009C898)},
     {0x8009C904, fn(card_screen_scale_card)},
     {0x8009C938, fn(card_screen_zoom_card)},
+    {0x8009C960, fn(cardgame_8009C960)},
     {0x8009C9A0, fn(card_screen_move_card)},
     {0x8009CA3C, fn(card_screen_slide_card)},
     {0x8009CA80, fn(card_screen_present_card)},
@@ -110,6 +138,8 @@ const overlay_function card_functions[] = {
     {0x8009CE94, fn(card_screen_deal_row)},
     {0x8009CF60, fn(card_screen_card_code)},
     {0x8009CFBC, fn(card_screen_set_card_picture)},
+    {0x8009D0B0, fn(cardgame_8009D0B0)},
+    {0x8009D140, fn(cardgame_8009D140)},
     {0x8009D15C, fn(card_screen_upload_pictures)},
     {0x8009D310, fn(card_screen_create)},
     {0x8009D540, fn(card_load_task)},

@@ -395,6 +395,33 @@ TEST_F(CardScreen, DealRowSpacesLongRowsAndResetsTheRecordsWithoutFrames) {
     EXPECT_EQ(steps_until([&] { return card(0).state == CARD_SPRITE_REST; }), 5);
 }
 
+// The console's own routines beside the methods: a new scale alone (flag 1) or with a zoom in
+// place, a new target place that keeps the card's state, and the hundred fixed card numbers.
+TEST_F(CardScreen, ARetargetKeepsTheStateAndAScaleAloneStartsNoZoom) {
+    screen->card_screen_init_card(screen, 3, 40 << 8, 60 << 8);
+    cardgame_8009C898(screen, 3, 7, 2048, 1024, 1);
+    EXPECT_EQ(card(3).state, CARD_SPRITE_REST) << "a scale alone";
+    EXPECT_EQ(card(3).target_scale_x, 2048);
+    EXPECT_EQ(card(3).start_scale_x, DRAW_SCALE_ONE);
+    EXPECT_EQ(card(3).busy, 0);
+    cardgame_8009C898(screen, 3, 7, 4096, 4096, 0);
+    EXPECT_EQ(card(3).state, CARD_SPRITE_MOVE) << "a zoom";
+    EXPECT_EQ(card(3).remaining, 7);
+    EXPECT_EQ(card(3).target_x, 40 << 8) << "in place";
+    EXPECT_EQ(card(3).busy, 1);
+    screen->card_screen_init_card(screen, 4, 10 << 8, 20 << 8);
+    cardgame_8009C960(screen, 4, 9, 30 << 8, 50 << 8);
+    EXPECT_EQ(card(4).state, CARD_SPRITE_REST) << "the state stays";
+    EXPECT_EQ(card(4).remaining, 9);
+    EXPECT_EQ(card(4).duration, 9);
+    EXPECT_EQ(card(4).target_x, 30 << 8);
+    EXPECT_EQ(card(4).start_y, 20 << 8);
+    const struct {
+        int32_t i, number;
+    } fixed[] = {{0, 60}, {1, 61}, {99, 314}, {100, 0}, {-1, 0}};
+    for (const auto& f : fixed) EXPECT_EQ(cardgame_8009D140(f.i), f.number) << f.i;
+}
+
 TEST_F(CardScreen, ScaleZeroDrawsNothingAndBusyCardsAreDrawnFirst) {
     screen->card_screen_init_card(screen, 5, 40 << 8, 60 << 8);
     screen->card_screen_init_card(screen, 30, 140 << 8, 60 << 8);

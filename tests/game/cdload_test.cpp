@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "port/game/game_links.h"
 #include "port/text_pack.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/arena.h"
@@ -253,9 +254,33 @@ TEST_F(FileCache, EntriesAreFoundByPackedIdWithinTheirFile) {
             EXPECT_EQ(err, "") << c.shows;
         }
     }
-    testing::internal::CaptureStderr();
-    cdload_module.cdload_get_entry(0x01D20200);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "port: cdload: file 0x1D2: entry 512 is outside the file\n");
+}
+
+TEST_F(FileCache, ABadEntryIsLoggedOncePerFileAndEntry) {
+    game_disc_file a{466, std::vector<uint8_t>(2048, 0)}, b{467, std::vector<uint8_t>(2048, 0)};
+    const int32_t past = 5000;
+    for (game_disc_file* f : {&a, &b}) memcpy(f->data.data() + 4, &past, 4);
+    game_disc_insert(game_disc_build({a, b}));
+    load(466);
+    load(467);
+    struct {
+        const char* shows;
+        int32_t id;
+        const char* line; // null: nothing logged
+    } asks[] = {
+        {"the first ask", 0x01D20001, "port: cdload: file 0x1D2: entry 1 is outside the file\n"},
+        {"the same entry asked again, as every draw does", 0x01D20001, nullptr},
+        {"another entry of the file", 0x01D20200, "port: cdload: file 0x1D2: entry 512 is outside the file\n"},
+        {"the same entry of another file", 0x01D30001, "port: cdload: file 0x1D3: entry 1 is outside the file\n"},
+        {"the other entry again", 0x01D20200, nullptr},
+        {"the other file's entry again", 0x01D30001, nullptr},
+        {"the first entry a third time", 0x01D20001, nullptr},
+    };
+    for (const auto& c : asks) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cdload_module.cdload_get_entry(c.id), nullptr) << c.shows;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line ? c.line : "") << c.shows;
+    }
 }
 
 TEST_F(FileCache, AnotherBuffersEntriesAreTheCallers) {
@@ -263,6 +288,34 @@ TEST_F(FileCache, AnotherBuffersEntriesAreTheCallers) {
     const int32_t offset = 4096;
     memcpy(own, &offset, 4);
     EXPECT_EQ(cdload_module.cdload_buffer_entry(0, own), own + 4096) << "no file bounds it";
+}
+
+TEST_F(FileCache, TheTestDiscReadsItsOwnSectorsOnly) {
+    const game_disc disc = game_disc_build(numbered_files(1000, 1, 1000, 5));
+    game_disc_insert(disc);
+    const uint32_t sectors = (uint32_t)(disc.image.size() / CD_RAW_SECTOR);
+    struct {
+        const char* shows;
+        uint32_t lba;
+        bool read;
+    } cases[] = {
+        {"the first sector", 0, true},
+        {"the last sector", sectors - 1, true},
+        {"one past the last", sectors, false},
+        {"the last sector number, whose next one wraps to 0", 0xFFFFFFFF, false},
+    };
+    static uint8_t raw[CD_RAW_SECTOR];
+    for (const auto& c : cases) EXPECT_EQ(game_disc_read(c.lba, raw), c.read) << c.shows;
+    game_disc_eject();
+}
+
+TEST_F(FileCache, ThePortReadsASectorCountThroughTheGamesFileTableSlot) {
+    const game_disc disc = game_disc_build(numbered_files(1000, 1, 1000, 5));
+    game_disc_insert(disc);
+    // Through the slot's declared type: a call through another type ends a sanitized run.
+    EXPECT_EQ(game_file_sectors(1000), 5u);
+    EXPECT_EQ(game_file_sectors(1001), 0u) << "a file not on the disc";
+    game_disc_eject();
 }
 
 // A disturbance of the read of file 1000 (5 sectors from sector FIRST), once.

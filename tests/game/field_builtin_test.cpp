@@ -58,9 +58,11 @@ void scene_condition_holds(int32_t b, int32_t game_mode) {
     gamestate_mode_ranges[gamestate_mode_range_count++] = {(uint8_t)game_mode, (uint8_t)game_mode};
 }
 
-// Prompt kind 0's texts: file 281 of the language, entry 2, lines 1 to 3.
+// Prompt kind 0's texts: file 281 of the language, entry 2, lines 1 to 3; and the window sprites
+// its frame is drawn from, which the game keeps loaded.
 void serve_prompt_texts() {
     battle_file_serve(281 + records_language, entry_file({{0}, {0}, string_table({"T", "QUESTION", "YES", "NO"})}));
+    battle_file_serve(646, entry_file({window_bank_build()}));
 }
 
 std::string window_text(task_object* prompt, int32_t place) {

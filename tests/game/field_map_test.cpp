@@ -25,7 +25,7 @@
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
-#include "src/main/standin_calls.h"
+#include "src/main/message.h"
 #include "support/picture_builder.h"
 
 namespace {
@@ -219,6 +219,21 @@ TEST_F(FieldMap, SlotValueZeroGivesZeroAndOpensNothing) {
     field_map_data[0] = 0;
     for (int32_t x : {0, 10, 127}) EXPECT_EQ(attribute(0, x, 10), 0);
     EXPECT_EQ(field_map_data_open.sections[0], nullptr);
+}
+
+TEST_F(FieldMap, ASlotPastTheEightReadsZeroAndLogsOnce) {
+    serve_map(7, 1, 1, {{10, 10, 3}});
+    for (int32_t slot : {8, -1, 0x01000000}) {
+        port_log("test mark");
+        EXPECT_EQ(attribute(slot, 10, 10), 0) << slot;
+        EXPECT_TRUE(logged_since_mark(
+            ("field: map-data slot " + std::to_string(slot) + " is not one of the 8: read as 0").c_str()))
+            << slot;
+        port_log("test mark");
+        EXPECT_EQ(attribute(slot, 10, 10), 0) << slot;
+        EXPECT_FALSE(logged_since_mark("field: map-data slot")) << slot << ": logged once";
+    }
+    EXPECT_EQ(attribute(7, 10, 10), 3) << "the slots themselves still read";
 }
 
 TEST_F(FieldMap, PieceAnimationStepsByMode) {
@@ -415,6 +430,8 @@ protected:
         owner = field_owner_new(3);
         player = field_actor_put(owner, 0, 2, 0, PLAYER_X, PLAYER_Y);
         player->facing = 0;
+        // The window sprites, which the game keeps loaded: the gauge game's stand-in frame.
+        battle_file_serve(646, entry_file({window_bank_build()}));
     }
     void zone(uint8_t attribute) {
         std::vector<pixel> set;
@@ -870,6 +887,36 @@ TEST_F(FieldSpots, TheGaugeStopsOnTheCellOfItsValue) {
         run(100);
         EXPECT_EQ(field_place(owner, 2), nullptr) << std::hex << c.value << ": the game has ended";
         EXPECT_EQ(battles, c.battles) << std::hex << c.value;
+        TearDown();
+    }
+}
+
+// The gauge game's stand-in picture: the message cursor stands where the value lies along the box
+// round the gauge's place (100, 50), 96 x 24: 8 pixels in from its left at 0, 8 in from its right
+// at the top value, 5 below its top; the cursor stands on the screen, the box on the scrolled map.
+TEST_F(FieldSpots, TheGaugesCursorStandsAtItsValueAlongItsBox) {
+    struct {
+        int32_t value, x;
+    } cases[] = {{0, 60}, {FIELD_GAUGE_TOP / 2, 100}, {FIELD_GAUGE_TOP, 140}};
+    for (const auto& c : cases) {
+        SetUp();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(32768);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_layer* map = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        ASSERT_NE(map, nullptr);
+        map->set_pos(map, 20 << 8, 10 << 8);
+        auto* g = (field_gauge*)field_gauge_new(100, 50);
+        field_place(owner, 2) = &g->task;
+        run(1);
+        g->value = c.value;
+        run(1);
+        auto* cursor = (message_cursor*)field_place(&g->task, 0);
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(cursor->x, c.x - 20) << c.value;
+        EXPECT_EQ(cursor->y, 50 - 12 + 5 - 10) << c.value;
+        EXPECT_EQ(cursor->visible, 1) << c.value;
         TearDown();
     }
 }

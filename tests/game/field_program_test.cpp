@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/fixture_script_run.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
+#include "support/text_pack_builder.h"
 
 namespace {
 
@@ -96,6 +98,63 @@ TEST(FieldProgram, ThePlayerRunsByTheWalkVectorAndAPartnerFollowsNineEntriesBehi
     ASSERT_TRUE(std::regex_search(last, m, line)) << run.err;
     EXPECT_EQ(m[1].str() + "," + m[2].str(), "90064,25600") << run.err;
     EXPECT_EQ(m[3].str() + "," + m[4].str(), "79012,25600") << "9 entries behind\n" << run.err;
+}
+
+// The field's window sprites (file 646) and their picture (the message module's file 647, at
+// (320, 0)) with one flat colour per frame: the prompt's frame (69) and the message-window
+// frame's halves (9, and 8 drawn from the same place 160 pixels further), among others.
+const std::vector<flat_frame> window_frames = {
+    {8, 160, 56, 160}, {9, 160, 56}, {10, 8, 8}, {69, 240, 60}};
+enum : uint8_t { WINDOW_SEED = 3 };
+
+bool shows(const ppm_picture& p, int x, int y, uint8_t id) {
+    return flat_sheet_row_at(p, x, y, WINDOW_SEED, window_frames, id) == 0;
+}
+
+// Map 0x200 on a disc whose window sprites show a flat colour per frame, with the texts of the
+// language's file 274 (entry n reads "Q<n>") and a flat walk map (file 610): its screen frames
+// after the map showed, written as NAME.ppm.
+ppm_picture field_screen(const char* fixture, const char* name, int32_t frames) {
+    const flat_sheet windows = flat_sheet_build(window_frames, WINDOW_SEED);
+    std::vector<game_disc_file> files = field_loader_files();
+    files.push_back({646, entry_file({windows.bank})});
+    files.push_back({647, entry_file({windows.picture})});
+    std::vector<std::string> texts;
+    for (int n = 0; n < 60; n++) texts.push_back("Q" + std::to_string(n));
+    files.push_back({274 + 2, string_table(texts)});
+    files.push_back({610, entry_file({{0}, map_data_entry_build(4, 1, std::vector<uint8_t>((size_t)4 * 128 * 128, 1))})});
+    const std::string steps = R"({"type": "wait_map", "map": 5632, "timeout": 200},
+        {"type": "write_mem", "addr": "0x8004B3FC", "value": "0x200"},
+        {"type": "wait_map", "map": 512, "timeout": 100},
+        {"type": "wait_frames", "frames": )" + std::to_string(frames) + R"(},
+        {"type": "checkpoint", "name": ")" + name + R"("},
+        {"type": "wait_frames", "frames": 10})";
+    return fixture_script_screen(fixture_script_screens_at(game_disc_of_stages(files), fixture, steps, 1000, {name}),
+                                 name);
+}
+
+// A stage script's yes/no prompt, open and waiting for its answer, stands in its frame: image 69
+// of the window sprites at (0, 172), 240 x 60 here, and nothing of it beyond.
+TEST(FieldProgram, AStageScriptsPromptStandsInItsFrame) {
+    const ppm_picture p = field_screen("field_prompt", "prompt", 120);
+    EXPECT_TRUE(shows(p, 1, 173, 69)) << "the frame's corner at (0, 172)";
+    EXPECT_TRUE(shows(p, 238, 230, 69)) << "its far corner";
+    EXPECT_FALSE(shows(p, 241, 200, 69)) << "nothing past its width";
+    EXPECT_FALSE(shows(p, 100, 170, 69)) << "nothing above it";
+}
+
+// The gauge game, running and waiting for confirm on the player's place (64, 100): its own
+// frames are not known, so it stands in the message window's frame stretched over a box of 96 x
+// 24 centred on its place, the frame's left half (9) from (16, 88) and its right half (8) to
+// (112, 112).
+TEST(FieldProgram, TheGaugeGameStandsInTheMessageWindowsFrameWhileItWaitsForConfirm) {
+    const ppm_picture p = field_screen("field_gauge", "gauge", 200);
+    EXPECT_TRUE(shows(p, 17, 89, 9)) << "the left half's corner";
+    EXPECT_TRUE(shows(p, 60, 110, 9)) << "and its far side";
+    EXPECT_TRUE(shows(p, 68, 89, 8)) << "the right half";
+    EXPECT_TRUE(shows(p, 110, 110, 8)) << "to the box's corner";
+    EXPECT_FALSE(shows(p, 114, 100, 8)) << "nothing past the box";
+    EXPECT_FALSE(shows(p, 64, 86, 9)) << "nothing above it";
 }
 
 } // namespace

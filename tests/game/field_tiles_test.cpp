@@ -510,6 +510,35 @@ TEST_F(FieldTiles, HeadersAndListsThatDoNotFit) {
     }
 }
 
+TEST_F(FieldTiles, AZeroInEitherCountIsAnEmptyMap) {
+    struct {
+        const char* shows;
+        int32_t columns, rows;
+    } cases[] = {
+        {"0x01000000 columns and no rows", 0x01000000, 0},
+        {"no columns and 0x01000000 rows", 0, 0x01000000},
+        {"no columns and four rows", 0, ROWS},
+        {"no blocks at all", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        insert(field_tiles_file(c.columns, c.rows, BLOCK_BYTES, {}));
+        seen.clear();
+        testing::internal::CaptureStderr();
+        start_running(100, 100);
+        run(4);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_lines_containing(err, "tiles:"), 0) << err;
+        const int32_t* size = record()->map_size(record());
+        EXPECT_EQ(size[0], 0);
+        EXPECT_EQ(size[1], 0);
+        for (int32_t d = 0; d < 3; d++) EXPECT_TRUE(rectangles(seen.back().depth[d]).empty()) << d;
+        for (int32_t n = 0; n < 400 && cdload_reader.cdload_busy(); n++) run(1);
+        task_kill(tiles);
+        game_disc_eject();
+    }
+}
+
 TEST_F(FieldTiles, TheMapSizeIsTheBlocksInPixels) {
     insert(field_tiles_file(COLUMNS, ROWS, BLOCK_BYTES, map_blocks()));
     start_running(100, 100);

@@ -59,8 +59,12 @@ struct hook_call {
 };
 std::vector<hook_call> hook_calls;
 field_actor* hooked_actor;
-void stage_hook() { hook_calls.push_back({field_stage_info.event_running, hooked_actor->controller != nullptr}); }
-const host_fn hook_rows[] = {{FIELD_TRANSPORT_HOOK, stage_hook}, {0, nullptr}};
+// A stage script's routine, as the hook is.
+task_object* stage_hook(task_object*) {
+    hook_calls.push_back({field_stage_info.event_running, hooked_actor->controller != nullptr});
+    return nullptr;
+}
+const host_fn hook_rows[] = {{FIELD_TRANSPORT_HOOK, (void (*)())stage_hook}, {0, nullptr}};
 
 class FieldTransport : public ::testing::Test {
 protected:

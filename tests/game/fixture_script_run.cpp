@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -11,7 +13,7 @@
 #include "support/disc_builder.h"
 
 fixture_script_run fixture_script_run_on(const game_disc& disc, const char* fixture, const std::string& steps,
-                                         int32_t max_frames) {
+                                         int32_t max_frames, const std::vector<std::string>& more_args) {
     const game_disc_run written = game_disc_write(disc);
     fixture_script_run r;
     r.dir = make_scratch_dir();
@@ -19,6 +21,7 @@ fixture_script_run fixture_script_run_on(const game_disc& disc, const char* fixt
     std::vector<std::string> args = {"--no-disc-check", "--max-frames", std::to_string(max_frames), "--script",
                                      r.dir + "/script.json", "--log", r.dir + "/frames.log"};
     args.insert(args.end(), written.args.begin(), written.args.end());
+    args.insert(args.end(), more_args.begin(), more_args.end());
     std::vector<std::string> env = written.env;
     env.push_back(std::string("QLM_FIXTURE=") + fixture);
     env.push_back("QLM_PORT_CHECKPOINT_DIR=" + r.dir);
@@ -26,6 +29,48 @@ fixture_script_run fixture_script_run_on(const game_disc& disc, const char* fixt
     std::ifstream log(r.dir + "/frames.log");
     r.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     return r;
+}
+
+fixture_script_screens fixture_script_screens_at(const game_disc& disc, const char* fixture, const std::string& steps,
+                                                 int32_t max_frames, const std::vector<std::string>& checkpoints) {
+    enum : long { SHOT_AFTER = 2 };
+    const fixture_script_run first = fixture_script_run_on(disc, fixture, steps, max_frames);
+    fixture_script_screens screens;
+    screens.shots = make_scratch_dir();
+    std::vector<std::string> args;
+    for (const std::string& name : checkpoints) {
+        std::smatch m;
+        if (!std::regex_search(first.log, m, std::regex("\nC ([0-9]+) " + name + " "))) {
+            ADD_FAILURE() << "no checkpoint " << name << " in the frame log:\n" << first.log;
+            continue;
+        }
+        args.push_back("--screenshot");
+        args.push_back(std::to_string(std::stol(m[1].str()) + SHOT_AFTER) + ":" + screens.shots + "/" + name + ".ppm");
+    }
+    screens.run = fixture_script_run_on(disc, fixture, steps, max_frames, args);
+    return screens;
+}
+
+ppm_picture fixture_script_screen(const fixture_script_screens& screens, const std::string& name) {
+    const std::string path = screens.shots + "/" + name + ".ppm";
+    ppm_picture p = read_ppm(path);
+    if (p.width == 320) return p;
+    ADD_FAILURE() << "no screen of 320 x 240 in " << path << "\n" << screens.run.run.err;
+    return {320, 240, std::vector<uint8_t>(320 * 240 * 3)};
+}
+
+int32_t flat_sheet_row_at(const ppm_picture& p, int x, int y, uint8_t seed, const std::vector<flat_frame>& frames,
+                          uint8_t id) {
+    const auto frame = std::find_if(frames.begin(), frames.end(), [&](const flat_frame& f) { return f.id == id; });
+    if (frame == frames.end()) {
+        ADD_FAILURE() << "no frame " << (int)id << " in the sheet";
+        return -1;
+    }
+    for (int32_t row = 0; row < FLAT_SHEET_ROWS; row++) {
+        const std::array<int, 3> rgb = flat_sheet_rgb(seed, (size_t)(frame - frames.begin()), row);
+        if (p.at(x, y) == std::vector<int>(rgb.begin(), rgb.end())) return row;
+    }
+    return -1;
 }
 
 size_t frame_log_line_at(const std::string& log, const std::string& pattern, size_t from) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "port/game/patches.h"
 #include "runtime/core/overlay.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/libgs.h"
@@ -121,6 +122,33 @@ TEST_F(Frame, LayersMoveToTheirPlaces) {
         std::vector<int32_t> places;
         for (uint32_t p = 0; p < 5; p++) places.push_back(gfx_module.layers[p] ? gfx_module.keys[p] : 0);
         EXPECT_EQ(places, c.places) << c.shows;
+    }
+}
+
+// The rectangle widens by the widescreen margin on both sides, so a sprite in the side columns
+// is not culled at the 320-pixel screen's edge.
+TEST_F(Frame, ALayersRectangleTakesInTheWidescreenMarginOnBothSides) {
+    struct {
+        const char* shows;
+        int32_t margin;
+        vram_rect rect;
+    } cases[] = {
+        {"margin 0: the screen at the layer's position", 0, {100, 50, 320, 240}},
+        {"margin 32: 32 more columns on each side", 32, {68, 50, 384, 240}},
+    };
+    for (const auto& c : cases) {
+        gfx_module.gfx_reset();
+        gfx_layer* layer = add_layer(0x1002);
+        ASSERT_NE(layer, nullptr);
+        layer->set_pos(layer, 100 << 8, 50 << 8);
+        patches.port_field_wide = c.margin;
+        vram_rect r = {};
+        layer->get_rect(layer, &r);
+        patches.port_field_wide = 0;
+        EXPECT_EQ(r.x, c.rect.x) << c.shows;
+        EXPECT_EQ(r.y, c.rect.y) << c.shows;
+        EXPECT_EQ(r.w, c.rect.w) << c.shows;
+        EXPECT_EQ(r.h, c.rect.h) << c.shows;
     }
 }
 

@@ -61,9 +61,12 @@ protected:
         MessageFixture::TearDown();
     }
 
-    // The files the keyboard reads: its texts, picture strips and sprite frames.
+    // The files the keyboard reads: its texts (entry 18, the warning, of its own), picture strips
+    // and sprite frames.
     void serve_files() {
-        battle_file_serve(134 + records_language, string_table(std::vector<std::string>(20, code_text({4, 5}))));
+        std::vector<std::string> texts(20, code_text({4, 5}));
+        texts[18] = code_text({8, 7, 6});
+        battle_file_serve(134 + records_language, string_table(texts));
         battle_file_serve(1905, entry_file({entry_file({tim_build({2, false, 4, 4, 0, 1})})}));
         // Frame f is one 4 x 4 part at (f mod 16 x 8, 64 + f / 16 x 8), away from the font's glyphs.
         std::vector<sprite_part> parts;
@@ -133,7 +136,7 @@ TEST_F(Keyboard, StartsWithTheNamePaddedWithBlanksToTenCharacters) {
         auto* k = (keyboard*)stcrddek_keyboard_new((const uint8_t*)r.text.c_str());
         EXPECT_EQ(k->max_length, 10) << r.name;
         EXPECT_EQ(name(k), r.expected) << r.name;
-        EXPECT_EQ(k->task.places, 12) << r.name;
+        EXPECT_EQ(k->task.places, 13) << r.name << ": the warning window's place 12 included";
         EXPECT_EQ(k->layout, 2) << r.name;
         EXPECT_EQ(k->mode, KEYBOARD_NO_PICTURE) << r.name;
         task_destroy(&k->task);
@@ -263,6 +266,7 @@ TEST_F(Keyboard, TheTenthCharacterKeepsTheCursorAndMovesToTheEndKey) {
 TEST_F(Keyboard, AnEmptyNameShowsTheWarningUntilCircle) {
     keyboard* k = start("\x09\x09"); // blanks only
     ASSERT_GT(open(k), 0);
+    auto* warning = (message_window*)task_places(&k->task)[12];
     recorded_sounds().clear();
     press(START);
     press(CIRCLE);
@@ -274,9 +278,12 @@ TEST_F(Keyboard, AnEmptyNameShowsTheWarningUntilCircle) {
     }
     EXPECT_EQ(k->task.substate, 22);
     EXPECT_EQ(k->input_active, 0);
+    EXPECT_TRUE(warning->visible) << "the warning window shows entry 18";
+    EXPECT_EQ(std::string((const char*)warning->texts[0].data, (size_t)warning->texts[0].length), code_text({8, 7, 6}));
     frame();
     EXPECT_EQ(k->task.substate, 22) << "waits for circle";
     press(CIRCLE);
+    EXPECT_FALSE(warning->visible);
     while (k->task.substate != 2 && frames < 80) {
         frame();
         frames++;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -721,6 +722,37 @@ TEST_F(MemoryCardScreen, ASlotBoxShowsThePortraitOfItsFirstMembersCodeAndNoneFor
             c.portrait < 0 ? std::vector<std::vector<int32_t>>{} : std::vector<std::vector<int32_t>>{{c.portrait, 177, 35}};
         EXPECT_EQ(portraits, expected) << "code " << c.code << " in slot 2's box";
     }
+}
+
+TEST_F(MemoryCardScreen, TheArrowBesideTheSelectionSwingsTenPixelsAndFollowsIt) {
+    card_screen s(CONTINUE_MAP, 0);
+    s.write_file(saved_file(false));
+    auto chooser = [&] { return (save_window_record*)screen_place(&s.panel()->task, PANEL_CHOOSER); };
+    auto arrow = [&] { return (message_cursor*)screen_place(&chooser()->task, 1); };
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+    EXPECT_FALSE(arrow()->visible) << "hidden while the chooser is closed";
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE));
+    s.h.frame();
+    ASSERT_TRUE(arrow()->visible) << "shown with the boxes";
+    // Slot 2 is selected (the last saved): the frame stands at 177; the arrow swings from 22
+    // pixels left of it, a pixel every 3 clock units, out to 10 and back.
+    std::set<int32_t> xs;
+    for (int32_t n = 0; n < 120; n++) {
+        s.h.frame();
+        xs.insert(arrow()->x);
+        EXPECT_EQ(arrow()->y, 35 + 14);
+    }
+    EXPECT_EQ(*xs.begin(), 177 - 22);
+    EXPECT_EQ(*xs.rbegin(), 177 - 22 + 10);
+    EXPECT_EQ(xs.size(), 11u) << "every offset of 0 to 10";
+    s.press(RIGHT);
+    s.h.frames(10);
+    EXPECT_GE(arrow()->x, 245 - 22) << "beside slot 3's box once the frame has slid there";
+    EXPECT_LE(arrow()->x, 245 - 22 + 10);
+    s.press(BACK);
+    s.h.frames(30);
+    EXPECT_FALSE(arrow()->visible) << "hidden as the chooser closes";
 }
 
 TEST_F(MemoryCardScreen, SummariesFromACardAreDrawnDefensively) {

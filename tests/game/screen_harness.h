@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "src/main/task.h"
+#include "support/picture_builder.h"
 
 struct keyboard;
 
@@ -95,11 +96,7 @@ struct screen_buttons {
 // darker row by row. Its file holds entry 0 the sprite description and entry 1 the picture
 // strips, which the screen uploads at (image_x, image_y) with the palette at (palette_x,
 // palette_y).
-struct screen_picture_frame {
-    uint8_t id;
-    int16_t w, h;
-    int16_t dx = 0, dy = 0; // the part's place from the drawing position
-};
+using screen_picture_frame = flat_frame; // its id, size and its part's place from the drawing position
 struct screen_picture_set {
     std::vector<screen_picture_frame> frames;
     int32_t palette_x = 0, palette_y = 496;

@@ -138,6 +138,42 @@ void expect_in_order(const std::vector<std::string>& want, const char* shows) {
     }
 }
 
+TEST_F(Sound, ASepWhoseSequenceRunsPastTheHeadFileIsNotOpened) {
+    const bytes plain = game_disc_bank_head();
+    // The length word of the second SEP's last sequence (16 of 17 bytes after the 6-byte file
+    // header; its id, resolution, tempo and rhythm take 9), and where its events begin.
+    const uint32_t length_at = head_entry_offset(plain, 2) + 6 + 15 * 17 + 9;
+    const uint32_t to_the_end = (uint32_t)plain.size() - (length_at + 4);
+    const uint32_t vab = head_entry_offset(plain, 0);
+    const std::string second = "SsSepOpen(head+" + std::to_string(head_entry_offset(plain, 2) - vab) + ", 0, 16) = ";
+    struct {
+        const char* shows;
+        uint32_t length;
+        const char* opened; // the second SEP's access number, or -1
+    } cases[] = {
+        {"a length of 0x10000000", 0x10000000, "-1"},
+        {"a length of 0x7FFFFFF0", 0x7FFFFFF0, "-1"},
+        {"one byte past the head file", to_the_end + 1, "-1"},
+        {"the head file's exact end", to_the_end, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        bytes head = plain;
+        for (int k = 0; k < 4; k++) head[length_at + k] = (uint8_t)(c.length >> (24 - 8 * k));
+        game_disc_eject();
+        game_disc_insert(game_disc_build({{371, head}, {384, game_disc_bank_body(1)}}));
+        snd_reset();
+        spu_reset();
+        SsInit();
+        lines.clear();
+        sound_module.sound_init();
+        expect_in_order({second + c.opened}, c.shows);
+        EXPECT_EQ(sound_module.slots[0].sep_count, 2) << "the slot keeps its SEP ids, -1 for none";
+        sound_module.sound_play(sequence_id(1, 1, 15));
+        for (int t = 0; t < 30; t++) snd_tick();
+    }
+}
+
 TEST_F(Sound, StartUpSetsTheLibraryUpAndReturnsWithBankOneInSlotZero) {
     struct {
         const char* shows;

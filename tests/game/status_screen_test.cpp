@@ -741,6 +741,27 @@ TEST_F(StatusScreen, ThePartyPageDetailsShowTheMembersValues) {
     });
 }
 
+TEST_F(StatusScreen, TheRowsNumbersTheExperienceAndStat1ArePlacedByTheirWidth) {
+    party_details_run run;
+    // Every digit (codes 4 to 13) some pixels wide: the tiny font's widest glyph.
+    tiny_font_install();
+    for (font_glyph* glyphs : {font_glyphs_14, font_glyphs_11, font_glyphs_9})
+        for (int32_t c = TINY_FONT_MAIN_LAST + 1; c < 14; c++)
+            glyphs[c - GLYPH_MAIN_FIRST] = glyphs[(int32_t)TINY_FONT_MAIN_LAST - (int32_t)GLYPH_MAIN_FIRST];
+    ASSERT_TRUE(run.to_details());
+    task_object* p = run.page();
+    auto window = [&](int32_t place) { return (message_window*)screen_place(p, place); };
+    auto width = [&](int32_t place) { return font_text_width(&window(place)->texts[0], window(place)->glyph_set, 0); };
+    const int32_t row = STATUS_PARTY_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS * run.party()->selected;
+    std::vector<int32_t> centred = {STATUS_PARTY_PLACE_EXPERIENCE, STATUS_PARTY_PLACE_STAT1};
+    for (int32_t k = 0; k < STATUS_ROW_VALUES; k++) centred.push_back(row + 1 + STATUS_ROW_VALUES + k);
+    for (int32_t place : centred) {
+        EXPECT_GT(width(place), 0) << "place " << place;
+        EXPECT_EQ(window(place)->align_width, width(place)) << "place " << place;
+    }
+    EXPECT_EQ(window(STATUS_PARTY_PLACE_STATS)->align_width, 0) << "the stats stand where they are placed";
+}
+
 TEST_F(StatusScreen, AFullLengthNameStopsBeforeTheExperience) {
     party_details_run run;
     vexling_record& v = gamestate_data.creatures[1].vexling;

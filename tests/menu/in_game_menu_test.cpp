@@ -1,7 +1,7 @@
 // The in-game menu's shell in a window of SDL's offscreen driver with the software renderer:
-// its environment knobs, opening and closing with the save and the live re-apply, the
-// screenshot and its width check, shutdown, and the input it takes from the game through the
-// runtime's real event pump.
+// its environment knobs, the settings file and the mods it loads, opening and closing with the
+// save and the live re-apply, the screenshot and its width check, shutdown, and the input it
+// takes from the game through the runtime's real event pump.
 #include "menu/in_game_menu.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "port/settings_reader.h"
 #include "runtime/core/menu_hooks.h"
 #include "runtime/input/input.h"
+#include "settings/paths.h"
 #include "support/imgui_driver.h"
 #include "support/pages_fixture.h"
 #include "support/test_support.h"
@@ -133,6 +134,46 @@ TEST_F(MenuShell, TheScreenKnobPicksTheStartTabAndThePagesDetail) {
         EXPECT_EQ(m.pages.selected_mod, c.selected_mod ? c.selected_mod : first_mod) << c.value;
         EXPECT_EQ(m.pages.controls_tab, c.controls_tab) << c.value;
         menu_shutdown();
+    }
+}
+
+// The tabs edit the file the game was started with and re-reads, whatever its name.
+TEST_F(MenuShell, TheSettingsTabsReadAndWriteTheGamesOwnFileWhateverItsName) {
+    const std::string mine = dir + "/my.json";
+    std::ofstream(mine) << "{\"schema\": 1, \"video\": {\"scale\": 3}}\n";
+    port_settings_load(mine.c_str());
+    const std::string shot = dir + "/settings-tab.png";
+    scoped_env screen("QLM_PORT_MENU_SCREEN", "settings");
+    scoped_env knob("QLM_PORT_MENU_SHOT", shot);
+    init();
+    EXPECT_EQ(m.pages.file.path, mine);
+    EXPECT_EQ(m.pages.file.state, kestrune::SETTINGS_READ);
+    EXPECT_EQ(m.pages.file.settings.video.scale, 3);
+    EXPECT_EQ(m.pages.file.settings.video.menu_size, "auto");
+    StderrLog log;
+    menu_set_open(1);
+    for (int i = 0; i < 3; i++) pass();
+    EXPECT_TRUE(file_exists(shot)) << "the Settings tab at x3";
+    m.pages.file.settings.audio.mute = true;  // as the tab's checkbox changes it
+    m.pages.changed = true;
+    menu_set_open(0);
+    const std::string written = read_file(mine);
+    EXPECT_NE(written.find("\"mute\": true"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"scale\": 3"), std::string::npos) << written;
+    EXPECT_EQ(read_file(dir + "/settings.json"), "{\"schema\": 1}\n") << "the settings.json beside it is not the game's";
+    EXPECT_EQ(log.count("settings: applied live"), 1);
+    EXPECT_EQ(port_settings_get()->mute, 1) << "the game read the change";
+    EXPECT_EQ(port_settings_get()->scale, 3);
+}
+
+// The Mods tab lists the built-in mods whose manifests the build put beside the program.
+TEST_F(MenuShell, TheModsTabListsTheBuiltInModsBesideTheProgram) {
+    init();
+    EXPECT_EQ(m.pages.builtin_mods_dir, kestrune::path_join(kestrune::path_dir(QLM_GAME_BINARY), "mods"));
+    ASSERT_EQ(m.pages.mods.size(), 14u);
+    for (const kestrune::Mod& mod : m.pages.mods) {
+        EXPECT_EQ(mod.kind, "builtin") << mod.id;
+        EXPECT_EQ(mod.error, "") << mod.id;
     }
 }
 

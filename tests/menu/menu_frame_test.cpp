@@ -83,9 +83,47 @@ TEST_F(MenuFrame, KeysStepThroughTheTabsOneAPress) {
     }
 }
 
+// Dear ImGui's navigation takes the tab keys too (Page Down moves it a page): after a tab key
+// no navigation frame is left showing.
+TEST_F(MenuFrame, TabKeysLeaveNoNavigationFrame) {
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
+    struct Case {
+        const char* what;
+        ImGuiKey before;  // tapped first
+        std::vector<ImGuiKey> keys;
+        int32_t to;
+    } cases[] = {
+        {"Ctrl+PageDown", ImGuiKey_None, {ImGuiMod_Ctrl, ImGuiKey_PageDown}, MENU_TAB_CONTROLS},
+        {"R1 with the gamepad's cursor shown", ImGuiKey_GamepadDpadDown, {ImGuiKey_GamepadR1}, MENU_TAB_CONTROLS},
+        {"Ctrl+PageUp with the cursor shown", ImGuiKey_DownArrow, {ImGuiMod_Ctrl, ImGuiKey_PageUp}, MENU_TAB_GAME},
+    };
+    for (const Case& c : cases) {
+        m.tab = MENU_TAB_SETTINGS;
+        ui.frames(3);
+        ImGui::SetNavCursorVisible(false);
+        if (c.before != ImGuiKey_None) {
+            ui.tap(c.before);
+            ASSERT_TRUE(ImGui::GetCurrentContext()->NavCursorVisible) << c.what << ": shown before";
+        }
+        EXPECT_EQ(press(c.keys), c.to) << c.what;
+        ui.frames(2);
+        EXPECT_FALSE(ImGui::GetCurrentContext()->NavCursorVisible) << c.what;
+    }
+}
+
 TEST_F(MenuFrame, TheTabListShowsEveryTabAndAClickChoosesOne) {
     const UiFrame& f = ui.frame();
     for (const char* tab : {"Game", "Settings", "Controls", "Mods"}) EXPECT_NE(f.find(tab), nullptr) << tab;
+    // The names keep the window padding from the list's edge, as the pages' lists do.
+    const ImGuiWindow* list = nullptr;
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (std::string(window->Name).find("/nav_") != std::string::npos) list = window;
+    ASSERT_NE(list, nullptr);
+    for (const char* tab : {"Game", "Settings", "Controls", "Mods"}) {
+        ASSERT_NE(f.run_of(tab), nullptr) << tab;
+        EXPECT_GE(f.run_of(tab)->min.x - list->Pos.x, ImGui::GetStyle().WindowPadding.x) << tab;
+    }
     ASSERT_TRUE(ui.click("Controls"));
     EXPECT_EQ(m.tab, MENU_TAB_CONTROLS);
     EXPECT_TRUE(ui.frame().shows("Keyboard")) << ui.last().text;

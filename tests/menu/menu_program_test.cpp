@@ -1,6 +1,7 @@
 // The in-game menu in the running game: the input test opens it with its hotkey, re-applies
 // the settings live while it is shown and closes it again; under an X server of the test's
-// own, its screenshot on either renderer shows the menu over the dimmed game.
+// own, its screenshot on either renderer shows the menu over the dimmed game, and on the
+// Mods tab the built-in mods beside the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -95,6 +96,12 @@ void check_shot_run(const shot_case& c) {
 // Each renderer in a test of its own: the GPU run on the software Vulkan takes a while.
 TEST(MenuProgram, TheSoftwareRenderersScreenshotShowsTheGameTabOverTheDimmedGame) {
     check_shot_run({"software", {}, {}, 640, 480, true});
+}
+
+// The Mods tab of the program, with the built-in mods the build put beside it.
+TEST(MenuProgram, TheModsTabShowsTheBuiltInModsBesideTheProgram) {
+    check_shot_run({"mods", {}, {"QLM_PORT_MENU_SCREEN=mods:xp_boost", "QLM_PORT_MENU_WINDOW=1280x800"}, 1280, 800,
+                    false});
 }
 
 TEST(MenuProgram, TheGpuRenderersScreenshotGoesThroughItsReadBack) {

@@ -46,6 +46,16 @@ Mod tuning_mod() {
     return m;
 }
 
+// The choice of an open enum list that shows this text (each choice is a "##choose" item with
+// its label drawn over it), or nullptr.
+const UiItem* choice(const UiFrame& f, std::string_view text) {
+    const UiTextRun* run = f.run_of(text);
+    if (run == nullptr) return nullptr;
+    for (const UiItem* item : f.find_all("##choose"))
+        if (item->min.y <= run->center().y && run->center().y <= item->max.y) return item;
+    return nullptr;
+}
+
 class ModOptionWidget : public testing::Test {
   protected:
     ModOptionWidget() : ui([this] { draw(); }, ImVec2(900, 600)) {
@@ -174,7 +184,7 @@ TEST_F(ModOptionWidget, ChoosingTheDefaultRemovesTheStoredValue) {
     EXPECT_TRUE(ui.last().shows("| Mode | { Wild } | [ Default ] |")) << ui.last().text;
     ASSERT_TRUE(ui.click("##v"));
     ui.frame();
-    ASSERT_TRUE(ui.click("Calm and slow")) << ui.last().text;
+    ASSERT_TRUE(ui.click(choice(ui.last(), "Calm and slow"))) << ui.last().text;
     EXPECT_EQ(stored().type, JSON_NULL);
     EXPECT_EQ(ui.frame().find("Default"), nullptr);
 
@@ -199,8 +209,22 @@ TEST_F(ModOptionWidget, AnEnumShowsItsValuesLabel) {
     show("mode", "{}");
     ASSERT_TRUE(ui.click("##v"));
     ui.frame();
-    ASSERT_TRUE(ui.click("Wild"));
+    ASSERT_TRUE(ui.click(choice(ui.last(), "Wild")));
     EXPECT_EQ(stored().string, "wild");
+}
+
+// A label is the mod's text: "##" and "%" in it are shown, in the list and as the choice.
+TEST_F(ModOptionWidget, AnEnumsLabelsShowAsWritten) {
+    ModOption& mode = pages.mods.front().options[6];
+    ASSERT_EQ(mode.id, "mode");
+    mode.values = {{"calm", "Calm##quiet"}, {"wild", "100% %s wild"}};
+    EXPECT_TRUE(show("mode", "{}").shows("{ Calm##quiet }")) << ui.last().text;
+    ASSERT_TRUE(ui.click("##v"));
+    const UiFrame& open = ui.frame();
+    EXPECT_NE(open.run_of("Calm##quiet"), nullptr) << open.text;
+    ASSERT_TRUE(ui.click(choice(open, "100% %s wild"))) << open.text;
+    EXPECT_EQ(stored().string, "wild");
+    EXPECT_TRUE(ui.frame().shows("{ 100% %s wild }")) << ui.last().text;
 }
 
 TEST_F(ModOptionWidget, TheRestartMarkShowsInBothPrograms) {

@@ -200,9 +200,12 @@ TEST_F(ModsPage, APanelShowsItsPresetsOptionsAndInterface) {
     const UiFrame& f = show();
     EXPECT_TRUE(f.shows("Presets [ Fast ] [ Plain ] [ Odd ]\n")) << f.text;
     const ImU32 active = ImGui::GetColorU32(ImGuiCol_ButtonActive);
-    EXPECT_TRUE(f.fills(*f.find("Fast"), active)) << "every value of it is the option's";
-    EXPECT_TRUE(f.fills(*f.find("Plain"), active)) << "a preset without values always matches";
-    EXPECT_FALSE(f.fills(*f.find("Odd"), active)) << "an option the mod lacks";
+    // The preset buttons, in order: Fast, Plain, Odd.
+    const std::vector<const UiItem*> presets = f.find_all("##text");
+    ASSERT_EQ(presets.size(), 3u);
+    EXPECT_TRUE(f.fills(*presets[0], active)) << "every value of it is the option's";
+    EXPECT_TRUE(f.fills(*presets[1], active)) << "a preset without values always matches";
+    EXPECT_FALSE(f.fills(*presets[2], active)) << "an option the mod lacks";
     // The ungrouped option first, under a plain separator, then the group.
     const size_t mode = f.text.find("| Mode |"), speed = f.text.find("--- Speed"), level = f.text.find("| Level |");
     ASSERT_NE(mode, std::string::npos);
@@ -210,15 +213,30 @@ TEST_F(ModsPage, APanelShowsItsPresetsOptionsAndInterface) {
     EXPECT_LT(speed, level);
     EXPECT_TRUE(f.shows("Built into the game (mod interface 2).\n"));
 
-    ASSERT_TRUE(ui.click("Plain"));
+    ASSERT_TRUE(ui.click(presets[1]));
     EXPECT_TRUE(pages.changed);
     pages.file.document = json_document("{}");
     ui.frame();
-    EXPECT_FALSE(ui.last().fills(*ui.last().find("Fast"), active));
-    ASSERT_TRUE(ui.click("Fast"));
+    EXPECT_FALSE(ui.last().fills(*ui.last().find_all("##text")[0], active));
+    ASSERT_TRUE(ui.click(ui.last().find_all("##text")[0]));
     const JsonValue* tune = mod_entry_find(pages.file.document, "tune");
     ASSERT_NE(tune, nullptr);
     EXPECT_EQ(json_dump(*tune), "{\n  \"level\": 9,\n  \"turbo\": true\n}\n");
+}
+
+// A preset's name is the mod's text: "##" and "%" in it are shown whole.
+TEST_F(ModsPage, APresetsNameShowsAsWritten) {
+    Mod mod = tuning_mod();
+    mod.presets[0].name = "Fast##9 100%d";
+    found({mod});
+    const UiFrame& f = show();
+    EXPECT_TRUE(f.shows("Presets [ Fast##9 100%d ] [ Plain ] [ Odd ]\n")) << f.text;
+    EXPECT_NE(f.run_of("Fast##9 100%d"), nullptr) << "drawn whole";
+    const UiItem& button = *f.find_all("##text")[0];
+    EXPECT_GE(button.max.x - button.min.x, ImGui::CalcTextSize("Fast##9 100%d", nullptr, false).x)
+        << "as wide as the whole name";
+    ASSERT_TRUE(ui.click(&button));
+    EXPECT_EQ(json_dump(*mod_entry_find(pages.file.document, "tune")), "{\n  \"level\": 9,\n  \"turbo\": true\n}\n");
 }
 
 TEST_F(ModsPage, ARefusedValueShowsTheDefaultAndWhy) {

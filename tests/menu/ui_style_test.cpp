@@ -107,12 +107,25 @@ TEST(UiStyle, ColourTableOverTheDarkPreset) {
         {"Header", ImGuiCol_Header, rgb_color(UI_ACCENT, 0.22f)},
         {"TabSelected", ImGuiCol_TabSelected, rgb_color(UI_ACCENT, 0.30f)},
         {"NavCursor", ImGuiCol_NavCursor, rgb_color(UI_ACCENT)},
+        {"PlotHistogram, a progress bar's fill", ImGuiCol_PlotHistogram, rgb_color(UI_ACCENT)},
         {"ModalWindowDimBg", ImGuiCol_ModalWindowDimBg, ImVec4(0, 0, 0, 0.45f)},
         {"PlotLines keeps the dark preset's", ImGuiCol_PlotLines, dark.Colors[ImGuiCol_PlotLines]},
         {"ResizeGrip keeps the dark preset's", ImGuiCol_ResizeGrip, dark.Colors[ImGuiCol_ResizeGrip]},
     };
     for (const Case& c : cases) expect_color(style.Colors[c.slot], c.want, c.what);
     EXPECT_EQ(style.SelectableTextAlign.y, 0.5f);
+}
+
+TEST(UiStyle, AProgressBarFillsInTheAccent) {
+    ImguiDriver ui([] { ImGui::ProgressBar(0.5f, ImVec2(300, 0), "SHA-1 50%"); });
+    apply_ui_style(1.0f);
+    const UiFrame& f = ui.frames(2);
+    const UiTextRun* text = f.run_of("SHA-1 50%");
+    ASSERT_NE(text, nullptr);
+    UiItem bar;
+    bar.min = ImVec2(text->min.x - 150, text->min.y - 10);
+    bar.max = ImVec2(text->max.x + 150, text->max.y + 10);
+    EXPECT_TRUE(f.fills(bar, ImGui::ColorConvertFloat4ToU32(rgb_color(UI_ACCENT))));
 }
 
 }  // namespace

@@ -75,6 +75,13 @@ TEST(SettingsRecord, RefusedValues) {
     const std::string steam_ignored = "launcher.steam: expected the shortcut's dir, account, appid and exe; ignored "
                                       "(the shortcut, if there is one, stays in Steam)";
     const Field steam_appid = [](const Settings& s) { return std::to_string(s.launcher.steam.appid); };
+    // A proof of the disc is taken whole or not at all.
+    const std::string proof_ignored = "launcher.identified_disc: expected the disc image's sha1, size and modified "
+                                      "time; ignored (the disc counts as not checked)";
+    const Field proof = [](const Settings& s) {
+        const IdentifiedDisc& d = s.launcher.identified_disc;
+        return d.sha1 + " " + std::to_string(d.size) + " " + std::to_string(d.modified);
+    };
     struct Case {
         const char* what;
         const char* json;
@@ -176,6 +183,19 @@ TEST(SettingsRecord, RefusedValues) {
          {steam_ignored}, steam_appid, "0"},
         {"steam account beyond 32 bits", R"({"launcher": {"steam": {"appid": 3000000000, "dir": "/s", "account": "4294967296", "exe": "/q"}}})",
          {steam_ignored}, steam_appid, "0"},
+        {"a disc proof taken", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 734003200, "modified": "1718020800123456789"}}})",
+         {}, proof, "0123456789abcdef0123456789abcdef01234567 734003200 1718020800123456789"},
+        {"a disc proof without its time", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5}}})",
+         {proof_ignored}, proof, " 0 0"},
+        {"a disc proof with a sha1 that is no digest", R"({"launcher": {"identified_disc": {"sha1": "0123456789ABCDEF0123456789abcdef01234567", "size": 5, "modified": "7"}}})",
+         {proof_ignored}, proof, " 0 0"},
+        {"a disc proof with a size in parts", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5.5, "modified": "7"}}})",
+         {proof_ignored}, proof, " 0 0"},
+        {"a disc proof with a time that is no number", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": "7 s"}}})",
+         {proof_ignored}, proof, " 0 0"},
+        {"a disc proof with a time as a number", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": 7}}})",
+         {proof_ignored}, proof, " 0 0"},
+        {"a disc proof that is no object", R"({"launcher": {"identified_disc": "checked"}})", {proof_ignored}, proof, " 0 0"},
         {"mod entries the game refuses", R"({"mods": {"fast_forward": {"enabled": "yes"}, "a_pack": 1, "b": {"enabled": false}}})",
          {"mods.fast_forward.enabled: expected true or false; the game program refuses it",
           "mods.a_pack: expected an object; the game program refuses it"},
@@ -354,6 +374,12 @@ TEST(SettingsRecord, LauncherMembers) {
          R"({"launcher": {"steam": {"appid": 5, "dir": "/s", "account": "1", "exe": "/q"}}})", [](Settings&) {}, "{}\n"},
         {"an ignored shortcut with a text appid stays", R"({"launcher": {"steam": {"appid": "5"}}})", [](Settings&) {},
          "{\n  \"steam\": {\n    \"appid\": \"5\"\n  }\n}\n"},
+        {"a disc proof, its time as decimal text", "{}",
+         [](Settings& s) { s.launcher.identified_disc = {std::string(40, 'a'), 734003200, 1718020800123456789}; },
+         "{\n  \"identified_disc\": {\n    \"sha1\": \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\",\n"
+         "    \"size\": 734003200,\n    \"modified\": \"1718020800123456789\"\n  }\n}\n"},
+        {"a disc proof dropped", R"({"launcher": {"identified_disc": {"sha1": "x"}, "last_dir": "/d"}})",
+         [](Settings& s) { s.launcher.identified_disc = IdentifiedDisc{}; }, "{\n  \"last_dir\": \"/d\"\n}\n"},
     };
     for (const Case& c : cases) {
         JsonValue doc = parse(c.before);

@@ -54,6 +54,7 @@ void item_put(int32_t id, const item_fixture& item) {
     // Item data outlives the test's records: a deque keeps every block in place.
     static std::deque<std::vector<uint8_t>> data;
     std::vector<uint8_t>& d = data.emplace_back(20);
+    d[0] = item.use_flags;
     put16(d.data() + 2, item.use_value);
     put16(d.data() + 6, (uint16_t)item.value);
     d[8] = item.stat;

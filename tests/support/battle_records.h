@@ -47,6 +47,7 @@ struct item_fixture {
     uint8_t pair[2] = {}; // data bytes 16, 17 (16 is also the second gear sum)
     uint8_t effect = 0;   // data byte 18
     uint16_t use_value = 0; // data bytes 2-3: what a used item gives
+    uint8_t use_flags = 0;  // data byte 0: bit 1 usable in battle
 };
 void item_put(int32_t id, const item_fixture& item);
 

@@ -40,3 +40,14 @@ void battle_tables_fill() {
     records_state.battle_music = 0;
     encounter_enemy_put(0, BATTLE_RUN_ENEMY_KEY, 1, 16, BATTLE_RUN_ENEMY_HP);
 }
+
+void battle_pictures_fill() {
+    enum : uint32_t { USABLE_IN_BATTLE = 0x02, ITEM_TYPE = 1, ITEM_CATEGORY = 1, SPECIES_TECHNIQUE = 40 };
+    static const uint16_t category[] = {BATTLE_RUN_DROP_ITEM, 0};
+    battle_tables_fill();
+    item_put(BATTLE_RUN_DROP_ITEM, {.type = ITEM_TYPE, .use_flags = USABLE_IN_BATTLE});
+    records_categories[ITEM_CATEGORY] = category;
+    records_icons[ITEM_TYPE] = BATTLE_RUN_ITEM_ICON;
+    records_icon_count = ITEM_TYPE + 1;
+    for (uint32_t n = 0; n < SPECIES_SEEDED; n++) records_species[n][SPECIES_TECHNIQUE] = BATTLE_RUN_PARTY_TECHNIQUE;
+}

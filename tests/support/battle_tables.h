@@ -20,6 +20,11 @@ enum : int32_t {
     BATTLE_RUN_DROP_ITEM = 33,
     BATTLE_RUN_SPRITE_FILE = 2300, // entry 0 a sprite set's animation data
     BATTLE_RUN_EFFECT_FILE = 2301, // a model whose entry 3 is its sequence table
+    BATTLE_RUN_ITEM_ICON = 60,     // battle_pictures_fill: the drop item's icon
 };
 
 void battle_tables_fill();
+// Provider "battle_pictures": battle_tables_fill, and what the menus' pictures need besides: the
+// drop item (type 1, icon BATTLE_RUN_ITEM_ICON) usable in battle and the one item of category 1,
+// and the party species' base-form technique BATTLE_RUN_PARTY_TECHNIQUE.
+void battle_pictures_fill();

@@ -11,6 +11,11 @@
 //   field_event     map 0x200's stage script is WSTAG200 with its stage_entry at 0x800A5E7C: in
 //                   game mode 3 its stage task starts event 50 (wait 3 frames, end), whose
 //                   completion sets story flag 0x400D
+//   field_prompt    map 0x200's stage script (WSTAG200) starts event 1512 in its first frame: the
+//                   prompt of WSTAG220 whose question is entry 54 of file 274 + the language
+//   field_gauge     map 0x200's stage script (WSTAG200) starts the player as field_actors does,
+//                   and the gauge game on the player's place once the player is there; its
+//                   stage task holds the map layer (the camera) at (0, 0)
 //   field_tiles     map 0x200's stage script (WSTAG200) draws tiles file 600 with the curtain's sprite
 //                   sheet on page (512, 256), palette row 480, and its stage task holds the map
 //                   layer (the camera) at (170, 100) and keeps the front layer from clearing the
@@ -71,9 +76,14 @@
 //                   b << 18 | (r + 1)
 //   fight_report    the battle report's rewards and skill rules of tests/support/fight_report_tables.h
 //   battle          the scripted battle's tables of tests/support/battle_tables.h
+//   battle_pictures as battle, with what the battle menus' pictures need (battle_tables.h)
 //   card_shop       item 91 a card pack (its type's icon code 98) and the only item of the card
 //                   packs' owned list, and the pack table's one record, item 91, whose list k
 //                   holds card 20 + k sixteen times
+//   lab_species     the lab's species table: species k of its list gets picture frame k and value
+//                   256 + k
+//   item_shop       every item a price of 10 and type 1, whose icon code is 70; item 92 (shop 0's
+//                   first) equipment of kind 3 for weapon slot 0 that every creature may use
 //
 // QLM_FIXTURE_DISC_FILES="ID:LBA:SECTORS,..." puts a synthetic disc's file table into the game
 // first (tests/support/game_disc.h writes both). Without either, the disc's data is imported.
@@ -89,6 +99,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/field_map_tasks.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -103,9 +114,11 @@
 #include "src/screens/keyboard.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
+#include "src/stgvxlab/stgvxlab_80083040.h"
 #include "src/soundtst/soundtst_80084410.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_choice_menus.h"
 #include "src/wstag/wstag_roles.h"
 #include "support/battle_tables.h"
 #include "support/fight_report_tables.h"
@@ -249,7 +262,13 @@ void provide_field_effects() {
     field_effect_tables_plant();
 }
 
-enum : int32_t { FIELD_EVENT = 50, FIELD_EVENT_FLAG = 0x400D, FIELD_EVENT_MODE = 3 };
+enum : int32_t {
+    FIELD_EVENT = 50,
+    FIELD_EVENT_FLAG = 0x400D,
+    FIELD_EVENT_MODE = 3,
+    FIELD_PROMPT_EVENT = 1512, // WSTAG220's first prompt
+    ANY_MODE = -1,
+};
 
 const int16_t field_event_script[] = {0x0300, 3, 0x0000};
 void field_event_done() { gamestate_flags.gamestate_flag_set(FIELD_EVENT_FLAG, 1); }
@@ -257,25 +276,42 @@ const field_event_record field_events[] = {
     {FIELD_EVENT, 0, field_event_script, 0, 0, nullptr, field_event_done},
     {-1, 0, nullptr, 0, 0, nullptr, nullptr},
 };
+const field_event_record field_prompt_events[] = {
+    {FIELD_PROMPT_EVENT, 0, nullptr, 0, 0, wstag_choice_prompt_new, nullptr},
+    {-1, 0, nullptr, 0, 0, nullptr, nullptr},
+};
+
+// The event map 0x200's stage task starts in its first frame of that game mode (ANY_MODE: any).
+struct stage_event {
+    const field_event_record* events;
+    int32_t id;
+    int32_t mode;
+} field_stage_event;
 
 void field_event_stage(task_object* task, void* work) {
-    if (task->state != 0 || gamestate_data.game_mode != FIELD_EVENT_MODE) return;
-    *(task_object**)work = &field_event_new(FIELD_EVENT)->task;
+    const int32_t mode = field_stage_event.mode;
+    if (task->state != 0 || (mode != ANY_MODE && gamestate_data.game_mode != mode)) return;
+    *(task_object**)work = &field_event_new(field_stage_event.id)->task;
     task->next_state(task);
 }
 
 task_object* field_event_stage_entry(task_object*) {
-    field_stage_info.events = field_events;
+    field_stage_info.events = field_stage_event.events;
     field_map_funcs.field_map_is_new(0);
     return task_create(field_event_stage, sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
 }
 
 const host_fn field_event_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_event_stage_entry}, {0, nullptr}};
 
-void provide_field_event() {
+void provide_stage_event(const stage_event& event) {
     field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
     set_functions("WSTAG200", field_event_rows, 1);
+    field_stage_event = event;
 }
+
+void provide_field_event() { provide_stage_event({field_events, FIELD_EVENT, FIELD_EVENT_MODE}); }
+
+void provide_field_prompt() { provide_stage_event({field_prompt_events, FIELD_PROMPT_EVENT, ANY_MODE}); }
 
 enum : int32_t { FIELD_TILES_FILE = 600 };
 
@@ -315,13 +351,18 @@ void field_actors_report(task_object*, void*) {
     port_log("fixture: actors player %d,%d partner %d,%d", now[0], now[1], now[2], now[3]);
 }
 
-task_object* field_actors_stage_entry(task_object*) {
+// The player starts at (64, 100) facing down on the walk map of file 610 entry 1.
+void start_on_walk_map() {
     field_stage_info.start_x = FIELD_ACTORS_START_X * 256;
     field_stage_info.start_y = FIELD_ACTORS_START_Y * 256;
     field_stage_info.start_dir = 0;
     field_map_funcs.field_set_map_data(0, FIELD_ACTORS_MAP_FILE << 16 | 1);
     field_map_funcs.field_set_walk_slot(0);
     cdload_module.cdload_request(FIELD_ACTORS_MAP_FILE);
+}
+
+task_object* field_actors_stage_entry(task_object*) {
+    start_on_walk_map();
     return task_create(field_actors_report, sizeof(task_object), 0);
 }
 
@@ -330,6 +371,27 @@ const host_fn field_actors_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_actor
 void provide_field_actors() {
     field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
     set_functions("WSTAG200", field_actors_rows, 1);
+}
+
+// The gauge game on the player's place, once there is a player. The map has no tiles, whose size
+// the camera would scroll within: the map layer is held at (0, 0).
+void field_gauge_stage(task_object* task, void* work) {
+    if (gfx_layer* map = gfx_module.gfx_find_layer(FIELD_LAYER_MAP)) map->set_pos(map, 0, 0);
+    if (task->state != 0 || !heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, -1, ACTOR_ID_PLAYER)) return;
+    *(task_object**)work = field_gauge_new(FIELD_ACTORS_START_X, FIELD_ACTORS_START_Y);
+    task->next_state(task);
+}
+
+task_object* field_gauge_stage_entry(task_object*) {
+    start_on_walk_map();
+    return task_create(field_gauge_stage, sizeof(task_object), (int32_t)TASK_PLACE_SIZE);
+}
+
+const host_fn field_gauge_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_gauge_stage_entry}, {0, nullptr}};
+
+void provide_field_gauge() {
+    field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
+    set_functions("WSTAG200", field_gauge_rows, 1);
 }
 
 enum : int32_t {
@@ -372,14 +434,9 @@ void field_encounter_flag_task(task_object* task, void* work) {
 }
 
 task_object* field_encounter_enter(task_main_fn task) {
-    field_stage_info.start_x = FIELD_ACTORS_START_X * 256;
-    field_stage_info.start_y = FIELD_ACTORS_START_Y * 256;
-    field_stage_info.start_dir = 0;
+    start_on_walk_map();
     field_stage_info.encounter_areas = (const uint8_t*)&encounter_record;
-    field_map_funcs.field_set_map_data(0, FIELD_ACTORS_MAP_FILE << 16 | 1);
     field_map_funcs.field_set_map_data(FIELD_MAP_DATA_ENCOUNTERS, FIELD_ENCOUNTER_MAP_FILE << 16 | 1);
-    field_map_funcs.field_set_walk_slot(0);
-    cdload_module.cdload_request(FIELD_ACTORS_MAP_FILE);
     cdload_module.cdload_request(FIELD_ENCOUNTER_MAP_FILE);
     return task_create(task, sizeof(task_object), 0);
 }
@@ -529,6 +586,27 @@ void provide_card_shop() {
         for (int16_t& card : pack.cards[k]) card = (int16_t)(CARD_SHOP_FIRST_CARD + k);
 }
 
+void provide_lab_species() {
+    for (int32_t k = 0; k < LAB_SPECIES; k++) {
+        lab_species_table[k].picture = (int16_t)k;
+        lab_species_table[k].value = (int16_t)(256 + k);
+    }
+}
+
+enum : int32_t { SHOP_ICON_TYPE = 1, SHOP_ICON_CODE = 70, SHOP_WEAPON = 92 };
+
+void provide_item_shop() {
+    records_item_count = RECORDS_ITEMS;
+    for (records_item_record& item : records_items) item = {nullptr, 10, 5, 0, SHOP_ICON_TYPE};
+    records_icon_count = SHOP_ICON_TYPE + 1;
+    records_icons[SHOP_ICON_TYPE] = SHOP_ICON_CODE;
+    uint8_t* weapon = records_equipment;
+    weapon[2] = 4;    // the category of weapon slot 0
+    weapon[4] = 0xFF; // every creature may use it
+    records_items[SHOP_WEAPON - 1].equipment = weapon;
+    records_items[SHOP_WEAPON - 1].kind = 3;
+}
+
 const struct {
     const char* name;
     void (*provide)();
@@ -539,6 +617,8 @@ const struct {
     {"field_maps", provide_field_maps},
     {"field_start", provide_field_start},
     {"field_event", provide_field_event},
+    {"field_prompt", provide_field_prompt},
+    {"field_gauge", provide_field_gauge},
     {"field_tiles", provide_field_tiles},
     {"field_effects", provide_field_effects},
     {"field_title", provide_field_title},
@@ -560,6 +640,9 @@ const struct {
     {"fight_report", fight_report_tables_fill},
     {"card_shop", provide_card_shop},
     {"battle", battle_tables_fill},
+    {"lab_species", provide_lab_species},
+    {"item_shop", provide_item_shop},
+    {"battle_pictures", battle_pictures_fill},
 };
 
 void provide_disc_files(const char* table) {

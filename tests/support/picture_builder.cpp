@@ -1,6 +1,7 @@
 // Synthetic pictures and texts of the game's formats for tests.
 #include "support/picture_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/arena.h"
@@ -102,6 +103,57 @@ std::vector<uint8_t> sprite_bank_build(const std::vector<sprite_part>& parts, co
             for (int16_t v : ref) put_i16(b, v);
     }
     return b;
+}
+
+uint16_t flat_sheet_colour(uint8_t seed, size_t k, int32_t row) {
+    // An odd factor makes the mapping one to one over 15 bits; no index maps to 0 (clear).
+    const uint32_t index = (uint32_t)seed << 12 | (uint32_t)(k & 0xFF) << 4 | (uint32_t)(row & 0xF);
+    return (uint16_t)((index + 1) * 9973u & 0x7FFF);
+}
+
+std::array<int, 3> flat_sheet_rgb(uint8_t seed, size_t k, int32_t row) {
+    const uint16_t c = flat_sheet_colour(seed, k, row);
+    auto widen = [](int v) { return v << 3 | v >> 2; };
+    return {widen(c & 31), widen(c >> 5 & 31), widen(c >> 10 & 31)};
+}
+
+flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed) {
+    enum : int32_t { PALETTES_PER_LINE = 16, PALETTE_UNITS = 16, PART_W = 256, PART_H = 128 };
+    int32_t pixel_w = 0, pixel_h = 0;
+    for (const flat_frame& f : frames) {
+        pixel_w = std::max(pixel_w, std::min((int32_t)f.w, (int32_t)PART_W));
+        pixel_h = std::max(pixel_h, std::min((int32_t)f.h, (int32_t)PART_H));
+    }
+    const int32_t groups = ((int32_t)frames.size() + PALETTES_PER_LINE - 1) / PALETTES_PER_LINE;
+    const int32_t units_w = std::max((pixel_w + 3) / 4, PALETTE_UNITS * std::min((int32_t)frames.size(), 16));
+    const int32_t lines = pixel_h + FLAT_SHEET_ROWS * groups;
+    std::vector<uint16_t> units((size_t)units_w * lines, 0);
+    for (int32_t y = 0; y < pixel_h; y++)
+        for (int32_t x = 0; x < units_w; x++) units[(size_t)y * units_w + x] = 0x1111;
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> sprite_frames;
+    for (size_t k = 0; k < frames.size(); k++) {
+        const int16_t px = (int16_t)(PALETTE_UNITS * (k % PALETTES_PER_LINE));
+        const int16_t py = (int16_t)(pixel_h + FLAT_SHEET_ROWS * (int32_t)(k / PALETTES_PER_LINE));
+        for (int32_t r = 0; r < FLAT_SHEET_ROWS; r++)
+            units[(size_t)(py + r) * units_w + px + 1] = flat_sheet_colour(seed, k, r);
+        // A frame larger than a part is tiled with parts of the same palette.
+        sprite_frame frame = {frames[k].id, 0, -1, {}};
+        for (int32_t y = 0; y < frames[k].h; y += PART_H)
+            for (int32_t x = 0; x < frames[k].w; x += PART_W) {
+                frame.parts.push_back(
+                    {(int16_t)parts.size(), (int16_t)(frames[k].dx + x), (int16_t)(frames[k].dy + y)});
+                parts.push_back({0, 0, (int16_t)std::min((int32_t)PART_W, frames[k].w - x),
+                                 (int16_t)std::min((int32_t)PART_H, frames[k].h - y), px, py, 0});
+            }
+        sprite_frames.push_back(frame);
+    }
+    flat_sheet sheet;
+    sheet.bank = sprite_bank_build(parts, sprite_frames);
+    put_u32(sheet.picture, 0x10);
+    put_u32(sheet.picture, 0); // 4-bit, no palette block
+    put_block(sheet.picture, (uint16_t)units_w, (uint16_t)lines, units);
+    return sheet;
 }
 
 std::vector<std::vector<uint32_t>> linked_packets(const uint32_t* entry, const uint32_t* table, uint32_t entries) {

@@ -43,6 +43,28 @@ struct sprite_frame {
 // part table and the frames.
 std::vector<uint8_t> sprite_bank_build(const std::vector<sprite_part>& parts, const std::vector<sprite_frame>& frames);
 
+// A sprite bank whose every frame shows one flat colour, and its picture: frame k is a part (or
+// a tiling of parts of up to 256 x 128) at (0, 0) of a 4-bit picture whose every pixel is
+// index 1, with palette lines of its own, so that frame k drawn with palette row r (0 to 15)
+// shows flat_sheet_colour(seed, k, r), a colour no other frame, row or seed below 8 shows. The
+// picture is a TIM without a palette block: its image holds the pixels and, below them, the
+// palette lines, so it shows wherever it is uploaded.
+struct flat_frame {
+    uint8_t id;
+    int16_t w, h;
+    int16_t dx = 0, dy = 0; // the part's place from the drawing position
+};
+struct flat_sheet {
+    std::vector<uint8_t> bank;
+    std::vector<uint8_t> picture;
+};
+enum : int32_t { FLAT_SHEET_ROWS = 16 };
+flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed);
+// The 5-5-5 colour of frame k (its place in the list) in palette row row, and the same as a
+// screenshot writes it ({r, g, b}, each 5-bit channel widened to 8 bits).
+uint16_t flat_sheet_colour(uint8_t seed, size_t k, int32_t row);
+std::array<int, 3> flat_sheet_rgb(uint8_t seed, size_t k, int32_t row = 0);
+
 // The words of the packets linked at an ordering-table entry, in drawing order (each packet's
 // words after its tag), up to the first link that leaves the packets for the table itself.
 std::vector<std::vector<uint32_t>> linked_packets(const uint32_t* entry, const uint32_t* table, uint32_t entries);

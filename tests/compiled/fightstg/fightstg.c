@@ -2,6 +2,8 @@
    effect model's stand-in. */
 #include "battle.h"
 
+#include "screen.h"
+
 enum { LAYER = 0x1004, OPENING_SPRITE = 1000, OPENING_EFFECT = 39 };
 
 struct battle_model {
@@ -54,13 +56,9 @@ static void battle_task(struct task_object* task, void* work) {
 }
 
 static void fightstg_scene(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct task_object** places = work;
     if (task->state != 0) return;
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x14000);
-    gfx_module.gfx_init_display(320, 240, 0, 0);
-    gfx_module.gfx_add_layer(screen, 3, LAYER);
+    screen_display(0x14000, 3, LAYER);
     places[0] = task_create(battle_task, 256, 4 * 8);
     task->next_state(task);
 }

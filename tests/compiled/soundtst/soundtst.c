@@ -2,6 +2,8 @@
    the chosen one and the list of its sounds, each played while Circle is held. */
 #include "soundtst.h"
 
+#include "screen.h"
+
 enum {
     LAYER = 0x1000,
     EXIT_MAP = 0x1500,
@@ -106,16 +108,12 @@ PINNED_CODE(soundtst_bank_loading_step) void soundtst_bank_loading_step(struct s
 }
 
 static void sound_test_task(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct sound_test* t = (struct sound_test*)task;
     struct task_object** places = work;
     int32_t row;
     switch (task->state) {
     case 0:
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x5000);
-        gfx_module.gfx_init_display(320, 240, 0, 0);
-        gfx_module.gfx_add_layer(screen, 1, LAYER);
+        screen_display(0x5000, 1, LAYER);
         places[0] = &message_open(LAYER, 1, 16, 30)->task;
         message_show_entry((struct message_window*)places[0], (const uint8_t*)title, -1);
         places[1] = &message_open(LAYER, 1, 32, 50)->task;

@@ -3,21 +3,14 @@
    names them. */
 #include "keyboard.h"
 
+#include "screen.h"
+
 enum {
     KEY_DELETE = 70,
     KEY_SPACE = 85,
     KEY_LEFT = 100,
     KEY_RIGHT = 101,
     KEY_END = 103,
-    ACTION_START = 3,
-    ACTION_UP = 4,
-    ACTION_RIGHT = 5,
-    ACTION_DOWN = 6,
-    ACTION_LEFT = 7,
-    ACTION_L1 = 10,
-    ACTION_R1 = 11,
-    ACTION_CIRCLE = 13,
-    ACTION_CROSS = 14,
     SOUND_MOVE = 0x4001B,
     SOUND_PRESS = 0x4001C,
 };
@@ -29,8 +22,6 @@ static const int32_t (*keyboard_grid_texts)[3];
 
 static const int32_t grid_texts_japanese[KEYBOARD_PAGES][3] = {{2, 3, 4}, {5, 6, 7}, {8, 9, 10}};
 static const int32_t grid_texts_other[1][3] = {{8, 9, 10}};
-
-static int32_t action(uint16_t buttons, int32_t a) { return buttons & pad_state.pad_action_bit(0, a); }
 
 static const struct keyboard_cell* cell_at(const struct keyboard* k, int32_t row, int32_t column) {
     return &keyboard_grid[k->page][row][column];
@@ -112,28 +103,28 @@ static void turn_page(struct keyboard* k, int32_t step) {
 
 static void input(struct keyboard* k) {
     const uint16_t pressed = pad_state.pad_pressed(0), moved = pressed | pad_state.pad_repeat(0), held = pad_state.pad_held(0);
-    if (action(pressed, ACTION_START)) {
+    if (screen_action(pressed, ACTION_START)) {
         sound_module.sound_play(SOUND_MOVE);
         k->row = 6;
         k->column = 13;
         return;
     }
     if (keyboard_page_count > 1) {
-        if (action(pressed, ACTION_R1) && !action(held, ACTION_L1)) turn_page(k, 1);
-        else if (action(pressed, ACTION_L1) && !action(held, ACTION_R1)) turn_page(k, -1);
+        if (screen_action(pressed, ACTION_R1) && !screen_action(held, ACTION_L1)) turn_page(k, 1);
+        else if (screen_action(pressed, ACTION_L1) && !screen_action(held, ACTION_R1)) turn_page(k, -1);
     }
-    if (action(moved, ACTION_LEFT) || action(moved, ACTION_RIGHT)) {
-        move_across(k, action(moved, ACTION_LEFT) ? -1 : 1);
+    if (screen_action(moved, ACTION_LEFT) || screen_action(moved, ACTION_RIGHT)) {
+        move_across(k, screen_action(moved, ACTION_LEFT) ? -1 : 1);
         sound_module.sound_play(SOUND_MOVE);
     }
-    if (action(moved, ACTION_UP) || action(moved, ACTION_DOWN)) {
-        move_along(k, action(moved, ACTION_UP) ? -1 : 1);
+    if (screen_action(moved, ACTION_UP) || screen_action(moved, ACTION_DOWN)) {
+        move_along(k, screen_action(moved, ACTION_UP) ? -1 : 1);
         sound_module.sound_play(SOUND_MOVE);
     }
-    if (action(pressed, ACTION_CIRCLE)) {
+    if (screen_action(pressed, ACTION_CIRCLE)) {
         sound_module.sound_play(SOUND_PRESS);
         press(k);
-    } else if (action(pressed, ACTION_CROSS)) {
+    } else if (screen_action(pressed, ACTION_CROSS)) {
         sound_module.sound_play(0x800450BD);
         k->column = 10;
         k->row = 4;
@@ -224,7 +215,7 @@ PINNED_CODE(keyboard_input) void keyboard_input(struct keyboard* k) {
         task->next_substate(task);
         break;
     case 22:
-        if (!action(pad_state.pad_pressed(0), ACTION_CIRCLE)) break;
+        if (!screen_action(pad_state.pad_pressed(0), ACTION_CIRCLE)) break;
         warning->visible = 0;
         window_anim_start(&k->warning, 0);
         task->next_substate(task);

@@ -2,6 +2,8 @@
    the keyboard and goes back to the map it was opened from. */
 #include "keyboard.h"
 
+#include "screen.h"
+
 enum { LAYER = 4096 };
 
 struct screen_funcs_table {
@@ -66,13 +68,9 @@ static void deck_edit_task(struct task_object* task, void* work) {
 }
 
 PINNED_CODE(stcrddek_scene) void stcrddek_scene(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct task_object** places = work;
     if (task->state != 0) return;
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(61440);
-    gfx_module.gfx_init_display(320, 240, 0, 0);
-    gfx_module.gfx_add_layer(screen, 3, LAYER);
+    screen_display(61440, 3, LAYER);
     places[0] = task_create(deck_edit_task, 160, 8 * 8);
     task->next_state(task);
 }

@@ -3,18 +3,12 @@
    them. */
 #include "shop.h"
 
+#include "screen.h"
+
 enum {
     PACK_CATEGORY = 1,
     PACK_CODE = 98,
     PAGE = 8,
-    ACTION_UP = 4,
-    ACTION_RIGHT = 5,
-    ACTION_DOWN = 6,
-    ACTION_LEFT = 7,
-    ACTION_L1 = 10,
-    ACTION_R1 = 11,
-    ACTION_CIRCLE = 13,
-    ACTION_CROSS = 14,
     SOUND_CURSOR = 0x8004513E,
 };
 
@@ -33,8 +27,6 @@ struct card_shop_list {
 static struct message_window* window(struct card_shop_list* l, int32_t n) {
     return ((struct message_window**)l->task.work)[n];
 }
-
-static int32_t action(uint16_t buttons, int32_t a) { return buttons & pad_state.pad_action_bit(0, a); }
 
 PINNED_CODE(card_shop_list_text) void card_shop_list_text(struct card_shop_list* l) {
     struct task_object** places = l->task.work;
@@ -99,8 +91,8 @@ static void browse(struct card_shop_list* l) {
     const uint16_t pressed = pad_state.pad_pressed(0), moved = pressed | pad_state.pad_repeat(0), held = pad_state.pad_held(0);
     const int32_t first = l->page * PAGE, last = first + PAGE - 1 < l->count - 1 ? first + PAGE - 1 : l->count - 1;
     int32_t page = l->page, position = l->position;
-    if (action(moved, ACTION_L1) && !action(held, ACTION_R1) && page > 0) page--;
-    else if (action(moved, ACTION_R1) && !action(held, ACTION_L1) && page < l->pages - 1) page++;
+    if (screen_action(moved, ACTION_L1) && !screen_action(held, ACTION_R1) && page > 0) page--;
+    else if (screen_action(moved, ACTION_R1) && !screen_action(held, ACTION_L1) && page < l->pages - 1) page++;
     if (page != l->page) {
         sound_module.sound_play(SOUND_CURSOR);
         l->page = page;
@@ -108,18 +100,18 @@ static void browse(struct card_shop_list* l) {
         card_shop_list_page(l);
         return;
     }
-    if (action(moved, ACTION_UP)) position -= 2;
-    else if (action(moved, ACTION_DOWN)) position += 2;
-    else if (action(moved, ACTION_LEFT)) position--;
-    else if (action(moved, ACTION_RIGHT)) position++;
+    if (screen_action(moved, ACTION_UP)) position -= 2;
+    else if (screen_action(moved, ACTION_DOWN)) position += 2;
+    else if (screen_action(moved, ACTION_LEFT)) position--;
+    else if (screen_action(moved, ACTION_RIGHT)) position++;
     if (position >= first && position <= last && position != l->position) {
         sound_module.sound_play(SOUND_CURSOR);
         l->position = position;
         card_shop_list_info(l);
-    } else if (action(pressed, ACTION_CIRCLE)) {
+    } else if (screen_action(pressed, ACTION_CIRCLE)) {
         sound_module.sound_play(0x8004503C);
         task->set_substate(task, 10);
-    } else if (action(pressed, ACTION_CROSS)) {
+    } else if (screen_action(pressed, ACTION_CROSS)) {
         sound_module.sound_play(0x800450BD);
         task->set_substate(task, 50);
     }
@@ -190,7 +182,7 @@ PINNED_CODE(card_shop_list_step) void card_shop_list_step(struct card_shop_list*
         }
         break;
     case 13:
-        if (action(pad_state.pad_pressed(0), ACTION_CROSS)) {
+        if (screen_action(pad_state.pad_pressed(0), ACTION_CROSS)) {
             sound_module.sound_play(0x800450BD);
             l->browsing = 0;
             task->set_substate(task, 50);

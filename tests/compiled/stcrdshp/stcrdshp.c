@@ -2,6 +2,8 @@
    to the map it was opened from. */
 #include "shop.h"
 
+#include "screen.h"
+
 static void card_shop_task(struct task_object* task, void* work) {
     struct task_object** places = work;
     switch (task->state) {
@@ -24,13 +26,9 @@ static void card_shop_task(struct task_object* task, void* work) {
 }
 
 static void stcrdshp_scene(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct task_object** places = work;
     if (task->state != 0) return;
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x14000);
-    gfx_module.gfx_init_display(320, 240, 0, 0);
-    gfx_module.gfx_add_layer(screen, 3, SHOP_LAYER);
+    screen_display(0x14000, 3, SHOP_LAYER);
     places[0] = task_create(card_shop_task, 160, 4 * 8);
     task->next_state(task);
 }

@@ -2,6 +2,8 @@
    experience, the money step, and the new-skill rule of its screen functions. */
 #include "report.h"
 
+#include "screen.h"
+
 enum { LAYER = 4096, MONEY_MOST = 9999999, SKILL_LEVEL = 2 };
 
 struct fight_report {
@@ -165,14 +167,10 @@ static void fight_report_task(struct task_object* task, void* work) {
 }
 
 static void stfgtrep_scene(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct fight_report* r;
     (void)work;
     if (task->state != 0) return;
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x14000);
-    gfx_module.gfx_init_display(320, 240, 0, 0);
-    gfx_module.gfx_add_layer(screen, 3, LAYER);
+    screen_display(0x14000, 3, LAYER);
     r = (struct fight_report*)task_create(fight_report_task, 208, 7 * 8);
     r->layer = LAYER;
     r->slot = 7;

@@ -2,6 +2,8 @@
    slot 1 of card 1, with the card header, the icon and the slot summary. */
 #include "save.h"
 
+#include "screen.h"
+
 #include "library.h"
 
 enum {
@@ -171,13 +173,9 @@ static struct task_object* save_screen_new(void) {
 }
 
 static void stgmcard_scene(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct task_object** places = work;
     if (task->state != 0) return;
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x5000);
-    gfx_module.gfx_init_display(320, 240, 0, 0);
-    gfx_module.gfx_add_layer(screen, 2, LAYER);
+    screen_display(0x5000, 2, LAYER);
     places[0] = save_screen_new();
     task->next_state(task);
 }

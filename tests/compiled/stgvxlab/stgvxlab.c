@@ -2,6 +2,8 @@
    look-ups read the species table. */
 #include "lab.h"
 
+#include "screen.h"
+
 static const int32_t lab_texts[] = {57, 78, 71, 162, 155};
 
 static void lab_load_files(void) {
@@ -93,13 +95,9 @@ static struct task_object* lab_task_new(void) {
 }
 
 static void stgvxlab_scene(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct task_object** places = work;
     if (task->state != 0) return;
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0xF000);
-    gfx_module.gfx_init_display(320, 240, 0, 0);
-    gfx_module.gfx_add_layer(screen, 3, LAB_LAYER);
+    screen_display(0xF000, 3, LAB_LAYER);
     places[0] = lab_task_new();
     task->next_state(task);
 }

@@ -3,6 +3,7 @@
 #include "title.h"
 
 #include "memcard.h"
+#include "screen.h"
 
 enum {
     LAYER = 0x1000,
@@ -162,14 +163,10 @@ static struct task_object* title_load_new(void) {
 }
 
 static void stqltitl_scene(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct task_object** places = work;
     if (task->state != 0) return;
     if ((gamestate_data.funcs.gamestate_current_map() & 0xFF) == 0) {
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x14000);
-        gfx_module.gfx_init_display(320, 240, 0, 0);
-        gfx_module.gfx_add_layer(screen, 2, LAYER);
+        screen_display(0x14000, 2, LAYER);
         places[0] = title_load_new();
     }
     task->next_state(task);

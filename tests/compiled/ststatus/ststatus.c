@@ -2,6 +2,8 @@
    menu chose. */
 #include "status.h"
 
+#include "screen.h"
+
 enum { LAYER = 0x1000 };
 
 struct status_main {
@@ -78,13 +80,9 @@ static struct task_object* status_task_new(void) {
 }
 
 static void ststatus_scene(struct task_object* task, void* work) {
-    static const int16_t screen[4] = {0, 0, 320, 240};
     struct task_object** places = work;
     if (task->state != 0) return;
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x14000);
-    gfx_module.gfx_init_display(320, 240, 0, 0);
-    gfx_module.gfx_add_layer(screen, 3, LAYER);
+    screen_display(0x14000, 3, LAYER);
     places[0] = status_task_new();
     task->next_state(task);
 }

@@ -1,16 +1,21 @@
 // The launcher's application object in its own window (SDL's offscreen driver, software
 // renderer): pictures of the five pages, the page keys from the keyboard and a virtual
 // gamepad, closing; and, drawn by the headless driver, the status line, the page keys while a
-// field is edited, and the file dialog's answer.
+// field is edited, and the file dialog's answer. With this build's game program: the Mods
+// page lists the built-in mods the build put beside it, and one switched on there is on in
+// the game's own reading of settings.json.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "launcher/app.h"
+#include <imgui_internal.h>
 #include "menu/ui_style.h"
 #include "runtime/textures/png_io.h"
+#include "settings/mod_values.h"
 #include "settings/paths.h"
 #include "support/imgui_driver.h"
 #include "support/launcher_window.h"
@@ -41,6 +46,26 @@ class AppWindow : public ::testing::Test {
     LauncherWindow w;
 };
 
+bool is_accent(const uint8_t* px) { return px[0] == 0xE8 && px[1] == 0x87 && px[2] == 0x3A; }
+
+// Accent pixels left of the page list, in the window's margin: only a navigation frame around
+// the whole list would draw there.
+int accent_left_of_the_list(const png_pixels& picture) {
+    int count = 0;
+    for (int32_t y = 0; y < picture.height; y++)
+        for (int32_t x = 0; x < 16; x++) count += is_accent(picture.rgba + (static_cast<size_t>(y) * picture.width + x) * 4);
+    return count;
+}
+
+// The frame written as a picture and read back.
+png_pixels picture_of(App& app, const std::string& path) {
+    EXPECT_TRUE(app.frame(path.c_str())) << SDL_GetError();
+    png_pixels picture = {};
+    char err[256] = "";
+    EXPECT_EQ(png_read_rgba(path.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
+    return picture;
+}
+
 TEST_F(AppWindow, PicturesOfTheFivePagesReachedWithCtrlPageDown) {
     App app(w.window, w.renderer, settings_dir_with(""), quiet_options());
     EXPECT_EQ(app.page, PAGE_DISC) << "no stored disc";
@@ -58,11 +83,9 @@ TEST_F(AppWindow, PicturesOfTheFivePagesReachedWithCtrlPageDown) {
         EXPECT_EQ(picture.width, 960);
         EXPECT_EQ(picture.height, 620);
         int accent = 0;  // the orange mark of the header
-        for (int32_t p = 0; p < picture.width * picture.height; p++) {
-            const uint8_t* px = picture.rgba + p * 4;
-            accent += px[0] == 0xE8 && px[1] == 0x87 && px[2] == 0x3A;
-        }
+        for (int32_t p = 0; p < picture.width * picture.height; p++) accent += is_accent(picture.rgba + p * 4);
         EXPECT_GT(accent, 20);
+        EXPECT_EQ(accent_left_of_the_list(picture), 0) << "no frame around the page list";
         png_pixels_free(&picture);
         key_press(app, SDLK_PAGEDOWN, SDL_KMOD_LCTRL);
     }
@@ -111,6 +134,9 @@ TEST_F(AppWindow, GamepadShouldersStepPagesOncePerPress) {
     SDL_SetJoystickVirtualButton(joystick, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
     frames(FRAMES);
     EXPECT_EQ(app.page, PAGE_PLAY) << "R1 held for some frames";
+    png_pixels picture = picture_of(app, make_scratch_dir() + "/after-r1.png");
+    EXPECT_EQ(accent_left_of_the_list(picture), 0) << "no frame around the page list";
+    png_pixels_free(&picture);
     SDL_SetJoystickVirtualButton(joystick, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
     frames(1);
     SDL_SetJoystickVirtualButton(joystick, SDL_GAMEPAD_BUTTON_LEFT_SHOULDER, true);
@@ -154,13 +180,14 @@ TEST_F(AppWindow, AFailedScreenshotLeadsTheStatusLine) {
 
 // The App drawn by the headless driver: no window, no renderer back end.
 struct DrivenApp {
-    explicit DrivenApp(const SettingsDir& dir, ImVec2 display = ImVec2(1280, 800))
+    explicit DrivenApp(const SettingsDir& dir, ImVec2 display = ImVec2(1280, 800),
+                       const AppOptions& options = quiet_options())
         : ui([this] {
               app->prepare_frame();
               app->draw();
           },
              display) {
-        app = std::make_unique<App>(nullptr, nullptr, dir, quiet_options());
+        app = std::make_unique<App>(nullptr, nullptr, dir, options);
         ui.in_window = false;
     }
     std::unique_ptr<App> app;
@@ -209,6 +236,41 @@ TEST(AppPageKeys, DoNothingWhileAFieldIsEdited) {
     EXPECT_EQ(d.app->page, PAGE_SETTINGS) << "the field let go";
 }
 
+// Dear ImGui's navigation takes the page keys too (Page Down moves it a page, and a gamepad's
+// cursor stays where it was): after a page key no navigation frame is left showing, around the
+// page list or anything else.
+TEST(AppPageKeys, LeaveNoNavigationFrame) {
+    struct Case {
+        const char* what;
+        std::vector<ImGuiKey> before;  // tapped first
+        std::vector<ImGuiKey> keys;    // held together
+        int32_t page;
+    };
+    const Case cases[] = {
+        {"Ctrl+PageDown", {}, {ImGuiMod_Ctrl, ImGuiKey_PageDown}, PAGE_CONTROLS},
+        {"R1 with the gamepad's cursor shown", {ImGuiKey_GamepadDpadDown}, {ImGuiKey_GamepadR1}, PAGE_CONTROLS},
+        {"Ctrl+PageUp with the cursor shown", {ImGuiKey_DownArrow}, {ImGuiMod_Ctrl, ImGuiKey_PageUp}, PAGE_DISC},
+    };
+    for (const Case& c : cases) {
+        DrivenApp d(settings_dir_with(""));
+        ImGuiIO& io = ImGui::GetIO();
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+        io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+        d.app->page = PAGE_SETTINGS;
+        d.ui.frames(FRAMES);
+        for (ImGuiKey key : c.before) d.ui.tap(key);
+        if (!c.before.empty()) {
+            ASSERT_TRUE(ImGui::GetCurrentContext()->NavCursorVisible) << c.what << ": shown before";
+        }
+        for (ImGuiKey key : c.keys) d.ui.key(key, true);
+        d.ui.frame();
+        for (ImGuiKey key : c.keys) d.ui.key(key, false);
+        d.ui.frames(FRAMES);
+        EXPECT_EQ(d.app->page, c.page) << c.what;
+        EXPECT_FALSE(ImGui::GetCurrentContext()->NavCursorVisible) << c.what;
+    }
+}
+
 TEST(AppFileDialog, ItsAnswerIsTakenOnce) {
     DrivenApp d(settings_dir_with(""));
     App& app = *d.app;
@@ -251,6 +313,92 @@ TEST(AppFileDialog, ItsAnswerIsTakenOnce) {
     d.ui.frames(FRAMES);
     EXPECT_EQ(app.disc_check.starts(), 1);
     EXPECT_EQ(app.disc_check.path(), bin);
+}
+
+AppOptions with_this_builds_game() {
+    AppOptions options = quiet_options();
+    options.game = QLM_GAME_BINARY;
+    return options;
+}
+
+// The names of the game's mods as the list shows them, in its order (by name).
+const std::vector<std::string> kBuiltinModNames = {
+    "Experience boost", "Fast loading",        "Fast transitions",          "Fast travel",    "Fast-forward",
+    "No random encounters", "Party experience", "Preset language",          "Recover on level up",
+    "Save anywhere",    "Shorter battle animations", "Skip dialogues", "Training success", "Widescreen"};
+
+TEST(AppBuiltinMods, TheModsPageListsTheGamesModsAndOneSwitchedOnIsOnInTheGame) {
+    const SettingsDir dir = settings_dir_with("");
+    DrivenApp d(dir, ImVec2(1280, 900), with_this_builds_game());
+    App& app = *d.app;
+    EXPECT_EQ(app.pages.builtin_mods_dir, path_join(path_dir(QLM_GAME_BINARY), "mods"));
+    ASSERT_EQ(app.pages.mods.size(), kBuiltinModNames.size());
+    for (size_t i = 0; i < kBuiltinModNames.size(); i++) {
+        EXPECT_EQ(app.pages.mods[i].name, kBuiltinModNames[i]);
+        EXPECT_EQ(app.pages.mods[i].error, "") << app.pages.mods[i].id;
+    }
+    app.page = PAGE_MODS;
+    pages_select_mod(app.pages, "xp_boost");
+    const UiFrame& f = d.ui.frames(FRAMES);
+    const std::vector<const UiItem*> rows = f.find_all("##on");
+    ASSERT_EQ(rows.size(), kBuiltinModNames.size()) << "every mod's row shown: " << f.text;
+    for (const std::string& name : kBuiltinModNames) EXPECT_NE(f.run_of(name), nullptr) << name;
+    // The chosen mod's panel: its description, presets and options.
+    for (const char* shown : {"Battles give more experience, form experience and bits.",
+                              "Presets [ 1x ] [ 2x ] [ 5x ] [ 10x ]", "| Experience |", "| Form experience |",
+                              "| Bits |", "| Up to 10x | [ ] |", "Built into the game (mod interface 1)."})
+        EXPECT_TRUE(f.shows(shown)) << shown << "\n" << f.text;
+
+    ASSERT_TRUE(d.ui.click(rows[6])) << "Party experience";
+    EXPECT_TRUE(mod_enabled_read(app.pages.file.document, "party_xp"));
+    pages_save_if_changed(app.pages);  // what the launcher's frame does once it is drawn
+    ASSERT_EQ(app.pages.save_error, "");
+    const program_run run =
+        run_program(QLM_GAME_BINARY, {"--config", path_join(dir.dir, "settings.json"), "--print-settings"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::string error;
+    const JsonValue printed = json_from_text(run.out, &error);
+    ASSERT_EQ(error, "") << run.out;
+    const JsonValue* mods = json_find_const(printed, "mods");
+    ASSERT_NE(mods, nullptr) << run.out;
+    for (const Mod& mod : app.pages.mods) {
+        const JsonValue* entry = json_find_const(*mods, mod.id);
+        const JsonValue* enabled = entry != nullptr ? json_find_const(*entry, "enabled") : nullptr;
+        ASSERT_NE(enabled, nullptr) << mod.id << ": " << run.out;
+        EXPECT_EQ(enabled->boolean, mod.id == "party_xp") << mod.id;
+    }
+}
+
+// Pixels of the warning red in the page's picture: an unusable mod's "!" and its reason, a
+// refused value's warning, the Disc page's status without a disc.
+int red_pixels(App& app, const std::string& path) {
+    for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+    EXPECT_TRUE(app.frame(path.c_str())) << SDL_GetError();
+    EXPECT_EQ(app.status_message(), "") << path;
+    png_pixels picture = {};
+    char err[256] = "";
+    EXPECT_EQ(png_read_rgba(path.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
+    int red = 0;
+    for (int32_t p = 0; p < picture.width * picture.height; p++) {
+        const uint8_t* px = picture.rgba + p * 4;
+        red += px[0] == 0xE5 && px[1] == 0x53 && px[2] == 0x4B;
+    }
+    png_pixels_free(&picture);
+    return red;
+}
+
+// Pictures of the launcher's Mods page with the game's mods, for a person to look at: no mod
+// is marked unusable.
+TEST_F(AppWindow, PicturesOfTheModsPageWithTheGamesMods) {
+    App app(w.window, w.renderer, settings_dir_with(""), with_this_builds_game());
+    const std::string folder = make_scratch_dir();
+    app.page = PAGE_DISC;
+    EXPECT_GT(red_pixels(app, folder + "/launcher-disc.png"), 20) << "the status without a disc";
+    app.page = PAGE_MODS;
+    for (const char* id : {"xp_boost", "fast_forward", "preset_language"}) {
+        pages_select_mod(app.pages, id);
+        EXPECT_EQ(red_pixels(app, folder + "/launcher-mods-" + id + ".png"), 0) << id;
+    }
 }
 
 }  // namespace

@@ -1,21 +1,31 @@
 // The disc check: the .cue reader, the hashing worker with progress and cancel, and the
 // application object's disc: paths typed, dropped or chosen, finished checks written into the
-// settings, the first page. Every BIN is generated here; a test revision stands for the disc.
+// settings, the first page; and in a build without the disc's digest, the game program's
+// identification as a child that a cancel, the time limit and the launcher's end kill, with
+// a proof that holds only while the BIN stays the file identified. Every BIN is generated
+// here; a test revision stands for the disc, shell scripts for the game program.
 #include <SDL3/SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "launcher/app.h"
 #include "runtime/core/sha.h"
+#include "runtime/textures/png_io.h"
 #include "settings/json_value.h"
 #include "settings/paths.h"
 #include "support/launcher_window.h"
 #include "support/pages_fixture.h"
 #include "support/test_support.h"
+#include "support/web_requests.h"
 
 namespace kestrune {
 namespace {
@@ -42,6 +52,17 @@ std::string sha1_of(const std::string& data) {
 DiscRevision test_revision(const std::string& data) {
     return {"Test disc (TEST-00001)", "TEST-00001", sha1_of(data), "test.cue", "PAL", data.size()};
 }
+
+// Moves a file's modification time by seconds.
+void shift_mtime(const std::string& path, int seconds) {
+    struct stat st = {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    times[1].tv_sec += seconds;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+bool process_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 TEST(CueBinPath, NamesTheBinOfItsFirstFileLine) {
     std::string dir = make_scratch_dir();
@@ -128,8 +149,19 @@ class AppDisc : public ::testing::Test {
     }
     static std::string member(const JsonValue& doc, const char* section, const char* key) {
         const JsonValue* s = json_find_const(doc, section);
-        const JsonValue* v = s != nullptr ? json_find_const(*s, key) : nullptr;
+        return s != nullptr ? member(*s, key) : "(none)";
+    }
+    static std::string member(const JsonValue& object, const char* key) {
+        const JsonValue* v = json_find_const(object, key);
         return v != nullptr ? v->string : "(none)";
+    }
+    // These options as a build without the disc's digest, with this game program.
+    AppOptions undigested(const std::string& game) const {
+        AppOptions o = options;
+        o.disc_revisions[0].sha1 = "";
+        o.disc_revisions[0].size = 0;
+        o.game = game;
+        return o;
     }
 
     LauncherWindow w;
@@ -327,11 +359,8 @@ TEST_F(AppDisc, WithoutADigestTheGameIdentifiesTheDisc) {
         put_file(game, "#!/bin/sh\necho \"$@\" > '" + args + "'\ncat <<'EOF'\n" + c.report + "\nEOF\nexit " +
                            std::to_string(c.status) + "\n");
         ASSERT_EQ(chmod(game.c_str(), 0755), 0);
-        AppOptions undigested = options;
-        undigested.disc_revisions[0].sha1 = "";
-        undigested.disc_revisions[0].size = 0;
-        undigested.game = game;
-        App app(w.window, w.renderer, settings_dir_with(""), undigested);
+        SettingsDir dir = settings_dir_with("");
+        App app(w.window, w.renderer, dir, undigested(game));
         app.set_disc_path(bin);
         ASSERT_TRUE(finish(app)) << c.what;
         EXPECT_EQ(app.disc_message, c.message) << c.what;
@@ -340,7 +369,170 @@ TEST_F(AppDisc, WithoutADigestTheGameIdentifiesTheDisc) {
         ASSERT_TRUE(read_text_file(args, seen, &error)) << error;
         EXPECT_EQ(seen, "--disc " + bin + " --print-game-data\n") << c.what;
         EXPECT_EQ(app.disc_state(), c.ok ? DISC_VERIFIED : DISC_NONE) << c.what << ": only a passed check is stored";
+        if (!c.ok) continue;
+        // What was proven: the BIN's SHA-1, size and time.
+        const JsonValue doc = stored(dir);
+        const JsonValue* launcher = json_find_const(doc, "launcher");
+        const JsonValue* proof = launcher != nullptr ? json_find_const(*launcher, "identified_disc") : nullptr;
+        ASSERT_NE(proof, nullptr) << json_dump(doc);
+        EXPECT_EQ(member(*proof, "sha1"), sha1_of(data));
+        EXPECT_EQ(json_find_const(*proof, "size")->number, static_cast<double>(data.size()));
+        EXPECT_EQ(member(*proof, "modified"), std::to_string(file_stamp(bin).modified));
+        EXPECT_EQ(member(doc, "disc", "sha1"), sha1_of(data));
     }
+}
+
+// Checked only while the BIN is the file the game identified; otherwise not checked, and the
+// check offered again: its button, and a launcher started later checks it by itself.
+TEST_F(AppDisc, WithoutADigestTheProofHoldsWhileTheBinKeepsItsSizeAndTime) {
+    std::string folder = make_scratch_dir();
+    std::string bin = folder + "/disc.bin";
+    const std::string game = write_script(folder + "/game", "exit 0\n");
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& bin, const std::string& data);
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"the file identified", [](const std::string&, const std::string&) {}, DISC_VERIFIED},
+        {"truncated", [](const std::string& bin, const std::string&) { ASSERT_EQ(truncate(bin.c_str(), 6 * MiB), 0); },
+         DISC_NOT_CHECKED},
+        {"replaced by another of the same size and another time",
+         [](const std::string& bin, const std::string& data) {
+             put_file(bin, bytes_of(data.size(), 8));
+             shift_mtime(bin, 7);
+         },
+         DISC_NOT_CHECKED},
+        {"the same bytes touched", [](const std::string& bin, const std::string&) { shift_mtime(bin, -7); },
+         DISC_NOT_CHECKED},
+    };
+    for (const Case& c : cases) {
+        put_file(bin, data);
+        SettingsDir dir = settings_dir_with("");
+        {
+            App app(w.window, w.renderer, dir, undigested(game));
+            app.set_disc_path(bin);
+            ASSERT_TRUE(finish(app)) << c.what;
+            ASSERT_EQ(app.disc_state(), DISC_VERIFIED) << c.what << ": " << app.disc_message;
+            c.change(bin, data);
+            EXPECT_EQ(app.disc_state(), c.state) << c.what;
+            EXPECT_EQ(disc_status_text(app.disc_state(), app.disc_revision_name()),
+                      c.state == DISC_VERIFIED ? "Test disc (TEST-00001), checked" : "not checked")
+                << c.what;
+            EXPECT_EQ(app.disc_check.starts(), 1) << c.what << ": nothing hashed for the state";
+        }
+        App later(w.window, w.renderer, dir, undigested(game));
+        EXPECT_EQ(later.disc_check.starts(), c.state == DISC_VERIFIED ? 0 : 1) << c.what << ": checked again at start";
+        ASSERT_TRUE(finish(later)) << c.what;
+        EXPECT_EQ(later.disc_state(), DISC_VERIFIED) << c.what << ": proven anew";
+    }
+}
+
+// disc.sha1 and a proof of another file prove nothing; the stored disc is checked and, when
+// the game does not know it, loses its digest.
+TEST_F(AppDisc, WithoutADigestAMadeUpDigestProvesNothing) {
+    std::string folder = make_scratch_dir();
+    const std::string game = write_script(folder + "/game", "echo '{\"items\": [{\"name\": \"file table\", "
+                                                          "\"status\": \"not found\"}]}'\nexit 1\n");
+    std::string random(1 * MiB, '\0');
+    for (size_t i = 0; i < random.size(); i++) random[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string digest = sha1_of(random);
+    const std::string made_up = "0123456789abcdef0123456789abcdef01234567";
+    struct Case {
+        const char* what;
+        std::string launcher;  // the settings' "launcher" object
+        std::string sha1;
+    };
+    const std::string proof_of = "{\"identified_disc\": {\"sha1\": \"" + digest + "\", \"size\": " +
+                                 std::to_string(random.size()) + ", \"modified\": \"";
+    const Case cases[] = {
+        {"any 40 digits", "{}", made_up},
+        {"the BIN's own digest", "{}", digest},
+        {"a proof of another digest", proof_of + "0\"}}", made_up},
+        {"a proof of another time", proof_of + "12345\"}}", digest},
+    };
+    for (const Case& c : cases) {
+        SettingsDir dir = settings_dir_with("{\"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" + c.sha1 +
+                                            "\"}, \"launcher\": " + c.launcher + "}");
+        put_file(path_join(dir.dir, "disc.bin"), random);
+        App app(w.window, w.renderer, dir, undigested(game));
+        EXPECT_EQ(app.page, PAGE_DISC) << c.what;
+        EXPECT_EQ(app.disc_check.starts(), 1) << c.what << ": not counted as checked, so checked at start";
+        ASSERT_TRUE(finish(app)) << c.what;
+        EXPECT_EQ(app.disc_state(), DISC_NOT_CHECKED) << c.what;
+        EXPECT_EQ(app.disc_message, path_join(dir.dir, "disc.bin") + " is not Test disc (TEST-00001): file table: not found")
+            << c.what;
+        EXPECT_EQ(member(stored(dir), "disc", "sha1"), "") << c.what;
+    }
+}
+
+// A check identifying a disc: the page says so; Cancel ends the game program within a second,
+// and so does the launcher's end, which never waits for it.
+TEST_F(AppDisc, CancelAndTheLaunchersEndKillTheIdentificationAtOnce) {
+    std::string folder = make_scratch_dir();
+    std::string bin = folder + "/disc.bin";
+    put_file(bin, data);
+    const std::string pid_file = folder + "/pid";
+    const std::string game = write_script(folder + "/game", "echo $$ > '" + pid_file + "'\nexec sleep 30\n");
+    for (bool by_cancel : {true, false}) {
+        SCOPED_TRACE(by_cancel ? "Cancel" : "the launcher's end");
+        remove(pid_file.c_str());
+        auto app = std::make_unique<App>(w.window, w.renderer, settings_dir_with(""), undigested(game));
+        app->page = PAGE_DISC;
+        app->set_disc_path(bin);
+        for (int i = 0; i < 20000 && !(app->disc_check.identifying() && file_exists(pid_file)); i++) {
+            app->frame(nullptr);
+            SDL_Delay(1);
+        }
+        ASSERT_TRUE(app->disc_check.identifying());
+        pid_t pid = 0;
+        for (int i = 0; i < 1000 && pid == 0; i++) {
+            pid = static_cast<pid_t>(atoi(read_file(pid_file).c_str()));
+            if (pid == 0) SDL_Delay(1);
+        }
+        ASSERT_GT(pid, 0);
+        ASSERT_FALSE(process_gone(pid));
+        if (by_cancel) {
+            // The page: the whole BIN hashed, in a bar of the accent, and what runs now.
+            const std::string shot = folder + "/identifying.png";
+            ASSERT_TRUE(app->frame(shot.c_str()));
+            png_pixels picture = {};
+            char err[256] = "";
+            ASSERT_EQ(png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
+            int accent = 0;
+            for (int32_t p = 0; p < picture.width * picture.height; p++) {
+                const uint8_t* px = picture.rgba + static_cast<size_t>(p) * 4;
+                accent += px[0] == 0xE8 && px[1] == 0x87 && px[2] == 0x3A;
+            }
+            png_pixels_free(&picture);
+            EXPECT_GT(accent, 5000) << "the full progress bar";
+        }
+        const Uint64 start = SDL_GetTicks();
+        if (by_cancel) {
+            app->disc_check.cancel();  // what the page's Cancel button does
+            ASSERT_TRUE(finish(*app));
+            EXPECT_EQ(app->disc_message, "Check cancelled.");
+            EXPECT_EQ(app->disc_state(), DISC_NONE);
+        } else {
+            app.reset();
+        }
+        EXPECT_LT(SDL_GetTicks() - start, 1000u);
+        EXPECT_TRUE(process_gone(pid)) << "killed and reaped";
+    }
+}
+
+TEST_F(AppDisc, AnIdentificationPastItsTimeLimitIsEnded) {
+    std::string folder = make_scratch_dir();
+    std::string bin = folder + "/disc.bin";
+    put_file(bin, data);
+    const std::string game = write_script(folder + "/game", "exec sleep 30\n");
+    App app(w.window, w.renderer, settings_dir_with(""), undigested(game));
+    app.disc_check.set_identify_limit_ms(1000);
+    app.set_disc_path(bin);
+    ASSERT_TRUE(finish(app));
+    EXPECT_EQ(app.disc_message, bin + " is not Test disc (TEST-00001): " + game +
+                                    " --print-game-data did not end within 1 s");
+    EXPECT_EQ(app.disc_state(), DISC_NONE);
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "launcher/launcher_main.h"
 #include "support/test_support.h"
+#include "support/web_requests.h"
 
 namespace kestrune {
 namespace {
@@ -58,8 +60,8 @@ struct MainRun {
 };
 
 // Runs launcher_main with these arguments; a window that opens is closed by a quit event
-// pushed once SDL's event queue runs.
-MainRun run_main(std::vector<std::string> args) {
+// pushed once SDL's event queue runs, and once ready answers true (at most 10 s) when given.
+MainRun run_main(std::vector<std::string> args, const std::function<bool()>& ready = {}) {
     scoped_offscreen_video video;
     args.insert(args.begin(), "quilmo-launcher");
     std::vector<char*> argv;
@@ -67,6 +69,7 @@ MainRun run_main(std::vector<std::string> args) {
     argv.push_back(nullptr);
     std::atomic<bool> finished{false};
     std::thread closer([&] {
+        for (int i = 0; i < 2000 && ready && !ready(); i++) SDL_Delay(5);
         SDL_Event quit = {};
         quit.type = SDL_EVENT_QUIT;
         while (!finished && !SDL_PushEvent(&quit)) SDL_Delay(5);
@@ -79,12 +82,15 @@ MainRun run_main(std::vector<std::string> args) {
 }
 
 const char kUsage[] =
-    "usage: quilmo-launcher [--config-dir DIR] [--game PATH] [--no-update-check] [--self-test DIR]\n"
+    "usage: quilmo-launcher [--config-dir DIR] [--game PATH] [--no-update-check] [--update-repository OWNER/NAME]\n"
+    "       [--self-test DIR]\n"
     "  --config-dir DIR  the settings directory (else $QLM_CONFIG_DIR, portable.txt beside the launcher, a\n"
     "                    settings.json in the current directory, the per-user directory)\n"
     "  --game PATH       the game's executable (else $QLM_GAME, quilmo beside the launcher,\n"
     "                    ../port-sdl/quilmo from the launcher's directory)\n"
     "  --no-update-check no check for a newer release at start (Settings' Check now still works)\n"
+    "  --update-repository OWNER/NAME\n"
+    "                    update from this repository's releases, not this build's (none); \"\": none\n"
     "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
     "                    on any video driver (CI: SDL_VIDEO_DRIVER=offscreen); exit 0 = passed\n";
 
@@ -103,6 +109,11 @@ TEST(LauncherMain, ArgumentsEndInUsageWithTheirStatus) {
         {"an unknown argument before -h", {"--fast", "-h"}, 64},
         {"a bare word", {"disc.cue"}, 64},
         {"an option in the wrong case", {"--No-Update-Check"}, 64},
+        {"--update-repository without a value", {"--update-repository"}, 64},
+        {"a repository that is no owner/name", {"--update-repository", "owner"}, 64},
+        {"a repository that climbs out of the releases' path", {"--update-repository", "../releases"}, 64},
+        {"a repository with a query", {"--update-repository", "owner/game?x=1"}, 64},
+        {"a repository of three parts", {"--update-repository", "a/b/c"}, 64},
     };
     for (const Case& c : cases) {
         MainRun run = run_main(c.args);
@@ -118,6 +129,21 @@ TEST(LauncherMain, AValueMayBeginWithADash) {
     MainRun run = run_main({"--game", "-h", "--config-dir", dir});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err.find("usage:"), std::string::npos) << run.err;
+}
+
+// The option gives the launcher a source to check for updates (this build's is none, as the
+// usage says): the check at start asks for that repository's latest release.
+TEST(LauncherMain, TheUpdateRepositoryOptionGivesTheSource) {
+    std::string dir = make_scratch_dir();
+    const std::string args = dir + "/curl-args.txt";
+    scoped_env curl("QLM_LAUNCHER_FAKE_CURL", QLM_LAUNCHER_BINARY);
+    scoped_env reply("QLM_SELFTEST_CURL_REPLY", "offline");
+    scoped_env curl_args("QLM_SELFTEST_CURL_ARGS", args);
+    const std::string asked = "/repos/owner/game.x-1_2/releases/latest";
+    auto asked_for = [&] { return read_file(args).find(asked) != std::string::npos; };
+    MainRun run = run_main({"--config-dir", dir, "--update-repository", "owner/game.x-1_2"}, asked_for);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(asked_for()) << read_file(args);
 }
 
 TEST(LauncherMain, OpensTheWindowAfterTheSettingsLine) {

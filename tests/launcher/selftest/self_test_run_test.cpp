@@ -65,13 +65,21 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     ASSERT_EQ(symlink((dir / "outside").c_str(), (old + "/link").c_str()), 0);
     ASSERT_EQ(chmod((old + "/locked").c_str(), 0555), 0);
 
-    program_run run = run_self_test(dir.path, "run");
+    // With the real game beside the launcher, as CI runs it: the build put its mods' manifests
+    // there, and the game accepts every option of them changed.
+    program_run run = run_self_test(dir.path, "run", {"QLM_SELFTEST_GAME=beside"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::string screens = dir / "run/launcher-self-test/screens";
-    // The Steam section logs each of its status lines, the play group's game runs their start
-    // and end, and the update clean-up the staging folder it must keep; the rest is the
-    // self-test's own.
-    const std::string err = std::regex_replace(run.err, std::regex("launcher: [^\\n]*\\n"), "");
+    // The real game's group says what it found. The Steam section logs each of its status
+    // lines, the play group's game runs their start and end, and the update clean-up the
+    // staging folder it must keep; the rest is the self-test's own.
+    const std::string real_game = "self-test: the game beside the launcher: " +
+                                  std::filesystem::path(QLM_LAUNCHER_BINARY).parent_path().string() +
+                                  "/quilmo\nself-test: the real game accepts the file (22 mod options set)\n";
+    const size_t real_game_at = run.err.find(real_game);
+    ASSERT_NE(real_game_at, std::string::npos) << run.err;
+    const std::string err = std::regex_replace(std::string(run.err).erase(real_game_at, real_game.size()),
+                                               std::regex("launcher: [^\\n]*\\n"), "");
     std::smatch counts;
     ASSERT_TRUE(std::regex_match(err, counts,
                                  std::regex(std::string(kUpdateNotes) +
@@ -79,8 +87,10 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
                                             "self-test: ([0-9]+) of ([0-9]+) checks passed; pictures in (.*)\n")))
         << run.err;
     EXPECT_NE(run.err.find("launcher: the game was killed by signal 6 (SIGABRT)\n"), std::string::npos) << run.err;
-    // Only the update groups check, against their own answers: nothing asks the real releases.
-    EXPECT_EQ(run.err.find("launcher: update check (kestrune/quilmo)"), std::string::npos) << run.err;
+    // Only the update groups check, against their own answers: nothing asks about another source.
+    const std::string check_line = "launcher: update check (";
+    for (size_t at = run.err.find(check_line); at != std::string::npos; at = run.err.find(check_line, at + 1))
+        EXPECT_EQ(run.err.compare(at + check_line.size(), 11, "owner/game)"), 0) << run.err.substr(at, 80);
     EXPECT_NE(run.err.find("/update/folder/install/quilmo-update.tmp holds files a failed update could not put back; "
                            "kept\n"),
               std::string::npos)

@@ -1,5 +1,6 @@
-// The clean-up at start: what an earlier update left beside the launcher goes, files a failed
-// put-back left stay with a line, a link goes as a link, and with nothing left nothing is said.
+// The clean-up at start: what an earlier update left beside the launcher and in the settings
+// directory goes, files a failed put-back left stay with a line, a link goes as a link, and
+// with nothing left nothing is said.
 #include "launcher/update/update_cleanup.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,9 @@ TEST(UpdateCleanup, RemovesWhatAnUpdateLeftAndKeepsWhatIsMissingFromTheInstall) 
          {"app/quilmo-update.tmp/old/mods/mod.json", "app/quilmo-update.tmp/package.zip"}, {},
          {"app/quilmo-update.tmp/old/mods/mod.json", "app/quilmo-update.tmp/package.zip"},
          "launcher: D/app/quilmo-update.tmp holds files a failed update could not put back; kept\n"},
+        {"downloads that were never installed", {"app", "settings"},
+         {"settings/quilmo-update.AppImage", "settings/quilmo-update.zip", "settings/settings.json"},
+         {"settings/quilmo-update.AppImage", "settings/quilmo-update.zip"}, {"settings/settings.json"}, ""},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -57,7 +61,7 @@ TEST(UpdateCleanup, RemovesWhatAnUpdateLeftAndKeepsWhatIsMissingFromTheInstall) 
         system.appimage = dir / "app/Game.AppImage";
         system.folder = dir / "app";
         testing::internal::CaptureStderr();
-        update_cleanup(system);
+        update_cleanup(system, dir / "settings");
         const std::string said = testing::internal::GetCapturedStderr();
         for (const std::string& path : c.gone) EXPECT_EQ(path_kind(dir / path), PATH_MISSING) << c.shows << ": " << path;
         for (const std::string& path : c.kept) EXPECT_NE(path_kind(dir / path), PATH_MISSING) << c.shows << ": " << path;
@@ -79,7 +83,7 @@ TEST(UpdateCleanup, LeftOversThatAreLinksGoAsLinks) {
     system.os_kind = 1;
     system.folder = dir / "app";
     testing::internal::CaptureStderr();
-    update_cleanup(system);
+    update_cleanup(system, "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(path_kind(dir / "app/quilmo-update.tmp"), PATH_MISSING);
     EXPECT_EQ(path_kind(dir / "app/quilmo-launcher.old"), PATH_MISSING);
@@ -87,18 +91,20 @@ TEST(UpdateCleanup, LeftOversThatAreLinksGoAsLinks) {
     EXPECT_EQ(read_file(dir / "outside/keep"), "mine");
 }
 
-TEST(UpdateCleanup, WithoutAnAppImageOrAFolderNothingIsLookedFor) {
+TEST(UpdateCleanup, WithoutAnAppImageAFolderOrASettingsDirectoryNothingIsLookedFor) {
     ScratchDir dir;
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
     write_file(".update", "x");
     write_file("quilmo-launcher.old", "x");
+    write_file("quilmo-update.AppImage", "x");
     testing::internal::CaptureStderr();
-    update_cleanup(UpdateSystem{});
+    update_cleanup(UpdateSystem{}, "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(file_exists(dir / ".update"));
     EXPECT_TRUE(file_exists(dir / "quilmo-launcher.old"));
+    EXPECT_TRUE(file_exists(dir / "quilmo-update.AppImage"));
     ASSERT_EQ(chdir(cwd), 0);
 }
 

@@ -2,7 +2,8 @@
 // real curl against a local HTTPS server that counts its requests: a fake AppImage (a copy of
 // the launcher in a folder of its own, named by APPIMAGE with that folder as APPDIR) answered
 // with "Update now" by QLM_LAUNCHER_UPDATE_NOW, a release whose package records how it was
-// started, and the refusals that must download nothing.
+// started, and the refusals that must download nothing. The update source is the option's:
+// without it, or with --no-update-check, nothing is asked.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,7 +23,8 @@ extern char** environ;
 
 namespace {
 
-const std::string kApi = "/repos/kestrune/quilmo/releases/latest";
+const std::string kRepository = "owner/game";
+const std::string kApi = "/repos/owner/game/releases/latest";
 const std::string kPackage = "quilmo-9.9.9-x86_64.AppImage";
 const std::string kDownload = "/dl/" + kPackage;
 
@@ -142,9 +144,11 @@ class LauncherUpdatesItself : public CurlToLocalServer {
         if (update_now) env.push_back("QLM_LAUNCHER_UPDATE_NOW=1");
         return env;
     }
+    // With the update source given, unless with_source is false (this build's: none).
     BackgroundLauncher start(const std::vector<std::string>& extra_args, bool update_now = true,
-                             const std::string& err_name = "launcher.err") {
+                             const std::string& err_name = "launcher.err", bool with_source = true) {
         std::vector<std::string> args = {"--config-dir", settings};
+        if (with_source) args.insert(args.end(), {"--update-repository", kRepository});
         args.insert(args.end(), extra_args.begin(), extra_args.end());
         return BackgroundLauncher(appimage, args, environment(update_now), dir / err_name);
     }
@@ -173,7 +177,10 @@ TEST_F(LauncherUpdatesItself, DownloadsVerifiesReplacesTheAppImageAndStartsIt) {
     std::string recorded;
     for (int i = 0; i < 400 && (recorded = read_file(record)).find("\nend\n") == std::string::npos; i++) SDL_Delay(50);
     EXPECT_EQ(read_file(appimage), package) << "the new AppImage is in place";
-    EXPECT_EQ(recorded.rfind("arg --config-dir\narg " + settings + "\narg --game\narg " + app_dir + "/no-game\n", 0), 0u)
+    EXPECT_EQ(recorded.rfind("arg --config-dir\narg " + settings + "\narg --update-repository\narg " + kRepository +
+                                 "\narg --game\narg " + app_dir + "/no-game\n",
+                             0),
+              0u)
         << recorded;
     EXPECT_EQ(recorded.find("QLM_LAUNCHER_UPDATE_NOW"), std::string::npos) << recorded;
     EXPECT_NE(recorded.find("APPIMAGE=" + appimage), std::string::npos) << recorded;
@@ -221,24 +228,27 @@ TEST_F(LauncherUpdatesItself, RefusesOrRejectsWhatCannotBeVerifiedAndLeavesTheAp
     }
 }
 
-TEST_F(LauncherUpdatesItself, NoUpdateCheckMakesNoRequest) {
+TEST_F(LauncherUpdatesItself, NoUpdateCheckOrNoSourceMakesNoRequest) {
     answer(release_answer(",\"size\":" + std::to_string(package.size()), package_digest, server.url(kDownload)));
-    BackgroundLauncher run = start({"--no-update-check"});
-    ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.wait_for("launcher: settings in " + settings)) << run.err();
-    // A launcher without the flag, started after it in the same environment, reaches the server
-    // and finds the release: the flagged one had every chance to ask as well.
-    BackgroundLauncher control = start({}, false, "control.err");
-    ASSERT_TRUE(control.started());
-    ASSERT_TRUE(control.wait_for("launcher: update check (kestrune/quilmo): 9.9.9 is available")) << control.err();
-    EXPECT_EQ(count_of(server.requests(), kApi), 1) << server.requests();
-    // Status 0: the flagged launcher built its App, where a check would have started.
-    EXPECT_EQ(run.stop(), 0) << run.err();
-    const std::string requests = server.requests();
-    EXPECT_EQ(count_of(requests, kApi), 1) << requests;
-    EXPECT_EQ(run.err().find("launcher: update check ("), std::string::npos) << run.err();
-    EXPECT_EQ(read_file(appimage), original);
-    EXPECT_EQ(control.stop(), 0) << control.err();
+    for (bool no_check : {true, false}) {
+        SCOPED_TRACE(no_check ? "--no-update-check" : "no source");
+        BackgroundLauncher run = no_check ? start({"--no-update-check"}) : start({}, true, "launcher.err", false);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.wait_for("launcher: settings in " + settings)) << run.err();
+        // A launcher with the source, started after it in the same environment, reaches the
+        // server and finds the release: the first had every chance to ask as well.
+        const size_t before = count_of(server.requests(), kApi);
+        BackgroundLauncher control = start({}, false, "control.err");
+        ASSERT_TRUE(control.started());
+        ASSERT_TRUE(control.wait_for("launcher: update check (owner/game): 9.9.9 is available")) << control.err();
+        EXPECT_EQ(count_of(server.requests(), kApi), before + 1) << server.requests();
+        // Status 0: the first launcher built its App, where a check would have started.
+        EXPECT_EQ(run.stop(), 0) << run.err();
+        EXPECT_EQ(count_of(server.requests(), kApi), before + 1) << server.requests();
+        EXPECT_EQ(run.err().find("launcher: update check ("), std::string::npos) << run.err();
+        EXPECT_EQ(read_file(appimage), original);
+        EXPECT_EQ(control.stop(), 0) << control.err();
+    }
 }
 
 }  // namespace

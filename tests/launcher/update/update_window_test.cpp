@@ -423,19 +423,47 @@ TEST(UpdatesSection, ANewerSchemaDisablesOnlyWhatWouldWriteTheFile) {
     }
 }
 
-TEST(UpdatesSection, AnEmptyRepositoryHasNoSectionNoCheckAndNoWindow) {
+// A build is configured without an update source unless its packager names one; without one
+// nothing asks the releases service, and the Updates section says so plainly.
+TEST(UpdatesSection, ABuildWithoutASourceMakesNoRequestAndSaysSo) {
+    EXPECT_STREQ(kUpdateRepository, "") << "a default build (QLM_UPDATE_REPOSITORY unset)";
+    EXPECT_TRUE(update_repository_valid(kUpdateRepository));
+    EXPECT_EQ(AppOptions{}.repository, kUpdateRepository);
     UpdateWorld world;
-    AppOptions options = world.options();
-    options.repository.clear();
-    DrivenApp d(world, options, PAGE_SETTINGS);
-    const UiFrame& settings = d.ui.frames(3);
-    EXPECT_EQ(d.check().state, CheckState::not_checked);
-    EXPECT_FALSE(settings.shows("Updates")) << settings.text;
-    EXPECT_EQ(settings.find("Check now"), nullptr);
-    d.app->page = PAGE_PLAY;
-    d.ui.frames(3);
-    EXPECT_FALSE(d.app->update.prompt_wanted);
-    EXPECT_FALSE(d.app->update.prompt_open);
+    const std::string args = world.dir / "curl-args.txt";
+    scoped_env curl_args{"QLM_SELFTEST_CURL_ARGS", args};
+    struct Case {
+        const char* what;
+        std::string repository;
+        bool request;
+    };
+    const Case cases[] = {{"no source", "", false}, {"a source", "owner/game", true}};
+    for (const Case& c : cases) {
+        remove(args.c_str());
+        AppOptions options = world.options();
+        options.repository = c.repository;
+        DrivenApp d(world, options, PAGE_SETTINGS);
+        ASSERT_TRUE(d.checked()) << c.what;
+        const UiFrame& settings = d.ui.frames(3);
+        EXPECT_EQ(file_exists(args), c.request) << c.what << ": curl started";
+        EXPECT_EQ(d.check().state, c.request ? CheckState::newer : CheckState::not_checked) << c.what;
+        if (c.request) {
+            EXPECT_NE(read_file(args).find(releases_api_url(options.releases_api, "owner/game")), std::string::npos)
+                << read_file(args);
+        }
+        EXPECT_TRUE(settings.shows("Updates")) << c.what << "\n" << settings.text;
+        EXPECT_EQ(settings.shows("None: this build checks no source for new releases and asks no server for them."),
+                  !c.request)
+            << c.what << "\n" << settings.text;
+        EXPECT_EQ(settings.find("Check now") != nullptr, c.request) << c.what;
+        EXPECT_EQ(settings.find("Check for updates when the launcher starts") != nullptr, c.request) << c.what;
+        d.app->check_updates_now();
+        EXPECT_EQ(d.check().state, c.request ? CheckState::checking : CheckState::not_checked) << c.what;
+        ASSERT_TRUE(d.checked()) << c.what;
+        d.app->page = PAGE_PLAY;
+        d.ui.frames(3);
+        EXPECT_EQ(d.app->update.prompt_open, c.request) << c.what;
+    }
 }
 
 TEST(UpdateCheckAtStart, TheSettingAndTheOptionEachKeepTheStartCheckAway) {

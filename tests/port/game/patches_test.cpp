@@ -286,23 +286,35 @@ TEST_F(Patches, LevelUpRecoverRefillsHpAndMp) {
     EXPECT_NE(log.find(": Vexling 4 level 12: HP 3 -> 90, MP 1 -> 40\n"), std::string::npos) << log;
 }
 
-void set_map_state(int32_t map, int32_t first) {
-    for (int k = 0; k < 8; k++) set_word(0x26DC + 4 * k, k == 0 ? map : first + k);
+// The field's eight map-state words: the map, then layer (the walk slot) 1, variant 0x20, depth
+// 103, the gauge counter 104, darkness 1, height 0x6A and the hidden spot 107.
+const int32_t field_map_state[8] = {0x238, 1, 0x20, 103, 104, 1, 0x6A, 107};
+const int32_t cleared_map_state[8] = {};
+
+void set_map_state(const int32_t (&words)[8]) {
+    for (int k = 0; k < 8; k++) set_word(0x26DC + 4 * k, words[k]);
 }
 
-TEST_F(Patches, TheGlobalSaveRecordRoundTripsWithTheSlot) {
-    patches.global_save_active = 1;
-    patches.restore_map_state = 1;
+// A slot image whose global-save record holds field_map_state and the flags 12 34 56.
+std::vector<uint8_t> saved_slot() {
     set_word(0x34, 0x238);
-    set_map_state(0x238, 100);
+    set_map_state(field_map_state);
     uint8_t* flags = (uint8_t*)gamestate_flags;
     flags[0] = 0x12;
     flags[1] = 0x34;
     flags[2] = 0x56;
     flags[3] = 0x78;
     std::vector<uint8_t> slot(SAVE_SLOT_GAMESTATE_BYTES + GLOBAL_SAVE_RECORD_BYTES, 0xEE);
-    std::string log = logged([&] { patch_global_save_store(slot.data()); });
-    EXPECT_NE(log.find(": the map's state saved with the slot (map 0x238, layer 101, depth 103)\n"), std::string::npos) << log;
+    patch_global_save_store(slot.data());
+    return slot;
+}
+
+TEST_F(Patches, TheGlobalSaveRecordRoundTripsWithTheSlot) {
+    patches.global_save_active = 1;
+    patches.restore_map_state = 1;
+    std::vector<uint8_t> slot;
+    std::string log = logged([&] { slot = saved_slot(); });
+    EXPECT_NE(log.find(": the map's state saved with the slot (map 0x238, layer 1, depth 103)\n"), std::string::npos) << log;
     const uint8_t* record = slot.data() + SAVE_SLOT_GAMESTATE_BYTES;
     EXPECT_EQ(memcmp(record, "GSAV\x01", 5), 0);
     uint8_t check = 0;
@@ -314,17 +326,18 @@ TEST_F(Patches, TheGlobalSaveRecordRoundTripsWithTheSlot) {
     EXPECT_EQ(record[11], 0);
     EXPECT_EQ(slot[SAVE_SLOT_GAMESTATE_BYTES - 1], 0xEE) << "the game's own bytes stay";
 
+    uint8_t* flags = (uint8_t*)gamestate_flags;
     memset(flags, 0, 4);
-    set_map_state(0, 0);
+    set_map_state(cleared_map_state);
     set_word(0x34, 0x239);
     log = logged([&] { patch_global_save_restore(slot.data()); });
     EXPECT_EQ(flags[0], 0x12);
     EXPECT_EQ(flags[1], 0x34);
     EXPECT_EQ(flags[2], 0x56);
     EXPECT_EQ(flags[3], 0) << "only the word and the third byte come back";
-    for (int k = 1; k < 8; k++) EXPECT_EQ(word(0x26DC + 4 * k), 100 + k) << "map-state word " << k;
+    for (int k = 1; k < 8; k++) EXPECT_EQ(word(0x26DC + 4 * k), field_map_state[k]) << "map-state word " << k;
     EXPECT_EQ(word(0x26DC), 0x239) << "the state belongs to the player's map";
-    EXPECT_NE(log.find(": the map's state restored (map 0x239, layer 101, depth 103, height 0x6A)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": the map's state restored (map 0x239, layer 1, depth 103, height 0x6A)\n"), std::string::npos) << log;
 
     struct refusal {
         const char* shows;
@@ -341,10 +354,45 @@ TEST_F(Patches, TheGlobalSaveRecordRoundTripsWithTheSlot) {
         std::vector<uint8_t> copy = slot;
         if (c.byte >= 0) copy[SAVE_SLOT_GAMESTATE_BYTES + c.byte] ^= 0x40;
         patches.restore_map_state = c.restore_map_state;
-        set_map_state(7, 0);
+        set_map_state(cleared_map_state);
         log = logged([&] { patch_global_save_restore(copy.data()); });
         EXPECT_NE(log.find(c.log), std::string::npos) << c.shows << "\n" << log;
-        EXPECT_EQ(word(0x26DC + 4), 1) << c.shows << ": nothing restored";
+        EXPECT_EQ(word(0x26DC + 4), 0) << c.shows << ": nothing restored";
+    }
+}
+
+TEST_F(Patches, AGlobalSaveRecordWithWordsOutOfTheirRangeIsAPlainLoad) {
+    patches.global_save_active = 1;
+    patches.restore_map_state = 1;
+    std::vector<uint8_t> slot;
+    logged([&] { slot = saved_slot(); });
+    struct bad_word {
+        const char* shows;
+        int word; // map-state word 1 to 7
+        int32_t value;
+        const char* log;
+    } cases[] = {
+        {"walk slot 8, past the eight", 1, 8, "(layer 8, variant 0x20, darkness 1)"},
+        {"walk slot -1", 1, -1, "(layer -1, variant 0x20, darkness 1)"},
+        {"walk slot 0x01000000", 1, 0x01000000, "(layer 16777216, variant 0x20, darkness 1)"},
+        {"a variant the game never sets", 2, 0x10, "(layer 1, variant 0x10, darkness 1)"},
+        {"darkness 2", 5, 2, "(layer 1, variant 0x20, darkness 2)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> copy = slot;
+        uint8_t* record = copy.data() + SAVE_SLOT_GAMESTATE_BYTES;
+        memcpy(record + 12 + 4 * (c.word - 1), &c.value, 4);
+        record[5] = 0;
+        for (int i = 8; i < 40; i++) record[5] ^= record[i]; // a right check byte
+        uint8_t* flags = (uint8_t*)gamestate_flags;
+        memset(flags, 0, 4);
+        set_map_state(cleared_map_state);
+        std::string log = logged([&] { patch_global_save_restore(copy.data()); });
+        EXPECT_NE(log.find(std::string(": the slot's map state is out of range ") + c.log + ": a plain load\n"),
+                  std::string::npos)
+            << c.shows << "\n" << log;
+        for (int k = 0; k < 8; k++) EXPECT_EQ(word(0x26DC + 4 * k), 0) << c.shows << ": map-state word " << k;
+        EXPECT_EQ(flags[0], 0) << c.shows << ": the flags stay";
     }
 }
 

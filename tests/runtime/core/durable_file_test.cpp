@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "runtime/input/input_test.h"
 #include "runtime/memcard/card_fs.h"
 #include "runtime/memcard/card_image.h"
+#include "runtime/textures/png_io.h"
 #include "settings/settings_file.h"
 #include "support/disc_builder.h"
 #include "support/test_support.h"
@@ -150,9 +152,65 @@ TEST(DurableFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"f"});
 }
 
+TEST(DurableFile, AWriteRemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {
+    // A process that has ended, and one that runs.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
+    struct {
+        std::string name;
+        bool stays;
+    } siblings[] = {
+        {"f.tmp" + dead, false},  {"f.tmp" + alive, true},  {"ff.tmp" + dead, true}, {"f.tmp" + dead + "x", true},
+        {"f.tmp", true},          {"f.tmp+" + dead, true},  {"g.tmp" + dead, true},
+    };
+    const std::string dir = make_scratch_dir();
+    for (const auto& s : siblings) ASSERT_TRUE(disc_write_file(dir + "/" + s.name, std::string("left")));
+    durable_file f;
+    ASSERT_EQ(durable_write(&f, (dir + "/f").c_str(), "new", 3, 0666), DURABLE_OK);
+    const std::vector<std::string> names = names_in(dir);
+    for (const auto& s : siblings)
+        EXPECT_EQ(std::find(names.begin(), names.end(), s.name) != names.end(), s.stays) << s.name;
+    EXPECT_EQ(read_text(dir + "/f"), "new");
+}
+
 // ---- every writer of a durable file, stopped where a crash would stop it
 
-void kill_before_rename(const durable_file*) { raise(SIGKILL); }
+// The name whose replacement the child is stopped at: a writer may replace other files first.
+std::string killed_name;
+
+void kill_before_rename(const durable_file* f) {
+    const std::string path = f->path;
+    if (path.size() >= killed_name.size() && path.compare(path.size() - killed_name.size(), std::string::npos,
+                                                          killed_name) == 0)
+        raise(SIGKILL);
+}
+
+// The temporary files of name ("NAME.tmpPID") in folder.
+std::vector<std::string> temps_of(const std::string& folder, const std::string& name) {
+    std::vector<std::string> temps;
+    for (const std::string& n : names_in(folder))
+        if (n.rfind(name + ".tmp", 0) == 0) temps.push_back(folder + "/" + n);
+    return temps;
+}
+
+// A texture dump into dir of one 4 x 4 image drawn, with the GPU and the texture tracking as a
+// fresh run has them and the drawing area open.
+void dump_a_texture(const std::string& dir) {
+    gpu_set_prim_hook(nullptr);
+    gpu_set_reference_spans(0);
+    gpu_reset();
+    feed_words({0xE3000000, 0xE407FFFF});
+    texture_packs_clear();
+    texture_dump_finish();
+    texture_dump_start(dir.c_str());
+    upload_words(640, 0, 4, 4, pattern(4, 4, 9));
+    set_page(640, 0, 2);
+    sprite(0, 0, 4, 4, 0, 0);
+    texture_dump_tick();
+}
 
 const char* const live_settings = "{\"schema\": 1, \"watchdog\": 5}\n";
 
@@ -201,20 +259,7 @@ const writer_case writers[] = {
      [](const std::string& dir) {
          ASSERT_TRUE(disc_write_file(dir + "/index.json", std::string("{\"schema\": 1, \"textures\": []}\n")));
      },
-     [](const std::string& dir) {
-         // The GPU and the texture tracking as a fresh run has them, the drawing area open.
-         gpu_set_prim_hook(nullptr);
-         gpu_set_reference_spans(0);
-         gpu_reset();
-         feed_words({0xE3000000, 0xE407FFFF});
-         texture_packs_clear();
-         texture_dump_finish();
-         texture_dump_start(dir.c_str());
-         upload_words(640, 0, 4, 4, pattern(4, 4, 9));
-         set_page(640, 0, 2);
-         sprite(0, 0, 4, 4, 0, 0);
-         texture_dump_tick();
-     }},
+     dump_a_texture},
     {"the input test's live settings file", "settings.json",
      [](const std::string& dir) {
          ASSERT_TRUE(disc_write_file(dir + "/settings.json", std::string("{\"schema\": 1}\n")));
@@ -255,6 +300,7 @@ TEST(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStaysWh
 
         EXPECT_EXIT(
             {
+                killed_name = "/" + name;
                 durable_before_rename = kill_before_rename;
                 w.write(dir);
                 _exit(0); // not reached when the writer replaces the file
@@ -262,16 +308,14 @@ TEST(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStaysWh
             ::testing::KilledBySignal(SIGKILL), "");
         EXPECT_EQ(read_text(path), old) << "the old file is whole";
         // The child got as far as its flushed temporary file, which the kill left beside it.
-        std::string temp;
-        for (const std::string& n : names_in(folder))
-            if (n.rfind(name + ".tmp", 0) == 0) temp = folder + "/" + n;
-        ASSERT_FALSE(temp.empty());
-        const std::string written = read_text(temp);
+        const std::vector<std::string> temps = temps_of(folder, name);
+        ASSERT_EQ(temps.size(), 1u);
+        const std::string written = read_text(temps[0]);
         EXPECT_FALSE(written.empty());
         EXPECT_NE(written, old);
 
-        // Not stopped, the same write replaces the file with those contents; the stale
-        // temporary file is in nobody's way.
+        // Not stopped, the same write replaces the file with those contents, and removes the
+        // temporary file of the writer that is gone.
         EXPECT_EXIT(
             {
                 w.write(dir);
@@ -280,11 +324,45 @@ TEST(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStaysWh
             ::testing::ExitedWithCode(0), "");
         const std::string replaced = read_text(path);
         EXPECT_NE(replaced, old);
+        EXPECT_TRUE(temps_of(folder, name).empty()) << "the killed writer's temporary file is removed";
         // A state holds the stack of its moment: two saves differ.
         if (w.file != std::string("run.state")) {
             EXPECT_EQ(replaced, written);
         }
     }
+}
+
+TEST(DurableWritersDeathTest, ATextureDumpKilledBeforeItsRenameLeavesNoShortImage) {
+    scoped_death_test_style forked("fast");
+    const std::string dir = make_scratch_dir();
+    const auto dump = [&dir] {
+        dump_a_texture(dir);
+        texture_dump_finish();
+    };
+    const std::string name = hex_key(key_of(pattern(4, 4, 9))) + "-15bpp-4x4.png";
+    const std::string folder = dir + "/main";
+    EXPECT_EXIT(
+        {
+            killed_name = "/" + name;
+            durable_before_rename = kill_before_rename;
+            dump();
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_FALSE(file_exists(folder + "/" + name)) << "no image that a later dump would keep";
+    EXPECT_EQ(temps_of(folder, name).size(), 1u);
+
+    EXPECT_EXIT(
+        {
+            dump();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    png_pixels image{};
+    char err[256] = "";
+    ASSERT_EQ(png_read_rgba((folder + "/" + name).c_str(), 4, 4, &image, err, sizeof err), 1) << err;
+    png_pixels_free(&image);
+    EXPECT_TRUE(temps_of(folder, name).empty()) << "the killed dump's temporary file is removed";
 }
 
 } // namespace

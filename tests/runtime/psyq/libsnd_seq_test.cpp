@@ -54,7 +54,7 @@ protected:
 
 TEST_F(SndSeq, ANoteReachesTheSpuOneTickAfterItIsReadAndEndsOnTime) {
     bytes seq = seq_file(480, 500000, quarter_note);
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     ASSERT_EQ(access, 0);
     SsSeqPlay(access, 1, 1);
     std::vector<int> on, off;
@@ -84,7 +84,7 @@ TEST_F(SndSeq, PlayCountRepeatsTheSequenceThenRewindsIt) {
         start_library();
         ASSERT_EQ(open_bank(vab, &body), 0);
         bytes seq = seq_file(480, 500000, quarter_note);
-        int access = SsSeqOpen(seq.data(), 0);
+        int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
         SsSeqPlay(access, 1, c.play_count);
         std::vector<int> on, off;
         run(85, &on, &off);
@@ -106,14 +106,14 @@ TEST_F(SndSeq, HeaderTempoRoundsAndTempoEventsTruncate) {
     };
     for (const tempo_case& c : cases) {
         bytes seq = seq_file(480, c.header_tempo, quarter_note);
-        int access = SsSeqOpen(seq.data(), 0);
+        int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
         ASSERT_GE(access, 0);
         EXPECT_EQ(snd_seq_slot(access, 0)->tempo, c.expected_bpm) << c.what;
         SsSeqClose(access);
     }
     // A tempo event of 700000 us: 85 beats, truncated; the step follows: 480 x 85 x 10 / 3600.
     bytes seq = seq_file(480, 500000, {0x00, 0xFF, 0x51, 0x0A, 0xAE, 0x60, 0x8F, 0x00, 0xFF, 0x2F, 0x00});
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     SsSeqPlay(access, 1, 0);
     snd_tick();
     EXPECT_EQ(snd_seq_slot(access, 0)->tempo, 85);
@@ -130,25 +130,36 @@ TEST_F(SndSeq, BadSequencesAreRefused) {
         {"a version byte other than 0", seq_file(480, 500000, quarter_note, 1)},
         {"tempo 0", seq_file(480, 0, quarter_note)},
         {"resolution 0", seq_file(0, 500000, quarter_note)},
+        {"a resolution past an int16", seq_file(0x8000, 500000, quarter_note)},
+        {"no first delta time", seq_file(480, 500000, {})},
+        {"a first delta time cut short", seq_file(480, 500000, {0x81, 0x80})},
+        {"a first delta time of five bytes", seq_file(480, 500000, {0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F})},
     };
     for (const refusal_case& c : cases) {
-        EXPECT_EQ(SsSeqOpen(c.data.data(), 0), -1) << c.what;
+        EXPECT_EQ(SsSeqOpen(c.data.data(), 0, (uint32_t)c.data.size()), -1) << c.what;
         EXPECT_EQ(snd_lib.open_mask & 1u, 0u) << c.what;
     }
 }
 
+// A SEP: magic, version, then each sequence with id, resolution (480), tempo (500000), rhythm and
+// length (the events' bytes unless given).
+struct sep_builder {
+    bytes data = {'p', 'Q', 'E', 'S', 0, 0};
+    void add(uint16_t id, const bytes& events, uint32_t length) {
+        bytes h = {(uint8_t)(id >> 8), (uint8_t)id, 0x01, 0xE0, 0x07, 0xA1, 0x20, 4, 2,
+                   (uint8_t)(length >> 24), (uint8_t)(length >> 16), (uint8_t)(length >> 8), (uint8_t)length};
+        data.insert(data.end(), h.begin(), h.end());
+        data.insert(data.end(), events.begin(), events.end());
+    }
+    void add(uint16_t id, const bytes& events) { add(id, events, (uint32_t)events.size()); }
+};
+
 TEST_F(SndSeq, SepHoldsSequencesOneAfterAnother) {
-    // SEP: magic, version, then each sequence with id, resolution, tempo, rhythm, length.
-    bytes sep = {'p', 'Q', 'E', 'S', 0, 0};
-    auto add = [&sep](uint16_t id, const bytes& events) {
-        bytes h = {(uint8_t)(id >> 8), (uint8_t)id, 0x01, 0xE0, 0x07, 0xA1, 0x20, 4, 2, 0, 0, 0,
-                   (uint8_t)events.size()};
-        sep.insert(sep.end(), h.begin(), h.end());
-        sep.insert(sep.end(), events.begin(), events.end());
-    };
-    add(0, {0x00, 0xFF, 0x2F, 0x00});
-    add(1, quarter_note);
-    int access = SsSepOpen(sep.data(), 0, 2);
+    sep_builder builder;
+    builder.add(0, {0x00, 0xFF, 0x2F, 0x00});
+    builder.add(1, quarter_note);
+    const bytes& sep = builder.data;
+    int access = SsSepOpen(sep.data(), 0, 2, (uint32_t)sep.size());
     ASSERT_EQ(access, 0);
     SsSepPlay(access, 1, 1, 1);
     std::vector<int> on, off;
@@ -158,18 +169,130 @@ TEST_F(SndSeq, SepHoldsSequencesOneAfterAnother) {
     EXPECT_EQ(snd_lib.voices[0].owner, 0 | 1 << 8); // sequence 1 of access 0; a key-off keeps the owner
 }
 
+TEST_F(SndSeq, ASepSequenceEndsWithinTheBytesGiven) {
+    const bytes end = {0x00, 0xFF, 0x2F, 0x00};
+    struct {
+        const char* shows;
+        uint32_t second_length; // of the last sequence, whose four event bytes end the data
+        bool opens;
+    } cases[] = {
+        {"a length of 0x10000000", 0x10000000, false},
+        {"a length of 0x7FFFFFF0", 0x7FFFFFF0, false},
+        {"a length of 0xFFFFFFFF", 0xFFFFFFFF, false},
+        {"one byte past the end", 5, false},
+        {"the exact end", 4, true},
+        {"short of the end", 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        start_library();
+        ASSERT_EQ(open_bank(vab, &body), 0);
+        sep_builder builder;
+        builder.add(0, end);
+        builder.add(1, end, c.second_length);
+        const int access = SsSepOpen(builder.data.data(), 0, 2, (uint32_t)builder.data.size());
+        EXPECT_EQ(access, c.opens ? 0 : -1);
+        EXPECT_EQ(snd_lib.open_mask & 1u, c.opens ? 1u : 0u) << "a refused SEP holds no access number";
+        if (c.opens) {
+            SsSepPlay(access, 1, 1, 1);
+            for (int t = 0; t < 3; t++) snd_tick();
+            EXPECT_EQ(snd_seq_slot(access, 1)->flags, 0u) << "played to its end of track";
+        }
+    }
+    // A SEP cut inside the first sequence's header, and one with no bytes at all.
+    sep_builder builder;
+    builder.add(0, end);
+    for (uint32_t bytes : {0u, 6u, 8u, 18u}) {
+        start_library();
+        ASSERT_EQ(open_bank(vab, &body), 0);
+        EXPECT_EQ(SsSepOpen(builder.data.data(), 0, 1, bytes), -1) << bytes << " bytes";
+    }
+}
+
+TEST_F(SndSeq, ASequenceThatRunsPastItsDataStops) {
+    struct {
+        const char* shows;
+        bytes events; // after the first delta time
+    } cases[] = {
+        {"no end of track", {0x90, 60, 100, 0x00}},
+        {"cut inside a note", {0x90, 60, 100, 0x00, 0x90, 61}},
+        {"cut inside a running-status note", {0x90, 60, 100, 0x00, 61}},
+        {"cut inside a delta time", {0x90, 60, 100, 0x81}},
+        {"cut inside a tempo event", {0xFF, 0x51, 0x07, 0xA1}},
+        {"a delta time of five bytes", {0x90, 60, 100, 0x81, 0x80, 0x80, 0x80, 0x00, 0xFF, 0x2F}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        start_library();
+        ASSERT_EQ(open_bank(vab, &body), 0);
+        bytes events = {0x00};
+        events.insert(events.end(), c.events.begin(), c.events.end());
+        const bytes seq = seq_file(480, 500000, events);
+        const int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
+        ASSERT_EQ(access, 0);
+        SsSeqPlay(access, 1, 0); // endless: only the data's end stops it
+        for (int t = 0; t < 5; t++) snd_tick();
+        const snd_sequence* s = snd_seq_slot(access, 0);
+        EXPECT_EQ(s->flags, 0u) << "stopped";
+        EXPECT_EQ(s->read, s->data_start) << "and rewound";
+    }
+}
+
+TEST_F(SndSeq, FastTemposAndLongDeltaTimesStayInRange) {
+    // Tempo 12 us a beat is 5,000,000 beats a minute: at resolution 512 the step would be 7.1
+    // million units a tick; it is kept to 32767.
+    const bytes seq = seq_file(512, 12, {0x00, 0x90, 60, 100, 0x8F, 0x00, 0xFF, 0x2F, 0x00});
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
+    ASSERT_EQ(access, 0);
+    EXPECT_EQ(snd_seq_slot(access, 0)->tempo, 5000000);
+    EXPECT_EQ(snd_seq_slot(access, 0)->step, 32767);
+    SsSeqPlay(access, 1, 0);
+    for (int t = 0; t < 300; t++) snd_tick();
+    EXPECT_EQ(snd_seq_slot(access, 0)->flags & SND_SEQ_PLAYING, SND_SEQ_PLAYING);
+    SsSeqClose(access);
+
+    // The same tempo from a tempo event (12 us) at resolution 0x7FFF.
+    const bytes event = seq_file(0x7FFF, 500000, {0x00, 0xFF, 0x51, 0x00, 0x00, 0x0C, 0x8F, 0x00, 0xFF, 0x2F, 0x00});
+    access = SsSeqOpen(event.data(), 0, (uint32_t)event.size());
+    ASSERT_GE(access, 0);
+    SsSeqPlay(access, 1, 0);
+    snd_tick();
+    EXPECT_EQ(snd_seq_slot(access, 0)->tempo, 5000000);
+    EXPECT_EQ(snd_seq_slot(access, 0)->step, 32767);
+    SsSeqClose(access);
+
+    struct {
+        const char* shows;
+        bytes first_delta;
+        int32_t tenths;
+    } cases[] = {
+        {"the longest delta time, clamped", {0xFF, 0xFF, 0xFF, 0x7F}, 0x3FFFFFFF},
+        {"three bytes, exact", {0xFF, 0xFF, 0x7F}, 0x1FFFFF * 10},
+        {"the last one that is exact", {0xB3, 0x99, 0xCC, 0x66}, 107374182 * 10},
+    };
+    for (const auto& c : cases) {
+        bytes events = c.first_delta;
+        events.insert(events.end(), {0xFF, 0x2F, 0x00});
+        const bytes long_delta = seq_file(480, 500000, events);
+        access = SsSeqOpen(long_delta.data(), 0, (uint32_t)long_delta.size());
+        ASSERT_GE(access, 0) << c.shows;
+        EXPECT_EQ(snd_seq_slot(access, 0)->first_delta, c.tenths) << c.shows;
+        SsSeqClose(access);
+    }
+}
+
 TEST_F(SndSeq, ATableOfThreeRowsHasThreeAccessNumbers) {
     SsSetTableSize(nullptr, 3, 4);
     bytes seq = seq_file(480, 500000, quarter_note);
-    for (int i = 0; i < 3; i++) EXPECT_EQ(SsSeqOpen(seq.data(), 0), i);
-    EXPECT_EQ(SsSeqOpen(seq.data(), 0), -1);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(SsSeqOpen(seq.data(), 0, (uint32_t)seq.size()), i);
+    EXPECT_EQ(SsSeqOpen(seq.data(), 0, (uint32_t)seq.size()), -1);
     SsSeqClose(1);
-    EXPECT_EQ(SsSeqOpen(seq.data(), 0), 1);
+    EXPECT_EQ(SsSeqOpen(seq.data(), 0, (uint32_t)seq.size()), 1);
 }
 
 TEST_F(SndSeq, DecrescendoLowersTheVolumeInWholeSteps) {
     bytes seq = seq_file(480, 500000, {0x00, 0x90, 60, 100, 0x8F, 0x00, 0xFF, 0x2F, 0x00});
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     SsSeqPlay(access, 1, 1);
     snd_tick();
     SsSepSetDecrescendo(access, 0, 20, 4);
@@ -185,7 +308,7 @@ TEST_F(SndSeq, DecrescendoLowersTheVolumeInWholeSteps) {
 
 TEST_F(SndSeq, SetVolumeReachesVoicesAtOnceOnlyWhilePlainlyPlaying) {
     bytes seq = seq_file(480, 500000, {0x00, 0x90, 60, 100, 0x8F, 0x00, 0xFF, 0x2F, 0x00});
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     SsSeqPlay(access, 1, 1);
     snd_tick();
     snd_tick();
@@ -209,7 +332,7 @@ TEST_F(SndSeq, ControllersSetReverbTypeAndDepth) {
     // NRPN 15 = 3 (reverb type), NRPN 16 = 64 (depth), each as CC 99, CC 98, CC 6.
     bytes seq = seq_file(480, 500000, {0x00, 0xB0, 99, 0, 0x00, 98, 15, 0x00, 6, 3, 0x00, 99, 0, 0x00, 98, 16,
                                        0x00, 6, 64, 0x8F, 0x00, 0xFF, 0x2F, 0x00});
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     SsSeqPlay(access, 1, 1);
     snd_tick();
     EXPECT_EQ(spu_read_register(SPU_REV_BASE), 0xF6F8);
@@ -223,7 +346,7 @@ TEST_F(SndSeq, LoopControllersRepeatTheMarkedPart) {
     // Loop start (CC 99 = 20), count 2 (CC 6), a note, loop end (CC 99 = 30) after 10 units.
     bytes seq = seq_file(480, 500000, {0x00, 0xB0, 99, 20, 0x00, 6, 2, 0x00, 0x90, 60, 100, 0x0A, 0xB0, 99, 30,
                                        0x00, 0xFF, 0x2F, 0x00});
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     SsSeqPlay(access, 1, 1);
     const snd_sequence* s = snd_seq_slot(access, 0);
     snd_tick();
@@ -240,7 +363,7 @@ TEST_F(SndSeq, EndlessLoopCountJumpsBackAtOnce) {
     // Loop count 127: at the loop end reading goes straight back to the loop start.
     bytes seq = seq_file(480, 500000, {0x00, 0xB0, 99, 20, 0x00, 6, 127, 0x00, 0x90, 60, 100, 0x8F, 0x00, 0xB0,
                                        99, 30, 0x05, 0xFF, 0x2F, 0x00});
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     SsSeqPlay(access, 1, 1);
     for (int t = 0; t < 200; t++) snd_tick();
     const snd_sequence* s = snd_seq_slot(access, 0);
@@ -250,7 +373,7 @@ TEST_F(SndSeq, EndlessLoopCountJumpsBackAtOnce) {
 
 TEST_F(SndSeq, StopKeysVoicesOffAndRewinds) {
     bytes seq = seq_file(480, 500000, {0x00, 0xC0, 0, 0x00, 0x90, 60, 100, 0x8F, 0x00, 0xFF, 0x2F, 0x00});
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     SsSeqPlay(access, 1, 1);
     snd_tick();
     snd_tick();
@@ -283,7 +406,7 @@ TEST_F(SndSeq, TickModesAndStart) {
 
 TEST_F(SndSeq, VsyncTickRunsOnlyAfterSsStartWithoutTheNoTickFlag) {
     bytes seq = seq_file(480, 500000, quarter_note);
-    int access = SsSeqOpen(seq.data(), 0);
+    int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
     SsSeqPlay(access, 1, 1);
     snd_vsync_tick(); // no-tick mode from the fixture: nothing happens
     EXPECT_EQ(snd_seq_slot(access, 0)->read, snd_seq_slot(access, 0)->data_start);
