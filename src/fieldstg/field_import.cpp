@@ -990,11 +990,11 @@ const game_data_item field_import_items[] = {
     // lists; the field's code names neither.
     {.name = "gate_effect_lists", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .size = sizeof gate_effect_lists, .count = FIELD_EFFECT_KINDS * GATE_EFFECT_CHANNELS,
-     .destination = gate_effect_lists, .code_stride = sizeof gate_effect_lists[0], .code_whole_image = true,
+     .destination = gate_effect_lists, .code_stride = sizeof(field_effect_frame), .code_whole_image = true,
      .in_overlay = "FIELDSTG", .check = gate_effect_lists_check, .convert = optional_taken<OPTIONAL_GATE>},
     {.name = "arrival_effect_lists", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .size = sizeof arrival_effect_lists, .count = FIELD_EFFECT_KINDS * ARRIVAL_EFFECT_CHANNELS,
-     .destination = arrival_effect_lists, .code_stride = sizeof arrival_effect_lists[0], .code_whole_image = true,
+     .destination = arrival_effect_lists, .code_stride = sizeof(field_effect_frame), .code_whole_image = true,
      .in_overlay = "FIELDSTG", .check = arrival_effect_lists_check, .convert = optional_taken<OPTIONAL_ARRIVAL>},
     // The title card's task copies the bars and looks the current map up among the captions.
     {.name = "field_title_bars", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,

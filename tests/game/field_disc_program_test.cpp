@@ -144,10 +144,11 @@ enum : int32_t { DOOR_X0 = 1100, DOOR_X1 = 1140, DOOR_Y0 = 200, DOOR_Y1 = 272 };
 enum : int32_t {
     EVENT_WAIT = 20, // frames event 50's script waits
     // Frames from map 0x200's first frame to event 50's completion: the field's start-up (FIELDSTG
-    // loads 26 frames in, WSTAG200 10 frames later, then the map's files load and the field opens
-    // before the event's task runs its first command) takes 111, then the script's wait runs out
-    // (a wait of 1 frame completes 112 frames in).
-    EVENT_DONE_FRAMES = 111 + EVENT_WAIT,
+    // loads 26 frames in, WSTAG200 10 frames later, then the map's files load, the title card's
+    // bars of the disc's FIELDSTG move in, and the field opens before the event's task runs its
+    // first command) takes 115, then the script's wait runs out (a wait of 1 frame completes 116
+    // frames in).
+    EVENT_DONE_FRAMES = 115 + EVENT_WAIT,
 };
 
 game_disc door_disc() {

@@ -11,15 +11,10 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
-#include "src/fieldstg/field_transitions.h"
-#include "src/fieldstg/fieldstg_8008E9A0.h"
-#include "src/fieldstg/fieldstg_8008F000.h"
-#include "src/fieldstg/fieldstg_80091800.h"
 #include "src/screens/keyboard.h"
 #include "src/stfgtrep/stfgtrep_80088000.h"
 #include "src/ststatus/ststatus_80093000.h"
 #include "src/wstag/wstag_registry.h"
-#include "support/field_tables.h"
 #include "support/fight_report_tables.h"
 #include "support/keyboard_grids.h"
 #include "support/status_map_tables.h"
@@ -110,26 +105,7 @@ std::vector<console_bytes> fieldstg_plants(const compiled_images& images) {
     at.builtin_pieces = at_symbol("field_builtin_pieces");
     at.builtin_objects = at_symbol("field_builtin_objects");
     at.builtin_sheets = at_symbol("field_builtin_sheets");
-    std::vector<console_bytes> plants = game_disc_field_table_plants(recipe, at);
-    const std::vector<console_bytes> tiles =
-        filled_plants(field,
-                      {{field_tile_facings, sizeof field_tile_facings, "field_tile_facings"},
-                       {field_tile_neighbourhoods, sizeof field_tile_neighbourhoods, "field_tile_neighbourhoods"},
-                       {field_tile_grid_origin, sizeof field_tile_grid_origin, "field_tile_grid_origin"}},
-                      field_tile_tables_plain);
-    const std::vector<console_bytes> effects =
-        filled_plants(field,
-                      {{gate_effect_lists, sizeof gate_effect_lists, "gate_effect_lists"},
-                       {arrival_effect_lists, sizeof arrival_effect_lists, "arrival_effect_lists"},
-                       {field_gauge_rows, sizeof field_gauge_rows, "field_gauge_rows"}},
-                      field_effect_tables_plant);
-    const std::vector<console_bytes> titles = filled_plants(
-        field,
-        {{field_title_bars, sizeof field_title_bars, "field_title_bars"},
-         {field_title_captions, sizeof field_title_captions, "field_title_captions"}},
-        [] { field_title_tables_plant(0x200); });
-    for (const auto* more : {&tiles, &effects, &titles}) plants.insert(plants.end(), more->begin(), more->end());
-    return plants;
+    return game_disc_field_table_plants(recipe, at);
 }
 
 std::vector<console_bytes> stfgtrep_plants(const compiled_images& images) {
