@@ -659,7 +659,6 @@ bool field_battles_convert(const boot_executable& fieldstg, const uint8_t* bytes
     return true;
 }
 
-
 // The optional tables: each marked when its item is taken; one left unmarked is logged after the
 // items with what the field goes without (its table keeps its empty power-on values).
 enum optional_table : uint32_t { OPTIONAL_GATE, OPTIONAL_ARRIVAL, OPTIONAL_BARS, OPTIONAL_CAPTIONS, OPTIONAL_GAUGE };
@@ -916,6 +915,7 @@ bool battle_moves_compare(const boot_executable&, const uint8_t* bytes, uint32_t
 
 } // namespace
 
+// The field's tables in FIELDSTG's image, after the overlays' files.
 const game_data_item field_import_items[] = {
     // Both map tables, by the registry's series of map ids.
     {.name = "field_map_table", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
