@@ -470,6 +470,13 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
          "game data: field_builtin_tables: the built-in init sets the map-data slots 0: 0x1AD0002, 1: 0x1AD0004, 7: "
          "0x1AD0001, then field_map_is_new(0) on the disc, 0: 0x1AD0002, 1: 0x1AD0003, 7: 0x1AD0001, then "
          "field_map_is_new(0) here: the game keeps its own"},
+        {"the battle transition's move 27 gone at x 128",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_BATTLE_MOVES + 12 * 27 + 8, mips::bytes({128})});
+         },
+         "field_battle_moves",
+         "game data: field_battle_moves: move 27 is cell (3, 2) x, way -1, limit 128 on the disc, cell (3, 2) x, way -1, "
+         "limit 192 here: the game keeps its own"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();

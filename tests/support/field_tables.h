@@ -1,5 +1,5 @@
-// The field's tables that the synthetic FIELDSTG carries, as the console keeps them, and the
-// copy that a fixture provider (which stands in for the disc import) puts into the game.
+// The field's tables that the synthetic FIELDSTG carries, as the console keeps them, and their
+// copy into the field for the unit tests and the fixture providers, which run no disc import.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -24,5 +24,5 @@ struct field_synthetic_tables {
 };
 field_synthetic_tables field_tables_synthetic(int16_t caption_map = 0x200);
 
-// A fixture provider's copy of those tables into the field's.
+// Those tables copied into the field's, as the import takes them from the synthetic FIELDSTG.
 void field_tables_take(const field_synthetic_tables& tables);
