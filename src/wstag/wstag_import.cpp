@@ -779,6 +779,7 @@ struct overlay_import {
         case WSTAG_ITEM_DEBRIS_KINDS: return "debris_kinds";
         case WSTAG_ITEM_FLAME_RECORDS: return "flame_records";
         case WSTAG_ITEM_LIST_POINTERS: return "list pointers " + std::to_string(item.slot);
+        case WSTAG_ITEM_TANGENTS: return "tangents";
         default: return "frame list " + std::to_string(item.slot);
         }
     }
@@ -923,6 +924,23 @@ struct overlay_import {
     // Records of `bytes` each at `at`: `count` of them, or as many as lie before the next table
     // (at most `most`) when count is 0. Null, with the failure, when the file ends within them or
     // none lies there.
+    // count values rising from 0 to 65535: a direction's tangents from 0 to 45 degrees.
+    const uint16_t* tangents(uint32_t at, int32_t count, const char* what) {
+        int32_t taken = 0;
+        const uint8_t* bytes = records(at, 2, count, 0, what, &taken);
+        if (!bytes) return nullptr;
+        const uint16_t* values = (const uint16_t*)bytes;
+        for (int32_t i = 0; i < count; i++) {
+            const bool rising = i ? values[i] > values[i - 1] : values[i] == 0;
+            if (!rising || (i == count - 1 && values[i] != 0xFFFF)) {
+                fail(failure, size, "%s: value %d of the table at 0x%08X is %u, not %s", what, i, at, values[i],
+                     i == 0 ? "0" : i == count - 1 ? "65535" : "above the one before");
+                return nullptr;
+            }
+        }
+        return values;
+    }
+
     const uint8_t* records(uint32_t at, uint32_t bytes, int32_t count, uint32_t most, const char* what, int32_t* taken) {
         uint32_t n = count ? (uint32_t)count : std::min(most, room(at) / bytes);
         if (!n) {
@@ -1332,6 +1350,9 @@ struct overlay_import {
             case WSTAG_ITEM_LIST_POINTERS:
                 if (!list_records(item, i, at, what.c_str(), t)) return false;
                 break;
+            case WSTAG_ITEM_TANGENTS:
+                if (!(t.tangents = tangents(at, item.count, what.c_str()))) return false;
+                break;
             }
         }
         return floor_textures_named(t);
@@ -1365,6 +1386,7 @@ struct overlay_import {
         memset(t.frame_lists, 0, sizeof t.frame_lists);
         t.far_sprites = nullptr;
         t.far_sprite_count = 0;
+        t.tangents = nullptr;
         memset(t.sub_lists, 0, sizeof t.sub_lists);
         t.placed_records = nullptr;
         t.placed_record_count = 0;
