@@ -879,7 +879,7 @@ bool battle_moves_check(const boot_executable&, const uint8_t* bytes, uint32_t, 
         lowest = std::min(lowest, word);
         highest = std::max(highest, word);
     }
-    if (highest - lowest >= FIELD_BATTLE_CELLS * BATTLE_CELL_BYTES) {
+    if (highest - lowest >= (uint32_t)FIELD_BATTLE_CELLS * BATTLE_CELL_BYTES) {
         snprintf(failure, failure_size, "the moved words 0x%08X..0x%08X lie farther apart than the %d cells", lowest,
                  highest, (int)FIELD_BATTLE_CELLS);
         return false;
@@ -900,7 +900,7 @@ bool battle_moves_compare(const boot_executable&, const uint8_t* bytes, uint32_t
         const int32_t way = (int32_t)le32(m + 4), limit = (int32_t)le32(m + 8);
         const uint32_t cell = at / BATTLE_CELL_BYTES;
         const bool same = way == here.direction &&
-                          (way == 0 || (at < FIELD_BATTLE_CELLS * BATTLE_CELL_BYTES &&
+                          (way == 0 || (at < (uint32_t)FIELD_BATTLE_CELLS * BATTLE_CELL_BYTES &&
                                         (int32_t)(cell / BATTLE_CELL_ROWS) == here.column &&
                                         (int32_t)(cell % BATTLE_CELL_ROWS) == here.row &&
                                         (int32_t)(at % BATTLE_CELL_BYTES / 4) == here.axis && limit == here.limit));
@@ -1012,7 +1012,7 @@ const game_data_item field_import_items[] = {
      .check = gauge_rows_check, .convert = optional_taken<OPTIONAL_GAUGE>},
     // Given, only compared: the battle transition's cell moves.
     {.name = "field_battle_moves", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
-     .address = FIELD_BATTLE_TRANSITION_CODE, .size = FIELD_BATTLE_MOVES * BATTLE_MOVE_BYTES,
+     .address = FIELD_BATTLE_TRANSITION_CODE, .size = (uint32_t)FIELD_BATTLE_MOVES * BATTLE_MOVE_BYTES,
      .count = FIELD_BATTLE_MOVES, .code_stride = BATTLE_MOVE_BYTES, .code_at_function = true, .code_depth = 2,
      .in_overlay = "FIELDSTG", .check = battle_moves_check, .convert = battle_moves_compare},
 };

@@ -128,10 +128,10 @@ TEST_F(BattleFighters, TheIndexOfAKeyIsItsFirstRecordsPlaceBeforeTheEnd) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(battle_table_index(c.key), c.index) << c.shows;
-        if (c.index >= 0)
-            EXPECT_EQ(battle_table_lookup(c.key),
-                      cdload_module.cdload_load_file(BATTLE_ENEMY_FILE) + c.index * BATTLE_ENEMY_RECORD_BYTES)
-                << c.shows;
+        if (c.index < 0) continue;
+        EXPECT_EQ(battle_table_lookup(c.key),
+                  cdload_module.cdload_load_file(BATTLE_ENEMY_FILE) + c.index * BATTLE_ENEMY_RECORD_BYTES)
+            << c.shows;
     }
 }
 

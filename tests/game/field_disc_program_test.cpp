@@ -266,7 +266,7 @@ TEST(FieldDiscProgram, TheMapIsDrawnFromTheDiscsTileAndTitleTables) {
     // y that agree with all points so far.
     const ppm_picture& open = shots.back();
     ASSERT_EQ(open.width, 320) << dir;
-    int32_t first[2] = {0, 0}, last[2] = {TILE_COLUMNS * BLOCK, TILE_ROWS * BLOCK};
+    int32_t first[2] = {0, 0}, last[2] = {(int32_t)TILE_COLUMNS * BLOCK, (int32_t)TILE_ROWS * BLOCK};
     std::set<int32_t> seen;
     for (int32_t sy = 8; sy < 240; sy += 36)
         for (int32_t sx = 8; sx < 320; sx += 44) {

@@ -5,19 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
-#include <initializer_list>
 
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/screens/keyboard.h"
-#include "src/stfgtrep/stfgtrep_80088000.h"
-#include "src/ststatus/ststatus_80093000.h"
 #include "src/wstag/wstag_registry.h"
-#include "support/fight_report_tables.h"
 #include "support/keyboard_grids.h"
-#include "support/status_map_tables.h"
 
 namespace {
 
@@ -50,31 +44,6 @@ void expect_plants_on_symbols(const elf_image& image, const std::string& name, c
 
 uint32_t whole_sectors(uint32_t bytes) { return (bytes + 2047) / 2048 * 2048; }
 
-// One of the program's own tables, which keep the console's layout, and the image's symbol
-// its bytes are planted on (none: a table the fill writes that the image holds otherwise).
-struct native_table {
-    void* table;
-    size_t size;
-    const char* symbol;
-};
-
-// What fill writes into the tables, planted on their symbols of image; the tables keep their
-// values.
-std::vector<console_bytes> filled_plants(const elf_image& image, std::initializer_list<native_table> tables,
-                                         void (*fill)()) {
-    std::vector<std::vector<uint8_t>> saved;
-    for (const native_table& t : tables) saved.emplace_back((uint8_t*)t.table, (uint8_t*)t.table + t.size);
-    fill();
-    std::vector<console_bytes> plants;
-    size_t k = 0;
-    for (const native_table& t : tables) {
-        if (t.symbol)
-            plants.push_back({elf_symbol_of(image, t.symbol).address, {(uint8_t*)t.table, (uint8_t*)t.table + t.size}});
-        memcpy(t.table, saved[k++].data(), t.size);
-    }
-    return plants;
-}
-
 std::vector<console_bytes> fieldstg_plants(const compiled_images& images) {
     const elf_image& field = images.overlays.at("fieldstg");
     auto at_symbol = [&](const char* name) { return elf_symbol_of(field, name).address; };
@@ -106,13 +75,6 @@ std::vector<console_bytes> fieldstg_plants(const compiled_images& images) {
     at.builtin_objects = at_symbol("field_builtin_objects");
     at.builtin_sheets = at_symbol("field_builtin_sheets");
     return game_disc_field_table_plants(recipe, at);
-}
-
-std::vector<console_bytes> stfgtrep_plants(const compiled_images& images) {
-    return filled_plants(images.overlays.at("stfgtrep"),
-                         {{fight_report_rewards, sizeof fight_report_rewards, "fight_report_rewards"},
-                          {skill_rules, sizeof skill_rules, "skill_rules"}},
-                         fight_report_tables_fill);
 }
 
 } // namespace
@@ -194,26 +156,11 @@ std::vector<console_bytes> stcrddek_plants(const compiled_images& images) {
              {bytes, bytes + sizeof grids}}};
 }
 
-// The region map's tables but its marker lists, which the image holds as the lists of the
-// region and stage.
-std::vector<console_bytes> ststatus_plants(const compiled_images& images) {
-    return filled_plants(images.overlays.at("ststatus"),
-                         {{status_map_area_table, sizeof status_map_area_table, "status_map_area_table"},
-                          {status_map_area_of_map, sizeof status_map_area_of_map, "status_map_area_of_map"},
-                          {status_map_marker_positions, sizeof status_map_marker_positions,
-                           "status_map_marker_positions"},
-                          {status_map_marker_lists, sizeof status_map_marker_lists, nullptr}},
-                         status_map_tables_fill);
-}
-
 std::map<std::string, std::vector<console_bytes>> compiled_overlay_plants(const compiled_images& images) {
     const struct {
         const char* image;
         std::vector<console_bytes> (*plants)(const compiled_images& images);
-    } overlays[] = {{"fieldstg", fieldstg_plants},
-                    {"stfgtrep", stfgtrep_plants},
-                    {"stcrddek", stcrddek_plants},
-                    {"ststatus", ststatus_plants}};
+    } overlays[] = {{"fieldstg", fieldstg_plants}, {"stcrddek", stcrddek_plants}};
     std::map<std::string, std::vector<console_bytes>> plants;
     for (const auto& o : overlays)
         if (images.overlays.count(o.image)) plants[o.image] = o.plants(images);
