@@ -243,6 +243,8 @@ struct wstag_tables {
     // The image bytes of map 0x236's pair of props: the first prop's while idle and while closing,
     // then the second's.
     const uint8_t* scene_images;
+    // The table of tangents map 0x236's flyers steer by (wstag_heading.h).
+    const uint16_t* tangents;
     // Map 0x22D's debris kinds, indexed by kind.
     const wstag_debris_kind* debris_kinds;
     int32_t debris_kind_count;
@@ -280,6 +282,7 @@ enum wstag_item_form : uint8_t {
                                // flame_records
     WSTAG_ITEM_LIST_POINTERS,  // `count` pointers to looping frame lists, for frame_lists[slot] and
                                // the `count` - 1 after it
+    WSTAG_ITEM_TANGENTS,       // `count` u16 rising from 0 to 65535, for tangents
 };
 enum : int32_t {
     WSTAG_EXIT_VARIANTS_MOST = 128,  // variants of one list, its null apart
@@ -421,6 +424,7 @@ enum : int32_t {
     WSTAG_TABLE_SCENE_IMAGES,
     WSTAG_TABLE_DEBRIS_KINDS,
     WSTAG_TABLE_FLAME_RECORDS,
+    WSTAG_TABLE_TANGENTS,
 };
 // Whether table n of the current overlay's data (`table`, named `what` in the log) is there; one
 // that is not is logged once as a missing list is (the caller treats it as empty).

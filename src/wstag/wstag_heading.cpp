@@ -21,7 +21,7 @@ const uint16_t wstag526_tangents[WSTAG_TANGENTS] = {
     43789, 46154, 48604, 51144, 53783, 56530, 59397, 62394, 65534, 65535,
 };
 
-int32_t wstag526_heading(int32_t a, int32_t b) {
+int32_t wstag_heading(const uint16_t* tangents, int32_t a, int32_t b) {
     int32_t base;
     if (b >= 0 && a <= 0)
         base = 0;
@@ -36,7 +36,7 @@ int32_t wstag526_heading(int32_t a, int32_t b) {
     const int32_t smaller = big_a < big_b ? big_a : big_b, larger = big_a < big_b ? big_b : big_a;
     const int32_t r = (int32_t)((int64_t)smaller * RATIO_ONE / larger);
     for (int32_t i = 0; i <= LAST_INTERVAL; i++) {
-        if (wstag526_tangents[i] > r || r > wstag526_tangents[i + 1]) continue;
+        if (tangents[i] > r || r > tangents[i + 1]) continue;
         const bool odd_quadrant = base == QUARTER || base == 3 * QUARTER;
         const bool from_far_side = odd_quadrant ? big_b < big_a : big_b >= big_a;
         return base + (from_far_side ? QUARTER - i : i);

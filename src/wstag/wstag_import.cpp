@@ -14,6 +14,7 @@
 #include "port/boot_executable.h"
 #include "port/code_tables.h"
 #include "port/game_locate.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/core/json.h"
@@ -314,6 +315,14 @@ struct overlay_import {
 
     bool known(uint32_t address) const { return std::find(bounds.begin(), bounds.end(), address) != bounds.end(); }
 
+    // n bytes past the file's end within the stage slot: the overlay's zero-filled part, zero at
+    // every load until the stage writes it.
+    bool zero_filled(uint32_t address, uint32_t n) const {
+        const uint32_t end = image.base + image.size;
+        return image.base == WSTAG_SLOT_ADDRESS && address >= end && n <= ARENA_TIER2_SLOT_SIZE &&
+               address - WSTAG_SLOT_ADDRESS <= ARENA_TIER2_SLOT_SIZE - n;
+    }
+
     uint32_t room(uint32_t address) const {
         uint32_t end = image.base + image.size;
         for (uint32_t b : bounds)
@@ -327,6 +336,11 @@ struct overlay_import {
     }
 
     bool pieces(uint32_t address, wstag_tables& t) {
+        // A table in the zero-filled part is its end record alone when the map opens.
+        if (zero_filled(address, PIECE_BYTES)) {
+            if (!(t.map_sprites = pool.take(PIECE_BYTES))) return failed("map_sprites");
+            return true;
+        }
         for (uint32_t n = 0; image.holds(address + PIECE_BYTES * n, PIECE_BYTES); n++) {
             if (image.at(address + PIECE_BYTES * n)[PIECE_MARGIN]) continue;
             uint32_t bytes = PIECE_BYTES * (n + 1);
@@ -765,6 +779,7 @@ struct overlay_import {
         case WSTAG_ITEM_DEBRIS_KINDS: return "debris_kinds";
         case WSTAG_ITEM_FLAME_RECORDS: return "flame_records";
         case WSTAG_ITEM_LIST_POINTERS: return "list pointers " + std::to_string(item.slot);
+        case WSTAG_ITEM_TANGENTS: return "tangents";
         default: return "frame list " + std::to_string(item.slot);
         }
     }
@@ -909,6 +924,23 @@ struct overlay_import {
     // Records of `bytes` each at `at`: `count` of them, or as many as lie before the next table
     // (at most `most`) when count is 0. Null, with the failure, when the file ends within them or
     // none lies there.
+    // count values rising from 0 to 65535: a direction's tangents from 0 to 45 degrees.
+    const uint16_t* tangents(uint32_t at, int32_t count, const char* what) {
+        int32_t taken = 0;
+        const uint8_t* bytes = records(at, 2, count, 0, what, &taken);
+        if (!bytes) return nullptr;
+        const uint16_t* values = (const uint16_t*)bytes;
+        for (int32_t i = 0; i < count; i++) {
+            const bool rising = i ? values[i] > values[i - 1] : values[i] == 0;
+            if (!rising || (i == count - 1 && values[i] != 0xFFFF)) {
+                fail(failure, size, "%s: value %d of the table at 0x%08X is %u, not %s", what, i, at, values[i],
+                     i == 0 ? "0" : i == count - 1 ? "65535" : "above the one before");
+                return nullptr;
+            }
+        }
+        return values;
+    }
+
     const uint8_t* records(uint32_t at, uint32_t bytes, int32_t count, uint32_t most, const char* what, int32_t* taken) {
         uint32_t n = count ? (uint32_t)count : std::min(most, room(at) / bytes);
         if (!n) {
@@ -1318,6 +1350,9 @@ struct overlay_import {
             case WSTAG_ITEM_LIST_POINTERS:
                 if (!list_records(item, i, at, what.c_str(), t)) return false;
                 break;
+            case WSTAG_ITEM_TANGENTS:
+                if (!(t.tangents = tangents(at, item.count, what.c_str()))) return false;
+                break;
             }
         }
         return floor_textures_named(t);
@@ -1351,6 +1386,7 @@ struct overlay_import {
         memset(t.frame_lists, 0, sizeof t.frame_lists);
         t.far_sprites = nullptr;
         t.far_sprite_count = 0;
+        t.tangents = nullptr;
         memset(t.sub_lists, 0, sizeof t.sub_lists);
         t.placed_records = nullptr;
         t.placed_record_count = 0;
@@ -1366,7 +1402,8 @@ struct overlay_import {
             for (const wstag_stage_store* s : stores_at(code, f.offset)) {
                 // A looked-up record is the lookup's result; its table is the call's.
                 if (f.offset == WSTAG_INFO_ENCOUNTERS && d.encounter_key) continue;
-                if (!s->known || !image.holds(s->value, 1))
+                const bool zero_part = f.offset == WSTAG_INFO_MAP_SPRITES && s->known && zero_filled(s->value, PIECE_BYTES);
+                if (!s->known || !(image.holds(s->value, 1) || zero_part))
                     return fail(failure, size, "stage_init: %s is %s0x%08X, not an address in the file", f.name,
                                 s->known ? "" : "no constant, ", s->value);
                 bounds.push_back(s->value);

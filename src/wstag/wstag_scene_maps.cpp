@@ -8,6 +8,7 @@
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_heading.h"
 #include "src/wstag/wstag_staged_scene.h"
 #include "src/wstag/wstag_wander_scene.h"
 
@@ -118,6 +119,7 @@ const wstag_item wstag460_items[] = {
     scene_list(WSTAG_ITEM_ONE_SHOT_LIST, 2, 4, 5),
     scene_list(WSTAG_ITEM_LOOPING_LIST, 3, 1, 6),
     scene_list(WSTAG_ITEM_ONE_SHOT_LIST, 3, 2, 7),
+    {WSTAG_ITEM_TANGENTS, "object 830 constructor", 1, 3, 0, WSTAG_TANGENTS, 3},
 };
 
 constexpr wstag_choice NO_SECOND_PAIR = {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0};

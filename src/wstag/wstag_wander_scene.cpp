@@ -85,6 +85,7 @@ struct wander_scene {
     const frame_list_entry* (*list)(int32_t n);
     map_piece* spare; // what a wanderer binds when the map lacks its piece; null: nothing
     task_main_fn wanderer_task;
+    const uint16_t* (*tangents)(); // the table the wanderers steer by; null: none
 };
 
 const frame_list_entry* wstag460_list(int32_t n) { return wstag_list_of(WSTAG_LIST_SCENE_SINGLE + n); }
@@ -95,6 +96,12 @@ const frame_list_entry* const wstag526_lists[] = {
     wstag526_piece22_leaving, wstag526_walker_idle,     wstag526_walker_leaving,
 };
 const frame_list_entry* wstag526_list(int32_t n) { return wstag526_lists[n]; }
+
+const uint16_t* wstag460_tangents() {
+    const uint16_t* tangents = wstag_current()->data->tangents;
+    return wstag_table_present(WSTAG_TABLE_TANGENTS, tangents, "table of tangents") ? tangents : nullptr;
+}
+const uint16_t* wstag526_own_tangents() { return wstag526_tangents; }
 
 const int16_t wstag460_speeds[] = {96, 80};
 const int16_t wstag526_speeds[] = {96, 80, 72, 64};
@@ -109,7 +116,7 @@ const wander_scene scenes[] = {
         {9, {3, 5}, {ROW_FROM_LIST, ROW_FROM_LIST}, {IMAGE_BYTE + 2, IMAGE_BYTE + 3}}},
        150, wstag460_pair_prop}},
      {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0}, {7, 1, 0}},
-     60, wstag460_speeds, false, {6, 7}, wstag460_list, &wstag460_spare_piece, wstag460_flyer_task},
+     60, wstag460_speeds, false, {6, 7}, wstag460_list, &wstag460_spare_piece, wstag460_flyer_task, wstag460_tangents},
     {WSTAG526_SCENE_COMMAND, 12, 3,
      {{1, {{21, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {2, 2}}}, 150, wstag526_piece21_task},
       {2,
@@ -118,7 +125,7 @@ const wander_scene scenes[] = {
        90, wstag526_piece19_task},
       {1, {{22, {NO_LIST, 6}, {IMAGE_ONLY, IMAGE_FROM_LIST}, {33, 0}}}, 40, wstag526_piece22_task}},
      {{1, 0, 0}, {2, 0, 5}, {3, 1, 0}, {4, 1, 5}, {5, 1, 0}, {6, 2, 0}, {7, 2, 2}, {8, 3, 5}, {9, 3, 3}},
-     60, wstag526_speeds, true, {7, 8}, wstag526_list, nullptr, wstag526_walker},
+     60, wstag526_speeds, true, {7, 8}, wstag526_list, nullptr, wstag526_walker, wstag526_own_tangents},
 };
 
 int32_t wanderer_count(const wander_scene& s) { return s.places - s.prop_count; }
@@ -233,15 +240,19 @@ void prop_leave(wstag_scene_prop* p, const wander_scene& s, const scene_prop& ki
 
 int32_t random_heading() { return (pad_random.pad_random_next() & 0xFF) * 16; }
 
-// Re-aims when its time has come (home when it has strayed too far, else anywhere) and moves on.
-void wander(wstag_scene_wanderer* w) {
+// Re-aims when its time has come (home when it has strayed too far, else anywhere) and moves on;
+// without a table of tangents no direction is found (WSTAG_HEADING_NONE).
+void wander(wstag_scene_wanderer* w, const wander_scene& s) {
     w->timer = (int16_t)(w->timer + gfx_module.gfx_frame_ticks());
     if (w->timer > w->period) {
         const int32_t dx = w->home_x - w->current_x, dy = w->home_y - w->current_y;
-        if (std::abs(dx) + std::abs(dy) > WSTAG_SCENE_HOME_REACH)
-            w->heading = (int16_t)(((wstag526_heading(dx, dy) - QUARTER) * 16) & HEADING_MASK);
-        else
+        if (std::abs(dx) + std::abs(dy) > WSTAG_SCENE_HOME_REACH) {
+            const uint16_t* tangents = s.tangents();
+            const int32_t direction = tangents ? wstag_heading(tangents, dx, dy) : WSTAG_HEADING_NONE;
+            w->heading = (int16_t)(((direction - QUARTER) * 16) & HEADING_MASK);
+        } else {
             w->heading = (int16_t)random_heading();
+        }
         w->timer = (int16_t)(w->timer - w->period);
         w->timer = (int16_t)(w->timer + (pad_random.pad_random_next() & 15) - 7);
     }
@@ -289,7 +300,7 @@ void wanderer_start(wstag_scene_wanderer* w, const wander_scene& s) {
 
 void wanderer_idle(wstag_scene_wanderer* w, const wander_scene& s) {
     const bool gone = w->mode == WSTAG_SCENE_GONE;
-    if (!gone) wander(w);
+    if (!gone) wander(w, s);
     const frame_list_entry* idle = list_of(s, s.wanderer_lists[IDLE]);
     for (int32_t n = 0; n < channel_count(s); n++) {
         wstag_channel* c = channel(w, n);
@@ -312,7 +323,7 @@ void wanderer_leave(wstag_scene_wanderer* w, const wander_scene& s) {
         for (int32_t n = 0; n < channel_count(s); n++) reset(&channel(w, n)->state, leaving);
         w->task.set_substate(&w->task, 1);
     }
-    wander(w);
+    wander(w, s);
     for (int32_t n = 0; n < channel_count(s); n++) {
         wstag_channel* c = channel(w, n);
         int32_t image = step_once(&c->state, leaving);

@@ -12,6 +12,7 @@
 #include "game/stage_script_fixtures.h"
 #include "src/fieldstg/field.h"
 #include "src/wstag/wstag.h"
+#include "src/wstag/wstag_heading.h"
 #include "src/wstag/wstag_import.h"
 #include "src/wstag/wstag_staged_scene.h"
 #include "src/wstag/wstag_wander_scene.h"
@@ -183,6 +184,7 @@ enum : uint32_t {
     SPEEDS = TABLES + 0xE0,
     FLYER_IDLE = TABLES + 0x100,
     FLYER_VANISHING = TABLES + 0x120,
+    FLYER_TANGENTS = TABLES + 0x140, // 34 halfwords
 };
 
 struct wander_file {
@@ -191,6 +193,13 @@ struct wander_file {
     uint32_t images = PAIR_IMAGES;
     std::vector<uint32_t> pair_closing_b = {23 | 4u << 16, 255 | 999u << 16};
     std::vector<uint32_t> flyer_idle = {1 | 8u << 16, 2 | 8u << 16, 255};
+    // The flyers' tangents: 2000 i, the last 65535.
+    std::vector<uint16_t> tangents = [] {
+        std::vector<uint16_t> t;
+        for (uint16_t i = 0; i < 33; i++) t.push_back((uint16_t)(2000 * i));
+        t.push_back(65535);
+        return t;
+    }();
 };
 
 std::vector<uint8_t> wander_image(const wander_file& f) {
@@ -201,7 +210,7 @@ std::vector<uint8_t> wander_image(const wander_file& f) {
     put_routine(image, {TASK_1, {}, f.controller_tasks});
     put_routine(image, {TASK_2, {SINGLE_IDLE, SINGLE_CLOSING}, {}});
     put_routine(image, {TASK_3, {PAIR_IDLE_A, PAIR_IDLE_B, f.images, PAIR_CLOSING_A, PAIR_CLOSING_B}, {}});
-    put_routine(image, {TASK_4, {SPEEDS, FLYER_IDLE, FLYER_VANISHING}, {}});
+    put_routine(image, {TASK_4, {SPEEDS, FLYER_IDLE, FLYER_VANISHING, FLYER_TANGENTS}, {}});
     put_words(image, SINGLE_IDLE, {3 | 10u << 16, 4 | 10u << 16, 255});
     put_words(image, SINGLE_CLOSING, {300 | 5u << 16, 6 | 5u << 16, 255 | 999u << 16});
     put_words(image, PAIR_IDLE_A, {11 | 12u << 16, 255});
@@ -212,6 +221,7 @@ std::vector<uint8_t> wander_image(const wander_file& f) {
     put_words(image, SPEEDS, {96 | 80u << 16});
     put_words(image, FLYER_IDLE, f.flyer_idle);
     put_words(image, FLYER_VANISHING, {0 | 4u << 16, 10 | 4u << 16, 255 | 999u << 16});
+    put16(image, FLYER_TANGENTS, f.tangents);
     return image;
 }
 
@@ -232,15 +242,19 @@ TEST_F(SceneMapsImport, TheScenesListsAndImageBytesAreTheControllersTasksTables)
         ASSERT_NE(t.scene_images, nullptr);
         EXPECT_EQ(std::vector<uint8_t>(t.scene_images, t.scene_images + 4),
                   (std::vector<uint8_t>{0x30, 0x31, 0x53, 0x54}));
+        ASSERT_NE(t.tangents, nullptr);
+        EXPECT_EQ(std::vector<uint16_t>(t.tangents, t.tangents + WSTAG_TANGENTS), wander_file{}.tangents)
+            << "the flyers steer by WSTAG460's own table";
     }
 }
 
 TEST_F(SceneMapsImport, SceneTablesOutOfPlaceOrFormFailByName) {
-    wander_file two_tasks, one_shot_as_looping, looping_as_one_shot, images_outside;
+    wander_file two_tasks, one_shot_as_looping, looping_as_one_shot, images_outside, tangents_falling;
     two_tasks.controller_tasks = {TASK_2, TASK_3};
     looping_as_one_shot.pair_closing_b = {23 | 4u << 16, 255};
     one_shot_as_looping.flyer_idle = {1 | 8u << 16, 255 | 999u << 16};
     images_outside.images = FILE_END - 2;
+    tangents_falling.tangents[20] = 1000;
     const struct {
         const char* shows;
         const wander_file& file;
@@ -254,6 +268,8 @@ TEST_F(SceneMapsImport, SceneTablesOutOfPlaceOrFormFailByName) {
          "frame list 32: the list at 0x800A7100 ends with (255, 999), not (255, 0)"},
         {"image bytes the file ends within", images_outside,
          "scene_images: the file ends within the 4 record(s) at 0x800A7DDE"},
+        {"tangents that fall", tangents_falling,
+         "tangents: value 20 of the table at 0x800A7140 is 1000, not above the one before"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);

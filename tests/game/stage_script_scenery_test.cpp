@@ -520,7 +520,7 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
         {"WSTAG780", {{3, 4}, 0, true, 0, {}, {{WSTAG_ITEM_PAIR_LISTS, 0}, {WSTAG_ITEM_FLOOR_QUADS, 40},
                                                 {WSTAG_ITEM_FLOOR_TEXTURES, 0}, {WSTAG_ITEM_FLAME_RECORDS, 6}}}},
         {"WSTAG415", {{34, 35, 36}, 0, false, 0, {}, {{WSTAG_ITEM_DEBRIS_KINDS, 10}}}},
-        {"WSTAG460", {{26, 27, 28, 29, 30, 31, 32, 33}, 0, false, 0, {}, {{WSTAG_ITEM_SCENE_IMAGES, 4}}}},
+        {"WSTAG460", {{26, 27, 28, 29, 30, 31, 32, 33}, 0, false, 0, {}, {{WSTAG_ITEM_SCENE_IMAGES, 4}, {WSTAG_ITEM_TANGENTS, 34}}}},
         {"WSTAG805", {{WSTAG805_LIST_MECHANISM_ROWS}, 0, true, 0, {}, {{WSTAG_ITEM_PLACED_RECORDS, 27}}}},
         {"WSTAG810", {{0}, 62, false}}, {"WSTAG815", {{0}, 5, false}}, {"WSTAG820", {{0}, 4, false}},
         {"WSTAG375", {{}, 0, false, 36}},          {"WSTAG405", {{24}, 0, false}},
@@ -562,7 +562,8 @@ TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
             case WSTAG_ITEM_PAIR_LISTS:
             case WSTAG_ITEM_SCENE_IMAGES:
             case WSTAG_ITEM_DEBRIS_KINDS:
-            case WSTAG_ITEM_FLAME_RECORDS: got.tables.push_back({item.form, item.count}); break;
+            case WSTAG_ITEM_FLAME_RECORDS:
+            case WSTAG_ITEM_TANGENTS: got.tables.push_back({item.form, item.count}); break;
             case WSTAG_ITEM_LIST_POINTERS:
                 for (int32_t n = 0; n < item.count; n++) got.lists.push_back(item.slot + n);
                 break;

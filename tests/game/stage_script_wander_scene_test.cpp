@@ -47,7 +47,7 @@ const struct {
 
 TEST(WanderHeading, TheDirectionOfEachOctantAndBetweenTableEntries) {
     for (const auto& c : heading_cases)
-        EXPECT_EQ(wstag526_heading(c.a, c.b), c.direction) << "(" << c.a << ", " << c.b << "): " << c.shows;
+        EXPECT_EQ(wstag_heading(wstag526_tangents, c.a, c.b), c.direction) << "(" << c.a << ", " << c.b << "): " << c.shows;
 }
 
 // The bytes of a task's record: the span of its heap block up to the next block's header.
@@ -69,6 +69,12 @@ const frame_list_entry flyer_idle[] = {{0, 4}, {1, 4}, {FRAME_LIST_END, 0}};
 const frame_list_entry flyer_vanishing[] = {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}, {5, 2},
                                             {6, 2}, {7, 2}, {8, 2}, {9, 2}, {10, 2}, {FRAME_LIST_END, 999}};
 const uint8_t pair_images[] = {70, 71, 80, 81}; // A idle, A closing, B idle, B closing
+// Its tangents: 2000 i, the last 65535 (WSTAG526's own are about 1608 i at first).
+const uint16_t flyer_tangents[WSTAG_TANGENTS] = {
+    0,     2000,  4000,  6000,  8000,  10000, 12000, 14000, 16000, 18000, 20000, 22000,
+    24000, 26000, 28000, 30000, 32000, 34000, 36000, 38000, 40000, 42000, 44000, 46000,
+    48000, 50000, 52000, 54000, 56000, 58000, 60000, 62000, 64000, 65535,
+};
 
 class WanderScenes : public ::testing::Test {
 protected:
@@ -88,6 +94,7 @@ protected:
                                            pair_a_closing, pair_b_closing, flyer_idle, flyer_vanishing};
         for (int32_t n = 0; n < 8; n++) d->data->frame_lists[WSTAG_LIST_SCENE_SINGLE + n] = lists[n];
         d->data->scene_images = pair_images;
+        d->data->tangents = flyer_tangents;
         pieces = map_pieces_build(list);
         return d;
     }
@@ -272,6 +279,9 @@ TEST_F(WanderScenes, AWandererWithin30PixelsOfHomeTurnsAtRandomAndBeyondItHeadsH
         {"WSTAG460", 2, 100, 70, 0x370, 2, 0, 0},
         {"WSTAG460", 2, 131, 100, 3072, 1, -96, 0},
         {"WSTAG460", 5, 100, 131, 2048, 1, 0, -80},
+        // Home lies (40, 2) away: 65535 x 2 / 40 = 3276 lies between its own entries 1 and 2
+        // (WSTAG526's 2 and 3): direction 64 + 63, not 64 + 62.
+        {"WSTAG460", 2, 60, 98, 63 * 16, 1, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.overlay) + " at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
