@@ -1,7 +1,9 @@
 // The import on code a real compiler made: in every variant of tests/compiled/'s matrix, the
 // compiled images are laid out as the console's (records at their pinned addresses, every
-// module slot a function of its own), and `quilmo --print-game-data` on the variant's disc
-// finds every item, each at its table's symbol.
+// module slot a function of its own, overlays entered where the stage table names them), and
+// `quilmo --print-game-data` on the variant's disc finds every item of the executable and of the
+// compiled overlays, each at its table's symbol, and takes every compiled stage script with its
+// routines at their symbols.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,10 @@
 #include <vector>
 
 #include "port/game_data.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
+#include "runtime/core/overlay.h"
+#include "src/main/stage.h"
 #include "support/compiled_disc.h"
 #include "support/game_data_report.h"
 #include "support/test_support.h"
@@ -81,13 +86,29 @@ TEST_P(CompiledImages, LieWhereTheConsoleHasThem) {
     EXPECT_EQ(slots, 134);
 }
 
+// Each overlay's image ends within its slot, and a stage overlay's entry lies where the stage
+// table names it.
+TEST_P(CompiledImages, OverlaysEnterWhereTheStageTableNamesThem) {
+    const compiled_images images = compiled_images_read(GetParam());
+    EXPECT_FALSE(images.overlays.empty());
+    for (const auto& [name, image] : images.overlays) {
+        const overlay_desc* overlay = compiled_overlay_of(name);
+        const uint32_t slot = overlay->tier == 1 ? (uint32_t)ARENA_TIER1_SLOT : (uint32_t)ARENA_TIER2_SLOT;
+        EXPECT_GE(image.entry, slot) << name;
+        EXPECT_LE(elf_image_end(image), (uint32_t)ARENA_HEAP) << name;
+        for (uint32_t stage = 0; stage < STAGE_COUNT; stage++)
+            if (overlay_stage_files[stage] == (int32_t)overlay->file_id)
+                EXPECT_EQ(hex(image.entry), hex(overlay_stage_entries[stage])) << name << ", stage " << stage;
+    }
+}
+
 class CompiledImport : public testing::TestWithParam<std::string> {};
 
-// An item of the executable, of an overlay the disc holds an image of (compiled, or FIELDSTG's
-// synthetic one), or an overlay's file: the others lie in numbered stand-in files without code.
+// An item of the executable, of an overlay the disc holds a compiled image of, or an overlay's
+// file: the others lie in numbered stand-in files without code.
 bool checked(const json_node* item, const compiled_images& images) {
     const std::string owner = text_of(item, "owner");
-    return owner == "main" || owner == "fieldstg" || images.overlays.count(owner) ||
+    return owner == "main" || images.overlays.count(owner) ||
            text_of(item, "locator").rfind("file ", 0) == 0;
 }
 
@@ -110,7 +131,7 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
     for (uint32_t i = 0; i < catalog.count; i++)
         if (catalog.items[i].slot_functions) slot_records.insert(catalog.items[i].name);
     const compiled_images images = compiled_images_read(GetParam());
-    const game_disc disc = compiled_disc_build(images);
+    const game_disc disc = compiled_disc_build(images, game_disc_playable_recipe(), compiled_overlay_plants(images));
     std::vector<std::string> args = game_disc_write_plain(disc);
     args.push_back("--print-game-data");
     const program_run r = run_program(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + make_scratch_dir()});
@@ -144,6 +165,26 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
         else if (!sized_by_room.count(name) && number_of(item, "size") != symbol->second.size)
             failures += "\n  " + name + ": " + std::to_string((long)number_of(item, "size")) + " bytes, not its " +
                         std::to_string(symbol->second.size);
+    }
+    // Each compiled stage script is usable, its routines found at their symbols.
+    const json_node* stages = port_json_get(report.root, "stages");
+    const json_node* unusable = port_json_get(report.root, "unusable");
+    for (const auto& [name, image] : images.overlays) {
+        if (compiled_overlay_of(name)->tier != 2) continue;
+        std::string overlay = name;
+        std::transform(overlay.begin(), overlay.end(), overlay.begin(), ::toupper);
+        for (size_t i = 0; unusable && i < unusable->count; i++)
+            if (std::string(unusable->children[i].string).rfind(overlay + " ", 0) == 0)
+                failures += "\n  " + std::string(unusable->children[i].string);
+        const json_node* roles = nullptr;
+        for (size_t i = 0; stages && i < stages->count; i++)
+            if (text_of(&stages->children[i], "name") == overlay) roles = port_json_get(&stages->children[i], "roles");
+        for (size_t k = 0; roles && k < roles->count; k++) {
+            const auto symbol = image.symbols.find(roles->keys[k]);
+            const std::string at = symbol == image.symbols.end() ? "no symbol" : hex(symbol->second.address);
+            if (text_of(roles, roles->keys[k]) != at)
+                failures += "\n  " + overlay + ": " + roles->keys[k] + " at " + text_of(roles, roles->keys[k]) + ", not at " + at;
+        }
     }
     EXPECT_EQ(r.exit_status, 0) << fatal_lines(r.err);
     EXPECT_EQ(failures, "") << "in " << GetParam();

@@ -5,20 +5,30 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "src/fieldstg/field_transitions.h"
+#include "src/fieldstg/fieldstg_8008E9A0.h"
+#include "src/fieldstg/fieldstg_8008F000.h"
+#include "src/fieldstg/fieldstg_80091800.h"
+#include "src/screens/keyboard.h"
+#include "src/stfgtrep/stfgtrep_80088000.h"
+#include "src/ststatus/ststatus_80093000.h"
+#include "src/wstag/wstag_registry.h"
+#include "support/field_tables.h"
+#include "support/fight_report_tables.h"
+#include "support/keyboard_grids.h"
+#include "support/status_map_tables.h"
 
 namespace {
 
-const overlay_desc* overlay_of_image(const std::string& image) {
-    for (uint32_t i = 0; i < game_overlay_count; i++) {
-        std::string name = game_overlays[i].name;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return (char)std::tolower(c); });
-        if (name == image) return &game_overlays[i];
-    }
-    return nullptr;
+std::string lower(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+    return name;
 }
 
 elf_image image_read(const std::string& path) {
@@ -45,7 +55,97 @@ void expect_plants_on_symbols(const elf_image& image, const std::string& name, c
 
 uint32_t whole_sectors(uint32_t bytes) { return (bytes + 2047) / 2048 * 2048; }
 
+// One of the program's own tables, which keep the console's layout, and the image's symbol
+// its bytes are planted on (none: a table the fill writes that the image holds otherwise).
+struct native_table {
+    void* table;
+    size_t size;
+    const char* symbol;
+};
+
+// What fill writes into the tables, planted on their symbols of image; the tables keep their
+// values.
+std::vector<console_bytes> filled_plants(const elf_image& image, std::initializer_list<native_table> tables,
+                                         void (*fill)()) {
+    std::vector<std::vector<uint8_t>> saved;
+    for (const native_table& t : tables) saved.emplace_back((uint8_t*)t.table, (uint8_t*)t.table + t.size);
+    fill();
+    std::vector<console_bytes> plants;
+    size_t k = 0;
+    for (const native_table& t : tables) {
+        if (t.symbol)
+            plants.push_back({elf_symbol_of(image, t.symbol).address, {(uint8_t*)t.table, (uint8_t*)t.table + t.size}});
+        memcpy(t.table, saved[k++].data(), t.size);
+    }
+    return plants;
+}
+
+std::vector<console_bytes> fieldstg_plants(const compiled_images& images) {
+    const elf_image& field = images.overlays.at("fieldstg");
+    auto at_symbol = [&](const char* name) { return elf_symbol_of(field, name).address; };
+    game_disc_field_recipe recipe = game_disc_field_tables();
+    recipe.packed = true;
+    // Each row of a compiled stage names its entry.
+    size_t rows[2] = {0, 0};
+    for (const wstag_map_row& row : wstag_registry) {
+        auto& entry = (row.table ? recipe.map_rows_45 : recipe.map_rows)[rows[row.table ? 1 : 0]++][2];
+        if (!row.overlay) entry = at_symbol("field_builtin_entry");
+        else if (images.overlays.count(lower(row.overlay)))
+            entry = elf_symbol_of(images.overlays.at(lower(row.overlay)), "stage_entry").address;
+    }
+    const uint32_t enemies = at_symbol("field_battle_enemies");
+    for (auto& battle : recipe.battle_enemies)
+        for (uint32_t& enemy : battle) enemy = enemies + (enemy - GAME_DISC_FIELD_ENEMIES);
+    recipe.kind_entries_at = at_symbol("field_actor_sprite_entries");
+    recipe.kind_sizes_at = at_symbol("field_actor_sizes");
+    game_disc_field_at at;
+    at.map_table = at_symbol("field_map_table");
+    at.map_table_45 = at_symbol("field_map_table_45");
+    at.event_ids = at_symbol("field_event_ids");
+    at.scenes = at_symbol("field_builtin_scenes");
+    at.prompts = at_symbol("field_choice_records");
+    at.walk_rows = at_symbol("field_walk_rows");
+    at.battles = at_symbol("field_battles");
+    at.enemies = enemies;
+    at.builtin_pieces = at_symbol("field_builtin_pieces");
+    at.builtin_objects = at_symbol("field_builtin_objects");
+    at.builtin_sheets = at_symbol("field_builtin_sheets");
+    std::vector<console_bytes> plants = game_disc_field_table_plants(recipe, at);
+    const std::vector<console_bytes> tiles =
+        filled_plants(field,
+                      {{field_tile_facings, sizeof field_tile_facings, "field_tile_facings"},
+                       {field_tile_neighbourhoods, sizeof field_tile_neighbourhoods, "field_tile_neighbourhoods"},
+                       {field_tile_grid_origin, sizeof field_tile_grid_origin, "field_tile_grid_origin"}},
+                      field_tile_tables_plain);
+    const std::vector<console_bytes> effects =
+        filled_plants(field,
+                      {{gate_effect_lists, sizeof gate_effect_lists, "gate_effect_lists"},
+                       {arrival_effect_lists, sizeof arrival_effect_lists, "arrival_effect_lists"},
+                       {field_gauge_rows, sizeof field_gauge_rows, "field_gauge_rows"}},
+                      field_effect_tables_plant);
+    const std::vector<console_bytes> titles = filled_plants(
+        field,
+        {{field_title_bars, sizeof field_title_bars, "field_title_bars"},
+         {field_title_captions, sizeof field_title_captions, "field_title_captions"}},
+        [] { field_title_tables_plant(0x200); });
+    for (const auto* more : {&tiles, &effects, &titles}) plants.insert(plants.end(), more->begin(), more->end());
+    return plants;
+}
+
+std::vector<console_bytes> stfgtrep_plants(const compiled_images& images) {
+    return filled_plants(images.overlays.at("stfgtrep"),
+                         {{fight_report_rewards, sizeof fight_report_rewards, "fight_report_rewards"},
+                          {skill_rules, sizeof skill_rules, "skill_rules"}},
+                         fight_report_tables_fill);
+}
+
 } // namespace
+
+const overlay_desc* compiled_overlay_of(const std::string& image) {
+    for (uint32_t i = 0; i < game_overlay_count; i++)
+        if (lower(game_overlays[i].name) == image) return &game_overlays[i];
+    return nullptr;
+}
 
 std::vector<std::string> compiled_variants() {
     std::vector<std::string> variants;
@@ -67,7 +167,7 @@ compiled_images compiled_images_read(const std::string& variant) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
         const std::string stem = entry.path().stem().string();
-        if (entry.path().extension() == ".elf" && overlay_of_image(stem))
+        if (entry.path().extension() == ".elf" && compiled_overlay_of(stem))
             images.overlays[stem] = image_read(entry.path().string());
     }
     EXPECT_FALSE(error) << dir << ": " << error.message();
@@ -110,6 +210,40 @@ game_disc_tables_at compiled_tables_at(const elf_image& exe) {
     return at;
 }
 
+std::vector<console_bytes> stcrddek_plants(const compiled_images& images) {
+    keyboard_grids grids;
+    keyboard_grids_fill(&grids);
+    const auto* bytes = (const uint8_t*)&grids;
+    return {{elf_symbol_of(images.overlays.at("stcrddek"), "stcrddek_keyboard_grids").address,
+             {bytes, bytes + sizeof grids}}};
+}
+
+// The region map's tables but its marker lists, which the image holds as the lists of the
+// region and stage.
+std::vector<console_bytes> ststatus_plants(const compiled_images& images) {
+    return filled_plants(images.overlays.at("ststatus"),
+                         {{status_map_area_table, sizeof status_map_area_table, "status_map_area_table"},
+                          {status_map_area_of_map, sizeof status_map_area_of_map, "status_map_area_of_map"},
+                          {status_map_marker_positions, sizeof status_map_marker_positions,
+                           "status_map_marker_positions"},
+                          {status_map_marker_lists, sizeof status_map_marker_lists, nullptr}},
+                         status_map_tables_fill);
+}
+
+std::map<std::string, std::vector<console_bytes>> compiled_overlay_plants(const compiled_images& images) {
+    const struct {
+        const char* image;
+        std::vector<console_bytes> (*plants)(const compiled_images& images);
+    } overlays[] = {{"fieldstg", fieldstg_plants},
+                    {"stfgtrep", stfgtrep_plants},
+                    {"stcrddek", stcrddek_plants},
+                    {"ststatus", ststatus_plants}};
+    std::map<std::string, std::vector<console_bytes>> plants;
+    for (const auto& o : overlays)
+        if (images.overlays.count(o.image)) plants[o.image] = o.plants(images);
+    return plants;
+}
+
 game_disc compiled_disc_build(const compiled_images& images, game_disc_recipe recipe,
                               const std::map<std::string, std::vector<console_bytes>>& overlay_plants) {
     const uint32_t start = elf_image_start(images.exe);
@@ -122,7 +256,7 @@ game_disc compiled_disc_build(const compiled_images& images, game_disc_recipe re
     expect_plants_on_symbols(images.exe, images.variant + "/exe", tables);
     recipe.exe_plants.insert(recipe.exe_plants.begin(), tables.begin(), tables.end());
     for (const auto& [name, image] : images.overlays) {
-        const overlay_desc* overlay = overlay_of_image(name);
+        const overlay_desc* overlay = compiled_overlay_of(name);
         const uint32_t slot = overlay->tier == 1 ? (uint32_t)ARENA_TIER1_SLOT : (uint32_t)ARENA_TIER2_SLOT;
         const uint32_t size = whole_sectors(elf_image_end(image) - slot);
         const auto plants = overlay_plants.find(name);

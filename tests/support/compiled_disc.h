@@ -9,6 +9,8 @@
 #include "support/elf_image.h"
 #include "support/game_disc.h"
 
+struct overlay_desc;
+
 // The variants the build made (tests/compiled/CMakeLists.txt), e.g. "O2-gp-era".
 std::vector<std::string> compiled_variants();
 
@@ -22,8 +24,20 @@ struct compiled_images {
 // Reads them; the test fails when the executable is missing or an image cannot be read.
 compiled_images compiled_images_read(const std::string& variant);
 
+// The overlay whose name in lower case is the image's name, or null.
+const overlay_desc* compiled_overlay_of(const std::string& image);
+
 // Where the compiled executable's tables lie: its symbols of the import's items' names.
 game_disc_tables_at compiled_tables_at(const elf_image& exe);
+
+// The synthetic values the tests plant over the compiled overlays' tables, by image name (those
+// of the images the variant has): FIELDSTG's tables of game_disc_field_tables() (packed, the
+// map tables' rows naming the compiled entries of the built-in stage and of the compiled stage
+// scripts, the battles pointing at the compiled enemy records) and of tests/support/field_tables.h
+// (the captions naming map 0x200), the battle report's of fight_report_tables_fill(), the deck
+// editor's keyboard grids of keyboard_grids_fill() and the region map's tables of
+// status_map_tables_fill(). The other overlays hold synthetic tables of their own.
+std::map<std::string, std::vector<console_bytes>> compiled_overlay_plants(const compiled_images& images);
 
 // The bootable disc of a variant: SYSTEM.CNF; the compiled executable (header pc its entry,
 // gp 0, its body from its first address to its end) with the disc file table and the recipe's

@@ -640,45 +640,33 @@ game_disc_field_recipe game_disc_field_tables() {
     return r;
 }
 
-game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
-    // A record's words: packed, its fields one after the other; wide, each pointer of two words
-    // and the id before it padded to two.
-    auto record = [&](std::vector<uint32_t>& words, std::vector<uint32_t> packed, std::vector<uint32_t> wide,
-                      uint32_t pad_words = 0) {
-        for (uint32_t w : recipe.packed ? packed : wide) words.push_back(w);
-        words.insert(words.end(), pad_words, 0);
-    };
+namespace {
+
+// A record's words: packed, its fields one after the other; wide, each pointer of two words and
+// the id before it padded to two; then pad_words zeros.
+void field_record(const game_disc_field_recipe& recipe, std::vector<uint32_t>& words, std::vector<uint32_t> packed,
+                  std::vector<uint32_t> wide, uint32_t pad_words = 0) {
+    for (uint32_t w : recipe.packed ? packed : wide) words.push_back(w);
+    words.insert(words.end(), pad_words, 0);
+}
+
+} // namespace
+
+std::vector<console_bytes> game_disc_field_table_plants(const game_disc_field_recipe& recipe,
+                                                        const game_disc_field_at& at) {
     auto records = [&](const std::vector<std::array<uint32_t, 3>>& rows) {
         std::vector<uint32_t> words;
-        for (const auto& row : rows) record(words, {row[0], row[1], row[2]}, {row[0], row[1], row[2], 0});
-        record(words, {0, 0, 0}, {0, 0, 0, 0});
+        for (const auto& row : rows) field_record(recipe, words, {row[0], row[1], row[2]}, {row[0], row[1], row[2], 0});
+        field_record(recipe, words, {0, 0, 0}, {0, 0, 0, 0});
         return mips::bytes(words);
     };
-    std::vector<uint32_t> objects;
-    for (const auto& o : recipe.objects)
-        record(objects, {o[0], o[1], o[2]}, {o[0], 0, o[1], 0, o[2], 0}, recipe.object_pad_words);
-    record(objects, {0, 0, 0}, {0, 0, 0, 0, 0, 0}, recipe.object_pad_words);
-    std::vector<uint32_t> builtin_events;
-    for (const auto& e : recipe.builtin_events)
-        record(builtin_events, {e[0], e[1], e[2], e[3], e[4]}, {e[0], 0, e[1], 0, e[2], 0, e[3], 0, e[4], 0},
-               recipe.event_pad_words);
-    record(builtin_events, {0xFFFFFFFF, 0, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0}, recipe.event_pad_words);
     std::vector<uint8_t> event_ids;
     for (int16_t id : recipe.event_ids) event_ids.insert(event_ids.end(), {(uint8_t)id, (uint8_t)((uint16_t)id >> 8)});
-    using namespace mips;
-    // field_event_by_id(b): the entry b of the event-id table.
-    std::vector<uint8_t> event_by_id =
-        bytes({lui(t0, hi(GAME_DISC_FIELD_EVENT_IDS)), addiu(t0, t0, lo(GAME_DISC_FIELD_EVENT_IDS)), sll(t1, a0, 1),
-               addu(t0, t0, t1), lh(a0, 0, t0), jr(ra), nop()});
     std::vector<uint8_t> walk_rows;
     for (const auto& v : recipe.walk_rows) {
-        const std::vector<uint8_t> pair = bytes({(uint32_t)v[0], (uint32_t)v[1]});
+        const std::vector<uint8_t> pair = mips::bytes({(uint32_t)v[0], (uint32_t)v[1]});
         walk_rows.insert(walk_rows.end(), pair.begin(), pair.end());
     }
-    // field_dir_vector(speed, facing, out) reads the facing's vector of row 0.
-    std::vector<uint8_t> dir_vector =
-        bytes({lui(t0, hi(GAME_DISC_FIELD_WALK_ROWS)), addiu(t0, t0, lo(GAME_DISC_FIELD_WALK_ROWS)), sll(t1, a1, 3),
-               addu(t0, t0, t1), lw(t2, 0, t0), lw(t3, 4, t0), jr(ra), nop()});
     std::vector<uint32_t> battle_words;
     for (size_t b = 0; b < recipe.battle_enemies.size(); b++) {
         for (uint32_t address : recipe.battle_enemies[b]) {
@@ -690,6 +678,45 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
             battle_words.push_back(settings[i] | settings[i + 1] << 8 | settings[i + 2] << 16 |
                                    (uint32_t)settings[i + 3] << 24);
     }
+    std::vector<console_bytes> plants = {{at.map_table, records(recipe.map_rows)},
+                                         {at.map_table_45, records(recipe.map_rows_45)},
+                                         {at.event_ids, event_ids},
+                                         {at.scenes, recipe.scenes},
+                                         {at.prompts, recipe.prompts},
+                                         {at.walk_rows, walk_rows},
+                                         {at.battles, mips::bytes(battle_words)},
+                                         {at.enemies, recipe.enemies},
+                                         {at.builtin_pieces, recipe.builtin_pieces},
+                                         {at.builtin_objects, recipe.builtin_objects},
+                                         {at.builtin_sheets, recipe.builtin_sheets}};
+    // No values: a table the function reads where the image has none.
+    if (!recipe.kind_entries.empty())
+        plants.push_back({recipe.kind_entries_at,
+                          mips::bytes(std::vector<uint32_t>(recipe.kind_entries.begin(), recipe.kind_entries.end()))});
+    if (!recipe.kind_sizes.empty()) plants.push_back({recipe.kind_sizes_at, recipe.kind_sizes});
+    return plants;
+}
+
+game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
+    std::vector<uint32_t> objects;
+    for (const auto& o : recipe.objects)
+        field_record(recipe, objects, {o[0], o[1], o[2]}, {o[0], 0, o[1], 0, o[2], 0}, recipe.object_pad_words);
+    field_record(recipe, objects, {0, 0, 0}, {0, 0, 0, 0, 0, 0}, recipe.object_pad_words);
+    std::vector<uint32_t> builtin_events;
+    for (const auto& e : recipe.builtin_events)
+        field_record(recipe, builtin_events, {e[0], e[1], e[2], e[3], e[4]}, {e[0], 0, e[1], 0, e[2], 0, e[3], 0, e[4], 0},
+                     recipe.event_pad_words);
+    field_record(recipe, builtin_events, {0xFFFFFFFF, 0, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                 recipe.event_pad_words);
+    using namespace mips;
+    // field_event_by_id(b): the entry b of the event-id table.
+    std::vector<uint8_t> event_by_id =
+        bytes({lui(t0, hi(GAME_DISC_FIELD_EVENT_IDS)), addiu(t0, t0, lo(GAME_DISC_FIELD_EVENT_IDS)), sll(t1, a0, 1),
+               addu(t0, t0, t1), lh(a0, 0, t0), jr(ra), nop()});
+    // field_dir_vector(speed, facing, out) reads the facing's vector of row 0.
+    std::vector<uint8_t> dir_vector =
+        bytes({lui(t0, hi(GAME_DISC_FIELD_WALK_ROWS)), addiu(t0, t0, lo(GAME_DISC_FIELD_WALK_ROWS)), sll(t1, a1, 3),
+               addu(t0, t0, t1), lw(t2, 0, t0), lw(t3, 4, t0), jr(ra), nop()});
     // field_battle_start(n) calls field_battle(id), which reads the id's record.
     std::vector<uint8_t> battle_start = bytes({jal(GAME_DISC_FIELD_BATTLE), nop(), jr(ra), nop()});
     std::vector<uint8_t> battle =
@@ -703,7 +730,6 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
     std::vector<uint8_t> actor_size =
         bytes({lui(t0, hi(recipe.kind_sizes_at)), addiu(t0, t0, lo(recipe.kind_sizes_at)), addu(t0, t0, a0),
                lbu(v0, 0, t0), jr(ra), nop()});
-    std::vector<uint32_t> kind_entries(recipe.kind_entries.begin(), recipe.kind_entries.end());
     std::vector<uint8_t> builtin_entry =
         bytes({lui(t0, hi(0x8004B600)), lw(t0, lo(0x8004B600), t0), jalr(ra, t0), nop(),
                lui(t1, hi(recipe.builtin_init_slot)), lw(t1, lo(recipe.builtin_init_slot), t1), jalr(ra, t1), nop(),
@@ -756,34 +782,22 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
     placement.resize(2 * ptr_words, 0); // the conditions, then no talk list
     placement.insert(placement.end(), {77u | (uint32_t)recipe.builtin_actor_sheet << 16, 120u | 130u << 16, 2, 0});
     std::vector<uint32_t> conditions = {0x1C3D, 0xFFFF};
-    std::vector<console_bytes> plants = {{GAME_DISC_FIELD_MAP_TABLE, records(recipe.map_rows)},
-                                         {GAME_DISC_FIELD_BUILTIN_ENTRY, builtin_entry},
-                                         {GAME_DISC_FIELD_MAP_TABLE_45, records(recipe.map_rows_45)},
-                                         {GAME_DISC_FIELD_SCRIPT_OBJECTS, bytes(objects)},
-                                         {GAME_DISC_FIELD_EVENT_IDS, event_ids},
-                                         {GAME_DISC_FIELD_EVENT_BY_ID, event_by_id},
-                                         {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)},
-                                         {GAME_DISC_FIELD_BUILTIN_EVENTS, bytes(builtin_events)},
-                                         {GAME_DISC_FIELD_SCENES, recipe.scenes},
-                                         {GAME_DISC_FIELD_PROMPTS, recipe.prompts},
-                                         {GAME_DISC_FIELD_WALK_ROWS, walk_rows},
-                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 3, dir_vector},
-                                         {GAME_DISC_FIELD_BATTLES, bytes(battle_words)},
-                                         {GAME_DISC_FIELD_ENEMIES, recipe.enemies},
-                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 8, battle_start},
-                                         {GAME_DISC_FIELD_BATTLE, battle},
-                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 11, sprite_entry},
-                                         {GAME_DISC_FIELD_FUNCTIONS + 32 * 12, actor_size},
-                                         {GAME_DISC_FIELD_BUILTIN_INIT, bytes(init)},
-                                         {GAME_DISC_FIELD_BUILTIN_PIECES, recipe.builtin_pieces},
-                                         {GAME_DISC_FIELD_BUILTIN_OBJECTS, recipe.builtin_objects},
-                                         {GAME_DISC_FIELD_BUILTIN_ACTORS, bytes(actor_list)},
-                                         {GAME_DISC_FIELD_BUILTIN_PLACEMENT, bytes(placement)},
-                                         {GAME_DISC_FIELD_BUILTIN_CONDITIONS, bytes(conditions)},
-                                         {GAME_DISC_FIELD_BUILTIN_SHEETS, recipe.builtin_sheets}};
-    // No values: a table the function reads where the image has none.
-    if (!kind_entries.empty()) plants.push_back({recipe.kind_entries_at, bytes(kind_entries)});
-    if (!recipe.kind_sizes.empty()) plants.push_back({recipe.kind_sizes_at, recipe.kind_sizes});
+    std::vector<console_bytes> plants = game_disc_field_table_plants(recipe);
+    const std::vector<console_bytes> code = {{GAME_DISC_FIELD_BUILTIN_ENTRY, builtin_entry},
+                                             {GAME_DISC_FIELD_SCRIPT_OBJECTS, bytes(objects)},
+                                             {GAME_DISC_FIELD_EVENT_BY_ID, event_by_id},
+                                             {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)},
+                                             {GAME_DISC_FIELD_BUILTIN_EVENTS, bytes(builtin_events)},
+                                             {GAME_DISC_FIELD_FUNCTIONS + 32 * 3, dir_vector},
+                                             {GAME_DISC_FIELD_FUNCTIONS + 32 * 8, battle_start},
+                                             {GAME_DISC_FIELD_BATTLE, battle},
+                                             {GAME_DISC_FIELD_FUNCTIONS + 32 * 11, sprite_entry},
+                                             {GAME_DISC_FIELD_FUNCTIONS + 32 * 12, actor_size},
+                                             {GAME_DISC_FIELD_BUILTIN_INIT, bytes(init)},
+                                             {GAME_DISC_FIELD_BUILTIN_ACTORS, bytes(actor_list)},
+                                             {GAME_DISC_FIELD_BUILTIN_PLACEMENT, bytes(placement)},
+                                             {GAME_DISC_FIELD_BUILTIN_CONDITIONS, bytes(conditions)}};
+    plants.insert(plants.end(), code.begin(), code.end());
     plants.insert(plants.end(), recipe.plants.begin(), recipe.plants.end());
     return {(int32_t)GAME_DISC_FIELDSTG_FILE,
             console_image_write(GAME_DISC_FIELDSTG, GAME_DISC_FIELDSTG_END - GAME_DISC_FIELDSTG, plants)};

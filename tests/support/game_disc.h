@@ -344,6 +344,28 @@ struct game_disc_field_recipe {
     std::vector<console_bytes> plants; // over the tables
 };
 game_disc_field_recipe game_disc_field_tables();
+// Where FIELDSTG's image holds the recipe's tables of values: the synthetic image's places by
+// default.
+struct game_disc_field_at {
+    uint32_t map_table = GAME_DISC_FIELD_MAP_TABLE;
+    uint32_t map_table_45 = GAME_DISC_FIELD_MAP_TABLE_45;
+    uint32_t event_ids = GAME_DISC_FIELD_EVENT_IDS;
+    uint32_t scenes = GAME_DISC_FIELD_SCENES;
+    uint32_t prompts = GAME_DISC_FIELD_PROMPTS;
+    uint32_t walk_rows = GAME_DISC_FIELD_WALK_ROWS;
+    uint32_t battles = GAME_DISC_FIELD_BATTLES;
+    uint32_t enemies = GAME_DISC_FIELD_ENEMIES;
+    uint32_t builtin_pieces = GAME_DISC_FIELD_BUILTIN_PIECES;
+    uint32_t builtin_objects = GAME_DISC_FIELD_BUILTIN_OBJECTS;
+    uint32_t builtin_sheets = GAME_DISC_FIELD_BUILTIN_SHEETS;
+};
+// Those tables as bytes at those places (the map tables with their end records, packed or
+// wide), and the per-kind tables at the recipe's places: no code, no function tables and no
+// records that point at code.
+std::vector<console_bytes> game_disc_field_table_plants(const game_disc_field_recipe& recipe,
+                                                        const game_disc_field_at& at = {});
+// The synthetic image: those tables, the recipe's function tables, script objects and built-in
+// events, and stubs of the functions that read the tables.
 game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe = game_disc_field_tables());
 
 // Every overlay's file (ids and tiers from the game's descriptors): tier-1 overlays of

@@ -10,6 +10,10 @@
    record through $gp (it lies outside the small-data window). */
 #define PINNED(name) __attribute__((section(".pinned." #name)))
 
+/* A routine in its own section, which an overlay's linker script puts at the address other code
+   calls it by; its callers call it there, never a copy inlined into them. */
+#define PINNED_CODE(name) __attribute__((section(".text.pinned." #name), noinline))
+
 #define COUNT_OF(array) (sizeof(array) / sizeof((array)[0]))
 
 #endif

@@ -25,7 +25,8 @@ struct vexling_skill {
 };
 
 struct vexling_record {
-    char name[28];
+    char name[24];
+    int32_t experience;
     int16_t stats[STATS];
     int16_t reductions[3];
     int16_t set_skills[3];
@@ -106,7 +107,9 @@ struct gamestate_record {
     int32_t current_map, pending_map, previous_map, scene_param;
     uint8_t countdown[4];
     int32_t new_map;
-    uint8_t spare26dc[0x26FC - 0x26DC];
+    /* The field's map state: the map it belongs to, the walk slot, one map's variant, the draw
+       level, the gauge game's counter, the darkness word, the flying height, the hidden spot. */
+    int32_t last_field_map, walk_slot, map_variant, draw_level, gauge_counter, darkness, flying_height, hidden_spot;
     struct gamestate_funcs_record funcs;
 };
 
@@ -120,6 +123,7 @@ _Static_assert(offsetof(struct gamestate_record, creatures) == 0x760, "creatures
 _Static_assert(offsetof(struct gamestate_record, game_mode) == 0x263C, "game mode");
 _Static_assert(offsetof(struct gamestate_record, flag_bytes) == 0x2644, "flag bytes");
 _Static_assert(offsetof(struct gamestate_record, current_map) == 0x26C4, "maps");
+_Static_assert(offsetof(struct gamestate_record, darkness) == 0x26F0, "darkness");
 _Static_assert(offsetof(struct gamestate_record, funcs) == 9980, "function slots");
 
 extern struct gamestate_record gamestate_data PINNED(gamestate_data);

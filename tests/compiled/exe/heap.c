@@ -82,9 +82,9 @@ static int32_t heap_objects_add(struct task_object *object, int32_t class_, int3
     int32_t i;
     for (i = 0; i < HEAP_PLACES; i++)
         if (!heap_objects.places[i]) {
-            object->class_ = (int16_t)class_;
-            object->kind = (int16_t)kind;
-            object->id = (int16_t)id;
+            object->class_ = class_;
+            object->kind = kind;
+            object->id = id;
             heap_objects.places[i] = object;
             return i;
         }
@@ -117,28 +117,40 @@ static struct task_object *heap_objects_find(int32_t class_, int32_t kind, int32
     return heap_objects_next();
 }
 
+static struct task_object *task_run(struct task_object *task);
+
+/* Ends the task at once: state 3, then its last run. */
 static void task_kill(struct task_object *task) {
-    int32_t i;
-    for (i = 0; i < task->places; i++)
-        if (task->children[i]) task_kill(task->children[i]);
-    heap_objects_remove(task);
-    if (task->destroy) task->destroy(task);
-    heap_free(task);
+    if (!task) return;
+    task->set_state(task, 3);
+    task_run(task);
 }
 
-static struct task_object *task_run(struct task_object *task);
+static void task_destroy(struct task_object *task) {
+    int32_t i;
+    for (i = 0; i < task->places; i++) task_kill(TASK_PLACES(task)[i]);
+    heap_objects_remove(task);
+    heap_free(task->work);
+    heap_free(task);
+}
 
 static void task_run_children(struct task_object *task) {
     int32_t i;
     for (i = 0; i < task->places; i++)
-        if (task->children[i]) task->children[i] = task_run(task->children[i]);
+        if (TASK_PLACES(task)[i]) TASK_PLACES(task)[i] = task_run(TASK_PLACES(task)[i]);
 }
 
-/* Runs the task and its children; a task in state 3 ends after its call. */
+/* Runs the task and its children; in state 1 a held task skips its frames. A task in state 3
+   ends after its call. */
 static struct task_object *task_run(struct task_object *task) {
+    if (!task) return 0;
+    if (task->state == 1 && task->hold) {
+        if (task->hold > 0) task->hold = -1;
+        return task;
+    }
     task->main_fn(task, task->work);
     if (task->state == 3) {
-        task_kill(task);
+        task->destroy(task);
         return 0;
     }
     task_run_children(task);
@@ -146,24 +158,54 @@ static struct task_object *task_run(struct task_object *task) {
 }
 
 static void task_set_state(struct task_object *task, int32_t state) {
-    task->state = (int16_t)state;
-    task->substate = 0;
+    task->state = state;
+    task->substate = task->step = task->counter = 0;
 }
+
+static void task_set_substate(struct task_object *task, int32_t substate) {
+    task->substate = substate;
+    task->step = task->counter = 0;
+}
+
+static void task_set_step(struct task_object *task, int32_t step) {
+    task->step = step;
+    task->counter = 0;
+}
+
+static void task_set_counter(struct task_object *task, int32_t counter) { task->counter = counter; }
 
 static void task_next_state(struct task_object *task) { task_set_state(task, task->state + 1); }
 
-static void task_set_substate(struct task_object *task, int32_t substate) { task->substate = (int16_t)substate; }
+static void task_next_substate(struct task_object *task) { task_set_substate(task, task->substate + 1); }
 
-struct task_object *task_create(task_main main_fn, int32_t size, int32_t places) {
-    struct task_object *task = heap_alloc(sizeof *task + places * 4 + size, 2);
+static void task_next_step(struct task_object *task) { task_set_step(task, task->step + 1); }
+
+static void task_count(struct task_object *task) { task->counter++; }
+
+struct task_object *task_create(task_main main_fn, int32_t size, int32_t work_size) {
+    struct task_object *task = heap_alloc(size, 2);
     if (!task) return 0;
-    task->main_fn = main_fn;
-    task->places = (int16_t)places;
-    task->children = (struct task_object **)(task + 1);
-    task->work = (uint8_t *)(task->children + places);
+    if (work_size) {
+        task->work = heap_alloc(work_size, 2);
+        task->work_size = work_size;
+        task->places = work_size / 8;
+    }
     task->set_state = task_set_state;
-    task->next_state = task_next_state;
     task->set_substate = task_set_substate;
+    task->set_step = task_set_step;
+    task->set_counter = task_set_counter;
+    task->next_state = task_next_state;
+    task->next_substate = task_next_substate;
+    task->next_step = task_next_step;
+    task->count = task_count;
+    task->main_fn = main_fn;
+    task->destroy = task_destroy;
+    return task;
+}
+
+struct task_object *task_create_registered(task_main main_fn, int32_t size, int32_t work_size, int32_t class_) {
+    struct task_object *task = task_create(main_fn, size, work_size);
+    if (task && class_) heap_objects_add(task, class_, task->kind, task->id);
     return task;
 }
 

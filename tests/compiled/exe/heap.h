@@ -7,17 +7,28 @@
 struct task_object;
 typedef void (*task_main)(struct task_object *task, void *work);
 
+/* A task: its registry key, its three levels of state with a counter and a hold word, its
+   work area (whose first places words are child places), eight state methods, its frame
+   routine and its destroy routine; the creator's own fields follow. */
 struct task_object {
-    int16_t state, substate, step, counter;
-    int16_t class_, kind, id, places;
+    int32_t class_, kind, id;
+    int32_t state, substate, step, counter, hold;
+    int32_t places, work_size;
+    void *work;
+    void (*set_state)(struct task_object *task, int32_t state);
+    void (*set_substate)(struct task_object *task, int32_t substate);
+    void (*set_step)(struct task_object *task, int32_t step);
+    void (*set_counter)(struct task_object *task, int32_t counter);
+    void (*next_state)(struct task_object *task);
+    void (*next_substate)(struct task_object *task);
+    void (*next_step)(struct task_object *task);
+    void (*count)(struct task_object *task);
     task_main main_fn;
     void (*destroy)(struct task_object *task);
-    void (*set_state)(struct task_object *task, int32_t state);
-    void (*next_state)(struct task_object *task);
-    void (*set_substate)(struct task_object *task, int32_t substate);
-    struct task_object **children;
-    uint8_t *work;
 };
+
+/* The child places of a task's work area. */
+#define TASK_PLACES(task) ((struct task_object **)(task)->work)
 
 struct heap_block {
     struct heap_block *next;
@@ -60,7 +71,9 @@ struct heap_objects_record {
 extern struct heap_funcs_record heap_funcs PINNED(heap_funcs);
 extern struct heap_objects_record heap_objects PINNED(heap_objects);
 
-/* A task with its main function, a work area of size bytes and places children. */
-struct task_object *task_create(task_main main_fn, int32_t size, int32_t places);
+/* A task object of size bytes (the header included) with its main function and a work area of
+   work_size bytes, work_size / 8 of them child places; registered under class_ when not 0. */
+struct task_object *task_create(task_main main_fn, int32_t size, int32_t work_size);
+struct task_object *task_create_registered(task_main main_fn, int32_t size, int32_t work_size, int32_t class_);
 
 #endif

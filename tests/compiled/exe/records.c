@@ -6,6 +6,8 @@
 int32_t records_language PINNED(records_language) = 2;
 int32_t records_60hz PINNED(records_60hz);
 uint8_t records_techniques[RECORDS_TECHNIQUES][18] PINNED(records_techniques);
+struct records_battle_results_record records_battle_results PINNED(records_battle_results);
+int32_t records_field_menu_choice[2] PINNED(records_field_menu_choice);
 
 /* A linear search: the first record whose id is the one asked for. */
 static const struct species_record *records_get_vexling(int32_t id) {

@@ -38,14 +38,44 @@ struct records_funcs_record {
     int32_t (*records_list_owned)(int32_t category, uint16_t *out);
 };
 
+/* An enemy of a battle: its species and four values. */
+struct enemy_record {
+    int32_t id;
+    int16_t values[4];
+};
+
+/* The encounter record: the battle the field requests, with its enemies, setting and
+   restrictions, and the special-map values. */
 struct records_state_record {
     int32_t encounters_on;
-    uint8_t battle[80];
+    int32_t debug_values[2];
+    int32_t parameters[2];
+    int32_t battle_id;
+    struct enemy_record enemies[3];
+    uint16_t setting;
+    uint8_t restrictions[12];
+    int32_t special_group;
+    int32_t special_value;
     void (*records_clear_choice)(void);
     int16_t counters[8];
 };
+_Static_assert(offsetof(struct records_state_record, records_clear_choice) == 84, "encounter record's slot");
+
+/* What a won battle leaves for the battle report: the reward row, an item, the money slot and
+   per party slot whether it took part and the skills it used. */
+struct records_battle_results_record {
+    int16_t reward;
+    int16_t item;
+    int16_t money_slot;
+    uint8_t slots[3][4];
+    uint8_t unused[2];
+};
+_Static_assert(sizeof(struct records_battle_results_record) == 0x14, "battle results");
 
 extern struct records_funcs_record records_funcs PINNED(records_funcs);
+extern struct records_battle_results_record records_battle_results PINNED(records_battle_results);
+/* The field menu's last choice and whether it offered its extra option. */
+extern int32_t records_field_menu_choice[2] PINNED(records_field_menu_choice);
 extern struct records_state_record records_state PINNED(records_state);
 extern const struct species_record *(*records_get_vexling_func)(int32_t id) PINNED(records_get_vexling_func);
 extern int32_t records_language PINNED(records_language);

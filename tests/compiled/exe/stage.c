@@ -30,7 +30,7 @@ static void overlay_root_task(struct task_object *task, void *work) {
     switch (task->state) {
     default:
         overlay_load_stage();
-        task->children[0] = overlay_stage_entries[gamestate_data.current_map >> 8]();
+        TASK_PLACES(task)[0] = overlay_stage_entries[gamestate_data.current_map >> 8]();
         task->next_state(task);
         break;
     case 1:
@@ -42,6 +42,6 @@ static void overlay_root_task(struct task_object *task, void *work) {
     }
 }
 
-struct task_object *overlay_create_root(void) { return task_create(overlay_root_task, 0, 1); }
+struct task_object *overlay_create_root(void) { return task_create(overlay_root_task, sizeof(struct task_object), 8); }
 
 struct overlay_module_record overlay_module PINNED(overlay_module) = {0, 0, overlay_load_stage, overlay_load_file};

@@ -1,0 +1,3 @@
+#include "field.h"
+
+struct field_stage_info_record field_stage_info;

@@ -1,0 +1,27 @@
+/* What every stage script shares: its stage task and the map tables stage_init points the
+   field at. */
+#ifndef STAGE_H
+#define STAGE_H
+#include "field_shared.h"
+
+
+struct stage_task {
+    struct task_object task;
+    struct task_object* parent;
+};
+
+struct actor_placement {
+    const uint16_t* conditions;
+    const void* talk;
+    int16_t kind, sheet, x, y, facing;
+    int16_t zero[3];
+};
+
+struct encounter_record {
+    int32_t unused;
+    int32_t key;
+    int32_t unused2[2];
+    const void* areas[3];
+    const void* battles;
+};
+#endif

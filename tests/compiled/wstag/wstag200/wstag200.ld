@@ -1,0 +1,3 @@
+/* WSTAG200's entry, where the field's map table names it. */
+STAGE_ENTRY = 0x800A5E7C;
+INCLUDE ../wstag.ld

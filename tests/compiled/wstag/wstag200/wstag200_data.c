@@ -1,0 +1,25 @@
+/* WSTAG200's data: two event scripts, its map tables and its encounter record (synthetic). */
+#include "../stage.h"
+
+void wstag200_event_50_done(void);
+void wstag200_event_52_done(void);
+
+static const int16_t script_50[] = {0x0300, 30, 0x0000};
+static const int16_t script_52[] = {0x0300, 10, 0x0000};
+
+const struct field_event_record wstag200_events[3] = {
+    {50, script_50, 0x1120000, 0, wstag200_event_50_done},
+    {52, script_52, 0x1120001, 0, wstag200_event_52_done},
+    {-1, 0, 0, 0, 0},
+};
+
+uint8_t wstag200_pieces[3 * 18] = {1, 4, 8, 2, 0, 1, 0, 3, 6, 0, 100, 0, 120, 0, 0, 0, 0, 0,
+                                   1, 5, 8, 2, 0, 0, 0, 0, 0, 0, 140, 0, 120, 0, 0, 0, 0, 0};
+uint8_t wstag200_objects[2 * 24] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 1, 0, 1, 2, 100, 0, 200, 0};
+const int16_t wstag200_sheets[4 * 8] = {768, 256, 768, 256, 0, 0, 0, 480, 768, 256, 800, 256, 32, 0, 0, 481};
+
+static const struct actor_placement villager = {0, 0, 12, 0, 500, 300, 0, {0, 0, 0}};
+const void* const wstag200_actors[2] = {&villager, 0};
+
+static const int32_t battles[] = {0, 0};
+const struct encounter_record wstag200_encounters = {0, 0, {0, 0}, {0, 0, 0}, battles};

@@ -1,0 +1,3 @@
+/* WSTAG240's entry, where the field's map table names it. */
+STAGE_ENTRY = 0x800A5E88;
+INCLUDE ../wstag.ld
