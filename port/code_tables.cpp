@@ -125,7 +125,6 @@ struct follower {
     std::map<uint32_t, size_t> call_index;
     std::unordered_map<size_t, uint32_t> index_of; // a ref of an indexed access: the unknown of its index
     uint32_t steps = 0;
-    bool failed = false;
 
     follower(const boot_executable& e, const code_follow_context& c, code_follow_result& o, uint32_t from)
         : exe(e), context(c), out(o), entry(from) {}
@@ -142,7 +141,6 @@ struct follower {
         va_start(args, format);
         vsnprintf(out.failure, sizeof out.failure, format, args);
         va_end(args);
-        failed = true;
         return false;
     }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the release build's tests, then the tests once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer, GCC's in a second build folder and, for
-# the game's suites, clang's in a third; then each fuzz target for a fixed time (scripts/fuzz.sh).
+# Installs, builds and runs every test: the release build's tests, then each test program in one
+# process in a shuffled order, then the tests once more under clang's AddressSanitizer and
+# UndefinedBehaviorSanitizer (which also check every call through a function pointer against the
+# called function's own type) in a second build folder, then each fuzz target for a fixed time
+# (scripts/fuzz.sh).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -9,6 +11,31 @@ jobs=$(nproc)
 bash "$repo/scripts/build.sh" build
 echo "test: build"
 (cd "$repo/build" && ctest --output-on-failure --no-tests=error -j "$jobs")
+
+# Each test program once more in a single process, side by side, its tests in the order of a
+# random seed: a test that leans on what another left behind fails here, and
+# --gtest_random_seed=SEED repeats the order. The self-test runs start the launcher in processes
+# of their own and stay with CTest. The logs are build/shuffled-PROGRAM.txt.
+seed=$((RANDOM % 99999 + 1))
+echo "test: each test program in one process, shuffled with --gtest_random_seed=$seed"
+shuffled() {
+    (cd "$repo/build/tests" && SDL_AUDIO_DRIVER=dummy "$repo/build/$1" --gtest_shuffle --gtest_random_seed="$seed" \
+        --gtest_brief=1 --gtest_filter="$2" >"$repo/build/shuffled-$1.txt" 2>&1)
+}
+shuffled quilmo-tests '-SelfTestRun.*:PlaySelfTest.*' &
+tests_run=$!
+shuffled quilmo-game-tests '*' &
+game_tests_run=$!
+shuffled_failed=0
+for run in "quilmo-tests $tests_run" "quilmo-game-tests $game_tests_run"; do
+    read -r program pid <<<"$run"
+    if ! wait "$pid"; then
+        grep -E '^\[  FAILED  \] [^ ]+ \(' "$repo/build/shuffled-$program.txt" >&2 || true
+        echo "test: $program failed in the order of seed $seed (build/shuffled-$program.txt)" >&2
+        shuffled_failed=1
+    fi
+done
+[ "$shuffled_failed" -eq 0 ]
 
 # The launcher's self-test as a user runs it, in a virtual X display, with the game program and
 # its built-in mods' manifests found beside the launcher: its count line becomes "P passed, F
@@ -32,16 +59,9 @@ if [ "$selftest_status" -ne 0 ]; then
     exit 1
 fi
 
-bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON
-echo "test: build-sanitize (AddressSanitizer, UndefinedBehaviorSanitizer)"
-(cd "$repo/build-sanitize" && ctest --output-on-failure --no-tests=error -j "$jobs" -E '^game:')
-
-# The game's test suites run under clang's sanitizers instead, which also check every call
-# through a function pointer against the called function's own type.
-QLM_BUILD_TARGET=quilmo-game-tests bash "$repo/scripts/build.sh" build-sanitize-clang -DQLM_SANITIZE=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-echo "test: build-sanitize-clang (the game tests under clang's sanitizers)"
-(cd "$repo/build-sanitize-clang" && ctest --output-on-failure --no-tests=error -j "$jobs" -R '^game:')
+bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+echo "test: build-sanitize (clang's AddressSanitizer and UndefinedBehaviorSanitizer)"
+(cd "$repo/build-sanitize" && ctest --output-on-failure --no-tests=error -j "$jobs")
 
 echo "test: fuzz targets (build-fuzz)"
 bash "$repo/scripts/fuzz.sh"

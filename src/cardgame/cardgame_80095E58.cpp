@@ -8,10 +8,10 @@
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_80095BFC.h"
-#include "src/cardgame/cardgame_8009D6E0.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
 #include "src/main/message.h"
+#include "src/screens/card_info.h"
 
 namespace {
 
@@ -151,8 +151,7 @@ void cardgame_80096808(card_menu_panel* panel) {
     show_windows(panel, 0);
 }
 
-// The panel counts only card numbers 1 to 320: a saved deck is save data, and no other number
-// has card data.
+// The panel counts only card numbers (card_is_number): a saved deck is save data.
 card_menu_panel* card_menu_panel_new(int32_t deck, int32_t x, int32_t y) {
     auto* panel = (card_menu_panel*)task_create(card_menu_panel_task, (int32_t)sizeof(card_menu_panel),
                                                 CARD_MENU_PANEL_WINDOWS * (int32_t)TASK_PLACE_SIZE);
@@ -162,7 +161,7 @@ card_menu_panel* card_menu_panel_new(int32_t deck, int32_t x, int32_t y) {
     const gamestate_deck& saved = gamestate_data.decks[deck];
     memcpy(panel->name, saved.name, sizeof saved.name);
     for (int16_t number : saved.cards) {
-        if (number < 1 || number > CARD_NUMBER_LAST) continue;
+        if (!card_is_number(number)) continue;
         int32_t category = category_of(number);
         if (category >= CATEGORY_FIRST && category < CATEGORY_FIRST + (int32_t)CARD_MENU_CATEGORIES) panel->counts[category - CATEGORY_FIRST]++;
     }

@@ -10,6 +10,7 @@
 #include "src/main/pad.h"
 #include "src/main/gamestate.h"
 #include "src/main/sound.h"
+#include "src/screens/card_info.h"
 
 namespace {
 
@@ -69,12 +70,13 @@ void choose(card_battle_state* state) {
 }
 
 // Changed from the console, which indexed the card data with any saved number: a saved deck
-// with a number outside 1 to 320 after its first plays the default deck.
+// holding a number that is not a card number (card_is_number, the card screens' rule) after its
+// first plays the default deck.
 void player_deck(card_battle_state* state) {
     const gamestate_deck& saved = gamestate_data.decks[state->deck_choice];
     bool usable = saved.cards[0] != 0;
     for (int32_t i = 0; usable && i < CARD_DECK_CARDS; i++) {
-        if (saved.cards[i] < 1 || saved.cards[i] > CARD_NUMBER_LAST) {
+        if (!card_is_number(saved.cards[i])) {
             port_log("cardgame: saved deck %d holds card number %d at %d: the default deck plays", state->deck_choice,
                      saved.cards[i], i);
             usable = false;

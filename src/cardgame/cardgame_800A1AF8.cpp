@@ -3,8 +3,6 @@
 // card on top of the play stack, and the battle menu suspends the running action.
 #include "src/cardgame/cardgame_800A1AF8.h"
 
-#include <cstring>
-
 #include "runtime/core/game_sections.h"
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
@@ -251,7 +249,9 @@ int32_t card_resolve_step(card_battle_state* state, card_screen* screen) {
         }
         int8_t depth = stack_depth(state);
         if (depth > 1 && depth <= CARD_STACK_ENTRIES) state->stack[depth - 2].link = 0;
-        memset(state->work.marks, 0, CARD_RECORD_PLACES);
+        // The resolved card's marker (icon A, B or C by its level) leaves the record sprites.
+        if (depth >= 1 && depth <= CARD_STACK_ENTRIES)
+            for (int32_t place = 0; place < CARD_RECORD_PLACES; place++) screen->cards[place].icons[depth - 1] = 0;
         rs.step = 10;
         return 0;
     }

@@ -1,4 +1,4 @@
-// The party's item turn: the caption that names the item, the item's animation with the
+// The party's item turn: the caption that names the item over the item's animation with the
 // amounts it shows, then the item's effect on the party's current fighter (or on the enemy's)
 // with a caption, and one item taken from the bag. Not the technique turn: that is
 // fightstg_8008F5D4.
@@ -98,6 +98,8 @@ enum : int32_t {
     TEXT_FIELD_ELEMENT = 97, // + the element
     CONDITION_DOWN = 5,      // kind 9: the fallen
     GAUGE_MAX = 999,
+    ITEM_CAPTION_PLACE = 1,
+    ITEM_TURN_PLACES = 2,
 };
 
 const int16_t cure_masks[4] = {BATTLE_STATUS_9, BATTLE_STATUS_10, BATTLE_STATUS_11, 0x3F};
@@ -108,6 +110,8 @@ const int16_t cure_texts[4] = {40, 41, 42, 44};
 enum : int32_t { WHICH_STAT1 = 0, WHICH_STAT2 = 1, WHICH_STAT5 = 2 };
 
 task_object*& child(battle_item_turn* turn) { return battle_action_child(&turn->task); }
+// The place of the caption that names the item, beside the child place that the animation takes.
+task_object*& item_caption(battle_item_turn* turn) { return task_places(&turn->task)[ITEM_CAPTION_PLACE]; }
 
 // A caption in the task's child place with the words a, b, c, kept in the task's own words.
 void caption(battle_item_turn* turn, int32_t kind, int32_t a, int32_t b = 0, int32_t c = 0) {
@@ -555,11 +559,10 @@ void battle_turn_task(task_object* task, void*) {
     if (task->state == 0) {
         switch (task->substate) {
         case 0:
-            caption(turn, KIND_USES_ITEM, PARTY, i);
-            task->next_substate(task);
-            break;
-        case 1:
-            if (child(turn)) return;
+            // Changed from the console, which put this caption in the one child place and the
+            // animation over it on the next frame: the caption has a place of its own and shows
+            // while the animation runs.
+            battle_caption_show_words(&item_caption(turn), KIND_USES_ITEM, turn->caption_words, PARTY, i, 0);
             task->next_substate(task);
             break;
         default:
@@ -571,7 +574,7 @@ void battle_turn_task(task_object* task, void*) {
     if (task->state != 1) return;
     switch (task->substate) {
     case 0:
-        if (child(turn)) return;
+        if (child(turn) || item_caption(turn)) return;
         task->next_substate(task);
         break;
     case 1: apply(turn); break;
@@ -599,7 +602,7 @@ void battle_turn_task(task_object* task, void*) {
 
 task_object* battle_turn_new(int32_t item) {
     auto* turn = (battle_item_turn*)task_create(battle_turn_task, (int32_t)sizeof(battle_item_turn),
-                                                       (int32_t)TASK_PLACE_SIZE);
+                                                ITEM_TURN_PLACES * (int32_t)TASK_PLACE_SIZE);
     turn->item = item;
     return &turn->task;
 }

@@ -20,6 +20,11 @@ GAME_DATA(main) cdload_module_record cdload_module = {
 namespace {
 
 enum : int32_t { AGEING = 10 }; // an aged file looks this much older than the moment of ageing
+enum : uint32_t { LOGGED_ENTRIES = 64 };
+
+// The bad entries logged last, as file << 16 | entry (0: none; file 0 is never cached).
+GAME_BSS(main) uint32_t logged_entries[LOGGED_ENTRIES];
+GAME_BSS(main) uint32_t logged_next; // counts on; the slot is it modulo LOGGED_ENTRIES
 
 int32_t now() { return gfx_module.gfx_clock(); }
 
@@ -54,6 +59,15 @@ bool entry_inside(const uint8_t* table, int32_t index, size_t room) {
     int32_t offset;
     memcpy(&offset, table + 4 * index, 4);
     return offset >= 0 && (size_t)offset < room;
+}
+
+// A bad entry is logged once per file and entry, not on every draw that asks for it again.
+bool first_report(int32_t file, int32_t index) {
+    uint32_t key = (uint32_t)file << 16 | (uint32_t)index;
+    for (uint32_t logged : logged_entries)
+        if (logged == key) return false;
+    logged_entries[logged_next++ % LOGGED_ENTRIES] = key;
+    return true;
 }
 
 // A file being read is freed only once its read has ended.
@@ -221,12 +235,14 @@ uint8_t* cdload_get_entry(int32_t id) {
 }
 
 // Changed from the console, which trusted the offset table: in a cached file, an entry whose
-// offset word or offset lies outside the file answers null. Other buffers are the caller's.
+// offset word or offset lies outside the file answers null (logged once). Other buffers are the
+// caller's.
 uint8_t* cdload_buffer_entry(int32_t n, uint8_t* buffer) {
     int32_t index = n & 0xFFFF;
     const cdload_slot* holder = slot_holding(buffer);
     if (holder && !entry_inside(buffer, index, (size_t)(holder->buffer + buffer_bytes(holder->file) - buffer))) {
-        port_log("cdload: file 0x%X: entry %d is outside the file", holder->file, index);
+        if (first_report(holder->file, index))
+            port_log("cdload: file 0x%X: entry %d is outside the file", holder->file, index);
         return nullptr;
     }
     int32_t offset;

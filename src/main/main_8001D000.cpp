@@ -69,14 +69,15 @@ void font_init(font_object* record) {
 
 void font_make_current(font_object* record) { font_module = record; }
 
-// Changed from the console, which also answered k = count (one past the offsets) and trusted
-// the offset: the entry goes through the file cache's checked lookup, so in a cached file an
-// offset outside the file answers null. Entry k's offset is the word after the count.
+// Entry k's offset is the word after the count, for k from 0 to the count itself (a table's
+// last offset may sit at index count). Changed from the console, which trusted the offset: the
+// entry goes through the file cache's checked lookup, so in a cached file an offset word or an
+// offset outside the file answers null.
 const uint8_t* font_table_entry(const uint8_t* table, int32_t k) {
     if (!table) return nullptr;
     int32_t count;
     memcpy(&count, table, 4);
-    if (k < 0 || k >= count || k >= 0xFFFF) return nullptr;
+    if (k < 0 || k > count || k >= 0xFFFF) return nullptr;
     return cdload_module.cdload_buffer_entry(k + 1, (uint8_t*)table);
 }
 

@@ -4,6 +4,7 @@
 
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
+#include "src/screens/card_info.h"
 #include "src/stcrddek/stcrddek_80088B34.h"
 #include "src/stcrddek/stcrddek_8008397C.h"
 
@@ -19,12 +20,16 @@ enum : int32_t {
 };
 
 // A card object on the grid's picture and palette cells, with card i's cell and record.
+// Changed from the console, which selected a record for any saved entry (card 1 for 0 and
+// below): an entry that is not a card number (a damaged save) selects none, and its cell stays
+// empty.
 void card_in_cell(card_object* card, const deck_card_record* grid, int32_t i) {
     card_init(card);
     card_set_image_base(PICTURE_X, PICTURE_Y);
     card_set_palette_base(PALETTE_X, PALETTE_Y);
     card_set_slot(i % DECK_LIST_GRID_COLUMNS, i / DECK_LIST_GRID_COLUMNS);
-    card_select_picture(gamestate_data.decks[grid->list->deck].cards[i]);
+    int16_t number = gamestate_data.decks[grid->list->deck].cards[i];
+    if (card_is_number(number)) card_select_picture(number);
 }
 
 void deck_card_upload(deck_card_record* grid) {

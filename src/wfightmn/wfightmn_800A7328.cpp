@@ -12,6 +12,7 @@
 #include "runtime/core/log.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_actions.h"
+#include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
@@ -509,7 +510,11 @@ void wfightmn_800A8F88(task_object* task, void* work) {
     switch (task->step) {
     case 0: {
         if (s != BATTLE_SIDE_PARTY && battle.battle_kind == BATTLE_KIND_NEXT_ENEMY) {
-            caption(task, work, KIND_PLAIN, TEXT_NEXT_ENEMY);
+            // Changed from the console, which put this caption in place 7 and the entrance over
+            // it on the next frame: the caption has a place of its own and shows while the
+            // second enemy comes in.
+            battle_caption_show_words(&places[BATTLE_MAIN_CAPTION], KIND_PLAIN, main->caption_args,
+                                      TEXT_NEXT_ENEMY, 0, 0);
             task->step = 5;
             return;
         }
@@ -581,9 +586,6 @@ void wfightmn_800A8F88(task_object* task, void* work) {
     }
     default: // battle kind 4: the first enemy fell, the second comes in
         if (task->counter == 0) {
-            // Changed from the console, which put the entrance over the caption still in place
-            // 7: the caption is shown to its end first.
-            if (!child_done(work)) return;
             battle.battle_kind = BATTLE_KIND_FLOW2;
             enter(work, BATTLE_SIDE_ENEMY, 1, 0);
             battle.current_fighter[1] = 0;
@@ -595,6 +597,7 @@ void wfightmn_800A8F88(task_object* task, void* work) {
             battle.current_fighter[1] = 0;
             task->counter = 2;
         } else {
+            if (places[BATTLE_MAIN_CAPTION]) return; // the next event's caption comes after it
             int32_t i = battle_queue_funcs.battle_queue_select_code(3);
             if (i >= 0) battle_queue.entries[i].time = 0;
             task->set_substate(task, BATTLE_FLOW_WAIT);

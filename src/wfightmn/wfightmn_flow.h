@@ -6,7 +6,7 @@
 #include "src/main/task.h"
 
 enum : int32_t {
-    BATTLE_MAIN_PLACES = 8,
+    BATTLE_MAIN_PLACES = 9,
     BATTLE_MAIN_LOADER = 0,
     BATTLE_MAIN_MENU = 1,
     BATTLE_MAIN_CAMERA = 2,
@@ -15,6 +15,7 @@ enum : int32_t {
     BATTLE_MAIN_SCENE = 5,   // the battle scene
     BATTLE_MAIN_EFFECT = 6,  // the opening camera sweep, later the defeat animation
     BATTLE_MAIN_HANDLER = 7, // the child of the running event handler
+    BATTLE_MAIN_CAPTION = 8, // a handler's caption that shows while its child runs in place 7
     BATTLE_HANDLERS = 27,    // slots 0 to 2 stay empty
     BATTLE_MAIN_LAYER = 0x1001,
     BATTLE_ARENA_FADE_IN = 60,

@@ -21,7 +21,6 @@
 #include "src/main/gamestate.h"
 #include "src/main/heap.h"
 #include "src/main/records.h"
-#include "src/main/standin_calls.h"
 
 namespace {
 

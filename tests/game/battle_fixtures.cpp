@@ -11,7 +11,6 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/overlay.h"
-#include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fightstg/battle.h"
 #include "src/main/cdload.h"
@@ -56,7 +55,6 @@ enum : int32_t {
 void battle_power_on() {
     overlay_snapshot();
     game_power_on();
-    gpu_reset(); // the GPU is the runtime's, not the game's: not as an earlier test's frames left it
     overlay_load(1, BATTLE_OVERLAY_FILE, S32_TO_PTR(ARENA_TIER1_SLOT), nullptr, 0);
 }
 

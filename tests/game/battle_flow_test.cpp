@@ -30,7 +30,6 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
-#include "src/main/standin_calls.h"
 #include "src/wfightmn/wfightmn_800A5ECC.h"
 #include "src/wfightmn/wfightmn_800A6920.h"
 #include "src/wfightmn/wfightmn_800A9FF0.h"

@@ -27,7 +27,6 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
-#include "src/main/standin_calls.h"
 #include "src/wfightmn/wfightmn_800A9FF0.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
@@ -462,19 +461,27 @@ TEST_F(BattleHandlers, InBattleKindFourTheSecondEnemyComesInAndActsAtOnce) {
     battle_queue.entries[2] = {3, 900, -1, 0, 0, 0, nullptr};
     take(20, ENEMY, 0);
     handle();
-    EXPECT_EQ(upper(1), texts{entry(139)});
+    task_object*& caption = place(main, BATTLE_MAIN_CAPTION);
+    ASSERT_NE(caption, nullptr) << "the caption in a place of its own";
+    EXPECT_EQ(battle_caption_texts(caption, 0, 1), texts{entry(139)});
+    EXPECT_EQ(child(), nullptr);
     handle();
-    EXPECT_EQ(battle.battle_kind, 4) << "not while the caption is up";
-    child_ends();
-    handle();
-    EXPECT_EQ(battle.battle_kind, 5);
+    EXPECT_EQ(battle.battle_kind, 5) << "the entrance starts on the next frame";
+    ASSERT_NE(child(), nullptr);
     EXPECT_EQ(((battle_entrance*)child())->species, 501);
+    EXPECT_NE(caption, nullptr) << "under the caption, which still shows";
     entrance_enters();
     handle();
     EXPECT_EQ(battle_slot(ENEMY, 0)->species, 501);
     EXPECT_EQ(battle_slot(ENEMY, 0)->hp, 80);
     EXPECT_EQ(battle_slot(ENEMY, 1)->species, 0);
     EXPECT_EQ(battle.current_fighter[1], 0);
+    child_ends();
+    handle();
+    EXPECT_EQ(battle_queue.entries[2].time, 900) << "not before the caption is over";
+    EXPECT_NE(main->substate, BATTLE_FLOW_WAIT);
+    heap_objects.task_kill(caption);
+    caption = nullptr;
     handle();
     EXPECT_EQ(battle_queue.entries[2].time, 0) << "its turn is due at once";
     EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT);

@@ -28,6 +28,8 @@ enum : uint32_t {
     PARTY = 0x70,
     CREATURE_0 = 0x760, // its code, then its active form and its record
     CREATURE_0_STATS = CREATURE_0 + 8 + 28,
+    HP_STAT = 2,
+    GAUGE_STAT = 4,
     PENDING_MAP = 0x26C8,
     START_MAP = 0x1600, // the country select, where the program starts
     BATTLE_MAP = 0x0600,
@@ -88,19 +90,28 @@ void expect_battle_then(const std::string& log, int32_t next_map) {
     EXPECT_EQ(log.rfind("\nX "), log.rfind('\n', log.size() - 2)) << "the exit line is the last";
 }
 
-// Creature 0's hit points in a checkpoint's game-state image; -1 when the image is short.
-int32_t hit_points_in(const std::string& image) {
-    const size_t at = CREATURE_0_STATS + 2 * 2;
+// Creature 0's stat k in a checkpoint's game-state image; -1 when the image is short.
+int32_t stat_in(const std::string& image, int32_t k) {
+    const size_t at = CREATURE_0_STATS + 2 * (size_t)k;
     if (image.size() < at + 2) return -1;
-    int16_t hp;
-    memcpy(&hp, image.data() + at, 2);
-    return hp;
+    int16_t value;
+    memcpy(&value, image.data() + at, 2);
+    return value;
 }
+
+int32_t hit_points_in(const std::string& image) { return stat_in(image, HP_STAT); }
 
 // The results once the battle has left its map: battle id and item won.
 std::string results_are(int32_t battle_id, int32_t item) {
     return R"({"type": "wait_mem", "addr": )" + std::to_string(BATTLE_RESULTS) + R"(, "size": 4, "value": )" +
            std::to_string(battle_id | item << 16) + R"(, "timeout": 1})";
+}
+
+// The results' word after the item: the party's last fighter (u16), then member 0's part in the
+// battle and whether it fought in the first of its listed forms (a byte each).
+std::string members_are(uint32_t value) {
+    return R"({"type": "wait_mem", "addr": )" + std::to_string(BATTLE_RESULTS + 4) + R"(, "size": 4, "value": )" +
+           std::to_string(value) + R"(, "timeout": 1})";
 }
 
 std::string pressing(const char* button, int32_t count) {
@@ -134,14 +145,20 @@ battle_run run_twice(const std::string& steps) {
 
 // A party slower than the enemy (speed 5 against its 10) takes the enemy's blow first, then
 // strikes: the enemy's one hit point is gone, the battle report's map follows, the results hold
-// the battle and the dropped item (drop chance 1023 of 1024), and the creature leaves with the
-// wounds it took, written back from the battle.
+// the battle, the dropped item (drop chance 1023 of 1024), the party's fighter 0 as the last and
+// member 0 as taking part (in none of its listed forms: the creature lists none), and the
+// creature leaves with the wounds it took, written back from the battle. The enemy's blow,
+// technique 2 (a single blow of power 40, at scale 16 still 40), grows with the enemy's stat 3
+// of 10 against the creature's 5 to 40 x (10 x 50 / 5 + 50) / 100 = 60, and the random values of
+// 0 land it and make it critical: 60 + 60 x 32 / 64 = 90 of the 300 hit points. The gauge stays
+// at 10: the creature's plain attack costs none.
 TEST(BattleProgram, AnAttackWinsAfterTheEnemysBlowAndTheEnemyDropsItsItem) {
-    const battle_run b = run_twice(entering(10, 300, 5) + ",\n" + ending(REPORT_MAP, BATTLE_RUN_ID, BATTLE_RUN_DROP_ITEM));
+    const battle_run b = run_twice(entering(10, 300, 5) + ",\n" + ending(REPORT_MAP, BATTLE_RUN_ID, BATTLE_RUN_DROP_ITEM) +
+                                   ",\n" + members_are(0x00010000));
     expect_battle_then(b.log, REPORT_MAP);
-    const int32_t hp = hit_points_in(read_file(b.dir + "/cp01_after.bin"));
-    EXPECT_GT(hp, 0);
-    EXPECT_LT(hp, 300) << "the blow taken stays";
+    const std::string image = read_file(b.dir + "/cp01_after.bin");
+    EXPECT_EQ(hit_points_in(image), 300 - 90);
+    EXPECT_EQ(stat_in(image, GAUGE_STAT), 10);
 }
 
 // A slower party (speed 5 against the enemy's 10) takes the enemy's blow first, then chooses

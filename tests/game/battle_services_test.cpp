@@ -19,7 +19,6 @@
 #include "src/main/gamestate.h"
 #include "src/main/heap.h"
 #include "src/main/records.h"
-#include "src/main/standin_calls.h"
 #include "src/wfightmn/wfightmn_800A9FF0.h"
 #include "src/wfightmn/wfightmn_800AA06C.h"
 #include "src/wfightmn/wfightmn_flow.h"

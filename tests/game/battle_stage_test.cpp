@@ -24,7 +24,6 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/main/stage.h"
-#include "src/main/standin_calls.h"
 #include "src/wfightmn/wfightmn_800A5ECC.h"
 #include "src/wfightmn/wfightmn_800A6920.h"
 #include "src/wfightmn/wfightmn_800A7C00.h"

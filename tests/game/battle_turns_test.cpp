@@ -28,7 +28,6 @@
 #include "src/main/gamestate.h"
 #include "src/main/heap.h"
 #include "src/main/records.h"
-#include "src/main/standin_calls.h"
 #include "src/wfightmn/wfightmn_800A9FF0.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
@@ -76,42 +75,51 @@ void end_child(task_object*& child) {
 // The technique turn's sub-state that waits for the counter task.
 enum : int32_t { TURN2_COUNTER = 6 };
 
-// Runs a task one frame at a time: each caption and animation it puts in its place is read and
-// then ended, an after-hit task is driven the same way, a counter task (what the technique turn
-// waits for in its sub-state 6) ends at once or (with keep_counter) stays there in its state 2,
-// an enemy flow (any other task) ends at once; → once the task has ended, which kills it.
-void drive(task_object* task, driven& out, bool keep_counter = false) {
+void drive(task_object* task, driven& out, bool keep_counter = false);
+
+// What drive does with a new child of the task.
+void take_child(task_object* task, task_object*& child, driven& out, bool keep_counter) {
+    if (child->main_fn == battle_caption_task) {
+        out.captions.push_back(shown(child));
+        end_child(child);
+    } else if (child->main_fn == battle_after_hit_task) {
+        drive(child, out);
+        child = nullptr;
+    } else if (child->main_fn == fightstg_8008C590) {
+        out.anims.push_back(*(const battle_anim_task*)child);
+        end_child(child);
+    } else if (task->main_fn == battle_turn2_task && task->substate == TURN2_COUNTER) {
+        out.counters++;
+        const auto* counter = (const battle_counter_record*)child;
+        out.counter_args = std::to_string(counter->side) + ", " + std::to_string(counter->received) + ", " +
+                           std::to_string(counter->no_down_event);
+        if (keep_counter) child->state = 2;
+        else end_child(child);
+    } else {
+        out.answers++;
+        const auto* flow = (const battle_flow3_record*)child;
+        out.answer_args = std::to_string(flow->entry) + ", " + std::to_string(flow->no_down_event);
+        end_child(child);
+    }
+}
+
+// Runs a task one frame at a time: each caption and animation it puts in one of its places is
+// read and then ended, an after-hit task is driven the same way, a counter task (what the
+// technique turn waits for in its sub-state 6) ends at once or (with keep_counter) stays there in
+// its state 2, an enemy flow (any other task) ends at once; → once the task has ended, which
+// kills it.
+void drive(task_object* task, driven& out, bool keep_counter) {
     for (int32_t frame = 0; frame < 200; frame++) {
-        task_object* before = place(task);
+        std::vector<task_object*> before(task_places(task), task_places(task) + task->places);
         task->main_fn(task, task->work);
         if (task->state == TASK_STATE_END) {
             heap_objects.task_kill(task);
             out.ended = true;
             return;
         }
-        task_object*& child = place(task);
-        if (!child || child == before) continue;
-        if (child->main_fn == battle_caption_task) {
-            out.captions.push_back(shown(child));
-            end_child(child);
-        } else if (child->main_fn == battle_after_hit_task) {
-            drive(child, out);
-            child = nullptr;
-        } else if (child->main_fn == fightstg_8008C590) {
-            out.anims.push_back(*(const battle_anim_task*)child);
-            end_child(child);
-        } else if (task->main_fn == battle_turn2_task && task->substate == TURN2_COUNTER) {
-            out.counters++;
-            const auto* counter = (const battle_counter_record*)child;
-            out.counter_args = std::to_string(counter->side) + ", " + std::to_string(counter->received) + ", " +
-                               std::to_string(counter->no_down_event);
-            if (keep_counter) child->state = 2;
-            else end_child(child);
-        } else {
-            out.answers++;
-            const auto* flow = (const battle_flow3_record*)child;
-            out.answer_args = std::to_string(flow->entry) + ", " + std::to_string(flow->no_down_event);
-            end_child(child);
+        for (int32_t n = 0; n < task->places; n++) {
+            task_object*& child = place(task, n);
+            if (child && child != before[(size_t)n]) take_child(task, child, out, keep_counter);
         }
     }
     ADD_FAILURE() << "the task did not end";
@@ -561,6 +569,40 @@ TEST_F(BattleTurns, TheStrikeItemGoesThroughTheDamageLimit) {
         EXPECT_EQ(d.anims[0].sound_effect, 7) << c.name;
         EXPECT_EQ(d.anims[0].outcomes[3], c.outcome) << c.name;
     }
+}
+
+TEST_F(BattleTurns, TheItemsAnimationRunsUnderTheCaptionThatNamesTheItem) {
+    party(0).hp = 50;
+    item_put(10, item_fixture{0, 0, 0, 0, {}, 0, 30});
+    gamestate_data.bag[10] = KEPT;
+    task_object* turn = battle_turn_new(10);
+    auto step = [&] { turn->main_fn(turn, turn->work); };
+    // The turn's child of a kind, in whichever of its places it sits; null when none.
+    auto child_of = [&](task_main_fn main) -> task_object** {
+        for (int32_t n = 0; n < turn->places; n++)
+            if (place(turn, n) && place(turn, n)->main_fn == main) return &place(turn, n);
+        return nullptr;
+    };
+    step();
+    task_object** caption = child_of(battle_caption_task);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(shown(*caption), "Ash: M9 I10");
+    step();
+    task_object** anim = child_of(fightstg_8008C590);
+    ASSERT_NE(anim, nullptr) << "the animation starts on the next frame";
+    EXPECT_EQ(child_of(battle_caption_task), caption) << "while the caption shows";
+    end_child(*anim);
+    for (int32_t n = 0; n < 5; n++) step();
+    EXPECT_EQ(child_of(battle_caption_task), caption) << "no effect caption over the item's caption";
+    EXPECT_EQ(party(0).hp, 50);
+    end_child(*caption);
+    step();
+    step();
+    caption = child_of(battle_caption_task);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(shown(*caption), "Ash: M34 30");
+    EXPECT_EQ(party(0).hp, 80);
+    heap_objects.task_kill(turn);
 }
 
 TEST_F(BattleTurns, TheRevivalItemRaisesEveryFallenPartyFighter) {

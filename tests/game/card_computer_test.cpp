@@ -188,6 +188,8 @@ TEST_F(CardComputer, ACardPlayedOnAnEmptyStackGetsItsTarget) {
          "card 56: of the records of second value up to 10, the one whose loss costs the player most"},
         {AT_MOST_10, {}, {{NO_SERIES, 10, 30, 44}, {NO_SERIES, 10, 20, 45}}, {}, 1, 45,
          "card 56 without such a record: the last eligible one"},
+        {AT_MOST_10, {}, {{NO_SERIES, 10, 7, 46}, {NO_SERIES, 10, 7, 47}, {NO_SERIES, 10, 30, 48}}, {}, 1, 47,
+         "card 56, two records whose loss costs the same: the later one"},
         {AT_MOST_10, {}, {}, {}, 0, 0, "card 56 with no record"},
         {LOW_KEY, {}, {}, {NUMBERED, NUMBERED + 1, NUMBERED + 2}, 1, CARD_SIDE1_FIRST_SLOT + 2,
          "card 39: the flagged hand card of the smallest key, the first of equals"},
@@ -348,6 +350,35 @@ TEST_F(CardComputer, ACounterCardAnswersARecordOnlyWhereItsSideHasThePlace) {
         state->stack[1].chosen = 0;
         EXPECT_EQ(card_ai_counter(state, top_card, candidate, c.mode), c.answer) << c.what;
         EXPECT_EQ(state->stack[1].chosen, c.chosen) << c.what;
+    }
+}
+
+TEST_F(CardComputer, InMode1ACounterCardAnswersOnlyWhenItsCutSavesTheRecord) {
+    // The top card (card 21, strength 30) aims at side 1's record of serial 62: the counter card
+    // answers when the strength reaches the record's second value and the strength less the
+    // counter card's cut stays below it.
+    struct {
+        int16_t candidate; // its cut
+        int16_t second;
+        int32_t answer;
+        const char* what;
+    } cases[] = {
+        {COUNTER_50, 20, 1, "cut 50: 30 - 50 is below 20"},
+        {OWN_FIRST_15, 20, 1, "cut 20: 10 is below 20"},
+        {OWN_FIRST_58, 20, 0, "cut 10: 20 is not below 20"},
+        {PLAIN, 25, 0, "no cut: 30 is not below 25"},
+        {2, 15, 0, "cut 15: 15 is not below 15"},
+        {2, 16, 1, "cut 15: 15 is below 16"},
+        {COUNTER_50, 31, 0, "the strength does not reach 31"},
+    };
+    for (const auto& c : cases) {
+        records(0, {});
+        records(1, {{PLAIN, 0, c.second, 62}});
+        memset(state->work.choice_flags, 1, sizeof state->work.choice_flags);
+        top(STRENGTH_30, 0, 62);
+        state->stack[1].chosen = 0;
+        EXPECT_EQ(card_ai_counter(state, STRENGTH_30, c.candidate, 1), c.answer) << c.what;
+        EXPECT_EQ(state->stack[1].chosen, c.answer ? 62 : 0) << c.what;
     }
 }
 

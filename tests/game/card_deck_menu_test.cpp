@@ -43,8 +43,10 @@ protected:
         state->command_substep = 0;
         state->command_counter = 0;
         // Every card data file, the match's pictures are uploaded from them; card numbers 5 and 6
-        // are of category 1, 7 of category 3, 8 of category 6, 9 of category 7.
-        card_data_serve({{5, {1}}, {6, {1}}, {7, {3}}, {8, {6}}, {9, {7}}, {128, {}}, {192, {}}, {256, {}}, {320, {}}});
+        // are of category 1, 7 of category 3, 8 of category 6, 9 of category 7; the records past
+        // the last card number, 315 and 320, have categories 1 and 6.
+        card_data_serve({{5, {1}}, {6, {1}}, {7, {3}}, {8, {6}}, {9, {7}}, {128, {}}, {192, {}}, {256, {}}, {315, {1}},
+                         {320, {6}}});
     }
 
     // One frame of the menu with a pad word held (pressed when it was not held before).
@@ -156,7 +158,7 @@ TEST_F(CardDeckMenu, ConfirmIsTheOnlyWayOut) {
 }
 
 TEST_F(CardDeckMenu, ThePanelsCountTheirDecksCardsByCategory) {
-    save_deck(1, {5, 6, 6, 7, 8, 8, 8, 9, 0, 321, -4});
+    save_deck(1, {5, 6, 6, 7, 8, 8, 8, 9, 0, 321, -4, 315, 320});
     memcpy(gamestate_data.decks[1].name, "DECK ONE", 8);
     card_menu_panel* p = card_menu_panel_new(1, 23, 125);
     EXPECT_EQ(std::vector<uint8_t>(p->counts, p->counts + 6), (std::vector<uint8_t>{3, 0, 1, 0, 0, 3}));
@@ -170,11 +172,13 @@ TEST_F(CardDeckMenu, ThePlayersDeckIsTheChosenSavedDeckOrTheDefaultDeck) {
     for (int32_t i = 0; i < 40; i++) full[i] = (int16_t)(100 + i);
     std::vector<int16_t> zero_inside = full;
     zero_inside[17] = 0;
-    std::vector<int16_t> past_320 = full;
+    std::vector<int16_t> past_314 = full, at_320 = full, past_320 = full;
+    past_314[39] = 315;
+    at_320[39] = 320;
     past_320[39] = 321;
     std::vector<int16_t> edges = full;
     edges[0] = 1;
-    edges[1] = 320;
+    edges[1] = 314;
     struct {
         std::vector<int16_t> saved;
         bool default_deck;
@@ -182,9 +186,11 @@ TEST_F(CardDeckMenu, ThePlayersDeckIsTheChosenSavedDeckOrTheDefaultDeck) {
         const char* what;
     } cases[] = {
         {full, false, false, "a full saved deck"},
-        {edges, false, false, "numbers 1 and 320"},
+        {edges, false, false, "numbers 1 and 314"},
         {{0, 5, 6}, true, false, "an empty saved deck"},
         {zero_inside, true, true, "a number 0 after the first"},
+        {past_314, true, true, "number 315, a record past the last card number"},
+        {at_320, true, true, "number 320"},
         {past_320, true, true, "a number above 320"},
     };
     for (const auto& c : cases) {

@@ -226,6 +226,32 @@ TEST_F(CardTurn, ACounterCardTakesTheCardBelowOffTheStackWithIt) {
     EXPECT_EQ(state->stack[0].link, 0);
 }
 
+TEST_F(CardTurn, AResolvedCardTakesItsMarkerOffTheRecordsAndLeavesTheOthers) {
+    // Card 4 (a counter + 1) on every level; the record sprites 0-11 and the stack sprites 12-14
+    // show all three markers when the top card resolves.
+    for (int8_t depth = 1; depth <= CARD_STACK_ENTRIES; depth++) {
+        SetUp();
+        for (int32_t e = 0; e < depth; e++) {
+            state->slot_map[e] = 4;
+            state->stack[e] = {(int16_t)e, 0, (uint8_t)(e % 2), 9, 0};
+        }
+        state->choice.depth = depth;
+        for (int32_t sprite = 0; sprite < 15; sprite++)
+            for (uint8_t& icon : screen->cards[sprite].icons) icon = 1;
+        screen->panels[0].done = CARD_PANEL_ENTERED;
+        EXPECT_GT(resolve(), 0) << "depth " << (int)depth;
+        EXPECT_EQ(state->choice.depth, depth - 1);
+        for (int32_t sprite = 0; sprite < 15; sprite++) {
+            for (int32_t level = 0; level < CARD_STACK_ENTRIES; level++) {
+                bool cleared = sprite < CARD_RECORD_PLACES && level == depth - 1;
+                EXPECT_EQ(screen->cards[sprite].icons[level], cleared ? 0 : 1)
+                    << "depth " << (int)depth << ", sprite " << sprite << ", level " << level;
+            }
+        }
+        TearDown();
+    }
+}
+
 TEST_F(CardTurn, TheFirstCardIsPresentedFor35TicksOrAbout20WithConfirmHeld) {
     struct {
         uint16_t held;

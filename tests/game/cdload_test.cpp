@@ -254,9 +254,33 @@ TEST_F(FileCache, EntriesAreFoundByPackedIdWithinTheirFile) {
             EXPECT_EQ(err, "") << c.shows;
         }
     }
-    testing::internal::CaptureStderr();
-    cdload_module.cdload_get_entry(0x01D20200);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "port: cdload: file 0x1D2: entry 512 is outside the file\n");
+}
+
+TEST_F(FileCache, ABadEntryIsLoggedOncePerFileAndEntry) {
+    game_disc_file a{466, std::vector<uint8_t>(2048, 0)}, b{467, std::vector<uint8_t>(2048, 0)};
+    const int32_t past = 5000;
+    for (game_disc_file* f : {&a, &b}) memcpy(f->data.data() + 4, &past, 4);
+    game_disc_insert(game_disc_build({a, b}));
+    load(466);
+    load(467);
+    struct {
+        const char* shows;
+        int32_t id;
+        const char* line; // null: nothing logged
+    } asks[] = {
+        {"the first ask", 0x01D20001, "port: cdload: file 0x1D2: entry 1 is outside the file\n"},
+        {"the same entry asked again, as every draw does", 0x01D20001, nullptr},
+        {"another entry of the file", 0x01D20200, "port: cdload: file 0x1D2: entry 512 is outside the file\n"},
+        {"the same entry of another file", 0x01D30001, "port: cdload: file 0x1D3: entry 1 is outside the file\n"},
+        {"the other entry again", 0x01D20200, nullptr},
+        {"the other file's entry again", 0x01D30001, nullptr},
+        {"the first entry a third time", 0x01D20001, nullptr},
+    };
+    for (const auto& c : asks) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(cdload_module.cdload_get_entry(c.id), nullptr) << c.shows;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line ? c.line : "") << c.shows;
+    }
 }
 
 TEST_F(FileCache, AnotherBuffersEntriesAreTheCallers) {

@@ -561,6 +561,34 @@ TEST_F(DeckList, TheInformationPanelOnASlotHoldingNoCardNumberShowsNoCard) {
     }
 }
 
+TEST_F(DeckList, AGridSlotHoldingNoCardNumberStaysEmpty) {
+    // Slot 0 holds the entry; the card data files hold records for numbers 315 to 320 too.
+    struct {
+        const char* what;
+        int16_t entry;
+        bool drawn;
+    } rows[] = {
+        {"card 7", 7, true},          {"card 314, the last card number", 314, true},
+        {"entry 315", 315, false},    {"entry 320", 320, false},
+        {"entry 0", 0, false},        {"entry -3", -3, false},
+    };
+    for (const auto& r : rows) {
+        SetUp();
+        save_deck(0, deck_cards{r.entry} + run_of(2, 40));
+        open_grid();
+        gfx_layer* layer = gfx_module.gfx_find_layer(DECK_EDIT_LAYER_KEY);
+        layer->clear_ot(layer);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        deck_card_draw((deck_card_record*)place(&list()->task, DECK_LIST_PLACE_GRID));
+        int32_t at_slot_0 = 0, elsewhere = 0;
+        for (const deck_editor_sprite& d : deck_editor_sprites_at(5))
+            (d.x == DECK_LIST_GRID_X && d.y == DECK_LIST_GRID_Y ? at_slot_0 : elsewhere)++;
+        EXPECT_EQ(at_slot_0, r.drawn ? 2 : 0) << r.what << ": its kind frame and its picture";
+        EXPECT_EQ(elsewhere, 2 * 39) << r.what;
+        TearDown();
+    }
+}
+
 TEST_F(DeckList, TheHelpLineAlternatesWithTheHelpClock) {
     struct {
         int32_t clock, info_shown;

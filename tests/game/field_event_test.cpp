@@ -21,7 +21,6 @@
 #include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/records.h"
-#include "src/main/standin_calls.h"
 #include "support/actor_anim_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"

@@ -26,7 +26,6 @@
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/message.h"
-#include "src/main/standin_calls.h"
 #include "support/picture_builder.h"
 
 namespace {

@@ -3,9 +3,13 @@
 // the conversions between one-byte texts and two-byte codes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "game/battle_fixtures.h"
 #include "runtime/core/overlay.h"
+#include "src/main/cdload.h"
 #include "src/main/message.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
@@ -39,14 +43,16 @@ TEST_F(Font, InitStoresTheThreeMethodsAndMakesTheRecordCurrent) {
 }
 
 TEST_F(Font, TableEntries) {
-    const bytes table = string_table({"ab", "c", "def"});
+    // Three offsets under a count of 2: the last offset sits at index count.
+    bytes table = string_table({"ab", "c", "def"});
+    table[0] = 2;
     struct {
         const char* shows;
         int32_t k;
         const char* text; // null: no entry
     } cases[] = {
-        {"entry 0", 0, "ab"}, {"the last entry", 2, "def"}, {"-1", -1, nullptr},
-        {"the count", 3, nullptr}, {"count + 1", 4, nullptr},
+        {"entry 0", 0, "ab"}, {"entry 1", 1, "c"}, {"the count: the last offset", 2, "def"},
+        {"-1", -1, nullptr}, {"count + 1", 3, nullptr},
     };
     for (const auto& c : cases) {
         const uint8_t* entry = font_table_entry(table.data(), c.k);
@@ -58,6 +64,42 @@ TEST_F(Font, TableEntries) {
         EXPECT_STREQ((const char*)entry, c.text) << c.shows;
     }
     EXPECT_EQ(font_table_entry(nullptr, 0), nullptr);
+}
+
+TEST_F(Font, InACachedFileTheEntryAtTheCountStaysInsideTheFile) {
+    struct {
+        const char* shows;
+        int32_t count;
+        int32_t last_offset; // the offset at index count
+        const char* text;    // null: no entry
+    } cases[] = {
+        {"the last offset inside the file", 1, 12, "xyz"},
+        {"the last offset past the file's sector", 1, 4096, nullptr},
+        {"the offset word at the count past the file's sector", 600, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        bytes table(12, 0);
+        memcpy(table.data(), &c.count, 4);
+        const int32_t first = 8;
+        memcpy(table.data() + 4, &first, 4);
+        if (c.count == 1) memcpy(table.data() + 8, &c.last_offset, 4);
+        for (char ch : std::string("xyz")) table.push_back((uint8_t)ch);
+        table.push_back(0);
+        battle_file_serve(700, table);
+        const uint8_t* file = cdload_module.cdload_load_file(700);
+        ASSERT_NE(file, nullptr) << c.shows;
+        testing::internal::CaptureStderr();
+        const uint8_t* entry = font_table_entry(file, c.count);
+        std::string log = testing::internal::GetCapturedStderr();
+        if (!c.text) {
+            EXPECT_EQ(entry, nullptr) << c.shows;
+            EXPECT_NE(log.find("is outside the file"), std::string::npos) << c.shows << ": " << log;
+        } else {
+            ASSERT_NE(entry, nullptr) << c.shows;
+            EXPECT_STREQ((const char*)entry, c.text) << c.shows;
+        }
+        cdload_module.cdload_free(700);
+    }
 }
 
 TEST_F(Font, TheWidthIsThatOfTheWidestLine) {

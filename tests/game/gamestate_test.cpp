@@ -128,13 +128,14 @@ TEST_F(GameState, TheNamesStopAtTheirFieldsEndAndAMissingTextLeavesThemEmpty) {
     std::vector<game_disc_file> files = game_disc_name_texts(2);
     files[0] = text_file(136, {"", "", "", "", "", "", "", "", "", "", "", long_name});
     files[1] = text_file(52, {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "D22"});
+    files[1].data[0] = 22; // the last offset at index count
     game_disc_insert(game_disc_build(files));
     vsync_set_post_hook(drive_tick);
     gamestate_data.funcs.gamestate_new_game();
     EXPECT_EQ(std::string(gamestate_data.name), std::string(23, 'x')) << "24 bytes with the terminator";
     EXPECT_EQ(gamestate_data.money, 0) << "the field after the name";
     EXPECT_STREQ(gamestate_data.decks[0].name, "D22");
-    EXPECT_STREQ(gamestate_data.decks[1].name, "") << "text 23 of a table of 23 is missing";
+    EXPECT_STREQ(gamestate_data.decks[1].name, "") << "text 23 past a table of count 22 is missing";
 }
 
 TEST_F(GameState, PlayTimeCountsOneSecondATick) {

@@ -316,8 +316,8 @@ TEST_F(MessageText, EntriesOfATextTable) {
     EXPECT_EQ(window.texts[0].two_byte, 0);
     message_set_record_entry(&window, table.data(), 0, 2);
     EXPECT_EQ(text_of(window.texts[2]), (bytes{4, 5}));
-    message_set_entry(&window, table.data(), 2);
-    EXPECT_EQ(text_of(window.texts[0]), bytes{6}) << "a missing entry leaves the window unchanged";
+    message_set_entry(&window, table.data(), 3);
+    EXPECT_EQ(text_of(window.texts[0]), bytes{6}) << "an entry past the count leaves the window unchanged";
 }
 
 TEST_F(MessageText, CodeEightCopiesThePlayersNameOnce) {

@@ -12,10 +12,13 @@
 
 namespace {
 
-// A game state on map 0x0203 with a party of creatures 1 and 4 and an empty third place.
+// A game state on map 0x0203 with a party of creatures 1 and 4 and an empty third place; the
+// first and the last byte that a slot's check byte covers (4 and 9,923) are not zero.
 gamestate_record& sample_state() {
     static gamestate_record g;
     g = gamestate_record{};
+    g.started = 1;
+    g.flag_bytes[SAVE_SLOT_IMAGE_BYTES - 1 - GAMESTATE_FLAG_BYTES] = 0x81;
     g.return_map = 0x0203;
     memcpy(g.name, "PLAYER", 7);
     g.money = 123456;
@@ -78,6 +81,13 @@ TEST(SaveFile, ABlockReadFromACardIsTakenFreshOrRefusedByItsMagicAndCheckByte) {
         save_system_block block = written;
         c.damage((uint8_t*)&block);
         EXPECT_EQ(save_system_accept(&block), c.want) << c.shows;
+    }
+    // Bytes 204 to 211, the last the check byte covers: the third summary's party levels (17, 33
+    // and 0 here) and its last two bytes.
+    for (int32_t at = 204; at < SAVE_SYSTEM_BYTES; at++) {
+        save_system_block block = written;
+        ((uint8_t*)&block)[at] ^= 0x04;
+        EXPECT_EQ(save_system_accept(&block), SAVE_BLOCK_DAMAGED) << "a changed byte " << at;
     }
 
     save_system_block block = written;
@@ -145,6 +155,10 @@ TEST(SaveFile, ADamagedOrCraftedSlotIsRefused) {
     } cases[] = {
         {"a wrong check byte", [](uint8_t* s) { s[0] ^= 0x40; }, false, SAVE_BLOCK_DAMAGED},
         {"a changed byte", [](uint8_t* s) { s[5000] ^= 1; }, false, SAVE_BLOCK_DAMAGED},
+        {"a changed byte 4, the first the check byte covers", [](uint8_t* s) { s[4] ^= 1; }, false,
+         SAVE_BLOCK_DAMAGED},
+        {"a changed byte 9,923, the last", [](uint8_t* s) { s[SAVE_SLOT_IMAGE_BYTES - 1] ^= 0x10; }, false,
+         SAVE_BLOCK_DAMAGED},
         {"version 3", [](uint8_t* s) { s[2] = 3; }, true, SAVE_BLOCK_DAMAGED},
         {"party slot 9", [](uint8_t* s) { put32(s + 0x70 + 4, 9); }, true, SAVE_BLOCK_DAMAGED},
         {"party slot -2", [](uint8_t* s) { put32(s + 0x70, -2); }, true, SAVE_BLOCK_DAMAGED},

@@ -943,6 +943,20 @@ TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
         << report.substr(unusable);
     EXPECT_NE(report.find("\n    \"WSTAG201 is unusable: stage_", unusable), std::string::npos) << report.substr(unusable);
     EXPECT_EQ(report.find("WSTAG202 is unusable", unusable), std::string::npos) << report.substr(unusable);
+    // The overlay imported is listed with the addresses its routines were bound to; one left
+    // unusable is not.
+    game_data_report doc(report);
+    const json_node* stages = port_json_get(doc.root, "stages");
+    ASSERT_NE(stages, nullptr) << report;
+    const json_node* wstag202_stage = nullptr;
+    for (size_t i = 0; i < stages->count; i++) {
+        EXPECT_NE(text_of(&stages->children[i], "name"), "WSTAG200");
+        if (text_of(&stages->children[i], "name") == "WSTAG202") wstag202_stage = &stages->children[i];
+    }
+    ASSERT_NE(wstag202_stage, nullptr) << report;
+    const json_node* roles = port_json_get(wstag202_stage, "roles");
+    EXPECT_EQ(text_of(roles, "stage_entry"), "0x800A5E30");
+    EXPECT_EQ(text_of(roles, "stage_init").substr(0, 6), "0x800A") << "a routine of the stage slot";
 }
 
 // In a process of its own, as the program does it: the import before the start-up snapshot,

@@ -11,6 +11,7 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/overlay.h"
+#include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/snd_fixture.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/main/cdload.h"
@@ -52,9 +53,11 @@ std::vector<game_disc_entry> laid_out_table(const disc_builder& b, const std::ve
 } // namespace
 
 void game_power_on() {
+    overlay_snapshot(); // the first power-on of the process keeps the game's data as it starts
     overlay_reset();
     port_arena_clear();
     cd_reset();
+    gpu_reset(); // not the video memory an earlier test's frames left
     heap_funcs.heap_init();
 }
 

@@ -30,7 +30,8 @@ game_disc game_disc_build(const std::vector<game_disc_file>& files);
 // The table's entry of a file id; the test fails without one.
 game_disc_entry game_disc_entry_of(const game_disc& disc, int32_t id);
 
-// The game's data, the arena, the drive and the heap as at start-up.
+// The game's data, the arena, the drive, the GPU and the heap as at start-up. The first call of
+// the process (or an earlier overlay_snapshot) decides what the game's data are at start-up.
 void game_power_on();
 
 // The drive reads the image (a copy) and the game's file table holds the disc's entries;

@@ -139,6 +139,9 @@ class AudioPacing : public ::testing::Test {
 protected:
     fake_stream fake = {};
     void SetUp() override {
+        // The output as at start-up: an earlier test may have left it muted (the settings' mute,
+        // the fast-forward mod) or counting.
+        audio_finish();
         port_rate = 50;
         spu_reset();
         audio_wav_open(0, nullptr);
