@@ -1,0 +1,147 @@
+// One game on the journey disc (support/journey_disc.h) in runs of the program itself, which
+// imports the disc as a user's: the player's presses take it from power-on through the country
+// select, the intro movie (skipped) and the title to a new game. At each stage a checkpoint and
+// a screenshot whose frames' colours are checked at their places; two runs of the same presses
+// write the same frame log.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "game/fixture_script_run.h"
+#include "support/journey_disc.h"
+#include "support/test_support.h"
+
+namespace {
+
+using rgb = std::array<int, 3>;
+
+enum : int32_t {
+    COUNTRY_MAP = 0x1600,
+    MOVIE_MAP = 0x0E02, // language 2's intro movie
+    TITLE_MAP = 0x0E00,
+    NEW_GAME_MAP = 0x02D7,
+};
+
+std::string tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
+
+const game_disc& journey_disc() {
+    static const game_disc disc = journey_disc_build();
+    return disc;
+}
+
+std::string wait_map(int32_t map, int32_t timeout) {
+    return R"({"type": "wait_map", "map": )" + std::to_string(map) + R"(, "timeout": )" + std::to_string(timeout) + "},\n";
+}
+std::string wait(int32_t frames) { return R"({"type": "wait_frames", "frames": )" + std::to_string(frames) + "},\n"; }
+// A button held for 2 frames and let go for 4.
+std::string press(const char* button) {
+    return R"({"type": "press", "buttons": [")" + std::string(button) + R"("], "frames": 2, "release": 4, "repeat": 1},)" "\n";
+}
+// The button pressed until the map shows.
+std::string press_until(const char* button, int32_t map) {
+    return R"({"type": "press", "buttons": [")" + std::string(button) +
+           R"("], "frames": 2, "release": 4, "timeout": 300, "until": {"type": "wait_map", "map": )" +
+           std::to_string(map) + "}},\n";
+}
+std::string checkpoint(const std::string& name) { return R"({"type": "checkpoint", "name": ")" + name + "\"},\n"; }
+
+// The colour at (x, y) is c.
+::testing::AssertionResult shows(const ppm_picture& p, int32_t x, int32_t y, const rgb& c) {
+    const std::vector<int> at = p.at(x, y);
+    if (at == std::vector<int>(c.begin(), c.end())) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
+                                         << at[2] << ", not " << c[0] << ", " << c[1] << ", " << c[2];
+}
+
+// The frame id of the sheet shows at (x, y) in some palette row.
+::testing::AssertionResult shows_frame(const ppm_picture& p, int32_t x, int32_t y, const journey_sheet& sheet,
+                                       uint8_t id) {
+    if (flat_sheet_row_at(p, x, y, sheet.seed, sheet.frames, id) >= 0) return ::testing::AssertionSuccess();
+    const std::vector<int> at = p.at(x, y);
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
+                                         << at[2] << ", no colour of frame " << (int)id;
+}
+
+// The journey's runs: the steps played twice, the second writing the checkpoints' screens.
+struct journey {
+    fixture_script_run first, second;
+    std::string shots;
+    ppm_picture screen(const std::string& name) const {
+        return fixture_script_screen(fixture_script_screens{second, shots}, name);
+    }
+    std::string see(const std::string& name) const { return "see " + shots + "/" + name + ".ppm"; }
+};
+
+journey play(const std::string& steps, int32_t max_frames, const std::vector<std::string>& checkpoints) {
+    journey j;
+    const std::vector<std::string> crash = {"--crash-dir", make_scratch_dir()};
+    j.first = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, crash);
+    j.shots = make_scratch_dir();
+    std::vector<std::string> args = fixture_script_shot_args(j.first.log, checkpoints, j.shots);
+    args.insert(args.end(), crash.begin(), crash.end());
+    j.second = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, args);
+    return j;
+}
+
+TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGame) {
+    std::string steps = wait_map(COUNTRY_MAP, 300) + wait(100) + checkpoint("country") +
+                        // START takes the first choice, language 2; the movie plays until START.
+                        press_until("START", MOVIE_MAP) + wait(40) + checkpoint("movie") +
+                        press_until("START", TITLE_MAP) +
+                        // START shows the menu, on continue; up goes to new game.
+                        wait(150) + press("START") + wait(60) + press("UP") + wait(20) + checkpoint("title") +
+                        press_until("CROSS", NEW_GAME_MAP) + checkpoint("new game");
+    steps.erase(steps.size() - 2);
+    const journey j = play(steps, 1500, {"country", "movie", "title"});
+    ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
+    ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
+    EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same game";
+    const std::string& log = j.first.log;
+    size_t at = 0;
+    for (const char* line : {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
+                             "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
+                             "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "L [0-9]+ tier 1 file 0x166 FIELDSTG .*",
+                             "M [0-9]+ map 0x2D7", "C [0-9]+ new game .*"}) {
+        at = frame_log_line_at(log, line, at);
+        ASSERT_NE(at, std::string::npos) << "no line " << line << " in order in\n" << tail(log);
+        at++;
+    }
+
+    // The country select: the backdrop scrolled in, the title pieces and the first choice's
+    // highlight.
+    const journey_sheet country = journey_country_sheet();
+    const ppm_picture c = j.screen("country");
+    EXPECT_TRUE(shows_frame(c, 60, 60, country, 0)) << "the backdrop, " << j.see("country");
+    EXPECT_TRUE(shows_frame(c, 300, 40, country, 1)) << "piece 1, " << j.see("country");
+    EXPECT_TRUE(shows_frame(c, 180, 20, country, 2)) << "piece 2, " << j.see("country");
+    EXPECT_TRUE(shows_frame(c, 20, 175, country, 3)) << "piece 3, " << j.see("country");
+    EXPECT_TRUE(shows_frame(c, 160, 118, country, 4)) << "the first choice's highlight, " << j.see("country");
+    EXPECT_FALSE(shows_frame(c, 160, 138, country, 5)) << "the second's is not lit, " << j.see("country");
+
+    // The movie: its flat grey frame in the display of 320 x 480 from line 36.
+    const ppm_picture m = j.screen("movie");
+    const std::vector<int> grey = m.at(160, 150);
+    EXPECT_EQ(grey[0], grey[1]) << j.see("movie");
+    EXPECT_EQ(grey[1], grey[2]) << j.see("movie");
+    EXPECT_GT(grey[0], 120) << "a bright grey, " << j.see("movie");
+    for (const auto& [x, y] : {std::pair{2, 40}, {317, 270}}) EXPECT_EQ(m.at(x, y), grey) << j.see("movie");
+    EXPECT_EQ(m.at(160, 10), (std::vector<int>{0, 0, 0})) << "black above the movie, " << j.see("movie");
+
+    // The title: the backdrop's three pages, the logo's first frames and the menu with new game
+    // chosen (palette row 0) and continue not (row 1), the highlight beside new game.
+    const ppm_picture t = j.screen("title");
+    for (int32_t page = 0; page < 3; page++)
+        EXPECT_TRUE(shows(t, 107 * page + 50, 60, journey_colour(journey_backdrop_sheet(page), 0)))
+            << "backdrop page " << page << ", " << j.see("title");
+    const journey_sheet logo = journey_logo_sheet();
+    EXPECT_TRUE(shows(t, 25, 114, journey_colour(logo, 1))) << "the logo, " << j.see("title");
+    EXPECT_TRUE(shows(t, 259, 103, journey_colour(logo, 2))) << "the logo, " << j.see("title");
+    EXPECT_TRUE(shows(t, 85, 157, journey_colour(logo, 9, 0))) << "new game, chosen, " << j.see("title");
+    EXPECT_TRUE(shows(t, 85, 177, journey_colour(logo, 10, 1))) << "continue, " << j.see("title");
+    EXPECT_TRUE(shows_frame(t, 110, 157, logo, JOURNEY_TITLE_HIGHLIGHT)) << "the highlight, " << j.see("title");
+    EXPECT_FALSE(shows_frame(t, 110, 177, logo, JOURNEY_TITLE_HIGHLIGHT)) << "only beside new game, " << j.see("title");
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+// The journey disc's files and pictures.
+#include "support/journey_disc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "src/cnty_sel/cnty_sel_80082E8C.h"
+#include "src/stqltitl/stqltitl_80083028.h"
+#include "support/compiled_disc.h"
+#include "support/movie_stream.h"
+
+const char* const JOURNEY_VARIANT = "O2-gp-era";
+
+namespace {
+
+enum : uint8_t { COUNTRY_SEED = 1, LOGO_SEED, BACKDROP_SEED, SPARKLE_SEED = BACKDROP_SEED + 3 };
+enum : int32_t { LOGO_FILE = 0x094D, INTRO_MOVIE_FILE = 2036 };
+
+// A file of the sheet: entry 0 its frame table, entry 1 its picture strips (one TIM).
+game_disc_file sheet_file(int32_t id, const journey_sheet& sheet) {
+    const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed);
+    return {id, entry_file({s.bank, entry_file({s.picture})})};
+}
+
+void put_file(game_disc_recipe& recipe, game_disc_file file) {
+    std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
+    recipe.files.push_back(std::move(file));
+}
+
+} // namespace
+
+std::array<int, 3> journey_colour(const journey_sheet& sheet, uint8_t id, int32_t row) {
+    for (size_t k = 0; k < sheet.frames.size(); k++)
+        if (sheet.frames[k].id == id) return flat_sheet_rgb(sheet.seed, k, row);
+    ADD_FAILURE() << "no frame " << (int)id << " in the sheet of seed " << (int)sheet.seed;
+    return {-1, -1, -1};
+}
+
+journey_sheet journey_country_sheet() {
+    journey_sheet s{COUNTRY_SEED, {{0, 128, 96}, {1, 96, 32, -96, 0}, {2, 64, 48}, {3, 96, 32}}};
+    for (uint8_t n = 0; n < 5; n++) s.frames.push_back({(uint8_t)(4 + n), 64, 16, 128, (int16_t)(110 + 20 * n)});
+    return s;
+}
+
+journey_sheet journey_logo_sheet() {
+    journey_sheet s{LOGO_SEED, {}};
+    for (uint8_t f = 0; f <= 22; f++) s.frames.push_back(f == JOURNEY_TITLE_HIGHLIGHT ? flat_frame{f, 24, 10, 20, 0} : flat_frame{f, 16, 8});
+    return s;
+}
+
+journey_sheet journey_backdrop_sheet(int32_t page) {
+    return {(uint8_t)(BACKDROP_SEED + page), {{0, 107, 240, (int16_t)(107 * page), 0}}};
+}
+
+journey_sheet journey_sparkle_sheet() {
+    journey_sheet s{SPARKLE_SEED, {}};
+    for (uint8_t k = 0; k < 8; k++)
+        for (uint8_t f : {1, 2}) s.frames.push_back({(uint8_t)(10 * k + f), 8, 8});
+    return s;
+}
+
+game_disc journey_disc_build() {
+    const compiled_images images = compiled_images_read(JOURNEY_VARIANT);
+    game_disc_recipe recipe = game_disc_playable_recipe();
+    put_file(recipe, sheet_file(CNTY_SEL_PICTURE_FILE, journey_country_sheet()));
+    put_file(recipe, sheet_file(LOGO_FILE, journey_logo_sheet()));
+    // The backdrop's file: descriptions 0 to 3 and 8, strips 4 to 7 (page 3 the sparkles').
+    std::vector<std::vector<uint8_t>> backdrop(9);
+    for (int32_t page = 0; page < 4; page++) {
+        const journey_sheet sheet = page < 3 ? journey_backdrop_sheet(page) : journey_sparkle_sheet();
+        const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed);
+        backdrop[(size_t)page] = s.bank;
+        backdrop[(size_t)page + 4] = entry_file({s.picture});
+    }
+    backdrop[8] = backdrop[3];
+    put_file(recipe, {TITLE_BACKDROP_FILE, entry_file(backdrop)});
+    std::vector<movie_frame> movie;
+    for (uint32_t n = 1; n <= JOURNEY_MOVIE_FRAMES; n++) movie.push_back({n, 320, 240, JOURNEY_MOVIE_LEVEL});
+    put_file(recipe, {INTRO_MOVIE_FILE, stream_file(movie)});
+    return compiled_disc_build(images, recipe, compiled_overlay_plants(images));
+}

@@ -1,0 +1,44 @@
+// The journey disc: one synthetic disc that a game plays on from power-on to a loaded save.
+// Its executable and overlays are the compiled-code images of one variant (compiled_disc.h),
+// so the program imports it as it would a user's disc; its data files are those the front end,
+// the field, a battle, the status screen and the memory-card screen load, with pictures whose
+// every frame shows a flat colour of its own (picture_builder.h), so that a screenshot shows
+// which frame is drawn where.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "support/game_disc.h"
+#include "support/picture_builder.h"
+
+// A sheet of the disc: its frames and the seed of their colours.
+struct journey_sheet {
+    uint8_t seed;
+    std::vector<flat_frame> frames;
+};
+// The colour frame id of the sheet shows in palette row row; the test fails when the sheet has
+// no such frame.
+std::array<int, 3> journey_colour(const journey_sheet& sheet, uint8_t id, int32_t row = 0);
+
+// The country select's pictures (file 0x08A3): frame 0 the backdrop (128 x 96), 1 to 3 the title
+// pieces (piece 1 left of its drawing place), 4 + n the highlight of choice n.
+journey_sheet journey_country_sheet();
+
+// The title's pictures: the logo (file 0x094D, language 2's) of frames 0 to 22, 16 x 8 but the
+// menu's highlight (24 x 10, 20 pixels right of its place), which shows beside the item it
+// marks; the backdrop (file 0x0887) of three pages, each one frame 0 of 107 x 240 from x 107 x
+// page, and the sparkles' frames 10k + 1 and 10k + 2 (k of 0 to 7, 8 x 8) that the backdrop's scripts show.
+enum : uint8_t { JOURNEY_TITLE_HIGHLIGHT = 7 };
+journey_sheet journey_logo_sheet();
+journey_sheet journey_backdrop_sheet(int32_t page);
+journey_sheet journey_sparkle_sheet();
+
+// The intro movie of language 2 (stream file 2036): frames 1 to JOURNEY_MOVIE_FRAMES, each a
+// flat grey of luma level JOURNEY_MOVIE_LEVEL.
+enum : int32_t { JOURNEY_MOVIE_FRAMES = 150, JOURNEY_MOVIE_LEVEL = 200 };
+
+// The variant whose images the disc carries.
+extern const char* const JOURNEY_VARIANT;
+
+game_disc journey_disc_build();
