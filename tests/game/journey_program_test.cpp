@@ -144,4 +144,47 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGame) {
     EXPECT_FALSE(shows_frame(t, 110, 177, logo, JOURNEY_TITLE_HIGHLIGHT)) << "only beside new game, " << j.see("title");
 }
 
+// The card battle on the same disc, entered as a field opponent enters it (the map to return
+// to, opponent 1 and the card battle's map written): the player confirms, marks, puts down
+// and answers no in turn while the opponent plays its deck, until the match ends and the game
+// is back on the map it left. Opponent 1's deck of card 1 wins over the player's first hand:
+// reward row 3's item (362) is not given.
+TEST(JourneyProgram, ACardMatchBothSidesPlayToItsEnd) {
+    enum : uint32_t { GAMESTATE = 0x80048D34, RETURN_MAP = 0x34, SCENE_PARAM = 0x26D0, PENDING_MAP = 0x26C8 };
+    enum : uint32_t { REWARD_COUNT = GAMESTATE + 0x7C + 362, CARD_MAP = 0x0700 };
+    auto write = [](uint32_t addr, int32_t value) {
+        return R"({"type": "write_mem", "addr": )" + std::to_string(addr) + R"(, "value": )" + std::to_string(value) +
+               "},\n";
+    };
+    auto presses = [](const char* button, int32_t count) {
+        return R"({"type": "press", "buttons": [")" + std::string(button) + R"("], "frames": 1, "release": 1, "repeat": )" +
+               std::to_string(count) + "},\n";
+    };
+    std::string steps = wait_map(COUNTRY_MAP, 300) + wait(30) + write(GAMESTATE + RETURN_MAP, COUNTRY_MAP) +
+                        write(GAMESTATE + SCENE_PARAM, 1) + write(GAMESTATE + PENDING_MAP, CARD_MAP) +
+                        wait_map(CARD_MAP, 300);
+    for (int32_t turn = 0; turn < 30; turn++) {
+        steps += presses("CROSS", 60) + presses("TRIANGLE", 1) + presses("SQUARE", 1);
+        if (turn == 6) steps += checkpoint("match");
+    }
+    steps += R"({"type": "press", "buttons": ["CROSS"], "frames": 1, "release": 1, "timeout": 3000,
+                 "until": {"type": "wait_map", "map": )" + std::to_string(COUNTRY_MAP) + "}},\n" +
+             R"({"type": "wait_mem", "addr": )" + std::to_string(REWARD_COUNT) + R"(, "size": 1, "value": 0, "timeout": 1})";
+    const journey j = play(steps, 8000, {"match"});
+    ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
+    ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
+    EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same match";
+    const std::string& log = j.first.log;
+    const size_t card_map = frame_log_line_at(log, "M [0-9]+ map 0x700");
+    ASSERT_NE(card_map, std::string::npos) << tail(log);
+    const size_t loaded = frame_log_line_at(log, "L [0-9]+ tier 1 file 0x161 CARDGAME .*", card_map);
+    EXPECT_NE(loaded, std::string::npos) << tail(log);
+    EXPECT_NE(frame_log_line_at(log, "M [0-9]+ map 0x1600", loaded), std::string::npos) << "back on the map\n" << tail(log);
+    EXPECT_EQ(count_lines_containing(j.first.run.err, "port: fatal"), 0) << tail(j.first.run.err);
+    // The match's table: the player's hand of six cards face up in a row over the table.
+    const ppm_picture m = j.screen("match");
+    for (int32_t x : {40, 80, 121, 162, 203, 245})
+        EXPECT_NE(m.at(x, 112), m.at(x, 200)) << "a card at x " << x << ", " << j.see("match");
+}
+
 } // namespace

@@ -7,15 +7,17 @@
 
 #include "src/cnty_sel/cnty_sel_80082E8C.h"
 #include "src/stqltitl/stqltitl_80083028.h"
+#include "support/card_data_builder.h"
 #include "support/compiled_disc.h"
 #include "support/movie_stream.h"
+#include "support/text_pack_builder.h"
 
 const char* const JOURNEY_VARIANT = "O2-gp-era";
 
 namespace {
 
 enum : uint8_t { COUNTRY_SEED = 1, LOGO_SEED, BACKDROP_SEED, SPARKLE_SEED = BACKDROP_SEED + 3 };
-enum : int32_t { LOGO_FILE = 0x094D, INTRO_MOVIE_FILE = 2036 };
+enum : int32_t { LOGO_FILE = 0x094D, INTRO_MOVIE_FILE = 2036, LANGUAGE = 2 };
 
 // A file of the sheet: entry 0 its frame table, entry 1 its picture strips (one TIM).
 game_disc_file sheet_file(int32_t id, const journey_sheet& sheet) {
@@ -26,6 +28,21 @@ game_disc_file sheet_file(int32_t id, const journey_sheet& sheet) {
 void put_file(game_disc_recipe& recipe, game_disc_file file) {
     std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
     recipe.files.push_back(std::move(file));
+}
+
+void card_files(game_disc_recipe& recipe) {
+    const std::vector<uint8_t> sheet = tim_build({2, false, 4, 4, 0, 7});
+    put_file(recipe, {605, entry_file({sheet, sheet})});
+    opponent_fixture opponent;
+    opponent.reward = JOURNEY_CARD_REWARD_ROW;
+    put_file(recipe, {1956, opponent_file_build({opponent})});
+    std::vector<std::pair<int32_t, card_data_bytes>> cards;
+    for (int32_t number = 1; number <= 320; number++) cards.push_back({number, {1, 10, 5, 16, 0, 0}});
+    for (int32_t k = 0; k < 5; k++) put_file(recipe, {2038 + k, card_file_build(k, cards)});
+    for (int32_t file : {15, 22, 29, 43, 106})
+        put_file(recipe, {file + LANGUAGE, string_table(std::vector<std::string>(120, "AB"))});
+    recipe.starter_list.clear();
+    for (uint32_t card = 1; card <= 40; card++) recipe.starter_list.push_back(card);
 }
 
 } // namespace
@@ -78,5 +95,6 @@ game_disc journey_disc_build() {
     std::vector<movie_frame> movie;
     for (uint32_t n = 1; n <= JOURNEY_MOVIE_FRAMES; n++) movie.push_back({n, 320, 240, JOURNEY_MOVIE_LEVEL});
     put_file(recipe, {INTRO_MOVIE_FILE, stream_file(movie)});
+    card_files(recipe);
     return compiled_disc_build(images, recipe, compiled_overlay_plants(images));
 }

@@ -38,6 +38,12 @@ journey_sheet journey_sparkle_sheet();
 // flat grey of luma level JOURNEY_MOVIE_LEVEL.
 enum : int32_t { JOURNEY_MOVIE_FRAMES = 150, JOURNEY_MOVIE_LEVEL = 200 };
 
+// The card battle's files: its sprite sheet (605), the opponent file (1956) whose opponent 1
+// plays a deck of card 1 (plan group 0) and gives reward row 3, the card data files (2038 to
+// 2042: every card of category 1, cost 0) and the texts it shows; the starter deck, the new
+// game's deck 0, holds cards 1 to 40.
+enum : int32_t { JOURNEY_CARD_REWARD_ROW = 3 };
+
 // The variant whose images the disc carries.
 extern const char* const JOURNEY_VARIANT;
 
