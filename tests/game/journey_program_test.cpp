@@ -1,15 +1,18 @@
 // One game on the journey disc (support/journey_disc.h) in runs of the program itself, which
 // imports the disc as a user's: the player's presses take it from power-on through the country
-// select, the intro movie (skipped) and the title to a new game. At each stage a checkpoint and
-// a screenshot whose frames' colours are checked at their places; two runs of the same presses
-// write the same frame log.
+// select, the intro movie (skipped) and the title to a new game whose name is typed on the
+// on-screen keyboard. At each stage a checkpoint and a screenshot whose frames' colours are
+// checked at their places; two runs of the same presses write the same frame log. A card match
+// on the same disc plays to its end.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "game/fixture_script_run.h"
+#include "src/main/gamestate.h"
 #include "support/journey_disc.h"
 #include "support/test_support.h"
 
@@ -21,8 +24,10 @@ enum : int32_t {
     COUNTRY_MAP = 0x1600,
     MOVIE_MAP = 0x0E02, // language 2's intro movie
     TITLE_MAP = 0x0E00,
-    NEW_GAME_MAP = 0x02D7,
+    NAME_ENTRY_MAP = 0x0500, // the new game's set-up: name and party
+    FIRST_MAP = 0x02D8,      // where the set-up leaves for
 };
+enum : uint32_t { GAMESTATE = 0x80048D34, PENDING_MAP = GAMESTATE + 0x26C8 };
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
 
@@ -64,6 +69,15 @@ std::string checkpoint(const std::string& name) { return R"({"type": "checkpoint
                                          << at[2] << ", no colour of frame " << (int)id;
 }
 
+// Some frame of the sheet shows at (x, y).
+::testing::AssertionResult shows_sheet(const ppm_picture& p, int32_t x, int32_t y, const journey_sheet& sheet) {
+    for (const flat_frame& f : sheet.frames)
+        if (flat_sheet_row_at(p, x, y, sheet.seed, sheet.frames, f.id) >= 0) return ::testing::AssertionSuccess();
+    const std::vector<int> at = p.at(x, y);
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
+                                         << at[2] << ", no frame of the sheet";
+}
+
 // The journey's runs: the steps played twice, the second writing the checkpoints' screens.
 struct journey {
     fixture_script_run first, second;
@@ -85,16 +99,28 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
     return j;
 }
 
-TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGame) {
+// The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
+// of: the script asks for the set-up's map instead once new game is chosen. There the player
+// types two keys of the keyboard's first row (codes 0x0E and 0x0F), ends the name with START and
+// confirm, takes the first party and confirms: the name is written and the set-up leaves for map
+// 0x2D8.
+TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGameNamedOnTheKeyboard) {
     std::string steps = wait_map(COUNTRY_MAP, 300) + wait(100) + checkpoint("country") +
                         // START takes the first choice, language 2; the movie plays until START.
                         press_until("START", MOVIE_MAP) + wait(40) + checkpoint("movie") +
                         press_until("START", TITLE_MAP) +
                         // START shows the menu, on continue; up goes to new game.
                         wait(150) + press("START") + wait(60) + press("UP") + wait(20) + checkpoint("title") +
-                        press_until("CROSS", NEW_GAME_MAP) + checkpoint("new game");
+                        R"({"type": "write_mem", "addr": )" + std::to_string(PENDING_MAP) + R"(, "value": )" +
+                        std::to_string(NAME_ENTRY_MAP) + "},\n" + wait_map(NAME_ENTRY_MAP, 100) + wait(250) +
+                        checkpoint("keyboard") + press("CROSS") + press("RIGHT") + press("CROSS") + press("START") +
+                        press("CROSS") + wait(40) + press("CROSS") + wait(40) + checkpoint("party") + press("CROSS") +
+                        wait_map(FIRST_MAP, 400) +
+                        R"({"type": "wait_mem", "addr": )" + std::to_string(GAMESTATE + offsetof(gamestate_record, name)) +
+                        R"(, "size": 2, "value": )" + std::to_string(0x0F0E) + R"(, "timeout": 1},)" "\n" +
+                        checkpoint("named");
     steps.erase(steps.size() - 2);
-    const journey j = play(steps, 1500, {"country", "movie", "title"});
+    const journey j = play(steps, 1500, {"country", "movie", "title", "keyboard", "party"});
     ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
     ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
     EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same game";
@@ -102,8 +128,9 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGame) {
     size_t at = 0;
     for (const char* line : {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
                              "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
-                             "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "L [0-9]+ tier 1 file 0x166 FIELDSTG .*",
-                             "M [0-9]+ map 0x2D7", "C [0-9]+ new game .*"}) {
+                             "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
+                             "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
+                             "M [0-9]+ map 0x2D8", "C [0-9]+ named .*"}) {
         at = frame_log_line_at(log, line, at);
         ASSERT_NE(at, std::string::npos) << "no line " << line << " in order in\n" << tail(log);
         at++;
@@ -142,6 +169,18 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGame) {
     EXPECT_TRUE(shows(t, 85, 177, journey_colour(logo, 10, 1))) << "continue, " << j.see("title");
     EXPECT_TRUE(shows_frame(t, 110, 157, logo, JOURNEY_TITLE_HIGHLIGHT)) << "the highlight, " << j.see("title");
     EXPECT_FALSE(shows_frame(t, 110, 177, logo, JOURNEY_TITLE_HIGHLIGHT)) << "only beside new game, " << j.see("title");
+
+    // The set-up: the keyboard's panel (frame 29) and its name field (37) over the backdrop,
+    // then the party's dialog from the set-up's sheet.
+    const journey_sheet keys = journey_keyboard_sheet();
+    const ppm_picture k = j.screen("keyboard");
+    EXPECT_TRUE(shows_frame(k, 150, 30, keys, 29)) << "the keyboard's panel, " << j.see("keyboard");
+    EXPECT_TRUE(shows_frame(k, 150, 120, keys, 37)) << "the name field, " << j.see("keyboard");
+    const ppm_picture p = j.screen("party");
+    EXPECT_FALSE(shows_frame(p, 150, 30, keys, 29)) << "the keyboard has closed, " << j.see("party");
+    const journey_sheet setup = journey_new_game_sheet();
+    for (const auto& [x, y] : {std::pair{85, 62}, {85, 104}})
+        EXPECT_TRUE(shows_sheet(p, x, y, setup)) << "the party dialog, " << j.see("party");
 }
 
 // The card battle on the same disc, entered as a field opponent enters it (the map to return
@@ -150,7 +189,7 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGame) {
 // is back on the map it left. Opponent 1's deck of card 1 wins over the player's first hand:
 // reward row 3's item (362) is not given.
 TEST(JourneyProgram, ACardMatchBothSidesPlayToItsEnd) {
-    enum : uint32_t { GAMESTATE = 0x80048D34, RETURN_MAP = 0x34, SCENE_PARAM = 0x26D0, PENDING_MAP = 0x26C8 };
+    enum : uint32_t { RETURN_MAP = 0x34, SCENE_PARAM = 0x26D0 };
     enum : uint32_t { REWARD_COUNT = GAMESTATE + 0x7C + 362, CARD_MAP = 0x0700 };
     auto write = [](uint32_t addr, int32_t value) {
         return R"({"type": "write_mem", "addr": )" + std::to_string(addr) + R"(, "value": )" + std::to_string(value) +
@@ -161,7 +200,7 @@ TEST(JourneyProgram, ACardMatchBothSidesPlayToItsEnd) {
                std::to_string(count) + "},\n";
     };
     std::string steps = wait_map(COUNTRY_MAP, 300) + wait(30) + write(GAMESTATE + RETURN_MAP, COUNTRY_MAP) +
-                        write(GAMESTATE + SCENE_PARAM, 1) + write(GAMESTATE + PENDING_MAP, CARD_MAP) +
+                        write(GAMESTATE + SCENE_PARAM, 1) + write(PENDING_MAP, CARD_MAP) +
                         wait_map(CARD_MAP, 300);
     for (int32_t turn = 0; turn < 30; turn++) {
         steps += presses("CROSS", 60) + presses("TRIANGLE", 1) + presses("SQUARE", 1);

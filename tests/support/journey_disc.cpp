@@ -17,7 +17,13 @@ const char* const JOURNEY_VARIANT = "O2-gp-era";
 namespace {
 
 enum : uint8_t { COUNTRY_SEED = 1, LOGO_SEED, BACKDROP_SEED, SPARKLE_SEED = BACKDROP_SEED + 3 };
+enum : uint8_t { NEW_GAME_SEED = 1, NEW_GAME_BACKDROP_SEED, KEYBOARD_SEED };
 enum : int32_t { LOGO_FILE = 0x094D, INTRO_MOVIE_FILE = 2036, LANGUAGE = 2 };
+
+void put_file(game_disc_recipe& recipe, game_disc_file file) {
+    std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
+    recipe.files.push_back(std::move(file));
+}
 
 // A file of the sheet: entry 0 its frame table, entry 1 its picture strips (one TIM).
 game_disc_file sheet_file(int32_t id, const journey_sheet& sheet) {
@@ -25,9 +31,12 @@ game_disc_file sheet_file(int32_t id, const journey_sheet& sheet) {
     return {id, entry_file({s.bank, entry_file({s.picture})})};
 }
 
-void put_file(game_disc_recipe& recipe, game_disc_file file) {
-    std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
-    recipe.files.push_back(std::move(file));
+// The sheet as two files: entry 0 of one its frame table, entry 0 of the other its strips.
+void sheet_files(game_disc_recipe& recipe, int32_t frames_file, int32_t strips_file, const journey_sheet& sheet,
+                 int32_t palettes_per_line = 16) {
+    const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed, palettes_per_line);
+    put_file(recipe, {frames_file, entry_file({s.bank})});
+    put_file(recipe, {strips_file, entry_file({entry_file({s.picture})})});
 }
 
 void card_files(game_disc_recipe& recipe) {
@@ -77,6 +86,28 @@ journey_sheet journey_sparkle_sheet() {
     return s;
 }
 
+journey_sheet journey_new_game_sheet() {
+    journey_sheet s{NEW_GAME_SEED, {}};
+    for (uint8_t f : {1, 2, 6, 7, 8, 9, 10}) s.frames.push_back({f, 60, 30});
+    for (uint8_t f = 12; f <= 15; f++) s.frames.push_back({f, 60, 16});
+    for (uint8_t f = 24; f <= 35; f++) s.frames.push_back({f, 12, 12});
+    for (uint8_t f : {50, 55, 56}) s.frames.push_back({f, 16, 16});
+    for (uint8_t f = 60; f <= 75; f++) s.frames.push_back({f, 20, 20});
+    return s;
+}
+
+journey_sheet journey_new_game_backdrop() { return {NEW_GAME_BACKDROP_SEED, {{0, 64, 64}, {1, 64, 64}, {2, 48, 48}}}; }
+
+journey_sheet journey_keyboard_sheet() {
+    journey_sheet s{KEYBOARD_SEED, {}};
+    for (uint8_t f = 0; f <= 28; f++) s.frames.push_back({f, 16, 16});
+    s.frames.insert(s.frames.end(), {{29, 250, 60}, {30, 40, 30}, {31, 40, 30}, {37, 200, 60}, {38, 200, 20},
+                                     {39, 14, 16}, {40, 16, 16}, {44, 16, 16}, {45, 20, 16}, {50, 8, 16}, {51, 8, 16}});
+    for (uint8_t f = 52; f <= 55; f++) s.frames.push_back({f, 60, 14});
+    for (uint8_t f = 60; f <= 82; f++) s.frames.push_back({f, 20, 12});
+    return s;
+}
+
 game_disc journey_disc_build() {
     const compiled_images images = compiled_images_read(JOURNEY_VARIANT);
     game_disc_recipe recipe = game_disc_playable_recipe();
@@ -96,5 +127,10 @@ game_disc journey_disc_build() {
     for (uint32_t n = 1; n <= JOURNEY_MOVIE_FRAMES; n++) movie.push_back({n, 320, 240, JOURNEY_MOVIE_LEVEL});
     put_file(recipe, {INTRO_MOVIE_FILE, stream_file(movie)});
     card_files(recipe);
+    sheet_files(recipe, 0x028A, 0x028B, journey_new_game_sheet());
+    sheet_files(recipe, 0x02C4, 0x08A7, journey_new_game_backdrop());
+    // Eight palettes a line keep the keyboard's picture left of the backdrop's.
+    sheet_files(recipe, 0x0770, 0x0771, journey_keyboard_sheet(), 8);
+    put_file(recipe, {141 + LANGUAGE, string_table(std::vector<std::string>(31, code_text({4, 5})))});
     return compiled_disc_build(images, recipe, compiled_overlay_plants(images));
 }

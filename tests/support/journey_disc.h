@@ -12,7 +12,8 @@
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
-// A sheet of the disc: its frames and the seed of their colours.
+// A sheet of the disc: its frames and the seed of their colours. The seeds of the sheets one
+// screen shows are distinct; screens that never show together share them.
 struct journey_sheet {
     uint8_t seed;
     std::vector<flat_frame> frames;
@@ -37,6 +38,13 @@ journey_sheet journey_sparkle_sheet();
 // The intro movie of language 2 (stream file 2036): frames 1 to JOURNEY_MOVIE_FRAMES, each a
 // flat grey of luma level JOURNEY_MOVIE_LEVEL.
 enum : int32_t { JOURNEY_MOVIE_FRAMES = 150, JOURNEY_MOVIE_LEVEL = 200 };
+
+// The new game's set-up (map 0x0500): its sheet (files 0x028A and 0x028B, at (640, 256)), its
+// backdrop (0x02C4 and 0x08A7, at (448, 256)) and the naming keyboard's picture (0x0770 and
+// 0x0771, at (320, 256)), with the frames the screen draws.
+journey_sheet journey_new_game_sheet();
+journey_sheet journey_new_game_backdrop();
+journey_sheet journey_keyboard_sheet();
 
 // The card battle's files: its sprite sheet (605), the opponent file (1956) whose opponent 1
 // plays a deck of card 1 (plan group 0) and gives reward row 3, the card data files (2038 to
