@@ -23,7 +23,8 @@ struct journey_sheet {
 std::array<int, 3> journey_colour(const journey_sheet& sheet, uint8_t id, int32_t row = 0);
 
 // The country select's pictures (file 0x08A3): frame 0 the backdrop (128 x 96), 1 to 3 the title
-// pieces (piece 1 left of its drawing place), 4 + n the highlight of choice n.
+// pieces (piece 1 left of its drawing place), 4 + n the highlight of choice n. The screens' own
+// tests lay out their synthetic pictures with the frames of these sheets too.
 journey_sheet journey_country_sheet();
 
 // The title's pictures: the logo (file 0x094D, language 2's) of frames 0 to 22, 16 x 8 but the
