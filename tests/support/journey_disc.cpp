@@ -12,9 +12,10 @@
 #include "support/movie_stream.h"
 #include "support/text_pack_builder.h"
 
-const char* const JOURNEY_VARIANT = "O2-gp-era";
-
 namespace {
+
+// The variant whose images the disc carries.
+const char* const JOURNEY_VARIANT = "O2-gp-era";
 
 enum : uint8_t { COUNTRY_SEED = 1, LOGO_SEED, BACKDROP_SEED, SPARKLE_SEED = BACKDROP_SEED + 3 };
 enum : uint8_t { NEW_GAME_SEED = 1, NEW_GAME_BACKDROP_SEED, KEYBOARD_SEED };

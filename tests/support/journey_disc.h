@@ -53,7 +53,4 @@ journey_sheet journey_keyboard_sheet();
 // game's deck 0, holds cards 1 to 40.
 enum : int32_t { JOURNEY_CARD_REWARD_ROW = 3 };
 
-// The variant whose images the disc carries.
-extern const char* const JOURNEY_VARIANT;
-
 game_disc journey_disc_build();
