@@ -24,11 +24,6 @@ constexpr uint32_t most_cases = 1024;
 constexpr int hi_reg = 32, lo_reg = 33, registers = 34;
 constexpr int set_most = 6;
 
-const char* const register_names[registers] = {
-    "zero", "at", "v0", "v1", "a0", "a1", "a2", "a3", "t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "s0",
-    "s1",   "s2", "s3", "s4", "s5", "s6", "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra", "hi", "lo",
-};
-
 // A base plus scale * unknown `unknown` (0: none, a constant). The base is value, or one of the
 // count bases of set (count > 1): the alternatives of the choice `id` (0: of several choices) in
 // the order the choice gives them, so that values derived from one choice keep its alternatives

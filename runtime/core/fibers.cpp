@@ -6,17 +6,9 @@
 #include <cstring>
 
 #include "runtime/core/log.h"
+#include "runtime/core/sanitizer.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
-
-// GCC names an AddressSanitizer build by __SANITIZE_ADDRESS__, clang by __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QLM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QLM_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 #if defined(QLM_ADDRESS_SANITIZER)
 #include <pthread.h>

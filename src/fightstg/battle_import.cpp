@@ -84,7 +84,7 @@ const game_data_item battle_import_items[] = {
      .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_sprite_table_check},
     {.name = "battle_image_sets", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FIGHTSTG_IMAGE_SET_ADDRESS, .size = sizeof battle_image_sets, .count = BATTLE_IMAGE_SETS,
-     .destination = battle_image_sets, .code_access = 4, .code_stride = sizeof(battle_image_set),
+     .destination = battle_image_sets, .code_stride = sizeof(battle_image_set),
      .code_at_function = true, .in_overlay = "FIGHTSTG", .check = battle_image_sets_check},
     {.name = "battle_effect_table", .owner = "fightstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FIGHTSTG_EFFECT_NEW_ADDRESS, .size = sizeof battle_effect_table, .count = BATTLE_EFFECT_ROWS,

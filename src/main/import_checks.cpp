@@ -2,6 +2,7 @@
 #include "src/main/import_checks.h"
 
 #include <algorithm>
+#include <cstdarg>
 
 const game_symbol& symbol_named(const char* name) {
     for (uint32_t i = 0; i < game_symbol_count; i++)
@@ -11,4 +12,12 @@ const game_symbol& symbol_named(const char* name) {
 
 bool all_zero(const uint8_t* bytes, uint32_t size) {
     return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
+}
+
+bool check_failure(char* failure, size_t failure_size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(failure, failure_size, format, args);
+    va_end(args);
+    return false;
 }

@@ -10,6 +10,9 @@
 #include "runtime/core/game_view.h"
 #include "runtime/core/log.h"
 
+// Writes the failure as printf does and answers false: a check's refusal.
+bool check_failure(char* failure, size_t failure_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
 // Whether every byte is 0.
 bool all_zero(const uint8_t* bytes, uint32_t size);
 

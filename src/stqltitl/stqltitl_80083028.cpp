@@ -365,25 +365,6 @@ int32_t anim_script_step(title_script_cursor* cursor, const title_script_pair* s
     return frame;
 }
 
-bool title_scripts_check(const title_script_pair (*scripts)[TITLE_SCRIPT_PAIRS], char* failure, size_t size) {
-    for (int32_t k = 0; k < TITLE_SCRIPTS; k++) {
-        int32_t end = -1;
-        for (int32_t i = 0; i < TITLE_SCRIPT_PAIRS && end < 0; i++) {
-            if (scripts[k][i].frame == TITLE_SCRIPT_END)
-                end = i;
-            else if (scripts[k][i].duration == 0) {
-                snprintf(failure, size, "script %d: pair %d lasts no time", k, i);
-                return false;
-            }
-        }
-        if (end < 1) {
-            snprintf(failure, size, "script %d: %s", k, end == 0 ? "no pair before its end" : "no end");
-            return false;
-        }
-    }
-    return true;
-}
-
 namespace {
 
 const int16_t first_places[3][2] = {{16, 165}, {265, 85}, {200, 0}};

@@ -169,6 +169,3 @@ void title_fade_task(task_object* task, void* work);
 task_object* title_fade_new();
 task_object* notice_scene_new();
 
-// Whether the scripts hold an end marker within their room and positive durations before
-// it; the first failure is written to failure.
-bool title_scripts_check(const title_script_pair (*scripts)[TITLE_SCRIPT_PAIRS], char* failure, size_t size);

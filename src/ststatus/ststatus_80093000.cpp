@@ -21,7 +21,20 @@
 
 GAME_DATA(ststatus) status_map_area status_map_area_table[STATUS_MAP_AREAS];
 GAME_DATA(ststatus) uint8_t status_map_area_of_map[STATUS_MAP_LOW_BYTES];
-GAME_DATA(ststatus) uint8_t status_map_marker_lists[STATUS_MAP_REGIONS][STATUS_MAP_STAGES][STATUS_MAP_MARKERS];
+// The markers of each region and story stage: region 1 shows none before stage 3, then those of
+// region 0's stage 2, and all 22 at stage 4.
+GAME_DATA(ststatus) uint8_t status_map_marker_lists[STATUS_MAP_REGIONS][STATUS_MAP_STAGES][STATUS_MAP_MARKERS] = {
+    {{1, 2, 3, 4, 5, 7},
+     {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12},
+     {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17},
+     {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17},
+     {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+    {{},
+     {},
+     {},
+     {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17},
+     {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}},
+};
 GAME_DATA(ststatus) status_map_point status_map_marker_positions[STATUS_MAP_MARKERS];
 
 namespace {

@@ -44,8 +44,8 @@ struct status_map_point {
 static_assert(sizeof(status_map_point) == 8);
 
 // The disc's tables: the areas, the area of each field map's low byte (bits 0-6 the record
-// minus 1, bit 7 region 1, 0xFF no field map), the markers by region and story stage (each list
-// ended by 0) and the markers' places.
+// minus 1, bit 7 region 1, 0xFF no field map) and the markers' places; and the game's own
+// markers by region and story stage (each list ended by 0).
 extern status_map_area status_map_area_table[STATUS_MAP_AREAS];
 extern uint8_t status_map_area_of_map[STATUS_MAP_LOW_BYTES];
 extern uint8_t status_map_marker_lists[STATUS_MAP_REGIONS][STATUS_MAP_STAGES][STATUS_MAP_MARKERS];

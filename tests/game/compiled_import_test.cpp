@@ -96,9 +96,10 @@ TEST_P(CompiledImages, OverlaysEnterWhereTheStageTableNamesThem) {
         const uint32_t slot = overlay->tier == 1 ? (uint32_t)ARENA_TIER1_SLOT : (uint32_t)ARENA_TIER2_SLOT;
         EXPECT_GE(image.entry, slot) << name;
         EXPECT_LE(elf_image_end(image), (uint32_t)ARENA_HEAP) << name;
-        for (uint32_t stage = 0; stage < STAGE_COUNT; stage++)
-            if (overlay_stage_files[stage] == (int32_t)overlay->file_id)
-                EXPECT_EQ(hex(image.entry), hex(overlay_stage_entries[stage])) << name << ", stage " << stage;
+        for (uint32_t stage = 0; stage < STAGE_COUNT; stage++) {
+            if (overlay_stage_files[stage] != (int32_t)overlay->file_id) continue;
+            EXPECT_EQ(hex(image.entry), hex(overlay_stage_entries[stage])) << name << ", stage " << stage;
+        }
     }
 }
 
@@ -152,8 +153,10 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
         const elf_image* image = &images.exe;
         for (const auto& [overlay, elf] : images.overlays)
             if (text_of(item, "owner") == overlay) image = &elf;
+        // An item read from the whole image (the lab's rows, searched by their species) has no
+        // address of its own; its content check found it.
         const auto symbol = image->symbols.find(name);
-        if (symbol == image->symbols.end()) continue;
+        if (symbol == image->symbols.end() || text_of(item, "locator") == "boot executable") continue;
         if (slot_records.count(name)) {
             const double end = symbol->second.address + symbol->second.size;
             if (std::stoul(text_of(item, "address"), nullptr, 16) + number_of(item, "size") != end)
@@ -180,7 +183,14 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
         for (size_t i = 0; stages && i < stages->count; i++)
             if (text_of(&stages->children[i], "name") == overlay) roles = port_json_get(&stages->children[i], "roles");
         for (size_t k = 0; roles && k < roles->count; k++) {
-            const auto symbol = image.symbols.find(roles->keys[k]);
+            // A role of the stage framework is its symbol; one of the overlay's own ("event 50
+            // handler") is the overlay's symbol of that name ("wstag200_event_50_handler").
+            std::string role = roles->keys[k];
+            auto symbol = image.symbols.find(role);
+            if (symbol == image.symbols.end()) {
+                std::replace(role.begin(), role.end(), ' ', '_');
+                symbol = image.symbols.find(name + "_" + role);
+            }
             const std::string at = symbol == image.symbols.end() ? "no symbol" : hex(symbol->second.address);
             if (text_of(roles, roles->keys[k]) != at)
                 failures += "\n  " + overlay + ": " + roles->keys[k] + " at " + text_of(roles, roles->keys[k]) + ", not at " + at;

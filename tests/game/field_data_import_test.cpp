@@ -23,6 +23,7 @@
 #include "src/wstag/wstag_import.h"
 #include "support/game_data_report.h"
 #include "support/game_disc.h"
+#include "support/keyboard_grids.h"
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
 
@@ -791,22 +792,29 @@ TEST_F(FieldDataInProcess, AnItemInAnotherOverlaysImageIsFoundThroughItsCode) {
     const overlay_desc* stcrddek = overlay_named("STCRDDEK");
     ASSERT_NE(stcrddek, nullptr);
     constexpr uint32_t slot = 0x80082CB0, task = 0x800884E8, grids = 0x80089000;
-    std::vector<uint8_t> planted(sizeof(keyboard_grids));
-    for (size_t i = 0; i < planted.size(); i++) planted[i] = (uint8_t)(i * 7 + 1);
-    using namespace mips;
-    // The keyboard task computes the grids' address.
-    game_disc_file file{(int32_t)stcrddek->file_id,
-                        console_image_write(slot, 16 * 2048,
-                                            {{task, bytes({lui(a0, hi(grids)), addiu(a0, a0, lo(grids)), jr(ra), nop()})},
-                                             {grids, planted}})};
-    game_disc_recipe recipe;
-    recipe.files = game_disc_overlay_files(1, 1);
-    for (auto& f : recipe.files)
-        if (f.id == file.id) f = file;
-    game_power_on();
-    game_disc_insert(game_disc_build_bootable(recipe));
-    game_data_import();
-    EXPECT_EQ(memcmp(&stcrddek_keyboard_grids, planted.data(), planted.size()), 0);
+    keyboard_grids good;
+    keyboard_grids_fill(&good);
+    // A grid whose delete key on page 1 is one cell short is no keyboard's.
+    keyboard_grids short_delete = good;
+    short_delete.cells[1][4][14] = {0, 0};
+    for (const keyboard_grids* planted : {&good, &short_delete}) {
+        using namespace mips;
+        // The keyboard task computes the grids' address.
+        std::vector<uint8_t> table((const uint8_t*)planted, (const uint8_t*)planted + sizeof *planted);
+        game_disc_file file{(int32_t)stcrddek->file_id,
+                            console_image_write(slot, 16 * 2048,
+                                                {{task, bytes({lui(a0, hi(grids)), addiu(a0, a0, lo(grids)), jr(ra), nop()})},
+                                                 {grids, table}})};
+        game_disc_recipe recipe;
+        recipe.files = game_disc_overlay_files(1, 1);
+        for (auto& f : recipe.files)
+            if (f.id == file.id) f = file;
+        game_power_on();
+        memset(&stcrddek_keyboard_grids, 0, sizeof stcrddek_keyboard_grids);
+        game_disc_insert(game_disc_build_bootable(recipe));
+        game_data_import();
+        EXPECT_EQ(memcmp(&stcrddek_keyboard_grids, &good, sizeof good) == 0, planted == &good);
+    }
 }
 
 // The per-kind tables are the ones table 3's field_actor_sprite_entry and field_actor_size read

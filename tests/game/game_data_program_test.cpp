@@ -16,13 +16,16 @@
 
 #include "port/game_data.h"
 #include "runtime/cd/disc_image.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/json.h"
+#include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
 #include "support/debug_client.h"
 #include "support/disc_builder.h"
 #include "support/game_data_report.h"
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
+#include "support/screen_overlay_files.h"
 #include "support/test_support.h"
 
 namespace {
@@ -153,14 +156,20 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"font_glyphs_9_ext", 0x80050D20, 114 * 11, 114},
         {"message_dialog_layouts", 0x8004DCF4, 128, 4},
     };
-    for (const auto& e : exe_items) {
-        const json_node* item = doc.item(e.name);
-        ASSERT_NE(item, nullptr) << e.name;
+    // An item found at its place with its size (null when it is not reported).
+    auto found_at = [&](const char* name, uint32_t at, double size) {
+        const json_node* item = doc.item(name);
+        if (!item) return item;
         char address[16];
-        snprintf(address, sizeof address, "0x%08X", e.address);
-        EXPECT_EQ(text_of(item, "status"), "ok") << e.name;
-        EXPECT_EQ(text_of(item, "address"), address) << e.name;
-        EXPECT_EQ(number_of(item, "size"), e.size) << e.name;
+        snprintf(address, sizeof address, "0x%08X", at);
+        EXPECT_EQ(text_of(item, "status"), "ok") << name;
+        EXPECT_EQ(text_of(item, "address"), address) << name;
+        EXPECT_EQ(number_of(item, "size"), size) << name;
+        return item;
+    };
+    for (const auto& e : exe_items) {
+        const json_node* item = found_at(e.name, e.address, e.size);
+        ASSERT_NE(item, nullptr) << e.name;
         EXPECT_EQ(number_of(item, "count"), e.count) << e.name;
         EXPECT_EQ(text_of(item, "sha256"), sha256_of(body + (e.address - 0x80010000), e.size)) << e.name;
     }
@@ -170,34 +179,28 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
               "STCRDDEK: the function 0x800884E8: the code at 0x800884E8 is outside the executable "
               "(0x80082CB0..0x80083CB0)")
         << "optional: the deck editor's keyboard grids lie past the end of its two-sector file";
-    EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "status"),
-              "STQLTITL: the function 0x80083028: the word 0xD000D000 at 0x80083028 is no instruction")
-        << "optional: the title's overlay file holds no code at its entry";
-    EXPECT_EQ(text_of(doc.item("title_backdrop_scripts"), "owner"), "stqltitl");
-    for (const char* name : {"save_map_area_table", "save_icon_frames"}) {
-        EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "STGMCARD: the function 0x80082DC8: the word 0xEE00EE00 at 0x80082DC8 is no instruction")
-            << "optional: the memory-card screen's overlay file holds no code at its entry";
-        EXPECT_EQ(text_of(doc.item(name), "owner"), "stgmcard");
-    }
-    for (const char* name : {"status_map_area_table", "status_map_area_of_map", "status_map_marker_lists",
-                             "status_map_marker_positions"}) {
-        EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "STSTATUS: the function 0x80083654: the bgez at 0x80083658 sits in the delay slot of the bgez at "
-                  "0x80083654")
-            << name << " is optional: the status screens' overlay file holds no code at its entry";
-        EXPECT_EQ(text_of(doc.item(name), "owner"), "ststatus") << name;
-    }
-    EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "status"),
-              "SOUNDTST: the function 0x80084410: the code at 0x80084410 is outside the executable "
-              "(0x80082CB0..0x80083CB0)")
-        << "optional: the sound test's entry lies past the end of its two-sector file";
-    EXPECT_EQ(text_of(doc.item("soundtst_sound_ids"), "owner"), "soundtst");
-    for (const char* name : {"fight_report_rewards", "skill_rules"}) {
-        EXPECT_EQ(text_of(doc.item(name), "status"),
-                  "STFGTREP: the function 0x80082F6C: the word 0xD100D100 at 0x80082F6C is no instruction")
-            << "optional: " << name << " lies in the battle report's overlay, whose file holds no code at its entry";
-        EXPECT_EQ(text_of(doc.item(name), "owner"), "stfgtrep") << name;
+    // The screen overlays' tables, each found where its synthetic image holds it.
+    const struct {
+        const char* name;
+        const char* owner;
+        uint32_t address, size;
+    } screen_items[] = {
+        {"title_backdrop_scripts", "stqltitl", SCREEN_DISC_TITLE_SCRIPTS, 32},
+        {"save_map_area_table", "stgmcard", SCREEN_DISC_CARD_MAP_AREAS, 960},
+        {"save_icon_frames", "stgmcard", SCREEN_DISC_CARD_ICON, 416},
+        {"status_page_table", "ststatus", SCREEN_DISC_STATUS_PAGES, 56},
+        {"status_map_area_table", "ststatus", SCREEN_DISC_STATUS_AREAS, 47 * 12},
+        {"status_map_area_of_map", "ststatus", SCREEN_DISC_STATUS_AREA_OF_MAP, 240},
+        {"status_map_marker_lists", "ststatus", SCREEN_DISC_STATUS_MARKER_LISTS, 40},
+        {"status_map_marker_positions", "ststatus", SCREEN_DISC_STATUS_MARKER_PLACES, 23 * 8},
+        {"soundtst_sound_ids", "soundtst", SCREEN_DISC_SOUND_LISTS, 71 * 4},
+        {"fight_report_rewards", "stfgtrep", SCREEN_DISC_REPORT_REWARDS, 335 * 12},
+        {"skill_rules", "stfgtrep", SCREEN_DISC_REPORT_RULES, 8 * 44 * 16},
+    };
+    for (const auto& e : screen_items) {
+        const json_node* item = found_at(e.name, e.address, e.size);
+        ASSERT_NE(item, nullptr) << e.name;
+        EXPECT_EQ(text_of(item, "owner"), e.owner) << e.name;
     }
     EXPECT_EQ(text_of(doc.item("lab_species_table"), "status"),
               "STGVXLAB: no 52 rows of 6 bytes hold the keys 383, 385 ... 394 at byte 0, each once, then a row of key 0")
@@ -234,10 +237,11 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 395u) << "the executable, the encounter record's data, thirty-two tables, seventeen "
+    EXPECT_EQ(items->count, 396u) << "the executable, the encounter record's data, thirty-two tables, seventeen "
                                      "module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
-                                     "memory-card screen's map areas and icon, the region map's four tables, the "
+                                     "memory-card screen's map areas and icon, the status screen's page table, the region "
+                                     "map's four tables, the "
                                      "sound test's ids, the battle report's rewards and skill rules, the lab's "
                                      "species table, the battle's sprite table, image sets and effect table, the "
                                      "card shop's packs, the overlays and the field's thirteen tables";
@@ -436,7 +440,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 395u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 396u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
 
@@ -661,9 +665,71 @@ TEST(GameDataDigest, ABuildWithADigestAcceptsThatImageAndRefusesAnother) {
         "is not an accepted Quillmoor disc: SHA-1 " + sha1_of(disc.image) + ", expected " + digest);
 }
 
-// The battle rewards lie in an overlay whose code the import does not follow yet, so their check
-// is called as the import calls it, on a table of 335 rewards of skill base, experience and money.
-TEST(GameDataChecks, BattleRewardValuesOutsideZeroTo9999999AreRefused) {
+// A screen overlay's table damaged on the disc: its item fails with what is wrong with it (each
+// optional: the run still passes), and the other items of the overlay stay found.
+TEST_F(GameData, AScreenTableDamagedOnTheDiscFailsByWhatIsWrong) {
+    const struct {
+        const char* item;
+        const char* overlay;
+        uint32_t address, size, value; // size bytes of the value's, repeated
+        const char* failure;
+    } cases[] = {
+        {"fight_report_rewards", "STFGTREP", SCREEN_DISC_REPORT_REWARDS + 12 * 10 + 4, 4, 717,
+         "reward 10: (35, 717, 1490), not (35, 718, 1490)"},
+        {"fight_report_rewards", "STFGTREP", SCREEN_DISC_REPORT_REWARDS + 12 * 5 + 8, 4, 5476,
+         "reward 5: money 5476, not 0 to 5475"},
+        {"skill_rules", "STFGTREP", SCREEN_DISC_REPORT_RULES + 7 * 44 * 16 + 6, 2, 19,
+         "creature 7's first rule differs from the game's"},
+        {"skill_rules", "STFGTREP", SCREEN_DISC_REPORT_RULES + 3 * 16 + 12, 2, 15, "creature 0, rule 3: out of range"},
+        {"title_backdrop_scripts", "STQLTITL", SCREEN_DISC_TITLE_SCRIPT_LISTS + 2 * 0x40, 2, 16,
+         "script 2 at 0x800834A0: pair 0 is not (15, 1)"},
+        {"title_backdrop_scripts", "STQLTITL", SCREEN_DISC_TITLE_SCRIPT_LISTS + 5 * 0x40 + 4 * 5, 4, 0x10007,
+         "script 5 at 0x80083560: pair 6 lasts no time"},
+        {"save_map_area_table", "STGMCARD", SCREEN_DISC_CARD_MAP_AREAS + 4 * 5, 1, 16, "map 0x02D7: area 16, not 17"},
+        {"save_map_area_table", "STGMCARD", SCREEN_DISC_CARD_MAP_AREAS + 4 * 1 + 2, 2, 0x0300,
+         "row 1: map 0x0300, no field map"},
+        {"save_icon_frames", "STGMCARD", SCREEN_DISC_CARD_ICON + 128, 128, 0, "frame 1 is blank"},
+        {"status_page_table", "STSTATUS", SCREEN_DISC_STATUS_PAGES + 4 * 6, 4, SCREEN_DISC_STATUS_OTHER_PAGES,
+         "row 0, choice 6 is not empty"},
+        {"status_map_area_table", "STSTATUS", SCREEN_DISC_STATUS_AREAS + 12 * 46 + 4, 4, 226,
+         "area 46: (37, 226, 253), not (37, 225, 253)"},
+        {"status_map_area_of_map", "STSTATUS", SCREEN_DISC_STATUS_AREA_OF_MAP + 0x70, 1, 5,
+         "low byte 0x70: region 0, not 1"},
+        {"status_map_marker_lists", "STSTATUS", SCREEN_DISC_STATUS_MARKER_LIST + 0x20 * 4 + 3, 1, 23,
+         "marker 23, not 1 to 22"},
+        {"status_map_marker_positions", "STSTATUS", SCREEN_DISC_STATUS_MARKER_PLACES + 8 * 22 + 4, 4, 37,
+         "marker 22: (198, 37), not (198, 36)"},
+        {"soundtst_sound_ids", "SOUNDTST", SCREEN_DISC_SOUND_ROWS + 16 * 99 + 4, 4, 0x8004503D,
+         "bank 1: sound 99 is 0x8004503D"},
+        {"soundtst_sound_ids", "SOUNDTST", SCREEN_DISC_SOUND_ROWS + 16 * 113 + 4, 4, 0x80040001,
+         "bank 1: no end after its 113 sounds at 0x80084800"},
+    };
+    for (const auto& c : cases) {
+        game_disc_recipe recipe = complete_recipe();
+        int32_t file = -1;
+        for (uint32_t i = 0; i < game_overlay_count; i++)
+            if (!strcmp(game_overlays[i].name, c.overlay)) file = (int32_t)game_overlays[i].file_id;
+        std::vector<uint8_t>& data = file_of(recipe, file)->data;
+        for (uint32_t b = 0; b < c.size; b++) data[c.address - ARENA_TIER1_SLOT + b] = (uint8_t)(c.value >> (8 * (b % 4)));
+        std::vector<std::string> args = game_disc_write_plain(game_disc_build_bootable(recipe));
+        program_run r = run(with(args, {"--no-disc-check", "--print-game-data"}));
+        EXPECT_EQ(r.exit_status, 0) << c.item << ": optional";
+        game_data_report doc(r.out);
+        const std::string status = text_of(doc.item(c.item), "status");
+        EXPECT_NE(status.find(c.failure), std::string::npos) << c.item << ": " << status;
+        for (const char* other : {"fight_report_rewards", "skill_rules", "save_map_area_table", "save_icon_frames",
+                                  "status_page_table", "status_map_area_of_map", "soundtst_sound_ids"})
+            if (strcmp(other, c.item) != 0 && text_of(doc.item(other), "owner") == text_of(doc.item(c.item), "owner") &&
+                strcmp(c.item, "status_page_table") != 0)
+                EXPECT_EQ(text_of(doc.item(other), "status"), "ok") << other << " beside the damaged " << c.item;
+    }
+}
+
+// The battle rewards' check, called as the import calls it on each candidate: a table of 335
+// rewards of skill base, experience and money whose rows 0, 1, 2, 10, 324 and 334 are the game's
+// passes; a table that differs in one of those rows, or holds a value past the game's largest
+// (99, 2,365 and 5,475) or below 0, or zeros, is refused.
+TEST(GameDataChecks, BattleRewardsAreKnownByTheirRowsAndRanges) {
     const game_data_catalog catalog = game_data_declare();
     const game_data_item* rewards = nullptr;
     for (uint32_t i = 0; i < catalog.count; i++)
@@ -677,25 +743,38 @@ TEST(GameDataChecks, BattleRewardValuesOutsideZeroTo9999999AreRefused) {
         int32_t value;
         const char* failure; // null: accepted
     } cases[] = {
-        {"zeros", 0, 0, 0, nullptr},
-        {"the most money", 334, 2, 9999999, nullptr},
-        {"the most experience", 7, 1, 9999999, nullptr},
-        {"money past the most", 334, 2, 10000000, "reward 334: money 10000000, not 0 to 9999999"},
-        {"negative experience", 7, 1, -1, "reward 7: experience -1, not 0 to 9999999"},
-        {"a skill base that would overflow ten times over", 0, 0, 300000000,
-         "reward 0: skill base 300000000, not 0 to 9999999"},
-        {"the least integer as money", 12, 2, INT32_MIN, "reward 12: money -2147483648, not 0 to 9999999"},
+        {"the game's rows", 3, 0, 50, nullptr},
+        {"the largest skill base", 7, 0, 99, nullptr},
+        {"the largest experience", 7, 1, 2365, nullptr},
+        {"the largest money", 333, 2, 5475, nullptr},
+        {"money past the largest", 333, 2, 5476, "reward 333: money 5476, not 0 to 5475"},
+        {"negative experience", 7, 1, -1, "reward 7: experience -1, not 0 to 2365"},
+        {"a skill base past the largest", 5, 0, 100, "reward 5: skill base 100, not 0 to 99"},
+        {"the least integer as money", 12, 2, INT32_MIN, "reward 12: money -2147483648, not 0 to 5475"},
+        {"row 10's experience changed", 10, 1, 717, "reward 10: (35, 717, 1490), not (35, 718, 1490)"},
+        {"row 334's money changed", 334, 2, 471, "reward 334: (47, 235, 471), not (47, 235, 470)"},
+        {"row 0 not empty", 0, 1, 1, "reward 0: (0, 1, 0), not (0, 0, 0)"},
+    };
+    const int32_t known[][4] = {{1, 12, 120, 240}, {2, 14, 140, 280}, {10, 35, 718, 1490}, {324, 68, 4, 0}, {334, 47, 235, 470}};
+    auto put = [](std::vector<uint8_t>& table, uint32_t at, int32_t value) {
+        for (uint32_t b = 0; b < 4; b++) table[at + b] = (uint8_t)((uint32_t)value >> (8 * b));
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> table(335 * 12);
-        for (uint32_t r = 0; r < 335; r++) table[12 * r] = table[12 * r + 4] = table[12 * r + 8] = 100;
-        const uint32_t at = 12 * c.reward + 4 * c.field;
-        for (uint32_t b = 0; b < 4; b++) table[at + b] = (uint8_t)((uint32_t)c.value >> (8 * b));
+        for (uint32_t r = 1; r < 335; r++)
+            for (uint32_t f = 0; f < 3; f++) put(table, 12 * r + 4 * f, 10 + (int32_t)f);
+        for (const auto& k : known)
+            for (uint32_t f = 0; f < 3; f++) put(table, 12 * (uint32_t)k[0] + 4 * f, k[1 + f]);
+        put(table, 12 * c.reward + 4 * c.field, c.value);
         char failure[128] = "";
         const bool accepted = rewards->check(boot_executable{}, table.data(), 0, (uint32_t)table.size(), failure, sizeof failure);
         EXPECT_EQ(accepted, c.failure == nullptr) << c.shows;
         EXPECT_EQ(std::string(failure), c.failure ? c.failure : "") << c.shows;
     }
+    const std::vector<uint8_t> zeros(335 * 12);
+    char failure[128] = "";
+    EXPECT_FALSE(rewards->check(boot_executable{}, zeros.data(), 0, (uint32_t)zeros.size(), failure, sizeof failure));
+    EXPECT_STREQ(failure, "reward 1: (0, 0, 0), not (12, 120, 240)");
 }
 
 // The arena and game data checked at start-up and after a reset, with a planted entry of the

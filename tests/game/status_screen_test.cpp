@@ -193,7 +193,6 @@ protected:
     void TearDown() override {
         memset(status_map_area_table, 0, sizeof status_map_area_table);
         memset(status_map_area_of_map, 0, sizeof status_map_area_of_map);
-        memset(status_map_marker_lists, 0, sizeof status_map_marker_lists);
         memset(status_map_marker_positions, 0, sizeof status_map_marker_positions);
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
         patches.fast_travel_active = 0;

@@ -158,25 +158,6 @@ TEST(TitleScripts, TheStepperWalksThePairsAndWrapsAtTheEndMarker) {
     EXPECT_EQ(cursor.left, 3);
 }
 
-TEST(TitleScripts, TheCheckRefusesScriptsWithoutAnEndOrWithAPairThatLastsNoTime) {
-    static title_script_pair scripts[TITLE_SCRIPTS][TITLE_SCRIPT_PAIRS];
-    char failure[96] = "";
-    for (auto& s : scripts) {
-        s[0] = {1, 4};
-        s[1] = {TITLE_SCRIPT_END, 0};
-    }
-    EXPECT_TRUE(title_scripts_check(scripts, failure, sizeof failure)) << failure;
-    scripts[3][1] = {2, 0};
-    EXPECT_FALSE(title_scripts_check(scripts, failure, sizeof failure));
-    EXPECT_STREQ(failure, "script 3: pair 1 lasts no time");
-    for (title_script_pair& p : scripts[3]) p = {2, 5};
-    EXPECT_FALSE(title_scripts_check(scripts, failure, sizeof failure));
-    EXPECT_STREQ(failure, "script 3: no end");
-    scripts[3][0] = {TITLE_SCRIPT_END, 0};
-    EXPECT_FALSE(title_scripts_check(scripts, failure, sizeof failure));
-    EXPECT_STREQ(failure, "script 3: no pair before its end");
-}
-
 TEST_F(Title, TheLogoPiecesEndAtTheirPlacesByLanguage) {
     const struct {
         const char* name;

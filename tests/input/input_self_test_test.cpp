@@ -49,8 +49,8 @@ TEST(InputSelfTest, EveryPartPassesWithTheDefaultBindings) {
     const char* lines[] = {
         "port: input: gamepad quilmo input test 2",
         "port: input test: 82 of 82 checks passed (16 keys, 18 gamepad inputs, 1 chord, 6 hotkey triggers)",
-        "port: input test: the players (input.player2 \"off\"): 8 of 8 checks passed (3 presses, 0 hotkey triggers on "
-        "the second gamepad, 2 unplugs)",
+        ("port: input test: the players (input.player2 \"off\"): 8 of 8 checks passed (3 presses, 0 hotkey triggers on "
+         "the second gamepad, 2 unplugs)"),
         "port: input test: the pause: passed (3 polls paused at frame ",
         "port: input test: the quick slot, running: passed (saved at the end of frame ",
         "port: input test: the quick slot, paused: passed (6 polls paused at frame ",

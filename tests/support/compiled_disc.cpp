@@ -16,13 +16,9 @@
 #include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/fieldstg/fieldstg_80091800.h"
 #include "src/screens/keyboard.h"
-#include "src/stfgtrep/stfgtrep_80088000.h"
-#include "src/ststatus/ststatus_80093000.h"
 #include "src/wstag/wstag_registry.h"
 #include "support/field_tables.h"
-#include "support/fight_report_tables.h"
 #include "support/keyboard_grids.h"
-#include "support/status_map_tables.h"
 
 namespace {
 
@@ -132,13 +128,6 @@ std::vector<console_bytes> fieldstg_plants(const compiled_images& images) {
     return plants;
 }
 
-std::vector<console_bytes> stfgtrep_plants(const compiled_images& images) {
-    return filled_plants(images.overlays.at("stfgtrep"),
-                         {{fight_report_rewards, sizeof fight_report_rewards, "fight_report_rewards"},
-                          {skill_rules, sizeof skill_rules, "skill_rules"}},
-                         fight_report_tables_fill);
-}
-
 } // namespace
 
 const overlay_desc* compiled_overlay_of(const std::string& image) {
@@ -218,26 +207,11 @@ std::vector<console_bytes> stcrddek_plants(const compiled_images& images) {
              {bytes, bytes + sizeof grids}}};
 }
 
-// The region map's tables but its marker lists, which the image holds as the lists of the
-// region and stage.
-std::vector<console_bytes> ststatus_plants(const compiled_images& images) {
-    return filled_plants(images.overlays.at("ststatus"),
-                         {{status_map_area_table, sizeof status_map_area_table, "status_map_area_table"},
-                          {status_map_area_of_map, sizeof status_map_area_of_map, "status_map_area_of_map"},
-                          {status_map_marker_positions, sizeof status_map_marker_positions,
-                           "status_map_marker_positions"},
-                          {status_map_marker_lists, sizeof status_map_marker_lists, nullptr}},
-                         status_map_tables_fill);
-}
-
 std::map<std::string, std::vector<console_bytes>> compiled_overlay_plants(const compiled_images& images) {
     const struct {
         const char* image;
         std::vector<console_bytes> (*plants)(const compiled_images& images);
-    } overlays[] = {{"fieldstg", fieldstg_plants},
-                    {"stfgtrep", stfgtrep_plants},
-                    {"stcrddek", stcrddek_plants},
-                    {"ststatus", ststatus_plants}};
+    } overlays[] = {{"fieldstg", fieldstg_plants}, {"stcrddek", stcrddek_plants}};
     std::map<std::string, std::vector<console_bytes>> plants;
     for (const auto& o : overlays)
         if (images.overlays.count(o.image)) plants[o.image] = o.plants(images);

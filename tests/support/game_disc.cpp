@@ -29,6 +29,7 @@
 #include "support/disc_builder.h"
 #include "support/mips_assembler.h"
 #include "support/picture_builder.h"
+#include "support/screen_overlay_files.h"
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
@@ -807,12 +808,14 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
 }
 
 std::vector<game_disc_file> game_disc_overlay_files(uint32_t tier1_sectors, uint32_t tier2_sectors) {
-    std::vector<game_disc_file> files;
-    for (uint32_t i = 0; i < game_overlay_count; i++)
-        files.push_back(game_overlays[i].file_id == GAME_DISC_FIELDSTG_FILE
+    std::vector<game_disc_file> files = screen_overlay_files();
+    for (uint32_t i = 0; i < game_overlay_count; i++) {
+        const int32_t id = (int32_t)game_overlays[i].file_id;
+        if (std::any_of(files.begin(), files.end(), [&](const game_disc_file& f) { return f.id == id; })) continue;
+        files.push_back(id == GAME_DISC_FIELDSTG_FILE
                             ? game_disc_fieldstg()
-                            : game_disc_numbered_file((int32_t)game_overlays[i].file_id,
-                                                      game_overlays[i].tier == 1 ? tier1_sectors : tier2_sectors));
+                            : game_disc_numbered_file(id, game_overlays[i].tier == 1 ? tier1_sectors : tier2_sectors));
+    }
     return files;
 }
 

@@ -371,7 +371,7 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe = game_di
 
 // Every overlay's file (ids and tiers from the game's descriptors): tier-1 overlays of
 // tier1_sectors sectors, tier-2 ones of tier2_sectors, bytes numbered as game_disc_numbered_file;
-// FIELDSTG's the default game_disc_fieldstg.
+// FIELDSTG's the default game_disc_fieldstg and the screen overlays' of screen_overlay_files.h.
 std::vector<game_disc_file> game_disc_overlay_files(uint32_t tier1_sectors, uint32_t tier2_sectors);
 // A cue sheet and image in a scratch folder; the arguments that open it (no fixture).
 std::vector<std::string> game_disc_write_plain(const game_disc& disc, std::string* image_path = nullptr);

@@ -64,17 +64,11 @@
 //                   runs: "fixture: window reveal R state S waiting W end E"
 //   keyboard        the deck editor's keyboard grids of tests/support/keyboard_grids.h and the
 //                   tiny font, so that row 0's first keys type the tiny font's codes
-//   title_scripts   the title's eight backdrop scripts: script k shows nothing for k + 2 ticks,
-//                   then frames 10 k + 1 for 2 ticks and 10 k + 2 for 3, and starts again
 //   save_screen     the memory-card screen's map areas (map 0x0200 area 11, 0x0203 area 1,
 //                   0x1500 area 1) and its card icon (frame k filled with colour index k + 1,
 //                   the palette's colour i of level i x 2)
 //   card_match      core_tables' random table; saved deck 0 holds cards 1 to 40 in order, and
 //                   the card battle's reward row 3 is item 45
-//   status_map      the region map's tables of tests/support/status_map_tables.h
-//   sound_ids       the sound test's ids: row r of bank b an effect of bank b, 0x80000000 |
-//                   b << 18 | (r + 1)
-//   fight_report    the battle report's rewards and skill rules of tests/support/fight_report_tables.h
 //   battle          the scripted battle's tables of tests/support/battle_tables.h
 //   battle_pictures as battle, with what the battle menus' pictures need (battle_tables.h)
 //   card_shop       item 91 a card pack (its type's icon code 98) and the only item of the card
@@ -115,17 +109,13 @@
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/stgvxlab/stgvxlab_80083040.h"
-#include "src/soundtst/soundtst_80084410.h"
-#include "src/stqltitl/stqltitl_80083028.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_choice_menus.h"
 #include "src/wstag/wstag_roles.h"
 #include "support/battle_tables.h"
-#include "support/fight_report_tables.h"
 #include "support/field_tables.h"
 #include "support/keyboard_grids.h"
 #include "support/picture_builder.h"
-#include "support/status_map_tables.h"
 
 namespace {
 
@@ -535,16 +525,6 @@ void provide_keyboard() {
     tiny_font_install();
 }
 
-void provide_title_scripts() {
-    for (int32_t k = 0; k < TITLE_SCRIPTS; k++) {
-        title_script_pair* script = title_backdrop_scripts[k];
-        script[0] = {TITLE_SCRIPT_NOTHING, (uint16_t)(k + 2)};
-        script[1] = {(uint16_t)(10 * k + 1), 2};
-        script[2] = {(uint16_t)(10 * k + 2), 3};
-        script[3] = {TITLE_SCRIPT_END, 0};
-    }
-}
-
 void provide_save_screen() {
     const save_map_area_row rows[] = {{11, 0, 0x0200}, {1, 1, 0x0203}, {1, 2, 0x1500}, {0, 0, 0}};
     memcpy(save_map_area_table, rows, sizeof rows);
@@ -563,12 +543,6 @@ void provide_card_match() {
     fill_random_table();
     for (uint32_t i = 0; i < GAMESTATE_DECK_CARDS; i++) gamestate_data.decks[0].cards[i] = (int16_t)(1 + i);
     card_reward_items[CARD_MATCH_REWARD_ROW] = CARD_MATCH_REWARD_ITEM;
-}
-
-void provide_sound_ids() {
-    for (int32_t b = 0; b < SOUNDTST_BANKS; b++)
-        for (int32_t k = soundtst_sound_firsts[b]; k < soundtst_sound_firsts[b + 1]; k++)
-            soundtst_sound_ids[k] = 0x80000000u | (uint32_t)(b + 1) << 18 | (uint32_t)(k - soundtst_sound_firsts[b] + 1);
 }
 
 enum : int32_t { CARD_SHOP_PACK_ITEM = 91, CARD_SHOP_PACK_TYPE = 9, CARD_SHOP_FIRST_CARD = 20 };
@@ -632,12 +606,8 @@ const struct {
     {"draw_objects", provide_draw_objects},
     {"message_window", provide_message_window},
     {"keyboard", provide_keyboard},
-    {"title_scripts", provide_title_scripts},
     {"save_screen", provide_save_screen},
     {"card_match", provide_card_match},
-    {"status_map", status_map_tables_fill},
-    {"sound_ids", provide_sound_ids},
-    {"fight_report", fight_report_tables_fill},
     {"card_shop", provide_card_shop},
     {"battle", battle_tables_fill},
     {"lab_species", provide_lab_species},

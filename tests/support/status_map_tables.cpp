@@ -1,21 +1,9 @@
-// Synthetic region map tables for the tests and the fixture provider.
+// Synthetic region map tables for the tests.
 #include "support/status_map_tables.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "src/ststatus/ststatus_80093000.h"
-
-namespace {
-
-void list(int32_t region, int32_t stage, std::initializer_list<int32_t> markers) {
-    uint8_t* out = status_map_marker_lists[region][stage];
-    int32_t n = 0;
-    for (int32_t m : markers) out[n++] = (uint8_t)m;
-    out[n] = 0;
-}
-
-} // namespace
 
 void status_map_tables_fill() {
     memset(status_map_area_table, 0, sizeof status_map_area_table);
@@ -32,15 +20,6 @@ void status_map_tables_fill() {
     status_map_area_of_map[0x05] = STATUS_MAP_NO_FIELD;
     status_map_area_of_map[0x6E] = 0x7F;
     status_map_area_of_map[0xE0] = 0x80 | 5;
-
-    memset(status_map_marker_lists, 0, sizeof status_map_marker_lists);
-    list(0, 0, {1, 2, 3, 4, 5, 7});
-    list(0, 1, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12});
-    list(0, 2, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17});
-    list(0, 3, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17});
-    list(0, 4, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22});
-    list(1, 3, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17});
-    list(1, 4, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 6, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22});
 
     for (int32_t n = 0; n < STATUS_MAP_MARKERS; n++) status_map_marker_positions[n] = {8 * n, 300};
     status_map_marker_positions[0] = {0, 0};

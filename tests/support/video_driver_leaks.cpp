@@ -4,7 +4,9 @@
 // almost a second under the sanitizers.
 #include <dlfcn.h>
 
-#ifdef __SANITIZE_ADDRESS__
+#include "runtime/core/sanitizer.h"
+
+#ifdef QLM_ADDRESS_SANITIZER
 // In the test program itself the driver's compiled shaders live until the process ends. The
 // driver is kept loaded after the Vulkan loader lets go of it, so that those blocks carry its
 // name and the leak check can leave them out; they are the driver's, not the renderer's.

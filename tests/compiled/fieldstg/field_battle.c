@@ -10,12 +10,17 @@ struct encounter_area {
     int32_t unused;
     const struct battle_entry* entries[8];
 };
+/* 48 bytes: each pointer is followed by a zero word. */
 struct encounter_record {
     int32_t unused;
     int32_t key;
     int32_t unused2[2];
-    const struct encounter_area* areas[3];
+    struct {
+        const struct encounter_area* area;
+        int32_t high;
+    } areas[3];
     const struct battle_entry* const* battles;
+    int32_t battles_high;
 };
 
 static const int32_t* player_point(void) {
@@ -32,7 +37,7 @@ static void request(const struct battle_entry* entry) {
 void field_encounter_start(void) {
     const struct encounter_record* r = field_stage_info.encounter_areas;
     int32_t area = field_load_map_data(4, player_point());
-    request(r->areas[area - 1]->entries[pad_random.pad_random_next() & 7]);
+    request(r->areas[area - 1].area->entries[pad_random.pad_random_next() & 7]);
 }
 
 void field_encounter_step(void) {
@@ -43,7 +48,7 @@ void field_encounter_step(void) {
         return;
     area = field_load_map_data(4, player_point());
     if (!area) return;
-    gamestate_data.encounter_counter -= field_funcs.step_costs[r->areas[area - 1]->rate_class];
+    gamestate_data.encounter_counter -= field_funcs.step_costs[r->areas[area - 1].area->rate_class];
     if (gamestate_data.encounter_counter > 0) return;
     if (records_state.encounters_on) field_encounter_start();
     v = pad_random.pad_random_next() % 2304;

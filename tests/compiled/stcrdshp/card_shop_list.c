@@ -121,10 +121,10 @@ static void browse(struct card_shop_list* l) {
    pack is used up. */
 static void open_pack(struct card_shop_list* l) {
     const int32_t item = l->packs[l->position];
-    const struct card_shop_pack* pack = card_shop_packs;
+    const struct card_shop_pack* pack = card_shop_packs.packs;
     const struct card_shop_pack* p;
     int32_t k;
-    for (p = card_shop_packs; p->item; p++)
+    for (p = card_shop_packs.packs; p->item; p++)
         if (p->item == item) {
             pack = p;
             break;

@@ -1,8 +1,8 @@
 /* The card packs: each pack item's six lists of 16 candidate cards (synthetic but for item 91's
-   first and sixth lists), then the record of item 0 that ends them. */
+   first and sixth lists), then the item 0 that ends them. */
 #include "shop.h"
 
-const struct card_shop_pack card_shop_packs[CARD_SHOP_PACKS + 1] = {
+const struct card_shop_pack_table card_shop_packs = {{
     {91,
      {{101, 101, 101, 138, 139, 139, 139, 139, 184, 184, 184, 184, 225, 225, 225, 225},
       {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19},
@@ -248,4 +248,4 @@ const struct card_shop_pack card_shop_packs[CARD_SHOP_PACKS + 1] = {
       {248, 249, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262, 263},
       {251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266},
       {254, 255, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 267, 268, 269}}},
-};
+}, 0};

@@ -17,8 +17,12 @@ struct card_shop_pack {
     int16_t item;
     int16_t cards[CARD_SHOP_PACK_CARDS][CARD_SHOP_PACK_LIST];
 };
-/* The packs; a record of item 0 ends them. */
-extern const struct card_shop_pack card_shop_packs[CARD_SHOP_PACKS + 1];
+/* The packs, then the item 0 that ends them. */
+struct card_shop_pack_table {
+    struct card_shop_pack packs[CARD_SHOP_PACKS];
+    int16_t end_item;
+};
+extern const struct card_shop_pack_table card_shop_packs;
 
 struct card_shop_view {
     struct task_object task;

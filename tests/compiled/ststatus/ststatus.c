@@ -34,10 +34,42 @@ static int32_t status_files_pending(void) {
 const struct status_screen_funcs screen_funcs = {status_load, status_files_pending, window_anim_start, window_anim_step,
                                                  0, 0, status_map_area_of};
 
-/* The pages by the field menu's row and choice; the other pages are not part of this image. */
+/* The other pages are not part of this image: each makes a task (of its own size) that ends at
+   once. */
+static void page_ends(struct task_object* task, void* work) {
+    (void)work;
+    task->set_state(task, 3);
+}
+static struct task_object* items_page_new(int32_t depth) {
+    (void)depth;
+    return task_create(page_ends, 128, 8);
+}
+static struct task_object* order_page_new(int32_t depth) {
+    (void)depth;
+    return task_create(page_ends, 132, 8);
+}
+static struct task_object* techniques_page_new(int32_t depth) {
+    (void)depth;
+    return task_create(page_ends, 136, 8);
+}
+static struct task_object* party_page_new(int32_t depth) {
+    (void)depth;
+    return task_create(page_ends, 140, 8);
+}
+static struct task_object* option_page_new(int32_t depth) {
+    (void)depth;
+    return task_create(page_ends, 144, 8);
+}
+static struct task_object* card_page_new(int32_t depth) {
+    (void)depth;
+    return task_create(page_ends, 148, 8);
+}
+
+/* The pages by the field menu's row and choice. */
 static struct task_object* (*const status_page_table[2][7])(int32_t depth) = {
-    {0, 0, status_map_new, 0, 0, 0, 0},
-    {0, 0, status_map_new, 0, 0, 0, 0},
+    {items_page_new, order_page_new, status_map_new, techniques_page_new, party_page_new, option_page_new, 0},
+    {items_page_new, order_page_new, status_map_new, techniques_page_new, party_page_new, card_page_new,
+     option_page_new},
 };
 
 static void status_task(struct task_object* task, void* work) {
@@ -57,7 +89,7 @@ static void status_task(struct task_object* task, void* work) {
     case 1:
         if (task->substate == 0) {
             page = status_page_table[records_field_menu_choice[1]][records_field_menu_choice[0]];
-            if (page) places[1] = page(s->depth);
+            places[1] = (page ? page : items_page_new)(s->depth);
             task->next_substate(task);
         } else if (!places[1]) {
             gamestate_data.funcs.gamestate_set_pending_map(gamestate_data.return_map, 0);

@@ -17,11 +17,16 @@ struct actor_placement {
     int16_t zero[3];
 };
 
+/* 48 bytes: each pointer is followed by a zero word. */
 struct encounter_record {
     int32_t unused;
     int32_t key;
     int32_t unused2[2];
-    const void* areas[3];
+    struct {
+        const void* area;
+        int32_t high;
+    } areas[3];
     const void* battles;
+    int32_t battles_high;
 };
 #endif

@@ -62,9 +62,9 @@ static void stage_task(struct task_object* task, void* work) {
     task->next_state(task);
 }
 
-void wstag200_event_50_done(void) {
+void wstag200_event_50_handler(void) {
     gamestate_flags.gamestate_flag_set(0x400D, 1);
     gamestate_flags.gamestate_flag_set(0x7401, 1);
 }
 
-void wstag200_event_52_done(void) { gamestate_data.game_mode = 4; }
+void wstag200_event_52_handler(void) { gamestate_data.game_mode = 4; }

@@ -1,15 +1,15 @@
 /* WSTAG200's data: two event scripts, its map tables and its encounter record (synthetic). */
 #include "../stage.h"
 
-void wstag200_event_50_done(void);
-void wstag200_event_52_done(void);
+void wstag200_event_50_handler(void);
+void wstag200_event_52_handler(void);
 
 static const int16_t script_50[] = {0x0300, 30, 0x0000};
 static const int16_t script_52[] = {0x0300, 10, 0x0000};
 
 const struct field_event_record wstag200_events[3] = {
-    {50, script_50, 0x1120000, 0, wstag200_event_50_done},
-    {52, script_52, 0x1120001, 0, wstag200_event_52_done},
+    {50, script_50, 0x1120000, 0, wstag200_event_50_handler},
+    {52, script_52, 0x1120001, 0, wstag200_event_52_handler},
     {-1, 0, 0, 0, 0},
 };
 
@@ -22,4 +22,4 @@ static const struct actor_placement villager = {0, 0, 12, 0, 500, 300, 0, {0, 0,
 const void* const wstag200_actors[2] = {&villager, 0};
 
 static const int32_t battles[] = {0, 0};
-const struct encounter_record wstag200_encounters = {0, 0, {0, 0}, {0, 0, 0}, battles};
+const struct encounter_record wstag200_encounters = {0, 0, {0, 0}, {{0, 0}, {0, 0}, {0, 0}}, battles, 0};
