@@ -18,6 +18,10 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/field_transitions.h"
+#include "src/fieldstg/fieldstg_8008E9A0.h"
+#include "src/fieldstg/fieldstg_8008F000.h"
+#include "src/fieldstg/fieldstg_80091800.h"
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/main/cdload.h"
 #include "src/main/import_checks.h"
@@ -62,6 +66,24 @@ enum : uint32_t {
     // Table 3's field_actor_sprite_entry and field_actor_size, which read the per-kind tables.
     FIELD_ACTOR_SPRITE_ENTRY_SLOT = 4 * (FIELD_FUNCS_2 + 1),
     FIELD_ACTOR_SIZE_SLOT = 4 * (FIELD_FUNCS_2 + 2),
+    // The title card's task (its bars and, through the map's lookup, its captions) and the battle
+    // transition (its cell moves), where the executable and the field call them.
+    FIELD_TRANSITION_TASK_CODE = 0x80098080,
+    FIELD_BATTLE_TRANSITION_CODE = 0x80098180,
+    TITLE_COLOUR_BITS = 0xFFFFFF,
+    // The battle transition's cells as the console keeps them (an x and a y word each) and its
+    // moves (a pointer to the coordinate, the way, the limit).
+    BATTLE_CELL_BYTES = 8,
+    BATTLE_MOVE_BYTES = 12,
+    BATTLE_CELL_ROWS = 6,
+};
+enum : int32_t {
+    // The title card's geometry: bars lie on the screen or beside it.
+    TITLE_NEAREST = -320,
+    TITLE_FARTHEST = 640,
+    FIELD_MAPS_FIRST = 0x200,
+    FIELD_MAPS_LAST = 0x2FF,
+    BATTLE_SCREEN_WIDTH = 320, // the farthest a move's limit lies
 };
 
 // The field's records with pointers, packed or wide as each table's stride says.
@@ -637,9 +659,263 @@ bool field_battles_convert(const boot_executable& fieldstg, const uint8_t* bytes
     return true;
 }
 
-// The field's tables in FIELDSTG's image, after the overlays' files.
+// The optional tables: each marked when its item is taken; one left unmarked is logged after the
+// items with what the field goes without (its table keeps its empty power-on values).
+enum optional_table : uint32_t { OPTIONAL_GATE, OPTIONAL_ARRIVAL, OPTIONAL_BARS, OPTIONAL_CAPTIONS, OPTIONAL_GAUGE };
+struct {
+    const char* item;
+    const char* without;
+    bool taken;
+} optional_tables[] = {
+    {"gate_effect_lists", "the gate effect shows nothing", false},
+    {"arrival_effect_lists", "the arrival effect shows nothing", false},
+    {"field_title_bars", "the title card draws no bars", false},
+    {"field_title_captions", "no map shows its name when it opens", false},
+    {"field_gauge_rows", "the gauge game starts no battle", false},
+};
+
+template <optional_table Table>
+bool optional_taken(const boot_executable&, const uint8_t*, uint32_t, uint32_t, char*, size_t) {
+    optional_tables[Table].taken = true;
+    return true;
+}
+
+// --- the map tiles' prefetch tables --------------------------------------------------------
+
+// Per facing a record number below FIELD_TILE_NEIGHBOURHOODS and two flag bits; not every facing
+// reading record 0 unmirrored.
+bool tile_facings_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                        size_t failure_size) {
+    bool any = false;
+    for (uint32_t f = 0; f < FIELD_TILE_FACINGS; f++) {
+        const uint8_t record = bytes[2 * f], flags = bytes[2 * f + 1];
+        if (record >= FIELD_TILE_NEIGHBOURHOODS || flags >= FIELD_TILE_VARIANTS) {
+            snprintf(failure, failure_size, "facing %u reads record %u with flags 0x%02X, not one of %d with two bits",
+                     f, record, flags, (int)FIELD_TILE_NEIGHBOURHOODS);
+            return false;
+        }
+        any |= record || flags;
+    }
+    if (!any) snprintf(failure, failure_size, "every facing reads record 0 unmirrored");
+    return any;
+}
+
+// Each record gives each grid cell a place of the wanted list (below 30) or none (255), no place
+// twice; some record wants a block.
+bool tile_neighbourhoods_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                               size_t failure_size) {
+    bool any = false;
+    for (uint32_t r = 0; r < FIELD_TILE_NEIGHBOURHOODS * FIELD_TILE_QUADRANTS; r++) {
+        uint32_t seen = 0;
+        for (uint32_t cell = 0; cell < FIELD_TILE_WANTED; cell++) {
+            const uint8_t place = bytes[r * FIELD_TILE_WANTED + cell];
+            if (place == FIELD_TILE_NONE) continue;
+            if (place >= FIELD_TILE_WANTED || (seen >> place & 1)) {
+                snprintf(failure, failure_size, "record %u, quadrant %u, cell %u: place %u is %s", r / FIELD_TILE_QUADRANTS,
+                         r % FIELD_TILE_QUADRANTS, cell, place,
+                         place >= FIELD_TILE_WANTED ? "no place of the wanted list" : "given twice");
+                return false;
+            }
+            seen |= 1u << place;
+            any = true;
+        }
+    }
+    if (!any) snprintf(failure, failure_size, "no record wants a block");
+    return any;
+}
+
+// Each quadrant's and variant's grid holds the camera's block: its first block lies 0 to 5
+// columns left of it and 0 to 4 rows above; not every grid starting at the camera's block.
+bool tile_grid_origin_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                            size_t failure_size) {
+    for (uint32_t k = 0; k < size / 2; k++) {
+        const int8_t x = (int8_t)bytes[2 * k], y = (int8_t)bytes[2 * k + 1];
+        if (x > 0 || x <= -FIELD_TILE_GRID_COLUMNS || y > 0 || y <= -FIELD_TILE_GRID_ROWS) {
+            snprintf(failure, failure_size, "quadrant %u, variant %u: the grid from (%d, %d) leaves out the camera's block",
+                     k / FIELD_TILE_VARIANTS, k % FIELD_TILE_VARIANTS, x, y);
+            return false;
+        }
+    }
+    if (all_zero(bytes, size)) snprintf(failure, failure_size, "every grid starts at the camera's block");
+    return !all_zero(bytes, size);
+}
+
+// --- the gate-exit effects ----------------------------------------------------------------------
+
+// Every list of lists_per_kind lists a kind ends (255) within its records, or with restart loops
+// back to a record before its -1; every other id is a sprite of the bank or nothing (300), every
+// duration at least 0.
+bool effect_lists_check(const uint8_t* bytes, uint32_t lists, bool restart, char* failure, size_t failure_size) {
+    for (uint32_t l = 0; l < lists; l++) {
+        const uint8_t* list = bytes + l * FIELD_EFFECT_FRAMES * sizeof(field_effect_frame);
+        bool ended = false;
+        for (uint32_t n = 0; n < FIELD_EFFECT_FRAMES && !ended; n++) {
+            const int16_t id = (int16_t)le16(list + 4 * n), duration = (int16_t)le16(list + 4 * n + 2);
+            if (id == FIELD_EFFECT_END || (restart && id == FIELD_EFFECT_RESTART && duration >= 0 && (uint32_t)duration < n)) {
+                ended = true;
+            } else if (id < 0 || (id >= FIELD_EFFECT_END && id != FIELD_EFFECT_NOTHING) || duration < 0) {
+                snprintf(failure, failure_size, "list %u, record %u: (%d, %d) is no sprite and time", l, n, id, duration);
+                return false;
+            }
+        }
+        if (!ended) {
+            snprintf(failure, failure_size, "list %u has no end (255%s) within %d records", l,
+                     restart ? " or a restart" : "", (int)FIELD_EFFECT_FRAMES);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool gate_effect_lists_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                             size_t failure_size) {
+    return effect_lists_check(bytes, FIELD_EFFECT_KINDS * GATE_EFFECT_CHANNELS, false, failure, failure_size);
+}
+
+bool arrival_effect_lists_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                                size_t failure_size) {
+    return effect_lists_check(bytes, FIELD_EFFECT_KINDS * ARRIVAL_EFFECT_CHANNELS, true, failure, failure_size);
+}
+
+// --- the title card -----------------------------------------------------------------------------
+
+bool in_title_range(int32_t v) { return v >= TITLE_NEAREST && v <= TITLE_FARTHEST; }
+
+// Each bar active or not, on or beside the screen, of an RGB colour, at rest or moving its
+// edges toward targets there at a speed; some bar is drawn.
+bool title_bars_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                      size_t failure_size) {
+    bool drawn = false;
+    for (uint32_t n = 0; n < FIELD_TITLE_BARS; n++) {
+        field_title_bar b;
+        memcpy(&b, bytes + n * sizeof b, sizeof b);
+        const bool moving = b.mode == 1 || b.mode == 2;
+        const bool ok = (b.active == 0 || b.active == 1) && in_title_range(b.x) && in_title_range(b.y) && b.w >= 0 &&
+                        b.h >= 0 && b.w <= TITLE_FARTHEST && b.h <= TITLE_FARTHEST &&
+                        !(b.colour & ~(uint32_t)TITLE_COLOUR_BITS) && (moving || b.mode == 0) &&
+                        (!moving || (in_title_range(b.near_target) && in_title_range(b.far_target) && b.speed > 0 &&
+                                     b.speed <= TITLE_FARTHEST));
+        if (!ok) {
+            snprintf(failure, failure_size, "bar %u (active %d, %d, %d, %d x %d, colour 0x%08X, mode %d, targets %d, %d, "
+                     "speed %d) is no bar of the screen", n, b.active, b.x, b.y, b.w, b.h, b.colour, b.mode,
+                     b.near_target, b.far_target, b.speed);
+            return false;
+        }
+        drawn |= (b.w > 0 && b.h > 0) || moving;
+    }
+    if (!drawn) snprintf(failure, failure_size, "no bar is ever drawn");
+    return drawn;
+}
+
+// Records of field maps up to the end (map 0) within the room, each map once, at least one.
+uint32_t caption_records(const uint8_t* bytes, uint32_t size, char* failure, size_t failure_size) {
+    for (uint32_t n = 0; n < size / sizeof(field_title_caption); n++) {
+        const int16_t map = (int16_t)le16(bytes + 4 * n + 2);
+        if (map == 0) {
+            if (!n) snprintf(failure, failure_size, "the table ends at once");
+            return n;
+        }
+        if (map < FIELD_MAPS_FIRST || map > FIELD_MAPS_LAST) {
+            snprintf(failure, failure_size, "record %u names map 0x%X, no field map", n, (uint16_t)map);
+            return 0;
+        }
+        for (uint32_t k = 0; k < n; k++)
+            if ((int16_t)le16(bytes + 4 * k + 2) == map) {
+                snprintf(failure, failure_size, "records %u and %u both name map 0x%X", k, n, map);
+                return 0;
+            }
+    }
+    snprintf(failure, failure_size, "no end (map 0) within %u records", size / (uint32_t)sizeof(field_title_caption));
+    return 0;
+}
+
+bool title_captions_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                          size_t failure_size) {
+    return caption_records(bytes, size, failure, failure_size) > 0;
+}
+
+// The records and their end; what follows the end in the room is other data.
+bool title_captions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
+                            size_t failure_size) {
+    const uint32_t records = caption_records(bytes, size, failure, failure_size);
+    memset(field_title_captions, 0, sizeof field_title_captions);
+    memcpy(field_title_captions, bytes, records * sizeof(field_title_caption));
+    optional_tables[OPTIONAL_CAPTIONS].taken = true;
+    return true;
+}
+
+// --- the gauge game -----------------------------------------------------------------------------
+
+// Rows 0 to 7 each with a result somewhere, row 8 all 0.
+bool gauge_rows_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                      size_t failure_size) {
+    for (uint32_t row = 0; row < FIELD_GAUGE_ROWS; row++) {
+        const bool empty = all_zero(bytes + row * FIELD_GAUGE_ROW_BYTES, FIELD_GAUGE_ROW_BYTES);
+        if (empty == (row == FIELD_GAUGE_EMPTY_ROW)) continue;
+        snprintf(failure, failure_size, empty ? "row %u gives nothing" : "row %u is not all 0", row);
+        return false;
+    }
+    return true;
+}
+
+// --- the battle transition's moves, compiled in ---------------------------------------------------
+
+// The move records: 29 of them each moving a cell's x or y word one way, all words within the
+// cells, every limit on the screen, then the end (way 0).
+bool battle_moves_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
+                        size_t failure_size) {
+    uint32_t lowest = UINT32_MAX, highest = 0;
+    for (uint32_t n = 0; n < FIELD_BATTLE_MOVES; n++) {
+        const uint8_t* m = bytes + n * BATTLE_MOVE_BYTES;
+        const uint32_t word = le32(m);
+        const int32_t way = (int32_t)le32(m + 4), limit = (int32_t)le32(m + 8);
+        const bool last = n + 1 == FIELD_BATTLE_MOVES;
+        if (last ? way != 0 : (way != 1 && way != -1) || (word & 3) || limit < 0 || limit > BATTLE_SCREEN_WIDTH) {
+            snprintf(failure, failure_size, "move %u (0x%08X, way %d, limit %d) is %s", n, word, way, limit,
+                     last ? "not the end (way 0)" : "no move of a cell");
+            return false;
+        }
+        if (last) break;
+        lowest = std::min(lowest, word);
+        highest = std::max(highest, word);
+    }
+    if (highest - lowest >= FIELD_BATTLE_CELLS * BATTLE_CELL_BYTES) {
+        snprintf(failure, failure_size, "the moved words 0x%08X..0x%08X lie farther apart than the %d cells", lowest,
+                 highest, (int)FIELD_BATTLE_CELLS);
+        return false;
+    }
+    return true;
+}
+
+// The disc's moves, as cells (the cells' first word where its first move's cell has it here), only
+// compared.
+bool battle_moves_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    const field_battle_move& first = field_battle_moves[0];
+    const uint32_t cells = le32(bytes) - BATTLE_CELL_BYTES * (uint32_t)(first.column * BATTLE_CELL_ROWS + first.row) -
+                           4 * (uint32_t)first.axis;
+    for (uint32_t n = 0; n < FIELD_BATTLE_MOVES; n++) {
+        const uint8_t* m = bytes + n * BATTLE_MOVE_BYTES;
+        const field_battle_move& here = field_battle_moves[n];
+        const uint32_t at = le32(m) - cells;
+        const int32_t way = (int32_t)le32(m + 4), limit = (int32_t)le32(m + 8);
+        const uint32_t cell = at / BATTLE_CELL_BYTES;
+        const bool same = way == here.direction &&
+                          (way == 0 || (at < FIELD_BATTLE_CELLS * BATTLE_CELL_BYTES &&
+                                        (int32_t)(cell / BATTLE_CELL_ROWS) == here.column &&
+                                        (int32_t)(cell % BATTLE_CELL_ROWS) == here.row &&
+                                        (int32_t)(at % BATTLE_CELL_BYTES / 4) == here.axis && limit == here.limit));
+        if (!same)
+            port_log("game data: field_battle_moves: move %u is cell (%u, %u) %c, way %d, limit %d on the disc, cell "
+                     "(%d, %d) %c, way %d, limit %d here: the game keeps its own",
+                     n, cell / BATTLE_CELL_ROWS, cell % BATTLE_CELL_ROWS, at % BATTLE_CELL_BYTES / 4 ? 'y' : 'x', way,
+                     limit, here.column, here.row, here.axis ? 'y' : 'x', here.direction, here.limit);
+    }
+    return true;
+}
+
 } // namespace
 
+// The field's tables in FIELDSTG's image, after the overlays' files.
 const game_data_item field_import_items[] = {
     // Both map tables, by the registry's series of map ids.
     {.name = "field_map_table", .owner = "fieldstg", .locator = GAME_DATA_SERIES, .size = FIELD_MAP_STRIDE_MOST,
@@ -695,6 +971,50 @@ const game_data_item field_import_items[] = {
      .address = FIELD_ACTOR_SIZE_SLOT, .size = sizeof field_actor_sizes, .count = FIELD_ACTOR_KINDS,
      .destination = field_actor_sizes, .required = true, .code_access = 1, .code_stride = 1,
      .code_up_to_image_end = true, .within = "field_funcs", .in_overlay = "FIELDSTG"},
+    // The tiles task's prefetch reads the facing's record number and flags, the record's places
+    // and the grid's first block; no table of the field names that code, so the candidates are
+    // every place FIELDSTG's code reads bytes from.
+    {.name = "field_tile_facings", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .size = sizeof field_tile_facings, .count = FIELD_TILE_FACINGS, .destination = field_tile_facings,
+     .required = true, .code_access = 1, .code_stride = sizeof(field_tile_facing), .code_whole_image = true,
+     .in_overlay = "FIELDSTG", .check = tile_facings_check},
+    {.name = "field_tile_neighbourhoods", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .size = sizeof field_tile_neighbourhoods, .count = FIELD_TILE_NEIGHBOURHOODS * FIELD_TILE_QUADRANTS,
+     .destination = field_tile_neighbourhoods, .required = true, .code_access = 1, .code_stride = FIELD_TILE_WANTED,
+     .code_whole_image = true, .in_overlay = "FIELDSTG", .check = tile_neighbourhoods_check},
+    {.name = "field_tile_grid_origin", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .size = sizeof field_tile_grid_origin, .count = FIELD_TILE_QUADRANTS * FIELD_TILE_VARIANTS,
+     .destination = field_tile_grid_origin, .required = true, .code_access = 1, .code_stride = 2,
+     .code_whole_image = true, .in_overlay = "FIELDSTG", .check = tile_grid_origin_check},
+    // The gate effect's and the arrival effect's constructors start their channels on their kind's
+    // lists; the field's code names neither.
+    {.name = "gate_effect_lists", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .size = sizeof gate_effect_lists, .count = FIELD_EFFECT_KINDS * GATE_EFFECT_CHANNELS,
+     .destination = gate_effect_lists, .code_stride = sizeof(field_effect_frame), .code_whole_image = true,
+     .in_overlay = "FIELDSTG", .check = gate_effect_lists_check, .convert = optional_taken<OPTIONAL_GATE>},
+    {.name = "arrival_effect_lists", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .size = sizeof arrival_effect_lists, .count = FIELD_EFFECT_KINDS * ARRIVAL_EFFECT_CHANNELS,
+     .destination = arrival_effect_lists, .code_stride = sizeof(field_effect_frame), .code_whole_image = true,
+     .in_overlay = "FIELDSTG", .check = arrival_effect_lists_check, .convert = optional_taken<OPTIONAL_ARRIVAL>},
+    // The title card's task copies the bars and looks the current map up among the captions.
+    {.name = "field_title_bars", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_TRANSITION_TASK_CODE, .size = sizeof field_title_bars, .count = FIELD_TITLE_BARS,
+     .destination = field_title_bars, .code_stride = sizeof(field_title_bar), .code_at_function = true,
+     .code_depth = 3, .in_overlay = "FIELDSTG", .check = title_bars_check, .convert = optional_taken<OPTIONAL_BARS>},
+    {.name = "field_title_captions", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_TRANSITION_TASK_CODE, .size = sizeof field_title_captions, .count = FIELD_TITLE_CAPTIONS,
+     .code_stride = sizeof(field_title_caption), .code_at_function = true, .code_depth = 3, .code_room = true,
+     .in_overlay = "FIELDSTG", .check = title_captions_check, .convert = title_captions_convert},
+    // The gauge game draws its result row; the field's code names it nowhere else.
+    {.name = "field_gauge_rows", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .size = sizeof field_gauge_rows, .count = FIELD_GAUGE_ROWS, .destination = field_gauge_rows,
+     .code_stride = FIELD_GAUGE_ROW_BYTES, .code_whole_image = true, .in_overlay = "FIELDSTG",
+     .check = gauge_rows_check, .convert = optional_taken<OPTIONAL_GAUGE>},
+    // Given, only compared: the battle transition's cell moves.
+    {.name = "field_battle_moves", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELD_BATTLE_TRANSITION_CODE, .size = FIELD_BATTLE_MOVES * BATTLE_MOVE_BYTES,
+     .count = FIELD_BATTLE_MOVES, .code_stride = BATTLE_MOVE_BYTES, .code_at_function = true, .code_depth = 2,
+     .in_overlay = "FIELDSTG", .check = battle_moves_check, .convert = battle_moves_compare},
 };
 const uint32_t field_import_item_count = sizeof field_import_items / sizeof field_import_items[0];
 
@@ -704,4 +1024,10 @@ void field_import_begin() {
     // A new import: a previous disc's built-in entry would find table 4 in this disc's field.
     field_builtin_entry_address = 0;
     field_funcs_forget();
+    for (auto& t : optional_tables) t.taken = false;
+}
+
+void field_import_end() {
+    for (const auto& t : optional_tables)
+        if (!t.taken) port_log("game data: %s was not taken from the disc: %s", t.item, t.without);
 }

@@ -15,7 +15,7 @@ enum : int32_t {
     FIELD_TITLE_SHOWN = 2, // the title card's state once the screen may open
     FIELD_TITLE_CLASS = 9,
     FIELD_TITLE_BARS = 10,
-    FIELD_TITLE_CAPTIONS = 64, // records of the caption table, the end record included
+    FIELD_TITLE_CAPTIONS = 257, // room for a caption of every field map and the end record
     FIELD_TITLE_NAME_FILE = 169,    // + records_language
     FIELD_TITLE_SUBTITLE_FILE = 183, // + records_language
     FIELD_BATTLE_CELLS = 30,
@@ -57,10 +57,20 @@ struct field_battle_cells_record {
     int32_t load_step;
 };
 
-// The game's data: filled by the import, tests and fixture providers.
+// The battle transition's moves: the cell (column, row) and its coordinate (0 x, 1 y) that
+// move, the way (+1 or -1; 0 ends the table) and the coordinate at which the cell is gone.
+struct field_battle_move {
+    int8_t column, row, axis;
+    int8_t direction;
+    int32_t limit;
+};
+
+// The title card's tables, the game's data from the disc.
 extern field_title_bar field_title_bars[FIELD_TITLE_BARS];
 extern field_title_caption field_title_captions[FIELD_TITLE_CAPTIONS];
 extern field_battle_cells_record field_battle_cells;
+// The spiral in which the cells go, compiled in; the end record takes the last cell (2, 3).
+extern const field_battle_move field_battle_moves[FIELD_BATTLE_MOVES];
 
 // The title card (kind 0: no title); it sets transition_running. Sub-state 1 opens the screen.
 task_object* field_transition_new(int32_t kind);

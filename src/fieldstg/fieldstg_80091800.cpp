@@ -10,8 +10,14 @@
 #include "src/main/gfx.h"
 #include "src/main/sound.h"
 
-GAME_DATA(fieldstg) field_effect_frame gate_effect_lists[FIELD_EFFECT_KINDS][GATE_EFFECT_CHANNELS][FIELD_EFFECT_FRAMES];
-GAME_DATA(fieldstg) field_effect_frame arrival_effect_lists[FIELD_EFFECT_KINDS][ARRIVAL_EFFECT_CHANNELS][FIELD_EFFECT_FRAMES];
+// Until the disc's lists are taken, every list ends at once: the effects show nothing.
+#define FIELD_EFFECT_ENDED {{FIELD_EFFECT_END, 0}}
+GAME_DATA(fieldstg) field_effect_frame gate_effect_lists[FIELD_EFFECT_KINDS][GATE_EFFECT_CHANNELS][FIELD_EFFECT_FRAMES] = {
+    {FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED},
+    {FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED}};
+GAME_DATA(fieldstg) field_effect_frame arrival_effect_lists[FIELD_EFFECT_KINDS][ARRIVAL_EFFECT_CHANNELS][FIELD_EFFECT_FRAMES] = {
+    {FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED}, {FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED, FIELD_EFFECT_ENDED}};
+#undef FIELD_EFFECT_ENDED
 
 namespace {
 

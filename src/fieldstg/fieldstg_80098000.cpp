@@ -75,13 +75,10 @@ enum : int32_t {
 const int32_t battle_files[] = {459, 460, 463, 520, 359};
 
 enum : int32_t { X = 0, Y = 1 };
-struct cell_move {
-    int8_t column, row, axis;
-    int8_t direction; // 0: the end record
-    int32_t limit;
-};
-// The spiral in which the cells go; the end record takes the last cell (2, 3).
-const cell_move cell_moves[FIELD_BATTLE_MOVES] = {
+
+} // namespace
+
+const field_battle_move field_battle_moves[FIELD_BATTLE_MOVES] = {
     {4, 0, X, -1, 192}, {3, 0, X, -1, 128}, {2, 0, X, -1, 64},  {1, 0, X, -1, 0},   {0, 0, Y, 1, 40},
     {0, 1, Y, 1, 80},   {0, 2, Y, 1, 120},  {0, 3, Y, 1, 160},  {0, 4, Y, 1, 200},  {0, 5, X, 1, 64},
     {1, 5, X, 1, 128},  {2, 5, X, 1, 192},  {3, 5, X, 1, 256},  {4, 5, Y, -1, 160}, {4, 4, Y, -1, 120},
@@ -89,6 +86,8 @@ const cell_move cell_moves[FIELD_BATTLE_MOVES] = {
     {1, 1, Y, 1, 80},   {1, 2, Y, 1, 120},  {1, 3, Y, 1, 160},  {1, 4, X, 1, 128},  {2, 4, X, 1, 192},
     {3, 4, Y, -1, 120}, {3, 3, Y, -1, 80},  {3, 2, X, -1, 192}, {2, 2, Y, 1, 120},  {0, 0, X, 0, 0},
 };
+
+namespace {
 
 message_window* caption_window(field_title_card* card, int32_t n) {
     return (message_window*)field_place(&card->task, n);
@@ -347,7 +346,7 @@ void request_battle_files() {
 
 // One move frame; true once the scene change is requested.
 bool move_cells(task_object* task) {
-    const cell_move& m = cell_moves[task->counter];
+    const field_battle_move& m = field_battle_moves[task->counter];
     if (m.direction != 0) {
         int32_t& word = cell_word(m.column, m.row, m.axis);
         word += CELL_SPEED * gfx_module.gfx_frame_ticks() * m.direction;

@@ -858,6 +858,12 @@ uint32_t entries_of(uint32_t file_id, uint32_t* entries, uint32_t most) {
     return n;
 }
 
+// After the items: what the field goes without, then the stage overlays.
+void after_items(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size)) {
+    field_import_end();
+    wstag_import_all(gp, image_of);
+}
+
 void locate_file(uint32_t file_id, uint32_t* lba, uint32_t* sectors) {
     *lba = file_id < FILETABLE_FILES ? (uint32_t)filetable_lba[file_id] : 0;
     *sectors = file_id < FILETABLE_FILES ? filetable_sectors[file_id] : 0;
@@ -895,6 +901,6 @@ game_data_catalog game_data_declare() {
     items.insert(items.end(), field_import_items, field_import_items + field_import_item_count);
     items.insert(items.end(), battle_import_items, battle_import_items + battle_import_item_count);
     items.insert(items.end(), screen_import_items, screen_import_items + screen_import_item_count);
-    return {items.data(), (uint32_t)items.size(), locate_file, wstag_import_all, wstag_unusable_count, wstag_unusable,
+    return {items.data(), (uint32_t)items.size(), locate_file, after_items, wstag_unusable_count, wstag_unusable,
             wstag_stages_write, entries_of};
 }

@@ -14,6 +14,7 @@
 #include "port/boot_executable.h"
 #include "port/code_tables.h"
 #include "port/game_locate.h"
+#include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/core/json.h"
@@ -314,6 +315,14 @@ struct overlay_import {
 
     bool known(uint32_t address) const { return std::find(bounds.begin(), bounds.end(), address) != bounds.end(); }
 
+    // n bytes past the file's end within the stage slot: the overlay's zero-filled part, zero at
+    // every load until the stage writes it.
+    bool zero_filled(uint32_t address, uint32_t n) const {
+        const uint32_t end = image.base + image.size;
+        return image.base == WSTAG_SLOT_ADDRESS && address >= end && n <= ARENA_TIER2_SLOT_SIZE &&
+               address - WSTAG_SLOT_ADDRESS <= ARENA_TIER2_SLOT_SIZE - n;
+    }
+
     uint32_t room(uint32_t address) const {
         uint32_t end = image.base + image.size;
         for (uint32_t b : bounds)
@@ -327,6 +336,11 @@ struct overlay_import {
     }
 
     bool pieces(uint32_t address, wstag_tables& t) {
+        // A table in the zero-filled part is its end record alone when the map opens.
+        if (zero_filled(address, PIECE_BYTES)) {
+            if (!(t.map_sprites = pool.take(PIECE_BYTES))) return failed("map_sprites");
+            return true;
+        }
         for (uint32_t n = 0; image.holds(address + PIECE_BYTES * n, PIECE_BYTES); n++) {
             if (image.at(address + PIECE_BYTES * n)[PIECE_MARGIN]) continue;
             uint32_t bytes = PIECE_BYTES * (n + 1);
@@ -1366,7 +1380,8 @@ struct overlay_import {
             for (const wstag_stage_store* s : stores_at(code, f.offset)) {
                 // A looked-up record is the lookup's result; its table is the call's.
                 if (f.offset == WSTAG_INFO_ENCOUNTERS && d.encounter_key) continue;
-                if (!s->known || !image.holds(s->value, 1))
+                const bool zero_part = f.offset == WSTAG_INFO_MAP_SPRITES && s->known && zero_filled(s->value, PIECE_BYTES);
+                if (!s->known || !(image.holds(s->value, 1) || zero_part))
                     return fail(failure, size, "stage_init: %s is %s0x%08X, not an address in the file", f.name,
                                 s->known ? "" : "no constant, ", s->value);
                 bounds.push_back(s->value);

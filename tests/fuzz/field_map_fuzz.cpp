@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> tiles(data + (size - after) + n, data + size);
 
     field_power_on();
-    field_tile_tables_plain();
+    field_tables_take(field_tables_synthetic());
     patches.port_field_wide = 0;
     fuzz_refusable([&] {
         read_attributes(entry);

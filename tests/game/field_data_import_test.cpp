@@ -18,6 +18,10 @@
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/field_transitions.h"
+#include "src/fieldstg/fieldstg_8008E9A0.h"
+#include "src/fieldstg/fieldstg_8008F000.h"
+#include "src/fieldstg/fieldstg_80091800.h"
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/screens/keyboard.h"
 #include "src/wstag/wstag_import.h"
@@ -43,6 +47,15 @@ const char* const field_item_names[] = {
     "field_builtin_tables",
     "field_actor_sprite_entries",
     "field_actor_sizes",
+    "field_tile_facings",
+    "field_tile_neighbourhoods",
+    "field_tile_grid_origin",
+    "gate_effect_lists",
+    "arrival_effect_lists",
+    "field_title_bars",
+    "field_title_captions",
+    "field_gauge_rows",
+    "field_battle_moves",
 };
 
 // A bootable disc of every overlay's file with FIELDSTG's built from the field recipe.
@@ -88,6 +101,15 @@ TEST_F(FieldDataImport, EveryFieldItemIsFoundAtItsPlaceInTheImage) {
         {"field_builtin_tables", GAME_DISC_FIELDSTG}, // followed from the init in the whole image
         {"field_actor_sprite_entries", GAME_DISC_FIELD_KIND_ENTRIES},
         {"field_actor_sizes", GAME_DISC_FIELD_KIND_SIZES},
+        {"field_tile_facings", GAME_DISC_FIELD_TILE_FACINGS},
+        {"field_tile_neighbourhoods", GAME_DISC_FIELD_TILE_NEIGHBOURHOODS},
+        {"field_tile_grid_origin", GAME_DISC_FIELD_TILE_GRID_ORIGIN},
+        {"gate_effect_lists", GAME_DISC_FIELD_GATE_EFFECTS},
+        {"arrival_effect_lists", GAME_DISC_FIELD_ARRIVAL_EFFECTS},
+        {"field_title_bars", GAME_DISC_FIELD_TITLE_BARS},
+        {"field_title_captions", GAME_DISC_FIELD_TITLE_CAPTIONS},
+        {"field_gauge_rows", GAME_DISC_FIELD_GAUGE_ROWS},
+        {"field_battle_moves", GAME_DISC_FIELD_BATTLE_MOVES},
     };
     for (const char* name : field_item_names) {
         EXPECT_EQ(doc.text(name, "status"), "ok") << name;
@@ -207,8 +229,8 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          "field_walk_rows",
          "FIELDSTG: the table at 0x80092A80: row 7, facing 6 is (4096, 0), not (0, 0)"},
         {"battle 334's third enemy past the image",
-         [](game_disc_field_recipe& r) { r.battle_enemies[334][2] = 0x80092CA8; }, "field_battles",
-         "battle 334: enemy 2's record 0x80092CA8 is not in FIELDSTG's image"},
+         [](game_disc_field_recipe& r) { r.battle_enemies[334][2] = 0x80098CA8; }, "field_battles",
+         "battle 334: enemy 2's record 0x80098CA8 is not in FIELDSTG's image"},
         {"battle 0's first enemy a null pointer", [](game_disc_field_recipe& r) { r.battle_enemies[0][0] = 0; },
          "field_battles", "battle 0: enemy 0's record 0x00000000 is not in FIELDSTG's image"},
         {"battle records 32 bytes apart",
@@ -225,11 +247,11 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
         {"table 3's field_actor_sprite_entry slot outside the field",
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 1] = 0x800A6000; }, "field_actor_sprite_entries",
          "FIELDSTG: the function 0x800A6000: the code at 0x800A6000 is outside the executable "
-         "(0x80082CB0..0x80092CB0)"},
+         "(0x80082CB0..0x80098CB0)"},
         {"table 3's field_actor_size slot outside the field",
          [](game_disc_field_recipe& r) { r.funcs[7 + 9 + 2] = 0x800A6000; }, "field_actor_sizes",
          "FIELDSTG: the function 0x800A6000: the code at 0x800A6000 is outside the executable "
-         "(0x80082CB0..0x80092CB0)"},
+         "(0x80082CB0..0x80098CB0)"},
         {"field_actor_sprite_entry reading past FIELDSTG's image",
          [](game_disc_field_recipe& r) {
              r.kind_entries_at = 0x800A0000;
@@ -259,6 +281,18 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          },
          "field_builtin_tables",
          "actors: the list at 0x80087200 reads whole neither as packed nor as wide records"},
+        {"facing 5 reading record 8", [](game_disc_field_recipe& r) { r.tables.tile_facings[10] = 8; },
+         "field_tile_facings",
+         "FIELDSTG: the code of FIELDSTG use 5 places, none of them this table: 0x80089000: facing 5 reads record 8 "
+         "with flags 0x00, not one of 8 with two bits"},
+        {"a neighbourhood record giving a place twice",
+         [](game_disc_field_recipe& r) { r.tables.tile_neighbourhoods[30 * 5 + 7] = 3; }, "field_tile_neighbourhoods",
+         "FIELDSTG: the code of FIELDSTG use 4 places, none of them this table: 0x80089100: record 1, quadrant 1, "
+         "cell 7: place 3 is given twice"},
+        {"a grid that leaves out the camera's block",
+         [](game_disc_field_recipe& r) { r.tables.tile_grid_origin[2 * 6 + 1] = -5; }, "field_tile_grid_origin",
+         "FIELDSTG: the code of FIELDSTG use 5 places, none of them this table: 0x80089500: quadrant 1, variant 2: "
+         "the grid from (-1, -5) leaves out the camera's block"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
@@ -295,6 +329,47 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
 // be told, so each overlay is unusable by name; without table 4 the built-in init is not known
 // and the built-in stage's map tables are not taken, with a line. The start-up goes on. One
 // function in two slots is no fault.
+// The tables the field can go without: a damaged one is named in the report and logged with
+// what the field does without it, and the game starts.
+TEST_F(FieldDataImport, ADamagedOptionalTableIsLoggedAndTheGameStarts) {
+    struct row {
+        const char* shows;
+        void (*change)(field_synthetic_tables&);
+        std::string item, failure, log;
+    };
+    const row rows[] = {
+        {"a gate list without its end", [](field_synthetic_tables& t) { t.gate_effects[4 * 16 * 1 + 0] = 0; },
+         "gate_effect_lists",
+         "FIELDSTG: the code of FIELDSTG use 16 places, none of them this table: 0x80089600: list 1 has no end (255) "
+         "within 16 records", "the gate effect shows nothing"},
+        {"an arrival list restarting past itself", [](field_synthetic_tables& t) { t.arrival_effects[4 * 2 + 2] = 2; },
+         "arrival_effect_lists",
+         "FIELDSTG: the code of FIELDSTG use 16 places, none of them this table: 0x80089800: list 0, record 2: "
+         "(-1, 2) is no sprite and time", "the arrival effect shows nothing"},
+        {"a title bar of no colour", [](field_synthetic_tables& t) { t.title_bars[36 * 3 + 15] = 1; },
+         "field_title_bars",
+         "FIELDSTG: the function 0x80098080 and its calls use 2 places, none of them this table: 0x80089B00: bar 3 "
+         "(active 0, 0, 72, 0 x 24, colour 0x01000040, mode 1, targets 0, 320, speed 160) is no bar of the screen", "the title card draws no bars"},
+        {"a caption of map 0x3FE", [](field_synthetic_tables& t) { t.title_captions[4 + 3] = 3; },
+         "field_title_captions", "FIELDSTG: the table at 0x80089D00: record 1 names map 0x3FE, no field map", "no map shows its name when it opens"},
+        {"a gauge row 8 that gives something", [](field_synthetic_tables& t) { t.gauge_rows[13 * 8 + 2] = 1; },
+         "field_gauge_rows",
+         "FIELDSTG: the code of FIELDSTG use 14 places, none of them this table: 0x80089A00: row 8 is not all 0", "the gauge game starts no battle"},
+    };
+    for (const row& c : rows) {
+        game_disc_field_recipe field = game_disc_field_tables();
+        c.change(field.tables);
+        program_run report = run(field_disc(field), {"--print-game-data"});
+        EXPECT_EQ(report.exit_status, 0) << c.shows << "\n" << report.err;
+        game_data_report doc(report.out);
+        EXPECT_EQ(doc.text(c.item, "status"), c.failure) << c.shows;
+        EXPECT_NE(report.err.find("game data: " + c.item + " was not taken from the disc: " + c.log), std::string::npos)
+            << c.shows << "\n" << report.err;
+        for (const char* name : field_item_names)
+            if (name != c.item) EXPECT_EQ(doc.text(name, "status"), "ok") << c.shows << ": " << name;
+    }
+}
+
 TEST_F(FieldDataImport, AFunctionTableBesideTheStepCostsIsCheckedOnItsOwn) {
     const char* const no_tables = "stage_init: the field's function tables were not found";
     const char* const no_builtin = "game data: field_builtin_tables: table 4 of field_funcs was left out, so the "
@@ -396,6 +471,13 @@ TEST_F(FieldDataImport, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOne
          "game data: field_builtin_tables: the built-in init sets the map-data slots 0: 0x1AD0002, 1: 0x1AD0004, 7: "
          "0x1AD0001, then field_map_is_new(0) on the disc, 0: 0x1AD0002, 1: 0x1AD0003, 7: 0x1AD0001, then "
          "field_map_is_new(0) here: the game keeps its own"},
+        {"the battle transition's move 27 gone at x 128",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_BATTLE_MOVES + 12 * 27 + 8, mips::bytes({128})});
+         },
+         "field_battle_moves",
+         "game data: field_battle_moves: move 27 is cell (3, 2) x, way -1, limit 128 on the disc, cell (3, 2) x, way -1, "
+         "limit 192 here: the game keeps its own"},
     };
     for (const row& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
@@ -467,9 +549,9 @@ TEST_F(FieldDataImport, APerKindTableTheImageEndsSoonerHoldsTheValuesBeforeTheEn
         const char* address;
         double size;
         const char* log;
-    } rows[] = {{kind_entries_at_the_end, "field_actor_sprite_entries", "0x80092C88", 40,
+    } rows[] = {{kind_entries_at_the_end, "field_actor_sprite_entries", "0x80098C88", 40,
                  "port: game data: field_actor_sprite_entries: FIELDSTG ends after 10 value(s): the rest read 0\n"},
-                {kind_sizes_at_the_end, "field_actor_sizes", "0x80092CA8", 8,
+                {kind_sizes_at_the_end, "field_actor_sizes", "0x80098CA8", 8,
                  "port: game data: field_actor_sizes: FIELDSTG ends after 8 value(s): the rest read 0\n"}};
     for (const auto& c : rows) {
         game_disc_field_recipe field = game_disc_field_tables();
@@ -848,6 +930,35 @@ TEST_F(FieldDataInProcess, ThePerKindTablesAreTheOnesTable3ReadsByTheKind) {
             EXPECT_EQ(field_actor_size(k.kind), k.size) << "kind " << k.kind;
         }
     }
+}
+
+// The tile, effect, gauge and title tables the field reads are the disc's: a disc whose facing
+// 3 reads record 5 mirrored and whose captions name map 0x2A0 gives the field just those.
+TEST_F(FieldDataInProcess, TheTileEffectGaugeAndTitleTablesAreTheDiscsOwn) {
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.tables = field_tables_synthetic(0x2A0);
+    field.tables.tile_facings[6] = 5;
+    field.tables.tile_facings[7] = 2;
+    import(field);
+    const field_synthetic_tables& t = field.tables;
+    const struct {
+        const char* name;
+        const void* table;
+        const std::vector<uint8_t>& disc;
+    } tables[] = {
+        {"field_tile_facings", field_tile_facings, t.tile_facings},
+        {"field_tile_neighbourhoods", field_tile_neighbourhoods, t.tile_neighbourhoods},
+        {"field_tile_grid_origin", field_tile_grid_origin, t.tile_grid_origin},
+        {"gate_effect_lists", gate_effect_lists, t.gate_effects},
+        {"arrival_effect_lists", arrival_effect_lists, t.arrival_effects},
+        {"field_gauge_rows", field_gauge_rows, t.gauge_rows},
+        {"field_title_bars", field_title_bars, t.title_bars},
+        {"field_title_captions", field_title_captions, t.title_captions},
+    };
+    for (const auto& c : tables) EXPECT_EQ(memcmp(c.table, c.disc.data(), c.disc.size()), 0) << c.name;
+    EXPECT_EQ(field_tile_facings[3].record, 5);
+    EXPECT_EQ(field_tile_facings[3].flags, 2);
+    EXPECT_EQ(field_title_captions[1].map, 0x2A0);
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 // running over its area requests a battle on the step that runs the counter out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
+#include "support/text_pack_builder.h"
 
 namespace {
 
@@ -144,10 +147,11 @@ enum : int32_t { DOOR_X0 = 1100, DOOR_X1 = 1140, DOOR_Y0 = 200, DOOR_Y1 = 272 };
 enum : int32_t {
     EVENT_WAIT = 20, // frames event 50's script waits
     // Frames from map 0x200's first frame to event 50's completion: the field's start-up (FIELDSTG
-    // loads 26 frames in, WSTAG200 10 frames later, then the map's files load and the field opens
-    // before the event's task runs its first command) takes 111, then the script's wait runs out
-    // (a wait of 1 frame completes 112 frames in).
-    EVENT_DONE_FRAMES = 111 + EVENT_WAIT,
+    // loads 26 frames in, WSTAG200 10 frames later, then the map's files load, the title card's
+    // bars of the disc's FIELDSTG move in, and the field opens before the event's task runs its
+    // first command) takes 115, then the script's wait runs out (a wait of 1 frame completes 116
+    // frames in).
+    EVENT_DONE_FRAMES = 115 + EVENT_WAIT,
 };
 
 game_disc door_disc() {
@@ -179,6 +183,106 @@ game_disc door_disc() {
     recipe.files.push_back({825, entry_file({walk, bank, map_entry(10, 4, 0)})});
     recipe.files.push_back({823, tim_build({0, true, 4, 4, 16, 2})});
     return game_disc_build_bootable(recipe);
+}
+
+// Map 0x200 of 10 x 4 blocks whose tiles file holds one colour per block, and the disc's title
+// tables naming map 0x200 (its name and subtitle texts in the language's files). Block n's colour
+// (5-5-5): red from its column within a group of 8, green from the group.
+enum : int32_t { TILE_COLUMNS = 10, TILE_ROWS = 4, TILE_BLOCK_BYTES = 3 * 2048 };
+uint16_t block_colour(int32_t n) { return (uint16_t)((n % 8 * 4 + 2) | (n / 8 * 6 + 2) << 5 | 16 << 10); }
+
+// A 5-bit channel as the screenshots show it.
+int shown(int v) { return v << 3 | v >> 2; }
+
+std::vector<int> rgb_of(uint16_t colour) { return {shown(colour & 31), shown(colour >> 5 & 31), shown(colour >> 10 & 31)}; }
+
+game_disc coloured_tiles_disc() {
+    std::vector<field_tile_block_fixture> blocks;
+    for (int32_t n = 0; n < TILE_COLUMNS * TILE_ROWS; n++) {
+        // An 8-bit image of 128 x 32 pixels, every pixel palette entry 1, drawn four times down
+        // the block.
+        field_tile_block_fixture b;
+        b.image = tim_build({1, true, 64, 32, 256, 1});
+        const size_t palette = 8 + 12, pixels = palette + 512 + 12;
+        std::fill(b.image.begin() + palette, b.image.begin() + pixels - 12, 0);
+        b.image[palette + 2] = (uint8_t)block_colour(n);
+        b.image[palette + 3] = (uint8_t)(block_colour(n) >> 8);
+        std::fill(b.image.begin() + pixels, b.image.end(), 1);
+        for (int16_t y = 0; y < 128; y += 32) b.depths[0].push_back({0, y, 0, 0, 128, 32});
+        blocks.push_back(b);
+    }
+    stage_recipe wstag200 = wstag200_recipe();
+    game_disc_field_recipe field = game_disc_field_tables();
+    field.tables = field_tables_synthetic(0x200);
+    field_disc_recipe disc = field_disc(field, {{466, overlay_with_objects(wstag200, {})}});
+    game_disc_recipe& recipe = disc.recipe;
+    const std::vector<uint8_t> walk = map_entry(TILE_COLUMNS, TILE_ROWS, 1);
+    recipe.files.push_back({407, entry_file({disc.bank, walk, map_entry(TILE_COLUMNS, TILE_ROWS, 0)})});
+    recipe.files.push_back({798, tim_build({0, true, 4, 4, 16, 1})});
+    recipe.files.push_back({406, field_tiles_file(TILE_COLUMNS, TILE_ROWS, TILE_BLOCK_BYTES, blocks)});
+    for (int32_t id : {197 + LANGUAGE, 274 + LANGUAGE}) recipe.files.push_back(game_disc_numbered_file(id, 1));
+    // The captions' name entry 1 and subtitle entry 3.
+    recipe.files.push_back({169 + LANGUAGE, string_table({"N0", "HARBOUR", "N2"})});
+    recipe.files.push_back({183 + LANGUAGE, string_table({"S0", "S1", "S2", "THE OLD QUAY"})});
+    return game_disc_build_bootable(recipe);
+}
+
+// The map the program draws is the disc's: the tiles task wants the blocks around the camera by
+// the disc's tile tables and draws each in its colour, and while the map is set up the title
+// card shows the disc's ten bars.
+TEST(FieldDiscProgram, TheMapIsDrawnFromTheDiscsTileAndTitleTables) {
+    const std::string dir = make_scratch_dir();
+    const std::string steps = std::string(R"(
+        {"type": "wait_map", "map": 5632, "timeout": 300},
+        {"type": "wait_frames", "frames": 30},
+        {"type": "write_mem", "addr": ")") + PENDING_MAP + R"(", "value": "0x200"},
+        {"type": "wait_map", "map": 512, "timeout": 200},
+        {"type": "wait_frames", "frames": 400})";
+    EXPECT_TRUE(disc_write_file(dir + "/s.json", R"({"steps": [)" + steps + "]}"));
+    std::vector<std::string> args = game_disc_write_plain(coloured_tiles_disc());
+    args.insert(args.end(), {"--no-disc-check", "--max-frames", "460", "--script", dir + "/s.json"});
+    // Every fourth frame while the map is set up, and one once it has long been open.
+    std::vector<int32_t> frames;
+    for (int32_t frame = 70; frame <= 310; frame += 4) frames.push_back(frame);
+    frames.push_back(450);
+    for (int32_t frame : frames) {
+        args.push_back("--screenshot");
+        args.push_back(std::to_string(frame) + ":" + dir + "/f" + std::to_string(frame) + ".ppm");
+    }
+    const program_run run = run_program(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + dir});
+    ASSERT_EQ(run.exit_status, 0) << tail(run.err);
+    std::vector<ppm_picture> shots;
+    for (int32_t frame : frames) shots.push_back(read_ppm(dir + "/f" + std::to_string(frame) + ".ppm"));
+    // The title card: some frame shows bar n across the screen's right edge at y 24n, in red
+    // 0x10 (n + 1).
+    const auto bars_shown = std::find_if(shots.begin(), shots.end(), [](const ppm_picture& p) {
+        for (int32_t n = 0; n < 10; n++)
+            if (p.width != 320 || p.at(316, 24 * n + 12) != std::vector<int>{shown(2 * (n + 1)), 0, 0}) return false;
+        return true;
+    });
+    ASSERT_NE(bars_shown, shots.end()) << "no frame shows the ten bars: see " << dir;
+    // The map once it is open: each point of a grid over the screen shows the colour of a block,
+    // and one camera position puts every point on its block: [first, last] of the camera's x and
+    // y that agree with all points so far.
+    const ppm_picture& open = shots.back();
+    ASSERT_EQ(open.width, 320) << dir;
+    int32_t first[2] = {0, 0}, last[2] = {TILE_COLUMNS * BLOCK, TILE_ROWS * BLOCK};
+    std::set<int32_t> seen;
+    for (int32_t sy = 8; sy < 240; sy += 36)
+        for (int32_t sx = 8; sx < 320; sx += 44) {
+            int32_t block = 0;
+            while (block < TILE_COLUMNS * TILE_ROWS && open.at(sx, sy) != rgb_of(block_colour(block))) block++;
+            ASSERT_LT(block, TILE_COLUMNS * TILE_ROWS) << "(" << sx << ", " << sy << ") shows no block, see " << dir;
+            seen.insert(block);
+            const int32_t at[2] = {sx, sy}, cell[2] = {block % TILE_COLUMNS, block / TILE_COLUMNS};
+            for (int32_t k = 0; k < 2; k++) {
+                first[k] = std::max(first[k], cell[k] * BLOCK - at[k]);
+                last[k] = std::min(last[k], cell[k] * BLOCK + BLOCK - 1 - at[k]);
+            }
+        }
+    EXPECT_LE(first[0], last[0]) << "the blocks' columns lie where no camera puts them, see " << dir;
+    EXPECT_LE(first[1], last[1]) << "the blocks' rows lie where no camera puts them, see " << dir;
+    EXPECT_GE(seen.size(), 6u) << "the screen shows at least 3 x 2 blocks, see " << dir;
 }
 
 // In game mode 3 map 0x200 starts event 50 (flag 0x400D clear): the disc's script moves the

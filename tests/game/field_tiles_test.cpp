@@ -114,7 +114,7 @@ protected:
         const int16_t curtain[8] = {SHEET_PAGE_X, SHEET_PAGE_Y, 0, 0, SHEET_U, SHEET_V, 0, SHEET_PALETTE_Y};
         memcpy(sheets.data() + 16, curtain, sizeof curtain);
         field_stage_info.sprite_sheets = sheets.data();
-        field_tile_tables_plain();
+        field_tables_take(field_tables_synthetic());
         patches.port_field_wide = 0;
     }
 

@@ -100,7 +100,7 @@ int32_t quads_in(const packets& p) {
 }
 
 TEST_F(FieldTransitions, TheTitleBarsComeInTheirOrderAndAMapWithoutCaptionsHasNoWindows) {
-    field_title_tables_plant(MAP + 1);
+    field_tables_take(field_tables_synthetic(MAP + 1));
     task_object* card = field_transition_new(1);
     EXPECT_EQ(field_stage_info.transition_running, 1);
     // Frame 1 sets up; then bars 0 and 5, the seven others, bar 4, each two frames to rest
@@ -179,7 +179,7 @@ TEST_F(FieldTransitions, TheCaptionsOpenAndInstantRevealsThemAtOnce) {
         patches.fast_transitions_speed = r.setting;
         battle_file_serve(records_language + FIELD_TITLE_NAME_FILE, string_table({"N0", "NAMEONE", "N2"}));
         battle_file_serve(records_language + FIELD_TITLE_SUBTITLE_FILE, string_table({"S0", "S1", "S2", "SUBTHREE"}));
-        field_title_tables_plant(MAP);
+        field_tables_take(field_tables_synthetic(MAP));
         task_object* card = field_transition_new(1);
         run(card);
         const struct {
@@ -257,7 +257,7 @@ TEST_F(FieldTransitions, TheClosingBoxShrinksTheBarsLayerAndEndsTheCard) {
 }
 
 TEST_F(FieldTransitions, ATitleOfKindZeroIsShownAtOnceAndDrawsNothing) {
-    field_title_tables_plant(MAP);
+    field_tables_take(field_tables_synthetic(MAP));
     task_object* card = field_transition_new(0);
     run(card);
     EXPECT_EQ(card->state, FIELD_TITLE_SHOWN);

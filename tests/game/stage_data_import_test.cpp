@@ -175,6 +175,28 @@ TEST_F(StageDataImport, Wstag200IsConvertedAndBound) {
 
 // Without events the first placement tells the form: a wide one has 0 where a packed one has
 // its talk list and its position.
+// A map_sprites table that the file ends before lies in the overlay's zero-filled part: the map
+// opens with the end record alone; past the stage slot it is no table.
+TEST_F(StageDataImport, MapSpritesPastTheFilesEndAreTheZeroFilledEndRecord) {
+    overlay_load(2, 466, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
+    stage_recipe r = wstag200_recipe();
+    r.pieces = BASE + IMAGE_BYTES + 0x10;
+    std::string failure;
+    ASSERT_TRUE(import("WSTAG200", r, &failure)) << failure;
+    {
+        fake_field field;
+        stage_init();
+        ASSERT_NE(field_stage_info.map_sprites, nullptr);
+        const uint8_t* end = (const uint8_t*)field_stage_info.map_sprites;
+        EXPECT_TRUE(std::all_of(end, end + 18, [](uint8_t b) { return b == 0; }));
+        ASSERT_NE(field_stage_info.events, nullptr) << "the other tables are the file's";
+        EXPECT_EQ(field_stage_info.events[0].id, 50);
+    }
+    r.pieces = ARENA_TIER2_SLOT + ARENA_TIER2_SLOT_SIZE - 16;
+    EXPECT_FALSE(import("WSTAG200", r, &failure));
+    EXPECT_EQ(failure, "stage_init: map_sprites is 0x800AB7F0, not an address in the file");
+}
+
 TEST_F(StageDataImport, AnOverlayWithoutEventsReadsItsActorsInTheirForm) {
     for (bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "wide records" : "packed records");

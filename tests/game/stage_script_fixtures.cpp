@@ -175,7 +175,7 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
     init.li(s0, INFO);
     init.store(0x08, (uint32_t)r.tiles);
     init.store(0x0C, (uint32_t)r.sprites);
-    init.store(0x10, PIECES);
+    init.store(0x10, r.pieces);
     for (size_t i = 0; i < r.map_objects.size(); i++) {
         if (i) init.unless_mode_below_20(3);
         init.store(0x14, r.map_objects[i]);
@@ -244,8 +244,8 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
         }
     }
     put16(image, SCRIPT_A, script_a);
-    for (uint32_t p = 0; p < 3; p++) {
-        uint8_t* piece = image.data() + (PIECES - BASE) + 18 * p;
+    for (uint32_t p = 0; p < 3 && r.pieces - BASE + 18 * (p + 1) <= image.size(); p++) {
+        uint8_t* piece = image.data() + (r.pieces - BASE) + 18 * p;
         for (uint32_t k = 0; k < 18; k++) piece[k] = (uint8_t)(0x10 * p + k + 1);
         piece[2] = p < 2 ? (uint8_t)(8 + p) : 0;
     }

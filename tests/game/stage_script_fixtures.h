@@ -375,6 +375,9 @@ struct stage_recipe {
     bool encounter_lookup = false;
     uint32_t events_at = EVENTS; // where the event table lies (room for more events elsewhere)
     uint32_t image_bytes = IMAGE_BYTES; // the file's length
+    // Where map_sprites lies (stage_init stores it): its two pieces and the end are written there
+    // when the file holds them, else it lies past the file's end.
+    uint32_t pieces = PIECES;
 };
 
 struct code {

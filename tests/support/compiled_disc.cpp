@@ -7,17 +7,11 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
-#include "src/fieldstg/field_transitions.h"
-#include "src/fieldstg/fieldstg_8008E9A0.h"
-#include "src/fieldstg/fieldstg_8008F000.h"
-#include "src/fieldstg/fieldstg_80091800.h"
 #include "src/screens/keyboard.h"
 #include "src/wstag/wstag_registry.h"
-#include "support/field_tables.h"
 #include "support/keyboard_grids.h"
 
 namespace {
@@ -51,31 +45,6 @@ void expect_plants_on_symbols(const elf_image& image, const std::string& name, c
 
 uint32_t whole_sectors(uint32_t bytes) { return (bytes + 2047) / 2048 * 2048; }
 
-// One of the program's own tables, which keep the console's layout, and the image's symbol
-// its bytes are planted on (none: a table the fill writes that the image holds otherwise).
-struct native_table {
-    void* table;
-    size_t size;
-    const char* symbol;
-};
-
-// What fill writes into the tables, planted on their symbols of image; the tables keep their
-// values.
-std::vector<console_bytes> filled_plants(const elf_image& image, std::initializer_list<native_table> tables,
-                                         void (*fill)()) {
-    std::vector<std::vector<uint8_t>> saved;
-    for (const native_table& t : tables) saved.emplace_back((uint8_t*)t.table, (uint8_t*)t.table + t.size);
-    fill();
-    std::vector<console_bytes> plants;
-    size_t k = 0;
-    for (const native_table& t : tables) {
-        if (t.symbol)
-            plants.push_back({elf_symbol_of(image, t.symbol).address, {(uint8_t*)t.table, (uint8_t*)t.table + t.size}});
-        memcpy(t.table, saved[k++].data(), t.size);
-    }
-    return plants;
-}
-
 std::vector<console_bytes> fieldstg_plants(const compiled_images& images) {
     const elf_image& field = images.overlays.at("fieldstg");
     auto at_symbol = [&](const char* name) { return elf_symbol_of(field, name).address; };
@@ -106,26 +75,7 @@ std::vector<console_bytes> fieldstg_plants(const compiled_images& images) {
     at.builtin_pieces = at_symbol("field_builtin_pieces");
     at.builtin_objects = at_symbol("field_builtin_objects");
     at.builtin_sheets = at_symbol("field_builtin_sheets");
-    std::vector<console_bytes> plants = game_disc_field_table_plants(recipe, at);
-    const std::vector<console_bytes> tiles =
-        filled_plants(field,
-                      {{field_tile_facings, sizeof field_tile_facings, "field_tile_facings"},
-                       {field_tile_neighbourhoods, sizeof field_tile_neighbourhoods, "field_tile_neighbourhoods"},
-                       {field_tile_grid_origin, sizeof field_tile_grid_origin, "field_tile_grid_origin"}},
-                      field_tile_tables_plain);
-    const std::vector<console_bytes> effects =
-        filled_plants(field,
-                      {{gate_effect_lists, sizeof gate_effect_lists, "gate_effect_lists"},
-                       {arrival_effect_lists, sizeof arrival_effect_lists, "arrival_effect_lists"},
-                       {field_gauge_rows, sizeof field_gauge_rows, "field_gauge_rows"}},
-                      field_effect_tables_plant);
-    const std::vector<console_bytes> titles = filled_plants(
-        field,
-        {{field_title_bars, sizeof field_title_bars, "field_title_bars"},
-         {field_title_captions, sizeof field_title_captions, "field_title_captions"}},
-        [] { field_title_tables_plant(0x200); });
-    for (const auto* more : {&tiles, &effects, &titles}) plants.insert(plants.end(), more->begin(), more->end());
-    return plants;
+    return game_disc_field_table_plants(recipe, at);
 }
 
 } // namespace

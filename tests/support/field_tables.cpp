@@ -1,6 +1,5 @@
 #include "support/field_tables.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "src/fieldstg/field_transitions.h"
@@ -8,31 +7,71 @@
 #include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/fieldstg/fieldstg_80091800.h"
 
-void field_tile_tables_plain() {
-    for (auto& record : field_tile_neighbourhoods[0])
-        for (int32_t k = 0; k < FIELD_TILE_WANTED; k++) record[k] = (uint8_t)k;
-    for (auto& quadrant : field_tile_grid_origin)
-        for (auto& origin : quadrant) origin[0] = origin[1] = -1;
+namespace {
+
+template <typename T>
+std::vector<uint8_t> bytes_of(const T& table) {
+    return std::vector<uint8_t>((const uint8_t*)&table, (const uint8_t*)&table + sizeof table);
 }
 
-void field_effect_tables_plant() {
-    const field_effect_frame gate[] = {{3, 5}, {4, 5}, {FIELD_EFFECT_END, 0}};
-    memcpy(gate_effect_lists[0][0], gate, sizeof gate);
-    for (int32_t c = 1; c < GATE_EFFECT_CHANNELS; c++) gate_effect_lists[0][c][0] = {FIELD_EFFECT_END, 0};
-    const field_effect_frame arrival[] = {{FIELD_EFFECT_NOTHING, 10}, {6, 10}, {FIELD_EFFECT_RESTART, 0}};
-    memcpy(arrival_effect_lists[0][0], arrival, sizeof arrival);
-    for (int32_t c = 1; c < ARRIVAL_EFFECT_CHANNELS; c++) arrival_effect_lists[0][c][0] = {FIELD_EFFECT_END, 0};
+template <typename T>
+void take(T& table, const std::vector<uint8_t>& bytes) {
+    memcpy(&table, bytes.data(), sizeof table);
+}
+
+} // namespace
+
+field_synthetic_tables field_tables_synthetic(int16_t caption_map) {
+    field_synthetic_tables t;
+    field_tile_facing facings[FIELD_TILE_FACINGS];
+    for (int32_t f = 0; f < FIELD_TILE_FACINGS; f++) facings[f] = {(uint8_t)f, 0};
+    uint8_t neighbourhoods[FIELD_TILE_NEIGHBOURHOODS][FIELD_TILE_QUADRANTS][FIELD_TILE_WANTED];
+    for (auto& record : neighbourhoods)
+        for (auto& quadrant : record)
+            for (int32_t k = 0; k < FIELD_TILE_WANTED; k++) quadrant[k] = (uint8_t)k;
+    int8_t origin[FIELD_TILE_QUADRANTS][FIELD_TILE_VARIANTS][2];
+    memset(origin, -1, sizeof origin);
+    t.tile_facings = bytes_of(facings);
+    t.tile_neighbourhoods = bytes_of(neighbourhoods);
+    t.tile_grid_origin = bytes_of(origin);
+
+    const field_effect_frame ended = {FIELD_EFFECT_END, 0};
+    field_effect_frame gate[FIELD_EFFECT_KINDS][GATE_EFFECT_CHANNELS][FIELD_EFFECT_FRAMES] = {};
+    field_effect_frame arrival[FIELD_EFFECT_KINDS][ARRIVAL_EFFECT_CHANNELS][FIELD_EFFECT_FRAMES] = {};
+    for (auto& kind : gate)
+        for (auto& list : kind) list[0] = ended;
+    for (auto& kind : arrival)
+        for (auto& list : kind) list[0] = ended;
+    const field_effect_frame gate_0[] = {{3, 5}, {4, 5}, ended};
+    memcpy(gate[0][0], gate_0, sizeof gate_0);
+    const field_effect_frame arrival_0[] = {{FIELD_EFFECT_NOTHING, 10}, {6, 10}, {FIELD_EFFECT_RESTART, 0}};
+    memcpy(arrival[0][0], arrival_0, sizeof arrival_0);
+    t.gate_effects = bytes_of(gate);
+    t.arrival_effects = bytes_of(arrival);
+
+    uint8_t gauge[FIELD_GAUGE_ROWS][FIELD_GAUGE_ROW_BYTES] = {};
     for (int32_t row = 0; row < FIELD_GAUGE_EMPTY_ROW; row++) {
-        memset(field_gauge_rows[row], 0x55, 4);
-        memset(field_gauge_rows[row] + 4, 0xAA, 4);
-        memset(field_gauge_rows[row] + 8, 0, FIELD_GAUGE_ROW_BYTES - 8);
+        memset(gauge[row], 0x55, 4);
+        memset(gauge[row] + 4, 0xAA, 4);
     }
+    t.gauge_rows = bytes_of(gauge);
+
+    field_title_bar bars[FIELD_TITLE_BARS];
+    for (int32_t n = 0; n < FIELD_TITLE_BARS; n++)
+        bars[n] = {0, 0, (int16_t)(24 * n), 0, 24, (uint32_t)(0x10 * (n + 1)), 1, 0, 320, 160, 0};
+    field_title_caption captions[FIELD_TITLE_CAPTIONS] = {{2, 0, 0x2FF}, {1, 3, caption_map}};
+    t.title_bars = bytes_of(bars);
+    t.title_captions = bytes_of(captions);
+    return t;
 }
 
-void field_title_tables_plant(int16_t caption_map) {
-    for (int32_t n = 0; n < FIELD_TITLE_BARS; n++)
-        field_title_bars[n] = {0, 0, (int16_t)(24 * n), 0, 24, (uint32_t)(0x10 * (n + 1)), 1, 0, 320, 160, 0};
-    for (field_title_caption& c : field_title_captions) c = {};
-    field_title_captions[0] = {2, 0, 0x2FF};
-    field_title_captions[1] = {1, 3, caption_map};
+void field_tables_take(const field_synthetic_tables& t) {
+    take(field_tile_facings, t.tile_facings);
+    take(field_tile_neighbourhoods, t.tile_neighbourhoods);
+    take(field_tile_grid_origin, t.tile_grid_origin);
+    take(gate_effect_lists, t.gate_effects);
+    take(arrival_effect_lists, t.arrival_effects);
+    take(field_gauge_rows, t.gauge_rows);
+    take(field_title_bars, t.title_bars);
+    take(field_title_captions, t.title_captions);
 }

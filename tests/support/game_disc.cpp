@@ -14,6 +14,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/snd_fixture.h"
 #include "src/fieldstg/field_builtin.h"
+#include "src/fieldstg/field_transitions.h"
 #include "src/main/cdload.h"
 #include "src/main/flags.h"
 #include "src/main/gfx.h"
@@ -786,8 +787,58 @@ game_disc_file game_disc_fieldstg(const game_disc_field_recipe& recipe) {
     placement.resize(2 * ptr_words, 0); // the conditions, then no talk list
     placement.insert(placement.end(), {77u | (uint32_t)recipe.builtin_actor_sheet << 16, 120u | 130u << 16, 2, 0});
     std::vector<uint32_t> conditions = {0x1C3D, 0xFFFF};
+    // The readers of the tile, effect and gauge tables (facing a0, quadrant a1; kind a0), which the
+    // stage's entry calls, and the title card's task and the battle transition, which read the
+    // bars and captions and the cell moves.
+    auto base = [](uint32_t table) { return std::vector<uint32_t>{lui(t0, hi(table)), addiu(t0, t0, lo(table))}; };
+    auto by = [](reg index, uint32_t stride) {
+        return std::vector<uint32_t>{addiu(t1, zero, (int16_t)stride), mult(index, t1), mflo(t2), addu(t0, t0, t2)};
+    };
+    auto join = [](std::initializer_list<std::vector<uint32_t>> parts) {
+        std::vector<uint32_t> code;
+        for (const auto& p : parts) code.insert(code.end(), p.begin(), p.end());
+        return code;
+    };
+    const std::vector<uint32_t> ret = {jr(ra), nop()};
+    const std::vector<std::vector<uint32_t>> readers = {
+        join({base(GAME_DISC_FIELD_TILE_FACINGS), by(a0, 2), {lbu(v0, 0, t0)}, ret}),
+        join({base(GAME_DISC_FIELD_TILE_NEIGHBOURHOODS), by(a1, 30), {lbu(v0, 0, t0)}, ret}),
+        join({base(GAME_DISC_FIELD_TILE_GRID_ORIGIN), by(a1, 2), {lb(v0, 0, t0)}, ret}),
+        join({base(GAME_DISC_FIELD_GATE_EFFECTS), by(a0, 256), {lh(v0, 0, t0)}, ret}),
+        join({base(GAME_DISC_FIELD_ARRIVAL_EFFECTS), by(a0, 192), {lh(v0, 0, t0)}, ret}),
+        join({base(GAME_DISC_FIELD_GAUGE_ROWS), by(a0, 13), {lbu(v0, 0, t0)}, ret}),
+    };
+    std::vector<uint32_t> stage_entry, reader_code;
+    for (const auto& r : readers) {
+        stage_entry.insert(stage_entry.end(), {jal(GAME_DISC_FIELD_TABLE_READERS + 4 * (uint32_t)reader_code.size()), nop()});
+        reader_code.insert(reader_code.end(), r.begin(), r.end());
+    }
+    stage_entry.insert(stage_entry.end(), ret.begin(), ret.end());
+    const std::vector<uint32_t> title_task =
+        join({base(GAME_DISC_FIELD_TITLE_BARS), by(a0, 36), {lw(v0, 0, t0)}, base(GAME_DISC_FIELD_TITLE_CAPTIONS),
+              by(a1, 4), {lbu(v0, 0, t0), lh(v1, 2, t0)}, ret});
+    const std::vector<uint32_t> battle_transition =
+        join({base(GAME_DISC_FIELD_BATTLE_MOVES), by(a0, 12), {lw(v0, 0, t0)}, ret});
+    std::vector<uint32_t> moves;
+    for (const field_battle_move& m : field_battle_moves)
+        moves.insert(moves.end(), {GAME_DISC_FIELD_BATTLE_CELLS + 8 * (uint32_t)(m.column * 6 + m.row) + 4 * (uint32_t)m.axis,
+                                   (uint32_t)(int32_t)m.direction, (uint32_t)m.limit});
     std::vector<console_bytes> plants = game_disc_field_table_plants(recipe);
-    const std::vector<console_bytes> code = {{GAME_DISC_FIELD_BUILTIN_ENTRY, builtin_entry},
+    const field_synthetic_tables& tables = recipe.tables;
+    const std::vector<console_bytes> code = {{GAME_DISC_FIELD_STAGE_ENTRY, bytes(stage_entry)},
+                                             {GAME_DISC_FIELD_TABLE_READERS, bytes(reader_code)},
+                                             {GAME_DISC_FIELD_TITLE_TASK, bytes(title_task)},
+                                             {GAME_DISC_FIELD_BATTLE_TRANSITION, bytes(battle_transition)},
+                                             {GAME_DISC_FIELD_TILE_FACINGS, tables.tile_facings},
+                                             {GAME_DISC_FIELD_TILE_NEIGHBOURHOODS, tables.tile_neighbourhoods},
+                                             {GAME_DISC_FIELD_TILE_GRID_ORIGIN, tables.tile_grid_origin},
+                                             {GAME_DISC_FIELD_GATE_EFFECTS, tables.gate_effects},
+                                             {GAME_DISC_FIELD_ARRIVAL_EFFECTS, tables.arrival_effects},
+                                             {GAME_DISC_FIELD_GAUGE_ROWS, tables.gauge_rows},
+                                             {GAME_DISC_FIELD_TITLE_BARS, tables.title_bars},
+                                             {GAME_DISC_FIELD_TITLE_CAPTIONS, tables.title_captions},
+                                             {GAME_DISC_FIELD_BATTLE_MOVES, bytes(moves)},
+                                             {GAME_DISC_FIELD_BUILTIN_ENTRY, builtin_entry},
                                              {GAME_DISC_FIELD_SCRIPT_OBJECTS, bytes(objects)},
                                              {GAME_DISC_FIELD_EVENT_BY_ID, event_by_id},
                                              {GAME_DISC_FIELD_FUNCS, bytes(recipe.funcs)},

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/field_tables.h"
+
 struct game_disc_file {
     int32_t id;
     std::vector<uint8_t> data; // laid out in whole sectors
@@ -269,7 +271,25 @@ enum : uint32_t {
     GAME_DISC_FIELD_BATTLE = 0x8008D400,    // field_battle, which table 2's field_battle_start calls
     GAME_DISC_FIELD_KIND_ENTRIES = 0x80088000, // 400 i32, read by table 3's field_actor_sprite_entry
     GAME_DISC_FIELD_KIND_SIZES = 0x80088800,   // 400 u8, read by table 3's field_actor_size
-    GAME_DISC_FIELDSTG_END = 0x80092CB0, // 32 sectors
+    // The tile, effect, gauge, title and battle-transition tables (field_tables.h) and the code
+    // that reads them: the stage's entry (the executable's stage table names it) calls the
+    // readers of the tiles, effects and gauge; the title card's task and the battle transition
+    // lie where the field's callers expect them.
+    GAME_DISC_FIELD_STAGE_ENTRY = 0x80087580,
+    GAME_DISC_FIELD_TILE_FACINGS = 0x80089000,
+    GAME_DISC_FIELD_TILE_NEIGHBOURHOODS = 0x80089100,
+    GAME_DISC_FIELD_TILE_GRID_ORIGIN = 0x80089500,
+    GAME_DISC_FIELD_GATE_EFFECTS = 0x80089600,
+    GAME_DISC_FIELD_ARRIVAL_EFFECTS = 0x80089800,
+    GAME_DISC_FIELD_GAUGE_ROWS = 0x80089A00,
+    GAME_DISC_FIELD_TITLE_BARS = 0x80089B00,
+    GAME_DISC_FIELD_TITLE_CAPTIONS = 0x80089D00, // a room of 257 records
+    GAME_DISC_FIELD_BATTLE_MOVES = 0x8008A200,   // 30 records of 12 bytes
+    GAME_DISC_FIELD_BATTLE_CELLS = 0x8008A400,   // 30 cells of an x and a y word
+    GAME_DISC_FIELD_TABLE_READERS = 0x8008A600,
+    GAME_DISC_FIELD_TITLE_TASK = 0x80098080,
+    GAME_DISC_FIELD_BATTLE_TRANSITION = 0x80098180,
+    GAME_DISC_FIELDSTG_END = 0x80098CB0, // 44 sectors
     // The built-in stage's init (table 4's first slot) and the tables it points at.
     GAME_DISC_FIELD_BUILTIN_INIT = 0x8008D1C0, // GAME_DISC_FIELD_FUNCTIONS + 32 x 14
     GAME_DISC_FIELD_BUILTIN_PIECES = 0x80087000,
@@ -342,6 +362,9 @@ struct game_disc_field_recipe {
     // object or event.
     bool packed = false;
     uint32_t object_pad_words = 0, event_pad_words = 0;
+    // The tile, effect, gauge and title tables at their places; the captions name maps 0x2FF and
+    // 0x2FE, which no map table row has (a map with captions needs their text files).
+    field_synthetic_tables tables = field_tables_synthetic(0x2FE);
     std::vector<console_bytes> plants; // over the tables
 };
 game_disc_field_recipe game_disc_field_tables();

@@ -244,12 +244,12 @@ void provide_field_start() {
 
 void provide_field_title() {
     provide_field_start();
-    field_title_tables_plant(0x201);
+    field_tables_take(field_tables_synthetic(0x201));
 }
 
 void provide_field_effects() {
     provide_field_start();
-    field_effect_tables_plant();
+    field_tables_take(field_tables_synthetic());
 }
 
 enum : int32_t {
@@ -325,7 +325,7 @@ const host_fn field_tiles_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_tiles_
 void provide_field_tiles() {
     field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
     set_functions("WSTAG200", field_tiles_rows, 1);
-    field_tile_tables_plain();
+    field_tables_take(field_tables_synthetic());
 }
 
 enum : int32_t { FIELD_ACTORS_MAP_FILE = 610, FIELD_ACTORS_START_X = 64, FIELD_ACTORS_START_Y = 100 };

@@ -108,10 +108,25 @@ __attribute__((noinline)) static void iris_step(struct field_main* m) {
 
 PINNED_CODE(field_exit_iris) void field_exit_iris(struct field_main* m) { iris_step(m); }
 
+/* One move frame: the current move's cell steps its way until it reaches its limit and is gone;
+   the end record requests the battle. */
 __attribute__((noinline)) static void battle_cells_step(struct field_main* m, void* work) {
+    const struct field_battle_move* move;
     (void)work;
-    if (m->task.substate == 0) m->task.next_substate(&m->task);
-    else gamestate_data.funcs.gamestate_set_pending_map(m->next_map, 0);
+    if (m->task.substate == 0) {
+        m->task.next_substate(&m->task);
+        return;
+    }
+    move = &field_battle_moves[m->task.counter];
+    if (!move->direction) {
+        gamestate_data.funcs.gamestate_set_pending_map(m->next_map, 0);
+        return;
+    }
+    *move->coordinate += 40 * gfx_module.gfx_frame_ticks() * move->direction;
+    if (move->direction < 0 ? *move->coordinate <= move->limit : *move->coordinate >= move->limit) {
+        *move->coordinate = 512;
+        m->task.count(&m->task);
+    }
 }
 
 PINNED_CODE(field_battle_transition) void field_battle_transition(struct field_main* m, void* work) {
