@@ -1,7 +1,7 @@
 // One game on the journey disc (support/journey_disc.h) in runs of the program itself, which
 // imports the disc as a user's: the player's presses take it from power-on through the country
 // select, the intro movie (skipped) and the title to a new game whose name is typed on the
-// on-screen keyboard. At each stage a checkpoint and a screenshot whose frames' colours are
+// on-screen keyboard, and on to the first map. At each stage a checkpoint and a screenshot whose frames' colours are
 // checked at their places; two runs of the same presses write the same frame log. A card match
 // on the same disc plays to its end.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/field_fixtures.h"
 #include "game/fixture_script_run.h"
 #include "src/main/gamestate.h"
 #include "support/journey_disc.h"
@@ -27,6 +28,8 @@ enum : int32_t {
     NAME_ENTRY_MAP = 0x0500, // the new game's set-up: name and party
     FIRST_MAP = 0x02D8,      // where the set-up leaves for
 };
+// Frames from map 0x200's first to the title card's bars, and on to the map long open.
+enum : int32_t { TITLE_CARD_FRAMES = 100, MAP_OPEN_FRAMES = 250 };
 enum : uint32_t { GAMESTATE = 0x80048D34, PENDING_MAP = GAMESTATE + 0x26C8 };
 
 std::string tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
@@ -49,6 +52,9 @@ std::string press_until(const char* button, int32_t map) {
     return R"({"type": "press", "buttons": [")" + std::string(button) +
            R"("], "frames": 2, "release": 4, "timeout": 300, "until": {"type": "wait_map", "map": )" +
            std::to_string(map) + "}},\n";
+}
+std::string write(uint32_t addr, int32_t value) {
+    return R"({"type": "write_mem", "addr": )" + std::to_string(addr) + R"(, "value": )" + std::to_string(value) + "},\n";
 }
 std::string checkpoint(const std::string& name) { return R"({"type": "checkpoint", "name": ")" + name + "\"},\n"; }
 
@@ -102,25 +108,28 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
 // of: the script asks for the set-up's map instead once new game is chosen. There the player
 // types two keys of the keyboard's first row (codes 0x0E and 0x0F), ends the name with START and
-// confirm, takes the first party and confirms: the name is written and the set-up leaves for map
-// 0x2D8.
-TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGameNamedOnTheKeyboard) {
+// confirm, takes the first party and confirms: the name is written and the set-up asks for map
+// 0x2D8. Its stage has no compiled image either, so the script asks for the first map whose stage
+// has one, 0x200, in its place: it opens behind the title card with the disc's tiles.
+TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTheFirstMap) {
     std::string steps = wait_map(COUNTRY_MAP, 300) + wait(100) + checkpoint("country") +
                         // START takes the first choice, language 2; the movie plays until START.
                         press_until("START", MOVIE_MAP) + wait(40) + checkpoint("movie") +
                         press_until("START", TITLE_MAP) +
                         // START shows the menu, on continue; up goes to new game.
                         wait(150) + press("START") + wait(60) + press("UP") + wait(20) + checkpoint("title") +
-                        R"({"type": "write_mem", "addr": )" + std::to_string(PENDING_MAP) + R"(, "value": )" +
-                        std::to_string(NAME_ENTRY_MAP) + "},\n" + wait_map(NAME_ENTRY_MAP, 100) + wait(250) +
+                        write(PENDING_MAP, NAME_ENTRY_MAP) + wait_map(NAME_ENTRY_MAP, 100) + wait(250) +
                         checkpoint("keyboard") + press("CROSS") + press("RIGHT") + press("CROSS") + press("START") +
                         press("CROSS") + wait(40) + press("CROSS") + wait(40) + checkpoint("party") + press("CROSS") +
-                        wait_map(FIRST_MAP, 400) +
+                        R"({"type": "wait_mem", "addr": )" + std::to_string(PENDING_MAP) + R"(, "value": )" +
+                        std::to_string(FIRST_MAP) + R"(, "timeout": 400},)" "\n" +
                         R"({"type": "wait_mem", "addr": )" + std::to_string(GAMESTATE + offsetof(gamestate_record, name)) +
                         R"(, "size": 2, "value": )" + std::to_string(0x0F0E) + R"(, "timeout": 1},)" "\n" +
-                        checkpoint("named");
+                        checkpoint("named") + write(PENDING_MAP, JOURNEY_FIRST_MAP) +
+                        wait_map(JOURNEY_FIRST_MAP, 200) + wait(TITLE_CARD_FRAMES) + checkpoint("title card") +
+                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + wait(4);
     steps.erase(steps.size() - 2);
-    const journey j = play(steps, 1500, {"country", "movie", "title", "keyboard", "party"});
+    const journey j = play(steps, 2500, {"country", "movie", "title", "keyboard", "party", "title card", "first map"});
     ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
     ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
     EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same game";
@@ -130,7 +139,8 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGameNamedOnTheKeyboard) {
                              "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
                              "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
                              "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
-                             "M [0-9]+ map 0x2D8", "C [0-9]+ named .*"}) {
+                             "C [0-9]+ named .*", "M [0-9]+ map 0x200",
+                             "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*", "C [0-9]+ first map .*"}) {
         at = frame_log_line_at(log, line, at);
         ASSERT_NE(at, std::string::npos) << "no line " << line << " in order in\n" << tail(log);
         at++;
@@ -181,6 +191,24 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGameNamedOnTheKeyboard) {
     const journey_sheet setup = journey_new_game_sheet();
     for (const auto& [x, y] : {std::pair{85, 62}, {85, 104}})
         EXPECT_TRUE(shows_sheet(p, x, y, setup)) << "the party dialog, " << j.see("party");
+
+    // Map 0x200 opens behind the title card's ten bars, bar n at y 24n in red 0x10 (n + 1); once
+    // open, its tile blocks lie where the camera near the map's right edge puts them: columns 6
+    // to 9 of rows 0 to 2, column 7 from x 56 and row 1 from y 32.
+    const ppm_picture card = j.screen("title card");
+    for (int32_t n = 0; n < 10; n++) {
+        const int red = 2 * (n + 1) << 3 | 2 * (n + 1) >> 2;
+        EXPECT_TRUE(shows(card, 316, 24 * n + 12, {red, 0, 0})) << "bar " << n << ", " << j.see("title card");
+    }
+    const ppm_picture map = j.screen("first map");
+    struct block_at {
+        int32_t x, y, block;
+    };
+    for (const block_at& b : {block_at{20, 10, 6}, {60, 10, 7}, {183, 31, 7}, {185, 10, 8}, {316, 10, 9},
+                              {20, 40, 16}, {100, 100, 17}, {250, 159, 18}, {20, 161, 26}, {250, 230, 28}}) {
+        const std::vector<int> c = field_block_rgb(b.block);
+        EXPECT_TRUE(shows(map, b.x, b.y, {c[0], c[1], c[2]})) << "block " << b.block << ", " << j.see("first map");
+    }
 }
 
 // The card battle on the same disc, entered as a field opponent enters it (the map to return
@@ -191,10 +219,6 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleToANewGameNamedOnTheKeyboard) {
 TEST(JourneyProgram, ACardMatchBothSidesPlayToItsEnd) {
     enum : uint32_t { RETURN_MAP = 0x34, SCENE_PARAM = 0x26D0 };
     enum : uint32_t { REWARD_COUNT = GAMESTATE + 0x7C + 362, CARD_MAP = 0x0700 };
-    auto write = [](uint32_t addr, int32_t value) {
-        return R"({"type": "write_mem", "addr": )" + std::to_string(addr) + R"(, "value": )" + std::to_string(value) +
-               "},\n";
-    };
     auto presses = [](const char* button, int32_t count) {
         return R"({"type": "press", "buttons": [")" + std::string(button) + R"("], "frames": 1, "release": 1, "repeat": )" +
                std::to_string(count) + "},\n";

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "game/field_fixtures.h"
+#include "game/stage_script_fixtures.h"
 #include "src/cnty_sel/cnty_sel_80082E8C.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "support/card_data_builder.h"
@@ -53,6 +55,22 @@ void card_files(game_disc_recipe& recipe) {
         put_file(recipe, {file + LANGUAGE, string_table(std::vector<std::string>(120, "AB"))});
     recipe.starter_list.clear();
     for (uint32_t card = 1; card <= 40; card++) recipe.starter_list.push_back(card);
+}
+
+// Map 0x200's files: the map data (file 407: the sprite bank, the walk map of flat ground, an
+// empty object map), its picture (798), its tiles (406), the map's and events' texts, the title
+// card's name (entry 1) and subtitle (entry 3), and the files the map loader reads on every map.
+void first_map_files(game_disc_recipe& recipe) {
+    const size_t pixels = (size_t)JOURNEY_MAP_COLUMNS * 128 * JOURNEY_MAP_ROWS * 128;
+    const std::vector<uint8_t> walk = map_data_entry_build(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS, std::vector<uint8_t>(pixels, 1));
+    const std::vector<uint8_t> objects = map_data_entry_build(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS, std::vector<uint8_t>(pixels, 0));
+    put_file(recipe, {407, entry_file({stage_script_numbered_bank(32, 8), walk, objects})});
+    put_file(recipe, {798, tim_build({0, true, 4, 4, 16, 1})});
+    put_file(recipe, {406, field_coloured_tiles_file(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS)});
+    for (int32_t id : {197 + LANGUAGE, 274 + LANGUAGE}) put_file(recipe, game_disc_numbered_file(id, 1));
+    put_file(recipe, {169 + LANGUAGE, string_table({"N0", "HARBOUR", "N2"})});
+    put_file(recipe, {183 + LANGUAGE, string_table({"S0", "S1", "S2", "THE OLD QUAY"})});
+    for (const game_disc_file& f : field_loader_files()) put_file(recipe, f);
 }
 
 } // namespace
@@ -132,6 +150,7 @@ game_disc journey_disc_build() {
     sheet_files(recipe, 0x02C4, 0x08A7, journey_new_game_backdrop());
     // Eight palettes a line keep the keyboard's picture left of the backdrop's.
     sheet_files(recipe, 0x0770, 0x0771, journey_keyboard_sheet(), 8);
+    first_map_files(recipe);
     put_file(recipe, {141 + LANGUAGE, string_table(std::vector<std::string>(31, code_text({4, 5})))});
     return compiled_disc_build(images, recipe, compiled_overlay_plants(images));
 }
