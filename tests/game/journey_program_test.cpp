@@ -1,9 +1,9 @@
 // One game on the journey disc (support/journey_disc.h) in runs of the program itself, which
 // imports the disc as a user's: the player's presses take it from power-on through the country
 // select, the intro movie (skipped) and the title to a new game whose name is typed on the
-// on-screen keyboard, and on to the first map. At each stage a checkpoint and a screenshot whose frames' colours are
-// checked at their places; two runs of the same presses write the same frame log. A card match
-// on the same disc plays to its end.
+// on-screen keyboard, and on to the first map. At each stage a checkpoint and a screenshot whose
+// frames' colours are checked at their places; two runs of the same presses write the same frame
+// log. A card match on the same disc plays to its end.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -26,7 +26,7 @@ enum : int32_t {
     MOVIE_MAP = 0x0E02, // language 2's intro movie
     TITLE_MAP = 0x0E00,
     NAME_ENTRY_MAP = 0x0500, // the new game's set-up: name and party
-    FIRST_MAP = 0x02D8,      // where the set-up leaves for
+    FIRST_MAP = 0x02D8,      // the map the set-up asks for
 };
 // Frames from map 0x200's first to the title card's bars, and on to the map long open.
 enum : int32_t { TITLE_CARD_FRAMES = 100, MAP_OPEN_FRAMES = 250 };

@@ -62,8 +62,10 @@ void card_files(game_disc_recipe& recipe) {
 // card's name (entry 1) and subtitle (entry 3), and the files the map loader reads on every map.
 void first_map_files(game_disc_recipe& recipe) {
     const size_t pixels = (size_t)JOURNEY_MAP_COLUMNS * 128 * JOURNEY_MAP_ROWS * 128;
-    const std::vector<uint8_t> walk = map_data_entry_build(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS, std::vector<uint8_t>(pixels, 1));
-    const std::vector<uint8_t> objects = map_data_entry_build(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS, std::vector<uint8_t>(pixels, 0));
+    auto map_data = [&](uint8_t fill) {
+        return map_data_entry_build(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS, std::vector<uint8_t>(pixels, fill));
+    };
+    const std::vector<uint8_t> walk = map_data(1), objects = map_data(0);
     put_file(recipe, {407, entry_file({stage_script_numbered_bank(32, 8), walk, objects})});
     put_file(recipe, {798, tim_build({0, true, 4, 4, 16, 1})});
     put_file(recipe, {406, field_coloured_tiles_file(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS)});

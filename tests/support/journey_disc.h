@@ -54,8 +54,8 @@ journey_sheet journey_keyboard_sheet();
 enum : int32_t { JOURNEY_CARD_REWARD_ROW = 3 };
 
 // The first map, 0x0200 (WSTAG200's): JOURNEY_MAP_COLUMNS x JOURNEY_MAP_ROWS blocks of flat
-// ground whose tile blocks each show a flat colour of their own (field_block_rgb), the
-// player's sprite bank and picture, and the title card's name and subtitle texts.
+// ground whose tile blocks each show a flat colour of their own (field_block_rgb), the map's
+// sprite bank and picture, and the title card's name and subtitle texts.
 enum : int32_t { JOURNEY_FIRST_MAP = 0x0200, JOURNEY_MAP_COLUMNS = 10, JOURNEY_MAP_ROWS = 4 };
 
 game_disc journey_disc_build();
