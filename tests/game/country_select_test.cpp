@@ -15,6 +15,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
+#include "support/journey_disc.h"
 #include "support/test_support.h"
 
 namespace {
@@ -34,8 +35,7 @@ using row_run = std::vector<std::pair<int32_t, int32_t>>; // (palette row, frame
 // the game's pictures are: piece 1 left of its drawing place at the right edge.
 screen_picture_set country_pictures() {
     screen_picture_set set;
-    set.frames = {{0, 128, 96}, {1, 96, 32, -96, 0}, {2, 64, 48}, {3, 96, 32}};
-    for (uint8_t n = 0; n < 5; n++) set.frames.push_back({(uint8_t)(4 + n), 64, 16, 128, (int16_t)(110 + 20 * n)});
+    set.frames = journey_country_sheet().frames;
     return set;
 }
 

@@ -186,31 +186,13 @@ game_disc door_disc() {
 }
 
 // Map 0x200 of 10 x 4 blocks whose tiles file holds one colour per block, and the disc's title
-// tables naming map 0x200 (its name and subtitle texts in the language's files). Block n's colour
-// (5-5-5): red from its column within a group of 8, green from the group.
-enum : int32_t { TILE_COLUMNS = 10, TILE_ROWS = 4, TILE_BLOCK_BYTES = 3 * 2048 };
-uint16_t block_colour(int32_t n) { return (uint16_t)((n % 8 * 4 + 2) | (n / 8 * 6 + 2) << 5 | 16 << 10); }
+// tables naming map 0x200 (its name and subtitle texts in the language's files).
+enum : int32_t { TILE_COLUMNS = 10, TILE_ROWS = 4 };
 
 // A 5-bit channel as the screenshots show it.
 int shown(int v) { return v << 3 | v >> 2; }
 
-std::vector<int> rgb_of(uint16_t colour) { return {shown(colour & 31), shown(colour >> 5 & 31), shown(colour >> 10 & 31)}; }
-
 game_disc coloured_tiles_disc() {
-    std::vector<field_tile_block_fixture> blocks;
-    for (int32_t n = 0; n < TILE_COLUMNS * TILE_ROWS; n++) {
-        // An 8-bit image of 128 x 32 pixels, every pixel palette entry 1, drawn four times down
-        // the block.
-        field_tile_block_fixture b;
-        b.image = tim_build({1, true, 64, 32, 256, 1});
-        const size_t palette = 8 + 12, pixels = palette + 512 + 12;
-        std::fill(b.image.begin() + palette, b.image.begin() + pixels - 12, 0);
-        b.image[palette + 2] = (uint8_t)block_colour(n);
-        b.image[palette + 3] = (uint8_t)(block_colour(n) >> 8);
-        std::fill(b.image.begin() + pixels, b.image.end(), 1);
-        for (int16_t y = 0; y < 128; y += 32) b.depths[0].push_back({0, y, 0, 0, 128, 32});
-        blocks.push_back(b);
-    }
     stage_recipe wstag200 = wstag200_recipe();
     game_disc_field_recipe field = game_disc_field_tables();
     field.tables = field_tables_synthetic(0x200);
@@ -219,7 +201,7 @@ game_disc coloured_tiles_disc() {
     const std::vector<uint8_t> walk = map_entry(TILE_COLUMNS, TILE_ROWS, 1);
     recipe.files.push_back({407, entry_file({disc.bank, walk, map_entry(TILE_COLUMNS, TILE_ROWS, 0)})});
     recipe.files.push_back({798, tim_build({0, true, 4, 4, 16, 1})});
-    recipe.files.push_back({406, field_tiles_file(TILE_COLUMNS, TILE_ROWS, TILE_BLOCK_BYTES, blocks)});
+    recipe.files.push_back({406, field_coloured_tiles_file(TILE_COLUMNS, TILE_ROWS)});
     for (int32_t id : {197 + LANGUAGE, 274 + LANGUAGE}) recipe.files.push_back(game_disc_numbered_file(id, 1));
     // The captions' name entry 1 and subtitle entry 3.
     recipe.files.push_back({169 + LANGUAGE, string_table({"N0", "HARBOUR", "N2"})});
@@ -271,7 +253,7 @@ TEST(FieldDiscProgram, TheMapIsDrawnFromTheDiscsTileAndTitleTables) {
     for (int32_t sy = 8; sy < 240; sy += 36)
         for (int32_t sx = 8; sx < 320; sx += 44) {
             int32_t block = 0;
-            while (block < TILE_COLUMNS * TILE_ROWS && open.at(sx, sy) != rgb_of(block_colour(block))) block++;
+            while (block < TILE_COLUMNS * TILE_ROWS && open.at(sx, sy) != field_block_rgb(block)) block++;
             ASSERT_LT(block, TILE_COLUMNS * TILE_ROWS) << "(" << sx << ", " << sy << ") shows no block, see " << dir;
             seen.insert(block);
             const int32_t at[2] = {sx, sy}, cell[2] = {block % TILE_COLUMNS, block / TILE_COLUMNS};

@@ -182,6 +182,34 @@ std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t blo
     return file;
 }
 
+namespace {
+uint16_t block_colour(int32_t n) { return (uint16_t)((n % 8 * 4 + 2) | (n / 8 * 6 + 2) << 5 | 16 << 10); }
+} // namespace
+
+std::vector<uint8_t> field_coloured_tiles_file(int32_t columns, int32_t rows) {
+    std::vector<field_tile_block_fixture> blocks;
+    for (int32_t n = 0; n < columns * rows; n++) {
+        // An 8-bit image of 128 x 32 pixels, every pixel palette entry 1, drawn four times down
+        // the block.
+        field_tile_block_fixture b;
+        b.image = tim_build({1, true, 64, 32, 256, 1});
+        const size_t palette = 8 + 12, pixels = palette + 512 + 12;
+        std::fill(b.image.begin() + palette, b.image.begin() + pixels - 12, 0);
+        b.image[palette + 2] = (uint8_t)block_colour(n);
+        b.image[palette + 3] = (uint8_t)(block_colour(n) >> 8);
+        std::fill(b.image.begin() + pixels, b.image.end(), 1);
+        for (int16_t y = 0; y < 128; y += 32) b.depths[0].push_back({0, y, 0, 0, 128, 32});
+        blocks.push_back(b);
+    }
+    return field_tiles_file(columns, rows, 3 * 2048, blocks);
+}
+
+std::vector<int> field_block_rgb(int32_t n) {
+    const uint16_t c = block_colour(n);
+    auto shown = [](int v) { return v << 3 | v >> 2; };
+    return {shown(c & 31), shown(c >> 5 & 31), shown(c >> 10 & 31)};
+}
+
 std::vector<game_disc_file> field_loader_files() {
     const tim_spec image = {0, true, 4, 4, 16, 1};
     return {{352, entry_file({{0}, {0}, tim_build(image), tim_build(image)})}, {178, entry_file({{0}})}};

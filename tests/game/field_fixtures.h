@@ -75,6 +75,11 @@ std::vector<uint8_t> field_tile_block_bytes(const field_tile_block_fixture& bloc
 std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t block_bytes,
                                       const std::vector<field_tile_block_fixture>& blocks);
 
+// A tiles file of columns x rows blocks, block n all of one flat colour: red from its column
+// within a group of 8, green from the group; the colour as a screenshot shows it.
+std::vector<uint8_t> field_coloured_tiles_file(int32_t columns, int32_t rows);
+std::vector<int> field_block_rgb(int32_t n);
+
 // The files the map loader reads on every map, so a run's map opens: the system images (file
 // 352, images at entries 2 and 3) and the field's texts of the language (176 + 2).
 std::vector<game_disc_file> field_loader_files();

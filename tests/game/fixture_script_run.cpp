@@ -14,40 +14,52 @@
 
 fixture_script_run fixture_script_run_on(const game_disc& disc, const char* fixture, const std::string& steps,
                                          int32_t max_frames, const std::vector<std::string>& more_args) {
-    const game_disc_run written = game_disc_write(disc);
     fixture_script_run r;
     r.dir = make_scratch_dir();
     EXPECT_TRUE(disc_write_file(r.dir + "/script.json", R"({"steps": [)" + steps + "]}"));
     std::vector<std::string> args = {"--no-disc-check", "--max-frames", std::to_string(max_frames), "--script",
                                      r.dir + "/script.json", "--log", r.dir + "/frames.log"};
-    args.insert(args.end(), written.args.begin(), written.args.end());
+    std::vector<std::string> env = {"QLM_PORT_CHECKPOINT_DIR=" + r.dir};
+    if (fixture) {
+        const game_disc_run written = game_disc_write(disc);
+        args.insert(args.end(), written.args.begin(), written.args.end());
+        env.insert(env.end(), written.env.begin(), written.env.end());
+        env.push_back(std::string("QLM_FIXTURE=") + fixture);
+    } else {
+        const std::vector<std::string> plain = game_disc_write_plain(disc);
+        args.insert(args.end(), plain.begin(), plain.end());
+        env.push_back("XDG_CACHE_HOME=" + r.dir);
+    }
     args.insert(args.end(), more_args.begin(), more_args.end());
-    std::vector<std::string> env = written.env;
-    env.push_back(std::string("QLM_FIXTURE=") + fixture);
-    env.push_back("QLM_PORT_CHECKPOINT_DIR=" + r.dir);
-    r.run = run_program(QLM_FIXTURES_BINARY, args, env);
+    r.run = run_program(fixture ? QLM_FIXTURES_BINARY : QLM_GAME_BINARY, args, env);
     std::ifstream log(r.dir + "/frames.log");
     r.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
     return r;
 }
 
-fixture_script_screens fixture_script_screens_at(const game_disc& disc, const char* fixture, const std::string& steps,
-                                                 int32_t max_frames, const std::vector<std::string>& checkpoints) {
+std::vector<std::string> fixture_script_shot_args(const std::string& log, const std::vector<std::string>& checkpoints,
+                                                  const std::string& shots) {
     enum : long { SHOT_AFTER = 2 };
-    const fixture_script_run first = fixture_script_run_on(disc, fixture, steps, max_frames);
-    fixture_script_screens screens;
-    screens.shots = make_scratch_dir();
     std::vector<std::string> args;
     for (const std::string& name : checkpoints) {
         std::smatch m;
-        if (!std::regex_search(first.log, m, std::regex("\nC ([0-9]+) " + name + " "))) {
-            ADD_FAILURE() << "no checkpoint " << name << " in the frame log:\n" << first.log;
+        if (!std::regex_search(log, m, std::regex("\nC ([0-9]+) " + name + " "))) {
+            ADD_FAILURE() << "no checkpoint " << name << " in the frame log:\n" << log;
             continue;
         }
         args.push_back("--screenshot");
-        args.push_back(std::to_string(std::stol(m[1].str()) + SHOT_AFTER) + ":" + screens.shots + "/" + name + ".ppm");
+        args.push_back(std::to_string(std::stol(m[1].str()) + SHOT_AFTER) + ":" + shots + "/" + name + ".ppm");
     }
-    screens.run = fixture_script_run_on(disc, fixture, steps, max_frames, args);
+    return args;
+}
+
+fixture_script_screens fixture_script_screens_at(const game_disc& disc, const char* fixture, const std::string& steps,
+                                                 int32_t max_frames, const std::vector<std::string>& checkpoints) {
+    const fixture_script_run first = fixture_script_run_on(disc, fixture, steps, max_frames);
+    fixture_script_screens screens;
+    screens.shots = make_scratch_dir();
+    screens.run = fixture_script_run_on(disc, fixture, steps, max_frames,
+                                        fixture_script_shot_args(first.log, checkpoints, screens.shots));
     return screens;
 }
 

@@ -18,7 +18,8 @@ struct fixture_script_run {
     std::string dir;
 };
 // Runs quilmo-fixtures on the disc with the named fixture provider, an input script of the steps
-// (JSON objects joined by commas), at most max_frames frames and the program's further arguments.
+// (JSON objects joined by commas), at most max_frames frames and the program's further arguments;
+// without a provider (null) quilmo itself, which imports the disc as a user's.
 fixture_script_run fixture_script_run_on(const game_disc& disc, const char* fixture, const std::string& steps,
                                          int32_t max_frames, const std::vector<std::string>& more_args = {});
 
@@ -29,6 +30,10 @@ struct fixture_script_screens {
     fixture_script_run run;
     std::string shots;
 };
+// The arguments that write the screen two frames after each named checkpoint of a run's frame log
+// as NAME.ppm in shots; a failure for a checkpoint the log lacks.
+std::vector<std::string> fixture_script_shot_args(const std::string& log, const std::vector<std::string>& checkpoints,
+                                                  const std::string& shots);
 fixture_script_screens fixture_script_screens_at(const game_disc& disc, const char* fixture, const std::string& steps,
                                                  int32_t max_frames, const std::vector<std::string>& checkpoints);
 // The screen of a checkpoint; a black 320 x 240 one, and a failure, when the run wrote none.

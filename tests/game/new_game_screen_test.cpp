@@ -17,6 +17,7 @@
 #include "src/main/sound.h"
 #include "src/screens/keyboard.h"
 #include "src/stplnmet/stplnmet_80083118.h"
+#include "support/journey_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
@@ -35,11 +36,7 @@ screen_picture_set sheet_set() {
     s.image_y = 256;
     s.palette_x = 0;
     s.palette_y = 496;
-    for (uint8_t f : {1, 2, 6, 7, 8, 9, 10}) s.frames.push_back({f, 60, 30});
-    for (uint8_t f = 12; f <= 15; f++) s.frames.push_back({f, 60, 16});
-    for (uint8_t f = 24; f <= 35; f++) s.frames.push_back({f, 12, 12});
-    for (uint8_t f : {50, 55, 56}) s.frames.push_back({f, 16, 16});
-    for (uint8_t f = 60; f <= 75; f++) s.frames.push_back({f, 20, 20});
+    s.frames = journey_new_game_sheet().frames;
     return s;
 }
 

@@ -30,6 +30,7 @@
 #include "src/main/task.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "support/game_disc.h"
+#include "support/journey_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
@@ -224,20 +225,7 @@ screen_picture_set keyboard_picture_set(int32_t image_x, int32_t image_y) {
     s.image_y = image_y;
     s.palette_x = 16;
     s.palette_y = 496;
-    for (uint8_t f = 0; f <= 28; f++) s.frames.push_back({f, 16, 16});
-    s.frames.push_back({29, 250, 60});
-    s.frames.push_back({30, 40, 30});
-    s.frames.push_back({31, 40, 30});
-    s.frames.push_back({37, 200, 60});
-    s.frames.push_back({38, 200, 20});
-    s.frames.push_back({39, 14, 16});
-    s.frames.push_back({40, 16, 16});
-    s.frames.push_back({44, 16, 16});
-    s.frames.push_back({45, 20, 16});
-    s.frames.push_back({50, 8, 16});
-    s.frames.push_back({51, 8, 16});
-    for (uint8_t f = 52; f <= 55; f++) s.frames.push_back({f, 60, 14});
-    for (uint8_t f = 60; f <= 82; f++) s.frames.push_back({f, 20, 12});
+    s.frames = journey_keyboard_sheet().frames;
     return s;
 }
 

@@ -117,15 +117,15 @@ std::array<int, 3> flat_sheet_rgb(uint8_t seed, size_t k, int32_t row) {
     return {widen(c & 31), widen(c >> 5 & 31), widen(c >> 10 & 31)};
 }
 
-flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed) {
-    enum : int32_t { PALETTES_PER_LINE = 16, PALETTE_UNITS = 16, PART_W = 256, PART_H = 128 };
+flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed, int32_t palettes_per_line) {
+    enum : int32_t { PALETTE_UNITS = 16, PART_W = 256, PART_H = 128 };
     int32_t pixel_w = 0, pixel_h = 0;
     for (const flat_frame& f : frames) {
         pixel_w = std::max(pixel_w, std::min((int32_t)f.w, (int32_t)PART_W));
         pixel_h = std::max(pixel_h, std::min((int32_t)f.h, (int32_t)PART_H));
     }
-    const int32_t groups = ((int32_t)frames.size() + PALETTES_PER_LINE - 1) / PALETTES_PER_LINE;
-    const int32_t units_w = std::max((pixel_w + 3) / 4, PALETTE_UNITS * std::min((int32_t)frames.size(), 16));
+    const int32_t groups = ((int32_t)frames.size() + palettes_per_line - 1) / palettes_per_line;
+    const int32_t units_w = std::max((pixel_w + 3) / 4, PALETTE_UNITS * std::min((int32_t)frames.size(), palettes_per_line));
     const int32_t lines = pixel_h + FLAT_SHEET_ROWS * groups;
     std::vector<uint16_t> units((size_t)units_w * lines, 0);
     for (int32_t y = 0; y < pixel_h; y++)
@@ -133,8 +133,8 @@ flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed)
     std::vector<sprite_part> parts;
     std::vector<sprite_frame> sprite_frames;
     for (size_t k = 0; k < frames.size(); k++) {
-        const int16_t px = (int16_t)(PALETTE_UNITS * (k % PALETTES_PER_LINE));
-        const int16_t py = (int16_t)(pixel_h + FLAT_SHEET_ROWS * (int32_t)(k / PALETTES_PER_LINE));
+        const int16_t px = (int16_t)(PALETTE_UNITS * (k % (size_t)palettes_per_line));
+        const int16_t py = (int16_t)(pixel_h + FLAT_SHEET_ROWS * (int32_t)(k / (size_t)palettes_per_line));
         for (int32_t r = 0; r < FLAT_SHEET_ROWS; r++)
             units[(size_t)(py + r) * units_w + px + 1] = flat_sheet_colour(seed, k, r);
         // A frame larger than a part is tiled with parts of the same palette.

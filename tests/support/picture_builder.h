@@ -59,7 +59,8 @@ struct flat_sheet {
     std::vector<uint8_t> picture;
 };
 enum : int32_t { FLAT_SHEET_ROWS = 16 };
-flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed);
+// The palette lines hold palettes_per_line frames' palettes each (fewer make a narrower picture).
+flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed, int32_t palettes_per_line = 16);
 // The 5-5-5 colour of frame k (its place in the list) in palette row row, and the same as a
 // screenshot writes it ({r, g, b}, each 5-bit channel widened to 8 bits).
 uint16_t flat_sheet_colour(uint8_t seed, size_t k, int32_t row);

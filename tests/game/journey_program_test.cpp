@@ -1,0 +1,253 @@
+// One game on the journey disc (support/journey_disc.h) in runs of the program itself, which
+// imports the disc as a user's: the player's presses take it from power-on through the country
+// select, the intro movie (skipped) and the title to a new game whose name is typed on the
+// on-screen keyboard, and on to the first map. At each stage a checkpoint and a screenshot whose
+// frames' colours are checked at their places; two runs of the same presses write the same frame
+// log. A card match on the same disc plays to its end.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "game/field_fixtures.h"
+#include "game/fixture_script_run.h"
+#include "src/main/gamestate.h"
+#include "support/journey_disc.h"
+#include "support/test_support.h"
+
+namespace {
+
+using rgb = std::array<int, 3>;
+
+enum : int32_t {
+    COUNTRY_MAP = 0x1600,
+    MOVIE_MAP = 0x0E02, // language 2's intro movie
+    TITLE_MAP = 0x0E00,
+    NAME_ENTRY_MAP = 0x0500, // the new game's set-up: name and party
+    FIRST_MAP = 0x02D8,      // the map the set-up asks for
+};
+// Frames from map 0x200's first to the title card's bars, and on to the map long open.
+enum : int32_t { TITLE_CARD_FRAMES = 100, MAP_OPEN_FRAMES = 250 };
+enum : uint32_t { GAMESTATE = 0x80048D34, PENDING_MAP = GAMESTATE + 0x26C8 };
+
+std::string tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
+
+const game_disc& journey_disc() {
+    static const game_disc disc = journey_disc_build();
+    return disc;
+}
+
+std::string wait_map(int32_t map, int32_t timeout) {
+    return R"({"type": "wait_map", "map": )" + std::to_string(map) + R"(, "timeout": )" + std::to_string(timeout) + "},\n";
+}
+std::string wait(int32_t frames) { return R"({"type": "wait_frames", "frames": )" + std::to_string(frames) + "},\n"; }
+// A button held for 2 frames and let go for 4.
+std::string press(const char* button) {
+    return R"({"type": "press", "buttons": [")" + std::string(button) + R"("], "frames": 2, "release": 4, "repeat": 1},)" "\n";
+}
+// The button pressed until the map shows.
+std::string press_until(const char* button, int32_t map) {
+    return R"({"type": "press", "buttons": [")" + std::string(button) +
+           R"("], "frames": 2, "release": 4, "timeout": 300, "until": {"type": "wait_map", "map": )" +
+           std::to_string(map) + "}},\n";
+}
+std::string write(uint32_t addr, int32_t value) {
+    return R"({"type": "write_mem", "addr": )" + std::to_string(addr) + R"(, "value": )" + std::to_string(value) + "},\n";
+}
+std::string checkpoint(const std::string& name) { return R"({"type": "checkpoint", "name": ")" + name + "\"},\n"; }
+
+// The colour at (x, y) is c.
+::testing::AssertionResult shows(const ppm_picture& p, int32_t x, int32_t y, const rgb& c) {
+    const std::vector<int> at = p.at(x, y);
+    if (at == std::vector<int>(c.begin(), c.end())) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
+                                         << at[2] << ", not " << c[0] << ", " << c[1] << ", " << c[2];
+}
+
+// The frame id of the sheet shows at (x, y) in some palette row.
+::testing::AssertionResult shows_frame(const ppm_picture& p, int32_t x, int32_t y, const journey_sheet& sheet,
+                                       uint8_t id) {
+    if (flat_sheet_row_at(p, x, y, sheet.seed, sheet.frames, id) >= 0) return ::testing::AssertionSuccess();
+    const std::vector<int> at = p.at(x, y);
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
+                                         << at[2] << ", no colour of frame " << (int)id;
+}
+
+// Some frame of the sheet shows at (x, y).
+::testing::AssertionResult shows_sheet(const ppm_picture& p, int32_t x, int32_t y, const journey_sheet& sheet) {
+    for (const flat_frame& f : sheet.frames)
+        if (flat_sheet_row_at(p, x, y, sheet.seed, sheet.frames, f.id) >= 0) return ::testing::AssertionSuccess();
+    const std::vector<int> at = p.at(x, y);
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
+                                         << at[2] << ", no frame of the sheet";
+}
+
+// The journey's runs: the steps played twice, the second writing the checkpoints' screens.
+struct journey {
+    fixture_script_run first, second;
+    std::string shots;
+    ppm_picture screen(const std::string& name) const {
+        return fixture_script_screen(fixture_script_screens{second, shots}, name);
+    }
+    std::string see(const std::string& name) const { return "see " + shots + "/" + name + ".ppm"; }
+};
+
+journey play(const std::string& steps, int32_t max_frames, const std::vector<std::string>& checkpoints) {
+    journey j;
+    const std::vector<std::string> crash = {"--crash-dir", make_scratch_dir()};
+    j.first = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, crash);
+    j.shots = make_scratch_dir();
+    std::vector<std::string> args = fixture_script_shot_args(j.first.log, checkpoints, j.shots);
+    args.insert(args.end(), crash.begin(), crash.end());
+    j.second = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, args);
+    return j;
+}
+
+// The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
+// of: the script asks for the set-up's map instead once new game is chosen. There the player
+// types two keys of the keyboard's first row (codes 0x0E and 0x0F), ends the name with START and
+// confirm, takes the first party and confirms: the name is written and the set-up asks for map
+// 0x2D8. Its stage has no compiled image either, so the script asks for the first map whose stage
+// has one, 0x200, in its place: it opens behind the title card with the disc's tiles.
+TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTheFirstMap) {
+    std::string steps = wait_map(COUNTRY_MAP, 300) + wait(100) + checkpoint("country") +
+                        // START takes the first choice, language 2; the movie plays until START.
+                        press_until("START", MOVIE_MAP) + wait(40) + checkpoint("movie") +
+                        press_until("START", TITLE_MAP) +
+                        // START shows the menu, on continue; up goes to new game.
+                        wait(150) + press("START") + wait(60) + press("UP") + wait(20) + checkpoint("title") +
+                        write(PENDING_MAP, NAME_ENTRY_MAP) + wait_map(NAME_ENTRY_MAP, 100) + wait(250) +
+                        checkpoint("keyboard") + press("CROSS") + press("RIGHT") + press("CROSS") + press("START") +
+                        press("CROSS") + wait(40) + press("CROSS") + wait(40) + checkpoint("party") + press("CROSS") +
+                        R"({"type": "wait_mem", "addr": )" + std::to_string(PENDING_MAP) + R"(, "value": )" +
+                        std::to_string(FIRST_MAP) + R"(, "timeout": 400},)" "\n" +
+                        R"({"type": "wait_mem", "addr": )" + std::to_string(GAMESTATE + offsetof(gamestate_record, name)) +
+                        R"(, "size": 2, "value": )" + std::to_string(0x0F0E) + R"(, "timeout": 1},)" "\n" +
+                        checkpoint("named") + write(PENDING_MAP, JOURNEY_FIRST_MAP) +
+                        wait_map(JOURNEY_FIRST_MAP, 200) + wait(TITLE_CARD_FRAMES) + checkpoint("title card") +
+                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + wait(4);
+    steps.erase(steps.size() - 2);
+    const journey j = play(steps, 2500, {"country", "movie", "title", "keyboard", "party", "title card", "first map"});
+    ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
+    ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
+    EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same game";
+    const std::string& log = j.first.log;
+    size_t at = 0;
+    for (const char* line : {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
+                             "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
+                             "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
+                             "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
+                             "C [0-9]+ named .*", "M [0-9]+ map 0x200",
+                             "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*", "C [0-9]+ first map .*"}) {
+        at = frame_log_line_at(log, line, at);
+        ASSERT_NE(at, std::string::npos) << "no line " << line << " in order in\n" << tail(log);
+        at++;
+    }
+
+    // The country select: the backdrop scrolled in, the title pieces and the first choice's
+    // highlight.
+    const journey_sheet country = journey_country_sheet();
+    const ppm_picture c = j.screen("country");
+    EXPECT_TRUE(shows_frame(c, 60, 60, country, 0)) << "the backdrop, " << j.see("country");
+    EXPECT_TRUE(shows_frame(c, 300, 40, country, 1)) << "piece 1, " << j.see("country");
+    EXPECT_TRUE(shows_frame(c, 180, 20, country, 2)) << "piece 2, " << j.see("country");
+    EXPECT_TRUE(shows_frame(c, 20, 175, country, 3)) << "piece 3, " << j.see("country");
+    EXPECT_TRUE(shows_frame(c, 160, 118, country, 4)) << "the first choice's highlight, " << j.see("country");
+    EXPECT_FALSE(shows_frame(c, 160, 138, country, 5)) << "the second's is not lit, " << j.see("country");
+
+    // The movie: its flat grey frame in the display of 320 x 480 from line 36.
+    const ppm_picture m = j.screen("movie");
+    const std::vector<int> grey = m.at(160, 150);
+    EXPECT_EQ(grey[0], grey[1]) << j.see("movie");
+    EXPECT_EQ(grey[1], grey[2]) << j.see("movie");
+    EXPECT_GT(grey[0], 120) << "a bright grey, " << j.see("movie");
+    for (const auto& [x, y] : {std::pair{2, 40}, {317, 270}}) EXPECT_EQ(m.at(x, y), grey) << j.see("movie");
+    EXPECT_EQ(m.at(160, 10), (std::vector<int>{0, 0, 0})) << "black above the movie, " << j.see("movie");
+
+    // The title: the backdrop's three pages, the logo's first frames and the menu with new game
+    // chosen (palette row 0) and continue not (row 1), the highlight beside new game.
+    const ppm_picture t = j.screen("title");
+    for (int32_t page = 0; page < 3; page++)
+        EXPECT_TRUE(shows(t, 107 * page + 50, 60, journey_colour(journey_backdrop_sheet(page), 0)))
+            << "backdrop page " << page << ", " << j.see("title");
+    const journey_sheet logo = journey_logo_sheet();
+    EXPECT_TRUE(shows(t, 25, 114, journey_colour(logo, 1))) << "the logo, " << j.see("title");
+    EXPECT_TRUE(shows(t, 259, 103, journey_colour(logo, 2))) << "the logo, " << j.see("title");
+    EXPECT_TRUE(shows(t, 85, 157, journey_colour(logo, 9, 0))) << "new game, chosen, " << j.see("title");
+    EXPECT_TRUE(shows(t, 85, 177, journey_colour(logo, 10, 1))) << "continue, " << j.see("title");
+    EXPECT_TRUE(shows_frame(t, 110, 157, logo, JOURNEY_TITLE_HIGHLIGHT)) << "the highlight, " << j.see("title");
+    EXPECT_FALSE(shows_frame(t, 110, 177, logo, JOURNEY_TITLE_HIGHLIGHT)) << "only beside new game, " << j.see("title");
+
+    // The set-up: the keyboard's panel (frame 29) and its name field (37) over the backdrop,
+    // then the party's dialog from the set-up's sheet.
+    const journey_sheet keys = journey_keyboard_sheet();
+    const ppm_picture k = j.screen("keyboard");
+    EXPECT_TRUE(shows_frame(k, 150, 30, keys, 29)) << "the keyboard's panel, " << j.see("keyboard");
+    EXPECT_TRUE(shows_frame(k, 150, 120, keys, 37)) << "the name field, " << j.see("keyboard");
+    const ppm_picture p = j.screen("party");
+    EXPECT_FALSE(shows_frame(p, 150, 30, keys, 29)) << "the keyboard has closed, " << j.see("party");
+    const journey_sheet setup = journey_new_game_sheet();
+    for (const auto& [x, y] : {std::pair{85, 62}, {85, 104}})
+        EXPECT_TRUE(shows_sheet(p, x, y, setup)) << "the party dialog, " << j.see("party");
+
+    // Map 0x200 opens behind the title card's ten bars, bar n at y 24n in red 0x10 (n + 1); once
+    // open, its tile blocks lie where the camera near the map's right edge puts them: columns 6
+    // to 9 of rows 0 to 2, column 7 from x 56 and row 1 from y 32.
+    const ppm_picture card = j.screen("title card");
+    for (int32_t n = 0; n < 10; n++) {
+        const int red = 2 * (n + 1) << 3 | 2 * (n + 1) >> 2;
+        EXPECT_TRUE(shows(card, 316, 24 * n + 12, {red, 0, 0})) << "bar " << n << ", " << j.see("title card");
+    }
+    const ppm_picture map = j.screen("first map");
+    struct block_at {
+        int32_t x, y, block;
+    };
+    for (const block_at& b : {block_at{20, 10, 6}, {60, 10, 7}, {183, 31, 7}, {185, 10, 8}, {316, 10, 9},
+                              {20, 40, 16}, {100, 100, 17}, {250, 159, 18}, {20, 161, 26}, {250, 230, 28}}) {
+        const std::vector<int> c = field_block_rgb(b.block);
+        EXPECT_TRUE(shows(map, b.x, b.y, {c[0], c[1], c[2]})) << "block " << b.block << ", " << j.see("first map");
+    }
+}
+
+// The card battle on the same disc, entered as a field opponent enters it (the map to return
+// to, opponent 1 and the card battle's map written): the player confirms, marks, puts down
+// and answers no in turn while the opponent plays its deck, until the match ends and the game
+// is back on the map it left. Opponent 1's deck of card 1 wins over the player's first hand:
+// reward row 3's item (362) is not given.
+TEST(JourneyProgram, ACardMatchBothSidesPlayToItsEnd) {
+    enum : uint32_t { RETURN_MAP = 0x34, SCENE_PARAM = 0x26D0 };
+    enum : uint32_t { REWARD_COUNT = GAMESTATE + 0x7C + 362, CARD_MAP = 0x0700 };
+    auto presses = [](const char* button, int32_t count) {
+        return R"({"type": "press", "buttons": [")" + std::string(button) + R"("], "frames": 1, "release": 1, "repeat": )" +
+               std::to_string(count) + "},\n";
+    };
+    std::string steps = wait_map(COUNTRY_MAP, 300) + wait(30) + write(GAMESTATE + RETURN_MAP, COUNTRY_MAP) +
+                        write(GAMESTATE + SCENE_PARAM, 1) + write(PENDING_MAP, CARD_MAP) +
+                        wait_map(CARD_MAP, 300);
+    for (int32_t turn = 0; turn < 30; turn++) {
+        steps += presses("CROSS", 60) + presses("TRIANGLE", 1) + presses("SQUARE", 1);
+        if (turn == 6) steps += checkpoint("match");
+    }
+    steps += R"({"type": "press", "buttons": ["CROSS"], "frames": 1, "release": 1, "timeout": 3000,
+                 "until": {"type": "wait_map", "map": )" + std::to_string(COUNTRY_MAP) + "}},\n" +
+             R"({"type": "wait_mem", "addr": )" + std::to_string(REWARD_COUNT) + R"(, "size": 1, "value": 0, "timeout": 1})";
+    const journey j = play(steps, 8000, {"match"});
+    ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
+    ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
+    EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same match";
+    const std::string& log = j.first.log;
+    const size_t card_map = frame_log_line_at(log, "M [0-9]+ map 0x700");
+    ASSERT_NE(card_map, std::string::npos) << tail(log);
+    const size_t loaded = frame_log_line_at(log, "L [0-9]+ tier 1 file 0x161 CARDGAME .*", card_map);
+    EXPECT_NE(loaded, std::string::npos) << tail(log);
+    EXPECT_NE(frame_log_line_at(log, "M [0-9]+ map 0x1600", loaded), std::string::npos) << "back on the map\n" << tail(log);
+    EXPECT_EQ(count_lines_containing(j.first.run.err, "port: fatal"), 0) << tail(j.first.run.err);
+    // The match's table: the player's hand of six cards face up in a row over the table.
+    const ppm_picture m = j.screen("match");
+    for (int32_t x : {40, 80, 121, 162, 203, 245})
+        EXPECT_NE(m.at(x, 112), m.at(x, 200)) << "a card at x " << x << ", " << j.see("match");
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+// The journey disc: one synthetic disc that a game plays on from power-on to a loaded save.
+// Its executable and overlays are the compiled-code images of one variant (compiled_disc.h),
+// so the program imports it as it would a user's disc; its data files are those the front end,
+// the field, a battle, the status screen and the memory-card screen load, with pictures whose
+// every frame shows a flat colour of its own (picture_builder.h), so that a screenshot shows
+// which frame is drawn where.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "support/game_disc.h"
+#include "support/picture_builder.h"
+
+// A sheet of the disc: its frames and the seed of their colours. The seeds of the sheets one
+// screen shows are distinct; screens that never show together share them.
+struct journey_sheet {
+    uint8_t seed;
+    std::vector<flat_frame> frames;
+};
+// The colour frame id of the sheet shows in palette row row; the test fails when the sheet has
+// no such frame.
+std::array<int, 3> journey_colour(const journey_sheet& sheet, uint8_t id, int32_t row = 0);
+
+// The country select's pictures (file 0x08A3): frame 0 the backdrop (128 x 96), 1 to 3 the title
+// pieces (piece 1 left of its drawing place), 4 + n the highlight of choice n. The screens' own
+// tests lay out their synthetic pictures with the frames of these sheets too.
+journey_sheet journey_country_sheet();
+
+// The title's pictures: the logo (file 0x094D, language 2's) of frames 0 to 22, 16 x 8 but the
+// menu's highlight (24 x 10, 20 pixels right of its place), which shows beside the item it
+// marks; the backdrop (file 0x0887) of three pages, each one frame 0 of 107 x 240 from x 107 x
+// page, and the sparkles' frames 10k + 1 and 10k + 2 (k of 0 to 7, 8 x 8) that the backdrop's scripts show.
+enum : uint8_t { JOURNEY_TITLE_HIGHLIGHT = 7 };
+journey_sheet journey_logo_sheet();
+journey_sheet journey_backdrop_sheet(int32_t page);
+journey_sheet journey_sparkle_sheet();
+
+// The intro movie of language 2 (stream file 2036): frames 1 to JOURNEY_MOVIE_FRAMES, each a
+// flat grey of luma level JOURNEY_MOVIE_LEVEL.
+enum : int32_t { JOURNEY_MOVIE_FRAMES = 150, JOURNEY_MOVIE_LEVEL = 200 };
+
+// The new game's set-up (map 0x0500): its sheet (files 0x028A and 0x028B, at (640, 256)), its
+// backdrop (0x02C4 and 0x08A7, at (448, 256)) and the naming keyboard's picture (0x0770 and
+// 0x0771, at (320, 256)), with the frames the screen draws.
+journey_sheet journey_new_game_sheet();
+journey_sheet journey_new_game_backdrop();
+journey_sheet journey_keyboard_sheet();
+
+// The card battle's files: its sprite sheet (605), the opponent file (1956) whose opponent 1
+// plays a deck of card 1 (plan group 0) and gives reward row 3, the card data files (2038 to
+// 2042: every card of category 1, cost 0) and the texts it shows; the starter deck, the new
+// game's deck 0, holds cards 1 to 40.
+enum : int32_t { JOURNEY_CARD_REWARD_ROW = 3 };
+
+// The first map, 0x0200 (WSTAG200's): JOURNEY_MAP_COLUMNS x JOURNEY_MAP_ROWS blocks of flat
+// ground whose tile blocks each show a flat colour of their own (field_block_rgb), the map's
+// sprite bank and picture, and the title card's name and subtitle texts.
+enum : int32_t { JOURNEY_FIRST_MAP = 0x0200, JOURNEY_MAP_COLUMNS = 10, JOURNEY_MAP_ROWS = 4 };
+
+game_disc journey_disc_build();
