@@ -217,8 +217,8 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
 // is back on the map it left. Opponent 1's deck of card 1 wins over the player's first hand:
 // reward row 3's item (362) is not given.
 TEST(JourneyProgram, ACardMatchBothSidesPlayToItsEnd) {
-    enum : uint32_t { RETURN_MAP = 0x34, SCENE_PARAM = 0x26D0 };
-    enum : uint32_t { REWARD_COUNT = GAMESTATE + 0x7C + 362, CARD_MAP = 0x0700 };
+    constexpr uint32_t RETURN_MAP = 0x34, SCENE_PARAM = 0x26D0;
+    constexpr uint32_t REWARD_COUNT = GAMESTATE + 0x7C + 362, CARD_MAP = 0x0700;
     auto presses = [](const char* button, int32_t count) {
         return R"({"type": "press", "buttons": [")" + std::string(button) + R"("], "frames": 1, "release": 1, "repeat": )" +
                std::to_string(count) + "},\n";
