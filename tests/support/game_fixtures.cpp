@@ -325,7 +325,8 @@ const host_fn field_tiles_rows[] = {{FIELD_STAGE_ENTRY, (void (*)())field_tiles_
 void provide_field_tiles() {
     field_map_table[0] = {0x200, WSTAG200_FILE, FIELD_STAGE_ENTRY};
     set_functions("WSTAG200", field_tiles_rows, 1);
-    field_tables_take(field_tables_synthetic());
+    // No title card: the captions name maps 0x2FF and 0x2FE only.
+    field_tables_take(field_tables_synthetic(0x2FE));
 }
 
 enum : int32_t { FIELD_ACTORS_MAP_FILE = 610, FIELD_ACTORS_START_X = 64, FIELD_ACTORS_START_Y = 100 };
