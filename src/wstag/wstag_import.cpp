@@ -4,7 +4,6 @@
 #include "src/wstag/wstag_import.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -23,6 +22,7 @@
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/main/import_checks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_exit_patch.h"
@@ -114,14 +114,6 @@ enum : uint32_t {
 
 constexpr uint16_t list_end = 0xFFFF;
 
-__attribute__((format(printf, 3, 4))) bool fail(char* failure, size_t size, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    vsnprintf(failure, size, format, args);
-    va_end(args);
-    return false;
-}
-
 // The pairs of a byte-pair list of `span` pairs that a walk from pair 0 reaches, in walk order:
 // each pair leads to the next one, or with duration 0 jumps to the pair its frame byte names. The
 // walk ends where it comes back to a pair it passed or leaves the span; `left_to` is where it left
@@ -188,7 +180,7 @@ bool check_scalar(const wstag_stage_code& code, const char* name, uint32_t offse
     std::vector<const wstag_stage_store*> found = stores_at(code, offset);
     if (found.empty() && count == 1 && values[0] == 0) return true;
     if (found.size() != count)
-        return fail(failure, size, "%s is written %zu time(s), not %u", name, found.size(), count);
+        return check_failure(failure, size, "%s is written %zu time(s), not %u", name, found.size(), count);
     // Two values chosen by a branch may come in either order: a store in each side of it puts
     // either side first.
     if (count == 2 && found[0]->known && found[1]->known && (int32_t)found[0]->value == values[1] &&
@@ -196,9 +188,9 @@ bool check_scalar(const wstag_stage_code& code, const char* name, uint32_t offse
         return true;
     for (uint32_t i = 0; i < count; i++) {
         const char* which = i ? " (its second value)" : "";
-        if (!found[i]->known) return fail(failure, size, "%s%s is no constant", name, which);
+        if (!found[i]->known) return check_failure(failure, size, "%s%s is no constant", name, which);
         if ((int32_t)found[i]->value != values[i])
-            return fail(failure, size, "%s%s is %d, not %d", name, which, (int32_t)found[i]->value, values[i]);
+            return check_failure(failure, size, "%s%s is %d, not %d", name, which, (int32_t)found[i]->value, values[i]);
     }
     return true;
 }
@@ -263,8 +255,8 @@ const uint16_t* convert_pairs(const slot_image& image, pool_writer& pool, uint32
         for (uint32_t w = 0; w < bytes / 2; w++) out[w] = le16(image.at(address + 2 * w));
         return out;
     }
-    *ok = pool.failed ? fail(failure, size, "%s: %s", what, pool.failed)
-                      : fail(failure, size, "%s: the list at 0x%08X has no end (0xFFFF) in the file", what, address);
+    *ok = pool.failed ? check_failure(failure, size, "%s: %s", what, pool.failed)
+                      : check_failure(failure, size, "%s: the list at 0x%08X has no end (0xFFFF) in the file", what, address);
     return nullptr;
 }
 
@@ -309,7 +301,7 @@ struct overlay_import {
     std::map<int32_t, std::vector<uint32_t>> record_lists = {}; // the lists each list-record item names
 
     bool failed(const char* item) {
-        if (pool.failed) return fail(failure, size, "%s: %s", item, pool.failed);
+        if (pool.failed) return check_failure(failure, size, "%s: %s", item, pool.failed);
         return false;
     }
 
@@ -350,13 +342,13 @@ struct overlay_import {
             t.map_sprites = out;
             return true;
         }
-        return fail(failure, size, "map_sprites: the table at 0x%08X has no end (a margin of 0) in the file", address);
+        return check_failure(failure, size, "map_sprites: the table at 0x%08X has no end (a margin of 0) in the file", address);
     }
 
     const uint8_t* objects(uint32_t address) {
         uint32_t count = std::min<uint32_t>(OBJECTS_MOST, room(address) / OBJECT_BYTES);
         if (!count) {
-            fail(failure, size, "map_objects: no whole record at 0x%08X", address);
+            check_failure(failure, size, "map_objects: no whole record at 0x%08X", address);
             return nullptr;
         }
         uint8_t* out = pool.take(count * OBJECT_BYTES);
@@ -395,7 +387,7 @@ struct overlay_import {
             if (records && (known(at) || stride * (records + 1) > room(address))) break;
             if (!image.holds(at, stride)) break;
             if (!records && stride > room(address))
-                return fail(failure, size, "%s: the record at 0x%08X runs into the table at 0x%08X", what, address,
+                return check_failure(failure, size, "%s: the record at 0x%08X runs into the table at 0x%08X", what, address,
                             address + room(address));
             uint32_t fields[4];
             bool whole = true;
@@ -413,7 +405,7 @@ struct overlay_import {
                 }
         }
         if (!records)
-            return fail(failure, size, "%s: no whole record at 0x%08X, its pointers in the file", what, address);
+            return check_failure(failure, size, "%s: no whole record at 0x%08X, its pointers in the file", what, address);
         // The battle entries the areas and lists name, each converted once.
         std::map<uint32_t, const field_battle_entry*> entries;
         for (uint32_t a : areas)
@@ -421,7 +413,7 @@ struct overlay_import {
                 const uint32_t at = a + record_offset(area_layout, form, AREA_ENTRIES + k);
                 uint32_t e = 0;
                 if (!pointer_in_image(at, form, &e, BATTLE_ENTRY_BYTES))
-                    return fail(failure, size, "%s: the area at 0x%08X names 0x%08X, no battle entry in the file", what,
+                    return check_failure(failure, size, "%s: the area at 0x%08X names 0x%08X, no battle entry in the file", what,
                                 a, e);
                 if (e) {
                     entries[e] = nullptr;
@@ -500,7 +492,7 @@ struct overlay_import {
         const uint32_t least = SHEET_FIRST_ACTOR + (uint32_t)std::max<int32_t>(highest_sheet, PARTY_SHEET_LAST) + 1;
         const uint32_t records = std::max<uint32_t>(sheets_by_room ? room(address) / SHEET_BYTES : 0, least);
         if (!image.holds(address, records * SHEET_BYTES))
-            return fail(failure, size, "sprite_sheets: the file ends within %u record(s) at 0x%08X, which the actors "
+            return check_failure(failure, size, "sprite_sheets: the file ends within %u record(s) at 0x%08X, which the actors "
                         "use", records, address);
         uint8_t* out = pool.take(records * SHEET_BYTES);
         if (!out) return failed("sprite_sheets");
@@ -518,7 +510,7 @@ struct overlay_import {
         uint32_t n = 0;
         for (;; n++) {
             if (n == TALKS_MOST || !image.holds(address + stride * n, stride)) {
-                fail(failure, size, "%s at 0x%08X has no end (a null condition list) in the file", what, address);
+                check_failure(failure, size, "%s at 0x%08X has no end (a null condition list) in the file", what, address);
                 return nullptr;
             }
             if (!le32(image.at(address + stride * n))) break;
@@ -547,7 +539,7 @@ struct overlay_import {
         uint32_t n = 0;
         for (;; n++) {
             if (n == ACTORS_MOST || !image.holds(address + entry * n, 4))
-                return fail(failure, size, "actors: the list at 0x%08X has no end (null) in the file", address);
+                return check_failure(failure, size, "actors: the list at 0x%08X has no end (null) in the file", address);
             if (!le32(image.at(address + entry * n))) break;
         }
         auto* list = (const field_actor_placement**)pool.take((n + 1) * (uint32_t)sizeof(void*));
@@ -555,7 +547,7 @@ struct overlay_import {
         for (uint32_t i = 0; i < n; i++) {
             uint32_t at = le32(image.at(address + entry * i));
             if (!image.holds(at, stride))
-                return fail(failure, size, "actors: placement %u at 0x%08X is not in the file", i, at);
+                return check_failure(failure, size, "actors: placement %u at 0x%08X is not in the file", i, at);
             const uint8_t* c = image.at(at);
             auto field = [&](uint32_t f) { return c + record_offset(placement_layout, form, f); };
             auto* p = (field_actor_placement*)pool.take(sizeof(field_actor_placement));
@@ -590,21 +582,21 @@ struct overlay_import {
             int32_t id = (int32_t)field(EVENT_ID);
             uint32_t script = field(EVENT_SCRIPT), text = field(EVENT_TEXT), constructor = field(EVENT_CONSTRUCTOR),
                      handler = field(EVENT_COMPLETION);
-            if (id != e.id) return fail(failure, size, "events: record %u is event %d, not %d", i, id, (int)e.id);
+            if (id != e.id) return check_failure(failure, size, "events: record %u is event %d, not %d", i, id, (int)e.id);
             if ((text >> 16) != (uint32_t)e.text_file)
-                return fail(failure, size, "events: event %d's texts are in file %u, not %d", id, text >> 16,
+                return check_failure(failure, size, "events: event %d's texts are in file %u, not %d", id, text >> 16,
                             (int)e.text_file);
             if (!handler != !e.has_handler)
-                return fail(failure, size, e.has_handler ? "events: event %d has no completion handler, where one is listed"
+                return check_failure(failure, size, e.has_handler ? "events: event %d has no completion handler, where one is listed"
                                                          : "events: event %d has a completion handler, where none is listed",
                             id);
             if (!constructor != !e.constructed)
-                return fail(failure, size, e.constructed ? "events: event %d has no constructor, where one is listed"
+                return check_failure(failure, size, e.constructed ? "events: event %d has no constructor, where one is listed"
                                                          : "events: event %d has a constructor, where none is listed",
                             id);
             if (e.id == TRANSPORT_EVENT && constructor != TRANSPORT_CONSTRUCTOR &&
                 (!strcmp(d.name, "WSTAG745") || !strcmp(d.name, "WSTAG746")))
-                return fail(failure, size, "events: event %d's constructor is at 0x%08X, not at 0x%08X where the "
+                return check_failure(failure, size, "events: event %d's constructor is at 0x%08X, not at 0x%08X where the "
                             "field's transport calls it", id, constructor, (uint32_t)TRANSPORT_CONSTRUCTOR);
             char name[ROLE_BYTES];
             if (handler) {
@@ -616,7 +608,7 @@ struct overlay_import {
                 // A routine of the field lies outside the overlay and is bound by its role alone.
                 if (wstag_field_routine_of(&d, name)) {
                     if (image.holds(constructor, 1))
-                        return fail(failure, size, "events: event %d's constructor at 0x%08X is in the file, where the "
+                        return check_failure(failure, size, "events: event %d's constructor at 0x%08X is in the file, where the "
                                     "field's routine is listed", id, constructor);
                 } else {
                     role(name, constructor);
@@ -627,7 +619,7 @@ struct overlay_import {
             if (e.constructed) continue;
             uint32_t words = script_words(image, script);
             if (!words)
-                return fail(failure, size, "events: event %d's script at 0x%08X has no end in the file", id, script);
+                return check_failure(failure, size, "events: event %d's script at 0x%08X has no end in the file", id, script);
             auto* out = (int16_t*)pool.take(2 * words);
             if (!out) return failed("events");
             for (uint32_t w = 0; w < words; w++) out[w] = (int16_t)le16(image.at(script + 2 * w));
@@ -683,7 +675,7 @@ struct overlay_import {
                     return true;
                 }
             }
-            return fail(failure, size, "events: the table at 0x%08X holds %d event(s) and the end (id -1) in neither "
+            return check_failure(failure, size, "events: the table at 0x%08X holds %d event(s) and the end (id -1) in neither "
                         "packed (%u-byte) nor wide (%u-byte) records", events, (int)count,
                         record_stride(event_layout, RECORD_PACKED), record_stride(event_layout, RECORD_WIDE));
         }
@@ -697,7 +689,7 @@ struct overlay_import {
             form = wide ? RECORD_WIDE : RECORD_PACKED;
             return true;
         }
-        return fail(failure, size, "actors: the list at 0x%08X reads whole %s", actors,
+        return check_failure(failure, size, "actors: the list at 0x%08X reads whole %s", actors,
                     packed ? "both as packed and as wide records" : "neither as packed nor as wide records");
     }
 
@@ -735,13 +727,13 @@ struct overlay_import {
     bool roles_check() const {
         for (size_t i = 0; i < roles.size(); i++) {
             if ((addresses[i] & 3) || !image.holds(addresses[i], 4))
-                return fail(failure, size, "roles: %s at 0x%08X is not a word of the file", roles[i].c_str(),
+                return check_failure(failure, size, "roles: %s at 0x%08X is not a word of the file", roles[i].c_str(),
                             addresses[i]);
             for (size_t j = 0; j < i; j++) {
                 if (addresses[j] != addresses[i] || roles[j] == roles[i]) continue;
                 void (*first)() = wstag_routine_of(&d, roles[j].c_str());
                 if (!first || first != wstag_routine_of(&d, roles[i].c_str()))
-                    return fail(failure, size, "roles: 0x%08X is both %s and %s", addresses[i], roles[j].c_str(),
+                    return check_failure(failure, size, "roles: 0x%08X is both %s and %s", addresses[i], roles[j].c_str(),
                                 roles[i].c_str());
             }
         }
@@ -759,7 +751,7 @@ struct overlay_import {
         }
         for (const std::string& role : needed)
             if (std::find(roles.begin(), roles.end(), role) == roles.end())
-                return fail(failure, size, "roles: no address for %s", role.c_str());
+                return check_failure(failure, size, "roles: no address for %s", role.c_str());
         return true;
     }
 
@@ -791,10 +783,10 @@ struct overlay_import {
     // left out.
     bool item_code(const wstag_item& item, const char* what, std::vector<uint32_t>* tables) {
         const auto bound = std::find(roles.begin(), roles.end(), item.role);
-        if (bound == roles.end()) return fail(failure, size, "%s: no address for %s", what, item.role);
+        if (bound == roles.end()) return check_failure(failure, size, "%s: no address for %s", what, item.role);
         uint32_t at = addresses[(size_t)(bound - roles.begin())];
         code_follow_result r;
-        if (!follow(image, gp, at, &r)) return fail(failure, size, "%s: %s at 0x%08X: %s", what, item.role, at, r.failure);
+        if (!follow(image, gp, at, &r)) return check_failure(failure, size, "%s: %s at 0x%08X: %s", what, item.role, at, r.failure);
         std::set<uint32_t> routines(addresses.begin(), addresses.end());
         // The routines this code passes, in order, each counted once; call targets are routines too.
         const auto passed = [&](const code_follow_result& code) {
@@ -812,7 +804,7 @@ struct overlay_import {
         std::string path = item.role;
         // A created task's task is of a task: never of the role's own code.
         if (item.subtask && !item.task)
-            return fail(failure, size, "%s: %s names task %d of a task but no task", what, item.role,
+            return check_failure(failure, size, "%s: %s names task %d of a task but no task", what, item.role,
                         (int)item.subtask);
         const int32_t steps[2] = {item.task, item.subtask};
         bool deeper = false;
@@ -820,12 +812,12 @@ struct overlay_import {
             if (!step) break;
             const std::vector<uint32_t> tasks = passed(r);
             if ((size_t)step > tasks.size())
-                return fail(failure, size, "%s: %s passes %zu routine(s) of the overlay, not %d", what, path.c_str(),
+                return check_failure(failure, size, "%s: %s passes %zu routine(s) of the overlay, not %d", what, path.c_str(),
                             tasks.size(), (int)step);
             at = tasks[(size_t)step - 1];
             path += "'s task " + std::to_string(step);
             if (!follow(image, gp, at, &r))
-                return fail(failure, size, "%s: %s at 0x%08X: %s", what, path.c_str(), at, r.failure);
+                return check_failure(failure, size, "%s: %s at 0x%08X: %s", what, path.c_str(), at, r.failure);
             deeper = true;
         }
         // A created task's own code leaves out the routines it calls; the role's, those it passes too.
@@ -844,7 +836,7 @@ struct overlay_import {
             // One level is named "stage_task task 2" as it always was; a deeper one by its path.
             const std::string name =
                 item.task && !item.subtask ? std::string(item.role) + " task " + std::to_string(item.task) : path;
-            return fail(failure, size, "%s: %s addresses %zu table(s) of the file, not one at place %d", what,
+            return check_failure(failure, size, "%s: %s addresses %zu table(s) of the file, not one at place %d", what,
                         name.c_str(), tables->size(), (int)item.table);
         }
         return true;
@@ -895,7 +887,7 @@ struct overlay_import {
                 out[k] = {(int16_t)le16(image.at(at + 4 * k)), (int16_t)le16(image.at(at + 4 * k + 2))};
             return out;
         }
-        fail(failure, size, "%s: the list at 0x%08X has no end (255) in the file", what, at);
+        check_failure(failure, size, "%s: the list at 0x%08X has no end (255) in the file", what, at);
         return nullptr;
     }
 
@@ -904,7 +896,7 @@ struct overlay_import {
         return four_byte_list(at, what, [&](uint32_t, uint16_t word) {
             const int16_t duration = (int16_t)word, want = looping ? 0 : 999;
             if (duration == want) return true;
-            fail(failure, size, "%s: the list at 0x%08X ends with (255, %d), not (255, %d)", what, at, duration, want);
+            check_failure(failure, size, "%s: the list at 0x%08X ends with (255, %d), not (255, %d)", what, at, duration, want);
             return false;
         });
     }
@@ -915,7 +907,7 @@ struct overlay_import {
         return four_byte_list(at, what, [&](uint32_t n, uint16_t word) {
             const uint32_t loop_to = word >> 8;
             if (loop_to < n) return true;
-            fail(failure, size, "%s: the list at 0x%08X loops to entry %u, not one of its %u before its end", what, at,
+            check_failure(failure, size, "%s: the list at 0x%08X loops to entry %u, not one of its %u before its end", what, at,
                  loop_to, n);
             return false;
         });
@@ -933,7 +925,7 @@ struct overlay_import {
         for (int32_t i = 0; i < count; i++) {
             const bool rising = i ? values[i] > values[i - 1] : values[i] == 0;
             if (!rising || (i == count - 1 && values[i] != 0xFFFF)) {
-                fail(failure, size, "%s: value %d of the table at 0x%08X is %u, not %s", what, i, at, values[i],
+                check_failure(failure, size, "%s: value %d of the table at 0x%08X is %u, not %s", what, i, at, values[i],
                      i == 0 ? "0" : i == count - 1 ? "65535" : "above the one before");
                 return nullptr;
             }
@@ -944,11 +936,11 @@ struct overlay_import {
     const uint8_t* records(uint32_t at, uint32_t bytes, int32_t count, uint32_t most, const char* what, int32_t* taken) {
         uint32_t n = count ? (uint32_t)count : std::min(most, room(at) / bytes);
         if (!n) {
-            fail(failure, size, "%s: no whole record at 0x%08X", what, at);
+            check_failure(failure, size, "%s: no whole record at 0x%08X", what, at);
             return nullptr;
         }
         if (!image.holds(at, n * bytes)) {
-            fail(failure, size, "%s: the file ends within the %u record(s) at 0x%08X", what, n, at);
+            check_failure(failure, size, "%s: the file ends within the %u record(s) at 0x%08X", what, n, at);
             return nullptr;
         }
         uint8_t* out = pool.take(n * bytes);
@@ -967,10 +959,10 @@ struct overlay_import {
         const uint32_t ptr = record_field_width(RECORD_POINTER, form);
         for (uint32_t k = 0; k < WSTAG_PAIR_LISTS_MOST; k++) {
             if (!image.holds(at + ptr * k, ptr))
-                return fail(failure, size, "%s: the file ends within the %d pointers at 0x%08X", what,
+                return check_failure(failure, size, "%s: the file ends within the %d pointers at 0x%08X", what,
                             (int)WSTAG_PAIR_LISTS_MOST, at);
             if (!pointer_in_image(at + ptr * k, form, &starts[k], sizeof(frame_list_pair)))
-                return fail(failure, size, "%s: list %u at 0x%08X is not in the file", what, k, starts[k]);
+                return check_failure(failure, size, "%s: list %u at 0x%08X is not in the file", what, k, starts[k]);
             if (starts[k]) bounds.push_back(starts[k]);
         }
         return true;
@@ -992,11 +984,11 @@ struct overlay_import {
                             std::vector<uint32_t>* lists) {
         const uint32_t stride = record_stride(layout, form);
         if (!image.holds(at, stride * (uint32_t)count))
-            return fail(failure, size, "%s: the file ends within the %d record(s) at 0x%08X", what, (int)count, at);
+            return check_failure(failure, size, "%s: the file ends within the %d record(s) at 0x%08X", what, (int)count, at);
         for (uint32_t k = 0; k < (uint32_t)count; k++) {
             uint32_t list = 0;
             if (!pointer_in_image(at + stride * k, form, &list, sizeof(frame_list_entry)) || !list)
-                return fail(failure, size, "%s: record %u's list at 0x%08X is not in the file", what, k, list);
+                return check_failure(failure, size, "%s: record %u's list at 0x%08X is not in the file", what, k, list);
             lists->push_back(list);
             bounds.push_back(list);
         }
@@ -1023,7 +1015,7 @@ struct overlay_import {
             t.pair_list_counts[k] = 0;
             if (!starts[k]) continue;
             const uint32_t span = std::min<uint32_t>(WSTAG_PAIRS_MOST, room(starts[k]) / sizeof(frame_list_pair));
-            if (!span) return fail(failure, size, "%s: list %u at 0x%08X holds no pair", what, k, starts[k]);
+            if (!span) return check_failure(failure, size, "%s: list %u at 0x%08X holds no pair", what, k, starts[k]);
             const auto pair = [&](uint32_t e) {
                 const uint8_t* b = image.at(starts[k] + 2 * e);
                 return frame_list_pair{b[0], b[1]};
@@ -1033,7 +1025,7 @@ struct overlay_import {
             for (uint32_t e : reached) last = std::max(last, e);
             const frame_list_pair leaving = pair(reached.back());
             if (left_to >= span && leaving.duration == 0)
-                return fail(failure, size, "%s: list %u's pair %u jumps to pair %u of its %u", what, k,
+                return check_failure(failure, size, "%s: list %u's pair %u jumps to pair %u of its %u", what, k,
                             reached.back(), left_to, span);
             const uint32_t n = last + 1;
             auto* out = (frame_list_pair*)pool.take(n * (uint32_t)sizeof(frame_list_pair));
@@ -1052,7 +1044,7 @@ struct overlay_import {
         for (int32_t q = 0; t.floor_quads && q < t.floor_quad_count; q++) {
             const int32_t kind = t.floor_quads[q].kind;
             if (kind < 0 || (kind >= WSTAG_FLOOR_CHANNEL_KINDS && kind >= t.floor_texture_count))
-                return fail(failure, size, "floor_quads: quad %d's kind %d is not one of the %d textures", (int)q,
+                return check_failure(failure, size, "floor_quads: quad %d's kind %d is not one of the %d textures", (int)q,
                             (int)kind, (int)t.floor_texture_count);
         }
         for (int32_t k = 0; k < WSTAG_PAIR_LISTS_MOST; k++) {
@@ -1063,7 +1055,7 @@ struct overlay_import {
                                             &left_to)) {
                 const frame_list_pair& p = list[e];
                 if (p.duration && p.frame >= t.floor_texture_count)
-                    return fail(failure, size, "pair_lists: list %d's pair %u shows texture %d, not one of the %d",
+                    return check_failure(failure, size, "pair_lists: list %d's pair %u shows texture %d, not one of the %d",
                                 (int)k, e, (int)p.frame, (int)t.floor_texture_count);
             }
         }
@@ -1080,16 +1072,16 @@ struct overlay_import {
             const uint32_t entry = at + ptr * (uint32_t)subs.size();
             uint32_t address = 0;
             if (!image.holds(entry, ptr)) {
-                fail(failure, size, "%s: the list at 0x%08X has no end (null) in the file", what, at);
+                check_failure(failure, size, "%s: the list at 0x%08X has no end (null) in the file", what, at);
                 return nullptr;
             }
             if (!pointer_in_image(entry, form, &address, sizeof(wstag_sub_step))) {
-                fail(failure, size, "%s: sub-list %zu at 0x%08X is not in the file", what, subs.size(), address);
+                check_failure(failure, size, "%s: sub-list %zu at 0x%08X is not in the file", what, subs.size(), address);
                 return nullptr;
             }
             if (!address) break;
             if (subs.size() == WSTAG_SUB_LISTS_MOST) {
-                fail(failure, size, "%s: the list at 0x%08X has no end (null) within %d sub-lists", what, at,
+                check_failure(failure, size, "%s: the list at 0x%08X has no end (null) within %d sub-lists", what, at,
                      (int)WSTAG_SUB_LISTS_MOST);
                 return nullptr;
             }
@@ -1108,10 +1100,10 @@ struct overlay_import {
                 for (; n < WSTAG_SUB_STEPS_MOST && image.holds(sub + 4 * n, 4) && !image.at(sub + 4 * n)[3]; n++) {}
                 if (n == WSTAG_SUB_STEPS_MOST || !image.holds(sub + 4 * n, 4)) {
                     if (n == WSTAG_SUB_STEPS_MOST)
-                        fail(failure, size, "%s: sub-list %zu at 0x%08X has no last step within %d steps", what, k,
+                        check_failure(failure, size, "%s: sub-list %zu at 0x%08X has no last step within %d steps", what, k,
                              sub, (int)WSTAG_SUB_STEPS_MOST);
                     else
-                        fail(failure, size, "%s: sub-list %zu at 0x%08X has no last step in the file", what, k, sub);
+                        check_failure(failure, size, "%s: sub-list %zu at 0x%08X has no last step in the file", what, k, sub);
                     return nullptr;
                 }
                 auto* steps = (wstag_sub_step*)pool.take(4 * (n + 1));
@@ -1141,27 +1133,27 @@ struct overlay_import {
             const uint32_t entry = at + ptr * (uint32_t)variants->size();
             uint32_t address = 0;
             if (!image.holds(entry, ptr))
-                return fail(failure, size, "%s: the list at 0x%08X has no end (null) in the file", what, at);
+                return check_failure(failure, size, "%s: the list at 0x%08X has no end (null) in the file", what, at);
             if (!pointer_in_image(entry, form, &address, VARIANT_FIRST + ptr))
-                return fail(failure, size, "%s: variant %zu at 0x%08X is not in the file", what, variants->size(), address);
+                return check_failure(failure, size, "%s: variant %zu at 0x%08X is not in the file", what, variants->size(), address);
             if (!address) break;
             if (variants->size() == WSTAG_EXIT_VARIANTS_MOST)
-                return fail(failure, size, "%s: the list at 0x%08X has no end (null) within %d variants", what, at,
+                return check_failure(failure, size, "%s: the list at 0x%08X has no end (null) within %d variants", what, at,
                             (int)WSTAG_EXIT_VARIANTS_MOST);
             variants->push_back(address);
         }
         for (size_t k = 0; k < variants->size(); k++) {
             uint32_t p = 0, n = 0;
             if (!pointer_in_image((*variants)[k] + VARIANT_FIRST, form, &p, PATCH_NEXT + ptr))
-                return fail(failure, size, "%s: variant %zu's first patch record at 0x%08X is not in the file", what, k, p);
+                return check_failure(failure, size, "%s: variant %zu's first patch record at 0x%08X is not in the file", what, k, p);
             for (; p; n++) {
                 if (n == OBJECTS_MOST)
-                    return fail(failure, size, "%s: variant %zu's chain has no end (null) within %d records", what, k,
+                    return check_failure(failure, size, "%s: variant %zu's chain has no end (null) within %d records", what, k,
                                 (int)OBJECTS_MOST);
                 if (std::find(patches->begin(), patches->end(), p) == patches->end()) patches->push_back(p);
                 const uint32_t record = p;
                 if (!pointer_in_image(record + PATCH_NEXT, form, &p, PATCH_NEXT + ptr))
-                    return fail(failure, size, "%s: the patch record after 0x%08X is not in the file", what, record);
+                    return check_failure(failure, size, "%s: the patch record after 0x%08X is not in the file", what, record);
             }
         }
         return true;
@@ -1249,11 +1241,11 @@ struct overlay_import {
                 for (uint32_t k = 0; k < 3; k++) {
                     std::vector<const wstag_stage_store*> found = stores_at(code, fields[k].offset);
                     if (found.size() != 1 || !found[0]->known)
-                        return fail(failure, size, "start: stage_init writes %s %zu time(s)%s, not once as a constant",
+                        return check_failure(failure, size, "start: stage_init writes %s %zu time(s)%s, not once as a constant",
                                     fields[k].name, found.size(), found.size() == 1 ? ", no constant" : "");
                     const int32_t value = (int32_t)found[0]->value;
                     if (value % fields[k].scale)
-                        return fail(failure, size, "start: stage_init writes %s %d, not a multiple of %d", fields[k].name,
+                        return check_failure(failure, size, "start: stage_init writes %s %d, not a multiple of %d", fields[k].name,
                                     (int)value, (int)fields[k].scale);
                     t.start[k] = value / fields[k].scale;
                 }
@@ -1263,7 +1255,7 @@ struct overlay_import {
             case WSTAG_ITEM_SPRITE_RECORDS: {
                 const uint32_t bytes = (uint32_t)item.count * (uint32_t)sizeof(wstag_sprite_record);
                 if (!image.holds(at, bytes))
-                    return fail(failure, size, "%s: the file ends within the %d record(s) at 0x%08X", what.c_str(),
+                    return check_failure(failure, size, "%s: the file ends within the %d record(s) at 0x%08X", what.c_str(),
                                 (int)item.count, at);
                 auto* out = (wstag_sprite_record*)pool.take(bytes);
                 if (!out) return failed(what.c_str());
@@ -1286,7 +1278,7 @@ struct overlay_import {
                         same = (int16_t)le16(image.at(palette + 4 * k)) == cycle[k].frame &&
                                (int16_t)le16(image.at(palette + 4 * k + 2)) == cycle[k].duration;
                     if (!same)
-                        return fail(failure, size, "%s: the sprite task's first table at 0x%08X is not its palette cycle",
+                        return check_failure(failure, size, "%s: the sprite task's first table at 0x%08X is not its palette cycle",
                                     what.c_str(), palette);
                 }
                 const frame_list_entry* list = frame_list(at, item.form == WSTAG_ITEM_LOOPING_LIST, what.c_str());
@@ -1297,7 +1289,7 @@ struct overlay_import {
             case WSTAG_ITEM_FAR_SPRITES: {
                 const uint32_t bytes = (uint32_t)item.count * (uint32_t)sizeof(wstag_far_sprite);
                 if (!image.holds(at, bytes))
-                    return fail(failure, size, "%s: the file ends within the %d entries at 0x%08X", what.c_str(),
+                    return check_failure(failure, size, "%s: the file ends within the %d entries at 0x%08X", what.c_str(),
                                 (int)item.count, at);
                 auto* out = (wstag_far_sprite*)pool.take(bytes);
                 if (!out) return failed(what.c_str());
@@ -1404,7 +1396,7 @@ struct overlay_import {
                 if (f.offset == WSTAG_INFO_ENCOUNTERS && d.encounter_key) continue;
                 const bool zero_part = f.offset == WSTAG_INFO_MAP_SPRITES && s->known && zero_filled(s->value, PIECE_BYTES);
                 if (!s->known || !(image.holds(s->value, 1) || zero_part))
-                    return fail(failure, size, "stage_init: %s is %s0x%08X, not an address in the file", f.name,
+                    return check_failure(failure, size, "stage_init: %s is %s0x%08X, not an address in the file", f.name,
                                 s->known ? "" : "no constant, ", s->value);
                 bounds.push_back(s->value);
             }
@@ -1413,7 +1405,7 @@ struct overlay_import {
         const uint32_t lookup = lookup_table(code);
         if (d.encounter_key) {
             if (!image.holds(lookup, 1))
-                return fail(failure, size, "stage_init: field_find_entry's table 0x%08X is not an address in the file",
+                return check_failure(failure, size, "stage_init: field_find_entry's table 0x%08X is not an address in the file",
                             lookup);
             bounds.push_back(lookup);
         }
@@ -1485,19 +1477,19 @@ bool wstag_stage_code_read(const uint8_t* bytes, uint32_t size, uint32_t gp, uin
     *out = {};
     slot_image image{bytes, size};
     if (!tables.map_funcs || !tables.lookup_funcs)
-        return fail(failure, failure_size, "stage_init: the field's function tables were not found, so its calls "
+        return check_failure(failure, failure_size, "stage_init: the field's function tables were not found, so its calls "
                                            "cannot be told apart");
     if (!image.holds(entry, 4))
-        return fail(failure, failure_size, "stage_entry: 0x%08X is not in the file (0x%08X..0x%08X)", entry,
+        return check_failure(failure, failure_size, "stage_entry: 0x%08X is not in the file (0x%08X..0x%08X)", entry,
                     (uint32_t)WSTAG_SLOT_ADDRESS, (uint32_t)WSTAG_SLOT_ADDRESS + size);
     code_follow_result r;
-    if (!follow(image, gp, entry, &r)) return fail(failure, failure_size, "stage_entry: %s", r.failure);
+    if (!follow(image, gp, entry, &r)) return check_failure(failure, failure_size, "stage_entry: %s", r.failure);
     for (const code_call& c : r.calls) {
         uint32_t target = c.target;
         if (!target && c.slot && image.holds(c.slot, 4)) target = le32(image.at(c.slot));
         if (target && image.holds(target, 4)) {
             if (out->stage_init && out->stage_init != target)
-                return fail(failure, failure_size, "stage_entry: it calls 0x%08X and 0x%08X of its own, not one init",
+                return check_failure(failure, failure_size, "stage_entry: it calls 0x%08X and 0x%08X of its own, not one init",
                             out->stage_init, target);
             out->stage_init = target;
         } else if ((c.args_known & 1) && image.holds(c.args[0], 4) && !out->stage_task) {
@@ -1505,7 +1497,7 @@ bool wstag_stage_code_read(const uint8_t* bytes, uint32_t size, uint32_t gp, uin
         }
     }
     if (!out->stage_init)
-        return fail(failure, failure_size, "stage_entry: it calls no routine of the overlay (its stage_init)");
+        return check_failure(failure, failure_size, "stage_entry: it calls no routine of the overlay (its stage_init)");
     return wstag_init_code_read(slot_code(image, gp), out->stage_init, tables, out, failure, failure_size);
 }
 
@@ -1513,7 +1505,7 @@ bool wstag_init_code_read(const boot_executable& code, uint32_t init, const wsta
                           wstag_stage_code* out, char* failure, size_t failure_size) {
     code_follow_result r;
     if (!code_follow(code, init, &r))
-        return fail(failure, failure_size, "stage_init at 0x%08X: %s", init, r.failure);
+        return check_failure(failure, failure_size, "stage_init at 0x%08X: %s", init, r.failure);
     for (const code_table_ref& ref : r.refs)
         if (ref.store && !ref.stride && ref.address >= WSTAG_STAGE_INFO_ADDRESS &&
             ref.address < WSTAG_STAGE_INFO_ADDRESS + WSTAG_STAGE_INFO_BYTES)
@@ -1562,7 +1554,7 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
     for (const auto& s : scalars)
         if (!(start_taken && (s.offset == WSTAG_INFO_START_X || s.offset == WSTAG_INFO_START_Y || s.offset == WSTAG_INFO_START_DIR)) &&
             !check_scalar(code, s.name, s.offset, &s.value, 1, what, sizeof what))
-            return fail(failure, size, "stage_init: %s", what);
+            return check_failure(failure, size, "stage_init: %s", what);
     // The tint is one word or four bytes.
     uint8_t tint[4] = {};
     std::vector<const wstag_stage_store*> word = stores_at(code, WSTAG_INFO_TINT);
@@ -1572,24 +1564,24 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
         else if (!word.empty()) tint[b] = (uint8_t)(word[0]->value >> (8 * b));
     }
     if (memcmp(tint, in.tint, sizeof tint))
-        return fail(failure, size, "stage_init: tint is %u, %u, %u, %u, not %u, %u, %u, %u", tint[0], tint[1], tint[2],
+        return check_failure(failure, size, "stage_init: tint is %u, %u, %u, %u, not %u, %u, %u, %u", tint[0], tint[1], tint[2],
                     tint[3], in.tint[0], in.tint[1], in.tint[2], in.tint[3]);
     bool second = in.choice.kind == WSTAG_CHOICE_SOUND_IN_MODES || in.choice.kind == WSTAG_CHOICE_SOUND_UNLESS_FLAG;
     const int32_t banks[2] = {in.sound_bank, in.choice.sound_bank}, music[2] = {in.music, in.choice.music};
     if (!check_scalar(code, "sound_bank", WSTAG_INFO_SOUND_BANK, banks, second ? 2 : 1, what, sizeof what) ||
         (!d.music_pick_count && !check_scalar(code, "music", WSTAG_INFO_MUSIC, music, second ? 2 : 1, what, sizeof what)))
-        return fail(failure, size, "stage_init: %s", what);
+        return check_failure(failure, size, "stage_init: %s", what);
     // Music chosen by game_mode: each constant store is the base or the base with a listed mode's bits.
     for (const wstag_stage_store* s : d.music_pick_count ? stores_at(code, WSTAG_INFO_MUSIC) : std::vector<const wstag_stage_store*>{}) {
         bool listed = !s->known || (int32_t)s->value == in.music;
         for (int32_t i = 0; i < d.music_pick_count && !listed; i++)
             listed = (int32_t)s->value == (in.music | d.music_picks[i].value);
-        if (!listed) return fail(failure, size, "stage_init: music is 0x%X, not one chosen by game_mode", s->value);
+        if (!listed) return check_failure(failure, size, "stage_init: music is 0x%X, not one chosen by game_mode", s->value);
     }
     for (const auto& f : pointer_fields) {
         size_t found = stores_at(code, f.offset).size();
         if (found != pointer_count(d, f.offset))
-            return fail(failure, size, "stage_init: %s is set %zu time(s), not %u", f.name, found,
+            return check_failure(failure, size, "stage_init: %s is set %zu time(s), not %u", f.name, found,
                         pointer_count(d, f.offset));
     }
     // An encounter record looked up: field_find_entry with the table as a constant, before the slots.
@@ -1597,9 +1589,9 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
         const auto lookup = std::find_if(code.calls.begin(), code.calls.end(),
                                          [](const wstag_field_call& c) { return c.kind == WSTAG_CALL_FIND_ENTRY; });
         if (lookup == code.calls.end() || !lookup->first_known)
-            return fail(failure, size, "stage_init: field_find_entry is not called with a constant table");
+            return check_failure(failure, size, "stage_init: field_find_entry is not called with a constant table");
         if (std::any_of(code.calls.begin(), lookup, [](const wstag_field_call& c) { return c.kind != WSTAG_CALL_FIND_ENTRY; }))
-            return fail(failure, size, "stage_init: field_find_entry is called after the map-data slots");
+            return check_failure(failure, size, "stage_init: field_find_entry is called after the map-data slots");
     }
     uint32_t slot = 0;
     bool is_new = false;
@@ -1613,19 +1605,19 @@ bool wstag_stage_code_check(const wstag_desc& d, const wstag_stage_code& code, c
         if (is_new && d.init_more) continue;
         is_new = false;
         const wstag_slot* want = slot < WSTAG_SLOTS_MOST && in.slots[slot].slot >= 0 ? &in.slots[slot] : nullptr;
-        if (!c.known) return fail(failure, size, "stage_init: field_set_map_data call %u has no constant slot or entry", slot);
+        if (!c.known) return check_failure(failure, size, "stage_init: field_set_map_data call %u has no constant slot or entry", slot);
         if (!want)
-            return fail(failure, size, "stage_init: field_set_map_data call %u sets slot %d to 0x%X, beyond the %u listed",
+            return check_failure(failure, size, "stage_init: field_set_map_data call %u sets slot %d to 0x%X, beyond the %u listed",
                         slot, (int)c.a0, (uint32_t)c.a1, slot);
         if (c.a0 != want->slot || c.a1 != want->entry)
-            return fail(failure, size, "stage_init: field_set_map_data call %u sets slot %d to 0x%X, not slot %d to 0x%X",
+            return check_failure(failure, size, "stage_init: field_set_map_data call %u sets slot %d to 0x%X, not slot %d to 0x%X",
                         slot, (int)c.a0, (uint32_t)c.a1, (int)want->slot, (uint32_t)want->entry);
         slot++;
     }
     if (slot < WSTAG_SLOTS_MOST && in.slots[slot].slot >= 0)
-        return fail(failure, size, "stage_init: slot %d is not set (field_set_map_data is called %u time(s))",
+        return check_failure(failure, size, "stage_init: slot %d is not set (field_set_map_data is called %u time(s))",
                     (int)in.slots[slot].slot, slot);
-    if (!is_new) return fail(failure, size, "stage_init: field_map_is_new(0) is not called after the map-data slots");
+    if (!is_new) return check_failure(failure, size, "stage_init: field_map_is_new(0) is not called after the map-data slots");
     return true;
 }
 
@@ -1638,7 +1630,7 @@ bool wstag_import_overlay(const wstag_desc& d, const uint8_t* image, uint32_t si
     // The pointers into the pool are kept in the overlay's tables record: one record serves one
     // overlay.
     if (auto it = imported_tables.find(d.data); it != imported_tables.end() && it->second.overlay != d.name)
-        return fail(failure, failure_size, "tables: %s's tables record holds %s's imported tables", d.name,
+        return check_failure(failure, failure_size, "tables: %s's tables record holds %s's imported tables", d.name,
                     it->second.overlay.c_str());
     imported_tables.erase(d.data);
     const pool_writer pool{wstag_live_pool, WSTAG_POOL_BYTES, "the overlay's tables do not fit the stage slot's pool"};
@@ -1691,7 +1683,7 @@ bool wstag_map_tables_import(const uint8_t* bytes, uint32_t base, uint32_t size,
     for (const auto& f : fields) {
         if (!f.address) continue;
         if (!o.image.holds(f.address, 1))
-            return fail(failure, failure_size, "%s: 0x%08X is not an address in the file", f.name, f.address);
+            return check_failure(failure, failure_size, "%s: 0x%08X is not an address in the file", f.name, f.address);
         o.bounds.push_back(f.address);
     }
     if (!o.measure_form(0, at.actors)) return false;

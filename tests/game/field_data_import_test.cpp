@@ -365,8 +365,10 @@ TEST_F(FieldDataImport, ADamagedOptionalTableIsLoggedAndTheGameStarts) {
         EXPECT_EQ(doc.text(c.item, "status"), c.failure) << c.shows;
         EXPECT_NE(report.err.find("game data: " + c.item + " was not taken from the disc: " + c.log), std::string::npos)
             << c.shows << "\n" << report.err;
-        for (const char* name : field_item_names)
-            if (name != c.item) EXPECT_EQ(doc.text(name, "status"), "ok") << c.shows << ": " << name;
+        for (const char* name : field_item_names) {
+            if (name == c.item) continue;
+            EXPECT_EQ(doc.text(name, "status"), "ok") << c.shows << ": " << name;
+        }
     }
 }
 
