@@ -25,6 +25,7 @@
 #include "src/fieldstg/field_import.h"
 #include "src/fightstg/battle_import.h"
 #include "src/main/draw_objects.h"
+#include "src/main/field_screens.h"
 #include "src/main/import_checks.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
@@ -85,10 +86,13 @@ enum : uint32_t {
     TIER2_SLOT_SIZE = ARENA_HEAP - ARENA_TIER2_SLOT,
     RECORDS_TECHNIQUES = 443,
     OVERLAYS_MOST = 314,
+    FIELDSCREEN_FIND_INN_CODE = 0x8001FD80,
+    INN_BYTES = 8, // map id (i32), name entry and price per creature (i16 each)
 };
 
 constexpr int32_t STAT_MOST = 999;       // a creature's totals stay within it
 constexpr int32_t MONEY_MOST = 9999999;  // the money stays within it
+constexpr int32_t INN_MAPS_FIRST = 0x200, INN_MAPS_LAST = 0x2FF; // an inn lies on a field map
 
 // The tables at the addresses config/symbol_addrs.txt pins, copied as they are, with their
 // record counts.
@@ -678,6 +682,42 @@ bool stage_files_compare(const boot_executable&, const uint8_t* bytes, uint32_t,
 }
 
 
+// The inn table: 21 inns, each on its own field map with a name entry and a price above 0,
+// then the end record (map 0, entry 1, price 1) that serves every other map.
+bool inns_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure, size_t failure_size) {
+    for (uint32_t n = 0; n < FIELDSCREEN_INNS; n++) {
+        const uint8_t* r = bytes + n * INN_BYTES;
+        const int32_t map = (int32_t)le32(r), entry = (int16_t)le16(r + 4), price = (int16_t)le16(r + 6);
+        if (n + 1 == FIELDSCREEN_INNS) {
+            if (map == 0 && entry == 1 && price == 1) return true;
+            return check_failure(failure, failure_size, "inn %u (map 0x%X, entry %d, price %d) is not the end (map 0, "
+                                 "entry 1, price 1)", n, (uint32_t)map, entry, price);
+        }
+        if (map < INN_MAPS_FIRST || map > INN_MAPS_LAST || entry <= 0 || price <= 0)
+            return check_failure(failure, failure_size, "inn %u (map 0x%X, entry %d, price %d) is no inn of a field "
+                                 "map", n, (uint32_t)map, entry, price);
+        for (uint32_t k = 0; k < n; k++)
+            if ((int32_t)le32(bytes + k * INN_BYTES) == map)
+                return check_failure(failure, failure_size, "inns %u and %u both lie on map 0x%X", k, n, (uint32_t)map);
+    }
+    return true;
+}
+
+// The inns are compiled in; the disc's copy only shows a disc that differs.
+bool inns_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
+    for (uint32_t n = 0; n < FIELDSCREEN_INNS; n++) {
+        const uint8_t* r = bytes + n * INN_BYTES;
+        const fieldscreen_inn disc = {(int32_t)le32(r), (int16_t)le16(r + 4), (int16_t)le16(r + 6)};
+        const fieldscreen_inn& here = fieldscreen_inns[n];
+        if (disc.map != here.map || disc.name_entry != here.name_entry || disc.price != here.price)
+            port_log("game data: fieldscreen_inns: inn %u is map 0x%X, entry %d, price %d on the disc, map 0x%X, entry "
+                     "%d, price %d here: the game keeps its own",
+                     n, (uint32_t)disc.map, disc.name_entry, disc.price, (uint32_t)here.map, here.name_entry,
+                     here.price);
+    }
+    return true;
+}
+
 // The code lengths are compiled in; the disc's copy only shows a disc that differs.
 bool message_code_lengths_compare(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char*, size_t) {
     for (uint32_t code = 0; code < MESSAGE_CODES; code++) {
@@ -823,6 +863,11 @@ const game_data_item exe_items[] = {
     {.name = "overlay_stage_files", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = OVERLAY_LOAD_STAGE_SLOT_ADDRESS, .size = sizeof overlay_stage_files, .count = STAGE_COUNT,
      .code_access = 4, .code_stride = 4, .check = stage_files_check, .convert = stage_files_compare},
+    // fieldscreen_find_inn walks the inns' map ids up to the current map's or the end.
+    {.name = "fieldscreen_inns", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
+     .address = FIELDSCREEN_FIND_INN_CODE, .size = sizeof fieldscreen_inns, .count = FIELDSCREEN_INNS,
+     .code_access = 4, .code_stride = INN_BYTES, .code_at_function = true, .check = inns_check,
+     .convert = inns_compare},
     // message_module points at the glyph sets, whose first font set points at the two maps.
     {.name = "message_glyph_sets", .owner = "main", .locator = GAME_DATA_POINTER_IN_EXECUTABLE,
      .address = GLYPH_SETS_FIELD_ADDRESS, .size = GLYPH_SETS * (uint32_t)GLYPH_SET_CONSOLE_BYTES, .count = GLYPH_SETS,

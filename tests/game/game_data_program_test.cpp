@@ -142,6 +142,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_prices_c", GAME_DISC_PRICES_C, 128, 256}, // 32 words up to the thresholds
         {"gamestate_strength_thresholds", GAME_DISC_STRENGTH, 1024, 512},
         {"gamestate_party_rows", GAME_DISC_PARTY_ROWS, 9, 3},
+        {"fieldscreen_inns", GAME_DISC_INNS, 176, 22},
         {"overlay_stage_files", GAME_DISC_STAGE_FILES, 96, 24},
         {"message_glyph_sets", GAME_DISC_GLYPH_SETS, 96, 4},
         {"glyph_map_main", GAME_DISC_GLYPH_MAP_MAIN, 940, 235},
@@ -237,7 +238,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 405u) << "the executable, the encounter record's data, thirty-two tables, seventeen "
+    EXPECT_EQ(items->count, 406u) << "the executable, the encounter record's data, thirty-three tables, seventeen "
                                      "module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the status screen's page table, the region "
@@ -440,7 +441,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 405u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 406u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
 
@@ -502,6 +503,9 @@ TEST_F(GameData, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) 
          "game data: overlay_stage_files: value 2 is 300 on the disc, 358 here: the game keeps 358"},
         {"the cursor's third frame", [](game_disc_recipe& r) { r.cursor_frames[2] = 0x8189; }, "message_cursor_frames",
          "game data: message_cursor_frames: frame 2 is 81 89 00 on the disc, 81 87 00 here: the game keeps it"},
+        {"inn 3's price 33", [](game_disc_recipe& r) { r.inns[8 * 3 + 6] = 33; }, "fieldscreen_inns",
+         "game data: fieldscreen_inns: inn 3 is map 0x238, entry 4, price 33 on the disc, map 0x238, entry 4, price 32 "
+         "here: the game keeps its own"},
     };
     for (const row& c : rows) {
         game_disc_recipe recipe = complete_recipe();
@@ -511,6 +515,46 @@ TEST_F(GameData, GivenTablesThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) 
         EXPECT_EQ(start.exit_status, 0) << c.shows << "\n" << start.err;
         EXPECT_EQ(count_lines_containing(start.err, c.line), 1) << c.shows << "\n" << start.err;
         EXPECT_EQ(count_lines_containing(start.err, "game data: " + c.name + ":"), 1) << c.shows << ": the others agree";
+    }
+}
+
+// A table the game holds whose disc copy is not found is named in the report; the game starts
+// with its own.
+TEST_F(GameData, AGivenTableThatIsNotFoundIsNamedAndTheGameStarts) {
+    struct row {
+        const char* shows;
+        void (*change)(game_disc_recipe&);
+        std::string failure;
+    };
+    const row rows[] = {
+        {"an inn on map 0x300", [](game_disc_recipe& r) { r.inns[8 * 4 + 1] = 3; },
+         "the table at 0x8003C000: inn 4 (map 0x33F, entry 5, price 36) is no inn of a field map"},
+        {"an inn of price 0", [](game_disc_recipe& r) { r.inns[8 * 20 + 6] = 0; },
+         "the table at 0x8003C000: inn 20 (map 0x2B3, entry 21, price 0) is no inn of a field map"},
+        {"two inns on map 0x223", [](game_disc_recipe& r) { r.inns[8 * 11] = 0x23; },
+         "the table at 0x8003C000: inns 1 and 11 both lie on map 0x223"},
+        {"the end record of price 2", [](game_disc_recipe& r) { r.inns[8 * 21 + 6] = 2; },
+         "the table at 0x8003C000: inn 21 (map 0x0, entry 1, price 2) is not the end (map 0, entry 1, price 1)"},
+        {"an area of zeros", [](game_disc_recipe& r) { r.inns.assign(r.inns.size(), 0); },
+         "the table at 0x8003C000: inn 0 (map 0x0, entry 0, price 0) is no inn of a field map"},
+        {"fieldscreen_find_inn reading no table",
+         [](game_disc_recipe& r) {
+             r.exe_plants.push_back({GAME_DISC_FIND_INN_CODE, mips::bytes({mips::jr(mips::ra), mips::nop()})});
+         },
+         "the function 0x8001FD80 and its calls use no table of this form"},
+    };
+    for (const row& c : rows) {
+        game_disc_recipe recipe = complete_recipe();
+        c.change(recipe);
+        std::vector<std::string> args =
+            with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check"});
+        program_run report = run(with(args, {"--print-game-data"}));
+        EXPECT_EQ(report.exit_status, 0) << c.shows << "\n" << report.err;
+        game_data_report doc(report.out);
+        EXPECT_EQ(text_of(doc.item("fieldscreen_inns"), "status"), c.failure) << c.shows;
+        program_run start = run(with(args, {"--max-frames", "5"}));
+        EXPECT_EQ(start.exit_status, 0) << c.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: fieldscreen_inns:"), 0) << c.shows << "\n" << start.err;
     }
 }
 

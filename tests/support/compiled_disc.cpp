@@ -136,6 +136,7 @@ game_disc_tables_at compiled_tables_at(const elf_image& exe) {
         {"gamestate_equipment_sets", &at.equipment_sets},
         {"gamestate_set_bonuses", &at.set_bonuses},
         {"gamestate_party_rows", &at.party_rows},
+        {"fieldscreen_inns", &at.inns},
         {"overlay_stage_files", &at.stage_files},
         {"gamestate_conditions", &at.conditions},
         {"gamestate_mode_ranges", &at.mode_ranges},

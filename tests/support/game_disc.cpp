@@ -16,6 +16,7 @@
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_transitions.h"
 #include "src/main/cdload.h"
+#include "src/main/field_screens.h"
 #include "src/main/flags.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
@@ -328,6 +329,11 @@ std::vector<console_bytes> executable_table_plants(const game_disc_recipe& r) {
                 sll(t0, a0, 1), addu(t0, t0, a0), sll(t0, t0, 2), lui(t1, hi(GAME_DISC_SET_BONUSES)), addu(t1, t1, t0),
                 lh(t4, lo(GAME_DISC_SET_BONUSES), t1), lh(t5, (int16_t)(lo(GAME_DISC_SET_BONUSES) + 10), t1),
                 addu(a3, a3, t4), jr(ra), addu(a3, a3, t5)})},
+        // fieldscreen_find_inn: a pointer walks the inns until the map asked for or the end (0).
+        {GAME_DISC_FIND_INN_CODE,
+         bytes({lui(t0, hi(GAME_DISC_INNS)), addiu(t0, t0, lo(GAME_DISC_INNS)), addu(v0, zero, zero), lw(t1, 0, t0),
+                nop(), beq(t1, zero, 5), nop(), beq(t1, a0, 3), addiu(t0, t0, 8), beq(zero, zero, -7),
+                addiu(v0, v0, 1), jr(ra), nop()})},
         word_plant(GAME_DISC_MESSAGE_MODULE + 4, GAME_DISC_MESSAGE_CODE_LENGTHS),
         word_plant(GAME_DISC_MESSAGE_MODULE, GAME_DISC_GLYPH_SETS),
         word_plant(GAME_DISC_GET_VEXLING_SLOT, GAME_DISC_GET_VEXLING_CODE),
@@ -400,6 +406,7 @@ std::vector<console_bytes> game_disc_table_plants(const game_disc_recipe& r, con
         {at.random_table, random_table},
         {at.starter_list, mips::bytes(r.starter_list)},
         {at.party_rows, r.party_rows},
+        {at.inns, r.inns},
         {at.conditions, r.conditions},
         {at.mode_ranges, r.mode_ranges},
         {at.prices_a, mips::bytes(r.prices_a)},
@@ -424,6 +431,17 @@ std::vector<console_bytes> game_disc_table_plants(const game_disc_recipe& r, con
         {at.bank_descriptors, mips::bytes(descriptors)},
         {at.code_lengths, mips::bytes(r.message_code_lengths)},
     };
+}
+
+std::vector<uint8_t> game_disc_inns() {
+    std::vector<uint8_t> table;
+    for (const fieldscreen_inn& inn : fieldscreen_inns) {
+        const std::vector<uint8_t> map = mips::bytes({(uint32_t)inn.map});
+        table.insert(table.end(), map.begin(), map.end());
+        const std::vector<uint8_t> rest = halfwords({(uint16_t)inn.name_entry, (uint16_t)inn.price});
+        table.insert(table.end(), rest.begin(), rest.end());
+    }
+    return table;
 }
 
 std::vector<uint8_t> game_disc_species() {

@@ -126,6 +126,8 @@ enum : uint32_t {
     GAME_DISC_STRENGTH = 0x80039C00,
     GAME_DISC_CURSOR_FRAMES = 0x8004DCE0, // message_cursor_frames
     GAME_DISC_CURSOR_TEXTS = 0x80032800,  // its five texts, 4 bytes apart
+    GAME_DISC_FIND_INN_CODE = 0x8001FD80, // fieldscreen_find_inn, which walks the inns' map ids
+    GAME_DISC_INNS = 0x8003C000,          // 22 records of 8 bytes
 };
 // The default items: item n (1 to 402) points at equipment record n % 8 when n is a multiple
 // of 3 (else at none), values n and 1000 + n, kind n % 5, type n % 25. The default equipment
@@ -146,6 +148,8 @@ std::vector<uint16_t> game_disc_equipment_sets();
 std::vector<uint16_t> game_disc_set_bonuses();
 // The default random table: 4096 values, each of 0..4095 once (value i x 1237 + 5 modulo 4096).
 std::vector<uint16_t> game_disc_random_table();
+// The program's own inn table as the console lays it out (map id, name entry, price).
+std::vector<uint8_t> game_disc_inns();
 
 // A disc that boots: SYSTEM.CNF, the executable it names and the data files. The recipe lays
 // them out once, writes the file table that matches into the executable (filetable_lba and
@@ -162,8 +166,8 @@ struct game_disc_recipe {
     // pad_random's slots, their stubs and the random table (GAME_DISC_RANDOM_TABLE),
     // gamestate_data's slots (empty: the addresses of the program's function table) with stubs
     // at slots 8, 10 and 14 that read the party rows, starter list, equipment sets and bonuses,
-    // overlay_load_stage's stub that reads the stage files, and the
-    // message code lengths message_module points at.
+    // overlay_load_stage's stub that reads the stage files, fieldscreen_find_inn's that reads
+    // the inns, and the message code lengths message_module points at.
     bool with_executable_tables = true;
     std::vector<uint16_t> random_table = game_disc_random_table();
     std::vector<uint32_t> gamestate_slots;
@@ -189,6 +193,7 @@ struct game_disc_recipe {
     bool money_given_by_subtract = false; // the stub subtracts B's value as it does C's
     // The tables the code holds, as the disc's copies (the program's own by default).
     std::vector<uint8_t> party_rows = {0, 6, 7, 2, 3, 6, 1, 5, 7};
+    std::vector<uint8_t> inns = game_disc_inns();
     std::vector<uint32_t> stage_files = {0,   0,   358, 358, 458, 518, 359, 353, 361, 360, 498, 354,
                                          494, 492, 464, 517, 519, 0,   389, 462, 465, 388, 357, 0};
     // The icon of type t: 0x4A + t (types 0 to 24), then zeros to 256 bytes.
@@ -230,6 +235,7 @@ struct game_disc_tables_at {
     uint32_t equipment_sets = GAME_DISC_EQUIPMENT_SETS;
     uint32_t set_bonuses = GAME_DISC_SET_BONUSES;
     uint32_t party_rows = GAME_DISC_PARTY_ROWS;
+    uint32_t inns = GAME_DISC_INNS;
     uint32_t stage_files = GAME_DISC_STAGE_FILES;
     uint32_t conditions = GAME_DISC_CONDITIONS;
     uint32_t mode_ranges = GAME_DISC_MODE_RANGES;

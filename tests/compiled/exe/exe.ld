@@ -1,6 +1,7 @@
-/* The executable as the console loads it: the code from 0x80010000 (the start-up first) and its
-   zero-filled data, the records config/symbol_addrs.txt pins at their addresses (pinned.ld),
-   then the other data above them, below the tier-1 overlay slot. */
+/* The executable as the console loads it: the code from 0x80010000 (the start-up first, the
+   routines other code calls by address where it expects them) and its zero-filled data, the
+   records config/symbol_addrs.txt pins at their addresses (pinned.ld), then the other data above
+   them, below the tier-1 overlay slot. */
 OUTPUT_FORMAT("elf32-tradlittlemips")
 OUTPUT_ARCH(mips)
 ENTRY(_start)
@@ -8,7 +9,13 @@ ENTRY(_start)
 SECTIONS
 {
   . = 0x80010000;
-  .text : { *(.text.start) *(.text .text.*) }
+  .text : {
+    *(.text.start)
+    *(.text .text.unlikely .text.hot .text.startup)
+    . = 0x8001FD80 - 0x80010000;
+    KEEP(*(.text.pinned.fieldscreen_find_inn))
+    *(.text.*)
+  }
   . = ALIGN(4);
   __bss_start = .;
   .bss : { *(.bss .bss.*) *(COMMON) }
