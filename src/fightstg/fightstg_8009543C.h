@@ -16,7 +16,7 @@ struct battle_item_menu {
     task_object task;
     int32_t* result;
     int32_t last_row;
-    uint16_t items[RECORDS_ITEMS + 1]; // the owned items of the category, 0-ended
+    uint16_t items[RECORDS_CATEGORY_LIST_MOST + 1]; // the owned items of the category, 0-ended
     int16_t* usable;                   // heap tag 2, freed when the menu ends
     int32_t usable_count;
     int32_t page;

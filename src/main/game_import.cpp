@@ -454,6 +454,10 @@ bool categories_walk(const boot_executable& exe, const uint8_t* bytes, uint16_t*
             ids[used + n] = le16(id);
             if (!le16(id)) break;
         }
+        // The item menus take a list's owned items into buffers of RECORDS_CATEGORY_LIST_MOST.
+        if (n > RECORDS_CATEGORY_LIST_MOST)
+            return check_failure(failure, failure_size, "list %u at 0x%08X holds %u ids, more than the %u the item "
+                                 "menus take", list, at, n, (unsigned)RECORDS_CATEGORY_LIST_MOST);
         starts[list] = used;
         used += n + 1;
     }

@@ -69,6 +69,7 @@ int32_t records_list_owned(int32_t category, uint16_t* out) {
     for (const uint16_t* id = records_categories[list]; *id; id++) {
         if (*id >= GAMESTATE_ITEMS) continue; // no bag place: not an item
         if (gamestate_data.bag[*id] || (worn_too && gamestate_data.equipped[*id])) out[count++] = *id;
+        if (count == RECORDS_CATEGORY_LIST_MOST) break; // the callers' buffers end here
     }
     return count;
 }

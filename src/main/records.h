@@ -13,6 +13,9 @@ enum : uint32_t {
     RECORDS_CATEGORIES = 5,
     RECORDS_EQUIPMENT_BYTES = 402 * 64, // room for the items' equipment data
     RECORDS_CATEGORY_IDS = 5 * 403,     // room for the category lists with their ends
+    // The most ids one category's list holds: the status screen's and the battle's item menus
+    // take a list's owned items into buffers of that many.
+    RECORDS_CATEGORY_LIST_MOST = 404,
     // The longest list that room holds: all of it but its own end and the other lists' ends.
     RECORDS_LIST_MOST = RECORDS_CATEGORY_IDS - RECORDS_CATEGORIES,
     RECORDS_ICONS = 256, // by item type

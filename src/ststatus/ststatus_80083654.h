@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "src/main/records.h"
 #include "src/main/task.h"
 #include "src/screens/slide.h"
 
@@ -34,7 +35,7 @@ enum : int32_t {
     STATUS_REGION0_LAST_MAP = 0x026F,
     STATUS_REGION1_LAST_MAP = 0x02D6,
     STATUS_NO_REGION = -1, // above the two regions: drawn with region 1's files
-    STATUS_ITEM_LIST_MOST = 404,
+    STATUS_ITEM_LIST_MOST = RECORDS_CATEGORY_LIST_MOST, // a category's owned items
     STATUS_EQUIP_SLOTS = 6,
 };
 

@@ -237,6 +237,23 @@ TEST_F(BattleSubmenus, PageArrowsBlinkTowardsTheOtherPages) {
     }
 }
 
+// A list longer than the menu's buffer (the import refuses one; planted here) keeps to it.
+TEST_F(BattleSubmenus, ItemMenuOfAListLongerThanItsBufferKeepsToIt) {
+    static std::vector<uint16_t> long_list;
+    long_list.clear();
+    for (uint16_t n = 0; n < 500; n++) long_list.push_back((uint16_t)(1 + n % 402));
+    long_list.push_back(0);
+    std::vector<std::pair<uint16_t, bool>> every_item;
+    for (uint16_t id = 1; id <= RECORDS_ITEMS; id++) every_item.push_back({id, true});
+    own_items(every_item);
+    records_categories[1] = long_list.data();
+    open(battle_item_menu_new(&result));
+    auto* menu = (battle_item_menu*)child();
+    EXPECT_EQ(menu->usable_count, (int32_t)RECORDS_CATEGORY_LIST_MOST);
+    EXPECT_EQ(menu->items[RECORDS_CATEGORY_LIST_MOST], 0) << "the end after the buffer's last id";
+    EXPECT_EQ(menu->page_count, ((int32_t)RECORDS_CATEGORY_LIST_MOST + 6) / 7);
+}
+
 TEST_F(BattleSubmenus, ItemMenuListsOnlyItemsUsableInBattle) {
     own_items({{30, true}, {31, false}, {32, true}, {33, false}, {34, true}});
     open(battle_item_menu_new(&result));

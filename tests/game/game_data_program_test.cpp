@@ -456,6 +456,27 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
     }
 }
 
+// The status screen's and the battle's item menus take a category's owned items into buffers of
+// 404 ids: a longer list is refused by name.
+TEST_F(GameData, ACategoryListLongerThanTheItemMenusTakeIsRefusedByName) {
+    const struct {
+        size_t ids;
+        int exit_status;
+        std::string status;
+    } rows[] = {
+        {404, 0, "ok"},
+        {405, 1, "the table at 0x80037000: list 1 at 0x80037108 holds 405 ids, more than the 404 the item menus take"},
+    };
+    for (const auto& c : rows) {
+        game_disc_recipe recipe = complete_recipe();
+        recipe.categories[1].assign(c.ids, 7);
+        program_run report = run(with(game_disc_write_plain(game_disc_build_bootable(recipe)),
+                                      {"--no-disc-check", "--print-game-data"}));
+        EXPECT_EQ(report.exit_status, c.exit_status) << c.ids << "\n" << report.err;
+        EXPECT_EQ(text_of(game_data_report(report.out).item("records_categories"), "status"), c.status) << c.ids;
+    }
+}
+
 TEST_F(GameData, AnAreaOfZerosTheItemLookupAlsoIndexesIsNoItemTable) {
     game_disc_recipe recipe = complete_recipe();
     using namespace mips;

@@ -178,6 +178,27 @@ TEST_F(StatusRules, TheItemListByKindTakesOwnedItemsByCategory) {
     }
 }
 
+// Lists longer than the pages' buffers (the import refuses them; a list planted past it here):
+// every list the pages take keeps to a buffer of STATUS_ITEM_LIST_MOST ids.
+TEST_F(StatusRules, AListLongerThanThePagesBuffersKeepsToThem) {
+    std::vector<uint16_t> long_list;
+    for (uint16_t n = 0; n < 500; n++) long_list.push_back((uint16_t)(1 + n % 402));
+    for (int32_t id = 1; id <= 402; id++) {
+        item(id, (uint8_t)(id % 8));
+        gamestate_data.bag[id] = 1;
+    }
+    item_lists({long_list, long_list, long_list, long_list, long_list});
+    for (int32_t kind = 0; kind <= 8; kind++) {
+        std::vector<uint16_t> out(STATUS_ITEM_LIST_MOST); // exactly the buffer: the sanitizer sees a write past it
+        EXPECT_LE(status_items_of_kind(kind, out.data()), (int32_t)STATUS_ITEM_LIST_MOST) << "kind " << kind;
+    }
+    for (int32_t category = 0; category < STATUS_ITEM_CATEGORIES; category++) {
+        std::vector<uint16_t> out(STATUS_ITEM_LIST_MOST);
+        EXPECT_EQ(status_category_items(category, out.data()), (int32_t)STATUS_ITEM_LIST_MOST) << category;
+        EXPECT_EQ(out.back(), long_list[STATUS_ITEM_LIST_MOST - 1]) << category;
+    }
+}
+
 TEST_F(StatusRules, TheUsableTestByCategoryAndSlotKind) {
     item(11, 1, 0, 0x02);
     item(12, 2, 0, 0x02);
