@@ -1,4 +1,4 @@
-/* The inn screen's lookup of the current map's inn, where the field's callers expect it. */
+/* The inn screen's lookup of the current map's inn, at its console address (exe.ld). */
 #include "fieldscreen.h"
 
 PINNED_CODE(fieldscreen_find_inn) int32_t fieldscreen_find_inn(int32_t map) {
