@@ -181,9 +181,9 @@ TEST_F(GateExitsImport, AMazeTableThatHoldsOtherKeysIsRefusedByName) {
          "exit_variants: variant 0 at 0x00010001 is not in the file"},
         {"WSTAG825", "code in the list's place", list_at(ENTRY + 4),
          "exit_variants: variant 0 at 0x34846A00 is not in the file"},
-        // WSTAG850's encounter records: 14, 11, 4, 1.
         {"WSTAG961", "an encounter key", [&](auto& f) { put_words(f, record(0) + 4, {2}); },
          "encounter_areas (table 1): record 0's key is 2, no value A of the map's doors"},
+        // WSTAG850's encounter records: 14, 11, 4, 1.
         {"WSTAG850", "an encounter key twice", [&](auto& f) { put_words(f, record(2) + 4, {14}); },
          "encounter_areas (table 1): record 2 repeats key 14"},
         {"WSTAG850", "a record of other data", [&](auto& f) { put_words(f, record(2) + 16, {0x800C0000}); },
@@ -207,6 +207,19 @@ TEST_F(GateExitsImport, AMazeTableThatHoldsOtherKeysIsRefusedByName) {
         c.apply(file);
         EXPECT_EQ(import(c.overlay, file), c.failure);
     }
+}
+
+TEST_F(GateExitsImport, AMazesEncounterTableEndsAtItsKeysRecordsWithATableRightAfterIt) {
+    const wstag_desc& d = *wstag_desc_named("WSTAG850");
+    std::vector<uint8_t> file = maze_file(d);
+    // The variant list moved to right after the four records.
+    const uint32_t list = MAZE_LIST, after = MAZE_ENCOUNTERS + 4 * 48;
+    std::copy(file.begin() + (list - BASE), file.begin() + (list - BASE) + 4 * 8, file.begin() + (after - BASE));
+    put_routine(file, {MAZE_STAGE_TASK, {after}, {}});
+    ASSERT_EQ(import("WSTAG850", file), "");
+    EXPECT_EQ(d.data->encounter_records[0], 4);
+    ASSERT_NE(d.data->exit_variants, nullptr);
+    EXPECT_EQ(d.data->exit_variants[0]->a, 1);
 }
 
 TEST_F(GateExitsImport, AStoredEncounterTableRatherThanALookupIsNoMazesInit) {
