@@ -308,6 +308,25 @@ struct wstag_item {
     int32_t subtask = 0; // with task n, the task that task creates (m), 0: task n itself
 };
 
+// The keys a maze's doors and encounter records go by, which its import checks the disc's
+// tables against, so a table found elsewhere (other data, code, zeros) is refused rather than
+// sending the doors to other maps. The encounter table holds one record per value A of the keys,
+// in any order.
+enum : int32_t { WSTAG_GATE_KEYS_MOST = 30 }; // values A run from 1 to 30
+struct wstag_gate_key {
+    int16_t a;      // a value A
+    int16_t b_last; // its variants' values B run from 1 to b_last
+};
+struct wstag_gate_keys {
+    wstag_gate_key keys[WSTAG_GATE_KEYS_MOST];
+    int32_t key_count;
+    // 0: the variant list holds one variant per (A, B) the keys name, in any order. Else it
+    // holds this many: each value A with some of its values B, some variant at the highest.
+    int32_t variant_count;
+    bool zero_last;        // and ends with a variant (0, 0) patching the doors as the first does
+    int32_t patch_records; // in every variant's chain: one per door
+};
+
 // A native routine of one overlay and the role it has ("event 50 constructor", ...).
 struct wstag_routine {
     const char* role;
@@ -354,6 +373,9 @@ struct wstag_desc {
     // (before the map-data slots): encounter_areas is that record, null when there is none.
     // Null: encounter_areas is the table.
     int32_t (*encounter_key)() = nullptr;
+    // A maze's keys: its exit variants and its looked-up encounter table must hold them. Null:
+    // the import takes the tables as they are.
+    const wstag_gate_keys* gate_keys = nullptr;
 };
 
 // The stage task: the field main task it was started for, then its child places.

@@ -63,7 +63,7 @@ enum : uint32_t { TALK_CONDITIONS, TALK_FLAGS, TALK_MESSAGE };
 // unread, key, unread, areas 1 to 3, battle list: 48 bytes wide, as field_find_entry steps
 constexpr uint8_t encounter_fields[] = {4, 4, 8, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER};
 constexpr record_layout encounter_layout{encounter_fields, 7};
-enum : uint32_t { ENCOUNTER_AREAS = 3, ENCOUNTER_BATTLE_LIST = 6 };
+enum : uint32_t { ENCOUNTER_KEY = 1, ENCOUNTER_AREAS = 3, ENCOUNTER_BATTLE_LIST = 6 };
 // rate class, 4 bytes, the eight battle entries
 constexpr uint8_t area_fields[] = {4, 4, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER,
                                    RECORD_POINTER, RECORD_POINTER, RECORD_POINTER, RECORD_POINTER};
@@ -87,6 +87,7 @@ constexpr record_layout list_pointer_layout{list_pointer_fields, 1};
 // first patch record) and a patch record (v0 to v5, 4 bytes, the next record).
 enum : uint32_t {
     VARIANT_FIRST = 8,
+    PATCH_VALUES = 12, // v0 to v5
     PATCH_NEXT = 16,
 };
 
@@ -369,20 +370,23 @@ struct overlay_import {
     }
 
     // An encounter table: its records up to the next address the import knows of, at most as
-    // many as field_find_entry scans, each record's areas, battle list and battle entries
-    // converted with it. A record is one whose pointers all lie in the file and lead somewhere;
-    // the table ends before the first that is not, and its first must be one that ends before
-    // the next table. Every address followed bounds the table.
+    // many as field_find_entry scans (a maze's: exactly its keys'), each record's areas, battle
+    // list and battle entries converted with it. A record is one whose pointers all lie in the
+    // file and lead somewhere; the table ends before the first that is not, and its first must
+    // be one that ends before the next table. Every address followed bounds the table.
     bool encounter_table(uint32_t address, uint32_t alternative, wstag_tables& t) {
         const record_form f = RECORD_WIDE; // the records are always 48 bytes
         const uint32_t stride = record_stride(encounter_layout, f), ptr = record_field_width(RECORD_POINTER, form);
         const uint32_t area_stride = record_stride(area_layout, form);
         char what[48];
         snprintf(what, sizeof what, "encounter_areas (table %u)", alternative + 1);
-        // The records and every address they lead to, which end the table and the lists.
+        // The records and every address they lead to, which end the table and the lists. A
+        // maze's table holds one record per value A of its keys.
+        const wstag_gate_keys* keys = d.encounter_key ? d.gate_keys : nullptr;
+        const uint32_t wanted = keys ? (uint32_t)keys->key_count : (uint32_t)MAP_ENTRY_RECORDS;
         std::vector<uint32_t> areas, lists;
         uint32_t records = 0;
-        for (; records < MAP_ENTRY_RECORDS; records++) {
+        for (; records < wanted; records++) {
             const uint32_t at = address + stride * records;
             if (records && (known(at) || stride * (records + 1) > room(address))) break;
             if (!image.holds(at, stride)) break;
@@ -397,7 +401,8 @@ struct overlay_import {
             whole = whole && pointer_in_image(at + record_offset(encounter_layout, f, ENCOUNTER_BATTLE_LIST), f,
                                               &fields[3], BATTLE_LIST_HEAD);
             // Zero bytes after a table are no record: a record leads to an area or a battle list.
-            if (!whole || (records && !(fields[0] | fields[1] | fields[2] | fields[3]))) break;
+            // A maze's keys end its table instead.
+            if (!whole || (records && !keys && !(fields[0] | fields[1] | fields[2] | fields[3]))) break;
             for (uint32_t k = 0; k < 4; k++)
                 if (fields[k]) {
                     bounds.push_back(fields[k]);
@@ -406,6 +411,7 @@ struct overlay_import {
         }
         if (!records)
             return check_failure(failure, size, "%s: no whole record at 0x%08X, its pointers in the file", what, address);
+        if (keys && !encounter_keys(address, records, *keys, what)) return false;
         // The battle entries the areas and lists name, each converted once.
         std::map<uint32_t, const field_battle_entry*> entries;
         for (uint32_t a : areas)
@@ -482,6 +488,22 @@ struct overlay_import {
         }
         t.encounter_choices[alternative] = (const uint8_t*)out;
         t.encounter_records[alternative] = (int32_t)records;
+        return true;
+    }
+
+    // A maze's encounter records against its keys: one record per value A, in any order.
+    bool encounter_keys(uint32_t address, uint32_t records, const wstag_gate_keys& keys, const char* what) const {
+        if (records != (uint32_t)keys.key_count)
+            return check_failure(failure, size, "%s: %u whole records at 0x%08X before other data, not %d", what, records,
+                                 address, (int)keys.key_count);
+        std::set<int32_t> seen;
+        for (uint32_t r = 0; r < records; r++) {
+            const uint32_t at = address + record_stride(encounter_layout, RECORD_WIDE) * r;
+            const int32_t key = (int32_t)le32(image.at(at + record_offset(encounter_layout, RECORD_WIDE, ENCOUNTER_KEY)));
+            if (std::none_of(keys.keys, keys.keys + keys.key_count, [&](const wstag_gate_key& k) { return k.a == key; }))
+                return check_failure(failure, size, "%s: record %u's key is %d, no value A of the map's doors", what, r, key);
+            if (!seen.insert(key).second) return check_failure(failure, size, "%s: record %u repeats key %d", what, r, key);
+        }
         return true;
     }
 
@@ -863,6 +885,7 @@ struct overlay_import {
             if (item.form == WSTAG_ITEM_EXIT_VARIANTS) {
                 std::vector<uint32_t> variants, patches;
                 if (!exit_records(at, what.c_str(), &variants, &patches)) return false;
+                if (d.gate_keys && !variant_keys(variants, what.c_str())) return false;
                 bounds.insert(bounds.end(), variants.begin(), variants.end());
                 bounds.insert(bounds.end(), patches.begin(), patches.end());
             }
@@ -1156,6 +1179,60 @@ struct overlay_import {
                     return check_failure(failure, size, "%s: the patch record after 0x%08X is not in the file", what, record);
             }
         }
+        return true;
+    }
+
+    // A maze's variants (exit_records read them) against its keys: their number, each one's
+    // values among the keys, every value A there, the (0, 0) variant last where the list has it
+    // and patching as the first, every chain as long as the map has doors.
+    bool variant_keys(const std::vector<uint32_t>& variants, const char* what) const {
+        const wstag_gate_keys& k = *d.gate_keys;
+        const std::vector<wstag_gate_key> keys(k.keys, k.keys + k.key_count);
+        int32_t exact = 0, b_most = 0;
+        for (const wstag_gate_key& key : keys) {
+            exact += key.b_last;
+            b_most = std::max<int32_t>(b_most, key.b_last);
+        }
+        const size_t keyed = (size_t)(k.variant_count ? k.variant_count : exact);
+        if (variants.size() != keyed + k.zero_last)
+            return check_failure(failure, size, "%s: %zu variants, not %zu", what, variants.size(), keyed + k.zero_last);
+        const auto a_of = [&](size_t v) { return (int16_t)le16(image.at(variants[v])); };
+        const auto b_of = [&](size_t v) { return (int16_t)le16(image.at(variants[v] + 2)); };
+        // A chain's patch records (exit_records found its end).
+        const auto chain = [&](size_t v) {
+            std::vector<uint32_t> records;
+            for (uint32_t p = le32(image.at(variants[v] + VARIANT_FIRST)); p; p = le32(image.at(p + PATCH_NEXT)))
+                records.push_back(p);
+            return records;
+        };
+        std::set<std::pair<int16_t, int16_t>> seen;
+        bool b_most_seen = false;
+        for (size_t v = 0; v < keyed; v++) {
+            const int16_t a = a_of(v), b = b_of(v);
+            const auto key = std::find_if(keys.begin(), keys.end(), [&](const wstag_gate_key& g) { return g.a == a; });
+            if (key == keys.end() || b < 1 || b > key->b_last)
+                return check_failure(failure, size, "%s: variant %zu is (%d, %d), no key of the map's doors", what, v, a, b);
+            if (!seen.insert({a, b}).second && !k.variant_count)
+                return check_failure(failure, size, "%s: variant %zu repeats (%d, %d)", what, v, a, b);
+            b_most_seen = b_most_seen || b == b_most;
+        }
+        for (const wstag_gate_key& key : keys)
+            if (std::none_of(seen.begin(), seen.end(), [&](const auto& ab) { return ab.first == key.a; }))
+                return check_failure(failure, size, "%s: no variant for value A %d", what, key.a);
+        if (!b_most_seen) return check_failure(failure, size, "%s: no variant has value B %d", what, (int)b_most);
+        for (size_t v = 0; v < variants.size(); v++)
+            if (const size_t n = chain(v).size(); n != (size_t)k.patch_records)
+                return check_failure(failure, size, "%s: variant %zu (%d, %d) has %zu patch records, not %d", what, v,
+                                     a_of(v), b_of(v), n, (int)k.patch_records);
+        if (!k.zero_last) return true;
+        const size_t last = variants.size() - 1;
+        if (a_of(last) || b_of(last))
+            return check_failure(failure, size, "%s: the last variant is (%d, %d), not (0, 0)", what, a_of(last), b_of(last));
+        const std::vector<uint32_t> first = chain(0), zero = chain(last);
+        for (size_t i = 0; i < first.size(); i++)
+            if (memcmp(image.at(first[i]), image.at(zero[i]), PATCH_VALUES) != 0)
+                return check_failure(failure, size, "%s: the (0, 0) variant's patch record %zu differs from the first variant's",
+                                     what, i);
         return true;
     }
 

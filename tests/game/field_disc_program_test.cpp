@@ -4,7 +4,8 @@
 // 0x7401; the player walks to the door the overlay's map objects hold and leaves for map 0x201
 // (WSTAG202), where running counts no encounter step. On a second disc the stage select turns
 // random encounters on and enters map 0x21D (WSTAG330), whose init sets an encounter map:
-// running over its area requests a battle on the step that runs the counter out.
+// running over its area requests a battle on the step that runs the counter out. A third disc's
+// maze map 0x2E0 (WSTAG825) sends its door where the gate values' variant says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -397,6 +398,67 @@ TEST(FieldDiscProgram, RunningOverTheEncounterAreaStartsABattle) {
     const disc_run again = run_on(disc, steps, 2000);
     EXPECT_EQ(again.run.exit_status, 0) << tail(again.run.err);
     EXPECT_TRUE(again.log == r.log) << "the same inputs play the same run";
+}
+
+// Map 0x2E0 (WSTAG825) imported from a maze file as its keys ask, its variant (1, 1) with the
+// doors {0x22A, 0, 0, 812, 562, 0} and {0x2E6, 1, 1, 1104, 584, 1}; its map file 0x6A0 holds the
+// bank, a walk map of 4 x 4 blocks, the map-object map with door 0's zone right of the start
+// (157, 383), and an empty encounter map. The data's own door 0 leads to map 0x2E1 handing on
+// (5, 5). A damaged disc's variant (1, 1) is keyed (5, 1), a value A the map's doors lack.
+enum : int32_t { MAZE_DOOR_X0 = 200, MAZE_DOOR_X1 = 240, MAZE_DOOR_Y0 = 340, MAZE_DOOR_Y1 = 420 };
+const char* const GATE_VALUES = "0x80048D78"; // game state +0x44: gate value A, then B
+
+game_disc maze_disc(bool damaged) {
+    const wstag_desc& d = *wstag_desc_named("WSTAG825");
+    game_disc_field_recipe field = game_disc_field_tables();
+    for (auto& row : field.map_rows)
+        if (row[0] == 0x2E0) row[2] = ENTRY;
+    std::vector<uint8_t> file = maze_file(d, {{0x22a, 0, 0, 812, 562, 0}, {0x2e6, 1, 1, 1104, 584, 1}});
+    const map_object own_0{0xFFFF, 0, 0xFFFF, 0, 1, {0x2E1, 10, 10, 0, 0, 5, 5}};
+    const map_object own_1{0xFFFF, 0, 0xFFFF, 0, 1, {0x2E2, 10, 10, 0, 0, 5, 5}};
+    const std::vector<uint8_t> objects = map_objects_build({own_0, own_1});
+    std::copy(objects.begin(), objects.end(), file.begin() + (OBJECTS - BASE));
+    if (damaged) put16(file, MAZE_VARIANTS, {5});
+    field_disc_recipe disc = field_disc(field, {{(int32_t)wstag_overlay(&d)->file_id, file}});
+    game_disc_recipe& recipe = disc.recipe;
+    const std::vector<uint8_t> door_map =
+        map_entry(4, 4, 0, {{MAZE_DOOR_X0, MAZE_DOOR_Y0, MAZE_DOOR_X1, MAZE_DOOR_Y1, 6 << 5 | 0}});
+    recipe.files.push_back({0x6A0, entry_file({disc.bank, map_entry(4, 4, 1), door_map, map_entry(4, 4, 0)})});
+    recipe.files.push_back({0x69F, empty_tiles(4, 4)});
+    recipe.files.push_back({0x69E, tim_build({0, true, 4, 4, 16, 4})});
+    recipe.files.push_back(game_disc_numbered_file(0xE1 + LANGUAGE, 1));
+    return game_disc_build_bootable(recipe);
+}
+
+// Entered with gate values (1, 1), map 0x2E0's doors are its variant's: door 0 leaves for map
+// 0x22A and hands on (0, 0), not the data's own 0x2E1 and (5, 5). From the damaged disc the
+// overlay is refused by name and entering the map ends the game with why.
+TEST(FieldDiscProgram, AMazeFromTheDiscSendsItsDoorToTheMapOfTheGateValues) {
+    const std::string steps = std::string(R"(
+        {"type": "wait_map", "map": 5632, "timeout": 300},
+        {"type": "wait_frames", "frames": 30},
+        {"type": "write_mem", "addr": ")") + GATE_VALUES + R"(", "value": "0x10001"},
+        {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x2E0"},
+        {"type": "wait_map", "map": 736, "timeout": 200},
+        {"type": "wait_frames", "frames": 300},
+        {"type": "checkpoint", "name": "on the maze", "image": false},
+        {"type": "walk", "x": 220, "y": 383, "tol": 8, "timeout": 300},
+        {"type": "press", "buttons": ["CROSS"], "frames": 1, "release": 3, "timeout": 200,
+         "until": {"type": "wait_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x22A"}},
+        {"type": "wait_mem", "addr": ")" + GATE_VALUES + R"(", "value": 0, "timeout": 1},
+        {"type": "checkpoint", "name": "through the door", "image": false})";
+    const disc_run r = run_on(maze_disc(false), steps, 1500);
+    ASSERT_EQ(r.run.exit_status, 0) << tail(r.run.err);
+    const long on = frame_of(r.log, "on the maze stage .*");
+    ASSERT_NE(on, -1) << r.log;
+    EXPECT_GT(frame_of(r.log, "through the door stage .*"), on) << r.log;
+    EXPECT_EQ(r.run.err.find("WSTAG825 is unusable"), std::string::npos) << tail(r.run.err);
+
+    const disc_run damaged = run_on(maze_disc(true), steps, 1500);
+    EXPECT_EQ(damaged.run.exit_status, 1) << tail(damaged.run.err);
+    const std::string why = "WSTAG825 is unusable: exit_variants: variant 0 is (5, 1), no key of the map's doors";
+    EXPECT_NE(damaged.run.err.find("port: game data: " + why + "\n"), std::string::npos) << tail(damaged.run.err);
+    EXPECT_EQ(frame_of(damaged.log, "on the maze stage .*"), -1) << damaged.log;
 }
 
 } // namespace

@@ -372,6 +372,59 @@ std::string import_image(const char* name, const std::vector<uint8_t>& image) {
     return ok ? "" : text;
 }
 
+std::vector<std::pair<int16_t, int16_t>> maze_variant_keys(const wstag_gate_keys& keys) {
+    const std::vector<wstag_gate_key> k(keys.keys, keys.keys + keys.key_count);
+    std::vector<std::vector<int16_t>> b_of(k.size());
+    if (!keys.variant_count) {
+        for (size_t i = 0; i < k.size(); i++)
+            for (int16_t b = 1; b <= k[i].b_last; b++) b_of[i].push_back(b);
+    } else {
+        int32_t left = keys.variant_count;
+        for (size_t i = 0; i < k.size(); i++, left--) b_of[i].push_back(1);
+        for (int16_t b = 2; b <= k[0].b_last && left > 0; b++, left--) b_of[0].push_back(b);
+        for (int16_t b = 2; left > 0; b++)
+            for (size_t i = 1; i < k.size() && left > 0; i++, left--) b_of[i].push_back(b);
+    }
+    std::vector<std::pair<int16_t, int16_t>> out;
+    for (size_t i = 0; i < k.size(); i++)
+        for (int16_t b : b_of[i]) out.push_back({k[i].a, b});
+    return out;
+}
+
+std::vector<uint8_t> maze_file(const wstag_desc& d, const std::vector<std::vector<int16_t>>& first_doors) {
+    const wstag_gate_keys& keys = *d.gate_keys;
+    stage_recipe r = descriptor_recipe(d, {}, {});
+    r.encounters = {MAZE_ENCOUNTERS};
+    r.encounter_keys = {{}};
+    for (int32_t i = keys.key_count - 1; i >= 0; i--) r.encounter_keys[0].push_back(keys.keys[i].a);
+    r.encounter_lookup = true;
+    r.stage_task = MAZE_STAGE_TASK;
+    r.image_bytes = MAZE_BYTES;
+    std::vector<uint8_t> image = stage_image(r);
+    put_routine(image, {MAZE_STAGE_TASK, {MAZE_LIST}, {}});
+    std::vector<std::pair<int16_t, int16_t>> variants = maze_variant_keys(keys);
+    if (keys.zero_last) variants.push_back({0, 0});
+    uint32_t patch = MAZE_PATCHES;
+    for (size_t v = 0; v < variants.size(); v++) {
+        const uint32_t variant = MAZE_VARIANTS + MAZE_VARIANT_BYTES * (uint32_t)v;
+        const auto [a, b] = variants[v];
+        put_words(image, MAZE_LIST + 4 * (uint32_t)v, {variant});
+        put16(image, variant, {(uint16_t)a, (uint16_t)b, 0, 0});
+        put_words(image, variant + 8, {patch});
+        const bool first = v == 0 || (keys.zero_last && v + 1 == variants.size());
+        for (int32_t i = 0; i < keys.patch_records; i++, patch += MAZE_PATCH_BYTES) {
+            const size_t from = first ? 0 : v;
+            std::vector<int16_t> values = {(int16_t)(0x2E0 + (from + (size_t)i) % 15), variants[from].first,
+                                           variants[from].second, (int16_t)(100 + 10 * i), (int16_t)(200 + from), (int16_t)i};
+            if (first && !first_doors.empty()) values = first_doors[(size_t)i];
+            put16(image, patch, std::vector<uint16_t>(values.begin(), values.end()));
+            put_words(image, patch + 16, {i + 1 < keys.patch_records ? patch + MAZE_PATCH_BYTES : 0});
+        }
+    }
+    put_words(image, MAZE_LIST + 4 * (uint32_t)variants.size(), {0});
+    return image;
+}
+
 } // namespace stage_file
 
 void expect_stage_script_of_map(const char* overlay, int32_t disc_file, int32_t map) {

@@ -473,4 +473,27 @@ void name_objects(const std::vector<field_script_object>& objects);
 
 // The import of the named overlay from an image; the failure, or "" when it is imported.
 std::string import_image(const char* name, const std::vector<uint8_t>& image);
+
+// A maze overlay's file, MAZE_BYTES long, holding what its keys (wstag_desc::gate_keys) ask for:
+// the init looks its record up by gate value A in the encounter table at MAZE_ENCOUNTERS, one
+// record per value A, the keys' last first; the stage task at MAZE_STAGE_TASK addresses the
+// variant list at MAZE_LIST, whose variants lie at MAZE_VARIANTS (12 bytes each, packed) in
+// maze_variant_keys' order, then the (0, 0) variant where the keys end with it; their chains of
+// 20-byte patch records at MAZE_PATCHES, variant by variant, the (0, 0) variant's a chain of
+// its own with the first's values. Patch record i of variant v holds {0x2E0 + (v + i) % 15,
+// A, B, 100 + 10i, 200 + v, i}, but `first_doors` (when given) are the first variant's.
+enum : uint32_t {
+    MAZE_STAGE_TASK = 0x800A6A00,
+    MAZE_ENCOUNTERS = 0x800A6C00, // room for 30 records
+    MAZE_LIST = 0x800A7200,
+    MAZE_VARIANTS = 0x800A7300,
+    MAZE_PATCHES = 0x800A7600,
+    MAZE_VARIANT_BYTES = 12,
+    MAZE_PATCH_BYTES = 20,
+    MAZE_BYTES = 0x3000,
+};
+// The variants the keys ask for, (0, 0) apart: every value A's values B in turn. A list of a
+// given number gives the first value A all its values B, then the others 2, 3, ... in turn.
+std::vector<std::pair<int16_t, int16_t>> maze_variant_keys(const wstag_gate_keys& keys);
+std::vector<uint8_t> maze_file(const wstag_desc& d, const std::vector<std::vector<int16_t>>& first_doors = {});
 } // namespace stage_file

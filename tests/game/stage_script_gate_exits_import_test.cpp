@@ -3,8 +3,11 @@
 // an init that looks its record up by gate value A; or the overlay failed by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/field_fixtures.h"
@@ -13,6 +16,8 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/main/gamestate.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_exit_patch.h"
@@ -66,28 +71,25 @@ protected:
 };
 
 TEST_F(GateExitsImport, TheVariantListIsTheStageTasksFirstTableWithItsChains) {
-    for (const char* name : {"WSTAG636", "WSTAG850"}) {
-        SCOPED_TRACE(name);
-        const wstag_desc& d = *wstag_desc_named(name);
-        ASSERT_EQ(import(name, overlay_file(d, d.encounter_key != nullptr)), "");
-        const wstag_exit_variant* const* list = d.data->exit_variants;
-        ASSERT_NE(list, nullptr);
-        ASSERT_NE(list[0], nullptr);
-        ASSERT_NE(list[1], nullptr);
-        EXPECT_EQ(list[2], nullptr);
-        EXPECT_EQ(list[0]->a, 1);
-        EXPECT_EQ(list[0]->b, 1);
-        EXPECT_EQ(list[1]->a, 0);
-        EXPECT_EQ(list[1]->b, 0);
-        EXPECT_EQ(list[1]->first, list[0]->first) << "a chain both variants name is converted once";
-        const wstag_exit_patch* p = list[0]->first;
-        ASSERT_NE(p, nullptr);
-        const int16_t first[6] = {0x22a, 0, 0, 812, 562, 0}, second[6] = {0x2e6, 1, 1, 1104, 584, 1};
-        for (int32_t k = 0; k < 6; k++) EXPECT_EQ(p->v[k], first[k]) << "v" << k;
-        ASSERT_NE(p->next, nullptr);
-        for (int32_t k = 0; k < 6; k++) EXPECT_EQ(p->next->v[k], second[k]) << "v" << k;
-        EXPECT_EQ(p->next->next, nullptr);
-    }
+    const wstag_desc& d = *wstag_desc_named("WSTAG636");
+    ASSERT_EQ(import("WSTAG636", overlay_file(d, false)), "");
+    const wstag_exit_variant* const* list = d.data->exit_variants;
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list[0], nullptr);
+    ASSERT_NE(list[1], nullptr);
+    EXPECT_EQ(list[2], nullptr);
+    EXPECT_EQ(list[0]->a, 1);
+    EXPECT_EQ(list[0]->b, 1);
+    EXPECT_EQ(list[1]->a, 0);
+    EXPECT_EQ(list[1]->b, 0);
+    EXPECT_EQ(list[1]->first, list[0]->first) << "a chain both variants name is converted once";
+    const wstag_exit_patch* p = list[0]->first;
+    ASSERT_NE(p, nullptr);
+    const int16_t first[6] = {0x22a, 0, 0, 812, 562, 0}, second[6] = {0x2e6, 1, 1, 1104, 584, 1};
+    for (int32_t k = 0; k < 6; k++) EXPECT_EQ(p->v[k], first[k]) << "v" << k;
+    ASSERT_NE(p->next, nullptr);
+    for (int32_t k = 0; k < 6; k++) EXPECT_EQ(p->next->v[k], second[k]) << "v" << k;
+    EXPECT_EQ(p->next->next, nullptr);
 }
 
 TEST_F(GateExitsImport, AListOrChainWithoutItsEndFailsByName) {
@@ -103,39 +105,169 @@ TEST_F(GateExitsImport, AListOrChainWithoutItsEndFailsByName) {
     EXPECT_EQ(import("WSTAG636", endless), "exit_variants: the list at 0x800A7DD8 has no end (null) in the file");
 }
 
-TEST_F(GateExitsImport, AMazesEncounterTableIsTheLookupsTableCountedToItsOwnRecords) {
-    for (const char* name : {"WSTAG850", "WSTAG961"}) {
-        SCOPED_TRACE(name);
-        const wstag_desc& d = *wstag_desc_named(name);
-        std::vector<uint8_t> image = overlay_file(d, true);
-        ASSERT_EQ(import(name, image), "");
-        const wstag_tables& t = *d.data;
-        EXPECT_EQ(t.encounter_records[0], 4);
-        ASSERT_NE(t.encounter_choices[0], nullptr);
-        EXPECT_EQ(t.encounter_areas, t.encounter_choices[0]);
-        // The list right after the table bounds it.
-        ASSERT_EQ(import(name, overlay_file(d, true, TABLE + 4 * 48)), "");
-        EXPECT_EQ(t.encounter_records[0], 4);
-        // A stored table rather than a lookup is no maze's init.
-        EXPECT_EQ(import(name, overlay_file(d, false)), "stage_init: field_find_entry is not called with a constant table");
+// The thirty mazes' files as their keys ask: each imports with its variants in the list's order,
+// every chain as long as the map has doors, and its encounter table counted to one record per
+// value A.
+TEST_F(GateExitsImport, EveryMazeImportsTheVariantsAndRecordsItsKeysAskFor) {
+    int32_t mazes = 0;
+    for (int32_t i = 0; i < wstag_desc_total(); i++) {
+        const wstag_desc& d = wstag_desc_at(i);
+        if (!d.gate_keys) continue;
+        mazes++;
+        SCOPED_TRACE(d.name);
+        ASSERT_EQ(import(d.name, maze_file(d)), "");
+        const wstag_gate_keys& keys = *d.gate_keys;
+        std::vector<std::pair<int16_t, int16_t>> want = maze_variant_keys(keys);
+        if (keys.zero_last) want.push_back({0, 0});
+        const wstag_exit_variant* const* list = d.data->exit_variants;
+        ASSERT_NE(list, nullptr);
+        size_t n = 0;
+        for (; list[n]; n++) {
+            ASSERT_LT(n, want.size());
+            EXPECT_EQ(std::make_pair(list[n]->a, list[n]->b), want[n]) << "variant " << n;
+            int32_t records = 0;
+            for (const wstag_exit_patch* p = list[n]->first; p; p = p->next) records++;
+            EXPECT_EQ(records, keys.patch_records) << "variant " << n;
+        }
+        EXPECT_EQ(n, want.size());
+        ASSERT_EQ(d.data->encounter_records[0], keys.key_count);
+        const auto* records = (const field_encounter_record*)d.data->encounter_choices[0];
+        for (int32_t r = 0; r < keys.key_count; r++) EXPECT_EQ(records[r].key, keys.keys[keys.key_count - 1 - r].a);
+    }
+    EXPECT_EQ(mazes, 30);
+}
+
+// A maze's tables found where other data, code or zeros lie, or damaged, hold other keys: the
+// overlay is refused by the table's name.
+TEST_F(GateExitsImport, AMazeTableThatHoldsOtherKeysIsRefusedByName) {
+    const auto variant = [](uint32_t v) { return MAZE_VARIANTS + MAZE_VARIANT_BYTES * v; };
+    const auto patch = [](uint32_t p) { return MAZE_PATCHES + MAZE_PATCH_BYTES * p; };
+    const auto record = [](uint32_t r) { return MAZE_ENCOUNTERS + 48 * r; };
+    const auto list_at = [](uint32_t at) {
+        return [at](std::vector<uint8_t>& f) { put_routine(f, {MAZE_STAGE_TASK, {at}, {}}); };
+    };
+    const struct {
+        const char* overlay;
+        const char* damage;
+        std::function<void(std::vector<uint8_t>&)> apply;
+        const char* failure;
+    } cases[] = {
+        // WSTAG850's variants: (1, 1), (1, 2), (4, 1), (11, 1), (11, 2), (14, 1), (0, 0); three records each.
+        {"WSTAG850", "a door's value A", [&](auto& f) { put16(f, variant(2), {5}); },
+         "exit_variants: variant 2 is (5, 1), no key of the map's doors"},
+        {"WSTAG964", "a door's value B", [&](auto& f) { put16(f, variant(0) + 2, {5}); },
+         "exit_variants: variant 0 is (2, 5), no key of the map's doors"},
+        {"WSTAG850", "a door's keys twice", [&](auto& f) { put16(f, variant(1) + 2, {1}); },
+         "exit_variants: variant 1 repeats (1, 1)"},
+        {"WSTAG875", "no variant of the highest value B",
+         [&](auto& f) { for (uint32_t v = 0; v < 25; v++) put16(f, variant(v) + 2, {1}); },
+         "exit_variants: no variant has value B 2"},
+        {"WSTAG870", "every variant of a value A another's",
+         [&](auto& f) { for (uint32_t v = 0; v < 4; v++) put16(f, variant(v), {2}); },
+         "exit_variants: no variant for value A 1"},
+        {"WSTAG830", "a chain one record short", [&](auto& f) { put_words(f, patch(4) + 16, {0}); },
+         "exit_variants: variant 1 (12, 1) has 2 patch records, not 3"},
+        {"WSTAG860", "a chain one record long", [&](auto& f) { put_words(f, patch(0) + 16, {patch(1)}); },
+         "exit_variants: variant 0 (1, 1) has 2 patch records, not 1"},
+        {"WSTAG825", "a last variant other than (0, 0)", [&](auto& f) { put16(f, variant(8), {19, 1}); },
+         "exit_variants: the last variant is (19, 1), not (0, 0)"},
+        {"WSTAG825", "the (0, 0) variant's doors not the first's", [&](auto& f) { put16(f, patch(17), {0x2E5}); },
+         "exit_variants: the (0, 0) variant's patch record 1 differs from the first variant's"},
+        {"WSTAG825", "the list shifted a variant on", list_at(MAZE_LIST + 4), "exit_variants: 8 variants, not 9"},
+        {"WSTAG825", "the encounter table in the list's place", list_at(MAZE_ENCOUNTERS),
+         "exit_variants: 0 variants, not 9"},
+        {"WSTAG825", "zeros in the list's place", list_at(MAZE_BYTES - 0x100 + BASE), "exit_variants: 0 variants, not 9"},
+        {"WSTAG825", "the variant records in the list's place", list_at(MAZE_VARIANTS),
+         "exit_variants: variant 0 at 0x00010001 is not in the file"},
+        {"WSTAG825", "code in the list's place", list_at(ENTRY + 4),
+         "exit_variants: variant 0 at 0x34846A00 is not in the file"},
+        {"WSTAG961", "an encounter key", [&](auto& f) { put_words(f, record(0) + 4, {2}); },
+         "encounter_areas (table 1): record 0's key is 2, no value A of the map's doors"},
+        // WSTAG850's encounter records: 14, 11, 4, 1.
+        {"WSTAG850", "an encounter key twice", [&](auto& f) { put_words(f, record(2) + 4, {14}); },
+         "encounter_areas (table 1): record 2 repeats key 14"},
+        {"WSTAG850", "a record of other data", [&](auto& f) { put_words(f, record(2) + 16, {0x800C0000}); },
+         "encounter_areas (table 1): 2 whole records at 0x800A6C00 before other data, not 4"},
+        {"WSTAG850", "the table shifted a record on",
+         [&](auto& f) {
+             std::vector<uint8_t> table(f.begin() + (record(0) - BASE), f.begin() + (record(4) - BASE));
+             std::fill(table.begin(), table.begin() + 48, 0);
+             std::copy(f.begin() + (record(0) - BASE), f.begin() + (record(3) - BASE), table.begin() + 48);
+             std::copy(table.begin(), table.end(), f.begin() + (record(0) - BASE));
+         },
+         "encounter_areas (table 1): record 0's key is 0, no value A of the map's doors"},
+        {"WSTAG850", "code in the table's place",
+         [&](auto& f) { std::copy(f.begin() + (INIT - BASE), f.begin() + (INIT - BASE) + 4 * 48, f.begin() + (record(0) - BASE)); },
+         "encounter_areas (table 1): no whole record at 0x800A6C00, its pointers in the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.overlay) + ": " + c.damage);
+        std::vector<uint8_t> file = maze_file(*wstag_desc_named(c.overlay));
+        ASSERT_EQ(import(c.overlay, file), "");
+        c.apply(file);
+        EXPECT_EQ(import(c.overlay, file), c.failure);
     }
 }
 
-TEST_F(GateExitsImport, AnImportedMazeLooksItsRecordUpAmongItsOwnRecordsOnly) {
+TEST_F(GateExitsImport, AMazesEncounterTableEndsAtItsKeysRecordsWithATableRightAfterIt) {
     const wstag_desc& d = *wstag_desc_named("WSTAG850");
+    std::vector<uint8_t> file = maze_file(d);
+    // The variant list moved to right after the four records.
+    const uint32_t list = MAZE_LIST, after = MAZE_ENCOUNTERS + 4 * 48;
+    std::copy(file.begin() + (list - BASE), file.begin() + (list - BASE) + 4 * 8, file.begin() + (after - BASE));
+    put_routine(file, {MAZE_STAGE_TASK, {after}, {}});
+    ASSERT_EQ(import("WSTAG850", file), "");
+    EXPECT_EQ(d.data->encounter_records[0], 4);
+    ASSERT_NE(d.data->exit_variants, nullptr);
+    EXPECT_EQ(d.data->exit_variants[0]->a, 1);
+}
+
+TEST_F(GateExitsImport, AStoredEncounterTableRatherThanALookupIsNoMazesInit) {
+    for (const char* name : {"WSTAG850", "WSTAG961"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(import(name, overlay_file(*wstag_desc_named(name), false)),
+                  "stage_init: field_find_entry is not called with a constant table");
+    }
+}
+
+// Entered after its import: the encounter record of gate value A among the maze's own, and the
+// doors of both gate values; WSTAG825's (1, 1) sends door 0 to map 0x22A at (812, 562) handing on
+// (0, 0) and door 1 on to map 0x2E6 at (1104, 584) facing 1 handing on (1, 1), as (0, 0) does.
+TEST_F(GateExitsImport, AnImportedMazeEntersWithItsRecordAndDoorsOfTheGateValues) {
+    const wstag_desc& d = *wstag_desc_named("WSTAG825");
     // The overlay current with its imported data (a load would give back the data of start-up).
     overlay_load(2, wstag_overlay(&d)->file_id, S32_TO_PTR(ARENA_TIER2_SLOT), nullptr, 0);
-    ASSERT_EQ(import("WSTAG850", overlay_file(d, true)), "");
+    const std::vector<std::vector<int16_t>> doors = {{0x22a, 0, 0, 812, 562, 0}, {0x2e6, 1, 1, 1104, 584, 1}};
+    ASSERT_EQ(import("WSTAG825", maze_file(d, doors)), "");
+    // Records keyed 18, 17, 12, 11, 8, 7, 2, 1; variant v (of A, B) sends door i to 0x2E0 + (v + i) % 15.
     const struct {
-        uint16_t value_a;
+        uint16_t a, b;
         int32_t record; // -1: none
-    } cases[] = {{1, 0}, {4, 1}, {11, 2}, {14, 3}, {2, -1}, {0, -1}};
+        uint16_t door_0, door_1; // 0: the map's own doors
+    } cases[] = {{1, 1, 7, 0x22a, 0x2e6}, {0, 0, -1, 0x22a, 0x2e6}, {2, 1, 6, 0x2e1, 0x2e2},
+                 {18, 1, 0, 0x2e7, 0x2e8}, {2, 2, 6, 0, 0},          {3, 1, -1, 0, 0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE("gate values " + std::to_string(c.a) + ", " + std::to_string(c.b));
         memset(&field_stage_info, 0, sizeof field_stage_info);
-        gamestate_data.gate_a = c.value_a;
-        stage_entry(field_owner_new(1));
+        gamestate_data.gate_a = c.a;
+        gamestate_data.gate_b = c.b;
+        task_object* stage = stage_entry(field_owner_new(1));
         const uint8_t* want = c.record < 0 ? nullptr : d.data->encounter_choices[0] + 48 * c.record;
-        EXPECT_EQ(field_stage_info.encounter_areas, want) << "value A " << c.value_a;
+        EXPECT_EQ(field_stage_info.encounter_areas, want);
+        const map_object own[2] = {((const map_object*)d.data->map_objects)[0], ((const map_object*)d.data->map_objects)[1]};
+        stage_task(stage, stage->work);
+        const auto* o = (const map_object*)field_stage_info.map_objects;
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o[0].p[0], c.door_0 ? c.door_0 : own[0].p[0]);
+        EXPECT_EQ(o[1].p[0], c.door_1 ? c.door_1 : own[1].p[0]);
+        if (c.a == 1 || c.a == 0) {
+            const uint16_t door_0[7] = {0x22a, 812, 562, 0, own[0].p[4], 0, 0};
+            const uint16_t door_1[7] = {0x2e6, 1104, 584, 1, own[1].p[4], 1, 1};
+            for (int32_t k = 0; k < 7; k++) {
+                EXPECT_EQ(o[0].p[k], door_0[k]) << "door 0, p" << k;
+                EXPECT_EQ(o[1].p[k], door_1[k]) << "door 1, p" << k;
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <utility>
@@ -176,6 +177,62 @@ TEST_F(MazeMaps, TheThirtyOverlaysAreTheirMapsOverlaysInTheirMapTables) {
         ASSERT_NE(row, nullptr);
         ASSERT_NE(row->overlay, nullptr);
         EXPECT_EQ(row->overlay, r.overlay);
+    }
+}
+
+// The keys a row gives: value A to its values B, the number of variants where the row gives only
+// their ranges (0 where it names each), whether the list ends with (0, 0), and the patch records.
+struct row_keys {
+    std::map<int32_t, std::vector<int32_t>> b_of;
+    int32_t variant_count = 0;
+    bool zero_last = false;
+    int32_t patch_records = 0;
+};
+row_keys keys_of_row(const std::vector<std::string>& c) {
+    row_keys k;
+    const std::string& cell = c[5];
+    std::smatch m;
+    if (std::regex_match(cell, m, std::regex("([0-9]+) variants: value A (.*)[,;] value B (.*)"))) {
+        k.variant_count = stage_table_number(m[1]);
+        for (int32_t a : values(m[2])) k.b_of[a] = values(m[3]);
+    } else {
+        const std::string groups = cell.substr(0, cell.find(';'));
+        k.zero_last = cell.find("; 0 (0)") != std::string::npos;
+        const std::regex group("([0-9, ]+) \\(([^)]*)\\)");
+        for (auto it = std::sregex_iterator(groups.begin(), groups.end(), group); it != std::sregex_iterator(); ++it)
+            for (int32_t a : values((*it)[1])) k.b_of[a] = values((*it)[2]);
+    }
+    k.patch_records = stage_table_number(c[6]);
+    return k;
+}
+
+// Each maze's compiled keys, which its import holds the disc's tables to, are its row's.
+TEST_F(MazeMaps, EachMazesKeysAreItsRows) {
+    std::vector<std::string> lines(std::begin(main_rows), std::end(main_rows));
+    lines.insert(lines.end(), std::begin(mode_45_rows), std::end(mode_45_rows));
+    const std::vector<maze_row> all = rows();
+    ASSERT_EQ(lines.size(), all.size());
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::vector<std::string> c = stage_table_cells(lines[i]);
+        SCOPED_TRACE(c[0]);
+        const row_keys want = keys_of_row(c);
+        const wstag_desc* d = wstag_desc_named(c[0].c_str());
+        ASSERT_NE(d, nullptr);
+        ASSERT_NE(d->gate_keys, nullptr);
+        const wstag_gate_keys& k = *d->gate_keys;
+        std::map<int32_t, std::vector<int32_t>> b_of;
+        for (int32_t n = 0; n < k.key_count; n++)
+            for (int32_t b = 1; b <= k.keys[n].b_last; b++) b_of[k.keys[n].a].push_back(b);
+        EXPECT_EQ(b_of, want.b_of);
+        EXPECT_EQ(k.variant_count, want.variant_count);
+        EXPECT_EQ(k.zero_last, want.zero_last);
+        EXPECT_EQ(k.patch_records, want.patch_records);
+        // The encounter table holds a record for each value A of the doors' variants.
+        std::vector<int32_t> encounters = all[i].encounter_values;
+        std::sort(encounters.begin(), encounters.end());
+        std::vector<int32_t> values_a;
+        for (const auto& [a, b] : want.b_of) values_a.push_back(a);
+        EXPECT_EQ(encounters, values_a);
     }
 }
 
