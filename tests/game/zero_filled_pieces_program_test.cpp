@@ -1,10 +1,11 @@
-// Maps whose stage overlay keeps its map_sprites table in its zero-filled part, in the program
-// itself: on a bootable synthetic disc whose overlay files end before that table, as the disc's
-// own do, each of maps 0x226, 0x295 (in both map tables) and 0x2EA to 0x2EE (in both) is entered
-// through the debug channel. Its overlay loads and is usable, its init fills the stage info, and
-// the map runs: the screen shows its tiles or, on 0x226 and 0x295, whose tiles are empty, the
-// far-sprite task's table drawn from the map's sprite bank and nothing else of that bank (the
-// piece table is empty).
+// Maps whose stage overlay keeps its map_sprites table in its zero-filled part. The import reads
+// the stage slot past a file's end as zeros; and in the program itself, on a bootable synthetic
+// disc whose overlay files end before that table or within it, as the disc's own do, each of
+// maps 0x226, 0x295 (in both map tables) and 0x2EA to 0x2EE (in both) is entered through the
+// debug channel. Its overlay loads and is usable, its init fills the stage info, and the map
+// runs: the screen shows its tiles or, on 0x226 and 0x295, whose tiles are empty, the far-sprite
+// task's table drawn from the map's sprite bank and nothing else of that bank (the piece table
+// is empty).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/stage_script_fixtures.h"
 #include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/wstag/wstag.h"
@@ -39,8 +41,11 @@ enum : uint32_t {
     VARIANT = 0x800A6C40,
     PATCH = 0x800A6C60,
     FIELD_ROUTINE = 0x8009A000, // event 9000's constructor: a routine of the field
-    // The files end at IMAGE_BYTES; map_sprites lies past that, in the stage slot.
-    PIECES_PAST_END = BASE + IMAGE_BYTES + 0x40,
+    // The files end at IMAGE_BYTES; map_sprites lies past that, in the stage slot, or the
+    // file ends within its end record.
+    FILE_END = BASE + IMAGE_BYTES,
+    PAST = FILE_END + 0x40,
+    ACROSS = FILE_END - 8,
 };
 enum : int32_t {
     LANGUAGE = 2,
@@ -49,20 +54,24 @@ enum : int32_t {
     FAR_STEP = 200, // the far sprites stand in a grid 6 x 6, one every FAR_STEP map pixels
 };
 
-// A map to enter, the overlay the game mode makes it run, and whether it draws far sprites.
+// A map to enter, the overlay the game mode makes it run, where its map_sprites lies and whether
+// it draws far sprites.
 struct visit {
     const char* overlay;
     int32_t map;
     int32_t game_mode;
+    uint32_t pieces;
     bool far_sprites;
     uint8_t seed; // the colour of its sprite bank's frame (flat_sheet_rgb)
 };
 const visit visits[] = {
-    {"WSTAG375", 0x226, 0, true, 1},   {"WSTAG376", 0x295, 0, false, 2},  {"WSTAG875", 0x2EA, 0, false, 3},
-    {"WSTAG880", 0x2EB, 0, false, 3},  {"WSTAG885", 0x2EC, 0, false, 3},  {"WSTAG890", 0x2ED, 0, false, 3},
-    {"WSTAG895", 0x2EE, 0, false, 3},  {"WSTAG949", 0x295, 45, true, 4},  {"WSTAG970", 0x2EA, 45, false, 5},
-    {"WSTAG971", 0x2EB, 45, false, 5}, {"WSTAG972", 0x2EC, 45, false, 5}, {"WSTAG973", 0x2ED, 45, false, 5},
-    {"WSTAG974", 0x2EE, 45, false, 5},
+    {"WSTAG375", 0x226, 0, PAST, true, 1},    {"WSTAG376", 0x295, 0, ACROSS, false, 2},
+    {"WSTAG875", 0x2EA, 0, PAST, false, 3},   {"WSTAG880", 0x2EB, 0, PAST, false, 3},
+    {"WSTAG885", 0x2EC, 0, PAST, false, 3},   {"WSTAG890", 0x2ED, 0, PAST, false, 3},
+    {"WSTAG895", 0x2EE, 0, PAST, false, 3},   {"WSTAG949", 0x295, 45, ACROSS, true, 4},
+    {"WSTAG970", 0x2EA, 45, ACROSS, false, 5}, {"WSTAG971", 0x2EB, 45, PAST, false, 5},
+    {"WSTAG972", 0x2EC, 45, PAST, false, 5},  {"WSTAG973", 0x2ED, 45, PAST, false, 5},
+    {"WSTAG974", 0x2EE, 45, PAST, false, 5},
 };
 
 const wstag_desc& desc_of(const visit& v) { return *wstag_desc_named(v.overlay); }
@@ -72,7 +81,7 @@ int32_t far_x(int32_t k) { return FAR_STEP * (k % 6); }
 int32_t far_y(int32_t k) { return FAR_STEP * (k / 6); }
 
 // The overlay's file: its descriptor's init and events (a field routine as event 9000's
-// constructor), map_sprites past the file's end, an empty map-object table, and the table its
+// constructor), map_sprites where the visit has it, an empty map-object table, and the table its
 // own routine reads: the far-sprite task's table through the task the stage task creates, or the
 // maze's variant list (one variant, for gate values (1, 1), that no visit has) through the stage
 // task, with its encounter record looked up by gate value A.
@@ -80,7 +89,7 @@ std::vector<uint8_t> overlay_file(const visit& v) {
     const wstag_desc& d = desc_of(v);
     const std::vector<uint32_t> constructors(d.event_count, FIELD_ROUTINE);
     stage_recipe r = descriptor_recipe(d, {HANDLER_50, HANDLER_52}, constructors);
-    r.pieces = PIECES_PAST_END;
+    r.pieces = v.pieces;
     r.stage_task = OWN_STAGE_TASK;
     // The encounter tables' 48-byte records one after the other.
     for (size_t i = 0; i < r.encounters.size(); i++) r.encounters[i] = ENCOUNTER_TABLES + 0x60 * (uint32_t)i;
@@ -222,6 +231,46 @@ std::string data_of(int32_t value) {
     const uint32_t u = (uint32_t)value;
     snprintf(text, sizeof text, "%02x%02x%02x%02x", u & 0xFF, u >> 8 & 0xFF, u >> 16 & 0xFF, u >> 24);
     return text;
+}
+
+// The import reads the stage slot past the file's end as the overlay's zero-filled part: a piece
+// table there, or one the file ends within, keeps the file's bytes and zeros after them, up to
+// and with the first record whose margin (byte 2) is 0.
+TEST(ZeroFilledPiecesImport, ATableReadsZerosFromTheFilesEndOn) {
+    field_power_on();
+    import_scope scope{{FIELD_TABLE_1, FIELD_TABLE_3}};
+    const std::vector<uint8_t> piece = {1, 3, 9, 0, 5, 6, 7, 8}; // margin 9, the rest past the end
+    // A table of `bytes` holding `head`, zeros after it.
+    const auto table_of = [](std::vector<uint8_t> head, size_t bytes) {
+        head.resize(bytes);
+        return head;
+    };
+    // The two pieces stage_image writes where they fit: byte k of piece p 16p + k + 1, margin 8 + p.
+    std::vector<uint8_t> two;
+    for (int32_t p = 0; p < 2; p++)
+        for (int32_t k = 0; k < 18; k++) two.push_back((uint8_t)(k == 2 ? 8 + p : 16 * p + k + 1));
+    const struct {
+        const char* shows;
+        uint32_t at;
+        std::vector<uint8_t> in_file; // the bytes the file ends with
+        std::vector<uint8_t> table;   // the imported table, its end record with it
+    } cases[] = {
+        {"past the end: the end record alone", PAST, {}, table_of({}, 18)},
+        {"the end record across the end", ACROSS, {0, 0, 0, 0, 0, 0, 0, 0}, table_of({}, 18)},
+        {"a piece across the end, then the end record", ACROSS, piece, table_of(piece, 36)},
+        {"two pieces up to the end, then the end record", FILE_END - 36, {}, table_of(two, 54)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        stage_recipe r = wstag200_recipe();
+        r.pieces = c.at;
+        std::vector<uint8_t> image = stage_image(r);
+        std::copy(c.in_file.begin(), c.in_file.end(), image.end() - (ptrdiff_t)c.in_file.size());
+        ASSERT_EQ(import_image("WSTAG200", image), "");
+        const uint8_t* table = wstag_desc_named("WSTAG200")->data->map_sprites;
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(table, table + c.table.size()), c.table);
+    }
 }
 
 // Game state 0x80048D34: game_mode at +0x263C, the pending map at +0x26C8. The stage info's
