@@ -93,8 +93,7 @@ std::vector<uint8_t> overlay_file(const visit& v) {
     r.stage_task = OWN_STAGE_TASK;
     // The encounter tables' 48-byte records one after the other.
     for (size_t i = 0; i < r.encounters.size(); i++) r.encounters[i] = ENCOUNTER_TABLES + 0x60 * (uint32_t)i;
-    const bool maze = d.encounter_key != nullptr;
-    if (maze) {
+    if (d.encounter_key) { // a maze: its init looks its record up
         r.encounter_keys = {{1}};
         r.encounter_lookup = true;
     }
@@ -143,7 +142,7 @@ game_disc disc_of_visits() {
             if (row[0] == (uint32_t)v.map) row[2] = ENTRY;
         files.push_back({(int32_t)wstag_overlay(&d)->file_id, overlay_file(v)});
         const flat_sheet sheet = flat_sheet_build({{0, FAR_W, FAR_H}}, v.seed);
-        std::vector<std::vector<uint8_t>> entries(8, map_entry(0));
+        std::vector<std::vector<uint8_t>> entries(8, map_entry(0)); // the inits name entries 0 to 7
         entries[d.init.sprites_entry & 0xFFFF] = sheet.bank;
         int32_t most = d.init.sprites_entry & 0xFFFF;
         for (const wstag_slot& s : d.init.slots) {
