@@ -308,12 +308,14 @@ struct overlay_import {
 
     bool known(uint32_t address) const { return std::find(bounds.begin(), bounds.end(), address) != bounds.end(); }
 
-    // n bytes past the file's end within the stage slot: the overlay's zero-filled part, zero at
-    // every load until the stage writes it.
+    // n bytes in the file or, past its end within the stage slot, in the overlay's zero-filled
+    // part, zero at every load until the stage writes it.
+    bool in_slot(uint32_t address, uint32_t n) const {
+        if (image.base != WSTAG_SLOT_ADDRESS) return image.holds(address, n);
+        return address >= image.base && n <= ARENA_TIER2_SLOT_SIZE && address - image.base <= ARENA_TIER2_SLOT_SIZE - n;
+    }
     bool zero_filled(uint32_t address, uint32_t n) const {
-        const uint32_t end = image.base + image.size;
-        return image.base == WSTAG_SLOT_ADDRESS && address >= end && n <= ARENA_TIER2_SLOT_SIZE &&
-               address - WSTAG_SLOT_ADDRESS <= ARENA_TIER2_SLOT_SIZE - n;
+        return address >= image.base + image.size && in_slot(address, n);
     }
 
     uint32_t room(uint32_t address) const {
@@ -328,18 +330,18 @@ struct overlay_import {
         addresses.push_back(address);
     }
 
+    // A table in the zero-filled part, or one the file ends within, reads zeros from the file's
+    // end on: in the zero-filled part it is its end record alone when the map opens.
     bool pieces(uint32_t address, wstag_tables& t) {
-        // A table in the zero-filled part is its end record alone when the map opens.
-        if (zero_filled(address, PIECE_BYTES)) {
-            if (!(t.map_sprites = pool.take(PIECE_BYTES))) return failed("map_sprites");
-            return true;
-        }
-        for (uint32_t n = 0; image.holds(address + PIECE_BYTES * n, PIECE_BYTES); n++) {
-            if (image.at(address + PIECE_BYTES * n)[PIECE_MARGIN]) continue;
+        const uint32_t end = image.base + image.size;
+        for (uint32_t n = 0; in_slot(address + PIECE_BYTES * n, PIECE_BYTES); n++) {
+            const uint32_t margin = address + PIECE_BYTES * n + PIECE_MARGIN;
+            if (margin < end && *image.at(margin)) continue;
             uint32_t bytes = PIECE_BYTES * (n + 1);
+            // Zero past the file's bytes: the pool is cleared before the tables are converted.
             uint8_t* out = pool.take(bytes);
             if (!out) return failed("map_sprites");
-            memcpy(out, image.at(address), bytes);
+            if (address < end) memcpy(out, image.at(address), std::min(bytes, end - address));
             t.map_sprites = out;
             return true;
         }
