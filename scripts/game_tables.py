@@ -166,7 +166,7 @@ def readme_section(lines, variables):
     rows = sorted(row for row in tables if not of_its_stage(row[1], row[3]))
     counts = {kind: sum(1 for k, _ in lines.values() if k == kind) for kind in KINDS}
     text = ("Every writable variable of the translated game has a line in `config/game_tables.txt` that says "
-            "where its values come from, and a test fails on a variable without one (`ctest -R GameTables`). "
+            "where its values come from, and a test fails on a variable without one (`ctest -R TableSources`). "
             f"Of them, {counts['import']} are filled by the disc import, {counts['compiled']} hold values compiled "
             f"in, {counts['state']} are state the game writes before it reads it, and {counts['port']} are the "
             "program's own records outside the console's memory (the import's bookkeeping). The stage overlays' "
