@@ -6,13 +6,15 @@ usage: game_tables.py LISTING README OBJECT... [--write-readme]
 Reads the symbol tables of the game library's object files (64-bit ELF relocatable objects, as
 the release and the sanitizer builds compile them) and config/game_tables.txt, which gives each
 writable variable one line: `NAME import ITEM` (an import item of the disc fills it), `NAME
-compiled` (its values are compiled in; `compiled zeros` where they are all zero), `NAME state` (the game writes it before it reads it) or
-`NAME port` (the program's own records, outside the console's memory). A variable with internal
-linkage is named FILE:NAME. Fails, naming the line to add or remove, when a variable has no line,
-a line names no variable, a `port` line names a variable of the game's sections (or a variable
-outside them has another kind), or a `compiled` variable starts all zero (not so for `compiled zeros`). Const tables are
-compiled in by construction and not listed. The section "The game's tables" of port/README.md
-is written from the listing (--write-readme) and must say the same.
+compiled` (its values are compiled in; `compiled zeros` where they are all zero), `NAME state`
+(the game writes it before it reads it) or `NAME port` (the program's own records, outside the
+console's memory). A variable with internal linkage is named FILE:NAME. Fails, naming the line to
+add or remove, when a variable has no line, a line names no variable, a `port` line names a
+variable of the game's sections (or a variable outside them has another kind), or a `compiled`
+variable starts all zero (a `compiled zeros` one not). Const tables are compiled in by
+construction and not listed. The section "The game's tables" of port/README.md is written from
+the listing (--write-readme) and must say the same. Which item fills a variable is the game
+tests' check (TableSources.*), which see the import's items.
 """
 import os
 import re

@@ -62,8 +62,9 @@
 //                   glyphs, a kind-2 button wait and two glyphs at speed 2, typing with bank 1's
 //                   program 0 (sound 0x8004003C); the stage logs the window each frame before it
 //                   runs: "fixture: window reveal R state S waiting W end E"
-//   keyboard        the deck editor's keyboard grids of tests/support/keyboard_grids.h and the
-//                   tiny font, so that row 0's first keys type the tiny font's codes
+//   keyboard        the deck editor's keyboard grids of tests/support/keyboard_grids.h (through
+//                   their import item's check) and the tiny font, so that row 0's first keys type
+//                   the tiny font's codes
 //   save_screen     the memory-card screen's map areas (map 0x0200 area 11, 0x0203 area 1,
 //                   0x1500 area 1, and the other maps the game is known by) and its card icon
 //                   (frame k filled with colour index k + 1, the palette's colour i of level
@@ -525,7 +526,9 @@ void provide_message_window() {
 }
 
 void provide_keyboard() {
-    keyboard_grids_fill(&stcrddek_keyboard_grids);
+    keyboard_grids grids{};
+    keyboard_grids_fill(&grids);
+    import_item_take(screen_import_items, screen_import_item_count, "stcrddek_keyboard_grids", &grids, sizeof grids);
     tiny_font_install();
 }
 
