@@ -9,7 +9,6 @@
 #include <elf.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
