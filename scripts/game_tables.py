@@ -171,9 +171,9 @@ def readme_section(lines, variables):
             "where its values come from, and a test fails on a variable without one (`ctest -R TableSources`). "
             f"Of them, {counts['import']} are filled by the disc import, {counts['compiled']} hold values compiled "
             f"in, {counts['state']} are state the game writes before it reads it, and {counts['port']} are the "
-            "program's own records outside the console's memory (the import's bookkeeping). The stage overlays' "
-            f"tables (`wstagNNN_tables`, {stage_count} of them) are each filled by the item of its overlay's file "
-            "(`WSTAGnnn`); the other tables:")
+            "program's own records outside the console's memory (the import's declarations and bookkeeping, the "
+            f"function tables). The stage overlays' tables (`wstagNNN_tables`, {stage_count} of them) are each "
+            "filled by the item of its overlay's file (`WSTAGnnn`); the other tables:")
     out = [README_BEGIN, "", textwrap.fill(text, 100), "", "| overlay | table | source |", "|---|---|---|"]
     for overlay, key, kind, item in rows:
         source = f"import item `{item}`" if kind == "import" else "compiled in" + (" (zeros)" if item else "")
