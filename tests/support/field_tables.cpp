@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "runtime/core/log.h"
+#include "src/fieldstg/field_import.h"
 #include "src/fieldstg/field_transitions.h"
 #include "src/fieldstg/fieldstg_8008E9A0.h"
 #include "src/fieldstg/fieldstg_8008F000.h"
@@ -14,12 +16,22 @@ std::vector<uint8_t> bytes_of(const T& table) {
     return std::vector<uint8_t>((const uint8_t*)&table, (const uint8_t*)&table + sizeof table);
 }
 
-template <typename T>
-void take(T& table, const std::vector<uint8_t>& bytes) {
-    memcpy(&table, bytes.data(), sizeof table);
-}
-
 } // namespace
+
+void import_item_take(const game_data_item* items, uint32_t count, const char* name, const void* bytes, size_t size) {
+    const game_data_item* item = nullptr;
+    for (uint32_t i = 0; i < count && !item; i++)
+        if (!strcmp(items[i].name, name)) item = &items[i];
+    if (!item) port_fatal("test tables: the import has no item %s", name);
+    if (size != item->size) port_fatal("test tables: %s: %zu bytes, the item takes %u", name, size, (unsigned)item->size);
+    const boot_executable none{};
+    char failure[200] = "";
+    if (item->check && !item->check(none, (const uint8_t*)bytes, 0, item->size, failure, sizeof failure))
+        port_fatal("test tables: %s: the import refuses them: %s", name, failure);
+    if (item->destination) memcpy(item->destination, bytes, item->size);
+    if (item->convert && !item->convert(none, (const uint8_t*)bytes, 0, item->size, failure, sizeof failure))
+        port_fatal("test tables: %s: the import's conversion fails: %s", name, failure);
+}
 
 field_synthetic_tables field_tables_synthetic(int16_t caption_map) {
     field_synthetic_tables t;
@@ -66,12 +78,15 @@ field_synthetic_tables field_tables_synthetic(int16_t caption_map) {
 }
 
 void field_tables_take(const field_synthetic_tables& t) {
-    take(field_tile_facings, t.tile_facings);
-    take(field_tile_neighbourhoods, t.tile_neighbourhoods);
-    take(field_tile_grid_origin, t.tile_grid_origin);
-    take(gate_effect_lists, t.gate_effects);
-    take(arrival_effect_lists, t.arrival_effects);
-    take(field_gauge_rows, t.gauge_rows);
-    take(field_title_bars, t.title_bars);
-    take(field_title_captions, t.title_captions);
+    const struct {
+        const char* item;
+        const std::vector<uint8_t>& bytes;
+    } tables[] = {
+        {"field_tile_facings", t.tile_facings},   {"field_tile_neighbourhoods", t.tile_neighbourhoods},
+        {"field_tile_grid_origin", t.tile_grid_origin}, {"gate_effect_lists", t.gate_effects},
+        {"arrival_effect_lists", t.arrival_effects}, {"field_gauge_rows", t.gauge_rows},
+        {"field_title_bars", t.title_bars},       {"field_title_captions", t.title_captions},
+    };
+    for (const auto& table : tables)
+        import_item_take(field_import_items, field_import_item_count, table.item, table.bytes.data(), table.bytes.size());
 }

@@ -1,8 +1,11 @@
 // The field's tables that the synthetic FIELDSTG carries, as the console keeps them, and their
-// copy into the field for the unit tests and the fixture providers, which run no disc import.
+// taking into the field through the import's own items, for the unit tests and the fixture
+// providers, which read no disc.
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "port/game_data.h"
 
 struct field_synthetic_tables {
     // Facing n reads neighbourhood record n unmirrored; every record, in every quadrant, takes
@@ -24,5 +27,11 @@ struct field_synthetic_tables {
 };
 field_synthetic_tables field_tables_synthetic(int16_t caption_map = 0x200);
 
-// Those tables copied into the field's, as the import takes them from the synthetic FIELDSTG.
+// Bytes taken into the game as the disc import takes an item's: the item of that name among
+// items, its check, its copy to the destination and its conversion, so that a change to the item
+// that would refuse or garble them ends the run that plants them (fatal, naming the item).
+void import_item_take(const game_data_item* items, uint32_t count, const char* name, const void* bytes, size_t size);
+
+// Those tables taken into the field through their import items, as the import takes them from
+// the synthetic FIELDSTG.
 void field_tables_take(const field_synthetic_tables& tables);

@@ -62,11 +62,13 @@
 //                   glyphs, a kind-2 button wait and two glyphs at speed 2, typing with bank 1's
 //                   program 0 (sound 0x8004003C); the stage logs the window each frame before it
 //                   runs: "fixture: window reveal R state S waiting W end E"
-//   keyboard        the deck editor's keyboard grids of tests/support/keyboard_grids.h and the
-//                   tiny font, so that row 0's first keys type the tiny font's codes
+//   keyboard        the deck editor's keyboard grids of tests/support/keyboard_grids.h (through
+//                   their import item's check) and the tiny font, so that row 0's first keys type
+//                   the tiny font's codes
 //   save_screen     the memory-card screen's map areas (map 0x0200 area 11, 0x0203 area 1,
-//                   0x1500 area 1) and its card icon (frame k filled with colour index k + 1,
-//                   the palette's colour i of level i x 2)
+//                   0x1500 area 1, and the other maps the game is known by) and its card icon
+//                   (frame k filled with colour index k + 1, the palette's colour i of level
+//                   i x 2), both through their import items' checks
 //   card_match      core_tables' random table; saved deck 0 holds cards 1 to 40 in order, and
 //                   the card battle's reward row 3 is item 45
 //   battle          the scripted battle's tables of tests/support/battle_tables.h
@@ -84,6 +86,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "port/game_data.h"
 #include "runtime/core/log.h"
@@ -106,6 +109,7 @@
 #include "src/main/stage.h"
 #include "src/main/task.h"
 #include "src/screens/keyboard.h"
+#include "src/screens/screen_import.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/stgvxlab/stgvxlab_80083040.h"
@@ -522,20 +526,28 @@ void provide_message_window() {
 }
 
 void provide_keyboard() {
-    keyboard_grids_fill(&stcrddek_keyboard_grids);
+    keyboard_grids grids{};
+    keyboard_grids_fill(&grids);
+    import_item_take(screen_import_items, screen_import_item_count, "stcrddek_keyboard_grids", &grids, sizeof grids);
     tiny_font_install();
 }
 
 void provide_save_screen() {
-    const save_map_area_row rows[] = {{11, 0, 0x0200}, {1, 1, 0x0203}, {1, 2, 0x1500}, {0, 0, 0}};
-    memcpy(save_map_area_table, rows, sizeof rows);
-    for (int32_t k = 0; k < SAVE_ICON_FRAMES; k++)
-        memset(save_icon_frames.frames[k], (k + 1) * 0x11, sizeof save_icon_frames.frames[k]);
+    std::vector<save_map_area_row> rows = {{11, 0, 0x0200}, {1, 1, 0x0203}, {6, 3, 0x0273}, {2, 4, 0x022F},
+                                           {17, 5, 0x02D7}};
+    for (int32_t k = 0; k <= 14; k++) rows.push_back({21, (uint8_t)(10 + k), (uint16_t)(0x02E0 + k)});
+    rows.push_back({1, 2, 0x1500});
+    rows.resize(SAVE_MAP_AREA_ROWS, save_map_area_row{0, 0, 0});
+    import_item_take(screen_import_items, screen_import_item_count, "save_map_area_table", rows.data(),
+                     rows.size() * sizeof(save_map_area_row));
+    save_icon_data icon;
+    for (int32_t k = 0; k < SAVE_ICON_FRAMES; k++) memset(icon.frames[k], (k + 1) * 0x11, sizeof icon.frames[k]);
     for (int32_t i = 0; i < SAVE_PALETTE_BYTES / 2; i++) {
         const uint16_t level = (uint16_t)(2 * i);
         const uint16_t colour = (uint16_t)(level | level << 5 | level << 10);
-        memcpy(save_icon_frames.palette + 2 * i, &colour, 2);
+        memcpy(icon.palette + 2 * i, &colour, 2);
     }
+    import_item_take(screen_import_items, screen_import_item_count, "save_icon_frames", &icon, sizeof icon);
 }
 
 enum : int32_t { CARD_MATCH_REWARD_ROW = 3, CARD_MATCH_REWARD_ITEM = 45 };
