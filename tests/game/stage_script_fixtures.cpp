@@ -391,7 +391,7 @@ std::vector<std::pair<int16_t, int16_t>> maze_variant_keys(const wstag_gate_keys
     return out;
 }
 
-std::vector<uint8_t> maze_file(const wstag_desc& d, const std::vector<std::vector<int16_t>>& first_doors) {
+stage_recipe maze_recipe(const wstag_desc& d) {
     const wstag_gate_keys& keys = *d.gate_keys;
     stage_recipe r = descriptor_recipe(d, {}, {});
     r.encounters = {MAZE_ENCOUNTERS};
@@ -400,7 +400,11 @@ std::vector<uint8_t> maze_file(const wstag_desc& d, const std::vector<std::vecto
     r.encounter_lookup = true;
     r.stage_task = MAZE_STAGE_TASK;
     r.image_bytes = MAZE_BYTES;
-    std::vector<uint8_t> image = stage_image(r);
+    return r;
+}
+
+void maze_put(std::vector<uint8_t>& image, const wstag_desc& d, const std::vector<std::vector<int16_t>>& first_doors) {
+    const wstag_gate_keys& keys = *d.gate_keys;
     put_routine(image, {MAZE_STAGE_TASK, {MAZE_LIST}, {}});
     std::vector<std::pair<int16_t, int16_t>> variants = maze_variant_keys(keys);
     if (keys.zero_last) variants.push_back({0, 0});
@@ -422,6 +426,11 @@ std::vector<uint8_t> maze_file(const wstag_desc& d, const std::vector<std::vecto
         }
     }
     put_words(image, MAZE_LIST + 4 * (uint32_t)variants.size(), {0});
+}
+
+std::vector<uint8_t> maze_file(const wstag_desc& d, const std::vector<std::vector<int16_t>>& first_doors) {
+    std::vector<uint8_t> image = stage_image(maze_recipe(d));
+    maze_put(image, d, first_doors);
     return image;
 }
 

@@ -496,4 +496,9 @@ enum : uint32_t {
 // given number gives the first value A all its values B, then the others 2, 3, ... in turn.
 std::vector<std::pair<int16_t, int16_t>> maze_variant_keys(const wstag_gate_keys& keys);
 std::vector<uint8_t> maze_file(const wstag_desc& d, const std::vector<std::vector<int16_t>>& first_doors = {});
+// maze_file in two steps, for a file that needs more of the recipe: the recipe of its image
+// (its encounter lookup, stage task and length), and the stage task's variant list, variants
+// and patch chains put into that image.
+stage_recipe maze_recipe(const wstag_desc& d);
+void maze_put(std::vector<uint8_t>& image, const wstag_desc& d, const std::vector<std::vector<int16_t>>& first_doors = {});
 } // namespace stage_file

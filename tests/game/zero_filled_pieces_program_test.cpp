@@ -37,7 +37,7 @@ enum : uint32_t {
     ENCOUNTER_TABLES = 0x800A6900, // room for three of one record (a maze's: for gate value A 1)
     OWN_STAGE_TASK = 0x800A6A00,
     OWN_TASK = 0x800A6A80,      // the far-sprite task the stage task creates
-    OWN_TABLE = 0x800A6B00,     // its far-sprite table, or the maze's variant list
+    OWN_TABLE = 0x800A6B00,     // its far-sprite table, or the doors' variant list
     VARIANT = 0x800A6C40,
     PATCH = 0x800A6C60,
     FIELD_ROUTINE = 0x8009A000, // event 9000's constructor: a routine of the field
@@ -54,24 +54,24 @@ enum : int32_t {
     FAR_STEP = 200, // the far sprites stand in a grid 6 x 6, one every FAR_STEP map pixels
 };
 
-// A map to enter, the overlay the game mode makes it run, where its map_sprites lies and whether
-// it draws far sprites.
+// A map to enter, the overlay the game mode makes it run, whether its map_sprites lies across its
+// file's end (else wholly past it) and whether it draws far sprites.
 struct visit {
     const char* overlay;
     int32_t map;
     int32_t game_mode;
-    uint32_t pieces;
+    bool across;
     bool far_sprites;
     uint8_t seed; // the colour of its sprite bank's frame (flat_sheet_rgb)
 };
 const visit visits[] = {
-    {"WSTAG375", 0x226, 0, PAST, true, 1},    {"WSTAG376", 0x295, 0, ACROSS, false, 2},
-    {"WSTAG875", 0x2EA, 0, PAST, false, 3},   {"WSTAG880", 0x2EB, 0, PAST, false, 3},
-    {"WSTAG885", 0x2EC, 0, PAST, false, 3},   {"WSTAG890", 0x2ED, 0, PAST, false, 3},
-    {"WSTAG895", 0x2EE, 0, PAST, false, 3},   {"WSTAG949", 0x295, 45, ACROSS, true, 4},
-    {"WSTAG970", 0x2EA, 45, ACROSS, false, 5}, {"WSTAG971", 0x2EB, 45, PAST, false, 5},
-    {"WSTAG972", 0x2EC, 45, PAST, false, 5},  {"WSTAG973", 0x2ED, 45, PAST, false, 5},
-    {"WSTAG974", 0x2EE, 45, PAST, false, 5},
+    {"WSTAG375", 0x226, 0, false, true, 1},    {"WSTAG376", 0x295, 0, true, false, 2},
+    {"WSTAG875", 0x2EA, 0, false, false, 3},   {"WSTAG880", 0x2EB, 0, false, false, 3},
+    {"WSTAG885", 0x2EC, 0, false, false, 3},   {"WSTAG890", 0x2ED, 0, false, false, 3},
+    {"WSTAG895", 0x2EE, 0, false, false, 3},   {"WSTAG949", 0x295, 45, true, true, 4},
+    {"WSTAG970", 0x2EA, 45, true, false, 5},   {"WSTAG971", 0x2EB, 45, false, false, 5},
+    {"WSTAG972", 0x2EC, 45, false, false, 5},  {"WSTAG973", 0x2ED, 45, false, false, 5},
+    {"WSTAG974", 0x2EE, 45, false, false, 5},
 };
 
 const wstag_desc& desc_of(const visit& v) { return *wstag_desc_named(v.overlay); }
@@ -80,26 +80,27 @@ const wstag_desc& desc_of(const visit& v) { return *wstag_desc_named(v.overlay);
 int32_t far_x(int32_t k) { return FAR_STEP * (k % 6); }
 int32_t far_y(int32_t k) { return FAR_STEP * (k / 6); }
 
-// The overlay's file: its descriptor's init and events (a field routine as event 9000's
-// constructor), map_sprites where the visit has it, an empty map-object table, and the table its
-// own routine reads: the far-sprite task's table through the task the stage task creates, or the
-// maze's variant list (one variant, for gate values (1, 1), that no visit has) through the stage
-// task, with its encounter record looked up by gate value A.
+// The overlay's file: a maze's as maze_file makes it, or its descriptor's init and events (a field
+// routine as event 9000's constructor); map_sprites where the visit has it, an empty map-object
+// table, and the table its own routine reads: the far-sprite task's table through the task the
+// stage task creates, or the doors' variant list (one variant, for gate values (1, 1), that no
+// visit has) through the stage task.
 std::vector<uint8_t> overlay_file(const visit& v) {
     const wstag_desc& d = desc_of(v);
     const std::vector<uint32_t> constructors(d.event_count, FIELD_ROUTINE);
-    stage_recipe r = descriptor_recipe(d, {HANDLER_50, HANDLER_52}, constructors);
-    r.pieces = v.pieces;
-    r.stage_task = OWN_STAGE_TASK;
-    // The encounter tables' 48-byte records one after the other.
-    for (size_t i = 0; i < r.encounters.size(); i++) r.encounters[i] = ENCOUNTER_TABLES + 0x60 * (uint32_t)i;
-    if (d.encounter_key) { // a maze: its init looks its record up
-        r.encounter_keys = {{1}};
-        r.encounter_lookup = true;
+    stage_recipe r = d.gate_keys ? maze_recipe(d) : descriptor_recipe(d, {HANDLER_50, HANDLER_52}, constructors);
+    const uint32_t file_end = BASE + r.image_bytes;
+    r.pieces = v.across ? file_end - 8 : file_end + 0x40;
+    if (!d.gate_keys) {
+        r.stage_task = OWN_STAGE_TASK;
+        // The encounter tables' 48-byte records one after the other.
+        for (size_t i = 0; i < r.encounters.size(); i++) r.encounters[i] = ENCOUNTER_TABLES + 0x60 * (uint32_t)i;
     }
     std::vector<uint8_t> image = stage_image(r);
-    EXPECT_EQ(image.size(), (size_t)IMAGE_BYTES);
-    if (v.far_sprites) {
+    EXPECT_EQ(image.size(), (size_t)r.image_bytes);
+    if (d.gate_keys) {
+        maze_put(image, d);
+    } else if (v.far_sprites) {
         put_routine(image, {OWN_STAGE_TASK, {}, {OWN_TASK}});
         put_routine(image, {OWN_TASK, {OWN_TABLE}, {}});
         for (int32_t k = 0; k < WSTAG_FAR_SPRITES; k++)
