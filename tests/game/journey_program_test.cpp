@@ -94,7 +94,7 @@ std::string checkpoint(const std::string& name) { return R"({"type": "checkpoint
 // run on its own copy of a memory card in slot 1.
 struct journey {
     fixture_script_run first, second;
-    std::string first_card, second_card;
+    std::string first_card; // the card the first run played on
     std::string shots;
     ppm_picture screen(const std::string& name) const {
         return fixture_script_screen(fixture_script_screens{second, shots}, name);
@@ -115,8 +115,8 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
              const std::string& card = "") {
     journey j;
     const std::string dir = make_scratch_dir();
-    EXPECT_TRUE(disc_write_file(dir + "/settings.json",
-                                R"({"schema": 1, "video": {"window": false}, "mods": {"global_save": {"enabled": true}}})"));
+    const std::string settings = R"({"schema": 1, "video": {"window": false}, "mods": {"global_save": {"enabled": true}}})";
+    EXPECT_TRUE(disc_write_file(dir + "/settings.json", settings));
     const std::vector<std::string> common = {"--crash-dir", make_scratch_dir(), "--config", dir + "/settings.json",
                                              "--script-mods", "--memcard2", "none"};
     auto args_with_card = [&](const std::string& path) {
@@ -127,9 +127,8 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
     j.first_card = card_copy(card);
     j.first = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, args_with_card(j.first_card));
     j.shots = make_scratch_dir();
-    j.second_card = card_copy(card);
     std::vector<std::string> args = fixture_script_shot_args(j.first.log, checkpoints, j.shots);
-    const std::vector<std::string> more = args_with_card(j.second_card);
+    const std::vector<std::string> more = args_with_card(card_copy(card));
     args.insert(args.end(), more.begin(), more.end());
     j.second = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, args);
     return j;
@@ -183,7 +182,8 @@ std::string load_steps() {
            press_until("START", TITLE_MAP) + wait(150) + press("START") + wait(60) + checkpoint("continue") +
            press("CROSS") + wait_map(CARD_SCREEN_MAP, 300) + wait(150) + press("CROSS") + wait(200) +
            checkpoint("load slot choice") + press("CROSS") + wait(300) + press("CROSS") +
-           wait_map(JOURNEY_FIRST_MAP, 400) + wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) + checkpoint("loaded") + wait(4);
+           wait_map(JOURNEY_FIRST_MAP, 400) + wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) + checkpoint("loaded") +
+           wait(4);
 }
 const std::vector<std::string> load_checkpoints = {"continue", "load slot choice", "loaded"};
 
@@ -234,8 +234,9 @@ void expect_field_menu(const journey& j, const std::string& name, uint8_t option
 }
 
 void expect_save_screens(const journey& j) {
-    expect_in_order(j.first.log, {"C [0-9]+ first map .*", "M [0-9]+ map 0x1000", "L [0-9]+ tier 1 file 0x207 STSTATUS .*",
-                                  "C [0-9]+ status menu .*", "M [0-9]+ map 0x200", "M [0-9]+ map 0xC00",
+    expect_in_order(j.first.log, {"C [0-9]+ first map .*", "M [0-9]+ map 0x1000",
+                                  "L [0-9]+ tier 1 file 0x207 STSTATUS .*", "C [0-9]+ status menu .*",
+                                  "M [0-9]+ map 0x200", "M [0-9]+ map 0xC00",
                                   "L [0-9]+ tier 1 file 0x[0-9A-F]+ STGMCARD .*", "C [0-9]+ saved .*",
                                   "M [0-9]+ map 0x200", "C [0-9]+ back on the map stage 2 map 0x200 .*"});
     EXPECT_NE(j.first.run.err.find("script complete"), std::string::npos) << tail(j.first.run.err);
@@ -255,7 +256,8 @@ void expect_save_screens(const journey& j) {
     }
     EXPECT_TRUE(shows_frame(s, 250, 200, status, JOURNEY_STATUS_BACKGROUND)) << j.see("status");
     expect_field_menu(j, "status menu", JOURNEY_MENU_FIVE_OPTIONS);
-    EXPECT_TRUE(shows_frame(j.screen("status menu"), 250, 220, status, JOURNEY_STATUS_BACKGROUND)) << j.see("status menu");
+    EXPECT_TRUE(shows_frame(j.screen("status menu"), 250, 220, status, JOURNEY_STATUS_BACKGROUND))
+        << j.see("status menu");
     // The memory-card screen: its background, title bar and panel; the slot chooser's three
     // boxes (the window frame's halves) with the selection round slot 1 (palette row 1), empty
     // before the save and showing the party's first portrait after it.
@@ -320,9 +322,9 @@ std::vector<uint8_t> checkpoint_state(const fixture_script_run& r, const std::st
 std::vector<size_t> state_differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     std::vector<size_t> at;
     if (a.size() < SAVE_SLOT_IMAGE_BYTES || b.size() < SAVE_SLOT_IMAGE_BYTES) return {0};
+    const size_t clock = offsetof(gamestate_record, play_accumulator), clock_end = clock + 12;
     for (size_t i = 4; i < SAVE_SLOT_IMAGE_BYTES; i++)
-        if (a[i] != b[i] && (i < offsetof(gamestate_record, play_accumulator) || i >= offsetof(gamestate_record, play_accumulator) + 12))
-            at.push_back(i);
+        if (a[i] != b[i] && (i < clock || i >= clock_end)) at.push_back(i);
     return at;
 }
 
@@ -385,18 +387,13 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
     ASSERT_EQ(l.first.run.exit_status, 0) << tail(l.first.run.err);
     ASSERT_EQ(l.second.run.exit_status, 0) << tail(l.second.run.err);
     EXPECT_TRUE(l.first.log == l.second.log) << "the same presses load the same game";
-    const std::string& log = j.first.log;
-    size_t at = 0;
-    for (const char* line : {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
-                             "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
-                             "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
-                             "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
-                             "C [0-9]+ named .*", "M [0-9]+ map 0x200",
-                             "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*", "C [0-9]+ first map .*"}) {
-        at = frame_log_line_at(log, line, at);
-        ASSERT_NE(at, std::string::npos) << "no line " << line << " in order in\n" << tail(log);
-        at++;
-    }
+    ASSERT_NO_FATAL_FAILURE(expect_in_order(
+        j.first.log, {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
+                      "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
+                      "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
+                      "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
+                      "C [0-9]+ named .*", "M [0-9]+ map 0x200", "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*",
+                      "C [0-9]+ first map .*"}));
 
     // The country select: the backdrop scrolled in, the title pieces and the first choice's
     // highlight.

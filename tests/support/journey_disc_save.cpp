@@ -53,7 +53,9 @@ journey_sheet journey_status_sheet() {
 }
 
 journey_sheet journey_card_sheet() {
-    journey_sheet s{CARD_SEED, {background(JOURNEY_CARD_BACKGROUND), {JOURNEY_CARD_TITLE, 270, 24}, {JOURNEY_CARD_PANEL, 310, 146}, {29, 24, 24}}};
+    journey_sheet s{CARD_SEED,
+                    {background(JOURNEY_CARD_BACKGROUND), {JOURNEY_CARD_TITLE, 270, 24}, {JOURNEY_CARD_PANEL, 310, 146},
+                     {29, 24, 24}}};
     for (uint8_t f = 40; f <= 47; f++) s.frames.push_back({f, 24, 24});
     return s;
 }
@@ -72,7 +74,8 @@ void journey_save_files(game_disc_recipe& recipe) {
     for (int32_t file : {176, 99, 71, 162, 155, 120, 148}) files.push_back({file + LANGUAGE, texts(80)});
     // A file the disc has keeps its place, so that the files before and after it keep theirs.
     for (game_disc_file& f : files) {
-        auto same = std::find_if(recipe.files.begin(), recipe.files.end(), [&](const game_disc_file& g) { return g.id == f.id; });
+        auto same = std::find_if(recipe.files.begin(), recipe.files.end(),
+                                 [&](const game_disc_file& g) { return g.id == f.id; });
         if (same != recipe.files.end()) *same = std::move(f);
         else recipe.files.push_back(std::move(f));
     }
