@@ -295,6 +295,8 @@ void start(fieldmenu_record* menu) {
     menu->bank = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16);
     sprite_init(&menu->sprite);
     sprite_set_texture(MESSAGE_FONT_X, MESSAGE_FONT_Y);
+    // The panels lie on the screen: on the field the layer's position is the map's scroll.
+    sprite_set_follow_scroll(0);
     build_windows(menu);
     task->next_state(task);
 }

@@ -90,17 +90,21 @@ protected:
         return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
     }
 
-    // One run of the task tree drawing into a cleared layer; the palette row of each sprite
-    // linked at the menu's entry, in the order the menu drew them (each is linked at the
-    // entry's head, so the list holds the last one first).
-    std::vector<int32_t> drawn_frame_rows() {
+    // One run of the task tree drawing into a cleared layer; the packets linked at the menu's
+    // entry, the last drawn first.
+    std::vector<std::vector<uint32_t>> drawn_packets() {
         gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_KEY);
         layer->clear_ot(layer);
         gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
         root = heap_objects.task_run(root);
+        return linked_packets(layer->ot_entry(layer, 1), layer->ot_current(layer), (uint32_t)layer->length);
+    }
+    // The palette row of each sprite
+    // linked at the menu's entry, in the order the menu drew them (each is linked at the
+    // entry's head, so the list holds the last one first).
+    std::vector<int32_t> drawn_frame_rows() {
         std::vector<int32_t> rows;
-        for (const std::vector<uint32_t>& packet :
-             linked_packets(layer->ot_entry(layer, 1), layer->ot_current(layer), (uint32_t)layer->length)) {
+        for (const std::vector<uint32_t>& packet : drawn_packets()) {
             if (packet.size() != 4 || (packet[0] >> 24 & 0xFC) != 0x64) continue; // not a sprite
             rows.insert(rows.begin(), (int32_t)(packet[2] >> 22) - menu()->sprite.palette4_y);
         }
@@ -142,6 +146,25 @@ TEST_F(FieldMenu, TheOptionsByItemMapAndTheGlobalSaveMod) {
         EXPECT_EQ(records_field_menu_choice[1], c.item ? 1 : 0) << c.name;
         EXPECT_EQ(text(FIELDMENU_PLACE_TITLE), "F19") << c.name;
     }
+}
+
+// The field opens the menu on its map layer, whose position is the map's scroll: the panels
+// still land where they would with the layer at (0, 0).
+TEST_F(FieldMenu, ThePanelsLieOnTheScreenWhateverTheMapsScroll) {
+    auto sprite_places = [&](int32_t x, int32_t y) {
+        SetUp();
+        gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_KEY);
+        layer->set_pos(layer, x << 8, y << 8);
+        open();
+        EXPECT_TRUE(run_to_input());
+        std::vector<uint32_t> places;
+        for (const std::vector<uint32_t>& packet : drawn_packets())
+            if (packet.size() == 4 && (packet[0] >> 24 & 0xFC) == 0x64) places.push_back(packet[1]);
+        return places;
+    };
+    const std::vector<uint32_t> unscrolled = sprite_places(0, 0);
+    EXPECT_FALSE(unscrolled.empty());
+    EXPECT_EQ(sprite_places(960, 200), unscrolled);
 }
 
 TEST_F(FieldMenu, OptionTwoIsGreyedAboveTheLastFullMapAndDoesNothing) {

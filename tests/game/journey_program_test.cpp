@@ -8,12 +8,18 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/field_fixtures.h"
 #include "game/fixture_script_run.h"
+#include "runtime/memcard/card_fs.h"
 #include "src/main/gamestate.h"
+#include "src/stgmcard/save_file.h"
+#include "support/disc_builder.h"
 #include "support/journey_disc.h"
 #include "support/test_support.h"
 
@@ -84,9 +90,11 @@ std::string checkpoint(const std::string& name) { return R"({"type": "checkpoint
                                          << at[2] << ", no frame of the sheet";
 }
 
-// The journey's runs: the steps played twice, the second writing the checkpoints' screens.
+// The journey's runs: the steps played twice, the second writing the checkpoints' screens, each
+// run on its own copy of a memory card in slot 1.
 struct journey {
     fixture_script_run first, second;
+    std::string first_card; // the card the first run played on
     std::string shots;
     ppm_picture screen(const std::string& name) const {
         return fixture_script_screen(fixture_script_screens{second, shots}, name);
@@ -94,15 +102,250 @@ struct journey {
     std::string see(const std::string& name) const { return "see " + shots + "/" + name + ".ppm"; }
 };
 
-journey play(const std::string& steps, int32_t max_frames, const std::vector<std::string>& checkpoints) {
+// A copy of the card image (none: a new card) in a scratch folder.
+std::string card_copy(const std::string& card) {
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    if (!card.empty()) std::filesystem::copy_file(card, path);
+    return path;
+}
+
+// The runs' settings turn the save-anywhere mod on, whose field menu option opens the
+// memory-card screen; card: the image each run starts from (none: a new card).
+journey play(const std::string& steps, int32_t max_frames, const std::vector<std::string>& checkpoints,
+             const std::string& card = "") {
     journey j;
-    const std::vector<std::string> crash = {"--crash-dir", make_scratch_dir()};
-    j.first = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, crash);
+    const std::string dir = make_scratch_dir();
+    const std::string settings = R"({"schema": 1, "video": {"window": false}, "mods": {"global_save": {"enabled": true}}})";
+    EXPECT_TRUE(disc_write_file(dir + "/settings.json", settings));
+    const std::vector<std::string> common = {"--crash-dir", make_scratch_dir(), "--config", dir + "/settings.json",
+                                             "--script-mods", "--memcard2", "none"};
+    auto args_with_card = [&](const std::string& path) {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--memcard1", path});
+        return args;
+    };
+    j.first_card = card_copy(card);
+    j.first = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, args_with_card(j.first_card));
     j.shots = make_scratch_dir();
     std::vector<std::string> args = fixture_script_shot_args(j.first.log, checkpoints, j.shots);
-    args.insert(args.end(), crash.begin(), crash.end());
+    const std::vector<std::string> more = args_with_card(card_copy(card));
+    args.insert(args.end(), more.begin(), more.end());
     j.second = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, args);
     return j;
+}
+
+// ---- the save's stretch: from the map through the field menu, the status screen's party order
+// page and back, the field menu's save option (the save-anywhere mod's) and the memory-card
+// screen's save into slot 1 of a new card, back on the map; the run ends with its script (the
+// port quits with status 0). Then a second run on that card: the title's continue, the card
+// screen's load of slot 1, and the game on the map with the saved game state.
+
+enum : int32_t { STATUS_MAP = 0x1000, CARD_SCREEN_MAP = 0x0C00, SAVE_OPTION = 5 };
+// The field menu opens only past the story's opening (`game_mode` above 3): the script writes the
+// mode that map 0x200's opening event sets after the opening maps 0x2D7 to 0x2D9, whose stages
+// have no compiled image.
+enum : int32_t { OPENING_DONE_MODE = 4 };
+
+// The button pressed n times.
+std::string presses(const char* button, int32_t n) {
+    std::string steps;
+    for (int32_t k = 0; k < n; k++) steps += press(button) + wait(6);
+    return steps;
+}
+
+// CROSS confirms and TRIANGLE cancels.
+std::string save_steps() {
+    return write(GAMESTATE + offsetof(gamestate_record, game_mode), OPENING_DONE_MODE) + wait(2) +
+           // START opens the field menu; its second option, party order, leaves for the status screen.
+           press("START") + wait(60) + checkpoint("field menu") + press("DOWN") + wait(10) + press("CROSS") +
+           wait_map(STATUS_MAP, 300) + wait(250) + checkpoint("status") +
+           // Leaving the page brings the field menu back over the status screen; leaving the menu
+           // returns to the map.
+           press("TRIANGLE") + wait(150) + checkpoint("status menu") + press("TRIANGLE") +
+           wait_map(JOURNEY_FIRST_MAP, 300) + wait(150) +
+           // The menu's last option opens the memory-card screen in save mode: card 1, which has
+           // no file yet, the question whether to make it answered yes, slot 1.
+           press("START") + wait(60) + presses("DOWN", SAVE_OPTION) + checkpoint("save option") + press("CROSS") +
+           wait_map(CARD_SCREEN_MAP, 300) + wait(150) + checkpoint("card choice") + press("CROSS") + wait(200) +
+           press("CROSS") + wait(300) + checkpoint("slot choice") + press("CROSS") + wait(400) + checkpoint("saved") +
+           // The message acknowledged, the slot choice and the card choice left: back on the map.
+           press("CROSS") + wait(60) + press_until("TRIANGLE", JOURNEY_FIRST_MAP) +
+           wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) + checkpoint("back on the map") + wait(4);
+}
+const std::vector<std::string> save_checkpoints = {"field menu", "status",      "status menu", "save option",
+                                                   "card choice", "slot choice", "saved",       "back on the map"};
+
+// The second run: power-on, the country select and the movie skipped, the title's menu opened on
+// continue and confirmed, the card screen in load mode: card 1, slot 1, the message acknowledged.
+std::string load_steps() {
+    return wait_map(COUNTRY_MAP, 300) + wait(150) + press_until("START", MOVIE_MAP) + wait(40) +
+           press_until("START", TITLE_MAP) + wait(150) + press("START") + wait(60) + checkpoint("continue") +
+           press("CROSS") + wait_map(CARD_SCREEN_MAP, 300) + wait(150) + press("CROSS") + wait(200) +
+           checkpoint("load slot choice") + press("CROSS") + wait(300) + press("CROSS") +
+           wait_map(JOURNEY_FIRST_MAP, 400) + wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) + checkpoint("loaded") +
+           wait(4);
+}
+const std::vector<std::string> load_checkpoints = {"continue", "load slot choice", "loaded"};
+
+// Each line in order in the frame log.
+void expect_in_order(const std::string& log, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = frame_log_line_at(log, line, at);
+        ASSERT_NE(at, std::string::npos) << "no line " << line << " in order in\n" << tail(log);
+        at++;
+    }
+}
+
+// Map 0x200 open: its tile blocks lie where the camera near the map's right edge puts them:
+// columns 6 to 9 of rows 0 to 2, column 7 from x 56 and row 1 from y 32.
+void expect_first_map(const journey& j, const std::string& name) {
+    const ppm_picture map = j.screen(name);
+    struct block_at {
+        int32_t x, y, block;
+    };
+    for (const block_at& b : {block_at{20, 10, 6}, {60, 10, 7}, {183, 31, 7}, {185, 10, 8}, {316, 10, 9},
+                              {20, 40, 16}, {100, 100, 17}, {250, 159, 18}, {20, 161, 26}, {250, 230, 28}}) {
+        const std::vector<int> c = field_block_rgb(b.block);
+        EXPECT_TRUE(shows(map, b.x, b.y, {c[0], c[1], c[2]})) << "block " << b.block << ", " << j.see(name);
+    }
+}
+
+// The field menu's panels: the three party panels (the lower part over the upper bar's left),
+// the title bar, the options' backdrop and the bottom bar.
+void expect_field_menu(const journey& j, const std::string& name, uint8_t options) {
+    const journey_sheet w = journey_window_sheet();
+    const ppm_picture m = j.screen(name);
+    for (int32_t r = 0; r < 3; r++) {
+        EXPECT_TRUE(shows_frame(m, 50, 29 + 46 * r, w, JOURNEY_PANEL_LOWER)) << "panel " << r << ", " << j.see(name);
+        EXPECT_TRUE(shows_frame(m, 125, 27 + 46 * r, w, JOURNEY_PANEL_UPPER)) << "panel " << r << ", " << j.see(name);
+    }
+    EXPECT_TRUE(shows_frame(m, 80, 14, w, JOURNEY_MENU_TITLE)) << "the title bar, " << j.see(name);
+    EXPECT_TRUE(shows_frame(m, 300, 90, w, options)) << "the options' backdrop, " << j.see(name);
+    EXPECT_TRUE(shows_frame(m, 80, 190, w, JOURNEY_MENU_BOTTOM)) << "the bottom bar, " << j.see(name);
+}
+
+// Some portrait of the card screen's sheet shows at (x, y).
+::testing::AssertionResult shows_portrait(const ppm_picture& p, int32_t x, int32_t y) {
+    const journey_sheet card = journey_card_sheet();
+    for (uint8_t f = 40; f <= 47; f++)
+        if (flat_sheet_row_at(p, x, y, card.seed, card.frames, f) >= 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no portrait at (" << x << ", " << y << ")";
+}
+
+void expect_save_screens(const journey& j) {
+    expect_in_order(j.first.log, {"C [0-9]+ first map .*", "M [0-9]+ map 0x1000",
+                                  "L [0-9]+ tier 1 file 0x207 STSTATUS .*", "C [0-9]+ status menu .*",
+                                  "M [0-9]+ map 0x200", "M [0-9]+ map 0xC00",
+                                  "L [0-9]+ tier 1 file 0x[0-9A-F]+ STGMCARD .*", "C [0-9]+ saved .*",
+                                  "M [0-9]+ map 0x200", "C [0-9]+ back on the map stage 2 map 0x200 .*"});
+    EXPECT_NE(j.first.run.err.find("script complete"), std::string::npos) << tail(j.first.run.err);
+    expect_field_menu(j, "field menu", JOURNEY_MENU_SIX_OPTIONS);
+    expect_field_menu(j, "save option", JOURNEY_MENU_SIX_OPTIONS);
+    // The party order page: each party row's upper bar, lower part and side and the walking
+    // portrait over the status screen's background; then the field menu of five options over it.
+    const journey_sheet w = journey_window_sheet(), status = journey_status_sheet();
+    const ppm_picture s = j.screen("status");
+    for (int32_t r = 0; r < 3; r++) {
+        EXPECT_TRUE(shows_frame(s, 60, 27 + 46 * r, w, JOURNEY_PANEL_UPPER)) << "row " << r << ", " << j.see("status");
+        EXPECT_TRUE(shows_frame(s, 50, 50 + 46 * r, w, JOURNEY_PANEL_LOWER)) << "row " << r << ", " << j.see("status");
+        EXPECT_TRUE(shows_frame(s, 120, 50 + 46 * r, w, JOURNEY_PANEL_SIDE)) << "row " << r << ", " << j.see("status");
+        EXPECT_TRUE(shows_sheet(s, 115, 27 + 46 * r, status)) << "row " << r << "'s portrait, " << j.see("status");
+        EXPECT_FALSE(shows_frame(s, 115, 27 + 46 * r, status, JOURNEY_STATUS_BACKGROUND))
+            << "row " << r << "'s portrait, " << j.see("status");
+    }
+    EXPECT_TRUE(shows_frame(s, 250, 200, status, JOURNEY_STATUS_BACKGROUND)) << j.see("status");
+    expect_field_menu(j, "status menu", JOURNEY_MENU_FIVE_OPTIONS);
+    EXPECT_TRUE(shows_frame(j.screen("status menu"), 250, 220, status, JOURNEY_STATUS_BACKGROUND))
+        << j.see("status menu");
+    // The memory-card screen: its background, title bar and panel; the slot chooser's three
+    // boxes (the window frame's halves) with the selection round slot 1 (palette row 1), empty
+    // before the save and showing the party's first portrait after it.
+    const journey_sheet card = journey_card_sheet();
+    const ppm_picture c = j.screen("card choice");
+    EXPECT_TRUE(shows_frame(c, 10, 50, card, JOURNEY_CARD_BACKGROUND)) << j.see("card choice");
+    EXPECT_TRUE(shows_frame(c, 100, 10, card, JOURNEY_CARD_TITLE)) << j.see("card choice");
+    EXPECT_TRUE(shows_frame(c, 100, 150, card, JOURNEY_CARD_PANEL)) << j.see("card choice");
+    const ppm_picture slots = j.screen("slot choice"), saved = j.screen("saved");
+    for (int32_t k = 0; k < 3; k++) {
+        EXPECT_TRUE(shows_frame(slots, 110 + 68 * k, 50, w, 9)) << "box " << k << ", " << j.see("slot choice");
+        EXPECT_TRUE(shows_frame(slots, 164 + 68 * k, 50, w, 8)) << "box " << k << ", " << j.see("slot choice");
+    }
+    EXPECT_TRUE(shows(slots, 103, 50, journey_colour(w, 9, 1))) << "the selection, " << j.see("slot choice");
+    EXPECT_FALSE(shows_portrait(slots, 121, 47)) << "slot 1 is empty, " << j.see("slot choice");
+    EXPECT_TRUE(shows_portrait(saved, 121, 47)) << "slot 1 is saved, " << j.see("saved");
+    expect_first_map(j, "back on the map");
+}
+
+// The save file's bytes on a card image: its system block (212 bytes at 512) and slot 1's image
+// (9,924 bytes at 768).
+struct saved_file {
+    std::vector<uint8_t> block, slot;
+};
+saved_file read_save(const std::string& card) {
+    std::ifstream in(card, std::ios::binary);
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    saved_file f{std::vector<uint8_t>(SAVE_SYSTEM_BYTES), std::vector<uint8_t>(SAVE_SLOT_IMAGE_BYTES)};
+    if (image.size() != CARD_IMAGE_SIZE) {
+        ADD_FAILURE() << "no card image in " << card;
+        return f;
+    }
+    const int first = cardfs_find_file(image.data(), "BESLES-09284QLMV-EUR"); // language 2's name
+    EXPECT_GE(first, 0) << "no save file on the card";
+    if (first < 0) return f;
+    EXPECT_EQ(cardfs_rw(image.data(), first, 512, f.block.data(), SAVE_SYSTEM_BYTES, false), 0);
+    EXPECT_EQ(cardfs_rw(image.data(), first, 768, f.slot.data(), SAVE_SLOT_IMAGE_BYTES, false), 0);
+    return f;
+}
+
+uint8_t xor_from_4(const std::vector<uint8_t>& bytes) {
+    uint8_t x = 0;
+    for (size_t i = 4; i < bytes.size(); i++) x ^= bytes[i];
+    return x;
+}
+
+// A checkpoint's game state dump of a run (cpNN_NAME.bin).
+std::vector<uint8_t> checkpoint_state(const fixture_script_run& r, const std::string& name) {
+    for (const auto& e : std::filesystem::directory_iterator(r.dir)) {
+        const std::string file = e.path().filename().string();
+        if (file.size() > 5 + name.size() && file.substr(5) == name + ".bin") {
+            std::ifstream in(e.path(), std::ios::binary);
+            return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    }
+    ADD_FAILURE() << "no dump of checkpoint " << name << " in " << r.dir;
+    return {};
+}
+
+// Where two game states differ in the slot image's bytes 4 on, the play clock (+0x48 to +0x53)
+// aside.
+std::vector<size_t> state_differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    std::vector<size_t> at;
+    if (a.size() < SAVE_SLOT_IMAGE_BYTES || b.size() < SAVE_SLOT_IMAGE_BYTES) return {0};
+    const size_t clock = offsetof(gamestate_record, play_accumulator), clock_end = clock + 12;
+    for (size_t i = 4; i < SAVE_SLOT_IMAGE_BYTES; i++)
+        if (a[i] != b[i] && (i < clock || i >= clock_end)) at.push_back(i);
+    return at;
+}
+
+// The card after the first run holds the save with its check bytes, the game state of the
+// moment of saving; the second run resumes on map 0x200 with that game state.
+void expect_loaded(const journey& saved, const journey& loaded) {
+    expect_in_order(loaded.first.log, {"M [0-9]+ map 0xE00", "C [0-9]+ continue .*", "M [0-9]+ map 0xC00",
+                                       "L [0-9]+ tier 1 file 0x[0-9A-F]+ STGMCARD .*", "M [0-9]+ map 0x200",
+                                       "C [0-9]+ loaded stage 2 map 0x200 .*"});
+    const saved_file f = read_save(saved.first_card);
+    EXPECT_EQ(f.block[0], xor_from_4(f.block)) << "the system block's check byte";
+    EXPECT_EQ(std::string(f.block.begin() + 4, f.block.begin() + 8), "QLMV");
+    EXPECT_EQ(f.block[1], 0) << "slot 1 saved last";
+    EXPECT_EQ(f.slot[0], xor_from_4(f.slot)) << "the slot's check byte";
+    EXPECT_EQ(f.slot[2], SAVE_VERSION);
+    const std::vector<uint8_t> at_save = checkpoint_state(saved.first, "saved");
+    EXPECT_EQ(state_differences(f.slot, at_save), std::vector<size_t>{}) << "the slot holds the game state saved";
+    EXPECT_EQ(state_differences(checkpoint_state(loaded.first, "loaded"), f.slot), std::vector<size_t>{})
+        << "the game loaded is the one saved";
+    EXPECT_TRUE(shows_portrait(loaded.screen("load slot choice"), 121, 47)) << loaded.see("load slot choice");
+    expect_first_map(loaded, "loaded");
 }
 
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
@@ -112,7 +355,9 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
 // 0x2D8. Its stage has no compiled image either, so the script asks for the first map whose stage
 // has one, 0x200, in its place: it opens behind the title card with the disc's tiles.
 TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTheFirstMap) {
-    std::string steps = wait_map(COUNTRY_MAP, 300) + wait(100) + checkpoint("country") +
+    // The country select's pictures come in some 125 frames after its map, later as the disc's
+    // early files grow: the checkpoint leaves a margin.
+    std::string steps = wait_map(COUNTRY_MAP, 300) + wait(150) + checkpoint("country") +
                         // START takes the first choice, language 2; the movie plays until START.
                         press_until("START", MOVIE_MAP) + wait(40) + checkpoint("movie") +
                         press_until("START", TITLE_MAP) +
@@ -127,24 +372,28 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
                         R"(, "size": 2, "value": )" + std::to_string(0x0F0E) + R"(, "timeout": 1},)" "\n" +
                         checkpoint("named") + write(PENDING_MAP, JOURNEY_FIRST_MAP) +
                         wait_map(JOURNEY_FIRST_MAP, 200) + wait(TITLE_CARD_FRAMES) + checkpoint("title card") +
-                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + wait(4);
+                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + wait(4) + save_steps();
     steps.erase(steps.size() - 2);
-    const journey j = play(steps, 2500, {"country", "movie", "title", "keyboard", "party", "title card", "first map"});
+    std::vector<std::string> checkpoints = {"country", "movie", "title", "keyboard", "party", "title card", "first map"};
+    checkpoints.insert(checkpoints.end(), save_checkpoints.begin(), save_checkpoints.end());
+    const journey j = play(steps, 6000, checkpoints);
     ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
     ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
     EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same game";
-    const std::string& log = j.first.log;
-    size_t at = 0;
-    for (const char* line : {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
-                             "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
-                             "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
-                             "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
-                             "C [0-9]+ named .*", "M [0-9]+ map 0x200",
-                             "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*", "C [0-9]+ first map .*"}) {
-        at = frame_log_line_at(log, line, at);
-        ASSERT_NE(at, std::string::npos) << "no line " << line << " in order in\n" << tail(log);
-        at++;
-    }
+    // The second run, on the card the first one saved to.
+    std::string load = load_steps();
+    load.erase(load.size() - 2);
+    const journey l = play(load, 4000, load_checkpoints, j.first_card);
+    ASSERT_EQ(l.first.run.exit_status, 0) << tail(l.first.run.err);
+    ASSERT_EQ(l.second.run.exit_status, 0) << tail(l.second.run.err);
+    EXPECT_TRUE(l.first.log == l.second.log) << "the same presses load the same game";
+    ASSERT_NO_FATAL_FAILURE(expect_in_order(
+        j.first.log, {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
+                      "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
+                      "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
+                      "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
+                      "C [0-9]+ named .*", "M [0-9]+ map 0x200", "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*",
+                      "C [0-9]+ first map .*"}));
 
     // The country select: the backdrop scrolled in, the title pieces and the first choice's
     // highlight.
@@ -192,23 +441,16 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
     for (const auto& [x, y] : {std::pair{85, 62}, {85, 104}})
         EXPECT_TRUE(shows_sheet(p, x, y, setup)) << "the party dialog, " << j.see("party");
 
-    // Map 0x200 opens behind the title card's ten bars, bar n at y 24n in red 0x10 (n + 1); once
-    // open, its tile blocks lie where the camera near the map's right edge puts them: columns 6
-    // to 9 of rows 0 to 2, column 7 from x 56 and row 1 from y 32.
+    // Map 0x200 opens behind the title card's ten bars, bar n at y 24n in red 0x10 (n + 1).
     const ppm_picture card = j.screen("title card");
     for (int32_t n = 0; n < 10; n++) {
         const int red = 2 * (n + 1) << 3 | 2 * (n + 1) >> 2;
         EXPECT_TRUE(shows(card, 316, 24 * n + 12, {red, 0, 0})) << "bar " << n << ", " << j.see("title card");
     }
-    const ppm_picture map = j.screen("first map");
-    struct block_at {
-        int32_t x, y, block;
-    };
-    for (const block_at& b : {block_at{20, 10, 6}, {60, 10, 7}, {183, 31, 7}, {185, 10, 8}, {316, 10, 9},
-                              {20, 40, 16}, {100, 100, 17}, {250, 159, 18}, {20, 161, 26}, {250, 230, 28}}) {
-        const std::vector<int> c = field_block_rgb(b.block);
-        EXPECT_TRUE(shows(map, b.x, b.y, {c[0], c[1], c[2]})) << "block " << b.block << ", " << j.see("first map");
-    }
+    expect_first_map(j, "first map");
+
+    expect_save_screens(j);
+    expect_loaded(j, l);
 }
 
 // The card battle on the same disc, entered as a field opponent enters it (the map to return

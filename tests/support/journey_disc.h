@@ -58,4 +58,30 @@ enum : int32_t { JOURNEY_CARD_REWARD_ROW = 3 };
 // sprite bank and picture, and the title card's name and subtitle texts.
 enum : int32_t { JOURNEY_FIRST_MAP = 0x0200, JOURNEY_MAP_COLUMNS = 10, JOURNEY_MAP_ROWS = 4 };
 
+// ---- the save's stretch (journey_disc_save.cpp)
+// The window sheet (file 646, its picture 647): the message windows' pieces and the frames of
+// the field menu's and the status pages' panels: the party panel's lower part (drawn over
+// the upper bar's left) and side, the upper bar, the menu's title bar, bottom bar and the
+// backdrops of its six options (with the save option) and five (on the status screen).
+enum : uint8_t {
+    JOURNEY_PANEL_LOWER = 21,
+    JOURNEY_PANEL_SIDE = 22,
+    JOURNEY_PANEL_UPPER = 23,
+    JOURNEY_MENU_TITLE = 24,
+    JOURNEY_MENU_BOTTOM = 26,
+    JOURNEY_MENU_SIX_OPTIONS = 27,
+    JOURNEY_MENU_FIVE_OPTIONS = 28,
+};
+journey_sheet journey_window_sheet();
+// The status screen's sheet (0x404, its picture 0x405): the scrolling background, the walking
+// portraits, the choice cursor, the text box and the menu box.
+enum : uint8_t { JOURNEY_STATUS_BACKGROUND = 29 };
+journey_sheet journey_status_sheet();
+// The memory-card screen's sheet (669, picture 670): the scrolling background, the title bar,
+// the panel, the card icon and the portraits.
+enum : uint8_t { JOURNEY_CARD_BACKGROUND = 30, JOURNEY_CARD_TITLE = 31, JOURNEY_CARD_PANEL = 33 };
+journey_sheet journey_card_sheet();
+// Puts the stretch's files on the disc, each in the place of the disc's own of its id.
+void journey_save_files(game_disc_recipe& recipe);
+
 game_disc journey_disc_build();

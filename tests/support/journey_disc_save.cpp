@@ -1,0 +1,82 @@
+// The journey disc's files of the save's stretch: the window sheet of the field menu and the
+// status pages, the status screen's sheet, region pictures and texts, and the memory-card
+// screen's sheet, sound bank and texts.
+#include "support/journey_disc.h"
+
+#include <algorithm>
+
+#include "support/text_pack_builder.h"
+
+namespace {
+
+enum : uint8_t { STATUS_SEED = 1, CARD_SEED = 2, WINDOW_SEED = 7 };
+enum : int32_t { LANGUAGE = 2 };
+
+// A scrolling background drawn at (p, p) or (-p, -p) for p of 0 to 95: it covers the screen
+// whatever p is.
+flat_frame background(uint8_t id) { return {id, 320 + 2 * 96, 240 + 2 * 96, -96, -96}; }
+
+// A file of the sheet's frame table (entry 0) and one of its picture: entry 0 the TIM, or with
+// tim_list a file of the one TIM, as the screen uploads it.
+void sheet_files(std::vector<game_disc_file>& files, int32_t frames_file, int32_t picture_file,
+                 const journey_sheet& sheet, bool tim_list) {
+    const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed);
+    files.push_back({frames_file, entry_file({s.bank})});
+    files.push_back({picture_file, entry_file({tim_list ? entry_file({s.picture}) : s.picture})});
+}
+
+// A text file of n short entries.
+std::vector<uint8_t> texts(int32_t n) { return string_table(std::vector<std::string>((size_t)n, code_text({4, 5}))); }
+
+} // namespace
+
+journey_sheet journey_window_sheet() {
+    // The message windows' pieces as the window bank of picture_builder.h lays them out.
+    journey_sheet s{WINDOW_SEED, {{0, 14, 62}, {2, 14, 62}, {7, 8, 8}, {8, 160, 56, 160, 0}, {9, 160, 56}}};
+    for (uint8_t f : {3, 4, 5, 6}) s.frames.push_back({f, 16, 16});
+    for (uint8_t f = 10; f <= 14; f++) s.frames.push_back({f, 8, 8});
+    s.frames.insert(s.frames.end(), {{JOURNEY_PANEL_LOWER, 100, 24},
+                                     {JOURNEY_PANEL_SIDE, 40, 24},
+                                     {JOURNEY_PANEL_UPPER, 150, 20},
+                                     {JOURNEY_MENU_TITLE, 100, 4},
+                                     {JOURNEY_MENU_BOTTOM, 160, 40},
+                                     {JOURNEY_MENU_SIX_OPTIONS, 140, 56},
+                                     {JOURNEY_MENU_FIVE_OPTIONS, 140, 56}});
+    return s;
+}
+
+journey_sheet journey_status_sheet() {
+    journey_sheet s{STATUS_SEED, {background(JOURNEY_STATUS_BACKGROUND), {32, 320, 40}, {58, 140, 48}}};
+    for (uint8_t f = 0; f < JOURNEY_STATUS_BACKGROUND; f++) s.frames.push_back({f, 16, 16});
+    s.frames.push_back({30, 16, 16});
+    return s;
+}
+
+journey_sheet journey_card_sheet() {
+    journey_sheet s{CARD_SEED,
+                    {background(JOURNEY_CARD_BACKGROUND), {JOURNEY_CARD_TITLE, 270, 24}, {JOURNEY_CARD_PANEL, 310, 146},
+                     {29, 24, 24}}};
+    for (uint8_t f = 40; f <= 47; f++) s.frames.push_back({f, 24, 24});
+    return s;
+}
+
+void journey_save_files(game_disc_recipe& recipe) {
+    std::vector<game_disc_file> files;
+    sheet_files(files, 646, 647, journey_window_sheet(), false);
+    sheet_files(files, 0x404, 0x405, journey_status_sheet(), false);
+    // Region 0's pictures (three TIMs) and its data.
+    const std::vector<uint8_t> region = tim_build({0, true, 16, 16, 16, 9});
+    files.push_back({1946, entry_file({region, region, region})});
+    files.push_back(game_disc_numbered_file(1945, 1));
+    sheet_files(files, 669, 670, journey_card_sheet(), true);
+    files.push_back(game_disc_numbered_file(494, 1));
+    // The status labels, the pages' texts, the memory-card screen's messages and place names.
+    for (int32_t file : {176, 99, 71, 162, 155, 120, 148}) files.push_back({file + LANGUAGE, texts(80)});
+    // A file the disc has keeps its place, so that the files before and after it keep theirs.
+    for (game_disc_file& f : files) {
+        auto same = std::find_if(recipe.files.begin(), recipe.files.end(),
+                                 [&](const game_disc_file& g) { return g.id == f.id; });
+        if (same != recipe.files.end()) *same = std::move(f);
+        else recipe.files.push_back(std::move(f));
+    }
+}
