@@ -84,7 +84,7 @@ void battle_item_menu_task(task_object* task, void*) {
         return;
     }
     if (task->state == 0) {
-        int32_t owned = records_funcs.records_list_owned(BATTLE_ITEM_CATEGORY, m->items);
+        int32_t owned = records_list_owned_within(BATTLE_ITEM_CATEGORY, m->items, RECORDS_CATEGORY_LIST_MOST);
         m->items[owned] = 0;
         // An empty bag takes no block: the heap answers 0 bytes with a pointer at the next
         // block's header.

@@ -1,5 +1,7 @@
 // The static game records: lookups of items and species, the owned items of a category, and
 // the shared words of the records' data group.
+#include <algorithm>
+
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/main/gamestate.h"
@@ -69,8 +71,14 @@ int32_t records_list_owned(int32_t category, uint16_t* out) {
     for (const uint16_t* id = records_categories[list]; *id; id++) {
         if (*id >= GAMESTATE_ITEMS) continue; // no bag place: not an item
         if (gamestate_data.bag[*id] || (worn_too && gamestate_data.equipped[*id])) out[count++] = *id;
-        if (count == RECORDS_CATEGORY_LIST_MOST) break; // the callers' buffers end here
     }
+    return count;
+}
+
+int32_t records_list_owned_within(int32_t category, uint16_t* out, int32_t most) {
+    uint16_t owned[RECORDS_LIST_MOST];
+    const int32_t count = std::min(records_funcs.records_list_owned(category, owned), most);
+    std::copy_n(owned, count, out);
     return count;
 }
 

@@ -116,6 +116,8 @@ records_item_record* records_item(int32_t id);
 int32_t records_char_table(int32_t id);
 int32_t records_item_is(int32_t id, int32_t kind);
 int32_t records_list_owned(int32_t category, uint16_t* out);
+// records_list_owned into a buffer of most ids: the first most of the owned items, their count.
+int32_t records_list_owned_within(int32_t category, uint16_t* out, int32_t most);
 // The species' 88-byte record, or null; callers reach it through records_get_vexling_func.
 uint8_t* records_get_vexling(int32_t species);
 int32_t records_species_index(int32_t species);

@@ -194,11 +194,11 @@ const uint8_t* status_item_data(int32_t id) {
 }
 
 int32_t status_items_of_kind(int32_t kind, uint16_t* out) {
-    if (kind >= 0 && kind <= 4) return records_funcs.records_list_owned(kind, out);
+    if (kind >= 0 && kind <= 4) return records_list_owned_within(kind, out, STATUS_ITEM_LIST_MOST);
     int32_t count = 0;
     uint16_t listed[STATUS_ITEM_LIST_MOST];
     for (int32_t list = 2; list <= 3; list++) {
-        int32_t n = records_funcs.records_list_owned(list, listed);
+        int32_t n = records_list_owned_within(list, listed, STATUS_ITEM_LIST_MOST);
         for (int32_t i = 0; i < n; i++) {
             const uint8_t* data = status_item_data(listed[i]);
             if (!data) continue;

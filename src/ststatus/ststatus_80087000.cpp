@@ -107,7 +107,7 @@ int32_t status_category_items(int32_t category, uint16_t* out) {
     static const uint32_t lists[STATUS_ITEM_CATEGORIES] = {1, 2 | RECORDS_OWNED_EQUIPPED, 3 | RECORDS_OWNED_EQUIPPED,
                                                            4 | RECORDS_OWNED_EQUIPPED, 0};
     if (category < 0 || category >= STATUS_ITEM_CATEGORIES) return 0;
-    return records_funcs.records_list_owned((int32_t)lists[category], out);
+    return records_list_owned_within((int32_t)lists[category], out, STATUS_ITEM_LIST_MOST);
 }
 
 int32_t status_item_pages(int32_t count) {

@@ -101,14 +101,15 @@ TEST_F(Records, OwnedItemsOfACategoryInTheListsOrder) {
 }
 
 // A list longer than the item menus' buffers (the import refuses one) is taken up to them.
-TEST_F(Records, OwnedItemsStopAtTheMostAListHolds) {
+TEST_F(Records, OwnedItemsWithinABufferStopAtItsEnd) {
     std::vector<uint16_t> list;
     for (uint16_t n = 0; n < 600; n++) list.push_back((uint16_t)(1 + n % 402));
     list.push_back(0);
     records_categories[1] = list.data();
     for (uint16_t id = 1; id <= 402; id++) gamestate_data.bag[id] = 1;
     std::vector<uint16_t> out(RECORDS_CATEGORY_LIST_MOST); // exactly the buffer: the sanitizer sees a write past it
-    EXPECT_EQ(records_funcs.records_list_owned(1, out.data()), (int32_t)RECORDS_CATEGORY_LIST_MOST);
+    EXPECT_EQ(records_list_owned_within(1, out.data(), RECORDS_CATEGORY_LIST_MOST),
+              (int32_t)RECORDS_CATEGORY_LIST_MOST);
     EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.end()),
               std::vector<uint16_t>(list.begin(), list.begin() + RECORDS_CATEGORY_LIST_MOST));
 }
