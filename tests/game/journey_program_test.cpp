@@ -105,6 +105,21 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
     return j;
 }
 
+// The stretch from the first map, long open, through a battle.
+std::string battle_steps() { return ""; }
+const std::vector<std::string> battle_checkpoints = {};
+const std::vector<const char*> battle_log = {};
+
+// The player on the first map (before the stretch): its image of 16 x 24 pixels stands on its
+// place at the middle of the screen, (160, 140), its shadow below its feet.
+void battle_screens_check(const journey& j) {
+    const ppm_picture map = j.screen("first map");
+    for (const auto& [x, y] : {std::pair{152, 116}, {160, 128}, {167, 139}})
+        EXPECT_TRUE(shows(map, x, y, journey_player_rgb())) << "the player, " << j.see("first map");
+    for (const auto& [x, y] : {std::pair{160, 114}, {150, 128}, {169, 128}, {160, 141}})
+        EXPECT_FALSE(shows(map, x, y, journey_player_rgb())) << "beside the player, " << j.see("first map");
+}
+
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
 // of: the script asks for the set-up's map instead once new game is chosen. There the player
 // types two keys of the keyboard's first row (codes 0x0E and 0x0F), ends the name with START and
@@ -127,20 +142,24 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
                         R"(, "size": 2, "value": )" + std::to_string(0x0F0E) + R"(, "timeout": 1},)" "\n" +
                         checkpoint("named") + write(PENDING_MAP, JOURNEY_FIRST_MAP) +
                         wait_map(JOURNEY_FIRST_MAP, 200) + wait(TITLE_CARD_FRAMES) + checkpoint("title card") +
-                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + wait(4);
+                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + battle_steps() + wait(4);
     steps.erase(steps.size() - 2);
-    const journey j = play(steps, 2500, {"country", "movie", "title", "keyboard", "party", "title card", "first map"});
+    std::vector<std::string> checkpoints = {"country", "movie", "title", "keyboard", "party", "title card", "first map"};
+    checkpoints.insert(checkpoints.end(), battle_checkpoints.begin(), battle_checkpoints.end());
+    const journey j = play(steps, 4000, checkpoints);
     ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
     ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
     EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same game";
     const std::string& log = j.first.log;
     size_t at = 0;
-    for (const char* line : {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
+    std::vector<const char*> lines = {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
                              "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
                              "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
                              "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
                              "C [0-9]+ named .*", "M [0-9]+ map 0x200",
-                             "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*", "C [0-9]+ first map .*"}) {
+                             "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*", "C [0-9]+ first map .*"};
+    lines.insert(lines.end(), battle_log.begin(), battle_log.end());
+    for (const char* line : lines) {
         at = frame_log_line_at(log, line, at);
         ASSERT_NE(at, std::string::npos) << "no line " << line << " in order in\n" << tail(log);
         at++;
@@ -209,6 +228,7 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
         const std::vector<int> c = field_block_rgb(b.block);
         EXPECT_TRUE(shows(map, b.x, b.y, {c[0], c[1], c[2]})) << "block " << b.block << ", " << j.see("first map");
     }
+    battle_screens_check(j);
 }
 
 // The card battle on the same disc, entered as a field opponent enters it (the map to return

@@ -154,5 +154,7 @@ game_disc journey_disc_build() {
     sheet_files(recipe, 0x0770, 0x0771, journey_keyboard_sheet(), 8);
     first_map_files(recipe);
     put_file(recipe, {141 + LANGUAGE, string_table(std::vector<std::string>(31, code_text({4, 5})))});
-    return compiled_disc_build(images, recipe, compiled_overlay_plants(images));
+    std::map<std::string, std::vector<console_bytes>> plants = compiled_overlay_plants(images);
+    journey_battle_add(images, recipe, plants);
+    return compiled_disc_build(images, recipe, plants);
 }

@@ -7,8 +7,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "support/compiled_disc.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
@@ -57,5 +60,16 @@ enum : int32_t { JOURNEY_CARD_REWARD_ROW = 3 };
 // ground whose tile blocks each show a flat colour of their own (field_block_rgb), the map's
 // sprite bank and picture, and the title card's name and subtitle texts.
 enum : int32_t { JOURNEY_FIRST_MAP = 0x0200, JOURNEY_MAP_COLUMNS = 10, JOURNEY_MAP_ROWS = 4 };
+
+// The stretch from the first map through a battle (journey_disc_battle.cpp). The player, actor
+// kind 2, takes its moves from file 391 (its animation table entry 112, the per-kind table's
+// value for kind 2): every move shows one image of JOURNEY_PLAYER_W x JOURNEY_PLAYER_H pixels in
+// the flat colour journey_player_rgb(), which WSTAG200's sheet record 2 places.
+enum : int32_t { JOURNEY_PLAYER_W = 16, JOURNEY_PLAYER_H = 24 };
+std::array<int, 3> journey_player_rgb();
+// Adds the stretch's files to the recipe and its values to the overlays' plants (FIELDSTG's
+// per-kind table: kind 2's animation table entry).
+void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
+                        std::map<std::string, std::vector<console_bytes>>& plants);
 
 game_disc journey_disc_build();

@@ -1,0 +1,79 @@
+// The journey disc's stretch from the first map through a battle: the player's moves, and what
+// the walk into an encounter, the battle and its report load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/journey_disc.h"
+#include "support/actor_anim_builder.h"
+#include "support/text_pack_builder.h"
+
+namespace {
+
+enum : uint8_t { PLAYER_SEED = 40 };
+enum : int32_t {
+    PLAYER_KIND = 2,
+    PLAYER_ANIM_FILE = 391,   // kind 2's moves up to animation 7
+    PLAYER_ANIM_TABLE = 112,  // the entry of its animation table
+    PLAYER_FRAME_LIST = 113,  // the one frame list every move and facing shows
+    PALETTE_UNITS = 16,
+};
+
+void put_file(game_disc_recipe& recipe, game_disc_file file) {
+    std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
+    recipe.files.push_back(std::move(file));
+}
+
+// A 4-bit TIM with a palette block whose every pixel is index 1, coloured c.
+std::vector<uint8_t> flat_tim(int32_t w, int32_t h, uint16_t c) {
+    std::vector<uint8_t> b;
+    put_u32(b, 0x10);
+    put_u32(b, 8); // 4-bit, a palette block
+    const auto block = [&](int32_t units_w, int32_t lines, const std::vector<uint16_t>& units) {
+        put_u32(b, 12 + 2 * (uint32_t)units.size());
+        for (int32_t v : {0, 0, units_w, lines}) put_u16(b, (uint32_t)v);
+        for (uint16_t u : units) put_u16(b, u);
+    };
+    std::vector<uint16_t> palette(PALETTE_UNITS, 0);
+    palette[1] = c;
+    block(PALETTE_UNITS, 1, palette);
+    block(w / 4, h, std::vector<uint16_t>((size_t)(w / 4 * h), 0x1111));
+    return b;
+}
+
+// File 391: entry 0 the player's image, entry 112 an animation table whose one record serves
+// every number (a missing number takes the first record), entry 113 its frame list, the image
+// held for 8 ticks again and again, drawn from 8 pixels left of the actor and 24 above.
+std::vector<uint8_t> player_anim_file() {
+    std::vector<std::vector<uint8_t>> entries(PLAYER_FRAME_LIST + 1);
+    entries[0] = flat_tim(JOURNEY_PLAYER_W, JOURNEY_PLAYER_H, flat_sheet_colour(PLAYER_SEED, 0, 0));
+    const int16_t list = PLAYER_FRAME_LIST;
+    entries[PLAYER_ANIM_TABLE] = actor_anim_table({{1, {list, list, list, list, list}}});
+    entries[PLAYER_FRAME_LIST] =
+        actor_anim_frames({{8, 0, -JOURNEY_PLAYER_W / 2, -JOURNEY_PLAYER_H}, {0, 0, 0, 0}});
+    return entry_file(entries);
+}
+
+// The plant over the image's table named symbol.
+console_bytes& plant_of(const compiled_images& images, std::map<std::string, std::vector<console_bytes>>& plants,
+                        const std::string& image, const char* symbol) {
+    const uint32_t at = elf_symbol_of(images.overlays.at(image), symbol).address;
+    std::vector<console_bytes>& list = plants[image];
+    const auto p = std::find_if(list.begin(), list.end(), [&](const console_bytes& b) { return b.address == at; });
+    if (p != list.end()) return *p;
+    ADD_FAILURE() << "no plant over " << image << "'s " << symbol;
+    list.push_back({at, {}});
+    return list.back();
+}
+
+} // namespace
+
+std::array<int, 3> journey_player_rgb() { return flat_sheet_rgb(PLAYER_SEED, 0, 0); }
+
+void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
+                        std::map<std::string, std::vector<console_bytes>>& plants) {
+    put_file(recipe, {PLAYER_ANIM_FILE, player_anim_file()});
+    console_bytes& entries = plant_of(images, plants, "fieldstg", "field_actor_sprite_entries");
+    const uint32_t entry = (uint32_t)PLAYER_ANIM_FILE << 16 | PLAYER_ANIM_TABLE;
+    for (int32_t k = 0; k < 4; k++) entries.bytes.at(4 * PLAYER_KIND + k) = (uint8_t)(entry >> 8 * k);
+}
