@@ -105,10 +105,18 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
     return j;
 }
 
-// The stretch from the first map, long open, through a battle.
-std::string battle_steps() { return ""; }
-const std::vector<std::string> battle_checkpoints = {};
-const std::vector<const char*> battle_log = {};
+// The stretch from the first map, long open, through a battle: the player runs left (the d-pad
+// held) into the zone of map 0x200's event object; the event's end asks for its battle, and the
+// field leaves for the battle's map.
+enum : int32_t { BATTLE_MAP = 0x0600 };
+std::string battle_steps() {
+    return R"({"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 0, "timeout": 600,
+               "until": {"type": "wait_map", "map": )" + std::to_string(BATTLE_MAP) + "}},\n" +
+           wait(100) + checkpoint("battle");
+}
+const std::vector<std::string> battle_checkpoints = {"battle"};
+const std::vector<const char*> battle_log = {"L [0-9]+ tier 1 file 0x167 FIGHTSTG .*", "M [0-9]+ map 0x600",
+                                             "C [0-9]+ battle .*"};
 
 // The player on the first map (before the stretch): its image of 16 x 24 pixels stands on its
 // place at the middle of the screen, (160, 140), its shadow below its feet.

@@ -57,15 +57,15 @@ void card_files(game_disc_recipe& recipe) {
     for (uint32_t card = 1; card <= 40; card++) recipe.starter_list.push_back(card);
 }
 
-// Map 0x200's files: the map data (file 407: the sprite bank, the walk map of flat ground, an
-// empty object map), its picture (798), its tiles (406), the map's and events' texts, the title
+// Map 0x200's files: the map data (file 407: the sprite bank, the walk map of flat ground, the
+// object map), its picture (798), its tiles (406), the map's and events' texts, the title
 // card's name (entry 1) and subtitle (entry 3), and the files the map loader reads on every map.
 void first_map_files(game_disc_recipe& recipe) {
     const size_t pixels = (size_t)JOURNEY_MAP_COLUMNS * 128 * JOURNEY_MAP_ROWS * 128;
     auto map_data = [&](uint8_t fill) {
         return map_data_entry_build(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS, std::vector<uint8_t>(pixels, fill));
     };
-    const std::vector<uint8_t> walk = map_data(1), objects = map_data(0);
+    const std::vector<uint8_t> walk = map_data(1), objects = journey_object_map();
     put_file(recipe, {407, entry_file({stage_script_numbered_bank(32, 8), walk, objects})});
     put_file(recipe, {798, tim_build({0, true, 4, 4, 16, 1})});
     put_file(recipe, {406, field_coloured_tiles_file(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS)});

@@ -67,6 +67,11 @@ enum : int32_t { JOURNEY_FIRST_MAP = 0x0200, JOURNEY_MAP_COLUMNS = 10, JOURNEY_M
 // the flat colour journey_player_rgb(), which WSTAG200's sheet record 2 places.
 enum : int32_t { JOURNEY_PLAYER_W = 16, JOURNEY_PLAYER_H = 24 };
 std::array<int, 3> journey_player_rgb();
+// Map 0x200's map-object map (entry 2 of file 407): object 1, which starts event 50, on every
+// pixel left of x JOURNEY_EVENT_ZONE_X, no object elsewhere. Event 50's end asks for battle-list
+// entry 1, battle JOURNEY_BATTLE (WSTAG200's data).
+enum : int32_t { JOURNEY_EVENT_ZONE_X = 940, JOURNEY_BATTLE = 10 };
+std::vector<uint8_t> journey_object_map();
 // Adds the stretch's files to the recipe and its values to the overlays' plants (FIELDSTG's
 // per-kind table: kind 2's animation table entry).
 void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,

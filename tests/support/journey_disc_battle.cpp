@@ -1,10 +1,13 @@
 // The journey disc's stretch from the first map through a battle: the player's moves, and what
 // the walk into an encounter, the battle and its report load.
+#include "support/journey_disc.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "support/journey_disc.h"
+#include "game/battle_fixtures.h"
+#include "game/field_fixtures.h"
 #include "support/actor_anim_builder.h"
 #include "support/text_pack_builder.h"
 
@@ -17,6 +20,7 @@ enum : int32_t {
     PLAYER_ANIM_TABLE = 112,  // the entry of its animation table
     PLAYER_FRAME_LIST = 113,  // the one frame list every move and facing shows
     PALETTE_UNITS = 16,
+    LANGUAGE = 2,
 };
 
 void put_file(game_disc_recipe& recipe, game_disc_file file) {
@@ -70,9 +74,19 @@ console_bytes& plant_of(const compiled_images& images, std::map<std::string, std
 
 std::array<int, 3> journey_player_rgb() { return flat_sheet_rgb(PLAYER_SEED, 0, 0); }
 
+std::vector<uint8_t> journey_object_map() {
+    enum : uint8_t { EVENT_OBJECT = 1 };
+    const int32_t width = JOURNEY_MAP_COLUMNS * 128, height = JOURNEY_MAP_ROWS * 128;
+    std::vector<uint8_t> pixels((size_t)width * height, 0);
+    for (int32_t y = 0; y < height; y++)
+        std::fill_n(pixels.begin() + (ptrdiff_t)y * width, JOURNEY_EVENT_ZONE_X, EVENT_OBJECT);
+    return map_data_entry_build(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS, pixels);
+}
+
 void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
                         std::map<std::string, std::vector<console_bytes>>& plants) {
     put_file(recipe, {PLAYER_ANIM_FILE, player_anim_file()});
+    for (game_disc_file& f : battle_run_files(LANGUAGE)) put_file(recipe, std::move(f));
     console_bytes& entries = plant_of(images, plants, "fieldstg", "field_actor_sprite_entries");
     const uint32_t entry = (uint32_t)PLAYER_ANIM_FILE << 16 | PLAYER_ANIM_TABLE;
     for (int32_t k = 0; k < 4; k++) entries.bytes.at(4 * PLAYER_KIND + k) = (uint8_t)(entry >> 8 * k);
