@@ -112,7 +112,7 @@ enum : int32_t { BATTLE_MAP = 0x0600 };
 std::string battle_steps() {
     return R"({"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 0, "timeout": 600,
                "until": {"type": "wait_map", "map": )" + std::to_string(BATTLE_MAP) + "}},\n" +
-           wait(100) + checkpoint("battle");
+           wait(300) + checkpoint("battle");
 }
 const std::vector<std::string> battle_checkpoints = {"battle"};
 const std::vector<const char*> battle_log = {"L [0-9]+ tier 1 file 0x167 FIGHTSTG .*", "M [0-9]+ map 0x600",
@@ -126,6 +126,17 @@ void battle_screens_check(const journey& j) {
         EXPECT_TRUE(shows(map, x, y, journey_player_rgb())) << "the player, " << j.see("first map");
     for (const auto& [x, y] : {std::pair{160, 114}, {150, 128}, {169, 128}, {160, 141}})
         EXPECT_FALSE(shows(map, x, y, journey_player_rgb())) << "beside the player, " << j.see("first map");
+
+    // The battle's command list: the status window's halves at (8, 15) and (161, 15), the portrait
+    // window's frame at (246, 74) and the six command rows' icons 19 pixels apart from (16, 109).
+    const journey_sheet interface = journey_battle_interface_sheet();
+    const ppm_picture b = j.screen("battle");
+    EXPECT_TRUE(shows_frame(b, 10, 17, interface, 0)) << "the status window's left half, " << j.see("battle");
+    EXPECT_TRUE(shows_frame(b, 163, 17, interface, 1)) << "its right half, " << j.see("battle");
+    EXPECT_TRUE(shows_frame(b, 250, 110, interface, 10)) << "the portrait frame, " << j.see("battle");
+    for (int32_t row = 0; row < 6; row++)
+        EXPECT_TRUE(shows_frame(b, 16, 115 + 19 * row, interface, 34)) << "command row " << row << ", " << j.see("battle");
+    EXPECT_FALSE(shows_frame(b, 16, 115 + 19 * 6, interface, 34)) << "no seventh row, " << j.see("battle");
 }
 
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image

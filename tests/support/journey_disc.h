@@ -72,6 +72,10 @@ std::array<int, 3> journey_player_rgb();
 // entry 1, battle JOURNEY_BATTLE (WSTAG200's data).
 enum : int32_t { JOURNEY_EVENT_ZONE_X = 940, JOURNEY_BATTLE = 10 };
 std::vector<uint8_t> journey_object_map();
+// The battle's interface sprites (file 1109, its picture entry 1 of file 1110): the status
+// window's halves 0 and 1, the portrait frame 10, the command rows' icon 34, the caption's frame
+// 49 and the menus' other frames, each a flat colour of its own.
+journey_sheet journey_battle_interface_sheet();
 // Adds the stretch's files to the recipe and its values to the overlays' plants (FIELDSTG's
 // per-kind table: kind 2's animation table entry).
 void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,

@@ -8,12 +8,13 @@
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "support/battle_tables.h"
 #include "support/actor_anim_builder.h"
 #include "support/text_pack_builder.h"
 
 namespace {
 
-enum : uint8_t { PLAYER_SEED = 40 };
+enum : uint8_t { PLAYER_SEED = 40, BATTLE_INTERFACE_SEED = 41 };
 enum : int32_t {
     PLAYER_KIND = 2,
     PLAYER_ANIM_FILE = 391,   // kind 2's moves up to animation 7
@@ -21,6 +22,8 @@ enum : int32_t {
     PLAYER_FRAME_LIST = 113,  // the one frame list every move and facing shows
     PALETTE_UNITS = 16,
     LANGUAGE = 2,
+    BATTLE_INTERFACE_FILE = 1109, // its picture is entry 1 of the next file
+    ENEMY_RECORD_BYTES = 12,
 };
 
 void put_file(game_disc_recipe& recipe, game_disc_file file) {
@@ -58,6 +61,12 @@ std::vector<uint8_t> player_anim_file() {
     return entry_file(entries);
 }
 
+// Words put at a byte offset of a plant.
+void put_words(console_bytes& plant, size_t at, const std::vector<uint32_t>& words) {
+    for (uint32_t w : words)
+        for (int32_t k = 0; k < 4; k++) plant.bytes.at(at++) = (uint8_t)(w >> 8 * k);
+}
+
 // The plant over the image's table named symbol.
 console_bytes& plant_of(const compiled_images& images, std::map<std::string, std::vector<console_bytes>>& plants,
                         const std::string& image, const char* symbol) {
@@ -74,6 +83,13 @@ console_bytes& plant_of(const compiled_images& images, std::map<std::string, std
 
 std::array<int, 3> journey_player_rgb() { return flat_sheet_rgb(PLAYER_SEED, 0, 0); }
 
+journey_sheet journey_battle_interface_sheet() {
+    return {BATTLE_INTERFACE_SEED,
+            {{0, 150, 28}, {1, 150, 28}, {10, 64, 64}, {11, 16, 12}, {12, 8, 8}, {13, 8, 8}, {30, 16, 12}, {31, 8, 8},
+             {32, 8, 8}, {34, 12, 12}, {39, 150, 100}, {40, 140, 24}, {49, 200, 40}, {51, 4, 8}, {52, 4, 8}, {53, 4, 8},
+             {54, 4, 8}, {60, 8, 8}}};
+}
+
 std::vector<uint8_t> journey_object_map() {
     enum : uint8_t { EVENT_OBJECT = 1 };
     const int32_t width = JOURNEY_MAP_COLUMNS * 128, height = JOURNEY_MAP_ROWS * 128;
@@ -87,7 +103,15 @@ void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
                         std::map<std::string, std::vector<console_bytes>>& plants) {
     put_file(recipe, {PLAYER_ANIM_FILE, player_anim_file()});
     for (game_disc_file& f : battle_run_files(LANGUAGE)) put_file(recipe, std::move(f));
-    console_bytes& entries = plant_of(images, plants, "fieldstg", "field_actor_sprite_entries");
-    const uint32_t entry = (uint32_t)PLAYER_ANIM_FILE << 16 | PLAYER_ANIM_TABLE;
-    for (int32_t k = 0; k < 4; k++) entries.bytes.at(4 * PLAYER_KIND + k) = (uint8_t)(entry >> 8 * k);
+    const journey_sheet interface = journey_battle_interface_sheet();
+    const flat_sheet sheet = flat_sheet_build(interface.frames, interface.seed);
+    put_file(recipe, {BATTLE_INTERFACE_FILE, entry_file({sheet.bank})});
+    put_file(recipe, {BATTLE_INTERFACE_FILE + 1, entry_file({tim_build({0, true, 4, 4, 16, 3}), sheet.picture})});
+    put_words(plant_of(images, plants, "fieldstg", "field_actor_sprite_entries"), 4 * PLAYER_KIND,
+              {(uint32_t)PLAYER_ANIM_FILE << 16 | PLAYER_ANIM_TABLE});
+    // Battle JOURNEY_BATTLE's enemies are the table's records JOURNEY_BATTLE to JOURNEY_BATTLE + 2:
+    // the first names the battle disc's enemy at level 1 with 1 hit point at scale 16, the other
+    // two are all zero, no enemy.
+    put_words(plant_of(images, plants, "fieldstg", "field_battle_enemies"), ENEMY_RECORD_BYTES * JOURNEY_BATTLE,
+              {BATTLE_RUN_ENEMY_KEY, 1 | (uint32_t)BATTLE_RUN_ENEMY_HP << 16, 16u << 16, 0, 0, 0, 0, 0, 0});
 }
