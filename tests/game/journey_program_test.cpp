@@ -1,9 +1,10 @@
 // One game on the journey disc (support/journey_disc.h) in runs of the program itself, which
 // imports the disc as a user's: the player's presses take it from power-on through the country
 // select, the intro movie (skipped) and the title to a new game whose name is typed on the
-// on-screen keyboard, and on to the first map. At each stage a checkpoint and a screenshot whose
-// frames' colours are checked at their places; two runs of the same presses write the same frame
-// log. A card match on the same disc plays to its end.
+// on-screen keyboard, on to the first map, where the player shows, and into a battle on its
+// command list. At each stage a checkpoint and a screenshot whose frames' colours are checked at
+// their places; two runs of the same presses write the same frame log. A card match on the same
+// disc plays to its end.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -105,9 +106,10 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
     return j;
 }
 
-// The stretch from the first map, long open, through a battle: the player runs left (the d-pad
-// held) into the zone of map 0x200's event object; the event's end asks for its battle, and the
-// field leaves for the battle's map.
+// The stretch from the first map, long open, into a battle: the player runs left (the d-pad
+// held) into the zone of map 0x200's event object (WSTAG200 has no encounter map: the battle
+// its data starts is the battle list's entry 1, which event 50's end asks for); the field leaves
+// for the battle's map, which opens on the command list.
 enum : int32_t { BATTLE_MAP = 0x0600 };
 std::string battle_steps() {
     return R"({"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 0, "timeout": 600,
@@ -119,7 +121,7 @@ const std::vector<const char*> battle_log = {"L [0-9]+ tier 1 file 0x167 FIGHTST
                                              "C [0-9]+ battle .*"};
 
 // The player on the first map (before the stretch): its image of 16 x 24 pixels stands on its
-// place at the middle of the screen, (160, 140), its shadow below its feet.
+// place at the middle of the screen, (160, 140), over its shadow; then the battle's screen.
 void battle_screens_check(const journey& j) {
     const ppm_picture map = j.screen("first map");
     for (const auto& [x, y] : {std::pair{152, 116}, {160, 128}, {167, 139}})

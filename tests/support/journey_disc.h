@@ -21,6 +21,9 @@ struct journey_sheet {
     uint8_t seed;
     std::vector<flat_frame> frames;
 };
+// Puts the file into the recipe in place of a file of the same id.
+void journey_put_file(game_disc_recipe& recipe, game_disc_file file);
+
 // The colour frame id of the sheet shows in palette row row; the test fails when the sheet has
 // no such frame.
 std::array<int, 3> journey_colour(const journey_sheet& sheet, uint8_t id, int32_t row = 0);
@@ -76,8 +79,10 @@ std::vector<uint8_t> journey_object_map();
 // window's halves 0 and 1, the portrait frame 10, the command rows' icon 34, the caption's frame
 // 49 and the menus' other frames, each a flat colour of its own.
 journey_sheet journey_battle_interface_sheet();
-// Adds the stretch's files to the recipe and its values to the overlays' plants (FIELDSTG's
-// per-kind table: kind 2's animation table entry).
+// Adds the stretch's files to the recipe (the player's moves, the battle's files of
+// battle_run_files and its interface sprites) and its values to FIELDSTG's plants: kind 2's
+// animation table entry, and battle JOURNEY_BATTLE's one enemy, the battle files' enemy at level
+// 1 with 1 hit point.
 void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
                         std::map<std::string, std::vector<console_bytes>>& plants);
 

@@ -1,5 +1,5 @@
-// The journey disc's stretch from the first map through a battle: the player's moves, and what
-// the walk into an encounter, the battle and its report load.
+// The journey disc's stretch from the first map into a battle: the player's moves, the map's
+// event zone, and what the battle loads.
 #include "support/journey_disc.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
-#include "support/battle_tables.h"
 #include "support/actor_anim_builder.h"
+#include "support/battle_tables.h"
 #include "support/text_pack_builder.h"
 
 namespace {
@@ -25,11 +25,6 @@ enum : int32_t {
     BATTLE_INTERFACE_FILE = 1109, // its picture is entry 1 of the next file
     ENEMY_RECORD_BYTES = 12,
 };
-
-void put_file(game_disc_recipe& recipe, game_disc_file file) {
-    std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
-    recipe.files.push_back(std::move(file));
-}
 
 // A 4-bit TIM with a palette block whose every pixel is index 1, coloured c.
 std::vector<uint8_t> flat_tim(int32_t w, int32_t h, uint16_t c) {
@@ -101,17 +96,17 @@ std::vector<uint8_t> journey_object_map() {
 
 void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
                         std::map<std::string, std::vector<console_bytes>>& plants) {
-    put_file(recipe, {PLAYER_ANIM_FILE, player_anim_file()});
-    for (game_disc_file& f : battle_run_files(LANGUAGE)) put_file(recipe, std::move(f));
+    journey_put_file(recipe, {PLAYER_ANIM_FILE, player_anim_file()});
+    for (game_disc_file& f : battle_run_files(LANGUAGE)) journey_put_file(recipe, std::move(f));
     const journey_sheet interface = journey_battle_interface_sheet();
     const flat_sheet sheet = flat_sheet_build(interface.frames, interface.seed);
-    put_file(recipe, {BATTLE_INTERFACE_FILE, entry_file({sheet.bank})});
-    put_file(recipe, {BATTLE_INTERFACE_FILE + 1, entry_file({tim_build({0, true, 4, 4, 16, 3}), sheet.picture})});
+    journey_put_file(recipe, {BATTLE_INTERFACE_FILE, entry_file({sheet.bank})});
+    journey_put_file(recipe, {BATTLE_INTERFACE_FILE + 1, entry_file({tim_build({0, true, 4, 4, 16, 3}), sheet.picture})});
     put_words(plant_of(images, plants, "fieldstg", "field_actor_sprite_entries"), 4 * PLAYER_KIND,
               {(uint32_t)PLAYER_ANIM_FILE << 16 | PLAYER_ANIM_TABLE});
     // Battle JOURNEY_BATTLE's enemies are the table's records JOURNEY_BATTLE to JOURNEY_BATTLE + 2:
     // the first names the battle disc's enemy at level 1 with 1 hit point at scale 16, the other
     // two are all zero, no enemy.
-    put_words(plant_of(images, plants, "fieldstg", "field_battle_enemies"), ENEMY_RECORD_BYTES * JOURNEY_BATTLE,
+    put_words(plant_of(images, plants, "fieldstg", "field_battle_enemies"), (size_t)ENEMY_RECORD_BYTES * JOURNEY_BATTLE,
               {BATTLE_RUN_ENEMY_KEY, 1 | (uint32_t)BATTLE_RUN_ENEMY_HP << 16, 16u << 16, 0, 0, 0, 0, 0, 0});
 }
