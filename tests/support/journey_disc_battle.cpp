@@ -24,6 +24,10 @@ enum : int32_t {
     LANGUAGE = 2,
     BATTLE_INTERFACE_FILE = 1109, // its picture is entry 1 of the next file
     ENEMY_RECORD_BYTES = 12,
+    SPECIES_RECORD_BYTES = 88,
+    SPECIES_ATTACK = 28,    // u16 of a species record: the technique of its plain attack
+    PARTY_ATTACK = 1,       // the technique the party's first species attacks with
+    TECHNIQUE_BYTES = 18,
 };
 
 // A 4-bit TIM with a palette block whose every pixel is index 1, coloured c.
@@ -109,4 +113,14 @@ void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
     // two are all zero, no enemy.
     put_words(plant_of(images, plants, "fieldstg", "field_battle_enemies"), (size_t)ENEMY_RECORD_BYTES * JOURNEY_BATTLE,
               {BATTLE_RUN_ENEMY_KEY, 1 | (uint32_t)BATTLE_RUN_ENEMY_HP << 16, 16u << 16, 0, 0, 0, 0, 0, 0});
+    // The party's first species (record 0, whose creature leads) attacks with technique
+    // PARTY_ATTACK: a plain physical strike of power 40 that never misses, no element, no effect.
+    recipe.species.at(SPECIES_ATTACK) = PARTY_ATTACK;
+    recipe.species.at(SPECIES_ATTACK + 1) = 0;
+    std::vector<uint8_t> strike(TECHNIQUE_BYTES, 0);
+    strike[2] = 40;  // power
+    strike[4] = 2;   // physical
+    strike[6] = 255; // accuracy
+    recipe.exe_plants.push_back(
+        {elf_symbol_of(images.exe, "records_techniques").address + (PARTY_ATTACK - 1) * TECHNIQUE_BYTES, strike});
 }
