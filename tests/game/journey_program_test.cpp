@@ -1,12 +1,14 @@
 // One game on the journey disc (support/journey_disc.h) in runs of the program itself, which
 // imports the disc as a user's: the player's presses take it from power-on through the country
 // select, the intro movie (skipped) and the title to a new game whose name is typed on the
-// on-screen keyboard, on to the first map, where the player shows, and into a battle on its
-// command list. At each stage a checkpoint and a screenshot whose frames' colours are checked at
+// on-screen keyboard, on to the first map, where the player shows, into a battle won by
+// commands, through its report with the reward's experience and money and back to the map. At
+// each stage a checkpoint and a screenshot whose frames' colours are checked at
 // their places; two runs of the same presses write the same frame log. A card match on the same
 // disc plays to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -109,19 +111,44 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
 // The stretch from the first map, long open, into a battle: the player runs left (the d-pad
 // held) into the zone of map 0x200's event object (WSTAG200 has no encounter map: the battle
 // its data starts is the battle list's entry 1, which event 50's end asks for); the field leaves
-// for the battle's map, which opens on the command list.
-enum : int32_t { BATTLE_MAP = 0x0600 };
+// for the battle's map, which opens on the command list. Confirm on its first row attacks: the
+// one enemy falls to the first hit, the battle's report opens, and confirm leaves it for the map.
+enum : int32_t { BATTLE_MAP = 0x0600, REPORT_MAP = 0x1400 };
+// Battle 10's reward row: the new game's money (none) and its leading creature's experience
+// (none) grow by it; creature 0 leads and alone takes part.
+enum : int32_t { BATTLE_MONEY = 1490, BATTLE_EXPERIENCE = 718 };
+enum : uint32_t {
+    MONEY = GAMESTATE + offsetof(gamestate_record, money),
+    LEADER_EXPERIENCE = GAMESTATE + offsetof(gamestate_record, creatures) + offsetof(gamestate_creature_block, vexling) +
+                        offsetof(vexling_record, experience),
+};
+// The game state's word at addr holds value (it is checked once the step before is done).
+std::string wait_value(uint32_t addr, int32_t value) {
+    return R"({"type": "wait_mem", "addr": )" + std::to_string(addr) + R"(, "value": )" + std::to_string(value) +
+           R"(, "timeout": 1},)" "\n";
+}
+// Confirm pressed once every 22 frames until the map shows.
+std::string confirm_until(int32_t map, int32_t timeout) {
+    return R"({"type": "press", "buttons": ["CROSS"], "frames": 2, "release": 20, "timeout": )" + std::to_string(timeout) +
+           R"(, "until": {"type": "wait_map", "map": )" + std::to_string(map) + "}},\n";
+}
 std::string battle_steps() {
     return R"({"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 0, "timeout": 600,
                "until": {"type": "wait_map", "map": )" + std::to_string(BATTLE_MAP) + "}},\n" +
-           wait(300) + checkpoint("battle");
+           wait(300) + checkpoint("battle") + confirm_until(REPORT_MAP, 1500) + wait(200) + checkpoint("report") +
+           confirm_until(JOURNEY_FIRST_MAP, 3000) + wait_value(MONEY, BATTLE_MONEY) +
+           wait_value(LEADER_EXPERIENCE, BATTLE_EXPERIENCE) + wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) +
+           checkpoint("after the battle");
 }
-const std::vector<std::string> battle_checkpoints = {"battle"};
+const std::vector<std::string> battle_checkpoints = {"battle", "report", "after the battle"};
 const std::vector<const char*> battle_log = {"L [0-9]+ tier 1 file 0x167 FIGHTSTG .*", "M [0-9]+ map 0x600",
-                                             "C [0-9]+ battle .*"};
+                                             "C [0-9]+ battle .*", "M [0-9]+ map 0x1400",
+                                             "L [0-9]+ tier 1 file 0x1D1 STFGTREP .*", "C [0-9]+ report .*",
+                                             "M [0-9]+ map 0x200", "C [0-9]+ after the battle .*"};
 
 // The player on the first map (before the stretch): its image of 16 x 24 pixels stands on its
-// place at the middle of the screen, (160, 140), over its shadow; then the battle's screen.
+// place at the middle of the screen, (160, 140), over its shadow; then the battle's screen, its
+// report, and the map again.
 void battle_screens_check(const journey& j) {
     const ppm_picture map = j.screen("first map");
     for (const auto& [x, y] : {std::pair{152, 116}, {160, 128}, {167, 139}})
@@ -139,6 +166,28 @@ void battle_screens_check(const journey& j) {
     for (int32_t row = 0; row < 6; row++)
         EXPECT_TRUE(shows_frame(b, 16, 115 + 19 * row, interface, 34)) << "command row " << row << ", " << j.see("battle");
     EXPECT_FALSE(shows_frame(b, 16, 115 + 19 * 6, interface, 34)) << "no seventh row, " << j.see("battle");
+
+    // The report: the three members' panels (frame 31) from (17, 38) 50 pixels apart, each with
+    // its member's walking portrait (creatures 0, 6 and 7) at (20, 40) in it and its three skill
+    // rows (frame 32) from (135, 38) 15 pixels apart beside it.
+    const journey_sheet report = journey_battle_report_sheet();
+    const ppm_picture r = j.screen("report");
+    const std::vector<std::vector<uint8_t>> walks = {{7, 8, 9, 10}, {17, 18, 19, 20}, {21, 22, 23, 24}};
+    for (int32_t k = 0; k < 3; k++) {
+        const int32_t y0 = 50 * k;
+        EXPECT_TRUE(shows_frame(r, 70, y0 + 60, report, 31)) << "panel " << k << ", " << j.see("report");
+        EXPECT_TRUE(std::any_of(walks[k].begin(), walks[k].end(),
+                                [&](uint8_t id) { return (bool)shows_frame(r, 28, y0 + 48, report, id); }))
+            << "member " << k << "'s portrait, " << j.see("report");
+        for (int32_t row = 0; row < 3; row++)
+            EXPECT_TRUE(shows_frame(r, 210, y0 + 45 + 15 * row, report, 32))
+                << "member " << k << "'s skill row " << row << ", " << j.see("report");
+    }
+    EXPECT_FALSE(shows_sheet(r, 70, 210, report)) << "no fourth panel, " << j.see("report");
+
+    // Back on the first map, the player shows again.
+    const ppm_picture after = j.screen("after the battle");
+    EXPECT_TRUE(shows(after, 160, 128, journey_player_rgb())) << "the player, " << j.see("after the battle");
 }
 
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
@@ -167,7 +216,7 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
     steps.erase(steps.size() - 2);
     std::vector<std::string> checkpoints = {"country", "movie", "title", "keyboard", "party", "title card", "first map"};
     checkpoints.insert(checkpoints.end(), battle_checkpoints.begin(), battle_checkpoints.end());
-    const journey j = play(steps, 4000, checkpoints);
+    const journey j = play(steps, 8000, checkpoints);
     ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
     ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
     EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same game";

@@ -79,10 +79,15 @@ std::vector<uint8_t> journey_object_map();
 // window's halves 0 and 1, the portrait frame 10, the command rows' icon 34, the caption's frame
 // 49 and the menus' other frames, each a flat colour of its own.
 journey_sheet journey_battle_interface_sheet();
+// The battle report's sprites (file 0x79F, its picture file 0x7A0): frames 0 to 28 the small
+// pieces, 29 the bottom window, 30 the background tile, 31 a member's panel, 32 a skill row, 33
+// the header, 34 to 37 the flashes, the highlight and the arrow, each a flat colour of its own.
+journey_sheet journey_battle_report_sheet();
 // Adds the stretch's files to the recipe (the player's moves, the battle's files of
-// battle_run_files and its interface sprites) and its values to FIELDSTG's plants: kind 2's
-// animation table entry, and battle JOURNEY_BATTLE's one enemy, the battle files' enemy at level
-// 1 with 1 hit point.
+// battle_run_files, its interface sprites and the report's) and its values to FIELDSTG's
+// plants: kind 2's animation table entry, and battle JOURNEY_BATTLE's one enemy, the battle
+// files' enemy at level 1 with 1 hit point; and to the executable's: the leading species'
+// attack, a technique that never misses.
 void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
                         std::map<std::string, std::vector<console_bytes>>& plants);
 

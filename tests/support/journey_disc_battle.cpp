@@ -14,7 +14,7 @@
 
 namespace {
 
-enum : uint8_t { PLAYER_SEED = 40, BATTLE_INTERFACE_SEED = 41 };
+enum : uint8_t { PLAYER_SEED = 40, BATTLE_INTERFACE_SEED = 41, REPORT_SEED = 42 };
 enum : int32_t {
     PLAYER_KIND = 2,
     PLAYER_ANIM_FILE = 391,   // kind 2's moves up to animation 7
@@ -23,6 +23,9 @@ enum : int32_t {
     PALETTE_UNITS = 16,
     LANGUAGE = 2,
     BATTLE_INTERFACE_FILE = 1109, // its picture is entry 1 of the next file
+    REPORT_SHEET_FILE = 0x79F,    // its picture is entry 0 of the next file
+    REPORT_TEXT_FILE = 85,        // + the language, as the technique names
+    TECHNIQUE_NAME_FILE = 162,
     ENEMY_RECORD_BYTES = 12,
     SPECIES_RECORD_BYTES = 88,
     SPECIES_ATTACK = 28,    // u16 of a species record: the technique of its plain attack
@@ -89,6 +92,15 @@ journey_sheet journey_battle_interface_sheet() {
              {54, 4, 8}, {60, 8, 8}}};
 }
 
+journey_sheet journey_battle_report_sheet() {
+    journey_sheet s{REPORT_SEED, {}};
+    for (uint8_t id = 0; id <= 28; id++) s.frames.push_back({id, 16, 16});
+    for (const flat_frame& f : std::vector<flat_frame>{{29, 250, 30}, {30, 64, 64}, {31, 110, 44}, {32, 150, 14},
+                                                        {33, 120, 18}, {34, 30, 10}, {35, 30, 10}, {36, 110, 4}, {37, 6, 8}})
+        s.frames.push_back(f);
+    return s;
+}
+
 std::vector<uint8_t> journey_object_map() {
     enum : uint8_t { EVENT_OBJECT = 1 };
     const int32_t width = JOURNEY_MAP_COLUMNS * 128, height = JOURNEY_MAP_ROWS * 128;
@@ -106,6 +118,12 @@ void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
     const flat_sheet sheet = flat_sheet_build(interface.frames, interface.seed);
     journey_put_file(recipe, {BATTLE_INTERFACE_FILE, entry_file({sheet.bank})});
     journey_put_file(recipe, {BATTLE_INTERFACE_FILE + 1, entry_file({tim_build({0, true, 4, 4, 16, 3}), sheet.picture})});
+    const journey_sheet report = journey_battle_report_sheet();
+    const flat_sheet report_sheet = flat_sheet_build(report.frames, report.seed);
+    journey_put_file(recipe, {REPORT_SHEET_FILE, entry_file({report_sheet.bank})});
+    journey_put_file(recipe, {REPORT_SHEET_FILE + 1, entry_file({report_sheet.picture})});
+    for (int32_t file : {REPORT_TEXT_FILE, TECHNIQUE_NAME_FILE})
+        journey_put_file(recipe, {file + LANGUAGE, string_table(std::vector<std::string>(120, "AB"))});
     put_words(plant_of(images, plants, "fieldstg", "field_actor_sprite_entries"), 4 * PLAYER_KIND,
               {(uint32_t)PLAYER_ANIM_FILE << 16 | PLAYER_ANIM_TABLE});
     // Battle JOURNEY_BATTLE's enemies are the table's records JOURNEY_BATTLE to JOURNEY_BATTLE + 2:
