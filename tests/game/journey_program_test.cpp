@@ -114,6 +114,8 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
 // for the battle's map, which opens on the command list. Confirm on its first row attacks: the
 // one enemy falls to the first hit, the battle's report opens, and confirm leaves it for the map.
 enum : int32_t { BATTLE_MAP = 0x0600, REPORT_MAP = 0x1400 };
+// Frames from the report's map until its windows are all open, before it moves on by itself.
+enum : int32_t { REPORT_OPEN_FRAMES = 130 };
 // Battle 10's reward row: the new game's money (none) and its leading creature's experience
 // (none) grow by it; creature 0 leads and alone takes part.
 enum : int32_t { BATTLE_MONEY = 1490, BATTLE_EXPERIENCE = 718 };
@@ -135,7 +137,7 @@ std::string confirm_until(int32_t map, int32_t timeout) {
 std::string battle_steps() {
     return R"({"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 0, "timeout": 600,
                "until": {"type": "wait_map", "map": )" + std::to_string(BATTLE_MAP) + "}},\n" +
-           wait(300) + checkpoint("battle") + confirm_until(REPORT_MAP, 1500) + wait(200) + checkpoint("report") +
+           wait(300) + checkpoint("battle") + confirm_until(REPORT_MAP, 1500) + wait(REPORT_OPEN_FRAMES) + checkpoint("report") +
            confirm_until(JOURNEY_FIRST_MAP, 3000) + wait_value(MONEY, BATTLE_MONEY) +
            wait_value(LEADER_EXPERIENCE, BATTLE_EXPERIENCE) + wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) +
            checkpoint("after the battle");
@@ -167,11 +169,15 @@ void battle_screens_check(const journey& j) {
         EXPECT_TRUE(shows_frame(b, 16, 115 + 19 * row, interface, 34)) << "command row " << row << ", " << j.see("battle");
     EXPECT_FALSE(shows_frame(b, 16, 115 + 19 * 6, interface, 34)) << "no seventh row, " << j.see("battle");
 
-    // The report: the three members' panels (frame 31) from (17, 38) 50 pixels apart, each with
-    // its member's walking portrait (creatures 0, 6 and 7) at (20, 40) in it and its three skill
-    // rows (frame 32) from (135, 38) 15 pixels apart beside it.
+    // The report: its header (frame 33) at (0, 15) over the background tile (30) in the corner,
+    // the bottom window (29) at (11, 188), the three members' panels (31) from (17, 38) 50 pixels
+    // apart, each with its member's walking portrait (creatures 0, 6 and 7) at (20, 40) in it and
+    // its three skill rows (32) from (135, 38) 15 pixels apart beside it.
     const journey_sheet report = journey_battle_report_sheet();
     const ppm_picture r = j.screen("report");
+    EXPECT_TRUE(shows_frame(r, 60, 24, report, 33)) << "the header, " << j.see("report");
+    EXPECT_TRUE(shows_frame(r, 20, 6, report, 30)) << "the background, " << j.see("report");
+    EXPECT_TRUE(shows_frame(r, 130, 203, report, 29)) << "the bottom window, " << j.see("report");
     const std::vector<std::vector<uint8_t>> walks = {{7, 8, 9, 10}, {17, 18, 19, 20}, {21, 22, 23, 24}};
     for (int32_t k = 0; k < 3; k++) {
         const int32_t y0 = 50 * k;
@@ -183,7 +189,7 @@ void battle_screens_check(const journey& j) {
             EXPECT_TRUE(shows_frame(r, 210, y0 + 45 + 15 * row, report, 32))
                 << "member " << k << "'s skill row " << row << ", " << j.see("report");
     }
-    EXPECT_FALSE(shows_sheet(r, 70, 210, report)) << "no fourth panel, " << j.see("report");
+    EXPECT_FALSE(shows_sheet(r, 70, 228, report)) << "nothing below the bottom window, " << j.see("report");
 
     // Back on the first map, the player shows again.
     const ppm_picture after = j.screen("after the battle");
