@@ -137,8 +137,8 @@ std::string confirm_until(int32_t map, int32_t timeout) {
 std::string battle_steps() {
     return R"({"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 0, "timeout": 600,
                "until": {"type": "wait_map", "map": )" + std::to_string(BATTLE_MAP) + "}},\n" +
-           wait(300) + checkpoint("battle") + confirm_until(REPORT_MAP, 1500) + wait(REPORT_OPEN_FRAMES) + checkpoint("report") +
-           confirm_until(JOURNEY_FIRST_MAP, 3000) + wait_value(MONEY, BATTLE_MONEY) +
+           wait(300) + checkpoint("battle") + confirm_until(REPORT_MAP, 1500) + wait(REPORT_OPEN_FRAMES) +
+           checkpoint("report") + confirm_until(JOURNEY_FIRST_MAP, 3000) + wait_value(MONEY, BATTLE_MONEY) +
            wait_value(LEADER_EXPERIENCE, BATTLE_EXPERIENCE) + wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) +
            checkpoint("after the battle");
 }

@@ -87,7 +87,7 @@ journey_sheet journey_battle_report_sheet();
 // battle_run_files, its interface sprites and the report's) and its values to FIELDSTG's
 // plants: kind 2's animation table entry, and battle JOURNEY_BATTLE's one enemy, the battle
 // files' enemy at level 1 with 1 hit point; and to the executable's: the leading species'
-// attack, a technique that never misses.
+// attack, a physical technique of its own.
 void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
                         std::map<std::string, std::vector<console_bytes>>& plants);
 

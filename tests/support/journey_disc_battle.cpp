@@ -27,7 +27,6 @@ enum : int32_t {
     REPORT_TEXT_FILE = 85,        // + the language, as the technique names
     TECHNIQUE_NAME_FILE = 162,
     ENEMY_RECORD_BYTES = 12,
-    SPECIES_RECORD_BYTES = 88,
     SPECIES_ATTACK = 28,    // u16 of a species record: the technique of its plain attack
     PARTY_ATTACK = 1,       // the technique the party's first species attacks with
     TECHNIQUE_BYTES = 18,
@@ -132,7 +131,7 @@ void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
     put_words(plant_of(images, plants, "fieldstg", "field_battle_enemies"), (size_t)ENEMY_RECORD_BYTES * JOURNEY_BATTLE,
               {BATTLE_RUN_ENEMY_KEY, 1 | (uint32_t)BATTLE_RUN_ENEMY_HP << 16, 16u << 16, 0, 0, 0, 0, 0, 0});
     // The party's first species (record 0, whose creature leads) attacks with technique
-    // PARTY_ATTACK: a plain physical strike of power 40 that never misses, no element, no effect.
+    // PARTY_ATTACK: a plain physical strike of power 40 and accuracy 255, no element, no effect.
     recipe.species.at(SPECIES_ATTACK) = PARTY_ATTACK;
     recipe.species.at(SPECIES_ATTACK + 1) = 0;
     std::vector<uint8_t> strike(TECHNIQUE_BYTES, 0);
