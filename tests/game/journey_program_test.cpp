@@ -191,9 +191,15 @@ void battle_screens_check(const journey& j) {
     }
     EXPECT_FALSE(shows_sheet(r, 70, 228, report)) << "nothing below the bottom window, " << j.see("report");
 
-    // Back on the first map, the player shows again.
+    // Back on the first map where the battle began: the player, in the middle of the screen, stands
+    // just inside the event object's zone (left of x 940), so column 7 (from x 896) now starts
+    // some 40 pixels left of it, where column 6 shows at the first opening's place of column 7.
     const ppm_picture after = j.screen("after the battle");
     EXPECT_TRUE(shows(after, 160, 128, journey_player_rgb())) << "the player, " << j.see("after the battle");
+    for (const auto& [x, block] : {std::pair{100, 16}, {140, 17}}) {
+        const std::vector<int> c = field_block_rgb(block);
+        EXPECT_TRUE(shows(after, x, 100, {c[0], c[1], c[2]})) << "block " << block << ", " << j.see("after the battle");
+    }
 }
 
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image

@@ -15,10 +15,10 @@ const struct field_event_record wstag200_events[3] = {
 
 uint8_t wstag200_pieces[3 * 18] = {1, 4, 8, 2, 0, 1, 0, 3, 6, 0, 100, 0, 120, 0, 0, 0, 0, 0,
                                    1, 5, 8, 2, 0, 0, 0, 0, 0, 0, 140, 0, 120, 0, 0, 0, 0, 0};
-/* Object 0 a door to map 0x201; object 1 starts event 50 when the player enters its zone; then
-   the end record. */
+/* Object 0 a door to map 0x201; object 1 starts event 50 when the player enters its zone while
+   flag 0x400D, which the event sets, is clear; then the end record. */
 uint8_t wstag200_objects[3 * 24] = {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 1, 0, 1, 2, 100, 0, 200, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                    0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 8, 0, 50, 0};
+                                    0x0D, 0x40, 0, 0, 0xFF, 0xFF, 0, 0, 8, 0, 50, 0};
 /* Record 0 the shadow's, record 2 the player's (sheet 0). */
 const int16_t wstag200_sheets[4 * 8] = {768, 256, 768, 256, 0, 0, 0, 480, 768, 256, 800, 256, 32, 0, 0, 481,
                                         960, 256, 960, 384, 0, 128, 0, 500};
