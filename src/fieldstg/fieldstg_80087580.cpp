@@ -97,8 +97,9 @@ void setup_screen(field_main* main) {
     }
     gamestate_flags.gamestate_map_enter_flags();
     gamestate_flags.gamestate_flag_set(FIELD_VISITED_FLAGS + map, 1);
+    // The player's creation reads the game state's scene parameter: -1 places it at the entry.
     if (returns_to_saved_point(gamestate_data.previous_map)) {
-        main->scene_param = -1;
+        gamestate_data.scene_param = -1;
         field_stage_info.entry_x = gamestate_data.return_x;
         field_stage_info.entry_y = gamestate_data.return_y;
         field_stage_info.entry_dir = gamestate_data.return_facing;

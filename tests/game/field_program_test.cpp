@@ -62,12 +62,15 @@ TEST(FieldProgram, AnEventOfTheStageScriptSetsItsFlagOnTheNewMap) {
 // pad moves the player only once the map's title card has closed, well within 200 frames.
 TEST(FieldProgram, ThePlayerRunsByTheWalkVectorAndAPartnerFollowsNineEntriesBehind) {
     const std::string dir = make_scratch_dir();
-    // Game state 0x80048D34: party slots at +0x70, creature 0's code at +0x760 (index + 3: the
-    // partner's kind 23), game_mode at +0x263C, the pending map at +0x26C8.
+    // Game state 0x80048D34: the return point at +0x38 and +0x3C (pixels x 256: arriving from a
+    // screen, not a field map, the player stands there), party slots at +0x70, creature 0's code
+    // at +0x760 (index + 3: the partner's kind 23), game_mode at +0x263C, the pending map at +0x26C8.
     std::ofstream(dir + "/run.json") << R"({"steps": [
         {"type": "wait_map", "map": 5632, "timeout": 200},
         {"type": "wait_frames", "frames": 20},
         {"type": "write_mem", "addr": "0x8004B370", "value": 3},
+        {"type": "write_mem", "addr": "0x80048D6C", "value": 16384},
+        {"type": "write_mem", "addr": "0x80048D70", "value": 25600},
         {"type": "write_mem", "addr": "0x80048DA4", "value": 0},
         {"type": "write_mem", "addr": "0x80048DA8", "value": "0xFFFFFFFF"},
         {"type": "write_mem", "addr": "0x80048DAC", "value": "0xFFFFFFFF"},

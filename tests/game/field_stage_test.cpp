@@ -333,12 +333,17 @@ TEST_F(FieldStage, TheArrivalPointByThePreviousMap) {
         field_stage_info.entry_x = 0x100;
         field_stage_info.entry_y = 0x200;
         field_stage_info.entry_dir = 1;
-        root = battle_run_frames(field_stage_entry(), 1);
-        main = (field_main*)field_place(root, 0);
-        EXPECT_EQ(main->scene_param, c.saved_point ? -1 : 0) << c.name;
+        enter();
+        EXPECT_EQ(gamestate_data.scene_param, c.saved_point ? -1 : 0) << c.name;
         EXPECT_EQ(field_stage_info.entry_x, c.saved_point ? 0x5100 : 0x100) << c.name;
         EXPECT_EQ(field_stage_info.entry_y, c.saved_point ? 0x6200 : 0x200) << c.name;
         EXPECT_EQ(field_stage_info.entry_dir, c.saved_point ? 6 : 1) << c.name;
+        // The player stands at the saved point, else at the stage's start.
+        ASSERT_EQ(main->task.state, 1) << c.name;
+        const field_actor* player = place_actor(FIELD_PLACE_PLAYER);
+        EXPECT_EQ(player->x, c.saved_point ? 0x5100 : field_stage_info.start_x) << c.name;
+        EXPECT_EQ(player->y, c.saved_point ? 0x6200 : field_stage_info.start_y) << c.name;
+        EXPECT_EQ(player->facing, c.saved_point ? 6 : field_stage_info.start_dir) << c.name;
     }
 }
 

@@ -1,11 +1,14 @@
 // One game on the journey disc (support/journey_disc.h) in runs of the program itself, which
 // imports the disc as a user's: the player's presses take it from power-on through the country
 // select, the intro movie (skipped) and the title to a new game whose name is typed on the
-// on-screen keyboard, and on to the first map. At each stage a checkpoint and a screenshot whose
-// frames' colours are checked at their places; two runs of the same presses write the same frame
-// log. A card match on the same disc plays to its end.
+// on-screen keyboard, on to the first map, where the player shows, into a battle won by
+// commands, through its report with the reward's experience and money and back to the map. At
+// each stage a checkpoint and a screenshot whose frames' colours are checked at
+// their places; two runs of the same presses write the same frame log. A card match on the same
+// disc plays to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -132,6 +135,104 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
     args.insert(args.end(), more.begin(), more.end());
     j.second = fixture_script_run_on(journey_disc(), nullptr, steps, max_frames, args);
     return j;
+}
+
+// The stretch from the first map, long open, into a battle: the player runs left (the d-pad
+// held) into the zone of map 0x200's event object (WSTAG200 has no encounter map: the battle
+// its data starts is the battle list's entry 1, which event 50's end asks for); the field leaves
+// for the battle's map, which opens on the command list. Confirm on its first row attacks: the
+// one enemy falls to the first hit, the battle's report opens, and confirm leaves it for the map.
+enum : int32_t { BATTLE_MAP = 0x0600, REPORT_MAP = 0x1400 };
+// Frames from the report's map until its windows are all open, before it moves on by itself.
+enum : int32_t { REPORT_OPEN_FRAMES = 130 };
+// Battle 10's reward row: the new game's money (none) and its leading creature's experience
+// (none) grow by it; creature 0 leads and alone takes part.
+enum : int32_t { BATTLE_MONEY = 1490, BATTLE_EXPERIENCE = 718 };
+enum : uint32_t {
+    MONEY = GAMESTATE + offsetof(gamestate_record, money),
+    LEADER_EXPERIENCE = GAMESTATE + offsetof(gamestate_record, creatures) + offsetof(gamestate_creature_block, vexling) +
+                        offsetof(vexling_record, experience),
+};
+// The game state's word at addr holds value (it is checked once the step before is done).
+std::string wait_value(uint32_t addr, int32_t value) {
+    return R"({"type": "wait_mem", "addr": )" + std::to_string(addr) + R"(, "value": )" + std::to_string(value) +
+           R"(, "timeout": 1},)" "\n";
+}
+// Confirm pressed once every 22 frames until the map shows.
+std::string confirm_until(int32_t map, int32_t timeout) {
+    return R"({"type": "press", "buttons": ["CROSS"], "frames": 2, "release": 20, "timeout": )" + std::to_string(timeout) +
+           R"(, "until": {"type": "wait_map", "map": )" + std::to_string(map) + "}},\n";
+}
+std::string battle_steps() {
+    return R"({"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 0, "timeout": 600,
+               "until": {"type": "wait_map", "map": )" + std::to_string(BATTLE_MAP) + "}},\n" +
+           wait(300) + checkpoint("battle") + confirm_until(REPORT_MAP, 1500) + wait(REPORT_OPEN_FRAMES) +
+           checkpoint("report") + confirm_until(JOURNEY_FIRST_MAP, 3000) + wait_value(MONEY, BATTLE_MONEY) +
+           wait_value(LEADER_EXPERIENCE, BATTLE_EXPERIENCE) + wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) +
+           checkpoint("after the battle");
+}
+const std::vector<std::string> battle_checkpoints = {"battle", "report", "after the battle"};
+const std::vector<const char*> battle_log = {"L [0-9]+ tier 1 file 0x167 FIGHTSTG .*", "M [0-9]+ map 0x600",
+                                             "C [0-9]+ battle .*", "M [0-9]+ map 0x1400",
+                                             "L [0-9]+ tier 1 file 0x1D1 STFGTREP .*", "C [0-9]+ report .*",
+                                             "M [0-9]+ map 0x200", "C [0-9]+ after the battle .*"};
+
+// Back on the first map where the battle began: the player, in the middle of the screen, stands
+// just inside the event object's zone (left of x 940), so column 7 (from x 896) now starts some
+// 40 pixels left of it, where column 6 shows at the first opening's place of column 7.
+void expect_map_where_the_battle_began(const journey& j, const std::string& name) {
+    const ppm_picture after = j.screen(name);
+    EXPECT_TRUE(shows(after, 160, 128, journey_player_rgb())) << "the player, " << j.see(name);
+    for (const auto& [x, block] : {std::pair{100, 16}, {140, 17}}) {
+        const std::vector<int> c = field_block_rgb(block);
+        EXPECT_TRUE(shows(after, x, 100, {c[0], c[1], c[2]})) << "block " << block << ", " << j.see(name);
+    }
+}
+
+// The player on the first map (before the stretch): its image of 16 x 24 pixels stands on its
+// place at the middle of the screen, (160, 140), over its shadow; then the battle's screen, its
+// report, and the map again.
+void battle_screens_check(const journey& j) {
+    const ppm_picture map = j.screen("first map");
+    for (const auto& [x, y] : {std::pair{152, 116}, {160, 128}, {167, 139}})
+        EXPECT_TRUE(shows(map, x, y, journey_player_rgb())) << "the player, " << j.see("first map");
+    for (const auto& [x, y] : {std::pair{160, 114}, {150, 128}, {169, 128}, {160, 141}})
+        EXPECT_FALSE(shows(map, x, y, journey_player_rgb())) << "beside the player, " << j.see("first map");
+
+    // The battle's command list: the status window's halves at (8, 15) and (161, 15), the portrait
+    // window's frame at (246, 74) and the six command rows' icons 19 pixels apart from (16, 109).
+    const journey_sheet interface = journey_battle_interface_sheet();
+    const ppm_picture b = j.screen("battle");
+    EXPECT_TRUE(shows_frame(b, 10, 17, interface, 0)) << "the status window's left half, " << j.see("battle");
+    EXPECT_TRUE(shows_frame(b, 163, 17, interface, 1)) << "its right half, " << j.see("battle");
+    EXPECT_TRUE(shows_frame(b, 250, 110, interface, 10)) << "the portrait frame, " << j.see("battle");
+    for (int32_t row = 0; row < 6; row++)
+        EXPECT_TRUE(shows_frame(b, 16, 115 + 19 * row, interface, 34)) << "command row " << row << ", " << j.see("battle");
+    EXPECT_FALSE(shows_frame(b, 16, 115 + 19 * 6, interface, 34)) << "no seventh row, " << j.see("battle");
+
+    // The report: its header (frame 33) at (0, 15) over the background tile (30) in the corner,
+    // the bottom window (29) at (11, 188), the three members' panels (31) from (17, 38) 50 pixels
+    // apart, each with its member's walking portrait (creatures 0, 6 and 7) at (20, 40) in it and
+    // its three skill rows (32) from (135, 38) 15 pixels apart beside it.
+    const journey_sheet report = journey_battle_report_sheet();
+    const ppm_picture r = j.screen("report");
+    EXPECT_TRUE(shows_frame(r, 60, 24, report, 33)) << "the header, " << j.see("report");
+    EXPECT_TRUE(shows_frame(r, 20, 6, report, 30)) << "the background, " << j.see("report");
+    EXPECT_TRUE(shows_frame(r, 130, 203, report, 29)) << "the bottom window, " << j.see("report");
+    const std::vector<std::vector<uint8_t>> walks = {{7, 8, 9, 10}, {17, 18, 19, 20}, {21, 22, 23, 24}};
+    for (int32_t k = 0; k < 3; k++) {
+        const int32_t y0 = 50 * k;
+        EXPECT_TRUE(shows_frame(r, 70, y0 + 60, report, 31)) << "panel " << k << ", " << j.see("report");
+        EXPECT_TRUE(std::any_of(walks[k].begin(), walks[k].end(),
+                                [&](uint8_t id) { return (bool)shows_frame(r, 28, y0 + 48, report, id); }))
+            << "member " << k << "'s portrait, " << j.see("report");
+        for (int32_t row = 0; row < 3; row++)
+            EXPECT_TRUE(shows_frame(r, 210, y0 + 45 + 15 * row, report, 32))
+                << "member " << k << "'s skill row " << row << ", " << j.see("report");
+    }
+    EXPECT_FALSE(shows_sheet(r, 70, 228, report)) << "nothing below the bottom window, " << j.see("report");
+
+    expect_map_where_the_battle_began(j, "after the battle");
 }
 
 // ---- the save's stretch: from the map through the field menu, the status screen's party order
@@ -274,7 +375,7 @@ void expect_save_screens(const journey& j) {
     EXPECT_TRUE(shows(slots, 103, 50, journey_colour(w, 9, 1))) << "the selection, " << j.see("slot choice");
     EXPECT_FALSE(shows_portrait(slots, 121, 47)) << "slot 1 is empty, " << j.see("slot choice");
     EXPECT_TRUE(shows_portrait(saved, 121, 47)) << "slot 1 is saved, " << j.see("saved");
-    expect_first_map(j, "back on the map");
+    expect_map_where_the_battle_began(j, "back on the map");
 }
 
 // The save file's bytes on a card image: its system block (212 bytes at 512) and slot 1's image
@@ -345,7 +446,7 @@ void expect_loaded(const journey& saved, const journey& loaded) {
     EXPECT_EQ(state_differences(checkpoint_state(loaded.first, "loaded"), f.slot), std::vector<size_t>{})
         << "the game loaded is the one saved";
     EXPECT_TRUE(shows_portrait(loaded.screen("load slot choice"), 121, 47)) << loaded.see("load slot choice");
-    expect_first_map(loaded, "loaded");
+    expect_map_where_the_battle_began(loaded, "loaded");
 }
 
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
@@ -372,11 +473,12 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
                         R"(, "size": 2, "value": )" + std::to_string(0x0F0E) + R"(, "timeout": 1},)" "\n" +
                         checkpoint("named") + write(PENDING_MAP, JOURNEY_FIRST_MAP) +
                         wait_map(JOURNEY_FIRST_MAP, 200) + wait(TITLE_CARD_FRAMES) + checkpoint("title card") +
-                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + wait(4) + save_steps();
+                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + battle_steps() + save_steps();
     steps.erase(steps.size() - 2);
     std::vector<std::string> checkpoints = {"country", "movie", "title", "keyboard", "party", "title card", "first map"};
+    checkpoints.insert(checkpoints.end(), battle_checkpoints.begin(), battle_checkpoints.end());
     checkpoints.insert(checkpoints.end(), save_checkpoints.begin(), save_checkpoints.end());
-    const journey j = play(steps, 6000, checkpoints);
+    const journey j = play(steps, 12000, checkpoints);
     ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
     ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);
     EXPECT_TRUE(j.first.log == j.second.log) << "the same presses play the same game";
@@ -387,13 +489,14 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
     ASSERT_EQ(l.first.run.exit_status, 0) << tail(l.first.run.err);
     ASSERT_EQ(l.second.run.exit_status, 0) << tail(l.second.run.err);
     EXPECT_TRUE(l.first.log == l.second.log) << "the same presses load the same game";
-    ASSERT_NO_FATAL_FAILURE(expect_in_order(
-        j.first.log, {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
-                      "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
-                      "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
-                      "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
-                      "C [0-9]+ named .*", "M [0-9]+ map 0x200", "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*",
-                      "C [0-9]+ first map .*"}));
+    std::vector<std::string> lines = {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
+                                      "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
+                                      "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
+                                      "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
+                                      "C [0-9]+ named .*", "M [0-9]+ map 0x200", "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*",
+                                      "C [0-9]+ first map .*"};
+    lines.insert(lines.end(), battle_log.begin(), battle_log.end());
+    ASSERT_NO_FATAL_FAILURE(expect_in_order(j.first.log, lines));
 
     // The country select: the backdrop scrolled in, the title pieces and the first choice's
     // highlight.
@@ -448,7 +551,7 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
         EXPECT_TRUE(shows(card, 316, 24 * n + 12, {red, 0, 0})) << "bar " << n << ", " << j.see("title card");
     }
     expect_first_map(j, "first map");
-
+    battle_screens_check(j);
     expect_save_screens(j);
     expect_loaded(j, l);
 }

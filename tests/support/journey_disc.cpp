@@ -23,11 +23,6 @@ enum : uint8_t { COUNTRY_SEED = 1, LOGO_SEED, BACKDROP_SEED, SPARKLE_SEED = BACK
 enum : uint8_t { NEW_GAME_SEED = 1, NEW_GAME_BACKDROP_SEED, KEYBOARD_SEED };
 enum : int32_t { LOGO_FILE = 0x094D, INTRO_MOVIE_FILE = 2036, LANGUAGE = 2 };
 
-void put_file(game_disc_recipe& recipe, game_disc_file file) {
-    std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
-    recipe.files.push_back(std::move(file));
-}
-
 // A file of the sheet: entry 0 its frame table, entry 1 its picture strips (one TIM).
 game_disc_file sheet_file(int32_t id, const journey_sheet& sheet) {
     const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed);
@@ -38,44 +33,49 @@ game_disc_file sheet_file(int32_t id, const journey_sheet& sheet) {
 void sheet_files(game_disc_recipe& recipe, int32_t frames_file, int32_t strips_file, const journey_sheet& sheet,
                  int32_t palettes_per_line = 16) {
     const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed, palettes_per_line);
-    put_file(recipe, {frames_file, entry_file({s.bank})});
-    put_file(recipe, {strips_file, entry_file({entry_file({s.picture})})});
+    journey_put_file(recipe, {frames_file, entry_file({s.bank})});
+    journey_put_file(recipe, {strips_file, entry_file({entry_file({s.picture})})});
 }
 
 void card_files(game_disc_recipe& recipe) {
     const std::vector<uint8_t> sheet = tim_build({2, false, 4, 4, 0, 7});
-    put_file(recipe, {605, entry_file({sheet, sheet})});
+    journey_put_file(recipe, {605, entry_file({sheet, sheet})});
     opponent_fixture opponent;
     opponent.reward = JOURNEY_CARD_REWARD_ROW;
-    put_file(recipe, {1956, opponent_file_build({opponent})});
+    journey_put_file(recipe, {1956, opponent_file_build({opponent})});
     std::vector<std::pair<int32_t, card_data_bytes>> cards;
     for (int32_t number = 1; number <= 320; number++) cards.push_back({number, {1, 10, 5, 16, 0, 0}});
-    for (int32_t k = 0; k < 5; k++) put_file(recipe, {2038 + k, card_file_build(k, cards)});
+    for (int32_t k = 0; k < 5; k++) journey_put_file(recipe, {2038 + k, card_file_build(k, cards)});
     for (int32_t file : {15, 22, 29, 43, 106})
-        put_file(recipe, {file + LANGUAGE, string_table(std::vector<std::string>(120, "AB"))});
+        journey_put_file(recipe, {file + LANGUAGE, string_table(std::vector<std::string>(120, "AB"))});
     recipe.starter_list.clear();
     for (uint32_t card = 1; card <= 40; card++) recipe.starter_list.push_back(card);
 }
 
-// Map 0x200's files: the map data (file 407: the sprite bank, the walk map of flat ground, an
-// empty object map), its picture (798), its tiles (406), the map's and events' texts, the title
+// Map 0x200's files: the map data (file 407: the sprite bank, the walk map of flat ground, the
+// object map), its picture (798), its tiles (406), the map's and events' texts, the title
 // card's name (entry 1) and subtitle (entry 3), and the files the map loader reads on every map.
 void first_map_files(game_disc_recipe& recipe) {
     const size_t pixels = (size_t)JOURNEY_MAP_COLUMNS * 128 * JOURNEY_MAP_ROWS * 128;
     auto map_data = [&](uint8_t fill) {
         return map_data_entry_build(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS, std::vector<uint8_t>(pixels, fill));
     };
-    const std::vector<uint8_t> walk = map_data(1), objects = map_data(0);
-    put_file(recipe, {407, entry_file({stage_script_numbered_bank(32, 8), walk, objects})});
-    put_file(recipe, {798, tim_build({0, true, 4, 4, 16, 1})});
-    put_file(recipe, {406, field_coloured_tiles_file(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS)});
-    for (int32_t id : {197 + LANGUAGE, 274 + LANGUAGE}) put_file(recipe, game_disc_numbered_file(id, 1));
-    put_file(recipe, {169 + LANGUAGE, string_table({"N0", "HARBOUR", "N2"})});
-    put_file(recipe, {183 + LANGUAGE, string_table({"S0", "S1", "S2", "THE OLD QUAY"})});
-    for (const game_disc_file& f : field_loader_files()) put_file(recipe, f);
+    const std::vector<uint8_t> walk = map_data(1), objects = journey_object_map();
+    journey_put_file(recipe, {407, entry_file({stage_script_numbered_bank(32, 8), walk, objects})});
+    journey_put_file(recipe, {798, tim_build({0, true, 4, 4, 16, 1})});
+    journey_put_file(recipe, {406, field_coloured_tiles_file(JOURNEY_MAP_COLUMNS, JOURNEY_MAP_ROWS)});
+    for (int32_t id : {197 + LANGUAGE, 274 + LANGUAGE}) journey_put_file(recipe, game_disc_numbered_file(id, 1));
+    journey_put_file(recipe, {169 + LANGUAGE, string_table({"N0", "HARBOUR", "N2"})});
+    journey_put_file(recipe, {183 + LANGUAGE, string_table({"S0", "S1", "S2", "THE OLD QUAY"})});
+    for (const game_disc_file& f : field_loader_files()) journey_put_file(recipe, f);
 }
 
 } // namespace
+
+void journey_put_file(game_disc_recipe& recipe, game_disc_file file) {
+    std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
+    recipe.files.push_back(std::move(file));
+}
 
 std::array<int, 3> journey_colour(const journey_sheet& sheet, uint8_t id, int32_t row) {
     for (size_t k = 0; k < sheet.frames.size(); k++)
@@ -132,8 +132,8 @@ journey_sheet journey_keyboard_sheet() {
 game_disc journey_disc_build() {
     const compiled_images images = compiled_images_read(JOURNEY_VARIANT);
     game_disc_recipe recipe = game_disc_playable_recipe();
-    put_file(recipe, sheet_file(CNTY_SEL_PICTURE_FILE, journey_country_sheet()));
-    put_file(recipe, sheet_file(LOGO_FILE, journey_logo_sheet()));
+    journey_put_file(recipe, sheet_file(CNTY_SEL_PICTURE_FILE, journey_country_sheet()));
+    journey_put_file(recipe, sheet_file(LOGO_FILE, journey_logo_sheet()));
     // The backdrop's file: descriptions 0 to 3 and 8, strips 4 to 7 (page 3 the sparkles').
     std::vector<std::vector<uint8_t>> backdrop(9);
     for (int32_t page = 0; page < 4; page++) {
@@ -143,10 +143,10 @@ game_disc journey_disc_build() {
         backdrop[(size_t)page + 4] = entry_file({s.picture});
     }
     backdrop[8] = backdrop[3];
-    put_file(recipe, {TITLE_BACKDROP_FILE, entry_file(backdrop)});
+    journey_put_file(recipe, {TITLE_BACKDROP_FILE, entry_file(backdrop)});
     std::vector<movie_frame> movie;
     for (uint32_t n = 1; n <= JOURNEY_MOVIE_FRAMES; n++) movie.push_back({n, 320, 240, JOURNEY_MOVIE_LEVEL});
-    put_file(recipe, {INTRO_MOVIE_FILE, stream_file(movie)});
+    journey_put_file(recipe, {INTRO_MOVIE_FILE, stream_file(movie)});
     card_files(recipe);
     sheet_files(recipe, 0x028A, 0x028B, journey_new_game_sheet());
     sheet_files(recipe, 0x02C4, 0x08A7, journey_new_game_backdrop());
@@ -154,6 +154,8 @@ game_disc journey_disc_build() {
     sheet_files(recipe, 0x0770, 0x0771, journey_keyboard_sheet(), 8);
     first_map_files(recipe);
     journey_save_files(recipe);
-    put_file(recipe, {141 + LANGUAGE, string_table(std::vector<std::string>(31, code_text({4, 5})))});
-    return compiled_disc_build(images, recipe, compiled_overlay_plants(images));
+    journey_put_file(recipe, {141 + LANGUAGE, string_table(std::vector<std::string>(31, code_text({4, 5})))});
+    std::map<std::string, std::vector<console_bytes>> plants = compiled_overlay_plants(images);
+    journey_battle_add(images, recipe, plants);
+    return compiled_disc_build(images, recipe, plants);
 }

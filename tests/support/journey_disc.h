@@ -7,8 +7,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "support/compiled_disc.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
@@ -18,6 +21,9 @@ struct journey_sheet {
     uint8_t seed;
     std::vector<flat_frame> frames;
 };
+// Puts the file into the recipe in place of a file of the same id.
+void journey_put_file(game_disc_recipe& recipe, game_disc_file file);
+
 // The colour frame id of the sheet shows in palette row row; the test fails when the sheet has
 // no such frame.
 std::array<int, 3> journey_colour(const journey_sheet& sheet, uint8_t id, int32_t row = 0);
@@ -83,5 +89,32 @@ enum : uint8_t { JOURNEY_CARD_BACKGROUND = 30, JOURNEY_CARD_TITLE = 31, JOURNEY_
 journey_sheet journey_card_sheet();
 // Puts the stretch's files on the disc, each in the place of the disc's own of its id.
 void journey_save_files(game_disc_recipe& recipe);
+
+// The stretch from the first map through a battle (journey_disc_battle.cpp). The player, actor
+// kind 2, takes its moves from file 391 (its animation table entry 112, the per-kind table's
+// value for kind 2): every move shows one image of JOURNEY_PLAYER_W x JOURNEY_PLAYER_H pixels in
+// the flat colour journey_player_rgb(), which WSTAG200's sheet record 2 places.
+enum : int32_t { JOURNEY_PLAYER_W = 16, JOURNEY_PLAYER_H = 24 };
+std::array<int, 3> journey_player_rgb();
+// Map 0x200's map-object map (entry 2 of file 407): object 1, which starts event 50, on every
+// pixel left of x JOURNEY_EVENT_ZONE_X, no object elsewhere. Event 50's end asks for battle-list
+// entry 1, battle JOURNEY_BATTLE (WSTAG200's data).
+enum : int32_t { JOURNEY_EVENT_ZONE_X = 940, JOURNEY_BATTLE = 10 };
+std::vector<uint8_t> journey_object_map();
+// The battle's interface sprites (file 1109, its picture entry 1 of file 1110): the status
+// window's halves 0 and 1, the portrait frame 10, the command rows' icon 34, the caption's frame
+// 49 and the menus' other frames, each a flat colour of its own.
+journey_sheet journey_battle_interface_sheet();
+// The battle report's sprites (file 0x79F, its picture file 0x7A0): frames 0 to 28 the small
+// pieces, 29 the bottom window, 30 the background tile, 31 a member's panel, 32 a skill row, 33
+// the header, 34 to 37 the flashes, the highlight and the arrow, each a flat colour of its own.
+journey_sheet journey_battle_report_sheet();
+// Adds the stretch's files to the recipe (the player's moves, the battle's files of
+// battle_run_files, its interface sprites and the report's) and its values to FIELDSTG's
+// plants: kind 2's animation table entry, and battle JOURNEY_BATTLE's one enemy, the battle
+// files' enemy at level 1 with 1 hit point; and to the executable's: the leading species'
+// attack, a physical technique of its own.
+void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
+                        std::map<std::string, std::vector<console_bytes>>& plants);
 
 game_disc journey_disc_build();

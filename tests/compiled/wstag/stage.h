@@ -17,6 +17,12 @@ struct actor_placement {
     int16_t zero[3];
 };
 
+/* A battle the battle list names: its id, arena and music. */
+struct battle_entry {
+    int32_t battle_id;
+    int32_t params[2];
+};
+
 /* 48 bytes: each pointer is followed by a zero word. */
 struct encounter_record {
     int32_t unused;

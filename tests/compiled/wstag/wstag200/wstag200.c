@@ -4,7 +4,7 @@
 
 extern const struct field_event_record wstag200_events[3];
 extern uint8_t wstag200_pieces[3 * 18];
-extern uint8_t wstag200_objects[2 * 24];
+extern uint8_t wstag200_objects[3 * 24];
 extern const int16_t wstag200_sheets[4 * 8];
 extern const void* const wstag200_actors[2];
 extern const struct encounter_record wstag200_encounters;
