@@ -153,9 +153,11 @@ game_disc journey_disc_build() {
     // Eight palettes a line keep the keyboard's picture left of the backdrop's.
     sheet_files(recipe, 0x0770, 0x0771, journey_keyboard_sheet(), 8);
     first_map_files(recipe);
-    journey_save_files(recipe);
     journey_put_file(recipe, {141 + LANGUAGE, string_table(std::vector<std::string>(31, code_text({4, 5})))});
     std::map<std::string, std::vector<console_bytes>> plants = compiled_overlay_plants(images);
     journey_battle_add(images, recipe, plants);
+    // The window sheet of the save's stretch, with every frame the battle's windows draw too,
+    // takes the place of the battle files' own.
+    journey_save_files(recipe);
     return compiled_disc_build(images, recipe, plants);
 }
