@@ -407,6 +407,10 @@ TEST(FieldDiscProgram, RunningOverTheEncounterAreaStartsABattle) {
 // (5, 5). A damaged disc's variant (1, 1) is keyed (5, 1), a value A the map's doors lack.
 enum : int32_t { MAZE_DOOR_X0 = 200, MAZE_DOOR_X1 = 240, MAZE_DOOR_Y0 = 340, MAZE_DOOR_Y1 = 420 };
 const char* const GATE_VALUES = "0x80048D78"; // game state +0x44: gate value A, then B
+// Game state +0x38 and +0x3C: the return point (pixels x 256), where the player stands arriving
+// from a screen: the maze's start (157, 383).
+const char* const RETURN_X = "0x80048D6C";
+const char* const RETURN_Y = "0x80048D70";
 
 game_disc maze_disc(bool damaged) {
     const wstag_desc& d = *wstag_desc_named("WSTAG825");
@@ -438,6 +442,8 @@ TEST(FieldDiscProgram, AMazeFromTheDiscSendsItsDoorToTheMapOfTheGateValues) {
         {"type": "wait_map", "map": 5632, "timeout": 300},
         {"type": "wait_frames", "frames": 30},
         {"type": "write_mem", "addr": ")") + GATE_VALUES + R"(", "value": "0x10001"},
+        {"type": "write_mem", "addr": ")" + RETURN_X + R"(", "value": 40192},
+        {"type": "write_mem", "addr": ")" + RETURN_Y + R"(", "value": 98048},
         {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x2E0"},
         {"type": "wait_map", "map": 736, "timeout": 200},
         {"type": "wait_frames", "frames": 300},
