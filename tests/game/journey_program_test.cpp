@@ -375,7 +375,7 @@ void expect_save_screens(const journey& j) {
     EXPECT_TRUE(shows(slots, 103, 50, journey_colour(w, 9, 1))) << "the selection, " << j.see("slot choice");
     EXPECT_FALSE(shows_portrait(slots, 121, 47)) << "slot 1 is empty, " << j.see("slot choice");
     EXPECT_TRUE(shows_portrait(saved, 121, 47)) << "slot 1 is saved, " << j.see("saved");
-    expect_first_map(j, "back on the map");
+    expect_map_where_the_battle_began(j, "back on the map");
 }
 
 // The save file's bytes on a card image: its system block (212 bytes at 512) and slot 1's image
@@ -446,7 +446,7 @@ void expect_loaded(const journey& saved, const journey& loaded) {
     EXPECT_EQ(state_differences(checkpoint_state(loaded.first, "loaded"), f.slot), std::vector<size_t>{})
         << "the game loaded is the one saved";
     EXPECT_TRUE(shows_portrait(loaded.screen("load slot choice"), 121, 47)) << loaded.see("load slot choice");
-    expect_first_map(loaded, "loaded");
+    expect_map_where_the_battle_began(loaded, "loaded");
 }
 
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
@@ -473,11 +473,11 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
                         R"(, "size": 2, "value": )" + std::to_string(0x0F0E) + R"(, "timeout": 1},)" "\n" +
                         checkpoint("named") + write(PENDING_MAP, JOURNEY_FIRST_MAP) +
                         wait_map(JOURNEY_FIRST_MAP, 200) + wait(TITLE_CARD_FRAMES) + checkpoint("title card") +
-                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + save_steps() + battle_steps() + wait(4);
+                        wait(MAP_OPEN_FRAMES) + checkpoint("first map") + battle_steps() + save_steps();
     steps.erase(steps.size() - 2);
     std::vector<std::string> checkpoints = {"country", "movie", "title", "keyboard", "party", "title card", "first map"};
-    checkpoints.insert(checkpoints.end(), save_checkpoints.begin(), save_checkpoints.end());
     checkpoints.insert(checkpoints.end(), battle_checkpoints.begin(), battle_checkpoints.end());
+    checkpoints.insert(checkpoints.end(), save_checkpoints.begin(), save_checkpoints.end());
     const journey j = play(steps, 12000, checkpoints);
     ASSERT_EQ(j.first.run.exit_status, 0) << tail(j.first.run.err);
     ASSERT_EQ(j.second.run.exit_status, 0) << tail(j.second.run.err);

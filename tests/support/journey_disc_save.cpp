@@ -10,7 +10,7 @@
 namespace {
 
 enum : uint8_t { STATUS_SEED = 1, CARD_SEED = 2, WINDOW_SEED = 7 };
-enum : int32_t { LANGUAGE = 2 };
+enum : int32_t { LANGUAGE = 2, WINDOW_PALETTES_PER_LINE = 12 };
 
 // A scrolling background drawn at (p, p) or (-p, -p) for p of 0 to 95: it covers the screen
 // whatever p is.
@@ -19,8 +19,8 @@ flat_frame background(uint8_t id) { return {id, 320 + 2 * 96, 240 + 2 * 96, -96,
 // A file of the sheet's frame table (entry 0) and one of its picture: entry 0 the TIM, or with
 // tim_list a file of the one TIM, as the screen uploads it.
 void sheet_files(std::vector<game_disc_file>& files, int32_t frames_file, int32_t picture_file,
-                 const journey_sheet& sheet, bool tim_list) {
-    const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed);
+                 const journey_sheet& sheet, bool tim_list, int32_t palettes_per_line = 16) {
+    const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed, palettes_per_line);
     files.push_back({frames_file, entry_file({s.bank})});
     files.push_back({picture_file, entry_file({tim_list ? entry_file({s.picture}) : s.picture})});
 }
@@ -62,7 +62,10 @@ journey_sheet journey_card_sheet() {
 
 void journey_save_files(game_disc_recipe& recipe) {
     std::vector<game_disc_file> files;
-    sheet_files(files, 646, 647, journey_window_sheet(), false);
+    // The window picture lies at (320, 0) and the battle's interface picture from x 512: twelve
+    // palettes a line keep the window picture's 192 units left of it, so the battle leaves the
+    // window palettes the field menu draws with afterwards.
+    sheet_files(files, 646, 647, journey_window_sheet(), false, WINDOW_PALETTES_PER_LINE);
     sheet_files(files, 0x404, 0x405, journey_status_sheet(), false);
     // Region 0's pictures (three TIMs) and its data.
     const std::vector<uint8_t> region = tim_build({0, true, 16, 16, 16, 9});
