@@ -29,13 +29,6 @@ game_disc_file sheet_file(int32_t id, const journey_sheet& sheet) {
     return {id, entry_file({s.bank, entry_file({s.picture})})};
 }
 
-// The sheet as two files: entry 0 of one its frame table, entry 0 of the other its strips.
-void sheet_files(game_disc_recipe& recipe, int32_t frames_file, int32_t strips_file, const journey_sheet& sheet,
-                 int32_t palettes_per_line = 16) {
-    const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed, palettes_per_line);
-    journey_put_file(recipe, {frames_file, entry_file({s.bank})});
-    journey_put_file(recipe, {strips_file, entry_file({entry_file({s.picture})})});
-}
 
 void card_files(game_disc_recipe& recipe) {
     const std::vector<uint8_t> sheet = tim_build({2, false, 4, 4, 0, 7});
@@ -73,8 +66,21 @@ void first_map_files(game_disc_recipe& recipe) {
 } // namespace
 
 void journey_put_file(game_disc_recipe& recipe, game_disc_file file) {
-    std::erase_if(recipe.files, [&](const game_disc_file& f) { return f.id == file.id; });
-    recipe.files.push_back(std::move(file));
+    // A file the disc has keeps its place, so that the files before and after it keep theirs.
+    auto same = std::find_if(recipe.files.begin(), recipe.files.end(),
+                             [&](const game_disc_file& f) { return f.id == file.id; });
+    if (same != recipe.files.end()) {
+        *same = std::move(file);
+    } else {
+        recipe.files.push_back(std::move(file));
+    }
+}
+
+void journey_sheet_files(game_disc_recipe& recipe, int32_t frames_file, int32_t picture_file, const journey_sheet& sheet,
+                         bool tim_list, int32_t palettes_per_line) {
+    const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed, palettes_per_line);
+    journey_put_file(recipe, {frames_file, entry_file({s.bank})});
+    journey_put_file(recipe, {picture_file, entry_file({tim_list ? entry_file({s.picture}) : s.picture})});
 }
 
 std::array<int, 3> journey_colour(const journey_sheet& sheet, uint8_t id, int32_t row) {
@@ -148,10 +154,10 @@ game_disc journey_disc_build() {
     for (uint32_t n = 1; n <= JOURNEY_MOVIE_FRAMES; n++) movie.push_back({n, 320, 240, JOURNEY_MOVIE_LEVEL});
     journey_put_file(recipe, {INTRO_MOVIE_FILE, stream_file(movie)});
     card_files(recipe);
-    sheet_files(recipe, 0x028A, 0x028B, journey_new_game_sheet());
-    sheet_files(recipe, 0x02C4, 0x08A7, journey_new_game_backdrop());
+    journey_sheet_files(recipe, 0x028A, 0x028B, journey_new_game_sheet(), true);
+    journey_sheet_files(recipe, 0x02C4, 0x08A7, journey_new_game_backdrop(), true);
     // Eight palettes a line keep the keyboard's picture left of the backdrop's.
-    sheet_files(recipe, 0x0770, 0x0771, journey_keyboard_sheet(), 8);
+    journey_sheet_files(recipe, 0x0770, 0x0771, journey_keyboard_sheet(), true, 8);
     first_map_files(recipe);
     journey_put_file(recipe, {141 + LANGUAGE, string_table(std::vector<std::string>(31, code_text({4, 5})))});
     std::map<std::string, std::vector<console_bytes>> plants = compiled_overlay_plants(images);

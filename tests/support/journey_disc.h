@@ -23,6 +23,11 @@ struct journey_sheet {
 };
 // Puts the file into the recipe in place of a file of the same id.
 void journey_put_file(game_disc_recipe& recipe, game_disc_file file);
+// Puts the sheet as two files: entry 0 of one its frame table, entry 0 of the other its picture
+// (with tim_list, a file of the one TIM, as the screen uploads it), the picture's palette lines
+// holding palettes_per_line frames' palettes each (fewer make a narrower picture).
+void journey_sheet_files(game_disc_recipe& recipe, int32_t frames_file, int32_t picture_file, const journey_sheet& sheet,
+                         bool tim_list, int32_t palettes_per_line = 16);
 
 // The colour frame id of the sheet shows in palette row row; the test fails when the sheet has
 // no such frame.

@@ -3,8 +3,6 @@
 // screen's sheet, sound bank and texts.
 #include "support/journey_disc.h"
 
-#include <algorithm>
-
 #include "support/text_pack_builder.h"
 
 namespace {
@@ -15,15 +13,6 @@ enum : int32_t { LANGUAGE = 2, WINDOW_PALETTES_PER_LINE = 12 };
 // A scrolling background drawn at (p, p) or (-p, -p) for p of 0 to 95: it covers the screen
 // whatever p is.
 flat_frame background(uint8_t id) { return {id, 320 + 2 * 96, 240 + 2 * 96, -96, -96}; }
-
-// A file of the sheet's frame table (entry 0) and one of its picture: entry 0 the TIM, or with
-// tim_list a file of the one TIM, as the screen uploads it.
-void sheet_files(std::vector<game_disc_file>& files, int32_t frames_file, int32_t picture_file,
-                 const journey_sheet& sheet, bool tim_list, int32_t palettes_per_line = 16) {
-    const flat_sheet s = flat_sheet_build(sheet.frames, sheet.seed, palettes_per_line);
-    files.push_back({frames_file, entry_file({s.bank})});
-    files.push_back({picture_file, entry_file({tim_list ? entry_file({s.picture}) : s.picture})});
-}
 
 // A text file of n short entries.
 std::vector<uint8_t> texts(int32_t n) { return string_table(std::vector<std::string>((size_t)n, code_text({4, 5}))); }
@@ -61,25 +50,17 @@ journey_sheet journey_card_sheet() {
 }
 
 void journey_save_files(game_disc_recipe& recipe) {
-    std::vector<game_disc_file> files;
     // The window picture lies at (320, 0) and the battle's interface picture from x 512: twelve
     // palettes a line keep the window picture's 192 units left of it, so the battle leaves the
     // window palettes the field menu draws with afterwards.
-    sheet_files(files, 646, 647, journey_window_sheet(), false, WINDOW_PALETTES_PER_LINE);
-    sheet_files(files, 0x404, 0x405, journey_status_sheet(), false);
+    journey_sheet_files(recipe, 646, 647, journey_window_sheet(), false, WINDOW_PALETTES_PER_LINE);
+    journey_sheet_files(recipe, 0x404, 0x405, journey_status_sheet(), false);
     // Region 0's pictures (three TIMs) and its data.
     const std::vector<uint8_t> region = tim_build({0, true, 16, 16, 16, 9});
-    files.push_back({1946, entry_file({region, region, region})});
-    files.push_back(game_disc_numbered_file(1945, 1));
-    sheet_files(files, 669, 670, journey_card_sheet(), true);
-    files.push_back(game_disc_numbered_file(494, 1));
+    journey_put_file(recipe, {1946, entry_file({region, region, region})});
+    journey_put_file(recipe, game_disc_numbered_file(1945, 1));
+    journey_sheet_files(recipe, 669, 670, journey_card_sheet(), true);
+    journey_put_file(recipe, game_disc_numbered_file(494, 1));
     // The status labels, the pages' texts, the memory-card screen's messages and place names.
-    for (int32_t file : {176, 99, 71, 162, 155, 120, 148}) files.push_back({file + LANGUAGE, texts(80)});
-    // A file the disc has keeps its place, so that the files before and after it keep theirs.
-    for (game_disc_file& f : files) {
-        auto same = std::find_if(recipe.files.begin(), recipe.files.end(),
-                                 [&](const game_disc_file& g) { return g.id == f.id; });
-        if (same != recipe.files.end()) *same = std::move(f);
-        else recipe.files.push_back(std::move(f));
-    }
+    for (int32_t file : {176, 99, 71, 162, 155, 120, 148}) journey_put_file(recipe, {file + LANGUAGE, texts(80)});
 }
