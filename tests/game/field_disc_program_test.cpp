@@ -72,14 +72,6 @@ std::vector<uint8_t> map_entry(int32_t w, int32_t h, uint8_t fill, const std::ve
     return map_data_entry_build(w, h, pixels);
 }
 
-// A tiles file of columns x rows empty blocks.
-std::vector<uint8_t> empty_tiles(int32_t columns, int32_t rows) {
-    field_tile_block_fixture empty;
-    empty.empty = true;
-    const std::vector<field_tile_block_fixture> blocks((size_t)(columns * rows), empty);
-    return field_tiles_file(columns, rows, 2048, blocks);
-}
-
 // The map table's entry of a map in the disc's FIELDSTG.
 uint32_t map_entry_of(uint32_t map) {
     for (const auto& row : game_disc_field_tables().map_rows)
@@ -177,7 +169,7 @@ game_disc door_disc() {
     const std::vector<uint8_t> objects = map_entry(10, 4, 0, {{DOOR_X0, DOOR_Y0, DOOR_X1, DOOR_Y1, 6 << 5 | 0}});
     recipe.files.push_back({407, entry_file({bank, walk, objects})});
     recipe.files.push_back({798, tim_build({0, true, 4, 4, 16, 1})});
-    recipe.files.push_back({406, empty_tiles(10, 4)});
+    recipe.files.push_back({406, field_empty_tiles_file(10, 4)});
     // The map's texts (197 + language) and the events' (274 + language).
     for (int32_t id : {197 + LANGUAGE, 274 + LANGUAGE}) recipe.files.push_back(game_disc_numbered_file(id, 1));
     // Map 0x201: file 825 holds the walk map (entry 0), the bank (1) and an empty object map (2).
@@ -343,7 +335,7 @@ game_disc encounter_disc() {
     game_disc_recipe& recipe = disc.recipe;
     recipe.files.push_back(
         {437, entry_file({disc.bank, map_entry(8, 8, 1), map_entry(8, 8, 0), map_entry(8, 8, 1)})});
-    recipe.files.push_back({436, empty_tiles(8, 8)});
+    recipe.files.push_back({436, field_empty_tiles_file(8, 8)});
     recipe.files.push_back({0x328, tim_build({0, true, 4, 4, 16, 3})});
     recipe.files.push_back(game_disc_numbered_file(0xD3 + LANGUAGE, 1));
     return game_disc_build_bootable(recipe);
@@ -428,7 +420,7 @@ game_disc maze_disc(bool damaged) {
     const std::vector<uint8_t> door_map =
         map_entry(4, 4, 0, {{MAZE_DOOR_X0, MAZE_DOOR_Y0, MAZE_DOOR_X1, MAZE_DOOR_Y1, 6 << 5 | 0}});
     recipe.files.push_back({0x6A0, entry_file({disc.bank, map_entry(4, 4, 1), door_map, map_entry(4, 4, 0)})});
-    recipe.files.push_back({0x69F, empty_tiles(4, 4)});
+    recipe.files.push_back({0x69F, field_empty_tiles_file(4, 4)});
     recipe.files.push_back({0x69E, tim_build({0, true, 4, 4, 16, 4})});
     recipe.files.push_back(game_disc_numbered_file(0xE1 + LANGUAGE, 1));
     return game_disc_build_bootable(recipe);

@@ -182,6 +182,12 @@ std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t blo
     return file;
 }
 
+std::vector<uint8_t> field_empty_tiles_file(int32_t columns, int32_t rows) {
+    field_tile_block_fixture empty;
+    empty.empty = true;
+    return field_tiles_file(columns, rows, 2048, std::vector<field_tile_block_fixture>((size_t)(columns * rows), empty));
+}
+
 namespace {
 uint16_t block_colour(int32_t n) { return (uint16_t)((n % 8 * 4 + 2) | (n / 8 * 6 + 2) << 5 | 16 << 10); }
 } // namespace

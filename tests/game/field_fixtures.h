@@ -75,6 +75,8 @@ std::vector<uint8_t> field_tile_block_bytes(const field_tile_block_fixture& bloc
 std::vector<uint8_t> field_tiles_file(int32_t columns, int32_t rows, int32_t block_bytes,
                                       const std::vector<field_tile_block_fixture>& blocks);
 
+// A tiles file of columns x rows empty blocks.
+std::vector<uint8_t> field_empty_tiles_file(int32_t columns, int32_t rows);
 // A tiles file of columns x rows blocks, block n all of one flat colour: red from its column
 // within a group of 8, green from the group; the colour as a screenshot shows it.
 std::vector<uint8_t> field_coloured_tiles_file(int32_t columns, int32_t rows);

@@ -132,10 +132,7 @@ game_disc disc_of_visits() {
     game_disc_recipe recipe = game_disc_playable_recipe();
     std::vector<game_disc_file> files = field_loader_files();
     // The far sprites stand behind the map's tiles: their maps' blocks are empty.
-    field_tile_block_fixture empty;
-    empty.empty = true;
-    const std::vector<field_tile_block_fixture> empty_blocks(MAP_BLOCKS * MAP_BLOCKS, empty);
-    const std::vector<uint8_t> empty_tiles = field_tiles_file(MAP_BLOCKS, MAP_BLOCKS, 2048, empty_blocks);
+    const std::vector<uint8_t> empty_tiles = field_empty_tiles_file(MAP_BLOCKS, MAP_BLOCKS);
     for (const visit& v : visits) {
         const wstag_desc& d = desc_of(v);
         auto& rows = v.game_mode == 45 ? field.map_rows_45 : field.map_rows;
