@@ -227,8 +227,9 @@ void page_video(SettingsPages& pages) {
         pages_restart_mark(pages, w);
         help_text(
             "SDL_GPU (Vulkan; Direct3D 12 on Windows). x1 is the Software picture, pixel for pixel; above it the "
-            "game is drawn at that resolution, without dithering, in 8-bit colour. Without a usable GPU the game "
-            "falls back to Software.",
+            "game is drawn at that resolution, without dithering, in 8-bit colour. It needs a real GPU: on a "
+            "software Vulkan device (Mesa's lavapipe) the game runs below full speed. The game's log names the "
+            "device it got. Without a usable GPU the game falls back to Software.",
             w);
         if (video.internal_scale > 1) {
             row_label("3D vertices", w);

@@ -97,7 +97,7 @@ void start_logging(const port_options& o) {
 // with its report's status.
 int start_console(const port_options& o, int32_t refresh) {
     if (o.cd_speed && !cd_speed_set(o.cd_speed)) {
-        fprintf(stderr, "port: --cd-speed: unknown speed %s\n", o.cd_speed);
+        fprintf(stderr, "port: --cd-speed: unknown speed %s (realistic or instant)\n", o.cd_speed);
         return PORT_EXIT_USAGE;
     }
     port_arena_init();

@@ -24,8 +24,11 @@ enum : int {
 // One option. `text` and `flag` name the field that a plain option sets; `apply` does the
 // rest and returns PORT_OPTIONS_GO_ON, 0 (done) or 64. A synopsis of "" keeps the row out
 // of the usage (it shares the row before); a null help shares the row before's paragraph.
+// `group` heads the usage's group of paragraphs that this row begins (port/README.md has the
+// same groups).
 struct option_row {
     const char* name;
+    const char* group = nullptr;
     const char* arg = nullptr; // the argument's form, or nullptr for none
     const char* synopsis = nullptr;
     const char* help = nullptr;
@@ -202,7 +205,7 @@ using po = port_options;
 
 // In the order of the usage text.
 const option_row option_rows[] = {
-    {.name = "--config", .arg = "JSON", .help = "The settings file; its values become the defaults of every option."},
+    {.name = "--config", .group = "Settings and mods", .arg = "JSON", .help = "The settings file; its values become the defaults of every option."},
     {.name = "--print-settings",
      .help = "Print the effective settings as a settings file and exit (needs --config).",
      .flag = &po::print_settings},
@@ -210,7 +213,7 @@ const option_row option_rows[] = {
      .help = "Print the built-in mods' registry and exit; wins over --print-settings.",
      .flag = &po::print_mods},
     {.name = "--script-mods", .help = "Keep the settings' mods on under a script.", .flag = &po::script_mods},
-    {.name = "--refresh", .arg = "50|60",
+    {.name = "--refresh", .group = "The console: rate, disc, drive and cards", .arg = "50|60",
      .help = "The console refresh in Hz: 50 (PAL) or 60 (default the settings' value,\n"
              "else 50).",
      .apply = apply_refresh},
@@ -224,37 +227,51 @@ const option_row option_rows[] = {
      .help = "Take the items it names (a report of --print-game-data serves) from where it\n"
              "pins them, each checked by its SHA-256 (default the build's manifest, if any).",
      .text = &po::game_data_manifest},
-    {.name = "--cd-speed", .arg = "S", .help = "The CD drive's timing (default realistic).", .text = &po::cd_speed},
+    {.name = "--cd-speed", .arg = "realistic|instant",
+     .help = "The CD drive's timing: realistic, the console drive's (default), or instant:\n"
+             "data reads start at once and take 75 sectors a vsync.",
+     .text = &po::cd_speed},
     {.name = "--memcard1", .arg = "MCD", .synopsis = "--memcard1|2 MCD|none",
      .help = "The card image of slot 1 or 2; \"none\" leaves the slot empty.\n"
              "Default: a new card in memory, or the settings' card.",
      .apply = apply_memcard1},
     {.name = "--memcard2", .arg = "MCD", .synopsis = "", .apply = apply_memcard2},
-    {.name = "--script", .arg = "JSON", .help = "An input script that plays the game.", .text = &po::script},
+    {.name = "--script", .group = "Running, scripts and logs", .arg = "JSON",
+     .help = "An input script that plays the game (its format: port/README.md); the\n"
+             "default frame cap and the mods are off under it.",
+     .text = &po::script},
     {.name = "--log", .arg = "FILE", .help = "Write the per-frame log.", .text = &po::log},
     {.name = "--record", .arg = "FILE", .help = "Write the run record at exit.", .text = &po::record},
-    {.name = "--max-frames", .arg = "N", .help = "End the run after N vsyncs; 0 means no cap (default 600).",
+    {.name = "--max-frames", .arg = "N",
+     .help = "End the run after N vsyncs; 0 means no cap (default 600, but none in a\n"
+             "window, under --script or with --debug).",
      .apply = apply_max_frames},
     {.name = "--watchdog", .arg = "SEC",
      .help = "End a run that stops reaching vsync for SEC seconds; 0 means none\n"
              "(default 10, or the settings' value).",
      .apply = apply_watchdog},
     {.name = "--trace", .help = "Trace the port's tick and the system library on stderr.", .flag = &po::trace},
-    {.name = "--window", .help = "Show the display in a window.", .flag = &po::window},
+    {.name = "--window", .group = "The window and the picture", .help = "Show the display in a window; no default frame cap.",
+     .flag = &po::window},
     {.name = "--scale", .arg = "N", .help = "The window's size factor, 1 to 16 (default 2); implies --window.",
      .apply = apply_scale},
     {.name = "--fullscreen", .help = "A fullscreen window; implies --window.", .apply = apply_fullscreen},
     {.name = "--scaling", .arg = "fit|integer|stretch", .help = "How the picture fills the window (default fit).",
      .apply = apply_scaling},
     {.name = "--fps", .arg = "N",
-     .help = "Pace the run at N vsyncs a second (0: unthrottled); without --refresh\n"
-             "N is also the nominal rate.",
+     .help = "A window's pace: N vsyncs a second (0: as fast as it goes; default the\n"
+             "rate). Without --refresh or --config, N is also the console's rate: the\n"
+             "game runs at N Hz (--fps 100: twice as fast). A run without a window is\n"
+             "never paced.",
      .apply = apply_fps},
     {.name = "--input-test", .help = "The window's input self-test; implies --window.", .apply = apply_input_test},
     {.name = "--screenshot", .arg = "FRAME:PATH",
      .help = "Write a screenshot at vsync FRAME (at least 1); repeatable, at most 64.",
      .apply = apply_screenshot},
-    {.name = "--renderer", .arg = "software|gpu", .help = "The renderer (default software).",
+    {.name = "--renderer", .arg = "software|gpu",
+     .help = "The renderer (default software). gpu needs a real GPU: on a software\n"
+             "Vulkan device (Mesa's lavapipe) the game runs below full speed. The log\n"
+             "names the device it got; without a device the software renderer draws.",
      .apply = apply_renderer},
     {.name = "--internal-scale", .arg = "N", .help = "The hardware renderer's internal scale, 1 to 8 (default 1).",
      .apply = apply_internal_scale},
@@ -271,17 +288,17 @@ const option_row option_rows[] = {
      .apply = apply_filter},
     {.name = "--filter-2d", .arg = "NAME[:KEY=V,...]", .help = "The picture filter of 2D scenes.",
      .text = &po::filter_2d_text},
-    {.name = "--dump-textures", .arg = "DIR", .help = "Dump the textures the game uploads into DIR.",
+    {.name = "--dump-textures", .group = "Textures and data mods", .arg = "DIR", .help = "Dump the textures the game uploads into DIR.",
      .text = &po::dump_textures},
     {.name = "--texture-pack", .arg = "DIR",
      .help = "Replace textures from a texture pack; repeatable, at most 32; where packs\n"
              "overlap, the first given wins.",
      .apply = apply_texture_pack},
     {.name = "--mods-dir", .arg = "DIR", .help = "The data mods' directory.", .text = &po::mods_dir},
-    {.name = "--spu-trace", .arg = "FILE", .help = "Write the SPU trace.", .text = &po::spu_trace},
+    {.name = "--spu-trace", .group = "Sound", .arg = "FILE", .help = "Write the SPU trace.", .text = &po::spu_trace},
     {.name = "--wav", .arg = "FILE", .help = "Write the audio output as a WAV file.", .text = &po::wav},
     {.name = "--mute", .help = "No audio device in window mode.", .flag = &po::mute},
-    {.name = "--debug", .arg = "SOCKET",
+    {.name = "--debug", .group = "Debugging, save states and crashes", .arg = "SOCKET",
      .help = "Serve the debug channel on SOCKET; turns the watchdog and the default\n"
              "frame cap off.",
      .text = &po::debug_socket},
@@ -299,7 +316,7 @@ const option_row option_rows[] = {
      .text = &po::quick_state},
     {.name = "--crash-dir", .arg = "DIR", .help = "Where crash reports go (default the current directory).",
      .text = &po::crash_dir},
-    {.name = "--version", .help = "Print the version and exit.", .apply = apply_version},
+    {.name = "--version", .group = "Information", .help = "Print the version and exit.", .apply = apply_version},
     {.name = "--help", .synopsis = "--help|-h", .help = "Print this text and exit.", .apply = apply_help},
     {.name = "-h", .synopsis = "", .apply = apply_help},
 };
@@ -464,6 +481,8 @@ void port_usage(FILE* out, const char* argv0) {
     }
     fputs("\n", out);
     for (const option_row& row : option_rows) {
+        if (row.group)
+            fprintf(out, "\n%s:", row.group);
         if (!row.help)
             continue;
         const char* shown = row.synopsis ? row.synopsis : row.name;

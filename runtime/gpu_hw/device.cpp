@@ -31,7 +31,7 @@ struct device_state {
     SDL_GPUDevice* device;
     SDL_Window* window;
     SDL_GPUTextureFormat swapchain_format;
-    char text[160];
+    char text[320];
     // present objects
     SDL_GPUShader* present_vertex;
     SDL_GPUShader* present_image;
@@ -476,11 +476,49 @@ int present_with_menu_shot(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* swapc
     return ok;
 }
 
+// SDL 3.2 has no device properties, but its Vulkan driver names the physical device it picked
+// in an information line of the GPU log category while the device is created. The line is
+// caught there; every other line goes on to the log's own output as its priority allows.
+constexpr char vulkan_device_line[] = "Vulkan Device: ";
+
+struct device_name_catch {
+    SDL_LogOutputFunction output;
+    void* output_data;
+    SDL_LogPriority gpu_priority;
+    char* name;
+    size_t name_size;
+};
+
+void SDLCALL catch_device_name(void* data, int category, SDL_LogPriority priority, const char* message) {
+    auto* c = (device_name_catch*)data;
+    if (category != SDL_LOG_CATEGORY_GPU) {
+        c->output(c->output_data, category, priority, message);
+        return;
+    }
+    if (strncmp(message, vulkan_device_line, sizeof vulkan_device_line - 1) == 0)
+        snprintf(c->name, c->name_size, "%s", message + sizeof vulkan_device_line - 1);
+    if (priority >= c->gpu_priority) c->output(c->output_data, category, priority, message);
+}
+
+// The device, and in name the physical device's name when the driver gives it (else name
+// keeps its text).
+SDL_GPUDevice* create_device_named(char* name, size_t name_size) {
+    device_name_catch c = {nullptr, nullptr, SDL_GetLogPriority(SDL_LOG_CATEGORY_GPU), name, name_size};
+    SDL_GetLogOutputFunction(&c.output, &c.output_data);
+    SDL_SetLogOutputFunction(catch_device_name, &c);
+    SDL_SetLogPriority(SDL_LOG_CATEGORY_GPU, std::min(c.gpu_priority, SDL_LOG_PRIORITY_INFO));
+    SDL_GPUDevice* device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
+    SDL_SetLogPriority(SDL_LOG_CATEGORY_GPU, c.gpu_priority);
+    SDL_SetLogOutputFunction(c.output, c.output_data);
+    return device;
+}
+
 } // namespace
 
 int gpu_device_open(SDL_Window* window, char* err, size_t err_size) {
     if (ds.device) return 1;
-    ds.device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
+    char device_name[sizeof ds.text] = "unnamed device";
+    ds.device = create_device_named(device_name, sizeof device_name);
     if (!ds.device) {
         fail(err, err_size, "SDL_CreateGPUDevice");
         release_all();
@@ -492,9 +530,8 @@ int gpu_device_open(SDL_Window* window, char* err, size_t err_size) {
         release_all();
         return 0;
     }
-    // SDL 3.2 has no device properties: the driver's name stands for the device's.
     const char* driver = SDL_GetGPUDeviceDriver(ds.device);
-    snprintf(ds.text, sizeof ds.text, "%s, %s", driver ? driver : "unknown", driver ? driver : "unnamed device");
+    snprintf(ds.text, sizeof ds.text, "%s, %s", driver ? driver : "unknown", device_name);
     if (window) {
         if (!SDL_ClaimWindowForGPUDevice(ds.device, window)) {
             fail(err, err_size, "SDL_ClaimWindowForGPUDevice");

@@ -31,8 +31,10 @@ int gpu_vram_readback(uint16_t* out);
 void gpu_shutdown();
 int gpu_has_device();
 SDL_GPUDevice* gpu_device();
-const char* gpu_renderer_text(); // empty without a device
-int gpu_scale();                 // 1 when not active
+// "DRIVER, DEVICE" (the physical device's name, or "unnamed device" where the driver gives
+// none), then ", PRESENT MODE" with a window; empty without a device.
+const char* gpu_renderer_text();
+int gpu_scale(); // 1 when not active
 int gpu_active();
 
 // Targets with a side above max_side pixels are refused as a device at its limit refuses

@@ -302,6 +302,32 @@ TEST_F(GpuDevice, SecondOpenKeepsTheDeviceAndTargetsNeedADevice) {
     EXPECT_STREQ(err, "no device");
 }
 
+// SDL 3.2 gives the physical device's name only in its GPU log while it creates the device:
+// the description takes it from there, and the log's output and priority are SDL's own again.
+TEST(GpuDeviceName, TheDescriptionNamesThePhysicalDeviceAndTheLogIsGivenBack) {
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO)) << "another test left SDL's video running";
+    SDL_LogOutputFunction output_before = nullptr;
+    void* data_before = nullptr;
+    SDL_GetLogOutputFunction(&output_before, &data_before);
+    const SDL_LogPriority priority_before = SDL_GetLogPriority(SDL_LOG_CATEGORY_GPU);
+    if (!lavapipe_video_start()) GPU_UNAVAILABLE(std::string("SDL's video: ") + SDL_GetError());
+    char err[256] = "";
+    const int opened = gpu_device_open(nullptr, err, sizeof err);
+    const std::string text = gpu_renderer_text();
+    SDL_LogOutputFunction output_after = nullptr;
+    void* data_after = nullptr;
+    SDL_GetLogOutputFunction(&output_after, &data_after);
+    const SDL_LogPriority priority_after = SDL_GetLogPriority(SDL_LOG_CATEGORY_GPU);
+    gpu_shutdown();
+    lavapipe_video_stop();
+    if (!opened) GPU_UNAVAILABLE(std::string("the device: ") + err);
+    EXPECT_EQ(text.rfind(lavapipe_device_text(), 0), 0u) << text;
+    EXPECT_EQ(text.find("unnamed device"), std::string::npos) << text;
+    EXPECT_EQ(output_after, output_before);
+    EXPECT_EQ(data_after, data_before);
+    EXPECT_EQ(priority_after, priority_before);
+}
+
 TEST_F(GpuDevice, ScenePicturesAtScales124) {
     // The replay scene drawn at each scale and read back through the presentation pass; the
     // pictures go to the test's temporary folder for a person to open.

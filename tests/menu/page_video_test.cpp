@@ -31,8 +31,10 @@ class VideoPage : public testing::Test {
 };
 
 TEST_F(VideoPage, TheGpuRowsShowInTheFrameTheRendererIsChosen) {
+    const char* needs_a_gpu =
+        "It needs a real GPU: on a software Vulkan device (Mesa's lavapipe) the game runs below full speed.";
     const UiFrame& software = ui.frame();
-    for (const char* row : {"Resolution", "3D vertices", "Filter"}) EXPECT_FALSE(software.shows(row)) << row;
+    for (const char* row : {"Resolution", "3D vertices", "Filter", needs_a_gpu}) EXPECT_FALSE(software.shows(row)) << row;
     EXPECT_EQ(software.find("##internal_scale"), nullptr);
     EXPECT_EQ(software.find("##filter"), nullptr);
 
@@ -45,6 +47,7 @@ TEST_F(VideoPage, TheGpuRowsShowInTheFrameTheRendererIsChosen) {
     EXPECT_TRUE(gpu.shows("Filter: the field and the menus\n"));
     EXPECT_EQ(gpu.find_all("##filter").size(), 2u);
     EXPECT_FALSE(gpu.shows("3D vertices")) << "at Resolution x1 the vertices are the PS1's";
+    EXPECT_TRUE(gpu.shows(needs_a_gpu)) << gpu.text;
 }
 
 TEST_F(VideoPage, SlidersShowThePictureSizeTheyGive) {

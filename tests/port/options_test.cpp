@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/options.h"
 #include "runtime/core/build_info.h"
 #include "runtime/core/state_file.h"
+#include "support/markdown_section.h"
 
 namespace {
 
@@ -341,7 +345,7 @@ TEST_F(PortOptions, TheUsageNamesEveryOption) {
     std::string usage = testing::internal::GetCapturedStderr();
     const char* synopses[] = {
         "[--config JSON]", "[--print-settings]", "[--print-mods]", "[--script-mods]", "[--refresh 50|60]",
-        "[--disc PATH]", "[--no-disc-check]", "[--cd-speed S]", "[--memcard1|2 MCD|none]", "[--script JSON]",
+        "[--disc PATH]", "[--no-disc-check]", "[--cd-speed realistic|instant]", "[--memcard1|2 MCD|none]", "[--script JSON]",
         "[--log FILE]", "[--record FILE]", "[--max-frames N]", "[--watchdog SEC]", "[--trace]", "[--window]",
         "[--scale N]", "[--fullscreen]", "[--scaling fit|integer|stretch]", "[--fps N]", "[--input-test]",
         "[--screenshot FRAME:PATH]", "[--renderer software|gpu]", "[--internal-scale N]",
@@ -361,6 +365,55 @@ TEST_F(PortOptions, TheUsageNamesEveryOption) {
     EXPECT_EQ(usage.compare(0, strlen(usage_first_line), usage_first_line), 0);
     // Each option's paragraph follows the synopses.
     EXPECT_NE(usage.find("\n  --crash-dir DIR\n      "), std::string::npos);
+}
+
+// The usage's groups in order, each with the option names of its paragraphs. A paragraph's
+// first word names its options: "--help|-h", or "--memcard1|2" for --memcard1 and --memcard2.
+std::vector<std::pair<std::string, std::vector<std::string>>> usage_groups(const std::string& usage) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    std::istringstream lines(usage);
+    std::string line;
+    std::getline(lines, line); // the synopses
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] != ' ' && line.back() == ':') {
+            groups.push_back({line.substr(0, line.size() - 1), {}});
+        } else if (line.rfind("  -", 0) == 0) {
+            if (groups.empty()) return {}; // a paragraph outside every group
+            const std::string word = line.substr(2, line.find(' ', 2) - 2);
+            std::istringstream parts(word);
+            std::string first, part;
+            std::getline(parts, first, '|');
+            groups.back().second.push_back(first);
+            while (std::getline(parts, part, '|'))
+                groups.back().second.push_back(part[0] == '-' ? part : first.substr(0, first.size() - part.size()) + part);
+        }
+    }
+    return groups;
+}
+
+// port/README.md names every option of the usage in a section headed as its group is, so the
+// usage and the document cannot drift apart: both are read as they stand.
+TEST(PortOptionsReadme, NamesEveryOptionOfTheUsageUnderItsGroup) {
+    testing::internal::CaptureStderr();
+    port_usage(stderr, "quilmo");
+    const auto groups = usage_groups(testing::internal::GetCapturedStderr());
+    ASSERT_FALSE(groups.empty()) << "the usage has no groups, or an option outside them";
+    std::vector<std::string> all;
+    for (const auto& [group, names] : groups) {
+        SCOPED_TRACE(group);
+        EXPECT_FALSE(names.empty());
+        const std::string section = markdown_section(QLM_PORT_README, "### " + group);
+        ASSERT_FALSE(section.empty()) << QLM_PORT_README << " has no section \"### " << group << "\"";
+        for (const std::string& name : names) {
+            all.push_back(name);
+            const bool named = section.find("`" + name + " ") != std::string::npos ||
+                               section.find("`" + name + "`") != std::string::npos;
+            EXPECT_TRUE(named) << name << " is not named in the README's section";
+        }
+    }
+    // The paragraphs were read: a spelling of each kind is among the names.
+    for (const char* name : {"--config", "--memcard2", "-h", "--crash-dir"})
+        EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
 }
 
 struct number_refused_case {

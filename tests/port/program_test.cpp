@@ -44,7 +44,7 @@ TEST(Program, OptionErrorsEndWith64AndTheirText) {
         {"--scale 17", {"--scale", "17"}, {}, 64, {"port: --scale: 1 to 16"}},
         {"a 33rd texture pack", packs, {}, 64, {"port: --texture-pack: at most 32"}},
         {"a watchdog beyond 32 bits", {"--watchdog", "2147483648"}, {}, 64, {"port: --watchdog: not a number: 2147483648"}},
-        {"an unknown CD speed", {"--cd-speed", "warp"}, {}, 64, {"port: --cd-speed: unknown speed warp"}},
+        {"an unknown CD speed", {"--cd-speed", "warp"}, {}, 64, {"port: --cd-speed: unknown speed warp (realistic or instant)"}},
     };
     for (const auto& c : cases) {
         program_run run = run_program(QLM_GAME_BINARY, c.args, c.env);

@@ -41,6 +41,11 @@ void lavapipe_video_stop() {
     set_icd = set_driver = false;
 }
 
+std::string lavapipe_device_text() {
+    const char* given = getenv("VK_ICD_FILENAMES");
+    return !given || strcmp(given, lavapipe_icd) == 0 ? "vulkan, llvmpipe (" : "vulkan, ";
+}
+
 bool gpu_tests_off() {
     const char* off = getenv("QLM_TEST_NO_GPU");
     return off && strcmp(off, "1") == 0;

@@ -20,6 +20,10 @@ void lavapipe_video_stop();
 // VK_ICD_FILENAMES names), followed by more.
 std::vector<std::string> lavapipe_env(std::vector<std::string> more = {});
 
+// The start of the device's description in the renderer's start-up lines ("DRIVER, DEVICE"):
+// lavapipe's "vulkan, llvmpipe (", or only "vulkan, " when VK_ICD_FILENAMES names another driver.
+std::string lavapipe_device_text();
+
 // QLM_TEST_NO_GPU=1: the machine has no Vulkan device.
 bool gpu_tests_off();
 

@@ -146,7 +146,8 @@ TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
                                   lavapipe_env({"QLM_STANDIN_PLAN=2:picture"}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     if (run.err.find("port: renderer: gpu unavailable") != std::string::npos) GPU_UNAVAILABLE(run.err);
-    EXPECT_NE(run.err.find("port: renderer: gpu for the screenshots ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("port: renderer: gpu for the screenshots (" + lavapipe_device_text()), std::string::npos)
+        << "the start-up line names the device\n" << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 320x240 -> " + dir + "/g.ppm")) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 640x360 -> " + dir + "/wide.ppm")) << run.err;
     ppm_picture software = read_ppm(dir + "/s.ppm");
@@ -201,7 +202,8 @@ TEST(WindowProgram, GpuWindowPresentsAndItsVideoMemoryMatches) {
                                   lavapipe_env({"QLM_STANDIN_PLAN=2:picture", "QLM_PORT_GPU_VRAM_CHECK=5"}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     if (run.err.find("port: renderer: gpu unavailable") != std::string::npos) GPU_UNAVAILABLE(run.err);
-    EXPECT_NE(run.err.find(", renderer gpu ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(", renderer gpu (" + lavapipe_device_text()), std::string::npos)
+        << "the window's start-up line names the device\n" << run.err;
     EXPECT_NE(run.err.find("port: renderer: gpu: scene 2d (filter none), vsync 1\n"), std::string::npos) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu vram check: 2 checks, 0 with differences")) << run.err;
     EXPECT_NE(run.err.find("port: window: 12 frames presented in "), std::string::npos) << run.err;

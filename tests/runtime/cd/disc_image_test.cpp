@@ -256,7 +256,7 @@ TEST(DiscProgram, StartUpMessages) {
         {"bad FILE line", {"--disc", dir + "/bad.cue"}, 1,
          "port: fatal: disc: " + dir + "/bad.cue: cannot read the FILE line: FILE \"odd.bin BINARY"},
         {"no FILE line", {"--disc", dir + "/none.cue"}, 1, "port: fatal: disc: " + dir + "/none.cue: no FILE line"},
-        {"unknown speed", {"--cd-speed", "fast"}, 64, "port: --cd-speed: unknown speed fast"},
+        {"unknown speed", {"--cd-speed", "fast"}, 64, "port: --cd-speed: unknown speed fast (realistic or instant)"},
     };
     for (const row& r : rows) {
         std::vector<std::string> args = r.args;

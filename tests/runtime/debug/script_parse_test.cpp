@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/debug/script_parse.h"
+#include "support/markdown_section.h"
 
 namespace {
 
@@ -163,6 +164,25 @@ TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
         if (c.step) {
             EXPECT_EQ(r.error, c.error) << c.shows;
         }
+    }
+}
+
+// port/README.md's section on input scripts, read as it stands: its example is a script this
+// parser takes, and its table of steps has a row for every step type the parser knows.
+TEST(ScriptParse, TheReadmesExampleLoadsAndItsTableHasEveryStepType) {
+    const std::string section = markdown_section(QLM_PORT_README, "## Input scripts (`--script FILE`)");
+    ASSERT_FALSE(section.empty()) << QLM_PORT_README;
+    const size_t start = section.find("```json\n");
+    ASSERT_NE(start, std::string::npos) << "no example";
+    const size_t end = section.find("\n```", start);
+    ASSERT_NE(end, std::string::npos);
+    parse_result r = parse(section.substr(start + 8, end - start - 8), "example.json");
+    ASSERT_TRUE(r.ok) << "step " << r.step << ": " << r.error;
+    EXPECT_GT(r.program.step_count, 0);
+    script_program_free(&r.program);
+    for (uint32_t kind = 0; kind < SCRIPT_NO_STEP; kind++) {
+        const std::string row = std::string("\n| `") + script_step_name((script_step_kind)kind) + "` |";
+        EXPECT_NE(section.find(row), std::string::npos) << row.substr(1);
     }
 }
 
