@@ -209,7 +209,7 @@ game_disc flat_picture_disc() {
     std::vector<game_disc_file> files = battle_run_files(LANGUAGE);
     std::erase_if(files, [](const game_disc_file& f) { return f.id == 646 || f.id == 1109 || f.id == 1110; });
     files.push_back({1109, entry_file({interface.bank})});
-    files.push_back({1110, entry_file({tim_build({0, true, 4, 4, 16, 3}), interface.picture})});
+    files.push_back({1110, entry_file({battle_marker_picture(), interface.picture})});
     files.push_back({646, entry_file({shared.bank})});
     files.push_back({647, entry_file({shared.picture})});
     return game_disc_of_stages(files);
