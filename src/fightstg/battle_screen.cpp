@@ -50,7 +50,7 @@ void battle_screen_build(int32_t top_list) {
     for (int32_t i = 0; i < BATTLE_LAYERS; i++) {
         const layer_row& row = layer_rows[i];
         gfx_layer* layer = gfx_module.gfx_add_layer(&battle_screen_rect, row.cls, BATTLE_LAYER_FIRST + i);
-        layer->set_clip_pos(layer, row.offset_x, row.offset_y);
+        layer->set_draw_offset(layer, row.offset_x, row.offset_y);
         int32_t list = row.list < 0 ? top_list : row.list;
         if (list) layer->list_create(layer, list);
     }

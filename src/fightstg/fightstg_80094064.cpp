@@ -35,7 +35,7 @@ void battle_portrait_view_task(task_object* task, void* work) {
         battle_portrait_rect = portrait_rect;
         auto* layer = gfx_module.gfx_add_layer(&battle_portrait_rect, PORTRAIT_BITS, PORTRAIT_LAYER);
         view->layer = layer;
-        layer->set_clip_pos(layer, PORTRAIT_CENTRE_X, PORTRAIT_CENTRE_Y);
+        layer->set_draw_offset(layer, PORTRAIT_CENTRE_X, PORTRAIT_CENTRE_Y);
         layer->list_create(layer, PORTRAIT_LIST);
         task->next_state(task);
         return;

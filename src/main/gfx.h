@@ -43,6 +43,7 @@ struct gfx_layer {
     gte_matrix light[2];
     void (*set_clip_pos)(gfx_layer* layer, int32_t x, int32_t y);
     void (*set_clip_size)(gfx_layer* layer, int32_t w, int32_t h);
+    void (*set_draw_offset)(gfx_layer* layer, int32_t x, int32_t y);
     void (*set_scroll)(gfx_layer* layer, int32_t x, int32_t y);
     void (*get_pos)(gfx_layer* layer, int32_t* out);
     void (*set_pos)(gfx_layer* layer, int32_t x, int32_t y);

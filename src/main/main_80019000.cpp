@@ -68,16 +68,21 @@ void open_place(int32_t p, gfx_layer* layer, int32_t key) {
 
 // Layer methods.
 
+// The clip rectangle and the drawing offset are set apart: a layer drawn around a centre keeps
+// clipping to its own rectangle, and a clip that closes in does not move what it shows.
 void layer_set_clip_pos(gfx_layer* l, int32_t x, int32_t y) {
     l->env.clip.x = (int16_t)x;
     l->env.clip.y = (int16_t)y;
-    l->env.ofs[0] = (int16_t)x;
-    l->env.ofs[1] = (int16_t)y;
 }
 
 void layer_set_clip_size(gfx_layer* l, int32_t w, int32_t h) {
     l->env.clip.w = (int16_t)w;
     l->env.clip.h = (int16_t)h;
+}
+
+void layer_set_draw_offset(gfx_layer* l, int32_t x, int32_t y) {
+    l->env.ofs[0] = (int16_t)x;
+    l->env.ofs[1] = (int16_t)y;
 }
 
 void layer_set_scroll(gfx_layer* l, int32_t x, int32_t y) {
@@ -244,6 +249,7 @@ gfx_layer* layer_new(const draw_env* env, int32_t cls) {
     }
     l->set_clip_pos = layer_set_clip_pos;
     l->set_clip_size = layer_set_clip_size;
+    l->set_draw_offset = layer_set_draw_offset;
     l->set_scroll = layer_set_scroll;
     l->get_pos = layer_get_pos;
     l->set_pos = layer_set_pos;

@@ -400,9 +400,11 @@ void training_draw(training_task_record* t) {
 void stgtrain_scene(task_object* task, void*) {
     if (task->state != 0) return;
     screen_display_setup(training_display);
+    // The picture window covers its rectangle as a layer added over it would: clip and offset.
     if (gfx_layer* view = gfx_module.gfx_find_layer(TRAINING_VIEW_LAYER)) {
         view->set_clip_pos(view, 123, 83);
         view->set_clip_size(view, 168, 88);
+        view->set_draw_offset(view, 123, 83);
     }
     gfx_module.gfx_move_layer(TRAINING_VIEW_LAYER, TRAINING_LAYER, 1);
     gfx_module.gfx_move_layer(TRAINING_TOP_LAYER, TRAINING_VIEW_LAYER, 1);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
@@ -49,6 +50,8 @@ enum : int32_t {
     RUN_RECORD_SCRIPTS = 8,   // and its script set's entry
     RUN_MODEL_SEQUENCES = 20,
 };
+// The marker pieces' colours: those of a flat sheet of their own (support/picture_builder.h).
+enum : uint8_t { MARKER_SEED = 5 };
 
 } // namespace
 
@@ -168,6 +171,18 @@ std::vector<uint8_t> point_list(const std::vector<std::array<int16_t, 3>>& point
     return list;
 }
 
+// A 16-bit TIM of w x h pixels, without a palette block.
+std::vector<uint8_t> direct_tim(int32_t w, int32_t h, const std::function<uint16_t(int32_t x, int32_t y)>& pixel) {
+    std::vector<uint8_t> tim(20 + (size_t)(w * h) * 2);
+    put32(tim, 0, 0x10);
+    put32(tim, 4, 2);
+    put32(tim, 8, 12 + w * h * 2);
+    put32(tim, 16, w | h << 16);
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) put16(tim, 20 + 2 * (size_t)(y * w + x), pixel(x, y));
+    return tim;
+}
+
 std::vector<uint8_t> key_list(const std::vector<model_key_fixture>& keys) {
     std::vector<uint8_t> list;
     for (const auto& k : keys)
@@ -177,20 +192,34 @@ std::vector<uint8_t> key_list(const std::vector<model_key_fixture>& keys) {
 
 } // namespace
 
-std::vector<uint8_t> battle_cube_stream() {
+namespace {
+
+// The cube's six faces after the given modes, texture and colour commands; lit faces carry a
+// normal per corner.
+std::vector<uint8_t> cube_faces(std::vector<uint8_t> s, bool lit) {
     // Corners per face, wound so that (corner 0, 2, 1) turns positively when the face looks at
     // the viewer; normal n is face n's.
     const uint8_t faces[CUBE_FACES][4] = {{0, 2, 1, 3}, {4, 5, 6, 7}, {0, 4, 2, 6}, {1, 3, 5, 7}, {0, 1, 4, 5}, {2, 6, 3, 7}};
-    std::vector<uint8_t> s = {0x81, 0x91, 0xC1, 0xD1, 0x01, 0, 0, 0, 0, 0, 2, 0x02, 200, 100, 50};
     for (int f = 0; f < CUBE_FACES; f++) {
         s.push_back(0x00);
         for (uint8_t v : faces[f]) s.push_back(v);
-        for (int c = 0; c < 4; c++) s.push_back((uint8_t)f);
+        if (lit)
+            for (int c = 0; c < 4; c++) s.push_back((uint8_t)f);
         const uint8_t uv[4][2] = {{0, 0}, {0, 15}, {15, 0}, {15, 15}};
         for (const auto& p : uv) s.insert(s.end(), {p[0], p[1]});
     }
     s.push_back(0xFF);
     return s;
+}
+
+} // namespace
+
+std::vector<uint8_t> battle_cube_stream() {
+    return cube_faces({0x81, 0x91, 0xC1, 0xD1, 0x01, 0, 0, 0, 0, 0, 2, 0x02, 200, 100, 50}, true);
+}
+
+std::vector<uint8_t> battle_cube_flat_stream() {
+    return cube_faces({0x81, 0x91, 0xC0, 0xD0, 0x01, 0, 0, 0, 0, 0, 2, 0x02, 128, 128, 128}, false);
 }
 
 std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube) {
@@ -223,12 +252,9 @@ std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube) {
     put32(header, 8, 0);
     put32(header, 12, 1);
     put32(header, 16, 2);
-    std::vector<uint8_t> tim(20 + 16 * 16 * 2);
-    put32(tim, 0, 0x10);
-    put32(tim, 4, 2);
-    put32(tim, 8, 12 + 16 * 16 * 2);
-    put32(tim, 16, 16 | 16 << 16);
-    for (size_t n = 20; n < tim.size(); n += 2) put16(tim, n, 0x7C00 | (int32_t)(n & 0x3FF));
+    const std::vector<uint8_t> tim = direct_tim(16, 16, [&](int32_t x, int32_t y) {
+        return cube.texel ? cube.texel : (uint16_t)(0x7C00 | ((20 + 2 * (y * 16 + x)) & 0x3FF));
+    });
     std::vector<std::vector<uint8_t>> entries = {header, mesh, keys, entries_file(lists), tim};
     if (cube.header_at > 4) {
         entries.resize((size_t)cube.header_at + 1);
@@ -506,39 +532,49 @@ task_object* battle_idle_task(int32_t places) {
     return task_create([](task_object*, void*) {}, (int32_t)sizeof(task_object), places * (int32_t)TASK_PLACE_SIZE);
 }
 
-namespace {
+std::vector<uint8_t> battle_run_model_file(cube_fixture cube) {
+    cube.sequences.assign(RUN_MODEL_SEQUENCES, cube.sequences[0]);
+    return battle_cube_model_file(cube);
+}
 
-// File 459: arena 1 the cube of RUN_MODEL_FILE, no ambient sound (arena 0 empty).
-std::vector<uint8_t> run_arena_file() {
-    std::vector<uint8_t> arena(88);
-    put32(arena, 0, RUN_MODEL_FILE << 16);
-    put32(arena, 4, (int32_t)(RUN_MODEL_FILE << 16 | 3));
+// Arena 1 the cube of the file, no ambient sound (arena 0 empty).
+std::vector<uint8_t> battle_run_arena_file(int32_t model_file) {
+    std::vector<uint8_t> arena(ARENA_BYTES);
+    put32(arena, 0, model_file << 16);
+    put32(arena, 4, model_file << 16 | 3);
     put32(arena, 8, -1);
     return arena_table_file({{}, arena});
 }
 
-// File 460: the party's species and the enemy, both drawn as the cube of RUN_MODEL_FILE, playing
-// the scripts of RUN_SCRIPT_FILE and seen through their marked camera views.
-std::vector<uint8_t> run_fighters_file() {
+// The fighters play the scripts of RUN_SCRIPT_FILE and are seen through their marked camera views.
+std::vector<uint8_t> battle_run_fighters_file(int32_t party_model_file, int32_t enemy_model_file) {
     std::vector<uint8_t> file = fighter_data_file(
         0x10000, {{BATTLE_RUN_PARTY_SPECIES, 0, 0}, {BATTLE_RUN_ENEMY_KEY, 1, 0}}, 2, 0);
+    const int32_t models[2] = {party_model_file, enemy_model_file};
     for (uint32_t n = 0; n < 2; n++) {
         const uint32_t record = fighter_data_record_offset(file, false, n);
-        put32(file, record, RUN_MODEL_FILE << 16);
-        put32(file, record + RUN_RECORD_SEQUENCES, (int32_t)(RUN_MODEL_FILE << 16 | 3));
+        put32(file, record, models[n] << 16);
+        put32(file, record + RUN_RECORD_SEQUENCES, models[n] << 16 | 3);
         put32(file, record + RUN_RECORD_SCRIPTS, RUN_SCRIPT_FILE << 16);
         fighter_views_put(file.data() + record, 1);
     }
     return file;
 }
 
-} // namespace
+std::vector<uint8_t> battle_marker_picture() {
+    const int32_t width = (BATTLE_MARKER_FRAMES + 1) * BATTLE_MARKER_SIDE; // the frames and the blank
+    return direct_tim(width, BATTLE_MARKER_SIDE, [](int32_t x, int32_t) {
+        return flat_sheet_colour(MARKER_SEED, (size_t)(x / BATTLE_MARKER_SIDE), 0);
+    });
+}
+
+std::array<int, 3> battle_marker_rgb(int32_t piece) { return flat_sheet_rgb(MARKER_SEED, (size_t)piece); }
 
 std::vector<game_disc_file> battle_run_files(int32_t language) {
     std::vector<game_disc_file> files;
     for (int32_t overlay : {359, 520, 465}) files.push_back(game_disc_numbered_file(overlay, 1));
-    files.push_back({459, run_arena_file()});
-    files.push_back({460, run_fighters_file()});
+    files.push_back({459, battle_run_arena_file(RUN_MODEL_FILE)});
+    files.push_back({460, battle_run_fighters_file(RUN_MODEL_FILE, RUN_MODEL_FILE)});
     enemy_fixture enemy{(int16_t)BATTLE_RUN_ENEMY_KEY};
     enemy.item = BATTLE_RUN_DROP_ITEM;
     enemy.drop_chance = 1023;
@@ -546,15 +582,13 @@ std::vector<game_disc_file> battle_run_files(int32_t language) {
     enemy.actions[0].kind = 1; // a plain attack, always (condition 0)
     for (int16_t& s : enemy.stats) s = 10;
     files.push_back({463, enemy_table_file({enemy})});
-    cube_fixture cube; // every sequence loops ten key frames
-    cube.sequences.assign(RUN_MODEL_SEQUENCES, cube.sequences[0]);
-    files.push_back({RUN_MODEL_FILE, battle_cube_model_file(cube)});
+    files.push_back({RUN_MODEL_FILE, battle_run_model_file()});
     files.push_back({BATTLE_RUN_EFFECT_FILE, battle_cube_model_file({})});
     // Every script waits 5 frames and ends.
     files.push_back({RUN_SCRIPT_FILE, script_set_file(std::vector<std::vector<int16_t>>(RUN_SCRIPTS, {11, 5, 0}))});
     files.push_back({BATTLE_RUN_SPRITE_FILE, sprite_animation_file({})});
     const std::vector<uint8_t> sheet = tim_build({2, false, 4, 4, 0, 7});
-    files.push_back({1110, entry_file({tim_build({0, true, 4, 4, 16, 3}), sheet})});
+    files.push_back({1110, entry_file({battle_marker_picture(), sheet})});
     for (int32_t file : {1950, 1966, 2017, 2019}) files.push_back({file, entry_file({sheet})});
     files.push_back({646, entry_file({window_bank_build()})});
     files.push_back({1109, battle_menu_sprite_file()});

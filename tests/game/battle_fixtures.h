@@ -74,7 +74,8 @@ std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& r
 // six normals; six textured gouraud quads with a normal per corner, in the order -z, +z, -x, +x,
 // -y, +y, each wound to face outwards; the nine bounding points: the corners and the centre),
 // entry 2 the part's key lists, entry 3 the sequence table (sequence s its list s - 1 of
-// (index, count, a, b) records, the end record added), entry 4 a 16 x 16 15-bit TIM.
+// (index, count, a, b) records, the end record added), entry 4 a 16 x 16 15-bit TIM (of one
+// colour, texel, when that is not 0).
 struct model_key_fixture {
     int16_t x, y, z, frame;
 };
@@ -92,12 +93,16 @@ struct cube_fixture {
                                                                  {{0, 10, 0, 1}, {1, 0, -32768, 1}}};
     std::vector<uint8_t> stream; // empty: the six quads
     int32_t header_at = 0;       // above 4: the header's entry (entry 0 then stays empty)
+    uint16_t texel = 0;          // not 0: the texture's one colour
 };
 enum : int32_t { CUBE_FACES = 6 };
 std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube);
 // The cube's face stream: modes (quads, texture coordinates, normals, gouraud), a texture
 // command, colour register 0, then the six faces.
 std::vector<uint8_t> battle_cube_stream();
+// The six quads unlit and flat in colour register 0, (128, 128, 128), which leaves the texture's
+// colours as they are: a textured cube of one texel colour shows that colour on every face.
+std::vector<uint8_t> battle_cube_flat_stream();
 
 // A file whose entry 0 is an animation-script set: its table of offsets, then each script's
 // 16-bit words, laid out in the order of the numbers in order (empty: by number). When next_entry
@@ -192,7 +197,20 @@ task_object* battle_idle_task(int32_t places = 1);
 // tables, support/battle_tables.h): the battle's three overlays; arena 1 and the party's species
 // and the enemy (file 460) drawn as a cube whose sequences loop ten key frames, every animation
 // script waiting 5 frames; the enemy's record (a plain attack, always; every stat 10; its item
-// dropped at chance 1023); the sprite and effect files; the battle's pictures (files 1110, 1950,
-// 1966, 2017, 2019), the window sprite bank (646), the menus' sprites (1109) and the battle's
-// text files of the language.
+// dropped at chance 1023); the sprite and effect files; the battle's pictures (files 1110, its
+// entry 0 the marker picture below, 1950, 1966, 2017, 2019), the window sprite bank (646), the
+// menus' sprites (1109) and the battle's text files of the language.
 std::vector<game_disc_file> battle_run_files(int32_t language);
+// The scripted battle's model file, arena table and fighters file as battle_run_files lays them
+// out, drawn with other models: a cube whose every sequence loops ten key frames; arena 1 the
+// model of the file; the party's species (record 0) and the enemy (record 1) the models of theirs.
+std::vector<uint8_t> battle_run_model_file(cube_fixture cube = {});
+std::vector<uint8_t> battle_run_arena_file(int32_t model_file);
+std::vector<uint8_t> battle_run_fighters_file(int32_t party_model_file, int32_t enemy_model_file);
+
+// File 1110's entry 0, which the battle puts at (0, 244): a 16-bit picture of the list cursor's
+// marker pieces, 12 x 12 each, frame f (0 to 11) at x 12 f and the blank piece at x 144, each
+// in battle_marker_rgb of its number (the blank's 12).
+enum : int32_t { BATTLE_MARKER_FRAMES = 12, BATTLE_MARKER_SIDE = 12 };
+std::vector<uint8_t> battle_marker_picture();
+std::array<int, 3> battle_marker_rgb(int32_t piece);

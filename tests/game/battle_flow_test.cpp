@@ -101,6 +101,10 @@ TEST_F(BattleFlow, TheScreenHasSevenLayers) {
         EXPECT_EQ(layer->cls, r.cls) << std::hex << r.key;
         EXPECT_EQ(layer->env.ofs[0], r.x) << std::hex << r.key;
         EXPECT_EQ(layer->env.ofs[1], r.y) << std::hex << r.key;
+        EXPECT_EQ(layer->env.clip.x, 0) << std::hex << r.key << ": the drawing offset leaves the clip";
+        EXPECT_EQ(layer->env.clip.y, 0) << std::hex << r.key;
+        EXPECT_EQ(layer->env.clip.w, 320) << std::hex << r.key;
+        EXPECT_EQ(layer->env.clip.h, 240) << std::hex << r.key;
         EXPECT_EQ(layer->list_capacity, r.list) << std::hex << r.key;
     }
 }

@@ -209,7 +209,7 @@ game_disc flat_picture_disc() {
     std::vector<game_disc_file> files = battle_run_files(LANGUAGE);
     std::erase_if(files, [](const game_disc_file& f) { return f.id == 646 || f.id == 1109 || f.id == 1110; });
     files.push_back({1109, entry_file({interface.bank})});
-    files.push_back({1110, entry_file({tim_build({0, true, 4, 4, 16, 3}), interface.picture})});
+    files.push_back({1110, entry_file({battle_marker_picture(), interface.picture})});
     files.push_back({646, entry_file({shared.bank})});
     files.push_back({647, entry_file({shared.picture})});
     return game_disc_of_stages(files);
@@ -270,11 +270,16 @@ TEST_F(BattlePictures, ACaptionShowsItsFrameAndPromptArrowFromTheirFilesPictures
 // The command list's six row icons (sprite 34 of file 1109) stand 19 pixels apart from (16, 109),
 // the one under the cursor stepping through its palette rows, beside the portrait window's frame.
 // Their left column is read: the highlight bar covers the rest of a row's icon from (17, 110).
+// The caption has ended: nothing of its frame is left across the width it had.
 TEST_F(BattlePictures, TheCommandListShowsItsSixRowIcons) {
     const ppm_picture p = screen("commands");
     for (int i = 0; i < 6; i++) EXPECT_GE(interface_row(p, 16, 115 + 19 * i, 34), 0) << "row " << i;
     EXPECT_EQ(interface_row(p, 16, 115 + 19 * 6, 34), -1) << "no seventh row";
     EXPECT_EQ(interface_row(p, 250, 110, 10), 0) << "the portrait frame at (246, 74)";
+    std::vector<int> left;
+    for (int x = 11; x <= 210; x++)
+        if (interface_row(p, x, 225, 49) >= 0) left.push_back(x);
+    EXPECT_EQ(left, std::vector<int>{}) << "where the caption's frame is left on its lowest line";
 }
 
 // The item menu: the owned item's icon (its type's icon code, a sprite of file 646) at the start

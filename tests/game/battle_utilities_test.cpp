@@ -310,6 +310,10 @@ TEST_F(BattleUtilities, ThePortraitWindowShowsThePartyModelThroughItsOwnCamera) 
     EXPECT_EQ(layer->cls, 12);
     EXPECT_EQ(layer->env.ofs[0], 258) << "drawn around the window's centre";
     EXPECT_EQ(layer->env.ofs[1], 106);
+    EXPECT_EQ(layer->env.clip.x, 208) << "clipped to the window's rectangle";
+    EXPECT_EQ(layer->env.clip.y, 76);
+    EXPECT_EQ(layer->env.clip.w, 100);
+    EXPECT_EQ(layer->env.clip.h, 60);
     EXPECT_EQ(layer->list_capacity, 50);
     battle_model_control* model = battle_scene_find(0);
     ASSERT_NE(model, nullptr);

@@ -571,6 +571,10 @@ TEST_F(BattleViewer, TheViewersScreenIsTheBattlesButForTheTopLayersCallList) {
             EXPECT_EQ(layer->cls, layers[i].cls) << s.what << " " << i;
             EXPECT_EQ(layer->env.ofs[0], layers[i].x) << s.what << " " << i;
             EXPECT_EQ(layer->env.ofs[1], layers[i].y) << s.what << " " << i;
+            EXPECT_EQ(layer->env.clip.x, 0) << s.what << " " << i << ": the drawing offset leaves the clip";
+            EXPECT_EQ(layer->env.clip.y, 0) << s.what << " " << i;
+            EXPECT_EQ(layer->env.clip.w, 320) << s.what << " " << i;
+            EXPECT_EQ(layer->env.clip.h, 240) << s.what << " " << i;
             EXPECT_EQ(layer->list_capacity, layers[i].list < 0 ? s.top_list : layers[i].list) << s.what << " " << i;
         }
         EXPECT_EQ(gfx_module.gfx_find_layer(0x1007), nullptr) << s.what;

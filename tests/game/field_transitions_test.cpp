@@ -244,6 +244,8 @@ TEST_F(FieldTransitions, TheClosingBoxShrinksTheBarsLayerAndEndsTheCard) {
             EXPECT_EQ(env.clip.h, r.heights[f]) << r.name << " frame " << f;
             EXPECT_EQ(env.clip.y, (240 - r.heights[f]) / 2) << r.name << " frame " << f;
             EXPECT_EQ(env.clip.w, 320) << r.name;
+            EXPECT_EQ(env.ofs[0], 0) << r.name << ": the bars stay where they are";
+            EXPECT_EQ(env.ofs[1], 0) << r.name << " frame " << f;
         }
         EXPECT_EQ(field_stage_info.transition_running, 1) << r.name;
         run(card);
@@ -320,6 +322,8 @@ TEST_F(FieldTransitions, TheIrisClosesOnThePlayerThenTheCurtainClosesAndTheMapCh
             field_exit_iris(main);
             frames++;
             seen.push_back({map->env.clip.x, map->env.clip.y, map->env.clip.w, map->env.clip.h});
+            EXPECT_EQ(map->env.ofs[0], 0) << r.name << ": the map stays where it is inside the iris";
+            EXPECT_EQ(map->env.ofs[1], 0) << r.name << " frame " << frames;
         }
         EXPECT_EQ(frames, r.iris_frames) << r.name;
         seen.resize(std::min(seen.size(), r.first_frames.size()));
@@ -332,6 +336,7 @@ TEST_F(FieldTransitions, TheIrisClosesOnThePlayerThenTheCurtainClosesAndTheMapCh
             frames++;
             EXPECT_EQ(under->env.clip.y, 0) << r.name;
             EXPECT_EQ(under->env.clip.h, 240) << r.name;
+            EXPECT_EQ(under->env.ofs[0], 0) << r.name << ": the curtain stays where it is";
             if (task->substate == 2) {
                 EXPECT_EQ(under->env.clip.x, r.margin_step * frames) << r.name;
                 EXPECT_EQ(under->env.clip.w, 320 - 2 * r.margin_step * frames) << r.name;

@@ -330,6 +330,57 @@ TEST_F(Frame, ALayerSendsItsEnvironmentAndThenItsPrimitivesFromTheLastEntryDown)
     }
 }
 
+// Where a rectangle lands and what clips it.
+struct placed_rect {
+    int32_t x, y, left, top, right, bottom;
+    bool operator==(const placed_rect&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const placed_rect& r) {
+    return os << "at (" << r.x << ", " << r.y << ") clipped to (" << r.left << ", " << r.top << ")-(" << r.right
+              << ", " << r.bottom << ")";
+}
+std::vector<placed_rect> placed;
+void record_placed(const gpu_prim_event* e) {
+    if (e->kind == GPU_PRIM_RECT)
+        placed.push_back({e->vertex[0].x, e->vertex[0].y, (int32_t)e->area_left, (int32_t)e->area_top,
+                          (int32_t)e->area_right, (int32_t)e->area_bottom});
+}
+
+// A layer drawn around a centre keeps clipping to its own rectangle, and a clip that closes in
+// leaves what it shows in place; drawing index 1 moves both 256 lines down.
+TEST_F(Frame, ALayersClipAndDrawingOffsetAreSetApart) {
+    struct {
+        const char* shows;
+        void (*set)(gfx_layer* l);
+        placed_rect index0, index1;
+    } rows[] = {
+        {"the drawing offset moves the drawing, not the clip",
+         [](gfx_layer* l) { l->set_draw_offset(l, 160, 120); },
+         {170, 140, 0, 0, 319, 239}, {170, 396, 0, 256, 319, 495}},
+        {"the clip moves and shrinks, the drawing stays",
+         [](gfx_layer* l) {
+             l->set_clip_pos(l, 40, 30);
+             l->set_clip_size(l, 100, 50);
+         },
+         {10, 20, 40, 30, 139, 79}, {10, 276, 40, 286, 139, 335}},
+    };
+    gpu_set_prim_hook(record_placed);
+    for (const auto& r : rows) {
+        gfx_module.gfx_free_buffers();
+        gfx_module.gfx_reset(); // both indexes 0
+        gfx_module.gfx_init_display(320, 240, 1, 0);
+        gfx_module.gfx_create_buffers(4096);
+        gfx_layer* l = add_layer(0x1000, 3);
+        r.set(l);
+        placed.clear();
+        for (int32_t frame = 0; frame < 2; frame++) {
+            ot_add_prim(l->ot_entry(l, 3), rect_packet(30));
+            gfx_module.gfx_end_frame(1);
+        }
+        EXPECT_EQ(placed, (std::vector<placed_rect>{r.index0, r.index1})) << r.shows;
+    }
+}
+
 TEST_F(Frame, NoBuffersNoDrawing) {
     add_layer(0x1000);
     uint32_t primitives_before = psyq_gpu.count;

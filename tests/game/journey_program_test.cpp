@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/fixture_script_run.h"
 #include "runtime/memcard/card_fs.h"
@@ -140,8 +141,9 @@ journey play(const std::string& steps, int32_t max_frames, const std::vector<std
 // The stretch from the first map, long open, into a battle: the player runs left (the d-pad
 // held) into the zone of map 0x200's event object (WSTAG200 has no encounter map: the battle
 // its data starts is the battle list's entry 1, which event 50's end asks for); the field leaves
-// for the battle's map, which opens on the command list. Confirm on its first row attacks: the
-// one enemy falls to the first hit, the battle's report opens, and confirm leaves it for the map.
+// for the battle's map, which opens on the command list (its screen in two frames one after the
+// other, each display buffer's). Confirm on its first row attacks: the one enemy falls to the
+// first hit, the battle's report opens, and confirm leaves it for the map.
 enum : int32_t { BATTLE_MAP = 0x0600, REPORT_MAP = 0x1400 };
 // Frames from the report's map until its windows are all open, before it moves on by itself.
 enum : int32_t { REPORT_OPEN_FRAMES = 130 };
@@ -166,12 +168,13 @@ std::string confirm_until(int32_t map, int32_t timeout) {
 std::string battle_steps() {
     return R"({"type": "press", "buttons": ["LEFT"], "frames": 20, "release": 0, "timeout": 600,
                "until": {"type": "wait_map", "map": )" + std::to_string(BATTLE_MAP) + "}},\n" +
-           wait(300) + checkpoint("battle") + confirm_until(REPORT_MAP, 1500) + wait(REPORT_OPEN_FRAMES) +
-           checkpoint("report") + confirm_until(JOURNEY_FIRST_MAP, 3000) + wait_value(MONEY, BATTLE_MONEY) +
+           wait(300) + checkpoint("battle") + wait(1) + checkpoint("battle next frame") +
+           confirm_until(REPORT_MAP, 1500) + wait(REPORT_OPEN_FRAMES) + checkpoint("report") +
+           confirm_until(JOURNEY_FIRST_MAP, 3000) + wait_value(MONEY, BATTLE_MONEY) +
            wait_value(LEADER_EXPERIENCE, BATTLE_EXPERIENCE) + wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) +
            checkpoint("after the battle");
 }
-const std::vector<std::string> battle_checkpoints = {"battle", "report", "after the battle"};
+const std::vector<std::string> battle_checkpoints = {"battle", "battle next frame", "report", "after the battle"};
 const std::vector<const char*> battle_log = {"L [0-9]+ tier 1 file 0x167 FIGHTSTG .*", "M [0-9]+ map 0x600",
                                              "C [0-9]+ battle .*", "M [0-9]+ map 0x1400",
                                              "L [0-9]+ tier 1 file 0x1D1 STFGTREP .*", "C [0-9]+ report .*",
@@ -189,6 +192,49 @@ void expect_map_where_the_battle_began(const journey& j, const std::string& name
     }
 }
 
+// The 12 x 12 square from (x, y) shows one colour, one of the marker frames'.
+::testing::AssertionResult shows_marker(const ppm_picture& p, int32_t x, int32_t y) {
+    const std::vector<int> first = p.at(x, y);
+    for (int32_t dy = 0; dy < BATTLE_MARKER_SIDE; dy++)
+        for (int32_t dx = 0; dx < BATTLE_MARKER_SIDE; dx++)
+            if (p.at(x + dx, y + dy) != first)
+                return ::testing::AssertionFailure()
+                       << "(" << x + dx << ", " << y + dy << ") differs from (" << x << ", " << y << ")";
+    for (int32_t f = 0; f < BATTLE_MARKER_FRAMES; f++)
+        if (shows(p, x, y, battle_marker_rgb(f))) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << first[0] << ", " << first[1] << ", "
+                                         << first[2] << ", no marker frame";
+}
+
+// The battle's 3-D scene at the command list, in two frames one after the other, the one drawn in
+// each display buffer: the arena round the screen's centre in each quarter and its background
+// colour on the whole first line, where nothing else draws; the enemy above the centre and the
+// party's fighter below it; the leader filling the portrait window and nothing of it outside;
+// the list cursor's marker, a whole 12 x 12 piece of its frames, on the first row from (17, 110).
+void battle_scene_check(const journey& j) {
+    for (const char* name : {"battle", "battle next frame"}) {
+        const ppm_picture b = j.screen(name);
+        for (const auto& [x, y] : {std::pair{115, 75}, {205, 75}, {115, 165}, {205, 165}})
+            EXPECT_TRUE(shows(b, x, y, journey_battle_rgb(JOURNEY_ARENA))) << "the arena, " << j.see(name);
+        for (int32_t x = 0; x < 320; x++) {
+            const ::testing::AssertionResult background = shows(b, x, 0, journey_arena_background_rgb());
+            if (background) continue;
+            ADD_FAILURE() << background.message() << ": the background, " << j.see(name);
+            break;
+        }
+        EXPECT_TRUE(shows(b, JOURNEY_FIGHTER_X, JOURNEY_ENEMY_Y, journey_battle_rgb(JOURNEY_ENEMY)))
+            << "the enemy, " << j.see(name);
+        EXPECT_TRUE(shows(b, JOURNEY_FIGHTER_X, JOURNEY_PARTY_FIGHTER_Y, journey_battle_rgb(JOURNEY_PARTY_FIGHTER)))
+            << "the party's fighter, " << j.see(name);
+        for (const auto& [x, y] : {std::pair{208, 76}, {307, 76}, {208, 135}, {307, 135}, {258, 106}})
+            EXPECT_TRUE(shows(b, x, y, journey_battle_rgb(JOURNEY_PARTY_FIGHTER))) << "the portrait, " << j.see(name);
+        for (const auto& [x, y] : {std::pair{207, 100}, {258, 75}, {312, 120}, {258, 140}, {300, 160}})
+            EXPECT_FALSE(shows(b, x, y, journey_battle_rgb(JOURNEY_PARTY_FIGHTER)))
+                << "nothing of the portrait outside its window, " << j.see(name);
+        EXPECT_TRUE(shows_marker(b, 17, 110)) << "the marker, " << j.see(name);
+    }
+}
+
 // The player on the first map (before the stretch): its image of 16 x 24 pixels stands on its
 // place at the middle of the screen, (160, 140), over its shadow; then the battle's screen, its
 // report, and the map again.
@@ -200,15 +246,18 @@ void battle_screens_check(const journey& j) {
         EXPECT_FALSE(shows(map, x, y, journey_player_rgb())) << "beside the player, " << j.see("first map");
 
     // The battle's command list: the status window's halves at (8, 15) and (161, 15), the portrait
-    // window's frame at (246, 74) and the six command rows' icons 19 pixels apart from (16, 109).
+    // window's frame at (246, 74) round the window (208, 76) of 100 x 60 and the six command rows'
+    // icons 19 pixels apart from (16, 109).
     const journey_sheet interface = journey_battle_interface_sheet();
     const ppm_picture b = j.screen("battle");
     EXPECT_TRUE(shows_frame(b, 10, 17, interface, 0)) << "the status window's left half, " << j.see("battle");
     EXPECT_TRUE(shows_frame(b, 163, 17, interface, 1)) << "its right half, " << j.see("battle");
-    EXPECT_TRUE(shows_frame(b, 250, 110, interface, 10)) << "the portrait frame, " << j.see("battle");
+    for (const auto& [x, y] : {std::pair{308, 100}, {280, 136}})
+        EXPECT_TRUE(shows_frame(b, x, y, interface, 10)) << "the portrait frame, " << j.see("battle");
     for (int32_t row = 0; row < 6; row++)
         EXPECT_TRUE(shows_frame(b, 16, 115 + 19 * row, interface, 34)) << "command row " << row << ", " << j.see("battle");
     EXPECT_FALSE(shows_frame(b, 16, 115 + 19 * 6, interface, 34)) << "no seventh row, " << j.see("battle");
+    battle_scene_check(j);
 
     // The report: its header (frame 33) at (0, 15) over the background tile (30) in the corner,
     // the bottom window (29) at (11, 188), the three members' panels (31) from (17, 38) 50 pixels

@@ -14,6 +14,7 @@
 #include "port/game/patches.h"
 #include "runtime/psyq/vram_images.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
@@ -549,6 +550,21 @@ TEST_F(TrainingScreen, ARecordThatBreaksABoundIsNotDrawnAndIsLoggedOnce) {
         EXPECT_EQ(t.anim()->records[0], nullptr) << c.what;
         EXPECT_NE(screen_place(&t.anim()->task, TRAINING_PLACE_APPARATUS), nullptr) << c.what << ": the apparatus still plays";
     }
+}
+
+// The picture window's layer covers the rectangle (123, 83) of 168 x 88 as a layer added over
+// it would: clipped to it and drawn from its corner.
+TEST_F(TrainingScreen, ThePictureWindowsLayerCoversItsRectangle) {
+    training_run t(0);
+    ASSERT_TRUE(t.to_member_choice());
+    const gfx_layer* view = gfx_module.gfx_find_layer(TRAINING_VIEW_LAYER);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->env.clip.x, 123);
+    EXPECT_EQ(view->env.clip.y, 83);
+    EXPECT_EQ(view->env.clip.w, 168);
+    EXPECT_EQ(view->env.clip.h, 88);
+    EXPECT_EQ(view->env.ofs[0], 123);
+    EXPECT_EQ(view->env.ofs[1], 83);
 }
 
 TEST_F(TrainingScreen, LeavingStopsTheMusicFadesOutAndRequestsTheFieldMap) {

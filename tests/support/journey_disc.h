@@ -114,8 +114,20 @@ journey_sheet journey_battle_interface_sheet();
 // pieces, 29 the bottom window, 30 the background tile, 31 a member's panel, 32 a skill row, 33
 // the header, 34 to 37 the flashes, the highlight and the arrow, each a flat colour of its own.
 journey_sheet journey_battle_report_sheet();
+// The battle's 3-D scene: arena 1, the leading species and the enemy are cubes, each of one
+// flat colour on every face, seen through the standard view from straight in front of the
+// arena's centre, and the leader again through its portrait view. Both fighters stand on the
+// upright axis about which the menus' idle camera turns, so they keep their places: the enemy
+// above the arena's centre, the party's fighter below it, at the places below; the arena covers
+// some 80 pixels round the screen's centre whichever way it is turned; the leader fills the
+// portrait window. The rest of the screen shows the arena's background colour.
+enum journey_battle_model { JOURNEY_ARENA, JOURNEY_PARTY_FIGHTER, JOURNEY_ENEMY };
+enum : int32_t { JOURNEY_FIGHTER_X = 160, JOURNEY_ENEMY_Y = 93, JOURNEY_PARTY_FIGHTER_Y = 147 };
+std::array<int, 3> journey_battle_rgb(journey_battle_model model);
+std::array<int, 3> journey_arena_background_rgb();
 // Adds the stretch's files to the recipe (the player's moves, the battle's files of
-// battle_run_files, its interface sprites and the report's) and its values to FIELDSTG's
+// battle_run_files with the 3-D scene above in place of its models, its interface sprites, the
+// list cursor's marker pieces and the report's) and its values to FIELDSTG's
 // plants: kind 2's animation table entry, and battle JOURNEY_BATTLE's one enemy, the battle
 // files' enemy at level 1 with 1 hit point; and to the executable's: the leading species'
 // attack, a physical technique of its own.

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum : uint8_t { PLAYER_SEED = 40, BATTLE_INTERFACE_SEED = 41, REPORT_SEED = 42 };
+enum : uint8_t { PLAYER_SEED = 40, BATTLE_INTERFACE_SEED = 41, REPORT_SEED = 42, BATTLE_MODEL_SEED = 44 };
 enum : int32_t {
     PLAYER_KIND = 2,
     PLAYER_ANIM_FILE = 391,   // kind 2's moves up to animation 7
@@ -31,6 +31,30 @@ enum : int32_t {
     PARTY_ATTACK = 1,       // the technique the party's first species attacks with
     TECHNIQUE_BYTES = 18,
 };
+
+// The battle's 3-D scene: the models' files, and what the fighters' records (file 460) and the
+// arena's (file 459) say of where they stand and how the cameras see them.
+enum : int32_t {
+    ARENA_TABLE_FILE = 459,
+    FIGHTERS_FILE = 460,
+    ARENA_MODEL_FILE = 2304,
+    PARTY_MODEL_FILE = 2305,
+    ENEMY_MODEL_FILE = 2306,
+    ARENA_HALF = 1000,
+    FIGHTER_HALF = 250,
+    FIGHTER_HEIGHT = 400,  // the party's fighter this far below the arena's centre, the enemy above
+    SIDE_DISTANCE = 5120,  // the scene's distance of a side from its centre, which a record's offset takes off
+    CAMERA_DISTANCE = 4000,
+    PORTRAIT_DISTANCE = 1000,
+    PROJECTION = 256,
+    STANDARD_VIEW = 0,  // the party's view that the enemy's record calls for
+    PORTRAIT_VIEW = 6,  // the portrait camera's view of a fighter not weak
+    RECORD_DISTANCE = 16, // i16 of a fighter's record, added to its side's distance from the centre
+    RECORD_HEIGHT = 24,   // i16: how far above the centre the fighter stands
+    ARENA_RECORD_BYTES = 88,
+    ARENA_BACKGROUND = 12, // r, g, b of an arena's record
+};
+const uint8_t arena_background[3] = {0x30, 0x60, 0x90};
 
 // A 4-bit TIM with a palette block whose every pixel is index 1, coloured c.
 std::vector<uint8_t> flat_tim(int32_t w, int32_t h, uint16_t c) {
@@ -80,7 +104,65 @@ console_bytes& plant_of(const compiled_images& images, std::map<std::string, std
     return list.back();
 }
 
+// A party view n of a fighter's record: its view point, reference point and projection, y and
+// z stored with the opposite sign.
+void put_view(std::vector<uint8_t>& file, uint32_t record, int32_t n, const std::array<int16_t, 3>& from,
+              const std::array<int16_t, 3>& to) {
+    const auto put = [&](uint32_t at, int32_t v) {
+        file.at(record + at) = (uint8_t)v;
+        file.at(record + at + 1) = (uint8_t)(v >> 8);
+    };
+    for (int32_t k = 0; k < 3; k++) {
+        const int32_t sign = k == 0 ? 1 : -1;
+        put(26 + 6 * (uint32_t)n + 2 * (uint32_t)k, sign * from[(size_t)k]);
+        put(98 + 6 * (uint32_t)n + 2 * (uint32_t)k, sign * to[(size_t)k]);
+    }
+    put(170 + 2 * (uint32_t)n, PROJECTION);
+}
+
+// Both fighters stand on the scene's upright axis, about which the battle menus' idle camera
+// turns the view, so they keep their places on the screen while it turns: the records' distances
+// take the sides' own off, and their heights put the party's fighter below and the enemy above
+// the centre. The standard view looks at the centre from CAMERA_DISTANCE in front, the
+// portrait's at the party's fighter from PORTRAIT_DISTANCE.
+std::vector<uint8_t> fighters_file() {
+    std::vector<uint8_t> file = battle_run_fighters_file(PARTY_MODEL_FILE, ENEMY_MODEL_FILE);
+    const int16_t heights[2] = {-FIGHTER_HEIGHT, FIGHTER_HEIGHT};
+    for (uint32_t n = 0; n < 2; n++) {
+        const uint32_t record = fighter_data_record_offset(file, false, n);
+        file.at(record + RECORD_DISTANCE) = (uint8_t)-SIDE_DISTANCE;
+        file.at(record + RECORD_DISTANCE + 1) = (uint8_t)((uint16_t)-SIDE_DISTANCE >> 8);
+        file.at(record + RECORD_HEIGHT) = (uint8_t)heights[n];
+        file.at(record + RECORD_HEIGHT + 1) = (uint8_t)((uint16_t)heights[n] >> 8);
+    }
+    const uint32_t party = fighter_data_record_offset(file, false, 0);
+    put_view(file, party, STANDARD_VIEW, {0, 0, -CAMERA_DISTANCE}, {0, 0, 0});
+    put_view(file, party, PORTRAIT_VIEW, {0, FIGHTER_HEIGHT, -PORTRAIT_DISTANCE}, {0, FIGHTER_HEIGHT, 0});
+    return file;
+}
+
+// A cube of the model's colour on every face.
+std::vector<uint8_t> model_file(journey_battle_model model, int16_t half) {
+    cube_fixture cube;
+    cube.half = half;
+    cube.textured = true;
+    cube.texel = flat_sheet_colour(BATTLE_MODEL_SEED, model, 0);
+    cube.stream = battle_cube_flat_stream();
+    return battle_run_model_file(cube);
+}
+
 } // namespace
+
+std::array<int, 3> journey_battle_rgb(journey_battle_model model) { return flat_sheet_rgb(BATTLE_MODEL_SEED, model); }
+
+std::array<int, 3> journey_arena_background_rgb() {
+    std::array<int, 3> rgb;
+    for (size_t k = 0; k < 3; k++) {
+        const int five = arena_background[k] >> 3; // the clear colour's 5 bits, widened again
+        rgb[k] = five << 3 | five >> 2;
+    }
+    return rgb;
+}
 
 std::array<int, 3> journey_player_rgb() { return flat_sheet_rgb(PLAYER_SEED, 0, 0); }
 
@@ -113,10 +195,18 @@ void journey_battle_add(const compiled_images& images, game_disc_recipe& recipe,
                         std::map<std::string, std::vector<console_bytes>>& plants) {
     journey_put_file(recipe, {PLAYER_ANIM_FILE, player_anim_file()});
     for (game_disc_file& f : battle_run_files(LANGUAGE)) journey_put_file(recipe, std::move(f));
+    std::vector<uint8_t> arenas = battle_run_arena_file(ARENA_MODEL_FILE);
+    std::copy_n(arena_background, 3, arenas.begin() + ARENA_RECORD_BYTES + ARENA_BACKGROUND);
+    journey_put_file(recipe, {ARENA_TABLE_FILE, arenas});
+    journey_put_file(recipe, {FIGHTERS_FILE, fighters_file()});
+    journey_put_file(recipe, {ARENA_MODEL_FILE, model_file(JOURNEY_ARENA, ARENA_HALF)});
+    journey_put_file(recipe, {PARTY_MODEL_FILE, model_file(JOURNEY_PARTY_FIGHTER, FIGHTER_HALF)});
+    journey_put_file(recipe, {ENEMY_MODEL_FILE, model_file(JOURNEY_ENEMY, FIGHTER_HALF)});
     const journey_sheet interface = journey_battle_interface_sheet();
-    const flat_sheet sheet = flat_sheet_build(interface.frames, interface.seed);
+    // Eight palettes a line keep the picture at (512, 0) left of the arena's texture at x 640.
+    const flat_sheet sheet = flat_sheet_build(interface.frames, interface.seed, 8);
     journey_put_file(recipe, {BATTLE_INTERFACE_FILE, entry_file({sheet.bank})});
-    journey_put_file(recipe, {BATTLE_INTERFACE_FILE + 1, entry_file({tim_build({0, true, 4, 4, 16, 3}), sheet.picture})});
+    journey_put_file(recipe, {BATTLE_INTERFACE_FILE + 1, entry_file({battle_marker_picture(), sheet.picture})});
     const journey_sheet report = journey_battle_report_sheet();
     const flat_sheet report_sheet = flat_sheet_build(report.frames, report.seed);
     journey_put_file(recipe, {REPORT_SHEET_FILE, entry_file({report_sheet.bank})});
