@@ -58,6 +58,8 @@ class App {
     void check_updates_now();
 
     DiscState disc_state() const;
+    // The maps the game cannot use on the stored disc in that state (none unless it is verified).
+    UnusableMaps unusable_maps(DiscState state) const;
     void set_disc_path(const std::string& text);
     std::string disc_revision_name() const;
     bool dialog_is_open();

@@ -43,7 +43,25 @@ std::string first_failed_item(const std::string& report) {
     return "";
 }
 
+std::string maps_count_text(int64_t count) {
+    return std::to_string(count) + (count == 1 ? " map cannot" : " maps cannot") + " be used";
+}
+
 }  // namespace
+
+UnusableMaps unusable_maps_in_report(const std::string& report) {
+    const JsonValue root = json_from_text(report, nullptr);
+    const JsonValue* stages = json_find_const(root, "stage_overlays");
+    const JsonValue* unusable = stages != nullptr ? json_find_const(*stages, "unusable") : nullptr;
+    UnusableMaps maps;
+    if (unusable == nullptr || unusable->type != JSON_ARRAY) return maps;
+    maps.count = static_cast<int64_t>(unusable->elements.size());
+    for (size_t i = 0; i < unusable->elements.size() && i < kUnusableMapsNamed; i++) {
+        const JsonValue* name = json_find_const(unusable->elements[i], "name");
+        maps.names.push_back(name != nullptr && name->type == JSON_STRING ? name->string : "?");
+    }
+    return maps;
+}
 
 const std::vector<DiscRevision>& known_disc_revisions() {
     static const std::vector<DiscRevision> rows = {{accepted_disc.label, accepted_disc.product, accepted_disc.sha1,
@@ -117,15 +135,30 @@ bool cue_bin_path(const std::string& path, std::string& bin, std::string& error)
     return false;
 }
 
-std::string disc_status_text(int32_t state, const std::string& revision_name) {
+std::string disc_status_text(int32_t state, const std::string& revision_name, const UnusableMaps& maps) {
     switch (state) {
     case DISC_NONE: return "not chosen yet";
     case DISC_NOT_FOUND: return "not found";
     case DISC_NOT_CHECKED: return "not checked";
     case DISC_CHECKING: return "checking...";
-    case DISC_VERIFIED: return revision_name + ", checked";
+    case DISC_VERIFIED: return revision_name + (maps.count > 0 ? ": " + maps_count_text(maps.count) : ", checked");
     default: return "?";
     }
+}
+
+// The game ends with "port: fatal: game data: WSTAGnnn is unusable: <what failed>" (status 1)
+// when the player enters a map whose stage overlay it could not import.
+std::string unusable_maps_text(const UnusableMaps& maps) {
+    if (maps.count <= 0) return "";
+    std::string names;
+    for (size_t i = 0; i < maps.names.size(); i++) names += (i ? ", " : "") + maps.names[i];
+    const int64_t more = maps.count - static_cast<int64_t>(maps.names.size());
+    if (more > 0) names += (names.empty() ? "" : " and ") + std::to_string(more) + " more";
+    const std::string example = maps.names.empty() ? "WSTAGnnn" : maps.names[0];
+    return maps_count_text(maps.count) + ": the game could not import their stage scripts (" + names +
+           ") from this disc, which may be damaged or incomplete. You can play, but entering one of these maps "
+           "stops the game with a fatal error that names it (\"game data: " + example +
+           " is unusable: ...\"). What failed for each: quilmo --disc PATH --print-game-data.";
 }
 
 DiscCheck::DiscCheck(std::vector<DiscRevision> revisions, std::string game)
@@ -153,6 +186,7 @@ void DiscCheck::start(const std::string& path) {
         message_.clear();
         passed_ = false;
         by_data_ = false;
+        unusable_maps_ = UnusableMaps{};
         stamp_ = FileStamp{};
     }
     state_ = DISC_CHECK_RUNNING;
@@ -171,9 +205,9 @@ int DiscCheck::thread_main(void* self) {
     return 0;
 }
 
-// Runs "game --disc path --print-game-data" on the worker; true when it exits 0, else the
-// reason in why. A cancel kills the child within a poll.
-bool DiscCheck::identify_by_data(const std::string& path, std::string& why) {
+// Runs "game --disc path --print-game-data" on the worker; true when it exits 0, with the maps
+// its report says it cannot use, else the reason in why. A cancel kills the child within a poll.
+bool DiscCheck::identify_by_data(const std::string& path, std::string& why, UnusableMaps& maps) {
     if (game_.empty()) {
         why = "no game program to identify it by its data";
         return false;
@@ -198,7 +232,10 @@ bool DiscCheck::identify_by_data(const std::string& path, std::string& why) {
         why = game_ + " --print-game-data did not end within " + std::to_string(identify_limit_ms_ / 1000) + " s";
         return false;
     }
-    if (child.status() == 0) return true;
+    if (child.status() == 0) {
+        maps = unusable_maps_in_report(child.output());
+        return true;
+    }
     why = first_failed_item(child.output());
     if (why.empty()) why = game_ + " --print-game-data " + game_exit_text(child.status());
     return false;
@@ -207,6 +244,7 @@ bool DiscCheck::identify_by_data(const std::string& path, std::string& why) {
 void DiscCheck::run() {
     std::string bin, message, sha1;
     bool passed = false, by_data = false;
+    UnusableMaps maps;
     FileStamp stamp;
     if (cue_bin_path(path_, bin, message)) {
         stamp = file_stamp(bin);
@@ -244,7 +282,7 @@ void DiscCheck::run() {
                     if (row.sha1.empty()) undigested = &row;
                 std::string why;
                 if (!passed && undigested != nullptr) {
-                    passed = by_data = identify_by_data(path_, why);
+                    passed = by_data = identify_by_data(path_, why, maps);
                     if (!passed && !cancel_) message = bin + " is not " + undigested->name + ": " + why;
                 }
                 if (!passed && undigested == nullptr) {
@@ -272,6 +310,7 @@ void DiscCheck::run() {
     message_ = message;
     passed_ = passed;
     by_data_ = by_data;
+    unusable_maps_ = by_data ? maps : UnusableMaps{};
     stamp_ = stamp;
     done_ = true;
 }
@@ -304,6 +343,11 @@ std::string DiscCheck::message() {
 bool DiscCheck::identified_by_data() {
     std::lock_guard<std::mutex> lock(mutex_);
     return by_data_;
+}
+
+UnusableMaps DiscCheck::unusable_maps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unusable_maps_;
 }
 
 FileStamp DiscCheck::bin_stamp() {

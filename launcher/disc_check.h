@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
+
 namespace kestrune {
 
 struct DiscRevision {
@@ -48,15 +50,23 @@ constexpr Uint64 kIdentifyLimitMs = 60000;
 // when it does not end in ".cue". False with the reason in error.
 bool cue_bin_path(const std::string& path, std::string& bin, std::string& error);
 
+// The maps a --print-game-data report lists as unusable (its "stage_overlays"): how many, and
+// the first kUnusableMapsNamed names. None when the report lists none or does not parse.
+constexpr size_t kUnusableMapsNamed = 3;
+UnusableMaps unusable_maps_in_report(const std::string& report);
+
 // What the pages show of the stored disc.
 enum DiscState : int32_t {
     DISC_NONE = 0,  // no disc path in the settings
     DISC_NOT_FOUND = 1,
     DISC_NOT_CHECKED = 2,
     DISC_CHECKING = 3,
-    DISC_VERIFIED = 4,
+    DISC_VERIFIED = 4,  // the game can be played; maps it cannot use are said with it
 };
-std::string disc_status_text(int32_t state, const std::string& revision_name);
+// The state in a few words: a verified disc is "checked" only when the game can use every map.
+std::string disc_status_text(int32_t state, const std::string& revision_name, const UnusableMaps& maps);
+// What the maps that cannot be used mean for the player (the Disc page's note); "" for none.
+std::string unusable_maps_text(const UnusableMaps& maps);
 
 enum DiscCheckState : int32_t {
     DISC_CHECK_IDLE = 0,
@@ -88,6 +98,8 @@ class DiscCheck {
     std::string sha1();
     std::string message();
     bool identified_by_data();
+    // The maps the game program found it cannot use on a disc it identified.
+    UnusableMaps unusable_maps();
     // The BIN's size and time when it was checked (read before hashing, unchanged after).
     FileStamp bin_stamp();
     // The game program is identifying the disc now (after the hashing).
@@ -106,7 +118,7 @@ class DiscCheck {
     static int thread_main(void* self);
     void run();
     void join();
-    bool identify_by_data(const std::string& path, std::string& why);
+    bool identify_by_data(const std::string& path, std::string& why, UnusableMaps& maps);
 
     std::vector<DiscRevision> revisions_;
     std::string game_;
@@ -126,6 +138,7 @@ class DiscCheck {
     std::string message_;
     bool passed_ = false;
     bool by_data_ = false;
+    UnusableMaps unusable_maps_;
     FileStamp stamp_;
 };
 

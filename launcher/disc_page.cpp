@@ -52,6 +52,13 @@ DiscState App::disc_state() const {
     return undigested && proven ? DISC_VERIFIED : DISC_NOT_CHECKED;
 }
 
+UnusableMaps App::unusable_maps(DiscState state) const {
+    const Settings& settings = settings_file->settings;
+    const IdentifiedDisc& proof = settings.launcher.identified_disc;
+    if (state != DISC_VERIFIED || proof.sha1.empty() || proof.sha1 != settings.disc.sha1) return {};
+    return proof.unusable_maps;
+}
+
 void App::set_disc_path(const std::string& text) {
     size_t end = text.size();
     while (end > 0 && is_trailing_blank(text[end - 1])) end--;
@@ -95,7 +102,8 @@ void App::poll_disc_check() {
         pages.changed = true;
         if (disc_check.identified_by_data()) {
             const FileStamp stamp = disc_check.bin_stamp();
-            settings.launcher.identified_disc = {settings.disc.sha1, stamp.size, stamp.modified};
+            settings.launcher.identified_disc = {settings.disc.sha1, stamp.size, stamp.modified,
+                                                 disc_check.unusable_maps()};
             disc_message = "This is " + disc_revision_name() + " (identified by its data).";
         } else {
             const DiscRevision* row = disc_revision_for_sha1(disc_check.revisions(), settings.disc.sha1);
@@ -124,14 +132,21 @@ void App::draw_disc_page() {
                        "Your own dump of the unpatched European disc: a .cue whose first FILE line names the "
                        ".bin, or the .bin itself.");
     ImGui::Spacing();
+    const UnusableMaps maps = unusable_maps(state);
     if (begin_info_table("disc")) {
         info_row("Disc", stored.empty() ? "not chosen yet" : stored);
-        std::string status = disc_status_text(state, disc_revision_name());
-        if (state <= DISC_NOT_CHECKED) info_row("Status", status, rgb_color(kRed));
+        std::string status = disc_status_text(state, disc_revision_name(), maps);
+        if (state <= DISC_NOT_CHECKED || maps.count > 0) info_row("Status", status, rgb_color(kRed));
         else info_row("Status", status);
         ImGui::EndTable();
     }
     ImGui::Spacing();
+    if (maps.count > 0) {
+        ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kRed));
+        ImGui::TextWrapped("%s", unusable_maps_text(maps).c_str());
+        ImGui::PopStyleColor();
+        ImGui::Spacing();
+    }
     if (disc_check.state_field() == DISC_CHECK_RUNNING) {
         ImGui::TextDisabled("Checking %s", disc_check.path().c_str());
         float progress = disc_check.progress();

@@ -69,9 +69,10 @@ void App::draw_play_page() {
     const DiscState state = disc_state();
     if (begin_info_table("play")) {
         info_row("Disc", settings.disc.path.empty() ? "not chosen yet" : settings_file->resolve_path(settings.disc.path));
+        const UnusableMaps maps = unusable_maps(state);
         std::optional<ImVec4> disc_colour;
-        if (state != DISC_VERIFIED) disc_colour = rgb_color(kRed);
-        info_row("", disc_status_text(state, disc_revision_name()), disc_colour);
+        if (state != DISC_VERIFIED || maps.count > 0) disc_colour = rgb_color(kRed);
+        info_row("", disc_status_text(state, disc_revision_name(), maps), disc_colour);
         info_row("Memory card 1",
                  settings.memcard1.inserted ? settings_file->resolve_path(settings.memcard1.file) : "none");
         info_row("Memory card 2",

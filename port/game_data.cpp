@@ -883,12 +883,15 @@ int game_data_print(FILE* out) {
     }
     if (c.unusable_count) {
         uint32_t unusable = disc ? c.unusable_count() : 0;
-        fprintf(out, ",\n  \"unusable\": [");
+        fprintf(out, ",\n  \"stage_overlays\": {\"usable\": %u, \"unusable\": [", disc ? c.stages_usable() : 0);
         for (uint32_t i = 0; i < unusable; i++) {
-            fprintf(out, i ? ",\n    " : "\n    ");
-            port_json_write_string(out, c.unusable(i));
+            fprintf(out, "%s\n    {\"name\": ", i ? "," : "");
+            port_json_write_string(out, c.unusable_name(i));
+            fprintf(out, ", \"reason\": ");
+            port_json_write_string(out, c.unusable_reason(i));
+            fprintf(out, "}");
         }
-        fprintf(out, "%s]", unusable ? "\n  " : "");
+        fprintf(out, "%s]}", unusable ? "\n  " : "");
     }
     fprintf(out, "\n}\n");
     fflush(out);

@@ -105,11 +105,15 @@ struct game_data_catalog {
     // A disc file's first sector and sector count from the file table the items imported.
     void (*locate_file)(uint32_t file_id, uint32_t* lba, uint32_t* sectors);
     // Run after the items with the executable's gp and the slot image of an overlay file whose
-    // item was found (null otherwise): the data that needs several items at once. The parts it
-    // leaves unusable do not stop the start-up; each is named with what failed.
+    // item was found (null otherwise): the data that needs several items at once, the stage
+    // overlays among it. The stage overlays it leaves unusable do not stop the start-up.
     void (*after_items)(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size));
+    // The stage overlays after_items imported, and each it left unusable by name with what
+    // failed (the report's "stage_overlays").
+    uint32_t (*stages_usable)();
     uint32_t (*unusable_count)();
-    const char* (*unusable)(uint32_t i);
+    const char* (*unusable_name)(uint32_t i);
+    const char* (*unusable_reason)(uint32_t i);
     // Writes what after_items read of each stage overlay as JSON objects joined by commas (the
     // report's "stages"); null when the game has none.
     void (*stages_write)(FILE* out) = nullptr;
@@ -138,6 +142,7 @@ void game_data_manifest_set(const char* path);
 // run reports them all. Without a disc it logs and imports nothing.
 void game_data_import();
 // --print-game-data: imports and writes one JSON object (the disc, every item with the SHA-256
-// of its bytes, never the bytes, and the unusable parts). Returns 0 when every required item
-// was found, else 1.
+// of its bytes, never the bytes, the stage overlays imported, and how many stage overlays are
+// usable with each unusable one and what failed). Returns 0 when every required item was found,
+// else 1: unusable stage overlays do not fail it.
 int game_data_print(FILE* out);

@@ -245,23 +245,41 @@ bool parse_int64(const std::string& text, int64_t& out) {
     return true;
 }
 
-// Taken only whole: a part of a proof proves nothing.
+bool is_count(const JsonValue* value) {
+    return value && value->type == JSON_NUMBER && value->number >= 0 && value->number <= 9007199254740992.0 &&
+           std::floor(value->number) == value->number;
+}
+
+// Names as texts, no more of them than count.
+bool read_names(const JsonValue* names, double count, std::vector<std::string>& out) {
+    if (!names || names->type != JSON_ARRAY || static_cast<double>(names->elements.size()) > count) return false;
+    for (const JsonValue& e : names->elements) {
+        if (e.type != JSON_STRING) return false;
+        out.push_back(e.string);
+    }
+    return true;
+}
+
+// Taken only whole: a part of a proof proves nothing (one without the unusable maps was made
+// before the game told them).
 void read_identified_disc(const Reader& r, const JsonValue& disc, IdentifiedDisc& out) {
     const JsonValue* sha1 = json_find_const(disc, "sha1");
     const JsonValue* size = json_find_const(disc, "size");
     const JsonValue* modified = json_find_const(disc, "modified");
+    const JsonValue* maps = json_find_const(disc, "unusable_maps");
     IdentifiedDisc read;
-    const bool whole = sha1 && sha1->type == JSON_STRING && is_sha1_text(sha1->string) && size &&
-                       size->type == JSON_NUMBER && size->number >= 0 && size->number <= 9007199254740992.0 &&
-                       std::floor(size->number) == size->number && modified && modified->type == JSON_STRING &&
-                       parse_int64(modified->string, read.modified);
+    const bool whole = sha1 && sha1->type == JSON_STRING && is_sha1_text(sha1->string) && is_count(size) &&
+                       modified && modified->type == JSON_STRING && parse_int64(modified->string, read.modified) &&
+                       is_count(maps) &&
+                       read_names(json_find_const(disc, "unusable_map_names"), maps->number, read.unusable_maps.names);
     if (!whole) {
-        r.note("launcher.identified_disc: expected the disc image's sha1, size and modified time; ignored (the disc "
-               "counts as not checked)");
+        r.note("launcher.identified_disc: expected the disc image's sha1, size, modified time and unusable maps; "
+               "ignored (the disc counts as not checked)");
         return;
     }
     read.sha1 = sha1->string;
     read.size = static_cast<int64_t>(size->number);
+    read.unusable_maps.count = static_cast<int64_t>(maps->number);
     out = read;
 }
 
@@ -398,6 +416,10 @@ void write_launcher(JsonValue& document, const Settings::Launcher& l) {
         json_set(identified, "sha1", json_string(disc.sha1));
         json_set(identified, "size", json_number(static_cast<double>(disc.size)));
         json_set(identified, "modified", json_string(std::to_string(disc.modified)));
+        json_set(identified, "unusable_maps", json_number(static_cast<double>(disc.unusable_maps.count)));
+        JsonValue names = json_array();
+        for (const std::string& name : disc.unusable_maps.names) names.elements.push_back(json_string(name));
+        json_set(identified, "unusable_map_names", std::move(names));
         json_set(json_object_member(document, "launcher"), "identified_disc", std::move(identified));
     } else if (JsonValue* launcher = json_find(document, "launcher")) {
         json_erase(*launcher, "identified_disc");

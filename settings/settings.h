@@ -43,13 +43,22 @@ struct SteamShortcutSettings {
     std::vector<std::string> art;
 };
 
+// The maps the game program found it cannot use on a disc (their stage overlays): how many,
+// and the names of the first few.
+struct UnusableMaps {
+    int64_t count = 0;
+    std::vector<std::string> names;
+};
+
 // The disc image that a build without the disc's digest had the game program identify by its
 // data, as its BIN was then: SHA-1, size and modification time (SDL's nanoseconds, kept as
-// decimal text). The proof holds while the BIN keeps that size and time. Empty sha1: none.
+// decimal text), and the maps the game found it cannot use there. The proof holds while the
+// BIN keeps that size and time. Empty sha1: none.
 struct IdentifiedDisc {
     std::string sha1;
     int64_t size = 0;
     int64_t modified = 0;
+    UnusableMaps unusable_maps;
 };
 
 struct Settings {

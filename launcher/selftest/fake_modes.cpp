@@ -26,6 +26,18 @@ constexpr char kCodeMarker[] = "%{http_code}";
 const char kCrashReport[] =
     "quilmo crash report\nkind: crash\nstatus: -6\nbuild: 0.0-selftest (none)\nvsync: 123\n\nsignal: SIGABRT (6)\n";
 
+// What the game program reports of a disc it identifies but four of whose stage overlays it
+// cannot import (its --print-game-data, the items left out).
+const char kUnusableMapsReport[] =
+    "{\n  \"disc\": {\"sha1\": \"5555555555555555555555555555555555555555\", \"size\": 1, \"accepted\": true},\n"
+    "  \"items\": [],\n  \"stages\": [],\n"
+    "  \"stage_overlays\": {\"usable\": 289, \"unusable\": [\n"
+    "    {\"name\": \"WSTAG204\", \"reason\": \"stage_entry: it calls no routine of the overlay (its stage_init)\"},\n"
+    "    {\"name\": \"WSTAG310\", \"reason\": \"stage_init: field_map_is_new(0) is not called after the map-data slots\"},\n"
+    "    {\"name\": \"WSTAG526\", \"reason\": \"stage_init: slot 0 is not set (field_set_map_data is called 0 time(s))\"},\n"
+    "    {\"name\": \"WSTAG640\", \"reason\": \"stage_entry: it calls no routine of the overlay (its stage_init)\"}\n"
+    "  ]}\n}\n";
+
 bool has_argument(int argc, char** argv, const char* name) {
     for (int i = 1; i < argc; i++)
         if (std::strcmp(argv[i], name) == 0) return true;
@@ -144,6 +156,10 @@ int selftest_fake_game(const char* mode_text, int argc, char** argv) {
     if (mode == "abort") std::abort();
     if (mode != "invalid" && print_settings) {
         std::printf("{}\n");
+        return 0;
+    }
+    if (mode == "maps" && has_argument(argc, argv, "--print-game-data")) {
+        std::fputs(kUnusableMapsReport, stdout);
         return 0;
     }
     if (mode == "crash") return fake_crash(argc, argv);

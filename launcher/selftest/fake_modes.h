@@ -6,7 +6,8 @@
 namespace kestrune {
 
 // mode is $QLM_LAUNCHER_FAKE_GAME: "old", "nomodsdir", "invalid", "abort", "crash", "fail",
-// "wait", or anything else for a game that starts and ends well; "update" is the update
+// "wait", "maps" (asked to identify a disc, it reports one whose stage overlays of four maps are
+// unusable), or anything else for a game that starts and ends well; "update" is the update
 // child (update_child.h).
 int selftest_fake_game(const char* mode, int argc, char** argv);
 // reply is $QLM_SELFTEST_CURL_REPLY ($QLM_SELFTEST_CURL_DOWNLOAD when set and an -o is

@@ -1,13 +1,15 @@
 // The self-test's "play" group: Play with the launcher as the fake game (a failing run, a
 // crash with its report and Copy text, a game too old, a file the game rejects), then the
-// Controls prompt, two virtual gamepads, the Settings page in four states and the Disc screen's
-// refusals, each with its picture in the screens folder.
+// Controls prompt, two virtual gamepads, the Settings page in four states, the Disc screen's
+// refusals and a disc whose maps the game cannot all use, each with its picture in the screens
+// folder.
 #include <SDL3/SDL.h>
 
 #include <memory>
 #include <string>
 
 #include "launcher/app.h"
+#include "launcher/play_page.h"
 #include "launcher/selftest/groups.h"
 #include "launcher/selftest/harness.h"
 #include "menu/pages_capture.h"
@@ -44,7 +46,8 @@ bool make_disc_fixture(const std::string& play_dir) {
     const FileStamp stamp = file_stamp(path_join(play_dir, "disc/game.bin"));
     const std::string proof = revision.sha1.empty() ? ", \"launcher\": {\"identified_disc\": {\"sha1\": \"" + sha1 +
                                                           "\", \"size\": " + std::to_string(stamp.size) +
-                                                          ", \"modified\": \"" + std::to_string(stamp.modified) + "\"}}"
+                                                          ", \"modified\": \"" + std::to_string(stamp.modified) +
+                                                          "\", \"unusable_maps\": 0, \"unusable_map_names\": []}}"
                                                     : "";
     selftest_write_text(path_join(play_dir, "settings.json"),
                         "{\"schema\": 1, \"disc\": {\"path\": \"disc/game.cue\", \"sha1\": \"" + sha1 + "\"}" + proof + "}\n");
@@ -221,6 +224,39 @@ void disc_screens(SDL_Window* window, App& app, const std::string& play_dir, con
     selftest_check(selftest_contains(app.disc_message, "cannot read"), "a typed path that does not exist: " + app.disc_message);
 }
 
+// A disc the game identifies though it cannot use the stage overlays of four maps: the Disc and
+// Play pages say so instead of "checked", Play stays, and the settings keep what was found. A
+// build with the disc's digest never asks the game.
+void unusable_maps_screens(App& app, const std::string& play_dir, const std::string& screens) {
+    if (!known_disc_revisions().front().sha1.empty()) return;
+    SelftestEnv mode("QLM_LAUNCHER_FAKE_GAME", "maps");
+    app.page = PAGE_DISC;
+    app.set_disc_path(app.settings_file->resolve_path("disc/game.cue"));
+    selftest_run_until(app, [&] { return app.disc_check.state_field() != DISC_CHECK_RUNNING; }, kNewCheckFrames);
+    const DiscState state = app.disc_state();
+    const UnusableMaps maps = app.unusable_maps(state);
+    selftest_check(state == DISC_VERIFIED && maps.count == 4 &&
+                       maps.names == std::vector<std::string>{"WSTAG204", "WSTAG310", "WSTAG526"},
+                   "a disc with unusable stage overlays is identified, its maps counted and named: " + app.disc_message);
+    const std::string status = disc_status_text(state, app.disc_revision_name(), maps);
+    selftest_check(status == app.disc_revision_name() + ": 4 maps cannot be used", "not \"checked\": " + status);
+    const std::string note = unusable_maps_text(maps);
+    selftest_check(selftest_contains(note, "(WSTAG204, WSTAG310, WSTAG526 and 1 more)") &&
+                       selftest_contains(note, "fatal error that names it (\"game data: WSTAG204 is unusable: ...\")"),
+                   "the Disc page names the maps and the game's error: " + note);
+    selftest_two_frames(app);
+    app.frame(path_join(screens, "6b-Disc-maps-unusable.png").c_str());
+    app.page = PAGE_PLAY;
+    selftest_check(play_block(app.play, state, app.settings_file->state, !app.settings_dir.dir.empty()) == PLAY_READY,
+                   "Play stays available");
+    selftest_two_frames(app);
+    app.frame(path_join(screens, "6c-Play-maps-unusable.png").c_str());
+    SettingsFile saved;
+    saved.load(play_dir);
+    const UnusableMaps kept = saved.settings.launcher.identified_disc.unusable_maps;
+    selftest_check(kept.count == 4 && kept.names == maps.names, "the settings keep the maps that cannot be used");
+}
+
 }  // namespace
 
 void selftest_play(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
@@ -238,6 +274,7 @@ void selftest_play(SDL_Window* window, SDL_Renderer* renderer, const std::string
     gamepad_screen(*app, screens);
     settings_screens(window, *app, screens);
     disc_screens(window, *app, play_dir, screens);
+    unusable_maps_screens(*app, play_dir, screens);
 }
 
 }  // namespace kestrune

@@ -950,6 +950,6 @@ game_data_catalog game_data_declare() {
     items.insert(items.end(), field_import_items, field_import_items + field_import_item_count);
     items.insert(items.end(), battle_import_items, battle_import_items + battle_import_item_count);
     items.insert(items.end(), screen_import_items, screen_import_items + screen_import_item_count);
-    return {items.data(), (uint32_t)items.size(), locate_file, after_items, wstag_unusable_count, wstag_unusable,
-            wstag_stages_write, entries_of};
+    return {items.data(), (uint32_t)items.size(), locate_file, after_items, wstag_stages_usable,
+            wstag_unusable_count, wstag_unusable_name, wstag_unusable_reason, wstag_stages_write, entries_of};
 }

@@ -19,6 +19,7 @@
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "runtime/core/tick.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_encounters.h"
@@ -1520,7 +1521,8 @@ struct overlay_import {
 
 struct unusable_mark {
     char name[12];
-    char why[240];
+    char why[240];      // "NAME is unusable: what failed": entering its map ends the game with it
+    const char* reason; // what failed, within why
     host_fn entry[2]; // the map table's entry, which ends the game with why
     overlay_desc* overlay; // its function table before the mark, restored when the mark is cleared
     const host_fn* functions;
@@ -1533,8 +1535,10 @@ void mark_unusable(const wstag_desc& d, uint32_t entry, const char* why) {
     if (unusable_marks_used == WSTAG_UNUSABLE_MOST) port_fatal("wstag: more than %u unusable overlays", (unsigned)WSTAG_UNUSABLE_MOST);
     unusable_mark& m = unusable_marks[unusable_marks_used++];
     snprintf(m.name, sizeof m.name, "%s", d.name);
-    snprintf(m.why, sizeof m.why, "%s is unusable: %s", d.name, why);
-    port_log("game data: %s", m.why);
+    int named = snprintf(m.why, sizeof m.why, "%s is unusable: ", d.name);
+    snprintf(m.why + named, sizeof m.why - (size_t)named, "%s", why);
+    m.reason = m.why + named;
+    if (port_trace) port_log("game data: %s", m.why);
     m.overlay = overlay_named(d.name);
     if (overlay_desc* o = m.overlay) {
         m.functions = o->functions;
@@ -1544,6 +1548,21 @@ void mark_unusable(const wstag_desc& d, uint32_t entry, const char* why) {
         o->functions = m.entry;
         o->function_count = 1;
     }
+}
+
+// One line for all the overlays left unusable, of the total tried: how many and the first few
+// by name. What failed for each is in --print-game-data's report, and in a line of its own with
+// --trace.
+void log_unusable(uint32_t tried) {
+    if (!unusable_marks_used) return;
+    std::string names;
+    for (uint32_t i = 0; i < unusable_marks_used && i < WSTAG_UNUSABLE_NAMED; i++)
+        names += std::string(i ? ", " : "") + unusable_marks[i].name;
+    if (unusable_marks_used > WSTAG_UNUSABLE_NAMED)
+        names += " and " + std::to_string(unusable_marks_used - WSTAG_UNUSABLE_NAMED) + " more";
+    port_log("game data: %u of %u stage overlays are unusable: %s (entering one of their maps stops the game; "
+             "--print-game-data or --trace tells what failed)",
+             unusable_marks_used, tried, names.c_str());
 }
 
 bool in_overlays(uint64_t address) { return address >= WSTAG_SLOT_ADDRESS && address < CONSOLE_RAM_END; }
@@ -1800,6 +1819,7 @@ void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, 
             if (!image || !wstag_import_overlay(*d, image, size, gp, (uint32_t)row.entry, failure, sizeof failure))
                 mark_unusable(*d, (uint32_t)row.entry, failure);
         }
+    log_unusable((uint32_t)done.size());
     // Every script-object routine that the table puts in the overlays' slot must be some overlay's.
     for (const field_script_object& s : field_script_objects) {
         if (!s.id) break;
@@ -1837,7 +1857,11 @@ void wstag_tables_enter(const wstag_desc& d) {
 
 uint32_t wstag_unusable_count() { return unusable_marks_used; }
 
-const char* wstag_unusable(uint32_t i) { return i < unusable_marks_used ? unusable_marks[i].why : nullptr; }
+const char* wstag_unusable_name(uint32_t i) { return i < unusable_marks_used ? unusable_marks[i].name : nullptr; }
+
+const char* wstag_unusable_reason(uint32_t i) { return i < unusable_marks_used ? unusable_marks[i].reason : nullptr; }
+
+uint32_t wstag_stages_usable() { return (uint32_t)imported_stages.size(); }
 
 void wstag_check_usable(const char* name) {
     for (uint32_t i = 0; i < unusable_marks_used; i++)

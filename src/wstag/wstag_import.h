@@ -19,6 +19,7 @@ enum : uint32_t {
     WSTAG_STAGE_INFO_BYTES = 0x70,
     WSTAG_SLOT_ADDRESS = 0x800A5DE0,       // where every stage overlay is linked
     WSTAG_UNUSABLE_MOST = 293,
+    WSTAG_UNUSABLE_NAMED = 3,              // the unusable overlays the start-up's line names
 };
 
 // field_stage_info's fields on the console, by offset from its address.
@@ -116,14 +117,20 @@ bool wstag_map_tables_import(const uint8_t* bytes, uint32_t base, uint32_t size,
                              size_t failure_size);
 
 // Imports every overlay that a row of the field's map tables names and the framework runs;
-// image_of gives a tier-2 file's slot image (null when the disc has none). Each failure is
-// logged and makes its overlay unusable; a script object the field's table puts at an address
-// in the overlays that no overlay has a routine for is logged.
+// image_of gives a tier-2 file's slot image (null when the disc has none). Each failure makes
+// its overlay unusable; one line logs how many of those tried are, naming the first
+// WSTAG_UNUSABLE_NAMED, and with --trace a line each says what failed ("game data: WSTAGnnn is
+// unusable: <item>: <what failed>"). A script object the field's table puts at an address in the
+// overlays that no overlay has a routine for is logged.
 void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size));
 
-// The overlays the import left unusable, as "WSTAGnnn is unusable: <item>: <what failed>".
+// The overlays the import left unusable, in the order tried: each one's name ("WSTAGnnn") and
+// what failed ("<item>: <what failed>"); null past the count.
 uint32_t wstag_unusable_count();
-const char* wstag_unusable(uint32_t i);
+const char* wstag_unusable_name(uint32_t i);
+const char* wstag_unusable_reason(uint32_t i);
+// The overlays imported (those the report's "stages" lists).
+uint32_t wstag_stages_usable();
 // Writes each overlay imported, with the addresses its routines (stage_entry, stage_init, its
 // tasks, its script objects' routines) were bound to, as the report's "stages" (JSON objects
 // joined by commas).

@@ -171,14 +171,15 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
     }
     // Each compiled stage script is usable, its routines found at their symbols.
     const json_node* stages = port_json_get(report.root, "stages");
-    const json_node* unusable = port_json_get(report.root, "unusable");
+    const json_node* unusable = port_json_get(port_json_get(report.root, "stage_overlays"), "unusable");
+    EXPECT_NE(unusable, nullptr) << "the report lists the unusable stage overlays";
     for (const auto& [name, image] : images.overlays) {
         if (compiled_overlay_of(name)->tier != 2) continue;
         std::string overlay = name;
         std::transform(overlay.begin(), overlay.end(), overlay.begin(), ::toupper);
         for (size_t i = 0; unusable && i < unusable->count; i++)
-            if (std::string(unusable->children[i].string).rfind(overlay + " ", 0) == 0)
-                failures += "\n  " + std::string(unusable->children[i].string);
+            if (text_of(&unusable->children[i], "name") == overlay)
+                failures += "\n  " + overlay + " is unusable: " + text_of(&unusable->children[i], "reason");
         const json_node* roles = nullptr;
         for (size_t i = 0; stages && i < stages->count; i++)
             if (text_of(&stages->children[i], "name") == overlay) roles = port_json_get(&stages->children[i], "roles");

@@ -455,7 +455,7 @@ TEST(FieldDiscProgram, AMazeFromTheDiscSendsItsDoorToTheMapOfTheGateValues) {
     const disc_run damaged = run_on(maze_disc(true), steps, 1500);
     EXPECT_EQ(damaged.run.exit_status, 1) << tail(damaged.run.err);
     const std::string why = "WSTAG825 is unusable: exit_variants: variant 0 is (5, 1), no key of the map's doors";
-    EXPECT_NE(damaged.run.err.find("port: game data: " + why + "\n"), std::string::npos) << tail(damaged.run.err);
+    EXPECT_NE(damaged.run.err.find("port: fatal: game data: " + why + "\n"), std::string::npos) << tail(damaged.run.err);
     EXPECT_EQ(frame_of(damaged.log, "on the maze stage .*"), -1) << damaged.log;
 }
 

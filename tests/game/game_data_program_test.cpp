@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/stage_script_fixtures.h"
 #include "port/game_data.h"
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/arena.h"
@@ -674,6 +675,60 @@ TEST_F(GameData, AReportServesAsTheManifestOfItsDisc) {
         EXPECT_EQ(after.text(name, "locator"), "manifest") << name;
         for (const char* key : {"address", "sha256", "status"}) EXPECT_EQ(after.text(name, key), before.text(name, key)) << name;
         EXPECT_EQ(after.number(name, "size"), before.number(name, "size")) << name;
+    }
+}
+
+// A disc whose stage overlays are usable but one (WSTAG202's file holds its stage script, the
+// others' files none): the report counts the usable one and lists every other with what
+// failed, and still exits 0. The start-up, and the report's run, log one line with how many
+// and the first three names; --trace logs what failed for each.
+TEST_F(GameData, UnusableStageOverlaysAreListedInTheReportAndCountedInOneLogLine) {
+    game_disc_recipe recipe = complete_recipe();
+    stage_file::stage_recipe wstag202 = stage_file::wstag202_recipe();
+    wstag202.entry = 0x800A5E30; // the disc's map table's entry of map 0x201
+    file_of(recipe, 523)->data = stage_file::stage_image(wstag202);
+    std::vector<std::string> args = with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check"});
+    program_run report = run(with(args, {"--print-game-data"}));
+    ASSERT_EQ(report.exit_status, 0) << report.err;
+    game_data_report doc(report.out);
+    const json_node* overlays = port_json_get(doc.root, "stage_overlays");
+    EXPECT_EQ(number_of(overlays, "usable"), 1);
+    const json_node* unusable = port_json_get(overlays, "unusable");
+    ASSERT_NE(unusable, nullptr) << report.out.substr(0, 2000);
+    ASSERT_GT(unusable->count, 3u);
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (size_t i = 0; i < unusable->count; i++)
+        listed.push_back({text_of(&unusable->children[i], "name"), text_of(&unusable->children[i], "reason")});
+    for (const auto& [name, reason] : listed) {
+        EXPECT_EQ(name.substr(0, 5), "WSTAG") << name;
+        EXPECT_NE(name, "WSTAG202");
+        EXPECT_NE(reason, "(none)") << name;
+    }
+    const std::string line = "port: game data: " + std::to_string(listed.size()) + " of " +
+                             std::to_string(listed.size() + 1) + " stage overlays are unusable: " + listed[0].first +
+                             ", " + listed[1].first + ", " + listed[2].first + " and " +
+                             std::to_string(listed.size() - 3) +
+                             " more (entering one of their maps stops the game; --print-game-data or --trace tells "
+                             "what failed)\n";
+    const struct {
+        const char* run;
+        std::vector<std::string> more;
+        bool each;
+    } cases[] = {
+        {"the report", {"--print-game-data"}, false},
+        {"the start-up", {"--max-frames", "2"}, false},
+        {"the start-up traced", {"--max-frames", "2", "--trace"}, true},
+    };
+    for (const auto& c : cases) {
+        program_run r = c.more[0] == "--print-game-data" ? report : run(with(args, c.more));
+        EXPECT_EQ(r.exit_status, 0) << c.run << "\n" << r.err.substr(0, 3000);
+        EXPECT_EQ(count_lines_containing(r.err, " stage overlays are unusable: "), 1) << c.run;
+        EXPECT_NE(r.err.find(line), std::string::npos) << c.run << ": no line\n" << line;
+        EXPECT_EQ(count_lines_containing(r.err, " is unusable: "), c.each ? (int)listed.size() : 0) << c.run;
+        for (const auto& [name, reason] : listed) {
+            const bool logged = r.err.find("port: game data: " + name + " is unusable: " + reason + "\n") != std::string::npos;
+            EXPECT_EQ(logged, c.each) << c.run << ": " << name;
+        }
     }
 }
 

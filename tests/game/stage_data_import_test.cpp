@@ -19,6 +19,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/state_stream.h"
+#include "runtime/core/tick.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_encounters.h"
@@ -31,6 +32,7 @@
 #include "support/game_disc.h"
 #include "support/mips_assembler.h"
 #include "support/game_data_report.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -751,10 +753,14 @@ TEST_F(StageDataImport, OnlyTheFailingOverlaysMapIsUnusable) {
     testing::internal::CaptureStderr();
     wstag_import_all(0, image_of);
     std::string log = testing::internal::GetCapturedStderr();
-    const char* why = "WSTAG200 is unusable: stage_init: tiles_file is 407, not 406";
-    EXPECT_NE(log.find(std::string("game data: ") + why), std::string::npos) << log;
+    EXPECT_NE(log.find("game data: 1 of 2 stage overlays are unusable: WSTAG200 (entering one of their maps stops the "
+                       "game; --print-game-data or --trace tells what failed)\n"),
+              std::string::npos)
+        << log;
     ASSERT_EQ(wstag_unusable_count(), 1u);
-    EXPECT_STREQ(wstag_unusable(0), why);
+    EXPECT_STREQ(wstag_unusable_name(0), "WSTAG200");
+    EXPECT_STREQ(wstag_unusable_reason(0), "stage_init: tiles_file is 407, not 406");
+    EXPECT_EQ(wstag_stages_usable(), 1u);
 
     // Map 0x201's overlay works.
     EXPECT_EQ(overlay_resolve(2, 0x800A5E90), (void (*)())stage_entry);
@@ -771,6 +777,56 @@ TEST_F(StageDataImport, OnlyTheFailingOverlaysMapIsUnusable) {
     auto enter = (task_object * (*)(task_object*)) overlay_resolve(2, ENTRY);
     EXPECT_EXIT(enter(nullptr), ::testing::ExitedWithCode(PORT_EXIT_FATAL),
                 "game data: WSTAG200 is unusable: stage_init: tiles_file is 407, not 406");
+}
+
+// However many overlays are unusable, the import logs one line with how many of those tried
+// and the first three names; --trace adds a line each with what failed.
+TEST_F(StageDataImport, OneLineNamesTheFirstUnusableOverlaysAndTraceTellsEach) {
+    // The stage overlays of the game in the order of their rows, none with its file on the disc.
+    std::vector<const overlay_desc*> overlays;
+    for (uint32_t o = 0; o < game_overlay_count; o++)
+        if (game_overlays[o].tier == 2 && wstag_desc_named(game_overlays[o].name)) overlays.push_back(&game_overlays[o]);
+    ASSERT_GE(overlays.size(), 5u);
+    const std::string end = " (entering one of their maps stops the game; --print-game-data or --trace tells what failed)\n";
+    auto names = [&](size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to; i++) text += std::string(i > from ? ", " : "") + overlays[i]->name;
+        return text;
+    };
+    const struct {
+        size_t unusable;
+        bool trace;
+        std::string line;
+    } cases[] = {
+        {0, false, ""},
+        {1, false, "game data: 1 of 1 stage overlays are unusable: " + names(0, 1) + end},
+        {3, false, "game data: 3 of 3 stage overlays are unusable: " + names(0, 3) + end},
+        {5, false, "game data: 5 of 5 stage overlays are unusable: " + names(0, 3) + " and 2 more" + end},
+        {5, true, "game data: 5 of 5 stage overlays are unusable: " + names(0, 3) + " and 2 more" + end},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.unusable) + (c.trace ? " traced" : ""));
+        for (size_t i = 0; i < c.unusable; i++)
+            field_map_table[i] = {(int32_t)(0x200 + i), (int32_t)overlays[i]->file_id, ENTRY};
+        field_map_table[c.unusable] = {};
+        port_trace = c.trace;
+        testing::internal::CaptureStderr();
+        wstag_import_all(0, image_of);
+        const std::string log = testing::internal::GetCapturedStderr();
+        port_trace = 0;
+        ASSERT_EQ(wstag_unusable_count(), c.unusable);
+        EXPECT_EQ(count_lines_containing(log, "stage overlays are unusable"), c.line.empty() ? 0 : 1) << log;
+        if (!c.line.empty()) {
+            EXPECT_NE(log.find("port: " + c.line), std::string::npos) << log;
+        }
+        for (size_t i = 0; i < c.unusable; i++) {
+            char file[16];
+            snprintf(file, sizeof file, "%u", overlays[i]->file_id);
+            const std::string each = std::string("port: game data: ") + overlays[i]->name +
+                                     " is unusable: file: file " + file + " was not read from the disc\n";
+            EXPECT_EQ(log.find(each) != std::string::npos, c.trace) << each << log;
+        }
+    }
 }
 
 // The live pool holds one overlay's tables: entering an overlay gives it that overlay's.
@@ -958,16 +1014,26 @@ TEST_F(StageDataImport, ThePrintedReportListsTheUnusableOverlays) {
     wstag_field_table_addresses = {}; // the disc's field_funcs item gives them
     std::string report, log;
     EXPECT_EQ(printed_game_data(&report, &log), 0) << "an unusable overlay does not fail the report";
-    size_t unusable = report.find("\"unusable\": [\n");
-    ASSERT_NE(unusable, std::string::npos) << report;
-    EXPECT_NE(report.find("\n    \"WSTAG200 is unusable: stage_init: tiles_file is 407, not 406\"", unusable),
-              std::string::npos)
-        << report.substr(unusable);
-    EXPECT_NE(report.find("\n    \"WSTAG201 is unusable: stage_", unusable), std::string::npos) << report.substr(unusable);
-    EXPECT_EQ(report.find("WSTAG202 is unusable", unusable), std::string::npos) << report.substr(unusable);
+    game_data_report doc(report);
+    // The one overlay imported is counted; every other is listed with what failed, and the
+    // log's one line counts them all.
+    const json_node* overlays = port_json_get(doc.root, "stage_overlays");
+    EXPECT_EQ(number_of(overlays, "usable"), 1);
+    const json_node* unusable = port_json_get(overlays, "unusable");
+    ASSERT_NE(unusable, nullptr) << report;
+    std::map<std::string, std::string> reasons;
+    for (size_t i = 0; i < unusable->count; i++)
+        reasons[text_of(&unusable->children[i], "name")] = text_of(&unusable->children[i], "reason");
+    EXPECT_EQ(reasons.size(), unusable->count) << "each overlay once";
+    EXPECT_EQ(reasons["WSTAG200"], "stage_init: tiles_file is 407, not 406");
+    EXPECT_EQ(reasons["WSTAG201"].substr(0, 6), "stage_") << reasons["WSTAG201"];
+    EXPECT_EQ(reasons.count("WSTAG202"), 0u);
+    const std::string counted = "game data: " + std::to_string(unusable->count) + " of " +
+                                std::to_string(unusable->count + 1) + " stage overlays are unusable: ";
+    EXPECT_EQ(count_lines_containing(log, counted), 1) << log;
+    EXPECT_EQ(count_lines_containing(log, " is unusable: "), 0) << "what failed is in the report\n" << log;
     // The overlay imported is listed with the addresses its routines were bound to; one left
     // unusable is not.
-    game_data_report doc(report);
     const json_node* stages = port_json_get(doc.root, "stages");
     ASSERT_NE(stages, nullptr) << report;
     const json_node* wstag202_stage = nullptr;

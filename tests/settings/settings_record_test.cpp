@@ -76,11 +76,14 @@ TEST(SettingsRecord, RefusedValues) {
                                       "(the shortcut, if there is one, stays in Steam)";
     const Field steam_appid = [](const Settings& s) { return std::to_string(s.launcher.steam.appid); };
     // A proof of the disc is taken whole or not at all.
-    const std::string proof_ignored = "launcher.identified_disc: expected the disc image's sha1, size and modified "
-                                      "time; ignored (the disc counts as not checked)";
+    const std::string proof_ignored = "launcher.identified_disc: expected the disc image's sha1, size, modified time "
+                                      "and unusable maps; ignored (the disc counts as not checked)";
     const Field proof = [](const Settings& s) {
         const IdentifiedDisc& d = s.launcher.identified_disc;
-        return d.sha1 + " " + std::to_string(d.size) + " " + std::to_string(d.modified);
+        std::string text = d.sha1 + " " + std::to_string(d.size) + " " + std::to_string(d.modified) + " " +
+                           std::to_string(d.unusable_maps.count);
+        for (const std::string& name : d.unusable_maps.names) text += " " + name;
+        return text;
     };
     struct Case {
         const char* what;
@@ -183,19 +186,30 @@ TEST(SettingsRecord, RefusedValues) {
          {steam_ignored}, steam_appid, "0"},
         {"steam account beyond 32 bits", R"({"launcher": {"steam": {"appid": 3000000000, "dir": "/s", "account": "4294967296", "exe": "/q"}}})",
          {steam_ignored}, steam_appid, "0"},
-        {"a disc proof taken", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 734003200, "modified": "1718020800123456789"}}})",
-         {}, proof, "0123456789abcdef0123456789abcdef01234567 734003200 1718020800123456789"},
-        {"a disc proof without its time", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5}}})",
-         {proof_ignored}, proof, " 0 0"},
-        {"a disc proof with a sha1 that is no digest", R"({"launcher": {"identified_disc": {"sha1": "0123456789ABCDEF0123456789abcdef01234567", "size": 5, "modified": "7"}}})",
-         {proof_ignored}, proof, " 0 0"},
-        {"a disc proof with a size in parts", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5.5, "modified": "7"}}})",
-         {proof_ignored}, proof, " 0 0"},
-        {"a disc proof with a time that is no number", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": "7 s"}}})",
-         {proof_ignored}, proof, " 0 0"},
-        {"a disc proof with a time as a number", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": 7}}})",
-         {proof_ignored}, proof, " 0 0"},
-        {"a disc proof that is no object", R"({"launcher": {"identified_disc": "checked"}})", {proof_ignored}, proof, " 0 0"},
+        {"a disc proof taken", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 734003200, "modified": "1718020800123456789", "unusable_maps": 0, "unusable_map_names": []}}})",
+         {}, proof, "0123456789abcdef0123456789abcdef01234567 734003200 1718020800123456789 0"},
+        {"a disc proof with maps the game cannot use", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": "7", "unusable_maps": 290, "unusable_map_names": ["WSTAG100", "WSTAG101", "WSTAG102"]}}})",
+         {}, proof, "0123456789abcdef0123456789abcdef01234567 5 7 290 WSTAG100 WSTAG101 WSTAG102"},
+        {"a disc proof without its time", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "unusable_maps": 0, "unusable_map_names": []}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        {"a disc proof with a sha1 that is no digest", R"({"launcher": {"identified_disc": {"sha1": "0123456789ABCDEF0123456789abcdef01234567", "size": 5, "modified": "7", "unusable_maps": 0, "unusable_map_names": []}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        {"a disc proof with a size in parts", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5.5, "modified": "7", "unusable_maps": 0, "unusable_map_names": []}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        {"a disc proof with a time that is no number", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": "7 s", "unusable_maps": 0, "unusable_map_names": []}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        {"a disc proof with a time as a number", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": 7, "unusable_maps": 0, "unusable_map_names": []}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        // One an earlier launcher made, before the game told the maps it cannot use.
+        {"a disc proof without its unusable maps", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": "7"}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        {"a disc proof with more map names than maps", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": "7", "unusable_maps": 1, "unusable_map_names": ["WSTAG100", "WSTAG101"]}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        {"a disc proof with a map name that is no text", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": "7", "unusable_maps": 1, "unusable_map_names": [100]}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        {"a disc proof with unusable maps in parts", R"({"launcher": {"identified_disc": {"sha1": "0123456789abcdef0123456789abcdef01234567", "size": 5, "modified": "7", "unusable_maps": 0.5, "unusable_map_names": []}}})",
+         {proof_ignored}, proof, " 0 0 0"},
+        {"a disc proof that is no object", R"({"launcher": {"identified_disc": "checked"}})", {proof_ignored}, proof, " 0 0 0"},
         {"mod entries the game refuses", R"({"mods": {"fast_forward": {"enabled": "yes"}, "a_pack": 1, "b": {"enabled": false}}})",
          {"mods.fast_forward.enabled: expected true or false; the game program refuses it",
           "mods.a_pack: expected an object; the game program refuses it"},
@@ -375,9 +389,13 @@ TEST(SettingsRecord, LauncherMembers) {
         {"an ignored shortcut with a text appid stays", R"({"launcher": {"steam": {"appid": "5"}}})", [](Settings&) {},
          "{\n  \"steam\": {\n    \"appid\": \"5\"\n  }\n}\n"},
         {"a disc proof, its time as decimal text", "{}",
-         [](Settings& s) { s.launcher.identified_disc = {std::string(40, 'a'), 734003200, 1718020800123456789}; },
+         [](Settings& s) {
+             s.launcher.identified_disc = {std::string(40, 'a'), 734003200, 1718020800123456789,
+                                           {4, {"WSTAG204", "WSTAG310", "WSTAG526"}}};
+         },
          "{\n  \"identified_disc\": {\n    \"sha1\": \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\",\n"
-         "    \"size\": 734003200,\n    \"modified\": \"1718020800123456789\"\n  }\n}\n"},
+         "    \"size\": 734003200,\n    \"modified\": \"1718020800123456789\",\n    \"unusable_maps\": 4,\n"
+         "    \"unusable_map_names\": [\"WSTAG204\", \"WSTAG310\", \"WSTAG526\"]\n  }\n}\n"},
         {"a disc proof dropped", R"({"launcher": {"identified_disc": {"sha1": "x"}, "last_dir": "/d"}})",
          [](Settings& s) { s.launcher.identified_disc = IdentifiedDisc{}; }, "{\n  \"last_dir\": \"/d\"\n}\n"},
     };

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "launcher/app.h"
+#include "launcher/play_page.h"
 #include "runtime/core/sha.h"
 #include "runtime/textures/png_io.h"
 #include "settings/json_value.h"
@@ -124,6 +125,73 @@ TEST(DiscCheck, HashesInFourMebibyteReadsWithProgress) {
     EXPECT_LT(seen[1], 1.0f);
     EXPECT_LT(seen[0], seen[1]);
     EXPECT_EQ(seen[2], 1.0f);
+}
+
+// A --print-game-data report whose stage overlays WSTAG200 to WSTAG200 + unusable - 1 are unusable.
+std::string report_with_unusable(int unusable) {
+    std::string report = "{\"items\": [], \"stage_overlays\": {\"usable\": " + std::to_string(293 - unusable) +
+                         ", \"unusable\": [";
+    for (int i = 0; i < unusable; i++)
+        report += std::string(i ? ", " : "") + "{\"name\": \"WSTAG" + std::to_string(200 + i) +
+                  "\", \"reason\": \"stage_init: field_map_is_new(0) is not called after the map-data slots\"}";
+    return report + "]}}";
+}
+
+TEST(UnusableMapsInReport, CountsTheUnusableStageOverlaysAndNamesTheFirstThree) {
+    struct Case {
+        const char* what;
+        std::string report;
+        int64_t count;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"none", report_with_unusable(0), 0, {}},
+        {"one", report_with_unusable(1), 1, {"WSTAG200"}},
+        {"three", report_with_unusable(3), 3, {"WSTAG200", "WSTAG201", "WSTAG202"}},
+        {"290", report_with_unusable(290), 290, {"WSTAG200", "WSTAG201", "WSTAG202"}},
+        {"a name that is no text", "{\"stage_overlays\": {\"unusable\": [{\"name\": 7}]}}", 1, {"?"}},
+        {"a report of a game without stage overlays", "{\"items\": []}", 0, {}},
+        {"no JSON", "port: fatal: out of memory", 0, {}},
+    };
+    for (const Case& c : cases) {
+        const UnusableMaps maps = unusable_maps_in_report(c.report);
+        EXPECT_EQ(maps.count, c.count) << c.what;
+        EXPECT_EQ(maps.names, c.names) << c.what;
+    }
+}
+
+// "checked" only when the game can use every map; otherwise how many cannot, which, and what
+// entering one does.
+TEST(DiscStatusText, IsCheckedOnlyWhenEveryMapCanBeUsed) {
+    const std::string disc = "Test disc (TEST-00001)";
+    const UnusableMaps none, one{1, {"WSTAG204"}}, two{2, {"WSTAG204", "WSTAG310"}},
+        many{290, {"WSTAG100", "WSTAG101", "WSTAG102"}};
+    struct Case {
+        int32_t state;
+        const UnusableMaps& maps;
+        std::string status, note;
+    };
+    const std::string note_end = " from this disc, which may be damaged or incomplete. You can play, but entering one of "
+                                 "these maps stops the game with a fatal error that names it (\"game data: ";
+    const std::string print = " is unusable: ...\"). What failed for each: quilmo --disc PATH --print-game-data.";
+    const Case cases[] = {
+        {DISC_VERIFIED, none, disc + ", checked", ""},
+        {DISC_VERIFIED, one, disc + ": 1 map cannot be used",
+         "1 map cannot be used: the game could not import their stage scripts (WSTAG204)" + note_end + "WSTAG204" + print},
+        {DISC_VERIFIED, two, disc + ": 2 maps cannot be used",
+         "2 maps cannot be used: the game could not import their stage scripts (WSTAG204, WSTAG310)" + note_end +
+             "WSTAG204" + print},
+        {DISC_VERIFIED, many, disc + ": 290 maps cannot be used",
+         "290 maps cannot be used: the game could not import their stage scripts (WSTAG100, WSTAG101, WSTAG102 and 287 "
+         "more)" + note_end + "WSTAG100" + print},
+        {DISC_NOT_CHECKED, many, "not checked", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(disc_status_text(c.state, disc, c.maps), c.status);
+        if (c.state == DISC_VERIFIED) {
+            EXPECT_EQ(unusable_maps_text(c.maps), c.note);
+        }
+    }
 }
 
 class AppDisc : public ::testing::Test {
@@ -239,7 +307,7 @@ TEST_F(AppDisc, ATruncatedVerifiedBinIsNotCheckedWithoutHashing) {
     ASSERT_EQ(app.disc_state(), DISC_VERIFIED);
     ASSERT_EQ(truncate(bin.c_str(), 6 * MiB), 0);
     EXPECT_EQ(app.disc_state(), DISC_NOT_CHECKED);
-    EXPECT_EQ(disc_status_text(app.disc_state(), app.disc_revision_name()), "not checked");
+    EXPECT_EQ(disc_status_text(app.disc_state(), app.disc_revision_name(), {}), "not checked");
     app.frame(nullptr);
     EXPECT_EQ(app.disc_check.starts(), 0);
 }
@@ -416,7 +484,7 @@ TEST_F(AppDisc, WithoutADigestTheProofHoldsWhileTheBinKeepsItsSizeAndTime) {
             ASSERT_EQ(app.disc_state(), DISC_VERIFIED) << c.what << ": " << app.disc_message;
             c.change(bin, data);
             EXPECT_EQ(app.disc_state(), c.state) << c.what;
-            EXPECT_EQ(disc_status_text(app.disc_state(), app.disc_revision_name()),
+            EXPECT_EQ(disc_status_text(app.disc_state(), app.disc_revision_name(), app.unusable_maps(app.disc_state())),
                       c.state == DISC_VERIFIED ? "Test disc (TEST-00001), checked" : "not checked")
                 << c.what;
             EXPECT_EQ(app.disc_check.starts(), 1) << c.what << ": nothing hashed for the state";
@@ -425,6 +493,82 @@ TEST_F(AppDisc, WithoutADigestTheProofHoldsWhileTheBinKeepsItsSizeAndTime) {
         EXPECT_EQ(later.disc_check.starts(), c.state == DISC_VERIFIED ? 0 : 1) << c.what << ": checked again at start";
         ASSERT_TRUE(finish(later)) << c.what;
         EXPECT_EQ(later.disc_state(), DISC_VERIFIED) << c.what << ": proven anew";
+    }
+}
+
+// Pixels of the launcher's red (0xE5534B) in the frame of the App's page.
+int red_pixels(App& app, const std::string& shot) {
+    if (!app.frame(shot.c_str())) return -1;
+    png_pixels picture = {};
+    char err[256] = "";
+    if (png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err) != 1) return -1;
+    int red = 0;
+    for (int32_t p = 0; p < picture.width * picture.height; p++) {
+        const uint8_t* px = picture.rgba + static_cast<size_t>(p) * 4;
+        red += px[0] == 0xE5 && px[1] == 0x53 && px[2] == 0x4B;
+    }
+    png_pixels_free(&picture);
+    return red;
+}
+
+// The stage overlays the game identifies a disc without: the disc passes and Play stays, but
+// the Disc and Play pages say how many maps cannot be used (in red) instead of "checked", the
+// Disc page names them and what entering one does, and the proof keeps them for a launcher
+// started later, which checks nothing again.
+TEST_F(AppDisc, WithoutADigestTheMapsTheGameCannotUseAreShownAndKept) {
+    std::string folder = make_scratch_dir();
+    std::string bin = folder + "/disc.bin";
+    put_file(bin, data);
+    struct Case {
+        int unusable;
+        std::string status;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {0, "Test disc (TEST-00001), checked", {}},
+        {1, "Test disc (TEST-00001): 1 map cannot be used", {"WSTAG200"}},
+        {5, "Test disc (TEST-00001): 5 maps cannot be used", {"WSTAG200", "WSTAG201", "WSTAG202"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unusable);
+        const std::string game = write_script(folder + "/game-" + std::to_string(c.unusable),
+                                              "cat <<'EOF'\n" + report_with_unusable(c.unusable) + "\nEOF\n");
+        SettingsDir dir = settings_dir_with("");
+        {
+            App app(w.window, w.renderer, dir, undigested(game));
+            app.page = PAGE_DISC;
+            app.set_disc_path(bin);
+            ASSERT_TRUE(finish(app));
+            const DiscState state = app.disc_state();
+            ASSERT_EQ(state, DISC_VERIFIED) << app.disc_message;
+            EXPECT_EQ(app.disc_message, "This is Test disc (TEST-00001) (identified by its data).");
+            EXPECT_EQ(disc_status_text(state, app.disc_revision_name(), app.unusable_maps(state)), c.status);
+            EXPECT_EQ(play_block(app.play, state, app.settings_file->state, true), PLAY_READY);
+            const int disc_red = red_pixels(app, folder + "/disc-" + std::to_string(c.unusable) + ".png");
+            app.page = PAGE_PLAY;
+            const int play_red = red_pixels(app, folder + "/play-" + std::to_string(c.unusable) + ".png");
+            if (c.unusable == 0) {
+                EXPECT_EQ(disc_red, 0);
+                EXPECT_EQ(play_red, 0);
+            } else {
+                // The Disc page's status and its note of several lines; the Play page's status.
+                EXPECT_GT(disc_red, 3 * play_red) << "see " << folder;
+                EXPECT_GT(play_red, 50) << "see " << folder;
+            }
+        }
+        const JsonValue doc = stored(dir);
+        const JsonValue* launcher = json_find_const(doc, "launcher");
+        const JsonValue* proof = launcher != nullptr ? json_find_const(*launcher, "identified_disc") : nullptr;
+        ASSERT_NE(proof, nullptr);
+        const JsonValue* count = json_find_const(*proof, "unusable_maps");
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->number, c.unusable);
+        App later(w.window, w.renderer, dir, undigested(game));
+        EXPECT_EQ(later.disc_check.starts(), 0);
+        const UnusableMaps maps = later.unusable_maps(later.disc_state());
+        EXPECT_EQ(maps.count, c.unusable);
+        EXPECT_EQ(maps.names, c.names);
+        EXPECT_EQ(later.page, PAGE_PLAY);
     }
 }
 
@@ -444,7 +588,8 @@ TEST_F(AppDisc, WithoutADigestAMadeUpDigestProvesNothing) {
         std::string sha1;
     };
     const std::string proof_of = "{\"identified_disc\": {\"sha1\": \"" + digest + "\", \"size\": " +
-                                 std::to_string(random.size()) + ", \"modified\": \"";
+                                 std::to_string(random.size()) +
+                                 ", \"unusable_maps\": 0, \"unusable_map_names\": [], \"modified\": \"";
     const Case cases[] = {
         {"any 40 digits", "{}", made_up},
         {"the BIN's own digest", "{}", digest},

@@ -5,6 +5,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "runtime/cd/accepted_disc.h"
 #include "runtime/textures/png_io.h"
@@ -62,9 +63,13 @@ TEST(PlaySelfTest, TheGameAndPlayGroupsPassOnX11AndLeaveTheirFiles) {
     EXPECT_TRUE(file_exists(root + "/game/crashes/crash-selftest.txt"));
     EXPECT_TRUE(file_exists(root + "/game/real/card1.mcd"));
     EXPECT_NE(read_file(root + "/play/logs/last-run.1.log").find("line 249\n"), std::string::npos);
-    for (const char* name : {"5-Play-error.png", "5b-Play-crash.png", "6-Disc-wrong-file.png", "7-Controls-prompt.png",
-                             "8-Controls-keyboard.png", "8b-Controls-gamepad.png", "9-Settings.png",
-                             "9b-Settings-gpu.png", "9c-Settings-crt.png", "9d-Settings-scenes.png"}) {
+    std::vector<std::string> pictures = {"5-Play-error.png",        "5b-Play-crash.png",      "6-Disc-wrong-file.png",
+                                         "7-Controls-prompt.png",   "8-Controls-keyboard.png", "8b-Controls-gamepad.png",
+                                         "9-Settings.png",          "9b-Settings-gpu.png",    "9c-Settings-crt.png",
+                                         "9d-Settings-scenes.png"};
+    // A disc whose maps the game cannot all use: only a build without the digest asks the game.
+    if (!accepted_disc.sha1[0]) pictures.insert(pictures.end(), {"6b-Disc-maps-unusable.png", "6c-Play-maps-unusable.png"});
+    for (const std::string& name : pictures) {
         png_pixels pixels = {};
         char err[256] = "";
         ASSERT_EQ(png_read_rgba((root + "/screens/" + name).c_str(), 4096, 4096, &pixels, err, sizeof err), 1)
