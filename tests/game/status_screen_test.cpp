@@ -180,6 +180,18 @@ struct status_run {
         sounds.insert(sounds.end(), more.begin(), more.end());
         return sounds;
     }
+    // Two frames pictured with the pages' palettes loaded, the picture's path (empty when it
+    // could not be written). The stage's scrolling background (frame 29, a dot here) does not
+    // cover the screen as the disc's does: the two draw buffers start black.
+    std::string picture(const std::string& name) {
+        screen_harness::load_palette(pages.sheet);
+        screen_harness::load_palette(pages.windows);
+        const vram_rect buffers = {0, 0, 320, 480};
+        ClearImage(&buffers, 0, 0, 0);
+        h.frames(2);
+        const std::string path = make_scratch_dir() + "/" + name + ".ppm";
+        return h.write_picture(path) ? path : std::string();
+    }
     bool shown_since(size_t first, const std::string& text) const {
         for (size_t r = first; r < h.records.size(); r++)
             for (const auto& t : h.records[r].texts)
@@ -929,15 +941,8 @@ TEST_F(StatusScreen, TheEquipmentPagePicture) {
         ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING)) << c.name;
         EXPECT_EQ(((status_equipment_page*)run.sub_page())->count, c.items + 1) << c.name;
         run.press(DOWN);
-        screen_harness::load_palette(run.pages.sheet);
-        screen_harness::load_palette(run.pages.windows);
-        // The stage's scrolling background (frame 29, a dot here) does not cover the screen as
-        // the disc's does: the two draw buffers start black for the two frames pictured.
-        const vram_rect buffers = {0, 0, 320, 480};
-        ClearImage(&buffers, 0, 0, 0);
-        run.h.frames(2);
-        const std::string path = make_scratch_dir() + "/status_equipment_page_" + c.name + ".ppm";
-        ASSERT_TRUE(run.h.write_picture(path)) << c.name;
+        const std::string path = run.picture(std::string("status_equipment_page_") + c.name);
+        ASSERT_NE(path, "") << c.name;
         std::fprintf(stderr, "picture: %s\n", path.c_str());
         EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 5)
             << c.name << ": item 50 in place of item 40 lowers stat 6 in the preview";
@@ -1016,15 +1021,8 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
             run.h.frames(20);
         }
         ASSERT_EQ(run.page()->substate, c.substate) << c.name;
-        screen_harness::load_palette(run.pages.sheet);
-        screen_harness::load_palette(run.pages.windows);
-        // The stage's scrolling background (a dot here) does not cover the screen: the two draw
-        // buffers start black for the two frames pictured.
-        const vram_rect buffers = {0, 0, 320, 480};
-        ClearImage(&buffers, 0, 0, 0);
-        run.h.frames(2);
-        const std::string path = make_scratch_dir() + "/status_member_cursors_" + c.name + ".ppm";
-        ASSERT_TRUE(run.h.write_picture(path)) << c.name;
+        const std::string path = run.picture(std::string("status_member_cursors_") + c.name);
+        ASSERT_NE(path, "") << c.name;
         std::vector<screen_pixel> pixels;
         for (int32_t slot = 0; slot < STATUS_PARTY_ROWS; slot++) {
             const int32_t y = 18 + STATUS_ROW_STEP * slot;
