@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "settings/mods_dir.h"
+#include "settings/paths.h"
 
 namespace kestrune {
 namespace {
@@ -35,7 +36,10 @@ void pages_load(SettingsPages& pages, const SettingsDir& settings_dir, const std
     pages.file = SettingsFile();
     if (!settings_dir.dir.empty()) pages.file.load(settings_dir);
     if (!builtin_mods_dir.empty()) pages.mods = mods_scan(builtin_mods_dir, false);
-    if (!data_mods_dir.empty()) {
+    // In portable mode the data mods directory is the built-in one: read once, its texture
+    // packs are told apart by their kind.
+    const bool one_directory = !builtin_mods_dir.empty() && path_same_dir(builtin_mods_dir, data_mods_dir);
+    if (!data_mods_dir.empty() && !one_directory) {
         for (Mod& mod : mods_scan(data_mods_dir, true)) {
             if (mod.error.empty() && pages_find_mod(pages, mod.id) != nullptr) mod.error = CLASHING_MOD;
             pages.mods.push_back(std::move(mod));

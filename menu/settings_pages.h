@@ -57,8 +57,9 @@ struct SettingsPages {
 };
 
 // Reads settings.json of the directory (when there is one) and the mods of both directories
-// (each when given); a data mod whose id an earlier mod has is listed as unusable. Selects the
-// first mod. The flags and the capture keep their values.
+// (each when given; one directory given twice is read once, as the built-in one); a data mod
+// whose id an earlier mod has is listed as unusable. Selects the first mod. The flags and the
+// capture keep their values.
 void pages_load(SettingsPages& pages, const SettingsDir& settings_dir, const std::string& builtin_mods_dir,
                 const std::string& data_mods_dir, bool game_found);
 

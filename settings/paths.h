@@ -16,6 +16,8 @@ std::string path_to_url(const std::string& path);
 
 bool path_is_file(const std::string& path);
 bool path_is_dir(const std::string& path);
+// Whether both name one existing directory, however each is written (links, "..", a slash).
+bool path_same_dir(const std::string& a, const std::string& b);
 
 // Each sets *error (when given) to "cannot create|read|write|replace <path>: <reason>"
 // on failure and leaves it alone on success.

@@ -19,6 +19,20 @@ GAME_BSS(main) sprite_object* sprite_current;
 
 namespace {
 
+enum : uint32_t { LOGGED_MISSES = 64 };
+
+// A bank's id that is not in it: the bank as its cached file and offset in it (file 0: a bank
+// outside the file cache, by the low bits of its address).
+struct missing_frame {
+    int32_t file;
+    uint32_t place;
+    int32_t id;
+};
+
+// The missing frames logged last; logged_misses counts on, the slot is it modulo LOGGED_MISSES.
+GAME_BSS(main) missing_frame logged_frames[LOGGED_MISSES];
+GAME_BSS(main) uint32_t logged_misses;
+
 bool transformed(const sprite_object* s) {
     return s->scale_x != DRAW_SCALE_ONE || s->scale_y != DRAW_SCALE_ONE || s->scale_z != DRAW_SCALE_ONE || s->rot_x ||
            s->rot_y || s->rot_z;
@@ -48,6 +62,20 @@ const uint8_t* frame_of(const uint8_t* bank, int32_t id) {
         return bank + offset;
     }
     return nullptr;
+}
+
+// A missing frame is logged once per bank and id, not on every frame that draws it again.
+bool first_report(const uint8_t* bank, int32_t id) {
+    uint32_t room = 0;
+    const int32_t file = cdload_file_holding(bank, &room);
+    const missing_frame miss = {file, file ? cdload_file_bytes(file) - room : (uint32_t)(uintptr_t)bank, id};
+    const uint32_t kept = logged_misses < LOGGED_MISSES ? logged_misses : (uint32_t)LOGGED_MISSES;
+    for (uint32_t k = 0; k < kept; k++) {
+        const missing_frame& m = logged_frames[k];
+        if (m.file == miss.file && m.place == miss.place && m.id == miss.id) return false;
+    }
+    logged_frames[logged_misses++ % LOGGED_MISSES] = miss;
+    return true;
 }
 
 void set_colour(uint8_t* rgb, uint32_t colour) {
@@ -169,7 +197,7 @@ void sprite_draw(const uint8_t* bank, int32_t id, int32_t x, int32_t y) {
     sprite_object* s = sprite_current;
     const uint8_t* frame = frame_of(bank, id);
     if (!frame) {
-        port_log("sprite: id %d is not in the bank", id);
+        if (first_report(bank, id)) port_log("sprite: id %d is not in the bank", id);
         return;
     }
     const uint8_t* parts = bank + (int32_t)le32(bank);

@@ -169,8 +169,8 @@ void status_window_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t layer
                scale_x, DRAW_SCALE_ONE, pivot_x, pivot_y);
 }
 
-void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key, int32_t depth,
-                            const int32_t* y_shift) {
+void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key, const int32_t* y_shift) {
+    const int32_t depth = STATUS_PAGE_DEPTH;
     int32_t now = gfx_module.gfx_clock();
     bool advance = now - rows->walk_stamp > STATUS_WALK_TIME;
     if (advance) rows->walk_stamp = now;
@@ -286,7 +286,7 @@ void closing(status_menu_page* p) {
 }
 
 void draw(status_menu_page* p) {
-    status_party_rows_draw(&p->rows, p->anims, p->layer_key, p->ot_slot);
+    status_party_rows_draw(&p->rows, p->anims, p->layer_key);
     int32_t text = p->anims[STATUS_MENU_ANIM_TEXT].value;
     if (text) status_sheet_draw(FRAME_TEXT_BOX, 0, 194, p->layer_key, p->ot_slot, text, DRAW_SCALE_ONE, 0, 211);
     int32_t menu = p->anims[STATUS_MENU_ANIM_MENU].value;

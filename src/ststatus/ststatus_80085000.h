@@ -75,9 +75,10 @@ bool status_party_rows_fill_opened(task_object* task, const status_rows* rows, c
 // has closed; whether every row has begun closing.
 bool status_party_rows_close_next(const status_rows* rows, window_anim* anims, task_object** windows,
                                   int32_t* rows_to_close);
-// The rows' portraits and frames, each scaled by its window animation while it opens; a row
-// whose animation is closed is not drawn. y_shift moves a row (null: none).
-void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key, int32_t depth,
+// The rows' portraits and frames in ordering slot STATUS_PAGE_DEPTH, each scaled by its window
+// animation while it opens; a row whose animation is closed is not drawn. y_shift moves a row
+// (null: none).
+void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key,
                             const int32_t* y_shift = nullptr);
 // A frame of the pages' sheet (file 1028 entry 0 on the picture at (640, 256)) or of the window
 // graphics (file 646 on (320, 0)), scaled about a pivot.

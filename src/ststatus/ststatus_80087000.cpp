@@ -382,10 +382,11 @@ void closing(status_items_page* p) {
 }
 
 void draw(status_items_page* p) {
-    status_party_rows_draw(&p->rows, p->anims, p->layer_key, p->ot_slot);
+    status_party_rows_draw(&p->rows, p->anims, p->layer_key);
     int32_t s = p->task.substate;
+    // In front of the rows, whose upper bars lie where the cursor stands.
     if (s == STATUS_ITEMS_MEMBER || s == STATUS_ITEMS_RESULT)
-        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->member, p->layer_key, p->ot_slot);
+        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->member, p->layer_key, p->ot_slot - 1);
 }
 
 } // namespace

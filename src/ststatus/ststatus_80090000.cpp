@@ -127,7 +127,7 @@ void draw(status_order_page* p) {
         shift[p->first] = distance;
         shift[p->second] = -distance;
     }
-    status_party_rows_draw(&p->rows, p->anims, p->layer_key, DEPTH, shift);
+    status_party_rows_draw(&p->rows, p->anims, p->layer_key, shift);
     if (!p->show_cursors) return;
     int32_t s = p->task.substate;
     if (s == STATUS_ORDER_FIRST) {

@@ -450,9 +450,9 @@ void status_party_page_draw(status_party_page* p) {
         shift[p->selected] = -STATUS_ROW_STEP * p->selected;
         window_anim only[STATUS_PARTY_ROWS] = {};
         only[p->selected] = p->anims[p->selected];
-        status_party_rows_draw(&p->rows, only, key, depth, shift);
+        status_party_rows_draw(&p->rows, only, key, shift);
     } else {
-        status_party_rows_draw(&p->rows, p->anims, key, depth);
+        status_party_rows_draw(&p->rows, p->anims, key);
     }
     if (p->highlight) {
         // The chosen row's frame once more, above the others.

@@ -393,9 +393,14 @@ void expect_save_screens(const journey& j) {
     expect_field_menu(j, "field menu", JOURNEY_MENU_SIX_OPTIONS);
     expect_field_menu(j, "save option", JOURNEY_MENU_SIX_OPTIONS);
     // The party order page: each party row's upper bar, lower part and side and the walking
-    // portrait over the status screen's background; then the field menu of five options over it.
+    // portrait over the status screen's background, the cursor (frame 30) over the first row's
+    // upper bar; then the field menu of five options over it.
     const journey_sheet w = journey_window_sheet(), status = journey_status_sheet();
     const ppm_picture s = j.screen("status");
+    EXPECT_TRUE(shows_frame(s, 8, 25, status, 30)) << "the cursor on the first row, " << j.see("status");
+    for (int32_t r = 1; r < 3; r++)
+        EXPECT_TRUE(shows_frame(s, 8, 25 + 46 * r, w, JOURNEY_PANEL_UPPER))
+            << "no cursor on row " << r << ", " << j.see("status");
     for (int32_t r = 0; r < 3; r++) {
         EXPECT_TRUE(shows_frame(s, 60, 27 + 46 * r, w, JOURNEY_PANEL_UPPER)) << "row " << r << ", " << j.see("status");
         EXPECT_TRUE(shows_frame(s, 50, 50 + 46 * r, w, JOURNEY_PANEL_LOWER)) << "row " << r << ", " << j.see("status");

@@ -209,6 +209,37 @@ TEST_F(Sprite, AnIdThatIsNotInTheBankDrawsNothingAndSaysSo) {
     }
 }
 
+TEST_F(Sprite, AMissingIdIsLoggedOncePerBankAndId) {
+    vsync_set_post_hook(drive_tick);
+    game_disc_insert(game_disc_build({{1500, bank}, {1501, bank}}));
+    const uint8_t* first = cdload_module.cdload_load_file(1500);
+    const uint8_t* second = cdload_module.cdload_load_file(1501);
+    ASSERT_TRUE(first && second);
+    const struct {
+        const char* shows;
+        const uint8_t* bank;
+        int32_t id;
+        bool logged;
+    } draws[] = {
+        {"the first draw", first, 8, true},
+        {"the same id drawn again, as every frame does", first, 8, false},
+        {"another id of the bank", first, 0, true},
+        {"the same id in another file's bank", second, 8, true},
+        {"the same id in a bank outside the file cache", bank.data(), 8, true},
+        {"the other file's bank again", second, 8, false},
+        {"the bank outside the cache again", bank.data(), 8, false},
+        {"the first id a third time", first, 8, false},
+        {"the second id again", first, 0, false},
+    };
+    for (const auto& d : draws) {
+        testing::internal::CaptureStderr();
+        sprite_draw(d.bank, d.id, 0, 0);
+        const std::string line = "port: sprite: id " + std::to_string(d.id) + " is not in the bank\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), d.logged ? line : "") << d.shows;
+    }
+    EXPECT_EQ(drawn(), packets{});
+}
+
 TEST_F(Sprite, AFrameThatLiesOutsideItsLoadedFileDrawsNothing) {
     // Frame 7's offset is pointed past the end of the one-sector file that holds the bank.
     std::vector<uint8_t> file = bank;

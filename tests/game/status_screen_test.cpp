@@ -180,6 +180,18 @@ struct status_run {
         sounds.insert(sounds.end(), more.begin(), more.end());
         return sounds;
     }
+    // Two frames pictured with the pages' palettes loaded, the picture's path (empty when it
+    // could not be written). The stage's scrolling background (frame 29, a dot here) does not
+    // cover the screen as the disc's does: the two draw buffers start black.
+    std::string picture(const std::string& name) {
+        screen_harness::load_palette(pages.sheet);
+        screen_harness::load_palette(pages.windows);
+        const vram_rect buffers = {0, 0, 320, 480};
+        ClearImage(&buffers, 0, 0, 0);
+        h.frames(2);
+        const std::string path = make_scratch_dir() + "/" + name + ".ppm";
+        return h.write_picture(path) ? path : std::string();
+    }
     bool shown_since(size_t first, const std::string& text) const {
         for (size_t r = first; r < h.records.size(); r++)
             for (const auto& t : h.records[r].texts)
@@ -929,15 +941,8 @@ TEST_F(StatusScreen, TheEquipmentPagePicture) {
         ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING)) << c.name;
         EXPECT_EQ(((status_equipment_page*)run.sub_page())->count, c.items + 1) << c.name;
         run.press(DOWN);
-        screen_harness::load_palette(run.pages.sheet);
-        screen_harness::load_palette(run.pages.windows);
-        // The stage's scrolling background (frame 29, a dot here) does not cover the screen as
-        // the disc's does: the two draw buffers start black for the two frames pictured.
-        const vram_rect buffers = {0, 0, 320, 480};
-        ClearImage(&buffers, 0, 0, 0);
-        run.h.frames(2);
-        const std::string path = make_scratch_dir() + "/status_equipment_page_" + c.name + ".ppm";
-        ASSERT_TRUE(run.h.write_picture(path)) << c.name;
+        const std::string path = run.picture(std::string("status_equipment_page_") + c.name);
+        ASSERT_NE(path, "") << c.name;
         std::fprintf(stderr, "picture: %s\n", path.c_str());
         EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 5)
             << c.name << ": item 50 in place of item 40 lowers stat 6 in the preview";
@@ -967,6 +972,69 @@ TEST_F(StatusScreen, TheEquipmentPagePicture) {
                                     {"the last list row", 200, 177, 82, 57, 123},
                                     mark});
     }
+}
+
+// The member cursors (the sheet's frame 30) of the party order, item and technique pages at
+// (0, 17 + 46 x slot), over the upper bars of the rows (frame 23 of file 646) that lie at the
+// same places: the order page's cursor on the first choice, then both on the second; the member
+// an item is for; a technique's user, then its user and target. Both frames are 4 x 4 here,
+// filled with palette row 0's index 3 (31, 31, 15) and index 10 (10, 31, 15) in a white border.
+TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
+    static uint8_t potion[8] = {1, 1, 30, 0, 0}; // kind 1: 30 HP
+    static uint16_t potions[] = {60, 0}, empty[] = {0};
+    const struct {
+        const char* name;
+        int32_t choice; // the field menu's, which opens the page
+        int32_t ready;  // the page's sub-state where the presses begin
+        std::vector<uint16_t> presses;
+        int32_t substate; // the one they lead to
+        std::array<bool, STATUS_PARTY_ROWS> cursor;
+    } cases[] = {
+        {"order_first_choice", 1, STATUS_ORDER_FIRST, {}, STATUS_ORDER_FIRST, {true, false, false}},
+        {"order_first_choice_moved", 1, STATUS_ORDER_FIRST, {DOWN}, STATUS_ORDER_FIRST, {false, true, false}},
+        {"order_second_choice", 1, STATUS_ORDER_FIRST, {DOWN, CIRCLE}, STATUS_ORDER_SECOND, {false, true, true}},
+        {"item_member", 0, STATUS_ITEMS_CATEGORY, {CIRCLE, CIRCLE, DOWN}, STATUS_ITEMS_MEMBER, {false, true, false}},
+        {"technique_user", 3, STATUS_TECH_USER, {DOWN}, STATUS_TECH_USER, {false, true, false}},
+        {"technique_target", 3, STATUS_TECH_USER, {CIRCLE, CIRCLE, DOWN, DOWN}, STATUS_TECH_TARGET,
+         {true, false, true}},
+    };
+    // Potions in the second category; technique 185 (cost 5, for one member) set for creature 0.
+    uint8_t* technique = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
+    for (const auto& c : cases) {
+        status_run run(c.choice, 0, FIELD_MAP, 3, true);
+        records_item_count = RECORDS_ITEMS;
+        records_items[60 - 1] = {potion, 0, 0, 1, 1};
+        for (auto& list : records_categories) list = empty;
+        records_categories[1] = potions;
+        gamestate_data.bag[60] = 1;
+        vexling_record& v = gamestate_data.creatures[0].vexling;
+        v.skills[0].id = 400;
+        v.set_skills[0] = 400;
+        v.set_skills[1] = v.set_skills[2] = -1;
+        v.skills[0].state[5] = 185; // the first technique slot
+        memset(technique, 0, STATUS_TECHNIQUE_BYTES);
+        technique[0] = 5;
+        technique[5] = 3;
+        ASSERT_TRUE(run.run_to(c.ready)) << c.name;
+        for (uint16_t b : c.presses) {
+            run.press(b);
+            run.h.frames(20);
+        }
+        ASSERT_EQ(run.page()->substate, c.substate) << c.name;
+        const std::string path = run.picture(std::string("status_member_cursors_") + c.name);
+        ASSERT_NE(path, "") << c.name;
+        std::vector<screen_pixel> pixels;
+        for (int32_t slot = 0; slot < STATUS_PARTY_ROWS; slot++) {
+            const int32_t y = 18 + STATUS_ROW_STEP * slot;
+            pixels.push_back(c.cursor[(size_t)slot] ? screen_pixel{"a cursor", 1, y, 255, 255, 123}
+                                                    : screen_pixel{"a row's upper bar", 1, y, 82, 255, 123});
+        }
+        screen_expect_pixels(path, pixels);
+        for (auto& list : records_categories) list = nullptr;
+        memset(records_items, 0, sizeof records_items);
+    }
+    records_item_count = 0;
+    memset(technique, 0, STATUS_TECHNIQUE_BYTES);
 }
 
 TEST_F(StatusScreen, TheSkillPagesChoices) {

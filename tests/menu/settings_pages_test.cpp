@@ -108,6 +108,24 @@ TEST(SettingsPagesLoad, SettingsAndBothModDirectories) {
     EXPECT_EQ(pages.file.settings.video.scale, Settings().video.scale);
 }
 
+// Portable mode: the data mods directory is the built-in one, beside both programs. Its mods
+// are listed once each, the built-in ones and the texture packs alike usable, whichever way
+// the directory's two paths are written.
+TEST(SettingsPagesLoad, OneDirectoryGivenTwiceIsReadOnce) {
+    const std::string root = make_scratch_dir();
+    const std::string mods = path_join(root, "mods");
+    put_file(path_join(mods, "widescreen/mod.json"), mod_json("widescreen", "builtin"));
+    put_file(path_join(mods, "fast/mod.json"), mod_json("fast", "builtin"));
+    put_file(path_join(mods, "hd_pack/mod.json"), mod_json("hd_pack", "data"));
+    const std::vector<std::string> once = {"fast:", "hd_pack:", "widescreen:"};
+    for (const std::string& data : {mods, mods + "/", path_join(root, "./mods")}) {
+        SettingsPages pages;
+        pages_load(pages, SettingsDir(), mods, data, true);
+        EXPECT_EQ(ids_and_errors(pages), once) << data;
+        EXPECT_EQ(pages.data_mods_dir, data) << "the pages still name it as the data mods directory";
+    }
+}
+
 // A page of one slider and one checkbox over the loaded settings, saved as the hosts do.
 class SaveRule : public testing::Test {
   protected:

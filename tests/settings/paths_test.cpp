@@ -90,6 +90,31 @@ TEST(SettingsPaths, FileChecksAndDirectories) {
     EXPECT_EQ(error.rfind("cannot create " + path_join(file, "sub") + ": ", 0), 0u) << error;
 }
 
+TEST(SettingsPaths, SameDirectoryHoweverWritten) {
+    const std::string dir = make_scratch_dir();
+    const std::string mods = path_join(dir, "mods"), other = path_join(dir, "other");
+    ASSERT_TRUE(create_directories(path_join(mods, "sub"), nullptr));
+    ASSERT_TRUE(create_directories(other, nullptr));
+    ASSERT_TRUE(write_file_atomic(path_join(dir, "plain"), "x", nullptr));
+    ASSERT_EQ(symlink(mods.c_str(), path_join(dir, "link").c_str()), 0);
+    const struct {
+        const char* what;
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"one text", mods, mods, true},
+        {"with a trailing slash", mods, mods + "/", true},
+        {"through a sub-directory and ..", mods, path_join(mods, "sub/.."), true},
+        {"through a symbolic link", path_join(dir, "link"), mods, true},
+        {"two directories", mods, other, false},
+        {"a directory and one inside it", mods, path_join(mods, "sub"), false},
+        {"one file twice", path_join(dir, "plain"), path_join(dir, "plain"), false},
+        {"a missing directory twice", path_join(dir, "missing"), path_join(dir, "missing"), false},
+        {"empty texts", "", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path_same_dir(c.a, c.b), c.same) << c.what;
+}
+
 TEST(SettingsPaths, ReadTextFile) {
     std::string dir = make_scratch_dir();
     std::string with_nul = path_join(dir, "nul");

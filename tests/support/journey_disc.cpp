@@ -8,9 +8,11 @@
 #include "game/field_fixtures.h"
 #include "game/stage_script_fixtures.h"
 #include "src/cnty_sel/cnty_sel_80082E8C.h"
+#include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "support/card_data_builder.h"
 #include "support/compiled_disc.h"
+#include "support/elf_image.h"
 #include "support/movie_stream.h"
 #include "support/text_pack_builder.h"
 
@@ -61,6 +63,20 @@ void first_map_files(game_disc_recipe& recipe) {
     journey_put_file(recipe, {169 + LANGUAGE, string_table({"N0", "HARBOUR", "N2"})});
     journey_put_file(recipe, {183 + LANGUAGE, string_table({"S0", "S1", "S2", "THE OLD QUAY"})});
     for (const game_disc_file& f : field_loader_files()) journey_put_file(recipe, f);
+}
+
+// The tiles' prefetch over the compiled field's tables: each facing names its own record and
+// mirroring, every record but 0 wants the whole grid round the camera and record 0, which no
+// facing names, wants none, so that facings read as any other table (all zero, say) leave the
+// map's blocks unloaded.
+void tile_facing_plants(const compiled_images& images, std::map<std::string, std::vector<console_bytes>>& plants) {
+    const elf_image& field = images.overlays.at("fieldstg");
+    std::vector<uint8_t> facings;
+    for (uint8_t f = 0; f < FIELD_TILE_FACINGS; f++)
+        facings.insert(facings.end(), {(uint8_t)(1 + f % 7), (uint8_t)(f % 4)});
+    const std::vector<uint8_t> wanting_none(FIELD_TILE_QUADRANTS * FIELD_TILE_WANTED, FIELD_TILE_NONE);
+    plants["fieldstg"].push_back({elf_symbol_of(field, "field_tile_facings").address, facings});
+    plants["fieldstg"].push_back({elf_symbol_of(field, "field_tile_neighbourhoods").address, wanting_none});
 }
 
 } // namespace
@@ -161,6 +177,7 @@ game_disc journey_disc_build() {
     first_map_files(recipe);
     journey_put_file(recipe, {141 + LANGUAGE, string_table(std::vector<std::string>(31, code_text({4, 5})))});
     std::map<std::string, std::vector<console_bytes>> plants = compiled_overlay_plants(images);
+    tile_facing_plants(images, plants);
     journey_battle_add(images, recipe, plants);
     // The window sheet of the save's stretch, with every frame the battle's windows draw too,
     // takes the place of the battle files' own.

@@ -11,6 +11,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,11 +55,28 @@ void remove_tree(const std::string& path) {
 
 void remove_root();
 
-// Every scratch folder of a run lies in one root folder. A death test's child that runs the
-// program anew finds its parent's root in the environment; only the process that made the
-// root removes it.
+// Every scratch folder of a run lies in one root folder: a new one that the run removes at its
+// end, or with QLM_TEST_KEEP=1 the one folder kept_root names, which every such run adds to and
+// names on its output. A death test's child that runs the program anew finds its parent's root
+// in the environment; only the process that made the root removes it.
 const char* const root_variable = "QLM_TEST_SCRATCH_ROOT";
 pid_t root_owner;
+
+// Passable but not readable by others: some tests serve another user in a folder of it.
+const mode_t root_mode = 0711;
+
+std::string kept_root(const std::string& temporary) {
+    const std::string kept = temporary + "/quilmo-test-kept";
+    if (mkdir(kept.c_str(), root_mode) != 0 && errno != EEXIST) abort();
+    // Not a folder that another user made there for the runs to write into.
+    struct stat st;
+    if (lstat(kept.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+        fprintf(stderr, "test: %s is not a folder of this user's\n", kept.c_str());
+        abort();
+    }
+    fprintf(stderr, "test: scratch folders kept in %s\n", kept.c_str());
+    return kept;
+}
 
 // Never destroyed: the exit handler that removes the root still needs its name.
 const std::string& scratch_root() {
@@ -66,14 +84,19 @@ const std::string& scratch_root() {
         const char* inherited = getenv(root_variable);
         if (inherited && *inherited) return std::string(inherited);
         const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quilmo-test-XXXXXX";
-        if (!mkdtemp(pattern.data())) abort();
-        // Passable but not readable by others: some tests serve another user in a folder of it.
-        chmod(pattern.c_str(), 0711);
+        const std::string temporary = tmp && *tmp ? tmp : "/tmp";
+        std::string made;
+        if (keep_scratch()) {
+            made = kept_root(temporary);
+        } else {
+            made = temporary + "/quilmo-test-XXXXXX";
+            if (!mkdtemp(made.data())) abort();
+            chmod(made.c_str(), root_mode);
+            atexit(remove_root);
+        }
         root_owner = getpid();
-        setenv(root_variable, pattern.c_str(), 1);
-        atexit(remove_root);
-        return pattern;
+        setenv(root_variable, made.c_str(), 1);
+        return made;
     }());
     return root;
 }
@@ -84,11 +107,7 @@ bool in_test;
 
 // At the exit of the process that made the root, not of a death test's child.
 void remove_root() {
-    if (root_owner != getpid()) return;
-    if (keep_scratch())
-        fprintf(stderr, "test: scratch folders kept in %s\n", scratch_root().c_str());
-    else
-        remove_tree(scratch_root());
+    if (root_owner == getpid()) remove_tree(scratch_root());
 }
 
 class scratch_cleaner : public ::testing::EmptyTestEventListener {

@@ -44,7 +44,8 @@ private:
 const std::string& test_crash_dir();
 
 // A new empty directory under the system's temporary folder. It is removed with what it
-// holds when the test that made it ends (unless QLM_TEST_KEEP=1 keeps every folder of the run).
+// holds when the test that made it ends (unless QLM_TEST_KEEP=1 keeps every folder of the run,
+// in quilmo-test-kept there).
 std::string make_scratch_dir();
 
 // A P6 picture as the program's screenshots write it ("P6\nW H\n255\n" and the bytes).
