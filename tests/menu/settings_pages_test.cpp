@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "menu/page_parts.h"
 #include "settings/paths.h"
 #include "support/imgui_driver.h"
 #include "support/pages_fixture.h"
@@ -213,6 +215,28 @@ TEST_F(SaveRule, AFailedSaveKeepsItsReasonAndWaitsForTheNextChange) {
     EXPECT_TRUE(pages.saved) << "the next change writes";
     EXPECT_EQ(pages.save_error, "");
     EXPECT_NE(file_text().find("\"mute\": false"), std::string::npos) << file_text();
+}
+
+TEST_F(SaveRule, AReadOnlyFileIsNotReplacedAndThePageShowsWhy) {
+    const std::string path = path_join(dir, "settings.json");
+    const std::string text = R"({"schema": 1})";
+    load(text);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    pages.in_game = true;
+    ui.draw = [this] {
+        pages_restart_note(pages);
+        if (ImGui::Checkbox("Mute", &pages.file.settings.audio.mute)) pages.changed = true;
+        pages_save_if_changed(pages);
+    };
+    WriteCounter writes(dir);
+    ui.frame();
+    ASSERT_TRUE(ui.click("Mute"));
+    EXPECT_EQ(pages.save_error, "cannot replace " + path + ": the file is read-only");
+    EXPECT_EQ(writes.take(), 0);
+    EXPECT_EQ(file_text(), text) << "byte for byte";
+    const UiFrame& f = ui.frame();
+    EXPECT_TRUE(f.shows("The settings could not be saved: cannot replace " + path + ": the file is read-only"))
+        << f.text;
 }
 
 TEST_F(SaveRule, SaveNowWritesWhileAWidgetIsHeld) {
