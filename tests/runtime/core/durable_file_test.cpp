@@ -245,6 +245,7 @@ const writer_case writers[] = {
          memcard_open(0, (dir + "/card1.mcd").c_str());
          cardfs_format_image(cardfs_card(0));
          cardfs_card_written(0);
+         cardfs_card_settled(0);
      }},
     {"the disc stamps", "cache/quilmo-port/disc-stamps",
      [](const std::string& dir) {
