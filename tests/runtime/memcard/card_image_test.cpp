@@ -15,6 +15,7 @@
 #include "runtime/core/log.h"
 #include "runtime/memcard/card_fs.h"
 #include "runtime/memcard/card_image.h"
+#include "runtime/psyq/libmcrd.h"
 #include "support/card_writes.h"
 #include "support/test_support.h"
 
@@ -61,6 +62,11 @@ TEST(CardImage, ChangesAreHeldAndTheirSequenceIsWrittenBackAsOneReplacement) {
     ASSERT_TRUE(cardfs_card_written(1));
     EXPECT_EQ(read_file(path), unformatted) << "held";
     EXPECT_EQ(replaced.count, 0);
+    card_dir_entry listed[15];
+    int32_t count = 0;
+    EXPECT_EQ(MemCardGetDirentry(0x10, "*", listed, &count, 0, 15), MCRD_DONE);
+    ASSERT_EQ(count, 1) << "the game reads the held changes";
+    EXPECT_EQ(std::string(listed[0].name), "SAVE");
     ASSERT_TRUE(cardfs_card_settled(1));
     EXPECT_EQ(replaced.count, 1);
     EXPECT_EQ(read_file(path), card_now(1));
