@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "menu/page_parts.h"
+#include "menu/ui_style.h"
 #include "settings/paths.h"
 #include "support/imgui_driver.h"
 #include "support/pages_fixture.h"
@@ -237,6 +238,7 @@ TEST_F(SaveRule, AReadOnlyFileIsNotReplacedAndThePageShowsWhy) {
     const UiFrame& f = ui.frame();
     EXPECT_TRUE(f.shows("The settings could not be saved: cannot replace " + path + ": the file is read-only"))
         << f.text;
+    EXPECT_EQ(f.color_of("The settings could not be saved"), ImGui::ColorConvertFloat4ToU32(rgb_color(UI_WARNING)));
 }
 
 TEST_F(SaveRule, SaveNowWritesWhileAWidgetIsHeld) {
