@@ -95,7 +95,7 @@ uint8_t* cardfs_card(int slot);
 // A change of the slot's image, held until its sequence ends; false when the card refused it
 // (the caller reports a card error; the image is back at the card's last good state).
 bool cardfs_card_written(int slot);
-// The game's sequence of changes ended (it closed a file it wrote, erased or formatted): the
+// The game's sequence of changes ended (it closed a file on the card, erased or formatted): the
 // held changes are written back now. False when they could not be (the image is back at the
 // card's last good state).
 bool cardfs_card_settled(int slot);
