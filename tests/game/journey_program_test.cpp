@@ -604,12 +604,12 @@ TEST(JourneyProgram, ACardMatchBothSidesPlayToItsEnd) {
 
 // ---- saves on card files
 
-enum : int32_t { SCENE_PARAM = 0x26D0 };
+enum : uint32_t { SCENE_PARAM_WORD = GAMESTATE + 0x26D0 };
 
 // From power-on to the memory-card screen in save mode, entered from the country select (a
 // scene parameter below 0 asks for saving), and card 1 chosen.
 std::string card_screen_steps() {
-    return wait_map(COUNTRY_MAP, 300) + wait(30) + write(GAMESTATE + SCENE_PARAM, -1) +
+    return wait_map(COUNTRY_MAP, 300) + wait(30) + write(SCENE_PARAM_WORD, -1) +
            write(PENDING_MAP, CARD_SCREEN_MAP) + wait_map(CARD_SCREEN_MAP, 300) + wait(150) + press("CROSS") + wait(200);
 }
 // On a new card: the save file made (the question answered yes) and slot 1 saved.
