@@ -1,5 +1,6 @@
-// The restart note and mark, and the mod chooser. Mod names are the user's text: they are
-// drawn unformatted beside widgets with IDs of their own, so "%" and "##" show as typed.
+// The restart note and mark, why the settings could not be saved, and the mod chooser. Mod
+// names are the user's text: they are drawn unformatted beside widgets with IDs of their own,
+// so "%" and "##" show as typed.
 #include "menu/page_parts.h"
 
 #include <imgui.h>
@@ -46,7 +47,13 @@ void restart_mark(float label_width) {
 }
 
 void pages_restart_note(const SettingsPages& pages) {
-    if (pages.in_game) restart_note();
+    if (!pages.in_game) return;
+    restart_note();
+    if (pages.save_error.empty()) return;
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(UI_WARNING));
+    ImGui::TextWrapped("The settings could not be saved: %s", pages.save_error.c_str());
+    ImGui::PopStyleColor();
+    ImGui::Spacing();
 }
 
 void pages_restart_mark(const SettingsPages& pages, float label_width) {

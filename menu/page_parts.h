@@ -8,7 +8,9 @@
 
 namespace kestrune {
 
-// The accent note that changes apply at once except those marked "(restart)"; in the game only.
+// The accent note that changes apply at once except those marked "(restart)", and under it
+// why the last save of the settings failed; in the game only (the launcher shows the reason
+// in its status bar).
 void pages_restart_note(const SettingsPages& pages);
 // "(restart)" behind the widget drawn last, on the next line at the value column when it
 // does not fit, with its tooltip; in the game only.

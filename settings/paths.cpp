@@ -114,6 +114,8 @@ bool path_same_dir(const std::string& a, const std::string& b) {
            S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool path_is_read_only(const std::string& path) { return durable_read_only(path.c_str()); }
+
 bool create_directories(const std::string& path, std::string* error) {
     if (path.empty()) {
         errno = ENOENT;
@@ -158,6 +160,11 @@ bool write_file_atomic(const std::string& path, const std::string& data, std::st
     durable_file f;
     durable_result result = durable_write(&f, path.c_str(), data.data(), data.size(), 0666);
     if (result == DURABLE_OK) return true;
+    if (result == DURABLE_READ_ONLY) {
+        last_error = "the file is read-only";
+        if (error) *error = "cannot replace " + path + ": " + last_error;
+        return false;
+    }
     errno = f.error;
     if (result == DURABLE_NO_TEMP || result == DURABLE_NO_WRITE) return fail(error, "cannot write ", f.temp);
     return fail(error, "cannot replace ", path);

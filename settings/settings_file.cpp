@@ -68,7 +68,8 @@ bool SettingsFile::save(std::string* error) {
     std::string new_text = json_dump(document);
     if (new_text == text) return true;
     if (!path_is_dir(dir) && !create_directories(dir, error)) return false;
-    if (state == SETTINGS_UNREADABLE && path_is_file(path)) {
+    // A read-only file is not moved aside either: the write below refuses it with the reason.
+    if (state == SETTINGS_UNREADABLE && path_is_file(path) && !path_is_read_only(path)) {
         std::string broken = path + ".broken";
         if (rename(path.c_str(), broken.c_str()) != 0) {
             if (error) *error = "cannot keep the unreadable " + path + " as " + broken + ": " + strerror(errno);

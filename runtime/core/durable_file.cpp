@@ -119,6 +119,11 @@ bool durable_sync_folder(const char* path) {
     return ok;
 }
 
+bool durable_read_only(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
 bool durable_temp_path(const char* path, char* out, size_t size) {
     return snprintf(out, size, "%s.tmp%ld", path, (long)getpid()) < (int)size;
 }
@@ -135,6 +140,10 @@ durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) 
     if (!durable_temp_path(f->path, f->temp, sizeof f->temp)) {
         f->error = ENAMETOOLONG;
         return DURABLE_NO_TEMP;
+    }
+    if (durable_read_only(f->path)) {
+        f->error = EACCES;
+        return DURABLE_READ_ONLY;
     }
     remove_stale_temps(f->path);
     struct stat old;

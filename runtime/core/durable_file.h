@@ -16,6 +16,7 @@ enum durable_result : int {
     DURABLE_NO_WRITE,  // writing or flushing the temporary file failed
     DURABLE_NO_RENAME, // the temporary file cannot take the file's place
     DURABLE_NO_FOLDER, // the new file is in place, but its folder could not be flushed
+    DURABLE_READ_ONLY, // the file has no write permission for anyone: it is kept (error EACCES)
 };
 
 struct durable_file {
@@ -27,8 +28,10 @@ struct durable_file {
 
 // Opens the temporary file for path. A symbolic link at path keeps being a link: its target
 // is replaced. The new file keeps the mode of the file it replaces; a first one gets new_mode
-// (less the umask). On failure nothing is left behind. Temporary files of path that writers
-// killed before their rename left behind ("PATH.tmpPID" of a process that is gone) are removed.
+// (less the umask). A file made read-only is refused (DURABLE_READ_ONLY): a rename would
+// replace it whatever its mode, and root passes permissions, so the mode itself says what the
+// user wants. On failure nothing is left behind. Temporary files of path that writers killed
+// before their rename left behind ("PATH.tmpPID" of a process that is gone) are removed.
 durable_result durable_open(durable_file* f, const char* path, mode_t new_mode);
 // Flushes and closes the temporary file, renames it over the file and flushes the folder.
 // Any failure before the file is replaced removes the temporary file.
@@ -37,6 +40,10 @@ durable_result durable_commit(durable_file* f);
 void durable_discard(durable_file* f);
 // durable_open, size bytes of data, durable_commit; f says what failed.
 durable_result durable_write(durable_file* f, const char* path, const void* data, size_t size, mode_t new_mode);
+
+// True when the file at path (its links followed) exists and has no write permission for
+// anyone: durable_open keeps such a file.
+bool durable_read_only(const char* path);
 
 // "PATH.tmpPID", the temporary name of path in this process; false when it does not fit.
 bool durable_temp_path(const char* path, char* out, size_t size);

@@ -11,6 +11,7 @@
 #include "runtime/core/tick.h"
 #include "runtime/debug/debug_channel.h"
 #include "runtime/debug/framelog.h"
+#include "runtime/memcard/card_image.h"
 #include "runtime/spu/audio_output.h"
 #include "runtime/spu/spu_trace.h"
 #include "runtime/video/window.h"
@@ -88,6 +89,7 @@ void port_exit(int status, const char* message) {
     // A fatal error inside the shutdown steps comes back here: it skips them.
     if (!exiting) {
         exiting = true;
+        memcard_finish();
         state_report_unsaved();
         framelog_write_record(status, message);
         window_report();

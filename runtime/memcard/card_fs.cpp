@@ -206,16 +206,34 @@ bool card_name_match(const char* pattern, const char* name) {
     }
 }
 
-void cardfs_attach_card(int slot, uint8_t* image, card_write_back write_back) {
+void cardfs_attach_card(int slot, uint8_t* image, const card_writer* writer) {
     if (!slot_ok(slot)) return;
-    psyq_mcrd_cards[slot] = card_slot{image, write_back, image ? 1u : 0u};
+    psyq_mcrd_cards[slot] = card_slot{image, writer, image ? 1u : 0u, -1};
 }
 
 uint8_t* cardfs_card(int slot) { return slot_ok(slot) ? psyq_mcrd_cards[slot].image : nullptr; }
 
-void cardfs_card_written(int slot) {
-    if (slot_ok(slot) && psyq_mcrd_cards[slot].image && psyq_mcrd_cards[slot].write_back)
-        psyq_mcrd_cards[slot].write_back(slot);
+bool cardfs_card_written(int slot) {
+    if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image || !psyq_mcrd_cards[slot].writer) return true;
+    card_slot& c = psyq_mcrd_cards[slot];
+    if (!c.writer->changed(slot)) return false;
+    c.idle = 0;
+    return true;
+}
+
+bool cardfs_card_settled(int slot) {
+    if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image || !psyq_mcrd_cards[slot].writer) return true;
+    card_slot& c = psyq_mcrd_cards[slot];
+    if (c.idle < 0) return true;
+    c.idle = -1;
+    return c.writer->settled(slot);
+}
+
+void cardfs_vsync() {
+    for (int slot = 0; slot < CARD_SLOTS; slot++) {
+        card_slot& c = psyq_mcrd_cards[slot];
+        if (c.idle >= 0 && ++c.idle >= CARD_IDLE_VSYNCS) cardfs_card_settled(slot);
+    }
 }
 
 bool cardfs_card_present(int slot) { return slot_ok(slot) && psyq_mcrd_cards[slot].image && psyq_mcrd_cards[slot].fresh; }

@@ -31,12 +31,29 @@ enum : int32_t {
     MCRD_CARD_FULL = 7,
 };
 
-using card_write_back = void (*)(int slot);
+// What a card does with the changes of its image (the card image files, card_image.h). The
+// game changes a card in sequences (a save writes some eighty frames): a change is held, and
+// the sequence is written back whole when it ends, so that the file never holds half a save.
+struct card_writer {
+    // A change of the image; false when the card refuses it, the image then being back at
+    // the card's last good state.
+    bool (*changed)(int slot);
+    // The sequence of changes ended: the held changes are written back; false when they could
+    // not be, the image then being back at the card's last good state.
+    bool (*settled)(int slot);
+};
+
+enum : int32_t {
+    // A sequence ends after this many vsyncs without a further change. The game's save makes
+    // a change every 2 vsyncs, and 5 apart between its parts (the slot, the system block).
+    CARD_IDLE_VSYNCS = 30,
+};
 
 struct card_slot {
-    uint8_t* image;             // none: no card in the slot
-    card_write_back write_back; // called right after every change of the image
-    uint32_t fresh;             // the card is new to the game (saved by the memory-card library)
+    uint8_t* image;            // none: no card in the slot
+    const card_writer* writer; // none: the changes stay in memory
+    uint32_t fresh;            // the card is new to the game (saved by the memory-card library)
+    int32_t idle;              // vsyncs since the last change held; -1 while nothing is held
 };
 extern card_slot psyq_mcrd_cards[CARD_SLOTS];
 
@@ -73,8 +90,16 @@ void cardfs_fill_entry(const uint8_t* image, int32_t frame, card_dir_entry* entr
 // "*" matches the rest, "?" any one character; otherwise the characters must be equal.
 bool card_name_match(const char* pattern, const char* name);
 
-void cardfs_attach_card(int slot, uint8_t* image, card_write_back write_back);
+void cardfs_attach_card(int slot, uint8_t* image, const card_writer* writer);
 uint8_t* cardfs_card(int slot);
-void cardfs_card_written(int slot);
+// A change of the slot's image, held until its sequence ends; false when the card refused it
+// (the caller reports a card error; the image is back at the card's last good state).
+bool cardfs_card_written(int slot);
+// The game's sequence of changes ended (it closed a file on the card, erased or formatted): the
+// held changes are written back now. False when they could not be (the image is back at the
+// card's last good state).
+bool cardfs_card_settled(int slot);
+// Once per vsync: a sequence without a change for CARD_IDLE_VSYNCS ends.
+void cardfs_vsync();
 bool cardfs_card_present(int slot);
 void cardfs_set_present(int slot, uint32_t value);

@@ -1,5 +1,7 @@
 // The card image files: reading and checking them at start-up, creating a formatted card for
-// a missing file, and the atomic write-back after each change.
+// a missing file, and the write-back of a sequence of changes as one durable replacement. A
+// card that cannot be written keeps its last good file, and the game's change fails as a card
+// error does on the console.
 #include "runtime/memcard/card_image.h"
 
 #include <fcntl.h>
@@ -18,10 +20,18 @@
 
 namespace {
 
+enum : int { REASON_SIZE = 2 * DURABLE_PATH_SIZE + 200 };
+
 // Allocated on the first open of its slot and kept for the whole run.
 struct card_holder {
-    uint8_t image[CARD_IMAGE_SIZE];
-    char* path; // owned; none for a card kept in memory
+    uint8_t image[CARD_IMAGE_SIZE]; // the game's card: the file's bytes and the changes held
+    uint8_t kept[CARD_IMAGE_SIZE];  // the file's bytes, the card's last good state
+    char* path;                     // owned; none for a card kept in memory
+    // The replacement of the file, open from the first change of a sequence to its end; its
+    // room is taken at the start, so that a full disk refuses the first change, not the end.
+    durable_file out;
+    bool holding;
+    char refused[REASON_SIZE]; // the reason last logged; empty after a write-back
 };
 card_holder* holders[CARD_SLOTS];
 
@@ -73,6 +83,78 @@ bool same_file(const char* a, const char* b) {
     return same_folder_and_name(a, b);
 }
 
+// Why the replacement failed, in words.
+void describe(const durable_file& f, durable_result result, char* out, size_t size) {
+    switch (result) {
+    case DURABLE_READ_ONLY: snprintf(out, size, "the file is read-only"); break;
+    case DURABLE_NO_RENAME: snprintf(out, size, "cannot rename %s to %s: %s", f.temp, f.path, strerror(f.error)); break;
+    default: snprintf(out, size, "cannot write %s: %s", f.temp, strerror(f.error)); break;
+    }
+}
+
+// Logs a refused save once: the same reason again (the game tries a change three times, and
+// each save again) adds no line.
+void refuse(card_holder* h, int slot, const durable_file& f, durable_result result) {
+    char reason[REASON_SIZE];
+    describe(f, result, reason, sizeof reason);
+    if (strcmp(reason, h->refused) == 0) return;
+    snprintf(h->refused, sizeof h->refused, "%s", reason);
+    port_log("memcard %d: cannot save to %s: %s; the card keeps its last saved state", slot + 1, h->path, reason);
+}
+
+// The first change of a sequence: the temporary file made, with room for the whole image.
+bool begin_sequence(card_holder* h, int slot) {
+    durable_result opened = durable_open(&h->out, h->path, 0644);
+    if (opened == DURABLE_OK) {
+        int error = posix_fallocate(fileno(h->out.out), 0, CARD_IMAGE_SIZE);
+        if (error == 0) {
+            h->holding = true;
+            return true;
+        }
+        durable_discard(&h->out);
+        h->out.error = error;
+        opened = DURABLE_NO_WRITE;
+    }
+    refuse(h, slot, h->out, opened);
+    return false;
+}
+
+// The held image written into the temporary file, which then takes the file's place.
+durable_result write_sequence(card_holder* h) {
+    h->holding = false;
+    if (fwrite(h->image, 1, CARD_IMAGE_SIZE, h->out.out) != CARD_IMAGE_SIZE) {
+        h->out.error = errno;
+        durable_discard(&h->out);
+        return DURABLE_NO_WRITE;
+    }
+    return durable_commit(&h->out);
+}
+
+bool card_changed(int slot) {
+    card_holder* h = holders[slot];
+    if (h->holding || begin_sequence(h, slot)) return true;
+    memcpy(h->image, h->kept, CARD_IMAGE_SIZE);
+    return false;
+}
+
+bool card_settled(int slot) {
+    card_holder* h = holders[slot];
+    if (!h->holding) return true;
+    durable_result written = write_sequence(h);
+    if (written == DURABLE_NO_FOLDER)
+        port_log("memcard %d: cannot flush the folder of %s: %s", slot + 1, h->path, strerror(h->out.error));
+    if (written == DURABLE_OK || written == DURABLE_NO_FOLDER) {
+        memcpy(h->kept, h->image, CARD_IMAGE_SIZE);
+        h->refused[0] = 0;
+        return true;
+    }
+    refuse(h, slot, h->out, written);
+    memcpy(h->image, h->kept, CARD_IMAGE_SIZE);
+    return false;
+}
+
+const card_writer file_writer = {card_changed, card_settled};
+
 } // namespace
 
 void memcard_open(int slot, const char* path) {
@@ -82,6 +164,9 @@ void memcard_open(int slot, const char* path) {
         h = holders[slot] = (card_holder*)calloc(1, sizeof(card_holder));
         if (!h) port_fatal("memcard: out of memory");
     }
+    if (h->holding) durable_discard(&h->out);
+    h->holding = false;
+    h->refused[0] = 0;
     free(h->path);
     h->path = nullptr;
     memset(h->image, 0, CARD_IMAGE_SIZE);
@@ -99,33 +184,28 @@ void memcard_open(int slot, const char* path) {
             close(fd);
             if (error) port_fatal("memcard %d: cannot open %s: %s", shown, path, strerror(error));
             if (!whole) port_fatal("memcard %d: %s is not a raw 128 KB card image (.mcd)", shown, path);
-            port_log("memcard %d: %s", shown, path);
+            if (durable_read_only(path))
+                port_log("memcard %d: %s (the file is read-only: the game reads it, and saves to it fail)", shown, path);
+            else
+                port_log("memcard %d: %s", shown, path);
         } else if (errno != ENOENT) {
             port_fatal("memcard %d: cannot open %s: %s", shown, path, strerror(errno));
         } else {
             cardfs_format_image(h->image);
-            memcard_write_back(slot);
+            durable_file f;
+            durable_result written = durable_write(&f, path, h->image, CARD_IMAGE_SIZE, 0644);
+            char reason[REASON_SIZE];
+            describe(f, written, reason, sizeof reason);
+            if (written != DURABLE_OK && written != DURABLE_NO_FOLDER) port_fatal("memcard %d: %s", shown, reason);
             port_log("memcard %d: %s: a new formatted card", shown, path);
         }
     }
-    cardfs_attach_card(slot, h->image, memcard_write_back);
+    memcpy(h->kept, h->image, CARD_IMAGE_SIZE);
+    cardfs_attach_card(slot, h->image, h->path ? &file_writer : nullptr);
 }
 
-void memcard_write_back(int slot) {
-    if (slot < 0 || slot >= CARD_SLOTS || !holders[slot] || !holders[slot]->path) return;
-    const card_holder* h = holders[slot];
-    int shown = slot + 1;
-    durable_file f;
-    switch (durable_write(&f, h->path, h->image, CARD_IMAGE_SIZE, 0644)) {
-    case DURABLE_OK: break;
-    case DURABLE_NO_TEMP:
-    case DURABLE_NO_WRITE: port_fatal("memcard %d: cannot write %s: %s", shown, f.temp, strerror(f.error));
-    case DURABLE_NO_RENAME:
-        port_fatal("memcard %d: cannot rename %s to %s: %s", shown, f.temp, f.path, strerror(f.error));
-    case DURABLE_NO_FOLDER:
-        port_log("memcard %d: cannot flush the folder of %s: %s", shown, f.path, strerror(f.error));
-        break;
-    }
+void memcard_finish() {
+    for (int slot = 0; slot < CARD_SLOTS; slot++) cardfs_card_settled(slot);
 }
 
 bool memcard_paths_clash(const char* path1, const char* path2) {

@@ -89,8 +89,8 @@ int32_t transfer(const char* op, int32_t fd, void* buffer, int32_t count, bool w
         uint8_t* image = cardfs_card(f->slot);
         if (!image || cardfs_rw(image, f->first_block, f->position, buffer, count, write) != 0) return -1;
         if (write) {
+            if (!cardfs_card_written(f->slot)) return -1;
             cardfs_set_present(f->slot, 0);
-            cardfs_card_written(f->slot);
         }
     }
     f->position += count;
@@ -111,6 +111,17 @@ card_dir_entry* card_search_next(card_dir_entry* entry) {
     }
     search.slot = -1;
     return nullptr;
+}
+
+// Formats the slot's card and writes it back at once: 1, or 0 without a card or when the card
+// refused the change.
+int32_t format_card(int slot) {
+    uint8_t* image = cardfs_card(slot);
+    if (!image) return 0;
+    cardfs_format_image(image);
+    if (!cardfs_card_written(slot) || !cardfs_card_settled(slot)) return 0;
+    cardfs_set_present(slot, 0);
+    return 1;
 }
 
 int32_t queue(uint32_t command, int32_t channel) {
@@ -135,8 +146,8 @@ card_event complete_transfer(const card_op& op, uint8_t* image) {
     bool write = op.command == CARD_OP_WRITE;
     if (cardfs_rw(image, f->first_block, op.offset, op.buffer, op.count, write) != 0) return error;
     if (write) {
+        if (!cardfs_card_written(op.slot)) return error;
         cardfs_set_present(op.slot, 0);
-        cardfs_card_written(op.slot);
     }
     return {EVENT_CLASS_SW_CARD, EVENT_SPEC_DONE};
 }
@@ -187,7 +198,10 @@ int32_t bios::open(const char* path, uint32_t mode) {
             PSYQ_TRACE("open \"%s\": cannot create %d block(s) (%d)", path, blocks, code);
             return -1;
         }
-        cardfs_card_written(r.slot);
+        if (!cardfs_card_written(r.slot)) {
+            PSYQ_TRACE("open \"%s\": the card refused the new file", path);
+            return -1;
+        }
     }
     int32_t frame = cardfs_find_file(r.image, r.file);
     if (!frame) {
@@ -226,8 +240,10 @@ int32_t bios::close(int32_t fd) {
     PSYQ_TRACE("close %d", fd);
     card_file* f = open_file(fd);
     if (!f) return -1;
+    const int32_t slot = f->slot;
     *f = card_file{};
-    return fd;
+    // Closing a file ends the game's sequence of changes: the card is written back now.
+    return cardfs_card_settled(slot) ? fd : -1;
 }
 
 card_dir_entry* bios::firstfile(const char* path, card_dir_entry* entry) {
@@ -256,8 +272,8 @@ int32_t bios::erase(const char* path) {
     int32_t frame = cardfs_find_file(r.image, r.file);
     if (!frame) return 0;
     cardfs_free_chain(r.image, frame);
+    if (!cardfs_card_written(r.slot) || !cardfs_card_settled(r.slot)) return 0;
     cardfs_set_present(r.slot, 0);
-    cardfs_card_written(r.slot);
     return 1;
 }
 
@@ -267,12 +283,7 @@ int32_t bios::format(const char* path) {
     if (!path || !card_parse_device(path, &d) || strcmp(d.device, "bu") != 0) return 0;
     PSYQ_TRACE("_card_format %02X", d.number);
     int slot = slot_of_number(d.number);
-    uint8_t* image = cardfs_card(slot);
-    if (!image) return 0;
-    cardfs_format_image(image);
-    cardfs_set_present(slot, 0);
-    cardfs_card_written(slot);
-    return 1;
+    return format_card(slot);
 }
 
 void InitCARD(int32_t value) {
@@ -313,12 +324,7 @@ int32_t _card_clear(int32_t channel) {
 int32_t _card_format(int32_t channel) {
     PSYQ_TRACE("_card_format %02X", (uint32_t)channel);
     int slot = channel == 0x00 ? 0 : channel == 0x10 ? 1 : -1;
-    uint8_t* image = cardfs_card(slot);
-    if (!image) return 0;
-    cardfs_format_image(image);
-    cardfs_set_present(slot, 0);
-    cardfs_card_written(slot);
-    return 1;
+    return format_card(slot);
 }
 
 int32_t psyq_card_status() { return psyq_card_op.command != CARD_OP_NONE ? 17 : 1; }

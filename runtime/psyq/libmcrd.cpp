@@ -56,8 +56,14 @@ int32_t transfer(const mcrd_command& c, uint8_t* image) {
         return MCRD_BAD_REQUEST;
     bool write = c.command == MCRD_WRITE;
     if (cardfs_rw(image, frame, c.offset, c.buffer, c.count, write) != 0) return MCRD_BAD_REQUEST;
-    if (write) cardfs_card_written(c.slot);
+    // A card that cannot keep the change answers as a card error does.
+    if (write && !cardfs_card_written(c.slot)) return MCRD_BAD_REQUEST;
     return MCRD_DONE;
+}
+
+// A format or unformat ends the game's sequence of changes: the card is written back at once.
+int32_t written_back(int32_t slot) {
+    return cardfs_card_written(slot) && cardfs_card_settled(slot) ? MCRD_DONE : MCRD_BAD_REQUEST;
 }
 
 int32_t complete(const mcrd_command& c) {
@@ -123,7 +129,7 @@ int32_t MemCardCreateFile(int32_t channel, const char* name, int32_t blocks) {
     if (!image) return MCRD_NO_CARD;
     if (!cardfs_is_formatted(image)) return MCRD_UNFORMATTED;
     int32_t outcome = cardfs_create_file(image, name, blocks);
-    if (outcome == MCRD_DONE) cardfs_card_written(slot_of_channel(channel));
+    if (outcome == MCRD_DONE && !cardfs_card_written(slot_of_channel(channel))) return MCRD_BAD_REQUEST;
     return outcome;
 }
 
@@ -132,8 +138,7 @@ int32_t MemCardFormat(int32_t channel) {
     uint8_t* image = card_of_channel(channel);
     if (!image) return MCRD_NO_CARD;
     cardfs_format_image(image);
-    cardfs_card_written(slot_of_channel(channel));
-    return MCRD_DONE;
+    return written_back(slot_of_channel(channel));
 }
 
 int32_t MemCardUnformat(int32_t channel) {
@@ -141,8 +146,7 @@ int32_t MemCardUnformat(int32_t channel) {
     uint8_t* image = card_of_channel(channel);
     if (!image) return MCRD_NO_CARD;
     memset(image, 0, CARD_FRAME_SIZE);
-    cardfs_card_written(slot_of_channel(channel));
-    return MCRD_DONE;
+    return written_back(slot_of_channel(channel));
 }
 
 int32_t MemCardGetDirentry(int32_t channel, const char* pattern, card_dir_entry* entries, int32_t* count,

@@ -3,6 +3,7 @@
 #include "runtime/psyq/vsync.h"
 
 #include "runtime/core/state_stream.h"
+#include "runtime/memcard/card_fs.h"
 #include "runtime/psyq/bios_files.h"
 #include "runtime/psyq/events.h"
 #include "runtime/psyq/libsnd_seq.h"
@@ -27,6 +28,7 @@ void vsync_tick() {
     if (psyq_vsync_handler) psyq_vsync_handler();
     snd_vsync_tick();
     card_event_tick();
+    cardfs_vsync();
     psyq_rcnt_vsync_tick();
     if (post_hook) post_hook();
 }

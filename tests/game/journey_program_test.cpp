@@ -5,8 +5,13 @@
 // commands, through its report with the reward's experience and money and back to the map. At
 // each stage a checkpoint and a screenshot whose frames' colours are checked at
 // their places; two runs of the same presses write the same frame log. A card match on the same
-// disc plays to its end.
+// disc plays to its end. Saves on card files: the same frame log as with a card kept in memory,
+// a save over a slot killed at many moments leaves the old save or the new one, and a state
+// saved while the save's changes are held resumes to the same card.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include "runtime/memcard/card_fs.h"
 #include "src/main/gamestate.h"
 #include "src/stgmcard/save_file.h"
+#include "support/debug_client.h"
 #include "support/disc_builder.h"
 #include "support/journey_disc.h"
 #include "support/test_support.h"
@@ -647,6 +654,153 @@ TEST(JourneyProgram, ACardMatchBothSidesPlayToItsEnd) {
     const ppm_picture m = j.screen("match");
     for (int32_t x : {40, 80, 121, 162, 203, 245})
         EXPECT_NE(m.at(x, 112), m.at(x, 200)) << "a card at x " << x << ", " << j.see("match");
+}
+
+// ---- saves on card files
+
+enum : uint32_t { SCENE_PARAM_WORD = GAMESTATE + 0x26D0 };
+
+// From power-on to the memory-card screen in save mode, entered from the country select (a
+// scene parameter below 0 asks for saving), and card 1 chosen.
+std::string card_screen_steps() {
+    return wait_map(COUNTRY_MAP, 300) + wait(30) + write(SCENE_PARAM_WORD, -1) +
+           write(PENDING_MAP, CARD_SCREEN_MAP) + wait_map(CARD_SCREEN_MAP, 300) + wait(150) + press("CROSS") + wait(200);
+}
+// On a new card: the save file made (the question answered yes) and slot 1 saved.
+std::string new_file_steps() {
+    return card_screen_steps() + press("CROSS") + wait(300) + press("CROSS") + wait(400) + checkpoint("saved");
+}
+// Over slot 1: slot 1 chosen, the question whether to overwrite it answered yes.
+std::string overwrite_steps() {
+    return card_screen_steps() + press("CROSS") + wait(100) + checkpoint("asked") + press("CROSS") + wait(30) +
+           checkpoint("writing") + wait(400) + checkpoint("saved");
+}
+enum : int32_t { CARD_RUN_FRAMES = 3000 };
+
+std::string steps_of(std::string steps) {
+    steps.erase(steps.size() - 2);
+    return steps;
+}
+
+std::vector<uint8_t> card_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The card's save file holds slot 1 with its check bytes (the game refuses one without).
+void expect_slot_1_saved(const std::string& card, const std::string& what) {
+    const saved_file f = read_save(card);
+    EXPECT_EQ(f.block[0], xor_from_4(f.block)) << what << ": the system block's check byte";
+    EXPECT_EQ(f.slot[0], xor_from_4(f.slot)) << what << ": the slot's check byte";
+    EXPECT_EQ(f.slot[2], SAVE_VERSION) << what;
+    EXPECT_EQ(f.block[1], 0) << what << ": slot 1 saved last";
+}
+
+const std::vector<std::string> card_args = {"--memcard2", "none"};
+
+fixture_script_run card_run(const std::string& steps, std::vector<std::string> args) {
+    args.insert(args.end(), card_args.begin(), card_args.end());
+    args.insert(args.end(), {"--crash-dir", make_scratch_dir()});
+    return fixture_script_run_on(journey_disc(), nullptr, steps_of(steps), CARD_RUN_FRAMES, args);
+}
+
+// The frame of a checkpoint in a frame log, or -1.
+long checkpoint_frame(const std::string& log, const std::string& name) {
+    std::smatch m;
+    return std::regex_search(log, m, std::regex("\nC ([0-9]+) " + name + " ")) ? std::stol(m[1].str()) : -1;
+}
+
+// The F lines of a frame log from a frame on.
+std::string frame_lines_from(const std::string& log, long frame) {
+    std::string lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+        end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        if (log.compare(at, 2, "F ") == 0 && std::stol(log.substr(at + 2, 12)) >= frame)
+            lines.append(log, at, end - at + 1);
+    }
+    return lines;
+}
+
+// A save on a card file holds its changes until it ends and writes them back once; the game
+// sees none of that: its frame log is the one of the same save on a card kept in memory.
+TEST(JourneyProgram, ASaveOnACardFilePlaysAsOnACardInMemory) {
+    const std::string card = card_copy("");
+    const fixture_script_run on_file = card_run(new_file_steps(), {"--memcard1", card});
+    const fixture_script_run in_memory = card_run(new_file_steps(), {});
+    ASSERT_EQ(on_file.run.exit_status, 0) << tail(on_file.run.err);
+    ASSERT_EQ(in_memory.run.exit_status, 0) << tail(in_memory.run.err);
+    ASSERT_NE(checkpoint_frame(on_file.log, "saved"), -1) << tail(on_file.log);
+    EXPECT_TRUE(on_file.log == in_memory.log) << "the same frames, card file or not";
+    expect_slot_1_saved(card, "the new card");
+    EXPECT_NE(on_file.run.err.find("port: memcard 1: " + card + ": a new formatted card"), std::string::npos);
+    EXPECT_EQ(count_lines_containing(on_file.run.err, "cannot save"), 0) << tail(on_file.run.err);
+}
+
+// A save over slot 1 killed (SIGKILL) at many moments, each run resuming a state saved before
+// the save was confirmed and stopped after a number of frames: every card left is the old one
+// or the new one, byte for byte, and both hold a slot the game loads. A state saved while the
+// save's changes were held resumes to the same card and the same frames.
+TEST(JourneyProgram, ASaveOverASlotKilledAtManyMomentsLeavesTheOldSaveOrTheNew) {
+    const std::string old_card = card_copy("");
+    const fixture_script_run first = card_run(new_file_steps(), {"--memcard1", old_card});
+    ASSERT_EQ(first.run.exit_status, 0) << tail(first.run.err);
+    expect_slot_1_saved(old_card, "the old card");
+
+    const std::string states = make_scratch_dir();
+    const std::string new_card = card_copy(old_card);
+    const fixture_script_run second =
+        card_run(overwrite_steps(), {"--memcard1", new_card, "--save-state", "asked:" + states + "/asked.state",
+                                     "--save-state", "writing:" + states + "/writing.state"});
+    ASSERT_EQ(second.run.exit_status, 0) << tail(second.run.err);
+    expect_slot_1_saved(new_card, "the new card");
+    const std::vector<uint8_t> old_bytes = card_bytes(old_card), new_bytes = card_bytes(new_card);
+    ASSERT_NE(old_bytes, new_bytes) << "the second save changed the card";
+    const long asked = checkpoint_frame(second.log, "asked"), saved = checkpoint_frame(second.log, "saved");
+    ASSERT_TRUE(asked > 0 && saved > asked) << tail(second.log);
+
+    // Kills from 2 frames after the question to just before the script ends, at a frame's end
+    // each.
+    std::vector<std::string> args = {"--no-disc-check", "--script", second.dir + "/script.json", "--load-state",
+                                     states + "/asked.state"};
+    const std::vector<std::string> plain = game_disc_write_plain(journey_disc());
+    args.insert(args.end(), plain.begin(), plain.end());
+    args.insert(args.end(), card_args.begin(), card_args.end());
+    int32_t olds = 0, news = 0;
+    enum : long { KILLS = 16 };
+    for (long k = 0; k < KILLS; k++) {
+        const long frames = 2 + k * (saved - asked - 4) / (KILLS - 1);
+        const std::string card = card_copy(old_card);
+        std::vector<std::string> with_card = args;
+        with_card.insert(with_card.end(), {"--memcard1", card});
+        debugged_program killed(QLM_GAME_BINARY, with_card, {"XDG_CACHE_HOME=" + make_scratch_dir()});
+        const int fd = killed.connect_client();
+        ASSERT_GE(fd, 0) << killed.log();
+        const long at = frame_of(request(fd, R"({"op": "step", "frames": )" + std::to_string(frames) + "}"));
+        ASSERT_EQ(at, asked + frames) << killed.log();
+        ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
+        EXPECT_EQ(killed.wait_exit(), -1) << "killed";
+        close(fd);
+        const std::vector<uint8_t> left = card_bytes(card);
+        olds += left == old_bytes;
+        news += left == new_bytes;
+        EXPECT_TRUE(left == old_bytes || left == new_bytes) << "killed " << frames << " frames after the question";
+    }
+    EXPECT_GT(olds, 0) << "some kills came before the save was written back";
+    EXPECT_GT(news, 0) << "and some after";
+
+    // Resumed from the state saved while the slot was being written, on the card that run left:
+    // the rest of the save writes the same card, and the frames are those of the run.
+    const std::string resumed_card = card_copy(new_card);
+    const fixture_script_run resumed =
+        card_run(overwrite_steps(), {"--memcard1", resumed_card, "--load-state", states + "/writing.state"});
+    ASSERT_EQ(resumed.run.exit_status, 0) << tail(resumed.run.err);
+    EXPECT_EQ(card_bytes(resumed_card), new_bytes);
+    const long writing = checkpoint_frame(second.log, "writing");
+    ASSERT_GT(writing, asked);
+    const std::string resumed_frames = frame_lines_from(resumed.log, writing + 1);
+    EXPECT_FALSE(resumed_frames.empty()) << tail(resumed.log);
+    EXPECT_TRUE(resumed_frames == frame_lines_from(second.log, writing + 1)) << "the same frames after the state";
 }
 
 } // namespace

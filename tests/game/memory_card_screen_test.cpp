@@ -2,13 +2,19 @@
 // in memory: making the save file and saving a slot on a real card (the card library's write
 // log), loading it back, the global-save record, the error messages of every card step with
 // scripted card results, damaged data, the failed writes, the title cut to the header, the
-// screen's ways out, and the slot list drawn from what a card holds.
+// screen's ways out, and the slot list drawn from what a card holds. Then saves on card files:
+// one replacement of the file per save, the old card or the new one on disk at every moment of
+// a save over a slot, and cards that cannot be written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +24,7 @@
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
 #include "runtime/memcard/card_fs.h"
+#include "runtime/memcard/card_image.h"
 #include "runtime/psyq/libmcrd.h"
 #include "runtime/psyq/psyq_trace.h"
 #include "src/main/gamestate.h"
@@ -29,7 +36,9 @@
 #include "src/stgmcard/save_file.h"
 #include "src/stgmcard/save_slot_windows.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
+#include "support/card_writes.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
 namespace {
@@ -810,6 +819,162 @@ TEST_F(MemoryCardScreen, SummariesFromACardAreDrawnDefensively) {
     }
     ASSERT_TRUE(s.h.write_picture(testing::TempDir() + "memory_card_slot_list.ppm"));
     std::fprintf(stderr, "picture: %smemory_card_slot_list.ppm\n", testing::TempDir().c_str());
+}
+
+// ---- saves on card files
+
+std::vector<uint8_t> disk_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Card 1 becomes the file at path, with the bytes of the screen's card and the mode given.
+void card_from_file(card_screen& s, const std::string& path, mode_t mode = 0644) {
+    std::ofstream(path, std::ios::binary).write((const char*)s.card.data(), (std::streamsize)s.card.size());
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    memcard_open(0, path.c_str());
+    cardfs_set_present(0, 0); // the game has seen the card
+}
+
+// The name in the summary of slot k (0 to 2) of a card's save file.
+std::string summary_name(const std::vector<uint8_t>& image, int32_t k) {
+    std::vector<uint8_t> copy = image;
+    const int first = cardfs_find_file(copy.data(), file_name);
+    save_system_block block{};
+    if (!first || cardfs_rw(copy.data(), first, 512, &block, sizeof block, false) != 0) return "no save file";
+    return std::string((const char*)block.summaries[k].name, strnlen((const char*)block.summaries[k].name, SAVE_NAME_BYTES));
+}
+
+// The name of the game that the load screen loads from the card's slot saved last, or "" when
+// it refuses the slot.
+std::string loaded_name(const std::vector<uint8_t>& image) {
+    card_screen s(CONTINUE_MAP, 0);
+    std::copy(image.begin(), image.end(), s.card.begin());
+    memset(gamestate_data.name, 0, sizeof gamestate_data.name);
+    if (!s.to_slot_choice()) return "";
+    s.press(CONFIRM);
+    while (s.step() != SAVE_STEP_ACKNOWLEDGE && s.step() != SAVE_STEP_ERROR_SHOWN && s.h.records.size() < 3000)
+        s.h.frame();
+    if (s.window(PANEL_PROMPT) != entry("m", 18)) return "";
+    return std::string((const char*)gamestate_data.name);
+}
+
+// A save over slot 2, saved before by HERO, by NEWER: after every frame of it the card file
+// holds the old card or the new one, and it is replaced once, when the save has ended (a kill
+// at any moment leaves what is on disk then: the write-back itself is one durable replacement).
+// Both cards load.
+TEST_F(MemoryCardScreen, ASaveOverASlotLeavesTheOldCardOrTheNewAtEveryMoment) {
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    std::vector<uint8_t> old_card, new_card;
+    {
+        card_screen s(SAVE_POINT_MAP, -1);
+        s.write_file(saved_file(false));
+        card_from_file(s, path);
+        old_card = disk_bytes(path);
+        // The new game differs from the saved one over many of the slot's 128-byte frames.
+        memcpy(gamestate_data.name, "NEWER", 6);
+        for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 17);
+        ASSERT_TRUE(s.to_slot_choice());
+        EXPECT_EQ(save_selected_slot, 1);
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
+        replacement_count replaced;
+        std::vector<std::vector<uint8_t>> on_disk = {old_card};
+        int32_t frames = 0, acknowledged_at = -1;
+        for (s.h.frame({CONFIRM}); frames < 3000; frames++) {
+            s.h.frame();
+            std::vector<uint8_t> now = disk_bytes(path);
+            if (now != on_disk.back()) on_disk.push_back(now);
+            if (acknowledged_at < 0 && s.step() == SAVE_STEP_ACKNOWLEDGE) acknowledged_at = frames;
+            if (acknowledged_at >= 0 && frames > acknowledged_at + CARD_IDLE_VSYNCS) break;
+        }
+        ASSERT_GE(acknowledged_at, 0) << "the save never ended";
+        EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << "saved";
+        EXPECT_EQ(replaced.count, 1);
+        ASSERT_EQ(on_disk.size(), 2u) << "the old card, then the new one, and nothing between";
+        new_card = on_disk[1];
+        EXPECT_EQ(new_card, std::vector<uint8_t>(cardfs_card(0), cardfs_card(0) + CARD_IMAGE_SIZE));
+    }
+    EXPECT_EQ(summary_name(old_card, 1), "HERO");
+    EXPECT_EQ(summary_name(new_card, 1), "NEWER");
+    EXPECT_EQ(loaded_name(old_card), "HERO") << "the old card loads";
+    EXPECT_EQ(loaded_name(new_card), "NEWER") << "the new card loads";
+}
+
+// On a new card: making the save file (its header, icons and fresh block) replaces the card
+// file once, and the save into a slot once more.
+TEST_F(MemoryCardScreen, MakingTheSaveFileAndEachSaveReplaceTheCardFileOnce) {
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    card_screen s(SAVE_POINT_MAP, -1);
+    memcard_open(0, path.c_str()); // creates the file, formatted
+    cardfs_set_present(0, 0);
+    replacement_count replaced;
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << "no file: the create question";
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE));
+    s.h.frames(CARD_IDLE_VSYNCS);
+    EXPECT_EQ(replaced.count, 1) << "the new file";
+    EXPECT_NE(cardfs_find_file(disk_bytes(path).data(), file_name), 0);
+    sample_game();
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    s.h.frames(CARD_IDLE_VSYNCS);
+    EXPECT_EQ(replaced.count, 2) << "the save";
+    EXPECT_EQ(summary_name(disk_bytes(path), 0), "HERO");
+}
+
+// A card file that cannot be written: the save is refused as a card error is on the console,
+// the screen says so and goes on, the log gives the reason once, and the file stays byte for
+// byte. The folder and the disk are a tmpfs of the test's own, which a read-only remount makes
+// read-only for root too.
+TEST_F(MemoryCardScreen, ACardFileThatCannotBeWrittenRefusesTheSaveAndTheGameGoesOn) {
+    struct row {
+        const char* shows;
+        mode_t mode;
+        size_t filler; // bytes of another file on the disk
+        bool read_only_folder;
+        const char* reason;
+    } rows[] = {
+        {"a read-only card file", 0444, 0, false, "the file is read-only"},
+        {"a folder made read-only after the start", 0644, 0, true, "Read-only file system"},
+        {"a full disk", 0644, 160 * 1024, false, "No space left on device"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.shows);
+        const std::string dir = make_scratch_dir();
+        in_own_tmpfs(dir, 320 * 1024, [&] {
+            const std::string path = dir + "/card1.mcd";
+            std::ofstream(dir + "/filler", std::ios::binary) << std::string(r.filler, 'x');
+            card_screen s(SAVE_POINT_MAP, -1);
+            s.write_file(saved_file(false));
+            card_from_file(s, path, r.mode);
+            if (r.read_only_folder) {
+                ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno);
+            }
+            const std::vector<uint8_t> old = disk_bytes(path);
+            memcpy(gamestate_data.name, "NEWER", 6);
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(s.to_slot_choice());
+            s.press(CONFIRM);
+            ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
+            s.press(CONFIRM);
+            const bool refused = s.run_to(SAVE_STEP_ERROR_SHOWN);
+            s.h.frames(CARD_IDLE_VSYNCS);
+            const std::string log = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(refused);
+            EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 27)) << "the card error's message (code 2)";
+            EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": "), 1) << log;
+            EXPECT_EQ(count_lines_containing(log, r.reason), 1) << log;
+            EXPECT_EQ(disk_bytes(path), old) << "byte for byte";
+            EXPECT_EQ(std::vector<uint8_t>(cardfs_card(0), cardfs_card(0) + CARD_IMAGE_SIZE), old)
+                << "the card is the saved one";
+            s.press(CONFIRM);
+            ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << "the screen goes on";
+            EXPECT_EQ(summary_name(old, 1), "HERO");
+        });
+    }
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "menu/page_parts.h"
+#include "menu/ui_style.h"
 #include "settings/paths.h"
 #include "support/imgui_driver.h"
 #include "support/pages_fixture.h"
@@ -231,6 +234,29 @@ TEST_F(SaveRule, AFailedSaveKeepsItsReasonAndWaitsForTheNextChange) {
     EXPECT_TRUE(pages.saved) << "the next change writes";
     EXPECT_EQ(pages.save_error, "");
     EXPECT_NE(file_text().find("\"mute\": false"), std::string::npos) << file_text();
+}
+
+TEST_F(SaveRule, AReadOnlyFileIsNotReplacedAndThePageShowsWhy) {
+    const std::string path = path_join(dir, "settings.json");
+    const std::string text = R"({"schema": 1})";
+    load(text);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    pages.in_game = true;
+    ui.draw = [this] {
+        pages_restart_note(pages);
+        if (ImGui::Checkbox("Mute", &pages.file.settings.audio.mute)) pages.changed = true;
+        pages_save_if_changed(pages);
+    };
+    WriteCounter writes(dir);
+    ui.frame();
+    ASSERT_TRUE(ui.click("Mute"));
+    EXPECT_EQ(pages.save_error, "cannot replace " + path + ": the file is read-only");
+    EXPECT_EQ(writes.take(), 0);
+    EXPECT_EQ(file_text(), text) << "byte for byte";
+    const UiFrame& f = ui.frame();
+    EXPECT_TRUE(f.shows("The settings could not be saved: cannot replace " + path + ": the file is read-only"))
+        << f.text;
+    EXPECT_EQ(f.color_of("The settings could not be saved"), ImGui::ColorConvertFloat4ToU32(rgb_color(UI_WARNING)));
 }
 
 TEST_F(SaveRule, SaveNowWritesWhileAWidgetIsHeld) {

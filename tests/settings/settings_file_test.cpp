@@ -200,6 +200,37 @@ TEST(SettingsFile, SaveFailures) {
     EXPECT_EQ(file.state, SETTINGS_UNREADABLE);
 }
 
+// A file the user made read-only (root's writes pass its permissions, and a rename ignores
+// them) is kept byte for byte, readable or not, and the reason says why.
+TEST(SettingsFile, AReadOnlyFileIsNotReplaced) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t state;
+    } cases[] = {
+        {"a readable file", R"({"schema": 1, "video": {"scale": 3}})", SETTINGS_READ},
+        {"an unreadable file, not moved aside either", "[]", SETTINGS_UNREADABLE},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = make_scratch_dir();
+        const std::string path = path_join(dir, "settings.json");
+        write(path, c.text);
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        SettingsFile file;
+        file.load(dir);
+        EXPECT_EQ(file.state, c.state) << c.what;
+        file.settings.video.scale = 5;
+        std::string error;
+        EXPECT_FALSE(file.save(&error)) << c.what;
+        EXPECT_EQ(error, "cannot replace " + path + ": the file is read-only") << c.what;
+        EXPECT_EQ(read(path), c.text) << c.what;
+        EXPECT_FALSE(path_is_file(path + ".broken")) << c.what;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u) << c.what;
+    }
+}
+
 TEST(SettingsFile, ReadErrorIsUnreadable) {
     // A regular file that cannot be read, for root too: the first page of this process's
     // memory is never mapped, so reading /proc/self/mem from offset 0 fails.

@@ -3,7 +3,9 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -284,6 +286,58 @@ std::string make_scratch_dir() {
 }
 
 std::string temp_of(const std::string& path) { return path + ".tmp" + std::to_string(getpid()); }
+
+namespace {
+
+bool write_proc_file(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    out.close();
+    return out.good();
+}
+
+// A mount namespace of this process's own; without root, inside a user namespace that maps
+// this user to root, whose tmpfs mounts it may make.
+bool own_mount_namespace() {
+    if (geteuid() == 0) return unshare(CLONE_NEWNS) == 0;
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && write_proc_file("/proc/self/setgroups", "deny") &&
+           write_proc_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           write_proc_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+} // namespace
+
+void in_own_tmpfs(const std::string& dir, size_t size, const std::function<void()>& body) {
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0) << strerror(errno);
+    if (child == 0) {
+        const std::string options = "size=" + std::to_string(size) + ",mode=0755";
+        if (!own_mount_namespace() || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            fprintf(stderr, "in_own_tmpfs: no tmpfs of its own at %s: %s\n", dir.c_str(), strerror(errno));
+            _exit(3);
+        }
+        // Only the child's own failures count: the test may have failed before the fork.
+        const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result->total_part_count();
+        body();
+        int failed = 0;
+        for (int i = before; i < result->total_part_count(); i++) failed += result->GetTestPartResult(i).failed();
+        fflush(nullptr);
+        _exit(failed ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child with the tmpfs at " << dir << " ended with status " << status << " (see its output above)";
+}
+
+bool remount_tmpfs(const std::string& dir, bool read_only) {
+    return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | (read_only ? MS_RDONLY : 0), nullptr) == 0;
+}
 
 int count_lines_containing(const std::string& text, const std::string& needle) {
     std::istringstream lines(text);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +86,14 @@ std::string sha1_text(const void* data, size_t size);
 
 // The temporary name a durable file of this process is written under before it replaces path.
 std::string temp_of(const std::string& path);
+
+// Runs body in a child process with a mount namespace of its own (and a user namespace when
+// the test does not run as root), in which an empty tmpfs of size bytes lies at dir: a disk
+// that fills, and that remount_tmpfs makes read-only for root too. The child's failed
+// expectations fail the test, as does a child that cannot make the mount.
+void in_own_tmpfs(const std::string& dir, size_t size, const std::function<void()>& body);
+// Remounts the tmpfs at dir read-only or writable again; false when it cannot (errno set).
+bool remount_tmpfs(const std::string& dir, bool read_only);
 
 // Lines of text that contain needle.
 int count_lines_containing(const std::string& text, const std::string& needle);

@@ -130,6 +130,12 @@ TEST(DurableFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
              ASSERT_EQ(symlink("a", (dir + "/b").c_str()), 0);
          },
          "a", DURABLE_NO_TEMP, ELOOP, {"a", "b"}},
+        {"a file made read-only, whose mode a rename would ignore",
+         [](const std::string& dir) {
+             ASSERT_TRUE(disc_write_file(dir + "/f", std::string("old")));
+             ASSERT_EQ(chmod((dir + "/f").c_str(), 0444), 0);
+         },
+         "f", DURABLE_READ_ONLY, EACCES, {"f"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.shows);
@@ -139,6 +145,9 @@ TEST(DurableFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
         EXPECT_EQ(durable_write(&f, (dir + "/" + r.written).c_str(), "new", 3, 0666), r.result);
         EXPECT_EQ(f.error, r.error) << strerror(f.error);
         EXPECT_EQ(names_in(dir), r.names);
+        if (r.result == DURABLE_READ_ONLY) {
+            EXPECT_EQ(read_text(dir + "/f"), "old");
+        }
     }
     // Given up after some writing: the old file stays, the temporary file goes.
     const std::string dir = make_scratch_dir();
@@ -236,6 +245,7 @@ const writer_case writers[] = {
          memcard_open(0, (dir + "/card1.mcd").c_str());
          cardfs_format_image(cardfs_card(0));
          cardfs_card_written(0);
+         cardfs_card_settled(0);
      }},
     {"the disc stamps", "cache/quilmo-port/disc-stamps",
      [](const std::string& dir) {

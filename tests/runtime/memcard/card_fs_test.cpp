@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/memcard/card_fs.h"
+#include "support/card_writes.h"
 
 namespace {
 
@@ -207,19 +208,56 @@ TEST(CardFs, DirectoryEntriesOfFirstFramesOnly) {
 
 TEST(CardFs, SlotsAttachAndReportTheFreshFlag) {
     card c;
-    static int written_slot;
-    written_slot = -1;
-    cardfs_attach_card(1, c.image(), [](int slot) { written_slot = slot; });
+    cardfs_attach_card(1, c.image(), &logging_card_writer);
+    card_writes = card_writer_log{};
     EXPECT_EQ(cardfs_card(1), c.image());
     EXPECT_TRUE(cardfs_card_present(1)) << "fresh on attach";
     cardfs_set_present(1, 0);
     EXPECT_FALSE(cardfs_card_present(1));
-    cardfs_card_written(1);
-    EXPECT_EQ(written_slot, 1);
+    EXPECT_TRUE(cardfs_card_written(1));
+    EXPECT_EQ(card_writes.changes, 1);
     EXPECT_EQ(cardfs_card(2), nullptr);
     EXPECT_EQ(cardfs_card(-1), nullptr);
     cardfs_attach_card(1, nullptr, nullptr);
     EXPECT_EQ(psyq_mcrd_cards[1].fresh, 0u);
+    EXPECT_EQ(card_writes.settles, 0) << "a new attach forgets what was held";
+}
+
+// A sequence of changes ends when the game says so or after CARD_IDLE_VSYNCS vsyncs without a
+// change; a refused change holds nothing; a card kept in memory accepts every change.
+TEST(CardFs, HeldChangesAreWrittenBackWhenTheirSequenceEnds) {
+    card c;
+    cardfs_attach_card(0, c.image(), &logging_card_writer);
+    card_writes = card_writer_log{};
+    EXPECT_TRUE(cardfs_card_settled(0)) << "nothing held";
+    EXPECT_EQ(card_writes.settles, 0);
+    for (int k = 0; k < 3; k++) {
+        EXPECT_TRUE(cardfs_card_written(0));
+        for (int v = 0; v < CARD_IDLE_VSYNCS - 1; v++) cardfs_vsync();
+    }
+    EXPECT_EQ(card_writes.settles, 0) << "each change came before the sequence was idle long enough";
+    cardfs_vsync();
+    EXPECT_EQ(card_writes.settles, 1) << "idle for " << CARD_IDLE_VSYNCS << " vsyncs";
+    for (int v = 0; v < 3 * CARD_IDLE_VSYNCS; v++) cardfs_vsync();
+    EXPECT_EQ(card_writes.settles, 1) << "once";
+
+    EXPECT_TRUE(cardfs_card_written(0));
+    EXPECT_TRUE(cardfs_card_settled(0));
+    EXPECT_EQ(card_writes.settles, 2) << "the game ended the sequence";
+    for (int v = 0; v < CARD_IDLE_VSYNCS; v++) cardfs_vsync();
+    EXPECT_EQ(card_writes.settles, 2) << "nothing left for the idle end";
+
+    card_writes.refusing = true;
+    EXPECT_FALSE(cardfs_card_written(0));
+    for (int v = 0; v < CARD_IDLE_VSYNCS; v++) cardfs_vsync();
+    EXPECT_EQ(card_writes.settles, 2) << "a refused change holds nothing";
+    card_writes.refusing = false;
+
+    cardfs_attach_card(0, c.image(), nullptr);
+    EXPECT_TRUE(cardfs_card_written(0)) << "a card in memory";
+    EXPECT_TRUE(cardfs_card_settled(0));
+    EXPECT_EQ(card_writes.changes, 4);
+    cardfs_attach_card(0, nullptr, nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// Card image files: opening, creating, refusing wrong sizes, the atomic write-back, and the
-// two slots on one file.
+// Card image files: opening, creating, refusing wrong sizes, the write-back of a sequence of
+// changes as one replacement, the cards that cannot be written (a read-only file, a folder
+// made read-only, a full disk), and the two slots on one file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/durable_file.h"
 #include "runtime/core/log.h"
 #include "runtime/memcard/card_fs.h"
 #include "runtime/memcard/card_image.h"
+#include "runtime/psyq/libmcrd.h"
+#include "support/card_writes.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,17 +46,200 @@ TEST(CardImage, MissingFileIsCreatedFormattedAndTheCardIsFresh) {
     EXPECT_TRUE(cardfs_is_formatted(cardfs_card(0)));
 }
 
-TEST(CardImage, ExistingImageIsReadAsItIsAndChangesAreWrittenBack) {
+std::vector<uint8_t> card_now(int slot) { return {cardfs_card(slot), cardfs_card(slot) + CARD_IMAGE_SIZE}; }
+
+TEST(CardImage, ChangesAreHeldAndTheirSequenceIsWrittenBackAsOneReplacement) {
     std::string path = make_scratch_dir() + "/card2.mcd";
     std::vector<uint8_t> unformatted(CARD_IMAGE_SIZE, 0x5A);
     write_file(path, unformatted);
     memcard_open(1, path.c_str());
     ASSERT_NE(cardfs_card(1), nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(cardfs_card(1), cardfs_card(1) + CARD_IMAGE_SIZE), unformatted);
+    EXPECT_EQ(card_now(1), unformatted);
+    replacement_count replaced;
     cardfs_format_image(cardfs_card(1));
+    ASSERT_TRUE(cardfs_card_written(1));
     ASSERT_EQ(cardfs_create_file(cardfs_card(1), "SAVE", 2), MCRD_DONE);
-    cardfs_card_written(1);
-    EXPECT_EQ(read_file(path), std::vector<uint8_t>(cardfs_card(1), cardfs_card(1) + CARD_IMAGE_SIZE));
+    ASSERT_TRUE(cardfs_card_written(1));
+    EXPECT_EQ(read_file(path), unformatted) << "held";
+    EXPECT_EQ(replaced.count, 0);
+    card_dir_entry listed[15];
+    int32_t count = 0;
+    EXPECT_EQ(MemCardGetDirentry(0x10, "*", listed, &count, 0, 15), MCRD_DONE);
+    ASSERT_EQ(count, 1) << "the game reads the held changes";
+    EXPECT_EQ(std::string(listed[0].name), "SAVE");
+    ASSERT_TRUE(cardfs_card_settled(1));
+    EXPECT_EQ(replaced.count, 1);
+    EXPECT_EQ(read_file(path), card_now(1));
+    EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
+}
+
+// A change that the card cannot take is refused with its reason, logged once however often it
+// is tried; the image goes back to the card's last saved state and the file stays as it was.
+// Once the cause is gone, the next change is written.
+TEST(CardImage, ARefusedChangeKeepsTheFileAndTheLastSavedState) {
+    std::string path = make_scratch_dir() + "/card1.mcd";
+    memcard_open(0, path.c_str());
+    const std::vector<uint8_t> old = read_file(path);
+    // The temporary name is taken by a folder, so the write-back cannot make it.
+    ASSERT_EQ(mkdir(temp_of(path).c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 3; attempt++) {
+        ASSERT_EQ(cardfs_create_file(cardfs_card(0), "LOST", 1), MCRD_DONE);
+        EXPECT_FALSE(cardfs_card_written(0)) << "attempt " << attempt;
+        EXPECT_EQ(card_now(0), old) << "attempt " << attempt << ": the image is back at the saved card";
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": cannot write " + temp_of(path) +
+                                              ": Is a directory; the card keeps its last saved state"),
+              1)
+        << log;
+    EXPECT_EQ(read_file(path), old);
+
+    ASSERT_EQ(rmdir(temp_of(path).c_str()), 0);
+    ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVED", 1), MCRD_DONE);
+    EXPECT_TRUE(cardfs_card_written(0));
+    EXPECT_TRUE(cardfs_card_settled(0));
+    EXPECT_NE(cardfs_find_file(read_file(path).data(), "SAVED"), 0);
+}
+
+TEST(CardImage, AReadOnlyCardIsReadAndEverySaveToItIsRefused) {
+    std::string path = make_scratch_dir() + "/card1.mcd";
+    std::vector<uint8_t> saved = formatted_card();
+    ASSERT_EQ(cardfs_create_file(saved.data(), "SAVE", 1), MCRD_DONE);
+    write_file(path, saved);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    testing::internal::CaptureStderr();
+    memcard_open(0, path.c_str());
+    EXPECT_EQ(card_now(0), saved) << "the game reads it";
+    for (int attempt = 0; attempt < 2; attempt++) {
+        cardfs_free_chain(cardfs_card(0), cardfs_find_file(cardfs_card(0), "SAVE"));
+        EXPECT_FALSE(cardfs_card_written(0)) << "attempt " << attempt;
+        EXPECT_EQ(card_now(0), saved) << "attempt " << attempt;
+    }
+    memcard_finish();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: " + path +
+                                              " (the file is read-only: the game reads it, and saves to it fail)"),
+              1)
+        << log;
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path +
+                                              ": the file is read-only; the card keeps its last saved state"),
+              1)
+        << log;
+    EXPECT_EQ(read_file(path), saved) << "byte for byte";
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// A disk that fills and a folder made read-only after the start, on a tmpfs of the test's own
+// (root writes into a read-only folder, not into a read-only file system): the first change of
+// a save is refused with the reason, the file stays byte for byte, and once there is room or
+// the folder is writable again the next change is written.
+TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
+    struct row {
+        const char* shows;
+        size_t filler; // bytes of another file on the disk
+        bool read_only;
+        const char* reason;
+    } rows[] = {
+        {"a full disk", 160 * 1024, false, "No space left on device"},
+        {"a folder made read-only", 0, true, "Read-only file system"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.shows);
+        const std::string dir = make_scratch_dir();
+        in_own_tmpfs(dir, 320 * 1024, [&] {
+            const std::string path = dir + "/card1.mcd", filler = dir + "/filler";
+            write_file(filler, std::vector<uint8_t>(r.filler, 1));
+            memcard_open(0, path.c_str());
+            const std::vector<uint8_t> old = read_file(path);
+            ASSERT_EQ(old.size(), (size_t)CARD_IMAGE_SIZE);
+            if (r.read_only) {
+                ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno);
+            }
+            testing::internal::CaptureStderr();
+            ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+            EXPECT_FALSE(cardfs_card_written(0));
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": cannot write " +
+                                                      temp_of(path) + ": " + r.reason),
+                      1)
+                << log;
+            EXPECT_EQ(card_now(0), old);
+            EXPECT_EQ(read_file(path), old) << "byte for byte";
+
+            if (r.read_only) {
+                ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno);
+            }
+            ASSERT_EQ(unlink(filler.c_str()), 0);
+            ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+            EXPECT_TRUE(cardfs_card_written(0)) << "the next change is tried again";
+            EXPECT_TRUE(cardfs_card_settled(0));
+            EXPECT_EQ(read_file(path), card_now(0));
+            EXPECT_NE(read_file(path), old);
+        });
+    }
+}
+
+// The folder made read-only between the first change of a sequence and its end: the
+// replacement is refused, the image goes back to the saved card, and the next sequence is
+// written once the folder is writable again.
+TEST(CardImage, AWriteBackRefusedAtTheEndOfItsSequenceKeepsTheSavedCard) {
+    const std::string dir = make_scratch_dir();
+    in_own_tmpfs(dir, 512 * 1024, [&] {
+        const std::string path = dir + "/card1.mcd";
+        memcard_open(0, path.c_str());
+        const std::vector<uint8_t> old = read_file(path);
+        ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+        ASSERT_TRUE(cardfs_card_written(0));
+        static std::string folder;
+        folder = dir;
+        durable_before_rename = [](const durable_file*) { remount_tmpfs(folder, true); };
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(cardfs_card_settled(0));
+        durable_before_rename = nullptr;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": cannot rename " +
+                                                  temp_of(path) + " to " + path + ": Read-only file system"),
+                  1)
+            << log;
+        EXPECT_EQ(card_now(0), old) << "back at the saved card";
+        EXPECT_EQ(read_file(path), old);
+
+        ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno);
+        ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+        ASSERT_TRUE(cardfs_card_written(0));
+        EXPECT_TRUE(cardfs_card_settled(0));
+        EXPECT_EQ(read_file(path), card_now(0));
+        EXPECT_NE(read_file(path), old);
+    });
+}
+
+// An orderly exit writes back what is held; a kill leaves the card saved last, whole.
+TEST(CardImageDeathTest, AnExitWritesBackWhatIsHeldAndAKillLeavesTheSavedCard) {
+    scoped_death_test_style forked("fast");
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    memcard_open(0, path.c_str());
+    const std::vector<uint8_t> old = read_file(path);
+    EXPECT_EXIT(
+        {
+            cardfs_create_file(cardfs_card(0), "HELD", 1);
+            cardfs_card_written(0);
+            raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(read_file(path), old);
+    EXPECT_EXIT(
+        {
+            cardfs_create_file(cardfs_card(0), "HELD", 1);
+            cardfs_card_written(0);
+            port_exit(0, "a test's end");
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<uint8_t> saved = read_file(path);
+    ASSERT_EQ(saved.size(), (size_t)CARD_IMAGE_SIZE);
+    EXPECT_NE(cardfs_find_file(saved.data(), "HELD"), 0);
 }
 
 TEST(CardImage, CardInMemoryIsFormattedAndFresh) {
@@ -59,7 +247,8 @@ TEST(CardImage, CardInMemoryIsFormattedAndFresh) {
     ASSERT_NE(cardfs_card(0), nullptr);
     EXPECT_TRUE(cardfs_is_formatted(cardfs_card(0)));
     EXPECT_TRUE(cardfs_card_present(0));
-    cardfs_card_written(0); // no file: nothing to write, and no failure
+    EXPECT_TRUE(cardfs_card_written(0)) << "no file: nothing to write, and no failure";
+    EXPECT_TRUE(cardfs_card_settled(0));
 }
 
 TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
@@ -84,21 +273,6 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
             << r.shows;
     }
     EXPECT_EXIT(memcard_open(2, nullptr), ::testing::ExitedWithCode(PORT_EXIT_FATAL), "memcard: no slot 2");
-}
-
-TEST(CardImageDeathTest, FailedWriteBackLeavesTheOldFileIntact) {
-    std::string path = make_scratch_dir() + "/card1.mcd";
-    memcard_open(0, path.c_str());
-    std::vector<uint8_t> old = read_file(path);
-    // The temporary name of the child is taken by a folder, so the write-back cannot create it.
-    EXPECT_EXIT(
-        {
-            if (mkdir(temp_of(path).c_str(), 0755) != 0) _exit(2);
-            cardfs_create_file(cardfs_card(0), "LOST", 1);
-            cardfs_card_written(0);
-        },
-        ::testing::ExitedWithCode(PORT_EXIT_FATAL), "memcard 1: cannot write .*card1.mcd.tmp[0-9]+: Is a directory");
-    EXPECT_EQ(read_file(path), old);
 }
 
 TEST(CardImage, SlotsOnOneFileAreDetected) {

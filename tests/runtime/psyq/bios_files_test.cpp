@@ -9,10 +9,9 @@
 #include "runtime/psyq/events.h"
 #include "runtime/psyq/psyq_trace.h"
 #include "runtime/psyq/vsync.h"
+#include "support/card_writes.h"
 
 namespace {
-
-int write_backs;
 
 class BiosFiles : public ::testing::Test {
   protected:
@@ -20,12 +19,12 @@ class BiosFiles : public ::testing::Test {
     uint32_t sw_events[4], hw_events[4]; // done, no card, new card, error
     void SetUp() override {
         cardfs_format_image(image.data());
-        cardfs_attach_card(0, image.data(), [](int) { write_backs++; });
+        cardfs_attach_card(0, image.data(), &logging_card_writer);
         cardfs_attach_card(1, nullptr, nullptr);
         psyq_card_reset();
         psyq_events_reset();
         vsync_reset();
-        write_backs = 0;
+        card_writes = card_writer_log{};
         const uint32_t specs[4] = {EVENT_SPEC_DONE, EVENT_SPEC_NO_CARD, EVENT_SPEC_NEW_CARD, EVENT_SPEC_ERROR};
         for (int i = 0; i < 4; i++) {
             sw_events[i] = OpenEvent(EVENT_CLASS_SW_CARD, specs[i], 0x2000, nullptr);
@@ -85,7 +84,8 @@ TEST_F(BiosFiles, OpenCreatesOnceAndNamesAreCaseBlindOnlyInTheDevice) {
     int32_t fd = bios::open("bu00:SAVE", 0x200 | 1 << 16);
     ASSERT_EQ(fd, 2);
     EXPECT_EQ(psyq_card_files[fd].size, 8192u);
-    EXPECT_EQ(write_backs, 1);
+    EXPECT_EQ(card_writes.changes, 1);
+    EXPECT_EQ(card_writes.settles, 0) << "held until the file is closed";
     EXPECT_EQ(bios::open("BU00:SAVE", 0), 3) << "the same file";
     EXPECT_EQ(bios::open("bu00:save", 0), -1) << "file names keep their case";
     std::string trace = traced([] { bios::open("bu00:SAVE", 0x200 | 1 << 16); });
@@ -144,8 +144,9 @@ TEST_F(BiosFiles, SynchronousReadsAndWritesInWholeFrames) {
 
 TEST_F(BiosFiles, AsynchronousWriteChangesTheCardAtTheNextVsync) {
     int32_t fd = bios::open("bu00:SAVE", 0x200 | 1 << 16);
-    bios::close(fd);
-    write_backs = 0;
+    EXPECT_EQ(bios::close(fd), fd);
+    EXPECT_EQ(card_writes.settles, 1) << "closing the file wrote the card back";
+    card_writes = card_writer_log{};
     fd = bios::open("bu00:SAVE", 0x8000);
     std::vector<uint8_t> out(128, 0x99);
     EXPECT_EQ(bios::write(fd, out.data(), 128), 128);
@@ -155,7 +156,7 @@ TEST_F(BiosFiles, AsynchronousWriteChangesTheCardAtTheNextVsync) {
     EXPECT_EQ(bios::write(fd, out.data(), 128), -1) << "one operation at a time";
     vsync_tick();
     EXPECT_EQ(image[CARD_BLOCK_SIZE], 0x99);
-    EXPECT_EQ(write_backs, 1);
+    EXPECT_EQ(card_writes.changes, 1);
     EXPECT_EQ(raised(), SW_DONE);
     EXPECT_EQ(psyq_card_status(), 1);
     EXPECT_EQ(psyq_card_last_channel(), 0x00u);
@@ -222,11 +223,12 @@ TEST_F(BiosFiles, DirectorySearchListsEveryFileThenStaysClosed) {
 TEST_F(BiosFiles, EraseAndFormat) {
     bios::close(bios::open("bu00:SAVE", 0x200 | 3 << 16));
     cardfs_set_present(0, 1);
-    write_backs = 0;
+    card_writes = card_writer_log{};
     EXPECT_EQ(bios::erase("bu00:SAVE"), 1);
     EXPECT_EQ(image[1 * CARD_FRAME_SIZE], 0xA1);
     EXPECT_EQ(psyq_mcrd_cards[0].fresh, 0u);
-    EXPECT_EQ(write_backs, 1);
+    EXPECT_EQ(card_writes.changes, 1);
+    EXPECT_EQ(card_writes.settles, 1) << "written back at once";
     EXPECT_EQ(bios::erase("bu00:SAVE"), 0);
     EXPECT_EQ(bios::format("cdrom:"), 0);
     EXPECT_EQ(bios::format("bu10:"), 0);
@@ -235,6 +237,50 @@ TEST_F(BiosFiles, EraseAndFormat) {
     EXPECT_EQ(bios::open("bu00:SAVE", 0x200 | 1 << 16), -1) << "not formatted";
     EXPECT_EQ(bios::format("bu00:"), 1);
     EXPECT_TRUE(cardfs_is_formatted(image.data()));
+}
+
+// A card that cannot keep a change: each change fails as a card error, and the card stays new
+// to the game; the next change is tried again.
+TEST_F(BiosFiles, ACardThatRefusesAChangeFailsTheCall) {
+    const int32_t fd = bios::open("bu00:SAVE", 0x200 | 1 << 16);
+    const int32_t async_fd = bios::open("bu00:SAVE", 0x8000);
+    card_writes.refusing = true;
+    cardfs_set_present(0, 1);
+    std::vector<uint8_t> out(128, 0x99);
+    EXPECT_EQ(bios::write(fd, out.data(), 128), -1) << "a write";
+    EXPECT_EQ(bios::write(async_fd, out.data(), 128), 128) << "queued";
+    vsync_tick();
+    EXPECT_EQ(raised(), SW_ERROR) << "an asynchronous write";
+    EXPECT_EQ(bios::open("bu00:MORE", 0x200 | 1 << 16), -1) << "a new file";
+    EXPECT_EQ(psyq_mcrd_cards[0].fresh, 1u);
+    card_writes.refusing = false;
+    bios::lseek(fd, 0, 0);
+    EXPECT_EQ(bios::write(fd, out.data(), 128), 128) << "the next change is tried again";
+    // The test's writer leaves the image as the calls changed it: these come last.
+    card_writes.refusing = true;
+    cardfs_set_present(0, 1);
+    EXPECT_EQ(bios::erase("bu00:SAVE"), 0);
+    EXPECT_EQ(bios::format("bu00:"), 0);
+    EXPECT_EQ(_card_format(0x00), 0);
+    EXPECT_EQ(psyq_mcrd_cards[0].fresh, 1u);
+}
+
+// The game's changes are held until the file is closed, or until the card has had no change
+// for a while.
+TEST_F(BiosFiles, AHeldSequenceEndsAtACloseOrAfterIdleVsyncs) {
+    const int32_t fd = bios::open("bu00:SAVE", 0x200 | 1 << 16);
+    std::vector<uint8_t> out(128, 0x99);
+    for (int32_t k = 0; k < 4; k++) {
+        EXPECT_EQ(bios::write(fd, out.data(), 128), 128);
+        for (int32_t v = 0; v < CARD_IDLE_VSYNCS - 1; v++) vsync_tick();
+    }
+    EXPECT_EQ(card_writes.changes, 5) << "the creation and four writes";
+    EXPECT_EQ(card_writes.settles, 0) << "each change came before the sequence was idle long enough";
+    vsync_tick();
+    EXPECT_EQ(card_writes.settles, 1) << CARD_IDLE_VSYNCS << " vsyncs without a change";
+    for (int32_t v = 0; v < 2 * CARD_IDLE_VSYNCS; v++) vsync_tick();
+    EXPECT_EQ(bios::close(fd), fd);
+    EXPECT_EQ(card_writes.settles, 1) << "nothing held: nothing to write back";
 }
 
 TEST(BiosFilesDeathTest, TheDiscDeviceIsUnimplemented) {

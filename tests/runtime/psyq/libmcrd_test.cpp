@@ -6,20 +6,19 @@
 #include <vector>
 
 #include "runtime/psyq/libmcrd.h"
+#include "support/card_writes.h"
 
 namespace {
-
-int write_backs;
 
 class MemCard : public ::testing::Test {
   protected:
     std::vector<uint8_t> image = std::vector<uint8_t>(CARD_IMAGE_SIZE);
     void SetUp() override {
         cardfs_format_image(image.data());
-        cardfs_attach_card(0, image.data(), [](int) { write_backs++; });
+        cardfs_attach_card(0, image.data(), &logging_card_writer);
         cardfs_attach_card(1, nullptr, nullptr);
         psyq_mcrd_reset();
-        write_backs = 0;
+        card_writes = card_writer_log{};
     }
     void accept_new_card() {
         cardfs_set_present(0, 0);
@@ -55,7 +54,8 @@ TEST_F(MemCard, OneCommandAtATime) {
 TEST_F(MemCard, ReadsAndWritesCheckTheRequestAndCountPolls) {
     accept_new_card();
     ASSERT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_DONE);
-    EXPECT_EQ(write_backs, 1);
+    EXPECT_EQ(card_writes.changes, 1);
+    EXPECT_EQ(card_writes.settles, 0) << "a creation is held: the file's first writes follow";
     std::vector<uint8_t> data(8320, 0xAB);
     struct row {
         const char* shows;
@@ -75,10 +75,10 @@ TEST_F(MemCard, ReadsAndWritesCheckTheRequestAndCountPolls) {
         {"slot 2 is empty", 0x10, "SAVE", 0, 128, 2, MCRD_NO_CARD},
     };
     for (const auto& r : rows) {
-        write_backs = 0;
+        card_writes.changes = 0;
         ASSERT_EQ(MemCardWriteFile(r.channel, r.name, data.data(), r.offset, r.bytes), 1) << r.shows;
         EXPECT_EQ(poll_until_done(), (std::pair<int, int32_t>{r.polls, r.result})) << r.shows << ": write";
-        EXPECT_EQ(write_backs, r.result == MCRD_DONE ? 1 : 0) << r.shows;
+        EXPECT_EQ(card_writes.changes, r.result == MCRD_DONE ? 1 : 0) << r.shows;
         std::vector<uint8_t> back(8320);
         ASSERT_EQ(MemCardReadFile(r.channel, r.name, back.data(), r.offset, r.bytes), 1) << r.shows;
         EXPECT_EQ(MemCardSync(0, nullptr, nullptr), 1) << r.shows << ": mode 0 completes at once";
@@ -120,7 +120,8 @@ TEST_F(MemCard, ANameTheListingGaveOpensTheFileListed) {
 TEST_F(MemCard, UnformatThenExistGivesNewCardThenDoneAndAcceptGivesUnformatted) {
     EXPECT_EQ(MemCardUnformat(0x00), MCRD_DONE);
     EXPECT_FALSE(cardfs_is_formatted(image.data()));
-    EXPECT_EQ(write_backs, 1);
+    EXPECT_EQ(card_writes.changes, 1);
+    EXPECT_EQ(card_writes.settles, 1) << "written back at once";
     int32_t result = -1;
     MemCardExist(0x00);
     MemCardSync(0, nullptr, &result);
@@ -155,6 +156,26 @@ TEST_F(MemCard, DirectoryListingSkipsAndCounts) {
     EXPECT_EQ(count, 0);
     MemCardUnformat(0x00);
     EXPECT_EQ(MemCardGetDirentry(0x00, "*", entries, &count, 0, 15), MCRD_UNFORMATTED);
+}
+
+// A card that cannot keep a change answers as a card error does: result 2. The next change
+// is tried again.
+TEST_F(MemCard, ACardThatRefusesAChangeAnswersACardError) {
+    accept_new_card();
+    ASSERT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_DONE);
+    card_writes.refusing = true;
+    std::vector<uint8_t> data(128, 0xAB);
+    ASSERT_EQ(MemCardWriteFile(0x00, "SAVE", data.data(), 0, 128), 1);
+    EXPECT_EQ(poll_until_done(), (std::pair<int, int32_t>{2, MCRD_BAD_REQUEST})) << "a write";
+    EXPECT_EQ(MemCardCreateFile(0x00, "MORE", 1), MCRD_BAD_REQUEST);
+    card_writes.refusing = false;
+    ASSERT_EQ(MemCardWriteFile(0x00, "SAVE", data.data(), 0, 128), 1);
+    EXPECT_EQ(poll_until_done().second, MCRD_DONE) << "the next change is tried again";
+    // The test's writer leaves the image as the calls changed it: these come last.
+    card_writes.refusing = true;
+    EXPECT_EQ(MemCardFormat(0x00), MCRD_BAD_REQUEST);
+    EXPECT_EQ(MemCardUnformat(0x00), MCRD_BAD_REQUEST);
+    EXPECT_EQ(card_writes.settles, 0);
 }
 
 TEST_F(MemCard, ResetDropsTheCommandAndMakesCardsFreshAgain) {
