@@ -23,6 +23,16 @@ struct ref {
     bool operator==(const ref&) const = default;
 };
 
+// The code as an image at code_address whose header gives header_gp.
+boot_executable planted(const std::vector<uint32_t>& code) {
+    boot_executable exe{};
+    exe.address = code_address;
+    exe.gp = header_gp;
+    exe.bytes = bytes(code);
+    exe.size = (uint32_t)exe.bytes.size();
+    return exe;
+}
+
 std::string hex(uint32_t value) {
     char text[16];
     snprintf(text, sizeof text, "0x%08X", value);
@@ -115,11 +125,7 @@ TEST(CodeTables, FollowsTheCodeToTheAddressesItBuilds) {
     };
     for (const follow_case& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        const boot_executable exe = planted(c.code);
         code_follow_result r;
         bool followed = code_follow(exe, code_address, &r);
         EXPECT_EQ(followed, c.failure == nullptr) << r.failure;
@@ -160,11 +166,7 @@ TEST(CodeTables, SaysWhatTheCodeDoesWithTheValuesItLoads) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        const boot_executable exe = planted(c.code);
         code_follow_result r;
         ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
         const code_table_ref* load = nullptr;
@@ -208,11 +210,7 @@ TEST(CodeTables, RecordsTheConstantsEachStoreWrites) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        const boot_executable exe = planted(c.code);
         code_follow_result r;
         ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
         std::vector<store> stores;
@@ -244,11 +242,7 @@ struct program {
 };
 
 code_follow_result follow_program(const program& p) {
-    boot_executable exe{};
-    exe.address = code_address;
-    exe.gp = header_gp;
-    exe.bytes = bytes(p.code);
-    exe.size = (uint32_t)exe.bytes.size();
+    const boot_executable exe = planted(p.code);
     code_follow_result r;
     code_follow_context context{p.starts.empty() ? nullptr : &p.starts};
     EXPECT_TRUE(code_follow(exe, p.entry, &r, context)) << r.failure;
@@ -413,11 +407,7 @@ TEST(CodeTables, EachAccessBelongsToTheTableItsBaseSteps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        const boot_executable exe = planted(c.code);
         code_follow_result r;
         ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
         std::vector<std::string> got, want;
@@ -441,11 +431,7 @@ TEST(CodeTables, AWalkPastTheLimitNamesItsLoop) {
     code.push_back(nop());
     code.push_back(jr(ra));
     code.push_back(nop());
-    boot_executable exe{};
-    exe.address = code_address;
-    exe.gp = header_gp;
-    exe.bytes = bytes(code);
-    exe.size = (uint32_t)exe.bytes.size();
+    const boot_executable exe = planted(code);
     code_follow_result r;
     EXPECT_FALSE(code_follow(exe, code_address, &r));
     EXPECT_EQ(std::string(r.failure),
@@ -466,11 +452,8 @@ TEST(CodeTables, TheStartUpCodeSetsGp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = exe.pc = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        boot_executable exe = planted(c.code);
+        exe.pc = code_address;
         EXPECT_EQ(code_entry_gp(exe), c.gp);
     }
 }
