@@ -133,6 +133,20 @@ TEST_F(ExecutableTablesImport, ConditionRecordsTestThePlantedGameModeRanges) {
     }
 }
 
+// The code also reads a byte of another table by a constant (in the load delay after price A's
+// load), whose bytes pass as game-mode ranges: the ranges are the table the code indexes by a
+// condition's argument, so that table is no candidate of theirs.
+TEST_F(ExecutableTablesImport, TheModeRangesAreTheTableTheArgumentIndexesNotABytePassingAsThem) {
+    constexpr uint32_t passing = 0x80039D00; // ranges 1-2, 3-4, 5-6
+    recipe.exe_plants.push_back({passing, {1, 2, 3, 4, 5, 6}});
+    recipe.exe_plants.push_back(
+        {GAME_DISC_FLAG_TEST_CODE + 4 * 16, mips::bytes({mips::lbu(mips::t9, (int16_t)(passing & 0xFFFF), mips::s2)})});
+    import();
+    ASSERT_EQ(gamestate_mode_range_count, 3u);
+    EXPECT_EQ(gamestate_mode_ranges[2].low, recipe.mode_ranges[4]);
+    EXPECT_EQ(gamestate_mode_ranges[2].high, recipe.mode_ranges[5]);
+}
+
 TEST_F(ExecutableTablesImport, MoneyConditionsUseTheTablesTheCodeComparesAddsAndSubtracts) {
     // Conditions 0 and 3 test the money against A's values 2 and 0, 1 gives B's value 1, 2 takes
     // C's value 1; the end record's argument is no condition's.
