@@ -83,7 +83,7 @@ void code_index_extend(code_index* index, const std::vector<uint32_t>& seeds) {
     // Again with every entry known: a jump into another function is a tail call, not its code.
     for (uint32_t entry : found) {
         code_function& f = index->functions[entry] = follow_one(*index, entry);
-        for (const code_table_ref& r : f.code.refs) index->addresses.push_back(r.address);
+        for (const code_table_ref& r : f.code.refs) index->addresses.push_back(r.table);
     }
     std::vector<uint32_t> visited;
     for (const auto& [entry, f] : index->functions)

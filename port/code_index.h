@@ -22,7 +22,7 @@ struct code_index {
     std::vector<uint32_t> starts;                  // every function entry known, ascending
     std::map<uint32_t, code_function> functions;   // by entry
     std::vector<std::pair<uint32_t, uint32_t>> code; // spans [from, to) of followed instructions, ascending
-    std::vector<uint32_t> addresses;               // every address the code forms, ascending, each once
+    std::vector<uint32_t> addresses;               // where each table of the code starts, ascending, each once
     std::map<uint32_t, uint64_t> written;          // registers a function and its calls write, by entry
     std::vector<uint32_t> writing;                 // the functions whose registers are being summed up
 };
@@ -46,7 +46,7 @@ uint64_t code_index_written(code_index& index, uint32_t entry);
 // Whether any of size bytes from address lies in followed code.
 bool code_index_is_code(const code_index& index, uint32_t address, uint32_t size);
 
-// The lowest address the code forms above `address`, or the image's end.
+// The lowest start of a table of the code above `address`, or the image's end.
 uint32_t code_index_next_address(const code_index& index, uint32_t address);
 
 // An address a function forms, as a place where an item's table may lie.

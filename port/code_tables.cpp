@@ -27,7 +27,8 @@ constexpr int set_most = 6;
 // A base plus scale * unknown `unknown` (0: none, a constant). The base is value, or one of the
 // count bases of set (count > 1): the alternatives of the choice `id` (0: of several choices) in
 // the order the choice gives them, so that values derived from one choice keep its alternatives
-// side by side.
+// side by side. An address keeps the name of the instruction that formed it (origin) through
+// the constants added to it, the indices scaled into it and the joins of its steps.
 struct reg_value {
     uint32_t value = 0;
     uint32_t scale = 0;
@@ -35,6 +36,7 @@ struct reg_value {
     uint32_t count = 1;
     uint32_t id = 0;
     uint32_t set[set_most] = {};
+    uint32_t origin = 0;
     bool operator==(const reg_value&) const = default;
     bool constant() const { return !unknown && count == 1; }
     bool choice() const { return count > 1; } // of constants, or of bases
@@ -88,10 +90,12 @@ struct block {
     uint32_t joins = 0;
 };
 
+uint32_t magnitude(uint32_t step) { return (int32_t)step < 0 ? 0 - step : step; }
+
 // The greatest common step of two steps, either of which may go down.
 uint32_t gcd(uint32_t a, uint32_t b) {
-    a = (int32_t)a < 0 ? 0 - a : a;
-    b = (int32_t)b < 0 ? 0 - b : b;
+    a = magnitude(a);
+    b = magnitude(b);
     while (b) {
         uint32_t t = a % b;
         a = b;
@@ -119,6 +123,11 @@ struct follower {
     std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint8_t, bool, bool, uint32_t, uint32_t>, size_t> ref_index;
     std::map<uint32_t, size_t> call_index;
     std::unordered_map<size_t, uint32_t> index_of; // a ref of an indexed access: the unknown of its index
+    std::vector<uint32_t> origins;                 // each ref's address's origin (0: none)
+    std::set<uint32_t> stepping;                   // the instructions that step a pointer by whole records
+    // A join's unknown: the loads whose values met there, by the unknowns they gave.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> join_loads;
+    std::set<uint32_t> counted; // the loops' unknowns that step from a constant (a place, a count)
     uint32_t steps = 0;
 
     follower(const boot_executable& e, const code_follow_context& c, code_follow_result& o, uint32_t from)
@@ -176,15 +185,18 @@ struct follower {
             for (size_t i : *refs) out.refs[i].uses |= how;
     }
 
-    size_t note_one(code_table_ref r) {
+    size_t note_one(code_table_ref r, uint32_t origin) {
         auto key = std::make_tuple(r.at, r.address, r.stride, r.access, r.store, r.stored_known, r.stored, r.stored_from);
         auto [it, inserted] = ref_index.try_emplace(key, out.refs.size());
         if (inserted) {
             out.refs.push_back(r);
+            origins.push_back(origin);
         } else {
             code_table_ref& old = out.refs[it->second];
             old.index_access = std::max(old.index_access, r.index_access);
             old.index_argument = old.index_argument ? old.index_argument : r.index_argument;
+            old.descends &= r.descends;
+            if (!origins[it->second]) origins[it->second] = origin;
         }
         return it->second;
     }
@@ -202,12 +214,33 @@ struct follower {
             uint32_t address = v.member(i);
             if (!address_like(address)) continue;
             // A step down a table is a stride all the same.
-            uint32_t stride = v.unknown ? ((int32_t)v.scale < 0 ? 0 - v.scale : v.scale) : 0;
-            noted.push_back(note_one({at, address, stride, access, store, sign_extends, 0, index_access, index_argument,
-                                      false, 0}));
+            uint32_t stride = v.unknown ? magnitude(v.scale) : 0;
+            code_table_ref r{at, address, stride, access, store, sign_extends, 0, index_access, index_argument, false, 0};
+            r.descends = stride && (int32_t)v.scale < 0;
+            noted.push_back(note_one(r, v.origin));
             if (v.unknown) index_of[noted.back()] = v.unknown;
         }
         return noted;
+    }
+
+    static bool addresses(const reg_value& v) {
+        for (uint32_t i = 0; i < v.members(); i++)
+            if (address_like(v.member(i))) return true;
+        return false;
+    }
+
+    // An address formed at `at` from a base (rs) and a constant: a pointer stepped keeps the origin
+    // it was formed with; an address first formed here (a lui's half or $gp plus an offset) is
+    // named by this instruction.
+    reg_value formed(uint32_t at, reg_value r, const reg_value& from, uint32_t constant) {
+        r.origin = from.origin ? from.origin : constant && addresses(r) ? name(at, 3) : 0;
+        return r;
+    }
+
+    // The origin of a sum or difference: the one its operands hold.
+    static reg_value combined(reg_value r, const reg_value& a, const reg_value& b) {
+        r.origin = a.origin && !b.origin ? a.origin : !a.origin && b.origin ? b.origin : 0;
+        return r;
     }
 
     // A load's or store's address; a load's value is an unknown of its own, so that its uses are
@@ -215,7 +248,10 @@ struct follower {
     void access(uint32_t at, const mips_insn& in, const reg_value& base, const reg_value& stored, reg_value* value) {
         reg_value a = base;
         for (uint32_t i = 0; i < a.members(); i++) (a.count > 1 ? a.set[i] : a.value) += (uint32_t)in.imm;
-        if (uint32_t p = pointer_of(base)) a = konst(p + (uint32_t)in.imm); // a field of what a pointer points at
+        if (uint32_t p = pointer_of(base)) {
+            a = konst(p + (uint32_t)in.imm); // a field of what a pointer points at, which the loaded word names
+            a.origin = base.unknown;
+        }
         const bool store = mips_is_store(in.op);
         const uint8_t width = (uint8_t)mips_access_bytes(in.op);
         std::vector<size_t> noted = note(at, a, width, store, in.op == MIPS_LB || in.op == MIPS_LH);
@@ -238,7 +274,7 @@ struct follower {
                 code_table_ref more = first;
                 more.stored_known = true;
                 more.stored = stored.member(i);
-                note_one(more);
+                note_one(more, origins[noted.front()]);
             }
             // The first member's key was the unset one: keep it findable as the stored constant.
             for (size_t n : noted) {
@@ -392,12 +428,14 @@ struct follower {
         case MIPS_LUI: result = konst(imm << 16); break;
         case MIPS_ADDI:
         case MIPS_ADDIU:
-            result = add(at, rs, konst(imm));
-            // A pointer stepped by whole records names no place of its own.
-            if (!(rs.unknown && rs.scale && imm && imm % rs.scale == 0)) note(at, result, 0, false);
+            result = formed(at, add(at, rs, konst(imm)), rs, imm);
+            // A pointer stepped by whole records names no place of its own (nor does its first
+            // step, from the constant it starts at).
+            if (rs.unknown && rs.scale && imm && magnitude(imm) % magnitude(rs.scale) == 0) stepping.insert(at);
+            else note(at, result, 0, false);
             break;
         case MIPS_ORI:
-            result = both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return a | b; });
+            result = formed(at, both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return a | b; }), rs, imm);
             note(at, result, 0, false);
             break;
         case MIPS_ANDI:
@@ -423,7 +461,7 @@ struct follower {
             } else {
                 use(rs, CODE_USE_ADDED);
                 use(rt, CODE_USE_ADDED);
-                result = add(at, rs, rt);
+                result = combined(add(at, rs, rt), rs, rt);
             }
             // A lui's half plus an index is no address yet: the load or addiu after it adds the
             // low half.
@@ -435,6 +473,7 @@ struct follower {
             use(rs, CODE_USE_SUBTRACTED);
             use(rt, CODE_USE_SUBTRACTED);
             result = subtract(at, rs, rt);
+            if (!rt.origin) result.origin = rs.origin;
             break;
         case MIPS_OR:
             if (rt.constant() && rt.value == 0) result = rs;
@@ -498,36 +537,76 @@ struct follower {
 
     // One register where two paths meet. Constants (or bases of one index) met on the way into a
     // block become a choice; met again after the block was followed (a loop), or too many, they
-    // become the lowest of them plus the greatest common step times the loop's unknown (a pointer
-    // stepping through a table); anything else becomes the loop's unknown.
+    // become the first path's base plus the greatest common step times the loop's unknown (a
+    // pointer stepping through a table, up or down: the step keeps the direction the loop takes),
+    // a choice of bases stepped alike staying a choice; anything else becomes the loop's unknown.
+    // A step of the loop's own unknown leaves the value as it is, so the loop settles. The loads
+    // whose values meet are noted: the read hoisted in front of a rotated loop meets the loop's.
     reg_value join_one(uint32_t where, int reg, const reg_value& mine, const reg_value& theirs, bool again, bool widen) {
         if (mine == theirs) return mine;
         const uint32_t loop = name(where, 64 + (uint32_t)reg);
+        const uint32_t origin = mine.origin == theirs.origin ? mine.origin : 0;
+        for (const reg_value* v : {&mine, &theirs})
+            if (load_of(*v)) {
+                std::vector<uint32_t>& met = join_loads[loop];
+                if (std::find(met.begin(), met.end(), v->unknown) == met.end()) met.push_back(v->unknown);
+            }
         reg_value r;
+        if (mine.origin != theirs.origin) {
+            reg_value a = mine, b = theirs;
+            a.origin = b.origin = 0;
+            if (a == b) return a;
+        }
         if (!widen && !again && mine.known() && theirs.known()) {
             // The join's own choice: the paths' values, each once, in the order they came.
             base_list values;
             for (uint32_t i = 0; i < mine.members(); i++) values.add(mine.member(i));
             for (uint32_t i = 0; i < theirs.members(); i++) values.add_new(theirs.member(i));
-            if (choice_of(values, loop, &r)) return r;
+            if (choice_of(values, loop, &r)) return r.origin = origin, r;
         }
         // One index on two bases (a table chosen by a branch): the bases become a choice.
         if (!widen && !again && mine.unknown && mine.unknown == theirs.unknown && mine.scale == theirs.scale) {
             base_list values;
             for (uint32_t i = 0; i < mine.members(); i++) values.add(mine.member(i));
             for (uint32_t i = 0; i < theirs.members(); i++) values.add_new(theirs.member(i));
-            if (choice_of(values, loop, &r, mine.scale, mine.unknown)) return r;
+            if (choice_of(values, loop, &r, mine.scale, mine.unknown)) return r.origin = origin, r;
         }
-        // The lowest base with the greatest step between every base and the scales there are.
         if (!widen || mine.unknown == theirs.unknown) {
-            uint32_t step = 0, least = mine.member(0);
-            for (const reg_value* v : {&mine, &theirs}) {
-                if (v->unknown) step = gcd(step, v->scale);
-                for (uint32_t i = 0; i < v->members(); i++) least = std::min(least, v->member(i));
-            }
+            // The steps: the scales there are and what the paths' bases differ by.
+            uint32_t step = 0, direction = 0;
             for (const reg_value* v : {&mine, &theirs})
-                for (uint32_t i = 0; i < v->members(); i++) step = gcd(step, v->member(i) - least);
-            if (step) return affine(least, step, loop);
+                if (v->unknown) step = gcd(step, v->scale), direction = direction ? direction : v->scale;
+            // A choice stepped alike: every base by the same amount; not the choice a loop's
+            // first steps made of their own places (each a step after the one before).
+            const uint32_t by = theirs.member(0) - mine.member(0);
+            bool steps = by != 0;
+            for (uint32_t i = 1; i < mine.members(); i++) steps &= mine.member(i) - mine.member(i - 1) == by;
+            const bool alike = mine.count == theirs.count && mine.id && mine.id == theirs.id && !steps;
+            if (!direction) direction = by;
+            // Places a loop's first steps made in turn go the way it steps.
+            for (const reg_value* v : {&mine, &theirs})
+                if (!direction && v->members() > 1) direction = v->member(1) - v->member(0);
+            if (alike) {
+                bool same = true;
+                for (uint32_t i = 0; i < mine.members(); i++) same &= theirs.member(i) - mine.member(i) == by;
+                if (same && (step = gcd(step, by))) {
+                    r = mine;
+                    r.scale = (int32_t)direction < 0 ? 0 - step : step;
+                    r.unknown = loop;
+                    r.origin = origin;
+                    if (again && !mine.unknown) counted.insert(loop);
+                    return r;
+                }
+            }
+            const uint32_t base = mine.member(0);
+            for (const reg_value* v : {&mine, &theirs})
+                for (uint32_t i = 0; i < v->members(); i++) step = gcd(step, v->member(i) - base);
+            if (step) {
+                r = affine(base, (int32_t)direction < 0 ? 0 - step : step, loop);
+                r.origin = origin;
+                if (again && mine.known()) counted.insert(loop);
+                return r;
+            }
         }
         return affine(0, 1, loop);
     }
@@ -568,6 +647,16 @@ struct follower {
     }
 
     bool inside(uint32_t address) const { return address >= entry && address < extent; }
+
+    // The failure of a walk that runs on, naming the loop it went round most often.
+    bool unsettled() {
+        auto most = std::max_element(blocks.begin(), blocks.end(),
+                                     [](const auto& a, const auto& b) { return a.second.joins < b.second.joins; });
+        if (most == blocks.end() || !most->second.joins)
+            return fail("the code from 0x%08X runs on past %u instructions", entry, most_steps);
+        return fail("the code from 0x%08X runs on past %u instructions, in the loop at 0x%08X (joined %u times)", entry,
+                    most_steps, most->first, most->second.joins);
+    }
 
     // The run that followed an instruction (its start plus one; 0: none), and marking it.
     uint32_t run_at(uint32_t at) const {
@@ -630,7 +719,7 @@ struct follower {
                 arrive(at, s);
                 return true;
             }
-            if (++steps > most_steps) return fail("the code from 0x%08X runs on past %u instructions", entry, most_steps);
+            if (++steps > most_steps) return unsettled();
             uint32_t word = 0;
             if (!word_at(at, &word)) return false;
             // A compiler puts no long run of nops in a function: that is zero-filled data.
@@ -657,13 +746,22 @@ struct follower {
         const reg_value through = s.r[in.rs];
         const reg_value branch_rt = s.r[in.rt];
         mark_run(at + 4, run_at(at) - 1);
+        // Where beq or bne finds a register equal to a constant (a loop's pointer at the bound it
+        // stops at), that path goes on with the constant in it.
+        path_state equal = s;
+        const bool compares = (in.op == MIPS_BEQ || in.op == MIPS_BNE) && in.rs != in.rt &&
+                              through.constant() != branch_rt.constant();
+        if (compares) {
+            equal.r[through.constant() ? in.rt : in.rs] = through.constant() ? through : branch_rt;
+            if (!execute(at + 4, slot, equal)) return false;
+        }
         if (!execute(at + 4, slot, s)) return false;
         const uint32_t after = at + 8;
         const uint32_t branch_target = at + 4 + ((uint32_t)in.imm << 2);
         switch (in.op) {
         case MIPS_J: {
             uint32_t target = (after & 0xF0000000) | in.target << 2;
-            if (target != entry && (is_function_start(target) || target < entry)) {
+            if (target != entry && (is_function_start(target) || !inside(target))) {
                 note_call(at, target, through, s, true);
                 return true;
             }
@@ -705,19 +803,22 @@ struct follower {
         default: {
             use(through, CODE_USE_COMPARED);
             if (in.op == MIPS_BEQ || in.op == MIPS_BNE) use(branch_rt, CODE_USE_COMPARED);
-            // beq/bne of a register with itself, and the branches on $zero, go one way only.
+            // beq/bne of a register with itself or of two constants, and the branches on $zero,
+            // go one way only.
             bool always = false, never = false;
+            const bool same = in.rs == in.rt || (through.constant() && branch_rt.constant() && through.value == branch_rt.value);
+            const bool differ = through.constant() && branch_rt.constant() && through.value != branch_rt.value;
             switch (in.op) {
-            case MIPS_BEQ: always = in.rs == in.rt; break;
-            case MIPS_BNE: never = in.rs == in.rt; break;
+            case MIPS_BEQ: always = same, never = differ; break;
+            case MIPS_BNE: never = same, always = differ; break;
             case MIPS_BGEZ:
             case MIPS_BLEZ: always = in.rs == 0; break;
             case MIPS_BLTZ:
             case MIPS_BGTZ: never = in.rs == 0; break;
             default: break;
             }
-            if (!always) arrive(after, s);
-            if (!never) arrive(branch_target, s);
+            if (!always) arrive(after, compares && in.op == MIPS_BNE ? equal : s);
+            if (!never) arrive(branch_target, compares && in.op == MIPS_BEQ ? equal : s);
             return true;
         }
         }
@@ -742,25 +843,128 @@ struct follower {
             b.run = true;
             if (!step(at, b.in)) return false;
         }
-        drop_first_steps();
+        group_tables();
         for (const auto& [at, run] : run_before) out.visited.push_back(at);
         for (uint32_t i = 0; i < run_of.size(); i++)
             if (run_of[i]) out.visited.push_back(entry + 4 * i);
         return true;
     }
 
-    // A loop's first passes give its pointer's next places as constants before the pointer
-    // becomes a base plus a step: those places are the table's records, not places of their own.
-    void drop_first_steps() {
-        std::vector<code_table_ref> kept;
-        for (const code_table_ref& r : out.refs) {
-            bool step = !r.stride && std::any_of(out.refs.begin(), out.refs.end(), [&](const code_table_ref& t) {
-                return t.stride && r.address >= t.address && (r.address - t.address) % t.stride == 0 &&
-                       (t.at == r.at ||
-                        (r.address > t.address && (r.address - t.address) / t.stride <= (uint32_t)set_most));
-            });
-            if (!step) kept.push_back(r);
+    // The lineage of each ref's address: the instruction that formed it, else the unknown it
+    // steps by with its stride; 0 for a constant of its own. The loads of a loop's first pass
+    // and its first step (an instruction that later steps or reads by the loop's unknown) are the
+    // loop's and are left out: their places are the loop's.
+    struct lineage {
+        uint32_t kind; // 0: its own, 1: origin, 2: unknown and stride
+        uint32_t id, stride;
+        auto operator<=>(const lineage&) const = default;
+    };
+
+    void group_tables() {
+        const size_t n = out.refs.size();
+        std::vector<lineage> of(n);
+        std::vector<bool> dropped(n, false);
+        auto index_unknown = [&](size_t i) {
+            auto it = index_of.find(i);
+            return it == index_of.end() ? 0u : it->second;
+        };
+        // The place an access reaches at its index's least value, where a bound check gives one.
+        auto least = [&](size_t i) {
+            const code_table_ref& r = out.refs[i];
+            auto b = bounds.find(index_unknown(i));
+            if (b == bounds.end() || !r.stride) return r.address;
+            return r.address + (uint32_t)b->second.first * (r.descends ? 0 - r.stride : r.stride);
+        };
+        std::set<uint32_t> stepped_at; // the instructions with a ref by an unknown
+        for (size_t i = 0; i < n; i++) {
+            const code_table_ref& r = out.refs[i];
+            if (origins[i]) of[i] = {1, origins[i], 0};
+            else if (r.stride) of[i] = {2, index_unknown(i), r.stride};
+            else of[i] = {0, (uint32_t)i, 0};
+            if (r.stride) stepped_at.insert(r.at);
         }
+        for (size_t i = 0; i < n; i++) {
+            const code_table_ref& r = out.refs[i];
+            if (r.stride) continue;
+            dropped[i] = stepped_at.count(r.at) || (!r.access && stepping.count(r.at));
+        }
+        // An access at a place the code reaches: a constant one, or one of a loop that starts from
+        // a constant. An index the code does not know from the start (an argument, a loaded value,
+        // a loop from one) reaches places on either side of its address.
+        std::vector<bool> reached(n, false);
+        for (size_t i = 0; i < n; i++) {
+            const code_table_ref& r = out.refs[i];
+            reached[i] = r.access && (!r.stride || counted.count(index_unknown(i)));
+        }
+        // The read in front of a rotated loop: its value meets, where the loop joins, the value
+        // the loop reads from the same field of the next record.
+        for (const auto& [join, met] : join_loads)
+            for (uint32_t from : met) {
+                auto hoisted = loaded.find(from);
+                if (hoisted == loaded.end()) continue;
+                for (size_t i : hoisted->second) {
+                    if (out.refs[i].stride || of[i].kind || dropped[i]) continue;
+                    for (uint32_t other : met) {
+                        auto in_loop = loaded.find(other);
+                        if (other == from || in_loop == loaded.end()) continue;
+                        // The loop's read of the field: the same record's, or the next one's.
+                        for (size_t j : in_loop->second) {
+                            const code_table_ref& t = out.refs[j];
+                            const int64_t ahead = (int64_t)t.address - out.refs[i].address;
+                            if (t.stride && counted.count(index_unknown(j)) && (ahead == 0 || ahead == t.stride))
+                                of[i] = of[j];
+                        }
+                    }
+                }
+            }
+        // The tables: the refs of one lineage, those of an unknown split where they lie a stride
+        // or more apart (parallel tables indexed alike).
+        std::vector<size_t> order;
+        for (size_t i = 0; i < n; i++)
+            if (!dropped[i]) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return of[a] != of[b] ? of[a] < of[b] : out.refs[a].address < out.refs[b].address;
+        });
+        for (size_t from = 0; from < order.size();) {
+            size_t to = from + 1;
+            while (to < order.size() && of[order[to]] == of[order[from]] &&
+                   (of[order[to]].kind != 2 ||
+                    out.refs[order[to]].address - out.refs[order[to - 1]].address < of[order[to]].stride))
+                to++;
+            // The table spans the places its accesses reach and where its address was formed (a
+            // first record read through the lui's half alone); the places derived from the address
+            // formed (an end, a pointer a loop steps) are not where it starts, nor is the formed
+            // address its top. Read only by an index the code does not know from the start, it
+            // starts where its address was formed, the index counting from its own place.
+            uint32_t low = UINT32_MAX, high = 0, formed_at = UINT32_MAX, zero = UINT32_MAX, zero_high = 0,
+                     computed = UINT32_MAX;
+            bool up = false, down = false;
+            for (size_t k = from; k < to; k++) {
+                const size_t i = order[k];
+                const code_table_ref& r = out.refs[i];
+                if (reached[i]) low = std::min(low, r.address), high = std::max(high, r.address);
+                else if (origins[i] && origins[i] == name(r.at, 3) && !r.stride) formed_at = std::min(formed_at, r.address);
+                else if (r.access || r.stride) zero = std::min(zero, least(i)), zero_high = std::max(zero_high, least(i));
+                else computed = std::min(computed, r.address);
+                if (r.stride) (r.descends ? down : up) = true;
+            }
+            uint32_t indexed = 0;
+            if (low != UINT32_MAX) low = std::min(low, formed_at);
+            else if (formed_at != UINT32_MAX) low = high = formed_at, indexed = zero != UINT32_MAX ? zero : 0;
+            else if (zero != UINT32_MAX) low = indexed = zero, high = zero_high;
+            else low = high = computed;
+            for (size_t k = from; k < to; k++) {
+                code_table_ref& r = out.refs[order[k]];
+                r.table = low;
+                r.top = high;
+                r.indexed = indexed;
+                r.table_descends = down && !up;
+            }
+            from = to;
+        }
+        std::vector<code_table_ref> kept;
+        for (size_t i = 0; i < n; i++)
+            if (!dropped[i]) kept.push_back(out.refs[i]);
         out.refs = std::move(kept);
     }
 };
@@ -797,4 +1001,9 @@ uint32_t code_entry_gp(const boot_executable& exe) {
         }
     }
     return set ? gp : exe.gp;
+}
+
+uint32_t code_table_start(const code_table_ref& ref, uint32_t record, uint32_t count) {
+    if (!ref.table_descends || !record || !count) return ref.table;
+    return ref.top - (ref.top - ref.table) % record - (count - 1) * record;
 }

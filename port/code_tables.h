@@ -21,6 +21,18 @@ enum code_use : uint8_t {
 // An address the code uses: a load or store (access = its width) or an address it computes
 // (access 0). stride is the scale of the unknown index added to it (a loop's step, an index
 // times a record size); 0 for none.
+//
+// Each ref belongs to one table of the code, told by its base's lineage: the instruction that
+// formed the address (a pointer stepped by constants stays the one it was formed as), or else the
+// unknown index and stride it steps by (its reads within a stride of each other), with the
+// constant reads of a loop's first pass and the read hoisted in front of a rotated loop (whose
+// value meets the loop's read of the same field of the next record where the loop joins). The
+// table starts at the lowest place its accesses reach (constant ones, a loop's from its first
+// pass on) or where its address was formed, whichever is lower; a table walked downward (every
+// step going down) is walked from its top, its highest such access. One read only by an index
+// that does not start at a constant (an argument, a loaded value) starts where its address was
+// formed, and its index counts from `indexed` (its least value where a bound check gives one):
+// which of them folded a bias in, only what the index means tells.
 struct code_table_ref {
     uint32_t at; // the instruction's address
     uint32_t address;
@@ -36,6 +48,11 @@ struct code_table_ref {
     // A store of a word loaded from a constant address plus a constant: the word's address
     // (stored holds the constant); 0: none.
     uint32_t stored_from = 0;
+    bool descends = false; // its index steps downward
+    uint32_t table = 0;    // the start of the table it belongs to
+    uint32_t top = 0;      // the table's highest access
+    uint32_t indexed = 0;  // where the table's index counts from; 0: none
+    bool table_descends = false; // the table is walked downward only
 };
 
 // A call the code makes: to a constant address, or through a word it loaded from a constant
@@ -64,7 +81,8 @@ struct code_follow_result {
 constexpr uint64_t CODE_CALL_CHANGES = 0x3'8300'FFFEull;
 
 // What the follower may know of the image beyond the function: the sorted entries of its other
-// functions (a jump to one is a tail call, and a jump table's cases end before the next), and
+// functions (a jump to one, or past the next, is a tail call, and a jump table's cases end
+// before the next), and
 // the registers a function of the image and its calls write (a compiler that sees a callee's
 // code keeps values in the registers it leaves alone); CODE_CALL_CHANGES where that is unknown.
 struct code_follow_context {
@@ -76,15 +94,21 @@ struct code_follow_context {
 // Follows the code from entry: every block reachable through branches (backward ones too, to a
 // fixed point), jumps, jump tables (the cases a bound check or the function's extent allows)
 // and the delay slots before them; calls as calls (their results unknown), to every return or
-// tail call. beq/bne of a register with itself and the branches on $zero that always or never
-// go are taken as such. A register on which meeting paths disagree holds up to a few constants
-// (a load through it addresses each); in a loop, a value that steps by a constant becomes a
-// base plus a scaled unknown. A word loaded from a constant address that the image holds as an
+// tail call. beq/bne of a register with itself or of two constants and the branches on $zero
+// that always or never go are taken as such; where beq/bne finds a register equal to a constant,
+// that path goes on with the constant in it. A register on which meeting paths disagree holds up
+// to a few constants (a load through it addresses each); in a loop, a value that steps by a
+// constant, up or down, becomes its first value plus a scaled unknown. A walk that does not end
+// within its limit fails naming the loop it went round most. A word loaded from a constant address that the image holds as an
 // address of the image stands for that address where it is used as a pointer or a call target.
 // $gp starts as the image's gp. An undecodable word, code outside the image or a branch in a
 // delay slot is a failure.
 bool code_follow(const boot_executable& exe, uint32_t entry, code_follow_result* out,
                  const code_follow_context& context = {});
+
+// Where the table a ref belongs to starts when it holds count records of record bytes: its
+// lowest access, or for a table walked downward, count - 1 records below the record of its top.
+uint32_t code_table_start(const code_table_ref& ref, uint32_t record, uint32_t count);
 
 // The gp the executable's start-up code sets ($gp from lui with addiu or ori before its first
 // call or jump), or the header's when it sets none.

@@ -300,8 +300,8 @@ const char* refused(const game_data_item& item, const import_run& run, const cod
     return nullptr;
 }
 
-// The one candidate whose bytes pass the check. Candidates are taken in address order; one
-// that lies in the table of an earlier one that passed is that table's field.
+// The one candidate whose bytes pass the check. Each candidate is a table of the code's (its
+// fields and records are not candidates of their own), checked whatever lies next to it.
 bool choose(const game_data_item& item, const import_run& run, const code_index& index, const std::vector<candidate>& all,
             const std::function<uint32_t(const candidate&)>& size_of, uint32_t record, uint32_t function,
             item_result& r, candidate* chosen, uint32_t* chosen_size) {
@@ -309,14 +309,6 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
     std::sort(sorted.begin(), sorted.end(), [](const candidate& a, const candidate& b) {
         return a.address != b.address ? a.address < b.address : a.stride < b.stride;
     });
-    // The fields of a table's first record (less than a record above its start) are its own.
-    if (record) {
-        std::vector<candidate> tables;
-        for (const candidate& k : sorted)
-            if (tables.empty() || k.address == tables.back().address || k.address - tables.back().address >= record)
-                tables.push_back(k);
-        sorted = std::move(tables);
-    }
     std::vector<std::pair<candidate, uint32_t>> passed;
     // What failed: the first candidate whose bytes the check refused (one the code indexes by the
     // item's own record size before others), else the first refused for where it lies.
@@ -327,9 +319,6 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
     // is one candidate while it gives the same bytes.
     std::vector<std::pair<uint32_t, uint32_t>> tried;
     for (const candidate& k : sorted) {
-        if (!passed.empty() && k.address >= passed.back().first.address &&
-            k.address - passed.back().first.address < passed.back().second)
-            continue;
         const uint32_t size = size_of(k);
         if (std::find(tried.begin(), tried.end(), std::make_pair(k.address, size)) != tried.end()) continue;
         tried.push_back({k.address, size});
@@ -409,12 +398,20 @@ bool code_candidates(const game_data_catalog& c, const game_data_item& item, imp
 }
 
 // The tables of a given form: loads (or computed addresses) of the item's access width whose
-// stride fits its record size, each address less the lead records.
+// stride fits its record size.
 void locate_code_table(const game_data_catalog& c, const game_data_item& item, import_run& run,
                        const boot_executable& image, item_result& r, bool by_records) {
     std::vector<code_candidate> refs;
     uint32_t function = 0;
     if (!code_candidates(c, item, run, image, r, &refs, &function)) return;
+    std::vector<uint32_t> addressed;
+    for (const code_candidate& k : refs) addressed.push_back(k.ref.address);
+    std::sort(addressed.begin(), addressed.end());
+    auto fields_addressed = [&](uint32_t address) {
+        for (uint32_t f = 0; f < item.code_field_count; f++)
+            if (!std::binary_search(addressed.begin(), addressed.end(), address + item.code_fields[f])) return false;
+        return true;
+    };
     std::vector<candidate> all;
     for (const code_candidate& k : refs) {
         const code_table_ref& t = k.ref;
@@ -422,14 +419,16 @@ void locate_code_table(const game_data_catalog& c, const game_data_item& item, i
         // read as the item's values are used, when it says how.
         if (t.store || (item.code_access && t.access != item.code_access)) continue;
         if (item.code_use && !used_as(item.code_use, t.uses)) continue;
-        if (by_records) {
-            if (t.stride < item.code_stride) continue;
-            all.push_back({t.address + t.stride * item.code_lead_records, t.stride, t.access, t.sign_extends});
-        } else {
-            if (!stride_fits(t.stride, item.code_stride)) continue;
-            all.push_back({t.address + item.code_stride * item.code_lead_records, t.stride, t.access, t.sign_extends});
-        }
+        if (item.code_index_loaded && t.index_access != 1) continue;
+        if (by_records ? t.stride < item.code_stride : !stride_fits(t.stride, item.code_stride)) continue;
+        const uint32_t record = by_records ? t.stride : item.code_stride;
+        const uint32_t records = by_records ? item.count : item.code_room || !record ? 0 : item.size / record;
+        // Where the code's lineage starts the table; read by an index the code does not know from
+        // the start, the lead records after the place the index counts from.
+        const uint32_t start = t.indexed ? t.indexed + record * item.code_lead_records : code_table_start(t, record, records);
+        all.push_back({start, t.stride, t.access, t.sign_extends});
     }
+    std::erase_if(all, [&](const candidate& k) { return !fields_addressed(k.address); });
     candidate chosen;
     uint32_t size = 0;
     const code_index& index = index_of(c, run, image);
@@ -464,9 +463,9 @@ void locate_code_values(const game_data_catalog& c, const game_data_item& item, 
     for (const code_candidate& k : refs) {
         const code_table_ref& t = k.ref;
         if (t.store || !t.access || t.stride != t.access || t.access == 3 || t.access > 4) continue;
-        auto same = std::find_if(tables.begin(), tables.end(), [&](const table& x) { return x.k.address == t.address; });
+        auto same = std::find_if(tables.begin(), tables.end(), [&](const table& x) { return x.k.address == t.table; });
         if (same == tables.end()) {
-            tables.push_back({{t.address, t.stride, t.access, t.sign_extends}, t.uses, t.index_access, false});
+            tables.push_back({{t.table, t.stride, t.access, t.sign_extends}, t.uses, t.index_access, false});
             continue;
         }
         same->mixed |= same->k.width != t.access || same->k.sign_extends != t.sign_extends;

@@ -67,10 +67,15 @@ struct game_data_item {
     // size is the room the code may read from the table, whose length its own data decides (an
     // end mark, the records of another item): other items' tables may lie in that room.
     bool code_room = false;
-    // Records between the address the code uses and the table: a lookup by id from 1 uses record -1.
+    // Records between the place the code's index counts from and the table: a lookup by id from
+    // 1 counts from record -1.
     uint32_t code_lead_records = 0;
+    // The code locators: offsets into the table that the code addresses apart from its start (a
+    // field it passes on): a place is the table's only where the code addresses each of them too.
+    const uint32_t* code_fields = nullptr;
+    uint32_t code_field_count = 0;
     uint8_t code_use = 0; // the code locators: how the code uses the values it loads (0: any)
-    bool code_index_loaded = false;
+    bool code_index_loaded = false; // the code locators: only tables the code indexes by a loaded byte
     code_values* values_found = nullptr;
     // GAME_DATA_POINTER_IN_EXECUTABLE and the code locators: an earlier item the field or slot
     // at address lies in (address then counts from that item's address, wrapping)

@@ -128,6 +128,8 @@ struct field_lift {
 };
 
 extern const field_builtin_scene field_builtin_scenes[FIELD_BUILTIN_SCENES + 1];
+// The story flag each scene's answer sets.
+extern const uint16_t field_scene_flags[FIELD_BUILTIN_SCENES];
 extern const field_choice_record field_choice_records[FIELD_BUILTIN_SCENES];
 extern field_event_record field_builtin_events[FIELD_BUILTIN_EVENTS];
 extern field_builtin_data_record field_builtin_data;

@@ -701,10 +701,18 @@ bool tile_facings_check(const boot_executable&, const uint8_t* bytes, uint32_t, 
 }
 
 // Each record gives each grid cell a place of the wanted list (below 30) or none (255), no place
-// twice; some record wants a block.
+// twice; some record wants a block, and each quadrant's of every record a facing reads (the
+// facings are taken first) wants one: the prefetch around the camera reads no other.
 bool tile_neighbourhoods_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t, char* failure,
                                size_t failure_size) {
     bool any = false;
+    for (const field_tile_facing& f : field_tile_facings)
+        for (uint32_t q = 0; q < FIELD_TILE_QUADRANTS; q++) {
+            const uint8_t* places = bytes + (f.record * FIELD_TILE_QUADRANTS + q) * FIELD_TILE_WANTED;
+            if (std::all_of(places, places + FIELD_TILE_WANTED, [](uint8_t p) { return p == FIELD_TILE_NONE; }))
+                return check_failure(failure, failure_size, "record %u, which a facing reads, wants no block in quadrant %u",
+                                     f.record, q);
+        }
     for (uint32_t r = 0; r < FIELD_TILE_NEIGHBOURHOODS * FIELD_TILE_QUADRANTS; r++) {
         uint32_t seen = 0;
         for (uint32_t cell = 0; cell < FIELD_TILE_WANTED; cell++) {
@@ -1030,4 +1038,12 @@ void field_import_begin() {
 void field_import_end() {
     for (const auto& t : optional_tables)
         if (!t.taken) port_log("game data: %s was not taken from the disc: %s", t.item, t.without);
+}
+
+void field_conditions_named(bool named[FLAGS_CONDITIONS]) {
+    for (uint32_t k = 0; k < FIELD_BUILTIN_SCENES; k++) {
+        condition_named(field_builtin_scenes[k].clear_flag, named);
+        condition_named(field_builtin_scenes[k].set_flag, named);
+        condition_named(field_scene_flags[k], named);
+    }
 }

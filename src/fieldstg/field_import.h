@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "port/game_data.h"
+#include "src/main/flags.h"
 
 extern const game_data_item field_import_items[];
 extern const uint32_t field_import_item_count;
@@ -18,3 +19,7 @@ void field_import_begin();
 // After the items: each optional table the import did not take is logged with what the field
 // goes without (--print-game-data says why it was not taken).
 void field_import_end();
+
+// Marks the condition records (story flags of group 56, by index) that the field's own code
+// tests or sets: the built-in stage's scenes.
+void field_conditions_named(bool named[FLAGS_CONDITIONS]);

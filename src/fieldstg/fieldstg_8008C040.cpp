@@ -18,6 +18,9 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 
+const uint16_t field_scene_flags[FIELD_BUILTIN_SCENES] = {0x707E, 0x707E, 0x707F, 0x707F, 0x7080, 0x7080, 0x7081, 0x7081,
+                                                          0x7082, 0x7082, 0x7083, 0x7083, 0x7084, 0x7085, 0x7086, 0x7087};
+
 namespace {
 
 enum : int32_t {
@@ -65,15 +68,13 @@ enum : uint32_t {
     SOUND_CONFIRM = 0x8004503C,
 };
 
-const uint16_t scene_flags[FIELD_BUILTIN_SCENES] = {0x707E, 0x707E, 0x707F, 0x707F, 0x7080, 0x7080, 0x7081, 0x7081,
-                                                    0x7082, 0x7082, 0x7083, 0x7083, 0x7084, 0x7085, 0x7086, 0x7087};
 const uint16_t reward_flags[FIELD_BUILTIN_SCENES] = {0x8B19, 0x8B1F, 0x8B1A, 0x8B20, 0x8489, 0x8495, 0x847C, 0x8462,
                                                      0x8ADE, 0x8AE8, 0x8AF4, 0x8AF3, 0x8B01, 0x8B0D, 0x8B02, 0x8B0F};
 
 void set_flag(int32_t id) { gamestate_flags.gamestate_flag_set(id, 1); }
 
 template <int K> void answer_0_done() {
-    set_flag(scene_flags[K]);
+    set_flag(field_scene_flags[K]);
     set_flag(reward_flags[K]);
     set_flag(SCENE_FLAG_BASE + K);
 }

@@ -291,17 +291,28 @@ bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint3
 }
 
 // The condition records up to and with the one whose id ends the table, each of a kind the flag
-// code knows (its op's high nibble 0 to 5).
+// code knows (its op's high nibble 0 to 5), with a record for every condition the game's own
+// code and the stage scripts test or set.
 bool conditions_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
                       size_t failure_size) {
+    bool named[FLAGS_CONDITIONS] = {};
+    field_conditions_named(named);
+    wstag_conditions_named(named);
     const uint32_t records = std::min<uint32_t>(FLAGS_CONDITIONS, size / 3);
     for (uint32_t i = 0; i < records; i++) {
-        if (bytes[3 * i] == CONDITION_END) return true;
+        if (bytes[3 * i] == CONDITION_END) {
+            for (uint32_t b = 0; b < FLAGS_CONDITIONS; b++)
+                if (named[b])
+                    return check_failure(failure, failure_size, "no record of condition %u (flag 0x%04X) before the end",
+                                         b, CONDITION_FLAG_GROUP << 9 | b);
+            return true;
+        }
         if ((bytes[3 * i + 1] >> 4) > CONDITION_KIND_LAST >> 4) {
             snprintf(failure, failure_size, "record %u (id %u): op 0x%02X is of no kind", i, bytes[3 * i],
                      bytes[3 * i + 1]);
             return false;
         }
+        named[bytes[3 * i]] = false;
     }
     snprintf(failure, failure_size, "no end (an id of 0x%02X) in %u records", (unsigned)CONDITION_END, records);
     return false;
@@ -838,7 +849,7 @@ const game_data_item exe_items[] = {
     {.name = "gamestate_mode_ranges", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FLAG_TEST_SLOT_ADDRESS, .size = 2 * (uint32_t)FLAGS_ARGUMENTS, .count = FLAGS_ARGUMENTS,
      .required = true, .code_access = 1, .code_stride = 2, .code_depth = 2, .code_room = true,
-     .check = mode_ranges_check,
+     .code_index_loaded = true, .check = mode_ranges_check,
      .convert = mode_ranges_convert},
     // The money conditions compare the money with a value of table A, add one of B and subtract
     // one of C, each indexed by the record's argument byte; the strength group compares the

@@ -10,6 +10,10 @@ const game_symbol& symbol_named(const char* name) {
     port_fatal("game data: %s is not a data symbol of config/symbol_addrs.txt", name);
 }
 
+void condition_named(uint32_t flag, bool named[FLAGS_CONDITIONS]) {
+    if (flag >> 9 == CONDITION_FLAG_GROUP && (flag & 0x1FF) < FLAGS_CONDITIONS) named[flag & 0x1FF] = true;
+}
+
 bool all_zero(const uint8_t* bytes, uint32_t size) {
     return std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
 }

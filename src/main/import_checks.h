@@ -9,6 +9,7 @@
 
 #include "runtime/core/game_view.h"
 #include "runtime/core/log.h"
+#include "src/main/flags.h"
 
 // Writes the failure as printf does and answers false: a check's refusal.
 bool check_failure(char* failure, size_t failure_size, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -18,6 +19,12 @@ bool all_zero(const uint8_t* bytes, uint32_t size);
 
 // The data symbol of config/symbol_addrs.txt of that name; fatal when there is none.
 const game_symbol& symbol_named(const char* name);
+
+// The story flags whose index b names condition record b: flag ids (56 << 9) + b.
+enum : uint32_t { CONDITION_FLAG_GROUP = 56 };
+// Marks the condition record a story flag names: named[b] for a flag of the condition group
+// whose index b a record's id byte can hold (below FLAGS_CONDITIONS); other flags name none.
+void condition_named(uint32_t flag, bool named[FLAGS_CONDITIONS]);
 
 // An item's bytes copied into a record of its exact size; false (with the failure) on any other size.
 template <typename Record>

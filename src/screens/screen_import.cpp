@@ -160,6 +160,9 @@ bool map_area_table_check(const boot_executable&, const uint8_t* bytes, uint32_t
     return check_failure(failure, failure_size, "no row with map 0 ends the table");
 }
 
+// The screen's load passes the card icon's palette beside its frames: the code addresses it.
+constexpr uint32_t save_icon_fields[] = {offsetof(save_icon_data, palette)};
+
 // The card icon is pixels and colours: its frames are not blank, its palette holds more than one
 // colour, and no word of it is an address of the overlay's image as the tables around it hold.
 bool save_icon_check(const boot_executable& exe, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
@@ -510,7 +513,8 @@ const game_data_item screen_import_items[] = {
     {.name = "save_icon_frames", .owner = "stgmcard", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = STGMCARD_ENTRY_ADDRESS, .size = sizeof save_icon_frames, .count = SAVE_ICON_FRAMES,
      .destination = &save_icon_frames, .code_at_function = true, .code_depth = SCREEN_TASK_DEPTH,
-     .code_routines = true, .in_overlay = "STGMCARD", .check = save_icon_check},
+     .code_routines = true, .code_fields = save_icon_fields, .code_field_count = 1, .in_overlay = "STGMCARD",
+     .check = save_icon_check},
     // The status screen's page table lies in STSTATUS's initial data, read by the screen's task,
     // which the entry reaches through the tasks it creates.
     {.name = "status_page_table", .owner = "ststatus", .locator = GAME_DATA_CODE_IN_EXECUTABLE,

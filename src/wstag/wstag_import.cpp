@@ -1894,3 +1894,30 @@ void wstag_unusable_clear() {
         }
     }
 }
+
+void wstag_conditions_named(bool named[FLAGS_CONDITIONS]) {
+    auto tests = [&](const wstag_test* list) {
+        for (int32_t k = 0; k < WSTAG_TESTS_MOST; k++)
+            if (list[k].kind == WSTAG_TEST_FLAG_SET || list[k].kind == WSTAG_TEST_FLAG_CLEAR)
+                condition_named((uint32_t)list[k].a, named);
+    };
+    auto picks = [&](const wstag_pick* list, int32_t count) {
+        for (int32_t k = 0; k < count; k++) tests(list[k].tests);
+    };
+    for (int32_t i = 0; i < wstag_desc_total(); i++) {
+        const wstag_desc& d = wstag_desc_at(i);
+        for (int32_t r = 0; r < d.rule_count; r++) {
+            tests(d.rules[r].guard);
+            for (int32_t b = 0; b < d.rules[r].branch_count; b++) tests(d.rules[r].branches[b].tests);
+        }
+        picks(d.encounter_picks, d.encounter_pick_count);
+        picks(d.map_object_picks, d.map_object_pick_count);
+        picks(d.music_picks, d.music_pick_count);
+        if (d.init.choice.kind == WSTAG_CHOICE_SOUND_UNLESS_FLAG) condition_named((uint32_t)d.init.choice.flag, named);
+    }
+    for (int32_t n = 0; n < wstag_event_total(); n++) {
+        const wstag_event& e = wstag_event_at(n);
+        for (int32_t k = 0; k < WSTAG_FLAGS_MOST && e.flags_set[k]; k++) condition_named(e.flags_set[k], named);
+        for (int32_t k = 0; k < WSTAG_FLAGS_MOST && e.flags_clear[k]; k++) condition_named(e.flags_clear[k], named);
+    }
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "port/boot_executable.h"
+#include "src/main/flags.h"
 #include "src/wstag/wstag.h"
 
 enum : uint32_t {
@@ -153,3 +154,7 @@ void wstag_tables_enter(const wstag_desc& d);
 // Forgets every unusable mark and every overlay's imported tables (a new import), each marked
 // overlay given back the function table it had before.
 void wstag_unusable_clear();
+
+// Marks the condition records (story flags of group 56, by index) that the stage scripts test
+// (their rules, their picks, their inits' sound choices) or set (their events' completions).
+void wstag_conditions_named(bool named[FLAGS_CONDITIONS]);

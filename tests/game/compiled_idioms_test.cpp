@@ -1,8 +1,9 @@
 // Following compiled code: each idiom of tests/compiled/idioms/ is a small function in every
 // variant of the matrix, loaded as the console would boot it (header gp 0, $gp set by the
-// start-up), and the code follower must see the tables it reads, with their record sizes as
-// strides (or the very records a constant index chooses), and the calls it makes, tail calls
-// included.
+// start-up), and the code follower must see the tables it reads, each starting at its symbol
+// with its record size (or a multiple, a loop unrolled) as its stride (or the very records a
+// constant index chooses), none of its fields taken for a table of its own, and the calls it
+// makes, tail calls included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "port/boot_executable.h"
+#include "port/code_index.h"
 #include "port/code_tables.h"
 #include "support/compiled_disc.h"
 
@@ -25,6 +27,8 @@ struct table_read {
     // The records a constant index chooses, each accessed where it lies; none: an index the
     // code does not know, scaled by the stride.
     std::vector<uint32_t> records = {};
+    uint32_t count = 0; // the records of a table the code walks downward
+    bool whole = false; // a loop of a fixed count, which a compiler may unroll whole: constant places
 };
 
 struct idiom {
@@ -50,6 +54,12 @@ const idiom idioms[] = {
     {"GpRelativeTable", "idiom_gp_relative", {{"idiom_gp_table", 2, 2}}},
     {"BranchChosenScaledConstant", "idiom_branch_constant", {{"idiom_slot_table", 36, 4, {1, 2}}}},
     {"TwoTablesOfOneShape", "idiom_same_shape", {{"idiom_shape_a", 2, 2}, {"idiom_shape_b", 2, 2}}},
+    {"RotatedSearchAboveAnotherTable", "idiom_rotated_search", {{"idiom_rotated_table", 3, 1}, {"idiom_pair_table", 2, 1}}},
+    {"CountDownByIndex", "idiom_count_down_index", {{"idiom_down_index_table", 2, 2, {}, 16, true}}},
+    {"CountDownByPointer", "idiom_count_down_pointer", {{"idiom_down_pointer_table", 4, 4, {}, 10, true}}},
+    {"DoWhileSearch", "idiom_do_while_search", {{"idiom_do_while_table", 3, 1}}},
+    {"SparseSwitch", "idiom_sparse_switch", {{"idiom_sparse_table", 2, 2}}},
+    {"UnrolledLoop", "idiom_unrolled_sum", {{"idiom_unrolled_table", 2, 2, {}, 0, true}}},
 };
 
 // The image as the console boots it and the import reads it: the PS-X EXE header's gp is 0, the
@@ -72,21 +82,21 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-// Each reference as address, stride and access width ("st" for a store).
+// Each reference as address, stride, access width ("st" for a store) and the start of its table.
 std::string refs_text(const std::vector<code_table_ref>& refs) {
     std::string text;
     for (const code_table_ref& r : refs)
         text += " " + hex(r.address) + "/s" + std::to_string(r.stride) + (r.store ? "/st" : "/w") +
-                std::to_string(r.access);
+                std::to_string(r.access) + " in " + hex(r.table) + (r.table_descends ? " down" : "");
     return text.empty() ? " none" : text;
 }
 
-// An access of the table's values: of their width, with the records' size as its stride, from
-// a base within the table's first records or one record before them (an index that counts
-// from 1 or that the code decrements first), a field's offset added.
+// An access of the table's values: of their width, by the records' size or a multiple of it (or
+// at a constant place, a loop unrolled whole), in the table the code's lineage gives it, which
+// starts at the table.
 bool reads_table(const code_table_ref& r, const table_read& t, uint32_t table) {
-    return r.access == t.width && r.stride == t.stride && r.address + t.stride >= table &&
-           r.address < table + 3 * t.stride;
+    return r.access == t.width && (r.stride ? r.stride % t.stride == 0 : t.whole) &&
+           code_table_start(r, t.stride, t.count) == table;
 }
 
 std::string calls_text(const std::vector<code_call>& calls) {
@@ -106,9 +116,13 @@ TEST_P(CompiledIdioms, TheFollowerSeesTheTablesAndCalls) {
     std::string error;
     ASSERT_TRUE(elf_image_read(std::string(QLM_COMPILED_DIR) + "/" + variant + "/idioms.elf", &image, &error)) << error;
     const boot_executable exe = boot_of(image);
-    code_follow_result followed{};
-    ASSERT_TRUE(code_follow(exe, elf_symbol_of(image, i.function).address, &followed))
-        << i.function << ": " << followed.failure;
+    // Followed as the import follows an image's functions: knowing the others' entries, which the
+    // image's entry reaches through its calls, wherever the linker put them.
+    code_index index;
+    code_index_build(&index, exe, {exe.pc});
+    const code_function& function = code_index_function(index, elf_symbol_of(image, i.function).address);
+    ASSERT_TRUE(function.followed) << i.function << ": " << function.failure;
+    const code_follow_result& followed = function.code;
     // The references of the function and of its callee.
     std::vector<code_table_ref> refs = followed.refs;
     if (i.callee) {
@@ -116,9 +130,9 @@ TEST_P(CompiledIdioms, TheFollowerSeesTheTablesAndCalls) {
         EXPECT_TRUE(std::any_of(followed.calls.begin(), followed.calls.end(),
                                 [&](const code_call& c) { return c.target == target; }))
             << "no call of " << i.callee << " at " << hex(target) << " among the calls:" << calls_text(followed.calls);
-        code_follow_result callee{};
-        EXPECT_TRUE(code_follow(exe, target, &callee)) << i.callee << ": " << callee.failure;
-        refs.insert(refs.end(), callee.refs.begin(), callee.refs.end());
+        const code_function& callee = code_index_function(index, target);
+        EXPECT_TRUE(callee.followed) << i.callee << ": " << callee.failure;
+        refs.insert(refs.end(), callee.code.refs.begin(), callee.code.refs.end());
     }
     for (const table_read& t : i.tables) {
         const uint32_t address = elf_symbol_of(image, t.symbol).address;
@@ -136,8 +150,16 @@ TEST_P(CompiledIdioms, TheFollowerSeesTheTablesAndCalls) {
                 << " bytes among the references:" << refs_text(refs);
         }
         EXPECT_FALSE(std::any_of(refs.begin(), refs.end(), [&](const code_table_ref& r) {
-            return r.address >= address && r.address < address + 3 * t.stride && r.stride && r.stride != t.stride;
+            return r.address >= address && r.address < address + 3 * t.stride && r.stride % t.stride;
         })) << t.symbol << " is taken for a table of another stride:" << refs_text(refs);
+    }
+    // No field of a table's first record is a table of its own.
+    for (const table_read& t : i.tables) {
+        if (!t.records.empty()) continue;
+        const uint32_t address = elf_symbol_of(image, t.symbol).address;
+        EXPECT_FALSE(std::any_of(refs.begin(), refs.end(), [&](const code_table_ref& r) {
+            return r.table > address && r.table < address + t.stride;
+        })) << "a field of " << t.symbol << "'s first record is taken for a table:" << refs_text(refs);
     }
     if (i.slot) {
         const uint32_t slot = elf_symbol_of(image, i.slot).address + i.slot_offset;
@@ -146,8 +168,12 @@ TEST_P(CompiledIdioms, TheFollowerSeesTheTablesAndCalls) {
             << "no call through the slot at " << hex(slot) << " among the calls:" << calls_text(followed.calls);
     }
     if (i.unread) {
+        // Not even without knowing where the next function starts.
+        code_follow_result alone{};
+        ASSERT_TRUE(code_follow(exe, elf_symbol_of(image, i.function).address, &alone)) << alone.failure;
         const uint32_t address = elf_symbol_of(image, i.unread).address;
-        EXPECT_FALSE(std::any_of(refs.begin(), refs.end(), [&](const code_table_ref& r) { return r.address == address; }))
+        EXPECT_FALSE(std::any_of(alone.refs.begin(), alone.refs.end(),
+                                 [&](const code_table_ref& r) { return r.address == address; }))
             << "the follower ran on into the next function, which reads " << i.unread;
     }
 }

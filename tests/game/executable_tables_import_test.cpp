@@ -115,7 +115,7 @@ TEST_F(ExecutableTablesImport, TheIconTableCountsTheTypesTheItemsHave) {
 
 TEST_F(ExecutableTablesImport, ConditionRecordsTestThePlantedGameModeRanges) {
     import();
-    EXPECT_EQ(gamestate_condition_count, 4u) << "three records and the end";
+    EXPECT_EQ(gamestate_condition_count, recipe.conditions.size() / 3) << "every record planted, the end with them";
     EXPECT_EQ(gamestate_mode_range_count, 3u) << "the highest range a record names is 2";
     const struct {
         int32_t condition;
@@ -133,10 +133,26 @@ TEST_F(ExecutableTablesImport, ConditionRecordsTestThePlantedGameModeRanges) {
     }
 }
 
+// The code also reads a byte of another table by a constant (in the load delay after price A's
+// load), whose bytes pass as game-mode ranges: the ranges are the table the code indexes by a
+// condition's argument, so that table is no candidate of theirs.
+TEST_F(ExecutableTablesImport, TheModeRangesAreTheTableTheArgumentIndexesNotABytePassingAsThem) {
+    constexpr uint32_t passing = 0x80039D00; // ranges 1-2, 3-4, 5-6
+    recipe.exe_plants.push_back({passing, {1, 2, 3, 4, 5, 6}});
+    recipe.exe_plants.push_back(
+        {GAME_DISC_FLAG_TEST_CODE + 4 * 16, mips::bytes({mips::lbu(mips::t9, (int16_t)(passing & 0xFFFF), mips::s2)})});
+    import();
+    ASSERT_EQ(gamestate_mode_range_count, 3u);
+    EXPECT_EQ(gamestate_mode_ranges[2].low, recipe.mode_ranges[4]);
+    EXPECT_EQ(gamestate_mode_ranges[2].high, recipe.mode_ranges[5]);
+}
+
 TEST_F(ExecutableTablesImport, MoneyConditionsUseTheTablesTheCodeComparesAddsAndSubtracts) {
     // Conditions 0 and 3 test the money against A's values 2 and 0, 1 gives B's value 1, 2 takes
     // C's value 1; the end record's argument is no condition's.
-    recipe.conditions = {0, 0x20, 2, 1, 0x21, 1, 2, 0x22, 1, 3, 0x20, 0, 0xFF, 0x21, 9};
+    recipe.conditions = game_disc_conditions({0, 0x20, 2, 1, 0x21, 1, 2, 0x22, 1, 3, 0x20, 0});
+    recipe.conditions.end()[-2] = 0x21;
+    recipe.conditions.end()[-1] = 9;
     import();
     EXPECT_EQ(gamestate_prices_a.count, 3u);
     EXPECT_EQ(std::vector<int32_t>(gamestate_prices_a.prices, gamestate_prices_a.prices + 3),

@@ -340,11 +340,11 @@ TEST_F(FieldDataImport, ADamagedOptionalTableIsLoggedAndTheGameStarts) {
     const row rows[] = {
         {"a gate list without its end", [](field_synthetic_tables& t) { t.gate_effects[4 * 16 * 1 + 0] = 0; },
          "gate_effect_lists",
-         "FIELDSTG: the code of FIELDSTG use 16 places, none of them this table: 0x80089600: list 1 has no end (255) "
+         "FIELDSTG: the code of FIELDSTG use 14 places, none of them this table: 0x80089600: list 1 has no end (255) "
          "within 16 records", "the gate effect shows nothing"},
         {"an arrival list restarting past itself", [](field_synthetic_tables& t) { t.arrival_effects[4 * 2 + 2] = 2; },
          "arrival_effect_lists",
-         "FIELDSTG: the code of FIELDSTG use 16 places, none of them this table: 0x80089800: list 0, record 2: "
+         "FIELDSTG: the code of FIELDSTG use 14 places, none of them this table: 0x80089800: list 0, record 2: "
          "(-1, 2) is no sprite and time", "the arrival effect shows nothing"},
         {"a title bar of no colour", [](field_synthetic_tables& t) { t.title_bars[36 * 3 + 15] = 1; },
          "field_title_bars",

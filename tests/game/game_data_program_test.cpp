@@ -313,7 +313,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          },
          nullptr, "heap_funcs", "slots 3 and 9 both hold 0x80021000"},
         {"a condition testing the money against A's value past its room",
-         [](game_disc_recipe& r) { r.conditions = {0, 0x20, 16, 0xFF, 0, 0}; }, nullptr, "gamestate_prices_a",
+         [](game_disc_recipe& r) { r.conditions = game_disc_conditions({0, 0x20, 16}); }, nullptr, "gamestate_prices_a",
          "the table at 0x80039B00: a condition reads value 16, past the table's room of 16"},
         {"gamestate_flag_test subtracting the money given",
          [](game_disc_recipe& r) { r.money_given_by_subtract = true; }, nullptr, "gamestate_prices_b",
@@ -331,6 +331,20 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         {"a condition table without its end",
          [](game_disc_recipe& r) { r.conditions = std::vector<uint8_t>(765, 1); }, nullptr, "gamestate_conditions",
          "the table at 0x80039600: no end (an id of 0xFF) in 255 records"},
+        {"an empty condition table",
+         [](game_disc_recipe& r) { r.conditions = {0xFF, 0, 0}; }, nullptr, "gamestate_conditions",
+         "the table at 0x80039600: no record of condition 0 (flag 0x7000) before the end"},
+        {"a condition table without the record of a flag the built-in stage's scenes test",
+         [](game_disc_recipe& r) {
+             r.conditions = game_disc_conditions({});
+             for (size_t i = 0; i < r.conditions.size(); i += 3)
+                 if (r.conditions[i] == 0x74) r.conditions.erase(r.conditions.begin() + i, r.conditions.begin() + i + 3);
+         },
+         nullptr,
+         "gamestate_conditions", "the table at 0x80039600: no record of condition 116 (flag 0x7074) before the end"},
+        {"a game-mode range whose low mode is above its high one",
+         [](game_disc_recipe& r) { r.mode_ranges = {0, 10, 11, 20, 30, 21}; }, nullptr, "gamestate_mode_ranges",
+         "the table at 0x80039A00: range 2 runs from 30 down to 21"},
         {"species whose first id is 382", [](game_disc_recipe& r) { r.species[0] = 382 & 0xFF; }, nullptr,
          "records_species", "the table at 0x80033000: record 0 has id 382, not 383"},
         {"records_get_vexling reading no table",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -21,6 +22,22 @@ struct ref {
     uint32_t address, stride, access;
     bool operator==(const ref&) const = default;
 };
+
+// The code as an image at code_address whose header gives header_gp.
+boot_executable planted(const std::vector<uint32_t>& code) {
+    boot_executable exe{};
+    exe.address = code_address;
+    exe.gp = header_gp;
+    exe.bytes = bytes(code);
+    exe.size = (uint32_t)exe.bytes.size();
+    return exe;
+}
+
+std::string hex(uint32_t value) {
+    char text[16];
+    snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
 
 std::vector<ref> refs_of(const code_follow_result& r) {
     std::vector<ref> out;
@@ -108,11 +125,7 @@ TEST(CodeTables, FollowsTheCodeToTheAddressesItBuilds) {
     };
     for (const follow_case& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        const boot_executable exe = planted(c.code);
         code_follow_result r;
         bool followed = code_follow(exe, code_address, &r);
         EXPECT_EQ(followed, c.failure == nullptr) << r.failure;
@@ -153,11 +166,7 @@ TEST(CodeTables, SaysWhatTheCodeDoesWithTheValuesItLoads) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        const boot_executable exe = planted(c.code);
         code_follow_result r;
         ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
         const code_table_ref* load = nullptr;
@@ -201,11 +210,7 @@ TEST(CodeTables, RecordsTheConstantsEachStoreWrites) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        const boot_executable exe = planted(c.code);
         code_follow_result r;
         ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
         std::vector<store> stores;
@@ -237,11 +242,7 @@ struct program {
 };
 
 code_follow_result follow_program(const program& p) {
-    boot_executable exe{};
-    exe.address = code_address;
-    exe.gp = header_gp;
-    exe.bytes = bytes(p.code);
-    exe.size = (uint32_t)exe.bytes.size();
+    const boot_executable exe = planted(p.code);
     code_follow_result r;
     code_follow_context context{p.starts.empty() ? nullptr : &p.starts};
     EXPECT_TRUE(code_follow(exe, p.entry, &r, context)) << r.failure;
@@ -347,6 +348,96 @@ TEST(CodeTables, AJumpTablesCasesAreFollowed) {
     }
 }
 
+// The table each access belongs to, as its base register was formed and stepped, whatever
+// lies next to it; and loops that step down settle.
+TEST(CodeTables, EachAccessBelongsToTheTableItsBaseSteps) {
+    constexpr uint32_t T = 0x80060100; // the table read; its first word
+    struct access {
+        uint32_t address, stride;
+        uint8_t width;
+        uint32_t table; // the start code_table_start gives for `records` records of `record` bytes
+        bool descends;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint32_t> code;
+        uint32_t record, records;
+        std::vector<access> accesses; // each load of the code (a ref with a width)
+    } cases[] = {
+        {"a rotated search reads the first record's id in front of its loop, pairs of another table "
+         "stepping just below it",
+         {lui(v1, 0x8006), lbu(v0, 0x100, v1), addiu(a1, zero, 0xFF), beq(v0, a1, 17), addiu(v1, v1, 0x100),
+          beq(zero, zero, 5), nop(),
+          lbu(v0, 3, v1), nop(), beq(v0, a1, 11), addiu(v1, v1, 3), // 7: the next record's id
+          bne(v0, a0, -5), nop(),                                   // 11
+          lbu(t0, 2, v1), lui(t1, 0x8006), addiu(t1, t1, 0xF8), sll(t0, t0, 1), addu(t0, t0, t1), lbu(v0, 0, t0), jr(ra),
+          lbu(v1, 1, t0),
+          jr(ra), addu(v0, zero, zero)}, // 21: none found
+         3, 0,
+         {{T, 0, 1, T, false}, {T + 3, 3, 1, T, false}, {T + 2, 3, 1, T, false}, {T - 8, 2, 1, T - 8, false},
+          {T - 7, 2, 1, T - 8, false}}},
+        {"a pointer stepping down from the last of 40 words",
+         {lui(v0, 0x8006), addiu(v0, v0, 0x19C), lui(v1, 0x8006), addiu(v1, v1, 0x100), lw(a0, 0, v0),
+          bne(v0, v1, -2), addiu(v0, v0, -4), jr(ra), nop()},
+         4, 40,
+         {{T + 156, 4, 4, T, true}}},
+        {"an index counting down over 40 halfwords, the pointer formed at the table",
+         {lui(v1, 0x8006), addiu(v1, v1, 0x100), addiu(a1, v1, -80), lh(a0, 78, v1), addiu(v1, v1, -2),
+          bne(v1, a1, -3), addu(v0, v0, a0), jr(ra), nop()},
+         2, 40,
+         {{T + 78, 2, 2, T, true}}},
+        {"a counter counting down from 40 beside a pointer counting up",
+         {lui(v0, 0x8006), addiu(v0, v0, 0x100), addiu(a1, zero, 40), lh(t0, 0, v0), addiu(v0, v0, 2),
+          addiu(a1, a1, -1), bne(a1, zero, -4), addu(v1, v1, t0), jr(ra), nop()},
+         2, 40,
+         {{T, 2, 2, T, false}}},
+        {"an unrolled loop reading four halfwords a step",
+         {lui(v0, 0x8006), addiu(v0, v0, 0x100), addiu(a1, v0, 48), lh(t0, 0, v0), lh(t1, 2, v0), lh(t2, 4, v0),
+          lh(t3, 6, v0), addiu(v0, v0, 8), bne(v0, a1, -6), nop(), jr(ra), nop()},
+         2, 24,
+         {{T, 8, 2, T, false}, {T + 2, 8, 2, T, false}, {T + 4, 8, 2, T, false}, {T + 6, 8, 2, T, false}}},
+        {"a table's first record read through the lui's half, the others through the address formed",
+         {lui(a1, 0x8006), addiu(v1, a1, 0x100), lw(t0, 8, v1), lw(t1, 4, v1), lw(t2, 0x100, a1), jr(ra), nop()},
+         4, 3,
+         {{T + 8, 0, 4, T, false}, {T + 4, 0, 4, T, false}, {T, 0, 4, T, false}}},
+        {"two tables indexed alike, a stride apart",
+         {sll(t0, a0, 1), lui(t1, 0x8006), addu(t0, t0, t1), lhu(v0, 0x100, t0), lhu(v1, 0x102, t0), jr(ra), nop()},
+         2, 1,
+         {{T, 2, 2, T, false}, {T + 2, 2, 2, T + 2, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const boot_executable exe = planted(c.code);
+        code_follow_result r;
+        ASSERT_TRUE(code_follow(exe, code_address, &r)) << r.failure;
+        std::vector<std::string> got, want;
+        for (const code_table_ref& t : r.refs)
+            if (t.access)
+                got.push_back(hex(t.address) + "/s" + std::to_string(t.stride) + "/w" + std::to_string(t.access) +
+                              " in " + hex(code_table_start(t, c.record, c.records)) + (t.table_descends ? " down" : ""));
+        for (const access& a : c.accesses)
+            want.push_back(hex(a.address) + "/s" + std::to_string(a.stride) + "/w" + std::to_string(a.width) + " in " +
+                           hex(a.table) + (a.descends ? " down" : ""));
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+}
+
+// A walk that runs past the limit names the loop it went round.
+TEST(CodeTables, AWalkPastTheLimitNamesItsLoop) {
+    std::vector<uint32_t> code(20000, addiu(t0, t0, 1));
+    code.push_back(bne(t0, a0, -(int)code.size() - 1));
+    code.push_back(nop());
+    code.push_back(jr(ra));
+    code.push_back(nop());
+    const boot_executable exe = planted(code);
+    code_follow_result r;
+    EXPECT_FALSE(code_follow(exe, code_address, &r));
+    EXPECT_EQ(std::string(r.failure),
+              "the code from 0x80010000 runs on past 32768 instructions, in the loop at 0x80010000 (joined 1 times)");
+}
+
 TEST(CodeTables, TheStartUpCodeSetsGp) {
     const struct {
         const char* name;
@@ -361,11 +452,8 @@ TEST(CodeTables, TheStartUpCodeSetsGp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boot_executable exe{};
-        exe.address = exe.pc = code_address;
-        exe.gp = header_gp;
-        exe.bytes = bytes(c.code);
-        exe.size = (uint32_t)exe.bytes.size();
+        boot_executable exe = planted(c.code);
+        exe.pc = code_address;
         EXPECT_EQ(code_entry_gp(exe), c.gp);
     }
 }

@@ -14,6 +14,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/snd_fixture.h"
 #include "src/fieldstg/field_builtin.h"
+#include "src/fieldstg/field_import.h"
 #include "src/fieldstg/field_transitions.h"
 #include "src/main/cdload.h"
 #include "src/main/field_screens.h"
@@ -27,6 +28,7 @@
 #include "src/main/sound.h"
 #include "src/main/stage.h"
 #include "src/main/task.h"
+#include "src/wstag/wstag_import.h"
 #include "src/wstag/wstag_registry.h"
 #include "support/disc_builder.h"
 #include "support/mips_assembler.h"
@@ -458,6 +460,17 @@ std::vector<uint8_t> game_disc_icons() {
     std::vector<uint8_t> icons(256);
     for (uint8_t t = 0; t < 25; t++) icons[t] = (uint8_t)(0x4A + t);
     return icons;
+}
+
+std::vector<uint8_t> game_disc_conditions(std::vector<uint8_t> records) {
+    bool named[FLAGS_CONDITIONS] = {};
+    field_conditions_named(named);
+    wstag_conditions_named(named);
+    for (size_t i = 0; i + 2 < records.size(); i += 3) named[records[i]] = false;
+    for (uint32_t b = 0; b < FLAGS_CONDITIONS; b++)
+        if (named[b]) records.insert(records.end(), {(uint8_t)b, 0x02, 0});
+    records.insert(records.end(), {0xFF, 0, 0});
+    return records;
 }
 
 std::vector<uint32_t> game_disc_starter_list() {

@@ -144,6 +144,9 @@ std::vector<uint8_t> game_disc_glyph_sets();
 std::vector<uint8_t> game_disc_glyph_map(uint32_t records, uint32_t first, uint16_t first_code);
 std::vector<uint8_t> game_disc_icons();
 std::vector<uint32_t> game_disc_starter_list();
+// A condition table: the records given ({id, op, arg} each), then one that answers 0 (op 0x02)
+// for every other condition the game's code and stage scripts name, then the end.
+std::vector<uint8_t> game_disc_conditions(std::vector<uint8_t> records);
 std::vector<uint16_t> game_disc_equipment_sets();
 std::vector<uint16_t> game_disc_set_bonuses();
 // The default random table: 4096 values, each of 0..4095 once (value i x 1237 + 5 modulo 4096).
@@ -183,8 +186,9 @@ struct game_disc_recipe {
     // Creature n's set: items 10 + n, 20 + n, 30 + n, 40 + n; its bonuses n + 1 .. n + 6.
     std::vector<uint16_t> equipment_sets = game_disc_equipment_sets();
     std::vector<uint16_t> set_bonuses = game_disc_set_bonuses();
-    // Condition records {id, op, arg}: 1 and 5 test game-mode ranges 2 and 0, 0 a party row.
-    std::vector<uint8_t> conditions = {0, 0x10, 1, 1, 0x30, 2, 5, 0x30, 0, 0xFF, 0, 0};
+    // Condition records {id, op, arg}: 1 and 5 test game-mode ranges 2 and 0, 0 a party row; the
+    // other conditions the game names answer 0.
+    std::vector<uint8_t> conditions = game_disc_conditions({0, 0x10, 1, 1, 0x30, 2, 5, 0x30, 0});
     std::vector<uint8_t> mode_ranges = {0, 10, 11, 20, 21, 30};
     std::vector<uint32_t> prices_a = {500, 1200, 9000};
     std::vector<uint16_t> prices_b = {100, 40000, 7};

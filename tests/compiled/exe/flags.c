@@ -155,8 +155,8 @@ static int32_t money_condition(int32_t sub, int32_t arg) {
 }
 
 static int32_t flags_set_count(int32_t first, int32_t count) {
-    int32_t n = 0, id;
-    for (id = first; id < first + count; id++) n += gamestate_flag_test(id, 1);
+    int32_t n = 0;
+    while (count--) n += gamestate_flag_test(first++, 1);
     return n;
 }
 

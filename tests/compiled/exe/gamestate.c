@@ -101,13 +101,14 @@ static void gamestate_add_point(int32_t card, int32_t n) {
     gamestate_data.card_marks[card] = 1;
 }
 
+/* The points go in from the list's last card back to its first; each deck takes the list by an
+   index counting down. */
 static void gamestate_starter_cards(void) {
-    const int32_t *id;
+    const int32_t *id = gamestate_starter_list + GAMESTATE_DECK_CARDS;
     int32_t d, k;
-    for (id = gamestate_starter_list; id != gamestate_starter_list + GAMESTATE_DECK_CARDS; id++)
-        gamestate_add_point(*id, 1);
+    while (id != gamestate_starter_list) gamestate_add_point(*--id, 1);
     for (d = 0; d < 3; d++)
-        for (k = 0; k < GAMESTATE_DECK_CARDS; k++) gamestate_data.decks[d].cards[k] = (int16_t)gamestate_starter_list[k];
+        for (k = GAMESTATE_DECK_CARDS - 1; k >= 0; k--) gamestate_data.decks[d].cards[k] = (int16_t)gamestate_starter_list[k];
 }
 
 static int32_t gamestate_party_member_kind(int32_t slot) {

@@ -150,7 +150,7 @@ struct mode_range {
     uint8_t low, high;
 };
 
-extern const struct condition_record gamestate_conditions[4];
+extern const struct condition_record gamestate_conditions[];
 extern const struct mode_range gamestate_mode_ranges[3];
 extern const int32_t gamestate_prices_a[3];
 extern const uint16_t gamestate_prices_b[3];

@@ -76,4 +76,31 @@ extern const int16_t idiom_shape_a[16];
 extern const int16_t idiom_shape_b[16];
 int32_t idiom_same_shape(int32_t i, int32_t which);
 
+/* Records of 3 bytes searched by a loop that the compiler rotates, the record found naming a
+   pair of bytes of a table that lies just below the records. */
+struct idiom_pair {
+    uint8_t low, high;
+};
+extern const struct idiom_pair idiom_pair_table[4];
+extern const struct idiom_search_record idiom_rotated_table[6];
+int32_t idiom_rotated_search(int32_t id, int32_t value);
+
+/* Loops that count down: by an index over halfwords, by a pointer over words. */
+extern const int16_t idiom_down_index_table[16];
+extern const int32_t idiom_down_pointer_table[10];
+int32_t idiom_count_down_index(void);
+int32_t idiom_count_down_pointer(void);
+
+/* A search written as a do-while over records of 3 bytes. */
+extern const struct idiom_search_record idiom_do_while_table[5];
+int32_t idiom_do_while_search(int32_t id);
+
+/* A switch over far-apart values, one case of which reads a table. */
+extern const int16_t idiom_sparse_table[8];
+int32_t idiom_sparse_switch(int32_t group, int32_t b);
+
+/* Halfwords summed by a loop of a fixed count, which compilers unroll. */
+extern const int16_t idiom_unrolled_table[24];
+int32_t idiom_unrolled_sum(void);
+
 #endif

@@ -2,4 +2,4 @@
    A placeholder: the test's disc builder plants the data over it. */
 #include "gamestate.h"
 
-const struct condition_record gamestate_conditions[4] = {{0xFF, 0, 0}};
+const struct condition_record gamestate_conditions[64] = {{0xFF, 0, 0}};
