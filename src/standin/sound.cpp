@@ -56,7 +56,7 @@ void standin_sound_start() {
     SsUtSetReverbDepth(0, 0);
     SsUtReverbOn();
     int32_t id = SsVabOpenHeadSticky(bank, -1, 0x1010);
-    SsVabTransBody(body, id);
+    SsVabTransBody(body, id, sizeof body);
     while (!SsVabTransCompleted(1)) {
     }
     SsUtKeyOn(id, 0, 0, 60, 0, 127, 127);
