@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "runtime/core/state_stream.h"
 #include "runtime/spu/spu_reverb.h"
@@ -532,6 +533,32 @@ int32_t skip_silent_voice(int32_t n, int32_t frames, uint32_t step, const writte
     return done;
 }
 
+void capture_silence(uint32_t buffer, int32_t frames) {
+    for (int32_t done = 0; done < frames;) {
+        int32_t at = (spu_core.capture_position + done) % 512;
+        int32_t run = frames - done < 512 - at ? frames - done : 512 - at;
+        memset(spu_core.ram + buffer + 2 * at, 0, 2 * (size_t)run);
+        done += run;
+    }
+}
+
+// Frames in which nothing sounds: no voice is mixed, no CD audio is queued and the reverb is
+// idle. The capture buffers take zeros, the main volumes their sweeps.
+void silent_frames(int16_t* out, int32_t frames) {
+    for (int32_t f = 0; f < frames; f++) step_noise();
+    for (uint32_t buffer : {0x000u, 0x400u, 0x800u, 0xC00u}) capture_silence(buffer, frames > 512 ? 512 : frames);
+    spu_core.capture_position = (spu_core.capture_position + frames) % 512;
+    spu_reverb_idle(frames);
+    for (int32_t side = 0; side < 2; side++) {
+        uint16_t mvol = reg(side ? SPU_MVOL_R : SPU_MVOL_L);
+        spu_envelope* main = side ? &spu_core.main_right : &spu_core.main_left;
+        if (mvol & 0x8000)
+            for (int32_t f = 0; f < frames; f++) sweep(main, mvol);
+    }
+    if (out) memset(out, 0, 4 * (size_t)frames);
+    spu_core.frames_mixed += frames;
+}
+
 // The mix with its shortcuts: silent voices stepped in runs (each from the frame it must be
 // mixed again, if any), the others mixed frame by frame with the reverb idle while it can only
 // give silence.
@@ -567,6 +594,11 @@ void mix_with_shortcuts(int16_t* out, int32_t frames) {
                 if (mixed_from[n] > f && mixed_from[n] < next_join) next_join = mixed_from[n];
             }
         }
+        if (!mixed && reverb_idle && spu_core.cd_count == 0) {
+            silent_frames(out ? out + 2 * f : nullptr, next_join - f);
+            f = next_join - 1;
+            continue;
+        }
         step_noise();
         frame_sums sums = {0, 0, 0, 0};
         for (uint32_t rest = mixed | 1u << 1 | 1u << 3; rest; rest &= rest - 1) {
@@ -580,7 +612,7 @@ void mix_with_shortcuts(int16_t* out, int32_t frames) {
         int32_t up_left = 0;
         int32_t up_right = 0;
         if (reverb_idle && sums.reverb_left == 0 && sums.reverb_right == 0) {
-            spu_reverb_idle();
+            spu_reverb_idle(1);
         } else {
             reverb_idle = false;
             spu_reverb_resample(sums.reverb_left, sums.reverb_right, &up_left, &up_right);

@@ -138,7 +138,9 @@ bool spu_reverb_silent() {
            all_zero(spu_core.ram + work_area_start(), SPU_RAM_SIZE - (uint32_t)work_area_start());
 }
 
-void spu_reverb_idle() {
-    spu_core.ring_index = (spu_core.ring_index + 1) % (int32_t)SPU_REVERB_TAPS;
-    if (!(spu_core.frames_mixed & 1)) advance_address();
+void spu_reverb_idle(int32_t frames) {
+    spu_core.ring_index = (int32_t)((spu_core.ring_index + (int64_t)frames) % SPU_REVERB_TAPS);
+    // The core runs on the even frames.
+    for (int64_t f = spu_core.frames_mixed; f < spu_core.frames_mixed + frames; f++)
+        if (!(f & 1)) advance_address();
 }

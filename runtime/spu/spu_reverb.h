@@ -11,5 +11,6 @@ int32_t spu_reverb_address(int32_t offset);
 // The rings and the whole work area hold only zeros: fed silence, the reverb then gives
 // silence and writes zeros over zeros.
 bool spu_reverb_silent();
-// One 44.1 kHz frame of such a reverb fed silence: only its ring index and address move.
-void spu_reverb_idle();
+// The next frames (at 44.1 kHz, from the frame counter on) of such a reverb fed silence: only
+// its ring index and address move.
+void spu_reverb_idle(int32_t frames);

@@ -245,7 +245,8 @@ TEST(SpuMix, RandomRegistersRamAndMixLengthsMixAsTheGeneralLoopDoes) {
 }
 
 // Silent voices on a block that ends and repeats on itself, with and without its repeat flag,
-// and on zeroed RAM; the reverb's rings and work area all zero: mix after mix of silence.
+// and on zeroed RAM; the reverb's rings and work area all zero: mix after mix of silence, which
+// also overwrites what the capture buffers held from CD audio before.
 TEST(SpuMix, SilentVoicesAndAnIdleReverbStepAsTheGeneralLoopDoes) {
     struct row {
         const char* what;
@@ -253,12 +254,15 @@ TEST(SpuMix, SilentVoicesAndAnIdleReverbStepAsTheGeneralLoopDoes) {
         uint16_t adsr2;      // release rate and mode
         uint16_t volume;     // left and right, bit 15 a sweep
         uint16_t pmon;       // of voices 0 to 15
+        uint16_t main_volume; // bit 15 a sweep
+        int32_t cd_frames;   // of CD audio queued at the start
     };
     const row rows[] = {
-        {"a block that loops on itself", 7, 0x0005, 0x3FFF, 0},
-        {"a block that ends without its repeat flag, at itself", 5, 0x0025, 0x2000, 0},
-        {"zeroed RAM walked block by block", 0, 0x000F, 0x1000, 0},
-        {"volume sweeps and modulated pitch", 7, 0x0000, 0xC045, 0xAAAA},
+        {"a block that loops on itself", 7, 0x0005, 0x3FFF, 0, 0x3FFF, 0},
+        {"a block that ends without its repeat flag, at itself", 5, 0x0025, 0x2000, 0, 0x3FFF, 0},
+        {"zeroed RAM walked block by block", 0, 0x000F, 0x1000, 0, 0x3FFF, 0},
+        {"volume sweeps and modulated pitch", 7, 0x0000, 0xC045, 0xAAAA, 0x3FFF, 0},
+        {"CD audio, then silence; main volume sweeps", 7, 0x0005, 0x3FFF, 0, 0xC03F, 3000},
     };
     for (const row& r : rows) {
         scenario s = {r.what, 40,
@@ -271,7 +275,7 @@ TEST(SpuMix, SilentVoicesAndAnIdleReverbStepAsTheGeneralLoopDoes) {
                           spu_write_register(SPU_REV_BASE, 0xF6F8);
                           spu_write_register(SPU_REVERB_SET + 2 * 30, 0x8000);
                           spu_write_register(SPU_REVERB_SET + 2 * 31, 0x8000);
-                          spu_write_register(SPU_SPUCNT, 0xC080);
+                          spu_write_register(SPU_SPUCNT, 0xC081);
                           spu_write_register(SPU_EON_LO, 0xFFFF);
                           spu_write_register(SPU_PMON_LO, r.pmon);
                           for (uint32_t n = 0; n < SPU_VOICES; n++) {
@@ -284,6 +288,13 @@ TEST(SpuMix, SilentVoicesAndAnIdleReverbStepAsTheGeneralLoopDoes) {
                           }
                           spu_write_register(SPU_KON_LO, 0xFFFF);
                           spu_write_register(SPU_KON_HI, 0xFF);
+                          spu_write_register(SPU_MVOL_L, r.main_volume);
+                          spu_write_register(SPU_MVOL_R, r.main_volume);
+                          spu_write_register(SPU_CDVOL_L, 0x4000);
+                          spu_write_register(SPU_CDVOL_R, 0x4000);
+                          std::vector<int16_t> cd(2 * (size_t)r.cd_frames);
+                          for (size_t i = 0; i < cd.size(); i++) cd[i] = (int16_t)(i * 7919);
+                          spu_cd_audio_push(cd.data(), r.cd_frames);
                       },
                       [](int32_t step) {
                           if (step == 2) {
