@@ -67,8 +67,10 @@ std::string journey_script() {
     steps += wait(40) + press("CROSS") + wait(40) + press("CROSS") +
              step(R"("type": "wait_mem", "addr": )" + std::to_string(PENDING_MAP) + R"(, "value": )" +
                   std::to_string(NAMED_MAP) + R"(, "timeout": 400)") +
-             write_pending_map(JOURNEY_FIRST_MAP) + wait_map(JOURNEY_FIRST_MAP, 200) + wait(350) + checkpoint("field") +
-             press_until("LEFT", 20, BATTLE_MAP, 600) + wait(300) + checkpoint("battle") + wait(10);
+             write_pending_map(JOURNEY_FIRST_MAP) + wait_map(JOURNEY_FIRST_MAP, 200) + wait(350);
+    // Nothing held when a state is saved, so that a run from it stays where it is.
+    steps += checkpoint("field") + wait(10) + press_until("LEFT", 20, BATTLE_MAP, 600) + wait(300) +
+             checkpoint("battle") + wait(10);
     steps.erase(steps.size() - 2);
     return R"({"steps": [)" + steps + "]}";
 }
