@@ -16,7 +16,8 @@ struct gpu_tex_cache_entry {
     uint16_t texels[GPU_TEX_CACHE_RUN];
 };
 
-// The entry of a key is a hash of it: one texture line drawn through several CLUTs (text in
+// Entry of (texture line moved by a hash of its CLUT, page x, run): ((moved line x 16) +
+// (tpage_x >> 6)) x 4 + (u >> 6), so that one texture line drawn through several CLUTs (text in
 // several colours) keeps an entry for each.
 extern gpu_tex_cache_entry gpu_tex_cache[GPU_TEX_CACHE_ENTRIES];
 
