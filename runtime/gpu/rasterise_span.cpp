@@ -127,14 +127,29 @@ GPU_INLINE gpu_lanes next_eight_low_bits(fixed_eight& e) {
 struct direct_texels {
     fixed_eight u, v;
     gpu_lanes and_u, or_u, and_v, or_v, page_x;
+    bool level;      // v does not change along the span: all texels lie on one line
+    int line_offset; // that line's, from the page's first
 
     direct_texels(const gpu_raster_ctx& c, const fixed_attr& fu, const fixed_attr& fv)
         : u(to_eight(fu)), v(to_eight(fv)), and_u(gpu_lanes{} + (int16_t)c.win_and_u),
           or_u(gpu_lanes{} + (int16_t)c.win_or_u), and_v(gpu_lanes{} + (int16_t)c.win_and_v),
-          or_v(gpu_lanes{} + (int16_t)c.win_or_v), page_x(gpu_lanes{} + (int16_t)c.tpage_x) {}
+          or_v(gpu_lanes{} + (int16_t)c.win_or_v), page_x(gpu_lanes{} + (int16_t)c.tpage_x), level(fv.step == 0),
+          line_offset(((fixed_value(fv) & c.win_and_v) | c.win_or_v) * GPU_VRAM_WIDTH) {}
 
     GPU_INLINE gpu_lanes next(const uint16_t* page) {
         const gpu_lanes columns = (((next_eight_low_bits(u) & and_u) | or_u) + page_x) & (gpu_lanes{} + 1023);
+        if (level) {
+            const uint16_t* line = page + line_offset;
+            __m128i t = _mm_cvtsi32_si128(line[columns[0]]);
+            t = _mm_insert_epi16(t, line[columns[1]], 1);
+            t = _mm_insert_epi16(t, line[columns[2]], 2);
+            t = _mm_insert_epi16(t, line[columns[3]], 3);
+            t = _mm_insert_epi16(t, line[columns[4]], 4);
+            t = _mm_insert_epi16(t, line[columns[5]], 5);
+            t = _mm_insert_epi16(t, line[columns[6]], 6);
+            t = _mm_insert_epi16(t, line[columns[7]], 7);
+            return (gpu_lanes)t;
+        }
         const gpu_lanes lines = (next_eight_low_bits(v) & and_v) | or_v;
         const __m128i line_step = _mm_set1_epi32(1024 << 16 | 1);
         alignas(16) int32_t offset[8];
