@@ -67,13 +67,23 @@ enum : uint32_t { PORT_LARGEST_PACKET_BYTES = 56 };
 // The fatal exit for a pointer outside the tag window or not word-aligned.
 [[noreturn]] void port_tag_pointer_refused(const void* p);
 
-inline uint32_t PTR_TO_U32(const void* p) {
+// True when p, at offset bytes into the window, is word-aligned inside it (an offset below the
+// window's start wraps past its size).
+inline bool port_tag_offset_valid(uintptr_t offset) {
+    return port_tag_window.start && offset < port_tag_window.size && offset % 4 == 0;
+}
+
+// PTR_TO_U32's look for the packet watcher at p, offset bytes into the window.
+inline void port_watch_packet(const void* p, uintptr_t offset) {
     const port_tag_window_record& w = port_tag_window;
-    const uintptr_t offset = (uintptr_t)p - (uintptr_t)w.start;
-    if (!w.start || (uintptr_t)p < (uintptr_t)w.start || offset >= w.size || offset % 4 != 0)
-        port_tag_pointer_refused(p);
     if (w.watcher && w.size - offset >= PORT_LARGEST_PACKET_BYTES &&
         (((const uint8_t*)p)[7] & w.code_mask) == w.code_value)
         w.watcher((void*)p);
+}
+
+inline uint32_t PTR_TO_U32(const void* p) {
+    const uintptr_t offset = (uintptr_t)p - (uintptr_t)port_tag_window.start;
+    if (!port_tag_offset_valid(offset)) port_tag_pointer_refused(p);
+    port_watch_packet(p, offset);
     return (uint32_t)(offset / 4);
 }
