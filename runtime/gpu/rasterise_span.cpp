@@ -70,6 +70,14 @@ GPU_INLINE fixed_attr to_fixed(const gpu_attr& a, const gpu_divider& d) {
 
 GPU_INLINE int fixed_value(const fixed_attr& f) { return (int)(f.x >> FIX_BITS); }
 
+// The divider of a span's denominator: a triangle's spans share one, and its 64-bit division
+// costs as much as a short span's pixels.
+static const gpu_divider& divider_of(int32_t d) {
+    static gpu_divider last = gpu_divider_of(1);
+    if (last.d != (uint64_t)d) last = gpu_divider_of(d);
+    return last;
+}
+
 // True when [x, x + n) of line y holds texels or CLUT entries the span may read: then each
 // texel must be read just before its pixel is written, never eight ahead.
 static bool span_reads_own_pixels(const gpu_raster_ctx& c, int y, int x, int n) {
@@ -122,6 +130,20 @@ GPU_INLINE gpu_lanes next_eight_low_bits(fixed_eight& e) {
     return (gpu_lanes)_mm_packs_epi32(first, second);
 }
 
+// Eight texels at those offsets, in two halves that load side by side.
+template <typename Offsets>
+GPU_INLINE gpu_lanes gather(const uint16_t* at, const Offsets& offset) {
+    __m128i low = _mm_cvtsi32_si128(at[offset[0]]);
+    __m128i high = _mm_cvtsi32_si128(at[offset[4]]);
+    low = _mm_insert_epi16(low, at[offset[1]], 1);
+    high = _mm_insert_epi16(high, at[offset[5]], 1);
+    low = _mm_insert_epi16(low, at[offset[2]], 2);
+    high = _mm_insert_epi16(high, at[offset[6]], 2);
+    low = _mm_insert_epi16(low, at[offset[3]], 3);
+    high = _mm_insert_epi16(high, at[offset[7]], 3);
+    return (gpu_lanes)_mm_unpacklo_epi64(low, high);
+}
+
 // The next eight texels of a 15-bit page: their offsets from the page's first line worked out
 // on lanes (line x 1024 + column), then read one by one.
 struct direct_texels {
@@ -139,16 +161,7 @@ struct direct_texels {
     GPU_INLINE gpu_lanes next(const uint16_t* page) {
         const gpu_lanes columns = (((next_eight_low_bits(u) & and_u) | or_u) + page_x) & (gpu_lanes{} + 1023);
         if (level) {
-            const uint16_t* line = page + line_offset;
-            __m128i t = _mm_cvtsi32_si128(line[columns[0]]);
-            t = _mm_insert_epi16(t, line[columns[1]], 1);
-            t = _mm_insert_epi16(t, line[columns[2]], 2);
-            t = _mm_insert_epi16(t, line[columns[3]], 3);
-            t = _mm_insert_epi16(t, line[columns[4]], 4);
-            t = _mm_insert_epi16(t, line[columns[5]], 5);
-            t = _mm_insert_epi16(t, line[columns[6]], 6);
-            t = _mm_insert_epi16(t, line[columns[7]], 7);
-            return (gpu_lanes)t;
+            return gather(page + line_offset, columns);
         }
         const gpu_lanes lines = (next_eight_low_bits(v) & and_v) | or_v;
         const __m128i line_step = _mm_set1_epi32(1024 << 16 | 1);
@@ -157,15 +170,7 @@ struct direct_texels {
                         _mm_madd_epi16(_mm_unpacklo_epi16((__m128i)columns, (__m128i)lines), line_step));
         _mm_store_si128((__m128i*)(offset + 4),
                         _mm_madd_epi16(_mm_unpackhi_epi16((__m128i)columns, (__m128i)lines), line_step));
-        __m128i t = _mm_cvtsi32_si128(page[offset[0]]);
-        t = _mm_insert_epi16(t, page[offset[1]], 1);
-        t = _mm_insert_epi16(t, page[offset[2]], 2);
-        t = _mm_insert_epi16(t, page[offset[3]], 3);
-        t = _mm_insert_epi16(t, page[offset[4]], 4);
-        t = _mm_insert_epi16(t, page[offset[5]], 5);
-        t = _mm_insert_epi16(t, page[offset[6]], 6);
-        t = _mm_insert_epi16(t, page[offset[7]], 7);
-        return (gpu_lanes)t;
+        return gather(page, offset);
     }
 };
 
@@ -180,7 +185,7 @@ static void shaded_span(const gpu_raster_ctx& context, int y, int x, int n, gpu_
     uint16_t* row = gpu_vram + y * GPU_VRAM_WIDTH;
     const uint16_t mask_set = gpu_core.mask_set;
     const int8_t* dm = gpu_dither_matrix[y & 3];
-    const gpu_divider by = gpu_divider_of(s.d);
+    const gpu_divider by = divider_of(s.d);
     fixed_attr r = to_fixed(s.a[GPU_ATTR_R], by), g = to_fixed(s.a[GPU_ATTR_G], by);
     fixed_attr b = to_fixed(s.a[GPU_ATTR_B], by);
     fixed_attr u = to_fixed(s.a[GPU_ATTR_U], by), v = to_fixed(s.a[GPU_ATTR_V], by);
@@ -267,7 +272,7 @@ static void flat_blend_textured(const gpu_raster_ctx& c, int y, int x, int n, gp
     } else {
         uint16_t* row = gpu_vram + y * GPU_VRAM_WIDTH;
         const uint16_t mask_set = gpu_core.mask_set;
-        const gpu_divider by = gpu_divider_of(s.d);
+        const gpu_divider by = divider_of(s.d);
         const gpu_texel_fetch<Depth> texel_at(c);
         fixed_attr u = to_fixed(s.a[GPU_ATTR_U], by), v = to_fixed(s.a[GPU_ATTR_V], by);
         for (const int end = x + n; x < end; x++) {
