@@ -101,6 +101,7 @@ TEST_F(SndSeq, NoteVolumesFollowTheSquareLawWithinTheRegister) {
         EXPECT_EQ(last_write(SPU_VOICE_VOL_L), c.volume) << c.what;
         EXPECT_EQ(last_write(SPU_VOICE_VOL_R), c.volume) << c.what;
         spu_set_write_hook(nullptr);
+        snd_reset(); // the library lets go of the bank before it goes
     }
 }
 

@@ -245,6 +245,7 @@ TEST(SndVolume, EffectVolumesStayWithinTheRegister) {
         EXPECT_EQ(last_write(SPU_VOICE_VOL_L), c.vol_l) << c.what;
         EXPECT_EQ(last_write(SPU_VOICE_VOL_R), c.vol_r) << c.what;
         spu_set_write_hook(nullptr);
+        snd_reset(); // the library lets go of the bank before it goes
     }
 }
 

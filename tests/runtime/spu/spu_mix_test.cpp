@@ -228,6 +228,7 @@ TEST(SpuMix, ABanksNotesWithReverbMixAsTheGeneralLoopDoes) {
                       return 882;
                   }};
     expect_same_mix(s);
+    snd_reset(); // the library lets go of the bank before it goes
 }
 
 TEST(SpuMix, RandomRegistersRamAndMixLengthsMixAsTheGeneralLoopDoes) {
