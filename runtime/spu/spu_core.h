@@ -133,7 +133,7 @@ void spu_init();
 void spu_reset();
 // Mixes n frames of 44.1 kHz stereo into out (interleaved left, right); out may be null.
 // Voices whose envelope is off and a reverb that can only give silence are stepped without
-// being mixed, with the very results of spu_mix_reference; QLM_PORT_SPU_FULL_MIX set (and not
+// being mixed, to exactly what spu_mix_reference leaves; QLM_PORT_SPU_FULL_MIX set (and not
 // "0") at spu_init makes spu_mix that loop.
 void spu_mix(int16_t* out, int32_t n);
 // The general mix: every voice, the CD input and the reverb, frame by frame.
