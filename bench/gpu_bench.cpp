@@ -139,6 +139,7 @@ BENCHMARK_CAPTURE(BM_quads, textured_gouraud_4bit, 0x3C, 0, 0, 0);
 BENCHMARK_CAPTURE(BM_quads, textured_gouraud_8bit, 0x3C, 1, 0, 0);
 BENCHMARK_CAPTURE(BM_quads, textured_gouraud_15bit, 0x3C, 2, 0, 0);
 BENCHMARK_CAPTURE(BM_quads, textured_gouraud_dithered_4bit, 0x3C, 0, 0, 0x200);
+BENCHMARK_CAPTURE(BM_quads, textured_gouraud_dithered_15bit, 0x3C, 2, 0, 0x200);
 BENCHMARK_CAPTURE(BM_quads, semi_flat_mode0, 0x2A, 0, 0, 0);
 BENCHMARK_CAPTURE(BM_quads, semi_flat_mode1, 0x2A, 0, 1, 0);
 BENCHMARK_CAPTURE(BM_quads, semi_gouraud_mode0, 0x3A, 0, 0, 0);

@@ -9,7 +9,6 @@
 #include "runtime/core/log.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
-#include "runtime/gte/subpixel_store.h"
 
 namespace {
 
@@ -18,14 +17,11 @@ uint8_t bios_region[BIOS_PS1_END - BIOS_PS1_START];
 // The non-zero part of the power-on content: one range (the boot picture), copied at start-up.
 uint8_t* power_on_bytes;
 uint32_t power_on_offset, power_on_size;
-uint8_t* tag_window_start;
-uint32_t tag_window_size;
-
-// The sub-pixel store wants to see a primitive only when a whole packet could follow it.
-constexpr uint32_t largest_packet_bytes = 56;
 constexpr size_t largest_tag_span = 0x3FFFFFB; // every word index stays below 0xFFFFFF
 
 } // namespace
+
+port_tag_window_record port_tag_window;
 
 void port_arena_init() {
     memcpy(bios_region + BIOS_ID_OFFSET, "PC-PORT-M1", 11);
@@ -101,22 +97,24 @@ void port_tag_window_set(const void* start, const void* end) {
         port_fatal("tag window: %p..%p does not fit a 24-bit ordering-table tag of words (the game's data and "
                    "the arena must lie within 64 MB of each other)",
                    start, end);
-    tag_window_start = (uint8_t*)start;
-    tag_window_size = (uint32_t)(e - s);
-    if (port_trace) port_log("tag window: %p, %u KB", start, tag_window_size / 1024);
+    port_tag_window.start = (uint8_t*)start;
+    port_tag_window.size = (uint32_t)(e - s);
+    if (port_trace) port_log("tag window: %p, %u KB", start, port_tag_window.size / 1024);
 }
 
-uint32_t PTR_TO_U32(const void* p) {
+void port_tag_pointer_refused(const void* p) {
     auto at = (uintptr_t)p;
-    auto start = (uintptr_t)tag_window_start;
-    if (!tag_window_start || at < start || at - start >= tag_window_size)
-        port_fatal("PTR_TO_U32(%p): not in the tag window (%p, %u KB)", p, (void*)tag_window_start,
-                   tag_window_size / 1024);
-    if (at % 4 != 0)
-        port_fatal("PTR_TO_U32(%p): not word-aligned (an ordering-table entry or a primitive always is)", p);
-    if (subpixel_store_active() && tag_window_size - (at - start) >= largest_packet_bytes)
-        subpixel_prim_lookup((void*)p);
-    return (uint32_t)((at - start) / 4);
+    auto start = (uintptr_t)port_tag_window.start;
+    if (!port_tag_window.start || at < start || at - start >= port_tag_window.size)
+        port_fatal("PTR_TO_U32(%p): not in the tag window (%p, %u KB)", p, (void*)port_tag_window.start,
+                   port_tag_window.size / 1024);
+    port_fatal("PTR_TO_U32(%p): not word-aligned (an ordering-table entry or a primitive always is)", p);
+}
+
+void port_watch_packets(port_packet_watcher watcher, uint8_t code_mask, uint8_t code_value) {
+    port_tag_window.watcher = watcher;
+    port_tag_window.code_mask = code_mask;
+    port_tag_window.code_value = code_value;
 }
 
 void* BIOS_PTR(uint32_t address) {
@@ -126,7 +124,7 @@ void* BIOS_PTR(uint32_t address) {
     return bios_region + (address - BIOS_PS1_START);
 }
 
-uint8_t* port_tag_window_start() { return tag_window_start; }
-uint32_t port_tag_window_size() { return tag_window_size; }
+uint8_t* port_tag_window_start() { return port_tag_window.start; }
+uint32_t port_tag_window_size() { return port_tag_window.size; }
 
 void port_arena_state(state_stream* s) { state_block(s, "arena", arena, sizeof arena); }

@@ -59,8 +59,12 @@ static const uint16_t* cached_run(const gpu_raster_ctx& c, int line, int run) {
     const int words = four_bit ? 16 : 32;
     const int clut_size = four_bit ? 16 : 256;
     const int first = c.tpage_x + run * words;
-    gpu_tex_cache_entry& e = gpu_tex_cache[((line * 16) + (c.tpage_x >> 6)) * 4 + run];
-    const uint32_t key = 1u | (uint32_t)c.tex_depth << 1 | (uint32_t)(c.clut_x >> 4) << 3 | (uint32_t)c.clut_y << 9;
+    const uint64_t key = 1u | (uint64_t)c.tex_depth << 1 | (uint64_t)(c.clut_x >> 4) << 3 | (uint64_t)c.clut_y << 9 |
+                         (uint64_t)line << 18 | (uint64_t)(c.tpage_x >> 6) << 28 | (uint64_t)run << 32;
+    // Lines keep their order (a sprite's rows walk the cache in strides), moved by a hash of the
+    // CLUT: the same line through another CLUT lands elsewhere.
+    const int moved = (line + c.clut_y * 613 + (c.clut_x >> 4) * 389 + c.tex_depth * 512) & 1023;
+    gpu_tex_cache_entry& e = gpu_tex_cache[((moved * 16) + (c.tpage_x >> 6)) * 4 + run];
     if (e.key == key && e.stamp >= newest_stamp(line, first, first + words - 1) &&
         e.stamp >= newest_stamp(c.clut_y, c.clut_x, c.clut_x + clut_size - 1))
         return e.texels;

@@ -9,12 +9,16 @@ enum : int { GPU_TEX_CACHE_ENTRIES = 65536, GPU_TEX_CACHE_RUN = 64 };
 
 // 64 texels of a 4-bit or 8-bit page line, already looked up through their CLUT.
 struct gpu_tex_cache_entry {
-    uint32_t key;   // 1 | tex_depth << 1 | (clut_x >> 4) << 3 | clut_y << 9; 0 never matches
+    // 1 | tex_depth << 1 | (clut_x >> 4) << 3 | clut_y << 9 | line << 18 | (tpage_x >> 6) << 28 |
+    // run << 32; 0 never matches
+    uint64_t key;
     uint32_t stamp; // stamp counter value taken when filled
     uint16_t texels[GPU_TEX_CACHE_RUN];
 };
 
-// Entry of (texture line, page x, run): ((line x 16) + (tpage_x >> 6)) x 4 + (u >> 6).
+// Entry of (texture line moved by a hash of its CLUT, page x, run): ((moved line x 16) +
+// (tpage_x >> 6)) x 4 + (u >> 6), so that one texture line drawn through several CLUTs (text in
+// several colours) keeps an entry for each.
 extern gpu_tex_cache_entry gpu_tex_cache[GPU_TEX_CACHE_ENTRIES];
 
 // Draws the rectangle command held in the intake's words.

@@ -53,7 +53,8 @@ int gpu_blend_variant(const gpu_raster_ctx& c, int r, int g, int b);
 
 // The span writer for a primitive with context c and colour (r, g, b) when flat: a
 // specialised loop, or the general one while mask check or the reference switch is on.
-gpu_span_fn gpu_choose_span(const gpu_raster_ctx& c, int r, int g, int b);
+// colours_step: a gouraud primitive's colour changes across it.
+gpu_span_fn gpu_choose_span(const gpu_raster_ctx& c, int r, int g, int b, bool colours_step = false);
 
 // While on, every triangle and rectangle is drawn by the general loop (for comparing paths).
 void gpu_set_reference_spans(int on);

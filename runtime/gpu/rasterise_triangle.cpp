@@ -80,7 +80,10 @@ void gpu_draw_triangle(const gpu_raster_ctx* ctx, const gpu_vertex* a, const gpu
         at.step = (int32_t)gpu_floor_div(by, 2 * nx[k]);
         at.step_rem = (int32_t)(2 * nx[k] - (int64_t)at.step * d);
     }
-    const gpu_span_fn span = gpu_choose_span(cx, base[GPU_ATTR_R], base[GPU_ATTR_G], base[GPU_ATTR_B]);
+    bool colours_step = false;
+    for (int k = GPU_ATTR_R; k <= GPU_ATTR_B; k++) colours_step = colours_step || nx[k] != 0 || ny[k] != 0;
+    const gpu_span_fn span =
+        gpu_choose_span(cx, base[GPU_ATTR_R], base[GPU_ATTR_G], base[GPU_ATTR_B], colours_step);
 
     const gpu_state& g = gpu_core;
     const int32_t y_end = std::min<int32_t>(w->y, (int32_t)g.area_bottom + 1);

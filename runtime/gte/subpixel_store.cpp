@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/arena.h"
 #include "runtime/gpu/gpu_state.h"
 
 namespace {
@@ -154,8 +155,6 @@ void read_environment() {
 
 uint32_t subpixel_tracking_mode() { return tracking_mode; }
 
-int subpixel_store_active() { return tracking_mode != 0; }
-
 void subpixel_set_mode(uint32_t mode) {
     if (!tracking_mode && mode) {
         subpixel_fifo_clear();
@@ -164,6 +163,8 @@ void subpixel_set_mode(uint32_t mode) {
         advance_values_generation();
     }
     tracking_mode = mode;
+    // Polygons (command 0x20 to 0x3F) as PTR_TO_U32 links them.
+    port_watch_packets(mode ? subpixel_prim_lookup : nullptr, 0xE0, 0x20);
 }
 
 void subpixel_stats(subpixel_counters* out) { *out = stats; }

@@ -35,8 +35,6 @@ enum : uint32_t {
 };
 
 uint32_t subpixel_tracking_mode();
-// PTR_TO_U32 asks this before offering a primitive to subpixel_prim_lookup.
-int subpixel_store_active();
 void subpixel_set_mode(uint32_t mode);
 void subpixel_stats(subpixel_counters* out);
 // Once per vsync: the diagnostic log's frame, and every fourth vsync a table switch.

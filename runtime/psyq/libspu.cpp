@@ -135,7 +135,7 @@ void key_off_voice(int32_t k) {
 
 void trace_noise(int32_t k, const char* what) { snd_log("libsnd: noise voice %d %s (not modelled)", k, what); }
 
-void pan_stage(int32_t pan, int32_t* left, int32_t* right) {
+void pan_stage(int32_t pan, int64_t* left, int64_t* right) {
     if (pan < 64) {
         *right = *right * pan / 63;
     } else {
@@ -143,21 +143,28 @@ void pan_stage(int32_t pan, int32_t* left, int32_t* right) {
     }
 }
 
-// Pan stages (tone, program, voice), mono, and the sequence's square law.
-void shape_volume(const uint8_t* tone, const uint8_t* program, int32_t voice_pan, bool sequence, int32_t* left,
-                  int32_t* right) {
-    pan_stage(tone[TONE_PAN], left, right);
-    pan_stage(program[4], left, right);
-    pan_stage(voice_pan, left, right);
-    if (snd_lib.mono) *left = *right = *left > *right ? *left : *right;
+// The range of a fixed volume register: bit 14 is the sign once the SPU doubles the value.
+int32_t fixed_volume(int64_t v) { return (int32_t)(v < -0x4000 ? -0x4000 : (v > 0x3FFF ? 0x3FFF : v)); }
+
+// Pan stages (tone, program, voice), mono, and the sequence's square law. Changed from the
+// console, which overflowed 32 bits for bank or note bytes above 127: 64 bits, and the result
+// limited to what the volume register holds.
+void shape_volume(const uint8_t* tone, const uint8_t* program, int32_t voice_pan, bool sequence, int64_t left,
+                  int64_t right, int32_t* left_out, int32_t* right_out) {
+    pan_stage(tone[TONE_PAN], &left, &right);
+    pan_stage(program[4], &left, &right);
+    pan_stage(voice_pan, &left, &right);
+    if (snd_lib.mono) left = right = left > right ? left : right;
     if (sequence) {
-        *left = *left * *left / 16383;
-        *right = *right * *right / 16383;
+        left = left * left / 16383;
+        right = right * right / 16383;
     }
+    *left_out = fixed_volume(left);
+    *right_out = fixed_volume(right);
 }
 
-int32_t scaled_volume(int32_t volume, const snd_vab_record* v, const uint8_t* tone, const uint8_t* program) {
-    int32_t x = volume * vab_master_volume(v->header) * 16383 / 16129;
+int64_t scaled_volume(int32_t volume, const snd_vab_record* v, const uint8_t* tone, const uint8_t* program) {
+    int64_t x = (int64_t)volume * vab_master_volume(v->header) * 16383 / 16129;
     return x * (tone[TONE_VOLUME] * program[1]) / 16129;
 }
 
@@ -182,20 +189,22 @@ void voice_setup(int32_t k, const snd_vab_record* v, const uint8_t* tone) {
 
 void voice_start(int32_t k, const snd_vab_record* v, const uint8_t* tone, const uint8_t* program, uint16_t pitch) {
     snd_voice* voice = &snd_lib.voices[k];
-    int32_t x = scaled_volume(voice->volume, v, tone, program);
-    int32_t left = x;
-    int32_t right = x;
+    int64_t x = scaled_volume(voice->volume, v, tone, program);
+    int64_t left = x;
+    int64_t right = x;
     bool sequence = voice->owner != SND_EFFECT_OWNER;
     const snd_sequence* slot = sequence ? snd_seq_slot(voice->owner & 0xFF, voice->owner >> 8) : nullptr;
     if (slot) {
         left = x * slot->volume_left / 127;
         right = x * slot->volume_right / 127;
     }
-    shape_volume(tone, program, voice->pan, sequence, &left, &right);
+    int32_t shaped_left;
+    int32_t shaped_right;
+    shape_volume(tone, program, voice->pan, sequence, left, right, &shaped_left, &shaped_right);
     voice->pitch = pitch;
     snd_lib.voice_regs[k].pitch = pitch;
     snd_lib.voice_regs[k].dirty |= SND_DIRTY_PITCH;
-    set_pending_volume(k, left, right);
+    set_pending_volume(k, shaped_left, shaped_right);
     if (tone[TONE_MODE] & 4) {
         set_mask(SND_MASK_REVERB, k);
     } else {
@@ -324,10 +333,10 @@ void apply_voice_volume(int32_t k, int32_t channel_volume, int32_t pan, int32_t 
     if (!v->header) return;
     const uint8_t* p = program_of(v, voice->program);
     const uint8_t* t = tone_of(v, voice->tone_block, voice->tone);
-    int32_t x = scaled_volume(channel_volume * voice->velocity / 127, v, t, p);
-    int32_t l = x * left / 127;
-    int32_t r = x * right / 127;
-    shape_volume(t, p, pan, true, &l, &r);
+    int64_t x = scaled_volume(channel_volume * voice->velocity / 127, v, t, p);
+    int32_t l;
+    int32_t r;
+    shape_volume(t, p, pan, true, x * left / 127, x * right / 127, &l, &r);
     set_pending_volume(k, l, r);
 }
 
@@ -444,10 +453,17 @@ void snd_transfer_body(const void* body, int32_t size, int32_t address) {
     sspu_lib.transfer_state = padded < 0x30040 ? 1 : 2;
 }
 
-int32_t SsVabTransBody(const void* body, int32_t vab_id) {
+int32_t SsVabTransBody(const void* body, int32_t vab_id, uint32_t bytes) {
     snd_log("SsVabTransBody(%d)", vab_id);
     snd_vab_record* v = (uint32_t)vab_id < SND_VABS ? &snd_lib.vabs[vab_id] : nullptr;
     if (!v || v->state != SND_VAB_HEADER_OPEN || v->address < 0x1010 || v->address > 0x7FFF8) {
+        sspu_lib.complete = 1;
+        return -1;
+    }
+    if ((uint32_t)v->body_size > bytes) {
+        snd_log("libsnd: VAB %d: a body of %d bytes past the %u bytes given: refused", vab_id, v->body_size, bytes);
+        snd_lib.vab_count--;
+        *v = snd_vab_record{};
         sspu_lib.complete = 1;
         return -1;
     }

@@ -44,7 +44,9 @@ struct spu_common_attr {
 
 // Published entry points.
 int32_t SsVabOpenHeadSticky(const void* header, int32_t vab_id, uint32_t address);
-int32_t SsVabTransBody(const void* body, int32_t vab_id);
+// Changed from the console, which copied as many bytes as the header claims: bytes is how much
+// body the caller holds there; a bank whose header claims more is refused and closed.
+int32_t SsVabTransBody(const void* body, int32_t vab_id, uint32_t bytes);
 int32_t SsVabTransCompleted(int32_t mode);
 void SsVabClose(int32_t vab_id);
 int32_t SsUtKeyOn(int32_t vab, int32_t program, int32_t tone, int32_t note, int32_t fine, int32_t left, int32_t right);

@@ -94,7 +94,17 @@ void ot_clear(ot_tag* table, int32_t n) {
 
 void ot_clear_reverse(ot_tag* table, int32_t n) {
     if (n <= 0) return;
-    for (int32_t i = 0; i < n - 1; i++) table[i + 1] = PTR_TO_U32(&table[i]) & OT_LINK_MASK;
+    // The links are consecutive word indices: with the first and the last entry converted in the
+    // window, so is every entry between, and only the packet watch is left to each.
+    const uintptr_t first = (uintptr_t)table - (uintptr_t)port_tag_window.start;
+    if (n == 1 || !port_tag_offset_valid(first) || !port_tag_offset_valid(first + 4 * (uintptr_t)(n - 2))) {
+        for (int32_t i = 0; i < n - 1; i++) table[i + 1] = PTR_TO_U32(&table[i]) & OT_LINK_MASK;
+    } else {
+        for (int32_t i = 0; i < n - 1; i++) {
+            port_watch_packet(&table[i], first + 4 * (uintptr_t)i);
+            table[i + 1] = (uint32_t)(first / 4 + (uintptr_t)i) & OT_LINK_MASK;
+        }
+    }
     table[0] = OT_END;
 }
 

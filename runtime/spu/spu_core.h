@@ -132,7 +132,12 @@ struct spu_voice_snapshot {
 void spu_init();
 void spu_reset();
 // Mixes n frames of 44.1 kHz stereo into out (interleaved left, right); out may be null.
+// Voices whose envelope is off and a reverb that can only give silence are stepped without
+// being mixed, to exactly what spu_mix_reference leaves; QLM_PORT_SPU_FULL_MIX set (and not
+// "0") at spu_init makes spu_mix that loop.
 void spu_mix(int16_t* out, int32_t n);
+// The general mix: every voice, the CD input and the reverb, frame by frame.
+void spu_mix_reference(int16_t* out, int32_t n);
 void spu_cd_audio_push(const int16_t* frames, int32_t count);
 void spu_write_ram(const uint16_t* data, int32_t count);
 uint16_t spu_read_register(uint32_t offset);

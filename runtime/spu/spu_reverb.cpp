@@ -2,6 +2,8 @@
 // `rev.base` x 8 to the end of sound RAM; a 39-tap half-band filter resamples around it.
 #include "runtime/spu/spu_reverb.h"
 
+#include <cstring>
+
 #include "runtime/spu/spu_core.h"
 #include "runtime/spu/spu_tables.h"
 
@@ -72,6 +74,28 @@ int32_t fir(const int16_t* ring) {
     return sum;
 }
 
+int32_t work_area_start() { return (int32_t)spu_core.regs[SPU_REV_BASE >> 1] * 8; }
+
+// The core has run for a 22.05 kHz frame.
+void advance_address() {
+    spu_core.reverb_address = (spu_core.reverb_address + 2) & 0x7FFFE;
+    if (spu_core.reverb_address < work_area_start()) spu_core.reverb_address = work_area_start();
+}
+
+bool all_zero(const void* bytes, size_t size) {
+    const uint8_t* b = (const uint8_t*)bytes;
+    uint64_t any = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        memcpy(&word, b + i, 8);
+        any |= word;
+        if ((i & 0x3FF) == 0 && any) return false;
+    }
+    for (; i < size; i++) any |= b[i];
+    return any == 0;
+}
+
 void put(int16_t* ring, int32_t value) {
     ring[spu_core.ring_index] = (int16_t)value;
     ring[spu_core.ring_index + SPU_REVERB_TAPS] = (int16_t)value;
@@ -80,7 +104,7 @@ void put(int16_t* ring, int32_t value) {
 } // namespace
 
 int32_t spu_reverb_address(int32_t byte_offset) {
-    int32_t base = (int32_t)spu_core.regs[SPU_REV_BASE >> 1] * 8;
+    int32_t base = work_area_start();
     int32_t size = (int32_t)SPU_RAM_SIZE - base;
     int32_t within = (spu_core.reverb_address - base + byte_offset) % size;
     if (within < 0) within += size;
@@ -100,10 +124,23 @@ void spu_reverb_resample(int32_t in_left, int32_t in_right, int32_t* up_left, in
         int32_t right = clamp16(fir(spu_core.reverb_in_right) >> 15);
         put(spu_core.reverb_out_left, reverb_core(left_side, left, write));
         put(spu_core.reverb_out_right, reverb_core(right_side, right, write));
-        int32_t base = (int32_t)spu_core.regs[SPU_REV_BASE >> 1] * 8;
-        spu_core.reverb_address = (spu_core.reverb_address + 2) & 0x7FFFE;
-        if (spu_core.reverb_address < base) spu_core.reverb_address = base;
+        advance_address();
     }
     *up_left = fir(spu_core.reverb_out_left);
     *up_right = fir(spu_core.reverb_out_right);
+}
+
+bool spu_reverb_silent() {
+    return all_zero(spu_core.reverb_in_left, sizeof spu_core.reverb_in_left) &&
+           all_zero(spu_core.reverb_in_right, sizeof spu_core.reverb_in_right) &&
+           all_zero(spu_core.reverb_out_left, sizeof spu_core.reverb_out_left) &&
+           all_zero(spu_core.reverb_out_right, sizeof spu_core.reverb_out_right) &&
+           all_zero(spu_core.ram + work_area_start(), SPU_RAM_SIZE - (uint32_t)work_area_start());
+}
+
+void spu_reverb_idle(int32_t frames) {
+    spu_core.ring_index = (int32_t)((spu_core.ring_index + (int64_t)frames) % SPU_REVERB_TAPS);
+    // The core runs on the even frames.
+    for (int64_t f = spu_core.frames_mixed; f < spu_core.frames_mixed + frames; f++)
+        if (!(f & 1)) advance_address();
 }

@@ -142,7 +142,7 @@ void send_body() {
     if (!body) return abandon_load("the VAB body lies outside its file");
     // Tag 4 keeps the block in place while the body is sent.
     heap_funcs.heap_set_tag(cached_buffer(d->body_file), 1);
-    slot->vab = (int16_t)SsVabTransBody(body, slot->vab);
+    slot->vab = (int16_t)SsVabTransBody(body, slot->vab, cdload_bytes_from(body));
     sound_module.load_state = SOUND_LOAD_TRANSFER;
 }
 

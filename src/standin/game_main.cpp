@@ -190,7 +190,7 @@ void act_on(int32_t command, int32_t argument) {
     case STANDIN_SET_FILE: overlay_module.tier2_file = argument; break;
     case STANDIN_SET_MAP: memcpy(gamestate_data.data + 0x26C4, &argument, 4); break;
     case STANDIN_FIBERS: start_fibers(argument); break;
-    case STANDIN_SOUND: standin_sound_start(); break;
+    case STANDIN_SOUND: standin_sound(argument); break;
     case STANDIN_PICTURE: show_picture(); break;
     case STANDIN_TEXTURE: draw_texture(); break;
     default: break;

@@ -25,14 +25,17 @@ enum standin_command : int32_t {
     STANDIN_SET_FILE,
     STANDIN_SET_MAP,
     STANDIN_FIBERS,         // argument: fibers to create; each takes a turn every frame
-    STANDIN_SOUND,          // the sound set-up, a bank and one looping effect
+    STANDIN_SOUND,          // the sound set-up, a bank and one looping effect; later: standin_sound_step
     STANDIN_PICTURE,        // shows a 320 x 240 display and draws a picture into it every frame
     STANDIN_TEXTURE,        // uploads a 4-bit texture and draws it as a sprite every frame
 };
 
 void game_main();
 void gfx_vsync_callback();
-void standin_sound_start();
+// What a later sound command does.
+enum standin_sound_step : int32_t { STANDIN_SOUND_REVERB_NOTE = 1, STANDIN_SOUND_KEY_OFF = 2 };
+// The first call sets the sound up and keys the looping effect on; later ones take a step.
+void standin_sound(int32_t step);
 void standin_sound_tick(); // the sound library's tick, once the sound is started
 uint16_t filetable_sectors_of(int32_t file_id);
 void gamestate_set_pending_map(int32_t map_id, int32_t parameter);

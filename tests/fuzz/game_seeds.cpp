@@ -10,6 +10,7 @@
 
 #include "game/field_fixtures.h"
 #include "port/game/patches.h"
+#include "runtime/psyq/snd_fixture.h"
 #include "src/main/gamestate.h"
 #include "src/stgmcard/save_file.h"
 #include "support/disc_builder.h"
@@ -85,18 +86,30 @@ bytes save_input(int32_t walk_slot) {
     return input;
 }
 
-void sound_seeds() {
-    const bytes head = game_disc_bank_head();
-    const bytes body = game_disc_bank_body(1);
+// The sound_bank target's head file, body file and SEQ, whose note has the given velocity.
+bytes sound_input(const bytes& head, const bytes& body, uint8_t velocity) {
     const bytes seq = {'p', 'Q', 'E', 'S', 0, 0, 0, 1, 0x01, 0xE0, 0x07, 0xA1, 0x20, 4, 2,
-                       0x00, 0x90, 60, 100, 0x83, 0x60, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+                       0x00, 0x90, 60, velocity, 0x83, 0x60, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
     bytes input;
     put32(input, (uint32_t)head.size());
     input.insert(input.end(), head.begin(), head.end());
     put32(input, (uint32_t)body.size());
     input.insert(input.end(), body.begin(), body.end());
     input.insert(input.end(), seq.begin(), seq.end());
-    seed("sound_bank", "bank", input);
+    return input;
+}
+
+void sound_seeds() {
+    seed("sound_bank", "bank", sound_input(game_disc_bank_head(), game_disc_bank_body(1), 100));
+    // A 2 KB body under a header whose VAG 1 claims 0x70000 bytes.
+    const vab_builder claims({{tone_desc{}}}, {0, 0xE000});
+    seed("sound_bank", "body_short_of_its_header",
+         sound_input(entry_file({claims.bytes}), entry_file({bytes(2048, 0x5A)}), 100));
+    // Master and tone volume bytes and a velocity of 255.
+    tone_desc loud;
+    loud.volume = 255;
+    const vab_builder loud_bank({{loud}}, {0, 4}, 255);
+    seed("sound_bank", "volume_bytes_of_255", sound_input(entry_file({loud_bank.bytes}), game_disc_bank_body(1), 255));
 }
 
 void field_seeds() {

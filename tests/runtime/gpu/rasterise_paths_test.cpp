@@ -51,6 +51,39 @@ TEST_F(SpanPaths, SpecialisedLoopsGiveThePixelsOfTheGeneralLoop) {
     EXPECT_EQ(primitives, 4800);
 }
 
+// Gouraud polygons whose vertices share one colour, which keep it along each span: textured or
+// not, dithered or not, opaque or blending.
+TEST_F(SpanPaths, GouraudPolygonsOfOneColourGiveThePixelsOfTheGeneralLoop) {
+    batch_maker make(20261216);
+    for (int batch = 0; batch < 20; batch++) {
+        const std::vector<uint16_t> start = make.picture();
+        std::vector<uint32_t> words;
+        for (int env = 0; env < 10; env++) {
+            const std::vector<uint32_t> e = make.environment();
+            words.insert(words.end(), e.begin(), e.end());
+            for (int i = 0; i < 8; i++) {
+                const uint32_t code = 0x30 | make.bits(4);
+                const bool textured = code & 0x04, quad = code & 0x08;
+                const uint32_t colour = make.colour();
+                const int cx = make.range(-20, 1040), cy = make.range(-20, 530);
+                const int spread = make.chance(50) ? 60 : 300;
+                words.push_back(code << 24 | colour);
+                for (int v = 0; v < (quad ? 4 : 3); v++) {
+                    if (v > 0) words.push_back(colour);
+                    words.push_back(make.vertex(cx, cy, spread));
+                    if (textured)
+                        words.push_back(uv(make.range(0, 255), make.range(0, 255),
+                                           v == 0 ? make.clut_attr(cx, cy) : make.page_attr()));
+                }
+            }
+        }
+        run_batch(start, words, true);
+        const std::vector<uint16_t> expected(gpu_vram, gpu_vram + 1024 * 512);
+        run_batch(start, words, false);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), gpu_vram)) << "batch " << batch;
+    }
+}
+
 TEST_F(SpanPaths, EveryFlatBlendVariantMatchesTheGeneralLoop) {
     std::mt19937 rng(7);
     int variants = 0;

@@ -68,6 +68,43 @@ TEST_F(SndSeq, ANoteReachesTheSpuOneTickAfterItIsReadAndEndsOnTime) {
     EXPECT_EQ(s->step, 160);
 }
 
+struct loudness_case {
+    const char* what;
+    uint8_t master, tone_volume, velocity;
+    int64_t volume;
+};
+
+// A note's volume follows the square law of its velocity and the bank's volumes, within the
+// register's range however loud the bytes.
+TEST_F(SndSeq, NoteVolumesFollowTheSquareLawWithinTheRegister) {
+    const std::vector<loudness_case> cases = {
+        {"full velocity", 127, 127, 127, 0x3FFF},
+        {"velocity 64: 8256 squared / 16383", 127, 127, 64, 4160},
+        {"velocity 255: the largest volume", 127, 127, 255, 0x3FFF},
+        {"velocity, master and tone volume 255: the largest volume", 255, 255, 255, 0x3FFF},
+    };
+    for (const loudness_case& c : cases) {
+        start_library();
+        tone_desc tone;
+        tone.volume = c.tone_volume;
+        const vab_builder bank({{tone}}, {0, 64}, c.master); // the library keeps its header
+        ASSERT_EQ(open_bank(bank, &body), 0) << c.what;
+        bytes events = quarter_note;
+        events[3] = c.velocity;
+        const bytes seq = seq_file(480, 500000, events);
+        const int access = SsSeqOpen(seq.data(), 0, (uint32_t)seq.size());
+        ASSERT_EQ(access, 0) << c.what;
+        SsSeqPlay(access, 1, 1);
+        record_spu_writes();
+        snd_tick();
+        snd_tick();
+        EXPECT_EQ(last_write(SPU_VOICE_VOL_L), c.volume) << c.what;
+        EXPECT_EQ(last_write(SPU_VOICE_VOL_R), c.volume) << c.what;
+        spu_set_write_hook(nullptr);
+        snd_reset(); // the library lets go of the bank before it goes
+    }
+}
+
 struct count_case {
     const char* what;
     int play_count;

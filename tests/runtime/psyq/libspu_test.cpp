@@ -170,20 +170,83 @@ TEST_F(SndBank, OpeningRefusesBadBanks) {
 TEST_F(SndBank, SmallBodiesCompleteOnTheSecondPollLargeOnesAfterATick) {
     SsVabClose(id);
     ASSERT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), 0, 0x1010), 0);
-    ASSERT_EQ(SsVabTransBody(body.data(), 0), 0);
+    ASSERT_EQ(SsVabTransBody(body.data(), 0, (uint32_t)body.size()), 0);
     EXPECT_EQ(SsVabTransCompleted(0), 0);
     EXPECT_EQ(SsVabTransCompleted(0), 1);
 
     vab_builder big({{tone_desc{}}}, {0, 0x6200});
     std::vector<uint8_t> big_body(0x31000, 1);
     ASSERT_EQ(SsVabOpenHeadSticky(big.bytes.data(), 1, 0x2000), 1);
-    ASSERT_EQ(SsVabTransBody(big_body.data(), 1), 1);
+    ASSERT_EQ(SsVabTransBody(big_body.data(), 1, (uint32_t)big_body.size()), 1);
     EXPECT_EQ(spu_read_register(SPU_SPUSTAT) & 0x100, 0x100); // transfer mode 2 while in flight
     EXPECT_EQ(SsVabTransCompleted(0), 0);
     EXPECT_EQ(SsVabTransCompleted(0), 0);
     snd_tick();
     EXPECT_EQ(SsVabTransCompleted(0), 1);
     EXPECT_EQ(spu_read_register(SPU_SPUSTAT) & 0x100, 0);
+}
+
+struct body_case {
+    const char* what;
+    uint16_t claimed; // VAG 1's size in 8-byte units
+    size_t held;      // the body's bytes
+    int expected;     // the VAB id, or -1
+};
+
+// The bank's body goes to sound RAM only when it holds all the bytes its header claims.
+TEST_F(SndBank, ABodyThatHoldsLessThanItsHeaderClaimsIsRefusedAndClosed) {
+    const std::vector<body_case> cases = {
+        {"2 KB under a header that claims 0x70000 bytes", 0xE000, 2048, -1},
+        {"a byte short", 4, 31, -1},
+        {"the bytes claimed", 4, 32, 1},
+        {"more than claimed: the claimed bytes are sent", 4, 2048, 1},
+    };
+    for (const body_case& c : cases) {
+        vab_builder bank({{tone_desc{}}}, {0, c.claimed});
+        std::vector<uint8_t> held(c.held, 0x5A);
+        ASSERT_EQ(SsVabOpenHeadSticky(bank.bytes.data(), -1, 0x1010), 1) << c.what;
+        record_spu_writes();
+        EXPECT_EQ(SsVabTransBody(held.data(), 1, (uint32_t)held.size()), c.expected) << c.what;
+        EXPECT_EQ(last_write(0xFFFF), c.expected < 0 ? -1 : 64) << c.what << ": the bytes sent, padded to 64";
+        EXPECT_EQ(snd_lib.vabs[1].state, c.expected < 0 ? SND_VAB_FREE : SND_VAB_READY) << c.what;
+        EXPECT_EQ(snd_lib.vab_count, c.expected < 0 ? 1 : 2) << c.what;
+        while (!SsVabTransCompleted(1)) {
+        }
+        EXPECT_EQ(SsUtKeyOn(1, 0, 0, 60, 0, 127, 127) >= 0, c.expected >= 0) << c.what;
+        SsVabClose(1);
+    }
+}
+
+struct loudness_case {
+    const char* what;
+    uint8_t master, tone_volume;
+    int left, right;
+    int64_t vol_l, vol_r;
+};
+
+// A sound effect's volume is linear in its bytes and stays within the register's range.
+TEST(SndVolume, EffectVolumesStayWithinTheRegister) {
+    const std::vector<loudness_case> cases = {
+        {"full volume", 127, 127, 127, 127, 0x3FFF, 0x3FFF},
+        {"half", 127, 127, 64, 64, 64 * 16383 / 127, 64 * 16383 / 127},
+        {"master and tone volume bytes of 255: the largest volume", 255, 255, 127, 127, 0x3FFF, 0x3FFF},
+        {"a volume of 32767 from the game", 127, 127, 32767, 32767, 0x3FFF, 0x3FFF},
+    };
+    for (const loudness_case& c : cases) {
+        start_library();
+        tone_desc tone;
+        tone.volume = c.tone_volume;
+        const vab_builder bank({{tone}}, {0, 4}, c.master); // the library keeps its header
+        std::vector<uint8_t> body;
+        ASSERT_EQ(open_bank(bank, &body), 0) << c.what;
+        record_spu_writes();
+        ASSERT_EQ(SsUtKeyOn(0, 0, 0, 60, 0, c.left, c.right), 0) << c.what;
+        snd_tick();
+        EXPECT_EQ(last_write(SPU_VOICE_VOL_L), c.vol_l) << c.what;
+        EXPECT_EQ(last_write(SPU_VOICE_VOL_R), c.vol_r) << c.what;
+        spu_set_write_hook(nullptr);
+        snd_reset(); // the library lets go of the bank before it goes
+    }
 }
 
 TEST_F(SndBank, ReverbTypeMinus3LoadsPreset3AndClearsItsWorkArea) {

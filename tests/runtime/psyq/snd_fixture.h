@@ -96,7 +96,7 @@ inline int open_bank(const vab_builder& vab, std::vector<uint8_t>* body) {
     for (size_t i = 0; i < size; i++) body->push_back((uint8_t)(i * 7));
     int id = SsVabOpenHeadSticky(h, -1, 0x1010);
     if (id < 0) return id;
-    if (SsVabTransBody(body->data(), id) != id) return -1;
+    if (SsVabTransBody(body->data(), id, (uint32_t)body->size()) != id) return -1;
     while (!SsVabTransCompleted(1)) {
     }
     return id;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,65 @@ TEST(AudioProgram, TheGamesSoundReachesTheWavAndTheTrace) {
     EXPECT_NE(text.find(" call SsUtKeyOn(0, 0, 0, 60, 0, 127, 127)\n"), std::string::npos);
     EXPECT_NE(text.find(" d88 kon.lo 0001\n"), std::string::npos);
     EXPECT_NE(text.find(" c04 v00.pitch 1000\n"), std::string::npos);
+}
+
+// The block of that tag in a state file's bytes; empty when there is none.
+std::vector<uint8_t> state_block_of(const std::vector<uint8_t>& file, const std::string& tag) {
+    for (size_t at = 0; at < file.size();) {
+        const size_t length = file[at];
+        if (at + 1 + length + 8 > file.size()) break;
+        const std::string name(file.begin() + (long)at + 1, file.begin() + (long)(at + 1 + length));
+        uint64_t size;
+        memcpy(&size, &file[at + 1 + length], 8);
+        const size_t data = at + 1 + length + 8;
+        if (size > file.size() - data) break;
+        if (name == tag) return std::vector<uint8_t>(file.begin() + (long)data, file.begin() + (long)(data + size));
+        at = data + size;
+    }
+    return {};
+}
+
+// The stand-in's sound: the looping effect from frame 2, a note into the reverb (its depth
+// raised) that ends by itself at 30, the effect keyed off at 80, the note again at 120. The
+// run with the mixer's shortcuts writes the WAV and the sound's state blocks of the run that
+// mixes every voice and the reverb frame by frame.
+TEST(AudioProgram, TheMixersShortcutsWriteTheWavAndStateOfTheFullMix) {
+    struct outputs {
+        std::vector<uint8_t> wav, state;
+    };
+    auto play = [](const char* full_mix) {
+        const std::string dir = make_scratch_dir();
+        const program_run run =
+            run_program(QLM_STANDIN_BINARY,
+                        {"--max-frames", "200", "--wav", dir + "/run.wav", "--save-state", "160:" + dir + "/run.state"},
+                        {"QLM_STANDIN_PLAN=2:sound,30:sound:1,80:sound:2,120:sound:1",
+                         std::string("QLM_PORT_SPU_FULL_MIX=") + full_mix});
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        return outputs{read_file(dir + "/run.wav"), read_file(dir + "/run.state")};
+    };
+    const outputs full = play("1");
+    const outputs quick = play("0");
+    ASSERT_EQ(full.wav.size(), 44u + 200u * 882u * 4u);
+    EXPECT_TRUE(quick.wav == full.wav) << "the WAV";
+    for (const char* tag : {"spu", "snd", "sspu", "audio_vsync"}) {
+        const std::vector<uint8_t> block = state_block_of(full.state, tag);
+        ASSERT_FALSE(block.empty()) << tag;
+        EXPECT_TRUE(state_block_of(quick.state, tag) == block) << "the state's block " << tag;
+    }
+    // What the run played: sound, two notes that ended, a reverb that wrote its work area.
+    int32_t peak = 0;
+    for (size_t i = 44; i + 1 < full.wav.size(); i += 2)
+        peak = std::max(peak, std::abs((int16_t)(full.wav[i] | full.wav[i + 1] << 8)));
+    EXPECT_GT(peak, 1000);
+    const std::vector<uint8_t> spu = state_block_of(full.state, "spu");
+    ASSERT_EQ(spu.size(), sizeof(spu_state));
+    auto core = std::make_unique<spu_state>();
+    memcpy((void*)core.get(), spu.data(), sizeof(spu_state));
+    uint32_t ends = 0;
+    for (const spu_voice& v : core->voices) ends += v.end_count;
+    EXPECT_EQ(ends, 2u);
+    const uint32_t work_area = 0xF6F8 * 8; // reverb type 3's
+    EXPECT_NE(std::count(core->ram + work_area, core->ram + SPU_RAM_SIZE, 0), (long)(SPU_RAM_SIZE - work_area));
 }
 
 TEST_F(AudioPacing, PauseReachesTheStream) {
