@@ -59,7 +59,9 @@ if [ "$selftest_status" -ne 0 ]; then
     exit 1
 fi
 
-bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+# The MIPS images of the compiled-code tests are the release build's.
+bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQLM_COMPILED_IMAGES="$repo/build/compiled"
 echo "test: build-sanitize (clang's AddressSanitizer and UndefinedBehaviorSanitizer)"
 (cd "$repo/build-sanitize" && ctest --output-on-failure --no-tests=error -j "$jobs")
 
