@@ -462,9 +462,7 @@ int32_t SsVabTransBody(const void* body, int32_t vab_id, uint32_t bytes) {
     }
     if ((uint32_t)v->body_size > bytes) {
         snd_log("libsnd: VAB %d: a body of %d bytes past the %u bytes given: refused", vab_id, v->body_size, bytes);
-        snd_lib.vab_count--;
-        *v = snd_vab_record{};
-        sspu_lib.complete = 1;
+        SsVabClose(vab_id);
         return -1;
     }
     snd_transfer_body(body, v->body_size, v->address);

@@ -386,7 +386,7 @@ void draw(status_items_page* p) {
     int32_t s = p->task.substate;
     // In front of the rows, whose upper bars lie where the cursor stands.
     if (s == STATUS_ITEMS_MEMBER || s == STATUS_ITEMS_RESULT)
-        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->member, p->layer_key, p->ot_slot - 1);
+        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->member, p->layer_key, STATUS_CURSOR_DEPTH);
 }
 
 } // namespace

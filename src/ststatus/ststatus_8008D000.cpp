@@ -308,11 +308,10 @@ void draw(status_techniques_page* p) {
     status_party_rows_draw(&p->rows, p->anims, p->layer_key);
     int32_t s = p->task.substate;
     // In front of the rows, whose upper bars lie where the cursors stand.
-    int32_t front = p->ot_slot - 1;
     if (s == STATUS_TECH_USER || s == STATUS_TECH_CHOICE || s == STATUS_TECH_TARGET)
-        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->user, p->layer_key, front);
+        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->user, p->layer_key, STATUS_CURSOR_DEPTH);
     if (s == STATUS_TECH_TARGET)
-        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->target, p->layer_key, front);
+        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->target, p->layer_key, STATUS_CURSOR_DEPTH);
 }
 
 } // namespace

@@ -17,8 +17,6 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -445,8 +443,7 @@ struct saved_file {
     std::vector<uint8_t> block, slot;
 };
 saved_file read_save(const std::string& card) {
-    std::ifstream in(card, std::ios::binary);
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> image = read_file_bytes(card);
     saved_file f{std::vector<uint8_t>(SAVE_SYSTEM_BYTES), std::vector<uint8_t>(SAVE_SLOT_IMAGE_BYTES)};
     if (image.size() != CARD_IMAGE_SIZE) {
         ADD_FAILURE() << "no card image in " << card;
@@ -470,10 +467,7 @@ uint8_t xor_from_4(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> checkpoint_state(const fixture_script_run& r, const std::string& name) {
     for (const auto& e : std::filesystem::directory_iterator(r.dir)) {
         const std::string file = e.path().filename().string();
-        if (file.size() > 5 + name.size() && file.substr(5) == name + ".bin") {
-            std::ifstream in(e.path(), std::ios::binary);
-            return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        }
+        if (file.size() > 5 + name.size() && file.substr(5) == name + ".bin") return read_file_bytes(e.path().string());
     }
     ADD_FAILURE() << "no dump of checkpoint " << name << " in " << r.dir;
     return {};
@@ -682,11 +676,6 @@ std::string steps_of(std::string steps) {
     return steps;
 }
 
-std::vector<uint8_t> card_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The card's save file holds slot 1 with its check bytes (the game refuses one without).
 void expect_slot_1_saved(const std::string& card, const std::string& what) {
     const saved_file f = read_save(card);
@@ -754,7 +743,7 @@ TEST(JourneyProgram, ASaveOverASlotKilledAtManyMomentsLeavesTheOldSaveOrTheNew) 
                                      "--save-state", "writing:" + states + "/writing.state"});
     ASSERT_EQ(second.run.exit_status, 0) << tail(second.run.err);
     expect_slot_1_saved(new_card, "the new card");
-    const std::vector<uint8_t> old_bytes = card_bytes(old_card), new_bytes = card_bytes(new_card);
+    const std::vector<uint8_t> old_bytes = read_file_bytes(old_card), new_bytes = read_file_bytes(new_card);
     ASSERT_NE(old_bytes, new_bytes) << "the second save changed the card";
     const long asked = checkpoint_frame(second.log, "asked"), saved = checkpoint_frame(second.log, "saved");
     ASSERT_TRUE(asked > 0 && saved > asked) << tail(second.log);
@@ -781,7 +770,7 @@ TEST(JourneyProgram, ASaveOverASlotKilledAtManyMomentsLeavesTheOldSaveOrTheNew) 
         ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
         EXPECT_EQ(killed.wait_exit(), -1) << "killed";
         close(fd);
-        const std::vector<uint8_t> left = card_bytes(card);
+        const std::vector<uint8_t> left = read_file_bytes(card);
         olds += left == old_bytes;
         news += left == new_bytes;
         EXPECT_TRUE(left == old_bytes || left == new_bytes) << "killed " << frames << " frames after the question";
@@ -795,7 +784,7 @@ TEST(JourneyProgram, ASaveOverASlotKilledAtManyMomentsLeavesTheOldSaveOrTheNew) 
     const fixture_script_run resumed =
         card_run(overwrite_steps(), {"--memcard1", resumed_card, "--load-state", states + "/writing.state"});
     ASSERT_EQ(resumed.run.exit_status, 0) << tail(resumed.run.err);
-    EXPECT_EQ(card_bytes(resumed_card), new_bytes);
+    EXPECT_EQ(read_file_bytes(resumed_card), new_bytes);
     const long writing = checkpoint_frame(second.log, "writing");
     ASSERT_GT(writing, asked);
     const std::string resumed_frames = frame_lines_from(resumed.log, writing + 1);

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -823,11 +822,6 @@ TEST_F(MemoryCardScreen, SummariesFromACardAreDrawnDefensively) {
 
 // ---- saves on card files
 
-std::vector<uint8_t> disk_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Card 1 becomes the file at path, with the bytes of the screen's card and the mode given.
 void card_from_file(card_screen& s, const std::string& path, mode_t mode = 0644) {
     std::ofstream(path, std::ios::binary).write((const char*)s.card.data(), (std::streamsize)s.card.size());
@@ -870,7 +864,7 @@ TEST_F(MemoryCardScreen, ASaveOverASlotLeavesTheOldCardOrTheNewAtEveryMoment) {
         card_screen s(SAVE_POINT_MAP, -1);
         s.write_file(saved_file(false));
         card_from_file(s, path);
-        old_card = disk_bytes(path);
+        old_card = read_file_bytes(path);
         // The new game differs from the saved one over many of the slot's 128-byte frames.
         memcpy(gamestate_data.name, "NEWER", 6);
         for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 17);
@@ -883,7 +877,7 @@ TEST_F(MemoryCardScreen, ASaveOverASlotLeavesTheOldCardOrTheNewAtEveryMoment) {
         int32_t frames = 0, acknowledged_at = -1;
         for (s.h.frame({CONFIRM}); frames < 3000; frames++) {
             s.h.frame();
-            std::vector<uint8_t> now = disk_bytes(path);
+            std::vector<uint8_t> now = read_file_bytes(path);
             if (now != on_disk.back()) on_disk.push_back(now);
             if (acknowledged_at < 0 && s.step() == SAVE_STEP_ACKNOWLEDGE) acknowledged_at = frames;
             if (acknowledged_at >= 0 && frames > acknowledged_at + CARD_IDLE_VSYNCS) break;
@@ -916,13 +910,13 @@ TEST_F(MemoryCardScreen, MakingTheSaveFileAndEachSaveReplaceTheCardFileOnce) {
     ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE));
     s.h.frames(CARD_IDLE_VSYNCS);
     EXPECT_EQ(replaced.count, 1) << "the new file";
-    EXPECT_NE(cardfs_find_file(disk_bytes(path).data(), file_name), 0);
+    EXPECT_NE(cardfs_find_file(read_file_bytes(path).data(), file_name), 0);
     sample_game();
     s.press(CONFIRM);
     ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
     s.h.frames(CARD_IDLE_VSYNCS);
     EXPECT_EQ(replaced.count, 2) << "the save";
-    EXPECT_EQ(summary_name(disk_bytes(path), 0), "HERO");
+    EXPECT_EQ(summary_name(read_file_bytes(path), 0), "HERO");
 }
 
 // A card file that cannot be written: the save is refused as a card error is on the console,
@@ -953,7 +947,7 @@ TEST_F(MemoryCardScreen, ACardFileThatCannotBeWrittenRefusesTheSaveAndTheGameGoe
             if (r.read_only_folder) {
                 ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno);
             }
-            const std::vector<uint8_t> old = disk_bytes(path);
+            const std::vector<uint8_t> old = read_file_bytes(path);
             memcpy(gamestate_data.name, "NEWER", 6);
             testing::internal::CaptureStderr();
             ASSERT_TRUE(s.to_slot_choice());
@@ -967,7 +961,7 @@ TEST_F(MemoryCardScreen, ACardFileThatCannotBeWrittenRefusesTheSaveAndTheGameGoe
             EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 27)) << "the card error's message (code 2)";
             EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": "), 1) << log;
             EXPECT_EQ(count_lines_containing(log, r.reason), 1) << log;
-            EXPECT_EQ(disk_bytes(path), old) << "byte for byte";
+            EXPECT_EQ(read_file_bytes(path), old) << "byte for byte";
             EXPECT_EQ(std::vector<uint8_t>(cardfs_card(0), cardfs_card(0) + CARD_IMAGE_SIZE), old)
                 << "the card is the saved one";
             s.press(CONFIRM);

@@ -81,6 +81,9 @@ public:
     scoped_offscreen_video& operator=(const scoped_offscreen_video&) = delete;
 };
 
+// The bytes of the file at path; none when it cannot be read.
+std::vector<uint8_t> read_file_bytes(const std::string& path);
+
 // The SHA-1 of bytes in lower-case hex.
 std::string sha1_text(const void* data, size_t size);
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,11 +19,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -40,7 +34,7 @@ std::vector<uint8_t> formatted_card() {
 TEST(CardImage, MissingFileIsCreatedFormattedAndTheCardIsFresh) {
     std::string path = make_scratch_dir() + "/card1.mcd";
     memcard_open(0, path.c_str());
-    EXPECT_EQ(read_file(path), formatted_card()) << "written at once";
+    EXPECT_EQ(read_file_bytes(path), formatted_card()) << "written at once";
     EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
     EXPECT_TRUE(cardfs_card_present(0));
     EXPECT_TRUE(cardfs_is_formatted(cardfs_card(0)));
@@ -60,7 +54,7 @@ TEST(CardImage, ChangesAreHeldAndTheirSequenceIsWrittenBackAsOneReplacement) {
     ASSERT_TRUE(cardfs_card_written(1));
     ASSERT_EQ(cardfs_create_file(cardfs_card(1), "SAVE", 2), MCRD_DONE);
     ASSERT_TRUE(cardfs_card_written(1));
-    EXPECT_EQ(read_file(path), unformatted) << "held";
+    EXPECT_EQ(read_file_bytes(path), unformatted) << "held";
     EXPECT_EQ(replaced.count, 0);
     card_dir_entry listed[15];
     int32_t count = 0;
@@ -69,7 +63,7 @@ TEST(CardImage, ChangesAreHeldAndTheirSequenceIsWrittenBackAsOneReplacement) {
     EXPECT_EQ(std::string(listed[0].name), "SAVE");
     ASSERT_TRUE(cardfs_card_settled(1));
     EXPECT_EQ(replaced.count, 1);
-    EXPECT_EQ(read_file(path), card_now(1));
+    EXPECT_EQ(read_file_bytes(path), card_now(1));
     EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
 }
 
@@ -79,7 +73,7 @@ TEST(CardImage, ChangesAreHeldAndTheirSequenceIsWrittenBackAsOneReplacement) {
 TEST(CardImage, ARefusedChangeKeepsTheFileAndTheLastSavedState) {
     std::string path = make_scratch_dir() + "/card1.mcd";
     memcard_open(0, path.c_str());
-    const std::vector<uint8_t> old = read_file(path);
+    const std::vector<uint8_t> old = read_file_bytes(path);
     // The temporary name is taken by a folder, so the write-back cannot make it.
     ASSERT_EQ(mkdir(temp_of(path).c_str(), 0755), 0);
     testing::internal::CaptureStderr();
@@ -93,13 +87,13 @@ TEST(CardImage, ARefusedChangeKeepsTheFileAndTheLastSavedState) {
                                               ": Is a directory; the card keeps its last saved state"),
               1)
         << log;
-    EXPECT_EQ(read_file(path), old);
+    EXPECT_EQ(read_file_bytes(path), old);
 
     ASSERT_EQ(rmdir(temp_of(path).c_str()), 0);
     ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVED", 1), MCRD_DONE);
     EXPECT_TRUE(cardfs_card_written(0));
     EXPECT_TRUE(cardfs_card_settled(0));
-    EXPECT_NE(cardfs_find_file(read_file(path).data(), "SAVED"), 0);
+    EXPECT_NE(cardfs_find_file(read_file_bytes(path).data(), "SAVED"), 0);
 }
 
 TEST(CardImage, AReadOnlyCardIsReadAndEverySaveToItIsRefused) {
@@ -126,7 +120,7 @@ TEST(CardImage, AReadOnlyCardIsReadAndEverySaveToItIsRefused) {
                                               ": the file is read-only; the card keeps its last saved state"),
               1)
         << log;
-    EXPECT_EQ(read_file(path), saved) << "byte for byte";
+    EXPECT_EQ(read_file_bytes(path), saved) << "byte for byte";
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
@@ -153,7 +147,7 @@ TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
             const std::string path = dir + "/card1.mcd", filler = dir + "/filler";
             write_file(filler, std::vector<uint8_t>(r.filler, 1));
             memcard_open(0, path.c_str());
-            const std::vector<uint8_t> old = read_file(path);
+            const std::vector<uint8_t> old = read_file_bytes(path);
             ASSERT_EQ(old.size(), (size_t)CARD_IMAGE_SIZE);
             if (r.read_only) {
                 ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno);
@@ -167,7 +161,7 @@ TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
                       1)
                 << log;
             EXPECT_EQ(card_now(0), old);
-            EXPECT_EQ(read_file(path), old) << "byte for byte";
+            EXPECT_EQ(read_file_bytes(path), old) << "byte for byte";
 
             if (r.read_only) {
                 ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno);
@@ -176,8 +170,8 @@ TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
             ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
             EXPECT_TRUE(cardfs_card_written(0)) << "the next change is tried again";
             EXPECT_TRUE(cardfs_card_settled(0));
-            EXPECT_EQ(read_file(path), card_now(0));
-            EXPECT_NE(read_file(path), old);
+            EXPECT_EQ(read_file_bytes(path), card_now(0));
+            EXPECT_NE(read_file_bytes(path), old);
         });
     }
 }
@@ -190,7 +184,7 @@ TEST(CardImage, AWriteBackRefusedAtTheEndOfItsSequenceKeepsTheSavedCard) {
     in_own_tmpfs(dir, 512 * 1024, [&] {
         const std::string path = dir + "/card1.mcd";
         memcard_open(0, path.c_str());
-        const std::vector<uint8_t> old = read_file(path);
+        const std::vector<uint8_t> old = read_file_bytes(path);
         ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
         ASSERT_TRUE(cardfs_card_written(0));
         static std::string folder;
@@ -205,14 +199,14 @@ TEST(CardImage, AWriteBackRefusedAtTheEndOfItsSequenceKeepsTheSavedCard) {
                   1)
             << log;
         EXPECT_EQ(card_now(0), old) << "back at the saved card";
-        EXPECT_EQ(read_file(path), old);
+        EXPECT_EQ(read_file_bytes(path), old);
 
         ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno);
         ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
         ASSERT_TRUE(cardfs_card_written(0));
         EXPECT_TRUE(cardfs_card_settled(0));
-        EXPECT_EQ(read_file(path), card_now(0));
-        EXPECT_NE(read_file(path), old);
+        EXPECT_EQ(read_file_bytes(path), card_now(0));
+        EXPECT_NE(read_file_bytes(path), old);
     });
 }
 
@@ -221,7 +215,7 @@ TEST(CardImageDeathTest, AnExitWritesBackWhatIsHeldAndAKillLeavesTheSavedCard) {
     scoped_death_test_style forked("fast");
     const std::string path = make_scratch_dir() + "/card1.mcd";
     memcard_open(0, path.c_str());
-    const std::vector<uint8_t> old = read_file(path);
+    const std::vector<uint8_t> old = read_file_bytes(path);
     EXPECT_EXIT(
         {
             cardfs_create_file(cardfs_card(0), "HELD", 1);
@@ -229,7 +223,7 @@ TEST(CardImageDeathTest, AnExitWritesBackWhatIsHeldAndAKillLeavesTheSavedCard) {
             raise(SIGKILL);
         },
         ::testing::KilledBySignal(SIGKILL), "");
-    EXPECT_EQ(read_file(path), old);
+    EXPECT_EQ(read_file_bytes(path), old);
     EXPECT_EXIT(
         {
             cardfs_create_file(cardfs_card(0), "HELD", 1);
@@ -237,7 +231,7 @@ TEST(CardImageDeathTest, AnExitWritesBackWhatIsHeldAndAKillLeavesTheSavedCard) {
             port_exit(0, "a test's end");
         },
         ::testing::ExitedWithCode(0), "");
-    const std::vector<uint8_t> saved = read_file(path);
+    const std::vector<uint8_t> saved = read_file_bytes(path);
     ASSERT_EQ(saved.size(), (size_t)CARD_IMAGE_SIZE);
     EXPECT_NE(cardfs_find_file(saved.data(), "HELD"), 0);
 }
@@ -312,7 +306,7 @@ TEST(CardImage, ProgramCreatesAMissingCard) {
     program_run run = run_program(QLM_STANDIN_BINARY, {"--memcard1", path, "--memcard2", "none", "--max-frames", "2"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.err.find("port: memcard 1: " + path + ": a new formatted card"), std::string::npos) << run.err;
-    EXPECT_EQ(read_file(path), formatted_card());
+    EXPECT_EQ(read_file_bytes(path), formatted_card());
 }
 
 } // namespace

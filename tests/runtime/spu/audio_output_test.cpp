@@ -73,16 +73,6 @@ void feed_cd() {
     spu_cd_audio_push(cd.data(), 3000);
 }
 
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    int c;
-    while ((c = fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
-    fclose(f);
-    return bytes;
-}
-
 TEST(AudioOutput, WavFileHoldsEveryMixedFrame) {
     std::string path = make_scratch_dir() + "/out.wav";
     port_rate = 60;
@@ -93,7 +83,7 @@ TEST(AudioOutput, WavFileHoldsEveryMixedFrame) {
     audio_finish();
     port_rate = 50;
 
-    std::vector<uint8_t> wav = read_file(path);
+    std::vector<uint8_t> wav = read_file_bytes(path);
     const uint32_t data = 3 * 735 * 4;
     ASSERT_EQ(wav.size(), 44 + data);
     uint8_t header[44];
@@ -251,10 +241,10 @@ TEST(AudioProgram, HeadlessRunWritesTheWavAndTheSpuTrace) {
     program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "10", "--wav", dir + "/run.wav", "--spu-trace",
                                                        dir + "/run.trace"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(read_file(dir + "/run.wav").size(), 44u + 10u * 882u * 4u);
+    EXPECT_EQ(read_file_bytes(dir + "/run.wav").size(), 44u + 10u * 882u * 4u);
     std::string summary = "port: audio: --wav " + dir + "/run.wav: 10 vsyncs, 8820 frames (0.20 s)";
     EXPECT_EQ(count_lines_containing(run.err, summary), 1);
-    std::vector<uint8_t> trace = read_file(dir + "/run.trace");
+    std::vector<uint8_t> trace = read_file_bytes(dir + "/run.trace");
     std::string text(trace.begin(), trace.end());
     EXPECT_EQ(text.rfind("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n", 0), 0u);
     EXPECT_NE(text.find("# ticks 10, writes "), std::string::npos);
@@ -266,7 +256,7 @@ TEST(AudioProgram, TheGamesSoundReachesTheWavAndTheTrace) {
                                   {"--max-frames", "12", "--wav", dir + "/run.wav", "--spu-trace", dir + "/run.trace"},
                                   {"QLM_STANDIN_PLAN=2:sound"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    std::vector<uint8_t> wav = read_file(dir + "/run.wav");
+    std::vector<uint8_t> wav = read_file_bytes(dir + "/run.wav");
     ASSERT_EQ(wav.size(), 44u + 12u * 882u * 4u);
     int32_t peak = 0;
     for (size_t i = 44; i + 1 < wav.size(); i += 2) {
@@ -274,7 +264,7 @@ TEST(AudioProgram, TheGamesSoundReachesTheWavAndTheTrace) {
         peak = v > peak ? v : (-v > peak ? -v : peak);
     }
     EXPECT_GT(peak, 1000); // the looping effect is heard
-    std::vector<uint8_t> trace = read_file(dir + "/run.trace");
+    std::vector<uint8_t> trace = read_file_bytes(dir + "/run.trace");
     std::string text(trace.begin(), trace.end());
     EXPECT_NE(text.find(" call SsInit()\n"), std::string::npos);
     EXPECT_NE(text.find(" call SsUtKeyOn(0, 0, 0, 60, 0, 127, 127)\n"), std::string::npos);
@@ -314,7 +304,7 @@ TEST(AudioProgram, TheMixersShortcutsWriteTheWavAndStateOfTheFullMix) {
                         {"QLM_STANDIN_PLAN=2:sound,30:sound:1,80:sound:2,120:sound:1",
                          std::string("QLM_PORT_SPU_FULL_MIX=") + full_mix});
         EXPECT_EQ(run.exit_status, 0) << run.err;
-        return outputs{read_file(dir + "/run.wav"), read_file(dir + "/run.state")};
+        return outputs{read_file_bytes(dir + "/run.wav"), read_file_bytes(dir + "/run.state")};
     };
     const outputs full = play("1");
     const outputs quick = play("0");
