@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and UBSan) in
-# build-fuzz/ and runs each for a fixed time from its seed corpus, several at once. Prints
-# each target's executions; fails when a target finds a crash (the input is kept under
-# build-fuzz/findings/ and belongs in a regular test once understood).
-# usage: scripts/fuzz.sh [SECONDS]   (each target's time, 15 by default)
+# build-fuzz/, or in the build folder given, and runs each for a fixed time from its seed
+# corpus, several at once. Prints each target's executions; fails when a target finds a crash
+# (the input is kept under BUILD/findings/ and belongs in a regular test once understood).
+# usage: scripts/fuzz.sh [SECONDS [BUILD_DIR]]   (each target's time, 15 by default)
+# scripts/test.sh gives build-sanitize/, whose sanitizer build it configures with the targets.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-15}
-build="$repo/build-fuzz"
+build=${2:-build-fuzz}
+case "$build" in /*) ;; *) build="$repo/$build" ;; esac
 
 QLM_BUILD_TARGET=qlm-fuzz bash "$repo/scripts/build.sh" "$build" -DQLM_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

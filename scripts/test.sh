@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test: the release build's tests, then each test program in one
-# process in a shuffled order, then the tests once more under clang's AddressSanitizer and
-# UndefinedBehaviorSanitizer (which also check every call through a function pointer against the
-# called function's own type) in a second build folder, then each fuzz target for a fixed time
-# (scripts/fuzz.sh).
+# process in a shuffled order, then the launcher's self-test, then the tests once more under
+# clang's AddressSanitizer and UndefinedBehaviorSanitizer (which also check every call through a
+# function pointer against the called function's own type) in a second build folder, which also
+# builds the fuzz targets, then each fuzz target for a fixed time (scripts/fuzz.sh). Each step
+# says how long it took.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
+step_started=$SECONDS
+# Ends a step: its name and time.
+step_done() {
+    echo "test: $1 took $((SECONDS - step_started)) s"
+    step_started=$SECONDS
+}
+
 bash "$repo/scripts/build.sh" build
+step_done "the release build"
 echo "test: build"
 (cd "$repo/build" && ctest --output-on-failure --no-tests=error -j "$jobs")
+step_done "the release build's tests"
 
 # Each test program once more in a single process, side by side, its tests in the order of a
 # random seed: a test that leans on what another left behind fails here, and
@@ -36,6 +46,7 @@ for run in "quilmo-tests $tests_run" "quilmo-game-tests $game_tests_run"; do
     fi
 done
 [ "$shuffled_failed" -eq 0 ]
+step_done "the shuffled runs"
 
 # The launcher's self-test as a user runs it, in a virtual X display, with the game program and
 # its built-in mods' manifests found beside the launcher: its count line becomes "P passed, F
@@ -58,12 +69,18 @@ if [ "$selftest_status" -ne 0 ]; then
     echo "test: the launcher self-test failed (status $selftest_status)" >&2
     exit 1
 fi
+step_done "the launcher's self-test"
 
-# The MIPS images of the compiled-code tests are the release build's.
-bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DQLM_COMPILED_IMAGES="$repo/build/compiled"
+# One clang build serves the sanitizers' tests and the fuzz targets: everything in it is
+# instrumented for both. The MIPS images of the compiled-code tests are the release build's.
+bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DQLM_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DQLM_COMPILED_IMAGES="$repo/build/compiled"
+step_done "the sanitizer build"
 echo "test: build-sanitize (clang's AddressSanitizer and UndefinedBehaviorSanitizer)"
 (cd "$repo/build-sanitize" && ctest --output-on-failure --no-tests=error -j "$jobs")
+step_done "the tests under the sanitizers"
 
-echo "test: fuzz targets (build-fuzz)"
-bash "$repo/scripts/fuzz.sh"
+echo "test: fuzz targets (build-sanitize)"
+bash "$repo/scripts/fuzz.sh" 15 build-sanitize
+step_done "the fuzz targets"
+echo "test: every step passed in $SECONDS s"

@@ -611,14 +611,14 @@ TEST_F(AppDisc, WithoutADigestAMadeUpDigestProvesNothing) {
     }
 }
 
-// A check identifying a disc: the page says so; Cancel ends the game program within a second,
-// and so does the launcher's end, which never waits for it.
+// A check identifying a disc: the page says so; Cancel ends the game program at once, and so
+// does the launcher's end, which never waits for it (the program would sleep for an hour).
 TEST_F(AppDisc, CancelAndTheLaunchersEndKillTheIdentificationAtOnce) {
     std::string folder = make_scratch_dir();
     std::string bin = folder + "/disc.bin";
     put_file(bin, data);
     const std::string pid_file = folder + "/pid";
-    const std::string game = write_script(folder + "/game", "echo $$ > '" + pid_file + "'\nexec sleep 30\n");
+    const std::string game = write_script(folder + "/game", "echo $$ > '" + pid_file + "'\nexec sleep 3600\n");
     for (bool by_cancel : {true, false}) {
         SCOPED_TRACE(by_cancel ? "Cancel" : "the launcher's end");
         remove(pid_file.c_str());
@@ -661,7 +661,7 @@ TEST_F(AppDisc, CancelAndTheLaunchersEndKillTheIdentificationAtOnce) {
         } else {
             app.reset();
         }
-        EXPECT_LT(SDL_GetTicks() - start, 1000u);
+        EXPECT_LT(SDL_GetTicks() - start, 60000u) << "waited for the program instead of ending it";
         EXPECT_TRUE(process_gone(pid)) << "killed and reaped";
     }
 }

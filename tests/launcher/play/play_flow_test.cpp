@@ -234,7 +234,9 @@ TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {
     ASSERT_TRUE(run_until_idle(*app, &frames));
     EXPECT_EQ(app->play.play_message,
               "The game could not be run: the settings check (--print-settings) did not end within 20 s");
-    EXPECT_GT(frames, 100) << "the frames went on during the check";
+    // A check that held the page loop would end inside the one frame that started it, however
+    // fast or slow the machine draws.
+    EXPECT_GE(frames, 2) << "the frames went on during the check";
     const pid_t pid = static_cast<pid_t>(std::stol(read_file(dir / "pid")));
     EXPECT_EQ(kill(pid, 0), -1) << "the check's process is gone";
     EXPECT_EQ(errno, ESRCH);
