@@ -256,7 +256,7 @@ TEST(UpdateWindow, EveryRefusalIsOneMessageAndDownloadsNothing) {
         EXPECT_EQ(d.app->update.message.rfind(c.message, 0), 0u) << c.what << ": " << d.app->update.message;
         EXPECT_TRUE(outcome.shows(c.message.substr(0, 40))) << c.what << "\n" << outcome.text;
         EXPECT_FALSE(file_exists(args_log)) << c.what << ": curl was run";
-        EXPECT_FALSE(file_exists(world.settings + "/quilmo-update.AppImage")) << c.what;
+        EXPECT_FALSE(file_exists(d.app->update.plan.download)) << c.what;
         EXPECT_EQ(d.app->status_message(), "") << c.what;
     }
 }
