@@ -95,8 +95,9 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
         reason = pages.save_error;
         return reason.empty();
     });
+    // A build without an update source has no Updates section at all.
     pages.extra_sections = [this](float label_width) {
-        draw_updates_section(label_width);
+        if (!update.check.repository.empty()) draw_updates_section(label_width);
         steam.draw(label_width);
     };
 

@@ -424,8 +424,9 @@ TEST(UpdatesSection, ANewerSchemaDisablesOnlyWhatWouldWriteTheFile) {
 }
 
 // A build is configured without an update source unless its packager names one; without one
-// nothing asks the releases service, and the Updates section says so plainly.
-TEST(UpdatesSection, ABuildWithoutASourceMakesNoRequestAndSaysSo) {
+// nothing asks the releases service, and the Settings page has no Updates section: the Steam
+// section ends it.
+TEST(UpdatesSection, ABuildWithoutASourceMakesNoRequestAndHasNoSection) {
     EXPECT_STREQ(kUpdateRepository, "") << "a default build (QLM_UPDATE_REPOSITORY unset)";
     EXPECT_TRUE(update_repository_valid(kUpdateRepository));
     EXPECT_EQ(AppOptions{}.repository, kUpdateRepository);
@@ -451,11 +452,11 @@ TEST(UpdatesSection, ABuildWithoutASourceMakesNoRequestAndSaysSo) {
             EXPECT_NE(read_file(args).find(releases_api_url(options.releases_api, "owner/game")), std::string::npos)
                 << read_file(args);
         }
-        EXPECT_TRUE(settings.shows("Updates")) << c.what << "\n" << settings.text;
-        EXPECT_EQ(settings.shows("None: this build checks no source for new releases and asks no server for them."),
-                  !c.request)
-            << c.what << "\n" << settings.text;
+        EXPECT_EQ(settings.shows("Updates"), c.request) << c.what << "\n" << settings.text;
+        EXPECT_EQ(settings.shows("Version"), c.request) << c.what << "\n" << settings.text;
+        EXPECT_TRUE(settings.shows("Steam")) << c.what << "\n" << settings.text;
         EXPECT_EQ(settings.find("Check now") != nullptr, c.request) << c.what;
+        EXPECT_EQ(settings.find("Release page") != nullptr, c.request) << c.what;
         EXPECT_EQ(settings.find("Check for updates when the launcher starts") != nullptr, c.request) << c.what;
         d.app->check_updates_now();
         EXPECT_EQ(d.check().state, c.request ? CheckState::checking : CheckState::not_checked) << c.what;
