@@ -8,6 +8,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -298,6 +300,70 @@ TEST(UpdateWindow, ADownloadShowsItsProgressCancelsWithEscapeAndBlocksChecks) {
     EXPECT_FALSE(d.app->update.prompt_open);
     EXPECT_FALSE(file_exists(d.app->update.plan.download)) << "the partial file is removed";
     EXPECT_EQ(read_file(world.appimage), "the installed image");
+}
+
+// The endings after "Update now" that the refusals above do not reach: a download that fails,
+// an install that does not happen, and an install whose new launcher does not start. Each is
+// one red message in the window and one log line, and only the last changes the AppImage.
+TEST(UpdateWindow, EachEndingAfterADownloadIsOneMessage) {
+    const std::string abcd_digest = "\"sha256:88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589\"";
+    struct Case {
+        const char* what;
+        Asset asset;
+        std::string download;  // what the launcher as curl answers the download with
+        bool staging_taken;    // a folder with a file in it where the new AppImage is written
+        std::string message;   // its beginning; "APPIMAGE" and "STAGING" stand for their paths
+        std::string image;     // the AppImage afterwards
+    };
+    const Case cases[] = {
+        {"the server refuses the package", Asset{}, "http:404", false,
+         "The download failed (curl: (22) The requested URL returned error: 404); nothing was changed.",
+         "the installed image"},
+        {"a download of another size", Asset{.size = "5"}, "", false,
+         "The download failed (the download has 4 bytes, not 5); nothing was changed.", "the installed image"},
+        {"the new AppImage cannot be written", Asset{.digest = abcd_digest}, "", true,
+         "The update did not happen: cannot write the new AppImage beside the old one (STAGING): ",
+         "the installed image"},
+        {"the new launcher cannot start", Asset{.digest = abcd_digest}, "", false,
+         "The update is installed: the AppImage APPIMAGE was replaced, but the new launcher could not be started "
+         "(cannot start APPIMAGE: ",
+         "abcd"},
+    };
+    for (const Case& c : cases) {
+        UpdateWorld world;
+        write_file(world.reply, release_json("0.5.0", {c.asset}));
+        if (!c.download.empty()) world.curl_download.set(c.download);
+        const std::string staging = world.dir / ".Game.AppImage.update";
+        if (c.staging_taken) {
+            std::filesystem::create_directories(staging);
+            write_file(staging + "/in-the-way", "x");
+        }
+        std::string message = c.message;
+        for (const auto& [name, path] : {std::pair{"APPIMAGE", world.appimage}, std::pair{"STAGING", staging}})
+            for (size_t at = message.find(name); at != std::string::npos; at = message.find(name))
+                message.replace(at, std::strlen(name), path);
+        DrivenApp d(world, world.options());
+        ASSERT_TRUE(d.checked()) << c.what;
+        d.ui.frames(2);
+        ASSERT_TRUE(d.app->update.prompt_open) << c.what;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(d.ui.click("Update now")) << c.what;
+        const bool ended = d.frames_until([&] { return d.app->update.download_state == DownloadState::finished; });
+        const UiFrame& outcome = d.ui.frames(2);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended) << c.what << "\n" << log;
+        EXPECT_EQ(d.app->update.message.rfind(message, 0), 0u) << c.what << ": " << d.app->update.message;
+        EXPECT_TRUE(outcome.shows(message.substr(0, 60))) << c.what << "\n" << outcome.text;
+        EXPECT_EQ(outcome.color_of(message.substr(0, 30)), color_u32(0xE5534B)) << c.what;
+        EXPECT_NE(outcome.find("Close"), nullptr) << c.what;
+        // An install is logged in the installer's own words.
+        const std::string installed = "The update is installed: ";
+        const std::string logged = message.rfind(installed, 0) == 0 ? message.substr(installed.size()) : message;
+        EXPECT_NE(log.find("launcher: update: " + logged), std::string::npos) << c.what << "\n" << log;
+        EXPECT_FALSE(d.app->quit) << c.what << ": the launcher goes on";
+        EXPECT_EQ(read_file(world.appimage), c.image) << c.what;
+        EXPECT_FALSE(file_exists(d.app->update.plan.download)) << c.what << ": no download is left";
+    }
 }
 
 TEST(UpdateSkip, ASkippedReleaseIsNotOfferedUntilANewerOneAndForgetEmptiesIt) {
