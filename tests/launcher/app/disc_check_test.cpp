@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -671,6 +672,67 @@ TEST_F(AppDisc, CancelAndTheLaunchersEndKillTheIdentificationAtOnce) {
     }
 }
 
+// The App on the Disc page, drawn by the headless driver (no window).
+struct DrivenDiscPage {
+    explicit DrivenDiscPage(const AppOptions& options)
+        : ui([this] {
+              app->prepare_frame();
+              app->draw();
+          }) {
+        ui.in_window = false;
+        app = std::make_unique<App>(nullptr, nullptr, settings_dir_with(""), options);
+        app->page = PAGE_DISC;
+    }
+    // Frames until the check has ended, then two more; the last.
+    const UiFrame& finish() {
+        for (int i = 0; i < 20000 && app->disc_check.state_field() == DISC_CHECK_RUNNING; i++) {
+            ui.frame();
+            SDL_Delay(1);
+        }
+        return ui.frames(2);
+    }
+    std::unique_ptr<App> app;
+    ImguiDriver ui;
+};
+
+ImU32 u32(uint32_t rgb) { return ImGui::ColorConvertFloat4ToU32(rgb_color(rgb)); }
+
+// A check as the Disc page shows it: what is checked, the bar with its share hashed and
+// Cancel while it runs; then the result in green and the disc's status.
+TEST(DiscPage, ACheckShowsItsProgressThenItsResultInGreen) {
+    ScratchDir dir;
+    const std::string bin = dir / "disc.bin";
+    const std::string data = bytes_of(12 * MiB, 5);
+    write_file(bin, data);
+    AppOptions options;
+    options.check_updates = false;
+    options.disc_revisions = {test_revision(data)};
+    DrivenDiscPage d(options);
+    // The worker waits after its first 4 MiB until the page was looked at.
+    std::atomic<bool> looked{false};
+    std::atomic<int> reads{0};
+    d.app->disc_check.set_read_observer([&] {
+        if (reads++ == 0)
+            while (!looked) SDL_Delay(1);
+    });
+    d.app->set_disc_path(bin);
+    for (int i = 0; i < 5000 && reads == 0; i++) SDL_Delay(1);
+    const UiFrame& running = d.ui.frames(2);
+    looked = true;
+    EXPECT_TRUE(running.shows("Checking " + bin)) << running.text;
+    EXPECT_NE(running.run_of("SHA-1 33%"), nullptr) << running.text;
+    EXPECT_NE(running.find("Cancel"), nullptr);
+    EXPECT_EQ(running.find("Use this path"), nullptr) << "nothing else while it runs";
+    EXPECT_TRUE(running.shows("checking...")) << running.text;
+
+    const UiFrame& passed = d.finish();
+    EXPECT_TRUE(passed.shows("This is Test disc (TEST-00001).")) << passed.text;
+    EXPECT_EQ(passed.color_of("This is Test disc"), u32(0x6CC070));
+    EXPECT_TRUE(passed.shows("Test disc (TEST-00001), checked")) << passed.text;
+    EXPECT_NE(passed.color_of("Test disc (TEST-00001), checked"), u32(0xE5534B));
+    EXPECT_NE(passed.find("Check again"), nullptr);
+}
+
 // A BIN the game finds nothing of its own on: the Disc page says in the user's words what
 // that means, in red; what the game missed goes to the log.
 TEST(DiscPage, ADiscThatIsNotTheGameIsSaidInTheUsersWordsAndDetailedInTheLog) {
@@ -684,25 +746,14 @@ TEST(DiscPage, ADiscThatIsNotTheGameIsSaidInTheUsersWordsAndDetailedInTheLog) {
     options.check_updates = false;
     options.game = game;
     options.disc_revisions = {{"Test disc (TEST-00001)", "TEST-00001", "", "test.cue", "PAL", 0}};
-    std::unique_ptr<App> app;
-    ImguiDriver ui([&] {
-        app->prepare_frame();
-        app->draw();
-    });
-    ui.in_window = false;
-    app = std::make_unique<App>(nullptr, nullptr, settings_dir_with(""), options);
-    ASSERT_EQ(app->page, PAGE_DISC);
+    DrivenDiscPage d(options);
     testing::internal::CaptureStderr();
-    app->set_disc_path(bin);
-    for (int i = 0; i < 20000 && app->disc_check.state_field() == DISC_CHECK_RUNNING; i++) {
-        ui.frame();
-        SDL_Delay(1);
-    }
-    const UiFrame& f = ui.frames(2);
+    d.app->set_disc_path(bin);
+    const UiFrame& f = d.finish();
     const std::string log = testing::internal::GetCapturedStderr();
     const std::string said = bin + " is not Test disc (TEST-00001): " + kNotTheGame;
     EXPECT_TRUE(f.shows(said)) << f.text;
-    EXPECT_EQ(f.color_of("this is another disc"), ImGui::ColorConvertFloat4ToU32(rgb_color(0xE5534B)));
+    EXPECT_EQ(f.color_of("this is another disc"), u32(0xE5534B));
     EXPECT_FALSE(f.shows("ISO 9660")) << f.text;
     EXPECT_FALSE(f.shows("executable:")) << f.text;
     EXPECT_NE(log.find("launcher: disc check: " + bin + ": " + game +
