@@ -179,6 +179,8 @@ TEST(PlayPage, NamesWhatARunUsesAndWhyPlayCannotStart) {
     EXPECT_TRUE(ok.shows(game)) << ok.text;
     ASSERT_NE(ok.find("Play"), nullptr);
     EXPECT_FALSE(ok.find("Play")->disabled);
+    EXPECT_TRUE(ok.fills(*ok.find("Play"), ImGui::ColorConvertFloat4ToU32(rgb_color(0xE8873A, 0.85f))))
+        << "the orange button";
     EXPECT_FALSE(ok.shows("Choose and check")) << ok.text;
     EXPECT_FALSE(ok.shows("was not found")) << ok.text;
 
@@ -190,6 +192,9 @@ TEST(PlayPage, NamesWhatARunUsesAndWhyPlayCannotStart) {
     EXPECT_EQ(shown.color_of("not found"), red);
     ASSERT_NE(shown.find("Play"), nullptr);
     EXPECT_TRUE(shown.find("Play")->disabled);
+    const float faded = 0.35f * ImGui::GetStyle().DisabledAlpha;
+    EXPECT_TRUE(shown.fills(*shown.find("Play"), ImGui::ColorConvertFloat4ToU32(rgb_color(0xE8873A, faded))))
+        << "the orange button, faded";
 
     DrivenPlayPage no_disc(game);
     const UiFrame& first = no_disc.ui.frames(3);
