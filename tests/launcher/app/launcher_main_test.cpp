@@ -2,6 +2,8 @@
 // statuses, the usage text, the settings line, and a start without any settings directory.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -154,6 +156,31 @@ TEST(LauncherMain, OpensTheWindowAfterTheSettingsLine) {
     MainRun run = run_main({"--no-update-check"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.rfind("launcher: settings in " + dir + "/quilmo (the per-user directory)\n", 0), 0u) << run.err;
+}
+
+// A second launcher started while the first downloads a release leaves that download alone;
+// one whose launcher is gone is removed at start.
+TEST(LauncherMain, KeepsTheDownloadOfALauncherThatRunsAndRemovesAnOrphan) {
+    std::string dir = make_scratch_dir();
+    const pid_t downloading = fork();
+    if (downloading == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(downloading, 0);
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string written = dir + "/quilmo-update-" + std::to_string(downloading) + ".AppImage";
+    const std::string orphan = dir + "/quilmo-update-" + std::to_string(ended) + ".AppImage";
+    write_file(written, "the first half of the release");
+    write_file(orphan, "half of a download nobody finishes");
+    MainRun run = run_main({"--config-dir", dir, "--no-update-check"});
+    kill(downloading, SIGKILL);
+    waitpid(downloading, nullptr, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(written), "the first half of the release");
+    EXPECT_FALSE(file_exists(orphan));
 }
 
 TEST(LauncherMain, StartsWithoutASettingsDirectory) {
