@@ -240,6 +240,44 @@ TEST_F(BattleScene, AFighterWhoseModelFileIsNotOnTheDiscTakesItsPlaceWithoutAMod
     }
 }
 
+// A place's texture takes 64 columns from x 768 + 64 x place at row 0: a fighter whose texture is
+// wider goes without a model and writes nothing into the next place's columns.
+TEST_F(BattleScene, AFighterWhoseTextureIsWiderThanItsPlaceHasNoModel) {
+    enum : uint16_t { TEXEL = 0x1234 };
+    const struct {
+        const char* shows;
+        int16_t width;
+        bool fits;
+    } cases[] = {
+        {"64 columns fill the place", 64, true},
+        {"65 would pass into the next place's", 65, false},
+    };
+    for (const auto& c : cases) {
+        cube_fixture cube;
+        cube.textured = true;
+        cube.texel = TEXEL;
+        cube.texture_w = c.width;
+        cube.header_at = 0x11;
+        cdload_module.cdload_free(MODEL_FILE);
+        battle_file_serve(MODEL_FILE, battle_cube_model_file(cube));
+        serve_fighters({{383}});
+        memset(gpu_vram, 0, sizeof gpu_vram);
+        battle_scene_add(PARTY, 383, 1);
+        frames(1); // a model uploads its texture in its first frame
+        EXPECT_EQ(model_place(0) != nullptr, c.fits) << c.shows;
+        EXPECT_EQ(gpu_vram[767], 0) << c.shows;
+        EXPECT_EQ(gpu_vram[768 + 63], c.fits ? TEXEL : 0) << c.shows;
+        EXPECT_EQ(gpu_vram[768 + 64], 0) << c.shows << ": the next place's columns";
+        const std::string line = "battle: species 383: its model's texture is " + std::to_string(c.width) +
+                                 " x 16, more than a model place's 64 x 256: not drawn";
+        bool logged = false;
+        for (int i = 0; i < log_ring_count(); i++) logged = logged || line == log_ring_line(i);
+        EXPECT_EQ(logged, !c.fits) << c.shows;
+        battle_scene_remove(PARTY);
+        frames(1);
+    }
+}
+
 // The battle's set-up adds its fighters before anything has asked for their files: a model file
 // on the disc is loaded then and there, as the console's read of the header did.
 TEST_F(BattleScene, AFighterWhoseModelFileIsOnTheDiscIsLoadedAndTakesItsModel) {
