@@ -37,9 +37,10 @@ TEST(Program, OptionErrorsEndWith64AndTheirText) {
     std::string usage_start = std::string("usage: ") + QLM_GAME_BINARY + " [--config JSON] [--print-settings]";
     std::vector<std::string> packs;
     for (int i = 0; i < 33; i++) packs.insert(packs.end(), {"--texture-pack", "p" + std::to_string(i)});
+    // A word not understood is named in one line before the usage.
     run_case cases[] = {
-        {"an unknown option", {"--bogus"}, {}, 64, {}},
-        {"a trailing --config", {"--config"}, {}, 64, {}},
+        {"an unknown option", {"--bogus"}, {}, 64, {"port: --bogus: unknown option"}},
+        {"a trailing --config", {"--config"}, {}, 64, {"port: --config: the value JSON is missing"}},
         {"--refresh 55", {"--refresh", "55"}, {}, 64, {"port: --refresh: 50 (PAL) or 60"}},
         {"--scale 17", {"--scale", "17"}, {}, 64, {"port: --scale: 1 to 16"}},
         {"a 33rd texture pack", packs, {}, 64, {"port: --texture-pack: at most 32"}},
@@ -50,8 +51,9 @@ TEST(Program, OptionErrorsEndWith64AndTheirText) {
         program_run run = run_program(QLM_GAME_BINARY, c.args, c.env);
         EXPECT_EQ(run.exit_status, c.status) << c.shows;
         for (const auto& line : c.lines) EXPECT_TRUE(has_line(run.err, line)) << c.shows << "\n" << run.err;
-        if (c.lines.empty()) {
-            EXPECT_EQ(run.err.rfind(usage_start, 0), 0u) << c.shows << "\n" << run.err;
+        const bool not_understood = c.lines[0].ends_with("unknown option") || c.lines[0].ends_with("is missing");
+        if (not_understood) {
+            EXPECT_EQ(run.err.rfind(c.lines[0] + "\n" + usage_start, 0), 0u) << c.shows << "\n" << run.err;
         }
     }
 }
