@@ -100,7 +100,23 @@ TEST(Program, VersionNamesTheBuild) {
     EXPECT_TRUE(std::regex_match(run.out, std::regex("quilmo [^ ]+ \\([0-9a-f]{40}\\)\n"))) << run.out;
 }
 
+// The built-in mods' manifests the build writes beside the programs, which portable mode's data
+// mods directory is, and how many there are.
+std::string builtin_mods_dir(int* count) {
+    std::string dir = QLM_GAME_BINARY;
+    dir = dir.substr(0, dir.rfind('/')) + "/mods";
+    *count = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        for (dirent* e; (e = readdir(d));) *count += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return dir;
+}
+
 TEST(Program, HeadlessRunsEndTheWayTheGameOrTheOptionsSay) {
+    int manifests = 0;
+    const std::string builtin_mods = builtin_mods_dir(&manifests);
+    ASSERT_GT(manifests, 0) << builtin_mods;
     run_case cases[] = {
         {"no arguments", {}, {}, 0, {"port: exit 0 after 600 frame(s): frame cap"}},
         {"a hexadecimal refresh", {"--refresh", "0x3c", "--max-frames", "1"}, {}, 0,
@@ -119,6 +135,10 @@ TEST(Program, HeadlessRunsEndTheWayTheGameOrTheOptionsSay) {
          {"port: exit 0 after 4 frame(s): game_main returned"}},
         {"a data file of 56,447 bytes costs none", {}, {"QLM_STANDIN_PLAN=2:data:56447,3:return"}, 0,
          {"port: exit 0 after 3 frame(s): game_main returned"}},
+        {"portable mode's data mods directory holds the built-in mods' manifests: passed over, counted",
+         {"--mods-dir", builtin_mods, "--max-frames", "1"}, {}, 0,
+         {"port: mods: " + builtin_mods + ": 0 data mods (beside the manifests of " + std::to_string(manifests) +
+          " of the game's built-in mods)"}},
     };
     for (auto& c : cases) {
         std::string dir = make_scratch_dir();
