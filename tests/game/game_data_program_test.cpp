@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -743,6 +744,16 @@ TEST_F(GameData, UnusableStageOverlaysAreListedInTheReportAndCountedInOneLogLine
             const bool logged = r.err.find("port: game data: " + name + " is unusable: " + reason + "\n") != std::string::npos;
             EXPECT_EQ(logged, c.each) << c.run << ": " << name;
         }
+        // The script objects whose routines lie in the unusable overlays: one line counts them.
+        std::smatch counted;
+        ASSERT_TRUE(std::regex_search(r.err, counted,
+                                      std::regex("\nport: game data: ([0-9]+) script-object routines in the stage slot "
+                                                 "are no stage script's routine: object [0-9]+'s [a-z]+ at 0x800A[0-9A-F]{4}, "
+                                                 "[^\n]* and [0-9]+ more \\(--trace names each\\)\n")))
+            << c.run << "\n" << r.err.substr(0, 3000);
+        EXPECT_EQ(count_lines_containing(r.err, "script-object routines"), 1) << c.run;
+        EXPECT_EQ(count_lines_containing(r.err, "port: game data: script object "), c.each ? std::stoi(counted[1]) : 0)
+            << c.run;
     }
 }
 
