@@ -82,7 +82,11 @@ TEST(Program, TheStandInsGameDataReportHasNoItems) {
         {"a disc, hashed though --no-disc-check asks not to",
          {"--disc", dir + "/s.bin", "--no-disc-check"},
          "{\n  \"disc\": {\"sha1\": \"" + std::string(sha1) + "\", \"size\": " + std::to_string(image.size()) +
-             ", \"accepted\": " + (accepted_disc.sha1[0] ? "false" : "true") + "},\n  \"items\": []\n}\n"},
+             ", \"accepted\": " + (accepted_disc.sha1[0] ? "false" : "true") + ", \"reason\": \"" +
+             (accepted_disc.sha1[0] ? "not the accepted disc: SHA-1 " + std::string(sha1) + ", expected " +
+                                          accepted_disc.sha1 + " (" + accepted_disc.label + ")"
+                                    : "no accepted digest in this build: identified by its data") +
+             "\"},\n  \"items\": []\n}\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
