@@ -25,6 +25,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
+#include "runtime/core/tick.h"
 
 bool (*game_data_fixture_hook)();
 
@@ -44,6 +45,7 @@ struct item_result {
     uint32_t stride;  // the record stride or value width found; 0: none
     bool sign_extends; // values read as signed
     bool pinned;       // taken from the manifest
+    bool by_manifest;  // the manifest names it: a failure is the manifest's, not the disc's
     bool ok;
     char failure[400];
 };
@@ -54,7 +56,6 @@ struct manifest_entry {
     uint32_t address = 0, size = 0, stride = 0;
     bool sign_extends = false;
     std::string sha256;
-    bool used = false;
 };
 
 // One import: the executable, the overlay files' slot images and the code indexes live until it ends.
@@ -492,30 +493,29 @@ void locate_code_values(const game_data_catalog& c, const game_data_item& item, 
     found(r, boot_executable_at(image, chosen.address, size), chosen.address, size);
 }
 
-const manifest_entry* pin_of(import_run& run, const game_data_item& item) {
-    for (manifest_entry& m : run.manifest)
-        if (m.name == item.name) {
-            m.used = true;
-            return &m;
-        }
+const manifest_entry* pin_of(const import_run& run, const game_data_item& item) {
+    for (const manifest_entry& m : run.manifest)
+        if (m.name == item.name) return &m;
     return nullptr;
 }
 
-// An item the manifest pins: its bytes where the manifest says, with the digest it gives.
+// An item the manifest pins: its bytes where the manifest says, with the digest it gives. What
+// fails is the manifest's, and its file is named.
 void locate_pinned(const game_data_item& item, const manifest_entry& m, const boot_executable& image, item_result& r) {
+    r.by_manifest = true;
     const uint8_t* at = boot_executable_at(image, m.address, m.size);
     if (!at || !m.size)
-        return fail(r, "the game data manifest pins 0x%08X..0x%08X, which is not in %s", m.address, m.address + m.size,
-                    image_name(item));
+        return fail(r, "the game data manifest %s pins 0x%08X..0x%08X, which is not in %s", manifest_path, m.address,
+                    m.address + m.size, image_name(item));
     uint8_t sum[32];
     char hex[65];
     sha256_buffer(at, m.size, sum);
     sha256_hex(sum, hex);
     if (m.sha256 != hex)
-        return fail(r, "the game data manifest pins 0x%08X (%u bytes) with SHA-256 %s, but the disc's bytes there have %s",
-                    m.address, m.size, m.sha256.c_str(), hex);
+        return fail(r, "the game data manifest %s pins 0x%08X (%u bytes) with SHA-256 %s, but the disc's bytes there have %s",
+                    manifest_path, m.address, m.size, m.sha256.c_str(), hex);
     if (item.values_found && !m.stride)
-        return fail(r, "the game data manifest pins it without the width of its values (\"stride\")");
+        return fail(r, "the game data manifest %s pins it without the width of its values (\"stride\")", manifest_path);
     r.pinned = true;
     r.stride = m.stride;
     r.sign_extends = m.sign_extends;
@@ -719,6 +719,20 @@ void manifest_read(const char* path, std::vector<manifest_entry>* out) {
     port_json_free(root);
 }
 
+bool item_named(const game_data_catalog& c, const char* name) {
+    for (uint32_t i = 0; i < c.count; i++)
+        if (!strcmp(c.items[i].name, name)) return true;
+    return false;
+}
+
+// Bytes taken where the manifest pins them that the item then refuses: the pin is at fault.
+void blame_pin(item_result& r) {
+    char place[48];
+    snprintf(place, sizeof place, " pins it at 0x%08X (%u bytes), where ", r.address, r.size);
+    const std::string what = std::string("the game data manifest ") + manifest_path + place + r.failure;
+    snprintf(r.failure, sizeof r.failure, "%s", what.c_str());
+}
+
 void import_items(const game_data_catalog& c, import_run& run) {
     run.exe_failure = boot_executable_read(&run.exe);
     if (!run.exe_failure) run.exe.gp = code_entry_gp(run.exe);
@@ -760,16 +774,32 @@ void import_items(const game_data_catalog& c, import_run& run) {
         if (r.ok) store(item, *r.image, r);
         if (r.ok && is_code_item(item) && !item.code_room && item.locator != GAME_DATA_CODE_VALUES_IN_EXECUTABLE)
             run.taken.push_back({{r.image, r.address, r.size}, item.name});
+        if (!r.ok && r.pinned) blame_pin(r);
     }
     if (!bindings.empty()) slots_bind(bindings);
+    // The manifest's names are the report's: an entry of an item that the disc's file table
+    // places (the executable, an overlay's file) pins nothing and passes quietly.
     for (const manifest_entry& m : run.manifest)
-        if (!m.used) port_log("game data: the game data manifest names %s, which is no item of this build", m.name.c_str());
+        if (!item_named(c, m.name.c_str()))
+            port_log("game data: the game data manifest %s names %s, which is no item of this build", manifest_path,
+                     m.name.c_str());
+}
+
+// The data that needs several items at once, once the items are in.
+void import_after_items(const game_data_catalog& c, const import_run& run) {
     if (!c.after_items) return;
     images_catalog = &c;
     images_run = &run;
     c.after_items(run.exe.gp, image_of);
     images_catalog = nullptr;
     images_run = nullptr;
+}
+
+// A failure of an item the manifest named is the manifest's: one line each, with its file.
+void log_manifest_failures(const game_data_catalog& c, const import_run& run, uint32_t except) {
+    for (uint32_t i = 0; i < c.count; i++)
+        if (i != except && run.results[i].by_manifest && !run.results[i].ok)
+            port_log("game data: %s: %s", c.items[i].name, run.results[i].failure);
 }
 
 // The executable and what lies in it identify the game's disc when the build has no digest.
@@ -828,43 +858,86 @@ void game_data_import() {
     }
     import_run run;
     import_items(c, run);
-    uint32_t first_failed = c.count;
+    // The first failed required item ends the start-up in one line, which counts the others: on a
+    // disc that is not the game's nearly every item fails. --trace names each, as the report does.
+    uint32_t first_failed = c.count, more_failed = 0;
     for (uint32_t i = 0; i < c.count; i++) {
         if (run.results[i].ok || !c.items[i].required) continue;
-        if (first_failed == c.count) first_failed = i;
-        else port_log("game data: %s: %s", c.items[i].name, run.results[i].failure);
+        if (first_failed == c.count) {
+            first_failed = i;
+            continue;
+        }
+        more_failed++;
+        if (port_trace && !run.results[i].by_manifest) port_log("game data: %s: %s", c.items[i].name, run.results[i].failure);
     }
-    if (first_failed < c.count) {
-        const game_data_item& item = c.items[first_failed];
-        const item_result& r = run.results[first_failed];
-        if (disc_identified_by_data() && identifies_the_disc(item))
-            port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s (--no-disc-check runs it anyway)",
-                       disc_image_path(), item.name, r.failure);
-        if (is_code_item(item) || item.locator == GAME_DATA_POINTER_IN_EXECUTABLE || item.locator == GAME_DATA_SERIES)
-            port_fatal("game data: %s: %s (a game data manifest can pin it: port/README.md)", item.name, r.failure);
-        port_fatal("game data: %s: %s", item.name, r.failure);
+    log_manifest_failures(c, run, first_failed);
+    if (first_failed == c.count) {
+        import_after_items(c, run);
+        port_log("game data: %u item(s) from the disc, the executable %s at 0x%08X (%u bytes, gp 0x%08X)", c.count,
+                 run.exe.path, run.exe.address, run.exe.size, run.exe.gp);
+        return;
     }
-    port_log("game data: %u item(s) from the disc, the executable %s at 0x%08X (%u bytes, gp 0x%08X)", c.count,
-             run.exe.path, run.exe.address, run.exe.size, run.exe.gp);
+    const game_data_item& item = c.items[first_failed];
+    const item_result& r = run.results[first_failed];
+    char more[128] = "";
+    if (more_failed)
+        snprintf(more, sizeof more, "; %u more required item(s) failed (--trace or --print-game-data names them)",
+                 more_failed);
+    // A pin's failure is the manifest's (its text names it); a located item may be pinned.
+    const bool located =
+        is_code_item(item) || item.locator == GAME_DATA_POINTER_IN_EXECUTABLE || item.locator == GAME_DATA_SERIES;
+    const char* pin = !r.by_manifest && located ? " (a game data manifest can pin it: port/README.md)" : "";
+    // Unchecked, the same required item fails the same way: --no-disc-check is no way out here.
+    if (!r.by_manifest && disc_identified_by_data() && identifies_the_disc(item))
+        port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s%s%s", disc_image_path(), item.name, r.failure,
+                   pin, more);
+    port_fatal("game data: %s: %s%s%s", item.name, r.failure, pin, more);
 }
 
 int game_data_print(FILE* out) {
     game_data_catalog c = game_data_declare();
     import_run run;
     bool disc = cd_has_sector_reader();
-    if (disc) import_items(c, run);
-    bool required_found = true, identified = true;
+    if (disc) {
+        import_items(c, run);
+        import_after_items(c, run);
+        log_manifest_failures(c, run, c.count);
+    }
+    bool required_found = true;
+    uint32_t unidentified = c.count; // the first item whose failure tells the disc is not the game's
     for (uint32_t i = 0; i < c.count; i++) {
         bool ok = disc && run.results[i].ok;
         if (!ok && c.items[i].required) required_found = false;
-        if (!ok && identifies_the_disc(c.items[i])) identified = false;
+        // A pin that fails is the manifest's fault, not the disc's.
+        if (!ok && identifies_the_disc(c.items[i]) && !(disc && run.results[i].by_manifest) && unidentified == c.count)
+            unidentified = i;
     }
     fprintf(out, "{\n  \"disc\": ");
     if (disc_image_path()) {
-        // Without an accepted digest in the build, the disc is the game's when its data is.
-        bool accepted = accepted_disc.sha1[0] ? disc_checked() != nullptr : identified;
-        fprintf(out, "{\"sha1\": \"%s\", \"size\": %llu, \"accepted\": %s},\n", disc_digest(),
+        // "accepted" means what the start-up means by it, and the reason says which check decided,
+        // in the log's words: the build's digest, or without one the disc's data.
+        bool accepted;
+        char reason[600];
+        if (accepted_disc.sha1[0]) {
+            accepted = disc_checked() != nullptr;
+            if (accepted)
+                snprintf(reason, sizeof reason, "its SHA-1 is the accepted digest (%s)", accepted_disc.label);
+            else
+                snprintf(reason, sizeof reason, "not the accepted disc: SHA-1 %s, expected %s (%s)", disc_digest(),
+                         accepted_disc.sha1, accepted_disc.label);
+        } else if ((accepted = unidentified == c.count)) {
+            snprintf(reason, sizeof reason, "no accepted digest in this build: identified by its data");
+        } else {
+            const char* what = disc ? run.results[unidentified].failure : "no disc";
+            snprintf(reason, sizeof reason, "no accepted digest in this build, and its data is not the game's: %s: %s",
+                     c.items[unidentified].name, what);
+            port_log("disc: %s is not an accepted Quillmoor disc: %s: %s", disc_image_path(), c.items[unidentified].name,
+                     what);
+        }
+        fprintf(out, "{\"sha1\": \"%s\", \"size\": %llu, \"accepted\": %s, \"reason\": ", disc_digest(),
                 (unsigned long long)disc_image_bytes(), accepted ? "true" : "false");
+        port_json_write_string(out, reason);
+        fprintf(out, "},\n");
     } else {
         fprintf(out, "null,\n");
     }

@@ -137,17 +137,19 @@ extern bool (*game_data_fixture_hook)();
 
 // The game data manifest (--game-data-manifest, or the build's QLM_GAME_DATA_MANIFEST): items
 // pinned by address, size and SHA-256, in the report's form. Each item it names is taken from
-// there and its digest verified (a mismatch fails the item by name); the others are located.
-// A name no item has is logged. Null or empty: none. Set before the import.
+// there and its digest verified (a mismatch fails the item by name, blaming the manifest: its file
+// is named and the failure logged); the others are located. The executable and the overlays'
+// files are where the disc's file table puts them: their entries (a report's) pin nothing. A name
+// no item has is logged. Null or empty: none. Set before the import.
 void game_data_manifest_set(const char* path);
 
-// The start-up's import, after disc_open: every item found, checked and copied. Every failed
-// required item is logged, then the first is fatal ("game data: ITEM: WHAT"; on a disc
-// identified by its data, a failure of the executable or its items refuses the disc), so one
-// run reports them all. Without a disc it logs and imports nothing.
+// The start-up's import, after disc_open: every item found, checked and copied. The first failed
+// required item is fatal in one line that counts the others ("game data: ITEM: WHAT"; on a disc
+// identified by its data, a failure of the executable or its items refuses the disc); --trace
+// logs each of the others. Without a disc it logs and imports nothing.
 void game_data_import();
-// --print-game-data: imports and writes one JSON object (the disc, every item with the SHA-256
-// of its bytes, never the bytes, the stage overlays imported, and how many stage overlays are
-// usable with each unusable one and what failed). Returns 0 when every required item was found,
-// else 1: unusable stage overlays do not fail it.
+// --print-game-data: imports and writes one JSON object (the disc, whether it is accepted and
+// why, every item with the SHA-256 of its bytes, never the bytes, the stage overlays imported,
+// and how many stage overlays are usable with each unusable one and what failed). Returns 0 when
+// every required item was found, else 1: unusable stage overlays do not fail it.
 int game_data_print(FILE* out);
