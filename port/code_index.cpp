@@ -54,6 +54,8 @@ void code_index_build(code_index* index, const boot_executable& image, const std
 
 void code_index_extend(code_index* index, const std::vector<uint32_t>& seeds) {
     const boot_executable& image = *index->image;
+    for (uint32_t s : seeds)
+        if (is_code_address(image, s)) insert_sorted(index->seeds, s);
     // Every call leads to a function of its own.
     std::vector<uint32_t> work, found;
     for (uint32_t s : seeds)
@@ -81,13 +83,24 @@ void code_index_extend(code_index* index, const std::vector<uint32_t>& seeds) {
     }
     if (found.empty()) return;
     // Again with every entry known: a jump into another function is a tail call, not its code.
-    for (uint32_t entry : found) {
-        code_function& f = index->functions[entry] = follow_one(*index, entry);
-        for (const code_table_ref& r : f.code.refs) index->addresses.push_back(r.table);
+    for (uint32_t entry : found) index->functions[entry] = follow_one(*index, entry);
+    // The code: the seeds and every function their calls and jumps reach.
+    std::set<uint32_t> code;
+    work = index->seeds;
+    while (!work.empty()) {
+        const uint32_t entry = work.back();
+        work.pop_back();
+        auto f = index->functions.find(entry);
+        if (f == index->functions.end() || !code.insert(entry).second) continue;
+        for (const code_call& c : f->second.code.calls) work.push_back(call_target(image, c));
     }
     std::vector<uint32_t> visited;
-    for (const auto& [entry, f] : index->functions)
+    index->addresses.clear();
+    for (uint32_t entry : code) {
+        const code_function& f = index->functions.at(entry);
         visited.insert(visited.end(), f.code.visited.begin(), f.code.visited.end());
+        for (const code_table_ref& r : f.code.refs) index->addresses.push_back(r.table);
+    }
     std::sort(visited.begin(), visited.end());
     index->code.clear();
     for (uint32_t at : visited) {

@@ -271,6 +271,7 @@ struct candidate {
     uint32_t stride;
     uint32_t width;
     bool sign_extends;
+    uint32_t function = 0; // the function whose code reads it
 };
 
 // Why a candidate cannot be the item's, before its check: outside the image, in its code, in a
@@ -342,6 +343,16 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
     char where[64];
     if (function) snprintf(where, sizeof where, "the function 0x%08X and its calls", function);
     else snprintf(where, sizeof where, "the code of %s", image_name(item));
+    // Of several that pass, the one that ranks highest when no other ranks as high.
+    if (passed.size() > 1 && item.rank) {
+        std::vector<uint32_t> ranks;
+        for (const auto& [k, size] : passed) ranks.push_back(item.rank(boot_executable_at(*index.image, k.address, size), size));
+        const uint32_t best = *std::max_element(ranks.begin(), ranks.end());
+        if (std::count(ranks.begin(), ranks.end(), best) == 1) {
+            const size_t i = (size_t)(std::find(ranks.begin(), ranks.end(), best) - ranks.begin());
+            passed = {passed[i]};
+        }
+    }
     if (passed.size() == 1) {
         *chosen = passed[0].first;
         *chosen_size = passed[0].second;
@@ -374,6 +385,43 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
              passed.size() > candidates_named ? ", ..." : "");
     fail_located(r, item, what);
     return false;
+}
+
+// Whether a read of width bytes (0: an address formed) at offset bytes into a record of the
+// layout, in the form of its stride, lies on a field of that width.
+// A stride of several records (a loop unrolled) counts in records of the form that divides it.
+bool on_a_field(const record_layout& layout, uint32_t stride, uint32_t offset, uint32_t width) {
+    for (record_form form : {RECORD_PACKED, RECORD_WIDE}) {
+        const uint32_t record = record_stride(layout, form);
+        if (!stride || !record || stride % record) continue;
+        for (uint32_t f = 0; f < layout.count; f++) {
+            const uint32_t read = layout.widths[f] == RECORD_POINTER ? 4 : record_field_width(layout.widths[f], form);
+            if (record_offset(layout, form, f) == offset % record && (!width || width == read)) return true;
+        }
+    }
+    return false;
+}
+
+// Reads of one table's fields through constants of their own are that table's: a candidate that
+// lies, by a whole number of records plus a field's offset, above another candidate the same
+// function reads by the same stride, on a field of the width it reads, is not a table of its own.
+void one_record_reads(const game_data_item& item, std::vector<candidate>* all) {
+    std::vector<bool> part(all->size(), false);
+    for (size_t b = 0; b < all->size(); b++) {
+        const candidate& base = (*all)[b];
+        const uint32_t records = item.count ? item.count : item.size / std::max<uint32_t>(base.stride, 1);
+        for (size_t k = 0; k < all->size(); k++) {
+            const candidate& read = (*all)[k];
+            if (read.address <= base.address || read.function != base.function || !base.stride ||
+                (read.stride && read.stride != base.stride))
+                continue;
+            const uint64_t offset = read.address - base.address;
+            if (offset < (uint64_t)records * base.stride && on_a_field(*item.code_layout, base.stride, (uint32_t)offset, read.width))
+                part[k] = true;
+        }
+    }
+    size_t i = 0;
+    std::erase_if(*all, [&](const candidate&) { return part[i++]; });
 }
 
 bool code_candidates(const game_data_catalog& c, const game_data_item& item, import_run& run,
@@ -426,9 +474,10 @@ void locate_code_table(const game_data_catalog& c, const game_data_item& item, i
         // Where the code's lineage starts the table; read by an index the code does not know from
         // the start, the lead records after the place the index counts from.
         const uint32_t start = t.indexed ? t.indexed + record * item.code_lead_records : code_table_start(t, record, records);
-        all.push_back({start, t.stride, t.access, t.sign_extends});
+        all.push_back({start, t.stride, t.access, t.sign_extends, k.function});
     }
     std::erase_if(all, [&](const candidate& k) { return !fields_addressed(k.address); });
+    if (item.code_layout) one_record_reads(item, &all);
     candidate chosen;
     uint32_t size = 0;
     const code_index& index = index_of(c, run, image);
