@@ -404,6 +404,15 @@ struct follower {
             if (bases(a, b, plus, &values, &id) && choice_of(values, id, &r, scale, unknown)) return r;
             return unknown_at(at, 0);
         }
+        // An index plus a loop's counter that counts up from a constant, in finer steps
+        // (unoptimised code recomputes a record's field from both): the counter's first place in
+        // the record the index chooses.
+        if (!a.choice() && !b.choice()) {
+            if (counted.count(b.unknown) && (int32_t)b.scale > 0 && magnitude(b.scale) < magnitude(a.scale))
+                return add(at, a, konst(b.value));
+            if (counted.count(a.unknown) && (int32_t)a.scale > 0 && magnitude(a.scale) < magnitude(b.scale))
+                return add(at, konst(a.value), b);
+        }
         // A pointer from a word of the image plus an index: the index into what it points at.
         if (uint32_t p = pointer_of(a)) return add(at, konst(p), b);
         if (uint32_t p = pointer_of(b)) return add(at, a, konst(p));
@@ -522,6 +531,13 @@ struct follower {
             note(at, result, 0, false);
             break;
         case MIPS_ANDI:
+            // A loaded value cut to its own width (unoptimised code's arithmetic on halfwords and
+            // bytes) is still that value, used as the code goes on to use it.
+            if (load_of(rs) && (imm == 0xFF || imm == 0xFFFF) && load_widths.count(rs.unknown) &&
+                load_widths.at(rs.unknown) <= (imm == 0xFF ? 1u : 2u)) {
+                result = rs;
+                break;
+            }
             result = both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return a & b; });
             if (result.unknown) bounds[result.unknown] = {0, std::min<uint32_t>(imm + 1, most_cases)};
             break;

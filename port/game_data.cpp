@@ -272,6 +272,7 @@ struct candidate {
     uint32_t width;
     bool sign_extends;
     uint32_t function = 0; // the function whose code reads it
+    uint32_t table = 0;    // where the code's lineage of it starts (its reads: the refs of that table)
 };
 
 // Why a candidate cannot be the item's, before its check: outside the image, in its code, in a
@@ -307,8 +308,9 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
             const std::function<uint32_t(const candidate&)>& size_of, uint32_t record, uint32_t function,
             item_result& r, candidate* chosen, uint32_t* chosen_size) {
     std::vector<candidate> sorted = all;
+    // At one place, the way the code indexes by the widest step first: the candidate stands for it.
     std::sort(sorted.begin(), sorted.end(), [](const candidate& a, const candidate& b) {
-        return a.address != b.address ? a.address < b.address : a.stride < b.stride;
+        return a.address != b.address ? a.address < b.address : a.stride > b.stride;
     });
     std::vector<std::pair<candidate, uint32_t>> passed;
     // What failed: the first candidate whose bytes the check refused (one the code indexes by the
@@ -353,6 +355,17 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
             passed = {passed[i]};
         }
     }
+    // Of several that pass, the one the code indexes by whole records when it reads each other
+    // one only at constant places (a word of a function table, a field read alone).
+    if (passed.size() > 1 && record) {
+        const auto indexed = [&](const std::pair<candidate, uint32_t>& p) {
+            return p.first.stride && p.first.stride % record == 0;
+        };
+        const auto by_records = std::find_if(passed.begin(), passed.end(), indexed);
+        if (std::count_if(passed.begin(), passed.end(), indexed) == 1 &&
+            std::all_of(passed.begin(), passed.end(), [&](const auto& p) { return indexed(p) || !p.first.stride; }))
+            passed = {*by_records};
+    }
     if (passed.size() == 1) {
         *chosen = passed[0].first;
         *chosen_size = passed[0].second;
@@ -387,37 +400,50 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
     return false;
 }
 
-// Whether a read of width bytes (0: an address formed) at offset bytes into a record of the
-// layout, in the form of its stride, lies on a field of that width.
-// A stride of several records (a loop unrolled) counts in records of the form that divides it.
-bool on_a_field(const record_layout& layout, uint32_t stride, uint32_t offset, uint32_t width) {
+// Whether a read of width bytes at offset bytes into the records of the layout, in a form whose
+// record divides the stride (a loop unrolled steps by several), starts at a field and ends at the
+// end of one: a field, or fields side by side copied at once, never part of a pointer.
+bool on_fields(const record_layout& layout, uint32_t stride, uint32_t offset, uint32_t width) {
     for (record_form form : {RECORD_PACKED, RECORD_WIDE}) {
         const uint32_t record = record_stride(layout, form);
         if (!stride || !record || stride % record) continue;
+        const uint32_t from = offset % record, to = from + width;
+        bool starts = false, ends = false, cuts = false;
         for (uint32_t f = 0; f < layout.count; f++) {
-            const uint32_t read = layout.widths[f] == RECORD_POINTER ? 4 : record_field_width(layout.widths[f], form);
-            if (record_offset(layout, form, f) == offset % record && (!width || width == read)) return true;
+            const uint32_t at = record_offset(layout, form, f);
+            // The console reads a pointer as a word, whatever room the form gives it.
+            const uint32_t end = at + (layout.widths[f] == RECORD_POINTER ? 4 : record_field_width(layout.widths[f], form));
+            starts |= at == from;
+            ends |= end == to;
+            cuts |= at < to && from < end && (at < from || end > to);
         }
+        if (starts && ends && !cuts) return true;
     }
     return false;
 }
 
-// Reads of one table's fields through constants of their own are that table's: a candidate that
-// lies, by a whole number of records plus a field's offset, above another candidate the same
-// function reads by the same stride, on a field of the width it reads, is not a table of its own.
-void one_record_reads(const game_data_item& item, std::vector<candidate>* all) {
+// Reads of one table's fields through constants of their own are that table's: a candidate every
+// read of whose lineage lies, in the records from another candidate the same function reads by
+// the same stride on, on whole fields of that record is not a table of its own.
+void one_record_reads(const game_data_item& item, const std::vector<code_candidate>& refs,
+                      std::vector<candidate>* all) {
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<std::pair<uint32_t, uint32_t>>> reads;
+    for (const code_candidate& k : refs)
+        if (k.ref.access && !k.ref.store) reads[{k.function, k.ref.table}].push_back({k.ref.address, k.ref.access});
     std::vector<bool> part(all->size(), false);
     for (size_t b = 0; b < all->size(); b++) {
         const candidate& base = (*all)[b];
-        const uint32_t records = item.count ? item.count : item.size / std::max<uint32_t>(base.stride, 1);
-        for (size_t k = 0; k < all->size(); k++) {
-            const candidate& read = (*all)[k];
-            if (read.address <= base.address || read.function != base.function || !base.stride ||
-                (read.stride && read.stride != base.stride))
+        const uint64_t end = base.address + (uint64_t)item.count * base.stride;
+        for (size_t k = 0; k < all->size() && base.stride; k++) {
+            const candidate& other = (*all)[k];
+            if (k == b || other.function != base.function || (other.stride && other.stride != base.stride) ||
+                other.address == base.address)
                 continue;
-            const uint64_t offset = read.address - base.address;
-            if (offset < (uint64_t)records * base.stride && on_a_field(*item.code_layout, base.stride, (uint32_t)offset, read.width))
-                part[k] = true;
+            const auto& of = reads[{other.function, other.table}];
+            part[k] = part[k] || (!of.empty() && std::all_of(of.begin(), of.end(), [&](const auto& r) {
+                return r.first >= base.address && r.first < end &&
+                       on_fields(*item.code_layout, base.stride, r.first - base.address, r.second);
+            }));
         }
     }
     size_t i = 0;
@@ -474,10 +500,10 @@ void locate_code_table(const game_data_catalog& c, const game_data_item& item, i
         // Where the code's lineage starts the table; read by an index the code does not know from
         // the start, the lead records after the place the index counts from.
         const uint32_t start = t.indexed ? t.indexed + record * item.code_lead_records : code_table_start(t, record, records);
-        all.push_back({start, t.stride, t.access, t.sign_extends, k.function});
+        all.push_back({start, t.stride, t.access, t.sign_extends, k.function, t.table});
     }
     std::erase_if(all, [&](const candidate& k) { return !fields_addressed(k.address); });
-    if (item.code_layout) one_record_reads(item, &all);
+    if (item.code_layout) one_record_reads(item, refs, &all);
     candidate chosen;
     uint32_t size = 0;
     const code_index& index = index_of(c, run, image);
