@@ -348,7 +348,8 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
     // Of several that pass, the one that ranks highest when no other ranks as high.
     if (passed.size() > 1 && item.rank) {
         std::vector<uint32_t> ranks;
-        for (const auto& [k, size] : passed) ranks.push_back(item.rank(boot_executable_at(*index.image, k.address, size), size));
+        for (const auto& [k, bytes] : passed)
+            ranks.push_back(item.rank(boot_executable_at(*index.image, k.address, bytes), bytes));
         const uint32_t best = *std::max_element(ranks.begin(), ranks.end());
         if (std::count(ranks.begin(), ranks.end(), best) == 1) {
             const size_t i = (size_t)(std::find(ranks.begin(), ranks.end(), best) - ranks.begin());
@@ -412,7 +413,8 @@ bool on_fields(const record_layout& layout, uint32_t stride, uint32_t offset, ui
         for (uint32_t f = 0; f < layout.count; f++) {
             const uint32_t at = record_offset(layout, form, f);
             // The console reads a pointer as a word, whatever room the form gives it.
-            const uint32_t end = at + (layout.widths[f] == RECORD_POINTER ? 4 : record_field_width(layout.widths[f], form));
+            const uint32_t width_read = layout.widths[f] == RECORD_POINTER ? 4 : record_field_width(layout.widths[f], form);
+            const uint32_t end = at + width_read;
             starts |= at == from;
             ends |= end == to;
             cuts |= at < to && from < end && (at < from || end > to);
@@ -446,8 +448,10 @@ void one_record_reads(const game_data_item& item, const std::vector<code_candida
             }));
         }
     }
-    size_t i = 0;
-    std::erase_if(*all, [&](const candidate&) { return part[i++]; });
+    std::vector<candidate> kept;
+    for (size_t k = 0; k < all->size(); k++)
+        if (!part[k]) kept.push_back((*all)[k]);
+    *all = std::move(kept);
 }
 
 bool code_candidates(const game_data_catalog& c, const game_data_item& item, import_run& run,

@@ -508,7 +508,8 @@ TEST_F(GameData, AConditionTableWithoutRecordsOfNamedConditionsIsTakenAndLogsHow
     const size_t all = named.size() / 3 - 1;
     std::vector<uint8_t> without_116;
     for (size_t i = 0; i < named.size(); i += 3)
-        if (named[i] != 0x74) without_116.insert(without_116.end(), named.begin() + (ptrdiff_t)i, named.begin() + (ptrdiff_t)i + 3);
+        if (named[i] != 0x74)
+            without_116.insert(without_116.end(), named.begin() + (ptrdiff_t)i, named.begin() + (ptrdiff_t)i + 3);
     const struct {
         const char* shows;
         std::vector<uint8_t> conditions;
