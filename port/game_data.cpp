@@ -308,9 +308,8 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
             const std::function<uint32_t(const candidate&)>& size_of, uint32_t record, uint32_t function,
             item_result& r, candidate* chosen, uint32_t* chosen_size) {
     std::vector<candidate> sorted = all;
-    // At one place, the way the code indexes by the widest step first: the candidate stands for it.
     std::sort(sorted.begin(), sorted.end(), [](const candidate& a, const candidate& b) {
-        return a.address != b.address ? a.address < b.address : a.stride > b.stride;
+        return a.address != b.address ? a.address < b.address : a.stride < b.stride;
     });
     std::vector<std::pair<candidate, uint32_t>> passed;
     // What failed: the first candidate whose bytes the check refused (one the code indexes by the
@@ -360,11 +359,18 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
     // one only at constant places (a word of a function table, a field read alone).
     if (passed.size() > 1 && record) {
         const auto indexed = [&](const std::pair<candidate, uint32_t>& p) {
-            return p.first.stride && p.first.stride % record == 0;
+            return std::any_of(all.begin(), all.end(), [&](const candidate& k) {
+                return k.address == p.first.address && k.stride && k.stride % record == 0;
+            });
+        };
+        const auto at_constants = [&](const std::pair<candidate, uint32_t>& p) {
+            return std::all_of(all.begin(), all.end(), [&](const candidate& k) {
+                return k.address != p.first.address || !k.stride;
+            });
         };
         const auto by_records = std::find_if(passed.begin(), passed.end(), indexed);
         if (std::count_if(passed.begin(), passed.end(), indexed) == 1 &&
-            std::all_of(passed.begin(), passed.end(), [&](const auto& p) { return indexed(p) || !p.first.stride; }))
+            std::all_of(passed.begin(), passed.end(), [&](const auto& p) { return indexed(p) || at_constants(p); }))
             passed = {*by_records};
     }
     if (passed.size() == 1) {

@@ -54,25 +54,24 @@ TEST(CodeIndex, FunctionsAreFoundThroughTheirCallsAndTheirCodeIsKnown) {
     code_index index;
     code_index_build(&index, exe, {f});
     EXPECT_EQ(index.starts, (std::vector<uint32_t>{f, g, h, routine})) << "called, tail-called and passed";
-    for (uint32_t at : {f, f + 40, g + 8, h})
+    for (uint32_t at : {f, f + 40, g + 8, h, routine})
         EXPECT_TRUE(code_index_is_code(index, at, 4)) << std::hex << at;
     for (uint32_t at : {f + 44, table_f, slot})
         EXPECT_FALSE(code_index_is_code(index, at, 4)) << std::hex << at;
-    EXPECT_FALSE(code_index_is_code(index, routine, 4)) << "only passed as an argument: it may be a table";
     EXPECT_TRUE(code_index_is_code(index, g - 4, 8)) << "a span that reaches into code";
     EXPECT_EQ(code_index_next_address(index, table_f), table_g);
-    EXPECT_EQ(code_index_next_address(index, table_g), table_h);
-    EXPECT_EQ(code_index_next_address(index, table_h), base + 0x600) << "the image's end, past the routine's table";
+    EXPECT_EQ(code_index_next_address(index, table_h), table_r);
+    EXPECT_EQ(code_index_next_address(index, table_r), base + 0x600) << "the image's end";
 }
 
-TEST(CodeIndex, AnArgumentIsCodeOnlyWhereCodeCallsIt) {
-    // A table passed to a routine whose words read as code (jr ra, and a shift into $zero) is
-    // followed for the candidates of its caller, but is no code: a call is what makes it code.
+TEST(CodeIndex, ATableHandedToARoutineIsNoCode) {
+    // f reads a table whose words read as code (jr ra, and a shift into $zero) and hands it to a
+    // routine: followed for the candidates of its caller, but no code, since the code reads it.
     boot_executable exe = image();
     const std::vector<uint8_t> words = bytes({jr(ra), sll(zero, at, 0)});
     std::copy(words.begin(), words.end(), exe.bytes.begin() + (table_r - base));
-    const std::vector<uint8_t> code = bytes({lui(a0, hi(table_r)), jal(0x80090000), addiu(a0, a0, lo(table_r)), nop(),
-                                             nop(), jr(ra), nop()});
+    const std::vector<uint8_t> code = bytes({lui(a0, hi(table_r)), lw(t0, lo(table_r), a0), jal(0x80090000),
+                                             addiu(a0, a0, lo(table_r)), nop(), nop(), jr(ra), nop()});
     std::copy(code.begin(), code.end(), exe.bytes.begin() + (f - base));
     code_index index;
     code_index_build(&index, exe, {f});
@@ -80,7 +79,7 @@ TEST(CodeIndex, AnArgumentIsCodeOnlyWhereCodeCallsIt) {
     EXPECT_FALSE(code_index_is_code(index, table_r, 4));
 
     const std::vector<uint8_t> call = bytes({jal(table_r), nop()});
-    std::copy(call.begin(), call.end(), exe.bytes.begin() + (f + 12 - base));
+    std::copy(call.begin(), call.end(), exe.bytes.begin() + (f + 16 - base));
     code_index_build(&index, exe, {f});
     EXPECT_TRUE(code_index_is_code(index, table_r, 4)) << "called as well";
 }
