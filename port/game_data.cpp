@@ -971,7 +971,7 @@ void game_data_import() {
     // A pin's failure is the manifest's (its text names it); a located item may be pinned.
     const bool located =
         is_code_item(item) || item.locator == GAME_DATA_POINTER_IN_EXECUTABLE || item.locator == GAME_DATA_SERIES;
-    const char* pin = !r.by_manifest && located ? " (a game data manifest can pin it: port/README.md)" : "";
+    const char* pin = !r.by_manifest && located ? " (--game-data-manifest FILE can pin it: port/README.md)" : "";
     // Unchecked, the same required item fails the same way: --no-disc-check is no way out here.
     if (!r.by_manifest && disc_identified_by_data() && identifies_the_disc(item))
         port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s%s%s", disc_image_path(), item.name, r.failure,

@@ -482,7 +482,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         program_run start = run(with(args, {"--max-frames", "5"}));
         EXPECT_EQ(start.exit_status, 1) << c.shows << "\n" << start.err;
         std::string fatal = "port: fatal: game data: " + c.item + ": " + c.failure +
-                            (pinnable ? " (a game data manifest can pin it: port/README.md)" : "") +
+                            (pinnable ? " (--game-data-manifest FILE can pin it: port/README.md)" : "") +
                             more_failed(doc, c.item) + "\n";
         EXPECT_NE(start.err.find(fatal), std::string::npos) << c.shows << ": no line\n" << fatal << "in\n" << start.err;
         EXPECT_EQ(count_lines_containing(start.err, "game data: "), 1) << c.shows << ": not alone\n" << start.err;
@@ -657,7 +657,7 @@ TEST_F(GameData, TheFirstFailedItemEndsTheStartUpAndTraceLogsTheOthers) {
     game_disc disc = game_disc_build_bootable(recipe);
     const std::string other = "port: game data: WSTAG200: file 466 has no first sector in the disc file table\n";
     const std::string fatal = "port: fatal: game data: pad_random_table: the table at 0x80030000: value 4096 (at 7) "
-                              "is not below 4096 (a game data manifest can pin it: port/README.md); 1 more required "
+                              "is not below 4096 (--game-data-manifest FILE can pin it: port/README.md); 1 more required "
                               "item(s) failed (--trace or --print-game-data names them)\n";
     for (bool traced : {false, true}) {
         std::vector<std::string> args = with(game_disc_write_plain(disc), {"--no-disc-check", "--max-frames", "5"});
