@@ -67,6 +67,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
     SDL_strlcpy(path_input, settings_file->settings.disc.path.c_str(), sizeof path_input);
     url_opener = options.url_opener;
     pages.open_url = [this](const std::string& url) { open_url(url); };
+    pages.log = [](const std::string& line) { std::fprintf(stderr, "launcher: settings: %s\n", line.c_str()); };
 
     update.check.reset(options.repository, options.version, options.releases_api);
     update.relaunch_args = options.args;
@@ -94,8 +95,9 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
         reason = pages.save_error;
         return reason.empty();
     });
+    // A build without an update source has no Updates section at all.
     pages.extra_sections = [this](float label_width) {
-        draw_updates_section(label_width);
+        if (!update.check.repository.empty()) draw_updates_section(label_width);
         steam.draw(label_width);
     };
 

@@ -22,9 +22,6 @@ namespace kestrune {
 namespace {
 
 constexpr const char* kCannotUpdate = "This build cannot update itself. ";
-constexpr const char* kNoSource =
-    "None: this build checks no source for new releases and asks no server for them. Get new releases where you got "
-    "this one.";
 constexpr const char* kPromptName = "Update available";
 constexpr const char* kGameTitle = "Quillmoor";
 constexpr const char* kUpdateNowVariable = "QLM_LAUNCHER_UPDATE_NOW";
@@ -305,15 +302,6 @@ void App::draw_updates_section(float x) {
     const bool read_only = settings_file->state == SETTINGS_NEWER_SCHEMA;
     Settings::Updates& settings = settings_file->settings.launcher.updates;
     section_heading("Updates");
-    if (update.check.repository.empty()) {
-        row_label("Version", x);
-        ImGui::Text("%s", update.check.version.c_str());
-        row_label("Source", x);
-        ImGui::PushTextWrapPos(0.0f);
-        ImGui::TextUnformatted(kNoSource);
-        ImGui::PopTextWrapPos();
-        return;
-    }
     ImGui::BeginDisabled(read_only);
     row_label("At start", x);
     if (ImGui::Checkbox("Check for updates when the launcher starts", &settings.check)) pages.changed = true;

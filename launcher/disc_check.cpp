@@ -3,6 +3,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -135,6 +136,16 @@ bool cue_bin_path(const std::string& path, std::string& bin, std::string& error)
     return false;
 }
 
+std::string disc_missing_reason(const std::string& path) {
+    std::string bin, error;
+    if (!cue_bin_path(path, bin, error)) return error;
+    SDL_PathInfo info;
+    const bool there = SDL_GetPathInfo(bin.c_str(), &info);
+    if (there && info.type == SDL_PATHTYPE_FILE) return "";
+    if (bin == path) return path + (there ? " is not a file" : " does not exist");
+    return "the .cue names " + bin + (there ? ", which is not a file" : ", which does not exist");
+}
+
 std::string disc_status_text(int32_t state, const std::string& revision_name, const UnusableMaps& maps) {
     switch (state) {
     case DISC_NONE: return "not chosen yet";
@@ -236,8 +247,16 @@ bool DiscCheck::identify_by_data(const std::string& path, std::string& why, Unus
         maps = unusable_maps_in_report(child.output());
         return true;
     }
-    why = first_failed_item(child.output());
-    if (why.empty()) why = game_ + " --print-game-data " + game_exit_text(child.status());
+    const std::string missing = first_failed_item(child.output());
+    if (missing.empty()) {
+        why = game_ + " --print-game-data " + game_exit_text(child.status());
+        return false;
+    }
+    // The game found no data of its own there. What it missed is the log's; the page says
+    // what that means for the user.
+    std::fprintf(stderr, "launcher: disc check: %s: %s --print-game-data: %s\n", path.c_str(), game_.c_str(),
+                 missing.c_str());
+    why = "this is another disc, or the image is damaged (details in the launcher's log)";
     return false;
 }
 

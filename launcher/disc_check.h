@@ -49,6 +49,9 @@ constexpr Uint64 kIdentifyLimitMs = 60000;
 // The BIN a .cue's first FILE line names (relative to the .cue's folder), or the path itself
 // when it does not end in ".cue". False with the reason in error.
 bool cue_bin_path(const std::string& path, std::string& bin, std::string& error);
+// Why the disc image at path cannot be found, in the user's words: the .cue sheet's own
+// problem, or the BIN it names (or the path itself) missing; "" when the BIN is a file.
+std::string disc_missing_reason(const std::string& path);
 
 // The maps a --print-game-data report lists as unusable (its "stage_overlays"): how many, and
 // the first kUnusableMapsNamed names. None when the report lists none or does not parse.

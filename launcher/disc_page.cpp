@@ -138,6 +138,7 @@ void App::draw_disc_page() {
         std::string status = disc_status_text(state, disc_revision_name(), maps);
         if (state <= DISC_NOT_CHECKED || maps.count > 0) info_row("Status", status, rgb_color(kRed));
         else info_row("Status", status);
+        if (state == DISC_NOT_FOUND) info_row("", disc_missing_reason(stored), rgb_color(kRed));
         ImGui::EndTable();
     }
     ImGui::Spacing();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "launcher/app.h"
 #include "launcher/app_update.h"
@@ -37,6 +38,21 @@ void run_event_loop(App& app) {
         }
         app.frame(nullptr);
     }
+}
+
+// What is wrong with an argument the loop did not take: an option's missing or refused value, or
+// a word that is no option.
+std::string option_error(const std::string& arg, const char* value) {
+    static const struct {
+        const char* name;
+        const char* value;
+    } with_values[] = {{"--config-dir", "DIR"}, {"--game", "PATH"}, {"--update-repository", "OWNER/NAME"},
+                       {"--self-test", "DIR"}};
+    for (const auto& option : with_values)
+        if (arg == option.name && value == nullptr) return arg + ": the value " + option.value + " is missing";
+    if (arg == "--update-repository")
+        return arg + ": " + value + " is not OWNER/NAME (letters, digits, '-', '_' and '.'), nor \"\"";
+    return arg + ": unknown option";
 }
 
 }  // namespace
@@ -122,9 +138,14 @@ int launcher_main(int argc, char** argv) {
         else if (arg == "--update-repository" && has_value && update_repository_valid(argv[i + 1]))
             options.repository = argv[++i];
         else if (arg == "--self-test" && has_value) self_test_dir = argv[++i];
-        else {
+        else if (arg == "--help" || arg == "-h") {
             launcher_usage(argv[0]);
-            return arg == "--help" || arg == "-h" ? 0 : 64;
+            return 0;
+        } else {
+            // The word not understood comes first: the usage after it is long.
+            std::fprintf(stderr, "launcher: %s\n", option_error(arg, has_value ? argv[i + 1] : nullptr).c_str());
+            launcher_usage(argv[0]);
+            return 64;
         }
     }
     if (!self_test_dir.empty()) return run_self_test(self_test_dir) ? 0 : 1;

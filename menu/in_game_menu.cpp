@@ -69,6 +69,7 @@ void load_pages(MenuState& m, const std::string& mod_request, const std::string&
     kestrune::pages_load(m.pages, dir, builtin_mods, data_mods, true);
     m.pages.in_game = true;
     m.pages.open_url = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
+    m.pages.log = [](const std::string& line) { port_log("settings: %s", line.c_str()); };
     if (!mod_request.empty()) kestrune::pages_select_mod(m.pages, mod_request);
     if (!controls_request.empty()) m.pages.controls_tab = controls_request;
     if (settings)

@@ -18,6 +18,7 @@ void save(SettingsPages& pages) {
     if (pages.file.save(&error)) {
         pages.save_error.clear();
         pages.saved = true;
+        if (!pages.file.save_warning.empty() && pages.log) pages.log(pages.file.save_warning);
     } else {
         pages.save_error = error;
     }

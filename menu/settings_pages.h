@@ -36,6 +36,9 @@ struct SettingsPages {
     // The launcher's own sections, drawn by the Video page after the memory cards.
     std::function<void(float label_width)> extra_sections;
     std::string save_error;  // why the last save failed; emptied by a successful one
+    // Writes a line of the program's log: what a save that succeeded has to say (the file is
+    // in place, but its folder was not flushed). Empty: nothing is said.
+    std::function<void(const std::string& line)> log;
     // Opens the file:// URL of the settings directory for "Open the directory": the launcher's
     // App::open_url, the game's SDL_OpenURL. Empty: the button opens nothing.
     std::function<void(const std::string& url)> open_url;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 
+#include "port/mods.h"
 #include "port/settings_reader.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
@@ -19,7 +20,17 @@ constexpr size_t MOD_JSON_MAX_BYTES = 1u << 20;
 
 data_mod table[DATA_MODS_MAX];
 int32_t table_count;
+int32_t builtin_manifests; // the game's own built-in mods' manifests the scan passed over
 char* scanned_dir;
+
+// The manifest the build writes for one of its own built-in mods (portable mode keeps them in
+// the data mods' directory): no stray folder, so passed over without a line.
+bool is_own_builtin_manifest(const json_node* root, const char* entry) {
+    const json_node* kind = port_json_get(root, "kind");
+    const json_node* id = port_json_get(root, "id");
+    return kind && kind->kind == JSON_STRING && strcmp(kind->string, "builtin") == 0 && id &&
+           id->kind == JSON_STRING && strcmp(id->string, entry) == 0 && mods_find(entry) != nullptr;
+}
 
 // The reason a mod.json is refused, or nullptr when it describes a data mod of this build.
 const char* refusal(const json_node* root, const char* entry) {
@@ -76,7 +87,9 @@ void consider_entry(const char* dir, const char* entry) {
         return;
     }
     const char* reason = refusal(root, entry);
-    if (reason)
+    if (reason && is_own_builtin_manifest(root, entry))
+        builtin_manifests++;
+    else if (reason)
         port_log("mods: %s: %s; ignored", path, reason);
     else
         add_record(dir, entry, root);
@@ -95,6 +108,7 @@ int compare_mods(const void* a, const void* b) {
 void data_mods_clear() {
     for (int32_t i = 0; i < table_count; i++) free(table[i].directory);
     table_count = 0;
+    builtin_manifests = 0;
     free(scanned_dir);
     scanned_dir = nullptr;
 }
@@ -124,7 +138,11 @@ int32_t data_mods_scan(const char* dir) {
         consider_entry(listed, e->d_name);
     }
     closedir(d);
-    port_log("mods: %s: %d data mod%s", dir, (int)table_count, table_count == 1 ? "" : "s");
+    if (builtin_manifests)
+        port_log("mods: %s: %d data mod%s (beside the manifests of %d of the game's built-in mods)", dir,
+                 (int)table_count, table_count == 1 ? "" : "s", (int)builtin_manifests);
+    else
+        port_log("mods: %s: %d data mod%s", dir, (int)table_count, table_count == 1 ? "" : "s");
     return 1;
 }
 

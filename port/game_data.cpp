@@ -25,6 +25,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
+#include "runtime/core/tick.h"
 
 bool (*game_data_fixture_hook)();
 
@@ -44,6 +45,7 @@ struct item_result {
     uint32_t stride;  // the record stride or value width found; 0: none
     bool sign_extends; // values read as signed
     bool pinned;       // taken from the manifest
+    bool by_manifest;  // the manifest names it: a failure is the manifest's, not the disc's
     bool ok;
     char failure[400];
 };
@@ -54,7 +56,6 @@ struct manifest_entry {
     uint32_t address = 0, size = 0, stride = 0;
     bool sign_extends = false;
     std::string sha256;
-    bool used = false;
 };
 
 // One import: the executable, the overlay files' slot images and the code indexes live until it ends.
@@ -271,6 +272,8 @@ struct candidate {
     uint32_t stride;
     uint32_t width;
     bool sign_extends;
+    uint32_t function = 0; // the function whose code reads it
+    uint32_t table = 0;    // where the code's lineage of it starts (its reads: the refs of that table)
 };
 
 // Why a candidate cannot be the item's, before its check: outside the image, in its code, in a
@@ -342,6 +345,35 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
     char where[64];
     if (function) snprintf(where, sizeof where, "the function 0x%08X and its calls", function);
     else snprintf(where, sizeof where, "the code of %s", image_name(item));
+    // Of several that pass, the one that ranks highest when no other ranks as high.
+    if (passed.size() > 1 && item.rank) {
+        std::vector<uint32_t> ranks;
+        for (const auto& [k, bytes] : passed)
+            ranks.push_back(item.rank(boot_executable_at(*index.image, k.address, bytes), bytes));
+        const uint32_t best = *std::max_element(ranks.begin(), ranks.end());
+        if (std::count(ranks.begin(), ranks.end(), best) == 1) {
+            const size_t i = (size_t)(std::find(ranks.begin(), ranks.end(), best) - ranks.begin());
+            passed = {passed[i]};
+        }
+    }
+    // Of several that pass, the one the code indexes by whole records when it reads each other
+    // one only at constant places (a word of a function table, a field read alone).
+    if (passed.size() > 1 && record) {
+        const auto indexed = [&](const std::pair<candidate, uint32_t>& p) {
+            return std::any_of(all.begin(), all.end(), [&](const candidate& k) {
+                return k.address == p.first.address && k.stride && k.stride % record == 0;
+            });
+        };
+        const auto at_constants = [&](const std::pair<candidate, uint32_t>& p) {
+            return std::all_of(all.begin(), all.end(), [&](const candidate& k) {
+                return k.address != p.first.address || !k.stride;
+            });
+        };
+        const auto by_records = std::find_if(passed.begin(), passed.end(), indexed);
+        if (std::count_if(passed.begin(), passed.end(), indexed) == 1 &&
+            std::all_of(passed.begin(), passed.end(), [&](const auto& p) { return indexed(p) || at_constants(p); }))
+            passed = {*by_records};
+    }
     if (passed.size() == 1) {
         *chosen = passed[0].first;
         *chosen_size = passed[0].second;
@@ -374,6 +406,59 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
              passed.size() > candidates_named ? ", ..." : "");
     fail_located(r, item, what);
     return false;
+}
+
+// Whether a read of width bytes at offset bytes into the records of the layout, in a form whose
+// record divides the stride (a loop unrolled steps by several), starts at a field and ends at the
+// end of one: a field, or fields side by side copied at once, never part of a pointer.
+bool on_fields(const record_layout& layout, uint32_t stride, uint32_t offset, uint32_t width) {
+    for (record_form form : {RECORD_PACKED, RECORD_WIDE}) {
+        const uint32_t record = record_stride(layout, form);
+        if (!stride || !record || stride % record) continue;
+        const uint32_t from = offset % record, to = from + width;
+        bool starts = false, ends = false, cuts = false;
+        for (uint32_t f = 0; f < layout.count; f++) {
+            const uint32_t at = record_offset(layout, form, f);
+            // The console reads a pointer as a word, whatever room the form gives it.
+            const uint32_t width_read = layout.widths[f] == RECORD_POINTER ? 4 : record_field_width(layout.widths[f], form);
+            const uint32_t end = at + width_read;
+            starts |= at == from;
+            ends |= end == to;
+            cuts |= at < to && from < end && (at < from || end > to);
+        }
+        if (starts && ends && !cuts) return true;
+    }
+    return false;
+}
+
+// Reads of one table's fields through constants of their own are that table's: a candidate every
+// read of whose lineage lies, in the records from another candidate the same function reads by
+// the same stride on, on whole fields of that record is not a table of its own.
+void one_record_reads(const game_data_item& item, const std::vector<code_candidate>& refs,
+                      std::vector<candidate>* all) {
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<std::pair<uint32_t, uint32_t>>> reads;
+    for (const code_candidate& k : refs)
+        if (k.ref.access && !k.ref.store) reads[{k.function, k.ref.table}].push_back({k.ref.address, k.ref.access});
+    std::vector<bool> part(all->size(), false);
+    for (size_t b = 0; b < all->size(); b++) {
+        const candidate& base = (*all)[b];
+        const uint64_t end = base.address + (uint64_t)item.count * base.stride;
+        for (size_t k = 0; k < all->size() && base.stride; k++) {
+            const candidate& other = (*all)[k];
+            if (k == b || other.function != base.function || (other.stride && other.stride != base.stride) ||
+                other.address == base.address)
+                continue;
+            const auto& of = reads[{other.function, other.table}];
+            part[k] = part[k] || (!of.empty() && std::all_of(of.begin(), of.end(), [&](const auto& r) {
+                return r.first >= base.address && r.first < end &&
+                       on_fields(*item.code_layout, base.stride, r.first - base.address, r.second);
+            }));
+        }
+    }
+    std::vector<candidate> kept;
+    for (size_t k = 0; k < all->size(); k++)
+        if (!part[k]) kept.push_back((*all)[k]);
+    *all = std::move(kept);
 }
 
 bool code_candidates(const game_data_catalog& c, const game_data_item& item, import_run& run,
@@ -426,9 +511,10 @@ void locate_code_table(const game_data_catalog& c, const game_data_item& item, i
         // Where the code's lineage starts the table; read by an index the code does not know from
         // the start, the lead records after the place the index counts from.
         const uint32_t start = t.indexed ? t.indexed + record * item.code_lead_records : code_table_start(t, record, records);
-        all.push_back({start, t.stride, t.access, t.sign_extends});
+        all.push_back({start, t.stride, t.access, t.sign_extends, k.function, t.table});
     }
     std::erase_if(all, [&](const candidate& k) { return !fields_addressed(k.address); });
+    if (item.code_layout) one_record_reads(item, refs, &all);
     candidate chosen;
     uint32_t size = 0;
     const code_index& index = index_of(c, run, image);
@@ -492,30 +578,29 @@ void locate_code_values(const game_data_catalog& c, const game_data_item& item, 
     found(r, boot_executable_at(image, chosen.address, size), chosen.address, size);
 }
 
-const manifest_entry* pin_of(import_run& run, const game_data_item& item) {
-    for (manifest_entry& m : run.manifest)
-        if (m.name == item.name) {
-            m.used = true;
-            return &m;
-        }
+const manifest_entry* pin_of(const import_run& run, const game_data_item& item) {
+    for (const manifest_entry& m : run.manifest)
+        if (m.name == item.name) return &m;
     return nullptr;
 }
 
-// An item the manifest pins: its bytes where the manifest says, with the digest it gives.
+// An item the manifest pins: its bytes where the manifest says, with the digest it gives. What
+// fails is the manifest's, and its file is named.
 void locate_pinned(const game_data_item& item, const manifest_entry& m, const boot_executable& image, item_result& r) {
+    r.by_manifest = true;
     const uint8_t* at = boot_executable_at(image, m.address, m.size);
     if (!at || !m.size)
-        return fail(r, "the game data manifest pins 0x%08X..0x%08X, which is not in %s", m.address, m.address + m.size,
-                    image_name(item));
+        return fail(r, "the game data manifest %s pins 0x%08X..0x%08X, which is not in %s", manifest_path, m.address,
+                    m.address + m.size, image_name(item));
     uint8_t sum[32];
     char hex[65];
     sha256_buffer(at, m.size, sum);
     sha256_hex(sum, hex);
     if (m.sha256 != hex)
-        return fail(r, "the game data manifest pins 0x%08X (%u bytes) with SHA-256 %s, but the disc's bytes there have %s",
-                    m.address, m.size, m.sha256.c_str(), hex);
+        return fail(r, "the game data manifest %s pins 0x%08X (%u bytes) with SHA-256 %s, but the disc's bytes there have %s",
+                    manifest_path, m.address, m.size, m.sha256.c_str(), hex);
     if (item.values_found && !m.stride)
-        return fail(r, "the game data manifest pins it without the width of its values (\"stride\")");
+        return fail(r, "the game data manifest %s pins it without the width of its values (\"stride\")", manifest_path);
     r.pinned = true;
     r.stride = m.stride;
     r.sign_extends = m.sign_extends;
@@ -719,6 +804,20 @@ void manifest_read(const char* path, std::vector<manifest_entry>* out) {
     port_json_free(root);
 }
 
+bool item_named(const game_data_catalog& c, const char* name) {
+    for (uint32_t i = 0; i < c.count; i++)
+        if (!strcmp(c.items[i].name, name)) return true;
+    return false;
+}
+
+// Bytes taken where the manifest pins them that the item then refuses: the pin is at fault.
+void blame_pin(item_result& r) {
+    char place[48];
+    snprintf(place, sizeof place, " pins it at 0x%08X (%u bytes), where ", r.address, r.size);
+    const std::string what = std::string("the game data manifest ") + manifest_path + place + r.failure;
+    snprintf(r.failure, sizeof r.failure, "%s", what.c_str());
+}
+
 void import_items(const game_data_catalog& c, import_run& run) {
     run.exe_failure = boot_executable_read(&run.exe);
     if (!run.exe_failure) run.exe.gp = code_entry_gp(run.exe);
@@ -760,16 +859,32 @@ void import_items(const game_data_catalog& c, import_run& run) {
         if (r.ok) store(item, *r.image, r);
         if (r.ok && is_code_item(item) && !item.code_room && item.locator != GAME_DATA_CODE_VALUES_IN_EXECUTABLE)
             run.taken.push_back({{r.image, r.address, r.size}, item.name});
+        if (!r.ok && r.pinned) blame_pin(r);
     }
     if (!bindings.empty()) slots_bind(bindings);
+    // The manifest's names are the report's: an entry of an item that the disc's file table
+    // places (the executable, an overlay's file) pins nothing and passes quietly.
     for (const manifest_entry& m : run.manifest)
-        if (!m.used) port_log("game data: the game data manifest names %s, which is no item of this build", m.name.c_str());
+        if (!item_named(c, m.name.c_str()))
+            port_log("game data: the game data manifest %s names %s, which is no item of this build", manifest_path,
+                     m.name.c_str());
+}
+
+// The data that needs several items at once, once the items are in.
+void import_after_items(const game_data_catalog& c, const import_run& run) {
     if (!c.after_items) return;
     images_catalog = &c;
     images_run = &run;
     c.after_items(run.exe.gp, image_of);
     images_catalog = nullptr;
     images_run = nullptr;
+}
+
+// A failure of an item the manifest named is the manifest's: one line each, with its file.
+void log_manifest_failures(const game_data_catalog& c, const import_run& run, uint32_t except) {
+    for (uint32_t i = 0; i < c.count; i++)
+        if (i != except && run.results[i].by_manifest && !run.results[i].ok)
+            port_log("game data: %s: %s", c.items[i].name, run.results[i].failure);
 }
 
 // The executable and what lies in it identify the game's disc when the build has no digest.
@@ -828,43 +943,86 @@ void game_data_import() {
     }
     import_run run;
     import_items(c, run);
-    uint32_t first_failed = c.count;
+    // The first failed required item ends the start-up in one line, which counts the others: on a
+    // disc that is not the game's nearly every item fails. --trace names each, as the report does.
+    uint32_t first_failed = c.count, more_failed = 0;
     for (uint32_t i = 0; i < c.count; i++) {
         if (run.results[i].ok || !c.items[i].required) continue;
-        if (first_failed == c.count) first_failed = i;
-        else port_log("game data: %s: %s", c.items[i].name, run.results[i].failure);
+        if (first_failed == c.count) {
+            first_failed = i;
+            continue;
+        }
+        more_failed++;
+        if (port_trace && !run.results[i].by_manifest) port_log("game data: %s: %s", c.items[i].name, run.results[i].failure);
     }
-    if (first_failed < c.count) {
-        const game_data_item& item = c.items[first_failed];
-        const item_result& r = run.results[first_failed];
-        if (disc_identified_by_data() && identifies_the_disc(item))
-            port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s (--no-disc-check runs it anyway)",
-                       disc_image_path(), item.name, r.failure);
-        if (is_code_item(item) || item.locator == GAME_DATA_POINTER_IN_EXECUTABLE || item.locator == GAME_DATA_SERIES)
-            port_fatal("game data: %s: %s (a game data manifest can pin it: port/README.md)", item.name, r.failure);
-        port_fatal("game data: %s: %s", item.name, r.failure);
+    log_manifest_failures(c, run, first_failed);
+    if (first_failed == c.count) {
+        import_after_items(c, run);
+        port_log("game data: %u item(s) from the disc, the executable %s at 0x%08X (%u bytes, gp 0x%08X)", c.count,
+                 run.exe.path, run.exe.address, run.exe.size, run.exe.gp);
+        return;
     }
-    port_log("game data: %u item(s) from the disc, the executable %s at 0x%08X (%u bytes, gp 0x%08X)", c.count,
-             run.exe.path, run.exe.address, run.exe.size, run.exe.gp);
+    const game_data_item& item = c.items[first_failed];
+    const item_result& r = run.results[first_failed];
+    char more[128] = "";
+    if (more_failed)
+        snprintf(more, sizeof more, "; %u more required item(s) failed (--trace or --print-game-data names them)",
+                 more_failed);
+    // A pin's failure is the manifest's (its text names it); a located item may be pinned.
+    const bool located =
+        is_code_item(item) || item.locator == GAME_DATA_POINTER_IN_EXECUTABLE || item.locator == GAME_DATA_SERIES;
+    const char* pin = !r.by_manifest && located ? " (--game-data-manifest FILE can pin it: port/README.md)" : "";
+    // Unchecked, the same required item fails the same way: --no-disc-check is no way out here.
+    if (!r.by_manifest && disc_identified_by_data() && identifies_the_disc(item))
+        port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s%s%s", disc_image_path(), item.name, r.failure,
+                   pin, more);
+    port_fatal("game data: %s: %s%s%s", item.name, r.failure, pin, more);
 }
 
 int game_data_print(FILE* out) {
     game_data_catalog c = game_data_declare();
     import_run run;
     bool disc = cd_has_sector_reader();
-    if (disc) import_items(c, run);
-    bool required_found = true, identified = true;
+    if (disc) {
+        import_items(c, run);
+        import_after_items(c, run);
+        log_manifest_failures(c, run, c.count);
+    }
+    bool required_found = true;
+    uint32_t unidentified = c.count; // the first item whose failure tells the disc is not the game's
     for (uint32_t i = 0; i < c.count; i++) {
         bool ok = disc && run.results[i].ok;
         if (!ok && c.items[i].required) required_found = false;
-        if (!ok && identifies_the_disc(c.items[i])) identified = false;
+        // A pin that fails is the manifest's fault, not the disc's.
+        if (!ok && identifies_the_disc(c.items[i]) && !(disc && run.results[i].by_manifest) && unidentified == c.count)
+            unidentified = i;
     }
     fprintf(out, "{\n  \"disc\": ");
     if (disc_image_path()) {
-        // Without an accepted digest in the build, the disc is the game's when its data is.
-        bool accepted = accepted_disc.sha1[0] ? disc_checked() != nullptr : identified;
-        fprintf(out, "{\"sha1\": \"%s\", \"size\": %llu, \"accepted\": %s},\n", disc_digest(),
+        // "accepted" means what the start-up means by it, and the reason says which check decided,
+        // in the log's words: the build's digest, or without one the disc's data.
+        bool accepted;
+        char reason[600];
+        if (accepted_disc.sha1[0]) {
+            accepted = disc_checked() != nullptr;
+            if (accepted)
+                snprintf(reason, sizeof reason, "its SHA-1 is the accepted digest (%s)", accepted_disc.label);
+            else
+                snprintf(reason, sizeof reason, "not the accepted disc: SHA-1 %s, expected %s (%s)", disc_digest(),
+                         accepted_disc.sha1, accepted_disc.label);
+        } else if ((accepted = unidentified == c.count)) {
+            snprintf(reason, sizeof reason, "no accepted digest in this build: identified by its data");
+        } else {
+            const char* what = disc ? run.results[unidentified].failure : "no disc";
+            snprintf(reason, sizeof reason, "no accepted digest in this build, and its data is not the game's: %s: %s",
+                     c.items[unidentified].name, what);
+            port_log("disc: %s is not an accepted Quillmoor disc: %s: %s", disc_image_path(), c.items[unidentified].name,
+                     what);
+        }
+        fprintf(out, "{\"sha1\": \"%s\", \"size\": %llu, \"accepted\": %s, \"reason\": ", disc_digest(),
                 (unsigned long long)disc_image_bytes(), accepted ? "true" : "false");
+        port_json_write_string(out, reason);
+        fprintf(out, "},\n");
     } else {
         fprintf(out, "null,\n");
     }

@@ -388,8 +388,12 @@ int port_options_parse(int argc, char** argv, port_options* o) {
     const char* argv0 = argc > 0 ? argv[0] : "quilmo";
     for (int i = 1; i < argc; i++) {
         const option_row* row = find_option(argv[i]);
-        // An option missing its argument is as unknown as a misspelt one.
+        // The word not understood comes first: the usage after it is long.
         if (!row || (row->arg && i + 1 == argc)) {
+            if (!row)
+                fprintf(stderr, "port: %s: unknown option\n", argv[i]);
+            else
+                fprintf(stderr, "port: %s: the value %s is missing\n", argv[i], row->arg);
             port_usage(stderr, argv0);
             return PORT_EXIT_USAGE;
         }

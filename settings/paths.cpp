@@ -156,10 +156,18 @@ bool read_text_file(const std::string& path, std::string& text, std::string* err
     return true;
 }
 
-bool write_file_atomic(const std::string& path, const std::string& data, std::string* error) {
+bool write_file_atomic(const std::string& path, const std::string& data, std::string* error, std::string* warning) {
     durable_file f;
     durable_result result = durable_write(&f, path.c_str(), data.data(), data.size(), 0666);
+    if (warning) warning->clear();
     if (result == DURABLE_OK) return true;
+    // The rename took place: the new file stands, only a power loss now could bring the old back.
+    if (result == DURABLE_NO_FOLDER) {
+        if (warning)
+            *warning = "saved " + path + ", but its folder could not be flushed to disk (" + strerror(f.error) +
+                       "): after a power loss the previous file may be back";
+        return true;
+    }
     if (result == DURABLE_READ_ONLY) {
         last_error = "the file is read-only";
         if (error) *error = "cannot replace " + path + ": " + last_error;

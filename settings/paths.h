@@ -28,7 +28,10 @@ bool read_text_file(const std::string& path, std::string& text, std::string* err
 // Replaces path whole as a durable file (runtime/core/durable_file.h): a symbolic link at
 // path has its target replaced, not the link, and the file keeps its permissions. A file
 // without write permission for anyone stays: "cannot replace <path>: the file is read-only".
-bool write_file_atomic(const std::string& path, const std::string& data, std::string* error);
+// A file in place whose folder could not be flushed afterwards is saved: true, and *warning
+// (when given) says so with the reason; it is emptied by every other success.
+bool write_file_atomic(const std::string& path, const std::string& data, std::string* error,
+                       std::string* warning = nullptr);
 
 // The reason of this thread's last failed file call (as errno words).
 const std::string& path_last_error();

@@ -60,6 +60,7 @@ void SettingsFile::load(const std::string& settings_dir, const std::string& name
 }
 
 bool SettingsFile::save(std::string* error) {
+    save_warning.clear();
     if (state == SETTINGS_NEWER_SCHEMA) {
         if (error) *error = path + " has a newer schema: not written";
         return false;
@@ -76,7 +77,7 @@ bool SettingsFile::save(std::string* error) {
             return false;
         }
     }
-    if (!write_file_atomic(path, new_text, error)) return false;
+    if (!write_file_atomic(path, new_text, error, &save_warning)) return false;
     text = std::move(new_text);
     state = SETTINGS_READ;
     return true;

@@ -28,6 +28,7 @@ struct SettingsFile {
     std::string text;  // the file's text as last read or written by this object
     int32_t state = SETTINGS_ABSENT;
     std::vector<std::string> messages;  // what the last load had to say
+    std::string save_warning;  // what the last save, which succeeded, has to say; "" for nothing
 
     void load(const std::string& settings_dir, const std::string& name = SETTINGS_FILE_NAME);
     void load(const SettingsDir& settings_dir) { load(settings_dir.dir, settings_dir.file); }

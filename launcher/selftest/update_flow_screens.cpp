@@ -5,6 +5,7 @@
 // replaced and relaunched, the relaunched build up to date, and a release folder updated;
 // pictures 19 to 19e.
 #include <SDL3/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -82,7 +83,7 @@ void update_flow_steps(SDL_Window* window, SDL_Renderer* renderer, const std::st
     const std::string sd = path_join(w, "settings");
     const std::string inst = path_join(path_join(w, "images"), "Game-0.4.1-x86_64.AppImage");
     const std::string fresh = path_join(w, "new.AppImage");
-    const std::string dl = path_join(sd, "quilmo-update.AppImage");
+    const std::string dl = path_join(sd, update_download_name(false, getpid()));
     const std::string rl = path_join(w, "appimage-relaunched.txt");
     const std::string install = path_join(w, "install");
     const std::string pkg = path_join(w, "package");

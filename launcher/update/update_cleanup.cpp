@@ -2,7 +2,11 @@
 #include "launcher/update/update_cleanup.h"
 
 #include <SDL3/SDL.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "launcher/remove_tree.h"
@@ -17,13 +21,24 @@ namespace {
 constexpr int kOldLauncherTries = 20;
 constexpr Uint32 kOldLauncherPause = 50;
 
+// Removes the downloads whose launcher is gone; one that another launcher still writes (or
+// that this one may not signal) stays, as the durable writer keeps a live writer's temporary.
+void remove_orphaned_downloads(const std::string& settings_dir) {
+    DIR* dir = opendir(settings_dir.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        const long owner = update_download_owner(entry->d_name);
+        if (owner == 0 || owner == static_cast<long>(getpid())) continue;
+        if (kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+        unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
 }  // namespace
 
 void update_cleanup(const UpdateSystem& system, const std::string& settings_dir) {
-    if (!settings_dir.empty()) {
-        SDL_RemovePath(path_join(settings_dir, kAppImageDownloadName).c_str());
-        SDL_RemovePath(path_join(settings_dir, kZipDownloadName).c_str());
-    }
+    if (!settings_dir.empty()) remove_orphaned_downloads(settings_dir);
     if (!system.appimage.empty()) SDL_RemovePath(update_temp_path(system.appimage).c_str());
     if (system.folder.empty()) return;
 

@@ -1,7 +1,7 @@
 // What an earlier self-update left behind, removed at start: the temporary AppImage, the
 // previous launcher "quilmo-launcher.old" and the staging folder, unless that folder holds
-// files a failed install could not put back; and a download in the settings directory that
-// was never installed.
+// files a failed install could not put back; and a download in the settings directory whose
+// launcher is gone without installing it.
 #pragma once
 #include "launcher/update/update_plan.h"
 

@@ -2,6 +2,11 @@
 #include "launcher/update/update_plan.h"
 
 #include <SDL3/SDL.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "launcher/steam/steam_system.h"
 #include "settings/paths.h"
@@ -11,6 +16,7 @@ namespace kestrune {
 namespace {
 
 constexpr char kLauncherName[] = "quilmo-launcher";
+constexpr char kDownloadPrefix[] = "quilmo-update-";
 
 UpdatePlan no_update(const std::string& reason) {
     UpdatePlan plan;
@@ -34,7 +40,7 @@ UpdatePlan appimage_plan(const UpdateSystem& system, const std::string& download
     plan.target = system.appimage;
     plan.launcher = system.appimage;
     plan.staging = update_temp_path(system.appimage);
-    plan.download = path_join(download_dir, kAppImageDownloadName);
+    plan.download = path_join(download_dir, update_download_name(false, getpid()));
     return plan;
 }
 
@@ -57,7 +63,7 @@ UpdatePlan folder_plan(const UpdateSystem& system, const std::string& download_d
     plan.target = system.folder;
     plan.launcher = launcher;
     plan.staging = path_join(system.folder, "quilmo-update.tmp");
-    plan.download = path_join(download_dir, kZipDownloadName);
+    plan.download = path_join(download_dir, update_download_name(true, getpid()));
     plan.tar = system.tar;
     return plan;
 }
@@ -92,6 +98,23 @@ std::string find_on_path(const std::string& program, const std::string& path_tex
         if (end == std::string::npos) return "";
         start = end + 1;
     }
+}
+
+std::string update_download_name(bool zip, long pid) {
+    return kDownloadPrefix + std::to_string(pid) + (zip ? ".zip" : ".AppImage");
+}
+
+long update_download_owner(const std::string& name) {
+    const size_t prefix = sizeof kDownloadPrefix - 1;
+    if (name.compare(0, prefix, kDownloadPrefix) != 0 || name.size() <= prefix ||
+        !SDL_isdigit(static_cast<unsigned char>(name[prefix])))
+        return 0;
+    const char* digits = name.c_str() + prefix;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(digits, &end, 10);
+    if (errno != 0 || pid <= 0 || pid > INT_MAX) return 0;
+    return std::string(end) == ".AppImage" || std::string(end) == ".zip" ? pid : 0;
 }
 
 std::string update_temp_path(const std::string& file) {

@@ -27,9 +27,12 @@ struct UpdatePlan {
     std::string tar;
 };
 
-// The file names a release's package is downloaded to in the settings directory.
-inline constexpr const char* kAppImageDownloadName = "quilmo-update.AppImage";
-inline constexpr const char* kZipDownloadName = "quilmo-update.zip";
+// The file a release's package is downloaded to in the settings directory, named after the
+// launcher process that writes it ("quilmo-update-PID.AppImage" or ".zip"), so that another
+// launcher tells a download under way from one whose writer is gone.
+std::string update_download_name(bool zip, long pid);
+// The writer's process id in such a name; 0 when the name is no download's.
+long update_download_owner(const std::string& name);
 
 // The running launcher: os_kind 1, its folder, the trusted AppImage (running_appimage).
 UpdateSystem update_system();

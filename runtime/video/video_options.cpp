@@ -223,7 +223,7 @@ int screenshot_option(const char* text) {
     int64_t frame;
     const char* end = frame_number_parse(text, &frame);
     if (!end || end[0] != ':' || end[1] == '\0' || video_st.screenshots_used == SCREENSHOT_REQUESTS_MAX) return 0;
-    video_st.screenshots[video_st.screenshots_used++] = screenshot_request{frame, copy_path(end + 1)};
+    video_st.screenshots[video_st.screenshots_used++] = screenshot_request{frame, copy_path(end + 1), 0};
     return 1;
 }
 
@@ -239,7 +239,7 @@ int gpu_screenshot_option(const char* text) {
     }
     if (end[0] != ':' || end[1] == '\0') return 0;
     video_st.gpu_screenshots[video_st.gpu_screenshots_used++] =
-        gpu_screenshot_request{frame, (int32_t)width, (int32_t)height, copy_path(end + 1)};
+        gpu_screenshot_request{frame, (int32_t)width, (int32_t)height, copy_path(end + 1), 0};
     return 1;
 }
 

@@ -12,10 +12,12 @@ struct filter_params {
     int32_t curvature; // each 0..100
 };
 
-// Width or height 0: the natural size. Paths are copies owned by the table.
+// Width or height 0: the natural size. Paths are copies owned by the table. written: its
+// frame came (a GPU one without a device is skipped with a line of its own).
 struct screenshot_request {
     int64_t frame;
     char* path;
+    int32_t written;
 };
 
 struct gpu_screenshot_request {
@@ -23,6 +25,7 @@ struct gpu_screenshot_request {
     int32_t width;
     int32_t height;
     char* path;
+    int32_t written;
 };
 
 enum : int32_t {

@@ -131,16 +131,18 @@ uint32_t* gpu_picture(int out_w, int out_h, bool fitted, int* width, int* height
 
 void write_due_screenshots() {
     for (int i = 0; i < video_st.screenshots_used; i++) {
-        const screenshot_request& r = video_st.screenshots[i];
+        screenshot_request& r = video_st.screenshots[i];
         if (r.frame != port_frames) continue;
+        r.written = 1;
         if (!ppm_write(r.path, display_pic.pixels, display_pic.width, display_pic.height))
             port_fatal("screenshot: cannot write %s", r.path);
         port_log("screenshot: frame %ld, %dx%d -> %s", (long)port_frames, display_pic.width, display_pic.height,
                  r.path);
     }
     for (int i = 0; i < video_st.gpu_screenshots_used; i++) {
-        const gpu_screenshot_request& r = video_st.gpu_screenshots[i];
+        gpu_screenshot_request& r = video_st.gpu_screenshots[i];
         if (r.frame != port_frames) continue;
+        r.written = 1;
         int w = 0, h = 0;
         uint32_t* picture = gpu_picture(r.width, r.height, r.width != 0, &w, &h);
         if (!picture) {
@@ -435,7 +437,25 @@ void window_report() {
     port_log("window: %ld frames presented in %.2f s (%.2f per second)", (long)video_st.presented, seconds, rate);
 }
 
+namespace {
+
+// At the end of the run: each screenshot whose frame never came, which would else be missing
+// without a word.
+void screenshots_report_unwritten() {
+    for (int i = 0; i < video_st.screenshots_used; i++) {
+        const screenshot_request& r = video_st.screenshots[i];
+        if (!r.written) port_log("screenshot: frame %ld never came: %s not written", (long)r.frame, r.path);
+    }
+    for (int i = 0; i < video_st.gpu_screenshots_used; i++) {
+        const gpu_screenshot_request& r = video_st.gpu_screenshots[i];
+        if (!r.written) port_log("gpu screenshot: frame %ld never came: %s not written", (long)r.frame, r.path);
+    }
+}
+
+} // namespace
+
 void video_shutdown() {
+    screenshots_report_unwritten();
     if (video_st.vram_checks > 0)
         port_log("gpu vram check: %ld checks, %ld with differences", (long)video_st.vram_checks,
                  (long)video_st.vram_checks_with_differences);

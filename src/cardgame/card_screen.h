@@ -377,8 +377,11 @@ void card_sprite_flip(card_sprite* c);
 void card_sprite_face(card_screen* s, const card_sprite* c, int32_t x, int32_t y);
 // The 32 x 32 picture of a slot, scaled about (x + 20, y + 23) when the scale is not 1.0.
 void card_sprite_picture(int32_t slot, int32_t x, int32_t y, int32_t sx, int32_t sy);
-// A number drawn with sheet B's digit frames from the right edge x, in a field of width digits.
+// A number drawn with sheet B's digit frames in a field of width digits from x, its last digit
+// rightmost; the scaled form scales every digit by (sx, sy) about (px, py), as a card's layers.
 void card_sprite_digits(int32_t value, int32_t x, int32_t y, int32_t width, int32_t zero_pad);
+void card_sprite_digits_scaled(int32_t value, int32_t x, int32_t y, int32_t width, int32_t zero_pad, int32_t sx, int32_t sy,
+                               int32_t px, int32_t py);
 
 // Panel places by player: hidden and resting y, number area and tab y.
 extern const int16_t card_panel_hidden_y[CARD_SIDES];

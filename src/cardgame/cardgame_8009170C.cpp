@@ -51,27 +51,25 @@ void show_values(card_screen* screen, int32_t sprite, const card_play_record& r)
     c.scale_x = 0;
 }
 
-// The three steps from the grown card to its place at the end of the row, from step first on:
-// it glows, moves, and the row's count grows on its arrival.
+// The three steps from the grown card to its place at the end of the row, from step first on,
+// one per frame: it glows, moves, and the row's count grows on its arrival; the step after
+// them reports the action done.
 void arrive(card_battle_state* state, card_screen* screen, int32_t side, uint8_t first) {
     card_action_work& w = state->work;
     card_side_records& rs = state->records[side];
     int32_t n = rs.count;
     int32_t sprite = card_record_sprite(side, n);
-    if (w.step == first && card_sprite_at_rest(screen, sprite)) {
+    if (!card_sprite_at_rest(screen, sprite)) return;
+    if (w.step == first) {
         screen->card_screen_glow_card(screen, sprite);
-        w.step = (uint8_t)(first + 1);
-    }
-    if (w.step == first + 1 && card_sprite_at_rest(screen, sprite)) {
+    } else if (w.step == first + 1) {
         screen->card_screen_move_card(screen, sprite, MOVE_FRAMES, card_record_place_x(n), card_record_place_y(side));
         screen->cards[sprite].busy = 1;
-        w.step = (uint8_t)(first + 2);
-    }
-    if (w.step == first + 2 && card_sprite_at_rest(screen, sprite)) {
+    } else {
         screen->cards[sprite].busy = 0;
         rs.count++;
-        w.step = (uint8_t)(first + 3);
     }
+    w.step++;
 }
 
 // The hand position of the card slot whose low byte is the top entry's chosen value; -1 when
@@ -153,8 +151,9 @@ void card_play_chosen_open(card_battle_state* state, card_screen* screen, int32_
 
 int32_t card_field_enter_step(card_battle_state* state, card_screen* screen, int32_t side, int32_t) {
     side &= 1;
-    if (state->work.step >= STEP_GLOW && state->work.step < STEP_DONE) arrive(state, screen, side, STEP_GLOW);
-    return state->work.step == STEP_DONE ? 1 : 0;
+    if (state->work.step == STEP_DONE) return 1;
+    if (state->work.step >= STEP_GLOW) arrive(state, screen, side, STEP_GLOW);
+    return 0;
 }
 
 void card_copy_open(card_battle_state* state, card_screen* screen, int32_t side, int32_t) {
@@ -197,6 +196,7 @@ void card_copy_open(card_battle_state* state, card_screen* screen, int32_t side,
 int32_t card_copy_step(card_battle_state* state, card_screen* screen, int32_t side, int32_t) {
     card_action_work& w = state->work;
     side &= 1;
+    if (w.step == COPY_STEP_DONE) return 1;
     if (w.step == COPY_STEP_WAIT) {
         w.timer -= card_ticks();
         if (w.timer <= 0) {
@@ -204,7 +204,8 @@ int32_t card_copy_step(card_battle_state* state, card_screen* screen, int32_t si
             screen->card_screen_zoom_card(screen, sprite, FOLD_FRAMES, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
             w.step = COPY_STEP_GLOW;
         }
+    } else if (w.step >= COPY_STEP_GLOW) {
+        arrive(state, screen, side, COPY_STEP_GLOW);
     }
-    if (w.step >= COPY_STEP_GLOW && w.step < COPY_STEP_DONE) arrive(state, screen, side, COPY_STEP_GLOW);
-    return w.step == COPY_STEP_DONE ? 1 : 0;
+    return 0;
 }

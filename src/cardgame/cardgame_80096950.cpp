@@ -223,10 +223,16 @@ void card_screen_draw_background(card_screen* s) {
 }
 
 void card_sprite_digits(int32_t value, int32_t x, int32_t y, int32_t width, int32_t zero_pad) {
+    card_sprite_digits_scaled(value, x, y, width, zero_pad, DRAW_SCALE_ONE, DRAW_SCALE_ONE, 0, 0);
+}
+
+void card_sprite_digits_scaled(int32_t value, int32_t x, int32_t y, int32_t width, int32_t zero_pad, int32_t sx,
+                               int32_t sy, int32_t px, int32_t py) {
     uint32_t v = value > 0 ? (uint32_t)value : 0;
     for (int32_t i = 0; i < width; i++) {
         // Leading zeros are left out unless padded; the last digit is always drawn.
-        if (i == 0 || zero_pad || v != 0) card_sheet_draw(SHEET_B, DIGIT_FRAME + (int32_t)(v % 10), x + DIGIT_WIDTH * (width - 1 - i), y, 0);
+        if (i == 0 || zero_pad || v != 0)
+            card_sheet_draw_scaled(SHEET_B, DIGIT_FRAME + (int32_t)(v % 10), x + DIGIT_WIDTH * (width - 1 - i), y, 0, sx, sy, px, py);
         v /= 10;
     }
 }

@@ -303,8 +303,8 @@ void card_sprite_face(card_screen*, const card_sprite* c, int32_t x, int32_t y) 
     switch (c->face) {
     case CARD_FACE_UP:
         if (c->numbered) {
-            card_sprite_digits(c->left_number, x + 4, y + 33, 2, 0);
-            card_sprite_digits(c->right_number, x + 23, y + 33, 2, 0);
+            card_sprite_digits_scaled(c->left_number, x + 4, y + 33, 2, 0, pen.sx, pen.sy, x + PIVOT_X, y + PIVOT_Y);
+            card_sprite_digits_scaled(c->right_number, x + 23, y + 33, 2, 0, pen.sx, pen.sy, x + PIVOT_X, y + PIVOT_Y);
             pen.draw(SHEET_B, 31, 18, 33);
         } else {
             pen.draw(SHEET_B, 30, 4, 33);

@@ -188,7 +188,12 @@ void card_view_records(card_battle_state* state, card_screen* screen) {
             c.right_number = (uint8_t)r.second_value;
             for (int32_t level = 0; level < depth; level++)
                 c.icons[level] = card_entry_targets(state, screen, state->stack[level], place) ? 1 : 0;
-            if (side == 1 && state->view_flag) c.effect = SIDE1_EFFECT;
+            // With the view flag (the tally) side 1's records come in face down, for the tally to
+            // turn them over one by one.
+            if (side == 1 && state->view_flag) {
+                c.effect = SIDE1_EFFECT;
+                c.face = CARD_FACE_BACK;
+            }
         }
     }
     for (int32_t k = 0; k < depth; k++) {

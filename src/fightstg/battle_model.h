@@ -96,6 +96,9 @@ struct battle_model {
 // control.
 battle_model* battle_model_new_fighter(uint32_t header, uint32_t sequences, int32_t texture_x,
                                        battle_model_control* control);
+// The width (in 16-bit units of video memory) and height of the texture that the model of a
+// header entry uploads; 0 when it has none or its header or texture cannot be read.
+int32_t battle_model_texture_size(uint32_t header, int32_t* w, int32_t* h);
 // A model without idle poses (the arena's and the scene's other models).
 battle_model* battle_model_new(uint32_t header, uint32_t sequences, int32_t texture_x, battle_model_control* control);
 // Builds the steps of sequence s; a sequence already playing is built again only when forced (1).

@@ -445,6 +445,15 @@ battle_model* battle_model_create(uint32_t header_entry, uint32_t sequences, int
     return m;
 }
 
+int32_t battle_model_texture_size(uint32_t header_entry, int32_t* w, int32_t* h) {
+    const uint8_t* header = header_entry_of(header_entry);
+    if (!header || cdload_bytes_from(header) < HEADER_BYTES) return 0;
+    uint32_t texture = le32(header);
+    if (!texture) return 0;
+    const uint8_t* tim = loaded_entry((header_entry & 0xFFFF0000u) | texture);
+    return tim ? tim_image_size(tim, w, h) : 0;
+}
+
 battle_model* battle_model_new_fighter(uint32_t header, uint32_t sequences, int32_t texture_x,
                                        battle_model_control* control) {
     return battle_model_create(header, sequences, texture_x, control, 1);

@@ -4,6 +4,7 @@
 #include "src/fightstg/fightstg_80087BB0.h"
 
 #include "runtime/core/bytes.h"
+#include "runtime/core/log.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_effects.h"
@@ -27,9 +28,11 @@ enum : int32_t {
 };
 enum : uint32_t { REACTION_SOUND = 0x800429BF };
 
-// Where each model place's texture goes in video memory (the y base is 0): one 64-pixel
-// column per place, clear of the arena's and the effects' images.
+// Where each model place's texture goes in video memory (the y base is 0): 64 columns per place,
+// the four filling the columns right of the arena's texture at x 640 to the end of video memory;
+// nothing gives the places otherwise.
 const int32_t place_texture_x[BATTLE_SCENE_PLACES] = {768, 832, 896, 960};
+enum : int32_t { PLACE_TEXTURE_W = 64, PLACE_TEXTURE_H = 256 };
 
 battle_scene* registered_scene() {
     return (battle_scene*)heap_objects.heap_objects_find(BATTLE_TASK_CLASS_SCENE, -1, -1);
@@ -91,6 +94,15 @@ void battle_scene_add(int32_t key, int32_t species, int32_t visible) {
     m->requested = 1;
     m->attachment = species;
     m->pass_a = {visible, BATTLE_MODEL_LAYER, 0};
+    // Made safe: a texture too big for its place would overwrite the next place's or the
+    // pictures below it, so its fighter goes without a model.
+    int32_t w = 0, h = 0;
+    if (battle_model_texture_size(le32(record), &w, &h) && (w > PLACE_TEXTURE_W || h > PLACE_TEXTURE_H)) {
+        port_log("battle: species %d: its model's texture is %d x %d, more than a model place's %d x %d: not drawn",
+                 species, w, h, (int32_t)PLACE_TEXTURE_W, (int32_t)PLACE_TEXTURE_H);
+        child_places(scene)[i] = nullptr;
+        return;
+    }
     battle_model* model = battle_model_new_fighter(le32(record), le32(record + 4), place_texture_x[i], m);
     // A model whose file is not in is no model: the place stays without one.
     child_places(scene)[i] = model ? &model->task : nullptr;

@@ -107,11 +107,18 @@ void sprites(battle_transformation* t, int32_t key) {
     }
 }
 
+// Each band bounds its layer's clip: the textured pass keeps the rows above the band line, the
+// outline pass the rows below it, so the one wipes into the other as the bands move.
 void apply_bands(const battle_transformation* t) {
-    if (gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_MODEL_LAYER))
-        layer->set_scroll(layer, 0, t->band_model);
-    if (gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_OUTLINE_LAYER))
-        layer->set_scroll(layer, 0, t->band_outline);
+    if (gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_MODEL_LAYER)) {
+        // An empty clip lies below the screen: one of height 0 at the top still holds its first row.
+        layer->set_clip_pos(layer, layer->env.clip.x, t->band_model ? 0 : BAND_OPEN);
+        layer->set_clip_size(layer, layer->env.clip.w, t->band_model);
+    }
+    if (gfx_layer* layer = gfx_module.gfx_find_layer(BATTLE_OUTLINE_LAYER)) {
+        layer->set_clip_pos(layer, layer->env.clip.x, BAND_OPEN - t->band_outline);
+        layer->set_clip_size(layer, layer->env.clip.w, t->band_outline);
+    }
 }
 
 // Moves the bands by twice the frame time toward their targets; → true once both are there.
@@ -190,6 +197,8 @@ void run(battle_transformation* t) {
             m->pass_b = {1, BATTLE_OUTLINE_LAYER, 1};
             m->requested = t->flag ? SEQUENCE_LEVEL_FORM : SEQUENCE_MENU_FORM;
         }
+        // The outline comes on behind its band, not over the whole textured model.
+        apply_bands(t);
         show_enemy(0);
         if (t->flag) {
             sprites(t, SPRITE_LEVEL);

@@ -10,8 +10,8 @@ struct battle_transformation {
     int32_t species; // the new form
     int32_t flag;    // 0 a form chosen in the menu, 1 the level-bracket form change
     int32_t kept_idle; // the party model's idle word when the effect began
-    int32_t band_model;   // drawing offset of the models' layer 0x1004
-    int32_t band_outline; // of the outline layer 0x1003
+    int32_t band_model;   // rows of the models' layer 0x1004 shown from the top
+    int32_t band_outline; // rows of the outline layer 0x1003 shown from the bottom
     task_object* scene;
     task_object* camera;
     task_object* arena;

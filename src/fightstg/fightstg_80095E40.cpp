@@ -197,14 +197,12 @@ void battle_technique_menu_task(task_object* task, void*) {
         sound_module.sound_play(BATTLE_SOUND_CONFIRM);
         if (m->technique_count == 0) return;
         uint16_t word = m->techniques[m->page * BATTLE_TECHNIQUE_PAGE_ROWS + cursor->row];
-        if (fighter()->slot_flag) {
-            *m->result = word;
-        } else {
+        if (!fighter()->slot_flag) {
             int32_t cost = cost_of(word);
             if (fighter()->mp < cost) return;
             fighter()->mp = (int16_t)(fighter()->mp - cost);
-            *m->result = word & BATTLE_TECHNIQUE_NUMBER;
         }
+        *m->result = word & BATTLE_TECHNIQUE_NUMBER;
         cursor->done = 1;
         task->set_state(task, TASK_STATE_END);
     } else if (pressed & BATTLE_PAD_CROSS) {

@@ -200,6 +200,9 @@ void tim_init(tim_object* record);
 void tim_make_current(tim_object* record);
 // 1 when the TIM was uploaded, 0 when it was refused (its blocks do not fit its bytes).
 int32_t tim_upload(const uint8_t* tim);
+// The width (in 16-bit units of video memory) and height of a TIM's pixel block, without
+// uploading it; 0 when its blocks do not fit its bytes.
+int32_t tim_image_size(const uint8_t* tim, int32_t* w, int32_t* h);
 void tim_set_image_pos(int32_t x, int32_t y);
 void tim_set_palette_pos(int32_t x, int32_t y);
 void tim_upload_file(const uint8_t* buffer);

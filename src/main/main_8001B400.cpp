@@ -43,19 +43,26 @@ bool block_at(const uint8_t* tim, uint32_t size, uint32_t offset, tim_block* out
     return pixels <= out->length - TIM_BLOCK_HEADER_BYTES;
 }
 
+// The palette block (when the TIM has one) and the pixel block of a TIM of size bytes; false
+// when they do not fit them.
+bool blocks_of(const uint8_t* tim, uint32_t size, tim_block* palette, tim_block* pixels) {
+    if (size < TIM_HEADER_BYTES) return false;
+    uint32_t offset = TIM_HEADER_BYTES;
+    *palette = {};
+    if (le32(tim + 4) & TIM_HAS_PALETTE) {
+        if (!block_at(tim, size, offset, palette)) return false;
+        offset += palette->length;
+    }
+    return block_at(tim, size, offset, pixels);
+}
+
 // Changed from the console, which trusted the blocks: a TIM whose blocks run past its bytes
 // uploads nothing and answers 0.
 int32_t upload_fitting(const uint8_t* tim, uint32_t size) {
-    if (size < TIM_HEADER_BYTES) return 0;
+    tim_block palette, pixels;
+    if (!blocks_of(tim, size, &palette, &pixels)) return 0;
     uint32_t flag = le32(tim + 4);
-    uint32_t offset = TIM_HEADER_BYTES;
-    tim_block palette = {}, pixels;
     bool has_palette = (flag & TIM_HAS_PALETTE) != 0;
-    if (has_palette) {
-        if (!block_at(tim, size, offset, &palette)) return 0;
-        offset += palette.length;
-    }
-    if (!block_at(tim, size, offset, &pixels)) return 0;
     tim_object* t = tim_module;
     if (has_palette && !(flag & TIM_DIRECT_COLOUR)) {
         const vram_rect to = {(int16_t)t->palette_x, (int16_t)t->palette_y, palette.rect.w, palette.rect.h};
@@ -73,6 +80,16 @@ void refuse_unfitting(int32_t file, uint32_t entry) {
 }
 
 } // namespace
+
+int32_t tim_image_size(const uint8_t* tim, int32_t* w, int32_t* h) {
+    uint32_t size = UINT32_MAX; // a TIM outside the file cache is the caller's to bound
+    cdload_file_holding(tim, &size);
+    tim_block palette, pixels;
+    if (!blocks_of(tim, size, &palette, &pixels)) return 0;
+    *w = (uint16_t)pixels.rect.w;
+    *h = (uint16_t)pixels.rect.h;
+    return 1;
+}
 
 void tim_init(tim_object* record) {
     heap_funcs.heap_zero(record, (int32_t)sizeof *record);

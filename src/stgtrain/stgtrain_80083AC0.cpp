@@ -322,6 +322,7 @@ void training_step(training_task_record* t) {
         return;
     case LEAVING: {
         task_object* fade = fade_new(t->layer_key);
+        ((fade_task_record*)fade)->ot_entry = t->slot;
         places[TRAINING_PLACE_FADE] = fade;
         ((fade_task_record*)fade)->fade_start(fade, 0, FADE_STEPS);
         t->marker_shown = 0;

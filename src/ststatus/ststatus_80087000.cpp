@@ -44,8 +44,9 @@ enum : int32_t {
     CATEGORY_CURSOR_X = 176,
     CATEGORY_CURSOR_Y = 49,
     CURSOR_STEP = 14,
-    LIST_X = 30,
+    LIST_X = 30, // the cursor's; an item's name stands LIST_NAME_X right of it
     LIST_Y = 37,
+    LIST_NAME_X = 12,
     LIST_COLUMN = 131,
     LIST_PLACE_INFO = 16, // the item's name, then its equipped and owned counts
     LIST_PLACE_CURSOR = 19,
@@ -157,7 +158,7 @@ void list_show_page(status_item_list* l) {
 
 void list_show_info(status_item_list* l) {
     auto* cursor = (message_cursor*)task_places(&l->task)[LIST_PLACE_CURSOR];
-    cursor->cursor_set_position(cursor, list_x(l->index) - 12, list_y(l->index));
+    cursor->cursor_set_position(cursor, list_x(l->index), list_y(l->index));
     if (l->count == 0) return;
     int32_t id = l->items[l->index];
     status_window_show(status_window(&l->task, LIST_PLACE_INFO),
@@ -169,11 +170,12 @@ void list_show_info(status_item_list* l) {
 void list_setup(status_item_list* l) {
     task_object* task = &l->task;
     int32_t key = l->page->layer_key;
-    for (int32_t k = 0; k < STATUS_ITEM_PAGE_ITEMS; k++) status_window_open(task, k, key, 1, list_x(k), list_y(k));
+    for (int32_t k = 0; k < STATUS_ITEM_PAGE_ITEMS; k++)
+        status_window_open(task, k, key, 1, list_x(k) + LIST_NAME_X, list_y(k));
     status_window_open(task, LIST_PLACE_INFO, key, 1, 20, 184);
     status_window_open(task, LIST_PLACE_INFO + 1, key, 3, 20, 202);
     status_window_open(task, LIST_PLACE_INFO + 2, key, 3, 20, 214);
-    message_cursor* c = message_cursor_new(key, LIST_DEPTH, list_x(0) - 12, list_y(0));
+    message_cursor* c = message_cursor_new(key, LIST_DEPTH, list_x(0), list_y(0));
     c->cursor_set_visible(c, 0);
     task_places(task)[LIST_PLACE_CURSOR] = &c->task;
     l->count = status_category_items(l->category, l->items);

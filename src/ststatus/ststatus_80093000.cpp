@@ -125,14 +125,15 @@ void switch_region(status_map_task* m) {
     if (m->region == m->home_region) marker_home(m);
 }
 
+// The marker moves to the accepted area; it is still drawn only on the opened-from map's
+// region, and a switch back to that region puts it on the opened-from area again.
 void travel(status_map_task* m) {
     if (!m->hovered || !patch_fast_travel(m->region, m->hovered)) return;
     sound_module.sound_play(STATUS_MAP_TRAVEL_SOUND);
-    // The accepted area is where the game resumes: the marker comes back to it after a region
-    // switch.
-    m->home_region = m->region;
-    m->home_area = m->hovered;
-    marker_home(m);
+    const status_map_area& a = status_map_area_table[m->hovered];
+    m->marker_x = a.x + AREA_CENTRE;
+    m->marker_y = a.y + AREA_CENTRE;
+    m->marker_region = m->home_region;
 }
 
 void hover(status_map_task* m) {

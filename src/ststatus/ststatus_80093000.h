@@ -71,8 +71,7 @@ struct status_map_task {
     int32_t layer_key;
     int32_t ot_slot;
     int32_t region;      // shown: 0 or 1
-    // Where the game resumes: the opened-from map's region (-1 above both) and area (0 for
-    // none), or the area fast travel last moved the player to.
+    // The opened-from map's region (-1 above both) and area (0 for none).
     int32_t home_region;
     int32_t home_area;
     int32_t picture_file, data_file, text_file;
@@ -81,7 +80,7 @@ struct status_map_task {
     int32_t offset_x, offset_y;
     uint8_t visited[STATUS_MAP_AREAS + 1];
     int32_t hovered;
-    int32_t marker_region;    // where the player's marker is shown, -1 nowhere
+    int32_t marker_region;    // the opened-from region, where the player's marker is shown; -1 nowhere
     int32_t marker_x, marker_y;
     int32_t stage;
     int32_t cursor_step, blink_step;

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "port/boot_executable.h"
 #include "port/code_tables.h"
@@ -1820,7 +1821,9 @@ void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, 
                 mark_unusable(*d, (uint32_t)row.entry, failure);
         }
     log_unusable((uint32_t)done.size());
-    // Every script-object routine that the table puts in the overlays' slot must be some overlay's.
+    // Every script-object routine that the table puts in the overlays' slot must be some overlay's:
+    // one line counts those that are not, naming the first few; --trace names each.
+    std::vector<std::string> missing;
     for (const field_script_object& s : field_script_objects) {
         if (!s.id) break;
         const struct {
@@ -1834,11 +1837,23 @@ void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, 
             bool implemented = false;
             for (int32_t i = 0; i < wstag_desc_total() && !implemented; i++)
                 implemented = wstag_routine_of(&wstag_desc_at(i), role) != nullptr;
-            if (!implemented)
+            if (implemented) continue;
+            char named[ROLE_BYTES + 16];
+            snprintf(named, sizeof named, "object %d's %s at 0x%08X", (int)s.id, r.kind, (uint32_t)r.address);
+            missing.push_back(named);
+            if (port_trace)
                 port_log("game data: script object %d: its %s at 0x%08X is no stage script's routine", (int)s.id, r.kind,
                          (uint32_t)r.address);
         }
     }
+    if (missing.empty()) return;
+    std::string names;
+    for (size_t i = 0; i < missing.size() && i < WSTAG_UNUSABLE_NAMED; i++) names += (i ? ", " : "") + missing[i];
+    if (missing.size() > WSTAG_UNUSABLE_NAMED)
+        names += " and " + std::to_string(missing.size() - WSTAG_UNUSABLE_NAMED) + " more";
+    port_log("game data: %zu script-object routines in the stage slot are no stage script's routine: %s (--trace "
+             "names each)",
+             missing.size(), names.c_str());
 }
 
 void wstag_tables_enter(const wstag_desc& d) {

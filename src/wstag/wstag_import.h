@@ -20,7 +20,7 @@ enum : uint32_t {
     WSTAG_STAGE_INFO_BYTES = 0x70,
     WSTAG_SLOT_ADDRESS = 0x800A5DE0,       // where every stage overlay is linked
     WSTAG_UNUSABLE_MOST = 293,
-    WSTAG_UNUSABLE_NAMED = 3,              // the unusable overlays the start-up's line names
+    WSTAG_UNUSABLE_NAMED = 3,              // the unusable overlays (and missing routines) a start-up line names
 };
 
 // field_stage_info's fields on the console, by offset from its address.
@@ -121,8 +121,9 @@ bool wstag_map_tables_import(const uint8_t* bytes, uint32_t base, uint32_t size,
 // image_of gives a tier-2 file's slot image (null when the disc has none). Each failure makes
 // its overlay unusable; one line logs how many of those tried are, naming the first
 // WSTAG_UNUSABLE_NAMED, and with --trace a line each says what failed ("game data: WSTAGnnn is
-// unusable: <item>: <what failed>"). A script object the field's table puts at an address in the
-// overlays that no overlay has a routine for is logged.
+// unusable: <item>: <what failed>"). The script-object routines the field's table puts at an
+// address in the overlays that no overlay has a routine for are counted in one line, naming the
+// first WSTAG_UNUSABLE_NAMED; with --trace a line each names one.
 void wstag_import_all(uint32_t gp, const uint8_t* (*image_of)(uint32_t file_id, uint32_t* size));
 
 // The overlays the import left unusable, in the order tried: each one's name ("WSTAGnnn") and

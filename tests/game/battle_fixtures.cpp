@@ -252,7 +252,7 @@ std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube) {
     put32(header, 8, 0);
     put32(header, 12, 1);
     put32(header, 16, 2);
-    const std::vector<uint8_t> tim = direct_tim(16, 16, [&](int32_t x, int32_t y) {
+    const std::vector<uint8_t> tim = direct_tim(cube.texture_w, 16, [&](int32_t x, int32_t y) {
         return cube.texel ? cube.texel : (uint16_t)(0x7C00 | ((20 + 2 * (y * 16 + x)) & 0x3FF));
     });
     std::vector<std::vector<uint8_t>> entries = {header, mesh, keys, entries_file(lists), tim};

@@ -74,8 +74,8 @@ std::vector<uint8_t> arena_table_file(const std::vector<std::vector<uint8_t>>& r
 // six normals; six textured gouraud quads with a normal per corner, in the order -z, +z, -x, +x,
 // -y, +y, each wound to face outwards; the nine bounding points: the corners and the centre),
 // entry 2 the part's key lists, entry 3 the sequence table (sequence s its list s - 1 of
-// (index, count, a, b) records, the end record added), entry 4 a 16 x 16 15-bit TIM (of one
-// colour, texel, when that is not 0).
+// (index, count, a, b) records, the end record added), entry 4 a texture_w x 16 15-bit TIM (of
+// one colour, texel, when that is not 0).
 struct model_key_fixture {
     int16_t x, y, z, frame;
 };
@@ -94,6 +94,7 @@ struct cube_fixture {
     std::vector<uint8_t> stream; // empty: the six quads
     int32_t header_at = 0;       // above 4: the header's entry (entry 0 then stays empty)
     uint16_t texel = 0;          // not 0: the texture's one colour
+    int16_t texture_w = 16;      // the texture's width in units of video memory
 };
 enum : int32_t { CUBE_FACES = 6 };
 std::vector<uint8_t> battle_cube_model_file(const cube_fixture& cube);

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
 #include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
+#include "runtime/core/log.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/vram_picture.h"
+#include "runtime/psyq/libgs.h"
 #include "runtime/psyq/vsync.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_arena.h"
@@ -33,6 +38,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "support/game_disc.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -42,6 +48,7 @@ enum : int32_t {
     MODEL_FILE = 1500,
     SCRIPT_FILE = 1501,
     SPRITE_FILE = 1502,
+    ARENA_MODEL_FILE = 1503,
     ENEMY_CALLS = 4, // every enemy's standard view: party view 3
 };
 
@@ -90,12 +97,12 @@ void serve_end_scripts(uint32_t count) {
     battle_file_serve(SCRIPT_FILE, script_set_file(std::vector<std::vector<int16_t>>(count, {0})));
 }
 
-// File 459 with 40 arenas without ambient sounds whose models are entry 0 of MODEL_FILE; → a
+// File 459 with 40 arenas without ambient sounds whose models are entry 0 of model_file; → a
 // registered arena object of arena 9, which the caller runs or not.
-battle_arena* serve_arenas() {
+battle_arena* serve_arenas(int32_t model_file = MODEL_FILE) {
     std::vector<std::vector<uint8_t>> records(40, std::vector<uint8_t>(88));
     for (auto& r : records) {
-        r[2] = (uint8_t)MODEL_FILE, r[3] = (uint8_t)(MODEL_FILE >> 8);
+        r[2] = (uint8_t)model_file, r[3] = (uint8_t)(model_file >> 8);
         r[8] = r[9] = r[10] = r[11] = 0xFF;
     }
     battle_file_serve(BATTLE_ARENA_FILE, arena_table_file(records));
@@ -228,6 +235,44 @@ TEST_F(BattleScene, AFighterWhoseModelFileIsNotOnTheDiscTakesItsPlaceWithoutAMod
         EXPECT_EQ(cdload_file_bytes(MODEL_FILE + 7), 0u) << c.shows << ": nothing read";
         frames(2);
         EXPECT_EQ(battle_scene_value(PARTY), 383) << c.shows;
+        battle_scene_remove(PARTY);
+        frames(1);
+    }
+}
+
+// A place's texture takes 64 columns from x 768 + 64 x place at row 0: a fighter whose texture is
+// wider goes without a model and writes nothing into the next place's columns.
+TEST_F(BattleScene, AFighterWhoseTextureIsWiderThanItsPlaceHasNoModel) {
+    enum : uint16_t { TEXEL = 0x1234 };
+    const struct {
+        const char* shows;
+        int16_t width;
+        bool fits;
+    } cases[] = {
+        {"64 columns fill the place", 64, true},
+        {"65 would pass into the next place's", 65, false},
+    };
+    for (const auto& c : cases) {
+        cube_fixture cube;
+        cube.textured = true;
+        cube.texel = TEXEL;
+        cube.texture_w = c.width;
+        cube.header_at = 0x11;
+        cdload_module.cdload_free(MODEL_FILE);
+        battle_file_serve(MODEL_FILE, battle_cube_model_file(cube));
+        serve_fighters({{383}});
+        memset(gpu_vram, 0, sizeof gpu_vram);
+        battle_scene_add(PARTY, 383, 1);
+        frames(1); // a model uploads its texture in its first frame
+        EXPECT_EQ(model_place(0) != nullptr, c.fits) << c.shows;
+        EXPECT_EQ(gpu_vram[767], 0) << c.shows;
+        EXPECT_EQ(gpu_vram[768 + 63], c.fits ? TEXEL : 0) << c.shows;
+        EXPECT_EQ(gpu_vram[768 + 64], 0) << c.shows << ": the next place's columns";
+        const std::string line = "battle: species 383: its model's texture is " + std::to_string(c.width) +
+                                 " x 16, more than a model place's 64 x 256: not drawn";
+        bool logged = false;
+        for (int i = 0; i < log_ring_count(); i++) logged = logged || line == log_ring_line(i);
+        EXPECT_EQ(logged, !c.fits) << c.shows;
         battle_scene_remove(PARTY);
         frames(1);
     }
@@ -472,6 +517,96 @@ TEST_F(BattleScene, TheTransformationChangesTheArenaAndBackAndPlaysTheBattleMusi
         battle_scene_remove(ENEMY);
         frames(1);
     }
+}
+
+// The transformation as the frame's end draws it: a big red cube seen through the party's view 9,
+// the camera and the arena the battle's own. While the bands move, the textured cube shows only
+// above the band line and its green outline only below it; afterwards the new form shows whole.
+TEST_F(BattleScene, TheTransformationWipesTheTexturedFighterIntoItsOutlineAndBack) {
+    enum : uint16_t { RED = 0x001F, GREEN = 0x03E0 }; // the cube's texel; the outline's (0, 255, 0)
+    cube_fixture cube;
+    cube.half = 400;
+    cube.textured = true;
+    cube.texel = RED;
+    cube.stream = battle_cube_flat_stream();
+    cube.header_at = 0x11;
+    cube.sequences.assign(20, {{0, 1, 0, 1}, {1, 0, -1, 0}});
+    cdload_module.cdload_free(MODEL_FILE);
+    battle_file_serve(MODEL_FILE, battle_cube_model_file(cube));
+    serve_fighters({{383}, {500}, {401}});
+    // View 9 of both forms looks from 1500 before the middle onto it with projection 300; a record
+    // counts from the party's home 5120 before the middle and keeps y and z negated.
+    for (uint32_t n : {0u, 2u}) {
+        uint8_t* r = fighters_file.data() + fighter_data_record_offset(fighters_file, false, n);
+        const int16_t eye = 5120 + 1500, middle = 5120, projection = 300;
+        memcpy(r + 26 + 6 * 9 + 4, &eye, 2);
+        memcpy(r + 98 + 6 * 9 + 4, &middle, 2);
+        memcpy(r + 170 + 2 * 9, &projection, 2);
+    }
+    cdload_module.cdload_free(460);
+    battle_fighter_cache.id = -1;
+    battle_file_serve(460, fighters_file);
+    battle_file_serve(2210, {0});
+    battle_scene_add(PARTY, 383, 1);
+    battle_scene_place(PARTY);
+    // The arenas clear the screen to their background; their model is a cube too small to show.
+    cube_fixture speck;
+    speck.half = 1;
+    battle_file_serve(ARENA_MODEL_FILE, battle_cube_model_file(speck));
+    place(root, 2) = &serve_arenas(ARENA_MODEL_FILE)->task;
+    place(root, 3) = battle_camera_new(0x1001);
+    records_state.arena_id = 9;
+    auto* t = (battle_transformation*)battle_effect_new(401, 0);
+    place(root, 1) = &t->task;
+    // The 3-D library as the game's start-up and the battle's display set-up leave it.
+    GsInitGraph(320, 240, 1, 1, 0);
+    gfx_module.gfx_init_display(320, 240, 0, 0);
+    memset(gpu_vram, 0, sizeof gpu_vram);
+    gfx_module.gfx_install_vsync_callback();
+    const std::string dir = make_scratch_dir();
+    // Frames until the effect reaches sub-state s with the band line between 60 and 180 (or has
+    // ended, for s -1); → the red and green pixels of the last frame drawn above and below the
+    // line, its picture written to name.
+    struct split {
+        int32_t red_above, green_above, red_below, green_below;
+    };
+    auto frames_until = [&](int32_t s, const char* name) {
+        int32_t line = 120;
+        for (int32_t frame = 0; frame < 400; frame++) {
+            battle_menu_frame(root, 0, 0, 8);
+            gfx_module.gfx_end_frame(1);
+            if (s < 0 ? place(root, 1) == nullptr
+                      : t->task.substate == s && t->band_model >= 60 && t->band_model <= 180) {
+                if (s >= 0) line = t->band_model;
+                break;
+            }
+        }
+        EXPECT_TRUE(gpu_write_vram_ppm((dir + "/" + name).c_str()) == 0);
+        const int32_t top = gfx_module.drawing_index ? 0 : 256; // the buffer just drawn
+        split out = {};
+        for (int32_t y = 0; y < 240; y++)
+            for (int32_t x = 0; x < 320; x++) {
+                uint16_t p = gpu_vram[(top + y) * GPU_VRAM_WIDTH + x] & 0x7FFF;
+                (y < line ? out.red_above : out.red_below) += p == RED;
+                (y < line ? out.green_above : out.green_below) += p == GREEN;
+            }
+        return out;
+    };
+    for (auto [s, name] : {std::pair{3, "wipe_in.ppm"}, std::pair{8, "wipe_out.ppm"}}) {
+        const split seen = frames_until(s, name);
+        const std::string picture = dir + "/" + name;
+        EXPECT_EQ(t->task.substate, s) << picture;
+        EXPECT_GT(seen.red_above, 1000) << picture << ": the textured fighter above the band";
+        EXPECT_EQ(seen.green_above, 0) << picture << ": no outline above it";
+        EXPECT_EQ(seen.red_below, 0) << picture << ": no texture below it";
+        EXPECT_GT(seen.green_below, 100) << picture << ": the outline below it";
+    }
+    const split after = frames_until(-1, "wipe_done.ppm");
+    EXPECT_EQ(place(root, 1), nullptr) << "the effect has ended";
+    EXPECT_GT(after.red_above, 1000) << dir << "/wipe_done.ppm";
+    EXPECT_GT(after.red_below, 1000) << dir << "/wipe_done.ppm: the new form shows whole";
+    EXPECT_EQ(after.green_above + after.green_below, 0) << dir << "/wipe_done.ppm: its outline is off";
+    vsync_reset();
 }
 
 // A model of the scene whose texture lies at (texture_x, texture_y), and its texture animation

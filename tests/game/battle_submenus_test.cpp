@@ -450,16 +450,30 @@ TEST_F(BattleSubmenus, TheSlotFlagsTechniqueIsMarkedOrAddedUpToEighteen) {
     }
 }
 
-TEST_F(BattleSubmenus, WithTheSlotFlagATechniqueIsAnsweredWithoutPaying) {
-    set_form(0, 0, 400, {21});
-    battle_slot(PARTY, 0)->species = 400;
-    battle_slot(PARTY, 0)->slot_flag = 1;
-    battle_slot(PARTY, 0)->mp = 0;
-    cost(21, 10);
-    open(battle_technique_menu_new(&result));
-    frame(CIRCLE);
-    EXPECT_EQ(result, 21);
-    EXPECT_EQ(battle_slot(PARTY, 0)->mp, 0);
+TEST_F(BattleSubmenus, WithTheSlotFlagATechniqueIsAnsweredByItsNumberWithoutPaying) {
+    struct {
+        const char* name;
+        int32_t row;
+        int32_t answer;
+    } cases[] = {
+        {"a word with its flag bit 14", 0, 21},
+        {"the form's own technique, added with bit 15", 1, 99},
+    };
+    for (const auto& c : cases) {
+        set_form(0, 0, 400, {21 | 0x4000});
+        battle_slot(PARTY, 0)->species = 400;
+        battle_slot(PARTY, 0)->slot_flag = 1;
+        battle_slot(PARTY, 0)->mp = 0;
+        put16(records_species[3] + 40, 99);
+        cost(21, 10);
+        open(battle_technique_menu_new(&result));
+        for (int32_t r = 0; r < c.row; r++) frame(DOWN);
+        frame(CIRCLE);
+        EXPECT_EQ(result, c.answer) << c.name;
+        EXPECT_EQ(battle_slot(PARTY, 0)->mp, 0) << c.name;
+        close();
+        result = 0;
+    }
 }
 
 // The switch menu.

@@ -70,10 +70,13 @@ protected:
         EXPECT_NE(state->action_status, CARD_STATUS_ACTION) << "the action ended";
         return seen;
     }
-    bool only(const std::vector<int32_t>& seen, int32_t count) {
-        for (int32_t c : seen)
-            if (c != count) return false;
-        return !seen.empty();
+    // The count seen before each frame is count until the card has arrived, and one more before
+    // the last frame alone: the count grows one frame before the action reports done.
+    bool grows_before_last(const std::vector<int32_t>& seen, int32_t count) {
+        if (seen.size() < 2 || seen.back() != count + 1) return false;
+        for (size_t k = 0; k + 1 < seen.size(); k++)
+            if (seen[k] != count) return false;
+        return true;
     }
     void expect_at_place(int32_t side, int32_t k, const char* what) {
         const card_sprite& c = screen->cards[side * CARD_RECORDS_PER_SIDE + k];
@@ -101,7 +104,7 @@ TEST_F(CardEntering, ATokenTakesThePlaySerialAndCountsOnlyWhenItHasArrived) {
         start(c.code);
         std::vector<int32_t> seen = run_counting(c.side);
         EXPECT_GT(seen.size(), 20u) << c.code << ": it grows, glows and moves";
-        EXPECT_TRUE(only(seen, c.before)) << c.code << ": the count grows in the last frame only";
+        EXPECT_TRUE(grows_before_last(seen, c.before)) << c.code << ": the count grows on arrival, the action ends a frame later";
         ASSERT_EQ(state->records[c.side].count, c.before + 1) << c.code;
         const card_play_record& r = state->records[c.side].records[c.before];
         EXPECT_EQ(r.slot, c.slot) << c.code;
@@ -139,7 +142,7 @@ TEST_F(CardEntering, TheChosenHandCardLeavesTheHandInOrderAndArrivesAtTheRowsEnd
         EXPECT_EQ(screen->panels[c.side].values[6], 3) << c.what << ": the new hand count at once";
         EXPECT_EQ(screen->panels[1 - c.side].values[6], PANEL_UNSET) << c.what;
         std::vector<int32_t> seen = run_counting(c.side);
-        EXPECT_TRUE(only(seen, 2)) << c.what << ": the count grows only on arrival";
+        EXPECT_TRUE(grows_before_last(seen, 2)) << c.what << ": the count grows only on arrival";
         const card_battle_player& p = state->players[c.side];
         int16_t first = (int16_t)(c.side * CARD_SIDE1_FIRST_SLOT);
         EXPECT_EQ(std::vector<int16_t>(p.hand, p.hand + p.hand_count),
@@ -219,7 +222,7 @@ TEST_F(CardEntering, ACopyKeepsTheSerialAndTheSerialMarkersAndTheSourceLeavesWit
     EXPECT_EQ(screen->cards[1].icons[1], 0) << "kind 2 of side 0 does not cover side 0's row";
     EXPECT_EQ(screen->cards[1].icons[2], 0);
     std::vector<int32_t> seen = run_counting(0);
-    EXPECT_TRUE(only(seen, 1)) << "the count grows only on arrival";
+    EXPECT_TRUE(grows_before_last(seen, 1)) << "the count grows only on arrival";
     ASSERT_EQ(state->records[0].count, 2);
     const card_play_record& copy = state->records[0].records[1];
     EXPECT_EQ(copy.slot, 45);

@@ -63,9 +63,7 @@ protected:
         const vram_rect rect = {0, 0, 320, 240};
         layer = gfx_module.gfx_add_layer(&rect, 3, CARD_LAYER_KEY);
         packets = gfx_module.gfx_packet_ptr();
-        std::vector<uint8_t> sheet = tim_build({0, true, 64, 64, 16, 3});
-        std::vector<uint8_t> bank = sheet_bank();
-        battle_file_serve(CARD_SPRITE_FILE, entry_file({sheet, sheet, bank, bank}));
+        battle_file_serve(CARD_SPRITE_FILE, sheet_file());
         records_language = 0;
         battle_file_serve(15, string_table(std::vector<std::string>(70, "AB")));
         battle_file_serve(43, string_table({"N0", "N1", "N2", "N3", "N4"}));
@@ -76,6 +74,12 @@ protected:
         recorded_sounds().clear();
     }
     void TearDown() override { card_power_on(); }
+    // File 605: the two sheets' pictures, then their frame tables.
+    virtual std::vector<uint8_t> sheet_file() const {
+        std::vector<uint8_t> sheet = tim_build({0, true, 64, 64, 16, 3});
+        std::vector<uint8_t> bank = sheet_bank();
+        return entry_file({sheet, sheet, bank, bank});
+    }
 
     void step(int32_t frames = 1) {
         for (int32_t i = 0; i < frames; i++) {
@@ -595,6 +599,181 @@ TEST_F(CardScreen, ASyntheticTableDrawsTheSameFrameTwiceWithItsPictures) {
         int32_t number = k < 80 ? k % 2 : 80;
         std::vector<uint16_t> pixels = tim_pixel_units({1, true, 16, 32, 256, (uint8_t)(number % 64)});
         EXPECT_EQ(gpu_vram[(256 + 32 * (k % 8) + 7) * GPU_VRAM_WIDTH + 320 + 16 * (k / 8) + 3], pixels[7 * 16 + 3]) << "slot " << k;
+    }
+}
+
+// Every frame of the two sheets that a card sprite draws is a flat square of its own colour at a
+// place of its own inside the card, so that a pixel of the drawn table tells which layer lies
+// there: the picture at the card's top-left, the overlay and icons over it, the digits and their
+// divider in the number row, and the outline, effect, mark, glow and face frames in a column at
+// its right.
+struct card_square {
+    int32_t sheet, frame, x, y, w, h;
+};
+const card_square card_squares[] = {
+    {0, 4, 34, 40, 6, 6},  {0, 64, 34, 40, 6, 6}, {0, 16, 34, 40, 6, 6}, {0, 52, 3, 2, 6, 6},
+    {0, 55, 0, 0, 6, 6},   {0, 56, 0, 0, 6, 6},   {0, 57, 0, 0, 6, 6},   {1, 8, 34, 0, 6, 6},
+    {1, 9, 34, 24, 6, 6},  {1, 10, 34, 16, 6, 6}, {1, 30, 0, 0, 6, 6},   {1, 31, 0, 0, 4, 6},
+    {1, 40, 34, 8, 6, 6},  {1, 41, 34, 8, 6, 6},  {1, 42, 34, 8, 6, 6},  {1, 43, 34, 8, 6, 6},
+    {1, 44, 34, 8, 6, 6},  {1, 60, 34, 8, 6, 6},  {1, 70, 34, 8, 6, 6},
+    {1, 20, 0, 0, 6, 6},   {1, 21, 0, 0, 6, 6},   {1, 22, 0, 0, 6, 6},   {1, 23, 0, 0, 6, 6},
+    {1, 24, 0, 0, 6, 6},   {1, 25, 0, 0, 6, 6},   {1, 26, 0, 0, 6, 6},   {1, 27, 0, 0, 6, 6},
+    {1, 28, 0, 0, 6, 6},   {1, 29, 0, 0, 6, 6},
+};
+enum : uint8_t { SHEET_A_SEED = 1, SHEET_B_SEED = 2 };
+// 12 palettes a line keep each sheet inside the 192 columns beside it.
+enum : int32_t { SHEET_PALETTES_PER_LINE = 12 };
+
+flat_sheet card_sheet(int32_t sheet) {
+    std::vector<flat_frame> frames;
+    for (const card_square& q : card_squares)
+        if (q.sheet == sheet) frames.push_back({(uint8_t)q.frame, (int16_t)q.w, (int16_t)q.h, (int16_t)q.x, (int16_t)q.y});
+    return flat_sheet_build(frames, sheet == 0 ? SHEET_A_SEED : SHEET_B_SEED, SHEET_PALETTES_PER_LINE);
+}
+
+// The colour of a frame of a sheet in a palette row.
+uint16_t card_square_colour(int32_t sheet, int32_t frame, int32_t row = 0) {
+    size_t k = 0;
+    for (const card_square& q : card_squares) {
+        if (q.sheet != sheet) continue;
+        if (q.frame == frame) return flat_sheet_colour(sheet == 0 ? SHEET_A_SEED : SHEET_B_SEED, k, row);
+        k++;
+    }
+    ADD_FAILURE() << "frame " << frame << " of sheet " << sheet << " is not in the test's sheets";
+    return 0;
+}
+
+class CardSprites : public CardScreen {
+protected:
+    std::vector<uint8_t> sheet_file() const override {
+        flat_sheet a = card_sheet(0), b = card_sheet(1);
+        return entry_file({a.picture, b.picture, a.bank, b.bank});
+    }
+    // The pixel of the drawn frame at screen place (x, y).
+    uint16_t pixel(int32_t x, int32_t y) const {
+        const int32_t top = gfx_module.drawing_index == 1 ? 256 : 0;
+        return gpu_vram[(top + y) * GPU_VRAM_WIDTH + x];
+    }
+};
+
+TEST_F(CardSprites, EveryLayerOfACardIsDrawnAtItsPlaceAndScaledAboutTheCardsPivot) {
+    enum : int32_t { CARD_X = 100, CARD_Y = 80, BACK_X = 200, PICTURE_SEED = 5 };
+    // Card number 6 (record 5 of the first file, its picture seeded 5): category 5, numbers 37
+    // and 5, numbered.
+    card_files_serve({{6, {5, 37, 5, 16}}});
+    int16_t deck[CARD_DECK_CARDS];
+    for (int16_t& n : deck) n = 5;
+    struct {
+        const char* what;
+        int16_t sx, sy;
+    } cases[] = {
+        {"at rest", 4096, 4096},
+        {"a strike's jump at 1.75", 7168, 7168},
+        {"turned half over", 2048, 4096},
+        {"stretched tall", 4096, 6144},
+    };
+    for (const auto& c : cases) {
+        memset(gpu_vram, 0, sizeof gpu_vram);
+        card_upload_sheet(0, CARD_SHEET_A_X);
+        card_upload_sheet(1, CARD_SHEET_B_X);
+        screen->card_screen_upload_pictures(screen, slot_map, deck, deck);
+        screen->card_screen_panels_reset(screen); // the panels wait off the screen
+        screen->card_screen_init_card(screen, 0, CARD_X << 8, CARD_Y << 8);
+        screen->card_screen_set_card_picture(screen, 0, 0);
+        card_sprite& face = card(0);
+        face.highlight = 2; // the steady outline, palette 4
+        face.icons[0] = face.icons[1] = face.icons[2] = 1;
+        face.overlay = 1;
+        face.effect = 1;
+        face.mark = 1;
+        screen->card_screen_glow_card(screen, 0);
+        face.scale_x = c.sx;
+        face.scale_y = c.sy;
+        screen->card_screen_init_card(screen, 1, BACK_X << 8, CARD_Y << 8);
+        card(1).face = CARD_FACE_BACK;
+        card(1).scale_x = c.sx;
+        card(1).scale_y = c.sy;
+        step();
+        layer->draw(layer);
+        DrawSync(0);
+        const std::string path = make_scratch_dir() + "/card_layers.ppm";
+        ASSERT_EQ(gpu_write_vram_ppm(path.c_str()), 0);
+
+        // The pixel at the middle of a w x h square at (dx, dy) of a card at (x0, y0), scaled
+        // about the card's pivot (x0 + 20, y0 + 23).
+        auto at = [&](int32_t x0, int32_t y0, int32_t dx, int32_t dy, int32_t w = 6, int32_t h = 6) {
+            const double px = x0 + 20, py = y0 + 23;
+            const double mx = px + (x0 + dx + w / 2.0 - px) * c.sx / 4096.0;
+            const double my = py + (y0 + dy + h / 2.0 - py) * c.sy / 4096.0;
+            return pixel((int32_t)mx, (int32_t)my);
+        };
+        const int32_t effect_frame = 40 + (int32_t)((screen->clock >> 2) & 3);
+        const struct {
+            const char* layer;
+            int32_t dx, dy, w;
+            uint16_t colour;
+        } layers[] = {
+            {"steady outline, sheet B frame 8 in palette 4", 34, 0, 6, card_square_colour(1, 8, 4)},
+            {"effect 1, sheet B frames 40 to 43 by the clock", 34, 8, 6, card_square_colour(1, effect_frame)},
+            {"mark, sheet B frame 10", 34, 16, 6, card_square_colour(1, 10)},
+            {"glow, sheet B frame 9 in palette 0 after one tick", 34, 24, 6, card_square_colour(1, 9)},
+            {"marked face, sheet A frame 4 + 60", 34, 40, 6, card_square_colour(0, 64)},
+            {"overlay 1, sheet A frame 52 at (3, 2)", 3, 2, 6, card_square_colour(0, 52)},
+            {"icon A, sheet A frame 55 at (3, 21)", 3, 21, 6, card_square_colour(0, 55)},
+            {"icon B, sheet A frame 56 at (11, 21)", 11, 21, 6, card_square_colour(0, 56)},
+            {"icon C, sheet A frame 57 at (19, 21)", 19, 21, 6, card_square_colour(0, 57)},
+            {"left number's 3 at (4, 33)", 4, 33, 6, card_square_colour(1, 23)},
+            {"left number's 7 at (11, 33)", 11, 33, 6, card_square_colour(1, 27)},
+            {"divider, sheet B frame 31 at (18, 33)", 18, 33, 4, card_square_colour(1, 31)},
+            {"right number's tens 0 left out at (23, 33)", 23, 33, 6, 0},
+            {"right number's 5 at (30, 33)", 30, 33, 6, card_square_colour(1, 25)},
+        };
+        for (const auto& l : layers)
+            EXPECT_EQ(at(CARD_X, CARD_Y, l.dx, l.dy, l.w), l.colour) << c.what << ": " << l.layer << "; picture: " << path;
+        // The picture lies behind the rest: a pixel of its palette right of the icons.
+        EXPECT_EQ((at(CARD_X, CARD_Y, 24, 9) & 0x7FFF) >> 8, PICTURE_SEED) << c.what << ": the picture; picture: " << path;
+        EXPECT_EQ(at(BACK_X, CARD_Y, 34, 40), card_square_colour(0, 16)) << c.what << ": the back, sheet A frame 16";
+    }
+}
+
+TEST_F(CardSprites, TheOutlineAndTheEffectTakeTheirFramesAndPalettesFromTheirFields) {
+    enum : int32_t { CARD_X = 60, CARD_Y = 40 };
+    card_files_serve({{6, {5, 37, 5, 16}}});
+    int16_t deck[CARD_DECK_CARDS];
+    for (int16_t& n : deck) n = 5;
+    const uint8_t cycle[6] = {0, 1, 2, 3, 2, 1};
+    struct {
+        const char* what;
+        uint8_t highlight, effect;
+        int32_t dy; // of the square checked: 0 the outline, 8 the effect
+        int32_t frame;
+        int32_t (*row)(int32_t cycle_row); // the palette row by the clock's cycle row
+    } cases[] = {
+        {"the blinking outline cycles its palette", 1, 0, 0, 8, [](int32_t c) { return c; }},
+        {"the outline in the second colour set", 4, 0, 0, 8, [](int32_t c) { return 5 + c; }},
+        {"effect 2 starts at sheet B frame 44", 0, 2, 8, 44, [](int32_t) { return 0; }},
+        {"effect 3 starts at sheet B frame 60", 0, 3, 8, 60, [](int32_t) { return 0; }},
+        {"effect 4 starts at sheet B frame 70", 0, 4, 8, 70, [](int32_t) { return 0; }},
+    };
+    for (const auto& c : cases) {
+        for (uint32_t clock : {0u, 8u, 12u}) {
+            memset(gpu_vram, 0, sizeof gpu_vram);
+            card_upload_sheet(0, CARD_SHEET_A_X);
+            card_upload_sheet(1, CARD_SHEET_B_X);
+            screen->card_screen_upload_pictures(screen, slot_map, deck, deck);
+            screen->card_screen_panels_reset(screen);
+            screen->card_screen_init_card(screen, 0, CARD_X << 8, CARD_Y << 8);
+            screen->card_screen_set_card_picture(screen, 0, 0);
+            card(0).highlight = c.highlight;
+            card(0).effect = c.effect;
+            screen->clock = clock - 1; // the step adds one tick
+            step();
+            layer->draw(layer);
+            DrawSync(0);
+            const int32_t row = c.row(cycle[screen->clock / 4 % 6]);
+            EXPECT_EQ(pixel(CARD_X + 37, CARD_Y + c.dy + 3), card_square_colour(1, c.frame, row))
+                << c.what << " at clock " << screen->clock;
+        }
     }
 }
 

@@ -100,13 +100,20 @@ TEST_F(CardTally, Side1sCardsTurnEvery6TicksBeforeTheCount) {
         frame();
         frames++;
         for (int32_t k = 0; k < 3; k++)
-            if (screen->cards[6 + k].state == CARD_SPRITE_TURN && turned_at[k].empty()) turned_at[k].push_back(frames);
+            if (screen->cards[6 + k].state == CARD_SPRITE_TURN && turned_at[k].empty()) {
+                turned_at[k].push_back(frames);
+                EXPECT_EQ(screen->cards[6 + k].face, CARD_FACE_BACK) << "side 1's record " << k << " lies face down until turned";
+            }
     }
     EXPECT_EQ(turned_at[0], std::vector<int32_t>{6});
     EXPECT_EQ(turned_at[1], std::vector<int32_t>{12});
     EXPECT_EQ(turned_at[2], std::vector<int32_t>{18});
     EXPECT_EQ(frames, 6 * 3 + 18 + 1) << "the turning lasts 6 ticks a record of the larger side and 18";
     EXPECT_EQ(screen->cards[0].state == CARD_SPRITE_TURN, false) << "side 0's cards stay";
+    EXPECT_EQ(screen->cards[0].face, CARD_FACE_UP) << "side 0's record lies face up";
+    for (int32_t f = 0; f < 12; f++) frame();
+    for (int32_t k = 0; k < 3; k++) EXPECT_EQ(screen->cards[6 + k].face, CARD_FACE_UP) << "side 1's record " << k << " turned face up";
+    EXPECT_EQ(screen->cards[0].face, CARD_FACE_UP);
 }
 
 TEST_F(CardTally, TheWaitEndsAfter90FramesOrOnAPress) {

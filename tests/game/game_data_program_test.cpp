@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -89,6 +90,19 @@ void patch_executable(game_disc& disc, uint32_t offset, uint32_t word) {
     for (int i = 0; i < 4; i++) at[i] = (uint8_t)(word >> (8 * i));
 }
 
+// The end of the start-up's fatal line: the other required items the report gives as failed, counted.
+std::string more_failed(const game_data_report& doc, const std::string& first) {
+    const json_node* items = port_json_get(doc.root, "items");
+    int failed = 0;
+    for (size_t i = 0; items && i < items->count; i++) {
+        const json_node* item = &items->children[i];
+        const json_node* required = port_json_get(item, "required");
+        failed += required && required->boolean && text_of(item, "status") != "ok" && text_of(item, "name") != first;
+    }
+    return failed ? "; " + std::to_string(failed) + " more required item(s) failed (--trace or --print-game-data names them)"
+                  : "";
+}
+
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -118,6 +132,15 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
     const json_node* accepted = port_json_get(d, "accepted");
     ASSERT_NE(accepted, nullptr);
     EXPECT_EQ(accepted->boolean, accepted_disc.sha1[0] ? 0 : 1) << "without a digest, identified by its data";
+    // The reason beside it in the words of the log's disc line.
+    EXPECT_EQ(text_of(d, "reason"), accepted_disc.sha1[0] ? "not the accepted disc: SHA-1 " + sha1_of(disc.image) +
+                                                                ", expected " + accepted_disc.sha1 + " (" +
+                                                                accepted_disc.label + ")"
+                                                          : "no accepted digest in this build: identified by its data");
+    EXPECT_NE(r.err.find(accepted_disc.sha1[0] ? "(not the accepted disc)\n"
+                                                : "(no accepted digest in this build: identified by its data)\n"),
+              std::string::npos)
+        << r.err;
 
     const uint8_t* body = disc.executable.data() + 2048;
     struct {
@@ -331,17 +354,9 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         {"a condition table without its end",
          [](game_disc_recipe& r) { r.conditions = std::vector<uint8_t>(765, 1); }, nullptr, "gamestate_conditions",
          "the table at 0x80039600: no end (an id of 0xFF) in 255 records"},
-        {"an empty condition table",
-         [](game_disc_recipe& r) { r.conditions = {0xFF, 0, 0}; }, nullptr, "gamestate_conditions",
-         "the table at 0x80039600: no record of condition 0 (flag 0x7000) before the end"},
-        {"a condition table without the record of a flag the built-in stage's scenes test",
-         [](game_disc_recipe& r) {
-             r.conditions = game_disc_conditions({});
-             for (size_t i = 0; i < r.conditions.size(); i += 3)
-                 if (r.conditions[i] == 0x74) r.conditions.erase(r.conditions.begin() + i, r.conditions.begin() + i + 3);
-         },
-         nullptr,
-         "gamestate_conditions", "the table at 0x80039600: no record of condition 116 (flag 0x7074) before the end"},
+        {"a condition record of no kind",
+         [](game_disc_recipe& r) { r.conditions = game_disc_conditions({4, 0x60, 0}); }, nullptr, "gamestate_conditions",
+         "the table at 0x80039600: record 0 (id 4): op 0x60 is of no kind"},
         {"a game-mode range whose low mode is above its high one",
          [](game_disc_recipe& r) { r.mode_ranges = {0, 10, 11, 20, 30, 21}; }, nullptr, "gamestate_mode_ranges",
          "the table at 0x80039A00: range 2 runs from 30 down to 21"},
@@ -460,14 +475,17 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
 
-        // A located item's failure names the manifest as the way out; a fixed place's does not.
+        // A located item's failure names the manifest as the way out; a fixed place's does not. The
+        // fatal line comes alone, counting the other failed items.
         const std::string locator = text_of(doc.item(c.item), "locator");
         const bool pinnable = locator == "code" || locator == "pointer" || locator == "series";
         program_run start = run(with(args, {"--max-frames", "5"}));
         EXPECT_EQ(start.exit_status, 1) << c.shows << "\n" << start.err;
         std::string fatal = "port: fatal: game data: " + c.item + ": " + c.failure +
-                            (pinnable ? " (a game data manifest can pin it: port/README.md)" : "") + "\n";
+                            (pinnable ? " (--game-data-manifest FILE can pin it: port/README.md)" : "") +
+                            more_failed(doc, c.item) + "\n";
         EXPECT_NE(start.err.find(fatal), std::string::npos) << c.shows << ": no line\n" << fatal << "in\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: "), 1) << c.shows << ": not alone\n" << start.err;
     }
 }
 
@@ -506,6 +524,42 @@ TEST_F(GameData, AnAreaOfZerosTheItemLookupAlsoIndexesIsNoItemTable) {
     game_data_report doc(report.out);
     EXPECT_EQ(text_of(doc.item("records_items"), "status"), "ok");
     EXPECT_EQ(text_of(doc.item("records_items"), "address"), "0x80034200");
+}
+
+// A condition without a record answers 0: a table that lacks records of conditions the game's
+// code and stage scripts name is taken, and one line says how many.
+TEST_F(GameData, AConditionTableWithoutRecordsOfNamedConditionsIsTakenAndLogsHowMany) {
+    game_disc_recipe recipe = complete_recipe();
+    const std::vector<uint8_t> named = game_disc_conditions({});
+    const size_t all = named.size() / 3 - 1;
+    std::vector<uint8_t> without_116;
+    for (size_t i = 0; i < named.size(); i += 3)
+        if (named[i] != 0x74)
+            without_116.insert(without_116.end(), named.begin() + (ptrdiff_t)i, named.begin() + (ptrdiff_t)i + 3);
+    const struct {
+        const char* shows;
+        std::vector<uint8_t> conditions;
+        size_t missing;
+    } rows[] = {
+        {"an empty table", {0xFF, 0, 0}, all},
+        {"a table without the record of a flag the built-in stage's scenes test", without_116, 1},
+    };
+    for (const auto& row : rows) {
+        recipe.conditions = row.conditions;
+        program_run start = run(with(game_disc_write_plain(game_disc_build_bootable(recipe)),
+                                     {"--no-disc-check", "--max-frames", "5"}));
+        EXPECT_EQ(start.exit_status, 0) << row.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: gamestate_conditions: " + std::to_string(row.missing) +
+                                                        " of the " + std::to_string(all) +
+                                                        " conditions the game names have no record: they answer 0"),
+                  1)
+            << row.shows << "\n" << start.err;
+    }
+    recipe.conditions = named;
+    program_run whole = run(with(game_disc_write_plain(game_disc_build_bootable(recipe)),
+                                 {"--no-disc-check", "--max-frames", "5"}));
+    EXPECT_EQ(whole.exit_status, 0) << whole.err;
+    EXPECT_EQ(count_lines_containing(whole.err, "game data: gamestate_conditions:"), 0) << whole.err;
 }
 
 TEST_F(GameData, MessageCodeLengthsThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
@@ -594,23 +648,35 @@ TEST_F(GameData, AGivenTableThatIsNotFoundIsNamedAndTheGameStarts) {
     }
 }
 
-TEST_F(GameData, OneRunReportsEveryFailedItem) {
+// The first failed item ends the start-up in one line that counts the others; --trace logs each
+// of them before it.
+TEST_F(GameData, TheFirstFailedItemEndsTheStartUpAndTraceLogsTheOthers) {
     game_disc_recipe recipe = complete_recipe();
     recipe.random_table[7] = 4096;
     recipe.table_overrides.push_back({(int32_t)WSTAG200_FILE, 0, 1});
     game_disc disc = game_disc_build_bootable(recipe);
-    program_run start = run(with(game_disc_write_plain(disc), {"--no-disc-check", "--max-frames", "5"}));
-    EXPECT_EQ(start.exit_status, 1) << start.err;
-    size_t logged = start.err.find("game data: WSTAG200: file 466 has no first sector in the disc file table\n");
-    size_t fatal = start.err.find("port: fatal: game data: pad_random_table: the table at 0x80030000: value 4096 (at 7) "
-                                  "is not below 4096 (a game data manifest can pin it: port/README.md)\n");
-    EXPECT_NE(logged, std::string::npos) << start.err;
-    EXPECT_NE(fatal, std::string::npos) << start.err;
-    EXPECT_LT(logged, fatal) << "the later failure is logged before the first ends the run";
+    const std::string other = "port: game data: WSTAG200: file 466 has no first sector in the disc file table\n";
+    const std::string fatal = "port: fatal: game data: pad_random_table: the table at 0x80030000: value 4096 (at 7) "
+                              "is not below 4096 (--game-data-manifest FILE can pin it: port/README.md); 1 more required "
+                              "item(s) failed (--trace or --print-game-data names them)\n";
+    for (bool traced : {false, true}) {
+        std::vector<std::string> args = with(game_disc_write_plain(disc), {"--no-disc-check", "--max-frames", "5"});
+        if (traced) args.push_back("--trace");
+        program_run start = run(args);
+        EXPECT_EQ(start.exit_status, 1) << start.err;
+        const size_t logged = start.err.find(other), ended = start.err.find(fatal);
+        EXPECT_NE(ended, std::string::npos) << start.err;
+        EXPECT_EQ(logged != std::string::npos, traced) << start.err;
+        if (traced) {
+            EXPECT_LT(logged, ended) << "the other failure is logged before the first ends the run";
+        }
+        EXPECT_EQ(count_lines_containing(start.err, "game data: "), traced ? 2 : 1) << start.err;
+    }
 }
 
 // A manifest pins items by address, size and digest: the import takes them from there (even where
-// its code would not lead), fails one whose bytes differ by name, and logs a name no item has.
+// its code would not lead), fails one whose bytes differ by name, blaming the manifest (on standard
+// error too, and at start-up instead of the disc), and logs a name no item has.
 TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
     game_disc_recipe recipe = complete_recipe();
     // pad_random_next reads no table: located, the random table is not found.
@@ -621,9 +687,9 @@ TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
     std::vector<uint8_t> other = table;
     std::swap(other[0], other[2]);
     const std::string dir = make_scratch_dir();
+    int manifests = 0;
     auto manifest = [&](const std::string& items) {
-        static int n;
-        const std::string path = dir + "/manifest" + std::to_string(n++) + ".json";
+        const std::string path = dir + "/manifest" + std::to_string(manifests++) + ".json";
         EXPECT_TRUE(disc_write_file(path, "{\"items\": [" + items + "]}"));
         return path;
     };
@@ -633,56 +699,84 @@ TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
                  name, address, size, sha.c_str());
         return std::string(line);
     };
-    std::vector<std::string> args = with(game_disc_write_plain(game_disc_build_bootable(recipe)), {"--no-disc-check"});
+    std::vector<std::string> disc = game_disc_write_plain(game_disc_build_bootable(recipe));
+    const std::string unpinned = "the function 0x80020040 and its calls use no table of this form";
+    const std::string wrong_digest = manifest(
+        pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), sha256_of(other.data(), other.size())));
+    const std::string refused = manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE + 2, table.size() - 2,
+                                             sha256_of(table.data() + 2, table.size() - 2)));
+    const std::string unknown = manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), digest) + ", " +
+                                         pin("no_such_table", 0x80030000, 4, digest));
     const struct {
         const char* shows;
         std::string manifest; // empty: none
         int status;
         std::string random_status, random_locator, logged;
     } rows[] = {
-        {"without a manifest the table is not found", "", 1,
-         "the function 0x80020040 and its calls use no table of this form", "code", ""},
+        {"without a manifest the table is not found", "", 1, unpinned, "code", ""},
         {"pinned, it is taken from there", manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), digest)),
          0, "ok", "manifest", ""},
-        {"pinned with another digest, it fails by name",
-         manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), sha256_of(other.data(), other.size()))),
-         1,
-         "the game data manifest pins 0x80030000 (8192 bytes) with SHA-256 " + sha256_of(other.data(), other.size()) +
-             ", but the disc's bytes there have " + digest,
-         "code", ""},
-        {"pinned where its bytes are no permutation, the item's check still refuses it",
-         manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE + 2, table.size() - 2,
-                      sha256_of(table.data() + 2, table.size() - 2))),
-         1, "value 4095 (at 1297) is not below 4095", "code", ""},
-        {"a name no item has is logged and passed over",
-         manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), digest) + ", " +
-                  pin("no_such_table", 0x80030000, 4, digest)),
-         0, "ok", "manifest", "game data: the game data manifest names no_such_table, which is no item of this build"},
+        {"pinned with another digest, it fails by name and by the manifest's file", wrong_digest, 1,
+         "the game data manifest " + wrong_digest + " pins 0x80030000 (8192 bytes) with SHA-256 " +
+             sha256_of(other.data(), other.size()) + ", but the disc's bytes there have " + digest,
+         "code", "port: game data: pad_random_table: the game data manifest " + wrong_digest + " pins 0x80030000"},
+        {"pinned where its bytes are no permutation, the item's check still refuses it", refused, 1,
+         "the game data manifest " + refused +
+             " pins it at 0x80030002 (8190 bytes), where value 4095 (at 1297) is not below 4095",
+         "code", "port: game data: pad_random_table: the game data manifest " + refused + " pins it at 0x80030002"},
+        {"a name no item has is logged and passed over", unknown, 0, "ok", "manifest",
+         "port: game data: the game data manifest " + unknown + " names no_such_table, which is no item of this build"},
     };
     for (const auto& c : rows) {
-        std::vector<std::string> call = with(args, {"--print-game-data"});
+        std::vector<std::string> call = with(disc, {"--no-disc-check", "--print-game-data"});
         if (!c.manifest.empty()) call = with(call, {"--game-data-manifest", c.manifest});
         program_run report = run(call);
         EXPECT_EQ(report.exit_status, c.status) << c.shows << "\n" << report.err;
         game_data_report doc(report.out);
         EXPECT_EQ(doc.text("pad_random_table", "status"), c.random_status) << c.shows;
         EXPECT_EQ(doc.text("pad_random_table", "locator"), c.random_locator) << c.shows;
+        EXPECT_EQ(count_lines_containing(report.err, "game data manifest"), c.logged.empty() ? 0 : 1)
+            << c.shows << "\n" << report.err;
         if (!c.logged.empty()) {
             EXPECT_EQ(count_lines_containing(report.err, c.logged), 1) << c.shows << "\n" << report.err;
         }
+        // Identified by its data, the disc stays accepted under a wrong pin: the manifest is at fault.
+        const json_node* accepted = port_json_get(port_json_get(doc.root, "disc"), "accepted");
+        ASSERT_NE(accepted, nullptr) << c.shows;
+        if (!accepted_disc.sha1[0]) {
+            EXPECT_EQ((bool)accepted->boolean, !c.manifest.empty()) << c.shows;
+        }
+    }
+    // Started on the disc checked by its data, a wrong pin ends the run by the manifest's name, not
+    // the disc's (a build with a digest refuses this disc by it: there it runs unchecked).
+    for (const std::string& path : {wrong_digest, refused}) {
+        std::vector<std::string> args = with(disc, {"--max-frames", "5", "--game-data-manifest", path});
+        if (accepted_disc.sha1[0]) args.push_back("--no-disc-check");
+        program_run start = run(args);
+        EXPECT_EQ(start.exit_status, 1) << start.err;
+        const std::string fatal = "port: fatal: game data: pad_random_table: the game data manifest " + path + " pins ";
+        EXPECT_EQ(count_lines_containing(start.err, fatal), 1) << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "not an accepted Quillmoor disc"), 0) << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: "), 1) << "the fatal comes alone\n" << start.err;
     }
 }
 
-// The report of a disc whose items were all found pins each of them as it was found.
+// The report of a disc whose items were all found pins each of them as it was found, and is taken
+// without a line: every name it wrote is an item of the build, the executable's and the files'
+// included, on the report's run and at start-up.
 TEST_F(GameData, AReportServesAsTheManifestOfItsDisc) {
-    std::vector<std::string> args = with(game_disc_write_plain(game_disc_build_bootable(complete_recipe())),
-                                         {"--no-disc-check", "--print-game-data"});
+    std::vector<std::string> disc = game_disc_write_plain(game_disc_build_bootable(complete_recipe()));
+    std::vector<std::string> args = with(disc, {"--no-disc-check", "--print-game-data"});
     program_run first = run(args);
     ASSERT_EQ(first.exit_status, 0) << first.err;
     const std::string path = make_scratch_dir() + "/report.json";
     ASSERT_TRUE(disc_write_file(path, first.out));
     program_run second = run(with(args, {"--game-data-manifest", path}));
     ASSERT_EQ(second.exit_status, 0) << second.err;
+    EXPECT_EQ(count_lines_containing(second.err, "manifest"), 0) << second.err;
+    program_run start = run(with(disc, {"--no-disc-check", "--max-frames", "2", "--game-data-manifest", path}));
+    EXPECT_EQ(start.exit_status, 0) << start.err;
+    EXPECT_EQ(count_lines_containing(start.err, "manifest"), 0) << start.err;
     game_data_report before(first.out), after(second.out);
     for (const char* name : {"pad_random_table", "records_items", "gamestate_prices_b", "gamestate_strength_thresholds",
                              "field_map_table", "field_battles"}) {
@@ -695,7 +789,8 @@ TEST_F(GameData, AReportServesAsTheManifestOfItsDisc) {
 // A disc whose stage overlays are usable but one (WSTAG202's file holds its stage script, the
 // others' files none): the report counts the usable one and lists every other with what
 // failed, and still exits 0. The start-up, and the report's run, log one line with how many
-// and the first three names; --trace logs what failed for each.
+// and the first three names; --trace logs what failed for each. So for the script objects whose
+// routines those overlays would have held.
 TEST_F(GameData, UnusableStageOverlaysAreListedInTheReportAndCountedInOneLogLine) {
     game_disc_recipe recipe = complete_recipe();
     stage_file::stage_recipe wstag202 = stage_file::wstag202_recipe();
@@ -743,6 +838,16 @@ TEST_F(GameData, UnusableStageOverlaysAreListedInTheReportAndCountedInOneLogLine
             const bool logged = r.err.find("port: game data: " + name + " is unusable: " + reason + "\n") != std::string::npos;
             EXPECT_EQ(logged, c.each) << c.run << ": " << name;
         }
+        // The script objects whose routines lie in the unusable overlays: one line counts them.
+        std::smatch counted;
+        ASSERT_TRUE(std::regex_search(r.err, counted,
+                                      std::regex("\nport: game data: ([0-9]+) script-object routines in the stage slot "
+                                                 "are no stage script's routine: object [0-9]+'s [a-z]+ at 0x800A[0-9A-F]{4}, "
+                                                 "[^\n]* and [0-9]+ more \\(--trace names each\\)\n")))
+            << c.run << "\n" << r.err.substr(0, 3000);
+        EXPECT_EQ(count_lines_containing(r.err, "script-object routines"), 1) << c.run;
+        EXPECT_EQ(count_lines_containing(r.err, "port: game data: script object "), c.each ? std::stoi(counted[1]) : 0)
+            << c.run;
     }
 }
 
@@ -760,15 +865,40 @@ TEST_F(GameData, WithoutADigestTheDiscIsIdentifiedByItsData) {
         EXPECT_NE(r.err.find(identified), std::string::npos) << start << ": no line\n" << identified << r.err;
     }
 
+    // A disc that is not the game's: the report says why it is not accepted, and its log says so as
+    // the start-up does.
     patch_executable(disc, 0, 0x4B4F4F42);
-    std::vector<std::string> damaged = with(game_disc_write_plain(disc, &image), {"--max-frames", "5"});
-    program_run r = run(damaged);
-    EXPECT_EQ(r.exit_status, 1) << r.err;
-    std::string fatal = "port: fatal: disc: " + image +
-                        " is not an accepted Quillmoor disc: executable: \\TEST.EXE;1 is not a PS-X EXE (no \"PS-X "
-                        "EXE\" at its start) (--no-disc-check runs it anyway)\n";
-    EXPECT_NE(r.err.find(fatal), std::string::npos) << "no line\n" << fatal << r.err;
-    EXPECT_EQ(run(with(damaged, {"--no-disc-check"})).exit_status, 1) << "unchecked, the executable is still needed";
+    std::vector<std::string> damaged = game_disc_write_plain(disc, &image);
+    const std::string what = "executable: \\TEST.EXE;1 is not a PS-X EXE (no \"PS-X EXE\" at its start)";
+    const std::string refused = "disc: " + image + " is not an accepted Quillmoor disc: " + what;
+    program_run report = run(with(damaged, {"--print-game-data"}));
+    EXPECT_EQ(report.exit_status, 1) << report.err;
+    game_data_report doc(report.out);
+    const json_node* d = port_json_get(doc.root, "disc");
+    ASSERT_NE(port_json_get(d, "accepted"), nullptr) << report.out.substr(0, 300);
+    EXPECT_FALSE(port_json_get(d, "accepted")->boolean);
+    EXPECT_EQ(text_of(d, "reason"), "no accepted digest in this build, and its data is not the game's: " + what);
+    EXPECT_NE(report.err.find("port: " + refused + "\n"), std::string::npos) << report.err;
+    // The start-up ends in that line alone, counting the other items; it suggests no --no-disc-check,
+    // since unchecked the run ends the same way, also in one line.
+    const std::string more = more_failed(doc, "executable");
+    EXPECT_NE(more, "") << "the other items fail without an executable";
+    const struct {
+        const char* run;
+        std::vector<std::string> more;
+        std::string fatal;
+        const char* alone;
+    } starts[] = {
+        {"checked", {}, "port: fatal: " + refused + more + "\n", "not an accepted Quillmoor disc"},
+        {"unchecked", {"--no-disc-check"}, "port: fatal: game data: " + what + more + "\n", "game data: "},
+    };
+    for (const auto& c : starts) {
+        program_run r = run(with(with(damaged, {"--max-frames", "5"}), c.more));
+        EXPECT_EQ(r.exit_status, 1) << c.run << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.fatal), std::string::npos) << c.run << ": no line\n" << c.fatal << r.err;
+        EXPECT_EQ(count_lines_containing(r.err, "game data: ") + count_lines_containing(r.err, "Quillmoor disc"), 1)
+            << c.run << ": the fatal comes alone\n" << r.err;
+    }
 }
 
 TEST(GameDataDigest, ABuildWithADigestAcceptsThatImageAndRefusesAnother) {

@@ -397,6 +397,9 @@ TEST(ItemShopScreen, TheComparisonShowsWhoMayNotUseTheItemAndTheChanges) {
     item({.id = 43, .buy = 30, .kind = 4, .type = 16, .category = 5, .users = 0x05, .stat7 = 8});
     item({.id = 44, .buy = 30, .kind = 4, .type = 16, .category = 5, .stat7 = 30});
     gamestate_data.creatures[2].vexling.equipped[1] = 44; // creature 2 loses 30 and gains 8
+    vexling_record& first = gamestate_data.creatures[0].vexling;
+    memset(first.name, 'N', sizeof first.name); // no terminator in the field
+    first.experience = 0x414141;                 // "AAA" were its bytes read as the name's
     ASSERT_TRUE(run.open(0));
     run.press(TRIANGLE);
     ASSERT_TRUE(run.to_screen(BROWSING));
@@ -419,6 +422,9 @@ TEST(ItemShopScreen, TheComparisonShowsWhoMayNotUseTheItemAndTheChanges) {
         int32_t base = ITEM_INFO_PLACE_MEMBERS + ITEM_INFO_MEMBER_WINDOWS * c.member;
         message_window* name = run.window(panel, base);
         EXPECT_EQ(name->visible, 1) << c.member;
+        if (c.member == 0) {
+            EXPECT_EQ(run.text_of(name), std::string(24, 'N')) << "the name's 24 bytes only";
+        }
         EXPECT_EQ(name->palette_row, c.name_colour) << c.member;
         if (!c.values) {
             for (int32_t k = 1; k < ITEM_INFO_MEMBER_WINDOWS; k++)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "src/stgvxlab/stgvxlab_80089000.h"
 #include "src/stgvxlab/stgvxlab_8008B000.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
 namespace {
@@ -84,8 +86,9 @@ struct lab_run {
     screen_harness h;
 
     // The lab opened from the field map with the party given; the creatures are set by the test
-    // before the first frame.
-    explicit lab_run(int32_t a, int32_t b = -1, int32_t c = -1) : h(LAB_MAP) {
+    // before the first frame. Lab texts given take the place of the lettered ones (file 57).
+    explicit lab_run(int32_t a, int32_t b = -1, int32_t c = -1, const std::vector<std::string>& lab_texts = {})
+        : h(LAB_MAP) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
         gamestate_data.return_map = FIELD_MAP;
@@ -93,7 +96,8 @@ struct lab_run {
         gamestate_data.party[1] = b;
         gamestate_data.party[2] = c;
         const std::pair<int32_t, char> text_files[] = {{57, 'L'}, {78, 'N'}, {71, 'D'}, {162, 'T'}, {155, 'E'}};
-        for (const auto& [file, letter] : text_files) h.serve(file, screen_lettered_texts(letter));
+        for (const auto& [file, letter] : text_files)
+            h.serve(file, file == 57 && !lab_texts.empty() ? string_table(lab_texts) : screen_lettered_texts(letter));
         std::vector<sprite_frame> window_frames;
         for (uint8_t id = 0; id <= 70; id++) window_frames.push_back({id, 0, -1, {{0, 0, 0}}});
         h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, window_frames)}));
@@ -268,6 +272,44 @@ TEST(LabScreen, TheCreaturePanelShowsTheMemberOrTheEmptyPlace) {
     EXPECT_EQ(palette_at(run.h, m, name), 7);
     EXPECT_EQ(text_at(run.h, m, numbers), "L28");
     for (int32_t k = 1; k < 5; k++) EXPECT_EQ(text_at(run.h, m, numbers + k), "L18") << k;
+}
+
+// A creature's name is its record's one-byte text: the panel's name window and the skill
+// chart's title (lab text 39, which inserts text 1) show its glyphs, codes 6 and 8 here, in the
+// font made to show.
+TEST(LabScreen, TheCreaturesNameShowsInItsRecordsOneByteCodes) {
+    std::vector<std::string> texts;
+    for (int32_t n = 0; n < 120; n++) texts.push_back("L" + std::to_string(n));
+    texts[39] = "\x02\x05\x01";
+    const struct {
+        const char* what;
+        int32_t choice;
+        bool chart;
+        int32_t x, y; // the window
+    } cases[] = {{"the creature panel's name", 1, false, 51, 23}, {"the skill chart's title", 2, true, 20, 25}};
+    for (const auto& c : cases) {
+        lab_run run(2, -1, -1, texts);
+        creature(2, {386});
+        char* name = gamestate_data.creatures[2].vexling.name;
+        memset(name, 0, 24);
+        name[0] = 6;
+        name[1] = 8;
+        screen_font_show();
+        if (c.chart) {
+            ASSERT_TRUE(run.to_screen(c.choice)) << c.what;
+            ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING)) << c.what;
+        } else {
+            ASSERT_TRUE(run.to_picker(c.choice)) << c.what;
+        }
+        run.h.frames(2);
+        const std::string path = make_scratch_dir() + "/lab_name_" + std::to_string(c.choice) + ".ppm";
+        ASSERT_TRUE(run.h.write_picture(path));
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        // Glyph 6 (4 wide) one pixel right of the pen, glyph 8 (6 wide) 5 pixels further.
+        const std::vector<int> first = screen_glyph_rgb(6, 0), second = screen_glyph_rgb(8, 0);
+        screen_expect_pixels(path, {{c.what, c.x + 2, c.y + 4, first[0], first[1], first[2]},
+                                    {c.what, c.x + 8, c.y + 4, second[0], second[1], second[2]}});
+    }
 }
 
 TEST(LabScreen, TriangleOpensTheSkillViewOnlyOnAFilledPlaceOfTheExchange) {

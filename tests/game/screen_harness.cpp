@@ -10,6 +10,7 @@
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/draw_env.h"
 #include "runtime/psyq/pads.h"
+#include "runtime/psyq/vram_images.h"
 #include "runtime/psyq/vsync.h"
 #include "runtime/video/window.h"
 #include "src/main/game_main.h"
@@ -406,6 +407,70 @@ void screen_expect_pixels(const std::string& path, const std::vector<screen_pixe
             << s.what << " at (" << s.x << ", " << s.y << "), " << path;
 }
 
+namespace {
+
+enum : int32_t {
+    SHOWN_GLYPH_FIRST = 4,
+    SHOWN_GLYPH_LAST = 13,
+    SHOWN_GLYPH_STEP = 12, // texels between two glyphs, past the widest (11)
+    SHOWN_GLYPH_PAGE = 1,  // the texture page right of the font's (320, 0), which the window graphics fill
+    SHOWN_GLYPH_V = 160,
+    SHOWN_GLYPH_LINES = 8,
+    SHOWN_PALETTE_X = 240, // from the font's x: palettes at (560, 168 + row)
+    SHOWN_PALETTE_Y = 168,
+    SHOWN_PALETTE_ROWS = 8,
+};
+
+uint16_t shown_glyph_colour(int32_t code, int32_t palette_row) {
+    const int32_t r = 4 + 3 * palette_row, g = 2 + 2 * (code - SHOWN_GLYPH_FIRST), b = 31;
+    return (uint16_t)(r | g << 5 | b << 10);
+}
+
+int32_t widened(int32_t five_bits) { return five_bits << 3 | five_bits >> 2; }
+
+} // namespace
+
+void screen_font_show() {
+    tiny_font_install();
+    for (glyph_set& set : message_glyph_sets) set.blend = 255;
+    for (font_glyph* glyphs : {font_glyphs_14, font_glyphs_11, font_glyphs_9})
+        for (int32_t c = SHOWN_GLYPH_FIRST; c <= SHOWN_GLYPH_LAST; c++)
+            glyphs[c - GLYPH_MAIN_FIRST] = {SHOWN_GLYPH_PAGE,
+                                            (uint8_t)(SHOWN_GLYPH_STEP * (c - SHOWN_GLYPH_FIRST)),
+                                            SHOWN_GLYPH_V,
+                                            SHOWN_PALETTE_X,
+                                            SHOWN_PALETTE_Y,
+                                            (uint8_t)(c - 2),
+                                            SHOWN_GLYPH_LINES,
+                                            1,
+                                            0,
+                                            (uint8_t)(c - 2),
+                                            0};
+    // Glyph c's texels all hold index c - 3; four 4-bit texels to a unit of video memory.
+    const int16_t units = SHOWN_GLYPH_STEP * (SHOWN_GLYPH_LAST - SHOWN_GLYPH_FIRST + 1) / 4;
+    std::vector<uint16_t> texels((size_t)units * SHOWN_GLYPH_LINES);
+    for (int32_t line = 0; line < SHOWN_GLYPH_LINES; line++)
+        for (int32_t u = 0; u < units * 4; u++) {
+            const uint16_t index = (uint16_t)(u / SHOWN_GLYPH_STEP + SHOWN_GLYPH_FIRST - 3);
+            texels[(size_t)(line * units + u / 4)] |= (uint16_t)(index << (4 * (u % 4)));
+        }
+    const vram_rect glyph_place = {(int16_t)((int32_t)MESSAGE_FONT_X + 64 * SHOWN_GLYPH_PAGE),
+                                   (int16_t)((int32_t)MESSAGE_FONT_Y + SHOWN_GLYPH_V), units, SHOWN_GLYPH_LINES};
+    LoadImage(&glyph_place, texels.data());
+    std::vector<uint16_t> palettes((size_t)16 * SHOWN_PALETTE_ROWS, 0);
+    for (int32_t row = 0; row < SHOWN_PALETTE_ROWS; row++)
+        for (int32_t c = SHOWN_GLYPH_FIRST; c <= SHOWN_GLYPH_LAST; c++)
+            palettes[(size_t)(16 * row + c - 3)] = shown_glyph_colour(c, row);
+    const vram_rect palette_place = {(int16_t)((int32_t)MESSAGE_FONT_X + SHOWN_PALETTE_X),
+                                     (int16_t)((int32_t)MESSAGE_FONT_Y + SHOWN_PALETTE_Y), 16, SHOWN_PALETTE_ROWS};
+    LoadImage(&palette_place, palettes.data());
+}
+
+std::vector<int> screen_glyph_rgb(int32_t code, int32_t palette_row) {
+    const uint16_t c = shown_glyph_colour(code, palette_row);
+    return {widened(c & 31), widened(c >> 5 & 31), widened(c >> 10 & 31)};
+}
+
 task_object* screen_place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
 
 std::vector<uint16_t> keyboard_name_codes(const keyboard* k) {
@@ -431,5 +496,15 @@ std::vector<std::string> screen_filler_texts(int32_t n) {
 std::vector<uint8_t> screen_lettered_texts(char letter) {
     std::vector<std::string> entries;
     for (int32_t n = 0; n < 120; n++) entries.push_back(letter + std::to_string(n));
+    return string_table(entries);
+}
+
+std::vector<uint8_t> screen_numbered_texts() {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < 120; n++) {
+        std::string digits = std::to_string(n);
+        for (char& c : digits) c = (char)(c - '0' + GLYPH_MAIN_FIRST);
+        entries.push_back(digits);
+    }
     return string_table(entries);
 }

@@ -187,6 +187,14 @@ void screen_expect_pixels(const std::string& path, const std::vector<screen_pixe
 // The task kept in place n of task.
 task_object* screen_place(task_object* task, int32_t n);
 
+// The tiny font made to show on a picture: main glyphs 4 to 13 (the digits that
+// message_set_number writes, and any one-byte text of those codes) are opaque solid blocks of
+// 8 lines, as wide as the tiny font has them (code - 2), whose colour names the glyph and the
+// window's palette row (screen_glyph_rgb). Glyphs and palettes lie where no screen's pictures do.
+void screen_font_show();
+// The colour a picture shows for glyph code (4 to 13) drawn in palette row (0 to 7).
+std::vector<int> screen_glyph_rgb(int32_t code, int32_t palette_row);
+
 // A keyboard's name as one code per place, lead byte high, for its first max_length places.
 std::vector<uint16_t> keyboard_name_codes(const keyboard* k);
 // Writes codes into a keyboard's name places, the places past them the full-width blank.
@@ -195,3 +203,6 @@ void keyboard_set_name_codes(keyboard* k, const std::vector<uint16_t>& codes);
 std::vector<std::string> screen_filler_texts(int32_t n);
 // A text file of 120 entries: entry n reads the letter and n.
 std::vector<uint8_t> screen_lettered_texts(char letter);
+// A text file of 120 entries: entry n reads n in the game's digit codes (4 + digit), which the
+// font made to show (screen_font_show) draws.
+std::vector<uint8_t> screen_numbered_texts();

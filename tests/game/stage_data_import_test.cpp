@@ -926,32 +926,45 @@ TEST_F(StageDataImport, ClearingTheMarksGivesBackTheOverlaysFunctionTables) {
     EXPECT_EQ(wstag200->function_count, count);
 }
 
-TEST_F(StageDataImport, AScriptObjectNoOverlayImplementsIsLogged) {
+// Script objects whose routines no overlay implements: one line counts them, naming the first
+// three; --trace adds a line each.
+TEST_F(StageDataImport, ScriptObjectsNoOverlayImplementsAreCountedInOneLine) {
     images[466] = stage_image(wstag200_recipe());
     field_map_table[0] = {0x200, 466, ENTRY};
     field_map_table[1] = {};
-    // Object 899 is no overlay's (the ids end at 855); WSTAG310 implements both routines of 831
-    // and 832; 803's routine is the field's own.
+    // Objects 897 to 899 are no overlay's (the ids end at 855); WSTAG310 implements both routines
+    // of 831 and 832; 803's routine is the field's own.
     field_script_objects[0] = {899, 0, 0x800A6300, 0x800A6340};
     field_script_objects[1] = {831, 0, 0x800A6380, 0x800A63C0};
     field_script_objects[2] = {832, 0, 0x800A6380, 0};
     field_script_objects[3] = {803, 0, 0x87654321, 0};
-    field_script_objects[4] = {};
-    testing::internal::CaptureStderr();
-    wstag_import_all(0, image_of);
-    std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(wstag_unusable_count(), 0u) << log;
-    const struct {
-        const char* line;
-        bool logged;
-    } cases[] = {
-        {"game data: script object 899: its constructor at 0x800A6300 is no stage script's routine", true},
-        {"game data: script object 899: its command at 0x800A6340 is no stage script's routine", true},
-        {"script object 831", false},
-        {"script object 832", false},
-        {"script object 803", false},
+    field_script_objects[4] = {898, 0, 0x800A6400, 0};
+    field_script_objects[5] = {897, 0, 0, 0x800A6440};
+    field_script_objects[6] = {};
+    const std::string each[] = {
+        "game data: script object 899: its constructor at 0x800A6300 is no stage script's routine",
+        "game data: script object 899: its command at 0x800A6340 is no stage script's routine",
+        "game data: script object 898: its constructor at 0x800A6400 is no stage script's routine",
+        "game data: script object 897: its command at 0x800A6440 is no stage script's routine",
     };
-    for (const auto& c : cases) EXPECT_EQ(log.find(c.line) != std::string::npos, c.logged) << c.line << "\n" << log;
+    const std::string counted =
+        "port: game data: 4 script-object routines in the stage slot are no stage script's routine: object 899's "
+        "constructor at 0x800A6300, object 899's command at 0x800A6340, object 898's constructor at 0x800A6400 and "
+        "1 more (--trace names each)\n";
+    for (int traced : {0, 1}) {
+        SCOPED_TRACE(traced ? "traced" : "not traced");
+        port_trace = traced;
+        testing::internal::CaptureStderr();
+        wstag_import_all(0, image_of);
+        std::string log = testing::internal::GetCapturedStderr();
+        port_trace = 0;
+        EXPECT_EQ(wstag_unusable_count(), 0u) << log;
+        EXPECT_EQ(count_lines_containing(log, "script-object routines"), 1) << log;
+        EXPECT_NE(log.find(counted), std::string::npos) << log;
+        for (const std::string& line : each) EXPECT_EQ(count_lines_containing(log, line), traced) << line << "\n" << log;
+        for (const char* id : {"object 831", "object 832", "object 803"})
+            EXPECT_EQ(count_lines_containing(log, id), 0) << id << "\n" << log;
+    }
 }
 
 } // namespace

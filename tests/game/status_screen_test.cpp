@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,8 @@ struct status_run {
     // Opened for the choice and row from the map, with the party's first members. The overlay's
     // tables are filled once its first frame has loaded it (which restores its data). With
     // pictures_to_see the pages' frames get sizes to see (page_pictures).
-    status_run(int32_t choice, int32_t row, int32_t from = FIELD_MAP, int32_t members = 3, bool pictures_to_see = false)
+    status_run(int32_t choice, int32_t row, int32_t from = FIELD_MAP, int32_t members = 3, bool pictures_to_see = false,
+               bool numbered_labels = false)
         : pages(pictures_to_see), h(STATUS_MAP) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
@@ -135,7 +137,8 @@ struct status_run {
         // The labels, item names, technique names and descriptions, the regions' area names.
         const std::pair<int32_t, char> text_files[] = {{176, 'L'}, {106, 'I'}, {99, 'X'}, {78, 'X'}, {71, 'X'},
                                                        {162, 'T'}, {155, 'D'}, {120, 'X'}, {8, 'R'},  {1, 'S'}};
-        for (const auto& [file, letter] : text_files) h.serve(file, screen_lettered_texts(letter));
+        for (const auto& [file, letter] : text_files)
+            h.serve(file, numbered_labels && file == 176 ? screen_numbered_texts() : screen_lettered_texts(letter));
         if (pictures_to_see) {
             h.serve(646, entry_file({pages.windows.description()}));
             h.name_frames(pages.windows);
@@ -381,6 +384,95 @@ TEST_F(StatusScreen, PartyOrderExchangesTwoChosenSlots) {
     }
 }
 
+// The party order page on screen, with the labels in digits and the font made to show: the
+// hint (entry 17, then 18 for the second choice, 17 again) and the message (entry 15); each
+// row's name (creature n's is glyph 6 + 2n) and walking portrait; while the rows of slots 0
+// and 2 slide into each other's place their windows are blank and their portraits move; after
+// it both rows show their new creatures.
+TEST_F(StatusScreen, ThePartyOrderPagesTextsRowsAndSlideOnScreen) {
+    status_run run(1, 0, FIELD_MAP, 3, true, true);
+    screen_font_show();
+    for (int32_t n = 0; n < 3; n++) {
+        vexling_record& v = gamestate_data.creatures[n].vexling;
+        memset(v.name, 0, sizeof v.name);
+        v.name[0] = (char)(6 + 2 * n);
+    }
+    ASSERT_TRUE(run.run_to(STATUS_ORDER_FIRST));
+    screen_harness::load_palette(run.pages.sheet);
+    screen_harness::load_palette(run.pages.windows);
+    auto* p = run.page_as<status_order_page>();
+    // The picture of the next frame, drawn into cleared buffers (nothing moving leaves a trail).
+    auto picture = [&](const std::string& name, const std::function<void()>& after_drawing = nullptr) {
+        const vram_rect buffers = {0, 0, 320, 480};
+        ClearImage(&buffers, 0, 0, 0);
+        run.h.frame();
+        if (after_drawing) after_drawing();
+        run.h.frame();
+        const std::string path = make_scratch_dir() + "/" + name + ".ppm";
+        EXPECT_TRUE(run.h.write_picture(path)) << path;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        return path;
+    };
+    // A text's second glyph: the first (code 5, "1") is 3 wide, and a glyph stands one pixel
+    // right of the pen, which moves by 4.
+    auto second_digit = [](const char* what, int32_t x, int32_t y, int32_t digit) {
+        const std::vector<int> c = screen_glyph_rgb(4 + digit, 0);
+        return screen_pixel{what, x + 6, y + 4, c[0], c[1], c[2]};
+    };
+    auto name = [](int32_t row, int32_t creature) {
+        const std::vector<int> c = screen_glyph_rgb(6 + 2 * creature, 0);
+        return screen_pixel{"a row's name", 56, 23 + STATUS_ROW_STEP * row, c[0], c[1], c[2]};
+    };
+    auto blank = [](int32_t row) {
+        return screen_pixel{"a blank row's name", 56, 23 + STATUS_ROW_STEP * row, 0, 0, 0};
+    };
+    // The portraits (16 x 16 at (107, 19 + 46 x row)): creature 0 walks through frames 7 to
+    // 10, creature 2 through 11 to 13, each filled with index frame % 14 + 1 of palette row 0.
+    auto portrait_of = [&](const std::string& path, int32_t y) {
+        const std::vector<int> c = read_ppm(path).at(115, y + 8);
+        for (int32_t f = 7; f <= 13; f++) {
+            const int32_t i = f % 14 + 1;
+            if (c == std::vector<int>{i & 1 ? 255 : 82, i & 2 ? 255 : 57, i & 4 ? 255 : 123}) return f <= 10 ? 0 : 2;
+        }
+        return -1;
+    };
+
+    std::string path = picture("party_order_first_choice");
+    screen_expect_pixels(path, {second_digit("the hint, entry 17", 20, 198, 7),
+                                second_digit("the message, entry 15", 20, 212, 5), name(0, 0), name(1, 1), name(2, 2)});
+    EXPECT_EQ(portrait_of(path, 19), 0);
+    EXPECT_EQ(portrait_of(path, 19 + 2 * STATUS_ROW_STEP), 2);
+
+    run.press(CIRCLE);
+    run.press(DOWN);
+    ASSERT_EQ(p->task.substate, STATUS_ORDER_SECOND);
+    ASSERT_EQ(p->second, 2);
+    path = picture("party_order_second_choice");
+    screen_expect_pixels(path, {second_digit("the hint, entry 18", 20, 198, 8), name(0, 0), name(2, 2)});
+
+    std::vector<uint32_t> sounds = run.press(CIRCLE);
+    EXPECT_EQ(sounds, (std::vector<uint32_t>{STATUS_SOUND_LIST_CONFIRM, 0x40019})) << "the slide starts with its sound";
+    ASSERT_EQ(p->task.substate, STATUS_ORDER_SLIDING);
+    while (p->task.substate == STATUS_ORDER_SLIDING && p->slide.value < 1024) run.h.frame();
+    int32_t value = 0;
+    path = picture("party_order_sliding", [&] { value = p->slide.value; });
+    ASSERT_GT(value, 0);
+    ASSERT_LT(value, 4096);
+    const int32_t shift = 2 * STATUS_ROW_STEP * value / 4096;
+    screen_expect_pixels(path, {second_digit("the hint, entry 17 again", 20, 198, 7), blank(0), name(1, 1), blank(2)});
+    EXPECT_EQ(portrait_of(path, 19 + shift), 0) << "slot 0's portrait moves down by " << shift;
+    EXPECT_EQ(portrait_of(path, 19 + 2 * STATUS_ROW_STEP - shift), 2) << "slot 2's portrait moves up by " << shift;
+    EXPECT_EQ(portrait_of(path, 19), -1) << "slot 0's place left";
+
+    for (int32_t n = 0; n < 20 && p->task.substate != STATUS_ORDER_FIRST; n++) run.h.frame();
+    ASSERT_EQ(p->task.substate, STATUS_ORDER_FIRST);
+    EXPECT_EQ(std::vector<int32_t>(gamestate_data.party, gamestate_data.party + 3), (std::vector<int32_t>{2, 1, 0}));
+    path = picture("party_order_exchanged");
+    screen_expect_pixels(path, {second_digit("the hint, entry 17", 20, 198, 7), name(0, 2), name(1, 1), name(2, 0)});
+    EXPECT_EQ(portrait_of(path, 19), 2) << "slot 0 walks as creature 2";
+    EXPECT_EQ(portrait_of(path, 19 + 2 * STATUS_ROW_STEP), 0) << "slot 2 walks as creature 0";
+}
+
 TEST_F(StatusScreen, UsingItemsOnTheParty) {
     static uint8_t potion[8] = {1, 1, 30, 0, 0};  // kind 1: 30 HP
     static uint8_t tonic[8] = {1, 4, 5, 0, 0};    // kind 4: stat 6 up by 1 to 5
@@ -435,6 +527,46 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
     records_item_count = 0;
 }
 
+// The item list's cursor stands at (30 + 131 x (i mod 2), 37 + 14 x ((i mod 16) / 2)) for the
+// item of index i: its glyph (the font's first, code 4's colour in the font made to show) one
+// pixel right of that place.
+TEST_F(StatusScreen, TheItemListsCursorStandsAtTheIndexsPlace) {
+    static uint8_t potion[8] = {1, 1, 30, 0, 0};
+    static uint16_t list1[] = {60, 61, 62, 0}, empty[] = {0};
+    status_run run(0, 0, FIELD_MAP, 3, true);
+    records_item_count = RECORDS_ITEMS;
+    for (int32_t id = 60; id <= 62; id++) {
+        records_items[id - 1] = {potion, 0, 0, 1, 1};
+        gamestate_data.bag[id] = 1;
+    }
+    for (auto& cat : records_categories) cat = empty;
+    records_categories[1] = list1;
+    screen_font_show();
+    ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
+    run.press(CIRCLE);
+    for (int32_t n = 0; n < 40 && !screen_place(run.page(), STATUS_ITEMS_PLACE_LIST); n++) run.h.frame();
+    task_object* list = screen_place(run.page(), STATUS_ITEMS_PLACE_LIST);
+    ASSERT_NE(list, nullptr);
+    for (int32_t n = 0; n < 20 && list->substate == 0; n++) run.h.frame();
+    const std::vector<int> cursor = screen_glyph_rgb(4, 0);
+    const struct {
+        const char* name;
+        std::vector<uint16_t> presses;
+        int32_t x, y;
+    } places[] = {{"item_list_cursor_0", {}, 30, 37}, {"item_list_cursor_1", {RIGHT}, 161, 37},
+                  {"item_list_cursor_2", {LEFT, DOWN}, 30, 51}};
+    for (const auto& at : places) {
+        for (uint16_t b : at.presses) run.press(b);
+        const std::string path = run.picture(at.name);
+        ASSERT_NE(path, "");
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        screen_expect_pixels(path, {{"the cursor", at.x + 1, at.y + 4, cursor[0], cursor[1], cursor[2]}});
+    }
+    for (auto& cat : records_categories) cat = nullptr;
+    memset(records_items, 0, sizeof records_items);
+    records_item_count = 0;
+}
+
 TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) {
     status_run run(3, 0);
     vexling_record& v = gamestate_data.creatures[0].vexling;
@@ -461,6 +593,25 @@ TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) 
     memset(r, 0, STATUS_TECHNIQUE_BYTES);
 }
 
+// Where the player's marker (frames 53 to 55 with the cursor left of it, 59 to 61 right of it)
+// is drawn in the frame the page drew last. Frame 59 is also the name box, at x 16, and the
+// last of the hover cursor's frames 56 to 59, drawn on the hovered area's centre.
+std::vector<std::pair<int32_t, int32_t>> player_markers(const screen_frame_record& r, const status_map_task* m) {
+    std::vector<screen_draw> draws = r.draws;
+    if (m->hovered) {
+        const status_map_area& a = status_map_area_table[m->hovered];
+        const int32_t x = a.x + 12 + m->offset_x, y = a.y + 12 + m->offset_y;
+        auto hover = std::find_if(draws.begin(), draws.end(), [&](const screen_draw& d) {
+            return d.frame == 56 + m->cursor_step && d.x == x && d.y == y;
+        });
+        if (hover != draws.end()) draws.erase(hover);
+    }
+    std::vector<std::pair<int32_t, int32_t>> at;
+    for (const screen_draw& d : draws)
+        if ((d.frame >= 53 && d.frame <= 55) || (d.frame >= 59 && d.frame <= 61 && d.x != 16)) at.push_back({d.x, d.y});
+    return at;
+}
+
 TEST_F(StatusScreen, ARegionMapOpenedFromAboveTheRegionsShowsRegionOneWithoutAPlayerMarker) {
     // Region 1's map 0x270 (area 1) and region 0's 0x203 (area 4) are visited.
     status_run run(2, 0, 0x02E0);
@@ -478,8 +629,7 @@ TEST_F(StatusScreen, ARegionMapOpenedFromAboveTheRegionsShowsRegionOneWithoutAPl
         if (m->visited[i]) visited.push_back(i);
     EXPECT_EQ(visited, std::vector<int32_t>{1}) << "the flags of 0x270 to 0x2D6";
     run.h.frame();
-    for (const auto& d : run.h.records.back().draws)
-        EXPECT_FALSE(d.frame >= 53 && d.frame <= 55 && d.w == 6) << "no player marker is drawn";
+    EXPECT_TRUE(player_markers(run.h.records.back(), m).empty()) << "no player marker is drawn";
 }
 
 // From area 4's centre (186, 91), the cursor at the middle: 17 presses right scroll the map
@@ -493,13 +643,19 @@ std::vector<uint16_t> to_area5() {
 }
 
 // Square to region 1, where the cursor stays at (220, 73) on the map after the presses to area
-// 5; Circle travels there; Square twice comes back to region 1.
-std::vector<uint16_t> in_region1_area5_then_square_twice() {
+// 5; Circle travels there; then the squares.
+std::vector<uint16_t> in_region1_to_area5_then(int32_t squares) {
     std::vector<uint16_t> presses{SQUARE};
     for (uint16_t b : to_area5()) presses.push_back(b);
+    presses.insert(presses.end(), (size_t)squares, SQUARE);
+    return presses;
+}
+std::vector<uint16_t> to_area5_then_square_twice() {
+    std::vector<uint16_t> presses = to_area5();
     presses.insert(presses.end(), {SQUARE, SQUARE});
     return presses;
 }
+
 
 TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
     const struct {
@@ -518,8 +674,12 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         {"Circle on another visited area moves the marker there", 1, to_area5(), 0, 0, 220, true, false, 0x264},
         {"Square switches to the other region without the marker", 1, {SQUARE}, 1, 0, 186, false, false},
         {"Square twice brings the first region and its marker back", 1, {SQUARE, SQUARE}, 0, 0, 186, false, false},
-        {"after travelling in the other region Square twice brings the marker back to the new area", 1,
-         in_region1_area5_then_square_twice(), 1, 1, 220, true, false, 0x2CC},
+        {"after travelling, Square twice brings the marker back to the opened-from area", 1,
+         to_area5_then_square_twice(), 0, 0, 186, true, false, 0x264},
+        {"travelling in the other region shows no marker there", 1, in_region1_to_area5_then(0), 1, 0, 220, true,
+         false, 0x2CC},
+        {"after travelling in the other region Square shows the marker on the opened-from area", 1,
+         in_region1_to_area5_then(1), 0, 0, 186, true, false, 0x2CC},
     };
     for (const auto& c : cases) {
         status_run run(2, 0, FIELD_MAP); // area 4 at (174, 79): the marker at (186, 91)
@@ -548,6 +708,12 @@ TEST_F(StatusScreen, FastTravelWithAndWithoutTheMod) {
         EXPECT_EQ(m->region, c.region) << c.shows;
         EXPECT_EQ(m->marker_region, c.marker_region) << c.shows;
         EXPECT_EQ(m->marker_x, c.marker_x) << c.shows;
+        // Drawn on the opened-from region only; area 4's centre is (186, 91), area 5's (220, 73).
+        const int32_t marker_y = c.marker_x == 186 ? 91 : 73;
+        using places = std::vector<std::pair<int32_t, int32_t>>;
+        places marker;
+        if (c.region == c.marker_region) marker.push_back({c.marker_x + m->offset_x, marker_y + m->offset_y});
+        EXPECT_EQ(player_markers(run.h.records.back(), m), marker) << c.shows;
         std::vector<int32_t> visited;
         for (int32_t i = 1; i <= STATUS_MAP_LAST_AREA; i++)
             if (m->visited[i]) visited.push_back(i);
@@ -750,6 +916,18 @@ TEST_F(StatusScreen, ThePartyPageDetailsShowTheMembersValues) {
         {STATUS_PARTY_PLACE_STAT1, number(77), 0, "stat 1"},
         {STATUS_PARTY_PLACE_STAT1_LABEL, "L78", 0, "stat 1's label"},
     });
+    // Stat 1's number (77) lies in ordering slot 5 of the layer, the other numbers in slot 0.
+    screen_font_show();
+    run.h.frame();
+    std::vector<int32_t> stat1_slots, stat6_slots;
+    for (const screen_draw& d : run.h.records.back().draws) {
+        if (d.kind != 's' || d.y < 203 || d.y > 210 || d.x < 40 || d.x > 70) continue;
+        stat1_slots.push_back(d.slot);
+    }
+    for (const screen_draw& d : run.h.records.back().draws)
+        if (d.kind == 's' && d.y >= 91 && d.y < 99 && d.x > 50 && d.x < 70) stat6_slots.push_back(d.slot);
+    EXPECT_EQ(stat1_slots, (std::vector<int32_t>{5, 5})) << "stat 1's two digits";
+    EXPECT_EQ(stat6_slots, (std::vector<int32_t>{0, 0, 0})) << "stat 6's three digits";
 }
 
 TEST_F(StatusScreen, TheRowsNumbersTheExperienceAndStat1ArePlacedByTheirWidth) {

@@ -4,8 +4,10 @@
 // leaving, and a picture of the training animation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
 #include "runtime/psyq/vram_images.h"
+#include "src/main/fade.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/message.h"
@@ -86,6 +89,44 @@ void party_of(int32_t members) {
     }
 }
 
+// Creature 0's stats for a picture: stat s (6 to 18) is (s - 6) % 9 + 1 hundreds and s, so
+// that the first digit of its number tells it; level 10, HP 77 of 500, MP 33 of 300, points 40.
+void picture_stats() {
+    vexling_record& v = gamestate_data.creatures[0].vexling;
+    for (int32_t s = 6; s < (int32_t)VEXLING_STATS; s++) v.stats[s] = (int16_t)(((s - 6) % 9 + 1) * 100 + s);
+    v.stats[2] = 77;
+    v.stats[4] = 33;
+}
+
+// The first digit's glyph of a number (the tiny font's code 4 + digit).
+int32_t first_digit_code(int32_t value) {
+    while (value >= 10) value /= 10;
+    return 4 + value;
+}
+
+// Where the status panel's windows put their first glyph (the font's glyphs start one pixel
+// right of the pen), by place: the header's numbers, stats 6 to 18, the points.
+struct panel_number {
+    const char* what;
+    int32_t x, y;
+};
+panel_number panel_number_at(int32_t place) {
+    static const std::pair<int32_t, panel_number> places[] = {
+        {2, {"the level", 80, 34}},   {4, {"HP", 93, 44}},        {5, {"max HP", 128, 44}}, {7, {"MP", 93, 53}},
+        {8, {"max MP", 128, 53}},     {25, {"the points", 44, 187}},
+    };
+    for (const auto& [n, at] : places)
+        if (n == place) return at;
+    if (place >= 11 && place <= 16) return {"a stat of 6 to 11", 51, 79 + 14 * (place - 11)};
+    return {"a stat of 12 to 18", 93, 79 + 14 * (place - 17)};
+}
+// The pixel in the middle of a number's first glyph, in the colour of its digit and row.
+screen_pixel panel_pixel(int32_t place, int32_t value, int32_t palette_row) {
+    const panel_number at = panel_number_at(place);
+    const std::vector<int> rgb = screen_glyph_rgb(first_digit_code(value), palette_row);
+    return {at.what, at.x + 2, at.y + 4, rgb[0], rgb[1], rgb[2]};
+}
+
 // The background's bank: frame k repeats set tile k over the whole screen wherever the scroll
 // (0 to 95 down and right) puts it, as the game's background covers the layer every frame.
 std::vector<uint8_t> background_bank(screen_picture_set& set) {
@@ -105,7 +146,7 @@ std::vector<uint8_t> background_bank(screen_picture_set& set) {
 }
 
 struct training_run {
-    screen_picture_set sheet;
+    screen_picture_set sheet, icons;
     screen_harness h;
 
     // The training stage opened with the scene parameter, from the field map, with the party's
@@ -138,7 +179,12 @@ struct training_run {
         const vram_rect rows = {(int16_t)sheet.palette_x, (int16_t)sheet.palette_y, (int16_t)(palette[8] | palette[9] << 8),
                                 (int16_t)(palette[10] | palette[11] << 8)};
         LoadImage(&rows, palette + 12);
-        h.serve(TRAINING_ICON_FILE, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, {{13, 0, -1, {{0, 0, 0}}}})}));
+        // The walking icons and the member marker (frame 13), 8 x 8 each, of file 646 on the
+        // picture at (320, 0), their palette at (16, 496).
+        icons.image_x = 320, icons.image_y = 0, icons.palette_x = 16, icons.palette_y = 496, icons.first_v = 64;
+        for (uint8_t f = 0; f <= 28; f++) icons.frames.push_back({f, 8, 8});
+        h.serve(TRAINING_ICON_FILE, entry_file({icons.description()}));
+        h.name_frames(icons);
         // The screen's draws: past the case's sequence every one is 0 (a success, the least gain).
         h.random_stubbed = true;
     }
@@ -222,6 +268,15 @@ struct training_run {
     bool visible(int32_t place_n) const {
         auto* w = (message_window*)place(place_n);
         return w && w->message_is_visible(w);
+    }
+    // The screen as the next frame shows it, with the icons' picture loaded and the font made
+    // to show; the picture's path (empty when it could not be written).
+    std::string picture(const std::string& name) {
+        screen_harness::load_palette(icons);
+        screen_font_show();
+        h.frames(2);
+        const std::string path = make_scratch_dir() + "/" + name + ".ppm";
+        return h.write_picture(path) ? path : std::string();
     }
     // The widths of the animation's parts drawn on layer 0x1000 in the last frame.
     std::vector<int32_t> part_widths() const {
@@ -552,6 +607,97 @@ TEST_F(TrainingScreen, ARecordThatBreaksABoundIsNotDrawnAndIsLoggedOnce) {
     }
 }
 
+// The status panel of the member: the header's numbers, stats 6 to 18 and the points, each in
+// plain colour 0 but for stats 6 and 10, whose companion words are not 0: colour 6.
+TEST_F(TrainingScreen, TheStatusPanelShowsTheMembersNumbersWithTheMarkedStatsInColour6) {
+    training_run t(0);
+    picture_stats();
+    vexling_record& v = gamestate_data.creatures[0].vexling;
+    v.reductions[0] = 6;  // stat 6: 106 - 6 = 100
+    v.reductions[2] = 10; // stat 10: 510 - 10 = 500
+    ASSERT_TRUE(t.to_member_choice());
+    const std::string path = t.picture("training_status_panel");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    std::vector<screen_pixel> pixels = {panel_pixel(2, 10, 0), panel_pixel(4, 77, 0), panel_pixel(5, 500, 0),
+                                        panel_pixel(7, 33, 0), panel_pixel(8, 300, 0), panel_pixel(25, 40, 0)};
+    for (int32_t s = 6; s < (int32_t)VEXLING_STATS; s++) {
+        const int32_t place = s <= 11 ? 11 + s - 6 : 17 + s - 12;
+        const int32_t total = v.stats[s] - (s == 6 ? 6 : s == 10 ? 10 : 0);
+        pixels.push_back(panel_pixel(place, total, s == 6 || s == 10 ? 6 : 0));
+    }
+    screen_expect_pixels(path, pixels);
+}
+
+// After a run of training 7 (stat 13 up, stat 7 down at every success) the panel compares the
+// totals with those before the run: colour 1 for a stat that rose, 5 for one that fell and 0
+// for the others, marked or not.
+TEST_F(TrainingScreen, TheRunsResultShowsRisenStatsInColour1AndFallenOnesIn5) {
+    training_run t(1);
+    t.h.serve(770, training_anim_build({anim_record(0x7C00, 0x001F), {}, {}, {}, {}, {}, {}, {}, apparatus_record()}).bytes);
+    picture_stats();
+    gamestate_data.creatures[0].vexling.reductions[0] = 6;
+    ASSERT_TRUE(t.to_member_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    t.press(R1);
+    t.press(RIGHT);
+    ASSERT_EQ(t.menu()->cells[9], 7);
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_course_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.until([&] { return t.course() && t.course()->task.substate == TRAINING_COURSE_CONFIRM; }));
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.until([&] { return t.run() != nullptr; }));
+    ASSERT_EQ(t.run()->training, 7);
+    ASSERT_TRUE(t.to_summary());
+    t.press(CIRCLE);
+    const vexling_record& v = gamestate_data.creatures[0].vexling;
+    ASSERT_GT(v.stats[13], 813) << "stat 13 rose";
+    ASSERT_LT(v.stats[7], 207) << "stat 7 fell";
+    const std::string path = t.picture("training_run_result");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    ASSERT_EQ(t.run()->task.substate, TRAINING_RUN_SUMMARY + 1) << "the result is still shown";
+    screen_expect_pixels(path, {panel_pixel(18, v.stats[13], 1), panel_pixel(12, v.stats[7], 5),
+                                panel_pixel(11, v.stats[6] - 6, 0), panel_pixel(13, v.stats[8], 0),
+                                panel_pixel(23, v.stats[18], 0), panel_pixel(5, 500, 0), panel_pixel(8, 300, 0)});
+}
+
+// The background is the frame of file 0x28C entry 3 that the map the screen was opened from
+// chooses; it fills the screen round the panel and the windows.
+TEST_F(TrainingScreen, TheBackgroundIsTheFrameOfTheMapTheScreenWasOpenedFrom) {
+    const struct {
+        int32_t previous_map;
+        uint8_t frame;
+    } cases[] = {{0x24B, 47}, {0x2CF, 52}, {0x203, 45}};
+    for (const auto& c : cases) {
+        training_run t(0);
+        gamestate_data.previous_map = c.previous_map;
+        ASSERT_TRUE(t.to_member_choice());
+        const std::string path = t.picture("training_background_" + std::to_string(c.frame));
+        ASSERT_NE(path, "");
+        const ppm_picture p = read_ppm(path);
+        ASSERT_EQ(p.width, 320);
+        // Frame 45 + k is filled with index k + 1 of palette row 0: (10 or 31, 7 or 31, 15 or 31)
+        // by the index's bits, widened to eight bits.
+        auto fill = [](uint8_t frame) {
+            const int32_t i = frame - 45 + 1;
+            return std::vector<int>{i & 1 ? 255 : 82, i & 2 ? 255 : 57, i & 4 ? 255 : 123};
+        };
+        // The lower right corner, where nothing lies over the background; white is the tiles'
+        // borders (and frame 51's fill).
+        std::map<uint8_t, int32_t> seen;
+        for (int32_t y = 180; y < 240; y += 2)
+            for (int32_t x = 200; x < 320; x += 2)
+                for (uint8_t f = 45; f <= 52; f++)
+                    if (p.at(x, y) == fill(f) && fill(f) != std::vector<int>{255, 255, 255}) seen[f]++;
+        EXPECT_GT(seen[c.frame], 1000) << "map 0x" << std::hex << c.previous_map << ": frame " << std::dec << (int)c.frame
+                                       << " fills the screen, " << path;
+        EXPECT_EQ(seen.size(), 1u) << "map 0x" << std::hex << c.previous_map << ": no other background frame, " << path;
+    }
+}
+
 // The picture window's layer covers the rectangle (123, 83) of 168 x 88 as a layer added over
 // it would: clipped to it and drawn from its corner.
 TEST_F(TrainingScreen, ThePictureWindowsLayerCoversItsRectangle) {
@@ -584,6 +730,33 @@ TEST_F(TrainingScreen, LeavingStopsTheMusicFadesOutAndRequestsTheFieldMap) {
     EXPECT_TRUE(faded);
     EXPECT_TRUE(stopped);
     EXPECT_EQ(screen_maps(t.h.records), (std::vector<screen_map_request>{{FIELD_MAP, 0}}));
+}
+
+// The leaving fade lies in ordering slot 6 of the screen's layer: it darkens the background
+// (slot 7) to black, while the party icons the screen draws into slot 6 stay on top of it.
+TEST_F(TrainingScreen, TheLeavingFadeDarkensTheBackgroundUnderThePartyIcons) {
+    training_run t(0);
+    ASSERT_TRUE(t.to_member_choice());
+    screen_harness::load_palette(t.icons);
+    t.press(CROSS);
+    ASSERT_TRUE(t.until([&] { return t.place(TRAINING_PLACE_FADE) != nullptr; }));
+    auto* fade = (fade_task_record*)t.place(TRAINING_PLACE_FADE);
+    ASSERT_TRUE(t.until([&] { return fade->task.state == FADE_DONE; }));
+    std::vector<int32_t> slots;
+    for (const screen_draw& d : t.h.records.back().draws)
+        if (d.kind == 'f' && d.layer_key == TRAINING_LAYER) slots.push_back(d.slot);
+    EXPECT_EQ(slots, std::vector<int32_t>{TRAINING_SLOT}) << "the fade's quadrilateral";
+    t.h.frame(); // shows the frame the fade ended on
+    ASSERT_TRUE(screen_maps(t.h.records).empty()) << "still on the screen";
+    const std::string path = make_scratch_dir() + "/training_leaving.ppm";
+    ASSERT_TRUE(t.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    const ppm_picture p = read_ppm(path);
+    ASSERT_EQ(p.width, 320);
+    for (auto [x, y] : {std::pair{20, 120}, {300, 20}, {160, 230}})
+        EXPECT_EQ(p.at(x, y), (std::vector<int>{0, 0, 0})) << "the background, black, at (" << x << ", " << y << ")";
+    for (int32_t m = 0; m < 3; m++)
+        EXPECT_NE(p.at(167 + 48 * m, 104), (std::vector<int>{0, 0, 0})) << "member " << m << "'s icon over the fade";
 }
 
 TEST_F(TrainingScreen, TheTrainingAnimationPicture) {

@@ -31,6 +31,8 @@ json_node* parse(const std::string& text) {
 TEST(DataMods, TheScanAcceptsOnlyDataModsThisBuildCanUse) {
     std::string dir = make_scratch_dir();
     add_mod(dir, "builtin_kind", R"({"schema": 1, "id": "builtin_kind", "kind": "builtin"})");
+    // The manifest of one of the game's own built-in mods, as portable mode's directory holds them.
+    add_mod(dir, "widescreen", R"({"schema": 1, "id": "widescreen", "kind": "builtin"})");
     add_mod(dir, "renamed", data_mod_json("other_name"));
     add_mod(dir, "newer", data_mod_json("newer", R"(, "requires_port": 2)"));
     add_mod(dir, "old_schema", R"({"schema": 2, "id": "old_schema", "kind": "data"})");
@@ -55,9 +57,10 @@ TEST(DataMods, TheScanAcceptsOnlyDataModsThisBuildCanUse) {
         {"a newer port needed", "port: mods: " + dir + "/newer/mod.json: it needs a newer game (requires_port); ignored"},
         {"another schema", "port: mods: " + dir + "/old_schema/mod.json: not schema 1; ignored"},
         {"not JSON", "port: mods: " + dir + "/broken/mod.json: line 1 column 3: "},
-        {"the count", "port: mods: " + dir + ": 5 data mods"},
+        {"the count", "port: mods: " + dir + ": 5 data mods (beside the manifests of 1 of the game's built-in mods)"},
     };
     for (const auto& l : lines) EXPECT_EQ(count_lines_containing(err, l.line), 1) << l.shows << "\n" << err;
+    EXPECT_EQ(count_lines_containing(err, "widescreen"), 0) << "the game's own manifest is no stray folder\n" << err;
     EXPECT_EQ(count_lines_containing(err, "empty_folder"), 0) << "a folder without mod.json is skipped silently";
     EXPECT_EQ(count_lines_containing(err, "plain_file"), 0);
     EXPECT_EQ(data_mods_known("alpha"), 1);

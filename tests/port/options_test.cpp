@@ -288,24 +288,29 @@ TEST_F(PortOptions, A33rdTexturePackIsRefused) {
     EXPECT_EQ(o.texture_pack_count, 32);
 }
 
-TEST_F(PortOptions, UnknownOptionsAndMissingArgumentsPrintTheUsage) {
+// The word not understood, named in one line, then the whole usage.
+TEST_F(PortOptions, UnknownOptionsAndMissingArgumentsNameTheWordThenPrintTheUsage) {
     const std::vector<refused_case> cases = {
-        {"a misspelt option", {"--bogus"}, ""},
-        {"--config standing last", {"--config"}, ""},
-        {"--config standing last after a good one", {"--config", "a.json", "--config"}, ""},
-        {"a numeric option standing last is not 0", {"--max-frames"}, ""},
-        {"--scale standing last", {"--window", "--scale"}, ""},
-        {"a value joined with =", {"--scale=3"}, ""},
-        {"no short forms but -h", {"-v"}, ""},
-        {"names are case-sensitive", {"--Window"}, ""},
-        {"a bare argument", {"game.bin"}, ""},
+        {"a misspelt option", {"--bogus"}, "port: --bogus: unknown option\n"},
+        {"--config standing last", {"--config"}, "port: --config: the value JSON is missing\n"},
+        {"--config standing last after a good one", {"--config", "a.json", "--config"},
+         "port: --config: the value JSON is missing\n"},
+        {"a numeric option standing last is not 0", {"--max-frames"}, "port: --max-frames: the value N is missing\n"},
+        {"--scale standing last", {"--window", "--scale"}, "port: --scale: the value N is missing\n"},
+        {"--memcard2 standing last", {"--memcard2"}, "port: --memcard2: the value MCD is missing\n"},
+        {"a value joined with =", {"--scale=3"}, "port: --scale=3: unknown option\n"},
+        {"no short forms but -h", {"-v"}, "port: -v: unknown option\n"},
+        {"names are case-sensitive", {"--Window"}, "port: --Window: unknown option\n"},
+        {"a bare argument", {"game.bin"}, "port: game.bin: unknown option\n"},
+        {"the first unknown word is named", {"--window", "--fulscreen", "--bogus"}, "port: --fulscreen: unknown option\n"},
     };
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.what);
         port_options_defaults(&o);
         parse_result r = parse_captured(c.args, &o);
         EXPECT_EQ(r.status, 64);
-        EXPECT_EQ(r.err.compare(0, strlen(usage_first_line), usage_first_line), 0) << r.err.substr(0, 120);
+        EXPECT_EQ(r.err.compare(0, c.err.size() + strlen(usage_first_line), c.err + usage_first_line), 0)
+            << r.err.substr(0, 200);
         EXPECT_NE(r.err.find("--crash-dir DIR"), std::string::npos); // the whole usage, not just its first line
     }
 }
@@ -334,7 +339,12 @@ TEST_F(PortOptions, HelpAndVersionActWhenMet) {
         parse_result r = parse_captured(c.args, &o);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err.compare(0, strlen(usage_first_line), usage_first_line) == 0, c.usage);
+        // --help's usage stands alone; an unknown option's follows the line that names it.
+        const size_t usage = r.err.find(usage_first_line);
+        EXPECT_EQ(usage != std::string::npos, c.usage);
+        if (c.status == 0 && c.usage) {
+            EXPECT_EQ(usage, 0u) << r.err.substr(0, 200);
+        }
     }
     EXPECT_EQ(strlen(port_commit), 40u);
 }

@@ -37,9 +37,10 @@ TEST(Program, OptionErrorsEndWith64AndTheirText) {
     std::string usage_start = std::string("usage: ") + QLM_GAME_BINARY + " [--config JSON] [--print-settings]";
     std::vector<std::string> packs;
     for (int i = 0; i < 33; i++) packs.insert(packs.end(), {"--texture-pack", "p" + std::to_string(i)});
+    // A word not understood is named in one line before the usage.
     run_case cases[] = {
-        {"an unknown option", {"--bogus"}, {}, 64, {}},
-        {"a trailing --config", {"--config"}, {}, 64, {}},
+        {"an unknown option", {"--bogus"}, {}, 64, {"port: --bogus: unknown option"}},
+        {"a trailing --config", {"--config"}, {}, 64, {"port: --config: the value JSON is missing"}},
         {"--refresh 55", {"--refresh", "55"}, {}, 64, {"port: --refresh: 50 (PAL) or 60"}},
         {"--scale 17", {"--scale", "17"}, {}, 64, {"port: --scale: 1 to 16"}},
         {"a 33rd texture pack", packs, {}, 64, {"port: --texture-pack: at most 32"}},
@@ -50,8 +51,9 @@ TEST(Program, OptionErrorsEndWith64AndTheirText) {
         program_run run = run_program(QLM_GAME_BINARY, c.args, c.env);
         EXPECT_EQ(run.exit_status, c.status) << c.shows;
         for (const auto& line : c.lines) EXPECT_TRUE(has_line(run.err, line)) << c.shows << "\n" << run.err;
-        if (c.lines.empty()) {
-            EXPECT_EQ(run.err.rfind(usage_start, 0), 0u) << c.shows << "\n" << run.err;
+        const bool not_understood = c.lines[0].ends_with("unknown option") || c.lines[0].ends_with("is missing");
+        if (not_understood) {
+            EXPECT_EQ(run.err.rfind(c.lines[0] + "\n" + usage_start, 0), 0u) << c.shows << "\n" << run.err;
         }
     }
 }
@@ -80,7 +82,11 @@ TEST(Program, TheStandInsGameDataReportHasNoItems) {
         {"a disc, hashed though --no-disc-check asks not to",
          {"--disc", dir + "/s.bin", "--no-disc-check"},
          "{\n  \"disc\": {\"sha1\": \"" + std::string(sha1) + "\", \"size\": " + std::to_string(image.size()) +
-             ", \"accepted\": " + (accepted_disc.sha1[0] ? "false" : "true") + "},\n  \"items\": []\n}\n"},
+             ", \"accepted\": " + (accepted_disc.sha1[0] ? "false" : "true") + ", \"reason\": \"" +
+             (accepted_disc.sha1[0] ? "not the accepted disc: SHA-1 " + std::string(sha1) + ", expected " +
+                                          accepted_disc.sha1 + " (" + accepted_disc.label + ")"
+                                    : "no accepted digest in this build: identified by its data") +
+             "\"},\n  \"items\": []\n}\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -98,7 +104,23 @@ TEST(Program, VersionNamesTheBuild) {
     EXPECT_TRUE(std::regex_match(run.out, std::regex("quilmo [^ ]+ \\([0-9a-f]{40}\\)\n"))) << run.out;
 }
 
+// The built-in mods' manifests the build writes beside the programs, which portable mode's data
+// mods directory is, and how many there are.
+std::string builtin_mods_dir(int* count) {
+    std::string dir = QLM_GAME_BINARY;
+    dir = dir.substr(0, dir.rfind('/')) + "/mods";
+    *count = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+        for (dirent* e; (e = readdir(d));) *count += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return dir;
+}
+
 TEST(Program, HeadlessRunsEndTheWayTheGameOrTheOptionsSay) {
+    int manifests = 0;
+    const std::string builtin_mods = builtin_mods_dir(&manifests);
+    ASSERT_GT(manifests, 0) << builtin_mods;
     run_case cases[] = {
         {"no arguments", {}, {}, 0, {"port: exit 0 after 600 frame(s): frame cap"}},
         {"a hexadecimal refresh", {"--refresh", "0x3c", "--max-frames", "1"}, {}, 0,
@@ -117,6 +139,10 @@ TEST(Program, HeadlessRunsEndTheWayTheGameOrTheOptionsSay) {
          {"port: exit 0 after 4 frame(s): game_main returned"}},
         {"a data file of 56,447 bytes costs none", {}, {"QLM_STANDIN_PLAN=2:data:56447,3:return"}, 0,
          {"port: exit 0 after 3 frame(s): game_main returned"}},
+        {"portable mode's data mods directory holds the built-in mods' manifests: passed over, counted",
+         {"--mods-dir", builtin_mods, "--max-frames", "1"}, {}, 0,
+         {"port: mods: " + builtin_mods + ": 0 data mods (beside the manifests of " + std::to_string(manifests) +
+          " of the game's built-in mods)"}},
     };
     for (auto& c : cases) {
         std::string dir = make_scratch_dir();

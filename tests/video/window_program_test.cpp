@@ -116,6 +116,11 @@ TEST(WindowProgram, HeadlessScreenshots) {
         EXPECT_TRUE(has_line(run.err, "port: screenshot: frame 30, 320x240 -> " + dir + "/h.ppm")) << run.err;
         EXPECT_EQ(run.err.find("port: window:"), std::string::npos) << "headless: no window\n" << run.err;
         EXPECT_FALSE(exists(dir + "/never.ppm")) << "frame 50 never came";
+        // Said at the end of the run, before its exit line; the one taken is not named.
+        const size_t never = run.err.find("port: screenshot: frame 50 never came: " + dir + "/never.ppm not written\n");
+        EXPECT_NE(never, std::string::npos) << run.err;
+        EXPECT_LT(never, run.err.find("port: exit 0 after 40 frame(s)")) << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "never came"), 1) << run.err;
         ppm_picture p = read_ppm(dir + "/h.ppm");
         ASSERT_EQ(p.width, 320) << c.what;
         EXPECT_EQ(p.at(0, 0), c.corner) << c.what;
@@ -125,12 +130,17 @@ TEST(WindowProgram, HeadlessScreenshots) {
 
 TEST(WindowProgram, HeadlessGpuScreenshotWithoutADeviceIsSkipped) {
     std::string dir = make_scratch_dir();
-    program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "20", "--gpu-screenshot", "10@64x48:" + dir + "/g.ppm"},
+    program_run run = run_program(QLM_STANDIN_BINARY,
+                                  {"--max-frames", "20", "--gpu-screenshot", "10@64x48:" + dir + "/g.ppm",
+                                   "--gpu-screenshot", "21:" + dir + "/late.ppm"},
                                   {"VK_ICD_FILENAMES=/nonexistent/icd.json"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.err.find("port: renderer: gpu unavailable ("), std::string::npos) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10 skipped (no GPU device) -> " + dir + "/g.ppm"))
         << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 21 never came: " + dir + "/late.ppm not written"))
+        << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "never came"), 1) << "a skipped one was said already\n" << run.err;
     EXPECT_TRUE(has_line(run.err, "port: exit 0 after 20 frame(s): frame cap")) << "the run goes on\n" << run.err;
 }
 

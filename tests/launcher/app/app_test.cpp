@@ -5,8 +5,11 @@
 // page lists the built-in mods the build put beside it, and one switched on there is on in
 // the game's own reading of settings.json.
 #include <SDL3/SDL.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "launcher/app.h"
 #include <imgui_internal.h>
 #include "menu/ui_style.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/textures/png_io.h"
 #include "settings/mod_values.h"
 #include "settings/paths.h"
@@ -217,6 +221,39 @@ TEST(AppStatusLine, SaysWhereSettingsAreOrWhyNot) {
         const UiFrame& g = d.ui.frame();
         EXPECT_EQ(g.color_of("cannot write"), red()) << g.text;
     }
+}
+
+// A save whose rename took place but whose folder could not be flushed afterwards (here: no
+// descriptor left to open the folder with) saved the file: the status line says where the
+// settings are, as after any save, and the log says what happened.
+TEST(AppStatusLine, ASaveWhoseFolderCannotBeFlushedIsSavedAndLogged) {
+    const SettingsDir dir = settings_dir_with("");
+    const std::string file = path_join(dir.dir, "settings.json");
+    DrivenApp d(dir);
+    d.ui.frames(FRAMES);
+    static rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    durable_before_rename = [](const durable_file*) {
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_NOFILE, &none);
+    };
+    d.app->settings_file->settings.audio.mute = true;
+    d.app->pages.changed = true;
+    testing::internal::CaptureStderr();
+    d.app->save_settings();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    durable_before_rename = nullptr;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "launcher: settings: saved " + file + ", but its folder could not be flushed to disk (" +
+                       strerror(EMFILE) + "): after a power loss the previous file may be back\n");
+    EXPECT_EQ(d.app->pages.save_error, "");
+    const UiFrame& f = d.ui.frame();
+    EXPECT_TRUE(f.shows("Settings: ")) << f.text;
+    EXPECT_FALSE(f.shows("cannot replace")) << f.text;
+    std::string text, error;
+    ASSERT_TRUE(read_text_file(file, text, &error)) << error;
+    EXPECT_NE(text.find("\"mute\": true"), std::string::npos) << text;
 }
 
 TEST(AppPageKeys, DoNothingWhileAFieldIsEdited) {

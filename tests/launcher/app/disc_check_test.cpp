@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -23,6 +24,8 @@
 #include "runtime/textures/png_io.h"
 #include "settings/json_value.h"
 #include "settings/paths.h"
+#include "menu/ui_style.h"
+#include "support/imgui_driver.h"
 #include "support/launcher_window.h"
 #include "support/pages_fixture.h"
 #include "support/test_support.h"
@@ -64,6 +67,9 @@ void shift_mtime(const std::string& path, int seconds) {
 }
 
 bool process_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// What a disc the game finds none of its data on means, in the user's words.
+const std::string kNotTheGame = "this is another disc, or the image is damaged (details in the launcher's log)";
 
 TEST(CueBinPath, NamesTheBinOfItsFirstFileLine) {
     std::string dir = make_scratch_dir();
@@ -419,7 +425,7 @@ TEST_F(AppDisc, WithoutADigestTheGameIdentifiesTheDisc) {
         {"an item missing", 1,
          "{\"items\": [{\"name\": \"boot executable\", \"status\": \"ok\"}, {\"name\": \"file table\", \"status\": "
          "\"not found\"}, {\"name\": \"overlay 3\", \"status\": \"short\"}]}",
-         bin + " is not Test disc (TEST-00001): file table: not found", false},
+         bin + " is not Test disc (TEST-00001): " + kNotTheGame, false},
     };
     for (const Case& c : cases) {
         std::string game = folder + "/game-" + std::to_string(c.status) + ".sh";
@@ -605,7 +611,7 @@ TEST_F(AppDisc, WithoutADigestAMadeUpDigestProvesNothing) {
         EXPECT_EQ(app.disc_check.starts(), 1) << c.what << ": not counted as checked, so checked at start";
         ASSERT_TRUE(finish(app)) << c.what;
         EXPECT_EQ(app.disc_state(), DISC_NOT_CHECKED) << c.what;
-        EXPECT_EQ(app.disc_message, path_join(dir.dir, "disc.bin") + " is not Test disc (TEST-00001): file table: not found")
+        EXPECT_EQ(app.disc_message, path_join(dir.dir, "disc.bin") + " is not Test disc (TEST-00001): " + kNotTheGame)
             << c.what;
         EXPECT_EQ(member(stored(dir), "disc", "sha1"), "") << c.what;
     }
@@ -664,6 +670,96 @@ TEST_F(AppDisc, CancelAndTheLaunchersEndKillTheIdentificationAtOnce) {
         EXPECT_LT(SDL_GetTicks() - start, 60000u) << "waited for the program instead of ending it";
         EXPECT_TRUE(process_gone(pid)) << "killed and reaped";
     }
+}
+
+// The App on the Disc page, drawn by the headless driver (no window).
+struct DrivenDiscPage {
+    explicit DrivenDiscPage(const AppOptions& options)
+        : ui([this] {
+              app->prepare_frame();
+              app->draw();
+          }) {
+        ui.in_window = false;
+        app = std::make_unique<App>(nullptr, nullptr, settings_dir_with(""), options);
+        app->page = PAGE_DISC;
+    }
+    // Frames until the check has ended, then two more; the last.
+    const UiFrame& finish() {
+        for (int i = 0; i < 20000 && app->disc_check.state_field() == DISC_CHECK_RUNNING; i++) {
+            ui.frame();
+            SDL_Delay(1);
+        }
+        return ui.frames(2);
+    }
+    std::unique_ptr<App> app;
+    ImguiDriver ui;
+};
+
+ImU32 u32(uint32_t rgb) { return ImGui::ColorConvertFloat4ToU32(rgb_color(rgb)); }
+
+// A check as the Disc page shows it: what is checked, the bar with its share hashed and
+// Cancel while it runs; then the result in green and the disc's status.
+TEST(DiscPage, ACheckShowsItsProgressThenItsResultInGreen) {
+    ScratchDir dir;
+    const std::string bin = dir / "disc.bin";
+    const std::string data = bytes_of(12 * MiB, 5);
+    write_file(bin, data);
+    AppOptions options;
+    options.check_updates = false;
+    options.disc_revisions = {test_revision(data)};
+    DrivenDiscPage d(options);
+    // The worker waits after its first 4 MiB until the page was looked at.
+    std::atomic<bool> looked{false};
+    std::atomic<int> reads{0};
+    d.app->disc_check.set_read_observer([&] {
+        if (reads++ == 0)
+            while (!looked) SDL_Delay(1);
+    });
+    d.app->set_disc_path(bin);
+    for (int i = 0; i < 5000 && reads == 0; i++) SDL_Delay(1);
+    const UiFrame& running = d.ui.frames(2);
+    looked = true;
+    EXPECT_TRUE(running.shows("Checking " + bin)) << running.text;
+    EXPECT_NE(running.run_of("SHA-1 33%"), nullptr) << running.text;
+    EXPECT_NE(running.find("Cancel"), nullptr);
+    EXPECT_EQ(running.find("Use this path"), nullptr) << "nothing else while it runs";
+    EXPECT_TRUE(running.shows("checking...")) << running.text;
+
+    const UiFrame& passed = d.finish();
+    EXPECT_TRUE(passed.shows("This is Test disc (TEST-00001).")) << passed.text;
+    EXPECT_EQ(passed.color_of("This is Test disc"), u32(0x6CC070));
+    EXPECT_TRUE(passed.shows("Test disc (TEST-00001), checked")) << passed.text;
+    EXPECT_NE(passed.color_of("Test disc (TEST-00001), checked"), u32(0xE5534B));
+    EXPECT_NE(passed.find("Check again"), nullptr);
+}
+
+// A BIN the game finds nothing of its own on: the Disc page says in the user's words what
+// that means, in red; what the game missed goes to the log.
+TEST(DiscPage, ADiscThatIsNotTheGameIsSaidInTheUsersWordsAndDetailedInTheLog) {
+    ScratchDir dir;
+    const std::string bin = dir / "holiday.bin";
+    write_file(bin, bytes_of(64 * 1024, 3));
+    const std::string game = write_script(
+        dir / "game", "echo '{\"items\": [{\"name\": \"executable\", \"status\": \"the disc has no ISO 9660 "
+                      "volume (no CD001 at sector 16)\"}]}'\nexit 1\n");
+    AppOptions options;
+    options.check_updates = false;
+    options.game = game;
+    options.disc_revisions = {{"Test disc (TEST-00001)", "TEST-00001", "", "test.cue", "PAL", 0}};
+    DrivenDiscPage d(options);
+    testing::internal::CaptureStderr();
+    d.app->set_disc_path(bin);
+    const UiFrame& f = d.finish();
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string said = bin + " is not Test disc (TEST-00001): " + kNotTheGame;
+    EXPECT_TRUE(f.shows(said)) << f.text;
+    EXPECT_EQ(f.color_of("this is another disc"), u32(0xE5534B));
+    EXPECT_FALSE(f.shows("ISO 9660")) << f.text;
+    EXPECT_FALSE(f.shows("executable:")) << f.text;
+    EXPECT_NE(log.find("launcher: disc check: " + bin + ": " + game +
+                       " --print-game-data: executable: the disc has no ISO 9660 volume (no CD001 at sector 16)\n"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(AppDisc, AnIdentificationPastItsTimeLimitIsEnded) {

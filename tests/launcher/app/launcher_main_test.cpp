@@ -2,6 +2,8 @@
 // statuses, the usage text, the settings line, and a start without any settings directory.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,31 +96,41 @@ const char kUsage[] =
     "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
     "                    on any video driver (CI: SDL_VIDEO_DRIVER=offscreen); exit 0 = passed\n";
 
+// The usage alone when asked for; after a word not understood, first one line naming it.
 TEST(LauncherMain, ArgumentsEndInUsageWithTheirStatus) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
         int status;
+        std::string first;  // the line before the usage, if any
     };
+    const std::string bad_repository = " is not OWNER/NAME (letters, digits, '-', '_' and '.'), nor \"\"\n";
     const Case cases[] = {
-        {"--game as the last argument", {"--game"}, 64},
-        {"--config-dir as the last argument", {"--no-update-check", "--config-dir"}, 64},
-        {"--self-test without a value", {"--self-test"}, 64},
-        {"-h after valid options", {"--game", "x", "--no-update-check", "-h"}, 0},
-        {"--help alone", {"--help"}, 0},
-        {"an unknown argument before -h", {"--fast", "-h"}, 64},
-        {"a bare word", {"disc.cue"}, 64},
-        {"an option in the wrong case", {"--No-Update-Check"}, 64},
-        {"--update-repository without a value", {"--update-repository"}, 64},
-        {"a repository that is no owner/name", {"--update-repository", "owner"}, 64},
-        {"a repository that climbs out of the releases' path", {"--update-repository", "../releases"}, 64},
-        {"a repository with a query", {"--update-repository", "owner/game?x=1"}, 64},
-        {"a repository of three parts", {"--update-repository", "a/b/c"}, 64},
+        {"--game as the last argument", {"--game"}, 64, "launcher: --game: the value PATH is missing\n"},
+        {"--config-dir as the last argument", {"--no-update-check", "--config-dir"}, 64,
+         "launcher: --config-dir: the value DIR is missing\n"},
+        {"--self-test without a value", {"--self-test"}, 64, "launcher: --self-test: the value DIR is missing\n"},
+        {"-h after valid options", {"--game", "x", "--no-update-check", "-h"}, 0, ""},
+        {"--help alone", {"--help"}, 0, ""},
+        {"an unknown argument before -h", {"--fast", "-h"}, 64, "launcher: --fast: unknown option\n"},
+        {"a misspelt option with a value", {"--confg-dir", "/tmp/x"}, 64, "launcher: --confg-dir: unknown option\n"},
+        {"a bare word", {"disc.cue"}, 64, "launcher: disc.cue: unknown option\n"},
+        {"an option in the wrong case", {"--No-Update-Check"}, 64, "launcher: --No-Update-Check: unknown option\n"},
+        {"--update-repository without a value", {"--update-repository"}, 64,
+         "launcher: --update-repository: the value OWNER/NAME is missing\n"},
+        {"a repository that is no owner/name", {"--update-repository", "owner"}, 64,
+         "launcher: --update-repository: owner" + bad_repository},
+        {"a repository that climbs out of the releases' path", {"--update-repository", "../releases"}, 64,
+         "launcher: --update-repository: ../releases" + bad_repository},
+        {"a repository with a query", {"--update-repository", "owner/game?x=1"}, 64,
+         "launcher: --update-repository: owner/game?x=1" + bad_repository},
+        {"a repository of three parts", {"--update-repository", "a/b/c"}, 64,
+         "launcher: --update-repository: a/b/c" + bad_repository},
     };
     for (const Case& c : cases) {
         MainRun run = run_main(c.args);
         EXPECT_EQ(run.status, c.status) << c.what;
-        EXPECT_EQ(run.err, kUsage) << c.what;
+        EXPECT_EQ(run.err, c.first + kUsage) << c.what;
     }
 }
 
@@ -154,6 +166,31 @@ TEST(LauncherMain, OpensTheWindowAfterTheSettingsLine) {
     MainRun run = run_main({"--no-update-check"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.rfind("launcher: settings in " + dir + "/quilmo (the per-user directory)\n", 0), 0u) << run.err;
+}
+
+// A second launcher started while the first downloads a release leaves that download alone;
+// one whose launcher is gone is removed at start.
+TEST(LauncherMain, KeepsTheDownloadOfALauncherThatRunsAndRemovesAnOrphan) {
+    std::string dir = make_scratch_dir();
+    const pid_t downloading = fork();
+    if (downloading == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(downloading, 0);
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string written = dir + "/quilmo-update-" + std::to_string(downloading) + ".AppImage";
+    const std::string orphan = dir + "/quilmo-update-" + std::to_string(ended) + ".AppImage";
+    write_file(written, "the first half of the release");
+    write_file(orphan, "half of a download nobody finishes");
+    MainRun run = run_main({"--config-dir", dir, "--no-update-check"});
+    kill(downloading, SIGKILL);
+    waitpid(downloading, nullptr, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(written), "the first half of the release");
+    EXPECT_FALSE(file_exists(orphan));
 }
 
 TEST(LauncherMain, StartsWithoutASettingsDirectory) {

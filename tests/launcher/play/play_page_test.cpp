@@ -1,6 +1,7 @@
 // The Play page: when Play can start and the line that says why not, the crash panel as the
 // headless driver draws it, and Copy's problem report.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -178,6 +179,8 @@ TEST(PlayPage, NamesWhatARunUsesAndWhyPlayCannotStart) {
     EXPECT_TRUE(ok.shows(game)) << ok.text;
     ASSERT_NE(ok.find("Play"), nullptr);
     EXPECT_FALSE(ok.find("Play")->disabled);
+    EXPECT_TRUE(ok.fills(*ok.find("Play"), ImGui::ColorConvertFloat4ToU32(rgb_color(0xE8873A, 0.85f))))
+        << "the orange button";
     EXPECT_FALSE(ok.shows("Choose and check")) << ok.text;
     EXPECT_FALSE(ok.shows("was not found")) << ok.text;
 
@@ -189,6 +192,9 @@ TEST(PlayPage, NamesWhatARunUsesAndWhyPlayCannotStart) {
     EXPECT_EQ(shown.color_of("not found"), red);
     ASSERT_NE(shown.find("Play"), nullptr);
     EXPECT_TRUE(shown.find("Play")->disabled);
+    const float faded = 0.35f * ImGui::GetStyle().DisabledAlpha;
+    EXPECT_TRUE(shown.fills(*shown.find("Play"), ImGui::ColorConvertFloat4ToU32(rgb_color(0xE8873A, faded))))
+        << "the orange button, faded";
 
     DrivenPlayPage no_disc(game);
     const UiFrame& first = no_disc.ui.frames(3);
@@ -196,6 +202,42 @@ TEST(PlayPage, NamesWhatARunUsesAndWhyPlayCannotStart) {
     EXPECT_TRUE(first.shows("Choose and check the disc first (the Disc screen).")) << first.text;
     ASSERT_NE(first.find("Play"), nullptr);
     EXPECT_TRUE(first.find("Play")->disabled);
+}
+
+// A stored disc that cannot be found: both pages keep the status "not found" and say why on
+// the line below it, in red.
+TEST(PlayPage, AndTheDiscPageSayWhyAStoredDiscIsNotFound) {
+    ScratchDir dir;
+    write_file(dir / "lost.cue", "FILE \"lost.bin\" BINARY\n  TRACK 01 MODE2/2352\n");
+    write_file(dir / "notes.cue", "TRACK 01 MODE2/2352\n");
+    write_file(dir / "folder.cue", "FILE \"folder.bin\" BINARY\n");
+    ASSERT_EQ(mkdir((dir / "folder.bin").c_str(), 0755), 0);
+    struct Case {
+        const char* stored;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"lost.cue", "the .cue names " + dir / "lost.bin" + ", which does not exist"},
+        {"folder.cue", "the .cue names " + dir / "folder.bin" + ", which is not a file"},
+        {"gone.cue", "cannot read " + dir / "gone.cue" + ": No such file or directory"},
+        {"notes.cue", dir / "notes.cue" + ": no FILE line (is it a .cue sheet?)"},
+        {"gone.bin", dir / "gone.bin" + " does not exist"},
+    };
+    const ImU32 red = ImGui::ColorConvertFloat4ToU32(rgb_color(0xE5534B));
+    for (const Case& c : cases) {
+        write_file(dir / "settings.json", std::string("{\"schema\": 1, \"disc\": {\"path\": \"") + c.stored + "\"}}\n");
+        DrivenPlayPage d("/g/quilmo", settings_dir_at(dir.path));
+        for (int32_t page : {PAGE_DISC, PAGE_PLAY}) {
+            d.app->page = page;
+            const UiFrame& f = d.ui.frames(3);
+            const UiTextRun* status = f.run_of("not found");
+            const UiTextRun* reason = f.run_of(c.reason);
+            ASSERT_NE(status, nullptr) << c.stored << " on " << page_name(page) << "\n" << f.text;
+            ASSERT_NE(reason, nullptr) << c.stored << " on " << page_name(page) << "\n" << f.text;
+            EXPECT_GT(reason->min.y, status->max.y - 1) << c.stored << ": the line below the status";
+            EXPECT_EQ(reason->color, red) << c.stored;
+        }
+    }
 }
 
 }  // namespace

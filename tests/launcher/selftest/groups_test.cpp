@@ -57,11 +57,15 @@ TEST(SelftestGroups, EveryGroupPassesAgainstTheModel) {
         {"disc", [&] { selftest_disc(dir / "disc"); }},
     };
     scoped_env no_disc("QLM_SELFTEST_DISC", nullptr);
+    // The disc group's wrong file: the game, when found, says in the launcher's log what it missed.
+    const std::string detail = "launcher: disc check: " + dir / "disc/abc.bin" + ": ";
     for (const Case& c : cases) {
         const GroupRun run = run_group(c.run);
         EXPECT_GT(run.checks, 0) << c.name;
         EXPECT_EQ(run.failures, 0) << c.name << ":\n" << run.err;
-        EXPECT_EQ(run.err, "") << c.name;
+        std::string err = run.err;
+        if (std::string(c.name) == "disc" && err.rfind(detail, 0) == 0 && err.find('\n') == err.size() - 1) err.clear();
+        EXPECT_EQ(err, "") << c.name;
     }
 }
 

@@ -121,8 +121,8 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     const std::string stamp = "\nkestrune-selftest-new-build\n";
     EXPECT_TRUE(image.size() > stamp.size() && image.substr(image.size() - stamp.size()) == stamp);
     EXPECT_EQ(read_file(flow + "/folder-relaunched.txt"), "relaunched\nold gone\n");
-    EXPECT_FALSE(file_exists(flow + "/settings/quilmo-update.AppImage"));
-    EXPECT_FALSE(file_exists(flow + "/settings/quilmo-update.zip"));
+    for (const auto& entry : std::filesystem::directory_iterator(flow + "/settings"))
+        EXPECT_NE(entry.path().filename().string().rfind("quilmo-update-", 0), 0u) << "a download left: " << entry.path();
     const std::string args = read_file(dir / "run/launcher-self-test/http/curl-args.txt");
     for (const std::string& part : {"-o\n" + dir / "run/launcher-self-test/http/download/package.bin" + "\n",
                                    std::string("--max-filesize\n"), std::string("--proto\n")})

@@ -1,10 +1,12 @@
-// The clean-up at start: what an earlier update left beside the launcher and in the settings
-// directory goes, files a failed put-back left stay with a line, a link goes as a link, and
-// with nothing left nothing is said.
+// The clean-up at start: what an earlier update left beside the launcher and the downloads of
+// launchers that are gone go, files a failed put-back left stay with a line, a link goes as a
+// link, and with nothing left nothing is said.
 #include "launcher/update/update_cleanup.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -48,9 +50,6 @@ TEST(UpdateCleanup, RemovesWhatAnUpdateLeftAndKeepsWhatIsMissingFromTheInstall) 
          {"app/quilmo-update.tmp/old/mods/mod.json", "app/quilmo-update.tmp/package.zip"}, {},
          {"app/quilmo-update.tmp/old/mods/mod.json", "app/quilmo-update.tmp/package.zip"},
          "launcher: D/app/quilmo-update.tmp holds files a failed update could not put back; kept\n"},
-        {"downloads that were never installed", {"app", "settings"},
-         {"settings/quilmo-update.AppImage", "settings/quilmo-update.zip", "settings/settings.json"},
-         {"settings/quilmo-update.AppImage", "settings/quilmo-update.zip"}, {"settings/settings.json"}, ""},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -68,6 +67,57 @@ TEST(UpdateCleanup, RemovesWhatAnUpdateLeftAndKeepsWhatIsMissingFromTheInstall) 
         const std::string expected = replace_all(c.said, "D/", dir.path + "/");
         // A line ends with SDL's reason, which is SDL's own wording; nothing said is nothing at all.
         EXPECT_EQ(expected.empty() ? said : said.substr(0, expected.size()), expected) << c.shows;
+    }
+}
+
+// A process that has ended and been reaped: its id names no process.
+pid_t gone_process() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+// A download goes only when the launcher that wrote it is gone: another launcher's, still
+// running, keeps every byte, and so do files that only look like a download.
+TEST(UpdateCleanup, RemovesOnlyDownloadsWhoseLauncherIsGone) {
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(running, 0);
+    const std::string gone = std::to_string(gone_process());
+    const std::string live = std::to_string(running);
+    ScratchDir dir;
+    ASSERT_TRUE(create_directories(dir / "settings", nullptr));
+    struct Row {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Row> rows = {
+        {"quilmo-update-" + gone + ".AppImage", true},
+        {"quilmo-update-" + gone + ".zip", true},
+        {"quilmo-update-" + live + ".AppImage", false},
+        {"quilmo-update-" + live + ".zip", false},
+        {"quilmo-update-" + std::to_string(getpid()) + ".AppImage", false},
+        {"quilmo-update-" + gone + ".AppImage.part", false},
+        {"quilmo-update-" + gone + "x.zip", false},
+        {"quilmo-update-+" + gone + ".zip", false},
+        {"quilmo-update-99999999999.zip", false},
+        {"quilmo-update.AppImage", false},
+        {"settings.json", false},
+    };
+    for (const Row& row : rows) write_file(dir / ("settings/" + row.name), "bytes of " + row.name);
+    testing::internal::CaptureStderr();
+    update_cleanup(UpdateSystem{}, dir / "settings");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    for (const Row& row : rows) {
+        if (row.removed) EXPECT_EQ(path_kind(dir / ("settings/" + row.name)), PATH_MISSING) << row.name;
+        else EXPECT_EQ(read_file(dir / ("settings/" + row.name)), "bytes of " + row.name) << row.name;
     }
 }
 
@@ -98,13 +148,14 @@ TEST(UpdateCleanup, WithoutAnAppImageAFolderOrASettingsDirectoryNothingIsLookedF
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
     write_file(".update", "x");
     write_file("quilmo-launcher.old", "x");
-    write_file("quilmo-update.AppImage", "x");
+    const std::string download = "quilmo-update-" + std::to_string(gone_process()) + ".AppImage";
+    write_file(download, "x");
     testing::internal::CaptureStderr();
     update_cleanup(UpdateSystem{}, "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(file_exists(dir / ".update"));
     EXPECT_TRUE(file_exists(dir / "quilmo-launcher.old"));
-    EXPECT_TRUE(file_exists(dir / "quilmo-update.AppImage"));
+    EXPECT_TRUE(file_exists(dir / download));
     ASSERT_EQ(chdir(cwd), 0);
 }
 

@@ -54,6 +54,7 @@ class BackgroundLauncher {
     }
     ~BackgroundLauncher() { stop(); }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     std::string err() const { return read_file(err_path_); }
     // Waits up to a minute for the text in its standard error, or for its end.
     bool wait_for(const std::string& text) {
@@ -152,8 +153,13 @@ class LauncherUpdatesItself : public CurlToLocalServer {
         args.insert(args.end(), extra_args.begin(), extra_args.end());
         return BackgroundLauncher(appimage, args, environment(update_now), dir / err_name);
     }
+    // A download of the release in the settings folder, or the new image beside the old one.
     bool download_left() const {
-        return file_exists(settings + "/quilmo-update.AppImage") || file_exists(app_dir + "/.quilmo.AppImage.update");
+        if (file_exists(app_dir + "/.quilmo.AppImage.update")) return true;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(settings, error))
+            if (entry.path().filename().string().rfind("quilmo-update-", 0) == 0) return true;
+        return false;
     }
 
     xvfb display;
@@ -201,7 +207,7 @@ TEST_F(LauncherUpdatesItself, RefusesOrRejectsWhatCannotBeVerifiedAndLeavesTheAp
     const std::vector<Case> cases = {
         {"a wrong digest", release_answer(size, std::string(64, '0'), server.url(kDownload)),
          "launcher: update: The download did not pass its check (the download " + settings +
-             "/quilmo-update.AppImage is damaged or not the release: its SHA-256 is " + package_digest,
+             "/quilmo-update-PID.AppImage is damaged or not the release: its SHA-256 is " + package_digest,
          1},
         {"an http address", release_answer(size, package_digest, "http://127.0.0.1:9/" + kPackage),
          "launcher: update: The release's package address is not https (http://127.0.0.1:9/" + kPackage +
@@ -217,7 +223,11 @@ TEST_F(LauncherUpdatesItself, RefusesOrRejectsWhatCannotBeVerifiedAndLeavesTheAp
         const std::string before = server.requests();
         BackgroundLauncher run = start({});
         ASSERT_TRUE(run.started()) << c.what;
-        EXPECT_TRUE(run.wait_for(c.message)) << c.what << "\n" << run.err();
+        // The download is named after the launcher that writes it.
+        std::string message = c.message;
+        if (const size_t at = message.find("PID"); at != std::string::npos)
+            message.replace(at, 3, std::to_string(run.pid()));
+        EXPECT_TRUE(run.wait_for(message)) << c.what << "\n" << run.err();
         EXPECT_EQ(run.stop(), 0) << c.what << "\n" << run.err();
         const std::string requests = server.requests().substr(before.size());
         EXPECT_EQ(count_of(requests, kApi), 1) << c.what << "\n" << requests;

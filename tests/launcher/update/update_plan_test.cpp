@@ -94,7 +94,8 @@ TEST(UpdatePlan, AppImagePlans) {
             EXPECT_EQ(plan.target, image) << c.shows;
             EXPECT_EQ(plan.launcher, image) << c.shows;
             EXPECT_EQ(plan.staging, dir / ".Game.AppImage.update") << c.shows;
-            EXPECT_EQ(plan.download, "/home/p/.config/q/quilmo-update.AppImage") << c.shows;
+            EXPECT_EQ(plan.download, "/home/p/.config/q/quilmo-update-" + std::to_string(getpid()) + ".AppImage")
+                << c.shows << ": named after the launcher that writes it";
             EXPECT_EQ(plan.tar, "") << c.shows;
         } else {
             EXPECT_EQ(plan.kind, 0) << c.shows;
@@ -140,7 +141,7 @@ TEST(UpdatePlan, ReleaseFolderPlans) {
             EXPECT_EQ(plan.target, dir / "install") << c.shows;
             EXPECT_EQ(plan.launcher, dir / "install/quilmo-launcher") << c.shows;
             EXPECT_EQ(plan.staging, dir / "install/quilmo-update.tmp") << c.shows;
-            EXPECT_EQ(plan.download, dir / "settings/quilmo-update.zip") << c.shows;
+            EXPECT_EQ(plan.download, dir / "settings/quilmo-update-" + std::to_string(getpid()) + ".zip") << c.shows;
             EXPECT_EQ(plan.tar, dir / "tar.exe") << c.shows;
         } else {
             EXPECT_EQ(plan.kind, 0) << c.shows;

@@ -8,6 +8,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -256,7 +258,7 @@ TEST(UpdateWindow, EveryRefusalIsOneMessageAndDownloadsNothing) {
         EXPECT_EQ(d.app->update.message.rfind(c.message, 0), 0u) << c.what << ": " << d.app->update.message;
         EXPECT_TRUE(outcome.shows(c.message.substr(0, 40))) << c.what << "\n" << outcome.text;
         EXPECT_FALSE(file_exists(args_log)) << c.what << ": curl was run";
-        EXPECT_FALSE(file_exists(world.settings + "/quilmo-update.AppImage")) << c.what;
+        EXPECT_FALSE(file_exists(d.app->update.plan.download)) << c.what;
         EXPECT_EQ(d.app->status_message(), "") << c.what;
     }
 }
@@ -298,6 +300,70 @@ TEST(UpdateWindow, ADownloadShowsItsProgressCancelsWithEscapeAndBlocksChecks) {
     EXPECT_FALSE(d.app->update.prompt_open);
     EXPECT_FALSE(file_exists(d.app->update.plan.download)) << "the partial file is removed";
     EXPECT_EQ(read_file(world.appimage), "the installed image");
+}
+
+// The endings after "Update now" that the refusals above do not reach: a download that fails,
+// an install that does not happen, and an install whose new launcher does not start. Each is
+// one red message in the window and one log line, and only the last changes the AppImage.
+TEST(UpdateWindow, EachEndingAfterADownloadIsOneMessage) {
+    const std::string abcd_digest = "\"sha256:88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589\"";
+    struct Case {
+        const char* what;
+        Asset asset;
+        std::string download;  // what the launcher as curl answers the download with
+        bool staging_taken;    // a folder with a file in it where the new AppImage is written
+        std::string message;   // its beginning; "APPIMAGE" and "STAGING" stand for their paths
+        std::string image;     // the AppImage afterwards
+    };
+    const Case cases[] = {
+        {"the server refuses the package", Asset{}, "http:404", false,
+         "The download failed (curl: (22) The requested URL returned error: 404); nothing was changed.",
+         "the installed image"},
+        {"a download of another size", Asset{.size = "5"}, "", false,
+         "The download failed (the download has 4 bytes, not 5); nothing was changed.", "the installed image"},
+        {"the new AppImage cannot be written", Asset{.digest = abcd_digest}, "", true,
+         "The update did not happen: cannot write the new AppImage beside the old one (STAGING): ",
+         "the installed image"},
+        {"the new launcher cannot start", Asset{.digest = abcd_digest}, "", false,
+         "The update is installed: the AppImage APPIMAGE was replaced, but the new launcher could not be started "
+         "(cannot start APPIMAGE: ",
+         "abcd"},
+    };
+    for (const Case& c : cases) {
+        UpdateWorld world;
+        write_file(world.reply, release_json("0.5.0", {c.asset}));
+        if (!c.download.empty()) world.curl_download.set(c.download);
+        const std::string staging = world.dir / ".Game.AppImage.update";
+        if (c.staging_taken) {
+            std::filesystem::create_directories(staging);
+            write_file(staging + "/in-the-way", "x");
+        }
+        std::string message = c.message;
+        for (const auto& [name, path] : {std::pair{"APPIMAGE", world.appimage}, std::pair{"STAGING", staging}})
+            for (size_t at = message.find(name); at != std::string::npos; at = message.find(name))
+                message.replace(at, std::strlen(name), path);
+        DrivenApp d(world, world.options());
+        ASSERT_TRUE(d.checked()) << c.what;
+        d.ui.frames(2);
+        ASSERT_TRUE(d.app->update.prompt_open) << c.what;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(d.ui.click("Update now")) << c.what;
+        const bool ended = d.frames_until([&] { return d.app->update.download_state == DownloadState::finished; });
+        const UiFrame& outcome = d.ui.frames(2);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ended) << c.what << "\n" << log;
+        EXPECT_EQ(d.app->update.message.rfind(message, 0), 0u) << c.what << ": " << d.app->update.message;
+        EXPECT_TRUE(outcome.shows(message.substr(0, 60))) << c.what << "\n" << outcome.text;
+        EXPECT_EQ(outcome.color_of(message.substr(0, 30)), color_u32(0xE5534B)) << c.what;
+        EXPECT_NE(outcome.find("Close"), nullptr) << c.what;
+        // An install is logged in the installer's own words.
+        const std::string installed = "The update is installed: ";
+        const std::string logged = message.rfind(installed, 0) == 0 ? message.substr(installed.size()) : message;
+        EXPECT_NE(log.find("launcher: update: " + logged), std::string::npos) << c.what << "\n" << log;
+        EXPECT_FALSE(d.app->quit) << c.what << ": the launcher goes on";
+        EXPECT_EQ(read_file(world.appimage), c.image) << c.what;
+        EXPECT_FALSE(file_exists(d.app->update.plan.download)) << c.what << ": no download is left";
+    }
 }
 
 TEST(UpdateSkip, ASkippedReleaseIsNotOfferedUntilANewerOneAndForgetEmptiesIt) {
@@ -424,8 +490,9 @@ TEST(UpdatesSection, ANewerSchemaDisablesOnlyWhatWouldWriteTheFile) {
 }
 
 // A build is configured without an update source unless its packager names one; without one
-// nothing asks the releases service, and the Updates section says so plainly.
-TEST(UpdatesSection, ABuildWithoutASourceMakesNoRequestAndSaysSo) {
+// nothing asks the releases service, and the Settings page has no Updates section: the Steam
+// section ends it.
+TEST(UpdatesSection, ABuildWithoutASourceMakesNoRequestAndHasNoSection) {
     EXPECT_STREQ(kUpdateRepository, "") << "a default build (QLM_UPDATE_REPOSITORY unset)";
     EXPECT_TRUE(update_repository_valid(kUpdateRepository));
     EXPECT_EQ(AppOptions{}.repository, kUpdateRepository);
@@ -451,11 +518,11 @@ TEST(UpdatesSection, ABuildWithoutASourceMakesNoRequestAndSaysSo) {
             EXPECT_NE(read_file(args).find(releases_api_url(options.releases_api, "owner/game")), std::string::npos)
                 << read_file(args);
         }
-        EXPECT_TRUE(settings.shows("Updates")) << c.what << "\n" << settings.text;
-        EXPECT_EQ(settings.shows("None: this build checks no source for new releases and asks no server for them."),
-                  !c.request)
-            << c.what << "\n" << settings.text;
+        EXPECT_EQ(settings.shows("Updates"), c.request) << c.what << "\n" << settings.text;
+        EXPECT_EQ(settings.shows("Version"), c.request) << c.what << "\n" << settings.text;
+        EXPECT_TRUE(settings.shows("Steam")) << c.what << "\n" << settings.text;
         EXPECT_EQ(settings.find("Check now") != nullptr, c.request) << c.what;
+        EXPECT_EQ(settings.find("Release page") != nullptr, c.request) << c.what;
         EXPECT_EQ(settings.find("Check for updates when the launcher starts") != nullptr, c.request) << c.what;
         d.app->check_updates_now();
         EXPECT_EQ(d.check().state, c.request ? CheckState::checking : CheckState::not_checked) << c.what;
