@@ -17,15 +17,26 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${binary} --gtest_list_tests ended with ${status}:\n${listing}")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
-set(content "")
+# Each suite's tests are counted into its COST, so that CTest starts the largest suites first and
+# a parallel run ends together instead of on one long suite started last.
+set(suites "")
 foreach(line IN LISTS lines)
   # A suite's line starts in the first column and ends its name with a dot; its tests follow
   # indented.
   if(line MATCHES "^([^ #]+)\\.( |$)")
-    set(name "${prefix}${CMAKE_MATCH_1}.*")
-    string(APPEND content "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${CMAKE_MATCH_1}.*${negative}]==])\n"
-           "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} ENVIRONMENT [==[${environment}]==])\n")
+    set(suite "${CMAKE_MATCH_1}")
+    list(APPEND suites "${suite}")
+    set(count_${suite} 0)
+  elseif(line MATCHES "^  [^ ]" AND DEFINED suite)
+    math(EXPR count_${suite} "${count_${suite}} + 1")
   endif()
+endforeach()
+set(content "")
+foreach(suite IN LISTS suites)
+  set(name "${prefix}${suite}.*")
+  string(APPEND content "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${suite}.*${negative}]==])\n"
+         "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${count_${suite}} "
+         "ENVIRONMENT [==[${environment}]==])\n")
 endforeach()
 if(content STREQUAL "")
   message(FATAL_ERROR "${binary} --gtest_list_tests listed no suite under ${filter}:\n${listing}")

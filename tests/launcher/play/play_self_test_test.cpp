@@ -1,7 +1,10 @@
 // The launcher's self-test on an X server of the test's own, with a small script as the "real"
 // game: the game and play groups pass (the window really hides and comes back), leave their
-// crash report, logs and pictures, and the game's drivers stay in the game's environment.
+// crash report, logs and pictures, and the game's drivers stay in the game's environment; a
+// self-test folder that is a link loses only the link.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -48,6 +51,11 @@ TEST(PlaySelfTest, TheGameAndPlayGroupsPassOnX11AndLeaveTheirFiles) {
     const std::string game = fake_real_game(dir / "game");
     write_file(dir / "disc.cue", "FILE \"disc.bin\" BINARY\n");
     write_file(dir / "disc.bin", std::string(2352, '\0'));
+    // The self-test's folder is a link to a folder of the user's: the run replaces the link
+    // with a folder of its own and leaves theirs alone.
+    ASSERT_EQ(mkdir((dir / "elsewhere").c_str(), 0755), 0);
+    write_file(dir / "elsewhere/keep.txt", "mine");
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "launcher-self-test").c_str()), 0);
     // SDL unloads the X11 client libraries at exit, whose kept blocks a leak check reports.
     const program_run run = run_program(
         QLM_LAUNCHER_BINARY, {"--self-test", dir.path},
@@ -60,6 +68,11 @@ TEST(PlaySelfTest, TheGameAndPlayGroupsPassOnX11AndLeaveTheirFiles) {
     EXPECT_TRUE(std::regex_search(run.err, std::regex("self-test: video driver x11, renderer software\n"))) << run.err;
 
     const std::string root = dir / "launcher-self-test";
+    EXPECT_EQ(read_file(dir / "elsewhere/keep.txt"), "mine");
+    EXPECT_FALSE(file_exists(dir / "elsewhere/screens")) << "the run wrote through the link";
+    struct stat st;
+    ASSERT_EQ(lstat(root.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the run's own folder replaced the link";
     EXPECT_TRUE(file_exists(root + "/game/crashes/crash-selftest.txt"));
     EXPECT_TRUE(file_exists(root + "/game/real/card1.mcd"));
     EXPECT_NE(read_file(root + "/play/logs/last-run.1.log").find("line 249\n"), std::string::npos);

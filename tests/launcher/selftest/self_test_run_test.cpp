@@ -66,9 +66,16 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     ASSERT_EQ(chmod((old + "/locked").c_str(), 0555), 0);
 
     // With the real game beside the launcher, as CI runs it: the build put its mods' manifests
-    // there, and the game accepts every option of them changed.
-    program_run run = run_self_test(dir.path, "run", {"QLM_SELFTEST_GAME=beside"});
+    // there, and the game accepts every option of them changed. The zips are the stand-in tar's
+    // (scripts/test.sh runs the self-test with the system's), and $APPIMAGE names another
+    // program: the update group's rows change it and put it back, and the launcher does not take
+    // it for its own.
+    program_run run = run_self_test(dir.path, "run", {"QLM_SELFTEST_GAME=beside", "QLM_SELFTEST_TAR=",
+                                                      "APPIMAGE=/elsewhere/Other.AppImage"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("self-test: update: no bsdtar or tar.exe: the zips are the stand-in's (stored)\n"),
+              std::string::npos)
+        << run.err;
     const std::string screens = dir / "run/launcher-self-test/screens";
     // The real game's group says what it found. The Steam section logs each of its status
     // lines, the play group's game runs their start and end, and the update clean-up the
@@ -128,6 +135,14 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
                                    std::string("--max-filesize\n"), std::string("--proto\n")})
         EXPECT_NE(args.find(part), std::string::npos) << part << " in\n" << args;
 
+    // The update group's installs: the running launcher's, the AppImage's and the folder's.
+    const std::string update = dir / "run/launcher-self-test/update";
+    const std::string launcher = read_file(update + "/running/install/quilmo-launcher");
+    EXPECT_TRUE(launcher.size() > stamp.size() && launcher.substr(launcher.size() - stamp.size()) == stamp);
+    EXPECT_EQ(read_file(update + "/running/relaunched.txt"), "relaunched\nold gone\n");
+    EXPECT_EQ(read_file(update + "/appimage/appimage-relaunched.txt"), "relaunched\nold gone\n");
+    EXPECT_EQ(read_file(update + "/folder/install/LICENSES/SDL3.txt"), "license");
+
     // Steam's files as the steam group and the Steam screens leave them.
     const std::string steam = dir / "run/launcher-self-test/steam";
     struct stat st = {};
@@ -143,40 +158,6 @@ TEST(SelfTestRun, ARelativeDirPassesEveryCheckAndNamesTheAbsolutePictures) {
     for (const auto& entry : std::filesystem::directory_iterator(account + "/grid"))
         grid.push_back(entry.path().filename().string());
     EXPECT_EQ(grid, std::vector<std::string>{"12345p.png"});
-}
-
-TEST(SelfTestRun, TheUpdateGroupPassesWithTheStandInTarAndPutsTheAppImageBack) {
-    ScratchDir dir;
-    // An $APPIMAGE of another program: the group's rows change it and put it back, and the
-    // launcher does not take it for its own.
-    program_run run = run_self_test(dir.path, "run", {"QLM_SELFTEST_TAR=", "APPIMAGE=/elsewhere/Other.AppImage"});
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_NE(run.err.find("self-test: update: no bsdtar or tar.exe: the zips are the stand-in's (stored)\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find("FAILED"), std::string::npos) << run.err;
-    const std::string update = dir / "run/launcher-self-test/update";
-    const std::string launcher = read_file(update + "/running/install/quilmo-launcher");
-    const std::string stamp = "\nkestrune-selftest-new-build\n";
-    EXPECT_TRUE(launcher.size() > stamp.size() && launcher.substr(launcher.size() - stamp.size()) == stamp);
-    EXPECT_EQ(read_file(update + "/running/relaunched.txt"), "relaunched\nold gone\n");
-    EXPECT_EQ(read_file(update + "/appimage/appimage-relaunched.txt"), "relaunched\nold gone\n");
-    EXPECT_EQ(read_file(update + "/folder/install/LICENSES/SDL3.txt"), "license");
-}
-
-TEST(SelfTestRun, ASelfTestFolderThatIsALinkLosesOnlyTheLink) {
-    ScratchDir dir;
-    ASSERT_EQ(mkdir((dir / "elsewhere").c_str(), 0755), 0);
-    write_file(dir / "elsewhere/keep.txt", "mine");
-    ASSERT_EQ(mkdir((dir / "run").c_str(), 0755), 0);
-    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "run/launcher-self-test").c_str()), 0);
-
-    program_run run = run_self_test(dir.path, dir / "run");
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(read_file(dir / "elsewhere/keep.txt"), "mine");
-    struct stat st;
-    ASSERT_EQ(lstat((dir / "run/launcher-self-test").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the run's own folder replaced the link";
 }
 
 TEST(SelfTestRun, AFolderThatCannotBeMadeEndsWithOneLine) {
