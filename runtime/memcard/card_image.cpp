@@ -105,15 +105,10 @@ void refuse(card_holder* h, int slot, const durable_file& f, durable_result resu
 // The first change of a sequence: the temporary file made, with room for the whole image.
 bool begin_sequence(card_holder* h, int slot) {
     durable_result opened = durable_open(&h->out, h->path, 0644);
+    if (opened == DURABLE_OK) opened = durable_reserve(&h->out, CARD_IMAGE_SIZE);
     if (opened == DURABLE_OK) {
-        int error = posix_fallocate(fileno(h->out.out), 0, CARD_IMAGE_SIZE);
-        if (error == 0) {
-            h->holding = true;
-            return true;
-        }
-        durable_discard(&h->out);
-        h->out.error = error;
-        opened = DURABLE_NO_WRITE;
+        h->holding = true;
+        return true;
     }
     refuse(h, slot, h->out, opened);
     return false;

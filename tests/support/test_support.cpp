@@ -312,16 +312,37 @@ bool own_mount_namespace() {
            write_proc_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
 }
 
+// In a child: a tmpfs of size bytes at dir that only this process sees; false with errno set
+// where none can be mounted (no right to, or '/' no mount point, as in a chroot).
+bool mount_own_tmpfs(const std::string& dir, size_t size) {
+    const std::string options = "size=" + std::to_string(size) + ",mode=0755";
+    return own_mount_namespace() && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
 } // namespace
+
+bool own_tmpfs_possible(std::string* why) {
+    static int error = -1; // 0: possible; else the errno of the refusal
+    if (error < 0) {
+        const std::string dir = make_scratch_dir();
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) _exit(mount_own_tmpfs(dir, 4096) ? 0 : errno > 0 && errno < 256 ? errno : 255);
+        int status = 0;
+        const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+        error = waited && WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+    }
+    if (error && why) *why = strerror(error);
+    return error == 0;
+}
 
 void in_own_tmpfs(const std::string& dir, size_t size, const std::function<void()>& body) {
     fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0) << strerror(errno);
     if (child == 0) {
-        const std::string options = "size=" + std::to_string(size) + ",mode=0755";
-        if (!own_mount_namespace() || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        if (!mount_own_tmpfs(dir, size)) {
             fprintf(stderr, "in_own_tmpfs: no tmpfs of its own at %s: %s\n", dir.c_str(), strerror(errno));
             _exit(3);
         }

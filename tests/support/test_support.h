@@ -95,6 +95,18 @@ std::string temp_of(const std::string& path);
 // that fills, and that remount_tmpfs makes read-only for root too. The child's failed
 // expectations fail the test, as does a child that cannot make the mount.
 void in_own_tmpfs(const std::string& dir, size_t size, const std::function<void()>& body);
+// Whether in_own_tmpfs can mount here (not in a chroot whose '/' is no mount point, nor for a
+// user without mount rights); why not, in words, when it cannot. Tried once a run.
+bool own_tmpfs_possible(std::string* why);
+// For a test that adds a real file system's answers to those of a stand-in disk that its
+// neighbour checks everywhere: skipped, saying why, where no tmpfs of its own can be mounted.
+#define SKIP_WITHOUT_OWN_TMPFS()                                                                          \
+    do {                                                                                                  \
+        std::string no_tmpfs_why;                                                                         \
+        if (!own_tmpfs_possible(&no_tmpfs_why))                                                           \
+            GTEST_SKIP() << "no tmpfs of its own can be mounted here (" << no_tmpfs_why                   \
+                         << "): the same refusals are checked on a stand-in disk in the test beside this"; \
+    } while (0)
 // Remounts the tmpfs at dir read-only or writable again; false when it cannot (errno set).
 bool remount_tmpfs(const std::string& dir, bool read_only);
 
