@@ -85,8 +85,18 @@ bool same_file(const char* a, const char* b) {
 
 // Why the replacement failed, in words.
 void describe(const durable_file& f, durable_result result, char* out, size_t size) {
+    char folder[DURABLE_PATH_SIZE];
     switch (result) {
     case DURABLE_READ_ONLY: snprintf(out, size, "the file is read-only"); break;
+    case DURABLE_NO_TEMP:
+        if (f.error != ENOENT) {
+            snprintf(out, size, "cannot write %s: %s", f.temp, strerror(f.error));
+            break;
+        }
+        // The temporary file means nothing to the user: the folder it was to go in is missing.
+        folder_of(f.path, folder, sizeof folder);
+        snprintf(out, size, "the folder %s does not exist", folder);
+        break;
     case DURABLE_NO_RENAME: snprintf(out, size, "cannot rename %s to %s: %s", f.temp, f.path, strerror(f.error)); break;
     default: snprintf(out, size, "cannot write %s: %s", f.temp, strerror(f.error)); break;
     }
@@ -191,7 +201,8 @@ void memcard_open(int slot, const char* path) {
             durable_result written = durable_write(&f, path, h->image, CARD_IMAGE_SIZE, 0644);
             char reason[REASON_SIZE];
             describe(f, written, reason, sizeof reason);
-            if (written != DURABLE_OK && written != DURABLE_NO_FOLDER) port_fatal("memcard %d: %s", shown, reason);
+            if (written != DURABLE_OK && written != DURABLE_NO_FOLDER)
+                port_fatal("memcard %d: cannot create %s: %s", shown, path, reason);
             port_log("memcard %d: %s: a new formatted card", shown, path);
         }
     }

@@ -172,7 +172,7 @@ void expect_refused_then_written(const std::string& dir, const disk_refusal& r) 
 
 // A disk that fills and a folder made read-only after the start, as the durable writer meets
 // them (the room for the image refused, the temporary file refused, as a user who is not root
-// sees it), wherever the tests run.
+// sees it), wherever the tests run; and a folder that vanished, which the line names.
 TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
     std::optional<disk_fault> fault;
     const disk_refusal rows[] = {
@@ -182,6 +182,12 @@ TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
         {"a folder made read-only", [&](const std::string&) { fault.emplace(DURABLE_STEP_CREATE, EACCES); },
          [&](const std::string&) { fault.reset(); },
          [](const std::string& path) { return cannot_write(path, "Permission denied"); }},
+        {"a folder that vanished",
+         [](const std::string& dir) { ASSERT_EQ(rename(dir.c_str(), (dir + "-gone").c_str()), 0); },
+         [](const std::string& dir) { ASSERT_EQ(rename((dir + "-gone").c_str(), dir.c_str()), 0); },
+         [](const std::string& path) {
+             return "the folder " + path.substr(0, path.rfind('/')) + " does not exist";
+         }},
     };
     for (const disk_refusal& r : rows) expect_refused_then_written(make_scratch_dir(), r);
 }
@@ -313,7 +319,8 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
         {"one byte long", dir + "/long.mcd", CARD_IMAGE_SIZE + 1,
          "memcard 1: .*/long.mcd is not a raw 128 KB card image \\(.mcd\\)"},
         {"a folder", dir, 0, "memcard 1: cannot open .*: Is a directory"},
-        {"a missing folder", dir + "/none/card.mcd", 0, "memcard 1: cannot write .*/none/card.mcd.tmp[0-9]+: No such file"},
+        {"a missing folder", dir + "/none/card.mcd", 0,
+         "memcard 1: cannot create " + dir + "/none/card.mcd: the folder " + dir + "/none does not exist\n"},
     };
     for (const auto& r : rows) {
         if (r.size) write_file(r.path, std::vector<uint8_t>(r.size));
@@ -362,6 +369,21 @@ TEST(CardImage, ProgramCreatesAMissingCard) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.err.find("port: memcard 1: " + path + ": a new formatted card"), std::string::npos) << run.err;
     EXPECT_EQ(read_file_bytes(path), formatted_card());
+}
+
+// A card in a folder that does not exist: the line names the card and the folder, not the
+// temporary file the program would have written first.
+TEST(CardImage, ProgramRefusesACardInAMissingFolderNamingTheFolder) {
+    const std::string dir = make_scratch_dir() + "/none", path = dir + "/card1.mcd";
+    program_run run = run_program(QLM_STANDIN_BINARY, {"--memcard1", path, "--memcard2", "none", "--max-frames", "2",
+                                                       "--crash-dir", test_crash_dir()});
+    EXPECT_EQ(run.exit_status, PORT_EXIT_FATAL) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: fatal: memcard 1: cannot create " + path + ": the folder " + dir +
+                                                  " does not exist"),
+              1)
+        << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "card1.mcd.tmp"), 0) << run.err;
+    EXPECT_FALSE(access(dir.c_str(), F_OK) == 0) << "no folder was made";
 }
 
 } // namespace
