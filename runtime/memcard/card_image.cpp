@@ -210,8 +210,19 @@ void memcard_open(int slot, const char* path) {
     cardfs_attach_card(slot, h->image, h->path ? &file_writer : nullptr);
 }
 
+// The game's save may be half written (a slot's frames written, its summary not yet): keeping
+// the card as it was before the sequence keeps the old save whole.
 void memcard_finish() {
-    for (int slot = 0; slot < CARD_SLOTS; slot++) cardfs_card_settled(slot);
+    for (int slot = 0; slot < CARD_SLOTS; slot++) {
+        card_holder* h = holders[slot];
+        if (!h || !h->holding) continue;
+        durable_discard(&h->out);
+        h->holding = false;
+        memcpy(h->image, h->kept, CARD_IMAGE_SIZE);
+        port_log("memcard %d: the run ended during a save to %s: the save being written is not kept; the card "
+                 "keeps its last saved state",
+                 slot + 1, h->path);
+    }
 }
 
 bool memcard_paths_clash(const char* path1, const char* path2) {

@@ -26,6 +26,7 @@
 #include "game/overlay_functions.h"
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
+#include "runtime/core/log.h"
 #include "runtime/memcard/card_fs.h"
 #include "runtime/memcard/card_image.h"
 #include "runtime/psyq/libmcrd.h"
@@ -897,6 +898,80 @@ TEST_F(MemoryCardScreen, ASaveOverASlotLeavesTheOldCardOrTheNewAtEveryMoment) {
     EXPECT_EQ(summary_name(new_card, 1), "NEWER");
     EXPECT_EQ(loaded_name(old_card), "HERO") << "the old card loads";
     EXPECT_EQ(loaded_name(new_card), "NEWER") << "the new card loads";
+}
+
+// What an orderly exit taken now leaves: a child forked here ends through port_exit (the one
+// exit of a closed window, a stop signal, the frame cap or a fatal error), its standard error
+// going to a file. The child's end removes the temporary file of a save this process holds,
+// which is also this process's own: a second name keeps it, and gives it back afterwards.
+struct exit_outcome {
+    int status = -1;
+    std::vector<uint8_t> card; // the card file after the exit
+    std::string log;
+};
+exit_outcome exit_now(const std::string& path) {
+    const std::string temp = temp_of(path), kept = temp + "-kept", err = make_scratch_dir() + "/err";
+    const bool holding = access(temp.c_str(), F_OK) == 0;
+    if (holding) {
+        EXPECT_EQ(link(temp.c_str(), kept.c_str()), 0) << strerror(errno);
+    }
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(100);
+        port_exit(PORT_EXIT_OK, "an exit of the test");
+    }
+    exit_outcome out;
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.card = read_file_bytes(path);
+    const std::vector<uint8_t> log = read_file_bytes(err);
+    out.log.assign(log.begin(), log.end());
+    if (holding && access(temp.c_str(), F_OK) != 0) {
+        EXPECT_EQ(rename(kept.c_str(), temp.c_str()), 0) << strerror(errno);
+    }
+    unlink(kept.c_str());
+    return out;
+}
+
+// An orderly exit at every frame of a save over slot 2, taken in a child forked at that frame:
+// each leaves the old card or the new one, never the half-written save that the changes held
+// until then make; while they are held the exit says that the save was not kept. The save
+// itself goes on to the new card.
+TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    card_screen s(SAVE_POINT_MAP, -1);
+    s.write_file(saved_file(false));
+    card_from_file(s, path);
+    const std::vector<uint8_t> old_card = read_file_bytes(path);
+    memcpy(gamestate_data.name, "NEWER", 6);
+    ASSERT_TRUE(s.to_slot_choice());
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
+    const std::string not_kept = "port: memcard 1: the run ended during a save to " + path +
+                                 ": the save being written is not kept; the card keeps its last saved state";
+    std::vector<std::vector<uint8_t>> on_disk = {old_card};
+    int32_t held = 0, frames = 0, new_since = -1;
+    for (s.h.frame({CONFIRM}); frames < 3000 && (new_since < 0 || frames < new_since + 3); frames++) {
+        s.h.frame();
+        const std::vector<uint8_t> before = read_file_bytes(path);
+        if (before != on_disk.back()) on_disk.push_back(before);
+        if (on_disk.size() > 1 && new_since < 0) new_since = frames;
+        const exit_outcome e = exit_now(path);
+        const std::string shows = "an exit " + std::to_string(frames) + " frames into the save";
+        ASSERT_EQ(e.status, 0) << shows << "\n" << e.log;
+        ASSERT_EQ(e.card, before) << shows << ": the exit left the card on disk as it was\n" << e.log;
+        const bool says = count_lines_containing(e.log, not_kept) == 1;
+        EXPECT_FALSE(says && before != old_card) << shows << ": nothing was held any more\n" << e.log;
+        held += says;
+    }
+    ASSERT_EQ(on_disk.size(), 2u) << "the old card, then the new one";
+    EXPECT_EQ(summary_name(on_disk[1], 1), "NEWER");
+    EXPECT_GT(held, 100) << "the save's changes are held for most of its frames";
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << "saved";
+    EXPECT_EQ(loaded_name(read_file_bytes(path)), "NEWER") << "the new card loads";
 }
 
 // On a new card: making the save file (its header, icons and fresh block) replaces the card

@@ -19,6 +19,10 @@ struct program_run {
 // (replacing the test's own variables of those names), in a scratch folder of its own.
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {});
+// Runs program once for each list of arguments, as run_program does, at most at_once of them at
+// the same time; the runs in the order of their arguments.
+std::vector<program_run> run_programs(const std::string& program, const std::vector<std::vector<std::string>>& runs,
+                                      const std::vector<std::string>& env, size_t at_once);
 
 // Sets a variable (value nullptr: removes it) in this process's environment and in SDL's copy
 // of it, which SDL_getenv reads and SDL's child processes inherit, and puts the earlier values

@@ -291,10 +291,22 @@ TEST(CardImageDeathTest, AnExitOrAKillDuringASequenceLeavesTheSavedCard) {
             cardfs_card_written(0);
             port_exit(0, "a test's end");
         },
+        ::testing::ExitedWithCode(0),
+        "port: memcard 1: the run ended during a save to " + path +
+            ": the save being written is not kept; the card keeps its last saved state\n");
+    EXPECT_EQ(read_file_bytes(path), old) << "byte for byte";
+    EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
+    EXPECT_EXIT(
+        {
+            cardfs_create_file(cardfs_card(0), "SAVED", 1);
+            cardfs_card_written(0);
+            cardfs_card_settled(0);
+            port_exit(0, "a test's end");
+        },
         ::testing::ExitedWithCode(0), "");
     const std::vector<uint8_t> saved = read_file_bytes(path);
     ASSERT_EQ(saved.size(), (size_t)CARD_IMAGE_SIZE);
-    EXPECT_NE(cardfs_find_file(saved.data(), "HELD"), 0);
+    EXPECT_NE(cardfs_find_file(saved.data(), "SAVED"), 0);
 }
 
 TEST(CardImage, CardInMemoryIsFormattedAndFresh) {
