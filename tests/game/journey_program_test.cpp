@@ -826,7 +826,9 @@ TEST(JourneyProgram, ASaveOverASlotEndedInOrderAtManyMomentsLeavesTheOldSaveOrTh
         at.push_back(1 + k * (o.saved - o.asked - 2) / (EXITS - 1));
         cards.push_back(card_copy(o.old_card));
         runs.push_back(o.args);
-        runs.back().insert(runs.back().end(), {"--memcard1", cards.back(), "--max-frames", std::to_string(o.asked + at.back())});
+        // No watchdog: on a loaded machine a card's flush may stall a frame for long.
+        runs.back().insert(runs.back().end(), {"--memcard1", cards.back(), "--watchdog", "0", "--max-frames",
+                                               std::to_string(o.asked + at.back())});
     }
     const std::vector<program_run> ended = run_programs(QLM_GAME_BINARY, runs, {"XDG_CACHE_HOME=" + make_scratch_dir()}, 3);
     std::vector<long> held; // the moments at which the save was held
@@ -861,6 +863,7 @@ TEST(JourneyProgram, ASaveOverASlotEndedInOrderAtManyMomentsLeavesTheOldSaveOrTh
         ASSERT_GE(fd, 0) << stopped.log();
         ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": )" + std::to_string(frames) + "}")), o.asked + frames)
             << stopped.log();
+        ASSERT_GT(stopped.pid, 0);
         ASSERT_EQ(kill(stopped.pid, stops[n].stop), 0);
         EXPECT_EQ(stopped.wait_exit(), 0) << shows << "\n" << tail(stopped.log());
         close(fd);

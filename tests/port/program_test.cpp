@@ -185,6 +185,7 @@ TEST(Program, AStopSignalEndsTheRunAsTheGamesQuitDoes) {
         ASSERT_GE(fd, 0) << p.log();
         // Held at its first frame, it steps to the fifth.
         ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 4})")), 5) << p.log();
+        ASSERT_GT(p.pid, 0);
         ASSERT_EQ(kill(p.pid, r.stop), 0);
         EXPECT_EQ(p.wait_exit(), 0) << r.name << "\n" << p.log();
         close(fd);
@@ -204,6 +205,7 @@ TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
     const int fd = p.connect_client();
     ASSERT_GE(fd, 0) << p.log();
     ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 2})")), 3) << p.log();
+    ASSERT_GT(p.pid, 0);
     ASSERT_EQ(kill(p.pid, SIGSTOP), 0);
     int status = 0;
     ASSERT_EQ(waitpid(p.pid, &status, WUNTRACED), p.pid);
