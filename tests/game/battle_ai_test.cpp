@@ -22,7 +22,7 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 using texts = std::vector<std::string>;
@@ -433,4 +433,4 @@ TEST_F(BattleAi, AnActionKindOutsideOneToEightEndsTheTurn) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -23,7 +23,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { MODEL_FILE = 1600, LIGHTS_LAYER = 0x1001 };
 
@@ -404,4 +404,4 @@ TEST_F(BattleMotion, ALongGlideMovesAtLeastOneStepAFrameAndEnds) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -23,7 +23,7 @@
 #include "src/main/records.h"
 #include "src/wfightmn/wfightmn_800A9FF0.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     PARTY = BATTLE_SIDE_PARTY,
@@ -337,4 +337,4 @@ TEST_F(BattleAttackFlow, ThePartyAttacksWithItsSpeciesTechniqueAndTheEnemyWithIt
     }
 }
 
-} // namespace
+}} // namespace

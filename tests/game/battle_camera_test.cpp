@@ -15,7 +15,7 @@
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { LAYER = 0x1001, PARTY_SPECIES = 383, ENEMY_SPECIES = 500 };
 
@@ -347,4 +347,4 @@ TEST_F(BattleCamera, ThePortraitWaitsForItsLayer) {
     heap_objects.task_kill(&p->task);
 }
 
-} // namespace
+}} // namespace

@@ -22,7 +22,7 @@
 #include "src/main/sound.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, CIRCLE = 0x2000, CONFIRM_SOUND = 0x4001C };
 
@@ -354,4 +354,4 @@ TEST_F(BattleCaption, AnUnstartedCaptionWaits) {
     EXPECT_EQ(c->task.substate, CAPTION_WAIT_START);
 }
 
-} // namespace
+}} // namespace

@@ -8,7 +8,7 @@
 #include "src/fightstg/battle_scripts.h"
 #include "src/main/gfx.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class BattleClock : public ::testing::Test {
 protected:
@@ -77,4 +77,4 @@ TEST_F(BattleClock, ALoadOfTheOverlayStartsTheClockNormalAtRest) {
     EXPECT_EQ(battle_frame_step, 0);
 }
 
-} // namespace
+}} // namespace

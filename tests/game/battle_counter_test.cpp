@@ -23,7 +23,7 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 using texts = std::vector<std::string>;
@@ -527,4 +527,4 @@ TEST_F(BattleCounter, TheShortTurnAnswersAtOnceAndMarksTheImmediateAct) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -22,7 +22,7 @@
 #include "src/main/sound.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t { UP = 0x0010, DOWN = 0x0040, CIRCLE = 0x2000, CROSS = 0x4000 };
 enum : uint32_t { MOVE = 0x4001B, CONFIRM = 0x4001C };
@@ -278,4 +278,4 @@ TEST_F(BattleCommandList, AnAcceptedRowStopsTheCursorInTheSameFrame) {
     EXPECT_EQ(gfx_module.vsync_hook, nullptr);
 }
 
-} // namespace
+}} // namespace

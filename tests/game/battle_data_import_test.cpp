@@ -16,7 +16,7 @@
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     SLOT = 0x80082CB0, // the tier-1 slot
@@ -173,4 +173,4 @@ TEST_F(BattleDataImport, TheImportedTablesAreTheBattlesOwn) {
     EXPECT_EQ(std::memcmp(battle_effect_table, t.effects.data(), sizeof battle_effect_table), 0);
 }
 
-} // namespace
+}} // namespace

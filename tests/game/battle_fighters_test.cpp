@@ -14,7 +14,7 @@
 #include "src/main/records.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int16_t { BASE_SPECIES = 383, FORM_SPECIES = 390, ENEMY_KEY = 500 };
 
@@ -347,4 +347,4 @@ TEST_F(BattleFighters, TheRangeOfAClassIsItsLowestAndHighestPosition) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -35,7 +35,7 @@
 #include "src/wfightmn/wfightmn_800A9FF0.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 
@@ -544,9 +544,9 @@ TEST_F(BattleFlow, StatusElevenPlaysItsOwnMusicWhileAPartyFighterHasIt) {
     heap_objects.task_kill(main);
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::vector<int32_t> banks;
 void record_bank(int32_t bank) { banks.push_back(bank); }
@@ -614,4 +614,4 @@ TEST_F(BattleFlow, TheLoaderHandlesOneFilePerFrame) {
     heap_objects.task_kill(root);
 }
 
-} // namespace
+}} // namespace

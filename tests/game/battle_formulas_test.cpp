@@ -14,7 +14,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { TECH = 1, PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 
@@ -569,4 +569,4 @@ TEST_F(BattleFormulas, TechniqueRecords) {
     for (int32_t t : {0, 444, -1, 0x4001}) EXPECT_EQ(battle_technique(t).power, 0) << "technique " << t;
 }
 
-} // namespace
+}} // namespace

@@ -30,7 +30,7 @@
 #include "src/wfightmn/wfightmn_800A9FF0.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, TAKEN = 10 };
 using texts = std::vector<std::string>;
@@ -722,4 +722,4 @@ TEST_F(BattleHandlers, TheJointSwitchGoesOnToTheSwitchWhileAnEnemyStands) {
     }
 }
 
-} // namespace
+}} // namespace

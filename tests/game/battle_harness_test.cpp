@@ -10,7 +10,7 @@
 #include "src/main/pad.h"
 #include "src/main/task.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::vector<uint16_t> seen_pressed, seen_held, seen_random;
 
@@ -80,4 +80,4 @@ TEST_F(BattleHarness, FileBuildersLayTheirRecordsOut) {
     for (const auto& b : bytes) EXPECT_EQ(enemies[b.at], b.want) << "byte " << b.at;
 }
 
-} // namespace
+}} // namespace

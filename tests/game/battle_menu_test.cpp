@@ -22,7 +22,7 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t { DOWN = 0x0040, CIRCLE = 0x2000, CROSS = 0x4000 };
 enum : int32_t {
@@ -336,4 +336,4 @@ TEST_F(BattleMenu, ThePickMenuAnswersAttackOnAFailedTestAndPassesOnASuccess) {
     battle_formulas.battle_status11_turn_test = kept;
 }
 
-} // namespace
+}} // namespace

@@ -23,7 +23,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { FILE_ID = 1700, LAYER = 0x1004, OUTLINE_LAYER = 0x1003, SCREEN_H = 300 };
 
@@ -432,4 +432,4 @@ TEST_F(BattleModel, TheTexturedCubesPicture) {
     EXPECT_NE(middle & 0x7C00, 0) << "picture: " << path;
 }
 
-} // namespace
+}} // namespace

@@ -20,7 +20,7 @@
 #include "src/fightstg/fightstg_8009C4BC.h"
 #include "src/fightstg/fightstg_8009E994.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Every console address of the battle's functions; later battle work extends the list.
 const overlay_function battle_functions[] = {
@@ -124,4 +124,4 @@ TEST_F(BattleOverlay, LoadingFightstgAgainRestoresItsVariables) {
     EXPECT_EQ(battle_queue_funcs.battle_queue_earliest, &battle_queue_earliest);
 }
 
-} // namespace
+}} // namespace

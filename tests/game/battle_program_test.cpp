@@ -19,7 +19,7 @@
 #include "support/text_pack_builder.h"
 #include "support/web_requests.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     GAMESTATE = 0x80048D34,
@@ -186,10 +186,10 @@ TEST(BattleProgram, ADefeatGoesToTheTitleWithOneHitPointLeft) {
     EXPECT_EQ(hit_points_in(read_file(b.dir + "/cp01_after.bin")), 1);
 }
 
-} // namespace
+}} // namespace
 
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The battle's sprite banks on a disc of their own, one flat colour per frame: the battle
 // interface sprites (file 1109, its picture file 1110's entry 1, which the battle puts at
@@ -305,4 +305,4 @@ TEST_F(BattlePictures, TheTechniqueMenuShowsItsTechniquesIcon) {
     EXPECT_EQ(interface_row(p, 13, 190, 49), 0) << "the description's frame at (11, 188)";
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "src/main/records.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using timeline = std::vector<std::pair<int16_t, int16_t>>; // (code, time) of the used entries in index order
 
@@ -438,4 +438,4 @@ TEST_F(BattleQueue, TheFirstFreeEntryTakesTheStagedFields) {
     EXPECT_EQ(e.object, &object);
 }
 
-} // namespace
+}} // namespace

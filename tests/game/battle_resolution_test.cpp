@@ -17,7 +17,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { TECH = 1, PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 
@@ -337,4 +337,4 @@ TEST_F(BattleResolution, DamageLimitOfTheBattleKind) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -40,7 +40,7 @@
 #include "support/game_disc.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     PARTY = BATTLE_SIDE_PARTY,
@@ -947,4 +947,4 @@ TEST_F(BattleScene, AnArenasLightSetIsReadFromItsRecord) {
     EXPECT_EQ(lights->lookup(lights, -1), nullptr);
 }
 
-} // namespace
+}} // namespace

@@ -21,7 +21,7 @@
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { SPECIES = 383, SET_FILE = 1900, SCRIPTS = 8, NO_ARENA = -99 };
 
@@ -538,4 +538,4 @@ TEST_F(BattleScripts, TheDefeatAnimationWithoutACameraPlaysWithoutCirclingIt) {
     EXPECT_EQ(battle_clock_mode, BATTLE_CLOCK_NORMAL);
 }
 
-} // namespace
+}} // namespace

@@ -23,7 +23,7 @@
 #include "src/wfightmn/wfightmn_800AA06C.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, TECH = 7 };
 
@@ -556,4 +556,4 @@ TEST_F(BattleServices, AnOwnSideTechniqueOfThePartyMarksCode24InKindSix) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -28,7 +28,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     SPRITE_FILE = 1949,
@@ -506,4 +506,4 @@ TEST_F(BattleSprites, AFrameWithASpriteSetAndAnEffectModel) {
     }
 }
 
-} // namespace
+}} // namespace

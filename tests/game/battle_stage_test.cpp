@@ -31,7 +31,7 @@
 #include "src/wfightmn/wfightmn_800AA06C.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY };
 
@@ -456,4 +456,4 @@ TEST_F(BattleStage, ItemThreeTwentyQueuesARegenerationPerSlot) {
     EXPECT_EQ(queued, 2) << "a slot without a creature queues nothing";
 }
 
-} // namespace
+}} // namespace

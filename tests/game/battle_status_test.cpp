@@ -24,7 +24,7 @@
 #include "src/main/records.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, MARKED_SPRITES = 64 };
 
@@ -639,4 +639,4 @@ TEST_F(BattleStatus, TheFlashIsAnAdditiveFullScreenQuadOfItsLevel) {
     EXPECT_EQ(drawn[0].mode & 0xFFF, 0xA0u | 0x200u) << "page 0xA0 (additive), dithered";
 }
 
-} // namespace
+}} // namespace

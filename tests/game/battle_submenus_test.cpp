@@ -32,7 +32,7 @@
 #include "src/main/sound.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t { UP = 0x0010, DOWN = 0x0040, L1 = 0x0400, R1 = 0x0800, CIRCLE = 0x2000, CROSS = 0x4000 };
 enum : uint32_t { MOVE = 0x4001B, CONFIRM = 0x4001C, CANCEL = 0x800450BD };
@@ -897,4 +897,4 @@ TEST_F(BattlePick, ASuccessTellsItsMessageThenAnswers1) {
     EXPECT_EQ(result, 1);
 }
 
-} // namespace
+}} // namespace

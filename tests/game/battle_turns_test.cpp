@@ -31,7 +31,7 @@
 #include "src/wfightmn/wfightmn_800A9FF0.h"
 #include "src/wfightmn/wfightmn_flow.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PARTY = BATTLE_SIDE_PARTY, ENEMY = BATTLE_SIDE_ENEMY, KEPT = 5, BATTLE_REGEN_ITEM_ID = 320 };
 using texts = std::vector<std::string>;
@@ -1314,4 +1314,4 @@ TEST_F(BattleTurns, SideEffectsComeInTheOrderOfTheirTypes) {
     EXPECT_EQ(after_hit(PARTY).captions, (texts{"S150: M31", "S150: M51", "S150: M72"}));
 }
 
-} // namespace
+}} // namespace

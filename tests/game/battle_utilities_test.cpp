@@ -27,7 +27,7 @@
 #include "src/wfightmn/wfightmn_800A5ECC.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class BattleUtilities : public ::testing::Test {
 protected:
@@ -474,4 +474,4 @@ TEST_F(BattleUtilities, TheSecondEntryGlidesToTheStandardViewOverItsFrames) {
     heap_objects.task_kill(task);
 }
 
-} // namespace
+}} // namespace

@@ -36,7 +36,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     PARTY = BATTLE_SIDE_PARTY,
@@ -659,4 +659,4 @@ TEST_F(BattleViewer, EveryWfighttsAddressResolvesWhileItIsCurrent) {
     expect_overlay_functions(2, "WFIGHTTS", wfightts_functions);
 }
 
-} // namespace
+}} // namespace

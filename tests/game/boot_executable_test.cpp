@@ -7,7 +7,7 @@
 #include "port/boot_executable.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(BootExecutable, TheBootLineInItsForms) {
     struct {
@@ -66,4 +66,4 @@ TEST(BootExecutable, BytesByConsoleAddressOnlyWhereTheExecutableCoversThem) {
         EXPECT_EQ(boot_executable_at(exe, c.address, c.size) != nullptr, c.covered) << c.shows;
 }
 
-} // namespace
+}} // namespace

@@ -31,7 +31,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Every console address of the album's functions.
 const overlay_function album_functions[] = {
@@ -654,4 +654,4 @@ TEST(CardAlbum, APageWithItsPanelPicture) {
     EXPECT_FALSE(has(frames, 11)) << "card 3 shows its numbers";
 }
 
-} // namespace
+}} // namespace

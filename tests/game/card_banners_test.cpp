@@ -13,7 +13,7 @@
 #include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardBanners : public CardActionTest {
 protected:
@@ -221,4 +221,4 @@ TEST_F(CardBanners, AHandGrownPastTenIsDiscardedDownWithNothingLost) {
     EXPECT_EQ(state->players[1].discard_count, 0);
 }
 
-} // namespace
+}} // namespace

@@ -18,7 +18,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct shuffle_call {
     int32_t start, count;
@@ -421,4 +421,4 @@ TEST_F(CardBouts, AHandLargerThanTheDealtPartOfTheDeckStaysInsideTheDeckList) {
     EXPECT_EQ(p0.deck[1], 21);
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_8008EC44.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Card numbers 1 to 6 are plain cards of categories 1 to 6, 7 to 12 numbered cards of
 // categories 1 to 6 (card index = number - 1).
@@ -279,4 +279,4 @@ TEST_F(CardChoiceFlags, TheRoutinesAreTheOverlaysFunctionsAtTheirAddresses) {
     expect_overlay_functions("CARDGAME", functions);
 }
 
-} // namespace
+}} // namespace

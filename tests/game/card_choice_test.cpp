@@ -20,7 +20,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Card indices of the card table used here, with their play codes and kinds.
 enum : int16_t {
@@ -544,4 +544,4 @@ TEST_F(CardChoice, TheZoneFunctionsAreTheOverlaysFunctionsAtTheirAddresses) {
     EXPECT_EQ(state->funcs.record_play, &card_record_play);
 }
 
-} // namespace
+}} // namespace

@@ -13,7 +13,7 @@
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/cardgame_800A36E4.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Card data bytes: category, first value, second value, type, cost, the computer's key and the
 // series value.
@@ -443,4 +443,4 @@ TEST_F(CardComputer, TheComputersChoiceFunctionsAreTheOverlaysFunctionsAtTheirAd
     EXPECT_EQ(state->funcs.eval_combo, &card_eval_combo);
 }
 
-} // namespace
+}} // namespace

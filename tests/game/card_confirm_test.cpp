@@ -18,7 +18,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SOUND_CONFIRM = 0x4001C, SOUND_CANCEL = 0x800450BD };
 enum : int32_t { RUNNING = -1 };
@@ -277,4 +277,4 @@ TEST_F(CardConfirm, TheRoutinesAreTheOverlaysFunctionsAtTheirAddresses) {
     expect_overlay_functions("CARDGAME", functions);
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "src/cardgame/cardgame_80083F48.h"
 #include "src/cardgame/cardgame_8008D854.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SOUND_STEP = 0x800452C6 };
 
@@ -174,4 +174,4 @@ TEST_F(CardCounters, TheCounterActionsAreTheOverlaysFunctionsAtTheirAddresses) {
     expect_overlay_functions("CARDGAME", functions);
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "src/cardgame/card_screen.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SOUND_VICTORY = 0x6004001E };
 enum : int32_t { REWARD = 361, STACK_Y = 97 * 256 };
@@ -203,4 +203,4 @@ TEST_F(CardPresent, WithThePanelsHiddenTheyComeInFirst) {
     }
 }
 
-} // namespace
+}} // namespace

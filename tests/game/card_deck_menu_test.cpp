@@ -22,7 +22,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct shuffle_call {
     int32_t start, count;
@@ -272,9 +272,9 @@ TEST_F(CardDeckMenu, TheSetUpShufflesSide0sDeckWithFortyExchanges) {
     }
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Frames of a task's routine with a frame tick count until a test holds; → the frames, -1 never.
 template <typename F> int32_t frames_until(task_object* task, int32_t ticks, F holds) {
@@ -326,4 +326,4 @@ TEST_F(CardDeckMenu, APanelOpensIn12TicksShowsItsTextsOnceOpenAndClosesIn6) {
     }
 }
 
-} // namespace
+}} // namespace

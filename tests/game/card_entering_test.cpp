@@ -19,7 +19,7 @@
 #include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PLACE_SPACING = 0x2900, TOKEN_NUMBER = 7, PANEL_UNSET = 77 };
 
@@ -288,4 +288,4 @@ TEST_F(CardEntering, EveryEnteringAddressResolvesWhileCardgameIsCurrent) {
     expect_overlay_functions("CARDGAME", functions);
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardFirstPlayer : public CardMatchTest {
 protected:
@@ -160,4 +160,4 @@ TEST_F(CardFirstPlayer, TheRevealTurnsTheOtherCardAt20TicksWhateverTheFrameTicks
     }
 }
 
-} // namespace
+}} // namespace

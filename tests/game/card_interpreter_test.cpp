@@ -17,7 +17,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardInterpreter : public CardMatchTest {
 protected:
@@ -383,4 +383,4 @@ TEST_F(CardInterpreter, Card24LoopsWhileTheOtherHandHoldsACardNotOfCategory5) {
     EXPECT_EQ(other.hand[0], 40);
 }
 
-} // namespace
+}} // namespace

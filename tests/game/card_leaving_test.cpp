@@ -15,7 +15,7 @@
 #include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PANEL_UNSET = 77, PLACE_SPACING = 0x2900 };
 
@@ -221,4 +221,4 @@ TEST_F(CardLeaving, EveryLeavingAddressResolvesWhileCardgameIsCurrent) {
     expect_overlay_functions("CARDGAME", functions);
 }
 
-} // namespace
+}} // namespace

@@ -20,7 +20,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SOUND_MOVE = 0x4001B, SOUND_CONFIRM = 0x4001C, SOUND_CANCEL = 0x800450BD };
 
@@ -368,4 +368,4 @@ TEST_F(CardListChoice, TheRoutinesAreTheOverlaysFunctionsAtTheirAddresses) {
     expect_overlay_functions("CARDGAME", functions);
 }
 
-} // namespace
+}} // namespace

@@ -16,7 +16,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     GAMESTATE = 0x80048D34,
@@ -161,4 +161,4 @@ TEST(CardMatchProgram, QuittingAtTheFirstQuestionReturnsWithoutTheReward) {
     expect_match_then_return(m.log);
 }
 
-} // namespace
+}} // namespace

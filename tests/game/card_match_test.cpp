@@ -15,7 +15,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { QUESTION = 152, PUT_DOWN = 154, LIST_WAITS = 3 };
 
@@ -88,4 +88,4 @@ TEST_F(CardMatch, QuittingAtTheFirstQuestionEndsTheMatchThere) {
     EXPECT_EQ(most_bouts, 0);
 }
 
-} // namespace
+}} // namespace

@@ -27,7 +27,7 @@
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Every console address of the card battle's functions; later card work extends the list.
 const overlay_function card_functions[] = {
@@ -190,4 +190,4 @@ TEST_F(CardOverlay, LoadingCardgameAgainRestoresItsVariables) {
     EXPECT_EQ(card_discard_piles[1].y, 0x5600);
 }
 
-} // namespace
+}} // namespace

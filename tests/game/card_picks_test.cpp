@@ -13,7 +13,7 @@
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80083F48.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Card numbers: numbered cards of category c and cost k are number 10 c + k - 10 (c 1 to 2, k 1
 // to 5) and 21 (category 6, cost 1); cards with the computer's key 10 k are 30 + k (k 1 to 50);
@@ -281,4 +281,4 @@ TEST_F(CardPicks, ThePicksAreTheOverlaysFunctionsAtTheirAddresses) {
     expect_overlay_functions("CARDGAME", functions);
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Card numbers of the fixture (card index = number - 1), with their data bytes: category,
 // left, right, type, -, cost.
@@ -486,4 +486,4 @@ TEST_F(CardList, TheSetPhasePutsTheCardsMarkedOnBothSidesOnTheTable) {
     }
 }
 
-} // namespace
+}} // namespace

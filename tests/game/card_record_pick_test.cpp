@@ -9,7 +9,7 @@
 #include "src/cardgame/cardgame_8008AD48.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardRecordPick : public CardActionTest {
 protected:
@@ -168,4 +168,4 @@ TEST_F(CardRecordPick, ConfirmOnARecordThatIsNotChoosableDoesNothingAndTheChosen
     EXPECT_EQ(state->stack[0].chosen, 2) << "the serial of side 0's second record";
 }
 
-} // namespace
+}} // namespace

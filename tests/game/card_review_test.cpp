@@ -7,7 +7,7 @@
 #include "src/cardgame/card_screen.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardReview : public CardActionTest {
 protected:
@@ -113,4 +113,4 @@ TEST_F(CardReview, WithAnEmptyStackUpAndDownSwitchBetweenTheRecordRows) {
     EXPECT_EQ(place(), 0 + 1);
 }
 
-} // namespace
+}} // namespace

@@ -9,7 +9,7 @@
 #include "src/cardgame/cardgame_800860D4.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using CardRowPopups = CardMatchTest;
 
@@ -96,4 +96,4 @@ TEST_F(CardRowPopups, ThePopupsOpenInThreeGroupsAtTheirRowsPlaces) {
     main_screen_pos = saved_pos;
 }
 
-} // namespace
+}} // namespace

@@ -27,7 +27,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Every frame id of both sheets is one 4-bit part of width id + 1 and height 4, so that a
 // drawn packet's width names its frame.
@@ -777,4 +777,4 @@ TEST_F(CardSprites, TheOutlineAndTheEffectTakeTheirFramesAndPalettesFromTheirFie
     }
 }
 
-} // namespace
+}} // namespace

@@ -19,7 +19,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     SEED = 2612,
@@ -161,4 +161,4 @@ TEST_F(CardSelfPlay, EveryDeckSlotSitsOnceOnItsOwnSideAtEveryCommandAndAfterEver
     EXPECT_GT(commands, 10);
 }
 
-} // namespace
+}} // namespace

@@ -18,7 +18,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     GAMESTATE = 0x80048D34,
@@ -117,4 +117,4 @@ TEST(CardShopProgram, BuyingACardAndOpeningAPackAreInTheGameState) {
     EXPECT_EQ(image[BAG + PACK_ITEM], 0) << "the pack is used up";
 }
 
-} // namespace
+}} // namespace

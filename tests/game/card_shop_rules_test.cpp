@@ -16,7 +16,7 @@
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PACK_TYPE = 7, OTHER_TYPE = 8 };
 
@@ -317,4 +317,4 @@ TEST(CardShopPackCheck, ThePackItemsInOrderTheEndAndTheFirstPacksListsAreChecked
     }
 }
 
-} // namespace
+}} // namespace

@@ -33,7 +33,7 @@
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SOUND_DEAL = 0x800460BD };
 enum : int32_t {
@@ -668,4 +668,4 @@ TEST(CardShopPacks, PagingByEightAndL1WithR1TogetherDoNothing) {
     EXPECT_EQ(l->position, 0);
 }
 
-} // namespace
+}} // namespace

@@ -19,7 +19,7 @@
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardStage : public ::testing::Test {
 protected:
@@ -229,4 +229,4 @@ TEST_F(CardStage, BadOpponentDataIsReplacedWithWhatIsSafe) {
     EXPECT_EQ(state->counter_list[34], 255);
 }
 
-} // namespace
+}} // namespace

@@ -14,7 +14,7 @@
 #include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SOUND_COUNT = 0x800452C6 };
 enum : int32_t { PANEL_UNSET = 777 };
@@ -269,4 +269,4 @@ TEST_F(CardStrikes, TheBoutsEndDiscardsARowAndCountsThePanelsOnly) {
     }
 }
 
-} // namespace
+}} // namespace

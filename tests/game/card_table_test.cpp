@@ -7,7 +7,7 @@
 #include "src/cardgame/cardgame_80083E34.h"
 #include "src/main/draw_objects.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardTable : public ::testing::Test {
 protected:
@@ -76,9 +76,9 @@ TEST_F(CardTable, PlayCodesAndKindsAgree) {
     }
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Numbered cards go on the table, never into the card table: the card object gives them class 0
 // without a log line, while any other class byte past the table is logged.
@@ -105,4 +105,4 @@ TEST_F(CardTable, NumberedCardsAreOfClass0) {
     card_make_current(previous);
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardTally : public CardActionTest {
 protected:
@@ -138,4 +138,4 @@ TEST_F(CardTally, TheWaitEndsAfter90FramesOrOnAPress) {
     }
 }
 
-} // namespace
+}} // namespace

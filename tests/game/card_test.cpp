@@ -18,7 +18,7 @@
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 void drive_tick() { cd_tick(); }
 
@@ -150,4 +150,4 @@ TEST_F(CardPicture, InitSetsThePaletteStepAndMakeCurrentSwitchesRecords) {
     EXPECT_EQ(record.palette_step, 4);
 }
 
-} // namespace
+}} // namespace

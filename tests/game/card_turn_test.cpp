@@ -16,7 +16,7 @@
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardTurn : public CardActionTest {
 protected:
@@ -393,4 +393,4 @@ TEST_F(CardMenu, TheViewRowsRunTheirViewsAndComeBack) {
     }
 }
 
-} // namespace
+}} // namespace

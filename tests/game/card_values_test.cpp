@@ -15,7 +15,7 @@
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_8009DBE8.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SOUND_HOLD = 0x9C0001, SOUND_SHORT_HOLD = 0x9C0000, SOUND_COUNT = 0x800452C6 };
 
@@ -244,4 +244,4 @@ TEST_F(CardValues, EveryValueAddressResolvesWhileCardgameIsCurrent) {
     expect_overlay_functions("CARDGAME", functions);
 }
 
-} // namespace
+}} // namespace

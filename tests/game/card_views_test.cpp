@@ -12,7 +12,7 @@
 #include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/main/gfx.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class CardViews : public CardMatchTest {
 protected:
@@ -350,4 +350,4 @@ TEST_F(CardViews, TheComputersHandIsOrderedByPlanGroupThenPriority) {
     EXPECT_EQ(order, std::vector<int16_t>({44, 43, 47, 41, 45, 50, 42, 40, 48, 49, 46}));
 }
 
-} // namespace
+}} // namespace

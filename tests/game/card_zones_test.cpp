@@ -12,7 +12,7 @@
 #include "src/cardgame/card_screen.h"
 #include "src/main/pad.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PANEL_UNSET = 77 };
 // Card numbers served with their categories.
@@ -481,4 +481,4 @@ TEST_F(CardZones, RecyclingPutsSide1sDiscardsAtItsTailOldestLast) {
     EXPECT_EQ(state->deck_tail, 37);
 }
 
-} // namespace
+}} // namespace

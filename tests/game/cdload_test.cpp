@@ -26,7 +26,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using blocks = std::vector<std::pair<int32_t, uint32_t>>; // (tag, payload bytes) from the first block
 
@@ -507,4 +507,4 @@ TEST_F(FileCache, ATextFileThatThePackMakesLongerGetsTheLargerBuffer) {
     EXPECT_EQ(count_lines_containing(err, "file 0x003: 2 entries replaced"), 1) << err;
 }
 
-} // namespace
+}} // namespace

@@ -18,7 +18,7 @@
 #include "port/code_tables.h"
 #include "support/compiled_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct table_read {
     const char* symbol;
@@ -195,4 +195,4 @@ INSTANTIATE_TEST_SUITE_P(Variants, CompiledIdioms,
                          testing::Combine(testing::ValuesIn(compiled_variants()), testing::ValuesIn(every_idiom())),
                          idiom_name);
 
-} // namespace
+}} // namespace

@@ -21,7 +21,7 @@
 #include "support/game_data_report.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { EXE_START = 0x80010000, TIER1_SLOT = 0x80082CB0 };
 
@@ -217,4 +217,4 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
 INSTANTIATE_TEST_SUITE_P(Variants, CompiledImages, testing::ValuesIn(compiled_variants()), variant_name);
 INSTANTIATE_TEST_SUITE_P(Variants, CompiledImport, testing::ValuesIn(compiled_variants()), variant_name);
 
-} // namespace
+}} // namespace

@@ -18,7 +18,7 @@
 #include "support/journey_disc.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     COUNTRY_MAP = 0x1600,
@@ -348,4 +348,4 @@ TEST_F(CountrySelect, APictureShowsTheBackdropThePiecesAndTheHighlight) {
     EXPECT_EQ(p.at(20, 225), clear) << "nothing below piece 3, " << path;
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { GAMESTATE = 0x80048D34, OWNED = 0x3A2, DECK0 = 0x628, PENDING_MAP = 0x26C8, CURRENT_MAP = 0x26C4 };
 
@@ -126,4 +126,4 @@ TEST(DeckEditorProgram, ARenamedDeckIsInTheGameStateAndTheGameGoesBack) {
     for (int32_t i = 1; i < 40; i++) EXPECT_EQ(swapped[DECK0 + 22 + 2 * i], 1 + i % 6) << "card " << i;
 }
 
-} // namespace
+}} // namespace

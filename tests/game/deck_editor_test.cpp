@@ -32,7 +32,7 @@
 #include "support/picture_builder.h"
 #include "src/main/gfx.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Every console address of the deck editor's functions.
 const overlay_function deck_editor_functions[] = {
@@ -539,4 +539,4 @@ TEST(DeckEditorKinds, OnlyCardNumbersOneTo314OfKindsOneToSixAreCounted) {
     deck_editor_power_on();
 }
 
-} // namespace
+}} // namespace

@@ -24,7 +24,7 @@
 #include "src/stcrddek/stcrddek_80088B34.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t {
     UP = 1 << 4,
@@ -683,4 +683,4 @@ TEST_F(DeckList, CancelOnTheGridEndsTheScreenAndTheTopScreenOpensAgain) {
     EXPECT_EQ(place(&editor()->task, DECK_EDIT_PLACE_SUBSCREEN), nullptr);
 }
 
-} // namespace
+}} // namespace

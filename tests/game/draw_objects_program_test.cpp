@@ -15,7 +15,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const tim_spec entries[] = {
     {2, false, 16, 8, 0, 1},  // 16-bit at (640, 0)
@@ -69,4 +69,4 @@ TEST(DrawObjectsProgram, UploadedPicturesAreInVideoMemory) {
     EXPECT_EQ(units_of(dump, 0, 498, 256, 1), tim_palette_units(card_picture)) << "its palette on row 490 + 8";
 }
 
-} // namespace
+}} // namespace

@@ -22,7 +22,7 @@
 #include "support/mips_assembler.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Imports a disc of the recipe into this process; the scope puts back what the import changed.
 class ExecutableTablesImport : public ::testing::Test {
@@ -432,4 +432,4 @@ TEST_F(ExecutableTablesImport, ASavedGameImageHoldsTheConsoleSlotAddresses) {
     EXPECT_EQ(game_exe_functions[game_exe_function_count].function, nullptr) << "the table still ends with none";
 }
 
-} // namespace
+}} // namespace

@@ -13,7 +13,7 @@
 #include "src/main/heap.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { NORMAL = 0, FAST = 1, INSTANT = 2, LAYER_KEY = 0x1002 };
 
@@ -159,4 +159,4 @@ TEST_F(Fade, AWindowAnimationThatIsNotRunningAnswersOneUnchanged) {
     }
 }
 
-} // namespace
+}} // namespace

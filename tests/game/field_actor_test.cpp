@@ -22,7 +22,7 @@
 #include "support/actor_anim_builder.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     WALK_SLOT = 3,
@@ -732,4 +732,4 @@ TEST_F(FieldActors, AFlyersHeightKeepsToCeilingsFloorsAndTheBounds) {
     }
 }
 
-} // namespace
+}} // namespace

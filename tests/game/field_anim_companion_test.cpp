@@ -16,7 +16,7 @@
 #include "src/main/gfx.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using run = std::pair<int32_t, int32_t>; // a frame and the frames it shows for
 using packets = std::vector<std::vector<uint32_t>>;
@@ -188,4 +188,4 @@ TEST_F(FieldCompanion, ItFollowsTheClimbPathBesideThePlayer) {
     EXPECT_EQ(frame()[0].x, 190) << "off the path on the wall";
 }
 
-} // namespace
+}} // namespace

@@ -20,7 +20,7 @@
 #include "support/actor_anim_builder.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using packets = std::vector<std::vector<uint32_t>>;
 
@@ -435,4 +435,4 @@ TEST_F(FieldAnim, NoShadowWithoutTheFlagAndNothingOutsideStateOne) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -26,7 +26,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     OWNER_PLACES = 8,
@@ -606,4 +606,4 @@ TEST_F(FieldLift, CreatedWhileFlag0x1C3DIsSetItStartsRaised) {
     EXPECT_EQ(player->y, (PLAYER_Y + 127) * 256);
 }
 
-} // namespace
+}} // namespace

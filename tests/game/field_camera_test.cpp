@@ -18,7 +18,7 @@
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { ACTOR_PLACES = 4, ANY_KIND = 12 };
 enum : uint32_t { RUMBLE = 0xA00431BF };
@@ -237,4 +237,4 @@ TEST_F(FieldCamera, OperationsWithoutACameraDoNothing) {
     EXPECT_EQ(scroll(), point(0, 0));
 }
 
-} // namespace
+}} // namespace

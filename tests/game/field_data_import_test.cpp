@@ -31,7 +31,7 @@
 #include "support/mips_assembler.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const char* const field_item_names[] = {
     "field_map_table",
@@ -963,4 +963,4 @@ TEST_F(FieldDataInProcess, TheTileEffectGaugeAndTitleTablesAreTheDiscsOwn) {
     EXPECT_EQ(field_title_captions[1].map, 0x2A0);
 }
 
-} // namespace
+}} // namespace

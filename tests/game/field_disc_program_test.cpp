@@ -26,7 +26,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace stage_file;
 
@@ -459,4 +459,4 @@ TEST(FieldDiscProgram, AMazeFromTheDiscSendsItsDoorToTheMapOfTheGateValues) {
     EXPECT_EQ(frame_of(damaged.log, "on the maze stage .*"), -1) << damaged.log;
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "src/main/heap.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using packets = std::vector<std::vector<uint32_t>>;
 
@@ -174,4 +174,4 @@ TEST_F(FieldEffects, TheArrivalEffectCountsEveryTickOfAFrame) {
     task_kill(effect);
 }
 
-} // namespace
+}} // namespace

@@ -23,7 +23,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     MAP_FILE = 610,
@@ -537,4 +537,4 @@ TEST(FieldEncounterProgram, AnEncounterAreaOrAFlagStartsItsBattleWithTheRecordFi
     }
 }
 
-} // namespace
+}} // namespace

@@ -25,7 +25,7 @@
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // An actor an event holds walks by its script.
 int32_t paused(const field_actor* a) { return a->controller == field_script_walk ? 1 : 0; }
@@ -699,4 +699,4 @@ TEST_F(FieldTalk, APickUpSetsItsFlagAfterTwentyTicksAndEndsWhenItsAnimationHasPl
     }
 }
 
-} // namespace
+}} // namespace

@@ -28,7 +28,7 @@
 #include "src/main/message.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     MAP_FILE = 700,
@@ -921,4 +921,4 @@ TEST_F(FieldSpots, TheGaugesCursorStandsAtItsValueAlongItsBox) {
     }
 }
 
-} // namespace
+}} // namespace

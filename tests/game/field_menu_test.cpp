@@ -20,7 +20,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     LAYER_KEY = 0x1002,
@@ -398,4 +398,4 @@ TEST_F(FieldMenu, APartySlotNamingNoCreatureShowsAsEmpty) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string read_text(const std::string& path) {
     std::ifstream f(path);
@@ -160,4 +160,4 @@ TEST(FieldProgram, TheGaugeGameStandsInTheMessageWindowsFrameWhileItWaitsForConf
     EXPECT_FALSE(shows(p, 64, 86, 9)) << "nothing above it";
 }
 
-} // namespace
+}} // namespace

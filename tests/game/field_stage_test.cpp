@@ -25,7 +25,7 @@
 #include "src/main/heap.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     STAGE_FILE = 466,
@@ -578,4 +578,4 @@ TEST_F(FieldStage, AGateExitCopiesTheGateValuesAndLeavesForItsMap) {
     EXPECT_NE(field_place(&main->task, FIELD_PLACE_CAMERA), nullptr);
 }
 
-} // namespace
+}} // namespace

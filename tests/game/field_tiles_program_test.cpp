@@ -17,7 +17,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Images of 32 lines, the rectangles drawn from them 128 x 32: each unpacks in its first frame.
 enum : int32_t { TILES_FILE = 600, COLUMNS = 5, ROWS = 3, BLOCK_BYTES = 3 * 2048, IMAGE_W = 64, IMAGE_H = 32 };
@@ -93,4 +93,4 @@ TEST(FieldTilesProgram, TheWidescreenColumnIsDrawnFromTheExtendedVideoMemory) {
     EXPECT_EQ(wide.at(wide.width - 3, 170), block_7) << "block 14, the fifth column's, past the right edge, " << see;
 }
 
-} // namespace
+}} // namespace

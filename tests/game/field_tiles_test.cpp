@@ -28,7 +28,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using packets = std::vector<std::vector<uint32_t>>;
 
@@ -547,4 +547,4 @@ TEST_F(FieldTiles, TheMapSizeIsTheBlocksInPixels) {
     EXPECT_EQ(size[1], 512);
 }
 
-} // namespace
+}} // namespace

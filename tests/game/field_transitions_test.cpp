@@ -23,7 +23,7 @@
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using packets = std::vector<std::vector<uint32_t>>;
 
@@ -509,4 +509,4 @@ TEST_F(BattleTransition, TheBattleFilesWaitForTheReaderToBeSeenIdleTwice) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -24,7 +24,7 @@
 #include "src/main/heap.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { PLACES = 12, SPRITE_PLAY_FRAMES = 5, WSTAG200_FILE = 466 };
 // Frames a test waits at most for a step of the transport or its sprite to end.
@@ -342,4 +342,4 @@ TEST_F(FieldTransport, AMapObjectOfKind13UnderThePlayerStartsItAndOnMap26CCallsT
     EXPECT_EQ(hook_calls.size(), 1u);
 }
 
-} // namespace
+}} // namespace

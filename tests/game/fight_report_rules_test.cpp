@@ -20,7 +20,7 @@
 #include "support/fight_report_tables.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The random numbers the stub hands out in order (0 past the end), and how many were drawn.
 std::vector<uint16_t> random_values;
@@ -431,4 +431,4 @@ TEST_F(FightReportRules, TheExperienceShare) {
     patches.xp_boost_active = 0;
 }
 
-} // namespace
+}} // namespace

@@ -24,7 +24,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t { CIRCLE = PAD_CIRCLE };
 enum : uint32_t {
@@ -404,4 +404,4 @@ TEST_F(FightReportScreen, APanelWithALevelUp) {
     }
 }
 
-} // namespace
+}} // namespace

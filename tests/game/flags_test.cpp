@@ -15,7 +15,7 @@
 #include "src/main/records.h"
 #include "src/main/task.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct field_call {
     std::string routine;
@@ -514,4 +514,4 @@ TEST_F(StoryFlags, EnteringAMapClearsTransientFlagsAndTakesTheCardBattlesResult)
     }
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using bytes = std::vector<uint8_t>;
 
@@ -157,4 +157,4 @@ TEST_F(Font, Conversions) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -9,7 +9,7 @@
 #include "src/main/gfx.h"
 #include "src/wstag/wstag_frame_list.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 int32_t ticks;
 int32_t fixed_ticks() { return ticks; }
@@ -141,4 +141,4 @@ TEST_F(FrameList, AListWithoutTimeOwesNothingAcrossManyCalls) {
     EXPECT_EQ(calls, 10000) << "index " << s.index << ", remaining " << s.remaining;
 }
 
-} // namespace
+}} // namespace

@@ -9,7 +9,7 @@
 #include "support/game_disc.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct clocks {
     int32_t ticks, kept, frame_units, clock_units, play_units;
@@ -66,4 +66,4 @@ TEST(FrameProgram, EveryFrameTheClocksMoveByItsVsyncs) {
     }
 }
 
-} // namespace
+}} // namespace

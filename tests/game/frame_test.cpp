@@ -19,7 +19,7 @@
 #include "src/main/records.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class Frame : public ::testing::Test {
 protected:
@@ -388,4 +388,4 @@ TEST_F(Frame, NoBuffersNoDrawing) {
     EXPECT_EQ(psyq_gpu.count, primitives_before);
 }
 
-} // namespace
+}} // namespace

@@ -30,7 +30,7 @@
 #include "support/screen_overlay_files.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     SLOT_TIER2 = 0x800A5DE0,
@@ -1142,4 +1142,4 @@ TEST_F(GameData, TheBootPictureShowsAtStartUpAndAfterAReset) {
     }
 }
 
-} // namespace
+}} // namespace

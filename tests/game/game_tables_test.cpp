@@ -11,7 +11,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/stage.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const overlay_desc* by_file(uint32_t tier, uint32_t file) {
     for (uint32_t i = 0; i < game_overlay_count; i++)
@@ -92,4 +92,4 @@ TEST(GameTables, EveryGameStateSlotHasAnAddressForTheSaveImage) {
     EXPECT_EQ(game_gamestate_funcs[7], (void (*)())gamestate_party_member);
 }
 
-} // namespace
+}} // namespace

@@ -18,7 +18,7 @@
 #include "support/game_disc.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 void drive_tick() { cd_tick(); }
 
@@ -351,4 +351,4 @@ TEST_F(GameState, CreatureTotalsApplyEquipmentReductionsAndTheSetBonus) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -9,7 +9,7 @@
 #include "runtime/core/log.h"
 #include "src/main/heap.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class HeapTest : public ::testing::Test {
 protected:
@@ -208,4 +208,4 @@ TEST_F(HeapTest, AnAllocationThatFitsNowhereEndsTheRun) {
                 "port: fatal: heap: out of memory \\(100 bytes, tag 3\\)");
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -82,7 +82,6 @@ TEST(ImportedTablesProgram, TheStartUpAndTheNewGameUseThePlantedTables) {
     EXPECT_EQ(get16(image, deck_2_cards + 2 * 39), 7 * 39 % 317);
 }
 
-} // namespace
 
 // A won battle's report on a disc whose STFGTREP holds the rewards: the script puts creature 0
 // alone into the party, writes the battle's results (reward 10, slot 0 the only one that took
@@ -156,3 +155,5 @@ TEST(ImportedTablesProgram, AWonBattlesReportGivesTheImportedRewardsRow) {
               reward.experience);
     EXPECT_EQ(get16(after, CREATURE_0_LEVEL), 99) << "a creature at level 99 gains no level";
 }
+
+}} // namespace

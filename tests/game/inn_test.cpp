@@ -17,7 +17,7 @@
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     LAYER_KEY = 0x1002,
@@ -259,4 +259,4 @@ TEST_F(Inn, APartySlotNamingNoCreatureIsNeitherChargedNorHealed) {
     EXPECT_EQ(gamestate_data.creatures[3].vexling.stats[2], 40);
 }
 
-} // namespace
+}} // namespace

@@ -20,7 +20,7 @@
 #include "src/stitshop/stitshop_8008A000.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct item_bytes {
     uint8_t bytes[16] = {};
@@ -528,4 +528,4 @@ TEST_F(ItemShopRules, TheComparisonOfACreaturePutsTheItemOnAndRestoresItsEquipme
     EXPECT_FALSE(item_info_compare(1, 40, &row)); // creature 1 may not use it
 }
 
-} // namespace
+}} // namespace

@@ -28,7 +28,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t {
     UP = PAD_UP,
@@ -636,4 +636,4 @@ TEST(ItemShopScreen, TheBuyScreenPicture) {
     EXPECT_EQ(std::find(frames.begin(), frames.end(), 3), frames.end()) << "the description frame is closed";
 }
 
-} // namespace
+}} // namespace

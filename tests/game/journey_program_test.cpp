@@ -32,7 +32,7 @@
 #include "support/journey_disc.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using rgb = std::array<int, 3>;
 
@@ -875,4 +875,4 @@ TEST(JourneyProgram, ASaveOverASlotEndedInOrderAtManyMomentsLeavesTheOldSaveOrTh
     }
 }
 
-} // namespace
+}} // namespace

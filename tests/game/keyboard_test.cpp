@@ -18,7 +18,7 @@
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t {
     START = 1u << 3,
@@ -385,4 +385,4 @@ TEST_F(Keyboard, DrawsThePlainNameFieldTheFixedPictureAndTheCursors) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "support/game_disc.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     SLOT = 0x80082CB0, // the tier-1 slot
@@ -127,4 +127,4 @@ TEST_F(LabDataImport, TheLabShowsTheImportedPicturesAndValues) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -19,7 +19,7 @@
 #include "src/stgvxlab/stgvxlab_80084000.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 vexling_record& creature(int32_t n) { return gamestate_data.creatures[n].vexling; }
 
@@ -320,4 +320,4 @@ TEST_F(LabRules, TheIdleAnimationsRestartAfterTheirLastFrame) {
     EXPECT_EQ(lab_idle_frame(4, 3), 28);
 }
 
-} // namespace
+}} // namespace

@@ -28,7 +28,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { LAB_MAP = 0x0D00, FIELD_MAP = 0x0203 };
 
@@ -903,4 +903,4 @@ TEST(LabScreen, TheBackgroundScrollsDiagonallyEverySecondFrame) {
     EXPECT_EQ(xs[4] - xs[0], 2) << "one pixel every second frame";
 }
 
-} // namespace
+}} // namespace

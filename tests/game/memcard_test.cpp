@@ -14,7 +14,7 @@
 #include "src/main/records.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const char* const eur_name = "BESLES-09284QLMV-EUR";
 
@@ -283,4 +283,4 @@ TEST_F(MemoryCard, TheCheckByteIsTheXorOfTheData) {
     EXPECT_EQ(memcard_funcs.memcard_two(), 2);
 }
 
-} // namespace
+}} // namespace

@@ -45,7 +45,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr int32_t LANGUAGE = 2;
 enum : int32_t { RETURN_MAP = 0x0201, FIELD_MAP = 0x0203, SAVE_POINT_MAP = 0x0C05, CONTINUE_MAP = 0x0C00 };
@@ -1074,4 +1074,4 @@ TEST_F(MemoryCardScreen, ACardOnATmpfsMadeReadOnlyOrFullRefusesTheSave) {
     }
 }
 
-} // namespace
+}} // namespace

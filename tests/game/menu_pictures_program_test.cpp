@@ -26,7 +26,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using rgb = std::array<int, 3>;
 
@@ -496,4 +496,4 @@ TEST(MenuPicturesProgram, TheLabsPanelsIdleAnimationsAndSkillChart) {
     EXPECT_TRUE(shows(view, 87, 150, frame_left())) << "its details, " << r.see(VIEW);
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using bytes = std::vector<uint8_t>;
 using packet_list = std::vector<std::vector<uint32_t>>;
@@ -320,4 +320,4 @@ TEST_F(MessageBoxes, TheBalloonsFrameFollowsItsLayout) {
     }
 }
 
-} // namespace
+}} // namespace

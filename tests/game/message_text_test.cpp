@@ -14,7 +14,7 @@
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using bytes = std::vector<uint8_t>;
 
@@ -356,4 +356,4 @@ TEST_F(MessageText, FillNamesWalksPastCodeFourAndFillsTheNamedRecords) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "support/game_disc.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // One frame of the stage's log, and the typing sounds keyed on after it.
 struct window_frame {
@@ -118,4 +118,4 @@ TEST(MessageWindowProgram, PrintsWaitsAndIsPassedBySkipDialogues) {
     }
 }
 
-} // namespace
+}} // namespace

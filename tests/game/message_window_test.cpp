@@ -8,7 +8,7 @@
 
 #include "game/message_fixture.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using bytes = std::vector<uint8_t>;
 
@@ -290,4 +290,4 @@ TEST_F(MessageWindow, VisibilityNeedsATextAndAlignmentEndsTheTextAtTheWindowsX) 
     EXPECT_EQ(glyphs()[0].x, WINDOW_X + 1) << "only the flag's low byte counts";
 }
 
-} // namespace
+}} // namespace

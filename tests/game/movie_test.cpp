@@ -28,7 +28,7 @@
 #include "support/movie_stream.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Frames 1 to n of one size, alternating dark and bright grey.
 std::vector<movie_frame> grey_frames(uint32_t first, uint32_t n, uint16_t w = 320, uint16_t h = 240) {
@@ -404,4 +404,4 @@ TEST(Movie, MessageWindowsDrawAgainAfterAMovie) {
     EXPECT_EQ(run.movie_scene()->state, 2);
 }
 
-} // namespace
+}} // namespace

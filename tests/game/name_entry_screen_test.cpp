@@ -20,7 +20,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr int32_t LANGUAGE = 2;
 enum : int32_t { NAME_ENTRY_MAP = 0x0B00, RETURN_MAP = 0x0231 };
@@ -239,4 +239,4 @@ TEST(NameEntryScreen, ANewVisitStartsOnSlot0) {
     EXPECT_EQ(name_entry_cursor, 0);
 }
 
-} // namespace
+}} // namespace

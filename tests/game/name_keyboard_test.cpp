@@ -18,7 +18,7 @@
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t {
     SP = KEYBOARD_SPACE,
@@ -437,4 +437,4 @@ TEST_F(NameKeyboard, TheNewGameCopySuspendsOnTheFirstTrailingBlank) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -22,7 +22,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr int32_t LANGUAGE = 2;
 enum : int32_t { NEW_GAME_MAP = 0x0500 };
@@ -280,4 +280,4 @@ TEST(NewGameScreen, APictureOfTheNewGameKeyboard) {
                                 {"nothing drawn", 300, 200, 0, 0, 0}});
 }
 
-} // namespace
+}} // namespace

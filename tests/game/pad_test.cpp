@@ -15,7 +15,7 @@
 #include "src/main/records.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class Pads : public ::testing::Test {
 protected:
@@ -246,4 +246,4 @@ TEST(PadRandom, TheIndexStepsBeforeEachNumberAndWraps) {
     game_power_on();
 }
 
-} // namespace
+}} // namespace

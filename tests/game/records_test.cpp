@@ -8,7 +8,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/records.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class Records : public ::testing::Test {
 protected:
@@ -123,4 +123,4 @@ TEST_F(Records, ClearingTheChoiceZeroesTheEightFormGauges) {
     EXPECT_EQ(records_language, 2) << "the language at start-up";
 }
 
-} // namespace
+}} // namespace

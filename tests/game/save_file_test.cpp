@@ -10,7 +10,7 @@
 #include "src/main/gamestate.h"
 #include "src/stgmcard/save_file.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A game state on map 0x0203 with a party of creatures 1 and 4 and an empty third place; the
 // first and the last byte that a slot's check byte covers (4 and 9,923) are not zero.
@@ -262,4 +262,4 @@ TEST(SaveFile, ASummaryNameIsAtMostItsTwentyFourBytes) {
     EXPECT_EQ(save_summary_name_length(&s), 24);
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "support/game_disc.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     GAMESTATE = 0x80048D34,
@@ -233,4 +233,4 @@ TEST(SceneChange, AMapWhoseStageHasNoOverlayEndsTheRun) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -20,7 +20,7 @@
 #include "src/screens/screen_scene.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     TOY_STAGE_MAP = 0x0900, // SHOCKTST's stage runs the toy
@@ -253,4 +253,4 @@ TEST_F(ScreenFrame, TheHarnessRecordsAWindowsTextWhenItOpensOrChangesAndEachFade
     EXPECT_EQ(fades, (std::vector<started>{{0, 0, 2176}, {9, 1, -4352}, {11, 1, -4352}, {30, 1, -4352}}));
 }
 
-} // namespace
+}} // namespace

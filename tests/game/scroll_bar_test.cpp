@@ -10,7 +10,7 @@
 #include "src/screens/scroll_bar.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A corner of the quad as its packet word holds it.
 uint32_t corner(int32_t x, int32_t y) { return (uint32_t)y << 16 | (uint32_t)x; }
@@ -158,4 +158,4 @@ TEST_F(ScrollBar, EndsWhenItsOwnerSetsState3) {
     EXPECT_EQ(task, nullptr);
 }
 
-} // namespace
+}} // namespace

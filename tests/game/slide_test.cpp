@@ -10,7 +10,7 @@
 #include "port/game/patches.h"
 #include "src/screens/slide.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class Slide : public ::testing::Test {
 protected:
@@ -125,4 +125,4 @@ TEST_F(Slide, TheCopiesVariantsStartAMoveTheirOwnWay) {
     }
 }
 
-} // namespace
+}} // namespace

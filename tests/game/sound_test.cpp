@@ -18,7 +18,7 @@
 #include "src/main/sound.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using bytes = std::vector<uint8_t>;
 
@@ -357,4 +357,4 @@ TEST_F(Sound, StopRequests) {
     EXPECT_EQ(count("SsUtAllKeyOff(0)"), 1);
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "src/main/sound.h"
 #include "src/soundtst/soundtst_80084410.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     SOUND_TEST_MAP = 0x0800,
@@ -215,4 +215,4 @@ TEST_F(SoundTest, AnEffectPlayedWithCircleIsKeyedOffWhenCircleIsReleased) {
     EXPECT_EQ(run.test()->bank_cursor, 0);
 }
 
-} // namespace
+}} // namespace

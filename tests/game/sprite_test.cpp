@@ -19,7 +19,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using packets = std::vector<std::vector<uint32_t>>;
 
@@ -295,4 +295,4 @@ TEST_F(Sprite, TheGpuDrawsTheUploadedTextureThroughThePartsPalette) {
     EXPECT_EQ(gpu_vram[(top + 20) * GPU_VRAM_WIDTH + 26], 0) << "nothing right of the part";
 }
 
-} // namespace
+}} // namespace

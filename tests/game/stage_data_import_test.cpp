@@ -34,7 +34,7 @@
 #include "support/game_data_report.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace stage_file;
 
@@ -967,7 +967,6 @@ TEST_F(StageDataImport, ScriptObjectsNoOverlayImplementsAreCountedInOneLine) {
     }
 }
 
-} // namespace
 
 // The field's transport calls event 8000's constructor of WSTAG745 and WSTAG746 at 0x800A6024:
 // their event records must put it there.
@@ -1113,3 +1112,5 @@ TEST(StageDataImportSnapshot, AMovedPieceIsBackOnTheNextVisit) {
     EXPECT_EXIT(visits(), ::testing::ExitedWithCode(0),
                 "piece x 3083 imported, 3083 on the next visit, 1656 in the loaded state, 3083 on the visit after");
 }
+
+}} // namespace

@@ -16,7 +16,7 @@
 #include "src/main/heap.h"
 #include "src/wstag/wstag.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct init_row {
     const char* overlay;
@@ -260,11 +260,11 @@ TEST_F(ActorMapTables, EachConstructorRegistersItsActorUnderTheObjectId) {
     }
 }
 
-} // namespace
+}} // namespace
 
 // ---- The import of the three overlays from synthetic overlay files ----
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace stage_file;
 
@@ -308,4 +308,4 @@ TEST_F(ActorMapsImport, AnotherMapsFileFailsTheOverlayByName) {
     EXPECT_NE(import("WSTAG680", overlay_file(*wstag_desc_named("WSTAG620"))), "");
 }
 
-} // namespace
+}} // namespace

@@ -13,7 +13,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_conductor.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The timetable as written: the tick at which each piece sets off.
 const int32_t timetable[27] = {0,  4,  12, 16,  24,  28,  36,  40,  48,  52,  60,  64,  72, 84,
@@ -169,4 +169,4 @@ TEST_F(StageConductor, APieceOutsideTheBandStopsMovingButKeepsAnimating) {
     }
 }
 
-} // namespace
+}} // namespace

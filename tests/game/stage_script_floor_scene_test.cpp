@@ -22,7 +22,7 @@
 #include "src/wstag/wstag_swelling_sprite.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { BANK_IMAGES = 96 };
 
@@ -454,4 +454,4 @@ TEST_F(FloorScene, TheSwellingSpriteGrowsHoldsShrinksAndEnds) {
     EXPECT_EQ(frames, (int32_t)want.size() + 1);
 }
 
-} // namespace
+}} // namespace

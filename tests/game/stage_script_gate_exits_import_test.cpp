@@ -23,7 +23,7 @@
 #include "src/wstag/wstag_exit_patch.h"
 #include "src/wstag/wstag_import.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace stage_file;
 
@@ -271,4 +271,4 @@ TEST_F(GateExitsImport, AnImportedMazeEntersWithItsRecordAndDoorsOfTheGateValues
     }
 }
 
-} // namespace
+}} // namespace

@@ -20,7 +20,7 @@
 #include "src/wstag/wstag_map_2df_objects.h"
 #include "src/wstag/wstag_sprite_task.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 map_piece piece(uint8_t type) { return {0, type, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 
@@ -248,4 +248,4 @@ TEST_F(StageGates, ThePieceBurstPlaysItsListOnceAndEndsHidden) {
     EXPECT_EQ(burst->state, TASK_STATE_END);
 }
 
-} // namespace
+}} // namespace

@@ -11,7 +11,7 @@
 #include "src/main/gfx.h"
 #include "src/wstag/wstag_list_forms.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 int32_t ticks;
 int32_t fixed_ticks() { return ticks; }
@@ -233,4 +233,4 @@ TEST_F(ListForms, AListThatNamesAnEntryOutsideItselfStopsAndIsLoggedOnce) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -22,7 +22,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_registry.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // overlay | map | tiles_file | sprites_entry | texture_file | text_file | start (x, y), facing | tint |
 // sound_bank, music | in `game_mode` 20 to 23 or 39 to 40 | encounter areas | map-data slots 0, 7
@@ -473,4 +473,4 @@ TEST_F(StageScriptMaps, WSTAG925sEventRunsOnceSinceItsCompletionSetsTheFlagItsSt
     EXPECT_EQ(field_place(task, 0), nullptr) << "the second visit starts nothing";
 }
 
-} // namespace
+}} // namespace

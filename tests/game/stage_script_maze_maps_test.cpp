@@ -27,7 +27,7 @@
 #include "src/wstag/wstag_registry.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // | overlay | map | `texture_file` | `tiles_file`, map file | start (pixels) | variants: value A (value B) |
 // patch records | encounter values A |
@@ -493,4 +493,4 @@ TEST_F(MazeMaps, GoingThroughAPatchedDoorHandsTheNextMapItsGateValues) {
     EXPECT_EQ(next[0].p[3], 4);
 }
 
-} // namespace
+}} // namespace

@@ -13,7 +13,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_mechanism.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 map_piece piece(uint8_t type) { return {0, type, 1, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0}; }
 
@@ -135,4 +135,4 @@ TEST_F(StageMechanism, PiecesTheMapLacksAreLeftOut) {
     EXPECT_EQ(p[1].visible, 0);
 }
 
-} // namespace
+}} // namespace

@@ -24,7 +24,7 @@
 #include "support/picture_builder.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t { UP = 1 << 4, DOWN = 1 << 6, CONFIRM = 1 << 13, CANCEL = 1 << 14 };
 enum : int32_t { EVENT_PLACE = 1, MAIN_PLACE = 2, LANGUAGE = 2, WINDOW_BANK_FILE = 0x286 };
@@ -332,4 +332,4 @@ TEST_F(InfoMenu, TheMode45MenusReadTheirEntryOfFile0x158AndEntry8OrCancelEndsThe
         }
 }
 
-} // namespace
+}} // namespace

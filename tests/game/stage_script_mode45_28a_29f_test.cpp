@@ -28,7 +28,7 @@
 #include "src/wstag/wstag_registry.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // overlay | map | `texture_file` | `tiles_file` | map file; slots | start | bank, `music` | tint |
 // n | stage task (work places) | events; encounters. `sprites_entry` is entry 0 of the map file,
@@ -368,4 +368,4 @@ TEST_F(Mode45Late, WSTAG954sAnimatorStepsItsTypeOnePiecesThroughItsLoopingList) 
     }
 }
 
-} // namespace
+}} // namespace

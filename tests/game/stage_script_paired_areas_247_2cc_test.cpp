@@ -25,7 +25,7 @@
 #include "src/wstag/wstag_exit_patch.h"
 #include "src/wstag/wstag_piece_cycle.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // | overlay | map | file | F | start (pixels) | bank | n | slots | other |
 const char* const init_rows[] = {
@@ -664,4 +664,4 @@ TEST_F(PairedAreas247, AnOverlayWhoseDataLacksTheListKeepsItsObjects) {
     for (uint16_t i = 0; i < 6; i++) EXPECT_TRUE(is_door(o[i], i)) << "object " << i;
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_import.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace stage_file;
 
@@ -213,4 +213,4 @@ TEST_F(PairedAreasImport, SubListsWithinTheirBoundsAreTakenAndBeyondThemFailByNa
     EXPECT_EQ(steps_of(list[0]).size(), 256u);
 }
 
-} // namespace
+}} // namespace

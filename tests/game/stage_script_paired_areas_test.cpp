@@ -32,7 +32,7 @@
 #include "src/wstag/wstag_registry.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // overlay, map, disc file, tiles_file, sprites_entry, texture_file, text base, start, tint, bank,
 // music, music override ('-' none), encounter_areas, actors, events set, two map-object tables,
@@ -949,4 +949,4 @@ TEST_F(FarSprites, StateTwoDrawsNothing) {
     EXPECT_TRUE(linked_packets(layer->ot_entry(layer, WSTAG_FAR_OT_ENTRY), layer->ot_current(layer), (uint32_t)layer->length).empty());
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string read_text(const std::string& path) {
     std::ifstream f(path);
@@ -73,4 +73,4 @@ TEST(StageScriptProgram, Map0x200StartsEvent50ThenEvent52WhichSetsGameMode4) {
     EXPECT_EQ(std::distance(lines, std::sregex_iterator()), 2) << "one M line per visit\n" << log;
 }
 
-} // namespace
+}} // namespace

@@ -25,7 +25,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_piece_props.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 map_piece piece(uint8_t type, int16_t y = 0) {
     map_piece p{};
@@ -520,4 +520,4 @@ TEST_F(StageProps, TheLiftsObjectRoutinesAreTheFieldsAndWSTAG934CreatesNone) {
     EXPECT_EQ(heap_objects.heap_objects_find(827, -1, -1), nullptr);
 }
 
-} // namespace
+}} // namespace

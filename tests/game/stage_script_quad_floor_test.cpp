@@ -15,7 +15,7 @@
 #include "src/wstag/wstag_list_forms.h"
 #include "src/wstag/wstag_quad_floor.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Textures: image (x, y), corner (u, v), palette (x, y). Record 7's corner wraps at 256.
 const wstag_floor_texture textures[12] = {
@@ -169,4 +169,4 @@ TEST_F(StageQuadFloor, TheChannelsFollowTheirPairsAndJumps) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "runtime/core/overlay.h"
 #include "src/wstag/wstag_registry.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct series {
     int32_t first_map;
@@ -162,4 +162,4 @@ TEST(StageScriptRegistry, TheTableDependsOnGameMode45) {
     for (const auto& m : misses) EXPECT_EQ(wstag_registry_find(m.map, m.game_mode), nullptr) << m.name;
 }
 
-} // namespace
+}} // namespace

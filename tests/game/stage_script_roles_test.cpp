@@ -14,7 +14,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_roles.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { ENTRY = 0x800A5E7C, EVENT_50_HANDLER = 0x800A6124, EVENT_52_HANDLER = 0x800A6170 };
 
@@ -78,4 +78,4 @@ TEST_F(StageScriptRoles, AnyOtherAddressIsTheResolversFatal) {
             << std::hex << address;
 }
 
-} // namespace
+}} // namespace

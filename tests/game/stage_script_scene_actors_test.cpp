@@ -24,7 +24,7 @@
 #include "src/wstag/wstag_machine.h"
 #include "src/wstag/wstag_moving_pieces.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr uint32_t COMMAND_SOUND = 0x8004474A, RUN_SOUND = 0x4C0001, PLAY_SOUND = 0x4C0002;
 constexpr uint32_t SCENE_SOUND = 0x540001, GROUP_SOUND = 0xEC0001;
@@ -691,4 +691,4 @@ TEST_F(MovingPiecesActor, ThePushCarriesThePlayerFor122FramesAndALaterPushForOne
     EXPECT_EQ(player->y - start, 64 * (122 * 123 / 2) + 64 * 123) << "exactly one more frame";
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "src/wstag/wstag_staged_scene.h"
 #include "src/wstag/wstag_wander_scene.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace stage_file;
 
@@ -277,4 +277,4 @@ TEST_F(SceneMapsImport, SceneTablesOutOfPlaceOrFormFailByName) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -24,7 +24,7 @@
 #include "src/wstag/wstag_staged_scene.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct init_row {
     const char* overlay;
@@ -481,4 +481,4 @@ TEST_F(SceneMaps, DebrisOfAnIdOutsideItsKindsEndsAtOnce) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -32,7 +32,7 @@
 #include "src/wstag/wstag_sprite_task.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { BANK_IMAGES = 64, FRAME_LIMIT = 600 };
 enum : uint32_t { SPRITE_SOUND = 0x4001D };
@@ -921,9 +921,9 @@ TEST_F(StageScenery, TheTransportPlaysTheNearestSpriteTaskOfMap26A) {
     EXPECT_EQ(chosen->task.state, 1);
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(StageSceneryRoles, TheObjectRoutinesResolveByTheirAddressesOnMap219) {
     overlay_desc* o = overlay_named("WSTAG310");
@@ -952,4 +952,4 @@ TEST(StageSceneryRoles, TheObjectRoutinesResolveByTheirAddressesOnMap219) {
     field_power_on();
 }
 
-} // namespace
+}} // namespace

@@ -22,7 +22,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_registry.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // overlay | map | disc file | tiles_file | sprites_entry | texture_file | text_file | start (x, y),
 // facing | tint (r, g, b, on) | sound_bank, music | second pair | encounter areas | map-data slots
@@ -534,4 +534,4 @@ TEST_F(StageScripts, AnOverlaysDataStartsFromItsStartUpValuesOnEachLoad) {
     EXPECT_EQ(std::vector<uint8_t>((uint8_t*)d->data, (uint8_t*)d->data + sizeof(wstag_tables)), start);
 }
 
-} // namespace
+}} // namespace

@@ -24,7 +24,7 @@
 #include "src/wstag/wstag_mechanism.h"
 #include "src/wstag/wstag_piece_objects.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace stage_file;
 
@@ -611,4 +611,4 @@ TEST_F(SpecialMapsImport, PropOrAnimationListsOutOfPlaceOrFormFailByName) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -16,7 +16,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_registry.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Each overlay's init: start (x, y) or -1 for "the overlay's data"; slots (slot, entry) in call order.
 struct init_row {
@@ -322,4 +322,4 @@ TEST_F(SpecialMapTables, TheFloorAndTheConductorStandInTheirPlacesWhateverStarts
     }
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_registry.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The init of each overlay: "language + n" is the text file; slots as (slot, file << 16 | entry).
 struct init_row {
@@ -240,4 +240,4 @@ TEST_F(StoryMapTables, EachStageTaskStartsItsEventByGameModeAndFlags) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -32,7 +32,7 @@
 #include "src/wstag/wstag_trap.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t { BANK_IMAGES = 96, FRAME_LIMIT = 400 };
 
@@ -105,9 +105,9 @@ protected:
     std::vector<node_seen> nodes;
 };
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // ---- Traps ----
 
@@ -240,9 +240,9 @@ TEST_F(StoryScenery, EachTrapEventRunsItsTaskAndSetsItsOwnFlag) {
     }
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // ---- Darkness ----
 
@@ -400,9 +400,9 @@ TEST_F(StoryScenery, AnActorMoveOnTheDarkMapsLightsThem) {
     }
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // ---- The three-piece prop of map 0x26D ----
 
@@ -510,9 +510,9 @@ TEST_F(StoryProp, OtherCommandsAndANullTaskDoNothing) {
     EXPECT_TRUE(recorded_sounds().empty());
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // ---- Lights and icon of map 0x2D8, slide and lever of map 0x2D9 ----
 
@@ -737,9 +737,9 @@ TEST_F(StoryScenery, TheLeverShowsFramesFiveToNineAndPlaysItsSound) {
     EXPECT_EQ(p[1].frame, 0) << "the first piece of type 1 only";
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // ---- The countdown and the switch of maps 0x2DA and 0x2DB ----
 
@@ -1014,9 +1014,9 @@ TEST_F(StoryCountdown, ATaskWhoseMapLacksAPieceLogsItOnceAndEnds) {
     }
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // ---- What the stage tasks start on their first frame ----
 
@@ -1079,4 +1079,4 @@ TEST_F(StoryScenery, Map2D9sStageTaskMakesTheSlideAndTheLeverInEveryMode) {
     }
 }
 
-} // namespace
+}} // namespace

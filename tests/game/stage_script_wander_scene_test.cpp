@@ -20,7 +20,7 @@
 #include "src/wstag/wstag_heading.h"
 #include "src/wstag/wstag_wander_scene.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // direction(a, b) in 256ths of a turn, as the tangent table gives it.
 const struct {
@@ -517,4 +517,4 @@ TEST_F(WanderScenes, ASecondCommandSendsEveryActorAwayAgainEvenTheHiddenOnes) {
     EXPECT_EQ(at(SINGLE)->visible, 0);
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "src/main/records.h"
 #include "src/stagslct/stagslct_80084A30.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     STAGE_SELECT = 0x1500,
@@ -333,4 +333,4 @@ TEST(StageSelect, ReturningShowsTheListAtTheRowLastChosen) {
     EXPECT_EQ(again.text(PLACE_NAMES), std::string(stagslct_stage_list[100].name));
 }
 
-} // namespace
+}} // namespace

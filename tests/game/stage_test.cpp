@@ -8,7 +8,7 @@
 #include "src/main/gamestate.h"
 #include "src/main/stage.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The file cache answers every load at once, with no bytes, and counts them.
 uint32_t loads_asked;
@@ -102,4 +102,4 @@ TEST(SceneRequest, TheSecondRequestWinsAndTheCurrentMapBecomesThePrevious) {
     EXPECT_EQ(gamestate_previous_map(), 0x0201);
 }
 
-} // namespace
+}} // namespace

@@ -16,7 +16,7 @@
 #include "src/wstag/wstag.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 bool has_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
@@ -277,4 +277,4 @@ TEST(GameProgram, AnInputScriptsCheckpointDigestsTheGameState) {
         << log;
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "src/ststatus/ststatus_80098000.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::array<std::array<uint8_t, 16>, RECORDS_ITEMS + 1> item_data;
 
@@ -243,4 +243,4 @@ TEST_F(StatusPartyRules, TheTechniqueCursorSkipsEmptySlots) {
     for (const auto& p : palettes) EXPECT_EQ(status_skill_technique_palette(p[0]), p[1]) << p[0];
 }
 
-} // namespace
+}} // namespace

@@ -28,7 +28,7 @@
 #include "support/game_disc.h"
 #include "support/status_map_tables.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Item data: flags, effect kind or the bonus's low byte, then category (or the amount's low
 // byte), sub-kind, users.
@@ -613,4 +613,4 @@ TEST_F(StatusRules, TheChoiceCursorsWrapAndTheSecondSkipsTheFirst) {
     for (const auto& c : second) EXPECT_EQ(status_order_move_second(c.cursor, c.first, c.dir, c.count), c.to) << c.shows;
 }
 
-} // namespace
+}} // namespace

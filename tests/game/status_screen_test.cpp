@@ -38,7 +38,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SOUND_USED = 0x40014 };
 enum : int32_t { STATUS_MAP = 0x1000, FIELD_MAP = 0x0203 };
@@ -1362,9 +1362,9 @@ TEST_F(StatusScreen, ALongEquipmentListHasAScrollbarAndTurnsByEightWithL1AndR1) 
     EXPECT_EQ(screen_place(e, STATUS_EQUIP_PLACE_SCROLLBAR), nullptr) << "the scrollbar ends with the list";
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST_F(StatusScreen, EachPartyRowWalksThroughItsCreaturesPortraitFramesAndStartsAgain) {
     status_run run(5, 1); // the card page shows the party rows
@@ -1395,4 +1395,4 @@ TEST_F(StatusScreen, EachPartyRowWalksThroughItsCreaturesPortraitFramesAndStarts
     }
 }
 
-} // namespace
+}} // namespace

@@ -8,7 +8,7 @@
 
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string read_file(const std::string& path) {
     std::ifstream f(path);
@@ -107,4 +107,4 @@ TEST(SymbolList, LinesThatStopTheBuild) {
     EXPECT_EQ(touching.run.exit_status, 0) << "data that only touches does not overlap\n" << touching.run.err;
 }
 
-} // namespace
+}} // namespace

@@ -19,7 +19,7 @@
 #include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/wstag/wstag.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const char ANONYMOUS[] = "(anonymous namespace)::";
 
@@ -186,4 +186,4 @@ TEST(TableSources, VariablesAreFoundByTheListingsNames) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -9,7 +9,7 @@
 #include "src/main/heap.h"
 #include "src/main/task.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A test task: its name, and what its main routine does on its next call.
 struct test_task {
@@ -282,4 +282,4 @@ TEST_F(TaskTest, TheRegistryHoldsAHundredTasks) {
     EXPECT_EQ(heap_objects.heap_objects_find(-1, -1, -1), nullptr);
 }
 
-} // namespace
+}} // namespace

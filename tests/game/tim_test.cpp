@@ -16,7 +16,7 @@
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 void drive_tick() { cd_tick(); }
 
@@ -172,4 +172,4 @@ TEST_F(TimImage, RefusedEntriesAreLoggedAndLeaveTheirPageEmpty) {
     }
 }
 
-} // namespace
+}} // namespace

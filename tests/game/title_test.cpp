@@ -16,7 +16,7 @@
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "support/picture_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t {
     TITLE_MAP = 0x0E00,
@@ -419,4 +419,4 @@ TEST(TitleStage, ASubSceneBeyondTheMoviesLogsAndGoesBackToTheTitle) {
     EXPECT_NE(err.find("stqltitl: map 0x0E0F names no movie, back to the title"), std::string::npos) << err;
 }
 
-} // namespace
+}} // namespace

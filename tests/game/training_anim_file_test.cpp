@@ -14,7 +14,7 @@
 #include "support/picture_builder.h"
 #include "support/training_anim_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 void set_u32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
@@ -247,4 +247,4 @@ TEST(TrainingAnimFile, TheTexturePageAndPaletteWordsOfAPart) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "src/stgtrain/stgtrain_80084000.h"
 #include "support/game_disc.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::deque<uint16_t> draws;
 
@@ -321,4 +321,4 @@ TEST_F(TrainingRules, TheSummaryIsShownAgainstTheSnapshot) {
     }
 }
 
-} // namespace
+}} // namespace

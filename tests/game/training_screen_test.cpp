@@ -33,7 +33,7 @@
 #include "support/text_pack_builder.h"
 #include "support/training_anim_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint16_t {
     UP = PAD_UP,
@@ -781,4 +781,4 @@ TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
         EXPECT_NE(p.at(x, y), (std::vector<int>{0, 0, 0})) << "the background at (" << x << ", " << y << ")";
 }
 
-} // namespace
+}} // namespace

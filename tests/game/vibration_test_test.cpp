@@ -14,7 +14,7 @@
 #include "src/main/records.h"
 #include "src/shocktst/shocktst_80082E98.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 int32_t le32(const std::vector<uint8_t>& b, size_t at) { return (int32_t)::le32(b.data() + at); }
 
@@ -248,4 +248,4 @@ TEST(VibrationEditor, EditingTheTimeAndThePowerBytes) {
     EXPECT_EQ(run.editor->pattern, 1); // within 0..n - 1
 }
 
-} // namespace
+}} // namespace

@@ -29,7 +29,7 @@
 #include "support/picture_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace stage_file;
 
@@ -345,4 +345,4 @@ TEST(ZeroFilledPiecesProgram, EachMapRunsItsOverlayWithTheEmptyPieceTable) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -23,7 +23,7 @@
 #include "support/xvfb.h"
 
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Pixels left out of the comparison, where the two renderers differ by design:
 // - the software rasteriser does not apply the pair rule (pairs of pixels of a textured gouraud
@@ -412,4 +412,4 @@ TEST(GpuDeviceWindow, PresentsPicturesAndTheTargetIntoAClaimedWindow) {
     EXPECT_EQ(out[240 * 640 + 320] & 0xFFFFFF, 0x00FF00u);
 }
 
-} // namespace
+}} // namespace

@@ -10,7 +10,7 @@
 #include "runtime/gpu/vram_transfer.h"
 #include "runtime/gpu_hw/units.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct rect4 {
     int x, y, w, h;
@@ -354,4 +354,4 @@ TEST_F(GpuUnits, ResetRestagesAndRepaintsEverything) {
     EXPECT_EQ(d[0]->block.kind.y, 0) << "no mask check";
 }
 
-} // namespace
+}} // namespace

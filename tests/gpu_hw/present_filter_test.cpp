@@ -24,7 +24,7 @@
 #include "support/lavapipe.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using rgb = std::array<int, 3>;
 
@@ -761,4 +761,4 @@ TEST_F(FilterSelect, BuildsBothSetsAndLogsTheOutcome) {
     EXPECT_EQ(gpu_filter_record_of(1)->kind, 0);
 }
 
-} // namespace
+}} // namespace

@@ -8,7 +8,7 @@
 #include "runtime/gpu_hw/subpixel_draw.h"
 #include "runtime/gte/subpixel_store.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string last_log() {
     int n = log_ring_count();
@@ -171,4 +171,4 @@ TEST(SubpixelDraw, PlanesOfATriangle) {
     finish();
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "support/lavapipe.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 uint32_t xy(int x, int y) {
     return (uint32_t)(y & 0xFFFF) << 16 | (uint32_t)(x & 0xFFFF);
@@ -116,4 +116,4 @@ TEST_F(WidescreenDevice, FadeAndEdgeQuadCoverTheExtraColumns) {
     EXPECT_EQ(differing, 0);
 }
 
-} // namespace
+}} // namespace

@@ -8,7 +8,7 @@
 #include "runtime/gpu_hw/widescreen.h"
 #include "runtime/psyq/libgpu_types.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct unit_call {
     std::string kind; // "fill", "copy", "redraw"
@@ -457,4 +457,4 @@ TEST_F(Widescreen, FillsCopiesTransfersAndLinesAreMirrored) {
     }
 }
 
-} // namespace
+}} // namespace

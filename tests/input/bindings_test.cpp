@@ -15,7 +15,7 @@
 #include "runtime/input/bindings.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A parsed JSON text that frees itself.
 struct json_text {
@@ -447,4 +447,4 @@ TEST(InputBindings, TheMenusReReadKeepsThePreviousBindingsOnABadOne) {
     EXPECT_NE(port_settings_get()->scale, 4);
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "runtime/input/input.h"
 #include "runtime/psyq/pads.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class InputPump : public testing::Test {
   protected:
@@ -221,4 +221,4 @@ TEST(InputPumpExit, ClosingTheWindowEndsTheRun) {
             << type;
 }
 
-} // namespace
+}} // namespace

@@ -13,7 +13,7 @@
 #include "runtime/input/input_test.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The input test needs SDL's events and gamepads, not a picture: the dummy video driver gives
 // them without loading a GL driver (the offscreen driver's EGL leaks at exit under LeakSanitizer).
@@ -182,4 +182,4 @@ TEST(InputLiveFile, TheLiveFileReplacesTheSettingsWhole) {
     EXPECT_EQ(read_file(settings), before) << "a failed copy leaves the settings as they were";
 }
 
-} // namespace
+}} // namespace

@@ -24,7 +24,7 @@
 #include "support/test_support.h"
 #include "support/web_requests.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The program's log from its construction on: count() is the lines holding the needle.
 class StderrLog {
@@ -470,4 +470,4 @@ TEST(MenuWidthCheck, ListsWindowsWhoseContentsReachPastTheirWorkRectangle) {
     }
 }
 
-}  // namespace
+}}  // namespace

@@ -16,7 +16,7 @@
 #include "settings/json_value.h"
 #include "support/imgui_driver.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(MenuScale, FollowsTheWindowAndTheMenuSizeWithinItsBounds) {
     struct Case {
@@ -196,4 +196,4 @@ TEST_F(MenuFrame, ResumeTakesTheKeyboardFocusOnceAfterOpening) {
     EXPECT_EQ(ImGui::GetCurrentContext()->NavId, resume->id);
 }
 
-}  // namespace
+}}  // namespace

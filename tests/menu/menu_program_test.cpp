@@ -14,7 +14,7 @@
 #include "support/test_support.h"
 #include "support/xvfb.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct picture {
     int32_t width = 0, height = 0;
@@ -110,4 +110,4 @@ TEST(MenuProgram, TheGpuRenderersScreenshotGoesThroughItsReadBack) {
                     false});
 }
 
-}  // namespace
+}}  // namespace

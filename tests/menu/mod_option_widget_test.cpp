@@ -15,7 +15,7 @@
 #include "support/pages_fixture.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 // "m" ("Tuning") with a bool "free" (off) that frees "speed" (int 0-100, slider to 10, default 5).
 Mod tuning_mod() {
@@ -279,5 +279,5 @@ TEST_F(ModOptionWidget, ABindingOptionsChipsAndCapture) {
         << ui.last().text;
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 ModOption number(ModOptionType type, std::optional<double> min, std::optional<double> max, double step = 0,
                  std::optional<double> slider_max = std::nullopt) {
@@ -99,5 +99,5 @@ TEST(OptionNumbers, TheNumberStoredForAnEditedOne) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -16,7 +16,7 @@
 #include "support/pages_fixture.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 ImU32 color(uint32_t rgb) { return ImGui::ColorConvertFloat4ToU32(rgb_color(rgb)); }
 
@@ -352,5 +352,5 @@ TEST_F(ConnectedGamepads, TheSecondByIdIsPlayerTwoWhenChosen) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -16,7 +16,7 @@
 #include "support/pages_fixture.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 ImU32 color(uint32_t rgb) { return ImGui::ColorConvertFloat4ToU32(rgb_color(rgb)); }
 
@@ -300,5 +300,5 @@ TEST_F(ModsPage, ANewerFileIsShownReadOnly) {
     EXPECT_TRUE(pack.find("Later")->disabled);
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

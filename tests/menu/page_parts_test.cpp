@@ -13,7 +13,7 @@
 #include "support/pages_fixture.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string NOTE =
     "Changes are saved as you make them and apply at once, except those marked (restart), which take effect when the "
@@ -203,5 +203,5 @@ TEST_F(ModSelector, NothingWithoutMods) {
     EXPECT_EQ(pages.selected_mod, "hud");
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

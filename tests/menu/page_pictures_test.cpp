@@ -17,7 +17,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr int FRAMES = 4;  // tables and the dialog take their sizes in the first frames
 
@@ -118,5 +118,5 @@ TEST(PagePictures, ModsPageNarrowAndWide) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -16,7 +16,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 ImU32 color(uint32_t rgb, float alpha = 1.0f) { return ImGui::ColorConvertFloat4ToU32(rgb_color(rgb, alpha)); }
 
@@ -301,5 +301,5 @@ TEST_F(VideoPage, ExtraSectionsFollowTheMemoryCardsWithTheLabelWidth) {
     EXPECT_LT(extra, f.text.find("Settings file"));
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

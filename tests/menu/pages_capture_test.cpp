@@ -16,7 +16,7 @@
 #include "support/pages_fixture.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 SDL_Event pad_button(SDL_GamepadButton button, bool down) {
     SDL_Event e = {};
@@ -422,5 +422,5 @@ TEST_F(CaptureNavigation, TheCapturedPressActivatesNothing) {
     EXPECT_EQ(presses, 1);
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

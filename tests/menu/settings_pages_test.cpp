@@ -19,7 +19,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Counts the times settings.json was written in a directory: each write ends in a rename
 // onto the name or a close after writing it.
@@ -273,5 +273,5 @@ TEST_F(SaveRule, SaveNowWritesWhileAWidgetIsHeld) {
     EXPECT_EQ(writes.take(), 0) << "nothing changed since";
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -7,7 +7,7 @@
 #include "support/imgui_driver.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 void expect_color(const ImVec4& got, const ImVec4& want, const char* what) {
     EXPECT_FLOAT_EQ(got.x, want.x) << what;
@@ -128,5 +128,5 @@ TEST(UiStyle, AProgressBarFillsInTheAccent) {
     EXPECT_TRUE(f.fills(bar, ImGui::ColorConvertFloat4ToU32(rgb_color(UI_ACCENT))));
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

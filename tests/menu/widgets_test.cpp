@@ -12,7 +12,7 @@
 #include "support/imgui_driver.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 float width(const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; }
 
@@ -266,5 +266,5 @@ TEST_F(Widgets, InfoTableAndHeadingShowUserTextAsTyped) {
     EXPECT_EQ(f.text, "Disc 100%\n    | Image | /games/100% sure/%s.cue |\n    | Check | passed |\n");
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -9,7 +9,7 @@
 #include "port/code_index.h"
 #include "support/mips_assembler.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace mips;
 
@@ -131,4 +131,4 @@ TEST(CodeIndex, AFunctionThatCannotBeFollowedFailsByName) {
                           "(0x80010000..0x80010600)");
 }
 
-} // namespace
+}} // namespace

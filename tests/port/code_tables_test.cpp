@@ -11,7 +11,7 @@
 #include "port/code_tables.h"
 #include "support/mips_assembler.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace mips;
 
@@ -222,9 +222,9 @@ TEST(CodeTables, RecordsTheConstantsEachStoreWrites) {
     }
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct call {
     uint32_t target, slot;
@@ -481,4 +481,4 @@ TEST(CodeTables, TheStartUpCodeSetsGp) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -27,7 +27,7 @@
 #include "runtime/debug/input_script.h"
 #include "runtime/psyq/pads.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 namespace fs = std::filesystem;
 
@@ -445,4 +445,4 @@ TEST_F(CrashHandlerDeathTest, TooLongDirectoryIsFatal) {
         ::testing::ExitedWithCode(PORT_EXIT_FATAL), "port: fatal: --crash-dir: the path is too long\n");
 }
 
-} // namespace
+}} // namespace

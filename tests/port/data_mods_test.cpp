@@ -10,7 +10,7 @@
 #include "runtime/core/json.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 void add_mod(const std::string& dir, const std::string& folder, const std::string& mod_json) {
     mkdir((dir + "/" + folder).c_str(), 0755);
@@ -141,4 +141,4 @@ TEST(DataMods, TheSixtyFifthFolderStopsTheListing) {
     data_mods_clear();
 }
 
-} // namespace
+}} // namespace

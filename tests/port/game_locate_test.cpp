@@ -9,7 +9,7 @@
 #include "port/game_locate.h"
 #include "support/mips_assembler.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace mips;
 
@@ -244,4 +244,4 @@ TEST(GameLocate, AStrideOfNeitherFormFailsByName) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -5,7 +5,7 @@
 #include "port/mips_decode.h"
 #include "support/mips_assembler.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace mips;
 
@@ -134,4 +134,4 @@ TEST(MipsDecode, AccessWidthsOfLoadsAndStores) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -10,7 +10,7 @@
 #include "runtime/core/json.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const char registry_text[] = R"([
   { "id": "fast_forward", "version": "0.1", "kind": "builtin", "requires_port": 1, "applies": "live", "options": [
@@ -224,4 +224,4 @@ TEST(Mods, TheTitleSuffixNamesTheModsThatDescribeThemselves) {
     port_json_free(mods);
 }
 
-} // namespace
+}} // namespace

@@ -15,7 +15,7 @@
 #include "runtime/core/state_file.h"
 #include "support/markdown_section.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const char usage_first_line[] =
     "usage: quilmo [--config JSON] [--print-settings] [--print-mods] [--script-mods] [--refresh 50|60]\n";
@@ -579,4 +579,4 @@ TEST_F(PortOptions, A17thSaveStateIsRefused) {
     EXPECT_EQ(r.err, "port: --save-state: FRAME:FILE or CHECKPOINT:FILE (at most 16): 9:a.state\n");
 }
 
-} // namespace
+}} // namespace

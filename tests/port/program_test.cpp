@@ -17,7 +17,7 @@
 #include "support/disc_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct run_case {
     const char* shows;
@@ -286,4 +286,4 @@ TEST(Program, CrashesAndTheWatchdogLeaveAReport) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -8,7 +8,7 @@
 
 #include "port/record_convert.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr uint32_t base = 0x80010000;
 constexpr uint32_t items_at = 0x80010100, bonuses_at = 0x80010400;
@@ -136,4 +136,4 @@ TEST(RecordConvert, ARecordPastTheExecutableIsNamed) {
     EXPECT_EQ(failure, "items: record 2 at 0x80010800 is not in the executable");
 }
 
-} // namespace
+}} // namespace

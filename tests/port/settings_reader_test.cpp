@@ -8,7 +8,7 @@
 #include "port/settings_reader.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string write_file(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -182,4 +182,4 @@ TEST(SettingsReader, ReReadKeepsThePreviousValuesOnAnError) {
     EXPECT_EQ(count_lines_containing(err, "port: settings: re-read " + path), 1) << err;
 }
 
-} // namespace
+}} // namespace

@@ -14,7 +14,7 @@
 #include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using bytes = std::vector<uint8_t>;
 
@@ -230,4 +230,4 @@ TEST_F(TextPack, StringTablesAreRecognisedByTheirThreeConditions) {
     EXPECT_EQ(textpack_crc32((const uint8_t*)check, 9), 0xCBF43926u) << "zlib's check value";
 }
 
-} // namespace
+}} // namespace

@@ -10,7 +10,7 @@
 #include "settings/scancodes.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 JsonValue parse(const std::string& text) {
     std::string error;
@@ -259,5 +259,5 @@ TEST(BindingVocabulary, JsonFormsReadBack) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -11,7 +11,7 @@
 #include "settings/paths.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string kBesideTheGame = path_join(path_dir(QLM_GAME_BINARY), "mods");
 
@@ -96,5 +96,5 @@ TEST(BuiltinManifests, BesideTheGameIsTheRegistryWholeAndNothingElse) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -12,7 +12,7 @@
 #include "settings/settings_file.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using namespace kestrune;
 
@@ -160,4 +160,4 @@ TEST(SettingsCrossCheck, WhatTheModelAcceptsTheGameReadsAndPrintsBackWhole) {
     }
 }
 
-} // namespace
+}} // namespace

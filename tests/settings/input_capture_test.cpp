@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 enum : uint32_t { SC_X = 27, SC_F2 = 59, SC_ESCAPE = 41, SC_A = 4, SC_B = 5, SC_C = 6, SC_D = 7, SC_E = 8, SC_UNNAMED = 165 };
 
@@ -125,5 +125,5 @@ TEST(BindingCapture, StartDropsAnUntakenResult) {
     EXPECT_FALSE(capture.take(out));
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 JsonValue parse(const std::string& text) {
     std::string error;
@@ -211,5 +211,5 @@ TEST(JsonValueEdit, EqualIsDeepAndOrdered) {
     for (const Case& c : cases) EXPECT_EQ(json_equal(c.a, c.b), c.equal) << c.what;
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

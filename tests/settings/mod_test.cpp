@@ -9,7 +9,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A mod folder named `name` under a fresh directory, holding mod.json with `text`.
 std::string mod_folder(const std::string& name, const std::string& text) {
@@ -252,5 +252,5 @@ TEST(ModRead, OptionCheck) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 JsonValue parse(const std::string& text) {
     std::string error;
@@ -195,5 +195,5 @@ TEST(ModValues, Presets) {
                "unknown options are skipped");
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

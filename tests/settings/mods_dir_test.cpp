@@ -10,7 +10,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 void put(const std::string& path, const std::string& text) {
     ASSERT_TRUE(create_directories(path_dir(path), nullptr));
@@ -106,5 +106,5 @@ TEST(ModsDir, Moves) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -11,7 +11,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string read_all(const std::string& path) {
     std::string text;
@@ -179,5 +179,5 @@ TEST(SettingsPaths, FailedReplaceKeepsTheOldFile) {
     EXPECT_TRUE(path_is_dir(path_join(path, "inside")));
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -11,7 +11,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 void touch(const std::string& path) { ASSERT_TRUE(write_file_atomic(path, "", nullptr)) << path; }
 
@@ -136,5 +136,5 @@ TEST(SettingsDirLookup, SourceNames) {
     EXPECT_EQ(SettingsDir{}.source, SETTINGS_DIR_PER_USER);
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -13,7 +13,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 void write(const std::string& path, const std::string& text) { ASSERT_TRUE(write_file_atomic(path, text, nullptr)) << path; }
 
@@ -260,5 +260,5 @@ TEST(SettingsFile, ALinkedFileKeepsItsLink) {
     EXPECT_NE(read(real).find("\"mute\": true"), std::string::npos);
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

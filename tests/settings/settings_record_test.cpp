@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 const char* const DEFAULT_TEXT =
     "{\n"
@@ -409,5 +409,5 @@ TEST(SettingsRecord, LauncherMembers) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -6,7 +6,7 @@
 
 #include "support/disc_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(DiscBuilder, LaysOutTheVolumeFilesAndExtraSectors) {
     disc_builder b;
@@ -54,4 +54,4 @@ TEST(DiscBuilder, GroupPacking) {
     EXPECT_EQ(group[16 + 4 * 27 + 3], 0x80);
 }
 
-} // namespace
+}} // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(ImguiDriver, RecordsEveryWidgetWithItsState) {
     bool mute = true;
@@ -185,4 +185,4 @@ TEST(ImguiDriver, ItemsByTheirPlaceAndTooltipsUnderTheMouse) {
     EXPECT_EQ(ui.last().run_of("Remove row 2"), nullptr);
 }
 
-}  // namespace
+}}  // namespace

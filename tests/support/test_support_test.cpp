@@ -9,7 +9,7 @@
 
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A run of this test program on one quick test that makes a scratch folder, its temporary
 // folder the one given, QLM_TEST_KEEP as given.
@@ -62,4 +62,4 @@ TEST(ScratchFolders, AKeptFolderThatIsALinkIsRefused) {
     EXPECT_EQ(entries_in(elsewhere), 0u) << "nothing written through the link";
 }
 
-} // namespace
+}} // namespace

@@ -10,7 +10,7 @@
 #include "runtime/textures/png_io.h"
 #include "textures/texture_fixture.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct indexed_png {
     int colour_type = -1;
@@ -377,4 +377,4 @@ TEST_F(TextureIdentifyTest, ClutKeyFollowsItsRowsWrites) {
     EXPECT_EQ(texture_key_clut(1016, 481, 16), key_of(wrapped)) << "x wraps at 1024";
 }
 
-} // namespace
+}} // namespace

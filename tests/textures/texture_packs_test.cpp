@@ -10,7 +10,7 @@
 #include "runtime/textures/png_io.h"
 #include "textures/texture_fixture.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct fake_upload {
     int32_t width, height;
@@ -447,4 +447,4 @@ TEST_F(TexturePacksTest, AtMostThirtyTwoPacks) {
     EXPECT_NE(log.find("texture packs: at most 32; " + dir + " ignored"), std::string::npos) << log;
 }
 
-} // namespace
+}} // namespace

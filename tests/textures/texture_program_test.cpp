@@ -6,7 +6,7 @@
 #include "support/lavapipe.h"
 #include "textures/texture_fixture.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::vector<std::string> TEXTURE_PLAN = {"QLM_STANDIN_PLAN=1:texture"};
 
@@ -121,4 +121,4 @@ TEST(TextureProgram, ReplacedTextureIsVisibleInAGpuScreenshot) {
     EXPECT_NE(rgb(100, 150), 0xFFFF00u);
 }
 
-} // namespace
+}} // namespace

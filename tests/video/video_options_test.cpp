@@ -8,7 +8,7 @@
 #include "runtime/video/video_options.h"
 #include "runtime/video/window.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr filter_params start_set{4, 50, 30, 7};
 
@@ -215,4 +215,4 @@ TEST(VideoOptions, WidescreenAspectFromTheWindow) {
     }
 }
 
-} // namespace
+}} // namespace

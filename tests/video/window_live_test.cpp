@@ -12,7 +12,7 @@
 #include "runtime/video/window.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class WindowLive : public testing::Test {
 protected:
@@ -153,4 +153,4 @@ TEST(WindowLiveGpuAsked, FallsBackToSoftwareInAWidescreenWindow) {
     video_st = saved;
 }
 
-} // namespace
+}} // namespace

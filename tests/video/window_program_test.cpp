@@ -13,7 +13,7 @@
 #include "support/lavapipe.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A window without a display: SDL's offscreen driver with its software renderer and window
 // surface (the default would draw through Mesa's EGL, whose driver leaks at exit).
@@ -254,4 +254,4 @@ TEST(WindowProgram, AStopSignalWithAWindowEndsTheRunWithZero) {
     EXPECT_NE(run.err.find("): stopped by SIGINT\n"), std::string::npos) << run.err;
 }
 
-} // namespace
+}} // namespace

@@ -13,7 +13,7 @@
 #include "runtime/video/window.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(WindowViewport, EachScalingModeAndWindowSize) {
     const struct {
@@ -198,4 +198,4 @@ TEST(WindowTitle, PausedAndSuffix) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -27,7 +27,7 @@
 #include "support/test_support.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr int FRAMES = 3;  // the child windows and tables take their sizes in the first frames
 
@@ -441,5 +441,5 @@ TEST_F(AppWindow, PicturesOfTheModsPageWithTheGamesMods) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -32,7 +32,7 @@
 #include "support/web_requests.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr size_t MiB = 1024 * 1024;
 
@@ -776,5 +776,5 @@ TEST_F(AppDisc, AnIdentificationPastItsTimeLimitIsEnded) {
     EXPECT_EQ(app.disc_state(), DISC_NONE);
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

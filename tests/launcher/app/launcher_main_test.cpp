@@ -19,7 +19,7 @@
 #include "support/web_requests.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Standard error of the code run inside, written to a file and read back.
 class StderrCapture {
@@ -207,5 +207,5 @@ TEST(LauncherMain, StartsWithoutASettingsDirectory) {
     EXPECT_EQ(run.err, "launcher: no per-user directory: neither XDG_DATA_HOME nor HOME is set\n");
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

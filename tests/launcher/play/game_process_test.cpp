@@ -12,7 +12,7 @@
 #include "support/web_requests.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Polls the run until it ends; false when it is still running after ten seconds.
 bool wait_for_end(GameProcess& game) {
@@ -217,5 +217,5 @@ TEST(GameProcessRun, TheGameSeesQlmLauncherAndTheExtraVariables) {
     EXPECT_EQ(SDL_getenv("QLM_TEST_EXTRA"), nullptr) << "the launcher's own environment is left alone";
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

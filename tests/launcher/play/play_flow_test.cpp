@@ -20,7 +20,7 @@
 #include "support/web_requests.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string kDigest(40, 'a');
 const char kCue[] = "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
@@ -242,5 +242,5 @@ TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {
     EXPECT_EQ(errno, ESRCH);
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

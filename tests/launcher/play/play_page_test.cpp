@@ -15,7 +15,7 @@
 #include "support/web_requests.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(PlayBlock, PlayStartsOnlyWithAVerifiedDiscAFoundGameAndAWritableSettingsDirectory) {
     struct Case {
@@ -240,5 +240,5 @@ TEST(PlayPage, AndTheDiscPageSayWhyAStoredDiscIsNotFound) {
     }
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -16,7 +16,7 @@
 #include "support/web_requests.h"
 #include "support/xvfb.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A game that accepts any settings check, takes the test's disc.cue (and no other) for its
 // disc when asked to identify one, and, run from the launcher's command with the drivers the
@@ -92,4 +92,4 @@ TEST(PlaySelfTest, TheGameAndPlayGroupsPassOnX11AndLeaveTheirFiles) {
     }
 }
 
-}  // namespace
+}}  // namespace

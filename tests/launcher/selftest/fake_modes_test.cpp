@@ -15,7 +15,7 @@
 
 #include "support/web_requests.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 program_run run_launcher(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     return run_program(QLM_LAUNCHER_BINARY, args, env);
@@ -231,4 +231,4 @@ TEST(LauncherAsGame, CrashWritesItsReportAndAborts) {
               "quilmo crash report\nkind: crash\nstatus: -6\nbuild: 0.0-selftest (none)\nvsync: 123\n\nsignal: SIGABRT (6)\n");
 }
 
-}  // namespace
+}}  // namespace

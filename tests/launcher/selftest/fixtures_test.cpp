@@ -13,7 +13,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(SelftestFixtures, TheReleaseAnswerCarriesItsVersionEverywhereButTheId) {
     const std::string answer = selftest_release_json("9.9.9");
@@ -127,4 +127,4 @@ TEST(SelftestFixtures, ValuesReadBackFromSettingsJson) {
     EXPECT_EQ(selftest_scene_2d_text(file), "");
 }
 
-}  // namespace
+}}  // namespace

@@ -19,7 +19,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // What one run of a group counted and printed.
 struct GroupRun {
@@ -202,4 +202,4 @@ TEST(SelftestGroups, TheModsScreensBindAKeyAndTakeTheirPictures) {
     }
 }
 
-}  // namespace
+}}  // namespace

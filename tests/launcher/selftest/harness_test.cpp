@@ -17,7 +17,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // What the code run inside writes to standard error.
 std::string stderr_of(const std::function<void()>& run) {
@@ -183,4 +183,4 @@ TEST_F(HarnessWindow, APressedKeyIsTwoPassedChecks) {
     EXPECT_EQ(app->page, (page + 1) % PAGE_COUNT);
 }
 
-}  // namespace
+}}  // namespace

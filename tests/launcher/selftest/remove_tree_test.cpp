@@ -13,7 +13,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 void make_dir(const std::string& path, mode_t mode = 0755) { ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path; }
 
@@ -77,9 +77,9 @@ TEST(RemoveTree, SaysWhatItCouldNotRemove) {
     EXPECT_EQ(error, "cannot remove " + dir / "file/below" + ": Not a directory");
 }
 
-}  // namespace
+}}  // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string listing(const std::vector<TreeEntry>& entries) {
     static const char* const kinds[] = {"missing", "file", "folder", "link", "other"};
@@ -136,4 +136,4 @@ TEST(PathKind, ALinkIsALinkWhateverItPointsAt) {
     for (const Case& c : cases) EXPECT_EQ(path_kind(dir / c.name), c.kind) << c.name;
 }
 
-}  // namespace
+}}  // namespace

@@ -16,7 +16,7 @@
 #include "runtime/textures/png_io.h"
 #include "support/web_requests.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::vector<std::string> kOffscreen = {"QLM_SELFTEST_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
                                              "SDL_FRAMEBUFFER_ACCELERATION=0"};
@@ -170,4 +170,4 @@ TEST(SelfTestRun, AFolderThatCannotBeMadeEndsWithOneLine) {
         << run.err;
 }
 
-}  // namespace
+}}  // namespace

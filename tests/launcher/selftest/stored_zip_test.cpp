@@ -14,7 +14,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string from_hex(const std::string& hex) {
     std::string bytes;
@@ -165,4 +165,4 @@ TEST_F(StoredZip, EndsAtTheCentralDirectoryOrTheEndOfTheEntries) {
     EXPECT_EQ(read_file("with/b"), "2");
 }
 
-}  // namespace
+}}  // namespace

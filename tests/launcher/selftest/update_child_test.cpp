@@ -8,7 +8,7 @@
 
 #include "support/web_requests.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The launcher (or a copy of it) as the update child, in the folder cwd.
 program_run run_child(const std::string& launcher, const std::string& cwd, const std::vector<std::string>& args) {
@@ -80,4 +80,4 @@ TEST(UpdateChild, TheRelaunchedBuildCleansUpBeforeItReports) {
     EXPECT_EQ(run.exit_status, 1) << "a marker that cannot be written";
 }
 
-}  // namespace
+}}  // namespace

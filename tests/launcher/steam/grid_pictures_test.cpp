@@ -12,7 +12,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8);
 
@@ -135,4 +135,4 @@ TEST(GridPictures, FailuresStopWithTheirTextAndKeepWhatWasWritten) {
     EXPECT_TRUE(path_is_file(path_join(grid, "2147483649p.png")));
 }
 
-} // namespace
+}} // namespace

@@ -18,7 +18,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The files written byte by byte from the format's table, independently of vdf_write.
 using Entry = SelftestShortcut;
@@ -467,4 +467,4 @@ TEST(ShortcutsFile, AFailedSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(file_bytes(path_join(dir, "userdata/100/config")), "in the way");
 }
 
-} // namespace
+}} // namespace

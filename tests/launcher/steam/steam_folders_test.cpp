@@ -17,7 +17,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 void make_dirs(const std::string& base, const std::vector<std::string>& names) {
     for (const std::string& name : names) ASSERT_TRUE(create_directories(path_join(base, name), nullptr)) << name;
@@ -209,4 +209,4 @@ TEST(SteamFolders, TheSystemLookupUsesHomeAndXdgDataHome) {
     }
 }
 
-} // namespace
+}} // namespace

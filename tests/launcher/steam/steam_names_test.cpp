@@ -9,7 +9,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct NameCase {
     const char* shows;
@@ -76,4 +76,4 @@ TEST(SteamNames, LocationsAreCheckedBeforeAnyPathIsBuilt) {
     EXPECT_EQ(steam_account_dir("/s/", "12"), "/s/userdata/12");
 }
 
-} // namespace
+}} // namespace

@@ -28,7 +28,7 @@
 #include "support/web_requests.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string kRunning =
     "Steam is running. Quit Steam first (Steam > Exit; on the Steam Deck, from the desktop), then press ";
@@ -612,5 +612,5 @@ TEST_F(SteamSectionApp, PicturesOfTheSection) {
     shot("steam-section-moved.png");
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

@@ -18,7 +18,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A child process that takes the name `name` (the kernel keeps 15 bytes of it) and waits to
 // be killed; the constructor returns once the new name is in place.
@@ -136,4 +136,4 @@ TEST(SteamSystem, NoRegistryOffWindows) {
     EXPECT_EQ(registry_read_string("Software\\Valve\\Steam", "SteamPath"), "");
 }
 
-} // namespace
+}} // namespace

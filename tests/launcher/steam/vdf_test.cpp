@@ -9,7 +9,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string bytes(std::initializer_list<int> values) {
     std::string out;
@@ -188,4 +188,4 @@ TEST(Vdf, AFailedReadKeepsOnlyCompletedEntriesAndTheFirstFault) {
     EXPECT_EQ(untouched, "unchanged");
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Steam's account list: three accounts, the second's persona name with escaped quotes.
 std::string loginusers_fixture() { return selftest_loginusers_vdf(); }
@@ -151,4 +151,4 @@ TEST(VdfText, AFailedReadKeepsCompletedPairsAndLeavesErrorAloneOnSuccess) {
     EXPECT_EQ(untouched, "unchanged");
 }
 
-} // namespace
+}} // namespace

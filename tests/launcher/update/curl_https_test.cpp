@@ -17,7 +17,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // The processes this test process started that still exist (not yet reaped included).
 std::set<pid_t> child_pids() {
@@ -233,4 +233,4 @@ TEST_F(RealCurl, ADownloadDestroyedWhileRunningKillsCurlAndRemovesItsFile) {
     EXPECT_FALSE(file_exists(target));
 }
 
-}  // namespace
+}}  // namespace

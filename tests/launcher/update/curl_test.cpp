@@ -12,7 +12,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string kWriteOut = "\\n@kestrune-http-code %{http_code}\\n";
 
@@ -243,4 +243,4 @@ TEST_F(FakeCurl, ACancelledJobEndsCancelledAndItsProgramIsKilled) {
     EXPECT_EQ(job.result.error, "cancelled");
 }
 
-}  // namespace
+}}  // namespace

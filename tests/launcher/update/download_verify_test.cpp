@@ -11,7 +11,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string kAbcDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 
@@ -99,4 +99,4 @@ TEST(VerifyDownload, AMissingFileIsRefusedEvenWithAWellFormedDigest) {
     EXPECT_EQ(error.rfind("cannot read " + path + ": ", 0), 0u) << error;
 }
 
-}  // namespace
+}}  // namespace

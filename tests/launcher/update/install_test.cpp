@@ -21,7 +21,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const char kZeroDigest[] = "sha256:0000000000000000000000000000000000000000000000000000000000000000";
 const char kReleaseName[] = "quilmo-9.9.9-windows-x86_64";
@@ -384,9 +384,9 @@ TEST(StagingLeftovers, OnlyFilesInOldCount) {
     }
 }
 
-}  // namespace
+}}  // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Runs check where folder cannot be written: as a superuser (who writes anywhere) in a child
 // process that drops to the user "nobody", for whom the folder is someone else's; otherwise
@@ -468,4 +468,4 @@ TEST(UnwritableFolder, NoPlanAndNoInstallChangesAnything) {
     EXPECT_TRUE(file_exists(dir / "downloads/new.AppImage"));
 }
 
-}  // namespace
+}}  // namespace

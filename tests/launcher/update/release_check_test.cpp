@@ -12,7 +12,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string kWindowsDigest = "ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789";
 const std::string kLinuxDigest = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
@@ -487,4 +487,4 @@ TEST_F(RealCurlCheck, ACheckAgainstALocalApi) {
     }
 }
 
-}  // namespace
+}}  // namespace

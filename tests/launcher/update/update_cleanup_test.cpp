@@ -18,7 +18,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct Case {
     const char* shows;
@@ -159,4 +159,4 @@ TEST(UpdateCleanup, WithoutAnAppImageAFolderOrASettingsDirectoryNothingIsLookedF
     ASSERT_EQ(chdir(cwd), 0);
 }
 
-}  // namespace
+}}  // namespace

@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 const std::string kRepository = "owner/game";
 const std::string kApi = "/repos/owner/game/releases/latest";
@@ -261,4 +261,4 @@ TEST_F(LauncherUpdatesItself, NoUpdateCheckOrNoSourceMakesNoRequest) {
     }
 }
 
-}  // namespace
+}}  // namespace

@@ -14,7 +14,7 @@
 
 using namespace kestrune;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(UpdatePlan, NamesBesideTheLauncher) {
     EXPECT_EQ(update_temp_path("x"), ".x.update");
@@ -174,4 +174,4 @@ TEST(UpdatePlan, TheRunningLauncherTrustsOnlyItsOwnAppImage) {
     }
 }
 
-}  // namespace
+}}  // namespace

@@ -26,7 +26,7 @@
 #include "support/web_requests.h"
 
 namespace kestrune {
-namespace {
+namespace { namespace QLM_UNIT {
 
 const ImVec2 kDisplay(1280, 3200);  // tall enough for the whole Settings page
 const std::string kPackage = "quilmo-0.5.0-x86_64.AppImage";
@@ -554,5 +554,5 @@ TEST(UpdateCheckAtStart, TheSettingAndTheOptionEachKeepTheStartCheckAway) {
     EXPECT_EQ(option_off.check().state, CheckState::not_checked);
 }
 
-}  // namespace
+}}  // namespace
 }  // namespace kestrune

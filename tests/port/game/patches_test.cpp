@@ -13,7 +13,7 @@
 #include "standin_game.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr uint32_t CREATURES = 0x760, CREATURE_BYTES = 988, STATS = 8 + 28;
 
@@ -450,4 +450,4 @@ TEST_F(Patches, ThePatchStateTravelsInSaveStates) {
     free(saving.data);
 }
 
-} // namespace
+}} // namespace

@@ -8,7 +8,7 @@
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/state_stream.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(CdPositions, SectorAndBcdPosition) {
     struct row {
@@ -317,9 +317,9 @@ TEST_F(CdSearch, NoVolumeOrUnreadableSectorsAnswerMinusOne) {
     EXPECT_EQ(CdSearchFile(&f, "\\TOP.TXT;1"), CD_SEARCH_FAILED) << "not CD001";
 }
 
-} // namespace
+}} // namespace
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::vector<std::pair<std::string, uint64_t>> saved_blocks(void (*registrar)(state_stream*)) {
     state_stream s = {};
@@ -403,4 +403,4 @@ TEST_F(CdDrive, SpeedChoicesAndTheFastLoadingMod) {
     fast_loading_set(1);
 }
 
-} // namespace
+}} // namespace

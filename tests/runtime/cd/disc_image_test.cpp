@@ -14,7 +14,7 @@
 #include "support/disc_builder.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string read_text(const std::string& path) {
     std::ifstream f(path);
@@ -283,4 +283,4 @@ TEST(DiscRead, SectorsBelowTheCountOnly) {
     EXPECT_EQ(disc_checked(), nullptr);
 }
 
-} // namespace
+}} // namespace

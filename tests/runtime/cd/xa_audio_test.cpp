@@ -9,7 +9,7 @@
 #include "runtime/spu/spu_core.h"
 #include "support/disc_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // One 4-bit group whose unit 0 holds the given nibbles under one parameter byte.
 void group_with_unit0(uint8_t group[128], uint8_t param, const std::vector<int8_t>& nibbles) {
@@ -209,4 +209,4 @@ TEST_F(XaFifo, PlaysAcrossTheFifosEnd) {
     EXPECT_EQ(player.head, 2u);
 }
 
-} // namespace
+}} // namespace

@@ -6,7 +6,7 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 uint8_t* arena_end() { return port_arena_base() + ARENA_SIZE; }
 
@@ -120,4 +120,4 @@ TEST(ArenaDeathTest, PowerOnBytesComeBackAtEveryClear) {
                 "arena: power-on bytes 0x80082CAF \\(4 bytes\\) are outside the arena");
 }
 
-} // namespace
+}} // namespace

@@ -31,7 +31,7 @@
 #include "support/test_support.h"
 #include "textures/texture_fixture.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 mode_t mode_of(const std::string& path) {
     struct stat st;
@@ -376,4 +376,4 @@ TEST(DurableWritersDeathTest, ATextureDumpKilledBeforeItsRenameLeavesNoShortImag
     EXPECT_TRUE(temps_of(folder, name).empty()) << "the killed dump's temporary file is removed";
 }
 
-} // namespace
+}} // namespace

@@ -14,7 +14,7 @@
 #include "runtime/core/fibers.h"
 #include "runtime/core/tick.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::vector<std::string> trace;
 
@@ -289,4 +289,4 @@ TEST(FibersDeathTest, MisusesAreFatalWithTheirText) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "standin_game.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr uint32_t gamestate_address = 0x80048D34;
 constexpr uint32_t pad_random_address = 0x8004DC04;
@@ -155,4 +155,4 @@ TEST_F(GameView, ForeignFunctionInASlotIsFatal) {
         "port: fatal: state: gamestate_data.funcs\\[2\\] is not an EXE function of config/symbol_addrs.txt");
 }
 
-} // namespace
+}} // namespace

@@ -21,7 +21,7 @@
 
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class HostTest : public ::testing::Test {
 protected:
@@ -303,4 +303,4 @@ TEST(HostStream, LineBufferedStreamWritesAtEachNewline) {
     close(fds[0]);
 }
 
-}  // namespace
+}}  // namespace

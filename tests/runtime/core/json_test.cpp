@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct json_tree_free {
     void operator()(json_node* root) const { port_json_free(root); }
@@ -360,4 +360,4 @@ TEST(JsonFree, AcceptsNothingAndLeavesANullNode) {
     EXPECT_EQ(written(root.get(), 0), "{\"a\": null}");
 }
 
-} // namespace
+}} // namespace

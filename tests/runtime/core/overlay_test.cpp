@@ -11,7 +11,7 @@
 
 extern int32_t fieldstg_entry_calls;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class Overlay : public ::testing::Test {
 protected:
@@ -151,4 +151,4 @@ TEST_F(OverlayDeathTest, InconsistenciesAreFatalWithTheirTexts) {
         EXPECT_EXIT(r.act(), ::testing::ExitedWithCode(1), std::string("port: fatal: .*") + r.message) << r.shows;
 }
 
-} // namespace
+}} // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Feeds the message in pieces of `piece` bytes (0: one update), optionally with an empty
 // update (null data) between pieces, and returns the digest text.
@@ -166,4 +166,4 @@ TEST(Sha, InitStartsAFreshDigestOnAUsedContext) {
     EXPECT_STREQ(text, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
-}  // namespace
+}}  // namespace

@@ -13,7 +13,7 @@
 #include "runtime/core/state_file.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -325,4 +325,4 @@ TEST_F(state_run, A17thSaveStateIsAnOptionError) {
     EXPECT_EQ(r.err, "port: --save-state: FRAME:FILE or CHECKPOINT:FILE (at most 16): 17:a.state\n");
 }
 
-} // namespace
+}} // namespace

@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr uint32_t command_word = 0x8005CCF0; // records_field_menu_choice: command, argument
 
@@ -411,4 +411,4 @@ TEST(DebugChannel, APeerOfAnotherUserIsRefused) {
     EXPECT_EQ(count_lines_containing(game.log(), "port: debug: refused a client of another user"), 1) << game.log();
 }
 
-} // namespace
+}} // namespace

@@ -11,7 +11,7 @@
 #include "runtime/core/json.h"
 #include "runtime/debug/debug_request.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct parsed {
     json_node* root;
@@ -159,4 +159,4 @@ TEST(DebugRequest, SystemTextsLoseQuotesBackslashesAndControlCharacters) {
     EXPECT_STREQ(text, "a 'b''c'd'e");
 }
 
-} // namespace
+}} // namespace

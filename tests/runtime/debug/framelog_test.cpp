@@ -18,7 +18,7 @@
 #include "runtime/debug/framelog.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -260,4 +260,4 @@ TEST_F(Framelog, ACountLargerThanTheFileIsRefusedBeforeAnyAllocation) {
         "state t.state: block overlay_seq: 1000000000000000000 entries of 16 bytes in 0 bytes left \\(truncated\\)");
 }
 
-} // namespace
+}} // namespace

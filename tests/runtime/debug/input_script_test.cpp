@@ -10,7 +10,7 @@
 
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct scripted_run {
     program_run run;
@@ -201,4 +201,4 @@ TEST(InputScript, AStateResumesTheSameScriptAtItsStepAndRestartsAnother) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -7,7 +7,7 @@
 #include "runtime/debug/script_parse.h"
 #include "support/markdown_section.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct parse_result {
     int ok;
@@ -186,4 +186,4 @@ TEST(ScriptParse, TheReadmesExampleLoadsAndItsTableHasEveryStepType) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -5,7 +5,7 @@
 #include "gpu_fixture.h"
 #include "runtime/gpu/vram_transfer.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class IntakeTest : public GpuTest {};
 
@@ -201,4 +201,4 @@ TEST_F(IntakeTest, PolygonPageAttributeStaysInTheDrawMode) {
     EXPECT_EQ(events()[0].tex_depth, 2u) << "rectangles take the page of the last polygon";
 }
 
-} // namespace
+}} // namespace

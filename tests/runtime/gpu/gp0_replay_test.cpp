@@ -8,7 +8,7 @@
 #include "runtime/gpu/vram_picture.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class ReplayTest : public GpuTest {};
 
@@ -55,4 +55,4 @@ TEST_F(ReplayTest, SceneMatchesItsPicture) {
     EXPECT_STREQ(crc, "e598d8da");
 }
 
-} // namespace
+}} // namespace

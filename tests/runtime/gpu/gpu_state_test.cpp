@@ -8,7 +8,7 @@
 #include "runtime/gpu/rasterise_rect.h"
 #include "runtime/gpu/vram_transfer.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class GpuStateTest : public GpuTest {};
 
@@ -239,4 +239,4 @@ TEST_F(GpuStateTest, EventsCarryTheFieldsOfTheirKind) {
     EXPECT_EQ(xfer.vertex[0].sub_x, 0);
 }
 
-} // namespace
+}} // namespace

@@ -10,7 +10,7 @@
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/gpu/vram_transfer.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class SpanPaths : public GpuTest {};
 
@@ -257,4 +257,4 @@ TEST(GpuDivider, ReciprocalQuotientsAreTheExactFloors) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -6,7 +6,7 @@
 #include "runtime/gpu/rasterise_line.h"
 #include "runtime/gpu/vram_transfer.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class RectTest : public GpuTest {};
 
@@ -177,4 +177,4 @@ TEST_F(LineTest, SemiTransparentLineBlendsAndMaskCheckKeepsMarkedPixels) {
     EXPECT_EQ(px(2, 0), 0x8000);
 }
 
-} // namespace
+}} // namespace

@@ -2,7 +2,7 @@
 // 0x8000, mask check) and the size and area rejections, as small GP0 lists.
 #include "gpu_cases.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class TrianglePipeline : public GpuTest {};
 
@@ -89,4 +89,4 @@ TEST_F(TrianglePipeline, ClipsToTheDrawingAreaAndTheOffsetMovesVertices) {
     EXPECT_NE(px(0, 0), 0) << "(-5, -3) + offset (5, 3) is the origin";
 }
 
-} // namespace
+}} // namespace

@@ -13,7 +13,7 @@
 #include "runtime/gte/subpixel_store.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct reg_value {
     char bank; // 'd' data, 'c' control
@@ -438,4 +438,4 @@ TEST(Gte, RunToolExecutesLinesAndKeepsRegisters) {
     EXPECT_NE(bad.err.find("gte-run: line 1: expected 64 register words and a command"), std::string::npos);
 }
 
-} // namespace
+}} // namespace

@@ -14,7 +14,7 @@
 #include "runtime/gte/subpixel_store.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct log_record {
     uint32_t frame, second;
@@ -131,4 +131,4 @@ TEST(SubpixelLog, FramesFromAndTo) {
     }
 }
 
-} // namespace
+}} // namespace

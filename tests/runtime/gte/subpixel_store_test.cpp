@@ -12,7 +12,7 @@
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 alignas(64) uint32_t space[1024];
 
@@ -212,4 +212,4 @@ TEST_F(SubpixelTest, PositionsLastFourToEightVsyncs) {
     EXPECT_EQ(lookup(at), 0) << "gone after eight";
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "runtime/psyq/cd_stream.h"
 #include "support/disc_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Run-level words: a command word then halfwords (padded to whole words).
 std::vector<uint32_t> words_of(uint32_t command_bits, const std::vector<uint16_t>& halfwords) {
@@ -272,4 +272,4 @@ TEST(Mdec, InModeSelectsDepthAndBit15) {
     psyq_press_reset();
 }
 
-} // namespace
+}} // namespace

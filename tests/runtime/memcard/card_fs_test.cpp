@@ -7,7 +7,7 @@
 #include "runtime/memcard/card_fs.h"
 #include "support/card_writes.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct card {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(CARD_IMAGE_SIZE);
@@ -260,4 +260,4 @@ TEST(CardFs, HeldChangesAreWrittenBackWhenTheirSequenceEnds) {
     cardfs_attach_card(0, nullptr, nullptr);
 }
 
-} // namespace
+}} // namespace

@@ -22,7 +22,7 @@
 #include "support/card_writes.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -398,4 +398,4 @@ TEST(CardImage, ProgramRefusesACardInAMissingFolderNamingTheFolder) {
     EXPECT_FALSE(access(dir.c_str(), F_OK) == 0) << "no folder was made";
 }
 
-} // namespace
+}} // namespace

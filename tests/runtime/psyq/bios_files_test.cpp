@@ -11,7 +11,7 @@
 #include "runtime/psyq/vsync.h"
 #include "support/card_writes.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class BiosFiles : public ::testing::Test {
   protected:
@@ -288,4 +288,4 @@ TEST(BiosFilesDeathTest, TheDiscDeviceIsUnimplemented) {
                 "the BIOS's cdrom: device \\(open/firstfile on the disc\\)");
 }
 
-} // namespace
+}} // namespace

@@ -11,7 +11,7 @@
 #include "runtime/psyq/vsync.h"
 #include "support/disc_builder.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 int vsyncs;
 void count_vsync() { vsyncs++; }
@@ -182,4 +182,4 @@ TEST_F(CdStream, TheDriveStreamsAtItsRateEvenWhenInstant) {
     cd_set_sector_reader(nullptr);
 }
 
-} // namespace
+}} // namespace

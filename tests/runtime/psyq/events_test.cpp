@@ -10,7 +10,7 @@
 #include "runtime/psyq/rand.h"
 #include "runtime/psyq/vsync.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 int handler_calls;
 void count_call() { handler_calls++; }
@@ -170,4 +170,4 @@ TEST(Rand, SeedOneGivesTheConsoleSequence) {
     EXPECT_EQ(psyq_rand(), 0) << "state 0 gives 12345 >> 16";
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "runtime/psyq/libgs.h"
 #include "runtime/psyq/ordering_table.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // Space for the model, the table and the packets, all inside the tag window.
 alignas(64) uint32_t space[2048];
@@ -210,4 +210,4 @@ TEST_F(GsTmdTest, LeftOutPrimitivesKeepTheRunInStep) {
     }
 }
 
-} // namespace
+}} // namespace

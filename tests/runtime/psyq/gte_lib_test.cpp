@@ -9,7 +9,7 @@
 #include "runtime/gte/gte.h"
 #include "runtime/psyq/gte_lib.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 gte_matrix make(std::vector<int16_t> m, int32_t tx = 0, int32_t ty = 0, int32_t tz = 0) {
     gte_matrix r;
@@ -292,4 +292,4 @@ TEST(GteLib, SettersAndTheMatrixStack) {
     EXPECT_EQ(gte_cfc2(GTE_TRX), 5u) << "a pop of an empty stack changes nothing";
 }
 
-} // namespace
+}} // namespace

@@ -10,7 +10,7 @@
 #include "runtime/gte/gte.h"
 #include "runtime/psyq/gte_lib.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr int32_t unset = 0x55555555;
 
@@ -217,4 +217,4 @@ TEST(GteTransform, NormalColours) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -17,7 +17,7 @@
 #include "runtime/psyq/vram_images.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 // A synthetic arena of ordering tables and packets, made the tag window for each test.
 alignas(64) uint32_t space[8192];
@@ -363,4 +363,4 @@ TEST_F(LibGpuTest, ReadTimFollowsPaletteAndPixelBlocks) {
     EXPECT_NE(trace().find("ReadTIM mode 8 image 640,0 2x2"), std::string::npos);
 }
 
-} // namespace
+}} // namespace

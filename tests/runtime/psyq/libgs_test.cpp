@@ -16,7 +16,7 @@
 #include "runtime/psyq/ordering_table.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 std::vector<int16_t> rotation(const gte_matrix& m) {
     std::vector<int16_t> r;
@@ -224,4 +224,4 @@ TEST_F(LibGsTest, SortsAModelIntoTheOrderingTable) {
     EXPECT_EQ(GsSortObject4(&object, &ot, 2, scratch), (uint8_t*)(space + 405));
 }
 
-} // namespace
+}} // namespace

@@ -8,7 +8,7 @@
 #include "runtime/psyq/libmcrd.h"
 #include "support/card_writes.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 class MemCard : public ::testing::Test {
   protected:
@@ -187,4 +187,4 @@ TEST_F(MemCard, ResetDropsTheCommandAndMakesCardsFreshAgain) {
     EXPECT_EQ(psyq_mcrd_cards[1].fresh, 0u) << "no card in slot 2";
 }
 
-} // namespace
+}} // namespace

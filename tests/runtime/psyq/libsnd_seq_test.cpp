@@ -9,7 +9,7 @@
 #include "runtime/psyq/vsync.h"
 #include "snd_fixture.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using bytes = std::vector<uint8_t>;
 
@@ -477,4 +477,4 @@ TEST(SndSeqSetup, SsInitWritesTheSpuSetUp) {
     EXPECT_EQ(cleared, 0x18040); // the work area of reverb preset 7
 }
 
-} // namespace
+}} // namespace

@@ -12,7 +12,7 @@
 #include "runtime/spu/spu_reverb.h"
 #include "snd_fixture.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using write_list = std::vector<std::pair<uint32_t, uint32_t>>;
 
@@ -436,4 +436,4 @@ TEST(SndReverb, EachPresetSetsItsRegistersAndClearsItsWorkArea) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -7,7 +7,7 @@
 #include "runtime/psyq/pads.h"
 #include "runtime/psyq/vsync.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using bytes4 = std::array<uint8_t, 4>;
 
@@ -115,4 +115,4 @@ TEST_F(Pads, ResetDropsBuffersAndStopsCommunication) {
     EXPECT_EQ(pad_host_buttons(1), 0);
 }
 
-} // namespace
+}} // namespace

@@ -8,7 +8,7 @@
 #include "runtime/psyq/psyq_trace.h"
 #include "runtime/psyq/vsync.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(PsyqTrace, EnvironmentDecidesTheSwitch) {
     struct row {
@@ -76,4 +76,4 @@ TEST(Vsync, CallbackRunsOncePerStepAndModeIsKept) {
     EXPECT_EQ(psyq_video_mode, 1);
 }
 
-} // namespace
+}} // namespace

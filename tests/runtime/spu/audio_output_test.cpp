@@ -16,7 +16,7 @@
 #include "runtime/spu/spu_core.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 struct rate_case {
     const char* what;
@@ -338,4 +338,4 @@ TEST_F(AudioPacing, PauseReachesTheStream) {
     EXPECT_EQ(fake.paused, 0);
 }
 
-} // namespace
+}} // namespace

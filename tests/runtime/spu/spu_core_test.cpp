@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 constexpr uint32_t block_address = 0x1000;
 
@@ -432,4 +432,4 @@ TEST_F(SpuCore, WriteHookSeesEveryWriteAndTransfer) {
     EXPECT_EQ(seen, expected);
 }
 
-} // namespace
+}} // namespace

@@ -14,7 +14,7 @@
 #include "runtime/psyq/snd_fixture.h"
 #include "runtime/spu/spu_core.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 using mix_function = void (*)(int16_t* out, int32_t n);
 
@@ -308,4 +308,4 @@ TEST(SpuMix, SilentVoicesAndAnIdleReverbStepAsTheGeneralLoopDoes) {
     }
 }
 
-} // namespace
+}} // namespace

@@ -13,7 +13,7 @@
 #include "runtime/spu/spu_core.h"
 #include "support/test_support.h"
 
-namespace {
+namespace { namespace QLM_UNIT {
 
 TEST(SpuTrace, WritesEveryRegisterWriteTransferAndCallLine) {
     std::string path = make_scratch_dir() + "/spu.trace";
@@ -48,4 +48,4 @@ TEST(SpuTrace, WritesEveryRegisterWriteTransferAndCallLine) {
                           "# ticks 6, writes 4, dma blocks 1 (6 bytes)\n");
 }
 
-} // namespace
+}} // namespace
