@@ -14,6 +14,7 @@
 #include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/log.h"
+#include "runtime/psyq/ordering_table.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_map_tasks.h"
@@ -767,6 +768,61 @@ TEST_F(FieldSpots, OneConfirmDigsOnceAndAConfirmDuringTheDigDoesNotStartItAgain)
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), FIELD_SPOT_DIG_SOUND), 1) << "one dig effect";
     run(60);
     EXPECT_EQ(battles, std::vector<int32_t>{3}) << "one battle for the one dig";
+}
+
+// Stands for the digger's own drawing in the sorted list: one marker word in its entry.
+enum : uint32_t { DIGGER_MARK = 0x00D1661E };
+void draw_digger_mark(void*, gfx_layer* layer, int32_t level) {
+    auto* p = (uint32_t*)gfx_module.gfx_packet_ptr();
+    p[0] = 1u << 24;
+    p[1] = DIGGER_MARK;
+    ot_add_prim(layer->ot_entry(layer, level), p);
+    gfx_module.gfx_set_packet_ptr((uint8_t*)(p + 2));
+}
+
+TEST_F(FieldSpots, TheDigEffectShowsInFrontOfADiggerFacingDownAndBehindOneFacingUp) {
+    const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
+    struct {
+        const char* name;
+        int32_t facing;
+        bool in_front;
+    } cases[] = {{"facing down: in front", 0, true}, {"facing up: behind", 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer->list_create(layer, 50);
+        // The first frames of facings 0 and 4.
+        battle_file_serve(MAP_LOADER_FILE, entry_file({sprite_bank_build({part}, {{91, 0, -1, {{0, 0, 0}}},
+                                                                                   {71, 0, -1, {{0, 0, 0}}}})}));
+        field_spots* s = start_spots();
+        player->facing = c.facing;
+        player->draw_level = 6;
+        player->pixel_x = 100;
+        player->pixel_y = 84;
+        const int32_t point[2] = {100, 100};
+        ASSERT_EQ(field_spots_investigate(player, point), 1);
+        gfx_module.frame_ticks = 3;
+        for (int32_t frame = 0; frame < 4; frame++) heap_objects.task_run(&s->task); // 9 ticks: the first frame shows
+        layer->clear_ot(layer);
+        layer->list_insert(layer, draw_digger_mark, nullptr, player->pixel_y, player->draw_level);
+        layer->list_run(layer);
+        EXPECT_TRUE(linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length).empty());
+        std::vector<std::vector<uint32_t>> drawn =
+            linked_packets(layer->ot_entry(layer, 6), layer->ot_current(layer), (uint32_t)layer->length);
+        int32_t mark = -1, dust = -1;
+        for (int32_t n = 0; n < (int32_t)drawn.size(); n++) {
+            if (drawn[n].size() == 1 && drawn[n][0] == DIGGER_MARK) mark = n;
+            if (drawn[n].size() == 4 && drawn[n][0] >> 24 == 0x64) dust = n;
+        }
+        ASSERT_GE(mark, 0) << "the digger";
+        ASSERT_GE(dust, 0) << "the dig effect, in the digger's entry";
+        EXPECT_EQ(dust > mark, c.in_front) << "drawn after the digger is drawn in front of it";
+        TearDown();
+    }
 }
 
 TEST_F(FieldSpots, AConfirmOutOfReachDigsNothing) {
