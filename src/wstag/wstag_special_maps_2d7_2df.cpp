@@ -116,9 +116,13 @@ const struct {
     int32_t place, type, flag, object;
 } gates[] = {{62, 1, 0x406E, 844}, {63, 3, 0x406F, 843}, {64, 5, 0x406D, 842}};
 
-// The floor in place 1 whatever event the mode starts; the flames in place 2 in their mode.
+// The floor in place 1 whatever event the mode starts; the flames in place 2 in their mode, after
+// its event.
 void wstag780_first_frame(task_object* stage, int32_t) {
     field_place(stage, 1) = wstag780_floor_new(WSTAG780_FLOOR_OBJECT);
+}
+
+void wstag780_flames(task_object* stage, int32_t) {
     if (gamestate_data.game_mode == WSTAG780_FLAMES_MODE) field_place(stage, 2) = wstag780_flame_container_new();
 }
 
@@ -160,6 +164,7 @@ void wstag820_first_frame(task_object* stage, int32_t) {
 
 const wstag_first_frame first_frames[] = {
     {"WSTAG780", wstag780_first_frame},
+    {"WSTAG780", wstag780_flames, true},
     {"WSTAG805", wstag805_first_frame},
     {"WSTAG810", wstag810_first_frame},
     {"WSTAG815", wstag815_first_frame},
