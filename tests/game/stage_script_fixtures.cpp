@@ -735,14 +735,18 @@ void* recording_alloc(uint32_t size, int32_t tag) {
 
 } // namespace
 
-std::vector<int32_t> stage_first_frame_order(task_object* stage) {
+std::vector<void*> stage_first_frame_allocations(task_object* stage) {
     first_frame_allocations.clear();
     heap_alloc_unrecorded = heap_funcs.heap_alloc;
     heap_funcs.heap_alloc = recording_alloc;
     stage_task(stage, stage->work);
     heap_funcs.heap_alloc = heap_alloc_unrecorded;
+    return first_frame_allocations;
+}
+
+std::vector<int32_t> stage_first_frame_order(task_object* stage) {
     std::vector<int32_t> order;
-    for (void* p : first_frame_allocations)
+    for (void* p : stage_first_frame_allocations(stage))
         for (int32_t place = 0; place < stage->places; place++)
             if (field_place(stage, place) == p) order.push_back(place);
     return order;

@@ -527,6 +527,15 @@ TEST(StageScriptFirstFrames, EachStageTaskCreatesItsEventAndItsTasksInItsScripts
         ASSERT_NE(stage, nullptr);
         EXPECT_EQ(stage_first_frame_order(stage), c.places);
     }
+    // Map 0x2D8 in game mode 1 keeps its lit light in no place: it is made after event 3.
+    task_object* stage = stage_script_enter_with_flags("WSTAG785", 1);
+    ASSERT_NE(stage, nullptr);
+    const std::vector<void*> blocks = stage_first_frame_allocations(stage);
+    const auto event_at = std::find(blocks.begin(), blocks.end(), (void*)field_place(stage, 0));
+    const auto light_at = std::find(blocks.begin(), blocks.end(), (void*)heap_objects.heap_objects_find(835, -1, -1));
+    ASSERT_NE(event_at, blocks.end());
+    ASSERT_NE(light_at, blocks.end());
+    EXPECT_LT(event_at - blocks.begin(), light_at - blocks.begin()) << "the heap's order of the event and the light";
     field_power_on();
 }
 
