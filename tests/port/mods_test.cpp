@@ -159,6 +159,30 @@ TEST(Mods, SkipDialoguesCanStartOnFromTheEnvironment) {
     }
 }
 
+TEST(Mods, AScriptRunsWithoutTheSettingsModsUnlessAsked) {
+    std::string path = write_settings(
+        R"({"schema": 1, "video": {"window": false}, "mods": {"random_encounters": {"enabled": true}}})");
+    std::string script = make_scratch_dir() + "/empty.json";
+    std::ofstream(script) << R"({"steps": []})";
+    struct script_case {
+        const char* shows;
+        std::vector<std::string> args;
+        int on_lines;
+    } cases[] = {
+        {"a script alone: every mod off", {"--script", script}, 0},
+        {"--script-mods keeps the settings' mods", {"--script", script, "--script-mods"}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--config", path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        program_run run = run_program(QLM_STANDIN_BINARY, args);
+        EXPECT_EQ(run.exit_status, 0) << c.shows << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "port: exit 0 after 1 frame(s): script complete"), 1) << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "port: mods: random_encounters on"), c.on_lines) << c.shows << "\n"
+                                                                                                  << run.err;
+    }
+}
+
 json_node* parse(const char* text) {
     char err[256];
     json_node* root = port_json_parse(text, strlen(text), err, sizeof err);
@@ -190,6 +214,67 @@ TEST(Mods, LiveChangesStartStopAndDeferRestartMods) {
     mods_start(0);
     port_json_free(before);
     port_json_free(after);
+}
+
+// What each game mod's start hands the game: the patch state its code reads, and the line.
+TEST(Mods, GameModsStartWithTheirOptionsInThePatchState) {
+    const std::string missing_pack = make_scratch_dir() + "/none.pack";
+    scoped_env pack_variable("QLM_PORT_TEXT_PACK", missing_pack);
+    struct start_case {
+        const char* mods;
+        std::vector<std::string> lines;
+        int32_t patch_state::*field;
+        int32_t value;
+    } cases[] = {
+        {R"({"preset_language": {"enabled": true}})",
+         {"port: preset language: english (records_language 2), no language select screen"},
+         &patch_state::preset_language_number, 2},
+        {R"({"preset_language": {"enabled": true, "language": "french"}})",
+         {"port: preset language: french (records_language 3), no language select screen"},
+         &patch_state::preset_language_number, 3},
+        {R"({"preset_language": {"enabled": true, "language": "german"}})", {"(records_language 5)"},
+         &patch_state::preset_language_number, 5},
+        {R"({"preset_language": {"enabled": true, "language": "italian"}})", {"(records_language 4)"},
+         &patch_state::preset_language_number, 4},
+        {R"({"preset_language": {"enabled": true, "language": "spanish"}})", {"(records_language 6)"},
+         &patch_state::preset_language_number, 6},
+        {R"({"preset_language": {"enabled": true, "language": "usa"}})", {"(records_language 1)"},
+         &patch_state::preset_language_number, 1},
+        {R"({"preset_language": {"enabled": true, "language": "japanese"}})", {"(records_language 0)"},
+         &patch_state::preset_language_number, 0},
+        {R"({"preset_language": {"enabled": true, "language": "portuguese_br"}})",
+         {"port: preset language: portuguese_br (records_language 2), no language select screen",
+          "port: text pack: " + missing_pack + ": No such file or directory: the game plays in English"},
+         &patch_state::preset_language_number, 2},
+        {R"({"xp_boost": {"enabled": true, "exp": 2.25, "bits": 4.96}})",
+         {"port: xp boost: experience 2.3x, form experience 2.0x, bits 5.0x"}, &patch_state::xp_boost_active, 1},
+        {R"({"training_success": {"enabled": true, "bonus_round": "repeat"}})",
+         {"port: training success: bonus round repeat"}, &patch_state::training_bonus_round, 2},
+        {R"({"fast_transitions": {"enabled": true, "speed": "fast"}})", {"port: fast transitions: fast"},
+         &patch_state::fast_transitions_speed, 1},
+        {R"({"battle_animations": {"enabled": true, "hit_reaction": false}})", {"port: mods: battle_animations on"},
+         &patch_state::hit_reaction, 0},
+        {R"({"global_save": {"enabled": true, "restore_map_state": false}})", {"port: mods: global_save on"},
+         &patch_state::restore_map_state, 0},
+    };
+    for (const auto& c : cases) {
+        patches_clear();
+        json_node* mods = parse(c.mods);
+        testing::internal::CaptureStderr();
+        mods_load_settings(mods);
+        mods_start(1);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(patches.*c.field, c.value) << c.mods;
+        for (const auto& line : c.lines) EXPECT_EQ(count_lines_containing(err, line), 1) << line << "\n" << err;
+        if (std::string(c.mods).find("xp_boost") != std::string::npos) {
+            EXPECT_EQ(patches.xb_tenths[0], 23) << "2.25 rounds to 2.3";
+            EXPECT_EQ(patches.xb_tenths[2], 50) << "4.96 rounds to 5.0";
+        }
+        mods_load_settings(nullptr);
+        mods_start(0);
+        port_json_free(mods);
+    }
+    patches_clear();
 }
 
 TEST(Mods, BindingsOutliveTheSettingsTreeTheyWereReadFrom) {
