@@ -8,6 +8,7 @@
 #include "port/game/patches.h"
 #include "port/mods.h"
 #include "runtime/core/json.h"
+#include "runtime/core/tick.h"
 #include "support/test_support.h"
 
 namespace {
@@ -306,6 +307,36 @@ TEST(Mods, TheTitleSuffixNamesTheModsThatDescribeThemselves) {
     mods_start(0);
     mods_tick();
     EXPECT_STREQ(fast_forward_suffix(), "");
+    port_json_free(mods);
+}
+
+// Unlimited: no pacing at all while it is on, the title says so, and the pace kept at the
+// start comes back when it goes off.
+TEST(Mods, UnlimitedFastForwardRunsUnthrottledAndNamesItInTheTitle) {
+    scoped_env pattern("QLM_PORT_FAST_FORWARD", "1:1");
+    json_node* mods = parse(R"({"fast_forward": {"enabled": true, "speed": "unlimited"}})");
+    const int64_t frames = port_frames;
+    port_set_pace(50);
+    testing::internal::CaptureStderr();
+    mods_load_settings(mods);
+    mods_start(1);
+    port_frames = 2; // inside the pattern's first vsync of two
+    mods_tick();
+    const int64_t pace_on = port_pace();
+    const std::string title_on = fast_forward_suffix();
+    port_frames = 3;
+    mods_tick();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pace_on, 0) << err;
+    EXPECT_EQ(title_on, "fast-forward, unlimited");
+    EXPECT_EQ(port_pace(), 50) << err;
+    EXPECT_STREQ(fast_forward_suffix(), "");
+    EXPECT_EQ(count_lines_containing(err, "port: fast-forward: on at frame 2, "), 1) << err;
+    EXPECT_EQ(count_lines_containing(err, "(pace 0)"), 1) << err;
+    mods_load_settings(nullptr);
+    mods_start(0);
+    mods_tick();
+    port_frames = frames;
     port_json_free(mods);
 }
 
