@@ -17,6 +17,7 @@
 #include "runtime/gpu/vram_transfer.h"
 #include "runtime/gpu/gpu_cases.h"
 #include "runtime/gpu_hw/device.h"
+#include "runtime/gpu_hw/subpixel_draw.h"
 #include "runtime/gpu_hw/units.h"
 #include "runtime/textures/png_io.h"
 #include "runtime/textures/texture_packs.h"
@@ -381,6 +382,71 @@ TEST_F(GpuDevice, ReplacementImageAlphaColourDepthAndResolution) {
         gpu_shutdown(); // the next scale needs new targets
     }
     EXPECT_EQ(texture_packs_statistics().uploaded, 2) << "the image, uploaded again for the second device";
+}
+
+// Triangles handed to the renderer with sub-pixel vertices, drawn at scale 2 and read back:
+// whole vertices follow the exact rules, precise ones the planes (perspective-correct in mode 2),
+// and fractions move the edges. The GPU core finds the fractions; here the events carry them.
+TEST_F(GpuDevice, SubPixelVerticesMoveEdgesAndBendTheShading) {
+    struct corner {
+        int x, y, sub, z; // sub: the fraction of x and y (-1: none)
+        int r;
+    };
+    struct probe {
+        int x, y;          // target pixel at scale 2
+        uint32_t presented; // 0: not drawn
+    };
+    struct row {
+        const char* shows;
+        int mode, gouraud;
+        corner v[3];
+        std::vector<probe> probes;
+    };
+    // A right triangle with legs of 40; red runs from 0 to 240 along x. At target x 60 the pixel
+    // centre lies 19.75 console pixels right of the first vertex: 118.5 affine, rounded to 119;
+    // with the second vertex four times deeper, red / w over 1 / w gives 47. Green stays 200.
+    // The presentation shows v as v + v / 32.
+    const row rows[] = {
+        {"whole vertices: the exact rules", 2, 1,
+         {{10, 10, -1, 0, 0}, {50, 10, -1, 0, 240}, {10, 50, -1, 0, 0}}, {{60, 24, 0x7ACE00}}},
+        {"precise vertices in mode 2: perspective-correct", 2, 1,
+         {{10, 70, 0x8000, 100, 0}, {50, 70, 0x8000, 400, 240}, {10, 110, 0x8000, 100, 0}}, {{60, 144, 0x30CE00}}},
+        {"precise vertices in mode 1: affine", 1, 1,
+         {{10, 130, 0x8000, 100, 0}, {50, 130, 0x8000, 400, 240}, {10, 170, 0x8000, 100, 0}}, {{60, 264, 0x7ACE00}}},
+        {"a fraction of 15/16 moves the left and top edges by a target pixel", 1, 0,
+         {{10, 190, 0xF000, 0, 0}, {50, 190, 0xF000, 0, 0}, {10, 230, 0xF000, 0, 0}},
+         {{20, 390, 0}, {21, 390, 0x00CE00}, {30, 380, 0}, {30, 381, 0x00CE00}}},
+    };
+    struct mode_off {
+        ~mode_off() {
+            gpu_shutdown();
+            gpu_subpixel_mode(0);
+        }
+    } off;
+    gpu_subpixel_mode(1);
+    ASSERT_TRUE(start(2));
+    ASSERT_EQ(gpu_subpixel_active(), 1);
+    for (const row& r : rows) {
+        gpu_subpixel_mode(r.mode);
+        gpu_prim_event e = {};
+        e.kind = GPU_PRIM_TRIANGLE;
+        e.gouraud = (uint32_t)r.gouraud;
+        e.win_and_u = e.win_and_v = 255;
+        e.area_right = 1023;
+        e.area_bottom = 511;
+        for (int i = 0; i < 3; i++) {
+            const corner& c = r.v[i];
+            e.vertex[i] = gpu_vertex{c.x, c.y, c.r, 200, 0, 0, 0, c.sub, c.sub, c.z};
+        }
+        gpu_on_prim(&e);
+    }
+    std::vector<uint32_t> shown(640 * 480);
+    const uint64_t origin = 0;
+    ASSERT_EQ(gpu_readback(nullptr, 320, 240, &origin, 640, 480, nullptr, shown.data()), 1);
+    write_picture("subpixel_scale2.png", shown, 640, 480);
+    for (const row& r : rows)
+        for (const probe& p : r.probes)
+            EXPECT_EQ(shown[(size_t)p.y * 640 + p.x] & 0xFFFFFF, p.presented) << r.shows << " at " << p.x << "," << p.y;
 }
 
 bool logged(const std::string& line) {
