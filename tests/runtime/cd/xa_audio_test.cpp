@@ -181,6 +181,8 @@ TEST_F(XaFifo, CdMixMatrix) {
         {"unity passes samples unchanged", {0x80, 0, 0x80, 0}, 1000, -3000, 1000, -3000},
         {"half of both mixes to the clamped half sum", {0x40, 0x40, 0x40, 0x40}, 1001, -3000, -1000, -1000},
         {"swap", {0, 0x80, 0, 0x80}, 5, 7, 7, 5},
+        {"the second byte sends left to the right output", {0x80, 0x80, 0, 0}, 100, 7, 100, 100},
+        {"the fourth byte sends right to the left output", {0, 0, 0x80, 0x80}, 100, 7, 7, 7},
         {"gain clamps", {0xFF, 0, 0xFF, 0}, 30000, -30000, 32767, -32768},
     };
     for (const row& r : rows) {
