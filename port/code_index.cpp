@@ -54,6 +54,8 @@ void code_index_build(code_index* index, const boot_executable& image, const std
 
 void code_index_extend(code_index* index, const std::vector<uint32_t>& seeds) {
     const boot_executable& image = *index->image;
+    for (uint32_t s : seeds)
+        if (is_code_address(image, s)) insert_sorted(index->seeds, s);
     // Every call leads to a function of its own.
     std::vector<uint32_t> work, found;
     for (uint32_t s : seeds)
@@ -81,13 +83,36 @@ void code_index_extend(code_index* index, const std::vector<uint32_t>& seeds) {
     }
     if (found.empty()) return;
     // Again with every entry known: a jump into another function is a tail call, not its code.
-    for (uint32_t entry : found) {
-        code_function& f = index->functions[entry] = follow_one(*index, entry);
+    for (uint32_t entry : found) index->functions[entry] = follow_one(*index, entry);
+    // The code: the seeds and every function their calls and jumps reach; then a routine only
+    // passed as an argument (a task's), and what it calls, unless that code reads its words as
+    // a table (a table handed to a routine whose words happen to read as code).
+    std::set<uint32_t> code;
+    auto reach = [&](std::vector<uint32_t> from) {
+        while (!from.empty()) {
+            const uint32_t entry = from.back();
+            from.pop_back();
+            auto f = index->functions.find(entry);
+            if (f == index->functions.end() || !code.insert(entry).second) continue;
+            for (const code_call& c : f->second.code.calls) from.push_back(call_target(image, c));
+        }
+    };
+    reach(index->seeds);
+    std::set<uint32_t> read;
+    for (uint32_t entry : code)
+        for (const code_table_ref& r : index->functions.at(entry).code.refs)
+            if (r.access) read.insert(r.table), read.insert(r.address);
+    std::vector<uint32_t> routines;
+    for (const auto& [entry, f] : index->functions)
+        if (!code.count(entry) && !read.count(entry)) routines.push_back(entry);
+    reach(routines);
+    std::vector<uint32_t> visited;
+    index->addresses.clear();
+    for (uint32_t entry : code) {
+        const code_function& f = index->functions.at(entry);
+        visited.insert(visited.end(), f.code.visited.begin(), f.code.visited.end());
         for (const code_table_ref& r : f.code.refs) index->addresses.push_back(r.table);
     }
-    std::vector<uint32_t> visited;
-    for (const auto& [entry, f] : index->functions)
-        visited.insert(visited.end(), f.code.visited.begin(), f.code.visited.end());
     std::sort(visited.begin(), visited.end());
     index->code.clear();
     for (uint32_t at : visited) {

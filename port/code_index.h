@@ -20,9 +20,13 @@ struct code_function {
 struct code_index {
     const boot_executable* image = nullptr;
     std::vector<uint32_t> starts;                  // every function entry known, ascending
+    std::vector<uint32_t> seeds;                   // the entries known without reading the code
     std::map<uint32_t, code_function> functions;   // by entry
-    std::vector<std::pair<uint32_t, uint32_t>> code; // spans [from, to) of followed instructions, ascending
-    std::vector<uint32_t> addresses;               // where each table of the code starts, ascending, each once
+    // Spans [from, to) of the instructions followed in the functions known to be code (the seeds
+    // and what they call or jump to, directly or through a slot; the routines passed as arguments
+    // that this code does not read as tables), ascending.
+    std::vector<std::pair<uint32_t, uint32_t>> code;
+    std::vector<uint32_t> addresses; // where each table of that code starts, ascending, each once
     std::map<uint32_t, uint64_t> written;          // registers a function and its calls write, by entry
     std::vector<uint32_t> writing;                 // the functions whose registers are being summed up
 };
@@ -30,7 +34,9 @@ struct code_index {
 // Follows the image's functions from the seeds (entries known without reading the code) and
 // every function they call or pass as an argument (a task's routine) whose code can be followed,
 // transitively; then each again knowing all the entries, so that a jump to another function is a
-// tail call. A function that cannot be followed is kept with its failure and has no refs.
+// tail call. A function that cannot be followed is kept with its failure and has no refs. The
+// seeds and the functions calls and jumps reach from them are code; an address only passed as
+// an argument is code unless that code reads it as a table (a table handed to a routine).
 void code_index_build(code_index* index, const boot_executable& image, const std::vector<uint32_t>& seeds);
 
 // Adds the seeds the index does not know yet, and the functions they call, as the build does.

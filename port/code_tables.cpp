@@ -79,9 +79,25 @@ bool choice_of(base_list& values, uint32_t id, reg_value* out, uint32_t scale = 
     return true;
 }
 
+// A word or part of one the function stored in its stack frame: its offset from the stack
+// pointer the function was entered with, its width and the value stored.
+struct stack_slot {
+    int32_t offset = 0;
+    uint8_t width = 0;
+    reg_value value;
+    bool operator==(const stack_slot&) const = default;
+};
+constexpr uint32_t slots_most = 24;
+
 struct path_state {
     reg_value r[registers];
-    bool operator==(const path_state&) const = default;
+    // The frame's slots that hold a known value, by offset (unoptimised code keeps every
+    // variable there between statements).
+    stack_slot slot[slots_most];
+    uint32_t slots = 0;
+    bool operator==(const path_state& o) const {
+        return std::equal(r, r + registers, o.r) && slots == o.slots && std::equal(slot, slot + slots, o.slot);
+    }
 };
 
 struct block {
@@ -128,6 +144,9 @@ struct follower {
     // A join's unknown: the loads whose values met there, by the unknowns they gave.
     std::unordered_map<uint32_t, std::vector<uint32_t>> join_loads;
     std::set<uint32_t> counted; // the loops' unknowns that step from a constant (a place, a count)
+    // The function handed an address of its frame on (a local's address taken): its slots may
+    // change behind its back, so none is followed from then on.
+    bool frame_escaped = false;
     uint32_t steps = 0;
 
     follower(const boot_executable& e, const code_follow_context& c, code_follow_result& o, uint32_t from)
@@ -135,7 +154,7 @@ struct follower {
 
     // The unknown an instruction (or a join, or the entry) makes for a register: one name per
     // place and kind, whatever path reaches it.
-    uint32_t name(uint32_t at, uint32_t kind) {
+    uint32_t name(uint32_t at, uint32_t kind) const {
         return (((at - exe.address) >> 2) << 8 | kind) + 1; // each place of the image has its own
     }
     reg_value unknown_at(uint32_t at, uint32_t kind) { return affine(0, 1, name(at, kind)); }
@@ -171,6 +190,62 @@ struct follower {
         if (v.choice() || !v.unknown || v.value || v.scale != 1) return nullptr;
         auto it = loaded.find(v.unknown);
         return it == loaded.end() ? nullptr : &it->second;
+    }
+
+    // The offset from the entry's stack pointer of base plus imm; false when that is no place
+    // of the frame.
+    bool frame_offset(const reg_value& base, int32_t imm, int32_t* offset) const {
+        if (base.choice() || base.unknown != name(entry, 128 + MIPS_SP) || base.scale != 1) return false;
+        *offset = (int32_t)(base.value + (uint32_t)imm);
+        return true;
+    }
+
+    // A register the function saves on entry and restores before it returns: its slot holds
+    // the caller's value, nothing the function computes.
+    bool saved_on_entry(const reg_value& v) const {
+        if (v.choice() || v.value || v.scale != 1) return false;
+        for (int reg : {16, 17, 18, 19, 20, 21, 22, 23, (int)MIPS_GP, (int)MIPS_FP, (int)MIPS_RA})
+            if (v.unknown == name(entry, 128 + (uint32_t)reg)) return true;
+        return false;
+    }
+
+    // A store to the frame: the slots it overlaps are forgotten, its value kept (while the
+    // frame's addresses stay the function's own and a slot is free).
+    void slot_store(path_state& s, int32_t offset, uint8_t width, const reg_value& value) const {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < s.slots; i++)
+            if (s.slot[i].offset >= offset + width || offset >= s.slot[i].offset + s.slot[i].width)
+                s.slot[kept++] = s.slot[i];
+        std::fill(s.slot + kept, s.slot + s.slots, stack_slot{});
+        s.slots = kept;
+        if (frame_escaped || s.slots == slots_most || saved_on_entry(value)) return;
+        uint32_t at = 0;
+        while (at < s.slots && s.slot[at].offset < offset) at++;
+        std::move_backward(s.slot + at, s.slot + s.slots, s.slot + s.slots + 1);
+        s.slot[at] = {offset, width, value};
+        s.slots++;
+    }
+
+    // A load from the frame of a slot stored with the same width: the value stored, a constant
+    // cut to the width and extended as the load does.
+    static bool slot_load(const path_state& s, int32_t offset, const mips_insn& in, reg_value* value) {
+        const uint32_t width = mips_access_bytes(in.op);
+        for (uint32_t i = 0; i < s.slots; i++) {
+            const stack_slot& x = s.slot[i];
+            if (x.offset != offset || x.width != width) continue;
+            *value = x.value;
+            if (!value->constant() || width == 4) return true;
+            const uint32_t v = value->value;
+            switch (in.op) {
+            case MIPS_LB: *value = konst((uint32_t)(int32_t)(int8_t)v); break;
+            case MIPS_LBU: *value = konst(v & 0xFF); break;
+            case MIPS_LH: *value = konst((uint32_t)(int32_t)(int16_t)v); break;
+            case MIPS_LHU: *value = konst(v & 0xFFFF); break;
+            default: return false;
+            }
+            return true;
+        }
+        return false;
     }
 
     // The address a register holding a word of the image stands for; 0 for none.
@@ -329,6 +404,15 @@ struct follower {
             if (bases(a, b, plus, &values, &id) && choice_of(values, id, &r, scale, unknown)) return r;
             return unknown_at(at, 0);
         }
+        // An index plus a loop's counter that counts up from a constant, in finer steps
+        // (unoptimised code recomputes a record's field from both): the counter's first place in
+        // the record the index chooses.
+        if (!a.choice() && !b.choice()) {
+            if (counted.count(b.unknown) && (int32_t)b.scale > 0 && magnitude(b.scale) < magnitude(a.scale))
+                return add(at, a, konst(b.value));
+            if (counted.count(a.unknown) && (int32_t)a.scale > 0 && magnitude(a.scale) < magnitude(b.scale))
+                return add(at, konst(a.value), b);
+        }
         // A pointer from a word of the image plus an index: the index into what it points at.
         if (uint32_t p = pointer_of(a)) return add(at, konst(p), b);
         if (uint32_t p = pointer_of(b)) return add(at, a, konst(p));
@@ -413,6 +497,14 @@ struct follower {
         changed |= 1ull << MIPS_RA;
         for (int reg = 1; reg < registers; reg++)
             if (changed & (1ull << reg)) s.r[reg] = unknown_at(at, 16 + (uint32_t)reg);
+        // The callee may keep its arguments in the four words at the stack pointer.
+        int32_t below = 0;
+        if (!frame_offset(s.r[MIPS_SP], 16, &below)) return;
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < s.slots; i++)
+            if (s.slot[i].offset >= below) s.slot[kept++] = s.slot[i];
+        std::fill(s.slot + kept, s.slot + s.slots, stack_slot{});
+        s.slots = kept;
     }
 
     // Runs one instruction that is neither a branch nor a jump.
@@ -439,6 +531,13 @@ struct follower {
             note(at, result, 0, false);
             break;
         case MIPS_ANDI:
+            // A loaded value cut to its own width (unoptimised code's arithmetic on halfwords and
+            // bytes) is still that value, used as the code goes on to use it.
+            if (load_of(rs) && (imm == 0xFF || imm == 0xFFFF) && load_widths.count(rs.unknown) &&
+                load_widths.at(rs.unknown) <= (imm == 0xFF ? 1u : 2u)) {
+                result = rs;
+                break;
+            }
             result = both_known(at, rs, konst(imm), [](uint32_t a, uint32_t b) { return a & b; });
             if (result.unknown) bounds[result.unknown] = {0, std::min<uint32_t>(imm + 1, most_cases)};
             break;
@@ -527,11 +626,30 @@ struct follower {
         case MIPS_MFLO: result = r[lo_reg]; break;
         default:
             computed = mips_is_load(in.op);
-            if (mips_is_load(in.op) || mips_is_store(in.op)) access(at, in, rs, rt, &result);
+            if (mips_is_load(in.op) || mips_is_store(in.op)) {
+                access(at, in, rs, rt, &result);
+                // A value kept in the frame's slot is the value loaded back from it.
+                int32_t offset = 0;
+                const bool whole = in.op != MIPS_LWL && in.op != MIPS_LWR && in.op != MIPS_SWL && in.op != MIPS_SWR;
+                if (whole && frame_offset(rs, in.imm, &offset)) {
+                    if (mips_is_store(in.op)) slot_store(s, offset, (uint8_t)mips_access_bytes(in.op), rt);
+                    else slot_load(s, offset, in, &result);
+                }
+            }
             break;
         }
         int d = mips_destination(in);
-        if (d != MIPS_NO_REGISTER && d != MIPS_HI_LO) r[d] = computed ? result : unknown_at(at, 0);
+        if (d != MIPS_NO_REGISTER && d != MIPS_HI_LO) {
+            r[d] = computed ? result : unknown_at(at, 0);
+            // An address of the frame in any other register than the stack and frame pointers
+            // is a local's address handed on.
+            int32_t offset = 0;
+            if (d != MIPS_SP && d != MIPS_FP && frame_offset(r[d], 0, &offset) && !frame_escaped) {
+                frame_escaped = true;
+                std::fill(s.slot, s.slot + s.slots, stack_slot{});
+                s.slots = 0;
+            }
+        }
         return true;
     }
 
@@ -630,6 +748,18 @@ struct follower {
         path_state joined = b.in;
         const bool widen = ++b.joins > joins_before_widening;
         for (int i = 0; i < registers; i++) joined.r[i] = join_one(target, i, b.in.r[i], s.r[i], b.run, widen);
+        // A slot both paths hold alike in place and width meets as a register does (named
+        // apart from the registers by its offset); any other is forgotten.
+        joined.slots = 0;
+        for (uint32_t i = 0, j = 0; i < b.in.slots; i++) {
+            const stack_slot& mine = b.in.slot[i];
+            while (j < s.slots && s.slot[j].offset < mine.offset) j++;
+            if (j == s.slots || s.slot[j].offset != mine.offset || s.slot[j].width != mine.width) continue;
+            const int kind = registers + 64 + ((mine.offset >> 2) & 63);
+            joined.slot[joined.slots++] = {mine.offset, mine.width,
+                                           join_one(target, kind, mine.value, s.slot[j].value, b.run, widen)};
+        }
+        std::fill(joined.slot + joined.slots, joined.slot + slots_most, stack_slot{});
         if (joined == b.in && b.run) return;
         b.in = joined;
         queue.insert(target);
@@ -948,6 +1078,13 @@ struct follower {
                 else computed = std::min(computed, r.address);
                 if (r.stride) (r.descends ? down : up) = true;
             }
+            // An address formed whole records below every place the first pass reads (a search
+            // that steps to a record before it reads it) is not the table's: the table starts
+            // where the reads do, its fields' offsets each within one record.
+            uint32_t record = 0;
+            for (size_t k = from; k < to; k++) record = gcd(record, out.refs[order[k]].stride);
+            if (low != UINT32_MAX && formed_at < low && record && low - formed_at >= record)
+                formed_at += (low - formed_at) / record * record;
             uint32_t indexed = 0;
             if (low != UINT32_MAX) low = std::min(low, formed_at);
             else if (formed_at != UINT32_MAX) low = high = formed_at, indexed = zero != UINT32_MAX ? zero : 0;

@@ -272,6 +272,8 @@ struct candidate {
     uint32_t stride;
     uint32_t width;
     bool sign_extends;
+    uint32_t function = 0; // the function whose code reads it
+    uint32_t table = 0;    // where the code's lineage of it starts (its reads: the refs of that table)
 };
 
 // Why a candidate cannot be the item's, before its check: outside the image, in its code, in a
@@ -343,6 +345,35 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
     char where[64];
     if (function) snprintf(where, sizeof where, "the function 0x%08X and its calls", function);
     else snprintf(where, sizeof where, "the code of %s", image_name(item));
+    // Of several that pass, the one that ranks highest when no other ranks as high.
+    if (passed.size() > 1 && item.rank) {
+        std::vector<uint32_t> ranks;
+        for (const auto& [k, bytes] : passed)
+            ranks.push_back(item.rank(boot_executable_at(*index.image, k.address, bytes), bytes));
+        const uint32_t best = *std::max_element(ranks.begin(), ranks.end());
+        if (std::count(ranks.begin(), ranks.end(), best) == 1) {
+            const size_t i = (size_t)(std::find(ranks.begin(), ranks.end(), best) - ranks.begin());
+            passed = {passed[i]};
+        }
+    }
+    // Of several that pass, the one the code indexes by whole records when it reads each other
+    // one only at constant places (a word of a function table, a field read alone).
+    if (passed.size() > 1 && record) {
+        const auto indexed = [&](const std::pair<candidate, uint32_t>& p) {
+            return std::any_of(all.begin(), all.end(), [&](const candidate& k) {
+                return k.address == p.first.address && k.stride && k.stride % record == 0;
+            });
+        };
+        const auto at_constants = [&](const std::pair<candidate, uint32_t>& p) {
+            return std::all_of(all.begin(), all.end(), [&](const candidate& k) {
+                return k.address != p.first.address || !k.stride;
+            });
+        };
+        const auto by_records = std::find_if(passed.begin(), passed.end(), indexed);
+        if (std::count_if(passed.begin(), passed.end(), indexed) == 1 &&
+            std::all_of(passed.begin(), passed.end(), [&](const auto& p) { return indexed(p) || at_constants(p); }))
+            passed = {*by_records};
+    }
     if (passed.size() == 1) {
         *chosen = passed[0].first;
         *chosen_size = passed[0].second;
@@ -375,6 +406,59 @@ bool choose(const game_data_item& item, const import_run& run, const code_index&
              passed.size() > candidates_named ? ", ..." : "");
     fail_located(r, item, what);
     return false;
+}
+
+// Whether a read of width bytes at offset bytes into the records of the layout, in a form whose
+// record divides the stride (a loop unrolled steps by several), starts at a field and ends at the
+// end of one: a field, or fields side by side copied at once, never part of a pointer.
+bool on_fields(const record_layout& layout, uint32_t stride, uint32_t offset, uint32_t width) {
+    for (record_form form : {RECORD_PACKED, RECORD_WIDE}) {
+        const uint32_t record = record_stride(layout, form);
+        if (!stride || !record || stride % record) continue;
+        const uint32_t from = offset % record, to = from + width;
+        bool starts = false, ends = false, cuts = false;
+        for (uint32_t f = 0; f < layout.count; f++) {
+            const uint32_t at = record_offset(layout, form, f);
+            // The console reads a pointer as a word, whatever room the form gives it.
+            const uint32_t width_read = layout.widths[f] == RECORD_POINTER ? 4 : record_field_width(layout.widths[f], form);
+            const uint32_t end = at + width_read;
+            starts |= at == from;
+            ends |= end == to;
+            cuts |= at < to && from < end && (at < from || end > to);
+        }
+        if (starts && ends && !cuts) return true;
+    }
+    return false;
+}
+
+// Reads of one table's fields through constants of their own are that table's: a candidate every
+// read of whose lineage lies, in the records from another candidate the same function reads by
+// the same stride on, on whole fields of that record is not a table of its own.
+void one_record_reads(const game_data_item& item, const std::vector<code_candidate>& refs,
+                      std::vector<candidate>* all) {
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<std::pair<uint32_t, uint32_t>>> reads;
+    for (const code_candidate& k : refs)
+        if (k.ref.access && !k.ref.store) reads[{k.function, k.ref.table}].push_back({k.ref.address, k.ref.access});
+    std::vector<bool> part(all->size(), false);
+    for (size_t b = 0; b < all->size(); b++) {
+        const candidate& base = (*all)[b];
+        const uint64_t end = base.address + (uint64_t)item.count * base.stride;
+        for (size_t k = 0; k < all->size() && base.stride; k++) {
+            const candidate& other = (*all)[k];
+            if (k == b || other.function != base.function || (other.stride && other.stride != base.stride) ||
+                other.address == base.address)
+                continue;
+            const auto& of = reads[{other.function, other.table}];
+            part[k] = part[k] || (!of.empty() && std::all_of(of.begin(), of.end(), [&](const auto& r) {
+                return r.first >= base.address && r.first < end &&
+                       on_fields(*item.code_layout, base.stride, r.first - base.address, r.second);
+            }));
+        }
+    }
+    std::vector<candidate> kept;
+    for (size_t k = 0; k < all->size(); k++)
+        if (!part[k]) kept.push_back((*all)[k]);
+    *all = std::move(kept);
 }
 
 bool code_candidates(const game_data_catalog& c, const game_data_item& item, import_run& run,
@@ -427,9 +511,10 @@ void locate_code_table(const game_data_catalog& c, const game_data_item& item, i
         // Where the code's lineage starts the table; read by an index the code does not know from
         // the start, the lead records after the place the index counts from.
         const uint32_t start = t.indexed ? t.indexed + record * item.code_lead_records : code_table_start(t, record, records);
-        all.push_back({start, t.stride, t.access, t.sign_extends});
+        all.push_back({start, t.stride, t.access, t.sign_extends, k.function, t.table});
     }
     std::erase_if(all, [&](const candidate& k) { return !fields_addressed(k.address); });
+    if (item.code_layout) one_record_reads(item, refs, &all);
     candidate chosen;
     uint32_t size = 0;
     const code_index& index = index_of(c, run, image);
@@ -886,7 +971,7 @@ void game_data_import() {
     // A pin's failure is the manifest's (its text names it); a located item may be pinned.
     const bool located =
         is_code_item(item) || item.locator == GAME_DATA_POINTER_IN_EXECUTABLE || item.locator == GAME_DATA_SERIES;
-    const char* pin = !r.by_manifest && located ? " (a game data manifest can pin it: port/README.md)" : "";
+    const char* pin = !r.by_manifest && located ? " (--game-data-manifest FILE can pin it: port/README.md)" : "";
     // Unchecked, the same required item fails the same way: --no-disc-check is no way out here.
     if (!r.by_manifest && disc_identified_by_data() && identifies_the_disc(item))
         port_fatal("disc: %s is not an accepted Quillmoor disc: %s: %s%s%s", disc_image_path(), item.name, r.failure,

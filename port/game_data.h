@@ -8,7 +8,8 @@
 
 #include "port/boot_executable.h"
 
-struct code_values; // port/game_locate.h
+struct code_values;   // port/game_locate.h
+struct record_layout; // port/game_locate.h
 
 // Where an item's bytes are found.
 enum game_data_locator : uint32_t {
@@ -74,6 +75,11 @@ struct game_data_item {
     // field it passes on): a place is the table's only where the code addresses each of them too.
     const uint32_t* code_fields = nullptr;
     uint32_t code_field_count = 0;
+    // The code locators: the fields of a record (its widths in order, packed or wide as the
+    // stride found says). Reads of the table through constants of their own (a loop unrolled,
+    // each field addressed apart) that lie on a field of the width they read, in the records
+    // from another candidate on, are that table's reads, not tables of their own.
+    const record_layout* code_layout = nullptr;
     uint8_t code_use = 0; // the code locators: how the code uses the values it loads (0: any)
     bool code_index_loaded = false; // the code locators: only tables the code indexes by a loaded byte
     code_values* values_found = nullptr;
@@ -97,6 +103,9 @@ struct game_data_item {
     // in, address their console address.
     bool (*check)(const boot_executable& exe, const uint8_t* bytes, uint32_t address, uint32_t size, char* failure,
                   size_t failure_size) = nullptr;
+    // The code locators: where several candidates pass the check, the one this ranks highest is
+    // taken when no other ranks as high (the table that holds more of what the game names).
+    uint32_t (*rank)(const uint8_t* bytes, uint32_t size) = nullptr;
     // Takes the checked bytes at address into the game when a copy to destination is not
     // enough; false with what failed (data they point at that is not there). exe is the image
     // the item lies in: the executable, or the overlay's of in_overlay.

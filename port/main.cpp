@@ -22,6 +22,7 @@
 #include "runtime/core/overlay.h"
 #include "runtime/core/reset.h"
 #include "runtime/core/state_file.h"
+#include "runtime/core/stop_signals.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/debug_channel.h"
 #include "runtime/debug/framelog.h"
@@ -229,6 +230,8 @@ int main(int argc, char** argv) {
     start_debug(o);
     set_quick_state_path(o);
     if (state_wanted() || o.debug_socket || o.window) state_enable();
+    // Until here a stop signal ends the start-up at once: nothing is running that it could lose.
+    stop_signals_install();
     port_start();
     port_log("start: max-frames %ld, watchdog %d s, %ld Hz", (long)port_max_frames, port_watchdog_seconds,
              (long)port_rate);

@@ -27,6 +27,7 @@ enum : int {
     MIPS_HI_LO = 32, // what mult, div, mthi and mtlo write
     MIPS_GP = 28,
     MIPS_SP = 29,
+    MIPS_FP = 30,
     MIPS_RA = 31,
 };
 

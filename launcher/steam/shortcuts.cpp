@@ -74,11 +74,12 @@ bool shortcuts_save(const std::string& path, const VdfNode& document, std::strin
 
 namespace {
 
-// The first "shortcuts" child that is a map: a value of another type under that name is left
-// alone, and reading and writing agree on which child holds the entries.
+// The first "shortcuts" child that is a map, its key matched ignoring case as Steam does: a
+// value of another type under that name is left alone, and reading and writing agree on which
+// child holds the entries.
 template <class Node> Node* shortcuts_map(Node& document) {
     for (Node& child : document.children)
-        if (child.key == "shortcuts" && child.type == VDF_MAP) return &child;
+        if (child.type == VDF_MAP && vdf_key_equal(child.key, "shortcuts")) return &child;
     return nullptr;
 }
 

@@ -30,7 +30,7 @@ bool shortcuts_load(const std::string& path, VdfNode& document, std::string& err
 // later), creates the folder when missing and replaces the file atomically.
 bool shortcuts_save(const std::string& path, const VdfNode& document, std::string& error);
 
-// The root's "shortcuts" map, appended when the root has none that is a map.
+// The root's "shortcuts" map (its key in any case), appended when the root has none that is a map.
 VdfNode& shortcuts_root(VdfNode& document);
 // The first entry with that appid, or null; creates nothing.
 const VdfNode* shortcuts_find(const VdfNode& document, uint32_t appid);

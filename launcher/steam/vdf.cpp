@@ -2,6 +2,8 @@
 // The reader accepts exactly what the writer produces, so a read document writes back unchanged.
 #include "launcher/steam/vdf.h"
 
+#include <SDL3/SDL.h>
+
 #include <utility>
 
 namespace kestrune {
@@ -31,14 +33,8 @@ VdfNode vdf_int_node(std::string key, uint32_t value) {
 
 void vdf_push(VdfNode& parent, VdfNode&& child) { parent.children.push_back(std::move(child)); }
 
-static char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool vdf_key_equal(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
+// Keys never hold a NUL byte, so SDL's comparison of C strings sees them whole.
+bool vdf_key_equal(const std::string& a, const std::string& b) { return SDL_strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 const VdfNode* vdf_find(const VdfNode& node, const std::string& key) {
     for (const VdfNode& child : node.children)

@@ -39,7 +39,8 @@ VdfNode vdf_int_node(std::string key, uint32_t value);
 // Appends the child, taking it over.
 void vdf_push(VdfNode& parent, VdfNode&& child);
 
-// Keys match ignoring ASCII case, as Steam matches them. Only direct children are searched.
+// Keys match ignoring case, with SDL's case folding (UTF-8 letters too). Only direct children
+// are searched.
 bool vdf_key_equal(const std::string& a, const std::string& b);
 const VdfNode* vdf_find(const VdfNode& node, const std::string& key);
 VdfNode* vdf_find_mut(VdfNode& node, const std::string& key);

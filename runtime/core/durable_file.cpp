@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void (*durable_before_rename)(const durable_file* f);
+int (*durable_step_hook)(durable_step step, const durable_file* f);
 
 namespace {
 
@@ -85,6 +85,9 @@ void remove_stale_temps(const char* path) {
     closedir(d);
 }
 
+// The error a test's stand-in disk gives the step, or 0.
+int step_fault(durable_step step, const durable_file* f) { return durable_step_hook ? durable_step_hook(step, f) : 0; }
+
 durable_result fail(durable_file* f, durable_result result) {
     f->error = errno;
     if (f->out) fclose(f->out);
@@ -148,6 +151,10 @@ durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) 
     remove_stale_temps(f->path);
     struct stat old;
     const bool replacing = stat(f->path, &old) == 0;
+    if (int error = step_fault(DURABLE_STEP_CREATE, f)) {
+        f->error = error;
+        return DURABLE_NO_TEMP;
+    }
     // Owner-only until the mode is settled, so the new contents are never more open than meant.
     int fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, replacing ? 0600 : new_mode);
     if (fd < 0) {
@@ -170,16 +177,35 @@ durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) 
     return DURABLE_OK;
 }
 
+durable_result durable_reserve(durable_file* f, off_t size) {
+    if (!f->out) {
+        f->error = EBADF;
+        return DURABLE_NO_WRITE;
+    }
+    int error = step_fault(DURABLE_STEP_RESERVE, f);
+    if (!error) error = posix_fallocate(fileno(f->out), 0, size);
+    if (!error) return DURABLE_OK;
+    errno = error;
+    return fail(f, DURABLE_NO_WRITE);
+}
+
 durable_result durable_commit(durable_file* f) {
     if (!f->out) {
         f->error = EBADF;
         return DURABLE_NO_WRITE;
     }
+    if (int error = step_fault(DURABLE_STEP_FLUSH, f)) {
+        errno = error;
+        return fail(f, DURABLE_NO_WRITE);
+    }
     if (fflush(f->out) != 0 || ferror(f->out) || fsync(fileno(f->out)) != 0) return fail(f, DURABLE_NO_WRITE);
     FILE* out = f->out;
     f->out = nullptr;
     if (fclose(out) != 0) return fail(f, DURABLE_NO_WRITE);
-    if (durable_before_rename) durable_before_rename(f);
+    if (int error = step_fault(DURABLE_STEP_RENAME, f)) {
+        errno = error;
+        return fail(f, DURABLE_NO_RENAME);
+    }
     if (rename(f->temp, f->path) != 0) return fail(f, DURABLE_NO_RENAME);
     if (!durable_sync_folder(f->path)) {
         f->error = errno;

@@ -33,6 +33,9 @@ struct durable_file {
 // user wants. On failure nothing is left behind. Temporary files of path that writers killed
 // before their rename left behind ("PATH.tmpPID" of a process that is gone) are removed.
 durable_result durable_open(durable_file* f, const char* path, mode_t new_mode);
+// Takes room for size bytes in the temporary file, so that a full disk refuses the
+// replacement here rather than at its commit. On failure the temporary file is given up.
+durable_result durable_reserve(durable_file* f, off_t size);
 // Flushes and closes the temporary file, renames it over the file and flushes the folder.
 // Any failure before the file is replaced removes the temporary file.
 durable_result durable_commit(durable_file* f);
@@ -54,5 +57,14 @@ bool durable_temp_path(const char* path, char* out, size_t size);
 bool durable_sync_file(const char* path);
 bool durable_sync_folder(const char* path);
 
-// Called with the flushed temporary file just before the rename: tests stop the process there.
-extern void (*durable_before_rename)(const durable_file* f);
+// The steps of a replacement that touch the disk, in their order.
+enum durable_step : int {
+    DURABLE_STEP_CREATE,  // making the temporary file
+    DURABLE_STEP_RESERVE, // taking room for the contents (durable_reserve)
+    DURABLE_STEP_FLUSH,   // flushing the contents to the disk
+    DURABLE_STEP_RENAME,  // the flushed temporary file taking the file's place
+};
+// Where tests stand in for the disk: called before each step; an errno returned makes the step
+// fail as that error of the system would (ENOSPC a full disk, EACCES a folder made read-only),
+// 0 lets it run. Tests also stop the process here before the rename.
+extern int (*durable_step_hook)(durable_step step, const durable_file* f);

@@ -13,6 +13,7 @@
 #include "runtime/core/menu_hooks.h"
 #include "runtime/core/reset.h"
 #include "runtime/core/state_file.h"
+#include "runtime/core/stop_signals.h"
 #include "runtime/debug/debug_channel.h"
 #include "runtime/debug/framelog.h"
 #include "runtime/debug/input_script.h"
@@ -109,6 +110,7 @@ void pause_loop() {
     window_update_title(1);
     audio_pause(1);
     while (pause_request) {
+        stop_signal_check();
         if (port_window_open) {
             pause_window_poll();
             if (!pause_request) break;
@@ -142,6 +144,7 @@ void port_vsync_tick() {
     if (port_trace) port_log("tick: frame %ld%s", (long)port_frames, cd_handler_ran ? " (CD handler ran)" : "");
     framelog_frame();
     if (port_window_open) input_poll();
+    stop_signal_check();
     if (port_script_active) script_tick();
     if (debug_open()) debug_poll();
     video_present();

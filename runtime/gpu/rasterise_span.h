@@ -56,6 +56,6 @@ int gpu_blend_variant(const gpu_raster_ctx& c, int r, int g, int b);
 // colours_step: a gouraud primitive's colour changes across it.
 gpu_span_fn gpu_choose_span(const gpu_raster_ctx& c, int r, int g, int b, bool colours_step = false);
 
-// While on, every triangle and rectangle is drawn by the general loop (for comparing paths).
+// While on, every triangle, rectangle and line is drawn by the general loop (for comparing paths).
 void gpu_set_reference_spans(int on);
 int gpu_reference_spans();

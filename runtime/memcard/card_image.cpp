@@ -85,8 +85,18 @@ bool same_file(const char* a, const char* b) {
 
 // Why the replacement failed, in words.
 void describe(const durable_file& f, durable_result result, char* out, size_t size) {
+    char folder[DURABLE_PATH_SIZE];
     switch (result) {
     case DURABLE_READ_ONLY: snprintf(out, size, "the file is read-only"); break;
+    case DURABLE_NO_TEMP:
+        if (f.error != ENOENT) {
+            snprintf(out, size, "cannot write %s: %s", f.temp, strerror(f.error));
+            break;
+        }
+        // The temporary file means nothing to the user: the folder it was to go in is missing.
+        folder_of(f.path, folder, sizeof folder);
+        snprintf(out, size, "the folder %s does not exist", folder);
+        break;
     case DURABLE_NO_RENAME: snprintf(out, size, "cannot rename %s to %s: %s", f.temp, f.path, strerror(f.error)); break;
     default: snprintf(out, size, "cannot write %s: %s", f.temp, strerror(f.error)); break;
     }
@@ -105,15 +115,10 @@ void refuse(card_holder* h, int slot, const durable_file& f, durable_result resu
 // The first change of a sequence: the temporary file made, with room for the whole image.
 bool begin_sequence(card_holder* h, int slot) {
     durable_result opened = durable_open(&h->out, h->path, 0644);
+    if (opened == DURABLE_OK) opened = durable_reserve(&h->out, CARD_IMAGE_SIZE);
     if (opened == DURABLE_OK) {
-        int error = posix_fallocate(fileno(h->out.out), 0, CARD_IMAGE_SIZE);
-        if (error == 0) {
-            h->holding = true;
-            return true;
-        }
-        durable_discard(&h->out);
-        h->out.error = error;
-        opened = DURABLE_NO_WRITE;
+        h->holding = true;
+        return true;
     }
     refuse(h, slot, h->out, opened);
     return false;
@@ -196,7 +201,8 @@ void memcard_open(int slot, const char* path) {
             durable_result written = durable_write(&f, path, h->image, CARD_IMAGE_SIZE, 0644);
             char reason[REASON_SIZE];
             describe(f, written, reason, sizeof reason);
-            if (written != DURABLE_OK && written != DURABLE_NO_FOLDER) port_fatal("memcard %d: %s", shown, reason);
+            if (written != DURABLE_OK && written != DURABLE_NO_FOLDER)
+                port_fatal("memcard %d: cannot create %s: %s", shown, path, reason);
             port_log("memcard %d: %s: a new formatted card", shown, path);
         }
     }
@@ -204,8 +210,19 @@ void memcard_open(int slot, const char* path) {
     cardfs_attach_card(slot, h->image, h->path ? &file_writer : nullptr);
 }
 
+// The game's save may be half written (a slot's frames written, its summary not yet): keeping
+// the card as it was before the sequence keeps the old save whole.
 void memcard_finish() {
-    for (int slot = 0; slot < CARD_SLOTS; slot++) cardfs_card_settled(slot);
+    for (int slot = 0; slot < CARD_SLOTS; slot++) {
+        card_holder* h = holders[slot];
+        if (!h || !h->holding) continue;
+        durable_discard(&h->out);
+        h->holding = false;
+        memcpy(h->image, h->kept, CARD_IMAGE_SIZE);
+        port_log("memcard %d: the run ended during a save to %s: the save being written is not kept; the card "
+                 "keeps its last saved state",
+                 slot + 1, h->path);
+    }
 }
 
 bool memcard_paths_clash(const char* path1, const char* path2) {

@@ -6,7 +6,8 @@
 // Slot 0 or 1 (shown to the user as 1 and 2); no path: a new card kept only in memory. A file
 // without write permission for anyone is read and never written: each change is refused.
 void memcard_open(int slot, const char* path);
-// At an orderly exit: the changes still held are written back.
+// At an orderly exit: a sequence of changes still held (a save being written) is given up, and
+// the card file stays as it was before it.
 void memcard_finish();
 // True when the two slots' paths name one file, or one path is the other's temporary file
 // (by device and inode, or by folder and name for a file that does not exist yet).

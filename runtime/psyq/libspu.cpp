@@ -2,6 +2,8 @@
 // key-on, pitch and volume, the per-tick flush to the SPU, reverb presets and SPU set-up.
 #include "runtime/psyq/libspu.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/core/bytes.h"
@@ -70,10 +72,35 @@ uint16_t staging[(max_body + 63) / 64 * 32];
 const uint16_t zeros[512] = {};
 
 // A VAB as the game's memory holds it (little-endian fields).
+constexpr int64_t VAB_HEADER_BYTES = 32;
 int32_t vab_programs(const uint8_t* h) { return le16(h + 18); }
 int32_t vab_vags(const uint8_t* h) { return h[22]; }
 int32_t vab_master_volume(const uint8_t* h) { return h[24]; }
 uint32_t vab_version(const uint8_t* h) { return le32(h + 4); }
+
+// The bytes from the header's start to the end of its last table that the library reads (the
+// program table, the tone attributes of each program, the sample sizes); only the 32-byte header
+// itself when fewer bytes are given than that.
+int64_t vab_tables_bytes(const uint8_t* h, uint32_t bytes) {
+    if (bytes < VAB_HEADER_BYTES) return VAB_HEADER_BYTES;
+    const int64_t table = h[0] == 'p' && vab_version(h) > 4 ? 128 : 64;
+    return VAB_HEADER_BYTES + 16 * table + 512 * (int64_t)vab_programs(h) + 2 * ((int64_t)vab_vags(h) + 1);
+}
+
+// A bank refused for its sizes is said in the log as well as in the trace; the same refusal
+// again (the same bank loaded anew) adds no line.
+char refusal_said[256];
+void say_refusal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void say_refusal(const char* fmt, ...) {
+    char text[sizeof refusal_said];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    if (strcmp(text, refusal_said) == 0) return;
+    memcpy(refusal_said, text, sizeof text);
+    port_log("%s", text);
+}
 
 const snd_vab_record* vab(int32_t id) { return &snd_lib.vabs[id]; }
 
@@ -385,7 +412,7 @@ int32_t snd_select_program(int32_t vab_id, int32_t program) {
     return 0;
 }
 
-int32_t SsVabOpenHeadSticky(const void* header, int32_t vab_id, uint32_t address) {
+int32_t SsVabOpenHeadSticky(const void* header, int32_t vab_id, uint32_t address, uint32_t bytes) {
     snd_log("SsVabOpenHeadSticky(%d, 0x%x)", vab_id, address);
     if (!sspu_lib.complete) return -1;
     sspu_lib.complete = 0;
@@ -402,8 +429,16 @@ int32_t SsVabOpenHeadSticky(const void* header, int32_t vab_id, uint32_t address
     v->state = SND_VAB_READY;
     snd_lib.vab_count++;
     const uint8_t* h = (const uint8_t*)header;
-    int32_t table = h[0] == 'p' && vab_version(h) > 4 ? 128 : 64;
-    bool ok = h[1] == 0x42 && h[2] == 0x41 && h[3] == 0x56;
+    const int64_t tables = vab_tables_bytes(h, bytes);
+    const bool whole = tables <= bytes;
+    if (!whole) {
+        snd_log("libsnd: VAB %d: tables of %lld bytes past the %u bytes given: refused", id, (long long)tables, bytes);
+        say_refusal("audio: VAB %d: the header's tables take %lld bytes, but the head file holds %u from the header "
+                    "on; the sound bank is refused and stays silent",
+                    id, (long long)tables, bytes);
+    }
+    int32_t table = whole && h[0] == 'p' && vab_version(h) > 4 ? 128 : 64;
+    bool ok = whole && h[1] == 0x42 && h[2] == 0x41 && h[3] == 0x56;
     if (ok) {
         snd_max_progs = table;
         ok = vab_programs(h) <= table;
@@ -462,6 +497,9 @@ int32_t SsVabTransBody(const void* body, int32_t vab_id, uint32_t bytes) {
     }
     if ((uint32_t)v->body_size > bytes) {
         snd_log("libsnd: VAB %d: a body of %d bytes past the %u bytes given: refused", vab_id, v->body_size, bytes);
+        say_refusal("audio: VAB %d: the header claims %d bytes of samples, but the body holds %u; the sound bank is "
+                    "refused and stays silent",
+                    vab_id, v->body_size, bytes);
         SsVabClose(vab_id);
         return -1;
     }

@@ -43,7 +43,10 @@ struct spu_common_attr {
 };
 
 // Published entry points.
-int32_t SsVabOpenHeadSticky(const void* header, int32_t vab_id, uint32_t address);
+// Changed from the console, which read the header's tables wherever they ended: bytes is how
+// much of the head file the caller holds from header on; a header whose tables reach past it is
+// refused.
+int32_t SsVabOpenHeadSticky(const void* header, int32_t vab_id, uint32_t address, uint32_t bytes);
 // Changed from the console, which copied as many bytes as the header claims: bytes is how much
 // body the caller holds there; a bank whose header claims more is refused and closed.
 int32_t SsVabTransBody(const void* body, int32_t vab_id, uint32_t bytes);

@@ -963,11 +963,13 @@ const game_data_item field_import_items[] = {
      .address = FIELD_DIR_VECTOR_SLOT, .size = sizeof field_walk_rows, .count = FIELD_WALK_ROWS,
      .destination = field_walk_rows, .required = true, .code_access = 4, .code_stride = 8, .within = "field_funcs",
      .in_overlay = "FIELDSTG", .check = field_walk_rows_check},
-    // field_battle_start requests its battle through field_battle, which reads the table.
+    // field_battle_start requests its battle through field_battle, which reads the table (its
+    // settings copied a word at a time, through constants of their own).
     {.name = "field_battles", .owner = "fieldstg", .locator = GAME_DATA_CODE_RECORDS_IN_EXECUTABLE,
      .address = FIELD_BATTLE_START_SLOT, .count = FIELD_BATTLES, .required = true, .code_access = 4,
-     .code_stride = record_stride(field_battle_layout, RECORD_PACKED), .code_depth = 2, .within = "field_funcs",
-     .in_overlay = "FIELDSTG", .convert = field_battles_convert},
+     .code_stride = record_stride(field_battle_layout, RECORD_PACKED), .code_depth = 2,
+     .code_layout = &field_battle_layout, .within = "field_funcs", .in_overlay = "FIELDSTG",
+     .convert = field_battles_convert},
     // The per-kind tables, read by the kind: their length is not known, so a table that the
     // image ends sooner gives the kinds it holds and the others stay 0.
     {.name = "field_actor_sprite_entries", .owner = "fieldstg", .locator = GAME_DATA_CODE_IN_EXECUTABLE,

@@ -291,31 +291,40 @@ bool icons_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint3
 }
 
 // The condition records up to and with the one whose id ends the table, each of a kind the flag
-// code knows (its op's high nibble 0 to 5), with a record for every condition the game's own
-// code and the stage scripts test or set.
+// code knows (its op's high nibble 0 to 5). A condition without a record answers 0, so a table
+// need not hold every condition the game names.
 bool conditions_check(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
                       size_t failure_size) {
-    bool named[FLAGS_CONDITIONS] = {};
-    field_conditions_named(named);
-    wstag_conditions_named(named);
     const uint32_t records = std::min<uint32_t>(FLAGS_CONDITIONS, size / 3);
     for (uint32_t i = 0; i < records; i++) {
-        if (bytes[3 * i] == CONDITION_END) {
-            for (uint32_t b = 0; b < FLAGS_CONDITIONS; b++)
-                if (named[b])
-                    return check_failure(failure, failure_size, "no record of condition %u (flag 0x%04X) before the end",
-                                         b, CONDITION_FLAG_GROUP << 9 | b);
-            return true;
-        }
+        if (bytes[3 * i] == CONDITION_END) return true;
         if ((bytes[3 * i + 1] >> 4) > CONDITION_KIND_LAST >> 4) {
             snprintf(failure, failure_size, "record %u (id %u): op 0x%02X is of no kind", i, bytes[3 * i],
                      bytes[3 * i + 1]);
             return false;
         }
-        named[bytes[3 * i]] = false;
     }
     snprintf(failure, failure_size, "no end (an id of 0x%02X) in %u records", (unsigned)CONDITION_END, records);
     return false;
+}
+
+// How many of the conditions the game's code and the stage scripts name have a record before the
+// end; with how many are named.
+uint32_t conditions_named_held(const uint8_t* bytes, uint32_t size, uint32_t* named_count) {
+    bool named[FLAGS_CONDITIONS] = {};
+    field_conditions_named(named);
+    wstag_conditions_named(named);
+    *named_count = (uint32_t)std::count(named, named + FLAGS_CONDITIONS, true);
+    uint32_t held = 0;
+    for (uint32_t i = 0; i < size / 3 && i < FLAGS_CONDITIONS && bytes[3 * i] != CONDITION_END; i++)
+        if (named[bytes[3 * i]]) named[bytes[3 * i]] = false, held++;
+    return held;
+}
+
+// Of several tables that pass, the one that holds records for more of the named conditions.
+uint32_t conditions_rank(const uint8_t* bytes, uint32_t size) {
+    uint32_t named = 0;
+    return conditions_named_held(bytes, size, &named);
 }
 
 bool conditions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, uint32_t size, char* failure,
@@ -325,6 +334,11 @@ bool conditions_convert(const boot_executable&, const uint8_t* bytes, uint32_t, 
         if (bytes[3 * i] != CONDITION_END) continue;
         memcpy(gamestate_conditions, bytes, 3 * (i + 1));
         gamestate_condition_count = i + 1;
+        uint32_t named = 0;
+        const uint32_t held = conditions_named_held(bytes, size, &named);
+        if (held < named)
+            port_log("game data: gamestate_conditions: %u of the %u conditions the game names have no record: they "
+                     "answer 0", named - held, named);
         return true;
     }
     snprintf(failure, failure_size, "no end (an id of 0x%02X) in %u records", (unsigned)CONDITION_END,
@@ -844,8 +858,7 @@ const game_data_item exe_items[] = {
     {.name = "gamestate_conditions", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FLAG_TEST_SLOT_ADDRESS, .size = 3 * (uint32_t)FLAGS_CONDITIONS, .count = FLAGS_CONDITIONS,
      .required = true, .code_access = 1, .code_stride = 3, .code_depth = 2, .code_room = true,
-     .check = conditions_check,
-     .convert = conditions_convert},
+     .check = conditions_check, .rank = conditions_rank, .convert = conditions_convert},
     {.name = "gamestate_mode_ranges", .owner = "main", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = FLAG_TEST_SLOT_ADDRESS, .size = 2 * (uint32_t)FLAGS_ARGUMENTS, .count = FLAGS_ARGUMENTS,
      .required = true, .code_access = 1, .code_stride = 2, .code_depth = 2, .code_room = true,

@@ -130,7 +130,9 @@ void copy_head_file() {
     cdload_module.cdload_free(d->head_file);
     const uint8_t* header = head_entry(s, d->header_entry);
     if (!header) return abandon_load("the VAB header lies outside the head file");
-    slot->vab = (int16_t)SsVabOpenHeadSticky(header, s, (uint32_t)slot->spu_address);
+    const uint8_t* head_end = slot->head_buffer + bytes;
+    const uint32_t held = header < head_end ? (uint32_t)(head_end - header) : 0;
+    slot->vab = (int16_t)SsVabOpenHeadSticky(header, s, (uint32_t)slot->spu_address, held);
     cdload_module.cdload_request(d->body_file);
     sound_module.load_state = SOUND_LOAD_BODY;
 }

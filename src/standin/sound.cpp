@@ -71,7 +71,7 @@ void standin_sound(int32_t what) {
     SsUtSetReverbType(3);
     SsUtSetReverbDepth(0, 0);
     SsUtReverbOn();
-    int32_t id = SsVabOpenHeadSticky(bank, -1, 0x1010);
+    int32_t id = SsVabOpenHeadSticky(bank, -1, 0x1010, sizeof bank);
     SsVabTransBody(body, id, sizeof body);
     while (!SsVabTransCompleted(1)) {
     }

@@ -58,6 +58,7 @@ const idiom idioms[] = {
     {"CountDownByIndex", "idiom_count_down_index", {{"idiom_down_index_table", 2, 2, {}, 16, true}}},
     {"CountDownByPointer", "idiom_count_down_pointer", {{"idiom_down_pointer_table", 4, 4, {}, 10, true}}},
     {"DoWhileSearch", "idiom_do_while_search", {{"idiom_do_while_table", 3, 1}}},
+    {"DoWhileFromOneRecordBelow", "idiom_step_first_search", {{"idiom_step_first_table", 3, 1}}},
     {"SparseSwitch", "idiom_sparse_switch", {{"idiom_sparse_table", 2, 2}}},
     {"UnrolledLoop", "idiom_unrolled_sum", {{"idiom_unrolled_table", 2, 2, {}, 0, true}}},
 };

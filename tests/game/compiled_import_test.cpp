@@ -43,6 +43,19 @@ uint32_t word_at(const std::vector<uint8_t>& bytes, size_t at) {
            (uint32_t)bytes[at + 3] << 24;
 }
 
+// The disc of every variant: a condition table with records for only three of the conditions
+// the game names (the others answer 0), and a random table whose first words read as a routine
+// (jr ra, then a shift of $at into $zero) where the code written otherwise hands it to one.
+game_disc_recipe compiled_recipe() {
+    game_disc_recipe recipe = game_disc_playable_recipe();
+    recipe.conditions = {0, 0x10, 1, 1, 0x30, 2, 5, 0x30, 0, 0xFF, 0, 0};
+    std::vector<uint16_t>& values = recipe.random_table;
+    const uint16_t first[] = {8, 992, 0, 1};
+    for (size_t k = 0; k < std::size(first); k++)
+        std::iter_swap(values.begin() + (ptrdiff_t)k, std::find(values.begin(), values.end(), first[k]));
+    return recipe;
+}
+
 std::string variant_name(const testing::TestParamInfo<std::string>& info) {
     std::string name = info.param;
     std::replace(name.begin(), name.end(), '-', '_');
@@ -132,7 +145,7 @@ TEST_P(CompiledImport, FindsEveryItemAtItsSymbol) {
     for (uint32_t i = 0; i < catalog.count; i++)
         if (catalog.items[i].slot_functions) slot_records.insert(catalog.items[i].name);
     const compiled_images images = compiled_images_read(GetParam());
-    const game_disc disc = compiled_disc_build(images, game_disc_playable_recipe(), compiled_overlay_plants(images));
+    const game_disc disc = compiled_disc_build(images, compiled_recipe(), compiled_overlay_plants(images));
     std::vector<std::string> args = game_disc_write_plain(disc);
     args.push_back("--print-game-data");
     const program_run r = run_program(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + make_scratch_dir()});

@@ -317,8 +317,8 @@ TEST_F(FieldDataImport, AFailedFieldItemEndsTheStartUp) {
     program_run start = run(field_disc(field), {"--max-frames", "5"});
     EXPECT_EQ(start.exit_status, 1) << start.err;
     EXPECT_EQ(count_lines_containing(start.err, "port: fatal: game data: field_event_ids: FIELDSTG: the table at "
-                                                "0x80091A00: entry 0x70 is 1613, not 1612 (a game data manifest "
-                                                "can pin it: port/README.md)"),
+                                                "0x80091A00: entry 0x70 is 1613, not 1612 (--game-data-manifest "
+                                                "FILE can pin it: port/README.md)"),
               1)
         << start.err;
 }

@@ -354,17 +354,9 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         {"a condition table without its end",
          [](game_disc_recipe& r) { r.conditions = std::vector<uint8_t>(765, 1); }, nullptr, "gamestate_conditions",
          "the table at 0x80039600: no end (an id of 0xFF) in 255 records"},
-        {"an empty condition table",
-         [](game_disc_recipe& r) { r.conditions = {0xFF, 0, 0}; }, nullptr, "gamestate_conditions",
-         "the table at 0x80039600: no record of condition 0 (flag 0x7000) before the end"},
-        {"a condition table without the record of a flag the built-in stage's scenes test",
-         [](game_disc_recipe& r) {
-             r.conditions = game_disc_conditions({});
-             for (size_t i = 0; i < r.conditions.size(); i += 3)
-                 if (r.conditions[i] == 0x74) r.conditions.erase(r.conditions.begin() + i, r.conditions.begin() + i + 3);
-         },
-         nullptr,
-         "gamestate_conditions", "the table at 0x80039600: no record of condition 116 (flag 0x7074) before the end"},
+        {"a condition record of no kind",
+         [](game_disc_recipe& r) { r.conditions = game_disc_conditions({4, 0x60, 0}); }, nullptr, "gamestate_conditions",
+         "the table at 0x80039600: record 0 (id 4): op 0x60 is of no kind"},
         {"a game-mode range whose low mode is above its high one",
          [](game_disc_recipe& r) { r.mode_ranges = {0, 10, 11, 20, 30, 21}; }, nullptr, "gamestate_mode_ranges",
          "the table at 0x80039A00: range 2 runs from 30 down to 21"},
@@ -490,7 +482,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         program_run start = run(with(args, {"--max-frames", "5"}));
         EXPECT_EQ(start.exit_status, 1) << c.shows << "\n" << start.err;
         std::string fatal = "port: fatal: game data: " + c.item + ": " + c.failure +
-                            (pinnable ? " (a game data manifest can pin it: port/README.md)" : "") +
+                            (pinnable ? " (--game-data-manifest FILE can pin it: port/README.md)" : "") +
                             more_failed(doc, c.item) + "\n";
         EXPECT_NE(start.err.find(fatal), std::string::npos) << c.shows << ": no line\n" << fatal << "in\n" << start.err;
         EXPECT_EQ(count_lines_containing(start.err, "game data: "), 1) << c.shows << ": not alone\n" << start.err;
@@ -532,6 +524,42 @@ TEST_F(GameData, AnAreaOfZerosTheItemLookupAlsoIndexesIsNoItemTable) {
     game_data_report doc(report.out);
     EXPECT_EQ(text_of(doc.item("records_items"), "status"), "ok");
     EXPECT_EQ(text_of(doc.item("records_items"), "address"), "0x80034200");
+}
+
+// A condition without a record answers 0: a table that lacks records of conditions the game's
+// code and stage scripts name is taken, and one line says how many.
+TEST_F(GameData, AConditionTableWithoutRecordsOfNamedConditionsIsTakenAndLogsHowMany) {
+    game_disc_recipe recipe = complete_recipe();
+    const std::vector<uint8_t> named = game_disc_conditions({});
+    const size_t all = named.size() / 3 - 1;
+    std::vector<uint8_t> without_116;
+    for (size_t i = 0; i < named.size(); i += 3)
+        if (named[i] != 0x74)
+            without_116.insert(without_116.end(), named.begin() + (ptrdiff_t)i, named.begin() + (ptrdiff_t)i + 3);
+    const struct {
+        const char* shows;
+        std::vector<uint8_t> conditions;
+        size_t missing;
+    } rows[] = {
+        {"an empty table", {0xFF, 0, 0}, all},
+        {"a table without the record of a flag the built-in stage's scenes test", without_116, 1},
+    };
+    for (const auto& row : rows) {
+        recipe.conditions = row.conditions;
+        program_run start = run(with(game_disc_write_plain(game_disc_build_bootable(recipe)),
+                                     {"--no-disc-check", "--max-frames", "5"}));
+        EXPECT_EQ(start.exit_status, 0) << row.shows << "\n" << start.err;
+        EXPECT_EQ(count_lines_containing(start.err, "game data: gamestate_conditions: " + std::to_string(row.missing) +
+                                                        " of the " + std::to_string(all) +
+                                                        " conditions the game names have no record: they answer 0"),
+                  1)
+            << row.shows << "\n" << start.err;
+    }
+    recipe.conditions = named;
+    program_run whole = run(with(game_disc_write_plain(game_disc_build_bootable(recipe)),
+                                 {"--no-disc-check", "--max-frames", "5"}));
+    EXPECT_EQ(whole.exit_status, 0) << whole.err;
+    EXPECT_EQ(count_lines_containing(whole.err, "game data: gamestate_conditions:"), 0) << whole.err;
 }
 
 TEST_F(GameData, MessageCodeLengthsThatDifferOnTheDiscAreLoggedAndTheCompiledOnesKept) {
@@ -629,7 +657,7 @@ TEST_F(GameData, TheFirstFailedItemEndsTheStartUpAndTraceLogsTheOthers) {
     game_disc disc = game_disc_build_bootable(recipe);
     const std::string other = "port: game data: WSTAG200: file 466 has no first sector in the disc file table\n";
     const std::string fatal = "port: fatal: game data: pad_random_table: the table at 0x80030000: value 4096 (at 7) "
-                              "is not below 4096 (a game data manifest can pin it: port/README.md); 1 more required "
+                              "is not below 4096 (--game-data-manifest FILE can pin it: port/README.md); 1 more required "
                               "item(s) failed (--trace or --print-game-data names them)\n";
     for (bool traced : {false, true}) {
         std::vector<std::string> args = with(game_disc_write_plain(disc), {"--no-disc-check", "--max-frames", "5"});

@@ -726,70 +726,153 @@ TEST(JourneyProgram, ASaveOnACardFilePlaysAsOnACardInMemory) {
     EXPECT_EQ(count_lines_containing(on_file.run.err, "cannot save"), 0) << tail(on_file.run.err);
 }
 
+// A save over slot 1, ready to be stopped: the card with the old save and the one the save
+// left, the script, and the state saved at the question whether to overwrite the slot.
+struct overwrite_runs {
+    std::string old_card, new_card, states;
+    std::vector<uint8_t> old_bytes, new_bytes;
+    fixture_script_run second; // the run that saved over the slot
+    long asked = -1, saved = -1;
+    std::vector<std::string> args; // a run from the state at the question, without a card
+};
+
+void prepare_overwrite(overwrite_runs* o) {
+    o->old_card = card_copy("");
+    const fixture_script_run first = card_run(new_file_steps(), {"--memcard1", o->old_card});
+    ASSERT_EQ(first.run.exit_status, 0) << tail(first.run.err);
+    expect_slot_1_saved(o->old_card, "the old card");
+
+    o->states = make_scratch_dir();
+    o->new_card = card_copy(o->old_card);
+    o->second = card_run(overwrite_steps(), {"--memcard1", o->new_card, "--save-state", "asked:" + o->states + "/asked.state",
+                                             "--save-state", "writing:" + o->states + "/writing.state"});
+    ASSERT_EQ(o->second.run.exit_status, 0) << tail(o->second.run.err);
+    expect_slot_1_saved(o->new_card, "the new card");
+    o->old_bytes = read_file_bytes(o->old_card);
+    o->new_bytes = read_file_bytes(o->new_card);
+    ASSERT_NE(o->old_bytes, o->new_bytes) << "the second save changed the card";
+    o->asked = checkpoint_frame(o->second.log, "asked");
+    o->saved = checkpoint_frame(o->second.log, "saved");
+    ASSERT_TRUE(o->asked > 0 && o->saved > o->asked) << tail(o->second.log);
+    o->args = {"--no-disc-check", "--script", o->second.dir + "/script.json", "--load-state", o->states + "/asked.state"};
+    const std::vector<std::string> plain = game_disc_write_plain(journey_disc());
+    o->args.insert(o->args.end(), plain.begin(), plain.end());
+    o->args.insert(o->args.end(), card_args.begin(), card_args.end());
+}
+
 // A save over slot 1 killed (SIGKILL) at many moments, each run resuming a state saved before
 // the save was confirmed and stopped after a number of frames: every card left is the old one
 // or the new one, byte for byte, and both hold a slot the game loads. A state saved while the
 // save's changes were held resumes to the same card and the same frames.
 TEST(JourneyProgram, ASaveOverASlotKilledAtManyMomentsLeavesTheOldSaveOrTheNew) {
-    const std::string old_card = card_copy("");
-    const fixture_script_run first = card_run(new_file_steps(), {"--memcard1", old_card});
-    ASSERT_EQ(first.run.exit_status, 0) << tail(first.run.err);
-    expect_slot_1_saved(old_card, "the old card");
-
-    const std::string states = make_scratch_dir();
-    const std::string new_card = card_copy(old_card);
-    const fixture_script_run second =
-        card_run(overwrite_steps(), {"--memcard1", new_card, "--save-state", "asked:" + states + "/asked.state",
-                                     "--save-state", "writing:" + states + "/writing.state"});
-    ASSERT_EQ(second.run.exit_status, 0) << tail(second.run.err);
-    expect_slot_1_saved(new_card, "the new card");
-    const std::vector<uint8_t> old_bytes = read_file_bytes(old_card), new_bytes = read_file_bytes(new_card);
-    ASSERT_NE(old_bytes, new_bytes) << "the second save changed the card";
-    const long asked = checkpoint_frame(second.log, "asked"), saved = checkpoint_frame(second.log, "saved");
-    ASSERT_TRUE(asked > 0 && saved > asked) << tail(second.log);
+    overwrite_runs o;
+    ASSERT_NO_FATAL_FAILURE(prepare_overwrite(&o));
 
     // Kills from 2 frames after the question to just before the script ends, at a frame's end
     // each.
-    std::vector<std::string> args = {"--no-disc-check", "--script", second.dir + "/script.json", "--load-state",
-                                     states + "/asked.state"};
-    const std::vector<std::string> plain = game_disc_write_plain(journey_disc());
-    args.insert(args.end(), plain.begin(), plain.end());
-    args.insert(args.end(), card_args.begin(), card_args.end());
     int32_t olds = 0, news = 0;
     enum : long { KILLS = 16 };
     for (long k = 0; k < KILLS; k++) {
-        const long frames = 2 + k * (saved - asked - 4) / (KILLS - 1);
-        const std::string card = card_copy(old_card);
-        std::vector<std::string> with_card = args;
+        const long frames = 2 + k * (o.saved - o.asked - 4) / (KILLS - 1);
+        const std::string card = card_copy(o.old_card);
+        std::vector<std::string> with_card = o.args;
         with_card.insert(with_card.end(), {"--memcard1", card});
         debugged_program killed(QLM_GAME_BINARY, with_card, {"XDG_CACHE_HOME=" + make_scratch_dir()});
         const int fd = killed.connect_client();
         ASSERT_GE(fd, 0) << killed.log();
         const long at = frame_of(request(fd, R"({"op": "step", "frames": )" + std::to_string(frames) + "}"));
-        ASSERT_EQ(at, asked + frames) << killed.log();
+        ASSERT_EQ(at, o.asked + frames) << killed.log();
         ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
         EXPECT_EQ(killed.wait_exit(), -1) << "killed";
         close(fd);
         const std::vector<uint8_t> left = read_file_bytes(card);
-        olds += left == old_bytes;
-        news += left == new_bytes;
-        EXPECT_TRUE(left == old_bytes || left == new_bytes) << "killed " << frames << " frames after the question";
+        olds += left == o.old_bytes;
+        news += left == o.new_bytes;
+        EXPECT_TRUE(left == o.old_bytes || left == o.new_bytes) << "killed " << frames << " frames after the question";
     }
     EXPECT_GT(olds, 0) << "some kills came before the save was written back";
     EXPECT_GT(news, 0) << "and some after";
 
     // Resumed from the state saved while the slot was being written, on the card that run left:
     // the rest of the save writes the same card, and the frames are those of the run.
-    const std::string resumed_card = card_copy(new_card);
+    const std::string resumed_card = card_copy(o.new_card);
     const fixture_script_run resumed =
-        card_run(overwrite_steps(), {"--memcard1", resumed_card, "--load-state", states + "/writing.state"});
+        card_run(overwrite_steps(), {"--memcard1", resumed_card, "--load-state", o.states + "/writing.state"});
     ASSERT_EQ(resumed.run.exit_status, 0) << tail(resumed.run.err);
-    EXPECT_EQ(read_file_bytes(resumed_card), new_bytes);
-    const long writing = checkpoint_frame(second.log, "writing");
-    ASSERT_GT(writing, asked);
+    EXPECT_EQ(read_file_bytes(resumed_card), o.new_bytes);
+    const long writing = checkpoint_frame(o.second.log, "writing");
+    ASSERT_GT(writing, o.asked);
     const std::string resumed_frames = frame_lines_from(resumed.log, writing + 1);
     EXPECT_FALSE(resumed_frames.empty()) << tail(resumed.log);
-    EXPECT_TRUE(resumed_frames == frame_lines_from(second.log, writing + 1)) << "the same frames after the state";
+    EXPECT_TRUE(resumed_frames == frame_lines_from(o.second.log, writing + 1)) << "the same frames after the state";
+}
+
+// The same save ended in order at many moments, by the frame cap (each run from the state at the
+// question, three at a time): every card left is the old one or the new one, never a half-written
+// save that the game refuses, and a run that ended while the save's changes were held says that
+// the save was not kept. Then stop signals (a closed terminal, a logout, a process manager's stop)
+// while the save is held: each run ends with status 0 as the game's own quit does, and the old
+// save stays whole. (The memory-card screen's test takes such an exit at every frame of a save.)
+TEST(JourneyProgram, ASaveOverASlotEndedInOrderAtManyMomentsLeavesTheOldSaveOrTheNew) {
+    overwrite_runs o;
+    ASSERT_NO_FATAL_FAILURE(prepare_overwrite(&o));
+    const std::string not_kept = "the save being written is not kept; the card keeps its last saved state";
+
+    enum : long { EXITS = 16 };
+    std::vector<long> at;
+    std::vector<std::string> cards;
+    std::vector<std::vector<std::string>> runs;
+    for (long k = 0; k < EXITS; k++) {
+        at.push_back(1 + k * (o.saved - o.asked - 2) / (EXITS - 1));
+        cards.push_back(card_copy(o.old_card));
+        runs.push_back(o.args);
+        // No watchdog: on a loaded machine a card's flush may stall a frame for long.
+        runs.back().insert(runs.back().end(), {"--memcard1", cards.back(), "--watchdog", "0", "--max-frames",
+                                               std::to_string(o.asked + at.back())});
+    }
+    const std::vector<program_run> ended = run_programs(QLM_GAME_BINARY, runs, {"XDG_CACHE_HOME=" + make_scratch_dir()}, 3);
+    std::vector<long> held; // the moments at which the save was held
+    int32_t news = 0;
+    for (long k = 0; k < EXITS; k++) {
+        const std::string shows = "ended " + std::to_string(at[k]) + " frames after the question";
+        ASSERT_EQ(ended[k].exit_status, 0) << shows << "\n" << tail(ended[k].err);
+        EXPECT_NE(ended[k].err.find("): frame cap\n"), std::string::npos) << shows << "\n" << tail(ended[k].err);
+        const std::vector<uint8_t> left = read_file_bytes(cards[k]);
+        EXPECT_TRUE(left == o.old_bytes || left == o.new_bytes) << shows;
+        const bool says = count_lines_containing(ended[k].err, "port: memcard 1: the run ended during a save to " +
+                                                                   cards[k] + ": " + not_kept) == 1;
+        EXPECT_FALSE(says && left != o.old_bytes) << shows << ": a save not kept leaves the old card";
+        if (says) held.push_back(at[k]);
+        news += left == o.new_bytes;
+    }
+    ASSERT_GE(held.size(), 3u) << "exits while the save was held";
+    EXPECT_GT(news, 0) << "and exits after it was written";
+
+    const struct {
+        int stop;
+        const char* name;
+    } stops[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+    for (size_t n = 0; n < 3; n++) {
+        const long frames = held[n * (held.size() - 1) / 2];
+        const std::string shows = std::string(stops[n].name) + " " + std::to_string(frames) + " frames after the question";
+        const std::string card = card_copy(o.old_card);
+        std::vector<std::string> with_card = o.args;
+        with_card.insert(with_card.end(), {"--memcard1", card});
+        debugged_program stopped(QLM_GAME_BINARY, with_card, {"XDG_CACHE_HOME=" + make_scratch_dir()});
+        const int fd = stopped.connect_client();
+        ASSERT_GE(fd, 0) << stopped.log();
+        ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": )" + std::to_string(frames) + "}")), o.asked + frames)
+            << stopped.log();
+        ASSERT_GT(stopped.pid, 0);
+        ASSERT_EQ(kill(stopped.pid, stops[n].stop), 0);
+        EXPECT_EQ(stopped.wait_exit(), 0) << shows << "\n" << tail(stopped.log());
+        close(fd);
+        const std::string log = stopped.log();
+        EXPECT_EQ(count_lines_containing(log, "port: memcard 1: the run ended during a save to " + card + ": " + not_kept), 1)
+            << shows << "\n" << tail(log);
+        EXPECT_EQ(count_lines_containing(log, "): stopped by " + std::string(stops[n].name)), 1) << shows << "\n" << tail(log);
+        EXPECT_TRUE(read_file_bytes(card) == o.old_bytes) << shows << ": the old save whole";
+    }
 }
 
 } // namespace

@@ -5,16 +5,20 @@
 // screen's ways out, and the slot list drawn from what a card holds. Then saves on card files:
 // one replacement of the file per save, the old card or the new one on disk at every moment of
 // a save over a slot, and cards that cannot be written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "game/overlay_functions.h"
 #include "game/screen_harness.h"
 #include "port/game/patches.h"
+#include "runtime/core/log.h"
 #include "runtime/memcard/card_fs.h"
 #include "runtime/memcard/card_image.h"
 #include "runtime/psyq/libmcrd.h"
@@ -895,6 +900,80 @@ TEST_F(MemoryCardScreen, ASaveOverASlotLeavesTheOldCardOrTheNewAtEveryMoment) {
     EXPECT_EQ(loaded_name(new_card), "NEWER") << "the new card loads";
 }
 
+// What an orderly exit taken now leaves: a child forked here ends through port_exit (the one
+// exit of a closed window, a stop signal, the frame cap or a fatal error), its standard error
+// going to a file. The child's end removes the temporary file of a save this process holds,
+// which is also this process's own: a second name keeps it, and gives it back afterwards.
+struct exit_outcome {
+    int status = -1;
+    std::vector<uint8_t> card; // the card file after the exit
+    std::string log;
+};
+exit_outcome exit_now(const std::string& path) {
+    const std::string temp = temp_of(path), kept = temp + "-kept", err = make_scratch_dir() + "/err";
+    const bool holding = access(temp.c_str(), F_OK) == 0;
+    if (holding) {
+        EXPECT_EQ(link(temp.c_str(), kept.c_str()), 0) << strerror(errno);
+    }
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(100);
+        port_exit(PORT_EXIT_OK, "an exit of the test");
+    }
+    exit_outcome out;
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    out.card = read_file_bytes(path);
+    const std::vector<uint8_t> log = read_file_bytes(err);
+    out.log.assign(log.begin(), log.end());
+    if (holding && access(temp.c_str(), F_OK) != 0) {
+        EXPECT_EQ(rename(kept.c_str(), temp.c_str()), 0) << strerror(errno);
+    }
+    unlink(kept.c_str());
+    return out;
+}
+
+// An orderly exit at every frame of a save over slot 2, taken in a child forked at that frame:
+// each leaves the old card or the new one, never the half-written save that the changes held
+// until then make; while they are held the exit says that the save was not kept. The save
+// itself goes on to the new card.
+TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    card_screen s(SAVE_POINT_MAP, -1);
+    s.write_file(saved_file(false));
+    card_from_file(s, path);
+    const std::vector<uint8_t> old_card = read_file_bytes(path);
+    memcpy(gamestate_data.name, "NEWER", 6);
+    ASSERT_TRUE(s.to_slot_choice());
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
+    const std::string not_kept = "port: memcard 1: the run ended during a save to " + path +
+                                 ": the save being written is not kept; the card keeps its last saved state";
+    std::vector<std::vector<uint8_t>> on_disk = {old_card};
+    int32_t held = 0, frames = 0, new_since = -1;
+    for (s.h.frame({CONFIRM}); frames < 3000 && (new_since < 0 || frames < new_since + 3); frames++) {
+        s.h.frame();
+        const std::vector<uint8_t> before = read_file_bytes(path);
+        if (before != on_disk.back()) on_disk.push_back(before);
+        if (on_disk.size() > 1 && new_since < 0) new_since = frames;
+        const exit_outcome e = exit_now(path);
+        const std::string shows = "an exit " + std::to_string(frames) + " frames into the save";
+        ASSERT_EQ(e.status, 0) << shows << "\n" << e.log;
+        ASSERT_EQ(e.card, before) << shows << ": the exit left the card on disk as it was\n" << e.log;
+        const bool says = count_lines_containing(e.log, not_kept) == 1;
+        EXPECT_FALSE(says && before != old_card) << shows << ": nothing was held any more\n" << e.log;
+        held += says;
+    }
+    ASSERT_EQ(on_disk.size(), 2u) << "the old card, then the new one";
+    EXPECT_EQ(summary_name(on_disk[1], 1), "NEWER");
+    EXPECT_GT(held, 100) << "the save's changes are held for most of its frames";
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << "saved";
+    EXPECT_EQ(loaded_name(read_file_bytes(path)), "NEWER") << "the new card loads";
+}
+
 // On a new card: making the save file (its header, icons and fresh block) replaces the card
 // file once, and the save into a slot once more.
 TEST_F(MemoryCardScreen, MakingTheSaveFileAndEachSaveReplaceTheCardFileOnce) {
@@ -919,55 +998,79 @@ TEST_F(MemoryCardScreen, MakingTheSaveFileAndEachSaveReplaceTheCardFileOnce) {
     EXPECT_EQ(summary_name(read_file_bytes(path), 0), "HERO");
 }
 
-// A card file that cannot be written: the save is refused as a card error is on the console,
-// the screen says so and goes on, the log gives the reason once, and the file stays byte for
-// byte. The folder and the disk are a tmpfs of the test's own, which a read-only remount makes
-// read-only for root too.
+// How a card file cannot be written: its mode, what fault() does to its folder once the game
+// has the card, and the reason the log gives.
+struct unwritable_card {
+    const char* shows;
+    mode_t mode;
+    std::function<void(const std::string& dir)> fault;
+    const char* reason;
+};
+
+// The save is refused as a card error is on the console, the screen says so and goes on, the
+// log gives the reason once, and the file stays byte for byte.
+void expect_save_refused(const std::string& dir, const unwritable_card& r) {
+    SCOPED_TRACE(r.shows);
+    const std::string path = dir + "/card1.mcd";
+    card_screen s(SAVE_POINT_MAP, -1);
+    s.write_file(saved_file(false));
+    card_from_file(s, path, r.mode);
+    r.fault(dir);
+    const std::vector<uint8_t> old = read_file_bytes(path);
+    memcpy(gamestate_data.name, "NEWER", 6);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(s.to_slot_choice());
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
+    s.press(CONFIRM);
+    const bool refused = s.run_to(SAVE_STEP_ERROR_SHOWN);
+    s.h.frames(CARD_IDLE_VSYNCS);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 27)) << "the card error's message (code 2)";
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": "), 1) << log;
+    EXPECT_EQ(count_lines_containing(log, r.reason), 1) << log;
+    EXPECT_EQ(read_file_bytes(path), old) << "byte for byte";
+    EXPECT_EQ(std::vector<uint8_t>(cardfs_card(0), cardfs_card(0) + CARD_IMAGE_SIZE), old)
+        << "the card is the saved one";
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << "the screen goes on";
+    EXPECT_EQ(summary_name(old, 1), "HERO");
+}
+
+// A read-only card file, a folder made read-only after the start and a full disk, the last two
+// as the durable writer meets them (the temporary file refused, as a user who is not root sees
+// it; the room for the image refused), wherever the tests run.
 TEST_F(MemoryCardScreen, ACardFileThatCannotBeWrittenRefusesTheSaveAndTheGameGoesOn) {
-    struct row {
-        const char* shows;
-        mode_t mode;
-        size_t filler; // bytes of another file on the disk
-        bool read_only_folder;
-        const char* reason;
-    } rows[] = {
-        {"a read-only card file", 0444, 0, false, "the file is read-only"},
-        {"a folder made read-only after the start", 0644, 0, true, "Read-only file system"},
-        {"a full disk", 0644, 160 * 1024, false, "No space left on device"},
+    std::optional<disk_fault> fault;
+    const unwritable_card rows[] = {
+        {"a read-only card file", 0444, [](const std::string&) {}, "the file is read-only"},
+        {"a folder made read-only after the start", 0644,
+         [&](const std::string&) { fault.emplace(DURABLE_STEP_CREATE, EACCES); }, "Permission denied"},
+        {"a full disk", 0644, [&](const std::string&) { fault.emplace(DURABLE_STEP_RESERVE, ENOSPC); },
+         "No space left on device"},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.shows);
+    for (const unwritable_card& r : rows) {
+        expect_save_refused(make_scratch_dir(), r);
+        fault.reset();
+    }
+}
+
+// The same on a real disk: a tmpfs of the test's own that a read-only remount makes read-only
+// for root too, and that another file fills.
+TEST_F(MemoryCardScreen, ACardOnATmpfsMadeReadOnlyOrFullRefusesTheSave) {
+    SKIP_WITHOUT_OWN_TMPFS();
+    const unwritable_card rows[] = {
+        {"a file system made read-only after the start", 0644,
+         [](const std::string& dir) { ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno); },
+         "Read-only file system"},
+        {"a full disk", 0644,
+         [](const std::string& dir) { std::ofstream(dir + "/filler", std::ios::binary) << std::string(160 * 1024, 'x'); },
+         "No space left on device"},
+    };
+    for (const unwritable_card& r : rows) {
         const std::string dir = make_scratch_dir();
-        in_own_tmpfs(dir, 320 * 1024, [&] {
-            const std::string path = dir + "/card1.mcd";
-            std::ofstream(dir + "/filler", std::ios::binary) << std::string(r.filler, 'x');
-            card_screen s(SAVE_POINT_MAP, -1);
-            s.write_file(saved_file(false));
-            card_from_file(s, path, r.mode);
-            if (r.read_only_folder) {
-                ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno);
-            }
-            const std::vector<uint8_t> old = read_file_bytes(path);
-            memcpy(gamestate_data.name, "NEWER", 6);
-            testing::internal::CaptureStderr();
-            ASSERT_TRUE(s.to_slot_choice());
-            s.press(CONFIRM);
-            ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
-            s.press(CONFIRM);
-            const bool refused = s.run_to(SAVE_STEP_ERROR_SHOWN);
-            s.h.frames(CARD_IDLE_VSYNCS);
-            const std::string log = testing::internal::GetCapturedStderr();
-            ASSERT_TRUE(refused);
-            EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 27)) << "the card error's message (code 2)";
-            EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": "), 1) << log;
-            EXPECT_EQ(count_lines_containing(log, r.reason), 1) << log;
-            EXPECT_EQ(read_file_bytes(path), old) << "byte for byte";
-            EXPECT_EQ(std::vector<uint8_t>(cardfs_card(0), cardfs_card(0) + CARD_IMAGE_SIZE), old)
-                << "the card is the saved one";
-            s.press(CONFIRM);
-            ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << "the screen goes on";
-            EXPECT_EQ(summary_name(old, 1), "HERO");
-        });
+        in_own_tmpfs(dir, 320 * 1024, [&] { expect_save_refused(dir, r); });
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -80,6 +81,39 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
                          "port: exit 0 after 80 frame(s): frame cap"},
                         c.shows);
         EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 1"), 1) << c.shows << ": one stage, loaded once";
+    }
+}
+
+// A sound bank whose header claims more than its files hold is refused, and the log says so
+// once, without --trace; the run goes on without the bank.
+TEST(GameProgram, ASoundBankThatClaimsMoreThanItsFilesHoldIsRefusedInTheLog) {
+    struct {
+        const char* shows;
+        uint32_t field; // a 16-bit field of the VAB changed
+        uint16_t value;
+        const char* line;
+    } cases[] = {
+        {"sample sizes past the body: VAG 1 of 0xE000 units", 32 + 2048 + 512 + 2, 0xE000,
+         "port: audio: VAB 0: the header claims 458752 bytes of samples, but the body holds "},
+        {"tables past the head file: 100 programs' tone attributes", 18, 100,
+         "port: audio: VAB 0: the header's tables take 53284 bytes, but the head file holds "},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> head = game_disc_bank_head();
+        uint32_t vab;
+        memcpy(&vab, head.data(), 4);
+        head[vab + c.field] = (uint8_t)c.value;
+        head[vab + c.field + 1] = (uint8_t)(c.value >> 8);
+        game_disc_run disc = game_disc_write(game_disc_of_stages({{371, head}, {384, game_disc_bank_body(1)}}));
+        disc.env.push_back("QLM_FIXTURE=core_tables");
+        std::vector<std::string> args = {"--max-frames", "80"};
+        args.insert(args.end(), disc.args.begin(), disc.args.end());
+        program_run run = run_program(QLM_FIXTURES_BINARY, args, disc.env);
+        EXPECT_EQ(run.exit_status, 0) << c.shows << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, c.line), 1) << c.shows << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "; the sound bank is refused and stays silent"), 1)
+            << c.shows << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "libsnd:"), 0) << c.shows << ": the trace's own lines stay out";
     }
 }
 

@@ -64,6 +64,26 @@ TEST(CodeIndex, FunctionsAreFoundThroughTheirCallsAndTheirCodeIsKnown) {
     EXPECT_EQ(code_index_next_address(index, table_r), base + 0x600) << "the image's end";
 }
 
+TEST(CodeIndex, ATableHandedToARoutineIsNoCode) {
+    // f reads a table whose words read as code (jr ra, and a shift into $zero) and hands it to a
+    // routine: followed for the candidates of its caller, but no code, since the code reads it.
+    boot_executable exe = image();
+    const std::vector<uint8_t> words = bytes({jr(ra), sll(zero, at, 0)});
+    std::copy(words.begin(), words.end(), exe.bytes.begin() + (table_r - base));
+    const std::vector<uint8_t> code = bytes({lui(a0, hi(table_r)), lw(t0, lo(table_r), a0), jal(0x80090000),
+                                             addiu(a0, a0, lo(table_r)), nop(), nop(), jr(ra), nop()});
+    std::copy(code.begin(), code.end(), exe.bytes.begin() + (f - base));
+    code_index index;
+    code_index_build(&index, exe, {f});
+    EXPECT_EQ(index.starts, (std::vector<uint32_t>{f, table_r}));
+    EXPECT_FALSE(code_index_is_code(index, table_r, 4));
+
+    const std::vector<uint8_t> call = bytes({jal(table_r), nop()});
+    std::copy(call.begin(), call.end(), exe.bytes.begin() + (f + 16 - base));
+    code_index_build(&index, exe, {f});
+    EXPECT_TRUE(code_index_is_code(index, table_r, 4)) << "called as well";
+}
+
 TEST(CodeIndex, AnArgumentThatIsNoCodeIsNoFunction) {
     // f passes the address of a run of zeros and of a table of small numbers: data, not routines.
     boot_executable exe = image();

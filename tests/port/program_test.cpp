@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -10,6 +13,7 @@
 
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/sha.h"
+#include "support/debug_client.h"
 #include "support/disc_builder.h"
 #include "support/test_support.h"
 
@@ -191,6 +195,55 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A stop signal (a closed terminal, a logout, a process manager's stop) ends a run as the
+// game's own quit does: status 0, the exit line naming the signal, the frame log and the run
+// record closed with it. Each run is held by the debug channel after a few frames.
+TEST(Program, AStopSignalEndsTheRunAsTheGamesQuitDoes) {
+    const struct {
+        int stop;
+        const char* name;
+    } rows[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& r : rows) {
+        debugged_program p(QLM_STANDIN_BINARY, {"--log", "{dir}/frames.log", "--record", "{dir}/run.json"}, {});
+        const int fd = p.connect_client();
+        ASSERT_GE(fd, 0) << p.log();
+        // Held at its first frame, it steps to the fifth.
+        ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 4})")), 5) << p.log();
+        ASSERT_GT(p.pid, 0);
+        ASSERT_EQ(kill(p.pid, r.stop), 0);
+        EXPECT_EQ(p.wait_exit(), 0) << r.name << "\n" << p.log();
+        close(fd);
+        const std::string reason = std::string("stopped by ") + r.name;
+        EXPECT_TRUE(has_line(p.log(), "port: exit 0 after 5 frame(s): " + reason)) << p.log();
+        const std::string frames = read_file(p.dir + "/frames.log");
+        EXPECT_NE(frames.find("\nX 5 status 0 " + reason + "\n"), std::string::npos) << frames;
+        const std::string record = read_file(p.dir + "/run.json");
+        EXPECT_NE(record.find("\"status\": 0,\n \"reason\": \"" + reason + "\","), std::string::npos) << record;
+    }
+}
+
+// A second stop signal before the run could end on the first ends it at once, by that signal:
+// the two arrive while the program is stopped, so both are taken before it goes on.
+TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
+    debugged_program p(QLM_STANDIN_BINARY, {}, {});
+    const int fd = p.connect_client();
+    ASSERT_GE(fd, 0) << p.log();
+    ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 2})")), 3) << p.log();
+    ASSERT_GT(p.pid, 0);
+    ASSERT_EQ(kill(p.pid, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(p.pid, &status, WUNTRACED), p.pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_EQ(kill(p.pid, SIGTERM), 0);
+    ASSERT_EQ(kill(p.pid, SIGHUP), 0);
+    ASSERT_EQ(kill(p.pid, SIGCONT), 0);
+    EXPECT_EQ(p.wait_exit(), -1) << "ended by a signal\n" << p.log();
+    close(fd);
+    ASSERT_TRUE(WIFSIGNALED(p.exit_raw)) << p.log();
+    EXPECT_TRUE(WTERMSIG(p.exit_raw) == SIGTERM || WTERMSIG(p.exit_raw) == SIGHUP) << WTERMSIG(p.exit_raw);
+    EXPECT_EQ(count_lines_containing(p.log(), "port: exit"), 0) << p.log();
 }
 
 // Messages and reports name source files relative to the project, not the build machine's folders.

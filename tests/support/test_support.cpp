@@ -13,6 +13,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -211,8 +212,16 @@ const std::string& test_crash_dir() {
     return dir;
 }
 
-program_run run_program(const std::string& program, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env) {
+namespace {
+
+// A run started: its process, and the scratch folder that holds its output until it ends.
+struct started_run {
+    pid_t pid = -1;
+    std::string dir, out_path, err_path;
+};
+
+started_run start_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env) {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
     // The caller's entries replace the test's own variables of the same name (getenv in the
@@ -232,32 +241,60 @@ program_run run_program(const std::string& program, const std::vector<std::strin
     // Output goes to files so that a large log never blocks the child on a full pipe. The
     // child runs in that scratch folder too, so that what a run writes to its current folder
     // (crash reports without --crash-dir) goes when the test ends.
-    std::string dir = make_scratch_dir();
-    std::string out_path = dir + "/out", err_path = dir + "/err";
+    started_run started;
+    started.dir = make_scratch_dir();
+    started.out_path = started.dir + "/out";
+    started.err_path = started.dir + "/err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid;
-    program_run run;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
-        run.err = "could not start " + program;
-        return run;
-    }
+    posix_spawn_file_actions_addchdir_np(&actions, started.dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, started.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, started.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) started.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    for (auto [path, text] : {std::pair{&out_path, &run.out}, std::pair{&err_path, &run.err}}) {
+    return started;
+}
+
+program_run finish_program(const std::string& program, const started_run& started) {
+    program_run run;
+    if (started.pid < 0) {
+        run.err = "could not start " + program;
+    } else {
+        int status = 0;
+        waitpid(started.pid, &status, 0);
+        if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    }
+    for (auto [path, text] : {std::pair{&started.out_path, &run.out}, std::pair{&started.err_path, &run.err}}) {
         int fd = open(path->c_str(), O_RDONLY);
-        *text = read_all(fd);
-        close(fd);
+        if (fd >= 0) *text += read_all(fd);
+        if (fd >= 0) close(fd);
         unlink(path->c_str());
     }
-    rmdir(dir.c_str());
+    rmdir(started.dir.c_str());
     return run;
+}
+
+} // namespace
+
+program_run run_program(const std::string& program, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env) {
+    return finish_program(program, start_program(program, args, env));
+}
+
+std::vector<program_run> run_programs(const std::string& program, const std::vector<std::vector<std::string>>& runs,
+                                      const std::vector<std::string>& env, size_t at_once) {
+    std::vector<started_run> started(runs.size());
+    std::vector<program_run> done(runs.size());
+    size_t next = 0;
+    for (size_t i = 0; i < runs.size(); i++) {
+        while (next < runs.size() && next < i + std::max<size_t>(at_once, 1)) {
+            started[next] = start_program(program, runs[next], env);
+            next++;
+        }
+        done[i] = finish_program(program, started[i]);
+    }
+    return done;
 }
 
 std::vector<int> ppm_picture::at(int x, int y) const {
@@ -312,16 +349,37 @@ bool own_mount_namespace() {
            write_proc_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
 }
 
+// In a child: a tmpfs of size bytes at dir that only this process sees; false with errno set
+// where none can be mounted (no right to, or '/' no mount point, as in a chroot).
+bool mount_own_tmpfs(const std::string& dir, size_t size) {
+    const std::string options = "size=" + std::to_string(size) + ",mode=0755";
+    return own_mount_namespace() && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
 } // namespace
+
+bool own_tmpfs_possible(std::string* why) {
+    static int error = -1; // 0: possible; else the errno of the refusal
+    if (error < 0) {
+        const std::string dir = make_scratch_dir();
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) _exit(mount_own_tmpfs(dir, 4096) ? 0 : errno > 0 && errno < 256 ? errno : 255);
+        int status = 0;
+        const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+        error = waited && WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+    }
+    if (error && why) *why = strerror(error);
+    return error == 0;
+}
 
 void in_own_tmpfs(const std::string& dir, size_t size, const std::function<void()>& body) {
     fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0) << strerror(errno);
     if (child == 0) {
-        const std::string options = "size=" + std::to_string(size) + ",mode=0755";
-        if (!own_mount_namespace() || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+        if (!mount_own_tmpfs(dir, size)) {
             fprintf(stderr, "in_own_tmpfs: no tmpfs of its own at %s: %s\n", dir.c_str(), strerror(errno));
             _exit(3);
         }

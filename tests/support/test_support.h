@@ -19,6 +19,10 @@ struct program_run {
 // (replacing the test's own variables of those names), in a scratch folder of its own.
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {});
+// Runs program once for each list of arguments, as run_program does, at most at_once of them at
+// the same time; the runs in the order of their arguments.
+std::vector<program_run> run_programs(const std::string& program, const std::vector<std::vector<std::string>>& runs,
+                                      const std::vector<std::string>& env, size_t at_once);
 
 // Sets a variable (value nullptr: removes it) in this process's environment and in SDL's copy
 // of it, which SDL_getenv reads and SDL's child processes inherit, and puts the earlier values
@@ -95,6 +99,18 @@ std::string temp_of(const std::string& path);
 // that fills, and that remount_tmpfs makes read-only for root too. The child's failed
 // expectations fail the test, as does a child that cannot make the mount.
 void in_own_tmpfs(const std::string& dir, size_t size, const std::function<void()>& body);
+// Whether in_own_tmpfs can mount here (not in a chroot whose '/' is no mount point, nor for a
+// user without mount rights); why not, in words, when it cannot. Tried once a run.
+bool own_tmpfs_possible(std::string* why);
+// For a test that adds a real file system's answers to those of a stand-in disk that its
+// neighbour checks everywhere: skipped, saying why, where no tmpfs of its own can be mounted.
+#define SKIP_WITHOUT_OWN_TMPFS()                                                                          \
+    do {                                                                                                  \
+        std::string no_tmpfs_why;                                                                         \
+        if (!own_tmpfs_possible(&no_tmpfs_why))                                                           \
+            GTEST_SKIP() << "no tmpfs of its own can be mounted here (" << no_tmpfs_why                   \
+                         << "): the same refusals are checked on a stand-in disk in the test beside this"; \
+    } while (0)
 // Remounts the tmpfs at dir read-only or writable again; false when it cannot (errno set).
 bool remount_tmpfs(const std::string& dir, bool read_only);
 

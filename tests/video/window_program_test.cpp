@@ -244,13 +244,14 @@ TEST(WindowProgram, UnwritableScreenshotsAreFatal) {
     }
 }
 
-TEST(WindowProgram, ClosingTheWindowEndsTheRunWithZero) {
-    // SDL turns SIGINT into its quit event, which the input's event pump answers.
+// A stop signal with a window open ends the run as the game's quit does, as it does without
+// one (the program's handler, not SDL's quit event); the window closes with its exit line.
+TEST(WindowProgram, AStopSignalWithAWindowEndsTheRunWithZero) {
     program_run run = run_program("/usr/bin/timeout", {"--preserve-status", "-s", "INT", "3", QLM_STANDIN_BINARY, "--window"},
                                   offscreen());
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "port: window: "), 2) << "the opening and the exit lines\n" << run.err;
-    EXPECT_NE(run.err.find("): window closed\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("): stopped by SIGINT\n"), std::string::npos) << run.err;
 }
 
 } // namespace

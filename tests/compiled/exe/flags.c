@@ -172,12 +172,24 @@ static int32_t counting_condition(int32_t sub, int32_t arg) {
 }
 
 /* The first record whose id byte equals b; the table ends at an id of 0xFF. */
+#ifndef CODE_WRITTEN_OTHERWISE
 static const struct condition_record *condition_find(int32_t b) {
     const struct condition_record *c;
     for (c = gamestate_conditions; c->id != CONDITION_END; c++)
         if (c->id == b) return c;
     return 0;
 }
+#else
+/* Written as a do-while that steps to a record before it tests it: the compiler forms the
+   address one record below the table and reads the first id 3 bytes above it. */
+static const struct condition_record *condition_find(int32_t b) {
+    const struct condition_record *c = gamestate_conditions - 1;
+    do
+        c++;
+    while (c->id != CONDITION_END && c->id != b);
+    return c->id == b ? c : 0;
+}
+#endif
 
 static int32_t condition_run(int32_t b, int32_t want) {
     const struct condition_record *c = condition_find(b);

@@ -1,12 +1,14 @@
 /* FIELDSTG in the tier-1 slot (inside the section "." counts from the slot): the routines other code calls by address where it expects them,
-   field_stage_info at its address, everything else where it falls. */
+   field_stage_info at its address, everything else where it falls; the events' code after
+   field_stage_entry, so that code of every optimisation level fits before it. */
 ENTRY(field_stage_entry)
 SLOT = 0x80082CB0;
 SECTIONS {
     .image SLOT : {
-        EXCLUDE_FILE(*field_transitions.c.o *field_transitions.o) *(.text .text.unlikely .text.hot .text.startup)
+        EXCLUDE_FILE(*field_transitions.c.o *field_transitions.o *field_events.c.o *field_events.o) *(.text .text.unlikely .text.hot .text.startup)
         . = 0x80087580 - SLOT;
         KEEP(*(.text.pinned.field_stage_entry))
+        *field_events*(.text .text.unlikely .text.hot .text.startup)
         . = 0x8008B770 - SLOT;
         KEEP(*(.text.pinned.field_leave))
         . = 0x8008BFA4 - SLOT;

@@ -94,6 +94,8 @@ int32_t idiom_count_down_pointer(void);
 /* A search written as a do-while over records of 3 bytes. */
 extern const struct idiom_search_record idiom_do_while_table[5];
 int32_t idiom_do_while_search(int32_t id);
+extern const struct idiom_search_record idiom_step_first_table[5];
+int32_t idiom_step_first_search(int32_t id);
 
 /* A switch over far-apart values, one case of which reads a table. */
 extern const int16_t idiom_sparse_table[8];

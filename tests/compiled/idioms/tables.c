@@ -19,5 +19,6 @@ const struct idiom_pair idiom_pair_table[4] = {{1, 5}, {6, 9}};
 const int16_t idiom_down_index_table[16] = {21, 22, 23};
 const int32_t idiom_down_pointer_table[10] = {24, 25, 26};
 const struct idiom_search_record idiom_do_while_table[5] = {{7, 8, 9}, {0xFF, 0, 0}};
+const struct idiom_search_record idiom_step_first_table[5] = {{4, 5, 6}, {0xFF, 0, 0}};
 const int16_t idiom_sparse_table[8] = {27, 28};
 const int16_t idiom_unrolled_table[24] = {29, 30};

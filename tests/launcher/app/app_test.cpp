@@ -233,17 +233,20 @@ TEST(AppStatusLine, ASaveWhoseFolderCannotBeFlushedIsSavedAndLogged) {
     d.ui.frames(FRAMES);
     static rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    durable_before_rename = [](const durable_file*) {
-        rlimit none = saved;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_NOFILE, &none);
+    durable_step_hook = [](durable_step step, const durable_file*) {
+        if (step == DURABLE_STEP_RENAME) {
+            rlimit none = saved;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_NOFILE, &none);
+        }
+        return 0;
     };
     d.app->settings_file->settings.audio.mute = true;
     d.app->pages.changed = true;
     testing::internal::CaptureStderr();
     d.app->save_settings();
     setrlimit(RLIMIT_NOFILE, &saved);
-    durable_before_rename = nullptr;
+    durable_step_hook = nullptr;
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "launcher: settings: saved " + file + ", but its folder could not be flushed to disk (" +
                        strerror(EMFILE) + "): after a power loss the previous file may be back\n");

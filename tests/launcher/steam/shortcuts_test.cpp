@@ -154,6 +154,29 @@ TEST(Shortcuts, AddFindRemoveOnTheFixture) {
     EXPECT_EQ(vdf_write(d), kFixture);
 }
 
+// Steam matches keys ignoring case: a file whose map is keyed "Shortcuts" gets the entry in
+// that map, with no second map beside it, and gives it back on removal.
+TEST(ShortcutsFile, TheShortcutsMapIsFoundWhateverTheCaseOfItsKey) {
+    for (const std::string key : {"Shortcuts", "SHORTCUTS"}) {
+        // The map's key starts at byte 1 of both files.
+        std::string fixture = kFixture, added = kAdded;
+        fixture.replace(1, key.size(), key);
+        added.replace(1, key.size(), key);
+        const std::string path = shortcuts_path(make_scratch_dir(), "100");
+        put_file(path, fixture);
+        VdfNode d;
+        std::string error;
+        ASSERT_TRUE(shortcuts_load(path, d, error)) << key << ": " << error;
+        EXPECT_EQ(shortcuts_add(d, game_shortcut()), 0xEEEDDD90u) << key;
+        EXPECT_NE(shortcuts_find(d, 0xEEEDDD90u), nullptr) << key;
+        ASSERT_TRUE(shortcuts_save(path, d, error)) << key << ": " << error;
+        EXPECT_EQ(file_bytes(path), added) << key;
+        EXPECT_EQ(shortcuts_remove(d, 0xEEEDDD90u), 1) << key;
+        ASSERT_TRUE(shortcuts_save(path, d, error)) << key << ": " << error;
+        EXPECT_EQ(file_bytes(path), fixture) << key;
+    }
+}
+
 TEST(Shortcuts, RemovingTheFirstRenumbersTheRestUnchanged) {
     VdfNode d = read_ok(kAdded);
     EXPECT_EQ(shortcuts_remove(d, kEmulator.appid), 1);

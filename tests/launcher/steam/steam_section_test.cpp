@@ -430,6 +430,56 @@ TEST(SteamSection, LookupOutcomes) {
     }
 }
 
+// The outcome of a press is the status line under the section, a failure in the accent
+// colour and a success in the text's, and the same line on standard error.
+TEST(SteamSection, TheStatusLineShowsTheOutcomeInItsColourAndIsLogged) {
+    SteamWorld world;
+    world.candidates = {steam_dir_candidates(world.home, "")[2]};  // Flatpak's, account 777 alone
+    SectionOnFile on(world, world.settings);
+    ImguiDriver ui([&] { on.section.draw(150.0f); });
+    ui.frame();
+    ASSERT_TRUE(ui.click("Add to Steam")) << ui.last().text;
+    ui.frame();
+    const ImU32 accent = ImGui::ColorConvertFloat4ToU32(rgb_color(0xE8873A));
+    const ImU32 text = ImGui::ColorConvertFloat4ToU32(ImGui::GetStyle().Colors[ImGuiCol_Text]);
+    ASSERT_NE(accent, text);
+
+    world.running = true;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ui.click("Add")) << ui.last().text;
+    std::string log = testing::internal::GetCapturedStderr();
+    const UiFrame& refused = ui.frame();
+    EXPECT_EQ(refused.color_of("Steam is running."), accent) << refused.text;
+    EXPECT_NE(log.find("launcher: steam: " + kRunning + "Add to Steam again: "), std::string::npos) << log;
+
+    world.running = false;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(ui.click("Add")) << ui.last().text;
+    log = testing::internal::GetCapturedStderr();
+    const UiFrame& added = ui.frame();
+    EXPECT_EQ(added.color_of("Added to Steam for account 777."), text) << added.text;
+    EXPECT_NE(log.find("launcher: steam: Added to Steam for account 777. Start Steam: "), std::string::npos) << log;
+}
+
+// A settings.json of a newer version is only read: the section shows, but nothing in it can be
+// pressed, so no shortcut is written that the launcher could not record.
+TEST(SteamSection, ASettingsFileOfANewerVersionDisablesTheSection) {
+    SteamWorld world;
+    put_file(path_join(world.settings, "settings.json"), "{\"schema\": 2}");
+    SectionOnFile on(world, world.settings);
+    ASSERT_EQ(on.file.state, SETTINGS_NEWER_SCHEMA);
+    ImguiDriver ui([&] { on.section.draw(150.0f); });
+    const UiFrame& frame = ui.frame();
+    EXPECT_TRUE(frame.shows("Not in Steam")) << frame.text;
+    const UiItem* add = frame.find("Add to Steam");
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->disabled);
+    ASSERT_TRUE(ui.click("Add to Steam"));
+    ui.frame();
+    EXPECT_EQ(world.lookups, 0);
+    EXPECT_FALSE(on.section.looked_up);
+}
+
 TEST(SteamSection, AFolderWithoutAccountsIsADisabledComboItem) {
     SteamWorld world;
     ASSERT_TRUE(create_directories(path_join(world.root, "empty/userdata"), nullptr));

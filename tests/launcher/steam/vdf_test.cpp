@@ -101,6 +101,7 @@ TEST(Vdf, LookupsIgnoreCaseAndOnlyTheFirstMatchCounts) {
     vdf_push(node, vdf_int_node("icon", 7));
     vdf_push(node, vdf_string_node("icon", "later"));
     vdf_push(node, vdf_map_node("Tags"));
+    vdf_push(node, vdf_string_node("\xC3\x89t\xC3\xA9", "UTF-8 letters fold too"));  // "Été"
 
     ASSERT_NE(vdf_find(node, "exe"), nullptr);
     EXPECT_EQ(vdf_find(node, "EXE")->string, "\"/bin/x\"");
@@ -109,6 +110,7 @@ TEST(Vdf, LookupsIgnoreCaseAndOnlyTheFirstMatchCounts) {
     EXPECT_EQ(vdf_get_string(node, "icon", "fallback"), "fallback") << "the first match is an int32";
     EXPECT_EQ(vdf_get_string(node, "tags", "fallback"), "fallback") << "a map is not a string";
     EXPECT_EQ(vdf_get_string(node, "missing", "fallback"), "fallback");
+    EXPECT_EQ(vdf_get_string(node, "\xC3\xA9T\xC3\x89", "fallback"), "UTF-8 letters fold too");  // "éTÉ"
     VdfNode* tags = vdf_find_mut(node, "TAGS");
     ASSERT_NE(tags, nullptr);
     vdf_push(*tags, vdf_string_node("0", "t"));

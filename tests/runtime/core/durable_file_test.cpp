@@ -190,11 +190,12 @@ TEST(DurableFile, AWriteRemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {
 // The name whose replacement the child is stopped at: a writer may replace other files first.
 std::string killed_name;
 
-void kill_before_rename(const durable_file* f) {
+int kill_before_rename(durable_step step, const durable_file* f) {
     const std::string path = f->path;
-    if (path.size() >= killed_name.size() && path.compare(path.size() - killed_name.size(), std::string::npos,
-                                                          killed_name) == 0)
+    if (step == DURABLE_STEP_RENAME && path.size() >= killed_name.size() &&
+        path.compare(path.size() - killed_name.size(), std::string::npos, killed_name) == 0)
         raise(SIGKILL);
+    return 0;
 }
 
 // The temporary files of name ("NAME.tmpPID") in folder.
@@ -311,7 +312,7 @@ TEST(DurableWritersDeathTest, KilledBetweenTheWriteAndTheRenameTheOldFileStaysWh
         EXPECT_EXIT(
             {
                 killed_name = "/" + name;
-                durable_before_rename = kill_before_rename;
+                durable_step_hook = kill_before_rename;
                 w.write(dir);
                 _exit(0); // not reached when the writer replaces the file
             },
@@ -354,7 +355,7 @@ TEST(DurableWritersDeathTest, ATextureDumpKilledBeforeItsRenameLeavesNoShortImag
     EXPECT_EXIT(
         {
             killed_name = "/" + name;
-            durable_before_rename = kill_before_rename;
+            durable_step_hook = kill_before_rename;
             dump();
             _exit(0);
         },

@@ -121,19 +121,28 @@ TEST_F(LineTest, StepsAndClipsAsStated) {
         {"a horizontal line ending on area right reaches it",
          {area_right_5, 0x40FFFFFF, xy(2, 0), xy(5, 0)}, {{2, 0}, {3, 0}, {4, 0}, {5, 0}}},
         {"a line longer than 1023 pixels is not drawn", {0x40FFFFFF, xy(-600, 0), xy(600, 0)}, {}},
+        {"a diagonal line from outside the area's top left corner enters at the corner",
+         {0xE3000000 | 2 | 2 << 10, 0x40FFFFFF, xy(-1, -1), xy(4, 4)}, {{2, 2}, {3, 3}, {4, 4}}},
+        {"a y-major line going left up from below the area stops at its bottom",
+         {0xE4000000 | 1023 | 2 << 10, 0x40FFFFFF, xy(2, 5), xy(1, 0)}, {{1, 0}, {1, 1}}},
+        {"a line wholly left of the area draws nothing",
+         {0xE3000000 | 8, 0x40FFFFFF, xy(-1000, 3), xy(7, 0)}, {}},
     };
-    for (const line_case& c : cases) {
-        SetUp();
-        record();
-        feed_words(c.words);
-        EXPECT_EQ(events().size(), 1u) << c.shows << ": one event per segment, drawn or not";
-        int n = 0;
-        for (const auto& [x, y] : c.pixels) {
-            EXPECT_EQ(px(x, y), 0x7FFF) << c.shows << " at " << x << ", " << y;
-            n++;
+    // Both the specialised loops and the general loop give the stated pixels.
+    for (const int reference : {0, 1})
+        for (const line_case& c : cases) {
+            SetUp();
+            gpu_set_reference_spans(reference);
+            record();
+            feed_words(c.words);
+            EXPECT_EQ(events().size(), 1u) << c.shows << ": one event per segment, drawn or not";
+            int n = 0;
+            for (const auto& [x, y] : c.pixels) {
+                EXPECT_EQ(px(x, y), 0x7FFF) << c.shows << " at " << x << ", " << y << ", reference " << reference;
+                n++;
+            }
+            EXPECT_EQ(count_nonzero(0, 0, 1024, 512), n) << c.shows << ", reference " << reference;
         }
-        EXPECT_EQ(count_nonzero(0, 0, 1024, 512), n) << c.shows;
-    }
 }
 
 TEST_F(LineTest, GouraudLineRunsFromItsLeftEnd) {

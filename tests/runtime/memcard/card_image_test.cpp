@@ -6,7 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,92 +130,149 @@ TEST(CardImage, AReadOnlyCardIsReadAndEverySaveToItIsRefused) {
     EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
-// A disk that fills and a folder made read-only after the start, on a tmpfs of the test's own
-// (root writes into a read-only folder, not into a read-only file system): the first change of
-// a save is refused with the reason, the file stays byte for byte, and once there is room or
-// the folder is writable again the next change is written.
-TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
-    struct row {
-        const char* shows;
-        size_t filler; // bytes of another file on the disk
-        bool read_only;
-        const char* reason;
-    } rows[] = {
-        {"a full disk", 160 * 1024, false, "No space left on device"},
-        {"a folder made read-only", 0, true, "Read-only file system"},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.shows);
-        const std::string dir = make_scratch_dir();
-        in_own_tmpfs(dir, 320 * 1024, [&] {
-            const std::string path = dir + "/card1.mcd", filler = dir + "/filler";
-            write_file(filler, std::vector<uint8_t>(r.filler, 1));
-            memcard_open(0, path.c_str());
-            const std::vector<uint8_t> old = read_file_bytes(path);
-            ASSERT_EQ(old.size(), (size_t)CARD_IMAGE_SIZE);
-            if (r.read_only) {
-                ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno);
-            }
-            testing::internal::CaptureStderr();
-            ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
-            EXPECT_FALSE(cardfs_card_written(0));
-            const std::string log = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": cannot write " +
-                                                      temp_of(path) + ": " + r.reason),
-                      1)
-                << log;
-            EXPECT_EQ(card_now(0), old);
-            EXPECT_EQ(read_file_bytes(path), old) << "byte for byte";
+// How a disk refuses a save: fault() brings the cause about after the card was opened, clear()
+// takes it away again; said(path) is what the log line gives as the reason.
+struct disk_refusal {
+    const char* shows;
+    std::function<void(const std::string& dir)> fault, clear;
+    std::function<std::string(const std::string& path)> said;
+};
 
-            if (r.read_only) {
-                ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno);
-            }
-            ASSERT_EQ(unlink(filler.c_str()), 0);
-            ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
-            EXPECT_TRUE(cardfs_card_written(0)) << "the next change is tried again";
-            EXPECT_TRUE(cardfs_card_settled(0));
-            EXPECT_EQ(read_file_bytes(path), card_now(0));
-            EXPECT_NE(read_file_bytes(path), old);
-        });
+std::string cannot_write(const std::string& path, const char* error) {
+    return "cannot write " + temp_of(path) + ": " + error;
+}
+
+// The first change of a save is refused with the reason, the file stays byte for byte, and once
+// the cause is gone the next change is written.
+void expect_refused_then_written(const std::string& dir, const disk_refusal& r) {
+    SCOPED_TRACE(r.shows);
+    const std::string path = dir + "/card1.mcd";
+    memcard_open(0, path.c_str());
+    const std::vector<uint8_t> old = read_file_bytes(path);
+    ASSERT_EQ(old.size(), (size_t)CARD_IMAGE_SIZE);
+    r.fault(dir);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+    EXPECT_FALSE(cardfs_card_written(0));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": " + r.said(path) +
+                                              "; the card keeps its last saved state"),
+              1)
+        << log;
+    EXPECT_EQ(card_now(0), old);
+
+    r.clear(dir);
+    EXPECT_EQ(read_file_bytes(path), old) << "byte for byte";
+    ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+    EXPECT_TRUE(cardfs_card_written(0)) << "the next change is tried again";
+    EXPECT_TRUE(cardfs_card_settled(0));
+    EXPECT_EQ(read_file_bytes(path), card_now(0));
+    EXPECT_NE(read_file_bytes(path), old);
+}
+
+// A disk that fills and a folder made read-only after the start, as the durable writer meets
+// them (the room for the image refused, the temporary file refused, as a user who is not root
+// sees it), wherever the tests run; and a folder that vanished, which the line names.
+TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
+    std::optional<disk_fault> fault;
+    const disk_refusal rows[] = {
+        {"a full disk", [&](const std::string&) { fault.emplace(DURABLE_STEP_RESERVE, ENOSPC); },
+         [&](const std::string&) { fault.reset(); },
+         [](const std::string& path) { return cannot_write(path, "No space left on device"); }},
+        {"a folder made read-only", [&](const std::string&) { fault.emplace(DURABLE_STEP_CREATE, EACCES); },
+         [&](const std::string&) { fault.reset(); },
+         [](const std::string& path) { return cannot_write(path, "Permission denied"); }},
+        {"a folder that vanished",
+         [](const std::string& dir) { ASSERT_EQ(rename(dir.c_str(), (dir + "-gone").c_str()), 0); },
+         [](const std::string& dir) { ASSERT_EQ(rename((dir + "-gone").c_str(), dir.c_str()), 0); },
+         [](const std::string& path) {
+             return "the folder " + path.substr(0, path.rfind('/')) + " does not exist";
+         }},
+    };
+    for (const disk_refusal& r : rows) expect_refused_then_written(make_scratch_dir(), r);
+}
+
+// The same on a real disk that fills and a file system made read-only, a tmpfs of the test's
+// own (root writes into a read-only folder, not into a read-only file system).
+TEST(CardImage, AFullTmpfsAndAReadOnlyTmpfsRefuseTheSave) {
+    SKIP_WITHOUT_OWN_TMPFS();
+    const disk_refusal rows[] = {
+        {"a full disk",
+         [](const std::string& dir) { write_file(dir + "/filler", std::vector<uint8_t>(160 * 1024, 1)); },
+         [](const std::string& dir) { ASSERT_EQ(unlink((dir + "/filler").c_str()), 0); },
+         [](const std::string& path) { return cannot_write(path, "No space left on device"); }},
+        {"a file system made read-only",
+         [](const std::string& dir) { ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno); },
+         [](const std::string& dir) { ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno); },
+         [](const std::string& path) { return cannot_write(path, "Read-only file system"); }},
+    };
+    for (const disk_refusal& r : rows) {
+        const std::string dir = make_scratch_dir();
+        in_own_tmpfs(dir, 320 * 1024, [&] { expect_refused_then_written(dir, r); });
     }
 }
 
-// The folder made read-only between the first change of a sequence and its end: the
-// replacement is refused, the image goes back to the saved card, and the next sequence is
-// written once the folder is writable again.
+// The replacement refused between the first change of a sequence and its end: the image goes
+// back to the saved card, the file stays, and the next sequence is written once the cause is
+// gone. fault() sets the durable writer's step hook.
+void expect_write_back_refused(const std::string& dir, const std::function<void()>& fault,
+                               const std::function<void()>& clear, const std::string& reason) {
+    const std::string path = dir + "/card1.mcd";
+    memcard_open(0, path.c_str());
+    const std::vector<uint8_t> old = read_file_bytes(path);
+    ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+    ASSERT_TRUE(cardfs_card_written(0));
+    fault();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(cardfs_card_settled(0));
+    durable_step_hook = nullptr;
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": cannot rename " +
+                                              temp_of(path) + " to " + path + ": " + reason),
+              1)
+        << log;
+    EXPECT_EQ(card_now(0), old) << "back at the saved card";
+    EXPECT_EQ(read_file_bytes(path), old);
+
+    clear();
+    ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+    ASSERT_TRUE(cardfs_card_written(0));
+    EXPECT_TRUE(cardfs_card_settled(0));
+    EXPECT_EQ(read_file_bytes(path), card_now(0));
+    EXPECT_NE(read_file_bytes(path), old);
+    EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
+}
+
+// The folder made read-only at the end of the sequence, as a user who is not root meets it.
 TEST(CardImage, AWriteBackRefusedAtTheEndOfItsSequenceKeepsTheSavedCard) {
+    std::optional<disk_fault> fault;
+    expect_write_back_refused(
+        make_scratch_dir(), [&] { fault.emplace(DURABLE_STEP_RENAME, EACCES); }, [&] { fault.reset(); },
+        "Permission denied");
+}
+
+// The same with the tmpfs that holds the card remounted read-only just before the rename.
+TEST(CardImage, AWriteBackRefusedByATmpfsMadeReadOnlyKeepsTheSavedCard) {
+    SKIP_WITHOUT_OWN_TMPFS();
     const std::string dir = make_scratch_dir();
     in_own_tmpfs(dir, 512 * 1024, [&] {
-        const std::string path = dir + "/card1.mcd";
-        memcard_open(0, path.c_str());
-        const std::vector<uint8_t> old = read_file_bytes(path);
-        ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
-        ASSERT_TRUE(cardfs_card_written(0));
         static std::string folder;
         folder = dir;
-        durable_before_rename = [](const durable_file*) { remount_tmpfs(folder, true); };
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(cardfs_card_settled(0));
-        durable_before_rename = nullptr;
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": cannot rename " +
-                                                  temp_of(path) + " to " + path + ": Read-only file system"),
-                  1)
-            << log;
-        EXPECT_EQ(card_now(0), old) << "back at the saved card";
-        EXPECT_EQ(read_file_bytes(path), old);
-
-        ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno);
-        ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
-        ASSERT_TRUE(cardfs_card_written(0));
-        EXPECT_TRUE(cardfs_card_settled(0));
-        EXPECT_EQ(read_file_bytes(path), card_now(0));
-        EXPECT_NE(read_file_bytes(path), old);
+        expect_write_back_refused(
+            dir,
+            [] {
+                durable_step_hook = [](durable_step step, const durable_file*) {
+                    if (step == DURABLE_STEP_RENAME) remount_tmpfs(folder, true);
+                    return 0;
+                };
+            },
+            [&] { ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno); }, "Read-only file system");
     });
 }
 
-// An orderly exit writes back what is held; a kill leaves the card saved last, whole.
-TEST(CardImageDeathTest, AnExitWritesBackWhatIsHeldAndAKillLeavesTheSavedCard) {
+// An orderly exit or a kill in the middle of a sequence (a save half written) leaves the card
+// saved last, whole; the exit says so. A sequence that ended before the exit stays written.
+TEST(CardImageDeathTest, AnExitOrAKillDuringASequenceLeavesTheSavedCard) {
     scoped_death_test_style forked("fast");
     const std::string path = make_scratch_dir() + "/card1.mcd";
     memcard_open(0, path.c_str());
@@ -230,10 +291,22 @@ TEST(CardImageDeathTest, AnExitWritesBackWhatIsHeldAndAKillLeavesTheSavedCard) {
             cardfs_card_written(0);
             port_exit(0, "a test's end");
         },
+        ::testing::ExitedWithCode(0),
+        "port: memcard 1: the run ended during a save to " + path +
+            ": the save being written is not kept; the card keeps its last saved state\n");
+    EXPECT_EQ(read_file_bytes(path), old) << "byte for byte";
+    EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
+    EXPECT_EXIT(
+        {
+            cardfs_create_file(cardfs_card(0), "SAVED", 1);
+            cardfs_card_written(0);
+            cardfs_card_settled(0);
+            port_exit(0, "a test's end");
+        },
         ::testing::ExitedWithCode(0), "");
     const std::vector<uint8_t> saved = read_file_bytes(path);
     ASSERT_EQ(saved.size(), (size_t)CARD_IMAGE_SIZE);
-    EXPECT_NE(cardfs_find_file(saved.data(), "HELD"), 0);
+    EXPECT_NE(cardfs_find_file(saved.data(), "SAVED"), 0);
 }
 
 TEST(CardImage, CardInMemoryIsFormattedAndFresh) {
@@ -258,7 +331,8 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
         {"one byte long", dir + "/long.mcd", CARD_IMAGE_SIZE + 1,
          "memcard 1: .*/long.mcd is not a raw 128 KB card image \\(.mcd\\)"},
         {"a folder", dir, 0, "memcard 1: cannot open .*: Is a directory"},
-        {"a missing folder", dir + "/none/card.mcd", 0, "memcard 1: cannot write .*/none/card.mcd.tmp[0-9]+: No such file"},
+        {"a missing folder", dir + "/none/card.mcd", 0,
+         "memcard 1: cannot create " + dir + "/none/card.mcd: the folder " + dir + "/none does not exist\n"},
     };
     for (const auto& r : rows) {
         if (r.size) write_file(r.path, std::vector<uint8_t>(r.size));
@@ -307,6 +381,21 @@ TEST(CardImage, ProgramCreatesAMissingCard) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.err.find("port: memcard 1: " + path + ": a new formatted card"), std::string::npos) << run.err;
     EXPECT_EQ(read_file_bytes(path), formatted_card());
+}
+
+// A card in a folder that does not exist: the line names the card and the folder, not the
+// temporary file the program would have written first.
+TEST(CardImage, ProgramRefusesACardInAMissingFolderNamingTheFolder) {
+    const std::string dir = make_scratch_dir() + "/none", path = dir + "/card1.mcd";
+    program_run run = run_program(QLM_STANDIN_BINARY, {"--memcard1", path, "--memcard2", "none", "--max-frames", "2",
+                                                       "--crash-dir", test_crash_dir()});
+    EXPECT_EQ(run.exit_status, PORT_EXIT_FATAL) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: fatal: memcard 1: cannot create " + path + ": the folder " + dir +
+                                                  " does not exist"),
+              1)
+        << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "card1.mcd.tmp"), 0) << run.err;
+    EXPECT_FALSE(access(dir.c_str(), F_OK) == 0) << "no folder was made";
 }
 
 } // namespace

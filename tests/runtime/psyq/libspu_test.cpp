@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -157,26 +158,26 @@ TEST_F(SndBank, KeyOnRefusals) {
 TEST_F(SndBank, OpeningRefusesBadBanks) {
     SsVabClose(id);
     std::vector<uint8_t> h = vab.bytes;
-    EXPECT_EQ(SsVabOpenHeadSticky(h.data(), -1, 0x7FF00), -1) << "the body would pass the end of sound RAM";
+    EXPECT_EQ(SsVabOpenHeadSticky(h.data(), -1, 0x7FF00, (uint32_t)h.size()), -1) << "the body would pass the end of sound RAM";
     EXPECT_EQ(sspu_lib.complete, 1);
     EXPECT_EQ(snd_lib.vab_count, 0);
     h[2] = 'X';
-    EXPECT_EQ(SsVabOpenHeadSticky(h.data(), -1, 0x1010), -1) << "not a VAB";
-    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), 16, 0x1010), -1) << "an id past 15";
-    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), -1, 0x1010), 0) << "and a good one still opens";
-    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), -1, 0x1010), -1) << "while its body is in flight";
+    EXPECT_EQ(SsVabOpenHeadSticky(h.data(), -1, 0x1010, (uint32_t)h.size()), -1) << "not a VAB";
+    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), 16, 0x1010, head_bytes(vab)), -1) << "an id past 15";
+    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), -1, 0x1010, head_bytes(vab)), 0) << "and a good one still opens";
+    EXPECT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), -1, 0x1010, head_bytes(vab)), -1) << "while its body is in flight";
 }
 
 TEST_F(SndBank, SmallBodiesCompleteOnTheSecondPollLargeOnesAfterATick) {
     SsVabClose(id);
-    ASSERT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), 0, 0x1010), 0);
+    ASSERT_EQ(SsVabOpenHeadSticky(vab.bytes.data(), 0, 0x1010, head_bytes(vab)), 0);
     ASSERT_EQ(SsVabTransBody(body.data(), 0, (uint32_t)body.size()), 0);
     EXPECT_EQ(SsVabTransCompleted(0), 0);
     EXPECT_EQ(SsVabTransCompleted(0), 1);
 
     vab_builder big({{tone_desc{}}}, {0, 0x6200});
     std::vector<uint8_t> big_body(0x31000, 1);
-    ASSERT_EQ(SsVabOpenHeadSticky(big.bytes.data(), 1, 0x2000), 1);
+    ASSERT_EQ(SsVabOpenHeadSticky(big.bytes.data(), 1, 0x2000, head_bytes(big)), 1);
     ASSERT_EQ(SsVabTransBody(big_body.data(), 1, (uint32_t)big_body.size()), 1);
     EXPECT_EQ(spu_read_register(SPU_SPUSTAT) & 0x100, 0x100); // transfer mode 2 while in flight
     EXPECT_EQ(SsVabTransCompleted(0), 0);
@@ -184,6 +185,33 @@ TEST_F(SndBank, SmallBodiesCompleteOnTheSecondPollLargeOnesAfterATick) {
     snd_tick();
     EXPECT_EQ(SsVabTransCompleted(0), 1);
     EXPECT_EQ(spu_read_register(SPU_SPUSTAT) & 0x100, 0);
+}
+
+// The header opens only when the bytes given hold its tables; a cut copy of exactly those bytes
+// shows that nothing past them is read.
+TEST_F(SndBank, AHeaderWhoseTablesPassTheBytesGivenIsRefused) {
+    const vab_builder bank({{tone_desc{}}, {tone_desc{}}}, {0, 4, 4}); // 32 + 2048 + 1024 + 6 bytes
+    ASSERT_EQ(bank.bytes.size(), 3110u);
+    const struct {
+        const char* what;
+        size_t given;
+        int expected; // the VAB id, or -1
+    } cases[] = {
+        {"the header and its tables whole", 3110, 1},
+        {"a byte short of the last sample size", 3109, -1},
+        {"the tone attributes cut", 32 + 2048 + 600, -1},
+        {"the program table cut", 32 + 100, -1},
+        {"a header cut short", 31, -1},
+        {"nothing", 0, -1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> cut(bank.bytes.begin(), bank.bytes.begin() + (std::ptrdiff_t)c.given);
+        EXPECT_EQ(SsVabOpenHeadSticky(cut.data(), -1, 0x1010, (uint32_t)c.given), c.expected) << c.what;
+        EXPECT_EQ(snd_lib.vab_count, c.expected < 0 ? 1 : 2) << c.what;
+        EXPECT_EQ(snd_lib.vabs[1].state, c.expected < 0 ? SND_VAB_FREE : SND_VAB_HEADER_OPEN) << c.what;
+        EXPECT_EQ(sspu_lib.complete, c.expected < 0 ? 1 : 0) << c.what << ": a refused header lets the next open go on";
+        if (c.expected >= 0) SsVabClose(1);
+    }
 }
 
 struct body_case {
@@ -204,7 +232,7 @@ TEST_F(SndBank, ABodyThatHoldsLessThanItsHeaderClaimsIsRefusedAndClosed) {
     for (const body_case& c : cases) {
         vab_builder bank({{tone_desc{}}}, {0, c.claimed});
         std::vector<uint8_t> held(c.held, 0x5A);
-        ASSERT_EQ(SsVabOpenHeadSticky(bank.bytes.data(), -1, 0x1010), 1) << c.what;
+        ASSERT_EQ(SsVabOpenHeadSticky(bank.bytes.data(), -1, 0x1010, head_bytes(bank)), 1) << c.what;
         record_spu_writes();
         EXPECT_EQ(SsVabTransBody(held.data(), 1, (uint32_t)held.size()), c.expected) << c.what;
         EXPECT_EQ(last_write(0xFFFF), c.expected < 0 ? -1 : 64) << c.what << ": the bytes sent, padded to 64";

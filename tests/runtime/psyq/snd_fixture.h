@@ -63,6 +63,9 @@ struct vab_builder {
     }
 };
 
+// The bytes a caller holds of a whole bank's head: the header and all of its tables.
+inline uint32_t head_bytes(const vab_builder& vab) { return (uint32_t)vab.bytes.size(); }
+
 // Register writes (offset, value) seen by the SPU hook; transfers are kept as (0xFFFF, bytes).
 inline std::vector<std::pair<uint32_t, uint32_t>>& spu_writes() {
     static std::vector<std::pair<uint32_t, uint32_t>> writes;
@@ -94,7 +97,7 @@ inline int open_bank(const vab_builder& vab, std::vector<uint8_t>* body) {
     const uint8_t* table = h + 32 + 128 * 16 + vab.programs * 512;
     for (int i = 0; i <= vags; i++) size += (size_t)(table[2 * i] | table[2 * i + 1] << 8) * 8;
     for (size_t i = 0; i < size; i++) body->push_back((uint8_t)(i * 7));
-    int id = SsVabOpenHeadSticky(h, -1, 0x1010);
+    int id = SsVabOpenHeadSticky(h, -1, 0x1010, (uint32_t)vab.bytes.size());
     if (id < 0) return id;
     if (SsVabTransBody(body->data(), id, (uint32_t)body->size()) != id) return -1;
     while (!SsVabTransCompleted(1)) {

@@ -1,0 +1,52 @@
+// The stop signals: noted by the handler (nothing else is safe there), acted on by the tick.
+#include "runtime/core/stop_signals.h"
+
+#include <signal.h>
+
+#include <cstdio>
+
+#include "runtime/core/log.h"
+
+namespace {
+
+const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t noted;
+
+void on_stop_signal(int signal_number) {
+    if (noted) {
+        // The run did not end soon enough for the user, or hangs: the signal's own end now.
+        signal(signal_number, SIG_DFL);
+        raise(signal_number);
+        return;
+    }
+    noted = signal_number;
+}
+
+const char* signal_name(int signal_number) {
+    switch (signal_number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "SIGHUP";
+    }
+}
+
+} // namespace
+
+// Installed over SDL's own (which turn SIGINT and SIGTERM into a window's quit event), so
+// that every run ends alike; SDL leaves a handler that is not its own in place at its quit.
+void stop_signals_install() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int s : stop_signals) sigaction(s, &action, nullptr);
+}
+
+void stop_signal_check() {
+    const int signal_number = noted;
+    if (!signal_number) return;
+    char reason[32];
+    snprintf(reason, sizeof reason, "stopped by %s", signal_name(signal_number));
+    port_exit(PORT_EXIT_OK, reason);
+}

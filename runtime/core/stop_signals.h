@@ -1,0 +1,11 @@
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, a desktop logout, a process manager's stop)
+// end the game as its own quit does, with or without a window. Not the crash and watchdog
+// signals (port/crash_report).
+#pragma once
+
+// Installs the handler of the three signals. It only notes the signal; the next tick or poll
+// of the pause loop ends the run. A second signal ends the process at once, by its own signal.
+void stop_signals_install();
+// Where the run can end between two frames: a noted signal ends it through port_exit with
+// status 0 and "stopped by SIGNAL".
+void stop_signal_check();
