@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/arena.h"
+#include "runtime/gpu/gp0_intake.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/psyq/draw_env.h"
@@ -323,9 +324,17 @@ TEST_F(LibGpuTest, LoadStoreMoveAndClearImages) {
     EXPECT_EQ(MoveImage(&empty, 10, 20), -1);
     EXPECT_TRUE(events().empty());
 
+    // The game's drawing area (20, 30)-(219, 129) and offset (20, 30).
+    for (uint32_t w : {0xE3000000u | 30 << 10 | 20, 0xE4000000u | 129 << 10 | 219, 0xE5000000u | 30 << 11 | 20})
+        gpu_write_gp0(w);
+    uint32_t before[4], after[4];
+    gpu_read_env_words(&before[0], &before[1], &before[2], &before[3]);
     vram_rect aligned = {64, 0, 64, 4}, odd = {3, 8, 5, 2};
     ClearImage(&aligned, 0xFF, 0, 0);
     ClearImage(&odd, 0, 0xFF, 0);
+    gpu_read_env_words(&after[0], &after[1], &after[2], &after[3]);
+    EXPECT_EQ(std::vector<uint32_t>(after + 1, after + 4), std::vector<uint32_t>(before + 1, before + 4))
+        << "the game's drawing area and offset are back after a clear outside them";
     EXPECT_EQ(gpu_vram[0 * 1024 + 64], 0x1F);
     EXPECT_EQ(gpu_vram[9 * 1024 + 7], 0x3E0);
     EXPECT_EQ(gpu_vram[9 * 1024 + 8], 0);
