@@ -1,8 +1,10 @@
 // The graphics library: ordering tables built with its initialisers and drawn through the GP0
-// intake (checked as a picture), the walk's stops, environment packets, images and TIM files.
+// intake (checked as a picture), the walk's stops, the prim dump, environment packets, images
+// and TIM files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -206,6 +208,58 @@ TEST_F(LibGpuTest, HashIgnoresBitsThatNeverReachThePicture) {
     uint32_t count = 1;
     EXPECT_EQ(gpu_take_prim_hash(&count), PRIM_HASH_BASIS);
     EXPECT_EQ(count, 0u);
+}
+
+TEST_F(LibGpuTest, PrimDumpPrintsTheChosenFramesPacketsAsHashed) {
+    // The dump reads its frame once per process: the frames run in a child process, whose
+    // standard error goes to a file the parent reads.
+    scoped_death_test_style run_anew("threadsafe");
+    const char* inherited = getenv("QLM_PRIM_DUMP_TEST_DIR");
+    const std::string dir = inherited ? inherited : make_scratch_dir();
+    scoped_env shared_dir("QLM_PRIM_DUMP_TEST_DIR", dir.c_str());
+    const std::string path = dir + "/stderr.txt";
+    auto draw_frame = [&](bool textured) {
+        ot_tag* ot = space;
+        ot_clear(ot, 1);
+        uint32_t* p = space + 8;
+        if (textured) {
+            // A 15-bit page: the palette and the third texture word's high half are not hashed.
+            prim_set_poly_ft3(p);
+            p[1] = (p[1] & 0xFF000000) | 0x808080;
+            p[2] = xy(0, 0), p[3] = 0x7FC0u << 16, p[4] = xy(8, 0);
+            p[5] = (uint32_t)gpu_tpage_word(2, 0, 640, 0) << 16, p[6] = xy(0, 8), p[7] = 0x1234u << 16 | 0x0808;
+        } else {
+            prim_set_poly_f3(p);
+            p[1] = (p[1] & 0xFF000000) | 0x0000FF;
+            p[2] = xy(0, 0), p[3] = xy(4, 0), p[4] = xy(0, 4);
+        }
+        ot_add_prim(ot, p);
+        DrawOTag(ot);
+        gpu_take_prim_hash(nullptr);
+    };
+    EXPECT_EXIT(
+        {
+            setenv("QLM_PORT_PRIM_DUMP", "2", 1);
+            if (!freopen(path.c_str(), "w", stderr)) exit(2);
+            draw_frame(false);
+            draw_frame(true);
+            draw_frame(false);
+            fflush(stderr);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<uint8_t> bytes = read_file_bytes(path);
+    std::string dumped;
+    size_t at = 0;
+    const std::string text(bytes.begin(), bytes.end());
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        if (line.rfind("prim frame", 0) == 0) dumped += line;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_EQ(dumped, "prim frame 2: 24808080 00000000 00000000 00000008 010a0000 00080000 00000808\n")
+        << "frame 2 alone, its packet as hashed";
 }
 
 TEST_F(LibGpuTest, PrimitiveWordsAndMerging) {
