@@ -181,6 +181,10 @@ TEST_F(LibGpuTest, WalkStopsAtCyclesAndAtPacketsLeavingTheWindow) {
         DrawOTag(space + c.first);
         const std::string text = trace();
         EXPECT_NE(text.find(c.message), std::string::npos) << c.shows << "\n" << text;
+        const std::string closing = "DrawOTag " + std::to_string((uint32_t)(uintptr_t)(space + c.first)) + ": " +
+                                    std::to_string(c.primitives) + " primitives, hash ";
+        EXPECT_NE(text.find(closing), std::string::npos) << c.shows << ": the walk's closing line comes after a stop too\n"
+                                                         << text;
         uint32_t count = 0;
         gpu_take_prim_hash(&count);
         EXPECT_EQ(count, c.primitives) << c.shows;
