@@ -40,29 +40,18 @@ bool pending_state_load;
 bool pause_after_load;
 int64_t pace = 50;
 bool rebase_request;
-int64_t deadline_base;
-int64_t deadline_count;
+pace_schedule schedule;
 
-// A run that falls this far behind starts a new schedule instead of racing to catch up.
-constexpr int64_t late_limit_ns = 100000000;
 constexpr int32_t pause_poll_ms = 20;
 
 void pace_to_deadline() {
     if (rebase_request) {
         rebase_request = false;
-        deadline_count = 0;
+        schedule.count = 0;
     }
     if (pace <= 0) return;
-    int64_t now = clock_ns();
-    if (deadline_count == 0) deadline_base = now;
-    deadline_count++;
-    int64_t target = deadline_count * 1000000000 / pace;
-    if (now - deadline_base > target + late_limit_ns) {
-        deadline_base = now;
-        deadline_count = 0;
-        return;
-    }
-    sleep_until_ns(deadline_base + target);
+    int64_t deadline = pace_deadline(&schedule, pace, clock_ns());
+    if (deadline >= 0) sleep_until_ns(deadline);
 }
 
 void handle_hotkeys() {

@@ -363,9 +363,8 @@ void country_select_task(task_object* task, void* work) {
         break;
     case 10: wait_past(m, 5); break;
     case 11:
-        // The wait counts from the fade's start, so that all of its levels are drawn before
-        // the map changes.
-        m->counter = 0;
+        // The wait goes on counting from the pieces' shrinking: the map changes before the
+        // fade has drawn all of its levels.
         start(place(task, CNTY_SEL_PLACE_BACKDROP));
         task->next_substate(task);
         break;

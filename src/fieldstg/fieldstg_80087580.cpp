@@ -258,8 +258,9 @@ void gate_exit(field_main* main) {
     case 1:
         task->counter += gfx_module.gfx_frame_ticks();
         if (task->counter < patch_fade_speed(FIELD_GATE_WAIT)) return;
+        // The screen darkens over the gate effect; the arrival then shows as it brightens.
         field_place(task, FIELD_PLACE_GATE_FADE) = fade_new(FIELD_LAYER_MAP);
-        fade_start(field_place(task, FIELD_PLACE_GATE_FADE), 1, FIELD_GATE_FADE);
+        fade_start(field_place(task, FIELD_PLACE_GATE_FADE), FADE_DARKEN, FIELD_GATE_FADE);
         task->next_step(task);
         break;
     case 2: {
@@ -267,7 +268,7 @@ void gate_exit(field_main* main) {
         if (fade && fade->state != FADE_DONE) return;
         hide_map(task);
         field_place(task, FIELD_PLACE_ARRIVAL) = arrival_effect_new(main->gate_effect);
-        if (fade) fade_start(fade, 0, FIELD_GATE_FADE);
+        if (fade) fade_start(fade, FADE_BRIGHTEN, FIELD_GATE_FADE);
         task->next_step(task);
         break;
     }

@@ -42,12 +42,7 @@ field_actor* event_actor(const field_event* ev, int32_t n) {
 }
 
 void balloon_point(const field_balloon* b, int32_t* x, int32_t* y) {
-    *x = b->actor->pixel_x;
-    *y = b->actor->pixel_y;
-    if (gfx_layer* map = gfx_module.gfx_find_layer(FIELD_LAYER_MAP)) {
-        *x -= map->scroll[0];
-        *y -= map->scroll[1];
-    }
+    field_screen_position(b->actor, x, y);
     if (b->actor->task.kind == FIELD_BALLOON_TALL_KIND) *y -= 21;
     *x += (b->style == 2 || b->style == 3) ? -11 : 11;
     *y -= (b->style == 0 || b->style == 2) ? 19 : 7;
@@ -97,6 +92,13 @@ void open_balloon(field_event* ev, int32_t slot, int32_t message, int32_t n, int
 }
 
 } // namespace
+
+void field_screen_position(const field_actor* actor, int32_t* x, int32_t* y) {
+    int32_t scroll[2] = {0, 0};
+    if (gfx_layer* map = gfx_module.gfx_find_layer(FIELD_LAYER_MAP)) map->get_pos(map, scroll);
+    *x = actor->pixel_x - scroll[0];
+    *y = actor->pixel_y - scroll[1];
+}
 
 task_object* field_balloon_new(field_actor* actor, const uint8_t* texts, int32_t message, int32_t style) {
     auto* b = (field_balloon*)task_create(balloon_task, sizeof(field_balloon), TASK_PLACE_SIZE);

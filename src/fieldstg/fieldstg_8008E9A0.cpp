@@ -84,12 +84,14 @@ struct dig_effect {
     task_object task;
     field_actor* digger;
     int32_t x, y, facing;
+    int32_t level; // the digger's entry: the sorted list then puts the effect in front of it or behind
     int32_t ticks;
 };
 
-void draw_dig(void* object, gfx_layer*, int32_t frame) {
+void draw_dig(void* object, gfx_layer* layer, int32_t frame) {
     auto* d = (dig_effect*)object;
-    field_draw_sprite(OBJECTS_BANK, frame, d->x, d->y, 0, 0, 1);
+    if (d->level < 0 || d->level >= layer->length) return;
+    field_draw_sprite(OBJECTS_BANK, frame, d->x, d->y, d->level, 0, 1);
 }
 
 void dig_effect_task(task_object* task, void*) {
@@ -121,6 +123,7 @@ task_object* dig_effect_new(field_actor* digger) {
     d->x = digger->pixel_x;
     d->y = digger->pixel_y;
     d->facing = digger->facing;
+    d->level = digger->draw_level;
     return &d->task;
 }
 

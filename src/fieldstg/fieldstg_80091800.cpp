@@ -76,6 +76,14 @@ void channel_draw(const field_effect_channel* c, const uint8_t* bank, int32_t x,
     sprite_current->sprite_draw(bank, id, x, y);
 }
 
+// The entry belongs to the ordering table of the frame being built, which alternates from
+// frame to frame: the sprite is bound to it anew every frame. False without the map layer.
+bool bind_map_entry(int32_t entry) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
+    if (layer) sprite_bind_layer_object(layer, entry);
+    return layer != nullptr;
+}
+
 // The gate effect's lists count at most 4 clock units a frame.
 int32_t gate_frame_ticks() {
     int32_t ticks = gfx_module.gfx_frame_ticks();
@@ -94,7 +102,6 @@ task_object* gate_effect_new(int32_t x, int32_t y, int32_t kind) {
     sprite_init(&e->sprite);
     sprite_set_texture(GATE_TEXTURE_X, GATE_TEXTURE_Y);
     sprite_set_palette_row(0);
-    sprite_bind_layer(FIELD_LAYER_MAP, GATE_ENTRY);
     return &e->task;
 }
 
@@ -102,7 +109,7 @@ void gate_effect_task(task_object* task, void*) {
     auto* e = (field_gate_effect*)task;
     if (task->state != 0) return;
     sprite_make_current(&e->sprite);
-    const uint8_t* bank = cdload_module.cdload_get_entry(GATE_SPRITES);
+    const uint8_t* bank = bind_map_entry(GATE_ENTRY) ? cdload_module.cdload_get_entry(GATE_SPRITES) : nullptr;
     int32_t ticks = gate_frame_ticks();
     bool playing = false;
     for (field_effect_channel& c : e->channels) {
@@ -134,12 +141,11 @@ void arrival_effect_task(task_object* task, void*) {
         sprite_set_texture(ARRIVAL_TEXTURE_X, ARRIVAL_TEXTURE_Y);
         sprite_set_palette8(ARRIVAL_PALETTE_X, ARRIVAL_PALETTE_Y);
         sprite_set_follow_scroll(0); // the arrival plays on the screen, not on the map
-        sprite_bind_layer(FIELD_LAYER_MAP, ARRIVAL_ENTRY);
         task->next_state(task);
     }
     if (task->state != 1) return;
     sprite_make_current(&e->sprite);
-    const uint8_t* bank = cdload_module.cdload_get_entry(e->file << 16);
+    const uint8_t* bank = bind_map_entry(ARRIVAL_ENTRY) ? cdload_module.cdload_get_entry(e->file << 16) : nullptr;
     int32_t ticks = gfx_module.gfx_frame_ticks();
     for (field_effect_channel& c : e->channels) {
         channel_draw(&c, bank, 0, 0);

@@ -348,11 +348,8 @@ void sub_drop(field_actor* a) {
 
 // The balloon's style from the anchor's screen position and facing.
 int32_t balloon_style(const field_actor* anchor) {
-    int32_t x = anchor->pixel_x, y = anchor->pixel_y;
-    if (gfx_layer* map = gfx_module.gfx_find_layer(FIELD_LAYER_MAP)) {
-        x -= map->scroll[0];
-        y -= map->scroll[1];
-    }
+    int32_t x, y;
+    field_screen_position(anchor, &x, &y);
     int32_t threshold = (anchor->facing >= 3 && anchor->facing <= 5) ? 171 : 120;
     if (x > 159) return y > threshold ? 0 : 1;
     return y > threshold ? 2 : 3;

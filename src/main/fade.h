@@ -9,6 +9,8 @@
 
 enum : int32_t {
     FADE_LEVEL_FULL = 0xFF00, // the darkness of a black screen, 8.8
+    FADE_DARKEN = 0,          // a fade's directions
+    FADE_BRIGHTEN = 1,
     FADE_RUNNING = 1,
     FADE_DONE = 2, // a fade task's state once its fade has ended
     WINDOW_ANIM_OPEN = 4096,

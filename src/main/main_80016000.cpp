@@ -54,7 +54,8 @@ enum : int32_t {
     BAG_MAX = 99,
     MONEY_MAX = 9999999,
     GATE_B_FIRST = 30,
-    TWO_PLACE_KIND = 7, // an item worn in places 2 and 3
+    ITEM_DATA_CATEGORY = 2, // the byte of an item's data that names its equipment place
+    TWO_PLACE_CATEGORY = 7, // an item worn in places 2 and 3
     LEVEL_STRONG = 44,  // levels above this count as strong
     STAT_STRENGTH = 11,
     CLASS_CONDITION_TASK = 22,
@@ -201,7 +202,8 @@ int32_t wake_condition_task() {
     return 1;
 }
 
-// The first record whose id is b; its result r, or NO_ANSWER.
+// The first record whose id is b; its result r, or NO_ANSWER (also when no record has the id:
+// a condition the table does not hold answers 0 whichever state is asked for).
 int32_t condition_result(int32_t b) {
     uint32_t count = gamestate_condition_count < FLAGS_CONDITIONS ? gamestate_condition_count : FLAGS_CONDITIONS;
     for (uint32_t i = 0; i < count && gamestate_conditions[i].id != 0xFF; i++) {
@@ -222,7 +224,7 @@ int32_t condition_result(int32_t b) {
         default: return 0;
         }
     }
-    return 0;
+    return NO_ANSWER;
 }
 
 int32_t party_strength() {
@@ -259,7 +261,7 @@ bool unequip(int32_t item, int32_t n) {
     for (int32_t p = 0; p < (int32_t)VEXLING_EQUIPPED; p++) {
         if (places[p] != item) continue;
         const records_item_record* record = records_funcs.records_item(item);
-        if (record && record->kind == TWO_PLACE_KIND)
+        if (record && record->equipment && record->equipment[ITEM_DATA_CATEGORY] == TWO_PLACE_CATEGORY)
             places[2] = places[3] = 0;
         else
             places[p] = 0;

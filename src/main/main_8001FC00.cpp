@@ -292,6 +292,9 @@ void fieldscreen_task(fieldscreen_record* inn) {
         inn->bank = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16);
         sprite_init(&inn->sprite);
         sprite_set_texture(MESSAGE_FONT_X, MESSAGE_FONT_Y);
+        // The panels lie on the screen beside the windows: the field opens the inn on its map
+        // layer, whose position is the map's scroll.
+        sprite_set_follow_scroll(0);
         open_windows(inn);
         break;
     case 1: step_logic(inn); break;

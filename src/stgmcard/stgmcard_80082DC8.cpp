@@ -296,8 +296,9 @@ void acknowledge_done(save_panel_record* p) {
             save_window_set_input(chooser(p), 1);
             go(p, SAVE_STEP_CHOOSER_READY, 0);
         } else {
+            // The card is checked once more before the chooser closes and the screen leaves.
             save_text_clear(window(p, PANEL_PROMPT));
-            go(p, SAVE_STEP_LEAVE, 0);
+            go(p, SAVE_STEP_PRESENCE, SAVE_STEP_LEAVE);
         }
         return;
     }

@@ -19,7 +19,7 @@
 #include "src/screens/screen_scene.h"
 
 GAME_DATA(stplnmet) stplnmet_screen_funcs_record stplnmet_screen_funcs = {
-    stplnmet_load_files, stplnmet_files_pending, window_anim_start, window_anim_step};
+    stplnmet_load_files, stplnmet_files_pending, window_anim_start, window_anim_step, slide_start, slide_step};
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "src/main/fade.h"
 #include "src/main/task.h"
+#include "src/screens/slide.h"
 
 enum : int32_t {
     NEW_GAME_LAYER_KEY = 0x1001,
@@ -95,11 +96,14 @@ struct new_game_animation_record {
     int32_t clock;
 };
 
+// The overlay's shared routines; the screen's own code does not use the slide's two.
 struct stplnmet_screen_funcs_record {
     void (*stplnmet_load_files)();
     int32_t (*stplnmet_files_pending)();
     void (*window_anim_start)(void* anim, int32_t open);
     int32_t (*window_anim_step)(void* anim);
+    void (*slide_start)(slide_record* slide, int32_t from, int32_t to, int32_t frames);
+    int32_t (*slide_step)(slide_record* slide);
 };
 extern stplnmet_screen_funcs_record stplnmet_screen_funcs;
 

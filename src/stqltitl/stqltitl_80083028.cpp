@@ -105,7 +105,7 @@ void draw_logo_frame(int32_t frame, int32_t row, int32_t x, int32_t y) {
 } // namespace
 
 GAME_DATA(stqltitl) stqltitl_screen_funcs_record stqltitl_screen_funcs = {
-    title_images_load, window_anim_start, window_anim_step, nullptr, nullptr,
+    title_images_load, window_anim_start, window_anim_step, slide_start, slide_step,
 };
 GAME_DATA(stqltitl) title_script_pair title_backdrop_scripts[TITLE_SCRIPTS][TITLE_SCRIPT_PAIRS];
 GAME_DATA(stqltitl) title_logo_entries title_logo_table[TITLE_LANGUAGES] = {

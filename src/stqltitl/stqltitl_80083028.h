@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "src/main/task.h"
+#include "src/screens/slide.h"
 
 enum : int32_t {
     TITLE_LAYER_KEY = 0x1000,
@@ -37,9 +38,8 @@ struct stqltitl_screen_funcs_record {
     void (*title_images_load)();
     void (*window_anim_start)(void* anim, int32_t open);
     int32_t (*window_anim_step)(void* anim);
-    // The slide slots are filled once the card screens' slide exists.
-    void (*slide_start)(void* slide, int32_t from, int32_t to, int32_t frames);
-    int32_t (*slide_step)(void* slide);
+    void (*slide_start)(slide_record* slide, int32_t from, int32_t to, int32_t frames);
+    int32_t (*slide_step)(slide_record* slide);
 };
 
 // One pair of an animation script.

@@ -100,6 +100,9 @@ struct wstag_event {
     uint16_t flags_set[WSTAG_FLAGS_MOST];   // 0 ends
     uint16_t flags_clear[WSTAG_FLAGS_MOST]; // 0 ends
     int32_t game_mode; // WSTAG_NO_MODE: left alone
+    // The completion stores game_mode before it writes its flags, so an action flag that reads the
+    // mode (a battle request) sees the new one.
+    bool mode_first = false;
 };
 
 // A sprite record: a sprite task stands at (x, y) of the map with its base image when the
@@ -429,7 +432,8 @@ void stage_task(task_object* task, void* work);
 // Fills the overlay's event table from its descriptor; a constructed event whose routine the
 // overlay lacks is a fatal.
 void wstag_build_events(const wstag_desc& d);
-// The completion of an event: its flags set, then cleared, then game_mode.
+// The completion of an event: its flags set, then cleared, then game_mode (game_mode first when
+// the event says so).
 void wstag_event_done(const wstag_event& event);
 // The native completion handler of event n of the groups' events.
 using wstag_handler_fn = void (*)();

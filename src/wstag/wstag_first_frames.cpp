@@ -1,5 +1,5 @@
 // What the stage tasks with scenery start on their first frame besides their event: the image
-// animator, the sprite tasks of the sprite records and, with event 681 of map 0x219, the two
+// animator, the sprite tasks of the sprite records and, after event 681 of map 0x219, the two
 // prop actors.
 #include <cstdint>
 #include <iterator>
@@ -20,9 +20,13 @@ enum : int32_t {
     PROPS_EVENT = 681,
 };
 
-void wstag310_first_frame(task_object* stage, int32_t event) {
+void wstag310_first_frame(task_object* stage, int32_t) {
     field_place(stage, ANIMATOR_PLACE) = wstag310_tile_new();
     wstag_sprite_records_create(stage, WSTAG310_SPRITES_PLACE, 0, WSTAG_PRESENT_AT_0);
+}
+
+// The props come with event 681, after it.
+void wstag310_props(task_object* stage, int32_t event) {
     if (event != PROPS_EVENT) return;
     field_place(stage, PROP_A_PLACE) = wstag310_prop_new(WSTAG_PROP_A);
     field_place(stage, PROP_B_PLACE) = wstag310_prop_new(WSTAG_PROP_B);
@@ -42,8 +46,9 @@ void wstag735_first_frame(task_object* stage, int32_t) {
 }
 
 const wstag_first_frame first_frames[] = {
-    {"WSTAG310", wstag310_first_frame}, {"WSTAG311", wstag311_first_frame}, {"WSTAG730", wstag730_first_frame},
-    {"WSTAG731", wstag730_first_frame}, {"WSTAG735", wstag735_first_frame}, {"WSTAG736", wstag735_first_frame},
+    {"WSTAG310", wstag310_first_frame}, {"WSTAG310", wstag310_props, true}, {"WSTAG311", wstag311_first_frame},
+    {"WSTAG730", wstag730_first_frame}, {"WSTAG731", wstag730_first_frame}, {"WSTAG735", wstag735_first_frame},
+    {"WSTAG736", wstag735_first_frame},
 };
 
 } // namespace

@@ -27,11 +27,6 @@ void frame_list_log_timeless(const void* list) {
     if (!logged_before(list)) port_log("wstag: frame list at %p has no duration: stepped one pass", list);
 }
 
-void frame_list_log_outside(const void* list, int32_t index) {
-    if (!logged_before(list))
-        port_log("wstag: frame list at %p goes on at entry %d, which is not before its end: stopped", list, (int)index);
-}
-
 const frame_list_entry* entries(const frame_list_form& f) { return (const frame_list_entry*)f.list; }
 
 int32_t family_frame(const frame_list_form& f, int32_t i) { return entries(f)[i].frame; }
@@ -44,9 +39,9 @@ bool family_finished(const frame_list_form& f, int32_t i) {
 frame_list_landing family_next(const frame_list_form& f, int32_t i) {
     i++;
     int32_t added = f.duration(f, i);
-    if (entries(f)[i].frame != FRAME_LIST_END) return {i, added, false, false, false};
-    if (!f.looping) return {i, added, true, false, false};
-    return {0, added + f.duration(f, 0), false, false, false};
+    if (entries(f)[i].frame != FRAME_LIST_END) return {i, added, false, false};
+    if (!f.looping) return {i, added, true, false};
+    return {0, added + f.duration(f, 0), false, false};
 }
 
 } // namespace
@@ -58,12 +53,11 @@ int32_t frame_list_time() {
 
 frame_list_form frame_list_family_form(const frame_list_entry* list, bool looping, bool bytes) {
     int32_t (*duration)(const frame_list_form&, int32_t) = bytes ? byte_duration : family_duration;
-    return {list, 0, looping, false, family_frame, duration, family_finished, family_next};
+    return {list, looping, family_frame, duration, family_finished, family_next};
 }
 
 int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form) {
-    int32_t time = form.uncapped ? gfx_module.gfx_frame_ticks() : frame_list_time();
-    state->remaining = (int16_t)(state->remaining - time);
+    state->remaining = (int16_t)(state->remaining - frame_list_time());
     if (form.finished && form.finished(form, state->index)) {
         // A finished one-shot list stays on its end entry.
         if (state->remaining <= 0) state->remaining = (int16_t)(state->remaining + form.duration(form, state->index));
@@ -71,8 +65,8 @@ int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form) {
     }
     if (state->remaining > 0) return form.frame(form, state->index);
     int32_t shown = -1;
-    // Every cycle of a walk goes back at least once (a wrap, a loop or a jump to an entry not
-    // after the one it leaves), so only those landings are compared: each with a mark that moves
+    // Every cycle of a walk goes back at least once (a wrap or a loop to an entry not after the
+    // one it leaves), so only those landings are compared: each with a mark that moves
     // on after 1, 2, 4, ... of them, which finds a cycle that starts anywhere within a few passes.
     bool marked = false;
     int32_t mark_index = 0, mark_remaining = 0, steps = 0, span = 1;
@@ -88,7 +82,7 @@ int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form) {
         state->index = (int16_t)at.index;
         state->remaining = (int16_t)(state->remaining + at.added);
         if (at.finished) return FRAME_LIST_END;
-        if (shown < 0 && !at.jump) shown = form.frame(form, state->index);
+        if (shown < 0) shown = form.frame(form, state->index);
         if (at.index > from) continue;
         if (marked && state->index == mark_index && state->remaining <= mark_remaining) {
             frame_list_log_timeless(form.list);
@@ -104,6 +98,11 @@ int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form) {
         }
     }
     return shown < 0 ? form.frame(form, state->index) : shown;
+}
+
+void frame_list_log_outside(const void* list, int32_t index) {
+    if (!logged_before(list))
+        port_log("wstag: frame list at %p goes on at entry %d, which is not before its end: stopped", list, (int)index);
 }
 
 void frame_list_reset(frame_list_state* state, const frame_list_entry* list) {

@@ -32,22 +32,18 @@ int32_t frame_list_step(frame_list_state* state, const frame_list_entry* list);
 int32_t frame_list_step_once(frame_list_state* state, const frame_list_entry* list);
 
 // Where a step of a list form lands: the entry, the time it adds, whether it ends a one-shot
-// list, whether it is a jump that shows nothing of its own, and whether the list names an entry
-// outside itself (the walk then stops where it is).
+// list, and whether the list names an entry outside itself (the walk then stops where it is).
 struct frame_list_landing {
     int32_t index;
     int32_t added;
     bool finished;
-    bool jump;
     bool outside;
 };
 
 // A list form: how its entries read and which entry follows each.
 struct frame_list_form {
     const void* list;
-    int32_t count;  // entries, for a form whose data names the entry it goes on at
-    bool looping;   // the family's lists: looping or one-shot; motion lists: looping or holding
-    bool uncapped;  // the step counts the whole frame time, not at most 4 units
+    bool looping; // the family's lists: looping or one-shot; motion lists: looping or holding
     int32_t (*frame)(const frame_list_form& form, int32_t i);
     int32_t (*duration)(const frame_list_form& form, int32_t i);
     bool (*finished)(const frame_list_form& form, int32_t i); // null: the form never finishes
@@ -57,7 +53,9 @@ struct frame_list_form {
 // The family's form; bytes: only the low byte of each duration counts.
 frame_list_form frame_list_family_form(const frame_list_entry* list, bool looping, bool bytes);
 // One step of any form: the frame time is taken off the current entry, and while none is left the
-// walk lands on the next entries; the frame shown is the first one landed on that is no jump. A
+// walk lands on the next entries; the frame shown is the first one landed on. A
 // walk that comes back to an entry without gaining time since, or that the list sends outside
 // itself, stops there and names the list once in the log.
 int32_t frame_list_walk(frame_list_state* state, const frame_list_form& form);
+// Names, once, a list that goes on at an entry outside itself.
+void frame_list_log_outside(const void* list, int32_t index);

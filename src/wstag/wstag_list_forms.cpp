@@ -1,6 +1,9 @@
 // The other frame-list forms: each says what an entry shows, how long it lasts and which entry
-// follows it; the family's walk (wstag_frame_list.cpp) steps them all.
+// follows it; the family's walk (wstag_frame_list.cpp) steps them all but the byte pairs, which
+// take one step a call.
 #include "src/wstag/wstag_list_forms.h"
+
+#include "src/main/gfx.h"
 
 namespace {
 
@@ -12,10 +15,10 @@ frame_list_landing loop_to_next(const frame_list_form& f, int32_t i) {
     i++;
     if (loop_entries(f)[i].frame == FRAME_LIST_END) {
         int32_t to = loop_entries(f)[i].loop_to;
-        if (to >= i) return {to, 0, false, false, true};
+        if (to >= i) return {to, 0, false, true};
         i = to;
     }
-    return {i, loop_to_duration(f, i), false, false, false};
+    return {i, loop_to_duration(f, i), false, false};
 }
 
 const frame_list_motion_entry* motion_entries(const frame_list_form& f) {
@@ -25,27 +28,17 @@ int32_t motion_frame(const frame_list_form& f, int32_t i) { return motion_entrie
 int32_t motion_duration(const frame_list_form& f, int32_t i) { return motion_entries(f)[i].duration; }
 frame_list_landing motion_next(const frame_list_form& f, int32_t i) {
     if (motion_entries(f)[i + 1].frame != FRAME_LIST_END)
-        return {i + 1, motion_duration(f, i + 1), false, false, false};
-    if (!f.looping) return {i, motion_duration(f, i), false, false, false};
-    return {0, motion_duration(f, i + 1) + motion_duration(f, 0), false, false, false};
+        return {i + 1, motion_duration(f, i + 1), false, false};
+    if (!f.looping) return {i, motion_duration(f, i), false, false};
+    return {0, motion_duration(f, i + 1) + motion_duration(f, 0), false, false};
 }
 
 const frame_list_entry* held_entries(const frame_list_form& f) { return (const frame_list_entry*)f.list; }
 int32_t held_frame(const frame_list_form& f, int32_t i) { return held_entries(f)[i].frame; }
 int32_t held_duration(const frame_list_form& f, int32_t i) { return held_entries(f)[i].duration; }
 frame_list_landing held_next(const frame_list_form& f, int32_t i) {
-    if (held_entries(f)[i + 1].frame != FRAME_LIST_END) return {i + 1, held_duration(f, i + 1), false, false, false};
-    return {i, held_duration(f, i), false, false, false};
-}
-
-const frame_list_pair* pairs(const frame_list_form& f) { return (const frame_list_pair*)f.list; }
-int32_t pair_frame(const frame_list_form& f, int32_t i) { return pairs(f)[i].frame; }
-int32_t pair_duration(const frame_list_form& f, int32_t i) { return pairs(f)[i].duration; }
-// A jump's target and the entry after the last one are checked against the list's entries.
-frame_list_landing pair_next(const frame_list_form& f, int32_t i) {
-    int32_t to = pairs(f)[i].duration == 0 ? pairs(f)[i].frame : i + 1;
-    if (to >= f.count) return {to, 0, false, false, true};
-    return {to, pair_duration(f, to), false, pairs(f)[to].duration == 0, false};
+    if (held_entries(f)[i + 1].frame != FRAME_LIST_END) return {i + 1, held_duration(f, i + 1), false, false};
+    return {i, held_duration(f, i), false, false};
 }
 
 } // namespace
@@ -66,7 +59,7 @@ void frame_list_reset_loop_to(frame_list_state* state, const frame_list_loop_ent
 }
 
 int32_t frame_list_step_loop_to(frame_list_state* state, const frame_list_loop_entry* list) {
-    return frame_list_walk(state, {list, 0, true, false, loop_to_frame, loop_to_duration, nullptr, loop_to_next});
+    return frame_list_walk(state, {list, true, loop_to_frame, loop_to_duration, nullptr, loop_to_next});
 }
 
 void frame_list_reset_motion(frame_list_state* state, const frame_list_motion_entry* list) {
@@ -75,11 +68,11 @@ void frame_list_reset_motion(frame_list_state* state, const frame_list_motion_en
 }
 
 int32_t frame_list_step_motion(frame_list_state* state, const frame_list_motion_entry* list, bool hold) {
-    return frame_list_walk(state, {list, 0, !hold, false, motion_frame, motion_duration, nullptr, motion_next});
+    return frame_list_walk(state, {list, !hold, motion_frame, motion_duration, nullptr, motion_next});
 }
 
 int32_t frame_list_step_hold(frame_list_state* state, const frame_list_entry* list) {
-    return frame_list_walk(state, {list, 0, false, false, held_frame, held_duration, nullptr, held_next});
+    return frame_list_walk(state, {list, false, held_frame, held_duration, nullptr, held_next});
 }
 
 void frame_list_reset_pairs(frame_list_state* state, const frame_list_pair* list) {
@@ -88,5 +81,18 @@ void frame_list_reset_pairs(frame_list_state* state, const frame_list_pair* list
 }
 
 int32_t frame_list_step_pairs(frame_list_state* state, const frame_list_pair* list, int32_t count) {
-    return frame_list_walk(state, {list, count, true, true, pair_frame, pair_duration, nullptr, pair_next});
+    // One step at most a call, its duration taken whole: time beyond the step's end is not owed.
+    state->remaining = (int16_t)(state->remaining - gfx_module.gfx_frame_ticks());
+    if (state->remaining > 0) return list[state->index].frame;
+    int32_t at = state->index + 1;
+    if (at < count && list[at].duration == 0) at = list[at].frame;
+    // A step or a jump past the list's entries stays on the entry it stood on.
+    if (at >= count) {
+        frame_list_log_outside(list, at);
+        state->remaining = 0;
+        return list[state->index].frame;
+    }
+    state->index = (int16_t)at;
+    state->remaining = list[at].duration;
+    return list[at].frame;
 }

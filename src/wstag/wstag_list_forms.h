@@ -1,8 +1,8 @@
 // The frame-list forms that some stage scripts keep besides the family's (frame, duration)
 // lists: lists whose durations are bytes, lists that loop back to a named entry, motion lists
 // whose entries carry a velocity step (looping, or holding their last entry), and byte pairs
-// that jump. All step a frame_list_state with the family's walk; a walk that gains no time
-// stops after one pass.
+// that jump. All but the byte pairs step a frame_list_state with the family's walk; a walk that
+// gains no time stops after one pass.
 #pragma once
 #include <cstdint>
 
@@ -45,7 +45,9 @@ int32_t frame_list_step_motion(frame_list_state* state, const frame_list_motion_
 // Family lists held on their last step: at the end entry the last real entry stays and its
 // duration is added again, so the list goes on showing its last frame.
 int32_t frame_list_step_hold(frame_list_state* state, const frame_list_entry* list);
-// Byte pairs: time is not capped, and a jump entry shows nothing of its own. count is the list's
-// entries: a jump or a step past them is logged once and the walk stops.
+// Byte pairs: time is not capped, and a call takes one step at most: once the entry's time is
+// up the next entry shows (a jump entry leads to the entry its frame byte names, which shows
+// whatever it holds) with its whole duration, so time past the step is not carried over. count is
+// the list's entries: a step or a jump past them is logged once and the list stays where it was.
 void frame_list_reset_pairs(frame_list_state* state, const frame_list_pair* list);
 int32_t frame_list_step_pairs(frame_list_state* state, const frame_list_pair* list, int32_t count);

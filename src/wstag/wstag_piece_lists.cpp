@@ -38,9 +38,9 @@ frame_list_landing sub_next(const frame_list_form& f, int32_t i) {
         step = 0;
         if (sub >= SUB_LISTS_MOST || !lists[sub]) sub = 0;
     }
-    if (step >= STEPS_MOST) return {i, 0, false, false, true};
+    if (step >= STEPS_MOST) return {i, 0, false, true};
     const int32_t at = sub << STEP_BITS | step;
-    return {at, sub_duration(f, at), false, false, false};
+    return {at, sub_duration(f, at), false, false};
 }
 
 // Every type-1 piece shows the next frame of the list; its stepper moves on once per piece.
@@ -110,7 +110,7 @@ task_object* wstag455_piece_once_new(int32_t id) {
 
 const wstag_sub_step* wstag_sub_list_step(wstag_sub_list_state* state, const wstag_sub_step* const* list) {
     if (!list || !list[0]) return nullptr;
-    frame_list_form form = {list, 0, true, false, sub_image, sub_duration, nullptr, sub_next};
+    frame_list_form form = {list, true, sub_image, sub_duration, nullptr, sub_next};
     frame_list_state walk = {(int16_t)(state->sub_list << STEP_BITS | state->step), (int16_t)state->remaining};
     frame_list_walk(&walk, form);
     state->sub_list = (int16_t)(walk.index >> STEP_BITS);

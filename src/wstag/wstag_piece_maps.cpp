@@ -183,6 +183,7 @@ void pair_first_frame(task_object* stage, int32_t) { field_place(stage, 0) = wst
 // As the field's own stage creates its lift: raised when flag 0x1C3D is set.
 void wstag261_first_frame(task_object* stage, int32_t) { field_place(stage, 0) = field_lift_new(LIFT_OBJECT); }
 
+// The runner after the event its rules chose, as each stage task creates them.
 void wstag305_first_frame(task_object* stage, int32_t) {
     if (gamestate_data.game_mode <= WSTAG305_RUNNER_MODES_TO)
         field_place(stage, WSTAG305_RUNNER_PLACE) = wstag305_piece_runner_new(WSTAG_OBJECT_RUNNER_305);
@@ -195,7 +196,7 @@ void wstag306_first_frame(task_object* stage, int32_t) {
 
 const wstag_first_frame first_frames[] = {
     {"WSTAG232", pair_first_frame},     {"WSTAG233", pair_first_frame},     {"WSTAG261", wstag261_first_frame},
-    {"WSTAG305", wstag305_first_frame}, {"WSTAG306", wstag306_first_frame},
+    {"WSTAG305", wstag305_first_frame, true}, {"WSTAG306", wstag306_first_frame, true},
 };
 
 } // namespace

@@ -40,10 +40,14 @@ enum : int32_t {
 constexpr wstag_event scripted(int32_t id, int32_t text_file, uint16_t a = 0, uint16_t b = 0) {
     return {id, text_file, false, a != 0, {a, b}, {}, WSTAG_NO_MODE};
 }
-constexpr wstag_event to_mode(int32_t id, int32_t text_file, int32_t game_mode, uint16_t flag = 0) {
-    return {id, text_file, false, true, {flag}, {}, game_mode};
+constexpr wstag_event to_mode(int32_t id, int32_t text_file, int32_t game_mode) {
+    return {id, text_file, false, true, {}, {}, game_mode};
 }
 constexpr wstag_event constructed(int32_t id) { return {id, 0, true, false, {}, {}, WSTAG_NO_MODE}; }
+// Game mode 43 first, then the battle flag: a battle requested in that mode leaves for map 0xE0A.
+constexpr wstag_event battle_in_mode_43(int32_t id, int32_t text_file, uint16_t battle_flag) {
+    return {id, text_file, false, true, {battle_flag}, {}, 43, true};
+}
 
 constexpr wstag_event all_events[] = {
     // WSTAG780: 0
@@ -58,7 +62,7 @@ constexpr wstag_event all_events[] = {
     scripted(1020, TEXTS, 0x4070, 0x7400), scripted(1030, TEXTS, 0x4071, 0x7400), scripted(1040, TEXTS, 0x4072),
     scripted(1041, TEXTS, 0x40A9), scripted(1050, TEXTS, 0x4073, 0x7401),
     // WSTAG820: 20
-    scripted(1060, TEXTS, 0x4074, 0x7400), scripted(1070, TEXTS, 0x4075), to_mode(1080, TEXTS, 43, 0x7401),
+    scripted(1060, TEXTS, 0x4074, 0x7400), scripted(1070, TEXTS, 0x4075), battle_in_mode_43(1080, TEXTS, 0x7401),
 };
 
 // One game mode, one event into the stage task's place 0.
@@ -116,9 +120,13 @@ const struct {
     int32_t place, type, flag, object;
 } gates[] = {{62, 1, 0x406E, 844}, {63, 3, 0x406F, 843}, {64, 5, 0x406D, 842}};
 
-// The floor in place 1 whatever event the mode starts; the flames in place 2 in their mode.
+// The floor in place 1 whatever event the mode starts; the flames in place 2 in their mode, after
+// its event.
 void wstag780_first_frame(task_object* stage, int32_t) {
     field_place(stage, 1) = wstag780_floor_new(WSTAG780_FLOOR_OBJECT);
+}
+
+void wstag780_flames(task_object* stage, int32_t) {
     if (gamestate_data.game_mode == WSTAG780_FLAMES_MODE) field_place(stage, 2) = wstag780_flame_container_new();
 }
 
@@ -160,6 +168,7 @@ void wstag820_first_frame(task_object* stage, int32_t) {
 
 const wstag_first_frame first_frames[] = {
     {"WSTAG780", wstag780_first_frame},
+    {"WSTAG780", wstag780_flames, true},
     {"WSTAG805", wstag805_first_frame},
     {"WSTAG810", wstag810_first_frame},
     {"WSTAG815", wstag815_first_frame},

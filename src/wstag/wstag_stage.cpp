@@ -254,11 +254,13 @@ void stage_task(task_object* task, void* work) {
 }
 
 void wstag_event_done(const wstag_event& event) {
+    const bool stores_mode = event.game_mode != WSTAG_NO_MODE;
+    if (stores_mode && event.mode_first) gamestate_data.game_mode = event.game_mode;
     for (uint16_t flag : event.flags_set)
         if (flag) gamestate_flags.gamestate_flag_set(flag, 1);
     for (uint16_t flag : event.flags_clear)
         if (flag) gamestate_flags.gamestate_flag_set(flag, 0);
-    if (event.game_mode != WSTAG_NO_MODE) gamestate_data.game_mode = event.game_mode;
+    if (stores_mode && !event.mode_first) gamestate_data.game_mode = event.game_mode;
 }
 
 wstag_handler_fn wstag_event_handler(int32_t n) {

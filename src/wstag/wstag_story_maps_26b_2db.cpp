@@ -247,10 +247,15 @@ void dark_map_first_frame(task_object* stage, int32_t) {
 
 void wstag750_first_frame(task_object* stage, int32_t) {
     wstag_sprite_records_create(stage, WSTAG750_SPRITE_PLACE, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
+}
+
+// The prop after the event its rules chose.
+void wstag750_prop(task_object* stage, int32_t) {
     field_place(stage, WSTAG750_PROP_PLACE) = wstag212_prop_new(WSTAG_OBJECT_PROP_750);
 }
 
-// The lit light task of game mode 1 is made and kept in no child place, so it never runs.
+// The lit light task of game mode 1 is made after its event and kept in no child place, so it
+// never runs.
 void wstag785_first_frame(task_object*, int32_t) {
     if (gamestate_data.game_mode == WSTAG785_LIT_MODE) wstag785_light_new(true);
 }
@@ -272,13 +277,17 @@ void wstag795_first_frame(task_object* stage, int32_t) {
 void wstag800_first_frame(task_object* stage, int32_t) {
     field_place(stage, COUNTDOWN_PLACE) = wstag800_countdown_new(WSTAG800_END_EVENT);
     wstag_sprite_records_create(stage, WSTAG800_SPRITES_PLACE, WSTAG_SPRITE_CLASS, WSTAG_PRESENT_AT_0);
+}
+
+// The switch after the event its rules chose.
+void wstag800_switch(task_object* stage, int32_t) {
     field_place(stage, SWITCH_PLACE_800) = switch_new(WSTAG800_SWITCH_CLASS, WSTAG800_OPEN_FLAG);
 }
 
 const wstag_first_frame first_frames[] = {
     {"WSTAG745", dark_map_first_frame}, {"WSTAG746", dark_map_first_frame}, {"WSTAG750", wstag750_first_frame},
-    {"WSTAG785", wstag785_first_frame}, {"WSTAG790", wstag790_first_frame}, {"WSTAG795", wstag795_first_frame},
-    {"WSTAG800", wstag800_first_frame},
+    {"WSTAG750", wstag750_prop, true},  {"WSTAG785", wstag785_first_frame, true}, {"WSTAG790", wstag790_first_frame},
+    {"WSTAG795", wstag795_first_frame}, {"WSTAG800", wstag800_first_frame}, {"WSTAG800", wstag800_switch, true},
 };
 
 } // namespace

@@ -195,14 +195,16 @@ TEST_F(CountrySelect, TheHighlightBlinksThenPlaysItsConfirmScriptAndIsGone) {
             }
 }
 
-TEST_F(CountrySelect, TheBackdropFadesOutOverThirtyLevelsBeforeTheMapChanges) {
+TEST_F(CountrySelect, TheMapChangesOnTheBackdropFadesTwentySixthFrame) {
     country_run run;
     ASSERT_TRUE(run.run_to_choice());
     run.h.frame({PAD_START});
     ASSERT_TRUE(run.h.run_until_map(200));
     run.h.frames(3);
+    // The fade's levels frame by frame, and how many were drawn when the map was asked for.
     std::vector<int32_t> levels;
-    for (const screen_frame_record& r : run.h.records)
+    size_t levels_at_request = 0;
+    for (const screen_frame_record& r : run.h.records) {
         for (const screen_draw& d : r.draws)
             if (d.kind == 'f') {
                 EXPECT_EQ(d.layer_key, (int32_t)LAYER);
@@ -213,11 +215,14 @@ TEST_F(CountrySelect, TheBackdropFadesOutOverThirtyLevelsBeforeTheMapChanges) {
                 EXPECT_EQ(d.h, 260);
                 levels.push_back(d.r);
             }
-    ASSERT_EQ(levels.size(), 30u);
-    EXPECT_EQ(levels.front(), 0);
-    EXPECT_EQ(levels[1], 8);
-    EXPECT_EQ(levels[15], 127);
-    EXPECT_EQ(levels.back(), 246);
+        if (!r.maps.empty()) levels_at_request = levels.size();
+    }
+    ASSERT_GE(levels.size(), 26u);
+    for (size_t k = 0; k < levels.size(); k++) EXPECT_EQ(levels[k], (int32_t)(k * 255 / 30)) << "frame " << k;
+    // The pieces shrink, the fade starts 6 frames later, and the map is asked for once the
+    // counter from the shrinking has passed 30: on the fade's 26th frame.
+    EXPECT_EQ(levels_at_request, 26u);
+    EXPECT_LT(levels.size(), 30u) << "the stage ends before the fade's last level";
 }
 
 // How often text occurs in log.

@@ -54,8 +54,11 @@ protected:
     }
     void TearDown() override { field_power_on(); }
 
-    // One frame of ticks clock units: the task runs, what it linked at the entry is kept.
+    // One frame of ticks clock units: the task runs, what it linked at the entry of the frame's
+    // table is kept. As at a real frame end, each frame is built in the other drawing index, so
+    // a sprite bound to the last frame's table draws nothing.
     std::multiset<int32_t> frame(task_object*& task, int32_t entry, int32_t ticks) {
+        gfx_module.drawing_index ^= 1;
         layer->clear_ot(layer);
         gfx_module.frame_ticks = ticks;
         task = heap_objects.task_run(task);

@@ -30,7 +30,15 @@ namespace { namespace QLM_UNIT {
 // An actor an event holds walks by its script.
 int32_t paused(const field_actor* a) { return a->controller == field_script_walk ? 1 : 0; }
 
-enum : int32_t { OWNER_PLACES = 40, EVENT_PLACE = 0, MAIN_PLACE = 1, ACTOR_PLACE = 2, EVENT_ID = 120 };
+enum : int32_t {
+    OWNER_PLACES = 40,
+    EVENT_PLACE = 0,
+    MAIN_PLACE = 1,
+    ACTOR_PLACE = 2,
+    PLAYER_PLACE = 38,
+    CAMERA_PLACE = 39,
+    EVENT_ID = 120,
+};
 
 std::vector<field_event_record> events;
 
@@ -65,6 +73,14 @@ protected:
         battle_run_frames(owner, frames);
         task_object* t = field_place(owner, EVENT_PLACE);
         return t ? t->state : -1;
+    }
+
+    // The player at (x, y) and the camera centred on it: the camera scrolls the map layer by
+    // (x - 160, y - 140), as on a running map.
+    void camera_on_player_at(int32_t x, int32_t y) {
+        field_actor_put(owner, PLAYER_PLACE, 2, 0, x, y);
+        field_place(owner, CAMERA_PLACE) = field_camera_new();
+        battle_run_frames(owner, 2);
     }
 
     task_object* owner = nullptr;
@@ -437,9 +453,9 @@ TEST_F(FieldEvents, ABalloonOpensAtItsActorFollowsItAndHoldsTheScriptUntilItClos
         battle_file_serve(TEXT_FILE + TEXT_LANGUAGE, event_texts());
         gfx_module.gfx_create_buffers(0x6400);
         const vram_rect screen = {0, 0, 320, 240};
-        gfx_layer* map = gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_MAP);
-        map->set_scroll(map, 10, 20);
+        gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_MAP);
         gfx_module.gfx_add_layer(&screen, 1, FIELD_LAYER_WINDOWS);
+        camera_on_player_at(170, 160);
         field_actor* five = field_actor_put(owner, ACTOR_PLACE, 5, 1, 100, 80);
         const int16_t script[] = {0x0200, 0, 0, 5, c.style, 0x0301, 0x0000};
         events.push_back({EVENT_ID, 0, script, (uint32_t)TEXT_FILE << 16, 0, nullptr, nullptr});
@@ -526,17 +542,25 @@ TEST_F(FieldTalk, TheBalloonsStyleFollowsTheCharactersScreenPlaceAndFacing) {
         bool drawn; // a character that is not drawn anchors the balloon at the player
         int32_t character_facing;
         int32_t x, y; // where its balloon opens
+        int32_t scroll_y = 0; // the camera's scroll of the map
     } cases[] = {
         {"facing down (threshold 120): style 2, left and 19 up", 4, true, 0, 89, 111},
         {"facing up (threshold 171): style 3, left and 7 up", 0, true, 4, 89, 123},
         {"not drawn: at the player (100, 146) facing up: style 3", 4, false, 0, 89, 139},
         {"not drawn: at the player (100, 114) facing down: style 3", 0, false, 4, 89, 107},
+        {"facing down, the map scrolled by 20: at screen (100, 110): style 3", 4, true, 0, 89, 103, 20},
     };
     for (const auto& c : cases) {
         SetUp();
         window_disc disc;
         placements.reserve(4);
         field_actor* p = player_facing(c.player_facing);
+        if (c.scroll_y) {
+            field_place(owner, CAMERA_PLACE) = field_camera_new();
+            battle_run_frames(owner, 1);
+            field_camera_point(1, 160, 140 + c.scroll_y);
+            battle_run_frames(owner, 1);
+        }
         field_actor* five = character(5);
         if (c.drawn) {
             battle_file_serve(1, actor_anim_still_file());

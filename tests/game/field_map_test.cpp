@@ -14,6 +14,7 @@
 #include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/log.h"
+#include "runtime/psyq/ordering_table.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_map_tasks.h"
@@ -314,6 +315,43 @@ TEST_F(FieldPieces, SortDepthChoosesTheOrderingTableEntryOrTheSortedList) {
     ASSERT_EQ(layer->list_count, 2) << "the head and the sorted piece";
     EXPECT_EQ(layer->nodes[1].key, 90);
     EXPECT_EQ(layer->nodes[1].argument, 1) << "the piece's index";
+}
+
+TEST_F(FieldPieces, AFlatPieceIsDrawnOnTheScrolledMapInItsPaletteRowAndTheTintWhenItIsOn) {
+    layer->set_pos(layer, 10 << 8, 20 << 8);
+    struct {
+        const char* shows;
+        uint8_t tint[4];
+        uint8_t palette_row;
+        uint32_t colour; // the rectangle's first word
+    } cases[] = {
+        {"no tint: neutral", {0, 0, 0, 0}, 0, 0x64808080u},
+        {"a tint that is off: neutral", {40, 50, 60, 0}, 3, 0x64808080u},
+        {"a tint that is on: its colour", {40, 50, 60, 1}, 2, 0x643C3228u},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shows);
+        memcpy(field_stage_info.tint, k.tint, 4);
+        map_piece flat = piece(1, 50, 60);
+        flat.frame = 7;
+        flat.palette_row = k.palette_row;
+        std::vector<uint8_t> table = map_pieces_build({flat});
+        field_stage_info.map_sprites = table.data();
+        layer->clear_ot(layer);
+        task_object* pieces = field_map_pieces_new(table.data(), SPRITES_FILE << 16);
+        heap_objects.task_run(pieces);
+        std::vector<std::vector<uint32_t>> drawn =
+            linked_packets(layer->ot_entry(layer, 5), layer->ot_current(layer), (uint32_t)layer->length);
+        const std::vector<uint32_t>* rect = nullptr;
+        for (const std::vector<uint32_t>& p : drawn)
+            if (p.size() == 4 && p[0] >> 24 == 0x64) rect = &p;
+        ASSERT_NE(rect, nullptr) << "a textured rectangle at the piece's entry";
+        EXPECT_EQ((*rect)[0], k.colour);
+        EXPECT_EQ((*rect)[1], (uint32_t)(40 << 16 | 40)) << "the piece's place less the layer's position";
+        EXPECT_EQ((*rect)[2] >> 16, (uint32_t)((496 + k.palette_row) << 6)) << "the map's palettes, its row";
+        EXPECT_EQ((*rect)[3], (uint32_t)(8 << 16 | 8));
+        task_destroy(pieces);
+    }
 }
 
 TEST_F(FieldPieces, OnlyVisiblePiecesInViewAreAnimated) {
@@ -767,6 +805,117 @@ TEST_F(FieldSpots, OneConfirmDigsOnceAndAConfirmDuringTheDigDoesNotStartItAgain)
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), FIELD_SPOT_DIG_SOUND), 1) << "one dig effect";
     run(60);
     EXPECT_EQ(battles, std::vector<int32_t>{3}) << "one battle for the one dig";
+}
+
+// Stands for the digger's own drawing in the sorted list: one marker word in its entry.
+enum : uint32_t { DIGGER_MARK = 0x00D1661E };
+void draw_digger_mark(void*, gfx_layer* layer, int32_t level) {
+    auto* p = (uint32_t*)gfx_module.gfx_packet_ptr();
+    p[0] = 1u << 24;
+    p[1] = DIGGER_MARK;
+    ot_add_prim(layer->ot_entry(layer, level), p);
+    gfx_module.gfx_set_packet_ptr((uint8_t*)(p + 2));
+}
+
+TEST_F(FieldSpots, TheDigEffectShowsInFrontOfADiggerFacingDownAndBehindOneFacingUp) {
+    const sprite_part part = {0, 0, 8, 8, 0, 0, 0};
+    struct {
+        const char* name;
+        int32_t facing;
+        bool in_front;
+    } cases[] = {{"facing down: in front", 0, true}, {"facing up: behind", 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer->list_create(layer, 50);
+        // The first frames of facings 0 and 4.
+        battle_file_serve(MAP_LOADER_FILE, entry_file({sprite_bank_build({part}, {{91, 0, -1, {{0, 0, 0}}},
+                                                                                   {71, 0, -1, {{0, 0, 0}}}})}));
+        field_spots* s = start_spots();
+        player->facing = c.facing;
+        player->draw_level = 6;
+        player->pixel_x = 100;
+        player->pixel_y = 84;
+        const int32_t point[2] = {100, 100};
+        ASSERT_EQ(field_spots_investigate(player, point), 1);
+        gfx_module.frame_ticks = 3;
+        for (int32_t frame = 0; frame < 4; frame++) heap_objects.task_run(&s->task); // 9 ticks: the first frame shows
+        layer->clear_ot(layer);
+        layer->list_insert(layer, draw_digger_mark, nullptr, player->pixel_y, player->draw_level);
+        layer->list_run(layer);
+        EXPECT_TRUE(linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length).empty());
+        std::vector<std::vector<uint32_t>> drawn =
+            linked_packets(layer->ot_entry(layer, 6), layer->ot_current(layer), (uint32_t)layer->length);
+        int32_t mark = -1, dust = -1;
+        for (int32_t n = 0; n < (int32_t)drawn.size(); n++) {
+            if (drawn[n].size() == 1 && drawn[n][0] == DIGGER_MARK) mark = n;
+            if (drawn[n].size() == 4 && drawn[n][0] >> 24 == 0x64) dust = n;
+        }
+        ASSERT_GE(mark, 0) << "the digger";
+        ASSERT_GE(dust, 0) << "the dig effect, in the digger's entry";
+        EXPECT_EQ(dust > mark, c.in_front) << "drawn after the digger is drawn in front of it";
+        TearDown();
+    }
+}
+
+TEST_F(FieldSpots, TheHintSignShowsHowFarTheChosenSpotLiesOnTheScreensCorner) {
+    // Images 79 to 82 told apart by their widths 8 to 11.
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> frames;
+    for (int16_t k = 0; k < 4; k++) {
+        parts.push_back({0, 0, (int16_t)(8 + k), 8, 0, 0, 0});
+        frames.push_back({(uint8_t)(79 + k), 0, -1, {{k, 0, 0}}});
+    }
+    struct {
+        const char* name;
+        int16_t chosen_x, chosen_y;
+        int32_t image_width; // of the distance image
+        int32_t palette_row; // after 14 ticks of the sign
+    } cases[] = {
+        {"within 127 pixels on both axes: image 82, a row every 3 ticks", 200, 150, 11, 4},
+        {"within 255: image 81, every 6", 300, 100, 10, 2},
+        {"farther: image 80, every 12", 100, 400, 9, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        table = map_pieces_build({piece(MAP_PIECE_SPOT, 100, 100), piece(MAP_PIECE_SPOT, c.chosen_x, c.chosen_y)});
+        field_stage_info.map_sprites = table.data();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer->list_create(layer, 50);
+        layer->set_pos(layer, 30 << 8, 40 << 8);
+        battle_file_serve(MAP_LOADER_FILE, entry_file({sprite_bank_build({parts[0]}, {{91, 0, -1, {{0, 0, 0}}}}),
+                                                       sprite_bank_build(parts, frames)}));
+        gamestate_data.new_map = 0;
+        gamestate_data.hidden_spot = 1;
+        field_spots* s = start_spots();
+        const int32_t point[2] = {100, 100};
+        ASSERT_EQ(field_spots_investigate(player, point), 1);
+        gfx_module.frame_ticks = 5;
+        for (int32_t frame = 0; frame < 4; frame++) heap_objects.task_run(&s->task); // the result at 20 ticks
+        ASSERT_NE(field_place(&s->task, 1), nullptr) << "the sign, after its first 5 ticks";
+        gfx_module.frame_ticks = 9;
+        layer->clear_ot(layer);
+        heap_objects.task_run(&s->task);
+        std::vector<int32_t> widths;
+        for (const std::vector<uint32_t>& p :
+             linked_packets(layer->ot_entry(layer, 0), layer->ot_current(layer), (uint32_t)layer->length)) {
+            if (p.size() != 4 || p[0] >> 24 != 0x64) continue;
+            widths.push_back((int32_t)(p[3] & 0xFFFF));
+            EXPECT_EQ(p[1], (uint32_t)(168 << 16 | 248)) << "fixed on the screen, whatever the map's scroll";
+            EXPECT_EQ(p[2] >> 22, (uint32_t)(256 + c.palette_row)) << "its palette row";
+        }
+        std::sort(widths.begin(), widths.end());
+        EXPECT_EQ(widths, (std::vector<int32_t>{8, c.image_width})) << "image 79 and the distance's image";
+        TearDown();
+    }
 }
 
 TEST_F(FieldSpots, AConfirmOutOfReachDigsNothing) {

@@ -19,6 +19,7 @@
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_80091800.h"
 #include "src/main/cdload.h"
+#include "src/main/fade.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
@@ -552,8 +553,14 @@ TEST_F(FieldStage, AGateExitCopiesTheGateValuesAndLeavesForItsMap) {
     player->methods.actor_enter_gate(player, record, 5);
     EXPECT_EQ(main->task.substate, 3);
     std::vector<task_object*> effects;
+    // The darkness of the fade (the grey it subtracts from the screen) when it first draws and
+    // when the arrival effect appears.
+    int32_t first_level = -1, arrival_level = -1;
     for (int32_t n = 0; n < 400 && main->task.state == 1; n++) {
         root = battle_run_frames(root, 1);
+        auto* fade = (fade_task_record*)field_place(&main->task, FIELD_PLACE_GATE_FADE);
+        if (fade && first_level < 0) first_level = fade->level;
+        if (fade && arrival_level < 0 && field_place(&main->task, FIELD_PLACE_ARRIVAL)) arrival_level = fade->level;
         task_object* effect = field_place(&main->task, FIELD_PLACE_GATE_EFFECT);
         if (!effect || (!effects.empty() && effects.back() == effect)) continue;
         effects.push_back(effect);
@@ -564,6 +571,11 @@ TEST_F(FieldStage, AGateExitCopiesTheGateValuesAndLeavesForItsMap) {
     }
     ASSERT_EQ(main->task.state, 2);
     ASSERT_EQ(effects.size(), 1u) << "one gate effect";
+    EXPECT_EQ(first_level, 0xFF00 / 20) << "after the gate effect the screen darkens from nothing";
+    EXPECT_EQ(arrival_level, 0xFF00 - 0xFF00 / 20) << "the map is gone while the screen is dark, then it brightens";
+    auto* fade = (fade_task_record*)field_place(&main->task, FIELD_PLACE_GATE_FADE);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->level, 0) << "the arrival shows as the screen brightens again";
     EXPECT_EQ(main->gate_x, 100);
     EXPECT_EQ(main->gate_y, 120);
     EXPECT_EQ(gamestate_data.gate_a, 7);

@@ -166,7 +166,12 @@ TEST_F(StoryFlags, TestOnlyGroupsAnswerTheirConditions) {
 TEST_F(StoryFlags, ItemsAreGivenAndTakenFromTheBagThenFromWornPlaces) {
     records_item_count = RECORDS_ITEMS;
     records_items[5 - 1].kind = 1;
-    records_items[77 - 1].kind = 7; // worn in places 2 and 3
+    // Item 77 is two-handed: its data's category byte is 7, as the status screen equips it
+    // into places 2 and 3; its record's kind is an equipment kind. Item 78 has kind 7 but is
+    // one-handed.
+    static uint8_t two_handed[16] = {0, 0, 7}, one_handed[16] = {0, 0, 2};
+    records_items[77 - 1] = {two_handed, 0, 0, 3, 2};
+    records_items[78 - 1] = {one_handed, 0, 0, 7, 2};
     set(32768 + 5, 1);
     set(32768 + 5, 1);
     set(32768 + 5, 0);
@@ -205,6 +210,12 @@ TEST_F(StoryFlags, ItemsAreGivenAndTakenFromTheBagThenFromWornPlaces) {
     set(32768 + 77, 0);
     EXPECT_EQ(std::vector<int16_t>(places, places + 6), (std::vector<int16_t>{1, 2, 0, 0, 8, 9}));
     EXPECT_EQ(gamestate_data.equipped[77], 0);
+    places[2] = 1;
+    places[3] = 78;
+    gamestate_data.equipped[78] = 1;
+    set(32768 + 78, 0);
+    EXPECT_EQ(std::vector<int16_t>(places, places + 6), (std::vector<int16_t>{1, 2, 1, 0, 8, 9}))
+        << "a one-handed item empties its own place alone";
 
     // Neither in the bag nor worn: nothing.
     std::vector<uint8_t> before = all_flag_memory();
@@ -302,8 +313,6 @@ TEST_F(StoryFlags, ConditionRecordsOfEveryKind) {
         {"seven set: not 6", [] { set_flags(7207, 7213); }, 8, 0},
         {"an unknown kind answers 0 and hides the later record", [] { gamestate_data.game_mode = 15; }, 9, 0},
         {"an unknown item sub-kind", [] { gamestate_data.bag[7] = gamestate_data.bag[89] = gamestate_data.bag[167] = 1; }, 10, 0},
-        {"no record 13", [] {}, 13, 0},
-        {"a record behind the end byte is not read", [] { gamestate_data.game_mode = 15; }, 12, 0},
         {"a money action answers 0", [] {}, 11, 0},
     };
     for (const auto& c : cases) {
@@ -313,6 +322,12 @@ TEST_F(StoryFlags, ConditionRecordsOfEveryKind) {
         EXPECT_EQ(condition(c.b), c.want) << c.shows;
         EXPECT_EQ(gamestate_flags.gamestate_flag_test(28672 + c.b, 0), 1 - c.want) << c.shows;
     }
+    // A condition without a record answers 0 whichever state is asked for: record 12 lies
+    // behind the end byte, and none has id 13 or 255 (an id byte of 0xFF ends the table).
+    condition_fixture();
+    gamestate_data.game_mode = 15;
+    for (int32_t b : {12, 13, 255})
+        for (int32_t want : {1, 0}) EXPECT_EQ(gamestate_flags.gamestate_flag_test(28672 + b, want), 0) << b << " " << want;
 }
 
 TEST_F(StoryFlags, ConditionRecordsChangeMoney) {

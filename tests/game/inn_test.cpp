@@ -9,10 +9,12 @@
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
+#include "support/picture_builder.h"
 #include "port/game/patches.h"
 #include "src/main/field_screens.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
+#include "src/main/heap.h"
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
@@ -125,6 +127,25 @@ TEST_F(Inn, TheQuestionNamesTheInnTheMoneyAndThePricePerCreature) {
         EXPECT_EQ(inn()->anims[0].value, WINDOW_ANIM_OPEN) << c.name;
         EXPECT_EQ(inn()->anims[1].value, WINDOW_ANIM_OPEN) << c.name;
     }
+}
+
+// The field opens the inn on its map layer, whose position is the map's scroll: the panels
+// still stand on the screen beside the windows, the name panel's halves at (16, 12) and
+// (224, 12), the question's at (108, 44).
+TEST_F(Inn, ThePanelsLieOnTheScreenWhateverTheMapsScroll) {
+    gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_KEY);
+    layer->set_pos(layer, 960 << 8, 200 << 8);
+    party(1);
+    open();
+    ASSERT_TRUE(run_to(3));
+    layer->clear_ot(layer);
+    gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+    root = heap_objects.task_run(root);
+    std::vector<uint32_t> places; // y << 16 | x of each sprite rectangle, in drawing order
+    for (const std::vector<uint32_t>& packet :
+         linked_packets(layer->ot_entry(layer, 1), layer->ot_current(layer), (uint32_t)layer->length))
+        if (packet.size() == 4 && (packet[0] >> 24 & 0xFC) == 0x64) places.insert(places.begin(), packet[1]);
+    EXPECT_EQ(places, (std::vector<uint32_t>{12u << 16 | 16, 12u << 16 | 224, 44u << 16 | 108}));
 }
 
 TEST_F(Inn, NoOrCancelClosesWithoutPaying) {

@@ -443,8 +443,11 @@ TEST_F(MemoryCardScreen, LoadingAUsedSlotReproducesTheGameStateAndLeavesToItsMap
     const std::vector<uint8_t> expected = clock_run(file.data() + 10752, s.h.records.size() - loaded + 1);
     EXPECT_EQ(first_difference((const uint8_t*)&gamestate_data, expected.data()), -1);
     s.press(CONFIRM);
+    card_calls.clear();
     ASSERT_TRUE(s.h.run_until_map(400));
     EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{0x0273, 0}})) << "the loaded game's map";
+    EXPECT_FALSE(card_calls.empty()) << "the card is checked once more before the screen closes";
+    for (const std::string& call : card_calls) EXPECT_EQ(call, "exist");
 }
 
 TEST_F(MemoryCardScreen, TheGlobalSaveRecordRoundTripsWithTheSlot) {

@@ -237,6 +237,18 @@ TEST(NameEntryScreen, ANewVisitStartsOnSlot0) {
     name_screen s({1, 2, 3});
     ASSERT_TRUE(s.until_list());
     EXPECT_EQ(name_entry_cursor, 0);
+    // On screen the cursor bar (frame 32 at (28, 49 + 43 x slot)) stands on slot 0 alone.
+    screen_harness::load_palette(s.sheet);
+    s.h.frames(2);
+    const std::string path = make_scratch_dir() + "/name_entry_list.ppm";
+    ASSERT_TRUE(s.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    const ppm_picture p = read_ppm(path);
+    ASSERT_EQ(p.width, 320);
+    const std::vector<int> bar = p.at(100, 52);
+    EXPECT_GT(bar[0] + bar[1] + bar[2], 0) << "the bar on slot 0";
+    EXPECT_EQ(p.at(100, 95), (std::vector<int>{0, 0, 0})) << "none on slot 1";
+    EXPECT_EQ(p.at(100, 138), (std::vector<int>{0, 0, 0})) << "none on slot 2";
 }
 
 }} // namespace

@@ -1,6 +1,6 @@
 // The new game set-up run through the game's root task: the music after the sound bank, the
 // name on the keyboard, the party rows, going back from each step, the confirmation's count
-// and what is written after yes.
+// with its bar on screen, and what is written after yes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,6 +257,68 @@ TEST(NewGameScreen, TheProgressBarIs152PixelsAtTheFullCount) {
     };
     for (const width_case& c : {width_case{0, 0}, width_case{1, 1}, width_case{50, 76}, width_case{99, 150}, width_case{100, 152}})
         EXPECT_EQ(new_game_progress_width(c.count), c.width) << c.count;
+}
+
+// The bar as the player sees it: from x 84 as wide as the count gives, shaded from its left
+// colour to its right one over that width, and nothing past its end.
+TEST(NewGameScreen, TheProgressBarOnScreenGrowsWithTheCountInItsTwoColours) {
+    new_game_screen s;
+    ASSERT_TRUE(s.until_keyboard());
+    s.type_name();
+    s.press_and_answer(CONFIRM);
+    new_game_confirm_record* confirm = s.confirm();
+    ASSERT_EQ(confirm->task.state, 1);
+    s.h.frame({CONFIRM}); // yes
+    // The picture after a frame shows what the frame before it drew.
+    const auto picture_after = [&s](const char* name) {
+        s.h.frame();
+        const std::string path = make_scratch_dir() + "/" + name;
+        EXPECT_TRUE(s.h.write_picture(path));
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        return read_ppm(path);
+    };
+    for (int32_t f = 0; f < 100 && confirm->count < 50; f++) s.h.frame();
+    ASSERT_EQ(confirm->count, 50);
+    const ppm_picture half = picture_after("new_game_bar_half.ppm");
+    for (int32_t f = 0; f < 100 && confirm->task.substate != 2; f++) s.h.frame();
+    ASSERT_EQ(confirm->task.substate, 2);
+    const ppm_picture full = picture_after("new_game_bar_full.ppm");
+    ASSERT_EQ(half.width, 320);
+    ASSERT_EQ(full.width, 320);
+
+    // The left colour (127, 50, 242) shades into the right one (209, 47, 222) from x 84 to the
+    // bar's end; a channel may be off by what five bits and the dither take.
+    struct bar_pixel {
+        const char* what;
+        const ppm_picture* picture;
+        int x, y, width; // width: the bar's at that count
+    };
+    const bar_pixel bar[] = {
+        {"half: near the left end", &half, 100, 200, 76},  {"half: near its end", &half, 150, 200, 76},
+        {"half: its top line", &half, 150, 194, 76},       {"half: its bottom line", &half, 150, 205, 76},
+        {"full: near the left end", &full, 100, 200, 152}, {"full: near its end", &full, 230, 200, 152},
+    };
+    for (const bar_pixel& p : bar) {
+        const double t = (p.x - 84) / (double)p.width;
+        const int want[3] = {(int)(127 + 82 * t), (int)(50 - 3 * t), (int)(242 - 20 * t)};
+        const std::vector<int> got = p.picture->at(p.x, p.y);
+        for (int c = 0; c < 3; c++)
+            EXPECT_NEAR(got[c], want[c], 16) << p.what << " at (" << p.x << ", " << p.y << "), channel " << c;
+    }
+    // Past the bar the screen shows what it shows where nothing is drawn.
+    struct clear_pixel {
+        const char* what;
+        const ppm_picture* picture;
+        int x, y;
+    };
+    const clear_pixel clear[] = {
+        {"half: past the 76 pixels", &half, 170, 200},
+        {"half: above the bar", &half, 150, 193},
+        {"half: below the bar", &half, 150, 206},
+        {"full: past the 152 pixels", &full, 240, 200},
+    };
+    for (const clear_pixel& p : clear)
+        EXPECT_EQ(p.picture->at(p.x, p.y), p.picture->at(300, 200)) << p.what << " at (" << p.x << ", " << p.y << ")";
 }
 
 TEST(NewGameScreen, APictureOfTheNewGameKeyboard) {

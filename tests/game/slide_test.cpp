@@ -1,5 +1,6 @@
 // The menu overlays' slide: the values a move passes through, when it reports arrival, what an
-// empty move leaves alone, and how the copies' variants start a move.
+// empty move leaves alone, how the copies' variants start a move, and that every overlay whose
+// table has the slide's two slots holds the slide there.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,17 @@
 #include "game/sound_recorder.h"
 #include "port/game/patches.h"
 #include "src/screens/slide.h"
+#include "src/stcrdabm/stcrdabm_80083BFC.h"
+#include "src/stcrddek/stcrddek_80088B34.h"
+#include "src/stcrdshp/stcrdshp_80087BDC.h"
+#include "src/stfgtrep/stfgtrep_80082F6C.h"
+#include "src/stgmcard/stgmcard_80082DC8.h"
+#include "src/stgtrain/stgtrain_80083AC0.h"
+#include "src/stgvxlab/stgvxlab_80083040.h"
+#include "src/stitshop/stitshop_80083318.h"
+#include "src/stplnmet/stplnmet_80083118.h"
+#include "src/stqltitl/stqltitl_80083028.h"
+#include "src/ststatus/ststatus_80083654.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -122,6 +134,40 @@ TEST_F(Slide, TheCopiesVariantsStartAMoveTheirOwnWay) {
         EXPECT_EQ(s.step, r.step) << r.name;
         EXPECT_EQ(s.active, 1) << r.name;
         EXPECT_EQ(recorded_sounds(), r.sounds) << r.name;
+    }
+}
+
+TEST_F(Slide, EveryOverlaysSlideSlotsMoveAValue) {
+    using start_fn = void (*)(slide_record*, int32_t, int32_t, int32_t);
+    using step_fn = int32_t (*)(slide_record*);
+    struct row {
+        const char* overlay;
+        start_fn start;
+        step_fn step;
+    };
+    const row rows[] = {
+        {"STQLTITL", stqltitl_screen_funcs.slide_start, stqltitl_screen_funcs.slide_step},
+        {"STPLNMET", stplnmet_screen_funcs.slide_start, stplnmet_screen_funcs.slide_step},
+        {"STGMCARD", stgmcard_screen_funcs.slide_start, stgmcard_screen_funcs.slide_step},
+        {"STITSHOP", stitshop_screen_funcs.slide_start, stitshop_screen_funcs.slide_step},
+        {"STSTATUS", ststatus_screen_funcs.slide_start, ststatus_screen_funcs.slide_step},
+        {"STGTRAIN", stgtrain_screen_funcs.slide_start, stgtrain_screen_funcs.slide_step},
+        {"STGVXLAB", stgvxlab_screen_funcs.slide_start, stgvxlab_screen_funcs.slide_step},
+        {"STFGTREP", stfgtrep_screen_funcs.slide_start, stfgtrep_screen_funcs.slide_step},
+        {"STCRDABM", stcrdabm_screen_funcs.slide_start, stcrdabm_screen_funcs.slide_step},
+        {"STCRDDEK", stcrddek_screen_funcs.slide_start, stcrddek_screen_funcs.slide_step},
+        {"STCRDSHP", stcrdshp_screen_funcs.slide_start, stcrdshp_screen_funcs.slide_step},
+    };
+    for (const row& r : rows) {
+        ASSERT_NE(r.start, nullptr) << r.overlay;
+        ASSERT_NE(r.step, nullptr) << r.overlay;
+        slide_record s = marked_record(0);
+        r.start(&s, 0, 100, 4);
+        std::vector<int32_t> seen;
+        for (int32_t call = 0; call < 10 && r.step(&s) == 0; call++) seen.push_back(s.value);
+        EXPECT_EQ(seen, (std::vector<int32_t>{25, 50, 75, 100})) << r.overlay;
+        EXPECT_EQ(s.value, 100) << r.overlay;
+        EXPECT_EQ(s.active, 0) << r.overlay;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
@@ -12,6 +13,7 @@
 #include "src/main/gfx.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_conductor.h"
+#include "support/picture_builder.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -37,11 +39,10 @@ protected:
     void TearDown() override { field_power_on(); }
 
     wstag805_piece* piece(int32_t n) { return (wstag805_piece*)field_place(conductor, n); }
-    // One frame of that many ticks: the conductor, then its pieces.
+    // One frame of that many ticks: the conductor, then its pieces (task_run runs its children).
     void frame(int32_t ticks) {
         gfx_module.frame_ticks = ticks;
         task_run(conductor);
-        task_run_children(conductor);
     }
     // Runs frames of the given ticks in turn until all pieces are off or the frames run out; the
     // time of the frame at which each piece set off (-1: never).
@@ -167,6 +168,51 @@ TEST_F(StageConductor, APieceOutsideTheBandStopsMovingButKeepsAnimating) {
         }
         EXPECT_NE(p->groups[0].image, first) << "it animates at y " << c.y;
     }
+}
+
+// Only a piece on the map layer's screen is drawn, at once at entry 10: idle, its image list's
+// sprite with its first row list and image 40 with its second; flying, its motion list's sprite
+// alone.
+TEST_F(StageConductor, APieceOnScreenIsDrawnWithBothSpritesIdleAndItsFirstAloneInFlight) {
+    gfx_layer* layer = stage_script_map_layer();
+    field_stage_info.sprites_entry = 0x6720000;
+    battle_file_serve(0x672, entry_file({stage_script_numbered_bank(50, 8)}));
+    // One frame of one unit: what the pieces drew, by place.
+    auto frame_drawn = [&] {
+        layer->clear_ot(layer);
+        gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
+        frame(1);
+        return stage_script_drawn_sprites(layer, 10);
+    };
+    // Pieces 0, 3, ..., 15 stand at y 140 within the screen's 320 columns; piece 18 at x 368 and
+    // the others at y 300 lie outside it.
+    std::vector<stage_drawn_sprite> d;
+    for (int32_t f = 0; f < 8; f++) d = frame_drawn();
+    ASSERT_EQ(d.size(), 12u);
+    for (int32_t n = 0; n <= 15; n += 3) {
+        const int32_t x = 8 + 20 * n;
+        int32_t first_row = -1, second_row = -1;
+        for (const stage_drawn_sprite& s : d) {
+            if (s.x != x || s.y != 140) continue;
+            if (s.height - 1 == 43) first_row = s.clut_y; // the idle images' third entry after 8 units
+            if (s.height - 1 == 40) second_row = s.clut_y;
+        }
+        ASSERT_GE(first_row, 0) << "piece " << n;
+        ASSERT_GE(second_row, 0) << "piece " << n;
+        EXPECT_EQ(second_row - first_row, 1) << "piece " << n << ": after 8 units row 1 of 0 to 5 and row 0 of 0, 1";
+    }
+    wstag805_conductor_command(conductor, 821, 0);
+    d = frame_drawn();
+    ASSERT_EQ(piece(0)->task.state, WSTAG805_PIECE_FLYING);
+    EXPECT_EQ(d.size(), 11u);
+    int32_t at_piece_0 = 0;
+    for (const stage_drawn_sprite& s : d)
+        if (s.x == 8) {
+            at_piece_0++;
+            EXPECT_EQ(s.height - 1, 11) << "the motion list's first image";
+            EXPECT_EQ(s.y, 140);
+        }
+    EXPECT_EQ(at_piece_0, 1);
 }
 
 }} // namespace

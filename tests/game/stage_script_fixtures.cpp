@@ -16,6 +16,7 @@
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
+#include "src/main/heap.h"
 #include "src/main/records.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_far_sprites.h"
@@ -720,6 +721,35 @@ bool stage_script_any_event(task_object* stage) {
     for (int32_t p = 0; p < stage->places; p++)
         if (field_place(stage, p) && field_place(stage, p)->main_fn == field_event_task) return true;
     return false;
+}
+
+namespace {
+
+std::vector<void*> first_frame_allocations;
+void* (*heap_alloc_unrecorded)(uint32_t, int32_t);
+void* recording_alloc(uint32_t size, int32_t tag) {
+    void* p = heap_alloc_unrecorded(size, tag);
+    first_frame_allocations.push_back(p);
+    return p;
+}
+
+} // namespace
+
+std::vector<void*> stage_first_frame_allocations(task_object* stage) {
+    first_frame_allocations.clear();
+    heap_alloc_unrecorded = heap_funcs.heap_alloc;
+    heap_funcs.heap_alloc = recording_alloc;
+    stage_task(stage, stage->work);
+    heap_funcs.heap_alloc = heap_alloc_unrecorded;
+    return first_frame_allocations;
+}
+
+std::vector<int32_t> stage_first_frame_order(task_object* stage) {
+    std::vector<int32_t> order;
+    for (void* p : stage_first_frame_allocations(stage))
+        for (int32_t place = 0; place < stage->places; place++)
+            if (field_place(stage, place) == p) order.push_back(place);
+    return order;
 }
 
 task_object* expect_stage_start(const stage_start_case& c, stage_script_prepare prepare) {

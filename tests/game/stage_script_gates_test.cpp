@@ -2,12 +2,15 @@
 // tasks and gates, the backdrop's place, the piece burst and the sprite of object 845.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
+#include "runtime/gpu/gpu_state.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
@@ -19,6 +22,7 @@
 #include "src/wstag/wstag_gate.h"
 #include "src/wstag/wstag_map_2df_objects.h"
 #include "src/wstag/wstag_sprite_task.h"
+#include "support/picture_builder.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -200,6 +204,51 @@ TEST_F(StageGates, TheBackdropStandsAtTwoThirdsOfTheLayerTowardZero) {
         int32_t layer, backdrop;
     } cases[] = {{0, 0}, {2, 1}, {3, 2}, {383, 255}, {384, 256}, {600, 400}, {1000, 666}, {-1, 0}, {-2, -1}, {-384, -256}};
     for (const auto& c : cases) EXPECT_EQ(wstag815_backdrop_at(c.layer), c.backdrop) << c.layer;
+}
+
+// Map 0x2DE's backdrop uploads file 0x775 to (640, 0) with its palette at (0, 240) and file 0x898
+// to (640, 256) with its palette at (0, 496); each frame it draws image 0 of entry 2 of file 0x776
+// at two thirds of the layer's position and image 0 of entry 3 256 pixels below it, at entry 7.
+TEST_F(StageGates, Map2DEsBackdropUploadsItsPicturesAndDrawsThemAtTwoThirdsOfTheLayer) {
+    gfx_layer* layer = stage_script_fixed_map_layer();
+    const tim_spec upper_tim = {1, true, 2, 1, 16, 3}, lower_tim = {1, true, 2, 1, 16, 4};
+    battle_file_serve(0x775, entry_file({tim_build(upper_tim)}));
+    battle_file_serve(0x898, entry_file({tim_build(lower_tim)}));
+    // The upper image draws 8 pixels wide, the lower 16.
+    const std::vector<uint8_t> upper = stage_script_numbered_bank(1, 8), lower = stage_script_numbered_bank(1, 16);
+    battle_file_serve(0x776, entry_file({lower, lower, upper, lower}));
+    memset(gpu_vram, 0, sizeof gpu_vram);
+    task_object* backdrop = wstag815_backdrop_new();
+    task_run(backdrop);
+    const std::vector<uint16_t> upper_pixels = tim_pixel_units(upper_tim), lower_pixels = tim_pixel_units(lower_tim);
+    EXPECT_EQ(gpu_vram[640], upper_pixels[0]);
+    EXPECT_EQ(gpu_vram[641], upper_pixels[1]);
+    EXPECT_EQ(gpu_vram[256 * GPU_VRAM_WIDTH + 640], lower_pixels[0]);
+    EXPECT_EQ(gpu_vram[256 * GPU_VRAM_WIDTH + 641], lower_pixels[1]);
+    EXPECT_EQ(gpu_vram[240 * GPU_VRAM_WIDTH], tim_palette_units(upper_tim)[0]);
+    EXPECT_EQ(gpu_vram[496 * GPU_VRAM_WIDTH + 15], tim_palette_units(lower_tim)[15]);
+    ASSERT_EQ(backdrop->state, 1);
+    const struct {
+        int32_t px, py, bx, by;
+    } cases[] = {{0, 0, 0, 0}, {600, 300, 400, 200}, {1000, 2, 666, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("layer at " + std::to_string(c.px) + ", " + std::to_string(c.py));
+        stage_script_layer_position[0] = c.px;
+        stage_script_layer_position[1] = c.py;
+        layer->clear_ot(layer);
+        task_run(backdrop);
+        std::vector<stage_drawn_sprite> drawn = stage_script_drawn_sprites(layer, 7);
+        ASSERT_EQ(drawn.size(), 2u);
+        // Linked at the entry's head: the lower image first. The sprite takes the layer's position
+        // off at drawing.
+        EXPECT_EQ(drawn[0].width, 16);
+        EXPECT_EQ(drawn[0].x, c.bx - c.px);
+        EXPECT_EQ(drawn[0].y, c.by + 256 - c.py);
+        EXPECT_EQ(drawn[1].width, 8);
+        EXPECT_EQ(drawn[1].x, c.bx - c.px);
+        EXPECT_EQ(drawn[1].y, c.by - c.py);
+        EXPECT_EQ(drawn[0].clut_y - drawn[1].clut_y, 496 - 240) << "each image with its own palette";
+    }
 }
 
 TEST_F(StageGates, Map2DFsRecordsMakeSpriteTasksAndObject845) {

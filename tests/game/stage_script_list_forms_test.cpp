@@ -1,5 +1,6 @@
 // The frame-list forms besides the family's: byte durations, loop-to lists, motion lists with
-// their hold form, byte pairs that jump, and the lists whose walk never gains time.
+// their hold form, byte pairs that jump and take one step a call, and the lists whose walk never
+// gains time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -125,7 +126,8 @@ TEST_F(ListForms, BytePairsJumpAndCountUncappedTime) {
         std::vector<int32_t> remaining; // empty: not checked
     } cases[] = {
         {"one unit a call: the jump to index 1 leaves 70 behind", 1, {70, 70, 71, 71, 72, 72, 72, 72, 72, 71, 71, 72}, {}},
-        {"ten units a call are counted whole, not capped at 4", 10, {71, 72, 71}, {2, 4, 1}},
+        {"ten units a call are counted whole, not capped at 4, yet a call takes one step with its whole duration", 10,
+         {71, 72, 71}, {2, 5, 2}},
     };
     for (const auto& c : cases) {
         ticks = c.ticks;
@@ -141,6 +143,13 @@ TEST_F(ListForms, BytePairsJumpAndCountUncappedTime) {
             EXPECT_EQ(remaining, c.remaining) << c.shows;
         }
     }
+    // Two units a call on pairs of one unit each: every pair shows for its call, none is skipped.
+    const frame_list_pair short_pairs[] = {{70, 1}, {71, 1}, {72, 1}, {0, 0}};
+    ticks = 2;
+    frame_list_state s;
+    frame_list_reset_pairs(&s, short_pairs);
+    EXPECT_EQ(calls(5, [&] { return frame_list_step_pairs(&s, short_pairs, (int32_t)std::size(short_pairs)); }),
+              (std::vector<int32_t>{71, 72, 70, 71, 72}));
 }
 
 size_t lines(const std::string& err, const std::string& what) {
@@ -153,8 +162,6 @@ TEST_F(ListForms, AWalkThatGainsNoTimeStopsAfterAPassAndIsLoggedOnce) {
     static const frame_list_entry bytes[] = {{80, 0x0100}, {81, 0x0200}, {FRAME_LIST_END, 0}};
     static const frame_list_loop_entry loop_to[] = {{82, 1, 0}, {83, 0, 0}, {84, 0, 0}, {FRAME_LIST_END, 0, 1}};
     static const frame_list_motion_entry motion[] = {{85, 1, 0}, {86, 0, 0}, {FRAME_LIST_END, 0, 0}};
-    static const frame_list_pair jumps[] = {{87, 1}, {2, 0}, {1, 0}};
-    static const frame_list_pair no_time[] = {{0, 0}};
     struct {
         const char* shows;
         const void* list;
@@ -169,10 +176,6 @@ TEST_F(ListForms, AWalkThatGainsNoTimeStopsAfterAPassAndIsLoggedOnce) {
         {"a motion list holding an entry of no time", motion,
          [](frame_list_state* s) { return frame_list_step_motion(s, motion, true); },
          [](frame_list_state* s) { frame_list_reset_motion(s, motion); }},
-        {"byte pairs that only jump", jumps, [](frame_list_state* s) { return frame_list_step_pairs(s, jumps, (int32_t)std::size(jumps)); },
-         [](frame_list_state* s) { frame_list_reset_pairs(s, jumps); }},
-        {"a byte pair that jumps to itself", no_time, [](frame_list_state* s) { return frame_list_step_pairs(s, no_time, (int32_t)std::size(no_time)); },
-         [](frame_list_state* s) { frame_list_reset_pairs(s, no_time); }},
     };
     for (const auto& c : cases) {
         ticks = 4;
@@ -193,6 +196,9 @@ TEST_F(ListForms, AListThatNamesAnEntryOutsideItselfStopsAndIsLoggedOnce) {
     static const frame_list_loop_entry loop_to_past[] = {{32, 1, 0}, {FRAME_LIST_END, 0, 7}};
     static const frame_list_pair steps_past[] = {{70, 1}, {71, 1}};
     static const frame_list_pair jumps_past[] = {{72, 1}, {73, 1}, {40, 0}};
+    // Byte pairs take one step a call, so a list of jumps cannot hold a call: it runs off its end.
+    static const frame_list_pair jumps[] = {{87, 1}, {2, 0}, {1, 0}};
+    static const frame_list_pair no_time[] = {{0, 0}};
     struct {
         const char* shows;
         const void* list;
@@ -212,7 +218,13 @@ TEST_F(ListForms, AListThatNamesAnEntryOutsideItselfStopsAndIsLoggedOnce) {
          [](frame_list_state* s) { frame_list_reset_pairs(s, steps_past); }, 2, 1, {71, 71, 71, 71, 71}},
         {"byte pairs jumping past their entries", jumps_past,
          [](frame_list_state* s) { return frame_list_step_pairs(s, jumps_past, 3); },
-         [](frame_list_state* s) { frame_list_reset_pairs(s, jumps_past); }, 40, 2, {}},
+         [](frame_list_state* s) { frame_list_reset_pairs(s, jumps_past); }, 40, 1, {73, 73, 73, 73, 73}},
+        {"byte pairs that only jump, once the jump's target has no time left", jumps,
+         [](frame_list_state* s) { return frame_list_step_pairs(s, jumps, (int32_t)std::size(jumps)); },
+         [](frame_list_state* s) { frame_list_reset_pairs(s, jumps); }, 3, 2, {1, 1, 1, 1, 1}},
+        {"a byte pair of no time alone in its list", no_time,
+         [](frame_list_state* s) { return frame_list_step_pairs(s, no_time, (int32_t)std::size(no_time)); },
+         [](frame_list_state* s) { frame_list_reset_pairs(s, no_time); }, 1, 0, {0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         ticks = 1;

@@ -3,6 +3,7 @@
 // menu of WSTAG210, WSTAG924 and WSTAG935 (entries, cursor, descriptions, the blinking arrow).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,59 @@ TEST_F(InfoMenu, WhileADescriptionWaitsForAButtonTheArrowBlinksThroughFivePalett
     EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x4001C});
     EXPECT_TRUE(back_to_list(m));
     EXPECT_EQ(m->task.substate, 2);
+}
+
+TEST_F(InfoMenu, ItsBoxesAndItsBlinkingArrowAreDrawnAtTheirPlacesOnTheMapLayer) {
+    // The window sprites as numbered images: a drawn rectangle's height names its image.
+    for (cdload_slot& slot : cdload_module.slots) {
+        if (slot.file != WINDOW_BANK_FILE) continue;
+        heap_funcs.heap_free(slot.buffer);
+        slot = {};
+    }
+    battle_file_serve(WINDOW_BANK_FILE, entry_file({stage_script_numbered_bank(70, 8)}));
+    // Entry 1's description (line 10) waits for confirm after its glyph.
+    wstag210_info_menu_task* m = open("WSTAG210", 8, 274, 1, 10);
+    ASSERT_NE(m, nullptr);
+    auto drawn = [&] { return stage_script_drawn_sprites(layer, 2); };
+    auto image_at = [&](int32_t image, int32_t x, int32_t y) {
+        for (const stage_drawn_sprite& d : drawn())
+            if (d.height - 1 == image && d.x == x && d.y == y) return true;
+        return false;
+    };
+    auto any_image = [&](int32_t image) {
+        for (const stage_drawn_sprite& d : drawn())
+            if (d.height - 1 == image) return true;
+        return false;
+    };
+    frame();
+    EXPECT_TRUE(image_at(36, 168, 24)) << "the open list box of eight entries";
+    EXPECT_FALSE(any_image(69)) << "no description box yet";
+    EXPECT_FALSE(any_image(10)) << "no arrow yet";
+    frames({DOWN, 0, CONFIRM});
+    message_window* text = window(m, WSTAG_INFO_MENU_TEXT_PLACE);
+    for (int32_t f = 0; f < 100 && !text->message_is_waiting(text); f++) frame();
+    ASSERT_TRUE(text->message_is_waiting(text));
+    frame();
+    EXPECT_TRUE(image_at(36, 168, 24));
+    EXPECT_TRUE(image_at(69, 0, 172)) << "the open description box";
+    ASSERT_TRUE(image_at(10, 292, 205)) << "the arrow while the description waits";
+    // The arrow's palette row is the list box's plus the arrow's row of the frame.
+    std::vector<int32_t> rows;
+    for (int32_t f = 0; f < 12; f++) {
+        int32_t box = -1, arrow = -1;
+        for (const stage_drawn_sprite& d : drawn()) {
+            if (d.height - 1 == 36) box = d.clut_y;
+            if (d.height - 1 == 10) arrow = d.clut_y;
+        }
+        ASSERT_GE(box, 0);
+        ASSERT_GE(arrow, 0);
+        EXPECT_EQ(arrow - box, m->arrow_row) << "frame " << f;
+        rows.push_back(arrow - box);
+        frame();
+    }
+    EXPECT_NE(std::count(rows.begin(), rows.end(), rows[0]), (long)rows.size()) << "the arrow blinks";
+    frame(CONFIRM);
+    EXPECT_FALSE(any_image(10)) << "confirm takes the arrow away";
 }
 
 TEST_F(InfoMenu, TheMode45MenusReadTheirEntryOfFile0x158AndEntry8OrCancelEndsTheEvent) {

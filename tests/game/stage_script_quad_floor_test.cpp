@@ -161,8 +161,9 @@ TEST_F(StageQuadFloor, Command802MovesTheChannelsFromTheNextFrame) {
 }
 
 TEST_F(StageQuadFloor, TheChannelsFollowTheirPairsAndJumps) {
-    // Sequence 1: pair 1 (frame 3) and pair 2 (frame 4) for 2 units each, then back to pair 1.
-    const int32_t expected[] = {3, 4, 4, 3, 3, 4, 4, 3};
+    // Sequence 1: pair 1 (frame 3) and pair 2 (frame 4) for 2 units each, then back to pair 1;
+    // the channel starts with nothing left, and the unit it owes then is not carried over.
+    const int32_t expected[] = {3, 3, 4, 4, 3, 3, 4, 4};
     for (int32_t f : expected) {
         frame();
         EXPECT_EQ(channel_frame(0), f);

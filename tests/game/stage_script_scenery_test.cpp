@@ -492,6 +492,53 @@ TEST_F(StageScenery, WSTAG310InMode23StartsItsEventAndTheSteadyPropsInOneFrame) 
     }
 }
 
+// Two sprite records that make sprite tasks, for the maps whose stage tasks create them.
+const wstag_sprite_record two_records[] = {{20, 0, 100, 120}, {28, 0, 140, 160}};
+void with_two_records(const wstag_desc* d) {
+    d->data->sprite_records = two_records;
+    d->data->sprite_record_count = 2;
+}
+
+// A stage task's first frame creates its event and its own tasks in its script's order (the heap
+// hands out their blocks in that order): the tasks its script creates after the event come after
+// it.
+TEST(StageScriptFirstFrames, EachStageTaskCreatesItsEventAndItsTasksInItsScriptsOrder) {
+    const struct {
+        const char* overlay;
+        int32_t game_mode;
+        std::vector<int32_t> flags_set;
+        std::vector<int32_t> places; // in the order created
+    } cases[] = {
+        {"WSTAG305", 13, {}, {0, 1}},                     // event 350, then the piece runner
+        {"WSTAG306", 37, {}, {1, 0}},                     // event 930, then the piece runner
+        {"WSTAG310", 23, {0x404E}, {0, 3, 4, 5, 1, 2}},   // animator, sprites, event 681, the two props
+        {"WSTAG750", 32, {}, {0, 2, 1}},                  // sprite, event 860, the prop
+        {"WSTAG780", 27, {}, {1, 0, 2}},                  // floor, event 742, the flames
+        {"WSTAG800", 0, {0x4044}, {0, 1, 2, 7, 5}},       // countdown, sprites, event 871, the switch
+        {"WSTAG745", 0, {0x4041}, {20, 0, 1, 21}},        // darkness, sprites, event 811
+        {"WSTAG795", 32, {}, {0, 1, 2}},                  // countdown, switch, event 830
+        {"WSTAG480", 7, {0x4000}, {1, 0}},                // sub-list animator, event 171
+        {"WSTAG415", 6, {0x4018}, {0, 2, 1}},             // backdrop, falling object, event 151
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlay);
+        task_object* stage =
+            stage_script_enter_with_flags(c.overlay, c.game_mode, c.flags_set, 0, with_two_records);
+        ASSERT_NE(stage, nullptr);
+        EXPECT_EQ(stage_first_frame_order(stage), c.places);
+    }
+    // Map 0x2D8 in game mode 1 keeps its lit light in no place: it is made after event 3.
+    task_object* stage = stage_script_enter_with_flags("WSTAG785", 1);
+    ASSERT_NE(stage, nullptr);
+    const std::vector<void*> blocks = stage_first_frame_allocations(stage);
+    const auto event_at = std::find(blocks.begin(), blocks.end(), (void*)field_place(stage, 0));
+    const auto light_at = std::find(blocks.begin(), blocks.end(), (void*)heap_objects.heap_objects_find(835, -1, -1));
+    ASSERT_NE(event_at, blocks.end());
+    ASSERT_NE(light_at, blocks.end());
+    EXPECT_LT(event_at - blocks.begin(), light_at - blocks.begin()) << "the heap's order of the event and the light";
+    field_power_on();
+}
+
 TEST(StageSceneryItems, WhatEachOverlayDescribesOfItsData) {
     struct expected {
         std::vector<int32_t> lists;

@@ -10,6 +10,7 @@
 #include "game/field_fixtures.h"
 #include "game/stage_script_fixtures.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/field_encounters.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
 #include "src/main/records.h"
@@ -320,6 +321,28 @@ TEST_F(SpecialMapTables, TheFloorAndTheConductorStandInTheirPlacesWhateverStarts
         ASSERT_NE(field_place(task, 0), nullptr);
         EXPECT_EQ(field_place(task, 0)->cls, 841);
     }
+}
+
+// Event 1080's completion moves the game to mode 43 before it asks for battle 1 of the map's
+// list, so that battle leaves for map 0xE0A, as a battle of game mode 43 does, not for the battle
+// stage.
+TEST_F(SpecialMapTables, Event1080sBattleLeavesForTheMapOfGameMode43) {
+    static const field_battle_entry entries[2] = {{5, {0, 0}}, {6, {0, 0}}};
+    static const field_battle_entry* const list[] = {nullptr, &entries[0], &entries[1], nullptr};
+    static field_encounter_record record;
+    record = {};
+    record.battle_list = list;
+    ASSERT_NE(enter("WSTAG820", 42), nullptr);
+    field_main* main = field_main_running(42);
+    field_stage_info.encounter_areas = (const uint8_t*)&record;
+    const field_event_record* e = event_record(1080);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->completion, nullptr);
+    e->completion();
+    EXPECT_EQ(gamestate_data.game_mode, 43);
+    EXPECT_EQ(main->task.state, FIELD_MAIN_LEAVING) << "the battle was asked for";
+    EXPECT_EQ(main->next_map, 0xE0A);
+    EXPECT_EQ(records_state.battle_id, 6) << "entry 1 of the battle list";
 }
 
 }} // namespace

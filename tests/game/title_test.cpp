@@ -1,9 +1,10 @@
-// The title stage through the screen harness on synthetic pictures: the fade's levels and the
-// backdrop's script stepper, the logo's pieces by language, the press-start time-out and the
-// alternating intro movies, the menu and what new game and continue call, the notice screen
-// and a damaged sub-scene.
+// The title stage through the screen harness on synthetic pictures: the fade's levels and how
+// it darkens the picture, the backdrop's script stepper, the logo's pieces by language, the
+// press-start time-out and the alternating intro movies, the menu and what new game and
+// continue call, the notice screen and a damaged sub-scene.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "src/main/records.h"
 #include "src/stqltitl/stqltitl_80083028.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -268,16 +270,41 @@ TEST_F(Title, TheFadeRunsThirtyFramesBeforeTheTitleActs) {
     ASSERT_TRUE(run.run_to_menu(2, 1));
     run.press(PAD_UP);
     run.press(CONFIRM_BUTTON);
+    screen_harness::load_palette(run.logo);
+    // The left slide's fill (frame 0 at (19, 24) in language 2) in the picture after a frame,
+    // which shows what the frame before it drew.
+    const auto logo_pixel = [&run](const char* name) {
+        const std::string path = make_scratch_dir() + "/" + name;
+        EXPECT_TRUE(run.h.write_picture(path));
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        const ppm_picture p = read_ppm(path);
+        return p.width == 320 ? p.at(26, 27) : std::vector<int>{-1, -1, -1};
+    };
     size_t requested = 0, left = 0;
+    std::vector<int> before, halfway;
     for (int32_t n = 0; n < 100 && !left; n++) {
         run.h.frame();
         for (const std::string& call : calls) {
             if (call == "request 358" && !requested) requested = run.h.records.size();
             if (call == "new game") left = run.h.records.size();
         }
+        if (requested && run.h.records.size() == requested + 1) before = logo_pixel("title_before_fade.ppm");
+        if (requested && run.h.records.size() == requested + 17) halfway = logo_pixel("title_fade_halfway.ppm");
     }
     ASSERT_NE(requested, 0u);
     ASSERT_NE(left, 0u);
+    run.h.frame();
+    const std::vector<int> after = logo_pixel("title_faded.ppm");
+    // The fade subtracts: the logo darkens and is black once its 30 frames have run (a channel
+    // may keep what the dither leaves).
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_GT(before[0] + before[1] + before[2], 96) << "the logo shows before the fade";
+    ASSERT_EQ(halfway.size(), 3u);
+    for (int c = 0; c < 3; c++) {
+        EXPECT_LE(halfway[c], before[c]) << "channel " << c << " halfway";
+        EXPECT_LE(after[c], 16) << "channel " << c << " at the end";
+    }
+    EXPECT_LT(halfway[0] + halfway[1] + halfway[2], before[0] + before[1] + before[2]) << "darker halfway";
     EXPECT_GE(left - requested, 30u) << "the field's file is asked for while the fade runs";
     // The title's own fade starts once, darkening, the frame after the file is asked for.
     std::vector<size_t> fade_frames;

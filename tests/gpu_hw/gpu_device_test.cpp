@@ -4,6 +4,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,11 +17,14 @@
 #include "runtime/gpu/vram_transfer.h"
 #include "runtime/gpu/gpu_cases.h"
 #include "runtime/gpu_hw/device.h"
+#include "runtime/gpu_hw/subpixel_draw.h"
 #include "runtime/gpu_hw/units.h"
 #include "runtime/textures/png_io.h"
+#include "runtime/textures/texture_packs.h"
 #include "support/lavapipe.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
+#include "textures/texture_fixture.h"
 
 
 namespace { namespace QLM_UNIT {
@@ -270,6 +274,179 @@ TEST_F(GpuDevice, PairRuleRepeatsTheLeftPixelOfEachPair) {
         }
         EXPECT_GT(pairs, 400) << c.shows;
     }
+}
+
+// Writes pixels (0xAARRGGBB words) as an opaque PNG in the test's folder and names it.
+void write_picture(const std::string& name, const std::vector<uint32_t>& pixels, int w, int h) {
+    std::vector<uint8_t> rgba(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); i++) {
+        rgba[4 * i] = (uint8_t)(pixels[i] >> 16);
+        rgba[4 * i + 1] = (uint8_t)(pixels[i] >> 8);
+        rgba[4 * i + 2] = (uint8_t)pixels[i];
+        rgba[4 * i + 3] = 255;
+    }
+    const std::string path = make_scratch_dir() + "/" + name;
+    char err[256] = "";
+    ASSERT_EQ(png_write_rgba(path.c_str(), rgba.data(), w, h, err, sizeof err), 1) << err;
+    std::printf("picture: %s\n", path.c_str());
+}
+
+// A texture pack's 32 x 32 image for a 16 x 16 15-bit texture, drawn as a semi-transparent
+// sprite and triangle over a grey fill. The left half holds one colour in bands of two texture
+// rows with falling alpha: 192 and above is opaque, 64 to 191 blends and sets the mask bit,
+// below 64 is not drawn. At scale 1 the colour is rounded to 5 bits; above it the colour is
+// kept whole and each image texel lands on its own target pixel (the right half's checkerboard).
+TEST_F(GpuDevice, ReplacementImageAlphaColourDepthAndResolution) {
+    struct band {
+        int alpha;
+        uint16_t word;      // scale 1, with the mask bit
+        uint32_t presented; // scale 2, as the presentation shows the target
+    };
+    const uint16_t GREY = 0x4210;
+    // The colour (14, 240, 5) is (2, 29, 1) in 5 bits, rounded; blended: (16 + c5) / 2 at scale 1,
+    // (128 + c) / 2 at scale 2; the presentation shows v as v + v / 32.
+    const band bands[8] = {
+        {255, 0x07A2, 0x0EF705}, {192, 0x07A2, 0x0EF705}, {191, 0xA2C9, 0x49BD44}, {100, 0xA2C9, 0x49BD44},
+        {64, 0xA2C9, 0x49BD44},  {63, GREY, 0x848484},    {40, GREY, 0x848484},    {0, GREY, 0x848484},
+    };
+    std::vector<uint8_t> image(32 * 32 * 4);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            uint8_t* p = &image[(y * 32 + x) * 4];
+            const uint32_t abgr = x < 16                 ? (uint32_t)bands[y / 4].alpha << 24 | 0x05F00E
+                                  : ((x + y) & 1) == 0 ? 0xFF0000FF
+                                                       : 0xFFFF0000;
+            for (int c = 0; c < 4; c++) p[c] = (uint8_t)(abgr >> (8 * c));
+        }
+    const std::vector<uint16_t> words = pattern(16, 16, 7);
+    const std::string pack = make_scratch_dir() + "/pack";
+    mkdir(pack.c_str(), 0755);
+    mkdir((pack + "/textures").c_str(), 0755);
+    write_text(pack + "/mod.json", R"({"schema": 1, "kind": "data", "id": "bands", "textures": {"filter": "nearest"}})");
+    const std::string file = pack + "/textures/" + hex_key(key_of(words)) + "-15bpp-16x16.png";
+    char err[256] = "";
+    ASSERT_EQ(png_write_rgba(file.c_str(), image.data(), 32, 32, err, sizeof err), 1) << err;
+    texture_packs_set_uploader(nullptr);
+    ASSERT_EQ(texture_packs_load(pack.c_str()), 1);
+    struct forget_packs {
+        ~forget_packs() {
+            gpu_shutdown();
+            texture_packs_clear();
+            texture_dump_finish();
+        }
+    } forget;
+
+    // Target pixel (tx, ty), counted from the top left, of the sprite at (100, 100) and of the
+    // triangle at (200, 100), whose texture coordinates follow x and y; at scale 1 the bands'
+    // half of each. The triangle's pixels away from its long edge only, and above scale 1 not
+    // its top row: its texture coordinates are clamped to the vertices' range, which puts the
+    // row's samples on the border between two image rows.
+    auto each_pixel = [](int scale, auto check) {
+        for (int ty = 0; ty < 16 * scale; ty++)
+            for (int tx = 0; tx < (scale == 1 ? 8 : 32); tx++) {
+                check(100 * scale, tx, ty);
+                if (tx + ty < 12 * scale && (scale == 1 || ty > 0)) check(200 * scale, tx, ty);
+            }
+    };
+    for (int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        if (!gpu_has_device()) {
+            ASSERT_EQ(gpu_device_open(nullptr, err, sizeof err), 1) << err;
+        }
+        ASSERT_TRUE(start(scale));
+        gpu_reset();
+        feed_words({0xE3000000, 0xE407FFFF, 0x02808080, xy(96, 96), 24 << 16 | 128});
+        upload_words(640, 0, 16, 16, words);
+        set_page(640, 0, 2);
+        feed_words({0x67808080, xy(100, 100), uv(0, 0), 16 << 16 | 16});
+        feed_words({0x27808080, xy(200, 100), uv(0, 0), xy(216, 100), uv(16, 0, 0x10A), xy(200, 116), uv(0, 16)});
+        std::vector<uint32_t> shown(320 * scale * 240 * scale);
+        const uint64_t origin = 0;
+        ASSERT_EQ(gpu_readback(nullptr, 320, 240, &origin, 320 * scale, 240 * scale, nullptr, shown.data()), 1);
+        write_picture("replacement_scale" + std::to_string(scale) + ".png", shown, 320 * scale, 240 * scale);
+        if (scale == 1) {
+            std::vector<uint16_t> target(1024 * 512);
+            ASSERT_EQ(gpu_vram_readback(target.data()), 1);
+            each_pixel(1, [&](int left, int tu, int tv) {
+                EXPECT_EQ(target[(100 + tv) * 1024 + left + tu], bands[tv / 2].word)
+                    << "texel " << tu << "," << tv << " of the primitive at " << left;
+            });
+        } else {
+            // Target pixel (tx, ty) of a primitive shows image texel (tx, ty).
+            each_pixel(2, [&](int left, int tx, int ty) {
+                const uint32_t want = tx < 16 ? bands[ty / 4].presented : ((tx + ty) & 1) == 0 ? 0xFF0000u : 0x0000FFu;
+                EXPECT_EQ(shown[(size_t)(200 + ty) * 640 + left + tx] & 0xFFFFFF, want)
+                    << "image texel " << tx << "," << ty << " of the primitive at " << left / 2;
+            });
+        }
+        gpu_shutdown(); // the next scale needs new targets
+    }
+    EXPECT_EQ(texture_packs_statistics().uploaded, 2) << "the image, uploaded again for the second device";
+}
+
+// Triangles handed to the renderer with sub-pixel vertices, drawn at scale 2 and read back:
+// whole vertices follow the exact rules, precise ones the planes (perspective-correct in mode 2),
+// and fractions move the edges. The GPU core finds the fractions; here the events carry them.
+TEST_F(GpuDevice, SubPixelVerticesMoveEdgesAndBendTheShading) {
+    struct corner {
+        int x, y, sub, z; // sub: the fraction of x and y (-1: none)
+        int r;
+    };
+    struct probe {
+        int x, y;          // target pixel at scale 2
+        uint32_t presented; // 0: not drawn
+    };
+    struct row {
+        const char* shows;
+        int mode, gouraud;
+        corner v[3];
+        std::vector<probe> probes;
+    };
+    // A right triangle with legs of 40; red runs from 0 to 240 along x. At target x 60 the pixel
+    // centre lies 19.75 console pixels right of the first vertex: 118.5 affine, rounded to 119;
+    // with the second vertex four times deeper, red / w over 1 / w gives 47. Green stays 200.
+    // The presentation shows v as v + v / 32.
+    const row rows[] = {
+        {"whole vertices: the exact rules", 2, 1,
+         {{10, 10, -1, 0, 0}, {50, 10, -1, 0, 240}, {10, 50, -1, 0, 0}}, {{60, 24, 0x7ACE00}}},
+        {"precise vertices in mode 2: perspective-correct", 2, 1,
+         {{10, 70, 0x8000, 100, 0}, {50, 70, 0x8000, 400, 240}, {10, 110, 0x8000, 100, 0}}, {{60, 144, 0x30CE00}}},
+        {"precise vertices in mode 1: affine", 1, 1,
+         {{10, 130, 0x8000, 100, 0}, {50, 130, 0x8000, 400, 240}, {10, 170, 0x8000, 100, 0}}, {{60, 264, 0x7ACE00}}},
+        {"a fraction of 15/16 moves the left and top edges by a target pixel", 1, 0,
+         {{10, 190, 0xF000, 0, 0}, {50, 190, 0xF000, 0, 0}, {10, 230, 0xF000, 0, 0}},
+         {{20, 390, 0}, {21, 390, 0x00CE00}, {30, 380, 0}, {30, 381, 0x00CE00}}},
+    };
+    struct mode_off {
+        ~mode_off() {
+            gpu_shutdown();
+            gpu_subpixel_mode(0);
+        }
+    } off;
+    gpu_subpixel_mode(1);
+    ASSERT_TRUE(start(2));
+    ASSERT_EQ(gpu_subpixel_active(), 1);
+    for (const row& r : rows) {
+        gpu_subpixel_mode(r.mode);
+        gpu_prim_event e = {};
+        e.kind = GPU_PRIM_TRIANGLE;
+        e.gouraud = (uint32_t)r.gouraud;
+        e.win_and_u = e.win_and_v = 255;
+        e.area_right = 1023;
+        e.area_bottom = 511;
+        for (int i = 0; i < 3; i++) {
+            const corner& c = r.v[i];
+            e.vertex[i] = gpu_vertex{c.x, c.y, c.r, 200, 0, 0, 0, c.sub, c.sub, c.z};
+        }
+        gpu_on_prim(&e);
+    }
+    std::vector<uint32_t> shown(640 * 480);
+    const uint64_t origin = 0;
+    ASSERT_EQ(gpu_readback(nullptr, 320, 240, &origin, 640, 480, nullptr, shown.data()), 1);
+    write_picture("subpixel_scale2.png", shown, 640, 480);
+    for (const row& r : rows)
+        for (const probe& p : r.probes)
+            EXPECT_EQ(shown[(size_t)p.y * 640 + p.x] & 0xFFFFFF, p.presented) << r.shows << " at " << p.x << "," << p.y;
 }
 
 bool logged(const std::string& line) {

@@ -8,6 +8,7 @@
 #include "port/game/patches.h"
 #include "port/mods.h"
 #include "runtime/core/json.h"
+#include "runtime/core/tick.h"
 #include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
@@ -159,6 +160,30 @@ TEST(Mods, SkipDialoguesCanStartOnFromTheEnvironment) {
     }
 }
 
+TEST(Mods, AScriptRunsWithoutTheSettingsModsUnlessAsked) {
+    std::string path = write_settings(
+        R"({"schema": 1, "video": {"window": false}, "mods": {"random_encounters": {"enabled": true}}})");
+    std::string script = make_scratch_dir() + "/empty.json";
+    std::ofstream(script) << R"({"steps": []})";
+    struct script_case {
+        const char* shows;
+        std::vector<std::string> args;
+        int on_lines;
+    } cases[] = {
+        {"a script alone: every mod off", {"--script", script}, 0},
+        {"--script-mods keeps the settings' mods", {"--script", script, "--script-mods"}, 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--config", path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        program_run run = run_program(QLM_STANDIN_BINARY, args);
+        EXPECT_EQ(run.exit_status, 0) << c.shows << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "port: exit 0 after 1 frame(s): script complete"), 1) << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "port: mods: random_encounters on"), c.on_lines) << c.shows << "\n"
+                                                                                                  << run.err;
+    }
+}
+
 json_node* parse(const char* text) {
     char err[256];
     json_node* root = port_json_parse(text, strlen(text), err, sizeof err);
@@ -192,6 +217,67 @@ TEST(Mods, LiveChangesStartStopAndDeferRestartMods) {
     port_json_free(after);
 }
 
+// What each game mod's start hands the game: the patch state its code reads, and the line.
+TEST(Mods, GameModsStartWithTheirOptionsInThePatchState) {
+    const std::string missing_pack = make_scratch_dir() + "/none.pack";
+    scoped_env pack_variable("QLM_PORT_TEXT_PACK", missing_pack);
+    struct start_case {
+        const char* mods;
+        std::vector<std::string> lines;
+        int32_t patch_state::*field;
+        int32_t value;
+    } cases[] = {
+        {R"({"preset_language": {"enabled": true}})",
+         {"port: preset language: english (records_language 2), no language select screen"},
+         &patch_state::preset_language_number, 2},
+        {R"({"preset_language": {"enabled": true, "language": "french"}})",
+         {"port: preset language: french (records_language 3), no language select screen"},
+         &patch_state::preset_language_number, 3},
+        {R"({"preset_language": {"enabled": true, "language": "german"}})", {"(records_language 5)"},
+         &patch_state::preset_language_number, 5},
+        {R"({"preset_language": {"enabled": true, "language": "italian"}})", {"(records_language 4)"},
+         &patch_state::preset_language_number, 4},
+        {R"({"preset_language": {"enabled": true, "language": "spanish"}})", {"(records_language 6)"},
+         &patch_state::preset_language_number, 6},
+        {R"({"preset_language": {"enabled": true, "language": "usa"}})", {"(records_language 1)"},
+         &patch_state::preset_language_number, 1},
+        {R"({"preset_language": {"enabled": true, "language": "japanese"}})", {"(records_language 0)"},
+         &patch_state::preset_language_number, 0},
+        {R"({"preset_language": {"enabled": true, "language": "portuguese_br"}})",
+         {"port: preset language: portuguese_br (records_language 2), no language select screen",
+          "port: text pack: " + missing_pack + ": No such file or directory: the game plays in English"},
+         &patch_state::preset_language_number, 2},
+        {R"({"xp_boost": {"enabled": true, "exp": 2.25, "bits": 4.96}})",
+         {"port: xp boost: experience 2.3x, form experience 2.0x, bits 5.0x"}, &patch_state::xp_boost_active, 1},
+        {R"({"training_success": {"enabled": true, "bonus_round": "repeat"}})",
+         {"port: training success: bonus round repeat"}, &patch_state::training_bonus_round, 2},
+        {R"({"fast_transitions": {"enabled": true, "speed": "fast"}})", {"port: fast transitions: fast"},
+         &patch_state::fast_transitions_speed, 1},
+        {R"({"battle_animations": {"enabled": true, "hit_reaction": false}})", {"port: mods: battle_animations on"},
+         &patch_state::hit_reaction, 0},
+        {R"({"global_save": {"enabled": true, "restore_map_state": false}})", {"port: mods: global_save on"},
+         &patch_state::restore_map_state, 0},
+    };
+    for (const auto& c : cases) {
+        patches_clear();
+        json_node* mods = parse(c.mods);
+        testing::internal::CaptureStderr();
+        mods_load_settings(mods);
+        mods_start(1);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(patches.*c.field, c.value) << c.mods;
+        for (const auto& line : c.lines) EXPECT_EQ(count_lines_containing(err, line), 1) << line << "\n" << err;
+        if (std::string(c.mods).find("xp_boost") != std::string::npos) {
+            EXPECT_EQ(patches.xb_tenths[0], 23) << "2.25 rounds to 2.3";
+            EXPECT_EQ(patches.xb_tenths[2], 50) << "4.96 rounds to 5.0";
+        }
+        mods_load_settings(nullptr);
+        mods_start(0);
+        port_json_free(mods);
+    }
+    patches_clear();
+}
+
 TEST(Mods, BindingsOutliveTheSettingsTreeTheyWereReadFrom) {
     json_node* mods = parse(R"({"fast_forward": {"enabled": true, "hold": ["F3", ["pad:back", "pad:south"]]}})");
     mods_load_settings(mods);
@@ -221,6 +307,36 @@ TEST(Mods, TheTitleSuffixNamesTheModsThatDescribeThemselves) {
     mods_start(0);
     mods_tick();
     EXPECT_STREQ(fast_forward_suffix(), "");
+    port_json_free(mods);
+}
+
+// Unlimited: no pacing at all while it is on, the title says so, and the pace kept at the
+// start comes back when it goes off.
+TEST(Mods, UnlimitedFastForwardRunsUnthrottledAndNamesItInTheTitle) {
+    scoped_env pattern("QLM_PORT_FAST_FORWARD", "1:1");
+    json_node* mods = parse(R"({"fast_forward": {"enabled": true, "speed": "unlimited"}})");
+    const int64_t frames = port_frames;
+    port_set_pace(50);
+    testing::internal::CaptureStderr();
+    mods_load_settings(mods);
+    mods_start(1);
+    port_frames = 2; // inside the pattern's first vsync of two
+    mods_tick();
+    const int64_t pace_on = port_pace();
+    const std::string title_on = fast_forward_suffix();
+    port_frames = 3;
+    mods_tick();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pace_on, 0) << err;
+    EXPECT_EQ(title_on, "fast-forward, unlimited");
+    EXPECT_EQ(port_pace(), 50) << err;
+    EXPECT_STREQ(fast_forward_suffix(), "");
+    EXPECT_EQ(count_lines_containing(err, "port: fast-forward: on at frame 2, "), 1) << err;
+    EXPECT_EQ(count_lines_containing(err, "(pace 0)"), 1) << err;
+    mods_load_settings(nullptr);
+    mods_start(0);
+    mods_tick();
+    port_frames = frames;
     port_json_free(mods);
 }
 

@@ -143,6 +143,9 @@ TEST(Program, HeadlessRunsEndTheWayTheGameOrTheOptionsSay) {
          {"port: exit 0 after 4 frame(s): game_main returned"}},
         {"a data file of 56,447 bytes costs none", {}, {"QLM_STANDIN_PLAN=2:data:56447,3:return"}, 0,
          {"port: exit 0 after 3 frame(s): game_main returned"}},
+        {"a texture dump directory that cannot be made ends the start-up",
+         {"--dump-textures", std::string(QLM_STANDIN_BINARY) + "/dump"}, {}, 1,
+         {"port: exit 1 after 0 frame(s): --dump-textures: the directory cannot be made"}},
         {"portable mode's data mods directory holds the built-in mods' manifests: passed over, counted",
          {"--mods-dir", builtin_mods, "--max-frames", "1"}, {}, 0,
          {"port: mods: " + builtin_mods + ": 0 data mods (beside the manifests of " + std::to_string(manifests) +

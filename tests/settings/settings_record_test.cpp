@@ -1,6 +1,7 @@
 // The settings record: the default file, the messages for refused values, and the
 // merging write-back that keeps keys the record does not own.
 #include "settings/settings.h"
+#include "support/markdown_section.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,31 @@ TEST(SettingsRecord, RefusedValues) {
         Settings s = read(c.json, messages);
         EXPECT_EQ(messages, c.messages) << c.what;
         EXPECT_EQ(c.field(s), c.value) << c.what;
+    }
+}
+
+// The refused filter's message sends the user to a section of docs/LAUNCHER.md: it is there
+// and names every filter the file takes.
+TEST(SettingsRecord, TheFilterMessageNamesASectionThatListsTheFilters) {
+    std::vector<std::string> messages;
+    read(R"({"video": {"filter": "blur"}})", messages);
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& message = messages[0];
+    const size_t doc = message.find("docs/LAUNCHER.md \"");
+    ASSERT_NE(doc, std::string::npos) << message;
+    const size_t name = doc + std::string("docs/LAUNCHER.md \"").size();
+    const std::string heading = "## " + message.substr(name, message.find('"', name) - name);
+    std::string readme = QLM_PORT_README;
+    const std::string launcher_doc = readme.substr(0, readme.size() - std::string("port/README.md").size()) +
+                                     "docs/LAUNCHER.md";
+    const std::string section = markdown_section(launcher_doc, heading);
+    ASSERT_FALSE(section.empty()) << launcher_doc << " has no section \"" << heading << "\"";
+    for (const char* filter : {"none", "sharp", "scanlines", "crt", "smooth"}) {
+        std::vector<std::string> none;
+        read(std::string(R"({"video": {"filter": ")") + filter + "\"}}", none);
+        EXPECT_TRUE(none.empty()) << filter << " is taken";
+        EXPECT_NE(section.find(std::string("`\"") + filter + "\"`"), std::string::npos)
+            << heading << " does not name the filter " << filter;
     }
 }
 

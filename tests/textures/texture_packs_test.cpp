@@ -269,6 +269,7 @@ TEST_F(TexturePacksTest, RegionFileBeatsWholeTextureWhereItCoversTheSprite) {
     std::string stem = direct_image(640, 32, 32, 3);
     write_png(dir + "/textures/" + stem + ".png", 64, 64, RED);
     write_png(dir + "/textures/" + stem + "@0,0,16x16.png", 16, 16, GREEN);
+    write_png(dir + "/textures/" + stem + "@16,0,16x8.png", 16, 8, BLUE);
     texture_packs_clear();
     ASSERT_EQ(texture_packs_load(dir.c_str()), 1);
     struct region_case {
@@ -282,6 +283,7 @@ TEST_F(TexturePacksTest, RegionFileBeatsWholeTextureWhereItCoversTheSprite) {
         {4, 4, 8, 8, GREEN, 0, 0, 16, 16, "inside the region"},
         {8, 8, 13, 4, RED, 0, 0, 32, 32, "texel 20 lies outside it"},
         {16, 16, 16, 16, RED, 0, 0, 32, 32, "beside the region"},
+        {20, 2, 8, 4, BLUE, 16, 0, 16, 8, "a region away from the corner covers its own texels"},
     };
     for (const region_case& c : cases) {
         texture_replacement r;
@@ -292,7 +294,7 @@ TEST_F(TexturePacksTest, RegionFileBeatsWholeTextureWhereItCoversTheSprite) {
         EXPECT_EQ(r.width, c.rep_w) << c.shows;
         EXPECT_EQ(r.height, c.rep_h) << c.shows;
     }
-    EXPECT_EQ(uploads.size(), 2u) << "each image is decoded once";
+    EXPECT_EQ(uploads.size(), 3u) << "each image is decoded once";
 }
 
 TEST_F(TexturePacksTest, TextureWindowIsNeverReplaced) {

@@ -1,12 +1,14 @@
 // The CD drive and library: delivery rates, seeks, commands and callbacks, transfers,
-// the sector view, the data end and the ISO 9660 lookup.
+// the sector view, the data end with the read's trace lines and the ISO 9660 lookup.
 #include "cd_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/state_stream.h"
+#include "runtime/psyq/psyq_trace.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -123,13 +125,26 @@ TEST_F(CdDrive, NoDiscEndsAReadWithTheDataEnd) {
 TEST_F(CdDrive, ReadPastTheEndDeliversThenEnds) {
     cd_disc.sectors = 12;
     CdReadyCallback(cd_test_ready);
+    FILE* trace = tmpfile();
+    psyq_set_trace(1, trace);
     setloc(10);
     setmode(CD_MODE_DOUBLE);
     CdControl(CD_CMD_READN, nullptr, nullptr);
     cd_drive.seek_ticks = 0;
     cd_tick();
+    psyq_set_trace(0, nullptr);
     EXPECT_EQ(cd_disc.intr, (std::vector<uint8_t>{CD_INTR_READY, CD_INTR_READY, CD_INTR_END}));
     EXPECT_EQ(cd_drive.kind, CD_IDLE);
+    std::string text(4096, 0);
+    rewind(trace);
+    text.resize(fread(text.data(), 1, text.size(), trace));
+    fclose(trace);
+    EXPECT_EQ(text, "psyq: CdControl 02 param 00 02 10 00\n"
+                    "psyq: CdControl 0e param 80\n"
+                    "psyq: CdControl 06\n"
+                    "psyq: cd: read from sector 10 (head 0, seek 3 tick(s)), double speed\n"
+                    "psyq: cd tick: no sector 12: data end, ready handler\n"
+                    "psyq: cd tick: sectors 10..11\n");
 }
 
 TEST_F(CdDrive, TransferFillsMemoryAndFailsAtTheEnd) {

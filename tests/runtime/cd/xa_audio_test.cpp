@@ -1,11 +1,15 @@
 // XA audio: exact ADPCM samples of known nibbles, the 6-to-7 resampler, frames per sector,
-// the FIFO's run, overflow and the CdMix matrix on the way to the SPU.
+// the FIFO's run, overflow and flush with their trace lines, and the CdMix matrix on the way
+// to the SPU.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/cd/xa_audio.h"
+#include "runtime/psyq/psyq_trace.h"
 #include "runtime/spu/spu_core.h"
 #include "support/disc_builder.h"
 
@@ -131,18 +135,34 @@ protected:
         raw.resize(DISC_RAW_SECTOR);
         disc_make_xa_sector(raw.data(), 20, 1, 1, 0x01, groups);
     }
+    void TearDown() override {
+        psyq_set_trace(0, nullptr);
+        if (trace_file) fclose(trace_file);
+    }
     uint32_t pushed() {
         uint32_t n = (uint32_t)spu_core.cd_count;
         spu_reset();
         return n;
     }
+    void start_trace() {
+        trace_file = tmpfile();
+        psyq_set_trace(1, trace_file);
+    }
+    std::string trace() {
+        std::string text(4096, 0);
+        rewind(trace_file);
+        text.resize(fread(text.data(), 1, text.size(), trace_file));
+        return text;
+    }
     static xa_player player;
+    FILE* trace_file = nullptr;
     std::vector<uint8_t> raw;
 };
 xa_player XaFifo::player;
 
 TEST_F(XaFifo, ARunPlaysFromTheNextTickUntilDry) {
     const uint8_t unity[4] = {0x80, 0, 0x80, 0};
+    start_trace();
     xa_fifo_fill(&player, raw.data(), 20);
     EXPECT_EQ(player.count, 2352u);
     std::vector<uint32_t> at50;
@@ -152,6 +172,9 @@ TEST_F(XaFifo, ARunPlaysFromTheNextTickUntilDry) {
     }
     EXPECT_EQ(at50, (std::vector<uint32_t>{0, 882, 882, 588}));
     EXPECT_EQ(player.state, 0u) << "ran dry in the third playing tick";
+    EXPECT_EQ(trace(), "psyq: xa: sector 20 (file 1, channel 1, coding 01) starts a run, 2352 frames; plays from "
+                       "the next tick\n"
+                       "psyq: xa: ran dry after 1 sector(s), 0 frame(s) dropped\n");
 
     xa_fifo_fill(&player, raw.data(), 21);
     xa_output_step(&player, unity, 60);
@@ -162,10 +185,15 @@ TEST_F(XaFifo, ARunPlaysFromTheNextTickUntilDry) {
 TEST_F(XaFifo, OverflowIsCountedAndFlushClears) {
     player.count = 16000;
     player.state = 2;
+    start_trace();
     xa_fifo_fill(&player, raw.data(), 20);
     EXPECT_EQ(player.count, 16384u);
     EXPECT_EQ(player.dropped, 1968u);
     xa_flush(&player, "Pause");
+    xa_flush(&player, "StUnSetRing");
+    EXPECT_EQ(trace(), "psyq: xa: the FIFO is full at sector 20: frames dropped\n"
+                       "psyq: xa: flushed (Pause) after 1 sector(s): 16384 frame(s) unplayed, 1968 dropped\n")
+        << "a flush of nothing says nothing";
     EXPECT_EQ(player.count, 0u);
     EXPECT_EQ(player.dropped, 0u);
     EXPECT_EQ(player.decoder.countdown, 6);
@@ -181,6 +209,8 @@ TEST_F(XaFifo, CdMixMatrix) {
         {"unity passes samples unchanged", {0x80, 0, 0x80, 0}, 1000, -3000, 1000, -3000},
         {"half of both mixes to the clamped half sum", {0x40, 0x40, 0x40, 0x40}, 1001, -3000, -1000, -1000},
         {"swap", {0, 0x80, 0, 0x80}, 5, 7, 7, 5},
+        {"the second byte sends left to the right output", {0x80, 0x80, 0, 0}, 100, 7, 100, 100},
+        {"the fourth byte sends right to the left output", {0, 0, 0x80, 0x80}, 100, 7, 7, 7},
         {"gain clamps", {0xFF, 0, 0xFF, 0}, 30000, -30000, 32767, -32768},
     };
     for (const row& r : rows) {

@@ -127,6 +127,8 @@ TEST(DebugChannel, ASessionPausesStepsInspectsAndQuitsWithItsStatus) {
     close(fd);
     std::string log = game.log();
     EXPECT_NE(log.find("port: exit 3 after " + std::to_string(frame + 7) + " frame(s): debug quit"), std::string::npos) << log;
+    EXPECT_NE(log.find("port: start: max-frames 0, watchdog 0 s, 50 Hz\n"), std::string::npos)
+        << "the channel turns the default frame cap and the watchdog off\n" << log;
     EXPECT_NE(lstat(game.socket_path.c_str(), &st), 0) << "the socket file is removed at exit";
 }
 

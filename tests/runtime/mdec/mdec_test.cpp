@@ -1,6 +1,7 @@
 // The motion decoder: bitstream to run-level words and their end with the frame's bytes or
 // its frame in the stream ring, block dequantisation, a DC-only macroblock decoded to flat
-// pixels in 15- and 24-bit packing, and the output callback.
+// pixels in 15- and 24-bit packing, one whose blocks differ decoded to their quadrants, and
+// the output callback.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -61,6 +62,23 @@ TEST(Mdec, DcOnlyMacroblockIsFlat) {
             ASSERT_EQ(std::vector<uint8_t>(p + px * r.pixel.size(), p + (px + 1) * r.pixel.size()), r.pixel) << r.shows << " pixel " << px;
         EXPECT_EQ(out.back(), 0xDEADBEEF) << r.shows;
     }
+}
+
+TEST(Mdec, LumaBlocksFillTheirQuadrantsAndBothChromasColourEveryPixel) {
+    // Cr, Cb, then Y1 top left, Y2 top right, Y3 bottom left, Y4 bottom right, each DC only:
+    // after the transform Cr -7, Cb 12 and Y 25, -25, 0, 75.
+    mdec_reset();
+    std::vector<uint32_t> in = words_of(DEPTH24, {dc(1, -30), 0xFE00, dc(1, 50), 0xFE00, dc(1, 100), 0xFE00,
+                                                  dc(1, -100), 0xFE00, dc(1, 0), 0xFE00, dc(1, 300), 0xFE00});
+    mdec_set_input(in.data());
+    std::vector<uint8_t> out(768);
+    ASSERT_EQ(mdec_read_output(reinterpret_cast<uint32_t*>(out.data()), 192), 192u);
+    const std::vector<uint8_t> quadrant[2][2] = {{{143, 154, 174}, {93, 104, 124}}, {{118, 129, 149}, {193, 204, 224}}};
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            const uint8_t* p = out.data() + (y * 16 + x) * 3;
+            ASSERT_EQ(std::vector<uint8_t>(p, p + 3), quadrant[y / 8][x / 8]) << "pixel (" << x << ", " << y << ")";
+        }
 }
 
 TEST(Mdec, BlockDequantisation) {

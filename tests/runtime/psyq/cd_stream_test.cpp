@@ -1,13 +1,17 @@
 // Movie streaming: frames assembled from stream sectors, the ring's placement rules, drops
-// of incomplete and unfitting frames, hand-out order and the busy-poll vsync.
+// of incomplete and unfitting frames with their trace lines, hand-out order and the busy-poll
+// vsync.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "runtime/cd/cd_drive.h"
 #include "runtime/psyq/cd_stream.h"
 #include "runtime/psyq/libcd.h"
+#include "runtime/psyq/psyq_trace.h"
 #include "runtime/psyq/vsync.h"
 #include "support/disc_builder.h"
 
@@ -24,7 +28,30 @@ protected:
         StSetRing(ring.data(), 16);
         lba = 1000;
     }
-    void TearDown() override { cd_reset(); }
+    void TearDown() override {
+        psyq_set_trace(0, nullptr);
+        if (trace_file) fclose(trace_file);
+        cd_reset();
+    }
+    void start_trace() {
+        trace_file = tmpfile();
+        psyq_set_trace(1, trace_file);
+    }
+    // The trace's lines that begin with prefix.
+    std::string traced(const std::string& prefix) {
+        std::string text(8192, 0), lines;
+        rewind(trace_file);
+        text.resize(fread(text.data(), 1, text.size(), trace_file));
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size() - 1;
+            const std::string line = text.substr(at, end - at + 1);
+            if (line.rfind(prefix, 0) == 0) lines += line;
+            at = end + 1;
+        }
+        return lines;
+    }
+    FILE* trace_file = nullptr;
     // One stream sector whose picture bytes are frame * 16 + index.
     void sector(uint32_t frame, uint16_t index, uint16_t count) {
         uint8_t data[DISC_STREAM_DATA];
@@ -62,10 +89,13 @@ TEST_F(CdStream, AssemblesAFrameInTheRing) {
 }
 
 TEST_F(CdStream, AFrameThatDoesNotFitIsDroppedWithItsSectors) {
-    frame(1, 10); // 20,192 bytes of the ring's 32,768
+    start_trace();
+    frame(1, 10); // 20,192 bytes of the ring's 32,768, sectors 1000 to 1009
     frame(2, 10);
     EXPECT_EQ(cd_drive.stream.count, 1u);
     EXPECT_EQ(cd_drive.stream.over, 10u) << "the first sector and the nine that follow it";
+    EXPECT_EQ(traced("psyq: stream: frame 2"), "psyq: stream: frame 2 dropped at sector 1010: the ring is full\n")
+        << "said once, at its first sector";
     int16_t free_sectors, overruns;
     EXPECT_EQ(st_ring_status(&free_sectors, &overruns), 10);
     EXPECT_EQ(free_sectors, 6);
@@ -95,11 +125,13 @@ TEST_F(CdStream, FramesWrapAroundTheRing) {
 }
 
 TEST_F(CdStream, AnIncompleteFrameIsDroppedWhenTheNextBegins) {
+    start_trace();
     sector(1, 0, 5);
     sector(1, 1, 5);
     sector(1, 3, 5);
     sector(1, 4, 5);
     sector(2, 0, 2);
+    EXPECT_EQ(traced("psyq: stream: frame 1"), "psyq: stream: frame 1 dropped at sector 1004: incomplete (4 of 5 sectors)\n");
     ASSERT_EQ(cd_drive.stream.count, 1u);
     EXPECT_EQ(cd_drive.stream.slots[cd_drive.stream.first].frame, 2u);
     sector(2, 1, 2);

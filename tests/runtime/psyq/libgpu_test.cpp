@@ -1,13 +1,16 @@
 // The graphics library: ordering tables built with its initialisers and drawn through the GP0
-// intake (checked as a picture), the walk's stops, environment packets, images and TIM files.
+// intake (checked as a picture), the walk's stops, the prim dump, environment packets, images
+// and TIM files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "runtime/core/arena.h"
+#include "runtime/gpu/gp0_intake.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/psyq/draw_env.h"
@@ -178,6 +181,10 @@ TEST_F(LibGpuTest, WalkStopsAtCyclesAndAtPacketsLeavingTheWindow) {
         DrawOTag(space + c.first);
         const std::string text = trace();
         EXPECT_NE(text.find(c.message), std::string::npos) << c.shows << "\n" << text;
+        const std::string closing = "DrawOTag " + std::to_string((uint32_t)(uintptr_t)(space + c.first)) + ": " +
+                                    std::to_string(c.primitives) + " primitives, hash ";
+        EXPECT_NE(text.find(closing), std::string::npos) << c.shows << ": the walk's closing line comes after a stop too\n"
+                                                         << text;
         uint32_t count = 0;
         gpu_take_prim_hash(&count);
         EXPECT_EQ(count, c.primitives) << c.shows;
@@ -205,6 +212,58 @@ TEST_F(LibGpuTest, HashIgnoresBitsThatNeverReachThePicture) {
     uint32_t count = 1;
     EXPECT_EQ(gpu_take_prim_hash(&count), PRIM_HASH_BASIS);
     EXPECT_EQ(count, 0u);
+}
+
+TEST_F(LibGpuTest, PrimDumpPrintsTheChosenFramesPacketsAsHashed) {
+    // The dump reads its frame once per process: the frames run in a child process, whose
+    // standard error goes to a file the parent reads.
+    scoped_death_test_style run_anew("threadsafe");
+    const char* inherited = getenv("QLM_PRIM_DUMP_TEST_DIR");
+    const std::string dir = inherited ? inherited : make_scratch_dir();
+    scoped_env shared_dir("QLM_PRIM_DUMP_TEST_DIR", dir.c_str());
+    const std::string path = dir + "/stderr.txt";
+    auto draw_frame = [&](bool textured) {
+        ot_tag* ot = space;
+        ot_clear(ot, 1);
+        uint32_t* p = space + 8;
+        if (textured) {
+            // A 15-bit page: the palette and the third texture word's high half are not hashed.
+            prim_set_poly_ft3(p);
+            p[1] = (p[1] & 0xFF000000) | 0x808080;
+            p[2] = xy(0, 0), p[3] = 0x7FC0u << 16, p[4] = xy(8, 0);
+            p[5] = (uint32_t)gpu_tpage_word(2, 0, 640, 0) << 16, p[6] = xy(0, 8), p[7] = 0x1234u << 16 | 0x0808;
+        } else {
+            prim_set_poly_f3(p);
+            p[1] = (p[1] & 0xFF000000) | 0x0000FF;
+            p[2] = xy(0, 0), p[3] = xy(4, 0), p[4] = xy(0, 4);
+        }
+        ot_add_prim(ot, p);
+        DrawOTag(ot);
+        gpu_take_prim_hash(nullptr);
+    };
+    EXPECT_EXIT(
+        {
+            setenv("QLM_PORT_PRIM_DUMP", "2", 1);
+            if (!freopen(path.c_str(), "w", stderr)) exit(2);
+            draw_frame(false);
+            draw_frame(true);
+            draw_frame(false);
+            fflush(stderr);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::vector<uint8_t> bytes = read_file_bytes(path);
+    std::string dumped;
+    size_t at = 0;
+    const std::string text(bytes.begin(), bytes.end());
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        if (line.rfind("prim frame", 0) == 0) dumped += line;
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_EQ(dumped, "prim frame 2: 24808080 00000000 00000000 00000008 010a0000 00080000 00000808\n")
+        << "frame 2 alone, its packet as hashed";
 }
 
 TEST_F(LibGpuTest, PrimitiveWordsAndMerging) {
@@ -323,9 +382,17 @@ TEST_F(LibGpuTest, LoadStoreMoveAndClearImages) {
     EXPECT_EQ(MoveImage(&empty, 10, 20), -1);
     EXPECT_TRUE(events().empty());
 
+    // The game's drawing area (20, 30)-(219, 129) and offset (20, 30).
+    for (uint32_t w : {0xE3000000u | 30 << 10 | 20, 0xE4000000u | 129 << 10 | 219, 0xE5000000u | 30 << 11 | 20})
+        gpu_write_gp0(w);
+    uint32_t before[4], after[4];
+    gpu_read_env_words(&before[0], &before[1], &before[2], &before[3]);
     vram_rect aligned = {64, 0, 64, 4}, odd = {3, 8, 5, 2};
     ClearImage(&aligned, 0xFF, 0, 0);
     ClearImage(&odd, 0, 0xFF, 0);
+    gpu_read_env_words(&after[0], &after[1], &after[2], &after[3]);
+    EXPECT_EQ(std::vector<uint32_t>(after + 1, after + 4), std::vector<uint32_t>(before + 1, before + 4))
+        << "the game's drawing area and offset are back after a clear outside them";
     EXPECT_EQ(gpu_vram[0 * 1024 + 64], 0x1F);
     EXPECT_EQ(gpu_vram[9 * 1024 + 7], 0x3E0);
     EXPECT_EQ(gpu_vram[9 * 1024 + 8], 0);

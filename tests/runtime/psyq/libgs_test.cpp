@@ -85,6 +85,8 @@ TEST_F(LibGsTest, RefView) {
          {4096, 0, 0, 0, 0, (int16_t)-k, 0, k, 0}, {0, 0, 1000}},
         {"looking along x turns about y", {-1000, 0, 0, 0, 0, 0, 0, nullptr}, 0,
          {0, 0, (int16_t)-k, 0, 4096, 0, k, 0, 0}, {0, 0, 1000}},
+        {"a twist of -360 x 1024 turns the view a quarter before the rest", {0, 0, -1000, 0, 0, 0, -368640, nullptr}, 0,
+         {0, -4096, 0, k, 0, 0, 0, 0, k}, {0, 0, 1000}},
         {"large coordinates are scaled first", {0, 0, -100000, 0, 0, 0, 0, nullptr}, 0, {k2, 0, 0, 0, 4096, 0, 0, 0, k2},
          {0, 0, far_z}},
     };

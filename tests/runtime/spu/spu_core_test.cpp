@@ -373,27 +373,31 @@ TEST_F(SpuCore, CdRingDropsWhatDoesNotFit) {
 struct cd_mix_case {
     const char* what;
     uint16_t spucnt;
-    int16_t expected_left;
+    int16_t expected_left, expected_right;
 };
 
 TEST_F(SpuCore, CdAudioPassesAMutedSpuAndStopsWithoutCdOn) {
-    // Sample 20000 at CD volume 0x4000 (half) and main volume 0x2000 (level 0x4000, half).
+    // Left: sample 20000 at CD volume 0x4000 (half) and main volume 0x2000 (level 0x4000, half).
+    // Right: sample -8000 at CD volume 0x2000 (a quarter) and main volume 0x1000 (a quarter).
     const std::vector<cd_mix_case> cases = {
-        {"muted SPU with CD on: CD alone, scaled", 0x0001, 5000},
-        {"switched on but muted (bit 14 clear): CD alone", 0x8001, 5000},
-        {"CD off and muted: silence", 0x0000, 0},
-        {"SPU on and unmuted with CD on", 0xC001, 5000},
+        {"muted SPU with CD on: CD alone, scaled", 0x0001, 5000, -500},
+        {"switched on but muted (bit 14 clear): CD alone", 0x8001, 5000, -500},
+        {"CD off and muted: silence", 0x0000, 0, 0},
+        {"SPU on and unmuted with CD on", 0xC001, 5000, -500},
     };
     for (const cd_mix_case& c : cases) {
         spu_reset();
         spu_write_register(SPU_CDVOL_L, 0x4000);
+        spu_write_register(SPU_CDVOL_R, 0x2000);
         spu_write_register(SPU_MVOL_L, 0x2000);
+        spu_write_register(SPU_MVOL_R, 0x1000);
         spu_write_register(SPU_SPUCNT, c.spucnt);
-        const int16_t cd[2] = {20000, 0};
+        const int16_t cd[2] = {20000, -8000};
         spu_cd_audio_push(cd, 1);
         int16_t out[2];
         spu_mix(out, 1);
         EXPECT_EQ(out[0], c.expected_left) << c.what;
+        EXPECT_EQ(out[1], c.expected_right) << c.what;
     }
 }
 
