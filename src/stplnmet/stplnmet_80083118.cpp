@@ -117,7 +117,6 @@ struct picture {
     int32_t file, image_x, image_y;
 };
 const picture screen_sheet = {FRAMES_FILE, SHEET_X, SHEET_Y};
-const picture backdrop_sheet = {BACKDROP_FRAMES, BACKDROP_X, BACKDROP_Y};
 const picture icon_sheet = {ICON_FRAMES, ICON_X, ICON_Y};
 
 // Frame n of a sprite description in a slot of the screen's layer, scaled by (sx, sy) about

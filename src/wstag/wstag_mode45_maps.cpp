@@ -81,7 +81,7 @@ const wstag_routine wstag935_routines[] = {
 constexpr uint8_t MAP_TABLES =
     WSTAG_HAS_MAP_SPRITES | WSTAG_HAS_MAP_OBJECTS | WSTAG_HAS_SPRITE_SHEETS | WSTAG_HAS_ACTORS;
 constexpr wstag_choice NO_SECOND_PAIR = {WSTAG_CHOICE_NONE, {{1, 0}, {1, 0}}, 0, 0, 0, 0};
-constexpr uint8_t T1[4] = {0x54, 0x67, 0x96, 0}, T2[4] = {0x80, 0x80, 0x80, 0};
+constexpr uint8_t T1[4] = {0x54, 0x67, 0x96, 0};
 
 // The init of a map of file `file`: its sprites at entry `sprites`, slots 0 and 7 at `walk` and
 // `objects`.
