@@ -202,8 +202,7 @@ int32_t wake_condition_task() {
     return 1;
 }
 
-// The first record whose id is b; its result r, or NO_ANSWER (also when no record has the id:
-// a condition the table does not hold answers 0 whichever state is asked for).
+// The first record whose id is b; its result r (0 when no record has the id), or NO_ANSWER.
 int32_t condition_result(int32_t b) {
     uint32_t count = gamestate_condition_count < FLAGS_CONDITIONS ? gamestate_condition_count : FLAGS_CONDITIONS;
     for (uint32_t i = 0; i < count && gamestate_conditions[i].id != 0xFF; i++) {
@@ -224,7 +223,7 @@ int32_t condition_result(int32_t b) {
         default: return 0;
         }
     }
-    return NO_ANSWER;
+    return 0;
 }
 
 int32_t party_strength() {

@@ -313,6 +313,8 @@ TEST_F(StoryFlags, ConditionRecordsOfEveryKind) {
         {"seven set: not 6", [] { set_flags(7207, 7213); }, 8, 0},
         {"an unknown kind answers 0 and hides the later record", [] { gamestate_data.game_mode = 15; }, 9, 0},
         {"an unknown item sub-kind", [] { gamestate_data.bag[7] = gamestate_data.bag[89] = gamestate_data.bag[167] = 1; }, 10, 0},
+        {"no record 13", [] {}, 13, 0},
+        {"a record behind the end byte is not read", [] { gamestate_data.game_mode = 15; }, 12, 0},
         {"a money action answers 0", [] {}, 11, 0},
     };
     for (const auto& c : cases) {
@@ -322,12 +324,6 @@ TEST_F(StoryFlags, ConditionRecordsOfEveryKind) {
         EXPECT_EQ(condition(c.b), c.want) << c.shows;
         EXPECT_EQ(gamestate_flags.gamestate_flag_test(28672 + c.b, 0), 1 - c.want) << c.shows;
     }
-    // A condition without a record answers 0 whichever state is asked for: record 12 lies
-    // behind the end byte, and none has id 13 or 255 (an id byte of 0xFF ends the table).
-    condition_fixture();
-    gamestate_data.game_mode = 15;
-    for (int32_t b : {12, 13, 255})
-        for (int32_t want : {1, 0}) EXPECT_EQ(gamestate_flags.gamestate_flag_test(28672 + b, want), 0) << b << " " << want;
 }
 
 TEST_F(StoryFlags, ConditionRecordsChangeMoney) {
