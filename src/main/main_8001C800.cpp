@@ -112,6 +112,12 @@ void message_copy_name(message_window* w, int32_t n) {
     if (w->speed == 0 && w->texts[n].length) w->reveal = w->texts[0].length;
 }
 
+void message_set_creature_name(message_window* w, const vexling_record* v, int32_t n) {
+    char text[sizeof v->name + 1] = {};
+    if (v) memcpy(text, v->name, sizeof v->name);
+    message_set_record_entry(w, (const uint8_t*)text, -1, n);
+}
+
 // Changed from the console, whose walk stopped on control code 4 for ever: every control code
 // advances by its length (a code of 10 or above as code 0).
 void message_fill_names(message_window* w) {

@@ -356,9 +356,7 @@ void fieldmenu_party_panel(fieldmenu_record* menu, int32_t slot) {
             show_entry(window_of(menu, base + 1 + FIELDMENU_PANEL_VALUES + k), table, ENTRY_EMPTY_VALUE);
         return;
     }
-    char text[sizeof v->name + 1] = {};
-    for (size_t i = 0; i < sizeof v->name && v->name[i]; i++) text[i] = v->name[i];
-    name->message_set_record_entry(name, (const uint8_t*)text, -1, 0);
+    message_set_creature_name(name, v, 0);
     name->message_set_visible(name, 1);
     int16_t totals[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, totals);

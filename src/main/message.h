@@ -10,6 +10,8 @@
 #include "src/main/draw_objects.h"
 #include "src/main/task.h"
 
+struct vexling_record;
+
 enum : int32_t {
     MESSAGE_CODES = 10,
     MESSAGE_TEXTS = 6, // record 0 is shown, 1 to 5 are inserted by control code 5
@@ -221,6 +223,9 @@ void message_set_number(message_window* window, int32_t n, int32_t value);
 void message_fill_names(message_window* window);
 // Record n becomes the player's name as one-byte text.
 void message_copy_name(message_window* window, int32_t n);
+// Record n becomes the creature's name as its record holds it, in the game's one-byte codes: its
+// 24-byte field need not end with a 0. No creature: an empty text.
+void message_set_creature_name(message_window* window, const vexling_record* v, int32_t n);
 
 void font_init(font_object* record);
 void font_make_current(font_object* record);

@@ -118,13 +118,6 @@ message_window* dialog(fight_report_member_record* p, int32_t entry, int32_t sub
 
 void reveal(message_window* d) { d->message_set_visible(d, 1); }
 
-// Sets text n of the window to the creature's name, which need not end with a 0 in its field.
-void set_name(message_window* w, const vexling_record* v, int32_t n) {
-    char name[sizeof v->name + 1] = {};
-    memcpy(name, v->name, sizeof v->name);
-    w->message_set_record_entry(w, (const uint8_t*)name, -1, n);
-}
-
 // The species-name file's entry of a skill's name, or -1.
 int32_t skill_name_entry(int32_t skill) {
     const uint8_t* sp = skill > 2 ? records_get_vexling_func(skill) : nullptr;
@@ -220,7 +213,7 @@ void grow_step(fight_report_member_record* p) {
         message_window* d = dialog(p, ENTRY_LEVEL_UP, 45, DIALOG_LEVEL_UP);
         const vexling_record* v = gamestate_data.funcs.gamestate_creature(creature);
         if (v) {
-            set_name(d, v, 1);
+            message_set_creature_name(d, v, 1);
             d->message_set_number(d, 2, v->stats[0]);
         }
         reveal(d);
@@ -337,7 +330,7 @@ void fight_report_member_show(fight_report_member_record* p, int32_t show) {
     if (!v) return;
     const uint8_t* texts = fight_report_texts();
     message_window* w = fight_report_window(&p->task, PLACE_NAME);
-    set_name(w, v, 0);
+    message_set_creature_name(w, v, 0);
     w->message_set_visible(w, 1);
     w = fight_report_window(&p->task, PLACE_LEVEL);
     w->message_set_number(w, 0, v->stats[0]);

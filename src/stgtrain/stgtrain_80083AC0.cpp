@@ -153,9 +153,7 @@ void show_header_of(training_task_record* t, const int16_t* totals, const int16_
     task_object* task = &t->task;
     const vexling_record* v = gamestate_data.funcs.gamestate_creature(training_creature(t));
     message_window* name = window_in(task, W_NAME);
-    char text[sizeof v->name + 1] = {};
-    for (size_t i = 0; v && i < sizeof v->name && v->name[i]; i++) text[i] = v->name[i];
-    name->message_set_record_entry(name, (const uint8_t*)text, -1, 0);
+    message_set_creature_name(name, v, 0);
     name->message_set_visible(name, 1);
     training_window_entry(task, W_LABELS, ENTRY_LABELS);
     set_number(task, W_LEVEL, totals[0], COLOUR_PLAIN);

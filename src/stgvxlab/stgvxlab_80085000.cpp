@@ -2,7 +2,6 @@
 // lab's main task for the chosen screen; the creature panel and the lab's window helpers.
 #include "src/stgvxlab/stgvxlab_80085000.h"
 
-#include <cstring>
 #include <initializer_list>
 
 #include "src/main/gamestate.h"
@@ -234,14 +233,8 @@ void lab_panel_fill(task_object* task, int32_t first, int32_t creature, int32_t 
     for (int32_t k = 0; k < 5; k++) lab_window_number(task, first + 5 + k, totals[lab_stat_order[k]]);
     message_window* w = status_window(task, name);
     w->message_set_palette_row(w, 0);
-    lab_name_show(w, v, 0);
+    message_set_creature_name(w, v, 0);
     w->message_set_visible(w, 1);
-}
-
-void lab_name_show(message_window* w, const vexling_record* v, int32_t n) {
-    char text[sizeof v->name + 1] = {};
-    memcpy(text, v->name, sizeof v->name);
-    w->message_set_record_entry(w, (const uint8_t*)text, -1, n);
 }
 
 task_object* lab_menu_new(lab_task_record* lab) {

@@ -10,8 +10,6 @@
 #include "src/main/task.h"
 #include "src/stgvxlab/stgvxlab_80083040.h"
 
-struct vexling_record;
-
 enum : int32_t {
     LAB_MENU_PLACES = 19,
     LAB_MENU_PLACE_TITLE = 0,
@@ -61,9 +59,6 @@ void lab_menu_show_member(lab_menu_record* menu);
 // creature (-1: the empty panel), y_offset pixels lower than the table's places.
 void lab_panel_open(task_object* task, int32_t first);
 void lab_panel_fill(task_object* task, int32_t first, int32_t creature, int32_t y_offset);
-// Text n of the window (0 what it shows, 1 to 5 its inserts) becomes the creature's name, in the
-// game's one-byte codes as its record holds it; the 24-byte field need not end with a 0.
-void lab_name_show(message_window* w, const vexling_record* v, int32_t n);
 
 // A window of the lab opened hidden on the ordering slot (1 unless given) into the task's place n.
 message_window* lab_window_open(task_object* task, int32_t n, int32_t set, int32_t x, int32_t y, int32_t depth = 1);

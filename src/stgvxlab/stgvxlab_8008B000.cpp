@@ -284,7 +284,7 @@ void lab_chart_step(lab_chart_record* c) {
         const uint8_t* texts = lab_texts();
         message_window* title = status_window(task, LAB_CHART_PLACE_TITLE);
         vexling_record* v = gamestate_data.funcs.gamestate_creature(c->creature);
-        if (v) lab_name_show(title, v, 1);
+        if (v) message_set_creature_name(title, v, 1);
         lab_window_show(task, LAB_CHART_PLACE_TITLE, texts, ENTRY_TITLE);
         tier_number(c, c->tier);
         lab_window_show(task, LAB_CHART_PLACE_LABEL, texts, ENTRY_TIER);

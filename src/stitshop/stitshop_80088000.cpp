@@ -112,10 +112,7 @@ void write_member(item_info_record* p, int32_t m) {
     hide_member(p, m);
     if (creature < 0 || creature >= (int32_t)GAMESTATE_CREATURES) return;
     message_window* name = shop_window(task, member_place(m, 0));
-    // The name's 24-byte field need not end with a 0.
-    char text[sizeof gamestate_data.creatures[creature].vexling.name + 1] = {};
-    memcpy(text, gamestate_data.creatures[creature].vexling.name, sizeof text - 1);
-    name->message_set_record_entry(name, (const uint8_t*)text, -1, 0);
+    message_set_creature_name(name, &gamestate_data.creatures[creature].vexling, 0);
     name->message_set_visible(name, 1);
     item_info_member& row = p->members[m];
     if (!item_info_compare(creature, p->item, &row)) {

@@ -107,9 +107,7 @@ void status_party_row_fill(task_object** windows, int32_t slot) {
         return;
     }
     message_window* name = window(row, LAYOUT_NAME);
-    char text[sizeof v->name + 1] = {};
-    for (size_t i = 0; i < sizeof v->name && v->name[i]; i++) text[i] = v->name[i];
-    name->message_set_record_entry(name, (const uint8_t*)text, -1, 0);
+    message_set_creature_name(name, v, 0);
     name->message_set_visible(name, 1);
     for (int32_t k = 0; k < STATUS_ROW_VALUES; k++) {
         message_window* w = window(row, LAYOUT_LABELS + k);

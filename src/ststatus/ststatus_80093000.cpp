@@ -80,12 +80,15 @@ void take_region(status_map_task* m, int32_t region) {
     m->text_file = text_file_of(region);
 }
 
-void marker_home(status_map_task* m) {
-    const status_map_area& a = status_map_area_table[m->home_area];
+// The marker on the area's centre, shown on the region (-1 nowhere).
+void marker_at(status_map_task* m, int32_t area, int32_t region) {
+    const status_map_area& a = status_map_area_table[area];
     m->marker_x = a.x + AREA_CENTRE;
     m->marker_y = a.y + AREA_CENTRE;
-    m->marker_region = m->home_area ? m->home_region : -1;
+    m->marker_region = region;
 }
+
+void marker_home(status_map_task* m) { marker_at(m, m->home_area, m->home_area ? m->home_region : -1); }
 
 // The view on the marker: the cursor walked there from the middle, the map scrolled as far as
 // it goes.
@@ -130,10 +133,7 @@ void switch_region(status_map_task* m) {
 void travel(status_map_task* m) {
     if (!m->hovered || !patch_fast_travel(m->region, m->hovered)) return;
     sound_module.sound_play(STATUS_MAP_TRAVEL_SOUND);
-    const status_map_area& a = status_map_area_table[m->hovered];
-    m->marker_x = a.x + AREA_CENTRE;
-    m->marker_y = a.y + AREA_CENTRE;
-    m->marker_region = m->home_region;
+    marker_at(m, m->hovered, m->home_region);
 }
 
 void hover(status_map_task* m) {

@@ -3,7 +3,6 @@
 #include "src/ststatus/ststatus_80095000.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "runtime/core/game_sections.h"
 #include "src/main/cdload.h"
@@ -89,10 +88,10 @@ void windows_open(status_party_page* p) {
         status_window_open(task, STATUS_PARTY_PLACE_STATS + 6 + i, key, STATUS_GLYPHS_TEXT, 91,
                            91 + STATUS_LINE_STEP * i);
     // Stat 1 and its label lie in ordering slot 5, with the cursors.
-    for (int32_t n : {STATUS_PARTY_PLACE_STAT1, STATUS_PARTY_PLACE_STAT1_LABEL}) {
-        message_window* w = status_window_open(task, n, key, STATUS_GLYPHS_TEXT, n == STATUS_PARTY_PLACE_STAT1 ? 45 : 16, 203);
-        w->message_set_ot_entry(w, STATUS_CURSOR_DEPTH);
-    }
+    message_window* stat1 = status_window_open(task, STATUS_PARTY_PLACE_STAT1, key, STATUS_GLYPHS_TEXT, 45, 203);
+    message_window* label = status_window_open(task, STATUS_PARTY_PLACE_STAT1_LABEL, key, STATUS_GLYPHS_TEXT, 16, 203);
+    stat1->message_set_ot_entry(stat1, STATUS_CURSOR_DEPTH);
+    label->message_set_ot_entry(label, STATUS_CURSOR_DEPTH);
 }
 
 // The member's row and the stats panel's 13 stats stay while the equipment page previews on
