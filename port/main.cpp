@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <SDL3/SDL_hints.h>
+
 #include "port/crash_report.h"
 #include "port/data_mods.h"
 #include "port/game_data.h"
@@ -188,6 +190,9 @@ void set_quick_state_path(const port_options& o) {
 
 int main(int argc, char** argv) {
     runtime_set_hooks(&port_hooks);
+    // The stop signals are the program's own (stop_signals_install): SDL, started for sound or
+    // the window before that, must not turn them into a window's quit event meanwhile.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     port_options o;
     port_options_defaults(&o);
     o.config_path = port_options_prescan_config(argc, argv);

@@ -33,8 +33,8 @@ const char* signal_name(int signal_number) {
 
 } // namespace
 
-// Installed over SDL's own (which turn SIGINT and SIGTERM into a window's quit event), so
-// that every run ends alike; SDL leaves a handler that is not its own in place at its quit.
+// SDL installs none of its own (the program starts it with SDL_HINT_NO_SIGNAL_HANDLERS), so
+// every run ends alike, with or without a window.
 void stop_signals_install() {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;

@@ -3,13 +3,16 @@
 // frame it was drawn in), and SDL's offscreen video driver stands in for a display.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/debug_client.h"
 #include "support/lavapipe.h"
 #include "support/test_support.h"
 
@@ -245,13 +248,19 @@ TEST(WindowProgram, UnwritableScreenshotsAreFatal) {
 }
 
 // A stop signal with a window open ends the run as the game's quit does, as it does without
-// one (the program's handler, not SDL's quit event); the window closes with its exit line.
+// one (the program's handler, not SDL's quit event); the window closes with its exit line. The
+// run is held by the debug channel after a few frames, so the signal finds the window open.
 TEST(WindowProgram, AStopSignalWithAWindowEndsTheRunWithZero) {
-    program_run run = run_program("/usr/bin/timeout", {"--preserve-status", "-s", "INT", "3", QLM_STANDIN_BINARY, "--window"},
-                                  offscreen());
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(count_lines_containing(run.err, "port: window: "), 2) << "the opening and the exit lines\n" << run.err;
-    EXPECT_NE(run.err.find("): stopped by SIGINT\n"), std::string::npos) << run.err;
+    debugged_program p(QLM_STANDIN_BINARY, {"--window"}, offscreen());
+    const int fd = p.connect_client();
+    ASSERT_GE(fd, 0) << p.log();
+    ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 3})")), 4) << p.log();
+    ASSERT_GT(p.pid, 0);
+    ASSERT_EQ(kill(p.pid, SIGINT), 0);
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+    close(fd);
+    EXPECT_EQ(count_lines_containing(p.log(), "port: window: "), 2) << "the opening and the exit lines\n" << p.log();
+    EXPECT_TRUE(has_line(p.log(), "port: exit 0 after 4 frame(s): stopped by SIGINT")) << p.log();
 }
 
 }} // namespace
