@@ -923,6 +923,7 @@ exit_outcome exit_now(const std::string& path) {
     if (child == 0) {
         const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0 || dup2(fd, 2) < 0) _exit(100);
+        skip_leak_check_at_exit();
         port_exit(PORT_EXIT_OK, "an exit of the test");
     }
     exit_outcome out;

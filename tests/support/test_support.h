@@ -85,6 +85,11 @@ public:
     scoped_offscreen_video& operator=(const scoped_offscreen_video&) = delete;
 };
 
+// For a child forked from a test that ends through the program's exit: no leak check at its
+// end. The check would scan the whole test process's heap once more for each such child, and
+// the test process's own check at its end covers the same allocations.
+void skip_leak_check_at_exit();
+
 // The bytes of the file at path; none when it cannot be read.
 std::vector<uint8_t> read_file_bytes(const std::string& path);
 
