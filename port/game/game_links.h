@@ -4,11 +4,9 @@
 #include <cstdint>
 
 enum : uint32_t {
-    GAMESTATE_ENCOUNTER = 0x30,
     GAMESTATE_PLAYER_MAP = 0x34, // 32-bit word holding the 16-bit map id
     GAMESTATE_PLAYER_X = 0x38,   // 1/256 units
     GAMESTATE_PLAYER_Y = 0x3C,
-    GAMESTATE_CURRENT_MAP = 0x26C4,
     GAMESTATE_MAP_STATE = 0x26DC, // eight words: its map, then layer, a word, depth, two words, height, a word
     FIELD_WALK_SLOTS = 8,         // the field's map-data slots that the layer word (the walk slot) picks
     VEXLING_RECORD_SIZE = 988,
