@@ -2,8 +2,8 @@
 # Installs, builds and runs every test: the release build's tests, then each test program in one
 # process in a shuffled order, then the launcher's self-test, then the tests once more under
 # clang's AddressSanitizer and UndefinedBehaviorSanitizer (which also check every call through a
-# function pointer against the called function's own type) in a second build folder, which also
-# builds the fuzz targets, then each fuzz target for a fixed time (scripts/fuzz.sh). Each step
+# function pointer against the called function's own type) in a second build folder, built
+# meanwhile at the lowest priority, which also builds the fuzz targets, then each fuzz target for a fixed time (scripts/fuzz.sh). Each step
 # says how long it took.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +18,17 @@ step_done() {
 
 bash "$repo/scripts/build.sh" build
 step_done "the release build"
+
+# One clang build serves the sanitizers' tests and the fuzz targets. The MIPS images of the compiled-code tests are the release build's.
+# It starts now, at the lowest priority, so that it takes only the time the release build's
+# tests leave idle until they are done, and every core afterwards; its output is
+# build/sanitizer-build.txt.
+sanitize_log="$repo/build/sanitizer-build.txt"
+setsid -w nice -n 19 bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DQLM_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DQLM_COMPILED_IMAGES="$repo/build/compiled" >"$sanitize_log" 2>&1 &
+sanitize_build=$!
+# A failed step ends the run, and the build with it (its own process group).
+trap 'kill -- "-$sanitize_build" 2>/dev/null || true' EXIT
 echo "test: build"
 (cd "$repo/build" && ctest --output-on-failure --no-tests=error -j "$jobs")
 step_done "the release build's tests"
@@ -71,11 +82,13 @@ if [ "$selftest_status" -ne 0 ]; then
 fi
 step_done "the launcher's self-test"
 
-# One clang build serves the sanitizers' tests and the fuzz targets: everything in it is
-# instrumented for both. The MIPS images of the compiled-code tests are the release build's.
-bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DQLM_FUZZ=ON -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ -DQLM_COMPILED_IMAGES="$repo/build/compiled"
-step_done "the sanitizer build"
+echo "test: waiting for the sanitizer build"
+if ! wait "$sanitize_build"; then
+    tail -n 60 "$sanitize_log" >&2
+    echo "test: the sanitizer build failed (build/sanitizer-build.txt)" >&2
+    exit 1
+fi
+step_done "the rest of the sanitizer build"
 echo "test: build-sanitize (clang's AddressSanitizer and UndefinedBehaviorSanitizer)"
 (cd "$repo/build-sanitize" && ctest --output-on-failure --no-tests=error -j "$jobs")
 step_done "the tests under the sanitizers"
