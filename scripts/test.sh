@@ -19,15 +19,18 @@ step_done() {
 bash "$repo/scripts/build.sh" build
 step_done "the release build"
 
-# One clang build serves the sanitizers' tests and the fuzz targets. The MIPS images of the compiled-code tests are the release build's.
-# It starts now, at the lowest priority, so that it takes only the time the release build's
-# tests leave idle until they are done, and every core afterwards; its output is
-# build/sanitizer-build.txt.
+# One clang build serves the sanitizers' tests and the fuzz targets; the MIPS images of the
+# compiled-code tests are the release build's. It starts now, at the lowest priority, so that it
+# takes only the time the release build's tests leave idle until they are done, and every core
+# afterwards; its output is build/sanitizer-build.txt. It runs as a job of its own process group
+# (set -m), which a failed step ends with the run; not in a session of its own, where the
+# scheduler would share the cores evenly with the tests whatever its priority.
 sanitize_log="$repo/build/sanitizer-build.txt"
-setsid -w nice -n 19 bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DQLM_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+set -m
+nice -n 19 bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DQLM_FUZZ=ON -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DQLM_COMPILED_IMAGES="$repo/build/compiled" >"$sanitize_log" 2>&1 &
 sanitize_build=$!
-# A failed step ends the run, and the build with it (its own process group).
+set +m
 trap 'kill -- "-$sanitize_build" 2>/dev/null || true' EXIT
 echo "test: build"
 (cd "$repo/build" && ctest --output-on-failure --no-tests=error -j "$jobs")

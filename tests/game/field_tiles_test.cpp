@@ -124,6 +124,7 @@ protected:
         game_disc_eject();
         gpu_height = 512;
         gpu_page_mask = 0x1FF;
+        patches.port_field_wide = 0;
         field_power_on();
     }
 
