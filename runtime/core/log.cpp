@@ -49,6 +49,11 @@ const char* log_ring_line(int i) {
     return ring[(oldest + i) % LOG_RING_SLOTS];
 }
 
+void log_ring_clear() {
+    ring_next = 0;
+    ring_count = 0;
+}
+
 void port_log(const char* fmt, ...) {
     char text[512];
     va_list ap;

@@ -32,3 +32,5 @@ enum : int { LOG_RING_SLOTS = 64, LOG_RING_SLOT_SIZE = 200 };
 int log_ring_count();
 // The i-th kept message, oldest first (0 <= i < log_ring_count()).
 const char* log_ring_line(int i);
+// Empties the ring: each test starts with one that holds only its own messages.
+void log_ring_clear();

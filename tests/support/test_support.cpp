@@ -25,6 +25,7 @@
 
 #include "port/crash_report.h"
 #include "port/hooks.h"
+#include "runtime/core/log.h"
 #include "runtime/core/sha.h"
 
 extern char** environ;
@@ -113,10 +114,14 @@ void remove_root() {
     if (root_owner == getpid()) remove_tree(scratch_root());
 }
 
-class scratch_cleaner : public ::testing::EmptyTestEventListener {
+// Each test starts with no scratch folders of its own and an empty log ring; its folders go at
+// its end.
+class per_test_state : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         made_in_test.clear();
         in_test = true;
+        // A test that counts log lines counts its own, whatever ran before it.
+        log_ring_clear();
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         in_test = false;
@@ -135,8 +140,8 @@ class test_program_environment : public ::testing::Environment {
     }
 };
 const auto* program_env = ::testing::AddGlobalTestEnvironment(new test_program_environment);
-const auto* cleaner = [] {
-    auto* listener = new scratch_cleaner;
+const auto* per_test = [] {
+    auto* listener = new per_test_state;
     ::testing::UnitTest::GetInstance()->listeners().Append(listener);
     return listener;
 }();
