@@ -3,8 +3,8 @@
 # process in a shuffled order, then the launcher's self-test, then the tests once more under
 # clang's AddressSanitizer and UndefinedBehaviorSanitizer (which also check every call through a
 # function pointer against the called function's own type) in a second build folder, built
-# meanwhile at the lowest priority, which also builds the fuzz targets, then each fuzz target for a fixed time (scripts/fuzz.sh). Each step
-# says how long it took.
+# meanwhile at the lowest priority, which also builds the fuzz targets, then each fuzz target
+# for a fixed time (scripts/fuzz.sh). Each step says how long it took.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
