@@ -12,7 +12,6 @@ add_library(imgui STATIC
   ${QLM_IMGUI_DIR}/imgui_draw.cpp
   ${QLM_IMGUI_DIR}/imgui_tables.cpp
   ${QLM_IMGUI_DIR}/imgui_widgets.cpp
-  ${QLM_IMGUI_DIR}/imgui_demo.cpp
   ${QLM_IMGUI_DIR}/backends/imgui_impl_sdl3.cpp
   ${QLM_IMGUI_DIR}/backends/imgui_impl_sdlrenderer3.cpp
   ${QLM_IMGUI_DIR}/backends/imgui_impl_sdlgpu3.cpp)

@@ -22,9 +22,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr uint32_t kAccent = 0xE8873A;
-constexpr uint32_t kRed = 0xE5534B;
-
 // The renderer's whole target as a PNG file; false with the reason in error.
 bool write_screenshot(SDL_Renderer* renderer, const char* path, std::string& error) {
     SDL_Surface* shot = SDL_RenderReadPixels(renderer, nullptr);
@@ -217,7 +214,7 @@ void App::draw_header() {
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::Spacing();
     ImGui::PushFont(nullptr, style.FontSizeBase * 1.25f);
-    ImGui::TextColored(rgb_color(kAccent), "  %s", "QUILMO");
+    ImGui::TextColored(rgb_color(UI_ACCENT), "  %s", "QUILMO");
     ImGui::PopFont();
     ImGui::TextDisabled("  PC port launcher");
     ImGui::Spacing();
@@ -231,13 +228,13 @@ void App::draw_header() {
 
 void App::draw_status_bar() {
     if (!screenshot_error.empty()) {
-        ImGui::TextColored(rgb_color(kRed), "%s", screenshot_error.c_str());
+        ImGui::TextColored(rgb_color(UI_WARNING), "%s", screenshot_error.c_str());
     } else if (!pages.save_error.empty()) {
-        ImGui::TextColored(rgb_color(kRed), "%s", pages.save_error.c_str());
+        ImGui::TextColored(rgb_color(UI_WARNING), "%s", pages.save_error.c_str());
     } else if (!settings_dir.dir.empty()) {
         fit_text_front("Settings: ", settings_file->path);
     } else {
-        ImGui::TextColored(rgb_color(kRed), "No settings directory: %s", settings_dir.error.c_str());
+        ImGui::TextColored(rgb_color(UI_WARNING), "No settings directory: %s", settings_dir.error.c_str());
     }
 }
 

@@ -18,7 +18,7 @@ namespace kestrune {
 
 namespace {
 
-constexpr size_t kReadSize = 4 * 1024 * 1024;
+constexpr size_t kDiscReadSize = 4 * 1024 * 1024;
 // The identification's report is a few hundred bytes an item; the rest of a longer one is
 // dropped. The worker looks at the child and the cancel flag this often.
 constexpr size_t kReportLimit = 4 * 1024 * 1024;
@@ -273,11 +273,11 @@ void DiscCheck::run() {
         } else {
             Sint64 size = SDL_GetIOSize(io);
             bytes_total_ = size < 1 ? 1 : static_cast<uint64_t>(size);
-            std::unique_ptr<uint8_t[]> buffer(new uint8_t[kReadSize]);
+            std::unique_ptr<uint8_t[]> buffer(new uint8_t[kDiscReadSize]);
             sha1_ctx ctx;
             sha1_init(&ctx);
             while (!cancel_) {
-                size_t n = SDL_ReadIO(io, buffer.get(), kReadSize);
+                size_t n = SDL_ReadIO(io, buffer.get(), kDiscReadSize);
                 if (n == 0) {
                     if (SDL_GetIOStatus(io) != SDL_IO_STATUS_EOF) message = "reading " + bin + ": " + SDL_GetError();
                     break;

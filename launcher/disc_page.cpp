@@ -11,7 +11,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr uint32_t kRed = 0xE5534B;
 constexpr uint32_t kGreen = 0x6CC070;
 
 bool is_trailing_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -136,14 +135,14 @@ void App::draw_disc_page() {
     if (begin_info_table("disc")) {
         info_row("Disc", stored.empty() ? "not chosen yet" : stored);
         std::string status = disc_status_text(state, disc_revision_name(), maps);
-        if (state <= DISC_NOT_CHECKED || maps.count > 0) info_row("Status", status, rgb_color(kRed));
+        if (state <= DISC_NOT_CHECKED || maps.count > 0) info_row("Status", status, rgb_color(UI_WARNING));
         else info_row("Status", status);
-        if (state == DISC_NOT_FOUND) info_row("", disc_missing_reason(stored), rgb_color(kRed));
+        if (state == DISC_NOT_FOUND) info_row("", disc_missing_reason(stored), rgb_color(UI_WARNING));
         ImGui::EndTable();
     }
     ImGui::Spacing();
     if (maps.count > 0) {
-        ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kRed));
+        ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(UI_WARNING));
         ImGui::TextWrapped("%s", unusable_maps_text(maps).c_str());
         ImGui::PopStyleColor();
         ImGui::Spacing();
@@ -179,7 +178,7 @@ void App::draw_disc_page() {
     if (ImGui::Button("Use this path") || enter) set_disc_path(std::string(path_input));
     if (!disc_message.empty()) {
         ImGui::Spacing();
-        ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(disc_message_ok ? kGreen : kRed));
+        ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(disc_message_ok ? kGreen : UI_WARNING));
         ImGui::TextWrapped("%s", disc_message.c_str());
         ImGui::PopStyleColor();
     }

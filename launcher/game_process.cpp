@@ -12,7 +12,7 @@ namespace kestrune {
 
 namespace {
 
-constexpr size_t kReadSize = 4096;
+constexpr size_t kPipeReadSize = 4096;
 constexpr int32_t kStatusRejected = 64;
 constexpr Uint32 kProbePollMs = 5;
 constexpr const char* kCrashReportPrefix = "port: crash report: ";
@@ -61,7 +61,7 @@ template <typename Take>
 void drain(SDL_Process* process, Take take) {
     SDL_IOStream* out = SDL_GetProcessOutput(process);
     if (out == nullptr) return;
-    char buffer[kReadSize];
+    char buffer[kPipeReadSize];
     size_t n;
     while ((n = SDL_ReadIO(out, buffer, sizeof buffer)) > 0) take(buffer, n);
 }

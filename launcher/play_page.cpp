@@ -14,7 +14,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr uint32_t kRed = 0xE5534B;
 constexpr uint32_t kPlayButton = 0xE8873A;
 constexpr uint32_t kPlayLabel = 0x15171C;
 
@@ -71,16 +70,16 @@ void App::draw_play_page() {
         info_row("Disc", settings.disc.path.empty() ? "not chosen yet" : settings_file->resolve_path(settings.disc.path));
         const UnusableMaps maps = unusable_maps(state);
         std::optional<ImVec4> disc_colour;
-        if (state != DISC_VERIFIED || maps.count > 0) disc_colour = rgb_color(kRed);
+        if (state != DISC_VERIFIED || maps.count > 0) disc_colour = rgb_color(UI_WARNING);
         info_row("", disc_status_text(state, disc_revision_name(), maps), disc_colour);
         if (state == DISC_NOT_FOUND)
-            info_row("", disc_missing_reason(settings_file->resolve_path(settings.disc.path)), rgb_color(kRed));
+            info_row("", disc_missing_reason(settings_file->resolve_path(settings.disc.path)), rgb_color(UI_WARNING));
         info_row("Memory card 1",
                  settings.memcard1.inserted ? settings_file->resolve_path(settings.memcard1.file) : "none");
         info_row("Memory card 2",
                  settings.memcard2.inserted ? settings_file->resolve_path(settings.memcard2.file) : "none");
         std::optional<ImVec4> game_colour;
-        if (play.game_path.empty()) game_colour = rgb_color(kRed);
+        if (play.game_path.empty()) game_colour = rgb_color(UI_WARNING);
         info_row("Game", play.game_path.empty() ? "not found" : play.game_path, game_colour);
         ImGui::EndTable();
     }
@@ -113,7 +112,7 @@ void App::draw_crash_panel() {
     ImGui::Spacing();
     ImGui::Separator();
     ImGui::Spacing();
-    ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kRed));
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(UI_WARNING));
     ImGui::TextWrapped("%s", play.play_message.c_str());
     ImGui::PopStyleColor();
     if (play.last_lines.empty()) return;

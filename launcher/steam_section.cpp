@@ -22,8 +22,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr uint32_t kAccent = 0xE8873A;
-
 std::string folder_label(const SteamFolder& folder) { return folder.label + ": " + folder.path; }
 
 // One combo item drawn as plain text: its ID is its index, so any text in a name shows as it is.
@@ -96,7 +94,8 @@ void SteamSection::draw(float label_width) {
     else
         draw_chooser();
     if (!status.empty()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, status_ok ? ImGui::GetStyleColorVec4(ImGuiCol_Text) : rgb_color(kAccent));
+        ImGui::PushStyleColor(ImGuiCol_Text,
+                              status_ok ? ImGui::GetStyleColorVec4(ImGuiCol_Text) : rgb_color(UI_ACCENT));
         ImGui::TextUnformatted(status.c_str());
         ImGui::PopStyleColor();
     }
@@ -109,7 +108,7 @@ void SteamSection::draw_recorded() {
     const SteamShortcutSettings& r = record();
     fit_text_front("", r.dir);
     if (exe_changed()) {
-        ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(kAccent));
+        ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(UI_ACCENT));
         ImGui::Text("The launcher has moved since it was added (the shortcut starts %s).", r.exe.c_str());
         ImGui::PopStyleColor();
         if (ImGui::Button("Update shortcut")) update();

@@ -85,9 +85,18 @@ int32_t flat_sheet_row_at(const ppm_picture& p, int x, int y, uint8_t seed, cons
     return -1;
 }
 
+// A line at a time: a search of the whole log for a line's pattern takes long on a long log. The
+// place is from itself when the line there matches, else the newline that ends the line before.
 size_t frame_log_line_at(const std::string& log, const std::string& pattern, size_t from) {
-    std::smatch m;
-    const std::string rest = log.substr(from);
-    if (!std::regex_search(rest, m, std::regex("(^|\n)" + pattern + "\n"))) return std::string::npos;
-    return from + (size_t)m.position(0);
+    const std::regex line(pattern);
+    size_t place = from;
+    for (size_t start = from; start < log.size();) {
+        const size_t end = log.find('\n', start);
+        if (end == std::string::npos) break;
+        const auto first = log.begin() + (std::ptrdiff_t)start, last = log.begin() + (std::ptrdiff_t)end;
+        if (std::regex_match(first, last, line)) return place;
+        place = end;
+        start = end + 1;
+    }
+    return std::string::npos;
 }

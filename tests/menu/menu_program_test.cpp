@@ -104,8 +104,10 @@ TEST(MenuProgram, TheModsTabShowsTheBuiltInModsBesideTheProgram) {
                     false});
 }
 
+// Without the 2D scenes' smooth filter, which on the software Vulkan takes a third of a core-second
+// a frame; the filters have tests of their own.
 TEST(MenuProgram, TheGpuRenderersScreenshotGoesThroughItsReadBack) {
-    check_shot_run({"gpu", {"--renderer", "gpu"},
+    check_shot_run({"gpu", {"--renderer", "gpu", "--filter-2d", "none"},
                     lavapipe_env({"QLM_PORT_MENU_SCREEN=controls:gamepad", "QLM_PORT_MENU_WINDOW=960x620"}), 960, 620,
                     false});
 }

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+
+#include "support/test_support.h"
 
 namespace {
 
@@ -31,13 +32,12 @@ bool fits(const std::vector<uint8_t>& f, uint64_t at, uint64_t size) { return at
 } // namespace
 
 bool elf_image_read(const std::string& path, elf_image* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto fail = [&](const std::string& what) {
         *error = path + ": " + what;
         return false;
     };
-    if (!in && f.empty()) return fail("cannot be read");
+    if (!std::ifstream(path, std::ios::binary)) return fail("cannot be read");
+    const std::vector<uint8_t> f = read_file_bytes(path);
     if (f.size() < EHDR_BYTES || f[0] != 0x7F || f[1] != 'E' || f[2] != 'L' || f[3] != 'F')
         return fail("not an ELF file");
     if (f[4] != 1 || f[5] != 1) return fail("not a little-endian 32-bit ELF file");

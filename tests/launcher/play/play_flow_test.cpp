@@ -56,13 +56,14 @@ class PlayWindow : public ::testing::Test {
 
     // Frames 5 ms apart until neither the check nor the game runs; false after a minute. The
     // window must be hidden in every frame the game runs.
-    bool run_until_idle(App& app, int* frames = nullptr) {
-        for (int i = 0; i < 12000; i++) {
+    // Frames with a pause of pause_ms between them, at most a minute of them.
+    bool run_until_idle(App& app, int* frames = nullptr, Uint32 pause_ms = 5) {
+        for (Uint32 waited = 0; waited < 60000; waited += pause_ms) {
             if (!app.play.running()) return true;
             app.frame(nullptr);
             if (app.play.game.running() && !hidden()) hidden_while_running = false;
             if (frames != nullptr) ++*frames;
-            SDL_Delay(5);
+            SDL_Delay(pause_ms);
         }
         return false;
     }
@@ -231,7 +232,8 @@ TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {
     auto app = make_app(game);
     app->start_play();
     int frames = 0;
-    ASSERT_TRUE(run_until_idle(*app, &frames));
+    // The check's 20 s pass whatever the frames do: a frame every 100 ms leaves the cores to others.
+    ASSERT_TRUE(run_until_idle(*app, &frames, 100));
     EXPECT_EQ(app->play.play_message,
               "The game could not be run: the settings check (--print-settings) did not end within 20 s");
     // A check that held the page loop would end inside the one frame that started it, however
