@@ -124,7 +124,7 @@ protected:
         game_disc_eject();
         gpu_height = 512;
         gpu_page_mask = 0x1FF;
-        patches.port_field_wide = 0;
+        patches_clear(); // a case's screen margin must not move what a later test draws
         field_power_on();
     }
 

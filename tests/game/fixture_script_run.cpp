@@ -85,8 +85,7 @@ int32_t flat_sheet_row_at(const ppm_picture& p, int x, int y, uint8_t seed, cons
     return -1;
 }
 
-// A line at a time: a search of the whole log for a line's pattern takes long on a long log. The
-// place is from itself when the line there matches, else the newline that ends the line before.
+// A line at a time: a search of the whole log for a line's pattern takes long on a long log.
 size_t frame_log_line_at(const std::string& log, const std::string& pattern, size_t from) {
     const std::regex line(pattern);
     size_t place = from;

@@ -43,6 +43,6 @@ ppm_picture fixture_script_screen(const fixture_script_screens& screens, const s
 int32_t flat_sheet_row_at(const ppm_picture& p, int x, int y, uint8_t seed, const std::vector<flat_frame>& frames,
                           uint8_t id);
 
-// Where a whole line of the frame log that matches the pattern starts, from a place on; npos when
-// none does.
+// The first whole line of the frame log from a place on that matches the pattern: from itself when
+// the line there matches, else the newline that ends the line before it; npos when none does.
 size_t frame_log_line_at(const std::string& log, const std::string& pattern, size_t from = 0);

@@ -2,9 +2,9 @@
 #include "support/elf_image.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "support/test_support.h"
 
@@ -36,8 +36,8 @@ bool elf_image_read(const std::string& path, elf_image* out, std::string* error)
         *error = path + ": " + what;
         return false;
     };
-    if (!std::ifstream(path, std::ios::binary)) return fail("cannot be read");
     const std::vector<uint8_t> f = read_file_bytes(path);
+    if (f.empty() && access(path.c_str(), R_OK) != 0) return fail("cannot be read");
     if (f.size() < EHDR_BYTES || f[0] != 0x7F || f[1] != 'E' || f[2] != 'L' || f[3] != 'F')
         return fail("not an ELF file");
     if (f[4] != 1 || f[5] != 1) return fail("not a little-endian 32-bit ELF file");

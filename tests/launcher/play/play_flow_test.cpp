@@ -54,9 +54,8 @@ class PlayWindow : public ::testing::Test {
 
     bool hidden() const { return (SDL_GetWindowFlags(w.window) & SDL_WINDOW_HIDDEN) != 0; }
 
-    // Frames 5 ms apart until neither the check nor the game runs; false after a minute. The
-    // window must be hidden in every frame the game runs.
-    // Frames with a pause of pause_ms between them, at most a minute of them.
+    // Frames pause_ms apart until neither the check nor the game runs; false after a minute of
+    // pauses. The window must be hidden in every frame the game runs.
     bool run_until_idle(App& app, int* frames = nullptr, Uint32 pause_ms = 5) {
         for (Uint32 waited = 0; waited < 60000; waited += pause_ms) {
             if (!app.play.running()) return true;
