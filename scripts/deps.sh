@@ -29,8 +29,9 @@ readonly APT_PACKAGES=(
   # The launcher's self-update tests: bsdtar and zip make and unpack release zips as a user's
   # tools would (without them the launcher's stand-in tar serves).
   libarchive-tools zip
-  # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
-  clang libclang-rt-dev
+  # The fuzz targets and the sanitizer build: clang with its libFuzzer and sanitizer runtimes,
+  # and lld, which links the instrumented programs several times faster than ld.
+  clang libclang-rt-dev lld
   # The compiled-code tests: the MIPS cross compiler and binutils build their console images
   # (tests/compiled/).
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu

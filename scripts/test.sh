@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: the release build's tests, then each test program in one
+# Installs, builds and runs every test: the release build's tests, each test program's in one
 # process in a shuffled order, then the launcher's self-test, then the tests once more under
 # clang's AddressSanitizer and UndefinedBehaviorSanitizer (which also check every call through a
 # function pointer against the called function's own type) in a second build folder, built
@@ -32,35 +32,38 @@ nice -n 19 bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DQLM_
 sanitize_build=$!
 set +m
 trap 'kill -- "-$sanitize_build" 2>/dev/null || true' EXIT
-echo "test: build"
-(cd "$repo/build" && ctest --output-on-failure --no-tests=error -j "$jobs")
-step_done "the release build's tests"
-
-# Each test program once more in a single process, side by side, its tests in the order of a
-# random seed: a test that leans on what another left behind fails here, and
-# --gtest_random_seed=SEED repeats the order. The self-test runs start the launcher in processes
-# of their own and stay with CTest. The logs are build/shuffled-PROGRAM.txt.
+# The release build's tests. Each test program runs once in a single process, side by side with
+# the other, its tests in the order of a random seed: a test that leans on what another left
+# behind fails here, and --gtest_random_seed=SEED repeats the order. The logs are
+# build/shuffled-PROGRAM.txt. Meanwhile CTest runs the rest: the self-test runs, which start the
+# launcher in processes of their own, the imports in the program's own order, and the checks
+# that are no test program's (the tests labelled one-process are those of the single processes).
+# Under the sanitizers below, each suite runs in a process of its own.
 seed=$((RANDOM % 99999 + 1))
-echo "test: each test program in one process, shuffled with --gtest_random_seed=$seed"
+echo "test: build: each test program in one process, shuffled with --gtest_random_seed=$seed, and CTest's other tests"
 shuffled() {
-    (cd "$repo/build/tests" && SDL_AUDIO_DRIVER=dummy "$repo/build/$1" --gtest_shuffle --gtest_random_seed="$seed" \
-        --gtest_brief=1 --gtest_filter="$2" >"$repo/build/shuffled-$1.txt" 2>&1)
+    (cd "$repo/build/tests" && SDL_AUDIO_DRIVER=dummy timeout -k 10 1800 "$repo/build/$1" --gtest_shuffle \
+        --gtest_random_seed="$seed" --gtest_brief=1 --gtest_filter="$2" >"$repo/build/shuffled-$1.txt" 2>&1)
 }
 shuffled quilmo-tests '-SelfTestRun.*:PlaySelfTest.*' &
 tests_run=$!
 shuffled quilmo-game-tests '*' &
 game_tests_run=$!
-shuffled_failed=0
+failed=0
+(cd "$repo/build" && ctest --output-on-failure --no-tests=error -j "$jobs" -LE one-process) || failed=1
 for run in "quilmo-tests $tests_run" "quilmo-game-tests $game_tests_run"; do
     read -r program pid <<<"$run"
-    if ! wait "$pid"; then
-        grep -E '^\[  FAILED  \] [^ ]+ \(' "$repo/build/shuffled-$program.txt" >&2 || true
+    status=0
+    wait "$pid" || status=$?
+    if [ "$status" -ne 0 ]; then
+        tail -n 400 "$repo/build/shuffled-$program.txt" >&2
+        [ "$status" -ne 124 ] || echo "test: $program ran out of its 30 minutes" >&2
         echo "test: $program failed in the order of seed $seed (build/shuffled-$program.txt)" >&2
-        shuffled_failed=1
+        failed=1
     fi
 done
-[ "$shuffled_failed" -eq 0 ]
-step_done "the shuffled runs"
+[ "$failed" -eq 0 ]
+step_done "the release build's tests"
 
 # The launcher's self-test as a user runs it, in a virtual X display, with the game program and
 # its built-in mods' manifests found beside the launcher: its count line becomes "P passed, F
