@@ -42,7 +42,7 @@ void finish(field_transport* t) {
     field_actor* a = t->actor;
     field_stage_info.event_running = 0;
     a->facing = 0;
-    a->shadow = 1;
+    field_actor_shadow_on(a);
     a->methods.actor_resume(a);
     partners_take(field_follow);
     t->task.set_state(&t->task, TASK_STATE_END);

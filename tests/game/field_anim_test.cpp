@@ -1,9 +1,11 @@
 // The actors' animation and drawing on a synthetic animation file: which image each frame
 // shows and uploads for the lists of every facing, restarting and one-shot lists, a missing
 // animation number, the kind-2 actor's files, a turn, and the quad and shadow an actor draws,
-// mirrored for facings 5 to 7.
+// mirrored for facings 5 to 7; and, over frames the GPU draws, which characters stand on a
+// shadow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,13 +14,17 @@
 #include "game/field_fixtures.h"
 #include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/fieldstg_80092000.h"
 #include "src/fieldstg/fieldstg_80096800.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "support/actor_anim_builder.h"
+#include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -433,6 +439,137 @@ TEST_F(FieldAnim, NoShadowWithoutTheFlagAndNothingOutsideStateOne) {
         field_actor_draw(a, layer, 0);
         EXPECT_TRUE(linked(LEVEL).empty()) << "state " << state;
     }
+}
+
+// Actors as the field makes them, run frame by frame: the map layer draws its sorted list and
+// the GPU draws what it was given, the bodies' quads and the shadows' rectangles. The shadow's
+// image is 32 x 16 texels of palette index 1, one colour; its palette and the actors' lie below
+// the two drawing buffers.
+class FieldActorFrames : public FieldAnim {
+protected:
+    enum : int32_t { SHADOW_PALETTE_ROW = 500, ACTOR_PALETTE_ROW = 501, GROUND_Y = 120 };
+    enum : uint16_t { SHADOW_COLOUR = 0x7C1F };
+
+    struct body {
+        int32_t w, h;
+        bool operator==(const body&) const = default;
+    };
+    struct drawn {
+        std::vector<int32_t> shadows; // the screen x of each shadow's centre
+        std::vector<body> bodies;
+    };
+
+    void SetUp() override {
+        FieldAnim::SetUp();
+        sheets = actor_sheet_record(SHADOW_PAGE_X, SHEET_PAGE_Y, 0, 0, SHADOW_U, SHADOW_V, 0, SHADOW_PALETTE_ROW);
+        std::vector<uint8_t> curtain(16, 0), sheet = actor_sheet_record(SHEET_PAGE_X, SHEET_PAGE_Y, IMAGE_X, IMAGE_Y,
+                                                                        SHEET_U, SHEET_V, PALETTE_X, ACTOR_PALETTE_ROW);
+        sheets.insert(sheets.end(), curtain.begin(), curtain.end());
+        sheets.insert(sheets.end(), sheet.begin(), sheet.end());
+        field_stage_info.sprite_sheets = sheets.data();
+        const int32_t texel_x = SHADOW_PAGE_X + SHADOW_U / 4, texel_y = SHEET_PAGE_Y + SHADOW_V;
+        for (int32_t line = 0; line < 16; line++)
+            for (int32_t unit = 0; unit < 8; unit++) gpu_vram[(texel_y + line) * 1024 + texel_x + unit] = 0x1111;
+        gpu_vram[SHADOW_PALETTE_ROW * 1024 + 1] = SHADOW_COLOUR;
+        layer->list_create(layer, 50);
+        seen() = {};
+        gpu_set_prim_hook(record);
+    }
+    void TearDown() override {
+        gpu_set_prim_hook(nullptr);
+        FieldAnim::TearDown();
+    }
+
+    static drawn& seen() {
+        static drawn d;
+        return d;
+    }
+    static void record(const gpu_prim_event* e) {
+        if (e->kind == GPU_PRIM_RECT && e->rect_w == 32 && e->rect_h == 16 && e->clut_y == SHADOW_PALETTE_ROW)
+            seen().shadows.push_back((int32_t)e->rect_x + 16);
+        // A quad is drawn as two triangles, each spanning the whole quad; the first starts at
+        // its top-left corner.
+        if (e->kind == GPU_PRIM_TRIANGLE && e->clut_y == ACTOR_PALETTE_ROW) {
+            int32_t x0 = e->vertex[0].x, x1 = x0, y0 = e->vertex[0].y, y1 = y0;
+            for (const gpu_vertex& v : e->vertex) {
+                x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+            }
+            if (e->vertex[0].x == x0 && e->vertex[0].y == y0) seen().bodies.push_back({x1 - x0, y1 - y0});
+        }
+    }
+    // One frame as the game runs it; what the GPU drew in it.
+    drawn frame(uint16_t pad = 0) {
+        seen() = {};
+        battle_run_frames(owner, 1, {pad});
+        return seen();
+    }
+    // A map character of the kind made from its placement at (x, y), in place n.
+    field_actor* character(int32_t n, int16_t kind, int16_t x, int16_t y = GROUND_Y, int16_t facing = 0,
+                           int32_t anim_entry = ANIM_FILE << 16 | TABLE) {
+        field_actor_sprite_entries[kind] = anim_entry;
+        field_actor_sizes[kind] = 16;
+        placements[n] = {nullptr, nullptr, kind, 0, x, y, facing, {}};
+        field_actor* a = field_player_new(kind, ACTOR_ID_CHARACTER, 0, &placements[n]);
+        field_place(owner, n) = &a->task;
+        return a;
+    }
+
+    field_actor_placement placements[4] = {};
+};
+
+TEST_F(FieldActorFrames, CharactersOfTheKindsWithoutAShadowStandWalkAndPoseWithoutOneAndOthersKeepTheirs) {
+    const struct {
+        const char* name;
+        int16_t kind, x;
+        bool shadow;
+    } characters[] = {
+        {"an ordinary character", 90, 60, true},
+        {"kind 130", 130, 120, false},
+        {"kind 131", 131, 180, false},
+        {"kind 287", 287, 240, false},
+    };
+    field_actor* actors[4];
+    std::vector<int32_t> with_shadow;
+    for (int32_t n = 0; n < 4; n++) {
+        actors[n] = character(n, characters[n].kind, characters[n].x);
+        if (characters[n].shadow) with_shadow.push_back(characters[n].x);
+    }
+    const struct {
+        const char* name;
+        void (*start)(field_actor* a);
+    } phases[] = {
+        {"standing from the first frame", [](field_actor*) {}},
+        {"walking at a script's word", [](field_actor* a) { a->methods.actor_walk_to(a, a->pixel_x, GROUND_Y + 20, 0); }},
+        {"posed by a script (sub-state 0)", [](field_actor* a) { a->methods.actor_set_pose(a, 1, 2); }},
+    };
+    std::string picture;
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        for (field_actor* a : actors) phase.start(a);
+        for (int32_t n = 0; n < 8; n++) {
+            std::vector<int32_t> shadows = frame().shadows;
+            for (field_actor* a : actors) ASSERT_EQ(a->task.state, 1);
+            std::sort(shadows.begin(), shadows.end());
+            EXPECT_EQ(shadows, with_shadow) << "frame " << n + 1 << ": the shadows the GPU drew, by x";
+        }
+        // Both drawing buffers cleared and drawn again: left of each character's feet, where no
+        // body lies, its shadow's colour, or nothing.
+        for (int16_t top : {0, 256}) {
+            const vram_rect buffer = {0, top, 320, 240};
+            ClearImage(&buffer, 0, 0, 0);
+        }
+        battle_run_frames(owner, 2);
+        for (int32_t n = 0; n < 4; n++) {
+            for (int32_t top : {0, 256}) {
+                const uint16_t pixel = gpu_vram[(top + actors[n]->pixel_y + 4) * 1024 + actors[n]->pixel_x - 12] & 0x7FFF;
+                EXPECT_EQ(pixel, characters[n].shadow ? SHADOW_COLOUR : 0)
+                    << characters[n].name << " in the buffer at line " << top;
+            }
+        }
+        picture = std::string((const char*)gpu_vram, 1024 * 512 * 2);
+    }
+    EXPECT_TRUE(vram_picture_write(picture, 0, 0, 320, 240, make_scratch_dir() + "/shadows.ppm"));
 }
 
 }} // namespace
