@@ -153,6 +153,11 @@ void set_sub(field_actor* a, int32_t sub) { a->task.set_substate(&a->task, sub);
 void enter(field_actor* a, int32_t sub) {
     if (a->task.substate != sub) set_sub(a, sub);
 }
+// A new facing: the animation takes its image again.
+void set_facing(field_actor* a, int32_t facing) {
+    if (a->facing != facing) a->refresh = 1;
+    a->facing = facing;
+}
 void set_anim(field_actor* a, int32_t anim) {
     a->anim = anim;
     a->frame_index = 0;
@@ -379,7 +384,7 @@ void sub_talking(field_actor* a) {
             sound_module.sound_play(ANSWER_SOUND);
             anchor = partner;
         } else {
-            if (!a->no_turn && partner) a->facing = (partner->facing + 4) % 8;
+            if (!a->no_turn && partner) set_facing(a, (partner->facing + 4) % 8);
             if (a->anim_entry == 0) anchor = partner;
         }
         if (entry && anchor) {
@@ -636,10 +641,6 @@ void pause(field_actor* a) { a->controller = field_script_walk; }
 // A walk an event started must finish after the event ends: a walker keeps the script walk.
 void resume(field_actor* a) {
     if (!a->walking) a->controller = role_controller(a);
-}
-void set_facing(field_actor* a, int32_t facing) {
-    if (a->facing != facing) a->refresh = 1;
-    a->facing = facing;
 }
 int32_t anim_done(field_actor* a) { return a->anim_finished; }
 void walk_to(field_actor* a, int32_t x, int32_t y, int32_t dir) {

@@ -2,11 +2,12 @@
 // shows and uploads for the lists of every facing, restarting and one-shot lists, a missing
 // animation number, the kind-2 actor's files, a turn, and the quad and shadow an actor draws,
 // mirrored for facings 5 to 7; and, over frames the GPU draws, which characters stand on a
-// shadow.
+// shadow and the images of a character talked to and of an actor spinning on the transport.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,10 @@
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/fieldstg/fieldstg_80096800.h"
+#include "src/fieldstg/fieldstg_80097C00.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
+#include "src/main/pad.h"
 #include "support/actor_anim_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
@@ -444,10 +447,12 @@ TEST_F(FieldAnim, NoShadowWithoutTheFlagAndNothingOutsideStateOne) {
 // Actors as the field makes them, run frame by frame: the map layer draws its sorted list and
 // the GPU draws what it was given, the bodies' quads and the shadows' rectangles. The shadow's
 // image is 32 x 16 texels of palette index 1, one colour; its palette and the actors' lie below
-// the two drawing buffers.
+// the two drawing buffers. A second file holds animations 1 (stand) and 4 (walk): facing k shows
+// image k for 5 ticks and keeps it.
 class FieldActorFrames : public FieldAnim {
 protected:
     enum : int32_t { SHADOW_PALETTE_ROW = 500, ACTOR_PALETTE_ROW = 501, GROUND_Y = 120 };
+    enum : int32_t { HELD_FILE = 0x502, HELD_TABLE = 5, HELD_LISTS = 6 };
     enum : uint16_t { SHADOW_COLOUR = 0x7C1F };
 
     struct body {
@@ -471,6 +476,7 @@ protected:
         for (int32_t line = 0; line < 16; line++)
             for (int32_t unit = 0; unit < 8; unit++) gpu_vram[(texel_y + line) * 1024 + texel_x + unit] = 0x1111;
         gpu_vram[SHADOW_PALETTE_ROW * 1024 + 1] = SHADOW_COLOUR;
+        battle_file_serve(HELD_FILE, held_file());
         layer->list_create(layer, 50);
         seen() = {};
         gpu_set_prim_hook(record);
@@ -479,6 +485,19 @@ protected:
         gpu_set_prim_hook(nullptr);
         FieldAnim::TearDown();
     }
+
+    static std::vector<uint8_t> held_file() {
+        std::vector<std::vector<uint8_t>> entries;
+        for (int32_t n = 0; n < 5; n++) entries.push_back(tim_build(image_spec(n)));
+        const int16_t lists[5] = {HELD_LISTS, HELD_LISTS + 1, HELD_LISTS + 2, HELD_LISTS + 3, HELD_LISTS + 4};
+        entries.push_back(actor_anim_table({{1, {lists[0], lists[1], lists[2], lists[3], lists[4]}},
+                                            {4, {lists[0], lists[1], lists[2], lists[3], lists[4]}}}));
+        for (int32_t k = 0; k < 5; k++) entries.push_back(actor_anim_frames({{5, k, 0, 0}, {-1, 0, 0, 0}}));
+        return entry_file(entries);
+    }
+    // The image a facing shows in the held file: facings 5 to 7 those of 3 to 1.
+    static int32_t held_image(int32_t facing) { return facing > 4 ? 8 - facing : facing; }
+    static body size_of(int32_t image) { return {4 * image_w_units(image), 8 + image}; }
 
     static drawn& seen() {
         static drawn d;
@@ -504,6 +523,9 @@ protected:
         battle_run_frames(owner, 1, {pad});
         return seen();
     }
+    // The image in the actors' sheet, which their quads show.
+    static int32_t sheet_image() { return (gpu_vram[IMAGE_Y * 1024 + IMAGE_X] - 0x800) / 4096 - 1; }
+
     // A map character of the kind made from its placement at (x, y), in place n.
     field_actor* character(int32_t n, int16_t kind, int16_t x, int16_t y = GROUND_Y, int16_t facing = 0,
                            int32_t anim_entry = ANIM_FILE << 16 | TABLE) {
@@ -570,6 +592,62 @@ TEST_F(FieldActorFrames, CharactersOfTheKindsWithoutAShadowStandWalkAndPoseWitho
         picture = std::string((const char*)gpu_vram, 1024 * 512 * 2);
     }
     EXPECT_TRUE(vram_picture_write(picture, 0, 0, 320, 240, make_scratch_dir() + "/shadows.ppm"));
+}
+
+TEST_F(FieldActorFrames, ACharacterTalkedToShowsTheImageOfItsNewFacing) {
+    // The player below the character, facing up at it; the character faces left, showing the
+    // image it keeps.
+    field_actor* player = field_actor_put(owner, 0, 12, ACTOR_ID_PLAYER, 100, GROUND_Y + 16);
+    player->facing = 4;
+    field_actor* c = character(1, 90, 100, GROUND_Y, 2, HELD_FILE << 16 | HELD_TABLE);
+    for (int32_t n = 0; n < 10; n++) frame();
+    ASSERT_EQ(sheet_image(), 2);
+    EXPECT_EQ(frame().bodies, std::vector<body>{size_of(2)});
+    frame(PAD_CIRCLE);
+    ASSERT_EQ(c->facing, 0) << "turned to the player";
+    for (int32_t n = 0; n < 10; n++) {
+        drawn d = frame();
+        EXPECT_EQ(sheet_image(), 0) << "frame " << n + 1;
+        EXPECT_EQ(d.bodies, std::vector<body>{size_of(0)}) << "frame " << n + 1;
+    }
+}
+
+// A stage script's sprite task: in state 2 it plays for a frame, then goes back to 1.
+void sprite_plays(task_object* t, void*) {
+    if (t->state == FIELD_SPRITE_TASK_ACTIVE) t->set_state(t, 1);
+}
+
+TEST_F(FieldActorFrames, AnActorCarriedByTheTransportShowsEachFacingOfItsSpin) {
+    field_actor* a = field_actor_put(owner, 0, 12, ACTOR_ID_PLAYER, 100, GROUND_Y);
+    a->anim_entry = HELD_FILE << 16 | HELD_TABLE;
+    // The sprite task's point (its x + 20, y + 13) is where the actor stands: no walk.
+    task_object* sprite = task_create_registered(sprite_plays, sizeof(task_object), 0, FIELD_SPRITE_TASK_CLASS);
+    sprite->kind = 80;
+    sprite->id = GROUND_Y - 13;
+    sprite->set_state(sprite, 1);
+    field_place(owner, 1) = sprite;
+    const uint16_t record[7] = {0, 200, GROUND_Y, 0, 0, 0, 0};
+    a->methods.actor_record_move(a, record);
+    std::set<int32_t> images;
+    int32_t facing = a->facing, glide_frames = 0;
+    for (int32_t n = 0; n < 60; n++) {
+        drawn d = frame();
+        auto* t = (field_transport*)field_place(&a->task, FIELD_TRANSPORT_PLACE);
+        if (!t || t->task.substate != 2 || t->task.counter == 0) { // not gliding yet
+            facing = a->facing;
+            continue;
+        }
+        // The frame's animation step takes the facing the transport left the frame before.
+        if (glide_frames++ > 0) {
+            EXPECT_EQ(sheet_image(), held_image(facing)) << "frame " << n + 1 << ", facing " << facing;
+            EXPECT_EQ(d.bodies, std::vector<body>{size_of(held_image(facing))}) << "frame " << n + 1;
+            images.insert(sheet_image());
+        }
+        EXPECT_TRUE(d.shadows.empty()) << "frame " << n + 1 << ": no shadow while it glides";
+        facing = a->facing;
+    }
+    EXPECT_GT(glide_frames, 40);
+    EXPECT_EQ(images, (std::set<int32_t>{0, 1, 2, 3, 4})) << "every image of the spin shown";
 }
 
 }} // namespace
