@@ -187,6 +187,9 @@ void field_follow(field_actor* a);
 void field_gather(field_actor* a);
 void field_script_walk(field_actor* a);
 void field_talk(field_actor* player, const int32_t* point);
+// Sets the shadow flag, but for the map characters of the kinds drawn without a shadow, which
+// keep none for as long as they live: every step that gives an actor its shadow goes through it.
+void field_actor_shadow_on(field_actor* a);
 
 // Animation, drawing, the effect companion and the transport.
 void field_actor_animate(field_actor* a);

@@ -1,6 +1,7 @@
 // The field's own script objects: the marks over actors (objects 803 to 806, and the map
 // objects' marks of class 6), the map effects object 813 (sounds, map pieces, the player's
 // effect companion, the camera shake) and the lift 826 of map 0x210.
+#include <algorithm>
 #include <initializer_list>
 
 #include "runtime/core/game_sections.h"
@@ -263,12 +264,11 @@ void field_mark_task(task_object* task, void*) {
         mark_draw(m);
         break;
     case FIELD_MARK_DISAPPEAR:
-        m->ticks += gfx_module.gfx_frame_ticks();
-        if (m->ticks >= m->thresholds[2]) {
-            task->set_state(task, TASK_STATE_END);
-            return;
-        }
+        // The last picture (the disappear end / 4) is drawn in the frame that reaches the end;
+        // the mark ends after it.
+        m->ticks = std::min(m->ticks + gfx_module.gfx_frame_ticks(), m->thresholds[2]);
         mark_draw(m);
+        if (m->ticks == m->thresholds[2]) task->set_state(task, TASK_STATE_END);
         break;
     default: break;
     }

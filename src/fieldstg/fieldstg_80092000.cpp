@@ -153,17 +153,23 @@ void set_sub(field_actor* a, int32_t sub) { a->task.set_substate(&a->task, sub);
 void enter(field_actor* a, int32_t sub) {
     if (a->task.substate != sub) set_sub(a, sub);
 }
+// A new facing: the animation takes its image again.
+void set_facing(field_actor* a, int32_t facing) {
+    if (a->facing != facing) a->refresh = 1;
+    a->facing = facing;
+}
 void set_anim(field_actor* a, int32_t anim) {
     a->anim = anim;
     a->frame_index = 0;
     a->frame_timer = 0;
     a->anim_finished = 0;
 }
-// The first frame of a sub-state: its animation and shadow.
+// The first frame of a sub-state: its animation and shadow (1 on, 0 off, -1 kept).
 bool entering(field_actor* a, int32_t anim, int32_t shadow) {
     if (a->task.step != 0) return false;
     if (anim >= 0) set_anim(a, anim);
-    if (shadow >= 0) a->shadow = shadow;
+    if (shadow == 1) field_actor_shadow_on(a);
+    if (shadow == 0) a->shadow = 0;
     a->task.next_step(&a->task);
     return true;
 }
@@ -258,7 +264,7 @@ void sub_swing_over(field_actor* a) {
     if (a->anim_finished) {
         a->climb_offset = a->wall_height;
         set_sub(a, ACTOR_HANG);
-        a->shadow = 1;
+        field_actor_shadow_on(a);
     }
 }
 
@@ -303,7 +309,7 @@ void sub_get_off_top(field_actor* a) {
     a->x += a->climb_side == 0 ? SIDE_STEP : -SIDE_STEP;
     a->y -= CLIMB_CLEARANCE + a->wall_height;
     climb_ended(a);
-    a->shadow = 1;
+    field_actor_shadow_on(a);
     field_camera_follow(0, FIELD_KIND_PLAYER);
 }
 
@@ -324,7 +330,7 @@ void sub_drop(field_actor* a) {
     case 1:
         if (!a->anim_finished) break;
         set_anim(a, ANIM_DROP_LAND);
-        a->shadow = 1;
+        field_actor_shadow_on(a);
         a->task.next_step(&a->task);
         break;
     case 2:
@@ -378,7 +384,7 @@ void sub_talking(field_actor* a) {
             sound_module.sound_play(ANSWER_SOUND);
             anchor = partner;
         } else {
-            if (!a->no_turn && partner) a->facing = (partner->facing + 4) % 8;
+            if (!a->no_turn && partner) set_facing(a, (partner->facing + 4) % 8);
             if (a->anim_entry == 0) anchor = partner;
         }
         if (entry && anchor) {
@@ -488,7 +494,7 @@ void run_substate(field_actor* a) {
     case ACTOR_SLIDE: sub_slide(a); break;
     case ACTOR_SLIDE_END: sub_slide_end(a); break;
     default:
-        if (a->task.substate == ACTOR_NOTHING || in_range(a->task.substate, 6, 63)) a->shadow = 1;
+        if (a->task.substate == ACTOR_NOTHING || in_range(a->task.substate, 6, 63)) field_actor_shadow_on(a);
         break;
     }
 }
@@ -636,10 +642,6 @@ void pause(field_actor* a) { a->controller = field_script_walk; }
 void resume(field_actor* a) {
     if (!a->walking) a->controller = role_controller(a);
 }
-void set_facing(field_actor* a, int32_t facing) {
-    if (a->facing != facing) a->refresh = 1;
-    a->facing = facing;
-}
 int32_t anim_done(field_actor* a) { return a->anim_finished; }
 void walk_to(field_actor* a, int32_t x, int32_t y, int32_t dir) {
     a->target_x = x;
@@ -699,6 +701,10 @@ void field_player_collide(field_actor* a) {
         a->x -= p.push_x * (a->speed / 2);
         a->y -= p.push_y * (a->speed / 4);
     }
+}
+
+void field_actor_shadow_on(field_actor* a) {
+    a->shadow = a->task.id == ACTOR_ID_CHARACTER && has_no_shadow(a->task.kind) ? 0 : 1;
 }
 
 field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const field_actor_placement* placement) {
@@ -768,7 +774,7 @@ field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const fie
         a->x = placement->x * PIXEL;
         a->y = placement->y * PIXEL;
         a->facing = placement->facing;
-        a->shadow = has_no_shadow(kind) ? 0 : 1;
+        field_actor_shadow_on(a);
         a->no_turn = does_not_turn(kind) ? 1 : 0;
     }
     a->pixel_x = a->x / PIXEL;

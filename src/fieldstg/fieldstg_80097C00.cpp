@@ -41,8 +41,8 @@ void partners_take(field_actor_controller controller) {
 void finish(field_transport* t) {
     field_actor* a = t->actor;
     field_stage_info.event_running = 0;
-    a->facing = 0;
-    a->shadow = 1;
+    a->methods.actor_set_facing(a, 0);
+    field_actor_shadow_on(a);
     a->methods.actor_resume(a);
     partners_take(field_follow);
     t->task.set_state(&t->task, TASK_STATE_END);
@@ -109,7 +109,7 @@ void glide(field_transport* t) {
     int32_t sine = gte_sin(task->counter / 4);
     put_actor(a, t->start_x + glide_offset(t->distance_x, t->negative_x, sine),
               t->start_y + glide_offset(t->distance_y, t->negative_y, sine));
-    a->facing = gfx_module.gfx_clock() / 2 & 7;
+    a->methods.actor_set_facing(a, gfx_module.gfx_clock() / 2 & 7);
     a->shadow = 0;
 }
 

@@ -1,10 +1,13 @@
 // The actors' animation and drawing on a synthetic animation file: which image each frame
 // shows and uploads for the lists of every facing, restarting and one-shot lists, a missing
 // animation number, the kind-2 actor's files, a turn, and the quad and shadow an actor draws,
-// mirrored for facings 5 to 7.
+// mirrored for facings 5 to 7; and, over frames the GPU draws, which characters stand on a
+// shadow and the images of a character talked to and of an actor spinning on the transport.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,13 +15,19 @@
 #include "game/field_fixtures.h"
 #include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/fieldstg_80092000.h"
 #include "src/fieldstg/fieldstg_80096800.h"
+#include "src/fieldstg/fieldstg_80097C00.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
+#include "src/main/pad.h"
 #include "support/actor_anim_builder.h"
+#include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -433,6 +442,212 @@ TEST_F(FieldAnim, NoShadowWithoutTheFlagAndNothingOutsideStateOne) {
         field_actor_draw(a, layer, 0);
         EXPECT_TRUE(linked(LEVEL).empty()) << "state " << state;
     }
+}
+
+// Actors as the field makes them, run frame by frame: the map layer draws its sorted list and
+// the GPU draws what it was given, the bodies' quads and the shadows' rectangles. The shadow's
+// image is 32 x 16 texels of palette index 1, one colour; its palette and the actors' lie below
+// the two drawing buffers. A second file holds animations 1 (stand) and 4 (walk): facing k shows
+// image k for 5 ticks and keeps it.
+class FieldActorFrames : public FieldAnim {
+protected:
+    enum : int32_t { SHADOW_PALETTE_ROW = 500, ACTOR_PALETTE_ROW = 501, GROUND_Y = 120 };
+    enum : int32_t { HELD_FILE = 0x502, HELD_TABLE = 5, HELD_LISTS = 6 };
+    enum : uint16_t { SHADOW_COLOUR = 0x7C1F };
+
+    struct body {
+        int32_t w, h;
+        bool operator==(const body&) const = default;
+    };
+    struct drawn {
+        std::vector<int32_t> shadows; // the screen x of each shadow's centre
+        std::vector<body> bodies;
+    };
+
+    void SetUp() override {
+        FieldAnim::SetUp();
+        sheets = actor_sheet_record(SHADOW_PAGE_X, SHEET_PAGE_Y, 0, 0, SHADOW_U, SHADOW_V, 0, SHADOW_PALETTE_ROW);
+        std::vector<uint8_t> curtain(16, 0), sheet = actor_sheet_record(SHEET_PAGE_X, SHEET_PAGE_Y, IMAGE_X, IMAGE_Y,
+                                                                        SHEET_U, SHEET_V, PALETTE_X, ACTOR_PALETTE_ROW);
+        sheets.insert(sheets.end(), curtain.begin(), curtain.end());
+        sheets.insert(sheets.end(), sheet.begin(), sheet.end());
+        field_stage_info.sprite_sheets = sheets.data();
+        const int32_t texel_x = SHADOW_PAGE_X + SHADOW_U / 4, texel_y = SHEET_PAGE_Y + SHADOW_V;
+        for (int32_t line = 0; line < 16; line++)
+            for (int32_t unit = 0; unit < 8; unit++) gpu_vram[(texel_y + line) * 1024 + texel_x + unit] = 0x1111;
+        gpu_vram[SHADOW_PALETTE_ROW * 1024 + 1] = SHADOW_COLOUR;
+        battle_file_serve(HELD_FILE, held_file());
+        layer->list_create(layer, 50);
+        seen() = {};
+        gpu_set_prim_hook(record);
+    }
+    void TearDown() override {
+        gpu_set_prim_hook(nullptr);
+        FieldAnim::TearDown();
+    }
+
+    static std::vector<uint8_t> held_file() {
+        std::vector<std::vector<uint8_t>> entries;
+        for (int32_t n = 0; n < 5; n++) entries.push_back(tim_build(image_spec(n)));
+        const int16_t lists[5] = {HELD_LISTS, HELD_LISTS + 1, HELD_LISTS + 2, HELD_LISTS + 3, HELD_LISTS + 4};
+        entries.push_back(actor_anim_table({{1, {lists[0], lists[1], lists[2], lists[3], lists[4]}},
+                                            {4, {lists[0], lists[1], lists[2], lists[3], lists[4]}}}));
+        for (int32_t k = 0; k < 5; k++) entries.push_back(actor_anim_frames({{5, k, 0, 0}, {-1, 0, 0, 0}}));
+        return entry_file(entries);
+    }
+    // The image a facing shows in the held file: facings 5 to 7 those of 3 to 1.
+    static int32_t held_image(int32_t facing) { return facing > 4 ? 8 - facing : facing; }
+    static body size_of(int32_t image) { return {4 * image_w_units(image), 8 + image}; }
+
+    static drawn& seen() {
+        static drawn d;
+        return d;
+    }
+    static void record(const gpu_prim_event* e) {
+        if (e->kind == GPU_PRIM_RECT && e->rect_w == 32 && e->rect_h == 16 && e->clut_y == SHADOW_PALETTE_ROW)
+            seen().shadows.push_back((int32_t)e->rect_x + 16);
+        // A quad is drawn as two triangles, each spanning the whole quad; the first starts at
+        // its top-left corner.
+        if (e->kind == GPU_PRIM_TRIANGLE && e->clut_y == ACTOR_PALETTE_ROW) {
+            int32_t x0 = e->vertex[0].x, x1 = x0, y0 = e->vertex[0].y, y1 = y0;
+            for (const gpu_vertex& v : e->vertex) {
+                x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+            }
+            if (e->vertex[0].x == x0 && e->vertex[0].y == y0) seen().bodies.push_back({x1 - x0, y1 - y0});
+        }
+    }
+    // One frame as the game runs it; what the GPU drew in it.
+    drawn frame(uint16_t pad = 0) {
+        seen() = {};
+        battle_run_frames(owner, 1, {pad});
+        return seen();
+    }
+    // The image in the actors' sheet, which their quads show.
+    static int32_t sheet_image() { return (gpu_vram[IMAGE_Y * 1024 + IMAGE_X] - 0x800) / 4096 - 1; }
+
+    // A map character of the kind made from its placement at (x, y), in place n.
+    field_actor* character(int32_t n, int16_t kind, int16_t x, int16_t y = GROUND_Y, int16_t facing = 0,
+                           int32_t anim_entry = ANIM_FILE << 16 | TABLE) {
+        field_actor_sprite_entries[kind] = anim_entry;
+        field_actor_sizes[kind] = 16;
+        placements[n] = {nullptr, nullptr, kind, 0, x, y, facing, {}};
+        field_actor* a = field_player_new(kind, ACTOR_ID_CHARACTER, 0, &placements[n]);
+        field_place(owner, n) = &a->task;
+        return a;
+    }
+
+    field_actor_placement placements[4] = {};
+};
+
+TEST_F(FieldActorFrames, CharactersOfTheKindsWithoutAShadowStandWalkAndPoseWithoutOneAndOthersKeepTheirs) {
+    const struct {
+        const char* name;
+        int16_t kind, x;
+        bool shadow;
+    } characters[] = {
+        {"an ordinary character", 90, 60, true},
+        {"kind 130", 130, 120, false},
+        {"kind 131", 131, 180, false},
+        {"kind 287", 287, 240, false},
+    };
+    field_actor* actors[4];
+    std::vector<int32_t> with_shadow;
+    for (int32_t n = 0; n < 4; n++) {
+        actors[n] = character(n, characters[n].kind, characters[n].x);
+        if (characters[n].shadow) with_shadow.push_back(characters[n].x);
+    }
+    const struct {
+        const char* name;
+        void (*start)(field_actor* a);
+    } phases[] = {
+        {"standing from the first frame", [](field_actor*) {}},
+        {"walking at a script's word", [](field_actor* a) { a->methods.actor_walk_to(a, a->pixel_x, GROUND_Y + 20, 0); }},
+        {"posed by a script (sub-state 0)", [](field_actor* a) { a->methods.actor_set_pose(a, 1, 2); }},
+    };
+    std::string picture;
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        for (field_actor* a : actors) phase.start(a);
+        for (int32_t n = 0; n < 8; n++) {
+            std::vector<int32_t> shadows = frame().shadows;
+            for (field_actor* a : actors) ASSERT_EQ(a->task.state, 1);
+            std::sort(shadows.begin(), shadows.end());
+            EXPECT_EQ(shadows, with_shadow) << "frame " << n + 1 << ": the shadows the GPU drew, by x";
+        }
+        // Both drawing buffers cleared and drawn again: left of each character's feet, where no
+        // body lies, its shadow's colour, or nothing.
+        for (int16_t top : {0, 256}) {
+            const vram_rect buffer = {0, top, 320, 240};
+            ClearImage(&buffer, 0, 0, 0);
+        }
+        battle_run_frames(owner, 2);
+        for (int32_t n = 0; n < 4; n++) {
+            for (int32_t top : {0, 256}) {
+                const uint16_t pixel = gpu_vram[(top + actors[n]->pixel_y + 4) * 1024 + actors[n]->pixel_x - 12] & 0x7FFF;
+                EXPECT_EQ(pixel, characters[n].shadow ? SHADOW_COLOUR : 0)
+                    << characters[n].name << " in the buffer at line " << top;
+            }
+        }
+        picture = std::string((const char*)gpu_vram, 1024 * 512 * 2);
+    }
+    EXPECT_TRUE(vram_picture_write(picture, 0, 0, 320, 240, make_scratch_dir() + "/shadows.ppm"));
+}
+
+TEST_F(FieldActorFrames, ACharacterTalkedToShowsTheImageOfItsNewFacing) {
+    // The player below the character, facing up at it; the character faces left, showing the
+    // image it keeps.
+    field_actor* player = field_actor_put(owner, 0, 12, ACTOR_ID_PLAYER, 100, GROUND_Y + 16);
+    player->facing = 4;
+    field_actor* c = character(1, 90, 100, GROUND_Y, 2, HELD_FILE << 16 | HELD_TABLE);
+    for (int32_t n = 0; n < 10; n++) frame();
+    ASSERT_EQ(sheet_image(), 2);
+    EXPECT_EQ(frame().bodies, std::vector<body>{size_of(2)});
+    frame(PAD_CIRCLE);
+    ASSERT_EQ(c->facing, 0) << "turned to the player";
+    for (int32_t n = 0; n < 10; n++) {
+        drawn d = frame();
+        EXPECT_EQ(sheet_image(), 0) << "frame " << n + 1;
+        EXPECT_EQ(d.bodies, std::vector<body>{size_of(0)}) << "frame " << n + 1;
+    }
+}
+
+// A stage script's sprite task: in state 2 it plays for a frame, then goes back to 1.
+void sprite_plays(task_object* t, void*) {
+    if (t->state == FIELD_SPRITE_TASK_ACTIVE) t->set_state(t, 1);
+}
+
+TEST_F(FieldActorFrames, AnActorCarriedByTheTransportShowsEachFacingOfItsSpin) {
+    field_actor* a = field_actor_put(owner, 0, 12, ACTOR_ID_PLAYER, 100, GROUND_Y);
+    a->anim_entry = HELD_FILE << 16 | HELD_TABLE;
+    // The sprite task's point (its x + 20, y + 13) is where the actor stands: no walk.
+    task_object* sprite = task_create_registered(sprite_plays, sizeof(task_object), 0, FIELD_SPRITE_TASK_CLASS);
+    sprite->kind = 80;
+    sprite->id = GROUND_Y - 13;
+    sprite->set_state(sprite, 1);
+    field_place(owner, 1) = sprite;
+    const uint16_t record[7] = {0, 200, GROUND_Y, 0, 0, 0, 0};
+    a->methods.actor_record_move(a, record);
+    std::set<int32_t> images;
+    int32_t facing = a->facing, glide_frames = 0;
+    for (int32_t n = 0; n < 60; n++) {
+        drawn d = frame();
+        auto* t = (field_transport*)field_place(&a->task, FIELD_TRANSPORT_PLACE);
+        if (!t || t->task.substate != 2 || t->task.counter == 0) { // not gliding yet
+            facing = a->facing;
+            continue;
+        }
+        // The frame's animation step takes the facing the transport left the frame before.
+        if (glide_frames++ > 0) {
+            EXPECT_EQ(sheet_image(), held_image(facing)) << "frame " << n + 1 << ", facing " << facing;
+            EXPECT_EQ(d.bodies, std::vector<body>{size_of(held_image(facing))}) << "frame " << n + 1;
+            images.insert(sheet_image());
+        }
+        EXPECT_TRUE(d.shadows.empty()) << "frame " << n + 1 << ": no shadow while it glides";
+        facing = a->facing;
+    }
+    EXPECT_GT(glide_frames, 40);
+    EXPECT_EQ(images, (std::set<int32_t>{0, 1, 2, 3, 4})) << "every image of the spin shown";
 }
 
 }} // namespace

@@ -11,6 +11,7 @@
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
+#include "runtime/gpu/gpu_state.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
@@ -512,6 +513,38 @@ TEST_F(FieldMarkDrawing, AMarkIsDrawnAboveItsActorAndAMarkWithoutATargetDrawsNot
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->task.substate, 2) << "shown, but over nothing";
     EXPECT_TRUE(drawn_in_a_frame().empty());
+}
+
+// What the GPU drew of a mark in a frame: the ids of the test bank's sprites (8 pixels wide,
+// n + 1 high), from the base pictures 50 up.
+std::vector<int32_t> mark_pictures_drawn;
+void record_mark_picture(const gpu_prim_event* e) {
+    if (e->kind == GPU_PRIM_RECT && e->rect_w == 8 && (int32_t)e->rect_h - 1 >= 50)
+        mark_pictures_drawn.push_back((int32_t)e->rect_h - 1);
+}
+
+TEST_F(FieldMarkDrawing, ADisappearingMarkDrawsItsPicturesTo55AndEndsAfterTheLast) {
+    records_60hz = 1; // one clock unit a frame
+    field_actor_put(owner, ACTOR_PLACE, 9, 1, 200, 150);
+    command({{803, 805, 9}});
+    run(30);
+    auto* mark = (field_mark*)heap_objects.heap_objects_find(803, -1, -1);
+    ASSERT_NE(mark, nullptr);
+    ASSERT_EQ(mark->ticks, 212) << "shown";
+    field_mark_object_command(&mark->task, 806, 0);
+    gpu_set_prim_hook(record_mark_picture);
+    std::vector<int32_t> pictures; // the base picture of each frame, -1 when none was drawn
+    for (int32_t frame = 0; frame < 12; frame++) {
+        mark_pictures_drawn.clear();
+        run(1);
+        pictures.push_back(mark_pictures_drawn.empty() ? -1 : mark_pictures_drawn.back());
+        EXPECT_LE(mark_pictures_drawn.size(), 1u) << "frame " << frame + 1;
+    }
+    gpu_set_prim_hook(nullptr);
+    // Clock units 213 to 220 after the command, four to a picture: 53 three times, 54 four times,
+    // 55 once, then the mark is gone.
+    EXPECT_EQ(pictures, (std::vector<int32_t>{53, 53, 53, 54, 54, 54, 54, 55, -1, -1, -1, -1}));
+    EXPECT_EQ(heap_objects.heap_objects_find(803, -1, -1), nullptr);
 }
 
 
