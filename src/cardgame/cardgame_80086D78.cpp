@@ -294,6 +294,9 @@ void refuse(card_battle_state* state, card_screen* screen) {
 void back_from_menu(card_battle_state* state, card_screen* screen, int32_t side) {
     card_action_work& w = state->work;
     if (!w.words[1]) {
+        // The menu's own lists and rows cleared the dim flags: they are worked out again for
+        // the list that comes back.
+        cardgame_8008722C(state, state->players[side & 1]);
         state->view_request = (uint8_t)(w.words[2] - 1);
         screen->card_screen_show_popup(screen, CARD_POPUP_MESSAGE, 0, MESSAGE_CHOOSE, 0, MESSAGE_Y);
         // Every group at once, with the count popup while marking.
@@ -307,7 +310,7 @@ void back_from_menu(card_battle_state* state, card_screen* screen, int32_t side)
                            : ++w.words[3] >= MENU_WAIT_CALLS;
     if (!ready) return;
     raise_cursor(state, screen, true);
-    for (int32_t i = 0; i < CARD_LIST_POSITIONS; i++) screen->cards[i].mark = w.marks[i];
+    card_show_dim_flags(state, screen);
     w.step = STEP_CHOOSING;
 }
 
@@ -377,6 +380,9 @@ int32_t card_list_step(card_battle_state* state, card_screen* screen, int32_t si
         const card_sprite& c = screen->cards[w.cursor];
         if (c.state != CARD_SPRITE_REST && c.state != CARD_SPRITE_HIDDEN) return -1;
         cardgame_8008722C(state, block);
+        // A mark spends counters: the cards that can no longer be paid for dim, and a card
+        // given back lights the cards it paid for again.
+        card_show_dim_flags(state, screen);
         if (cardgame_80087308(state, block)) to_confirmation(state, screen);
         else w.step = STEP_CHOOSING;
         return -1;

@@ -113,6 +113,9 @@ int32_t card_review_step(card_battle_state* state, card_screen* screen, int32_t,
         if (!w.words[3]) {
             w.words[2] = cardgame_80089ED4(state); // the opening counter
             w.cursor = 0;
+            // The rows come back lit: the dim flags are those of the list that the menu
+            // interrupted, which have nothing to do with the records.
+            state->dim_request = CARD_DIM_CLEAR;
             state->view_request = CARD_VIEW_SHOW;
             w.words[3] = 1;
             return 0;

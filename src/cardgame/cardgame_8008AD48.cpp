@@ -68,6 +68,9 @@ void set_up(card_battle_state* state, card_screen* screen) {
         screen->card_screen_set_card_picture(screen, PLAYED_SPRITE, slot);
         screen->cards[PLAYED_SPRITE].scale_x = 0;
         screen->card_screen_zoom_card(screen, PLAYED_SPRITE, PLAYED_FRAMES, DRAW_SCALE_ONE, DRAW_SCALE_ONE);
+        // The hand's list took the record sprites before this pick: the rows come back, dimmed
+        // where nothing may be chosen, and the panels' wait below waits for them too.
+        state->view_request = CARD_VIEW_SHOW;
     } else {
         for (int32_t i = CARD_PLACE_STACK; i < STACK_END; i++) screen->cards[i].mark = 1;
         for (int32_t i = 0; i < CARD_RECORD_PLACES; i++)
@@ -131,7 +134,7 @@ void open_row(card_battle_state* state, card_screen* screen, int32_t side, uint8
 }
 
 bool screen_idle(const card_battle_state* state, const card_screen* screen) {
-    return state->view_state == 0 && !(screen->busy_flags & CARD_BUSY_ANIMATING);
+    return state->view_request == 0 && state->view_state == 0 && !(screen->busy_flags & CARD_BUSY_ANIMATING);
 }
 
 } // namespace

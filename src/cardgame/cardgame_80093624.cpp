@@ -204,7 +204,7 @@ int32_t card_merge_step(card_battle_state* state, card_screen* screen, int32_t s
     switch (w.step) {
     case 1:
         w.timer += card_ticks();
-        if (w.timer >= GLOW_AFTER) {
+        if (w.timer > GLOW_AFTER) {
             w.step = 2;
             w.words[WORD_4] = RESULT_CARD;
             for_flagged(state, side, [&](int32_t j) {

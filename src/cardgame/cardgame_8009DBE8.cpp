@@ -81,7 +81,7 @@ void start_view(card_battle_state* state, card_screen* screen, int32_t request) 
     switch (request) {
     case CARD_VIEW_SHOW:
         card_view_records(state, screen);
-        for (int32_t i = 0; i < CARD_DIM_FLAGS; i++) screen->cards[i].mark = state->dim_flags[i];
+        card_show_dim_flags(state, screen);
         edge_on(screen, 0, CARD_RECORD_PLACES + CARD_STACK_ENTRIES);
         lv[CARD_VIEW_PACE] = STEP_PACE;
         lv[CARD_VIEW_LENGTH] = 8 * larger_record_count(state);
@@ -101,13 +101,17 @@ void start_view(card_battle_state* state, card_screen* screen, int32_t request) 
     case 17:
     case 18:
         card_list_view(state, screen, request - 17, CARD_LIST_HAND);
+        card_show_dim_flags(state, screen);
         state->view_state = 0;
         return;
     default: break;
     }
     const list_place& place = card_view_lists[6 - (request - 5) / 2];
     if (request % 2) {
+        // A list shows its cards dimmed by the dim flags, as the table does: the choosers set
+        // them for the list's positions before they ask for it.
         card_list_view(state, screen, place.side, place.list);
+        card_show_dim_flags(state, screen);
         int32_t count = lv[CARD_VIEW_COUNT];
         edge_on(screen, 0, count > 0 ? count : 1);
         return;
@@ -225,6 +229,10 @@ void card_view_step(card_battle_state* state, card_screen* screen) {
     if (state->view_state == CARD_VIEW_SHOW) state->view_request = CARD_VIEW_STACK_SHOW;
     else if (state->view_state == CARD_VIEW_HIDE) state->view_request = CARD_VIEW_STACK_HIDE;
     else state->view_state = 0;
+}
+
+void card_show_dim_flags(const card_battle_state* state, card_screen* screen) {
+    for (int32_t i = 0; i < CARD_DIM_FLAGS; i++) screen->cards[i].mark = state->dim_flags[i];
 }
 
 void card_show_counters(card_battle_state* state, card_screen* screen) {

@@ -24,5 +24,7 @@ extern int16_t card_record_rows[2][CARD_SIDES];
 void cardgame_8009DF68(card_battle_state* state, int32_t side, int32_t list);
 // Lays out a side's list on card sprites 0 to 39 at full scale.
 void card_list_view(card_battle_state* state, card_screen* screen, int32_t side, int32_t list);
+// Shows the 40 dim flags on card sprites 0 to 39: a dimmed card is drawn with its mark.
+void card_show_dim_flags(const card_battle_state* state, card_screen* screen);
 // Lays out both sides' play records (sprites 0-5 and 6-11) and the play stack (12-14).
 void card_view_records(card_battle_state* state, card_screen* screen);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -73,6 +74,33 @@ TEST_F(CardBanners, ACancelledCardGoesToItsPlayersDiscardListAndItsAnswerIsUnans
         for (int32_t i = 0; i < 12; i++) EXPECT_EQ(screen->cards[i].icons[cancelled], 0) << c.what << ": marker on sprite " << i;
         EXPECT_EQ(screen->cards[12 + cancelled].scale_x, 0) << c.what << ": the cancelled card folded away";
         TearDown();
+    }
+}
+
+TEST_F(CardBanners, TheCancelledCardsMarkerLeavesAllFifteenCardsWhereTheyAreDrawn) {
+    card_drawing_on();
+    screen->card_screen_panels_reset(screen); // as the match's set-up: the panels wait off the screen
+    for (int32_t side = 0; side < CARD_SIDES; side++) {
+        state->records[side].count = CARD_RECORDS_PER_SIDE;
+        for (int32_t k = 0; k < CARD_RECORDS_PER_SIDE; k++)
+            state->records[side].records[k] = {(int16_t)(side * 40 + 10 + k), 0, 0, 1, 1, (int16_t)side, 0};
+    }
+    stack_of({{5, 7, 0, 3, 0}, {46, 1, 1, 3, 0}, {7, 1, 0, 9, 0}}); // entry 1 (icon B) is cancelled
+    for (int32_t i = 0; i < 15; i++) screen->cards[i].icons[0] = screen->cards[i].icons[1] = screen->cards[i].icons[2] = 1;
+    start(65);
+    ASSERT_GT(run(), 1);
+    for (int32_t n = 0; n < 30; n++) {
+        card_drawing_frame_start();
+        screen->task.main_fn(&screen->task, nullptr);
+    }
+    const std::string path = card_drawing_picture("card_cancelled_markers");
+    // Icons A and C remain, drawn side by side from the first icon place; B is drawn nowhere.
+    const uint16_t a = card_square_colour(0, 55), c = card_square_colour(0, 57);
+    for (int32_t i = 0; i < 15; i++) {
+        std::vector<uint16_t> row;
+        for (int32_t k = 0; k < 3; k++) row.push_back(card_drawn_pixel_of(screen, i, 3 + 8 * k, 21));
+        const std::vector<uint16_t> want = i == 13 ? std::vector<uint16_t>{0, 0, 0} : std::vector<uint16_t>{a, c, 0};
+        EXPECT_EQ(row, want) << "card " << i << (i == 13 ? ", the cancelled card folded away" : "") << "; picture: " << path;
     }
 }
 

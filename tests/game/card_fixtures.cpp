@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/battle_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/vram_picture.h"
+#include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/vsync.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
+#include "src/cardgame/cardgame_80095BFC.h"
 #include "src/main/draw_objects.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
@@ -20,11 +26,41 @@
 #include "src/stcrddek/stcrddek_80088B34.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
 namespace {
 
 enum : int32_t { CARDGAME_FILE = 353, STCRDDEK_FILE = 458 };
+
+struct card_square {
+    int32_t sheet, frame, x, y, w, h;
+};
+const card_square card_squares[] = {
+    {0, 4, 34, 40, 6, 6},  {0, 64, 34, 40, 6, 6}, {0, 16, 34, 40, 6, 6}, {0, 52, 3, 2, 6, 6},
+    {0, 55, 0, 0, 6, 6},   {0, 56, 0, 0, 6, 6},   {0, 57, 0, 0, 6, 6},   {1, 8, 34, 0, 6, 6},
+    {1, 9, 34, 24, 6, 6},  {1, 10, 34, 16, 6, 6}, {1, 30, 0, 0, 6, 6},   {1, 31, 0, 0, 4, 6},
+    {1, 40, 34, 8, 6, 6},  {1, 41, 34, 8, 6, 6},  {1, 42, 34, 8, 6, 6},  {1, 43, 34, 8, 6, 6},
+    {1, 44, 34, 8, 6, 6},  {1, 60, 34, 8, 6, 6},  {1, 70, 34, 8, 6, 6},
+    {1, 20, 0, 0, 6, 6},   {1, 21, 0, 0, 6, 6},   {1, 22, 0, 0, 6, 6},   {1, 23, 0, 0, 6, 6},
+    {1, 24, 0, 0, 6, 6},   {1, 25, 0, 0, 6, 6},   {1, 26, 0, 0, 6, 6},   {1, 27, 0, 0, 6, 6},
+    {1, 28, 0, 0, 6, 6},   {1, 29, 0, 0, 6, 6},
+};
+enum : uint8_t { SHEET_A_SEED = 1, SHEET_B_SEED = 2 };
+// 12 palettes a line keep each sheet inside the 192 columns beside it.
+enum : int32_t { SHEET_PALETTES_PER_LINE = 12, DRAWING_BUFFER_BYTES = 0x20000 };
+
+flat_sheet card_sheet(int32_t sheet) {
+    std::vector<flat_frame> frames;
+    for (const card_square& q : card_squares)
+        if (q.sheet == sheet) frames.push_back({(uint8_t)q.frame, (int16_t)q.w, (int16_t)q.h, (int16_t)q.x, (int16_t)q.y});
+    return flat_sheet_build(frames, sheet == 0 ? SHEET_A_SEED : SHEET_B_SEED, SHEET_PALETTES_PER_LINE);
+}
+
+// The stage's layer and the packet buffer's start while the screen is drawn; null before
+// card_drawing_on and after each power-on.
+gfx_layer* drawing_layer = nullptr;
+uint8_t* drawing_packets = nullptr;
 
 // The game as at start-up with the overlay file loaded as the current tier-1 overlay, port 0's
 // pad idle and one tick a frame.
@@ -40,7 +76,70 @@ void power_on_with(int32_t overlay_file) {
 
 } // namespace
 
-void card_power_on() { power_on_with(CARDGAME_FILE); }
+void card_power_on() {
+    drawing_layer = nullptr;
+    drawing_packets = nullptr;
+    power_on_with(CARDGAME_FILE);
+}
+
+std::vector<uint8_t> card_flat_sheet_file() {
+    flat_sheet a = card_sheet(0), b = card_sheet(1);
+    return entry_file({a.picture, b.picture, a.bank, b.bank});
+}
+
+uint16_t card_square_colour(int32_t sheet, int32_t frame, int32_t row) {
+    size_t k = 0;
+    for (const card_square& q : card_squares) {
+        if (q.sheet != sheet) continue;
+        if (q.frame == frame) return flat_sheet_colour(sheet == 0 ? SHEET_A_SEED : SHEET_B_SEED, k, row);
+        k++;
+    }
+    ADD_FAILURE() << "frame " << frame << " of sheet " << sheet << " is not in the test's sheets";
+    return 0;
+}
+
+void card_drawing_on() {
+    gfx_module.gfx_reset();
+    gfx_module.gfx_create_buffers(DRAWING_BUFFER_BYTES);
+    const vram_rect rect = {0, 0, 320, 240};
+    drawing_layer = gfx_module.gfx_add_layer(&rect, 3, CARD_LAYER_KEY);
+    drawing_packets = gfx_module.gfx_packet_ptr();
+    battle_file_serve(CARD_SPRITE_FILE, card_flat_sheet_file());
+    memset(gpu_vram, 0, sizeof gpu_vram);
+    card_upload_sheet(0, CARD_SHEET_A_X);
+    card_upload_sheet(1, CARD_SHEET_B_X);
+}
+
+void card_drawing_frame_start() {
+    if (!drawing_layer) return;
+    drawing_layer->clear_ot(drawing_layer);
+    gfx_module.gfx_set_packet_ptr(drawing_packets);
+}
+
+std::string card_drawing_picture(const char* name) {
+    if (!drawing_layer) {
+        ADD_FAILURE() << "card_drawing_on was not called";
+        return "";
+    }
+    // The layer clears no background: the frame is drawn on an emptied screen area.
+    const int32_t top = gfx_module.drawing_index == 1 ? 256 : 0;
+    for (int32_t y = top; y < top + 240; y++) memset(&gpu_vram[y * GPU_VRAM_WIDTH], 0, 320 * sizeof gpu_vram[0]);
+    drawing_layer->draw(drawing_layer);
+    DrawSync(0);
+    const std::string path = make_scratch_dir() + "/" + name + ".ppm";
+    EXPECT_EQ(gpu_write_vram_ppm(path.c_str()), 0) << path;
+    return path;
+}
+
+uint16_t card_drawn_pixel(int32_t x, int32_t y) {
+    const int32_t top = gfx_module.drawing_index == 1 ? 256 : 0;
+    return gpu_vram[(top + y) * GPU_VRAM_WIDTH + x];
+}
+
+uint16_t card_drawn_pixel_of(const card_screen* screen, int32_t card, int32_t dx, int32_t dy) {
+    const card_sprite& c = screen->cards[card];
+    return card_drawn_pixel((c.x >> 8) + dx + 3, (c.y >> 8) + dy + 3);
+}
 
 card_battle_state* card_match_new(int32_t opponent) {
     auto* state = (card_battle_state*)card_game_new(opponent);
@@ -104,6 +203,7 @@ int32_t CardActionTest::frame(uint16_t held) {
     last_held = held;
     gfx_module.frame_ticks = 1;
     int32_t over = card_turn_step(state, screen);
+    card_drawing_frame_start();
     screen->task.main_fn(&screen->task, nullptr);
     return over;
 }

@@ -3,6 +3,7 @@
 // the turn step on set frame ticks and pad words.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,30 @@ int32_t card_turn_frames(card_battle_state* state, int32_t frames);
 
 // The positions among the first count of the action work's marks that are set, in order.
 std::vector<int32_t> card_marked(const card_battle_state* state, int32_t count);
+
+// Every frame of the two sheets that a card sprite draws is a flat square of its own colour at a
+// place of its own inside the card, so that a pixel of the drawn table tells which layer lies
+// there: the picture at the card's top-left, the overlay and icons over it, the digits and their
+// divider in the number row, and the outline, effect, mark, glow and face frames (those of
+// category 5, and the back) in a column at its right. File 605 with the two sheets:
+std::vector<uint8_t> card_flat_sheet_file();
+// The colour of a frame of a sheet (0 sheet A, 1 sheet B) in a palette row.
+uint16_t card_square_colour(int32_t sheet, int32_t frame, int32_t row = 0);
+
+// The display and the stage's layer set up as the stage does, with the flat sheets served and
+// uploaded, so that the screen's frames are drawn.
+void card_drawing_on();
+// Before a frame's screen step: the layer's ordering table and packets start anew (nothing
+// before card_drawing_on). CardActionTest's frames do it.
+void card_drawing_frame_start();
+// Draws the last frame into video memory and writes it as a picture in the scratch folder; →
+// its path.
+std::string card_drawing_picture(const char* name);
+// The drawn pixel at screen place (x, y).
+uint16_t card_drawn_pixel(int32_t x, int32_t y);
+// The drawn pixel at (dx, dy) of an unscaled card sprite at its place (the middle of a
+// square there).
+uint16_t card_drawn_pixel_of(const card_screen* screen, int32_t card, int32_t dx, int32_t dy);
 
 // The game as at start-up with STCRDDEK, the deck editor, loaded as the current tier-1 overlay.
 void deck_editor_power_on();

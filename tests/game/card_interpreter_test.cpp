@@ -37,8 +37,8 @@ protected:
         state->action_status = CARD_STATUS_ACTION;
         card_run_action(state, screen);
     }
-    // Runs the interpreter and the screen a frame at a time while the action runs, with the
-    // buttons that pad(n) holds in frame n.
+    // Runs the turn step (the view step, then the interpreter) and the screen a frame at a time
+    // while the action runs, with the buttons that pad(n) holds in frame n.
     template <typename F> void run_to_end(F pad, int32_t limit = 400) {
         uint16_t last = 0;
         for (int32_t n = 0; n < limit && state->action_status == CARD_STATUS_ACTION; n++) {
@@ -46,7 +46,7 @@ protected:
             card_pad(held, last);
             last = held;
             gfx_module.frame_ticks = 1;
-            card_run_action(state, screen);
+            card_turn_step(state, screen);
             screen->task.main_fn(&screen->task, nullptr);
         }
         EXPECT_NE(state->action_status, CARD_STATUS_ACTION) << "the action ended";
@@ -130,8 +130,9 @@ TEST_F(CardInterpreter, ChosenRecordAndHandCardBecomeThePendingEntrysValue) {
     state->work.chooser = 2; // side 1's row
     state->work.choice_flags[7] = 1;
     start(141);
-    // The player moves to side 1's second place and confirms it.
-    run_to_end([](int32_t n) { return n == 30 ? (uint16_t)PAD_RIGHT : n == 32 ? (uint16_t)PAD_CIRCLE : (uint16_t)0; });
+    // The player moves to side 1's second place, once the rows have come in and opened, and
+    // confirms it.
+    run_to_end([](int32_t n) { return n == 60 ? (uint16_t)PAD_RIGHT : n == 62 ? (uint16_t)PAD_CIRCLE : (uint16_t)0; });
     EXPECT_EQ(state->work.selection_result, 7);
     EXPECT_EQ(state->stack[1].chosen, 0x37);
     EXPECT_EQ(state->choice.chooser_result, 1);

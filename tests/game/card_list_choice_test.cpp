@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,7 +39,7 @@ protected:
     void SetUp() override {
         CardMatchTest::SetUp();
         std::vector<std::pair<int32_t, card_data_bytes>> cards;
-        for (int32_t number = 1; number <= 64; number++) cards.push_back({number, {1, 3, 3}});
+        for (int32_t number = 1; number <= 64; number++) cards.push_back({number, {5, 3, 3}});
         card_data_serve(cards);
         sound_recorder_install();
         shuffles.clear();
@@ -51,6 +52,7 @@ protected:
         last_held = held;
         gfx_module.frame_ticks = 1;
         card_turn_step(state, screen);
+        card_drawing_frame_start();
         screen->task.main_fn(&screen->task, nullptr);
     }
     void press(uint16_t button) {
@@ -157,6 +159,61 @@ TEST_F(CardListChoice, TheCursorStopsAtTheEndsAndADimmedCardCannotBeChosen) {
     EXPECT_EQ(state->work.marks[0], 1);
     EXPECT_EQ(state->work.chooser, CARD_CHOICE_CHOSEN);
     EXPECT_EQ(state->current_action, 0);
+}
+
+// A card drawn dimmed shows its mark (sheet B frame 10) and its face's second frame (category
+// 5's frame 4 + 60); a lit card neither.
+struct dim_look {
+    bool mark, dim_face, lit_face;
+};
+dim_look drawn_look(const card_screen* screen, int32_t card) {
+    return {card_drawn_pixel_of(screen, card, 34, 16) == card_square_colour(1, 10),
+            card_drawn_pixel_of(screen, card, 34, 40) == card_square_colour(0, 64),
+            card_drawn_pixel_of(screen, card, 34, 40) == card_square_colour(0, 4)};
+}
+void expect_dimmed(const card_screen* screen, const std::vector<bool>& dimmed, const std::string& what) {
+    for (size_t i = 0; i < dimmed.size(); i++) {
+        const dim_look l = drawn_look(screen, (int32_t)i);
+        EXPECT_EQ(l.mark, dimmed[i]) << what << ": card " << i << "'s mark";
+        EXPECT_EQ(l.dim_face, dimmed[i]) << what << ": card " << i << "'s dimmed face";
+        EXPECT_EQ(l.lit_face, !dimmed[i]) << what << ": card " << i << "'s face";
+    }
+}
+
+TEST_F(CardListChoice, TheCardsThatCannotBeTakenAreDrawnDimmedAndConfirmingOneDoesNothing) {
+    struct {
+        int32_t code;
+        const char* what;
+    } cases[] = {
+        {169, "side 1's hand"},   {170, "side 0's hand"}, {171, "side 0's discard list"},
+        {172, "side 0's deck"},   {173, "side 1's deck"}, {151, "the played card's hand card"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        card_drawing_on();
+        // Card number 5 throughout, so that the decks' sort keeps their order.
+        hand(0, {4, 4, 4});
+        hand(1, {4, 4, 4});
+        discard(0, {4, 4, 4});
+        deck(0, 37, {4, 4, 4});
+        deck(1, 37, {4, 4, 4});
+        flags({1, 0, 1});
+        start(c.code);
+        ASSERT_GE(until_choosing(), 0) << c.what;
+        for (int32_t n = 0; n < 10; n++) frame();
+        std::string path = card_drawing_picture("card_list_dimmed");
+        expect_dimmed(screen, {false, true, false}, std::string(c.what) + "; picture: " + path);
+        press(PAD_RIGHT);
+        recorded_sounds().clear();
+        press(PAD_CIRCLE);
+        for (int32_t n = 0; n < 20; n++) frame();
+        EXPECT_TRUE(recorded_sounds().empty()) << c.what << ": confirming the dimmed card";
+        EXPECT_EQ(state->work.step, 2) << c.what << ": still choosing";
+        EXPECT_EQ(state->work.cursor, 1) << c.what;
+        path = card_drawing_picture("card_list_dimmed_confirmed");
+        expect_dimmed(screen, {false, true, false}, std::string(c.what) + " after the confirm; picture: " + path);
+        TearDown();
+    }
 }
 
 TEST_F(CardListChoice, OnlyTheHandCardOfAPlayedCardCanBeCancelled) {

@@ -2,6 +2,7 @@
 // in which cards are chosen, marked and paid for, on synthetic card data.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -24,12 +25,15 @@ enum : int32_t {
     CLASS_2 = 6, // type 4
     CLASS_0 = 7, // type 0
     NUMBERED_5_COST_0 = 8,
+    NUMBERED_5_COST_3 = 9,
+    UNNUMBERED_5 = 10, // type 4: never usable in the set phase
 };
 const std::vector<std::pair<int32_t, card_data_bytes>> usability_cards = {
     {NUMBERED_2_COST_5, {2, 3, 4, 16, 0, 5}}, {CATEGORY_6_COST_0, {6, 3, 4, 16, 0, 0}},
     {CATEGORY_6_COST_1, {6, 3, 4, 16, 0, 1}}, {CLASS_1, {1, 0, 0, 1, 0, 0}},
     {CLASS_2, {1, 0, 0, 4, 0, 0}},            {CLASS_0, {1, 0, 0, 0, 0, 0}},
-    {NUMBERED_5_COST_0, {5, 3, 4, 16, 0, 0}},
+    {NUMBERED_5_COST_0, {5, 3, 4, 16, 0, 0}}, {NUMBERED_5_COST_3, {5, 3, 4, 16, 0, 3}},
+    {UNNUMBERED_5, {5, 0, 0, 4, 0, 0}},
 };
 
 class CardUsability : public CardMatchTest {
@@ -436,10 +440,73 @@ TEST_F(CardList, TheMenuButtonTakesTheListDownAndBringsTheSameListBack) {
     ASSERT_TRUE(choosing());
     EXPECT_EQ(state->work.cursor, 2);
     EXPECT_EQ(state->work.marks[2], 1);
-    EXPECT_EQ(screen->cards[2].mark, 1) << "the sprite's mark is back";
+    EXPECT_EQ(screen->cards[2].mark, 0) << "a marked card is not dimmed";
     EXPECT_EQ(screen->popups[5].state == CARD_RECORD_OPEN || screen->popups[5].state == CARD_RECORD_OPENING, true);
     press(PAD_SQUARE);
     ASSERT_TRUE(asked());
+}
+
+// Whether each of the first cards is drawn dimmed (its mark, sheet B frame 10, and category 5's
+// second face frame 64) or lit (face frame 4).
+std::vector<bool> drawn_dimmed(const card_screen* screen, int32_t count, const std::string& what) {
+    std::vector<bool> dimmed;
+    for (int32_t i = 0; i < count; i++) {
+        bool mark = card_drawn_pixel_of(screen, i, 34, 16) == card_square_colour(1, 10);
+        uint16_t face = card_drawn_pixel_of(screen, i, 34, 40);
+        EXPECT_TRUE(face == card_square_colour(0, mark ? 64 : 4)) << what << ": card " << i << "'s face is drawn as its mark says";
+        dimmed.push_back(mark);
+    }
+    return dimmed;
+}
+
+TEST_F(CardList, TheCardsThatCannotBePaidForAreDrawnDimmedAsTheCounterIsSpent) {
+    state->current_command = 6;
+    hand(0, {NUMBERED_5_COST_3, NUMBERED_5_COST_3, NUMBERED_5_COST_0, UNNUMBERED_5});
+    state->players[0].counters[4] = 4;
+    // Four records of side 0 for the battle menu's look at the table.
+    state->records[0].count = 4;
+    for (int16_t k = 0; k < 4; k++) {
+        state->slot_map[20 + k] = NUMBERED_5_COST_3 - 1;
+        state->records[0].records[k] = {(int16_t)(20 + k), 0, 0, 3, 4, 0, k};
+    }
+    card_drawing_on();
+    start(154);
+    ASSERT_TRUE(choosing());
+    int32_t looks = 0;
+    auto look = [&](const char* what) {
+        for (int32_t n = 0; n < 15; n++) frame();
+        const std::string path = card_drawing_picture(("card_list_paid_" + std::to_string(looks++)).c_str());
+        return drawn_dimmed(screen, 4, std::string(what) + "; picture: " + path);
+    };
+    EXPECT_EQ(look("opened"), std::vector<bool>({false, false, false, true})) << "the unnumbered card cannot be put down";
+    mark_at(3);
+    EXPECT_EQ(state->work.selection_count, 0) << "the dimmed card is not marked";
+    EXPECT_EQ(state->players[0].counters[4], 4);
+    EXPECT_EQ(look("confirm on the dimmed card"), std::vector<bool>({false, false, false, true}));
+    mark_at(0);
+    EXPECT_EQ(state->players[0].counters[4], 1);
+    EXPECT_EQ(look("the first card marked"), std::vector<bool>({false, true, false, true}))
+        << "the second card can no longer be paid for; the marked one is lit";
+    mark_at(0);
+    EXPECT_EQ(look("the first card unmarked"), std::vector<bool>({false, false, false, true}));
+    mark_at(0);
+
+    // The battle menu's look at the table shows the records lit; the list comes back dimmed.
+    frame(PAD_TRIANGLE);
+    ASSERT_TRUE(until([&] { return screen->title.state == CARD_RECORD_OPEN; }));
+    frame();
+    frame(PAD_DOWN);
+    frame();
+    frame(PAD_CIRCLE);
+    ASSERT_TRUE(until([&] { return state->current_action == 168 && state->view_state == 0 && state->view_request == 0; }));
+    EXPECT_EQ(look("the records"), std::vector<bool>({false, false, false, false})) << "records are not dimmed by the list";
+    frame(PAD_CROSS);
+    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU && screen->title.state == CARD_RECORD_OPEN; }));
+    frame();
+    frame(PAD_CROSS);
+    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_ACTION && state->work.step == 3; }));
+    EXPECT_EQ(look("back from the menu"), std::vector<bool>({false, true, false, true}));
+    EXPECT_EQ(state->work.selection_count, 1);
 }
 
 TEST_F(CardList, TheSetPhasePutsTheCardsMarkedOnBothSidesOnTheTable) {

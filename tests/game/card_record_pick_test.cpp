@@ -1,6 +1,7 @@
 // The choice of one play record from the rows of both sides, on the pad.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -15,7 +16,7 @@ class CardRecordPick : public CardActionTest {
 protected:
     void SetUp() override {
         CardActionTest::SetUp();
-        card_data_serve({{1, {1, 2, 3}}});
+        card_data_serve({{1, {1, 2, 3}}, {5, {5, 2, 3}}});
     }
     // n records for a side, serials 10 x side + k + 1, choosable where flags says.
     void records(int32_t side, int32_t n, std::vector<int32_t> flags = {}) {
@@ -151,6 +152,41 @@ TEST_F(CardRecordPick, ACountAboveSixWalksTheCursorNoFurtherThanTheSidesLastPlac
     press(PAD_CIRCLE);
     ASSERT_TRUE(until([&] { return ended(); }));
     EXPECT_EQ(state->work.selection_result, 5);
+}
+
+TEST_F(CardRecordPick, ATargetPickAfterTheHandsListBringsTheRowsBackDimmedWhereNothingMayBeChosen) {
+    card_drawing_on();
+    screen->card_screen_panels_reset(screen);
+    records(0, 3, {0, 1, 0});
+    records(1, 2, {1, 0});
+    for (int32_t slot : {0, 1, 2, 40, 41}) state->slot_map[slot] = 4; // card number 5, category 5
+    // The player's hand list took the card sprites before the card's target is picked.
+    state->players[0].hand_count = 3;
+    for (int16_t i = 0; i < 3; i++) state->players[0].hand[i] = (int16_t)(10 + i);
+    for (uint8_t view : {5, 6}) {
+        state->view_request = view;
+        ASSERT_TRUE(until([&] { return state->view_request == 0 && state->view_state == 0; })) << (int)view;
+    }
+    state->work.chooser = 3;
+    state->choice.depth = 0;
+    start(141);
+    ASSERT_EQ(open_place(), 6) << "side 1's row opens first";
+    for (int32_t n = 0; n < 10; n++) frame();
+    const std::string path = card_drawing_picture("card_target_pick");
+    struct {
+        int32_t place;
+        bool dimmed;
+    } places[] = {{0, true}, {1, false}, {2, true}, {6, false}, {7, true}};
+    for (const auto& p : places) {
+        EXPECT_EQ(screen->cards[p.place].picture_slot, p.place < 6 ? p.place : 40 + p.place - 6) << "place " << p.place;
+        EXPECT_EQ(card_drawn_pixel_of(screen, p.place, 34, 16) == card_square_colour(1, 10), p.dimmed)
+            << "place " << p.place << "'s mark; picture: " << path;
+        EXPECT_EQ(card_drawn_pixel_of(screen, p.place, 34, 40), card_square_colour(0, p.dimmed ? 64 : 4))
+            << "place " << p.place << "'s face; picture: " << path;
+    }
+    press(PAD_CIRCLE); // place 6 may be chosen
+    ASSERT_TRUE(until([&] { return ended(); }));
+    EXPECT_EQ(state->work.selection_result, 6);
 }
 
 TEST_F(CardRecordPick, ConfirmOnARecordThatIsNotChoosableDoesNothingAndTheChosenSerialIsStored) {

@@ -602,58 +602,10 @@ TEST_F(CardScreen, ASyntheticTableDrawsTheSameFrameTwiceWithItsPictures) {
     }
 }
 
-// Every frame of the two sheets that a card sprite draws is a flat square of its own colour at a
-// place of its own inside the card, so that a pixel of the drawn table tells which layer lies
-// there: the picture at the card's top-left, the overlay and icons over it, the digits and their
-// divider in the number row, and the outline, effect, mark, glow and face frames in a column at
-// its right.
-struct card_square {
-    int32_t sheet, frame, x, y, w, h;
-};
-const card_square card_squares[] = {
-    {0, 4, 34, 40, 6, 6},  {0, 64, 34, 40, 6, 6}, {0, 16, 34, 40, 6, 6}, {0, 52, 3, 2, 6, 6},
-    {0, 55, 0, 0, 6, 6},   {0, 56, 0, 0, 6, 6},   {0, 57, 0, 0, 6, 6},   {1, 8, 34, 0, 6, 6},
-    {1, 9, 34, 24, 6, 6},  {1, 10, 34, 16, 6, 6}, {1, 30, 0, 0, 6, 6},   {1, 31, 0, 0, 4, 6},
-    {1, 40, 34, 8, 6, 6},  {1, 41, 34, 8, 6, 6},  {1, 42, 34, 8, 6, 6},  {1, 43, 34, 8, 6, 6},
-    {1, 44, 34, 8, 6, 6},  {1, 60, 34, 8, 6, 6},  {1, 70, 34, 8, 6, 6},
-    {1, 20, 0, 0, 6, 6},   {1, 21, 0, 0, 6, 6},   {1, 22, 0, 0, 6, 6},   {1, 23, 0, 0, 6, 6},
-    {1, 24, 0, 0, 6, 6},   {1, 25, 0, 0, 6, 6},   {1, 26, 0, 0, 6, 6},   {1, 27, 0, 0, 6, 6},
-    {1, 28, 0, 0, 6, 6},   {1, 29, 0, 0, 6, 6},
-};
-enum : uint8_t { SHEET_A_SEED = 1, SHEET_B_SEED = 2 };
-// 12 palettes a line keep each sheet inside the 192 columns beside it.
-enum : int32_t { SHEET_PALETTES_PER_LINE = 12 };
-
-flat_sheet card_sheet(int32_t sheet) {
-    std::vector<flat_frame> frames;
-    for (const card_square& q : card_squares)
-        if (q.sheet == sheet) frames.push_back({(uint8_t)q.frame, (int16_t)q.w, (int16_t)q.h, (int16_t)q.x, (int16_t)q.y});
-    return flat_sheet_build(frames, sheet == 0 ? SHEET_A_SEED : SHEET_B_SEED, SHEET_PALETTES_PER_LINE);
-}
-
-// The colour of a frame of a sheet in a palette row.
-uint16_t card_square_colour(int32_t sheet, int32_t frame, int32_t row = 0) {
-    size_t k = 0;
-    for (const card_square& q : card_squares) {
-        if (q.sheet != sheet) continue;
-        if (q.frame == frame) return flat_sheet_colour(sheet == 0 ? SHEET_A_SEED : SHEET_B_SEED, k, row);
-        k++;
-    }
-    ADD_FAILURE() << "frame " << frame << " of sheet " << sheet << " is not in the test's sheets";
-    return 0;
-}
-
 class CardSprites : public CardScreen {
 protected:
-    std::vector<uint8_t> sheet_file() const override {
-        flat_sheet a = card_sheet(0), b = card_sheet(1);
-        return entry_file({a.picture, b.picture, a.bank, b.bank});
-    }
-    // The pixel of the drawn frame at screen place (x, y).
-    uint16_t pixel(int32_t x, int32_t y) const {
-        const int32_t top = gfx_module.drawing_index == 1 ? 256 : 0;
-        return gpu_vram[(top + y) * GPU_VRAM_WIDTH + x];
-    }
+    std::vector<uint8_t> sheet_file() const override { return card_flat_sheet_file(); }
+    uint16_t pixel(int32_t x, int32_t y) const { return card_drawn_pixel(x, y); }
 };
 
 TEST_F(CardSprites, EveryLayerOfACardIsDrawnAtItsPlaceAndScaledAboutTheCardsPivot) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -165,6 +166,25 @@ TEST_F(CardStrikes, ASeriesAddsItsValuesAndFrom4Records20MoreNeitherAbove99) {
         for (int32_t k = 0; k < (int32_t)c.records.size(); k++)
             EXPECT_EQ(screen->cards[k].highlight & 4, 0) << c.what << ": record " << k << " lost its highlight";
         TearDown();
+    }
+}
+
+TEST_F(CardStrikes, TheSeriesGlowsAfter21Ticks) {
+    enum : uint32_t { SOUND_GLOW = 0x4001C };
+    card_drawing_on();
+    row(0, {{10, 5}, {10, 5}, {10, 5}});
+    for (int32_t j = 0; j < 3; j++) state->work.choice_flags[j] = 1;
+    start(25);
+    // The action opens and takes its first tick in frame 1: tick t is frame t.
+    for (int32_t t = 1; t <= 22; t++) {
+        recorded_sounds().clear();
+        frame();
+        const bool glowing = t > 21;
+        const std::string path = card_drawing_picture("card_series_glow");
+        EXPECT_EQ(std::count(recorded_sounds().begin(), recorded_sounds().end(), SOUND_GLOW), glowing ? 3 : 0) << "tick " << t;
+        for (int32_t k = 0; k < 3; k++)
+            EXPECT_EQ(card_drawn_pixel_of(screen, k, 34, 24) == card_square_colour(1, 9), glowing)
+                << "tick " << t << ": record " << k << "'s glow; picture: " << path;
     }
 }
 
