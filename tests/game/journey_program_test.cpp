@@ -2,9 +2,11 @@
 // imports the disc as a user's: the player's presses take it from power-on through the country
 // select, the intro movie (skipped) and the title to a new game whose name is typed on the
 // on-screen keyboard, on to the first map, where the player shows, into a battle won by
-// commands, through its report with the reward's experience and money and back to the map. At
-// each stage a checkpoint and a screenshot whose frames' colours are checked at
-// their places; two runs of the same presses write the same frame log. A card match on the same
+// commands, through its report with the reward's experience and money and back to the map, then
+// through the field menu into a save and from the title's continue into a load. At each stage a
+// checkpoint and a screenshot whose frames' and glyphs' colours are checked at their places (the
+// cursors where the presses put them, the name typed where it is shown); two runs of the same
+// presses write the same frame log. A card match on the same
 // disc plays to its end. Saves on card files: the same frame log as with a card kept in memory,
 // a save over a slot killed at many moments leaves the old save or the new one, and a state
 // saved while the save's changes are held resumes to the same card.
@@ -43,6 +45,10 @@ enum : int32_t {
     NAME_ENTRY_MAP = 0x0500, // the new game's set-up: name and party
     FIRST_MAP = 0x02D8,      // the map the set-up asks for
 };
+// The name typed on the naming keyboard: the first two keys of its first row. Its name field
+// shows a character every 19 pixels.
+const std::vector<uint8_t> TYPED_NAME = {0x0E, 0x0F};
+enum : int32_t { NAME_FIELD_STEP = 19 };
 // Frames from map 0x200's first to the title card's bars, and on to the map long open.
 enum : int32_t { TITLE_CARD_FRAMES = 100, MAP_OPEN_FRAMES = 250 };
 enum : uint32_t { GAMESTATE = 0x80048D34, PENDING_MAP = GAMESTATE + 0x26C8 };
@@ -97,6 +103,72 @@ std::string checkpoint(const std::string& name) { return R"({"type": "checkpoint
     const std::vector<int> at = p.at(x, y);
     return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
                                          << at[2] << ", no frame of the sheet";
+}
+
+// A glyph of the journey's fonts: the w x h rectangle from (x, y) shows the window sheet's frame
+// id throughout, in palette row row (-1: in any one row).
+::testing::AssertionResult shows_glyph(const ppm_picture& p, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t id,
+                                       int32_t row = -1) {
+    const journey_sheet window = journey_window_sheet();
+    const int32_t first = flat_sheet_row_at(p, x, y, window.seed, window.frames, id);
+    if (first < 0 || (row >= 0 && first != row)) {
+        const std::vector<int> at = p.at(x, y);
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") shows " << at[0] << ", " << at[1] << ", "
+                                             << at[2] << ", not glyph colour " << (int)id << " in row " << row;
+    }
+    for (int32_t dy = 0; dy < h; dy++)
+        for (int32_t dx = 0; dx < w; dx++)
+            if (flat_sheet_row_at(p, x + dx, y + dy, window.seed, window.frames, id) != first)
+                return ::testing::AssertionFailure()
+                       << "(" << x + dx << ", " << y + dy << ") differs from (" << x << ", " << y << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// No pixel of the w x h rectangle from (x, y) shows the window sheet's frame id.
+::testing::AssertionResult shows_no_glyph(const ppm_picture& p, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t id) {
+    const journey_sheet window = journey_window_sheet();
+    for (int32_t dy = 0; dy < h; dy++)
+        for (int32_t dx = 0; dx < w; dx++)
+            if (flat_sheet_row_at(p, x + dx, y + dy, window.seed, window.frames, id) >= 0)
+                return ::testing::AssertionFailure()
+                       << "(" << x + dx << ", " << y + dy << ") shows glyph colour " << (int)id;
+    return ::testing::AssertionSuccess();
+}
+
+// A message cursor's glyph from (x, y), its window's place.
+::testing::AssertionResult shows_cursor(const ppm_picture& p, int32_t x, int32_t y) {
+    return shows_glyph(p, x, y, JOURNEY_CURSOR_W, JOURNEY_CURSOR_H, JOURNEY_GLYPH_CURSOR);
+}
+::testing::AssertionResult shows_no_cursor(const ppm_picture& p, int32_t x, int32_t y) {
+    return shows_no_glyph(p, x, y, JOURNEY_CURSOR_W, JOURNEY_CURSOR_H, JOURNEY_GLYPH_CURSOR);
+}
+
+// The glyphs of a name of text codes from (x, y), advance apart, in a window of palette row row;
+// no name glyph in the place after them.
+void expect_name(const ppm_picture& p, int32_t x, int32_t y, const std::vector<uint8_t>& codes, int32_t advance,
+                 int32_t row, const std::string& see) {
+    for (size_t n = 0; n < codes.size(); n++)
+        EXPECT_TRUE(shows_glyph(p, x + advance * (int32_t)n, y, JOURNEY_NAME_GLYPH_SIDE, JOURNEY_NAME_GLYPH_SIDE,
+                                JOURNEY_GLYPH_NAME, row + codes[n] - JOURNEY_NAME_FIRST_CODE))
+            << "character " << n << " of the name, " << see;
+    EXPECT_TRUE(shows_no_glyph(p, x + advance * (int32_t)codes.size(), y, JOURNEY_NAME_GLYPH_SIDE,
+                               JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME))
+        << "nothing after the name, " << see;
+}
+
+// Two screens differ in every pixel of the rectangles ({x, y, w, h}) and nowhere else.
+::testing::AssertionResult differ_exactly_in(const ppm_picture& a, const ppm_picture& b,
+                                             const std::vector<std::array<int32_t, 4>>& rects) {
+    if (a.width != b.width || a.height != b.height) return ::testing::AssertionFailure() << "screens of other sizes";
+    for (int32_t y = 0; y < a.height; y++)
+        for (int32_t x = 0; x < a.width; x++) {
+            const bool inside = std::any_of(rects.begin(), rects.end(), [&](const std::array<int32_t, 4>& r) {
+                return x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3];
+            });
+            if ((a.at(x, y) != b.at(x, y)) != inside)
+                return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << (inside ? "the same" : "changed");
+        }
+    return ::testing::AssertionSuccess();
 }
 
 // The journey's runs: the steps played twice, the second writing the checkpoints' screens, each
@@ -342,6 +414,28 @@ std::string load_steps() {
 }
 const std::vector<std::string> load_checkpoints = {"continue", "load slot choice", "loaded"};
 
+// The title: the backdrop's three pages, the logo's first frames and the menu of new game (logo
+// frame 9) and continue (10), the item chosen in palette row 0 with the highlight beside it,
+// the other in row 1.
+enum title_item { TITLE_NEW_GAME, TITLE_CONTINUE };
+void expect_title(const journey& j, const std::string& name, title_item chosen) {
+    const ppm_picture t = j.screen(name);
+    for (int32_t page = 0; page < 3; page++)
+        EXPECT_TRUE(shows(t, 107 * page + 50, 60, journey_colour(journey_backdrop_sheet(page), 0)))
+            << "backdrop page " << page << ", " << j.see(name);
+    const journey_sheet logo = journey_logo_sheet();
+    EXPECT_TRUE(shows(t, 25, 114, journey_colour(logo, 1))) << "the logo, " << j.see(name);
+    EXPECT_TRUE(shows(t, 259, 103, journey_colour(logo, 2))) << "the logo, " << j.see(name);
+    for (const title_item item : {TITLE_NEW_GAME, TITLE_CONTINUE}) {
+        const int32_t y = item == TITLE_NEW_GAME ? 157 : 177;
+        const char* what = item == TITLE_NEW_GAME ? "new game" : "continue";
+        EXPECT_TRUE(shows(t, 85, y, journey_colour(logo, item == TITLE_NEW_GAME ? 9 : 10, item == chosen ? 0 : 1)))
+            << what << (item == chosen ? ", chosen, " : ", ") << j.see(name);
+        EXPECT_EQ((bool)shows_frame(t, 110, y, logo, JOURNEY_TITLE_HIGHLIGHT), item == chosen)
+            << "the highlight beside the item chosen only, " << what << ", " << j.see(name);
+    }
+}
+
 // Each line in order in the frame log.
 void expect_in_order(const std::string& log, const std::vector<std::string>& lines) {
     size_t at = 0;
@@ -366,9 +460,16 @@ void expect_first_map(const journey& j, const std::string& name) {
     }
 }
 
+// The field menu's cursor: beside option n at (176, 49 + 14n).
+enum : int32_t { MENU_CURSOR_X = 176, MENU_OPTION_Y = 49, MENU_OPTION_STEP = 14 };
+std::array<int32_t, 4> menu_cursor_place(int32_t option) {
+    return {MENU_CURSOR_X, MENU_OPTION_Y + MENU_OPTION_STEP * option, JOURNEY_CURSOR_W, JOURNEY_CURSOR_H};
+}
+
 // The field menu's panels: the three party panels (the lower part over the upper bar's left),
-// the title bar, the options' backdrop and the bottom bar.
-void expect_field_menu(const journey& j, const std::string& name, uint8_t options) {
+// the title bar, the options' backdrop (of six options or five) and the bottom bar; the cursor
+// beside option cursor and beside no other.
+void expect_field_menu(const journey& j, const std::string& name, uint8_t backdrop, int32_t cursor) {
     const journey_sheet w = journey_window_sheet();
     const ppm_picture m = j.screen(name);
     for (int32_t r = 0; r < 3; r++) {
@@ -376,8 +477,32 @@ void expect_field_menu(const journey& j, const std::string& name, uint8_t option
         EXPECT_TRUE(shows_frame(m, 125, 27 + 46 * r, w, JOURNEY_PANEL_UPPER)) << "panel " << r << ", " << j.see(name);
     }
     EXPECT_TRUE(shows_frame(m, 80, 14, w, JOURNEY_MENU_TITLE)) << "the title bar, " << j.see(name);
-    EXPECT_TRUE(shows_frame(m, 300, 90, w, options)) << "the options' backdrop, " << j.see(name);
+    EXPECT_TRUE(shows_frame(m, 300, 90, w, backdrop)) << "the options' backdrop, " << j.see(name);
     EXPECT_TRUE(shows_frame(m, 80, 190, w, JOURNEY_MENU_BOTTOM)) << "the bottom bar, " << j.see(name);
+    const int32_t options = backdrop == JOURNEY_MENU_SIX_OPTIONS ? 6 : 5;
+    for (int32_t n = 0; n < options; n++) {
+        const std::array<int32_t, 4> at = menu_cursor_place(n);
+        if (n == cursor)
+            EXPECT_TRUE(shows_cursor(m, at[0], at[1])) << "the cursor beside option " << n << ", " << j.see(name);
+        else
+            EXPECT_TRUE(shows_no_cursor(m, at[0], at[1])) << "no cursor beside option " << n << ", " << j.see(name);
+    }
+}
+
+// The slot chooser's arrow beside the selection round slot n: at y 49, 22 pixels left of the
+// selection and 0 to 10 pixels on as it moves; none beside the other slots.
+void expect_slot_arrow(const ppm_picture& p, int32_t slot, const std::string& see) {
+    constexpr int32_t ARROW_X = 87, ARROW_Y = 49, ARROW_REACH = 10, SLOT_STEP = 68;
+    bool shown = false;
+    for (int32_t dx = 0; dx <= ARROW_REACH && !shown; dx++)
+        shown = shows_cursor(p, ARROW_X + SLOT_STEP * slot + dx, ARROW_Y);
+    EXPECT_TRUE(shown) << "the arrow beside slot " << slot + 1 << ", " << see;
+    for (int32_t k = 0; k < 3; k++) {
+        if (k == slot) continue;
+        EXPECT_TRUE(shows_no_glyph(p, ARROW_X + SLOT_STEP * k, ARROW_Y, ARROW_REACH + JOURNEY_CURSOR_W, JOURNEY_CURSOR_H,
+                                   JOURNEY_GLYPH_CURSOR))
+            << "no arrow beside slot " << k + 1 << ", " << see;
+    }
 }
 
 // Some portrait of the card screen's sheet shows at (x, y).
@@ -395,8 +520,13 @@ void expect_save_screens(const journey& j) {
                                   "L [0-9]+ tier 1 file 0x[0-9A-F]+ STGMCARD .*", "C [0-9]+ saved .*",
                                   "M [0-9]+ map 0x200", "C [0-9]+ back on the map stage 2 map 0x200 .*"});
     EXPECT_NE(j.first.run.err.find("script complete"), std::string::npos) << tail(j.first.run.err);
-    expect_field_menu(j, "field menu", JOURNEY_MENU_SIX_OPTIONS);
-    expect_field_menu(j, "save option", JOURNEY_MENU_SIX_OPTIONS);
+    // The menu opens on its first option; five presses of down take the cursor to the save
+    // option, and nothing else changes.
+    expect_field_menu(j, "field menu", JOURNEY_MENU_SIX_OPTIONS, 0);
+    expect_field_menu(j, "save option", JOURNEY_MENU_SIX_OPTIONS, SAVE_OPTION);
+    EXPECT_TRUE(differ_exactly_in(j.screen("field menu"), j.screen("save option"),
+                                  {menu_cursor_place(0), menu_cursor_place(SAVE_OPTION)}))
+        << "the cursor moved, " << j.see("field menu") << ", " << j.see("save option");
     // The party order page: each party row's upper bar, lower part and side and the walking
     // portrait over the status screen's background, the cursor (frame 30) over the first row's
     // upper bar; then the field menu of five options over it.
@@ -415,25 +545,35 @@ void expect_save_screens(const journey& j) {
             << "row " << r << "'s portrait, " << j.see("status");
     }
     EXPECT_TRUE(shows_frame(s, 250, 200, status, JOURNEY_STATUS_BACKGROUND)) << j.see("status");
-    expect_field_menu(j, "status menu", JOURNEY_MENU_FIVE_OPTIONS);
+    // The menu over the status screen keeps the option chosen, party order.
+    expect_field_menu(j, "status menu", JOURNEY_MENU_FIVE_OPTIONS, 1);
     EXPECT_TRUE(shows_frame(j.screen("status menu"), 250, 220, status, JOURNEY_STATUS_BACKGROUND))
         << j.see("status menu");
-    // The memory-card screen: its background, title bar and panel; the slot chooser's three
-    // boxes (the window frame's halves) with the selection round slot 1 (palette row 1), empty
-    // before the save and showing the party's first portrait after it.
+    // The memory-card screen: its background, title bar and panel, and the cursor beside the
+    // first of the two cards' lines; the slot chooser's three boxes (the window frame's halves)
+    // with the selection round slot 1 (palette row 1) and the arrow beside it, the slot empty
+    // before the save; after it, the party's first portrait in it and the player's name in its
+    // summary.
     const journey_sheet card = journey_card_sheet();
     const ppm_picture c = j.screen("card choice");
     EXPECT_TRUE(shows_frame(c, 10, 50, card, JOURNEY_CARD_BACKGROUND)) << j.see("card choice");
     EXPECT_TRUE(shows_frame(c, 100, 10, card, JOURNEY_CARD_TITLE)) << j.see("card choice");
     EXPECT_TRUE(shows_frame(c, 100, 150, card, JOURNEY_CARD_PANEL)) << j.see("card choice");
+    EXPECT_TRUE(shows_cursor(c, 194, 189)) << "the cursor beside card 1, " << j.see("card choice");
+    EXPECT_TRUE(shows_no_cursor(c, 194, 203)) << "none beside card 2, " << j.see("card choice");
     const ppm_picture slots = j.screen("slot choice"), saved = j.screen("saved");
     for (int32_t k = 0; k < 3; k++) {
         EXPECT_TRUE(shows_frame(slots, 110 + 68 * k, 50, w, 9)) << "box " << k << ", " << j.see("slot choice");
         EXPECT_TRUE(shows_frame(slots, 164 + 68 * k, 50, w, 8)) << "box " << k << ", " << j.see("slot choice");
     }
-    EXPECT_TRUE(shows(slots, 103, 50, journey_colour(w, 9, 1))) << "the selection, " << j.see("slot choice");
+    EXPECT_TRUE(shows(slots, 103, 70, journey_colour(w, 9, 1))) << "the selection, " << j.see("slot choice");
+    for (const auto& [shot, name] : {std::pair{&slots, "slot choice"}, {&saved, "saved"}})
+        expect_slot_arrow(*shot, 0, j.see(name));
     EXPECT_FALSE(shows_portrait(slots, 121, 47)) << "slot 1 is empty, " << j.see("slot choice");
+    EXPECT_TRUE(shows_no_glyph(slots, 72, 138, 40, JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME))
+        << "no name in the summary, " << j.see("slot choice");
     EXPECT_TRUE(shows_portrait(saved, 121, 47)) << "slot 1 is saved, " << j.see("saved");
+    expect_name(saved, 72, 138, TYPED_NAME, JOURNEY_NAME_GLYPH_ADVANCE, 0, "the summary's name, " + j.see("saved"));
     expect_map_where_the_battle_began(j, "back on the map");
 }
 
@@ -485,7 +625,8 @@ std::vector<size_t> state_differences(const std::vector<uint8_t>& a, const std::
 }
 
 // The card after the first run holds the save with its check bytes, the game state of the
-// moment of saving; the second run resumes on map 0x200 with that game state.
+// moment of saving; the second run shows the title's menu on continue and the saved slot with
+// its portrait and the player's name, and resumes on map 0x200 with that game state.
 void expect_loaded(const journey& saved, const journey& loaded) {
     expect_in_order(loaded.first.log, {"M [0-9]+ map 0xE00", "C [0-9]+ continue .*", "M [0-9]+ map 0xC00",
                                        "L [0-9]+ tier 1 file 0x[0-9A-F]+ STGMCARD .*", "M [0-9]+ map 0x200",
@@ -500,16 +641,22 @@ void expect_loaded(const journey& saved, const journey& loaded) {
     EXPECT_EQ(state_differences(f.slot, at_save), std::vector<size_t>{}) << "the slot holds the game state saved";
     EXPECT_EQ(state_differences(checkpoint_state(loaded.first, "loaded"), f.slot), std::vector<size_t>{})
         << "the game loaded is the one saved";
-    EXPECT_TRUE(shows_portrait(loaded.screen("load slot choice"), 121, 47)) << loaded.see("load slot choice");
+    expect_title(loaded, "continue", TITLE_CONTINUE);
+    const ppm_picture slots = loaded.screen("load slot choice");
+    EXPECT_TRUE(shows_portrait(slots, 121, 47)) << loaded.see("load slot choice");
+    expect_slot_arrow(slots, 0, loaded.see("load slot choice"));
+    expect_name(slots, 72, 138, TYPED_NAME, JOURNEY_NAME_GLYPH_ADVANCE, 0,
+                "the summary's name, " + loaded.see("load slot choice"));
     expect_map_where_the_battle_began(loaded, "loaded");
 }
 
 // The title's new game opens map 0x2D7's scene, whose stage script the disc has no compiled image
 // of: the script asks for the set-up's map instead once new game is chosen. There the player
 // types two keys of the keyboard's first row (codes 0x0E and 0x0F), ends the name with START and
-// confirm, takes the first party and confirms: the name is written and the set-up asks for map
-// 0x2D8. Its stage has no compiled image either, so the script asks for the first map whose stage
-// has one, 0x200, in its place: it opens behind the title card with the disc's tiles.
+// confirm, takes the first party and answers yes to the confirmation: the name is written and
+// the set-up asks for map 0x2D8. Its stage has no compiled image either, so the script asks for
+// the first map whose stage has one, 0x200, in its place: it opens behind the title card with
+// the disc's tiles.
 TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTheFirstMap) {
     // The country select's pictures come in some 125 frames after its map, later as the disc's
     // early files grow: the checkpoint leaves a margin.
@@ -520,8 +667,9 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
                         // START shows the menu, on continue; up goes to new game.
                         wait(150) + press("START") + wait(60) + press("UP") + wait(20) + checkpoint("title") +
                         write(PENDING_MAP, NAME_ENTRY_MAP) + wait_map(NAME_ENTRY_MAP, 100) + wait(250) +
-                        checkpoint("keyboard") + press("CROSS") + press("RIGHT") + press("CROSS") + press("START") +
-                        press("CROSS") + wait(40) + press("CROSS") + wait(40) + checkpoint("party") + press("CROSS") +
+                        checkpoint("keyboard") + press("CROSS") + press("RIGHT") + press("CROSS") +
+                        checkpoint("name typed") + press("START") + press("CROSS") + wait(40) + press("CROSS") +
+                        wait(40) + checkpoint("confirmation") + press("CROSS") +
                         R"({"type": "wait_mem", "addr": )" + std::to_string(PENDING_MAP) + R"(, "value": )" +
                         std::to_string(FIRST_MAP) + R"(, "timeout": 400},)" "\n" +
                         R"({"type": "wait_mem", "addr": )" + std::to_string(GAMESTATE + offsetof(gamestate_record, name)) +
@@ -530,7 +678,8 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
                         wait_map(JOURNEY_FIRST_MAP, 200) + wait(TITLE_CARD_FRAMES) + checkpoint("title card") +
                         wait(MAP_OPEN_FRAMES) + checkpoint("first map") + battle_steps() + save_steps();
     steps.erase(steps.size() - 2);
-    std::vector<std::string> checkpoints = {"country", "movie", "title", "keyboard", "party", "title card", "first map"};
+    std::vector<std::string> checkpoints = {"country",      "movie",      "title",    "keyboard", "name typed",
+                                            "confirmation", "title card", "first map"};
     checkpoints.insert(checkpoints.end(), battle_checkpoints.begin(), battle_checkpoints.end());
     checkpoints.insert(checkpoints.end(), save_checkpoints.begin(), save_checkpoints.end());
     const journey j = play(steps, 12000, checkpoints);
@@ -547,7 +696,8 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
     std::vector<std::string> lines = {"M [0-9]+ map 0x1600", "L [0-9]+ tier 1 file 0x165 CNTY_SEL .*", "C [0-9]+ country .*",
                                       "M [0-9]+ map 0xE02", "L [0-9]+ tier 1 file 0x1D0 STQLTITL .*", "C [0-9]+ movie .*",
                                       "M [0-9]+ map 0xE00", "C [0-9]+ title .*", "M [0-9]+ map 0x500",
-                                      "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*", "C [0-9]+ party .*",
+                                      "L [0-9]+ tier 1 file 0x206 STPLNMET .*", "C [0-9]+ keyboard .*",
+                                      "C [0-9]+ name typed .*", "C [0-9]+ confirmation .*",
                                       "C [0-9]+ named .*", "M [0-9]+ map 0x200", "L [0-9]+ tier 2 file 0x1D2 WSTAG200 .*",
                                       "C [0-9]+ first map .*"};
     lines.insert(lines.end(), battle_log.begin(), battle_log.end());
@@ -573,31 +723,32 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
     for (const auto& [x, y] : {std::pair{2, 40}, {317, 270}}) EXPECT_EQ(m.at(x, y), grey) << j.see("movie");
     EXPECT_EQ(m.at(160, 10), (std::vector<int>{0, 0, 0})) << "black above the movie, " << j.see("movie");
 
-    // The title: the backdrop's three pages, the logo's first frames and the menu with new game
-    // chosen (palette row 0) and continue not (row 1), the highlight beside new game.
-    const ppm_picture t = j.screen("title");
-    for (int32_t page = 0; page < 3; page++)
-        EXPECT_TRUE(shows(t, 107 * page + 50, 60, journey_colour(journey_backdrop_sheet(page), 0)))
-            << "backdrop page " << page << ", " << j.see("title");
-    const journey_sheet logo = journey_logo_sheet();
-    EXPECT_TRUE(shows(t, 25, 114, journey_colour(logo, 1))) << "the logo, " << j.see("title");
-    EXPECT_TRUE(shows(t, 259, 103, journey_colour(logo, 2))) << "the logo, " << j.see("title");
-    EXPECT_TRUE(shows(t, 85, 157, journey_colour(logo, 9, 0))) << "new game, chosen, " << j.see("title");
-    EXPECT_TRUE(shows(t, 85, 177, journey_colour(logo, 10, 1))) << "continue, " << j.see("title");
-    EXPECT_TRUE(shows_frame(t, 110, 157, logo, JOURNEY_TITLE_HIGHLIGHT)) << "the highlight, " << j.see("title");
-    EXPECT_FALSE(shows_frame(t, 110, 177, logo, JOURNEY_TITLE_HIGHLIGHT)) << "only beside new game, " << j.see("title");
+    // The title: the backdrop's three pages, the logo's first frames and the menu on new game.
+    expect_title(j, "title", TITLE_NEW_GAME);
 
-    // The set-up: the keyboard's panel (frame 29) and its name field (37) over the backdrop,
-    // then the party's dialog from the set-up's sheet.
+    // The set-up: the keyboard's panel (frame 29) and its grid's frame (37) over the backdrop,
+    // the name field empty with the name cursor (frame 40) on its first place; the two keys
+    // typed show in the name field (19 pixels apart, palette row 1), the name cursor on its third
+    // place; then the confirmation's panels from the set-up's sheet with the name typed (palette
+    // row 1) and the cursor beside yes.
     const journey_sheet keys = journey_keyboard_sheet();
     const ppm_picture k = j.screen("keyboard");
     EXPECT_TRUE(shows_frame(k, 150, 30, keys, 29)) << "the keyboard's panel, " << j.see("keyboard");
-    EXPECT_TRUE(shows_frame(k, 150, 120, keys, 37)) << "the name field, " << j.see("keyboard");
-    const ppm_picture p = j.screen("party");
-    EXPECT_FALSE(shows_frame(p, 150, 30, keys, 29)) << "the keyboard has closed, " << j.see("party");
+    EXPECT_TRUE(shows_frame(k, 150, 120, keys, 37)) << "the grid's frame, " << j.see("keyboard");
+    EXPECT_TRUE(shows_frame(k, 83, 72, keys, 40)) << "the name cursor, " << j.see("keyboard");
+    EXPECT_TRUE(shows_no_glyph(k, 75, 64, 3 * NAME_FIELD_STEP, JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME))
+        << "an empty name, " << j.see("keyboard");
+    const ppm_picture typed = j.screen("name typed");
+    expect_name(typed, 75, 64, TYPED_NAME, NAME_FIELD_STEP, 1, "the name field, " + j.see("name typed"));
+    EXPECT_TRUE(shows_frame(typed, 83 + 2 * NAME_FIELD_STEP, 72, keys, 40)) << "the name cursor, " << j.see("name typed");
+    const ppm_picture p = j.screen("confirmation");
+    EXPECT_FALSE(shows_frame(p, 150, 30, keys, 29)) << "the keyboard has closed, " << j.see("confirmation");
     const journey_sheet setup = journey_new_game_sheet();
     for (const auto& [x, y] : {std::pair{85, 62}, {85, 104}})
-        EXPECT_TRUE(shows_sheet(p, x, y, setup)) << "the party dialog, " << j.see("party");
+        EXPECT_TRUE(shows_sheet(p, x, y, setup)) << "the confirmation's panels, " << j.see("confirmation");
+    expect_name(p, 97, 66, TYPED_NAME, JOURNEY_NAME_GLYPH_ADVANCE, 1, "the name, " + j.see("confirmation"));
+    EXPECT_TRUE(shows_cursor(p, 90, 185)) << "the cursor beside yes, " << j.see("confirmation");
+    EXPECT_TRUE(shows_no_cursor(p, 90, 199)) << "none beside no, " << j.see("confirmation");
 
     // Map 0x200 opens behind the title card's ten bars, bar n at y 24n in red 0x10 (n + 1).
     const ppm_picture card = j.screen("title card");

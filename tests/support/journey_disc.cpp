@@ -180,7 +180,8 @@ game_disc journey_disc_build() {
     tile_facing_plants(images, plants);
     journey_battle_add(images, recipe, plants);
     // The window sheet of the save's stretch, with every frame the battle's windows draw too,
-    // takes the place of the battle files' own.
+    // takes the place of the battle files' own; the fonts draw from its picture.
     journey_save_files(recipe);
+    journey_font_add(images, recipe);
     return compiled_disc_build(images, recipe, plants);
 }

@@ -73,7 +73,8 @@ enum : int32_t { JOURNEY_FIRST_MAP = 0x0200, JOURNEY_MAP_COLUMNS = 10, JOURNEY_M
 // The window sheet (file 646, its picture 647): the message windows' pieces and the frames of
 // the field menu's and the status pages' panels: the party panel's lower part (drawn over
 // the upper bar's left) and side, the upper bar, the menu's title bar, bottom bar and the
-// backdrops of its six options (with the save option) and five (on the status screen).
+// backdrops of its six options (with the save option) and five (on the status screen); and the
+// colours of the fonts' glyphs, frames that nothing draws.
 enum : uint8_t {
     JOURNEY_PANEL_LOWER = 21,
     JOURNEY_PANEL_SIDE = 22,
@@ -82,8 +83,27 @@ enum : uint8_t {
     JOURNEY_MENU_BOTTOM = 26,
     JOURNEY_MENU_SIX_OPTIONS = 27,
     JOURNEY_MENU_FIVE_OPTIONS = 28,
+    JOURNEY_GLYPH_CURSOR = 200,
+    JOURNEY_GLYPH_NAME = 201,
 };
 journey_sheet journey_window_sheet();
+// The fonts, the three glyph sets alike, drawn from the window picture as the font image (at
+// (320, 0), where the message module uploads file 647). The cursor's glyphs, the extension
+// glyphs of its frames' codes, are JOURNEY_CURSOR_W x JOURNEY_CURSOR_H pixels from the pen's
+// place in frame JOURNEY_GLYPH_CURSOR's colour. The naming keyboard's first row of characters,
+// text codes JOURNEY_NAME_FIRST_CODE to JOURNEY_NAME_LAST_CODE, are squares of
+// JOURNEY_NAME_GLYPH_SIDE from the pen's place in frame JOURNEY_GLYPH_NAME's colour of palette
+// row code - JOURNEY_NAME_FIRST_CODE, JOURNEY_NAME_GLYPH_ADVANCE apart. Both add the window's
+// palette row; every other glyph is empty, so the disc's other texts draw nothing.
+enum : int32_t {
+    JOURNEY_CURSOR_W = 10,
+    JOURNEY_CURSOR_H = 10,
+    JOURNEY_NAME_GLYPH_SIDE = 12,
+    JOURNEY_NAME_GLYPH_ADVANCE = 14,
+};
+enum : uint8_t { JOURNEY_NAME_FIRST_CODE = 0x0E, JOURNEY_NAME_LAST_CODE = 0x12 };
+// Plants the fonts over the executable's glyph tables (their symbols in images.exe).
+void journey_font_add(const compiled_images& images, game_disc_recipe& recipe);
 // The status screen's sheet (0x404, its picture 0x405): the scrolling background, the walking
 // portraits, the choice cursor, the text box and the menu box.
 enum : uint8_t { JOURNEY_STATUS_BACKGROUND = 29 };

@@ -1,8 +1,11 @@
 // The journey disc's files of the save's stretch: the window sheet of the field menu and the
-// status pages, the status screen's sheet, region pictures and texts, and the memory-card
-// screen's sheet, sound bank and texts.
+// status pages with the fonts drawn from its picture, the status screen's sheet, region
+// pictures and texts, and the memory-card screen's sheet, sound bank and texts.
 #include "support/journey_disc.h"
 
+#include <gtest/gtest.h>
+
+#include "src/main/message.h"
 #include "support/text_pack_builder.h"
 
 namespace {
@@ -17,6 +20,14 @@ flat_frame background(uint8_t id) { return {id, 320 + 2 * 96, 240 + 2 * 96, -96,
 // A text file of n short entries.
 std::vector<uint8_t> texts(int32_t n) { return string_table(std::vector<std::string>((size_t)n, code_text({4, 5}))); }
 
+// The glyph a map gives the two-byte code; the test fails when it gives none.
+uint8_t glyph_of(const std::vector<uint8_t>& map, uint16_t code) {
+    for (size_t at = 0; at + 3 < map.size(); at += 4)
+        if ((map[at] | map[at + 1] << 8) == code) return map[at + 2];
+    ADD_FAILURE() << "no glyph of the code 0x" << std::hex << code;
+    return 0;
+}
+
 } // namespace
 
 journey_sheet journey_window_sheet() {
@@ -30,8 +41,37 @@ journey_sheet journey_window_sheet() {
                                      {JOURNEY_MENU_TITLE, 100, 4},
                                      {JOURNEY_MENU_BOTTOM, 160, 40},
                                      {JOURNEY_MENU_SIX_OPTIONS, 140, 56},
-                                     {JOURNEY_MENU_FIVE_OPTIONS, 140, 56}});
+                                     {JOURNEY_MENU_FIVE_OPTIONS, 140, 56},
+                                     {JOURNEY_GLYPH_CURSOR, 8, 8},
+                                     {JOURNEY_GLYPH_NAME, 8, 8}});
     return s;
+}
+
+void journey_font_add(const compiled_images& images, game_disc_recipe& recipe) {
+    const journey_sheet window = journey_window_sheet();
+    const flat_sheet sheet = flat_sheet_build(window.frames, window.seed, WINDOW_PALETTES_PER_LINE);
+    // A glyph of the picture's pixels (all of palette index 1) in the colour of a frame's row.
+    auto glyph = [&](uint8_t id, int32_t row, int32_t w, int32_t h, int32_t advance) {
+        size_t k = 0;
+        while (window.frames[k].id != id) k++;
+        const auto [x, y] = sheet.palettes[k];
+        return font_glyph{0, 0, 0, (uint8_t)x, (uint8_t)(y + row), (uint8_t)w, (uint8_t)h, 0, 0, (uint8_t)advance, 0};
+    };
+    std::vector<font_glyph> main(GLYPH_MAIN_COUNT), ext(GLYPH_EXT_COUNT);
+    for (uint8_t code = JOURNEY_NAME_FIRST_CODE; code <= JOURNEY_NAME_LAST_CODE; code++)
+        main[code - GLYPH_MAIN_FIRST] = glyph(JOURNEY_GLYPH_NAME, code - JOURNEY_NAME_FIRST_CODE, JOURNEY_NAME_GLYPH_SIDE,
+                                              JOURNEY_NAME_GLYPH_SIDE, JOURNEY_NAME_GLYPH_ADVANCE);
+    for (uint16_t code : recipe.cursor_frames)
+        ext[glyph_of(recipe.glyph_map_ext, code) - 1] =
+            glyph(JOURNEY_GLYPH_CURSOR, 0, JOURNEY_CURSOR_W, JOURNEY_CURSOR_H, JOURNEY_CURSOR_W);
+    auto bytes = [](const std::vector<font_glyph>& glyphs) {
+        const auto* b = (const uint8_t*)glyphs.data();
+        return std::vector<uint8_t>(b, b + glyphs.size() * sizeof(font_glyph));
+    };
+    for (const char* table : {"font_glyphs_14", "font_glyphs_11", "font_glyphs_9"}) {
+        recipe.exe_plants.push_back({elf_symbol_of(images.exe, table).address, bytes(main)});
+        recipe.exe_plants.push_back({elf_symbol_of(images.exe, std::string(table) + "_ext").address, bytes(ext)});
+    }
 }
 
 journey_sheet journey_status_sheet() {

@@ -132,11 +132,13 @@ flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed,
         for (int32_t x = 0; x < units_w; x++) units[(size_t)y * units_w + x] = 0x1111;
     std::vector<sprite_part> parts;
     std::vector<sprite_frame> sprite_frames;
+    flat_sheet sheet;
     for (size_t k = 0; k < frames.size(); k++) {
         const int16_t px = (int16_t)(PALETTE_UNITS * (k % (size_t)palettes_per_line));
         const int16_t py = (int16_t)(pixel_h + FLAT_SHEET_ROWS * (int32_t)(k / (size_t)palettes_per_line));
         for (int32_t r = 0; r < FLAT_SHEET_ROWS; r++)
             units[(size_t)(py + r) * units_w + px + 1] = flat_sheet_colour(seed, k, r);
+        sheet.palettes.push_back({px, py});
         // A frame larger than a part is tiled with parts of the same palette.
         sprite_frame frame = {frames[k].id, 0, -1, {}};
         for (int32_t y = 0; y < frames[k].h; y += PART_H)
@@ -148,7 +150,6 @@ flat_sheet flat_sheet_build(const std::vector<flat_frame>& frames, uint8_t seed,
             }
         sprite_frames.push_back(frame);
     }
-    flat_sheet sheet;
     sheet.bank = sprite_bank_build(parts, sprite_frames);
     put_u32(sheet.picture, 0x10);
     put_u32(sheet.picture, 0); // 4-bit, no palette block

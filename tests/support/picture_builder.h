@@ -57,6 +57,9 @@ struct flat_frame {
 struct flat_sheet {
     std::vector<uint8_t> bank;
     std::vector<uint8_t> picture;
+    // Where frame k's palette of row 0 lies in the picture: {16-bit unit, line}; row r is r lines
+    // below it.
+    std::vector<std::array<int16_t, 2>> palettes;
 };
 enum : int32_t { FLAT_SHEET_ROWS = 16 };
 // The palette lines hold palettes_per_line frames' palettes each (fewer make a narrower picture).
