@@ -427,11 +427,11 @@ void course_step(training_course_record* c) {
         task->set_substate(task, 3);
         return;
     case COURSE_PAYING:
+        // The chosen course's name, the answers and the cursor stay through the run: the screen
+        // hides the names when the training task sends it to close, and the rest ends with it.
         window_anim_start(&a[2], 0);
         training_window_hide(task, COURSE_PROMPT);
         window_anim_start(&a[5], 0);
-        for (int32_t n : {COURSE_CHOSEN, COURSE_YES, COURSE_NO}) training_window_hide(task, n);
-        cursor->cursor_set_visible(cursor, 0);
         task->next_substate(task);
         return;
     case COURSE_PAYING + 1:

@@ -150,8 +150,9 @@ struct training_run {
     screen_harness h;
 
     // The training stage opened with the scene parameter, from the field map, with the party's
-    // first members and the animation file of the trainings 1 and 13.
-    training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {}) : h(TRAINING_MAP_STAGE) {
+    // first members, the animation file of the trainings 1 and 13 and the text file.
+    training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {}, const std::vector<uint8_t>& text_file = texts())
+        : h(TRAINING_MAP_STAGE) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
         party_of(members);
@@ -161,7 +162,7 @@ struct training_run {
         memset(records_species, 3, sizeof records_species[0] * 8); // aptitude 3
         if (file.empty())
             file = training_anim_build({anim_record(0x7C00, 0x001F), {}, {}, {}, {}, {}, {}, {}, apparatus_record()}).bytes;
-        h.serve(TRAINING_TEXT_FILE, texts());
+        h.serve(TRAINING_TEXT_FILE, text_file);
         h.serve(ANIM_FILE, file);
         // The background's frames 45-52 in file 0x28C entry 3 on the picture of file 0x28D, and
         // the member marker, frame 13 of file 646.
@@ -779,6 +780,67 @@ TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
     // nothing behind.
     for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {96, 46}, {200, 150}})
         EXPECT_NE(p.at(x, y), (std::vector<int>{0, 0, 0})) << "the background at (" << x << ", " << y << ")";
+}
+
+// The course screen's windows on screen from the confirmation to the end of the run, the texts
+// in digits: the prompt (entry 9) goes at the payment; the training's name (entry 19), the
+// chosen course's name (entry 14), the answers (entries 10 and 11) and the cursor stay through
+// the run; the names go when the run has ended and the course screen closes, the answers and
+// the cursor with the screen.
+TEST_F(TrainingScreen, TheChosenCoursesNameStaysOnScreenThroughTheRun) {
+    training_run t(0, 3, {}, screen_numbered_texts());
+    struct shown {
+        bool prompt, names, answers, cursor;
+    };
+    // Whether the picture of the next frames shows each window's digit (a text's second glyph
+    // stands 6 pixels right of the window, its first 2) and the cursor left of the answers.
+    auto expect_shown = [&](const char* phase, shown expected) {
+        const std::string path = t.picture(std::string("training_course_") + phase);
+        ASSERT_NE(path, "") << phase;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        const ppm_picture p = read_ppm(path);
+        ASSERT_EQ(p.width, 320) << phase;
+        auto glyph = [&](int32_t x, int32_t y, int32_t digit) { return p.at(x, y + 4) == screen_glyph_rgb(4 + digit, 0); };
+        const struct {
+            const char* what;
+            bool shows, expected;
+        } windows[] = {
+            {"the prompt", glyph(164, 73, 9), expected.prompt},
+            {"the training's name", glyph(168, 87, 9), expected.names},
+            {"the chosen course's name", glyph(168, 132, 4), expected.names},
+            {"the answer yes", glyph(168, 100, 0), expected.answers},
+            {"the answer no", glyph(168, 116, 1), expected.answers},
+        };
+        for (const auto& w : windows) EXPECT_EQ(w.shows, w.expected) << phase << ": " << w.what << ", " << path;
+        // The background shows its fill and its tiles' white borders; the cursor's glyph neither.
+        const std::vector<int> fill = {255, 57, 123}, border = {255, 255, 255};
+        bool cursor = false;
+        for (int32_t y = 98; y < 110; y++)
+            for (int32_t x = 146; x < 150; x++) cursor = cursor || (p.at(x, y) != fill && p.at(x, y) != border);
+        EXPECT_EQ(cursor, expected.cursor) << phase << ": the cursor, " << path;
+    };
+    ASSERT_TRUE(t.to_member_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_course_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CONFIRM; }));
+    expect_shown("confirming", {true, true, true, true});
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_PAID; }));
+    expect_shown("paid", {false, true, true, true});
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->mode == TRAINING_MODE_TRIAL; }));
+    expect_shown("trial", {false, true, true, true});
+    ASSERT_TRUE(t.to_summary());
+    t.press(CIRCLE);
+    expect_shown("summary", {false, true, true, true});
+    ASSERT_TRUE(t.until([&] { return !t.run(); }, 400));
+    ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CLOSE + 1; }));
+    expect_shown("closing", {false, false, true, true});
+    ASSERT_TRUE(t.to_member_choice());
+    ASSERT_EQ(t.course(), nullptr);
+    expect_shown("closed", {false, false, false, false});
 }
 
 }} // namespace
