@@ -65,12 +65,14 @@ training_record_spec anim_record(uint16_t colour1, uint16_t colour2, int16_t dx 
     return r;
 }
 
-// The apparatus 40 pixels right of the creature: its parts on its second picture (page word 1),
-// whose palette lies 16 pixels right of the creature's; its first picture's palette further on.
+// The apparatus 40 pixels right of the creature. Its picture is uploaded 128 units right of the
+// creature's, and both players read from the creature's picture position: its parts name texture
+// page 2 from there, whose palette lies 32 units right of the creature's, where its picture's
+// palette is placed.
 training_record_spec apparatus_record() {
     training_record_spec r = anim_record(0x03E0, 0x7FFF, 40);
-    for (auto& cell : r.cells) cell[0].page_word = 1;
-    r.pictures = {training_picture(64, 32, 0, 0, 32), training_picture(64, 32, 0x03E0, 0x7FFF, 16)};
+    for (auto& cell : r.cells) cell[0].page_word = 2;
+    r.pictures = {training_picture(64, 32, 0x03E0, 0x7FFF, 32)};
     return r;
 }
 
@@ -151,7 +153,8 @@ struct training_run {
 
     // The training stage opened with the scene parameter, from the field map, with the party's
     // first members, the animation file of the trainings 1 and 13 and the text file.
-    training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {}, const std::vector<uint8_t>& text_file = texts())
+    training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {},
+                 const std::vector<uint8_t>& text_file = texts())
         : h(TRAINING_MAP_STAGE) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
@@ -769,13 +772,17 @@ TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
     t.h.frame(); // the frame drawn shows on the next
     std::string path = make_scratch_dir() + "/training_animation.ppm";
     ASSERT_TRUE(t.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
     ppm_picture p = read_ppm(path);
     ASSERT_GT(p.width, 0);
-    // The creature's checker at its origin (82, 31) and the apparatus's 40 pixels right of it.
-    EXPECT_NE(p.at(84, 33), p.at(84 + 8, 33)) << "the creature's two checker colours side by side";
-    EXPECT_NE(p.at(84, 33), (std::vector<int>{0, 0, 0})) << "the creature is drawn";
-    EXPECT_NE(p.at(124, 33), p.at(124 + 8, 33)) << "the apparatus's two checker colours";
-    EXPECT_NE(p.at(124, 33), p.at(84, 33)) << "the apparatus has its own palette";
+    // Each player's idle part (8 x 24, squares of 8) from its own picture in its own palette:
+    // the creature's blue and red at its origin (82, 31), the apparatus's green and white 40
+    // pixels right of it.
+    const std::vector<int> blue = {0, 0, 255}, red = {255, 0, 0}, green = {0, 255, 0}, white = {255, 255, 255};
+    EXPECT_EQ(p.at(84, 33), blue) << "the creature's first square, " << path;
+    EXPECT_EQ(p.at(84, 41), red) << "the creature's second square, " << path;
+    EXPECT_EQ(p.at(124, 33), green) << "the apparatus's first square, " << path;
+    EXPECT_EQ(p.at(124, 41), white) << "the apparatus's second square, " << path;
     // The background covers the screen every frame, so the animation's earlier frames leave
     // nothing behind.
     for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {96, 46}, {200, 150}})
