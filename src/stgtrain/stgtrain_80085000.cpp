@@ -511,7 +511,10 @@ void training_course_task(task_object* task, void*) {
     if (task->state == 0) {
         for (int32_t n = 0; n < TRAINING_COURSE_PLACES - 1; n++)
             training_window_open(task, n, c->layer_key, 1, course_windows[n][0], course_windows[n][1]);
-        message_cursor* cursor = message_cursor_new(c->layer_key, COURSE_CURSOR_SLOT, COURSE_CURSOR_X, COURSE_CURSOR_Y);
+        // The cursor lies one slot in front of the course's frames, which stand a slot forward
+        // themselves: in their slot it would be linked after them and drawn under them.
+        message_cursor* cursor = message_cursor_new(c->layer_key, COURSE_CURSOR_SLOT + FRAMES_FORWARD, COURSE_CURSOR_X,
+                                                    COURSE_CURSOR_Y);
         cursor->cursor_set_visible(cursor, 0);
         task_places(task)[COURSE_CURSOR] = &cursor->task;
         task->next_state(task);

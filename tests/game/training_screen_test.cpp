@@ -152,9 +152,11 @@ struct training_run {
     screen_harness h;
 
     // The training stage opened with the scene parameter, from the field map, with the party's
-    // first members, the animation file of the trainings 1 and 13 and the text file.
+    // first members, the animation file of the trainings 1 and 13 and the text file; with wide
+    // frames the window frame's halves (frames 9 and 8 of file 646, the right one drawn from the
+    // same place) are as wide as the game's, so that the frames cover what lies under them.
     training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {},
-                 const std::vector<uint8_t>& text_file = texts())
+                 const std::vector<uint8_t>& text_file = texts(), bool wide_frames = false)
         : h(TRAINING_MAP_STAGE) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
@@ -187,6 +189,7 @@ struct training_run {
         // picture at (320, 0), their palette at (16, 496).
         icons.image_x = 320, icons.image_y = 0, icons.palette_x = 16, icons.palette_y = 496, icons.first_v = 64;
         for (uint8_t f = 0; f <= 28; f++) icons.frames.push_back({f, 8, 8});
+        if (wide_frames) icons.frames[8] = {8, 160, 16, 160}, icons.frames[9] = {9, 160, 16};
         h.serve(TRAINING_ICON_FILE, entry_file({icons.description()}));
         h.name_frames(icons);
         // The screen's draws: past the case's sequence every one is 0 (a success, the least gain).
@@ -789,13 +792,22 @@ TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
         EXPECT_NE(p.at(x, y), (std::vector<int>{0, 0, 0})) << "the background at (" << x << ", " << y << ")";
 }
 
+// Whether the picture shows the message cursor at (x, y): its glyph, which the font made to show
+// draws in the colour of code 4, stands in the first columns after the cursor's place.
+bool cursor_at(const ppm_picture& p, int32_t x, int32_t y) {
+    for (int32_t dy = -2; dy < 10; dy++)
+        for (int32_t dx = -2; dx < 2; dx++)
+            if (p.at(x + dx, y + dy) == screen_glyph_rgb(4, 0)) return true;
+    return false;
+}
+
 // The course screen's windows on screen from the confirmation to the end of the run, the texts
 // in digits: the prompt (entry 9) goes at the payment; the training's name (entry 19), the
 // chosen course's name (entry 14), the answers (entries 10 and 11) and the cursor stay through
 // the run; the names go when the run has ended and the course screen closes, the answers and
 // the cursor with the screen.
 TEST_F(TrainingScreen, TheChosenCoursesNameStaysOnScreenThroughTheRun) {
-    training_run t(0, 3, {}, screen_numbered_texts());
+    training_run t(0, 3, {}, screen_numbered_texts(), true);
     struct shown {
         bool prompt, names, answers, cursor;
     };
@@ -819,12 +831,7 @@ TEST_F(TrainingScreen, TheChosenCoursesNameStaysOnScreenThroughTheRun) {
             {"the answer no", glyph(168, 116, 1), expected.answers},
         };
         for (const auto& w : windows) EXPECT_EQ(w.shows, w.expected) << phase << ": " << w.what << ", " << path;
-        // The background shows its fill and its tiles' white borders; the cursor's glyph neither.
-        const std::vector<int> fill = {255, 57, 123}, border = {255, 255, 255};
-        bool cursor = false;
-        for (int32_t y = 98; y < 110; y++)
-            for (int32_t x = 146; x < 150; x++) cursor = cursor || (p.at(x, y) != fill && p.at(x, y) != border);
-        EXPECT_EQ(cursor, expected.cursor) << phase << ": the cursor, " << path;
+        EXPECT_EQ(cursor_at(p, 148, 100), expected.cursor) << phase << ": the cursor, " << path;
     };
     ASSERT_TRUE(t.to_member_choice());
     t.press(CIRCLE);
