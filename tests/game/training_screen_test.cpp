@@ -857,4 +857,29 @@ TEST_F(TrainingScreen, TheChosenCoursesNameStaysOnScreenThroughTheRun) {
     expect_shown("closed", {false, false, false, false});
 }
 
+// The bonus question of an advanced training on screen, with frames as wide as the game's: its
+// first frame, on the top layer, lies over the course screen's answers and cursor, which stay
+// under it through the run, and the question (entry 17), its answers (entries 12 and 13) and its
+// cursor show; the chosen course's name (entry 14) below it still shows.
+TEST_F(TrainingScreen, TheBonusQuestionLiesOverTheCourseScreensAnswers) {
+    training_run t(4, 3, {}, screen_numbered_texts(), true);
+    ASSERT_TRUE(t.pay(0));
+    ASSERT_EQ(t.run()->training, 13);
+    ASSERT_TRUE(t.until([&] { return t.run()->task.substate == 14; }, 600)) << "the question waits for an answer";
+    const std::string path = t.picture("training_bonus_question");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    const ppm_picture p = read_ppm(path);
+    ASSERT_EQ(p.width, 320);
+    // A text's second glyph stands 6 pixels right of its window.
+    auto second_glyph = [&](int32_t x, int32_t y, int32_t digit) { return p.at(x + 6, y + 4) == screen_glyph_rgb(4 + digit, 0); };
+    EXPECT_TRUE(second_glyph(162, 117, 7)) << "the question, " << path;
+    EXPECT_TRUE(second_glyph(162, 145, 2)) << "its answer yes, " << path;
+    EXPECT_TRUE(second_glyph(162, 161, 3)) << "its answer no, " << path;
+    EXPECT_TRUE(cursor_at(p, 148, 145)) << "its cursor on yes, " << path;
+    EXPECT_FALSE(second_glyph(162, 100, 0)) << "the course's answer yes is covered, " << path;
+    EXPECT_FALSE(cursor_at(p, 148, 100)) << "the course's cursor is covered, " << path;
+    EXPECT_TRUE(second_glyph(162, 132, 4)) << "the chosen course's name, " << path;
+}
+
 }} // namespace
