@@ -1,7 +1,8 @@
 // The training screen through the screen harness on synthetic texts and animation files, with
 // a stubbed random sequence: the member choice, the menu of a place, the course with its points
 // check and payment, the trials with their gains and the bonus trial, the animation's records,
-// leaving, and a picture of the training animation.
+// leaving, and pictures of the training animation, of the course screen's windows through the
+// run and of the bonus question.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -792,6 +793,12 @@ TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
         EXPECT_NE(p.at(x, y), (std::vector<int>{0, 0, 0})) << "the background at (" << x << ", " << y << ")";
 }
 
+// Whether the picture shows the digit's glyph in plain colour in a text standing at (x, y): a
+// window's first glyph stands from 1 pixel right of its place, its second from 5.
+bool digit_at(const ppm_picture& p, int32_t x, int32_t y, int32_t digit) {
+    return p.at(x, y + 4) == screen_glyph_rgb(first_digit_code(digit), 0);
+}
+
 // Whether the picture shows the message cursor at (x, y): its glyph, which the font made to show
 // draws in the colour of code 4, stands in the first columns after the cursor's place.
 bool cursor_at(const ppm_picture& p, int32_t x, int32_t y) {
@@ -811,24 +818,23 @@ TEST_F(TrainingScreen, TheChosenCoursesNameStaysOnScreenThroughTheRun) {
     struct shown {
         bool prompt, names, answers, cursor;
     };
-    // Whether the picture of the next frames shows each window's digit (a text's second glyph
-    // stands 6 pixels right of the window, its first 2) and the cursor left of the answers.
+    // Whether the picture of the next frames shows each window's last digit and the cursor left
+    // of the answers.
     auto expect_shown = [&](const char* phase, shown expected) {
         const std::string path = t.picture(std::string("training_course_") + phase);
         ASSERT_NE(path, "") << phase;
         std::fprintf(stderr, "picture: %s\n", path.c_str());
         const ppm_picture p = read_ppm(path);
         ASSERT_EQ(p.width, 320) << phase;
-        auto glyph = [&](int32_t x, int32_t y, int32_t digit) { return p.at(x, y + 4) == screen_glyph_rgb(4 + digit, 0); };
         const struct {
             const char* what;
             bool shows, expected;
         } windows[] = {
-            {"the prompt", glyph(164, 73, 9), expected.prompt},
-            {"the training's name", glyph(168, 87, 9), expected.names},
-            {"the chosen course's name", glyph(168, 132, 4), expected.names},
-            {"the answer yes", glyph(168, 100, 0), expected.answers},
-            {"the answer no", glyph(168, 116, 1), expected.answers},
+            {"the prompt", digit_at(p, 162 + 2, 73, 9), expected.prompt},
+            {"the training's name", digit_at(p, 162 + 6, 87, 9), expected.names},
+            {"the chosen course's name", digit_at(p, 162 + 6, 132, 4), expected.names},
+            {"the answer yes", digit_at(p, 162 + 6, 100, 0), expected.answers},
+            {"the answer no", digit_at(p, 162 + 6, 116, 1), expected.answers},
         };
         for (const auto& w : windows) EXPECT_EQ(w.shows, w.expected) << phase << ": " << w.what << ", " << path;
         EXPECT_EQ(cursor_at(p, 148, 100), expected.cursor) << phase << ": the cursor, " << path;
@@ -871,15 +877,14 @@ TEST_F(TrainingScreen, TheBonusQuestionLiesOverTheCourseScreensAnswers) {
     std::fprintf(stderr, "picture: %s\n", path.c_str());
     const ppm_picture p = read_ppm(path);
     ASSERT_EQ(p.width, 320);
-    // A text's second glyph stands 6 pixels right of its window.
-    auto second_glyph = [&](int32_t x, int32_t y, int32_t digit) { return p.at(x + 6, y + 4) == screen_glyph_rgb(4 + digit, 0); };
-    EXPECT_TRUE(second_glyph(162, 117, 7)) << "the question, " << path;
-    EXPECT_TRUE(second_glyph(162, 145, 2)) << "its answer yes, " << path;
-    EXPECT_TRUE(second_glyph(162, 161, 3)) << "its answer no, " << path;
+    // Each text's second digit.
+    EXPECT_TRUE(digit_at(p, 162 + 6, 117, 7)) << "the question, " << path;
+    EXPECT_TRUE(digit_at(p, 162 + 6, 145, 2)) << "its answer yes, " << path;
+    EXPECT_TRUE(digit_at(p, 162 + 6, 161, 3)) << "its answer no, " << path;
     EXPECT_TRUE(cursor_at(p, 148, 145)) << "its cursor on yes, " << path;
-    EXPECT_FALSE(second_glyph(162, 100, 0)) << "the course's answer yes is covered, " << path;
+    EXPECT_FALSE(digit_at(p, 162 + 6, 100, 0)) << "the course's answer yes is covered, " << path;
     EXPECT_FALSE(cursor_at(p, 148, 100)) << "the course's cursor is covered, " << path;
-    EXPECT_TRUE(second_glyph(162, 132, 4)) << "the chosen course's name, " << path;
+    EXPECT_TRUE(digit_at(p, 162 + 6, 132, 4)) << "the chosen course's name, " << path;
 }
 
 }} // namespace
