@@ -427,11 +427,11 @@ void course_step(training_course_record* c) {
         task->set_substate(task, 3);
         return;
     case COURSE_PAYING:
+        // The chosen course's name, the answers and the cursor stay through the run: the screen
+        // hides the names when the training task sends it to close, and the rest ends with it.
         window_anim_start(&a[2], 0);
         training_window_hide(task, COURSE_PROMPT);
         window_anim_start(&a[5], 0);
-        for (int32_t n : {COURSE_CHOSEN, COURSE_YES, COURSE_NO}) training_window_hide(task, n);
-        cursor->cursor_set_visible(cursor, 0);
         task->next_substate(task);
         return;
     case COURSE_PAYING + 1:
@@ -511,7 +511,10 @@ void training_course_task(task_object* task, void*) {
     if (task->state == 0) {
         for (int32_t n = 0; n < TRAINING_COURSE_PLACES - 1; n++)
             training_window_open(task, n, c->layer_key, 1, course_windows[n][0], course_windows[n][1]);
-        message_cursor* cursor = message_cursor_new(c->layer_key, COURSE_CURSOR_SLOT, COURSE_CURSOR_X, COURSE_CURSOR_Y);
+        // The cursor lies one slot in front of the course's frames, which stand a slot forward
+        // themselves: in their slot it would be linked after them and drawn under them.
+        message_cursor* cursor = message_cursor_new(c->layer_key, COURSE_CURSOR_SLOT + FRAMES_FORWARD, COURSE_CURSOR_X,
+                                                    COURSE_CURSOR_Y);
         cursor->cursor_set_visible(cursor, 0);
         task_places(task)[COURSE_CURSOR] = &cursor->task;
         task->next_state(task);

@@ -96,8 +96,10 @@ void rest(task_object* task) {
     a->mode = TRAINING_MODE_IDLE;
 }
 
-// Makes or reuses the player of a place for a parsed record.
-void set_up_player(task_object* task, int32_t place, training_anim_record* record, int32_t picture_x, int32_t slot) {
+// Makes or reuses the player of a place for a parsed record. Both players read their pictures
+// from the task's picture position: the apparatus's parts name the texture pages its pictures
+// were uploaded to, beyond the creature's.
+void set_up_player(task_object* task, int32_t place, training_anim_record* record, int32_t slot) {
     training_anim_task_record* a = anim(task);
     task_object** places = task_places(task);
     if (!places[place]) places[place] = training_sprite_player_new();
@@ -106,7 +108,7 @@ void set_up_player(task_object* task, int32_t place, training_anim_record* recor
     p->set_animation_set(&p->task, training_anim_cell_set(record), training_anim_parameter(record));
     p->play(&p->task, training_anim_animation(record, a->animation));
     p->set_position(&p->task, origin & 0xFFFF, origin >> 16);
-    p->set_picture_pos(&p->task, picture_x, a->picture_y);
+    p->set_picture_pos(&p->task, a->picture_x, a->picture_y);
     p->set_palette_pos(&p->task, a->palette_x, a->palette_y);
     p->set_layer(&p->task, a->layer_key, slot);
     p->pause(&p->task, a->paused);
@@ -122,13 +124,13 @@ void set_up(task_object* task) {
     if (!training_anim_loaded() || !a->picture_set || !a->palette_set) return;
     a->records[0] = training_anim_parse(a->creature);
     if (a->records[0] && training_anim_upload(a->records[0], a->picture_x, a->picture_y, a->palette_x, a->palette_y))
-        set_up_player(task, TRAINING_PLACE_CREATURE, a->records[0], a->picture_x, a->slot);
+        set_up_player(task, TRAINING_PLACE_CREATURE, a->records[0], a->slot);
     else
         a->records[0] = nullptr, end_place(task, TRAINING_PLACE_CREATURE);
     int32_t apparatus_x = a->picture_x + TRAINING_APPARATUS_OFFSET;
     a->records[1] = training_anim_parse(TRAINING_ANIM_APPARATUS);
     if (a->records[1] && training_anim_upload(a->records[1], apparatus_x, a->picture_y, a->palette_x, a->palette_y))
-        set_up_player(task, TRAINING_PLACE_APPARATUS, a->records[1], apparatus_x,
+        set_up_player(task, TRAINING_PLACE_APPARATUS, a->records[1],
                       training_anim_behind_of(a->training) ? a->slot : a->slot - 1);
     else
         a->records[1] = nullptr, end_place(task, TRAINING_PLACE_APPARATUS);

@@ -4,6 +4,7 @@
 #include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
+#include "src/screens/window_frame.h"
 #include "src/stgtrain/stgtrain_80083AC0.h"
 #include "src/stgtrain/stgtrain_80088000.h"
 
@@ -36,6 +37,13 @@ enum : int32_t {
     BONUS_TRIAL = 20,
     ENDING = 50,
 };
+
+// The run's frames, drawn as the training screen's others are: the two message frames round
+// the message windows' lines, in the training layer; the question's frames in the layer of its
+// windows, over the screen: the first round the question and over the course screen's answers
+// and cursor it lies on, the second round the answers and the cursor.
+const screen_box message_boxes[2] = {{108, 186, 204, 18}, {108, 202, 204, 18}};
+const screen_box question_boxes[2] = {{144, 96, 164, 34}, {144, 141, 164, 34}};
 
 training_run_record* run_of(task_object* task) { return (training_run_record*)task; }
 
@@ -156,6 +164,16 @@ void answer(training_run_record* r) {
         sound_module.sound_play(TRAINING_SOUND_CANCEL);
         r->last_trial = 4;
         task->next_substate(task);
+    }
+}
+
+void run_draw(const training_run_record* r) {
+    for (int32_t n = 0; n < 2; n++) training_frame_draw(r->anims[n], message_boxes[n]);
+    for (int32_t n = 0; n < 2; n++) {
+        sprite_object sprite;
+        const screen_box& box = question_boxes[n];
+        window_frame_draw_opening(&sprite, TRAINING_TOP_LAYER, TRAINING_SLOT, box, r->anims[2 + n].value,
+                                  box.x + box.w / 2);
     }
 }
 
@@ -317,6 +335,7 @@ void training_run(task_object* task, void*) {
     if (task->state != 1) return;
     for (window_anim& a : r->anims) window_anim_step(&a);
     run_step(r);
+    run_draw(r);
 }
 
 task_object* training_run_new(task_object* training, int32_t creature, int32_t id) {

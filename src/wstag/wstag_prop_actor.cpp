@@ -1,7 +1,6 @@
 // The prop actors: in state 0 each slot takes the last map piece of its type, then each frame
-// the mode says what the six pieces show. The closing steps both swing slots through slot 1's
-// closing list (slot 0's own list only sets where its stepper starts), and slot 0 stays hidden
-// while it closes.
+// the mode says what the six pieces show. Each swing slot opens and closes through its own
+// list; the console stepped both through slot 1's closing list and left slot 0's images unseen.
 #include "src/wstag/wstag_prop_actor.h"
 
 #include "runtime/core/log.h"
@@ -57,15 +56,15 @@ void bind(wstag310_prop* p) {
 
 // One frame of a swing slot on its one-shot list; true once the list has ended (at once when the
 // overlay's data lacks it).
-bool swing(wstag_channel& slot, const frame_list_entry* list, bool shown) {
+bool swing(wstag_channel& slot, const frame_list_entry* list) {
     int32_t frame = list ? frame_list_step_once(&slot.state, list) : FRAME_LIST_END;
     if (frame == FRAME_LIST_END) {
         if (slot.piece) slot.piece->frame = 0;
         show(slot, 0);
         return true;
     }
-    show(slot, shown ? 1 : 0);
-    if (shown && slot.piece) slot.piece->frame = (uint8_t)frame;
+    show(slot, 1);
+    if (slot.piece) slot.piece->frame = (uint8_t)frame;
     return false;
 }
 
@@ -75,10 +74,8 @@ void run(wstag310_prop* p) {
     switch (p->mode) {
     case WSTAG_PROP_OPENING:
     case WSTAG_PROP_CLOSING:
-        for (int32_t n = 0; n < SWING_SLOTS; n++) {
-            bool opening = p->mode == WSTAG_PROP_OPENING;
-            ended[n] = swing(p->slots[n], list(k, opening ? OPENING + n : CLOSING + 1), opening || n == 1);
-        }
+        for (int32_t n = 0; n < SWING_SLOTS; n++)
+            ended[n] = swing(p->slots[n], list(k, (p->mode == WSTAG_PROP_OPENING ? OPENING : CLOSING) + n));
         for (int32_t n = SWING_SLOTS; n < WSTAG_PROP_SLOTS; n++) show(p->slots[n], 0);
         break;
     case WSTAG_PROP_STEADY:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -16,8 +17,12 @@
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/psyq/ordering_table.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_80097C00.h"
 #include "src/main/flags.h"
@@ -30,7 +35,9 @@
 #include "src/wstag/wstag_prop_actor.h"
 #include "src/wstag/wstag_roles.h"
 #include "src/wstag/wstag_sprite_task.h"
+#include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -52,7 +59,7 @@ const frame_list_entry tiles[4][3] = {{{51, 1}, {52, 1}, {FRAME_LIST_END, 0}},
 // Each prop's opening of slots 0 and 1, closing of slots 0 and 1, steady rows of slots 2 and 3.
 const frame_list_entry prop_a[6][4] = {{{21, 2}, {22, 2}, {FRAME_LIST_END, 999}},
                                        {{23, 1}, {FRAME_LIST_END, 999}},
-                                       {{90, 1}, {FRAME_LIST_END, 999}},
+                                       {{33, 2}, {34, 1}, {35, 2}, {FRAME_LIST_END, 999}},
                                        {{31, 2}, {32, 1}, {FRAME_LIST_END, 999}},
                                        {{1, 1}, {2, 1}, {FRAME_LIST_END, 0}},
                                        {{3, 2}, {FRAME_LIST_END, 0}}};
@@ -714,33 +721,75 @@ TEST_F(StageScenery, SteadyPropsShowTheirFourStandingPieces) {
     EXPECT_EQ(p[0].frame, 0);
 }
 
-TEST_F(StageScenery, Command857ClosesOnceAndLeavesAllSixHidden) {
+// Command 857 closes the prop once, each swing slot through its own closing list, and leaves all
+// six pieces hidden. On screen, as the field's pieces task draws the pieces each frame (image n of
+// the numbered bank a block n + 1 lines high): slot 0's closing images 33 for 2 units, 34 for 1
+// and 35 for 2, slot 1's 31 for 2 and 32 for 1, and none of the four standing pieces.
+TEST_F(StageScenery, Command857ClosesEachSwingSlotThroughItsOwnImagesOnScreen) {
     ASSERT_NE(load("WSTAG310"), nullptr);
-    map_piece* p = put_pieces(prop_pieces());
+    std::vector<map_piece> pieces = prop_pieces();
+    pieces[0].x = 300, pieces[0].y = 200; // the unbound piece of type 7, out of the way
+    for (size_t n = 1; n < pieces.size(); n++) pieces[n].x = (int16_t)(20 * n), pieces[n].y = 40;
+    map_piece* p = put_pieces(pieces);
+    // The bank's images on the map's texture place as 4-bit index 1, green in every palette row.
+    const vram_rect texels = {320, 256, 2, BANK_IMAGES};
+    const std::vector<uint16_t> ones((size_t)2 * BANK_IMAGES, 0x1111);
+    LoadImage(&texels, ones.data());
+    const vram_rect rows = {0, 496, 16, 8};
+    std::vector<uint16_t> palettes(16 * 8, 0);
+    for (int32_t row = 0; row < 8; row++) palettes[(size_t)(16 * row + 1)] = 0x03E0;
+    LoadImage(&rows, palettes.data());
     const wstag_desc* d = wstag_current();
     auto command = (void (*)(task_object*, int32_t, int32_t))wstag_routine_of(d, "object 831 command");
     ASSERT_NE(command, nullptr);
     task_object* a = wstag310_prop_new(WSTAG_PROP_A);
-    frame(a);
-    frame(a);
+    task_object* drawer = field_map_pieces_new(field_stage_info.map_sprites, field_stage_info.sprites_entry);
+    const std::string dir = make_scratch_dir();
+    // One frame: the prop, then the pieces drawn onto the cleared drawing buffer (the second
+    // buffer lies 256 lines below the first), written as NAME.ppm; the height of the block each
+    // of slots 0 to 5 shows (0 for none).
+    auto screen_frame = [&](const std::string& name) {
+        gfx_module.frame_ticks = 1;
+        gfx_module.packet = gfx_module.buffers[gfx_module.drawing_index];
+        layer->clear_ot(layer);
+        heap_objects.task_run(a);
+        heap_objects.task_run(drawer);
+        const int16_t top = gfx_module.drawing_index ? 256 : 0;
+        const vram_rect screen = {0, top, 320, 240};
+        ClearImage(&screen, 0, 0, 0);
+        layer->draw(layer);
+        DrawSync(0);
+        const std::string path = dir + "/" + name + ".ppm";
+        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, sizeof gpu_vram), 0, top, 320, 240, path));
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        std::vector<int32_t> heights;
+        for (int32_t slot = 0; slot < WSTAG_PROP_SLOTS; slot++) {
+            const int32_t x = 20 * (slot + 1) + 2;
+            int32_t h = 0;
+            while (40 + h < 240 && (gpu_vram[(top + 40 + h) * GPU_VRAM_WIDTH + x] & 0x7FFF) == 0x03E0) h++;
+            heights.push_back(h);
+        }
+        return heights;
+    };
+    screen_frame("prop_start");
+    EXPECT_EQ(screen_frame("prop_steady"), (std::vector<int32_t>{0, 0, 41, 3, 4, 5}))
+        << "steady: the standing images 40, 2, 3 and 4";
     command(a, WSTAG_PROP_CLOSE, 0);
     EXPECT_EQ(((wstag310_prop*)a)->mode, WSTAG_PROP_CLOSING);
-    // Both slots step slot 1's closing (31 for 2, 32 for 1); slot 0 starts from its own list's
-    // first duration (1 unit) and stays hidden.
-    std::vector<std::vector<piece_look>> seen;
-    int32_t n = 0;
-    for (; n < FRAME_LIMIT && ((wstag310_prop*)a)->mode == WSTAG_PROP_CLOSING; n++) {
-        frame(a);
-        seen.push_back(looks(p, 5));
-    }
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], (std::vector<piece_look>{{0, 0, 0}, {1, 31, 0}, {0, 40, 2}, {0, 2, 3}, {0, 3, 0}, {0, 4, 0}}));
-    EXPECT_EQ(seen[1], (std::vector<piece_look>{{0, 0, 0}, {1, 32, 0}, {0, 40, 2}, {0, 2, 3}, {0, 3, 0}, {0, 4, 0}}));
-    EXPECT_EQ(seen[2], (std::vector<piece_look>{{0, 0, 0}, {0, 0, 0}, {0, 40, 2}, {0, 2, 3}, {0, 3, 0}, {0, 4, 0}}));
+    std::vector<std::vector<int32_t>> closing;
+    for (int32_t n = 0; n < FRAME_LIMIT && ((wstag310_prop*)a)->mode == WSTAG_PROP_CLOSING; n++)
+        closing.push_back(screen_frame("prop_closing_" + std::to_string(n)));
+    EXPECT_EQ(closing, (std::vector<std::vector<int32_t>>{{34, 32, 0, 0, 0, 0},
+                                                         {35, 33, 0, 0, 0, 0},
+                                                         {36, 0, 0, 0, 0, 0},
+                                                         {36, 0, 0, 0, 0, 0},
+                                                         {0, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(((wstag310_prop*)a)->mode, WSTAG_PROP_OFF);
     for (int32_t k = 0; k < 20; k++) frame(a);
     EXPECT_EQ(((wstag310_prop*)a)->mode, WSTAG_PROP_OFF) << "the closing ran once";
+    EXPECT_EQ(screen_frame("prop_closed"), (std::vector<int32_t>{0, 0, 0, 0, 0, 0}));
     for (const piece_look& l : looks(p, 5)) EXPECT_EQ(l.visible, 0);
+    task_destroy(drawer);
 }
 
 TEST_F(StageScenery, OtherCommandsAndANullTaskDoNothing) {

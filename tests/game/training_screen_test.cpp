@@ -1,7 +1,8 @@
 // The training screen through the screen harness on synthetic texts and animation files, with
 // a stubbed random sequence: the member choice, the menu of a place, the course with its points
 // check and payment, the trials with their gains and the bonus trial, the animation's records,
-// leaving, and a picture of the training animation.
+// leaving, and pictures of the training animation, of the course screen's windows through the
+// run and of the bonus question.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -65,12 +66,14 @@ training_record_spec anim_record(uint16_t colour1, uint16_t colour2, int16_t dx 
     return r;
 }
 
-// The apparatus 40 pixels right of the creature: its parts on its second picture (page word 1),
-// whose palette lies 16 pixels right of the creature's; its first picture's palette further on.
+// The apparatus 40 pixels right of the creature. Its picture is uploaded 128 units right of the
+// creature's, and both players read from the creature's picture position: its parts name texture
+// page 2 from there, whose palette lies 32 units right of the creature's, where its picture's
+// palette is placed.
 training_record_spec apparatus_record() {
     training_record_spec r = anim_record(0x03E0, 0x7FFF, 40);
-    for (auto& cell : r.cells) cell[0].page_word = 1;
-    r.pictures = {training_picture(64, 32, 0, 0, 32), training_picture(64, 32, 0x03E0, 0x7FFF, 16)};
+    for (auto& cell : r.cells) cell[0].page_word = 2;
+    r.pictures = {training_picture(64, 32, 0x03E0, 0x7FFF, 32)};
     return r;
 }
 
@@ -150,8 +153,12 @@ struct training_run {
     screen_harness h;
 
     // The training stage opened with the scene parameter, from the field map, with the party's
-    // first members and the animation file of the trainings 1 and 13.
-    training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {}) : h(TRAINING_MAP_STAGE) {
+    // first members, the animation file of the trainings 1 and 13 and the text file; with wide
+    // frames the window frame's halves (frames 9 and 8 of file 646, the right one drawn from the
+    // same place) are as wide as the game's, so that the frames cover what lies under them.
+    training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {},
+                 const std::vector<uint8_t>& text_file = texts(), bool wide_frames = false)
+        : h(TRAINING_MAP_STAGE) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
         party_of(members);
@@ -161,7 +168,7 @@ struct training_run {
         memset(records_species, 3, sizeof records_species[0] * 8); // aptitude 3
         if (file.empty())
             file = training_anim_build({anim_record(0x7C00, 0x001F), {}, {}, {}, {}, {}, {}, {}, apparatus_record()}).bytes;
-        h.serve(TRAINING_TEXT_FILE, texts());
+        h.serve(TRAINING_TEXT_FILE, text_file);
         h.serve(ANIM_FILE, file);
         // The background's frames 45-52 in file 0x28C entry 3 on the picture of file 0x28D, and
         // the member marker, frame 13 of file 646.
@@ -183,6 +190,7 @@ struct training_run {
         // picture at (320, 0), their palette at (16, 496).
         icons.image_x = 320, icons.image_y = 0, icons.palette_x = 16, icons.palette_y = 496, icons.first_v = 64;
         for (uint8_t f = 0; f <= 28; f++) icons.frames.push_back({f, 8, 8});
+        if (wide_frames) icons.frames[8] = {8, 160, 16, 160}, icons.frames[9] = {9, 160, 16};
         h.serve(TRAINING_ICON_FILE, entry_file({icons.description()}));
         h.name_frames(icons);
         // The screen's draws: past the case's sequence every one is 0 (a success, the least gain).
@@ -768,17 +776,115 @@ TEST_F(TrainingScreen, TheTrainingAnimationPicture) {
     t.h.frame(); // the frame drawn shows on the next
     std::string path = make_scratch_dir() + "/training_animation.ppm";
     ASSERT_TRUE(t.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
     ppm_picture p = read_ppm(path);
     ASSERT_GT(p.width, 0);
-    // The creature's checker at its origin (82, 31) and the apparatus's 40 pixels right of it.
-    EXPECT_NE(p.at(84, 33), p.at(84 + 8, 33)) << "the creature's two checker colours side by side";
-    EXPECT_NE(p.at(84, 33), (std::vector<int>{0, 0, 0})) << "the creature is drawn";
-    EXPECT_NE(p.at(124, 33), p.at(124 + 8, 33)) << "the apparatus's two checker colours";
-    EXPECT_NE(p.at(124, 33), p.at(84, 33)) << "the apparatus has its own palette";
+    // Each player's idle part (8 x 24, squares of 8) from its own picture in its own palette:
+    // the creature's blue and red at its origin (82, 31), the apparatus's green and white 40
+    // pixels right of it.
+    const std::vector<int> blue = {0, 0, 255}, red = {255, 0, 0}, green = {0, 255, 0}, white = {255, 255, 255};
+    EXPECT_EQ(p.at(84, 33), blue) << "the creature's first square, " << path;
+    EXPECT_EQ(p.at(84, 41), red) << "the creature's second square, " << path;
+    EXPECT_EQ(p.at(124, 33), green) << "the apparatus's first square, " << path;
+    EXPECT_EQ(p.at(124, 41), white) << "the apparatus's second square, " << path;
     // The background covers the screen every frame, so the animation's earlier frames leave
     // nothing behind.
     for (auto [x, y] : {std::pair{0, 0}, {319, 239}, {96, 46}, {200, 150}})
         EXPECT_NE(p.at(x, y), (std::vector<int>{0, 0, 0})) << "the background at (" << x << ", " << y << ")";
+}
+
+// Whether the picture shows the digit's glyph in plain colour in a text standing at (x, y): a
+// window's first glyph stands from 1 pixel right of its place, its second from 5.
+bool digit_at(const ppm_picture& p, int32_t x, int32_t y, int32_t digit) {
+    return p.at(x, y + 4) == screen_glyph_rgb(first_digit_code(digit), 0);
+}
+
+// Whether the picture shows the message cursor at (x, y): its glyph, which the font made to show
+// draws in the colour of code 4, stands in the first columns after the cursor's place.
+bool cursor_at(const ppm_picture& p, int32_t x, int32_t y) {
+    for (int32_t dy = -2; dy < 10; dy++)
+        for (int32_t dx = -2; dx < 2; dx++)
+            if (p.at(x + dx, y + dy) == screen_glyph_rgb(4, 0)) return true;
+    return false;
+}
+
+// The course screen's windows on screen from the confirmation to the end of the run, the texts
+// in digits: the prompt (entry 9) goes at the payment; the training's name (entry 19), the
+// chosen course's name (entry 14), the answers (entries 10 and 11) and the cursor stay through
+// the run; the names go when the run has ended and the course screen closes, the answers and
+// the cursor with the screen.
+TEST_F(TrainingScreen, TheChosenCoursesNameStaysOnScreenThroughTheRun) {
+    training_run t(0, 3, {}, screen_numbered_texts(), true);
+    struct shown {
+        bool prompt, names, answers, cursor;
+    };
+    // Whether the picture of the next frames shows each window's last digit and the cursor left
+    // of the answers.
+    auto expect_shown = [&](const char* phase, shown expected) {
+        const std::string path = t.picture(std::string("training_course_") + phase);
+        ASSERT_NE(path, "") << phase;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        const ppm_picture p = read_ppm(path);
+        ASSERT_EQ(p.width, 320) << phase;
+        const struct {
+            const char* what;
+            bool shows, expected;
+        } windows[] = {
+            {"the prompt", digit_at(p, 162 + 2, 73, 9), expected.prompt},
+            {"the training's name", digit_at(p, 162 + 6, 87, 9), expected.names},
+            {"the chosen course's name", digit_at(p, 162 + 6, 132, 4), expected.names},
+            {"the answer yes", digit_at(p, 162 + 6, 100, 0), expected.answers},
+            {"the answer no", digit_at(p, 162 + 6, 116, 1), expected.answers},
+        };
+        for (const auto& w : windows) EXPECT_EQ(w.shows, w.expected) << phase << ": " << w.what << ", " << path;
+        EXPECT_EQ(cursor_at(p, 148, 100), expected.cursor) << phase << ": the cursor, " << path;
+    };
+    ASSERT_TRUE(t.to_member_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_course_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CONFIRM; }));
+    expect_shown("confirming", {true, true, true, true});
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_PAID; }));
+    expect_shown("paid", {false, true, true, true});
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->mode == TRAINING_MODE_TRIAL; }));
+    expect_shown("trial", {false, true, true, true});
+    ASSERT_TRUE(t.to_summary());
+    t.press(CIRCLE);
+    expect_shown("summary", {false, true, true, true});
+    ASSERT_TRUE(t.until([&] { return !t.run(); }, 400));
+    ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CLOSE + 1; }));
+    expect_shown("closing", {false, false, true, true});
+    ASSERT_TRUE(t.to_member_choice());
+    ASSERT_EQ(t.course(), nullptr);
+    expect_shown("closed", {false, false, false, false});
+}
+
+// The bonus question of an advanced training on screen, with frames as wide as the game's: its
+// first frame, on the top layer, lies over the course screen's answers and cursor, which stay
+// under it through the run, and the question (entry 17), its answers (entries 12 and 13) and its
+// cursor show; the chosen course's name (entry 14) below it still shows.
+TEST_F(TrainingScreen, TheBonusQuestionLiesOverTheCourseScreensAnswers) {
+    training_run t(4, 3, {}, screen_numbered_texts(), true);
+    ASSERT_TRUE(t.pay(0));
+    ASSERT_EQ(t.run()->training, 13);
+    ASSERT_TRUE(t.until([&] { return t.run()->task.substate == 14; }, 600)) << "the question waits for an answer";
+    const std::string path = t.picture("training_bonus_question");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    const ppm_picture p = read_ppm(path);
+    ASSERT_EQ(p.width, 320);
+    // Each text's second digit.
+    EXPECT_TRUE(digit_at(p, 162 + 6, 117, 7)) << "the question, " << path;
+    EXPECT_TRUE(digit_at(p, 162 + 6, 145, 2)) << "its answer yes, " << path;
+    EXPECT_TRUE(digit_at(p, 162 + 6, 161, 3)) << "its answer no, " << path;
+    EXPECT_TRUE(cursor_at(p, 148, 145)) << "its cursor on yes, " << path;
+    EXPECT_FALSE(digit_at(p, 162 + 6, 100, 0)) << "the course's answer yes is covered, " << path;
+    EXPECT_FALSE(cursor_at(p, 148, 100)) << "the course's cursor is covered, " << path;
+    EXPECT_TRUE(digit_at(p, 162 + 6, 132, 4)) << "the chosen course's name, " << path;
 }
 
 }} // namespace
