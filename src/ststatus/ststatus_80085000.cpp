@@ -36,6 +36,7 @@ enum : int32_t {
     FRAME_ROW_LOW = 21,  // at (0, 37)
     FRAME_ROW_RIGHT = 22, // at (103, 37)
     FRAME_ROW_TOP = 23,  // at (0, 17)
+    FRAME_MEMBER_CURSOR = 30, // at (0, 17), over the row's upper bar
     FRAME_TEXT_BOX = 32,
     FRAME_MENU_BOX = 58,
     SHEET_FILE = 0x404,
@@ -165,6 +166,10 @@ void status_window_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t layer
                               int32_t pivot_x, int32_t pivot_y) {
     draw_frame(cdload_module.cdload_get_entry(WINDOW_FILE << 16), WINDOW_X, WINDOW_Y, frame, x, y, layer_key, depth,
                scale_x, DRAW_SCALE_ONE, pivot_x, pivot_y);
+}
+
+void status_member_cursor_draw(int32_t slot, int32_t layer_key, int32_t depth) {
+    status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * slot, layer_key, depth);
 }
 
 void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key, const int32_t* y_shift) {

@@ -86,6 +86,9 @@ void status_sheet_draw(int32_t frame, int32_t x, int32_t y, int32_t layer_key, i
                        int32_t scale_y = 4096, int32_t pivot_x = 0, int32_t pivot_y = 0);
 void status_window_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t layer_key, int32_t depth,
                               int32_t scale_x = 4096, int32_t pivot_x = 0, int32_t pivot_y = 0);
+// The member cursor (the sheet's frame 30) on party row slot's upper bar, in ordering slot depth:
+// the pages mark the member they choose with it.
+void status_member_cursor_draw(int32_t slot, int32_t layer_key, int32_t depth);
 // The label file (176 + records_language), or null.
 const uint8_t* status_labels();
 

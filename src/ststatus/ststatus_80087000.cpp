@@ -52,7 +52,6 @@ enum : int32_t {
     LIST_PLACE_CURSOR = 19,
     ENTRY_EQUIPPED = 32,
     ENTRY_OWNED = 22,
-    FRAME_MEMBER_CURSOR = 30,
 };
 
 const status_stat_raise* raise_row(int32_t kind) {
@@ -388,7 +387,7 @@ void draw(status_items_page* p) {
     int32_t s = p->task.substate;
     // In front of the rows, whose upper bars lie where the cursor stands.
     if (s == STATUS_ITEMS_MEMBER || s == STATUS_ITEMS_RESULT)
-        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->member, p->layer_key, STATUS_CURSOR_DEPTH);
+        status_member_cursor_draw(p->member, p->layer_key, STATUS_CURSOR_DEPTH);
 }
 
 } // namespace

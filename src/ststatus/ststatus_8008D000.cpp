@@ -31,7 +31,6 @@ enum : int32_t {
     CURSOR_X = 166,
     CURSOR_Y = 65,
     CURSOR_STEP = 14,
-    FRAME_MEMBER_CURSOR = 30,
 };
 
 const uint8_t* technique_record(int32_t technique) {
@@ -309,9 +308,9 @@ void draw(status_techniques_page* p) {
     int32_t s = p->task.substate;
     // In front of the rows, whose upper bars lie where the cursors stand.
     if (s == STATUS_TECH_USER || s == STATUS_TECH_CHOICE || s == STATUS_TECH_TARGET)
-        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->user, p->layer_key, STATUS_CURSOR_DEPTH);
+        status_member_cursor_draw(p->user, p->layer_key, STATUS_CURSOR_DEPTH);
     if (s == STATUS_TECH_TARGET)
-        status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * p->target, p->layer_key, STATUS_CURSOR_DEPTH);
+        status_member_cursor_draw(p->target, p->layer_key, STATUS_CURSOR_DEPTH);
 }
 
 } // namespace

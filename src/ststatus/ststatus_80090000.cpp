@@ -16,7 +16,6 @@ enum : int32_t {
     ENTRY_ALONE = 16,
     ENTRY_HINT_FIRST = 17,
     ENTRY_HINT_SECOND = 18,
-    FRAME_CURSOR = 30, // at (0, 17 + 46 x slot)
     SLIDE_FULL = 4096,
 };
 
@@ -131,10 +130,10 @@ void draw(status_order_page* p) {
     if (!p->show_cursors) return;
     int32_t s = p->task.substate;
     if (s == STATUS_ORDER_FIRST) {
-        status_sheet_draw(FRAME_CURSOR, 0, 17 + STATUS_ROW_STEP * p->cursor, p->layer_key, DEPTH);
+        status_member_cursor_draw(p->cursor, p->layer_key, DEPTH);
     } else if (s == STATUS_ORDER_SECOND) {
-        status_sheet_draw(FRAME_CURSOR, 0, 17 + STATUS_ROW_STEP * p->first, p->layer_key, DEPTH);
-        status_sheet_draw(FRAME_CURSOR, 0, 17 + STATUS_ROW_STEP * p->second, p->layer_key, DEPTH);
+        status_member_cursor_draw(p->first, p->layer_key, DEPTH);
+        status_member_cursor_draw(p->second, p->layer_key, DEPTH);
     }
 }
 

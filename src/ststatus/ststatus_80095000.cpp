@@ -457,10 +457,8 @@ void status_party_page_draw(status_party_page* p) {
     } else {
         status_party_rows_draw(&p->rows, p->anims, key);
     }
-    if (p->highlight) {
-        // The chosen row's frame once more, above the others.
-        status_window_frame_draw(23, 0, 17 + STATUS_ROW_STEP * p->selected, key, depth - 1);
-    }
+    // The member being chosen is marked as the other pages mark theirs, over its row's upper bar.
+    if (p->highlight) status_member_cursor_draw(p->selected, key, STATUS_CURSOR_DEPTH);
     int32_t text = p->anims[STATUS_PARTY_ANIM_TEXT].value;
     if (text) status_sheet_draw(STATUS_FRAME_TEXT_BOX, 0, 194, key, depth, text, DRAW_SCALE_ONE, 0, 211);
     int32_t chooser = p->anims[STATUS_PARTY_ANIM_CHOOSER].value;

@@ -1152,10 +1152,11 @@ TEST_F(StatusScreen, TheEquipmentPagePicture) {
     }
 }
 
-// The member cursors (the sheet's frame 30) of the party order, item and technique pages at
-// (0, 17 + 46 x slot), over the upper bars of the rows (frame 23 of file 646) that lie at the
+// The member cursors (the sheet's frame 30) of the party order, item, technique and party pages
+// at (0, 17 + 46 x slot), over the upper bars of the rows (frame 23 of file 646) that lie at the
 // same places: the order page's cursor on the first choice, then both on the second; the member
-// an item is for; a technique's user, then its user and target. Both frames are 4 x 4 here,
+// an item is for; a technique's user, then its user and target; the member the party page's
+// chooser highlights, where it opens and after a move. Both frames are 4 x 4 here,
 // filled with palette row 0's index 3 (31, 31, 15) and index 10 (10, 31, 15) in a white border.
 TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
     static uint8_t potion[8] = {1, 1, 30, 0, 0}; // kind 1: 30 HP
@@ -1175,6 +1176,8 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
         {"technique_user", 3, STATUS_TECH_USER, {DOWN}, STATUS_TECH_USER, {false, true, false}},
         {"technique_target", 3, STATUS_TECH_USER, {CIRCLE, CIRCLE, DOWN, DOWN}, STATUS_TECH_TARGET,
          {true, false, true}},
+        {"party_member", 4, STATUS_PARTY_CHOOSING, {}, STATUS_PARTY_CHOOSING, {true, false, false}},
+        {"party_member_moved", 4, STATUS_PARTY_CHOOSING, {DOWN, DOWN}, STATUS_PARTY_CHOOSING, {false, false, true}},
     };
     // Potions in the second category; technique 185 (cost 5, for one member) set for creature 0.
     uint8_t* technique = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
