@@ -227,10 +227,9 @@ void App::draw_header() {
 }
 
 void App::draw_status_bar() {
-    if (!screenshot_error.empty()) {
-        ImGui::TextColored(rgb_color(UI_WARNING), "%s", screenshot_error.c_str());
-    } else if (!pages.save_error.empty()) {
-        ImGui::TextColored(rgb_color(UI_WARNING), "%s", pages.save_error.c_str());
+    const std::string problem = status_message();
+    if (!problem.empty()) {
+        ImGui::TextColored(rgb_color(UI_WARNING), "%s", problem.c_str());
     } else if (!settings_dir.dir.empty()) {
         fit_text_front("Settings: ", settings_file->path);
     } else {

@@ -41,7 +41,12 @@ class App {
     void start_play();
     std::string crash_copy_text() const;
     void step_page(int delta) { page = (page + delta + PAGE_COUNT) % PAGE_COUNT; }
-    std::string status_message() const { return !screenshot_error.empty() ? screenshot_error : pages.save_error; }
+    // The status line's problem, the first there is: a screenshot that failed, a settings save
+    // that failed, what the last settings save that succeeded had to say; "" for none.
+    std::string status_message() const {
+        if (!screenshot_error.empty()) return screenshot_error;
+        return !pages.save_error.empty() ? pages.save_error : pages.file.save_warning;
+    }
     // Background work runs: the main loop then waits for input at most 100 ms.
     bool busy() const;
 

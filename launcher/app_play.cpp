@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,12 @@ void App::poll_game() {
     const std::deque<std::string>& lines = play.game.lines;
     const size_t first = lines.size() > kPlayLinesShown ? lines.size() - kPlayLinesShown : 0;
     play.last_lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+    // A game that refused to start (a memory card that another running game uses) said why in
+    // its last line: the message is that line, not only the lines below it.
+    if (status == kGameStatusRejected) {
+        const auto reason = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return !l.empty(); });
+        if (reason != lines.rend()) play.play_message = "The game " + game_exit_text(status) + ":\n" + *reason;
+    }
     play.crash_report_path = play.game.crash_report_path;
     if (!play.crash_report_path.empty()) {
         play.crash_report_text = read_crash_report(play.crash_report_path);

@@ -8,6 +8,9 @@ namespace kestrune {
 
 // The status of a run for which neither an exit nor a signal was reported.
 inline constexpr int32_t kGameStatusUnknown = -255;
+// The game's status for options, settings or files it refuses before it starts; its last line
+// of output says why.
+inline constexpr int32_t kGameStatusRejected = 64;
 
 // status: the exit status (0 or more); -N for signal N; kGameStatusUnknown for a run whose
 // status is not known. Only the port's own statuses and SIGKILL, SIGABRT and SIGSEGV get their names.

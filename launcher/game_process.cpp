@@ -13,7 +13,6 @@ namespace kestrune {
 namespace {
 
 constexpr size_t kPipeReadSize = 4096;
-constexpr int32_t kStatusRejected = 64;
 constexpr Uint32 kProbePollMs = 5;
 constexpr const char* kCrashReportPrefix = "port: crash report: ";
 constexpr const char* kVersionPrefix = "port: version ";
@@ -180,7 +179,7 @@ void GameProbeRun::finish() {
                                      std::to_string(kProbeLimitMs / 1000) + " s"};
     } else if (status == 0) {
         result_ = {PROBE_OK, ""};
-    } else if (status == kStatusRejected) {
+    } else if (status == kGameStatusRejected) {
         const bool knows_all = output.find("--config") != std::string::npos &&
                                output.find("--crash-dir") != std::string::npos &&
                                output.find("--mods-dir") != std::string::npos;

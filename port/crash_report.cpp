@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "runtime/core/build_info.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
@@ -405,6 +406,7 @@ void crash_on_signal(int signal_number, siginfo_t* info, void* context) {
     append_signal_lines(&report, signal_number, info, context);
     append_stack(&report);
     crash_write_report();
+    durable_abandon_open_files();
     if (watchdog) {
         write_text(2, WATCHDOG_LINE);
         _exit(PORT_EXIT_WATCHDOG);

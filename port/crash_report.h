@@ -17,7 +17,8 @@ void watchdog_install();
 void crash_report_reason(const char* kind, int status, const char* reason);
 // The crash test: raises SIGSEGV when the new frame number is QLM_PORT_CRASH_AT's.
 void crash_test_tick(int64_t frame);
-// The signal handler: a report of kind crash (or watchdog for SIGALRM), then the end.
+// The signal handler: a report of kind crash (or watchdog for SIGALRM), the files being
+// replaced given up (durable_abandon_open_files), then the end.
 void crash_on_signal(int signal_number, siginfo_t* info, void* context);
 // Writes the current report to a new file in the crash directory and names it on stderr.
 void crash_write_report();

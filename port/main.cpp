@@ -112,8 +112,11 @@ int start_console(const port_options& o, int32_t refresh) {
     game_apply_rate(port_rate);
     cd_set_refresh(refresh ? refresh : 50);
     overlay_snapshot();
+    // A card that another running game holds is the user's mistake, as a bad option is.
     for (int slot = 0; slot < 2; slot++)
-        if (o.memcard_mode[slot] != -1) memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr);
+        if (o.memcard_mode[slot] != -1 &&
+            !memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr))
+            return PORT_EXIT_USAGE;
     return PORT_OPTIONS_GO_ON;
 }
 

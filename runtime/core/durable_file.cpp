@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <atomic>
+
 int (*durable_step_hook)(durable_step step, const durable_file* f);
 
 namespace {
@@ -85,6 +87,28 @@ void remove_stale_temps(const char* path) {
     closedir(d);
 }
 
+// The files opened and not yet committed or discarded, for an end that skips their owners.
+// Lock-free, so that a signal handler may read them while the main thread changes them.
+enum : int { OPEN_FILES_MAX = 16 };
+std::atomic<durable_file*> open_files[OPEN_FILES_MAX];
+static_assert(std::atomic<durable_file*>::is_always_lock_free);
+
+// A table that is full leaves the file out: its temporary file stays after an abrupt end,
+// and the next writer of its path removes it.
+void remember(durable_file* f) {
+    for (std::atomic<durable_file*>& slot : open_files) {
+        durable_file* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, f)) return;
+    }
+}
+
+void forget(durable_file* f) {
+    for (std::atomic<durable_file*>& slot : open_files) {
+        durable_file* known = f;
+        if (slot.compare_exchange_strong(known, nullptr)) return;
+    }
+}
+
 // The error a test's stand-in disk gives the step, or 0.
 int step_fault(durable_step step, const durable_file* f) { return durable_step_hook ? durable_step_hook(step, f) : 0; }
 
@@ -93,6 +117,7 @@ durable_result fail(durable_file* f, durable_result result) {
     if (f->out) fclose(f->out);
     f->out = nullptr;
     unlink(f->temp);
+    forget(f);
     return result;
 }
 
@@ -131,10 +156,32 @@ bool durable_temp_path(const char* path, char* out, size_t size) {
     return snprintf(out, size, "%s.tmp%ld", path, (long)getpid()) < (int)size;
 }
 
+bool durable_final_path(const char* path, char* out, size_t size) { return follow_links(path, out, size); }
+
+void durable_remove_stale_temps(const char* path) {
+    char final_path[DURABLE_PATH_SIZE];
+    if (follow_links(path, final_path, sizeof final_path)) remove_stale_temps(final_path);
+}
+
+void durable_keep_when_abandoned(durable_file* f) { f->keep_when_abandoned = 1; }
+
+// A rename and an unlink are safe in a signal handler; the streams are left alone.
+void durable_abandon_open_files() {
+    for (std::atomic<durable_file*>& slot : open_files) {
+        durable_file* f = slot.exchange(nullptr);
+        if (!f) continue;
+        if (f->keep_when_abandoned)
+            rename(f->temp, f->path);
+        else
+            unlink(f->temp);
+    }
+}
+
 durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) {
     f->out = nullptr;
     f->error = 0;
     f->temp[0] = 0;
+    f->keep_when_abandoned = 0;
     if (!follow_links(path, f->path, sizeof f->path)) {
         f->error = errno;
         if (!durable_temp_path(path, f->temp, sizeof f->temp)) f->temp[0] = 0;
@@ -174,6 +221,7 @@ durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) 
         unlink(f->temp);
         return DURABLE_NO_TEMP;
     }
+    remember(f);
     return DURABLE_OK;
 }
 
@@ -207,6 +255,7 @@ durable_result durable_commit(durable_file* f) {
         return fail(f, DURABLE_NO_RENAME);
     }
     if (rename(f->temp, f->path) != 0) return fail(f, DURABLE_NO_RENAME);
+    forget(f);
     if (!durable_sync_folder(f->path)) {
         f->error = errno;
         return DURABLE_NO_FOLDER;
@@ -219,6 +268,7 @@ void durable_discard(durable_file* f) {
     fclose(f->out);
     f->out = nullptr;
     unlink(f->temp);
+    forget(f);
 }
 
 durable_result durable_write(durable_file* f, const char* path, const void* data, size_t size, mode_t new_mode) {

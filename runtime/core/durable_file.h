@@ -1,8 +1,10 @@
 // Files that replace an earlier version whole (save states, card images, the disc stamps, the
-// texture index, the settings file): written under a temporary name beside the file, flushed,
-// renamed over it and the folder flushed, so that a crash at any moment leaves the old file
-// or the new one, never a part. Not for logs, traces, screenshots or crash reports.
+// texture index, the settings file, the frame log and the run record): written under a
+// temporary name beside the file, flushed, renamed over it and the folder flushed, so that a
+// crash at any moment leaves the old file or the new one, never a part. Not for the program's
+// own log, traces, screenshots or crash reports.
 #pragma once
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -24,6 +26,8 @@ struct durable_file {
     char path[DURABLE_PATH_SIZE];      // the file replaced: the path given, or what its links name
     char temp[DURABLE_PATH_SIZE + 32]; // path + ".tmp" + the process id
     int error;                         // errno of the step that failed
+    // Set by durable_keep_when_abandoned: an abrupt end puts the contents in place.
+    volatile sig_atomic_t keep_when_abandoned;
 };
 
 // Opens the temporary file for path. A symbolic link at path keeps being a link: its target
@@ -41,6 +45,14 @@ durable_result durable_reserve(durable_file* f, off_t size);
 durable_result durable_commit(durable_file* f);
 // Gives the new contents up: the temporary file is closed and removed.
 void durable_discard(durable_file* f);
+// An opened file stays known to this process (at most 16 at once) until its commit or
+// discard, which must come before the record goes. A run that ends without them (a second
+// stop signal, a crash) calls durable_abandon_open_files from its signal handler: each known
+// temporary file is removed, so that the file stays as it was, except that one marked with
+// durable_keep_when_abandoned (a log written as the run goes) takes the file's place with
+// what it holds. Only calls that are safe in a signal handler.
+void durable_keep_when_abandoned(durable_file* f);
+void durable_abandon_open_files();
 // durable_open, size bytes of data, durable_commit; f says what failed.
 durable_result durable_write(durable_file* f, const char* path, const void* data, size_t size, mode_t new_mode);
 
@@ -50,6 +62,12 @@ bool durable_read_only(const char* path);
 
 // "PATH.tmpPID", the temporary name of path in this process; false when it does not fit.
 bool durable_temp_path(const char* path, char* out, size_t size);
+// The file a replacement of path lands on: path with its symbolic links followed, also to a
+// target that does not exist yet. False with errno set (a loop, a name too long).
+bool durable_final_path(const char* path, char* out, size_t size);
+// Removes the temporary files of path that writers killed before their rename left behind, as
+// durable_open does: for an owner that holds path for a whole run and cleans up when it starts.
+void durable_remove_stale_temps(const char* path);
 
 // For a file that another writer made under a name of its own and renames into place itself:
 // its data flushed before the rename, and the folder that holds path flushed after it. Each is

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "runtime/core/durable_file.h"
 #include "runtime/core/log.h"
 
 namespace {
@@ -15,7 +16,9 @@ volatile sig_atomic_t noted;
 
 void on_stop_signal(int signal_number) {
     if (noted) {
-        // The run did not end soon enough for the user, or hangs: the signal's own end now.
+        // The run did not end soon enough for the user, or hangs: the signal's own end now,
+        // which leaves every file being replaced as it was (a log as far as it got).
+        durable_abandon_open_files();
         signal(signal_number, SIG_DFL);
         raise(signal_number);
         return;

@@ -4,7 +4,8 @@
 #pragma once
 
 // Installs the handler of the three signals. It only notes the signal; the next tick or poll
-// of the pause loop ends the run. A second signal ends the process at once, by its own signal.
+// of the pause loop ends the run. A second signal ends the process at once, by its own signal,
+// after the files being replaced were given up (durable_abandon_open_files).
 void stop_signals_install();
 // Where the run can end between two frames: a noted signal ends it through port_exit with
 // status 0 and "stopped by SIGNAL".

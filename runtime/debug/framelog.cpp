@@ -1,13 +1,18 @@
 // The frame log and the run record: per-vsync F lines with S and M lines on changes, file
 // loads, pad changes, checkpoints, resets and the exit; the JSON record written at exit;
 // the sequences behind both, kept (and saved in states) whether or not a file was asked for.
+// Both files are written under a temporary name and take their place when the run ends, so
+// that a reader finds the previous file or the new one whole, never an empty or a half one.
 #include "runtime/debug/framelog.h"
+
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/durable_file.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
@@ -40,8 +45,18 @@ T* append(sequence<T>& s) {
     return item;
 }
 
-FILE* log_file;
-const char* record_path;
+// One of the two files: a regular file (or a new one) is written under a temporary name
+// (durable_file) and renamed into place at its close; a terminal, pipe or device (--log
+// /dev/stderr) cannot be replaced and is written as it goes.
+struct output {
+    const char* path;
+    FILE* stream; // open from the start of the run to its close
+    bool durable;
+    durable_file file;
+};
+
+output log_output, record_output;
+FILE* log_file; // log_output's stream while the log is open
 sequence<framelog_stage_entry> stages;
 sequence<framelog_map_entry> maps;
 sequence<framelog_checkpoint_entry> checkpoints;
@@ -138,12 +153,36 @@ void write_input(FILE* f, const framelog_input& e) {
     fputs("]}", f);
 }
 
-void write_record(int status, const char* reason) {
-    FILE* f = fopen(record_path, "w");
-    if (!f) {
-        port_log("framelog: --record %s: cannot write", record_path);
-        return;
+// False when path cannot be written (a folder, a missing folder, a read-only file).
+bool output_open(output* o, const char* path) {
+    o->path = path;
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return false;
+        o->durable = false;
+        o->stream = fopen(path, "w");
+        return o->stream != nullptr;
     }
+    o->durable = true;
+    if (durable_open(&o->file, path, 0666) != DURABLE_OK) return false;
+    o->stream = o->file.out;
+    return true;
+}
+
+// True when the whole contents are in place (a folder that could not be flushed holds them).
+bool output_close(output* o) {
+    FILE* f = o->stream;
+    o->stream = nullptr;
+    if (!o->durable) {
+        const bool failed = ferror(f) != 0;
+        return fclose(f) == 0 && !failed;
+    }
+    const durable_result closed = durable_commit(&o->file);
+    return closed == DURABLE_OK || closed == DURABLE_NO_FOLDER;
+}
+
+void write_record(int status, const char* reason) {
+    FILE* f = record_output.stream;
     fprintf(f, "{\n \"runner\": \"port\",\n \"status\": %d,\n \"reason\": ", status);
     write_json_string(f, reason);
     fprintf(f, ",\n \"frames\": %ld,\n", (long)port_frames);
@@ -157,8 +196,7 @@ void write_record(int status, const char* reason) {
         write_list(f, "inputs", inputs, write_input);
     }
     fputs("\n}\n", f);
-    bool failed = ferror(f) != 0;
-    if (fclose(f) != 0 || failed) port_log("framelog: --record %s: write error", record_path);
+    if (!output_close(&record_output)) port_log("framelog: --record %s: write error", record_output.path);
 }
 
 // A count from the file must fit in what is left of it before anything is allocated.
@@ -238,18 +276,17 @@ void checkpoint_blocks(state_stream* s) {
 
 void framelog_open(const char* log_path, const char* record) {
     if (log_path) {
-        log_file = fopen(log_path, "w");
-        if (!log_file) port_fatal("framelog: --log %s: cannot open", log_path);
-        stream_set_buffer(log_file); // a crash loses at most the current line
+        if (!output_open(&log_output, log_path)) port_fatal("framelog: --log %s: cannot open", log_path);
+        // A run that ends by a signal (a crash, a second stop signal) puts its lines in place;
+        // line-buffered, it loses at most the current line.
+        if (log_output.durable) durable_keep_when_abandoned(&log_output.file);
+        log_file = log_output.stream;
+        stream_set_buffer(log_file);
         fputs("# quilmo port frame log 1 (port/README.md)\n", log_file);
     }
-    if (record) {
-        // Created empty now so that a bad path fails at start, not after the whole run.
-        FILE* f = fopen(record, "w");
-        if (!f) port_fatal("framelog: --record %s: cannot open", record);
-        fclose(f);
-        record_path = record;
-    }
+    // Opened now so that a bad path fails at start, not after the whole run; a run that does
+    // not reach its orderly exit leaves the previous record.
+    if (record && !output_open(&record_output, record)) port_fatal("framelog: --record %s: cannot open", record);
 }
 
 void framelog_printf(const char* fmt, ...) {
@@ -352,10 +389,10 @@ void framelog_write_record(int status, const char* reason) {
     if (!reason) reason = "";
     framelog_printf("X %ld status %d %s", (long)port_frames, status, reason);
     if (log_file) {
-        fclose(log_file);
         log_file = nullptr;
+        if (!output_close(&log_output)) port_log("framelog: --log %s: write error", log_output.path);
     }
-    if (record_path) write_record(status, reason);
+    if (record_output.stream) write_record(status, reason);
 }
 
 void framelog_state(state_stream* s) {

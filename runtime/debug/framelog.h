@@ -6,7 +6,9 @@
 
 struct state_stream;
 
-// Either path may be nullptr; a bad path is fatal here, at start.
+// Either path may be nullptr; a bad path is fatal here, at start. Each file keeps its previous
+// contents until the run ends: the log's lines take its place at any end, the record only at
+// the orderly exit.
 void framelog_open(const char* log_path, const char* record_path);
 void framelog_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void framelog_frame();
@@ -20,7 +22,7 @@ void framelog_reset();
 const uint8_t* framelog_gamestate_copy();
 // Plain and stable digests of the game-state image, 40 hex digits and a zero each.
 void framelog_gamestate_sha1(char sha1[41], char stable_sha1[41]);
-// The X line, then the record; failures to write the record are logged, not fatal.
+// The X line, then the record; failures to put either in place are logged, not fatal.
 void framelog_write_record(int status, const char* reason);
 void framelog_state(state_stream* s);
 

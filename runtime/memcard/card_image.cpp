@@ -1,10 +1,11 @@
 // The card image files: reading and checking them at start-up, creating a formatted card for
 // a missing file, and the write-back of a sequence of changes as one durable replacement. A
 // card that cannot be written keeps its last good file, and the game's change fails as a card
-// error does on the console.
+// error does on the console. A card file is locked by the game that opened it until its end.
 #include "runtime/memcard/card_image.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ struct card_holder {
     durable_file out;
     bool holding;
     char refused[REASON_SIZE]; // the reason last logged; empty after a write-back
+    // The card file open and locked for the whole run, and the replacement's lock while a
+    // sequence is held; -1 for none.
+    int lock;
+    int next_lock;
 };
 card_holder* holders[CARD_SLOTS];
 
@@ -83,6 +88,71 @@ bool same_file(const char* a, const char* b) {
     return same_folder_and_name(a, b);
 }
 
+// The lock another game meets: flock's, which belongs to the open file, not to the process as
+// fcntl's does, so that closing another descriptor of the card never drops it and a second
+// open of one card in this process is refused as another game's is. 0, EWOULDBLOCK when a
+// running game holds the file, or the error of a file system without locks.
+int take_lock(int fd) {
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
+    return 0;
+}
+
+bool same_inode(int fd, const char* path) {
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+enum card_open : int { CARD_OPENED, CARD_MISSING, CARD_BUSY };
+
+// Opens the card file and locks it. The lock is checked against the name afterwards: a game
+// that saved in between renamed a new file over the one opened, and holds that one.
+card_open open_locked(int shown, const char* path, int* fd_out) {
+    for (;;) {
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) return CARD_MISSING;
+        if (fd < 0) port_fatal("memcard %d: cannot open %s: %s", shown, path, strerror(errno));
+        int locked = take_lock(fd);
+        if (locked == EWOULDBLOCK) {
+            close(fd);
+            return CARD_BUSY;
+        }
+        if (locked != 0)
+            port_log("memcard %d: %s: the file cannot be locked (%s): another game could use it at the same time",
+                     shown, path, strerror(locked));
+        if (locked != 0 || same_inode(fd, path)) {
+            *fd_out = fd;
+            return CARD_OPENED;
+        }
+        close(fd);
+    }
+}
+
+// The lock of a card's new file, taken before the file takes the card's name so that the card
+// stays locked across the rename. Read-only: a descriptor open for writing would keep its file
+// system from being made read-only.
+int lock_new_file(const durable_file& f) {
+    const int fd = open(f.temp, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) take_lock(fd);
+    return fd;
+}
+
+// A sequence's replacement file is locked from its start; the old file's lock goes once the
+// new one has taken the card's name.
+void lock_replacement(card_holder* h) { h->next_lock = lock_new_file(h->out); }
+
+void end_replacement(card_holder* h, bool replaced) {
+    if (h->next_lock < 0) return;
+    if (replaced) {
+        if (h->lock >= 0) close(h->lock);
+        h->lock = h->next_lock;
+    } else {
+        close(h->next_lock);
+    }
+    h->next_lock = -1;
+}
+
 // Why the replacement failed, in words.
 void describe(const durable_file& f, durable_result result, char* out, size_t size) {
     char folder[DURABLE_PATH_SIZE];
@@ -102,6 +172,41 @@ void describe(const durable_file& f, durable_result result, char* out, size_t si
     }
 }
 
+// A missing card, created formatted and locked before it takes its name. The folder is locked
+// meanwhile, so that two games that create one card at once do not each make a file of their
+// own: the second finds the first one's. False when the file exists now.
+bool create_locked(card_holder* h, int shown, const char* path) {
+    char final_path[DURABLE_PATH_SIZE], folder[DURABLE_PATH_SIZE];
+    folder_of(durable_final_path(path, final_path, sizeof final_path) ? final_path : path, folder, sizeof folder);
+    const int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0)
+        while (flock(folder_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        if (folder_fd >= 0) close(folder_fd);
+        return false;
+    }
+    cardfs_format_image(h->image);
+    durable_file f;
+    durable_result written = durable_open(&f, path, 0644);
+    if (written == DURABLE_OK && fwrite(h->image, 1, CARD_IMAGE_SIZE, f.out) != CARD_IMAGE_SIZE) {
+        f.error = errno;
+        durable_discard(&f);
+        written = DURABLE_NO_WRITE;
+    }
+    if (written == DURABLE_OK) {
+        h->lock = lock_new_file(f);
+        written = durable_commit(&f);
+    }
+    if (folder_fd >= 0) close(folder_fd);
+    char reason[REASON_SIZE];
+    describe(f, written, reason, sizeof reason);
+    if (written != DURABLE_OK && written != DURABLE_NO_FOLDER)
+        port_fatal("memcard %d: cannot create %s: %s", shown, path, reason);
+    return true;
+}
+
 // Logs a refused save once: the same reason again (the game tries a change three times, and
 // each save again) adds no line.
 void refuse(card_holder* h, int slot, const durable_file& f, durable_result result) {
@@ -118,6 +223,7 @@ bool begin_sequence(card_holder* h, int slot) {
     if (opened == DURABLE_OK) opened = durable_reserve(&h->out, CARD_IMAGE_SIZE);
     if (opened == DURABLE_OK) {
         h->holding = true;
+        lock_replacement(h);
         return true;
     }
     refuse(h, slot, h->out, opened);
@@ -130,9 +236,12 @@ durable_result write_sequence(card_holder* h) {
     if (fwrite(h->image, 1, CARD_IMAGE_SIZE, h->out.out) != CARD_IMAGE_SIZE) {
         h->out.error = errno;
         durable_discard(&h->out);
+        end_replacement(h, false);
         return DURABLE_NO_WRITE;
     }
-    return durable_commit(&h->out);
+    const durable_result written = durable_commit(&h->out);
+    end_replacement(h, written == DURABLE_OK || written == DURABLE_NO_FOLDER);
+    return written;
 }
 
 bool card_changed(int slot) {
@@ -162,14 +271,20 @@ const card_writer file_writer = {card_changed, card_settled};
 
 } // namespace
 
-void memcard_open(int slot, const char* path) {
+bool memcard_open(int slot, const char* path) {
     if (slot < 0 || slot >= CARD_SLOTS) port_fatal("memcard: no slot %d", slot);
     card_holder* h = holders[slot];
     if (!h) {
         h = holders[slot] = (card_holder*)calloc(1, sizeof(card_holder));
         if (!h) port_fatal("memcard: out of memory");
+        h->lock = h->next_lock = -1;
     }
-    if (h->holding) durable_discard(&h->out);
+    if (h->holding) {
+        durable_discard(&h->out);
+        end_replacement(h, false);
+    }
+    if (h->lock >= 0) close(h->lock);
+    h->lock = -1;
     h->holding = false;
     h->refused[0] = 0;
     free(h->path);
@@ -182,32 +297,34 @@ void memcard_open(int slot, const char* path) {
     } else {
         h->path = strdup(path);
         if (!h->path) port_fatal("memcard: out of memory");
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
+        int fd = -1;
+        card_open opened;
+        while ((opened = open_locked(shown, path, &fd)) == CARD_MISSING && !create_locked(h, shown, path)) {
+        }
+        if (opened == CARD_BUSY) {
+            port_log("memcard %d: %s: another running game uses this card file", shown, path);
+            cardfs_attach_card(slot, nullptr, nullptr);
+            return false;
+        }
+        if (opened == CARD_OPENED) {
+            h->lock = fd;
             int error = 0;
             bool whole = read_image(fd, h->image, &error);
-            close(fd);
             if (error) port_fatal("memcard %d: cannot open %s: %s", shown, path, strerror(error));
             if (!whole) port_fatal("memcard %d: %s is not a raw 128 KB card image (.mcd)", shown, path);
+            // Left by a run of this card that was killed during a save.
+            durable_remove_stale_temps(path);
             if (durable_read_only(path))
                 port_log("memcard %d: %s (the file is read-only: the game reads it, and saves to it fail)", shown, path);
             else
                 port_log("memcard %d: %s", shown, path);
-        } else if (errno != ENOENT) {
-            port_fatal("memcard %d: cannot open %s: %s", shown, path, strerror(errno));
         } else {
-            cardfs_format_image(h->image);
-            durable_file f;
-            durable_result written = durable_write(&f, path, h->image, CARD_IMAGE_SIZE, 0644);
-            char reason[REASON_SIZE];
-            describe(f, written, reason, sizeof reason);
-            if (written != DURABLE_OK && written != DURABLE_NO_FOLDER)
-                port_fatal("memcard %d: cannot create %s: %s", shown, path, reason);
             port_log("memcard %d: %s: a new formatted card", shown, path);
         }
     }
     memcpy(h->kept, h->image, CARD_IMAGE_SIZE);
     cardfs_attach_card(slot, h->image, h->path ? &file_writer : nullptr);
+    return true;
 }
 
 // The game's save may be half written (a slot's frames written, its summary not yet): keeping
@@ -217,6 +334,7 @@ void memcard_finish() {
         card_holder* h = holders[slot];
         if (!h || !h->holding) continue;
         durable_discard(&h->out);
+        end_replacement(h, false);
         h->holding = false;
         memcpy(h->image, h->kept, CARD_IMAGE_SIZE);
         port_log("memcard %d: the run ended during a save to %s: the save being written is not kept; the card "
@@ -225,7 +343,12 @@ void memcard_finish() {
     }
 }
 
+// Each path is taken where its links lead, to a target that does not exist yet too: that is
+// the file its card's saves replace.
 bool memcard_paths_clash(const char* path1, const char* path2) {
+    char final1[DURABLE_PATH_SIZE], final2[DURABLE_PATH_SIZE];
+    if (durable_final_path(path1, final1, sizeof final1)) path1 = final1;
+    if (durable_final_path(path2, final2, sizeof final2)) path2 = final2;
     char temp1[DURABLE_PATH_SIZE + 32], temp2[DURABLE_PATH_SIZE + 32];
     if (!durable_temp_path(path1, temp1, sizeof temp1) || !durable_temp_path(path2, temp2, sizeof temp2))
         return same_file(path1, path2);

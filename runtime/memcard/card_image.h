@@ -4,11 +4,14 @@
 #pragma once
 
 // Slot 0 or 1 (shown to the user as 1 and 2); no path: a new card kept only in memory. A file
-// without write permission for anyone is read and never written: each change is refused.
-void memcard_open(int slot, const char* path);
+// without write permission for anyone is read and never written: each change is refused. The
+// file stays locked (flock) until the process ends, or the slot is opened again; false, with
+// the line that says so and no card in the slot, when another running game holds it.
+bool memcard_open(int slot, const char* path);
 // At an orderly exit: a sequence of changes still held (a save being written) is given up, and
 // the card file stays as it was before it.
 void memcard_finish();
 // True when the two slots' paths name one file, or one path is the other's temporary file
-// (by device and inode, or by folder and name for a file that does not exist yet).
+// (by device and inode, or by folder and name for a file that does not exist yet), each path
+// taken where its symbolic links lead.
 bool memcard_paths_clash(const char* path1, const char* path2);

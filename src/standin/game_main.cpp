@@ -5,7 +5,7 @@
 // Tests write that word through the game view (debug channel, scripts) or plan commands
 // with QLM_STANDIN_PLAN="FRAME:COMMAND[:ARGUMENT],...", where COMMAND is one of overlay,
 // data, halt, unimplemented, spin, miss, return, stage, file, map, fibers, sound, picture,
-// texture.
+// texture, card.
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +18,7 @@
 #include "runtime/core/tick.h"
 #include "runtime/gpu/gp0_intake.h"
 #include "runtime/psyq/draw_env.h"
+#include "runtime/psyq/libmcrd.h"
 #include "runtime/psyq/vram_images.h"
 #include "runtime/psyq/vsync.h"
 #include "standin_game.h"
@@ -51,7 +52,7 @@ const struct {
     {"unimplemented", STANDIN_UNIMPLEMENTED}, {"spin", STANDIN_SPIN}, {"miss", STANDIN_RESOLVE_MISS},
     {"return", STANDIN_RETURN}, {"stage", STANDIN_SET_STAGE}, {"file", STANDIN_SET_FILE}, {"map", STANDIN_SET_MAP},
     {"fibers", STANDIN_FIBERS}, {"sound", STANDIN_SOUND}, {"picture", STANDIN_PICTURE},
-    {"texture", STANDIN_TEXTURE},
+    {"texture", STANDIN_TEXTURE}, {"card", STANDIN_CARD},
 };
 
 int32_t command_by_name(const char* name, size_t length) {
@@ -193,6 +194,7 @@ void act_on(int32_t command, int32_t argument) {
     case STANDIN_SOUND: standin_sound(argument); break;
     case STANDIN_PICTURE: show_picture(); break;
     case STANDIN_TEXTURE: draw_texture(); break;
+    case STANDIN_CARD: MemCardCreateFile(0, "STANDIN", 1); break;
     default: break;
     }
 }

@@ -28,6 +28,7 @@ enum standin_command : int32_t {
     STANDIN_SOUND,          // the sound set-up, a bank and one looping effect; later: standin_sound_step
     STANDIN_PICTURE,        // shows a 320 x 240 display and draws a picture into it every frame
     STANDIN_TEXTURE,        // uploads a 4-bit texture and draws it as a sprite every frame
+    STANDIN_CARD,           // a one-block file made on slot 1's card: a save's first change, held a while
 };
 
 void game_main();

@@ -13,6 +13,7 @@
 
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/sha.h"
+#include "runtime/memcard/card_fs.h"
 #include "support/debug_client.h"
 #include "support/disc_builder.h"
 #include "support/test_support.h"
@@ -183,16 +184,6 @@ TEST(Program, TraceWritesOneTickLinePerFrame) {
     EXPECT_TRUE(has_line(run.err, "psyq: SetVideoMode 1")) << run.err;
 }
 
-std::vector<std::string> files_in(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
@@ -227,13 +218,46 @@ TEST(Program, AStopSignalEndsTheRunAsTheGamesQuitDoes) {
     }
 }
 
+// The files a run replaces, put there before it: a run record and a frame log of an earlier
+// run, and a formatted card.
+struct earlier_files {
+    std::string dir = make_scratch_dir();
+    std::string log = dir + "/frames.log", record = dir + "/run.json", card = dir + "/card.mcd";
+    const std::string old_log = "# quilmo port frame log 1 (port/README.md)\nX 9 status 0 frame cap\n";
+    const std::string old_record = "{\"runner\": \"port\", \"status\": 0}\n";
+    std::vector<uint8_t> old_card = std::vector<uint8_t>(CARD_IMAGE_SIZE);
+
+    earlier_files() {
+        cardfs_format_image(old_card.data());
+        std::ofstream(log) << old_log;
+        std::ofstream(record) << old_record;
+        std::ofstream(card, std::ios::binary).write((const char*)old_card.data(), (std::streamsize)old_card.size());
+    }
+    std::vector<std::string> args() const {
+        return {"--log", log, "--record", record, "--memcard1", card, "--memcard2", "none"};
+    }
+};
+
+// A log that a run ended by a signal put in place: the run's lines up to its end, whole, and no
+// exit line.
+void expect_the_runs_lines(const std::string& log, long last_frame, const char* shows) {
+    EXPECT_EQ(log.rfind("# quilmo port frame log 1 (port/README.md)\nF 1 st ", 0), 0u) << shows << "\n" << log;
+    EXPECT_NE(log.find("\nF " + std::to_string(last_frame) + " st "), std::string::npos) << shows << "\n" << log;
+    EXPECT_EQ(log.back(), '\n') << shows << ": whole lines";
+    EXPECT_EQ(log.find("\nX "), std::string::npos) << shows << "\n" << log;
+}
+
 // A second stop signal before the run could end on the first ends it at once, by that signal:
-// the two arrive while the program is stopped, so both are taken before it goes on.
+// the two arrive while the program is stopped, so both are taken before it goes on. Every file
+// the run was replacing is whole: the run record and the card (a save was under way) as they
+// were before the run, the frame log with the run's lines; no temporary file stays.
 TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
-    debugged_program p(QLM_STANDIN_BINARY, {}, {});
+    const earlier_files files;
+    debugged_program p(QLM_STANDIN_BINARY, files.args(), {"QLM_STANDIN_PLAN=2:card"});
     const int fd = p.connect_client();
     ASSERT_GE(fd, 0) << p.log();
     ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 2})")), 3) << p.log();
+    ASSERT_EQ(names_in_folder(files.dir).size(), 6u) << "the log's, the record's and the save's temporary files beside the three";
     ASSERT_GT(p.pid, 0);
     ASSERT_EQ(kill(p.pid, SIGSTOP), 0);
     int status = 0;
@@ -247,6 +271,37 @@ TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
     ASSERT_TRUE(WIFSIGNALED(p.exit_raw)) << p.log();
     EXPECT_TRUE(WTERMSIG(p.exit_raw) == SIGTERM || WTERMSIG(p.exit_raw) == SIGHUP) << WTERMSIG(p.exit_raw);
     EXPECT_EQ(count_lines_containing(p.log(), "port: exit"), 0) << p.log();
+    EXPECT_EQ(read_file(files.record), files.old_record);
+    EXPECT_TRUE(read_file_bytes(files.card) == files.old_card) << "the card as before the save";
+    expect_the_runs_lines(read_file(files.log), 3, "a second stop signal");
+    EXPECT_EQ(names_in_folder(files.dir), (std::vector<std::string>{"card.mcd", "frames.log", "run.json"}))
+        << "no temporary file";
+}
+
+// A crash and the watchdog leave the frame log's lines in the log's place, the earlier run
+// record whole, and no temporary file.
+TEST(Program, ACrashOrTheWatchdogLeavesTheLogsLinesAndTheEarlierRecord) {
+    struct row {
+        const char* shows;
+        std::vector<std::string> args;
+        std::string env;
+        long last_frame;
+    } rows[] = {
+        {"a crash at frame 5", {}, "QLM_PORT_CRASH_AT=5", 4},
+        {"a spin under a one-second watchdog", {"--watchdog", "1"}, "QLM_STANDIN_PLAN=3:spin", 3},
+    };
+    for (const row& r : rows) {
+        const earlier_files files;
+        std::vector<std::string> args = files.args();
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        args.insert(args.end(), {"--crash-dir", make_scratch_dir()});
+        program_run run = run_program(QLM_STANDIN_BINARY, args, {r.env});
+        EXPECT_NE(run.err.find("port: crash report: "), std::string::npos) << r.shows << "\n" << run.err;
+        EXPECT_EQ(read_file(files.record), files.old_record) << r.shows;
+        expect_the_runs_lines(read_file(files.log), r.last_frame, r.shows);
+        EXPECT_EQ(names_in_folder(files.dir), (std::vector<std::string>{"card.mcd", "frames.log", "run.json"}))
+            << r.shows;
+    }
 }
 
 // Messages and reports name source files relative to the project, not the build machine's folders.
@@ -279,7 +334,7 @@ TEST(Program, CrashesAndTheWatchdogLeaveAReport) {
         program_run run = run_program(QLM_STANDIN_BINARY, args, {r.env});
         EXPECT_EQ(run.exit_status, r.status) << r.shows << "\n" << run.err;
         EXPECT_EQ(run.signal, r.signal) << r.shows;
-        auto names = files_in(dir);
+        auto names = names_in_folder(dir);
         ASSERT_EQ(names.size(), 1u) << r.shows;
         EXPECT_TRUE(std::regex_match(names[0], std::regex("crash-[0-9]{8}-[0-9]{6}\\.txt"))) << names[0];
         EXPECT_TRUE(has_line(run.err, "port: crash report: " + dir + "/" + names[0])) << r.shows << "\n" << run.err;

@@ -2,6 +2,7 @@
 // folders that go when their test ends; the port's hooks, as the program's main sets them.
 #include "support/test_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
@@ -422,6 +423,17 @@ void in_own_tmpfs(const std::string& dir, size_t size, const std::function<void(
 
 bool remount_tmpfs(const std::string& dir, bool read_only) {
     return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | (read_only ? MS_RDONLY : 0), nullptr) == 0;
+}
+
+std::vector<std::string> names_in_folder(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int count_lines_containing(const std::string& text, const std::string& needle) {

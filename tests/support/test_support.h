@@ -119,6 +119,9 @@ bool own_tmpfs_possible(std::string* why);
 // Remounts the tmpfs at dir read-only or writable again; false when it cannot (errno set).
 bool remount_tmpfs(const std::string& dir, bool read_only);
 
+// The names in a folder that do not begin with a dot, sorted; none when it cannot be read.
+std::vector<std::string> names_in_folder(const std::string& dir);
+
 // Lines of text that contain needle.
 int count_lines_containing(const std::string& text, const std::string& needle);
 

@@ -224,9 +224,9 @@ TEST(AppStatusLine, SaysWhereSettingsAreOrWhyNot) {
 }
 
 // A save whose rename took place but whose folder could not be flushed afterwards (here: no
-// descriptor left to open the folder with) saved the file: the status line says where the
-// settings are, as after any save, and the log says what happened.
-TEST(AppStatusLine, ASaveWhoseFolderCannotBeFlushedIsSavedAndLogged) {
+// descriptor left to open the folder with) saved the file: the status line says what the log
+// says, in red as a settings problem, until the next save goes well.
+TEST(AppStatusLine, ASaveWhoseFolderCannotBeFlushedIsSavedAndShown) {
     const SettingsDir dir = settings_dir_with("");
     const std::string file = path_join(dir.dir, "settings.json");
     DrivenApp d(dir);
@@ -248,15 +248,26 @@ TEST(AppStatusLine, ASaveWhoseFolderCannotBeFlushedIsSavedAndLogged) {
     setrlimit(RLIMIT_NOFILE, &saved);
     durable_step_hook = nullptr;
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "launcher: settings: saved " + file + ", but its folder could not be flushed to disk (" +
-                       strerror(EMFILE) + "): after a power loss the previous file may be back\n");
+    const std::string said = "saved " + file + ", but its folder could not be flushed to disk (" + strerror(EMFILE) +
+                             "): after a power loss the previous file may be back";
+    EXPECT_EQ(log, "launcher: settings: " + said + "\n");
     EXPECT_EQ(d.app->pages.save_error, "");
+    EXPECT_EQ(d.app->status_message(), said);
     const UiFrame& f = d.ui.frame();
-    EXPECT_TRUE(f.shows("Settings: ")) << f.text;
-    EXPECT_FALSE(f.shows("cannot replace")) << f.text;
+    EXPECT_TRUE(f.shows("its folder could not be flushed to disk")) << f.text;
+    EXPECT_EQ(f.color_of("saved " + file), red()) << f.text;
+    EXPECT_FALSE(f.shows("Settings: ")) << f.text;
     std::string text, error;
     ASSERT_TRUE(read_text_file(file, text, &error)) << error;
     EXPECT_NE(text.find("\"mute\": true"), std::string::npos) << text;
+
+    d.app->settings_file->settings.audio.mute = false;
+    d.app->pages.changed = true;
+    d.app->save_settings();
+    EXPECT_EQ(d.app->status_message(), "");
+    const UiFrame& g = d.ui.frame();
+    EXPECT_TRUE(g.shows("Settings: ")) << g.text;
+    EXPECT_FALSE(g.shows("could not be flushed")) << g.text;
 }
 
 TEST(AppPageKeys, DoNothingWhileAFieldIsEdited) {

@@ -4,8 +4,11 @@
 // settings the game changed while it ran.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -224,6 +227,27 @@ TEST_F(PlayWindow, RefusedPlaysStartNothing) {
     missing->start_play();
     EXPECT_EQ(missing->play.play_message, "The game was not found.");
     EXPECT_FALSE(missing->play.running());
+}
+
+// The real game, whose first memory card another running game holds (here this test, by the
+// same lock): it refuses to start with status 64, and the Play page's message is the game's
+// line that says why, not only a line among the last ones.
+TEST_F(PlayWindow, AGameThatRefusesToStartShowsItsReason) {
+    write_file(dir / "settings.json", "{\"schema\": 1, \"video\": {\"window\": false}}\n");
+    write_file(dir / "card1.mcd", std::string(128 * 1024, '\0'));
+    const int held = open((dir / "card1.mcd").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    auto app = make_app(QLM_GAME_BINARY);
+    app->start_play();
+    ASSERT_TRUE(run_until_idle(*app));
+    close(held);
+    const std::string line = "port: memcard 1: " + dir / "card1.mcd" + ": another running game uses this card file";
+    EXPECT_EQ(app->play.play_message, "The game rejected its options or settings (status 64):\n" + line);
+    ASSERT_FALSE(app->play.last_lines.empty());
+    EXPECT_EQ(app->play.last_lines.back(), line);
+    EXPECT_EQ(app->play.crash_report_path, "") << "a refusal, not a crash";
+    EXPECT_EQ(app->page, PAGE_PLAY);
 }
 
 TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {

@@ -1,7 +1,11 @@
 // The frame log's lines and the run record's JSON, written by a forked child that ends
-// through the orderly exit as a run does; the digests; and the sequences carried through a state.
+// through the orderly exit as a run does, each file keeping its earlier contents until then;
+// the digests; and the sequences carried through a state.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,6 +13,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "game_data.h"
 #include "runtime/core/json.h"
@@ -127,6 +133,66 @@ TEST_F(Framelog, PathsThatCannotBeOpenedFailAtStart) {
                 "framelog: --log " + dir + "/no/such.log: cannot open");
     EXPECT_EXIT(framelog_open(nullptr, (dir + "/no/such.json").c_str()), testing::ExitedWithCode(1),
                 "framelog: --record " + dir + "/no/such.json: cannot open");
+    EXPECT_EXIT(framelog_open(nullptr, dir.c_str()), testing::ExitedWithCode(1),
+                "framelog: --record " + dir + ": cannot open");
+}
+
+// While the run goes, both files hold what they held before it; a run killed where no handler
+// acts (SIGKILL) leaves them so, and the next run's start removes the temporary files it left.
+TEST_F(Framelog, TheFilesKeepTheirEarlierContentsUntilTheRunEnds) {
+    std::ofstream(log) << "earlier log\n";
+    std::ofstream(record) << "earlier record\n";
+    EXPECT_EXIT(
+        {
+            framelog_open(log.c_str(), record.c_str());
+            port_frames = 1;
+            framelog_frame();
+            if (read_file(log) != "earlier log\n" || read_file(record) != "earlier record\n") _exit(3);
+            raise(SIGKILL);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(read_file(log), "earlier log\n");
+    EXPECT_EQ(read_file(record), "earlier record\n");
+    EXPECT_EQ(names_in_folder(dir).size(), 4u) << "the killed run's two temporary files";
+    EXPECT_EXIT(
+        {
+            framelog_open(log.c_str(), record.c_str());
+            port_frames = 1;
+            framelog_frame();
+            port_exit(0, "frame cap");
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(names_in_folder(dir), (std::vector<std::string>{"run.json", "run.log"}));
+    EXPECT_NE(read_file(log).find("\nX 1 status 0 frame cap\n"), std::string::npos) << read_file(log);
+    EXPECT_NE(read_file(record).find("\"reason\": \"frame cap\""), std::string::npos) << read_file(record);
+}
+
+// A log on a pipe (or a terminal, /dev/stderr) cannot be replaced: it is written as the run goes,
+// and the pipe stays a pipe.
+TEST_F(Framelog, ALogOnAPipeIsWrittenAsItGoes) {
+    const std::string pipe = dir + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EXIT(
+        {
+            framelog_open(pipe.c_str(), nullptr);
+            port_frames = 1;
+            framelog_frame();
+            port_exit(0, "frame cap");
+        },
+        testing::ExitedWithCode(0), "");
+    char bytes[4096];
+    const ssize_t got = read(reader, bytes, sizeof bytes);
+    close(reader);
+    ASSERT_GT(got, 0);
+    const std::string text(bytes, (size_t)got);
+    EXPECT_EQ(text.rfind("# quilmo port frame log 1 (port/README.md)\nF 1 ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nX 1 status 0 frame cap\n"), std::string::npos) << text;
+    struct stat st;
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{"pipe"});
 }
 
 TEST_F(Framelog, TheStableDigestLeavesOutTheVolatileRanges) {

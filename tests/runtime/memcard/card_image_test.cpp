@@ -1,6 +1,7 @@
 // Card image files: opening, creating, refusing wrong sizes, the write-back of a sequence of
 // changes as one replacement, the cards that cannot be written (a read-only file, a folder
-// made read-only, a full disk), and the two slots on one file.
+// made read-only, a full disk), the two slots on one file, and the lock that keeps a card
+// file to one running game.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "runtime/memcard/card_image.h"
 #include "runtime/psyq/libmcrd.h"
 #include "support/card_writes.h"
+#include "support/debug_client.h"
 #include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
@@ -270,8 +272,18 @@ TEST(CardImage, AWriteBackRefusedByATmpfsMadeReadOnlyKeepsTheSavedCard) {
     });
 }
 
+// The temporary files of the card at path ("card1.mcd.tmpPID"), by name.
+std::vector<std::string> temps_of(const std::string& path) {
+    const std::string dir = path.substr(0, path.rfind('/')), prefix = path.substr(dir.size() + 1) + ".tmp";
+    std::vector<std::string> names;
+    for (const std::string& name : names_in_folder(dir))
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    return names;
+}
+
 // An orderly exit or a kill in the middle of a sequence (a save half written) leaves the card
-// saved last, whole; the exit says so. A sequence that ended before the exit stays written.
+// saved last, whole; the exit says so. A sequence that ended before the exit stays written; a
+// kill's temporary file goes at the next start.
 TEST(CardImageDeathTest, AnExitOrAKillDuringASequenceLeavesTheSavedCard) {
     scoped_death_test_style forked("fast");
     const std::string path = make_scratch_dir() + "/card1.mcd";
@@ -285,6 +297,9 @@ TEST(CardImageDeathTest, AnExitOrAKillDuringASequenceLeavesTheSavedCard) {
         },
         ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(read_file_bytes(path), old);
+    EXPECT_EQ(temps_of(path).size(), 1u) << "the kill left the save's temporary file";
+    memcard_open(0, path.c_str());
+    EXPECT_EQ(temps_of(path), std::vector<std::string>{}) << "the next start removes it";
     EXPECT_EXIT(
         {
             cardfs_create_file(cardfs_card(0), "HELD", 1);
@@ -349,6 +364,10 @@ TEST(CardImage, SlotsOnOneFileAreDetected) {
     write_file(a, formatted_card());
     ASSERT_EQ(symlink(a.c_str(), (dir + "/link.mcd").c_str()), 0);
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+    // Links to b, which does not exist yet: by its full path, and relative to the link's folder.
+    ASSERT_EQ(symlink(b.c_str(), (dir + "/to-new.mcd").c_str()), 0);
+    ASSERT_EQ(symlink("../b.mcd", (dir + "/sub/up-to-new.mcd").c_str()), 0);
+    ASSERT_EQ(symlink("to-new.mcd", (dir + "/chain.mcd").c_str()), 0);
     struct row {
         const char* shows;
         std::string path1, path2;
@@ -359,20 +378,107 @@ TEST(CardImage, SlotsOnOneFileAreDetected) {
         {"a dotted path to a new file", b, dir + "/sub/../b.mcd", true},
         {"one new file spelled twice", dir + "/./b.mcd", b, true},
         {"one slot on the other's temporary file", b, temp_of(b), true},
+        {"a link to a file that does not exist yet", dir + "/to-new.mcd", b, true},
+        {"a relative link to it from another folder", b, dir + "/sub/up-to-new.mcd", true},
+        {"two links to it, one through the other", dir + "/chain.mcd", dir + "/sub/up-to-new.mcd", true},
+        {"a link and the link's temporary file's name", temp_of(b), dir + "/to-new.mcd", true},
         {"two files", a, b, false},
         {"same name in two folders", b, dir + "/sub/b.mcd", false},
     };
     for (const auto& r : rows) EXPECT_EQ(memcard_paths_clash(r.path1.c_str(), r.path2.c_str()), r.clash) << r.shows;
 }
 
+// Both slots on one file, spelled alike or through a link to a file that does not exist yet,
+// which the card's creation would make.
 TEST(CardImage, ProgramRefusesBothSlotsOnOneFile) {
-    std::string path = make_scratch_dir() + "/card.mcd";
-    program_run run = run_program(QLM_STANDIN_BINARY, {"--memcard1", path, "--memcard2", path, "--max-frames", "1"});
-    EXPECT_EQ(run.exit_status, PORT_EXIT_USAGE);
-    EXPECT_NE(run.err.find("port: memory cards: slot 1 (" + path + ") and slot 2 (" + path + ") name one card file"),
-              std::string::npos)
-        << run.err;
-    EXPECT_FALSE(access(path.c_str(), F_OK) == 0) << "nothing was written";
+    const std::string dir = make_scratch_dir(), path = dir + "/card.mcd", link = dir + "/link.mcd";
+    ASSERT_EQ(symlink("card.mcd", link.c_str()), 0);
+    for (const std::string& other : {path, link}) {
+        program_run run =
+            run_program(QLM_STANDIN_BINARY, {"--memcard1", other, "--memcard2", path, "--max-frames", "1"});
+        EXPECT_EQ(run.exit_status, PORT_EXIT_USAGE) << other;
+        EXPECT_NE(run.err.find("port: memory cards: slot 1 (" + other + ") and slot 2 (" + path + ") name one card file"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(access(path.c_str(), F_OK) == 0) << other << ": nothing was written";
+    }
+}
+
+// In one process, as from another: a card file opened in one slot is refused to the other,
+// from its creation on and after each save, whose new file takes the lock over; the slot
+// opened again on another card lets it go.
+TEST(CardImage, AnOpenCardIsLockedThroughItsSaves) {
+    const std::string dir = make_scratch_dir(), path = dir + "/card.mcd", other = dir + "/other.mcd";
+    ASSERT_TRUE(memcard_open(0, path.c_str())) << "created";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(memcard_open(1, path.c_str())) << "held since its creation";
+    EXPECT_EQ(cardfs_card(1), nullptr) << "no card in the refused slot";
+    ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
+    ASSERT_TRUE(cardfs_card_written(0));
+    EXPECT_FALSE(memcard_open(1, path.c_str())) << "held during a save";
+    ASSERT_TRUE(cardfs_card_settled(0));
+    ASSERT_NE(cardfs_find_file(read_file_bytes(path).data(), "SAVE"), 0) << "the save replaced the file";
+    EXPECT_FALSE(memcard_open(1, path.c_str())) << "held after the save";
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 2: " + path + ": another running game uses this card file"), 3)
+        << log;
+    ASSERT_TRUE(memcard_open(0, other.c_str()));
+    EXPECT_TRUE(memcard_open(1, path.c_str())) << "let go";
+    EXPECT_NE(cardfs_find_file(cardfs_card(1), "SAVE"), 0);
+    memcard_open(1, nullptr);
+}
+
+// The two games of the user who lost a save: A holds shared.mcd; B, naming it directly, through
+// a link, or in its other slot, stops before its game starts with one line and status 64, and
+// writes nothing (no crash report, the card as A keeps it). After a save of A's, whose new file
+// took the card's name, B is still refused; once A has ended, B runs on the card A saved.
+TEST(CardImage, ProgramRefusesACardThatAnotherRunningGameUses) {
+    const std::string dir = make_scratch_dir(), card = dir + "/shared.mcd", link = dir + "/link.mcd";
+    const std::string crashes = make_scratch_dir();
+    ASSERT_EQ(symlink(card.c_str(), link.c_str()), 0);
+    debugged_program a(QLM_STANDIN_BINARY, {"--memcard1", card, "--memcard2", "none"}, {"QLM_STANDIN_PLAN=2:card"});
+    const int fd = a.connect_client();
+    ASSERT_GE(fd, 0) << a.log();
+    struct row {
+        const char* shows;
+        std::vector<std::string> args;
+        std::string named; // the card as B's line names it
+        int slot;
+    };
+    const row rows[] = {
+        {"the same path", {"--memcard1", card, "--memcard2", "none"}, card, 1},
+        {"a link to it", {"--memcard1", link, "--memcard2", "none"}, link, 1},
+        {"in the other slot", {"--memcard1", "none", "--memcard2", card}, card, 2},
+    };
+    auto expect_refused = [&](const char* when) {
+        for (const row& r : rows) {
+            std::vector<std::string> args = r.args;
+            args.insert(args.end(), {"--max-frames", "1", "--crash-dir", crashes});
+            const std::vector<uint8_t> before = read_file_bytes(card);
+            program_run b = run_program(QLM_STANDIN_BINARY, args);
+            EXPECT_EQ(b.exit_status, PORT_EXIT_USAGE) << when << ", " << r.shows << "\n" << b.err;
+            EXPECT_EQ(count_lines_containing(b.err, "port: memcard " + std::to_string(r.slot) + ": " + r.named +
+                                                        ": another running game uses this card file"),
+                      1)
+                << when << ", " << r.shows << "\n" << b.err;
+            EXPECT_EQ(count_lines_containing(b.err, "port: exit"), 0) << "the game never started\n" << b.err;
+            EXPECT_EQ(read_file_bytes(card), before) << when << ", " << r.shows;
+        }
+    };
+    expect_refused("while A starts");
+    // A's save: the file made at frame 2 is written back when its sequence ends, by a rename.
+    ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 60})")), 61) << a.log();
+    ASSERT_NE(cardfs_find_file(read_file_bytes(card).data(), "STANDIN"), 0) << "A saved\n" << a.log();
+    expect_refused("after A's save");
+    EXPECT_EQ(request(fd, R"({"id": 1, "op": "quit"})"), R"({"id": 1, "ok": true})");
+    EXPECT_EQ(a.wait_exit(), 0) << a.log();
+    close(fd);
+    EXPECT_EQ(names_in_folder(crashes), std::vector<std::string>{}) << "no crash report";
+
+    program_run after = run_program(QLM_STANDIN_BINARY, {"--memcard1", link, "--memcard2", "none", "--max-frames", "2"});
+    EXPECT_EQ(after.exit_status, 0) << after.err;
+    EXPECT_NE(after.err.find("\nport: memcard 1: " + link + "\n"), std::string::npos) << after.err;
+    EXPECT_NE(cardfs_find_file(read_file_bytes(card).data(), "STANDIN"), 0) << "A's save is there";
 }
 
 TEST(CardImage, ProgramCreatesAMissingCard) {
