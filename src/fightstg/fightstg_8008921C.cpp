@@ -119,7 +119,13 @@ void fightstg_8008921C(battle_keyframe_sprite* s) {
         screen[1] = anchor[1];
         screen[2] = (int16_t)(anchor[2] == SCREEN_NEAR ? 0 : DEPTH_FAR);
     } else {
-        battle_clock_funcs.battle_project_point(layer, anchor, screen);
+        // Projected to the screen through the 3D layer: a sprite of the upper layer, which draws
+        // from the screen's corner, stands where the 3D layer shows its anchor.
+        gfx_layer* scene = gfx_module.gfx_find_layer(SCENE_LAYER);
+        if (!scene) scene = layer;
+        battle_clock_funcs.battle_project_point(scene, anchor, screen);
+        screen[0] = (int16_t)(screen[0] + scene->env.ofs[0] - layer->env.ofs[0]);
+        screen[1] = (int16_t)(screen[1] + scene->env.ofs[1] - layer->env.ofs[1]);
     }
     // Changed from the console, which took the depth as it came: the entry stays inside the
     // drawing layer's table (the upper layer has two entries).

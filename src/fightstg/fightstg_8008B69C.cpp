@@ -34,6 +34,7 @@ enum : int32_t { RUN_ON = BATTLE_ANIM_RUN_ON, WAIT = BATTLE_ANIM_WAIT, CUT = BAT
 
 enum : int32_t {
     SCRIPT_LOADS_BANK = 12, // loads sound bank 70 before it runs
+    SUBSTATE_CUT_SOUND = 2, // of the start: a script the mod cut waits for its timed hit sound
     SCRIPT_BANK = 70,
     MOD_FIRST_SCRIPT = 5,   // the battle-animations mod cuts scripts from here on
     ASK_EFFECT_INDEX = 56,
@@ -418,7 +419,10 @@ bool apply_mod(battle_anim_state* a) {
     if (sound) play_sound(a, sound, frames);
     task_object* task = &a->anim.task;
     if (r == 0) {
-        task->set_state(task, TASK_STATE_END);
+        // Its end would take the sound's timer with it, and the sound would never be stopped:
+        // with one the task ends once the timer has stopped it.
+        if (places_of(a)[BATTLE_ANIM_SOUND]) task->set_substate(task, SUBSTATE_CUT_SOUND);
+        else task->set_state(task, TASK_STATE_END);
         return false;
     }
     a->anim.script = r;
@@ -432,6 +436,10 @@ bool apply_mod(battle_anim_state* a) {
 
 void start(battle_anim_state* a) {
     task_object* task = &a->anim.task;
+    if (task->substate == SUBSTATE_CUT_SOUND) {
+        if (!places_of(a)[BATTLE_ANIM_SOUND]) task->set_state(task, TASK_STATE_END);
+        return;
+    }
     if (task->substate == 0) {
         a->side = a->anim.enemy_flag ? 16 : 0;
         a->scene = heap_objects.heap_objects_find(BATTLE_TASK_CLASS_SCENE, -1, -1);

@@ -225,10 +225,8 @@ void battle_hud_draw(battle_hud* hud) {
     sprite_draw(bank, 1, 161, 15);
     battle_hud_names(hud);
     const fighter_slot& party = *battle_current_slot(BATTLE_SIDE_PARTY);
-    message_window* hp = window_of(hud, HP);
-    hp->message_set_number(hp, 0, hud->party.shown);
-    message_window* hp_max = window_of(hud, HP_MAX);
-    hp_max->message_set_number(hp_max, 0, party.max_hp);
+    battle_menu_number(window_of(hud, HP), hud->party.shown);
+    battle_menu_number(window_of(hud, HP_MAX), party.max_hp);
     draw_gauge(hud->party, party.max_hp, true);
     draw_gauge(hud->enemy, battle_current_slot(BATTLE_SIDE_ENEMY)->max_hp, false);
     draw_form_gauge();
@@ -245,10 +243,8 @@ void battle_hud_task(task_object* task, void*) {
         message_window* separator = open_window(hud, SEPARATOR, NUMBER_GLYPHS, 268, 26);
         separator->message_set_entry(separator, text_file(BATTLE_CAPTION_MESSAGES), TEXT_SEPARATOR);
         const fighter_slot& party = *battle_current_slot(BATTLE_SIDE_PARTY);
-        message_window* hp = open_window(hud, HP, NUMBER_GLYPHS, 267, 26);
-        hp->message_set_number(hp, 0, party.hp);
-        message_window* hp_max = open_window(hud, HP_MAX, NUMBER_GLYPHS, 302, 26);
-        hp_max->message_set_number(hp_max, 0, party.max_hp);
+        battle_menu_number(open_window(hud, HP, NUMBER_GLYPHS, 267, 26), party.hp);
+        battle_menu_number(open_window(hud, HP_MAX, NUMBER_GLYPHS, 302, 26), party.max_hp);
         jump(hud->party, battle_current(BATTLE_SIDE_PARTY), party.hp);
         jump(hud->enemy, battle_current(BATTLE_SIDE_ENEMY), battle_current_slot(BATTLE_SIDE_ENEMY)->hp);
         hud->tick_sum = 0;

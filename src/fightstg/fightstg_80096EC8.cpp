@@ -53,11 +53,8 @@ void add_text(battle_switch_menu* m, int32_t place, int32_t x, int32_t y, int32_
     w->message_set_entry(w, battle_menu_file(BATTLE_CAPTION_MESSAGES), entry);
 }
 
-// Numbers end at their x, so the slash after them stays in place.
 void add_number(battle_switch_menu* m, int32_t place, int32_t x, int32_t y, int32_t value) {
-    message_window* w = add_window(m, place, NUMBER_GLYPH_SET, x, y);
-    w->message_set_number(w, 0, value);
-    w->message_set_align(w, 1);
+    battle_menu_number(add_window(m, place, NUMBER_GLYPH_SET, x, y), value);
 }
 
 } // namespace

@@ -76,11 +76,6 @@ bool joint_refused(const battle_incoming_menu* m) {
     return a->hp <= 0 || b->hp <= 0;
 }
 
-void set_number(message_window* w, int32_t value) {
-    w->message_set_number(w, 0, value);
-    w->message_set_align(w, 1);
-}
-
 void set_message(message_window* w, int32_t entry) {
     w->message_set_entry(w, battle_menu_file(BATTLE_CAPTION_MESSAGES), entry);
 }
@@ -214,11 +209,11 @@ void battle_incoming_menu_texts(battle_incoming_menu* m) {
     set_message(joint, TEXT_JOINT);
     joint->message_set_palette_row(joint, joint_refused(m) ? BATTLE_MENU_GREY : 0);
     set_message(show(COST_LABEL_PLACE), TEXT_POINTS);
-    set_number(show(COST_PLACE), joint_cost(m));
+    battle_menu_number(show(COST_PLACE), joint_cost(m));
     set_message(show(POINTS_LABEL_PLACE), TEXT_POINTS);
-    set_number(show(POINTS_PLACE), current()->mp);
+    battle_menu_number(show(POINTS_PLACE), current()->mp);
     set_message(show(SLASH_PLACE), TEXT_SLASH);
-    set_number(show(MAXIMUM_PLACE), current()->max_mp);
+    battle_menu_number(show(MAXIMUM_PLACE), current()->max_mp);
 }
 
 void battle_incoming_menu_task(task_object* task, void*) {

@@ -58,6 +58,11 @@ message_window* battle_menu_row_window(int32_t row) {
     return battle_menu_window(ROW_GLYPH_SET, ROW_X, ROW_Y + ROW_STEP * row);
 }
 
+void battle_menu_number(message_window* w, int32_t value) {
+    w->message_set_number(w, 0, value);
+    w->message_set_align(w, 1);
+}
+
 message_window* battle_menu_place(task_object* menu, int32_t n) {
     return (message_window*)((task_object**)menu->work)[n];
 }

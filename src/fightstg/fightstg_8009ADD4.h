@@ -66,6 +66,9 @@ const uint8_t* battle_menu_file(int32_t base);
 message_window* battle_menu_window(int32_t glyph_set, int32_t x, int32_t y);
 // Row n of the command list and the pick menu: glyph set 1, 19 pixels a row from (36, 109).
 message_window* battle_menu_row_window(int32_t row);
+// A number written into a window so that it ends at the window's x: the hit and technique points
+// before their separator (text 16) and their maxima after it.
+void battle_menu_number(message_window* w, int32_t value);
 // The menu's child place n as a window.
 message_window* battle_menu_place(task_object* menu, int32_t n);
 // The menu's list cursor, in its child place 0.

@@ -20,6 +20,7 @@
 #include "src/fightstg/fightstg_8009E994.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
+#include "src/main/sound.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -380,7 +381,7 @@ TEST_F(BattleScripts, TheBattleAnimationsModCutsScriptsAboveFour) {
     } cases[] = {
         {"0: the animation is skipped", true, 5, {7, 0, 20, 0}, {1, 0, 0, 1}, true, 0, 0},
         {"n: the other side's reaction n", true, 6, {1, 0, 0}, {1, 0, 0, 2}, false, 3, 0},
-        {"the script's hit sound is played", true, 5, {10, 99, 7, 0}, {1, 0, 0, 3}, true, 0, 56},
+        {"the script's hit sound is played", true, 5, {10, 99, 0, 0}, {1, 0, 0, 3}, true, 0, 56},
         {"scripts up to 4 are left alone", true, 4, {7, 0, 20, 0}, {1, 0, 0, 1}, false, 0, 0},
         {"the mod off", false, 5, {7, 0, 20, 0}, {1, 0, 0, 1}, false, 0, 0},
     };
@@ -406,6 +407,48 @@ TEST_F(BattleScripts, TheBattleAnimationsModCutsScriptsAboveFour) {
             EXPECT_EQ(a->anim.sound_effect, 0) << c.what;
         }
         finish(a);
+    }
+}
+
+// The stops of sounds asked of the sound module.
+std::vector<uint32_t> stopped_sounds;
+void record_stop(uint32_t id, int32_t) { stopped_sounds.push_back(id); }
+
+// A script that the battle-animations mod cuts with its hit sound stopped after some steps of the
+// battle clock (one a frame here): the sound is played at once and stopped in the frame its timer
+// runs out, and the task goes only after that; a hit sound without a stop lets it go at once.
+TEST_F(BattleScripts, AScriptCutByTheModStopsItsTimedHitSoundBeforeItEnds) {
+    struct {
+        const char* what;
+        int16_t steps;   // the hit sound's stop; 0: none
+        int32_t stop_in; // the frame that stops the sound; 0: none
+        int32_t gone_after;
+    } cases[] = {
+        {"a sound of 3 steps", 3, 3, 6},
+        {"a sound of 6 steps", 6, 6, 9},
+        {"a sound without a stop", 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        patches.battle_animations_active = 1;
+        scripts_put({{5, {10, 99, c.steps, 0}}});
+        const auto kept_stop = sound_module.sound_stop;
+        sound_module.sound_stop = record_stop;
+        stopped_sounds.clear();
+        battle_clock_set_mode(BATTLE_CLOCK_NORMAL); // a step a frame tick, one tick a frame
+        // The last hit missed: the hit sound is 56.
+        battle_anim_state* a = anim_of(5, 0, {1, 0, 0, 3});
+        int32_t frame = 0, stop_in = 0;
+        for (task_object* task = &a->anim.task; task && frame < 20;) {
+            task = heap_objects.task_run(task);
+            frame++;
+            if (!stopped_sounds.empty() && !stop_in) stop_in = frame;
+        }
+        sound_module.sound_stop = kept_stop;
+        EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{sound_of(56)}) << c.what << ": played once";
+        EXPECT_EQ(stop_in, c.stop_in) << c.what;
+        EXPECT_EQ(stopped_sounds, c.stop_in ? std::vector<uint32_t>{sound_of(56)} : std::vector<uint32_t>{}) << c.what;
+        EXPECT_EQ(frame, c.gone_after) << c.what;
     }
 }
 

@@ -229,6 +229,52 @@ TEST_F(BattleSprites, TheTransformationsKeysDrawOnTheUpperLayer) {
     }
 }
 
+// A sprite anchored at a point of the scene stands, on the screen, where the 3D layer shows that
+// point, whichever layer draws it: the transformation's keys on the upper layer, which draws from
+// the screen's corner, as any other key on the scene layer, which draws from the screen's centre.
+TEST_F(BattleSprites, AnUpperLayerSpriteStandsWhereTheSceneLayerShowsItsAnchor) {
+    serve({track(0, 0, 4, SHOWN, {})});
+    // The frame's 8 x 8 part reads a 4-bit image of colours 1 to 4 at (896, 256).
+    auto image = []() {
+        std::memset(gpu_vram, 0, sizeof gpu_vram);
+        for (int32_t y = 0; y < 8; y++)
+            for (int32_t x = 0; x < 2; x++) {
+                uint16_t p = (uint16_t)(2 * x + 1);
+                gpu_vram[(IMAGE_Y + y) * GPU_VRAM_WIDTH + IMAGE_X + x] = (uint16_t)(p | p << 4 | (p + 1) << 8 | (p + 1) << 12);
+            }
+        for (int32_t k = 1; k < 16; k++)
+            gpu_vram[(IMAGE_Y + PALETTE_LINE) * GPU_VRAM_WIDTH + IMAGE_X + k] = (uint16_t)(k * 6 | 31 << 10);
+    };
+    // The screen's pixels that the sprite of a key at (30, 20, 1000) shows, its picture written to
+    // the path.
+    auto shown_at = [&](int32_t key, const std::string& path) {
+        table({{(int16_t)key, 0, packed(SPRITE_FILE, 0)}});
+        image();
+        task_object* set = start(key, {30, 20, 1000});
+        frame();
+        for (gfx_layer* l : {scene, overlay}) l->draw(l);
+        DrawSync(0);
+        EXPECT_EQ(gpu_write_vram_ppm(path.c_str()), 0) << path;
+        const int32_t top = gfx_module.drawing_index ? 256 : 0;
+        std::vector<std::pair<int32_t, int32_t>> pixels;
+        for (int32_t y = 0; y < 240; y++)
+            for (int32_t x = 0; x < 320; x++)
+                if (gpu_vram[(top + y) * GPU_VRAM_WIDTH + x]) pixels.push_back({x, y});
+        heap_objects.task_kill(set);
+        place(root, 0) = nullptr;
+        return pixels;
+    };
+    const std::string dir = make_scratch_dir();
+    const auto on_scene = shown_at(999, dir + "/scene_layer.ppm");
+    const auto on_top = shown_at(1000, dir + "/upper_layer.ppm");
+    // (30, 20) from the centre (160, 120): the 8 x 8 frame from (190, 140).
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (int32_t y = 140; y < 148; y++)
+        for (int32_t x = 190; x < 198; x++) expected.push_back({x, y});
+    EXPECT_EQ(on_scene, expected) << dir << "/scene_layer.ppm";
+    EXPECT_EQ(on_top, expected) << dir << "/upper_layer.ppm";
+}
+
 TEST_F(BattleSprites, AnAnchorAtZ7FFFOrMinusOneIsAScreenPositionAtTheNearOrFarDepth) {
     struct row {
         const char* name;

@@ -13,7 +13,12 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/screen_harness.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/vram_picture.h"
+#include "runtime/psyq/ordering_table.h"
 #include "src/fightstg/battle.h"
+#include "src/fightstg/battle_caption.h"
 #include "src/fightstg/battle_menu.h"
 #include "src/fightstg/battle_status.h"
 #include "src/main/cdload.h"
@@ -23,6 +28,7 @@
 #include "src/main/message.h"
 #include "src/main/records.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -178,6 +184,64 @@ TEST_F(BattleStatus, TheWindowsShowBothCurrentFightersAndThePartysHitPoints) {
     EXPECT_EQ(text_of(window(1)), "S152");
     EXPECT_EQ(text_of(window(3)), num(37));
     EXPECT_EQ(text_of(window(4)), num(80));
+}
+
+// The status window as the menus' layer draws it, with glyphs that show (the tiny font's digit
+// codes as blocks coloured by code) and the battle message file's entry n reading n: the party's
+// hit points end at x 267, one pixel before the separator (text 16, "16") at 268, and its maximum
+// ends at 302, on the screen; each number keeps its place however many digits it has.
+TEST_F(BattleStatus, TheHitPointsEndBeforeTheSeparatorAndTheMaximumEndsAt302) {
+    screen_font_show();
+    const int32_t messages = BATTLE_CAPTION_MESSAGES + records_language;
+    for (cdload_slot& slot : cdload_module.slots) {
+        if (slot.file != messages) continue;
+        heap_funcs.heap_free(slot.buffer);
+        slot = {};
+    }
+    battle_file_serve(messages, screen_numbered_texts());
+    battle_slot(PARTY, 1)->hp = 7;
+    battle_slot(PARTY, 1)->max_hp = 10;
+    const std::string dir = make_scratch_dir();
+    // The columns of y 26 to 33 of the buffer drawn (the second lies 256 lines down) that show
+    // glyph code c: a digit d is code 4 + d.
+    auto columns = [](const ppm_picture& p, int32_t code) {
+        const int top = gfx_module.drawing_index ? 256 : 0;
+        std::vector<int> xs;
+        for (int x = 0; x < 320; x++)
+            for (int y = 26; y < 34; y++)
+                if (p.at(x, top + y) == screen_glyph_rgb(code, 0)) {
+                    xs.push_back(x);
+                    break;
+                }
+        return xs;
+    };
+    struct {
+        const char* picture;
+        int32_t fighter;
+        std::vector<int> ones, zeros, sevens, sixes; // the columns of digits 1, 0, 7 and 6
+    } cases[] = {
+        // "100", text 16 "16", "100": digit d is d + 2 pixels wide and moves the pen by d + 3.
+        {"hud_100.ppm", 0, {258, 259, 260, 269, 270, 271, 293, 294, 295}, {262, 263, 265, 266, 297, 298, 300, 301},
+         {}, {273, 274, 275, 276, 277, 278, 279, 280}},
+        // "7", "16", "10".
+        {"hud_7.ppm", 1, {269, 270, 271, 296, 297, 298}, {300, 301}, {258, 259, 260, 261, 262, 263, 264, 265, 266},
+         {273, 274, 275, 276, 277, 278, 279, 280}},
+    };
+    open_hud();
+    for (const auto& c : cases) {
+        battle.current_fighter[0] = c.fighter;
+        frame();
+        for (int y = 0; y < 512; y++) memset(&gpu_vram[y * GPU_VRAM_WIDTH], 0, 320 * sizeof gpu_vram[0]); // the screens
+        menu_layer->draw(menu_layer);
+        DrawSync(0);
+        const std::string path = dir + "/" + c.picture;
+        ASSERT_EQ(gpu_write_vram_ppm(path.c_str()), 0) << path;
+        const ppm_picture p = read_ppm(path);
+        EXPECT_EQ(columns(p, 5), c.ones) << path;
+        EXPECT_EQ(columns(p, 4), c.zeros) << path;
+        EXPECT_EQ(columns(p, 11), c.sevens) << path;
+        EXPECT_EQ(columns(p, 10), c.sixes) << path << ": the separator whole";
+    }
 }
 
 TEST_F(BattleStatus, AFighterChangeMakesTheGaugeJumpAtOnce) {
