@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/overlay.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
@@ -30,7 +33,9 @@
 #include "src/wstag/wstag_piece_props.h"
 #include "src/wstag/wstag_sprite_task.h"
 #include "src/wstag/wstag_trap.h"
+#include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -292,6 +297,38 @@ TEST_F(StoryScenery, WhileDarkTheMapLayerHoldsTheDrawModeThenTheWhiteRectangle) 
         EXPECT_EQ(packets(6), dark_packets);
         EXPECT_EQ(gfx_module.gfx_packet_ptr() - before, 32);
         EXPECT_EQ(gamestate_data.darkness, 1);
+    }
+}
+
+// On screen: a map drawn under the darkness turns black where the white rectangle is taken away
+// from it, and a lit map keeps its colours (WSTAG745.ppm and WSTAG745_lit.ppm).
+TEST_F(StoryScenery, WhileDarkTheDrawnScreenIsBlackAndLitItKeepsItsColours) {
+    const std::string dir = make_scratch_dir();
+    for (int32_t darkness : {1, 0}) {
+        SCOPED_TRACE(darkness ? "dark" : "lit");
+        fresh();
+        ASSERT_NE(load("WSTAG745"), nullptr);
+        gamestate_data.darkness = darkness;
+        task_object* stage = enter(0);
+        task_object* dark = field_place(stage, 20);
+        ASSERT_NE(dark, nullptr);
+        gfx_module.packet = gfx_module.buffers[gfx_module.drawing_index];
+        run(dark);
+        const int16_t top = gfx_module.drawing_index ? 256 : 0;
+        const vram_rect screen = {0, top, 320, 240};
+        ClearImage(&screen, 200, 160, 80); // the map beneath
+        layer->draw(layer);
+        DrawSync(0);
+        const std::string path = dir + (darkness ? "/WSTAG745.ppm" : "/WSTAG745_lit.ppm");
+        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, sizeof gpu_vram), 0, top, 320, 240, path));
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        for (auto [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}}) {
+            const uint16_t pixel = gpu_vram[(top + y) * GPU_VRAM_WIDTH + x] & 0x7FFF;
+            if (darkness)
+                EXPECT_EQ(pixel, 0) << "(" << x << ", " << y << ") is black";
+            else
+                EXPECT_EQ(pixel, (uint16_t)(25 | 20 << 5 | 10 << 10)) << "(" << x << ", " << y << ") keeps the map's colour";
+        }
     }
 }
 
