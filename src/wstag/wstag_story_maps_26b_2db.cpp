@@ -227,6 +227,7 @@ enum : int32_t {
     WSTAG750_SPRITE_PLACE = 0,
     WSTAG750_PROP_PLACE = 1,
     WSTAG785_LIT_MODE = 1,
+    WSTAG785_LIGHT_PLACE = 1,
     WSTAG790_LEVER_PLACE = 1,
     WSTAG790_SLIDE_PLACE = 2,
     WSTAG790_LEVER_OBJECT = 808,
@@ -254,10 +255,11 @@ void wstag750_prop(task_object* stage, int32_t) {
     field_place(stage, WSTAG750_PROP_PLACE) = wstag212_prop_new(WSTAG_OBJECT_PROP_750);
 }
 
-// The lit light task of game mode 1 is made after its event and kept in no child place, so it
-// never runs.
-void wstag785_first_frame(task_object*, int32_t) {
-    if (gamestate_data.game_mode == WSTAG785_LIT_MODE) wstag785_light_new(true);
+// The lit light task of game mode 1, made after its event, runs in the stage task's second
+// place, which nothing else fills: a light kept in no place would never run, and an event's
+// command creating object 835 would find it and make no other.
+void wstag785_first_frame(task_object* stage, int32_t) {
+    if (gamestate_data.game_mode == WSTAG785_LIT_MODE) field_place(stage, WSTAG785_LIGHT_PLACE) = wstag785_light_new(true);
 }
 
 void wstag790_first_frame(task_object* stage, int32_t) {

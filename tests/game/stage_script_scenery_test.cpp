@@ -526,6 +526,7 @@ TEST(StageScriptFirstFrames, EachStageTaskCreatesItsEventAndItsTasksInItsScripts
         {"WSTAG795", 32, {}, {0, 1, 2}},                  // countdown, switch, event 830
         {"WSTAG480", 7, {0x4000}, {1, 0}},                // sub-list animator, event 171
         {"WSTAG415", 6, {0x4018}, {0, 2, 1}},             // backdrop, falling object, event 151
+        {"WSTAG785", 1, {}, {0, 1}},                      // event 3, then the lit light
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.overlay);
@@ -534,15 +535,6 @@ TEST(StageScriptFirstFrames, EachStageTaskCreatesItsEventAndItsTasksInItsScripts
         ASSERT_NE(stage, nullptr);
         EXPECT_EQ(stage_first_frame_order(stage), c.places);
     }
-    // Map 0x2D8 in game mode 1 keeps its lit light in no place: it is made after event 3.
-    task_object* stage = stage_script_enter_with_flags("WSTAG785", 1);
-    ASSERT_NE(stage, nullptr);
-    const std::vector<void*> blocks = stage_first_frame_allocations(stage);
-    const auto event_at = std::find(blocks.begin(), blocks.end(), (void*)field_place(stage, 0));
-    const auto light_at = std::find(blocks.begin(), blocks.end(), (void*)heap_objects.heap_objects_find(835, -1, -1));
-    ASSERT_NE(event_at, blocks.end());
-    ASSERT_NE(light_at, blocks.end());
-    EXPECT_LT(event_at - blocks.begin(), light_at - blocks.begin()) << "the heap's order of the event and the light";
     field_power_on();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/overlay.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
@@ -30,7 +33,9 @@
 #include "src/wstag/wstag_piece_props.h"
 #include "src/wstag/wstag_sprite_task.h"
 #include "src/wstag/wstag_trap.h"
+#include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -292,6 +297,38 @@ TEST_F(StoryScenery, WhileDarkTheMapLayerHoldsTheDrawModeThenTheWhiteRectangle) 
         EXPECT_EQ(packets(6), dark_packets);
         EXPECT_EQ(gfx_module.gfx_packet_ptr() - before, 32);
         EXPECT_EQ(gamestate_data.darkness, 1);
+    }
+}
+
+// On screen: a map drawn under the darkness turns black where the white rectangle is taken away
+// from it, and a lit map keeps its colours (WSTAG745.ppm and WSTAG745_lit.ppm).
+TEST_F(StoryScenery, WhileDarkTheDrawnScreenIsBlackAndLitItKeepsItsColours) {
+    const std::string dir = make_scratch_dir();
+    for (int32_t darkness : {1, 0}) {
+        SCOPED_TRACE(darkness ? "dark" : "lit");
+        fresh();
+        ASSERT_NE(load("WSTAG745"), nullptr);
+        gamestate_data.darkness = darkness;
+        task_object* stage = enter(0);
+        task_object* dark = field_place(stage, 20);
+        ASSERT_NE(dark, nullptr);
+        gfx_module.packet = gfx_module.buffers[gfx_module.drawing_index];
+        run(dark);
+        const int16_t top = gfx_module.drawing_index ? 256 : 0;
+        const vram_rect screen = {0, top, 320, 240};
+        ClearImage(&screen, 200, 160, 80); // the map beneath
+        layer->draw(layer);
+        DrawSync(0);
+        const std::string path = dir + (darkness ? "/WSTAG745.ppm" : "/WSTAG745_lit.ppm");
+        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, sizeof gpu_vram), 0, top, 320, 240, path));
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        for (auto [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}}) {
+            const uint16_t pixel = gpu_vram[(top + y) * GPU_VRAM_WIDTH + x] & 0x7FFF;
+            if (darkness)
+                EXPECT_EQ(pixel, 0) << "(" << x << ", " << y << ") is black";
+            else
+                EXPECT_EQ(pixel, (uint16_t)(25 | 20 << 5 | 10 << 10)) << "(" << x << ", " << y << ") keeps the map's colour";
+        }
     }
 }
 
@@ -590,16 +627,39 @@ TEST_F(StoryScenery, ALitLightCyclesTypesTwoAndOne) {
     EXPECT_EQ(p[3].visible, 0);
 }
 
-TEST_F(StoryScenery, InMode1TheLitLightIsMadeButNeverRuns) {
+// In game mode 1 the stage task's lit light runs in its second place: as the field's pieces task
+// draws the map each frame, the lights of types 2 and 1 show, cycling palette rows 0 to 5, and
+// those of types 3 and 4 stay dark.
+TEST_F(StoryScenery, InMode1TheLitLightShinesOnTheDrawnMap) {
     ASSERT_NE(load("WSTAG785"), nullptr);
-    put_pieces({piece(1), piece(2), piece(3), piece(4)});
+    put_pieces({piece(1, 20, 40), piece(2, 60, 40), piece(3, 100, 40), piece(4, 140, 40)});
     task_object* stage = enter(1);
     task_object* light = heap_objects.heap_objects_find(WSTAG_LIGHT_OBJECT, -1, -1);
     ASSERT_NE(light, nullptr);
-    for (int32_t n = 0; n < stage->places; n++) EXPECT_NE(field_place(stage, n), light) << n;
-    EXPECT_EQ(((wstag785_light*)light)->start_lit, 1);
-    for (int32_t n = 0; n < 5; n++) run(stage);
-    EXPECT_EQ(light->state, TASK_STATE_START);
+    EXPECT_EQ(field_place(stage, 1), light) << "the light runs in the place nothing else fills";
+    ASSERT_NE(field_place(stage, 0), nullptr) << "event 3";
+    task_object* drawer = field_map_pieces_new(field_stage_info.map_sprites, field_stage_info.sprites_entry);
+    run(stage); // the light binds its pieces
+    std::vector<int32_t> rows_1, rows_2;
+    int32_t base = -1;
+    for (int32_t n = 0; n < 50; n++) {
+        gfx_module.packet = gfx_module.buffers[gfx_module.drawing_index];
+        run(stage);
+        heap_objects.task_run(drawer);
+        std::vector<int32_t> xs;
+        for (const stage_drawn_sprite& d : stage_script_drawn_sprites(layer, 0)) {
+            xs.push_back(d.x);
+            if (base < 0) base = d.clut_y;
+            (d.x == 20 ? rows_1 : rows_2).push_back(d.clut_y - base);
+        }
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(xs, (std::vector<int32_t>{20, 60})) << "frame " << n << ": the lights of types 1 and 2 only";
+    }
+    std::vector<int32_t> want = stepped(joined(each(0, 5, 8), each(0, 5, 8)));
+    want.resize(50);
+    EXPECT_EQ(rows_1, want) << "type 1: rows 0 to 5, 8 units each";
+    EXPECT_EQ(rows_2, want) << "type 2: the same";
+    task_destroy(drawer);
 }
 
 struct icon_case {
