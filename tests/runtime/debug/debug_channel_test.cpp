@@ -385,11 +385,13 @@ TEST(DebugChannel, APeerOfAnotherUserIsRefused) {
     if (child == 0) {
         close(pipe_fds[0]);
         char outcome = 'x';
-        if (setgid(65534) == 0 && setuid(65534) == 0) {
+        // From within the directory: the other user may pass none of the folders above it, and
+        // a process that changed its user may not read its own /proc/self/fd.
+        if (chdir(game.dir.c_str()) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
             int other = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un a = {};
             a.sun_family = AF_UNIX;
-            snprintf(a.sun_path, sizeof a.sun_path, "%s", game.socket_path.c_str());
+            snprintf(a.sun_path, sizeof a.sun_path, "%s", "sock");
             if (connect(other, (const sockaddr*)&a, sizeof a) == 0) {
                 send_text(other, "{\"op\": \"status\"}\n");
                 outcome = read_line(other).empty() ? 'r' : 's';
