@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "launcher/app_options.h"
 #include "launcher/app_play.h"
@@ -42,6 +43,10 @@ class App {
     std::string crash_copy_text() const;
     void step_page(int delta) { page = (page + delta + PAGE_COUNT) % PAGE_COUNT; }
     std::string status_message() const { return !screenshot_error.empty() ? screenshot_error : pages.save_error; }
+    // The warnings about the settings that the status bar names on every page, after its
+    // errors: what the load of settings.json said of each value it could not use. The Settings
+    // page lists the load's messages at its end, out of sight until scrolled to.
+    std::vector<std::string> settings_warnings() const { return settings_file->messages; }
     // Background work runs: the main loop then waits for input at most 100 ms.
     bool busy() const;
 
@@ -94,6 +99,7 @@ class App {
   private:
     void draw_header();
     void draw_status_bar();
+    void draw_settings_warnings(const std::vector<std::string>& warnings);
     void take_dialog_result();
     void start_disc_check(const std::string& path);
     void poll_disc_check();
