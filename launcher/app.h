@@ -63,6 +63,9 @@ class App {
     void check_updates_now();
 
     DiscState disc_state() const;
+    // Why the stored disc cannot be played in that state, for the line under its status: the
+    // missing file or the refusal; "" in the other states.
+    std::string disc_state_reason(DiscState state) const;
     // The maps the game cannot use on the stored disc in that state (none unless it is verified).
     UnusableMaps unusable_maps(DiscState state) const;
     void set_disc_path(const std::string& text);
@@ -81,6 +84,14 @@ class App {
     std::string screenshot_error;
 
     DiscCheck disc_check;
+    // The last check that failed: the path checked, its BIN as it was then, and why. The stored
+    // disc reads as refused while it is that path and its BIN keeps that size and time.
+    struct DiscRefusal {
+        std::string path;
+        FileStamp stamp;
+        std::string why;
+    };
+    DiscRefusal disc_refusal;
     std::string disc_message;
     bool disc_message_ok = false;
     char path_input[1024] = {};
