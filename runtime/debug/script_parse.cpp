@@ -45,6 +45,7 @@ const char* const step_members[][6] = {
     {"frames", "name"},
     {"addr", "data", "value", "size", "mask"},
 };
+static_assert(sizeof step_members / sizeof step_members[0] == SCRIPT_NO_STEP);
 const char* const header_members[] = {"name", "max_frames", "default_timeout", "pad2", "steps"};
 
 struct parse_context {
