@@ -761,7 +761,8 @@ TEST(DiscPage, AStoredDiscRefusedAtStartReadsRefusedOnTheDiscAndPlayPages) {
     write_file(bin, other);
     DrivenDiscPage d(options, dir);
     EXPECT_EQ(d.app->disc_check.starts(), 1) << "not checked: checked at start";
-    const std::string why = bin + " is not Test disc (TEST-00001): its SHA-1 is " + sha1_of(other);
+    const std::string why = bin + " is not Test disc (TEST-00001): its SHA-1 is " + sha1_of(other) + ", expected " +
+                            sha1_of(data) + " (a Redump dump, as one .bin with its .cue)";
     struct Page {
         int32_t page;
         const char* status;  // the row that holds the state
@@ -771,10 +772,15 @@ TEST(DiscPage, AStoredDiscRefusedAtStartReadsRefusedOnTheDiscAndPlayPages) {
         d.app->page = p.page;
         const UiFrame& f = d.finish();
         EXPECT_TRUE(f.shows(p.status)) << f.text;
-        EXPECT_EQ(f.color_of("refused"), u32(0xE5534B));
+        const UiTextRun* status = f.run_of("refused");
+        ASSERT_NE(status, nullptr) << f.text;
+        EXPECT_EQ(status->color, u32(0xE5534B));
         EXPECT_FALSE(f.shows("not checked")) << f.text;
-        EXPECT_TRUE(f.shows(why)) << "the reason under it: " << f.text;
-        EXPECT_EQ(f.color_of(" is not Test disc"), u32(0xE5534B));
+        EXPECT_TRUE(f.shows(why)) << f.text;
+        const UiTextRun* reason = f.run_beginning(why, status);
+        ASSERT_NE(reason, nullptr) << "the reason under it: " << f.text;
+        EXPECT_GT(reason->min.y, status->max.y - 1);
+        EXPECT_EQ(reason->color, u32(0xE5534B));
         EXPECT_EQ(count_lines_containing(f.text, " is not Test disc"), 1) << "said once: " << f.text;
     }
     d.app->page = PAGE_DISC;

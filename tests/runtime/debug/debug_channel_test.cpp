@@ -354,10 +354,12 @@ TEST(DebugChannel, AnExistingFileThatIsNoSocketIsKept) {
     std::string dir = make_scratch_dir();
     std::string path = dir + "/precious";
     std::ofstream(path) << "data";
-    program_run run = run_program(QLM_STANDIN_BINARY, {"--debug", path});
+    // Named from its folder, so that the path stays within a socket's 107 bytes wherever the
+    // folder lies.
+    program_run run = run_program("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --debug precious", "sh", dir,
+                                              QLM_STANDIN_BINARY});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_NE(run.err.find("port: fatal: --debug: " + path + " exists and is not a socket: it is kept"),
-              std::string::npos)
+    EXPECT_NE(run.err.find("port: fatal: --debug: precious exists and is not a socket: it is kept"), std::string::npos)
         << run.err;
     std::ifstream kept(path);
     std::string text;
