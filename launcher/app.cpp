@@ -230,11 +230,27 @@ void App::draw_status_bar() {
     const std::string problem = status_message();
     if (!problem.empty()) {
         ImGui::TextColored(rgb_color(UI_WARNING), "%s", problem.c_str());
+    } else if (const std::vector<std::string> warnings = settings_warnings(); !warnings.empty()) {
+        draw_settings_warnings(warnings);
     } else if (!settings_dir.dir.empty()) {
         fit_text_front("Settings: ", settings_file->path);
     } else {
         ImGui::TextColored(rgb_color(UI_WARNING), "No settings directory: %s", settings_dir.error.c_str());
     }
+}
+
+// The first warning on the one line there is, cut to fit, with how many more there are; all of
+// them in a tooltip.
+void App::draw_settings_warnings(const std::vector<std::string>& warnings) {
+    const std::string more = warnings.size() > 1 ? " (and " + std::to_string(warnings.size() - 1) +
+                                                       " more at the end of the Settings page)"
+                                                 : "";
+    const float room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(more.c_str()).x;
+    const std::string line = fit_text("Settings: " + warnings[0], room) + more;
+    ImGui::TextColored(rgb_color(UI_WARNING), "%s", line.c_str());
+    std::string all;
+    for (const std::string& warning : warnings) all += (all.empty() ? "" : "\n") + warning;
+    ImGui::SetItemTooltip("%s", all.c_str());
 }
 
 void App::handle_event(const SDL_Event& event) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "launcher/app_options.h"
 #include "launcher/app_play.h"
@@ -47,6 +48,10 @@ class App {
         if (!screenshot_error.empty()) return screenshot_error;
         return !pages.save_error.empty() ? pages.save_error : pages.file.save_warning;
     }
+    // The warnings about the settings that the status bar names on every page, after its
+    // errors: what the load of settings.json said of each value it could not use. The Settings
+    // page lists the load's messages at its end, out of sight until scrolled to.
+    std::vector<std::string> settings_warnings() const { return settings_file->messages; }
     // Background work runs: the main loop then waits for input at most 100 ms.
     bool busy() const;
 
@@ -63,6 +68,9 @@ class App {
     void check_updates_now();
 
     DiscState disc_state() const;
+    // Why the stored disc cannot be played in that state, for the line under its status: the
+    // missing file or the refusal; "" in the other states.
+    std::string disc_state_reason(DiscState state) const;
     // The maps the game cannot use on the stored disc in that state (none unless it is verified).
     UnusableMaps unusable_maps(DiscState state) const;
     void set_disc_path(const std::string& text);
@@ -81,6 +89,14 @@ class App {
     std::string screenshot_error;
 
     DiscCheck disc_check;
+    // The last check that failed: the path checked, its BIN as it was then, and why. The stored
+    // disc reads as refused while it is that path and its BIN keeps that size and time.
+    struct DiscRefusal {
+        std::string path;
+        FileStamp stamp;
+        std::string why;
+    };
+    DiscRefusal disc_refusal;
     std::string disc_message;
     bool disc_message_ok = false;
     char path_input[1024] = {};
@@ -99,6 +115,7 @@ class App {
   private:
     void draw_header();
     void draw_status_bar();
+    void draw_settings_warnings(const std::vector<std::string>& warnings);
     void take_dialog_result();
     void start_disc_check(const std::string& path);
     void poll_disc_check();

@@ -153,6 +153,7 @@ std::string disc_status_text(int32_t state, const std::string& revision_name, co
     case DISC_NOT_CHECKED: return "not checked";
     case DISC_CHECKING: return "checking...";
     case DISC_VERIFIED: return revision_name + (maps.count > 0 ? ": " + maps_count_text(maps.count) : ", checked");
+    case DISC_REFUSED: return "refused";
     default: return "?";
     }
 }
@@ -252,11 +253,11 @@ bool DiscCheck::identify_by_data(const std::string& path, std::string& why, Unus
         why = game_ + " --print-game-data " + game_exit_text(child.status());
         return false;
     }
-    // The game found no data of its own there. What it missed is the log's; the page says
-    // what that means for the user.
+    // The game found no data of its own there: what that means for the user, and what it missed
+    // on the page too, since a desktop launcher's log is seen by nobody.
     std::fprintf(stderr, "launcher: disc check: %s: %s --print-game-data: %s\n", path.c_str(), game_.c_str(),
                  missing.c_str());
-    why = "this is another disc, or the image is damaged (details in the launcher's log)";
+    why = "this is another disc, or the image is damaged (what the game did not find: " + missing + ")";
     return false;
 }
 

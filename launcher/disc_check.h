@@ -65,6 +65,7 @@ enum DiscState : int32_t {
     DISC_NOT_CHECKED = 2,
     DISC_CHECKING = 3,
     DISC_VERIFIED = 4,  // the game can be played; maps it cannot use are said with it
+    DISC_REFUSED = 5,   // its last check failed, and its BIN is still the file that was checked
 };
 // The state in a few words: a verified disc is "checked" only when the game can use every map.
 std::string disc_status_text(int32_t state, const std::string& revision_name, const UnusableMaps& maps);

@@ -48,7 +48,16 @@ DiscState App::disc_state() const {
     const IdentifiedDisc& proof = settings_file->settings.launcher.identified_disc;
     const bool proven = !proof.sha1.empty() && proof.sha1 == disc.sha1 && proof.size == stamp.size &&
                         proof.modified == stamp.modified;
-    return undigested && proven ? DISC_VERIFIED : DISC_NOT_CHECKED;
+    if (undigested && proven) return DISC_VERIFIED;
+    const bool refused = !disc_refusal.why.empty() && disc_refusal.path == settings_file->resolve_path(disc.path) &&
+                         disc_refusal.stamp == stamp;
+    return refused ? DISC_REFUSED : DISC_NOT_CHECKED;
+}
+
+std::string App::disc_state_reason(DiscState state) const {
+    if (state == DISC_NOT_FOUND) return disc_missing_reason(settings_file->resolve_path(settings_file->settings.disc.path));
+    if (state == DISC_REFUSED) return disc_refusal.why;
+    return "";
 }
 
 UnusableMaps App::unusable_maps(DiscState state) const {
@@ -109,7 +118,9 @@ void App::poll_disc_check() {
             disc_message = "This is " + (row != nullptr ? row->name : std::string("the disc")) + ".";
         }
         disc_message_ok = true;
+        disc_refusal = DiscRefusal{};
     } else if (now == DISC_CHECK_FAILED) {
+        disc_refusal = {disc_check.path(), disc_check.bin_stamp(), disc_check.message()};
         disc_message = disc_check.message();
         disc_message_ok = false;
         if (stored && (!settings.disc.sha1.empty() || !settings.launcher.identified_disc.sha1.empty())) {
@@ -135,9 +146,12 @@ void App::draw_disc_page() {
     if (begin_info_table("disc")) {
         info_row("Disc", stored.empty() ? "not chosen yet" : stored);
         std::string status = disc_status_text(state, disc_revision_name(), maps);
-        if (state <= DISC_NOT_CHECKED || maps.count > 0) info_row("Status", status, rgb_color(UI_WARNING));
-        else info_row("Status", status);
-        if (state == DISC_NOT_FOUND) info_row("", disc_missing_reason(stored), rgb_color(UI_WARNING));
+        if (state <= DISC_NOT_CHECKED || state == DISC_REFUSED || maps.count > 0)
+            info_row("Status", status, rgb_color(UI_WARNING));
+        else
+            info_row("Status", status);
+        const std::string reason = disc_state_reason(state);
+        if (!reason.empty()) info_row("", reason, rgb_color(UI_WARNING));
         ImGui::EndTable();
     }
     ImGui::Spacing();
@@ -163,7 +177,7 @@ void App::draw_disc_page() {
     if (state == DISC_NOT_CHECKED) {
         ImGui::SameLine();
         if (ImGui::Button("Check")) set_disc_path(stored);
-    } else if (state == DISC_VERIFIED && !settings.disc.path.empty()) {
+    } else if ((state == DISC_VERIFIED || state == DISC_REFUSED) && !settings.disc.path.empty()) {
         ImGui::SameLine();
         if (ImGui::Button("Check again")) set_disc_path(stored);
     }
@@ -176,7 +190,8 @@ void App::draw_disc_page() {
                                           ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::SameLine();
     if (ImGui::Button("Use this path") || enter) set_disc_path(std::string(path_input));
-    if (!disc_message.empty()) {
+    // The stored disc's refusal stands under its status already.
+    if (!disc_message.empty() && !(state == DISC_REFUSED && disc_message == disc_refusal.why)) {
         ImGui::Spacing();
         ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(disc_message_ok ? kGreen : UI_WARNING));
         ImGui::TextWrapped("%s", disc_message.c_str());

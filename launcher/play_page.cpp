@@ -72,8 +72,8 @@ void App::draw_play_page() {
         std::optional<ImVec4> disc_colour;
         if (state != DISC_VERIFIED || maps.count > 0) disc_colour = rgb_color(UI_WARNING);
         info_row("", disc_status_text(state, disc_revision_name(), maps), disc_colour);
-        if (state == DISC_NOT_FOUND)
-            info_row("", disc_missing_reason(settings_file->resolve_path(settings.disc.path)), rgb_color(UI_WARNING));
+        const std::string reason = disc_state_reason(state);
+        if (!reason.empty()) info_row("", reason, rgb_color(UI_WARNING));
         info_row("Memory card 1",
                  settings.memcard1.inserted ? settings_file->resolve_path(settings.memcard1.file) : "none");
         info_row("Memory card 2",

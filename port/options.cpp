@@ -42,11 +42,18 @@ int fail(const char* message) {
     return PORT_EXIT_USAGE;
 }
 
+// The whole of an i32 and an i64 option's range, as the messages name it.
+const char I32_RANGE[] = "0 to 2147483647";
+const char I64_RANGE[] = "0 to 9223372036854775807";
+const char REFRESH_RANGE[] = "50 (PAL) or 60";
+
 int apply_refresh(port_options* o, const char* arg, const char*) {
-    int32_t hz = option_number_i32(arg, "--refresh");
+    int64_t hz;
+    if (!option_number(arg, "--refresh", 50, 60, REFRESH_RANGE, &hz))
+        return PORT_EXIT_USAGE;
     if (hz != 50 && hz != 60)
         return fail("port: --refresh: 50 (PAL) or 60\n");
-    o->refresh = hz;
+    o->refresh = (int32_t)hz;
     return PORT_OPTIONS_GO_ON;
 }
 
@@ -72,22 +79,26 @@ int apply_memcard2(port_options* o, const char* arg, const char*) {
 }
 
 int apply_max_frames(port_options* o, const char* arg, const char*) {
-    o->max_frames = option_number(arg, "--max-frames");
+    if (!option_number(arg, "--max-frames", 0, INT64_MAX, I64_RANGE, &o->max_frames))
+        return PORT_EXIT_USAGE;
     o->max_frames_given = 1;
     return PORT_OPTIONS_GO_ON;
 }
 
 int apply_watchdog(port_options* o, const char* arg, const char*) {
-    o->watchdog = option_number_i32(arg, "--watchdog");
+    int64_t seconds;
+    if (!option_number(arg, "--watchdog", 0, INT32_MAX, I32_RANGE, &seconds))
+        return PORT_EXIT_USAGE;
+    o->watchdog = (int32_t)seconds;
     o->watchdog_given = 1;
     return PORT_OPTIONS_GO_ON;
 }
 
 int apply_scale(port_options* o, const char* arg, const char*) {
-    int32_t scale = option_number_i32(arg, "--scale");
-    if (scale < 1 || scale > 16)
-        return fail("port: --scale: 1 to 16\n");
-    o->scale = scale;
+    int64_t scale;
+    if (!option_number(arg, "--scale", 1, 16, "1 to 16", &scale))
+        return PORT_EXIT_USAGE;
+    o->scale = (int32_t)scale;
     o->window = 1;
     return PORT_OPTIONS_GO_ON;
 }
@@ -107,8 +118,7 @@ int apply_scaling(port_options* o, const char* arg, const char*) {
 }
 
 int apply_fps(port_options* o, const char* arg, const char*) {
-    o->fps = option_number(arg, "--fps");
-    return PORT_OPTIONS_GO_ON;
+    return option_number(arg, "--fps", 0, INT64_MAX, I64_RANGE, &o->fps) ? PORT_OPTIONS_GO_ON : PORT_EXIT_USAGE;
 }
 
 int apply_input_test(port_options* o, const char*, const char*) {
@@ -137,10 +147,10 @@ int apply_renderer(port_options* o, const char* arg, const char*) {
 }
 
 int apply_internal_scale(port_options* o, const char* arg, const char*) {
-    int32_t scale = option_number_i32(arg, "--internal-scale");
-    if (scale < 1 || scale > 8)
-        return fail("port: --internal-scale: 1 to 8\n");
-    o->internal_scale = scale;
+    int64_t scale;
+    if (!option_number(arg, "--internal-scale", 1, 8, "1 to 8", &scale))
+        return PORT_EXIT_USAGE;
+    o->internal_scale = (int32_t)scale;
     return PORT_OPTIONS_GO_ON;
 }
 
@@ -388,13 +398,17 @@ int port_options_parse(int argc, char** argv, port_options* o) {
     const char* argv0 = argc > 0 ? argv[0] : "quilmo";
     for (int i = 1; i < argc; i++) {
         const option_row* row = find_option(argv[i]);
-        // The word not understood comes first: the usage after it is long.
+        // The word not understood is named before the usage and again after it: the usage is
+        // longer than a terminal, which shows only its end.
         if (!row || (row->arg && i + 1 == argc)) {
+            char line[512];
             if (!row)
-                fprintf(stderr, "port: %s: unknown option\n", argv[i]);
+                snprintf(line, sizeof line, "port: %s: unknown option\n", argv[i]);
             else
-                fprintf(stderr, "port: %s: the value %s is missing\n", argv[i], row->arg);
+                snprintf(line, sizeof line, "port: %s: the value %s is missing\n", argv[i], row->arg);
+            fputs(line, stderr);
             port_usage(stderr, argv0);
+            fputs(line, stderr);
             return PORT_EXIT_USAGE;
         }
         const char* arg = row->arg ? argv[++i] : nullptr;
@@ -427,26 +441,26 @@ int port_options_finish_filters(port_options* o) {
     return 0;
 }
 
-int64_t option_number(const char* text, const char* name) {
-    if (*text == '\0')
-        return 0;
+bool option_number(const char* text, const char* name, int64_t low, int64_t high, const char* range, int64_t* out) {
+    // An empty value is a mistake, not 0: an unset shell variable would turn the frame cap off.
+    if (*text == '\0') {
+        fprintf(stderr, "port: %s: the value is empty (a number is expected)\n", name);
+        return false;
+    }
     char* end;
     errno = 0;
     long long value = strtoll(text, &end, 0);
-    if (errno != 0 || *end != '\0' || value < 0) {
+    if (end == text || *end != '\0') {
         fprintf(stderr, "port: %s: not a number: %s\n", name, text);
-        exit(PORT_EXIT_USAGE);
+        return false;
     }
-    return value;
-}
-
-int32_t option_number_i32(const char* text, const char* name) {
-    int64_t value = option_number(text, name);
-    if (value > INT32_MAX) {
-        fprintf(stderr, "port: %s: not a number: %s\n", name, text);
-        exit(PORT_EXIT_USAGE);
+    // Beyond 64 bits (ERANGE) lies outside every range too.
+    if (errno != 0 || value < low || value > high) {
+        fprintf(stderr, "port: %s: %s\n", name, range);
+        return false;
     }
-    return (int32_t)value;
+    *out = value;
+    return true;
 }
 
 int32_t port_options_refresh(const port_options* o) {

@@ -92,11 +92,11 @@ int port_options_parse(int argc, char** argv, port_options* o);
 // --filter-2d is parsed over the 2D set. 0, or 64 with the message on stderr.
 int port_options_finish_filters(port_options* o);
 
-// A numeric option value: base 0 (decimal, 0x hexadecimal, leading-zero octal), not
-// negative, nothing after it; "" is 0. Anything else ends the process with status 64.
-int64_t option_number(const char* text, const char* name);
-// The same for an option of type i32: a value above INT32_MAX is refused too.
-int32_t option_number_i32(const char* text, const char* name);
+// A numeric option value: base 0 (decimal, 0x hexadecimal, leading-zero octal) with nothing
+// after it, from low to high. True with the value in out; false after one line on stderr that
+// names the option: the value is empty, not a number, or outside the range, which range says
+// in words ("1 to 16").
+bool option_number(const char* text, const char* name, int64_t low, int64_t high, const char* range, int64_t* out);
 
 // The refresh R: --refresh, else the settings' video.refresh, else 0.
 int32_t port_options_refresh(const port_options* o);

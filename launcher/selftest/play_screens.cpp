@@ -218,8 +218,8 @@ void disc_screens(SDL_Window* window, App& app, const std::string& play_dir, con
 
     app.set_disc_path(app.settings_file->resolve_path("disc/game.cue"));
     selftest_run_until(app, [&] { return app.disc_check.state_field() != DISC_CHECK_RUNNING; }, kNewCheckFrames);
-    selftest_check(app.disc_state() == DISC_NOT_CHECKED && disc.sha1.empty() && disc.path == "disc/game.cue",
-                   "a stored disc that fails a new check loses its SHA-1");
+    selftest_check(app.disc_state() == DISC_REFUSED && disc.sha1.empty() && disc.path == "disc/game.cue",
+                   "a stored disc that fails a new check loses its SHA-1 and reads as refused");
     app.set_disc_path("  \"" + path_join(play_dir, "nothing.cue") + "\"  ");
     selftest_check(selftest_contains(app.disc_message, "cannot read"), "a typed path that does not exist: " + app.disc_message);
 }

@@ -221,6 +221,15 @@ void apply_pads() {
     framelog_note_input(1, pad2, pad2 ? run.held[1] : 0);
 }
 
+// Named as the settings reader names a key it does not know: a misspelt member would
+// otherwise leave its default in force without a word.
+void log_unknown_member(const void* path, int step, const char* member) {
+    if (step)
+        port_log("script: %s: step %d: `%s`: unknown key, ignored", (const char*)path, step, member);
+    else
+        port_log("script: %s: `%s`: unknown key, ignored", (const char*)path, member);
+}
+
 } // namespace
 
 void script_load(const char* path) {
@@ -229,7 +238,7 @@ void script_load(const char* path) {
     if (whole_file_read(path, SIZE_MAX - 1, &text, &length) != WHOLE_FILE_OK) port_fatal("script %s: cannot read", path);
     int error_step = 0;
     char error[SCRIPT_ERROR_SIZE];
-    int ok = script_parse(text, length, path, &run.program, &error_step, error);
+    int ok = script_parse(text, length, path, &run.program, &error_step, error, log_unknown_member, path);
     free(text);
     if (!ok && error_step) port_fatal("script %s: step %d: %s", path, error_step, error);
     if (!ok) port_fatal("script %s: %s", path, error);

@@ -19,6 +19,7 @@ constexpr int64_t max_word = 0xFFFFFFFFLL;
 
 const char* const step_names[] = {"wait_stage", "wait_map", "wait_mem", "wait_frames", "press",
                                   "walk",       "reset",    "checkpoint", "vram",      "write_mem"};
+static_assert(sizeof step_names / sizeof step_names[0] == SCRIPT_NO_STEP);
 
 const struct {
     const char* name;
@@ -30,11 +31,55 @@ const struct {
     {"TRIANGLE", 0x1000}, {"CIRCLE", 0x2000}, {"CROSS", 0x4000},  {"SQUARE", 0x8000},
 };
 
+// The members each step type reads besides "type" and "timeout", in step_names' order; a
+// press's "until" reads those of its wait type besides "type".
+const char* const step_members[][6] = {
+    {"stage", "word0"},
+    {"map"},
+    {"addr", "size", "value", "signed"},
+    {"frames"},
+    {"buttons", "port", "frames", "release", "repeat", "until"},
+    {"x", "y", "tol"},
+    {},
+    {"name", "image"},
+    {"frames", "name"},
+    {"addr", "data", "value", "size", "mask"},
+};
+static_assert(sizeof step_members / sizeof step_members[0] == SCRIPT_NO_STEP);
+const char* const header_members[] = {"name", "max_frames", "default_timeout", "pad2", "steps"};
+
 struct parse_context {
     char (&error)[SCRIPT_ERROR_SIZE];
     int32_t pad2;
     int64_t default_timeout;
+    script_unknown_member unknown;
+    const void* unknown_context;
+    int step; // 1-based; 0 for the file as a whole
 };
+
+template <size_t N>
+bool listed(const char* const (&names)[N], const char* key) {
+    for (const char* name : names)
+        if (name && strcmp(name, key) == 0) return true;
+    return false;
+}
+
+// Tells of each member of o that is none of the names (nor "type", nor "timeout" when a step
+// may give one); prefix leads the member's name ("until.").
+template <size_t N>
+void tell_unknown(const parse_context& c, const json_node* o, const char* const (&names)[N], bool with_type,
+                  bool with_timeout, const char* prefix) {
+    if (!c.unknown) return;
+    for (size_t i = 0; i < o->count; i++) {
+        const char* key = o->keys[i];
+        if (listed(names, key) || (with_type && strcmp(key, "type") == 0) ||
+            (with_timeout && strcmp(key, "timeout") == 0))
+            continue;
+        char member[SCRIPT_ERROR_SIZE];
+        snprintf(member, sizeof member, "%s%s", prefix, key);
+        c.unknown(c.unknown_context, c.step, member);
+    }
+}
 
 bool fail(parse_context& c, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 bool fail(parse_context& c, const char* fmt, ...) {
@@ -178,6 +223,7 @@ bool press(parse_context& c, const json_node* o, script_step* s) {
     script_step_kind kind = kind_by_name(type);
     if (kind != SCRIPT_WAIT_STAGE && kind != SCRIPT_WAIT_MAP && kind != SCRIPT_WAIT_MEM)
         return fail(c, "`until` must be a wait_stage, wait_map or wait_mem condition, not %s", type);
+    tell_unknown(c, until, step_members[kind], true, false, "until.");
     return condition(c, until, kind, &s->condition);
 }
 
@@ -254,6 +300,7 @@ bool step(parse_context& c, const json_node* o, script_step* s) {
     if (!type) return fail(c, "`type` (a string) missing");
     s->kind = kind_by_name(type);
     if (s->kind == SCRIPT_NO_STEP) return fail(c, "unknown step type \"%s\"", type);
+    tell_unknown(c, o, step_members[s->kind], true, true, "");
     if (!port_json_get(o, "timeout") && c.default_timeout < 0) return fail(c, "`timeout` missing");
     if (!optional(c, o, "timeout", 0, max_count, c.default_timeout, &s->timeout)) return false;
     switch (s->kind) {
@@ -284,6 +331,7 @@ void default_name(const char* path, char (&out)[SCRIPT_NAME_SIZE]) {
 
 bool header(parse_context& c, const json_node* root, const char* path, script_program* out) {
     if (root->kind != JSON_OBJECT) return fail(c, "the script is an object");
+    tell_unknown(c, root, header_members, false, false, "");
     const json_node* name = port_json_get(root, "name");
     if (name && name->kind != JSON_STRING) return fail(c, "`name` is a string");
     if (name) {
@@ -305,7 +353,7 @@ bool header(parse_context& c, const json_node* root, const char* path, script_pr
 } // namespace
 
 int script_parse(const char* text, size_t length, const char* path, script_program* out, int* error_step,
-                 char (&error)[SCRIPT_ERROR_SIZE]) {
+                 char (&error)[SCRIPT_ERROR_SIZE], script_unknown_member unknown, const void* unknown_context) {
     *out = {};
     *error_step = 0;
     char json_error[256];
@@ -314,7 +362,7 @@ int script_parse(const char* text, size_t length, const char* path, script_progr
         snprintf(error, sizeof error, "not JSON: %s", json_error);
         return 0;
     }
-    parse_context c = {error, 0, 0};
+    parse_context c = {error, 0, 0, unknown, unknown_context, 0};
     const json_node* steps = port_json_get(root, "steps");
     bool ok = header(c, root, path, out);
     if (ok && (!steps || steps->kind != JSON_ARRAY)) ok = fail(c, "`steps` (an array) missing");
@@ -323,6 +371,7 @@ int script_parse(const char* text, size_t length, const char* path, script_progr
         if (!out->steps) ok = fail(c, "out of memory");
     }
     for (size_t i = 0; ok && i < steps->count; i++) {
+        c.step = (int)i + 1;
         if (!step(c, &steps->children[i], &out->steps[i])) {
             *error_step = (int)i + 1;
             ok = false;

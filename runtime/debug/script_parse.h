@@ -58,9 +58,15 @@ struct script_program {
     script_step* steps;
 };
 
+// Told once of each member that the reader does not know and so ignores: the 1-based number of
+// its step (0 for the file as a whole) and its name ("until.tiemout" inside a press's until).
+using script_unknown_member = void (*)(const void* context, int step, const char* member);
+
 // 1 with the program (free it with script_program_free); 0 with the error text and the
 // 1-based number of the step at fault (0 for the file as a whole). path names the default.
+// Members it does not know go to unknown, when given, as they are met.
 int script_parse(const char* text, size_t length, const char* path, script_program* out, int* error_step,
-                 char (&error)[SCRIPT_ERROR_SIZE]);
+                 char (&error)[SCRIPT_ERROR_SIZE], script_unknown_member unknown = nullptr,
+                 const void* unknown_context = nullptr);
 void script_program_free(script_program* program);
 const char* script_step_name(script_step_kind kind);

@@ -824,8 +824,9 @@ TEST_F(MemoryCardScreen, SummariesFromACardAreDrawnDefensively) {
         }
         EXPECT_EQ(std::count(covered.begin(), covered.end(), 0), 0) << "frame " << f << ": pixels without backdrop";
     }
-    ASSERT_TRUE(s.h.write_picture(testing::TempDir() + "memory_card_slot_list.ppm"));
-    std::fprintf(stderr, "picture: %smemory_card_slot_list.ppm\n", testing::TempDir().c_str());
+    const std::string picture = make_scratch_dir() + "/memory_card_slot_list.ppm";
+    ASSERT_TRUE(s.h.write_picture(picture));
+    std::fprintf(stderr, "picture: %s\n", picture.c_str());
 }
 
 // ---- saves on card files

@@ -44,17 +44,6 @@ parse_result parse_captured(std::vector<const char*> args, port_options* o) {
     return {status, err, out};
 }
 
-// The whole of a text as a POSIX regular expression.
-std::string exactly(const std::string& text) {
-    std::string re = "^";
-    for (char c : text) {
-        if (strchr("\\^$.|?*+()[]{}", c))
-            re += '\\';
-        re += c;
-    }
-    return re + "$";
-}
-
 bool same_set(const filter_params& a, const filter_params& b) {
     return a.filter == b.filter && a.scanlines == b.scanlines && a.mask == b.mask && a.curvature == b.curvature;
 }
@@ -140,7 +129,7 @@ TEST_F(PortOptions, AcceptedOptionsSetTheRecord) {
              EXPECT_STREQ(r.texture_packs[0], "p1");
              EXPECT_STREQ(r.texture_packs[1], "p2");
          }},
-        {"an empty number is 0", {"--max-frames", ""}, [](const port_options& r) {
+        {"--max-frames 0 is no cap, given", {"--max-frames", "0"}, [](const port_options& r) {
              EXPECT_EQ(r.max_frames, 0);
              EXPECT_EQ(r.max_frames_given, 1);
          }},
@@ -242,6 +231,32 @@ TEST_F(PortOptions, RefusedOptionsWriteTheirLineAndReturn64) {
         {"--refresh 0", {"--refresh", "0"}, "port: --refresh: 50 (PAL) or 60\n"},
         {"--scale 17", {"--scale", "17"}, "port: --scale: 1 to 16\n"},
         {"--scale 0", {"--scale", "0"}, "port: --scale: 1 to 16\n"},
+        {"--scale negative", {"--scale", "-2"}, "port: --scale: 1 to 16\n"},
+        {"--scale that would wrap to 3 in i32", {"--scale", "4294967299"}, "port: --scale: 1 to 16\n"},
+        {"--refresh negative", {"--refresh", "-60"}, "port: --refresh: 50 (PAL) or 60\n"},
+        {"--refresh that would wrap to 60 in i32", {"--refresh", "4294967356"}, "port: --refresh: 50 (PAL) or 60\n"},
+        {"--internal-scale above i32", {"--internal-scale", "0x100000001"}, "port: --internal-scale: 1 to 8\n"},
+        {"--max-frames negative", {"--max-frames", "-1"}, "port: --max-frames: 0 to 9223372036854775807\n"},
+        {"--max-frames above i64", {"--max-frames", "9223372036854775808"},
+         "port: --max-frames: 0 to 9223372036854775807\n"},
+        {"--fps negative", {"--fps", "-1"}, "port: --fps: 0 to 9223372036854775807\n"},
+        {"--fps far below i64", {"--fps", "-99999999999999999999"}, "port: --fps: 0 to 9223372036854775807\n"},
+        {"--watchdog negative", {"--watchdog", "-5"}, "port: --watchdog: 0 to 2147483647\n"},
+        {"--watchdog above i32", {"--watchdog", "2147483648"}, "port: --watchdog: 0 to 2147483647\n"},
+        // An unset shell variable gives an empty word: refused, never taken as 0 (no frame cap).
+        {"--max-frames empty", {"--max-frames", ""}, "port: --max-frames: the value is empty (a number is expected)\n"},
+        {"--scale empty", {"--scale", ""}, "port: --scale: the value is empty (a number is expected)\n"},
+        {"--refresh empty", {"--refresh", ""}, "port: --refresh: the value is empty (a number is expected)\n"},
+        {"--watchdog empty", {"--watchdog", ""}, "port: --watchdog: the value is empty (a number is expected)\n"},
+        {"--fps empty", {"--fps", ""}, "port: --fps: the value is empty (a number is expected)\n"},
+        {"--internal-scale empty", {"--internal-scale", ""},
+         "port: --internal-scale: the value is empty (a number is expected)\n"},
+        {"trailing characters", {"--fps", "30fps"}, "port: --fps: not a number: 30fps\n"},
+        {"hexadecimal prefix without digits", {"--fps", "0x"}, "port: --fps: not a number: 0x\n"},
+        {"a blank", {"--watchdog", " "}, "port: --watchdog: not a number:  \n"},
+        {"a minus sign alone", {"--max-frames", "-"}, "port: --max-frames: not a number: -\n"},
+        {"a decimal point", {"--scale", "2.5"}, "port: --scale: not a number: 2.5\n"},
+        {"octal with an 8", {"--refresh", "080"}, "port: --refresh: not a number: 080\n"},
         {"--internal-scale 9", {"--internal-scale", "9"}, "port: --internal-scale: 1 to 8\n"},
         {"--internal-scale 0", {"--internal-scale", "0"}, "port: --internal-scale: 1 to 8\n"},
         {"--scaling wide", {"--scaling", "wide"}, "port: --scaling: fit, integer or stretch\n"},
@@ -288,7 +303,15 @@ TEST_F(PortOptions, A33rdTexturePackIsRefused) {
     EXPECT_EQ(o.texture_pack_count, 32);
 }
 
-// The word not understood, named in one line, then the whole usage.
+// The lines of text that are exactly line (with its line feed).
+int count_lines(const std::string& text, const std::string& line) {
+    int count = 0;
+    for (size_t at = 0; (at = text.find(line, at)) != std::string::npos; at += line.size())
+        count += at == 0 || text[at - 1] == '\n';
+    return count;
+}
+
+// The word not understood, named in one line, then the whole usage, then the line again.
 TEST_F(PortOptions, UnknownOptionsAndMissingArgumentsNameTheWordThenPrintTheUsage) {
     const std::vector<refused_case> cases = {
         {"a misspelt option", {"--bogus"}, "port: --bogus: unknown option\n"},
@@ -312,6 +335,10 @@ TEST_F(PortOptions, UnknownOptionsAndMissingArgumentsNameTheWordThenPrintTheUsag
         EXPECT_EQ(r.err.compare(0, c.err.size() + strlen(usage_first_line), c.err + usage_first_line), 0)
             << r.err.substr(0, 200);
         EXPECT_NE(r.err.find("--crash-dir DIR"), std::string::npos); // the whole usage, not just its first line
+        // Named again last, where a terminal that scrolled the usage away still shows it.
+        EXPECT_TRUE(r.err.size() > c.err.size() && r.err.ends_with("\n" + c.err))
+            << r.err.substr(r.err.size() > 200 ? r.err.size() - 200 : 0);
+        EXPECT_EQ(count_lines(r.err, c.err), 2);
     }
 }
 
@@ -426,48 +453,37 @@ TEST(PortOptionsReadme, NamesEveryOptionOfTheUsageUnderItsGroup) {
         EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
 }
 
-struct number_refused_case {
-    const char* what;
-    const char* option;
-    const char* value;
-};
-
-TEST_F(PortOptions, NumbersThatDoNotFitEndTheProcess) {
-    const std::vector<number_refused_case> cases = {
-        {"--watchdog above i32", "--watchdog", "2147483648"},
-        {"--scale that would wrap to 3 in i32", "--scale", "4294967299"},
-        {"--internal-scale above i32", "--internal-scale", "0x100000001"},
-        {"--refresh that would wrap to 60 in i32", "--refresh", "4294967356"},
-        {"--max-frames above i64", "--max-frames", "9223372036854775808"},
-        {"--fps negative", "--fps", "-1"},
-        {"--max-frames negative", "--max-frames", "-5"},
-        {"trailing characters", "--fps", "30fps"},
-        {"hexadecimal prefix without digits", "--fps", "0x"},
-        {"a blank", "--watchdog", " "},
-        {"a decimal point", "--scale", "2.5"},
-        {"octal with an 8", "--refresh", "080"},
-    };
-    for (const number_refused_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string message = std::string("port: ") + c.option + ": not a number: " + c.value + "\n";
-        EXPECT_EXIT(parse({c.option, c.value}, &o), testing::ExitedWithCode(64), exactly(message));
-    }
-}
-
-TEST(OptionNumber, AcceptsBaseZeroNotation) {
+TEST(OptionNumber, AcceptsBaseZeroNotationWithinItsRange) {
     struct number_case {
         const char* text;
+        int64_t low, high;
+        bool ok;
         int64_t value;
+        std::string err;
     };
     const number_case cases[] = {
-        {"", 0}, {"0", 0}, {"60", 60}, {"0x3c", 60}, {"0X3C", 60}, {"074", 60}, {"9223372036854775807", INT64_MAX},
+        {"0", 0, INT64_MAX, true, 0, ""},
+        {"60", 0, INT64_MAX, true, 60, ""},
+        {"0x3c", 0, INT64_MAX, true, 60, ""},
+        {"0X3C", 0, INT64_MAX, true, 60, ""},
+        {"074", 0, INT64_MAX, true, 60, ""},
+        {"9223372036854775807", 0, INT64_MAX, true, INT64_MAX, ""},
+        {"2147483647", 0, INT32_MAX, true, INT32_MAX, ""},
+        {"-3", -5, 5, true, -3, ""},
+        {"16", 1, 16, true, 16, ""},
+        {"17", 1, 16, false, 0, "port: --n: RANGE\n"},
+        {"0", 1, 16, false, 0, "port: --n: RANGE\n"},
+        {"", 0, INT64_MAX, false, 0, "port: --n: the value is empty (a number is expected)\n"},
+        {"x", 0, INT64_MAX, false, 0, "port: --n: not a number: x\n"},
     };
     for (const number_case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(option_number(c.text, "--n"), c.value);
+        int64_t value = -7;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(option_number(c.text, "--n", c.low, c.high, "RANGE", &value), c.ok);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(value, c.ok ? c.value : -7) << "a refused value leaves out as it was";
     }
-    EXPECT_EQ(option_number_i32("2147483647", "--n"), INT32_MAX);
-    EXPECT_EQ(option_number_i32("", "--n"), 0);
 }
 
 TEST_F(PortOptions, RateFollowsRefreshThenFps) {

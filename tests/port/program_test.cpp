@@ -42,14 +42,22 @@ TEST(Program, OptionErrorsEndWith64AndTheirText) {
     std::string usage_start = std::string("usage: ") + QLM_GAME_BINARY + " [--config JSON] [--print-settings]";
     std::vector<std::string> packs;
     for (int i = 0; i < 33; i++) packs.insert(packs.end(), {"--texture-pack", "p" + std::to_string(i)});
-    // A word not understood is named in one line before the usage.
+    // A word not understood is named in one line before the usage and after it.
     run_case cases[] = {
         {"an unknown option", {"--bogus"}, {}, 64, {"port: --bogus: unknown option"}},
         {"a trailing --config", {"--config"}, {}, 64, {"port: --config: the value JSON is missing"}},
         {"--refresh 55", {"--refresh", "55"}, {}, 64, {"port: --refresh: 50 (PAL) or 60"}},
         {"--scale 17", {"--scale", "17"}, {}, 64, {"port: --scale: 1 to 16"}},
         {"a 33rd texture pack", packs, {}, 64, {"port: --texture-pack: at most 32"}},
-        {"a watchdog beyond 32 bits", {"--watchdog", "2147483648"}, {}, 64, {"port: --watchdog: not a number: 2147483648"}},
+        {"a watchdog beyond 32 bits", {"--watchdog", "2147483648"}, {}, 64, {"port: --watchdog: 0 to 2147483647"}},
+        {"an empty frame cap (an unset shell variable), not 0: no endless run", {"--max-frames", ""}, {}, 64,
+         {"port: --max-frames: the value is empty (a number is expected)"}},
+        {"an empty scale", {"--scale", ""}, {}, 64, {"port: --scale: the value is empty (a number is expected)"}},
+        {"a negative frame cap names the range", {"--max-frames", "-1"}, {}, 64,
+         {"port: --max-frames: 0 to 9223372036854775807"}},
+        {"a negative pace", {"--fps", "-30"}, {}, 64, {"port: --fps: 0 to 9223372036854775807"}},
+        {"a scale of 0", {"--scale", "0"}, {}, 64, {"port: --scale: 1 to 16"}},
+        {"not a number", {"--watchdog", "ten"}, {}, 64, {"port: --watchdog: not a number: ten"}},
         {"an unknown CD speed", {"--cd-speed", "warp"}, {}, 64, {"port: --cd-speed: unknown speed warp (realistic or instant)"}},
     };
     for (const auto& c : cases) {
@@ -59,6 +67,10 @@ TEST(Program, OptionErrorsEndWith64AndTheirText) {
         const bool not_understood = c.lines[0].ends_with("unknown option") || c.lines[0].ends_with("is missing");
         if (not_understood) {
             EXPECT_EQ(run.err.rfind(c.lines[0] + "\n" + usage_start, 0), 0u) << c.shows << "\n" << run.err;
+            // And again last, below the usage that scrolled the first one away.
+            EXPECT_TRUE(run.err.ends_with("\n" + c.lines[0] + "\n")) << c.shows << "\n" << run.err;
+        } else if (c.args[0] != "--cd-speed") {  // checked once the start-up has begun, which logs
+            EXPECT_EQ(run.err, c.lines[0] + "\n") << c.shows << ": one line, nothing started";
         }
     }
 }

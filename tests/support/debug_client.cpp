@@ -35,7 +35,9 @@ debugged_program::debugged_program(const std::string& binary, std::vector<std::s
     dir = make_scratch_dir();
     socket_path = dir + "/sock";
     err_path = dir + "/err";
-    std::vector<std::string> words{binary, "--debug", socket_path, "--debug-hold"};
+    dir_fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // The program runs in the directory: the socket's name alone is its path there.
+    std::vector<std::string> words{binary, "--debug", "sock", "--debug-hold"};
     for (auto& word : extra) {
         size_t at = word.find("{dir}");
         if (at != std::string::npos) word.replace(at, 5, dir);
@@ -60,14 +62,17 @@ debugged_program::~debugged_program() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+    if (dir_fd >= 0) close(dir_fd);
 }
+
+std::string debugged_program::socket_address() const { return "/proc/self/fd/" + std::to_string(dir_fd) + "/sock"; }
 
 int debugged_program::connect_client() {
     for (int attempt = 0; attempt < 2000; attempt++) {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un a = {};
         a.sun_family = AF_UNIX;
-        snprintf(a.sun_path, sizeof a.sun_path, "%s", socket_path.c_str());
+        snprintf(a.sun_path, sizeof a.sun_path, "%s", socket_address().c_str());
         if (connect(fd, (const sockaddr*)&a, sizeof a) == 0) return fd;
         close(fd);
         if (pid <= 0 || waitpid(pid, &exit_raw, WNOHANG) == pid) {

@@ -1,5 +1,7 @@
 // A client of the debug channel: a program run with --debug on a socket in a scratch
-// directory (held at its first vsync), its stderr in a file, and one request at a time.
+// directory (held at its first vsync), its stderr in a file, and one request at a time. The
+// socket's address stays short wherever the scratch directory lies: a Unix socket's path holds
+// at most 107 bytes.
 #pragma once
 #include <sys/types.h>
 
@@ -16,12 +18,15 @@ public:
 
     // Connects, waiting for the socket to appear; -1 when the program never listens.
     int connect_client();
+    // The socket's path for connect: short, through the directory's descriptor.
+    std::string socket_address() const;
     // The exit status once the program ends (-1 when killed by a signal).
     int wait_exit();
     std::string log() const;
 
     std::string dir, socket_path, err_path;
     pid_t pid = -1;
+    int dir_fd = -1;  // the scratch directory, through which the client reaches the socket
     int exit_raw = 0;
 };
 

@@ -210,6 +210,14 @@ const UiTextRun* UiFrame::run_of(std::string_view needle) const {
     return nullptr;
 }
 
+const UiTextRun* UiFrame::run_beginning(std::string_view text, const UiTextRun* after) const {
+    for (size_t i = after != nullptr ? static_cast<size_t>(after - runs.data()) + 1 : 0; i < runs.size(); ++i) {
+        const std::string& piece = runs[i].text;
+        if (!piece.empty() && text.substr(0, piece.size()) == piece) return &runs[i];
+    }
+    return nullptr;
+}
+
 ImU32 UiFrame::color_of(std::string_view needle) const {
     const UiTextRun* run = run_of(needle);
     return run != nullptr ? run->color : 0;

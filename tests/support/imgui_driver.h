@@ -70,6 +70,9 @@ struct UiFrame {
     const UiItem* find_after(const UiItem* item, std::string_view label) const;
     // The first run that holds the needle, or nullptr.
     const UiTextRun* run_of(std::string_view needle) const;
+    // The first run drawn after the run `after` (from the first run for nullptr) with which text
+    // begins: text wrapped over several lines (a long path) is a run a line. nullptr when none.
+    const UiTextRun* run_beginning(std::string_view text, const UiTextRun* after = nullptr) const;
     bool shows(std::string_view needle) const { return text.find(needle) != std::string::npos; }
     // The colour of the first run that holds the needle, or 0 when none does.
     ImU32 color_of(std::string_view needle) const;

@@ -15,6 +15,7 @@
 #include "support/debug_client.h"
 #include "support/lavapipe.h"
 #include "support/test_support.h"
+#include "support/xvfb.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -203,16 +204,17 @@ TEST(WindowProgram, WidescreenGpuScreenshotHoldsThePictureInItsMiddle) {
 }
 
 // A window on the hardware renderer needs a display its device can present to: a virtual X
-// server of its own (xvfb-run picks a free display number).
+// server of its own (not xvfb-run's, whose authority file in $TMPDIR it names unquoted).
 TEST(WindowProgram, GpuWindowPresentsAndItsVideoMemoryMatches) {
     if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
-    ASSERT_TRUE(exists("/usr/bin/xvfb-run") && exists("/usr/bin/Xvfb")) << "Xvfb is not installed (scripts/deps.sh)";
+    xvfb server;
+    ASSERT_EQ(server.start(), "") << "(Xvfb comes with scripts/deps.sh)";
     std::string dir = make_scratch_dir();
-    program_run run = run_program("/usr/bin/xvfb-run",
-                                  {"-a", QLM_STANDIN_BINARY, "--renderer", "gpu", "--window", "--filter-2d", "none",
-                                   "--max-frames", "12", "--screenshot", "10:" + dir + "/s.ppm", "--gpu-screenshot",
-                                   "10:" + dir + "/g.ppm"},
-                                  lavapipe_env({"QLM_STANDIN_PLAN=2:picture", "QLM_PORT_GPU_VRAM_CHECK=5"}));
+    program_run run = run_program(QLM_STANDIN_BINARY,
+                                  {"--renderer", "gpu", "--window", "--filter-2d", "none", "--max-frames", "12",
+                                   "--screenshot", "10:" + dir + "/s.ppm", "--gpu-screenshot", "10:" + dir + "/g.ppm"},
+                                  lavapipe_env({"QLM_STANDIN_PLAN=2:picture", "QLM_PORT_GPU_VRAM_CHECK=5",
+                                                "SDL_VIDEO_DRIVER=x11", "DISPLAY=" + server.display}));
     ASSERT_EQ(run.exit_status, 0) << run.err;
     if (run.err.find("port: renderer: gpu unavailable") != std::string::npos) GPU_UNAVAILABLE(run.err);
     EXPECT_NE(run.err.find(", renderer gpu (" + lavapipe_device_text()), std::string::npos)

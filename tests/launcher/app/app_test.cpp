@@ -74,11 +74,12 @@ TEST_F(AppWindow, PicturesOfTheFivePagesReachedWithCtrlPageDown) {
     App app(w.window, w.renderer, settings_dir_with(""), quiet_options());
     EXPECT_EQ(app.page, PAGE_DISC) << "no stored disc";
     app.page = PAGE_PLAY;
+    const std::string folder = make_scratch_dir();
     for (int32_t i = 0; i < PAGE_COUNT; i++) {
         SCOPED_TRACE(page_name(i));
         ASSERT_EQ(app.page, i);
         for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
-        std::string path = ::testing::TempDir() + "launcher-page-" + page_name(i) + ".png";
+        std::string path = folder + "/launcher-page-" + page_name(i) + ".png";
         ASSERT_TRUE(app.frame(path.c_str())) << SDL_GetError();
         EXPECT_EQ(app.status_message(), "");
         png_pixels picture = {};
@@ -221,6 +222,67 @@ TEST(AppStatusLine, SaysWhereSettingsAreOrWhyNot) {
         const UiFrame& g = d.ui.frame();
         EXPECT_EQ(g.color_of("cannot write"), red()) << g.text;
     }
+}
+
+// A settings file with mistakes: the status line names the first in red, with how many more, on
+// every page and without scrolling (the Settings page lists them all at its end, out of sight);
+// all of them when the mouse rests on it. An error of the status line still comes first.
+TEST(AppStatusLine, NamesTheSettingsWarningsOnEveryPage) {
+    const SettingsDir dir = settings_dir_with("{\"schema\": 1, \"video\": {\"scale\": 40, \"refresh\": 55}, \"audio\": 3}");
+    const ImVec2 display(1280, 800);
+    DrivenApp d(dir, display);
+    const std::vector<std::string> warnings = d.app->settings_warnings();
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].rfind("video.scale: ", 0), 0u) << warnings[0];
+    const std::string line = "Settings: " + warnings[0] + " (and 2 more at the end of the Settings page)";
+    for (int32_t page = 0; page < PAGE_COUNT; page++) {
+        SCOPED_TRACE(page_name(page));
+        d.app->page = page;
+        const UiFrame& f = d.ui.frames(FRAMES);
+        const UiTextRun* run = f.run_of("Settings: video.scale");
+        ASSERT_NE(run, nullptr) << f.text;
+        EXPECT_EQ(run->text, line);
+        EXPECT_EQ(run->color, red());
+        EXPECT_GT(run->min.y, display.y - 2 * ImGui::GetFrameHeightWithSpacing()) << "the window's last line";
+        EXPECT_LE(run->max.y, display.y);
+    }
+    const UiFrame& hovered = d.ui.hover(d.ui.last().run_of("Settings: video.scale")->center());
+    for (const std::string& warning : warnings) EXPECT_TRUE(hovered.shows(warning)) << hovered.text;
+
+    // Cut to the width, the count kept.
+    DrivenApp narrow(dir, ImVec2(640, 480));
+    const UiFrame& n = narrow.ui.frames(FRAMES);
+    const UiTextRun* cut = n.run_of("Settings: video.scale");
+    ASSERT_NE(cut, nullptr) << n.text;
+    EXPECT_TRUE(cut->text.ends_with("... (and 2 more at the end of the Settings page)")) << cut->text;
+    EXPECT_LE(cut->max.x, 640.0f);
+
+    d.app->pages.save_error = "cannot write " + path_join(dir.dir, "settings.json") + ": No space left on device";
+    const UiFrame& error = d.ui.frame();
+    EXPECT_EQ(error.color_of("cannot write"), red()) << error.text;
+    EXPECT_FALSE(error.shows("Settings: video.scale")) << "the error first: " << error.text;
+}
+
+// The same in the launcher's window, as pictures to look at: a red line at the foot of the Play
+// page with the mistake, none without it.
+TEST_F(AppWindow, PicturesOfTheSettingsWarningAtTheFootOfThePlayPage) {
+    const std::string folder = make_scratch_dir();
+    auto red_at_the_foot = [&](const std::string& settings_json, const std::string& name) {
+        App app(w.window, w.renderer, settings_dir_with(settings_json), quiet_options());
+        app.page = PAGE_PLAY;
+        for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+        png_pixels picture = picture_of(app, folder + "/" + name);
+        int red = 0;
+        for (int32_t y = picture.height - 40; y < picture.height; y++)
+            for (int32_t x = 0; x < picture.width; x++) {
+                const uint8_t* px = picture.rgba + (static_cast<size_t>(y) * picture.width + x) * 4;
+                red += px[0] == 0xE5 && px[1] == 0x53 && px[2] == 0x4B;
+            }
+        png_pixels_free(&picture);
+        return red;
+    };
+    EXPECT_GT(red_at_the_foot("{\"schema\": 1, \"video\": {\"scale\": 40}}", "settings-warning.png"), 100) << folder;
+    EXPECT_EQ(red_at_the_foot("{\"schema\": 1, \"video\": {\"scale\": 4}}", "settings-fine.png"), 0) << folder;
 }
 
 // A save whose rename took place but whose folder could not be flushed afterwards (here: no

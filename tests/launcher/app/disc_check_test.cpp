@@ -68,8 +68,11 @@ void shift_mtime(const std::string& path, int seconds) {
 
 bool process_gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
-// What a disc the game finds none of its data on means, in the user's words.
-const std::string kNotTheGame = "this is another disc, or the image is damaged (details in the launcher's log)";
+// What a disc the game finds none of its data on means, in the user's words, with what the game
+// did not find ("ITEM: WHAT").
+std::string not_the_game(const std::string& missed) {
+    return "this is another disc, or the image is damaged (what the game did not find: " + missed + ")";
+}
 
 TEST(CueBinPath, NamesTheBinOfItsFirstFileLine) {
     std::string dir = make_scratch_dir();
@@ -200,6 +203,21 @@ TEST(DiscStatusText, IsCheckedOnlyWhenEveryMapCanBeUsed) {
     }
 }
 
+// Pixels of the launcher's red (0xE5534B) in the frame of the App's page.
+int red_pixels(App& app, const std::string& shot) {
+    if (!app.frame(shot.c_str())) return -1;
+    png_pixels picture = {};
+    char err[256] = "";
+    if (png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err) != 1) return -1;
+    int red = 0;
+    for (int32_t p = 0; p < picture.width * picture.height; p++) {
+        const uint8_t* px = picture.rgba + static_cast<size_t>(p) * 4;
+        red += px[0] == 0xE5 && px[1] == 0x53 && px[2] == 0x4B;
+    }
+    png_pixels_free(&picture);
+    return red;
+}
+
 class AppDisc : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -299,10 +317,19 @@ TEST_F(AppDisc, AStoredDiscThatFailsLosesItsDigestAndKeepsItsPath) {
     app.set_disc_path(bin);  // Check again
     ASSERT_TRUE(finish(app));
     EXPECT_NE(app.disc_message.find(" is not "), std::string::npos) << app.disc_message;
+    EXPECT_EQ(app.disc_state_reason(app.disc_state()), app.disc_message) << "under the status";
     JsonValue doc = stored(dir);
     EXPECT_EQ(member(doc, "disc", "sha1"), "");
     EXPECT_EQ(member(doc, "disc", "path"), "disc.bin");
-    EXPECT_EQ(app.disc_state(), DISC_NOT_CHECKED);
+    EXPECT_EQ(app.disc_state(), DISC_REFUSED);
+    // Pictures to look at: the refusal in red under the status of both pages.
+    const std::string folder = make_scratch_dir();
+    for (int32_t page : {PAGE_DISC, PAGE_PLAY}) {
+        app.page = page;
+        app.frame(nullptr);
+        app.frame(nullptr);
+        EXPECT_GT(red_pixels(app, folder + "/refused-" + page_name(page) + ".png"), 500) << folder;
+    }
 }
 
 TEST_F(AppDisc, ATruncatedVerifiedBinIsNotCheckedWithoutHashing) {
@@ -425,7 +452,7 @@ TEST_F(AppDisc, WithoutADigestTheGameIdentifiesTheDisc) {
         {"an item missing", 1,
          "{\"items\": [{\"name\": \"boot executable\", \"status\": \"ok\"}, {\"name\": \"file table\", \"status\": "
          "\"not found\"}, {\"name\": \"overlay 3\", \"status\": \"short\"}]}",
-         bin + " is not Test disc (TEST-00001): " + kNotTheGame, false},
+         bin + " is not Test disc (TEST-00001): " + not_the_game("file table: not found"), false},
     };
     for (const Case& c : cases) {
         std::string game = folder + "/game-" + std::to_string(c.status) + ".sh";
@@ -502,20 +529,6 @@ TEST_F(AppDisc, WithoutADigestTheProofHoldsWhileTheBinKeepsItsSizeAndTime) {
     }
 }
 
-// Pixels of the launcher's red (0xE5534B) in the frame of the App's page.
-int red_pixels(App& app, const std::string& shot) {
-    if (!app.frame(shot.c_str())) return -1;
-    png_pixels picture = {};
-    char err[256] = "";
-    if (png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err) != 1) return -1;
-    int red = 0;
-    for (int32_t p = 0; p < picture.width * picture.height; p++) {
-        const uint8_t* px = picture.rgba + static_cast<size_t>(p) * 4;
-        red += px[0] == 0xE5 && px[1] == 0x53 && px[2] == 0x4B;
-    }
-    png_pixels_free(&picture);
-    return red;
-}
 
 // The stage overlays the game identifies a disc without: the disc passes and Play stays, but
 // the Disc and Play pages say how many maps cannot be used (in red) instead of "checked", the
@@ -610,8 +623,9 @@ TEST_F(AppDisc, WithoutADigestAMadeUpDigestProvesNothing) {
         EXPECT_EQ(app.page, PAGE_DISC) << c.what;
         EXPECT_EQ(app.disc_check.starts(), 1) << c.what << ": not counted as checked, so checked at start";
         ASSERT_TRUE(finish(app)) << c.what;
-        EXPECT_EQ(app.disc_state(), DISC_NOT_CHECKED) << c.what;
-        EXPECT_EQ(app.disc_message, path_join(dir.dir, "disc.bin") + " is not Test disc (TEST-00001): " + kNotTheGame)
+        EXPECT_EQ(app.disc_state(), DISC_REFUSED) << c.what;
+        EXPECT_EQ(app.disc_state_reason(DISC_REFUSED),
+                  path_join(dir.dir, "disc.bin") + " is not Test disc (TEST-00001): " + not_the_game("file table: not found"))
             << c.what;
         EXPECT_EQ(member(stored(dir), "disc", "sha1"), "") << c.what;
     }
@@ -674,13 +688,13 @@ TEST_F(AppDisc, CancelAndTheLaunchersEndKillTheIdentificationAtOnce) {
 
 // The App on the Disc page, drawn by the headless driver (no window).
 struct DrivenDiscPage {
-    explicit DrivenDiscPage(const AppOptions& options)
+    explicit DrivenDiscPage(const AppOptions& options, const SettingsDir& dir = settings_dir_with(""))
         : ui([this] {
               app->prepare_frame();
               app->draw();
           }) {
         ui.in_window = false;
-        app = std::make_unique<App>(nullptr, nullptr, settings_dir_with(""), options);
+        app = std::make_unique<App>(nullptr, nullptr, dir, options);
         app->page = PAGE_DISC;
     }
     // Frames until the check has ended, then two more; the last.
@@ -733,9 +747,58 @@ TEST(DiscPage, ACheckShowsItsProgressThenItsResultInGreen) {
     EXPECT_NE(passed.find("Check again"), nullptr);
 }
 
+// A stored disc that is not the game, checked as the launcher starts: the Disc and Play pages
+// read "refused" in red with the reason under it, not "not checked", and offer the check again;
+// once the BIN is another file it reads "not checked" again.
+TEST(DiscPage, AStoredDiscRefusedAtStartReadsRefusedOnTheDiscAndPlayPages) {
+    const std::string data = bytes_of(2 * MiB, 5);
+    AppOptions options;
+    options.check_updates = false;
+    options.disc_revisions = {test_revision(data)};
+    const SettingsDir dir = settings_dir_with("{\"schema\": 1, \"disc\": {\"path\": \"holiday.bin\"}}");
+    const std::string bin = path_join(dir.dir, "holiday.bin");
+    const std::string other = bytes_of(3 * MiB, 9);
+    write_file(bin, other);
+    DrivenDiscPage d(options, dir);
+    EXPECT_EQ(d.app->disc_check.starts(), 1) << "not checked: checked at start";
+    const std::string why = bin + " is not Test disc (TEST-00001): its SHA-1 is " + sha1_of(other) + ", expected " +
+                            sha1_of(data) + " (a Redump dump, as one .bin with its .cue)";
+    struct Page {
+        int32_t page;
+        const char* status;  // the row that holds the state
+    };
+    for (const Page& p : {Page{PAGE_DISC, "| Status | refused |"}, Page{PAGE_PLAY, "| | refused |"}}) {
+        SCOPED_TRACE(page_name(p.page));
+        d.app->page = p.page;
+        const UiFrame& f = d.finish();
+        EXPECT_TRUE(f.shows(p.status)) << f.text;
+        const UiTextRun* status = f.run_of("refused");
+        ASSERT_NE(status, nullptr) << f.text;
+        EXPECT_EQ(status->color, u32(0xE5534B));
+        EXPECT_FALSE(f.shows("not checked")) << f.text;
+        EXPECT_TRUE(f.shows(why)) << f.text;
+        const UiTextRun* reason = f.run_beginning(why, status);
+        ASSERT_NE(reason, nullptr) << "the reason under it: " << f.text;
+        EXPECT_GT(reason->min.y, status->max.y - 1);
+        EXPECT_EQ(reason->color, u32(0xE5534B));
+        EXPECT_EQ(count_lines_containing(f.text, " is not Test disc"), 1) << "said once: " << f.text;
+    }
+    d.app->page = PAGE_DISC;
+    const UiItem* again = d.ui.frame().find("Check again");
+    ASSERT_NE(again, nullptr) << d.ui.last().text;
+    write_file(bin, bytes_of(3 * MiB + 2352, 9));
+    const UiFrame& changed = d.ui.frames(2);
+    EXPECT_TRUE(changed.shows("| Status | not checked |")) << changed.text;
+    EXPECT_NE(changed.find("Check"), nullptr) << changed.text;
+    EXPECT_FALSE(changed.shows("| | " + why)) << "no refusal under the status: " << changed.text;
+    EXPECT_EQ(count_lines_containing(changed.text, why), 1) << "the last check's result under the field";
+    ASSERT_TRUE(d.ui.click("Check"));
+    EXPECT_EQ(d.app->disc_check.starts(), 2);
+}
+
 // A BIN the game finds nothing of its own on: the Disc page says in the user's words what
-// that means, in red; what the game missed goes to the log.
-TEST(DiscPage, ADiscThatIsNotTheGameIsSaidInTheUsersWordsAndDetailedInTheLog) {
+// that means, in red, with what the game missed, which the log names too.
+TEST(DiscPage, ADiscThatIsNotTheGameIsSaidInTheUsersWordsWithWhatTheGameMissed) {
     ScratchDir dir;
     const std::string bin = dir / "holiday.bin";
     write_file(bin, bytes_of(64 * 1024, 3));
@@ -751,11 +814,12 @@ TEST(DiscPage, ADiscThatIsNotTheGameIsSaidInTheUsersWordsAndDetailedInTheLog) {
     d.app->set_disc_path(bin);
     const UiFrame& f = d.finish();
     const std::string log = testing::internal::GetCapturedStderr();
-    const std::string said = bin + " is not Test disc (TEST-00001): " + kNotTheGame;
+    const std::string said =
+        bin + " is not Test disc (TEST-00001): " +
+        not_the_game("executable: the disc has no ISO 9660 volume (no CD001 at sector 16)");
     EXPECT_TRUE(f.shows(said)) << f.text;
     EXPECT_EQ(f.color_of("this is another disc"), u32(0xE5534B));
-    EXPECT_FALSE(f.shows("ISO 9660")) << f.text;
-    EXPECT_FALSE(f.shows("executable:")) << f.text;
+    EXPECT_FALSE(f.shows("launcher's log")) << "a desktop user never sees it: " << f.text;
     EXPECT_NE(log.find("launcher: disc check: " + bin + ": " + game +
                        " --print-game-data: executable: the disc has no ISO 9660 volume (no CD001 at sector 16)\n"),
               std::string::npos)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "launcher/launcher_main.h"
+#include "support/markdown_section.h"
 #include "support/test_support.h"
 #include "support/web_requests.h"
 
@@ -94,7 +95,21 @@ const char kUsage[] =
     "  --update-repository OWNER/NAME\n"
     "                    update from this repository's releases, not this build's (none); \"\": none\n"
     "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
-    "                    on any video driver (CI: SDL_VIDEO_DRIVER=offscreen); exit 0 = passed\n";
+    "                    in a window of any video driver: $QLM_SELFTEST_VIDEO_DRIVER chooses one\n"
+    "                    (offscreen needs no display; CI runs it under xvfb-run); exit 0 = passed\n";
+
+// The usage and docs/LAUNCHER.md say alike how the self-test chooses its video driver: by the
+// variable the self-test reads (run with it in self_test_run_test), and CI's virtual display.
+TEST(LauncherMain, TheUsageAndTheDocumentNameTheSelfTestsVideoDriverAlike) {
+    const std::string usage = kUsage;
+    const std::string section = markdown_section(QLM_LAUNCHER_DOC, "## The self-test");
+    ASSERT_FALSE(section.empty()) << QLM_LAUNCHER_DOC;
+    for (const char* named : {"QLM_SELFTEST_VIDEO_DRIVER", "offscreen", "xvfb-run"}) {
+        EXPECT_NE(usage.find(named), std::string::npos) << named;
+        EXPECT_NE(section.find(named), std::string::npos) << named;
+    }
+    EXPECT_EQ(usage.find("SDL_VIDEO_DRIVER"), std::string::npos) << "not a variable the self-test reads";
+}
 
 // The usage alone when asked for; after a word not understood, first one line naming it.
 TEST(LauncherMain, ArgumentsEndInUsageWithTheirStatus) {

@@ -231,8 +231,9 @@ TEST(PlayPage, AndTheDiscPageSayWhyAStoredDiscIsNotFound) {
             d.app->page = page;
             const UiFrame& f = d.ui.frames(3);
             const UiTextRun* status = f.run_of("not found");
-            const UiTextRun* reason = f.run_of(c.reason);
             ASSERT_NE(status, nullptr) << c.stored << " on " << page_name(page) << "\n" << f.text;
+            EXPECT_TRUE(f.shows(c.reason)) << c.stored << " on " << page_name(page) << "\n" << f.text;
+            const UiTextRun* reason = f.run_beginning(c.reason, status);
             ASSERT_NE(reason, nullptr) << c.stored << " on " << page_name(page) << "\n" << f.text;
             EXPECT_GT(reason->min.y, status->max.y - 1) << c.stored << ": the line below the status";
             EXPECT_EQ(reason->color, red) << c.stored;

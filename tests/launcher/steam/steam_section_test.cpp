@@ -593,10 +593,11 @@ TEST_F(SteamSectionApp, PicturesOfTheSection) {
     std::unique_ptr<App> app = make_app(world.settings_dir());
     SteamSection& s = app->steam;
     s.look_for_steam();
+    const std::string folder = make_scratch_dir();
     auto shot = [&](const char* name) {
         selftest_scroll(w.window, *app, 40);  // to the page's end, where the section is
         selftest_scroll(w.window, *app, 40);
-        const std::string path = ::testing::TempDir() + name;
+        const std::string path = folder + "/" + name;
         ASSERT_TRUE(app->frame(path.c_str()));
         png_pixels picture = {};
         char err[256] = "";

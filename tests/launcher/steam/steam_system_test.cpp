@@ -113,14 +113,17 @@ TEST(SteamSystem, TheAppImageIsTrustedOnlyWhenThisExecutableLiesInItsFolder) {
     const std::string self(exe, static_cast<size_t>(n));
     const std::string folder = path_dir(self);
     const std::string image = "/home/player/Games/a-game.AppImage";
+    // A folder of its own, never an ancestor of this executable wherever the build lies (/tmp
+    // is one in a checkout under it).
+    const std::string elsewhere = make_scratch_dir();
     const std::vector<AppImageCase> cases = {
         {"the runtime's pair: the folder holds this executable", image.c_str(), folder, image},
         {"the folder written with a trailing separator", image.c_str(), folder + "/", image},
         {"the folder's parent holds it too", image.c_str(), path_dir(folder), image},
         {"no $APPDIR: inherited from another AppImage's program", image.c_str(), "-", ""},
         {"an empty $APPDIR", image.c_str(), "", ""},
-        {"$APPDIR of another program", image.c_str(), "/tmp", ""},
-        {"$APPDIR naming nothing", image.c_str(), "/no/such/appdir", ""},
+        {"$APPDIR of another program", image.c_str(), elsewhere, ""},
+        {"$APPDIR naming nothing", image.c_str(), elsewhere + "/none", ""},
         {"no $APPIMAGE", nullptr, folder, ""},
         {"an empty $APPIMAGE", "", folder, ""},
     };

@@ -4,7 +4,9 @@
 #include "launcher/update/install.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,14 +390,30 @@ TEST(StagingLeftovers, OnlyFilesInOldCount) {
 
 namespace { namespace QLM_UNIT {
 
-// Runs check where folder cannot be written: as a superuser (who writes anywhere) in a child
-// process that drops to the user "nobody", for whom the folder is someone else's; otherwise
-// with the folder made read-only. check answers "" when it holds, else what went wrong.
+// Drops the capabilities by which a superuser writes, reads and passes folders past their modes,
+// from this process and from what it may take up again: from then on the modes hold for it as
+// for any owner. (Another user instead would need every folder above the scratch folder to
+// let others pass, which a private $TMPDIR does not.)
+bool drop_file_overrides() {
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        data[cap / 32].effective &= ~(1u << (cap % 32));
+        data[cap / 32].permitted &= ~(1u << (cap % 32));
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Runs check where folder cannot be written: the folder made read-only, and for a superuser
+// (who writes anywhere) in a child process without the capabilities that pass over it. check
+// answers "" when it holds, else what went wrong.
 std::string in_unwritable_folder(const std::string& folder,
                                  const std::function<std::string()>& check) {
+    chmod(folder.c_str(), 0555);
+    std::string outcome;
     if (geteuid() != 0) {
-        chmod(folder.c_str(), 0555);
-        const std::string outcome = check();
+        outcome = check();
         chmod(folder.c_str(), 0755);
         return outcome;
     }
@@ -404,18 +422,18 @@ std::string in_unwritable_folder(const std::string& folder,
     const pid_t pid = fork();
     if (pid == 0) {
         close(pipe_fds[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-        const std::string outcome = check();
+        if (!drop_file_overrides()) _exit(3);
+        outcome = check();
         const ssize_t written = write(pipe_fds[1], outcome.data(), outcome.size());
         _exit(written == static_cast<ssize_t>(outcome.size()) ? 0 : 4);
     }
     close(pipe_fds[1]);
-    std::string outcome;
     char buffer[512];
     for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, static_cast<size_t>(n));
     close(pipe_fds[0]);
     int status = -1;
     waitpid(pid, &status, 0);
+    chmod(folder.c_str(), 0755);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the checking child ended with " + std::to_string(status);
     return outcome;
 }
@@ -430,9 +448,6 @@ TEST(UnwritableFolder, NoPlanAndNoInstallChangesAnything) {
     write_file(dir / "downloads/new.AppImage", "the new image");
     write_file(dir / "tar", "");
     const std::string digest = digest_of(dir / "downloads/new.AppImage");
-    // The other user reaches the scratch folder (its parent lets others pass) and reads in it.
-    for (const char* folder : {"", "/images", "/downloads"}) chmod((dir.path + folder).c_str(), 0755);
-    chmod((dir / "downloads/new.AppImage").c_str(), 0644);
 
     const std::string outcome = in_unwritable_folder(dir / "images", [&]() -> std::string {
         UpdateSystem appimage_system;

@@ -354,10 +354,12 @@ TEST(DebugChannel, AnExistingFileThatIsNoSocketIsKept) {
     std::string dir = make_scratch_dir();
     std::string path = dir + "/precious";
     std::ofstream(path) << "data";
-    program_run run = run_program(QLM_STANDIN_BINARY, {"--debug", path});
+    // Named from its folder, so that the path stays within a socket's 107 bytes wherever the
+    // folder lies.
+    program_run run = run_program("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --debug precious", "sh", dir,
+                                              QLM_STANDIN_BINARY});
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_NE(run.err.find("port: fatal: --debug: " + path + " exists and is not a socket: it is kept"),
-              std::string::npos)
+    EXPECT_NE(run.err.find("port: fatal: --debug: precious exists and is not a socket: it is kept"), std::string::npos)
         << run.err;
     std::ifstream kept(path);
     std::string text;
@@ -385,11 +387,13 @@ TEST(DebugChannel, APeerOfAnotherUserIsRefused) {
     if (child == 0) {
         close(pipe_fds[0]);
         char outcome = 'x';
-        if (setgid(65534) == 0 && setuid(65534) == 0) {
+        // From within the directory: the other user may pass none of the folders above it, and
+        // a process that changed its user may not read its own /proc/self/fd.
+        if (chdir(game.dir.c_str()) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
             int other = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un a = {};
             a.sun_family = AF_UNIX;
-            snprintf(a.sun_path, sizeof a.sun_path, "%s", game.socket_path.c_str());
+            snprintf(a.sun_path, sizeof a.sun_path, "%s", "sock");
             if (connect(other, (const sockaddr*)&a, sizeof a) == 0) {
                 send_text(other, "{\"op\": \"status\"}\n");
                 outcome = read_line(other).empty() ? 'r' : 's';

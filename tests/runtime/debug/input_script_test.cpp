@@ -146,6 +146,21 @@ TEST(InputScript, StepsEndTheRunWithTheirStatusAndText) {
     }
 }
 
+// The run goes on past a member it does not know, which the log names once, as the settings
+// reader names a key it does not know.
+TEST(InputScript, AMisspeltMemberIsNamedOnceAndTheRunGoesOn) {
+    scripted_run r = run_script(R"({"steps": [
+        {"type": "wait_frames", "frames": 2, "timout": 50},
+        {"type": "checkpoint", "nmae": "boss"}], "max_frame": 100})");
+    EXPECT_EQ(r.run.exit_status, 0) << r.run.err;
+    for (const std::string& line : {"port: script: " + r.script_path + ": `max_frame`: unknown key, ignored",
+                                    "port: script: " + r.script_path + ": step 1: `timout`: unknown key, ignored",
+                                    "port: script: " + r.script_path + ": step 2: `nmae`: unknown key, ignored"})
+        EXPECT_EQ(count_lines_containing(r.run.err, line), 1) << line << "\n" << r.run.err;
+    EXPECT_EQ(count_lines_containing(r.run.err, "unknown key"), 3) << r.run.err;
+    EXPECT_TRUE(has_line(r.run.err, "port: exit 0 after 3 frame(s): script complete")) << r.run.err;
+}
+
 TEST(InputScript, FileErrorsNameTheScript) {
     program_run run = run_program(QLM_STANDIN_BINARY, {"--script", "/nonexistent/s.json"});
     EXPECT_EQ(run.exit_status, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/debug/script_parse.h"
 #include "support/markdown_section.h"
@@ -14,12 +15,17 @@ struct parse_result {
     int step;
     std::string error;
     script_program program;
+    std::vector<std::string> unknown; // "STEP MEMBER" for each member the reader did not know
 };
+
+void note_unknown(const void* context, int step, const char* member) {
+    static_cast<std::vector<std::string>*>(const_cast<void*>(context))->push_back(std::to_string(step) + " " + member);
+}
 
 parse_result parse(const std::string& text, const char* path = "dir/run.v2.json") {
     parse_result r{};
     char error[SCRIPT_ERROR_SIZE] = "";
-    r.ok = script_parse(text.data(), text.size(), path, &r.program, &r.step, error);
+    r.ok = script_parse(text.data(), text.size(), path, &r.program, &r.step, error, note_unknown, &r.unknown);
     r.error = error;
     return r;
 }
@@ -78,7 +84,58 @@ TEST(ScriptParse, StepsKeepTheirMembersAndDefaults) {
     EXPECT_EQ(s[4].condition.has_word0, 1);
     EXPECT_EQ(s[4].condition.word0, 0xFFFFFFFFu);
     EXPECT_EQ(s[4].timeout, 0);
+    EXPECT_EQ(r.unknown, std::vector<std::string>{}) << "every member known";
     script_program_free(&r.program);
+}
+
+// A misspelt member leaves its default in force: it is named once, and the script is read as
+// if it were not there.
+TEST(ScriptParse, MembersItDoesNotKnowAreNamedOnceAndIgnored) {
+    struct {
+        const char* shows;
+        std::string text;
+        std::vector<std::string> unknown;
+    } cases[] = {
+        {"a misspelt timeout", one_step(R"({"type": "wait_frames", "frames": 1, "timout": 5})"), {"1 timout"}},
+        {"a checkpoint's misspelt name", one_step(R"({"type": "checkpoint", "nmae": "boss"})"), {"1 nmae"}},
+        {"at the top", R"({"max_frame": 10, "steps": [], "pad_2": true})", {"0 max_frame", "0 pad_2"}},
+        {"inside a press's until, where a timeout belongs to the press",
+         one_step(R"({"type": "press", "buttons": [], "until": {"type": "wait_map", "map": 1, "timeout": 9}})"),
+         {"1 until.timeout"}},
+        {"a member of another step type", "{\"steps\": [{\"type\": \"reset\"}, {\"type\": \"reset\", \"frames\": 3}]}",
+         {"2 frames"}},
+        {"each step's own members and the shared ones are known",
+         "{\"name\": \"n\", \"max_frames\": 9, \"default_timeout\": 5, \"pad2\": false, \"steps\": ["
+         "{\"type\": \"wait_stage\", \"stage\": 1, \"word0\": 2, \"timeout\": 3},"
+         "{\"type\": \"wait_map\", \"map\": 1},"
+         "{\"type\": \"wait_mem\", \"addr\": 1, \"size\": 1, \"value\": 0, \"signed\": true},"
+         "{\"type\": \"wait_frames\", \"frames\": 1},"
+         "{\"type\": \"press\", \"buttons\": [], \"port\": 0, \"frames\": 1, \"release\": 1, \"repeat\": 1,"
+         " \"until\": {\"type\": \"wait_stage\", \"stage\": 1, \"word0\": 0}},"
+         "{\"type\": \"walk\", \"x\": 1, \"y\": 2, \"tol\": 1},"
+         "{\"type\": \"checkpoint\", \"name\": \"c\", \"image\": false},"
+         "{\"type\": \"vram\", \"frames\": 1, \"name\": \"v\"},"
+         "{\"type\": \"write_mem\", \"addr\": 1, \"value\": 1, \"size\": 1, \"mask\": 1},"
+         "{\"type\": \"write_mem\", \"addr\": 1, \"data\": \"00\"}]}",
+         {}},
+    };
+    for (const auto& c : cases) {
+        parse_result r = parse(c.text);
+        EXPECT_TRUE(r.ok) << c.shows << ": step " << r.step << ": " << r.error;
+        EXPECT_EQ(r.unknown, c.unknown) << c.shows;
+        script_program_free(&r.program);
+    }
+    // What the misspelling leaves: the default timeout, the default name.
+    parse_result r = parse(R"({"steps": [{"type": "wait_map", "map": 1, "timout": 5}, {"type": "checkpoint", "nmae": "b"}]})");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.program.steps[0].timeout, 3000);
+    EXPECT_STREQ(r.program.steps[1].name, "unnamed");
+    script_program_free(&r.program);
+    // Named before a fault that the misspelling explains.
+    r = parse(R"({"default_timeout": -1, "steps": [{"type": "wait_map", "map": 1, "timout": 5}]})");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "`timeout` missing");
+    EXPECT_EQ(r.unknown, std::vector<std::string>{"1 timout"});
 }
 
 TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
@@ -179,6 +236,7 @@ TEST(ScriptParse, TheReadmesExampleLoadsAndItsTableHasEveryStepType) {
     parse_result r = parse(section.substr(start + 8, end - start - 8), "example.json");
     ASSERT_TRUE(r.ok) << "step " << r.step << ": " << r.error;
     EXPECT_GT(r.program.step_count, 0);
+    EXPECT_EQ(r.unknown, std::vector<std::string>{}) << "the example's members are all known";
     script_program_free(&r.program);
     for (uint32_t kind = 0; kind < SCRIPT_NO_STEP; kind++) {
         const std::string row = std::string("\n| `") + script_step_name((script_step_kind)kind) + "` |";

@@ -418,7 +418,7 @@ TEST(Gte, RunToolExecutesLinesAndKeepsRegisters) {
     ASSERT_TRUE(f);
     fputs(input.c_str(), f);
     fclose(f);
-    const program_run r = run_program("/bin/sh", {"-c", gte_run_path() + " < " + dir + "/in.txt"});
+    const program_run r = run_program("/bin/sh", {"-c", "\"$1\" < \"$2\"", "sh", gte_run_path(), dir + "/in.txt"});
     ASSERT_EQ(r.exit_status, 0) << r.err;
     std::vector<std::string> lines;
     size_t at = 0;
@@ -433,7 +433,7 @@ TEST(Gte, RunToolExecutesLinesAndKeepsRegisters) {
     EXPECT_EQ(lines[1].substr(31 * 9, 8), "00000020");
     EXPECT_EQ(lines[1].substr(25 * 9, 8), "00000000");
 
-    const program_run bad = run_program("/bin/sh", {"-c", "echo 1 2 3 | " + gte_run_path()});
+    const program_run bad = run_program("/bin/sh", {"-c", "echo 1 2 3 | \"$1\"", "sh", gte_run_path()});
     EXPECT_EQ(bad.exit_status, 1);
     EXPECT_NE(bad.err.find("gte-run: line 1: expected 64 register words and a command"), std::string::npos);
 }

@@ -229,10 +229,10 @@ void expect_write_back_refused(const std::string& dir, const std::function<void(
     EXPECT_FALSE(cardfs_card_settled(0));
     durable_step_hook = nullptr;
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": cannot rename " +
-                                              temp_of(path) + " to " + path + ": " + reason),
-              1)
-        << log;
+    // The log keeps 511 characters of a line: three paths under a long temporary folder fill them.
+    const std::string said = "memcard 1: cannot save to " + path + ": cannot rename " + temp_of(path) + " to " + path +
+                             ": " + reason;
+    EXPECT_EQ(count_lines_containing(log, "port: " + said.substr(0, 511)), 1) << log;
     EXPECT_EQ(card_now(0), old) << "back at the saved card";
     EXPECT_EQ(read_file_bytes(path), old);
 
