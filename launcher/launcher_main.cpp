@@ -70,7 +70,7 @@ void launcher_usage(const char* program) {
                  "                    update from this repository's releases, not this build's (%s); \"\": none\n"
                  "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
                  "                    in a window of any video driver: $QLM_SELFTEST_VIDEO_DRIVER chooses one\n"
-                 "                    (offscreen needs no display; CI runs it under xvfb-run); exit 0 = passed\n",
+                 "                    (offscreen needs no display; CI runs it in Xvfb); exit 0 = passed\n",
                  program, "QLM_CONFIG_DIR", "QLM_GAME", "quilmo", "quilmo",
                  kUpdateRepository[0] != '\0' ? kUpdateRepository : "none");
 }

@@ -31,7 +31,8 @@ nice -n 19 bash "$repo/scripts/build.sh" build-sanitize -DQLM_SANITIZE=ON -DQLM_
     -DCMAKE_CXX_COMPILER=clang++ -DQLM_COMPILED_IMAGES="$repo/build/compiled" >"$sanitize_log" 2>&1 &
 sanitize_build=$!
 set +m
-trap 'kill -- "-$sanitize_build" 2>/dev/null || true' EXIT
+xvfb=
+trap 'kill -- "-$sanitize_build" 2>/dev/null || true; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true' EXIT
 # The release build's tests. Each test program runs once in a single process, side by side with
 # the other, its tests in the order of a random seed: a test that leans on what another left
 # behind fails here, and --gtest_random_seed=SEED repeats the order. The logs are
@@ -72,11 +73,19 @@ step_done "the release build's tests"
 echo "test: launcher self-test"
 selftest_dir="$repo/build/self-test"
 mkdir -p "$selftest_dir"
+# The display is an Xvfb of the run's own, which names its display number on a pipe: xvfb-run
+# passes the path of its authority file in $TMPDIR unquoted and fails where that holds a blank.
+exec {display_fd}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb=$!
+read -r -t 30 -u "$display_fd" display_number || { echo "test: Xvfb did not start" >&2; exit 1; }
 set +e
-QLM_SELFTEST_GAME=beside xvfb-run -a "$repo/build/quilmo-launcher" --self-test "$selftest_dir" 2>&1 |
+DISPLAY=":$display_number" QLM_SELFTEST_GAME=beside "$repo/build/quilmo-launcher" --self-test "$selftest_dir" 2>&1 |
     tee "$repo/build/self-test.txt"
 selftest_status=${PIPESTATUS[0]}
 set -e
+kill "$xvfb" 2>/dev/null || true
+xvfb=
+exec {display_fd}<&-
 count=$(sed -n 's/^self-test: \([0-9]*\) of \([0-9]*\) checks passed.*/\1 \2/p' "$repo/build/self-test.txt")
 if [ -n "$count" ]; then
     read -r passed total <<<"$count"

@@ -96,7 +96,7 @@ const char kUsage[] =
     "                    update from this repository's releases, not this build's (none); \"\": none\n"
     "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
     "                    in a window of any video driver: $QLM_SELFTEST_VIDEO_DRIVER chooses one\n"
-    "                    (offscreen needs no display; CI runs it under xvfb-run); exit 0 = passed\n";
+    "                    (offscreen needs no display; CI runs it in Xvfb); exit 0 = passed\n";
 
 // The usage and docs/LAUNCHER.md say alike how the self-test chooses its video driver: by the
 // variable the self-test reads (run with it in self_test_run_test), and CI's virtual display.
@@ -104,7 +104,7 @@ TEST(LauncherMain, TheUsageAndTheDocumentNameTheSelfTestsVideoDriverAlike) {
     const std::string usage = kUsage;
     const std::string section = markdown_section(QLM_LAUNCHER_DOC, "## The self-test");
     ASSERT_FALSE(section.empty()) << QLM_LAUNCHER_DOC;
-    for (const char* named : {"QLM_SELFTEST_VIDEO_DRIVER", "offscreen", "xvfb-run"}) {
+    for (const char* named : {"QLM_SELFTEST_VIDEO_DRIVER", "offscreen", "Xvfb"}) {
         EXPECT_NE(usage.find(named), std::string::npos) << named;
         EXPECT_NE(section.find(named), std::string::npos) << named;
     }
