@@ -34,6 +34,8 @@ enum : int32_t {
 // What a card does with the changes of its image (the card image files, card_image.h). The
 // game changes a card in sequences (a save writes some eighty frames): a change is held, and
 // the sequence is written back whole when it ends, so that the file never holds half a save.
+// A sequence ends when the game says so (its save complete, a file closed, an erase, a
+// format), or after CARD_IDLE_VSYNCS without a change.
 struct card_writer {
     // A change of the image; false when the card refuses it, the image then being back at
     // the card's last good state.
@@ -44,8 +46,9 @@ struct card_writer {
 };
 
 enum : int32_t {
-    // A sequence ends after this many vsyncs without a further change. The game's save makes
-    // a change every 2 vsyncs, and 5 apart between its parts (the slot, the system block).
+    // A sequence the game does not end (a transfer of a save it gave up) ends after this many
+    // vsyncs without a further change. The game's save makes a change every 2 vsyncs, and 5
+    // apart between its parts (the slot, the system block).
     CARD_IDLE_VSYNCS = 30,
 };
 
@@ -95,9 +98,9 @@ uint8_t* cardfs_card(int slot);
 // A change of the slot's image, held until its sequence ends; false when the card refused it
 // (the caller reports a card error; the image is back at the card's last good state).
 bool cardfs_card_written(int slot);
-// The game's sequence of changes ended (it closed a file on the card, erased or formatted): the
-// held changes are written back now. False when they could not be (the image is back at the
-// card's last good state).
+// The game's sequence of changes ended (its save is complete, or it closed a file on the card,
+// erased or formatted): the held changes are written back now. False when they could not be
+// (the image is back at the card's last good state).
 bool cardfs_card_settled(int slot);
 // Once per vsync: a sequence without a change for CARD_IDLE_VSYNCS ends.
 void cardfs_vsync();

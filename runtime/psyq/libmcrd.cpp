@@ -169,6 +169,13 @@ int32_t MemCardGetDirentry(int32_t channel, const char* pattern, card_dir_entry*
     return outcome;
 }
 
+int32_t psyq_mcrd_commit(int32_t channel) {
+    PSYQ_TRACE("psyq_mcrd_commit chan %x", channel);
+    const int32_t slot = slot_of_channel(channel);
+    if (!cardfs_card(slot)) return MCRD_NO_CARD;
+    return cardfs_card_settled(slot) ? MCRD_DONE : MCRD_BAD_REQUEST;
+}
+
 void psyq_mcrd_reset() {
     psyq_mcrd_cmd = mcrd_command{};
     for (int slot = 0; slot < CARD_SLOTS; slot++) cardfs_set_present(slot, cardfs_card(slot) ? 1 : 0);

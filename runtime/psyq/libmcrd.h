@@ -21,6 +21,11 @@ int32_t MemCardUnformat(int32_t channel);
 int32_t MemCardGetDirentry(int32_t channel, const char* pattern, card_dir_entry* entries, int32_t* count,
                            int32_t skip, int32_t max);
 
+// Not the console's: the game's save on the channel's card is complete, and the changes the
+// card holds since it began are written back now (card_fs.h), before the game says it is saved.
+// MCRD_DONE; MCRD_NO_CARD for a channel without a card; MCRD_BAD_REQUEST when they could not be
+// written (the card is back at its last saved state).
+int32_t psyq_mcrd_commit(int32_t channel);
 void psyq_mcrd_reset();
 void psyq_mcrd_state_register(state_stream* s);
 

@@ -249,3 +249,5 @@ int32_t memcard_checksum(const uint8_t* data, int32_t n) {
     for (int32_t i = 0; i < n; i++) x ^= data[i];
     return x;
 }
+
+int32_t memcard_commit(int32_t channel) { return answer(psyq_mcrd_commit(library_channel(channel))); }

@@ -101,3 +101,7 @@ int32_t memcard_format(int32_t channel);
 int32_t memcard_two();
 int32_t memcard_checksum_ok(const uint8_t* data, int32_t n, int32_t check);
 int32_t memcard_checksum(const uint8_t* data, int32_t n);
+// Not the console's: the game's save on the card is complete (its last write done), and the card
+// file takes it now, before the game says it is saved. MEMCARD_DONE, or the answer of a card
+// error when the file could not take it (the card is back at its last saved state).
+int32_t memcard_commit(int32_t channel);

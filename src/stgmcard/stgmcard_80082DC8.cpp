@@ -717,8 +717,11 @@ void save_panel_step(save_panel_record* p) {
         if (p->result == MEMCARD_DONE) go(p, SAVE_STEP_WRITE_BLOCK);
         else chooser_error(p, p->result - 1);
         break;
+    // Added: the card file takes the save as soon as it is whole, before the screen says so,
+    // and a file that cannot take it fails the save as a card error does.
     case SAVE_STEP_WRITE_BLOCK:
         if (!answered(p, memcard_funcs.memcard_write(ch, save_system_buffer, SAVE_SYSTEM_BYTES, 1))) break;
+        if (p->result == MEMCARD_DONE) p->result = memcard_commit(ch);
         if (p->result == MEMCARD_DONE) {
             model_start(p, MODEL_SETTLE, MODEL_SETTLE_FRAMES);
             go(p, SAVE_STEP_DONE);
@@ -789,6 +792,7 @@ void save_panel_step(save_panel_record* p) {
         break;
     case SAVE_STEP_FRESH_BLOCK:
         if (answered(p, memcard_funcs.memcard_write(ch, save_system_buffer, SAVE_SYSTEM_BYTES, 1))) {
+            if (p->result == MEMCARD_DONE) p->result = memcard_commit(ch); // the new file, as a save
             model_start(p, MODEL_SETTLE, MODEL_SETTLE_FRAMES);
             go(p, SAVE_STEP_CREATED);
         }

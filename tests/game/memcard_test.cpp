@@ -259,6 +259,35 @@ TEST_F(MemoryCard, TheHeaderHoldsItsMarkFramesTitleAndPalette) {
     EXPECT_EQ(memcmp(memcard_state.title + 4, title64.data(), 64), 0);
 }
 
+// The save complete, the card file takes the changes held since it began, at once: the answer
+// is 1, or a card error's (3) when the file cannot take them; a card that is not there answers 2.
+TEST_F(MemoryCard, ACommitWritesTheSaveBackAtOnce) {
+    struct writer_log {
+        int settles = 0;
+        bool failing = false;
+    };
+    static writer_log log;
+    static const card_writer writer = {[](int) { return true; },
+                                       [](int) {
+                                           log.settles++;
+                                           return !log.failing;
+                                       }};
+    log = writer_log{};
+    file_with_pattern();
+    cardfs_attach_card(0, card.data(), &writer);
+    cardfs_set_present(0, 0);
+    header(3);
+    const std::vector<uint8_t> part(256, 0x5A);
+    ASSERT_EQ(until_done([&] { return memcard_funcs.memcard_write(0, part.data(), 256, 1); }), MEMCARD_DONE);
+    EXPECT_EQ(log.settles, 0) << "held";
+    EXPECT_EQ(memcard_commit(0), MEMCARD_DONE);
+    EXPECT_EQ(log.settles, 1);
+    log.failing = true;
+    ASSERT_EQ(until_done([&] { return memcard_funcs.memcard_write(0, part.data(), 256, 1); }), MEMCARD_DONE);
+    EXPECT_EQ(memcard_commit(0), MCRD_BAD_REQUEST + 1);
+    EXPECT_EQ(memcard_commit(1), MCRD_NO_CARD + 1) << "no card 2";
+}
+
 TEST_F(MemoryCard, TheSaveFileIsNamedForTheLanguage) {
     struct {
         int32_t language;

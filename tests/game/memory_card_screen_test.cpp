@@ -943,8 +943,9 @@ exit_outcome exit_now(const std::string& path) {
 
 // An orderly exit at every frame of a save over slot 2, taken in a child forked at that frame:
 // each leaves the old card or the new one, never the half-written save that the changes held
-// until then make; while they are held the exit says that the save was not kept. The save
-// itself goes on to the new card.
+// until then make; while they are held the exit says that the save was not kept. The card file
+// is new from the frame the save's last write is done, before the screen says it is saved: an
+// exit at any frame that shows the saved message leaves the new card.
 TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
     const std::string path = make_scratch_dir() + "/card1.mcd";
     card_screen s(SAVE_POINT_MAP, -1);
@@ -958,16 +959,24 @@ TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
     const std::string not_kept = "port: memcard 1: the run ended during a save to " + path +
                                  ": the save being written is not kept; the card keeps its last saved state";
     std::vector<std::vector<uint8_t>> on_disk = {old_card};
-    int32_t held = 0, frames = 0, new_since = -1;
-    for (s.h.frame({CONFIRM}); frames < 3000 && (new_since < 0 || frames < new_since + 3); frames++) {
+    int32_t held = 0, frames = 0, new_since = -1, saved_since = -1;
+    for (s.h.frame({CONFIRM}); frames < 3000 && (saved_since < 0 || frames < saved_since + CARD_IDLE_VSYNCS);
+         frames++) {
+        const int32_t writing = s.step();
         s.h.frame();
         const std::vector<uint8_t> before = read_file_bytes(path);
         if (before != on_disk.back()) on_disk.push_back(before);
-        if (on_disk.size() > 1 && new_since < 0) new_since = frames;
+        if (on_disk.size() > 1 && new_since < 0) {
+            new_since = frames;
+            EXPECT_EQ(writing, SAVE_STEP_WRITE_BLOCK) << "the file is new in the frame of the save's last write";
+        }
+        const bool saved = s.window(PANEL_PROMPT) == entry("m", 9);
+        if (saved && saved_since < 0) saved_since = frames;
         const exit_outcome e = exit_now(path);
         const std::string shows = "an exit " + std::to_string(frames) + " frames into the save";
         ASSERT_EQ(e.status, 0) << shows << "\n" << e.log;
         ASSERT_EQ(e.card, before) << shows << ": the exit left the card on disk as it was\n" << e.log;
+        EXPECT_FALSE(saved && e.card == old_card) << shows << ": the screen says saved, the card is the old\n" << e.log;
         const bool says = count_lines_containing(e.log, not_kept) == 1;
         EXPECT_FALSE(says && before != old_card) << shows << ": nothing was held any more\n" << e.log;
         held += says;
@@ -975,7 +984,8 @@ TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
     ASSERT_EQ(on_disk.size(), 2u) << "the old card, then the new one";
     EXPECT_EQ(summary_name(on_disk[1], 1), "NEWER");
     EXPECT_GT(held, 100) << "the save's changes are held for most of its frames";
-    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << "saved";
+    ASSERT_GE(saved_since, 0) << "saved";
+    EXPECT_GT(saved_since, new_since) << "the card file is new before the screen says saved";
     EXPECT_EQ(loaded_name(read_file_bytes(path)), "NEWER") << "the new card loads";
 }
 
@@ -992,15 +1002,15 @@ TEST_F(MemoryCardScreen, MakingTheSaveFileAndEachSaveReplaceTheCardFileOnce) {
     ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << "no file: the create question";
     s.press(CONFIRM);
     ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE));
-    s.h.frames(CARD_IDLE_VSYNCS);
-    EXPECT_EQ(replaced.count, 1) << "the new file";
+    EXPECT_EQ(replaced.count, 1) << "the new file, before the slot choice shows";
     EXPECT_NE(cardfs_find_file(read_file_bytes(path).data(), file_name), 0);
     sample_game();
     s.press(CONFIRM);
     ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
-    s.h.frames(CARD_IDLE_VSYNCS);
-    EXPECT_EQ(replaced.count, 2) << "the save";
+    EXPECT_EQ(replaced.count, 2) << "the save, before the screen says it is saved";
     EXPECT_EQ(summary_name(read_file_bytes(path), 0), "HERO");
+    s.h.frames(CARD_IDLE_VSYNCS);
+    EXPECT_EQ(replaced.count, 2) << "nothing held is written later";
 }
 
 // How a card file cannot be written: its mode, what fault() does to its folder once the game
@@ -1045,7 +1055,8 @@ void expect_save_refused(const std::string& dir, const unwritable_card& r) {
 
 // A read-only card file, a folder made read-only after the start and a full disk, the last two
 // as the durable writer meets them (the temporary file refused, as a user who is not root sees
-// it; the room for the image refused), wherever the tests run.
+// it; the room for the image refused), wherever the tests run; and a disk that fails when the
+// whole save is written back (its flush, its rename): the screen never says it is saved.
 TEST_F(MemoryCardScreen, ACardFileThatCannotBeWrittenRefusesTheSaveAndTheGameGoesOn) {
     std::optional<disk_fault> fault;
     const unwritable_card rows[] = {
@@ -1054,6 +1065,10 @@ TEST_F(MemoryCardScreen, ACardFileThatCannotBeWrittenRefusesTheSaveAndTheGameGoe
          [&](const std::string&) { fault.emplace(DURABLE_STEP_CREATE, EACCES); }, "Permission denied"},
         {"a full disk", 0644, [&](const std::string&) { fault.emplace(DURABLE_STEP_RESERVE, ENOSPC); },
          "No space left on device"},
+        {"a disk error as the save is written back", 0644,
+         [&](const std::string&) { fault.emplace(DURABLE_STEP_FLUSH, EIO); }, "Input/output error"},
+        {"the save's file refused its place", 0644,
+         [&](const std::string&) { fault.emplace(DURABLE_STEP_RENAME, EACCES); }, "cannot rename"},
     };
     for (const unwritable_card& r : rows) {
         expect_save_refused(make_scratch_dir(), r);

@@ -178,6 +178,32 @@ TEST_F(MemCard, ACardThatRefusesAChangeAnswersACardError) {
     EXPECT_EQ(card_writes.settles, 0);
 }
 
+// The game's save complete: the changes the card held since it began are written back at once,
+// and nothing is left for the idle vsyncs to write later; a write-back that fails answers as a
+// card error does, and a channel without a card "no card".
+TEST_F(MemCard, ACommitWritesTheHeldChangesBackAtOnce) {
+    accept_new_card();
+    ASSERT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_DONE);
+    std::vector<uint8_t> data(256, 0xAB);
+    ASSERT_EQ(MemCardWriteFile(0x00, "SAVE", data.data(), 0, 256), 1);
+    ASSERT_EQ(poll_until_done().second, MCRD_DONE);
+    EXPECT_EQ(card_writes.settles, 0) << "held";
+    EXPECT_EQ(psyq_mcrd_commit(0x00), MCRD_DONE);
+    EXPECT_EQ(card_writes.settles, 1);
+    EXPECT_EQ(psyq_mcrd_commit(0x00), MCRD_DONE) << "nothing held";
+    for (int v = 0; v < 2 * CARD_IDLE_VSYNCS; v++) cardfs_vsync();
+    EXPECT_EQ(card_writes.settles, 1) << "one write-back";
+    EXPECT_EQ(psyq_mcrd_commit(0x10), MCRD_NO_CARD) << "slot 2 is empty";
+    EXPECT_EQ(psyq_mcrd_commit(0x01), MCRD_NO_CARD) << "a channel of no slot";
+
+    static const card_writer failing = {[](int) { return true; }, [](int) { return false; }};
+    cardfs_attach_card(0, image.data(), &failing);
+    accept_new_card();
+    ASSERT_EQ(MemCardWriteFile(0x00, "SAVE", data.data(), 0, 128), 1);
+    ASSERT_EQ(poll_until_done().second, MCRD_DONE);
+    EXPECT_EQ(psyq_mcrd_commit(0x00), MCRD_BAD_REQUEST) << "the card file could not take the save";
+}
+
 TEST_F(MemCard, ResetDropsTheCommandAndMakesCardsFreshAgain) {
     accept_new_card();
     MemCardExist(0x00);

@@ -1,0 +1,272 @@
+// A save that the memory-card screen says is made is on the card, in runs of the program itself
+// on the journey disc (support/journey_disc.h) with a card file: on a new card the save file is
+// made and slot 1 saved; runs resumed from a state saved at the slot choice end in order at every
+// frame from before the save's first write to well after the screen says it is saved, and stop
+// signals end two more, one on either side of the save's end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/fixture_script_run.h"
+#include "runtime/memcard/card_fs.h"
+#include "src/main/gamestate.h"
+#include "src/stgmcard/save_file.h"
+#include "support/debug_client.h"
+#include "support/disc_builder.h"
+#include "support/journey_disc.h"
+#include "support/test_support.h"
+
+namespace { namespace QLM_UNIT {
+
+enum : uint32_t { GAMESTATE = 0x80048D34 }; // gamestate_data
+enum : int32_t { COUNTRY_MAP = 0x1600, CARD_SCREEN_MAP = 0x0C00, SAVE_RUN_FRAMES = 3000 };
+// The exits go on this many frames past the first that shows the save as made, beyond the end of
+// the idle vsyncs after which a card writes back what nobody ended; BATCH runs are decided at once.
+enum : long { AFTER_PROMPT = 2 * CARD_IDLE_VSYNCS, BATCH = 48, EXITS_AT_ONCE = 4 };
+// The screen says the save is made with its message and, the slot being new, slot 1's portrait in
+// the slot chooser (frames 40 to 47 of the card screen's sheet, 24 x 24 at (109, 35)), drawn from
+// the saved summary. The portrait is what a screenshot tells apart: the disc's messages are all
+// one text, and the window graphics of the message's button are not loaded on this way in.
+enum : int32_t { PORTRAIT_X = 121, PORTRAIT_Y = 47 };
+
+const game_disc& disc() {
+    static const game_disc d = journey_disc_build();
+    return d;
+}
+
+std::string step(const std::string& fields) { return "{" + fields + "}"; }
+std::string wait_frames(int32_t frames) {
+    return step(R"("type": "wait_frames", "frames": )" + std::to_string(frames));
+}
+std::string wait_for_map(int32_t map) {
+    return step(R"("type": "wait_map", "map": )" + std::to_string(map) + R"(, "timeout": 300)");
+}
+std::string poke(size_t field, int32_t value) {
+    return step(R"("type": "write_mem", "addr": )" + std::to_string(GAMESTATE + field) + R"(, "value": )" +
+                std::to_string(value));
+}
+const std::string confirm = step(R"("type": "press", "buttons": ["CROSS"], "frames": 2, "release": 4, "repeat": 1)");
+
+// From power-on: the country select, where the party gets a leader (creature 0, joined: code 3,
+// whose portrait the slot chooser shows for a slot it saved), then the memory-card screen in save
+// mode (a scene parameter below 0 asks for it), card 1 chosen; on the new card the question
+// whether to make the save file answered yes; at the slot choice the checkpoint "slots", then
+// empty slot 1 chosen, which saves it, and the saved message shown for a while. (The press comes
+// some frames after the checkpoint, so that a run resumed from the state saved there makes it
+// whole.)
+std::string save_script() {
+    const std::vector<std::string> steps = {
+        wait_for_map(COUNTRY_MAP),
+        wait_frames(30),
+        poke(offsetof(gamestate_record, party), 0),
+        poke(offsetof(gamestate_record, creatures) + offsetof(gamestate_creature_block, code), 3),
+        poke(offsetof(gamestate_record, scene_param), -1),
+        poke(offsetof(gamestate_record, pending_map), CARD_SCREEN_MAP),
+        wait_for_map(CARD_SCREEN_MAP),
+        wait_frames(150),
+        confirm,
+        wait_frames(200),
+        confirm,
+        wait_frames(300),
+        step(R"("type": "checkpoint", "name": "slots")"),
+        wait_frames(10),
+        confirm,
+        wait_frames(400),
+    };
+    std::string joined;
+    for (const std::string& s : steps) joined += (joined.empty() ? "" : ",\n") + s;
+    return joined;
+}
+
+// The frame of the checkpoint "slots" in a frame log, or -1.
+long slots_frame(const std::string& log) {
+    const size_t at = log.find(" slots ");
+    const size_t line = at == std::string::npos ? std::string::npos : log.rfind("\nC ", at);
+    return line == std::string::npos ? -1 : std::stol(log.substr(line + 3));
+}
+
+// Slot 1's summary in the save file of a card image: whether it names a game (the slot is used).
+bool slot_1_used(std::vector<uint8_t> image) {
+    if (image.size() != CARD_IMAGE_SIZE) return false;
+    const int first = cardfs_find_file(image.data(), "BESLES-09284QLMV-EUR");
+    save_system_block block{};
+    return first && cardfs_rw(image.data(), first, 512, &block, sizeof block, false) == 0 &&
+           save_system_accept(&block) == SAVE_BLOCK_OK && block.summaries[0].name[0] != 0;
+}
+
+// Some frame from first to last of the sheet shows at (x, y).
+bool shows_any(const ppm_picture& p, int32_t x, int32_t y, const journey_sheet& sheet, uint8_t first, uint8_t last) {
+    for (uint8_t id = first; id <= last; id++)
+        if (flat_sheet_row_at(p, x, y, sheet.seed, sheet.frames, id) >= 0) return true;
+    return false;
+}
+
+// What a run that ended at a frame left and showed.
+struct ended_at {
+    long frame;
+    program_run run;
+    std::vector<uint8_t> card;
+    std::string shot;
+    bool portrait = false;
+    bool not_kept = false; // it said that the save being written is not kept
+};
+
+const char* const not_kept = ": the save being written is not kept; the card keeps its last saved state";
+
+// The save's runs: the card before the save (the save file made, slot 1 empty) and after it, and
+// the state at the slot choice with the arguments that resume it (without a card).
+struct save_runs {
+    std::vector<uint8_t> before, after;
+    long slots = -1;
+    std::vector<std::string> resume;
+};
+
+void prepare(save_runs* s) {
+    const std::string states = make_scratch_dir(), card = make_scratch_dir() + "/card1.mcd";
+    const std::vector<std::string> common = {"--memcard2", "none", "--crash-dir", make_scratch_dir()};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {"--memcard1", card, "--save-state", "slots:" + states + "/slots.state"});
+    const fixture_script_run saved = fixture_script_run_on(disc(), nullptr, save_script(), SAVE_RUN_FRAMES, args);
+    ASSERT_EQ(saved.run.exit_status, 0) << saved.run.err;
+    EXPECT_NE(saved.run.err.find("): script complete\n"), std::string::npos) << saved.run.err;
+    EXPECT_EQ(count_lines_containing(saved.run.err, not_kept), 0) << saved.run.err;
+    s->after = read_file_bytes(card);
+    ASSERT_TRUE(slot_1_used(s->after)) << "the save ends on the card";
+    s->slots = slots_frame(saved.log);
+    ASSERT_GT(s->slots, 0) << saved.log;
+
+    // The same presses up to the slot choice leave the card the resumed runs start from.
+    const std::string card_before = make_scratch_dir() + "/card1.mcd";
+    args = common;
+    args.insert(args.end(), {"--memcard1", card_before});
+    const fixture_script_run to_slots = fixture_script_run_on(disc(), nullptr, save_script(), (int32_t)s->slots, args);
+    ASSERT_EQ(to_slots.run.exit_status, 0) << to_slots.run.err;
+    EXPECT_EQ(count_lines_containing(to_slots.run.err, not_kept), 0) << "the save file made is on the card";
+    s->before = read_file_bytes(card_before);
+    ASSERT_EQ(s->before.size(), (size_t)CARD_IMAGE_SIZE);
+    ASSERT_NE(cardfs_find_file(s->before.data(), "BESLES-09284QLMV-EUR"), 0) << "the save file is made";
+    ASSERT_FALSE(slot_1_used(s->before));
+
+    s->resume = {"--no-disc-check", "--script", saved.dir + "/script.json", "--load-state", states + "/slots.state"};
+    const std::vector<std::string> plain = game_disc_write_plain(disc());
+    s->resume.insert(s->resume.end(), plain.begin(), plain.end());
+    s->resume.insert(s->resume.end(), common.begin(), common.end());
+}
+
+// A copy of the card in a scratch folder.
+std::string card_file(const std::vector<uint8_t>& bytes) {
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    EXPECT_TRUE(disc_write_file(path, std::string(bytes.begin(), bytes.end())));
+    return path;
+}
+
+// Runs resumed from the slot choice that end by the frame cap at each frame of frames, each with
+// the screenshot of its last frame.
+std::vector<ended_at> end_at(const save_runs& s, const std::vector<long>& frames) {
+    const journey_sheet card = journey_card_sheet();
+    std::vector<ended_at> ended;
+    std::vector<std::string> cards;
+    std::vector<std::vector<std::string>> runs;
+    for (long f : frames) {
+        ended.push_back({f, {}, {}, make_scratch_dir() + "/frame-" + std::to_string(f) + ".ppm"});
+        cards.push_back(card_file(s.before));
+        runs.push_back(s.resume);
+        // No watchdog: on a loaded machine a card's flush may stall a frame for long.
+        runs.back().insert(runs.back().end(), {"--memcard1", cards.back(), "--watchdog", "0", "--max-frames",
+                                               std::to_string(f), "--screenshot",
+                                               std::to_string(f) + ":" + ended.back().shot});
+    }
+    const std::vector<program_run> done = run_programs(QLM_GAME_BINARY, runs, {"XDG_CACHE_HOME=" + make_scratch_dir()},
+                                                       EXITS_AT_ONCE);
+    for (size_t k = 0; k < ended.size(); k++) {
+        ended_at& e = ended[k];
+        e.run = done[k];
+        e.card = read_file_bytes(cards[k]);
+        const ppm_picture p = read_ppm(e.shot);
+        EXPECT_EQ(p.width, 320) << "the screen of frame " << e.frame << "\n" << e.run.err;
+        if (p.width != 320) continue;
+        e.portrait = shows_any(p, PORTRAIT_X, PORTRAIT_Y, card, 40, 47);
+        e.not_kept = count_lines_containing(e.run.err, "port: memcard 1: the run ended during a save to " + cards[k] +
+                                                           not_kept) == 1;
+    }
+    return ended;
+}
+
+// An orderly exit (the frame cap) at every frame of the save, from the slot choice on: before the
+// save's last write it keeps the card as it was, saying so from the first write on; from that
+// write on it keeps the saved card, which is on the card file before the screen says it is saved:
+// every frame that shows slot 1's new portrait has it. Stop signals end the same way.
+TEST(SavePromptProgram, AnExitAtEveryFrameOfASaveKeepsTheSaveOnceTheScreenSaysItIsMade) {
+    save_runs s;
+    ASSERT_NO_FATAL_FAILURE(prepare(&s));
+    std::vector<ended_at> ended;
+    long prompt = -1; // the first frame whose screen shows the portrait
+    for (long from = s.slots + 1; prompt < 0 || from <= prompt + AFTER_PROMPT; from += BATCH) {
+        ASSERT_LT(from, s.slots + 1000) << "the screen never said saved";
+        std::vector<long> frames;
+        for (long f = from; f < from + BATCH; f++) frames.push_back(f);
+        for (ended_at& e : end_at(s, frames)) {
+            if (e.portrait && prompt < 0) prompt = e.frame;
+            ended.push_back(std::move(e));
+        }
+    }
+
+    long written = -1, first_write = -1; // the first frames that left the saved card, that said not kept
+    for (const ended_at& e : ended) {
+        const std::string shows = "an exit at frame " + std::to_string(e.frame) + ", see " + e.shot;
+        ASSERT_EQ(e.run.exit_status, 0) << shows << "\n" << e.run.err;
+        const std::string cap = "exit 0 after " + std::to_string(e.frame) + " frame(s): frame cap\n";
+        EXPECT_NE(e.run.err.find(cap), std::string::npos) << shows << "\n" << e.run.err;
+        ASSERT_TRUE(e.card == s.before || e.card == s.after) << shows << ": a card that is neither";
+        if (e.card == s.after && written < 0) written = e.frame;
+        if (e.not_kept && first_write < 0) first_write = e.frame;
+        EXPECT_EQ(e.card == s.after, written >= 0) << shows << ": the saved card from one frame on";
+        EXPECT_EQ(e.not_kept, first_write >= 0 && written < 0) << shows << ": held from the first write to the last";
+        EXPECT_EQ(e.portrait, e.frame >= prompt) << shows << ": slot 1's portrait from one frame on";
+        EXPECT_FALSE(e.portrait && e.card != s.after) << shows << ": the screen says saved, the card not";
+    }
+    ASSERT_GT(first_write, s.slots + 1) << "exits before the save's first write";
+    EXPECT_GT(written - first_write, 100) << "the save's some eighty writes, two frames apart";
+    EXPECT_GT(prompt, written) << "the card file is saved before the screen says so";
+    std::fprintf(stderr, "test: the save's first write at frame %ld, the card file saved at %ld, shown saved at %ld\n",
+                 first_write, written, prompt);
+    std::fprintf(stderr, "picture: the first frame that shows the save made: %s\n",
+                 ended[(size_t)(prompt - s.slots - 1)].shot.c_str());
+
+    // Stop signals, as a closed terminal or a process manager sends them, in runs stepped on the
+    // debug channel: one while the save is being written keeps the card as it was and says so;
+    // one at the first frame that shows the save made keeps it.
+    const struct {
+        int signal;
+        const char* name;
+        long frame;
+        bool saved;
+    } stops[] = {{SIGINT, "SIGINT", (first_write + written) / 2, false}, {SIGTERM, "SIGTERM", prompt, true}};
+    for (const auto& stop : stops) {
+        const std::string shows = std::string(stop.name) + " at frame " + std::to_string(stop.frame);
+        const std::string card = card_file(s.before);
+        std::vector<std::string> args = s.resume;
+        args.insert(args.end(), {"--memcard1", card});
+        debugged_program stopped(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + make_scratch_dir()});
+        const int fd = stopped.connect_client();
+        ASSERT_GE(fd, 0) << stopped.log();
+        ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": )" + std::to_string(stop.frame - s.slots) + "}")),
+                  stop.frame)
+            << stopped.log();
+        ASSERT_EQ(kill(stopped.pid, stop.signal), 0);
+        EXPECT_EQ(stopped.wait_exit(), 0) << shows << "\n" << stopped.log();
+        close(fd);
+        const std::string log = stopped.log();
+        EXPECT_EQ(count_lines_containing(log, "): stopped by " + std::string(stop.name)), 1) << shows << "\n" << log;
+        EXPECT_EQ(count_lines_containing(log, not_kept), stop.saved ? 0 : 1) << shows << "\n" << log;
+        EXPECT_TRUE(read_file_bytes(card) == (stop.saved ? s.after : s.before)) << shows;
+    }
+}
+
+}} // namespace
