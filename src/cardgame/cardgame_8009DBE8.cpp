@@ -208,6 +208,9 @@ void card_view_records(card_battle_state* state, card_screen* screen) {
         screen->card_screen_init_card(screen, sprite, fixed(STACK_X + STACK_SPACING * k), fixed(LIST_Y));
         screen->card_screen_set_card_picture(screen, sprite, state->stack[k].slot);
         screen->cards[sprite].overlay = (uint8_t)(k + 1);
+        // An entry that the card above it answers (its link word) keeps that card's marker,
+        // which the answering card's presentation gave it.
+        if (k + 1 < depth && state->stack[k].link != 0) screen->cards[sprite].icons[k + 1] = 1;
     }
     state->view_flag = 0;
 }
