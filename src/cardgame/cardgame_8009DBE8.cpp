@@ -143,7 +143,10 @@ void view_step(card_battle_state* state, card_screen* screen, int32_t i) {
         if (i >= 1 && i - 1 < depth) screen->card_screen_show_badge(screen, i - 1, state->stack[i - 1].side);
         return;
     case CARD_VIEW_STACK_HIDE:
-        if (i < depth) zoom(screen, STACK_SPRITE + i, false);
+        if (i >= depth) return;
+        zoom(screen, STACK_SPRITE + i, false);
+        // The entry's badge goes with its card, as the stack view brings them in together.
+        if (screen->badges[i].state != CARD_RECORD_IDLE) screen->card_screen_hide_badge(screen, i);
         return;
     default: {
         int32_t count = state->list_view[CARD_VIEW_COUNT];

@@ -29,6 +29,8 @@ protected:
         for (size_t i = 0; i < entries.size(); i++) state->stack[i] = entries[i];
         card_view_records(state, screen);
     }
+    // After an action: the command step, in no command state, idles (no resolution follows).
+    void idle() { state->action_status = CARD_STATUS_COMMAND; }
     // Frames until the action is over, holding held from frame `from` on (pressed on the first
     // of them); → the frame (from 1) in which it finished, or -1.
     int32_t run(uint16_t held = 0, int32_t from = 1, int32_t limit = 600) {
@@ -126,6 +128,7 @@ TEST_F(CardBanners, ACancelledCardStaysOffTheTableWhenTheScriptBringsTheViewBack
     ASSERT_GT(run(), 1);
     start(46);
     ASSERT_GT(run(), 1);
+    idle();
     for (int32_t n = 0; n < 30; n++) frame();
     const std::string path = card_drawing_picture("card_cancelled_view_back");
     EXPECT_EQ(state->choice.depth, 3) << "both cards leave the stack only when the counter card's resolution ends";
@@ -144,6 +147,34 @@ TEST_F(CardBanners, ACancelledCardStaysOffTheTableWhenTheScriptBringsTheViewBack
         for (int32_t k = 0; k < 2; k++) row.push_back(card_drawn_pixel_of(screen, i, 3 + 8 * k, 21));
         EXPECT_EQ(row, (std::vector<uint16_t>{a, 0})) << "record " << i << ": the bottom card's marker alone; picture: " << path;
     }
+}
+
+TEST_F(CardBanners, TheStacksBadgesLeaveAndComeBackWithTheTableView) {
+    // The top card resolves (its presentation folded it and closed its badge); its script takes
+    // the table view off and brings it back: the card below goes with its badge and comes back with it.
+    card_drawing_on();
+    screen->card_screen_panels_reset(screen);
+    stack_of({{5, 0, 1, 9, 0}, {6, 0, 0, 9, 0}});
+    state->view_request = CARD_VIEW_SHOW;
+    for (int32_t n = 0; n < 40; n++) frame();
+    screen->card_screen_zoom_card(screen, 13, 4, 0, 0);
+    screen->card_screen_hide_badge(screen, 1);
+    const uint16_t badge0 = card_square_colour(1, 7); // entry 0 is side 1's: badge picture 1
+    auto badge_drawn = [&] {
+        card_drawing_picture("card_stack_badges");
+        return card_drawn_pixel(73 + 3, 97 + 3) == badge0;
+    };
+    start(45);
+    ASSERT_GT(run(), 1);
+    idle();
+    for (int32_t n = 0; n < 20; n++) frame();
+    EXPECT_FALSE(badge_drawn()) << "the stack is off the screen, its badge too";
+    start(46);
+    ASSERT_GT(run(), 1);
+    idle();
+    for (int32_t n = 0; n < 20; n++) frame();
+    EXPECT_TRUE(badge_drawn()) << "the card below is back with its badge";
+    EXPECT_EQ(card_drawn_pixel(123 + 3, 97 + 3), 0) << "the resolving card's badge stays closed";
 }
 
 TEST_F(CardBanners, ACardWhoseOwnersDiscardListIsFullStaysOnTheStack) {
