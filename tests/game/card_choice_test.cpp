@@ -272,6 +272,28 @@ TEST_F(CardChoice, TheTableComesBackWhenTheListIsCancelledSoThatTheCardResolvedN
     EXPECT_EQ(card_drawn_pixel(81 + 4 + 3, 97 + 33 + 3), card_square_colour(1, 30)) << "the stack card's face; picture: " << path;
 }
 
+TEST_F(CardChoice, ACardThatPutsAHandCardDownIsPresentedOnTheTable) {
+    // Card 39 (play code 150) chooses the numbered hand card it will put down (151) from a second
+    // list of the hand; then it is presented on its way to the stack, over the table.
+    enum : int16_t { CARD_PUTS_DOWN = 39, NUMBERED = 6 };
+    card_drawing_on();
+    card_data_serve({{CARD_PUTS_DOWN + 1, {1, 0, 0, 4}}, {NUMBERED + 1, {5, 3, 4, 16}}});
+    hand(0, {CARD_PUTS_DOWN, NUMBERED});
+    hand(1, {});
+    state->slot_map[41] = CARD_PUTS_DOWN;
+    state->records[1].count = 1;
+    state->records[1].records[0] = {41, 0, 0, 1, 1, 1, 0};
+    listed_position = 1; // the hand is sorted: card 39 comes second
+    state->current_command = 5; // the first choice phase, side 0 opening
+    state->action_status = CARD_STATUS_COMMAND;
+    ASSERT_GE(run_until([&] { return state->current_action == 151 && state->work.step == 2; }), 0);
+    frame(PAD_CIRCLE);
+    frame();
+    ASSERT_GE(run_until([&] { return state->current_action == 18 && state->work.step == 6; }), 0);
+    const std::string path = card_drawing_picture("card_put_down_presented");
+    EXPECT_EQ(card_drawn_pixel(24 + 4 + 3, 50 + 33 + 3), card_square_colour(1, 30)) << "side 1's record; picture: " << path;
+}
+
 TEST_F(CardChoice, ACancelledTargetPutsTheCardBackAndSortsTheHandAgain) {
     hand(0, {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117});
     hand(1, {});
