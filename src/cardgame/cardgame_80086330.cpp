@@ -6,6 +6,7 @@
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80085F38.h"
 #include "src/cardgame/cardgame_800860D4.h"
+#include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/main/pad.h"
 #include "src/main/sound.h"
 
@@ -118,7 +119,8 @@ int32_t card_ask_step(card_battle_state* state, card_screen* screen, int32_t, in
         state->menu.step = 0;
         return 0;
     case STEP_FROM_MENU:
-        screen->card_screen_panels_in(screen);
+        // The table comes back with the panels: the menu's lists took its sprites.
+        cardgame_800A1DB8(state, screen);
         w.timer = 0;
         w.step = STEP_PANELS_BACK;
         return 0;

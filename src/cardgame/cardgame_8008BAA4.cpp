@@ -156,7 +156,12 @@ int32_t card_choice_step(card_battle_state* state, card_screen* screen, int32_t 
             break;
         case 3: sound_module.sound_play(SOUND_CONFIRM); break;
         case 4:
-            if (mode == CARD_CHOICE_CANCELLABLE) screen->card_screen_zoom_card(screen, LARGE_CARD, LARGE_CARD_FRAMES, 0, SCALE_ONE);
+            if (mode == CARD_CHOICE_CANCELLABLE) {
+                screen->card_screen_zoom_card(screen, LARGE_CARD, LARGE_CARD_FRAMES, 0, SCALE_ONE);
+                // The hand's two lists took the table's sprites; with side 0's panel out the
+                // played card's presentation brings the panels and the table back.
+                screen->card_screen_panel_out(screen, 0);
+            }
             state->view_request = state->next_view;
             card_list_popups_hide(screen);
             break;

@@ -1,7 +1,8 @@
 // Banner messages that wait for the player, and the table view (records, stack and panels) taken
 // off the screen before an interactive step of a card script and brought back afterwards. While
 // the view changes the depth is one lower, so that the view lays out the stack without the card
-// being resolved; the steps restore it.
+// being resolved; the steps restore it. After a counter card has cancelled the card below it the
+// two leave the stack together, so the view leaves out both.
 #include "src/cardgame/card_actions.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_80083F48.h"
@@ -13,6 +14,9 @@ enum : uint8_t { STEP_WAIT = 1, STEP_DONE = 2 };
 // Whether the view changes for this variant: always for variant 1, for variant 0 only when the
 // card being resolved is side 0's.
 bool view_changes(const card_battle_state* state, int32_t variant) { return variant == 1 || card_acting_side(state) == 0; }
+
+// The stack entries that the view leaves out: the card being resolved, and the card it cancelled.
+int8_t entries_left_out(const card_battle_state* state) { return (int8_t)(state->resolve.two_entries ? 2 : 1); }
 
 } // namespace
 
@@ -46,7 +50,7 @@ void card_panel_hide_open(card_battle_state* state, card_screen* screen, int32_t
         state->work.step = STEP_DONE;
         return;
     }
-    state->choice.depth--;
+    state->choice.depth = (int8_t)(state->choice.depth - entries_left_out(state));
     screen->card_screen_panels_out(screen);
     state->view_request = CARD_VIEW_HIDE;
     state->work.step = STEP_WAIT;
@@ -55,7 +59,7 @@ void card_panel_hide_open(card_battle_state* state, card_screen* screen, int32_t
 int32_t card_panel_hide_step(card_battle_state* state, card_screen* screen, int32_t, int32_t) {
     if (state->work.step != STEP_WAIT) return 1;
     if (screen->panels[0].state == CARD_PANEL_IDLE && state->view_state == 0) {
-        state->choice.depth++;
+        state->choice.depth = (int8_t)(state->choice.depth + entries_left_out(state));
         state->work.step = STEP_DONE;
     }
     return 0;
@@ -67,7 +71,7 @@ void card_panel_show_open(card_battle_state* state, card_screen* screen, int32_t
         return;
     }
     screen->card_screen_panels_in(screen);
-    state->choice.depth--;
+    state->choice.depth = (int8_t)(state->choice.depth - entries_left_out(state));
     state->dim_request = CARD_DIM_CLEAR;
     state->view_request = CARD_VIEW_SHOW;
     state->work.step = STEP_WAIT;
@@ -76,7 +80,7 @@ void card_panel_show_open(card_battle_state* state, card_screen* screen, int32_t
 int32_t card_panel_show_step(card_battle_state* state, card_screen* screen, int32_t, int32_t) {
     if (state->work.step != STEP_WAIT) return 1;
     if (screen->panels[0].state == CARD_PANEL_AT_REST && state->view_state == 0) {
-        state->choice.depth++;
+        state->choice.depth = (int8_t)(state->choice.depth + entries_left_out(state));
         state->work.step = STEP_DONE;
     }
     return 0;

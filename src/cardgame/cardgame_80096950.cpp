@@ -566,6 +566,7 @@ void card_screen_step_panel(card_screen* s, int32_t player) {
             if (both) {
                 p.number_x = CARD_NUMBER_IN_X;
                 p.tab_x = CARD_TAB_IN_X;
+                p.tab_y = card_panel_tab_y[player];
             }
         } else {
             bool both = p.state == CARD_PANEL_BOTH_OUT;
@@ -583,8 +584,11 @@ void card_screen_step_panel(card_screen* s, int32_t player) {
     else p.y = (int16_t)(card_panel_hidden_y[player] - (card_panel_hidden_y[player] - card_panel_rest_y[player]) * count / duration);
     switch (p.state) {
     case CARD_PANEL_BOTH_IN:
+        // The tab slides in at its own row: a slide out or a single panel's slide left it at
+        // (314, 314), off the screen.
         p.number_x = (int16_t)(CARD_NUMBER_IN_X + SLIDE_X * count / duration);
         p.tab_x = (int16_t)(CARD_TAB_IN_X + SLIDE_X * count / duration);
+        p.tab_y = card_panel_tab_y[player];
         break;
     case CARD_PANEL_BOTH_OUT:
         p.number_x = (int16_t)(CARD_NUMBER_OUT_X - SLIDE_X * count / duration);

@@ -58,6 +58,13 @@ void list_view_count(card_battle_state* state, int32_t count) {
     state->list_view[CARD_VIEW_LENGTH] = count * 4 + 10;
 }
 
+// Side 1's cards under the view flag: face down (the tally turns its records over one by one;
+// the computer's hand is not shown to the player when it takes or draws cards).
+void hide_side1_card(card_sprite& c) {
+    c.effect = SIDE1_EFFECT;
+    c.face = CARD_FACE_BACK;
+}
+
 int32_t larger_record_count(const card_battle_state* state) {
     return state->records[0].count > state->records[1].count ? state->records[0].count : state->records[1].count;
 }
@@ -136,7 +143,10 @@ void view_step(card_battle_state* state, card_screen* screen, int32_t i) {
         if (i >= 1 && i - 1 < depth) screen->card_screen_show_badge(screen, i - 1, state->stack[i - 1].side);
         return;
     case CARD_VIEW_STACK_HIDE:
-        if (i < depth) zoom(screen, STACK_SPRITE + i, false);
+        if (i >= depth) return;
+        zoom(screen, STACK_SPRITE + i, false);
+        // The entry's badge goes with its card, as the stack view brings them in together.
+        if (screen->badges[i].state != CARD_RECORD_IDLE) screen->card_screen_hide_badge(screen, i);
         return;
     default: {
         int32_t count = state->list_view[CARD_VIEW_COUNT];
@@ -166,6 +176,7 @@ void card_list_view(card_battle_state* state, card_screen* screen, int32_t side,
     for (int32_t i = 0; i < count; i++) {
         screen->card_screen_init_card(screen, i, fixed(LIST_X) + screen->card_screen_hand_offset(screen, count, i), fixed(LIST_Y));
         screen->card_screen_set_card_picture(screen, i, cards[i]);
+        if (side == 1 && state->view_flag) hide_side1_card(screen->cards[i]);
     }
     if (count == 0) {
         // An empty list shows nothing: its one sprite has no face.
@@ -192,12 +203,7 @@ void card_view_records(card_battle_state* state, card_screen* screen) {
             c.right_number = (uint8_t)r.second_value;
             for (int32_t level = 0; level < depth; level++)
                 c.icons[level] = card_entry_targets(state, screen, state->stack[level], place) ? 1 : 0;
-            // With the view flag (the tally) side 1's records come in face down, for the tally to
-            // turn them over one by one.
-            if (side == 1 && state->view_flag) {
-                c.effect = SIDE1_EFFECT;
-                c.face = CARD_FACE_BACK;
-            }
+            if (side == 1 && state->view_flag) hide_side1_card(c);
         }
     }
     for (int32_t k = 0; k < depth; k++) {
@@ -205,6 +211,9 @@ void card_view_records(card_battle_state* state, card_screen* screen) {
         screen->card_screen_init_card(screen, sprite, fixed(STACK_X + STACK_SPACING * k), fixed(LIST_Y));
         screen->card_screen_set_card_picture(screen, sprite, state->stack[k].slot);
         screen->cards[sprite].overlay = (uint8_t)(k + 1);
+        // An entry that the card above it answers (its link word) keeps that card's marker,
+        // which the answering card's presentation gave it.
+        if (k + 1 < depth && state->stack[k].link != 0) screen->cards[sprite].icons[k + 1] = 1;
     }
     state->view_flag = 0;
 }

@@ -290,6 +290,10 @@ int32_t card_choose(card_battle_state* state, card_screen* screen) {
             c.chooser_result = NO_RESULT;
             c.state = card_choice_cancelled_list[0].side[chooser];
             if (c.passes != 0) screen->card_screen_show_label(screen, passed_side(state));
+            // The list took the table's sprites, and the panel it brought in keeps the
+            // resolution from laying the table out: the table comes back under the question.
+            state->dim_request = CARD_DIM_CLEAR;
+            state->view_request = CARD_VIEW_SHOW;
         } else {
             c.chooser_result = NO_RESULT;
             c.state = card_choice_to_target[0].side[chooser];

@@ -29,6 +29,8 @@ protected:
         for (size_t i = 0; i < entries.size(); i++) state->stack[i] = entries[i];
         card_view_records(state, screen);
     }
+    // After an action: the command step, in no command state, idles (no resolution follows).
+    void idle() { state->action_status = CARD_STATUS_COMMAND; }
     // Frames until the action is over, holding held from frame `from` on (pressed on the first
     // of them); → the frame (from 1) in which it finished, or -1.
     int32_t run(uint16_t held = 0, int32_t from = 1, int32_t limit = 600) {
@@ -102,6 +104,77 @@ TEST_F(CardBanners, TheCancelledCardsMarkerLeavesAllFifteenCardsWhereTheyAreDraw
         const std::vector<uint16_t> want = i == 13 ? std::vector<uint16_t>{0, 0, 0} : std::vector<uint16_t>{a, c, 0};
         EXPECT_EQ(row, want) << "card " << i << (i == 13 ? ", the cancelled card folded away" : "") << "; picture: " << path;
     }
+}
+
+TEST_F(CardBanners, ACancelledCardStaysOffTheTableWhenTheScriptBringsTheViewBack) {
+    // A counter card (entry 2) cancels side 1's card (entry 1) and its script then takes the
+    // table view off and brings it back: only the bottom card, its badge and its marker return.
+    card_drawing_on();
+    card_data_serve({{5, {5}}});
+    for (int32_t slot = 0; slot < CARD_FIXED_PICTURE_SLOT; slot++) state->slot_map[slot] = 4;
+    screen->card_screen_panels_reset(screen);
+    for (int32_t side = 0; side < CARD_SIDES; side++) {
+        state->records[side].count = 2;
+        for (int32_t k = 0; k < 2; k++) state->records[side].records[k] = {(int16_t)(side * 40 + 10 + k), 0, 0, 1, 1, (int16_t)side, 0};
+    }
+    stack_of({{5, 7, 0, 3, 0}, {46, 1, 1, 3, 0}, {7, 1, 0, 9, 0}});
+    for (int32_t e = 0; e < 3; e++) screen->card_screen_show_badge(screen, e, state->stack[e].side);
+    // The counter card's presentation folded it away and closed its badge.
+    screen->card_screen_zoom_card(screen, 14, 4, 0, 0);
+    screen->card_screen_hide_badge(screen, 2);
+    start(65);
+    ASSERT_GT(run(), 1);
+    start(45);
+    ASSERT_GT(run(), 1);
+    start(46);
+    ASSERT_GT(run(), 1);
+    idle();
+    for (int32_t n = 0; n < 30; n++) frame();
+    const std::string path = card_drawing_picture("card_cancelled_view_back");
+    EXPECT_EQ(state->choice.depth, 3) << "both cards leave the stack only when the counter card's resolution ends";
+    auto drawn_in = [](int32_t x0, int32_t y0, int32_t w, int32_t h) {
+        int32_t n = 0;
+        for (int32_t y = y0; y < y0 + h; y++)
+            for (int32_t x = x0; x < x0 + w; x++) n += card_drawn_pixel(x, y) != 0;
+        return n;
+    };
+    EXPECT_GT(drawn_in(81, 97, 41, 48), 0) << "the bottom card is back at its place; picture: " << path;
+    EXPECT_EQ(drawn_in(123, 97, 100, 48), 0) << "no cancelled card, counter card or their badges; picture: " << path;
+    EXPECT_NE(card_drawn_pixel(73 + 3, 97 + 3), 0) << "the bottom card's badge; picture: " << path;
+    const uint16_t a = card_square_colour(0, 55);
+    for (int32_t i : {0, 1, 6, 7}) {
+        std::vector<uint16_t> row;
+        for (int32_t k = 0; k < 2; k++) row.push_back(card_drawn_pixel_of(screen, i, 3 + 8 * k, 21));
+        EXPECT_EQ(row, (std::vector<uint16_t>{a, 0})) << "record " << i << ": the bottom card's marker alone; picture: " << path;
+    }
+}
+
+TEST_F(CardBanners, TheStacksBadgesLeaveAndComeBackWithTheTableView) {
+    // The top card resolves (its presentation folded it and closed its badge); its script takes
+    // the table view off and brings it back: the card below goes with its badge and comes back with it.
+    card_drawing_on();
+    screen->card_screen_panels_reset(screen);
+    stack_of({{5, 0, 1, 9, 0}, {6, 0, 0, 9, 0}});
+    state->view_request = CARD_VIEW_SHOW;
+    for (int32_t n = 0; n < 40; n++) frame();
+    screen->card_screen_zoom_card(screen, 13, 4, 0, 0);
+    screen->card_screen_hide_badge(screen, 1);
+    const uint16_t badge0 = card_square_colour(1, 7); // entry 0 is side 1's: badge picture 1
+    auto badge_drawn = [&] {
+        card_drawing_picture("card_stack_badges");
+        return card_drawn_pixel(73 + 3, 97 + 3) == badge0;
+    };
+    start(45);
+    ASSERT_GT(run(), 1);
+    idle();
+    for (int32_t n = 0; n < 20; n++) frame();
+    EXPECT_FALSE(badge_drawn()) << "the stack is off the screen, its badge too";
+    start(46);
+    ASSERT_GT(run(), 1);
+    idle();
+    for (int32_t n = 0; n < 20; n++) frame();
+    EXPECT_TRUE(badge_drawn()) << "the card below is back with its badge";
+    EXPECT_EQ(card_drawn_pixel(123 + 3, 97 + 3), 0) << "the resolving card's badge stays closed";
 }
 
 TEST_F(CardBanners, ACardWhoseOwnersDiscardListIsFullStaysOnTheStack) {

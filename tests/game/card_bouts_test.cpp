@@ -14,6 +14,7 @@
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_800A0844.h"
+#include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/cardgame/cardgame_800A2F00.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
@@ -283,6 +284,41 @@ TEST_F(CardBouts, WithRecordsOnOneSideOnlyNobodyStrikes) {
         EXPECT_EQ(state->bout_winner, c.winner) << c.what;
         EXPECT_EQ(state->players[c.winner].bouts_won, 1) << c.what;
     }
+}
+
+TEST_F(CardBouts, TheWinnersTabBlinksOnItsPanelAfterTheChoicePhaseTookThePanelsOut) {
+    card_drawing_on();
+    auto run_frame = [&] {
+        card_pad(0);
+        gfx_module.frame_ticks = 1;
+        card_turn_step(state, screen);
+        card_drawing_frame_start();
+        screen->task.main_fn(&screen->task, nullptr);
+    };
+    screen->card_screen_panels_reset(screen);
+    screen->card_screen_panels_in(screen);
+    for (int32_t n = 0; n < 25; n++) run_frame();
+    screen->card_screen_panels_out(screen); // as the second choice phase ends
+    for (int32_t n = 0; n < 15; n++) run_frame();
+    // Side 0 wins the bout without strikes; the battle brings the panels in again.
+    state->players[0].second_total = 10;
+    state->current_command = 7;
+    state->next_command = 8;
+    state->action_status = CARD_STATUS_COMMAND;
+    for (int32_t n = 0; n < 100 && state->command_substep != 11; n++) run_frame();
+    for (int32_t n = 0; n < 30 && screen->panels[0].state != CARD_PANEL_AT_REST; n++) run_frame();
+    ASSERT_EQ(state->command_substep, 11) << "still blinking once the panels are in";
+    std::vector<uint16_t> seen;
+    std::string path;
+    for (int32_t n = 0; n < 4; n++) {
+        run_frame();
+        path = card_drawing_picture("card_winner_tab");
+        seen.push_back(card_drawn_pixel(275 + 3, 189 + 3));
+    }
+    const uint16_t won0 = card_square_colour(0, 17), won1 = card_square_colour(0, 18);
+    const std::vector<uint16_t> blink = seen[0] == won0 ? std::vector<uint16_t>{won0, won1, won0, won1}
+                                                        : std::vector<uint16_t>{won1, won0, won1, won0};
+    EXPECT_EQ(seen, blink) << "tab frames 17 and 18 by turns at the tab's place; picture: " << path;
 }
 
 TEST_F(CardBouts, TheRememberedCardRunsItsActionOncePerCount) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,7 @@ protected:
         last_held = held;
         gfx_module.frame_ticks = ticks_per_frame;
         int32_t over = card_turn_step(state, screen);
+        card_drawing_frame_start();
         screen->task.main_fn(&screen->task, nullptr);
         return over;
     }
@@ -249,6 +251,47 @@ TEST_F(CardChoice, APassLabelGoesWhenTheOtherSidePlaysAndComesBackWhenTheListIsC
     ASSERT_GE(run_until([&] { return state->choice.state == 2; }), 0);
     EXPECT_EQ(screen->panels[1].label_state, CARD_RECORD_OPENING) << "the list was cancelled: the pass stands";
     EXPECT_EQ(screen->panels[0].label_state, CARD_RECORD_IDLE);
+}
+
+TEST_F(CardChoice, TheTableComesBackWhenTheListIsCancelledSoThatTheCardResolvedNextIsSeen) {
+    // The computer opens; the player looks at the hand, cancels and lets the stack resolve.
+    card_drawing_on();
+    hand(0, {CARD_PLAY_115});
+    hand(1, {CARD_PLAY_116});
+    plan_groups({1});
+    list_cancel = true;
+    begin(1);
+    ASSERT_GE(run_until([&] { return state->choice.state == 4; }), 0);
+    ASSERT_GE(run_until([&] { return state->choice.state == 2; }), 0);
+    answer_no = true;
+    // The computer's card is presented where it lies on the stack.
+    ASSERT_GE(run_until([&] { return state->action_status == CARD_STATUS_RESOLVE && state->resolve.step == 5 &&
+                                     state->resolve.step_counter == 1 && state->resolve.step_timer > 10; }),
+              0);
+    const std::string path = card_drawing_picture("card_resolved_after_cancelled_list");
+    EXPECT_EQ(card_drawn_pixel(81 + 4 + 3, 97 + 33 + 3), card_square_colour(1, 30)) << "the stack card's face; picture: " << path;
+}
+
+TEST_F(CardChoice, ACardThatPutsAHandCardDownIsPresentedOnTheTable) {
+    // Card 39 (play code 150) chooses the numbered hand card it will put down (151) from a second
+    // list of the hand; then it is presented on its way to the stack, over the table.
+    enum : int16_t { CARD_PUTS_DOWN = 39, NUMBERED = 6 };
+    card_drawing_on();
+    card_data_serve({{CARD_PUTS_DOWN + 1, {1, 0, 0, 4}}, {NUMBERED + 1, {5, 3, 4, 16}}});
+    hand(0, {CARD_PUTS_DOWN, NUMBERED});
+    hand(1, {});
+    state->slot_map[41] = CARD_PUTS_DOWN;
+    state->records[1].count = 1;
+    state->records[1].records[0] = {41, 0, 0, 1, 1, 1, 0};
+    listed_position = 1; // the hand is sorted: card 39 comes second
+    state->current_command = 5; // the first choice phase, side 0 opening
+    state->action_status = CARD_STATUS_COMMAND;
+    ASSERT_GE(run_until([&] { return state->current_action == 151 && state->work.step == 2; }), 0);
+    frame(PAD_CIRCLE);
+    frame();
+    ASSERT_GE(run_until([&] { return state->current_action == 18 && state->work.step == 6; }), 0);
+    const std::string path = card_drawing_picture("card_put_down_presented");
+    EXPECT_EQ(card_drawn_pixel(24 + 4 + 3, 50 + 33 + 3), card_square_colour(1, 30)) << "side 1's record; picture: " << path;
 }
 
 TEST_F(CardChoice, ACancelledTargetPutsTheCardBackAndSortsTheHandAgain) {

@@ -46,7 +46,9 @@ std::vector<int32_t> card_marked(const card_battle_state* state, int32_t count);
 // place of its own inside the card, so that a pixel of the drawn table tells which layer lies
 // there: the picture at the card's top-left, the overlay and icons over it, the digits and their
 // divider in the number row, and the outline, effect, mark, glow and face frames (those of
-// category 5, and the back) in a column at its right. File 605 with the two sheets:
+// category 5, and the back) in a column at its right; the badges (sheet B frames 6 and 7) and
+// player 0's first two tabs (sheet A frames 17 and 18) are squares at their places. File 605
+// with the two sheets:
 std::vector<uint8_t> card_flat_sheet_file();
 // The colour of a frame of a sheet (0 sheet A, 1 sheet B) in a palette row.
 uint16_t card_square_colour(int32_t sheet, int32_t frame, int32_t row = 0);

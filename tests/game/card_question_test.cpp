@@ -242,6 +242,39 @@ TEST_F(CardQuestion, TheMenuButtonLeavesForTheBattleMenuAndTheQuestionReopensAft
     EXPECT_EQ(state->choice.chooser_result, 0);
 }
 
+TEST_F(CardQuestion, TheTableComesBackWithThePanelsAfterTheBattleMenuShowedTheHand) {
+    card_drawing_on();
+    state->current_command = 0; // the command step idles while the table is laid out
+    hand(0, {CLASS_2});
+    // The computer's card lies on the stack, and a record of its on the table.
+    state->slot_map[40] = CLASS_2 - 1;
+    state->slot_map[41] = CLASS_2 - 1;
+    state->choice.depth = 1;
+    state->stack[0] = {40, 0, 1, 9, 0};
+    state->records[1].count = 1;
+    state->records[1].records[0] = {41, 0, 0, 1, 1, 1, 0};
+    state->view_request = CARD_VIEW_SHOW;
+    screen->card_screen_panels_in(screen);
+    for (int32_t n = 0; n < 40; n++) frame();
+    state->current_command = 5;
+    start(152);
+    ASSERT_TRUE(asking());
+    frame(PAD_TRIANGLE);
+    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU && screen->title.state == CARD_RECORD_OPEN; }));
+    frame();
+    frame(PAD_CIRCLE); // row 0: side 0's hand
+    ASSERT_TRUE(until([&] { return state->current_action == 155 && state->work.step == 3; }));
+    frame(PAD_CROSS);
+    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU && screen->title.state == CARD_RECORD_OPEN; }));
+    frame();
+    frame(PAD_CROSS); // the menu is left
+    ASSERT_TRUE(until([&] { return state->current_action == 152 && banner_open(); }));
+    const std::string path = card_drawing_picture("card_question_after_menu");
+    const uint16_t face = card_square_colour(1, 30);
+    EXPECT_EQ(card_drawn_pixel(81 + 4 + 3, 97 + 33 + 3), face) << "the stack card; picture: " << path;
+    EXPECT_EQ(card_drawn_pixel(24 + 4 + 3, 50 + 33 + 3), face) << "side 1's record; picture: " << path;
+}
+
 class CardList : public CardAction {
 protected:
     bool choosing() { return until([&] { return state->work.step == 3; }); }

@@ -3,6 +3,7 @@
 // hand returned to its deck and its hand ordered by plan.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -220,6 +221,38 @@ TEST_F(CardViews, TheRecordsViewIsFollowedByTheStackViewAndBothGoTheSameWay) {
     EXPECT_EQ(screen->cards[1].target_scale_y, 4096);
     EXPECT_EQ(steps_to_idle(), 32);
     EXPECT_EQ(screen->cards[13].target_scale_x, 0);
+}
+
+TEST_F(CardViews, AnAnsweredStackCardKeepsTheMarkerOfTheCardAboveItWhenTheTableComesBack) {
+    card_drawing_on();
+    screen->card_screen_panels_reset(screen);
+    auto settle = [&] {
+        for (int32_t n = 0; n < 60; n++) {
+            step();
+            card_drawing_frame_start();
+            screen->task.main_fn(&screen->task, nullptr);
+        }
+    };
+    state->slot_map[82] = 0;
+    state->slot_map[83] = 1;
+    // Entry 1, a counter card, answers entry 0: its presentation left its marker (icon B) there.
+    state->choice.depth = 2;
+    state->stack[0] = {82, 2, 1, 9, 0};
+    state->stack[1] = {83, 0, 0, 9, 0};
+    state->view_request = CARD_VIEW_SHOW;
+    settle();
+    screen->cards[12].icons[1] = 1;
+    // Side 0's hand is listed over the table, then the table is laid out again.
+    card_battle_player& p = state->players[0];
+    p.hand_count = 3;
+    for (int32_t i = 0; i < 3; i++) put(p.hand, i, (int16_t)i, 3 + i);
+    state->view_request = 5;
+    settle();
+    state->view_request = CARD_VIEW_SHOW;
+    settle();
+    const std::string path = card_drawing_picture("card_answered_stack_marker");
+    EXPECT_EQ(card_drawn_pixel_of(screen, 12, 3, 21), card_square_colour(0, 56)) << "entry 0 shows entry 1's marker; picture: " << path;
+    EXPECT_EQ(card_drawn_pixel_of(screen, 13, 3, 21), 0) << "entry 1 is answered by nothing; picture: " << path;
 }
 
 TEST_F(CardViews, SevenOrMoreCardsShareTheRowOf246Pixels) {

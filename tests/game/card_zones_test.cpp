@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -297,6 +298,45 @@ TEST_F(CardZones, ATakenCardShowsTheHandAtOnceWhenItWasEmpty) {
         EXPECT_EQ(screen->panels[c.side].state, CARD_PANEL_ONE_IN) << c.what;
         EXPECT_EQ(p.hand_count, c.hand + 1) << c.what;
         EXPECT_EQ(p.hand[c.hand], c.zone == 3 ? c.side * CARD_SIDE1_FIRST_SLOT + 12 : 4) << c.what;
+        TearDown();
+    }
+}
+
+TEST_F(CardZones, TheComputersHandIsShownFaceDownWhenItTakesOrDrawsCards) {
+    struct {
+        int32_t side;
+        std::vector<int32_t> actions;
+        uint8_t waiting_step; // the step that waits 45 ticks with the hand shown
+        bool face_down;
+        const char* what;
+    } cases[] = {
+        {0, {66}, 4, false, "side 0 takes a deck card: its hand face up"},
+        {1, {66}, 4, true, "side 1 takes a deck card"},
+        {1, {69, 72}, 8, true, "side 1 draws two cards"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        card_drawing_on();
+        acting((uint8_t)c.side);
+        deck(c.side, 10);
+        card_battle_player& p = state->players[c.side];
+        int16_t first = (int16_t)(c.side * CARD_SIDE1_FIRST_SLOT);
+        list(p.hand, p.hand_count, {first, (int16_t)(first + 1)});
+        state->work.selection_result = 12;
+        for (size_t k = 0; k + 1 < c.actions.size(); k++) {
+            start(c.actions[k]);
+            ASSERT_GT(run(), 0) << c.what;
+        }
+        start(c.actions.back());
+        // The hand stays shown while the action waits before its panel goes.
+        ASSERT_TRUE(until([&] { return state->work.step == c.waiting_step && state->work.timer < 30; })) << c.what;
+        for (int32_t n = 0; n < 10; n++) frame();
+        const std::string path = card_drawing_picture(c.side ? "card_side1_hand_taken" : "card_side0_hand_taken");
+        const uint16_t back = card_square_colour(0, 16), number_row = card_square_colour(1, 30);
+        for (int32_t i = 0; i < p.hand_count; i++) {
+            EXPECT_EQ(card_drawn_pixel_of(screen, i, 34, 40) == back, c.face_down) << c.what << ": card " << i << "; picture: " << path;
+            EXPECT_EQ(card_drawn_pixel_of(screen, i, 4, 33) == number_row, !c.face_down) << c.what << ": card " << i << "; picture: " << path;
+        }
         TearDown();
     }
 }
