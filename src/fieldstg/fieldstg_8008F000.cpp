@@ -220,7 +220,11 @@ void block_release(field_tile_loader* l) { l->slot = -1; }
 void block_touch(field_tile_loader* l) { l->last_use = gfx_module.gfx_clock(); }
 
 
+// Changed from the console, which drew a loader's lists while its new block was still being
+// unpacked: a loader that held another block before drew that block's picture from its old slot
+// for those frames. The block shows once its own lists and image are in place.
 void block_draw(field_tile_loader* l, gfx_layer* layer, int32_t x, int32_t y) {
+    if (l->task.substate == LOADER_UPLOADING) return;
     int32_t pos[2];
     layer->get_pos(layer, pos);
     const uint8_t* tint = field_stage_info.tint;

@@ -161,16 +161,17 @@ void message_window_task(task_object* task, void*) {
         w->message_draw(w);
         return;
     case MESSAGE_WAITING:
+        // A window draws only while visible, also while it waits: its owner may hide it then.
         if (task->substate == 1) {
             if (button_answers(task->step)) {
                 w->texts[0].data[task->counter] = WAIT_ANSWERED;
                 w->frame_count = w->speed;
                 task->set_state(task, MESSAGE_PRINTING);
             }
-            w->message_draw(w);
+            if (w->visible) w->message_draw(w);
             return;
         }
-        w->message_draw(w);
+        if (w->visible) w->message_draw(w);
         if (++w->frame_count > task->step) {
             w->frame_count = 0;
             task->set_state(task, MESSAGE_PRINTING);

@@ -223,7 +223,6 @@ message_window* balloon_window_new(int32_t layer_key, int32_t set, const uint8_t
     w->message_set_lines(w, BALLOON_LINES);
     if (text && *text) w->message_set_entry(w, text, -1);
     w->message_set_palette_row(w, BALLOON_PALETTE_ROW);
-    w->message_set_visible(w, 0);
     return w;
 }
 
@@ -445,6 +444,8 @@ message_balloon* message_balloon_open(int32_t layer_key, int32_t x, int32_t y, c
     body->message_fill_names(body);
     places[BALLOON_CHILD_NAME] = &name->task;
     places[BALLOON_CHILD_TEXT] = &body->task;
+    // Hidden after the names are filled in: copying a name shows its window.
+    balloon_windows_visible(b, 0);
     int32_t width = font_text_width(&body->texts[0], body->glyph_set, body->fixed_advance);
     b->width = width < BALLOON_MIN_WIDTH ? BALLOON_MIN_WIDTH : width > BALLOON_MAX_WIDTH ? BALLOON_MAX_WIDTH : width;
     b->height = BALLOON_HEIGHT;

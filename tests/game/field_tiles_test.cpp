@@ -96,9 +96,10 @@ std::vector<sprt_seen> rectangles(const packets& p) {
     return out;
 }
 
-// What one frame linked into the map layer.
+// What one frame linked into the map layer, and the block each slot held after it.
 struct frame_seen {
     packets curtain, depth[3];
+    int32_t slot_blocks[FIELD_TILE_SLOTS];
 };
 
 class FieldTiles : public ::testing::Test {
@@ -140,6 +141,8 @@ protected:
             frame_seen f;
             f.curtain = entry(0);
             for (int32_t d = 0; d < 3; d++) f.depth[d] = entry(depth_entries[d]);
+            for (int32_t slot = 0; slot < FIELD_TILE_SLOTS; slot++)
+                f.slot_blocks[slot] = field_tile_slot_of(record(), slot)->block;
             seen.push_back(f);
             gfx_module.gfx_end_frame((int32_t)PTR_TO_S32(tiles));
             cdload_module.cdload_service();
@@ -290,6 +293,38 @@ TEST_F(FieldTiles, ABlockReadLongBeforeItGetsItsSlotShowsWithoutFading) {
         for (; n < seen.size(); n++) EXPECT_EQ(square_grey(seen[n], x, y), -1) << "frame " << n;
     }
     EXPECT_EQ(drawn_columns(seen.back(), 200), (std::set<int32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(FieldTiles, ABlockIsDrawnFromItsOwnSlotOnlyAlsoWhenItsLoaderHeldAnotherBlockBefore) {
+    // Twelve columns: walking right, loaders that held the blocks left behind read the blocks
+    // ahead, and those are shown without fading while their images are still unpacked.
+    const int32_t columns = 12;
+    std::vector<field_tile_block_fixture> blocks;
+    for (int32_t n = 0; n < columns * ROWS; n++) blocks.push_back(block_of(n));
+    insert(field_tiles_file(columns, ROWS, BLOCK_BYTES, blocks));
+    start_running(100, 100);
+    run(ENOUGH_FRAMES);
+    std::vector<int32_t> camera;
+    for (int32_t x = 100; x <= 100 + 128 * 6; x += 4) {
+        camera_at(x, 100);
+        camera.push_back(x);
+        run(1);
+    }
+    const size_t walk = seen.size() - camera.size();
+    int32_t wrong = 0;
+    for (size_t n = walk; n < seen.size(); n++) {
+        for (const sprt_seen& r : rectangles(seen[n].depth[0])) {
+            if (r.w != 128) continue;
+            const int32_t block = (r.y + 100) / 128 * columns + (r.x + camera[n - walk]) / 128;
+            const int32_t slot = (r.clut >> 6) - 240;
+            ASSERT_TRUE(slot >= 0 && slot < 12) << "frame " << n;
+            if (seen[n].slot_blocks[slot] != block && wrong++ < 5)
+                ADD_FAILURE() << "frame " << n << ": block " << block << " drawn from slot " << slot
+                              << ", which holds block " << seen[n].slot_blocks[slot];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(drawn_columns(seen.back(), camera.back()), (std::set<int32_t>{6, 7, 8, 9}));
 }
 
 TEST_F(FieldTiles, TheSlotsHoldTheBlocksImagesAndPalettes) {

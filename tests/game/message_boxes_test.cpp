@@ -269,6 +269,41 @@ TEST_F(MessageBoxes, TheBalloonsOutlinesGrowOneAfterAnotherAndShrinkWhenItCloses
         << "the first closing outline shrinks by 819 and ends below 0";
 }
 
+TEST_F(MessageBoxes, ABalloonShowsNoTextUntilItHasOpenedAlsoWhenItFillsInThePlayersName) {
+    struct {
+        const char* shows;
+        bytes entry;
+        size_t glyphs; // once shown and printed
+    } cases[] = {
+        {"a plain text", {4, 5}, 2},
+        {"a text whose code 8 fills the name into record 1, inserted by code 5", {5, 2, 8, 1, 2, 5, 1, 6}, 4},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        install_layouts();
+        strcpy(gamestate_data.name, "\x06\x07");
+        const bytes table = table_of(c.entry);
+        message_balloon* b = message_balloon_open(LAYER_KEY, 160, 120, table.data(), 0, 2);
+        root = &b->task;
+        auto* text = (message_window*)place(BALLOON_CHILD_TEXT);
+        // Until the frame in which the balloon is shown (its windows draw in that frame).
+        for (int32_t frames = 1; frames <= 30; frames++) {
+            frame();
+            if (root->state == 1) break;
+            EXPECT_TRUE(rects_with_code(0x64).empty()) << c.shows << ": no glyph before the balloon, frame " << frames;
+            EXPECT_FALSE(text->message_is_visible(text)) << c.shows << ", frame " << frames;
+        }
+        ASSERT_EQ(root->state, 1) << c.shows;
+        for (int32_t guard = 0; !text->message_end_reached(text) && guard < 80; guard++) frame();
+        // The frame's sprites are rectangles too: the glyphs are the rectangles of the font's page.
+        size_t glyphs = 0;
+        for (const auto& p : packets())
+            if (p[0] >> 24 == 0x64 && (int16_t)(p[1] >> 16) == text->y) glyphs++;
+        EXPECT_EQ(glyphs, c.glyphs) << c.shows << ": the whole text once the balloon is open";
+        TearDown();
+    }
+}
+
 TEST_F(MessageBoxes, TheBalloonsFrameFollowsItsLayout) {
     install_layouts();
     const bytes table = table_of(text_of_width(120)); // 120 wide

@@ -160,6 +160,37 @@ TEST_F(MessageWindow, ATimedPauseResumesByItselfAfterItsFrames) {
     }
 }
 
+TEST_F(MessageWindow, AWindowHiddenWhileItWaitsOrPausesDrawsNothingUntilShownAgain) {
+    const uint16_t TRIANGLE = 1u << 12; // the action of a wait of kind 1
+    struct {
+        const char* shows;
+        bytes text;
+        uint16_t pressed; // while hidden
+    } cases[] = {
+        {"a button wait", {4, 2, 2, 1, 5}, 0},
+        {"a button wait answered while hidden", {4, 2, 2, 1, 5}, TRIANGLE},
+        {"a timed pause", {4, 2, 6, 3, 5}, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        set_text(c.text);
+        frame();
+        frame();
+        ASSERT_EQ(glyphs().size(), 1u) << c.shows;
+        ASSERT_EQ(window->task.state, MESSAGE_WAITING) << c.shows;
+        window->message_set_visible(window, 0);
+        for (int32_t f = 1; f <= 5; f++) {
+            frame(f == 1 ? c.pressed : 0);
+            EXPECT_TRUE(glyphs().empty()) << c.shows << ": hidden, frame " << f;
+        }
+        window->message_set_visible(window, 1);
+        frame(c.pressed ? (uint16_t)0 : (uint16_t)TRIANGLE);
+        frame();
+        EXPECT_EQ(glyphs().size(), 2u) << c.shows << ": shown again, the text goes on";
+        TearDown();
+    }
+}
+
 TEST_F(MessageWindow, SkipDialoguesRevealsThePageAtOnce) {
     for (int32_t skip : {0, 1}) {
         SetUp();
