@@ -21,7 +21,7 @@
 
 namespace {
 
-enum : int { REASON_SIZE = 2 * DURABLE_PATH_SIZE + 200 };
+enum : int { REASON_SIZE = 256 };
 
 // Allocated on the first open of its slot and kept for the whole run.
 struct card_holder {
@@ -153,22 +153,20 @@ void end_replacement(card_holder* h, bool replaced) {
     h->next_lock = -1;
 }
 
-// Why the replacement failed, in words.
+// Why the replacement failed, in words. The line that gives it names the card's path already,
+// so the reason names none: a long path would push the reason past the log's line limit, and
+// the temporary file means nothing to the user.
 void describe(const durable_file& f, durable_result result, char* out, size_t size) {
-    char folder[DURABLE_PATH_SIZE];
     switch (result) {
     case DURABLE_READ_ONLY: snprintf(out, size, "the file is read-only"); break;
+    case DURABLE_NO_RENAME: snprintf(out, size, "cannot rename the new file over it: %s", strerror(f.error)); break;
     case DURABLE_NO_TEMP:
-        if (f.error != ENOENT) {
-            snprintf(out, size, "cannot write %s: %s", f.temp, strerror(f.error));
+        if (f.error == ENOENT) {
+            snprintf(out, size, "its folder does not exist");
             break;
         }
-        // The temporary file means nothing to the user: the folder it was to go in is missing.
-        folder_of(f.path, folder, sizeof folder);
-        snprintf(out, size, "the folder %s does not exist", folder);
-        break;
-    case DURABLE_NO_RENAME: snprintf(out, size, "cannot rename %s to %s: %s", f.temp, f.path, strerror(f.error)); break;
-    default: snprintf(out, size, "cannot write %s: %s", f.temp, strerror(f.error)); break;
+        [[fallthrough]];
+    default: snprintf(out, size, "cannot write the new file beside it: %s", strerror(f.error)); break;
     }
 }
 

@@ -1,8 +1,9 @@
 // A save that the memory-card screen says is made is on the card, in runs of the program itself
 // on the journey disc (support/journey_disc.h) with a card file: on a new card the save file is
-// made and slot 1 saved; runs resumed from a state saved at the slot choice end in order at every
-// frame from before the save's first write to well after the screen says it is saved, and stop
-// signals end two more, one on either side of the save's end.
+// made and slot 1 saved; a run resumed from a state saved at the slot choice, in the vsync the
+// choice's press begins, goes on as the run that saved it; runs resumed from it end in order at
+// every frame from before the save's first write to well after the screen says it is saved, and
+// stop signals end two more, one on either side of the save's end.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -57,9 +58,9 @@ const std::string confirm = step(R"("type": "press", "buttons": ["CROSS"], "fram
 // whose portrait the slot chooser shows for a slot it saved), then the memory-card screen in save
 // mode (a scene parameter below 0 asks for it), card 1 chosen; on the new card the question
 // whether to make the save file answered yes; at the slot choice the checkpoint "slots", then
-// empty slot 1 chosen, which saves it, and the saved message shown for a while. (The press comes
-// some frames after the checkpoint, so that a run resumed from the state saved there makes it
-// whole.)
+// empty slot 1 chosen, which saves it, and the saved message shown for a while. (The press begins
+// in the vsync of the checkpoint: the state saved there holds it begun, and every run resumed
+// from the state goes on with it as the run that saved it did.)
 std::string save_script() {
     const std::vector<std::string> steps = {
         wait_for_map(COUNTRY_MAP),
@@ -75,7 +76,6 @@ std::string save_script() {
         confirm,
         wait_frames(300),
         step(R"("type": "checkpoint", "name": "slots")"),
-        wait_frames(10),
         confirm,
         wait_frames(400),
     };
@@ -119,6 +119,13 @@ struct ended_at {
 
 const char* const not_kept = ": the save being written is not kept; the card keeps its last saved state";
 
+// A copy of the card in a scratch folder.
+std::string card_file(const std::vector<uint8_t>& bytes) {
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    EXPECT_TRUE(disc_write_file(path, std::string(bytes.begin(), bytes.end())));
+    return path;
+}
+
 // The save's runs: the card before the save (the save file made, slot 1 empty) and after it, and
 // the state at the slot choice with the arguments that resume it (without a card).
 struct save_runs {
@@ -157,13 +164,21 @@ void prepare(save_runs* s) {
     const std::vector<std::string> plain = game_disc_write_plain(disc());
     s->resume.insert(s->resume.end(), plain.begin(), plain.end());
     s->resume.insert(s->resume.end(), common.begin(), common.end());
-}
 
-// A copy of the card in a scratch folder.
-std::string card_file(const std::vector<uint8_t>& bytes) {
-    const std::string path = make_scratch_dir() + "/card1.mcd";
-    EXPECT_TRUE(disc_write_file(path, std::string(bytes.begin(), bytes.end())));
-    return path;
+    // Resumed from the state, the rest of the run is the run that saved it, the press begun in
+    // the checkpoint's vsync with it: the same frame log from the next frame to the end.
+    const std::string log = make_scratch_dir() + "/frames.log";
+    args = s->resume;
+    args.insert(args.end(), {"--memcard1", card_file(s->before), "--max-frames", std::to_string(SAVE_RUN_FRAMES),
+                             "--log", log});
+    const program_run resumed = run_program(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + make_scratch_dir()});
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
+    const std::vector<uint8_t> bytes = read_file_bytes(log);
+    const std::string resumed_log(bytes.begin(), bytes.end()), next = "F " + std::to_string(s->slots + 1) + " .*";
+    const size_t saved_at = frame_log_line_at(saved.log, next), resumed_at = frame_log_line_at(resumed_log, next);
+    ASSERT_NE(resumed_at, std::string::npos) << resumed_log;
+    ASSERT_NE(saved_at, std::string::npos) << saved.log;
+    EXPECT_TRUE(resumed_log.substr(resumed_at) == saved.log.substr(saved_at)) << "the frames after the state";
 }
 
 // Runs resumed from the slot choice that end by the frame cap at each frame of frames, each with

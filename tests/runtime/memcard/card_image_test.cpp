@@ -89,8 +89,9 @@ TEST(CardImage, ARefusedChangeKeepsTheFileAndTheLastSavedState) {
         EXPECT_EQ(card_now(0), old) << "attempt " << attempt << ": the image is back at the saved card";
     }
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": cannot write " + temp_of(path) +
-                                              ": Is a directory; the card keeps its last saved state"),
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path +
+                                              ": cannot write the new file beside it: Is a directory; the card keeps "
+                                              "its last saved state"),
               1)
         << log;
     EXPECT_EQ(read_file_bytes(path), old);
@@ -133,22 +134,27 @@ TEST(CardImage, AReadOnlyCardIsReadAndEverySaveToItIsRefused) {
 }
 
 // How a disk refuses a save: fault() brings the cause about after the card was opened, clear()
-// takes it away again; said(path) is what the log line gives as the reason.
+// takes it away again; said is what the log line gives as the reason.
 struct disk_refusal {
     const char* shows;
     std::function<void(const std::string& dir)> fault, clear;
-    std::function<std::string(const std::string& path)> said;
+    std::string said;
 };
 
-std::string cannot_write(const std::string& path, const char* error) {
-    return "cannot write " + temp_of(path) + ": " + error;
+std::string cannot_write(const char* error) { return std::string("cannot write the new file beside it: ") + error; }
+
+// A card in dir whose path is at least 200 characters long: the log line that names it once
+// keeps its reason within the log's 511 characters.
+std::string long_card_path(const std::string& dir) {
+    enum : size_t { LENGTH = 200, SUFFIX = 5 }; // "/" and ".mcd"
+    return dir + "/" + std::string(dir.size() + SUFFIX < LENGTH ? LENGTH - SUFFIX - dir.size() : 1, 'c') + ".mcd";
 }
 
 // The first change of a save is refused with the reason, the file stays byte for byte, and once
 // the cause is gone the next change is written.
 void expect_refused_then_written(const std::string& dir, const disk_refusal& r) {
     SCOPED_TRACE(r.shows);
-    const std::string path = dir + "/card1.mcd";
+    const std::string path = long_card_path(dir);
     memcard_open(0, path.c_str());
     const std::vector<uint8_t> old = read_file_bytes(path);
     ASSERT_EQ(old.size(), (size_t)CARD_IMAGE_SIZE);
@@ -157,7 +163,7 @@ void expect_refused_then_written(const std::string& dir, const disk_refusal& r) 
     ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
     EXPECT_FALSE(cardfs_card_written(0));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": " + r.said(path) +
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path + ": " + r.said +
                                               "; the card keeps its last saved state"),
               1)
         << log;
@@ -174,22 +180,20 @@ void expect_refused_then_written(const std::string& dir, const disk_refusal& r) 
 
 // A disk that fills and a folder made read-only after the start, as the durable writer meets
 // them (the room for the image refused, the temporary file refused, as a user who is not root
-// sees it), wherever the tests run; and a folder that vanished, which the line names.
+// sees it), wherever the tests run; and a folder that vanished.
 TEST(CardImage, AFullDiskAndAFolderMadeReadOnlyRefuseTheSave) {
     std::optional<disk_fault> fault;
     const disk_refusal rows[] = {
         {"a full disk", [&](const std::string&) { fault.emplace(DURABLE_STEP_RESERVE, ENOSPC); },
          [&](const std::string&) { fault.reset(); },
-         [](const std::string& path) { return cannot_write(path, "No space left on device"); }},
+         cannot_write("No space left on device")},
         {"a folder made read-only", [&](const std::string&) { fault.emplace(DURABLE_STEP_CREATE, EACCES); },
          [&](const std::string&) { fault.reset(); },
-         [](const std::string& path) { return cannot_write(path, "Permission denied"); }},
+         cannot_write("Permission denied")},
         {"a folder that vanished",
          [](const std::string& dir) { ASSERT_EQ(rename(dir.c_str(), (dir + "-gone").c_str()), 0); },
          [](const std::string& dir) { ASSERT_EQ(rename((dir + "-gone").c_str(), dir.c_str()), 0); },
-         [](const std::string& path) {
-             return "the folder " + path.substr(0, path.rfind('/')) + " does not exist";
-         }},
+         "its folder does not exist"},
     };
     for (const disk_refusal& r : rows) expect_refused_then_written(make_scratch_dir(), r);
 }
@@ -202,11 +206,11 @@ TEST(CardImage, AFullTmpfsAndAReadOnlyTmpfsRefuseTheSave) {
         {"a full disk",
          [](const std::string& dir) { write_file(dir + "/filler", std::vector<uint8_t>(160 * 1024, 1)); },
          [](const std::string& dir) { ASSERT_EQ(unlink((dir + "/filler").c_str()), 0); },
-         [](const std::string& path) { return cannot_write(path, "No space left on device"); }},
+         cannot_write("No space left on device")},
         {"a file system made read-only",
          [](const std::string& dir) { ASSERT_TRUE(remount_tmpfs(dir, true)) << strerror(errno); },
          [](const std::string& dir) { ASSERT_TRUE(remount_tmpfs(dir, false)) << strerror(errno); },
-         [](const std::string& path) { return cannot_write(path, "Read-only file system"); }},
+         cannot_write("Read-only file system")},
     };
     for (const disk_refusal& r : rows) {
         const std::string dir = make_scratch_dir();
@@ -219,7 +223,7 @@ TEST(CardImage, AFullTmpfsAndAReadOnlyTmpfsRefuseTheSave) {
 // gone. fault() sets the durable writer's step hook.
 void expect_write_back_refused(const std::string& dir, const std::function<void()>& fault,
                                const std::function<void()>& clear, const std::string& reason) {
-    const std::string path = dir + "/card1.mcd";
+    const std::string path = long_card_path(dir);
     memcard_open(0, path.c_str());
     const std::vector<uint8_t> old = read_file_bytes(path);
     ASSERT_EQ(cardfs_create_file(cardfs_card(0), "SAVE", 1), MCRD_DONE);
@@ -229,10 +233,11 @@ void expect_write_back_refused(const std::string& dir, const std::function<void(
     EXPECT_FALSE(cardfs_card_settled(0));
     durable_step_hook = nullptr;
     const std::string log = testing::internal::GetCapturedStderr();
-    // The log keeps 511 characters of a line: three paths under a long temporary folder fill them.
-    const std::string said = "memcard 1: cannot save to " + path + ": cannot rename " + temp_of(path) + " to " + path +
-                             ": " + reason;
-    EXPECT_EQ(count_lines_containing(log, "port: " + said.substr(0, 511)), 1) << log;
+    EXPECT_EQ(count_lines_containing(log, "port: memcard 1: cannot save to " + path +
+                                              ": cannot rename the new file over it: " + reason +
+                                              "; the card keeps its last saved state"),
+              1)
+        << log;
     EXPECT_EQ(card_now(0), old) << "back at the saved card";
     EXPECT_EQ(read_file_bytes(path), old);
 
@@ -347,7 +352,7 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
          "memcard 1: .*/long.mcd is not a raw 128 KB card image \\(.mcd\\)"},
         {"a folder", dir, 0, "memcard 1: cannot open .*: Is a directory"},
         {"a missing folder", dir + "/none/card.mcd", 0,
-         "memcard 1: cannot create " + dir + "/none/card.mcd: the folder " + dir + "/none does not exist\n"},
+         "memcard 1: cannot create " + dir + "/none/card.mcd: its folder does not exist\n"},
     };
     for (const auto& r : rows) {
         if (r.size) write_file(r.path, std::vector<uint8_t>(r.size));
@@ -489,18 +494,18 @@ TEST(CardImage, ProgramCreatesAMissingCard) {
     EXPECT_EQ(read_file_bytes(path), formatted_card());
 }
 
-// A card in a folder that does not exist: the line names the card and the folder, not the
+// A card in a folder that does not exist: the line names the card and says so, not the
 // temporary file the program would have written first.
-TEST(CardImage, ProgramRefusesACardInAMissingFolderNamingTheFolder) {
-    const std::string dir = make_scratch_dir() + "/none", path = dir + "/card1.mcd";
+TEST(CardImage, ProgramRefusesACardInAMissingFolderSayingSo) {
+    const std::string dir = make_scratch_dir() + "/none", path = long_card_path(dir);
     program_run run = run_program(QLM_STANDIN_BINARY, {"--memcard1", path, "--memcard2", "none", "--max-frames", "2",
                                                        "--crash-dir", test_crash_dir()});
     EXPECT_EQ(run.exit_status, PORT_EXIT_FATAL) << run.err;
-    EXPECT_EQ(count_lines_containing(run.err, "port: fatal: memcard 1: cannot create " + path + ": the folder " + dir +
-                                                  " does not exist"),
+    EXPECT_EQ(count_lines_containing(run.err, "port: fatal: memcard 1: cannot create " + path +
+                                                  ": its folder does not exist"),
               1)
         << run.err;
-    EXPECT_EQ(count_lines_containing(run.err, "card1.mcd.tmp"), 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, ".mcd.tmp"), 0) << run.err;
     EXPECT_FALSE(access(dir.c_str(), F_OK) == 0) << "no folder was made";
 }
 
