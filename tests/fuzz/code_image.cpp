@@ -25,7 +25,6 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 bool code_image_read(const uint8_t* data, size_t size, boot_executable* out) {
     if (size < 8) return false;
-    *out = {};
     snprintf(out->path, sizeof out->path, "fuzz.exe");
     out->pc = le32(data);
     out->gp = le32(data + 4);
@@ -46,6 +45,7 @@ bool code_image_read(const uint8_t* data, size_t size, boot_executable* out) {
     if (pieces.empty()) return false;
     out->address = low;
     out->size = high - low;
+    // An image read before leaves its room: a fresh one of this size would be mapped anew.
     out->bytes.assign(out->size, 0);
     for (const piece_at& p : pieces) memcpy(out->bytes.data() + (p.address - low), p.bytes, p.length);
     return true;

@@ -18,8 +18,8 @@ struct code_image_piece {
     std::vector<uint8_t> bytes;
 };
 
-// The image the input describes (path, pc, gp, address, size and bytes); false when it has no
-// piece with a byte.
+// The image the input describes (path, pc, gp, address, size and bytes), in out's room when it
+// held an image before; false when it has no piece with a byte.
 bool code_image_read(const uint8_t* data, size_t size, boot_executable* out);
 
 // The input describing pieces with an entry and a gp (the seeds' writer).

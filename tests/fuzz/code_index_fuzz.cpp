@@ -18,7 +18,7 @@ constexpr uint32_t candidate_depth = 3;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    boot_executable exe;
+    static boot_executable exe;
     if (!code_image_read(data, size, &exe)) return 0;
     exe.gp = code_entry_gp(exe);
     code_index index;

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    boot_executable exe;
+    static boot_executable exe;
     if (!code_image_read(data, size, &exe)) return 0;
     import_scope scope;
     exe_file = psx_exe_write(exe.address, exe.size, {}, exe.pc, exe.gp, exe.bytes);
