@@ -170,7 +170,8 @@ uint32_t table_end(const elf_image& elf, const boot_executable& exe, uint32_t ta
     uint64_t end = std::min<uint64_t>((uint64_t)table + most, (uint64_t)exe.address + exe.size);
     uint64_t next = end;
     for (const auto& [name, s] : elf.symbols) {
-        if (s.address <= table && table < (uint64_t)s.address + s.size) return (uint32_t)std::min<uint64_t>(end, s.address + s.size);
+        if (s.address <= table && table < (uint64_t)s.address + s.size)
+            return (uint32_t)std::min<uint64_t>(end, (uint64_t)s.address + s.size);
         if (s.address > table) next = std::min<uint64_t>(next, s.address);
     }
     return (uint32_t)next;
@@ -194,7 +195,8 @@ std::vector<code_image_piece> function_pieces(code_index& index, const elf_image
             const code_function& f = code_index_function(index, function);
             for (uint32_t at : f.code.visited) spans.push_back({at, at + 4});
             for (const code_table_ref& r : f.code.refs)
-                if (boot_executable_at(exe, r.table, 1)) spans.push_back({r.table, table_end(elf, exe, r.table, table_most)});
+                if (boot_executable_at(exe, r.table, 1))
+                    spans.push_back({r.table, table_end(elf, exe, r.table, table_most)});
             for (const code_call& c : f.code.calls) {
                 const uint8_t* slot = c.slot ? boot_executable_at(exe, c.slot, 4) : nullptr;
                 if (slot) spans.push_back({c.slot, c.slot + 4});
@@ -275,7 +277,8 @@ void import_seeds() {
                               item.locator == GAME_DATA_CODE_VALUES_IN_EXECUTABLE;
             if (!code || item.in_overlay || item.within || item.code_whole_image) continue;
             const uint8_t* slot = boot_executable_at(exe, item.address, 4);
-            if (item.code_at_function || slot) items.push_back({&item, item.code_at_function ? item.address : le32(slot)});
+            if (item.code_at_function || slot)
+                items.push_back({&item, item.code_at_function ? item.address : le32(slot)});
         }
         std::vector<uint32_t> seeds = {exe.pc};
         for (const auto& [item, function] : items) seeds.push_back(function);

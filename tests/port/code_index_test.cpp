@@ -135,7 +135,8 @@ TEST(CodeIndex, AChainOfCallsDeeperThanTheStackHoldsIsFollowedWhole) {
     code_index index;
     code_index_build(&index, exe, {base});
     ASSERT_EQ(index.starts.size(), functions);
-    EXPECT_TRUE(std::all_of(index.functions.begin(), index.functions.end(), [](const auto& f) { return f.second.followed; }));
+    EXPECT_TRUE(std::all_of(index.functions.begin(), index.functions.end(),
+                            [](const auto& f) { return f.second.followed; }));
     EXPECT_EQ(index.code, (std::vector<std::pair<uint32_t, uint32_t>>{{base, base + exe.size}}));
     EXPECT_EQ(code_index_written(index, base + bytes_each * (functions - 1)), 0u) << "the last writes nothing";
 }
