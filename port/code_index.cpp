@@ -10,8 +10,8 @@
 
 namespace {
 
-// The sums of the registers functions write that may nest, each inside the walk of its caller's
-// code.
+// How deep the sums of the registers functions write may nest, each walking its function's code
+// inside the walk of its caller's.
 constexpr size_t written_nesting_most = 64;
 
 // A function's entry: a word of the image at a multiple of 4 that is an instruction.
@@ -138,9 +138,9 @@ const code_function& code_index_function(code_index& index, uint32_t entry) {
 
 uint64_t code_index_written(code_index& index, uint32_t entry) {
     if (auto it = index.written.find(entry); it != index.written.end()) return it->second;
-    // Not the image's code, a call back into a sum under way, or a call deeper in a chain of calls
-    // than a program's go (each sum nests the walk of its code on the stack): what any callee may
-    // change.
+    // Not the image's code, a call back into a sum under way, or a call nested deeper than a
+    // program's calls go (each sum walks the callee's code inside the caller's walk, on the
+    // stack): what any callee may change.
     if (!is_code_address(*index.image, entry) || index.writing.size() >= written_nesting_most ||
         std::find(index.writing.begin(), index.writing.end(), entry) != index.writing.end())
         return CODE_CALL_CHANGES;

@@ -215,7 +215,8 @@ struct follower {
     void slot_store(path_state& s, int32_t offset, uint8_t width, const reg_value& value) const {
         uint32_t kept = 0;
         for (uint32_t i = 0; i < s.slots; i++)
-            if (s.slot[i].offset >= (int64_t)offset + width || offset >= (int64_t)s.slot[i].offset + s.slot[i].width)
+            if (s.slot[i].offset >= (int64_t)offset + width ||
+                offset >= (int64_t)s.slot[i].offset + s.slot[i].width)
                 s.slot[kept++] = s.slot[i];
         std::fill(s.slot + kept, s.slot + s.slots, stack_slot{});
         s.slots = kept;
