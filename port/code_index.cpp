@@ -10,6 +10,10 @@
 
 namespace {
 
+// How deep the sums of the registers functions write may nest, each walking its function's code
+// inside the walk of its caller's.
+constexpr size_t written_nesting_most = 64;
+
 // A function's entry: a word of the image at a multiple of 4 that is an instruction.
 bool is_code_address(const boot_executable& image, uint32_t address) {
     const uint8_t* at = (address & 3) ? nullptr : boot_executable_at(image, address, 4);
@@ -134,9 +138,12 @@ const code_function& code_index_function(code_index& index, uint32_t entry) {
 
 uint64_t code_index_written(code_index& index, uint32_t entry) {
     if (auto it = index.written.find(entry); it != index.written.end()) return it->second;
-    if (!is_code_address(*index.image, entry) ||
+    // Not the image's code, a call back into a sum under way, or a call nested deeper than a
+    // program's calls go (each sum walks the callee's code inside the caller's walk, on the
+    // stack): what any callee may change.
+    if (!is_code_address(*index.image, entry) || index.writing.size() >= written_nesting_most ||
         std::find(index.writing.begin(), index.writing.end(), entry) != index.writing.end())
-        return CODE_CALL_CHANGES; // not the image's code, or a call back into a sum under way
+        return CODE_CALL_CHANGES;
     index.writing.push_back(entry);
     const code_function& f = code_index_function(index, entry);
     uint64_t mask = f.followed ? 0 : CODE_CALL_CHANGES;

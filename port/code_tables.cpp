@@ -210,11 +210,13 @@ struct follower {
     }
 
     // A store to the frame: the slots it overlaps are forgotten, its value kept (while the
-    // frame's addresses stay the function's own and a slot is free).
+    // frame's addresses stay the function's own and a slot is free). Ends are summed wide: an
+    // offset may lie at the end of the range the stack pointer's constants give.
     void slot_store(path_state& s, int32_t offset, uint8_t width, const reg_value& value) const {
         uint32_t kept = 0;
         for (uint32_t i = 0; i < s.slots; i++)
-            if (s.slot[i].offset >= offset + width || offset >= s.slot[i].offset + s.slot[i].width)
+            if (s.slot[i].offset >= (int64_t)offset + width ||
+                offset >= (int64_t)s.slot[i].offset + s.slot[i].width)
                 s.slot[kept++] = s.slot[i];
         std::fill(s.slot + kept, s.slot + s.slots, stack_slot{});
         s.slots = kept;

@@ -21,7 +21,7 @@ findings="$build/findings"
 mkdir -p "$findings"
 
 # The seeds of the targets that link the translated game come from the game tests' synthetic
-# discs, written afresh for each run.
+# discs, those of the code targets from the compiled test images, written afresh for each run.
 seeds="$scratch/seeds"
 mkdir -p "$seeds"
 "$build/fuzz-game-seeds" "$seeds"

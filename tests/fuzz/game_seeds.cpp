@@ -1,18 +1,26 @@
 // Writes the seed corpora of the targets that link the translated game, built from the game
-// tests' synthetic discs and fixtures: FOLDER/NAME/SEED for each target NAME. scripts/fuzz.sh
-// runs it before the targets. usage: fuzz-game-seeds FOLDER
+// tests' synthetic discs and fixtures, and of the targets that follow code, built from the
+// compiled test images: FOLDER/NAME/SEED for each target NAME. scripts/fuzz.sh runs it before
+// the targets. usage: fuzz-game-seeds FOLDER
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "code_image.h"
 #include "game/field_fixtures.h"
+#include "port/code_index.h"
 #include "port/game/patches.h"
+#include "port/game_data.h"
+#include "runtime/core/bytes.h"
 #include "runtime/psyq/snd_fixture.h"
 #include "src/main/gamestate.h"
 #include "src/stgmcard/save_file.h"
+#include "support/compiled_disc.h"
 #include "support/disc_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
@@ -127,6 +135,168 @@ void field_seeds() {
     seed("field_map", "two_blocks", input);
 }
 
+// The code targets' seeds, from the compiled test images (tests/compiled/): the variants whose
+// executable's functions seed the code follower, and those whose items seed the import.
+const char* const function_variants[] = {"O2-gp-era", "O3-gp-unroll-order4", "Os-nogp-o0-order4"};
+const char* const item_variants[] = {"O2-gp-era", "O1-nogp-today", "O3-gp-today", "Os-nogp-o0-order5"};
+constexpr uint32_t follow_table_most = 256;  // bytes of a table a function reads
+constexpr uint32_t item_table_most = 0x4000; // an item's table whole: its check reads all of it
+constexpr uint32_t piece_gap_most = 16;      // pieces closer than this are one
+
+// The compiled variant's images; the run ends when the build made no such variant.
+compiled_images variant_images(const char* variant) {
+    const std::vector<std::string> made = compiled_variants();
+    if (std::find(made.begin(), made.end(), variant) == made.end()) {
+        fprintf(stderr, "fuzz-game-seeds: the build made no compiled variant %s\n", variant);
+        exit(1);
+    }
+    return compiled_images_read(variant);
+}
+
+// An image booted from pc, with the gp its start-up code sets.
+boot_executable booted(uint32_t pc, uint32_t address, bytes body) {
+    boot_executable exe{};
+    exe.pc = pc;
+    exe.address = address;
+    exe.size = (uint32_t)body.size();
+    exe.bytes = std::move(body);
+    exe.gp = code_entry_gp(exe);
+    return exe;
+}
+
+// Where a table the code addresses ends: with the symbol it starts in, else at the next symbol,
+// at most `most` bytes on and within the image.
+uint32_t table_end(const elf_image& elf, const boot_executable& exe, uint32_t table, uint32_t most) {
+    uint64_t end = std::min<uint64_t>((uint64_t)table + most, (uint64_t)exe.address + exe.size);
+    uint64_t next = end;
+    for (const auto& [name, s] : elf.symbols) {
+        if (s.address <= table && table < (uint64_t)s.address + s.size)
+            return (uint32_t)std::min<uint64_t>(end, (uint64_t)s.address + s.size);
+        if (s.address > table) next = std::min<uint64_t>(next, s.address);
+    }
+    return (uint32_t)next;
+}
+
+// What a function needs of its image: its instructions and those of the functions it calls (and,
+// with routines, passes as arguments) to depth calls away, the slots it calls through, and the
+// tables they address (table_end), as pieces of the image.
+std::vector<code_image_piece> function_pieces(code_index& index, const elf_image& elf, uint32_t entry, uint32_t depth,
+                                              bool routines, uint32_t table_most) {
+    const boot_executable& exe = *index.image;
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    std::set<uint32_t> seen = {entry};
+    std::vector<uint32_t> level = {entry};
+    for (uint32_t d = 0; d <= depth && !level.empty(); d++) {
+        std::vector<uint32_t> next;
+        auto reach = [&](uint32_t to) {
+            if (boot_executable_at(exe, to, 4) && seen.insert(to).second) next.push_back(to);
+        };
+        for (uint32_t function : level) {
+            const code_function& f = code_index_function(index, function);
+            for (uint32_t at : f.code.visited) spans.push_back({at, at + 4});
+            for (const code_table_ref& r : f.code.refs)
+                if (boot_executable_at(exe, r.table, 1))
+                    spans.push_back({r.table, table_end(elf, exe, r.table, table_most)});
+            for (const code_call& c : f.code.calls) {
+                const uint8_t* slot = c.slot ? boot_executable_at(exe, c.slot, 4) : nullptr;
+                if (slot) spans.push_back({c.slot, c.slot + 4});
+                reach(c.target ? c.target : slot ? le32(slot) : 0);
+                for (int a = 0; a < 4 && routines; a++)
+                    if (c.args_known & (1 << a)) reach(c.args[a]);
+            }
+        }
+        level = std::move(next);
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<code_image_piece> pieces;
+    uint32_t from = 0, to = 0;
+    auto cut = [&] {
+        const uint8_t* at = to > from ? boot_executable_at(exe, from, to - from) : nullptr;
+        if (at) pieces.push_back({from, bytes(at, at + (to - from))});
+    };
+    for (const auto& [a, b] : spans) {
+        if (to > from && a <= to + piece_gap_most) {
+            to = std::max(to, b);
+            continue;
+        }
+        cut();
+        from = a, to = b;
+    }
+    cut();
+    return pieces;
+}
+
+// The code follower's and the code index's: each function of the idioms image with the functions
+// it calls, in each variant in its given order (another order moves the same code), and in a few
+// variants each function of the executable alone, with the tables they read.
+void follow_seeds() {
+    auto functions = [](const char* variant, const char* image, const elf_image& elf, uint32_t depth) {
+        const uint32_t start = elf_image_start(elf);
+        const boot_executable exe = booted(elf.entry, start, elf_image_bytes(elf, start, elf_image_end(elf)));
+        code_index index;
+        code_index_build(&index, exe, {exe.pc});
+        std::vector<uint32_t> entries;
+        for (const auto& [entry, f] : index.functions) entries.push_back(entry);
+        for (uint32_t entry : entries) {
+            char name[96];
+            snprintf(name, sizeof name, "%s-%s-%08X", image, variant, entry);
+            const bytes input =
+                code_image_write(entry, exe.gp, function_pieces(index, elf, entry, depth, false, follow_table_most));
+            for (const char* target : {"code_follow", "code_index"}) seed(target, name, input);
+        }
+    };
+    for (const std::string& variant : compiled_variants()) {
+        if (variant.find("-order") != std::string::npos) continue;
+        elf_image idioms;
+        std::string error;
+        const std::string path = std::string(QLM_COMPILED_DIR) + "/" + variant + "/idioms.elf";
+        if (!elf_image_read(path, &idioms, &error)) {
+            fprintf(stderr, "fuzz-game-seeds: %s: %s\n", path.c_str(), error.c_str());
+            exit(1);
+        }
+        functions(variant.c_str(), "idioms", idioms, 1);
+    }
+    for (const char* variant : function_variants) functions(variant, "exe", variant_images(variant).exe, 0);
+}
+
+// The import's: in a few variants, each code item of the executable whose function a slot gives
+// or the item names, with its slot's word, from the compiled disc's executable (its tables
+// planted).
+void import_seeds() {
+    const game_data_catalog catalog = game_data_declare();
+    for (const char* variant : item_variants) {
+        const compiled_images images = variant_images(variant);
+        const bytes file = compiled_disc_build(images).executable;
+        const boot_executable exe = booted(le32(file.data() + PSX_EXE_PC), le32(file.data() + PSX_EXE_ADDRESS),
+                                           bytes(file.begin() + PSX_EXE_HEADER, file.end()));
+        std::vector<std::pair<const game_data_item*, uint32_t>> items;
+        for (uint32_t i = 0; i < catalog.count; i++) {
+            const game_data_item& item = catalog.items[i];
+            const bool code = item.locator == GAME_DATA_CODE_IN_EXECUTABLE ||
+                              item.locator == GAME_DATA_CODE_RECORDS_IN_EXECUTABLE ||
+                              item.locator == GAME_DATA_CODE_VALUES_IN_EXECUTABLE;
+            if (!code || item.in_overlay || item.within || item.code_whole_image) continue;
+            const uint8_t* slot = boot_executable_at(exe, item.address, 4);
+            if (item.code_at_function || slot)
+                items.push_back({&item, item.code_at_function ? item.address : le32(slot)});
+        }
+        std::vector<uint32_t> seeds = {exe.pc};
+        for (const auto& [item, function] : items) seeds.push_back(function);
+        code_index index;
+        code_index_build(&index, exe, seeds);
+        for (const auto& [item, function] : items) {
+            std::vector<code_image_piece> pieces =
+                function_pieces(index, images.exe, function, item->code_depth, item->code_routines, item_table_most);
+            if (!item->code_at_function) {
+                const uint8_t* slot = boot_executable_at(exe, item->address, 4);
+                pieces.push_back({item->address, bytes(slot, slot + 4)});
+            }
+            seed("executable_import", (std::string(variant) + "-" + item->name).c_str(),
+                 code_image_write(exe.pc, exe.gp, pieces));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -140,5 +310,7 @@ int main(int argc, char** argv) {
     seed("save_data", "walk_slot_8", save_input(8));
     sound_seeds();
     field_seeds();
+    follow_seeds();
+    import_seeds();
     return 0;
 }

@@ -120,6 +120,27 @@ TEST(CodeIndex, ACandidateComesFromTheFunctionOrWhatItCallsUpToTheDepth) {
     }
 }
 
+TEST(CodeIndex, AChainOfCallsDeeperThanTheStackHoldsIsFollowedWhole) {
+    // Each of the functions calls the next; the last returns. Summing up what a call writes walks
+    // the callee's code inside the caller's walk: a chain this long once ran the stack out.
+    constexpr uint32_t functions = 5000, bytes_each = 16;
+    std::vector<uint32_t> code;
+    for (uint32_t i = 1; i < functions; i++)
+        for (uint32_t word : {jal(base + bytes_each * i), nop(), jr(ra), nop()}) code.push_back(word);
+    for (uint32_t word : {jr(ra), nop()}) code.push_back(word);
+    boot_executable exe{};
+    exe.address = base;
+    exe.bytes = bytes(code);
+    exe.size = (uint32_t)exe.bytes.size();
+    code_index index;
+    code_index_build(&index, exe, {base});
+    ASSERT_EQ(index.starts.size(), functions);
+    EXPECT_TRUE(std::all_of(index.functions.begin(), index.functions.end(),
+                            [](const auto& f) { return f.second.followed; }));
+    EXPECT_EQ(index.code, (std::vector<std::pair<uint32_t, uint32_t>>{{base, base + exe.size}}));
+    EXPECT_EQ(code_index_written(index, base + bytes_each * (functions - 1)), 0u) << "the last writes nothing";
+}
+
 TEST(CodeIndex, AFunctionThatCannotBeFollowedFailsByName) {
     boot_executable exe = image();
     code_index index;
