@@ -190,6 +190,10 @@ void field_talk(field_actor* player, const int32_t* point);
 // Sets the shadow flag, but for the map characters of the kinds drawn without a shadow, which
 // keep none for as long as they live: every step that gives an actor its shadow goes through it.
 void field_actor_shadow_on(field_actor* a);
+// The actor while it is still registered, else null. An actor that has ended (a gate exit ends
+// the player) has left the registry and its heap block may already hold another allocation, so a
+// task that kept a pointer to it asks here before it reads through it.
+field_actor* field_actor_live(field_actor* a);
 
 // Animation, drawing, the effect companion and the transport.
 void field_actor_animate(field_actor* a);

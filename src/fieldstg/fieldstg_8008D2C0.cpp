@@ -203,6 +203,17 @@ void wait_confirm(field_objects* o) {
     task->set_substate(task, SUB_MOVING);
 }
 
+void lose_player(field_objects* o) {
+    task_object* task = &o->task;
+    if (task_object*& mark = field_place(task, PLACE_MARK)) {
+        heap_objects.task_kill(mark);
+        mark = nullptr;
+    }
+    o->player = nullptr;
+    o->record = nullptr;
+    task->set_state(task, FIND_PLAYER);
+}
+
 } // namespace
 
 task_object* field_map_objects_new(int32_t) {
@@ -220,6 +231,13 @@ void field_objects_task(task_object* task, void*) {
         if (o->player) task->set_state(task, WATCH);
         break;
     case WATCH:
+        // Changed from the console, which read on through the player a gate exit had ended until
+        // the field was left: once the player is gone the task drops its mark over it and looks
+        // for a player again, as it does on a new map.
+        if (!field_actor_live(o->player)) {
+            lose_player(o);
+            return;
+        }
         if (field_stage_info.event_running || field_stage_info.transition_running) return;
         switch (task->substate) {
         case SUB_ZONE: watch_zone(o); break;

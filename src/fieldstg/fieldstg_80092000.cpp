@@ -707,6 +707,14 @@ void field_actor_shadow_on(field_actor* a) {
     a->shadow = a->task.id == ACTOR_ID_CHARACTER && has_no_shadow(a->task.kind) ? 0 : 1;
 }
 
+// The registry's places are compared with the pointer: the block of an ended actor is not read.
+field_actor* field_actor_live(field_actor* a) {
+    if (!a) return nullptr;
+    for (task_object* t : heap_objects.places)
+        if (t == &a->task && t->cls == FIELD_ACTOR_CLASS) return a;
+    return nullptr;
+}
+
 field_actor* field_player_new(int32_t kind, int32_t id, int32_t sheet, const field_actor_placement* placement) {
     auto* a = (field_actor*)task_create_registered(field_actor_task, FIELD_ACTOR_TASK_BYTES,
                                                    FIELD_ACTOR_CHILD_PLACES * (int32_t)TASK_PLACE_SIZE,

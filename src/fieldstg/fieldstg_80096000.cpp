@@ -93,6 +93,9 @@ void update_view(field_camera* c) {
 void camera_running(field_camera* c) {
     task_object* t = &c->task;
     int32_t x = c->x, y = c->y;
+    // Changed from the console, which read on through a target that had ended (the player, after
+    // a gate exit): the camera stays where the target left it.
+    c->target = field_actor_live(c->target);
     if (t->substate == FIELD_CAMERA_POINT) {
         x = c->point_x;
         y = c->point_y;

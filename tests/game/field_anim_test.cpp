@@ -2,7 +2,8 @@
 // shows and uploads for the lists of every facing, restarting and one-shot lists, a missing
 // animation number, the kind-2 actor's files, a turn, and the quad and shadow an actor draws,
 // mirrored for facings 5 to 7; and, over frames the GPU draws, which characters stand on a
-// shadow and the images of a character talked to and of an actor spinning on the transport.
+// shadow, the player's shadow that a stage script's object takes away until the player moves or
+// is posed, and the images of a character talked to and of an actor spinning on the transport.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "src/main/draw_objects.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
+#include "src/wstag/wstag_moving_pieces.h"
 #include "support/actor_anim_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
@@ -648,6 +650,87 @@ TEST_F(FieldActorFrames, AnActorCarriedByTheTransportShowsEachFacingOfItsSpin) {
     }
     EXPECT_GT(glide_frames, 40);
     EXPECT_EQ(images, (std::set<int32_t>{0, 1, 2, 3, 4})) << "every image of the spin shown";
+}
+
+// Map 0x25F's event sends object 814 (the moving pieces) code 835: the player, held standing by
+// the event, is drawn without its shadow; the shadow is back once the player's state machine sets
+// it again, when the event walks it (walking is entered) or poses it (a pose sets it each frame).
+TEST_F(FieldActorFrames, AfterObject835ThePlayerStandsWithoutItsShadowUntilItWalksOrIsPosed) {
+    enum : int16_t { KIND = 12, WAIT = 40 };
+    const struct {
+        const char* name;
+        std::vector<int16_t> command; // after the wait
+        int32_t substate;             // the player's, once the shadow is back
+        const char* picture;
+    } ways[] = {
+        {"a scripted walk", {0x0102, KIND, 100, GROUND_Y + 60, 0}, ACTOR_WALK, "shadow_back_walking.ppm"},
+        {"a script's pose", {0x0101, KIND, 1, 0}, ACTOR_NOTHING, "shadow_back_posed.ppm"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        SetUp();
+        field_main_running(5);
+        field_script_objects[0] = {814, 0, (uint64_t)wstag680_spawn_actor, (uint64_t)wstag680_pieces_command};
+        field_script_objects[1] = {};
+        std::vector<int16_t> script = {0x0101, 814, 835, 0, 0x0300, WAIT};
+        script.insert(script.end(), way.command.begin(), way.command.end());
+        script.insert(script.end(), {0x0300, 0});
+        const size_t at_wait = 4, at_end = script.size() - 2;
+        const field_event_record events[] = {{412, 0, script.data(), 0, 0, nullptr, nullptr},
+                                             {-1, 0, nullptr, 0, 0, nullptr, nullptr}};
+        field_stage_info.events = events;
+        field_actor* player = field_actor_put(owner, 0, KIND, ACTOR_ID_PLAYER, 100, GROUND_Y);
+        player->anim_entry = HELD_FILE << 16 | HELD_TABLE;
+        player->task.set_substate(&player->task, ACTOR_STAND); // as the field makes it
+        // Left of the feet, where no body lies: in both drawing buffers, cleared and drawn again,
+        // the shadow's colour or nothing.
+        auto beside_feet = [&](uint16_t want, const char* when) {
+            for (int16_t top : {0, 256}) {
+                const vram_rect buffer = {0, top, 320, 240};
+                ClearImage(&buffer, 0, 0, 0);
+            }
+            battle_run_frames(owner, 2);
+            for (int32_t top : {0, 256})
+                EXPECT_EQ(gpu_vram[(top + player->pixel_y + 4) * 1024 + player->pixel_x - 12] & 0x7FFF, want)
+                    << when << ", in the buffer at line " << top;
+        };
+
+        for (int32_t n = 0; n < 3; n++)
+            EXPECT_EQ(frame().shadows, std::vector<int32_t>{100}) << "standing, frame " << n + 1;
+        beside_feet(SHADOW_COLOUR, "standing");
+        field_place(owner, 1) = &field_event_new(412)->task;
+        auto cursor = [&] {
+            auto* ev = (field_event*)field_place(owner, 1);
+            return ev && ev->cursor ? (size_t)(ev->cursor - script.data()) : 0;
+        };
+        for (int32_t n = 0; n < 5 && cursor() != at_wait; n++) frame();
+        ASSERT_EQ(cursor(), at_wait) << "code 835 was sent";
+        ASSERT_NE(heap_objects.heap_objects_find(814, -1, -1), nullptr) << "object 814 made";
+        for (int32_t n = 0; n < 10; n++) {
+            drawn d = frame();
+            EXPECT_EQ(player->task.substate, ACTOR_STAND) << "frame " << n + 1;
+            EXPECT_TRUE(d.shadows.empty()) << "frame " << n + 1 << " of the wait";
+            EXPECT_EQ(d.bodies.size(), 1u) << "frame " << n + 1 << ": the player is drawn";
+        }
+        beside_feet(0, "standing after code 835");
+        ASSERT_EQ(cursor(), at_wait);
+        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, 1024 * 512 * 2), 0, 0, 320, 240,
+                                       make_scratch_dir() + "/shadow_after_835.ppm"));
+
+        for (int32_t n = 0; n < WAIT && cursor() != at_end; n++) frame();
+        // The player ran before the event in the frame that sent the command: the frames after it
+        // show the shadow.
+        ASSERT_EQ(cursor(), at_end) << "the walk or the pose was sent";
+        for (int32_t n = 0; n < 10; n++) {
+            drawn d = frame();
+            EXPECT_EQ(player->task.substate, way.substate) << "frame " << n + 1;
+            EXPECT_EQ(d.shadows, std::vector<int32_t>{player->pixel_x}) << "frame " << n + 1 << ": the shadow is back";
+        }
+        beside_feet(SHADOW_COLOUR, "after the shadow came back");
+        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, 1024 * 512 * 2), 0, 0, 320, 240,
+                                       make_scratch_dir() + "/" + way.picture));
+        TearDown();
+    }
 }
 
 }} // namespace

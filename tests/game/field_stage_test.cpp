@@ -14,9 +14,11 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/log.h"
+#include "runtime/psyq/vsync.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/fieldstg/fieldstg_80091800.h"
 #include "src/main/cdload.h"
 #include "src/main/fade.h"
@@ -32,6 +34,7 @@ enum : int32_t {
     STAGE_FILE = 466,
     MODE_45_FILE = 1851,
     START = 1 << 3,
+    CONFIRM = 1 << 13,
     MAP = 0x200,
 };
 constexpr uint32_t STAGE_ENTRY = 0x800A5E7C;
@@ -44,6 +47,9 @@ struct stage_script {
     int32_t is_new = -1;
     std::vector<const field_actor_placement*> actors{nullptr};
     int32_t music = 0;
+    int32_t start_x = 0, start_y = 0; // pixels
+    const uint8_t* map_objects = nullptr;
+    int32_t object_map = 0x7777;
 } stage;
 
 task_object* stage_entry(task_object* caller) {
@@ -52,10 +58,44 @@ task_object* stage_entry(task_object* caller) {
     field_stage_info.tiles_file = 600;
     field_stage_info.music = stage.music;
     field_stage_info.actors = stage.actors.data();
+    field_stage_info.start_x = stage.start_x * 256;
+    field_stage_info.start_y = stage.start_y * 256;
+    field_stage_info.map_objects = stage.map_objects;
     field_map_funcs.field_set_map_data(0, 0x1111);
-    field_map_funcs.field_set_map_data(7, 0x7777);
+    field_map_funcs.field_set_map_data(7, stage.object_map);
     stage.is_new = field_map_funcs.field_map_is_new(0);
     return field_owner_new(0);
+}
+
+// The drive reads the inserted disc as the frames pass, until the object goes with the disc.
+struct drive_running {
+    drive_running() { vsync_set_post_hook(game_disc_drive_tick); }
+    ~drive_running() {
+        vsync_set_post_hook(nullptr);
+        game_disc_eject();
+    }
+    drive_running(const drive_running&) = delete;
+    drive_running& operator=(const drive_running&) = delete;
+};
+
+// The block that a new allocation makes of the freed heap block holding the address: earlier
+// free blocks large enough are taken first, as the heap gives them out in order.
+uint8_t* reuse_freed_block(const void* address) {
+    const auto* a = (const uint8_t*)address;
+    heap_block* hole = nullptr;
+    for (heap_block* b = heap_funcs.first; b->tag != HEAP_TAG_END; b = b->next)
+        if ((const uint8_t*)(b + 1) <= a && a < (const uint8_t*)b->next) hole = b;
+    if (!hole || hole->tag != HEAP_TAG_FREE) {
+        ADD_FAILURE() << "the address lies in no free block";
+        return nullptr;
+    }
+    const uint32_t bytes = (uint32_t)((uint8_t*)hole->next - (uint8_t*)(hole + 1));
+    for (int32_t n = 0; n < 100; n++) {
+        auto* block = (uint8_t*)heap_funcs.heap_alloc(bytes, HEAP_TAG_SCENE);
+        if (block == (uint8_t*)(hole + 1)) return block;
+    }
+    ADD_FAILURE() << "no allocation took the freed block";
+    return nullptr;
 }
 
 const host_fn wstag200_rows[] = {{STAGE_ENTRY, (void (*)())stage_entry}, {0, nullptr}};
@@ -588,6 +628,114 @@ TEST_F(FieldStage, AGateExitCopiesTheGateValuesAndLeavesForItsMap) {
     EXPECT_EQ(field_place(&main->task, FIELD_PLACE_PLAYER), nullptr) << "the actors disappeared";
     EXPECT_EQ(field_place(&main->task, FIELD_PLACE_TILES), nullptr);
     EXPECT_NE(field_place(&main->task, FIELD_PLACE_CAMERA), nullptr);
+}
+
+// A gate exit ends the player, while the map objects task and the camera run on until the field
+// is left. The player's heap block is then taken by a new allocation that holds either nothing or
+// the image of a player standing on a draw-level zone far from the gate. Neither the map objects
+// (their zones, their mark) nor the camera read it: what the block holds changes nothing.
+TEST_F(FieldStage, NothingReadsThePlayersBlockAfterAGateExitHasEndedIt) {
+    enum : int32_t { GATE_X = 40, GATE_Y = 20, ZONE_X = 300, ZONE_Y = 230, OBJECT_FILE = 0x7A0 };
+    // The map-object map: the gate (record 1, facing class 0, effect kind 1) under the start, a
+    // draw level of 9 (record 2) at the zone.
+    std::vector<uint8_t> pixels(3 * 128 * 2 * 128);
+    for (int32_t y = -4; y < 4; y++)
+        for (int32_t x = -4; x < 4; x++) {
+            pixels[(size_t)(GATE_Y + y) * 384 + GATE_X + x] = 1;
+            pixels[(size_t)(ZONE_Y + y) * 384 + ZONE_X + x] = 2;
+        }
+    std::vector<map_object> records(3, map_object{});
+    const uint16_t gate[7] = {0x201, 10, 20, 3, 0, 7, 9};
+    for (map_object& r : records) r.flag_a = r.flag_b = MAP_OBJECT_NO_FLAG;
+    records[0].kind = 6;
+    records[1].kind = 9;
+    memcpy(records[1].p, gate, sizeof gate);
+    records[2].kind = 5;
+    records[2].p[0] = 9;
+    const std::vector<uint8_t> objects = map_objects_build(records);
+    const std::vector<uint8_t> bank = sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, {{0, 0, -1, {{0, 0, 0}}}});
+    struct outcome {
+        int32_t draw_level;
+        bool block_kept; // the new block holds what was written into it
+        int32_t scroll_x, scroll_y;
+        int32_t objects_state;
+        bool mark;
+        bool operator==(const outcome&) const = default;
+    };
+    struct {
+        const char* name;
+        bool on_zone; // the block holds a player on the draw-level zone; else zeros
+    } cases[] = {{"a block of zeros", false}, {"a block that reads as a player on another zone", true}};
+    std::vector<outcome> outcomes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // A map of 8 x 6 blocks, larger than the screen, so that the camera's scroll follows
+        // what it reads.
+        game_disc_insert(game_disc_build({{600, field_empty_tiles_file(8, 6)}}));
+        const drive_running drive;
+        battle_file_serve(OBJECT_FILE, entry_file({{0}, map_data_entry_build(3, 2, pixels)}));
+        battle_file_serve(0x160, entry_file({bank, bank}));
+        battle_file_serve(0x88D, entry_file({bank, entry_file({tim_build({1, true, 4, 4, 16, 1})})}));
+        stage.start_x = GATE_X;
+        stage.start_y = GATE_Y;
+        stage.map_objects = objects.data();
+        stage.object_map = OBJECT_FILE << 16 | 1;
+        enter();
+        for (int32_t n = 0; n < 200 && field_stage_info.transition_running; n++) root = battle_run_frames(root, 1);
+        ASSERT_EQ(field_stage_info.transition_running, 0) << "the title card opened the map";
+        auto* o = (field_objects*)field_place(&main->task, FIELD_PLACE_OBJECTS);
+        ASSERT_NE(o, nullptr);
+        root = battle_run_frames(root, 2);
+        ASSERT_NE(field_place(&o->task, 0), nullptr) << "the gate's mark over the player";
+        root = battle_run_frames(root, 2, {CONFIRM, 0});
+        ASSERT_EQ(main->task.substate, 3) << "the gate exit runs";
+        field_actor* player = place_actor(FIELD_PLACE_PLAYER);
+        gfx_layer* map = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
+        ASSERT_NE(map, nullptr);
+        // The camera's scroll and the objects task as they were up to the frame that ended it.
+        int32_t scroll[2] = {}, n = 0;
+        bool watched = false;
+        for (; n < 400 && place_actor(FIELD_PLACE_PLAYER); n++) {
+            scroll[0] = map->pos[0];
+            scroll[1] = map->pos[1];
+            watched = o->task.state == 1 && field_place(&o->task, 0);
+            root = battle_run_frames(root, 1);
+        }
+        ASSERT_EQ(place_actor(FIELD_PLACE_PLAYER), nullptr) << "the gate exit ended the player";
+        ASSERT_TRUE(watched) << "the objects task watched the player, the gate's mark shown again";
+
+        uint8_t* block = reuse_freed_block(player);
+        ASSERT_NE(block, nullptr);
+        if (c.on_zone) {
+            field_actor image{};
+            image.task.cls = FIELD_ACTOR_CLASS;
+            image.task.state = 1;
+            image.task.substate = 1;
+            image.x = ZONE_X * 256;
+            image.y = ZONE_Y * 256;
+            image.pixel_x = ZONE_X;
+            image.pixel_y = ZONE_Y;
+            image.draw_level = 4;
+            memcpy(player, &image, sizeof image);
+        }
+        const size_t offset = (size_t)((uint8_t*)player - block);
+        const std::vector<uint8_t> written(block, block + offset + sizeof(field_actor));
+        for (n = 0; n < 200 && !field_stage_info.transition_running; n++) root = battle_run_frames(root, 1);
+        ASSERT_EQ(main->task.state, FIELD_MAIN_LEAVING) << "the field leaves for the gate's map";
+        ASSERT_EQ(main->next_map, 0x201);
+        outcomes.push_back({gamestate_data.draw_level, memcmp(block, written.data(), written.size()) == 0,
+                            map->pos[0], map->pos[1], o->task.state, field_place(&o->task, 0) != nullptr});
+        const outcome& got = outcomes.back();
+        EXPECT_EQ(got.draw_level, 4) << "no zone acted for a player that is gone";
+        EXPECT_TRUE(got.block_kept) << "nothing wrote into the new block";
+        EXPECT_EQ(got.scroll_x, scroll[0]) << "the camera stays where the player left it";
+        EXPECT_EQ(got.scroll_y, scroll[1]);
+        EXPECT_EQ(got.objects_state, 0) << "the map objects task looks for a player again";
+        EXPECT_FALSE(got.mark) << "the mark over the player went with it";
+    }
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(outcomes[0], outcomes[1]) << "what the freed block holds changes nothing";
 }
 
 }} // namespace
