@@ -133,6 +133,12 @@ void chooser_error(save_panel_record* p, int32_t code) {
     save_window_set_input(chooser(p), 0);
     go(p, SAVE_STEP_CHOOSER_CLOSE, SAVE_STEP_ERROR);
 }
+// Added: a save whose slot or block could not be written leaves the card as it was before it,
+// the old save whole, not a new slot under the old summary or half a slot.
+void save_failed(save_panel_record* p) {
+    memcard_discard(p->channel);
+    chooser_error(p, p->result - 1);
+}
 // While a choice or question is shown the card is tested for presence each frame.
 bool card_gone(save_panel_record* p) {
     const int32_t r = memcard_funcs.memcard_exist(p->channel);
@@ -715,7 +721,7 @@ void save_panel_step(save_panel_record* p) {
                                                      save_selected_slot + 2)))
             break;
         if (p->result == MEMCARD_DONE) go(p, SAVE_STEP_WRITE_BLOCK);
-        else chooser_error(p, p->result - 1);
+        else save_failed(p);
         break;
     // Added: the card file takes the save as soon as it is whole, before the screen says so,
     // and a file that cannot take it fails the save as a card error does.
@@ -726,7 +732,7 @@ void save_panel_step(save_panel_record* p) {
             model_start(p, MODEL_SETTLE, MODEL_SETTLE_FRAMES);
             go(p, SAVE_STEP_DONE);
         } else {
-            chooser_error(p, p->result - 1);
+            save_failed(p);
         }
         break;
     case SAVE_STEP_LOAD:

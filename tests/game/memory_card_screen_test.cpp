@@ -228,6 +228,9 @@ struct card_screen {
             first = cardfs_find_file(card.data(), file_name);
         }
         ASSERT_EQ(cardfs_rw(card.data(), first, 0, const_cast<uint8_t*>(bytes.data()), (int64_t)bytes.size(), true), 0);
+        // The card's saved state, as a save that ended leaves it.
+        ASSERT_TRUE(cardfs_card_written(0));
+        ASSERT_TRUE(cardfs_card_settled(0));
     }
 };
 
@@ -987,6 +990,46 @@ TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
     ASSERT_GE(saved_since, 0) << "saved";
     EXPECT_GT(saved_since, new_since) << "the card file is new before the screen says saved";
     EXPECT_EQ(loaded_name(read_file_bytes(path)), "NEWER") << "the new card loads";
+}
+
+// A save over slot 2 cut short by the card, swapped for another (it answers "new card") while
+// the slot is half written or once the slot is written and the block not: the screen shows the
+// new card's message, and the card, on disk and as the game reads it, is the old one byte for
+// byte, long after the save stopped; never half a slot, nor a new slot under the old summary.
+TEST_F(MemoryCardScreen, ASaveCutShortLeavesTheOldSaveWhole) {
+    const struct {
+        const char* shows;
+        int32_t step;   // the save's step at which the card is swapped
+        int32_t frames; // frames into it
+    } cases[] = {{"the slot half written", SAVE_STEP_WRITE_SLOT, 20}, {"the slot written", SAVE_STEP_WRITE_BLOCK, 0}};
+    for (const auto& c : cases) {
+        const std::string path = make_scratch_dir() + "/card1.mcd";
+        card_screen s(SAVE_POINT_MAP, -1);
+        s.write_file(saved_file(false));
+        card_from_file(s, path);
+        const std::vector<uint8_t> old_card = read_file_bytes(path);
+        // The new game differs from the saved one from the slot's first frames to its last.
+        memcpy(gamestate_data.name, "NEWER", 6);
+        for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 17);
+        for (int32_t i = GAMESTATE_FLAG_BYTES; i < GAMESTATE_FLAG_BYTES + 99; i++) ((uint8_t*)&gamestate_data)[i] ^= 0x5A;
+        ASSERT_TRUE(s.to_slot_choice()) << c.shows;
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE)) << c.shows;
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(c.step)) << c.shows;
+        s.h.frames(c.frames);
+        ASSERT_EQ(s.step(), c.step) << c.shows;
+        cardfs_set_present(0, 1);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << c.shows;
+        EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 10)) << c.shows << ": code 3, a new card";
+        s.h.frames(2 * CARD_IDLE_VSYNCS);
+        const std::vector<uint8_t> on_disk = read_file_bytes(path);
+        EXPECT_TRUE(on_disk == old_card) << c.shows << ": the card file";
+        EXPECT_TRUE(std::vector<uint8_t>(cardfs_card(0), cardfs_card(0) + CARD_IMAGE_SIZE) == old_card)
+            << c.shows << ": the card the game reads";
+        EXPECT_EQ(summary_name(on_disk, 1), "HERO") << c.shows;
+        EXPECT_EQ(loaded_name(on_disk), "HERO") << c.shows << ": the old save loads";
+    }
 }
 
 // On a new card: making the save file (its header, icons and fresh block) replaces the card
