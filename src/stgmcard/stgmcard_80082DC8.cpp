@@ -392,25 +392,28 @@ void panel_close(save_panel_record* p) {
     p->task.set_state(&p->task, 2);
 }
 
+// The card icon and the button prompt lie over the panel: linked into its slot before the panel,
+// they are drawn after it.
 void panel_draw(save_panel_record* p) {
     const uint8_t* sprites = save_sprites();
     if (!sprites) return;
+    if (p->button_prompt) {
+        if (gfx_module.gfx_clock() - p->prompt_mark >= PROMPT_TICKS) {
+            p->prompt_mark = gfx_module.gfx_clock();
+            p->prompt_frame = (p->prompt_frame + 1) % PROMPT_FRAMES;
+        }
+        if (const uint8_t* prompt = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16)) {
+            sprite_object b;
+            sprite_init(&b);
+            b.sprite_bind_layer(STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL);
+            b.sprite_set_texture(MESSAGE_FONT_X, MESSAGE_FONT_Y);
+            b.sprite_draw(prompt, FRAME_PROMPT + p->prompt_frame, 294, 208);
+        }
+    }
     sprite_object s;
     save_sprite_begin(&s, SAVE_SLOT_PANEL);
-    s.sprite_draw(sprites, FRAME_PANEL, PANEL_X, PANEL_Y + p->slide.value);
     if (p->card_icon) s.sprite_draw(sprites, FRAME_CARD_ICON, 188, 185);
-    if (!p->button_prompt) return;
-    if (gfx_module.gfx_clock() - p->prompt_mark >= PROMPT_TICKS) {
-        p->prompt_mark = gfx_module.gfx_clock();
-        p->prompt_frame = (p->prompt_frame + 1) % PROMPT_FRAMES;
-    }
-    if (const uint8_t* prompt = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16)) {
-        sprite_object b;
-        sprite_init(&b);
-        b.sprite_bind_layer(STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL);
-        b.sprite_set_texture(MESSAGE_FONT_X, MESSAGE_FONT_Y);
-        b.sprite_draw(prompt, FRAME_PROMPT + p->prompt_frame, 294, 208);
-    }
+    s.sprite_draw(sprites, FRAME_PANEL, PANEL_X, PANEL_Y + p->slide.value);
 }
 
 // Makes the card header: the title is message entry 39 in Shift-JIS, the icon frames in the

@@ -100,10 +100,11 @@ void script_card() {
     };
 }
 
-// The screen's sprites: the panel, the backdrop's two, the card icon and the portraits.
+// The screen's sprites: the panel (down to the screen's bottom, under the card icon), the
+// backdrop's two, the card icon and the portraits.
 screen_picture_set screen_set() {
     screen_picture_set set;
-    set.frames = {{33, 240, 80}, {31, 200, 16}, {30, 48, 48}, {29, 24, 24}};
+    set.frames = {{33, 250, 146}, {31, 200, 16}, {30, 48, 48}, {29, 24, 24}};
     for (uint8_t f = 40; f <= 47; f++) set.frames.push_back({f, 24, 24});
     return set;
 }
@@ -718,6 +719,19 @@ TEST_F(MemoryCardScreen, ACardWithoutRoomShowsTheCardFullMessageWithTheNumberFou
             ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE)) << shows;
         }
     }
+}
+
+// The card icon (sprite 29 at (188, 185)) lies over the panel, which reaches from (5, 89) to the
+// screen's bottom: its white edge shows beside the cursor from the card choice on.
+TEST_F(MemoryCardScreen, TheCardIconLiesOverThePanel) {
+    card_screen s(SAVE_POINT_MAP, -1);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+    s.h.frames(2);
+    const std::string path = make_scratch_dir() + "/memory_card_icon.ppm";
+    ASSERT_TRUE(s.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, {{"the card icon's left edge", 188, 200, 255, 255, 255},
+                                {"the card icon's lower edge", 200, 208, 255, 255, 255}});
 }
 
 TEST_F(MemoryCardScreen, ASlotBoxShowsThePortraitOfItsFirstMembersCodeAndNoneForOtherCodes) {
