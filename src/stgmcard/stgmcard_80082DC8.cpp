@@ -125,10 +125,12 @@ void error_routine(save_panel_record* p) {
     model_reset(p);
     go(p, SAVE_STEP_ERROR);
 }
-// The chooser's form: the slot chooser closes before the message shows.
+// The chooser's form: the slot chooser closes before the message shows. The empty-slot message
+// goes with window 2, so that a load after the error ends the screen as loads do.
 void chooser_error(save_panel_record* p, int32_t code) {
     p->result = code;
     save_text_clear(window(p, PANEL_PROMPT));
+    p->empty_shown = 0;
     model_reset(p);
     save_window_set_input(chooser(p), 0);
     go(p, SAVE_STEP_CHOOSER_CLOSE, SAVE_STEP_ERROR);

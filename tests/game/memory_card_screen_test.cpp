@@ -658,6 +658,33 @@ TEST_F(MemoryCardScreen, LoadingAnEmptySlotReturnsToTheSlotChoice) {
     EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string("read slot")), 0);
 }
 
+// The empty-slot message taken away by a pulled card is no longer shown: the load after the
+// card is back ends the screen on the loaded game's map, not in the slot choice.
+TEST_F(MemoryCardScreen, AnEmptySlotMessageThatAPulledCardEndedIsNotShownAnyMore) {
+    card_screen s(CONTINUE_MAP, 0);
+    s.write_file(saved_file(false));
+    gamestate_data.return_map = 0x1600;
+    ASSERT_TRUE(s.to_slot_choice());
+    s.press(LEFT);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    ASSERT_EQ(s.window(PANEL_PROMPT), entry("m", 24)) << "the empty-slot message";
+    scripted[EXIST] = MCRD_NO_CARD + 1;
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 10)) << "no card";
+    EXPECT_EQ(s.window(PANEL_PROMPT), "") << "the empty-slot message is gone";
+    scripted.erase(EXIST);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.to_slot_choice());
+    EXPECT_EQ(save_selected_slot, 1) << "the slot saved last, used";
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 18)) << "loaded";
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.h.run_until_map(400)) << "the screen ends";
+    EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{0x0273, 0}})) << "the loaded game's map";
+}
+
 TEST_F(MemoryCardScreen, AnUnformattedCardAsksToFormatThenToCreate) {
     card_screen s(SAVE_POINT_MAP, -1, false);
     ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
