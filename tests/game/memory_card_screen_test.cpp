@@ -883,6 +883,15 @@ void card_from_file(card_screen& s, const std::string& path, mode_t mode = 0644)
     cardfs_set_present(0, 0); // the game has seen the card
 }
 
+// Card 1 becomes the file at path holding slot 2 saved by HERO (saved_file), and the game to
+// save over it is NEWER; the file's bytes.
+std::vector<uint8_t> hero_card_on_file(card_screen& s, const std::string& path) {
+    s.write_file(saved_file(false));
+    card_from_file(s, path);
+    memcpy(gamestate_data.name, "NEWER", 6);
+    return read_file_bytes(path);
+}
+
 // The name in the summary of slot k (0 to 2) of a card's save file.
 std::string summary_name(const std::vector<uint8_t>& image, int32_t k) {
     std::vector<uint8_t> copy = image;
@@ -915,11 +924,8 @@ TEST_F(MemoryCardScreen, ASaveOverASlotLeavesTheOldCardOrTheNewAtEveryMoment) {
     std::vector<uint8_t> old_card, new_card;
     {
         card_screen s(SAVE_POINT_MAP, -1);
-        s.write_file(saved_file(false));
-        card_from_file(s, path);
-        old_card = read_file_bytes(path);
+        old_card = hero_card_on_file(s, path);
         // The new game differs from the saved one over many of the slot's 128-byte frames.
-        memcpy(gamestate_data.name, "NEWER", 6);
         for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 17);
         ASSERT_TRUE(s.to_slot_choice());
         EXPECT_EQ(save_selected_slot, 1);
@@ -993,10 +999,7 @@ exit_outcome exit_now(const std::string& path) {
 TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
     const std::string path = make_scratch_dir() + "/card1.mcd";
     card_screen s(SAVE_POINT_MAP, -1);
-    s.write_file(saved_file(false));
-    card_from_file(s, path);
-    const std::vector<uint8_t> old_card = read_file_bytes(path);
-    memcpy(gamestate_data.name, "NEWER", 6);
+    const std::vector<uint8_t> old_card = hero_card_on_file(s, path);
     ASSERT_TRUE(s.to_slot_choice());
     s.press(CONFIRM);
     ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
@@ -1046,11 +1049,8 @@ TEST_F(MemoryCardScreen, ASaveCutShortLeavesTheOldSaveWhole) {
     for (const auto& c : cases) {
         const std::string path = make_scratch_dir() + "/card1.mcd";
         card_screen s(SAVE_POINT_MAP, -1);
-        s.write_file(saved_file(false));
-        card_from_file(s, path);
-        const std::vector<uint8_t> old_card = read_file_bytes(path);
+        const std::vector<uint8_t> old_card = hero_card_on_file(s, path);
         // The new game differs from the saved one from the slot's first frames to its last.
-        memcpy(gamestate_data.name, "NEWER", 6);
         for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 17);
         for (int32_t i = GAMESTATE_FLAG_BYTES; i < GAMESTATE_FLAG_BYTES + 99; i++) ((uint8_t*)&gamestate_data)[i] ^= 0x5A;
         ASSERT_TRUE(s.to_slot_choice()) << c.shows;
