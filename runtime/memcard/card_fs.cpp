@@ -10,6 +10,10 @@ card_slot psyq_mcrd_cards[CARD_SLOTS];
 
 namespace {
 
+// Each slot's image as its last sequence ended (or as it was attached): what a sequence given
+// up goes back to. Kept here, not by the card's writer, so that a card in memory has it too.
+uint8_t saved_images[CARD_SLOTS][CARD_IMAGE_SIZE];
+
 constexpr int frames_per_block = CARD_BLOCK_SIZE / CARD_FRAME_SIZE;
 constexpr int state_offset = 0;
 constexpr int size_offset = 4;
@@ -209,24 +213,36 @@ bool card_name_match(const char* pattern, const char* name) {
 void cardfs_attach_card(int slot, uint8_t* image, const card_writer* writer) {
     if (!slot_ok(slot)) return;
     psyq_mcrd_cards[slot] = card_slot{image, writer, image ? 1u : 0u, -1};
+    if (image) memcpy(saved_images[slot], image, CARD_IMAGE_SIZE);
 }
 
 uint8_t* cardfs_card(int slot) { return slot_ok(slot) ? psyq_mcrd_cards[slot].image : nullptr; }
 
 bool cardfs_card_written(int slot) {
-    if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image || !psyq_mcrd_cards[slot].writer) return true;
+    if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image) return true;
     card_slot& c = psyq_mcrd_cards[slot];
-    if (!c.writer->changed(slot)) return false;
+    if (c.writer && !c.writer->changed(slot)) return false;
     c.idle = 0;
     return true;
 }
 
 bool cardfs_card_settled(int slot) {
-    if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image || !psyq_mcrd_cards[slot].writer) return true;
+    if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image) return true;
     card_slot& c = psyq_mcrd_cards[slot];
     if (c.idle < 0) return true;
     c.idle = -1;
-    return c.writer->settled(slot);
+    const bool written = !c.writer || c.writer->settled(slot);
+    // Written back or not, the image is now the card's saved state (a writer that failed has
+    // put the state before the sequence back).
+    memcpy(saved_images[slot], c.image, CARD_IMAGE_SIZE);
+    return written;
+}
+
+void cardfs_card_discard(int slot) {
+    if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image || psyq_mcrd_cards[slot].idle < 0) return;
+    memcpy(psyq_mcrd_cards[slot].image, saved_images[slot], CARD_IMAGE_SIZE);
+    // The writer's sequence ends on the image as its file already holds it.
+    cardfs_card_settled(slot);
 }
 
 void cardfs_vsync() {

@@ -35,7 +35,8 @@ enum : int32_t {
 // game changes a card in sequences (a save writes some eighty frames): a change is held, and
 // the sequence is written back whole when it ends, so that the file never holds half a save.
 // A sequence ends when the game says so (its save complete, a file closed, an erase, a
-// format), or after CARD_IDLE_VSYNCS without a change.
+// format), or after CARD_IDLE_VSYNCS without a change. A sequence the game gives up (a save
+// that failed part way, a reset) is undone: the card goes back to its last saved state.
 struct card_writer {
     // A change of the image; false when the card refuses it, the image then being back at
     // the card's last good state.
@@ -46,9 +47,9 @@ struct card_writer {
 };
 
 enum : int32_t {
-    // A sequence the game does not end (a transfer of a save it gave up) ends after this many
-    // vsyncs without a further change. The game's save makes a change every 2 vsyncs, and 5
-    // apart between its parts (the slot, the system block).
+    // A sequence the game neither ends nor gives up (a save file made whose header could not
+    // follow) ends after this many vsyncs without a further change. The game's save makes a
+    // change every 2 vsyncs, and 5 apart between its parts (the slot, the system block).
     CARD_IDLE_VSYNCS = 30,
 };
 
@@ -102,6 +103,10 @@ bool cardfs_card_written(int slot);
 // erased or formatted): the held changes are written back now. False when they could not be
 // (the image is back at the card's last good state).
 bool cardfs_card_settled(int slot);
+// The game gave its sequence of changes up: the image goes back to the card's last saved state,
+// the one its file holds, so that a save cut short leaves the old save whole. Nothing when
+// nothing is held.
+void cardfs_card_discard(int slot);
 // Once per vsync: a sequence without a change for CARD_IDLE_VSYNCS ends.
 void cardfs_vsync();
 bool cardfs_card_present(int slot);

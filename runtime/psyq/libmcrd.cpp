@@ -176,9 +176,17 @@ int32_t psyq_mcrd_commit(int32_t channel) {
     return cardfs_card_settled(slot) ? MCRD_DONE : MCRD_BAD_REQUEST;
 }
 
+void psyq_mcrd_discard(int32_t channel) {
+    PSYQ_TRACE("psyq_mcrd_discard chan %x", channel);
+    cardfs_card_discard(slot_of_channel(channel));
+}
+
 void psyq_mcrd_reset() {
     psyq_mcrd_cmd = mcrd_command{};
-    for (int slot = 0; slot < CARD_SLOTS; slot++) cardfs_set_present(slot, cardfs_card(slot) ? 1 : 0);
+    for (int slot = 0; slot < CARD_SLOTS; slot++) {
+        cardfs_card_discard(slot);
+        cardfs_set_present(slot, cardfs_card(slot) ? 1 : 0);
+    }
 }
 
 void psyq_mcrd_state_register(state_stream* s) {

@@ -26,6 +26,10 @@ int32_t MemCardGetDirentry(int32_t channel, const char* pattern, card_dir_entry*
 // MCRD_DONE; MCRD_NO_CARD for a channel without a card; MCRD_BAD_REQUEST when they could not be
 // written (the card is back at its last saved state).
 int32_t psyq_mcrd_commit(int32_t channel);
+// Not the console's: the game's save on the channel's card failed part way, and the changes the
+// card holds since it began are undone (card_fs.h): the old save stays whole.
+void psyq_mcrd_discard(int32_t channel);
+// Also undoes the changes each card holds: a save that a reset cut short is not kept.
 void psyq_mcrd_reset();
 void psyq_mcrd_state_register(state_stream* s);
 

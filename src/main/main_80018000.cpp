@@ -251,3 +251,4 @@ int32_t memcard_checksum(const uint8_t* data, int32_t n) {
 }
 
 int32_t memcard_commit(int32_t channel) { return answer(psyq_mcrd_commit(library_channel(channel))); }
+void memcard_discard(int32_t channel) { psyq_mcrd_discard(library_channel(channel)); }

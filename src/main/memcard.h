@@ -105,3 +105,6 @@ int32_t memcard_checksum(const uint8_t* data, int32_t n);
 // file takes it now, before the game says it is saved. MEMCARD_DONE, or the answer of a card
 // error when the file could not take it (the card is back at its last saved state).
 int32_t memcard_commit(int32_t channel);
+// Not the console's: the game's save on the card failed after some of its writes, which are
+// undone: the card keeps the save it held before, whole.
+void memcard_discard(int32_t channel);

@@ -125,13 +125,21 @@ void error_routine(save_panel_record* p) {
     model_reset(p);
     go(p, SAVE_STEP_ERROR);
 }
-// The chooser's form: the slot chooser closes before the message shows.
+// The chooser's form: the slot chooser closes before the message shows. The empty-slot message
+// goes with window 2, so that a load after the error ends the screen as loads do.
 void chooser_error(save_panel_record* p, int32_t code) {
     p->result = code;
     save_text_clear(window(p, PANEL_PROMPT));
+    p->empty_shown = 0;
     model_reset(p);
     save_window_set_input(chooser(p), 0);
     go(p, SAVE_STEP_CHOOSER_CLOSE, SAVE_STEP_ERROR);
+}
+// Added: a save whose slot or block could not be written leaves the card as it was before it,
+// the old save whole, not a new slot under the old summary or half a slot.
+void save_failed(save_panel_record* p) {
+    memcard_discard(p->channel);
+    chooser_error(p, p->result - 1);
 }
 // While a choice or question is shown the card is tested for presence each frame.
 bool card_gone(save_panel_record* p) {
@@ -386,25 +394,28 @@ void panel_close(save_panel_record* p) {
     p->task.set_state(&p->task, 2);
 }
 
+// The card icon and the button prompt lie over the panel: linked into its slot before the panel,
+// they are drawn after it.
 void panel_draw(save_panel_record* p) {
     const uint8_t* sprites = save_sprites();
     if (!sprites) return;
+    if (p->button_prompt) {
+        if (gfx_module.gfx_clock() - p->prompt_mark >= PROMPT_TICKS) {
+            p->prompt_mark = gfx_module.gfx_clock();
+            p->prompt_frame = (p->prompt_frame + 1) % PROMPT_FRAMES;
+        }
+        if (const uint8_t* prompt = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16)) {
+            sprite_object b;
+            sprite_init(&b);
+            b.sprite_bind_layer(STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL);
+            b.sprite_set_texture(MESSAGE_FONT_X, MESSAGE_FONT_Y);
+            b.sprite_draw(prompt, FRAME_PROMPT + p->prompt_frame, 294, 208);
+        }
+    }
     sprite_object s;
     save_sprite_begin(&s, SAVE_SLOT_PANEL);
-    s.sprite_draw(sprites, FRAME_PANEL, PANEL_X, PANEL_Y + p->slide.value);
     if (p->card_icon) s.sprite_draw(sprites, FRAME_CARD_ICON, 188, 185);
-    if (!p->button_prompt) return;
-    if (gfx_module.gfx_clock() - p->prompt_mark >= PROMPT_TICKS) {
-        p->prompt_mark = gfx_module.gfx_clock();
-        p->prompt_frame = (p->prompt_frame + 1) % PROMPT_FRAMES;
-    }
-    if (const uint8_t* prompt = cdload_module.cdload_get_entry(MESSAGE_GRAPHICS_FILE << 16)) {
-        sprite_object b;
-        sprite_init(&b);
-        b.sprite_bind_layer(STGMCARD_LAYER_KEY, SAVE_SLOT_PANEL);
-        b.sprite_set_texture(MESSAGE_FONT_X, MESSAGE_FONT_Y);
-        b.sprite_draw(prompt, FRAME_PROMPT + p->prompt_frame, 294, 208);
-    }
+    s.sprite_draw(sprites, FRAME_PANEL, PANEL_X, PANEL_Y + p->slide.value);
 }
 
 // Makes the card header: the title is message entry 39 in Shift-JIS, the icon frames in the
@@ -715,7 +726,7 @@ void save_panel_step(save_panel_record* p) {
                                                      save_selected_slot + 2)))
             break;
         if (p->result == MEMCARD_DONE) go(p, SAVE_STEP_WRITE_BLOCK);
-        else chooser_error(p, p->result - 1);
+        else save_failed(p);
         break;
     // Added: the card file takes the save as soon as it is whole, before the screen says so,
     // and a file that cannot take it fails the save as a card error does.
@@ -726,7 +737,7 @@ void save_panel_step(save_panel_record* p) {
             model_start(p, MODEL_SETTLE, MODEL_SETTLE_FRAMES);
             go(p, SAVE_STEP_DONE);
         } else {
-            chooser_error(p, p->result - 1);
+            save_failed(p);
         }
         break;
     case SAVE_STEP_LOAD:

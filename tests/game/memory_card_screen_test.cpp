@@ -100,10 +100,11 @@ void script_card() {
     };
 }
 
-// The screen's sprites: the panel, the backdrop's two, the card icon and the portraits.
+// The screen's sprites: the panel (down to the screen's bottom, under the card icon), the
+// backdrop's two, the card icon and the portraits.
 screen_picture_set screen_set() {
     screen_picture_set set;
-    set.frames = {{33, 240, 80}, {31, 200, 16}, {30, 48, 48}, {29, 24, 24}};
+    set.frames = {{33, 250, 146}, {31, 200, 16}, {30, 48, 48}, {29, 24, 24}};
     for (uint8_t f = 40; f <= 47; f++) set.frames.push_back({f, 24, 24});
     return set;
 }
@@ -228,6 +229,9 @@ struct card_screen {
             first = cardfs_find_file(card.data(), file_name);
         }
         ASSERT_EQ(cardfs_rw(card.data(), first, 0, const_cast<uint8_t*>(bytes.data()), (int64_t)bytes.size(), true), 0);
+        // The card's saved state, as a save that ended leaves it.
+        ASSERT_TRUE(cardfs_card_written(0));
+        ASSERT_TRUE(cardfs_card_settled(0));
     }
 };
 
@@ -654,6 +658,33 @@ TEST_F(MemoryCardScreen, LoadingAnEmptySlotReturnsToTheSlotChoice) {
     EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string("read slot")), 0);
 }
 
+// The empty-slot message taken away by a pulled card is no longer shown: the load after the
+// card is back ends the screen on the loaded game's map, not in the slot choice.
+TEST_F(MemoryCardScreen, AnEmptySlotMessageThatAPulledCardEndedIsNotShownAnyMore) {
+    card_screen s(CONTINUE_MAP, 0);
+    s.write_file(saved_file(false));
+    gamestate_data.return_map = 0x1600;
+    ASSERT_TRUE(s.to_slot_choice());
+    s.press(LEFT);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    ASSERT_EQ(s.window(PANEL_PROMPT), entry("m", 24)) << "the empty-slot message";
+    scripted[EXIST] = MCRD_NO_CARD + 1;
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 10)) << "no card";
+    EXPECT_EQ(s.window(PANEL_PROMPT), "") << "the empty-slot message is gone";
+    scripted.erase(EXIST);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.to_slot_choice());
+    EXPECT_EQ(save_selected_slot, 1) << "the slot saved last, used";
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE));
+    EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 18)) << "loaded";
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.h.run_until_map(400)) << "the screen ends";
+    EXPECT_EQ(screen_maps(s.h.records), (std::vector<screen_map_request>{{0x0273, 0}})) << "the loaded game's map";
+}
+
 TEST_F(MemoryCardScreen, AnUnformattedCardAsksToFormatThenToCreate) {
     card_screen s(SAVE_POINT_MAP, -1, false);
     ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
@@ -715,6 +746,19 @@ TEST_F(MemoryCardScreen, ACardWithoutRoomShowsTheCardFullMessageWithTheNumberFou
             ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE)) << shows;
         }
     }
+}
+
+// The card icon (sprite 29 at (188, 185)) lies over the panel, which reaches from (5, 89) to the
+// screen's bottom: its white edge shows beside the cursor from the card choice on.
+TEST_F(MemoryCardScreen, TheCardIconLiesOverThePanel) {
+    card_screen s(SAVE_POINT_MAP, -1);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+    s.h.frames(2);
+    const std::string path = make_scratch_dir() + "/memory_card_icon.ppm";
+    ASSERT_TRUE(s.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, {{"the card icon's left edge", 188, 200, 255, 255, 255},
+                                {"the card icon's lower edge", 200, 208, 255, 255, 255}});
 }
 
 TEST_F(MemoryCardScreen, ASlotBoxShowsThePortraitOfItsFirstMembersCodeAndNoneForOtherCodes) {
@@ -839,6 +883,15 @@ void card_from_file(card_screen& s, const std::string& path, mode_t mode = 0644)
     cardfs_set_present(0, 0); // the game has seen the card
 }
 
+// Card 1 becomes the file at path holding slot 2 saved by HERO (saved_file), and the game to
+// save over it is NEWER; the file's bytes.
+std::vector<uint8_t> hero_card_on_file(card_screen& s, const std::string& path) {
+    s.write_file(saved_file(false));
+    card_from_file(s, path);
+    memcpy(gamestate_data.name, "NEWER", 6);
+    return read_file_bytes(path);
+}
+
 // The name in the summary of slot k (0 to 2) of a card's save file.
 std::string summary_name(const std::vector<uint8_t>& image, int32_t k) {
     std::vector<uint8_t> copy = image;
@@ -871,11 +924,8 @@ TEST_F(MemoryCardScreen, ASaveOverASlotLeavesTheOldCardOrTheNewAtEveryMoment) {
     std::vector<uint8_t> old_card, new_card;
     {
         card_screen s(SAVE_POINT_MAP, -1);
-        s.write_file(saved_file(false));
-        card_from_file(s, path);
-        old_card = read_file_bytes(path);
+        old_card = hero_card_on_file(s, path);
         // The new game differs from the saved one over many of the slot's 128-byte frames.
-        memcpy(gamestate_data.name, "NEWER", 6);
         for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 17);
         ASSERT_TRUE(s.to_slot_choice());
         EXPECT_EQ(save_selected_slot, 1);
@@ -949,10 +999,7 @@ exit_outcome exit_now(const std::string& path) {
 TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
     const std::string path = make_scratch_dir() + "/card1.mcd";
     card_screen s(SAVE_POINT_MAP, -1);
-    s.write_file(saved_file(false));
-    card_from_file(s, path);
-    const std::vector<uint8_t> old_card = read_file_bytes(path);
-    memcpy(gamestate_data.name, "NEWER", 6);
+    const std::vector<uint8_t> old_card = hero_card_on_file(s, path);
     ASSERT_TRUE(s.to_slot_choice());
     s.press(CONFIRM);
     ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE));
@@ -987,6 +1034,43 @@ TEST_F(MemoryCardScreen, AnExitAtEveryFrameOfASaveLeavesTheOldCardOrTheNew) {
     ASSERT_GE(saved_since, 0) << "saved";
     EXPECT_GT(saved_since, new_since) << "the card file is new before the screen says saved";
     EXPECT_EQ(loaded_name(read_file_bytes(path)), "NEWER") << "the new card loads";
+}
+
+// A save over slot 2 cut short by the card, swapped for another (it answers "new card") while
+// the slot is half written or once the slot is written and the block not: the screen shows the
+// new card's message, and the card, on disk and as the game reads it, is the old one byte for
+// byte, long after the save stopped; never half a slot, nor a new slot under the old summary.
+TEST_F(MemoryCardScreen, ASaveCutShortLeavesTheOldSaveWhole) {
+    const struct {
+        const char* shows;
+        int32_t step;   // the save's step at which the card is swapped
+        int32_t frames; // frames into it
+    } cases[] = {{"the slot half written", SAVE_STEP_WRITE_SLOT, 20}, {"the slot written", SAVE_STEP_WRITE_BLOCK, 0}};
+    for (const auto& c : cases) {
+        const std::string path = make_scratch_dir() + "/card1.mcd";
+        card_screen s(SAVE_POINT_MAP, -1);
+        const std::vector<uint8_t> old_card = hero_card_on_file(s, path);
+        // The new game differs from the saved one from the slot's first frames to its last.
+        for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 17);
+        for (int32_t i = GAMESTATE_FLAG_BYTES; i < GAMESTATE_FLAG_BYTES + 99; i++) ((uint8_t*)&gamestate_data)[i] ^= 0x5A;
+        ASSERT_TRUE(s.to_slot_choice()) << c.shows;
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE)) << c.shows;
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(c.step)) << c.shows;
+        s.h.frames(c.frames);
+        ASSERT_EQ(s.step(), c.step) << c.shows;
+        cardfs_set_present(0, 1);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << c.shows;
+        EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 10)) << c.shows << ": code 3, a new card";
+        s.h.frames(2 * CARD_IDLE_VSYNCS);
+        const std::vector<uint8_t> on_disk = read_file_bytes(path);
+        EXPECT_TRUE(on_disk == old_card) << c.shows << ": the card file";
+        EXPECT_TRUE(std::vector<uint8_t>(cardfs_card(0), cardfs_card(0) + CARD_IMAGE_SIZE) == old_card)
+            << c.shows << ": the card the game reads";
+        EXPECT_EQ(summary_name(on_disk, 1), "HERO") << c.shows;
+        EXPECT_EQ(loaded_name(on_disk), "HERO") << c.shows << ": the old save loads";
+    }
 }
 
 // On a new card: making the save file (its header, icons and fresh block) replaces the card

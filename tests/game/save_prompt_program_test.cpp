@@ -3,7 +3,8 @@
 // made and slot 1 saved; a run resumed from a state saved at the slot choice, in the vsync the
 // choice's press begins, goes on as the run that saved it; runs resumed from it end in order at
 // every frame from before the save's first write to well after the screen says it is saved, and
-// stop signals end two more, one on either side of the save's end.
+// stop signals end two more, one on either side of the save's end. A reset during the save leaves
+// the card as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,11 +31,24 @@ enum : int32_t { COUNTRY_MAP = 0x1600, CARD_SCREEN_MAP = 0x0C00, SAVE_RUN_FRAMES
 // The exits go on this many frames past the first that shows the save as made, beyond the end of
 // the idle vsyncs after which a card writes back what nobody ended; BATCH runs are decided at once.
 enum : long { AFTER_PROMPT = 2 * CARD_IDLE_VSYNCS, BATCH = 48, EXITS_AT_ONCE = 4 };
-// The screen says the save is made with its message and, the slot being new, slot 1's portrait in
-// the slot chooser (frames 40 to 47 of the card screen's sheet, 24 x 24 at (109, 35)), drawn from
-// the saved summary. The portrait is what a screenshot tells apart: the disc's messages are all
-// one text, and the window graphics of the message's button are not loaded on this way in.
-enum : int32_t { PORTRAIT_X = 121, PORTRAIT_Y = 47 };
+// What the screen shows of the save: its message in the prompt window at (20, 192), 6 at the
+// slot choice, 8 while it saves and 9 once saved, with the button prompt beside it (frames 10 to
+// 14 of the window sheet, 8 x 8 at (294, 208)); the slot being new, slot 1's portrait in the slot
+// chooser (frames 40 to 47 of the card screen's sheet, 24 x 24 at (109, 35)), drawn from the
+// saved summary; and all along the card icon (frame 29, 24 x 24 at (188, 185)) over the panel.
+enum : int32_t {
+    PROMPT_X = 20,
+    PROMPT_Y = 192,
+    BUTTON_X = 298,
+    BUTTON_Y = 212,
+    PORTRAIT_X = 121,
+    PORTRAIT_Y = 47,
+    ICON_X = 206,
+    ICON_Y = 204,
+    MESSAGE_CHOOSE_SLOT = 6,
+    MESSAGE_SAVING = 8,
+    MESSAGE_SAVED = 9,
+};
 
 const game_disc& disc() {
     static const game_disc d = journey_disc_build();
@@ -107,13 +121,29 @@ bool shows_any(const ppm_picture& p, int32_t x, int32_t y, const journey_sheet& 
     return false;
 }
 
+// The card screen's message that a window of palette row 0 at (x, y) shows: the digits its
+// glyphs' palette rows give (support/journey_disc.h); -1 when a glyph is missing.
+int32_t message_at(const ppm_picture& p, int32_t x, int32_t y) {
+    const journey_sheet window = journey_window_sheet();
+    int32_t entry = 0;
+    for (int32_t k = 0; k < JOURNEY_CARD_MESSAGE_GLYPHS; k++) {
+        const int32_t digit = flat_sheet_row_at(p, x + JOURNEY_NAME_GLYPH_ADVANCE * k + JOURNEY_NAME_GLYPH_SIDE / 2,
+                                                y + JOURNEY_NAME_GLYPH_SIDE / 2, window.seed, window.frames,
+                                                JOURNEY_GLYPH_NAME);
+        if (digit < 0 || digit >= JOURNEY_CARD_MESSAGE_BASE) return -1;
+        entry = entry * JOURNEY_CARD_MESSAGE_BASE + digit;
+    }
+    return entry;
+}
+
 // What a run that ended at a frame left and showed.
 struct ended_at {
     long frame;
     program_run run;
     std::vector<uint8_t> card;
     std::string shot;
-    bool portrait = false;
+    int32_t message = -1; // in the prompt window
+    bool button = false, portrait = false, icon = false;
     bool not_kept = false; // it said that the save being written is not kept
 };
 
@@ -184,7 +214,7 @@ void prepare(save_runs* s) {
 // Runs resumed from the slot choice that end by the frame cap at each frame of frames, each with
 // the screenshot of its last frame.
 std::vector<ended_at> end_at(const save_runs& s, const std::vector<long>& frames) {
-    const journey_sheet card = journey_card_sheet();
+    const journey_sheet card = journey_card_sheet(), window = journey_window_sheet();
     std::vector<ended_at> ended;
     std::vector<std::string> cards;
     std::vector<std::vector<std::string>> runs;
@@ -206,7 +236,10 @@ std::vector<ended_at> end_at(const save_runs& s, const std::vector<long>& frames
         const ppm_picture p = read_ppm(e.shot);
         EXPECT_EQ(p.width, 320) << "the screen of frame " << e.frame << "\n" << e.run.err;
         if (p.width != 320) continue;
+        e.message = message_at(p, PROMPT_X, PROMPT_Y);
+        e.button = shows_any(p, BUTTON_X, BUTTON_Y, window, 10, 14);
         e.portrait = shows_any(p, PORTRAIT_X, PORTRAIT_Y, card, 40, 47);
+        e.icon = shows_any(p, ICON_X, ICON_Y, card, JOURNEY_CARD_ICON, JOURNEY_CARD_ICON);
         e.not_kept = count_lines_containing(e.run.err, "port: memcard 1: the run ended during a save to " + cards[k] +
                                                            not_kept) == 1;
     }
@@ -216,21 +249,26 @@ std::vector<ended_at> end_at(const save_runs& s, const std::vector<long>& frames
 // An orderly exit (the frame cap) at every frame of the save, from the slot choice on: before the
 // save's last write it keeps the card as it was, saying so from the first write on; from that
 // write on it keeps the saved card, which is on the card file before the screen says it is saved:
-// every frame that shows slot 1's new portrait has it. Stop signals end the same way.
+// every frame that shows the saved message, with its button prompt and slot 1's new portrait,
+// has it; the frames before show the saving message from the save's start. Stop signals end the
+// same way.
 TEST(SavePromptProgram, AnExitAtEveryFrameOfASaveKeepsTheSaveOnceTheScreenSaysItIsMade) {
     save_runs s;
     ASSERT_NO_FATAL_FAILURE(prepare(&s));
     std::vector<ended_at> ended;
-    long prompt = -1; // the first frame whose screen shows the portrait
+    long prompt = -1, saving = -1; // the first frames whose screens show the saved and saving messages
     for (long from = s.slots + 1; prompt < 0 || from <= prompt + AFTER_PROMPT; from += BATCH) {
         ASSERT_LT(from, s.slots + 1000) << "the screen never said saved";
         std::vector<long> frames;
         for (long f = from; f < from + BATCH; f++) frames.push_back(f);
         for (ended_at& e : end_at(s, frames)) {
-            if (e.portrait && prompt < 0) prompt = e.frame;
+            if (e.message == MESSAGE_SAVED && prompt < 0) prompt = e.frame;
+            if (e.message == MESSAGE_SAVING && saving < 0) saving = e.frame;
             ended.push_back(std::move(e));
         }
     }
+    ASSERT_GT(saving, s.slots) << "the saving message shows";
+    ASSERT_GT(prompt, saving);
 
     long written = -1, first_write = -1; // the first frames that left the saved card, that said not kept
     for (const ended_at& e : ended) {
@@ -243,10 +281,17 @@ TEST(SavePromptProgram, AnExitAtEveryFrameOfASaveKeepsTheSaveOnceTheScreenSaysIt
         if (e.not_kept && first_write < 0) first_write = e.frame;
         EXPECT_EQ(e.card == s.after, written >= 0) << shows << ": the saved card from one frame on";
         EXPECT_EQ(e.not_kept, first_write >= 0 && written < 0) << shows << ": held from the first write to the last";
-        EXPECT_EQ(e.portrait, e.frame >= prompt) << shows << ": slot 1's portrait from one frame on";
-        EXPECT_FALSE(e.portrait && e.card != s.after) << shows << ": the screen says saved, the card not";
+        EXPECT_EQ(e.message, e.frame >= prompt   ? MESSAGE_SAVED
+                             : e.frame >= saving ? MESSAGE_SAVING
+                                                 : MESSAGE_CHOOSE_SLOT)
+            << shows << ": the slot choice's message, the saving one, then the saved one";
+        EXPECT_EQ(e.button, e.frame >= prompt) << shows << ": the button prompt with the saved message";
+        EXPECT_EQ(e.portrait, e.frame >= prompt) << shows << ": slot 1's portrait with the saved message";
+        EXPECT_TRUE(e.icon) << shows << ": the card icon";
+        EXPECT_FALSE(e.message == MESSAGE_SAVED && e.card != s.after) << shows << ": the screen says saved, the card not";
     }
     ASSERT_GT(first_write, s.slots + 1) << "exits before the save's first write";
+    EXPECT_LE(saving, first_write) << "the saving message shows as the save begins";
     EXPECT_GT(written - first_write, 100) << "the save's some eighty writes, two frames apart";
     EXPECT_GT(prompt, written) << "the card file is saved before the screen says so";
     std::fprintf(stderr, "test: the save's first write at frame %ld, the card file saved at %ld, shown saved at %ld\n",
@@ -282,6 +327,36 @@ TEST(SavePromptProgram, AnExitAtEveryFrameOfASaveKeepsTheSaveOnceTheScreenSaysIt
         EXPECT_EQ(count_lines_containing(log, not_kept), stop.saved ? 0 : 1) << shows << "\n" << log;
         EXPECT_TRUE(read_file_bytes(card) == (stop.saved ? s.after : s.before)) << shows;
     }
+}
+
+// A reset on the debug channel while the save is being written (an exit then would say that the
+// save is not kept) starts the game again, and the card file stays as it was before the save,
+// long after the idle vsyncs that write back what nobody ended: never a slot half written.
+TEST(SavePromptProgram, AResetDuringASaveLeavesTheCardAsItWas) {
+    save_runs s;
+    ASSERT_NO_FATAL_FAILURE(prepare(&s));
+    const long writing = s.slots + 80; // the press comes 10 frames after the slot choice
+    const std::vector<ended_at> held = end_at(s, {writing});
+    ASSERT_TRUE(held[0].not_kept) << "the save is being written at frame " << writing << "\n" << held[0].run.err;
+
+    const std::string card = card_file(s.before);
+    std::vector<std::string> args = s.resume;
+    args.insert(args.end(), {"--memcard1", card});
+    debugged_program reset(QLM_GAME_BINARY, args, {"XDG_CACHE_HOME=" + make_scratch_dir()});
+    const int fd = reset.connect_client();
+    ASSERT_GE(fd, 0) << reset.log();
+    ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": )" + std::to_string(writing - s.slots) + "}")), writing)
+        << reset.log();
+    ASSERT_EQ(frame_of(request(fd, R"({"op": "reset"})")), writing) << reset.log();
+    EXPECT_GT(frame_of(request(fd, R"({"op": "step", "frames": )" + std::to_string(AFTER_PROMPT) + "}")), writing)
+        << reset.log();
+    ASSERT_EQ(kill(reset.pid, SIGTERM), 0);
+    EXPECT_EQ(reset.wait_exit(), 0) << reset.log();
+    close(fd);
+    const std::string log = reset.log();
+    EXPECT_EQ(count_lines_containing(log, ": back to the game's start"), 1) << log;
+    EXPECT_EQ(count_lines_containing(log, not_kept), 0) << "nothing held at the end\n" << log;
+    EXPECT_TRUE(read_file_bytes(card) == s.before) << "the card as it was before the save";
 }
 
 }} // namespace

@@ -110,8 +110,19 @@ enum : uint8_t { JOURNEY_STATUS_BACKGROUND = 29 };
 journey_sheet journey_status_sheet();
 // The memory-card screen's sheet (669, picture 670): the scrolling background, the title bar,
 // the panel, the card icon and the portraits.
-enum : uint8_t { JOURNEY_CARD_BACKGROUND = 30, JOURNEY_CARD_TITLE = 31, JOURNEY_CARD_PANEL = 33 };
+enum : uint8_t {
+    JOURNEY_CARD_BACKGROUND = 30,
+    JOURNEY_CARD_TITLE = 31,
+    JOURNEY_CARD_PANEL = 33,
+    JOURNEY_CARD_ICON = 29,
+};
 journey_sheet journey_card_sheet();
+// The memory-card screen's messages (file 122, language 2's): entry n reads the digits of n in
+// base JOURNEY_CARD_MESSAGE_BASE, highest first, JOURNEY_CARD_MESSAGE_GLYPHS of them, digit d
+// the name glyph of code JOURNEY_NAME_FIRST_CODE + d: a screenshot tells which message a window
+// shows by the palette rows of its glyphs.
+enum : int32_t { JOURNEY_CARD_MESSAGE_GLYPHS = 3, JOURNEY_CARD_MESSAGE_BASE = 5 };
+std::vector<uint8_t> journey_card_message(int32_t entry);
 // Puts the stretch's files on the disc, each in the place of the disc's own of its id.
 void journey_save_files(game_disc_recipe& recipe);
 

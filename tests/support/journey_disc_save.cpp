@@ -84,9 +84,16 @@ journey_sheet journey_status_sheet() {
 journey_sheet journey_card_sheet() {
     journey_sheet s{CARD_SEED,
                     {background(JOURNEY_CARD_BACKGROUND), {JOURNEY_CARD_TITLE, 270, 24}, {JOURNEY_CARD_PANEL, 310, 146},
-                     {29, 24, 24}}};
+                     {JOURNEY_CARD_ICON, 24, 24}}};
     for (uint8_t f = 40; f <= 47; f++) s.frames.push_back({f, 24, 24});
     return s;
+}
+
+std::vector<uint8_t> journey_card_message(int32_t entry) {
+    std::vector<uint8_t> codes(JOURNEY_CARD_MESSAGE_GLYPHS);
+    for (int32_t k = JOURNEY_CARD_MESSAGE_GLYPHS - 1; k >= 0; k--, entry /= JOURNEY_CARD_MESSAGE_BASE)
+        codes[(size_t)k] = (uint8_t)(JOURNEY_NAME_FIRST_CODE + entry % JOURNEY_CARD_MESSAGE_BASE);
+    return codes;
 }
 
 void journey_save_files(game_disc_recipe& recipe) {
@@ -101,6 +108,10 @@ void journey_save_files(game_disc_recipe& recipe) {
     journey_put_file(recipe, game_disc_numbered_file(1945, 1));
     journey_sheet_files(recipe, 669, 670, journey_card_sheet(), true);
     journey_put_file(recipe, game_disc_numbered_file(494, 1));
-    // The status labels, the pages' texts, the memory-card screen's messages and place names.
-    for (int32_t file : {176, 99, 71, 162, 155, 120, 148}) journey_put_file(recipe, {file + LANGUAGE, texts(80)});
+    // The status labels, the pages' texts and the memory-card screen's place names draw nothing;
+    // its messages show which they are.
+    for (int32_t file : {176, 99, 71, 162, 155, 148}) journey_put_file(recipe, {file + LANGUAGE, texts(80)});
+    std::vector<std::string> messages;
+    for (int32_t n = 0; n < 80; n++) messages.push_back(code_text(journey_card_message(n)));
+    journey_put_file(recipe, {120 + LANGUAGE, string_table(messages)});
 }

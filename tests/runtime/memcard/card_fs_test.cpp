@@ -260,4 +260,37 @@ TEST(CardFs, HeldChangesAreWrittenBackWhenTheirSequenceEnds) {
     cardfs_attach_card(0, nullptr, nullptr);
 }
 
+// A sequence the game gives up is undone: the image goes back to what the last sequence's end
+// left, the writer's sequence ends on that image, and nothing is left for the idle end. A card
+// kept in memory goes back too; with nothing held nothing changes.
+TEST(CardFs, ASequenceGivenUpGoesBackToTheLastSavedState) {
+    const struct {
+        const char* shows;
+        const card_writer* writer;
+        int settles; // of the writer, by the sequence ended and the one given up
+    } cases[] = {{"a card with a writer", &logging_card_writer, 2}, {"a card in memory", nullptr, 0}};
+    for (const auto& k : cases) {
+        card c;
+        cardfs_attach_card(0, c.image(), k.writer);
+        card_writes = card_writer_log{};
+        c.bytes[CARD_BLOCK_SIZE] = 1;
+        ASSERT_TRUE(cardfs_card_written(0));
+        ASSERT_TRUE(cardfs_card_settled(0));
+        const std::vector<uint8_t> saved = c.bytes;
+        c.bytes[CARD_BLOCK_SIZE + 1] = 2;
+        ASSERT_TRUE(cardfs_card_written(0));
+        c.bytes[2 * CARD_BLOCK_SIZE] = 3;
+        ASSERT_TRUE(cardfs_card_written(0));
+        cardfs_card_discard(0);
+        EXPECT_TRUE(c.bytes == saved) << k.shows << ": the sequence's changes undone, the one before kept";
+        EXPECT_EQ(card_writes.settles, k.settles) << k.shows;
+        for (int v = 0; v < 2 * CARD_IDLE_VSYNCS; v++) cardfs_vsync();
+        EXPECT_EQ(card_writes.settles, k.settles) << k.shows << ": nothing left for the idle end";
+        c.bytes[CARD_BLOCK_SIZE + 1] = 4;
+        cardfs_card_discard(0);
+        EXPECT_EQ(c.bytes[CARD_BLOCK_SIZE + 1], 4) << k.shows << ": nothing held, nothing undone";
+    }
+    cardfs_attach_card(0, nullptr, nullptr);
+}
+
 }} // namespace

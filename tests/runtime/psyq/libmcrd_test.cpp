@@ -204,6 +204,33 @@ TEST_F(MemCard, ACommitWritesTheHeldChangesBackAtOnce) {
     EXPECT_EQ(psyq_mcrd_commit(0x00), MCRD_BAD_REQUEST) << "the card file could not take the save";
 }
 
+// The game's save failed part way, or a reset cut it short: the changes the card held since it
+// began are undone, and the card's writer ends its sequence on the card as it was.
+TEST_F(MemCard, ADiscardOrAResetUndoesTheHeldChanges) {
+    const struct {
+        const char* shows;
+        void (*give_up)();
+    } cases[] = {{"a discard", [] { psyq_mcrd_discard(0x00); }}, {"a reset", psyq_mcrd_reset}};
+    for (const auto& c : cases) {
+        cardfs_format_image(image.data());
+        cardfs_attach_card(0, image.data(), &logging_card_writer);
+        accept_new_card();
+        ASSERT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_DONE);
+        ASSERT_EQ(psyq_mcrd_commit(0x00), MCRD_DONE);
+        card_writes = card_writer_log{};
+        const std::vector<uint8_t> saved = image;
+        std::vector<uint8_t> data(256, 0xAB);
+        ASSERT_EQ(MemCardWriteFile(0x00, "SAVE", data.data(), 0, 256), 1);
+        ASSERT_EQ(poll_until_done().second, MCRD_DONE);
+        ASSERT_NE(image, saved);
+        c.give_up();
+        EXPECT_TRUE(image == saved) << c.shows;
+        EXPECT_EQ(card_writes.settles, 1) << c.shows;
+        EXPECT_EQ(psyq_mcrd_commit(0x00), MCRD_DONE);
+        EXPECT_EQ(card_writes.settles, 1) << c.shows << ": nothing held";
+    }
+}
+
 TEST_F(MemCard, ResetDropsTheCommandAndMakesCardsFreshAgain) {
     accept_new_card();
     MemCardExist(0x00);
