@@ -1,7 +1,8 @@
 // The arena object: the arena's model faded in with its tint, the background colour and the
 // ambient sound of its record in the arena table (file 459), exchanged for another arena with a
-// fade out and in; the random arena and the arena's sequence-table file. File 459 is asked for
-// and waited on frame by frame rather than read at once, so a frame never stalls on it.
+// fade out and in; the random arena and the arena's sequence-table file. File 459 and the model's
+// file are read at once, as the console reads them: the arena is up, fading in, from the object's
+// first running frame, under the opening camera sweep.
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
@@ -41,14 +42,16 @@ bool holds(int32_t id) {
     return id >= 0 && (uint64_t)(id + 1) * BATTLE_ARENA_RECORD_BYTES <= bytes;
 }
 
-// File 459, asked for until it is in (the frame goes on meanwhile); null while it is not.
+// File 459, loaded and waited for when it is not in; null when the disc does not hold it (the
+// loader would never read it: the wait would last for ever).
 const uint8_t* arena_table() {
-    if (cdload_file_bytes(BATTLE_ARENA_FILE)) return cdload_module.cdload_load_file(BATTLE_ARENA_FILE);
-    cdload_module.cdload_request(BATTLE_ARENA_FILE);
-    return nullptr;
+    bool on_disc = filetable_funcs.filetable_exists(BATTLE_ARENA_FILE) &&
+                   filetable_funcs.filetable_sectors_of(BATTLE_ARENA_FILE) != 0;
+    if (!cdload_file_bytes(BATTLE_ARENA_FILE) && !on_disc) return nullptr;
+    return cdload_module.cdload_load_file(BATTLE_ARENA_FILE);
 }
 
-// The record of an arena id; null while file 459 is not in or when it does not hold the id.
+// The record of an arena id; null when file 459 is not on the disc or does not hold the id.
 const uint8_t* arena_record(int32_t id) {
     const uint8_t* table = arena_table();
     return table && holds(id) ? table + id * BATTLE_ARENA_RECORD_BYTES : nullptr;
@@ -96,19 +99,13 @@ int32_t fade_frames(int32_t frames, const char* which) {
     return 1;
 }
 
+// The model's file is read at once when it is not in yet (a change asked for it at its start).
 void load_arena(battle_arena* a, const uint8_t* record) {
     task_object* task = &a->task;
-    uint32_t model_entry = le32(record + MODEL_ENTRY);
-    int32_t model_file = (int32_t)(model_entry >> 16);
-    if (!cdload_file_bytes(model_file)) {
-        // Its model file is not in yet (asked for at the change): the next frame looks again.
-        cdload_module.cdload_request(model_file);
-        return;
-    }
     a->control.attachment = 0;
     a->control.pass_a = {1, BATTLE_ARENA_LAYER, 0};
-    battle_model* model = battle_model_new(model_entry, le32(record + SEQUENCES_ENTRY), BATTLE_ARENA_TEXTURE_X,
-                                           &a->control);
+    battle_model* model = battle_model_new(le32(record + MODEL_ENTRY), le32(record + SEQUENCES_ENTRY),
+                                           BATTLE_ARENA_TEXTURE_X, &a->control);
     task_places(task)[0] = model ? &model->task : nullptr;
     if (uint32_t ambient = ambient_of(record, a->arena_id)) a->sound_handle = (int16_t)sound_module.sound_play(ambient);
     if (auto* lights = (battle_lights*)heap_objects.heap_objects_find(BATTLE_TASK_CLASS_LIGHTS, -1, -1)) {
@@ -132,11 +129,11 @@ void show_arena(battle_arena* a, const uint8_t* record) {
 
 void run_arena(battle_arena* a) {
     task_object* task = &a->task;
-    if (!arena_table()) return;
     const uint8_t* record = arena_record(a->arena_id);
     if (!record) {
         if (task->substate == 0) {
-            port_log("battle: arena %d is not in the arena table: none is shown", a->arena_id);
+            if (arena_table()) port_log("battle: arena %d is not in the arena table: none is shown", a->arena_id);
+            else port_log("battle: the arena table (file %d) is not on the disc: no arena is shown", BATTLE_ARENA_FILE);
             task->set_substate(task, 4);
         }
         return;

@@ -10,6 +10,7 @@
 
 #include "game/battle_fixtures.h"
 #include "runtime/core/log.h"
+#include "runtime/psyq/vsync.h"
 #include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_model.h"
@@ -22,6 +23,7 @@
 #include "src/main/heap.h"
 #include "src/main/records.h"
 #include "src/main/sound.h"
+#include "support/game_disc.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -191,6 +193,43 @@ TEST_F(BattleArena, ArenasTheTableDoesNotHoldAndFadesOfNoTime) {
     EXPECT_EQ(a->fade_in, 1);
     frames(1);
     EXPECT_EQ(a->task.state, 1) << "faded out in one frame";
+}
+
+// The battle's set-up creates the arena object before anything has asked for its files: the
+// table (file 459) and the arena's model file, both on the disc, are loaded then and there in the
+// object's first running frame, so the arena is up, fading in, under the opening camera sweep.
+TEST_F(BattleArena, AnArenaOnTheDiscIsLoadedInTheObjectsFirstRunningFrame) {
+    enum : int32_t { DISC_MODEL_FILE = MODEL_FILE + 1 };
+    std::vector<uint8_t> record = arena(-1, 40, 80, 120);
+    const uint32_t entries[2] = {(uint32_t)DISC_MODEL_FILE << 16, (uint32_t)DISC_MODEL_FILE << 16 | 3};
+    std::memcpy(&record[0], entries, sizeof entries);
+    game_disc_insert(game_disc_build({{BATTLE_ARENA_FILE, arena_table_file({{}, record})},
+                                      {DISC_MODEL_FILE, battle_cube_model_file({})}}));
+    vsync_set_post_hook(game_disc_drive_tick);
+    battle_arena* a = start(1, 60);
+    frames(2); // started, then running
+    vsync_set_post_hook(nullptr);
+    EXPECT_NE(cdload_file_bytes(BATTLE_ARENA_FILE), 0u) << "the table is in";
+    EXPECT_NE(cdload_file_bytes(DISC_MODEL_FILE), 0u) << "the model's file is in";
+    game_disc_eject();
+    EXPECT_NE(model(a), nullptr) << "with the arena's model";
+    EXPECT_EQ(a->task.substate, 1) << "waiting for its model to come up";
+}
+
+// A disc without the arena table (it would never be read: a wait for it would last for ever)
+// shows no arena and says why, once.
+TEST_F(BattleArena, ADiscWithoutTheArenaTableShowsNoArena) {
+    game_disc_insert(game_disc_build({{MODEL_FILE + 1, battle_cube_model_file({})}}));
+    log_ring_clear();
+    battle_arena* a = start(1, 60);
+    frames(4);
+    game_disc_eject();
+    EXPECT_EQ(model(a), nullptr);
+    int said = 0;
+    for (int i = 0; i < log_ring_count(); i++)
+        said += std::string(log_ring_line(i)) ==
+                "battle: the arena table (file 459) is not on the disc: no arena is shown";
+    EXPECT_EQ(said, 1);
 }
 
 TEST_F(BattleArena, LongFadesMoveAtLeastOneStepATickAndEnd) {

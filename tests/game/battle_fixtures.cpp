@@ -43,13 +43,32 @@ enum : int32_t { BATTLE_OVERLAY_FILE = 359 };
 enum : uint32_t { ENEMY_BYTES = 70, LONG_BYTES = 196, SHORT_BYTES = 72, ARENA_BYTES = 88, HEADER_BYTES = 16 };
 // The scripted battle's files.
 enum : int32_t {
-    RUN_MODEL_FILE = 2302,
+    RUN_ARENA_MODEL_FILE = 2302,
     RUN_SCRIPT_FILE = 2303,
+    RUN_PARTY_MODEL_FILE = 2307,
+    RUN_SECOND_MODEL_FILE = 2308,
+    RUN_ENEMY_MODEL_FILE = 2309,
+    RUN_DEFEAT_ARENA_MODEL_FILE = 2310,
     RUN_SCRIPTS = 20,
     RUN_RECORD_SEQUENCES = 4, // a fighter record's word: its model's sequence table
     RUN_RECORD_SCRIPTS = 8,   // and its script set's entry
+    RUN_RECORD_DISTANCE = 16, // i16: added to the side's distance from the scene's centre
+    RUN_RECORD_HEIGHT = 24,   // i16: how far above the ground the fighter stands
+    RUN_RECORD_BLOCK = 12,    // the reference of its model's texture animation block
+    RUN_NO_TEXTURE_ANIMATION = 255, // a block that ends at once
+    RUN_RECORD_VIEW_POINT = 26, // party view n: its view point (x, -y, -z) at + 6n
+    RUN_RECORD_REFERENCE = 98,  // its reference point at + 6n
+    RUN_RECORD_PROJECTION = 170, // its projection at + 2n
+    RUN_RECORD_CALLS = 68,       // an enemy's record: the party view (from 1) it calls for
     RUN_MODEL_SEQUENCES = 20,
+    RUN_SIDE_DISTANCE = 5120,
+    RUN_LOOK_AHEAD = 1000, // a view's reference point beyond its view point
+    RUN_BASE = 0x10000,    // the fighters file's base value
+    ARENA_BACKGROUND = 12, // r, g, b of an arena's record
 };
+// The scene's flat colours: those of a flat sheet of their own (support/picture_builder.h).
+enum : uint8_t { SCENE_SEED = 6 };
+const uint8_t arena_backgrounds[2][3] = {{0x30, 0x60, 0x90}, {0x70, 0x20, 0x40}}; // arena 1, arena 23
 // The marker pieces' colours: those of a flat sheet of their own (support/picture_builder.h).
 enum : uint8_t { MARKER_SEED = 5 };
 
@@ -537,26 +556,97 @@ std::vector<uint8_t> battle_run_model_file(cube_fixture cube) {
     return battle_cube_model_file(cube);
 }
 
-// Arena 1 the cube of the file, no ambient sound (arena 0 empty).
-std::vector<uint8_t> battle_run_arena_file(int32_t model_file) {
+std::vector<uint8_t> battle_run_flat_model_file(uint16_t colour, int16_t half) {
+    cube_fixture cube;
+    cube.half = half;
+    cube.textured = true;
+    cube.texel = colour;
+    cube.stream = battle_cube_flat_stream();
+    return battle_run_model_file(cube);
+}
+
+namespace {
+
+std::vector<uint8_t> arena_record(int32_t model_file, const uint8_t (&background)[3]) {
     std::vector<uint8_t> arena(ARENA_BYTES);
     put32(arena, 0, model_file << 16);
     put32(arena, 4, model_file << 16 | 3);
     put32(arena, 8, -1);
-    return arena_table_file({{}, arena});
+    std::copy_n(background, 3, arena.begin() + ARENA_BACKGROUND);
+    return arena;
 }
 
-// The fighters play the scripts of RUN_SCRIPT_FILE and are seen through their marked camera views.
-std::vector<uint8_t> battle_run_fighters_file(int32_t party_model_file, int32_t enemy_model_file) {
-    std::vector<uint8_t> file = fighter_data_file(
-        0x10000, {{BATTLE_RUN_PARTY_SPECIES, 0, 0}, {BATTLE_RUN_ENEMY_KEY, 1, 0}}, 2, 0);
-    const int32_t models[2] = {party_model_file, enemy_model_file};
-    for (uint32_t n = 0; n < 2; n++) {
+} // namespace
+
+std::array<int, 3> battle_run_rgb(battle_run_model model) { return flat_sheet_rgb(SCENE_SEED, model); }
+
+std::array<int, 3> battle_run_background_rgb(int32_t arena) {
+    const uint8_t(&c)[3] = arena_backgrounds[arena == BATTLE_RUN_DEFEAT_ARENA ? 1 : 0];
+    std::array<int, 3> rgb;
+    for (size_t k = 0; k < 3; k++) {
+        const int five = c[k] >> 3; // the clear colour's 5 bits, widened again
+        rgb[k] = five << 3 | five >> 2;
+    }
+    return rgb;
+}
+
+battle_run_view battle_run_party_view(int32_t n) {
+    enum : int16_t { PROJECTION = 256 };
+    switch (n) {
+    case BATTLE_RUN_STANDARD_VIEW: return {3000, -1500, -16000, PROJECTION}; // behind the party, right and above
+    case BATTLE_RUN_PORTRAIT_VIEW:
+    case BATTLE_RUN_PORTRAIT_VIEW + 1: return {0, 0, -BATTLE_RUN_FIGHTER_Z - 5700, PROJECTION};
+    case BATTLE_RUN_ENTRANCE_VIEW: return {0, 0, -BATTLE_RUN_FIGHTER_Z - 4000, PROJECTION};
+    case BATTLE_RUN_DEFEAT_VIEW: return {0, -1000, -14000, PROJECTION};
+    default: return {};
+    }
+}
+
+// Arena 1 and arena 23 the cubes of the files, no ambient sound (the others empty).
+std::vector<uint8_t> battle_run_arena_file(int32_t model_file, int32_t defeat_model_file) {
+    std::vector<std::vector<uint8_t>> arenas(BATTLE_RUN_DEFEAT_ARENA + 1);
+    arenas[1] = arena_record(model_file, arena_backgrounds[0]);
+    arenas[BATTLE_RUN_DEFEAT_ARENA] =
+        arena_record(defeat_model_file ? defeat_model_file : model_file, arena_backgrounds[1]);
+    return arena_table_file(arenas);
+}
+
+// The fighters play the scripts of RUN_SCRIPT_FILE and stand RUN_SIDE_DISTANCE + their records'
+// distance from the centre; the party's records hold the views.
+std::vector<uint8_t> battle_run_fighters_file(int32_t party_model_file, int32_t enemy_model_file,
+                                              int32_t second_model_file) {
+    std::vector<uint8_t> file = fighter_data_file(RUN_BASE,
+                                                  {{BATTLE_RUN_PARTY_SPECIES, 0, 0},
+                                                   {BATTLE_RUN_ENEMY_KEY, 1, 0},
+                                                   {BATTLE_RUN_PARTY_SPECIES + 1, 2, 0}},
+                                                  3, 0);
+    const int32_t models[3] = {party_model_file, enemy_model_file,
+                               second_model_file ? second_model_file : party_model_file};
+    for (uint32_t n = 0; n < 3; n++) {
         const uint32_t record = fighter_data_record_offset(file, false, n);
         put32(file, record, models[n] << 16);
         put32(file, record + RUN_RECORD_SEQUENCES, models[n] << 16 | 3);
         put32(file, record + RUN_RECORD_SCRIPTS, RUN_SCRIPT_FILE << 16);
-        fighter_views_put(file.data() + record, 1);
+        put16(file, record + RUN_RECORD_DISTANCE, (int32_t)BATTLE_RUN_FIGHTER_Z - (int32_t)RUN_SIDE_DISTANCE);
+        file[le32(file.data() + record + RUN_RECORD_BLOCK) - RUN_BASE] = RUN_NO_TEXTURE_ANIMATION;
+        if (n == 1) {
+            put16(file, record + RUN_RECORD_HEIGHT, BATTLE_RUN_ENEMY_HEIGHT);
+            put16(file, record + RUN_RECORD_CALLS, BATTLE_RUN_STANDARD_VIEW + 1);
+            continue;
+        }
+        const int32_t written[] = {BATTLE_RUN_STANDARD_VIEW, BATTLE_RUN_PORTRAIT_VIEW, BATTLE_RUN_PORTRAIT_VIEW + 1,
+                                   BATTLE_RUN_ENTRANCE_VIEW, BATTLE_RUN_DEFEAT_VIEW};
+        for (int32_t v : written) {
+            const battle_run_view view = battle_run_party_view(v);
+            // y and z are kept negated.
+            const int32_t point[3] = {view.x, -view.y, -view.z};
+            for (uint32_t k = 0; k < 3; k++) {
+                put16(file, record + RUN_RECORD_VIEW_POINT + 6 * (uint32_t)v + 2 * k, point[k]);
+                const int32_t reference = point[k] - (k == 2 ? RUN_LOOK_AHEAD : 0);
+                put16(file, record + RUN_RECORD_REFERENCE + 6 * (uint32_t)v + 2 * k, reference);
+            }
+            put16(file, record + RUN_RECORD_PROJECTION + 2 * (uint32_t)v, view.projection);
+        }
     }
     return file;
 }
@@ -570,11 +660,26 @@ std::vector<uint8_t> battle_marker_picture() {
 
 std::array<int, 3> battle_marker_rgb(int32_t piece) { return flat_sheet_rgb(MARKER_SEED, (size_t)piece); }
 
+namespace {
+
+// The attack: the camera on the standard view at once (command 5), forward (model command 2,
+// sub-command 8, the own side) over 20 time units, a wait, the other side's reaction (command 1)
+// and a wait, home (sub-command 7) over 20 and a wait; the hit reaction: a hop (sub-command 5,
+// motion kind 1), waited for by the end; every other script a wait of 5 (command 11).
+std::vector<std::vector<int16_t>> battle_run_scripts() {
+    std::vector<std::vector<int16_t>> scripts(RUN_SCRIPTS, {11, 5, 0});
+    scripts[0] = {5, 0, 0, 0, 2, 8, 0, 20, 11, 80, 1, 0, 11, 20, 2, 7, 0, 20, 11, 25, 0};
+    scripts[2] = {2, 5, 0, 1, 0};
+    return scripts;
+}
+
+} // namespace
+
 std::vector<game_disc_file> battle_run_files(int32_t language) {
     std::vector<game_disc_file> files;
     for (int32_t overlay : {359, 520, 465}) files.push_back(game_disc_numbered_file(overlay, 1));
-    files.push_back({459, battle_run_arena_file(RUN_MODEL_FILE)});
-    files.push_back({460, battle_run_fighters_file(RUN_MODEL_FILE, RUN_MODEL_FILE)});
+    files.push_back({459, battle_run_arena_file(RUN_ARENA_MODEL_FILE, RUN_DEFEAT_ARENA_MODEL_FILE)});
+    files.push_back({460, battle_run_fighters_file(RUN_PARTY_MODEL_FILE, RUN_ENEMY_MODEL_FILE, RUN_SECOND_MODEL_FILE)});
     enemy_fixture enemy{(int16_t)BATTLE_RUN_ENEMY_KEY};
     enemy.item = BATTLE_RUN_DROP_ITEM;
     enemy.drop_chance = 1023;
@@ -582,10 +687,17 @@ std::vector<game_disc_file> battle_run_files(int32_t language) {
     enemy.actions[0].kind = 1; // a plain attack, always (condition 0)
     for (int16_t& s : enemy.stats) s = 10;
     files.push_back({463, enemy_table_file({enemy})});
-    files.push_back({RUN_MODEL_FILE, battle_run_model_file()});
+    const std::pair<int32_t, battle_run_model> models[] = {
+        {RUN_ARENA_MODEL_FILE, BATTLE_RUN_ARENA_MODEL}, {RUN_DEFEAT_ARENA_MODEL_FILE, BATTLE_RUN_DEFEAT_ARENA_MODEL},
+        {RUN_PARTY_MODEL_FILE, BATTLE_RUN_PARTY_MODEL}, {RUN_SECOND_MODEL_FILE, BATTLE_RUN_SECOND_MODEL},
+        {RUN_ENEMY_MODEL_FILE, BATTLE_RUN_ENEMY_MODEL}};
+    for (const auto& [file, model] : models) {
+        const bool arena = model == BATTLE_RUN_ARENA_MODEL || model == BATTLE_RUN_DEFEAT_ARENA_MODEL;
+        files.push_back({file, battle_run_flat_model_file(flat_sheet_colour(SCENE_SEED, model, 0),
+                                                          arena ? BATTLE_RUN_ARENA_HALF : BATTLE_RUN_FIGHTER_HALF)});
+    }
     files.push_back({BATTLE_RUN_EFFECT_FILE, battle_cube_model_file({})});
-    // Every script waits 5 frames and ends.
-    files.push_back({RUN_SCRIPT_FILE, script_set_file(std::vector<std::vector<int16_t>>(RUN_SCRIPTS, {11, 5, 0}))});
+    files.push_back({RUN_SCRIPT_FILE, script_set_file(battle_run_scripts())});
     files.push_back({BATTLE_RUN_SPRITE_FILE, sprite_animation_file({})});
     const std::vector<uint8_t> sheet = tim_build({2, false, 4, 4, 0, 7});
     files.push_back({1110, entry_file({battle_marker_picture(), sheet})});

@@ -195,19 +195,66 @@ std::string num(int32_t value);
 task_object* battle_idle_task(int32_t places = 1);
 
 // The scripted battle's files on a disc of the program tests (with the "battle" provider's
-// tables, support/battle_tables.h): the battle's three overlays; arena 1 and the party's species
-// and the enemy (file 460) drawn as a cube whose sequences loop ten key frames, every animation
-// script waiting 5 frames; the enemy's record (a plain attack, always; every stat 10; its item
-// dropped at chance 1023); the sprite and effect files; the battle's pictures (files 1110, its
-// entry 0 the marker picture below, 1950, 1966, 2017, 2019), the window sprite bank (646), the
-// menus' sprites (1109) and the battle's text files of the language.
+// tables, support/battle_tables.h): the battle's three overlays; the 3-D scene below; the enemy's
+// record (a plain attack, always; every stat 10; its item dropped at chance 1023); the fighters'
+// animation scripts (in time units of 1/60 s): script 0, the plain attack, sets the camera on the
+// standard view at once, steps the attacker forward to the leap's spot over 20, stays there 60,
+// starts the other side's reaction (on a hit script 2, a hop of motion kind 1; on a fall script 3)
+// and waits 20, goes back home over 20 and waits 25 more; every other script waits 5; the sprite
+// and effect files; the battle's pictures (files 1110, its entry 0 the marker picture below, 1950,
+// 1966, 2017, 2019), the window sprite bank (646), the menus' sprites (1109) and the battle's text
+// files of the language.
 std::vector<game_disc_file> battle_run_files(int32_t language);
-// The scripted battle's model file, arena table and fighters file as battle_run_files lays them
-// out, drawn with other models: a cube whose every sequence loops ten key frames; arena 1 the
-// model of the file; the party's species (record 0) and the enemy (record 1) the models of theirs.
+
+// The scripted battle's 3-D scene: the arenas and the fighters are cubes of one flat colour on
+// every face (battle_run_rgb), whose sequences loop ten key frames without moving. Arena 1, the
+// battle's, stands at the scene's centre with the background colour battle_run_background_rgb;
+// arena 23, to which a defeat changes, is another cube of the same size. The party's species
+// (BATTLE_RUN_PARTY_SPECIES, record 0 of file 460), the enemy (record 1) and the party's second
+// species (BATTLE_RUN_PARTY_SPECIES + 1, record 2) start BATTLE_RUN_FIGHTER_Z from the centre on
+// the z axis, the enemy at +z, BATTLE_RUN_ENEMY_HEIGHT above the ground (y 0), the party's at -z
+// on the ground; an attacker's leap takes it BATTLE_RUN_LEAP toward the other side. Every party
+// record holds the same views, and the enemy's calls for party view 0; no record animates its
+// model's texture. battle_run_background_rgb: arena 1's or arena 23's background colour as the
+// screen shows it.
+enum battle_run_model {
+    BATTLE_RUN_ARENA_MODEL,
+    BATTLE_RUN_DEFEAT_ARENA_MODEL,
+    BATTLE_RUN_PARTY_MODEL,
+    BATTLE_RUN_SECOND_MODEL,
+    BATTLE_RUN_ENEMY_MODEL,
+};
+enum : int32_t {
+    BATTLE_RUN_DEFEAT_ARENA = 23,
+    BATTLE_RUN_ARENA_HALF = 2560,
+    BATTLE_RUN_FIGHTER_HALF = 768,
+    BATTLE_RUN_FIGHTER_Z = 6120, // a record's distance of 1000 and the side's 5120
+    BATTLE_RUN_ENEMY_HEIGHT = 2500,
+    BATTLE_RUN_LEAP = 10240,
+};
+std::array<int, 3> battle_run_rgb(battle_run_model model);
+std::array<int, 3> battle_run_background_rgb(int32_t arena);
+// A party view of the scene: from its view point it looks straight along +z (its reference
+// point lies further along z), with its projection distance. Views 0 (the standard view), 6 and 7
+// (the portrait's, of a fighter not weak and weak), 10 (a party fighter's entrance) and 11 (the
+// defeat's) are written; the others are left empty.
+struct battle_run_view {
+    int16_t x, y, z, projection;
+};
+enum : int32_t { BATTLE_RUN_STANDARD_VIEW = 0, BATTLE_RUN_PORTRAIT_VIEW = 6, BATTLE_RUN_ENTRANCE_VIEW = 10,
+                 BATTLE_RUN_DEFEAT_VIEW = 11 };
+battle_run_view battle_run_party_view(int32_t n);
+// The scripted battle's files of the scene, as battle_run_files lays them out, drawn with other
+// models: a cube model file whose every sequence loops ten key frames, and one of a cube of half
+// `half` that shows one 15-bit colour on every face, unlit; the arena table of arena 1
+// and arena 23, cubes of the files given (arena 23 of arena 1's when defeat_model_file is 0); the
+// fighters file of the party's species, the enemy and the party's second species (of the party's
+// model when second_model_file is 0).
 std::vector<uint8_t> battle_run_model_file(cube_fixture cube = {});
-std::vector<uint8_t> battle_run_arena_file(int32_t model_file);
-std::vector<uint8_t> battle_run_fighters_file(int32_t party_model_file, int32_t enemy_model_file);
+std::vector<uint8_t> battle_run_flat_model_file(uint16_t colour, int16_t half);
+std::vector<uint8_t> battle_run_arena_file(int32_t model_file, int32_t defeat_model_file = 0);
+std::vector<uint8_t> battle_run_fighters_file(int32_t party_model_file, int32_t enemy_model_file,
+                                              int32_t second_model_file = 0);
 
 // File 1110's entry 0, which the battle puts at (0, 244): a 16-bit picture of the list cursor's
 // marker pieces, 12 x 12 each, frame f (0 to 11) at x 12 f and the blank piece at x 144, each
