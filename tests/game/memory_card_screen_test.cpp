@@ -1052,7 +1052,7 @@ TEST_F(MemoryCardScreen, ASaveCutShortLeavesTheOldSaveWhole) {
         const std::vector<uint8_t> old_card = hero_card_on_file(s, path);
         // The new game differs from the saved one from the slot's first frames to its last.
         for (int32_t i = 0x100; i < 0x600; i++) ((uint8_t*)&gamestate_data)[i] = (uint8_t)(i * 17);
-        for (int32_t i = GAMESTATE_FLAG_BYTES; i < GAMESTATE_FLAG_BYTES + 99; i++) ((uint8_t*)&gamestate_data)[i] ^= 0x5A;
+        for (uint32_t i = GAMESTATE_FLAG_BYTES; i < GAMESTATE_FLAG_BYTES + 99; i++) ((uint8_t*)&gamestate_data)[i] ^= 0x5A;
         ASSERT_TRUE(s.to_slot_choice()) << c.shows;
         s.press(CONFIRM);
         ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE)) << c.shows;

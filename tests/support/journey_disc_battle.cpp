@@ -143,12 +143,7 @@ std::vector<uint8_t> fighters_file() {
 
 // A cube of the model's colour on every face.
 std::vector<uint8_t> model_file(journey_battle_model model, int16_t half) {
-    cube_fixture cube;
-    cube.half = half;
-    cube.textured = true;
-    cube.texel = flat_sheet_colour(BATTLE_MODEL_SEED, model, 0);
-    cube.stream = battle_cube_flat_stream();
-    return battle_run_model_file(cube);
+    return battle_run_flat_model_file(flat_sheet_colour(BATTLE_MODEL_SEED, model, 0), half);
 }
 
 } // namespace
