@@ -118,7 +118,8 @@ int apply_scaling(port_options* o, const char* arg, const char*) {
 }
 
 int apply_fps(port_options* o, const char* arg, const char*) {
-    return option_number(arg, "--fps", 0, INT64_MAX, I64_RANGE, &o->fps) ? PORT_OPTIONS_GO_ON : PORT_EXIT_USAGE;
+    if (!option_number(arg, "--fps", 0, INT64_MAX, I64_RANGE, &o->fps)) return PORT_EXIT_USAGE;
+    return PORT_OPTIONS_GO_ON;
 }
 
 int apply_input_test(port_options* o, const char*, const char*) {

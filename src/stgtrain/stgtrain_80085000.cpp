@@ -71,8 +71,9 @@ enum : int32_t {
     COURSE_LINE_H = 16,
     COURSE_BOX_X = 154,
     COURSE_BOX_W = 150,
-    FRAMES_FORWARD = -1, // one ordering slot in front of the training screen's frames they lie over
 };
+// One ordering slot in front of the training screen's frames they lie over.
+constexpr int32_t FRAMES_FORWARD = -1;
 const screen_box view_box = {119, 81, 176, 92};
 // The menu's frames 0, 1 and 3: the prompt, the view and the training's name and description
 // (frame 2 is the grid's cells).
