@@ -47,7 +47,7 @@ struct game_data_item {
     uint32_t address = 0;        // console address
     uint32_t size = 0;           // bytes; the slot's size for an overlay file; found with the stride
     uint32_t count = 0;          // records
-    void* destination = nullptr; // where the bytes are copied, or nullptr
+    void* destination = nullptr; // where the bytes are copied (room for size bytes), or nullptr
     bool power_on = false;       // the bytes become the arena's power-on content at address
     bool required = false;       // a failure is fatal at start-up and makes --print-game-data fail
     // The code locators: the width of the loads that read the table (0: any, or an address the
