@@ -828,6 +828,10 @@ TEST_F(GameData, APinHoldsWhatTheItemsTableCanHold) {
         {"values, half a value more than found", "gamestate_prices_b", 0, 1, 2, 1,
          "its table holds at most 256 values of 2 bytes"},
         {"values, as many as their count", "gamestate_prices_b", 2 * 256, 0, 2, 0, ""},
+        // Taken whole, as many as the room holds: one more would be written past the game's table.
+        {"thresholds, one more than their count", "gamestate_strength_thresholds", 2 * 513, 0, 2, 1,
+         "its table holds at most 512 values of 2 bytes"},
+        {"thresholds, as many as their count", "gamestate_strength_thresholds", 2 * 512, 0, 2, 0, ""},
         {"a table the code's data ends, one byte over its room", "records_icons", 0, 1, 0, 1,
          "its table holds at most 256 bytes"},
         {"such a table at its room", "records_icons", 0, 0, 0, 0, ""},
