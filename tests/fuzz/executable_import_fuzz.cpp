@@ -7,9 +7,9 @@
 // item's index in the catalog (16 bits, little-endian, taken modulo the count), its address and
 // size (32 bits each), its stride and a flags byte (1: signed, 2: a digest other than the bytes').
 // The target takes each pin into the image and writes its digest of the image's bytes there, so
-// that a pin of any size reaches the item's check and its copy. The seeds are the compiled test images' items, each its
-// slot's word, its function with the functions it calls and the tables they read, and each
-// again pinned where its symbol lies (fuzz-game-seeds).
+// that a pin of any size reaches the item's check and its copy. The seeds are the compiled test
+// images' items, each its slot's word, its function with the functions it calls and the tables
+// they read, and each again pinned where its symbol lies (fuzz-game-seeds).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
