@@ -147,9 +147,10 @@ extern bool (*game_data_fixture_hook)();
 // The game data manifest (--game-data-manifest, or the build's QLM_GAME_DATA_MANIFEST): items
 // pinned by address, size and SHA-256, in the report's form. Each item it names is taken from
 // there and its digest verified (a mismatch, or a pin its item's table cannot hold, fails the item
-// by name, blaming the manifest: its file is named and the failure logged); the others are located. The executable and the overlays'
-// files are where the disc's file table puts them: their entries (a report's) pin nothing. A name
-// no item has is logged. Null or empty: none. Set before the import.
+// by name, blaming the manifest: its file is named and the failure logged); the others are
+// located. The executable and the overlays' files are where the disc's file table puts them: their
+// entries (a report's) pin nothing. A name no item has is logged. Null or empty: none. Set before
+// the import.
 void game_data_manifest_set(const char* path);
 
 // The start-up's import, after disc_open: every item found, checked and copied. The first failed

@@ -753,7 +753,8 @@ TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
          "port: game data: pad_random_table: the game data manifest " + over + " pins 0x80030000 (8193 bytes), but"},
         {"pinned one byte short of it, so too", short_of, 1,
          "the game data manifest " + short_of + " pins 0x80030000 (8191 bytes), but its table holds 8192 bytes", "code",
-         "port: game data: pad_random_table: the game data manifest " + short_of + " pins 0x80030000 (8191 bytes), but"},
+         "port: game data: pad_random_table: the game data manifest " + short_of +
+             " pins 0x80030000 (8191 bytes), but"},
         {"a name no item has is logged and passed over", unknown, 0, "ok", "manifest",
          "port: game data: the game data manifest " + unknown + " names no_such_table, which is no item of this build"},
     };
