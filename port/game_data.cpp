@@ -578,6 +578,70 @@ void locate_code_values(const game_data_catalog& c, const game_data_item& item, 
     found(r, boot_executable_at(image, chosen.address, size), chosen.address, size);
 }
 
+// What keeps size bytes of the stride given (the record stride or value width) from being the
+// item's table as its locator would find it, written after "but"; false when they can be. A table
+// the image or the code's data ends holds at most its room, in whole values; a table of values
+// takes 1, 2 or 4 bytes a value; records hold their count of records of a stride the item's
+// records can have; a TIM is as long as its header says; any other table is of its item's size.
+bool table_misfit(const game_data_item& item, const boot_executable& image, uint32_t address, uint32_t size,
+                  uint32_t stride, char* why, size_t why_size) {
+    const uint64_t bytes = size;
+    switch (item.locator) {
+    case GAME_DATA_CODE_RECORDS_IN_EXECUTABLE:
+    case GAME_DATA_SERIES: {
+        const bool series = item.locator == GAME_DATA_SERIES;
+        if (series && (stride < item.code_stride || stride > item.size || (stride - item.code_stride) % 4)) {
+            snprintf(why, why_size, "its records are %u to %u bytes in steps of 4, not %u (\"stride\")",
+                     item.code_stride, item.size, stride);
+            return true;
+        }
+        if (!stride || stride < item.code_stride) {
+            snprintf(why, why_size, "its records are %u bytes or more, not %u (\"stride\")", item.code_stride, stride);
+            return true;
+        }
+        if (bytes == (uint64_t)item.count * stride) return false;
+        snprintf(why, why_size, "its %u records of %u bytes hold %llu bytes", item.count, stride,
+                 (unsigned long long)item.count * stride);
+        return true;
+    }
+    case GAME_DATA_CODE_VALUES_IN_EXECUTABLE:
+        if (stride != 1 && stride != 2 && stride != 4) {
+            snprintf(why, why_size, "its values are 1, 2 or 4 bytes wide, not %u (\"stride\")", stride);
+            return true;
+        }
+        if (bytes % stride == 0 && bytes <= (uint64_t)item.count * stride) return false;
+        snprintf(why, why_size, "its table holds at most %u values of %u bytes", item.count, stride);
+        return true;
+    case GAME_DATA_TIM_IN_EXECUTABLE: {
+        const uint32_t length = tim_length(image, address);
+        if (length && size == length) return false;
+        if (length) snprintf(why, why_size, "the TIM image there is %u bytes long", length);
+        else snprintf(why, why_size, "no whole TIM image lies there");
+        return true;
+    }
+    case GAME_DATA_CODE_IN_EXECUTABLE:
+        if (!stride_fits(stride, item.code_stride)) {
+            snprintf(why, why_size, "a stride of %u does not fit its records of %u bytes (\"stride\")", stride,
+                     item.code_stride);
+            return true;
+        }
+        if (item.code_room && bytes <= item.size) return false;
+        if (item.code_up_to_image_end && item.code_stride && bytes <= item.size && bytes % item.code_stride == 0)
+            return false;
+        if (item.code_room || item.code_up_to_image_end) {
+            snprintf(why, why_size, "its table holds at most %u bytes", item.size);
+            if (item.code_up_to_image_end && item.code_stride)
+                snprintf(why + strlen(why), why_size - strlen(why), ", whole values of %u bytes", item.code_stride);
+            return true;
+        }
+        break;
+    default: break;
+    }
+    if (bytes == item.size) return false;
+    snprintf(why, why_size, "its table holds %u bytes", item.size);
+    return true;
+}
+
 const manifest_entry* pin_of(const import_run& run, const game_data_item& item) {
     for (const manifest_entry& m : run.manifest)
         if (m.name == item.name) return &m;
@@ -592,6 +656,13 @@ void locate_pinned(const game_data_item& item, const manifest_entry& m, const bo
     if (!at || !m.size)
         return fail(r, "the game data manifest %s pins 0x%08X..0x%08X, which is not in %s", manifest_path, m.address,
                     m.address + m.size, image_name(item));
+    if (item.values_found && !m.stride)
+        return fail(r, "the game data manifest %s pins it without the width of its values (\"stride\")", manifest_path);
+    // Before any check reads the bytes: a check or a conversion reads as much as the item's table holds.
+    char why[160];
+    if (table_misfit(item, image, m.address, m.size, m.stride, why, sizeof why))
+        return fail(r, "the game data manifest %s pins 0x%08X (%u bytes), but %s", manifest_path, m.address, m.size,
+                    why);
     uint8_t sum[32];
     char hex[65];
     sha256_buffer(at, m.size, sum);
@@ -599,8 +670,6 @@ void locate_pinned(const game_data_item& item, const manifest_entry& m, const bo
     if (m.sha256 != hex)
         return fail(r, "the game data manifest %s pins 0x%08X (%u bytes) with SHA-256 %s, but the disc's bytes there have %s",
                     manifest_path, m.address, m.size, m.sha256.c_str(), hex);
-    if (item.values_found && !m.stride)
-        return fail(r, "the game data manifest %s pins it without the width of its values (\"stride\")", manifest_path);
     r.pinned = true;
     r.stride = m.stride;
     r.sign_extends = m.sign_extends;
@@ -718,6 +787,9 @@ void slots_bind(const std::vector<std::pair<void (*)(), uint32_t>>& bindings) {
 }
 
 void store(const game_data_item& item, const boot_executable& exe, item_result& r) {
+    // Every locator bounds what it finds by the item's table; this holds whatever one may find.
+    if (item.destination && r.size > item.size)
+        return fail(r, "%u bytes at 0x%08X are more than the %u its table has room for", r.size, r.address, item.size);
     if (item.destination) memcpy(item.destination, r.bytes, r.size);
     if (item.destination && item.code_up_to_image_end && r.size < item.size)
         memset((uint8_t*)item.destination + r.size, 0, item.size - r.size);

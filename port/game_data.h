@@ -47,7 +47,7 @@ struct game_data_item {
     uint32_t address = 0;        // console address
     uint32_t size = 0;           // bytes; the slot's size for an overlay file; found with the stride
     uint32_t count = 0;          // records
-    void* destination = nullptr; // where the bytes are copied, or nullptr
+    void* destination = nullptr; // where the bytes are copied (room for size bytes), or nullptr
     bool power_on = false;       // the bytes become the arena's power-on content at address
     bool required = false;       // a failure is fatal at start-up and makes --print-game-data fail
     // The code locators: the width of the loads that read the table (0: any, or an address the
@@ -146,10 +146,11 @@ extern bool (*game_data_fixture_hook)();
 
 // The game data manifest (--game-data-manifest, or the build's QLM_GAME_DATA_MANIFEST): items
 // pinned by address, size and SHA-256, in the report's form. Each item it names is taken from
-// there and its digest verified (a mismatch fails the item by name, blaming the manifest: its file
-// is named and the failure logged); the others are located. The executable and the overlays'
-// files are where the disc's file table puts them: their entries (a report's) pin nothing. A name
-// no item has is logged. Null or empty: none. Set before the import.
+// there and its digest verified (a mismatch, or a pin its item's table cannot hold, fails the item
+// by name, blaming the manifest: its file is named and the failure logged); the others are
+// located. The executable and the overlays' files are where the disc's file table puts them: their
+// entries (a report's) pin nothing. A name no item has is logged. Null or empty: none. Set before
+// the import.
 void game_data_manifest_set(const char* path);
 
 // The start-up's import, after disc_open: every item found, checked and copied. The first failed

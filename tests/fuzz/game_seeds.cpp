@@ -259,9 +259,22 @@ void follow_seeds() {
     for (const char* variant : function_variants) functions(variant, "exe", variant_images(variant).exe, 0);
 }
 
+// The executable_import target's pin of item i of the catalog at the table its symbol names, of
+// the stride its count gives (else the item's own), or values of the widest width the table holds
+// whole.
+bytes item_pin(uint32_t i, const game_data_item& item, const elf_symbol& table) {
+    uint32_t stride = item.count && table.size % item.count == 0 ? table.size / item.count : item.code_stride;
+    if (item.values_found) stride = table.size % 4 == 0 ? 4 : table.size % 2 == 0 ? 2 : 1;
+    bytes pin = {'P', 'I', 'N', 'S', (uint8_t)i, (uint8_t)(i >> 8)};
+    put32(pin, table.address);
+    put32(pin, table.size);
+    pin.insert(pin.end(), {(uint8_t)stride, 0});
+    return pin;
+}
+
 // The import's: in a few variants, each code item of the executable whose function a slot gives
 // or the item names, with its slot's word, from the compiled disc's executable (its tables
-// planted).
+// planted), and that again with the item pinned where its symbol lies.
 void import_seeds() {
     const game_data_catalog catalog = game_data_declare();
     for (const char* variant : item_variants) {
@@ -291,8 +304,15 @@ void import_seeds() {
                 const uint8_t* slot = boot_executable_at(exe, item->address, 4);
                 pieces.push_back({item->address, bytes(slot, slot + 4)});
             }
-            seed("executable_import", (std::string(variant) + "-" + item->name).c_str(),
-                 code_image_write(exe.pc, exe.gp, pieces));
+            const bytes image = code_image_write(exe.pc, exe.gp, pieces);
+            const std::string name = std::string(variant) + "-" + item->name;
+            seed("executable_import", name.c_str(), image);
+            const auto table = images.exe.symbols.find(item->name);
+            if (table == images.exe.symbols.end()) continue;
+            bytes pinned = image;
+            const bytes pin = item_pin((uint32_t)(item - catalog.items), *item, table->second);
+            pinned.insert(pinned.end(), pin.begin(), pin.end());
+            seed("executable_import", (name + "-pinned").c_str(), pinned);
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "port/game_data.h"
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/bytes.h"
 #include "runtime/core/json.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
@@ -64,6 +65,26 @@ std::string read_file(const std::string& path) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// The SHA-256 of size bytes of the executable's body from a console address.
+std::string executable_digest(const game_disc& disc, uint32_t address, size_t size) {
+    const uint32_t load = le32(disc.executable.data() + PSX_EXE_ADDRESS);
+    const size_t at = PSX_EXE_HEADER + (size_t)(address - load);
+    EXPECT_LE(at + size, disc.executable.size()) << "0x" << std::hex << address;
+    if (at + size > disc.executable.size()) return "";
+    return sha256_of(disc.executable.data() + at, size);
+}
+
+// A manifest's entry of an item.
+std::string manifest_pin(const std::string& name, uint32_t address, size_t size, const std::string& sha,
+                         uint32_t stride = 0) {
+    char line[320];
+    snprintf(line, sizeof line, "{\"name\": \"%s\", \"address\": \"0x%08X\", \"size\": %zu, ", name.c_str(), address,
+             size);
+    std::string entry = line;
+    if (stride) entry += "\"stride\": " + std::to_string(stride) + ", ";
+    return entry + "\"sha256\": \"" + sha + "\"}";
 }
 
 // Every overlay's file: tier-1 files of two sectors, tier-2 files of one, and WSTAG200's of
@@ -693,18 +714,22 @@ TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
         EXPECT_TRUE(disc_write_file(path, "{\"items\": [" + items + "]}"));
         return path;
     };
-    auto pin = [](const char* name, uint32_t address, size_t size, const std::string& sha) {
-        char line[256];
-        snprintf(line, sizeof line, "{\"name\": \"%s\", \"address\": \"0x%08X\", \"size\": %zu, \"sha256\": \"%s\"}",
-                 name, address, size, sha.c_str());
-        return std::string(line);
+    const auto pin = [](const char* name, uint32_t address, size_t size, const std::string& sha) {
+        return manifest_pin(name, address, size, sha);
     };
-    std::vector<std::string> disc = game_disc_write_plain(game_disc_build_bootable(recipe));
+    const game_disc built = game_disc_build_bootable(recipe);
+    std::vector<std::string> disc = game_disc_write_plain(built);
     const std::string unpinned = "the function 0x80020040 and its calls use no table of this form";
     const std::string wrong_digest = manifest(
         pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), sha256_of(other.data(), other.size())));
-    const std::string refused = manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE + 2, table.size() - 2,
-                                             sha256_of(table.data() + 2, table.size() - 2)));
+    // A halfword on: the table's last 4095 values and the next table's first halfword.
+    const std::string refused = manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE + 2, table.size(),
+                                             executable_digest(built, GAME_DISC_RANDOM_TABLE + 2, table.size())));
+    // One byte more than the table holds, whose 4096 halfwords still are a permutation: never copied.
+    const std::string over = manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size() + 1,
+                                          executable_digest(built, GAME_DISC_RANDOM_TABLE, table.size() + 1)));
+    const std::string short_of = manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size() - 1,
+                                              executable_digest(built, GAME_DISC_RANDOM_TABLE, table.size() - 1)));
     const std::string unknown = manifest(pin("pad_random_table", GAME_DISC_RANDOM_TABLE, table.size(), digest) + ", " +
                                          pin("no_such_table", 0x80030000, 4, digest));
     const struct {
@@ -721,9 +746,15 @@ TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
              sha256_of(other.data(), other.size()) + ", but the disc's bytes there have " + digest,
          "code", "port: game data: pad_random_table: the game data manifest " + wrong_digest + " pins 0x80030000"},
         {"pinned where its bytes are no permutation, the item's check still refuses it", refused, 1,
-         "the game data manifest " + refused +
-             " pins it at 0x80030002 (8190 bytes), where value 4095 (at 1297) is not below 4095",
+         "the game data manifest " + refused + " pins it at 0x80030002 (8192 bytes), where value 1 occurs twice",
          "code", "port: game data: pad_random_table: the game data manifest " + refused + " pins it at 0x80030002"},
+        {"pinned one byte over its table, it is refused before its bytes are read", over, 1,
+         "the game data manifest " + over + " pins 0x80030000 (8193 bytes), but its table holds 8192 bytes", "code",
+         "port: game data: pad_random_table: the game data manifest " + over + " pins 0x80030000 (8193 bytes), but"},
+        {"pinned one byte short of it, so too", short_of, 1,
+         "the game data manifest " + short_of + " pins 0x80030000 (8191 bytes), but its table holds 8192 bytes", "code",
+         "port: game data: pad_random_table: the game data manifest " + short_of +
+             " pins 0x80030000 (8191 bytes), but"},
         {"a name no item has is logged and passed over", unknown, 0, "ok", "manifest",
          "port: game data: the game data manifest " + unknown + " names no_such_table, which is no item of this build"},
     };
@@ -749,7 +780,7 @@ TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
     }
     // Started on the disc checked by its data, a wrong pin ends the run by the manifest's name, not
     // the disc's (a build with a digest refuses this disc by it: there it runs unchecked).
-    for (const std::string& path : {wrong_digest, refused}) {
+    for (const std::string& path : {wrong_digest, refused, over}) {
         std::vector<std::string> args = with(disc, {"--max-frames", "5", "--game-data-manifest", path});
         if (accepted_disc.sha1[0]) args.push_back("--no-disc-check");
         program_run start = run(args);
@@ -758,6 +789,98 @@ TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
         EXPECT_EQ(count_lines_containing(start.err, fatal), 1) << start.err;
         EXPECT_EQ(count_lines_containing(start.err, "not an accepted Quillmoor disc"), 0) << start.err;
         EXPECT_EQ(count_lines_containing(start.err, "game data: "), 1) << "the fatal comes alone\n" << start.err;
+    }
+}
+
+// A pin is a table the item can have, or the manifest's failure before its bytes are read: a table
+// of a fixed length is pinned at that length, one the code's data ends at most its room, values
+// of a width of 1, 2 or 4 bytes up to their count, records as many as the item has of a stride
+// its records can have, a TIM as long as its header says. A pin exactly at the room is taken.
+TEST_F(GameData, APinHoldsWhatTheItemsTableCanHold) {
+    game_disc_recipe recipe = complete_recipe();
+    recipe.exe_size = 0x800A6000 - 0x80010000;
+    // A 16-bit TIM of 2 x 2 pixels: 28 bytes.
+    std::vector<uint8_t> tim = {0x10, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0};
+    tim.resize(28, 0x5A);
+    recipe.exe_plants.push_back({SLOT_TIER2, tim});
+    const game_disc built = game_disc_build_bootable(recipe);
+    const std::vector<std::string> args = with(game_disc_write_plain(built), {"--no-disc-check", "--print-game-data"});
+    program_run first = run(args);
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    game_data_report found(first.out);
+    const struct {
+        const char* shows;
+        const char* item;
+        uint32_t size; // 0: as found
+        int32_t more;  // bytes added to it
+        uint32_t stride; // 0: as found
+        int status;
+        std::string but; // after "pins 0x... (N bytes), but "; empty: taken
+    } rows[] = {
+        {"records of the stride found, one byte over", "records_items", 0, 1, 0, 1,
+         "its 402 records of 12 bytes hold 4824 bytes"},
+        {"records of a stride under their own", "records_items", 0, 0, 8, 1,
+         "its records are 12 bytes or more, not 8 (\"stride\")"},
+        {"records exactly", "records_items", 0, 0, 0, 0, ""},
+        {"values 3 bytes wide", "gamestate_prices_b", 0, 0, 3, 1,
+         "its values are 1, 2 or 4 bytes wide, not 3 (\"stride\")"},
+        {"values, one more than their count", "gamestate_prices_b", 2 * 257, 0, 2, 1,
+         "its table holds at most 256 values of 2 bytes"},
+        {"values, half a value more than found", "gamestate_prices_b", 0, 1, 2, 1,
+         "its table holds at most 256 values of 2 bytes"},
+        {"values, as many as their count", "gamestate_prices_b", 2 * 256, 0, 2, 0, ""},
+        // Taken whole, as many as the room holds: one more would be written past the game's table.
+        {"thresholds, one more than their count", "gamestate_strength_thresholds", 2 * 513, 0, 2, 1,
+         "its table holds at most 512 values of 2 bytes"},
+        {"thresholds, as many as their count", "gamestate_strength_thresholds", 2 * 512, 0, 2, 0, ""},
+        {"a table the code's data ends, one byte over its room", "records_icons", 0, 1, 0, 1,
+         "its table holds at most 256 bytes"},
+        {"such a table at its room", "records_icons", 0, 0, 0, 0, ""},
+        {"a table of a fixed length, a value short", "message_code_lengths", 0, -4, 0, 0, "its table holds 40 bytes"},
+        {"a TIM longer than its header says", "boot_picture", 0, 1, 0, 0, "the TIM image there is 28 bytes long"},
+        {"a TIM as long as its header says", "boot_picture", 0, 0, 0, 0, ""},
+        {"series records of a stride out of their steps", "field_map_table", 0, 0, 22, 1,
+         "its records are 12 to 32 bytes in steps of 4, not 22 (\"stride\")"},
+        {"a table the image may end, over its room", "field_actor_sprite_entries", 0, 4, 0, 1,
+         "its table holds at most 1600 bytes, whole values of 4 bytes"},
+        {"such a table, not in whole values", "field_actor_sprite_entries", 0, -2, 0, 1,
+         "its table holds at most 1600 bytes, whole values of 4 bytes"},
+        {"such a table, a value short of its room", "field_actor_sprite_entries", 0, -4, 0, 0, ""},
+    };
+    const std::string dir = make_scratch_dir();
+    int manifests = 0;
+    for (const auto& c : rows) {
+        const uint32_t address = (uint32_t)std::stoul(found.text(c.item, "address"), nullptr, 16);
+        const uint32_t size = (uint32_t)((c.size ? c.size : (uint32_t)found.number(c.item, "size")) + c.more);
+        const uint32_t stride = c.stride ? c.stride : (uint32_t)std::max(0.0, found.number(c.item, "stride"));
+        // A refused pin fails before its digest is compared: only a taken one needs the disc's.
+        std::string sha(64, '0');
+        if (c.but.empty() && found.text(c.item, "owner") == "fieldstg") {
+            const std::vector<uint8_t>& field = file_of(recipe, FIELDSTG_FILE)->data;
+            const size_t at = address - ARENA_TIER1_SLOT;
+            ASSERT_LE(at + size, field.size()) << c.shows;
+            sha = sha256_of(field.data() + at, size);
+        } else if (c.but.empty()) {
+            sha = executable_digest(built, address, size);
+        }
+        const std::string path = dir + "/manifest" + std::to_string(manifests++) + ".json";
+        ASSERT_TRUE(disc_write_file(path, "{\"items\": [" + manifest_pin(c.item, address, size, sha, stride) + "]}"));
+        program_run report = run(with(args, {"--game-data-manifest", path}));
+        EXPECT_EQ(report.exit_status, c.status) << c.shows << "\n" << report.err;
+        game_data_report doc(report.out);
+        char pinned[96];
+        snprintf(pinned, sizeof pinned, " pins 0x%08X (%u bytes), but ", address, size);
+        const std::string failure = "the game data manifest " + path + pinned + c.but;
+        EXPECT_EQ(doc.text(c.item, "status"), c.but.empty() ? "ok" : failure) << c.shows;
+        EXPECT_EQ(doc.text(c.item, "locator"), c.but.empty() ? "manifest" : found.text(c.item, "locator")) << c.shows;
+        if (c.but.empty()) {
+            EXPECT_EQ(doc.number(c.item, "size"), size) << c.shows;
+        }
+        EXPECT_EQ(count_lines_containing(report.err, "game data manifest"), c.but.empty() ? 0 : 1)
+            << c.shows << "\n" << report.err;
+        EXPECT_EQ(count_lines_containing(report.err, "port: game data: " + std::string(c.item) + ": " + failure),
+                  c.but.empty() ? 0 : 1)
+            << c.shows << "\n" << report.err;
     }
 }
 
