@@ -120,7 +120,9 @@ void App::poll_disc_check() {
         disc_message_ok = true;
         disc_refusal = DiscRefusal{};
     } else if (now == DISC_CHECK_FAILED) {
-        disc_refusal = {disc_check.path(), disc_check.bin_stamp(), disc_check.message()};
+        // Only the stored disc's refusal is kept: another file that fails is not stored, and its
+        // message stands under the path field.
+        if (stored) disc_refusal = {disc_check.path(), disc_check.bin_stamp(), disc_check.message()};
         disc_message = disc_check.message();
         disc_message_ok = false;
         if (stored && (!settings.disc.sha1.empty() || !settings.launcher.identified_disc.sha1.empty())) {

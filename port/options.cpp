@@ -42,7 +42,8 @@ int fail(const char* message) {
     return PORT_EXIT_USAGE;
 }
 
-// The whole of an i32 and an i64 option's range, as the messages name it.
+// The ranges as the messages name them: the whole of an i32 option's and of an i64 option's,
+// and the two refresh rates.
 const char I32_RANGE[] = "0 to 2147483647";
 const char I64_RANGE[] = "0 to 9223372036854775807";
 const char REFRESH_RANGE[] = "50 (PAL) or 60";
@@ -51,8 +52,10 @@ int apply_refresh(port_options* o, const char* arg, const char*) {
     int64_t hz;
     if (!option_number(arg, "--refresh", 50, 60, REFRESH_RANGE, &hz))
         return PORT_EXIT_USAGE;
-    if (hz != 50 && hz != 60)
-        return fail("port: --refresh: 50 (PAL) or 60\n");
+    if (hz != 50 && hz != 60) {
+        fprintf(stderr, "port: --refresh: %s\n", REFRESH_RANGE);
+        return PORT_EXIT_USAGE;
+    }
     o->refresh = (int32_t)hz;
     return PORT_OPTIONS_GO_ON;
 }

@@ -1,4 +1,5 @@
-// The stop signals: noted by the handler (nothing else is safe there), acted on by the tick.
+// The stop signals: noted by the handler, acted on by the tick. A second one ends the process in
+// the handler, which then only gives up the files being replaced (a rename or an unlink each).
 #include "runtime/core/stop_signals.h"
 
 #include <signal.h>

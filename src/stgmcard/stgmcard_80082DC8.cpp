@@ -135,8 +135,8 @@ void chooser_error(save_panel_record* p, int32_t code) {
     save_window_set_input(chooser(p), 0);
     go(p, SAVE_STEP_CHOOSER_CLOSE, SAVE_STEP_ERROR);
 }
-// Added: a save whose slot or block could not be written leaves the card as it was before it,
-// the old save whole, not a new slot under the old summary or half a slot.
+// Not the console's: a save whose slot or block could not be written leaves the card as it was
+// before it, the old save whole, not a new slot under the old summary or half a slot.
 void save_failed(save_panel_record* p) {
     memcard_discard(p->channel);
     chooser_error(p, p->result - 1);
@@ -728,8 +728,8 @@ void save_panel_step(save_panel_record* p) {
         if (p->result == MEMCARD_DONE) go(p, SAVE_STEP_WRITE_BLOCK);
         else save_failed(p);
         break;
-    // Added: the card file takes the save as soon as it is whole, before the screen says so,
-    // and a file that cannot take it fails the save as a card error does.
+    // Not the console's: the card file takes the save as soon as it is whole, before the screen
+    // says so, and a file that cannot take it fails the save as a card error does.
     case SAVE_STEP_WRITE_BLOCK:
         if (!answered(p, memcard_funcs.memcard_write(ch, save_system_buffer, SAVE_SYSTEM_BYTES, 1))) break;
         if (p->result == MEMCARD_DONE) p->result = memcard_commit(ch);

@@ -551,18 +551,14 @@ task_object* battle_idle_task(int32_t places) {
     return task_create([](task_object*, void*) {}, (int32_t)sizeof(task_object), places * (int32_t)TASK_PLACE_SIZE);
 }
 
-std::vector<uint8_t> battle_run_model_file(cube_fixture cube) {
-    cube.sequences.assign(RUN_MODEL_SEQUENCES, cube.sequences[0]);
-    return battle_cube_model_file(cube);
-}
-
 std::vector<uint8_t> battle_run_flat_model_file(uint16_t colour, int16_t half) {
     cube_fixture cube;
     cube.half = half;
     cube.textured = true;
     cube.texel = colour;
     cube.stream = battle_cube_flat_stream();
-    return battle_run_model_file(cube);
+    cube.sequences.assign(RUN_MODEL_SEQUENCES, cube.sequences[0]);
+    return battle_cube_model_file(cube);
 }
 
 namespace {

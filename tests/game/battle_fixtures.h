@@ -245,12 +245,11 @@ enum : int32_t { BATTLE_RUN_STANDARD_VIEW = 0, BATTLE_RUN_PORTRAIT_VIEW = 6, BAT
                  BATTLE_RUN_DEFEAT_VIEW = 11 };
 battle_run_view battle_run_party_view(int32_t n);
 // The scripted battle's files of the scene, as battle_run_files lays them out, drawn with other
-// models: a cube model file whose every sequence loops ten key frames, and one of a cube of half
-// `half` that shows one 15-bit colour on every face, unlit; the arena table of arena 1
-// and arena 23, cubes of the files given (arena 23 of arena 1's when defeat_model_file is 0); the
-// fighters file of the party's species, the enemy and the party's second species (of the party's
-// model when second_model_file is 0).
-std::vector<uint8_t> battle_run_model_file(cube_fixture cube = {});
+// models: a model file of a cube of half `half` that shows one 15-bit colour on every face,
+// unlit, whose every sequence loops ten key frames; the arena table of arena 1 and arena 23,
+// cubes of the files given (arena 23 of arena 1's when defeat_model_file is 0); the fighters file
+// of the party's species, the enemy and the party's second species (of the party's model when
+// second_model_file is 0).
 std::vector<uint8_t> battle_run_flat_model_file(uint16_t colour, int16_t half);
 std::vector<uint8_t> battle_run_arena_file(int32_t model_file, int32_t defeat_model_file = 0);
 std::vector<uint8_t> battle_run_fighters_file(int32_t party_model_file, int32_t enemy_model_file,

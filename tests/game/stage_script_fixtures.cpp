@@ -733,9 +733,8 @@ void* recording_alloc(uint32_t size, int32_t tag) {
     return p;
 }
 
-} // namespace
-
-std::vector<void*> stage_first_frame_allocations(task_object* stage) {
+// Runs the stage task's first frame and gives the blocks the heap handed out meanwhile, in order.
+std::vector<void*> first_frame_blocks(task_object* stage) {
     first_frame_allocations.clear();
     heap_alloc_unrecorded = heap_funcs.heap_alloc;
     heap_funcs.heap_alloc = recording_alloc;
@@ -744,9 +743,11 @@ std::vector<void*> stage_first_frame_allocations(task_object* stage) {
     return first_frame_allocations;
 }
 
+} // namespace
+
 std::vector<int32_t> stage_first_frame_order(task_object* stage) {
     std::vector<int32_t> order;
-    for (void* p : stage_first_frame_allocations(stage))
+    for (void* p : first_frame_blocks(stage))
         for (int32_t place = 0; place < stage->places; place++)
             if (field_place(stage, place) == p) order.push_back(place);
     return order;

@@ -165,9 +165,8 @@ struct stage_start_case {
 std::string stage_start_case_name(const stage_start_case& c);
 // Whether any child place of the stage task holds an event.
 bool stage_script_any_event(task_object* stage);
-// Runs the stage task's first frame and gives the blocks the heap handed out meanwhile, in order.
-std::vector<void*> stage_first_frame_allocations(task_object* stage);
-// The same, as the child places the first frame filled, in the order the heap handed out their tasks.
+// Runs the stage task's first frame: the child places it filled, in the order the heap handed out
+// their tasks.
 std::vector<int32_t> stage_first_frame_order(task_object* stage);
 // Enters the case's map as stage_script_enter_with_flags does (`prepare` changing the loaded
 // tables) with no event running and runs the stage task's first frame: it has decided (state 1),

@@ -297,10 +297,11 @@ TEST(Program, ACrashOrTheWatchdogLeavesTheLogsLinesAndTheEarlierRecord) {
         const char* shows;
         std::vector<std::string> args;
         std::string env;
+        int status, signal; // how the run ended
         long last_frame;
     } rows[] = {
-        {"a crash at frame 5", {}, "QLM_PORT_CRASH_AT=5", 4},
-        {"a spin under a one-second watchdog", {"--watchdog", "1"}, "QLM_STANDIN_PLAN=3:spin", 3},
+        {"a crash at frame 5", {}, "QLM_PORT_CRASH_AT=5", -1, SIGSEGV, 4},
+        {"a spin under a one-second watchdog", {"--watchdog", "1"}, "QLM_STANDIN_PLAN=3:spin", 4, 0, 3},
     };
     for (const row& r : rows) {
         const earlier_files files;
@@ -308,6 +309,8 @@ TEST(Program, ACrashOrTheWatchdogLeavesTheLogsLinesAndTheEarlierRecord) {
         args.insert(args.end(), r.args.begin(), r.args.end());
         args.insert(args.end(), {"--crash-dir", make_scratch_dir()});
         program_run run = run_program(QLM_STANDIN_BINARY, args, {r.env});
+        EXPECT_EQ(run.exit_status, r.status) << r.shows << "\n" << run.err;
+        EXPECT_EQ(run.signal, r.signal) << r.shows;
         EXPECT_NE(run.err.find("port: crash report: "), std::string::npos) << r.shows << "\n" << run.err;
         EXPECT_EQ(read_file(files.record), files.old_record) << r.shows;
         expect_the_runs_lines(read_file(files.log), r.last_frame, r.shows);

@@ -794,6 +794,19 @@ TEST(DiscPage, AStoredDiscRefusedAtStartReadsRefusedOnTheDiscAndPlayPages) {
     EXPECT_EQ(count_lines_containing(changed.text, why), 1) << "the last check's result under the field";
     ASSERT_TRUE(d.ui.click("Check"));
     EXPECT_EQ(d.app->disc_check.starts(), 2);
+    const UiFrame& refused_again = d.finish();
+    EXPECT_TRUE(refused_again.shows("| Status | refused |")) << refused_again.text;
+
+    // Another file that fails is named under the path field; the stored disc stays refused, its
+    // reason under its status.
+    const std::string stranger = path_join(dir.dir, "stranger.bin");
+    write_file(stranger, bytes_of(MiB, 7));
+    d.app->set_disc_path(stranger);
+    const UiFrame& after = d.finish();
+    EXPECT_EQ(d.app->disc_check.starts(), 3);
+    EXPECT_TRUE(after.shows("| Status | refused |")) << after.text;
+    EXPECT_EQ(count_lines_containing(after.text, bin + " is not Test disc"), 1) << after.text;
+    EXPECT_EQ(count_lines_containing(after.text, stranger + " is not Test disc"), 1) << after.text;
 }
 
 // A BIN the game finds nothing of its own on: the Disc page says in the user's words what
