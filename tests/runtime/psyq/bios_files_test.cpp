@@ -33,6 +33,8 @@ class BiosFiles : public ::testing::Test {
             EnableEvent(hw_events[i]);
         }
     }
+    // The image goes with the test: no later test finds the card attached.
+    void TearDown() override { cardfs_attach_card(0, nullptr, nullptr); }
     // Which software (0x100 + i) or hardware (0x200 + i) event is ready; 0 for none.
     int raised() {
         for (int i = 0; i < 4; i++) {

@@ -20,6 +20,8 @@ class MemCard : public ::testing::Test {
         psyq_mcrd_reset();
         card_writes = card_writer_log{};
     }
+    // The image goes with the test: no later test finds the card attached.
+    void TearDown() override { cardfs_attach_card(0, nullptr, nullptr); }
     void accept_new_card() {
         cardfs_set_present(0, 0);
     }
