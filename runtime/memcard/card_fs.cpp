@@ -10,8 +10,9 @@ card_slot psyq_mcrd_cards[CARD_SLOTS];
 
 namespace {
 
-// Each slot's image as its last sequence ended (or as it was attached): what a sequence given
-// up goes back to. Kept here, not by the card's writer, so that a card in memory has it too.
+// Each slot's image as its last sequence ended (or as it was attached): the card's last saved
+// state, which a refused change, a write-back that failed and a sequence given up go back to.
+// Kept here, not by the card's writer, so that a card in memory has it too.
 uint8_t saved_images[CARD_SLOTS][CARD_IMAGE_SIZE];
 
 constexpr int frames_per_block = CARD_BLOCK_SIZE / CARD_FRAME_SIZE;
@@ -221,7 +222,10 @@ uint8_t* cardfs_card(int slot) { return slot_ok(slot) ? psyq_mcrd_cards[slot].im
 bool cardfs_card_written(int slot) {
     if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image) return true;
     card_slot& c = psyq_mcrd_cards[slot];
-    if (c.writer && !c.writer->changed(slot)) return false;
+    if (c.writer && !c.writer->changed(slot)) {
+        memcpy(c.image, saved_images[slot], CARD_IMAGE_SIZE);
+        return false;
+    }
     c.idle = 0;
     return true;
 }
@@ -232,17 +236,19 @@ bool cardfs_card_settled(int slot) {
     if (c.idle < 0) return true;
     c.idle = -1;
     const bool written = !c.writer || c.writer->settled(slot);
-    // Written back or not, the image is now the card's saved state (a writer that failed has
-    // put the state before the sequence back).
-    memcpy(saved_images[slot], c.image, CARD_IMAGE_SIZE);
+    if (written)
+        memcpy(saved_images[slot], c.image, CARD_IMAGE_SIZE);
+    else
+        memcpy(c.image, saved_images[slot], CARD_IMAGE_SIZE);
     return written;
 }
 
 void cardfs_card_discard(int slot) {
     if (!slot_ok(slot) || !psyq_mcrd_cards[slot].image || psyq_mcrd_cards[slot].idle < 0) return;
-    memcpy(psyq_mcrd_cards[slot].image, saved_images[slot], CARD_IMAGE_SIZE);
-    // The writer's sequence ends on the image as its file already holds it.
-    cardfs_card_settled(slot);
+    card_slot& c = psyq_mcrd_cards[slot];
+    c.idle = -1;
+    memcpy(c.image, saved_images[slot], CARD_IMAGE_SIZE);
+    if (c.writer) c.writer->given_up(slot);
 }
 
 void cardfs_vsync() {

@@ -37,13 +37,16 @@ enum : int32_t {
 // A sequence ends when the game says so (its save complete, a file closed, an erase, a
 // format), or after CARD_IDLE_VSYNCS without a change. A sequence the game gives up (a save
 // that failed part way, a reset) is undone: the card goes back to its last saved state.
+// The writer only writes: the image goes back to the card's last saved state here, whenever a
+// change is refused, a write-back fails or a sequence is given up.
 struct card_writer {
-    // A change of the image; false when the card refuses it, the image then being back at
-    // the card's last good state.
+    // A change of the image; false when the card refuses it.
     bool (*changed)(int slot);
     // The sequence of changes ended: the held changes are written back; false when they could
-    // not be, the image then being back at the card's last good state.
+    // not be, the card's file then being as it was before the sequence.
     bool (*settled)(int slot);
+    // The sequence was given up: nothing of it is written, and the card's file stays as it was.
+    void (*given_up)(int slot);
 };
 
 enum : int32_t {
@@ -97,11 +100,11 @@ bool card_name_match(const char* pattern, const char* name);
 void cardfs_attach_card(int slot, uint8_t* image, const card_writer* writer);
 uint8_t* cardfs_card(int slot);
 // A change of the slot's image, held until its sequence ends; false when the card refused it
-// (the caller reports a card error; the image is back at the card's last good state).
+// (the caller reports a card error; the image is back at the card's last saved state).
 bool cardfs_card_written(int slot);
 // The game's sequence of changes ended (its save is complete, or it closed a file on the card,
 // erased or formatted): the held changes are written back now. False when they could not be
-// (the image is back at the card's last good state).
+// (the image is back at the card's last saved state).
 bool cardfs_card_settled(int slot);
 // The game gave its sequence of changes up: the image goes back to the card's last saved state,
 // the one its file holds, so that a save cut short leaves the old save whole. Nothing when

@@ -1,6 +1,6 @@
 // The card image files: reading and checking them at start-up, creating a formatted card for
 // a missing file, and the write-back of a sequence of changes as one durable replacement. A
-// card that cannot be written keeps its last good file, and the game's change fails as a card
+// card that cannot be written keeps its last saved file, and the game's change fails as a card
 // error does on the console. A card file is locked by the game that opened it until its end.
 #include "runtime/memcard/card_image.h"
 
@@ -26,7 +26,6 @@ enum : int { REASON_SIZE = 256 };
 // Allocated on the first open of its slot and kept for the whole run.
 struct card_holder {
     uint8_t image[CARD_IMAGE_SIZE]; // the game's card: the file's bytes and the changes held
-    uint8_t kept[CARD_IMAGE_SIZE];  // the file's bytes, the card's last good state
     char* path;                     // owned; none for a card kept in memory
     // The replacement of the file, open from the first change of a sequence to its end; its
     // room is taken at the start, so that a full disk refuses the first change, not the end.
@@ -228,6 +227,14 @@ bool begin_sequence(card_holder* h, int slot) {
     return false;
 }
 
+// A held sequence given up: its temporary file goes, and the card file stays as it was.
+void give_up(card_holder* h) {
+    if (!h->holding) return;
+    durable_discard(&h->out);
+    end_replacement(h, false);
+    h->holding = false;
+}
+
 // The held image written into the temporary file, which then takes the file's place.
 durable_result write_sequence(card_holder* h) {
     h->holding = false;
@@ -244,9 +251,7 @@ durable_result write_sequence(card_holder* h) {
 
 bool card_changed(int slot) {
     card_holder* h = holders[slot];
-    if (h->holding || begin_sequence(h, slot)) return true;
-    memcpy(h->image, h->kept, CARD_IMAGE_SIZE);
-    return false;
+    return h->holding || begin_sequence(h, slot);
 }
 
 bool card_settled(int slot) {
@@ -256,16 +261,16 @@ bool card_settled(int slot) {
     if (written == DURABLE_NO_FOLDER)
         port_log("memcard %d: cannot flush the folder of %s: %s", slot + 1, h->path, strerror(h->out.error));
     if (written == DURABLE_OK || written == DURABLE_NO_FOLDER) {
-        memcpy(h->kept, h->image, CARD_IMAGE_SIZE);
         h->refused[0] = 0;
         return true;
     }
     refuse(h, slot, h->out, written);
-    memcpy(h->image, h->kept, CARD_IMAGE_SIZE);
     return false;
 }
 
-const card_writer file_writer = {card_changed, card_settled};
+void card_given_up(int slot) { give_up(holders[slot]); }
+
+const card_writer file_writer = {card_changed, card_settled, card_given_up};
 
 } // namespace
 
@@ -277,13 +282,9 @@ bool memcard_open(int slot, const char* path) {
         if (!h) port_fatal("memcard: out of memory");
         h->lock = h->next_lock = -1;
     }
-    if (h->holding) {
-        durable_discard(&h->out);
-        end_replacement(h, false);
-    }
+    give_up(h);
     if (h->lock >= 0) close(h->lock);
     h->lock = -1;
-    h->holding = false;
     h->refused[0] = 0;
     free(h->path);
     h->path = nullptr;
@@ -320,7 +321,6 @@ bool memcard_open(int slot, const char* path) {
             port_log("memcard %d: %s: a new formatted card", shown, path);
         }
     }
-    memcpy(h->kept, h->image, CARD_IMAGE_SIZE);
     cardfs_attach_card(slot, h->image, h->path ? &file_writer : nullptr);
     return true;
 }
@@ -331,10 +331,7 @@ void memcard_finish() {
     for (int slot = 0; slot < CARD_SLOTS; slot++) {
         card_holder* h = holders[slot];
         if (!h || !h->holding) continue;
-        durable_discard(&h->out);
-        end_replacement(h, false);
-        h->holding = false;
-        memcpy(h->image, h->kept, CARD_IMAGE_SIZE);
+        cardfs_card_discard(slot);
         port_log("memcard %d: the run ended during a save to %s: the save being written is not kept; the card "
                  "keeps its last saved state",
                  slot + 1, h->path);

@@ -271,7 +271,8 @@ TEST_F(MemoryCard, ACommitWritesTheSaveBackAtOnce) {
                                        [](int) {
                                            log.settles++;
                                            return !log.failing;
-                                       }};
+                                       },
+                                       [](int) {}};
     log = writer_log{};
     file_with_pattern();
     cardfs_attach_card(0, card.data(), &writer);

@@ -1,5 +1,5 @@
 // What the card libraries and card files write, for tests: a card writer that counts the
-// changes and the ends of sequences it is told of (and refuses changes while asked to, as a
+// changes, the ends of sequences and the sequences given up that it is told of (and refuses changes while asked to, as a
 // card that cannot be written), a count of the durable replacements of files, and a disk that
 // fails as a full one or a read-only folder does, wherever the tests run.
 #pragma once
@@ -10,6 +10,7 @@
 struct card_writer_log {
     int changes = 0;
     int settles = 0;
+    int given_up = 0;
     bool refusing = false;
 };
 
@@ -25,6 +26,7 @@ inline const card_writer logging_card_writer = {
         card_writes.settles++;
         return true;
     },
+    [](int) { card_writes.given_up++; },
 };
 
 // Counts the files replaced while it lives (a card file's write-back is one).

@@ -261,14 +261,14 @@ TEST(CardFs, HeldChangesAreWrittenBackWhenTheirSequenceEnds) {
 }
 
 // A sequence the game gives up is undone: the image goes back to what the last sequence's end
-// left, the writer's sequence ends on that image, and nothing is left for the idle end. A card
-// kept in memory goes back too; with nothing held nothing changes.
+// left, the writer gives its sequence up without writing it, and nothing is left for the idle
+// end. A card kept in memory goes back too; with nothing held nothing changes.
 TEST(CardFs, ASequenceGivenUpGoesBackToTheLastSavedState) {
     const struct {
         const char* shows;
         const card_writer* writer;
-        int settles; // of the writer, by the sequence ended and the one given up
-    } cases[] = {{"a card with a writer", &logging_card_writer, 2}, {"a card in memory", nullptr, 0}};
+        int settles, given_up; // of the writer: the sequence ended, the one given up
+    } cases[] = {{"a card with a writer", &logging_card_writer, 1, 1}, {"a card in memory", nullptr, 0, 0}};
     for (const auto& k : cases) {
         card c;
         cardfs_attach_card(0, c.image(), k.writer);
@@ -284,6 +284,7 @@ TEST(CardFs, ASequenceGivenUpGoesBackToTheLastSavedState) {
         cardfs_card_discard(0);
         EXPECT_TRUE(c.bytes == saved) << k.shows << ": the sequence's changes undone, the one before kept";
         EXPECT_EQ(card_writes.settles, k.settles) << k.shows;
+        EXPECT_EQ(card_writes.given_up, k.given_up) << k.shows;
         for (int v = 0; v < 2 * CARD_IDLE_VSYNCS; v++) cardfs_vsync();
         EXPECT_EQ(card_writes.settles, k.settles) << k.shows << ": nothing left for the idle end";
         c.bytes[CARD_BLOCK_SIZE + 1] = 4;

@@ -73,6 +73,31 @@ TEST(CardImage, ChangesAreHeldAndTheirSequenceIsWrittenBackAsOneReplacement) {
     EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
 }
 
+// A sequence the game gives up (a save that failed part way, a reset) replaces nothing: its
+// temporary file goes, the file and the image stay the card saved last, and the next sequence
+// is written back as ever.
+TEST(CardImage, ASequenceGivenUpReplacesNothing) {
+    const std::string path = make_scratch_dir() + "/card1.mcd";
+    memcard_open(0, path.c_str());
+    const std::vector<uint8_t> old = read_file_bytes(path);
+    replacement_count replaced;
+    ASSERT_EQ(cardfs_create_file(cardfs_card(0), "HALF", 1), MCRD_DONE);
+    ASSERT_TRUE(cardfs_card_written(0));
+    ASSERT_TRUE(access(temp_of(path).c_str(), F_OK) == 0) << "held in the temporary file";
+    cardfs_card_discard(0);
+    EXPECT_EQ(replaced.count, 0);
+    EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
+    EXPECT_EQ(read_file_bytes(path), old);
+    EXPECT_EQ(card_now(0), old);
+    ASSERT_EQ(cardfs_create_file(cardfs_card(0), "WHOLE", 1), MCRD_DONE);
+    ASSERT_TRUE(cardfs_card_written(0));
+    ASSERT_TRUE(cardfs_card_settled(0));
+    EXPECT_EQ(replaced.count, 1);
+    EXPECT_EQ(read_file_bytes(path), card_now(0));
+    EXPECT_EQ(cardfs_find_file(card_now(0).data(), "HALF"), 0);
+    EXPECT_NE(cardfs_find_file(card_now(0).data(), "WHOLE"), 0);
+}
+
 // A change that the card cannot take is refused with its reason, logged once however often it
 // is tried; the image goes back to the card's last saved state and the file stays as it was.
 // Once the cause is gone, the next change is written.

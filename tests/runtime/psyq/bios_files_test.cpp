@@ -241,11 +241,14 @@ TEST_F(BiosFiles, EraseAndFormat) {
     EXPECT_TRUE(cardfs_is_formatted(image.data()));
 }
 
-// A card that cannot keep a change: each change fails as a card error, and the card stays new
-// to the game; the next change is tried again.
+// A card that cannot keep a change (a card file refuses a sequence's first change): each change
+// fails as a card error, and the card stays new to the game and as it was saved last; the next
+// change is tried again.
 TEST_F(BiosFiles, ACardThatRefusesAChangeFailsTheCall) {
     const int32_t fd = bios::open("bu00:SAVE", 0x200 | 1 << 16);
     const int32_t async_fd = bios::open("bu00:SAVE", 0x8000);
+    ASSERT_TRUE(cardfs_card_settled(0)) << "the file's creation written back, as a close does";
+    const std::vector<uint8_t> saved = image;
     card_writes.refusing = true;
     cardfs_set_present(0, 1);
     std::vector<uint8_t> out(128, 0x99);
@@ -255,10 +258,12 @@ TEST_F(BiosFiles, ACardThatRefusesAChangeFailsTheCall) {
     EXPECT_EQ(raised(), SW_ERROR) << "an asynchronous write";
     EXPECT_EQ(bios::open("bu00:MORE", 0x200 | 1 << 16), -1) << "a new file";
     EXPECT_EQ(psyq_mcrd_cards[0].fresh, 1u);
+    EXPECT_TRUE(image == saved) << "the card as it was saved last";
     card_writes.refusing = false;
     bios::lseek(fd, 0, 0);
     EXPECT_EQ(bios::write(fd, out.data(), 128), 128) << "the next change is tried again";
-    // The test's writer leaves the image as the calls changed it: these come last.
+    ASSERT_TRUE(cardfs_card_settled(0));
+    // An erase and a format are refused the same way.
     card_writes.refusing = true;
     cardfs_set_present(0, 1);
     EXPECT_EQ(bios::erase("bu00:SAVE"), 0);

@@ -160,24 +160,29 @@ TEST_F(MemCard, DirectoryListingSkipsAndCounts) {
     EXPECT_EQ(MemCardGetDirentry(0x00, "*", entries, &count, 0, 15), MCRD_UNFORMATTED);
 }
 
-// A card that cannot keep a change answers as a card error does: result 2. The next change
-// is tried again.
+// A card that cannot keep a change (a card file refuses a sequence's first change) answers as a
+// card error does: result 2, the card as it was saved last. The next change is tried again.
 TEST_F(MemCard, ACardThatRefusesAChangeAnswersACardError) {
     accept_new_card();
     ASSERT_EQ(MemCardCreateFile(0x00, "SAVE", 1), MCRD_DONE);
+    ASSERT_EQ(psyq_mcrd_commit(0x00), MCRD_DONE);
+    const std::vector<uint8_t> saved = image;
     card_writes.refusing = true;
     std::vector<uint8_t> data(128, 0xAB);
     ASSERT_EQ(MemCardWriteFile(0x00, "SAVE", data.data(), 0, 128), 1);
     EXPECT_EQ(poll_until_done(), (std::pair<int, int32_t>{2, MCRD_BAD_REQUEST})) << "a write";
+    EXPECT_TRUE(image == saved) << "the card as it was saved last";
     EXPECT_EQ(MemCardCreateFile(0x00, "MORE", 1), MCRD_BAD_REQUEST);
+    EXPECT_TRUE(image == saved) << "no file MORE";
     card_writes.refusing = false;
     ASSERT_EQ(MemCardWriteFile(0x00, "SAVE", data.data(), 0, 128), 1);
     EXPECT_EQ(poll_until_done().second, MCRD_DONE) << "the next change is tried again";
-    // The test's writer leaves the image as the calls changed it: these come last.
+    ASSERT_EQ(psyq_mcrd_commit(0x00), MCRD_DONE);
+    // An erase and a format are refused the same way.
     card_writes.refusing = true;
     EXPECT_EQ(MemCardFormat(0x00), MCRD_BAD_REQUEST);
     EXPECT_EQ(MemCardUnformat(0x00), MCRD_BAD_REQUEST);
-    EXPECT_EQ(card_writes.settles, 0);
+    EXPECT_EQ(card_writes.settles, 2) << "the two sequences ended above; nothing refused is written";
 }
 
 // The game's save complete: the changes the card held since it began are written back at once,
@@ -198,7 +203,7 @@ TEST_F(MemCard, ACommitWritesTheHeldChangesBackAtOnce) {
     EXPECT_EQ(psyq_mcrd_commit(0x10), MCRD_NO_CARD) << "slot 2 is empty";
     EXPECT_EQ(psyq_mcrd_commit(0x01), MCRD_NO_CARD) << "a channel of no slot";
 
-    static const card_writer failing = {[](int) { return true; }, [](int) { return false; }};
+    static const card_writer failing = {[](int) { return true; }, [](int) { return false; }, [](int) {}};
     cardfs_attach_card(0, image.data(), &failing);
     accept_new_card();
     ASSERT_EQ(MemCardWriteFile(0x00, "SAVE", data.data(), 0, 128), 1);
@@ -207,7 +212,7 @@ TEST_F(MemCard, ACommitWritesTheHeldChangesBackAtOnce) {
 }
 
 // The game's save failed part way, or a reset cut it short: the changes the card held since it
-// began are undone, and the card's writer ends its sequence on the card as it was.
+// began are undone, and the card's writer gives its sequence up without writing it.
 TEST_F(MemCard, ADiscardOrAResetUndoesTheHeldChanges) {
     const struct {
         const char* shows;
@@ -227,9 +232,9 @@ TEST_F(MemCard, ADiscardOrAResetUndoesTheHeldChanges) {
         ASSERT_NE(image, saved);
         c.give_up();
         EXPECT_TRUE(image == saved) << c.shows;
-        EXPECT_EQ(card_writes.settles, 1) << c.shows;
+        EXPECT_EQ(card_writes.given_up, 1) << c.shows;
         EXPECT_EQ(psyq_mcrd_commit(0x00), MCRD_DONE);
-        EXPECT_EQ(card_writes.settles, 1) << c.shows << ": nothing held";
+        EXPECT_EQ(card_writes.settles, 0) << c.shows << ": nothing held, nothing written";
     }
 }
 
