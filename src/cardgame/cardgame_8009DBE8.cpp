@@ -108,17 +108,13 @@ void start_view(card_battle_state* state, card_screen* screen, int32_t request) 
     case 17:
     case 18:
         card_list_view(state, screen, request - 17, CARD_LIST_HAND);
-        card_show_dim_flags(state, screen);
         state->view_state = 0;
         return;
     default: break;
     }
     const list_place& place = card_view_lists[6 - (request - 5) / 2];
     if (request % 2) {
-        // A list shows its cards dimmed by the dim flags, as the table does: the choosers set
-        // them for the list's positions before they ask for it.
         card_list_view(state, screen, place.side, place.list);
-        card_show_dim_flags(state, screen);
         int32_t count = lv[CARD_VIEW_COUNT];
         edge_on(screen, 0, count > 0 ? count : 1);
         return;
@@ -184,6 +180,9 @@ void card_list_view(card_battle_state* state, card_screen* screen, int32_t side,
         screen->cards[0].face = CARD_FACE_NONE;
     }
     for (int32_t i = count > 0 ? count : 1; i < CARD_SCREEN_CARDS; i++) screen->card_screen_clear_card(screen, i);
+    // A list shows its cards dimmed by the dim flags, as the table does: the choosers set them
+    // for the list's positions before they ask for it.
+    card_show_dim_flags(state, screen);
     state->view_flag = 0;
 }
 

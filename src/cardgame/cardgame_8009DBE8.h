@@ -22,7 +22,7 @@ extern int16_t card_record_rows[2][CARD_SIDES];
 
 // Sets the list view's count (of a side's list), time and length.
 void cardgame_8009DF68(card_battle_state* state, int32_t side, int32_t list);
-// Lays out a side's list on card sprites 0 to 39 at full scale.
+// Lays out a side's list on card sprites 0 to 39 at full scale, dimmed by the dim flags.
 void card_list_view(card_battle_state* state, card_screen* screen, int32_t side, int32_t list);
 // Shows the 40 dim flags on card sprites 0 to 39: a dimmed card is drawn with its mark.
 void card_show_dim_flags(const card_battle_state* state, card_screen* screen);

@@ -142,6 +142,13 @@ uint16_t card_drawn_pixel_of(const card_screen* screen, int32_t card, int32_t dx
     return card_drawn_pixel((c.x >> 8) + dx + 3, (c.y >> 8) + dy + 3);
 }
 
+bool card_drawn_dimmed(const card_screen* screen, int32_t card, const std::string& what) {
+    const bool mark = card_drawn_pixel_of(screen, card, 34, 16) == card_square_colour(1, 10);
+    EXPECT_EQ(card_drawn_pixel_of(screen, card, 34, 40), card_square_colour(0, mark ? 64 : 4))
+        << what << ": card " << card << "'s face is drawn as its mark says";
+    return mark;
+}
+
 card_battle_state* card_match_new(int32_t opponent) {
     auto* state = (card_battle_state*)card_game_new(opponent);
     card_screen* screen = card_screen_create(state->slot_map);

@@ -67,6 +67,10 @@ uint16_t card_drawn_pixel(int32_t x, int32_t y);
 // The drawn pixel at (dx, dy) of an unscaled card sprite at its place (the middle of a
 // square there).
 uint16_t card_drawn_pixel_of(const card_screen* screen, int32_t card, int32_t dx, int32_t dy);
+// Whether a card of category 5 is drawn dimmed (its mark, sheet B frame 10, and its face's
+// second frame 64) rather than lit (face frame 4, no mark); a card drawn as neither fails the
+// test, named by what.
+bool card_drawn_dimmed(const card_screen* screen, int32_t card, const std::string& what);
 
 // The game as at start-up with STCRDDEK, the deck editor, loaded as the current tier-1 overlay.
 void deck_editor_power_on();

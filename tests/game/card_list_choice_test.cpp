@@ -161,23 +161,9 @@ TEST_F(CardListChoice, TheCursorStopsAtTheEndsAndADimmedCardCannotBeChosen) {
     EXPECT_EQ(state->current_action, 0);
 }
 
-// A card drawn dimmed shows its mark (sheet B frame 10) and its face's second frame (category
-// 5's frame 4 + 60); a lit card neither.
-struct dim_look {
-    bool mark, dim_face, lit_face;
-};
-dim_look drawn_look(const card_screen* screen, int32_t card) {
-    return {card_drawn_pixel_of(screen, card, 34, 16) == card_square_colour(1, 10),
-            card_drawn_pixel_of(screen, card, 34, 40) == card_square_colour(0, 64),
-            card_drawn_pixel_of(screen, card, 34, 40) == card_square_colour(0, 4)};
-}
 void expect_dimmed(const card_screen* screen, const std::vector<bool>& dimmed, const std::string& what) {
-    for (size_t i = 0; i < dimmed.size(); i++) {
-        const dim_look l = drawn_look(screen, (int32_t)i);
-        EXPECT_EQ(l.mark, dimmed[i]) << what << ": card " << i << "'s mark";
-        EXPECT_EQ(l.dim_face, dimmed[i]) << what << ": card " << i << "'s dimmed face";
-        EXPECT_EQ(l.lit_face, !dimmed[i]) << what << ": card " << i << "'s face";
-    }
+    for (size_t i = 0; i < dimmed.size(); i++)
+        EXPECT_EQ(card_drawn_dimmed(screen, (int32_t)i, what), dimmed[i]) << what << ": card " << i;
 }
 
 TEST_F(CardListChoice, TheCardsThatCannotBeTakenAreDrawnDimmedAndConfirmingOneDoesNothing) {

@@ -479,16 +479,10 @@ TEST_F(CardList, TheMenuButtonTakesTheListDownAndBringsTheSameListBack) {
     ASSERT_TRUE(asked());
 }
 
-// Whether each of the first cards is drawn dimmed (its mark, sheet B frame 10, and category 5's
-// second face frame 64) or lit (face frame 4).
+// Whether each of the first cards is drawn dimmed.
 std::vector<bool> drawn_dimmed(const card_screen* screen, int32_t count, const std::string& what) {
     std::vector<bool> dimmed;
-    for (int32_t i = 0; i < count; i++) {
-        bool mark = card_drawn_pixel_of(screen, i, 34, 16) == card_square_colour(1, 10);
-        uint16_t face = card_drawn_pixel_of(screen, i, 34, 40);
-        EXPECT_TRUE(face == card_square_colour(0, mark ? 64 : 4)) << what << ": card " << i << "'s face is drawn as its mark says";
-        dimmed.push_back(mark);
-    }
+    for (int32_t i = 0; i < count; i++) dimmed.push_back(card_drawn_dimmed(screen, i, what));
     return dimmed;
 }
 

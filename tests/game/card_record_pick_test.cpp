@@ -179,10 +179,7 @@ TEST_F(CardRecordPick, ATargetPickAfterTheHandsListBringsTheRowsBackDimmedWhereN
     } places[] = {{0, true}, {1, false}, {2, true}, {6, false}, {7, true}};
     for (const auto& p : places) {
         EXPECT_EQ(screen->cards[p.place].picture_slot, p.place < 6 ? p.place : 40 + p.place - 6) << "place " << p.place;
-        EXPECT_EQ(card_drawn_pixel_of(screen, p.place, 34, 16) == card_square_colour(1, 10), p.dimmed)
-            << "place " << p.place << "'s mark; picture: " << path;
-        EXPECT_EQ(card_drawn_pixel_of(screen, p.place, 34, 40), card_square_colour(0, p.dimmed ? 64 : 4))
-            << "place " << p.place << "'s face; picture: " << path;
+        EXPECT_EQ(card_drawn_dimmed(screen, p.place, "picture: " + path), p.dimmed) << "place " << p.place << "; picture: " << path;
     }
     press(PAD_CIRCLE); // place 6 may be chosen
     ASSERT_TRUE(until([&] { return ended(); }));
