@@ -525,6 +525,19 @@ protected:
         battle_run_frames(owner, 1, {pad});
         return seen();
     }
+    // Both drawing buffers cleared and drawn again over two frames.
+    void redraw_both_buffers() {
+        for (int16_t top : {0, 256}) {
+            const vram_rect buffer = {0, top, 320, 240};
+            ClearImage(&buffer, 0, 0, 0);
+        }
+        battle_run_frames(owner, 2);
+    }
+    // Left of an actor's feet, where no body lies, in the drawing buffer from line top: its
+    // shadow's colour, or nothing.
+    static uint16_t beside_feet(const field_actor* a, int32_t top) {
+        return gpu_vram[(top + a->pixel_y + 4) * 1024 + a->pixel_x - 12] & 0x7FFF;
+    }
     // The image in the actors' sheet, which their quads show.
     static int32_t sheet_image() { return (gpu_vram[IMAGE_Y * 1024 + IMAGE_X] - 0x800) / 4096 - 1; }
 
@@ -577,20 +590,11 @@ TEST_F(FieldActorFrames, CharactersOfTheKindsWithoutAShadowStandWalkAndPoseWitho
             std::sort(shadows.begin(), shadows.end());
             EXPECT_EQ(shadows, with_shadow) << "frame " << n + 1 << ": the shadows the GPU drew, by x";
         }
-        // Both drawing buffers cleared and drawn again: left of each character's feet, where no
-        // body lies, its shadow's colour, or nothing.
-        for (int16_t top : {0, 256}) {
-            const vram_rect buffer = {0, top, 320, 240};
-            ClearImage(&buffer, 0, 0, 0);
-        }
-        battle_run_frames(owner, 2);
-        for (int32_t n = 0; n < 4; n++) {
-            for (int32_t top : {0, 256}) {
-                const uint16_t pixel = gpu_vram[(top + actors[n]->pixel_y + 4) * 1024 + actors[n]->pixel_x - 12] & 0x7FFF;
-                EXPECT_EQ(pixel, characters[n].shadow ? SHADOW_COLOUR : 0)
+        redraw_both_buffers();
+        for (int32_t n = 0; n < 4; n++)
+            for (int32_t top : {0, 256})
+                EXPECT_EQ(beside_feet(actors[n], top), characters[n].shadow ? SHADOW_COLOUR : 0)
                     << characters[n].name << " in the buffer at line " << top;
-            }
-        }
         picture = std::string((const char*)gpu_vram, 1024 * 512 * 2);
     }
     EXPECT_TRUE(vram_picture_write(picture, 0, 0, 320, 240, make_scratch_dir() + "/shadows.ppm"));
@@ -682,22 +686,15 @@ TEST_F(FieldActorFrames, AfterObject835ThePlayerStandsWithoutItsShadowUntilItWal
         field_actor* player = field_actor_put(owner, 0, KIND, ACTOR_ID_PLAYER, 100, GROUND_Y);
         player->anim_entry = HELD_FILE << 16 | HELD_TABLE;
         player->task.set_substate(&player->task, ACTOR_STAND); // as the field makes it
-        // Left of the feet, where no body lies: in both drawing buffers, cleared and drawn again,
-        // the shadow's colour or nothing.
-        auto beside_feet = [&](uint16_t want, const char* when) {
-            for (int16_t top : {0, 256}) {
-                const vram_rect buffer = {0, top, 320, 240};
-                ClearImage(&buffer, 0, 0, 0);
-            }
-            battle_run_frames(owner, 2);
-            for (int32_t top : {0, 256})
-                EXPECT_EQ(gpu_vram[(top + player->pixel_y + 4) * 1024 + player->pixel_x - 12] & 0x7FFF, want)
-                    << when << ", in the buffer at line " << top;
+        // The player's shadow in both drawing buffers, drawn again, or nothing.
+        auto expect_beside_feet = [&](uint16_t want, const char* when) {
+            redraw_both_buffers();
+            for (int32_t top : {0, 256}) EXPECT_EQ(beside_feet(player, top), want) << when << ", in the buffer at line " << top;
         };
 
         for (int32_t n = 0; n < 3; n++)
             EXPECT_EQ(frame().shadows, std::vector<int32_t>{100}) << "standing, frame " << n + 1;
-        beside_feet(SHADOW_COLOUR, "standing");
+        expect_beside_feet(SHADOW_COLOUR, "standing");
         field_place(owner, 1) = &field_event_new(412)->task;
         auto cursor = [&] {
             auto* ev = (field_event*)field_place(owner, 1);
@@ -712,10 +709,9 @@ TEST_F(FieldActorFrames, AfterObject835ThePlayerStandsWithoutItsShadowUntilItWal
             EXPECT_TRUE(d.shadows.empty()) << "frame " << n + 1 << " of the wait";
             EXPECT_EQ(d.bodies.size(), 1u) << "frame " << n + 1 << ": the player is drawn";
         }
-        beside_feet(0, "standing after code 835");
+        expect_beside_feet(0, "standing after code 835");
         ASSERT_EQ(cursor(), at_wait);
-        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, 1024 * 512 * 2), 0, 0, 320, 240,
-                                       make_scratch_dir() + "/shadow_after_835.ppm"));
+        EXPECT_TRUE(gpu_vram_picture_write(0, 0, 320, 240, make_scratch_dir() + "/shadow_after_835.ppm"));
 
         for (int32_t n = 0; n < WAIT && cursor() != at_end; n++) frame();
         // The player ran before the event in the frame that sent the command: the frames after it
@@ -726,9 +722,8 @@ TEST_F(FieldActorFrames, AfterObject835ThePlayerStandsWithoutItsShadowUntilItWal
             EXPECT_EQ(player->task.substate, way.substate) << "frame " << n + 1;
             EXPECT_EQ(d.shadows, std::vector<int32_t>{player->pixel_x}) << "frame " << n + 1 << ": the shadow is back";
         }
-        beside_feet(SHADOW_COLOUR, "after the shadow came back");
-        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, 1024 * 512 * 2), 0, 0, 320, 240,
-                                       make_scratch_dir() + "/" + way.picture));
+        expect_beside_feet(SHADOW_COLOUR, "after the shadow came back");
+        EXPECT_TRUE(gpu_vram_picture_write(0, 0, 320, 240, make_scratch_dir() + "/" + way.picture));
         TearDown();
     }
 }

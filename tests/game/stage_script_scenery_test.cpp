@@ -752,7 +752,7 @@ TEST_F(StageScenery, Command857ClosesEachSwingSlotThroughItsOwnImagesOnScreen) {
         layer->draw(layer);
         DrawSync(0);
         const std::string path = dir + "/" + name + ".ppm";
-        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, sizeof gpu_vram), 0, top, 320, 240, path));
+        EXPECT_TRUE(gpu_vram_picture_write(0, top, 320, 240, path));
         std::fprintf(stderr, "picture: %s\n", path.c_str());
         std::vector<int32_t> heights;
         for (int32_t slot = 0; slot < WSTAG_PROP_SLOTS; slot++) {

@@ -320,7 +320,7 @@ TEST_F(StoryScenery, WhileDarkTheDrawnScreenIsBlackAndLitItKeepsItsColours) {
         layer->draw(layer);
         DrawSync(0);
         const std::string path = dir + (darkness ? "/WSTAG745.ppm" : "/WSTAG745_lit.ppm");
-        EXPECT_TRUE(vram_picture_write(std::string((const char*)gpu_vram, sizeof gpu_vram), 0, top, 320, 240, path));
+        EXPECT_TRUE(gpu_vram_picture_write(0, top, 320, 240, path));
         std::fprintf(stderr, "picture: %s\n", path.c_str());
         for (auto [x, y] : {std::pair{0, 0}, {160, 120}, {319, 239}}) {
             const uint16_t pixel = gpu_vram[(top + y) * GPU_VRAM_WIDTH + x] & 0x7FFF;

@@ -14,6 +14,7 @@
 #include "runtime/core/build_info.h"
 #include "runtime/core/state_file.h"
 #include "support/markdown_section.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -303,14 +304,6 @@ TEST_F(PortOptions, A33rdTexturePackIsRefused) {
     EXPECT_EQ(o.texture_pack_count, 32);
 }
 
-// The lines of text that are exactly line (with its line feed).
-int count_lines(const std::string& text, const std::string& line) {
-    int count = 0;
-    for (size_t at = 0; (at = text.find(line, at)) != std::string::npos; at += line.size())
-        count += at == 0 || text[at - 1] == '\n';
-    return count;
-}
-
 // The word not understood, named in one line, then the whole usage, then the line again.
 TEST_F(PortOptions, UnknownOptionsAndMissingArgumentsNameTheWordThenPrintTheUsage) {
     const std::vector<refused_case> cases = {
@@ -338,7 +331,7 @@ TEST_F(PortOptions, UnknownOptionsAndMissingArgumentsNameTheWordThenPrintTheUsag
         // Named again last, where a terminal that scrolled the usage away still shows it.
         EXPECT_TRUE(r.err.size() > c.err.size() && r.err.ends_with("\n" + c.err))
             << r.err.substr(r.err.size() > 200 ? r.err.size() - 200 : 0);
-        EXPECT_EQ(count_lines(r.err, c.err), 2);
+        EXPECT_EQ(count_lines_containing(r.err, c.err.substr(0, c.err.size() - 1)), 2);
     }
 }
 

@@ -137,6 +137,10 @@ bool vram_picture_write(const std::string& dump, int32_t x, int32_t y, int32_t w
     return disc_write_file(path, ppm);
 }
 
+bool gpu_vram_picture_write(int32_t x, int32_t y, int32_t w, int32_t h, const std::string& path) {
+    return vram_picture_write(std::string((const char*)gpu_vram, sizeof gpu_vram), x, y, w, h, path);
+}
+
 std::vector<uint8_t> console_image_write(uint32_t base, uint32_t size, const std::vector<console_bytes>& plants,
                                          const std::vector<uint8_t>& under) {
     std::vector<uint8_t> image(under.begin(), under.begin() + (ptrdiff_t)std::min<size_t>(under.size(), size));

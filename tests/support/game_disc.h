@@ -58,6 +58,8 @@ game_disc_run game_disc_write(const game_disc& disc);
 // hold the rectangle or the file cannot be written.
 bool vram_picture_write(const std::string& dump, int32_t x, int32_t y, int32_t w, int32_t h,
                         const std::string& path);
+// The same of this process's video memory as it is now (a frame a test drew).
+bool gpu_vram_picture_write(int32_t x, int32_t y, int32_t w, int32_t h, const std::string& path);
 
 // Bytes to put at a console address.
 struct console_bytes {

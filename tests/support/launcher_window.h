@@ -8,8 +8,10 @@
 #pragma once
 #include <SDL3/SDL.h>
 
+#include <cstdint>
 #include <string>
 
+#include "runtime/textures/png_io.h"
 #include "support/test_support.h"
 
 namespace kestrune {
@@ -26,6 +28,9 @@ struct LauncherWindow {
     SDL_Renderer* renderer = nullptr;
     std::string error;
 };
+
+// Pixels of exactly this colour (0xRRGGBB) in a picture the window wrote, from row first_row down.
+int launcher_picture_count(const png_pixels& picture, uint32_t rgb, int32_t first_row = 0);
 
 // A key pressed or let go in the window as SDL reports it, with its key code and modifiers.
 SDL_Event launcher_key_event(SDL_Window* window, SDL_Keycode key, SDL_Keymod mod, bool down);

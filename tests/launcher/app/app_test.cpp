@@ -272,12 +272,7 @@ TEST_F(AppWindow, PicturesOfTheSettingsWarningAtTheFootOfThePlayPage) {
         app.page = PAGE_PLAY;
         for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
         png_pixels picture = picture_of(app, folder + "/" + name);
-        int red = 0;
-        for (int32_t y = picture.height - 40; y < picture.height; y++)
-            for (int32_t x = 0; x < picture.width; x++) {
-                const uint8_t* px = picture.rgba + (static_cast<size_t>(y) * picture.width + x) * 4;
-                red += px[0] == 0xE5 && px[1] == 0x53 && px[2] == 0x4B;
-            }
+        const int red = launcher_picture_count(picture, UI_WARNING, picture.height - 40);
         png_pixels_free(&picture);
         return red;
     };
@@ -491,11 +486,7 @@ int red_pixels(App& app, const std::string& path) {
     png_pixels picture = {};
     char err[256] = "";
     EXPECT_EQ(png_read_rgba(path.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
-    int red = 0;
-    for (int32_t p = 0; p < picture.width * picture.height; p++) {
-        const uint8_t* px = picture.rgba + p * 4;
-        red += px[0] == 0xE5 && px[1] == 0x53 && px[2] == 0x4B;
-    }
+    const int red = launcher_picture_count(picture, UI_WARNING);
     png_pixels_free(&picture);
     return red;
 }

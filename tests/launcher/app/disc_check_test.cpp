@@ -209,11 +209,7 @@ int red_pixels(App& app, const std::string& shot) {
     png_pixels picture = {};
     char err[256] = "";
     if (png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err) != 1) return -1;
-    int red = 0;
-    for (int32_t p = 0; p < picture.width * picture.height; p++) {
-        const uint8_t* px = picture.rgba + static_cast<size_t>(p) * 4;
-        red += px[0] == 0xE5 && px[1] == 0x53 && px[2] == 0x4B;
-    }
+    const int red = launcher_picture_count(picture, UI_WARNING);
     png_pixels_free(&picture);
     return red;
 }
@@ -528,7 +524,6 @@ TEST_F(AppDisc, WithoutADigestTheProofHoldsWhileTheBinKeepsItsSizeAndTime) {
         EXPECT_EQ(later.disc_state(), DISC_VERIFIED) << c.what << ": proven anew";
     }
 }
-
 
 // The stage overlays the game identifies a disc without: the disc passes and Play stays, but
 // the Disc and Play pages say how many maps cannot be used (in red) instead of "checked", the
