@@ -40,6 +40,10 @@ enum : int32_t {
     BATTLE_RARE_ABOVE = 101,
     OBJECTS_BANK = 0x1600000,
     SIGN_BANK = 0x1600001,
+    // The map loader uploads the two banks' pictures side by side.
+    OBJECTS_TEXTURE_X = 512,
+    SIGN_TEXTURE_X = 576,
+    BANKS_TEXTURE_Y = 256,
     SIGN_IMAGE = 79,
     SIGN_X = 248,
     SIGN_Y = 168,
@@ -310,7 +314,7 @@ void field_draw_sprite(int32_t entry, int32_t frame, int32_t x, int32_t y, int32
     if (!bank) return;
     sprite_object* previous = sprite_current;
     sprite_init(&field_spot_sprite);
-    sprite_set_texture(512, 256);
+    sprite_set_texture(entry == SIGN_BANK ? SIGN_TEXTURE_X : OBJECTS_TEXTURE_X, BANKS_TEXTURE_Y);
     sprite_set_palette_row(palette_row);
     sprite_set_follow_scroll(follow);
     sprite_bind_layer_object(layer, ot_entry);

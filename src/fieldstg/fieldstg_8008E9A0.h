@@ -79,7 +79,8 @@ void field_spots_dig_far(field_actor* digger);
 void field_gauge_task(task_object* task, void* work);
 
 // Draws frame of the sprite bank entry at (x, y) into the map layer's ordering-table entry with
-// the field's sprite texture (512, 256) and palette row; follow makes it move with the scroll.
+// its picture and palette row: bank 0x1600001 from (576, 256), the others from (512, 256);
+// follow makes it move with the scroll.
 // Leaves the current sprite object as it found it. Nothing without the map layer or the bank.
 void field_draw_sprite(int32_t entry, int32_t frame, int32_t x, int32_t y, int32_t ot_entry, int32_t palette_row,
                        int32_t follow);
