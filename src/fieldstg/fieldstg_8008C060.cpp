@@ -44,6 +44,7 @@ enum : int32_t {
     CODE_SHAKE_ON = 882,
     CODE_SHAKE_OFF = 883,
     CODE_DIG_FAR = 886,
+    DIG_FAR_DIGGER_KIND = 283, // the actor whose dig the map effects' command plays
     HIDE_TYPE_OFFSET = 745,
     SHOW_TYPE_OFFSET = 751,
     EFFECTS_GATHER = 1, // sub-state: the partners close up in the next frame
@@ -302,7 +303,8 @@ void field_effects_command(task_object* object, int32_t code, int32_t) {
     if (code >= CODE_SHOW_FIRST && code <= CODE_SHOW_LAST) set_piece_types(code - SHOW_TYPE_OFFSET, 1);
     if (code == CODE_SHAKE_ON) field_camera_shake(1);
     if (code == CODE_SHAKE_OFF) field_camera_shake(0);
-    if (code == CODE_DIG_FAR) field_spots_dig_far(player());
+    if (code == CODE_DIG_FAR)
+        field_spots_dig_far((field_actor*)heap_objects.heap_objects_find(FIELD_ACTOR_CLASS, DIG_FAR_DIGGER_KIND, -1));
     for (const looping_sound& s : loops) {
         if (code == s.start) effects_loop_handle = sound_module.sound_play(s.id);
         if (code == s.stop) sound_module.sound_stop(s.id, effects_loop_handle);
