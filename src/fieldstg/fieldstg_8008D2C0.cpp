@@ -29,7 +29,6 @@ enum : int32_t {
 };
 
 enum : int32_t {
-    KIND_NONE = 0,
     KIND_DOOR = 1,
     KIND_CLIMB_UP = 2,
     KIND_CLIMB_DOWN = 3,
@@ -73,21 +72,12 @@ bool faces_class(const field_actor* player, int32_t facing_class) {
     return d == 0 || d == 1 || d == FACINGS - 1;
 }
 
-// Whether the index lies before the table's end record (the first of kind 0); only the
-// records up to the index are read.
-bool before_end(const map_object* table, int32_t index) {
-    for (int32_t n = 0; n <= index; n++)
-        if (table[n].kind == KIND_NONE) return false;
-    return true;
-}
-
-// The record that the attribute names and whose conditions hold, or null.
+// The record that the attribute names and whose conditions hold, or null. A record of kind 0
+// ends only the loader's scan for the objects' files: here it is an object like the others, a
+// mark of style 0 with nothing after it. The map data keeps its indices within its table.
 const map_object* record_of(const field_objects* o, int32_t attribute) {
     if (attribute == 0 || !o->table) return nullptr;
-    int32_t index = attribute & MAP_OBJECT_INDEX;
-    // The end record and the indices past it name no object.
-    if (!before_end(o->table, index)) return nullptr;
-    const map_object* r = &o->table[index];
+    const map_object* r = &o->table[attribute & MAP_OBJECT_INDEX];
     if (!flag_holds(r->flag_a, r->value_a) || !flag_holds(r->flag_b, r->value_b)) return nullptr;
     if (needs_facing(r->kind) && !faces_class(o->player, attribute >> 5)) return nullptr;
     return r;
