@@ -250,6 +250,10 @@ void gate_exit(field_main* main) {
     task_object* task = &main->task;
     switch (task->step) {
     case 0:
+        // Kept from the console: until the map disappears the player stands in the gate's zone,
+        // so a second confirm enters the gate again and starts this exit over, with a new effect
+        // and its sound; the earlier effect is dropped from its place and stops drawing (its
+        // block goes with the scene).
         field_place(task, FIELD_PLACE_GATE_EFFECT) = gate_effect_new(main->gate_x, main->gate_y, main->gate_effect);
         sound_module.sound_play(FIELD_GATE_SOUND);
         task->set_counter(task, 0);
