@@ -65,6 +65,7 @@ struct scene_prop {
     scene_part parts[WSTAG_SCENE_PARTS_MOST];
     int32_t delay; // after the command
     task_main_fn task;
+    bool first_end_ends; // the first leaving list to end ends the leaving before the next part steps
 };
 
 struct scene_wanderer {
@@ -110,20 +111,20 @@ const int16_t wstag526_speeds[] = {96, 80, 72, 64};
 // closing lists, the flyers' idle and vanishing (wstag_list from WSTAG_LIST_SCENE_SINGLE).
 const wander_scene scenes[] = {
     {WSTAG460_SCENE_COMMAND, 9, 2,
-     {{1, {{10, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {60, 61}}}, 20, wstag460_single_prop},
+     {{1, {{10, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {60, 61}}}, 20, wstag460_single_prop, true},
       {2,
        {{8, {2, 4}, {ROW_FROM_LIST, ROW_FROM_LIST}, {IMAGE_BYTE + 0, IMAGE_BYTE + 1}},
         {9, {3, 5}, {ROW_FROM_LIST, ROW_FROM_LIST}, {IMAGE_BYTE + 2, IMAGE_BYTE + 3}}},
-       150, wstag460_pair_prop}},
+       150, wstag460_pair_prop, true}},
      {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0}, {7, 1, 0}},
      60, wstag460_speeds, false, {6, 7}, wstag460_list, &wstag460_spare_piece, wstag460_flyer_task, wstag460_tangents},
     {WSTAG526_SCENE_COMMAND, 12, 3,
-     {{1, {{21, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {2, 2}}}, 150, wstag526_piece21_task},
+     {{1, {{21, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {2, 2}}}, 150, wstag526_piece21_task, false},
       {2,
        {{19, {2, 4}, {IMAGE_FROM_LIST, IMAGE_FROM_LIST}, {0, 0}},
         {20, {3, 5}, {IMAGE_FROM_LIST, IMAGE_FROM_LIST}, {0, 0}}},
-       90, wstag526_piece19_task},
-      {1, {{22, {NO_LIST, 6}, {IMAGE_ONLY, IMAGE_FROM_LIST}, {33, 0}}}, 40, wstag526_piece22_task}},
+       90, wstag526_piece19_task, false},
+      {1, {{22, {NO_LIST, 6}, {IMAGE_ONLY, IMAGE_FROM_LIST}, {33, 0}}}, 40, wstag526_piece22_task, false}},
      {{1, 0, 0}, {2, 0, 5}, {3, 1, 0}, {4, 1, 5}, {5, 1, 0}, {6, 2, 0}, {7, 2, 2}, {8, 3, 5}, {9, 3, 3}},
      60, wstag526_speeds, true, {7, 8}, wstag526_list, nullptr, wstag526_walker, wstag526_own_tangents},
 };
@@ -213,27 +214,26 @@ void prop_leave(wstag_scene_prop* p, const wander_scene& s, const scene_prop& ki
         for (int32_t n = 0; n < kind.part_count; n++) reset(&p->parts[n].state, list_of(s, kind.parts[n].lists[LEAVING]));
         p->task.set_substate(&p->task, 1);
     }
-    for (int32_t n = 0; n < kind.part_count; n++) {
+    bool ended = false;
+    for (int32_t n = 0; n < kind.part_count && !(ended && kind.first_end_ends); n++) {
         wstag_channel& c = p->parts[n];
         int32_t image = step_once(&c.state, list_of(s, kind.parts[n].lists[LEAVING]));
         if (image == FRAME_LIST_END) {
-            // The first list to end ends the leaving at once: a later piece is not stepped. The
-            // channels start their idle lists afresh, so a later command does not step an idle
-            // list from where the leaving list stopped, past its end.
             hide(c.piece);
-            for (int32_t m = 0; m < kind.part_count; m++)
-                if (kind.parts[m].writes[IDLE] != IMAGE_ONLY)
-                    reset(&p->parts[m].state, list_of(s, kind.parts[m].lists[IDLE]));
-            p->mode = WSTAG_SCENE_GONE;
-            p->task.set_state(&p->task, 1);
-            return;
-        }
-        if (image == WSTAG_SCENE_HIDDEN_IMAGE) {
+            ended = true;
+        } else if (image == WSTAG_SCENE_HIDDEN_IMAGE) {
             hide(c.piece);
         } else if (c.piece) {
             show_part(c.piece, kind.parts[n], LEAVING, image, true);
         }
     }
+    if (!ended) return;
+    // Gone: the idle lists start afresh, so a later command does not step an idle list from
+    // where the leaving list stopped, past its end.
+    for (int32_t m = 0; m < kind.part_count; m++)
+        if (kind.parts[m].writes[IDLE] != IMAGE_ONLY) reset(&p->parts[m].state, list_of(s, kind.parts[m].lists[IDLE]));
+    p->mode = WSTAG_SCENE_GONE;
+    p->task.set_state(&p->task, 1);
 }
 
 // --- wanderers ---

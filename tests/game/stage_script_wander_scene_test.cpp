@@ -378,6 +378,26 @@ TEST_F(WanderScenes, ThePropsOfMap2AEShowTheirIdleAndLeavingImages) {
     EXPECT_EQ(at(PIECE_21)->palette_row, 1);
 }
 
+TEST_F(WanderScenes, Pieces19And20HideInTheFrameTheirLeavingListsEnd) {
+    ASSERT_NE(load("WSTAG526", walker_map()), nullptr);
+    task_object* controller = enter(0);
+    run(controller, 2);
+    wstag526_controller_command(controller, 843, 0);
+    int32_t hidden_at[2] = {0, 0};
+    int32_t gone_at = 0;
+    for (int32_t frame = 1; frame <= 200; frame++) {
+        run(controller);
+        for (int32_t k = 0; k < 2; k++)
+            if (!hidden_at[k] && !at(PIECE_19 + k)->visible) hidden_at[k] = frame;
+        if (!gone_at && prop(controller, 1)->mode == WSTAG_SCENE_GONE) gone_at = frame;
+    }
+    // Leaving from frame 91, five images of 4 ticks each, the first counted from its reset: the
+    // end is read on frame 110.
+    EXPECT_EQ(hidden_at[0], 110) << "piece 19";
+    EXPECT_EQ(hidden_at[1], 110) << "piece 20: its list is stepped in the same frame, and its end hides it";
+    EXPECT_EQ(gone_at, 110);
+}
+
 TEST_F(WanderScenes, CommandsOtherThanTheScenesChangeNothing) {
     const struct {
         const char* overlay;
