@@ -254,27 +254,30 @@ void sub_door(field_actor* a) {
     a->task.count(&a->task);
 }
 
+// The actor moves to the wall's foot; the climb offset, the wall's height since the climb
+// began, keeps it drawn at the wall's top, where it hangs once the swing has played.
 void sub_swing_over(field_actor* a) {
     if (entering(a, ANIM_SWING, 0)) {
         a->x += a->climb_side == 0 ? -SIDE_STEP : SIDE_STEP;
         a->y += a->wall_height + CLIMB_CLEARANCE;
-        a->climb_offset += CLIMB_CLEARANCE;
         field_camera_follow(0, FIELD_KIND_PLAYER);
     }
     if (a->anim_finished) {
-        a->climb_offset = a->wall_height;
         set_sub(a, ACTOR_HANG);
         field_actor_shadow_on(a);
     }
 }
 
+// While the player hangs or climbs: up held climbs up, else down held climbs down, else it
+// hangs still. Getting off is left to its own sub-state.
+void hang_control(field_actor* a) {
+    if (!in_range(a->task.substate, ACTOR_HANG, ACTOR_CLIMB_DOWN)) return;
+    const uint16_t h = held();
+    enter(a, h & PAD_UP ? ACTOR_CLIMB_UP : h & PAD_DOWN ? ACTOR_CLIMB_DOWN : ACTOR_HANG);
+}
+
 void sub_hang(field_actor* a) {
-    entering(a, ANIM_HANG, -1);
-    uint16_t h = held();
-    if (h & PAD_UP)
-        set_sub(a, ACTOR_CLIMB_UP);
-    else if (h & PAD_DOWN)
-        set_sub(a, ACTOR_CLIMB_DOWN);
+    if (entering(a, ANIM_HANG, -1)) a->controller = hang_control;
 }
 
 void sub_climb_up(field_actor* a) {
@@ -599,16 +602,19 @@ void door_move(field_actor* a, int32_t facing) {
     a->controller = nullptr;
     set_sub(a, ACTOR_DOOR_WALK);
 }
+// A climb begun facing 5 is on side 0, any other on side 1.
+int32_t climb_side_of(int32_t facing) { return facing == 5 ? 0 : 1; }
 void climb_from_foot(field_actor* a, int32_t facing, int32_t x, int32_t y, int32_t height) {
     a->facing = facing;
-    a->climb_side = facing == 5 ? 0 : 1;
+    a->climb_side = climb_side_of(facing);
     a->climb_offset = 0;
     a->wall_height = height * PIXEL;
     place(a, x, y);
     special_move_start(a, ACTOR_GRAB_FROM_FOOT);
 }
+// The side comes as the facing the climb begins with (5 or 3), as from the foot.
 void climb_from_top(field_actor* a, int32_t side, int32_t x, int32_t y, int32_t height) {
-    a->climb_side = side;
+    a->climb_side = climb_side_of(side);
     a->climb_offset = height * PIXEL;
     a->wall_height = height * PIXEL;
     a->shadow = 0;

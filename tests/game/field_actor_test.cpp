@@ -639,7 +639,8 @@ TEST_F(FieldActors, AClimbFromTheFootHangsClimbsAndGetsOffAtTheTop) {
     EXPECT_EQ(p->anim, 32);
     run(1, {PAD_UP});
     EXPECT_EQ(p->task.substate, ACTOR_CLIMB_UP);
-    run(2, {PAD_UP});
+    EXPECT_EQ(p->climb_offset, 256) << "the hang controller runs first: the climb begins in the frame up is held";
+    run(1, {PAD_UP});
     EXPECT_EQ(p->climb_offset, 2 * 256) << "a pixel a frame";
     EXPECT_EQ(p->pixel_y, 88) << "drawn higher by the climb";
     run(1, {PAD_UP});
@@ -655,6 +656,60 @@ TEST_F(FieldActors, AClimbFromTheFootHangsClimbsAndGetsOffAtTheTop) {
     EXPECT_EQ(p->controller, field_pad_control);
     EXPECT_EQ(partner->controller, field_follow);
     EXPECT_EQ(field_stage_info.special_move, 0);
+}
+
+TEST_F(FieldActors, AClimbFromTheTopSwingsOverToItsSideAndClimbsDownOnlyWhileDownIsHeld) {
+    struct {
+        const char* name;
+        int32_t side; // as the map object gives it: the facing the climb begins with
+        int32_t x;    // after the swing
+    } cases[] = {
+        {"begun facing 5: side 0 swings left", 5, 84},
+        {"begun facing 3: side 1 swings right", 3, 116},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        serve_walk_map(1);
+        field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
+        field_actor* partner = put(20, ACTOR_ID_PARTNER_1, 0, 0, 1);
+        p->methods.actor_climb_from_top(p, c.side, 100, 60, 3);
+        EXPECT_EQ(p->shadow, 0);
+        EXPECT_EQ(partner->controller, field_gather);
+        run(1);
+        EXPECT_EQ(p->task.substate, ACTOR_SWING_OVER);
+        EXPECT_EQ(p->anim, 30);
+        EXPECT_EQ(p->pixel_x, c.x) << "16 pixels to its side";
+        EXPECT_EQ(p->y, (60 + 3 + 24) * 256) << "at the wall's foot";
+        EXPECT_EQ(p->pixel_y, 60 + 24) << "drawn at the wall's top, the wall's height above its foot";
+        p->anim_finished = 1;
+        run(1);
+        EXPECT_EQ(p->task.substate, ACTOR_HANG);
+        EXPECT_EQ(p->shadow, 1) << "the shadow again once it hangs";
+        run(1);
+        EXPECT_EQ(p->anim, 32);
+        EXPECT_EQ(p->pixel_y, 84) << "hanging where the swing left it";
+        run(1, {PAD_DOWN});
+        EXPECT_EQ(p->task.substate, ACTOR_CLIMB_DOWN);
+        EXPECT_EQ(p->pixel_y, 85) << "a pixel down";
+        run(1);
+        EXPECT_EQ(p->task.substate, ACTOR_HANG) << "down released: it hangs where it is";
+        EXPECT_EQ(p->pixel_y, 85);
+        run(2, {PAD_DOWN});
+        EXPECT_EQ(p->task.substate, ACTOR_GET_OFF_FOOT) << "the climb offset reached 0";
+        run(1, {PAD_UP});
+        EXPECT_EQ(p->anim, 31) << "getting off is not turned back by the pad";
+        p->anim_finished = 1;
+        run(1);
+        EXPECT_EQ(p->task.substate, ACTOR_STAND);
+        EXPECT_EQ(p->pixel_x, c.x);
+        EXPECT_EQ(p->pixel_y, 87) << "standing at the wall's foot";
+        EXPECT_EQ(p->facing, 0);
+        EXPECT_EQ(p->controller, field_pad_control);
+        EXPECT_EQ(partner->controller, field_follow);
+        EXPECT_EQ(field_stage_info.special_move, 0);
+        TearDown();
+    }
 }
 
 TEST_F(FieldActors, ADoorWalkRunsStraightThroughWallsWithoutEncounterSteps) {
