@@ -14,9 +14,12 @@
 #include "game/sound_recorder.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/log.h"
+#include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/ordering_table.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_8008D2C0.h"
@@ -27,7 +30,9 @@
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/message.h"
+#include "support/game_disc.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -628,7 +633,7 @@ TEST_F(FieldObjects, AnEventZoneStartsItsEventAgainWhileThePlayerStaysInIt) {
     EXPECT_LE(event_ends, while_in + 1) << "no new event once the player has left";
 }
 
-TEST_F(FieldObjects, FailedConditionsAndIndicesPastTheTableActAsNoObject) {
+TEST_F(FieldObjects, FailedConditionsAndFacingsOffTheClassActAsNoObject) {
     gamestate_flags.gamestate_flag_set(0x400, 1);
     struct {
         const char* name;
@@ -640,8 +645,6 @@ TEST_F(FieldObjects, FailedConditionsAndIndicesPastTheTableActAsNoObject) {
         {"both conditions hold", 1, 0x400, 1, MAP_OBJECT_NO_FLAG, 0, 0, true},
         {"flag A fails", 1, 0x400, 0, MAP_OBJECT_NO_FLAG, 0, 0, false},
         {"flag B fails", 1, MAP_OBJECT_NO_FLAG, 0, 0x400, 0, 0, false},
-        {"the end record's index", 2, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 0, false},
-        {"index past the table", 3, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 0, false},
         {"facing one step off the class", 1, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 7, true},
         {"facing two steps off the class", 1, MAP_OBJECT_NO_FLAG, 0, MAP_OBJECT_NO_FLAG, 0, 2, false},
     };
@@ -660,6 +663,39 @@ TEST_F(FieldObjects, FailedConditionsAndIndicesPastTheTableActAsNoObject) {
         EXPECT_EQ(mark() != nullptr, c.marked) << c.name;
         run(2, {CONFIRM, 0});
         EXPECT_EQ(player->task.substate == ACTOR_DROP, c.marked) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(FieldObjects, ARecordOfKind0ShowsItsMarkOfStyle0AndConfirmingDoesNothing) {
+    struct {
+        const char* name;
+        uint8_t attribute;
+        int32_t facing;
+        bool marked;
+    } cases[] = {
+        {"the table's first record of kind 0", 1, 0, true},
+        {"a second record of kind 0", 2, 0, true},
+        {"a drop after records of kind 0", 3, 0, true},
+        {"kind 0 needs the facing: two steps off the class", 1, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        player->facing = c.facing;
+        zone(c.attribute);
+        map_object end = object(0);
+        start({end, end, object(4, {2})});
+        run(2);
+        ASSERT_EQ(mark() != nullptr, c.marked);
+        if (!c.marked) {
+            TearDown();
+            continue;
+        }
+        EXPECT_EQ(mark()->id, c.attribute == 3 ? 4 : 0) << "its style";
+        run(2, {CONFIRM, 0});
+        EXPECT_EQ(player->task.substate == ACTOR_DROP, c.attribute == 3) << "only the drop acts";
+        EXPECT_EQ(main->task.state, 1) << "nobody leaves";
         TearDown();
     }
 }
@@ -914,6 +950,116 @@ TEST_F(FieldSpots, TheHintSignShowsHowFarTheChosenSpotLiesOnTheScreensCorner) {
         }
         std::sort(widths.begin(), widths.end());
         EXPECT_EQ(widths, (std::vector<int32_t>{8, c.image_width})) << "image 79 and the distance's image";
+        TearDown();
+    }
+}
+
+TEST_F(FieldSpots, TheHintSignShowsThePictureOfItsBankWhereTheLoaderPutIt) {
+    // The loader's two pictures side by side: at (512, 256) every texel red, at (576, 256) green,
+    // each with its palettes on the picture's rows.
+    enum : uint16_t { RED = 0x001F, GREEN = 0x03E0 };
+    const struct {
+        int32_t x;
+        uint16_t colour;
+    } pictures[] = {{512, RED}, {576, GREEN}};
+    for (const auto& p : pictures) {
+        for (int32_t line = 16; line < 32; line++)
+            for (int32_t unit = 0; unit < 4; unit++) gpu_vram[(256 + line) * 1024 + p.x + unit] = 0x1111;
+        for (int32_t row = 0; row < 10; row++) gpu_vram[(256 + row) * 1024 + p.x + 1] = p.colour;
+    }
+    gfx_module.gfx_reset();
+    gfx_module.gfx_create_buffers(0x6400);
+    const vram_rect screen = {0, 0, 320, 240};
+    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+    layer->list_create(layer, 50);
+    const sprite_part part = {0, 16, 16, 16, 0, 0, 0};
+    std::vector<sprite_frame> frames;
+    for (uint8_t id = 79; id <= 82; id++) frames.push_back({id, 0, -1, {{0, 0, 0}}});
+    battle_file_serve(MAP_LOADER_FILE, entry_file({sprite_bank_build({part}, frames), sprite_bank_build({part}, frames)}));
+    gamestate_data.new_map = 0;
+    gamestate_data.hidden_spot = 2;
+    field_spots* s = start_spots();
+    const int32_t point[2] = {100, 100};
+    ASSERT_EQ(field_spots_investigate(player, point), 1);
+    gfx_module.frame_ticks = 5;
+    for (int32_t frame = 0; frame < 4; frame++) heap_objects.task_run(&s->task);
+    ASSERT_NE(field_place(&s->task, 1), nullptr) << "the sign";
+    for (int16_t top : {0, 256}) {
+        const vram_rect buffer = {0, top, 320, 240};
+        ClearImage(&buffer, 0, 0, 0);
+    }
+    battle_run_frames(owner, 2);
+    for (int32_t top : {0, 256}) {
+        int32_t green = 0, red = 0;
+        for (int32_t y = 168; y < 184; y++)
+            for (int32_t x = 248; x < 264; x++) {
+                green += (gpu_vram[(top + y) * 1024 + x] & 0x7FFF) == GREEN;
+                red += (gpu_vram[(top + y) * 1024 + x] & 0x7FFF) == RED;
+            }
+        EXPECT_EQ(green, 16 * 16) << "the sign's square at (248, 168) in the buffer at line " << top;
+        EXPECT_EQ(red, 0) << "nothing of the picture at (512, 256), in the buffer at line " << top;
+    }
+    EXPECT_TRUE(gpu_vram_picture_write(0, 0, 320, 240, make_scratch_dir() + "/hint_sign.ppm"));
+}
+
+TEST_F(FieldSpots, TheMapEffectsDigIsPlayedByTheActorOfKind283AtItsPlaceAndFacing) {
+    // Frame 91 (facing 0) is 8 pixels wide, frame 71 (facing 4) 12.
+    const std::vector<sprite_part> parts = {{0, 0, 8, 8, 0, 0, 0}, {0, 0, 12, 8, 0, 0, 0}};
+    struct {
+        const char* name;
+        bool digger_there;
+    } cases[] = {{"the actor of kind 283 digs", true}, {"without one nothing is dug", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer->list_create(layer, 50);
+        battle_file_serve(MAP_LOADER_FILE,
+                          entry_file({sprite_bank_build(parts, {{91, 0, -1, {{0, 0, 0}}}, {71, 0, -1, {{1, 0, 0}}}})}));
+        table = map_pieces_build({piece(MAP_PIECE_SPOT, 100, 100), piece(MAP_PIECE_SPOT, 1200, 300)});
+        field_stage_info.map_sprites = table.data();
+        gamestate_data.new_map = 0;
+        gamestate_data.hidden_spot = 1;
+        field_spots* s = start_spots();
+        task_object* others = field_owner_new(1);
+        field_actor* digger = nullptr;
+        if (c.digger_there) {
+            digger = field_actor_put(others, 0, 283, ACTOR_ID_CHARACTER, 150, 90);
+            digger->pixel_x = 150;
+            digger->pixel_y = 90;
+            digger->facing = 4;
+            digger->draw_level = 6;
+        }
+        sound_recorder_install();
+        task_object* effects = field_effects_new(813);
+        field_effects_command(effects, 886, 0);
+        if (!c.digger_there) {
+            EXPECT_EQ(s->task.state, 1) << "resting";
+            EXPECT_TRUE(recorded_sounds().empty());
+            TearDown();
+            continue;
+        }
+        ASSERT_EQ(s->task.state, 2) << "digging";
+        EXPECT_EQ(s->investigated, 1) << "the spot beyond x 999";
+        gfx_module.frame_ticks = 3;
+        for (int32_t frame = 0; frame < 4; frame++) heap_objects.task_run(&s->task); // 9 ticks: the first frame shows
+        layer->clear_ot(layer);
+        layer->list_run(layer);
+        std::vector<std::vector<uint32_t>> dust;
+        for (const auto& p : linked_packets(layer->ot_entry(layer, 6), layer->ot_current(layer), (uint32_t)layer->length))
+            if (p.size() == 4 && p[0] >> 24 == 0x64) dust.push_back(p);
+        ASSERT_EQ(dust.size(), 1u) << "the dust, in the digger's entry";
+        EXPECT_EQ(dust[0][1], (uint32_t)(90 << 16 | 150)) << "at the digger's place, not the player's (40, 20)";
+        EXPECT_EQ(dust[0][3] & 0xFFFF, 12u) << "frame 71: the digger faces up";
+        EXPECT_EQ(std::count(recorded_sounds().begin(), recorded_sounds().end(), FIELD_SPOT_DIG_SOUND), 1);
+        gfx_module.frame_ticks = 4;
+        for (int32_t frame = 0; frame < 20; frame++) heap_objects.task_run(&s->task);
+        EXPECT_TRUE(battles.empty()) << "the spot is the chosen one, but this dig has no battle";
+        EXPECT_EQ(field_place(&s->task, 1), nullptr) << "and no hint";
+        EXPECT_EQ(s->task.state, 1) << "resting again";
         TearDown();
     }
 }
