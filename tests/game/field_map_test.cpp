@@ -714,6 +714,15 @@ protected:
                                   piece(MAP_PIECE_SPOT, 100, 400)});
         field_stage_info.map_sprites = table.data();
     }
+    // The map layer alone, with its sorted list.
+    static gfx_layer* map_layer() {
+        gfx_module.gfx_reset();
+        gfx_module.gfx_create_buffers(0x6400);
+        const vram_rect screen = {0, 0, 320, 240};
+        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer->list_create(layer, 50);
+        return layer;
+    }
     field_spots* start_spots() {
         auto* s = (field_spots*)field_spots_new();
         field_place(owner, 2) = &s->task;
@@ -863,11 +872,7 @@ TEST_F(FieldSpots, TheDigEffectShowsInFrontOfADiggerFacingDownAndBehindOneFacing
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
-        layer->list_create(layer, 50);
+        gfx_layer* layer = map_layer();
         // The first frames of facings 0 and 4.
         battle_file_serve(MAP_LOADER_FILE, entry_file({sprite_bank_build({part}, {{91, 0, -1, {{0, 0, 0}}},
                                                                                    {71, 0, -1, {{0, 0, 0}}}})}));
@@ -921,11 +926,7 @@ TEST_F(FieldSpots, TheHintSignShowsHowFarTheChosenSpotLiesOnTheScreensCorner) {
         SetUp();
         table = map_pieces_build({piece(MAP_PIECE_SPOT, 100, 100), piece(MAP_PIECE_SPOT, c.chosen_x, c.chosen_y)});
         field_stage_info.map_sprites = table.data();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
-        layer->list_create(layer, 50);
+        gfx_layer* layer = map_layer();
         layer->set_pos(layer, 30 << 8, 40 << 8);
         battle_file_serve(MAP_LOADER_FILE, entry_file({sprite_bank_build({parts[0]}, {{91, 0, -1, {{0, 0, 0}}}}),
                                                        sprite_bank_build(parts, frames)}));
@@ -967,11 +968,7 @@ TEST_F(FieldSpots, TheHintSignShowsThePictureOfItsBankWhereTheLoaderPutIt) {
             for (int32_t unit = 0; unit < 4; unit++) gpu_vram[(256 + line) * 1024 + p.x + unit] = 0x1111;
         for (int32_t row = 0; row < 10; row++) gpu_vram[(256 + row) * 1024 + p.x + 1] = p.colour;
     }
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x6400);
-    const vram_rect screen = {0, 0, 320, 240};
-    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
-    layer->list_create(layer, 50);
+    map_layer();
     const sprite_part part = {0, 16, 16, 16, 0, 0, 0};
     std::vector<sprite_frame> frames;
     for (uint8_t id = 79; id <= 82; id++) frames.push_back({id, 0, -1, {{0, 0, 0}}});
@@ -1012,11 +1009,7 @@ TEST_F(FieldSpots, TheMapEffectsDigIsPlayedByTheActorOfKind283AtItsPlaceAndFacin
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
-        layer->list_create(layer, 50);
+        gfx_layer* layer = map_layer();
         battle_file_serve(MAP_LOADER_FILE,
                           entry_file({sprite_bank_build(parts, {{91, 0, -1, {{0, 0, 0}}}, {71, 0, -1, {{1, 0, 0}}}})}));
         table = map_pieces_build({piece(MAP_PIECE_SPOT, 100, 100), piece(MAP_PIECE_SPOT, 1200, 300)});
