@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 #include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
 #include "runtime/core/tick.h"
+#include "runtime/core/whole_file.h"
 
 bool (*game_data_fixture_hook)();
 
@@ -834,14 +836,18 @@ uint32_t whole_number(const json_node* node, bool* ok) {
 // "ok" pins nothing). A manifest that cannot be read is fatal: the import would otherwise
 // quietly locate what the user meant to pin.
 void manifest_read(const char* path, std::vector<manifest_entry>* out) {
-    FILE* f = fopen(path, "rb");
-    if (!f) port_fatal("game data: the game data manifest %s cannot be opened", path);
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
-    fclose(f);
+    char* text;
+    size_t size;
+    user_file_kind kind;
+    const whole_file_result read = whole_file_read(path, SIZE_MAX - 1, &text, &size, &kind);
+    char refusal[256];
+    if (read == WHOLE_FILE_NOT_A_FILE &&
+        user_file_refusal(kind, "the path of a game data manifest (JSON)", refusal, sizeof refusal))
+        port_fatal("game data: the game data manifest %s: %s", path, refusal);
+    if (read != WHOLE_FILE_OK) port_fatal("game data: the game data manifest %s cannot be opened", path);
     char err[160];
-    json_node* root = port_json_parse(text.data(), text.size(), err, sizeof err);
+    json_node* root = port_json_parse(text, size, err, sizeof err);
+    free(text);
     if (!root) port_fatal("game data: the game data manifest %s: %s", path, err);
     const json_node* items = port_json_get(root, "items");
     if (!items || items->kind != JSON_ARRAY) {

@@ -103,6 +103,9 @@ int start_console(const port_options& o, int32_t refresh) {
         fprintf(stderr, "port: --cd-speed: unknown speed %s (realistic or instant)\n", o.cd_speed);
         return PORT_EXIT_USAGE;
     }
+    // Checked with the options, before the disc is read: a path that cannot be written is
+    // refused at once, not after the whole import.
+    if (!o.print_game_data && !framelog_open(o.log, o.record)) return PORT_EXIT_USAGE;
     port_arena_init();
     spu_init();
     if (o.disc_path) disc_open(o.disc_path, o.print_game_data ? DISC_CHECK_REPORT : o.disc_check);
@@ -112,11 +115,14 @@ int start_console(const port_options& o, int32_t refresh) {
     game_apply_rate(port_rate);
     cd_set_refresh(refresh ? refresh : 50);
     overlay_snapshot();
-    // A card that another running game holds is the user's mistake, as a bad option is.
+    // A card that another running game holds, or a card path that names no file, is the
+    // user's mistake, as a bad option is.
     for (int slot = 0; slot < 2; slot++)
         if (o.memcard_mode[slot] != -1 &&
-            !memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr))
+            !memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr)) {
+            framelog_discard();
             return PORT_EXIT_USAGE;
+        }
     return PORT_OPTIONS_GO_ON;
 }
 
@@ -130,7 +136,6 @@ bool memcards_share_a_file(const port_options& o) {
 }
 
 void start_outputs(const port_options& o) {
-    framelog_open(o.log, o.record);
     if (o.spu_trace) spu_trace_open(o.spu_trace);
     audio_wav_open(o.window && !o.mute, o.wav);
     const port_settings* s = port_settings_get();

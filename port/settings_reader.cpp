@@ -218,9 +218,14 @@ void set_defaults(port_settings* s, const char* path) {
 json_node* parse_file(const char* path) {
     char* text;
     size_t size;
-    whole_file_result r = whole_file_read(path, SIZE_MAX - 1, &text, &size);
+    user_file_kind kind;
+    whole_file_result r = whole_file_read(path, SIZE_MAX - 1, &text, &size, &kind);
     if (r == WHOLE_FILE_NO_MEMORY) port_fatal("settings: out of memory");
     if (r == WHOLE_FILE_NO_OPEN) port_settings_error(nullptr, "cannot read: %s", strerror(errno));
+    char refusal[256];
+    if (r == WHOLE_FILE_NOT_A_FILE &&
+        user_file_refusal(kind, "the path of the settings file (settings.json)", refusal, sizeof refusal))
+        port_settings_error(nullptr, "%s", refusal);
     if (r != WHOLE_FILE_OK) port_settings_error(nullptr, "cannot read");
     char err[256];
     json_node* root = port_json_parse(text, size, err, sizeof err);

@@ -12,6 +12,7 @@
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/sha.h"
+#include "runtime/core/user_file.h"
 
 namespace {
 
@@ -157,9 +158,20 @@ bool disc_path_is_cue(const char* path) {
 
 disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out) {
     memset(out, 0, sizeof *out);
-    FILE* f = fopen(cue_path, "r");
+    const user_file cue = user_file_open_read(cue_path);
+    out->kind = cue.kind;
+    if (cue.kind == USER_FILE_NO_OPEN) {
+        out->error = errno;
+        return DISC_CUE_CANNOT_OPEN;
+    }
+    if (cue.kind != USER_FILE_REGULAR) {
+        if (cue.fd >= 0) sys_close(cue.fd);
+        return DISC_CUE_NOT_A_FILE;
+    }
+    FILE* f = fdopen(cue.fd, "r");
     if (!f) {
         out->error = errno;
+        sys_close(cue.fd);
         return DISC_CUE_CANNOT_OPEN;
     }
     char line[cue_line_capacity], name[cue_line_capacity];
@@ -224,10 +236,14 @@ void disc_open(const char* path, int check) { disc_open_as(path, check, accepted
 
 void disc_open_as(const char* path, int check, const disc_info& accepted) {
     static disc_cue cue;
+    char refusal[256];
     const char* image = path;
     if (disc_path_is_cue(path)) {
         switch (disc_cue_read(path, &cue)) {
         case DISC_CUE_CANNOT_OPEN: port_fatal("disc: cannot open %s: %s", path, strerror(cue.error));
+        case DISC_CUE_NOT_A_FILE:
+            user_file_refusal(cue.kind, "the path of the disc's .cue sheet or .bin image", refusal, sizeof refusal);
+            port_fatal("disc: %s: %s", path, refusal);
         case DISC_CUE_BAD_FILE_LINE: port_fatal("disc: %s: cannot read the FILE line: %s", path, cue.line);
         case DISC_CUE_NO_FILE_LINE: port_fatal("disc: %s: no FILE line", path);
         case DISC_CUE_PATH_TOO_LONG: port_fatal("disc: %s: path too long", path);
@@ -238,10 +254,12 @@ void disc_open_as(const char* path, int check, const disc_info& accepted) {
                      cue.mode2 ? "" : " and no MODE2/2352");
         image = cue.image;
     }
-    int fd = sys_open_read(image);
-    if (fd < 0) port_fatal("disc: cannot open %s: %s", image, strerror(errno));
-    sys_stat st;
-    if (sys_file_stat(fd, &st) != 0 || !st.is_regular) port_fatal("disc: %s is not a regular file", image);
+    const user_file opened = user_file_open_read(image);
+    if (opened.kind == USER_FILE_NO_OPEN) port_fatal("disc: cannot open %s: %s", image, strerror(errno));
+    if (user_file_refusal(opened.kind, "the path of the disc's .bin image", refusal, sizeof refusal))
+        port_fatal("disc: %s: %s", image, refusal);
+    const int fd = opened.fd;
+    const sys_stat& st = opened.st;
     if (st.size % 2352 != 0)
         port_log("disc: warning: %s: %lld bytes is not a whole number of 2352-byte sectors", image, (long long)st.size);
     image_fd = fd;

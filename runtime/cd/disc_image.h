@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/cd/accepted_disc.h"
+#include "runtime/core/user_file.h"
 
 struct sys_stat;
 
@@ -43,6 +44,7 @@ void fast_loading_set(int factor);
 enum disc_cue_result : int {
     DISC_CUE_OK,
     DISC_CUE_CANNOT_OPEN,   // errno in error
+    DISC_CUE_NOT_A_FILE,    // a folder, FIFO, device or socket, or an empty file: kind says which
     DISC_CUE_BAD_FILE_LINE, // the line in line
     DISC_CUE_NO_FILE_LINE,
     DISC_CUE_PATH_TOO_LONG, // the image path would not fit 4095 characters
@@ -52,6 +54,7 @@ struct disc_cue {
     int tracks;     // TRACK lines
     int mode2;      // a TRACK line named MODE2/2352
     int error;
+    user_file_kind kind;
     char line[1024];
 };
 disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out);

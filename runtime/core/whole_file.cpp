@@ -1,23 +1,18 @@
 // Reads a whole host file through the host services' positional reads.
 #include "runtime/core/whole_file.h"
 
-#include <cerrno>
 #include <cstdlib>
 
-#include "runtime/core/host.h"
-
-whole_file_result whole_file_read(const char* path, size_t max_size, char** data, size_t* size) {
+whole_file_result whole_file_read(const char* path, size_t max_size, char** data, size_t* size,
+                                  user_file_kind* kind) {
     *data = nullptr;
     *size = 0;
-    int fd = sys_open_read(path);
-    if (fd < 0) return WHOLE_FILE_NO_OPEN;
-    sys_stat st;
-    if (sys_file_stat(fd, &st) != 0) {
-        int saved = errno;
-        sys_close(fd);
-        errno = saved;
-        return WHOLE_FILE_NO_OPEN;
-    }
+    user_file f = user_file_open_read(path);
+    if (kind) *kind = f.kind;
+    if (f.kind == USER_FILE_NO_OPEN) return WHOLE_FILE_NO_OPEN;
+    if (f.fd < 0) return WHOLE_FILE_NOT_A_FILE;
+    const int fd = f.fd;
+    const sys_stat& st = f.st;
     if (st.size > max_size) {
         sys_close(fd);
         return WHOLE_FILE_TOO_LARGE;

@@ -6,7 +6,9 @@
 #include "runtime/debug/framelog.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "runtime/core/sha.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
+#include "runtime/core/user_file.h"
 #include "runtime/psyq/ordering_table.h"
 
 namespace {
@@ -153,20 +156,44 @@ void write_input(FILE* f, const framelog_input& e) {
     fputs("]}", f);
 }
 
-// False when path cannot be written (a folder, a missing folder, a read-only file).
-bool output_open(output* o, const char* path) {
+// False when path cannot be written (a folder, a missing folder, a read-only file, a FIFO that
+// no program reads), with the reason in why. A path that exists and is no regular file (a
+// terminal, a device, a FIFO with its reader) is written as it is.
+bool output_open(output* o, const char* path, const char* wanted, char* why, size_t size) {
     o->path = path;
     struct stat st;
     if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) return false;
+        const user_file special = user_file_open_write_special(path);
+        if (special.fd < 0 && user_file_refusal(special.kind, wanted, why, size)) return false;
         o->durable = false;
-        o->stream = fopen(path, "w");
+        o->stream = special.fd < 0 ? nullptr : fdopen(special.fd, "w");
+        if (!o->stream) {
+            snprintf(why, size, "cannot open: %s", strerror(errno));
+            if (special.fd >= 0) close(special.fd);
+        }
         return o->stream != nullptr;
     }
     o->durable = true;
-    if (durable_open(&o->file, path, 0666) != DURABLE_OK) return false;
+    const durable_result opened = durable_open(&o->file, path, 0666);
+    if (opened == DURABLE_READ_ONLY)
+        snprintf(why, size, "the file is read-only");
+    else if (opened != DURABLE_OK && o->file.error == ENOENT)
+        snprintf(why, size, "its folder does not exist");
+    else if (opened != DURABLE_OK)
+        snprintf(why, size, "cannot write in its folder: %s", strerror(o->file.error));
+    if (opened != DURABLE_OK) return false;
     o->stream = o->file.out;
     return true;
+}
+
+// An opened file given up: a durable one stays as it was.
+void output_discard(output* o) {
+    if (!o->stream) return;
+    if (o->durable)
+        durable_discard(&o->file);
+    else
+        fclose(o->stream);
+    o->stream = nullptr;
 }
 
 // True when the whole contents are in place (a folder that could not be flushed holds them).
@@ -274,9 +301,13 @@ void checkpoint_blocks(state_stream* s) {
 
 } // namespace
 
-void framelog_open(const char* log_path, const char* record) {
+bool framelog_open(const char* log_path, const char* record) {
+    char why[256];
     if (log_path) {
-        if (!output_open(&log_output, log_path)) port_fatal("framelog: --log %s: cannot open", log_path);
+        if (!output_open(&log_output, log_path, "the path of a file to write the frame log to", why, sizeof why)) {
+            fprintf(stderr, "port: --log %s: %s\n", log_path, why);
+            return false;
+        }
         // A run that ends by a signal (a crash, a second stop signal) puts its lines in place;
         // line-buffered, it loses at most the current line.
         if (log_output.durable) durable_keep_when_abandoned(&log_output.file);
@@ -286,7 +317,19 @@ void framelog_open(const char* log_path, const char* record) {
     }
     // Opened now so that a bad path fails at start, not after the whole run; a run that does
     // not reach its orderly exit leaves the previous record.
-    if (record && !output_open(&record_output, record)) port_fatal("framelog: --record %s: cannot open", record);
+    const char* record_wanted = "the path of a file to write the run record to";
+    if (record && !output_open(&record_output, record, record_wanted, why, sizeof why)) {
+        framelog_discard();
+        fprintf(stderr, "port: --record %s: %s\n", record, why);
+        return false;
+    }
+    return true;
+}
+
+void framelog_discard() {
+    log_file = nullptr;
+    output_discard(&log_output);
+    output_discard(&record_output);
 }
 
 void framelog_printf(const char* fmt, ...) {

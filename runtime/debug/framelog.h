@@ -6,10 +6,13 @@
 
 struct state_stream;
 
-// Either path may be nullptr; a bad path is fatal here, at start. Each file keeps its previous
-// contents until the run ends: the log's lines take its place at any end, the record only at
-// the orderly exit.
-void framelog_open(const char* log_path, const char* record_path);
+// Either path may be nullptr. Opened with the options, before the disc is read: false when a
+// path cannot be written, after the option error's line on stderr ("port: --log PATH: its
+// folder does not exist"), with nothing left open. Each file keeps its previous contents until
+// the run ends: the log's lines take its place at any end, the record only at the orderly exit.
+bool framelog_open(const char* log_path, const char* record_path);
+// Both files given up, each as it was before the run: a start-up that ends before the game.
+void framelog_discard();
 void framelog_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void framelog_frame();
 // name is nullptr for a data file.

@@ -235,7 +235,14 @@ void log_unknown_member(const void* path, int step, const char* member) {
 void script_load(const char* path) {
     size_t length = 0;
     char* text;
-    if (whole_file_read(path, SIZE_MAX - 1, &text, &length) != WHOLE_FILE_OK) port_fatal("script %s: cannot read", path);
+    user_file_kind kind;
+    const whole_file_result read = whole_file_read(path, SIZE_MAX - 1, &text, &length, &kind);
+    char refusal[256];
+    if (user_file_refusal(kind, "the path of an input script (JSON)", refusal, sizeof refusal)) {
+        free(text);
+        port_fatal("script %s: %s", path, refusal);
+    }
+    if (read != WHOLE_FILE_OK) port_fatal("script %s: cannot read", path);
     int error_step = 0;
     char error[SCRIPT_ERROR_SIZE];
     int ok = script_parse(text, length, path, &run.program, &error_step, error, log_unknown_member, path);

@@ -17,6 +17,7 @@
 #include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
+#include "runtime/core/user_file.h"
 #include "runtime/memcard/card_fs.h"
 
 namespace {
@@ -103,15 +104,22 @@ bool same_inode(int fd, const char* path) {
            held.st_ino == named.st_ino;
 }
 
-enum card_open : int { CARD_OPENED, CARD_MISSING, CARD_BUSY };
+enum card_open : int { CARD_OPENED, CARD_MISSING, CARD_BUSY, CARD_NOT_A_FILE };
 
 // Opens the card file and locks it. The lock is checked against the name afterwards: a game
-// that saved in between renamed a new file over the one opened, and holds that one.
+// that saved in between renamed a new file over the one opened, and holds that one. A path
+// that names no file (a FIFO, a device, a folder) is the user's mistake, told in one line.
 card_open open_locked(int shown, const char* path, int* fd_out) {
     for (;;) {
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) return CARD_MISSING;
-        if (fd < 0) port_fatal("memcard %d: cannot open %s: %s", shown, path, strerror(errno));
+        const user_file card = user_file_open_read(path);
+        if (card.kind == USER_FILE_NO_OPEN && errno == ENOENT) return CARD_MISSING;
+        if (card.kind == USER_FILE_NO_OPEN) port_fatal("memcard %d: cannot open %s: %s", shown, path, strerror(errno));
+        char refusal[256];
+        if (card.fd < 0 && user_file_refusal(card.kind, "the path of a .mcd card image", refusal, sizeof refusal)) {
+            port_log("memcard %d: %s: %s", shown, path, refusal);
+            return CARD_NOT_A_FILE;
+        }
+        const int fd = card.fd;
         int locked = take_lock(fd);
         if (locked == EWOULDBLOCK) {
             close(fd);
@@ -300,8 +308,8 @@ bool memcard_open(int slot, const char* path) {
         card_open opened;
         while ((opened = open_locked(shown, path, &fd)) == CARD_MISSING && !create_locked(h, shown, path)) {
         }
-        if (opened == CARD_BUSY) {
-            port_log("memcard %d: %s: another running game uses this card file", shown, path);
+        if (opened == CARD_BUSY) port_log("memcard %d: %s: another running game uses this card file", shown, path);
+        if (opened == CARD_BUSY || opened == CARD_NOT_A_FILE) {
             cardfs_attach_card(slot, nullptr, nullptr);
             return false;
         }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -261,13 +263,24 @@ started_run start_program(const std::string& program, const std::vector<std::str
     return started;
 }
 
-program_run finish_program(const std::string& program, const started_run& started) {
+// Waits for the run's end; with a deadline (seconds above 0), a run still going then is killed.
+program_run finish_program(const std::string& program, const started_run& started, double seconds = 0) {
     program_run run;
     if (started.pid < 0) {
         run.err = "could not start " + program;
     } else {
         int status = 0;
-        waitpid(started.pid, &status, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (seconds > 0 && waitpid(started.pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                run.hung = true;
+                kill(started.pid, SIGKILL);
+                waitpid(started.pid, &status, 0);
+                break;
+            }
+            usleep(10000);
+        }
+        if (seconds <= 0) waitpid(started.pid, &status, 0);
         if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     }
@@ -286,6 +299,11 @@ program_run finish_program(const std::string& program, const started_run& starte
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& env) {
     return finish_program(program, start_program(program, args, env));
+}
+
+program_run run_program_within(double seconds, const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& env) {
+    return finish_program(program, start_program(program, args, env), seconds);
 }
 
 std::vector<program_run> run_programs(const std::string& program, const std::vector<std::vector<std::string>>& runs,

@@ -13,12 +13,17 @@ struct program_run {
     int signal = 0;       // the signal that ended it, else 0
     std::string out;      // standard output
     std::string err;      // standard error
+    bool hung = false;    // still running at its deadline, and killed then
 };
 
 // Runs program with args in the test's environment, with the env entries "NAME=VALUE" added
 // (replacing the test's own variables of those names), in a scratch folder of its own.
 program_run run_program(const std::string& program, const std::vector<std::string>& args,
                         const std::vector<std::string>& env = {});
+// run_program for a run that may hang: killed (SIGKILL, hung set) when it has not ended by
+// itself within seconds.
+program_run run_program_within(double seconds, const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& env = {});
 // Runs program once for each list of arguments, as run_program does, at most at_once of them at
 // the same time; the runs in the order of their arguments.
 std::vector<program_run> run_programs(const std::string& program, const std::vector<std::vector<std::string>>& runs,

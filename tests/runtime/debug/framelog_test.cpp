@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game_data.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
 #include "runtime/core/state_stream.h"
@@ -128,13 +129,43 @@ TEST_F(Framelog, ARecordWithoutPadChangesHasNoInputsAndAnEscapedReason) {
     EXPECT_NE(json.find(" \"checkpoints\": [],\n"), std::string::npos) << json;
 }
 
-TEST_F(Framelog, PathsThatCannotBeOpenedFailAtStart) {
-    EXPECT_EXIT(framelog_open((dir + "/no/such.log").c_str(), nullptr), testing::ExitedWithCode(1),
-                "framelog: --log " + dir + "/no/such.log: cannot open");
-    EXPECT_EXIT(framelog_open(nullptr, (dir + "/no/such.json").c_str()), testing::ExitedWithCode(1),
-                "framelog: --record " + dir + "/no/such.json: cannot open");
-    EXPECT_EXIT(framelog_open(nullptr, dir.c_str()), testing::ExitedWithCode(1),
-                "framelog: --record " + dir + ": cannot open");
+// A path that cannot be written is refused with the options' status before anything else runs:
+// one line that says why, and nothing opened or left behind (a good log goes with a bad record).
+TEST_F(Framelog, PathsThatCannotBeWrittenAreRefusedWithTheirReason) {
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(log) << "earlier log\n";
+    const std::string give_record = "give the path of a file to write the run record to";
+    const struct {
+        const char* shows;
+        std::string log, record;
+        int fault; // EACCES: the folder cannot be written (as a user who is not root meets it)
+        std::string line;
+    } rows[] = {
+        {"a log in a missing folder", dir + "/no/such.log", "", 0,
+         "port: --log " + dir + "/no/such.log: its folder does not exist"},
+        {"a record in a missing folder", "", dir + "/no/such.json", 0,
+         "port: --record " + dir + "/no/such.json: its folder does not exist"},
+        {"a record that is a folder", "", dir, 0, "port: --record " + dir + ": a folder, not a file: " + give_record},
+        {"a log on a FIFO that no program reads", fifo, "", 0,
+         "port: --log " + fifo + ": a FIFO (a named pipe) that no program reads: give the path of a file to "
+                                 "write the frame log to, or start its reader first"},
+        {"a good log, a record in a folder that cannot be written", log, record, EACCES,
+         "port: --record " + record + ": cannot write in its folder: Permission denied"},
+    };
+    for (const auto& r : rows) {
+        // The log's temporary file is made; the record's is refused.
+        if (r.fault) durable_step_hook = [](durable_step, const durable_file* f) {
+            return std::string(f->path).ends_with(".json") ? EACCES : 0;
+        };
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(framelog_open(r.log.empty() ? nullptr : r.log.c_str(), r.record.empty() ? nullptr : r.record.c_str()))
+            << r.shows;
+        durable_step_hook = nullptr;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line + "\n") << r.shows;
+        EXPECT_EQ(names_in_folder(dir), (std::vector<std::string>{"fifo", "run.log"})) << r.shows;
+        EXPECT_EQ(read_file(log), "earlier log\n") << r.shows;
+    }
 }
 
 // While the run goes, both files hold what they held before it; a run killed where no handler

@@ -375,7 +375,6 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
          "memcard 1: .*/short.mcd is not a raw 128 KB card image \\(.mcd\\)"},
         {"one byte long", dir + "/long.mcd", CARD_IMAGE_SIZE + 1,
          "memcard 1: .*/long.mcd is not a raw 128 KB card image \\(.mcd\\)"},
-        {"a folder", dir, 0, "memcard 1: cannot open .*: Is a directory"},
         {"a missing folder", dir + "/none/card.mcd", 0,
          "memcard 1: cannot create " + dir + "/none/card.mcd: its folder does not exist\n"},
     };
@@ -386,6 +385,32 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
             << r.shows;
     }
     EXPECT_EXIT(memcard_open(2, nullptr), ::testing::ExitedWithCode(PORT_EXIT_FATAL), "memcard: no slot 2");
+}
+
+// A path that names no file is refused at once, without waiting for a FIFO's writer: one line
+// that says what the path is, and no card in the slot (the start-up then ends with status 64).
+TEST(CardImage, APathThatNamesNoFileIsRefused) {
+    const std::string dir = make_scratch_dir(), fifo = dir + "/card.mcd", link = dir + "/link.mcd";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    const std::string give = ", not a file: give the path of a .mcd card image";
+    const struct {
+        const char* shows;
+        std::string path, line;
+    } rows[] = {
+        {"a FIFO", fifo, "port: memcard 1: " + fifo + ": a FIFO (a named pipe)" + give},
+        {"a link to a FIFO", link, "port: memcard 1: " + link + ": a FIFO (a named pipe)" + give},
+        {"a folder", dir, "port: memcard 1: " + dir + ": a folder" + give},
+        {"a device", "/dev/zero", "port: memcard 1: /dev/zero: a device" + give},
+    };
+    for (const auto& r : rows) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(memcard_open(0, r.path.c_str())) << r.shows;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line + "\n") << r.shows;
+        EXPECT_EQ(cardfs_card(0), nullptr) << r.shows;
+    }
+    EXPECT_EQ(names_in_folder(dir), (std::vector<std::string>{"card.mcd", "link.mcd"}));
+    memcard_open(0, nullptr);
 }
 
 TEST(CardImage, SlotsOnOneFileAreDetected) {

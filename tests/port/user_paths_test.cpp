@@ -1,0 +1,158 @@
+// The game program given a path that names no file (a FIFO, a link to one, a device, a folder,
+// an empty file) where it wants one, and a frame log or run record it cannot write: one line
+// that says so and the status of that mistake, at once, never a hang.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace { namespace QLM_UNIT {
+
+// A start-up that hangs is killed here and fails the row; a refusal takes well under a second.
+constexpr double HANG_SECONDS = 60;
+
+struct path_case {
+    const char* shows;
+    std::vector<std::string> args;
+    int status;
+    std::string line; // a whole line of stderr
+};
+
+program_run expect_refused(const path_case& c, const std::vector<std::string>& env = {}) {
+    program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, c.args, env);
+    EXPECT_FALSE(run.hung) << c.shows << ": still waiting after " << HANG_SECONDS << " s\n" << run.err;
+    EXPECT_EQ(run.signal, 0) << c.shows;
+    EXPECT_EQ(run.exit_status, c.status) << c.shows << "\n" << run.err;
+    EXPECT_NE(("\n" + run.err).find("\n" + c.line + "\n"), std::string::npos)
+        << c.shows << ": no line\n" << c.line << "\nin\n" << run.err;
+    return run;
+}
+
+class UserPaths : public testing::Test {
+protected:
+    std::string dir = make_scratch_dir();
+    std::string fifo = dir + "/fifo";
+    std::string link = dir + "/link";
+    std::string folder = dir + "/folder";
+    void SetUp() override {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    std::string settings(const std::string& name, const std::string& body) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path) << "{\"schema\": 1, " << body << "}\n";
+        return path;
+    }
+};
+
+// Options and settings: status 64, nothing started.
+TEST_F(UserPaths, CardsAndTheSettingsFileThatAreNoFileEndWith64) {
+    const std::string card = ", not a file: give the path of a .mcd card image";
+    const std::string settings_file = ", not a file: give the path of the settings file (settings.json)";
+    const std::string by_setting = settings("card-fifo.json", "\"memcard1\": \"fifo\", \"memcard2\": null");
+    const path_case cases[] = {
+        {"a FIFO as card 1", {"--memcard1", fifo}, 64, "port: memcard 1: " + fifo + ": a FIFO (a named pipe)" + card},
+        {"a link to a FIFO as card 1", {"--memcard1", link}, 64,
+         "port: memcard 1: " + link + ": a FIFO (a named pipe)" + card},
+        {"a FIFO as card 1 by the settings", {"--config", by_setting}, 64,
+         "port: memcard 1: " + fifo + ": a FIFO (a named pipe)" + card},
+        {"a device as card 2", {"--memcard2", "/dev/zero"}, 64, "port: memcard 2: /dev/zero: a device" + card},
+        {"a folder as card 1", {"--memcard1", folder}, 64, "port: memcard 1: " + folder + ": a folder" + card},
+        {"a FIFO as the settings file", {"--config", fifo}, 64,
+         "port: settings " + fifo + ": a FIFO (a named pipe)" + settings_file},
+        {"a link to a FIFO as the settings file", {"--config", link}, 64,
+         "port: settings " + link + ": a FIFO (a named pipe)" + settings_file},
+        {"a folder as the settings file", {"--config", folder}, 64,
+         "port: settings " + folder + ": a folder" + settings_file},
+        {"a device as the settings file", {"--config", "/dev/zero"}, 64,
+         "port: settings /dev/zero: a device" + settings_file},
+    };
+    for (const auto& c : cases) expect_refused(c);
+}
+
+// The disc, an input script and the game data manifest: a fatal error (status 1), as any other
+// fault of those files is.
+TEST_F(UserPaths, TheDiscScriptAndManifestThatAreNoFileAreFatal) {
+    const std::string cue_folder = dir + "/x.cue";
+    ASSERT_EQ(mkdir(cue_folder.c_str(), 0755), 0);
+    const std::string fifo_cue = dir + "/fifo.cue";
+    ASSERT_EQ(mkfifo(fifo_cue.c_str(), 0600), 0);
+    const std::string cue_to_fifo = dir + "/to-fifo.cue";
+    std::ofstream(cue_to_fifo) << "FILE \"fifo\" BINARY\n  TRACK 01 MODE2/2352\n";
+    const std::string empty = dir + "/empty.bin", empty_script = dir + "/empty.json";
+    std::ofstream{empty};
+    std::ofstream{empty_script};
+    const std::string disc = dir + "/disc.bin";
+    std::ofstream(disc) << std::string(16 * 2352, '\0');
+    const std::string sheet_or_image = "give the path of the disc's .cue sheet or .bin image";
+    const std::string image = "give the path of the disc's .bin image";
+    const std::string script = "give the path of an input script (JSON)";
+    const std::string manifest = "give the path of a game data manifest (JSON)";
+    const path_case cases[] = {
+        {"a folder named x.cue", {"--disc", cue_folder}, 1,
+         "port: fatal: disc: " + cue_folder + ": a folder, not a file: " + sheet_or_image},
+        {"a FIFO named fifo.cue", {"--disc", fifo_cue}, 1,
+         "port: fatal: disc: " + fifo_cue + ": a FIFO (a named pipe), not a file: " + sheet_or_image},
+        {"a .cue whose image is a FIFO", {"--disc", cue_to_fifo}, 1,
+         "port: fatal: disc: " + fifo + ": a FIFO (a named pipe), not a file: " + image},
+        {"a link to a FIFO as the image", {"--disc", link}, 1,
+         "port: fatal: disc: " + link + ": a FIFO (a named pipe), not a file: " + image},
+        {"a device as the image", {"--disc", "/dev/zero"}, 1,
+         "port: fatal: disc: /dev/zero: a device, not a file: " + image},
+        {"an empty image, even unchecked", {"--disc", empty, "--no-disc-check"}, 1,
+         "port: fatal: disc: " + empty + ": the file is empty: " + image},
+        {"a FIFO as the script", {"--script", fifo}, 1,
+         "port: fatal: script " + fifo + ": a FIFO (a named pipe), not a file: " + script},
+        {"a folder as the script", {"--script", folder}, 1,
+         "port: fatal: script " + folder + ": a folder, not a file: " + script},
+        {"an empty script", {"--script", empty_script}, 1,
+         "port: fatal: script " + empty_script + ": the file is empty: " + script},
+        {"a link to a FIFO as the manifest", {"--disc", disc, "--no-disc-check", "--game-data-manifest", link}, 1,
+         "port: fatal: game data: the game data manifest " + link + ": a FIFO (a named pipe), not a file: " + manifest},
+        {"a folder as the manifest", {"--disc", disc, "--no-disc-check", "--game-data-manifest", folder}, 1,
+         "port: fatal: game data: the game data manifest " + folder + ": a folder, not a file: " + manifest},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--memcard1", "none", "--memcard2", "none", "--crash-dir", dir});
+        expect_refused({c.shows, args, c.status, c.line}, {"XDG_CACHE_HOME=" + dir + "/cache"});
+    }
+}
+
+// --log and --record are checked with the options, before the disc is read: a disc that is a
+// FIFO would otherwise end the run first, with its own line.
+TEST_F(UserPaths, ALogOrRecordThatCannotBeWrittenIsRefusedBeforeTheDisc) {
+    const std::string log = "give the path of a file to write the frame log to";
+    const std::string record = "give the path of a file to write the run record to";
+    const path_case cases[] = {
+        {"a log in a missing folder", {"--log", dir + "/none/frames.log"}, 64,
+         "port: --log " + dir + "/none/frames.log: its folder does not exist"},
+        {"a record in a missing folder", {"--record", dir + "/none/run.json"}, 64,
+         "port: --record " + dir + "/none/run.json: its folder does not exist"},
+        {"a log that is a folder", {"--log", folder}, 64, "port: --log " + folder + ": a folder, not a file: " + log},
+        {"a record that is a folder", {"--record", folder}, 64,
+         "port: --record " + folder + ": a folder, not a file: " + record},
+        {"a record on a FIFO that no program reads", {"--record", link}, 64,
+         "port: --record " + link + ": a FIFO (a named pipe) that no program reads: " + record +
+             ", or start its reader first"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--disc", fifo, "--crash-dir", dir});
+        const program_run run = expect_refused({c.shows, args, c.status, c.line});
+        EXPECT_EQ(run.err.find("disc:"), std::string::npos) << c.shows << ": the disc is not read\n" << run.err;
+    }
+    // A device takes the lines as a terminal would.
+    program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, {"--log", "/dev/null", "--max-frames", "2"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << "nothing written into the folder";
+}
+
+}} // namespace
