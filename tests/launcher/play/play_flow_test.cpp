@@ -250,6 +250,16 @@ TEST_F(PlayWindow, AGameThatRefusesToStartShowsItsReason) {
     EXPECT_EQ(app->play.last_lines.back(), line);
     EXPECT_EQ(app->play.crash_report_path, "") << "a refusal, not a crash";
     EXPECT_EQ(app->page, PAGE_PLAY);
+
+    // A picture to look at: the Play page with the message in red above the last lines.
+    app->frame(nullptr);
+    const std::string shot = make_scratch_dir() + "/card-in-use.png";
+    ASSERT_TRUE(app->frame(shot.c_str())) << SDL_GetError();
+    png_pixels picture = {};
+    char err[256] = "";
+    ASSERT_EQ(png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
+    EXPECT_GT(launcher_picture_count(picture, 0xE5534B), 500) << shot;
+    png_pixels_free(&picture);
 }
 
 TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {
