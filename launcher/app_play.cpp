@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,16 +122,10 @@ void App::poll_game() {
     reload_settings();
     if (status == 0) return;
 
-    play.play_message = "The game " + game_exit_text(status) + ".";
     const std::deque<std::string>& lines = play.game.lines;
+    play.play_message = game_exit_message(status, lines);
     const size_t first = lines.size() > kPlayLinesShown ? lines.size() - kPlayLinesShown : 0;
     play.last_lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
-    // A game that refused to start (a memory card that another running game uses) said why in
-    // its last line: the message is that line, not only the lines below it.
-    if (status == kGameStatusRejected) {
-        const auto reason = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return !l.empty(); });
-        if (reason != lines.rend()) play.play_message = "The game " + game_exit_text(status) + ":\n" + *reason;
-    }
     play.crash_report_path = play.game.crash_report_path;
     if (!play.crash_report_path.empty()) {
         play.crash_report_text = read_crash_report(play.crash_report_path);

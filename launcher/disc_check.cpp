@@ -167,10 +167,11 @@ std::string unusable_maps_text(const UnusableMaps& maps) {
     const int64_t more = maps.count - static_cast<int64_t>(maps.names.size());
     if (more > 0) names += (names.empty() ? "" : " and ") + std::to_string(more) + " more";
     const std::string example = maps.names.empty() ? "WSTAGnnn" : maps.names[0];
-    return maps_count_text(maps.count) + ": the game could not import their stage scripts (" + names +
+    return maps_count_text(maps.count) + ": the game could not import their stage overlays (" + names +
            ") from this disc, which may be damaged or incomplete. You can play, but entering one of these maps "
-           "stops the game with a fatal error that names it (\"game data: " + example +
-           " is unusable: ...\"). What failed for each: quilmo --disc PATH --print-game-data.";
+           "stops the game with a fatal error that names it and what failed (\"game data: " + example +
+           " is unusable: ...\"). To mend it, dump the disc again and choose the new image with \"Choose a "
+           "file...\" below.";
 }
 
 DiscCheck::DiscCheck(std::vector<DiscRevision> revisions, std::string game)

@@ -90,6 +90,9 @@ void App::set_disc_path(const std::string& text) {
         disc_message_ok = false;
     } else if (path_is_file(bin)) {
         start_disc_check(path);
+    } else if (bin == path && path_is_dir(path)) {
+        disc_message = path + " is a folder: choose the .cue or the .bin in it.";
+        disc_message_ok = false;
     } else {
         disc_message = "Not found: " + bin;
         disc_message_ok = false;

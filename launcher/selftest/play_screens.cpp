@@ -241,9 +241,11 @@ void unusable_maps_screens(App& app, const std::string& play_dir, const std::str
     const std::string status = disc_status_text(state, app.disc_revision_name(), maps);
     selftest_check(status == app.disc_revision_name() + ": 4 maps cannot be used", "not \"checked\": " + status);
     const std::string note = unusable_maps_text(maps);
-    selftest_check(selftest_contains(note, "(WSTAG204, WSTAG310, WSTAG526 and 1 more)") &&
-                       selftest_contains(note, "fatal error that names it (\"game data: WSTAG204 is unusable: ...\")"),
-                   "the Disc page names the maps and the game's error: " + note);
+    selftest_check(selftest_contains(note, "stage overlays (WSTAG204, WSTAG310, WSTAG526 and 1 more)") &&
+                       selftest_contains(note, "(\"game data: WSTAG204 is unusable: ...\")") &&
+                       selftest_contains(note, "with \"Choose a file...\" below.") &&
+                       !selftest_contains(note, "--print-game-data"),
+                   "the Disc page names the maps, the game's error and the step to take on the page: " + note);
     selftest_two_frames(app);
     app.frame(path_join(screens, "6b-Disc-maps-unusable.png").c_str());
     app.page = PAGE_PLAY;

@@ -59,6 +59,15 @@ JsonValue saved_video(const SettingsFile& file) {
     return video != nullptr && video->type == JSON_OBJECT ? *video : JsonValue();
 }
 
+// The file on disk was read as a JSON object and its "video" object, if any, lacks the member:
+// a file that cannot be read or parsed lacks nothing.
+bool saved_video_lacks(const SettingsFile& file, const char* key) {
+    const JsonValue doc = json_from_text(selftest_read_text(file.path), nullptr);
+    if (doc.type != JSON_OBJECT) return false;
+    const JsonValue* video = json_find_const(doc, "video");
+    return video == nullptr || video->type != JSON_OBJECT || json_find_const(*video, key) == nullptr;
+}
+
 // The member's text in the object; "" when it is missing or no text.
 std::string text_member(const JsonValue& object, const char* key) {
     const JsonValue* value = json_find_const(object, key);
@@ -97,7 +106,7 @@ void choice_section(const std::string& base, const ChoiceSection& s) {
     const bool fallback = file.settings.video.*s.field == s.fallback;
     file.settings.audio.mute = true;
     const bool saved = file.save(&err);
-    selftest_check(fallback && saved && json_find_const(saved_video(file), s.key) == nullptr, s.never_label);
+    selftest_check(fallback && saved && saved_video_lacks(file, s.key), s.never_label);
 
     write_and_load(file, folder, prefix + s.good + "\"}}");
     selftest_check(read_without_message(file) && file.settings.video.*s.field == s.good,
@@ -218,8 +227,7 @@ void selftest_settings(const std::string& folder) {
                             "a file that never chose a menu size gets no video.menu_size"});
 
     // The 3D filter set.
-    selftest_check(json_find_const(saved_video(file1), "filter") == nullptr,
-                   "a file that never chose a filter gets no video.filter");
+    selftest_check(saved_video_lacks(file1, "filter"), "a file that never chose a filter gets no video.filter");
     const std::string filter_dir = section_dir(folder, "filter");
     const std::string filter_path = path_join(filter_dir, "settings.json");
     SettingsFile file6;
@@ -262,7 +270,7 @@ void selftest_settings(const std::string& folder) {
                        file7.settings.video.scene_2d == default_2d,
                    "a file without video.scene_2d: the 2D set is its own default, not the 3D set");
     file7.settings.audio.mute = true;
-    selftest_check(file7.save(&err) && selftest_scene_2d_text(file7).empty(),
+    selftest_check(file7.save(&err) && saved_video_lacks(file7, "scene_2d"),
                    "a file that never chose a 2D set gets no video.scene_2d");
     file7.settings.video.scene_2d.filter = "scanlines";
     file7.settings.video.scene_2d.scanlines = 90;

@@ -249,18 +249,50 @@ TEST(AppStatusLine, NamesTheSettingsWarningsOnEveryPage) {
     const UiFrame& hovered = d.ui.hover(d.ui.last().run_of("Settings: video.scale")->center());
     for (const std::string& warning : warnings) EXPECT_TRUE(hovered.shows(warning)) << hovered.text;
 
-    // Cut to the width, the count kept.
+    // Cut to the width in its middle: what the launcher does about it and the count kept.
     DrivenApp narrow(dir, ImVec2(640, 480));
     const UiFrame& n = narrow.ui.frames(FRAMES);
     const UiTextRun* cut = n.run_of("Settings: video.scale");
     ASSERT_NE(cut, nullptr) << n.text;
-    EXPECT_TRUE(cut->text.ends_with("... (and 2 more at the end of the Settings page)")) << cut->text;
+    EXPECT_TRUE(cut->text.ends_with("...; using 2 (and 2 more at the end of the Settings page)")) << cut->text;
     EXPECT_LE(cut->max.x, 640.0f);
 
     d.app->pages.save_error = "cannot write " + path_join(dir.dir, "settings.json") + ": No space left on device";
     const UiFrame& error = d.ui.frame();
     EXPECT_EQ(error.color_of("cannot write"), red()) << error.text;
     EXPECT_FALSE(error.shows("Settings: video.scale")) << "the error first: " << error.text;
+}
+
+// A warning that begins with a long path: the path loses its front, down to the file name,
+// before the words lose anything, and the end stays whole; in a window too narrow even for
+// that, the words before the end go too.
+TEST(AppStatusLine, AWarningKeepsItsEndAndShortensItsPathFirst) {
+    const std::string deep = make_scratch_dir() + "/a-rather-long-folder-name/another-long-folder-name/and-one-more";
+    ASSERT_TRUE(create_directories(deep, nullptr));
+    put_file(path_join(deep, "settings.json"), "{\"video\": {\"scale\": 4}}");
+    const std::string end = ": no valid \"schema\" number; read as schema 1";
+    struct Case {
+        float width;
+        std::string begins, ends;
+    };
+    const Case cases[] = {
+        {640, "Settings: ...", "/settings.json" + end},
+        {420, "Settings: .../settings.json: no", "...; read as schema 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        DrivenApp d(settings_dir_at(deep), ImVec2(c.width, 480));
+        const std::vector<std::string> warnings = d.app->settings_warnings();
+        ASSERT_EQ(warnings, std::vector<std::string>{path_join(deep, "settings.json") + end});
+        const UiFrame& f = d.ui.frames(FRAMES);
+        const UiTextRun* line = f.run_of("Settings: ...");
+        ASSERT_NE(line, nullptr) << f.text;
+        EXPECT_TRUE(line->text.starts_with(c.begins)) << line->text;
+        EXPECT_TRUE(line->text.ends_with(c.ends)) << line->text;
+        EXPECT_FALSE(line->text.find("a-rather-long") != std::string::npos) << line->text;
+        EXPECT_LE(line->max.x, c.width);
+        EXPECT_EQ(line->color, red());
+    }
 }
 
 // The same in the launcher's window, as pictures to look at: a red line at the foot of the Play

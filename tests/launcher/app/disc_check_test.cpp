@@ -181,17 +181,19 @@ TEST(DiscStatusText, IsCheckedOnlyWhenEveryMapCanBeUsed) {
         std::string status, note;
     };
     const std::string note_end = " from this disc, which may be damaged or incomplete. You can play, but entering one of "
-                                 "these maps stops the game with a fatal error that names it (\"game data: ";
-    const std::string print = " is unusable: ...\"). What failed for each: quilmo --disc PATH --print-game-data.";
+                                 "these maps stops the game with a fatal error that names it and what failed (\"game "
+                                 "data: ";
+    const std::string print = " is unusable: ...\"). To mend it, dump the disc again and choose the new image with "
+                              "\"Choose a file...\" below.";
     const Case cases[] = {
         {DISC_VERIFIED, none, disc + ", checked", ""},
         {DISC_VERIFIED, one, disc + ": 1 map cannot be used",
-         "1 map cannot be used: the game could not import their stage scripts (WSTAG204)" + note_end + "WSTAG204" + print},
+         "1 map cannot be used: the game could not import their stage overlays (WSTAG204)" + note_end + "WSTAG204" + print},
         {DISC_VERIFIED, two, disc + ": 2 maps cannot be used",
-         "2 maps cannot be used: the game could not import their stage scripts (WSTAG204, WSTAG310)" + note_end +
+         "2 maps cannot be used: the game could not import their stage overlays (WSTAG204, WSTAG310)" + note_end +
              "WSTAG204" + print},
         {DISC_VERIFIED, many, disc + ": 290 maps cannot be used",
-         "290 maps cannot be used: the game could not import their stage scripts (WSTAG100, WSTAG101, WSTAG102 and 287 "
+         "290 maps cannot be used: the game could not import their stage overlays (WSTAG100, WSTAG101, WSTAG102 and 287 "
          "more)" + note_end + "WSTAG100" + print},
         {DISC_NOT_CHECKED, many, "not checked", ""},
     };
@@ -832,6 +834,66 @@ TEST(DiscPage, ADiscThatIsNotTheGameIsSaidInTheUsersWordsWithWhatTheGameMissed) 
                        " --print-game-data: executable: the disc has no ISO 9660 volume (no CD001 at sector 16)\n"),
               std::string::npos)
         << log;
+}
+
+// A folder typed as the disc, with or without its last slash: the page says it is a folder and
+// what to choose in it, in red, and checks nothing; a missing path is still "Not found".
+TEST(DiscPage, AFolderGivenAsTheDiscIsSaidToBeOne) {
+    ScratchDir dir;
+    ASSERT_TRUE(create_directories(dir / "Quillmoor", nullptr));
+    AppOptions options;
+    options.check_updates = false;
+    options.disc_revisions = {{"Test disc (TEST-00001)", "TEST-00001", std::string(40, 'a'), "test.cue", "PAL", 1}};
+    DrivenDiscPage d(options);
+    struct Case {
+        std::string typed, message;
+        const char* words;  // a piece of the message on one line
+    };
+    const Case cases[] = {
+        {dir / "Quillmoor", dir / "Quillmoor" + " is a folder: choose the .cue or the .bin in it.", "is a folder"},
+        {dir / "Quillmoor/", dir / "Quillmoor/" + " is a folder: choose the .cue or the .bin in it.", "is a folder"},
+        {dir / "missing", "Not found: " + dir / "missing", "Not found: "},
+    };
+    d.ui.frames(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SDL_strlcpy(d.app->path_input, c.typed.c_str(), sizeof d.app->path_input);
+        ASSERT_TRUE(d.ui.click("Use this path"));
+        const UiFrame& f = d.ui.frames(2);
+        EXPECT_TRUE(f.shows(c.message)) << f.text;
+        EXPECT_EQ(f.color_of(c.words), u32(0xE5534B));
+        EXPECT_EQ(d.app->disc_check.starts(), 0);
+    }
+}
+
+// The maps the game cannot use, as the Disc page says them: in the game's own word (stage
+// overlays), and with a step the player takes on this page, whose button stands below.
+TEST(DiscPage, TheMapsNoteSaysStageOverlaysAndPointsAtTheButtonBelow) {
+    ScratchDir dir;
+    const std::string bin = dir / "disc.bin";
+    write_file(bin, bytes_of(64 * 1024, 3));
+    const std::string game = write_script(dir / "game", "cat <<'EOF'\n" + report_with_unusable(4) + "\nEOF\n");
+    AppOptions options;
+    options.check_updates = false;
+    options.game = game;
+    options.disc_revisions = {{"Test disc (TEST-00001)", "TEST-00001", "", "test.cue", "PAL", 0}};
+    DrivenDiscPage d(options);
+    d.app->set_disc_path(bin);
+    const UiFrame& f = d.finish();
+    const std::string said =
+        "4 maps cannot be used: the game could not import their stage overlays (WSTAG200, WSTAG201, WSTAG202 and 1 "
+        "more) from this disc, which may be damaged or incomplete. You can play, but entering one of these maps stops "
+        "the game with a fatal error that names it and what failed (\"game data: WSTAG200 is unusable: ...\"). To "
+        "mend it, dump the disc again and choose the new image with \"Choose a file...\" below.";
+    EXPECT_TRUE(f.shows(said)) << f.text;
+    const UiTextRun* note = f.run_beginning(said);
+    ASSERT_NE(note, nullptr) << f.text;
+    EXPECT_EQ(note->color, u32(0xE5534B));
+    EXPECT_FALSE(f.shows("--print-game-data")) << "no command for a player without a terminal: " << f.text;
+    EXPECT_FALSE(f.shows("stage scripts")) << f.text;
+    const UiItem* choose = f.find("Choose a file...");
+    ASSERT_NE(choose, nullptr) << f.text;
+    EXPECT_GT(choose->min.y, note->max.y) << "the button the note names stands below it";
 }
 
 TEST_F(AppDisc, AnIdentificationPastItsTimeLimitIsEnded) {

@@ -3,11 +3,13 @@
 // crash-report and version lines, the run log).
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "launcher/game_exit.h"
 #include "launcher/game_process.h"
+#include "support/markdown_section.h"
 #include "support/test_support.h"
 #include "support/web_requests.h"
 
@@ -41,6 +43,62 @@ TEST(GameExitText, NamesThePortsStatusesAndTheSignalsThatMatter) {
         {-255, "ended with status -255"},
     };
     for (const Case& c : cases) EXPECT_EQ(game_exit_text(c.status), c.text) << c.status;
+}
+
+// The Play page's message: the phrase alone, a refusal with its reason (the last line said
+// it), and a card that another running game holds told as such with what to do.
+TEST(GameExitMessage, TellsARefusalByItsLastLineAndACardInUseByItsOwnWords) {
+    const std::string card = "port: memcard 2: /home/p/quilmo: cards/card2.mcd: another running game uses this card file";
+    const std::string in_use = "The game did not start: memory card 2 (/home/p/quilmo: cards/card2.mcd) is in use by "
+                               "another running game. Close that game, or give this one another card file (Settings, "
+                               "Memory cards), then press Play again.";
+    const std::string refused = "The game rejected its options or settings (status 64)";
+    struct Case {
+        const char* what;
+        int32_t status;
+        std::deque<std::string> lines;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a fatal error", 1, {"port: fatal: x"}, "The game stopped on a fatal error (status 1)."},
+        {"a card line but not a refusal", 1, {card}, "The game stopped on a fatal error (status 1)."},
+        {"a refusal without output", 64, {}, refused + "."},
+        {"a refusal with only empty lines", 64, {"", ""}, refused + "."},
+        {"a refusal says its last line", 64, {"a", "port: settings: video.scale: bad", ""},
+         refused + ":\nport: settings: video.scale: bad"},
+        {"a card in use, its path with \": \" in it", 64, {"port: version 1", card, ""}, in_use},
+        {"a card line before the last line", 64, {card, "port: other"}, refused + ":\nport: other"},
+        {"a card line without its path", 64, {"port: memcard 1: : another running game uses this card file"},
+         refused + ":\nport: memcard 1: : another running game uses this card file"},
+        {"a card line without its number", 64, {"port: memcard x: /c.mcd: another running game uses this card file"},
+         refused + ":\nport: memcard x: /c.mcd: another running game uses this card file"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(game_exit_message(c.status, c.lines), c.message) << c.what;
+}
+
+// The watchdog of a game that the launcher starts (always with --config): the game's own reading
+// of a settings file without "watchdog", and the default that docs/LAUNCHER.md's table of
+// members gives, agree.
+TEST(GameWatchdog, TheDocumentedDefaultIsTheOneAGameFromTheLauncherRunsWith) {
+    ScratchDir dir;
+    write_file(dir / "settings.json", "{\"schema\": 1}\n");
+    const program_run run = run_program(QLM_GAME_BINARY, {"--config", dir / "settings.json", "--print-settings"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string key = "\"watchdog\": ";
+    const size_t printed = run.out.find(key);
+    ASSERT_NE(printed, std::string::npos) << run.out;
+    const std::string seconds = run.out.substr(printed + key.size(), run.out.find_first_not_of("0123456789", printed + key.size()) -
+                                                                         (printed + key.size()));
+    EXPECT_EQ(seconds, "0");
+
+    const std::string members = markdown_section(QLM_LAUNCHER_DOC, "## Members");
+    const size_t row = members.find("| `watchdog` |");
+    ASSERT_NE(row, std::string::npos) << QLM_LAUNCHER_DOC;
+    std::string line = members.substr(row, members.find('\n', row) - row);
+    ASSERT_TRUE(line.ends_with(" |")) << line;
+    line.resize(line.size() - 2);
+    const std::string documented = line.substr(line.rfind(" | ") + 3);
+    EXPECT_TRUE(documented.starts_with("`" + seconds + "`")) << documented;
 }
 
 TEST(FindGame, LooksOnlyAtGameWhenGivenElseBesideTheLauncherThenTheBuildTree) {

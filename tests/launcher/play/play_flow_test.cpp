@@ -230,8 +230,8 @@ TEST_F(PlayWindow, RefusedPlaysStartNothing) {
 }
 
 // The real game, whose first memory card another running game holds (here this test, by the
-// same lock): it refuses to start with status 64, and the Play page's message is the game's
-// line that says why, not only a line among the last ones.
+// same lock): it refuses to start with status 64, and the Play page's message says that the
+// card is in use and what to do, with the game's own line among the last ones.
 TEST_F(PlayWindow, AGameThatRefusesToStartShowsItsReason) {
     write_file(dir / "settings.json", "{\"schema\": 1, \"video\": {\"window\": false}}\n");
     write_file(dir / "card1.mcd", std::string(128 * 1024, '\0'));
@@ -243,11 +243,23 @@ TEST_F(PlayWindow, AGameThatRefusesToStartShowsItsReason) {
     ASSERT_TRUE(run_until_idle(*app));
     close(held);
     const std::string line = "port: memcard 1: " + dir / "card1.mcd" + ": another running game uses this card file";
-    EXPECT_EQ(app->play.play_message, "The game rejected its options or settings (status 64):\n" + line);
+    EXPECT_EQ(app->play.play_message, "The game did not start: memory card 1 (" + dir / "card1.mcd" +
+                                          ") is in use by another running game. Close that game, or give this one "
+                                          "another card file (Settings, Memory cards), then press Play again.");
     ASSERT_FALSE(app->play.last_lines.empty());
     EXPECT_EQ(app->play.last_lines.back(), line);
     EXPECT_EQ(app->play.crash_report_path, "") << "a refusal, not a crash";
     EXPECT_EQ(app->page, PAGE_PLAY);
+
+    // A picture to look at: the Play page with the message in red above the last lines.
+    app->frame(nullptr);
+    const std::string shot = make_scratch_dir() + "/card-in-use.png";
+    ASSERT_TRUE(app->frame(shot.c_str())) << SDL_GetError();
+    png_pixels picture = {};
+    char err[256] = "";
+    ASSERT_EQ(png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
+    EXPECT_GT(launcher_picture_count(picture, 0xE5534B), 500) << shot;
+    png_pixels_free(&picture);
 }
 
 TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "launcher/selftest/harness.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/textures/png_io.h"
 #include "settings/json_value.h"
 #include "settings/paths.h"
@@ -67,6 +69,32 @@ TEST(SelftestGroups, EveryGroupPassesAgainstTheModel) {
         if (std::string(c.name) == "disc" && err.rfind(detail, 0) == 0 && err.find('\n') == err.size() - 1) err.clear();
         EXPECT_EQ(err, "") << c.name;
     }
+}
+
+// The files group's rows that a member is absent from the saved file fail when that file
+// cannot be read as JSON (here every save lands as text that is none): absent from nothing is
+// no proof.
+TEST(SelftestGroups, TheFilesGroupsAbsentMembersFailWhenTheSavedFileIsNoJson) {
+    ScratchDir dir;
+    durable_step_hook = [](durable_step step, const durable_file* f) {
+        if (step == DURABLE_STEP_RENAME) {
+            FILE* out = std::fopen(f->temp, "wb");
+            if (out != nullptr) {
+                std::fputs("not JSON", out);
+                std::fclose(out);
+            }
+        }
+        return 0;
+    };
+    const GroupRun run = run_group([&] { selftest_settings(dir / "files"); });
+    durable_step_hook = nullptr;
+    EXPECT_EQ(read_file(dir / "files/new/settings/settings.json"), "not JSON") << "the saves were spoilt";
+    for (const char* row : {"a file that never chose a scaling gets no video.scaling",
+                            "a file that never chose a menu size gets no video.menu_size",
+                            "a file that never chose a filter gets no video.filter",
+                            "a file that never chose a 2D set gets no video.scene_2d"})
+        EXPECT_NE(run.err.find(std::string("self-test: FAILED: ") + row + "\n"), std::string::npos) << row << "\n"
+                                                                                                   << run.err;
 }
 
 TEST(SelftestGroups, TheModsGroupCountsEveryStepAndWrite) {
