@@ -262,7 +262,7 @@ const option_row option_rows[] = {
      .apply = apply_max_frames},
     {.name = "--watchdog", .arg = "SEC",
      .help = "End a run that stops reaching vsync for SEC seconds; 0 means none\n"
-             "(default 10, or the settings' value).",
+             "(default 10; with --config the settings' value, 0 when it has none).",
      .apply = apply_watchdog},
     {.name = "--trace", .help = "Trace the port's tick and the system library on stderr.", .flag = &po::trace},
     {.name = "--window", .group = "The window and the picture", .help = "Show the display in a window; no default frame cap.",
