@@ -158,8 +158,9 @@ int32_t card_choice_step(card_battle_state* state, card_screen* screen, int32_t 
         case 4:
             if (mode == CARD_CHOICE_CANCELLABLE) {
                 screen->card_screen_zoom_card(screen, LARGE_CARD, LARGE_CARD_FRAMES, 0, SCALE_ONE);
-                // The hand's two lists took the table's sprites; with side 0's panel out the
-                // played card's presentation brings the panels and the table back.
+                // Changed from the console, which left side 0's panel in: the hand's two lists
+                // took the table's sprites, and only with the panel out does the played card's
+                // presentation bring the panels and the table back.
                 screen->card_screen_panel_out(screen, 0);
             }
             state->view_request = state->next_view;

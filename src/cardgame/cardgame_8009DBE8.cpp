@@ -180,8 +180,9 @@ void card_list_view(card_battle_state* state, card_screen* screen, int32_t side,
         screen->cards[0].face = CARD_FACE_NONE;
     }
     for (int32_t i = count > 0 ? count : 1; i < CARD_SCREEN_CARDS; i++) screen->card_screen_clear_card(screen, i);
-    // A list shows its cards dimmed by the dim flags, as the table does: the choosers set them
-    // for the list's positions before they ask for it.
+    // Changed from the console, which copied the dim flags to the sprites only for the table's
+    // records: the list choosers set them per list position so that what may not be taken shows
+    // dimmed, and without the copy every card of a list showed lit.
     card_show_dim_flags(state, screen);
     state->view_flag = 0;
 }

@@ -83,7 +83,9 @@ void pass(card_battle_state* state, card_screen* screen, int32_t side) {
     c.state = CHOOSE_PASS_WAIT;
 }
 
-// A pass can only stand when the chooser opens at depth 0, so it is the other side's.
+// The side whose pass label a choice hides or shows again. Changed from the console, which took
+// side 0's label whichever side had passed, leaving side 1's up after the player played: a pass
+// only stands while the chooser opens at depth 0, so it is the other side's.
 int32_t passed_side(const card_battle_state* state) { return state->choice.chooser ^ 1; }
 
 void choose_side1(card_battle_state* state, card_screen* screen) {

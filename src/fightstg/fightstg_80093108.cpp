@@ -103,6 +103,9 @@ void draw_form_gauge() {
     int32_t v = m >= 0 && m < (int32_t)GAMESTATE_CREATURES ? records_state.form_gauges[m] : 0;
     int32_t frame = gfx_module.gfx_clock() / 4 % 4;
     const uint8_t* bank = battle_interface_sprites();
+    // One ordering-table entry draws what was linked last first: sprite 11, linked first, lies
+    // over the frame, the bar and the cap.
+    sprite_draw(bank, 11, 260, 61);
     sprite_draw(bank, 30, 260, 61);
     if (v < BATTLE_FORM_GAUGE_FULL) {
         // No colour is given for the form gauge's bar: it uses the hit-point gauge's green pair.
@@ -112,7 +115,6 @@ void draw_form_gauge() {
     } else {
         sprite_draw(bank, 55 + frame, FORM_BAR_X, FORM_BAR_TOP);
     }
-    sprite_draw(bank, 11, 260, 61);
 }
 
 int32_t marker_state(const fighter_slot& f) {

@@ -98,6 +98,14 @@ int32_t battle_queue_earliest() {
     return battle_queue.current_code;
 }
 
+int32_t battle_queue_next_from(int32_t start) {
+    int32_t code = battle_queue.selected_code;
+    if (!is_code(code)) return -1;
+    for (int32_t i = start < 0 ? 0 : start; i < BATTLE_QUEUE_ENTRIES; i++)
+        if (battle_queue.entries[i].code == code) return i;
+    return -1;
+}
+
 int32_t battle_queue_select_code(int32_t code) {
     battle_queue.selected_code = (int8_t)code;
     battle_queue.selected_index = -1;

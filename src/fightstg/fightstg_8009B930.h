@@ -41,6 +41,9 @@ void battle_queue_cure(uint8_t side, int32_t fighter, int32_t id);
 
 // Not in the table: the turn and effect tasks call it directly on the staging record.
 void battle_queue_advance_staging();
+// The first entry at or after start whose code is the selected code, -1 for none or for a
+// selected code outside 1 to 24. Not in the table, and nothing in the battle calls it.
+int32_t battle_queue_next_from(int32_t start);
 
 // A time narrowed to the queue's 16 bits, stopping at the ends instead of wrapping.
 int16_t battle_time_narrow(int32_t time);

@@ -413,6 +413,20 @@ TEST_F(BattlePictures, ACaptionShowsItsFrameAndPromptArrowFromTheirFilesPictures
     EXPECT_EQ(interface_row(p, 163, 17, 1), 0) << "its right half at (161, 15)";
 }
 
+// The creature gauge's cover (sprite 11 of file 1109 at (260, 61)) lies over the gauge's frame
+// (sprite 30 there) and its cap (sprite 51 + the clock's frame at (265, 62)): in this picture
+// set each is a flat rectangle, so every one of the cover's 16 x 12 pixels shows it.
+TEST_F(BattlePictures, TheCreatureGaugesCoverLiesOverItsFrameAndCap) {
+    for (const char* name : {"caption", "commands"}) {
+        const ppm_picture p = screen(name);
+        int covered = 0;
+        for (int y = 61; y < 61 + 12; y++)
+            for (int x = 260; x < 260 + 16; x++)
+                if (interface_row(p, x, y, 11) == 0) covered++;
+        EXPECT_EQ(covered, 16 * 12) << see(name);
+    }
+}
+
 // The opening sweep has ended on the battle's standard view, the party's view 0 that the enemy's
 // record calls for: the arena about the scene's centre, in front of it the party's fighter below
 // and left, behind it the enemy high above, each where the view shows it; the arena's background

@@ -254,6 +254,29 @@ TEST_F(BattleQueue, SearchesFollowTheSelectedCode) {
     EXPECT_EQ(used(), (timeline{{9, 5}, {9, 5}}));
 }
 
+TEST_F(BattleQueue, TheNextEntryFromAStartIsOfTheSelectedCode) {
+    fill({{9, 5, 0, 0}, {10, 5, 16, 1}, {9, 5, 16, 1}});
+    struct {
+        int32_t selected, start, want;
+        const char* shows;
+    } cases[] = {
+        {9, 0, 0, "the start itself"},
+        {9, 1, 2, "past the start"},
+        {9, 3, -1, "none after the last"},
+        {9, -5, 0, "a start before the queue scans from its first entry"},
+        {9, 99, -1, "a start past the queue"},
+        {10, 0, 1, "another code"},
+        {0, 0, -1, "no code selected"},
+        {25, 0, -1, "a code past 24"},
+    };
+    for (const auto& c : cases) {
+        battle_queue.selected_code = (int8_t)c.selected;
+        battle_queue.selected_index = 7;
+        EXPECT_EQ(battle_queue_next_from(c.start), c.want) << c.shows;
+        EXPECT_EQ(battle_queue.selected_index, 7) << c.shows << ": the selection stays";
+    }
+}
+
 TEST_F(BattleQueue, TimeValuesComeFromTheSpeedRatio) {
     struct {
         const char* shows;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/fixture_script_run.h"
 #include "game/screen_harness.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/vram_picture.h"
@@ -439,6 +440,52 @@ TEST_F(BattleStatus, TheFormGaugeShowsAPixelPer25PointsAndTheFullSpriteAt1000) {
             EXPECT_EQ(bars[0].y1, 70) << c.name;
         } else {
             EXPECT_TRUE(bars.empty()) << c.name;
+        }
+        heap_objects.task_kill(child());
+        adopt(nullptr);
+    }
+}
+
+// With file 1109's sprites in flat colours uploaded where the battle keeps their picture, the
+// creature gauge's cover (sprite 11, 16 x 12 at (260, 61)) is drawn over its frame (sprite 30
+// there), the bar and the cap or the full gauge's sprite (4 x 8 at (265, 62)): every pixel of it
+// shows the cover, frames after the window opened; the half-full bar goes on past its right edge.
+TEST_F(BattleStatus, TheFormGaugesCoverIsDrawnOverItsFrameBarAndCap) {
+    enum : uint8_t { SEED = 3 };
+    std::vector<flat_frame> frames = {{11, 16, 12}, {30, 16, 12}};
+    for (uint8_t cap = 51; cap <= 58; cap++) frames.push_back({cap, 4, 8});
+    const flat_sheet sheet = flat_sheet_build(frames, SEED);
+    for (cdload_slot& slot : cdload_module.slots) {
+        if (slot.file != 1109) continue;
+        heap_funcs.heap_free(slot.buffer);
+        slot = {};
+    }
+    battle_file_serve(1109, entry_file({sheet.bank}));
+    tim_object tim;
+    tim_object* previous = tim_module;
+    tim_init(&tim);
+    tim_set_image_pos(512, 0);
+    ASSERT_EQ(tim_upload(sheet.picture.data()), 1);
+    tim_make_current(previous);
+    const std::string dir = make_scratch_dir();
+    for (int16_t gauge : {500, 1000}) {
+        records_state.form_gauges[0] = gauge;
+        open_hud();
+        for (int32_t i = 0; i < 5; i++) frame();
+        for (int y = 0; y < 512; y++) memset(&gpu_vram[y * GPU_VRAM_WIDTH], 0, 320 * sizeof gpu_vram[0]); // the screens
+        menu_layer->draw(menu_layer);
+        DrawSync(0);
+        const std::string path = dir + "/form_gauge_" + std::to_string(gauge) + ".ppm";
+        ASSERT_EQ(gpu_write_vram_ppm(path.c_str()), 0) << path;
+        const ppm_picture p = read_ppm(path);
+        const int top = gfx_module.drawing_index ? 256 : 0;
+        int covered = 0;
+        for (int y = 61; y < 61 + 12; y++)
+            for (int x = 260; x < 260 + 16; x++)
+                if (flat_sheet_row_at(p, x, top + y, SEED, frames, 11) == 0) covered++;
+        EXPECT_EQ(covered, 16 * 12) << path;
+        if (gauge == 500) {
+            EXPECT_NE(p.at(280, top + 66), (std::vector<int>{0, 0, 0})) << "the bar past the cover; " << path;
         }
         heap_objects.task_kill(child());
         adopt(nullptr);

@@ -435,6 +435,37 @@ TEST_F(BattleViewer, PageFivePlaysTheScriptOrTheHitReactionForScript18) {
     }
 }
 
+// The enemy's column of page 5 tries the enemy's own scripts on the enemy: with a script set of
+// its own for the enemy's record, its script 2 plays sound effect 5 and hides the model of its
+// side, while the party's script 2 would only end.
+TEST_F(BattleViewer, PageFivePlaysTheEnemysScriptOnTheEnemy) {
+    enum : int32_t { ENEMY_SCRIPT_FILE = 1502 };
+    start(1);
+    if (HasFatalFailure()) return;
+    uint8_t* fighters = cdload_module.cdload_load_file(BATTLE_FIGHTER_FILE);
+    ASSERT_NE(fighters, nullptr);
+    const uint32_t set = (uint32_t)ENEMY_SCRIPT_FILE << 16;
+    memcpy(fighters + fighter_data_record_offset(viewer_fighters_file(), false, 1) + BATTLE_ANIM_SET_WORD, &set, 4);
+    battle_fighter_cache.id = -1;
+    battle_file_serve(ENEMY_SCRIPT_FILE, script_set_file({{0}, {0}, {10, 5, 0, 2, 2, 0, 0}}));
+    open(5);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(column(1), (std::vector<int16_t>{0, 1, 2}));
+    taps({PAD_LEFT, PAD_DOWN, PAD_DOWN});
+    recorded_sounds().clear();
+    press(PAD_CIRCLE);
+    until_answered();
+    auto* tried = (battle_anim_task*)place(&viewer->task, VIEWER_PLACE_TRY);
+    ASSERT_NE(tried, nullptr);
+    ASSERT_EQ(tried->task.main_fn, fightstg_8008C590);
+    EXPECT_EQ(tried->script, 2);
+    frames(3);
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{0x4000C}) << "sound effect 5 of the battle's table";
+    EXPECT_EQ(battle_scene_find(ENEMY)->pass_a.on, 0) << "the enemy's model is hidden";
+    EXPECT_EQ(battle_scene_find(PARTY)->pass_a.on, 1) << "the party's is not";
+    EXPECT_EQ(place(&viewer->task, VIEWER_PLACE_TRY), nullptr) << "the script has ended";
+}
+
 TEST_F(BattleViewer, AScriptChosenWhileTheFirstTryPlaysIsNotStartedWithOneLogLine) {
     start(1);
     if (HasFatalFailure()) return;

@@ -2,6 +2,8 @@
 // table that answer 0.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/card_fixtures.h"
 #include "runtime/core/log.h"
 #include "src/cardgame/cardgame_80083E34.h"
@@ -37,6 +39,86 @@ TEST_F(CardTable, FieldsOfChosenCards) {
         {36, CARD_FIELD_SCRIPT, -1, 0, "script byte -1"},
     };
     for (const auto& c : cases) EXPECT_EQ(card_table_field(c.card, c.field, c.n), c.want) << c.what;
+}
+
+// A card's record as the reader gives it: its play code, fail test, fail message and kind, then
+// its script up to the first 0 (EveryByteAfterAScriptEndIsZero reads the rest).
+std::string record_read(int32_t card) {
+    std::string out;
+    for (int32_t field : {CARD_FIELD_PLAY_CODE, CARD_FIELD_FAIL_TEST, CARD_FIELD_FAIL_MESSAGE, CARD_FIELD_KIND})
+        out += (out.empty() ? "" : " ") + std::to_string(card_table_field(card, field, 0));
+    out += " /";
+    for (int32_t n = 0; n < CARD_SCRIPT_BYTES && card_table_field(card, CARD_FIELD_SCRIPT, n) != 0; n++)
+        out += " " + std::to_string(card_table_field(card, CARD_FIELD_SCRIPT, n));
+    return out;
+}
+
+// The whole table, card by card: play code, fail test, fail message, kind / script.
+TEST_F(CardTable, EveryCardsRecordIsTheRulesOwn) {
+    const char* const want[CARD_TABLE_CARDS] = {
+        "145 10 47 4 / 106 92 89 77 76", // 0
+        "112 0 0 9 / 3 16 49 61 174 77 76 79 6", // 1
+        "142 10 47 1 / 92 94", // 2
+        "133 9 47 0 / 91 95", // 3
+        "115 0 0 9 / 30", // 4
+        "112 0 0 9 / 16 49 61 174 77 76 80", // 5
+        "146 10 47 5 / 107 92 78 76 3 9 8 47 43 55 170 7 44 63 10 17 6", // 6
+        "136 9 47 0 / 16 49 61 174 77 76 91 87 76", // 7
+        "131 0 0 9 / 65", // 8
+        "139 9 47 0 / 91 78 76 3 9 8 47 43 55 170 7 44 63 10 17 6", // 9
+        "116 0 0 9 / 31", // 10
+        "112 0 0 9 / 16 49 61 174 77 76 81", // 11
+        "147 10 47 6 / 108 92 96", // 12
+        "129 4 0 9 / 45 58 171 67 46", // 13
+        "117 0 0 9 / 33", // 14
+        "133 9 47 0 / 91 97", // 15
+        "117 0 0 9 / 32", // 16
+        "112 0 0 9 / 16 49 61 174 77 76 82", // 17
+        "148 10 47 7 / 109 92 88 101 77 76", // 18
+        "149 10 47 8 / 92 89 77 76", // 19
+        "144 10 47 3 / 92 88 102 77 76", // 20
+        "136 9 47 0 / 91 88 103 77 76", // 21
+        "118 0 0 9 / 34", // 22
+        "112 0 0 9 / 16 49 61 174 77 76 83", // 23
+        "127 3 58 9 / 110 57 74 62 15", // 24
+        "130 5 53 9 / 45 50 172 66 46 9 8 47 43 55 170 7 44 63 10", // 25
+        "137 9 47 0 / 91 89 77 76", // 26
+        "127 1 51 9 / 7 47 7 43 54 169 7 44 62", // 27
+        "119 0 0 9 / 35", // 28
+        "112 0 0 9 / 16 49 61 174 77 76 84", // 29
+        "144 10 47 3 / 111 92 89 77 76", // 30
+        "126 0 0 9 / 111 42", // 31
+        "114 6 53 9 / 111 4 8 47 43 51 173 7 44 64 14 48 2 6", // 32
+        "130 5 53 9 / 111 73 45 71 72 46", // 33
+        "125 0 0 9 / 111 41", // 34
+        "128 4 0 9 / 68", // 35
+        "112 0 0 9 / 13 45 70 72 46 11 8 47 43 55 170 7 44 63 12 17"
+        " 13 45 70 72 46 11 8 47 43 55 170 7 44 63 12 17", // 36
+        "114 6 53 9 / 5 51 75 64 14 48 2 6", // 37
+        "143 10 47 2 / 92 105", // 38
+        "150 11 47 9 / 16 49 61 174 77 76 86", // 39
+        "135 9 47 0 / 91 98", // 40
+        "130 5 53 9 / 45 69 72 46 9 8 47 43 55 170 7 44 63 10", // 41
+        "130 7 54 9 / 45 52 172 66 46 9 8 47 43 55 170 7 44 63 10", // 42
+        "130 8 55 9 / 45 53 172 66 46 9 8 47 43 55 170 7 44 63 10", // 43
+        "130 5 53 9 / 45 50 172 66 46 8 47 43 55 170 7 44 63", // 44
+        "114 6 53 9 / 3 51 75 64 14 48 2 6", // 45
+        "138 9 47 0 / 91 88 103 77 76", // 46
+        "132 0 0 9 / 65", // 47
+        "127 2 56 9 / 7 47 7 43 56 169 7 44 62", // 48
+        "112 0 0 9 / 3 16 49 61 174 77 76 85 6", // 49
+        "120 0 0 9 / 36", // 50
+        "121 0 0 9 / 37", // 51
+        "122 0 0 9 / 38", // 52
+        "123 0 0 9 / 39", // 53
+        "124 0 0 9 / 40", // 54
+        "140 9 47 0 / 91 78 76 3 9 8 47 43 55 170 7 44 63 10 17 6", // 55
+        "139 9 47 0 / 91 88 104 77 76", // 56
+        "138 9 47 0 / 91 77 76", // 57
+        "133 9 47 0 / 91 99", // 58
+        "133 9 47 0 / 91 100", // 59
+    };
+    for (int32_t card = 0; card < CARD_TABLE_CARDS; card++) EXPECT_EQ(record_read(card), want[card]) << "card " << card;
 }
 
 int32_t script_length(int32_t card) {
