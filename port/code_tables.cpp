@@ -1050,7 +1050,13 @@ struct follower {
                 }
             }
         // The tables: the refs of one lineage, those of an unknown split where they lie a stride
-        // or more apart (parallel tables indexed alike).
+        // or more apart (parallel tables indexed alike). So are the refs of one address formed
+        // where an indexed or stepped access lies a stride or more above the places indexed
+        // before it: a compiler that addresses a section's tables from one anchor reaches each at
+        // its offset from it, and an access belongs to the table its address falls in, not to the
+        // anchor's. The places between them that no index steps (an end, a constant read) go with
+        // the table they lie in; an address computed, not accessed, splits none (a loop's reads
+        // may lie a step below where its index was added).
         std::vector<size_t> order;
         for (size_t i = 0; i < n; i++)
             if (!dropped[i]) order.push_back(i);
@@ -1059,10 +1065,21 @@ struct follower {
         });
         for (size_t from = 0; from < order.size();) {
             size_t to = from + 1;
-            while (to < order.size() && of[order[to]] == of[order[from]] &&
-                   (of[order[to]].kind != 2 ||
-                    out.refs[order[to]].address - out.refs[order[to - 1]].address < of[order[to]].stride))
+            size_t stepped = out.refs[order[from]].stride ? from : SIZE_MAX; // the last indexed or stepped ref
+            while (to < order.size() && of[order[to]] == of[order[from]]) {
+                const code_table_ref& r = out.refs[order[to]];
+                if (of[order[to]].kind == 2 && r.address - out.refs[order[to - 1]].address >= of[order[to]].stride)
+                    break;
+                if (of[order[to]].kind == 1 && r.stride && r.access && stepped != SIZE_MAX) {
+                    const code_table_ref& last = out.refs[order[stepped]];
+                    if (r.address - last.address >= std::max(last.stride, r.stride)) {
+                        while (to - 1 > stepped && out.refs[order[to - 1]].address >= last.address + last.stride) to--;
+                        break;
+                    }
+                }
+                if (r.stride) stepped = to;
                 to++;
+            }
             // The table spans the places its accesses reach and where its address was formed (a
             // first record read through the lui's half alone); the places derived from the address
             // formed (an end, a pointer a loop steps) are not where it starts, nor is the formed
@@ -1080,13 +1097,22 @@ struct follower {
                 else computed = std::min(computed, r.address);
                 if (r.stride) (r.descends ? down : up) = true;
             }
-            // An address formed whole records below every place the first pass reads (a search
-            // that steps to a record before it reads it) is not the table's: the table starts
-            // where the reads do, its fields' offsets each within one record.
+            // An address formed a record below every place the first pass reads (a search that
+            // steps to a record before it reads it) is not the table's: the table starts where
+            // the reads do, its fields' offsets each within one record. One formed two records or
+            // more below them, or a record or more below an index's places, is another object's
+            // (the anchor the table was reached from): the table starts at its own places. A table
+            // walked downward starts below its top whatever was formed.
             uint32_t record = 0;
             for (size_t k = from; k < to; k++) record = gcd(record, out.refs[order[k]].stride);
+            const bool downward = down && !up;
             if (low != UINT32_MAX && formed_at < low && record && low - formed_at >= record)
-                formed_at += (low - formed_at) / record * record;
+                formed_at = low - formed_at >= 2 * record && !downward
+                                ? UINT32_MAX
+                                : formed_at + (low - formed_at) / record * record;
+            if (low == UINT32_MAX && zero != UINT32_MAX && formed_at < zero && record && zero - formed_at >= record &&
+                !downward)
+                formed_at = UINT32_MAX;
             uint32_t indexed = 0;
             if (low != UINT32_MAX) low = std::min(low, formed_at);
             else if (formed_at != UINT32_MAX) low = high = formed_at, indexed = zero != UINT32_MAX ? zero : 0;
@@ -1097,7 +1123,7 @@ struct follower {
                 r.table = low;
                 r.top = high;
                 r.indexed = indexed;
-                r.table_descends = down && !up;
+                r.table_descends = downward;
             }
             from = to;
         }

@@ -23,16 +23,19 @@ enum code_use : uint8_t {
 // times a record size); 0 for none.
 //
 // Each ref belongs to one table of the code, told by its base's lineage: the instruction that
-// formed the address (a pointer stepped by constants stays the one it was formed as), or else the
-// unknown index and stride it steps by (its reads within a stride of each other), with the
-// constant reads of a loop's first pass and the read hoisted in front of a rotated loop (whose
-// value meets the loop's read of the same field of the next record where the loop joins). The
-// table starts at the lowest place its accesses reach (constant ones, a loop's from its first
-// pass on) or where its address was formed, whichever is lower; a table walked downward (every
-// step going down) is walked from its top, its highest such access. One read only by an index
-// that does not start at a constant (an argument, a loaded value) starts where its address was
-// formed, and its index counts from `indexed` (its least value where a bound check gives one):
-// which of them folded a bias in, only what the index means tells.
+// formed the address (a pointer stepped by constants stays the one it was formed as; its indexed
+// or stepped accesses a stride or more apart are tables of their own, as a compiler reaches a
+// file's tables from one anchor), or else the unknown index and stride it steps by (its reads
+// within a stride of each other), with the constant reads of a loop's first pass and the read
+// hoisted in front of a rotated loop (whose value meets the loop's read of the same field of the
+// next record where the loop joins). The table starts at the lowest place its accesses reach
+// (constant ones, a loop's from its first pass on) or where its address was formed when that lies
+// less than a record below (two for a loop's, which may step before it reads; further below, it
+// is the anchor of other tables); a table walked downward (every step going down) is walked from
+// its top, its highest such access. One read only by an index that does not start at a constant
+// (an argument, a loaded value) starts where its address was formed when that lies less than a
+// record below, and its index counts from `indexed` (its least value where a bound check gives
+// one): which of them folded a bias in, only what the index means tells.
 struct code_table_ref {
     uint32_t at; // the instruction's address
     uint32_t address;

@@ -39,7 +39,15 @@ struct idiom {
     const char* slot = nullptr;     // a record whose word at slot_offset the function calls through
     uint32_t slot_offset = 0;
     const char* unread = nullptr; // a table of the next function, which the follower must not reach
+    // Tables of an anchored file read only at constant places past the anchor: which table such a
+    // place lies in only the layout tells, so none of them is taken for a table of the code
+    // (unless it lies at the anchor, where the code formed its address).
+    std::vector<const char*> unresolved = {};
 };
+
+// The tables of tests/compiled/idioms/anchored.c; the lowest lies at the anchor.
+const char* const anchored_tables[] = {"idiom_anchored_lead", "idiom_anchored_records", "idiom_anchored_words",
+                                       "idiom_anchored_bytes"};
 
 const idiom idioms[] = {
     {"JumpTable", "idiom_jump_table", {{"idiom_switch_table", 8, 4}}},
@@ -61,6 +69,13 @@ const idiom idioms[] = {
     {"DoWhileFromOneRecordBelow", "idiom_step_first_search", {{"idiom_step_first_table", 3, 1}}},
     {"SparseSwitch", "idiom_sparse_switch", {{"idiom_sparse_table", 2, 2}}},
     {"UnrolledLoop", "idiom_unrolled_sum", {{"idiom_unrolled_table", 2, 2, {}, 0, true}}},
+    {"AnchoredTablesByIndex", "idiom_anchored_pair", {{"idiom_anchored_lead", 2, 2}, {"idiom_anchored_records", 6, 2}}},
+    {"AnchoredTablesPastTheAnchor", "idiom_anchored_beyond",
+     {{"idiom_anchored_words", 4, 4}, {"idiom_anchored_bytes", 1, 1}}},
+    {"AnchoredLoop", "idiom_anchored_walk", {{"idiom_anchored_records", 6, 2}}},
+    {"AnchoredConstantPlaces", "idiom_anchored_places",
+     {{"idiom_anchored_words", 4, 4, {3}}, {"idiom_anchored_records", 6, 2, {2}}}, nullptr, nullptr, 0, nullptr,
+     {"idiom_anchored_words", "idiom_anchored_records"}},
 };
 
 // The image as the console boots it and the import reads it: the PS-X EXE header's gp is 0, the
@@ -167,6 +182,17 @@ TEST_P(CompiledIdioms, TheFollowerSeesTheTablesAndCalls) {
         EXPECT_TRUE(std::any_of(followed.calls.begin(), followed.calls.end(),
                                 [&](const code_call& c) { return c.slot == slot; }))
             << "no call through the slot at " << hex(slot) << " among the calls:" << calls_text(followed.calls);
+    }
+    if (!i.unresolved.empty()) {
+        uint32_t anchor = UINT32_MAX;
+        for (const char* t : anchored_tables) anchor = std::min(anchor, elf_symbol_of(image, t).address);
+        for (const char* t : i.unresolved) {
+            const uint32_t address = elf_symbol_of(image, t).address;
+            if (address == anchor) continue;
+            EXPECT_FALSE(std::any_of(refs.begin(), refs.end(), [&](const code_table_ref& r) { return r.table == address; }))
+                << t << " at " << hex(address) << " is taken for a table of the code, which reads it only at constant "
+                << "places past the anchor at " << hex(anchor) << ":" << refs_text(refs);
+        }
     }
     if (i.unread) {
         // Not even without knowing where the next function starts.

@@ -105,4 +105,11 @@ int32_t idiom_sparse_switch(int32_t group, int32_t b);
 extern const int16_t idiom_unrolled_table[24];
 int32_t idiom_unrolled_sum(void);
 
+/* Functions that reach the tables of their file from one anchor (tables declared nowhere else:
+   the compiler lays them out in the order it first meets them). */
+int32_t idiom_anchored_pair(int32_t i, int32_t j);
+int32_t idiom_anchored_beyond(int32_t i, int32_t j);
+int32_t idiom_anchored_walk(int32_t n);
+int32_t idiom_anchored_places(void);
+
 #endif
