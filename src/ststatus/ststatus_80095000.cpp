@@ -453,9 +453,9 @@ void status_party_page_draw(status_party_page* p) {
         shift[p->selected] = -STATUS_ROW_STEP * p->selected;
         window_anim only[STATUS_PARTY_ROWS] = {};
         only[p->selected] = p->anims[p->selected];
-        status_party_rows_draw(&p->rows, only, key, shift);
+        status_party_rows_draw(&p->rows, only, key, depth, shift);
     } else {
-        status_party_rows_draw(&p->rows, p->anims, key);
+        status_party_rows_draw(&p->rows, p->anims, key, depth);
     }
     // The member being chosen is marked as the other pages mark theirs, over its row's upper bar.
     if (p->highlight) status_member_cursor_draw(p->selected, key, STATUS_CURSOR_DEPTH);

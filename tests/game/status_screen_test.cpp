@@ -24,6 +24,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/screens/scroll_bar.h"
+#include "src/ststatus/status_windows.h"
 #include "src/ststatus/ststatus_80083654.h"
 #include "src/ststatus/ststatus_80085000.h"
 #include "src/ststatus/ststatus_80087000.h"
@@ -40,7 +41,7 @@
 
 namespace { namespace QLM_UNIT {
 
-enum : uint32_t { SOUND_USED = 0x40014 };
+enum : uint32_t { SOUND_USED = 0x40014, SOUND_OPENS = 0x40019, SOUND_CLOSES = 0x4001A };
 enum : int32_t { STATUS_MAP = 0x1000, FIELD_MAP = 0x0203 };
 
 // The single TIM of a set's picture strips, as an entry of its own.
@@ -93,24 +94,29 @@ const screen_picture_frame sheet_panels[] = {{32, 256, 40}, {33, 120, 100}, {42,
 // (640, 256)) and the window frames (file 646 on the picture at (320, 0)), their palettes at
 // (0, 496) and (16, 496). By default the sheet's frames are dots in the picture's last rows and
 // file 646's frames all one part, leaving the rest of the picture to the region map's sets. For
-// a picture to see, the walking portraits, the sheet's panels and file 646's title box get
-// their sizes and the region map's sets go unnamed, since they would share the sheet's texture
-// places.
+// a picture to see, the walking portraits, the sheet's panels, file 646's title box and its
+// prompt box's halves (9, and 8 160 pixels right of it, 160 x 56 each: the stand-in frame of the
+// panels whose frames are not known) get their sizes, file 646's picture starts higher to hold
+// them (below the tiny font's rows) and the region map's sets go unnamed, since they would share
+// the sheet's texture places.
 struct page_pictures {
     screen_picture_set sheet, windows;
     explicit page_pictures(bool to_see) {
         sheet.image_x = 640, sheet.image_y = 256, sheet.palette_x = 0, sheet.palette_y = 496;
         sheet.first_v = to_see ? 0 : 224;
         windows.image_x = 320, windows.image_y = 0, windows.palette_x = 16, windows.palette_y = 496;
-        windows.first_v = 208;
+        windows.first_v = to_see ? 112 : 208;
         for (uint8_t f = 0; f <= 60; f++) {
             screen_picture_frame frame = {f, 4, 4};
             if (to_see && f <= 28) frame = {f, 16, 16};
             for (const screen_picture_frame& panel : sheet_panels)
                 if (to_see && panel.id == f) frame = panel;
             sheet.frames.push_back(frame);
-            bool title_box = to_see && f == 24; // of file 646
-            windows.frames.push_back({f, (int16_t)(title_box ? 110 : 4), (int16_t)(title_box ? 20 : 4)});
+            screen_picture_frame window = {f, 4, 4};
+            if (to_see && f == 24) window = {f, 110, 20}; // the title box
+            if (to_see && f == 9) window = {f, 160, 56};
+            if (to_see && f == 8) window = {f, 160, 56, 160, 0};
+            windows.frames.push_back(window);
         }
     }
 };
@@ -1396,6 +1402,164 @@ TEST_F(StatusScreen, EachPartyRowWalksThroughItsCreaturesPortraitFramesAndStarts
         }
         EXPECT_TRUE(follows) << "row " << row << ": " << testing::PrintToString(walked[row]);
     }
+}
+
+}} // namespace
+
+namespace { namespace QLM_UNIT {
+
+// The stand-in frame's colours in palette row 0: the prompt box's left half (frame 9 of file
+// 646, index 10) and its right half (frame 8, index 9), widened from five bits to eight.
+const std::vector<int> FRAME_LEFT = {82, 255, 123}, FRAME_RIGHT = {255, 57, 123}, BLACK = {0, 0, 0};
+
+screen_pixel pixel_of(const char* what, int32_t x, int32_t y, const std::vector<int>& c) {
+    return {what, x, y, c[0], c[1], c[2]};
+}
+// The message cursor's glyph (the font's first, code 4, in the font made to show) one pixel
+// right of and four below the cursor's place.
+screen_pixel cursor_at(const char* what, int32_t x, int32_t y) {
+    return pixel_of(what, x + 1, y + 4, screen_glyph_rgb(4, 0));
+}
+
+// Technique 185 in the first technique slot of creature 0's only set skill, with its cost,
+// target kind and power; cleared by the destructor.
+struct creature0_technique {
+    uint8_t* record = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
+    creature0_technique(int32_t cost, int32_t target, int32_t power) {
+        vexling_record& v = gamestate_data.creatures[0].vexling;
+        v.skills[0].id = 400;
+        v.set_skills[0] = 400;
+        v.set_skills[1] = v.set_skills[2] = -1;
+        v.skills[0].state[5] = 185; // the first technique slot
+        memset(record, 0, STATUS_TECHNIQUE_BYTES);
+        record[0] = (uint8_t)cost;
+        record[5] = (uint8_t)target;
+        record[12] = (uint8_t)power;
+    }
+    ~creature0_technique() { memset(record, 0, STATUS_TECHNIQUE_BYTES); }
+};
+
+// The using-items page's panels on screen: the category panel's frame round the category
+// cursor's rows (168, 40, 144 x 86) and round the description's line (8, 192, 304 x 40), in
+// front of them the cursor; the item list's frame round its places (8, 28, 304 x 130), covering
+// the category panel, and round the item's info (8, 178, 304 x 54), the list's cursor in front
+// of it; once the list has given back, its frames are gone and the category panel shows again.
+TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
+    static uint8_t potion[8] = {1, 1, 30, 0, 0};
+    static uint16_t list1[] = {60, 0}, empty[] = {0};
+    status_run run(0, 0, FIELD_MAP, 3, true);
+    records_item_count = RECORDS_ITEMS;
+    records_items[60 - 1] = {potion, 0, 0, 1, 1};
+    gamestate_data.bag[60] = 1;
+    for (auto& cat : records_categories) cat = empty;
+    records_categories[2] = list1; // category 1's
+    screen_font_show();
+    ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
+    run.press(DOWN);
+    const std::vector<screen_pixel> category_panel = {
+        pixel_of("the category panel's left half", 200, 80, FRAME_LEFT),
+        pixel_of("the category panel's right half", 290, 80, FRAME_RIGHT),
+        pixel_of("the description's box", 250, 220, FRAME_RIGHT),
+        cursor_at("the category cursor on category 1", 176, 63),
+    };
+    std::string path = run.picture("status_items_category_panel");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, category_panel);
+
+    run.press(CIRCLE);
+    for (int32_t n = 0; n < 40 && !screen_place(run.page(), STATUS_ITEMS_PLACE_LIST); n++) run.h.frame();
+    task_object* list = screen_place(run.page(), STATUS_ITEMS_PLACE_LIST);
+    ASSERT_NE(list, nullptr);
+    for (int32_t n = 0; n < 20 && list->substate == 0; n++) run.h.frame();
+    path = run.picture("status_items_list_window");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, {pixel_of("the list's left half", 100, 120, FRAME_LEFT),
+                                pixel_of("the list's right half over the category panel", 200, 80, FRAME_RIGHT),
+                                pixel_of("the item's info box above the description's", 150, 186, FRAME_LEFT),
+                                cursor_at("the list's cursor on item 0", 30, 37)});
+
+    run.press(CROSS);
+    ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
+    path = run.picture("status_items_category_panel_again");
+    ASSERT_NE(path, "");
+    std::vector<screen_pixel> again = category_panel;
+    again.push_back(pixel_of("no list left of the category panel", 100, 120, BLACK));
+    screen_expect_pixels(path, again);
+    for (auto& cat : records_categories) cat = nullptr;
+    memset(records_items, 0, sizeof records_items);
+    records_item_count = 0;
+}
+
+// The techniques page's panels on screen: the prompt panel's frame round the prompt's lines and
+// the message above them (8, 178, 304 x 54); the technique panel's round its title, names,
+// description and cost (160, 36, 152 x 138), the technique cursor in front of it; each frame
+// gone once its panel has closed, and the field menu back once the page has ended.
+TEST_F(StatusScreen, TheTechniquePanelsFramesStandRoundTheirTextsAndCloseWithThem) {
+    status_run run(3, 0, FIELD_MAP, 3, true);
+    creature0_technique technique(5, STATUS_TARGET_ONE, 1);
+    screen_font_show();
+    ASSERT_TRUE(run.run_to(STATUS_TECH_USER));
+    const screen_pixel prompt = pixel_of("the prompt panel", 250, 215, FRAME_RIGHT);
+    const struct {
+        const char* name;
+        uint16_t press;
+        int32_t substate;
+        std::vector<screen_pixel> pixels;
+    } steps[] = {
+        {"status_techniques_user", 0, STATUS_TECH_USER, {prompt, pixel_of("no technique panel", 300, 100, BLACK)}},
+        {"status_techniques_panel",
+         CIRCLE,
+         STATUS_TECH_CHOICE,
+         {prompt, pixel_of("the technique panel's left half", 200, 100, FRAME_LEFT),
+          pixel_of("the technique panel's right half", 300, 100, FRAME_RIGHT),
+          cursor_at("the technique cursor", 166, 65)}},
+        {"status_techniques_panel_closed", CROSS, STATUS_TECH_USER,
+         {prompt, pixel_of("the technique panel closed", 300, 100, BLACK)}},
+    };
+    for (const auto& s : steps) {
+        if (s.press) run.press(s.press);
+        run.h.frames(12);
+        ASSERT_EQ(run.page()->substate, s.substate) << s.name;
+        const std::string path = run.picture(s.name);
+        ASSERT_NE(path, "") << s.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        screen_expect_pixels(path, s.pixels);
+    }
+    run.press(CROSS);
+    for (int32_t n = 0; n < 120 && !run.menu(); n++) run.h.frame();
+    EXPECT_EQ(run.page(), nullptr) << "the page ends after its closing";
+    EXPECT_NE(run.menu(), nullptr) << "the field menu comes back";
+    const std::string path = run.picture("status_techniques_closed");
+    ASSERT_NE(path, "");
+    screen_expect_pixels(path, {pixel_of("the prompt panel closed", 250, 215, BLACK)});
+}
+
+// The party order's rows, portraits and member cursors all lie in the page's ordering slot 2;
+// the cursors are entered first, so they are drawn last, over the rows' upper bars.
+TEST_F(StatusScreen, ThePartyOrderDrawsInOrderingSlot2WithTheCursorsOverTheRows) {
+    status_run run(1, 0, FIELD_MAP, 3, true);
+    ASSERT_TRUE(run.run_to(STATUS_ORDER_FIRST));
+    run.press(CIRCLE);
+    ASSERT_EQ(run.page()->substate, STATUS_ORDER_SECOND);
+    const screen_frame_record& r = run.h.frame();
+    std::vector<int32_t> slots;
+    int32_t last_bar = -1, first_cursor = -1;
+    for (size_t k = 0; k < r.draws.size(); k++) {
+        const screen_draw& d = r.draws[k];
+        bool bar = d.x == 0 && (d.y - 17) % STATUS_ROW_STEP == 0 && d.y < 17 + 3 * STATUS_ROW_STEP;
+        bool low = (d.x == 0 || d.x == 103) && (d.y - 37) % STATUS_ROW_STEP == 0 && d.y < 37 + 3 * STATUS_ROW_STEP;
+        bool portrait = d.x == 107 && (d.y - 19) % STATUS_ROW_STEP == 0 && d.y < 19 + 3 * STATUS_ROW_STEP;
+        if (!bar && !low && !portrait) continue;
+        slots.push_back(d.slot);
+        if (bar && d.frame == 23) last_bar = (int32_t)k;
+        if (bar && d.frame == 30 && first_cursor < 0) first_cursor = (int32_t)k;
+    }
+    EXPECT_EQ(slots.size(), 3u * 4 + 2) << "three rows of four pieces and two cursors";
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), 2), (long)slots.size()) << testing::PrintToString(slots);
+    ASSERT_GE(first_cursor, 0);
+    EXPECT_GT(first_cursor, last_bar) << "the cursors are drawn after the rows' upper bars";
 }
 
 }} // namespace
