@@ -1562,4 +1562,59 @@ TEST_F(StatusScreen, ThePartyOrderDrawsInOrderingSlot2WithTheCursorsOverTheRows)
     EXPECT_GT(first_cursor, last_bar) << "the cursors are drawn after the rows' upper bars";
 }
 
+// Leaving the equipment page's item list, by wearing an item or by cancelling: the list and the
+// header close, then the page opens again from its start (the slot panel, the text box, the
+// slot panel anew, each with its sound), and once it has, the slot panel, the slots read anew
+// and the slot cursor are on screen.
+TEST_F(StatusScreen, LeavingTheEquipmentListOpensThePageAgain) {
+    const struct {
+        const char* name;
+        std::vector<uint16_t> presses; // in the list
+        uint32_t first_sound;
+        int32_t worn;
+    } cases[] = {
+        {"worn", {DOWN, CIRCLE}, SOUND_CONFIRM, 41},
+        {"cancelled", {DOWN, CROSS}, SOUND_CANCEL, 40},
+    };
+    for (const auto& c : cases) {
+        party_details_run run(true);
+        screen_font_show();
+        ASSERT_TRUE(run.to_details()) << c.name;
+        run.press(DOWN);
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT)) << c.name;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING)) << c.name;
+        std::vector<uint32_t> sounds;
+        for (size_t k = 0; k < c.presses.size(); k++) {
+            const std::vector<uint32_t> heard = run.press(c.presses[k]);
+            if (k + 1 == c.presses.size()) sounds = heard;
+        }
+        task_object* e = run.sub_page();
+        for (int32_t n = 0; n < 80 && e->substate != STATUS_EQUIP_CHOOSING_SLOT; n++) {
+            const std::vector<uint32_t>& heard = run.h.frame().sounds;
+            sounds.insert(sounds.end(), heard.begin(), heard.end());
+        }
+        ASSERT_EQ(e->substate, STATUS_EQUIP_CHOOSING_SLOT) << c.name;
+        EXPECT_EQ(sounds, (std::vector<uint32_t>{c.first_sound, SOUND_CLOSES, SOUND_CLOSES, SOUND_OPENS, SOUND_OPENS,
+                                                 SOUND_OPENS}))
+            << c.name;
+        EXPECT_EQ(gamestate_data.creatures[1].vexling.equipped[0], c.worn) << c.name;
+        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_SLOTS), "I" + std::to_string(c.worn))
+            << c.name << ": the slot read anew";
+        run.h.frames(20);
+        const std::string path = run.picture(std::string("status_equipment_list_left_") + c.name);
+        ASSERT_NE(path, "") << c.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        // The slot panel (the sheet's frame 42, index 1) at (157, 40).
+        screen_expect_pixels(path, {{"the slot panel", 250, 44, 255, 57, 123},
+                                    cursor_at("the slot cursor on slot 0", 165, 49)});
+        const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
+        bool slot_panel = false;
+        for (const screen_draw& d : r.draws)
+            slot_panel = slot_panel || (d.frame == 42 && d.x == 157 && d.y == 40 && d.kind == 's');
+        EXPECT_TRUE(slot_panel) << c.name << ": the slot panel open and unscaled";
+    }
+}
+
 }} // namespace
