@@ -360,17 +360,16 @@ int32_t status_species_name_entry(int32_t species) {
 
 int32_t status_empty_slot_entry(int32_t slot) { return empty_slot_entries[slot]; }
 
+// Slot -1 shows the thirteen stats' totals only: stat 1 and its label, which the details view
+// fills with them, stay hidden while the equipment page's text box lies where they stand.
 void status_equipment_preview(status_party_page* p, int32_t slot, int32_t item) {
     int32_t creature = status_party_selected_creature(p);
     if (creature < 0) return;
-    if (slot < 0) {
-        status_party_stats_fill(p);
-        return;
-    }
     int16_t current[VEXLING_TOTALS] = {};
     int16_t preview[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, current);
-    status_preview_totals(creature, slot, item, preview);
+    if (slot < 0) memcpy(preview, current, sizeof preview);
+    else status_preview_totals(creature, slot, item, preview);
     status_stats_show(&p->task, STATUS_PARTY_PLACE_STATS, preview, current);
 }
 

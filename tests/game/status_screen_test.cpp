@@ -1617,4 +1617,44 @@ TEST_F(StatusScreen, LeavingTheEquipmentListOpensThePageAgain) {
     }
 }
 
+// While the equipment page lies over the details, stat 1 and its label stay hidden, also when
+// the item under the cursor is one the creature may not wear and after the list is cancelled,
+// where the preview shows the plain totals: nothing is drawn where they stand (ordering slot 5,
+// across the page's text box), which shows its own colour there.
+TEST_F(StatusScreen, TheEquipmentPreviewsKeepStat1Hidden) {
+    party_details_run run(true);
+    screen_font_show();
+    ASSERT_TRUE(run.to_details());
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
+    const struct {
+        const char* name;
+        std::vector<uint16_t> presses;
+        int32_t substate;
+    } cases[] = {
+        {"an_item_it_may_not_wear", {DOWN, DOWN}, STATUS_EQUIP_BROWSING},
+        {"the_list_cancelled", {CROSS}, STATUS_EQUIP_CHOOSING_SLOT},
+    };
+    for (const auto& c : cases) {
+        for (uint16_t b : c.presses) run.press(b);
+        ASSERT_TRUE(run.sub_page_at(c.substate)) << c.name;
+        EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 6)
+            << c.name << ": stat 6 shows its plain total";
+        for (int32_t place : {STATUS_PARTY_PLACE_STAT1, STATUS_PARTY_PLACE_STAT1_LABEL})
+            EXPECT_FALSE(((message_window*)screen_place(run.page(), place))->visible) << c.name << ", place " << place;
+        const std::string path = run.picture(std::string("status_equipment_stat1_hidden_") + c.name);
+        ASSERT_NE(path, "") << c.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        int32_t drawn = 0;
+        for (const screen_draw& d : run.h.records[run.h.records.size() - 2].draws)
+            if (d.slot == STATUS_CURSOR_DEPTH && d.y >= 200 && d.y < 214 && d.x < 60) drawn++;
+        EXPECT_EQ(drawn, 0) << c.name << ": nothing drawn at stat 1 or its label";
+        // The text box (the sheet's frame 32, index 5) where stat 1's digits would stand.
+        screen_expect_pixels(path, {{"the text box at stat 1's place", 40, 206, 255, 57, 255}});
+    }
+}
+
 }} // namespace
