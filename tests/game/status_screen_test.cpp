@@ -1657,4 +1657,36 @@ TEST_F(StatusScreen, TheEquipmentPreviewsKeepStat1Hidden) {
     }
 }
 
+// The technique number of the skill page's technique view (window 35 at (300, 212)) is placed
+// by its width, so that it ends at x 300 whatever its digits.
+TEST_F(StatusScreen, TheSkillPagesTechniqueNumberIsPlacedByItsWidth) {
+    party_details_run run(true);
+    screen_font_show();
+    uint8_t* technique5 = records_techniques + (5 - 1) * STATUS_TECHNIQUE_BYTES;
+    technique5[0] = 123;
+    ASSERT_TRUE(run.to_details());
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING));
+    run.press(RIGHT);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW));
+    EXPECT_EQ(text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_NUMBER), number(123));
+    const std::string path = run.picture("status_skill_technique_number");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    int32_t left = 320, right = 0;
+    for (const screen_draw& d : run.h.records[run.h.records.size() - 2].draws)
+        if (d.slot == 0 && d.y >= 210 && d.y < 222 && d.x >= 240) {
+            left = std::min(left, d.x);
+            right = std::max(right, d.x + d.w);
+        }
+    EXPECT_LT(left, 300) << "the digits begin left of x 300";
+    EXPECT_LE(right, 301) << "and end at it";
+    EXPECT_GE(right, 298);
+    memset(technique5, 0, STATUS_TECHNIQUE_BYTES);
+}
+
 }} // namespace
