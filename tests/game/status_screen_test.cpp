@@ -1689,4 +1689,78 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueNumberIsPlacedByItsWidth) {
     memset(technique5, 0, STATUS_TECHNIQUE_BYTES);
 }
 
+// A field technique of creature 0 (cost 5, power 1: 64 HP) used from the page: what the player
+// sees of it (the message with its number, the rows' HP and MP, the sound) and where Circle
+// leads after the message (the target choice or the technique choice it was used from).
+TEST_F(StatusScreen, AFieldTechniqueUsedFromThePage) {
+    const int32_t PARTY_KIND = 0;
+    const struct {
+        const char* shows;
+        int32_t target_kind;
+        std::array<int16_t, 3> hp, max_hp; // before
+        std::array<int16_t, 3> hp_after;
+        std::string message, number;
+        int32_t mp_after;
+        bool used;
+        int32_t back_to;
+        std::string prompt_after;
+    } cases[] = {
+        {"one member: the target gains the amount, entry 83 with it", STATUS_TARGET_ONE, {40, 41, 42}, {100, 200, 100},
+         {40, 105, 42}, "L83", number(64), 15, true, STATUS_TECH_TARGET, "L43"},
+        {"one member filled up: entry 82", STATUS_TARGET_ONE, {40, 41, 42}, {100, 100, 100}, {40, 100, 42}, "L82", "",
+         15, true, STATUS_TECH_TARGET, "L43"},
+        {"one member already full: nothing spent, entry 106", STATUS_TARGET_ONE, {40, 100, 42}, {100, 100, 100},
+         {40, 100, 42}, "L106", "", 20, false, STATUS_TECH_TARGET, "L43"},
+        {"the party: each member gains, entry 83 with the amount", PARTY_KIND, {40, 41, 100}, {200, 200, 100},
+         {104, 105, 100}, "L83", number(64), 15, true, STATUS_TECH_CHOICE, "L42"},
+        {"the party all filled up: entry 82", PARTY_KIND, {40, 41, 42}, {100, 100, 100}, {100, 100, 100}, "L82", "", 15,
+         true, STATUS_TECH_CHOICE, "L42"},
+        {"the party already full: nothing spent, entry 106", PARTY_KIND, {100, 100, 100}, {100, 100, 100},
+         {100, 100, 100}, "L106", "", 20, false, STATUS_TECH_CHOICE, "L42"},
+    };
+    for (const auto& c : cases) {
+        status_run run(3, 0);
+        creature0_technique technique(5, c.target_kind, 1);
+        for (int32_t n = 0; n < 3; n++) {
+            gamestate_data.creatures[n].vexling.stats[2] = c.hp[(size_t)n];
+            gamestate_data.creatures[n].vexling.stats[3] = c.max_hp[(size_t)n];
+        }
+        ASSERT_TRUE(run.run_to(STATUS_TECH_USER)) << c.shows;
+        run.press(CIRCLE);
+        std::vector<uint32_t> sounds = run.press(CIRCLE);
+        if (c.target_kind == STATUS_TARGET_ONE) {
+            ASSERT_EQ(run.page()->substate, STATUS_TECH_TARGET) << c.shows;
+            run.press(DOWN);
+            sounds = run.press(CIRCLE);
+        } else {
+            ASSERT_FALSE(sounds.empty()) << c.shows;
+            EXPECT_EQ(sounds[0], SOUND_CONFIRM) << c.shows;
+            sounds.erase(sounds.begin());
+        }
+        ASSERT_EQ(run.page()->substate, STATUS_TECH_RESULT) << c.shows;
+        EXPECT_EQ(sounds, c.used ? std::vector<uint32_t>{SOUND_USED} : std::vector<uint32_t>{}) << c.shows;
+        run.h.frame();
+        task_object* p = run.page();
+        const screen_text* message = last_text(run.h, p, STATUS_TECH_PLACE_MESSAGE);
+        ASSERT_NE(message, nullptr) << c.shows;
+        EXPECT_EQ(message->text, c.message) << c.shows;
+        if (!c.number.empty()) {
+            ASSERT_FALSE(message->inserts.empty()) << c.shows;
+            EXPECT_EQ(message->inserts[0], c.number) << c.shows;
+        }
+        EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[4], c.mp_after) << c.shows;
+        EXPECT_EQ(text_at(run.h, p, STATUS_TECH_PLACE_ROWS + 9), number(c.mp_after)) << c.shows << ": the user's MP";
+        for (int32_t slot = 0; slot < 3; slot++) {
+            EXPECT_EQ(gamestate_data.creatures[slot].vexling.stats[2], c.hp_after[(size_t)slot]) << c.shows;
+            EXPECT_EQ(text_at(run.h, p, STATUS_TECH_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS * slot + 7),
+                      number(c.hp_after[(size_t)slot]))
+                << c.shows << ": row " << slot << "'s HP";
+        }
+        EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_LIST_CONFIRM}) << c.shows;
+        run.h.frames(5);
+        EXPECT_EQ(run.page()->substate, c.back_to) << c.shows;
+        EXPECT_EQ(text_at(run.h, run.page(), STATUS_TECH_PLACE_MESSAGE), c.prompt_after) << c.shows;
+    }
+}
+
 }} // namespace
