@@ -85,6 +85,24 @@ void party_of(int32_t members) {
     }
 }
 
+// Technique 185 in the first technique slot of creature 0's only set skill, with its cost,
+// target kind and power; cleared by the destructor.
+struct creature0_technique {
+    uint8_t* record = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
+    creature0_technique(int32_t cost, int32_t target, int32_t power) {
+        vexling_record& v = gamestate_data.creatures[0].vexling;
+        v.skills[0].id = 400;
+        v.set_skills[0] = 400;
+        v.set_skills[1] = v.set_skills[2] = -1;
+        v.skills[0].state[5] = 185; // the first technique slot
+        memset(record, 0, STATUS_TECHNIQUE_BYTES);
+        record[0] = (uint8_t)cost;
+        record[5] = (uint8_t)target;
+        record[12] = (uint8_t)power;
+    }
+    ~creature0_technique() { memset(record, 0, STATUS_TECHNIQUE_BYTES); }
+};
+
 // The frames the party and equipment pages draw, at a size to see: the sheet's text box, stats
 // panel, slot panel, item header, top frame, list row and scroll marks.
 const screen_picture_frame sheet_panels[] = {{32, 256, 40}, {33, 120, 100}, {42, 100, 90}, {43, 100, 14},
@@ -575,16 +593,8 @@ TEST_F(StatusScreen, TheItemListsCursorStandsAtTheIndexsPlace) {
 
 TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) {
     status_run run(3, 0);
-    vexling_record& v = gamestate_data.creatures[0].vexling;
-    v.skills[0].id = 400;
-    v.set_skills[0] = 400;
-    v.set_skills[1] = v.set_skills[2] = -1;
-    v.skills[0].state[5] = 185; // the first technique slot
-    uint8_t* r = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
-    memset(r, 0, STATUS_TECHNIQUE_BYTES);
-    r[0] = 21; // cost 21 > MP 20
-    r[5] = 3;  // one member
-    r[12] = 2;
+    const vexling_record& v = gamestate_data.creatures[0].vexling;
+    creature0_technique technique(21, STATUS_TARGET_ONE, 2); // cost 21 > MP 20
     ASSERT_TRUE(run.run_to(STATUS_TECH_USER));
     run.press(CIRCLE);
     ASSERT_TRUE(run.run_to(STATUS_TECH_CHOICE, 5));
@@ -596,7 +606,6 @@ TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) 
     EXPECT_EQ(v.stats[4], 20);
     run.press(CIRCLE);
     EXPECT_EQ(run.page()->substate, STATUS_TECH_CHOICE) << "Circle clears the message";
-    memset(r, 0, STATUS_TECHNIQUE_BYTES);
 }
 
 // Where the player's marker (frames 53 to 55 with the cursor left of it, 59 to 61 right of it)
@@ -887,6 +896,27 @@ struct party_details_run : status_run, party_page_fixture {
             h.frame();
         }
         return false;
+    }
+    // From the member chooser, the equipment page browsing slot 0's list.
+    bool to_equipment_list() {
+        if (!to_details()) return false;
+        press(DOWN);
+        press(CIRCLE);
+        if (!sub_page_at(STATUS_EQUIP_CHOOSING_SLOT)) return false;
+        press(CIRCLE);
+        return sub_page_at(STATUS_EQUIP_BROWSING);
+    }
+    // From the member chooser, the skill page's view of the first set skill's techniques.
+    bool to_skill_techniques() {
+        if (!to_details()) return false;
+        press(CIRCLE);
+        if (!sub_page_at(STATUS_SKILL_BROWSING)) return false;
+        press(RIGHT);
+        press(CIRCLE);
+        if (!sub_page_at(STATUS_SKILL_MENU)) return false;
+        press(DOWN);
+        press(CIRCLE);
+        return sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW);
     }
     task_object* sub_page() const { return screen_place(page(), STATUS_PARTY_PLACE_SUB_PAGE); }
     bool sub_page_at(int32_t substate, int32_t limit = 120) {
@@ -1186,7 +1216,6 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
         {"party_member_moved", 4, STATUS_PARTY_CHOOSING, {DOWN, DOWN}, STATUS_PARTY_CHOOSING, {false, false, true}},
     };
     // Potions in the second category; technique 185 (cost 5, for one member) set for creature 0.
-    uint8_t* technique = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
     for (const auto& c : cases) {
         status_run run(c.choice, 0, FIELD_MAP, 3, true);
         records_item_count = RECORDS_ITEMS;
@@ -1194,14 +1223,7 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
         for (auto& list : records_categories) list = empty;
         records_categories[1] = potions;
         gamestate_data.bag[60] = 1;
-        vexling_record& v = gamestate_data.creatures[0].vexling;
-        v.skills[0].id = 400;
-        v.set_skills[0] = 400;
-        v.set_skills[1] = v.set_skills[2] = -1;
-        v.skills[0].state[5] = 185; // the first technique slot
-        memset(technique, 0, STATUS_TECHNIQUE_BYTES);
-        technique[0] = 5;
-        technique[5] = 3;
+        creature0_technique technique(5, STATUS_TARGET_ONE, 0);
         ASSERT_TRUE(run.run_to(c.ready)) << c.name;
         for (uint16_t b : c.presses) {
             run.press(b);
@@ -1221,7 +1243,6 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
         memset(records_items, 0, sizeof records_items);
     }
     records_item_count = 0;
-    memset(technique, 0, STATUS_TECHNIQUE_BYTES);
 }
 
 TEST_F(StatusScreen, TheSkillPagesChoices) {
@@ -1421,24 +1442,6 @@ screen_pixel cursor_at(const char* what, int32_t x, int32_t y) {
     return pixel_of(what, x + 1, y + 4, screen_glyph_rgb(4, 0));
 }
 
-// Technique 185 in the first technique slot of creature 0's only set skill, with its cost,
-// target kind and power; cleared by the destructor.
-struct creature0_technique {
-    uint8_t* record = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
-    creature0_technique(int32_t cost, int32_t target, int32_t power) {
-        vexling_record& v = gamestate_data.creatures[0].vexling;
-        v.skills[0].id = 400;
-        v.set_skills[0] = 400;
-        v.set_skills[1] = v.set_skills[2] = -1;
-        v.skills[0].state[5] = 185; // the first technique slot
-        memset(record, 0, STATUS_TECHNIQUE_BYTES);
-        record[0] = (uint8_t)cost;
-        record[5] = (uint8_t)target;
-        record[12] = (uint8_t)power;
-    }
-    ~creature0_technique() { memset(record, 0, STATUS_TECHNIQUE_BYTES); }
-};
-
 // The using-items page's panels on screen: the category panel's frame round the category
 // cursor's rows (168, 40, 144 x 86) and round the description's line (8, 192, 304 x 40), in
 // front of them the cursor; the item list's frame round its places (8, 28, 304 x 130), covering
@@ -1579,12 +1582,7 @@ TEST_F(StatusScreen, LeavingTheEquipmentListOpensThePageAgain) {
     for (const auto& c : cases) {
         party_details_run run(true);
         screen_font_show();
-        ASSERT_TRUE(run.to_details()) << c.name;
-        run.press(DOWN);
-        run.press(CIRCLE);
-        ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT)) << c.name;
-        run.press(CIRCLE);
-        ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING)) << c.name;
+        ASSERT_TRUE(run.to_equipment_list()) << c.name;
         std::vector<uint32_t> sounds;
         for (size_t k = 0; k < c.presses.size(); k++) {
             const std::vector<uint32_t> heard = run.press(c.presses[k]);
@@ -1624,12 +1622,7 @@ TEST_F(StatusScreen, LeavingTheEquipmentListOpensThePageAgain) {
 TEST_F(StatusScreen, TheEquipmentPreviewsKeepStat1Hidden) {
     party_details_run run(true);
     screen_font_show();
-    ASSERT_TRUE(run.to_details());
-    run.press(DOWN);
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
+    ASSERT_TRUE(run.to_equipment_list());
     const struct {
         const char* name;
         std::vector<uint16_t> presses;
@@ -1664,15 +1657,7 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueNumberIsPlacedByItsWidth) {
     screen_font_show();
     uint8_t* technique5 = records_techniques + (5 - 1) * STATUS_TECHNIQUE_BYTES;
     technique5[0] = 123;
-    ASSERT_TRUE(run.to_details());
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING));
-    run.press(RIGHT);
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
-    run.press(DOWN);
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW));
+    ASSERT_TRUE(run.to_skill_techniques());
     EXPECT_EQ(text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_NUMBER), number(123));
     const std::string path = run.picture("status_skill_technique_number");
     ASSERT_NE(path, "");
