@@ -1446,7 +1446,8 @@ screen_pixel cursor_at(const char* what, int32_t x, int32_t y) {
 // cursor's rows (168, 40, 144 x 86) and round the description's line (8, 192, 304 x 40), in
 // front of them the cursor; the item list's frame round its places (8, 28, 304 x 130), covering
 // the category panel, and round the item's info (8, 178, 304 x 54), the list's cursor in front
-// of it; once the list has given back, its frames are gone and the category panel shows again.
+// of it; once the list has given back, its frames are gone and the category panel shows again,
+// until the page closes and the field menu comes back.
 TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
     static uint8_t potion[8] = {1, 1, 30, 0, 0};
     static uint16_t list1[] = {60, 0}, empty[] = {0};
@@ -1490,6 +1491,21 @@ TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
     std::vector<screen_pixel> again = category_panel;
     again.push_back(pixel_of("no list left of the category panel", 100, 120, BLACK));
     screen_expect_pixels(path, again);
+
+    std::vector<uint32_t> sounds = run.press(CROSS);
+    for (int32_t n = 0; n < 120 && run.page(); n++) {
+        const std::vector<uint32_t>& heard = run.h.frame().sounds;
+        sounds.insert(sounds.end(), heard.begin(), heard.end());
+    }
+    EXPECT_EQ(run.page(), nullptr) << "the page ends after its closing";
+    for (int32_t n = 0; n < 10 && !run.menu(); n++) run.h.frame();
+    EXPECT_NE(run.menu(), nullptr) << "the field menu comes back";
+    EXPECT_EQ(sounds, (std::vector<uint32_t>{SOUND_CANCEL, SOUND_CLOSES, SOUND_CLOSES, SOUND_CLOSES, SOUND_CLOSES}))
+        << "the category panel and the three rows close";
+    path = run.picture("status_items_closed");
+    ASSERT_NE(path, "");
+    screen_expect_pixels(path, {pixel_of("the category panel closed", 200, 80, BLACK),
+                                pixel_of("the description's box closed", 250, 220, BLACK)});
     for (auto& cat : records_categories) cat = nullptr;
     memset(records_items, 0, sizeof records_items);
     records_item_count = 0;
