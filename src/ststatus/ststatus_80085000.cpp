@@ -168,12 +168,16 @@ void status_window_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t layer
                scale_x, DRAW_SCALE_ONE, pivot_x, pivot_y);
 }
 
+void status_stand_in_draw(const screen_box& box, int32_t layer_key, int32_t depth, int32_t value) {
+    window_frame_draw_opening(&status_page_sprite, layer_key, depth, box, value, box.x + box.w / 2);
+}
+
 void status_member_cursor_draw(int32_t slot, int32_t layer_key, int32_t depth) {
     status_sheet_draw(FRAME_MEMBER_CURSOR, 0, 17 + STATUS_ROW_STEP * slot, layer_key, depth);
 }
 
-void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key, const int32_t* y_shift) {
-    const int32_t depth = STATUS_PAGE_DEPTH;
+void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key, int32_t depth,
+                            const int32_t* y_shift) {
     int32_t now = gfx_module.gfx_clock();
     bool advance = now - rows->walk_stamp > STATUS_WALK_TIME;
     if (advance) rows->walk_stamp = now;
@@ -289,7 +293,7 @@ void closing(status_menu_page* p) {
 }
 
 void draw(status_menu_page* p) {
-    status_party_rows_draw(&p->rows, p->anims, p->layer_key);
+    status_party_rows_draw(&p->rows, p->anims, p->layer_key, p->ot_slot);
     int32_t text = p->anims[STATUS_MENU_ANIM_TEXT].value;
     if (text) status_sheet_draw(FRAME_TEXT_BOX, 0, 194, p->layer_key, p->ot_slot, text, DRAW_SCALE_ONE, 0, 211);
     int32_t menu = p->anims[STATUS_MENU_ANIM_MENU].value;

@@ -8,6 +8,7 @@
 
 #include "src/main/fade.h"
 #include "src/main/task.h"
+#include "src/screens/window_frame.h"
 
 enum : int32_t {
     STATUS_ROW_LAYOUTS = 16,
@@ -75,10 +76,10 @@ bool status_party_rows_fill_opened(task_object* task, const status_rows* rows, c
 // has closed; whether every row has begun closing.
 bool status_party_rows_close_next(const status_rows* rows, window_anim* anims, task_object** windows,
                                   int32_t* rows_to_close);
-// The rows' portraits and frames in ordering slot STATUS_PAGE_DEPTH, each scaled by its window
+// The rows' portraits and frames in the page's ordering slot, each scaled by its window
 // animation while it opens; a row whose animation is closed is not drawn. y_shift moves a row
 // (null: none).
-void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key,
+void status_party_rows_draw(status_rows* rows, const window_anim* anims, int32_t layer_key, int32_t depth,
                             const int32_t* y_shift = nullptr);
 // A frame of the pages' sheet (file 1028 entry 0 on the picture at (640, 256)) or of the window
 // graphics (file 646 on (320, 0)), scaled about a pivot.
@@ -86,6 +87,9 @@ void status_sheet_draw(int32_t frame, int32_t x, int32_t y, int32_t layer_key, i
                        int32_t scale_y = 4096, int32_t pivot_x = 0, int32_t pivot_y = 0);
 void status_window_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t layer_key, int32_t depth,
                               int32_t scale_x = 4096, int32_t pivot_x = 0, int32_t pivot_y = 0);
+// A panel whose own frame is not known: the message-window frame over the box, opening
+// horizontally about the box's centre with the window animation's value.
+void status_stand_in_draw(const screen_box& box, int32_t layer_key, int32_t depth, int32_t value);
 // The member cursor (the sheet's frame 30) on party row slot's upper bar, in ordering slot depth:
 // the pages mark the member they choose with it.
 void status_member_cursor_draw(int32_t slot, int32_t layer_key, int32_t depth);

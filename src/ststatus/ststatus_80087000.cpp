@@ -54,6 +54,14 @@ enum : int32_t {
     ENTRY_OWNED = 22,
 };
 
+// The panels' frames are not known: the message-window frame stands round the category cursor's
+// five rows with the description's line below them, and round the list's 16 places with the
+// item's info below them, which covers the page's panels.
+const screen_box category_box = {168, 40, 144, 86};
+const screen_box description_box = {8, 192, 304, 40};
+const screen_box list_box = {8, 28, 304, 130};
+const screen_box info_box = {8, 178, 304, 54};
+
 const status_stat_raise* raise_row(int32_t kind) {
     for (const status_stat_raise* r = status_stat_raises; r->kind != -1; r++)
         if (r->kind == kind) return r;
@@ -174,7 +182,8 @@ void list_setup(status_item_list* l) {
     status_window_open(task, LIST_PLACE_INFO, key, 1, 20, 184);
     status_window_open(task, LIST_PLACE_INFO + 1, key, 3, 20, 202);
     status_window_open(task, LIST_PLACE_INFO + 2, key, 3, 20, 214);
-    message_cursor* c = message_cursor_new(key, LIST_DEPTH, list_x(0), list_y(0));
+    // In front of the list's frame, as the pages' cursors stand in front of theirs.
+    message_cursor* c = message_cursor_new(key, LIST_DEPTH - 1, list_x(0), list_y(0));
     c->cursor_set_visible(c, 0);
     task_places(task)[LIST_PLACE_CURSOR] = &c->task;
     l->count = status_category_items(l->category, l->items);
@@ -382,8 +391,17 @@ void closing(status_items_page* p) {
         p->task.set_state(&p->task, TASK_STATE_END);
 }
 
+void list_draw(status_item_list* l) {
+    int32_t value = l->anim.value;
+    status_stand_in_draw(list_box, l->page->layer_key, LIST_DEPTH, value);
+    status_stand_in_draw(info_box, l->page->layer_key, LIST_DEPTH, value);
+}
+
 void draw(status_items_page* p) {
-    status_party_rows_draw(&p->rows, p->anims, p->layer_key);
+    status_party_rows_draw(&p->rows, p->anims, p->layer_key, p->ot_slot);
+    int32_t panel = p->anims[STATUS_ITEMS_ANIM_PANEL].value;
+    status_stand_in_draw(category_box, p->layer_key, p->ot_slot, panel);
+    status_stand_in_draw(description_box, p->layer_key, p->ot_slot, panel);
     int32_t s = p->task.substate;
     // In front of the rows, whose upper bars lie where the cursor stands.
     if (s == STATUS_ITEMS_MEMBER || s == STATUS_ITEMS_RESULT)
@@ -394,8 +412,13 @@ void draw(status_items_page* p) {
 
 void status_item_list_task(task_object* task, void*) {
     auto* l = (status_item_list*)task;
-    if (task->state == 0) list_setup(l);
-    else if (task->state == 1) list_step(l);
+    if (task->state == 0) {
+        list_setup(l);
+        return;
+    }
+    if (task->state != 1) return;
+    list_step(l);
+    list_draw(l);
 }
 
 task_object* status_item_list_new(status_items_page* page) {

@@ -33,6 +33,11 @@ enum : int32_t {
     CURSOR_STEP = 14,
 };
 
+// The panels' frames are not known: the message-window frame stands round the prompt's two lines
+// with the message above them, and round the technique panel's title, names, description and cost.
+const screen_box prompt_box = {8, 178, 304, 54};
+const screen_box technique_box = {160, 36, 152, 138};
+
 const uint8_t* technique_record(int32_t technique) {
     if (technique < 1 || technique > STATUS_TECHNIQUE_COUNT) return nullptr;
     return records_techniques + (technique - 1) * STATUS_TECHNIQUE_BYTES;
@@ -304,7 +309,9 @@ void closing(status_techniques_page* p) {
 }
 
 void draw(status_techniques_page* p) {
-    status_party_rows_draw(&p->rows, p->anims, p->layer_key);
+    status_party_rows_draw(&p->rows, p->anims, p->layer_key, p->ot_slot);
+    status_stand_in_draw(prompt_box, p->layer_key, p->ot_slot, p->anims[STATUS_TECH_ANIM_PROMPT].value);
+    status_stand_in_draw(technique_box, p->layer_key, p->ot_slot, p->anims[STATUS_TECH_ANIM_PANEL].value);
     int32_t s = p->task.substate;
     // In front of the rows, whose upper bars lie where the cursors stand.
     if (s == STATUS_TECH_USER || s == STATUS_TECH_CHOICE || s == STATUS_TECH_TARGET)

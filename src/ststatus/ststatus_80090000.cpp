@@ -119,6 +119,19 @@ void closing(status_order_page* p) {
         task->set_state(task, TASK_STATE_END);
 }
 
+// The cursors share the rows' ordering slot and lie over their upper bars: they are entered
+// first, since the last picture entered into a slot is drawn first.
+void cursors_draw(status_order_page* p) {
+    if (!p->show_cursors) return;
+    int32_t s = p->task.substate;
+    if (s == STATUS_ORDER_FIRST) {
+        status_member_cursor_draw(p->cursor, p->layer_key, p->ot_slot);
+    } else if (s == STATUS_ORDER_SECOND) {
+        status_member_cursor_draw(p->first, p->layer_key, p->ot_slot);
+        status_member_cursor_draw(p->second, p->layer_key, p->ot_slot);
+    }
+}
+
 void draw(status_order_page* p) {
     int32_t shift[STATUS_PARTY_ROWS] = {};
     if (p->task.substate == STATUS_ORDER_SLIDING) {
@@ -126,15 +139,8 @@ void draw(status_order_page* p) {
         shift[p->first] = distance;
         shift[p->second] = -distance;
     }
-    status_party_rows_draw(&p->rows, p->anims, p->layer_key, shift);
-    if (!p->show_cursors) return;
-    int32_t s = p->task.substate;
-    if (s == STATUS_ORDER_FIRST) {
-        status_member_cursor_draw(p->cursor, p->layer_key, DEPTH);
-    } else if (s == STATUS_ORDER_SECOND) {
-        status_member_cursor_draw(p->first, p->layer_key, DEPTH);
-        status_member_cursor_draw(p->second, p->layer_key, DEPTH);
-    }
+    cursors_draw(p);
+    status_party_rows_draw(&p->rows, p->anims, p->layer_key, p->ot_slot, shift);
 }
 
 } // namespace

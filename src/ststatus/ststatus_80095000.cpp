@@ -360,17 +360,16 @@ int32_t status_species_name_entry(int32_t species) {
 
 int32_t status_empty_slot_entry(int32_t slot) { return empty_slot_entries[slot]; }
 
+// Slot -1 shows the thirteen stats' totals only: stat 1 and its label, which the details view
+// fills with them, stay hidden while the equipment page's text box lies where they stand.
 void status_equipment_preview(status_party_page* p, int32_t slot, int32_t item) {
     int32_t creature = status_party_selected_creature(p);
     if (creature < 0) return;
-    if (slot < 0) {
-        status_party_stats_fill(p);
-        return;
-    }
     int16_t current[VEXLING_TOTALS] = {};
     int16_t preview[VEXLING_TOTALS] = {};
     gamestate_data.funcs.gamestate_creature_totals(creature, current);
-    status_preview_totals(creature, slot, item, preview);
+    if (slot < 0) memcpy(preview, current, sizeof preview);
+    else status_preview_totals(creature, slot, item, preview);
     status_stats_show(&p->task, STATUS_PARTY_PLACE_STATS, preview, current);
 }
 
@@ -453,9 +452,9 @@ void status_party_page_draw(status_party_page* p) {
         shift[p->selected] = -STATUS_ROW_STEP * p->selected;
         window_anim only[STATUS_PARTY_ROWS] = {};
         only[p->selected] = p->anims[p->selected];
-        status_party_rows_draw(&p->rows, only, key, shift);
+        status_party_rows_draw(&p->rows, only, key, depth, shift);
     } else {
-        status_party_rows_draw(&p->rows, p->anims, key);
+        status_party_rows_draw(&p->rows, p->anims, key, depth);
     }
     // The member being chosen is marked as the other pages mark theirs, over its row's upper bar.
     if (p->highlight) status_member_cursor_draw(p->selected, key, STATUS_CURSOR_DEPTH);

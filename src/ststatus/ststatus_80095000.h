@@ -98,7 +98,7 @@ void status_party_page_step(status_party_page* page);
 void status_party_page_draw(status_party_page* page);
 // The selected member's creature index, or -1.
 int32_t status_party_selected_creature(const status_party_page* page);
-// Slot -1 shows the totals as they are; else the preview of the item in the slot.
+// Slot -1 shows the stats panel's totals as they are; else the preview of the item in the slot.
 void status_equipment_preview(status_party_page* page, int32_t slot, int32_t item);
 void status_party_stats_fill(status_party_page* page);
 void status_party_skills_fill(status_party_page* page);

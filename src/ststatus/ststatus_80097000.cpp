@@ -347,8 +347,9 @@ void status_equipment_page_step(status_equipment_page* p) {
         task->next_substate(task);
         return;
     case STATUS_EQUIP_LEAVING_LIST + 2:
-        if (anims_running(p)) return;
-        task->set_substate(task, 2);
+        // The page opens again from its first step: the text box and the slot panel reopen
+        // and the slots are read anew.
+        task->set_substate(task, 0);
         return;
     case STATUS_EQUIP_CLOSING:
         status_windows_hide(task, STATUS_EQUIP_PLACE_TITLE, STATUS_EQUIP_PLACE_SLOT_CURSOR);

@@ -102,9 +102,8 @@ void technique_text(status_skill_page* p, int32_t technique) {
     status_window_show(status_window(&p->task, STATUS_SKILL_PLACE_TEXT),
                        cdload_module.cdload_load_file(records_language + STATUS_TECHNIQUE_TEXT_FILE), technique);
     status_label_show(&p->task, STATUS_SKILL_PLACE_LABEL, ENTRY_TECHNIQUE_NUMBER);
-    message_window* number = status_window(&p->task, STATUS_SKILL_PLACE_NUMBER);
-    number->message_set_number(number, 0, status_technique_number(technique));
-    number->message_set_visible(number, 1);
+    status_number_show_aligned(status_window(&p->task, STATUS_SKILL_PLACE_NUMBER), status_technique_number(technique),
+                               0);
 }
 
 void technique_cursor(status_skill_page* p) {

@@ -24,6 +24,7 @@
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/screens/scroll_bar.h"
+#include "src/ststatus/status_windows.h"
 #include "src/ststatus/ststatus_80083654.h"
 #include "src/ststatus/ststatus_80085000.h"
 #include "src/ststatus/ststatus_80087000.h"
@@ -40,7 +41,7 @@
 
 namespace { namespace QLM_UNIT {
 
-enum : uint32_t { SOUND_USED = 0x40014 };
+enum : uint32_t { SOUND_USED = 0x40014, SOUND_OPENS = 0x40019, SOUND_CLOSES = 0x4001A };
 enum : int32_t { STATUS_MAP = 0x1000, FIELD_MAP = 0x0203 };
 
 // The single TIM of a set's picture strips, as an entry of its own.
@@ -84,6 +85,24 @@ void party_of(int32_t members) {
     }
 }
 
+// Technique 185 in the first technique slot of creature 0's only set skill, with its cost,
+// target kind and power; cleared by the destructor.
+struct creature0_technique {
+    uint8_t* record = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
+    creature0_technique(int32_t cost, int32_t target, int32_t power) {
+        vexling_record& v = gamestate_data.creatures[0].vexling;
+        v.skills[0].id = 400;
+        v.set_skills[0] = 400;
+        v.set_skills[1] = v.set_skills[2] = -1;
+        v.skills[0].state[5] = 185; // the first technique slot
+        memset(record, 0, STATUS_TECHNIQUE_BYTES);
+        record[0] = (uint8_t)cost;
+        record[5] = (uint8_t)target;
+        record[12] = (uint8_t)power;
+    }
+    ~creature0_technique() { memset(record, 0, STATUS_TECHNIQUE_BYTES); }
+};
+
 // The frames the party and equipment pages draw, at a size to see: the sheet's text box, stats
 // panel, slot panel, item header, top frame, list row and scroll marks.
 const screen_picture_frame sheet_panels[] = {{32, 256, 40}, {33, 120, 100}, {42, 100, 90}, {43, 100, 14},
@@ -93,24 +112,29 @@ const screen_picture_frame sheet_panels[] = {{32, 256, 40}, {33, 120, 100}, {42,
 // (640, 256)) and the window frames (file 646 on the picture at (320, 0)), their palettes at
 // (0, 496) and (16, 496). By default the sheet's frames are dots in the picture's last rows and
 // file 646's frames all one part, leaving the rest of the picture to the region map's sets. For
-// a picture to see, the walking portraits, the sheet's panels and file 646's title box get
-// their sizes and the region map's sets go unnamed, since they would share the sheet's texture
-// places.
+// a picture to see, the walking portraits, the sheet's panels, file 646's title box and its
+// prompt box's halves (9, and 8 160 pixels right of it, 160 x 56 each: the stand-in frame of the
+// panels whose frames are not known) get their sizes, file 646's picture starts higher to hold
+// them (below the tiny font's rows) and the region map's sets go unnamed, since they would share
+// the sheet's texture places.
 struct page_pictures {
     screen_picture_set sheet, windows;
     explicit page_pictures(bool to_see) {
         sheet.image_x = 640, sheet.image_y = 256, sheet.palette_x = 0, sheet.palette_y = 496;
         sheet.first_v = to_see ? 0 : 224;
         windows.image_x = 320, windows.image_y = 0, windows.palette_x = 16, windows.palette_y = 496;
-        windows.first_v = 208;
+        windows.first_v = to_see ? 112 : 208;
         for (uint8_t f = 0; f <= 60; f++) {
             screen_picture_frame frame = {f, 4, 4};
             if (to_see && f <= 28) frame = {f, 16, 16};
             for (const screen_picture_frame& panel : sheet_panels)
                 if (to_see && panel.id == f) frame = panel;
             sheet.frames.push_back(frame);
-            bool title_box = to_see && f == 24; // of file 646
-            windows.frames.push_back({f, (int16_t)(title_box ? 110 : 4), (int16_t)(title_box ? 20 : 4)});
+            screen_picture_frame window = {f, 4, 4};
+            if (to_see && f == 24) window = {f, 110, 20}; // the title box
+            if (to_see && f == 9) window = {f, 160, 56};
+            if (to_see && f == 8) window = {f, 160, 56, 160, 0};
+            windows.frames.push_back(window);
         }
     }
 };
@@ -569,16 +593,8 @@ TEST_F(StatusScreen, TheItemListsCursorStandsAtTheIndexsPlace) {
 
 TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) {
     status_run run(3, 0);
-    vexling_record& v = gamestate_data.creatures[0].vexling;
-    v.skills[0].id = 400;
-    v.set_skills[0] = 400;
-    v.set_skills[1] = v.set_skills[2] = -1;
-    v.skills[0].state[5] = 185; // the first technique slot
-    uint8_t* r = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
-    memset(r, 0, STATUS_TECHNIQUE_BYTES);
-    r[0] = 21; // cost 21 > MP 20
-    r[5] = 3;  // one member
-    r[12] = 2;
+    const vexling_record& v = gamestate_data.creatures[0].vexling;
+    creature0_technique technique(21, STATUS_TARGET_ONE, 2); // cost 21 > MP 20
     ASSERT_TRUE(run.run_to(STATUS_TECH_USER));
     run.press(CIRCLE);
     ASSERT_TRUE(run.run_to(STATUS_TECH_CHOICE, 5));
@@ -590,7 +606,6 @@ TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) 
     EXPECT_EQ(v.stats[4], 20);
     run.press(CIRCLE);
     EXPECT_EQ(run.page()->substate, STATUS_TECH_CHOICE) << "Circle clears the message";
-    memset(r, 0, STATUS_TECHNIQUE_BYTES);
 }
 
 // Where the player's marker (frames 53 to 55 with the cursor left of it, 59 to 61 right of it)
@@ -881,6 +896,27 @@ struct party_details_run : status_run, party_page_fixture {
             h.frame();
         }
         return false;
+    }
+    // From the member chooser, the equipment page browsing slot 0's list.
+    bool to_equipment_list() {
+        if (!to_details()) return false;
+        press(DOWN);
+        press(CIRCLE);
+        if (!sub_page_at(STATUS_EQUIP_CHOOSING_SLOT)) return false;
+        press(CIRCLE);
+        return sub_page_at(STATUS_EQUIP_BROWSING);
+    }
+    // From the member chooser, the skill page's view of the first set skill's techniques.
+    bool to_skill_techniques() {
+        if (!to_details()) return false;
+        press(CIRCLE);
+        if (!sub_page_at(STATUS_SKILL_BROWSING)) return false;
+        press(RIGHT);
+        press(CIRCLE);
+        if (!sub_page_at(STATUS_SKILL_MENU)) return false;
+        press(DOWN);
+        press(CIRCLE);
+        return sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW);
     }
     task_object* sub_page() const { return screen_place(page(), STATUS_PARTY_PLACE_SUB_PAGE); }
     bool sub_page_at(int32_t substate, int32_t limit = 120) {
@@ -1180,7 +1216,6 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
         {"party_member_moved", 4, STATUS_PARTY_CHOOSING, {DOWN, DOWN}, STATUS_PARTY_CHOOSING, {false, false, true}},
     };
     // Potions in the second category; technique 185 (cost 5, for one member) set for creature 0.
-    uint8_t* technique = records_techniques + (185 - 1) * STATUS_TECHNIQUE_BYTES;
     for (const auto& c : cases) {
         status_run run(c.choice, 0, FIELD_MAP, 3, true);
         records_item_count = RECORDS_ITEMS;
@@ -1188,14 +1223,7 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
         for (auto& list : records_categories) list = empty;
         records_categories[1] = potions;
         gamestate_data.bag[60] = 1;
-        vexling_record& v = gamestate_data.creatures[0].vexling;
-        v.skills[0].id = 400;
-        v.set_skills[0] = 400;
-        v.set_skills[1] = v.set_skills[2] = -1;
-        v.skills[0].state[5] = 185; // the first technique slot
-        memset(technique, 0, STATUS_TECHNIQUE_BYTES);
-        technique[0] = 5;
-        technique[5] = 3;
+        creature0_technique technique(5, STATUS_TARGET_ONE, 0);
         ASSERT_TRUE(run.run_to(c.ready)) << c.name;
         for (uint16_t b : c.presses) {
             run.press(b);
@@ -1215,7 +1243,6 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
         memset(records_items, 0, sizeof records_items);
     }
     records_item_count = 0;
-    memset(technique, 0, STATUS_TECHNIQUE_BYTES);
 }
 
 TEST_F(StatusScreen, TheSkillPagesChoices) {
@@ -1395,6 +1422,345 @@ TEST_F(StatusScreen, EachPartyRowWalksThroughItsCreaturesPortraitFramesAndStarts
                 if (walked[row][i] != walk[(start + i) % walk.size()]) follows = false;
         }
         EXPECT_TRUE(follows) << "row " << row << ": " << testing::PrintToString(walked[row]);
+    }
+}
+
+}} // namespace
+
+namespace { namespace QLM_UNIT {
+
+// The stand-in frame's colours in palette row 0: the prompt box's left half (frame 9 of file
+// 646, index 10) and its right half (frame 8, index 9), widened from five bits to eight.
+const std::vector<int> FRAME_LEFT = {82, 255, 123}, FRAME_RIGHT = {255, 57, 123}, BLACK = {0, 0, 0};
+
+screen_pixel pixel_of(const char* what, int32_t x, int32_t y, const std::vector<int>& c) {
+    return {what, x, y, c[0], c[1], c[2]};
+}
+// The message cursor's glyph (the font's first, code 4, in the font made to show) one pixel
+// right of and four below the cursor's place.
+screen_pixel cursor_at(const char* what, int32_t x, int32_t y) {
+    return pixel_of(what, x + 1, y + 4, screen_glyph_rgb(4, 0));
+}
+
+// The using-items page's panels on screen: the category panel's frame round the category
+// cursor's rows (168, 40, 144 x 86) and round the description's line (8, 192, 304 x 40), in
+// front of them the cursor; the item list's frame round its places (8, 28, 304 x 130), covering
+// the category panel, and round the item's info (8, 178, 304 x 54), the list's cursor in front
+// of it; once the list has given back, its frames are gone and the category panel shows again,
+// until the page closes and the field menu comes back.
+TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
+    static uint8_t potion[8] = {1, 1, 30, 0, 0};
+    static uint16_t list1[] = {60, 0}, empty[] = {0};
+    status_run run(0, 0, FIELD_MAP, 3, true);
+    records_item_count = RECORDS_ITEMS;
+    records_items[60 - 1] = {potion, 0, 0, 1, 1};
+    gamestate_data.bag[60] = 1;
+    for (auto& cat : records_categories) cat = empty;
+    records_categories[2] = list1; // category 1's
+    screen_font_show();
+    ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
+    run.press(DOWN);
+    const std::vector<screen_pixel> category_panel = {
+        pixel_of("the category panel's left half", 200, 80, FRAME_LEFT),
+        pixel_of("the category panel's right half", 290, 80, FRAME_RIGHT),
+        pixel_of("the description's box", 250, 220, FRAME_RIGHT),
+        cursor_at("the category cursor on category 1", 176, 63),
+    };
+    std::string path = run.picture("status_items_category_panel");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, category_panel);
+
+    run.press(CIRCLE);
+    for (int32_t n = 0; n < 40 && !screen_place(run.page(), STATUS_ITEMS_PLACE_LIST); n++) run.h.frame();
+    task_object* list = screen_place(run.page(), STATUS_ITEMS_PLACE_LIST);
+    ASSERT_NE(list, nullptr);
+    for (int32_t n = 0; n < 20 && list->substate == 0; n++) run.h.frame();
+    path = run.picture("status_items_list_window");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, {pixel_of("the list's left half", 100, 120, FRAME_LEFT),
+                                pixel_of("the list's right half over the category panel", 200, 80, FRAME_RIGHT),
+                                pixel_of("the item's info box above the description's", 150, 186, FRAME_LEFT),
+                                cursor_at("the list's cursor on item 0", 30, 37)});
+
+    run.press(CROSS);
+    ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
+    path = run.picture("status_items_category_panel_again");
+    ASSERT_NE(path, "");
+    std::vector<screen_pixel> again = category_panel;
+    again.push_back(pixel_of("no list left of the category panel", 100, 120, BLACK));
+    screen_expect_pixels(path, again);
+
+    std::vector<uint32_t> sounds = run.press(CROSS);
+    for (int32_t n = 0; n < 120 && run.page(); n++) {
+        const std::vector<uint32_t>& heard = run.h.frame().sounds;
+        sounds.insert(sounds.end(), heard.begin(), heard.end());
+    }
+    EXPECT_EQ(run.page(), nullptr) << "the page ends after its closing";
+    for (int32_t n = 0; n < 10 && !run.menu(); n++) run.h.frame();
+    EXPECT_NE(run.menu(), nullptr) << "the field menu comes back";
+    EXPECT_EQ(sounds, (std::vector<uint32_t>{SOUND_CANCEL, SOUND_CLOSES, SOUND_CLOSES, SOUND_CLOSES, SOUND_CLOSES}))
+        << "the category panel and the three rows close";
+    path = run.picture("status_items_closed");
+    ASSERT_NE(path, "");
+    screen_expect_pixels(path, {pixel_of("the category panel closed", 200, 80, BLACK),
+                                pixel_of("the description's box closed", 250, 220, BLACK)});
+    for (auto& cat : records_categories) cat = nullptr;
+    memset(records_items, 0, sizeof records_items);
+    records_item_count = 0;
+}
+
+// The techniques page's panels on screen: the prompt panel's frame round the prompt's lines and
+// the message above them (8, 178, 304 x 54); the technique panel's round its title, names,
+// description and cost (160, 36, 152 x 138), the technique cursor in front of it; each frame
+// gone once its panel has closed, and the field menu back once the page has ended.
+TEST_F(StatusScreen, TheTechniquePanelsFramesStandRoundTheirTextsAndCloseWithThem) {
+    status_run run(3, 0, FIELD_MAP, 3, true);
+    creature0_technique technique(5, STATUS_TARGET_ONE, 1);
+    screen_font_show();
+    ASSERT_TRUE(run.run_to(STATUS_TECH_USER));
+    const screen_pixel prompt = pixel_of("the prompt panel", 250, 215, FRAME_RIGHT);
+    const struct {
+        const char* name;
+        uint16_t press;
+        int32_t substate;
+        std::vector<screen_pixel> pixels;
+    } steps[] = {
+        {"status_techniques_user", 0, STATUS_TECH_USER, {prompt, pixel_of("no technique panel", 300, 100, BLACK)}},
+        {"status_techniques_panel",
+         CIRCLE,
+         STATUS_TECH_CHOICE,
+         {prompt, pixel_of("the technique panel's left half", 200, 100, FRAME_LEFT),
+          pixel_of("the technique panel's right half", 300, 100, FRAME_RIGHT),
+          cursor_at("the technique cursor", 166, 65)}},
+        {"status_techniques_panel_closed", CROSS, STATUS_TECH_USER,
+         {prompt, pixel_of("the technique panel closed", 300, 100, BLACK)}},
+    };
+    for (const auto& s : steps) {
+        if (s.press) run.press(s.press);
+        run.h.frames(12);
+        ASSERT_EQ(run.page()->substate, s.substate) << s.name;
+        const std::string path = run.picture(s.name);
+        ASSERT_NE(path, "") << s.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        screen_expect_pixels(path, s.pixels);
+    }
+    run.press(CROSS);
+    for (int32_t n = 0; n < 120 && !run.menu(); n++) run.h.frame();
+    EXPECT_EQ(run.page(), nullptr) << "the page ends after its closing";
+    EXPECT_NE(run.menu(), nullptr) << "the field menu comes back";
+    const std::string path = run.picture("status_techniques_closed");
+    ASSERT_NE(path, "");
+    screen_expect_pixels(path, {pixel_of("the prompt panel closed", 250, 215, BLACK)});
+}
+
+// The party order's rows, portraits and member cursors all lie in the page's ordering slot 2;
+// the cursors are entered first, so they are drawn last, over the rows' upper bars.
+TEST_F(StatusScreen, ThePartyOrderDrawsInOrderingSlot2WithTheCursorsOverTheRows) {
+    status_run run(1, 0, FIELD_MAP, 3, true);
+    ASSERT_TRUE(run.run_to(STATUS_ORDER_FIRST));
+    run.press(CIRCLE);
+    ASSERT_EQ(run.page()->substate, STATUS_ORDER_SECOND);
+    const screen_frame_record& r = run.h.frame();
+    std::vector<int32_t> slots;
+    int32_t last_bar = -1, first_cursor = -1;
+    for (size_t k = 0; k < r.draws.size(); k++) {
+        const screen_draw& d = r.draws[k];
+        bool bar = d.x == 0 && (d.y - 17) % STATUS_ROW_STEP == 0 && d.y < 17 + 3 * STATUS_ROW_STEP;
+        bool low = (d.x == 0 || d.x == 103) && (d.y - 37) % STATUS_ROW_STEP == 0 && d.y < 37 + 3 * STATUS_ROW_STEP;
+        bool portrait = d.x == 107 && (d.y - 19) % STATUS_ROW_STEP == 0 && d.y < 19 + 3 * STATUS_ROW_STEP;
+        if (!bar && !low && !portrait) continue;
+        slots.push_back(d.slot);
+        if (bar && d.frame == 23) last_bar = (int32_t)k;
+        if (bar && d.frame == 30 && first_cursor < 0) first_cursor = (int32_t)k;
+    }
+    EXPECT_EQ(slots.size(), 3u * 4 + 2) << "three rows of four pieces and two cursors";
+    EXPECT_EQ(std::count(slots.begin(), slots.end(), 2), (long)slots.size()) << testing::PrintToString(slots);
+    ASSERT_GE(first_cursor, 0);
+    EXPECT_GT(first_cursor, last_bar) << "the cursors are drawn after the rows' upper bars";
+}
+
+// Leaving the equipment page's item list, by wearing an item or by cancelling: the list and the
+// header close, then the page opens again from its start (the slot panel, the text box, the
+// slot panel anew, each with its sound), and once it has, the slot panel, the slots read anew
+// and the slot cursor are on screen.
+TEST_F(StatusScreen, LeavingTheEquipmentListOpensThePageAgain) {
+    const struct {
+        const char* name;
+        std::vector<uint16_t> presses; // in the list
+        uint32_t first_sound;
+        int32_t worn;
+    } cases[] = {
+        {"worn", {DOWN, CIRCLE}, SOUND_CONFIRM, 41},
+        {"cancelled", {DOWN, CROSS}, SOUND_CANCEL, 40},
+    };
+    for (const auto& c : cases) {
+        party_details_run run(true);
+        screen_font_show();
+        ASSERT_TRUE(run.to_equipment_list()) << c.name;
+        std::vector<uint32_t> sounds;
+        for (size_t k = 0; k < c.presses.size(); k++) {
+            const std::vector<uint32_t> heard = run.press(c.presses[k]);
+            if (k + 1 == c.presses.size()) sounds = heard;
+        }
+        task_object* e = run.sub_page();
+        for (int32_t n = 0; n < 80 && e->substate != STATUS_EQUIP_CHOOSING_SLOT; n++) {
+            const std::vector<uint32_t>& heard = run.h.frame().sounds;
+            sounds.insert(sounds.end(), heard.begin(), heard.end());
+        }
+        ASSERT_EQ(e->substate, STATUS_EQUIP_CHOOSING_SLOT) << c.name;
+        EXPECT_EQ(sounds, (std::vector<uint32_t>{c.first_sound, SOUND_CLOSES, SOUND_CLOSES, SOUND_OPENS, SOUND_OPENS,
+                                                 SOUND_OPENS}))
+            << c.name;
+        EXPECT_EQ(gamestate_data.creatures[1].vexling.equipped[0], c.worn) << c.name;
+        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_SLOTS), "I" + std::to_string(c.worn))
+            << c.name << ": the slot read anew";
+        run.h.frames(20);
+        const std::string path = run.picture(std::string("status_equipment_list_left_") + c.name);
+        ASSERT_NE(path, "") << c.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        // The slot panel (the sheet's frame 42, index 1) at (157, 40).
+        screen_expect_pixels(path, {{"the slot panel", 250, 44, 255, 57, 123},
+                                    cursor_at("the slot cursor on slot 0", 165, 49)});
+        const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
+        bool slot_panel = false;
+        for (const screen_draw& d : r.draws)
+            slot_panel = slot_panel || (d.frame == 42 && d.x == 157 && d.y == 40 && d.kind == 's');
+        EXPECT_TRUE(slot_panel) << c.name << ": the slot panel open and unscaled";
+    }
+}
+
+// While the equipment page lies over the details, stat 1 and its label stay hidden, also when
+// the item under the cursor is one the creature may not wear and after the list is cancelled,
+// where the preview shows the plain totals: nothing is drawn where they stand (ordering slot 5,
+// across the page's text box), which shows its own colour there.
+TEST_F(StatusScreen, TheEquipmentPreviewsKeepStat1Hidden) {
+    party_details_run run(true);
+    screen_font_show();
+    ASSERT_TRUE(run.to_equipment_list());
+    const struct {
+        const char* name;
+        std::vector<uint16_t> presses;
+        int32_t substate;
+    } cases[] = {
+        {"an_item_it_may_not_wear", {DOWN, DOWN}, STATUS_EQUIP_BROWSING},
+        {"the_list_cancelled", {CROSS}, STATUS_EQUIP_CHOOSING_SLOT},
+    };
+    for (const auto& c : cases) {
+        for (uint16_t b : c.presses) run.press(b);
+        ASSERT_TRUE(run.sub_page_at(c.substate)) << c.name;
+        EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 6)
+            << c.name << ": stat 6 shows its plain total";
+        for (int32_t place : {STATUS_PARTY_PLACE_STAT1, STATUS_PARTY_PLACE_STAT1_LABEL})
+            EXPECT_FALSE(((message_window*)screen_place(run.page(), place))->visible) << c.name << ", place " << place;
+        const std::string path = run.picture(std::string("status_equipment_stat1_hidden_") + c.name);
+        ASSERT_NE(path, "") << c.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        int32_t drawn = 0;
+        for (const screen_draw& d : run.h.records[run.h.records.size() - 2].draws)
+            if (d.slot == STATUS_CURSOR_DEPTH && d.y >= 200 && d.y < 214 && d.x < 60) drawn++;
+        EXPECT_EQ(drawn, 0) << c.name << ": nothing drawn at stat 1 or its label";
+        // The text box (the sheet's frame 32, index 5) where stat 1's digits would stand.
+        screen_expect_pixels(path, {{"the text box at stat 1's place", 40, 206, 255, 57, 255}});
+    }
+}
+
+// The technique number of the skill page's technique view (window 35 at (300, 212)) is placed
+// by its width, so that it ends at x 300 whatever its digits.
+TEST_F(StatusScreen, TheSkillPagesTechniqueNumberIsPlacedByItsWidth) {
+    party_details_run run(true);
+    screen_font_show();
+    uint8_t* technique5 = records_techniques + (5 - 1) * STATUS_TECHNIQUE_BYTES;
+    technique5[0] = 123;
+    ASSERT_TRUE(run.to_skill_techniques());
+    EXPECT_EQ(text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_NUMBER), number(123));
+    const std::string path = run.picture("status_skill_technique_number");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    int32_t left = 320, right = 0;
+    for (const screen_draw& d : run.h.records[run.h.records.size() - 2].draws)
+        if (d.slot == 0 && d.y >= 210 && d.y < 222 && d.x >= 240) {
+            left = std::min(left, d.x);
+            right = std::max(right, d.x + d.w);
+        }
+    EXPECT_LT(left, 300) << "the digits begin left of x 300";
+    EXPECT_LE(right, 301) << "and end at it";
+    EXPECT_GE(right, 298);
+    memset(technique5, 0, STATUS_TECHNIQUE_BYTES);
+}
+
+// A field technique of creature 0 (cost 5, power 1: 64 HP) used from the page: what the player
+// sees of it (the message with its number, the rows' HP and MP, the sound) and where Circle
+// leads after the message (the target choice or the technique choice it was used from).
+TEST_F(StatusScreen, AFieldTechniqueUsedFromThePage) {
+    const int32_t PARTY_KIND = 0;
+    const struct {
+        const char* shows;
+        int32_t target_kind;
+        std::array<int16_t, 3> hp, max_hp; // before
+        std::array<int16_t, 3> hp_after;
+        std::string message, number;
+        int32_t mp_after;
+        bool used;
+        int32_t back_to;
+        std::string prompt_after;
+    } cases[] = {
+        {"one member: the target gains the amount, entry 83 with it", STATUS_TARGET_ONE, {40, 41, 42}, {100, 200, 100},
+         {40, 105, 42}, "L83", number(64), 15, true, STATUS_TECH_TARGET, "L43"},
+        {"one member filled up: entry 82", STATUS_TARGET_ONE, {40, 41, 42}, {100, 100, 100}, {40, 100, 42}, "L82", "",
+         15, true, STATUS_TECH_TARGET, "L43"},
+        {"one member already full: nothing spent, entry 106", STATUS_TARGET_ONE, {40, 100, 42}, {100, 100, 100},
+         {40, 100, 42}, "L106", "", 20, false, STATUS_TECH_TARGET, "L43"},
+        {"the party: each member gains, entry 83 with the amount", PARTY_KIND, {40, 41, 100}, {200, 200, 100},
+         {104, 105, 100}, "L83", number(64), 15, true, STATUS_TECH_CHOICE, "L42"},
+        {"the party all filled up: entry 82", PARTY_KIND, {40, 41, 42}, {100, 100, 100}, {100, 100, 100}, "L82", "", 15,
+         true, STATUS_TECH_CHOICE, "L42"},
+        {"the party already full: nothing spent, entry 106", PARTY_KIND, {100, 100, 100}, {100, 100, 100},
+         {100, 100, 100}, "L106", "", 20, false, STATUS_TECH_CHOICE, "L42"},
+    };
+    for (const auto& c : cases) {
+        status_run run(3, 0);
+        creature0_technique technique(5, c.target_kind, 1);
+        for (int32_t n = 0; n < 3; n++) {
+            gamestate_data.creatures[n].vexling.stats[2] = c.hp[(size_t)n];
+            gamestate_data.creatures[n].vexling.stats[3] = c.max_hp[(size_t)n];
+        }
+        ASSERT_TRUE(run.run_to(STATUS_TECH_USER)) << c.shows;
+        run.press(CIRCLE);
+        std::vector<uint32_t> sounds = run.press(CIRCLE);
+        if (c.target_kind == STATUS_TARGET_ONE) {
+            ASSERT_EQ(run.page()->substate, STATUS_TECH_TARGET) << c.shows;
+            run.press(DOWN);
+            sounds = run.press(CIRCLE);
+        } else {
+            ASSERT_FALSE(sounds.empty()) << c.shows;
+            EXPECT_EQ(sounds[0], SOUND_CONFIRM) << c.shows;
+            sounds.erase(sounds.begin());
+        }
+        ASSERT_EQ(run.page()->substate, STATUS_TECH_RESULT) << c.shows;
+        EXPECT_EQ(sounds, c.used ? std::vector<uint32_t>{SOUND_USED} : std::vector<uint32_t>{}) << c.shows;
+        run.h.frame();
+        task_object* p = run.page();
+        const screen_text* message = last_text(run.h, p, STATUS_TECH_PLACE_MESSAGE);
+        ASSERT_NE(message, nullptr) << c.shows;
+        EXPECT_EQ(message->text, c.message) << c.shows;
+        if (!c.number.empty()) {
+            ASSERT_FALSE(message->inserts.empty()) << c.shows;
+            EXPECT_EQ(message->inserts[0], c.number) << c.shows;
+        }
+        EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[4], c.mp_after) << c.shows;
+        EXPECT_EQ(text_at(run.h, p, STATUS_TECH_PLACE_ROWS + 9), number(c.mp_after)) << c.shows << ": the user's MP";
+        for (int32_t slot = 0; slot < 3; slot++) {
+            EXPECT_EQ(gamestate_data.creatures[slot].vexling.stats[2], c.hp_after[(size_t)slot]) << c.shows;
+            EXPECT_EQ(text_at(run.h, p, STATUS_TECH_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS * slot + 7),
+                      number(c.hp_after[(size_t)slot]))
+                << c.shows << ": row " << slot << "'s HP";
+        }
+        EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_LIST_CONFIRM}) << c.shows;
+        run.h.frames(5);
+        EXPECT_EQ(run.page()->substate, c.back_to) << c.shows;
+        EXPECT_EQ(text_at(run.h, run.page(), STATUS_TECH_PLACE_MESSAGE), c.prompt_after) << c.shows;
     }
 }
 
