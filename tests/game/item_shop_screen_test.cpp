@@ -498,10 +498,15 @@ void open_sell_list(shop_run& run) {
     ASSERT_TRUE(run.to_screen(6));
 }
 
-// Sells the current item: Circle, the quantity keys, Circle, yes.
-void sell_current(shop_run& run, std::vector<uint16_t> keys) {
+// Circle on the current item: its quantity step.
+void sell_quantity(shop_run& run) {
     run.press(CIRCLE);
     ASSERT_TRUE(run.to_screen(23));
+}
+
+// Sells the current item: Circle, the quantity keys, Circle, yes.
+void sell_current(shop_run& run, std::vector<uint16_t> keys) {
+    sell_quantity(run);
     for (uint16_t key : keys) run.press(key);
     run.press(CIRCLE);
     ASSERT_TRUE(run.to_screen(32));
@@ -542,8 +547,7 @@ TEST(ItemShopScreen, SellingTheQuantityKeys) {
     owned_lists({std::vector<uint16_t>{}, {60}, {}, {}, {}});
     gamestate_data.bag[60] = 20;
     open_sell_list(run);
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.to_screen(23));
+    sell_quantity(run);
     run.press(RIGHT);
     run.press(UP);
     EXPECT_EQ(run.sell()->quantity, 12);
@@ -666,8 +670,7 @@ TEST(ItemShopScreen, TheSellScreensQuantityTotalAndMoneyOnScreen) {
         return screen_pixel{what, x + 2, y + 4, c[0], c[1], c[2]};
     };
     open_sell_list(run);
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.to_screen(23));
+    sell_quantity(run);
     run.press(UP);
     run.press(UP);
     ASSERT_EQ(run.sell()->quantity, 3);
