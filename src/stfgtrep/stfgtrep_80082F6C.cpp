@@ -77,6 +77,7 @@ enum : int32_t {
     XP_BOOST_MONEY = 2,
     GLYPHS_DIALOG = 1,
     GLYPHS_NUMBERS = 3,
+    DIALOG_LINES = 2,
 };
 
 const screen_layer_spec report_layers[] = {{3, FIGHT_REPORT_LAYER_KEY}};
@@ -92,7 +93,9 @@ void set_up(fight_report_record* r) {
     task_object** places = task_places(&r->task);
     places[FIGHT_REPORT_PLACE_EXP_NUMBER] = &message_open(r->layer_key, GLYPHS_NUMBERS, 66, 23)->task;
     places[FIGHT_REPORT_PLACE_EXP_LABEL] = &message_open(r->layer_key, GLYPHS_NUMBERS, 69, 23)->task;
-    places[FIGHT_REPORT_PLACE_DIALOG] = &message_open(r->layer_key, GLYPHS_DIALOG, 20, 194)->task;
+    message_window* dialog = message_open(r->layer_key, GLYPHS_DIALOG, 20, 194);
+    dialog->message_set_lines(dialog, DIALOG_LINES);
+    places[FIGHT_REPORT_PLACE_DIALOG] = &dialog->task;
     r->member_count = 0;
     while (r->member_count < 3 && gamestate_data.funcs.gamestate_party_member(r->member_count) >= 0) r->member_count++;
     int32_t participants = 0;

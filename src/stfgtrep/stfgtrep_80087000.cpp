@@ -26,7 +26,7 @@ enum : int32_t {
     PLACE_EXPERIENCE = 3,
     PLACE_EXPERIENCE_LABEL = 4,
     PLACE_SKILLS = 5, // + 2k the name, + 2k + 1 the level
-    PLACE_DIALOG = 11,
+    PLACE_DIALOG = FIGHT_REPORT_MEMBER_PLACE_DIALOG,
     PANEL_WINDOWS = 11,
     ROW_HEIGHT = 50,
     ANIM_FRAMES = 10,
@@ -63,6 +63,7 @@ enum : int32_t {
     PORTRAIT_FRAMES = 7,
     GLYPHS_TEXT = 1,
     GLYPHS_NUMBERS = 3,
+    DIALOG_LINES = 2,
 };
 
 // The walking portrait's frames by creature index; -1 ends a row.
@@ -92,6 +93,8 @@ void open_windows(fight_report_member_record* p) {
         open(PLACE_SKILLS + 2 * k + 1, GLYPHS_NUMBERS, 276, y0 + 44 + 15 * k);
     }
     open(PLACE_DIALOG, GLYPHS_TEXT, 20, 194);
+    message_window* dialog = fight_report_window(&p->task, PLACE_DIALOG);
+    dialog->message_set_lines(dialog, DIALOG_LINES);
 }
 
 void show_experience(fight_report_member_record* p) {

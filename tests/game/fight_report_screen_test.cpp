@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,11 @@ enum : int32_t {
     SHEET_PALETTE_Y = 496, // below both draw buffers (lines 0 to 239 and 256 to 495)
 };
 
-// Entry n of a text file reads its letter and n.
-std::vector<uint8_t> texts(char letter, const std::string& money = "") {
+// Entry n of a text file reads its letter and n, unless the test gives its wording.
+std::vector<uint8_t> texts(char letter, const std::map<int32_t, std::string>& given = {}) {
     std::vector<std::string> entries;
     for (int32_t n = 0; n < 120; n++) entries.push_back(letter + std::to_string(n));
-    if (!money.empty()) entries[10] = money;
+    for (const auto& [n, text] : given) entries[n] = text;
     return string_table(entries);
 }
 
@@ -112,14 +113,16 @@ struct report_run {
     screen_picture_set sheet;
     screen_harness h;
 
-    explicit report_run(const results& r, const std::string& money_text = "") : h(REPORT_MAP) {
+    // report_texts: the report file's entries whose wording the test gives.
+    explicit report_run(const results& r, const std::map<int32_t, std::string>& report_texts = {})
+        : h(REPORT_MAP) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
         party();
         gamestate_data.return_map = FIELD_MAP;
         species_table();
         write_results(r);
-        h.serve(85, texts('P', money_text));
+        h.serve(85, texts('P', report_texts));
         h.serve(78, texts('S'));
         h.serve(106, texts('I'));
         h.serve(162, texts('T'));
@@ -269,7 +272,7 @@ TEST_F(FightReportScreen, PartyExperienceGivesSittersTheirShare) {
 TEST_F(FightReportScreen, OnlyANewPressOfConfirmActsOnTheDialog) {
     // The money message: ten glyphs, a button wait for confirm, one glyph.
     const std::string money = std::string("ABCDEFGHIJ") + '\x02' + '\x02' + '\x02' + "K";
-    report_run run({1, 0, 0, {0, 0, 0}}, money);
+    report_run run({1, 0, 0, {0, 0, 0}}, {{10, money}});
     int32_t n = 0;
     for (; n < 600 && !(run.report() && run.report()->task.substate == 25); n++) run.h.frame({CIRCLE});
     ASSERT_LT(n, 600) << "the money message opens";
@@ -297,7 +300,7 @@ TEST_F(FightReportScreen, OnlyANewPressOfConfirmActsOnTheDialog) {
 // Creature 0 at level 4 fought in its set skill: the skill rises to level 2 and learns technique
 // 7, the creature reaches level 5 and with it the skill of its first rule (position 9, id 18).
 struct growth_run : report_run {
-    growth_run() : report_run(grown()) {
+    explicit growth_run(const std::map<int32_t, std::string>& report_texts = {}) : report_run(grown(), report_texts) {
         vexling_record& v = creature(0);
         v.stats[0] = 4;
         v.stats[2] = 10;
@@ -401,6 +404,46 @@ TEST_F(FightReportScreen, APanelWithALevelUp) {
         if (d.frame == 34) {
             EXPECT_EQ(d.x, 99) << "the level-up flash beside the level";
         }
+    }
+}
+
+
+// A two-line message in the report's dialog and in a panel's, with the font made to show: while
+// the window waits for confirm at the page's end, the first line stands at the dialog's place
+// (20, 194) and the second one line (14 pixels) below it; confirm then lets the report go on.
+TEST_F(FightReportScreen, ATwoLineMessageShowsBothLines) {
+    // Glyph 6, a new line, glyph 8, a wait for confirm, glyph 10.
+    const std::string two_lines("\x06\x02\x01\x08\x02\x02\x02\x0A", 8);
+    const struct {
+        const char* shows;
+        int32_t entry;
+        bool panel;
+    } cases[] = {{"the report's money message", 10, false}, {"a panel's level-up message", 7, true}};
+    for (const auto& c : cases) {
+        growth_run run({{c.entry, two_lines}});
+        screen_font_show();
+        auto dialog = [&]() -> message_window* {
+            if (!c.panel) return run.dialog();
+            return run.panel() ? fight_report_window(&run.panel()->task, FIGHT_REPORT_MEMBER_PLACE_DIALOG) : nullptr;
+        };
+        auto waiting = [&] { return dialog() && dialog()->message_is_waiting(dialog()); };
+        int32_t n = 0;
+        for (; n < 3000 && !waiting(); n++) run.h.frame();
+        ASSERT_LT(n, 3000) << c.shows << ": the message waits at its page's end";
+        run.h.frames(2);
+        const std::string path = make_scratch_dir() + "/fight_report_two_lines_" + std::to_string(c.entry) + ".ppm";
+        ASSERT_TRUE(run.h.write_picture(path)) << c.shows;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        const std::vector<int> first = screen_glyph_rgb(6, 0), second = screen_glyph_rgb(8, 0);
+        screen_expect_pixels(path, {{"the first line", 22, 198, first[0], first[1], first[2]},
+                                    {"the second line", 22, 212, second[0], second[1], second[2]}});
+        for (n = 0; n < 50 && waiting(); n++) {
+            run.h.frame({CIRCLE});
+            run.h.frame();
+        }
+        EXPECT_FALSE(waiting()) << c.shows << ": confirm answers the wait";
+        ASSERT_TRUE(run.h.run_until_map(3000)) << c.shows;
+        EXPECT_EQ(creature(0).stats[0], 5) << c.shows << ": the growth went on";
     }
 }
 

@@ -131,7 +131,9 @@ struct shop_run {
     screen_picture_set sheet; // file 0x402's frames on file 0x403's picture at (640, 256)
     screen_harness h;
 
-    explicit shop_run(int32_t shop, int32_t money = 1000) : h(SHOP_MAP) {
+    // shop_texts: the shop's text file (L+113).
+    explicit shop_run(int32_t shop, int32_t money = 1000, const std::vector<uint8_t>& shop_texts = texts('T', 60))
+        : h(SHOP_MAP) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
         gamestate_data.scene_param = shop;
@@ -150,7 +152,7 @@ struct shop_run {
         // Item type t has icon t + 30 of file 646.
         records_icon_count = 32;
         for (uint32_t t = 0; t < 32; t++) records_icons[t] = (uint8_t)(t + 30);
-        h.serve(113, texts('T', 60));
+        h.serve(113, shop_texts);
         h.serve(106, texts('N', 403));
         h.serve(99, texts('D', 403));
         h.serve(148, texts('G', 40));
@@ -496,10 +498,15 @@ void open_sell_list(shop_run& run) {
     ASSERT_TRUE(run.to_screen(6));
 }
 
-// Sells the current item: Circle, the quantity keys, Circle, yes.
-void sell_current(shop_run& run, std::vector<uint16_t> keys) {
+// Circle on the current item: its quantity step.
+void sell_quantity(shop_run& run) {
     run.press(CIRCLE);
     ASSERT_TRUE(run.to_screen(23));
+}
+
+// Sells the current item: Circle, the quantity keys, Circle, yes.
+void sell_current(shop_run& run, std::vector<uint16_t> keys) {
+    sell_quantity(run);
     for (uint16_t key : keys) run.press(key);
     run.press(CIRCLE);
     ASSERT_TRUE(run.to_screen(32));
@@ -540,8 +547,7 @@ TEST(ItemShopScreen, SellingTheQuantityKeys) {
     owned_lists({std::vector<uint16_t>{}, {60}, {}, {}, {}});
     gamestate_data.bag[60] = 20;
     open_sell_list(run);
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.to_screen(23));
+    sell_quantity(run);
     run.press(RIGHT);
     run.press(UP);
     EXPECT_EQ(run.sell()->quantity, 12);
@@ -634,6 +640,56 @@ TEST(ItemShopScreen, TheBuyScreenPicture) {
     for (int32_t f : {6, 14, 49, 17, 20, 1, 2})
         EXPECT_NE(std::find(frames.begin(), frames.end(), f), frames.end()) << "frame " << f;
     EXPECT_EQ(std::find(frames.begin(), frames.end(), 3), frames.end()) << "the description frame is closed";
+}
+
+
+// The sell screen on screen, with the shop's texts in glyphs the font made to show draws: the
+// quantity window's label (entry 33, glyph 12), its "times" (entry 8, glyph 13) and the quantity
+// right-aligned at x 286; the question's total, price x quantity through the insert of entry 18,
+// at (154, 44); and after the sale the money, right-aligned at x 279, as the game state holds it.
+TEST(ItemShopScreen, TheSellScreensQuantityTotalAndMoneyOnScreen) {
+    std::vector<std::string> entries = screen_filler_texts(60);
+    entries[33] = code_text({12});
+    entries[8] = code_text({13});
+    entries[18] = code_text({2, 5, 1}); // number 1 inserted
+    shop_run run(0, 1000, string_table(entries));
+    screen_font_show();
+    item({.id = 60, .sell = 25});
+    owned_lists({std::vector<uint16_t>{}, {60}, {}, {}, {}});
+    gamestate_data.bag[60] = 5;
+    auto picture = [&](const std::string& name) {
+        run.h.frames(2);
+        const std::string path = make_scratch_dir() + "/" + name + ".ppm";
+        EXPECT_TRUE(run.h.write_picture(path)) << path;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        return path;
+    };
+    // A glyph's pixel: it stands one pixel right of the pen and is 8 lines high.
+    auto glyph = [](const char* what, int32_t x, int32_t y, int32_t code) {
+        const std::vector<int> c = screen_glyph_rgb(code, 0);
+        return screen_pixel{what, x + 2, y + 4, c[0], c[1], c[2]};
+    };
+    open_sell_list(run);
+    sell_quantity(run);
+    run.press(UP);
+    run.press(UP);
+    ASSERT_EQ(run.sell()->quantity, 3);
+    // "3" (glyph 7) is 1 + 5 wide: its pen starts 6 left of the window.
+    screen_expect_pixels(picture("item_shop_sell_quantity"), {glyph("the quantity's label", 185, 58, 12),
+                                                              glyph("the quantity's times", 259, 84, 13),
+                                                              glyph("the quantity", 286 - 6, 84, 7)});
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(32));
+    // 75: glyph 11 ("7", 10 wide with its offset), then glyph 9 ("5").
+    screen_expect_pixels(picture("item_shop_sell_question"),
+                         {glyph("the total's first digit", 154, 44, 11), glyph("the total's second digit", 164, 44, 9)});
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(6));
+    EXPECT_EQ(gamestate_data.money, 1075);
+    EXPECT_EQ(gamestate_data.bag[60], 2);
+    // 1075: glyphs 5, 4, 11, 9 of 4, 3, 10 and 8 pixels, 25 in all.
+    screen_expect_pixels(picture("item_shop_sell_money"),
+                         {glyph("the money's third digit", 279 - 25 + 7, 23, 11), glyph("the money's last digit", 279 - 8, 23, 9)});
 }
 
 }} // namespace

@@ -887,4 +887,33 @@ TEST_F(TrainingScreen, TheBonusQuestionLiesOverTheCourseScreensAnswers) {
     EXPECT_TRUE(digit_at(p, 162 + 6, 132, 4)) << "the chosen course's name, " << path;
 }
 
+
+// The outro, an operation of the animation task that the run itself does not use: from full size
+// both players shrink about (207, 127) by 819 a frame; on the sixth frame the scale reaches 0, the
+// task is idle and the creature no longer shows.
+TEST_F(TrainingScreen, TheOutroShrinksThePlayersToNothing) {
+    training_run t(0);
+    ASSERT_TRUE(t.pay(0));
+    ASSERT_TRUE(t.to_summary());
+    ASSERT_EQ(t.anim()->mode, TRAINING_MODE_IDLE);
+    const std::vector<int> blue = {0, 0, 255}, red = {255, 0, 0};
+    // The ending's part, 24 pixels square, from 4 right of the creature's origin (82, 31).
+    const std::string before = t.picture("training_before_outro");
+    const std::vector<int> shown = read_ppm(before).at(90, 35);
+    EXPECT_TRUE(shown == blue || shown == red) << "the creature before the outro, " << before;
+    t.anim()->outro(&t.anim()->task);
+    std::vector<int32_t> values;
+    for (int32_t n = 0; n < 6; n++) {
+        t.h.frame();
+        values.push_back(t.anim()->scale_value);
+    }
+    EXPECT_EQ(values, (std::vector<int32_t>{3277, 2458, 1639, 820, 1, 0}));
+    EXPECT_EQ(t.anim()->mode, TRAINING_MODE_IDLE);
+    const std::string after = t.picture("training_after_outro");
+    std::fprintf(stderr, "picture: %s\n", after.c_str());
+    EXPECT_TRUE(t.part_widths().empty()) << "nothing drawn at scale 0";
+    const std::vector<int> gone = read_ppm(after).at(90, 35);
+    EXPECT_TRUE(gone != blue && gone != red) << "the creature after the outro, " << after;
+}
+
 }} // namespace

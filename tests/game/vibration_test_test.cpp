@@ -248,4 +248,38 @@ TEST(VibrationEditor, EditingTheTimeAndThePowerBytes) {
     EXPECT_EQ(run.editor->pattern, 1); // within 0..n - 1
 }
 
+
+// The editor's windows: the column titles and the play line, and the numbers of the current
+// pattern (its number, each column's time and power), which follow the pattern chosen on row 0.
+TEST(VibrationEditor, TheWindowsShowTheCurrentPatternsNumbers) {
+    editor_run run({{12, 1}, {34, 0}}, {{56, 200}, {7, 9}});
+    auto shown = [&](int32_t place) {
+        std::string text;
+        for (const screen_frame_record& f : run.h.records)
+            for (const screen_text& t : f.texts)
+                if (t.window == screen_place(&run.editor->task, place)) text = t.text;
+        return text;
+    };
+    auto digits = [](const std::string& number) {
+        std::string out;
+        for (char c : number) out.push_back((char)(c - '0' + 4));
+        return out;
+    };
+    EXPECT_EQ(shown(1), "\x82\xB1\x82\xA4\x82\xBB\x82\xAD") << "column 0's title";
+    EXPECT_EQ(shown(4), "\x82\xC4\x82\xA2\x82\xBB\x82\xAD") << "column 1's title";
+    EXPECT_EQ(shown(8), "\x83\x70\x83\x5E\x81\x5B\x83\x93\x82\xB6\x82\xC1\x82\xB1\x82\xA4") << "the play line";
+    const struct {
+        int32_t pattern;
+        std::vector<std::string> numbers; // the pattern, time 0, power 0, time 1, power 1
+    } cases[] = {{0, {"0", "12", "1", "56", "200"}}, {1, {"1", "34", "0", "7", "9"}}};
+    run.press(PAD_CIRCLE); // edit the pattern number
+    for (const auto& c : cases) {
+        if (c.pattern == 1) run.press(PAD_UP);
+        ASSERT_EQ(run.editor->pattern, c.pattern);
+        const int32_t places[] = {0, 2, 3, 5, 6};
+        for (size_t k = 0; k < c.numbers.size(); k++)
+            EXPECT_EQ(shown(places[k]), digits(c.numbers[k])) << "pattern " << c.pattern << ", window " << places[k];
+    }
+}
+
 }} // namespace
