@@ -523,6 +523,15 @@ void expect_slot_arrow(const ppm_picture& p, int32_t slot, const std::string& se
     }
 }
 
+// The glyphs of the memory-card screen's message entry from (x, y), in a window of palette row 0.
+void expect_message(const ppm_picture& p, int32_t x, int32_t y, int32_t entry, const std::string& see) {
+    const std::vector<uint8_t> codes = journey_card_message(entry);
+    for (size_t n = 0; n < codes.size(); n++)
+        EXPECT_TRUE(shows_glyph(p, x + JOURNEY_NAME_GLYPH_ADVANCE * (int32_t)n, y, JOURNEY_NAME_GLYPH_SIDE,
+                                JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME, codes[n] - JOURNEY_NAME_FIRST_CODE))
+            << "character " << n << " of entry " << entry << ", " << see;
+}
+
 // Some portrait of the card screen's sheet shows at (x, y).
 ::testing::AssertionResult shows_portrait(const ppm_picture& p, int32_t x, int32_t y) {
     const journey_sheet card = journey_card_sheet();
@@ -591,6 +600,19 @@ void expect_save_screens(const journey& j) {
     EXPECT_FALSE(shows_portrait(slots, 121, 47)) << "slot 1 is empty, " << j.see("slot choice");
     EXPECT_TRUE(shows_no_glyph(slots, 72, 138, 40, JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME))
         << "no name in the summary, " << j.see("slot choice");
+    // The slot list's rows where a summary's values go end at their x: the money's (entry 34
+    // while the slot is empty) at 115, before its unit (entry 21) at 118; the levels' (entry 35)
+    // at 185, 237 and 289, so nothing shows right of the last level label (entry 20 at 260).
+    const int32_t message_w = (int32_t)JOURNEY_CARD_MESSAGE_GLYPHS * JOURNEY_NAME_GLYPH_ADVANCE;
+    expect_message(slots, 115 - message_w, 163, 34, "the money's row, " + j.see("slot choice"));
+    EXPECT_TRUE(shows_no_glyph(slots, 115 - 2, 163, 5, JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME))
+        << "the money's row ends at 115, " << j.see("slot choice");
+    for (const auto& [shot, name] : {std::pair{&slots, "slot choice"}, {&saved, "saved"}}) {
+        expect_message(*shot, 118, 163, 21, "the money's unit, " + j.see(name));
+        EXPECT_TRUE(shows_no_glyph(*shot, 260 + message_w, 125, 320 - 260 - message_w, JOURNEY_NAME_GLYPH_SIDE,
+                                   JOURNEY_GLYPH_NAME))
+            << "nothing right of the last level label, " << j.see(name);
+    }
     EXPECT_TRUE(shows_portrait(saved, 121, 47)) << "slot 1 is saved, " << j.see("saved");
     expect_name(saved, 72, 138, TYPED_NAME, JOURNEY_NAME_GLYPH_ADVANCE, 0, "the summary's name, " + j.see("saved"));
     expect_map_where_the_battle_began(j, "back on the map");
