@@ -72,6 +72,10 @@ void heap_free_tag(int32_t tag);
 void* heap_alloc_tagged(uint32_t size, int32_t tag);
 void* heap_alloc_top(uint32_t size, int32_t tag);
 void* heap_alloc(uint32_t size, int32_t tag);
+// Entries of the module beside its slots, which nothing in the game calls: the first-fit
+// allocations from the bottom and from the top, null when nothing fits instead of evicting.
+void* heap_alloc_tagged_or_null(uint32_t size, int32_t tag);
+void* heap_alloc_top_or_null(uint32_t size, int32_t tag);
 void heap_zero(void* ptr, int32_t n);
 void heap_fill(void* ptr, uint8_t value, int32_t n);
 void heap_set_tag(void* ptr, int32_t flag);

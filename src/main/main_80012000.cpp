@@ -90,52 +90,62 @@ void heap_free_tag(int32_t tag) {
 }
 
 void* heap_alloc_tagged(uint32_t size, int32_t tag) {
-    uint32_t n = round_up(size);
     for (;;) {
-        for (heap_block* block = heap_funcs.first; block->tag != HEAP_TAG_END; block = block->next) {
-            if (block->tag != HEAP_TAG_FREE) continue;
-            uint32_t payload = span_of(block) - sizeof(heap_block);
-            if (payload < n) continue;
-            if (payload > n + HEAP_SPLIT_SLACK) {
-                auto* rest = (heap_block*)((uint8_t*)(block + 1) + n);
-                rest->previous = block;
-                rest->next = block->next;
-                rest->tag = HEAP_TAG_FREE;
-                block->next->previous = rest;
-                block->next = rest;
-            }
-            block->tag = tag;
-            return block + 1;
-        }
+        if (void* payload = heap_alloc_tagged_or_null(size, tag)) return payload;
         evict_or_fail(size, tag);
     }
 }
 
 void* heap_alloc_top(uint32_t size, int32_t tag) {
-    uint32_t need = round_up(size) + sizeof(heap_block);
     for (;;) {
-        for (heap_block* p = sentinel(); p != heap_funcs.first;) {
-            heap_block* q = p->previous;
-            if (q->tag == HEAP_TAG_FREE) {
-                uint32_t span = (uint32_t)((uint8_t*)p - (uint8_t*)q);
-                if (span > need + HEAP_SPLIT_SLACK) {
-                    auto* carved = (heap_block*)((uint8_t*)p - need);
-                    carved->previous = q;
-                    carved->next = p;
-                    carved->tag = tag;
-                    p->previous = carved;
-                    q->next = carved;
-                    return carved + 1;
-                }
-                if (span >= need) {
-                    q->tag = tag;
-                    return q + 1;
-                }
-            }
-            p = q;
-        }
+        if (void* payload = heap_alloc_top_or_null(size, tag)) return payload;
         evict_or_fail(size, tag);
     }
+}
+
+void* heap_alloc_tagged_or_null(uint32_t size, int32_t tag) {
+    uint32_t n = round_up(size);
+    for (heap_block* block = heap_funcs.first; block->tag != HEAP_TAG_END; block = block->next) {
+        if (block->tag != HEAP_TAG_FREE) continue;
+        uint32_t payload = span_of(block) - sizeof(heap_block);
+        if (payload < n) continue;
+        if (payload > n + HEAP_SPLIT_SLACK) {
+            auto* rest = (heap_block*)((uint8_t*)(block + 1) + n);
+            rest->previous = block;
+            rest->next = block->next;
+            rest->tag = HEAP_TAG_FREE;
+            block->next->previous = rest;
+            block->next = rest;
+        }
+        block->tag = tag;
+        return block + 1;
+    }
+    return nullptr;
+}
+
+void* heap_alloc_top_or_null(uint32_t size, int32_t tag) {
+    uint32_t need = round_up(size) + sizeof(heap_block);
+    for (heap_block* p = sentinel(); p != heap_funcs.first;) {
+        heap_block* q = p->previous;
+        if (q->tag == HEAP_TAG_FREE) {
+            uint32_t span = (uint32_t)((uint8_t*)p - (uint8_t*)q);
+            if (span > need + HEAP_SPLIT_SLACK) {
+                auto* carved = (heap_block*)((uint8_t*)p - need);
+                carved->previous = q;
+                carved->next = p;
+                carved->tag = tag;
+                p->previous = carved;
+                q->next = carved;
+                return carved + 1;
+            }
+            if (span >= need) {
+                q->tag = tag;
+                return q + 1;
+            }
+        }
+        p = q;
+    }
+    return nullptr;
 }
 
 void* heap_alloc(uint32_t size, int32_t tag) {

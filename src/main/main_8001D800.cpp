@@ -161,7 +161,9 @@ void message_window_task(task_object* task, void*) {
         w->message_draw(w);
         return;
     case MESSAGE_WAITING:
-        // A window draws only while visible, also while it waits: its owner may hide it then.
+        // Unlike the console, on purpose: it draws a waiting window whatever its visible flag
+        // says, so a window that its owner hides during a wait would still show its page. Here
+        // the flag holds in every state, as it does while printing.
         if (task->substate == 1) {
             if (button_answers(task->step)) {
                 w->texts[0].data[task->counter] = WAIT_ANSWERED;

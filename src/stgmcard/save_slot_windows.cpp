@@ -71,10 +71,12 @@ enum : int32_t {
 const int32_t portrait_frames[PORTRAIT_CODES] = {42, 44, 43, 41, 47, 40, 45, 46};
 const uint8_t empty_text[1] = {0};
 
-// The fixed labels: (message entry, glyph set, x, y, placed: a summary's value goes there).
+// The fixed labels: (message entry, glyph set, x, y, right-aligned). A right-aligned row, where
+// a summary's value goes, ends at its x: the money ends at 115 before its unit at 118, the hours
+// and minutes where their separators begin (261, 280).
 struct list_label {
     int16_t entry, set, x, y;
-    bool placed;
+    bool right_aligned;
 };
 const list_label list_labels[STGMCARD_LIST_LABELS] = {
     {32, 1, 24, 109, false},  {33, 1, 24, 123, false},  {33, 1, 24, 138, false},  {21, 3, 29, 155, false},
@@ -218,6 +220,11 @@ void list_show(save_slot_list_record* l) {
     for (int32_t n = LIST_AREA; n <= LIST_NAME; n++) save_text_clear(window_at(t, n));
     const save_slot_summary& s = summary_of(l->panel, save_selected_slot);
     if (s.name[0]) list_show_summary(l, s);
+    // Measured on the texts just set.
+    for (int32_t n = 0; n < STGMCARD_LIST_LABELS; n++) {
+        message_window* w = window_at(t, n);
+        if (list_labels[n].right_aligned) w->message_set_align(w, 1);
+    }
 }
 
 // --- the card model

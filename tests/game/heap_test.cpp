@@ -1,5 +1,6 @@
 // The game's heap as its callers see it: block sizes, splits and merges, freeing by owner,
-// allocation from the top, and the two ways a bad call ends (out of memory, a second free).
+// allocation from the top, the two entries that give null instead of evicting, and the two
+// ways a bad call ends (out of memory, a second free).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/log.h"
+#include "src/main/cdload.h"
 #include "src/main/heap.h"
 
 namespace { namespace QLM_UNIT {
@@ -164,6 +166,35 @@ TEST_F(HeapTest, TheTopAllocationTakesABlockWholeWithUpToThirtyTwoSpareBytes) {
             EXPECT_EQ(header(hole)->tag, HEAP_TAG_FREE) << "the hole's bottom stays free";
         }
     }
+}
+
+TEST_F(HeapTest, TheEntriesThatDoNotEvictAllocateAsTheOthersAndGiveNullWhenNothingFits) {
+    static int evictions;
+    evictions = 0;
+    void (*evict)() = cdload_module.cdload_evict;
+    cdload_module.cdload_evict = [] { evictions++; };
+    struct {
+        const char* name;
+        void* (*alloc)(uint32_t, int32_t);
+        bool from_top;
+    } cases[] = {{"from the bottom", heap_alloc_tagged_or_null, false}, {"from the top", heap_alloc_top_or_null, true}};
+    for (const auto& c : cases) {
+        heap_funcs.heap_init();
+        auto* p = (uint8_t*)c.alloc(100, HEAP_TAG_SCENE);
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(payload_of(p), 104u) << c.name;
+        if (c.from_top)
+            EXPECT_EQ(p + 104, (uint8_t*)sentinel()) << "the payload ends at the sentinel";
+        else
+            EXPECT_EQ(PTR_TO_S32(p), HEAP_PS1_START + 24) << "the first block";
+        heap_funcs.heap_alloc_tagged(whole_payload() - 104 - 24 - 64 - 24, HEAP_TAG_FILE);
+        const auto before = blocks();
+        EXPECT_EQ(c.alloc(100, HEAP_TAG_SCENE), nullptr) << c.name << ": 64 free bytes";
+        EXPECT_EQ(blocks(), before) << c.name << ": nothing changes";
+        EXPECT_NE(c.alloc(64, HEAP_TAG_SCENE), nullptr) << c.name << ": the last 64 bytes";
+    }
+    EXPECT_EQ(evictions, 0) << "the file cache keeps its files";
+    cdload_module.cdload_evict = evict;
 }
 
 TEST_F(HeapTest, SetTagMarksASoundBodyAndBack) {

@@ -380,6 +380,18 @@ std::string presses(const char* button, int32_t n) {
     return steps;
 }
 
+// The field menu's cursor moved down from its first option to the save option, a checkpoint at
+// each option.
+std::string option_name(int32_t option) {
+    return option == SAVE_OPTION ? "save option" : "option " + std::to_string(option);
+}
+std::string down_to_the_save_option() {
+    std::string steps;
+    for (int32_t option = 1; option <= SAVE_OPTION; option++)
+        steps += presses("DOWN", 1) + checkpoint(option_name(option));
+    return steps;
+}
+
 // CROSS confirms and TRIANGLE cancels.
 std::string save_steps() {
     return write(GAMESTATE + offsetof(gamestate_record, game_mode), OPENING_DONE_MODE) + wait(2) +
@@ -392,15 +404,16 @@ std::string save_steps() {
            wait_map(JOURNEY_FIRST_MAP, 300) + wait(150) +
            // The menu's last option opens the memory-card screen in save mode: card 1, which has
            // no file yet, the question whether to make it answered yes, slot 1.
-           press("START") + wait(60) + presses("DOWN", SAVE_OPTION) + checkpoint("save option") + press("CROSS") +
+           press("START") + wait(60) + down_to_the_save_option() + press("CROSS") +
            wait_map(CARD_SCREEN_MAP, 300) + wait(150) + checkpoint("card choice") + press("CROSS") + wait(200) +
            press("CROSS") + wait(300) + checkpoint("slot choice") + press("CROSS") + wait(400) + checkpoint("saved") +
            // The message acknowledged, the slot choice and the card choice left: back on the map.
            press("CROSS") + wait(60) + press_until("TRIANGLE", JOURNEY_FIRST_MAP) +
            wait(TITLE_CARD_FRAMES + MAP_OPEN_FRAMES) + checkpoint("back on the map") + wait(4);
 }
-const std::vector<std::string> save_checkpoints = {"field menu", "status",      "status menu", "save option",
-                                                   "card choice", "slot choice", "saved",       "back on the map"};
+const std::vector<std::string> save_checkpoints = {"field menu", "status",   "status menu", "option 1",
+                                                   "option 2",   "option 3", "option 4",    "save option",
+                                                   "card choice", "slot choice", "saved",    "back on the map"};
 
 // The second run: power-on, the country select and the movie skipped, the title's menu opened on
 // continue and confirmed, the card screen in load mode: card 1, slot 1, the message acknowledged.
@@ -468,7 +481,8 @@ std::array<int32_t, 4> menu_cursor_place(int32_t option) {
 
 // The field menu's panels: the three party panels (the lower part over the upper bar's left),
 // the title bar, the options' backdrop (of six options or five) and the bottom bar; the cursor
-// beside option cursor and beside no other.
+// beside option cursor and beside no other, and the backdrop round every option's cursor place
+// (the pixels at its four corners, just outside it).
 void expect_field_menu(const journey& j, const std::string& name, uint8_t backdrop, int32_t cursor) {
     const journey_sheet w = journey_window_sheet();
     const ppm_picture m = j.screen(name);
@@ -486,6 +500,10 @@ void expect_field_menu(const journey& j, const std::string& name, uint8_t backdr
             EXPECT_TRUE(shows_cursor(m, at[0], at[1])) << "the cursor beside option " << n << ", " << j.see(name);
         else
             EXPECT_TRUE(shows_no_cursor(m, at[0], at[1])) << "no cursor beside option " << n << ", " << j.see(name);
+        for (const auto& [x, y] : {std::pair{at[0] - 1, at[1] - 1}, {at[0] + at[2], at[1] - 1},
+                                   {at[0] - 1, at[1] + at[3]}, {at[0] + at[2], at[1] + at[3]}})
+            EXPECT_TRUE(shows_frame(m, x, y, w, backdrop))
+                << "the backdrop round option " << n << "'s cursor, " << j.see(name);
     }
 }
 
@@ -505,6 +523,15 @@ void expect_slot_arrow(const ppm_picture& p, int32_t slot, const std::string& se
     }
 }
 
+// The glyphs of the memory-card screen's message entry from (x, y), in a window of palette row 0.
+void expect_message(const ppm_picture& p, int32_t x, int32_t y, int32_t entry, const std::string& see) {
+    const std::vector<uint8_t> codes = journey_card_message(entry);
+    for (size_t n = 0; n < codes.size(); n++)
+        EXPECT_TRUE(shows_glyph(p, x + JOURNEY_NAME_GLYPH_ADVANCE * (int32_t)n, y, JOURNEY_NAME_GLYPH_SIDE,
+                                JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME, codes[n] - JOURNEY_NAME_FIRST_CODE))
+            << "character " << n << " of entry " << entry << ", " << see;
+}
+
 // Some portrait of the card screen's sheet shows at (x, y).
 ::testing::AssertionResult shows_portrait(const ppm_picture& p, int32_t x, int32_t y) {
     const journey_sheet card = journey_card_sheet();
@@ -520,10 +547,11 @@ void expect_save_screens(const journey& j) {
                                   "L [0-9]+ tier 1 file 0x[0-9A-F]+ STGMCARD .*", "C [0-9]+ saved .*",
                                   "M [0-9]+ map 0x200", "C [0-9]+ back on the map stage 2 map 0x200 .*"});
     EXPECT_NE(j.first.run.err.find("script complete"), std::string::npos) << tail(j.first.run.err);
-    // The menu opens on its first option; five presses of down take the cursor to the save
-    // option, and nothing else changes.
+    // The menu opens on its first option; each press of down takes the cursor to the next
+    // option, inside the backdrop, up to the save option, and nothing else changes.
     expect_field_menu(j, "field menu", JOURNEY_MENU_SIX_OPTIONS, 0);
-    expect_field_menu(j, "save option", JOURNEY_MENU_SIX_OPTIONS, SAVE_OPTION);
+    for (int32_t option = 1; option <= SAVE_OPTION; option++)
+        expect_field_menu(j, option_name(option), JOURNEY_MENU_SIX_OPTIONS, option);
     EXPECT_TRUE(differ_exactly_in(j.screen("field menu"), j.screen("save option"),
                                   {menu_cursor_place(0), menu_cursor_place(SAVE_OPTION)}))
         << "the cursor moved, " << j.see("field menu") << ", " << j.see("save option");
@@ -572,6 +600,19 @@ void expect_save_screens(const journey& j) {
     EXPECT_FALSE(shows_portrait(slots, 121, 47)) << "slot 1 is empty, " << j.see("slot choice");
     EXPECT_TRUE(shows_no_glyph(slots, 72, 138, 40, JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME))
         << "no name in the summary, " << j.see("slot choice");
+    // The slot list's rows where a summary's values go end at their x: the money's (entry 34
+    // while the slot is empty) at 115, before its unit (entry 21) at 118; the levels' (entry 35)
+    // at 185, 237 and 289, so nothing shows right of the last level label (entry 20 at 260).
+    const int32_t message_w = (int32_t)JOURNEY_CARD_MESSAGE_GLYPHS * JOURNEY_NAME_GLYPH_ADVANCE;
+    expect_message(slots, 115 - message_w, 163, 34, "the money's row, " + j.see("slot choice"));
+    EXPECT_TRUE(shows_no_glyph(slots, 115 - 2, 163, 5, JOURNEY_NAME_GLYPH_SIDE, JOURNEY_GLYPH_NAME))
+        << "the money's row ends at 115, " << j.see("slot choice");
+    for (const auto& [shot, name] : {std::pair{&slots, "slot choice"}, {&saved, "saved"}}) {
+        expect_message(*shot, 118, 163, 21, "the money's unit, " + j.see(name));
+        EXPECT_TRUE(shows_no_glyph(*shot, 260 + message_w, 125, 320 - 260 - message_w, JOURNEY_NAME_GLYPH_SIDE,
+                                   JOURNEY_GLYPH_NAME))
+            << "nothing right of the last level label, " << j.see(name);
+    }
     EXPECT_TRUE(shows_portrait(saved, 121, 47)) << "slot 1 is saved, " << j.see("saved");
     expect_name(saved, 72, 138, TYPED_NAME, JOURNEY_NAME_GLYPH_ADVANCE, 0, "the summary's name, " + j.see("saved"));
     expect_map_where_the_battle_began(j, "back on the map");

@@ -4,6 +4,7 @@
 // continue call, the notice screen and a damaged sub-scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -130,6 +131,13 @@ std::vector<logo_draw> logo_draws(const screen_frame_record& r) {
     std::vector<logo_draw> out;
     for (const screen_draw& d : r.draws)
         if (d.frame >= 0 && d.frame <= 6) out.push_back({d.frame, d.x, d.y, d.palette_y - (int32_t)LOGO_PALETTE_Y});
+    return out;
+}
+// Every draw of the logo's picture, the menu's words and highlight among them.
+std::vector<logo_draw> picture_draws(const screen_frame_record& r) {
+    std::vector<logo_draw> out;
+    for (const screen_draw& d : r.draws)
+        if (d.frame >= 0) out.push_back({d.frame, d.x, d.y, d.palette_y - (int32_t)LOGO_PALETTE_Y});
     return out;
 }
 bool has_draw(const std::vector<logo_draw>& draws, const logo_draw& d) {
@@ -328,26 +336,46 @@ TEST_F(Title, TheMenuShowsItsWordsInTheLanguageWithTheChoiceLit) {
         {4, {11, 79, 166, 0}, {12, 79, 154, 1}, {13, 79, 174, 0}},
         {6, {14, 79, 166, 0}, {15, 79, 154, 1}, {16, 79, 174, 0}},
     };
-    // Every draw of the logo's picture, the menu's words among them.
-    const auto drawn = [](const screen_frame_record& r) {
-        std::vector<logo_draw> out;
-        for (const screen_draw& d : r.draws)
-            if (d.frame >= 0) out.push_back({d.frame, d.x, d.y, d.palette_y - (int32_t)LOGO_PALETTE_Y});
-        return out;
-    };
     for (const auto& c : cases) {
         title_run run(c.language);
         ASSERT_TRUE(run.run_to_menu(1, 2)) << "language " << c.language;
         run.h.frame();
-        EXPECT_TRUE(has_draw(drawn(run.h.records.back()), c.prompt)) << "language " << c.language;
+        EXPECT_TRUE(has_draw(picture_draws(run.h.records.back()), c.prompt)) << "language " << c.language;
         run.press(PAD_START);
         ASSERT_TRUE(run.run_to_menu(2, 1)) << "language " << c.language;
         run.h.frame();
-        const std::vector<logo_draw> menu = drawn(run.h.records.back());
+        const std::vector<logo_draw> menu = picture_draws(run.h.records.back());
         EXPECT_TRUE(has_draw(menu, c.new_game)) << "language " << c.language;
         EXPECT_TRUE(has_draw(menu, c.continue_lit)) << "language " << c.language;
         EXPECT_FALSE(has_draw(menu, c.prompt)) << "language " << c.language;
     }
+}
+
+// The menu's show-now method, which the title itself does not call: before the menu's start it
+// shows the prompt lit with the highlight beside it at once, and START then opens the menu; in
+// another state it changes nothing.
+TEST_F(Title, ShowNowShowsThePromptAtOnceAndOnlyBeforeTheMenu) {
+    const logo_draw prompt = {8, 79, 166, 0}, highlight = {7, 79, 165, 0};
+    title_run run(2);
+    ASSERT_TRUE(run.run_to_menu(1, 0));
+    run.h.frame();
+    EXPECT_FALSE(has_draw(picture_draws(run.h.records.back()), prompt)) << "nothing before the start";
+    run.menu()->show_now(&run.menu()->task);
+    run.h.frame();
+    const std::vector<logo_draw> shown = picture_draws(run.h.records.back());
+    EXPECT_TRUE(has_draw(shown, prompt));
+    EXPECT_TRUE(has_draw(shown, highlight));
+    run.press(PAD_START);
+    EXPECT_EQ(run.h.records.back().sounds, std::vector<uint32_t>{CONFIRM});
+    ASSERT_TRUE(run.run_to_menu(2, 1));
+    run.menu()->show_now(&run.menu()->task);
+    run.h.frame();
+    EXPECT_EQ(run.menu()->task.state, 2);
+    const std::vector<logo_draw> menu = picture_draws(run.h.records.back());
+    EXPECT_TRUE(has_draw(menu, {10, 79, 174, 0})) << "continue stays lit";
+    EXPECT_TRUE(std::any_of(menu.begin(), menu.end(), [](const logo_draw& d) { return d.frame == 7 && d.y == 173; }))
+        << "with the highlight beside it";
+    EXPECT_FALSE(has_draw(menu, prompt));
 }
 
 TEST_F(Title, PicturesThatCannotBeReadAreLoggedAndLeftOut) {

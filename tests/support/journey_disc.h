@@ -74,7 +74,9 @@ enum : int32_t { JOURNEY_FIRST_MAP = 0x0200, JOURNEY_MAP_COLUMNS = 10, JOURNEY_M
 // the field menu's and the status pages' panels: the party panel's lower part (drawn over
 // the upper bar's left) and side, the upper bar, the menu's title bar, bottom bar and the
 // backdrops of its six options (with the save option) and five (on the status screen); and the
-// colours of the fonts' glyphs, frames that nothing draws.
+// colours of the fonts' glyphs, frames that nothing draws. The menu draws a backdrop at y 40
+// and its rows from y 49, JOURNEY_MENU_ROW apart, and stretches the six options' backdrop by
+// 8/7 for seven: each backdrop is a row taller than its rows, so that they lie inside it.
 enum : uint8_t {
     JOURNEY_PANEL_LOWER = 21,
     JOURNEY_PANEL_SIDE = 22,
@@ -86,6 +88,7 @@ enum : uint8_t {
     JOURNEY_GLYPH_CURSOR = 200,
     JOURNEY_GLYPH_NAME = 201,
 };
+enum : int32_t { JOURNEY_MENU_ROW = 14 };
 journey_sheet journey_window_sheet();
 // The fonts, the three glyph sets alike, drawn from the window picture as the font image (at
 // (320, 0), where the message module uploads file 647). The cursor's glyphs, the extension

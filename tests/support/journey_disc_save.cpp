@@ -40,8 +40,8 @@ journey_sheet journey_window_sheet() {
                                      {JOURNEY_PANEL_UPPER, 150, 20},
                                      {JOURNEY_MENU_TITLE, 100, 4},
                                      {JOURNEY_MENU_BOTTOM, 160, 40},
-                                     {JOURNEY_MENU_SIX_OPTIONS, 140, 56},
-                                     {JOURNEY_MENU_FIVE_OPTIONS, 140, 56},
+                                     {JOURNEY_MENU_SIX_OPTIONS, 140, JOURNEY_MENU_ROW * 7},
+                                     {JOURNEY_MENU_FIVE_OPTIONS, 140, JOURNEY_MENU_ROW * 6},
                                      {JOURNEY_GLYPH_CURSOR, 8, 8},
                                      {JOURNEY_GLYPH_NAME, 8, 8}});
     return s;
