@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,15 +204,17 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+// The signals that stop a run, by name.
+const struct {
+    int stop;
+    const char* name;
+} stop_signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
 // A stop signal (a closed terminal, a logout, a process manager's stop) ends a run as the
 // game's own quit does: status 0, the exit line naming the signal, the frame log and the run
 // record closed with it. Each run is held by the debug channel after a few frames.
 TEST(Program, AStopSignalEndsTheRunAsTheGamesQuitDoes) {
-    const struct {
-        int stop;
-        const char* name;
-    } rows[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-    for (const auto& r : rows) {
+    for (const auto& r : stop_signals) {
         debugged_program p(QLM_STANDIN_BINARY, {"--log", "{dir}/frames.log", "--record", "{dir}/run.json"}, {});
         const int fd = p.connect_client();
         ASSERT_GE(fd, 0) << p.log();
@@ -288,6 +291,40 @@ TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
     expect_the_runs_lines(read_file(files.log), 3, "a second stop signal");
     EXPECT_EQ(names_in_folder(files.dir), (std::vector<std::string>{"card.mcd", "frames.log", "run.json"}))
         << "no temporary file";
+}
+
+// A stop signal in the start-up, after the frame log and the run record were opened and before
+// the game runs, ends the process at once by that signal, as a second one does later: the run
+// record as it was before the run, the card as it was, the frame log with its first line alone
+// (the run has no frame), and no temporary file. Each run is held there by its script, a named
+// pipe that nothing writes: reading it waits for a writer.
+TEST(Program, AStopSignalInTheStartUpLeavesNoTemporaryFile) {
+    for (const auto& r : stop_signals) {
+        const earlier_files files;
+        const std::string script = files.dir + "/script.json";
+        ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
+        std::vector<std::string> args = files.args();
+        args.insert(args.end(), {"--script", script});
+        debugged_program p(QLM_GAME_BINARY, args, {});
+        ASSERT_GT(p.pid, 0);
+        const std::string pid = std::to_string(p.pid);
+        const std::vector<std::string> opened = {"card.mcd", "frames.log", "frames.log.tmp" + pid, "run.json",
+                                                 "run.json.tmp" + pid, "script.json"};
+        for (int attempt = 0; attempt < 6000 && names_in_folder(files.dir) != opened; attempt++) usleep(10000);
+        ASSERT_EQ(names_in_folder(files.dir), opened) << r.name << ": the log and the record opened\n" << p.log();
+        ASSERT_EQ(kill(p.pid, r.stop), 0);
+        EXPECT_EQ(p.wait_exit(), -1) << r.name << ": ended by the signal\n" << p.log();
+        ASSERT_TRUE(WIFSIGNALED(p.exit_raw)) << p.log();
+        EXPECT_EQ(WTERMSIG(p.exit_raw), r.stop) << r.name;
+        EXPECT_EQ(count_lines_containing(p.log(), "port: exit"), 0) << p.log();
+        EXPECT_EQ(count_lines_containing(p.log(), "port: start:"), 0) << "the game never ran\n" << p.log();
+        EXPECT_EQ(names_in_folder(files.dir),
+                  (std::vector<std::string>{"card.mcd", "frames.log", "run.json", "script.json"}))
+            << r.name << ": no temporary file";
+        EXPECT_EQ(read_file(files.record), files.old_record) << r.name;
+        EXPECT_EQ(read_file(files.log), "# quilmo port frame log 1 (port/README.md)\n") << r.name;
+        EXPECT_TRUE(read_file_bytes(files.card) == files.old_card) << r.name;
+    }
 }
 
 // A crash and the watchdog leave the frame log's lines in the log's place, the earlier run
